@@ -1,0 +1,119 @@
+# Test, fuzz and benchmark helpers shared by every directory of the tree.
+
+include_guard(GLOBAL)
+
+# kvt_unit_test(NAME SOURCES src... [LIBS lib...])
+# A GoogleTest executable; each TEST becomes its own CTest entry labelled "unit".
+function(kvt_unit_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET GTest::gtest_main)
+    find_package(GTest REQUIRED)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/bin)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS unit
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/fixtures)
+endfunction()
+
+# kvt_e2e_test(NAME PROGRAM target-or-path [ARGS a...] [STDIN file] [EXPECT prefix]
+#              [ENV VAR=value...] [WORKDIR dir])
+# Runs a real program and compares its standard output, standard error and exit
+# status with the files PREFIX.out, PREFIX.err and PREFIX.status (each optional:
+# a missing .err means "must be empty", a missing .status means 0).  PREFIX
+# defaults to the test name in the calling directory.  With KVT_UPDATE_GOLDEN=1
+# in the environment the expected files are written instead.  In arguments and
+# expected texts @FIXTURES@ stands for tests/fixtures, @BIN@ for the program
+# directory and @TMP@ for a scratch directory made fresh for the test.
+function(kvt_e2e_test name)
+  cmake_parse_arguments(A "" "PROGRAM;STDIN;EXPECT;WORKDIR" "ARGS;ENV" ${ARGN})
+  if(NOT A_EXPECT)
+    set(A_EXPECT ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  endif()
+  if(NOT A_WORKDIR)
+    set(A_WORKDIR ${PROJECT_SOURCE_DIR}/tests/fixtures)
+  endif()
+  if(TARGET ${A_PROGRAM})
+    set(prog $<TARGET_FILE:${A_PROGRAM}>)
+  else()
+    set(prog ${A_PROGRAM})
+  endif()
+  string(REPLACE ";" "\x1f" args "${A_ARGS}")
+  string(REPLACE ";" "\x1f" envs "${A_ENV}")
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND}
+      -DPROGRAM=${prog}
+      "-DARGS=${args}"
+      "-DENVS=${envs}"
+      -DSTDIN=${A_STDIN}
+      -DEXPECT=${A_EXPECT}
+      -DWORKDIR=${A_WORKDIR}
+      -DFIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures
+      -DBIN=${PROJECT_BINARY_DIR}/bin
+      -DTMP=${PROJECT_BINARY_DIR}/tests/tmp/${name}
+      -P ${PROJECT_SOURCE_DIR}/tests/e2e/run_case.cmake)
+  set_tests_properties(${name} PROPERTIES LABELS e2e)
+endfunction()
+
+# kvt_fuzzer(NAME SOURCES src... [LIBS lib...] [CORPUS dir])
+# A fuzz target exporting LLVMFuzzerTestOneInput.  Under the fuzz preset it is a
+# real libFuzzer binary and "fuzz-smoke.NAME" runs the seeds plus a bounded
+# number of mutations; in other builds it links a small driver that replays the
+# seeds and a fixed set of deterministic mutations of them, so every build
+# exercises it.
+function(kvt_fuzzer name)
+  cmake_parse_arguments(A "" "CORPUS;RUNS" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_RUNS)
+    set(A_RUNS 20000)
+  endif()
+  if(NOT A_CORPUS)
+    set(A_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  endif()
+  if(KVT_FUZZ)
+    add_executable(${name} ${A_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    if(NOT KVT_TESTS)
+      return()
+    endif()
+    add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cc)
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz/bin)
+  add_dependencies(fuzzers ${name})
+  if(KVT_FUZZ)
+    set(work ${PROJECT_BINARY_DIR}/fuzz/work/${name})
+    add_test(NAME fuzz-smoke.${name}
+      COMMAND sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${A_CORPUS}'/. '${work}'/ 2>/dev/null; exec '$<TARGET_FILE:${name}>' -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048 -timeout=10 '${work}'")
+  else()
+    add_test(NAME fuzz-smoke.${name} COMMAND ${name} ${A_CORPUS})
+  endif()
+  set_tests_properties(fuzz-smoke.${name} PROPERTIES LABELS fuzz-smoke)
+endfunction()
+
+# kvt_benchmark(NAME SOURCES src... [LIBS lib...])
+# A Google Benchmark executable; bench/run builds the release preset and runs
+# every one of them.
+function(kvt_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT KVT_BENCH)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench/bin)
+endfunction()
+
+# Adds every subdirectory of the calling directory that has a CMakeLists.txt.
+function(kvt_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
