@@ -13,6 +13,7 @@ function(kvt_unit_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/bin)
   include(GoogleTest)
+  file(MAKE_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/fixtures)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS unit
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/fixtures)
@@ -27,6 +28,8 @@ endfunction()
 # in the environment the expected files are written instead.  In arguments and
 # expected texts @FIXTURES@ stands for tests/fixtures, @BIN@ for the program
 # directory and @TMP@ for a scratch directory made fresh for the test.
+# Arguments cannot contain a semicolon (CMake splits lists there): put such a
+# command in a script file.
 function(kvt_e2e_test name)
   cmake_parse_arguments(A "" "PROGRAM;STDIN;EXPECT;WORKDIR" "ARGS;ENV" ${ARGN})
   if(NOT A_EXPECT)
@@ -40,8 +43,9 @@ function(kvt_e2e_test name)
   else()
     set(prog ${A_PROGRAM})
   endif()
-  string(REPLACE ";" "\x1f" args "${A_ARGS}")
-  string(REPLACE ";" "\x1f" envs "${A_ENV}")
+  string(ASCII 31 sep)
+  string(REPLACE ";" "${sep}" args "${A_ARGS}")
+  string(REPLACE ";" "${sep}" envs "${A_ENV}")
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND}
       -DPROGRAM=${prog}
