@@ -5,6 +5,13 @@
 #define LIBMERROW_LIBMERROW_H
 
 #include <cstddef>
+#include <cstdio>
+
+#include "libmerrow/filenames.h"
+#include "libmerrow/floatformat.h"
+#include "libmerrow/hashtab.h"
+#include "libmerrow/objalloc.h"
+#include "libmerrow/splay-tree.h"
 
 extern "C" {
 
@@ -27,6 +34,43 @@ void *xmemdup(const void *src, size_t copy_size, size_t alloc_size);
 
 extern void (*_xexit_cleanup)(void);
 [[noreturn]] void xexit(int status);
+
+// xcalloc (1, size); release that accepts null; a NUL-terminated copy of
+// length bytes.  A program may define its own versions of these three.
+void *xzalloc(size_t size);
+void xfree(void *block);
+char *savestring(const char *text, size_t length);
+
+// Concatenation of the strings up to a null pointer: into a new block
+// (reconcat frees its first argument afterwards), into a caller's buffer,
+// or into the buffer libmerrow_concat_ptr designates.
+char *concat(const char *first, ...);
+char *reconcat(char *optr, const char *first, ...);
+size_t concat_length(const char *first, ...);
+char *concat_copy(char *dst, const char *first, ...);
+char *concat_copy2(const char *first, ...);
+extern char *libmerrow_concat_ptr;
+
+// Argument vectors: null-terminated arrays of separately allocated strings.
+// buildargv splits with shell-like quotes and backslashes; expandargv
+// replaces each "@file" argument by the arguments written in the file.
+char **buildargv(const char *input);
+char **dupargv(char *const *argv);
+void freeargv(char **vector);
+int writeargv(char *const *argv, FILE *f);
+void expandargv(int *argcp, char ***argvp);
+
+// The host's text for an error number; never null.
+char *xstrerror(int errnum);
+
+// Values of hexadecimal digits, 99 for any other byte.
+extern const unsigned char _hex_value[256];
+void hex_init(void);
+#define hex_value(c) ((unsigned int)_hex_value[(unsigned char)(c)])
+#define hex_p(c) (hex_value(c) != 99)
+
+// User plus system processor time of the process, in microseconds.
+long get_run_time(void);
 
 } // extern "C"
 
