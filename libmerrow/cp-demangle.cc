@@ -1,0 +1,2812 @@
+// The ABI-v3 demangler: a recursive-descent parser from mangled names to
+// demangle_component trees, and the printer that writes such trees as C++ or
+// Java source text.  Nothing here prints a message: malformed input yields a
+// null tree and the callers fall back to the mangled text.
+#include "libmerrow/cp-demangle.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+inline bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+
+} // namespace
+
+#define NL(s) s, (sizeof(s) - 1)
+
+extern "C" {
+
+const struct demangle_operator_info cplus_demangle_operators[] = {
+    {"aN", NL("&="), 2},      {"aS", NL("="), 2},
+    {"aa", NL("&&"), 2},      {"ad", NL("&"), 1},
+    {"an", NL("&"), 2},       {"cl", NL("()"), 2},
+    {"cm", NL(","), 2},       {"co", NL("~"), 1},
+    {"dV", NL("/="), 2},      {"da", NL("delete[]"), 1},
+    {"de", NL("*"), 1},       {"dl", NL("delete"), 1},
+    {"dt", NL("."), 2},       {"dv", NL("/"), 2},
+    {"eO", NL("^="), 2},      {"eo", NL("^"), 2},
+    {"eq", NL("=="), 2},      {"ge", NL(">="), 2},
+    {"gt", NL(">"), 2},       {"ix", NL("[]"), 2},
+    {"lS", NL("<<="), 2},     {"le", NL("<="), 2},
+    {"ls", NL("<<"), 2},      {"lt", NL("<"), 2},
+    {"mI", NL("-="), 2},      {"mL", NL("*="), 2},
+    {"mi", NL("-"), 2},       {"ml", NL("*"), 2},
+    {"mm", NL("--"), 1},      {"na", NL("new[]"), 1},
+    {"ne", NL("!="), 2},      {"ng", NL("-"), 1},
+    {"nt", NL("!"), 1},       {"nw", NL("new"), 1},
+    {"oR", NL("|="), 2},      {"oo", NL("||"), 2},
+    {"or", NL("|"), 2},       {"pL", NL("+="), 2},
+    {"pl", NL("+"), 2},       {"pm", NL("->*"), 2},
+    {"pp", NL("++"), 1},      {"ps", NL("+"), 1},
+    {"pt", NL("->"), 2},      {"qu", NL("?"), 3},
+    {"rM", NL("%="), 2},      {"rS", NL(">>="), 2},
+    {"rm", NL("%"), 2},       {"rs", NL(">>"), 2},
+    {"st", NL("sizeof "), 1}, {"sz", NL("sizeof "), 1},
+    {"at", NL("alignof "), 1}, {"az", NL("alignof "), 1},
+    {nullptr, nullptr, 0, 0}};
+
+const struct demangle_builtin_type_info
+    cplus_demangle_builtin_types[D_BUILTIN_TYPE_COUNT] = {
+        /* a */ {NL("signed char"), NL("signed char"), D_PRINT_DEFAULT},
+        /* b */ {NL("bool"), NL("boolean"), D_PRINT_BOOL},
+        /* c */ {NL("char"), NL("byte"), D_PRINT_DEFAULT},
+        /* d */ {NL("double"), NL("double"), D_PRINT_FLOAT},
+        /* e */ {NL("long double"), NL("long double"), D_PRINT_FLOAT},
+        /* f */ {NL("float"), NL("float"), D_PRINT_FLOAT},
+        /* g */ {NL("__float128"), NL("__float128"), D_PRINT_FLOAT},
+        /* h */ {NL("unsigned char"), NL("unsigned char"), D_PRINT_DEFAULT},
+        /* i */ {NL("int"), NL("int"), D_PRINT_INT},
+        /* j */ {NL("unsigned int"), NL("unsigned"), D_PRINT_UNSIGNED},
+        /* k */ {nullptr, 0, nullptr, 0, D_PRINT_DEFAULT},
+        /* l */ {NL("long"), NL("long"), D_PRINT_LONG},
+        /* m */ {NL("unsigned long"), NL("unsigned long"), D_PRINT_UNSIGNED_LONG},
+        /* n */ {NL("__int128"), NL("__int128"), D_PRINT_DEFAULT},
+        /* o */ {NL("unsigned __int128"), NL("unsigned __int128"), D_PRINT_DEFAULT},
+        /* p */ {nullptr, 0, nullptr, 0, D_PRINT_DEFAULT},
+        /* q */ {nullptr, 0, nullptr, 0, D_PRINT_DEFAULT},
+        /* r */ {nullptr, 0, nullptr, 0, D_PRINT_DEFAULT},
+        /* s */ {NL("short"), NL("short"), D_PRINT_DEFAULT},
+        /* t */ {NL("unsigned short"), NL("unsigned short"), D_PRINT_DEFAULT},
+        /* u */ {nullptr, 0, nullptr, 0, D_PRINT_DEFAULT},
+        /* v */ {NL("void"), NL("void"), D_PRINT_VOID},
+        /* w */ {NL("wchar_t"), NL("char"), D_PRINT_DEFAULT},
+        /* x */ {NL("long long"), NL("long"), D_PRINT_LONG_LONG},
+        /* y */ {NL("unsigned long long"), NL("unsigned long long"),
+                 D_PRINT_UNSIGNED_LONG_LONG},
+        /* z */ {NL("..."), NL("..."), D_PRINT_DEFAULT},
+        /* 26 */ {NL("decimal32"), NL("decimal32"), D_PRINT_DEFAULT},
+        /* 27 */ {NL("decimal64"), NL("decimal64"), D_PRINT_DEFAULT},
+        /* 28 */ {NL("decimal128"), NL("decimal128"), D_PRINT_DEFAULT},
+        /* 29 */ {NL("half"), NL("half"), D_PRINT_FLOAT},
+        /* 30 */ {NL("char16_t"), NL("char16_t"), D_PRINT_DEFAULT},
+        /* 31 */ {NL("char32_t"), NL("char32_t"), D_PRINT_DEFAULT},
+        /* 32 */ {NL("decltype(nullptr)"), NL("decltype(nullptr)"), D_PRINT_DEFAULT},
+};
+
+} // extern "C"
+
+namespace {
+
+const struct d_standard_sub_info standard_subs[] = {
+    {'t', NL("std"), NL("std"), nullptr, 0},
+    {'a', NL("std::allocator"), NL("std::allocator"), NL("allocator")},
+    {'b', NL("std::basic_string"), NL("std::basic_string"), NL("basic_string")},
+    {'s', NL("std::string"),
+     NL("std::basic_string<char, std::char_traits<char>, std::allocator<char> >"),
+     NL("basic_string")},
+    {'i', NL("std::istream"), NL("std::basic_istream<char, std::char_traits<char> >"),
+     NL("basic_istream")},
+    {'o', NL("std::ostream"), NL("std::basic_ostream<char, std::char_traits<char> >"),
+     NL("basic_ostream")},
+    {'d', NL("std::iostream"),
+     NL("std::basic_iostream<char, std::char_traits<char> >"), NL("basic_iostream")},
+};
+
+typedef struct demangle_component comp;
+typedef enum demangle_component_type ctype;
+
+// ---------------------------------------------------------------------------
+// Parser helpers
+
+inline char d_peek_char(const d_info *di) {
+  return di->n < di->send ? *di->n : '\0';
+}
+inline char d_peek_next_char(const d_info *di) {
+  return di->n + 1 < di->send ? di->n[1] : '\0';
+}
+inline void d_advance(d_info *di, long i) {
+  long left = di->send - di->n;
+  di->n += i < left ? i : left;
+}
+inline char d_next_char(d_info *di) {
+  if (di->n >= di->send)
+    return '\0';
+  return *di->n++;
+}
+inline bool d_check_char(d_info *di, char c) {
+  if (d_peek_char(di) != c)
+    return false;
+  ++di->n;
+  return true;
+}
+
+// Counts one level of recursion for the lifetime of a parsing rule.
+struct parse_depth {
+  d_info *di;
+  explicit parse_depth(d_info *d) : di(d) { ++di->depth; }
+  ~parse_depth() { --di->depth; }
+  bool too_deep() const { return di->depth > D_MAX_PARSE_DEPTH; }
+};
+
+comp *d_make_empty(d_info *di) {
+  if (di->next_comp >= di->num_comps)
+    return nullptr;
+  comp *p = &di->comps[di->next_comp++];
+  return p;
+}
+
+// The general node constructor: a kind that needs a child refuses a null one,
+// so a failure below makes every parent fail too.
+comp *d_make_comp(d_info *di, ctype type, comp *left, comp *right) {
+  switch (type) {
+  case DEMANGLE_COMPONENT_QUAL_NAME:
+  case DEMANGLE_COMPONENT_LOCAL_NAME:
+  case DEMANGLE_COMPONENT_TYPED_NAME:
+  case DEMANGLE_COMPONENT_TEMPLATE:
+  case DEMANGLE_COMPONENT_CONSTRUCTION_VTABLE:
+  case DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL:
+  case DEMANGLE_COMPONENT_PTRMEM_TYPE:
+  case DEMANGLE_COMPONENT_VECTOR_TYPE:
+  case DEMANGLE_COMPONENT_UNARY:
+  case DEMANGLE_COMPONENT_BINARY:
+  case DEMANGLE_COMPONENT_BINARY_ARGS:
+  case DEMANGLE_COMPONENT_TRINARY:
+  case DEMANGLE_COMPONENT_TRINARY_ARG1:
+  case DEMANGLE_COMPONENT_TRINARY_ARG2:
+  case DEMANGLE_COMPONENT_LITERAL:
+  case DEMANGLE_COMPONENT_LITERAL_NEG:
+  case DEMANGLE_COMPONENT_COMPOUND_NAME:
+    if (left == nullptr || right == nullptr)
+      return nullptr;
+    break;
+  case DEMANGLE_COMPONENT_ARRAY_TYPE:
+    if (right == nullptr)
+      return nullptr;
+    break;
+  case DEMANGLE_COMPONENT_VTABLE:
+  case DEMANGLE_COMPONENT_VTT:
+  case DEMANGLE_COMPONENT_TYPEINFO:
+  case DEMANGLE_COMPONENT_TYPEINFO_NAME:
+  case DEMANGLE_COMPONENT_TYPEINFO_FN:
+  case DEMANGLE_COMPONENT_THUNK:
+  case DEMANGLE_COMPONENT_VIRTUAL_THUNK:
+  case DEMANGLE_COMPONENT_COVARIANT_THUNK:
+  case DEMANGLE_COMPONENT_JAVA_CLASS:
+  case DEMANGLE_COMPONENT_GUARD:
+  case DEMANGLE_COMPONENT_REFTEMP:
+  case DEMANGLE_COMPONENT_HIDDEN_ALIAS:
+  case DEMANGLE_COMPONENT_POINTER:
+  case DEMANGLE_COMPONENT_REFERENCE:
+  case DEMANGLE_COMPONENT_RVALUE_REFERENCE:
+  case DEMANGLE_COMPONENT_COMPLEX:
+  case DEMANGLE_COMPONENT_IMAGINARY:
+  case DEMANGLE_COMPONENT_VENDOR_TYPE:
+  case DEMANGLE_COMPONENT_CAST:
+  case DEMANGLE_COMPONENT_JAVA_RESOURCE:
+  case DEMANGLE_COMPONENT_DECLTYPE:
+  case DEMANGLE_COMPONENT_GLOBAL_CONSTRUCTORS:
+  case DEMANGLE_COMPONENT_GLOBAL_DESTRUCTORS:
+  case DEMANGLE_COMPONENT_PACK_EXPANSION:
+    if (left == nullptr)
+      return nullptr;
+    break;
+  case DEMANGLE_COMPONENT_RESTRICT:
+  case DEMANGLE_COMPONENT_VOLATILE:
+  case DEMANGLE_COMPONENT_CONST:
+  case DEMANGLE_COMPONENT_RESTRICT_THIS:
+  case DEMANGLE_COMPONENT_VOLATILE_THIS:
+  case DEMANGLE_COMPONENT_CONST_THIS:
+  case DEMANGLE_COMPONENT_FUNCTION_TYPE:
+  case DEMANGLE_COMPONENT_ARGLIST:
+  case DEMANGLE_COMPONENT_TEMPLATE_ARGLIST:
+    break;
+  default:
+    return nullptr;
+  }
+  comp *p = d_make_empty(di);
+  if (p != nullptr) {
+    p->type = type;
+    p->u.s_binary.left = left;
+    p->u.s_binary.right = right;
+  }
+  return p;
+}
+
+comp *d_make_name(d_info *di, const char *s, int len) {
+  comp *p = d_make_empty(di);
+  if (!cplus_demangle_fill_name(p, s, len))
+    return nullptr;
+  return p;
+}
+
+comp *d_make_sub(d_info *di, const char *name, int len) {
+  comp *p = d_make_empty(di);
+  if (p != nullptr) {
+    p->type = DEMANGLE_COMPONENT_SUB_STD;
+    p->u.s_string.string = name;
+    p->u.s_string.len = len;
+  }
+  return p;
+}
+
+comp *d_make_builtin_type(d_info *di, const demangle_builtin_type_info *type) {
+  comp *p = d_make_empty(di);
+  if (p != nullptr) {
+    p->type = DEMANGLE_COMPONENT_BUILTIN_TYPE;
+    p->u.s_builtin.type = type;
+  }
+  return p;
+}
+
+comp *d_make_number(d_info *di, ctype type, long n) {
+  comp *p = d_make_empty(di);
+  if (p != nullptr) {
+    p->type = type;
+    p->u.s_number.number = n;
+  }
+  return p;
+}
+
+comp *d_make_unary_num(d_info *di, ctype type, comp *sub, int num) {
+  if (sub == nullptr && type == DEMANGLE_COMPONENT_DEFAULT_ARG)
+    return nullptr;
+  comp *p = d_make_empty(di);
+  if (p != nullptr) {
+    p->type = type;
+    p->u.s_unary_num.sub = sub;
+    p->u.s_unary_num.num = num;
+  }
+  return p;
+}
+
+comp *d_make_character(d_info *di, int c) {
+  comp *p = d_make_empty(di);
+  if (p != nullptr) {
+    p->type = DEMANGLE_COMPONENT_CHARACTER;
+    p->u.s_character.character = c;
+  }
+  return p;
+}
+
+bool d_add_substitution(d_info *di, comp *dc) {
+  if (dc == nullptr || di->next_sub >= di->num_subs)
+    return false;
+  di->subs[di->next_sub++] = dc;
+  return true;
+}
+
+comp *d_encoding(d_info *di, int top_level);
+comp *d_name(d_info *di);
+comp *d_unqualified_name(d_info *di);
+comp *d_expression(d_info *di);
+comp *d_template_args(d_info *di);
+comp *d_substitution(d_info *di, int prefix);
+comp *d_parmlist(d_info *di);
+
+// Decimal digits with an optional "n"; -1 when the value overflows.
+long d_number(d_info *di) {
+  bool negative = false;
+  char peek = d_peek_char(di);
+  if (peek == 'n') {
+    negative = true;
+    d_advance(di, 1);
+    peek = d_peek_char(di);
+  }
+  long ret = 0;
+  while (is_digit(peek)) {
+    if (ret > (INT_MAX - 9) / 10)
+      return -1;
+    ret = ret * 10 + (peek - '0');
+    d_advance(di, 1);
+    peek = d_peek_char(di);
+  }
+  return negative ? -ret : ret;
+}
+
+long d_compact_number(d_info *di) {
+  long num;
+  if (d_peek_char(di) == '_')
+    num = 0;
+  else if (d_peek_char(di) == 'n')
+    return -1;
+  else {
+    num = d_number(di);
+    if (num < 0)
+      return -1;
+    num += 1;
+  }
+  if (!d_check_char(di, '_'))
+    return -1;
+  return num;
+}
+
+bool d_discriminator(d_info *di) {
+  if (d_peek_char(di) != '_')
+    return true;
+  d_advance(di, 1);
+  return d_number(di) >= 0;
+}
+
+comp *d_identifier(d_info *di, long len) {
+  const char *name = di->n;
+  if (di->send - name < len)
+    return nullptr;
+  d_advance(di, len);
+  // Java identifiers may carry a "$" suffix.
+  if ((di->options & DMGL_JAVA) != 0 && d_peek_char(di) == '$')
+    d_advance(di, 1);
+  if (len >= 10 && memcmp(name, "_GLOBAL_", 8) == 0 &&
+      (name[8] == '.' || name[8] == '_' || name[8] == '$') && name[9] == 'N')
+    return d_make_name(di, NL("(anonymous namespace)"));
+  return d_make_name(di, name, (int)len);
+}
+
+comp *d_source_name(d_info *di) {
+  long len = d_number(di);
+  comp *ret = len <= 0 ? nullptr : d_identifier(di, len);
+  di->last_name = ret;
+  return ret;
+}
+
+comp *d_operator_name(d_info *di) {
+  char c1 = d_next_char(di);
+  char c2 = d_next_char(di);
+  if (c1 == 'v' && is_digit(c2)) {
+    comp *name = d_source_name(di);
+    comp *p = d_make_empty(di);
+    if (!cplus_demangle_fill_extended_operator(p, c2 - '0', name))
+      return nullptr;
+    return p;
+  }
+  if (c1 == 'c' && c2 == 'v')
+    return d_make_comp(di, DEMANGLE_COMPONENT_CAST, cplus_demangle_type(di), nullptr);
+  for (const demangle_operator_info *op = cplus_demangle_operators; op->code; ++op) {
+    if (op->code[0] == c1 && op->code[1] == c2) {
+      comp *p = d_make_empty(di);
+      if (p != nullptr) {
+        p->type = DEMANGLE_COMPONENT_OPERATOR;
+        p->u.s_operator.op = op;
+      }
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+comp *d_ctor_dtor_name(d_info *di) {
+  comp *p;
+  if (d_peek_char(di) == 'C') {
+    char k = d_peek_next_char(di);
+    if (k < '1' || k > '3')
+      return nullptr;
+    d_advance(di, 2);
+    p = d_make_empty(di);
+    if (!cplus_demangle_fill_ctor(p, (zuk_v3_ctor_kinds)(k - '0'), di->last_name))
+      return nullptr;
+    return p;
+  }
+  if (d_peek_char(di) == 'D') {
+    char k = d_peek_next_char(di);
+    if (k < '0' || k > '2')
+      return nullptr;
+    d_advance(di, 2);
+    p = d_make_empty(di);
+    if (!cplus_demangle_fill_dtor(p, (zuk_v3_dtor_kinds)(k - '0' + 1), di->last_name))
+      return nullptr;
+    return p;
+  }
+  return nullptr;
+}
+
+comp *d_lambda(d_info *di) {
+  d_advance(di, 2); // "Ul"
+  comp *tl = d_parmlist(di);
+  if (tl == nullptr || !d_check_char(di, 'E'))
+    return nullptr;
+  long num = d_compact_number(di);
+  if (num < 0)
+    return nullptr;
+  comp *ret = d_make_unary_num(di, DEMANGLE_COMPONENT_LAMBDA, tl, (int)num);
+  if (!d_add_substitution(di, ret))
+    return nullptr;
+  return ret;
+}
+
+comp *d_unnamed_type(d_info *di) {
+  d_advance(di, 2); // "Ut"
+  long num = d_compact_number(di);
+  if (num < 0)
+    return nullptr;
+  comp *ret = d_make_number(di, DEMANGLE_COMPONENT_UNNAMED_TYPE, num);
+  if (!d_add_substitution(di, ret))
+    return nullptr;
+  return ret;
+}
+
+comp *d_unqualified_name(d_info *di) {
+  char peek = d_peek_char(di);
+  if (is_digit(peek))
+    return d_source_name(di);
+  if (is_lower(peek))
+    return d_operator_name(di);
+  if (peek == 'C' || peek == 'D')
+    return d_ctor_dtor_name(di);
+  if (peek == 'L') {
+    d_advance(di, 1);
+    comp *ret = d_source_name(di);
+    if (ret == nullptr || !d_discriminator(di))
+      return nullptr;
+    return ret;
+  }
+  if (peek == 'U') {
+    char next = d_peek_next_char(di);
+    if (next == 'l')
+      return d_lambda(di);
+    if (next == 't')
+      return d_unnamed_type(di);
+  }
+  return nullptr;
+}
+
+// Member-function or type qualifiers; returns where the qualified node goes.
+comp **d_cv_qualifiers(d_info *di, comp **pret, bool member_fn) {
+  char peek = d_peek_char(di);
+  while (peek == 'r' || peek == 'V' || peek == 'K') {
+    d_advance(di, 1);
+    ctype t;
+    if (peek == 'r')
+      t = member_fn ? DEMANGLE_COMPONENT_RESTRICT_THIS : DEMANGLE_COMPONENT_RESTRICT;
+    else if (peek == 'V')
+      t = member_fn ? DEMANGLE_COMPONENT_VOLATILE_THIS : DEMANGLE_COMPONENT_VOLATILE;
+    else
+      t = member_fn ? DEMANGLE_COMPONENT_CONST_THIS : DEMANGLE_COMPONENT_CONST;
+    *pret = d_make_comp(di, t, nullptr, nullptr);
+    if (*pret == nullptr)
+      return nullptr;
+    pret = &(*pret)->u.s_binary.left;
+    peek = d_peek_char(di);
+  }
+  return pret;
+}
+
+comp *d_template_param(d_info *di) {
+  if (!d_check_char(di, 'T'))
+    return nullptr;
+  long param = d_compact_number(di);
+  if (param < 0)
+    return nullptr;
+  return d_make_number(di, DEMANGLE_COMPONENT_TEMPLATE_PARAM, param);
+}
+
+// The prefix of a nested name, up to and including its "E".
+comp *d_prefix(d_info *di) {
+  comp *ret = nullptr;
+  for (;;) {
+    char peek = d_peek_char(di);
+    if (peek == '\0')
+      return nullptr;
+    if (peek == 'E') {
+      if (ret == nullptr)
+        return nullptr;
+      d_advance(di, 1);
+      return ret;
+    }
+    if (peek == 'M') {
+      if (ret == nullptr)
+        return nullptr;
+      d_advance(di, 1);
+      continue;
+    }
+    ctype comb_type = DEMANGLE_COMPONENT_QUAL_NAME;
+    comp *dc;
+    if (is_digit(peek) || is_lower(peek) || peek == 'C' || peek == 'D' ||
+        peek == 'U' || peek == 'L')
+      dc = d_unqualified_name(di);
+    else if (peek == 'S')
+      dc = d_substitution(di, 1);
+    else if (peek == 'I') {
+      if (ret == nullptr)
+        return nullptr;
+      comb_type = DEMANGLE_COMPONENT_TEMPLATE;
+      dc = d_template_args(di);
+    } else if (peek == 'T')
+      dc = d_template_param(di);
+    else
+      return nullptr;
+    if (dc == nullptr)
+      return nullptr;
+    ret = ret == nullptr ? dc : d_make_comp(di, comb_type, ret, dc);
+    if (ret == nullptr)
+      return nullptr;
+    if (peek != 'S' && d_peek_char(di) != 'E' && !d_add_substitution(di, ret))
+      return nullptr;
+  }
+}
+
+comp *d_nested_name(d_info *di) {
+  d_advance(di, 1); // "N"
+  comp *ret = nullptr;
+  comp **pret = d_cv_qualifiers(di, &ret, true);
+  if (pret == nullptr)
+    return nullptr;
+  *pret = d_prefix(di);
+  if (*pret == nullptr)
+    return nullptr;
+  return ret;
+}
+
+comp *d_local_name(d_info *di) {
+  d_advance(di, 1); // "Z"
+  comp *function = d_encoding(di, 0);
+  if (function == nullptr || !d_check_char(di, 'E'))
+    return nullptr;
+  if (d_peek_char(di) == 's') {
+    d_advance(di, 1);
+    if (!d_discriminator(di))
+      return nullptr;
+    return d_make_comp(di, DEMANGLE_COMPONENT_LOCAL_NAME, function,
+                       d_make_name(di, NL("string literal")));
+  }
+  long num = -1;
+  if (d_peek_char(di) == 'd') {
+    d_advance(di, 1);
+    num = d_compact_number(di);
+    if (num < 0)
+      return nullptr;
+  }
+  comp *name = d_name(di);
+  if (name == nullptr)
+    return nullptr;
+  if (name->type != DEMANGLE_COMPONENT_LAMBDA &&
+      name->type != DEMANGLE_COMPONENT_UNNAMED_TYPE && !d_discriminator(di))
+    return nullptr;
+  if (num >= 0)
+    name = d_make_unary_num(di, DEMANGLE_COMPONENT_DEFAULT_ARG, name, (int)num);
+  return d_make_comp(di, DEMANGLE_COMPONENT_LOCAL_NAME, function, name);
+}
+
+comp *d_name(d_info *di) {
+  parse_depth guard(di);
+  if (guard.too_deep())
+    return nullptr;
+  char peek = d_peek_char(di);
+  comp *dc;
+  switch (peek) {
+  case 'N':
+    return d_nested_name(di);
+  case 'Z':
+    return d_local_name(di);
+  case 'L':
+  case 'U':
+    return d_unqualified_name(di);
+  case 'S': {
+    bool subst;
+    if (d_peek_next_char(di) != 't') {
+      dc = d_substitution(di, 0);
+      subst = true;
+    } else {
+      d_advance(di, 2);
+      comp *std = d_make_name(di, NL("std"));
+      dc = d_make_comp(di, DEMANGLE_COMPONENT_QUAL_NAME, std, d_unqualified_name(di));
+      subst = false;
+    }
+    if (dc != nullptr && d_peek_char(di) == 'I') {
+      if (!subst && !d_add_substitution(di, dc))
+        return nullptr;
+      dc = d_make_comp(di, DEMANGLE_COMPONENT_TEMPLATE, dc, d_template_args(di));
+    }
+    return dc;
+  }
+  default:
+    dc = d_unqualified_name(di);
+    if (dc != nullptr && d_peek_char(di) == 'I') {
+      if (!d_add_substitution(di, dc))
+        return nullptr;
+      dc = d_make_comp(di, DEMANGLE_COMPONENT_TEMPLATE, dc, d_template_args(di));
+    }
+    return dc;
+  }
+}
+
+bool d_call_offset(d_info *di, char c) {
+  if (c == '\0')
+    c = d_next_char(di);
+  if (c == 'h')
+    d_number(di);
+  else if (c == 'v') {
+    d_number(di);
+    if (!d_check_char(di, '_'))
+      return false;
+    d_number(di);
+  } else
+    return false;
+  return d_check_char(di, '_');
+}
+
+// "Gr": a Java resource name with "$" escapes.
+comp *d_java_resource(d_info *di) {
+  long n = d_number(di);
+  if (n <= 1 || !d_check_char(di, '_'))
+    return nullptr;
+  long len = n - 1;
+  if (di->send - di->n < len)
+    return nullptr;
+  comp *p = nullptr;
+  while (len > 0) {
+    comp *next;
+    if (d_peek_char(di) == '$') {
+      if (len < 2)
+        return nullptr;
+      char c = di->n[1];
+      int ch;
+      if (c == 'S')
+        ch = '/';
+      else if (c == '_')
+        ch = '.';
+      else if (c == '$')
+        ch = '$';
+      else
+        return nullptr;
+      d_advance(di, 2);
+      len -= 2;
+      next = d_make_character(di, ch);
+    } else {
+      long i = 0;
+      while (i < len && di->n[i] != '$')
+        ++i;
+      next = d_make_name(di, di->n, (int)i);
+      d_advance(di, i);
+      len -= i;
+    }
+    if (next == nullptr)
+      return nullptr;
+    p = p == nullptr ? next : d_make_comp(di, DEMANGLE_COMPONENT_COMPOUND_NAME, p, next);
+    if (p == nullptr)
+      return nullptr;
+  }
+  return d_make_comp(di, DEMANGLE_COMPONENT_JAVA_RESOURCE, p, nullptr);
+}
+
+comp *d_special_name(d_info *di) {
+  if (d_check_char(di, 'T')) {
+    switch (d_next_char(di)) {
+    case 'V':
+      return d_make_comp(di, DEMANGLE_COMPONENT_VTABLE, cplus_demangle_type(di), nullptr);
+    case 'T':
+      return d_make_comp(di, DEMANGLE_COMPONENT_VTT, cplus_demangle_type(di), nullptr);
+    case 'I':
+      return d_make_comp(di, DEMANGLE_COMPONENT_TYPEINFO, cplus_demangle_type(di), nullptr);
+    case 'S':
+      return d_make_comp(di, DEMANGLE_COMPONENT_TYPEINFO_NAME, cplus_demangle_type(di),
+                         nullptr);
+    case 'F':
+      return d_make_comp(di, DEMANGLE_COMPONENT_TYPEINFO_FN, cplus_demangle_type(di),
+                         nullptr);
+    case 'J':
+      return d_make_comp(di, DEMANGLE_COMPONENT_JAVA_CLASS, cplus_demangle_type(di),
+                         nullptr);
+    case 'h':
+      if (!d_call_offset(di, 'h'))
+        return nullptr;
+      return d_make_comp(di, DEMANGLE_COMPONENT_THUNK, d_encoding(di, 0), nullptr);
+    case 'v':
+      if (!d_call_offset(di, 'v'))
+        return nullptr;
+      return d_make_comp(di, DEMANGLE_COMPONENT_VIRTUAL_THUNK, d_encoding(di, 0), nullptr);
+    case 'c':
+      if (!d_call_offset(di, '\0') || !d_call_offset(di, '\0'))
+        return nullptr;
+      return d_make_comp(di, DEMANGLE_COMPONENT_COVARIANT_THUNK, d_encoding(di, 0),
+                         nullptr);
+    case 'C': {
+      comp *derived = cplus_demangle_type(di);
+      if (derived == nullptr || d_number(di) < 0 || !d_check_char(di, '_'))
+        return nullptr;
+      comp *base = cplus_demangle_type(di);
+      return d_make_comp(di, DEMANGLE_COMPONENT_CONSTRUCTION_VTABLE, base, derived);
+    }
+    default:
+      return nullptr;
+    }
+  }
+  if (d_check_char(di, 'G')) {
+    switch (d_next_char(di)) {
+    case 'V':
+      return d_make_comp(di, DEMANGLE_COMPONENT_GUARD, d_name(di), nullptr);
+    case 'R':
+      return d_make_comp(di, DEMANGLE_COMPONENT_REFTEMP, d_name(di), nullptr);
+    case 'A':
+      return d_make_comp(di, DEMANGLE_COMPONENT_HIDDEN_ALIAS, d_encoding(di, 0), nullptr);
+    case 'r':
+      return d_java_resource(di);
+    default:
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool is_ctor_dtor_or_conversion(const comp *dc) {
+  while (dc != nullptr) {
+    switch (dc->type) {
+    case DEMANGLE_COMPONENT_QUAL_NAME:
+    case DEMANGLE_COMPONENT_LOCAL_NAME:
+      dc = dc->u.s_binary.right;
+      break;
+    case DEMANGLE_COMPONENT_CTOR:
+    case DEMANGLE_COMPONENT_DTOR:
+    case DEMANGLE_COMPONENT_CAST:
+      return true;
+    default:
+      return false;
+    }
+  }
+  return false;
+}
+
+bool has_return_type(const comp *dc) {
+  while (dc != nullptr) {
+    switch (dc->type) {
+    case DEMANGLE_COMPONENT_TEMPLATE:
+      return !is_ctor_dtor_or_conversion(dc->u.s_binary.left);
+    case DEMANGLE_COMPONENT_RESTRICT_THIS:
+    case DEMANGLE_COMPONENT_VOLATILE_THIS:
+    case DEMANGLE_COMPONENT_CONST_THIS:
+      dc = dc->u.s_binary.left;
+      break;
+    default:
+      return false;
+    }
+  }
+  return false;
+}
+
+inline bool is_this_qualifier(const comp *dc) {
+  return dc != nullptr && (dc->type == DEMANGLE_COMPONENT_RESTRICT_THIS ||
+                           dc->type == DEMANGLE_COMPONENT_VOLATILE_THIS ||
+                           dc->type == DEMANGLE_COMPONENT_CONST_THIS);
+}
+
+comp *d_parmlist(d_info *di) {
+  comp *tl = nullptr;
+  comp **ptl = &tl;
+  for (;;) {
+    char peek = d_peek_char(di);
+    if (peek == '\0' || peek == 'E')
+      break;
+    comp *type = cplus_demangle_type(di);
+    if (type == nullptr)
+      return nullptr;
+    *ptl = d_make_comp(di, DEMANGLE_COMPONENT_ARGLIST, type, nullptr);
+    if (*ptl == nullptr)
+      return nullptr;
+    ptl = &(*ptl)->u.s_binary.right;
+  }
+  if (tl == nullptr)
+    return nullptr;
+  // A lone "v" means no parameters.
+  comp *first = tl->u.s_binary.left;
+  if (tl->u.s_binary.right == nullptr && first->type == DEMANGLE_COMPONENT_BUILTIN_TYPE &&
+      first->u.s_builtin.type == &cplus_demangle_builtin_types['v' - 'a'])
+    tl->u.s_binary.left = nullptr;
+  return tl;
+}
+
+comp *d_bare_function_type(d_info *di, bool has_ret) {
+  if (d_peek_char(di) == 'J') {
+    d_advance(di, 1);
+    has_ret = true;
+  }
+  comp *return_type = nullptr;
+  if (has_ret) {
+    return_type = cplus_demangle_type(di);
+    if (return_type == nullptr)
+      return nullptr;
+  }
+  comp *tl = d_parmlist(di);
+  if (tl == nullptr)
+    return nullptr;
+  return d_make_comp(di, DEMANGLE_COMPONENT_FUNCTION_TYPE, return_type, tl);
+}
+
+comp *d_encoding(d_info *di, int top_level) {
+  parse_depth guard(di);
+  if (guard.too_deep())
+    return nullptr;
+  char peek = d_peek_char(di);
+  if (peek == 'G' || peek == 'T')
+    return d_special_name(di);
+  comp *dc = d_name(di);
+  if (dc != nullptr && top_level && (di->options & DMGL_PARAMS) == 0) {
+    // Without parameters the member-function qualifiers would print
+    // without anything to qualify; drop them.
+    while (is_this_qualifier(dc))
+      dc = dc->u.s_binary.left;
+    if (dc != nullptr && dc->type == DEMANGLE_COMPONENT_LOCAL_NAME) {
+      comp *dcr = dc->u.s_binary.right;
+      while (is_this_qualifier(dcr))
+        dcr = dcr->u.s_binary.left;
+      dc->u.s_binary.right = dcr;
+    }
+    return dc;
+  }
+  peek = d_peek_char(di);
+  if (dc == nullptr || peek == '\0' || peek == 'E')
+    return dc;
+  return d_make_comp(di, DEMANGLE_COMPONENT_TYPED_NAME, dc,
+                     d_bare_function_type(di, has_return_type(dc)));
+}
+
+comp *d_template_arg(d_info *di);
+
+comp *d_template_args(d_info *di) {
+  // Template arguments may hold source names of their own; the name that a
+  // following constructor refers to is the one before them.
+  comp *hold_last_name = di->last_name;
+  // "J" is the argument-pack form that newer compilers write instead of a
+  // nested "I".
+  if (!d_check_char(di, 'I') && !d_check_char(di, 'J'))
+    return nullptr;
+  if (d_peek_char(di) == 'E') {
+    d_advance(di, 1);
+    return d_make_comp(di, DEMANGLE_COMPONENT_TEMPLATE_ARGLIST, nullptr, nullptr);
+  }
+  comp *al = nullptr;
+  comp **pal = &al;
+  for (;;) {
+    comp *a = d_template_arg(di);
+    if (a == nullptr)
+      return nullptr;
+    *pal = d_make_comp(di, DEMANGLE_COMPONENT_TEMPLATE_ARGLIST, a, nullptr);
+    if (*pal == nullptr)
+      return nullptr;
+    pal = &(*pal)->u.s_binary.right;
+    if (d_peek_char(di) == 'E') {
+      d_advance(di, 1);
+      break;
+    }
+  }
+  di->last_name = hold_last_name;
+  return al;
+}
+
+comp *d_expr_primary(d_info *di) {
+  if (!d_check_char(di, 'L'))
+    return nullptr;
+  comp *ret;
+  char peek = d_peek_char(di);
+  if (peek == '_' || peek == 'Z')
+    ret = cplus_demangle_mangled_name(di, 0);
+  else {
+    comp *type = cplus_demangle_type(di);
+    if (type == nullptr)
+      return nullptr;
+    ctype t = DEMANGLE_COMPONENT_LITERAL;
+    if (d_peek_char(di) == 'n') {
+      t = DEMANGLE_COMPONENT_LITERAL_NEG;
+      d_advance(di, 1);
+    }
+    const char *s = di->n;
+    while (d_peek_char(di) != 'E') {
+      if (d_peek_char(di) == '\0')
+        return nullptr;
+      d_advance(di, 1);
+    }
+    ret = d_make_comp(di, t, type, d_make_name(di, s, (int)(di->n - s)));
+  }
+  if (!d_check_char(di, 'E'))
+    return nullptr;
+  return ret;
+}
+
+comp *d_template_arg(d_info *di) {
+  parse_depth guard(di);
+  if (guard.too_deep())
+    return nullptr;
+  switch (d_peek_char(di)) {
+  case 'X': {
+    d_advance(di, 1);
+    comp *ret = d_expression(di);
+    if (!d_check_char(di, 'E'))
+      return nullptr;
+    return ret;
+  }
+  case 'L':
+    return d_expr_primary(di);
+  case 'I':
+  case 'J':
+    return d_template_args(di);
+  default:
+    return cplus_demangle_type(di);
+  }
+}
+
+comp *d_exprlist(d_info *di) {
+  comp *list = nullptr;
+  comp **p = &list;
+  if (d_check_char(di, 'E'))
+    return d_make_comp(di, DEMANGLE_COMPONENT_ARGLIST, nullptr, nullptr);
+  for (;;) {
+    comp *arg = d_expression(di);
+    if (arg == nullptr)
+      return nullptr;
+    *p = d_make_comp(di, DEMANGLE_COMPONENT_ARGLIST, arg, nullptr);
+    if (*p == nullptr)
+      return nullptr;
+    p = &(*p)->u.s_binary.right;
+    if (d_check_char(di, 'E'))
+      break;
+  }
+  return list;
+}
+
+comp *d_name_with_template_args(d_info *di, comp *name) {
+  if (name != nullptr && d_peek_char(di) == 'I')
+    return d_make_comp(di, DEMANGLE_COMPONENT_TEMPLATE, name, d_template_args(di));
+  return name;
+}
+
+comp *d_expression(d_info *di) {
+  parse_depth guard(di);
+  if (guard.too_deep())
+    return nullptr;
+  char peek = d_peek_char(di);
+  char next = d_peek_next_char(di);
+  if (peek == 'L')
+    return d_expr_primary(di);
+  if (peek == 'T')
+    return d_template_param(di);
+  if (peek == 's' && next == 'r') {
+    d_advance(di, 2);
+    comp *type = cplus_demangle_type(di);
+    comp *name = d_unqualified_name(di);
+    return d_make_comp(di, DEMANGLE_COMPONENT_QUAL_NAME, type,
+                       d_name_with_template_args(di, name));
+  }
+  if (peek == 's' && next == 'p') {
+    d_advance(di, 2);
+    return d_make_comp(di, DEMANGLE_COMPONENT_PACK_EXPANSION, d_expression(di), nullptr);
+  }
+  if (peek == 'f' && next == 'p') {
+    d_advance(di, 2);
+    long index = d_compact_number(di);
+    if (index < 0)
+      return nullptr;
+    return d_make_number(di, DEMANGLE_COMPONENT_FUNCTION_PARAM, index);
+  }
+  if (is_digit(peek) || (peek == 'o' && next == 'n')) {
+    if (peek == 'o')
+      d_advance(di, 2);
+    return d_name_with_template_args(di, d_unqualified_name(di));
+  }
+
+  comp *op = d_operator_name(di);
+  if (op == nullptr)
+    return nullptr;
+  const char *code = nullptr;
+  int args;
+  switch (op->type) {
+  case DEMANGLE_COMPONENT_OPERATOR:
+    code = op->u.s_operator.op->code;
+    if (strcmp(code, "st") == 0)
+      return d_make_comp(di, DEMANGLE_COMPONENT_UNARY, op, cplus_demangle_type(di));
+    args = op->u.s_operator.op->args;
+    break;
+  case DEMANGLE_COMPONENT_EXTENDED_OPERATOR:
+    args = op->u.s_extended_operator.args;
+    break;
+  case DEMANGLE_COMPONENT_CAST:
+    args = 1;
+    break;
+  default:
+    return nullptr;
+  }
+  switch (args) {
+  case 1: {
+    comp *operand;
+    if (op->type == DEMANGLE_COMPONENT_CAST && d_check_char(di, '_'))
+      operand = d_exprlist(di);
+    else
+      operand = d_expression(di);
+    return d_make_comp(di, DEMANGLE_COMPONENT_UNARY, op, operand);
+  }
+  case 2: {
+    comp *left = d_expression(di);
+    if (left == nullptr)
+      return nullptr;
+    comp *right;
+    if (code != nullptr && strcmp(code, "cl") == 0)
+      right = d_exprlist(di);
+    else if (code != nullptr && (strcmp(code, "dt") == 0 || strcmp(code, "pt") == 0))
+      right = d_name_with_template_args(di, d_unqualified_name(di));
+    else
+      right = d_expression(di);
+    return d_make_comp(di, DEMANGLE_COMPONENT_BINARY, op,
+                       d_make_comp(di, DEMANGLE_COMPONENT_BINARY_ARGS, left, right));
+  }
+  case 3: {
+    comp *first = d_expression(di);
+    if (first == nullptr)
+      return nullptr;
+    comp *second = d_expression(di);
+    if (second == nullptr)
+      return nullptr;
+    comp *third = d_expression(di);
+    return d_make_comp(
+        di, DEMANGLE_COMPONENT_TRINARY, op,
+        d_make_comp(di, DEMANGLE_COMPONENT_TRINARY_ARG1, first,
+                    d_make_comp(di, DEMANGLE_COMPONENT_TRINARY_ARG2, second, third)));
+  }
+  default:
+    return nullptr;
+  }
+}
+
+comp *d_substitution(d_info *di, int prefix) {
+  if (!d_check_char(di, 'S'))
+    return nullptr;
+  char c = d_next_char(di);
+  if (c == '_' || is_digit(c) || is_upper(c)) {
+    long id = 0;
+    if (c != '_') {
+      do {
+        int digit;
+        if (is_digit(c))
+          digit = c - '0';
+        else if (is_upper(c))
+          digit = c - 'A' + 10;
+        else
+          return nullptr;
+        if (id > (INT_MAX - digit) / 36)
+          return nullptr;
+        id = id * 36 + digit;
+        c = d_next_char(di);
+      } while (c != '_');
+      ++id;
+    }
+    if (id >= di->next_sub)
+      return nullptr;
+    return di->subs[id];
+  }
+  bool verbose = (di->options & DMGL_VERBOSE) != 0;
+  if (!verbose && prefix) {
+    char peek = d_peek_char(di);
+    if (peek == 'C' || peek == 'D')
+      verbose = true;
+  }
+  for (const d_standard_sub_info &p : standard_subs) {
+    if (c != p.code)
+      continue;
+    if (p.set_last_name != nullptr)
+      di->last_name = d_make_sub(di, p.set_last_name, p.set_last_name_len);
+    if (verbose)
+      return d_make_sub(di, p.full_expansion, p.full_len);
+    return d_make_sub(di, p.simple_expansion, p.simple_len);
+  }
+  return nullptr;
+}
+
+comp *d_array_type(d_info *di) {
+  d_advance(di, 1); // "A"
+  comp *dim;
+  char peek = d_peek_char(di);
+  if (peek == '_')
+    dim = nullptr;
+  else if (is_digit(peek)) {
+    const char *s = di->n;
+    do {
+      d_advance(di, 1);
+      peek = d_peek_char(di);
+    } while (is_digit(peek));
+    dim = d_make_name(di, s, (int)(di->n - s));
+    if (dim == nullptr)
+      return nullptr;
+  } else {
+    dim = d_expression(di);
+    if (dim == nullptr)
+      return nullptr;
+  }
+  if (!d_check_char(di, '_'))
+    return nullptr;
+  return d_make_comp(di, DEMANGLE_COMPONENT_ARRAY_TYPE, dim, cplus_demangle_type(di));
+}
+
+comp *d_vector_type(d_info *di) {
+  comp *dim;
+  if (d_peek_char(di) == '_') {
+    d_advance(di, 1);
+    dim = d_expression(di);
+  } else
+    dim = d_make_number(di, DEMANGLE_COMPONENT_NUMBER, d_number(di));
+  if (dim == nullptr || !d_check_char(di, '_'))
+    return nullptr;
+  return d_make_comp(di, DEMANGLE_COMPONENT_VECTOR_TYPE, dim, cplus_demangle_type(di));
+}
+
+comp *d_pointer_to_member_type(d_info *di) {
+  d_advance(di, 1); // "M"
+  comp *cl = cplus_demangle_type(di);
+  if (cl == nullptr)
+    return nullptr;
+  comp *mem = nullptr;
+  comp **pmem = d_cv_qualifiers(di, &mem, true);
+  if (pmem == nullptr)
+    return nullptr;
+  *pmem = cplus_demangle_type(di);
+  if (*pmem == nullptr)
+    return nullptr;
+  if (pmem != &mem && (*pmem)->type != DEMANGLE_COMPONENT_FUNCTION_TYPE &&
+      !d_add_substitution(di, mem))
+    return nullptr;
+  return d_make_comp(di, DEMANGLE_COMPONENT_PTRMEM_TYPE, cl, mem);
+}
+
+comp *d_function_type(d_info *di) {
+  d_advance(di, 1); // "F"
+  if (d_peek_char(di) == 'Y')
+    d_advance(di, 1);
+  comp *ret = d_bare_function_type(di, true);
+  if (!d_check_char(di, 'E'))
+    return nullptr;
+  return ret;
+}
+
+comp *d_fixed_type(d_info *di) {
+  comp *ret = d_make_empty(di);
+  if (ret == nullptr)
+    return nullptr;
+  ret->type = DEMANGLE_COMPONENT_FIXED_TYPE;
+  ret->u.s_fixed.accum = is_digit(d_peek_char(di));
+  if (ret->u.s_fixed.accum)
+    d_number(di);
+  ret->u.s_fixed.length = cplus_demangle_type(di);
+  if (ret->u.s_fixed.length == nullptr)
+    return nullptr;
+  d_number(di);
+  ret->u.s_fixed.sat = d_next_char(di) == 's';
+  return ret;
+}
+
+} // namespace
+
+extern "C" {
+
+struct demangle_component *cplus_demangle_type(struct d_info *di) {
+  parse_depth guard(di);
+  if (guard.too_deep())
+    return nullptr;
+  comp *ret;
+  char peek = d_peek_char(di);
+  if (peek == 'r' || peek == 'V' || peek == 'K') {
+    comp **pret = d_cv_qualifiers(di, &ret, false);
+    if (pret == nullptr)
+      return nullptr;
+    *pret = cplus_demangle_type(di);
+    if (*pret == nullptr || !d_add_substitution(di, ret))
+      return nullptr;
+    return ret;
+  }
+
+  bool can_subst = true;
+  switch (peek) {
+  case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'g':
+  case 'h': case 'i': case 'j': case 'l': case 'm': case 'n': case 'o':
+  case 's': case 't': case 'v': case 'w': case 'x': case 'y': case 'z':
+    ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[peek - 'a']);
+    can_subst = false;
+    d_advance(di, 1);
+    break;
+  case 'u':
+    d_advance(di, 1);
+    ret = d_make_comp(di, DEMANGLE_COMPONENT_VENDOR_TYPE, d_source_name(di), nullptr);
+    break;
+  case 'F':
+    ret = d_function_type(di);
+    break;
+  case '0': case '1': case '2': case '3': case '4':
+  case '5': case '6': case '7': case '8': case '9':
+  case 'N':
+  case 'Z':
+    ret = d_name(di);
+    break;
+  case 'A':
+    ret = d_array_type(di);
+    break;
+  case 'M':
+    ret = d_pointer_to_member_type(di);
+    break;
+  case 'T':
+    ret = d_template_param(di);
+    if (d_peek_char(di) == 'I') {
+      if (!d_add_substitution(di, ret))
+        return nullptr;
+      ret = d_make_comp(di, DEMANGLE_COMPONENT_TEMPLATE, ret, d_template_args(di));
+    }
+    break;
+  case 'S': {
+    char next = d_peek_next_char(di);
+    if (is_digit(next) || next == '_' || is_upper(next)) {
+      ret = d_substitution(di, 0);
+      if (d_peek_char(di) == 'I')
+        ret = d_make_comp(di, DEMANGLE_COMPONENT_TEMPLATE, ret, d_template_args(di));
+      else
+        can_subst = false;
+    } else {
+      ret = d_name(di);
+      if (ret != nullptr && ret->type == DEMANGLE_COMPONENT_SUB_STD)
+        can_subst = false;
+    }
+    break;
+  }
+  case 'O':
+  case 'P':
+  case 'R':
+  case 'C':
+  case 'G': {
+    d_advance(di, 1);
+    ctype t = peek == 'O'   ? DEMANGLE_COMPONENT_RVALUE_REFERENCE
+              : peek == 'P' ? DEMANGLE_COMPONENT_POINTER
+              : peek == 'R' ? DEMANGLE_COMPONENT_REFERENCE
+              : peek == 'C' ? DEMANGLE_COMPONENT_COMPLEX
+                            : DEMANGLE_COMPONENT_IMAGINARY;
+    ret = d_make_comp(di, t, cplus_demangle_type(di), nullptr);
+    break;
+  }
+  case 'U': {
+    d_advance(di, 1);
+    comp *name = d_source_name(di);
+    if (name == nullptr)
+      return nullptr;
+    ret = d_make_comp(di, DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL, cplus_demangle_type(di),
+                      name);
+    break;
+  }
+  case 'D':
+    can_subst = false;
+    d_advance(di, 1);
+    switch (d_next_char(di)) {
+    case 'T':
+    case 't':
+      ret = d_make_comp(di, DEMANGLE_COMPONENT_DECLTYPE, d_expression(di), nullptr);
+      if (ret != nullptr && !d_check_char(di, 'E'))
+        ret = nullptr;
+      break;
+    case 'p':
+      ret = d_make_comp(di, DEMANGLE_COMPONENT_PACK_EXPANSION, cplus_demangle_type(di),
+                        nullptr);
+      break;
+    case 'f':
+      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[26]);
+      break;
+    case 'd':
+      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[27]);
+      break;
+    case 'e':
+      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[28]);
+      break;
+    case 'h':
+      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[29]);
+      break;
+    case 's':
+      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[30]);
+      break;
+    case 'i':
+      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[31]);
+      break;
+    case 'n':
+      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[32]);
+      break;
+    case 'F':
+      ret = d_fixed_type(di);
+      break;
+    case 'v':
+      ret = d_vector_type(di);
+      break;
+    default:
+      return nullptr;
+    }
+    break;
+  default:
+    return nullptr;
+  }
+  if (can_subst && !d_add_substitution(di, ret))
+    return nullptr;
+  return ret;
+}
+
+struct demangle_component *cplus_demangle_mangled_name(struct d_info *di,
+                                                       int top_level) {
+  if (!d_check_char(di, '_') && top_level)
+    return nullptr;
+  if (!d_check_char(di, 'Z'))
+    return nullptr;
+  return d_encoding(di, top_level);
+}
+
+void cplus_demangle_init_info(const char *mangled, int options, size_t len,
+                              struct d_info *di) {
+  di->s = mangled;
+  di->send = mangled + len;
+  di->options = options;
+  di->n = mangled;
+  // Both capacities are fixed by the input length; an int is plenty since
+  // a larger name would need gigabytes of work space anyway.
+  size_t cap = len > INT_MAX / 2 ? INT_MAX / 2 : len;
+  di->num_comps = (int)(2 * cap);
+  di->next_comp = 0;
+  di->num_subs = (int)cap;
+  di->next_sub = 0;
+  di->comps = nullptr;
+  di->subs = nullptr;
+  di->last_name = nullptr;
+  di->depth = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Component-tree interface
+
+int cplus_demangle_fill_name(struct demangle_component *p, const char *s, int len) {
+  if (p == nullptr || s == nullptr || len <= 0)
+    return 0;
+  p->type = DEMANGLE_COMPONENT_NAME;
+  p->u.s_name.s = s;
+  p->u.s_name.len = len;
+  return 1;
+}
+
+int cplus_demangle_fill_extended_operator(struct demangle_component *p, int args,
+                                          struct demangle_component *name) {
+  if (p == nullptr || args < 0 || name == nullptr)
+    return 0;
+  p->type = DEMANGLE_COMPONENT_EXTENDED_OPERATOR;
+  p->u.s_extended_operator.args = args;
+  p->u.s_extended_operator.name = name;
+  return 1;
+}
+
+int cplus_demangle_fill_ctor(struct demangle_component *p, enum zuk_v3_ctor_kinds kind,
+                             struct demangle_component *name) {
+  if (p == nullptr || name == nullptr || (int)kind < zuk_v3_complete_object_ctor ||
+      (int)kind > zuk_v3_complete_object_allocating_ctor)
+    return 0;
+  p->type = DEMANGLE_COMPONENT_CTOR;
+  p->u.s_ctor.kind = kind;
+  p->u.s_ctor.name = name;
+  return 1;
+}
+
+int cplus_demangle_fill_dtor(struct demangle_component *p, enum zuk_v3_dtor_kinds kind,
+                             struct demangle_component *name) {
+  if (p == nullptr || name == nullptr || (int)kind < zuk_v3_deleting_dtor ||
+      (int)kind > zuk_v3_base_object_dtor)
+    return 0;
+  p->type = DEMANGLE_COMPONENT_DTOR;
+  p->u.s_dtor.kind = kind;
+  p->u.s_dtor.name = name;
+  return 1;
+}
+
+int cplus_demangle_fill_component(struct demangle_component *p,
+                                  enum demangle_component_type type,
+                                  struct demangle_component *left,
+                                  struct demangle_component *right) {
+  if (p == nullptr)
+    return 0;
+  switch (type) {
+  case DEMANGLE_COMPONENT_QUAL_NAME:
+  case DEMANGLE_COMPONENT_LOCAL_NAME:
+  case DEMANGLE_COMPONENT_TYPED_NAME:
+  case DEMANGLE_COMPONENT_TEMPLATE:
+  case DEMANGLE_COMPONENT_CONSTRUCTION_VTABLE:
+  case DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL:
+  case DEMANGLE_COMPONENT_FUNCTION_TYPE:
+  case DEMANGLE_COMPONENT_ARRAY_TYPE:
+  case DEMANGLE_COMPONENT_PTRMEM_TYPE:
+  case DEMANGLE_COMPONENT_ARGLIST:
+  case DEMANGLE_COMPONENT_TEMPLATE_ARGLIST:
+  case DEMANGLE_COMPONENT_UNARY:
+  case DEMANGLE_COMPONENT_BINARY:
+  case DEMANGLE_COMPONENT_BINARY_ARGS:
+  case DEMANGLE_COMPONENT_TRINARY:
+  case DEMANGLE_COMPONENT_TRINARY_ARG1:
+  case DEMANGLE_COMPONENT_TRINARY_ARG2:
+  case DEMANGLE_COMPONENT_LITERAL:
+  case DEMANGLE_COMPONENT_LITERAL_NEG:
+    break;
+  case DEMANGLE_COMPONENT_VTABLE:
+  case DEMANGLE_COMPONENT_VTT:
+  case DEMANGLE_COMPONENT_TYPEINFO:
+  case DEMANGLE_COMPONENT_TYPEINFO_NAME:
+  case DEMANGLE_COMPONENT_TYPEINFO_FN:
+  case DEMANGLE_COMPONENT_THUNK:
+  case DEMANGLE_COMPONENT_VIRTUAL_THUNK:
+  case DEMANGLE_COMPONENT_COVARIANT_THUNK:
+  case DEMANGLE_COMPONENT_JAVA_CLASS:
+  case DEMANGLE_COMPONENT_GUARD:
+  case DEMANGLE_COMPONENT_REFTEMP:
+  case DEMANGLE_COMPONENT_RESTRICT:
+  case DEMANGLE_COMPONENT_VOLATILE:
+  case DEMANGLE_COMPONENT_CONST:
+  case DEMANGLE_COMPONENT_RESTRICT_THIS:
+  case DEMANGLE_COMPONENT_VOLATILE_THIS:
+  case DEMANGLE_COMPONENT_CONST_THIS:
+  case DEMANGLE_COMPONENT_POINTER:
+  case DEMANGLE_COMPONENT_REFERENCE:
+  case DEMANGLE_COMPONENT_COMPLEX:
+  case DEMANGLE_COMPONENT_IMAGINARY:
+  case DEMANGLE_COMPONENT_VENDOR_TYPE:
+  case DEMANGLE_COMPONENT_CAST:
+    if (right != nullptr)
+      return 0;
+    break;
+  default:
+    return 0;
+  }
+  p->type = type;
+  p->u.s_binary.left = left;
+  p->u.s_binary.right = right;
+  return 1;
+}
+
+int cplus_demangle_fill_operator(struct demangle_component *p, const char *opname,
+                                 int args) {
+  if (p == nullptr || opname == nullptr)
+    return 0;
+  size_t len = strlen(opname);
+  for (const demangle_operator_info *op = cplus_demangle_operators; op->name; ++op) {
+    if ((size_t)op->len == len && op->args == args && strcmp(opname, op->name) == 0) {
+      p->type = DEMANGLE_COMPONENT_OPERATOR;
+      p->u.s_operator.op = op;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int cplus_demangle_fill_builtin_type(struct demangle_component *p,
+                                     const char *type_name) {
+  if (p == nullptr || type_name == nullptr)
+    return 0;
+  size_t len = strlen(type_name);
+  for (const demangle_builtin_type_info &t : cplus_demangle_builtin_types) {
+    if (t.name != nullptr && (size_t)t.len == len && strcmp(type_name, t.name) == 0) {
+      p->type = DEMANGLE_COMPONENT_BUILTIN_TYPE;
+      p->u.s_builtin.type = &t;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+} // extern "C"
+
+// ---------------------------------------------------------------------------
+// Printer
+
+namespace {
+
+struct d_print_template {
+  d_print_template *next;
+  const comp *template_decl;
+};
+
+struct d_print_mod {
+  d_print_mod *next;
+  const comp *mod;
+  int printed;
+  d_print_template *templates;
+};
+
+struct d_print_info {
+  int options;
+  char buf[256];
+  size_t len;
+  char last_char;
+  demangle_callbackref callback;
+  void *opaque;
+  d_print_template *templates;
+  d_print_mod *modifiers;
+  int demangle_failure;
+  int pack_index;
+  unsigned long flush_count;
+  int depth;
+  size_t total; // characters printed so far, against D_MAX_PRINT_LENGTH
+};
+
+struct d_growable_string {
+  char *buf;
+  size_t len;
+  size_t alc;
+  int allocation_failure;
+};
+
+void d_growable_string_resize(d_growable_string *dgs, size_t need) {
+  if (dgs->allocation_failure)
+    return;
+  size_t newalc = dgs->alc > 0 ? dgs->alc : 2;
+  while (newalc < need)
+    newalc <<= 1;
+  char *newbuf = (char *)realloc(dgs->buf, newalc);
+  if (newbuf == nullptr) {
+    free(dgs->buf);
+    dgs->buf = nullptr;
+    dgs->len = 0;
+    dgs->alc = 0;
+    dgs->allocation_failure = 1;
+    return;
+  }
+  dgs->buf = newbuf;
+  dgs->alc = newalc;
+}
+
+void d_growable_string_init(d_growable_string *dgs, size_t estimate) {
+  dgs->buf = nullptr;
+  dgs->len = 0;
+  dgs->alc = 0;
+  dgs->allocation_failure = 0;
+  if (estimate > 0)
+    d_growable_string_resize(dgs, estimate);
+}
+
+void d_growable_string_append_buffer(d_growable_string *dgs, const char *s, size_t l) {
+  size_t need = dgs->len + l + 1;
+  if (need > dgs->alc)
+    d_growable_string_resize(dgs, need);
+  if (dgs->allocation_failure)
+    return;
+  memcpy(dgs->buf + dgs->len, s, l);
+  dgs->buf[dgs->len + l] = '\0';
+  dgs->len += l;
+}
+
+void d_growable_string_callback_adapter(const char *s, size_t l, void *opaque) {
+  d_growable_string_append_buffer((d_growable_string *)opaque, s, l);
+}
+
+inline void d_print_error(d_print_info *dpi) { dpi->demangle_failure = 1; }
+inline bool d_print_saw_error(const d_print_info *dpi) {
+  return dpi->demangle_failure != 0;
+}
+
+void d_print_flush(d_print_info *dpi) {
+  dpi->buf[dpi->len] = '\0';
+  dpi->callback(dpi->buf, dpi->len, dpi->opaque);
+  dpi->len = 0;
+  dpi->flush_count++;
+}
+
+inline void d_append_char(d_print_info *dpi, char c) {
+  if (dpi->demangle_failure)
+    return;
+  if (++dpi->total > D_MAX_PRINT_LENGTH) {
+    d_print_error(dpi);
+    return;
+  }
+  if (dpi->len == sizeof(dpi->buf) - 1)
+    d_print_flush(dpi);
+  dpi->buf[dpi->len++] = c;
+  dpi->last_char = c;
+}
+
+void d_append_buffer(d_print_info *dpi, const char *s, size_t l) {
+  if (dpi->demangle_failure)
+    return;
+  if (dpi->total + l > D_MAX_PRINT_LENGTH) {
+    d_print_error(dpi);
+    return;
+  }
+  while (l > 0) {
+    if (dpi->len == sizeof(dpi->buf) - 1)
+      d_print_flush(dpi);
+    size_t room = sizeof(dpi->buf) - 1 - dpi->len;
+    size_t n = l < room ? l : room;
+    memcpy(dpi->buf + dpi->len, s, n);
+    dpi->len += n;
+    dpi->total += n;
+    dpi->last_char = s[n - 1];
+    s += n;
+    l -= n;
+  }
+}
+
+inline void d_append_string(d_print_info *dpi, const char *s) {
+  d_append_buffer(dpi, s, strlen(s));
+}
+
+void d_append_num(d_print_info *dpi, long l) {
+  char buf[25];
+  snprintf(buf, sizeof buf, "%ld", l);
+  d_append_string(dpi, buf);
+}
+
+inline char d_last_char(const d_print_info *dpi) { return dpi->last_char; }
+
+inline const comp *d_left(const comp *dc) { return dc->u.s_binary.left; }
+inline const comp *d_right(const comp *dc) { return dc->u.s_binary.right; }
+
+void d_print_comp(d_print_info *dpi, const comp *dc);
+
+void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
+                  void *opaque) {
+  dpi->options = options;
+  dpi->len = 0;
+  dpi->last_char = '\0';
+  dpi->templates = nullptr;
+  dpi->modifiers = nullptr;
+  dpi->pack_index = 0;
+  dpi->flush_count = 0;
+  dpi->callback = callback;
+  dpi->opaque = opaque;
+  dpi->demangle_failure = 0;
+  dpi->depth = 0;
+  dpi->total = 0;
+}
+
+const comp *d_lookup_template_argument(d_print_info *dpi, const comp *dc) {
+  if (dpi->templates == nullptr) {
+    d_print_error(dpi);
+    return nullptr;
+  }
+  long i = dc->u.s_number.number;
+  const comp *a;
+  for (a = d_right(dpi->templates->template_decl); a != nullptr; a = d_right(a)) {
+    if (a->type != DEMANGLE_COMPONENT_TEMPLATE_ARGLIST)
+      return nullptr;
+    if (i <= 0)
+      break;
+    --i;
+  }
+  if (i != 0 || a == nullptr)
+    return nullptr;
+  return d_left(a);
+}
+
+const comp *d_index_template_argument(const comp *args, int i) {
+  const comp *a;
+  for (a = args; a != nullptr; a = d_right(a)) {
+    if (a->type != DEMANGLE_COMPONENT_TEMPLATE_ARGLIST)
+      return nullptr;
+    if (i <= 0)
+      break;
+    --i;
+  }
+  if (i != 0 || a == nullptr)
+    return nullptr;
+  return d_left(a);
+}
+
+// The argument pack that a pack expansion's pattern refers to, if any.
+const comp *d_find_pack(d_print_info *dpi, const comp *dc, int depth) {
+  if (dc == nullptr || depth > D_MAX_PRINT_DEPTH)
+    return nullptr;
+  switch (dc->type) {
+  case DEMANGLE_COMPONENT_TEMPLATE_PARAM: {
+    if (dpi->templates == nullptr)
+      return nullptr;
+    const comp *a = d_lookup_template_argument(dpi, dc);
+    if (a != nullptr && a->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST)
+      return a;
+    return nullptr;
+  }
+  case DEMANGLE_COMPONENT_PACK_EXPANSION:
+  case DEMANGLE_COMPONENT_NAME:
+  case DEMANGLE_COMPONENT_OPERATOR:
+  case DEMANGLE_COMPONENT_BUILTIN_TYPE:
+  case DEMANGLE_COMPONENT_SUB_STD:
+  case DEMANGLE_COMPONENT_CHARACTER:
+  case DEMANGLE_COMPONENT_FUNCTION_PARAM:
+  case DEMANGLE_COMPONENT_LAMBDA:
+  // These carry numbers, not children.
+  case DEMANGLE_COMPONENT_NUMBER:
+  case DEMANGLE_COMPONENT_UNNAMED_TYPE:
+  case DEMANGLE_COMPONENT_FIXED_TYPE:
+    return nullptr;
+  case DEMANGLE_COMPONENT_DEFAULT_ARG:
+    return d_find_pack(dpi, dc->u.s_unary_num.sub, depth + 1);
+  case DEMANGLE_COMPONENT_EXTENDED_OPERATOR:
+    return d_find_pack(dpi, dc->u.s_extended_operator.name, depth + 1);
+  case DEMANGLE_COMPONENT_CTOR:
+    return d_find_pack(dpi, dc->u.s_ctor.name, depth + 1);
+  case DEMANGLE_COMPONENT_DTOR:
+    return d_find_pack(dpi, dc->u.s_dtor.name, depth + 1);
+  default: {
+    const comp *a = d_find_pack(dpi, d_left(dc), depth + 1);
+    if (a != nullptr)
+      return a;
+    return d_find_pack(dpi, d_right(dc), depth + 1);
+  }
+  }
+}
+
+int d_pack_length(const comp *dc) {
+  int count = 0;
+  while (dc != nullptr && dc->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST &&
+         d_left(dc) != nullptr) {
+    ++count;
+    dc = d_right(dc);
+  }
+  return count;
+}
+
+void d_print_subexpr(d_print_info *dpi, const comp *dc) {
+  bool simple = dc != nullptr && (dc->type == DEMANGLE_COMPONENT_NAME ||
+                                  dc->type == DEMANGLE_COMPONENT_FUNCTION_PARAM);
+  if (!simple)
+    d_append_char(dpi, '(');
+  d_print_comp(dpi, dc);
+  if (!simple)
+    d_append_char(dpi, ')');
+}
+
+void d_print_java_identifier(d_print_info *dpi, const char *name, int len) {
+  const char *end = name + len;
+  for (const char *p = name; p < end; ++p) {
+    if (end - p > 3 && p[0] == '_' && p[1] == '_' && p[2] == 'U') {
+      unsigned long c = 0;
+      const char *q;
+      for (q = p + 3; q < end; ++q) {
+        int dig;
+        if (*q >= '0' && *q <= '9')
+          dig = *q - '0';
+        else if (*q >= 'A' && *q <= 'F')
+          dig = *q - 'A' + 10;
+        else if (*q >= 'a' && *q <= 'f')
+          dig = *q - 'a' + 10;
+        else
+          break;
+        c = c * 16 + dig;
+        if (c > 255)
+          break;
+      }
+      // Only a well-formed escape of one byte is decoded.
+      if (q < end && *q == '_' && q > p + 3 && c <= 255) {
+        d_append_char(dpi, (char)c);
+        p = q;
+        continue;
+      }
+    }
+    d_append_char(dpi, *p);
+  }
+}
+
+void d_print_mod_text(d_print_info *dpi, const comp *mod) {
+  switch (mod->type) {
+  case DEMANGLE_COMPONENT_RESTRICT:
+  case DEMANGLE_COMPONENT_RESTRICT_THIS:
+    d_append_string(dpi, " restrict");
+    return;
+  case DEMANGLE_COMPONENT_VOLATILE:
+  case DEMANGLE_COMPONENT_VOLATILE_THIS:
+    d_append_string(dpi, " volatile");
+    return;
+  case DEMANGLE_COMPONENT_CONST:
+  case DEMANGLE_COMPONENT_CONST_THIS:
+    d_append_string(dpi, " const");
+    return;
+  case DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL:
+    d_append_char(dpi, ' ');
+    d_print_comp(dpi, d_right(mod));
+    return;
+  case DEMANGLE_COMPONENT_POINTER:
+    // Java has no pointer syntax.
+    if ((dpi->options & DMGL_JAVA) == 0)
+      d_append_char(dpi, '*');
+    return;
+  case DEMANGLE_COMPONENT_REFERENCE:
+    d_append_char(dpi, '&');
+    return;
+  case DEMANGLE_COMPONENT_RVALUE_REFERENCE:
+    d_append_string(dpi, "&&");
+    return;
+  case DEMANGLE_COMPONENT_COMPLEX:
+    d_append_string(dpi, "complex ");
+    return;
+  case DEMANGLE_COMPONENT_IMAGINARY:
+    d_append_string(dpi, "imaginary ");
+    return;
+  case DEMANGLE_COMPONENT_PTRMEM_TYPE:
+    if (d_last_char(dpi) != '(')
+      d_append_char(dpi, ' ');
+    d_print_comp(dpi, d_left(mod));
+    d_append_string(dpi, "::*");
+    return;
+  case DEMANGLE_COMPONENT_TYPED_NAME:
+    d_print_comp(dpi, d_left(mod));
+    return;
+  case DEMANGLE_COMPONENT_VECTOR_TYPE:
+    d_append_string(dpi, " __vector(");
+    d_print_comp(dpi, d_left(mod));
+    d_append_char(dpi, ')');
+    return;
+  default:
+    d_print_comp(dpi, mod);
+    return;
+  }
+}
+
+void d_print_function_type(d_print_info *dpi, const comp *dc, d_print_mod *mods);
+void d_print_array_type(d_print_info *dpi, const comp *dc, d_print_mod *mods);
+
+void d_print_mod_list(d_print_info *dpi, d_print_mod *mods, int suffix) {
+  for (; mods != nullptr && !d_print_saw_error(dpi); mods = mods->next) {
+    if (mods->printed || (!suffix && is_this_qualifier(mods->mod)))
+      continue;
+    mods->printed = 1;
+    d_print_template *hold_dpt = dpi->templates;
+    dpi->templates = mods->templates;
+    const comp *mod = mods->mod;
+    if (mod->type == DEMANGLE_COMPONENT_FUNCTION_TYPE) {
+      d_print_function_type(dpi, mod, mods->next);
+      dpi->templates = hold_dpt;
+      return;
+    }
+    if (mod->type == DEMANGLE_COMPONENT_ARRAY_TYPE) {
+      d_print_array_type(dpi, mod, mods->next);
+      dpi->templates = hold_dpt;
+      return;
+    }
+    if (mod->type == DEMANGLE_COMPONENT_LOCAL_NAME) {
+      // The qualifiers on the right have been pulled off already; the left
+      // must not see any modifiers.
+      d_print_mod *hold_modifiers = dpi->modifiers;
+      dpi->modifiers = nullptr;
+      d_print_comp(dpi, d_left(mod));
+      dpi->modifiers = hold_modifiers;
+      if ((dpi->options & DMGL_JAVA) == 0)
+        d_append_string(dpi, "::");
+      else
+        d_append_char(dpi, '.');
+      const comp *dc = d_right(mod);
+      if (dc != nullptr && dc->type == DEMANGLE_COMPONENT_DEFAULT_ARG) {
+        d_append_string(dpi, "{default arg#");
+        d_append_num(dpi, dc->u.s_unary_num.num + 1);
+        d_append_string(dpi, "}::");
+        dc = dc->u.s_unary_num.sub;
+      }
+      while (is_this_qualifier(dc))
+        dc = d_left(dc);
+      d_print_comp(dpi, dc);
+      dpi->templates = hold_dpt;
+      return;
+    }
+    d_print_mod_text(dpi, mod);
+    dpi->templates = hold_dpt;
+  }
+}
+
+void d_print_function_type(d_print_info *dpi, const comp *dc, d_print_mod *mods) {
+  bool need_paren = false, need_space = false;
+  for (d_print_mod *p = mods; p != nullptr; p = p->next) {
+    if (p->printed)
+      break;
+    switch (p->mod->type) {
+    case DEMANGLE_COMPONENT_POINTER:
+    case DEMANGLE_COMPONENT_REFERENCE:
+    case DEMANGLE_COMPONENT_RVALUE_REFERENCE:
+      need_paren = true;
+      break;
+    case DEMANGLE_COMPONENT_RESTRICT:
+    case DEMANGLE_COMPONENT_VOLATILE:
+    case DEMANGLE_COMPONENT_CONST:
+    case DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL:
+    case DEMANGLE_COMPONENT_COMPLEX:
+    case DEMANGLE_COMPONENT_IMAGINARY:
+    case DEMANGLE_COMPONENT_PTRMEM_TYPE:
+      need_space = true;
+      need_paren = true;
+      break;
+    default:
+      break;
+    }
+    if (need_paren)
+      break;
+  }
+  if (need_paren) {
+    if (!need_space && d_last_char(dpi) != '(' && d_last_char(dpi) != '*')
+      need_space = true;
+    if (need_space && d_last_char(dpi) != ' ')
+      d_append_char(dpi, ' ');
+    d_append_char(dpi, '(');
+  }
+  d_print_mod *hold_modifiers = dpi->modifiers;
+  dpi->modifiers = nullptr;
+  d_print_mod_list(dpi, mods, 0);
+  if (need_paren)
+    d_append_char(dpi, ')');
+  d_append_char(dpi, '(');
+  if (d_right(dc) != nullptr)
+    d_print_comp(dpi, d_right(dc));
+  d_append_char(dpi, ')');
+  d_print_mod_list(dpi, mods, 1);
+  dpi->modifiers = hold_modifiers;
+}
+
+void d_print_array_type(d_print_info *dpi, const comp *dc, d_print_mod *mods) {
+  bool need_space = true;
+  if (mods != nullptr) {
+    bool need_paren = false;
+    for (d_print_mod *p = mods; p != nullptr; p = p->next) {
+      if (!p->printed) {
+        if (p->mod->type == DEMANGLE_COMPONENT_ARRAY_TYPE)
+          need_space = false;
+        else
+          need_paren = true;
+        break;
+      }
+    }
+    if (need_paren)
+      d_append_string(dpi, " (");
+    d_print_mod_list(dpi, mods, 0);
+    if (need_paren)
+      d_append_char(dpi, ')');
+  }
+  if (need_space)
+    d_append_char(dpi, ' ');
+  d_append_char(dpi, '[');
+  if (d_left(dc) != nullptr)
+    d_print_comp(dpi, d_left(dc));
+  d_append_char(dpi, ']');
+}
+
+void d_print_expr_op(d_print_info *dpi, const comp *dc) {
+  if (dc != nullptr && dc->type == DEMANGLE_COMPONENT_OPERATOR)
+    d_append_buffer(dpi, dc->u.s_operator.op->name, dc->u.s_operator.op->len);
+  else
+    d_print_comp(dpi, dc);
+}
+
+void d_print_cast(d_print_info *dpi, const comp *dc) {
+  const comp *type = d_left(dc);
+  if (type == nullptr || type->type != DEMANGLE_COMPONENT_TEMPLATE) {
+    d_print_comp(dpi, type);
+    return;
+  }
+  // The template's own parameters may appear in its name.
+  d_print_mod *hold_dpm = dpi->modifiers;
+  dpi->modifiers = nullptr;
+  d_print_template dpt;
+  dpt.next = dpi->templates;
+  dpi->templates = &dpt;
+  dpt.template_decl = type;
+  d_print_comp(dpi, d_left(type));
+  dpi->templates = dpt.next;
+  if (d_last_char(dpi) == '<')
+    d_append_char(dpi, ' ');
+  d_append_char(dpi, '<');
+  d_print_comp(dpi, d_right(type));
+  if (d_last_char(dpi) == '>')
+    d_append_char(dpi, ' ');
+  d_append_char(dpi, '>');
+  dpi->modifiers = hold_dpm;
+}
+
+void d_print_typed_name(d_print_info *dpi, const comp *dc) {
+  // The name goes down to the type, which prints it where the declarator
+  // goes; so do the qualifiers of the implicit object parameter.
+  d_print_mod adpm[4];
+  d_print_mod *hold_modifiers = dpi->modifiers;
+  dpi->modifiers = nullptr;
+  unsigned i = 0;
+  const comp *typed_name = d_left(dc);
+  while (typed_name != nullptr) {
+    if (i >= 4) {
+      d_print_error(dpi);
+      dpi->modifiers = hold_modifiers;
+      return;
+    }
+    adpm[i].next = dpi->modifiers;
+    dpi->modifiers = &adpm[i];
+    adpm[i].mod = typed_name;
+    adpm[i].printed = 0;
+    adpm[i].templates = dpi->templates;
+    ++i;
+    if (!is_this_qualifier(typed_name))
+      break;
+    typed_name = d_left(typed_name);
+  }
+  if (typed_name == nullptr) {
+    d_print_error(dpi);
+    dpi->modifiers = hold_modifiers;
+    return;
+  }
+  d_print_template dpt;
+  bool is_template = typed_name->type == DEMANGLE_COMPONENT_TEMPLATE;
+  if (is_template) {
+    dpt.next = dpi->templates;
+    dpi->templates = &dpt;
+    dpt.template_decl = typed_name;
+  }
+  // A class local to a function may carry the qualifiers on its right.
+  if (typed_name->type == DEMANGLE_COMPONENT_LOCAL_NAME) {
+    const comp *local_name = d_right(typed_name);
+    if (local_name != nullptr && local_name->type == DEMANGLE_COMPONENT_DEFAULT_ARG)
+      local_name = local_name->u.s_unary_num.sub;
+    while (is_this_qualifier(local_name)) {
+      if (i >= 4) {
+        d_print_error(dpi);
+        if (is_template)
+          dpi->templates = dpt.next;
+        dpi->modifiers = hold_modifiers;
+        return;
+      }
+      adpm[i] = adpm[i - 1];
+      adpm[i].next = &adpm[i - 1];
+      dpi->modifiers = &adpm[i];
+      adpm[i - 1].mod = local_name;
+      adpm[i - 1].printed = 0;
+      adpm[i - 1].templates = dpi->templates;
+      ++i;
+      local_name = d_left(local_name);
+    }
+  }
+  d_print_comp(dpi, d_right(dc));
+  if (is_template)
+    dpi->templates = dpt.next;
+  while (i > 0) {
+    --i;
+    if (!adpm[i].printed) {
+      d_append_char(dpi, ' ');
+      d_print_mod_text(dpi, adpm[i].mod);
+    }
+  }
+  dpi->modifiers = hold_modifiers;
+}
+
+void d_print_array(d_print_info *dpi, const comp *dc) {
+  // The qualifiers of an array apply to its elements; they are printed
+  // after the element type and before the brackets.
+  d_print_mod adpm[4];
+  d_print_mod *hold_modifiers = dpi->modifiers;
+  adpm[0].next = hold_modifiers;
+  dpi->modifiers = &adpm[0];
+  adpm[0].mod = dc;
+  adpm[0].printed = 0;
+  adpm[0].templates = dpi->templates;
+  unsigned i = 1;
+  for (d_print_mod *pdpm = hold_modifiers; pdpm != nullptr; pdpm = pdpm->next) {
+    if (pdpm->printed)
+      continue;
+    ctype t = pdpm->mod->type;
+    if (t != DEMANGLE_COMPONENT_RESTRICT && t != DEMANGLE_COMPONENT_VOLATILE &&
+        t != DEMANGLE_COMPONENT_CONST)
+      break;
+    if (i >= 4) {
+      d_print_error(dpi);
+      dpi->modifiers = hold_modifiers;
+      return;
+    }
+    adpm[i] = *pdpm;
+    adpm[i].next = dpi->modifiers;
+    dpi->modifiers = &adpm[i];
+    pdpm->printed = 1;
+    ++i;
+  }
+  d_print_comp(dpi, d_right(dc));
+  dpi->modifiers = hold_modifiers;
+  if (adpm[0].printed)
+    return;
+  while (i > 1) {
+    --i;
+    d_print_mod_text(dpi, adpm[i].mod);
+  }
+  d_print_array_type(dpi, dc, dpi->modifiers);
+}
+
+void d_print_modifier(d_print_info *dpi, const comp *dc) {
+  if (dc->type == DEMANGLE_COMPONENT_RESTRICT || dc->type == DEMANGLE_COMPONENT_VOLATILE ||
+      dc->type == DEMANGLE_COMPONENT_CONST) {
+    // A qualifier repeated by substitutions is written once.
+    for (d_print_mod *p = dpi->modifiers; p != nullptr; p = p->next) {
+      if (p->printed)
+        continue;
+      ctype t = p->mod->type;
+      if (t != DEMANGLE_COMPONENT_RESTRICT && t != DEMANGLE_COMPONENT_VOLATILE &&
+          t != DEMANGLE_COMPONENT_CONST)
+        break;
+      if (t == dc->type) {
+        d_print_comp(dpi, d_left(dc));
+        return;
+      }
+    }
+  }
+  d_print_mod dpm;
+  dpm.next = dpi->modifiers;
+  dpi->modifiers = &dpm;
+  dpm.mod = dc;
+  dpm.printed = 0;
+  dpm.templates = dpi->templates;
+  bool right_is_type = dc->type == DEMANGLE_COMPONENT_PTRMEM_TYPE ||
+                       dc->type == DEMANGLE_COMPONENT_VECTOR_TYPE;
+  d_print_comp(dpi, right_is_type ? d_right(dc) : d_left(dc));
+  if (!dpm.printed)
+    d_print_mod_text(dpi, dc);
+  dpi->modifiers = dpm.next;
+}
+
+void d_print_template_comp(d_print_info *dpi, const comp *dc) {
+  d_print_mod *hold_dpm = dpi->modifiers;
+  dpi->modifiers = nullptr;
+  const comp *dcl = d_left(dc);
+  if ((dpi->options & DMGL_JAVA) != 0 && dcl != nullptr &&
+      dcl->type == DEMANGLE_COMPONENT_NAME && dcl->u.s_name.len == 6 &&
+      strncmp(dcl->u.s_name.s, "JArray", 6) == 0) {
+    // Java arrays print as TYPE[].
+    d_print_comp(dpi, d_right(dc));
+    d_append_string(dpi, "[]");
+  } else {
+    d_print_comp(dpi, dcl);
+    if (d_last_char(dpi) == '<')
+      d_append_char(dpi, ' ');
+    d_append_char(dpi, '<');
+    d_print_comp(dpi, d_right(dc));
+    // Two '>' in a row would read as a shift operator.
+    if (d_last_char(dpi) == '>')
+      d_append_char(dpi, ' ');
+    d_append_char(dpi, '>');
+  }
+  dpi->modifiers = hold_dpm;
+}
+
+void d_print_template_param(d_print_info *dpi, const comp *dc) {
+  if (dpi->templates == nullptr) {
+    d_print_error(dpi);
+    return;
+  }
+  const comp *a = d_lookup_template_argument(dpi, dc);
+  if (a != nullptr && a->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST)
+    a = d_index_template_argument(a, dpi->pack_index);
+  if (a == nullptr) {
+    d_print_error(dpi);
+    return;
+  }
+  // The argument is printed in the scope of the enclosing templates only.
+  d_print_template *hold_dpt = dpi->templates;
+  dpi->templates = hold_dpt->next;
+  d_print_comp(dpi, a);
+  dpi->templates = hold_dpt;
+}
+
+void d_print_literal(d_print_info *dpi, const comp *dc) {
+  const comp *type = d_left(dc);
+  const comp *value = d_right(dc);
+  if (type == nullptr || value == nullptr) {
+    d_print_error(dpi);
+    return;
+  }
+  d_builtin_type_print tp = D_PRINT_DEFAULT;
+  if (type->type == DEMANGLE_COMPONENT_BUILTIN_TYPE) {
+    tp = type->u.s_builtin.type->print;
+    switch (tp) {
+    case D_PRINT_INT:
+    case D_PRINT_UNSIGNED:
+    case D_PRINT_LONG:
+    case D_PRINT_UNSIGNED_LONG:
+    case D_PRINT_LONG_LONG:
+    case D_PRINT_UNSIGNED_LONG_LONG:
+      if (value->type == DEMANGLE_COMPONENT_NAME) {
+        if (dc->type == DEMANGLE_COMPONENT_LITERAL_NEG)
+          d_append_char(dpi, '-');
+        d_print_comp(dpi, value);
+        static const char *const suffix[] = {"", "u", "l", "ul", "ll", "ull"};
+        d_append_string(dpi, suffix[tp - D_PRINT_INT]);
+        return;
+      }
+      break;
+    case D_PRINT_BOOL:
+      if (value->type == DEMANGLE_COMPONENT_NAME && value->u.s_name.len == 1 &&
+          dc->type == DEMANGLE_COMPONENT_LITERAL) {
+        if (value->u.s_name.s[0] == '0') {
+          d_append_string(dpi, "false");
+          return;
+        }
+        if (value->u.s_name.s[0] == '1') {
+          d_append_string(dpi, "true");
+          return;
+        }
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  d_append_char(dpi, '(');
+  d_print_comp(dpi, type);
+  d_append_char(dpi, ')');
+  if (dc->type == DEMANGLE_COMPONENT_LITERAL_NEG)
+    d_append_char(dpi, '-');
+  if (tp == D_PRINT_FLOAT)
+    d_append_char(dpi, '[');
+  d_print_comp(dpi, value);
+  if (tp == D_PRINT_FLOAT)
+    d_append_char(dpi, ']');
+}
+
+void d_print_pack_expansion(d_print_info *dpi, const comp *dc) {
+  const comp *a = d_find_pack(dpi, d_left(dc), 0);
+  if (a == nullptr) {
+    // Only function parameter packs: print the pattern and "...".
+    d_print_subexpr(dpi, d_left(dc));
+    d_append_string(dpi, "...");
+    return;
+  }
+  int len = d_pack_length(a);
+  int hold_index = dpi->pack_index;
+  for (int i = 0; i < len; ++i) {
+    dpi->pack_index = i;
+    d_print_comp(dpi, d_left(dc));
+    if (i < len - 1)
+      d_append_string(dpi, ", ");
+  }
+  dpi->pack_index = hold_index;
+}
+
+void d_print_expression(d_print_info *dpi, const comp *dc) {
+  const comp *op = d_left(dc);
+  const comp *args = d_right(dc);
+  if (op == nullptr || args == nullptr) {
+    d_print_error(dpi);
+    return;
+  }
+  switch (dc->type) {
+  case DEMANGLE_COMPONENT_UNARY:
+    if (op->type != DEMANGLE_COMPONENT_CAST)
+      d_print_expr_op(dpi, op);
+    else {
+      d_append_char(dpi, '(');
+      d_print_cast(dpi, op);
+      d_append_char(dpi, ')');
+    }
+    d_print_subexpr(dpi, args);
+    return;
+  case DEMANGLE_COMPONENT_BINARY: {
+    if (args->type != DEMANGLE_COMPONENT_BINARY_ARGS) {
+      d_print_error(dpi);
+      return;
+    }
+    const char *code =
+        op->type == DEMANGLE_COMPONENT_OPERATOR ? op->u.s_operator.op->code : "";
+    // A '>' inside template arguments would close them.
+    bool paren = op->type == DEMANGLE_COMPONENT_OPERATOR && op->u.s_operator.op->len == 1 &&
+                 op->u.s_operator.op->name[0] == '>';
+    if (paren)
+      d_append_char(dpi, '(');
+    d_print_subexpr(dpi, d_left(args));
+    if (strcmp(code, "ix") == 0) {
+      d_append_char(dpi, '[');
+      d_print_comp(dpi, d_right(args));
+      d_append_char(dpi, ']');
+    } else {
+      if (strcmp(code, "cl") != 0)
+        d_print_expr_op(dpi, op);
+      d_print_subexpr(dpi, d_right(args));
+    }
+    if (paren)
+      d_append_char(dpi, ')');
+    return;
+  }
+  default: { // ternary
+    if (args->type != DEMANGLE_COMPONENT_TRINARY_ARG1 || d_right(args) == nullptr ||
+        d_right(args)->type != DEMANGLE_COMPONENT_TRINARY_ARG2) {
+      d_print_error(dpi);
+      return;
+    }
+    d_print_subexpr(dpi, d_left(args));
+    d_print_expr_op(dpi, op);
+    d_print_subexpr(dpi, d_left(d_right(args)));
+    d_append_string(dpi, " : ");
+    d_print_subexpr(dpi, d_right(d_right(args)));
+    return;
+  }
+  }
+}
+
+void d_print_list(d_print_info *dpi, const comp *dc) {
+  if (d_left(dc) != nullptr)
+    d_print_comp(dpi, d_left(dc));
+  if (d_right(dc) == nullptr)
+    return;
+  // Keep the separator in the buffer so that it can be taken back when
+  // the rest (an empty pack) prints nothing.
+  if (dpi->len >= sizeof(dpi->buf) - 2)
+    d_print_flush(dpi);
+  d_append_string(dpi, ", ");
+  size_t len = dpi->len;
+  unsigned long flush_count = dpi->flush_count;
+  d_print_comp(dpi, d_right(dc));
+  if (dpi->flush_count == flush_count && dpi->len == len && !d_print_saw_error(dpi)) {
+    dpi->len -= 2;
+    dpi->total -= 2;
+  }
+}
+
+void d_print_comp_inner(d_print_info *dpi, const comp *dc) {
+  switch (dc->type) {
+  case DEMANGLE_COMPONENT_NAME:
+    if ((dpi->options & DMGL_JAVA) == 0)
+      d_append_buffer(dpi, dc->u.s_name.s, dc->u.s_name.len);
+    else
+      d_print_java_identifier(dpi, dc->u.s_name.s, dc->u.s_name.len);
+    return;
+  case DEMANGLE_COMPONENT_QUAL_NAME:
+  case DEMANGLE_COMPONENT_LOCAL_NAME:
+    d_print_comp(dpi, d_left(dc));
+    if ((dpi->options & DMGL_JAVA) == 0)
+      d_append_string(dpi, "::");
+    else
+      d_append_char(dpi, '.');
+    d_print_comp(dpi, d_right(dc));
+    return;
+  case DEMANGLE_COMPONENT_TYPED_NAME:
+    d_print_typed_name(dpi, dc);
+    return;
+  case DEMANGLE_COMPONENT_TEMPLATE:
+    d_print_template_comp(dpi, dc);
+    return;
+  case DEMANGLE_COMPONENT_TEMPLATE_PARAM:
+    d_print_template_param(dpi, dc);
+    return;
+  case DEMANGLE_COMPONENT_FUNCTION_PARAM:
+    d_append_string(dpi, "{parm#");
+    d_append_num(dpi, dc->u.s_number.number + 1);
+    d_append_char(dpi, '}');
+    return;
+  case DEMANGLE_COMPONENT_CTOR:
+    d_print_comp(dpi, dc->u.s_ctor.name);
+    return;
+  case DEMANGLE_COMPONENT_DTOR:
+    d_append_char(dpi, '~');
+    d_print_comp(dpi, dc->u.s_dtor.name);
+    return;
+  case DEMANGLE_COMPONENT_VTABLE:
+    d_append_string(dpi, "vtable for ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_VTT:
+    d_append_string(dpi, "VTT for ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_CONSTRUCTION_VTABLE:
+    d_append_string(dpi, "construction vtable for ");
+    d_print_comp(dpi, d_left(dc));
+    d_append_string(dpi, "-in-");
+    d_print_comp(dpi, d_right(dc));
+    return;
+  case DEMANGLE_COMPONENT_TYPEINFO:
+    d_append_string(dpi, "typeinfo for ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_TYPEINFO_NAME:
+    d_append_string(dpi, "typeinfo name for ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_TYPEINFO_FN:
+    d_append_string(dpi, "typeinfo fn for ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_THUNK:
+    d_append_string(dpi, "non-virtual thunk to ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_VIRTUAL_THUNK:
+    d_append_string(dpi, "virtual thunk to ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_COVARIANT_THUNK:
+    d_append_string(dpi, "covariant return thunk to ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_JAVA_CLASS:
+    d_append_string(dpi, "java Class for ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_GUARD:
+    d_append_string(dpi, "guard variable for ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_REFTEMP:
+    d_append_string(dpi, "reference temporary for ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_HIDDEN_ALIAS:
+    d_append_string(dpi, "hidden alias for ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_SUB_STD:
+    d_append_buffer(dpi, dc->u.s_string.string, dc->u.s_string.len);
+    return;
+  case DEMANGLE_COMPONENT_RESTRICT:
+  case DEMANGLE_COMPONENT_VOLATILE:
+  case DEMANGLE_COMPONENT_CONST:
+  case DEMANGLE_COMPONENT_RESTRICT_THIS:
+  case DEMANGLE_COMPONENT_VOLATILE_THIS:
+  case DEMANGLE_COMPONENT_CONST_THIS:
+  case DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL:
+  case DEMANGLE_COMPONENT_POINTER:
+  case DEMANGLE_COMPONENT_REFERENCE:
+  case DEMANGLE_COMPONENT_RVALUE_REFERENCE:
+  case DEMANGLE_COMPONENT_COMPLEX:
+  case DEMANGLE_COMPONENT_IMAGINARY:
+  case DEMANGLE_COMPONENT_PTRMEM_TYPE:
+  case DEMANGLE_COMPONENT_VECTOR_TYPE:
+    d_print_modifier(dpi, dc);
+    return;
+  case DEMANGLE_COMPONENT_BUILTIN_TYPE:
+    if ((dpi->options & DMGL_JAVA) == 0)
+      d_append_buffer(dpi, dc->u.s_builtin.type->name, dc->u.s_builtin.type->len);
+    else
+      d_append_buffer(dpi, dc->u.s_builtin.type->java_name,
+                      dc->u.s_builtin.type->java_len);
+    return;
+  case DEMANGLE_COMPONENT_VENDOR_TYPE:
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_FUNCTION_TYPE: {
+    if ((dpi->options & DMGL_RET_POSTFIX) != 0)
+      d_print_function_type(dpi, dc, dpi->modifiers);
+    if (d_left(dc) != nullptr) {
+      // The return type is a modifier of the function; a pointer to this
+      // function type prints the whole declarator inside it.
+      d_print_mod dpm;
+      dpm.next = dpi->modifiers;
+      dpi->modifiers = &dpm;
+      dpm.mod = dc;
+      dpm.printed = 0;
+      dpm.templates = dpi->templates;
+      d_print_comp(dpi, d_left(dc));
+      dpi->modifiers = dpm.next;
+      if (dpm.printed)
+        return;
+      if ((dpi->options & DMGL_RET_POSTFIX) == 0)
+        d_append_char(dpi, ' ');
+    }
+    if ((dpi->options & DMGL_RET_POSTFIX) == 0)
+      d_print_function_type(dpi, dc, dpi->modifiers);
+    return;
+  }
+  case DEMANGLE_COMPONENT_ARRAY_TYPE:
+    d_print_array(dpi, dc);
+    return;
+  case DEMANGLE_COMPONENT_FIXED_TYPE:
+    if (dc->u.s_fixed.sat)
+      d_append_string(dpi, "_Sat ");
+    if (dc->u.s_fixed.length == nullptr) {
+      d_print_error(dpi);
+      return;
+    }
+    // "int" is the default length and is not written.
+    if (dc->u.s_fixed.length->type != DEMANGLE_COMPONENT_BUILTIN_TYPE ||
+        dc->u.s_fixed.length->u.s_builtin.type != &cplus_demangle_builtin_types['i' - 'a']) {
+      d_print_comp(dpi, dc->u.s_fixed.length);
+      d_append_char(dpi, ' ');
+    }
+    d_append_string(dpi, dc->u.s_fixed.accum ? "_Accum" : "_Fract");
+    return;
+  case DEMANGLE_COMPONENT_ARGLIST:
+  case DEMANGLE_COMPONENT_TEMPLATE_ARGLIST:
+    d_print_list(dpi, dc);
+    return;
+  case DEMANGLE_COMPONENT_OPERATOR: {
+    const demangle_operator_info *op = dc->u.s_operator.op;
+    d_append_string(dpi, "operator");
+    if (is_lower(op->name[0]))
+      d_append_char(dpi, ' ');
+    d_append_buffer(dpi, op->name, op->len);
+    return;
+  }
+  case DEMANGLE_COMPONENT_EXTENDED_OPERATOR:
+    d_append_string(dpi, "operator ");
+    d_print_comp(dpi, dc->u.s_extended_operator.name);
+    return;
+  case DEMANGLE_COMPONENT_CAST:
+    d_append_string(dpi, "operator ");
+    d_print_cast(dpi, dc);
+    return;
+  case DEMANGLE_COMPONENT_UNARY:
+  case DEMANGLE_COMPONENT_BINARY:
+  case DEMANGLE_COMPONENT_TRINARY:
+    d_print_expression(dpi, dc);
+    return;
+  case DEMANGLE_COMPONENT_LITERAL:
+  case DEMANGLE_COMPONENT_LITERAL_NEG:
+    d_print_literal(dpi, dc);
+    return;
+  case DEMANGLE_COMPONENT_JAVA_RESOURCE:
+    d_append_string(dpi, "java resource ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_COMPOUND_NAME:
+    d_print_comp(dpi, d_left(dc));
+    d_print_comp(dpi, d_right(dc));
+    return;
+  case DEMANGLE_COMPONENT_CHARACTER:
+    d_append_char(dpi, (char)dc->u.s_character.character);
+    return;
+  case DEMANGLE_COMPONENT_NUMBER:
+    d_append_num(dpi, dc->u.s_number.number);
+    return;
+  case DEMANGLE_COMPONENT_DECLTYPE:
+    d_append_string(dpi, "decltype (");
+    d_print_comp(dpi, d_left(dc));
+    d_append_char(dpi, ')');
+    return;
+  case DEMANGLE_COMPONENT_GLOBAL_CONSTRUCTORS:
+    d_append_string(dpi, "global constructors keyed to ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_GLOBAL_DESTRUCTORS:
+    d_append_string(dpi, "global destructors keyed to ");
+    d_print_comp(dpi, d_left(dc));
+    return;
+  case DEMANGLE_COMPONENT_LAMBDA:
+    d_append_string(dpi, "{lambda(");
+    d_print_comp(dpi, dc->u.s_unary_num.sub);
+    d_append_string(dpi, ")#");
+    d_append_num(dpi, dc->u.s_unary_num.num + 1);
+    d_append_char(dpi, '}');
+    return;
+  case DEMANGLE_COMPONENT_UNNAMED_TYPE:
+    d_append_string(dpi, "{unnamed type#");
+    d_append_num(dpi, dc->u.s_number.number + 1);
+    d_append_char(dpi, '}');
+    return;
+  case DEMANGLE_COMPONENT_PACK_EXPANSION:
+    d_print_pack_expansion(dpi, dc);
+    return;
+  default:
+    d_print_error(dpi);
+    return;
+  }
+}
+
+void d_print_comp(d_print_info *dpi, const comp *dc) {
+  if (dc == nullptr || dpi->depth >= D_MAX_PRINT_DEPTH) {
+    d_print_error(dpi);
+    return;
+  }
+  if (d_print_saw_error(dpi))
+    return;
+  ++dpi->depth;
+  d_print_comp_inner(dpi, dc);
+  --dpi->depth;
+}
+
+// Work space of one demangling; small names keep it on the stack.
+struct d_work_space {
+  enum { INLINE_COMPS = 512 };
+  comp inline_comps[INLINE_COMPS];
+  comp *inline_subs[INLINE_COMPS / 2];
+  comp *heap_comps = nullptr;
+  comp **heap_subs = nullptr;
+
+  bool attach(d_info *di) {
+    if (di->num_comps <= INLINE_COMPS) {
+      di->comps = inline_comps;
+      di->subs = inline_subs;
+      return true;
+    }
+    heap_comps = (comp *)malloc(sizeof(comp) * (size_t)di->num_comps);
+    heap_subs = (comp **)malloc(sizeof(comp *) * (size_t)(di->num_subs + 1));
+    di->comps = heap_comps;
+    di->subs = heap_subs;
+    return heap_comps != nullptr && heap_subs != nullptr;
+  }
+  ~d_work_space() {
+    free(heap_comps);
+    free(heap_subs);
+  }
+};
+
+enum d_top_kind { DCT_TYPE, DCT_MANGLED, DCT_GLOBAL_CTORS, DCT_GLOBAL_DTORS };
+
+bool d_classify(const char *mangled, int options, d_top_kind *kind) {
+  if (mangled[0] == '_' && mangled[1] == 'Z')
+    *kind = DCT_MANGLED;
+  else if (strncmp(mangled, "_GLOBAL_", 8) == 0 &&
+           (mangled[8] == '.' || mangled[8] == '_' || mangled[8] == '$') &&
+           (mangled[9] == 'D' || mangled[9] == 'I') && mangled[10] == '_')
+    *kind = mangled[9] == 'I' ? DCT_GLOBAL_CTORS : DCT_GLOBAL_DTORS;
+  else if ((options & DMGL_TYPES) != 0)
+    *kind = DCT_TYPE;
+  else
+    return false;
+  return true;
+}
+
+// The name after a "_GLOBAL_" prefix: an encoding when it is mangled, else
+// the text itself.
+comp *d_global_name(d_info *di) {
+  if (d_peek_char(di) != '_' || d_peek_next_char(di) != 'Z')
+    return d_make_name(di, di->n, (int)(di->send - di->n));
+  d_advance(di, 2);
+  return d_encoding(di, 0);
+}
+
+int d_demangle_callback(const char *mangled, int options, demangle_callbackref callback,
+                        void *opaque) {
+  d_top_kind kind;
+  if (mangled == nullptr || !d_classify(mangled, options, &kind))
+    return 0;
+  d_info di;
+  cplus_demangle_init_info(mangled, options, strlen(mangled), &di);
+  d_work_space space;
+  if (!space.attach(&di))
+    return 0;
+  comp *dc;
+  switch (kind) {
+  case DCT_TYPE:
+    dc = cplus_demangle_type(&di);
+    break;
+  case DCT_MANGLED:
+    dc = cplus_demangle_mangled_name(&di, 1);
+    break;
+  default:
+    d_advance(&di, 11);
+    dc = d_make_comp(&di,
+                     kind == DCT_GLOBAL_CTORS ? DEMANGLE_COMPONENT_GLOBAL_CONSTRUCTORS
+                                              : DEMANGLE_COMPONENT_GLOBAL_DESTRUCTORS,
+                     d_global_name(&di), nullptr);
+    di.n = di.send;
+    break;
+  }
+  if ((options & DMGL_PARAMS) != 0 && d_peek_char(&di) != '\0')
+    dc = nullptr;
+  if (dc == nullptr)
+    return 0;
+  return cplus_demangle_print_callback(options, dc, callback, opaque);
+}
+
+char *d_demangle(const char *mangled, int options) {
+  d_growable_string dgs;
+  d_growable_string_init(&dgs, 0);
+  if (!d_demangle_callback(mangled, options, d_growable_string_callback_adapter, &dgs)) {
+    free(dgs.buf);
+    return nullptr;
+  }
+  if (dgs.allocation_failure)
+    return nullptr;
+  return dgs.buf;
+}
+
+// Walks a tree of a constructor or destructor name to its kind.
+void is_ctor_or_dtor(const char *mangled, int *ctor_kind, int *dtor_kind) {
+  *ctor_kind = 0;
+  *dtor_kind = 0;
+  if (mangled == nullptr)
+    return;
+  d_info di;
+  cplus_demangle_init_info(mangled, zuk_v3_demangling, strlen(mangled), &di);
+  d_work_space space;
+  if (!space.attach(&di))
+    return;
+  const comp *dc = cplus_demangle_mangled_name(&di, 1);
+  while (dc != nullptr) {
+    switch (dc->type) {
+    case DEMANGLE_COMPONENT_TYPED_NAME:
+    case DEMANGLE_COMPONENT_TEMPLATE:
+    case DEMANGLE_COMPONENT_RESTRICT_THIS:
+    case DEMANGLE_COMPONENT_VOLATILE_THIS:
+    case DEMANGLE_COMPONENT_CONST_THIS:
+      dc = d_left(dc);
+      break;
+    case DEMANGLE_COMPONENT_QUAL_NAME:
+    case DEMANGLE_COMPONENT_LOCAL_NAME:
+      dc = d_right(dc);
+      break;
+    case DEMANGLE_COMPONENT_CTOR:
+      *ctor_kind = dc->u.s_ctor.kind;
+      return;
+    case DEMANGLE_COMPONENT_DTOR:
+      *dtor_kind = dc->u.s_dtor.kind;
+      return;
+    default:
+      return;
+    }
+  }
+}
+
+} // namespace
+
+extern "C" {
+
+int cplus_demangle_print_callback(int options, const struct demangle_component *dc,
+                                  demangle_callbackref callback, void *opaque) {
+  d_print_info dpi;
+  d_print_init(&dpi, options, callback, opaque);
+  d_print_comp(&dpi, dc);
+  d_print_flush(&dpi);
+  return !d_print_saw_error(&dpi);
+}
+
+char *cplus_demangle_print(int options, const struct demangle_component *dc,
+                           int estimate, size_t *palc) {
+  d_growable_string dgs;
+  d_growable_string_init(&dgs, estimate > 0 ? (size_t)estimate : 0);
+  if (!cplus_demangle_print_callback(options, dc, d_growable_string_callback_adapter,
+                                     &dgs)) {
+    free(dgs.buf);
+    *palc = 0;
+    return nullptr;
+  }
+  *palc = dgs.allocation_failure ? 1 : dgs.alc;
+  return dgs.buf;
+}
+
+struct demangle_component *cplus_demangle_v3_components(const char *mangled,
+                                                        int options, void **mem) {
+  int type;
+  if (mangled == nullptr || mem == nullptr)
+    return nullptr;
+  if (mangled[0] == '_' && mangled[1] == 'Z')
+    type = 0;
+  else if ((options & DMGL_TYPES) != 0)
+    type = 1;
+  else
+    return nullptr;
+  d_info di;
+  cplus_demangle_init_info(mangled, options, strlen(mangled), &di);
+  di.comps = (comp *)malloc(sizeof(comp) * (size_t)(di.num_comps > 0 ? di.num_comps : 1));
+  di.subs = (comp **)malloc(sizeof(comp *) * (size_t)(di.num_subs > 0 ? di.num_subs : 1));
+  if (di.comps == nullptr || di.subs == nullptr) {
+    free(di.comps);
+    free(di.subs);
+    return nullptr;
+  }
+  comp *dc = type == 0 ? cplus_demangle_mangled_name(&di, 1) : cplus_demangle_type(&di);
+  if ((options & DMGL_PARAMS) != 0 && d_peek_char(&di) != '\0')
+    dc = nullptr;
+  free(di.subs);
+  if (dc == nullptr) {
+    free(di.comps);
+    return nullptr;
+  }
+  *mem = di.comps;
+  return dc;
+}
+
+char *cplus_demangle_v3(const char *mangled, int options) {
+  return d_demangle(mangled, options);
+}
+
+char *java_demangle_v3(const char *mangled) {
+  return d_demangle(mangled, DMGL_JAVA | DMGL_PARAMS | DMGL_RET_POSTFIX);
+}
+
+int cplus_demangle_v3_callback(const char *mangled, int options,
+                               demangle_callbackref callback, void *opaque) {
+  return d_demangle_callback(mangled, options, callback, opaque);
+}
+
+int java_demangle_v3_callback(const char *mangled, demangle_callbackref callback,
+                              void *opaque) {
+  return d_demangle_callback(mangled, DMGL_JAVA | DMGL_PARAMS | DMGL_RET_POSTFIX,
+                             callback, opaque);
+}
+
+int is_zuk_v3_mangled_ctor(const char *name) {
+  int ctor, dtor;
+  is_ctor_or_dtor(name, &ctor, &dtor);
+  return ctor;
+}
+
+int is_zuk_v3_mangled_dtor(const char *name) {
+  int ctor, dtor;
+  is_ctor_or_dtor(name, &ctor, &dtor);
+  return dtor;
+}
+
+} // extern "C"
