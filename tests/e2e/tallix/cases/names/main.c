@@ -1,0 +1,5 @@
+#include "sub/hdr.h"
+int main(void)
+{
+  return twice(2);
+}

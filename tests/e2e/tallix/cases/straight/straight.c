@@ -1,0 +1,5 @@
+int main(void)
+{
+  int x = 1;
+  return x;
+}

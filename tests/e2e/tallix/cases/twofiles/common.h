@@ -1,0 +1,4 @@
+static int shared(int x)
+{
+  return x + 1;
+}
