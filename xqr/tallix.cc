@@ -149,10 +149,19 @@ void Tallix::process_file(const char *file_name) {
     solve_flow_graph(fn);
 }
 
+bool Tallix::open_input(const char *name, const Image *image) {
+  if (image == nullptr)
+    return reader_.open(name);
+  if (image->data == nullptr)
+    return false;
+  reader_.open_memory(image->data, image->size);
+  return true;
+}
+
 // Returns false when the notes file was given up.
 bool Tallix::read_graph_file() {
   const char *bbg = bbg_file_name_.c_str();
-  if (!reader_.open(bbg)) {
+  if (!open_input(bbg, notes_image)) {
     notice(err, "%s:cannot open graph file\n", bbg);
     return false;
   }
@@ -358,7 +367,7 @@ bool Tallix::read_graph_file() {
 // Returns false when the count file was given up.
 bool Tallix::read_count_file() {
   const char *da = da_file_name_.c_str();
-  if (!reader_.open(da)) {
+  if (!open_input(da, data_image)) {
     notice(err, "%s:cannot open data file, assuming not executed\n", da);
     no_data_file_ = true;
     return true;

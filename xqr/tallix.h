@@ -135,6 +135,14 @@ public:
   uint32_t max_line = 1u << 22;
   // Set when a file could not be read or processed.
   bool failed = false;
+  // When set, the notes and count files are these bytes rather than files
+  // (tests and fuzzing); a null data pointer with the flag set is "absent".
+  struct Image {
+    const void *data = nullptr;
+    size_t size = 0;
+  };
+  const Image *notes_image = nullptr;
+  const Image *data_image = nullptr;
 
   void process_file(const char *file_name);
   // Line tables, line accounting, summaries and listings, after the last file.
@@ -157,6 +165,7 @@ private:
   void notice(FILE *f, const char *format, ...) const __attribute__((format(printf, 3, 4)));
   bool read_graph_file();
   bool read_count_file();
+  bool open_input(const char *name, const Image *image);
   void solve_flow_graph(function_info *fn);
   void add_line_counts(coverage_t *coverage, function_info *fn);
   void accumulate_line_counts(source_info *src);
