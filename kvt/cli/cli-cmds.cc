@@ -1,0 +1,358 @@
+// The shared command lists, the help classes and the commands of the
+// command language that the shell needs from the start.
+#include "kvt/cli/cli-cmds.h"
+
+#include <cerrno>
+#include <readline/tilde.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "kvt/cli/cli-script.h"
+#include "kvt/exceptions.h"
+#include "kvt/interim.h"
+#include "kvt/top.h"
+#include "kvt/ui-file.h"
+#include "kvt/ui-out.h"
+
+cmd_list_element *cmdlist;
+cmd_list_element *infolist;
+cmd_list_element *enablelist;
+cmd_list_element *disablelist;
+cmd_list_element *togglelist;
+cmd_list_element *stoplist;
+cmd_list_element *deletelist;
+cmd_list_element *detachlist;
+cmd_list_element *enablebreaklist;
+cmd_list_element *setlist;
+cmd_list_element *unsetlist;
+cmd_list_element *showlist;
+cmd_list_element *sethistlist;
+cmd_list_element *showhistlist;
+cmd_list_element *unsethistlist;
+cmd_list_element *maintenancelist;
+cmd_list_element *maintenanceinfolist;
+cmd_list_element *maintenanceprintlist;
+cmd_list_element *maintenance_set_cmdlist;
+cmd_list_element *maintenance_show_cmdlist;
+cmd_list_element *setprintlist;
+cmd_list_element *showprintlist;
+cmd_list_element *setdebuglist;
+cmd_list_element *showdebuglist;
+cmd_list_element *setchecklist;
+cmd_list_element *showchecklist;
+
+int max_user_call_depth;
+int trace_commands;
+int remote_debug;
+
+void error_no_arg(const char *why) { error(_("Argument required (%s)."), why); }
+
+void info_command(char *, int) {
+  printf_unfiltered(_("\"info\" must be followed by the name of an info command.\n"));
+  help_list(infolist, "info ", all_commands, kvt_stdout);
+}
+
+void show_command(char *, int from_tty) { cmd_show_list(showlist, from_tty, ""); }
+
+static void help_command(char *command, int) { help_cmd(command, kvt_stdout); }
+
+void quit_command(char *args, int from_tty) {
+  if (!quit_confirm())
+    error(_("Not confirmed."));
+  disconnect_tracing(from_tty);
+  quit_force(args, from_tty);
+}
+
+static void show_version(char *, int) {
+  immediate_quit++;
+  print_kvt_version(kvt_stdout);
+  printf_filtered("\n");
+  immediate_quit--;
+}
+
+static void complete_command(char *, int);
+
+int is_complete_command(cmd_list_element *c) { return cmd_cfunc_eq(c, complete_command); }
+
+// Completion proper comes with the completion module; the command exists
+// so that the top level keeps its trailing blanks.
+static void complete_command(char *, int) { dont_repeat(); }
+
+char **filename_completer(cmd_list_element *, char *, char *) { return nullptr; }
+
+void source_script(char *file, int from_tty) {
+  if (file == nullptr || *file == 0)
+    error(_("source command requires file name of file to source."));
+  char *full_pathname = tilde_expand(file);
+  cleanup *old_cleanups = make_cleanup(xfree, full_pathname);
+  FILE *stream = fopen(full_pathname, "r");
+  if (stream == nullptr) {
+    if (from_tty)
+      perror_with_name(file);
+    do_cleanups(old_cleanups);
+    return;
+  }
+  script_from_file(stream, file);
+  do_cleanups(old_cleanups);
+}
+
+static void pwd_command(char *args, int) {
+  if (args)
+    error(_("The \"pwd\" command does not take an argument: %s"), args);
+  if (!getcwd(kvt_dirbuf, sizeof(kvt_dirbuf)))
+    error(_("Error finding name of working directory: %s"), safe_strerror(errno));
+  if (strcmp(kvt_dirbuf, current_directory) != 0)
+    printf_unfiltered(_("Working directory %s\n (canonically %s).\n"), current_directory,
+                      kvt_dirbuf);
+  else
+    printf_unfiltered(_("Working directory %s.\n"), current_directory);
+}
+
+void cd_command(char *dir, int from_tty) {
+  int len;
+  char *p, *q;
+  int found_real_path;
+
+  dont_repeat();
+  if (dir == nullptr)
+    error_no_arg(_("new working directory"));
+
+  dir = tilde_expand(dir);
+  make_cleanup(xfree, dir);
+
+  if (chdir(dir) < 0)
+    perror_with_name(dir);
+
+  len = strlen(dir);
+  if (len > 1 && dir[len - 1] == '/') {
+    dir = savestring(dir, len - 1);
+    make_cleanup(xfree, dir);
+  }
+  char *newdir;
+  if (dir[0] == '/')
+    newdir = xstrdup(dir);
+  else if (current_directory[strlen(current_directory) - 1] == '/')
+    newdir = concat(current_directory, dir, (char *)nullptr);
+  else
+    newdir = concat(current_directory, "/", dir, (char *)nullptr);
+  if (current_directory != kvt_dirbuf)
+    xfree(current_directory);
+  current_directory = newdir;
+
+  // Simplify "/." and "/.." components.
+  found_real_path = 0;
+  for (p = current_directory; *p;) {
+    if (p[0] == '/' && p[1] == '.' && (p[2] == 0 || p[2] == '/'))
+      memmove(p, p + 2, strlen(p + 2) + 1);
+    else if (p[0] == '/' && p[1] == '.' && p[2] == '.' && (p[3] == 0 || p[3] == '/')) {
+      if (found_real_path) {
+        // Search backwards for the directory just before the "/.." and
+        // remove it with the "/..".
+        q = p - 1;
+        while (q != current_directory && *q != '/')
+          --q;
+        if (q == current_directory)
+          // The "/.." has no "/" before it: leave it.
+          ++p;
+        else {
+          memmove(q, p + 3, strlen(p + 3) + 1);
+          p = q - 1;
+        }
+      } else
+        // A leading run of "/.." stays.
+        p += 3;
+    } else {
+      found_real_path = 1;
+      ++p;
+    }
+  }
+
+  forget_cached_source_info();
+  if (from_tty)
+    pwd_command(nullptr, 1);
+}
+
+static void set_debug(char *, int) {
+  printf_unfiltered(_("\"set debug\" must be followed by the name of a debug subcommand.\n"));
+  help_list(setdebuglist, "set debug ", all_commands, kvt_stdout);
+}
+
+static void show_debug(char *, int from_tty) { cmd_show_list(showdebuglist, from_tty, ""); }
+
+static void show_info_verbose(ui_file *file, int, cmd_list_element *, const char *value) {
+  if (info_verbose)
+    fprintf_filtered(file, _("Verbose printing of informational messages is %s.\n"), value);
+  else
+    fprintf_filtered(file, _("Verbosity is %s.\n"), value);
+}
+
+static void show_history_expansion_p(ui_file *file, int, cmd_list_element *,
+                                     const char *value) {
+  fprintf_filtered(file, _("History expansion on command input is %s.\n"), value);
+}
+
+static void show_baud_rate(ui_file *file, int, cmd_list_element *, const char *value) {
+  fprintf_filtered(file, _("Baud rate for remote serial I/O is %s.\n"), value);
+}
+
+static void show_remote_debug(ui_file *file, int, cmd_list_element *, const char *value) {
+  fprintf_filtered(file, _("Debugging of remote protocol is %s.\n"), value);
+}
+
+static void show_remote_timeout(ui_file *file, int, cmd_list_element *, const char *value) {
+  fprintf_filtered(file, _("Timeout limit to wait for target to respond is %s.\n"), value);
+}
+
+static void show_max_user_call_depth(ui_file *file, int, cmd_list_element *,
+                                     const char *value) {
+  fprintf_filtered(file, _("The max call depth for user-defined commands is %s.\n"), value);
+}
+
+void init_cmd_lists(void) {
+  max_user_call_depth = 1024;
+  cmdlist = nullptr;
+  infolist = nullptr;
+  enablelist = nullptr;
+  disablelist = nullptr;
+  togglelist = nullptr;
+  stoplist = nullptr;
+  deletelist = nullptr;
+  detachlist = nullptr;
+  enablebreaklist = nullptr;
+  setlist = nullptr;
+  unsetlist = nullptr;
+  showlist = nullptr;
+  sethistlist = nullptr;
+  showhistlist = nullptr;
+  unsethistlist = nullptr;
+  maintenancelist = nullptr;
+  maintenanceinfolist = nullptr;
+  maintenanceprintlist = nullptr;
+  setprintlist = nullptr;
+  showprintlist = nullptr;
+  setchecklist = nullptr;
+  showchecklist = nullptr;
+}
+
+void init_cli_cmds(void) {
+  cmd_list_element *c;
+
+  add_cmd("internals", class_maintenance, nullptr,
+          _("Maintenance commands.\nSome KVT commands are provided just for use by KVT "
+            "maintainers.\nThese commands are subject to frequent change, and may not be as\n"
+            "well documented as user commands."),
+          &cmdlist);
+  add_cmd("obscure", class_obscure, nullptr, _("Obscure features."), &cmdlist);
+  add_cmd("aliases", class_alias, nullptr, _("Aliases of other commands."), &cmdlist);
+  add_cmd("user-defined", class_user, nullptr,
+          _("User-defined commands.\nThe commands in this class are those defined by the "
+            "user.\nUse the \"define\" command to define a command."),
+          &cmdlist);
+  add_cmd("support", class_support, nullptr, _("Support facilities."), &cmdlist);
+  if (!dbx_commands)
+    add_cmd("status", class_info, nullptr, _("Status inquiries."), &cmdlist);
+  add_cmd("files", class_files, nullptr, _("Specifying and examining files."), &cmdlist);
+  add_cmd("breakpoints", class_breakpoint, nullptr,
+          _("Making program stop at certain points."), &cmdlist);
+  add_cmd("data", class_vars, nullptr, _("Examining data."), &cmdlist);
+  add_cmd("stack", class_stack, nullptr,
+          _("Examining the stack.\nThe stack is made up of stack frames.  KVT assigns numbers "
+            "to stack frames\ncounting from zero for the innermost (currently executing) "
+            "frame.\n\nAt any time KVT identifies one frame as the \"selected\" frame.\n"
+            "Variable lookups are done with respect to the selected frame.\nWhen the program "
+            "being debugged stops, KVT selects the innermost frame.\nThe commands below can be "
+            "used to select other frames by number or address."),
+          &cmdlist);
+  add_cmd("running", class_run, nullptr, _("Running the program."), &cmdlist);
+
+  add_com("pwd", class_files, pwd_command,
+          _("Print working directory.  This is used for your program as well."));
+  c = add_cmd("cd", class_files, cd_command,
+              _("Set working directory to DIR for debugger and program being debugged.\nThe "
+                "change does not take effect for the program being debugged\nuntil the next "
+                "time it is started."),
+              &cmdlist);
+  set_cmd_completer(c, filename_completer);
+
+  add_com("quit", class_support, quit_command, _("Exit kvt."));
+  c = add_com("help", class_support, help_command, _("Print list of commands."));
+  add_com_alias("q", "quit", class_support, 1);
+  add_com_alias("h", "help", class_support, 1);
+
+  add_setshow_boolean_cmd("verbose", class_support, &info_verbose, _("Set verbosity."),
+                          _("Show verbosity."), nullptr, set_verbose, show_info_verbose,
+                          &setlist, &showlist);
+
+  add_prefix_cmd("history", class_support, set_history,
+                 _("Generic command for setting command history parameters."), &sethistlist,
+                 "set history ", 0, &setlist);
+  add_prefix_cmd("history", class_support, show_history,
+                 _("Generic command for showing command history parameters."), &showhistlist,
+                 "show history ", 0, &showlist);
+
+  add_setshow_boolean_cmd("expansion", no_class, &history_expansion_p,
+                          _("Set history expansion on command input."),
+                          _("Show history expansion on command input."),
+                          _("Without an argument, history expansion is enabled."), nullptr,
+                          show_history_expansion_p, &sethistlist, &showhistlist);
+
+  add_prefix_cmd("info", class_info, info_command,
+                 _("Generic command for showing things about the program being debugged."),
+                 &infolist, "info ", 0, &cmdlist);
+  add_com_alias("i", "info", class_info, 1);
+  add_com_alias("inf", "info", class_info, 1);
+
+  add_com("complete", class_obscure, complete_command,
+          _("List the completions for the rest of the line as a command."));
+
+  add_prefix_cmd("show", class_info, show_command,
+                 _("Generic command for showing things about the debugger."), &showlist,
+                 "show ", 0, &cmdlist);
+  add_cmd("set", no_class, show_command, _("Show all KVT settings."), &infolist);
+
+  add_cmd("commands", no_class, show_commands,
+          _("Show the history of commands you typed.\nYou can supply a command number to start "
+            "with, or a `+' to list additional\ncommands.  Just \"show commands +\" "
+            "continues after the last list."),
+          &showlist);
+  add_cmd("version", no_class, show_version, _("Show what version of KVT this is."),
+          &showlist);
+
+  add_setshow_zinteger_cmd("remotebaud", no_class, &baud_rate,
+                           _("Set baud rate for remote serial I/O."),
+                           _("Show baud rate for remote serial I/O."), nullptr, nullptr,
+                           show_baud_rate, &setlist, &showlist);
+  add_setshow_zinteger_cmd("remote", no_class, &remote_debug,
+                           _("Set debugging of remote protocol."),
+                           _("Show debugging of remote protocol."),
+                           _("When enabled, each packet sent or received with the remote "
+                             "target\nis displayed."),
+                           nullptr, show_remote_debug, &setdebuglist, &showdebuglist);
+  add_setshow_integer_cmd("remotetimeout", no_class, &remote_timeout,
+                          _("Set timeout limit to wait for target to respond."),
+                          _("Show timeout limit to wait for target to respond."), nullptr,
+                          nullptr, show_remote_timeout, &setlist, &showlist);
+
+  add_prefix_cmd("debug", no_class, set_debug,
+                 _("Generic command for setting kvt debugging flags"), &setdebuglist,
+                 "set debug ", 0, &setlist);
+  add_prefix_cmd("debug", no_class, show_debug,
+                 _("Generic command for showing kvt debugging flags"), &showdebuglist,
+                 "show debug ", 0, &showlist);
+
+  c = add_com("apropos", class_support, apropos_command,
+              _("Search for commands matching a REGEXP"));
+  (void)c;
+
+  add_setshow_integer_cmd("max-user-call-depth", no_class, &max_user_call_depth,
+                          _("Set the max call depth for user-defined commands."),
+                          _("Show the max call depth for user-defined commands."), nullptr,
+                          nullptr, show_max_user_call_depth, &setlist, &showlist);
+
+  add_setshow_boolean_cmd("trace-commands", no_class, &trace_commands,
+                          _("Set tracing of KVT CLI commands."),
+                          _("Show state of KVT CLI command tracing."),
+                          _("When 'on', each command is displayed as it is executed."), nullptr,
+                          nullptr, &setlist, &showlist);
+}

@@ -1,0 +1,39 @@
+// Catch sites.  A catch site saves the current output builder and the
+// cleanup chain, runs its body with an empty chain, and restores both when
+// the body ends, normally or by an exception.  An exception whose reason is
+// not in the mask is thrown on to the next outer site (which runs that
+// site's cleanups first, as every throw does).
+#ifndef KVT_EXCEPTIONS_H
+#define KVT_EXCEPTIONS_H
+
+#include "kvt/defs.h"
+
+extern ui_out *uiout;
+
+struct catch_site_state {
+  ui_out *saved_uiout;
+  cleanup *saved_chain;
+  explicit catch_site_state(ui_out *builder) : saved_uiout(uiout), saved_chain(save_cleanups()) {
+    uiout = builder;
+  }
+  void pop() {
+    restore_cleanups(saved_chain);
+    uiout = saved_uiout;
+  }
+};
+
+template <typename F> kvt_exception kvt_catch(ui_out *builder, int mask, F &&body) {
+  catch_site_state site(builder);
+  try {
+    body();
+  } catch (const kvt_exception &e) {
+    site.pop();
+    if (mask & RETURN_MASK(e.reason))
+      return e;
+    throw_exception(e);
+  }
+  site.pop();
+  return exception_none;
+}
+
+#endif

@@ -1,0 +1,79 @@
+// Services of subsystems that join the debugger later: execution control and
+// targets, values and expressions, languages, symbol files, frames, the
+// architecture, Python and the object-file library.  Each has the shape of
+// its real interface and the least behaviour the shell needs until then:
+// there is no program, no target above the executable stratum, no frame, no
+// object file, and the only language is C.
+#ifndef KVT_INTERIM_H
+#define KVT_INTERIM_H
+
+#include <cstdint>
+
+struct ui_file;
+
+// Execution control.
+void initialize_targets(void);
+void initialize_progspace(void);
+void initialize_inferiors(void);
+void initialize_stdin_serial(void);
+void target_terminal_ours(void);
+int target_has_terminal_ours(void);
+void target_log_command(const char *cmd);
+int have_live_inferiors(void);
+void kill_or_detach_inferiors(const char *args, int from_tty);
+void pop_all_targets(int quitting);
+void clear_thread_stop_actions(void);
+void bpstat_do_actions(void);
+int return_child_result_value(void);
+void set_inferior_args_vector(int argc, char **argv);
+void set_inferior_io_terminal(const char *terminal_name);
+void exec_file_attach(char *filename, int from_tty);
+void core_file_command(char *filename, int from_tty);
+void attach_command(char *args, int from_tty);
+int non_stop_mode(void);
+void pop_all_targets_above_exec(void);
+void do_all_continuations(void);
+void do_all_intermediate_continuations(void);
+void discard_all_continuations(void);
+void discard_all_intermediate_continuations(void);
+extern int readnow_symbol_files;
+extern int write_files;
+extern int epoch_interface;
+
+// Values and expressions.
+void free_all_values(void);
+long parse_and_eval_long(const char *exp);
+void disable_current_display(void);
+
+// Languages.
+void set_language_c(void);
+int current_language_changed(void);
+const char *default_word_break_characters(void);
+
+// Symbol files and sources.
+void symbol_file_add_main(char *args, int from_tty);
+void directory_switch(char *dirname, int from_tty);
+void forget_cached_source_info(void);
+
+// Frames and the architecture.
+void initialize_current_architecture(void);
+int kvtarch_has_dos_based_file_system(void);
+
+// Python scripting: not built yet; the start-up keeps its places.
+extern int kvtpy_global_auto_load;
+void finish_python_initialization(void);
+void load_auto_scripts_for_objfiles(void);
+
+// Object-file library.
+void oxl_set_error_none(void);
+
+#endif
+
+// More execution-control services used by the top level.
+void target_dcache_invalidate(void);
+int kvt_has_a_terminal(void);
+void print_inferior_quit_actions(ui_file *stb);
+void check_frame_language_change(void);
+void disconnect_tracing(int from_tty);
+extern int baud_rate;
+extern int remote_timeout;

@@ -1,0 +1,55 @@
+// The top level: initialisation, command execution, synchronous input,
+// history, quitting and the version banner.
+#ifndef KVT_TOP_H
+#define KVT_TOP_H
+
+#include <cstdio>
+
+#include <unistd.h>
+
+#include "kvt/cli/cli-decode.h"
+
+#define ISATTY(FP) (isatty(fileno(FP)))
+
+extern char *line;
+extern int linesize;
+extern FILE *instream;
+extern const char *source_file_name;
+extern int source_line_number;
+extern int history_expansion_p;
+extern int write_history_p;
+extern int history_size;
+extern char *history_filename;
+extern int command_editing_p;
+extern char *new_async_prompt;
+extern const char *async_annotation_suffix;
+extern enum auto_boolean interactive_mode;
+extern int exec_done_display_p;
+extern const char kvtinit[];
+
+void kvt_init(char *argv0);
+void execute_command(char *p, int from_tty);
+char *execute_command_to_string(char *p, int from_tty);
+char *command_line_input(const char *prompt_arg, int repeat, const char *annotation_suffix);
+void command_loop(void);
+void read_command_file(FILE *stream);
+char *kvt_readline(const char *prompt_arg);
+char *kvt_readline_wrapper(const char *prompt);
+void dont_repeat(void);
+int quit_confirm(void);
+[[noreturn]] void quit_force(char *args, int from_tty);
+int input_from_terminal_p(void);
+void print_kvt_version(ui_file *stream);
+void init_history(void);
+char *get_prompt(void);
+void set_prompt(const char *s);
+void set_verbose(char *args, int from_tty, cmd_list_element *c);
+void set_history(char *args, int from_tty);
+void show_history(char *args, int from_tty);
+void show_commands(char *args, int from_tty);
+
+// How many lines a user-defined command is running; set by the command
+// scripts.
+extern int user_call_depth;
+
+#endif

@@ -1,0 +1,366 @@
+// The structured output builder: nesting, table discipline, field numbering.
+#include "kvt/ui-out.h"
+
+#include "kvt/ui-file.h"
+
+namespace {
+constexpr int MAX_UI_OUT_LEVELS = 8;
+
+struct ui_out_hdr {
+  int colno;
+  int width;
+  enum ui_align alignment;
+  char *col_name;
+  char *colhdr;
+  ui_out_hdr *next;
+};
+
+struct ui_out_level {
+  int field_count;
+  enum ui_out_type type;
+};
+
+struct ui_out_table {
+  int flag;
+  int body_flag;
+  int entry_level;
+  int columns;
+  char *id;
+  ui_out_hdr *header_first;
+  ui_out_hdr *header_last;
+  ui_out_hdr *header_next;
+};
+} // namespace
+
+struct ui_out {
+  int flags;
+  ui_out_impl *impl;
+  void *data;
+  int level;
+  ui_out_level levels[MAX_UI_OUT_LEVELS];
+  ui_out_table table;
+};
+
+ui_out_impl default_ui_out_impl = {};
+
+static ui_out def_uiout = {0, &default_ui_out_impl, nullptr, 0, {}, {}};
+ui_out *uiout = &def_uiout;
+
+static ui_out_level *current_level(ui_out *u) { return &u->levels[u->level]; }
+
+static void push_level(ui_out *u, enum ui_out_type type, const char *) {
+  u->level++;
+  kvt_assert(u->level >= 0 && u->level < MAX_UI_OUT_LEVELS);
+  ui_out_level *current = current_level(u);
+  current->field_count = 0;
+  current->type = type;
+}
+
+static int pop_level(ui_out *u, enum ui_out_type type) {
+  kvt_assert(u->level > 0 && u->level < MAX_UI_OUT_LEVELS);
+  kvt_assert(current_level(u)->type == type);
+  u->level--;
+  return u->level + 1;
+}
+
+static void clear_header_list(ui_out *u) {
+  while (u->table.header_first != nullptr) {
+    ui_out_hdr *h = u->table.header_first;
+    u->table.header_first = h->next;
+    xfree(h->colhdr);
+    xfree(h->col_name);
+    xfree(h);
+  }
+  u->table.header_last = nullptr;
+  u->table.header_next = nullptr;
+}
+
+ui_out *ui_out_new(ui_out_impl *impl, void *data, int flags) {
+  ui_out *u = static_cast<ui_out *>(xzalloc(sizeof(ui_out)));
+  u->data = data;
+  u->impl = impl;
+  u->flags = flags;
+  return u;
+}
+
+void *ui_out_data(ui_out *u) { return u->data; }
+int ui_out_is_mi_like_p(ui_out *u) { return u->impl->is_mi_like_p; }
+int ui_out_set_flags(ui_out *u, int mask) {
+  int old = u->flags;
+  u->flags |= mask;
+  return old;
+}
+int ui_out_clear_flags(ui_out *u, int mask) {
+  int old = u->flags;
+  u->flags &= ~mask;
+  return old;
+}
+int ui_out_test_flags(ui_out *u, int mask) { return u->flags & mask; }
+int ui_out_get_verblvl(ui_out *) { return 0; }
+
+// Checks the table discipline and finds the cell's width and alignment.
+static void verify_field(ui_out *u, int *fldno, int *width, enum ui_align *align) {
+  ui_out_level *current = current_level(u);
+  if (u->table.flag && !u->table.body_flag)
+    internal_error(__FILE__, __LINE__,
+                   _("table_body missing; table fields must be specified after table_body and "
+                     "inside a list."));
+  current->field_count += 1;
+  if (u->table.body_flag && u->table.entry_level == u->level &&
+      u->table.header_next != nullptr) {
+    ui_out_hdr *h = u->table.header_next;
+    *fldno = h->colno;
+    *width = h->width;
+    *align = h->alignment;
+    u->table.header_next = h->next;
+    if (*fldno != current->field_count)
+      internal_error(__FILE__, __LINE__, _("ui-out internal error in handling headers."));
+  } else {
+    *width = 0;
+    *align = ui_noalign;
+    *fldno = current->field_count;
+  }
+}
+
+static void ui_out_table_end(ui_out *u) {
+  if (!u->table.flag)
+    internal_error(__FILE__, __LINE__, _("misplaced table_end or missing table_begin."));
+  u->table.entry_level = 0;
+  u->table.body_flag = 0;
+  u->table.flag = 0;
+  if (u->impl->table_end)
+    u->impl->table_end(u);
+  xfree(u->table.id);
+  u->table.id = nullptr;
+  clear_header_list(u);
+}
+
+static void do_cleanup_table_end(void *data) { ui_out_table_end(static_cast<ui_out *>(data)); }
+
+cleanup *make_cleanup_ui_out_table_begin_end(ui_out *u, int nr_cols, int nr_rows,
+                                             const char *tblid) {
+  if (u->table.flag)
+    internal_error(__FILE__, __LINE__,
+                   _("tables cannot be nested; table_begin found before previous table_end."));
+  u->table.flag = 1;
+  u->table.body_flag = 0;
+  u->table.entry_level = u->level + 1;
+  u->table.columns = nr_cols;
+  u->table.id = tblid != nullptr ? xstrdup(tblid) : nullptr;
+  clear_header_list(u);
+  if (u->impl->table_begin)
+    u->impl->table_begin(u, nr_cols, nr_rows, u->table.id);
+  return make_cleanup(do_cleanup_table_end, u);
+}
+
+void ui_out_table_header(ui_out *u, int width, enum ui_align alignment, const char *col_name,
+                         const char *colhdr) {
+  if (!u->table.flag || u->table.body_flag)
+    internal_error(__FILE__, __LINE__,
+                   _("table header must be specified after table_begin and before "
+                     "table_body."));
+  ui_out_hdr *h = static_cast<ui_out_hdr *>(xmalloc(sizeof(ui_out_hdr)));
+  h->width = width;
+  h->alignment = alignment;
+  h->colhdr = colhdr != nullptr ? xstrdup(colhdr) : nullptr;
+  h->col_name = col_name != nullptr ? xstrdup(col_name) : colhdr != nullptr ? xstrdup(colhdr)
+                                                                              : nullptr;
+  h->next = nullptr;
+  if (u->table.header_last == nullptr) {
+    h->colno = 1;
+    u->table.header_first = h;
+  } else {
+    h->colno = u->table.header_last->colno + 1;
+    u->table.header_last->next = h;
+  }
+  u->table.header_last = h;
+  u->table.header_next = h;
+  if (u->impl->table_header)
+    u->impl->table_header(u, width, alignment, col_name, colhdr);
+}
+
+void ui_out_table_body(ui_out *u) {
+  if (!u->table.flag)
+    internal_error(__FILE__, __LINE__,
+                   _("table_body outside a table is not valid; it must be after a table_begin "
+                     "and before a table_end."));
+  if (u->table.body_flag)
+    internal_error(__FILE__, __LINE__,
+                   _("extra table_body call not allowed; there must be only one table_body "
+                     "after a table_begin and before a table_end."));
+  int declared = u->table.header_last != nullptr ? u->table.header_last->colno : 0;
+  if (declared != u->table.columns)
+    internal_error(__FILE__, __LINE__, _("number of headers differ from number of table columns."));
+  u->table.body_flag = 1;
+  u->table.header_next = u->table.header_first;
+  if (u->impl->table_body)
+    u->impl->table_body(u);
+}
+
+void ui_out_begin(ui_out *u, enum ui_out_type type, const char *id) {
+  if (u->table.flag && !u->table.body_flag)
+    internal_error(__FILE__, __LINE__,
+                   _("table header or table_body expected; lists must be specified after "
+                     "table_body."));
+  int fldno, width;
+  enum ui_align align;
+  verify_field(u, &fldno, &width, &align);
+  push_level(u, type, id);
+  if (u->table.body_flag && u->table.entry_level == u->level)
+    u->table.header_next = u->table.header_first;
+  if (u->impl->begin)
+    u->impl->begin(u, type, u->level, id);
+}
+
+void ui_out_end(ui_out *u, enum ui_out_type type) {
+  int old_level = pop_level(u, type);
+  if (u->impl->end)
+    u->impl->end(u, type, old_level);
+}
+
+namespace {
+struct ui_out_end_cleanup_data {
+  ui_out *uiout;
+  enum ui_out_type type;
+};
+} // namespace
+
+static void do_cleanup_end(void *data) {
+  auto *end_cleanup_data = static_cast<ui_out_end_cleanup_data *>(data);
+  ui_out_end(end_cleanup_data->uiout, end_cleanup_data->type);
+  xfree(end_cleanup_data);
+}
+
+static cleanup *make_cleanup_ui_out_end(ui_out *u, enum ui_out_type type) {
+  auto *d = static_cast<ui_out_end_cleanup_data *>(xmalloc(sizeof(ui_out_end_cleanup_data)));
+  d->uiout = u;
+  d->type = type;
+  return make_cleanup(do_cleanup_end, d);
+}
+
+cleanup *make_cleanup_ui_out_tuple_begin_end(ui_out *u, const char *id) {
+  ui_out_begin(u, ui_out_type_tuple, id);
+  return make_cleanup_ui_out_end(u, ui_out_type_tuple);
+}
+
+cleanup *make_cleanup_ui_out_list_begin_end(ui_out *u, const char *id) {
+  ui_out_begin(u, ui_out_type_list, id);
+  return make_cleanup_ui_out_end(u, ui_out_type_list);
+}
+
+void ui_out_field_int(ui_out *u, const char *fldname, int value) {
+  int fldno, width;
+  enum ui_align align;
+  verify_field(u, &fldno, &width, &align);
+  if (u->impl->field_int)
+    u->impl->field_int(u, fldno, width, align, fldname, value);
+}
+
+void ui_out_field_fmt_int(ui_out *u, int input_width, enum ui_align input_align,
+                          const char *fldname, int value) {
+  int fldno, width;
+  enum ui_align align;
+  verify_field(u, &fldno, &width, &align);
+  if (u->impl->field_int)
+    u->impl->field_int(u, fldno, input_width, input_align, fldname, value);
+}
+
+void ui_out_field_core_addr(ui_out *u, const char *fldname, int addr_bit,
+                            unsigned long long address) {
+  if (addr_bit < 64)
+    address &= (1ULL << addr_bit) - 1;
+  char buf[24];
+  snprintf(buf, sizeof buf, addr_bit <= 32 ? "0x%08llx" : "0x%016llx", address);
+  ui_out_field_string(u, fldname, buf);
+}
+
+void ui_out_field_stream(ui_out *u, const char *fldname, ui_out_stream *buf) {
+  long length;
+  char *buffer = ui_file_xstrdup(buf->stream, &length);
+  cleanup *old_cleanup = make_cleanup(xfree, buffer);
+  if (length > 0)
+    ui_out_field_string(u, fldname, buffer);
+  else
+    ui_out_field_skip(u, fldname);
+  ui_file_rewind(buf->stream);
+  do_cleanups(old_cleanup);
+}
+
+void ui_out_field_skip(ui_out *u, const char *fldname) {
+  int fldno, width;
+  enum ui_align align;
+  verify_field(u, &fldno, &width, &align);
+  if (u->impl->field_skip)
+    u->impl->field_skip(u, fldno, width, align, fldname);
+}
+
+void ui_out_field_string(ui_out *u, const char *fldname, const char *string) {
+  int fldno, width;
+  enum ui_align align;
+  verify_field(u, &fldno, &width, &align);
+  if (u->impl->field_string)
+    u->impl->field_string(u, fldno, width, align, fldname, string);
+}
+
+void ui_out_field_fmt(ui_out *u, const char *fldname, const char *format, ...) {
+  int fldno, width;
+  enum ui_align align;
+  verify_field(u, &fldno, &width, &align);
+  va_list args;
+  va_start(args, format);
+  if (u->impl->field_fmt)
+    u->impl->field_fmt(u, fldno, width, align, fldname, format, args);
+  va_end(args);
+}
+
+void ui_out_spaces(ui_out *u, int numspaces) {
+  if (u->impl->spaces)
+    u->impl->spaces(u, numspaces);
+}
+void ui_out_text(ui_out *u, const char *string) {
+  if (u->impl->text)
+    u->impl->text(u, string);
+}
+void ui_out_message(ui_out *u, int verbosity, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  if (u->impl->message)
+    u->impl->message(u, verbosity, format, args);
+  va_end(args);
+}
+void ui_out_wrap_hint(ui_out *u, const char *identstring) {
+  if (u->impl->wrap_hint)
+    u->impl->wrap_hint(u, identstring);
+}
+void ui_out_flush(ui_out *u) {
+  if (u->impl->flush)
+    u->impl->flush(u);
+}
+int ui_out_redirect(ui_out *u, ui_file *outstream) {
+  if (!u->impl->redirect)
+    return -1;
+  u->impl->redirect(u, outstream);
+  return 0;
+}
+
+ui_out_stream *ui_out_stream_new(ui_out *u) {
+  ui_out_stream *tmp = static_cast<ui_out_stream *>(xmalloc(sizeof(ui_out_stream)));
+  tmp->uiout = u;
+  tmp->stream = mem_fileopen();
+  return tmp;
+}
+
+void ui_out_stream_delete(ui_out_stream *buf) {
+  ui_file_delete(buf->stream);
+  xfree(buf);
+}
+
+static void do_stream_delete(void *buf) { ui_out_stream_delete(static_cast<ui_out_stream *>(buf)); }
+
+cleanup *make_cleanup_ui_out_stream_delete(ui_out_stream *buf) {
+  return make_cleanup(do_stream_delete, buf);
+}
+
+void _initialize_ui_out(void) {
+  // The builder registers no commands of its own.
+}
