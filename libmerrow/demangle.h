@@ -57,9 +57,10 @@ enum demangling_styles cplus_demangle_name_to_style(const char *name);
 void set_cplus_marker_for_demangling(int ch);
 
 // Operator names of the older manglings, for the debugger's method lookup.
-// RESULT receives the source form ("operator+") and must hold the name's
-// length plus 16 characters.
-int cplus_demangle_opname(const char *opname, char *result, int options);
+// RESULT (RESULT_SIZE bytes) receives the source form ("operator+"); a text
+// that does not fit fails.
+int cplus_demangle_opname(const char *opname, char *result, size_t result_size,
+                          int options);
 const char *cplus_mangle_opname(const char *opname, int options);
 
 // Encoded Ada names; never fails (an undecodable name comes back in <>).
