@@ -1,0 +1,358 @@
+// Internals of the ARM simulator: the processor state record, the memory
+// model, register and mode handling, exceptions, coprocessor dispatch and the
+// semihosting services.  Only sim/ includes this header; the outside world
+// goes through sim/common/sim_iface.h.
+#ifndef SIM_ARM_EMCOR_H
+#define SIM_ARM_EMCOR_H
+
+#include <cstdint>
+
+struct host_callback;
+
+typedef uint32_t ARMword;
+
+// Coprocessor call kinds and answers.
+enum { CP_FIRST = 0, CP_TRANSFER = 1, CP_BUSY = 2, CP_DATA = 3, CP_INTERRUPT = 4 };
+enum { CP_DONE = 0, CP_CANT = 1, CP_INC = 3 };
+
+// Processor property bits for Emcor_SelectProcessor.
+enum : uint32_t {
+  PROP_FIX26 = 0x1,
+  PROP_LOCK = 0x20,
+  PROP_V4 = 0x40,
+  PROP_V5 = 0x80,
+  PROP_V5E = 0x100,
+  PROP_XSCALE = 0x200,
+  PROP_MAVERICK = 0x400,
+  PROP_IWMMXT = 0x800,
+  PROP_V6 = 0x1000,
+};
+
+// Run states.
+enum { EMU_STOP = 0, EMU_CHANGEMODE = 1, EMU_ONCE = 2, EMU_RUN = 3 };
+
+// End conditions other than the vector numbers 1 to 8.
+enum { END_NORMAL = 0, END_UNHANDLED = 3, END_BREAKPOINT = 143 };
+
+// Modes.
+enum {
+  USER26MODE = 0, FIQ26MODE = 1, IRQ26MODE = 2, SVC26MODE = 3,
+  USER32MODE = 16, FIQ32MODE = 17, IRQ32MODE = 18, SVC32MODE = 19,
+  ABORT32MODE = 23, UNDEF32MODE = 27, SYSTEM32MODE = 31,
+};
+enum { USERBANK = 0, FIQBANK = 1, IRQBANK = 2, SVCBANK = 3, ABORTBANK = 4, UNDEFBANK = 5, DUMMYBANK = 6 };
+
+struct Emcor_State;
+
+typedef unsigned (*Emcor_CPInit)(Emcor_State *);
+typedef unsigned (*Emcor_CPExit)(Emcor_State *);
+typedef unsigned (*Emcor_LDCs)(Emcor_State *, unsigned type, ARMword instr, ARMword data);
+typedef unsigned (*Emcor_STCs)(Emcor_State *, unsigned type, ARMword instr, ARMword *data);
+typedef unsigned (*Emcor_MRCs)(Emcor_State *, unsigned type, ARMword instr, ARMword *value);
+typedef unsigned (*Emcor_MCRs)(Emcor_State *, unsigned type, ARMword instr, ARMword value);
+typedef unsigned (*Emcor_CDPs)(Emcor_State *, unsigned type, ARMword instr);
+typedef unsigned (*Emcor_CPReads)(Emcor_State *, unsigned reg, ARMword *value);
+typedef unsigned (*Emcor_CPWrites)(Emcor_State *, unsigned reg, ARMword value);
+
+struct Emcor_Event {
+  void (*func)(Emcor_State *);
+  Emcor_Event *next;
+};
+
+struct Emcor_OSBlock {
+  ARMword error_pointer;
+  ARMword error_number;
+};
+
+enum { EVENT_WHEEL = 1024 };
+enum { MEM_PAGE_COUNT = 65536, MEM_PAGE_WORDS = 16384 };
+
+struct Emcor_State {
+  ARMword emulate;
+  ARMword end_condition;
+  ARMword reg[16];
+  ARMword reg_bank[7][16];
+  uint64_t accumulator;
+  ARMword cpsr;
+  ARMword spsr[7];
+  ARMword n_flag, z_flag, c_flag, v_flag;
+  ARMword if_flags;
+  ARMword s_flag;
+  ARMword t_flag;
+  ARMword bank;
+  ARMword mode;
+  ARMword pc, loaded, decoded;
+  // Counters are kept 64-bit so that long benchmark runs do not wrap.
+  uint64_t num_s_cycles, num_n_cycles, num_i_cycles, num_c_cycles;
+  uint64_t num_instrs;
+  ARMword next_instr;
+  ARMword **mem_pages;
+  ARMword mem_size;
+  Emcor_OSBlock *os_block;
+  char *command_text;
+  Emcor_CPInit cp_init[16];
+  Emcor_CPExit cp_exit[16];
+  Emcor_LDCs cp_ldc[16];
+  Emcor_STCs cp_stc[16];
+  Emcor_MRCs cp_mrc[16];
+  Emcor_MCRs cp_mcr[16];
+  Emcor_CDPs cp_cdp[16];
+  Emcor_CPReads cp_read[16];
+  Emcor_CPWrites cp_write[16];
+  void *cp_data[16];
+  const unsigned char *cp_reg_words[16];
+  uint64_t cp14_last_time;
+  int64_t cp14_ccd_count;
+  ARMword event_count;
+  ARMword event_now;
+  Emcor_Event **event_table;
+  ARMword exception;
+  ARMword reset_line, fiq_line, irq_line;
+  ARMword abort_line;
+  ARMword trans_line;
+  ARMword big_endian;
+  ARMword prog32;
+  ARMword data32;
+  ARMword late_abort;
+  ARMword aborted;
+  ARMword base;
+  ARMword abort_addr;
+  ARMword has_v4, has_v5, has_v5e, has_v6, has_xscale, has_iwmmxt, has_maverick;
+  ARMword verbose;
+  // Set by the XScale models while relocation, alignment faults or data
+  // breakpoints can change an access, and while the clock counter or the
+  // instruction breakpoints are live; the hot paths test these once instead
+  // of calling the models on every access.
+  ARMword xscale_memacc_live;
+  ARMword xscale_debug_live;
+};
+
+// Shared tables (Emcor_EmulateInit).
+extern ARMword Emcor_ImmedTable[4096];
+extern unsigned char Emcor_BitList[256];
+extern const ARMword Emcor_MultTable[32];
+
+// Process-wide words of the emulator.
+extern ARMword isize;
+extern volatile ARMword stop_simulator;
+extern ARMword SWI_vector_installed;
+extern int (*deprecated_ui_loop_hook)(int);
+extern int ui_loop_hook_counter;
+
+// State.
+void Emcor_EmulateInit();
+Emcor_State *Emcor_NewState();
+void Emcor_FreeState(Emcor_State *state);
+void Emcor_Reset(Emcor_State *state);
+void Emcor_SelectProcessor(Emcor_State *state, ARMword properties);
+
+// Memory.
+unsigned Emcor_MemoryInit(Emcor_State *state, ARMword size);
+void Emcor_MemoryExit(Emcor_State *state);
+ARMword *Emcor_NewPage(Emcor_State *state, ARMword address, int store);
+void XScale_check_memacc(Emcor_State *state, ARMword *address, int store);
+
+inline ARMword *Emcor_WordPtr(Emcor_State *s, ARMword a, int store) {
+  ARMword *p = s->mem_pages[a >> 16];
+  if (__builtin_expect(p == nullptr, 0))
+    p = Emcor_NewPage(s, a, store);
+  return p + ((a >> 2) & (MEM_PAGE_WORDS - 1));
+}
+
+inline ARMword Emcor_GetWord(Emcor_State *s, ARMword a) {
+  if (__builtin_expect(s->xscale_memacc_live, 0))
+    XScale_check_memacc(s, &a, 0);
+  return *Emcor_WordPtr(s, a, 0);
+}
+
+inline void Emcor_PutWord(Emcor_State *s, ARMword a, ARMword d) {
+  if (__builtin_expect(s->xscale_memacc_live, 0))
+    XScale_check_memacc(s, &a, 1);
+  if (__builtin_expect(a == 8, 0))
+    SWI_vector_installed = 1;
+  *Emcor_WordPtr(s, a, 1) = d;
+}
+
+inline ARMword Emcor_ReadWord(Emcor_State *s, ARMword a) { return Emcor_GetWord(s, a); }
+inline void Emcor_WriteWord(Emcor_State *s, ARMword a, ARMword d) { Emcor_PutWord(s, a, d); }
+inline ARMword Emcor_LoadWordN(Emcor_State *s, ARMword a) {
+  s->num_n_cycles++;
+  return Emcor_GetWord(s, a);
+}
+inline ARMword Emcor_LoadWordS(Emcor_State *s, ARMword a) {
+  s->num_s_cycles++;
+  return Emcor_GetWord(s, a);
+}
+inline void Emcor_StoreWordN(Emcor_State *s, ARMword a, ARMword d) {
+  s->num_n_cycles++;
+  Emcor_PutWord(s, a, d);
+}
+inline void Emcor_StoreWordS(Emcor_State *s, ARMword a, ARMword d) {
+  s->num_s_cycles++;
+  Emcor_PutWord(s, a, d);
+}
+inline unsigned Emcor_ByteShift(Emcor_State *s, ARMword a) { return 8 * ((a & 3) ^ (s->big_endian ? 3 : 0)); }
+inline unsigned Emcor_HalfShift(Emcor_State *s, ARMword a) { return 8 * ((a & 2) ^ (s->big_endian ? 2 : 0)); }
+inline ARMword Emcor_ReadByte(Emcor_State *s, ARMword a) {
+  return (Emcor_GetWord(s, a) >> Emcor_ByteShift(s, a)) & 0xFF;
+}
+inline void Emcor_WriteByte(Emcor_State *s, ARMword a, ARMword d) {
+  ARMword w = Emcor_GetWord(s, a);
+  unsigned sh = Emcor_ByteShift(s, a);
+  Emcor_PutWord(s, a, (w & ~(0xFFu << sh)) | ((d & 0xFF) << sh));
+}
+inline ARMword Emcor_LoadByte(Emcor_State *s, ARMword a) {
+  s->num_n_cycles++;
+  return Emcor_ReadByte(s, a);
+}
+inline void Emcor_StoreByte(Emcor_State *s, ARMword a, ARMword d) {
+  s->num_n_cycles++;
+  Emcor_WriteByte(s, a, d);
+}
+inline ARMword Emcor_LoadHalfWord(Emcor_State *s, ARMword a) {
+  s->num_n_cycles++;
+  return (Emcor_GetWord(s, a) >> Emcor_HalfShift(s, a)) & 0xFFFF;
+}
+inline void Emcor_StoreHalfWord(Emcor_State *s, ARMword a, ARMword d) {
+  s->num_n_cycles++;
+  ARMword w = Emcor_GetWord(s, a);
+  unsigned sh = Emcor_HalfShift(s, a);
+  Emcor_PutWord(s, a, (w & ~(0xFFFFu << sh)) | ((d & 0xFFFF) << sh));
+}
+inline ARMword Emcor_SwapWord(Emcor_State *s, ARMword a, ARMword d) {
+  s->num_n_cycles++;
+  s->num_s_cycles++;
+  ARMword old = Emcor_GetWord(s, a);
+  Emcor_PutWord(s, a, d);
+  return old;
+}
+inline ARMword Emcor_SwapByte(Emcor_State *s, ARMword a, ARMword d) {
+  ARMword old = Emcor_LoadByte(s, a);
+  Emcor_StoreByte(s, a, d);
+  return old;
+}
+ARMword Emcor_ThumbHalfFetch(Emcor_State *s, ARMword a);
+inline ARMword Emcor_ReLoadInstr(Emcor_State *s, ARMword a, ARMword size) {
+  if (size != 2 || (a & 2) == 0)
+    return Emcor_GetWord(s, a);
+  return Emcor_ThumbHalfFetch(s, a);
+}
+inline ARMword Emcor_LoadInstrS(Emcor_State *s, ARMword a, ARMword size) {
+  s->num_s_cycles++;
+  return Emcor_ReLoadInstr(s, a, size);
+}
+inline ARMword Emcor_LoadInstrN(Emcor_State *s, ARMword a, ARMword size) {
+  s->num_n_cycles++;
+  return Emcor_ReLoadInstr(s, a, size);
+}
+ARMword Emcor_SafeReadByte(Emcor_State *s, ARMword a);
+void Emcor_SafeWriteByte(Emcor_State *s, ARMword a, ARMword d);
+inline void Emcor_Icycles(Emcor_State *s, unsigned n, ARMword) {
+  s->num_i_cycles += n;
+  s->abort_line = 0;
+}
+inline void Emcor_Ccycles(Emcor_State *s, unsigned n, ARMword) {
+  s->num_c_cycles += n;
+  s->abort_line = 0;
+}
+inline ARMword Emcor_Align(Emcor_State *, ARMword a, ARMword d) {
+  unsigned r = 8 * (a & 3);
+  return r ? (d >> r) | (d << (32 - r)) : d;
+}
+
+// Registers, modes and status registers.
+extern const unsigned char Emcor_ModeToBank[32];
+inline unsigned Emcor_BankOf(ARMword mode) { return mode < 32 ? Emcor_ModeToBank[mode] : static_cast<unsigned>(DUMMYBANK); }
+inline bool Emcor_Mode26(ARMword mode) { return mode < 4; }
+ARMword Emcor_GetPC(Emcor_State *s);
+ARMword Emcor_GetNextPC(Emcor_State *s);
+void Emcor_SetPC(Emcor_State *s, ARMword value);
+ARMword Emcor_GetR15(Emcor_State *s);
+void Emcor_SetR15(Emcor_State *s, ARMword value);
+void Emcor_R15Altered(Emcor_State *s);
+ARMword Emcor_GetCPSR(Emcor_State *s);
+void Emcor_SetCPSR(Emcor_State *s, ARMword value);
+void Emcor_CPSRAltered(Emcor_State *s);
+void Emcor_FixCPSR(Emcor_State *s, ARMword instr, ARMword value);
+ARMword Emcor_GetSPSR(Emcor_State *s, ARMword mode);
+void Emcor_SetSPSR(Emcor_State *s, ARMword mode, ARMword value);
+void Emcor_FixSPSR(Emcor_State *s, ARMword instr, ARMword value);
+ARMword Emcor_GetReg(Emcor_State *s, ARMword mode, unsigned reg);
+void Emcor_SetReg(Emcor_State *s, ARMword mode, unsigned reg, ARMword value);
+ARMword Emcor_SwitchMode(Emcor_State *s, ARMword oldmode, ARMword newmode);
+unsigned Emcor_NthReg(ARMword list, unsigned n);
+inline void Emcor_NegZero(Emcor_State *s, ARMword r) {
+  s->n_flag = r >> 31;
+  s->z_flag = r == 0;
+}
+inline void Emcor_AddCarry(Emcor_State *s, ARMword a, ARMword b, ARMword r) {
+  s->c_flag = ((a & b) | ((a | b) & ~r)) >> 31;
+}
+inline ARMword Emcor_AddOverflow(Emcor_State *s, ARMword a, ARMword b, ARMword r) {
+  s->v_flag = ((a ^ r) & (b ^ r)) >> 31;
+  return s->v_flag;
+}
+inline void Emcor_SubCarry(Emcor_State *s, ARMword a, ARMword b, ARMword r) {
+  s->c_flag = ((a & ~b) | (a & ~r) | (~b & ~r)) >> 31;
+}
+inline ARMword Emcor_SubOverflow(Emcor_State *s, ARMword a, ARMword b, ARMword r) {
+  s->v_flag = ((a ^ b) & (a ^ r)) >> 31;
+  return s->v_flag;
+}
+inline bool AddOverflow(ARMword a, ARMword b, ARMword r) { return ((a ^ r) & (b ^ r)) >> 31; }
+inline bool SubOverflow(ARMword a, ARMword b, ARMword r) { return ((a ^ b) & (a ^ r)) >> 31; }
+
+// Exceptions, run loop, events and coprocessor dispatch.
+void Emcor_Abort(Emcor_State *s, ARMword vector);
+inline void Emcor_UndefInstr(Emcor_State *s, ARMword) { Emcor_Abort(s, 4); }
+unsigned IntPending(Emcor_State *s);
+ARMword Emcor_DoProg(Emcor_State *s);
+ARMword Emcor_DoInstr(Emcor_State *s);
+inline uint64_t Emcor_Time(Emcor_State *s) {
+  return s->num_s_cycles + s->num_n_cycles + s->num_i_cycles + s->num_c_cycles;
+}
+void Emcor_ScheduleEvent(Emcor_State *s, unsigned delay, void (*func)(Emcor_State *));
+void Emcor_EnvokeEvent(Emcor_State *s);
+void Emcor_CDP(Emcor_State *s, ARMword instr);
+ARMword Emcor_MRC(Emcor_State *s, ARMword instr);
+void Emcor_MCR(Emcor_State *s, ARMword instr, ARMword source);
+void Emcor_LDC(Emcor_State *s, ARMword instr, ARMword address);
+void Emcor_STC(Emcor_State *s, ARMword instr, ARMword address);
+
+// Coprocessor slots.
+void Emcor_CoProAttach(Emcor_State *s, unsigned number, Emcor_CPInit init, Emcor_CPExit exit,
+                       Emcor_LDCs ldc, Emcor_STCs stc, Emcor_MRCs mrc, Emcor_MCRs mcr, Emcor_CDPs cdp,
+                       Emcor_CPReads read, Emcor_CPWrites write);
+void Emcor_CoProDetach(Emcor_State *s, unsigned number);
+unsigned Emcor_CoProInit(Emcor_State *s);
+void Emcor_CoProExit(Emcor_State *s);
+
+// XScale services used by the core.
+ARMword read_cp15_reg(unsigned crn, unsigned opcode_2, unsigned crm);
+unsigned XScale_debug_moe(Emcor_State *s, int moe);
+void XScale_set_fsr_far(Emcor_State *s, ARMword fsr, ARMword far);
+
+// Emulator.
+ARMword Emcor_Emulate32(Emcor_State *s);
+ARMword Emcor_Emulate26(Emcor_State *s);
+unsigned Emcor_HandleIwmmxt(Emcor_State *s, ARMword instr);
+
+enum thumb_result { thumb_undefined = 0, thumb_translated = 1, thumb_executed = 2 };
+thumb_result Emcor_ThumbDecode(Emcor_State *s, ARMword pc, ARMword fetched, ARMword *arm);
+
+// Semihosting.
+unsigned Emcor_OSInit(Emcor_State *s);
+unsigned Emcor_OSHandleSWI(Emcor_State *s, ARMword number);
+ARMword Emcor_OSLastErrorP(Emcor_State *s);
+unsigned Emcor_OSException(Emcor_State *s, ARMword vector, ARMword address);
+void Emcor_OSExit(Emcor_State *s);
+extern ARMword Emcor_SWIMask;
+extern host_callback *Emcor_Callback;
+enum { SWI_MASK_DEMON = 1, SWI_MASK_ANGEL = 2, SWI_MASK_REDBOOT = 4 };
+
+// Size and entry of the floating-point emulator image at 0x2000.
+enum : ARMword { FPE_BASE = 0x2000, FPE_SIZE = 21248 };
+
+void Emcor_ConsolePrint(Emcor_State *s, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+#endif

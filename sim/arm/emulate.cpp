@@ -1,0 +1,1342 @@
+// The 32-bit emulator: pipeline, condition test, decode by bits 27:20 and
+// the instruction classes (data processing, multiplies, single, double and
+// block transfers, branches, coprocessor instructions and SWI).
+#include "sim/arm/emcor.h"
+
+#include <cstdio>
+
+ARMword isize = 4;
+volatile ARMword stop_simulator = 0;
+int (*deprecated_ui_loop_hook)(int) = nullptr;
+int ui_loop_hook_counter = 204800;
+
+unsigned handle_v6_insn(Emcor_State *s, ARMword instr);
+
+namespace {
+
+inline ARMword Ror(ARMword v, unsigned n) {
+  n &= 31;
+  return n ? (v >> n) | (v << (32 - n)) : v;
+}
+inline ARMword Bit(ARMword v, unsigned n) { return (v >> n) & 1; }
+inline ARMword SignExtend16(ARMword v) { return static_cast<ARMword>(static_cast<int32_t>(static_cast<int16_t>(v))); }
+inline ARMword SignExtend8(ARMword v) { return static_cast<ARMword>(static_cast<int32_t>(static_cast<int8_t>(v))); }
+
+// Condition table: bit (NZCV) of entry cond is set when cond passes.
+struct CondTable {
+  uint16_t pass[16];
+  constexpr CondTable() : pass() {
+    for (unsigned c = 0; c < 16; c++) {
+      uint16_t m = 0;
+      for (unsigned f = 0; f < 16; f++) {
+        bool n = f & 8, z = f & 4, cf = f & 2, v = f & 1, ok = false;
+        switch (c) {
+        case 0: ok = z; break;
+        case 1: ok = !z; break;
+        case 2: ok = cf; break;
+        case 3: ok = !cf; break;
+        case 4: ok = n; break;
+        case 5: ok = !n; break;
+        case 6: ok = v; break;
+        case 7: ok = !v; break;
+        case 8: ok = cf && !z; break;
+        case 9: ok = !cf || z; break;
+        case 10: ok = n == v; break;
+        case 11: ok = n != v; break;
+        case 12: ok = !z && n == v; break;
+        case 13: ok = z || n != v; break;
+        case 14: ok = true; break;
+        default: ok = false; break;
+        }
+        if (ok)
+          m |= static_cast<uint16_t>(1u << f);
+      }
+      pass[c] = m;
+    }
+  }
+};
+constexpr CondTable cond_table;
+
+inline bool CondPasses(Emcor_State *s, unsigned cond) {
+  unsigned f = (s->n_flag << 3) | (s->z_flag << 2) | (s->c_flag << 1) | s->v_flag;
+  return (cond_table.pass[cond] >> f) & 1;
+}
+
+// R15 writers and bus steps.
+inline void WriteR15(Emcor_State *s, ARMword v) {
+  s->reg[15] = v & (s->t_flag ? ~1u : ~3u);
+  s->next_instr |= 4;
+}
+
+inline void WriteR15Branch(Emcor_State *s, ARMword v) {
+  if (v & 1) {
+    s->t_flag = 1;
+    s->reg[15] = v & ~1u;
+  } else {
+    s->t_flag = 0;
+    s->reg[15] = v & ~3u;
+  }
+  s->next_instr |= 4;
+}
+
+inline void WriteSR15(Emcor_State *s, ARMword v) {
+  if (s->bank != USERBANK) {
+    s->cpsr = Emcor_GetSPSR(s, s->mode);
+    Emcor_CPSRAltered(s);
+  }
+  WriteR15(s, v);
+}
+
+inline void NSBusStep(Emcor_State *s) {
+  if (s->has_v4) {
+    s->next_instr |= 1;
+  } else {
+    s->reg[15] += isize;
+    s->next_instr |= 3;
+  }
+}
+
+inline void SBusStep(Emcor_State *s) {
+  if (!s->has_v4) {
+    s->reg[15] += isize;
+    s->next_instr = ((s->next_instr & 0xFF) & ~2u) | 2;
+  }
+}
+
+inline void RegShiftStep(Emcor_State *s) {
+  s->reg[15] += isize;
+  s->next_instr |= 2;
+  Emcor_Icycles(s, 1, 0);
+}
+
+// Shifter operands.
+ARMword GetDPRegRHS(Emcor_State *s, ARMword instr) {
+  unsigned type = (instr >> 5) & 3;
+  if ((instr & 0x10) == 0) {
+    ARMword v = s->reg[instr & 0xF];
+    unsigned n = (instr >> 7) & 0x1F;
+    switch (type) {
+    case 0: return v << n;
+    case 1: return n ? v >> n : 0;
+    case 2: return static_cast<ARMword>(static_cast<int32_t>(v) >> (n ? n : 31));
+    default: return n ? Ror(v, n) : (s->c_flag << 31) | (v >> 1);
+    }
+  }
+  RegShiftStep(s);
+  ARMword v = s->reg[instr & 0xF];
+  unsigned n = s->reg[(instr >> 8) & 0xF] & 0xFF;
+  switch (type) {
+  case 0: return n >= 32 ? 0 : v << n;
+  case 1: return n >= 32 ? 0 : v >> n;
+  case 2: return static_cast<ARMword>(static_cast<int32_t>(v) >> (n >= 32 ? 31 : n));
+  default: return Ror(v, n);
+  }
+}
+
+ARMword GetDPSRegRHS(Emcor_State *s, ARMword instr) {
+  unsigned type = (instr >> 5) & 3;
+  if ((instr & 0x10) == 0) {
+    ARMword v = s->reg[instr & 0xF];
+    unsigned n = (instr >> 7) & 0x1F;
+    switch (type) {
+    case 0:
+      if (n == 0)
+        return v;
+      s->c_flag = Bit(v, 32 - n);
+      return v << n;
+    case 1:
+      if (n == 0) {
+        s->c_flag = v >> 31;
+        return 0;
+      }
+      s->c_flag = Bit(v, n - 1);
+      return v >> n;
+    case 2:
+      if (n == 0) {
+        s->c_flag = v >> 31;
+        return static_cast<ARMword>(static_cast<int32_t>(v) >> 31);
+      }
+      s->c_flag = Bit(v, n - 1);
+      return static_cast<ARMword>(static_cast<int32_t>(v) >> n);
+    default:
+      if (n == 0) {
+        ARMword r = (s->c_flag << 31) | (v >> 1);
+        s->c_flag = v & 1;
+        return r;
+      }
+      s->c_flag = Bit(v, n - 1);
+      return Ror(v, n);
+    }
+  }
+  RegShiftStep(s);
+  ARMword v = s->reg[instr & 0xF];
+  unsigned n = s->reg[(instr >> 8) & 0xF] & 0xFF;
+  if (n == 0)
+    return v;
+  switch (type) {
+  case 0:
+    if (n < 32) {
+      s->c_flag = Bit(v, 32 - n);
+      return v << n;
+    }
+    s->c_flag = n == 32 ? v & 1 : 0;
+    return 0;
+  case 1:
+    if (n < 32) {
+      s->c_flag = Bit(v, n - 1);
+      return v >> n;
+    }
+    s->c_flag = n == 32 ? v >> 31 : 0;
+    return 0;
+  case 2:
+    if (n < 32) {
+      s->c_flag = Bit(v, n - 1);
+      return static_cast<ARMword>(static_cast<int32_t>(v) >> n);
+    }
+    s->c_flag = v >> 31;
+    return static_cast<ARMword>(static_cast<int32_t>(v) >> 31);
+  default:
+    if ((n & 31) == 0) {
+      s->c_flag = v >> 31;
+      return v;
+    }
+    s->c_flag = Bit(v, (n & 31) - 1);
+    return Ror(v, n);
+  }
+}
+
+// Scaled register offset of the single transfers; flags untouched.
+ARMword GetLSRegRHS(Emcor_State *s, ARMword instr) {
+  ARMword v = s->reg[instr & 0xF];
+  unsigned n = (instr >> 7) & 0x1F;
+  switch ((instr >> 5) & 3) {
+  case 0: return v << n;
+  case 1: return n ? v >> n : 0;
+  case 2: return static_cast<ARMword>(static_cast<int32_t>(v) >> (n ? n : 31));
+  default: return n ? Ror(v, n) : (s->c_flag << 31) | (v >> 1);
+  }
+}
+
+inline ARMword GetLS7RHS(Emcor_State *s, ARMword instr) {
+  if (instr & (1u << 22))
+    return ((instr >> 4) & 0xF0) | (instr & 0xF);
+  return s->reg[instr & 0xF];
+}
+
+inline ARMword BaseValue(Emcor_State *s, unsigned rn) { return rn == 15 ? s->reg[15] & ~3u : s->reg[rn]; }
+
+// Data processing.
+template <unsigned B> void ExecDP(Emcor_State *s, ARMword instr) {
+  constexpr unsigned op = (B >> 1) & 0xF;
+  constexpr bool S = B & 1;
+  constexpr bool imm = B & 0x20;
+  constexpr bool logical = op == 0 || op == 1 || op == 8 || op == 9 || op >= 12;
+  ARMword rhs;
+  if constexpr (imm) {
+    rhs = Emcor_ImmedTable[instr & 0xFFF];
+    if constexpr (S && logical)
+      if (instr & 0xF00)
+        s->c_flag = rhs >> 31;
+  } else {
+    if ((instr & 0xFF0) == 0)
+      rhs = s->reg[instr & 0xF];
+    else if constexpr (S && logical)
+      rhs = GetDPSRegRHS(s, instr);
+    else
+      rhs = GetDPRegRHS(s, instr);
+  }
+  const unsigned rn = (instr >> 16) & 0xF, rd = (instr >> 12) & 0xF;
+  if constexpr (op >= 8 && op <= 11) {
+    if (rd == 15) {
+      s->cpsr = Emcor_GetSPSR(s, s->mode);
+      Emcor_CPSRAltered(s);
+      return;
+    }
+  }
+  // R15 is word-aligned in ARM state; only Thumb code sees the difference.
+  // The translated ADR (an immediate form) needs the aligned value, while a
+  // Thumb high-register ADD to PC adds to the instruction's address plus 4.
+  const ARMword lhs = rn == 15 ? (imm ? s->reg[15] & ~3u : s->reg[15]) : s->reg[rn];
+  ARMword r;
+  if constexpr (op == 0 || op == 8) r = lhs & rhs;
+  else if constexpr (op == 1 || op == 9) r = lhs ^ rhs;
+  else if constexpr (op == 2 || op == 10) r = lhs - rhs;
+  else if constexpr (op == 3) r = rhs - lhs;
+  else if constexpr (op == 4 || op == 11) r = lhs + rhs;
+  else if constexpr (op == 5) r = lhs + rhs + s->c_flag;
+  else if constexpr (op == 6) r = lhs - rhs - (1 - s->c_flag);
+  else if constexpr (op == 7) r = rhs - lhs - (1 - s->c_flag);
+  else if constexpr (op == 12) r = lhs | rhs;
+  else if constexpr (op == 13) r = rhs;
+  else if constexpr (op == 14) r = lhs & ~rhs;
+  else r = ~rhs;
+
+  if constexpr (!S) {
+    if (rd == 15)
+      WriteR15(s, r);
+    else
+      s->reg[rd] = r;
+  } else if constexpr (op == 8 || op == 9) {
+    Emcor_NegZero(s, r);
+  } else if constexpr (op == 10) {
+    Emcor_NegZero(s, r);
+    if (lhs >= rhs || ((lhs | rhs) >> 31)) {
+      Emcor_SubCarry(s, lhs, rhs, r);
+      Emcor_SubOverflow(s, lhs, rhs, r);
+    } else {
+      s->c_flag = 0;
+      s->v_flag = 0;
+    }
+  } else if constexpr (op == 11) {
+    s->z_flag = r == 0;
+    if ((lhs | rhs) & 0xC0000000) {
+      s->n_flag = r >> 31;
+      Emcor_AddCarry(s, lhs, rhs, r);
+      Emcor_AddOverflow(s, lhs, rhs, r);
+    } else {
+      s->n_flag = s->c_flag = s->v_flag = 0;
+    }
+  } else {
+    if constexpr (op == 4 || op == 5) {
+      s->z_flag = r == 0;
+      if ((lhs | rhs) & 0xC0000000) {
+        s->n_flag = r >> 31;
+        Emcor_AddCarry(s, lhs, rhs, r);
+        Emcor_AddOverflow(s, lhs, rhs, r);
+      } else {
+        s->n_flag = s->c_flag = s->v_flag = 0;
+      }
+    } else if constexpr (op == 2 || op == 3 || op == 6 || op == 7) {
+      const ARMword a = (op == 3 || op == 7) ? rhs : lhs;
+      const ARMword b = (op == 3 || op == 7) ? lhs : rhs;
+      if (a >= b || ((a | b) >> 31)) {
+        Emcor_SubCarry(s, a, b, r);
+        Emcor_SubOverflow(s, a, b, r);
+      } else {
+        s->c_flag = 0;
+        s->v_flag = 0;
+      }
+    }
+    if (rd == 15) {
+      WriteSR15(s, r);
+    } else {
+      s->reg[rd] = r;
+      Emcor_NegZero(s, r);
+    }
+  }
+}
+
+// Multiplies.
+inline unsigned HighBit(ARMword v) { return v <= 1 ? 0 : 31 - __builtin_clz(v); }
+
+template <bool Accumulate, bool S> void MulShort(Emcor_State *s, ARMword instr) {
+  const unsigned rd = (instr >> 16) & 0xF, rn = (instr >> 12) & 0xF, rs = (instr >> 8) & 0xF, rm = instr & 0xF;
+  const ARMword mult = s->reg[rs];
+  // Rd = Rm gives the product as the processors do (Thumb MUL Rd, Rd is
+  // common compiled code); Rd = 15 writes nothing.
+  if (rd != 15) {
+    ARMword v = s->reg[rm] * mult + (Accumulate ? s->reg[rn] : 0);
+    if (S)
+      Emcor_NegZero(s, v);
+    s->reg[rd] = v;
+  }
+  Emcor_Icycles(s, Emcor_MultTable[HighBit(mult)], 0);
+}
+
+inline void LongFlags(Emcor_State *s, ARMword hi, ARMword lo) {
+  Emcor_NegZero(s, hi | (lo >> 16) | (lo & 0xFFFF));
+}
+
+unsigned Multiply64(Emcor_State *s, ARMword instr, bool is_signed, bool set_flags) {
+  const unsigned hi = (instr >> 16) & 0xF, lo = (instr >> 12) & 0xF, rs = (instr >> 8) & 0xF, rm = instr & 0xF;
+  ARMword rm_used;
+  ARMword res_hi = 0, res_lo = 0;
+  if (hi == 15 || lo == 15 || rs == 15 || rm == 15 || hi == lo || hi == rm || lo == rm) {
+    std::fputs("sim: MULTIPLY64 - INVALID ARGUMENTS\n", stderr);
+    rm_used = s->reg[rm];
+  } else {
+    ARMword a = s->reg[rm], b = s->reg[rs];
+    bool negative = false;
+    if (is_signed) {
+      negative = ((a ^ b) >> 31) != 0;
+      if (a >> 31)
+        a = -a;
+      if (b >> 31)
+        b = -b;
+    }
+    rm_used = a;
+    uint64_t p = static_cast<uint64_t>(a) * b;
+    if (negative)
+      p = ~p + 1;
+    res_lo = static_cast<ARMword>(p);
+    res_hi = static_cast<ARMword>(p >> 32);
+    s->reg[lo] = res_lo;
+    s->reg[hi] = res_hi;
+  }
+  if (set_flags)
+    LongFlags(s, res_hi, res_lo);
+  if (is_signed && (rm_used >> 31))
+    rm_used = ~rm_used;
+  if (rm_used < (1u << 8))
+    return 3;
+  if (rm_used < (1u << 16))
+    return 4;
+  if (rm_used < (1u << 24))
+    return 5;
+  return 6;
+}
+
+unsigned MultiplyAdd64(Emcor_State *s, ARMword instr, bool is_signed, bool set_flags) {
+  const unsigned hi = (instr >> 16) & 0xF, lo = (instr >> 12) & 0xF;
+  const ARMword old_hi = s->reg[hi], old_lo = s->reg[lo];
+  unsigned count = Multiply64(s, instr, is_signed, false);
+  ARMword sum_lo = old_lo + s->reg[lo];
+  ARMword carry = sum_lo < old_lo;
+  ARMword sum_hi = old_hi + s->reg[hi] + carry;
+  s->reg[lo] = sum_lo;
+  s->reg[hi] = sum_hi;
+  if (set_flags)
+    LongFlags(s, sum_hi, sum_lo);
+  return count + 1;
+}
+
+inline int32_t Half(ARMword v, bool top) { return top ? static_cast<int16_t>(v >> 16) : static_cast<int16_t>(v); }
+
+// Saturating arithmetic.
+inline ARMword SatAdd(Emcor_State *s, ARMword a, ARMword b) {
+  ARMword r = a + b;
+  if (AddOverflow(a, b, r)) {
+    s->s_flag = 1;
+    return (a >> 31) ? 0x80000000 : 0x7FFFFFFF;
+  }
+  return r;
+}
+inline ARMword SatSub(Emcor_State *s, ARMword a, ARMword b) {
+  ARMword r = a - b;
+  if (SubOverflow(a, b, r)) {
+    s->s_flag = 1;
+    return (a >> 31) ? 0x80000000 : 0x7FFFFFFF;
+  }
+  return r;
+}
+
+// Single transfers.
+unsigned LoadWord(Emcor_State *s, ARMword instr, ARMword address) {
+  const unsigned rd = (instr >> 12) & 0xF, rn = (instr >> 16) & 0xF;
+  SBusStep(s);
+  ARMword v = Emcor_LoadWordN(s, address);
+  if (s->aborted) {
+    Emcor_Abort(s, 0x10);
+    return s->late_abort;
+  }
+  if (address & 3)
+    v = Emcor_Align(s, address, v);
+  if (rd == 15)
+    WriteR15Branch(s, v);
+  else
+    s->reg[rd] = v;
+  Emcor_Icycles(s, 1, 0);
+  return rd != rn;
+}
+
+unsigned LoadSub(Emcor_State *s, ARMword instr, ARMword address, bool half, bool sign) {
+  const unsigned rd = (instr >> 12) & 0xF, rn = (instr >> 16) & 0xF;
+  SBusStep(s);
+  ARMword v = half ? Emcor_LoadHalfWord(s, address) : Emcor_LoadByte(s, address);
+  if (s->aborted) {
+    Emcor_Abort(s, 0x10);
+    return s->late_abort;
+  }
+  if (sign)
+    v = half ? SignExtend16(v) : SignExtend8(v);
+  if (rd == 15)
+    WriteR15(s, v);
+  else
+    s->reg[rd] = v;
+  Emcor_Icycles(s, 1, 0);
+  return rd != rn;
+}
+
+enum StoreKind { STORE_WORD, STORE_HALF, STORE_BYTE };
+
+unsigned Store(Emcor_State *s, ARMword instr, ARMword address, StoreKind kind) {
+  NSBusStep(s);
+  ARMword v = s->reg[(instr >> 12) & 0xF];
+  if (kind == STORE_WORD)
+    Emcor_StoreWordN(s, address, v);
+  else if (kind == STORE_HALF)
+    Emcor_StoreHalfWord(s, address, v);
+  else
+    Emcor_StoreByte(s, address, v);
+  if (s->aborted) {
+    Emcor_Abort(s, 0x10);
+    return s->late_abort;
+  }
+  return 1;
+}
+
+template <unsigned B> void ExecWordByte(Emcor_State *s, ARMword instr) {
+  constexpr bool P = B & 0x10, U = B & 0x08, Byte = B & 0x04, W = B & 0x02, L = B & 0x01, Reg = B & 0x20;
+  constexpr bool translated = !P && W;
+  const unsigned rn = (instr >> 16) & 0xF;
+  auto offset = [&]() -> ARMword {
+    if constexpr (!Reg)
+      return instr & 0xFFF;
+    else
+      return (instr & 0xFF0) == 0 ? s->reg[instr & 0xF] : GetLSRegRHS(s, instr);
+  };
+  const ARMword base = BaseValue(s, rn);
+  // Loads form the offset before the transfer, post-indexed stores after it.
+  ARMword off = (L || P) ? offset() : 0;
+  const ARMword address = P ? (U ? base + off : base - off) : base;
+  if constexpr (translated)
+    s->trans_line = 0;
+  unsigned ok;
+  if constexpr (L)
+    ok = Byte ? LoadSub(s, instr, address, false, false) : LoadWord(s, instr, address);
+  else
+    ok = Store(s, instr, address, Byte ? STORE_BYTE : STORE_WORD);
+  if constexpr (translated)
+    s->trans_line = (s->mode & 3) ? 1 : 0;
+  if constexpr (P) {
+    if (W && ok)
+      s->reg[rn] = address;
+  } else {
+    if constexpr (!L)
+      off = offset();
+    if (ok)
+      s->reg[rn] = U ? base + off : base - off;
+  }
+}
+
+// Halfword and signed transfers.  Kind: 0 STRH, 1 LDRH, 2 LDRSB, 3 LDRSH.
+template <unsigned B> void ExecHalf(Emcor_State *s, ARMword instr, unsigned kind) {
+  constexpr bool P = B & 0x10, U = B & 0x08, W = B & 0x02;
+  const unsigned rn = (instr >> 16) & 0xF;
+  const ARMword base = BaseValue(s, rn);
+  ARMword off = kind != 0 ? GetLS7RHS(s, instr) : 0;
+  if (kind == 0 && P)
+    off = GetLS7RHS(s, instr);
+  const ARMword address = P ? (U ? base + off : base - off) : base;
+  unsigned ok;
+  switch (kind) {
+  case 0: ok = Store(s, instr, address, STORE_HALF); break;
+  case 1: ok = LoadSub(s, instr, address, true, false); break;
+  case 2: ok = LoadSub(s, instr, address, false, true); break;
+  default: ok = LoadSub(s, instr, address, true, true); break;
+  }
+  if constexpr (P) {
+    if (W && ok)
+      s->reg[rn] = address;
+  } else {
+    if (kind == 0)
+      off = GetLS7RHS(s, instr);
+    if (ok)
+      s->reg[rn] = U ? base + off : base - off;
+  }
+}
+
+void HandleDouble(Emcor_State *s, ARMword instr, bool load) {
+  const unsigned rn = (instr >> 16) & 0xF, rd = (instr >> 12) & 0xF;
+  const bool P = Bit(instr, 24), U = Bit(instr, 23), W = Bit(instr, 21);
+  SBusStep(s);
+  if (W && !P) {
+    Emcor_UndefInstr(s, instr);
+    return;
+  }
+  if ((rd & 1) || (load && rd == 14) || (!load && rn == 15)) {
+    Emcor_UndefInstr(s, instr);
+    return;
+  }
+  const ARMword base = s->reg[rn];
+  const ARMword off = GetLS7RHS(s, instr);
+  const ARMword sum = U ? base + off : base - off;
+  const ARMword address = P ? sum : base;
+  if (address & 7) {
+    Emcor_UndefInstr(s, instr);
+    return;
+  }
+  const bool writeback = !P || W;
+  if (writeback && (rn == rd || rn == rd + 1)) {
+    Emcor_UndefInstr(s, instr);
+    return;
+  }
+  if (load) {
+    ARMword first = Emcor_LoadWordN(s, address);
+    ARMword second = Emcor_LoadWordN(s, address + 4);
+    if (s->aborted) {
+      Emcor_Abort(s, 0x10);
+      return;
+    }
+    Emcor_Icycles(s, 2, 0);
+    s->reg[rd] = first;
+    s->reg[rd + 1] = second;
+  } else {
+    Emcor_StoreWordN(s, address, s->reg[rd]);
+    Emcor_StoreWordN(s, address + 4, s->reg[rd + 1]);
+    if (s->aborted) {
+      Emcor_Abort(s, 0x10);
+      return;
+    }
+  }
+  if (writeback)
+    s->reg[rn] = sum;
+}
+
+void XScaleDouble(Emcor_State *s, ARMword instr) {
+  const unsigned rn = (instr >> 16) & 0xF, rd = (instr >> 12) & 0xF;
+  const ARMword off = GetLS7RHS(s, instr);
+  const ARMword base = BaseValue(s, rn);
+  const ARMword sum = Bit(instr, 23) ? base + off : base - off;
+  const ARMword address = Bit(instr, 24) ? sum : base;
+  if (instr & (1u << 12)) {
+    Emcor_UndefInstr(s, instr);
+    return;
+  }
+  if (address & 7) {
+    Emcor_Abort(s, 0x10);
+    return;
+  }
+  if (((instr >> 4) & 0xF) == 0xD) {
+    s->reg[rd] = Emcor_LoadWordN(s, address);
+    s->reg[rd + 1] = Emcor_LoadWordN(s, address + 4);
+  } else {
+    Emcor_StoreWordN(s, address, s->reg[rd]);
+    Emcor_StoreWordN(s, address + 4, s->reg[rd + 1]);
+  }
+  if ((instr & 0x01200000) != 0x01000000)
+    s->reg[rn] = sum;
+}
+
+void Swap(Emcor_State *s, ARMword instr, bool byte) {
+  const unsigned rn = (instr >> 16) & 0xF, rd = (instr >> 12) & 0xF;
+  const ARMword address = BaseValue(s, rn);
+  SBusStep(s);
+  ARMword v;
+  if (byte) {
+    v = Emcor_SwapByte(s, address, s->reg[instr & 0xF]);
+  } else {
+    v = Emcor_SwapWord(s, address, s->reg[instr & 0xF]);
+    if (address & 3)
+      v = Emcor_Align(s, address, v);
+  }
+  s->reg[rd] = v;
+  if (s->abort_line || s->aborted)
+    Emcor_Abort(s, 0x10);
+}
+
+// Block transfers.
+inline void BlockAbortCheck(Emcor_State *s, ARMword address) {
+  if (s->abort_line && !s->aborted) {
+    XScale_set_fsr_far(s, 1, address);
+    s->aborted = 0x10;
+  }
+}
+
+void StoreRegs(Emcor_State *s, ARMword list, ARMword address, bool first_done_wb, unsigned rn, ARMword wb,
+               bool W) {
+  unsigned r = __builtin_ctz(list);
+  Emcor_StoreWordN(s, address, s->reg[r]);
+  BlockAbortCheck(s, address);
+  if (first_done_wb && W && rn != 15)
+    s->reg[rn] = wb;
+  for (r++; r < 16; r++) {
+    if (list & (1u << r)) {
+      address += 4;
+      Emcor_StoreWordS(s, address, s->reg[r]);
+      BlockAbortCheck(s, address);
+    }
+  }
+}
+
+void LoadRegs(Emcor_State *s, ARMword list, ARMword address) {
+  bool first = true;
+  for (unsigned r = 0; r < 16; r++) {
+    if (!(list & (1u << r)))
+      continue;
+    ARMword v = first ? Emcor_LoadWordN(s, address) : Emcor_LoadWordS(s, address);
+    first = false;
+    BlockAbortCheck(s, address);
+    if (!s->abort_line && !s->aborted)
+      s->reg[r] = v;
+    address += 4;
+  }
+}
+
+void StoreMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
+  const ARMword list = instr & 0xFFFF;
+  if (list == 0)
+    return;
+  if (!s->t_flag)
+    NSBusStep(s);
+  StoreRegs(s, list, address, true, (instr >> 16) & 0xF, wb, Bit(instr, 21));
+  if (s->aborted)
+    Emcor_Abort(s, 0x10);
+}
+
+void LoadMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
+  const ARMword list = instr & 0xFFFF;
+  const unsigned rn = (instr >> 16) & 0xF;
+  const bool W = Bit(instr, 21);
+  if (list == 0)
+    return;
+  SBusStep(s);
+  if (W && rn != 15)
+    s->reg[rn] = wb;
+  LoadRegs(s, list, address);
+  if ((list & 0x8000) && !s->aborted)
+    WriteR15Branch(s, s->reg[15]);
+  Emcor_Icycles(s, 1, 0);
+  if (s->aborted) {
+    if (W && rn != 15)
+      s->reg[rn] = wb;
+    Emcor_Abort(s, 0x10);
+  }
+}
+
+void StoreSMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
+  const ARMword list = instr & 0xFFFF;
+  const unsigned rn = (instr >> 16) & 0xF;
+  if (list == 0)
+    return;
+  NSBusStep(s);
+  if (s->bank != USERBANK)
+    Emcor_SwitchMode(s, s->mode, USER26MODE);
+  StoreRegs(s, list, address, false, rn, wb, false);
+  if (s->mode != USER26MODE && s->mode != USER32MODE)
+    Emcor_SwitchMode(s, USER26MODE, s->mode);
+  if (Bit(instr, 21) && rn != 15)
+    s->reg[rn] = wb;
+  if (s->aborted)
+    Emcor_Abort(s, 0x10);
+}
+
+void LoadSMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
+  const ARMword list = instr & 0xFFFF;
+  const unsigned rn = (instr >> 16) & 0xF;
+  const bool W = Bit(instr, 21);
+  if (list == 0)
+    return;
+  SBusStep(s);
+  if (W && rn != 15)
+    s->reg[rn] = wb;
+  const bool pc_in = list & 0x8000;
+  if (!pc_in && s->bank != USERBANK)
+    Emcor_SwitchMode(s, s->mode, USER26MODE);
+  LoadRegs(s, list, address);
+  if (pc_in) {
+    if (!s->aborted) {
+      if (s->mode != USER26MODE && s->mode != USER32MODE) {
+        s->cpsr = Emcor_GetSPSR(s, s->mode);
+        Emcor_CPSRAltered(s);
+      }
+      WriteR15(s, s->reg[15]);
+    }
+  } else if (s->mode != USER26MODE && s->mode != USER32MODE) {
+    Emcor_SwitchMode(s, USER26MODE, s->mode);
+  }
+  Emcor_Icycles(s, 1, 0);
+  if (s->aborted) {
+    if (W && rn != 15)
+      s->reg[rn] = wb;
+    Emcor_Abort(s, 0x10);
+  }
+}
+
+template <unsigned B> void ExecBlock(Emcor_State *s, ARMword instr) {
+  constexpr bool P = B & 0x10, U = B & 0x08, S = B & 0x04, L = B & 0x01;
+  const ARMword base = s->reg[(instr >> 16) & 0xF];
+  const ARMword size = Emcor_BitList[instr & 0xFF] + Emcor_BitList[(instr >> 8) & 0xFF];
+  ARMword start, wb;
+  if constexpr (U) {
+    start = P ? base + 4 : base;
+    wb = base + size;
+  } else {
+    start = P ? base - size : base - size + 4;
+    wb = base - size;
+  }
+  if constexpr (L)
+    (S ? LoadSMult : LoadMult)(s, instr, start, wb);
+  else
+    (S ? StoreSMult : StoreMult)(s, instr, start, wb);
+}
+
+// Status-register moves.
+ARMword MrsCPSR(Emcor_State *s) {
+  return (s->n_flag << 31) | (s->z_flag << 30) | (s->c_flag << 29) | (s->v_flag << 28) | (s->s_flag << 27) |
+         (s->if_flags << 6) | s->mode;
+}
+
+inline ARMword MsrOperand(Emcor_State *s, ARMword instr) {
+  return (instr & 0xFF0) == 0 ? s->reg[instr & 0xF] : GetDPRegRHS(s, instr);
+}
+
+// The XScale accumulator and multiply-accumulate instructions refuse
+// coprocessors that the access register has not enabled.
+bool XScaleAccessDenied(Emcor_State *s, ARMword instr) {
+  unsigned cp = (instr >> 8) & 0xF;
+  return cp <= 13 && s->has_xscale && ((read_cp15_reg(15, 0, 1) >> cp) & 1) == 0;
+}
+
+bool MarMra(Emcor_State *s, ARMword instr, bool mra) {
+  const unsigned lo = (instr >> 12) & 0xF, hi = (instr >> 16) & 0xF;
+  if (lo == 15 || hi == 15 || XScaleAccessDenied(s, instr) || !s->has_xscale || (instr & 0xFFF) != 0)
+    return false;
+  if (mra) {
+    s->reg[lo] = static_cast<ARMword>(s->accumulator);
+    s->reg[hi] = SignExtend8(static_cast<ARMword>(s->accumulator >> 32));
+  } else {
+    s->accumulator = (static_cast<uint64_t>(s->reg[hi]) << 32) | s->reg[lo];
+  }
+  return true;
+}
+
+bool XScaleMia(Emcor_State *s, ARMword instr) {
+  if (((instr >> 4) & 0xFF) != 0x01)
+    return false;
+  const ARMword rm = s->reg[instr & 0xF], rs = s->reg[(instr >> 12) & 0xF];
+  switch ((instr >> 18) & 3) {
+  case 0:
+    if ((instr >> 16) & 3)
+      return false;
+    s->accumulator += static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(rm)) *
+                                            static_cast<int32_t>(rs));
+    return true;
+  case 2:
+    if ((instr >> 16) & 3)
+      return false;
+    s->accumulator += static_cast<uint64_t>(static_cast<int64_t>(Half(rm, true) * Half(rs, true)));
+    s->accumulator += static_cast<uint64_t>(static_cast<int64_t>(Half(rm, false) * Half(rs, false)));
+    return true;
+  case 3:
+    s->accumulator +=
+        static_cast<uint64_t>(static_cast<int64_t>(Half(rm, Bit(instr, 17)) * Half(rs, Bit(instr, 16))));
+    return true;
+  default:
+    return false;
+  }
+}
+
+void Breakpoint(Emcor_State *s, ARMword pc) {
+  if (SWI_vector_installed == 0) {
+    Emcor_OSHandleSWI(s, 0x180000);
+    s->next_instr = 8;
+  } else {
+    XScale_set_fsr_far(s, 0x400, pc);
+    if (XScale_debug_moe(s, 12))
+      s->next_instr = 8;
+  }
+}
+
+// Bits 27:20 = 0x00 to 0x03 (MUL, MLA) and 0x08 to 0x0F (long multiplies):
+// bit 22 signed, bit 21 accumulate, bit 20 set flags.
+template <unsigned B> void ExecMultiply(Emcor_State *s, ARMword instr) {
+  constexpr bool accumulate = B & 2, flags = B & 1, is_signed = B & 4;
+  if constexpr (B < 0x04)
+    MulShort<accumulate, flags>(s, instr);
+  else if constexpr (accumulate)
+    Emcor_Icycles(s, MultiplyAdd64(s, instr, is_signed, flags), 0);
+  else
+    Emcor_Icycles(s, Multiply64(s, instr, is_signed, flags), 0);
+}
+
+bool TryDouble(Emcor_State *s, ARMword instr, ARMword H) {
+  if (H != 0xD && H != 0xF)
+    return false;
+  HandleDouble(s, instr, H == 0xD);
+  return true;
+}
+
+// Bits 27:20 = 0x00 to 0x1F, where the extension encodings come before the
+// data-processing operation.
+template <unsigned B> void ExecLow(Emcor_State *s, ARMword instr, ARMword pc) {
+  const ARMword H = (instr >> 4) & 0xF, M = (instr >> 4) & 0xFF;
+  constexpr bool L = B & 1;
+  constexpr bool immform = B & 0x04;
+  if constexpr (L) {
+    // Halfword and signed loads.
+    bool shape = immform ? (H & 9) == 9 : (M & 0xF9) == 0x09;
+    if (shape && ((instr >> 5) & 3) != 0) {
+      ExecHalf<B>(s, instr, (instr >> 5) & 3);
+      return;
+    }
+    if constexpr (B <= 0x0F && B != 0x05 && B != 0x07) {
+      if (H == 9) {
+        ExecMultiply<B>(s, instr);
+        return;
+      }
+    }
+    ExecDP<B>(s, instr);
+    return;
+  } else {
+    const bool hstore = immform ? H == 0xB : M == 0x0B;
+    const unsigned rd = (instr >> 12) & 0xF;
+    if constexpr (B >= 0x10 && B <= 0x16) {
+      // The miscellaneous space: compares without S.
+      if constexpr (B == 0x10) {
+        if (s->has_v5e) {
+          if ((instr & 0x90) == 0x80) {
+            s->reg[(instr >> 16) & 0xF] = [&] {
+              ARMword a = s->reg[rd];
+              ARMword p = static_cast<ARMword>(Half(s->reg[instr & 0xF], Bit(instr, 5)) *
+                                               Half(s->reg[(instr >> 8) & 0xF], Bit(instr, 6)));
+              ARMword r = a + p;
+              if (AddOverflow(a, p, r))
+                s->s_flag = 1;
+              return r;
+            }();
+            return;
+          }
+          if (M == 0x05) {
+            s->reg[rd] = SatAdd(s, s->reg[instr & 0xF], s->reg[(instr >> 16) & 0xF]);
+            return;
+          }
+        }
+      } else if constexpr (B == 0x12) {
+        if (s->has_v5 && H == 3) {
+          ARMword link = s->t_flag ? (pc + 2) | 1 : pc + 4;
+          WriteR15Branch(s, s->reg[instr & 0xF]);
+          s->reg[14] = link;
+          return;
+        }
+        if (s->has_v5e) {
+          if ((instr & 0x90) == 0x80 && !Bit(instr, 5)) {
+            int64_t p = static_cast<int64_t>(static_cast<int32_t>(s->reg[instr & 0xF])) *
+                        Half(s->reg[(instr >> 8) & 0xF], Bit(instr, 6));
+            ARMword v = static_cast<ARMword>(static_cast<uint64_t>(p) >> 16);
+            ARMword a = s->reg[rd];
+            ARMword r = a + v;
+            if (AddOverflow(a, v, r))
+              s->s_flag = 1;
+            s->reg[(instr >> 16) & 0xF] = r;
+            return;
+          }
+          if ((instr & 0x90) == 0x80 && Bit(instr, 5) && rd == 0) {
+            int64_t p = static_cast<int64_t>(static_cast<int32_t>(s->reg[instr & 0xF])) *
+                        Half(s->reg[(instr >> 8) & 0xF], Bit(instr, 6));
+            s->reg[(instr >> 16) & 0xF] = static_cast<ARMword>(static_cast<uint64_t>(p) >> 16);
+            return;
+          }
+          if (M == 0x05) {
+            s->reg[rd] = SatSub(s, s->reg[instr & 0xF], s->reg[(instr >> 16) & 0xF]);
+            return;
+          }
+        }
+      } else if constexpr (B == 0x14) {
+        if (s->has_v5e) {
+          if ((instr & 0x90) == 0x80) {
+            const unsigned hi = (instr >> 16) & 0xF;
+            uint64_t acc = (static_cast<uint64_t>(s->reg[hi]) << 32) | s->reg[rd];
+            acc += static_cast<uint64_t>(static_cast<int64_t>(Half(s->reg[instr & 0xF], Bit(instr, 5)) *
+                                                              Half(s->reg[(instr >> 8) & 0xF], Bit(instr, 6))));
+            s->reg[rd] = static_cast<ARMword>(acc);
+            s->reg[hi] = static_cast<ARMword>(acc >> 32);
+            return;
+          }
+          if (M == 0x05) {
+            ARMword d = SatAdd(s, s->reg[(instr >> 16) & 0xF], s->reg[(instr >> 16) & 0xF]);
+            s->reg[rd] = SatAdd(s, s->reg[instr & 0xF], d);
+            return;
+          }
+        }
+      } else if constexpr (B == 0x16) {
+        if (s->has_v5e) {
+          if ((instr & 0x90) == 0x80 && rd == 0) {
+            s->reg[(instr >> 16) & 0xF] = static_cast<ARMword>(
+                Half(s->reg[instr & 0xF], Bit(instr, 5)) * Half(s->reg[(instr >> 8) & 0xF], Bit(instr, 6)));
+            return;
+          }
+          if (M == 0x05) {
+            ARMword d = SatAdd(s, s->reg[(instr >> 16) & 0xF], s->reg[(instr >> 16) & 0xF]);
+            s->reg[rd] = SatSub(s, s->reg[instr & 0xF], d);
+            return;
+          }
+        }
+        if (s->has_v5 && M == 0xF1 && ((instr >> 16) & 0xF) == 0xF) {
+          ARMword v = s->reg[instr & 0xF];
+          s->reg[rd] = v ? __builtin_clz(v) : 32;
+          return;
+        }
+      }
+      if (hstore) {
+        ExecHalf<B>(s, instr, 0);
+        return;
+      }
+      if constexpr (B == 0x12) {
+        if ((instr & 0x0FFFFFF0) == 0x012FFF10) {
+          WriteR15Branch(s, s->reg[instr & 0xF]);
+          return;
+        }
+      }
+      if (TryDouble(s, instr, H))
+        return;
+      if constexpr (B == 0x10 || B == 0x14) {
+        if (M == 0x09) {
+          Swap(s, instr, B == 0x14);
+          return;
+        }
+        if ((instr & 0xFFF) == 0 && ((instr >> 16) & 0xF) == 0xF)
+          s->reg[rd] = B == 0x10 ? MrsCPSR(s) : Emcor_GetSPSR(s, s->mode);
+      } else if constexpr (B == 0x12) {
+        if (s->has_v5 && H == 7) {
+          Breakpoint(s, pc);
+          return;
+        }
+        if (rd == 15)
+          Emcor_FixCPSR(s, instr, MsrOperand(s, instr) & ~0x20u);
+      } else {
+        if (rd == 15)
+          Emcor_FixSPSR(s, instr, MsrOperand(s, instr));
+      }
+      return;
+    } else {
+      if (hstore) {
+        ExecHalf<B>(s, instr, 0);
+        return;
+      }
+      if constexpr (B != 0x02 && B != 0x0A && B != 0x0E && B != 0x06) {
+        if (TryDouble(s, instr, H))
+          return;
+      }
+      if constexpr (B <= 0x0E && B != 0x04 && B != 0x06) {
+        if (H == 9) {
+          ExecMultiply<B>(s, instr);
+          return;
+        }
+      }
+      ExecDP<B>(s, instr);
+    }
+  }
+}
+
+template <unsigned B> void ExecImmDP(Emcor_State *s, ARMword instr) {
+  if constexpr (B == 0x30 || B == 0x34) {
+    return;
+  } else if constexpr (B == 0x32) {
+    if (((instr >> 12) & 0xF) == 0xF)
+      Emcor_FixCPSR(s, instr, Emcor_ImmedTable[instr & 0xFFF]);
+  } else if constexpr (B == 0x36) {
+    if (((instr >> 12) & 0xF) == 0xF)
+      Emcor_FixSPSR(s, instr, Emcor_ImmedTable[instr & 0xFFF]);
+  } else {
+    ExecDP<B>(s, instr);
+  }
+}
+
+// ARMv6 media space, the breakpoint word and undefined encodings.
+template <unsigned B> void ExecMedia(Emcor_State *s, ARMword instr) {
+  if constexpr (B == 0x7F) {
+    if ((instr & 0xFFFFF) == 0xFDEFE) {
+      if (!Emcor_OSHandleSWI(s, 0x180000))
+        Emcor_Abort(s, 0x08);
+      return;
+    }
+    Emcor_UndefInstr(s, instr);
+  } else if constexpr (B == 0x60 || B == 0x64 || B == 0x69 || B == 0x6D || B == 0x71 || B == 0x72 ||
+                       B == 0x73 || B == 0x76 || B == 0x77 || B == 0x79 || B == 0x7B || B == 0x7D ||
+                       B == 0x7E) {
+    Emcor_UndefInstr(s, instr);
+  } else {
+    if (!s->has_v6 || !handle_v6_insn(s, instr))
+      Emcor_UndefInstr(s, instr);
+  }
+}
+
+template <unsigned B> void ExecCoproTransfer(Emcor_State *s, ARMword instr) {
+  if constexpr (B == 0xC4 || B == 0xC5) {
+    if (s->has_v5) {
+      if (!MarMra(s, instr, B == 0xC5))
+        Emcor_UndefInstr(s, instr);
+      return;
+    }
+  }
+  constexpr bool P = B & 0x10, U = B & 0x08, W = B & 0x02, L = B & 0x01;
+  const ARMword base = BaseValue(s, (instr >> 16) & 0xF);
+  const ARMword off = (instr & 0xFF) * 4;
+  ARMword address;
+  if constexpr (P) {
+    address = U ? base + off : base - off;
+    if (W)
+      s->base = address;
+  } else {
+    address = base;
+    if (W)
+      s->base = U ? base + off : base - off;
+  }
+  if constexpr (L)
+    Emcor_LDC(s, instr, address);
+  else
+    Emcor_STC(s, instr, address);
+}
+
+template <unsigned B> void ExecCopro(Emcor_State *s, ARMword instr) {
+  if constexpr (B == 0xE2) {
+    if (s->has_xscale) {
+      if (XScaleAccessDenied(s, instr)) {
+        Emcor_UndefInstr(s, instr);
+        return;
+      }
+      if (XScaleMia(s, instr))
+        return;
+    }
+  }
+  const unsigned rd = (instr >> 12) & 0xF;
+  if ((instr & 0x10) == 0) {
+    Emcor_CDP(s, instr);
+  } else if constexpr ((B & 1) == 0) {
+    Emcor_MCR(s, instr, rd == 15 ? s->reg[15] + isize : s->reg[rd]);
+  } else {
+    ARMword v = Emcor_MRC(s, instr);
+    if (rd == 15) {
+      s->n_flag = v >> 31;
+      s->z_flag = (v >> 30) & 1;
+      s->c_flag = (v >> 29) & 1;
+      s->v_flag = (v >> 28) & 1;
+    } else {
+      s->reg[rd] = v;
+    }
+  }
+}
+
+template <unsigned B> inline void Exec(Emcor_State *s, ARMword instr, ARMword pc) {
+  if constexpr (B < 0x20) {
+    ExecLow<B>(s, instr, pc);
+  } else if constexpr (B < 0x40) {
+    ExecImmDP<B>(s, instr);
+  } else if constexpr (B < 0x60) {
+    ExecWordByte<B>(s, instr);
+  } else if constexpr (B < 0x80) {
+    if (instr & 0x10)
+      ExecMedia<B>(s, instr);
+    else
+      ExecWordByte<B>(s, instr);
+  } else if constexpr (B < 0xA0) {
+    ExecBlock<B>(s, instr);
+  } else if constexpr (B < 0xC0) {
+    if constexpr (B >= 0xB0)
+      s->reg[14] = pc + 4;
+    s->reg[15] += static_cast<ARMword>(static_cast<int32_t>(instr << 8) >> 6);
+    s->next_instr |= 4;
+  } else if constexpr (B < 0xE0) {
+    ExecCoproTransfer<B>(s, instr);
+  } else if constexpr (B < 0xF0) {
+    ExecCopro<B>(s, instr);
+  } else {
+    if (!Emcor_OSHandleSWI(s, instr & 0xFFFFFF))
+      Emcor_Abort(s, 0x08);
+  }
+}
+
+// XScale clock counter and instruction breakpoints, for instructions whose
+// condition field is not AL.
+void XScaleDebugStep(Emcor_State *s, ARMword pc) {
+  ARMword cr0;
+  if (s->cp_read[14] != nullptr && s->cp_read[14](s, 0, &cr0) && (cr0 & 1)) {
+    uint64_t now = Emcor_Time(s);
+    uint64_t delta = now - s->cp14_last_time;
+    s->cp14_last_time = now;
+    bool overflow = false;
+    uint64_t ticks;
+    bool count = true;
+    if (cr0 & 8) {
+      s->cp14_ccd_count = s->cp14_ccd_count == -1 ? static_cast<int64_t>(delta)
+                                                  : s->cp14_ccd_count + static_cast<int64_t>(delta);
+      if (s->cp14_ccd_count < 64) {
+        count = false;
+        ticks = 0;
+      } else {
+        ticks = static_cast<uint64_t>(s->cp14_ccd_count) / 64;
+        s->cp14_ccd_count %= 64;
+      }
+    } else {
+      s->cp14_ccd_count = -1;
+      ticks = delta;
+    }
+    if (count) {
+      cr0 |= 1u << 10;
+      s->cp_write[14](s, 0, cr0);
+      ARMword counter;
+      if (s->cp_read[14](s, 1, &counter)) {
+        uint64_t sum = static_cast<uint64_t>(counter) + ticks;
+        if (sum > 0xFFFFFFFFu)
+          overflow = true;
+        s->cp_write[14](s, 1, static_cast<ARMword>(sum));
+      }
+      if (overflow && (cr0 & (1u << 6))) {
+        ARMword cr8;
+        if (s->cp_read[13] != nullptr && s->cp_read[13](s, 8, &cr8) && (cr8 & 1))
+          Emcor_Abort(s, 0x1C);
+        else
+          Emcor_Abort(s, 0x18);
+      }
+    }
+  }
+  if (((pc | 3) == (read_cp15_reg(14, 0, 8) | 2) || (pc | 3) == (read_cp15_reg(14, 0, 9) | 2)) &&
+      XScale_debug_moe(s, 4))
+    Emcor_OSHandleSWI(s, 0x180000);
+}
+
+#define X1(b)                                                                                                  \
+  case (b):                                                                                                    \
+    Exec<(b)>(s, w, pc);                                                                                       \
+    break;
+#define X4(b) X1(b) X1((b) + 1) X1((b) + 2) X1((b) + 3)
+#define X16(b) X4(b) X4((b) + 4) X4((b) + 8) X4((b) + 12)
+#define X64(b) X16(b) X16((b) + 16) X16((b) + 32) X16((b) + 48)
+
+} // namespace
+
+ARMword Emcor_Emulate32(Emcor_State *s) {
+  ARMword pc, instr = 0, decoded, loaded;
+  if (s->next_instr < 4) {
+    pc = s->pc;
+    decoded = s->decoded;
+    loaded = s->loaded;
+  } else {
+    pc = decoded = loaded = 0;
+  }
+  for (;;) {
+    isize = s->t_flag ? 2 : 4;
+    switch (s->next_instr) {
+    case 0:
+      s->reg[15] += isize;
+      pc += isize;
+      instr = decoded;
+      decoded = loaded;
+      loaded = Emcor_LoadInstrS(s, pc + 2 * isize, isize);
+      break;
+    case 1:
+      s->reg[15] += isize;
+      pc += isize;
+      instr = decoded;
+      decoded = loaded;
+      loaded = Emcor_LoadInstrN(s, pc + 2 * isize, isize);
+      s->next_instr = 0;
+      break;
+    case 2:
+      pc += isize;
+      instr = decoded;
+      decoded = loaded;
+      loaded = Emcor_LoadInstrS(s, pc + 2 * isize, isize);
+      s->next_instr = 0;
+      break;
+    case 3:
+      pc += isize;
+      instr = decoded;
+      decoded = loaded;
+      loaded = Emcor_LoadInstrN(s, pc + 2 * isize, isize);
+      s->next_instr = 0;
+      break;
+    case 8:
+      pc = s->reg[15];
+      s->reg[15] = pc + 2 * isize;
+      s->aborted = 0;
+      instr = Emcor_ReLoadInstr(s, pc, isize);
+      decoded = Emcor_ReLoadInstr(s, pc + isize, isize);
+      loaded = Emcor_ReLoadInstr(s, pc + 2 * isize, isize);
+      s->next_instr = 0;
+      break;
+    default:
+      pc = s->reg[15];
+      s->reg[15] = pc + 2 * isize;
+      s->aborted = 0;
+      instr = Emcor_LoadInstrN(s, pc, isize);
+      decoded = Emcor_LoadInstrS(s, pc + isize, isize);
+      loaded = Emcor_LoadInstrS(s, pc + 2 * isize, isize);
+      s->next_instr = 0;
+      break;
+    }
+    if (s->event_count)
+      Emcor_EnvokeEvent(s);
+    if (s->exception) {
+      if (s->reset_line == 0) {
+        Emcor_Abort(s, 0x00);
+        break;
+      }
+      if (s->fiq_line == 0 && (s->if_flags & 1) == 0) {
+        Emcor_Abort(s, 0x1C);
+        break;
+      }
+      if (s->irq_line == 0 && (s->if_flags >> 1) == 0) {
+        Emcor_Abort(s, 0x18);
+        break;
+      }
+    }
+    if (s->emulate < EMU_ONCE) {
+      s->next_instr = 8;
+      break;
+    }
+    s->num_instrs++;
+    {
+      ARMword w = instr;
+      if (s->t_flag) {
+        ARMword arm;
+        thumb_result tr = Emcor_ThumbDecode(s, pc, instr, &arm);
+        if (tr == thumb_undefined) {
+          Emcor_UndefInstr(s, instr);
+          goto done;
+        }
+        if (tr == thumb_executed)
+          goto done;
+        w = arm;
+      }
+      const unsigned cond = w >> 28;
+      if (cond != 0xE) {
+        if (cond == 0xF) {
+          if (!s->has_v5)
+            goto done;
+          if (((w >> 25) & 7) == 5) {
+            s->reg[14] = pc + 4;
+            ARMword target = pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6) + ((w >> 24) & 1) * 2;
+            WriteR15Branch(s, target + 1);
+            goto done;
+          }
+          if ((w & 0xFC70F000) == 0xF450F000)
+            goto done;
+          if ((w & 0xFE500F00) != 0xFC100100 && (w & 0xFE500F00) != 0xFC000100) {
+            Emcor_UndefInstr(s, w);
+            if (s->has_xscale && s->xscale_debug_live)
+              XScaleDebugStep(s, pc);
+            goto done;
+          }
+          if (s->has_xscale && s->xscale_debug_live)
+            XScaleDebugStep(s, pc);
+        } else {
+          if (s->has_xscale && s->xscale_debug_live)
+            XScaleDebugStep(s, pc);
+          if (!CondPasses(s, cond))
+            goto done;
+        }
+      }
+      if (s->has_xscale) {
+        if ((w & 0x0E100000) == 0 && ((w & 0xD0) == 0xD0)) {
+          XScaleDouble(s, w);
+          goto done;
+        }
+        if (s->has_iwmmxt && Emcor_HandleIwmmxt(s, w))
+          goto done;
+      }
+      switch ((w >> 20) & 0xFF) {
+        X64(0x00)
+        X64(0x40)
+        X64(0x80)
+        X64(0xC0)
+      }
+    }
+  done:
+    if (deprecated_ui_loop_hook != nullptr && ui_loop_hook_counter-- < 0) {
+      ui_loop_hook_counter = 204800;
+      deprecated_ui_loop_hook(0);
+    }
+    if (s->emulate == EMU_ONCE)
+      s->emulate = EMU_STOP;
+    else if (s->emulate != EMU_RUN && s->emulate != EMU_CHANGEMODE)
+      break;
+    if (stop_simulator)
+      break;
+  }
+  s->decoded = decoded;
+  s->loaded = loaded;
+  s->pc = pc;
+  return pc;
+}

@@ -1,0 +1,61 @@
+// Simulated memory: the whole 32-bit space in 64 KB pages made on first use.
+#include "sim/arm/emcor.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+ARMword SWI_vector_installed = 0;
+
+unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
+  if (size != 0)
+    s->mem_size = size;
+  s->mem_pages = static_cast<ARMword **>(std::calloc(MEM_PAGE_COUNT, sizeof(ARMword *)));
+  if (s->mem_pages == nullptr)
+    return 0;
+  if (s->verbose)
+    std::fputs(", 4 Gb memory", stdout);
+  return 1;
+}
+
+void Emcor_MemoryExit(Emcor_State *s) {
+  if (s->mem_pages == nullptr)
+    return;
+  for (unsigned i = 0; i < MEM_PAGE_COUNT; i++)
+    std::free(s->mem_pages[i]);
+  std::free(s->mem_pages);
+  s->mem_pages = nullptr;
+}
+
+// Pages are cleared although nothing may rely on it: it keeps runs of the
+// same program reproducible.
+ARMword *Emcor_NewPage(Emcor_State *s, ARMword a, int store) {
+  ARMword *page = static_cast<ARMword *>(std::calloc(MEM_PAGE_WORDS, sizeof(ARMword)));
+  if (page == nullptr) {
+    std::fprintf(stderr, "Emcorsim can't allocate VM page: %s\n", std::strerror(errno));
+    std::exit(store ? 13 : 12);
+  }
+  s->mem_pages[a >> 16] = page;
+  return page;
+}
+
+// A Thumb fetch at a halfword that is not word-aligned: the 32 bits that
+// begin there, laid out as an aligned word would be.
+ARMword Emcor_ThumbHalfFetch(Emcor_State *s, ARMword a) {
+  ARMword w0 = *Emcor_WordPtr(s, a, 0);
+  ARMword w1 = *Emcor_WordPtr(s, a + 4, 0);
+  if (s->big_endian)
+    return (w1 >> 16) | (w0 << 16);
+  return (w1 << 16) | (w0 >> 16);
+}
+
+ARMword Emcor_SafeReadByte(Emcor_State *s, ARMword a) {
+  return (*Emcor_WordPtr(s, a, 0) >> Emcor_ByteShift(s, a)) & 0xFF;
+}
+
+void Emcor_SafeWriteByte(Emcor_State *s, ARMword a, ARMword d) {
+  ARMword *w = Emcor_WordPtr(s, a, 1);
+  unsigned sh = Emcor_ByteShift(s, a);
+  *w = (*w & ~(0xFFu << sh)) | ((d & 0xFF) << sh);
+}

@@ -1,0 +1,101 @@
+// The program loader: loadable sections into target memory.
+#include "sim/common/callback.h"
+#include "sim/common/sim_iface.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+void Report(host_callback *cb, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void Report(host_callback *cb, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  cb->vprintf_filtered(cb, fmt, ap);
+  va_end(ap);
+}
+
+void Fail(host_callback *cb, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void Fail(host_callback *cb, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  cb->evprintf_filtered(cb, fmt, ap);
+  va_end(ap);
+}
+
+// Sections are written in pieces so that the writer's count stays an int.
+constexpr uint32_t kWriteChunk = 1u << 20;
+
+} // namespace
+
+sim_objfile *sim_load_file(SIM_DESC sd, const char *myname, host_callback *cb, const char *prog,
+                           sim_objfile *file, int verbose, int lma_p, sim_write_fn writer) {
+  sim_objfile *f = file;
+  std::string error;
+  if (f == nullptr) {
+    f = sim_obj_openr(prog, &error);
+    if (f == nullptr) {
+      Fail(cb, "%s: can't open \"%s\": %s\n", myname, prog, error.c_str());
+      return nullptr;
+    }
+  }
+  auto give_up = [&]() -> sim_objfile * {
+    if (file == nullptr)
+      sim_obj_close(f);
+    return nullptr;
+  };
+  if (!sim_obj_check_format(f, &error)) {
+    Fail(cb, "%s: \"%s\" is not an object file: %s\n", myname, prog, error.c_str());
+    return give_up();
+  }
+  time_t start_time = verbose ? std::time(nullptr) : 0;
+  unsigned long data_count = 0;
+  bool found = false;
+  for (size_t i = 0; i < sim_obj_section_count(f); i++) {
+    const sim_section_info &s = sim_obj_section(f, i);
+    if (!(s.flags & SIM_SEC_LOAD) || s.size == 0)
+      continue;
+    auto *buffer = static_cast<unsigned char *>(std::malloc(s.size));
+    if (buffer == nullptr) {
+      Fail(cb, "%s: insufficient memory to load \"%s\"\n", myname, prog);
+      return give_up();
+    }
+    uint32_t address = lma_p ? s.lma : s.vma;
+    if (verbose) {
+      Report(cb, "Loading section %s, size 0x%lx %s ", s.name.c_str(), static_cast<unsigned long>(s.size),
+             lma_p ? "lma" : "vma");
+      Report(cb, "0x%lx", static_cast<unsigned long>(address));
+      Report(cb, "\n");
+    }
+    // Contents that cannot be read load as zeros.
+    if (!sim_obj_section_contents(f, i, buffer, 0, s.size))
+      std::memset(buffer, 0, s.size);
+    for (uint32_t done = 0; done < s.size;) {
+      uint32_t n = s.size - done < kWriteChunk ? s.size - done : kWriteChunk;
+      writer(sd, address + done, buffer + done, static_cast<int>(n));
+      done += n;
+    }
+    std::free(buffer);
+    data_count += s.size;
+    found = true;
+  }
+  if (!found) {
+    Fail(cb, "%s: no loadable sections \"%s\"\n", myname, prog);
+    return give_up();
+  }
+  if (verbose) {
+    time_t end_time = std::time(nullptr);
+    Report(cb, "Start address ");
+    Report(cb, "0x%lx", static_cast<unsigned long>(sim_obj_start_address(f)));
+    Report(cb, "\n");
+    Report(cb, "Transfer rate: ");
+    if (end_time != start_time)
+      Report(cb, "%ld bits/sec", static_cast<long>((data_count * 8) / static_cast<unsigned long>(end_time - start_time)));
+    else
+      Report(cb, "%ld bits in <1 sec", static_cast<long>(data_count * 8));
+    Report(cb, ".\n");
+  }
+  sim_obj_cache_close(f);
+  return f;
+}
