@@ -1,0 +1,181 @@
+// The ELF32 target vectors: the two ARM vectors of the target list (with
+// their VxWorks and Symbian variants, complete but in no list) and the two
+// generic ones, and their back-end records.
+#include <cstring>
+
+#include "oxl/elf.h"
+#include "oxl/internal.h"
+#include "oxl/targets.h"
+
+namespace {
+
+bool elf32_arm_is_target_special_symbol(oxl *, oxl_symbol *sym) {
+  return oxl_is_arm_special_symbol_name(sym->name, OXL_ARM_SPECIAL_SYM_TYPE_ANY);
+}
+
+bool true2(oxl *, oxl *) { return true; }
+bool set_flags_true(oxl *, uint32_t) { return true; }
+bool generic_special_symbol(oxl *, oxl_symbol *) {
+  oxl_set_error(oxl_error_invalid_operation);
+  return false;
+}
+
+elf_back_end_data generic_bed() {
+  elf_back_end_data b{};
+  b.arch = oxl_arch_unknown;
+  b.target_id = GENERIC_ELF_DATA;
+  b.elf_machine_code = EM_NONE;
+  b.elf_osabi = ELFOSABI_NONE;
+  b.maxpagesize = 1;
+  b.minpagesize = 1;
+  b.commonpagesize = 1;
+  b.dynamic_sec_flags = 0x104103;
+  b.elf_backend_section_from_shdr = _oxl_elf_make_section_from_shdr;
+  b.get_sec_type_attr = _oxl_elf_get_sec_type_attr;
+  b.is_function_type = _oxl_elf_is_function_type;
+  b.link_order_error_handler = _oxl_default_error_handler;
+  b.s = &_oxl_elf32_size_info;
+  b.obj_attrs_section_type = SHT_ZUK_ATTRIBUTES;
+  b.static_tls_alignment = 1;
+  b.flags = 0x2c2038;
+  return b;
+}
+
+elf_back_end_data arm_bed() {
+  elf_back_end_data b{};
+  b.arch = oxl_arch_arm;
+  b.target_id = ARM_ELF_DATA;
+  b.elf_machine_code = EM_ARM;
+  b.elf_osabi = ELFOSABI_NONE;
+  b.maxpagesize = 0x8000;
+  b.minpagesize = 0x1000;
+  b.commonpagesize = 0x1000;
+  b.dynamic_sec_flags = 0x104103;
+  b.elf_backend_object_p = elf32_arm_object_p;
+  b.elf_backend_section_from_shdr = elf32_arm_section_from_shdr;
+  b.elf_backend_section_flags = elf32_arm_section_flags;
+  b.get_sec_type_attr = _oxl_elf_get_sec_type_attr;
+  b.elf_backend_fake_sections = elf32_arm_fake_sections;
+  b.elf_backend_post_process_headers = reinterpret_cast<elf_backend_fn>(elf32_arm_post_process_headers);
+  b.is_function_type = _oxl_elf_is_function_type;
+  b.link_order_error_handler = _oxl_default_error_handler;
+  b.s = &_oxl_elf32_size_info;
+  b.got_header_size = 12;
+  b.obj_attrs_vendor = "aeabi";
+  b.obj_attrs_section = ".ARM.attributes";
+  b.obj_attrs_arg_type = elf32_arm_obj_attrs_arg_type;
+  b.obj_attrs_section_type = SHT_ARM_ATTRIBUTES;
+  b.obj_attrs_order = elf32_arm_obj_attrs_order;
+  b.obj_attrs_handle_unknown = elf32_arm_obj_attrs_handle_unknown;
+  b.static_tls_alignment = 1;
+  b.flags = 0x2f2304;
+  return b;
+}
+
+elf_back_end_data arm_vxworks_bed() {
+  elf_back_end_data b = arm_bed();
+  b.maxpagesize = 0x1000;
+  b.flags = 0x2f2738;
+  return b;
+}
+
+const elf_special_section symbian_special_sections[] = {
+    {".dynamic", 8, 0, SHT_DYNAMIC, 0},
+    {".dynstr", 7, 0, SHT_STRTAB, 0},
+    {".dynsym", 7, 0, SHT_DYNSYM, 0},
+    {".got", 4, 0, SHT_PROGBITS, 0},
+    {".hash", 5, 0, SHT_HASH, 0},
+    {".init_array", 11, 0, SHT_INIT_ARRAY, SHF_ALLOC},
+    {".fini_array", 11, 0, SHT_FINI_ARRAY, SHF_ALLOC},
+    {".preinit_array", 14, 0, SHT_PREINIT_ARRAY, SHF_ALLOC},
+    {nullptr, 0, 0, 0, 0},
+};
+
+elf_back_end_data arm_symbian_bed() {
+  elf_back_end_data b = arm_bed();
+  b.dynamic_sec_flags = 0x104100;
+  b.got_header_size = 0;
+  b.flags = 0x2f2204;
+  b.special_sections = symbian_special_sections;
+  return b;
+}
+
+// Back-end records are written by the page-size setters, so they are not
+// constant.
+elf_back_end_data elf32_bed = generic_bed();
+elf_back_end_data elf32_arm_bed = arm_bed();
+elf_back_end_data elf32_arm_vxworks_bed = arm_vxworks_bed();
+elf_back_end_data elf32_arm_symbian_bed = arm_symbian_bed();
+
+// The slots every ELF32 vector shares; slots of parts still to come keep
+// their refusing routines.
+oxl_target elf32_common(const char *name, bool big, const oxl_target *twin, const elf_back_end_data *bed) {
+  oxl_target t{};
+  t.name = name;
+  t.flavour = oxl_target_elf_flavour;
+  t.byteorder = big ? OXL_ENDIAN_BIG : OXL_ENDIAN_LITTLE;
+  t.header_byteorder = t.byteorder;
+  t.object_flags = 0x181ff;
+  t.section_flags = 0x3c1a13f;
+  t.symbol_leading_char = 0;
+  t.ar_pad_char = '/';
+  t.ar_max_namelen = 15;
+  _oxl_target_set_swaps(&t, big, big);
+  _oxl_target_fill_refusing(&t);
+  t.check_format[oxl_object] = oxl_elf32_object_p;
+  t.set_format[oxl_object] = oxl_elf_make_object;
+  t.set_format[oxl_core] = oxl_elf_mkcorefile;
+  t.close_and_cleanup = _oxl_elf_close_and_cleanup;
+  t.free_cached_info = _oxl_free_cached_info;
+  t.new_section_hook = _oxl_elf_new_section_hook;
+  t.get_section_contents = _oxl_generic_get_section_contents;
+  t.merge_private_oxl_data = true2;
+  t.set_private_flags = set_flags_true;
+  t.print_private_oxl_data = _oxl_elf_print_private_oxl_data;
+  t.make_empty_symbol = _oxl_elf_make_empty_symbol;
+  t.is_local_label_name = _oxl_elf_is_local_label_name;
+  t.is_target_special_symbol = generic_special_symbol;
+  t.read_minisymbols = _oxl_generic_read_minisymbols;
+  t.minisymbol_to_symbol = _oxl_generic_minisymbol_to_symbol;
+  t.set_arch_mach = _oxl_elf_set_arch_mach;
+  t.is_group_section = oxl_elf_is_group_section;
+  t.alternative_target = twin;
+  t.backend_data = bed;
+  return t;
+}
+
+oxl_target elf32_arm(const char *name, bool big, const oxl_target *twin, const elf_back_end_data *bed) {
+  oxl_target t = elf32_common(name, big, twin, bed);
+  t.set_format[oxl_object] = elf32_arm_mkobject;
+  t.new_section_hook = elf32_arm_new_section_hook;
+  t.copy_private_oxl_data = elf32_arm_copy_private_oxl_data;
+  t.set_private_flags = elf32_arm_set_private_flags;
+  t.print_private_oxl_data = elf32_arm_print_private_oxl_data;
+  t.is_target_special_symbol = elf32_arm_is_target_special_symbol;
+  return t;
+}
+
+extern const oxl_target oxl_elf32_littlearm_vxworks_vec;
+extern const oxl_target oxl_elf32_bigarm_vxworks_vec;
+extern const oxl_target oxl_elf32_littlearm_symbian_vec;
+extern const oxl_target oxl_elf32_bigarm_symbian_vec;
+
+} // namespace
+
+const oxl_target oxl_elf32_littlearm_vec = elf32_arm("elf32-littlearm", false, &oxl_elf32_bigarm_vec, &elf32_arm_bed);
+const oxl_target oxl_elf32_bigarm_vec = elf32_arm("elf32-bigarm", true, &oxl_elf32_littlearm_vec, &elf32_arm_bed);
+const oxl_target oxl_elf32_little_generic_vec =
+    elf32_common("elf32-little", false, &oxl_elf32_big_generic_vec, &elf32_bed);
+const oxl_target oxl_elf32_big_generic_vec =
+    elf32_common("elf32-big", true, &oxl_elf32_little_generic_vec, &elf32_bed);
+
+namespace {
+[[maybe_unused]] const oxl_target oxl_elf32_littlearm_vxworks_vec =
+    elf32_arm("elf32-littlearm-vxworks", false, &oxl_elf32_bigarm_vxworks_vec, &elf32_arm_vxworks_bed);
+[[maybe_unused]] const oxl_target oxl_elf32_bigarm_vxworks_vec =
+    elf32_arm("elf32-bigarm-vxworks", true, &oxl_elf32_littlearm_vxworks_vec, &elf32_arm_vxworks_bed);
+[[maybe_unused]] const oxl_target oxl_elf32_littlearm_symbian_vec =
+    elf32_arm("elf32-littlearm-symbian", false, &oxl_elf32_bigarm_symbian_vec, &elf32_arm_symbian_bed);
+[[maybe_unused]] const oxl_target oxl_elf32_bigarm_symbian_vec =
+    elf32_arm("elf32-bigarm-symbian", true, &oxl_elf32_littlearm_symbian_vec, &elf32_arm_symbian_bed);
+} // namespace

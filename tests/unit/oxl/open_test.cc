@@ -1,0 +1,91 @@
+// Opening ARM ELF files, recognising them and reading their sections.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "oxl/elf.h"
+#include "oxl/oxl.h"
+
+namespace {
+
+// Tests run in tests/fixtures.
+oxl *open_object(const char *name, const char *target = nullptr) {
+  oxl *abfd = oxl_openr(name, target);
+  if (!abfd) return nullptr;
+  if (!oxl_check_format(abfd, oxl_object)) {
+    oxl_close(abfd);
+    return nullptr;
+  }
+  return abfd;
+}
+
+TEST(Open, LittleEndianExecutable) {
+  oxl *abfd = open_object("elf/hello-arm4t.elf");
+  ASSERT_NE(abfd, nullptr) << oxl_errmsg(oxl_get_error());
+  EXPECT_STREQ(abfd->target->name, "elf32-littlearm");
+  EXPECT_EQ(abfd->format, oxl_object);
+  EXPECT_EQ(oxl_get_arch(abfd), oxl_arch_arm);
+  // The machine note says armv4t.
+  EXPECT_EQ(oxl_get_mach(abfd), unsigned(oxl_mach_arm_4T));
+  EXPECT_EQ(abfd->start_address, 0x8000u);
+  EXPECT_TRUE(abfd->flags & EXECUTABLE);
+  oxl_section *text = oxl_get_section_by_name(abfd, ".text");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->vma, 0x8000u);
+  EXPECT_EQ(text->flags & (SEC_ALLOC | SEC_LOAD | SEC_CODE | SEC_HAS_CONTENTS),
+            SEC_ALLOC | SEC_LOAD | SEC_CODE | SEC_HAS_CONTENTS);
+  // The run-time's signature word at 0x8004.
+  uint8_t word[4];
+  ASSERT_TRUE(oxl_get_section_contents(abfd, text, word, 4, 4));
+  EXPECT_EQ(oxl_getl32(word), 0x4b565446u);
+  // The zero-copy view shows the same bytes.
+  const uint8_t *view;
+  oxl_size_type view_size;
+  ASSERT_TRUE(oxl_section_view(abfd, text, &view, &view_size));
+  EXPECT_EQ(view_size, text->size);
+  EXPECT_EQ(oxl_getl32(view + 4), 0x4b565446u);
+  EXPECT_TRUE(oxl_close(abfd));
+}
+
+TEST(Open, BigEndianObjectIsBigArm) {
+  oxl *abfd = open_object("elf/sample-armeb.o");
+  ASSERT_NE(abfd, nullptr) << oxl_errmsg(oxl_get_error());
+  EXPECT_STREQ(abfd->target->name, "elf32-bigarm");
+  EXPECT_TRUE(abfd->flags & HAS_RELOCS);
+  EXPECT_EQ(oxl_get_arch(abfd), oxl_arch_arm);
+  oxl_close(abfd);
+}
+
+TEST(Open, TextFileIsNotRecognized) {
+  oxl *abfd = oxl_openr("README", nullptr);
+  ASSERT_NE(abfd, nullptr);
+  EXPECT_FALSE(oxl_check_format(abfd, oxl_object));
+  EXPECT_EQ(oxl_get_error(), oxl_error_file_not_recognized);
+  EXPECT_STREQ(oxl_errmsg(oxl_get_error()), "File format not recognized");
+  oxl_close(abfd);
+}
+
+TEST(Open, MissingFileIsSystemCallError) {
+  EXPECT_EQ(oxl_openr("no-such-file.o", nullptr), nullptr);
+  EXPECT_EQ(oxl_get_error(), oxl_error_system_call);
+}
+
+TEST(Open, SectionsInListOrderMatchCount) {
+  oxl *abfd = open_object("elf/sample-arm4t.o");
+  ASSERT_NE(abfd, nullptr);
+  unsigned int n = 0;
+  for (oxl_section *s = abfd->sections; s; s = s->next) EXPECT_EQ(s->index, n++);
+  EXPECT_EQ(n, abfd->section_count);
+  // Reading past a section's end is refused.
+  oxl_section *text = oxl_get_section_by_name(abfd, ".text");
+  ASSERT_NE(text, nullptr);
+  std::vector<uint8_t> buf(text->size + 1);
+  EXPECT_FALSE(oxl_get_section_contents(abfd, text, buf.data(), 0, text->size + 1));
+  EXPECT_EQ(oxl_get_error(), oxl_error_bad_value);
+  EXPECT_TRUE(oxl_get_section_contents(abfd, text, buf.data(), 0, text->size));
+  oxl_close(abfd);
+}
+
+} // namespace
