@@ -1,0 +1,212 @@
+// unmangle: prints the source form of mangled C++ (and Java and Ada) symbol
+// names given as arguments, or copies standard input to standard output with
+// every word that demangles replaced by its demangled form.
+#include "hexkit/bucomm.h"
+#include "libmerrow/demangle.h"
+#include "libmerrow/libmerrow.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <unistd.h>
+
+namespace {
+
+int flags = DMGL_PARAMS | DMGL_ANSI | DMGL_VERBOSE;
+bool strip_underscore = false;
+
+const struct option long_options[] = {
+    {"strip-underscore", no_argument, nullptr, '_'},
+    {"format", required_argument, nullptr, 's'},
+    {"help", no_argument, nullptr, 'h'},
+    {"no-params", no_argument, nullptr, 'p'},
+    {"no-strip-underscores", no_argument, nullptr, 'n'},
+    {"no-verbose", no_argument, nullptr, 'i'},
+    {"types", no_argument, nullptr, 't'},
+    {"version", no_argument, nullptr, 'v'},
+    {nullptr, no_argument, nullptr, 0}};
+
+[[noreturn]] void usage(FILE *stream, int status) {
+  fprintf(stream, "Usage: %s [options] [mangled names]\n", program_name);
+  fprintf(stream,
+          "Options are:\n"
+          "  [-_|--strip-underscore]     Ignore first leading underscore%s\n",
+          "");
+  fprintf(stream, "  [-n|--no-strip-underscore]  Do not ignore a leading underscore%s\n",
+          " (default)");
+  fprintf(stream, "  [-p|--no-params]            Do not display function arguments\n"
+                  "  [-i|--no-verbose]           Do not show implementation details (if any)\n"
+                  "  [-t|--types]                Also attempt to demangle type encodings\n"
+                  "  [-s|--format ");
+  const char *sep = "{";
+  for (const demangler_engine *d = libmerrow_demanglers; d->demangling_style_name; ++d) {
+    fprintf(stream, "%s%s", sep, d->demangling_style_name);
+    sep = ",";
+  }
+  fprintf(stream, "}]\n");
+  fprintf(stream, "  [@<file>]                   Read extra options from <file>\n"
+                  "  [-h|--help]                 Display this information\n"
+                  "  [-v|--version]              Show the version information\n"
+                  "Demangled names are displayed to stdout.\n"
+                  "If a name cannot be demangled it is just echoed to stdout.\n"
+                  "If no names are provided on the command line, stdin is read.\n");
+  if (status == 0)
+    fprintf(stream, "Report bugs to %s.\n", REPORT_BUGS_TO);
+  exit(status);
+}
+
+void demangle_it(const char *mangled_name, size_t len) {
+  // Assembler sources put "." or "$" in front of some names.
+  size_t skip_first = 0;
+  if (mangled_name[0] == '.' || mangled_name[0] == '$')
+    ++skip_first;
+  if (strip_underscore && mangled_name[skip_first] == '_')
+    ++skip_first;
+  char *result = cplus_demangle(mangled_name + skip_first, flags);
+  if (result == nullptr)
+    fwrite(mangled_name, 1, len, stdout);
+  else {
+    if (mangled_name[0] == '.')
+      putc_unlocked('.', stdout);
+    fputs(result, stdout);
+    free(result);
+  }
+}
+
+// Word characters besides letters and digits, by style.
+const char *symbol_alphabet() {
+  switch (current_demangling_style) {
+  case zuk_demangling:
+  case lucid_demangling:
+  case arm_demangling:
+  case java_demangling:
+  case edg_demangling:
+  case kesh_demangling:
+  case zuk_v3_demangling:
+  case auto_demangling:
+    return "_$.";
+  case hp_demangling:
+    return "_$.<>#,*&[]:(){}";
+  default:
+    return nullptr;
+  }
+}
+
+// Standard input through a buffer of our own: output is flushed whenever
+// the input runs dry, so every line already read is on its way before the
+// program waits for more, without a write per line.
+struct input {
+  unsigned char buf[1 << 16];
+  size_t pos = 0, end = 0;
+  bool eof = false;
+
+  int get() {
+    if (pos == end) {
+      if (eof)
+        return EOF;
+      fflush(stdout);
+      ssize_t n;
+      do
+        n = read(0, buf, sizeof buf);
+      while (n < 0 && errno == EINTR);
+      if (n <= 0) {
+        eof = true;
+        return EOF;
+      }
+      pos = 0;
+      end = (size_t)n;
+    }
+    return buf[pos++];
+  }
+};
+
+void filter(const char *alphabet) {
+  bool is_word[256] = {};
+  for (int c = 0; c < 256; ++c)
+    is_word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  for (const char *p = alphabet; *p; ++p)
+    is_word[(unsigned char)*p] = true;
+
+  static char mbuffer[32767];
+  static input in;
+  static char outbuf[1 << 16];
+  setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+  for (;;) {
+    size_t i = 0;
+    int c = in.get();
+    while (c != EOF && is_word[c]) {
+      if (i >= sizeof mbuffer - 1)
+        break;
+      mbuffer[i++] = (char)c;
+      c = in.get();
+    }
+    if (i > 0) {
+      mbuffer[i] = '\0';
+      demangle_it(mbuffer, i);
+    }
+    if (c == EOF)
+      break;
+    putc_unlocked(c, stdout);
+  }
+  fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  program_name = argv[0];
+  xmalloc_set_program_name(program_name);
+  expandargv(&argc, &argv);
+
+  int c;
+  while ((c = getopt_long(argc, argv, "_hinps:tv", long_options, nullptr)) != -1) {
+    switch (c) {
+    case '?':
+      usage(stderr, 1);
+    case 'h':
+      usage(stdout, 0);
+    case 'n':
+      strip_underscore = false;
+      break;
+    case 'p':
+      flags &= ~DMGL_PARAMS;
+      break;
+    case 't':
+      flags |= DMGL_TYPES;
+      break;
+    case 'i':
+      flags &= ~DMGL_VERBOSE;
+      break;
+    case 'v':
+      print_version("unmangle");
+    case '_':
+      strip_underscore = true;
+      break;
+    case 's': {
+      enum demangling_styles style = cplus_demangle_name_to_style(optarg);
+      if (style == unknown_demangling) {
+        fprintf(stderr, "%s: unknown demangling style `%s'\n", program_name, optarg);
+        xexit(1);
+      }
+      cplus_demangle_set_style(style);
+      break;
+    }
+    }
+  }
+
+  if (optind < argc) {
+    for (; optind < argc; optind++) {
+      demangle_it(argv[optind], strlen(argv[optind]));
+      putchar('\n');
+    }
+    return 0;
+  }
+
+  const char *alphabet = symbol_alphabet();
+  if (alphabet == nullptr)
+    fatal("Internal error: no symbol alphabet for current style");
+  filter(alphabet);
+  return 0;
+}
