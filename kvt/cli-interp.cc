@@ -36,7 +36,10 @@ static kvt_exception cli_interpreter_exec(void *, const char *command_str) {
   strcpy(str, command_str);
   ui_file *old_stream = cli_out_set_stream(cli_uiout, kvt_stdout);
   kvt_exception result =
-      kvt_catch(cli_uiout, mask_all, [&] { execute_command(str, 1); });
+      kvt_catch(cli_uiout, mask_all, [&] {
+        execute_command(str, 1);
+        do_cleanups(nullptr);
+      });
   cli_out_set_stream(cli_uiout, old_stream);
   exception_print(kvt_stderr, result);
   return result;

@@ -31,7 +31,7 @@ static int more_to_come;
 namespace {
 struct readline_input_state {
   char *linebuffer;
-  char *linebuffer_ptr;
+  long continue_at;
 } readline_input_state;
 } // namespace
 
@@ -172,7 +172,7 @@ void command_line_handler(char *rl) {
 
   if (more_to_come) {
     strcpy(linebuffer, readline_input_state.linebuffer);
-    p = readline_input_state.linebuffer_ptr;
+    p = linebuffer + readline_input_state.continue_at;
     xfree(readline_input_state.linebuffer);
     more_to_come = 0;
     pop_prompt();
@@ -208,7 +208,7 @@ void command_line_handler(char *rl) {
     *p = '\0';
     p--;
     readline_input_state.linebuffer = xstrdup(linebuffer);
-    readline_input_state.linebuffer_ptr = readline_input_state.linebuffer + (p - linebuffer);
+    readline_input_state.continue_at = p - linebuffer;
     more_to_come = 1;
     push_prompt("", "", "");
     display_kvt_prompt(nullptr);

@@ -388,7 +388,12 @@ int catch_errors(catch_errors_ftype *func, void *func_args, const char *errstrin
 
 int catch_command_errors(catch_command_errors_ftype *command, char *arg, int from_tty,
                          int mask) {
-  kvt_exception e = kvt_catch(uiout, mask, [&] { (*command)(arg, from_tty); });
+  // A command that completes may leave cleanups on the chain for its caller
+  // to run, as the command loop does after every command.
+  kvt_exception e = kvt_catch(uiout, mask, [&] {
+    (*command)(arg, from_tty);
+    do_cleanups(nullptr);
+  });
   print_any_exception(kvt_stderr, nullptr, e);
   return e.reason < 0 ? 0 : 1;
 }

@@ -298,7 +298,7 @@ static int captured_main(void *data) {
     optind = 1;
     while (1) {
       c = getopt_long_only(argc, argv, "", long_options, &option_index);
-      if (c == EOF || set_args)
+      if (c == EOF)
         break;
       if (c == 0 && long_options[option_index].flag == 0)
         c = long_options[option_index].val;
@@ -428,6 +428,9 @@ static int captured_main(void *data) {
       case OPT_COUNT:
         break;
       }
+      // The arguments after "--args" belong to the program.
+      if (set_args)
+        break;
     }
     if (batch_flag)
       quiet = 1;

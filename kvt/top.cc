@@ -528,6 +528,12 @@ void set_verbose(char *, int, cmd_list_element *c) {
   char *name = const_cast<char *>(cmdname);
   showcmd = lookup_cmd_1(&name, showlist, nullptr, 1);
   kvt_assert(showcmd != nullptr && showcmd != CMD_LIST_AMBIGUOUS);
+  // The registered texts stay reachable for the next switch.
+  static const char *registered_docs[2];
+  if (registered_docs[0] == nullptr) {
+    registered_docs[0] = c->doc;
+    registered_docs[1] = showcmd->doc;
+  }
   if (info_verbose) {
     c->doc = "Set verbose printing of informational messages.";
     showcmd->doc = "Show verbose printing of informational messages.";
