@@ -1,0 +1,92 @@
+# The shared end-to-end runner with its comparison as a function, so that
+# backslashes in the output are compared as they are; see kvt_case.
+cmake_minimum_required(VERSION 3.25)
+
+function(subst var text)
+  string(REPLACE "@FIXTURES@" "${FIXTURES}" text "${text}")
+  string(REPLACE "@BIN@" "${BIN}" text "${text}")
+  string(REPLACE "@TMP@" "${TMP}" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${TMP}")
+file(MAKE_DIRECTORY "${TMP}")
+
+string(ASCII 31 sep)
+string(REPLACE "${sep}" ";" args "${ARGS}")
+set(argv)
+foreach(a IN LISTS args)
+  subst(a "${a}")
+  list(APPEND argv "${a}")
+endforeach()
+
+set(envcmd)
+if(ENVS)
+  string(REPLACE "${sep}" ";" envs "${ENVS}")
+  set(envcmd ${CMAKE_COMMAND} -E env)
+  foreach(e IN LISTS envs)
+    subst(e "${e}")
+    list(APPEND envcmd "${e}")
+  endforeach()
+endif()
+
+set(input)
+if(STDIN)
+  subst(STDIN "${STDIN}")
+  set(input INPUT_FILE "${STDIN}")
+else()
+  set(input INPUT_FILE /dev/null)
+endif()
+
+execute_process(
+  COMMAND ${envcmd} ${PROGRAM} ${argv}
+  WORKING_DIRECTORY "${WORKDIR}"
+  ${input}
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err
+  RESULT_VARIABLE status)
+
+if(DEFINED ENV{KVT_UPDATE_GOLDEN} AND "$ENV{KVT_UPDATE_GOLDEN}" STREQUAL "1")
+  file(WRITE "${EXPECT}.out" "${out}")
+  if(err STREQUAL "")
+    file(REMOVE "${EXPECT}.err")
+  else()
+    file(WRITE "${EXPECT}.err" "${err}")
+  endif()
+  if(status STREQUAL "0")
+    file(REMOVE "${EXPECT}.status")
+  else()
+    file(WRITE "${EXPECT}.status" "${status}\n")
+  endif()
+  return()
+endif()
+
+set(failed FALSE)
+function(compare what actual file)
+  if(EXISTS "${file}")
+    file(READ "${file}" expected)
+    subst(expected "${expected}")
+  else()
+    set(expected "")
+  endif()
+  if(NOT "${actual}" STREQUAL "${expected}")
+    message("---- ${what} differs; expected:\n${expected}\n---- actual:\n${actual}\n----")
+    set(failed TRUE)
+  endif()
+  set(failed ${failed} PARENT_SCOPE)
+endfunction()
+
+compare("standard output" "${out}" "${EXPECT}.out")
+compare("standard error" "${err}" "${EXPECT}.err")
+set(want_status 0)
+if(EXISTS "${EXPECT}.status")
+  file(READ "${EXPECT}.status" want_status)
+  string(STRIP "${want_status}" want_status)
+endif()
+if(NOT "${status}" STREQUAL "${want_status}")
+  message("---- exit status ${status}, expected ${want_status}")
+  set(failed TRUE)
+endif()
+if(failed)
+  message(FATAL_ERROR "case failed: ${PROGRAM} ${argv}")
+endif()
