@@ -394,8 +394,14 @@ double htab_collisions(htab_t htab) {
 hashval_t htab_hash_string(const void *string) {
   const unsigned char *s = static_cast<const unsigned char *>(string);
   hashval_t r = 0;
-  unsigned char c;
-  while ((c = *s++) != '\0')
+  // r = r * 67 + c - 113 per byte, four bytes a step: the products of the
+  // bytes do not depend on r, so only one multiplication is on the chain.
+  constexpr hashval_t p1 = 67, p2 = p1 * 67, p3 = p2 * 67, p4 = p3 * 67;
+  while (s[0] != 0 && s[1] != 0 && s[2] != 0 && s[3] != 0) {
+    r = r * p4 + (s[0] - 113u) * p3 + (s[1] - 113u) * p2 + (s[2] - 113u) * p1 + (s[3] - 113u);
+    s += 4;
+  }
+  for (unsigned char c; (c = *s++) != '\0';)
     r = r * 67 + c - 113;
   return r;
 }

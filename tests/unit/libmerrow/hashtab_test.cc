@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -285,6 +286,17 @@ TEST(Hashtab, AllocatorWithArgument) {
 TEST(Hashtab, HashFunctions) {
   EXPECT_EQ(htab_hash_string(""), 0u);
   EXPECT_EQ(htab_hash_string("abc"), 4294894453u);
+  std::mt19937 rng(8);
+  for (int len = 0; len < 40; ++len) {
+    std::string text;
+    hashval_t expected = 0;
+    for (int i = 0; i < len; ++i) {
+      unsigned char c = static_cast<unsigned char>(1 + rng() % 255);
+      text += static_cast<char>(c);
+      expected = expected * 67 + c - 113;
+    }
+    EXPECT_EQ(htab_hash_string(text.c_str()), expected) << len;
+  }
   EXPECT_EQ(htab_hash_pointer, &hash_pointer);
   EXPECT_EQ(hash_pointer(reinterpret_cast<void *>(0x1238)), 0x247u);
   EXPECT_EQ(eq_pointer(&kPrimes, &kPrimes), 1);
