@@ -255,6 +255,21 @@ TEST(Hashtab, AllocationFailuresLeaveNoTrace) {
     EXPECT_EQ(htab_find(h, elt(k)), elt(k));
   htab_delete(h);
   EXPECT_EQ(live_blocks, 0);
+
+  // Emptying a very large table whose smaller array cannot be had keeps
+  // the large one, cleared.
+  allocs_left = 2;
+  h = htab_create_alloc(262140, identity_hash, eq, nullptr, failing_calloc, counting_free);
+  ASSERT_NE(h, nullptr);
+  *htab_find_slot(h, elt(1), INSERT) = elt(1);
+  htab_empty(h);
+  EXPECT_EQ(htab_size(h), 524287u);
+  EXPECT_EQ(htab_elements(h), 0u);
+  EXPECT_EQ(htab_find(h, elt(1)), nullptr);
+  *htab_find_slot(h, elt(2), INSERT) = elt(2);
+  EXPECT_EQ(htab_find(h, elt(2)), elt(2));
+  htab_delete(h);
+  EXPECT_EQ(live_blocks, 0);
 }
 
 // Allocation through a caller's argument, as the debugger does with its pools.
