@@ -11,16 +11,14 @@ extern "C" {
 
 // Option bits of every demangling entry.  The style bits below travel in the
 // same word.
-enum {
-  DMGL_NO_OPTS = 0,
-  DMGL_PARAMS = 0x1,       // print function parameter lists
-  DMGL_ANSI = 0x2,         // print const, volatile and __restrict (older styles)
-  DMGL_JAVA = 0x4,         // Java spelling
-  DMGL_VERBOSE = 0x8,      // full expansions of the standard substitutions
-  DMGL_TYPES = 0x10,       // a name without "_Z" may be a bare type
-  DMGL_RET_POSTFIX = 0x20, // parameters before the return type
-  DMGL_STYLE_MASK = 0xff04
-};
+constexpr int DMGL_NO_OPTS = 0;
+constexpr int DMGL_PARAMS = 0x1;       // print function parameter lists
+constexpr int DMGL_ANSI = 0x2;         // print const, volatile and __restrict (older styles)
+constexpr int DMGL_JAVA = 0x4;         // Java spelling
+constexpr int DMGL_VERBOSE = 0x8;      // full expansions of the standard substitutions
+constexpr int DMGL_TYPES = 0x10;       // a name without "_Z" may be a bare type
+constexpr int DMGL_RET_POSTFIX = 0x20; // parameters before the return type
+constexpr int DMGL_STYLE_MASK = 0xff04;
 
 // Demangling styles; each is also an option bit (none has every bit set).
 enum demangling_styles {
