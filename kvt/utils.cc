@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <string>
 #include <ctime>
 #include <readline/readline.h>
 #include <sys/resource.h>
@@ -514,8 +515,10 @@ void fputstr_filtered(const char *str, int quoter, ui_file *stream) {
 unsigned int lines_per_page;
 unsigned int chars_per_line;
 static unsigned int lines_printed, chars_printed;
-static char *wrap_buffer;
-static char *wrap_pointer;
+// Characters held back since the last wrap hint.  They never exceed a line,
+// but the line may be set as wide as the user likes, so the buffer grows
+// with what is held instead of being sized by the setting.
+static std::string *wrap_buffer;
 static const char *wrap_indent;
 static unsigned int wrap_column;
 int pagination_enabled = 1;
@@ -558,13 +561,9 @@ void set_screen_size(void) {
 void set_width(void) {
   if (chars_per_line == 0)
     init_page_info();
-  size_t size = chars_per_line == UINT_MAX ? 2 : chars_per_line + 2;
-  if (!wrap_buffer) {
-    wrap_buffer = static_cast<char *>(xmalloc(size));
-    wrap_buffer[0] = '\0';
-  } else
-    wrap_buffer = static_cast<char *>(xrealloc(wrap_buffer, size));
-  wrap_pointer = wrap_buffer;
+  if (!wrap_buffer)
+    wrap_buffer = new std::string;
+  wrap_buffer->clear();
 }
 
 static void set_width_command(char *, int, cmd_list_element *) {
@@ -636,12 +635,10 @@ void reinitialize_more_filter(void) {
 void wrap_here(const char *indent) {
   if (!wrap_buffer)
     internal_error(__FILE__, __LINE__, _("failed internal consistency check"));
-  if (wrap_buffer[0]) {
-    *wrap_pointer = '\0';
-    fputs_unfiltered(wrap_buffer, kvt_stdout);
+  if (!wrap_buffer->empty()) {
+    fputs_unfiltered(wrap_buffer->c_str(), kvt_stdout);
+    wrap_buffer->clear();
   }
-  wrap_pointer = wrap_buffer;
-  wrap_buffer[0] = '\0';
   if (chars_per_line == UINT_MAX)
     wrap_column = 0;
   else if (chars_printed >= chars_per_line) {
@@ -681,14 +678,14 @@ static void fputs_maybe_filtered(const char *linebuffer, ui_file *stream, int fi
     while (*lineptr && *lineptr != '\n') {
       if (*lineptr == '\t') {
         if (wrap_column)
-          *wrap_pointer++ = '\t';
+          wrap_buffer->push_back('\t');
         else
           fputc_unfiltered('\t', stream);
         chars_printed = ((chars_printed >> 3) + 1) << 3;
         lineptr++;
       } else {
         if (wrap_column)
-          *wrap_pointer++ = *lineptr;
+          wrap_buffer->push_back(*lineptr);
         else
           fputc_unfiltered(*lineptr, stream);
         chars_printed++;
@@ -705,10 +702,8 @@ static void fputs_maybe_filtered(const char *linebuffer, ui_file *stream, int fi
           prompt_for_continue();
         if (wrap_column) {
           fputs_unfiltered(wrap_indent, stream);
-          *wrap_pointer = '\0';
-          fputs_unfiltered(wrap_buffer, stream);
-          wrap_pointer = wrap_buffer;
-          wrap_buffer[0] = '\0';
+          fputs_unfiltered(wrap_buffer->c_str(), stream);
+          wrap_buffer->clear();
           chars_printed = strlen(wrap_indent) + (save_chars - wrap_column);
           wrap_column = 0;
         }

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Start-up time of the debugger with no program: `kvt --batch -ex quit`, the
+# best and the median of 50 runs in milliseconds (the aim is under 20 ms).
+set -euo pipefail
+kvt="$BUILD/bin/kvt"
+[ -x "$kvt" ] || { echo "kvt not built"; exit 0; }
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+python3 - "$kvt" "$home" <<'PY'
+import os, subprocess, sys, time
+kvt, home = sys.argv[1], sys.argv[2]
+env = dict(os.environ, HOME=home)
+times = []
+for _ in range(50):
+    t0 = time.perf_counter()
+    subprocess.run([kvt, "--batch", "-ex", "quit"], env=env, check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    times.append((time.perf_counter() - t0) * 1000.0)
+times.sort()
+print(f"kvt --batch -ex quit: best {times[0]:.2f} ms, median {times[len(times) // 2]:.2f} ms")
+PY
