@@ -1276,10 +1276,11 @@ struct demangle_component *cplus_demangle_type(struct d_info *di) {
                       name);
     break;
   }
-  case 'D':
+  case 'D': {
     can_subst = false;
     d_advance(di, 1);
-    switch (d_next_char(di)) {
+    char code = d_next_char(di);
+    switch (code) {
     case 'T':
     case 't':
       ret = d_make_comp(di, DEMANGLE_COMPONENT_DECLTYPE, d_expression(di), nullptr);
@@ -1290,37 +1291,24 @@ struct demangle_component *cplus_demangle_type(struct d_info *di) {
       ret = d_make_comp(di, DEMANGLE_COMPONENT_PACK_EXPANSION, cplus_demangle_type(di),
                         nullptr);
       break;
-    case 'f':
-      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[26]);
-      break;
-    case 'd':
-      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[27]);
-      break;
-    case 'e':
-      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[28]);
-      break;
-    case 'h':
-      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[29]);
-      break;
-    case 's':
-      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[30]);
-      break;
-    case 'i':
-      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[31]);
-      break;
-    case 'n':
-      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[32]);
-      break;
     case 'F':
       ret = d_fixed_type(di);
       break;
     case 'v':
       ret = d_vector_type(di);
       break;
-    default:
-      return nullptr;
+    default: {
+      // The builtin rows 26 to 32 belong to "Df" ... "Dn", in this order.
+      static const char codes[] = "fdehsin";
+      const char *p = code != '\0' ? strchr(codes, code) : nullptr;
+      if (p == nullptr)
+        return nullptr;
+      ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[26 + (p - codes)]);
+      break;
+    }
     }
     break;
+  }
   default:
     return nullptr;
   }

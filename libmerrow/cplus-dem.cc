@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 extern "C" {
 
@@ -542,6 +543,13 @@ void append_embedded_name(work_stuff *work, dstring *s, const char *name, size_t
   free(copy);
 }
 
+void copy_digits(const char **p, dstring *s) {
+  const char *start = *p;
+  while (is_digit(**p))
+    (*p)++;
+  string_appendn(s, start, (size_t)(*p - start));
+}
+
 bool snarf_numeric_literal(const char **args, dstring *arg) {
   if (**args == '-') {
     string_append(arg, "-");
@@ -550,10 +558,7 @@ bool snarf_numeric_literal(const char **args, dstring *arg) {
     (*args)++;
   if (!is_digit(**args))
     return false;
-  while (is_digit(**args)) {
-    string_appendn(arg, *args, 1);
-    (*args)++;
-  }
+  copy_digits(args, arg);
   return true;
 }
 
@@ -684,24 +689,12 @@ bool demangle_template_value_parm(work_stuff *work, const char **mangled, dstrin
       string_append(s, "-");
       (*mangled)++;
     }
-    while (is_digit(**mangled)) {
-      string_appendn(s, *mangled, 1);
-      (*mangled)++;
-    }
-    if (**mangled == '.') {
-      string_append(s, ".");
-      (*mangled)++;
-      while (is_digit(**mangled)) {
+    copy_digits(mangled, s);
+    for (char part : {'.', 'e'}) {
+      if (**mangled == part) {
         string_appendn(s, *mangled, 1);
         (*mangled)++;
-      }
-    }
-    if (**mangled == 'e') {
-      string_append(s, "e");
-      (*mangled)++;
-      while (is_digit(**mangled)) {
-        string_appendn(s, *mangled, 1);
-        (*mangled)++;
+        copy_digits(mangled, s);
       }
     }
     return true;
