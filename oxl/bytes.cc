@@ -78,7 +78,11 @@ unsigned int oxl_log2(uint64_t x) {
   return result;
 }
 
-uint32_t read_unsigned_leb128(oxl *, const uint8_t *buf, unsigned int *length) {
+namespace {
+
+// Assembles 7-bit groups, least significant first; returns the value and
+// the shift reached, and stores the byte count.
+uint32_t leb128(const uint8_t *buf, unsigned int *length, unsigned int *shift_out, uint8_t *last) {
   uint32_t result = 0;
   unsigned int num_read = 0, shift = 0;
   uint8_t byte;
@@ -88,20 +92,24 @@ uint32_t read_unsigned_leb128(oxl *, const uint8_t *buf, unsigned int *length) {
     shift += 7;
   } while (byte & 0x80);
   *length = num_read;
+  *shift_out = shift;
+  *last = byte;
   return result;
 }
 
+} // namespace
+
+uint32_t read_unsigned_leb128(oxl *, const uint8_t *buf, unsigned int *length) {
+  unsigned int shift;
+  uint8_t last;
+  return leb128(buf, length, &shift, &last);
+}
+
 int32_t read_signed_leb128(oxl *, const uint8_t *buf, unsigned int *length) {
-  uint32_t result = 0;
-  unsigned int num_read = 0, shift = 0;
-  uint8_t byte;
-  do {
-    byte = buf[num_read++];
-    if (shift < 32) result |= uint32_t(byte & 0x7f) << shift;
-    shift += 7;
-  } while (byte & 0x80);
-  if (shift < 32 && (byte & 0x40)) result |= ~uint32_t(0) << shift;
-  *length = num_read;
+  unsigned int shift;
+  uint8_t last;
+  uint32_t result = leb128(buf, length, &shift, &last);
+  if (shift < 32 && (last & 0x40)) result |= ~uint32_t(0) << shift;
   return int32_t(result);
 }
 

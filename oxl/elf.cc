@@ -186,13 +186,15 @@ const elf_special_section special_sections_z[] = {
     SS(".zdebug_info", 12, 0, SHT_PROGBITS, 0),       SS(".zdebug_abbrev", 14, 0, SHT_PROGBITS, 0),
     SS(".zdebug_aranges", 15, 0, SHT_PROGBITS, 0),    SS(nullptr, 0, 0, 0, 0)};
 
+// By the second character of the name, 'b' to 'z'.
 const elf_special_section *const special_sections[] = {
-    special_sections_b, special_sections_c, special_sections_d, nullptr,           nullptr,
-    special_sections_f, special_sections_g, special_sections_h, special_sections_i, nullptr,
-    nullptr,            special_sections_l, nullptr,           special_sections_n, nullptr,
-    special_sections_p, nullptr,            special_sections_r, special_sections_s, special_sections_t,
-    nullptr,            nullptr,            nullptr,           nullptr,            nullptr,
-    special_sections_z,
+    special_sections_b, special_sections_c, special_sections_d, nullptr,            // b c d e
+    special_sections_f, special_sections_g, special_sections_h, special_sections_i, // f g h i
+    nullptr,            nullptr,            special_sections_l, nullptr,            // j k l m
+    special_sections_n, nullptr,            special_sections_p, nullptr,            // n o p q
+    special_sections_r, special_sections_s, special_sections_t, nullptr,            // r s t u
+    nullptr,            nullptr,            nullptr,            nullptr,            // v w x y
+    special_sections_z,                                                             // z
 };
 #undef SS
 

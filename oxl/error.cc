@@ -43,11 +43,12 @@ const char *const oxl_errmsgs[] = {
 
 oxl_error_handler_type _oxl_error_handler = _oxl_default_error_handler;
 
-void oxl_set_error(oxl_error_type code, ...) {
+void oxl_set_error(int tag, ...) {
+  oxl_error_type code = static_cast<oxl_error_type>(tag);
   oxl_error = code;
   if (code == oxl_error_on_input) {
     va_list ap;
-    va_start(ap, code);
+    va_start(ap, tag);
     input_oxl = va_arg(ap, oxl *);
     input_error = static_cast<oxl_error_type>(va_arg(ap, int));
     va_end(ap);

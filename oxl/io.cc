@@ -13,7 +13,7 @@
 file_ptr oxl_bread(void *ptr, file_ptr size, oxl *abfd) {
   if (abfd->member_data) {
     // An archive member never reads past its own last byte.
-    file_ptr maxbytes = static_cast<const file_ptr *>(abfd->member_data)[1];
+    file_ptr maxbytes = static_cast<const oxl_areltdata_head *>(abfd->member_data)->parsed_size;
     if (abfd->where + size > maxbytes) {
       if (abfd->where >= maxbytes) return 0;
       size = maxbytes - abfd->where;
@@ -56,7 +56,7 @@ int oxl_seek(oxl *abfd, file_ptr position, int direction) {
   if (direction != SEEK_SET && direction != SEEK_CUR) oxl_assert(__FILE__, __LINE__);
   if (direction == SEEK_CUR && position == 0) return 0;
   bool is_member = abfd->archive && abfd->member_data;
-  if (!abfd->first_member && !is_member && direction == SEEK_SET && position == abfd->where) return 0;
+  if (abfd->format != oxl_archive && !is_member && direction == SEEK_SET && position == abfd->where) return 0;
   file_ptr file_position = position;
   if (direction == SEEK_SET && is_member) file_position += abfd->origin;
   int result = abfd->iovec ? abfd->iovec->bseek(abfd, file_position, direction) : -1;
@@ -129,8 +129,6 @@ void snip(oxl *abfd) {
 }
 
 bool close_one_record(oxl *abfd) {
-  // Keep the position so that a reopen continues where the file was.
-  abfd->where = ftello(static_cast<FILE *>(abfd->stream));
   int ret = fclose(static_cast<FILE *>(abfd->stream));
   if (ret != 0) oxl_set_error(oxl_error_system_call);
   snip(abfd);
@@ -150,6 +148,8 @@ bool close_one() {
     if (p == oxl_last_cache) break;
   }
   if (!to_kill) return true;
+  // Keep the position so that a reopen continues where the file was.
+  to_kill->where = ftello(static_cast<FILE *>(to_kill->stream));
   return close_one_record(to_kill);
 }
 

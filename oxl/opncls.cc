@@ -76,13 +76,24 @@ bool _oxl_free_cached_info(oxl *abfd) {
   return true;
 }
 
-oxl *oxl_fopen(const char *filename, const char *target, const char *mode, int fd) {
+namespace {
+
+// A new record with its target vector looked up; none when either fails.
+oxl *new_record_for(const char *target) {
   oxl *nbfd = _oxl_new_oxl();
   if (!nbfd) return nullptr;
   if (!oxl_find_target(target, nbfd)) {
     _oxl_delete_oxl(nbfd);
     return nullptr;
   }
+  return nbfd;
+}
+
+} // namespace
+
+oxl *oxl_fopen(const char *filename, const char *target, const char *mode, int fd) {
+  oxl *nbfd = new_record_for(target);
+  if (!nbfd) return nullptr;
   if (fd != -1) {
     nbfd->stream = fdopen(fd, mode);
   } else {
@@ -133,12 +144,8 @@ oxl *oxl_fdopenr(const char *filename, const char *target, int fd) {
 }
 
 oxl *oxl_openstreamr(const char *filename, const char *target, void *streamarg) {
-  oxl *nbfd = _oxl_new_oxl();
+  oxl *nbfd = new_record_for(target);
   if (!nbfd) return nullptr;
-  if (!oxl_find_target(target, nbfd)) {
-    _oxl_delete_oxl(nbfd);
-    return nullptr;
-  }
   nbfd->stream = streamarg;
   nbfd->filename = filename;
   nbfd->direction = read_direction;
@@ -207,12 +214,8 @@ const oxl_iovec _oxl_opncls_iovec = {opncls_bread, opncls_bwrite, opncls_btell, 
 
 oxl *oxl_openr_iovec(const char *filename, const char *target, oxl_open_callback open_p, void *open_closure,
                      oxl_read_callback pread_p, oxl_close_callback close_p, oxl_stat_callback stat_p) {
-  oxl *nbfd = _oxl_new_oxl();
+  oxl *nbfd = new_record_for(target);
   if (!nbfd) return nullptr;
-  if (!oxl_find_target(target, nbfd)) {
-    _oxl_delete_oxl(nbfd);
-    return nullptr;
-  }
   nbfd->filename = filename;
   nbfd->direction = read_direction;
   void *stream = (*open_p)(nbfd, open_closure);
@@ -236,12 +239,8 @@ oxl *oxl_openr_iovec(const char *filename, const char *target, oxl_open_callback
 }
 
 oxl *oxl_openw(const char *filename, const char *target) {
-  oxl *nbfd = _oxl_new_oxl();
+  oxl *nbfd = new_record_for(target);
   if (!nbfd) return nullptr;
-  if (!oxl_find_target(target, nbfd)) {
-    _oxl_delete_oxl(nbfd);
-    return nullptr;
-  }
   nbfd->filename = filename;
   nbfd->direction = write_direction;
   if (!oxl_open_file(nbfd)) {

@@ -67,7 +67,7 @@ enum oxl_error_type {
 };
 
 // Code 19 (on input) takes the input file and the nested code as well.
-void oxl_set_error(oxl_error_type code, ...);
+void oxl_set_error(int code, ...);
 oxl_error_type oxl_get_error();
 // The message of a code; code 19 gives a heap text the caller may free
 // (the other texts are static).
@@ -547,6 +547,13 @@ struct oxl_iovec {
 extern const oxl_iovec _oxl_memory_iovec;
 extern const oxl_iovec _oxl_cache_iovec;
 extern const oxl_iovec _oxl_opncls_iovec;
+
+// The parsed header of an archive member (oxl::member_data); the archive
+// reader extends it, the I/O layer reads the member's size from it.
+struct oxl_areltdata_head {
+  char *arch_header;
+  file_ptr parsed_size;
+};
 
 struct oxl_in_memory {
   oxl_size_type size;

@@ -150,7 +150,6 @@ oxl_section *oxl_make_section_anyway_with_flags(oxl *abfd, const char *name, uin
     nsh->root.hash = sh->root.hash;
     nsh->root.next = sh->root.next;
     sh->root.next = &nsh->root;
-    abfd->section_table.count++;
     newsect = &nsh->section;
   }
   newsect->flags = flags;

@@ -1,0 +1,75 @@
+// Opens arbitrary bytes as an object file through the callback vector, then
+// walks what the library made of them: sections, their contents, groups and
+// attributes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "oxl/elf.h"
+#include "oxl/oxl.h"
+
+namespace {
+
+struct input {
+  const uint8_t *data;
+  size_t size;
+};
+
+void *open_input(oxl *, void *arg) { return arg; }
+
+file_ptr read_input(oxl *, void *stream, void *buf, file_ptr nbytes, file_ptr offset) {
+  input *in = static_cast<input *>(stream);
+  if (offset < 0 || size_t(offset) >= in->size) return 0;
+  size_t n = in->size - size_t(offset);
+  if (size_t(nbytes) < n) n = size_t(nbytes);
+  memcpy(buf, in->data + offset, n);
+  return file_ptr(n);
+}
+
+int stat_input(oxl *, void *stream, struct stat *sb) {
+  sb->st_size = static_cast<input *>(stream)->size;
+  return 0;
+}
+
+void quiet(const char *, ...) {}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  oxl_set_error_handler(quiet);
+  input in{data, size};
+  oxl *abfd = oxl_openr_iovec("fuzz", nullptr, open_input, &in, read_input, nullptr, stat_input);
+  if (!abfd) return 0;
+  char **matching = nullptr;
+  if (oxl_check_format_matches(abfd, oxl_object, &matching)) {
+    unsigned int n = 0;
+    std::vector<uint8_t> buf;
+    for (oxl_section *s = abfd->sections; s; s = s->next, n++) {
+      oxl_size_type len = s->size < 4096 ? s->size : 4096;
+      buf.resize(len);
+      oxl_get_section_contents(abfd, s, buf.data(), 0, len);
+      if (abfd->target->flavour == oxl_target_elf_flavour) {
+        elf_section_data *d = elf_section_data_of(s);
+        // Walk a group ring; it must come back or end.
+        unsigned int steps = 0;
+        for (oxl_section *m = d->next_in_group; m && steps <= abfd->section_count; steps++) {
+          m = elf_section_data_of(m)->next_in_group;
+          if (m == d->next_in_group) break;
+        }
+      }
+    }
+    if (n != abfd->section_count) __builtin_trap();
+    if (abfd->target->flavour == oxl_target_elf_flavour) {
+      oxl_elf_get_obj_attr_int(abfd, OBJ_ATTR_PROC, 28);
+      oxl_elf_get_obj_attr_int(abfd, OBJ_ATTR_PROC, 100);
+      oxl_size_type asize = oxl_elf_obj_attr_size(abfd);
+      std::vector<uint8_t> out(asize);
+      if (asize) oxl_elf_set_obj_attr_contents(abfd, out.data(), asize);
+    }
+  }
+  free(matching);
+  oxl_close(abfd);
+  return 0;
+}

@@ -1,0 +1,59 @@
+// The descriptor cache: many open files, few descriptors.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+#include "oxl/oxl.h"
+
+namespace {
+
+int open_descriptors() {
+  int n = 0;
+  DIR *d = opendir("/proc/self/fd");
+  while (dirent *e = readdir(d))
+    if (e->d_name[0] != '.') n++;
+  closedir(d);
+  return n - 1;  // the directory stream itself
+}
+
+TEST(Cache, TwelveFilesAtMostTenDescriptors) {
+  const char *names[] = {"elf/hello-arm4t.elf",  "elf/hello-thumb4t.elf", "elf/sample-arm4t.o",
+                         "elf/sample-armeb.o",   "elf/sample-t2.o",       "elf/sample-v7m.o",
+                         "elf/comdat_a-arm4t.o", "elf/comdat_b-arm4t.o",  "elf/cxx-arm4t.o",
+                         "elf/sample-gz.o",      "elf/hello-arm5te.elf",  "elf/ops-arm4t.elf"};
+  int before = open_descriptors();
+  std::vector<oxl *> files;
+  for (const char *name : names) {
+    oxl *abfd = oxl_openr(name, nullptr);
+    ASSERT_NE(abfd, nullptr) << name;
+    ASSERT_TRUE(oxl_check_format(abfd, oxl_object)) << name;
+    files.push_back(abfd);
+    EXPECT_LE(open_descriptors() - before, OXL_CACHE_MAX);
+  }
+  EXPECT_EQ(oxl_cache_open_count(), OXL_CACHE_MAX);
+  // The first file lost its descriptor; reading reopens it where it was.
+  oxl *first = files[0];
+  EXPECT_EQ(first->stream, nullptr);
+  oxl_section *text = oxl_get_section_by_name(first, ".text");
+  uint8_t word[4];
+  ASSERT_TRUE(oxl_get_section_contents(first, text, word, 4, 4));
+  EXPECT_EQ(oxl_getl32(word), 0x4b565446u);
+  EXPECT_NE(first->stream, nullptr);
+  EXPECT_LE(open_descriptors() - before, OXL_CACHE_MAX);
+  // Positions survive a close of every descriptor.
+  ASSERT_EQ(oxl_seek(first, 8, SEEK_SET), 0);
+  ASSERT_TRUE(oxl_cache_close_all());
+  EXPECT_EQ(open_descriptors(), before);
+  uint8_t ident[4];
+  ASSERT_EQ(oxl_bread(ident, 4, first), 4);
+  ASSERT_EQ(oxl_seek(first, 0, SEEK_SET), 0);
+  ASSERT_EQ(oxl_bread(ident, 4, first), 4);
+  EXPECT_EQ(ident[1], 'E');
+  for (oxl *f : files) EXPECT_TRUE(oxl_close(f));
+  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(oxl_cache_open_count(), 0);
+}
+
+} // namespace
