@@ -15,6 +15,7 @@
 namespace {
 
 int flags = DMGL_PARAMS | DMGL_ANSI | DMGL_VERBOSE;
+
 bool strip_underscore = false;
 
 const struct option long_options[] = {
@@ -155,10 +156,15 @@ void filter(const char *alphabet) {
 
 } // namespace
 
+// The argument vector after response files are expanded; it lives as long
+// as the program.
+char **unmangle_arguments;
+
 int main(int argc, char **argv) {
   program_name = argv[0];
   xmalloc_set_program_name(program_name);
   expandargv(&argc, &argv);
+  unmangle_arguments = argv;
 
   int c;
   while ((c = getopt_long(argc, argv, "_hinps:tv", long_options, nullptr)) != -1) {
