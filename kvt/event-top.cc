@@ -11,6 +11,7 @@
 
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
+#include "kvt/cli/cli-script.h"
 #include "kvt/defs.h"
 #include "kvt/exceptions.h"
 #include "kvt/interim.h"
@@ -79,6 +80,7 @@ static void change_line_handler(void) {
 void display_kvt_prompt(const char *new_prompt) {
   char *actual_prompt = nullptr;
 
+  reset_command_nest_depth();
   if (!current_interp_display_prompt_p())
     return;
   if (sync_execution) {
@@ -287,46 +289,14 @@ void command_line_handler(char *rl) {
 }
 
 static void kvt_readline2(kvt_client_data) {
-  int c;
-  char *result;
-  int input_index = 0;
-  int result_size = 80;
   static int done_once = 0;
-
+  // Unbuffered, so that reading stops at the end of each line and leaves
+  // the rest in the stream.
   if (!done_once && !ISATTY(instream)) {
     setbuf(instream, nullptr);
     done_once = 1;
   }
-
-  result = static_cast<char *>(xmalloc(result_size));
-  while (1) {
-    c = fgetc(instream);
-    if (c == EOF) {
-      if (ferror(instream) && errno == EINTR) {
-        clearerr(instream);
-        // A signal interrupted the read; the loop serves it first.
-        QUIT;
-        continue;
-      }
-      if (input_index > 0)
-        break;
-      xfree(result);
-      (*input_handler)(nullptr);
-      return;
-    }
-    if (c == '\n') {
-      if (input_index > 0 && result[input_index - 1] == '\r')
-        input_index--;
-      break;
-    }
-    result[input_index++] = c;
-    while (input_index >= result_size) {
-      result_size *= 2;
-      result = static_cast<char *>(xrealloc(result, result_size));
-    }
-  }
-  result[input_index++] = '\0';
-  (*input_handler)(result);
+  (*input_handler)(read_plain_line(instream));
 }
 
 void kvt_setup_readline(void) {

@@ -3,6 +3,7 @@
 #include "kvt/top.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <readline/history.h>
 #include <readline/readline.h>
@@ -143,20 +144,20 @@ void dont_repeat(void) {
 
 // ---- Reading lines ----
 
-char *kvt_readline(const char *prompt_arg) {
+char *read_plain_line(FILE *stream) {
   int c;
   int input_index = 0;
   int result_size = 80;
-
-  if (prompt_arg) {
-    fputs_unfiltered(prompt_arg, kvt_stdout);
-    kvt_flush(kvt_stdout);
-  }
-
   char *result = static_cast<char *>(xmalloc(result_size));
   while (1) {
-    c = fgetc(instream ? instream : stdin);
+    c = fgetc(stream);
     if (c == EOF) {
+      if (ferror(stream) && errno == EINTR) {
+        // A signal interrupted the read: act on a quit request, else go on.
+        clearerr(stream);
+        QUIT;
+        continue;
+      }
       if (input_index > 0)
         break;
       xfree(result);
@@ -175,6 +176,14 @@ char *kvt_readline(const char *prompt_arg) {
   }
   result[input_index++] = '\0';
   return result;
+}
+
+char *kvt_readline(const char *prompt_arg) {
+  if (prompt_arg) {
+    fputs_unfiltered(prompt_arg, kvt_stdout);
+    kvt_flush(kvt_stdout);
+  }
+  return read_plain_line(instream ? instream : stdin);
 }
 
 namespace {

@@ -34,6 +34,9 @@ char *command_line_input(const char *prompt_arg, int repeat, const char *annotat
 void command_loop(void);
 void read_command_file(FILE *stream);
 char *kvt_readline(const char *prompt_arg);
+// One line of STREAM without its newline (and a carriage return before it),
+// or none at end of file.
+char *read_plain_line(FILE *stream);
 char *kvt_readline_wrapper(const char *prompt);
 void dont_repeat(void);
 int quit_confirm(void);

@@ -1,0 +1,435 @@
+// Unit tests of the debugger's shell: cleanups and catch sites, streams, the
+// output builder, the command registry, settings, the event loop and
+// internal problems.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-decode.h"
+#include "kvt/event-loop.h"
+#include "kvt/exceptions.h"
+#include "kvt/init.h"
+#include "kvt/top.h"
+#include "kvt/ui-file.h"
+#include "kvt/ui-out.h"
+
+namespace {
+
+// Brings the shell up once, with every standard stream collected in
+// memory, as a batch session would run.
+class Shell : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    static bool done;
+    if (done)
+      return;
+    done = true;
+    batch_flag = 1;
+    kvt_stdout = mem_fileopen();
+    kvt_stderr = mem_fileopen();
+    kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
+    line = static_cast<char *>(xmalloc(linesize));
+    line[0] = '\0';
+    instream = stdin;
+    kvt_init(const_cast<char *>("kvt"));
+  }
+  void SetUp() override {
+    ui_file_rewind(kvt_stdout);
+    ui_file_rewind(kvt_stderr);
+  }
+  static std::string take(ui_file *f) {
+    char *s = ui_file_xstrdup(f, nullptr);
+    std::string r(s);
+    xfree(s);
+    ui_file_rewind(f);
+    return r;
+  }
+  // Runs one command line; returns what it printed, or "error: " and the
+  // message.
+  static std::string run(const char *command) {
+    char *copy = xstrdup(command);
+    std::string result;
+    kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+      execute_command(copy, 0);
+      do_cleanups(nullptr);
+    });
+    xfree(copy);
+    result = take(kvt_stdout);
+    if (e.reason < 0)
+      result += std::string("error: ") + (e.message ? e.message : "");
+    return result;
+  }
+};
+
+std::vector<int> order;
+void record(void *arg) { order.push_back(static_cast<int>(reinterpret_cast<long>(arg))); }
+int freed;
+void count_free(void *) { freed++; }
+
+TEST_F(Shell, ThrowRunsOnlyTheCleanupsOfTheInnermostSiteNewestFirst) {
+  order.clear();
+  cleanup *outer = make_cleanup(record, reinterpret_cast<void *>(1));
+  kvt_exception e = kvt_catch(uiout, mask_error, [] {
+    make_cleanup(record, reinterpret_cast<void *>(2));
+    make_cleanup(record, reinterpret_cast<void *>(3));
+    error("inner %d", 7);
+  });
+  EXPECT_EQ(e.reason, reason_error);
+  EXPECT_EQ(e.code, err_generic);
+  EXPECT_STREQ(e.message, "inner 7");
+  EXPECT_EQ(order, (std::vector<int>{3, 2}));
+  // The outer cleanup is back on the chain and runs when asked.
+  do_cleanups(outer);
+  EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+}
+
+TEST_F(Shell, MaskErrorLetsAQuitPassToTheOuterSite) {
+  int inner_caught = 0;
+  kvt_exception outer = kvt_catch(uiout, mask_all, [&] {
+    kvt_exception inner = kvt_catch(uiout, mask_error, [] { quit(); });
+    inner_caught = 1;
+    (void)inner;
+  });
+  EXPECT_EQ(inner_caught, 0);
+  EXPECT_EQ(outer.reason, reason_quit);
+  EXPECT_STREQ(outer.message, "Quit");
+}
+
+TEST_F(Shell, CatchHelpersReturnValuesAndMessages) {
+  EXPECT_EQ(catch_errors([](void *) { return 5; }, nullptr, "", mask_all), 5);
+  EXPECT_EQ(catch_errors([](void *) -> int { error("boom"); }, nullptr, "pre: ", mask_all), 0);
+  EXPECT_EQ(take(kvt_stderr), "pre: boom\n");
+  char *msg = nullptr;
+  int r = catch_exceptions_with_msg(
+      uiout, [](ui_out *, void *) -> int { error("kept"); }, nullptr, &msg, mask_all);
+  EXPECT_EQ(r, reason_error);
+  // The copy outlives the next throw.
+  catch_errors([](void *) -> int { error("other"); }, nullptr, "", mask_all);
+  EXPECT_STREQ(msg, "kept");
+  xfree(msg);
+  take(kvt_stderr);
+  // A quit without message prints nothing.
+  EXPECT_EQ(catch_errors([](void *) -> int { deprecated_throw_reason(reason_quit); }, nullptr,
+                         "", mask_all),
+            0);
+  EXPECT_EQ(take(kvt_stderr), "");
+  // A message with newlines ends with exactly one more.
+  catch_errors([](void *) -> int { error("a\nb"); }, nullptr, "", mask_all);
+  EXPECT_EQ(take(kvt_stderr), "a\nb\n");
+}
+
+TEST_F(Shell, DiscardRunsOnlyTheDestructors) {
+  order.clear();
+  freed = 0;
+  cleanup *mark = make_cleanup(null_cleanup, nullptr);
+  make_cleanup_dtor(record, reinterpret_cast<void *>(9), count_free);
+  discard_cleanups(mark);
+  EXPECT_TRUE(order.empty());
+  EXPECT_EQ(freed, 1);
+  do_cleanups(mark);
+}
+
+TEST_F(Shell, StreamKinds) {
+  // A stream with only fputs receives one call per byte of a write.
+  static std::vector<std::string> pieces;
+  pieces.clear();
+  ui_file *f = ui_file_new();
+  set_ui_file_fputs(f, [](const char *s, ui_file *) { pieces.push_back(s); });
+  ui_file_write(f, "abc", 3);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b", "c"}));
+  ui_file_delete(f);
+
+  ui_file *m = mem_fileopen();
+  long len = -1;
+  char *s = ui_file_xstrdup(m, &len);
+  EXPECT_STREQ(s, "");
+  EXPECT_EQ(len, 0);
+  xfree(s);
+  fputs_unfiltered("old", m);
+  ui_file_rewind(m);
+  fputs_unfiltered("new", m);
+  ui_file_write(m, "", 0);
+  s = ui_file_xstrdup(m, &len);
+  EXPECT_STREQ(s, "new");
+  xfree(s);
+  char buf[4];
+  errno = 0;
+  EXPECT_EQ(ui_file_read(m, buf, 4), 0);
+  EXPECT_EQ(errno, EBADF);
+
+  ui_file *m2 = mem_fileopen();
+  ui_file *tee = tee_file_new(m, 0, m2, 0);
+  fputs_unfiltered("+", tee);
+  EXPECT_EQ(ui_file_isatty(tee), 0);
+  ui_file_delete(tee);
+  EXPECT_EQ(take(m), "new+");
+  EXPECT_EQ(take(m2), "+");
+  ui_file_delete(m);
+  ui_file_delete(m2);
+}
+
+// Builders live for the whole run.
+ui_out *console_builder(ui_file *stream) {
+  static ui_out *u;
+  if (u == nullptr)
+    u = cli_out_new(stream);
+  else
+    cli_out_set_stream(u, stream);
+  return u;
+}
+
+TEST_F(Shell, ConsoleTableAlignsCells) {
+  ui_file *m = mem_fileopen();
+  ui_out *u = console_builder(m);
+  {
+    cleanup *t = make_cleanup_ui_out_table_begin_end(u, 3, 1, "t");
+    ui_out_table_header(u, 5, ui_right, "a", "R");
+    ui_out_table_header(u, 5, ui_left, "b", "L");
+    ui_out_table_header(u, 5, ui_center, "c", "C");
+    ui_out_table_body(u);
+    cleanup *row = make_cleanup_ui_out_tuple_begin_end(u, "row");
+    ui_out_field_string(u, "a", "ab");
+    ui_out_field_int(u, "b", 12);
+    ui_out_field_string(u, "c", "xy");
+    do_cleanups(row);
+    ui_out_text(u, "\n");
+    do_cleanups(t);
+  }
+  EXPECT_EQ(take(m), "    R L       C   \n   ab 12      xy  \n");
+  // An empty table prints nothing at all; fields outside a table get
+  // neither padding nor separator.
+  {
+    cleanup *t = make_cleanup_ui_out_table_begin_end(u, 1, 0, "e");
+    ui_out_table_header(u, 4, ui_right, "x", "X");
+    ui_out_table_body(u);
+    do_cleanups(t);
+  }
+  ui_out_field_string(u, "plain", "p");
+  ui_out_field_fmt_int(u, 4, ui_right, "n", 7);
+  ui_out_message(u, 1, "hidden");
+  EXPECT_EQ(take(m), "p   7 ");
+  // Redirections stack.
+  ui_file *r1 = mem_fileopen(), *r2 = mem_fileopen();
+  ui_out_redirect(u, r1);
+  ui_out_redirect(u, r2);
+  ui_out_redirect(u, nullptr);
+  ui_out_text(u, "to r1");
+  EXPECT_EQ(take(r1), "to r1");
+  EXPECT_EQ(take(r2), "");
+  ui_out_redirect(u, nullptr);
+  ui_file_delete(r1);
+  ui_file_delete(r2);
+  ui_file_delete(m);
+}
+
+TEST_F(Shell, BuilderDisciplineViolationsAreInternalErrors) {
+  run("maintenance set internal-error quit no");
+  run("maintenance set internal-error corefile no");
+  ui_file *m = mem_fileopen();
+  static ui_out *u;
+  u = cli_out_new(m);
+  // Two headers for three columns.
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+    make_cleanup_ui_out_table_begin_end(u, 3, 1, "t");
+    ui_out_table_header(u, 1, ui_left, "a", "A");
+    ui_out_table_header(u, 1, ui_left, "b", "B");
+    ui_out_table_body(u);
+  });
+  EXPECT_EQ(e.reason, reason_error);
+  EXPECT_EQ(e.message, nullptr);
+  // Eight levels fit; the ninth does not.
+  e = kvt_catch(uiout, mask_all, [&] {
+    for (int i = 0; i < 7; i++)
+      ui_out_begin(u, ui_out_type_tuple, nullptr);
+  });
+  EXPECT_EQ(e.reason, 0);
+  e = kvt_catch(uiout, mask_all, [&] { ui_out_begin(u, ui_out_type_list, nullptr); });
+  EXPECT_EQ(e.reason, reason_error);
+  // Closing with the wrong type.
+  e = kvt_catch(uiout, mask_all, [&] { ui_out_end(u, ui_out_type_list); });
+  EXPECT_EQ(e.reason, reason_error);
+  run("maintenance set internal-error quit ask");
+  run("maintenance set internal-error corefile ask");
+  ui_file_delete(m);
+}
+
+TEST_F(Shell, RegistryLookup) {
+  static cmd_list_element *list;
+  add_cmd("step", class_run, not_just_help_class_command, "Step.", &list);
+  add_cmd("stepi", class_run, not_just_help_class_command, "Step one.", &list);
+  add_cmd("alpha", class_run, not_just_help_class_command, "A.", &list);
+  // Sorted by name.
+  EXPECT_STREQ(list->name, "alpha");
+  char buf[] = "step now";
+  char *p = buf;
+  EXPECT_STREQ(lookup_cmd_1(&p, list, nullptr, 1)->name, "step");
+  EXPECT_STREQ(p, " now");
+  char buf2[] = "ste x";
+  p = buf2;
+  EXPECT_EQ(lookup_cmd_1(&p, list, nullptr, 1), CMD_LIST_AMBIGUOUS);
+  p = buf2;
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] { lookup_cmd(&p, list, "", 0, 1); });
+  EXPECT_STREQ(e.message, "Ambiguous command \"ste x\": step, stepi.");
+  // Replacing an element keeps its aliases pointing at the new one.
+  cmd_list_element *alias = add_alias_cmd("a", "alpha", class_run, 1, &list);
+  ASSERT_NE(alias, nullptr);
+  cmd_list_element *replaced =
+      add_cmd("alpha", class_run, not_just_help_class_command, "A2.", &list);
+  EXPECT_EQ(alias->cmd_pointer, replaced);
+  EXPECT_EQ(add_alias_cmd("b", "nosuch", class_run, 1, &list), nullptr);
+  // A candidate list longer than the buffer ends in "..".
+  static cmd_list_element *many;
+  static std::vector<std::string> names;
+  for (int i = 0; i < 20; i++)
+    names.push_back("longcommandname" + std::to_string(i));
+  for (auto &n : names)
+    add_cmd(n.c_str(), class_run, not_just_help_class_command, "X.", &many);
+  char buf3[] = "long";
+  p = buf3;
+  e = kvt_catch(uiout, mask_all, [&] { lookup_cmd(&p, many, "", 0, 1); });
+  std::string msg = e.message;
+  EXPECT_EQ(msg.substr(msg.size() - 3), "...");
+  EXPECT_LT(msg.size(), 140u);
+}
+
+struct setting_case {
+  const char *command;
+  const char *expected;
+};
+
+TEST_F(Shell, SettingsParseTheirValues) {
+  const setting_case cases[] = {
+      {"set verbose o", ""},
+      {"show verbose", "Verbose printing of informational messages is on.\n"},
+      {"set verbose of", ""},
+      {"show verbose", "Verbosity is off.\n"},
+      {"set verbose 2", "error: \"on\" or \"off\" expected."},
+      {"set width 0", ""},
+      {"show width", "Number of characters kvt thinks are in a line is unlimited.\n"},
+      {"set remotetimeout -1", "error: integer 4294967295 out of range"},
+      {"set remotebaud -1", ""},
+      {"show remotebaud", "Baud rate for remote serial I/O is -1.\n"},
+      {"set interactive-mode a", ""},
+      {"set interactive-mode -", "error: \"on\", \"off\" or \"auto\" expected."},
+      {"set prompt (y) ", ""},
+      {"show prompt", "Kvt's prompt is \"(y) \".\n"},
+      {"set prompt a\\nb", ""},
+      {"show prompt", "Kvt's prompt is \"a\\nb\".\n"},
+      {"set prompt (kvt) ", ""},
+      {"set target-file-system-kind u", ""},
+      {"show target-file-system-kind",
+       "The assumed file system kind for target reported file names is \"unix\".\n"},
+      {"set target-file-system-kind", "error: Requires an argument. Valid arguments are auto, "
+                                      "unix, dos-based."},
+      {"set target-file-system-kind auto", ""},
+      {"set history filename", "error: Argument required (filename to set it to.)."},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(run(c.command), c.expected) << c.command;
+}
+
+int calls;
+void count_call(kvt_client_data data) {
+  calls++;
+  order.push_back(static_cast<int>(reinterpret_cast<long>(data)));
+}
+
+TEST_F(Shell, TimersAtTheSameTimeRunInCreationOrder) {
+  order.clear();
+  calls = 0;
+  create_timer(0, count_call, reinterpret_cast<void *>(1));
+  create_timer(0, count_call, reinterpret_cast<void *>(2));
+  int keep = create_timer(100000, count_call, reinterpret_cast<void *>(3));
+  // A descriptor keeps the loop from reporting that nothing is left.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  add_file_handler(fds[0], [](int, kvt_client_data) {}, nullptr);
+  for (int i = 0; i < 5 && calls < 2; i++)
+    kvt_do_one_event();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  delete_timer(keep);
+  delete_file_handler(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST_F(Shell, DeletedHandlerDropsItsQueuedEventAndInvalidDescriptorSwitchesToSelect) {
+  static int ran;
+  ran = 0;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  add_file_handler(fds[0], [](int, kvt_client_data) { ran++; }, nullptr);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  // One iteration notices the descriptor and queues its event; deleting the
+  // handler before it runs drops it.
+  int other[2];
+  ASSERT_EQ(pipe(other), 0);
+  add_file_handler(other[0], [](int, kvt_client_data) {}, nullptr);
+  delete_file_handler(fds[0]);
+  for (int i = 0; i < 3; i++) {
+    ASSERT_EQ(write(other[1], "y", 1), 1);
+    kvt_do_one_event();
+  }
+  EXPECT_EQ(ran, 0);
+  EXPECT_TRUE(event_loop_uses_poll());
+  int bad = open("/dev/null", O_RDONLY);
+  close(bad);
+  add_file_handler(bad, [](int, kvt_client_data) {}, nullptr);
+  EXPECT_FALSE(event_loop_uses_poll());
+  delete_file_handler(bad);
+  // Handlers registered under poll are still watched after the switch.
+  static int seen;
+  seen = 0;
+  delete_file_handler(other[0]);
+  add_file_handler(other[0], [](int, kvt_client_data) { seen++; }, nullptr);
+  char drain[16];
+  while (read(other[0], drain, sizeof drain) == (ssize_t)sizeof drain) {
+  }
+  ASSERT_EQ(write(other[1], "z", 1), 1);
+  for (int i = 0; i < 3 && !seen; i++)
+    kvt_do_one_event();
+  EXPECT_EQ(seen, 1);
+  delete_file_handler(other[0]);
+  for (int fd : {fds[0], fds[1], other[0], other[1]})
+    close(fd);
+}
+
+TEST_F(Shell, InternalErrorWithBothModesNoPrintsNothingAndEndsTheCommand) {
+  run("maintenance set internal-error quit no");
+  run("maintenance set internal-error corefile no");
+  EXPECT_EQ(run("maintenance internal-error hidden"), "error: ");
+  EXPECT_EQ(take(kvt_stderr), "");
+  run("maintenance set internal-error quit ask");
+  run("maintenance set internal-error corefile ask");
+}
+
+int recursive_query(const char *, va_list) {
+  internal_error(__FILE__, __LINE__, "second problem");
+}
+
+TEST_F(Shell, RecursiveInternalProblemAborts) {
+  EXPECT_DEATH(
+      {
+        kvt_stderr = stdio_fileopen(stderr);
+        batch_flag = 0;
+        interactive_mode = AUTO_BOOLEAN_TRUE;
+        deprecated_query_hook = recursive_query;
+        internal_error(__FILE__, __LINE__, "first problem");
+      },
+      "Recursive internal problem\\.");
+}
+
+TEST_F(Shell, NoMemoryIsAnInternalError) {
+  run("maintenance set internal-error quit no");
+  run("maintenance set internal-error corefile no");
+  kvt_exception e = kvt_catch(uiout, mask_all, [] { nomem(123); });
+  EXPECT_EQ(e.reason, reason_error);
+  run("maintenance set internal-error quit ask");
+  run("maintenance set internal-error corefile ask");
+}
+
+} // namespace
