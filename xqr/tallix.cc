@@ -158,16 +158,11 @@ bool Tallix::open_input(const char *name, const Image *image) {
   return true;
 }
 
-// Returns false when the notes file was given up.
-bool Tallix::read_graph_file() {
-  const char *bbg = bbg_file_name_.c_str();
-  if (!open_input(bbg, notes_image)) {
-    notice(err, "%s:cannot open graph file\n", bbg);
-    return false;
-  }
-  bbg_file_time_ = reader_.mtime();
-  if (!reader_.magic(reader_.read_unsigned(), NOTES_MAGIC)) {
-    notice(err, "%s:not a tallix graph file\n", bbg);
+// The magic (which also fixes the byte order) and the version; false, with
+// the file closed, when it is not a file of the expected kind.
+bool Tallix::check_header(const char *name, uint32_t magic, const char *not_kind, const char *other_version) {
+  if (!reader_.magic(reader_.read_unsigned(), magic)) {
+    notice(err, not_kind, name);
     reader_.close();
     return false;
   }
@@ -176,8 +171,21 @@ bool Tallix::read_graph_file() {
     char v[4], e[4];
     version_chars(version, v);
     version_chars(TALLIX_VERSION, e);
-    notice(err, "%s:version '%.4s', prefer '%.4s'\n", bbg, v, e);
+    notice(err, other_version, name, v, e);
   }
+  return true;
+}
+
+// Returns false when the notes file was given up.
+bool Tallix::read_graph_file() {
+  const char *bbg = bbg_file_name_.c_str();
+  if (!open_input(bbg, notes_image)) {
+    notice(err, "%s:cannot open graph file\n", bbg);
+    return false;
+  }
+  bbg_file_time_ = reader_.mtime();
+  if (!check_header(bbg, NOTES_MAGIC, "%s:not a tallix graph file\n", "%s:version '%.4s', prefer '%.4s'\n"))
+    return false;
   bbg_stamp_ = reader_.read_unsigned();
 
   function_info *fn = nullptr;
@@ -372,18 +380,8 @@ bool Tallix::read_count_file() {
     no_data_file_ = true;
     return true;
   }
-  if (!reader_.magic(reader_.read_unsigned(), DATA_MAGIC)) {
-    notice(err, "%s:not a tallix data file\n", da);
-    reader_.close();
+  if (!check_header(da, DATA_MAGIC, "%s:not a tallix data file\n", "%s:version '%.4s', prefer version '%.4s'\n"))
     return false;
-  }
-  uint32_t version = reader_.read_unsigned();
-  if (version != TALLIX_VERSION) {
-    char v[4], e[4];
-    version_chars(version, v);
-    version_chars(TALLIX_VERSION, e);
-    notice(err, "%s:version '%.4s', prefer version '%.4s'\n", da, v, e);
-  }
   if (reader_.read_unsigned() != bbg_stamp_) {
     notice(err, "%s:stamp mismatch with graph file\n", da);
     reader_.close();
