@@ -181,8 +181,7 @@ bool _oxl_generic_get_section_contents(oxl *abfd, oxl_section *section, void *lo
     oxl_set_error(oxl_error_invalid_operation);
     return false;
   }
-  if (oxl_seek(abfd, section->file_position + offset, SEEK_SET) != 0) return false;
-  return oxl_bread(location, count, abfd) == file_ptr(count);
+  return _oxl_read_at(abfd, section->file_position + offset, location, count);
 }
 
 bool _oxl_generic_set_section_contents(oxl *abfd, oxl_section *section, const void *location, file_ptr offset,

@@ -27,6 +27,10 @@ struct elf_private {
   int *member_group;
   unsigned int *group_pos;
   unsigned int *group_first_made;
+  // The raw symbol table that group signatures are read from, read once.
+  const uint8_t *group_symbols;
+  uint32_t group_symbols_size;
+  unsigned int group_symbols_index;
 };
 
 inline elf_private *elf_private_of(oxl *abfd) {

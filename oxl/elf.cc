@@ -271,6 +271,7 @@ namespace {
 // header index, the headers whose sh_link names it; and the symbol tables.
 elf_load_index *load_index(oxl *abfd) {
   elf_private *p = elf_private_of(abfd);
+  if (!p) return nullptr;
   if (p->index) return p->index;
   unsigned int n = elf_numsections(abfd);
   elf_load_index *ix = static_cast<elf_load_index *>(oxl_zalloc(abfd, sizeof(elf_load_index)));
@@ -305,6 +306,7 @@ elf_load_index *load_index(oxl *abfd) {
 bool read_groups(oxl *abfd) {
   elf_file_data *t = elf_tdata(abfd);
   elf_private *p = elf_private_of(abfd);
+  if (!p) return false;
   unsigned int shnum = elf_numsections(abfd);
   auto valid_group = [](const elf_internal_shdr *h) {
     return h->sh_type == SHT_GROUP && h->sh_size >= 8 && h->sh_size % 4 == 0 && h->sh_entsize == 4;
@@ -342,8 +344,7 @@ bool read_groups(oxl *abfd) {
         oxl_set_error(oxl_error_bad_value);
         return false;
       }
-      if (oxl_seek(abfd, shdr->sh_offset, SEEK_SET) != 0 ||
-          oxl_bread(raw, shdr->sh_size, abfd) != file_ptr(shdr->sh_size)) {
+      if (!_oxl_read_at(abfd, shdr->sh_offset, raw, shdr->sh_size)) {
         free(raw);
         return false;
       }
@@ -377,8 +378,8 @@ elf_internal_shdr *group_member(const elf_internal_shdr *group, unsigned int k) 
 
 bool setup_group(oxl *abfd, unsigned int idx, oxl_section *newsect) {
   elf_file_data *t = elf_tdata(abfd);
-  elf_private *p = elf_private_of(abfd);
   if (!read_groups(abfd)) return false;
+  elf_private *p = elf_private_of(abfd);
   if (t->group_count == -1) return true;
   int g = idx < elf_numsections(abfd) ? p->member_group[idx] : -1;
   if (g >= 0) {
@@ -448,11 +449,22 @@ const char *_oxl_elf_group_signature(oxl *abfd, elf_internal_shdr *ghdr) {
   const elf_size_info *s = get_elf_backend_data(abfd)->s;
   uint64_t pos = uint64_t(ghdr->sh_info) * s->sizeof_sym;
   if (pos + s->sizeof_sym > symhdr->sh_size) return nullptr;
-  uint8_t esym[16];
-  if (oxl_seek(abfd, symhdr->sh_offset + file_ptr(pos), SEEK_SET) != 0 ||
-      oxl_bread(esym, s->sizeof_sym, abfd) != s->sizeof_sym)
-    return nullptr;
-  oxl_cursor c(esym, sizeof esym, abfd->target->byteorder == OXL_ENDIAN_BIG);
+  // Every group needs one symbol; read the table once rather than seeking
+  // for each group.
+  elf_private *p = elf_private_of(abfd);
+  if (!p) return nullptr;
+  if (!p->group_symbols || p->group_symbols_index != ghdr->sh_link) {
+    file_ptr filesize = oxl_get_size(abfd);
+    if (filesize > 0 && (symhdr->sh_offset > filesize || file_ptr(symhdr->sh_size) > filesize - symhdr->sh_offset))
+      return nullptr;
+    uint8_t *table = static_cast<uint8_t *>(oxl_alloc(abfd, symhdr->sh_size));
+    if (!table || !_oxl_read_at(abfd, symhdr->sh_offset, table, symhdr->sh_size)) return nullptr;
+    p->group_symbols = table;
+    p->group_symbols_size = symhdr->sh_size;
+    p->group_symbols_index = ghdr->sh_link;
+  }
+  const uint8_t *esym = p->group_symbols + pos;
+  oxl_cursor c(esym, s->sizeof_sym, abfd->target->byteorder == OXL_ENDIAN_BIG);
   uint32_t st_name = c.u32();
   c.skip(8);
   uint8_t st_info = c.u8();

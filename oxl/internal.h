@@ -38,6 +38,14 @@ void _oxl_cache_forget(oxl *);
 // "Invalid operation"; back ends then install their own.
 void _oxl_target_fill_refusing(oxl_target *);
 
+// The read-only mapping of a whole disk file opened for reading (made on
+// first use), or the buffer of an in-memory file, with the origin of an
+// archive member inside it; false when the file has neither.
+bool _oxl_file_view(oxl *, const uint8_t **data, size_t *size, file_ptr *origin);
+// Reads count bytes at a file position: from the mapping when there is one
+// (no seek), else by seek and read.  False with the error set.
+bool _oxl_read_at(oxl *, file_ptr pos, void *buf, size_t count);
+
 // Releases the whole-file mapping of oxl_section_view.
 void _oxl_release_view(oxl *);
 

@@ -339,34 +339,10 @@ bool oxl_section_view(oxl *abfd, oxl_section *sec, const uint8_t **data, oxl_siz
     oxl_set_error(oxl_error_invalid_operation);
     return false;
   }
-  const uint8_t *base = nullptr;
-  size_t base_size = 0;
-  file_ptr origin = 0;
-  oxl *file = abfd;
-  if (abfd->archive && abfd->member_data) {
-    origin = abfd->origin;
-    while (file->archive && file->member_data) file = file->archive;
-  }
-  if (file->flags & IN_MEMORY) {
-    oxl_in_memory *bim = static_cast<oxl_in_memory *>(file->stream);
-    base = bim ? bim->buffer : nullptr;
-    base_size = bim ? bim->size : 0;
-  } else if (file->iovec == &_oxl_cache_iovec) {
-    if (!file->view && !file->view_failed) {
-      file_ptr fsize = oxl_get_size(file);
-      void *m = fsize > 0 ? oxl_mmap(file, nullptr, size_t(fsize), PROT_READ, MAP_PRIVATE, 0)
-                          : reinterpret_cast<void *>(-1);
-      if (m == reinterpret_cast<void *>(-1)) {
-        file->view_failed = true;
-      } else {
-        file->view = m;
-        file->view_size = size_t(fsize);
-      }
-    }
-    base = static_cast<const uint8_t *>(file->view);
-    base_size = file->view_size;
-  }
-  if (!base) {
+  const uint8_t *base;
+  size_t base_size;
+  file_ptr origin;
+  if (!_oxl_file_view(abfd, &base, &base_size, &origin)) {
     oxl_set_error(oxl_error_invalid_operation);
     return false;
   }
@@ -378,4 +354,54 @@ bool oxl_section_view(oxl *abfd, oxl_section *sec, const uint8_t **data, oxl_siz
   *data = base + start;
   *size = sz;
   return true;
+}
+
+bool _oxl_file_view(oxl *abfd, const uint8_t **data, size_t *size, file_ptr *origin) {
+  *data = nullptr;
+  *size = 0;
+  *origin = 0;
+  oxl *file = abfd;
+  if (abfd->archive && abfd->member_data) {
+    *origin = abfd->origin;
+    while (file->archive && file->member_data) file = file->archive;
+  }
+  if (file->flags & IN_MEMORY) {
+    oxl_in_memory *bim = static_cast<oxl_in_memory *>(file->stream);
+    if (!bim || !bim->buffer) return false;
+    *data = bim->buffer;
+    *size = bim->size;
+    return true;
+  }
+  if (file->iovec != &_oxl_cache_iovec || file->direction != read_direction) return false;
+  if (!file->view && !file->view_failed) {
+    file_ptr fsize = oxl_get_size(file);
+    void *m = fsize > 0 ? oxl_mmap(file, nullptr, size_t(fsize), PROT_READ, MAP_PRIVATE, 0)
+                        : reinterpret_cast<void *>(-1);
+    if (m == reinterpret_cast<void *>(-1)) {
+      file->view_failed = true;
+    } else {
+      file->view = m;
+      file->view_size = size_t(fsize);
+    }
+  }
+  if (!file->view) return false;
+  *data = static_cast<const uint8_t *>(file->view);
+  *size = file->view_size;
+  return true;
+}
+
+bool _oxl_read_at(oxl *abfd, file_ptr pos, void *buf, size_t count) {
+  const uint8_t *base;
+  size_t size;
+  file_ptr origin;
+  if (_oxl_file_view(abfd, &base, &size, &origin)) {
+    file_ptr start = origin + pos;
+    if (pos < 0 || uint64_t(start) > size || count > size - uint64_t(start)) {
+      oxl_set_error(oxl_error_file_truncated);
+      return false;
+    }
+    memcpy(buf, base + start, count);
+    return true;
+  }
+  return oxl_seek(abfd, pos, SEEK_SET) == 0 && oxl_bread(buf, file_ptr(count), abfd) == file_ptr(count);
 }

@@ -33,12 +33,16 @@ TEST(Cache, TwelveFilesAtMostTenDescriptors) {
     EXPECT_LE(open_descriptors() - before, OXL_CACHE_MAX);
   }
   EXPECT_EQ(oxl_cache_open_count(), OXL_CACHE_MAX);
-  // The first file lost its descriptor; reading reopens it where it was.
+  // The first file lost its descriptor.  Section contents come from the
+  // file's mapping without one; plain reads reopen it where it was.
   oxl *first = files[0];
   EXPECT_EQ(first->stream, nullptr);
   oxl_section *text = oxl_get_section_by_name(first, ".text");
   uint8_t word[4];
   ASSERT_TRUE(oxl_get_section_contents(first, text, word, 4, 4));
+  EXPECT_EQ(oxl_getl32(word), 0x4b565446u);
+  ASSERT_EQ(oxl_seek(first, text->file_position + 4, SEEK_SET), 0);
+  ASSERT_EQ(oxl_bread(word, 4, first), 4);
   EXPECT_EQ(oxl_getl32(word), 0x4b565446u);
   EXPECT_NE(first->stream, nullptr);
   EXPECT_LE(open_descriptors() - before, OXL_CACHE_MAX);

@@ -61,6 +61,12 @@ struct test_elf {
     while (out.size() % 4) out.push_back(0);
     uint32_t table = uint32_t(out.size());
     out.resize(out.size() + 40 * (secs.size() + 1), 0);
+    // Counts and indices too large for the header go to section header 0.
+    size_t count = secs.size() + 1;
+    bool big_count = shnum == UINT32_MAX && count >= 0xff00;
+    bool big_index = shstrndx == UINT32_MAX && secs.size() >= 0xff00;
+    if (big_count) put(table + 20, count, 4);
+    if (big_index) put(table + 24, secs.size(), 4);
     for (size_t i = 0; i < secs.size(); i++) {
       size_t at = table + 40 * (i + 1);
       const test_section &s = secs[i];
@@ -90,8 +96,8 @@ struct test_elf {
     put(42, 32, 2);
     put(44, phnum, 2);
     put(46, shentsize == UINT32_MAX ? 40 : shentsize, 2);
-    put(48, shnum == UINT32_MAX ? secs.size() + 1 : shnum, 2);
-    put(50, shstrndx == UINT32_MAX ? secs.size() : shstrndx, 2);
+    put(48, big_count ? 0 : shnum == UINT32_MAX ? count : shnum, 2);
+    put(50, big_index ? 0xffff : shstrndx == UINT32_MAX ? secs.size() : shstrndx, 2);
     return out;
   }
 };
