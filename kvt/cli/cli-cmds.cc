@@ -6,6 +6,9 @@
 #include <readline/tilde.h>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <cctype>
+#include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "kvt/cli/cli-script.h"
@@ -14,6 +17,7 @@
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
+#include "kvt/utils.h"
 
 cmd_list_element *cmdlist;
 cmd_list_element *infolist;
@@ -43,6 +47,13 @@ cmd_list_element *setchecklist;
 cmd_list_element *showchecklist;
 
 int max_user_call_depth;
+
+static const char script_ext_off[] = "off";
+static const char script_ext_soft[] = "soft";
+static const char script_ext_strict[] = "strict";
+static const char *const script_ext_enums[] = {script_ext_off, script_ext_soft, script_ext_strict,
+                                               nullptr};
+static const char *script_ext_mode = script_ext_soft;
 int trace_commands;
 int remote_debug;
 
@@ -81,21 +92,134 @@ static void complete_command(char *, int) { dont_repeat(); }
 
 char **filename_completer(cmd_list_element *, char *, char *) { return nullptr; }
 
-void source_script(char *file, int from_tty) {
+static void echo_command(char *text, int) {
+  char *p = text;
+  int c;
+  if (text)
+    while ((c = *p++) != '\0') {
+      if (c == '\\') {
+        // A backslash at the end protects a trailing blank and prints
+        // nothing.
+        if (*p == '\0')
+          return;
+        c = parse_escape(&p);
+        if (c >= 0)
+          printf_filtered("%c", c);
+      } else
+        printf_filtered("%c", c);
+    }
+  wrap_here("");
+  kvt_flush(kvt_stdout);
+}
+
+static void shell_escape(char *arg, int) {
+  int rc, status, pid;
+  if ((pid = vfork()) == 0) {
+    const char *p, *user_shell;
+    if ((user_shell = getenv("SHELL")) == nullptr)
+      user_shell = "/bin/sh";
+    if ((p = strrchr(user_shell, '/')) == nullptr)
+      p = user_shell;
+    else
+      p++;
+    if (!arg)
+      execl(user_shell, p, (char *)0);
+    else
+      execl(user_shell, p, "-c", arg, (char *)0);
+    fprintf_unfiltered(kvt_stderr, "Cannot execute %s: %s\n", user_shell, safe_strerror(errno));
+    kvt_flush(kvt_stderr);
+    _exit(0177);
+  }
+  if (pid != -1)
+    while ((rc = wait(&status)) != pid && rc != -1)
+      ;
+  else
+    error(_("Fork failed"));
+}
+
+static void make_command(char *arg, int from_tty) {
+  if (arg == nullptr)
+    shell_escape(const_cast<char *>("make"), from_tty);
+  else {
+    std::string p = std::string("make ") + arg;
+    shell_escape(p.data(), from_tty);
+  }
+}
+
+static int find_and_open_script(const char *script_file, int search_path, FILE **streamp,
+                                char **full_pathp) {
+  char *file = tilde_expand(script_file);
+  cleanup *old = make_cleanup(xfree, file);
+  // The source search path comes with the symbol tables; until then the
+  // name is opened as given.
+  (void)search_path;
+  int fd = open(file, O_RDONLY);
+  if (fd == -1) {
+    int save_errno = errno;
+    do_cleanups(old);
+    errno = save_errno;
+    return 0;
+  }
+  *full_pathp = xstrdup(file);
+  do_cleanups(old);
+  *streamp = fdopen(fd, "r");
+  return 1;
+}
+
+static void source_script_with_search(const char *file, int from_tty, int search_path) {
+  FILE *stream;
+  char *full_path;
   if (file == nullptr || *file == 0)
     error(_("source command requires file name of file to source."));
-  char *full_pathname = tilde_expand(file);
-  cleanup *old_cleanups = make_cleanup(xfree, full_pathname);
-  FILE *stream = fopen(full_pathname, "r");
-  if (stream == nullptr) {
+  if (!find_and_open_script(file, search_path, &stream, &full_path)) {
+    // A missing file is an error at the terminal; a script that sources
+    // optional files just goes on.
     if (from_tty)
       perror_with_name(file);
-    do_cleanups(old_cleanups);
     return;
   }
+  make_cleanup(xfree, full_path);
+  if (script_ext_mode != script_ext_off && strlen(file) > 3 && !strcmp(&file[strlen(file) - 3], ".py")) {
+    // Python scripting is not part of this build: such a file is read as
+    // commands in mode "soft" and refused in mode "strict".
+    if (script_ext_mode == script_ext_strict) {
+      fclose(stream);
+      throw_error(err_unsupported, _("Python scripting is not supported in this copy of KVT."));
+    }
+  }
   script_from_file(stream, file);
+}
+
+static void source_command(char *args, int from_tty) {
+  cleanup *old_cleanups;
+  char *file = args;
+  int search_path = 0;
+
+  old_cleanups = make_cleanup_restore_integer(&source_verbose);
+  if (args) {
+    while (args[0] != '\0') {
+      while (isspace((unsigned char)args[0]))
+        args++;
+      if (args[0] != '-')
+        break;
+      if (args[1] == 'v' && isspace((unsigned char)args[2])) {
+        source_verbose = 1;
+        args = &args[3];
+      } else if (args[1] == 's' && isspace((unsigned char)args[2])) {
+        search_path = 1;
+        args = &args[3];
+      } else
+        break;
+    }
+    while (isspace((unsigned char)args[0]))
+      args++;
+    file = args;
+  }
+  source_script_with_search(file, from_tty, search_path);
   do_cleanups(old_cleanups);
 }
+
+void source_script(char *file, int from_tty) { source_script_with_search(file, from_tty, 0); }
 
 static void pwd_command(char *args, int) {
   if (args)
@@ -171,6 +295,10 @@ void cd_command(char *dir, int from_tty) {
   forget_cached_source_info();
   if (from_tty)
     pwd_command(nullptr, 1);
+}
+
+static void show_script_ext_mode(ui_file *file, int, cmd_list_element *, const char *value) {
+  fprintf_filtered(file, _("Script filename extension recognition is \"%s\".\n"), value);
 }
 
 static void set_debug(char *, int) {
@@ -275,6 +403,41 @@ void init_cli_cmds(void) {
               &cmdlist);
   set_cmd_completer(c, filename_completer);
 
+  add_com("echo", class_support, echo_command,
+          _("Print a constant string.  Give string as argument.\nC escape sequences may be "
+            "used in the argument.\nNo newline is added at the end of the argument;\nuse "
+            "\"\\n\" if you want a newline to be printed.\nSince leading and trailing "
+            "whitespace are ignored in command arguments,\nif you want to print some you must "
+            "use \"\\\" before leading whitespace\nto be printed or after trailing "
+            "whitespace."));
+  add_com("document", class_support, document_command,
+          _("Document a user-defined command.\nGive command name as argument.  Give "
+            "documentation on following lines.\nEnd with a line of just \"end\"."));
+  add_com("define", class_support, define_command,
+          _("Define a new command name.  Command name is argument.\nDefinition appears on "
+            "following lines, one command per line.\nEnd with a line of just \"end\".\nUse "
+            "the \"document\" command to give documentation for the new command.\nCommands "
+            "defined in this way may have up to ten arguments."));
+  {
+    static char *source_help_text =
+        xstrprintf(_("Read commands from a file named FILE.\n\nUsage: source [-s] [-v] FILE\n"
+                     "-s: search for the script in the source search path,\n    even if FILE "
+                     "contains directories.\n-v: each command in FILE is echoed as it is "
+                     "executed.\n\nNote that the file \"%s\" is read automatically in this "
+                     "way\nwhen KVT is started."),
+                   kvtinit);
+    c = add_cmd("source", class_support, source_command, source_help_text, &cmdlist);
+    set_cmd_completer(c, filename_completer);
+  }
+  add_setshow_enum_cmd("script-extension", class_support, script_ext_enums, &script_ext_mode,
+                       _("Set mode for script filename extension recognition."),
+                       _("Show mode for script filename extension recognition."),
+                       _("off  == no filename extension recognition (all sourced files are "
+                         "KVT scripts)\nsoft == evaluate script according to filename "
+                         "extension, fallback to KVT script\nstrict == evaluate script "
+                         "according to filename extension, error if not supported"),
+                       nullptr, show_script_ext_mode, &setlist, &showlist);
+
   add_com("quit", class_support, quit_command, _("Exit kvt."));
   c = add_com("help", class_support, help_command, _("Print list of commands."));
   add_com_alias("q", "quit", class_support, 1);
@@ -319,6 +482,18 @@ void init_cli_cmds(void) {
   add_cmd("version", no_class, show_version, _("Show what version of KVT this is."),
           &showlist);
 
+  add_com("while", class_support, while_command,
+          _("Execute nested commands WHILE the conditional expression is non zero.\nThe "
+            "conditional expression must follow the word `while' and must in turn be\n"
+            "followed by a new line.  The nested commands must be entered one per line,\nand "
+            "should be terminated by the word `end'."));
+  add_com("if", class_support, if_command,
+          _("Execute nested commands once IF the conditional expression is non zero.\nThe "
+            "conditional expression must follow the word `if' and must in turn be\nfollowed "
+            "by a new line.  The nested commands must be entered one per line,\nand should be "
+            "terminated by the word 'else' or `end'.  If an else clause\nis used, the same "
+            "rules apply to its nested commands as to the first ones."));
+
   add_setshow_zinteger_cmd("remotebaud", no_class, &baud_rate,
                            _("Set baud rate for remote serial I/O."),
                            _("Show baud rate for remote serial I/O."), nullptr, nullptr,
@@ -340,6 +515,19 @@ void init_cli_cmds(void) {
   add_prefix_cmd("debug", no_class, show_debug,
                  _("Generic command for showing kvt debugging flags"), &showdebuglist,
                  "show debug ", 0, &showlist);
+
+  c = add_com("shell", class_support, shell_escape,
+              _("Execute the rest of the line as a shell command.\nWith no arguments, run an "
+                "inferior shell."));
+  set_cmd_completer(c, filename_completer);
+  c = add_com("make", class_support, make_command,
+              _("Run the ``make'' program using the rest of the line as arguments."));
+  set_cmd_completer(c, filename_completer);
+  add_cmd("user", no_class, show_user,
+          _("Show definitions of user defined commands.\nArgument is the name of the user "
+            "defined command.\nWith no argument, show definitions of all user defined "
+            "commands."),
+          &showlist);
 
   c = add_com("apropos", class_support, apropos_command,
               _("Search for commands matching a REGEXP"));

@@ -327,6 +327,9 @@ TEST_F(Shell, SettingsParseTheirValues) {
                                       "unix, dos-based."},
       {"set target-file-system-kind auto", ""},
       {"set history filename", "error: Argument required (filename to set it to.)."},
+      // A trailing backslash keeps the blank before it and prints nothing.
+      {"echo abc \\", "abc "},
+      {"echo a\\tb\\\n", "a\tb"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(run(c.command), c.expected) << c.command;
