@@ -239,6 +239,16 @@ void execute_user_command(cmd_list_element *c, char *args) {
   do_cleanups(old_chain);
 }
 
+// Traces a control line and returns its text with the arguments put in
+// (released by the cleanups).
+static char *trace_and_substitute(const char *keyword, command_line *cmd) {
+  std::string traced = std::string(keyword) + " " + cmd->line;
+  print_command_trace(traced.c_str());
+  char *new_line = insert_args(cmd->line);
+  make_cleanup(xfree, new_line);
+  return new_line;
+}
+
 enum command_control_type execute_control_command(command_line *cmd) {
   enum command_control_type ret = invalid_control;
   cleanup *old_chain = make_cleanup(null_cleanup, nullptr);
@@ -260,11 +270,7 @@ enum command_control_type execute_control_command(command_line *cmd) {
     ret = cmd->control_type;
     break;
   case while_control: {
-    char *buffer = static_cast<char *>(alloca(strlen(cmd->line) + 7));
-    sprintf(buffer, "while %s", cmd->line);
-    print_command_trace(buffer);
-    char *new_line = insert_args(cmd->line);
-    make_cleanup(xfree, new_line);
+    char *new_line = trace_and_substitute("while", cmd);
     ret = simple_control;
     int loop = 1;
     while (loop == 1) {
@@ -293,11 +299,7 @@ enum command_control_type execute_control_command(command_line *cmd) {
     break;
   }
   case if_control: {
-    char *buffer = static_cast<char *>(alloca(strlen(cmd->line) + 4));
-    sprintf(buffer, "if %s", cmd->line);
-    print_command_trace(buffer);
-    char *new_line = insert_args(cmd->line);
-    make_cleanup(xfree, new_line);
+    char *new_line = trace_and_substitute("if", cmd);
     ret = simple_control;
     long cond = parse_and_eval_long(new_line);
     free_all_values();
@@ -354,6 +356,16 @@ static char *read_next_line(void) {
   return command_line_input(prompt_ptr, instream == stdin, "commands");
 }
 
+static command_line *new_bodyless_node(enum command_control_type type, char *line) {
+  command_line *c = static_cast<command_line *>(xmalloc(sizeof(command_line)));
+  c->next = nullptr;
+  c->line = line;
+  c->control_type = type;
+  c->body_count = 0;
+  c->body_list = nullptr;
+  return c;
+}
+
 static enum misc_command_type process_next_line(char *p, command_line **command,
                                                 int parse_commands,
                                                 void (*validator)(char *, void *),
@@ -399,30 +411,12 @@ static enum misc_command_type process_next_line(char *p, command_line **command,
     } else if (t == "python") {
       *command = build_command_line(python_control, "");
     } else if (t == "loop_break" || t == "loop_continue") {
-      command_line *c = static_cast<command_line *>(xmalloc(sizeof(command_line)));
-      c->next = nullptr;
-      c->line = nullptr;
-      c->control_type = t == "loop_break" ? break_control : continue_control;
-      c->body_count = 0;
-      c->body_list = nullptr;
-      *command = c;
+      *command = new_bodyless_node(t == "loop_break" ? break_control : continue_control, nullptr);
     } else {
-      command_line *c = static_cast<command_line *>(xmalloc(sizeof(command_line)));
-      c->next = nullptr;
-      c->line = xstrdup(t.c_str());
-      c->control_type = simple_control;
-      c->body_count = 0;
-      c->body_list = nullptr;
-      *command = c;
+      *command = new_bodyless_node(simple_control, xstrdup(t.c_str()));
     }
   } else {
-    command_line *c = static_cast<command_line *>(xmalloc(sizeof(command_line)));
-    c->next = nullptr;
-    c->line = savestring(p, p_end - p);
-    c->control_type = simple_control;
-    c->body_count = 0;
-    c->body_list = nullptr;
-    *command = c;
+    *command = new_bodyless_node(simple_control, savestring(p, p_end - p));
   }
 
   if (validator) {
@@ -608,78 +602,54 @@ void if_command(char *arg, int) {
 
 // ---- Printing ----
 
+// A line of a listing at DEPTH.
+static void print_listing_line(ui_out *u, unsigned int depth, const char *text) {
+  if (depth)
+    ui_out_spaces(u, 2 * depth);
+  ui_out_field_string(u, nullptr, text);
+  ui_out_text(u, "\n");
+}
+
 void print_command_lines(ui_out *u, command_line *cmd, unsigned int depth) {
-  command_line *list = cmd;
-  while (list) {
-    if (depth)
-      ui_out_spaces(u, 2 * depth);
+  for (command_line *list = cmd; list; list = list->next) {
+    std::string head;
     switch (list->control_type) {
     case simple_control:
-      ui_out_field_string(u, nullptr, list->line);
-      ui_out_text(u, "\n");
-      break;
+      print_listing_line(u, depth, list->line);
+      continue;
     case continue_control:
-      ui_out_field_string(u, nullptr, "loop_continue");
-      ui_out_text(u, "\n");
-      break;
+      print_listing_line(u, depth, "loop_continue");
+      continue;
     case break_control:
-      ui_out_field_string(u, nullptr, "loop_break");
-      ui_out_text(u, "\n");
-      break;
+      print_listing_line(u, depth, "loop_break");
+      continue;
     case while_control:
+      head = std::string("while ") + list->line;
+      break;
     case while_stepping_control:
-      if (list->control_type == while_control)
-        ui_out_field_fmt(u, nullptr, "while %s", list->line);
-      else
-        ui_out_field_string(u, nullptr, list->line);
-      ui_out_text(u, "\n");
-      print_command_lines(u, *list->body_list, depth + 1);
-      if (depth)
-        ui_out_spaces(u, 2 * depth);
-      ui_out_field_string(u, nullptr, "end");
-      ui_out_text(u, "\n");
+      head = list->line;
       break;
     case if_control:
-      ui_out_field_fmt(u, nullptr, "if %s", list->line);
-      ui_out_text(u, "\n");
-      print_command_lines(u, list->body_list[0], depth + 1);
-      if (list->body_count == 2) {
-        if (depth)
-          ui_out_spaces(u, 2 * depth);
-        ui_out_field_string(u, nullptr, "else");
-        ui_out_text(u, "\n");
-        print_command_lines(u, list->body_list[1], depth + 1);
-      }
-      if (depth)
-        ui_out_spaces(u, 2 * depth);
-      ui_out_field_string(u, nullptr, "end");
-      ui_out_text(u, "\n");
+      head = std::string("if ") + list->line;
       break;
     case commands_control:
-      if (*(list->line))
-        ui_out_field_fmt(u, nullptr, "commands %s", list->line);
-      else
-        ui_out_field_string(u, nullptr, "commands");
-      ui_out_text(u, "\n");
-      print_command_lines(u, *list->body_list, depth + 1);
-      if (depth)
-        ui_out_spaces(u, 2 * depth);
-      ui_out_field_string(u, nullptr, "end");
-      ui_out_text(u, "\n");
+      head = *list->line ? std::string("commands ") + list->line : std::string("commands");
       break;
     case python_control:
-      ui_out_field_string(u, nullptr, "python");
-      ui_out_text(u, "\n");
-      print_command_lines(u, *list->body_list, 0);
-      if (depth)
-        ui_out_spaces(u, 2 * depth);
-      ui_out_field_string(u, nullptr, "end");
-      ui_out_text(u, "\n");
+      head = "python";
       break;
     default:
-      break;
+      continue;
     }
-    list = list->next;
+    print_listing_line(u, depth, head.c_str());
+    // Python lines keep their own indentation.
+    unsigned int body_depth = list->control_type == python_control ? 0 : depth + 1;
+    print_command_lines(u, list->body_list[0], body_depth);
+    if (list->control_type == if_control && list->body_count == 2) {
+      print_listing_line(u, depth, "else");
+      print_command_lines(u, list->body_list[1], body_depth);
+    }
+    print_listing_line(u, depth, "end");
   }
 }
 
