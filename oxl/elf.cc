@@ -575,7 +575,9 @@ bool _oxl_elf_make_section_from_shdr(oxl *abfd, elf_internal_shdr *hdr, const ch
 
   // Compressed debug sections: their names are switched to match the
   // requested form; the contents are handled by the compression support.
-  if ((newsect->flags & SEC_DEBUGGING) &&
+  // Only a file that asks for (de)compression has its debug sections
+  // looked at here; others are not read at open.
+  if ((newsect->flags & SEC_DEBUGGING) && (abfd->flags & (COMPRESS | DECOMPRESS)) &&
       ((name[1] == 'd' && name[6] == '_') || (name[1] == 'z' && strncmp(name + 1, "zdebug", 6) == 0 && name[7] == '_'))) {
     bool compressed = oxl_is_section_compressed(abfd, newsect);
     if (compressed && (abfd->flags & DECOMPRESS)) {

@@ -390,13 +390,13 @@ struct elf_back_end_data {
   bool (*elf_backend_fake_sections)(oxl *, elf_internal_shdr *, oxl_section *); // 22
   elf_backend_fn elf_backend_section_from_oxl_section;                        // 23
   elf_backend_fn link_slots_24_to_38[15];                                     // 24-38
-  elf_backend_fn elf_backend_begin_write_processing;                          // 39
-  elf_backend_fn elf_backend_final_write_processing;                          // 40
-  elf_backend_fn elf_backend_additional_program_headers;                      // 41
-  elf_backend_fn elf_backend_modify_segment_map;                              // 42
+  void (*elf_backend_begin_write_processing)(oxl *, oxl_link_info *);        // 39
+  void (*elf_backend_final_write_processing)(oxl *, bool);                    // 40
+  int (*elf_backend_additional_program_headers)(oxl *, oxl_link_info *);     // 41
+  bool (*elf_backend_modify_segment_map)(oxl *, oxl_link_info *);            // 42
   elf_backend_fn elf_backend_modify_program_headers;                          // 43
   elf_backend_fn gc_slots_44_to_48[5];                                        // 44-48
-  elf_backend_fn elf_backend_post_process_headers;                            // 49
+  void (*elf_backend_post_process_headers)(oxl *, oxl_link_info *);         // 49
   elf_backend_fn elf_backend_print_symbol_all;                                // 50
   elf_backend_fn slots_51_to_60[10];                                          // 51-60
   elf_backend_fn elf_backend_grok_prstatus;                                   // 61
@@ -460,6 +460,15 @@ void oxl_elf32_swap_phdr_in(oxl *, const uint8_t *src, elf_internal_phdr *dst);
 void oxl_elf32_swap_reloc_in(oxl *, const uint8_t *, elf_internal_rela *);
 void oxl_elf32_swap_reloca_in(oxl *, const uint8_t *, elf_internal_rela *);
 void oxl_elf32_swap_dyn_in(oxl *, const void *, elf_internal_dyn *);
+void elf_swap_ehdr_out(oxl *, const elf_internal_ehdr *src, uint8_t *dst);
+void elf_swap_shdr_out(oxl *, const elf_internal_shdr *src, uint8_t *dst);
+void oxl_elf32_swap_phdr_out(oxl *, const elf_internal_phdr *src, uint8_t *dst);
+void oxl_elf32_swap_reloc_out(oxl *, const elf_internal_rela *, uint8_t *);
+void oxl_elf32_swap_reloca_out(oxl *, const elf_internal_rela *, uint8_t *);
+void oxl_elf32_swap_dyn_out(oxl *, const elf_internal_dyn *, void *);
+int oxl_elf32_write_out_phdrs(oxl *, const elf_internal_phdr *, unsigned int count);
+bool oxl_elf32_write_shdrs_and_ehdr(oxl *);
+bool oxl_elf32_checksum_contents(oxl *, void (*process)(const void *, size_t, void *), void *arg);
 
 // Program headers of an ELF file.
 long oxl_get_elf_phdr_upper_bound(oxl *);
@@ -514,7 +523,10 @@ bool elf32_arm_fake_sections(oxl *, elf_internal_shdr *, oxl_section *);
 bool elf32_arm_set_private_flags(oxl *, uint32_t);
 bool elf32_arm_copy_private_oxl_data(oxl *ibfd, oxl *obfd);
 bool elf32_arm_print_private_oxl_data(oxl *, FILE *);
-bool elf32_arm_post_process_headers(oxl *, oxl_link_info *);
+void elf32_arm_post_process_headers(oxl *, oxl_link_info *);
+void elf32_arm_final_write_processing(oxl *, bool linker);
+int elf32_arm_additional_program_headers(oxl *, oxl_link_info *);
+bool elf32_arm_modify_segment_map(oxl *, oxl_link_info *);
 int elf32_arm_obj_attrs_arg_type(int tag);
 int elf32_arm_obj_attrs_order(int num);
 bool elf32_arm_obj_attrs_handle_unknown(oxl *, int tag);

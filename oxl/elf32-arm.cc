@@ -157,10 +157,33 @@ bool elf32_arm_print_private_oxl_data(oxl *abfd, FILE *file) {
   return true;
 }
 
-bool elf32_arm_post_process_headers(oxl *abfd, oxl_link_info *) {
+// The byte-swapped-code request of a link adds BE8 once the ARM link hash
+// table is there.
+void elf32_arm_post_process_headers(oxl *abfd, oxl_link_info *) {
   elf_internal_ehdr *i_ehdrp = elf_elfheader(abfd);
   i_ehdrp->e_ident[EI_OSABI] = EF_ARM_EABI_VERSION(i_ehdrp->e_flags) == 0 ? ELFOSABI_ARM : 0;
   i_ehdrp->e_ident[EI_ABIVERSION] = 0;
+}
+
+void elf32_arm_final_write_processing(oxl *abfd, bool) { oxl_arm_update_notes(abfd, ".note.zuk.arm.ident"); }
+
+int elf32_arm_additional_program_headers(oxl *abfd, oxl_link_info *) {
+  oxl_section *sec = oxl_get_section_by_name(abfd, ".ARM.exidx");
+  return sec && (sec->flags & SEC_LOAD) ? 1 : 0;
+}
+
+bool elf32_arm_modify_segment_map(oxl *abfd, oxl_link_info *) {
+  oxl_section *sec = oxl_get_section_by_name(abfd, ".ARM.exidx");
+  if (!sec || !(sec->flags & SEC_LOAD)) return true;
+  for (elf_segment_map *m = elf_tdata(abfd)->segment_map; m; m = m->next)
+    if (m->p_type == PT_ARM_EXIDX) return true;
+  elf_segment_map *m = static_cast<elf_segment_map *>(oxl_zalloc(abfd, sizeof(elf_segment_map)));
+  if (!m) return false;
+  m->p_type = PT_ARM_EXIDX;
+  m->count = 1;
+  m->sections[0] = sec;
+  m->next = elf_tdata(abfd)->segment_map;
+  elf_tdata(abfd)->segment_map = m;
   return true;
 }
 

@@ -41,6 +41,10 @@ elf_back_end_data generic_bed() {
   return b;
 }
 
+// The ARM class record: the ELF32 one, whose symbol conversions the ARM
+// symbol support replaces.
+elf_size_info elf32_arm_size_info = _oxl_elf32_size_info;
+
 elf_back_end_data arm_bed() {
   elf_back_end_data b{};
   b.arch = oxl_arch_arm;
@@ -56,10 +60,13 @@ elf_back_end_data arm_bed() {
   b.elf_backend_section_flags = elf32_arm_section_flags;
   b.get_sec_type_attr = _oxl_elf_get_sec_type_attr;
   b.elf_backend_fake_sections = elf32_arm_fake_sections;
-  b.elf_backend_post_process_headers = reinterpret_cast<elf_backend_fn>(elf32_arm_post_process_headers);
+  b.elf_backend_final_write_processing = elf32_arm_final_write_processing;
+  b.elf_backend_additional_program_headers = elf32_arm_additional_program_headers;
+  b.elf_backend_modify_segment_map = elf32_arm_modify_segment_map;
+  b.elf_backend_post_process_headers = elf32_arm_post_process_headers;
   b.is_function_type = _oxl_elf_is_function_type;
   b.link_order_error_handler = _oxl_default_error_handler;
-  b.s = &_oxl_elf32_size_info;
+  b.s = &elf32_arm_size_info;
   b.got_header_size = 12;
   b.obj_attrs_vendor = "aeabi";
   b.obj_attrs_section = ".ARM.attributes";

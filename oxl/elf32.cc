@@ -93,12 +93,147 @@ void oxl_elf32_swap_dyn_in(oxl *abfd, const void *src, elf_internal_dyn *dst) {
   dst->d_val = c.u32();
 }
 
-// The class record; the writers, the symbol and relocation readers and the
-// output swaps arrive with the parts that write files and read symbols.
+namespace {
+
+// Writes fields in the header byte order of the file's vector.
+struct writer {
+  uint8_t *p;
+  bool big;
+  void u16(uint32_t v) {
+    if (big) oxl_putb16(v, p);
+    else oxl_putl16(v, p);
+    p += 2;
+  }
+  void u32(uint32_t v) {
+    if (big) oxl_putb32(v, p);
+    else oxl_putl32(v, p);
+    p += 4;
+  }
+};
+
+} // namespace
+
+void elf_swap_ehdr_out(oxl *abfd, const elf_internal_ehdr *src, uint8_t *dst) {
+  memcpy(dst, src->e_ident, EI_NIDENT);
+  writer w{dst + EI_NIDENT, header_big(abfd)};
+  w.u16(src->e_type);
+  w.u16(src->e_machine);
+  w.u32(src->e_version);
+  w.u32(src->e_entry);
+  w.u32(src->e_phoff);
+  w.u32(src->e_shoff);
+  w.u32(src->e_flags);
+  w.u16(src->e_ehsize);
+  w.u16(src->e_phentsize);
+  w.u16(src->e_phnum < 0x10000 ? src->e_phnum : 0xffff);
+  w.u16(src->e_shentsize);
+  w.u16(src->e_shnum < 0xff00 ? src->e_shnum : 0);
+  w.u16(src->e_shstrndx < 0xff00 ? src->e_shstrndx : 0xffff);
+}
+
+void elf_swap_shdr_out(oxl *abfd, const elf_internal_shdr *src, uint8_t *dst) {
+  writer w{dst, header_big(abfd)};
+  w.u32(src->sh_name);
+  w.u32(src->sh_type);
+  w.u32(src->sh_flags);
+  w.u32(src->sh_addr);
+  w.u32(uint32_t(src->sh_offset));
+  w.u32(src->sh_size);
+  w.u32(src->sh_link);
+  w.u32(src->sh_info);
+  w.u32(src->sh_addralign);
+  w.u32(src->sh_entsize);
+}
+
+void oxl_elf32_swap_phdr_out(oxl *abfd, const elf_internal_phdr *src, uint8_t *dst) {
+  writer w{dst, header_big(abfd)};
+  bool paddr_zero = (get_elf_backend_data(abfd)->flags & ELF_BED_WANT_P_PADDR_SET_TO_ZERO) != 0;
+  w.u32(src->p_type);
+  w.u32(src->p_offset);
+  w.u32(src->p_vaddr);
+  w.u32(paddr_zero ? 0 : src->p_paddr);
+  w.u32(src->p_filesz);
+  w.u32(src->p_memsz);
+  w.u32(src->p_flags);
+  w.u32(src->p_align);
+}
+
+void oxl_elf32_swap_reloc_out(oxl *abfd, const elf_internal_rela *src, uint8_t *dst) {
+  writer w{dst, header_big(abfd)};
+  w.u32(src->r_offset);
+  w.u32(src->r_info);
+}
+
+void oxl_elf32_swap_reloca_out(oxl *abfd, const elf_internal_rela *src, uint8_t *dst) {
+  writer w{dst, header_big(abfd)};
+  w.u32(src->r_offset);
+  w.u32(src->r_info);
+  w.u32(uint32_t(src->r_addend));
+}
+
+void oxl_elf32_swap_dyn_out(oxl *abfd, const elf_internal_dyn *src, void *dst) {
+  writer w{static_cast<uint8_t *>(dst), header_big(abfd)};
+  w.u32(uint32_t(src->d_tag));
+  w.u32(src->d_val);
+}
+
+int oxl_elf32_write_out_phdrs(oxl *abfd, const elf_internal_phdr *phdr, unsigned int count) {
+  for (unsigned int i = 0; i < count; i++) {
+    uint8_t extphdr[PHDR_SIZE];
+    oxl_elf32_swap_phdr_out(abfd, &phdr[i], extphdr);
+    if (oxl_bwrite(extphdr, PHDR_SIZE, abfd) != PHDR_SIZE) return -1;
+  }
+  return 0;
+}
+
+bool oxl_elf32_write_shdrs_and_ehdr(oxl *abfd) {
+  elf_internal_ehdr *i_ehdrp = elf_elfheader(abfd);
+  elf_internal_shdr **i_shdrp = elf_elfsections(abfd);
+  uint8_t x_ehdr[EHDR_SIZE];
+  elf_swap_ehdr_out(abfd, i_ehdrp, x_ehdr);
+  if (oxl_seek(abfd, 0, SEEK_SET) != 0 || oxl_bwrite(x_ehdr, EHDR_SIZE, abfd) != EHDR_SIZE) return false;
+  // Counts and the string table index too large for the file header go to
+  // section header 0.
+  if (i_ehdrp->e_phnum >= 0xffff) i_shdrp[0]->sh_info = i_ehdrp->e_phnum;
+  if (i_ehdrp->e_shnum >= 0xff00) i_shdrp[0]->sh_size = i_ehdrp->e_shnum;
+  if (i_ehdrp->e_shstrndx >= 0xff00) i_shdrp[0]->sh_link = i_ehdrp->e_shstrndx;
+  unsigned int count = i_ehdrp->e_shnum;
+  uint8_t *x_shdrp = static_cast<uint8_t *>(oxl_alloc2(abfd, count, SHDR_SIZE));
+  if (!x_shdrp) return false;
+  for (unsigned int i = 0; i < count; i++) elf_swap_shdr_out(abfd, i_shdrp[i], x_shdrp + size_t(i) * SHDR_SIZE);
+  size_t amt = size_t(count) * SHDR_SIZE;
+  return oxl_seek(abfd, i_ehdrp->e_shoff, SEEK_SET) == 0 && oxl_bwrite(x_shdrp, file_ptr(amt), abfd) == file_ptr(amt);
+}
+
+bool oxl_elf32_checksum_contents(oxl *abfd, void (*process)(const void *, size_t, void *), void *arg) {
+  elf_internal_ehdr i_ehdr = *elf_elfheader(abfd);
+  i_ehdr.e_phoff = i_ehdr.e_shoff = 0;
+  uint8_t buf[EHDR_SIZE];
+  elf_swap_ehdr_out(abfd, &i_ehdr, buf);
+  process(buf, EHDR_SIZE, arg);
+  const elf_internal_phdr *phdr = elf_tdata(abfd)->program_headers;
+  for (unsigned int i = 0; phdr && i < i_ehdr.e_phnum; i++) {
+    oxl_elf32_swap_phdr_out(abfd, &phdr[i], buf);
+    process(buf, PHDR_SIZE, arg);
+  }
+  for (unsigned int count = 1; count < elf_numsections(abfd); count++) {
+    elf_internal_shdr i_shdr = *elf_elfsections(abfd)[count];
+    i_shdr.sh_offset = 0;
+    elf_swap_shdr_out(abfd, &i_shdr, buf);
+    process(buf, SHDR_SIZE, arg);
+    if (i_shdr.contents) process(i_shdr.contents, i_shdr.sh_size, arg);
+  }
+  return true;
+}
+
+// The class record; the symbol and relocation tables and the relocation
+// writer arrive with the parts that read symbols and write files.
 const elf_size_info _oxl_elf32_size_info = {
     52, 32, 40, 8, 12, 16, 8, 13, 4, 1, 32, 2, ELFCLASS32, EV_CURRENT,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    oxl_elf32_swap_dyn_in, nullptr, oxl_elf32_swap_reloc_in, nullptr, oxl_elf32_swap_reloca_in, nullptr,
+    oxl_elf32_write_out_phdrs, oxl_elf32_write_shdrs_and_ehdr, oxl_elf32_checksum_contents, nullptr,
+    nullptr, nullptr, nullptr, nullptr,
+    oxl_elf32_swap_dyn_in, oxl_elf32_swap_dyn_out, oxl_elf32_swap_reloc_in, oxl_elf32_swap_reloc_out,
+    oxl_elf32_swap_reloca_in, oxl_elf32_swap_reloca_out,
 };
 
 namespace {

@@ -306,3 +306,47 @@ TEST(ArmElf, GroupsFromFixture) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ArmElf, HeaderWritingEscapesLargeCounts) {
+  oxl *abfd = _oxl_new_oxl();
+  oxl_find_target("elf32-bigarm", abfd);
+  ASSERT_TRUE(oxl_make_writable(abfd));
+  ASSERT_TRUE(oxl_set_format(abfd, oxl_object));
+  elf_file_data *t = elf_tdata(abfd);
+  const unsigned int count = 70000;
+  elf_internal_shdr *headers = static_cast<elf_internal_shdr *>(oxl_zalloc2(abfd, count, sizeof(elf_internal_shdr)));
+  t->section_headers = static_cast<elf_internal_shdr **>(oxl_zalloc2(abfd, count, sizeof(elf_internal_shdr *)));
+  ASSERT_NE(headers, nullptr);
+  for (unsigned int i = 0; i < count; i++) t->section_headers[i] = &headers[i];
+  t->section_header_count = count;
+  headers[count - 1].sh_name = 0x01020304;
+  elf_internal_ehdr *h = &t->elf_header;
+  const uint8_t ident[] = {0x7f, 'E', 'L', 'F', 1, 2, 1};
+  memcpy(h->e_ident, ident, sizeof ident);
+  h->e_type = ET_REL;
+  h->e_machine = EM_ARM;
+  h->e_shoff = 52;
+  h->e_shentsize = 40;
+  h->e_shnum = count;
+  h->e_shstrndx = count - 1;
+  ASSERT_TRUE(oxl_elf32_write_shdrs_and_ehdr(abfd));
+  oxl_in_memory *bim = static_cast<oxl_in_memory *>(abfd->stream);
+  ASSERT_EQ(bim->size, 52u + 40u * count);
+  const uint8_t *b = bim->buffer;
+  EXPECT_EQ(oxl_getb16(b + 48), 0u);       // count escaped
+  EXPECT_EQ(oxl_getb16(b + 50), 0xffffu);  // index escaped
+  EXPECT_EQ(oxl_getb32(b + 52 + 20), count);
+  EXPECT_EQ(oxl_getb32(b + 52 + 24), count - 1);
+  EXPECT_EQ(oxl_getb32(b + 52 + 40 * (count - 1)), 0x01020304u);
+  // The digest walk sees the header with its table offsets cleared.
+  size_t seen = 0;
+  oxl_elf32_checksum_contents(
+      abfd, [](const void *, size_t n, void *arg) { *static_cast<size_t *>(arg) += n; }, &seen);
+  EXPECT_EQ(seen, 52u + 40u * (count - 1));
+  abfd->iovec->bclose(abfd);
+  _oxl_delete_oxl(abfd);
+}
+
+} // namespace

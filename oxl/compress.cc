@@ -1,0 +1,138 @@
+// Debug-section contents for the DWARF readers, inflated when the section is
+// stored compressed: either behind the ELF compression header (what -gz
+// writes: SHF_COMPRESSED, type 1 = zlib) or behind the "ZLIB" header of a
+// .zdebug_ section (8-byte big-endian size, the reader takes the low four).
+#include <cstdlib>
+#include <cstring>
+#include <zlib.h>
+
+#include "oxl/cursor.h"
+#include "oxl/dwarf2.h"
+#include "oxl/elf.h"
+#include "oxl/internal.h"
+
+namespace {
+
+constexpr uint32_t shf_compressed = 0x800;
+constexpr uint32_t elfcompress_zlib = 1;
+
+// Inflates one or more concatenated zlib streams from IN into exactly
+// OUT_SIZE bytes; fewer or more is damage.
+bool inflate_all(const uint8_t *in, size_t in_size, uint8_t *out, size_t out_size) {
+  z_stream strm{};
+  if (inflateInit(&strm) != Z_OK) return false;
+  strm.next_in = const_cast<Bytef *>(in);
+  strm.avail_in = uInt(in_size);
+  size_t done = 0;
+  bool ok = true;
+  while (strm.avail_in > 0) {
+    strm.next_out = out + done;
+    strm.avail_out = uInt(out_size - done);
+    int rc = inflate(&strm, Z_FINISH);
+    done = out_size - strm.avail_out;
+    if (rc != Z_STREAM_END) {
+      ok = false;
+      break;
+    }
+    if (inflateReset(&strm) != Z_OK) {
+      ok = false;
+      break;
+    }
+  }
+  if (inflateEnd(&strm) != Z_OK) ok = false;
+  return ok && done == out_size;
+}
+
+} // namespace
+
+bool _oxl_dwarf_section_bytes(oxl *abfd, oxl_section *sec, oxl_symbol **, const uint8_t **data, size_t *size,
+                              uint8_t **owned) {
+  *data = nullptr;
+  *size = 0;
+  *owned = nullptr;
+  oxl_size_type stored = sec->stored_size ? sec->stored_size : sec->size;
+  if (!(sec->flags & SEC_HAS_CONTENTS) || stored == 0) return true;
+
+  // The stored bytes, without copying when the file is mapped.
+  const uint8_t *raw = nullptr;
+  uint8_t *raw_owned = nullptr;
+  const uint8_t *base;
+  size_t base_size;
+  file_ptr origin;
+  if (!(sec->flags & SEC_IN_MEMORY) && _oxl_file_view(abfd, &base, &base_size, &origin)) {
+    file_ptr start = origin + sec->file_position;
+    if (sec->file_position < 0 || uint64_t(start) > base_size || stored > base_size - uint64_t(start)) {
+      oxl_set_error(oxl_error_file_truncated);
+      return false;
+    }
+    raw = base + start;
+  } else if ((sec->flags & SEC_IN_MEMORY) && sec->contents) {
+    raw = sec->contents;
+  } else {
+    file_ptr filesize = oxl_get_size(abfd);
+    if (filesize > 0 && (sec->file_position > filesize || stored > filesize - sec->file_position)) {
+      oxl_set_error(oxl_error_file_truncated);
+      return false;
+    }
+    raw_owned = static_cast<uint8_t *>(oxl_malloc(stored));
+    if (!raw_owned) return false;
+    if (!_oxl_read_at(abfd, sec->file_position, raw_owned, stored)) {
+      free(raw_owned);
+      return false;
+    }
+    raw = raw_owned;
+  }
+
+  // Which header, if any.
+  size_t header = 0;
+  uint64_t out_size = 0;
+  bool elf_compressed = false;
+  if (abfd->target && abfd->target->flavour == oxl_target_elf_flavour && sec->format_data)
+    elf_compressed = (elf_section_data_of(sec)->this_hdr.sh_flags & shf_compressed) != 0;
+  oxl_cursor c(raw, stored, abfd->target && abfd->target->byteorder == OXL_ENDIAN_BIG);
+  if (elf_compressed) {
+    uint32_t type = c.u32();
+    out_size = c.u32();
+    c.u32();
+    header = 12;
+    if (!c.ok() || type != elfcompress_zlib) {
+      free(raw_owned);
+      oxl_set_error(oxl_error_bad_value);
+      return false;
+    }
+  } else if (stored >= 12 && memcmp(raw, "ZLIB", 4) == 0) {
+    oxl_cursor b(raw + 8, 4, true);
+    out_size = b.u32();
+    header = 12;
+  }
+
+  if (header == 0) {
+    if (raw_owned) *owned = raw_owned;
+    *data = raw;
+    *size = stored;
+    return true;
+  }
+  // An inflated size is bounded by what zlib can reach from the input
+  // (about 1032:1), which keeps a hostile header from asking for gigabytes.
+  if (out_size / 1032 > stored) {
+    free(raw_owned);
+    oxl_set_error(oxl_error_bad_value);
+    return false;
+  }
+  uint8_t *out = static_cast<uint8_t *>(oxl_malloc(out_size ? out_size : 1));
+  if (!out) {
+    free(raw_owned);
+    return false;
+  }
+  bool ok = out_size == 0 || inflate_all(raw + header, stored - header, out, out_size);
+  free(raw_owned);
+  if (!ok) {
+    free(out);
+    oxl_set_error(oxl_error_bad_value);
+    return false;
+  }
+  *owned = out;
+  *data = out;
+  *size = out_size;
+  return true;
+}

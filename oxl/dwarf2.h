@@ -1,0 +1,35 @@
+// The library's own DWARF 2-4 lookup: which file, line and function an
+// address belongs to, the chain of inlined callers, and where a symbol is
+// declared.  Units are read only as far as a query needs them; a unit's line
+// table and function list are decoded the first time a query reaches it and
+// kept in the file's lookup state until the file is closed.
+#ifndef OXL_DWARF2_H
+#define OXL_DWARF2_H
+
+#include "oxl/oxl.h"
+
+bool _oxl_dwarf2_find_nearest_line(oxl *, oxl_section *, oxl_symbol **, oxl_vma offset, const char **file,
+                                   const char **function, unsigned int *line, unsigned int addr_size,
+                                   void **state_slot);
+bool _oxl_dwarf2_find_line(oxl *, oxl_symbol **, oxl_symbol *, const char **file, unsigned int *line,
+                           unsigned int addr_size, void **state_slot);
+bool _oxl_dwarf2_find_inliner_info(oxl *, const char **file, const char **function, unsigned int *line,
+                                   void **state_slot);
+// Frees what the lookup state of the file holds.
+void _oxl_dwarf2_cleanup_debug_info(oxl *);
+void _oxl_dwarf2_free_state(void *state);
+
+// The ELF operations built on it (the target-vector slots).
+bool _oxl_elf_find_nearest_line(oxl *, oxl_section *, oxl_symbol **, oxl_vma, const char **, const char **,
+                                unsigned int *);
+bool _oxl_elf_find_line(oxl *, oxl_symbol **, oxl_symbol *, const char **, unsigned int *);
+bool _oxl_elf_find_inliner_info(oxl *, const char **, const char **, unsigned int *);
+
+// The contents of a debug section as the DWARF readers need them:
+// decompressed when stored compressed (the ELF compressed-section header or
+// the "ZLIB" header of .zdebug_ sections).  DATA points either into the
+// file's mapping or into *OWNED, a heap block the caller frees.
+bool _oxl_dwarf_section_bytes(oxl *, oxl_section *, oxl_symbol **, const uint8_t **data, size_t *size,
+                              uint8_t **owned);
+
+#endif
