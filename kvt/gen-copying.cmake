@@ -1,0 +1,11 @@
+cmake_minimum_required(VERSION 3.25)
+# Writes OUTPUT: the licence text LICENSE as one C++ string constant.
+file(READ "${LICENSE}" text)
+set(out "// Generated at build time from the licence file of the tree.\nextern const char kvt_copying_text[];\nconst char kvt_copying_text[] = R\"KVTLICENSE(${text})KVTLICENSE\";\n")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+  if(old STREQUAL out)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${out}")
