@@ -440,3 +440,29 @@ TEST(Records, FormatAlreadySetAnswersAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Records, DemangleKeepsPrefixAndVersion) {
+  struct {
+    const char *in;
+    const char *out;
+  } cases[] = {
+      {"_Z3foov", "foo()"},
+      {"._Z3foov@@VERS_1", ".foo()@@VERS_1"},
+      {"$_Z3bari", "$bar(int)"},
+      {"main", nullptr},
+  };
+  for (auto &c : cases) {
+    char *r = oxl_demangle(nullptr, c.in, 3);
+    if (c.out) {
+      ASSERT_NE(r, nullptr) << c.in;
+      EXPECT_STREQ(r, c.out);
+    } else {
+      EXPECT_EQ(r, nullptr);
+    }
+    free(r);
+  }
+}
+
+} // namespace
