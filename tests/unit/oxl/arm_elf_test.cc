@@ -275,7 +275,7 @@ TEST(ArmElf, SpecialSectionNames) {
 }
 
 TEST(ArmElf, GroupsFromFixture) {
-  oxl *abfd = oxl_openr("elf/comdat_a-arm4t.o", nullptr);
+  oxl *abfd = oxl_openr("oxl/comdat.o", nullptr);
   ASSERT_NE(abfd, nullptr);
   ASSERT_TRUE(oxl_check_format(abfd, oxl_object));
   unsigned int groups = 0, members = 0;
@@ -300,8 +300,9 @@ TEST(ArmElf, GroupsFromFixture) {
       members++;
     }
   }
-  EXPECT_EQ(groups, 4u);
-  EXPECT_GE(members, 4u);
+  EXPECT_EQ(groups, 2u);
+  EXPECT_EQ(members, 2u);
+  EXPECT_STREQ(elf_section_data_of(oxl_get_section_by_name(abfd, ".text.shared_b"))->group.name, "shared_b");
   oxl_close(abfd);
 }
 

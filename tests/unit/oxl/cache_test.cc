@@ -3,8 +3,10 @@
 
 #include <dirent.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "elf_builder.h"
 #include "oxl/oxl.h"
 
 namespace {
@@ -19,13 +21,27 @@ int open_descriptors() {
 }
 
 TEST(Cache, TwelveFilesAtMostTenDescriptors) {
-  const char *names[] = {"elf/hello-arm4t.elf",  "elf/hello-thumb4t.elf", "elf/sample-arm4t.o",
-                         "elf/sample-armeb.o",   "elf/sample-t2.o",       "elf/sample-v7m.o",
-                         "elf/comdat_a-arm4t.o", "elf/comdat_b-arm4t.o",  "elf/cxx-arm4t.o",
-                         "elf/sample-gz.o",      "elf/hello-arm5te.elf",  "elf/ops-arm4t.elf"};
+  // Twelve small objects whose code starts with their own number and the
+  // word 0x4b565446.
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; i++) {
+    test_elf e;
+    test_section text;
+    text.name = ".text";
+    text.flags = 6;
+    text.data = {uint8_t(i), 0, 0, 0, 0x46, 0x54, 0x56, 0x4b};
+    e.sections.push_back(text);
+    char name[] = "/tmp/oxl-cache-XXXXXX";
+    int fd = mkstemp(name);
+    auto bytes = e.bytes();
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(fd);
+    names.push_back(name);
+  }
   int before = open_descriptors();
   std::vector<oxl *> files;
-  for (const char *name : names) {
+  for (const std::string &n : names) {
+    const char *name = n.c_str();
     oxl *abfd = oxl_openr(name, nullptr);
     ASSERT_NE(abfd, nullptr) << name;
     ASSERT_TRUE(oxl_check_format(abfd, oxl_object)) << name;
@@ -56,6 +72,7 @@ TEST(Cache, TwelveFilesAtMostTenDescriptors) {
   ASSERT_EQ(oxl_bread(ident, 4, first), 4);
   EXPECT_EQ(ident[1], 'E');
   for (oxl *f : files) EXPECT_TRUE(oxl_close(f));
+  for (const std::string &n : names) unlink(n.c_str());
   EXPECT_EQ(open_descriptors(), before);
   EXPECT_EQ(oxl_cache_open_count(), 0);
 }

@@ -432,7 +432,7 @@ TEST(Records, PoolIdsAndDirections) {
 }
 
 TEST(Records, FormatAlreadySetAnswersAtOnce) {
-  oxl *abfd = oxl_openr("elf/sample-arm4t.o", nullptr);
+  oxl *abfd = oxl_openr("oxl/comdat.o", nullptr);
   ASSERT_TRUE(oxl_check_format(abfd, oxl_object));
   EXPECT_TRUE(oxl_check_format(abfd, oxl_object));
   EXPECT_FALSE(oxl_check_format(abfd, oxl_archive));

@@ -50,11 +50,18 @@ TEST(Open, LittleEndianExecutable) {
 }
 
 TEST(Open, BigEndianObjectIsBigArm) {
-  oxl *abfd = open_object("elf/sample-armeb.o");
+  oxl *abfd = open_object("oxl/bigend.o");
   ASSERT_NE(abfd, nullptr) << oxl_errmsg(oxl_get_error());
   EXPECT_STREQ(abfd->target->name, "elf32-bigarm");
   EXPECT_TRUE(abfd->flags & HAS_RELOCS);
   EXPECT_EQ(oxl_get_arch(abfd), oxl_arch_arm);
+  // The machine note, read in the file's byte order.
+  EXPECT_EQ(oxl_get_mach(abfd), unsigned(oxl_mach_arm_5TE));
+  oxl_section *data = oxl_get_section_by_name(abfd, ".data");
+  ASSERT_NE(data, nullptr);
+  uint8_t word[4];
+  ASSERT_TRUE(oxl_get_section_contents(abfd, data, word, 0, 4));
+  EXPECT_EQ(oxl_getb32(word), 0x11223344u);
   oxl_close(abfd);
 }
 
@@ -73,7 +80,7 @@ TEST(Open, MissingFileIsSystemCallError) {
 }
 
 TEST(Open, SectionsInListOrderMatchCount) {
-  oxl *abfd = open_object("elf/sample-arm4t.o");
+  oxl *abfd = open_object("oxl/comdat.o");
   ASSERT_NE(abfd, nullptr);
   unsigned int n = 0;
   for (oxl_section *s = abfd->sections; s; s = s->next) EXPECT_EQ(s->index, n++);
