@@ -114,6 +114,9 @@ static void echo_command(char *text, int) {
 
 static void shell_escape(char *arg, int) {
   int rc, status, pid;
+  // What the debugger printed so far comes before what the shell prints.
+  kvt_flush(kvt_stdout);
+  kvt_flush(kvt_stderr);
   if ((pid = vfork()) == 0) {
     const char *p, *user_shell;
     if ((user_shell = getenv("SHELL")) == nullptr)
