@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kvt/cli/cli-cmds.h"
+#include "kvt/complaints.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/event-loop.h"
 #include "kvt/exceptions.h"
@@ -435,4 +436,29 @@ TEST_F(Shell, NoMemoryIsAnInternalError) {
   run("maintenance set internal-error corefile ask");
 }
 
+} // namespace
+
+namespace {
+const char complaint_format[] = "bad entry %d";
+
+TEST_F(Shell, ComplaintsCountPerCallSiteAndFormOneLinePerReading) {
+  EXPECT_EQ(run("set complaints 2"), "");
+  for (int i = 0; i < 3; i++)
+    complaint(&symfile_complaints, complaint_format, i);
+  EXPECT_EQ(take(kvt_stderr),
+            "During symbol reading, bad entry 0.\nDuring symbol reading, bad entry 1.\n");
+  // During a reading the messages run on one line.
+  clear_complaints(&symfile_complaints, 1, 0);
+  complaint(&symfile_complaints, complaint_format, 7);
+  complaint(&symfile_complaints, "other %s", "x");
+  clear_complaints(&symfile_complaints, 0, 0);
+  EXPECT_EQ(take(kvt_stderr), "During symbol reading...bad entry 7...other x...\n");
+  // A book of its own has no explanations: plain warnings.
+  static complaints *own;
+  complaint(&own, "plain %d", 1);
+  EXPECT_EQ(take(kvt_stderr), "\nwarning: plain 1\n");
+  EXPECT_EQ(run("set complaints 0"), "");
+  complaint(&own, "plain %d", 2);
+  EXPECT_EQ(take(kvt_stderr), "");
+}
 } // namespace
