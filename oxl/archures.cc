@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "oxl/cursor.h"
 #include "oxl/internal.h"
 
 namespace {
@@ -57,17 +58,20 @@ const char note_name[] = "arch: ";
 // description.  The description pointer and its declared size come back.
 bool arm_check_note(oxl *abfd, const uint8_t *buffer, size_t buffer_size, const char *expected_name,
                     const char **description, size_t *description_size) {
-  if (buffer_size < 12) return false;
-  uint32_t namesz = abfd->target->getx32(buffer);
-  uint32_t descsz = abfd->target->getx32(buffer + 4);
-  if (uint64_t(namesz) + descsz + 12 > buffer_size) return false;
+  oxl_cursor c(buffer, buffer_size, abfd->target->byteorder == OXL_ENDIAN_BIG);
+  uint32_t namesz = c.u32(), descsz = c.u32();
+  c.skip(4);
+  if (c.failed() || uint64_t(namesz) + descsz > c.remaining()) return false;
+  oxl_cursor name = c.sub(namesz);
   if (expected_name) {
     if (namesz != ((strlen(expected_name) + 1 + 3) & ~size_t(3))) return false;
-    if (strcmp(reinterpret_cast<const char *>(buffer + 12), expected_name) != 0) return false;
+    if (name.cstr() != expected_name) return false;
   } else if (namesz != 0) {
     return false;
   }
-  if (description) *description = reinterpret_cast<const char *>(buffer + 12 + ((namesz + 3) & ~3u));
+  size_t desc_at = 12 + ((size_t(namesz) + 3) & ~size_t(3));
+  if (desc_at > buffer_size) return false;
+  if (description) *description = reinterpret_cast<const char *>(buffer + desc_at);
   if (description_size) *description_size = descsz;
   return true;
 }

@@ -32,4 +32,8 @@ bool _oxl_elf_find_inliner_info(oxl *, const char **, const char **, unsigned in
 bool _oxl_dwarf_section_bytes(oxl *, oxl_section *, oxl_symbol **, const uint8_t **data, size_t *size,
                               uint8_t **owned);
 
+// Separate debug files named by ".zuk_debuglink".
+uint32_t oxl_calc_zuk_debuglink_crc32(uint32_t crc, const uint8_t *buf, size_t len);
+char *oxl_follow_zuk_debuglink(oxl *, const char *debug_dir);
+
 #endif

@@ -208,10 +208,16 @@ void _oxl_elf_copy_obj_attributes(oxl *ibfd, oxl *obfd) {
 
 void _oxl_elf_parse_attributes(oxl *abfd, elf_internal_shdr *hdr) {
   if (!hdr->section) return;
+  // Read in place when the file is mapped; a copy otherwise.
+  const uint8_t *view = nullptr;
+  oxl_size_type size = 0;
   uint8_t *contents = nullptr;
-  if (!oxl_malloc_and_get_section(abfd, hdr->section, &contents) || !contents) return;
-  oxl_size_type size = hdr->section->size;
-  oxl_cursor c(contents, size, abfd->target->byteorder == OXL_ENDIAN_BIG);
+  if (!oxl_section_view(abfd, hdr->section, &view, &size) || !view) {
+    if (!oxl_malloc_and_get_section(abfd, hdr->section, &contents) || !contents) return;
+    view = contents;
+    size = hdr->section->size;
+  }
+  oxl_cursor c(view, size, abfd->target->byteorder == OXL_ENDIAN_BIG);
   const char *proc_vendor = get_elf_backend_data(abfd)->obj_attrs_vendor;
   if (c.u8() == 'A') {
     // Every length is clipped to what encloses it, and a cursor that runs

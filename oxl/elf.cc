@@ -536,10 +536,16 @@ bool _oxl_elf_make_section_from_shdr(oxl *abfd, elf_internal_shdr *hdr, const ch
   newsect->flags = flags | (newsect->flags & SEC_LINK_ONCE);
 
   if (hdr->sh_type == SHT_NOTE) {
-    uint8_t *contents = nullptr;
-    if (!oxl_malloc_and_get_section(abfd, newsect, &contents)) return false;
-    parse_object_notes(abfd, contents, hdr->sh_size);
-    free(contents);
+    const uint8_t *view;
+    oxl_size_type size;
+    if (oxl_section_view(abfd, newsect, &view, &size)) {
+      parse_object_notes(abfd, view, size);
+    } else {
+      uint8_t *contents = nullptr;
+      if (!oxl_malloc_and_get_section(abfd, newsect, &contents)) return false;
+      parse_object_notes(abfd, contents, hdr->sh_size);
+      free(contents);
+    }
   }
 
   if (flags & SEC_ALLOC) {

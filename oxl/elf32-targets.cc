@@ -3,6 +3,7 @@
 // generic ones, and their back-end records.
 #include <cstring>
 
+#include "oxl/dwarf2.h"
 #include "oxl/elf.h"
 #include "oxl/internal.h"
 #include "oxl/targets.h"
@@ -144,6 +145,9 @@ oxl_target elf32_common(const char *name, bool big, const oxl_target *twin, cons
   t.is_target_special_symbol = generic_special_symbol;
   t.read_minisymbols = _oxl_generic_read_minisymbols;
   t.minisymbol_to_symbol = _oxl_generic_minisymbol_to_symbol;
+  t.find_nearest_line = _oxl_elf_find_nearest_line;
+  t.find_line = _oxl_elf_find_line;
+  t.find_inliner_info = _oxl_elf_find_inliner_info;
   t.set_arch_mach = _oxl_elf_set_arch_mach;
   t.is_group_section = oxl_elf_is_group_section;
   t.alternative_target = twin;

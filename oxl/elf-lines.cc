@@ -1,0 +1,85 @@
+// The ELF back end's address-to-line operations: the DWARF lookup first,
+// then the nearest preceding function symbol of the section.
+#include "oxl/dwarf2.h"
+#include "oxl/elf.h"
+#include "oxl/internal.h"
+
+// Called when an ELF file is closed (the ELF core owns the pointer).
+extern void (*_oxl_dwarf2_cleanup_hook)(oxl *);
+
+namespace {
+
+constexpr unsigned int stt_notype = 0, stt_file = 4;
+constexpr unsigned int stb_local = 0;
+
+void cleanup(oxl *abfd) {
+  if (abfd->format != oxl_object || !abfd->format_data) return;
+  elf_file_data *t = elf_tdata(abfd);
+  if (t->dwarf2_line_info) {
+    _oxl_dwarf2_free_state(t->dwarf2_line_info);
+    t->dwarf2_line_info = nullptr;
+  }
+}
+
+struct cleanup_installer {
+  cleanup_installer() { _oxl_dwarf2_cleanup_hook = cleanup; }
+} installer;
+
+// The symbol that names the code at OFFSET of SECTION: the last function or
+// untyped symbol of the section at or below it, and the FILE symbol before
+// it when that one still applies.
+bool elf_find_function(oxl *abfd, oxl_section *section, oxl_symbol **symbols, oxl_vma offset, const char **file,
+                       const char **function) {
+  const oxl_symbol *filesym = nullptr, *best = nullptr;
+  const char *best_file = nullptr;
+  oxl_vma best_value = 0;
+  enum { nothing_seen, symbol_seen, file_after_symbol } state = nothing_seen;
+  const elf_back_end_data *bed = get_elf_backend_data(abfd);
+  for (oxl_symbol **p = symbols; *p; p++) {
+    const elf_symbol *q = reinterpret_cast<const elf_symbol *>(*p);
+    unsigned int type = q->internal_elf_sym.st_info & 0xf;
+    if (type == stt_file) {
+      filesym = &q->symbol;
+      if (state == symbol_seen) state = file_after_symbol;
+      continue;
+    }
+    if ((type == stt_notype || (bed->is_function_type && bed->is_function_type(type))) &&
+        q->symbol.section == section && q->symbol.value >= best_value && q->symbol.value <= offset) {
+      best = &q->symbol;
+      best_value = q->symbol.value;
+      bool local = (q->internal_elf_sym.st_info >> 4) == stb_local;
+      best_file = filesym && (local || state != file_after_symbol) ? filesym->name : nullptr;
+    }
+    if (state == nothing_seen) state = symbol_seen;
+  }
+  if (!best) return false;
+  if (file) *file = best_file;
+  if (function) *function = best->name;
+  return true;
+}
+
+void **dwarf2_slot(oxl *abfd) { return &elf_tdata(abfd)->dwarf2_line_info; }
+
+} // namespace
+
+bool _oxl_elf_find_nearest_line(oxl *abfd, oxl_section *section, oxl_symbol **symbols, oxl_vma offset,
+                                const char **file, const char **function, unsigned int *line) {
+  if (_oxl_dwarf2_find_nearest_line(abfd, section, symbols, offset, file, function, line, 0, dwarf2_slot(abfd))) {
+    if (!*function && symbols)
+      elf_find_function(abfd, section, symbols, offset, *file ? nullptr : file, function);
+    return true;
+  }
+  if (!symbols) return false;
+  if (!elf_find_function(abfd, section, symbols, offset, file, function)) return false;
+  *line = 0;
+  return true;
+}
+
+bool _oxl_elf_find_line(oxl *abfd, oxl_symbol **symbols, oxl_symbol *symbol, const char **file,
+                        unsigned int *line) {
+  return _oxl_dwarf2_find_line(abfd, symbols, symbol, file, line, 0, dwarf2_slot(abfd));
+}
+
+bool _oxl_elf_find_inliner_info(oxl *abfd, const char **file, const char **function, unsigned int *line) {
+  return _oxl_dwarf2_find_inliner_info(abfd, file, function, line, dwarf2_slot(abfd));
+}
