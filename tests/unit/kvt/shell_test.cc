@@ -12,6 +12,7 @@
 #include "kvt/complaints.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/event-loop.h"
+#include "kvt/observer.h"
 #include "kvt/exceptions.h"
 #include "kvt/init.h"
 #include "kvt/top.h"
@@ -460,5 +461,41 @@ TEST_F(Shell, ComplaintsCountPerCallSiteAndFormOneLinePerReading) {
   EXPECT_EQ(run("set complaints 0"), "");
   complaint(&own, "plain %d", 2);
   EXPECT_EQ(take(kvt_stderr), "");
+}
+} // namespace
+
+namespace {
+std::vector<int> seen_order;
+void first_cb(int v) { seen_order.push_back(10 + v); }
+void second_cb(int v) { seen_order.push_back(20 + v); }
+
+TEST_F(Shell, ObserversRunNewestFirstAndDetachExactlyOne) {
+  seen_order.clear();
+  observer *a = observer_attach_test_notification(first_cb);
+  observer *b = observer_attach_test_notification(second_cb);
+  observer *c = observer_attach_test_notification(first_cb);
+  observer_notify_test_notification(1);
+  EXPECT_EQ(seen_order, (std::vector<int>{11, 21, 11}));
+  observer_detach_test_notification(c);
+  seen_order.clear();
+  observer_notify_test_notification(2);
+  EXPECT_EQ(seen_order, (std::vector<int>{22, 12}));
+  observer_detach_test_notification(a);
+  observer_detach_test_notification(b);
+  // Detaching twice only warns.
+  observer *d = observer_attach_test_notification(second_cb);
+  observer_detach_test_notification(d);
+  take(kvt_stderr);
+  observer_detach_test_notification(d);
+  EXPECT_NE(take(kvt_stderr).find("Failed to detach observer"), std::string::npos);
+  // Tracing names the notify function, even with nobody attached.
+  EXPECT_EQ(run("set debug observer -1"), "");
+  observer_notify_executable_changed();
+  ptid_t p = {1, 2, 3};
+  observer_notify_thread_ptid_changed(p, p);
+  EXPECT_EQ(take(kvt_stderr), "observer_notify_executable_changed() called\n"
+                              "observer_notify_thread_ptid_changed() called\n");
+  EXPECT_EQ(run("set debug observer 0"), "");
+  EXPECT_EQ(run("show debug observer"), "Observer debugging is 0.\n");
 }
 } // namespace
