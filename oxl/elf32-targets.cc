@@ -141,6 +141,9 @@ oxl_target elf32_common(const char *name, bool big, const oxl_target *twin, cons
   t.set_private_flags = set_flags_true;
   t.print_private_oxl_data = _oxl_elf_print_private_oxl_data;
   t.make_empty_symbol = _oxl_elf_make_empty_symbol;
+  t.get_symtab_upper_bound = _oxl_elf_get_symtab_upper_bound;
+  t.get_dynamic_symtab_upper_bound = _oxl_elf_get_dynamic_symtab_upper_bound;
+  t.get_reloc_upper_bound = _oxl_elf_get_reloc_upper_bound;
   t.is_local_label_name = _oxl_elf_is_local_label_name;
   t.is_target_special_symbol = generic_special_symbol;
   t.read_minisymbols = _oxl_generic_read_minisymbols;
