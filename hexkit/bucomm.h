@@ -4,6 +4,8 @@
 #define HEXKIT_BUCOMM_H
 
 #include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 
 // Set by each program's entry to its first argument before anything else.
 extern const char *program_name;
@@ -19,5 +21,20 @@ void non_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Prints the version text of NAME and exits with status 0.
 [[noreturn]] void print_version(const char *name);
+
+// Reports of the object-file library's last error, with FILE when given:
+// "PROGRAM: FILE: MESSAGE".  oxl_fatal then exits with status 1.
+void oxl_nonfatal(const char *file);
+[[noreturn]] void oxl_fatal(const char *file);
+// "PROGRAM: Matching formats: A B ..." for a null-ended list.
+void list_matching_formats(char **names);
+// The object formats the library offers, after NAME's prefix when given.
+void list_supported_targets(const char *name, FILE *stream);
+// Makes the system's ARM format the library's default; fatal on failure.
+void set_default_oxl_target();
+// The size of an ordinary file, or -1 after a message.
+int64_t get_file_size(const char *file_name);
+// The library's start-up call.
+void oxl_init();
 
 #endif
