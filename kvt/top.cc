@@ -10,6 +10,7 @@
 
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-script.h"
+#include "kvt/completer.h"
 #include "kvt/event-top.h"
 #include "kvt/exceptions.h"
 #include "kvt/init.h"
@@ -654,8 +655,10 @@ static int kvt_rl_operate_and_get_next(int, int key) {
 }
 
 static void init_line_editor(void) {
-  rl_completer_word_break_characters = const_cast<char *>(default_word_break_characters());
-  rl_completer_quote_characters = "'\"";
+  rl_completion_word_break_hook = kvt_completion_word_break_characters;
+  rl_completion_entry_function = readline_line_completion_function;
+  rl_completer_word_break_characters = default_word_break_characters();
+  rl_completer_quote_characters = get_kvt_completer_quote_characters();
   rl_readline_name = "kvt";
   rl_terminal_name = getenv("TERM");
   // The debugger routes signals through its own event loop.

@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include "kvt/cli/cli-script.h"
+#include "kvt/completer.h"
+#include <algorithm>
+#include <readline/readline.h>
 #include "kvt/exceptions.h"
 #include "kvt/interim.h"
 #include "kvt/top.h"
@@ -86,11 +89,39 @@ static void complete_command(char *, int);
 
 int is_complete_command(cmd_list_element *c) { return cmd_cfunc_eq(c, complete_command); }
 
-// Completion proper comes with the completion module; the command exists
-// so that the top level keeps its trailing blanks.
-static void complete_command(char *, int) { dont_repeat(); }
-
-char **filename_completer(cmd_list_element *, char *, char *) { return nullptr; }
+static void complete_command(char *arg, int) {
+  dont_repeat();
+  if (arg == nullptr)
+    arg = const_cast<char *>("");
+  size_t argpoint = strlen(arg);
+  // The word being completed starts after the last word-break character.
+  char *point = arg + argpoint;
+  while (point > arg) {
+    if (strchr(rl_completer_word_break_characters, point[-1]) != nullptr)
+      break;
+    point--;
+  }
+  std::string prefix(arg, point - arg);
+  char **completions = complete_line(point, arg, argpoint);
+  if (completions == nullptr)
+    return;
+  int size = 0;
+  while (completions[size] != nullptr)
+    size++;
+  std::sort(completions, completions + size,
+            [](const char *a, const char *b) { return strcmp(a, b) < 0; });
+  for (int item = 0; item < size;) {
+    printf_unfiltered("%s%s\n", prefix.c_str(), completions[item]);
+    int next_item = item + 1;
+    while (next_item < size && !strcmp(completions[item], completions[next_item])) {
+      xfree(completions[next_item]);
+      ++next_item;
+    }
+    xfree(completions[item]);
+    item = next_item;
+  }
+  xfree(completions);
+}
 
 static void echo_command(char *text, int) {
   char *p = text;
@@ -443,6 +474,7 @@ void init_cli_cmds(void) {
 
   add_com("quit", class_support, quit_command, _("Exit kvt."));
   c = add_com("help", class_support, help_command, _("Print list of commands."));
+  set_cmd_completer(c, command_completer);
   add_com_alias("q", "quit", class_support, 1);
   add_com_alias("h", "help", class_support, 1);
 

@@ -44,8 +44,6 @@ void cd_command(char *dir, int from_tty);
 void info_command(char *arg, int from_tty);
 void show_command(char *arg, int from_tty);
 
-// The file-name completer; completion proper comes with the completion
-// module.
-char **filename_completer(cmd_list_element *ignore, char *text, char *word);
+#include "kvt/completer.h"
 
 #endif

@@ -1,0 +1,232 @@
+// Command-line completion: which command is being typed, which completer
+// applies, and which characters separate words.
+#include "kvt/completer.h"
+
+#include <readline/readline.h>
+#include <cctype>
+
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-decode.h"
+#include "kvt/interim.h"
+
+static const char kvt_completer_command_word_break_characters[] =
+    " \t\n!@#$%^&*()+=|~`}{[]\"';:?/>.<,";
+static const char kvt_completer_file_name_break_characters[] = " \t\n*|\"';:?><";
+static const char kvt_completer_quote_characters[] = "'";
+
+const char *get_kvt_completer_quote_characters(void) { return kvt_completer_quote_characters; }
+
+static void set_word_break(const char *chars) { rl_completer_word_break_characters = chars; }
+
+char **noop_completer(cmd_list_element *, char *, char *) { return nullptr; }
+
+char **filename_completer(cmd_list_element *, char *text, char *word) {
+  int subsequent_name;
+  char **return_val;
+  int return_val_used;
+  int return_val_alloced;
+
+  return_val_used = 0;
+  return_val_alloced = 1;
+  return_val = static_cast<char **>(xmalloc(return_val_alloced * sizeof(char *)));
+
+  subsequent_name = 0;
+  while (1) {
+    char *p, *q;
+    p = rl_filename_completion_function(text, subsequent_name);
+    if (return_val_used >= return_val_alloced) {
+      return_val_alloced *= 2;
+      return_val =
+          static_cast<char **>(xrealloc(return_val, return_val_alloced * sizeof(char *)));
+    }
+    if (p == nullptr) {
+      return_val[return_val_used++] = p;
+      break;
+    }
+    subsequent_name = 1;
+    // Backup files are never offered.
+    if (p[strlen(p) - 1] == '~') {
+      free(p);
+      continue;
+    }
+    if (word == text)
+      q = xstrdup(p);
+    else if (word > text) {
+      q = xstrdup(p + (word - text));
+    } else {
+      q = static_cast<char *>(xmalloc(strlen(p) + (text - word) + 5));
+      strncpy(q, word, text - word);
+      q[text - word] = '\0';
+      strcat(q, p);
+    }
+    return_val[return_val_used++] = q;
+    free(p);
+  }
+  return return_val;
+}
+
+// Symbols and source files come with the symbol tables; until then
+// locations and expressions complete nothing.
+char **location_completer(cmd_list_element *, char *, char *) { return nullptr; }
+char **expression_completer(cmd_list_element *, char *, char *) { return nullptr; }
+
+enum complete_line_internal_reason { handle_brkchars, handle_completions, handle_help };
+
+static char **complete_line_internal(const char *text, char *line_buffer, int point,
+                                     enum complete_line_internal_reason reason) {
+  char **list = nullptr;
+  char *tmp_command, *p;
+  cmd_list_element *c, *result_list;
+
+  set_word_break(default_word_break_characters());
+
+  tmp_command = static_cast<char *>(alloca(point + 1));
+  p = tmp_command;
+  strncpy(tmp_command, line_buffer, point);
+  tmp_command[point] = '\0';
+  char *word = tmp_command + point - strlen(text);
+
+  if (point == 0) {
+    c = CMD_LIST_AMBIGUOUS;
+    result_list = nullptr;
+  } else
+    c = lookup_cmd_1(&p, cmdlist, &result_list, 1);
+
+  while (*p == ' ' || *p == '\t')
+    p++;
+
+  if (!c) {
+    list = nullptr;
+  } else if (c == CMD_LIST_AMBIGUOUS) {
+    char *q = p;
+    while (*q && (isalnum((unsigned char)*q) || *q == '-' || *q == '_'))
+      ++q;
+    if (q != tmp_command + point) {
+      list = nullptr;
+    } else {
+      if (reason != handle_brkchars)
+        list = complete_on_cmdlist(result_list ? *result_list->prefixlist : cmdlist, p, word);
+      set_word_break(kvt_completer_command_word_break_characters);
+    }
+  } else {
+    if (p == tmp_command + point) {
+      if (p[-1] == ' ' || p[-1] == '\t') {
+        if (c->prefixlist) {
+          if (reason != handle_brkchars)
+            list = complete_on_cmdlist(*c->prefixlist, p, word);
+          set_word_break(kvt_completer_command_word_break_characters);
+        } else if (reason == handle_help)
+          list = nullptr;
+        else if (c->enums) {
+          if (reason != handle_brkchars)
+            list = complete_on_enum(c->enums, p, word);
+          set_word_break(kvt_completer_command_word_break_characters);
+        } else {
+          if (c->completer == filename_completer) {
+            for (p = word; p > tmp_command && strchr(kvt_completer_file_name_break_characters, p[-1]) == nullptr; p--)
+              ;
+            set_word_break(kvt_completer_file_name_break_characters);
+          } else if (c->completer == location_completer) {
+            for (p = word; p > tmp_command && p[-1] != ' ' && p[-1] != '\t'; p--)
+              ;
+          }
+          if (reason != handle_brkchars && c->completer != nullptr)
+            list = (*c->completer)(c, p, word);
+        }
+      } else {
+        // The command word is still being typed.
+        char *q = p;
+        while (q > tmp_command) {
+          if (isalnum((unsigned char)q[-1]) || q[-1] == '-' || q[-1] == '_')
+            --q;
+          else
+            break;
+        }
+        if (reason != handle_brkchars)
+          list = complete_on_cmdlist(result_list, q, word);
+        set_word_break(kvt_completer_command_word_break_characters);
+      }
+    } else if (reason == handle_help)
+      list = nullptr;
+    else {
+      if (c->prefixlist && !c->allow_unknown) {
+        list = nullptr;
+      } else if (c->enums) {
+        if (reason != handle_brkchars)
+          list = complete_on_enum(c->enums, p, word);
+      } else {
+        if (c->completer == filename_completer) {
+          p = word;
+          while (p > tmp_command && strchr(kvt_completer_file_name_break_characters, p[-1]) == nullptr)
+            --p;
+          set_word_break(kvt_completer_file_name_break_characters);
+        } else if (c->completer == location_completer) {
+          for (p = word; p > tmp_command && p[-1] != ' ' && p[-1] != '\t'; p--)
+            ;
+        }
+        if (reason != handle_brkchars && c->completer != nullptr)
+          list = (*c->completer)(c, p, word);
+      }
+    }
+  }
+  return list;
+}
+
+char **complete_line(const char *text, char *line_buffer, int point) {
+  return complete_line_internal(text, line_buffer, point, handle_completions);
+}
+
+char **command_completer(cmd_list_element *, char *text, char *word) {
+  return complete_line_internal(word, text, strlen(text), handle_help);
+}
+
+char *kvt_completion_word_break_characters(void) {
+  // Only the word-break set is wanted here: the word is taken at the cursor.
+  char **list = complete_line_internal("", rl_line_buffer, rl_point, handle_brkchars);
+  kvt_assert(list == NULL);
+  return const_cast<char *>(rl_completer_word_break_characters);
+}
+
+char *readline_line_completion_function(const char *text, int matches) {
+  static char **list = nullptr;
+  static int index;
+  char *output = nullptr;
+
+  if (matches == 0) {
+    // The editor took the texts of the previous list; only the array is
+    // ours.
+    if (list)
+      xfree(list);
+    index = 0;
+    list = complete_line(text, rl_line_buffer, rl_point);
+  }
+  if (list) {
+    output = list[index];
+    if (output)
+      index++;
+  }
+  return output;
+}
+
+char *skip_quoted_chars(char *str, const char *quotechars, const char *breakchars) {
+  char quote_char = '\0';
+  char *scan;
+  if (quotechars == nullptr)
+    quotechars = kvt_completer_quote_characters;
+  if (breakchars == nullptr)
+    breakchars = default_word_break_characters();
+  for (scan = str; *scan != '\0'; scan++) {
+    if (quote_char != '\0') {
+      if (*scan == quote_char) {
+        scan++;
+        break;
+      }
+    } else if (strchr(quotechars, *scan))
+      quote_char = *scan;
+    else if (strchr(breakchars, *scan))
+      break;
+  }
+  return scan;
+}
+
+char *skip_quoted(char *str) { return skip_quoted_chars(str, nullptr, nullptr); }
