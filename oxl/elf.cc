@@ -899,3 +899,25 @@ bool _oxl_elf_setup_sections(oxl *abfd) {
   }
   return result;
 }
+
+// ------------------------------------------------------------ table sizes
+
+long _oxl_elf_get_symtab_upper_bound(oxl *abfd) {
+  const elf_internal_shdr &hdr = elf_tdata(abfd)->symtab_header;
+  long symcount = long(hdr.sh_size / get_elf_backend_data(abfd)->s->sizeof_sym);
+  return symcount > 0 ? symcount * long(sizeof(oxl_symbol *)) : long(sizeof(oxl_symbol *));
+}
+
+long _oxl_elf_get_dynamic_symtab_upper_bound(oxl *abfd) {
+  if (elf_tdata(abfd)->dynsymtab_index == 0) {
+    oxl_set_error(oxl_error_invalid_operation);
+    return -1;
+  }
+  const elf_internal_shdr &hdr = elf_tdata(abfd)->dynsymtab_header;
+  long symcount = long(hdr.sh_size / get_elf_backend_data(abfd)->s->sizeof_sym);
+  return symcount > 0 ? symcount * long(sizeof(oxl_symbol *)) : long(sizeof(oxl_symbol *));
+}
+
+long _oxl_elf_get_reloc_upper_bound(oxl *, oxl_section *asect) {
+  return (long(asect->reloc_count) + 1) * long(sizeof(oxl_reloc_entry *));
+}

@@ -450,6 +450,9 @@ bool _oxl_elf_is_local_label_name(oxl *, const char *name);
 bool _oxl_elf_is_function_type(unsigned int type);
 oxl_symbol *_oxl_elf_make_empty_symbol(oxl *);
 bool _oxl_elf_print_private_oxl_data(oxl *, FILE *);
+long _oxl_elf_get_symtab_upper_bound(oxl *);
+long _oxl_elf_get_dynamic_symtab_upper_bound(oxl *);
+long _oxl_elf_get_reloc_upper_bound(oxl *, oxl_section *);
 
 char *oxl_elf_string_from_elf_section(oxl *, unsigned int shindex, unsigned int strindex);
 oxl_section *oxl_section_from_elf_index(oxl *, unsigned int index);

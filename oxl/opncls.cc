@@ -474,6 +474,15 @@ long oxl_canonicalize_reloc(oxl *abfd, oxl_section *asect, oxl_reloc_entry **loc
   return abfd->target->canonicalize_reloc(abfd, asect, location, symbols);
 }
 
+uint8_t *oxl_get_relocated_section_contents(oxl *abfd, oxl_link_info *link_info, oxl_link_order *link_order,
+                                            uint8_t *data, bool relocatable, oxl_symbol **symbols) {
+  // An order that copies an input section goes to that section's owner.
+  oxl *abfd2 = abfd;
+  if (link_order->type == oxl_indirect_link_order && link_order->u.indirect.section->owner)
+    abfd2 = link_order->u.indirect.section->owner;
+  return abfd2->target->get_relocated_section_contents(abfd, link_info, link_order, data, relocatable, symbols);
+}
+
 namespace {
 bool is_elf_object(oxl *abfd) {
   return abfd && abfd->format == oxl_object && abfd->target->flavour == oxl_target_elf_flavour &&

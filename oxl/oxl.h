@@ -406,6 +406,44 @@ void oxl_set_reloc(oxl *, oxl_section *, oxl_reloc_entry **relocs, unsigned int 
 // file cannot be mapped (callers then fall back to oxl_get_section_contents).
 bool oxl_section_view(oxl *, oxl_section *, const uint8_t **data, oxl_size_type *size);
 
+// One piece of an output section of a link: copy an input section, fill
+// with data, or emit a relocation.
+enum oxl_link_order_type {
+  oxl_undefined_link_order = 0,
+  oxl_indirect_link_order = 1,
+  oxl_data_link_order = 2,
+  oxl_section_reloc_link_order = 3,
+  oxl_symbol_reloc_link_order = 4
+};
+
+struct oxl_link_order_reloc {
+  int reloc;
+  union {
+    oxl_section *section;
+    const char *name;
+  } u;
+  oxl_vma addend;
+};
+
+struct oxl_link_order {
+  oxl_link_order *next;
+  oxl_link_order_type type;
+  oxl_vma offset;
+  oxl_size_type size;
+  union {
+    struct {
+      oxl_section *section;
+    } indirect;
+    struct {
+      unsigned int size;
+      uint8_t *contents;
+    } data;
+    struct {
+      oxl_link_order_reloc *p;
+    } reloc;
+  } u;
+};
+
 // ------------------------------------------------------------ symbols
 
 struct oxl_symbol {

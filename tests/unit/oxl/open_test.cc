@@ -96,3 +96,24 @@ TEST(Open, SectionsInListOrderMatchCount) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Open, TableSizesAndRefusedSlots) {
+  oxl *abfd = open_object("oxl/comdat.o");
+  ASSERT_NE(abfd, nullptr);
+  long bound = oxl_get_symtab_upper_bound(abfd);
+  EXPECT_GT(bound, 0);
+  EXPECT_EQ(bound % long(sizeof(void *)), 0);
+  oxl_section *text = oxl_get_section_by_name(abfd, ".text");
+  EXPECT_EQ(oxl_get_reloc_upper_bound(abfd, text), long(text->reloc_count + 1) * long(sizeof(void *)));
+  EXPECT_EQ(oxl_get_dynamic_symtab_upper_bound(abfd), -1);
+  EXPECT_EQ(oxl_get_error(), oxl_error_invalid_operation);
+  // Operations of later parts refuse instead of crashing.
+  EXPECT_EQ(oxl_reloc_type_lookup(abfd, 1), nullptr);
+  EXPECT_EQ(oxl_get_error(), oxl_error_invalid_operation);
+  EXPECT_EQ(oxl_core_file_pid(abfd), 0);
+  oxl_close(abfd);
+}
+
+} // namespace
