@@ -728,7 +728,7 @@ bool demangle_template_template_parm(work_stuff *work, const char **mangled,
   bool success = true;
   int r;
   string_append(tname, "template <");
-  if (get_count(mangled, &r)) {
+  if (get_count(mangled, &r) && strnlen(*mangled, (size_t)r) >= (size_t)r) {
     for (int i = 0; i < r; i++) {
       if (i > 0)
         string_append(tname, ", ");
@@ -803,7 +803,9 @@ bool demangle_template(work_stuff *work, const char **mangled, dstring *tname,
   }
   if (!is_java_array)
     string_append(tname, "<");
-  if (!get_count(mangled, &r))
+  // Every argument takes at least one character: a larger count is bogus
+  // and must not size the argument vector.
+  if (!get_count(mangled, &r) || strnlen(*mangled, (size_t)r) < (size_t)r)
     return false;
   if (!is_type) {
     free_vec(work->tmpl_argvec, work->ntmpl_args);

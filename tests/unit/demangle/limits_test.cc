@@ -74,6 +74,10 @@ TEST(DemangleLimits, ExponentialSubstitutionsAreCut) {
 TEST(DemangleLimits, OlderGrammarRepeatsAreCut) {
   EXPECT_EQ(cplus_demangle("f__FiN9999999_0", zuk_demangling | DMGL_PARAMS), nullptr);
   EXPECT_EQ(cplus_demangle("f__Fin999999999_", zuk_demangling | DMGL_PARAMS), nullptr);
+  // A template argument count larger than the name must not size anything.
+  EXPECT_EQ(cplus_demangle("f__H1584206267_Zi_v", zuk_demangling | DMGL_PARAMS), nullptr);
+  EXPECT_EQ(cplus_demangle("f__Ft3Foo1z999999999_Z3Bar", zuk_demangling | DMGL_PARAMS),
+            nullptr);
   std::string deep = "f__F";
   for (int i = 0; i < 20000; ++i)
     deep += "t1a1Z";

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds a corpus of over 100,000 real mangled names (gen_names.py writes a
+# template-heavy source, the ARM compiler's assembly names them), runs the
+# demangling benchmark over it and times unmangle as a filter over the
+# assembly listing.  $BUILD is the release build directory.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+BUILD=${BUILD:-$here/../../build/release}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+python3 "$here/gen_names.py" "$work/names.cc" 120000 2>/dev/null
+clang++ --target=arm-none-eabi -std=c++17 -O0 -S "$work/names.cc" -o "$work/names.s"
+grep -oE '\b_Z[A-Za-z0-9_$]+' "$work/names.s" | LC_ALL=C sort -u > "$work/corpus.txt"
+echo "corpus: $(wc -l < "$work/corpus.txt") distinct symbols"
+
+DEMANGLE_CORPUS="$work/corpus.txt" "$BUILD/bench/bin/demangle_bench" --benchmark_counters_tabular=true
+
+# The filter over running text: the listing three times over.
+for i in 1 2 3; do cat "$work/names.s"; done > "$work/listing.s"
+bytes=$(stat -c %s "$work/listing.s")
+start=$(date +%s.%N)
+"$BUILD/bin/unmangle" < "$work/listing.s" > "$work/out.s"
+end=$(date +%s.%N)
+awk -v b="$bytes" -v s="$start" -v e="$end" \
+  'BEGIN { t = e - s; printf "unmangle filter: %.1f MB in %.2f s = %.1f MB/s\n", b / 1e6, t, b / 1e6 / t }'
