@@ -1,0 +1,3 @@
+#include "xqr/lang-specific.h"
+
+int is_pqz_driver = 0;
