@@ -31,6 +31,9 @@ struct elf_private {
   const uint8_t *group_symbols;
   uint32_t group_symbols_size;
   unsigned int group_symbols_index;
+  // Whether load addresses come from the program headers.
+  bool lma_decided;
+  bool lma_from_segments;
 };
 
 inline elf_private *elf_private_of(oxl *abfd) {

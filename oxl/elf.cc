@@ -551,13 +551,23 @@ bool _oxl_elf_make_section_from_shdr(oxl *abfd, elf_internal_shdr *hdr, const ch
   if (flags & SEC_ALLOC) {
     elf_internal_phdr *phdr = elf_tdata(abfd)->program_headers;
     unsigned int phnum = elf_elfheader(abfd)->e_phnum;
-    unsigned int nload = 0;
-    bool all_paddr_zero = true;
-    for (unsigned int i = 0; i < phnum; i++) {
-      if (phdr[i].p_paddr != 0) all_paddr_zero = false;
-      if (phdr[i].p_type == PT_LOAD && phdr[i].p_memsz != 0) nload++;
+    // Whether segments give load addresses is the same for every section;
+    // decide it once.  A crafted file with thousands of program headers
+    // keeps load addresses equal to run addresses rather than spend
+    // quadratic time.
+    elf_private *p = elf_private_of(abfd);
+    if (!p) return false;
+    if (!p->lma_decided) {
+      unsigned int nload = 0;
+      bool all_paddr_zero = true;
+      for (unsigned int i = 0; i < phnum; i++) {
+        if (phdr[i].p_paddr != 0) all_paddr_zero = false;
+        if (phdr[i].p_type == PT_LOAD && phdr[i].p_memsz != 0) nload++;
+      }
+      p->lma_from_segments = !(all_paddr_zero && nload > 1) && phnum <= 4096;
+      p->lma_decided = true;
     }
-    if (!(all_paddr_zero && nload > 1)) {
+    if (p->lma_from_segments) {
       for (unsigned int i = 0; i < phnum; i++) {
         const elf_internal_phdr &ph = phdr[i];
         if (ph.p_type != PT_LOAD) continue;
