@@ -117,3 +117,60 @@ TEST(Open, TableSizesAndRefusedSlots) {
 }
 
 } // namespace
+
+#include "elf_builder.h"
+
+namespace {
+
+struct logged_file {
+  std::vector<uint8_t> bytes;
+  std::vector<std::pair<file_ptr, file_ptr>> reads;  // offset, count
+};
+
+void *open_logged(oxl *, void *arg) { return arg; }
+file_ptr read_logged(oxl *, void *stream, void *buf, file_ptr n, file_ptr off) {
+  logged_file *f = static_cast<logged_file *>(stream);
+  if (off < 0 || size_t(off) >= f->bytes.size()) return 0;
+  size_t got = std::min(size_t(n), f->bytes.size() - size_t(off));
+  memcpy(buf, f->bytes.data() + off, got);
+  f->reads.push_back({off, file_ptr(got)});
+  return file_ptr(got);
+}
+int stat_logged(oxl *, void *stream, struct stat *sb) {
+  sb->st_size = off_t(static_cast<logged_file *>(stream)->bytes.size());
+  return 0;
+}
+
+TEST(Open, DebugSectionsAreNotReadAtOpen) {
+  test_elf e;
+  test_section text;
+  text.name = ".text";
+  text.flags = 6;
+  text.data.assign(16, 0);
+  test_section info = text;
+  info.name = ".debug_info";
+  info.flags = 0;
+  info.data.assign(4096, 0xdb);
+  test_section line = info;
+  line.name = ".debug_line";
+  e.sections = {text, info, line};
+  logged_file f{e.bytes(), {}};
+  oxl *abfd = oxl_openr_iovec("logged", nullptr, open_logged, &f, read_logged, nullptr, stat_logged);
+  ASSERT_NE(abfd, nullptr);
+  ASSERT_TRUE(oxl_check_format(abfd, oxl_object));
+  for (const char *name : {".debug_info", ".debug_line"}) {
+    oxl_section *s = oxl_get_section_by_name(abfd, name);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->flags & SEC_DEBUGGING);
+    for (auto [off, n] : f.reads)
+      EXPECT_TRUE(off + n <= s->file_position || off >= s->file_position + file_ptr(s->size))
+          << name << " read at " << off << "+" << n;
+  }
+  // Reading on demand works through the callbacks.
+  uint8_t b;
+  EXPECT_TRUE(oxl_get_section_contents(abfd, oxl_get_section_by_name(abfd, ".debug_line"), &b, 100, 1));
+  EXPECT_EQ(b, 0xdb);
+  oxl_close(abfd);
+}
+
+} // namespace
