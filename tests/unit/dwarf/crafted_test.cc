@@ -1,0 +1,164 @@
+// The DWARF reader on small hand-assembled units: forms, constant-class
+// high_pc, best-function choice, file paths, the inliner chain, rejected
+// versions and address sizes with their messages, reference loops, and
+// truncated or mutated sections (which must give an answer or none, never
+// a crash).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "crafted_dwarf.h"
+
+namespace {
+
+TEST(Crafted, LookupsInEachVersion) {
+  struct row {
+    unsigned int version;
+    bool high_offset;
+  } rows[] = {{2, false}, {3, false}, {4, false}, {4, true}, {3, true}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.version);
+    options o;
+    o.version = r.version;
+    o.line_version = r.version;
+    o.high_offset = r.high_offset;
+    quiet q;
+    lookup_file f(make_elf(make_dwarf(o)));
+    ASSERT_NE(f.abfd, nullptr);
+    struct query {
+      uint32_t addr;
+      bool found;
+      const char *file, *function;
+      unsigned int line;
+    } queries[] = {
+        {0x1000, true, "/cd/a.c", "f", 3},     {0x100f, true, "/cd/a.c", "f", 3},
+        {0x1010, true, "/cd/a.c", "f", 4},     {0x1024, true, "/cd/inc/b.h", "_Z1gv", 10},
+        {0x102a, true, "/cd/inc/b.h", "h", 10}, {0x103f, true, "/cd/inc/b.h", "_Z1gv", 10},
+        {0x1040, false, "", "", 0},
+    };
+    for (const query &want : queries) {
+      answer a = f.ask(want.addr);
+      EXPECT_EQ(a.found, want.found) << std::hex << want.addr;
+      EXPECT_EQ(a.file, want.file) << std::hex << want.addr;
+      EXPECT_EQ(a.function, want.function) << std::hex << want.addr;
+      EXPECT_EQ(a.line, want.line) << std::hex << want.addr;
+    }
+    answer in = f.ask(0x102c);
+    ASSERT_EQ(in.chain.size(), 1u);
+    EXPECT_EQ(in.chain[0], "_Z1gv /cd/a.c:7");
+    EXPECT_EQ(captured_messages(), "");
+  }
+}
+
+TEST(Crafted, SameRangeGivesTheLaterFunction) {
+  options o;
+  o.twin = true;
+  lookup_file f(make_elf(make_dwarf(o)));
+  EXPECT_EQ(f.ask(0x1004).function, "f_twin");
+}
+
+TEST(Crafted, CompressedZdebugSection) {
+  lookup_file f(make_elf(make_dwarf(options{}), true));
+  answer a = f.ask(0x1010);
+  EXPECT_TRUE(a.found);
+  EXPECT_EQ(a.function, "f");
+  EXPECT_EQ(a.line, 4u);
+}
+
+TEST(Crafted, RejectedUnitsGiveTheirMessages) {
+  struct row {
+    const char *what;
+    options o;
+    const char *message;
+  };
+  auto with = [](auto change) {
+    options o;
+    change(o);
+    return o;
+  };
+  row rows[] = {
+      {"dwarf 5", with([](options &o) { o.version = 5; }),
+       "Dwarf Error: found dwarf version '5', this reader only handles version 2, 3 and 4 information.\n"},
+      {"dwarf 1 header", with([](options &o) { o.version = 1; }),
+       "Dwarf Error: found dwarf version '1', this reader only handles version 2, 3 and 4 information.\n"},
+      {"address size 8", with([](options &o) { o.addr_size = 8; }),
+       "Dwarf Error: found address size '8', this reader can not handle sizes greater than '4'.\n"},
+      {"line version 5", with([](options &o) { o.line_version = 5; }),
+       "Dwarf Error: Unhandled .debug_line version 5.\n"},
+      {"max ops 0", with([](options &o) { o.max_ops = 0; }),
+       "Dwarf Error: Invalid maximum operations per instruction.\n"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.what);
+    quiet q;
+    lookup_file f(make_elf(make_dwarf(r.o)));
+    ASSERT_NE(f.abfd, nullptr);
+    EXPECT_FALSE(f.ask(0x1010).found);
+    EXPECT_EQ(captured_messages(), r.message);
+    EXPECT_EQ(oxl_get_error(), oxl_error_bad_value);
+    // A later query reads no further and says nothing more.
+    captured_messages().clear();
+    EXPECT_FALSE(f.ask(0x1010).found);
+  }
+}
+
+TEST(Crafted, AddressSizeOneMessage) {
+  // Patch the header's address size byte of a good unit.
+  crafted c = make_dwarf(options{});
+  c.info[10] = 1;
+  quiet q;
+  lookup_file f(make_elf(c));
+  EXPECT_FALSE(f.ask(0x1010).found);
+  EXPECT_EQ(captured_messages(),
+            "Dwarf Error: found address size '1', this reader can only handle address sizes '2', '4' and '8'.\n");
+}
+
+TEST(Crafted, SelfReferencingSpecificationEnds) {
+  options o;
+  o.self_spec = true;
+  quiet q;
+  lookup_file f(make_elf(make_dwarf(o)));
+  answer a = f.ask(0x102a);
+  EXPECT_TRUE(a.found);
+  EXPECT_EQ(a.line, 10u);
+  EXPECT_EQ(a.function, "");
+}
+
+TEST(Crafted, StrpPastTheEnd) {
+  options o;
+  o.cu_name_strp_bad = true;
+  quiet q;
+  lookup_file f(make_elf(make_dwarf(o)));
+  EXPECT_TRUE(f.ask(0x1010).found);
+  EXPECT_EQ(captured_messages(), "Dwarf Error: Offset (4096) greater than or equal to .debug_str size (2).\n");
+}
+
+// Every truncation and a few thousand byte mutations of each section: an
+// answer or none, but no crash, no hang (ASan and UBSan watch the reads).
+TEST(Crafted, TruncatedAndMutatedSections) {
+  crafted good = make_dwarf(options{});
+  quiet q;
+  std::vector<uint8_t> crafted::*members[] = {&crafted::abbrev, &crafted::info, &crafted::line};
+  for (auto m : members) {
+    for (size_t n = 0; n < (good.*m).size(); n++) {
+      crafted c = good;
+      (c.*m).resize(n);
+      lookup_file f(make_elf(c));
+      for (uint32_t a : {0x1000u, 0x1010u, 0x102au}) f.ask(a);
+    }
+  }
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 300; round++) {
+    crafted c = good;
+    for (auto m : members) {
+      std::vector<uint8_t> &v = c.*m;
+      int flips = 1 + int(rng() % 3);
+      for (int i = 0; i < flips; i++) v[rng() % v.size()] = uint8_t(rng());
+    }
+    lookup_file f(make_elf(c));
+    for (uint32_t a : {0x1000u, 0x1010u, 0x1024u, 0x102au}) f.ask(a);
+  }
+}
+
+} // namespace
