@@ -1591,7 +1591,7 @@ inline void d_append_char(d_print_info *dpi, char c) {
   dpi->last_char = c;
 }
 
-void d_append_buffer(d_print_info *dpi, const char *s, size_t l) {
+void d_append_buffer_slow(d_print_info *dpi, const char *s, size_t l) {
   if (dpi->demangle_failure)
     return;
   if (dpi->total + l > D_MAX_PRINT_LENGTH) {
@@ -1612,7 +1612,21 @@ void d_append_buffer(d_print_info *dpi, const char *s, size_t l) {
   }
 }
 
-inline void d_append_string(d_print_info *dpi, const char *s) {
+// Most pieces fit the buffer as they are; only the rest takes the loop.
+inline __attribute__((always_inline)) void d_append_buffer(d_print_info *dpi, const char *s,
+                                                           size_t l) {
+  if (l > 0 && dpi->len + l < sizeof(dpi->buf) && dpi->total + l <= D_MAX_PRINT_LENGTH &&
+      !dpi->demangle_failure) {
+    memcpy(dpi->buf + dpi->len, s, l);
+    dpi->len += l;
+    dpi->total += l;
+    dpi->last_char = s[l - 1];
+    return;
+  }
+  d_append_buffer_slow(dpi, s, l);
+}
+
+inline __attribute__((always_inline)) void d_append_string(d_print_info *dpi, const char *s) {
   d_append_buffer(dpi, s, strlen(s));
 }
 

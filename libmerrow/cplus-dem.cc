@@ -1853,51 +1853,56 @@ bool demangle_signature(work_stuff *work, const char **mangled, dstring *declp) 
   return success;
 }
 
-// Operator names inside a function name; DECLP holds the name and a NUL
-// stored behind it.
-void demangle_operator_name(work_stuff *work, dstring *declp) {
-  size_t len = len_of(declp);
-  const char *b = declp->b;
+// The source form of an operator's mangled name B of LEN characters (NUL
+// behind them) into OUT; false when it names no operator.
+bool operator_text(work_stuff *work, const char *b, size_t len, dstring *out) {
   const optable_row *row = nullptr;
   const char *suffix = "";
+  const char *type = nullptr;
   if (len >= 3 && b[0] == 'o' && b[1] == 'p' && is_marker(b[2])) {
     if (len >= 10 && memcmp(b + 3, "assign_", 7) == 0) {
       row = find_op(b + 10, len - 10);
       suffix = "=";
     } else
       row = find_op(b + 3, len - 3);
-  } else if (len >= 5 && memcmp(b, "type", 4) == 0 && is_marker(b[4])) {
-    const char *tem = b + 5;
-    dstring type;
-    if (do_type(work, &tem, &type)) {
-      string_clear(declp);
-      string_append(declp, "operator ");
-      string_appends(declp, &type);
-    }
-    string_delete(&type);
-    return;
-  } else if (len >= 4 && b[0] == '_' && b[1] == '_' && b[2] == 'o' && b[3] == 'p') {
-    const char *tem = b + 4;
-    dstring type;
-    if (do_type(work, &tem, &type)) {
-      string_clear(declp);
-      string_append(declp, "operator ");
-      string_appends(declp, &type);
-    }
-    string_delete(&type);
-    return;
-  } else if (len >= 4 && b[0] == '_' && b[1] == '_' && is_lower(b[2]) && is_lower(b[3])) {
+  } else if (len >= 5 && memcmp(b, "type", 4) == 0 && is_marker(b[4]))
+    type = b + 5;
+  else if (len >= 4 && b[0] == '_' && b[1] == '_' && b[2] == 'o' && b[3] == 'p')
+    type = b + 4;
+  else if (len >= 4 && b[0] == '_' && b[1] == '_' && is_lower(b[2]) && is_lower(b[3])) {
     if (len == 4)
       row = find_op(b + 2, 2);
     else if (b[2] == 'a' && len == 5)
       row = find_op(b + 2, 3);
   }
-  if (row != nullptr) {
-    string_clear(declp);
-    string_append(declp, "operator");
-    string_append(declp, row->out);
-    string_append(declp, suffix);
+  if (type != nullptr) {
+    // A conversion operator: "operator " and the type.
+    dstring t;
+    bool ok = do_type(work, &type, &t) != 0;
+    if (ok) {
+      string_append(out, "operator ");
+      string_appends(out, &t);
+    }
+    string_delete(&t);
+    return ok;
   }
+  if (row == nullptr)
+    return false;
+  string_append(out, "operator");
+  string_append(out, row->out);
+  string_append(out, suffix);
+  return true;
+}
+
+// Operator names inside a function name; DECLP holds the name and a NUL
+// stored behind it.
+void demangle_operator_name(work_stuff *work, dstring *declp) {
+  dstring text;
+  if (operator_text(work, declp->b, len_of(declp), &text)) {
+    string_clear(declp);
+    string_appends(declp, &text);
+  }
+  string_delete(&text);
 }
 
 bool demangle_function_name(work_stuff *work, const char **mangled, dstring *declp,
@@ -2344,47 +2349,7 @@ int cplus_demangle_opname(const char *opname, char *result, size_t result_size,
     memset(&work, 0, sizeof work);
     work.options = options;
     dstring out;
-    const optable_row *row = nullptr;
-    const char *suffix = "";
-    bool ret = false;
-    if (len >= 4 && opname[0] == '_' && opname[1] == '_' && opname[2] == 'o' &&
-        opname[3] == 'p') {
-      const char *tem = opname + 4;
-      dstring type;
-      if (do_type(&work, &tem, &type)) {
-        string_append(&out, "operator ");
-        string_appends(&out, &type);
-        ret = true;
-      }
-      string_delete(&type);
-    } else if (len >= 4 && opname[0] == '_' && opname[1] == '_' && is_lower(opname[2]) &&
-               is_lower(opname[3])) {
-      if (len == 4)
-        row = find_op(opname + 2, 2);
-      else if (opname[2] == 'a' && len == 5)
-        row = find_op(opname + 2, 3);
-    } else if (len >= 3 && opname[0] == 'o' && opname[1] == 'p' && is_marker(opname[2])) {
-      if (len >= 10 && memcmp(opname + 3, "assign_", 7) == 0) {
-        row = find_op(opname + 10, len - 10);
-        suffix = "=";
-      } else
-        row = find_op(opname + 3, len - 3);
-    } else if (len >= 5 && memcmp(opname, "type", 4) == 0 && is_marker(opname[4])) {
-      const char *tem = opname + 5;
-      dstring type;
-      if (do_type(&work, &tem, &type)) {
-        string_append(&out, "operator ");
-        string_appends(&out, &type);
-        ret = true;
-      }
-      string_delete(&type);
-    }
-    if (row != nullptr) {
-      string_append(&out, "operator");
-      string_append(&out, row->out);
-      string_append(&out, suffix);
-      ret = true;
-    }
+    bool ret = operator_text(&work, opname, len, &out);
     if (ret && exhausted())
       ret = false;
     // The text must fit the caller's buffer whole.
