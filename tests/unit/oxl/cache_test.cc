@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -75,6 +77,69 @@ TEST(Cache, TwelveFilesAtMostTenDescriptors) {
   for (const std::string &n : names) unlink(n.c_str());
   EXPECT_EQ(open_descriptors(), before);
   EXPECT_EQ(oxl_cache_open_count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+std::string temp_object() {
+  test_elf e;
+  test_section text;
+  text.name = ".text";
+  text.flags = 6;
+  text.data = {1, 2, 3, 4};
+  e.sections.push_back(text);
+  char name[] = "/tmp/oxl-cache2-XXXXXX";
+  int fd = mkstemp(name);
+  auto bytes = e.bytes();
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  close(fd);
+  return name;
+}
+
+TEST(Cache, StreamsAndDescriptorsAreNeverVictims) {
+  std::string path = temp_object();
+  std::vector<oxl *> pinned;
+  for (int i = 0; i < 5; i++) {
+    pinned.push_back(oxl_fdopenr(path.c_str(), nullptr, open(path.c_str(), O_RDONLY)));
+    pinned.push_back(oxl_openstreamr(path.c_str(), nullptr, fopen(path.c_str(), "r")));
+  }
+  for (oxl *p : pinned) {
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->bits & OXL_CACHEABLE);
+  }
+  EXPECT_EQ(pinned[0]->direction, read_direction);
+  oxl *a = oxl_openr(path.c_str(), nullptr);
+  oxl *b = oxl_openr(path.c_str(), nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  // Only a file opened by name may lose its descriptor.
+  EXPECT_EQ(a->stream, nullptr);
+  for (oxl *p : pinned) EXPECT_NE(p->stream, nullptr);
+  ASSERT_TRUE(oxl_check_format(a, oxl_object));
+  for (oxl *p : pinned) oxl_close(p);
+  oxl_close(a);
+  oxl_close(b);
+  EXPECT_EQ(oxl_cache_open_count(), 0);
+  unlink(path.c_str());
+}
+
+TEST(Cache, WrittenExecutableGetsExecuteBits) {
+  char name[] = "/tmp/oxl-exec-XXXXXX";
+  close(mkstemp(name));
+  unlink(name);  // created afresh: 0644 under the mask 022
+  mode_t old = umask(022);
+  oxl *abfd = oxl_openw(name, nullptr);
+  ASSERT_NE(abfd, nullptr);
+  EXPECT_EQ(abfd->direction, write_direction);
+  abfd->flags |= EXECUTABLE;
+  EXPECT_TRUE(oxl_close_all_done(abfd));
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat(name, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  unlink(name);
 }
 
 } // namespace
