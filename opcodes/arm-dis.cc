@@ -5,7 +5,9 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <libintl.h>
+#include <vector>
 
 #include "opcodes/arm-opc.h"
 #include "opcodes/dis-asm.h"
@@ -95,6 +97,21 @@ class Out {
   }
   void str(const char *s) {
     while (*s) ch(*s++);
+  }
+  // Copies the literal text at S up to the next "%" or the end; returns
+  // the position of its last character.
+  const char *literal(const char *s) {
+    const char *e = s;
+    while (e[1] && e[1] != '%') e++;
+    size_t len = static_cast<size_t>(e - s) + 1;
+    if (n_ + len >= sizeof buf_) flush();
+    if (len >= sizeof buf_) {
+      for (const char *p = s; p <= e; p++) ch(*p);
+    } else {
+      std::memcpy(buf_ + n_, s, len);
+      n_ += len;
+    }
+    return e;
   }
   void udec(uint64_t v) {
     char t[24];
@@ -512,28 +529,117 @@ struct table_filter {
 const table_filter coproc_filter(coprocessor_opcodes);
 const table_filter neon_filter(neon_opcodes);
 
+// A first-match search over a table that looks only at the rows that can
+// match: the rows are listed per value of a few key bits of the word (bits
+// most rows decode), in table order, so the first listed match is the first
+// match of the whole table.  Built once, on first use.
+struct key_field {
+  unsigned shift, width;
+};
+
+class row_index {
+ public:
+  template <typename Row>
+  row_index(const Row *table, std::initializer_list<key_field> fields) : fields_(fields) {
+    for (const key_field &f : fields_) bits_ += f.width;
+    uint32_t keymask = spread((1u << bits_) - 1);
+    size_t nrows = 0;
+    while (table[nrows].assembler) nrows++;
+    start_.assign((1u << bits_) + 1, 0);
+    for (uint32_t k = 0; k < (1u << bits_); k++) {
+      uint32_t w = spread(k);
+      start_[k] = static_cast<uint32_t>(ids_.size());
+      for (size_t i = 0; i < nrows; i++) {
+        const Row &r = table[i];
+        if (r.arch == 0 && r.mask == 0 && r.value != 0) continue;  // co-processor sentinel
+        if (((w ^ r.value) & r.mask & keymask) == 0) ids_.push_back(static_cast<uint16_t>(i));
+      }
+    }
+    start_[1u << bits_] = static_cast<uint32_t>(ids_.size());
+  }
+  // The candidate rows for WORD: [*first, *last).
+  void candidates(uint32_t word, const uint16_t **first, const uint16_t **last) const {
+    uint32_t k = key(word);
+    *first = ids_.data() + start_[k];
+    *last = ids_.data() + start_[k + 1];
+  }
+
+ private:
+  uint32_t key(uint32_t w) const {
+    uint32_t k = 0;
+    unsigned at = 0;
+    for (const key_field &f : fields_) {
+      k |= ((w >> f.shift) & ((1u << f.width) - 1)) << at;
+      at += f.width;
+    }
+    return k;
+  }
+  uint32_t spread(uint32_t k) const {
+    uint32_t w = 0;
+    unsigned at = 0;
+    for (const key_field &f : fields_) {
+      w |= ((k >> at) & ((1u << f.width) - 1)) << f.shift;
+      at += f.width;
+    }
+    return w;
+  }
+  std::vector<key_field> fields_;
+  unsigned bits_ = 0;
+  std::vector<uint32_t> start_;
+  std::vector<uint16_t> ids_;
+};
+
+const row_index &arm_index() {
+  static const row_index idx(arm_opcodes, {{4, 4}, {20, 8}});
+  return idx;
+}
+const row_index &thumb_index() {
+  static const row_index idx(thumb_opcodes, {{6, 10}});
+  return idx;
+}
+const row_index &thumb32_index() {
+  static const row_index idx(thumb32_opcodes, {{12, 4}, {20, 9}});
+  return idx;
+}
+const row_index &coprocessor_index() {
+  static const row_index idx(coprocessor_opcodes, {{4, 1}, {8, 4}, {20, 8}});
+  return idx;
+}
+const row_index &neon_index() {
+  static const row_index idx(neon_opcodes, {{4, 1}, {6, 1}, {8, 4}, {20, 5}});
+  return idx;
+}
+
+// Positions of the co-processor table's sentinels.
+struct coprocessor_layout {
+  int iwmmxt_start = -1, iwmmxt_end = -1, generic_start = -1;
+  coprocessor_layout() {
+    for (int i = 0; coprocessor_opcodes[i].assembler; i++) {
+      const arm_opcode32 &r = coprocessor_opcodes[i];
+      if (r.arch != 0 || r.mask != 0) continue;
+      if (r.value == SENTINEL_IWMMXT_START) iwmmxt_start = i;
+      if (r.value == SENTINEL_IWMMXT_END) iwmmxt_end = i;
+      if (r.value == SENTINEL_GENERIC_START) generic_start = i;
+    }
+  }
+};
+const coprocessor_layout coproc_layout;
+
 // Coprocessor printer.
 bool print_insn_coprocessor(dis_vma pc, disassemble_info *info, Out &out, unsigned long given, bool thumb) {
   auto *priv = static_cast<arm_private_data *>(info->private_data);
-  uint32_t allowed = priv->coproc;
-  for (const arm_opcode32 *insn = coprocessor_opcodes; insn->assembler; insn++) {
-    if (insn->arch == 0) {
-      switch (insn->value) {
-        case SENTINEL_IWMMXT_START:
-          if (info->mach != dis_mach_arm_XScale && info->mach != dis_mach_arm_iWMMXt &&
-              info->mach != dis_mach_arm_iWMMXt2) {
-            do insn++; while (insn->arch != 0 || insn->value != SENTINEL_IWMMXT_END);
-          }
-          continue;
-        case SENTINEL_IWMMXT_END:
-          continue;
-        case SENTINEL_GENERIC_START:
-          allowed = priv->core;
-          continue;
-        default:
-          std::abort();
-      }
-    }
+  // The iWMMXt rows (between their sentinels) are only for the machines
+  // that have them; from the generic sentinel on, rows are checked against
+  // the core features.
+  bool iwmmxt = info->mach == dis_mach_arm_XScale || info->mach == dis_mach_arm_iWMMXt ||
+                info->mach == dis_mach_arm_iWMMXt2;
+  const uint16_t *cand, *cand_end;
+  coprocessor_index().candidates(static_cast<uint32_t>(given), &cand, &cand_end);
+  for (; cand != cand_end; cand++) {
+    int index = *cand;
+    const arm_opcode32 *insn = &coprocessor_opcodes[index];
+    if (!iwmmxt && index > coproc_layout.iwmmxt_start && index < coproc_layout.iwmmxt_end) continue;
+    uint32_t allowed = index > coproc_layout.generic_start ? priv->core : priv->coproc;
     unsigned long mask = insn->mask, value = insn->value;
     unsigned cond;
     if (thumb) {
@@ -555,7 +661,7 @@ bool print_insn_coprocessor(dis_vma pc, disassemble_info *info, Out &out, unsign
     int32_t value_in_comment = 0;
     for (const char *c = insn->assembler; *c; c++) {
       if (*c != '%') {
-        out.ch(*c);
+        c = out.literal(c);
         continue;
       }
       switch (*++c) {
@@ -823,12 +929,15 @@ bool print_insn_neon(Out &out, unsigned long given, bool thumb) {
     }
   }
   if (!neon_filter.may_match(given)) return false;
-  for (const arm_opcode32 *insn = neon_opcodes; insn->assembler; insn++) {
+  const uint16_t *cand, *cand_end;
+  neon_index().candidates(static_cast<uint32_t>(given), &cand, &cand_end);
+  for (; cand != cand_end; cand++) {
+    const arm_opcode32 *insn = &neon_opcodes[*cand];
     if ((given & insn->mask) != insn->value) continue;
     int32_t value_in_comment = 0;
     for (const char *c = insn->assembler; *c; c++) {
       if (*c != '%') {
-        out.ch(*c);
+        c = out.literal(c);
         continue;
       }
       switch (*++c) {
@@ -1085,7 +1194,10 @@ void print_insn_arm(dis_vma pc, disassemble_info *info, long given_l) {
   if (print_insn_neon(out, given, false)) return;
   out.discard();
   auto *priv = static_cast<arm_private_data *>(info->private_data);
-  for (const arm_opcode32 *insn = arm_opcodes; insn->assembler; insn++) {
+  const uint16_t *cand, *cand_end;
+  arm_index().candidates(static_cast<uint32_t>(given), &cand, &cand_end);
+  for (; cand != cand_end; cand++) {
+    const arm_opcode32 *insn = &arm_opcodes[*cand];
     if ((given & insn->mask) != insn->value) continue;
     if ((insn->arch & priv->core) == 0) continue;
     if ((given & 0xF0000000) == 0xF0000000 && (insn->mask & 0xF0000000) != 0xF0000000 &&
@@ -1096,7 +1208,7 @@ void print_insn_arm(dis_vma pc, disassemble_info *info, long given_l) {
     int32_t value_in_comment = 0;
     for (const char *c = insn->assembler; *c; c++) {
       if (*c != '%') {
-        out.ch(*c);
+        c = out.literal(c);
         continue;
       }
       bool allow_unpredictable = false;
@@ -1278,12 +1390,15 @@ void print_insn_arm(dis_vma pc, disassemble_info *info, long given_l) {
 void print_insn_thumb16(dis_vma pc, disassemble_info *info, long given_l) {
   unsigned long given = static_cast<unsigned long>(given_l) & 0xffff;
   Out out(info);
-  for (const arm_opcode16 *insn = thumb_opcodes; insn->assembler; insn++) {
+  const uint16_t *cand, *cand_end;
+  thumb_index().candidates(static_cast<uint32_t>(given), &cand, &cand_end);
+  for (; cand != cand_end; cand++) {
+    const arm_opcode16 *insn = &thumb_opcodes[*cand];
     if ((given & insn->mask) != insn->value) continue;
     int32_t value_in_comment = 0;
     for (const char *c = insn->assembler; *c; c++) {
       if (*c != '%') {
-        out.ch(*c);
+        c = out.literal(c);
         continue;
       }
       bool domasklr = false, domaskpc = false;
@@ -1421,13 +1536,16 @@ void print_insn_thumb32(dis_vma pc, disassemble_info *info, long given_l) {
   if (coproc_filter.may_match(given) && print_insn_coprocessor(pc, info, out, given, true)) return;
   if (print_insn_neon(out, given, true)) return;
   out.discard();
-  for (const arm_opcode32 *insn = thumb32_opcodes; insn->assembler; insn++) {
+  const uint16_t *cand, *cand_end;
+  thumb32_index().candidates(static_cast<uint32_t>(given), &cand, &cand_end);
+  for (; cand != cand_end; cand++) {
+    const arm_opcode32 *insn = &thumb32_opcodes[*cand];
     if ((given & insn->mask) != insn->value) continue;
     bool is_unpredictable = false;
     int32_t value_in_comment = 0;
     for (const char *c = insn->assembler; *c; c++) {
       if (*c != '%') {
-        out.ch(*c);
+        c = out.literal(c);
         continue;
       }
       switch (*++c) {
