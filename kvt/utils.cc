@@ -471,42 +471,10 @@ int parse_escape(char **string_ptr) {
     return '\t';
   case 'v':
     return '\v';
-  case 'e':
-    return 033;
-  case '^': {
-    c = *(*string_ptr)++;
-    if (c == '?')
-      return 0177;
-    if (c == '\\')
-      c = parse_escape(string_ptr);
-    return c & 0237;
-  }
   default:
+    // Host and target character sets agree until the character-set
+    // module comes: every other character stands for itself.
     return c;
-  }
-}
-
-void fputstr_filtered(const char *str, int quoter, ui_file *stream) {
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(str); *p; ++p) {
-    int c = *p;
-    if (c == '\\' || (quoter != 0 && c == quoter)) {
-      fputc_filtered('\\', stream);
-      fputc_filtered(c, stream);
-    } else if (c < 0x20 || c == 0x7f || (sevenbit_strings && c >= 0x80)) {
-      static const char escapes[] = "\n\\n\b\\b\t\\t\f\\f\r\\r\033\\e\007\\a";
-      const char *e = nullptr;
-      for (const char *q = escapes; *q; q += 3)
-        if (*q == c) {
-          e = q;
-          break;
-        }
-      if (e != nullptr) {
-        fputc_filtered('\\', stream);
-        fputc_filtered(e[2], stream);
-      } else
-        fprintf_filtered(stream, "\\%.3o", c);
-    } else
-      fputc_filtered(c, stream);
   }
 }
 

@@ -12,6 +12,8 @@
 #include "kvt/complaints.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/event-loop.h"
+#include "kvt/format.h"
+#include "kvt/utils.h"
 #include "kvt/observer.h"
 #include "kvt/exceptions.h"
 #include "kvt/init.h"
@@ -23,7 +25,7 @@ namespace {
 
 // Brings the shell up once, with every standard stream collected in
 // memory, as a batch session would run.
-class Shell : public ::testing::Test {
+class KvtShell : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     static bool done;
@@ -72,7 +74,7 @@ void record(void *arg) { order.push_back(static_cast<int>(reinterpret_cast<long>
 int freed;
 void count_free(void *) { freed++; }
 
-TEST_F(Shell, ThrowRunsOnlyTheCleanupsOfTheInnermostSiteNewestFirst) {
+TEST_F(KvtShell, ThrowRunsOnlyTheCleanupsOfTheInnermostSiteNewestFirst) {
   order.clear();
   cleanup *outer = make_cleanup(record, reinterpret_cast<void *>(1));
   kvt_exception e = kvt_catch(uiout, mask_error, [] {
@@ -89,7 +91,7 @@ TEST_F(Shell, ThrowRunsOnlyTheCleanupsOfTheInnermostSiteNewestFirst) {
   EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
 }
 
-TEST_F(Shell, MaskErrorLetsAQuitPassToTheOuterSite) {
+TEST_F(KvtShell, MaskErrorLetsAQuitPassToTheOuterSite) {
   int inner_caught = 0;
   kvt_exception outer = kvt_catch(uiout, mask_all, [&] {
     kvt_exception inner = kvt_catch(uiout, mask_error, [] { quit(); });
@@ -101,7 +103,7 @@ TEST_F(Shell, MaskErrorLetsAQuitPassToTheOuterSite) {
   EXPECT_STREQ(outer.message, "Quit");
 }
 
-TEST_F(Shell, CatchHelpersReturnValuesAndMessages) {
+TEST_F(KvtShell, CatchHelpersReturnValuesAndMessages) {
   EXPECT_EQ(catch_errors([](void *) { return 5; }, nullptr, "", mask_all), 5);
   EXPECT_EQ(catch_errors([](void *) -> int { error("boom"); }, nullptr, "pre: ", mask_all), 0);
   EXPECT_EQ(take(kvt_stderr), "pre: boom\n");
@@ -124,7 +126,7 @@ TEST_F(Shell, CatchHelpersReturnValuesAndMessages) {
   EXPECT_EQ(take(kvt_stderr), "a\nb\n");
 }
 
-TEST_F(Shell, DiscardRunsOnlyTheDestructors) {
+TEST_F(KvtShell, DiscardRunsOnlyTheDestructors) {
   order.clear();
   freed = 0;
   cleanup *mark = make_cleanup(null_cleanup, nullptr);
@@ -135,7 +137,7 @@ TEST_F(Shell, DiscardRunsOnlyTheDestructors) {
   do_cleanups(mark);
 }
 
-TEST_F(Shell, StreamKinds) {
+TEST_F(KvtShell, StreamKinds) {
   // A stream with only fputs receives one call per byte of a write.
   static std::vector<std::string> pieces;
   pieces.clear();
@@ -184,7 +186,7 @@ ui_out *console_builder(ui_file *stream) {
   return u;
 }
 
-TEST_F(Shell, ConsoleTableAlignsCells) {
+TEST_F(KvtShell, ConsoleTableAlignsCells) {
   ui_file *m = mem_fileopen();
   ui_out *u = console_builder(m);
   {
@@ -228,7 +230,7 @@ TEST_F(Shell, ConsoleTableAlignsCells) {
   ui_file_delete(m);
 }
 
-TEST_F(Shell, BuilderDisciplineViolationsAreInternalErrors) {
+TEST_F(KvtShell, BuilderDisciplineViolationsAreInternalErrors) {
   run("maintenance set internal-error quit no");
   run("maintenance set internal-error corefile no");
   ui_file *m = mem_fileopen();
@@ -259,7 +261,7 @@ TEST_F(Shell, BuilderDisciplineViolationsAreInternalErrors) {
   ui_file_delete(m);
 }
 
-TEST_F(Shell, RegistryLookup) {
+TEST_F(KvtShell, RegistryLookup) {
   static cmd_list_element *list;
   add_cmd("step", class_run, not_just_help_class_command, "Step.", &list);
   add_cmd("stepi", class_run, not_just_help_class_command, "Step one.", &list);
@@ -303,7 +305,7 @@ struct setting_case {
   const char *expected;
 };
 
-TEST_F(Shell, SettingsParseTheirValues) {
+TEST_F(KvtShell, SettingsParseTheirValues) {
   const setting_case cases[] = {
       {"set verbose o", ""},
       {"show verbose", "Verbose printing of informational messages is on.\n"},
@@ -343,7 +345,7 @@ void count_call(kvt_client_data data) {
   order.push_back(static_cast<int>(reinterpret_cast<long>(data)));
 }
 
-TEST_F(Shell, TimersAtTheSameTimeRunInCreationOrder) {
+TEST_F(KvtShell, TimersAtTheSameTimeRunInCreationOrder) {
   order.clear();
   calls = 0;
   create_timer(0, count_call, reinterpret_cast<void *>(1));
@@ -362,7 +364,7 @@ TEST_F(Shell, TimersAtTheSameTimeRunInCreationOrder) {
   close(fds[1]);
 }
 
-TEST_F(Shell, DeletedHandlerDropsItsQueuedEventAndInvalidDescriptorSwitchesToSelect) {
+TEST_F(KvtShell, DeletedHandlerDropsItsQueuedEventAndInvalidDescriptorSwitchesToSelect) {
   static int ran;
   ran = 0;
   int fds[2];
@@ -403,7 +405,7 @@ TEST_F(Shell, DeletedHandlerDropsItsQueuedEventAndInvalidDescriptorSwitchesToSel
     close(fd);
 }
 
-TEST_F(Shell, InternalErrorWithBothModesNoPrintsNothingAndEndsTheCommand) {
+TEST_F(KvtShell, InternalErrorWithBothModesNoPrintsNothingAndEndsTheCommand) {
   run("maintenance set internal-error quit no");
   run("maintenance set internal-error corefile no");
   EXPECT_EQ(run("maintenance internal-error hidden"), "error: ");
@@ -416,7 +418,7 @@ int recursive_query(const char *, va_list) {
   internal_error(__FILE__, __LINE__, "second problem");
 }
 
-TEST_F(Shell, RecursiveInternalProblemAborts) {
+TEST_F(KvtShell, RecursiveInternalProblemAborts) {
   EXPECT_DEATH(
       {
         kvt_stderr = stdio_fileopen(stderr);
@@ -428,7 +430,7 @@ TEST_F(Shell, RecursiveInternalProblemAborts) {
       "Recursive internal problem\\.");
 }
 
-TEST_F(Shell, NoMemoryIsAnInternalError) {
+TEST_F(KvtShell, NoMemoryIsAnInternalError) {
   run("maintenance set internal-error quit no");
   run("maintenance set internal-error corefile no");
   kvt_exception e = kvt_catch(uiout, mask_all, [] { nomem(123); });
@@ -442,7 +444,7 @@ TEST_F(Shell, NoMemoryIsAnInternalError) {
 namespace {
 const char complaint_format[] = "bad entry %d";
 
-TEST_F(Shell, ComplaintsCountPerCallSiteAndFormOneLinePerReading) {
+TEST_F(KvtShell, ComplaintsCountPerCallSiteAndFormOneLinePerReading) {
   EXPECT_EQ(run("set complaints 2"), "");
   for (int i = 0; i < 3; i++)
     complaint(&symfile_complaints, complaint_format, i);
@@ -469,7 +471,7 @@ std::vector<int> seen_order;
 void first_cb(int v) { seen_order.push_back(10 + v); }
 void second_cb(int v) { seen_order.push_back(20 + v); }
 
-TEST_F(Shell, ObserversRunNewestFirstAndDetachExactlyOne) {
+TEST_F(KvtShell, ObserversRunNewestFirstAndDetachExactlyOne) {
   seen_order.clear();
   observer *a = observer_attach_test_notification(first_cb);
   observer *b = observer_attach_test_notification(second_cb);
@@ -497,5 +499,72 @@ TEST_F(Shell, ObserversRunNewestFirstAndDetachExactlyOne) {
                               "observer_notify_thread_ptid_changed() called\n");
   EXPECT_EQ(run("set debug observer 0"), "");
   EXPECT_EQ(run("show debug observer"), "Observer debugging is 0.\n");
+}
+} // namespace
+
+namespace {
+TEST(KvtFormat, NumbersAndAddresses) {
+  EXPECT_STREQ(phex_nz(0, 8), "0");
+  EXPECT_STREQ(hex_string(0x100000000LL), "0x100000000");
+  EXPECT_STREQ(hex_string_custom(0x1234, 8), "0x00001234");
+  EXPECT_STREQ(hex_string_custom(0x1234, 2), "0x1234");
+  EXPECT_STREQ(pulongest(UINT64_MAX), "18446744073709551615");
+  EXPECT_STREQ(plongest(INT64_MIN), "-9223372036854775808");
+  EXPECT_STREQ(int_string(8, 8, 0, 0, 1), "010");
+  EXPECT_STREQ(int_string(8, 8, 0, 0, 0), "10");
+  EXPECT_STREQ(int_string(0, 8, 0, 0, 1), "0");
+  EXPECT_STREQ(int_string(-5, 10, 1, 3, 0), "-005");
+  EXPECT_STREQ(int_string(255, 16, 0, 4, 0), "00ff");
+  EXPECT_STREQ(core_addr_to_string(0x10), "0x00000010");
+  EXPECT_STREQ(core_addr_to_string_nz(0x10), "0x10");
+  EXPECT_STREQ(phex(0x12345, 2), "2345");
+  EXPECT_STREQ(paddress(16, 0x12345), "0x2345");
+  // The cells rotate: the first of seventeen results is overwritten.
+  const char *first = hex_string(1);
+  for (int i = 0; i < 16; i++)
+    hex_string(2);
+  EXPECT_STREQ(first, "0x2");
+  EXPECT_EQ(string_to_core_addr("0x1F"), 0x1Fu);
+  EXPECT_EQ(string_to_core_addr("42"), 42u);
+  const char *end;
+  EXPECT_EQ(strtoulst("0x1g", &end, 0), 1u);
+  EXPECT_EQ(*end, 'g');
+  errno = 0;
+  EXPECT_EQ(strtoulst("99999999999999999999", nullptr, 10), UINT64_MAX);
+  EXPECT_EQ(errno, ERANGE);
+  EXPECT_EQ(strtoulst("-1", nullptr, 10), UINT64_MAX);
+  EXPECT_EQ(strtoulst("017", nullptr, 0), 15u);
+  EXPECT_EQ(align_up(5, 4), 8u);
+  EXPECT_EQ(align_down(5, 4), 4u);
+  EXPECT_EQ(zuk_debuglink_crc32(0, reinterpret_cast<const unsigned char *>("123456789"), 9),
+            0xCBF43926ul);
+}
+
+TEST(KvtFormat, NamesAndPaths) {
+  EXPECT_EQ(strcmp_iw("foo(int)", "foo"), 0);
+  EXPECT_NE(strcmp_iw("foo", "foo(int)"), 0);
+  EXPECT_EQ(strcmp_iw("a b", "ab"), 0);
+  EXPECT_LT(strcmp_iw_ordered("foo", "foo(int)"), 0);
+  EXPECT_GT(strcmp_iw_ordered("foo(int)", "foo"), 0);
+  EXPECT_EQ(subset_compare("ab", "abc"), 1);
+  EXPECT_EQ(subset_compare(nullptr, "abc"), 0);
+  struct {
+    const char *path;
+    const char *dir;
+  } dirs[] = {{"ab/c", "ab"}, {"/x/y", "/x"}, {"plain", nullptr}, {"/c", nullptr}};
+  for (auto &d : dirs) {
+    char *r = ldirname(d.path);
+    if (d.dir == nullptr)
+      EXPECT_EQ(r, nullptr) << d.path;
+    else
+      EXPECT_STREQ(r, d.dir) << d.path;
+    xfree(r);
+  }
+  EXPECT_EQ(strlen(n_spaces(5)), 5u);
+  EXPECT_EQ(strlen(n_spaces(2)), 2u);
+  char digits[] = "1019";
+  char *p = digits;
+  EXPECT_EQ(parse_escape(&p), 65);
+  EXPECT_EQ(p - digits, 3);
 }
 } // namespace
