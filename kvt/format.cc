@@ -377,46 +377,40 @@ void fputstrn_unfiltered(const char *str, int n, int quoter, ui_file *stream) {
     printchar(str[i], fputs_unfiltered, fprintf_unfiltered, stream, quoter);
 }
 
-int strcmp_iw(const char *string1, const char *string2) {
-  while ((*string1 != '\0') && (*string2 != '\0')) {
-    while (isspace((unsigned char)*string1))
-      string1++;
-    while (isspace((unsigned char)*string2))
-      string2++;
-    if (*string1 != *string2)
+// Walks both names, ignoring white space, to the first difference or the
+// end of either.
+static void walk_iw(const char **string1, const char **string2) {
+  const char *a = *string1, *b = *string2;
+  while ((*a != '\0') && (*b != '\0')) {
+    while (isspace((unsigned char)*a))
+      a++;
+    while (isspace((unsigned char)*b))
+      b++;
+    if (*a != *b)
       break;
-    if (*string1 != '\0') {
-      string1++;
-      string2++;
+    if (*a != '\0') {
+      a++;
+      b++;
     }
   }
+  *string1 = a;
+  *string2 = b;
+}
+
+int strcmp_iw(const char *string1, const char *string2) {
+  walk_iw(&string1, &string2);
   // Equal when the symbol name is used up and the search name is too, or
   // goes on with a parameter list.
   return !(*string2 == '\0' && (*string1 == '\0' || *string1 == '('));
 }
 
 int strcmp_iw_ordered(const char *string1, const char *string2) {
-  while ((*string1 != '\0') && (*string2 != '\0')) {
-    while (isspace((unsigned char)*string1))
-      string1++;
-    while (isspace((unsigned char)*string2))
-      string2++;
-    if (*string1 != *string2)
-      break;
-    if (*string1 != '\0') {
-      string1++;
-      string2++;
-    }
-  }
+  walk_iw(&string1, &string2);
   switch (*string1) {
   case '\0':
-    if (*string2 == '\0')
-      return 0;
-    return -1;
+    return *string2 == '\0' ? 0 : -1;
   case '(':
-    if (*string2 == '\0')
-      return 1;
-    return -1;
+    return *string2 == '\0' ? 1 : -1;
   default:
     if (*string2 == '(')
       return 1;
