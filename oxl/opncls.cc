@@ -193,7 +193,8 @@ bool opncls_bclose(oxl *abfd) {
   int status = 0;
   if (vec->close) status = (vec->close)(abfd, vec->stream);
   abfd->stream = nullptr;
-  return status != -1;
+  // The callback answers non-zero for success; without one the result is 0.
+  return status != 0;
 }
 
 int opncls_bflush(oxl *) { return 0; }
