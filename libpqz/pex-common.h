@@ -51,8 +51,4 @@ extern const pex_funcs pex_unix_funcs;
 pex_object *pex_init_common(int flags, const char *pname, const char *tempbase,
                             const pex_funcs *funcs);
 
-// A new empty file in the temporary directory whose name ends in SUFFIX;
-// aborts when none can be made.
-char *pex_make_temp_file(const char *suffix);
-
 #endif

@@ -53,4 +53,9 @@ int pex_get_times(pex_object *obj, int count, pex_time *vector);
 
 void pex_free(pex_object *obj);
 
+// A new empty file in the temporary directory (TMPDIR, TMP, TEMP, then the
+// system's) whose name ends in SUFFIX; the program aborts when none can be
+// made.  The caller removes the file and frees the name.
+char *pex_make_temp_file(const char *suffix);
+
 #endif
