@@ -44,6 +44,8 @@ extern int epoch_interface;
 void free_all_values(void);
 long parse_and_eval_long(const char *exp);
 void disable_current_display(void);
+struct type;
+int type_can_dereference(type *t);
 
 // Languages.
 void set_language_c(void);

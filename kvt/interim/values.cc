@@ -8,6 +8,7 @@
 
 void free_all_values(void) {}
 void disable_current_display(void) {}
+int type_can_dereference(type *) { return 0; }
 void set_language_c(void) {}
 int current_language_changed(void) { return 0; }
 void check_frame_language_change(void) {}

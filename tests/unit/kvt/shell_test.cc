@@ -11,6 +11,7 @@
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/complaints.h"
 #include "kvt/cli/cli-decode.h"
+#include "kvt/annotate.h"
 #include "kvt/event-loop.h"
 #include "kvt/format.h"
 #include "kvt/utils.h"
@@ -566,5 +567,28 @@ TEST(KvtFormat, NamesAndPaths) {
   char *p = digits;
   EXPECT_EQ(parse_escape(&p), 65);
   EXPECT_EQ(p - digits, 3);
+}
+} // namespace
+
+namespace {
+TEST_F(KvtShell, AnnotationLevelsChooseTheMarkers) {
+  struct {
+    int level;
+    const char *expected;
+  } cases[] = {{0, ""},
+               {1, ""},
+               {2, "\n\032\032stopped\n\n\032\032frame-end\n\n\032\032signal\n"},
+               {3, "\n\032\032stopped\n\n\032\032signal\n"}};
+  for (auto &c : cases) {
+    annotation_level = c.level;
+    annotate_stopped();
+    annotate_frame_end();
+    annotate_signal();
+    EXPECT_EQ(take(kvt_stdout), c.expected) << c.level;
+  }
+  annotation_level = 1;
+  annotate_source("a.c", 3, 40, 1, "0x10");
+  EXPECT_EQ(take(kvt_stdout), "\032\032a.c:3:40:middle:0x10\n");
+  annotation_level = 0;
 }
 } // namespace
