@@ -1184,6 +1184,27 @@ void XScaleDebugStep(Emcor_State *s, ARMword pc) {
 #define X16(b) X4(b) X4((b) + 4) X4((b) + 8) X4((b) + 12)
 #define X64(b) X16(b) X16((b) + 16) X16((b) + 32) X16((b) + 48)
 
+// Instruction fetches read through the last page used while no XScale
+// check can change an access; pages stay put once made.
+struct FetchCache {
+  ARMword index = ~0u;
+  const ARMword *page = nullptr;
+};
+
+inline __attribute__((always_inline)) ARMword Fetch(Emcor_State *s, FetchCache &c, ARMword at, ARMword size) {
+  if ((at >> 16) == c.index && !s->xscale_memacc_live) {
+    const ARMword i = (at >> 2) & (MEM_PAGE_WORDS - 1);
+    if (size == 4 || (at & 2) == 0)
+      return c.page[i];
+    if (i + 1 < MEM_PAGE_WORDS)
+      return s->big_endian ? (c.page[i + 1] >> 16) | (c.page[i] << 16) : (c.page[i + 1] << 16) | (c.page[i] >> 16);
+  }
+  ARMword w = Emcor_ReLoadInstr(s, at, size);
+  c.index = at >> 16;
+  c.page = s->mem_pages[c.index];
+  return w;
+}
+
 } // namespace
 
 ARMword Emcor_Emulate32(Emcor_State *s) {
@@ -1195,6 +1216,7 @@ ARMword Emcor_Emulate32(Emcor_State *s) {
   } else {
     pc = decoded = loaded = 0;
   }
+  FetchCache cache;
   for (;;) {
     isize = s->t_flag ? 2 : 4;
     switch (s->next_instr) {
@@ -1203,68 +1225,73 @@ ARMword Emcor_Emulate32(Emcor_State *s) {
       pc += isize;
       instr = decoded;
       decoded = loaded;
-      loaded = Emcor_LoadInstrS(s, pc + 2 * isize, isize);
+      s->num_s_cycles++;
+      loaded = Fetch(s, cache, pc + 2 * isize, isize);
       break;
     case 1:
       s->reg[15] += isize;
       pc += isize;
       instr = decoded;
       decoded = loaded;
-      loaded = Emcor_LoadInstrN(s, pc + 2 * isize, isize);
+      s->num_n_cycles++;
+      loaded = Fetch(s, cache, pc + 2 * isize, isize);
       s->next_instr = 0;
       break;
     case 2:
-      pc += isize;
-      instr = decoded;
-      decoded = loaded;
-      loaded = Emcor_LoadInstrS(s, pc + 2 * isize, isize);
-      s->next_instr = 0;
-      break;
     case 3:
       pc += isize;
       instr = decoded;
       decoded = loaded;
-      loaded = Emcor_LoadInstrN(s, pc + 2 * isize, isize);
+      if (s->next_instr == 2)
+        s->num_s_cycles++;
+      else
+        s->num_n_cycles++;
+      loaded = Fetch(s, cache, pc + 2 * isize, isize);
       s->next_instr = 0;
       break;
     case 8:
       pc = s->reg[15];
       s->reg[15] = pc + 2 * isize;
       s->aborted = 0;
-      instr = Emcor_ReLoadInstr(s, pc, isize);
-      decoded = Emcor_ReLoadInstr(s, pc + isize, isize);
-      loaded = Emcor_ReLoadInstr(s, pc + 2 * isize, isize);
+      instr = Fetch(s, cache, pc, isize);
+      decoded = Fetch(s, cache, pc + isize, isize);
+      loaded = Fetch(s, cache, pc + 2 * isize, isize);
       s->next_instr = 0;
       break;
     default:
       pc = s->reg[15];
       s->reg[15] = pc + 2 * isize;
       s->aborted = 0;
-      instr = Emcor_LoadInstrN(s, pc, isize);
-      decoded = Emcor_LoadInstrS(s, pc + isize, isize);
-      loaded = Emcor_LoadInstrS(s, pc + 2 * isize, isize);
+      s->num_n_cycles++;
+      s->num_s_cycles += 2;
+      instr = Fetch(s, cache, pc, isize);
+      decoded = Fetch(s, cache, pc + isize, isize);
+      loaded = Fetch(s, cache, pc + 2 * isize, isize);
       s->next_instr = 0;
       break;
     }
-    if (s->event_count)
-      Emcor_EnvokeEvent(s);
-    if (s->exception) {
-      if (s->reset_line == 0) {
-        Emcor_Abort(s, 0x00);
+    // Events, interrupt lines and a stop are rare: one test covers them.
+    if (__builtin_expect((s->event_count | s->exception) != 0 || s->emulate < EMU_ONCE, 0)) {
+      if (s->event_count)
+        Emcor_EnvokeEvent(s);
+      if (s->exception) {
+        if (s->reset_line == 0) {
+          Emcor_Abort(s, 0x00);
+          break;
+        }
+        if (s->fiq_line == 0 && (s->if_flags & 1) == 0) {
+          Emcor_Abort(s, 0x1C);
+          break;
+        }
+        if (s->irq_line == 0 && (s->if_flags >> 1) == 0) {
+          Emcor_Abort(s, 0x18);
+          break;
+        }
+      }
+      if (s->emulate < EMU_ONCE) {
+        s->next_instr = 8;
         break;
       }
-      if (s->fiq_line == 0 && (s->if_flags & 1) == 0) {
-        Emcor_Abort(s, 0x1C);
-        break;
-      }
-      if (s->irq_line == 0 && (s->if_flags >> 1) == 0) {
-        Emcor_Abort(s, 0x18);
-        break;
-      }
-    }
-    if (s->emulate < EMU_ONCE) {
-      s->next_instr = 8;
-      break;
     }
     s->num_instrs++;
     {
@@ -1324,14 +1351,16 @@ ARMword Emcor_Emulate32(Emcor_State *s) {
       }
     }
   done:
-    if (deprecated_ui_loop_hook != nullptr && ui_loop_hook_counter-- < 0) {
+    if (__builtin_expect(deprecated_ui_loop_hook != nullptr, 0) && ui_loop_hook_counter-- < 0) {
       ui_loop_hook_counter = 204800;
       deprecated_ui_loop_hook(0);
     }
-    if (s->emulate == EMU_ONCE)
-      s->emulate = EMU_STOP;
-    else if (s->emulate != EMU_RUN && s->emulate != EMU_CHANGEMODE)
-      break;
+    if (__builtin_expect(s->emulate != EMU_RUN, 0)) {
+      if (s->emulate == EMU_ONCE)
+        s->emulate = EMU_STOP;
+      else if (s->emulate != EMU_CHANGEMODE)
+        break;
+    }
     if (stop_simulator)
       break;
   }

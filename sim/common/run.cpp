@@ -5,6 +5,7 @@
 #include "sim/common/sim_iface.h"
 
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,22 @@ namespace {
 
 const char *myname = "run";
 SIM_DESC sd = nullptr;
+
+// The simulator's own messages are diagnostics: in the runner they go to
+// standard error, keeping standard output for the program.
+void ToStderr(host_callback *, const char *fmt, va_list ap) { std::vfprintf(stderr, fmt, ap); }
+host_callback callbacks;
+
+// Released at exit, whichever path ends the run.
+char **sim_argv = nullptr;
+sim_objfile *abfd = nullptr;
+void Release() {
+  freeargv(sim_argv);
+  sim_argv = nullptr;
+  if (abfd != nullptr)
+    sim_obj_close(abfd);
+  abfd = nullptr;
+}
 
 void Usage(bool help) {
   FILE *f = help ? stdout : stderr;
@@ -55,8 +72,10 @@ int main(int argc, char **argv) {
   const char *slash = std::strrchr(argv[0], '/');
   myname = slash != nullptr ? slash + 1 : argv[0];
 
-  default_callback.init(&default_callback);
-  sim_set_callbacks(&default_callback);
+  callbacks = default_callback;
+  callbacks.vprintf_filtered = ToStderr;
+  callbacks.init(&callbacks);
+  sim_set_callbacks(&callbacks);
 
   argc = sim_target_parse_command_line(argc, argv);
   for (int i = 1; i < argc; i++) {
@@ -68,7 +87,7 @@ int main(int argc, char **argv) {
     }
   }
 
-  char **sim_argv = nullptr;
+  std::atexit(Release);
   bool trace = false, verbose = false;
   opterr = 0;
   int c;
@@ -109,7 +128,7 @@ int main(int argc, char **argv) {
     std::printf("%s %s\n", myname, name);
 
   std::string error;
-  sim_objfile *abfd = sim_obj_openr(name, &error);
+  abfd = sim_obj_openr(name, &error);
   if (abfd == nullptr) {
     std::fprintf(stderr, "%s: can't open %s: %s\n", myname, name, error.c_str());
     return 1;
@@ -125,7 +144,7 @@ int main(int argc, char **argv) {
   std::free(sim_argv[last]);
   sim_argv[last] = xstrdup(sim_obj_byte_order(abfd) == SIM_OBJ_BIG ? "big" : "little");
 
-  sd = sim_open(SIM_OPEN_STANDALONE, &default_callback, abfd, sim_argv);
+  sd = sim_open(SIM_OPEN_STANDALONE, &callbacks, abfd, sim_argv);
   if (sd == nullptr)
     return 1;
   if (sim_load(sd, name, abfd, 0) == SIM_RC_FAIL)
@@ -148,8 +167,6 @@ int main(int argc, char **argv) {
   if (verbose)
     sim_info(sd, 0);
   sim_close(sd, 0);
-  freeargv(sim_argv);
-  sim_obj_close(abfd);
   std::fflush(stdout);
 
   switch (reason) {

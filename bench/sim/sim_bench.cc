@@ -1,0 +1,62 @@
+// Simulated instructions per second on the CPU-bound fixture program
+// (CRC-32, a sieve, a matrix multiply and a string loop), ARM and Thumb.
+#include "sim/arm/emcor.h"
+#include "sim/arm/testing.h"
+#include "sim/common/callback.h"
+#include "sim/common/sim_iface.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+int Discard(host_callback *, const char *, int len) { return len; }
+
+void RunProgram(benchmark::State &bs, const char *name) {
+  static host_callback cb = [] {
+    host_callback c = default_callback;
+    c.write_stdout = Discard;
+    c.init(&c);
+    return c;
+  }();
+  const std::string path = std::string(KVT_FIXTURES "/elf/") + name;
+  uint64_t instructions = 0;
+  for (auto _ : bs) {
+    bs.PauseTiming();
+    Emcor_InterfaceDiscard();
+    std::string error;
+    sim_objfile *f = sim_obj_openr(path.c_str(), &error);
+    if (f == nullptr || !sim_obj_check_format(f, &error)) {
+      bs.SkipWithError(("cannot load " + path + ": " + error).c_str());
+      if (f != nullptr)
+        sim_obj_close(f);
+      return;
+    }
+    char arg0[] = "bench";
+    char *argv[] = {arg0, nullptr};
+    SIM_DESC sd = sim_open(SIM_OPEN_STANDALONE, &cb, f, argv);
+    sim_load(sd, path.c_str(), f, 0);
+    sim_create_inferior(sd, f, argv, nullptr);
+    bs.ResumeTiming();
+    sim_resume(sd, 0, 0);
+    bs.PauseTiming();
+    instructions += Emcor_InterfaceState()->num_instrs;
+    sim_close(sd, 0);
+    sim_obj_close(f);
+    bs.ResumeTiming();
+  }
+  bs.counters["instructions/s"] = benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
+}
+
+void BM_BenchArm(benchmark::State &bs) { RunProgram(bs, "bench-arm4t-O2.elf"); }
+void BM_BenchArm5te(benchmark::State &bs) { RunProgram(bs, "bench-arm5te-O2.elf"); }
+void BM_BenchThumb(benchmark::State &bs) { RunProgram(bs, "bench-thumb4t-O2.elf"); }
+
+BENCHMARK(BM_BenchArm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BenchArm5te)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BenchThumb)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

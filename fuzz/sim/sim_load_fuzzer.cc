@@ -1,0 +1,77 @@
+// Loads arbitrary bytes as an executable and runs a bounded number of
+// instructions.  Semihosting is switched off and the host callbacks refuse
+// every file operation, so a fuzzed program cannot touch host files.
+#include "sim/arm/emcor.h"
+#include "sim/arm/testing.h"
+#include "sim/common/callback.h"
+#include "sim/common/sim_iface.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void Quiet(host_callback *, const char *, va_list) {}
+int Refuse(host_callback *, const char *, int) { return -1; }
+int RefuseName(host_callback *, const char *) { return -1; }
+int RefuseRename(host_callback *, const char *, const char *) { return -1; }
+int Discard(host_callback *, const char *, int len) { return len; }
+
+host_callback MakeCallbacks() {
+  host_callback cb = default_callback;
+  cb.vprintf_filtered = Quiet;
+  cb.evprintf_filtered = Quiet;
+  cb.open = Refuse;
+  cb.unlink = RefuseName;
+  cb.system = RefuseName;
+  cb.rename = RefuseRename;
+  cb.write_stdout = Discard;
+  cb.write_stderr = Discard;
+  cb.init(&cb);
+  return cb;
+}
+
+constexpr int kSteps = 500;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static host_callback cb = MakeCallbacks();
+  static const std::string path = "/tmp/sim_load_fuzzer." + std::to_string(getpid());
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr)
+    return 0;
+  if (size != 0)
+    std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  Emcor_InterfaceDiscard();
+  std::string error;
+  sim_objfile *file = sim_obj_openr(path.c_str(), &error);
+  if (file == nullptr)
+    return 0;
+  if (sim_obj_check_format(file, &error)) {
+    char arg0[] = "fuzz", swi[] = "--swi-support=none";
+    char *sim_argv[] = {arg0, swi, nullptr};
+    char *prog_argv[] = {arg0, nullptr};
+    SIM_DESC sd = sim_open(SIM_OPEN_STANDALONE, &cb, file, sim_argv);
+    if (sd != nullptr && sim_load(sd, path.c_str(), file, 0) == SIM_RC_OK &&
+        sim_create_inferior(sd, file, prog_argv, nullptr) == SIM_RC_OK) {
+      Emcor_State *s = Emcor_InterfaceState();
+      for (int i = 0; i < kSteps; i++) {
+        sim_resume(sd, 1, 0);
+        if (s->end_condition != END_BREAKPOINT || s->emulate != EMU_STOP)
+          break;
+      }
+      enum sim_stop reason;
+      int sig;
+      sim_stop_reason(sd, &reason, &sig);
+    }
+    sim_close(sd, 0);
+  }
+  sim_obj_close(file);
+  std::remove(path.c_str());
+  return 0;
+}
