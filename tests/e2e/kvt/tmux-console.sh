@@ -119,6 +119,19 @@ wait_count 'Quit this debugging session? (y or n)' 1
 keys C-d
 wait_count 'EOF [assumed Y]' 1
 
+# Completion with Tab, the history with the up arrow, a continued line.
+start
+wait_count "$PROMPT" 1
+keys 'show confi' Tab
+wait_count '(kvt) show confirm' 1
+keys Enter
+wait_count 'Whether to confirm potentially dangerous operations is on.' 1
+keys Up
+wait_count '(kvt) show confirm' 2
+keys C-u 'show \' Enter
+keys 'pagination' Enter
+wait_count 'State of pagination is on.' 1
+
 # End of file at the prompt quits.
 start
 wait_count "$PROMPT" 1
