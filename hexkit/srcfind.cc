@@ -79,6 +79,11 @@ void slurp_symtab(oxl *abfd) {
   if (storage < 0) oxl_fatal(abfd->filename);
   syms = static_cast<oxl_symbol **>(xmalloc(size_t(storage)));
   long symcount = dynamic ? oxl_canonicalize_dynamic_symtab(abfd, syms) : oxl_canonicalize_symtab(abfd, syms);
+  if (symcount < 0 && oxl_get_error() == oxl_error_invalid_operation) {
+    free(syms);
+    syms = nullptr;
+    return;
+  }
   if (symcount < 0) oxl_fatal(abfd->filename);
 }
 
@@ -193,6 +198,10 @@ int process_file(const char *file_name, const char *section_name, const char *ta
 
 } // namespace
 
+// The argument vector after response files are expanded; it lives as long
+// as the program.
+char **srcfind_arguments;
+
 int main(int argc, char **argv) {
   setlocale(LC_MESSAGES, "");
   setlocale(LC_CTYPE, "");
@@ -201,6 +210,7 @@ int main(int argc, char **argv) {
   program_name = argv[0];
   xmalloc_set_program_name(program_name);
   expandargv(&argc, &argv);
+  srcfind_arguments = argv;
   oxl_init();
   set_default_oxl_target();
 
