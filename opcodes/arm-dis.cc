@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <libintl.h>
 #include <vector>
 
@@ -1912,11 +1913,7 @@ int print_insn(dis_vma pc, disassemble_info *info, bool little) {
       if (!*p) break;
       const char *e = p;
       while (*e && *e != ',' && *e != ' ' && *e != '\t' && *e != '\n') e++;
-      char opt[128];
-      size_t len = static_cast<size_t>(e - p) < sizeof opt - 1 ? static_cast<size_t>(e - p) : sizeof opt - 1;
-      std::memcpy(opt, p, len);
-      opt[len] = 0;
-      parse_arm_disassembler_option(opt);
+      parse_arm_disassembler_option(std::string(p, e).c_str());
       p = e;
     }
     info->disassembler_options = nullptr;

@@ -82,7 +82,12 @@ TEST(Driver, ItBlockInSequenceAndFromTheMiddle) {
   std::vector<unsigned char> br = {0x18, 0xbf, 0x70, 0x47};  // it ne; bxne lr
   opctest::setup(info, br, 0x2000);
   EXPECT_EQ(print_run(info, 0x2000, 2),
-            (std::vector<std::string>{"it\tne", "bxne\tlr"}));
+            (std::vector<std::string>{"it\tne", "bxne\tlr"}))
+      << "the last instruction of a block may branch";
+  std::vector<unsigned char> mid = {0x1c, 0xbf, 0x70, 0x47, 0x01, 0x20};  // itt ne; bxne lr; movne r0, #1
+  opctest::setup(info, mid, 0x4000);
+  EXPECT_EQ(print_run(info, 0x4000, 3),
+            (std::vector<std::string>{"itt\tne", "bxne\tlr\t; unpredictable branch in IT block\n", "movne\tr0, #1"}));
   parse_arm_disassembler_option("no-force-thumb");
 }
 
