@@ -1755,7 +1755,7 @@ void d_print_subexpr(d_print_info *dpi, const comp *dc) {
     d_append_char(dpi, ')');
 }
 
-void d_print_java_identifier(d_print_info *dpi, const char *name, int len) {
+__attribute__((noinline)) void d_print_java_identifier(d_print_info *dpi, const char *name, int len) {
   const char *end = name + len;
   for (const char *p = name; p < end; ++p) {
     if (end - p > 3 && p[0] == '_' && p[1] == '_' && p[2] == 'U') {
@@ -1972,7 +1972,7 @@ void d_print_expr_op(d_print_info *dpi, const comp *dc) {
     d_print_comp(dpi, dc);
 }
 
-void d_print_cast(d_print_info *dpi, const comp *dc) {
+__attribute__((noinline)) void d_print_cast(d_print_info *dpi, const comp *dc) {
   const comp *type = d_left(dc);
   if (type == nullptr || type->type != DEMANGLE_COMPONENT_TEMPLATE) {
     d_print_comp(dpi, type);
@@ -1997,7 +1997,7 @@ void d_print_cast(d_print_info *dpi, const comp *dc) {
   dpi->modifiers = hold_dpm;
 }
 
-void d_print_typed_name(d_print_info *dpi, const comp *dc) {
+__attribute__((noinline)) void d_print_typed_name(d_print_info *dpi, const comp *dc) {
   // The name goes down to the type, which prints it where the declarator
   // goes; so do the qualifiers of the implicit object parameter.
   d_print_mod adpm[4];
@@ -2069,7 +2069,7 @@ void d_print_typed_name(d_print_info *dpi, const comp *dc) {
   dpi->modifiers = hold_modifiers;
 }
 
-void d_print_array(d_print_info *dpi, const comp *dc) {
+__attribute__((noinline)) void d_print_array(d_print_info *dpi, const comp *dc) {
   // The qualifiers of an array apply to its elements; they are printed
   // after the element type and before the brackets.
   d_print_mod adpm[4];
@@ -2109,7 +2109,7 @@ void d_print_array(d_print_info *dpi, const comp *dc) {
   d_print_array_type(dpi, dc, dpi->modifiers);
 }
 
-void d_print_modifier(d_print_info *dpi, const comp *dc) {
+__attribute__((noinline)) void d_print_modifier(d_print_info *dpi, const comp *dc) {
   if (dc->type == DEMANGLE_COMPONENT_RESTRICT || dc->type == DEMANGLE_COMPONENT_VOLATILE ||
       dc->type == DEMANGLE_COMPONENT_CONST) {
     // A qualifier repeated by substitutions is written once.
@@ -2140,7 +2140,7 @@ void d_print_modifier(d_print_info *dpi, const comp *dc) {
   dpi->modifiers = dpm.next;
 }
 
-void d_print_template_comp(d_print_info *dpi, const comp *dc) {
+__attribute__((noinline)) void d_print_template_comp(d_print_info *dpi, const comp *dc) {
   d_print_mod *hold_dpm = dpi->modifiers;
   dpi->modifiers = nullptr;
   const comp *dcl = d_left(dc);
@@ -2164,7 +2164,7 @@ void d_print_template_comp(d_print_info *dpi, const comp *dc) {
   dpi->modifiers = hold_dpm;
 }
 
-void d_print_template_param(d_print_info *dpi, const comp *dc) {
+__attribute__((noinline)) void d_print_template_param(d_print_info *dpi, const comp *dc) {
   if (dpi->templates == nullptr) {
     d_print_error(dpi);
     return;
@@ -2183,7 +2183,7 @@ void d_print_template_param(d_print_info *dpi, const comp *dc) {
   dpi->templates = hold_dpt;
 }
 
-void d_print_literal(d_print_info *dpi, const comp *dc) {
+__attribute__((noinline)) void d_print_literal(d_print_info *dpi, const comp *dc) {
   const comp *type = d_left(dc);
   const comp *value = d_right(dc);
   if (type == nullptr || value == nullptr) {
@@ -2238,7 +2238,7 @@ void d_print_literal(d_print_info *dpi, const comp *dc) {
     d_append_char(dpi, ']');
 }
 
-void d_print_pack_expansion(d_print_info *dpi, const comp *dc) {
+__attribute__((noinline)) void d_print_pack_expansion(d_print_info *dpi, const comp *dc) {
   const comp *a = d_find_pack(dpi, d_left(dc), 0);
   if (a == nullptr) {
     // Only function parameter packs: print the pattern and "...".
@@ -2257,7 +2257,7 @@ void d_print_pack_expansion(d_print_info *dpi, const comp *dc) {
   dpi->pack_index = hold_index;
 }
 
-void d_print_expression(d_print_info *dpi, const comp *dc) {
+__attribute__((noinline)) void d_print_expression(d_print_info *dpi, const comp *dc) {
   const comp *op = d_left(dc);
   const comp *args = d_right(dc);
   if (op == nullptr || args == nullptr) {
@@ -2317,7 +2317,7 @@ void d_print_expression(d_print_info *dpi, const comp *dc) {
   }
 }
 
-void d_print_list(d_print_info *dpi, const comp *dc) {
+__attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
   if (d_left(dc) != nullptr)
     d_print_comp(dpi, d_left(dc));
   if (d_right(dc) == nullptr)
