@@ -13,6 +13,8 @@
 #include "kvt/cli/cli-decode.h"
 #include "kvt/annotate.h"
 #include "kvt/event-loop.h"
+#include "kvt/filesystem.h"
+#include "kvt/interps.h"
 #include "kvt/format.h"
 #include "kvt/utils.h"
 #include "kvt/observer.h"
@@ -590,5 +592,19 @@ TEST_F(KvtShell, AnnotationLevelsChooseTheMarkers) {
   annotate_source("a.c", 3, 40, 1, "0x10");
   EXPECT_EQ(take(kvt_stdout), "\032\032a.c:3:40:middle:0x10\n");
   annotation_level = 0;
+}
+} // namespace
+
+namespace {
+TEST(KvtHost, ErrorTextsBaseNamesAndSleep) {
+  EXPECT_STREQ(safe_strerror(99999), "(undocumented errno 99999)");
+  EXPECT_STREQ(safe_strerror(ENOENT), "No such file or directory");
+  EXPECT_STREQ(target_lbasename(file_system_kind_dos_based, "c:\\dir\\file.c"), "file.c");
+  EXPECT_STREQ(target_lbasename(file_system_kind_dos_based, "c:file.c"), "file.c");
+  EXPECT_STREQ(target_lbasename(file_system_kind_unix, "dir\\file.c"), "dir\\file.c");
+  EXPECT_STREQ(target_lbasename(file_system_kind_unix, "/a/b"), "b");
+  EXPECT_EQ(kvt_usleep(1000), 0);
+  EXPECT_EQ(interp_lookup(""), nullptr);
+  EXPECT_EQ(interp_lookup(nullptr), nullptr);
 }
 } // namespace
