@@ -91,6 +91,8 @@ TEST(OlderStyles, Zuk) {
       {"f__Ft3Foo1Pi0", "f(Foo<0>)"},
       {"f__Ft3Foo1d1.5e3", "f(Foo<1.5e3>)"},
       {"f__Ft3Foo2ZiZc", "f(Foo<int, char>)"},
+      {"f__Ft3Foo1i2147483647", "f(Foo<2147483647>)"},
+      {"f__Ft3Foo1i2147483648", nullptr},
       {"f__Ft3Foo1b2", nullptr},
       {"f__Ft3Foo0", nullptr},
       {"f__Ft3Foo2Zi", nullptr},
