@@ -1,25 +1,22 @@
 // Console form of the output builder: aligned human-readable text.
-#include <vector>
-
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
+#include "kvt/vec.h"
+
+typedef ui_file *ui_filep;
+DEF_VEC_O(ui_filep)
 
 namespace {
 struct cli_out_data {
   // The last element is the current stream; earlier ones were saved by
   // redirections.
-  std::vector<ui_file *> streams;
+  VEC(ui_filep) *streams;
   int suppress_output;
 };
 
 cli_out_data *data_of(ui_out *u) { return static_cast<cli_out_data *>(ui_out_data(u)); }
 
-ui_file *current_stream(cli_out_data *data) {
-  if (data->streams.empty())
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), "VEC_ui_filep_last",
-                   "last");
-  return data->streams.back();
-}
+ui_file *current_stream(cli_out_data *data) { return VEC_ui_filep_last(data->streams); }
 
 void cli_field_string(ui_out *u, int fldno, int width, enum ui_align align,
                       const char *fldname, const char *string);
@@ -155,13 +152,9 @@ void cli_flush(ui_out *u) { kvt_flush(current_stream(data_of(u))); }
 int cli_redirect(ui_out *u, ui_file *outstream) {
   cli_out_data *data = data_of(u);
   if (outstream != nullptr)
-    data->streams.push_back(outstream);
-  else {
-    if (data->streams.empty())
-      internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), "VEC_ui_filep_pop",
-                     "pop");
-    data->streams.pop_back();
-  }
+    VEC_ui_filep_safe_push(&data->streams, outstream);
+  else
+    VEC_ui_filep_pop(data->streams);
   return 0;
 }
 
@@ -176,8 +169,8 @@ ui_out *cli_out_new(ui_file *stream) {
   if (stream == nullptr)
     internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), "cli_out_data_ctor",
                    "stream != NULL");
-  cli_out_data *data = new cli_out_data;
-  data->streams.push_back(stream);
+  cli_out_data *data = static_cast<cli_out_data *>(xzalloc(sizeof(cli_out_data)));
+  VEC_ui_filep_safe_push(&data->streams, stream);
   data->suppress_output = 0;
   return ui_out_new(&cli_ui_out_impl, data, ui_source_list);
 }
@@ -185,6 +178,6 @@ ui_out *cli_out_new(ui_file *stream) {
 ui_file *cli_out_set_stream(ui_out *u, ui_file *stream) {
   cli_out_data *data = data_of(u);
   ui_file *old = current_stream(data);
-  data->streams.back() = stream;
+  VEC_ui_filep_last(data->streams) = stream;
   return old;
 }

@@ -17,6 +17,7 @@
 #include "kvt/interps.h"
 #include "kvt/format.h"
 #include "kvt/utils.h"
+#include "kvt/vec.h"
 #include "kvt/observer.h"
 #include "kvt/exceptions.h"
 #include "kvt/init.h"
@@ -606,5 +607,51 @@ TEST(KvtHost, ErrorTextsBaseNamesAndSleep) {
   EXPECT_EQ(kvt_usleep(1000), 0);
   EXPECT_EQ(interp_lookup(""), nullptr);
   EXPECT_EQ(interp_lookup(nullptr), nullptr);
+}
+} // namespace
+
+namespace {
+struct vec_item {
+  int a;
+  double b;
+};
+DEF_VEC_O(vec_item)
+DEF_VEC_P(ui_file)
+
+TEST_F(KvtShell, GrowableVectors) {
+  VEC(vec_item) *v = nullptr;
+  EXPECT_EQ(VEC_vec_item_length(v), 0u);
+  std::vector<unsigned> capacities;
+  for (int i = 0; i < 60; i++) {
+    VEC_vec_item_safe_push(&v, vec_item{i, 0.5});
+    if (capacities.empty() || capacities.back() != v->prefix.alloc)
+      capacities.push_back(v->prefix.alloc);
+  }
+  EXPECT_EQ(capacities, (std::vector<unsigned>{4, 8, 16, 24, 36, 54, 81}));
+  EXPECT_EQ(VEC_vec_item_ordered_remove(v, 0).a, 0);
+  EXPECT_EQ(VEC_vec_item_index(v, 0).a, 1);
+  EXPECT_EQ(VEC_vec_item_unordered_remove(v, 0).a, 1);
+  EXPECT_EQ(VEC_vec_item_index(v, 0).a, 59);
+  VEC_vec_item_truncate(v, 0);
+  EXPECT_NE(v, nullptr);
+  EXPECT_TRUE(VEC_vec_item_empty(v));
+  VEC_vec_item_free(&v);
+
+  VEC(ui_file) *p = nullptr;
+  VEC_ui_file_safe_push(&p, kvt_stdout);
+  VEC_ui_file_safe_push(&p, kvt_stdout);
+  VEC_ui_file_safe_push(&p, kvt_stdout);
+  VEC_ui_file_reserve(&p, -128);
+  EXPECT_EQ(p->prefix.alloc, 131u);
+  run("maintenance set internal-error quit no");
+  run("maintenance set internal-error corefile no");
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] { VEC_ui_file_index(p, 3); });
+  EXPECT_EQ(e.reason, reason_error);
+  VEC_ui_file_truncate(p, 0);
+  e = kvt_catch(uiout, mask_all, [&] { VEC_ui_file_pop(p); });
+  EXPECT_EQ(e.reason, reason_error);
+  run("maintenance set internal-error quit ask");
+  run("maintenance set internal-error corefile ask");
+  VEC_ui_file_free(&p);
 }
 } // namespace
