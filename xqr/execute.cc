@@ -29,8 +29,7 @@ const char *temp_filename = nullptr;
 int verbose_only_flag = 0;
 int print_help_list = 0;
 int save_temps_flag = 0;
-int report_times = 0;
-const char *report_times_to_file_name = nullptr;
+FILE *report_times_to_file = nullptr;
 bool processing_spec_function = false;
 
 namespace {
@@ -42,7 +41,6 @@ struct temp_file {
 
 temp_file *always_delete_queue = nullptr;
 temp_file *failure_delete_queue = nullptr;
-FILE *report_times_to_file = nullptr;
 
 void push_unique(temp_file **queue, const char *name) {
   for (temp_file *t = *queue; t != nullptr; t = t->next)
@@ -279,7 +277,8 @@ int execute() {
     }
   }
 
-  bool timing = report_times || report_times_to_file_name != nullptr;
+  bool report_times = global_options.slots[VAR_time].value != 0;
+  bool timing = report_times || report_times_to_file != nullptr;
   pex_object *pex = pex_init(PEX_USE_PIPES | (timing ? PEX_RECORD_TIMES : 0), progname, temp_filename);
   if (pex == nullptr)
     fatal_error("pex_init failed: %m");
@@ -330,23 +329,19 @@ int execute() {
       if (ut + st != 0) {
         if (report_times)
           fnotice(stderr, "# %s %.2f %.2f\n", commands[i].prog, ut, st);
-        if (report_times_to_file_name != nullptr) {
-          if (report_times_to_file == nullptr)
-            report_times_to_file = std::fopen(report_times_to_file_name, "a");
-          if (report_times_to_file != nullptr) {
-            std::fprintf(report_times_to_file, "%g %g", ut, st);
-            for (const char *const *j = commands[i].argv; *j != nullptr; j++) {
-              const char *w = j == commands[i].argv ? commands[i].prog : *j;
-              if (std::strpbrk(w, "\"\\$ \t\n\v\f\r") != nullptr) {
-                std::fputc(' ', report_times_to_file);
-                print_quoted(report_times_to_file, w);
-              } else {
-                std::fprintf(report_times_to_file, " %s", w);
-              }
+        if (report_times_to_file != nullptr) {
+          std::fprintf(report_times_to_file, "%g %g", ut, st);
+          for (const char *const *j = commands[i].argv; *j != nullptr; j++) {
+            const char *w = j == commands[i].argv ? commands[i].prog : *j;
+            if (std::strpbrk(w, "\"\\$ \t\n\v\f\r") != nullptr) {
+              std::fputc(' ', report_times_to_file);
+              print_quoted(report_times_to_file, w);
+            } else {
+              std::fprintf(report_times_to_file, " %s", w);
             }
-            std::fputc('\n', report_times_to_file);
-            std::fflush(report_times_to_file);
           }
+          std::fputc('\n', report_times_to_file);
+          std::fflush(report_times_to_file);
         }
       }
     }

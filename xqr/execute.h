@@ -6,6 +6,8 @@
 
 #include "libpqz/vec.h"
 
+#include <cstdio>
+
 typedef const char *const_char_p;
 
 // The current command line; "|" separates the commands of a pipeline.
@@ -19,8 +21,7 @@ extern const char *temp_filename;
 extern int verbose_only_flag;     // -###
 extern int print_help_list;       // --help
 extern int save_temps_flag;       // -save-temps
-extern int report_times;          // -time
-extern const char *report_times_to_file_name; // -time=FILE
+extern FILE *report_times_to_file; // -time=FILE, open for appending
 extern bool processing_spec_function;
 
 void alloc_args();

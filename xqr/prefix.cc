@@ -15,7 +15,11 @@ constexpr int MAX_TRANSLATIONS = 32;
 
 const char *std_prefix = default_prefix;
 
-void set_std_prefix(const char *prefix, size_t len) { std_prefix = xstrndup(prefix, len); }
+void set_std_prefix(const char *prefix, size_t len) {
+  static std::string storage;
+  storage.assign(prefix, len);
+  std_prefix = storage.c_str();
+}
 
 char *translate_name(char *name) {
   for (int round = 0; round < MAX_TRANSLATIONS && (name[0] == '@' || name[0] == '$'); round++) {

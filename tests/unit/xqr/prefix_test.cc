@@ -43,7 +43,7 @@ TEST(Prefix, ComponentKeysAndParentSteps) {
   EXPECT_EQ(updated("/usr/local/lib", "XQR"), "/usr/local/lib");
   unsetenv("TOOLS_HOME");
   EXPECT_EQ(updated("/usr/local/lib", "$TOOLS_HOME"), "/tambor/lib");
-  std::free(const_cast<char *>(std_prefix));
+  set_std_prefix("/tambor", 7);
 
   // A value that names itself again stops after a bounded number of rounds.
   setenv("LOOP_ROOT", "@LOOP", 1);
