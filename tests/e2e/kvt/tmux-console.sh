@@ -131,6 +131,10 @@ wait_count '(kvt) show confirm' 2
 keys C-u 'show \' Enter
 keys 'pagination' Enter
 wait_count 'State of pagination is on.' 1
+# The history holds the lines as typed, the continued one joined.
+keys 'show commands' Enter
+wait_count '    2  show pagination' 1
+wait_count '    3  show commands' 1
 
 # End of file at the prompt quits.
 start
