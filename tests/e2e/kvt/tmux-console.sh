@@ -136,6 +136,22 @@ keys 'show commands' Enter
 wait_count '    2  show pagination' 1
 wait_count '    3  show commands' 1
 
+# SIGTERM is acted on from the event loop: the debugger leaves at once.
+if command -v pgrep >/dev/null 2>&1; then
+start
+wait_count "$PROMPT" 1
+shell_pid=$(tmux -S "$SOCK" display-message -p -t kvt '#{pane_pid}')
+kvt_pid=$(pgrep -P "$shell_pid" | head -n 1)
+[ -n "$kvt_pid" ] || fail "no debugger process under the pane"
+kill -TERM "$kvt_pid"
+i=0
+while kill -0 "$kvt_pid" 2>/dev/null; do
+  i=$((i + 1))
+  [ "$i" -lt 200 ] || fail "the debugger did not leave on SIGTERM"
+  sleep 0.05
+done
+fi
+
 # End of file at the prompt quits.
 start
 wait_count "$PROMPT" 1
