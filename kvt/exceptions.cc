@@ -200,7 +200,7 @@ static void print_flush(void) {
 }
 
 static void print_exception(ui_file *file, kvt_exception e) {
-  // Whole lines go out unfiltered; the last piece through the filter.
+  // Whole lines go out unfiltered; the rest through the filter.
   const char *start = e.message;
   const char *end;
   for (; (end = strchr(start, '\n')) != nullptr; start = end + 1)

@@ -143,12 +143,12 @@ TEST_F(KvtShell, DiscardRunsOnlyTheDestructors) {
 
 TEST_F(KvtShell, StreamKinds) {
   // A stream with only fputs receives one call per byte of a write.
-  static std::vector<std::string> pieces;
-  pieces.clear();
+  static std::vector<std::string> chunks;
+  chunks.clear();
   ui_file *f = ui_file_new();
-  set_ui_file_fputs(f, [](const char *s, ui_file *) { pieces.push_back(s); });
+  set_ui_file_fputs(f, [](const char *s, ui_file *) { chunks.push_back(s); });
   ui_file_write(f, "abc", 3);
-  EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(chunks, (std::vector<std::string>{"a", "b", "c"}));
   ui_file_delete(f);
 
   ui_file *m = mem_fileopen();
