@@ -43,14 +43,33 @@ static async_signal_handler *sighup_token;
 static async_signal_handler *sigfpe_token;
 static async_signal_handler *sigtstp_token;
 
+// An error thrown by a command that the line editor's callback runs must
+// not unwind through the editor's own frames: it is held here and thrown on
+// once the editor has returned.
+static kvt_exception pending_exception;
+static int exception_pending;
+
+static void rl_line_trampoline(char *line) {
+  try {
+    (*input_handler)(line);
+  } catch (const kvt_exception &e) {
+    pending_exception = e;
+    exception_pending = 1;
+  }
+}
+
 static void rl_callback_read_char_wrapper(kvt_client_data) {
   rl_callback_read_char();
+  if (exception_pending) {
+    exception_pending = 0;
+    throw pending_exception;
+  }
   if (after_char_processing_hook)
     (*after_char_processing_hook)();
 }
 
 static void kvt_rl_callback_handler_install(const char *prompt) {
-  rl_callback_handler_install(prompt, input_handler);
+  rl_callback_handler_install(prompt, rl_line_trampoline);
 }
 
 void cli_command_loop(void) {
