@@ -136,12 +136,39 @@ class Out {
     while (i < min) t[i++] = '0';
     while (i) ch(t[--i]);
   }
+  // A small printf for the conversions the printers use (%d %u %x %s %c,
+  // with "l" and a precision for %x); formatting here keeps the C library's
+  // printf out of the per-instruction path.
   void fmt(const char *f, ...) __attribute__((format(printf, 2, 3))) {
-    char t[128];
     va_list ap;
     va_start(ap, f);
-    std::vsnprintf(t, sizeof t, f, ap);
+    for (; *f; f++) {
+      if (*f != '%') {
+        ch(*f);
+        continue;
+      }
+      f++;
+      int prec = 0;
+      if (*f == '.')
+        for (f++; *f >= '0' && *f <= '9'; f++) prec = prec * 10 + (*f - '0');
+      bool lng = *f == 'l';
+      if (lng) f++;
+      switch (*f) {
+        case 'd': dec(lng ? va_arg(ap, long) : va_arg(ap, int)); break;
+        case 'u': udec(lng ? va_arg(ap, unsigned long) : va_arg(ap, unsigned)); break;
+        case 'x': hex(lng ? va_arg(ap, unsigned long) : va_arg(ap, unsigned), prec ? prec : 1); break;
+        case 's': str(va_arg(ap, const char *)); break;
+        case 'c': ch(static_cast<char>(va_arg(ap, int))); break;
+        case '%': ch('%'); break;
+        default: std::abort();
+      }
+    }
     va_end(ap);
+  }
+  // Floating-point text goes through the C library.
+  void fmt_float(const char *f, double d, unsigned long bits) {
+    char t[64];
+    std::snprintf(t, sizeof t, f, d, bits);
     str(t);
   }
   void address(dis_vma a) {
@@ -543,20 +570,27 @@ class row_index {
   template <typename Row>
   row_index(const Row *table, std::initializer_list<key_field> fields) : fields_(fields) {
     for (const key_field &f : fields_) bits_ += f.width;
-    uint32_t keymask = spread((1u << bits_) - 1);
-    size_t nrows = 0;
-    while (table[nrows].assembler) nrows++;
-    start_.assign((1u << bits_) + 1, 0);
-    for (uint32_t k = 0; k < (1u << bits_); k++) {
-      uint32_t w = spread(k);
-      start_[k] = static_cast<uint32_t>(ids_.size());
-      for (size_t i = 0; i < nrows; i++) {
-        const Row &r = table[i];
-        if (r.arch == 0 && r.mask == 0 && r.value != 0) continue;  // co-processor sentinel
-        if (((w ^ r.value) & r.mask & keymask) == 0) ids_.push_back(static_cast<uint16_t>(i));
-      }
-    }
-    start_[1u << bits_] = static_cast<uint32_t>(ids_.size());
+    const uint32_t nkeys = 1u << bits_;
+    // A row lists under every key that agrees with it on the key bits its
+    // mask covers: its fixed key bits with any choice of the free ones.
+    auto for_each_key = [&](const Row &r, auto &&fn) {
+      uint32_t care = key(r.mask), fixed = key(r.value) & care, free = ~care & (nkeys - 1);
+      uint32_t sub = 0;
+      do {
+        fn(fixed | sub);
+        sub = (sub - free) & free;
+      } while (sub != 0);
+    };
+    auto is_sentinel = [](const Row &r) { return r.arch == 0 && r.mask == 0 && r.value != 0; };
+    start_.assign(nkeys + 1, 0);
+    for (size_t i = 0; table[i].assembler; i++)
+      if (!is_sentinel(table[i])) for_each_key(table[i], [&](uint32_t k) { start_[k + 1]++; });
+    for (uint32_t k = 0; k < nkeys; k++) start_[k + 1] += start_[k];
+    ids_.resize(start_[nkeys]);
+    std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (size_t i = 0; table[i].assembler; i++)
+      if (!is_sentinel(table[i]))
+        for_each_key(table[i], [&](uint32_t k) { ids_[fill[k]++] = static_cast<uint16_t>(i); });
   }
   // The candidate rows for WORD: [*first, *last).
   void candidates(uint32_t word, const uint16_t **first, const uint16_t **last) const {
@@ -574,15 +608,6 @@ class row_index {
       at += f.width;
     }
     return k;
-  }
-  uint32_t spread(uint32_t k) const {
-    uint32_t w = 0;
-    unsigned at = 0;
-    for (const key_field &f : fields_) {
-      w |= ((k >> at) & ((1u << f.width) - 1)) << f.shift;
-      at += f.width;
-    }
-    return w;
   }
   std::vector<key_field> fields_;
   unsigned bits_ = 0;
@@ -1109,7 +1134,7 @@ bool print_insn_neon(Out &out, unsigned long given, bool thumb) {
               if (isfloat) {
                 float f;
                 std::memcpy(&f, &value, sizeof f);
-                out.fmt("#%.7g\t; 0x%.8lx", static_cast<double>(f), static_cast<unsigned long>(value));
+                out.fmt_float("#%.7g\t; 0x%.8lx", static_cast<double>(f), static_cast<unsigned long>(value));
               } else {
                 out.fmt("#%ld\t; 0x%.8lx", static_cast<long>(static_cast<int32_t>(value)),
                         static_cast<unsigned long>(value));

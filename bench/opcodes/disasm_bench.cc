@@ -99,9 +99,13 @@ void make_fixture_code(size_t size, std::vector<unsigned char> &code, std::vecto
       if (s.name != ".text" || static_cast<uint64_t>(s.offset) + s.size > elf.bytes.size()) continue;
       piece p;
       p.bytes.assign(elf.bytes.begin() + s.offset, elf.bytes.begin() + s.offset + s.size);
-      for (const armdis::ElfSymbol &sym : elf.symbols)
-        if (sym.shndx == i && (sym.name == "$a" || sym.name == "$t" || sym.name == "$d"))
-          p.maps.push_back({sym.value, sym.name == "$a" ? "$a" : sym.name == "$t" ? "$t" : "$d"});
+      // Mapping symbols: "$a", "$t" or "$d", alone or followed by "." and more.
+      for (const armdis::ElfSymbol &sym : elf.symbols) {
+        const std::string &m = sym.name;
+        if (sym.shndx != i || m.size() < 2 || m[0] != '$' || (m.size() > 2 && m[2] != '.')) continue;
+        if (m[1] == 'a' || m[1] == 't' || m[1] == 'd')
+          p.maps.push_back({sym.value, m[1] == 'a' ? "$a" : m[1] == 't' ? "$t" : "$d"});
+      }
       pieces.push_back(std::move(p));
     }
   }
