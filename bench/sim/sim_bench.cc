@@ -1,5 +1,6 @@
 // Simulated instructions per second on the CPU-bound fixture program
 // (CRC-32, a sieve, a matrix multiply and a string loop), ARM and Thumb.
+#include "oxl/oxl.h"
 #include "sim/arm/emcor.h"
 #include "sim/arm/testing.h"
 #include "sim/common/callback.h"
@@ -25,12 +26,11 @@ void RunProgram(benchmark::State &bs, const char *name) {
   for (auto _ : bs) {
     bs.PauseTiming();
     Emcor_InterfaceDiscard();
-    std::string error;
-    sim_objfile *f = sim_obj_openr(path.c_str(), &error);
-    if (f == nullptr || !sim_obj_check_format(f, &error)) {
-      bs.SkipWithError(("cannot load " + path + ": " + error).c_str());
+    oxl *f = oxl_openr(path.c_str(), nullptr);
+    if (f == nullptr || !oxl_check_format(f, oxl_object)) {
+      bs.SkipWithError(("cannot load " + path + ": " + oxl_errmsg(oxl_get_error())).c_str());
       if (f != nullptr)
-        sim_obj_close(f);
+        oxl_close(f);
       return;
     }
     char arg0[] = "bench";
@@ -43,7 +43,7 @@ void RunProgram(benchmark::State &bs, const char *name) {
     bs.PauseTiming();
     instructions += Emcor_InterfaceState()->num_instrs;
     sim_close(sd, 0);
-    sim_obj_close(f);
+    oxl_close(f);
     bs.ResumeTiming();
   }
   bs.counters["instructions/s"] = benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);

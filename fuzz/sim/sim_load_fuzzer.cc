@@ -1,6 +1,7 @@
 // Loads arbitrary bytes as an executable and runs a bounded number of
 // instructions.  Semihosting is switched off and the host callbacks refuse
 // every file operation, so a fuzzed program cannot touch host files.
+#include "oxl/oxl.h"
 #include "sim/arm/emcor.h"
 #include "sim/arm/testing.h"
 #include "sim/common/callback.h"
@@ -48,11 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::fclose(f);
 
   Emcor_InterfaceDiscard();
-  std::string error;
-  sim_objfile *file = sim_obj_openr(path.c_str(), &error);
+  oxl *file = oxl_openr(path.c_str(), nullptr);
   if (file == nullptr)
     return 0;
-  if (sim_obj_check_format(file, &error)) {
+  if (oxl_check_format(file, oxl_object)) {
     char arg0[] = "fuzz", swi[] = "--swi-support=none";
     char *sim_argv[] = {arg0, swi, nullptr};
     char *prog_argv[] = {arg0, nullptr};
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     sim_close(sd, 0);
   }
-  sim_obj_close(file);
+  oxl_close(file);
   std::remove(path.c_str());
   return 0;
 }

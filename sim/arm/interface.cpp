@@ -3,6 +3,7 @@
 #include "sim/arm/testing.h"
 
 #include "libmerrow/libmerrow.h"
+#include "oxl/oxl.h"
 #include "sim/common/callback.h"
 #include "sim/common/sim_iface.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -143,7 +145,7 @@ void sim_set_callbacks(host_callback *callbacks) {
   Emcor_Callback = callbacks;
 }
 
-SIM_DESC sim_open(SIM_OPEN_KIND kind, host_callback *callbacks, sim_objfile *file, char *const *argv) {
+SIM_DESC sim_open(SIM_OPEN_KIND kind, host_callback *callbacks, oxl *file, char *const *argv) {
   open_kind = kind;
   std::free(myname);
   myname = argv != nullptr && argv[0] != nullptr ? xstrdup(argv[0]) : nullptr;
@@ -159,7 +161,7 @@ SIM_DESC sim_open(SIM_OPEN_KIND kind, host_callback *callbacks, sim_objfile *fil
     std::free(copy);
   }
   if (file != nullptr) {
-    big_endian = sim_obj_byte_order(file) == SIM_OBJ_BIG;
+    big_endian = file->target->byteorder == OXL_ENDIAN_BIG;
     return kHandle;
   }
   if (argv != nullptr && argv[0] != nullptr && argv[0][0] != '\0' && argv[1] != nullptr) {
@@ -234,28 +236,29 @@ void sim_target_display_usage(int to_stdout) {
                "--swi-support");
 }
 
-SIM_RC sim_load(SIM_DESC sd, const char *prog, sim_objfile *file, int) {
-  sim_objfile *f = sim_load_file(sd, myname != nullptr ? myname : "", Callbacks(), prog, file,
+SIM_RC sim_load(SIM_DESC sd, const char *prog, oxl *file, int) {
+  oxl *f = sim_load_file(sd, myname != nullptr ? myname : "", Callbacks(), prog, file,
                                  open_kind == SIM_OPEN_DEBUG, 0, sim_write);
   if (f == nullptr)
     return SIM_RC_FAIL;
   Init();
-  Emcor_SetPC(state, sim_obj_start_address(f));
+  Emcor_SetPC(state, f->start_address);
   if (file == nullptr)
-    sim_obj_close(f);
+    oxl_close(f);
   return SIM_RC_OK;
 }
 
-SIM_RC sim_create_inferior(SIM_DESC, sim_objfile *file, char *const *argv, char *const *env) {
+SIM_RC sim_create_inferior(SIM_DESC, oxl *file, char *const *argv, char *const *env) {
   Init();
-  Emcor_SetPC(state, file != nullptr ? sim_obj_start_address(file) : 0);
-  unsigned long mach = file != nullptr ? sim_obj_mach(file) : 0;
+  Emcor_SetPC(state, file != nullptr ? file->start_address : 0);
+  unsigned long mach = file != nullptr ? oxl_get_mach(file) : 0;
   ARMword props;
   bool keep_mode = false;
   if (mach < std::size(machines)) {
     props = machines[mach].properties;
     keep_mode = machines[mach].keep_reset_mode;
-    if (mach == 7 && file != nullptr && sim_obj_is_coff(file))
+    if (mach == 7 && file != nullptr &&
+        (file->target->flavour == oxl_target_coff_flavour || file->target->flavour == oxl_target_xcoff_flavour))
       props = PROP_V5 | PROP_V5E | PROP_XSCALE;
   } else {
     Print("Unknown machine type '%d'; please update sim_create_inferior.\n", static_cast<int>(mach));

@@ -2,6 +2,8 @@
 #include "sim/common/callback.h"
 #include "sim/common/sim_iface.h"
 
+#include "oxl/oxl.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,32 +31,31 @@ constexpr uint32_t kWriteChunk = 1u << 20;
 
 } // namespace
 
-sim_objfile *sim_load_file(SIM_DESC sd, const char *myname, host_callback *cb, const char *prog,
-                           sim_objfile *file, int verbose, int lma_p, sim_write_fn writer) {
-  sim_objfile *f = file;
-  std::string error;
+oxl *sim_load_file(SIM_DESC sd, const char *myname, host_callback *cb, const char *prog, oxl *file, int verbose,
+                   int lma_p, sim_write_fn writer) {
+  oxl *f = file;
   if (f == nullptr) {
-    f = sim_obj_openr(prog, &error);
+    f = oxl_openr(prog, nullptr);
     if (f == nullptr) {
-      Fail(cb, "%s: can't open \"%s\": %s\n", myname, prog, error.c_str());
+      Fail(cb, "%s: can't open \"%s\": %s\n", myname, prog, oxl_errmsg(oxl_get_error()));
       return nullptr;
     }
   }
-  auto give_up = [&]() -> sim_objfile * {
+  auto give_up = [&]() -> oxl * {
     if (file == nullptr)
-      sim_obj_close(f);
+      oxl_close(f);
     return nullptr;
   };
-  if (!sim_obj_check_format(f, &error)) {
-    Fail(cb, "%s: \"%s\" is not an object file: %s\n", myname, prog, error.c_str());
+  if (!oxl_check_format(f, oxl_object)) {
+    Fail(cb, "%s: \"%s\" is not an object file: %s\n", myname, prog, oxl_errmsg(oxl_get_error()));
     return give_up();
   }
   time_t start_time = verbose ? std::time(nullptr) : 0;
   unsigned long data_count = 0;
   bool found = false;
-  for (size_t i = 0; i < sim_obj_section_count(f); i++) {
-    const sim_section_info &s = sim_obj_section(f, i);
-    if (!(s.flags & SIM_SEC_LOAD) || s.size == 0)
+  for (oxl_section *sec = f->sections; sec != nullptr; sec = sec->next) {
+    const oxl_section &s = *sec;
+    if (!(s.flags & SEC_LOAD) || s.size == 0)
       continue;
     auto *buffer = static_cast<unsigned char *>(std::malloc(s.size));
     if (buffer == nullptr) {
@@ -63,13 +64,13 @@ sim_objfile *sim_load_file(SIM_DESC sd, const char *myname, host_callback *cb, c
     }
     uint32_t address = lma_p ? s.lma : s.vma;
     if (verbose) {
-      Report(cb, "Loading section %s, size 0x%lx %s ", s.name.c_str(), static_cast<unsigned long>(s.size),
+      Report(cb, "Loading section %s, size 0x%lx %s ", s.name, static_cast<unsigned long>(s.size),
              lma_p ? "lma" : "vma");
       Report(cb, "0x%lx", static_cast<unsigned long>(address));
       Report(cb, "\n");
     }
     // Contents that cannot be read load as zeros.
-    if (!sim_obj_section_contents(f, i, buffer, 0, s.size))
+    if (!oxl_get_section_contents(f, sec, buffer, 0, s.size))
       std::memset(buffer, 0, s.size);
     for (uint32_t done = 0; done < s.size;) {
       uint32_t n = s.size - done < kWriteChunk ? s.size - done : kWriteChunk;
@@ -87,7 +88,7 @@ sim_objfile *sim_load_file(SIM_DESC sd, const char *myname, host_callback *cb, c
   if (verbose) {
     time_t end_time = std::time(nullptr);
     Report(cb, "Start address ");
-    Report(cb, "0x%lx", static_cast<unsigned long>(sim_obj_start_address(f)));
+    Report(cb, "0x%lx", static_cast<unsigned long>(f->start_address));
     Report(cb, "\n");
     Report(cb, "Transfer rate: ");
     if (end_time != start_time)
@@ -96,6 +97,6 @@ sim_objfile *sim_load_file(SIM_DESC sd, const char *myname, host_callback *cb, c
       Report(cb, "%ld bits in <1 sec", static_cast<long>(data_count * 8));
     Report(cb, ".\n");
   }
-  sim_obj_cache_close(f);
+  oxl_cache_close(f);
   return f;
 }

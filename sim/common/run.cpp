@@ -1,6 +1,7 @@
 // run: load an ARM executable into the simulator, run it to completion with
 // its I/O served by the host, and exit with the program's status.
 #include "libmerrow/libmerrow.h"
+#include "oxl/oxl.h"
 #include "sim/common/callback.h"
 #include "sim/common/sim_iface.h"
 
@@ -28,12 +29,12 @@ host_callback callbacks;
 
 // Released at exit, whichever path ends the run.
 char **sim_argv = nullptr;
-sim_objfile *abfd = nullptr;
+oxl *abfd = nullptr;
 void Release() {
   freeargv(sim_argv);
   sim_argv = nullptr;
   if (abfd != nullptr)
-    sim_obj_close(abfd);
+    oxl_close(abfd);
   abfd = nullptr;
 }
 
@@ -127,14 +128,13 @@ int main(int argc, char **argv) {
   if (verbose)
     std::printf("%s %s\n", myname, name);
 
-  std::string error;
-  abfd = sim_obj_openr(name, &error);
+  abfd = oxl_openr(name, nullptr);
   if (abfd == nullptr) {
-    std::fprintf(stderr, "%s: can't open %s: %s\n", myname, name, error.c_str());
+    std::fprintf(stderr, "%s: can't open %s: %s\n", myname, name, oxl_errmsg(oxl_get_error()));
     return 1;
   }
-  if (!sim_obj_check_format(abfd, &error)) {
-    std::fprintf(stderr, "%s: can't load %s: %s\n", myname, name, error.c_str());
+  if (!oxl_check_format(abfd, oxl_object)) {
+    std::fprintf(stderr, "%s: can't load %s: %s\n", myname, name, oxl_errmsg(oxl_get_error()));
     return 1;
   }
 
@@ -142,7 +142,7 @@ int main(int argc, char **argv) {
   while (sim_argv[last + 1] != nullptr)
     last++;
   std::free(sim_argv[last]);
-  sim_argv[last] = xstrdup(sim_obj_byte_order(abfd) == SIM_OBJ_BIG ? "big" : "little");
+  sim_argv[last] = xstrdup(abfd->target->byteorder == OXL_ENDIAN_BIG ? "big" : "little");
 
   sd = sim_open(SIM_OPEN_STANDALONE, &callbacks, abfd, sim_argv);
   if (sd == nullptr)

@@ -4,9 +4,10 @@
 #ifndef SIM_COMMON_SIM_IFACE_H
 #define SIM_COMMON_SIM_IFACE_H
 
-#include "sim/common/objfile.h"
+#include <cstdint>
 
 struct host_callback;
+struct oxl;
 struct sim_state;
 typedef sim_state *SIM_DESC;
 
@@ -18,11 +19,11 @@ enum sim_stop { sim_running = 0, sim_polling = 1, sim_exited = 2, sim_stopped = 
 enum { SIM_REG_CPSR = 25, SIM_REG_MAVERICK0 = 26, SIM_REG_MAVERICK_DSPSC = 42, SIM_REG_IWMMXT0 = 43 };
 
 void sim_set_callbacks(host_callback *callbacks);
-SIM_DESC sim_open(SIM_OPEN_KIND kind, host_callback *callbacks, sim_objfile *file, char *const *argv);
+SIM_DESC sim_open(SIM_OPEN_KIND kind, host_callback *callbacks, oxl *file, char *const *argv);
 int sim_target_parse_command_line(int argc, char **argv);
 void sim_target_display_usage(int to_stdout);
-SIM_RC sim_load(SIM_DESC sd, const char *prog, sim_objfile *file, int from_tty);
-SIM_RC sim_create_inferior(SIM_DESC sd, sim_objfile *file, char *const *argv, char *const *env);
+SIM_RC sim_load(SIM_DESC sd, const char *prog, oxl *file, int from_tty);
+SIM_RC sim_create_inferior(SIM_DESC sd, oxl *file, char *const *argv, char *const *env);
 void sim_resume(SIM_DESC sd, int step, int siggnal);
 int sim_stop(SIM_DESC sd);
 void sim_stop_reason(SIM_DESC sd, enum sim_stop *reason, int *sigrc);
@@ -45,7 +46,7 @@ extern int (*deprecated_ui_loop_hook)(int);
 // target through the writer.  Returns the open file (its cached descriptor
 // closed), or null after printing a message.
 typedef int (*sim_write_fn)(SIM_DESC sd, uint32_t address, const unsigned char *buffer, int length);
-sim_objfile *sim_load_file(SIM_DESC sd, const char *myname, host_callback *callbacks, const char *prog,
-                           sim_objfile *file, int verbose, int lma_p, sim_write_fn writer);
+oxl *sim_load_file(SIM_DESC sd, const char *myname, host_callback *callbacks, const char *prog, oxl *file,
+                   int verbose, int lma_p, sim_write_fn writer);
 
 #endif

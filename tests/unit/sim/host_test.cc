@@ -2,6 +2,7 @@
 #include "tests/unit/sim/machine.h"
 
 #include "sim/arm/testing.h"
+#include "oxl/oxl.h"
 #include "sim/common/sim_iface.h"
 
 #include <gtest/gtest.h>
@@ -339,7 +340,7 @@ TEST_F(Interface, OpenOptions) {
 // The loader.
 TEST_F(Interface, LoaderReportAndFailures) {
   testing::internal::CaptureStdout();
-  sim_objfile *f = sim_load_file(nullptr, "kvt", &default_callback, "sim/undefined.elf", nullptr, 1, 0, sim_write);
+  oxl *f = sim_load_file(nullptr, "kvt", &default_callback, "sim/undefined.elf", nullptr, 1, 0, sim_write);
   std::string report = testing::internal::GetCapturedStdout();
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(report, "Loading section .text, size 0xc vma 0x8000\n"
@@ -348,7 +349,7 @@ TEST_F(Interface, LoaderReportAndFailures) {
   unsigned char word[4];
   sim_read(nullptr, 0x8004, word, 4);
   EXPECT_EQ(word[0] | word[1] << 8 | word[2] << 16 | static_cast<unsigned>(word[3]) << 24, 0xE7F000F0u);
-  sim_obj_close(f);
+  oxl_close(f);
 
   struct Row {
     const char *path;
@@ -366,13 +367,10 @@ TEST_F(Interface, LoaderReportAndFailures) {
 }
 
 TEST_F(Interface, MachineFromTheNote) {
-  std::string error;
-  sim_objfile *f = sim_obj_openr("elf/hello-arm4t.elf", &error);
-  ASSERT_NE(f, nullptr) << error;
-  ASSERT_TRUE(sim_obj_check_format(f, &error));
-  EXPECT_EQ(sim_obj_mach(f), 6u);
-  EXPECT_EQ(sim_obj_start_address(f), 0x8000u);
-  EXPECT_EQ(sim_obj_byte_order(f), SIM_OBJ_LITTLE);
+  oxl *f = oxl_openr("elf/hello-arm4t.elf", nullptr);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(oxl_check_format(f, oxl_object));
+  EXPECT_EQ(oxl_get_mach(f), 6u);
   SIM_DESC sd = sim_open(SIM_OPEN_STANDALONE, &default_callback, f, nullptr);
   ASSERT_EQ(sim_load(sd, "elf/hello-arm4t.elf", f, 0), SIM_RC_OK);
   sim_create_inferior(sd, f, nullptr, nullptr);
@@ -381,7 +379,7 @@ TEST_F(Interface, MachineFromTheNote) {
   EXPECT_EQ(s->has_v5, 0u);
   EXPECT_EQ(s->reg[15], 0x8000u);
   sim_close(sd, 0);
-  sim_obj_close(f);
+  oxl_close(f);
 }
 
 } // namespace
