@@ -14,7 +14,8 @@ constexpr unsigned int EHDR_SIZE = 52, SHDR_SIZE = 40, PHDR_SIZE = 32;
 
 bool header_big(const oxl *abfd) { return abfd->target->header_byteorder == OXL_ENDIAN_BIG; }
 
-bool sign_extend(const oxl *abfd) { return (get_elf_backend_data(abfd)->flags & ELF_BED_SIGN_EXTEND_VMA) != 0; }
+// Addresses are 32-bit, so the back ends' sign-extension of addresses read
+// from ELF32 fields changes nothing here.
 
 void read_shdr(oxl_cursor &c, elf_internal_shdr *dst) {
   dst->sh_name = c.u32();
@@ -60,7 +61,6 @@ void elf_swap_ehdr_in(oxl *abfd, const uint8_t *src, elf_internal_ehdr *dst) {
   dst->e_shentsize = c.u16();
   dst->e_shnum = c.u16();
   dst->e_shstrndx = c.u16();
-  (void)sign_extend;
 }
 
 void elf_swap_shdr_in(oxl *abfd, const uint8_t *src, elf_internal_shdr *dst) {
