@@ -95,33 +95,21 @@ const char *symbol_alphabet() {
   }
 }
 
-// Standard input through a buffer of our own: output is flushed whenever
-// the input runs dry, so every line already read is on its way before the
-// program waits for more, without a write per line.
-struct input {
-  unsigned char buf[1 << 16];
-  size_t pos = 0, end = 0;
-  bool eof = false;
-
-  int get() {
-    if (pos == end) {
-      if (eof)
-        return EOF;
-      fflush(stdout);
-      ssize_t n;
-      do
-        n = read(0, buf, sizeof buf);
-      while (n < 0 && errno == EINTR);
-      if (n <= 0) {
-        eof = true;
-        return EOF;
-      }
-      pos = 0;
-      end = (size_t)n;
-    }
-    return buf[pos++];
-  }
-};
+// Standard input is read in blocks of our own, and words are found in the
+// block itself rather than a character at a time.  Output is flushed
+// whenever the input runs dry, so every line already read is on its way
+// before the program waits for more, without a write per line.
+bool read_block(unsigned char *buf, size_t size, size_t *len) {
+  fflush(stdout);
+  ssize_t n;
+  do
+    n = read(0, buf, size);
+  while (n < 0 && errno == EINTR);
+  if (n <= 0)
+    return false;
+  *len = (size_t)n;
+  return true;
+}
 
 void filter(const char *alphabet) {
   bool is_word[256] = {};
@@ -130,26 +118,44 @@ void filter(const char *alphabet) {
   for (const char *p = alphabet; *p; ++p)
     is_word[(unsigned char)*p] = true;
 
+  // A word holds at most 32766 characters; the character after a longer
+  // run is copied as it is and a new word starts behind it.
   static char mbuffer[32767];
-  static input in;
+  const size_t word_max = sizeof mbuffer - 1;
+  static unsigned char buf[1 << 16];
   static char outbuf[1 << 16];
   setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
-  for (;;) {
-    size_t i = 0;
-    int c = in.get();
-    while (c != EOF && is_word[c]) {
-      if (i >= sizeof mbuffer - 1)
-        break;
-      mbuffer[i++] = (char)c;
-      c = in.get();
+  size_t wlen = 0; // characters of the current word, which may span blocks
+  size_t len;
+  while (read_block(buf, sizeof buf, &len)) {
+    const unsigned char *p = buf, *end = buf + len;
+    while (p < end) {
+      if (wlen > 0 || is_word[*p]) {
+        const unsigned char *q = p;
+        size_t room = word_max - wlen;
+        while (q < end && (size_t)(q - p) < room && is_word[*q])
+          ++q;
+        memcpy(mbuffer + wlen, p, (size_t)(q - p));
+        wlen += (size_t)(q - p);
+        p = q;
+        if (p == end)
+          break; // the word may go on in the next block
+        mbuffer[wlen] = '\0';
+        demangle_it(mbuffer, wlen);
+        wlen = 0;
+        putc_unlocked(*p++, stdout);
+      } else {
+        const unsigned char *q = p;
+        while (q < end && !is_word[*q])
+          ++q;
+        fwrite(p, 1, (size_t)(q - p), stdout);
+        p = q;
+      }
     }
-    if (i > 0) {
-      mbuffer[i] = '\0';
-      demangle_it(mbuffer, i);
-    }
-    if (c == EOF)
-      break;
-    putc_unlocked(c, stdout);
+  }
+  if (wlen > 0) {
+    mbuffer[wlen] = '\0';
+    demangle_it(mbuffer, wlen);
   }
   fflush(stdout);
 }

@@ -2675,8 +2675,11 @@ int d_demangle_callback(const char *mangled, int options, demangle_callbackref c
 char *d_demangle(const char *mangled, int options) {
   // Demangled names run to a few times their mangled length; one block of
   // that size saves the early doublings.
+  d_top_kind kind;
+  if (mangled == nullptr || !d_classify(mangled, options, &kind))
+    return nullptr;
   d_growable_string dgs;
-  d_growable_string_init(&dgs, mangled != nullptr ? 4 * strlen(mangled) + 16 : 0);
+  d_growable_string_init(&dgs, 4 * strlen(mangled) + 16);
   if (!d_demangle_callback(mangled, options, d_growable_string_callback_adapter, &dgs)) {
     free(dgs.buf);
     return nullptr;

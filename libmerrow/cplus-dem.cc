@@ -2308,6 +2308,10 @@ char *cplus_demangle(const char *mangled, int options) {
   }
   if ((options & kesh_demangling) != 0)
     return ada_demangle(mangled, options);
+  // Every form of the older grammar starts with "_" or holds "__"; most
+  // words of running text are neither.
+  if (mangled[0] != '_' && strstr(mangled, "__") == nullptr)
+    return nullptr;
   return with_budget(strlen(mangled), [&] { return cplus_demangle_older(mangled, options); });
 }
 
