@@ -88,6 +88,41 @@ std::vector<mswitchstr> *mswitches = nullptr;
 
 [[noreturn]] void invalid_select() { fatal_error("multilib select %qs is invalid", multilib_select); }
 
+// The end of the directory that starts a select entry.
+const char *entry_dir_end(const char *p) {
+  while (*p != ' ') {
+    if (*p == '\0')
+      invalid_select();
+    ++p;
+  }
+  return p;
+}
+
+// Walks the blank-separated options of one entry up to its ';', calling
+// TAKE (option, length) until it returns false; returns the position of
+// the ';'.  Running into the end of TEXT is the fatal error MESSAGE.
+template <class F> const char *scan_entry(const char *p, F take, const char *message, const char *text) {
+  bool going = true;
+  while (*p != ';') {
+    if (*p == '\0')
+      fatal_error(message, text);
+    if (!going) {
+      ++p;
+      continue;
+    }
+    const char *word = p;
+    while (*p != ' ' && *p != ';') {
+      if (*p == '\0')
+        fatal_error(message, text);
+      ++p;
+    }
+    going = take(word, static_cast<int>(p - word));
+    if (*p == ' ')
+      ++p;
+  }
+  return p;
+}
+
 void build_in_effect_list() {
   struct match {
     const char *str, *replace;
@@ -211,82 +246,43 @@ int default_arg(const char *p, int len) {
 void set_multilib_dir() {
   split_defaults();
 
-  for (const char *p = multilib_exclusions; *p != '\0';) {
-    if (*p == '\n') {
-      ++p;
+  for (const char *p = multilib_exclusions; *p != '\0'; ++p) {
+    if (*p == '\n')
       continue;
-    }
-    int ok = 1;
-    while (*p != ';') {
-      if (*p == '\0')
-        fatal_error("multilib exclusions %qs is invalid", multilib_exclusions);
-      if (!ok) {
-        ++p;
-        continue;
-      }
-      const char *this_arg = p;
-      while (*p != ' ' && *p != ';') {
-        if (*p == '\0')
-          fatal_error("multilib exclusions %qs is invalid", multilib_exclusions);
-        ++p;
-      }
-      bool not_arg = *this_arg == '!';
-      if (not_arg)
-        ++this_arg;
-      ok = used_arg(this_arg, static_cast<int>(p - this_arg));
-      if (not_arg)
-        ok = !ok;
-      if (*p == ' ')
-        ++p;
-    }
+    bool ok = true;
+    p = scan_entry(
+        p,
+        [&ok](const char *arg, int len) {
+          bool not_arg = *arg == '!';
+          ok = used_arg(arg + not_arg, len - not_arg) != not_arg;
+          return ok;
+        },
+        "multilib exclusions %qs is invalid", multilib_exclusions);
     if (ok)
       return;
-    ++p;
   }
 
   bool first = true;
-  for (const char *p = multilib_select; *p != '\0';) {
-    if (*p == '\n') {
-      ++p;
+  for (const char *p = multilib_select; *p != '\0'; ++p) {
+    if (*p == '\n')
       continue;
-    }
     const char *this_path = p;
-    while (*p != ' ') {
-      if (*p == '\0')
-        invalid_select();
-      ++p;
-    }
+    p = entry_dir_end(p);
     size_t this_path_len = static_cast<size_t>(p - this_path);
-    int ok = 1, ndfltok = 1;
-    ++p;
-    while (*p != ';') {
-      if (*p == '\0')
-        invalid_select();
-      if (!ok) {
-        ++p;
-        continue;
-      }
-      const char *this_arg = p;
-      while (*p != ' ' && *p != ';') {
-        if (*p == '\0')
-          invalid_select();
-        ++p;
-      }
-      bool not_arg = *this_arg == '!';
-      if (not_arg)
-        ++this_arg;
-      int len = static_cast<int>(p - this_arg);
-      ok = used_arg(this_arg, len);
-      if (not_arg)
-        ok = !ok;
-      if (!ok)
-        ndfltok = 0;
-      // A default is satisfied whatever the command line says.
-      if (default_arg(this_arg, len))
-        ok = 1;
-      if (*p == ' ')
-        ++p;
-    }
+    bool ok = true, ndfltok = true;
+    p = scan_entry(
+        p + 1,
+        [&](const char *arg, int len) {
+          bool not_arg = *arg == '!';
+          ok = used_arg(arg + not_arg, len - not_arg) != not_arg;
+          if (!ok)
+            ndfltok = false;
+          // A default is satisfied whatever the command line says.
+          if (default_arg(arg + not_arg, len - not_arg))
+            ok = true;
+          return ok;
+        },
+        "multilib select %qs is invalid", multilib_select);
     if (ok && first) {
       if (this_path_len != 1 || this_path[0] != '.') {
         std::string dir(this_path, this_path_len);
@@ -301,7 +297,6 @@ void set_multilib_dir() {
         break;
       }
     }
-    ++p;
   }
 
   if (multilib_dir == nullptr && multilib_os_dir != nullptr && std::strcmp(multilib_os_dir, ".") == 0)
@@ -313,68 +308,38 @@ void set_multilib_dir() {
 void print_multilib_info() {
   const char *last_path = nullptr;
   size_t last_path_len = 0;
-  for (const char *p = multilib_select; *p != '\0';) {
-    if (*p == '\n') {
-      ++p;
+  const char *const select_invalid = "multilib select %qs is invalid";
+  for (const char *p = multilib_select; *p != '\0'; ++p) {
+    if (*p == '\n')
       continue;
-    }
     const char *this_path = p;
-    while (*p != ' ') {
-      if (*p == '\0')
-        invalid_select();
-      ++p;
-    }
+    p = entry_dir_end(p);
     bool skip = this_path[0] == '.' && this_path[1] == ':';
 
     // An exclusion whose every option is among the entry's (or is a
-    // default) hides the entry.
-    for (const char *e = multilib_exclusions; *e != '\0' && !skip;) {
-      if (*e == '\n') {
-        e++;
+    // default) hides the entry; the '!' is compared as it stands.
+    for (const char *e = multilib_exclusions; *e != '\0' && !skip; ++e) {
+      if (*e == '\n')
         continue;
-      }
-      int m = 1;
-      while (*e != ';') {
-        if (*e == '\0')
-          fatal_error("multilib exclusion %qs is invalid", multilib_exclusions);
-        if (!m) {
-          ++e;
-          continue;
-        }
-        const char *this_arg = e;
-        while (*e != ' ' && *e != ';') {
-          if (*e == '\0')
-            fatal_error("multilib exclusion %qs is invalid", multilib_exclusions);
-          ++e;
-        }
-        int mp = 0;
-        for (const char *q = p + 1; *q != ';';) {
-          if (*q == '\0')
-            invalid_select();
-          const char *arg = q;
-          while (*q != ' ' && *q != ';') {
-            if (*q == '\0')
-              invalid_select();
-            ++q;
-          }
-          long len = e - this_arg;
-          if (std::strncmp(arg, this_arg, static_cast<size_t>(len < q - arg ? q - arg : len)) == 0 ||
-              default_arg(this_arg, static_cast<int>(e - this_arg))) {
-            mp = 1;
-            break;
-          }
-          if (*q == ' ')
-            ++q;
-        }
-        if (!mp)
-          m = 0;
-        if (*e == ' ')
-          ++e;
-      }
-      if (m)
+      bool all = true;
+      e = scan_entry(
+          e,
+          [&](const char *this_arg, int len) {
+            bool found = default_arg(this_arg, len);
+            scan_entry(
+                p + 1,
+                [&](const char *arg, int alen) {
+                  if (std::strncmp(arg, this_arg, static_cast<size_t>(len < alen ? alen : len)) == 0)
+                    found = true;
+                  return !found;
+                },
+                select_invalid, multilib_select);
+            all = found;
+            return all;
+          },
+          "multilib exclusion %qs is invalid", multilib_exclusions);
+      if (all)
         skip = true;
-      if (*e != '\0')
-        ++e;
     }
 
     if (!skip) {
@@ -385,65 +350,44 @@ void print_multilib_info() {
     }
 
     // A directory that needs a default was listed already without it.
-    if (!skip) {
-      for (const char *q = p + 1; *q != ';';) {
-        if (*q == '\0')
-          invalid_select();
-        const char *arg = *q == '!' ? nullptr : q;
-        while (*q != ' ' && *q != ';') {
-          if (*q == '\0')
-            invalid_select();
-          ++q;
-        }
-        if (arg != nullptr && default_arg(arg, static_cast<int>(q - arg))) {
-          skip = true;
-          break;
-        }
-        if (*q == ' ')
-          ++q;
-      }
-    }
+    if (!skip)
+      scan_entry(
+          p + 1,
+          [&skip](const char *arg, int len) {
+            if (*arg != '!' && default_arg(arg, len))
+              skip = true;
+            return !skip;
+          },
+          select_invalid, multilib_select);
 
+    std::string line;
     if (!skip) {
       for (const char *p1 = last_path; p1 < p && *p1 != ':'; p1++)
-        std::putchar(*p1);
-      std::putchar(';');
+        line += *p1;
+      line += ';';
     }
-    ++p;
-    while (*p != ';') {
-      if (*p == '\0')
-        invalid_select();
-      if (skip) {
-        ++p;
-        continue;
+    p = scan_entry(
+        p + 1,
+        [&](const char *arg, int len) {
+          if (!skip && *arg != '!')
+            line.append("@").append(arg, static_cast<size_t>(len));
+          return true;
+        },
+        select_invalid, multilib_select);
+    if (skip)
+      continue;
+    bool print_at = true;
+    for (const char *q = multilib_extra; *q != '\0'; q++) {
+      if (*q == ' ') {
+        print_at = true;
+      } else {
+        if (print_at)
+          line += '@';
+        line += *q;
+        print_at = false;
       }
-      bool use_arg = *p != '!';
-      if (use_arg)
-        std::putchar('@');
-      while (*p != ' ' && *p != ';') {
-        if (*p == '\0')
-          invalid_select();
-        if (use_arg)
-          std::putchar(*p);
-        ++p;
-      }
-      if (*p == ' ')
-        ++p;
     }
-    if (!skip) {
-      bool print_at = true;
-      for (const char *q = multilib_extra; *q != '\0'; q++) {
-        if (*q == ' ') {
-          print_at = true;
-        } else {
-          if (print_at)
-            std::putchar('@');
-          std::putchar(*q);
-          print_at = false;
-        }
-      }
-      std::putchar('\n');
-    }
-    ++p;
+    line += '\n';
+    std::fputs(line.c_str(), stdout);
   }
 }
