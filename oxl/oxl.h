@@ -458,7 +458,8 @@ struct oxl_symbol {
   } udata;
 };
 
-struct oxl_symbol_info {
+// What oxl_symbol_info fills in about a symbol.
+struct oxl_syminfo {
   oxl_vma value;
   char type;
   const char *name;
@@ -471,7 +472,7 @@ bool oxl_set_symtab(oxl *, oxl_symbol **symbols, unsigned int count);
 bool oxl_is_local_label(oxl *, oxl_symbol *);
 int oxl_decode_symclass(oxl_symbol *);
 bool oxl_is_undefined_symclass(int letter);
-void oxl_symbol_info(oxl_symbol *, struct oxl_symbol_info *);
+void oxl_symbol_info(oxl_symbol *, oxl_syminfo *);
 void oxl_print_symbol_vandf(oxl *, void *stream, oxl_symbol *);
 // Dispatch through the file's vector.
 long oxl_get_symtab_upper_bound(oxl *);

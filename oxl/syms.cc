@@ -117,7 +117,7 @@ int oxl_decode_symclass(oxl_symbol *symbol) {
 
 bool oxl_is_undefined_symclass(int symclass) { return symclass == 'U' || symclass == 'w' || symclass == 'v'; }
 
-void oxl_symbol_info(oxl_symbol *symbol, struct oxl_symbol_info *ret) {
+void oxl_symbol_info(oxl_symbol *symbol, oxl_syminfo *ret) {
   ret->type = char(oxl_decode_symclass(symbol));
   if (oxl_is_undefined_symclass(ret->type)) ret->value = 0;
   else ret->value = symbol->value + symbol->section->vma;
