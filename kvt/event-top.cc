@@ -73,6 +73,8 @@ static void kvt_rl_callback_handler_install(const char *prompt) {
 }
 
 void cli_command_loop(void) {
+  if (job_control)
+    signal(SIGTSTP, handle_stop_sig);
   if (async_command_editing_p) {
     size_t length = strlen(PREFIX(0)) + strlen(PROMPT(0)) + strlen(SUFFIX(0)) + 1;
     char *a_prompt = static_cast<char *>(alloca(length));
@@ -115,6 +117,10 @@ void display_kvt_prompt(const char *new_prompt) {
   } else
     actual_prompt = const_cast<char *>(new_prompt);
 
+  // From the prompt on, the reader is working on a line: a stop signal
+  // goes through the event loop, which gives the terminal back first.
+  if (job_control)
+    signal(SIGTSTP, handle_stop_sig);
   if (async_command_editing_p) {
     rl_callback_handler_remove();
     kvt_rl_callback_handler_install(actual_prompt);
@@ -475,12 +481,22 @@ static void async_stop_sig(kvt_client_data) {
   char *prompt = get_prompt();
   sigset_t zero;
   sigemptyset(&zero);
+  // Give the terminal its normal modes back while the debugger is stopped.
+  if (async_command_editing_p)
+    rl_cleanup_after_signal();
   signal(SIGTSTP, SIG_DFL);
   sigprocmask(SIG_SETMASK, &zero, nullptr);
   kill(getpid(), SIGTSTP);
   signal(SIGTSTP, handle_stop_sig);
-  printf_unfiltered("%s", prompt);
-  kvt_flush(kvt_stdout);
+  if (async_command_editing_p) {
+    // Back in the editor's modes, with the line typed so far shown again.
+    rl_reset_after_signal();
+    rl_on_new_line();
+    rl_redisplay();
+  } else {
+    printf_unfiltered("%s", prompt);
+    kvt_flush(kvt_stdout);
+  }
   dont_repeat();
 }
 

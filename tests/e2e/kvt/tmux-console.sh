@@ -152,6 +152,31 @@ while kill -0 "$kvt_pid" 2>/dev/null; do
 done
 fi
 
+# Control-Z at the prompt stops the debugger; after "fg" the line typed so
+# far is shown again and can be finished.  Job control needs an interactive
+# shell around the debugger.
+if command -v bash >/dev/null 2>&1; then
+  tmux -S "$SOCK" kill-server 2>/dev/null
+  SESSIONS=$((SESSIONS + 1))
+  SOCK="$TMP/sock$SESSIONS"
+  tmux -S "$SOCK" -f /dev/null new-session -d -s kvt -x 80 -y 24 \
+    "env -i HOME=$TMP TERM=screen PATH=/usr/bin:/bin PS1='shell> ' bash --norc --noprofile -i" ||
+    fail "cannot start tmux"
+  wait_count 'shell>' 1
+  keys "$KVT -nx -q" Enter
+  wait_count "$PROMPT" 1
+  keys 'show conf'
+  wait_count '(kvt) show conf' 1
+  keys C-z
+  wait_count 'Stopped' 1
+  keys 'fg' Enter
+  wait_count '(kvt) show conf' 2
+  keys 'irm' Enter
+  wait_count 'Whether to confirm potentially dangerous operations is on.' 1
+  keys 'quit' Enter
+  wait_count 'shell>' 3
+fi
+
 # End of file at the prompt quits.
 start
 wait_count "$PROMPT" 1
