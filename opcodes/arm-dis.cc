@@ -102,17 +102,11 @@ class Out {
   // Copies the literal text at S up to the next "%" or the end; returns
   // the position of its last character.
   const char *literal(const char *s) {
-    const char *e = s;
-    while (e[1] && e[1] != '%') e++;
-    size_t len = static_cast<size_t>(e - s) + 1;
-    if (n_ + len >= sizeof buf_) flush();
-    if (len >= sizeof buf_) {
-      for (const char *p = s; p <= e; p++) ch(*p);
-    } else {
-      std::memcpy(buf_ + n_, s, len);
-      n_ += len;
+    for (;;) {
+      ch(*s);
+      if (s[1] == 0 || s[1] == '%') return s;
+      s++;
     }
-    return e;
   }
   void udec(uint64_t v) {
     char t[24];
@@ -200,9 +194,18 @@ void finish(Out &out, int32_t value_in_comment, bool is_unpredictable) {
 
 }  // namespace
 
+namespace {
+inline const char *decode_bitfield(const char *ptr, unsigned long insn, unsigned long *valuep, int *widthp);
+}
+
 // Decodes the bit field at PTR ("N", "N-M", pieces joined by ","), the first
 // piece in the lowest bits.  Returns the position of the conversion character.
 const char *arm_decode_bitfield(const char *ptr, unsigned long insn, unsigned long *valuep, int *widthp) {
+  return decode_bitfield(ptr, insn, valuep, widthp);
+}
+
+namespace {
+inline const char *decode_bitfield(const char *ptr, unsigned long insn, unsigned long *valuep, int *widthp) {
   unsigned long value = 0;
   int width = 0;
   do {
@@ -223,6 +226,7 @@ const char *arm_decode_bitfield(const char *ptr, unsigned long insn, unsigned lo
   if (widthp) *widthp = width;
   return ptr - 1;
 }
+}  // namespace
 
 const char *banked_regname(unsigned reg) {
   switch (reg) {
@@ -786,7 +790,7 @@ bool print_insn_coprocessor(dis_vma pc, disassemble_info *info, Out &out, unsign
         case '5': case '6': case '7': case '8': case '9': {
           int width;
           unsigned long v;
-          c = arm_decode_bitfield(c, given, &v, &width);
+          c = decode_bitfield(c, given, &v, &width);
           switch (*c) {
             case 'R':
               if (v == 15) is_unpredictable = true;
@@ -1161,7 +1165,7 @@ bool print_insn_neon(Out &out, unsigned long given, bool thumb) {
         case '5': case '6': case '7': case '8': case '9': {
           int width;
           unsigned long v;
-          c = arm_decode_bitfield(c, given, &v, &width);
+          c = decode_bitfield(c, given, &v, &width);
           switch (*c) {
             case 'r': out.str(reg(v)); break;
             case 'd': out.dec(static_cast<int32_t>(v)); value_in_comment = static_cast<int32_t>(v); break;
@@ -1365,7 +1369,7 @@ void print_insn_arm(dis_vma pc, disassemble_info *info, long given_l) {
         case '5': case '6': case '7': case '8': case '9': {
           int width;
           unsigned long v;
-          c = arm_decode_bitfield(c, given, &v, &width);
+          c = decode_bitfield(c, given, &v, &width);
           switch (*c) {
             case 'R':
               if (v == 15) is_unpredictable = true;
@@ -1821,7 +1825,7 @@ void print_insn_thumb32(dis_vma pc, disassemble_info *info, long given_l) {
         case '5': case '6': case '7': case '8': case '9': {
           int width;
           unsigned long v;
-          c = arm_decode_bitfield(c, given, &v, &width);
+          c = decode_bitfield(c, given, &v, &width);
           switch (*c) {
             case 'd': out.udec(v); value_in_comment = static_cast<int32_t>(v); break;
             case 'W': out.udec(v * 4); value_in_comment = static_cast<int32_t>(v * 4); break;
