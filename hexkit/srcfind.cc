@@ -13,6 +13,8 @@
 #include <cstring>
 #include <getopt.h>
 #include <libintl.h>
+#include <unistd.h>
+#include <cerrno>
 
 #define _(s) dgettext("hexkit", s)
 
@@ -122,13 +124,52 @@ void print_frame(const char *filename, const char *functionname, unsigned int li
   printf("%s:%u\n", filename ? filename : "??", line);
 }
 
+// Standard input read in blocks, handed out as lines of at most 99
+// characters (a longer line comes in pieces, as fgets would give it).
+// Answers are flushed before every read that may wait, so a program that
+// feeds addresses one at a time and waits gets each answer at once, while
+// addresses already buffered cost no write each.
+struct line_reader {
+  char buf[65536];
+  size_t pos = 0, end = 0;
+  bool eof = false;
+  bool fill() {
+    if (eof) return false;
+    fflush(stdout);
+    ssize_t n;
+    do n = read(0, buf, sizeof buf);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      eof = true;
+      return false;
+    }
+    pos = 0;
+    end = size_t(n);
+    return true;
+  }
+  // Copies the next line (with its newline) into OUT (100 bytes).
+  bool next(char *out) {
+    size_t len = 0;
+    for (;;) {
+      if (pos == end && !fill()) break;
+      char c = buf[pos++];
+      out[len++] = c;
+      if (c == '\n' || len == 99) break;
+    }
+    out[len] = '\0';
+    return len > 0;
+  }
+  bool buffered() const { return pos < end; }
+};
+
 void translate_addresses(oxl *abfd, oxl_section *section, char **addr, int naddr) {
   bool read_stdin = naddr == 0;
+  static line_reader input;
   for (;;) {
     char addr_hex[100];
     const char *text;
     if (read_stdin) {
-      if (fgets(addr_hex, sizeof addr_hex, stdin) == nullptr) break;
+      if (!input.next(addr_hex)) break;
       text = addr_hex;
     } else {
       if (naddr <= 0) break;
@@ -164,7 +205,7 @@ void translate_addresses(oxl *abfd, oxl_section *section, char **addr, int naddr
         if (pretty_print) printf(_(" (inlined by) "));
       }
     }
-    fflush(stdout);
+    if (!read_stdin || !input.buffered()) fflush(stdout);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -111,6 +112,11 @@ struct abbrev {
   uint32_t number = 0, tag = 0;
   bool children = false;
   std::vector<attr_spec> attrs;
+  // Size of the attribute values when every form has a fixed size (-1 when
+  // one has not), for the unit shape in fixed_key; entries the collection
+  // does not look at are stepped over with one skip.
+  mutable int32_t fixed = -2;
+  mutable uint32_t fixed_key = 0;
 };
 
 struct abbrev_table {
@@ -126,6 +132,7 @@ struct abbrev_table {
 
 struct attribute {
   uint32_t name = 0, form = 0;
+  bool strp = false;  // u holds a .debug_str offset, read when the text is wanted
   const char *str = nullptr;
   const uint8_t *block = nullptr;
   size_t block_size = 0;
@@ -133,12 +140,13 @@ struct attribute {
   int64_t s = 0;
 };
 
+struct line_table;
+
 struct funcinfo {
   funcinfo *caller = nullptr;
-  std::string call_file;
+  line_table *lines = nullptr;  // resolves the file numbers
+  uint32_t call_file = UINT32_MAX, decl_file = UINT32_MAX;  // all ones: none
   unsigned int call_line = 0;
-  std::string decl_file;
-  bool has_decl_file = false;
   unsigned int decl_line = 0;
   uint32_t tag = 0;
   const char *name = nullptr;
@@ -148,8 +156,7 @@ struct funcinfo {
 };
 
 struct varinfo {
-  std::string file;
-  bool has_file = false;
+  uint32_t file = UINT32_MAX;  // all ones: none
   unsigned int line = 0;
   uint32_t tag = 0;
   const char *name = nullptr;
@@ -166,11 +173,11 @@ struct file_entry {
 struct line_row {
   uint32_t addr;
   uint32_t line;
-  uint32_t file;  // file number as the program gave it; none_file for none
+  uint16_t file;  // file number as the program gave it (0: unknown); none_file for none
   uint8_t op_index;
   uint8_t end_sequence;
 };
-constexpr uint32_t none_file = UINT32_MAX;
+constexpr uint16_t none_file = UINT16_MAX;
 
 struct line_sequence {
   uint32_t low;
@@ -256,6 +263,8 @@ struct lookup_state {
   std::vector<std::pair<oxl_section *, oxl_vma>> adjusted;
   bool adjusted_done = false;
   unsigned int symbol_queries = 0;
+  // Rows of the line program being decoded; the table keeps an exact copy.
+  std::vector<line_row> scratch_rows;
 
   ~lookup_state() {
     for (auto &s : sects) free(s.owned);
@@ -325,6 +334,7 @@ void read_block(oxl_cursor &c, attribute *a, size_t n) {
 // unknown form) when the value cannot be read.
 bool read_attribute_value(attribute *a, uint32_t form, const comp_unit *u, oxl_cursor &c, int depth = 0) {
   a->form = form;
+  a->strp = false;
   a->str = nullptr;
   a->block = nullptr;
   a->block_size = 0;
@@ -354,13 +364,10 @@ bool read_attribute_value(attribute *a, uint32_t form, const comp_unit *u, oxl_c
   case DW_FORM_block1: read_block(c, a, c.u8()); break;
   case DW_FORM_data1: case DW_FORM_flag: case DW_FORM_ref1: a->u = c.u8(); break;
   case DW_FORM_sdata: a->s = int32_t(c.sleb()); a->u = uint64_t(a->s); break;
-  case DW_FORM_strp: {
-    uint64_t off = c.address(u->offset_size);
-    if (!c.ok()) return false;
-    a->str = read_string_at(u->stash, off);
-    a->u = off;
+  case DW_FORM_strp:
+    a->u = c.address(u->offset_size);
+    a->strp = true;
     break;
-  }
   case DW_FORM_udata: case DW_FORM_ref_udata: a->u = c.uleb(); break;
   case DW_FORM_sec_offset: a->u = c.address(u->offset_size); break;
   case DW_FORM_flag_present: a->u = 1; break;
@@ -378,6 +385,43 @@ bool read_attribute_value(attribute *a, uint32_t form, const comp_unit *u, oxl_c
     return false;
   }
   return c.ok();
+}
+
+// The text of a string attribute.
+const char *attr_str(const comp_unit *u, const attribute &a) {
+  return a.strp ? read_string_at(u->stash, a.u) : a.str;
+}
+
+// The bytes of a value of FORM when they do not depend on the data, else -1.
+int fixed_form_size(uint32_t form, const comp_unit *u) {
+  switch (form) {
+  case DW_FORM_addr: return u->addr_size;
+  case DW_FORM_ref_addr: return u->version == 2 ? u->addr_size : u->offset_size;
+  case DW_FORM_data1: case DW_FORM_flag: case DW_FORM_ref1: return 1;
+  case DW_FORM_data2: case DW_FORM_ref2: return 2;
+  case DW_FORM_data4: case DW_FORM_ref4: return 4;
+  case DW_FORM_data8: case DW_FORM_ref8: case DW_FORM_ref_sig8: return 8;
+  case DW_FORM_strp: case DW_FORM_sec_offset: return u->offset_size;
+  case DW_FORM_flag_present: return 0;
+  default: return -1;
+  }
+}
+
+int32_t fixed_entry_size(const abbrev *ab, const comp_unit *u) {
+  uint32_t key = u->addr_size | uint32_t(u->offset_size) << 8 | uint32_t(u->version) << 16;
+  if (ab->fixed != -2 && ab->fixed_key == key) return ab->fixed;
+  int32_t total = 0;
+  for (const attr_spec &spec : ab->attrs) {
+    int n = fixed_form_size(spec.form, u);
+    if (n < 0) {
+      total = -1;
+      break;
+    }
+    total += n;
+  }
+  ab->fixed = total;
+  ab->fixed_key = key;
+  return total;
 }
 
 bool read_attribute(attribute *a, const attr_spec &spec, const comp_unit *u, oxl_cursor &c) {
@@ -479,9 +523,8 @@ std::string concat_filename(const line_table *t, uint64_t file) {
   return f.name;
 }
 
-// The pooled path of a row's file (kept for the life of the table).
+// The pooled path of a file number (kept for the life of the table).
 const char *row_filename(line_table *t, uint32_t file) {
-  if (file == none_file) return nullptr;
   if (file == 0 || file > t->files.size()) return unknown_name;
   if (t->name_index.size() <= file) t->name_index.resize(t->files.size() + 1, -1);
   if (t->name_index[file] < 0) {
@@ -490,6 +533,14 @@ const char *row_filename(line_table *t, uint32_t file) {
   }
   const std::string &s = t->names[size_t(t->name_index[file])];
   return s.empty() ? nullptr : s.c_str();
+}
+
+// A file number of an entry's attribute, checked now (0 stands for a bad
+// one, which reads as "<unknown>").
+uint32_t file_number(const line_table *t, uint64_t file) {
+  if (file == 0 || file <= t->files.size()) return uint32_t(file);
+  dwarf_error(_("Dwarf Error: mangled line number section (bad file number)."));
+  return 0;
 }
 
 bool read_file_entry(oxl_cursor &c, line_table *t, const char *name) {
@@ -515,17 +566,26 @@ bool row_same(const line_row &a, const line_row &b) {
 }
 
 // Moves the rows of one sequence into the table, sorted; of rows at the
-// same place the later one stays.
-void finish_sequence(line_table *t, std::vector<line_row> &pending) {
-  if (pending.empty()) return;
-  std::stable_sort(pending.begin(), pending.end(), row_before);
-  uint32_t first = uint32_t(t->rows.size());
-  for (size_t i = 0; i < pending.size(); i++) {
-    if (i + 1 < pending.size() && row_same(pending[i], pending[i + 1])) continue;
-    t->rows.push_back(pending[i]);
+// same place the later one stays.  A row that repeats the file and line of
+// the row before it changes no answer (columns are not kept), so it is
+// dropped: compilers write many of them.
+void finish_sequence(line_table *t, std::vector<line_row> &rows, size_t first, bool sorted) {
+  size_t n = rows.size();
+  if (n == first) return;
+  if (!sorted) std::stable_sort(rows.begin() + ptrdiff_t(first), rows.end(), row_before);
+  size_t w = first;
+  for (size_t i = first; i < n; i++) {
+    bool last = i + 1 == n;
+    if (!last && row_same(rows[i], rows[i + 1])) continue;
+    const line_row r = rows[i];
+    if (!last && !r.end_sequence && w > first) {
+      const line_row &prev = rows[w - 1];
+      if (!prev.end_sequence && prev.file == r.file && prev.line == r.line) continue;
+    }
+    rows[w++] = r;
   }
-  t->seqs.push_back({t->rows[first].addr, first, uint32_t(t->rows.size() - first)});
-  pending.clear();
+  rows.resize(w);
+  t->seqs.push_back({rows[first].addr, uint32_t(first), uint32_t(w - first)});
 }
 
 std::unique_ptr<line_table> decode_line_info(comp_unit *u) {
@@ -584,11 +644,14 @@ std::unique_ptr<line_table> decode_line_info(comp_unit *u) {
     return nullptr;
   }
 
-  std::vector<line_row> pending;
+  std::vector<line_row> &rows = st->scratch_rows;
+  rows.clear();
   while (!p.at_end()) {
+    size_t seq_first = rows.size();
+    bool sorted = true;
     uint64_t address = 0;
     unsigned int op_index = 0;
-    uint32_t file = t->files.empty() ? none_file : 1;
+    uint16_t file = t->files.empty() ? none_file : 1;
     int64_t line = 1;
     uint32_t lowest = UINT32_MAX, highest = 0;
     bool end = false;
@@ -602,7 +665,8 @@ std::unique_ptr<line_table> decode_line_info(comp_unit *u) {
     };
     auto add_row = [&](bool end_seq) {
       line_row r{uint32_t(address), uint32_t(line), file, uint8_t(op_index), uint8_t(end_seq)};
-      pending.push_back(r);
+      if (rows.size() > seq_first && row_before(r, rows.back())) sorted = false;
+      rows.push_back(r);
       lowest = std::min(lowest, r.addr);
       highest = std::max(highest, r.addr);
     };
@@ -623,7 +687,7 @@ std::unique_ptr<line_table> decode_line_info(comp_unit *u) {
         switch (ext) {
         case 1:
           add_row(true);
-          finish_sequence(t.get(), pending);
+          finish_sequence(t.get(), rows, seq_first, sorted);
           if (lowest <= highest) unit_range_add(u->ranges, lowest, highest);
           st->index_dirty = true;
           end = true;
@@ -651,7 +715,7 @@ std::unique_ptr<line_table> decode_line_info(comp_unit *u) {
       case 4: {
         uint64_t f = p.uleb();
         if (f != 0 && f > t->files.size()) dwarf_error(_("Dwarf Error: mangled line number section (bad file number)."));
-        file = uint32_t(std::min<uint64_t>(f, UINT32_MAX - 1));
+        file = f < none_file ? uint16_t(f) : 0;
         break;
       }
       case 5: p.uleb(); break;
@@ -663,12 +727,12 @@ std::unique_ptr<line_table> decode_line_info(comp_unit *u) {
         break;
       }
     }
+    // A program that stops inside a sequence keeps the rows it had.
+    if (!end) finish_sequence(t.get(), rows, seq_first, sorted);
   }
-  // A program that stops inside a sequence keeps the rows it had.
-  finish_sequence(t.get(), pending);
 
+  t->rows.assign(rows.begin(), rows.end());
   // Sort the sequences for bisection and drop overlaps.
-  const std::vector<line_row> &rows = t->rows;
   auto last = [&](const line_sequence &s) -> const line_row & { return rows[s.first + s.count - 1]; };
   std::stable_sort(t->seqs.begin(), t->seqs.end(), [&](const line_sequence &a, const line_sequence &b) {
     if (a.low != b.low) return a.low < b.low;
@@ -687,6 +751,7 @@ std::unique_ptr<line_table> decode_line_info(comp_unit *u) {
     prev_end = last(s).addr;
   }
   t->seqs.resize(kept);
+  t->seqs.shrink_to_fit();
   return t;
 }
 
@@ -711,7 +776,7 @@ bool lookup_row(line_table *t, uint64_t addr, const char **file, unsigned int *l
   if (it == begin) return false;
   const line_row &r = *(it - 1);
   if (r.end_sequence) return false;
-  *file = row_filename(t, r.file);
+  *file = r.file == none_file ? nullptr : row_filename(t, r.file);
   *line = r.line;
   return true;
 }
@@ -756,9 +821,9 @@ const char *find_abstract_instance_name(comp_unit *u, const attribute &attr, int
     if (!read_attribute(&a, spec, target, c)) break;
     switch (a.name) {
     case DW_AT_name:
-      if (!name) name = a.str;
+      if (!name) name = attr_str(target, a);
       break;
-    case DW_AT_linkage_name: case DW_AT_MIPS_linkage_name: name = a.str; break;
+    case DW_AT_linkage_name: case DW_AT_MIPS_linkage_name: name = attr_str(target, a); break;
     case DW_AT_specification: name = find_abstract_instance_name(target, a, depth + 1); break;
     default: break;
     }
@@ -773,6 +838,11 @@ bool scan_unit_for_symbols(comp_unit *u) {
   std::vector<funcinfo *> nesting(32, nullptr);
   size_t level = 1;
   uint32_t order = 0;
+  auto open_level = [&] {
+    level++;
+    if (level >= nesting.size()) nesting.resize(nesting.size() * 2, nullptr);
+    nesting[level] = nullptr;
+  };
   while (level > 0 && !c.at_end()) {
     uint64_t number = c.uleb();
     if (!c.ok()) break;
@@ -792,6 +862,7 @@ bool scan_unit_for_symbols(comp_unit *u) {
       func = &u->funcs.back();
       func->tag = ab->tag;
       func->order = order++;
+      func->lines = u->lines.get();
       nesting[level] = func;
       if (ab->tag == DW_TAG_inlined_subroutine)
         for (size_t i = level; i-- > 1;)
@@ -807,17 +878,27 @@ bool scan_unit_for_symbols(comp_unit *u) {
         var->tag = ab->tag;
       }
     }
+    if (!func && !var) {
+      int32_t fixed = fixed_entry_size(ab, u);
+      if (fixed >= 0) {
+        if (!c.has(size_t(fixed))) return false;
+        c.skip(size_t(fixed));
+        if (ab->children) open_level();
+        continue;
+      }
+    }
     uint64_t low = 0, high = 0;
     bool high_is_offset = false;
+    attribute var_name;
     for (const attr_spec &spec : ab->attrs) {
       attribute a;
       if (!read_attribute(&a, spec, u, c)) return false;
       if (func) {
         switch (a.name) {
         case DW_AT_name:
-          if (!func->name) func->name = a.str;
+          if (!func->name) func->name = attr_str(u, a);
           break;
-        case DW_AT_linkage_name: case DW_AT_MIPS_linkage_name: func->name = a.str; break;
+        case DW_AT_linkage_name: case DW_AT_MIPS_linkage_name: func->name = attr_str(u, a); break;
         case DW_AT_abstract_origin: func->name = find_abstract_instance_name(u, a, 0); break;
         case DW_AT_low_pc: low = a.u; break;
         case DW_AT_high_pc:
@@ -827,22 +908,16 @@ bool scan_unit_for_symbols(comp_unit *u) {
         case DW_AT_ranges:
           if (!read_rangelist(u, func->ranges, a.u)) return false;
           break;
-        case DW_AT_decl_file:
-          func->decl_file = concat_filename(u->lines.get(), a.u);
-          func->has_decl_file = true;
-          break;
+        case DW_AT_decl_file: func->decl_file = file_number(u->lines.get(), a.u); break;
         case DW_AT_decl_line: func->decl_line = unsigned(a.u); break;
-        case DW_AT_call_file: func->call_file = concat_filename(u->lines.get(), a.u); break;
+        case DW_AT_call_file: func->call_file = file_number(u->lines.get(), a.u); break;
         case DW_AT_call_line: func->call_line = unsigned(a.u); break;
         default: break;
         }
       } else if (var) {
         switch (a.name) {
-        case DW_AT_name: var->name = a.str; break;
-        case DW_AT_decl_file:
-          var->file = concat_filename(u->lines.get(), a.u);
-          var->has_file = true;
-          break;
+        case DW_AT_name: var_name = a; break;
+        case DW_AT_decl_file: var->file = file_number(u->lines.get(), a.u); break;
         case DW_AT_decl_line: var->line = unsigned(a.u); break;
         case DW_AT_external:
           if (a.u != 0) var->stack = false;
@@ -860,15 +935,14 @@ bool scan_unit_for_symbols(comp_unit *u) {
         }
       }
     }
+    // Only variables with a static address can answer a symbol query.
+    if (var && var->stack) u->vars.pop_back();
+    else if (var) var->name = attr_str(u, var_name);
     if (func) {
       if (high_is_offset) high += low;
       if (high != 0) arange_add(func->ranges, uint32_t(low), uint32_t(high));
     }
-    if (ab->children) {
-      level++;
-      if (level >= nesting.size()) nesting.resize(nesting.size() * 2, nullptr);
-      nesting[level] = nullptr;
-    }
+    if (ab->children) open_level();
   }
   if (!c.ok()) return false;
 
@@ -994,7 +1068,7 @@ comp_unit *parse_unit(lookup_state *st, size_t *next, bool *empty) {
       return nullptr;
     }
     switch (a.name) {
-    case DW_AT_name: u->name = a.str; break;
+    case DW_AT_name: u->name = attr_str(u, a); break;
     case DW_AT_stmt_list:
       u->stmt = true;
       u->line_offset = a.u;
@@ -1008,7 +1082,7 @@ comp_unit *parse_unit(lookup_state *st, size_t *next, bool *empty) {
       high_is_offset = is_constant_form(a.form);
       break;
     case DW_AT_comp_dir: {
-      const char *d = a.str;
+      const char *d = attr_str(u, a);
       // A "host:/path" directory keeps only the path.
       if (d) {
         const char *colon = strchr(d, ':');
@@ -1046,28 +1120,30 @@ bool comp_unit_find_nearest_line(comp_unit *u, uint64_t addr, const char **file,
     funcinfo *f;
     uint32_t rank;
   };
-  cand cands[16];
-  size_t ncand = 0;
-  std::vector<cand> more;
+  // Few ranges overlap an address; more than the array holds go to the heap.
+  cand small[16];
+  std::vector<cand> big;
+  size_t n = 0;
   auto it = std::upper_bound(u->func_index.begin(), u->func_index.end(), addr,
                              [](uint64_t a, const comp_unit::func_range &r) { return a < r.low; });
   for (size_t i = size_t(it - u->func_index.begin()); i-- > 0;) {
     if (u->func_index_max[i] <= addr) break;
     const comp_unit::func_range &r = u->func_index[i];
-    if (addr < r.high) {
-      if (ncand < 16) cands[ncand++] = {r.func, r.rank};
-      else more.push_back({r.func, r.rank});
-    }
+    if (addr >= r.high) continue;
+    if (n == 16) big.assign(small, small + 16);
+    if (n >= 16) big.push_back({r.func, r.rank});
+    else small[n] = {r.func, r.rank};
+    n++;
   }
-  more.insert(more.begin(), cands, cands + ncand);
+  cand *cands = n > 16 ? big.data() : small;
   // Functions later in the section are asked first; a strictly shorter
   // range wins.
-  std::sort(more.begin(), more.end(), [](const cand &a, const cand &b) {
+  std::sort(cands, cands + n, [](const cand &a, const cand &b) {
     if (a.f->order != b.f->order) return a.f->order > b.f->order;
     return a.rank < b.rank;
   });
   funcinfo *best = nullptr;
-  for (const cand &c : more) {
+  for (const cand &c : std::span<const cand>(cands, n)) {
     const range &r = c.f->ranges[c.rank];
     if (!best || r.high - r.low < best->ranges[0].high - best->ranges[0].low) best = c.f;
   }
@@ -1094,16 +1170,16 @@ bool comp_unit_find_line(comp_unit *u, oxl_symbol *sym, uint64_t addr, const cha
     }
     if (!best) return false;
     best->sec = sym->section;
-    *file = best->has_decl_file ? best->decl_file.c_str() : nullptr;
+    *file = best->decl_file == UINT32_MAX ? nullptr : row_filename(best->lines, best->decl_file);
     *line = best->decl_line;
     return true;
   }
   for (auto v = u->vars.rbegin(); v != u->vars.rend(); ++v) {
-    if (v->stack || !v->has_file || !v->name || v->addr != addr) continue;
+    if (v->stack || v->file == UINT32_MAX || !v->name || v->addr != addr) continue;
     if (v->sec && v->sec != sym->section) continue;
     if (strcmp(v->name, sym->name) != 0) continue;
     v->sec = sym->section;
-    *file = v->file.c_str();
+    *file = row_filename(u->lines.get(), v->file);
     *line = v->line;
     return true;
   }
@@ -1285,22 +1361,23 @@ bool _oxl_dwarf2_find_nearest_line(oxl *abfd, oxl_section *section, oxl_symbol *
     st->inliner = nullptr;
     if (st->index_dirty) rebuild_unit_index(st);
     // Units already read that contain the address, newest first.
-    uint32_t hits[8];
-    size_t nhits = 0;
-    std::vector<uint32_t> many;
+    uint32_t small[8];
+    std::vector<uint32_t> big;
+    size_t n = 0;
     auto it = std::upper_bound(st->unit_index.begin(), st->unit_index.end(), addr,
                                [](uint64_t a, const lookup_state::unit_range &r) { return a < r.low; });
     for (size_t i = size_t(it - st->unit_index.begin()); i-- > 0;) {
       if (st->unit_index_max[i] <= addr) break;
-      if (addr < st->unit_index[i].high) {
-        if (nhits < 8) hits[nhits++] = st->unit_index[i].unit;
-        else many.push_back(st->unit_index[i].unit);
-      }
+      if (addr >= st->unit_index[i].high) continue;
+      if (n == 8) big.assign(small, small + 8);
+      if (n >= 8) big.push_back(st->unit_index[i].unit);
+      else small[n] = st->unit_index[i].unit;
+      n++;
     }
-    many.insert(many.end(), hits, hits + nhits);
-    std::sort(many.begin(), many.end(), std::greater<uint32_t>());
-    many.erase(std::unique(many.begin(), many.end()), many.end());
-    for (uint32_t idx : many) {
+    uint32_t *hits = n > 8 ? big.data() : small;
+    std::sort(hits, hits + n, std::greater<uint32_t>());
+    n = size_t(std::unique(hits, hits + n) - hits);
+    for (uint32_t idx : std::span<const uint32_t>(hits, n)) {
       comp_unit *u = &st->units[idx];
       if (unit_contains(u, addr) && comp_unit_find_nearest_line(u, addr, file, function, line)) {
         found = true;
@@ -1353,7 +1430,7 @@ bool _oxl_dwarf2_find_inliner_info(oxl *, const char **file, const char **functi
   lookup_state *st = slot ? static_cast<lookup_state *>(*slot) : nullptr;
   if (!st || !st->inliner || !st->inliner->caller) return false;
   funcinfo *f = st->inliner;
-  *file = f->call_file.empty() ? nullptr : f->call_file.c_str();
+  *file = f->call_file == UINT32_MAX ? nullptr : row_filename(f->lines, f->call_file);
   *line = f->call_line;
   *function = f->caller->name;
   st->inliner = f->caller;

@@ -19,6 +19,11 @@ bool _oxl_dwarf2_find_inliner_info(oxl *, const char **file, const char **functi
 void _oxl_dwarf2_cleanup_debug_info(oxl *);
 void _oxl_dwarf2_free_state(void *state);
 
+// The DWARF 1 lookup (".debug" and ".line").
+bool _oxl_dwarf1_find_nearest_line(oxl *, oxl_section *, oxl_symbol **, oxl_vma offset, const char **file,
+                                   const char **function, unsigned int *line, void **state_slot);
+void _oxl_dwarf1_free_state(void *state);
+
 // The ELF operations built on it (the target-vector slots).
 bool _oxl_elf_find_nearest_line(oxl *, oxl_section *, oxl_symbol **, oxl_vma, const char **, const char **,
                                 unsigned int *);

@@ -19,6 +19,10 @@ void cleanup(oxl *abfd) {
     _oxl_dwarf2_free_state(t->dwarf2_line_info);
     t->dwarf2_line_info = nullptr;
   }
+  if (t->dwarf1_line_info) {
+    _oxl_dwarf1_free_state(t->dwarf1_line_info);
+    t->dwarf1_line_info = nullptr;
+  }
 }
 
 struct cleanup_installer {
@@ -64,7 +68,9 @@ void **dwarf2_slot(oxl *abfd) { return &elf_tdata(abfd)->dwarf2_line_info; }
 
 bool _oxl_elf_find_nearest_line(oxl *abfd, oxl_section *section, oxl_symbol **symbols, oxl_vma offset,
                                 const char **file, const char **function, unsigned int *line) {
-  if (_oxl_dwarf2_find_nearest_line(abfd, section, symbols, offset, file, function, line, 0, dwarf2_slot(abfd))) {
+  if (_oxl_dwarf1_find_nearest_line(abfd, section, symbols, offset, file, function, line,
+                                    &elf_tdata(abfd)->dwarf1_line_info) ||
+      _oxl_dwarf2_find_nearest_line(abfd, section, symbols, offset, file, function, line, 0, dwarf2_slot(abfd))) {
     if (!*function && symbols)
       elf_find_function(abfd, section, symbols, offset, *file ? nullptr : file, function);
     return true;
