@@ -1,4 +1,5 @@
-# Runs one end-to-end case; see kvt_e2e_test in cmake/Harness.cmake.
+# Runs one end-to-end case; see kvt_e2e_test in cmake/Harness.cmake.  The
+# comparison is a function so that backslashes in the output stay as they are.
 cmake_minimum_required(VERSION 3.25)
 
 function(subst var text)
@@ -61,7 +62,7 @@ if(DEFINED ENV{KVT_UPDATE_GOLDEN} AND "$ENV{KVT_UPDATE_GOLDEN}" STREQUAL "1")
 endif()
 
 set(failed FALSE)
-macro(compare what actual file)
+function(compare what actual file)
   if(EXISTS "${file}")
     file(READ "${file}" expected)
     subst(expected "${expected}")
@@ -72,7 +73,8 @@ macro(compare what actual file)
     message("---- ${what} differs; expected:\n${expected}\n---- actual:\n${actual}\n----")
     set(failed TRUE)
   endif()
-endmacro()
+  set(failed ${failed} PARENT_SCOPE)
+endfunction()
 
 compare("standard output" "${out}" "${EXPECT}.out")
 compare("standard error" "${err}" "${EXPECT}.err")
