@@ -9,6 +9,7 @@
 #include "xqr/lang-specific.h"
 #include "xqr/prefix.h"
 #include "xqr/search.h"
+#include "xqr/specs.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -63,7 +64,6 @@ size_t suffixed_basename_length = 0;
 const char *input_suffix = nullptr;
 int input_stat_set = 0;
 
-void (*dump_specs_hook)() = nullptr;
 
 namespace {
 
@@ -295,11 +295,8 @@ bool driver_handle_option(xqr_options *opts, xqr_options *opts_set, const cl_dec
     std::printf("%s\n", spec_version);
     std::exit(0);
   case OPT_dumpspecs:
-    if (dump_specs_hook != nullptr) {
-      dump_specs_hook();
-      std::exit(0);
-    }
-    break;
+    dump_specs();
+    std::exit(0);
   case OPT_fcompare_debug:
   case OPT_fcompare_debug_eq:
     if (opt_index == OPT_fcompare_debug) {

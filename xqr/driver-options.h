@@ -81,10 +81,6 @@ extern size_t suffixed_basename_length;
 extern const char *input_suffix;
 extern int input_stat_set;
 
-// Printing the specs (-dumpspecs) belongs to the spec module; until it
-// is set the option is saved as a switch like any other.
-extern void (*dump_specs_hook)();
-
 void process_command(unsigned int decoded_options_count, cl_decoded_option *decoded_options);
 bool driver_handle_option(xqr_options *opts, xqr_options *opts_set, const cl_decoded_option *decoded,
                           unsigned int lang_mask, int kind, location_t loc, const cl_option_handlers *handlers,
