@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "oxl/dwarf2.h"
+#include "oxl/elf-syms.h"
 #include "oxl/elf.h"
 #include "oxl/internal.h"
 #include "oxl/targets.h"
@@ -44,7 +45,13 @@ elf_back_end_data generic_bed() {
 
 // The ARM class record: the ELF32 one, whose symbol conversions the ARM
 // symbol support replaces.
-elf_size_info elf32_arm_size_info = _oxl_elf32_size_info;
+elf_size_info arm_size_info() {
+  elf_size_info s = _oxl_elf32_size_info;
+  s.swap_symbol_in = elf32_arm_swap_symbol_in;
+  s.swap_symbol_out = elf32_arm_swap_symbol_out;
+  return s;
+}
+elf_size_info elf32_arm_size_info = arm_size_info();
 
 elf_back_end_data arm_bed() {
   elf_back_end_data b{};
@@ -57,6 +64,9 @@ elf_back_end_data arm_bed() {
   b.commonpagesize = 0x1000;
   b.dynamic_sec_flags = 0x104103;
   b.elf_backend_object_p = elf32_arm_object_p;
+  b.elf_info_to_howto_rel = reinterpret_cast<elf_backend_fn>(elf32_arm_info_to_howto);
+  b.elf_backend_symbol_processing = reinterpret_cast<elf_backend_fn>(elf32_arm_symbol_processing);
+  b.elf_backend_get_symbol_type = reinterpret_cast<elf_backend_fn>(elf32_arm_get_symbol_type);
   b.elf_backend_section_from_shdr = elf32_arm_section_from_shdr;
   b.elf_backend_section_flags = elf32_arm_section_flags;
   b.get_sec_type_attr = _oxl_elf_get_sec_type_attr;
@@ -65,7 +75,7 @@ elf_back_end_data arm_bed() {
   b.elf_backend_additional_program_headers = elf32_arm_additional_program_headers;
   b.elf_backend_modify_segment_map = elf32_arm_modify_segment_map;
   b.elf_backend_post_process_headers = elf32_arm_post_process_headers;
-  b.is_function_type = _oxl_elf_is_function_type;
+  b.is_function_type = elf32_arm_is_function_type;
   b.link_order_error_handler = _oxl_default_error_handler;
   b.s = &elf32_arm_size_info;
   b.got_header_size = 12;
@@ -144,6 +154,13 @@ oxl_target elf32_common(const char *name, bool big, const oxl_target *twin, cons
   t.get_symtab_upper_bound = _oxl_elf_get_symtab_upper_bound;
   t.get_dynamic_symtab_upper_bound = _oxl_elf_get_dynamic_symtab_upper_bound;
   t.get_reloc_upper_bound = _oxl_elf_get_reloc_upper_bound;
+  t.canonicalize_symtab = _oxl_elf_canonicalize_symtab;
+  t.canonicalize_dynamic_symtab = _oxl_elf_canonicalize_dynamic_symtab;
+  t.get_symbol_info = _oxl_elf_get_symbol_info;
+  t.get_lineno = _oxl_elf_get_lineno;
+  t.canonicalize_reloc = _oxl_elf_canonicalize_reloc;
+  t.get_dynamic_reloc_upper_bound = _oxl_elf_get_dynamic_reloc_upper_bound;
+  t.canonicalize_dynamic_reloc = _oxl_elf_canonicalize_dynamic_reloc;
   t.is_local_label_name = _oxl_elf_is_local_label_name;
   t.is_target_special_symbol = generic_special_symbol;
   t.read_minisymbols = _oxl_generic_read_minisymbols;
@@ -166,6 +183,10 @@ oxl_target elf32_arm(const char *name, bool big, const oxl_target *twin, const e
   t.set_private_flags = elf32_arm_set_private_flags;
   t.print_private_oxl_data = elf32_arm_print_private_oxl_data;
   t.is_target_special_symbol = elf32_arm_is_target_special_symbol;
+  t.reloc_type_lookup = elf32_arm_reloc_type_lookup;
+  t.reloc_name_lookup = elf32_arm_reloc_name_lookup;
+  t.find_nearest_line = elf32_arm_find_nearest_line;
+  t.find_inliner_info = elf32_arm_find_inliner_info;
   return t;
 }
 
