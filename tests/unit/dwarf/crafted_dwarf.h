@@ -9,9 +9,7 @@
 #include "dwarf_test_util.h"
 #include "tests/unit/oxl/elf_builder.h"
 
-namespace {
-
-enum : uint32_t {
+enum dwarf_codes : uint32_t {
   TAG_cu = 0x11, TAG_sub = 0x2e, TAG_inl = 0x1d,
   AT_name = 0x03, AT_stmt = 0x10, AT_low = 0x11, AT_high = 0x12, AT_comp_dir = 0x1b, AT_origin = 0x31,
   AT_spec = 0x47, AT_call_file = 0x58, AT_call_line = 0x59, AT_linkage = 0x6e, AT_ranges = 0x55,
@@ -38,7 +36,7 @@ struct crafted {
 // Code at 0x1000..0x1040: f 0x1000-0x1020 (lines 3, 4 of a.c), g 0x1020-0x1040
 // (line 10 of inc/b.h) into which h is inlined at 0x1028-0x1030, called from
 // a.c line 7.
-crafted make_dwarf(const options &o) {
+inline crafted make_dwarf(const options &o) {
   crafted c;
   dw_bytes ab;
   auto abbrev = [&](unsigned int code, unsigned int tag, bool children, std::vector<std::pair<unsigned, unsigned>> a) {
@@ -131,7 +129,7 @@ crafted make_dwarf(const options &o) {
   return c;
 }
 
-std::vector<uint8_t> zlib_section(const std::vector<uint8_t> &plain) {
+inline std::vector<uint8_t> zlib_section(const std::vector<uint8_t> &plain) {
   uLongf len = compressBound(uLong(plain.size()));
   std::vector<uint8_t> out(12 + len);
   memcpy(out.data(), "ZLIB", 4);
@@ -141,7 +139,7 @@ std::vector<uint8_t> zlib_section(const std::vector<uint8_t> &plain) {
   return out;
 }
 
-std::vector<uint8_t> make_elf(const crafted &c, bool zdebug = false, bool with_debug = true,
+inline std::vector<uint8_t> make_elf(const crafted &c, bool zdebug = false, bool with_debug = true,
                               const std::vector<test_section> &extra = {}) {
   test_elf e;
   e.type = 2;  // an executable: no provisional section addresses
@@ -212,7 +210,5 @@ struct quiet {
   quiet() : old(oxl_set_error_handler(capture_handler)) { captured_messages().clear(); }
   ~quiet() { oxl_set_error_handler(old); }
 };
-
-} // namespace
 
 #endif
