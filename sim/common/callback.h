@@ -46,7 +46,8 @@ struct host_callback {
   void (*printf_filtered)(host_callback *, const char *, ...) __attribute__((format(printf, 2, 3)));
   void (*vprintf_filtered)(host_callback *, const char *, va_list);
   void (*evprintf_filtered)(host_callback *, const char *, va_list);
-  [[noreturn]] void (*error)(host_callback *, const char *, ...) __attribute__((format(printf, 2, 3)));
+  // Does not return.
+  void (*error)(host_callback *, const char *, ...) __attribute__((format(printf, 2, 3)));
 
   int host_errno;
   int fd_host[MAX_CALLBACK_FDS];

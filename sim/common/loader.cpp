@@ -57,7 +57,10 @@ oxl *sim_load_file(SIM_DESC sd, const char *myname, host_callback *cb, const cha
     const oxl_section &s = *sec;
     if (!(s.flags & SEC_LOAD) || s.size == 0)
       continue;
-    auto *buffer = static_cast<unsigned char *>(std::malloc(s.size));
+    // Contents move through a bounded buffer: a section's size comes from
+    // the file and is only trusted as far as its contents can be read.
+    const uint32_t chunk = s.size < kWriteChunk ? s.size : kWriteChunk;
+    auto *buffer = static_cast<unsigned char *>(std::malloc(chunk));
     if (buffer == nullptr) {
       Fail(cb, "%s: insufficient memory to load \"%s\"\n", myname, prog);
       return give_up();
@@ -69,12 +72,14 @@ oxl *sim_load_file(SIM_DESC sd, const char *myname, host_callback *cb, const cha
       Report(cb, "0x%lx", static_cast<unsigned long>(address));
       Report(cb, "\n");
     }
-    // Contents that cannot be read load as zeros.
-    if (!oxl_get_section_contents(f, sec, buffer, 0, s.size))
-      std::memset(buffer, 0, s.size);
     for (uint32_t done = 0; done < s.size;) {
-      uint32_t n = s.size - done < kWriteChunk ? s.size - done : kWriteChunk;
-      writer(sd, address + done, buffer + done, static_cast<int>(n));
+      uint32_t n = s.size - done < chunk ? s.size - done : chunk;
+      if (!oxl_get_section_contents(f, sec, buffer, done, n)) {
+        Fail(cb, "%s: can't load section %s of \"%s\": %s\n", myname, s.name, prog, oxl_errmsg(oxl_get_error()));
+        std::free(buffer);
+        return give_up();
+      }
+      writer(sd, address + done, buffer, static_cast<int>(n));
       done += n;
     }
     std::free(buffer);
