@@ -1612,7 +1612,7 @@ void d_append_buffer_slow(d_print_info *dpi, const char *s, size_t l) {
   }
 }
 
-// Most pieces fit the buffer as they are; only the rest takes the loop.
+// Most appends fit the buffer as they are; only the rest takes the loop.
 inline __attribute__((always_inline)) void d_append_buffer(d_print_info *dpi, const char *s,
                                                            size_t l) {
   if (l > 0 && dpi->len + l < sizeof(dpi->buf) && dpi->total + l <= D_MAX_PRINT_LENGTH &&

@@ -982,9 +982,9 @@ bool do_hpacc_template_literal(work_stuff *work, const char **mangled, dstring *
 void demangle_hp_template_args(work_stuff *work, const char **mangled, int n,
                                dstring *declp) {
   // The class name ends before any "<" of a specialisation.
-  const char *spec = (const char *)memchr(*mangled, '<', (size_t)n);
-  if (spec != nullptr)
-    string_appendn(declp, *mangled, (size_t)(spec - *mangled));
+  const char *angle = (const char *)memchr(*mangled, '<', (size_t)n);
+  if (angle != nullptr)
+    string_appendn(declp, *mangled, (size_t)(angle - *mangled));
   else
     string_appendn(declp, *mangled, (size_t)n);
   (*mangled) += n + 1;

@@ -68,7 +68,7 @@ char *ada_demangle(const char *mangled, int options);
 char *cplus_demangle_v3(const char *mangled, int options);
 char *java_demangle_v3(const char *mangled);
 
-// Callback forms: the text arrives in NUL-terminated pieces of at most 255
+// Callback forms: the text arrives in NUL-terminated chunks of at most 255
 // characters; nothing is allocated for the result.
 typedef void (*demangle_callbackref)(const char *text, size_t len, void *opaque);
 int cplus_demangle_v3_callback(const char *mangled, int options,

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const char *s = name.c_str();
 
   free(cplus_demangle_v3(s, options));
-  size_t pieces = 0;
-  cplus_demangle_v3_callback(s, options, sink, &pieces);
+  size_t chunks = 0;
+  cplus_demangle_v3_callback(s, options, sink, &chunks);
   free(java_demangle_v3(s));
 
   void *mem = nullptr;

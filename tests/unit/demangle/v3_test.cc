@@ -231,30 +231,30 @@ TEST(DemangleV3, JavaStyle) {
   EXPECT_EQ(demangle("_ZGr1_", DMGL_PARAMS), "(null)");
 }
 
-struct Pieces {
+struct Chunks {
   std::vector<std::string> parts;
 };
 void collect(const char *s, size_t len, void *opaque) {
   EXPECT_EQ(s[len], '\0');
   EXPECT_LE(len, 255u);
-  static_cast<Pieces *>(opaque)->parts.emplace_back(s, len);
+  static_cast<Chunks *>(opaque)->parts.emplace_back(s, len);
 }
 
-TEST(DemangleV3, CallbackPieces) {
+TEST(DemangleV3, CallbackChunks) {
   std::string id(300, 'x');
   std::string mangled = "_Z" + std::to_string(id.size()) + id + "v";
-  Pieces p;
+  Chunks p;
   ASSERT_EQ(cplus_demangle_v3_callback(mangled.c_str(), DMGL_PARAMS, collect, &p), 1);
   ASSERT_EQ(p.parts.size(), 2u);
   EXPECT_EQ(p.parts[0].size(), 255u);
   EXPECT_EQ(p.parts[0] + p.parts[1], id + "()");
 
-  Pieces q;
+  Chunks q;
   EXPECT_EQ(java_demangle_v3_callback("_ZN1a1bEv", collect, &q), 1);
   ASSERT_EQ(q.parts.size(), 1u);
   EXPECT_EQ(q.parts[0], "a.b()");
 
-  Pieces r;
+  Chunks r;
   EXPECT_EQ(cplus_demangle_v3_callback("_Z1fv", 0, collect, &r), 1);
   EXPECT_EQ(cplus_demangle_v3_callback("junk", 0, collect, &r), 0);
 }
