@@ -75,17 +75,9 @@ void slurp_symtab(oxl *abfd) {
     storage = oxl_get_dynamic_symtab_upper_bound(abfd);
     dynamic = true;
   }
-  // Interim: until the ELF symbol reader is in the library its slot
-  // refuses; the lookup then works from the debug information alone.
-  if (storage < 0 && oxl_get_error() == oxl_error_invalid_operation) return;
   if (storage < 0) oxl_fatal(abfd->filename);
   syms = static_cast<oxl_symbol **>(xmalloc(size_t(storage)));
   long symcount = dynamic ? oxl_canonicalize_dynamic_symtab(abfd, syms) : oxl_canonicalize_symtab(abfd, syms);
-  if (symcount < 0 && oxl_get_error() == oxl_error_invalid_operation) {
-    free(syms);
-    syms = nullptr;
-    return;
-  }
   if (symcount < 0) oxl_fatal(abfd->filename);
 }
 

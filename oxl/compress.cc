@@ -10,6 +10,7 @@
 #include "oxl/dwarf2.h"
 #include "oxl/elf.h"
 #include "oxl/internal.h"
+#include "oxl/relocate.h"
 
 namespace {
 
@@ -45,11 +46,20 @@ bool inflate_all(const uint8_t *in, size_t in_size, uint8_t *out, size_t out_siz
 
 } // namespace
 
-bool _oxl_dwarf_section_bytes(oxl *abfd, oxl_section *sec, oxl_symbol **, const uint8_t **data, size_t *size,
-                              uint8_t **owned) {
+bool _oxl_dwarf_section_bytes(oxl *abfd, oxl_section *sec, oxl_symbol **symbols, const uint8_t **data,
+                              size_t *size, uint8_t **owned) {
   *data = nullptr;
   *size = 0;
   *owned = nullptr;
+  // Relocatable objects read with a symbol table get their relocations
+  // applied (against the provisional section addresses of the query).
+  if (symbols && (abfd->flags & (HAS_RELOCS | EXECUTABLE | DYNAMIC)) == HAS_RELOCS && (sec->flags & SEC_RELOC)) {
+    uint8_t *buf = _oxl_relocated_section_contents(abfd, sec, nullptr, symbols, size);
+    if (!buf) return false;
+    *owned = buf;
+    *data = buf;
+    return true;
+  }
   oxl_size_type stored = sec->stored_size ? sec->stored_size : sec->size;
   if (!(sec->flags & SEC_HAS_CONTENTS) || stored == 0) return true;
 

@@ -140,8 +140,9 @@ inline std::vector<uint8_t> zlib_section(const std::vector<uint8_t> &plain) {
 }
 
 inline std::vector<uint8_t> make_elf(const crafted &c, bool zdebug = false, bool with_debug = true,
-                              const std::vector<test_section> &extra = {}) {
+                              const std::vector<test_section> &extra = {}, uint16_t machine = 40) {
   test_elf e;
+  e.machine = machine;
   e.type = 2;  // an executable: no provisional section addresses
   test_section text;
   text.name = ".text";

@@ -72,7 +72,8 @@ std::vector<uint8_t> elf_with(const dwarf1 &dw) {
   dbg.data = dw.debug;
   line.name = ".line";
   line.data = dw.line;
-  return make_elf(crafted{}, false, false, {dbg, line});
+  // A generic ELF file: the ARM vectors' lookup reads DWARF 2 and later only.
+  return make_elf(crafted{}, false, false, {dbg, line}, 0);
 }
 
 TEST(Dwarf1, Lookups) {
