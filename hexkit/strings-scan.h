@@ -1,0 +1,47 @@
+// The scanner of strings: finds the runs of printable characters of at
+// least a minimum length in input that arrives in blocks, and writes each
+// run (with the optional file name and offset) on a line of its own.
+// One pass over the bytes; a block boundary may fall anywhere.
+#ifndef HEXKIT_STRINGS_SCAN_H
+#define HEXKIT_STRINGS_SCAN_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class strings_scanner {
+public:
+  struct settings {
+    int string_min = 4;
+    char encoding = 's';       // s S b l B L
+    int address_radix = 0;     // 0: no offsets; else 8, 10 or 16
+    const char *filename = nullptr;  // printed before each run when set
+  };
+
+  strings_scanner(const settings &s, FILE *out);
+  // Starts an input whose first byte lies at file offset START.
+  void begin(int64_t start);
+  void feed(const uint8_t *data, size_t size);
+  // Ends the input: a run still open is ended, a partial character dropped.
+  void end();
+
+private:
+  void feed_bytes(const uint8_t *data, size_t size);
+  void character(uint32_t c);
+  void start_line();
+  bool printable(uint32_t c) const { return c <= 255 && table_[c]; }
+
+  settings s_;
+  FILE *out_;
+  int bytes_;
+  bool table_[256];
+  int64_t offset_ = 0;      // offset of the next byte
+  int64_t run_start_ = 0;   // offset of the pending run's first character
+  std::string pending_;     // characters of a run shorter than the minimum
+  bool printing_ = false;   // a run of the minimum length is being printed
+  uint8_t partial_[4];      // bytes of a character split by a block boundary
+  int partial_count_ = 0;
+};
+
+#endif
