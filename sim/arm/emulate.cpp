@@ -439,7 +439,10 @@ unsigned LoadWord(Emcor_State *s, ARMword instr, ARMword address) {
   return rd != rn;
 }
 
-unsigned LoadSub(Emcor_State *s, ARMword instr, ARMword address, bool half, bool sign) {
+enum StoreKind { STORE_WORD, STORE_HALF, STORE_BYTE };
+
+template <bool half, bool sign>
+inline __attribute__((always_inline)) unsigned LoadSub(Emcor_State *s, ARMword instr, ARMword address) {
   const unsigned rd = (instr >> 12) & 0xF, rn = (instr >> 16) & 0xF;
   SBusStep(s);
   ARMword v = half ? Emcor_LoadHalfWord(s, address) : Emcor_LoadByte(s, address);
@@ -457,14 +460,14 @@ unsigned LoadSub(Emcor_State *s, ARMword instr, ARMword address, bool half, bool
   return rd != rn;
 }
 
-enum StoreKind { STORE_WORD, STORE_HALF, STORE_BYTE };
 
-unsigned Store(Emcor_State *s, ARMword instr, ARMword address, StoreKind kind) {
+
+template <StoreKind kind> inline __attribute__((always_inline)) unsigned Store(Emcor_State *s, ARMword instr, ARMword address) {
   NSBusStep(s);
   ARMword v = s->reg[(instr >> 12) & 0xF];
-  if (kind == STORE_WORD)
+  if constexpr (kind == STORE_WORD)
     Emcor_StoreWordN(s, address, v);
-  else if (kind == STORE_HALF)
+  else if constexpr (kind == STORE_HALF)
     Emcor_StoreHalfWord(s, address, v);
   else
     Emcor_StoreByte(s, address, v);
@@ -493,9 +496,9 @@ template <unsigned B> void ExecWordByte(Emcor_State *s, ARMword instr) {
     s->trans_line = 0;
   unsigned ok;
   if constexpr (L)
-    ok = Byte ? LoadSub(s, instr, address, false, false) : LoadWord(s, instr, address);
+    ok = Byte ? LoadSub<false, false>(s, instr, address) : LoadWord(s, instr, address);
   else
-    ok = Store(s, instr, address, Byte ? STORE_BYTE : STORE_WORD);
+    ok = Store<Byte ? STORE_BYTE : STORE_WORD>(s, instr, address);
   if constexpr (translated)
     s->trans_line = (s->mode & 3) ? 1 : 0;
   if constexpr (P) {
@@ -520,10 +523,10 @@ template <unsigned B> void ExecHalf(Emcor_State *s, ARMword instr, unsigned kind
   const ARMword address = P ? (U ? base + off : base - off) : base;
   unsigned ok;
   switch (kind) {
-  case 0: ok = Store(s, instr, address, STORE_HALF); break;
-  case 1: ok = LoadSub(s, instr, address, true, false); break;
-  case 2: ok = LoadSub(s, instr, address, false, true); break;
-  default: ok = LoadSub(s, instr, address, true, true); break;
+  case 0: ok = Store<STORE_HALF>(s, instr, address); break;
+  case 1: ok = LoadSub<true, false>(s, instr, address); break;
+  case 2: ok = LoadSub<false, true>(s, instr, address); break;
+  default: ok = LoadSub<true, true>(s, instr, address); break;
   }
   if constexpr (P) {
     if (W && ok)
@@ -1218,55 +1221,58 @@ ARMword Emcor_Emulate32(Emcor_State *s) {
   }
   FetchCache cache;
   for (;;) {
-    isize = s->t_flag ? 2 : 4;
+    // The routines read the global; the loop keeps its own copy, which
+    // stores through the state cannot disturb.
+    const ARMword isz = s->t_flag ? 2 : 4;
+    isize = isz;
     switch (s->next_instr) {
     case 0:
-      s->reg[15] += isize;
-      pc += isize;
+      s->reg[15] += isz;
+      pc += isz;
       instr = decoded;
       decoded = loaded;
       s->num_s_cycles++;
-      loaded = Fetch(s, cache, pc + 2 * isize, isize);
+      loaded = Fetch(s, cache, pc + 2 * isz, isz);
       break;
     case 1:
-      s->reg[15] += isize;
-      pc += isize;
+      s->reg[15] += isz;
+      pc += isz;
       instr = decoded;
       decoded = loaded;
       s->num_n_cycles++;
-      loaded = Fetch(s, cache, pc + 2 * isize, isize);
+      loaded = Fetch(s, cache, pc + 2 * isz, isz);
       s->next_instr = 0;
       break;
     case 2:
     case 3:
-      pc += isize;
+      pc += isz;
       instr = decoded;
       decoded = loaded;
       if (s->next_instr == 2)
         s->num_s_cycles++;
       else
         s->num_n_cycles++;
-      loaded = Fetch(s, cache, pc + 2 * isize, isize);
+      loaded = Fetch(s, cache, pc + 2 * isz, isz);
       s->next_instr = 0;
       break;
     case 8:
       pc = s->reg[15];
-      s->reg[15] = pc + 2 * isize;
+      s->reg[15] = pc + 2 * isz;
       s->aborted = 0;
-      instr = Fetch(s, cache, pc, isize);
-      decoded = Fetch(s, cache, pc + isize, isize);
-      loaded = Fetch(s, cache, pc + 2 * isize, isize);
+      instr = Fetch(s, cache, pc, isz);
+      decoded = Fetch(s, cache, pc + isz, isz);
+      loaded = Fetch(s, cache, pc + 2 * isz, isz);
       s->next_instr = 0;
       break;
     default:
       pc = s->reg[15];
-      s->reg[15] = pc + 2 * isize;
+      s->reg[15] = pc + 2 * isz;
       s->aborted = 0;
       s->num_n_cycles++;
       s->num_s_cycles += 2;
-      instr = Fetch(s, cache, pc, isize);
-      decoded = Fetch(s, cache, pc + isize, isize);
-      loaded = Fetch(s, cache, pc + 2 * isize, isize);
+      instr = Fetch(s, cache, pc, isz);
+      decoded = Fetch(s, cache, pc + isz, isz);
+      loaded = Fetch(s, cache, pc + 2 * isz, isz);
       s->next_instr = 0;
       break;
     }

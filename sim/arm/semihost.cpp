@@ -405,9 +405,15 @@ unsigned Emcor_OSHandleSWI(Emcor_State *s, ARMword number) {
   case 0x92:
     return 1;
   case 0x91: {
-    ARMword at = Emcor_GetReg(s, UNDEF32MODE, 14) - 4;
-    CB()->printf_filtered(CB(), "sim: exception: Unhandled Instruction '0x%08x' at 0x%08x.  Stopping.\n",
-                          Emcor_ReadWord(s, at), at);
+    // The return address of the undefined-instruction entry is 2 past a
+    // Thumb instruction and 4 past an ARM one.
+    const bool thumb = (Emcor_GetSPSR(s, UNDEF32MODE) >> 5) & 1;
+    ARMword at = Emcor_GetReg(s, UNDEF32MODE, 14) - (thumb ? 2 : 4);
+    ARMword insn = Emcor_ReadWord(s, at);
+    if (thumb)
+      insn = (insn >> (8 * ((at & 2) ^ (s->big_endian ? 2 : 0)))) & 0xFFFF;
+    CB()->printf_filtered(CB(), "sim: exception: Unhandled Instruction '0x%08x' at 0x%08x.  Stopping.\n", insn,
+                          at);
     s->end_condition = END_UNHANDLED;
     Stop(s);
     return 0;

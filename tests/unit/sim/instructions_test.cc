@@ -316,6 +316,16 @@ TEST(Exceptions, UndefinedEntersUndefinedMode) {
   EXPECT_EQ(Emcor_GetCPSR(m.s) & 0xE0, 0x80u); // I set, F clear, ARM state
 }
 
+TEST(Exceptions, UnhandledThumbInstructionMessage) {
+  Machine m(kV5TE);
+  m.Load("t_undef");
+  testing::internal::CaptureStdout();
+  m.Run();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "sim: exception: Unhandled Instruction '0x0000de00' at 0x00008000.  Stopping.\n");
+  EXPECT_EQ(m.s->end_condition, 3u);
+}
+
 TEST(Exceptions, DataAbortOnMisalignedXScaleDoubleword) {
   Machine m(kXScale);
   m.Load("ldrd_misaligned");
