@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../../tests/fixtures"
 for prog in bench-arm4t-O2 bench-thumb4t-O2; do
-  start=$(date +%s.%N)
+  start=$(date +%s%N)
   "$BUILD/bin/run" "elf/$prog.elf" > /dev/null
-  end=$(date +%s.%N)
-  echo "run $prog: $(echo "$end - $start" | bc) s"
+  end=$(date +%s%N)
+  echo "run $prog: $(( (end - start) / 1000000 )) ms"
 done
