@@ -2081,6 +2081,22 @@ bool demangle_prefix(work_stuff *work, const char **mangled, dstring *declp) {
   return iterate_demangle_function(work, mangled, declp, scan);
 }
 
+// A qualified name or a template class at the cursor, appended to DECLP.
+// Sets *HANDLED when one of them starts there.
+bool special_scope(work_stuff *work, const char **mangled, dstring *declp, bool *handled) {
+  *handled = true;
+  switch (**mangled) {
+  case 'Q':
+  case 'K':
+    return demangle_qualified(work, mangled, declp, 0, 1);
+  case 't':
+    return demangle_template(work, mangled, declp, nullptr, 1, 1);
+  default:
+    *handled = false;
+    return false;
+  }
+}
+
 bool zuk_special(work_stuff *work, const char **mangled, dstring *declp) {
   const char *m = *mangled;
   if (m[0] == '_' && is_marker(m[1]) && m[2] == '_') {
@@ -2097,33 +2113,24 @@ bool zuk_special(work_stuff *work, const char **mangled, dstring *declp) {
     while (**mangled != '\0') {
       if (!spend())
         return false;
-      switch (**mangled) {
-      case 'Q':
-      case 'K':
-        success = demangle_qualified(work, mangled, declp, 0, 1);
-        break;
-      case 't':
-        success = demangle_template(work, mangled, declp, nullptr, 1, 1);
-        break;
-      default: {
+      bool handled;
+      success = special_scope(work, mangled, declp, &handled);
+      if (!handled) {
+        success = true;
         int n;
         if (is_digit(**mangled)) {
           n = consume_count(mangled);
-          if (n == -1) {
-            success = false;
-            break;
-          }
+          if (n == -1)
+            return false;
           // A count past the end is a static local's number: skip it.
           if ((size_t)n > strlen(*mangled))
-            break;
+            n = 0;
         } else {
           const char *p = find_marker(*mangled);
           n = p != nullptr ? (int)(p - *mangled) : (int)strlen(*mangled);
         }
         string_appendn(declp, *mangled, (size_t)n);
         (*mangled) += n;
-        break;
-      }
       }
       const char *p = find_marker(*mangled);
       if (success && (p == nullptr || p == *mangled)) {
@@ -2141,32 +2148,25 @@ bool zuk_special(work_stuff *work, const char **mangled, dstring *declp) {
   if (m[0] == '_' && (is_digit(m[1]) || m[1] == 'Q' || m[1] == 't') &&
       (p = find_marker(m)) != nullptr) {
     // A static data member: the class, a marker and the member's name.
-    bool success = true;
     (*mangled)++;
-    switch (**mangled) {
-    case 'Q':
-    case 'K':
-      success = demangle_qualified(work, mangled, declp, 0, 1);
-      break;
-    case 't':
-      success = demangle_template(work, mangled, declp, nullptr, 1, 1);
-      break;
-    default: {
+    bool handled;
+    bool success = special_scope(work, mangled, declp, &handled);
+    if (!handled) {
       int n = consume_count(mangled);
       if (n < 0 || (size_t)n > strlen(*mangled))
         return false;
       const char *s = *mangled;
+      success = true;
       if (n > 10 && strncmp(s, "_GLOBAL_", 8) == 0 && s[9] == 'N' && s[8] == s[10] &&
           is_marker(s[8])) {
+        // The anonymous namespace; the marker to look for is the next one.
         string_append(declp, "{anonymous}");
         (*mangled) += n;
         p = find_marker(*mangled);
-        break;
+      } else {
+        string_appendn(declp, *mangled, (size_t)n);
+        (*mangled) += n;
       }
-      string_appendn(declp, *mangled, (size_t)n);
-      (*mangled) += n;
-      break;
-    }
     }
     if (!success || p != *mangled)
       return false;
@@ -2196,23 +2196,14 @@ bool zuk_special(work_stuff *work, const char **mangled, dstring *declp) {
   }
   if (strncmp(m, "__t", 3) == 0 && (m[3] == 'i' || m[3] == 'f')) {
     const char *what = m[3] == 'i' ? " type_info node" : " type_info function";
-    bool success;
     (*mangled) += 4;
-    switch (**mangled) {
-    case 'Q':
-    case 'K':
-      success = demangle_qualified(work, mangled, declp, 0, 1);
-      break;
-    case 't':
-      success = demangle_template(work, mangled, declp, nullptr, 1, 1);
-      break;
-    default: {
+    bool handled;
+    bool success = special_scope(work, mangled, declp, &handled);
+    if (!handled) {
       dstring type;
       success = do_type(work, mangled, &type) != 0;
       string_appends(declp, &type);
       string_delete(&type);
-      break;
-    }
     }
     if (!success || **mangled != '\0')
       return false;
