@@ -9,6 +9,7 @@
 #include "xqr/lang-specific.h"
 #include "xqr/prefix.h"
 #include "xqr/search.h"
+#include "xqr/spec.h"
 #include "xqr/specs.h"
 
 #include <cerrno>
@@ -132,6 +133,8 @@ cl_option_handlers handlers;
 
 void driver_post_handling_callback(const cl_decoded_option *, unsigned int) {}
 
+} // namespace
+
 void set_option_handlers(cl_option_handlers *h) {
   h->unknown_option_callback = driver_unknown_option_callback;
   h->wrong_lang_callback = driver_wrong_lang_callback;
@@ -140,6 +143,8 @@ void set_option_handlers(cl_option_handlers *h) {
   h->handlers[0].handler = driver_handle_option;
   h->handlers[0].mask = CL_DRIVER;
 }
+
+namespace {
 
 void add_help_option(const char *text) {
   if (is_pqz_driver)
@@ -207,8 +212,9 @@ void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned int) 
 bool driver_handle_option(xqr_options *opts, xqr_options *opts_set, const cl_decoded_option *decoded,
                           unsigned int, int kind, location_t loc, const cl_option_handlers *h,
                           diagnostic_context *dc) {
+  (void)h;
   if (opts != &global_options || opts_set != &global_options_set || kind != DK_UNSPECIFIED ||
-      loc != UNKNOWN_LOCATION || h != &handlers || dc != global_dc)
+      loc != UNKNOWN_LOCATION || dc != global_dc)
     fancy_abort(__FILE__, __LINE__, "driver_handle_option");
   size_t opt_index = decoded->opt_index;
   const char *arg = decoded->arg;
@@ -408,6 +414,10 @@ void set_input(const char *filename) {
     input_suffix = "";
   }
   input_stat_set = 0;
+}
+
+bool compile_input_file_p(const infile_entry *infile) {
+  return (infile->language == nullptr || infile->language[0] != '*') && infile->incompiler == input_file_compiler;
 }
 
 void set_collect_xqr_options() {

@@ -19,7 +19,10 @@ struct switch_entry {
   unsigned char validated;
   unsigned char ordering;
 };
-#define SWITCH_IGNORE 0x10
+#define SWITCH_LIVE 0x1
+#define SWITCH_FALSE 0x2
+#define SWITCH_IGNORE 0x4
+#define SWITCH_IGNORE_PERMANENTLY 0x8
 
 struct infile_entry {
   const char *name;
@@ -87,6 +90,7 @@ bool driver_handle_option(xqr_options *opts, xqr_options *opts_set, const cl_dec
                           diagnostic_context *dc);
 bool driver_unknown_option_callback(const cl_decoded_option *decoded);
 void driver_wrong_lang_callback(const cl_decoded_option *decoded, unsigned int lang_mask);
+void set_option_handlers(cl_option_handlers *handlers);
 void save_switch(const char *opt, size_t n_args, const char *const *args, bool validated);
 void alloc_switch();
 void alloc_infile();
@@ -95,6 +99,8 @@ void add_linker_option(const char *option, int len);
 void add_assembler_option(const char *option, int len);
 void add_preprocessor_option(const char *option, int len);
 void set_input(const char *filename);
+// Whether the input is compiled by the compiler of the current input.
+bool compile_input_file_p(const infile_entry *infile);
 void set_collect_xqr_options();
 
 #endif

@@ -30,7 +30,7 @@ int verbose_only_flag = 0;
 int print_help_list = 0;
 int save_temps_flag = 0;
 FILE *report_times_to_file = nullptr;
-bool processing_spec_function = false;
+int processing_spec_function = 0;
 
 namespace {
 

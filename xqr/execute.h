@@ -22,7 +22,7 @@ extern int verbose_only_flag;     // -###
 extern int print_help_list;       // --help
 extern int save_temps_flag;       // -save-temps
 extern FILE *report_times_to_file; // -time=FILE, open for appending
-extern bool processing_spec_function;
+extern int processing_spec_function; // depth of spec-function calls
 
 void alloc_args();
 void clear_args();

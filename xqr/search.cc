@@ -20,6 +20,7 @@ const char *multilib_dir = nullptr;
 const char *multilib_os_dir = nullptr;
 const char *target_system_root = nullptr;
 const char *target_sysroot_suffix = nullptr;
+const char *target_sysroot_hdrs_suffix = nullptr;
 
 void add_prefix(search_list *pprefix, const char *prefix, const char *component, int priority,
                 int require_machine_suffix, int os_multilib) {

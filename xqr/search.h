@@ -33,6 +33,7 @@ extern const char *multilib_dir;
 extern const char *multilib_os_dir;
 extern const char *target_system_root;
 extern const char *target_sysroot_suffix;
+extern const char *target_sysroot_hdrs_suffix;
 
 void add_prefix(search_list *pprefix, const char *prefix, const char *component, int priority,
                 int require_machine_suffix, int os_multilib);
