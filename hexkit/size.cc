@@ -259,6 +259,10 @@ void display_file(const char *filename) {
 
 } // namespace
 
+// The argument vector after response files are expanded; it lives as long
+// as the program.
+char **size_arguments;
+
 int main(int argc, char **argv) {
   setlocale(LC_MESSAGES, "");
   setlocale(LC_CTYPE, "");
@@ -267,6 +271,7 @@ int main(int argc, char **argv) {
   program_name = argv[0];
   xmalloc_set_program_name(program_name);
   expandargv(&argc, &argv);
+  size_arguments = argv;
   oxl_init();
   set_default_oxl_target();
 

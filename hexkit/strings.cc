@@ -151,6 +151,10 @@ bool strings_file(const char *file) {
 
 } // namespace
 
+// The argument vector after response files are expanded; it lives as long
+// as the program.
+char **strings_arguments;
+
 int main(int argc, char **argv) {
   setlocale(LC_MESSAGES, "");
   setlocale(LC_CTYPE, "");
@@ -159,6 +163,7 @@ int main(int argc, char **argv) {
   program_name = argv[0];
   xmalloc_set_program_name(program_name);
   expandargv(&argc, &argv);
+  strings_arguments = argv;
 
   int numeric_opt = 0;
   int optc;
