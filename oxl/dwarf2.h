@@ -24,6 +24,13 @@ bool _oxl_dwarf1_find_nearest_line(oxl *, oxl_section *, oxl_symbol **, oxl_vma 
                                    const char **function, unsigned int *line, void **state_slot);
 void _oxl_dwarf1_free_state(void *state);
 
+// The stabs lookup (".stab" and ".stabstr"): false only on a failure;
+// FOUND says whether the address was found.
+bool _oxl_stab_section_find_nearest_line(oxl *, oxl_symbol **, oxl_section *, oxl_vma offset, bool *found,
+                                         const char **file, const char **function, unsigned int *line,
+                                         void **state_slot);
+void _oxl_stab_free_state(void *state);
+
 // The ELF operations built on it (the target-vector slots).
 bool _oxl_elf_find_nearest_line(oxl *, oxl_section *, oxl_symbol **, oxl_vma, const char **, const char **,
                                 unsigned int *);

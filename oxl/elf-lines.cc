@@ -19,6 +19,10 @@ void cleanup(oxl *abfd) {
     _oxl_dwarf2_free_state(t->dwarf2_line_info);
     t->dwarf2_line_info = nullptr;
   }
+  if (t->stab_line_info) {
+    _oxl_stab_free_state(t->stab_line_info);
+    t->stab_line_info = nullptr;
+  }
   if (t->dwarf1_line_info) {
     _oxl_dwarf1_free_state(t->dwarf1_line_info);
     t->dwarf1_line_info = nullptr;
@@ -75,6 +79,11 @@ bool _oxl_elf_find_nearest_line(oxl *abfd, oxl_section *section, oxl_symbol **sy
       elf_find_function(abfd, section, symbols, offset, *file ? nullptr : file, function);
     return true;
   }
+  bool found = false;
+  if (!_oxl_stab_section_find_nearest_line(abfd, symbols, section, offset, &found, file, function, line,
+                                           &elf_tdata(abfd)->stab_line_info))
+    return false;
+  if (found && (*function || *line)) return true;
   if (!symbols) return false;
   if (!elf_find_function(abfd, section, symbols, offset, file, function)) return false;
   *line = 0;
