@@ -195,6 +195,8 @@ struct lookup_file {
     unsigned int line = 0;
     if (!abfd || !text) return a;
     a.found = oxl_find_nearest_line(abfd, text, nullptr, addr - 0x1000, &file, &function, &line);
+    // What the outputs hold after a miss is no part of the answer.
+    if (!a.found) return a;
     a.file = file ? file : "";
     a.function = function ? function : "";
     a.line = line;
