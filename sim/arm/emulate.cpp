@@ -666,6 +666,28 @@ void LoadRegs(Emcor_State *s, ARMword list, ARMword address) {
   }
 }
 
+// The start of every block load: the sequential bus step, then the base
+// write-back, which a loaded base register overrides.
+bool StartLoad(Emcor_State *s, ARMword list, unsigned rn, bool W, ARMword wb) {
+  if (list == 0)
+    return false;
+  SBusStep(s);
+  if (W && rn != 15)
+    s->reg[rn] = wb;
+  return true;
+}
+
+// The end of every block load: one internal cycle, and after an abort the
+// base takes its write-back value again before the exception.
+void FinishLoad(Emcor_State *s, bool W, unsigned rn, ARMword wb) {
+  Emcor_Icycles(s, 1, 0);
+  if (s->aborted) {
+    if (W && rn != 15)
+      s->reg[rn] = wb;
+    Emcor_Abort(s, 0x10);
+  }
+}
+
 void StoreMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
   const ARMword list = instr & 0xFFFF;
   if (list == 0)
@@ -681,20 +703,12 @@ void LoadMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
   const ARMword list = instr & 0xFFFF;
   const unsigned rn = (instr >> 16) & 0xF;
   const bool W = Bit(instr, 21);
-  if (list == 0)
+  if (!StartLoad(s, list, rn, W, wb))
     return;
-  SBusStep(s);
-  if (W && rn != 15)
-    s->reg[rn] = wb;
   LoadRegs(s, list, address);
   if ((list & 0x8000) && !s->aborted)
     WriteR15Branch(s, s->reg[15]);
-  Emcor_Icycles(s, 1, 0);
-  if (s->aborted) {
-    if (W && rn != 15)
-      s->reg[rn] = wb;
-    Emcor_Abort(s, 0x10);
-  }
+  FinishLoad(s, W, rn, wb);
 }
 
 void StoreSMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
@@ -718,11 +732,8 @@ void LoadSMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
   const ARMword list = instr & 0xFFFF;
   const unsigned rn = (instr >> 16) & 0xF;
   const bool W = Bit(instr, 21);
-  if (list == 0)
+  if (!StartLoad(s, list, rn, W, wb))
     return;
-  SBusStep(s);
-  if (W && rn != 15)
-    s->reg[rn] = wb;
   const bool pc_in = list & 0x8000;
   if (!pc_in && s->bank != USERBANK)
     Emcor_SwitchMode(s, s->mode, USER26MODE);
@@ -738,12 +749,7 @@ void LoadSMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
   } else if (s->mode != USER26MODE && s->mode != USER32MODE) {
     Emcor_SwitchMode(s, USER26MODE, s->mode);
   }
-  Emcor_Icycles(s, 1, 0);
-  if (s->aborted) {
-    if (W && rn != 15)
-      s->reg[rn] = wb;
-    Emcor_Abort(s, 0x10);
-  }
+  FinishLoad(s, W, rn, wb);
 }
 
 template <unsigned B> void ExecBlock(Emcor_State *s, ARMword instr) {
