@@ -29,13 +29,13 @@ host_callback callbacks;
 
 // Released at exit, whichever path ends the run.
 char **sim_argv = nullptr;
-oxl *abfd = nullptr;
+oxl *program_file = nullptr;
 void Release() {
   freeargv(sim_argv);
   sim_argv = nullptr;
-  if (abfd != nullptr)
-    oxl_close(abfd);
-  abfd = nullptr;
+  if (program_file != nullptr)
+    oxl_close(program_file);
+  program_file = nullptr;
 }
 
 void Usage(bool help) {
@@ -128,12 +128,12 @@ int main(int argc, char **argv) {
   if (verbose)
     std::printf("%s %s\n", myname, name);
 
-  abfd = oxl_openr(name, nullptr);
-  if (abfd == nullptr) {
+  program_file = oxl_openr(name, nullptr);
+  if (program_file == nullptr) {
     std::fprintf(stderr, "%s: can't open %s: %s\n", myname, name, oxl_errmsg(oxl_get_error()));
     return 1;
   }
-  if (!oxl_check_format(abfd, oxl_object)) {
+  if (!oxl_check_format(program_file, oxl_object)) {
     std::fprintf(stderr, "%s: can't load %s: %s\n", myname, name, oxl_errmsg(oxl_get_error()));
     return 1;
   }
@@ -142,14 +142,14 @@ int main(int argc, char **argv) {
   while (sim_argv[last + 1] != nullptr)
     last++;
   std::free(sim_argv[last]);
-  sim_argv[last] = xstrdup(abfd->target->byteorder == OXL_ENDIAN_BIG ? "big" : "little");
+  sim_argv[last] = xstrdup(program_file->target->byteorder == OXL_ENDIAN_BIG ? "big" : "little");
 
-  sd = sim_open(SIM_OPEN_STANDALONE, &callbacks, abfd, sim_argv);
+  sd = sim_open(SIM_OPEN_STANDALONE, &callbacks, program_file, sim_argv);
   if (sd == nullptr)
     return 1;
-  if (sim_load(sd, name, abfd, 0) == SIM_RC_FAIL)
+  if (sim_load(sd, name, program_file, 0) == SIM_RC_FAIL)
     return 1;
-  if (sim_create_inferior(sd, abfd, prog_argv, nullptr) == SIM_RC_FAIL)
+  if (sim_create_inferior(sd, program_file, prog_argv, nullptr) == SIM_RC_FAIL)
     return 1;
 
   void (*prev)(int) = std::signal(SIGINT, Cntrl_C);
