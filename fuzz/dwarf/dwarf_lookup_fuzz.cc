@@ -1,6 +1,9 @@
-// The DWARF lookup over arbitrary debug sections: the input is split into
-// .debug_abbrev, .debug_info, .debug_line, .debug_str and .debug_ranges
-// (each preceded by a 2-byte little-endian length), wrapped in an ARM ELF
+// The line lookups over arbitrary debug sections: after a first byte whose
+// low bit picks a generic ELF file (DWARF 1, DWARF 2 and stabs are asked)
+// instead of an ARM one (DWARF 2 only), the input is split into
+// .debug_abbrev, .debug_info, .debug_line, .debug_str, .debug_ranges,
+// .debug, .line, .stab and .stabstr (each preceded by a 2-byte
+// little-endian length), wrapped in an ELF
 // executable with code at 0x8000..0x9000 (where the ARM test programs
 // put theirs, so seeds taken from them answer), and queried at a few addresses,
 // following each inliner chain to its end.
@@ -22,9 +25,15 @@ void quiet(const char *, ...) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   oxl_set_error_handler(quiet);
-  static const char *const names[] = {".debug_abbrev", ".debug_info", ".debug_line", ".debug_str", ".debug_ranges"};
+  static const char *const names[] = {".debug_abbrev", ".debug_info", ".debug_line", ".debug_str",
+                                      ".debug_ranges", ".debug",      ".line",       ".stab",
+                                      ".stabstr"};
+  if (size == 0) return 0;
   test_elf e;
   e.type = 2;
+  e.machine = (data[0] & 1) ? 0 : 40;
+  data++;
+  size--;
   test_section text;
   text.name = ".text";
   text.flags = 6;
@@ -41,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     s.name = name;
     s.data.assign(data + at, data + at + len);
     at += len;
-    e.sections.push_back(s);
+    if (len) e.sections.push_back(s);
   }
   std::vector<uint8_t> file = e.bytes();
   // An in-memory stream: the library reads it like a disk file.
