@@ -3,6 +3,7 @@
 // generic ones, and their back-end records.
 #include <cstring>
 
+#include "oxl/archive.h"
 #include "oxl/dwarf2.h"
 #include "oxl/elf-syms.h"
 #include "oxl/elf.h"
@@ -141,6 +142,7 @@ oxl_target elf32_common(const char *name, bool big, const oxl_target *twin, cons
   _oxl_target_set_swaps(&t, big, big);
   _oxl_target_fill_refusing(&t);
   t.check_format[oxl_object] = oxl_elf32_object_p;
+  _oxl_target_set_archive_ops(&t);
   t.set_format[oxl_object] = oxl_elf_make_object;
   t.set_format[oxl_core] = oxl_elf_mkcorefile;
   t.close_and_cleanup = _oxl_elf_close_and_cleanup;

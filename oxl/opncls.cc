@@ -289,6 +289,7 @@ bool oxl_close(oxl *abfd) {
     nbfd = next;
   }
   abfd->nested_archives = nullptr;
+  _oxl_archive_close_and_cleanup(abfd);
   if (!abfd->target->close_and_cleanup(abfd)) return false;
   bool ret = abfd->iovec ? abfd->iovec->bclose(abfd) : true;
   make_executable_if_needed(abfd, ret);

@@ -741,6 +741,19 @@ bool oxl_check_format(oxl *, oxl_format);
 bool oxl_check_format_matches(oxl *, oxl_format, char ***matching);
 bool oxl_set_format(oxl *, oxl_format);
 
+// ------------------------------------------------------------ archives
+
+struct armap_entry;
+// The next member after the previous one (null: the first); null at the
+// end with "No more archived files".
+oxl *oxl_openr_next_archived_file(oxl *archive, oxl *previous);
+// The next symbol-map index after prev (-1 starts), or -1 at the end.
+long oxl_get_next_mapent(oxl *archive, long prev, armap_entry **entry);
+bool oxl_set_archive_head(oxl *output, oxl *new_head);
+// Called by oxl_close: an archive closes the members it opened, a member
+// leaves its archive's cache.
+void _oxl_archive_close_and_cleanup(oxl *);
+
 // ------------------------------------------------------------ byte order, memory
 
 uint32_t oxl_getb16(const void *);
