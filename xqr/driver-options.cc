@@ -46,6 +46,7 @@ const char *compare_debug_opt = nullptr;
 user_specs *user_specs_head = nullptr;
 user_specs *user_specs_tail = nullptr;
 int added_libraries = 0;
+cl_decoded_option *decoded_command_line = nullptr;
 const char *compiler_version = nullptr;
 const char *xqr_exec_prefix = nullptr;
 const char *xqr_libexec_prefix = nullptr;
@@ -479,6 +480,8 @@ void process_command(unsigned int decoded_options_count, cl_decoded_option *deco
   }
 
   lang_specific_driver(&decoded_options, &decoded_options_count, &added_libraries);
+  // A hook's new command line is referred to by the switches to the end.
+  decoded_command_line = decoded_options;
 
   if (xqr_exec_prefix != nullptr) {
     size_t len = std::strlen(xqr_exec_prefix);

@@ -64,6 +64,8 @@ extern const char *compare_debug_opt;
 extern user_specs *user_specs_head;
 extern user_specs *user_specs_tail;
 extern int added_libraries;
+// The decoded command line as the language hook left it.
+extern cl_decoded_option *decoded_command_line;
 extern const char *compiler_version;
 extern const char *xqr_exec_prefix;
 extern const char *xqr_libexec_prefix;
