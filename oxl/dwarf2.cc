@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -156,6 +157,7 @@ struct funcinfo {
 };
 
 struct varinfo {
+  line_table *lines = nullptr;
   uint32_t file = UINT32_MAX;  // all ones: none
   unsigned int line = 0;
   uint32_t tag = 0;
@@ -263,6 +265,13 @@ struct lookup_state {
   std::vector<std::pair<oxl_section *, oxl_vma>> adjusted;
   bool adjusted_done = false;
   unsigned int symbol_queries = 0;
+  // Name tables of the symbol query, built on its 101st call: 0 not built,
+  // 1 on, 2 off for good.  Lists run in section order; the newest entry is
+  // asked first.
+  int tables = 0;
+  size_t units_entered = 0;
+  std::unordered_map<std::string_view, std::vector<funcinfo *>> func_table;
+  std::unordered_map<std::string_view, std::vector<varinfo *>> var_table;
   // Rows of the line program being decoded; the table keeps an exact copy.
   std::vector<line_row> scratch_rows;
 
@@ -876,6 +885,7 @@ bool scan_unit_for_symbols(comp_unit *u) {
         u->vars.emplace_back();
         var = &u->vars.back();
         var->tag = ab->tag;
+        var->lines = u->lines.get();
       }
     }
     if (!func && !var) {
@@ -1186,6 +1196,54 @@ bool comp_unit_find_line(comp_unit *u, oxl_symbol *sym, uint64_t addr, const cha
   return false;
 }
 
+// Enters the units read since the last update into the name tables; a unit
+// that cannot be decoded switches them off.
+bool update_tables(lookup_state *st) {
+  for (; st->units_entered < st->units.size(); st->units_entered++) {
+    comp_unit *u = &st->units[st->units_entered];
+    if (!maybe_decode_line_info(u)) {
+      st->tables = 2;
+      return false;
+    }
+    for (funcinfo &f : u->funcs)
+      if (f.name) st->func_table[f.name].push_back(&f);
+    for (varinfo &v : u->vars)
+      if (!v.stack && v.file != UINT32_MAX && v.name) st->var_table[v.name].push_back(&v);
+  }
+  return true;
+}
+
+bool hash_find_line(lookup_state *st, oxl_symbol *sym, uint64_t addr, const char **file, unsigned int *line) {
+  if (!sym->name) return false;
+  if (sym->flags & SYM_FUNCTION) {
+    auto it = st->func_table.find(sym->name);
+    if (it == st->func_table.end()) return false;
+    funcinfo *best = nullptr;
+    for (auto f = it->second.rbegin(); f != it->second.rend(); ++f) {
+      if ((*f)->sec && (*f)->sec != sym->section) continue;
+      for (const range &r : (*f)->ranges)
+        if (r.low <= addr && addr < r.high &&
+            (!best || r.high - r.low < best->ranges[0].high - best->ranges[0].low))
+          best = *f;
+    }
+    if (!best) return false;
+    best->sec = sym->section;
+    *file = best->decl_file == UINT32_MAX ? nullptr : row_filename(best->lines, best->decl_file);
+    *line = best->decl_line;
+    return true;
+  }
+  auto it = st->var_table.find(sym->name);
+  if (it == st->var_table.end()) return false;
+  for (auto v = it->second.rbegin(); v != it->second.rend(); ++v) {
+    if ((*v)->addr != addr || ((*v)->sec && (*v)->sec != sym->section)) continue;
+    (*v)->sec = sym->section;
+    *file = row_filename((*v)->lines, (*v)->file);
+    *line = (*v)->line;
+    return true;
+  }
+  return false;
+}
+
 void rebuild_unit_index(lookup_state *st) {
   st->unit_index.clear();
   for (const comp_unit &u : st->units)
@@ -1410,10 +1468,14 @@ bool _oxl_dwarf2_find_line(oxl *abfd, oxl_symbol **symbols, oxl_symbol *sym, con
   bool found = false;
   if (st->have_data) {
     st->inliner = nullptr;
-    st->symbol_queries++;
+    if (st->tables == 0 && ++st->symbol_queries > 100) st->tables = 1;
     bool is_func = (sym->flags & SYM_FUNCTION) != 0;
-    for (auto u = st->units.rbegin(); u != st->units.rend() && !found; ++u)
-      if (!is_func || unit_contains(&*u, addr)) found = comp_unit_find_line(&*u, sym, addr, file, line);
+    if (st->tables == 1 && update_tables(st)) {
+      found = hash_find_line(st, sym, addr, file, line);
+    } else {
+      for (auto u = st->units.rbegin(); u != st->units.rend() && !found; ++u)
+        if (!is_func || unit_contains(&*u, addr)) found = comp_unit_find_line(&*u, sym, addr, file, line);
+    }
     while (!found) {
       comp_unit *u = read_next_unit(st);
       if (!u) break;

@@ -48,7 +48,7 @@ inline crafted make_dwarf(const options &o) {
   abbrev(1, TAG_cu, true,
          {{AT_name, o.cu_name_strp_bad ? F_strp : F_string}, {AT_stmt, o.version >= 4 ? F_sec_offset : F_data4},
           {AT_low, F_addr}, {AT_high, high_form}, {AT_comp_dir, F_string}});
-  abbrev(2, TAG_sub, false, {{AT_name, F_string}, {AT_low, F_addr}, {AT_high, high_form}});
+  abbrev(2, TAG_sub, false, {{AT_name, F_string}, {AT_low, F_addr}, {AT_high, high_form}, {0x3a, F_data1}, {0x3b, F_data1}});
   abbrev(3, TAG_sub, true, {{AT_name, F_string}, {AT_linkage, F_string}, {AT_low, F_addr}, {AT_high, high_form}});
   abbrev(4, TAG_inl, false,
          {{AT_origin, F_ref4}, {AT_low, F_addr}, {AT_high, high_form}, {AT_call_file, F_data1}, {AT_call_line, F_data1}});
@@ -78,10 +78,12 @@ inline crafted make_dwarf(const options &o) {
   in.uleb(2).str("f");
   addr(0x1000);
   high(0x1000, 0x1020);
+  in.u8(1).u8(2);  // declared at a.c:2
   if (o.twin) {
     in.uleb(2).str("f_twin");
     addr(0x1000);
     high(0x1000, 0x1020);
+    in.u8(2).u8(9);
   }
   in.uleb(3).str("g").str("_Z1gv");
   addr(0x1020);

@@ -58,6 +58,29 @@ TEST(Crafted, SameRangeGivesTheLaterFunction) {
   EXPECT_EQ(f.ask(0x1004).function, "f_twin");
 }
 
+// The symbol-line query: the first 100 queries walk the units, later ones
+// use the name tables; both give the declaration.
+TEST(Crafted, SymbolDeclarationLinearThenHashed) {
+  lookup_file f(make_elf(make_dwarf(options{})));
+  ASSERT_NE(f.abfd, nullptr);
+  oxl_symbol sym{};
+  sym.owner = f.abfd;
+  sym.name = "f";
+  sym.value = 0x4;
+  sym.flags = SYM_FUNCTION | SYM_GLOBAL;
+  sym.section = f.text;
+  oxl_symbol other = sym;
+  other.name = "nowhere";
+  for (int i = 0; i < 150; i++) {
+    const char *file = nullptr;
+    unsigned int line = 0;
+    ASSERT_TRUE(f.abfd->target->find_line(f.abfd, nullptr, &sym, &file, &line)) << i;
+    EXPECT_STREQ(file, "/cd/a.c");
+    EXPECT_EQ(line, 2u);
+    EXPECT_FALSE(f.abfd->target->find_line(f.abfd, nullptr, &other, &file, &line)) << i;
+  }
+}
+
 TEST(Crafted, CompressedZdebugSection) {
   lookup_file f(make_elf(make_dwarf(options{}), true));
   answer a = f.ask(0x1010);
