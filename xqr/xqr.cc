@@ -38,61 +38,61 @@ const char *const self_specs[] = {
 int opt_value(int var) { return global_options.slots[var].value; }
 const char *opt_string(int var) { return global_options.slots[var].string; }
 
+// The options part of the usage text; the entry marked 1 is left out
+// under -v.
+const struct {
+  const char *text;
+  int only_without_verbose;
+} usage_lines[] = {
+    {N_("Options:\n"), 0},
+    {N_("  -pass-exit-codes         Exit with highest error code from a phase\n"), 0},
+    {N_("  --help                   Display this information\n"), 0},
+    {N_("  --target-help            Display target specific command line options\n"), 0},
+    {N_("  --help={target|optimizers|warnings|params|[^]{joined|separate|undocumented}}[,...]\n"), 0},
+    {N_("                           Display specific types of command line options\n"), 0},
+    {N_("  (Use '-v --help' to display command line options of sub-processes)\n"), 1},
+    {N_("  --version                Display compiler version information\n"), 0},
+    {N_("  -dumpspecs               Display all of the built in spec strings\n"), 0},
+    {N_("  -dumpversion             Display the version of the compiler\n"), 0},
+    {N_("  -dumpmachine             Display the compiler's target processor\n"), 0},
+    {N_("  -print-search-dirs       Display the directories in the compiler's search path\n"), 0},
+    {N_("  -print-libxqr-file-name  Display the name of the compiler's companion library\n"), 0},
+    {N_("  -print-file-name=<lib>   Display the full path to library <lib>\n"), 0},
+    {N_("  -print-prog-name=<prog>  Display the full path to compiler component <prog>\n"), 0},
+    {N_("  -print-multi-directory   Display the root directory for versions of libxqr\n"), 0},
+    {N_("  -print-multi-lib         Display the mapping between command line options and\n" "                           multiple library search directories\n"), 0},
+    {N_("  -print-multi-os-directory Display the relative path to OS libraries\n"), 0},
+    {N_("  -print-sysroot           Display the target libraries directory\n"), 0},
+    {N_("  -print-sysroot-headers-suffix Display the sysroot suffix used to find headers\n"), 0},
+    {N_("  -Wa,<options>            Pass comma-separated <options> on to the assembler\n"), 0},
+    {N_("  -Wp,<options>            Pass comma-separated <options> on to the preprocessor\n"), 0},
+    {N_("  -Wl,<options>            Pass comma-separated <options> on to the linker\n"), 0},
+    {N_("  -Xassembler <arg>        Pass <arg> on to the assembler\n"), 0},
+    {N_("  -Xpreprocessor <arg>     Pass <arg> on to the preprocessor\n"), 0},
+    {N_("  -Xlinker <arg>           Pass <arg> on to the linker\n"), 0},
+    {N_("  -save-temps              Do not delete intermediate files\n"), 0},
+    {N_("  -save-temps=<arg>        Do not delete intermediate files\n"), 0},
+    {N_("  -no-canonical-prefixes   Do not canonicalize paths when building relative\n" "                           prefixes to other xqr components\n"), 0},
+    {N_("  -pipe                    Use pipes rather than intermediate files\n"), 0},
+    {N_("  -time                    Time the execution of each subprocess\n"), 0},
+    {N_("  -specs=<file>            Override built-in specs with the contents of <file>\n"), 0},
+    {N_("  -std=<standard>          Assume that the input sources are for <standard>\n"), 0},
+    {N_("  --sysroot=<directory>    Use <directory> as the root directory for headers\n" "                           and libraries\n"), 0},
+    {N_("  -B <directory>           Add <directory> to the compiler's search paths\n"), 0},
+    {N_("  -v                       Display the programs invoked by the compiler\n"), 0},
+    {N_("  -###                     Like -v but options quoted and commands not executed\n"), 0},
+    {N_("  -E                       Preprocess only; do not compile, assemble or link\n"), 0},
+    {N_("  -S                       Compile only; do not assemble or link\n"), 0},
+    {N_("  -c                       Compile and assemble, but do not link\n"), 0},
+    {N_("  -o <file>                Place the output into <file>\n"), 0},
+    {N_("  -x <language>            Specify the language of the following input files\n" "                           Permissible languages include: c c++ assembler none\n" "                           'none' means revert to the default behavior of\n" "                           guessing the language based on the file's extension\n"), 0},
+};
+
 void display_help() {
   printf(_("Usage: %s [options] file...\n"), progname);
-  fputs(_("Options:\n"), stdout);
-  fputs(_("  -pass-exit-codes         Exit with highest error code from a phase\n"), stdout);
-  fputs(_("  --help                   Display this information\n"), stdout);
-  fputs(_("  --target-help            Display target specific command line options\n"), stdout);
-  fputs(_("  --help={target|optimizers|warnings|params|[^]{joined|separate|undocumented}}[,...]\n"), stdout);
-  fputs(_("                           Display specific types of command line options\n"), stdout);
-  if (!opt_value(VAR_v))
-    fputs(_("  (Use '-v --help' to display command line options of sub-processes)\n"), stdout);
-  fputs(_("  --version                Display compiler version information\n"), stdout);
-  fputs(_("  -dumpspecs               Display all of the built in spec strings\n"), stdout);
-  fputs(_("  -dumpversion             Display the version of the compiler\n"), stdout);
-  fputs(_("  -dumpmachine             Display the compiler's target processor\n"), stdout);
-  fputs(_("  -print-search-dirs       Display the directories in the compiler's search path\n"), stdout);
-  fputs(_("  -print-libxqr-file-name  Display the name of the compiler's companion library\n"), stdout);
-  fputs(_("  -print-file-name=<lib>   Display the full path to library <lib>\n"), stdout);
-  fputs(_("  -print-prog-name=<prog>  Display the full path to compiler component <prog>\n"), stdout);
-  fputs(_("  -print-multi-directory   Display the root directory for versions of libxqr\n"), stdout);
-  fputs(_("  -print-multi-lib         Display the mapping between command line options and\n"
-          "                           multiple library search directories\n"),
-        stdout);
-  fputs(_("  -print-multi-os-directory Display the relative path to OS libraries\n"), stdout);
-  fputs(_("  -print-sysroot           Display the target libraries directory\n"), stdout);
-  fputs(_("  -print-sysroot-headers-suffix Display the sysroot suffix used to find headers\n"), stdout);
-  fputs(_("  -Wa,<options>            Pass comma-separated <options> on to the assembler\n"), stdout);
-  fputs(_("  -Wp,<options>            Pass comma-separated <options> on to the preprocessor\n"), stdout);
-  fputs(_("  -Wl,<options>            Pass comma-separated <options> on to the linker\n"), stdout);
-  fputs(_("  -Xassembler <arg>        Pass <arg> on to the assembler\n"), stdout);
-  fputs(_("  -Xpreprocessor <arg>     Pass <arg> on to the preprocessor\n"), stdout);
-  fputs(_("  -Xlinker <arg>           Pass <arg> on to the linker\n"), stdout);
-  fputs(_("  -save-temps              Do not delete intermediate files\n"), stdout);
-  fputs(_("  -save-temps=<arg>        Do not delete intermediate files\n"), stdout);
-  fputs(_("  -no-canonical-prefixes   Do not canonicalize paths when building relative\n"
-          "                           prefixes to other xqr components\n"),
-        stdout);
-  fputs(_("  -pipe                    Use pipes rather than intermediate files\n"), stdout);
-  fputs(_("  -time                    Time the execution of each subprocess\n"), stdout);
-  fputs(_("  -specs=<file>            Override built-in specs with the contents of <file>\n"), stdout);
-  fputs(_("  -std=<standard>          Assume that the input sources are for <standard>\n"), stdout);
-  fputs(_("  --sysroot=<directory>    Use <directory> as the root directory for headers\n"
-          "                           and libraries\n"),
-        stdout);
-  fputs(_("  -B <directory>           Add <directory> to the compiler's search paths\n"), stdout);
-  fputs(_("  -v                       Display the programs invoked by the compiler\n"), stdout);
-  fputs(_("  -###                     Like -v but options quoted and commands not executed\n"), stdout);
-  fputs(_("  -E                       Preprocess only; do not compile, assemble or link\n"), stdout);
-  fputs(_("  -S                       Compile only; do not assemble or link\n"), stdout);
-  fputs(_("  -c                       Compile and assemble, but do not link\n"), stdout);
-  fputs(_("  -o <file>                Place the output into <file>\n"), stdout);
-  fputs(_("  -x <language>            Specify the language of the following input files\n"
-          "                           Permissible languages include: c c++ assembler none\n"
-          "                           'none' means revert to the default behavior of\n"
-          "                           guessing the language based on the file's extension\n"),
-        stdout);
+  for (const auto &line : usage_lines)
+    if (!(line.only_without_verbose && opt_value(VAR_v)))
+      fputs(_(line.text), stdout);
   printf(_("\nOptions starting with -g, -f, -m, -O, -W, or --param are automatically\n"
            " passed on to the various sub-processes invoked by %s.  In order to pass\n"
            " other options on to these processes the -W<letter> options must be used.\n"),
