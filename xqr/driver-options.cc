@@ -94,7 +94,7 @@ void add_to_list(VEC<const_char_p> *&list, const char *option, int len) {
   VEC_safe_push_heap(list, keep(std::string(option, static_cast<size_t>(len))), "VEC(char_p,heap)");
 }
 
-// Splits ARG at every comma, each piece (possibly empty) to ADD.
+// Splits ARG at every comma, each part (possibly empty) to ADD.
 template <class F> void split_at_commas(const char *arg, F add) {
   const char *start = arg;
   for (const char *p = arg;; p++)
