@@ -105,14 +105,14 @@ void unit_range_add(std::vector<range> &chain, uint32_t low, uint32_t high) {
   else chain.push_back({low, high});
 }
 
-struct attr_spec {
+struct attr_def {
   uint32_t name, form;
 };
 
 struct abbrev {
   uint32_t number = 0, tag = 0;
   bool children = false;
-  std::vector<attr_spec> attrs;
+  std::vector<attr_def> attrs;
   // Size of the attribute values when every form has a fixed size (-1 when
   // one has not), for the unit shape in fixed_key; entries the collection
   // does not look at are stepped over with one skip.
@@ -420,8 +420,8 @@ int32_t fixed_entry_size(const abbrev *ab, const comp_unit *u) {
   uint32_t key = u->addr_size | uint32_t(u->offset_size) << 8 | uint32_t(u->version) << 16;
   if (ab->fixed != -2 && ab->fixed_key == key) return ab->fixed;
   int32_t total = 0;
-  for (const attr_spec &spec : ab->attrs) {
-    int n = fixed_form_size(spec.form, u);
+  for (const attr_def &def : ab->attrs) {
+    int n = fixed_form_size(def.form, u);
     if (n < 0) {
       total = -1;
       break;
@@ -433,9 +433,9 @@ int32_t fixed_entry_size(const abbrev *ab, const comp_unit *u) {
   return total;
 }
 
-bool read_attribute(attribute *a, const attr_spec &spec, const comp_unit *u, oxl_cursor &c) {
-  a->name = spec.name;
-  return read_attribute_value(a, spec.form, u, c);
+bool read_attribute(attribute *a, const attr_def &def, const comp_unit *u, oxl_cursor &c) {
+  a->name = def.name;
+  return read_attribute_value(a, def.form, u, c);
 }
 
 // ---------------------------------------------------------------- abbreviations
@@ -825,9 +825,9 @@ const char *find_abstract_instance_name(comp_unit *u, const attribute &attr, int
     return nullptr;
   }
   const char *name = nullptr;
-  for (const attr_spec &spec : ab->attrs) {
+  for (const attr_def &def : ab->attrs) {
     attribute a;
-    if (!read_attribute(&a, spec, target, c)) break;
+    if (!read_attribute(&a, def, target, c)) break;
     switch (a.name) {
     case DW_AT_name:
       if (!name) name = attr_str(target, a);
@@ -900,9 +900,9 @@ bool scan_unit_for_symbols(comp_unit *u) {
     uint64_t low = 0, high = 0;
     bool high_is_offset = false;
     attribute var_name;
-    for (const attr_spec &spec : ab->attrs) {
+    for (const attr_def &def : ab->attrs) {
       attribute a;
-      if (!read_attribute(&a, spec, u, c)) return false;
+      if (!read_attribute(&a, def, u, c)) return false;
       if (func) {
         switch (a.name) {
         case DW_AT_name:
@@ -1071,9 +1071,9 @@ comp_unit *parse_unit(lookup_state *st, size_t *next, bool *empty) {
   u->has_children = ab->children;
   uint64_t low = 0, high = 0, ranges_offset = 0;
   bool high_is_offset = false, have_ranges = false;
-  for (const attr_spec &spec : ab->attrs) {
+  for (const attr_def &def : ab->attrs) {
     attribute a;
-    if (!read_attribute(&a, spec, u, e)) {
+    if (!read_attribute(&a, def, u, e)) {
       st->units.pop_back();
       return nullptr;
     }
