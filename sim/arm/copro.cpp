@@ -1,8 +1,7 @@
-// Coprocessor slots.  The coprocessor models themselves (control register,
-// validation and interrupt coprocessors, XScale CP13/CP14/CP15, iWMMXt and
-// MaverickCrunch) are not part of this build yet: every slot stays empty and
-// refuses, so coprocessor instructions take the undefined-instruction trap.
-#include "sim/arm/emcor.h"
+// Coprocessor slots.  Which model fills which slot for a variant is
+// copro_models.cpp; an empty slot refuses, so its coprocessor instructions
+// take the undefined-instruction trap.
+#include "sim/arm/copro_models.h"
 
 static unsigned NoCoPro3R(Emcor_State *, unsigned, ARMword) { return CP_CANT; }
 static unsigned NoCoPro4R(Emcor_State *, unsigned, ARMword, ARMword) { return CP_CANT; }
@@ -43,6 +42,7 @@ void Emcor_CoProDetach(Emcor_State *s, unsigned n) {
 unsigned Emcor_CoProInit(Emcor_State *s) {
   for (unsigned i = 0; i < 16; i++)
     Emcor_CoProDetach(s, i);
+  Emcor_AttachModels(s);
   for (unsigned i = 0; i < 16; i++)
     if (s->cp_init[i] != nullptr)
       s->cp_init[i](s);
