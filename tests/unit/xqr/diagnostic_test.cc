@@ -53,6 +53,12 @@ protected:
 
 int always_enabled(int, void *) { return 1; }
 
+// The root of the source tree, wherever it was checked out.
+std::string source_root() {
+  std::string self = __FILE__;
+  return self.substr(0, self.size() - std::strlen("tests/unit/xqr/diagnostic_test.cc"));
+}
+
 } // namespace
 
 TEST(PrettyPrinter, Directives) {
@@ -165,7 +171,7 @@ TEST_F(Diagnostics, EndingTheRun) {
   EXPECT_EXIT(fatal_error("cannot go on"), ExitedWithCode(1), "xqr: fatal error: cannot go on\ncompilation terminated.\n");
   EXPECT_EXIT(internal_error("broken %d", 7), ExitedWithCode(4),
               "xqr: internal compiler error: broken 7\nPlease submit a full bug report,\n");
-  EXPECT_EXIT(fancy_abort("/work/main/libpqz/vec.cc", 12, "grow"), ExitedWithCode(4),
+  EXPECT_EXIT(fancy_abort((source_root() + "libpqz/vec.cc").c_str(), 12, "grow"), ExitedWithCode(4),
               "internal compiler error: in grow, at vec.cc:12");
   global_dc->max_errors = 2;
   EXPECT_EXIT((error("one"), error("two"), std::exit(0)), ExitedWithCode(1),
@@ -223,7 +229,8 @@ TEST_F(Diagnostics, ClassificationByOptionAndLocation) {
 }
 
 TEST(TrimFilename, KeepsThePathBelowTheSharedDirectory) {
-  EXPECT_STREQ(trim_filename("/work/main/xqr/xqr.cc"), "xqr/xqr.cc");
+  std::string xqr = source_root() + "xqr/xqr.cc", vec = source_root() + "libpqz/vec.cc";
+  EXPECT_STREQ(trim_filename(xqr.c_str()), "xqr/xqr.cc");
   EXPECT_STREQ(trim_filename("../../libpqz/vec.cc"), "libpqz/vec.cc");
-  EXPECT_STREQ(trim_filename("/work/main/libpqz/vec.cc"), "vec.cc");
+  EXPECT_STREQ(trim_filename(vec.c_str()), "vec.cc");
 }
