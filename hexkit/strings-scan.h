@@ -20,14 +20,27 @@ public:
   };
 
   strings_scanner(const settings &s, FILE *out);
+  ~strings_scanner() { flush(); }
+  strings_scanner(const strings_scanner &) = delete;
+  strings_scanner &operator=(const strings_scanner &) = delete;
   // Starts an input whose first byte lies at file offset START.
   void begin(int64_t start);
   void feed(const uint8_t *data, size_t size);
-  // Ends the input: a run still open is ended, a partial character dropped.
+  // Ends the input: a run still open is ended, a partial character dropped,
+  // and the output written to the stream.
   void end();
 
 private:
+  // Output is gathered here and written in large blocks: a stdio call per
+  // run would cost more than finding it.
+  void put(const void *data, size_t size);
+  void put(char c) {
+    if (used_ == sizeof out_buf_) flush();
+    out_buf_[used_++] = c;
+  }
+  void flush();
   void feed_bytes(const uint8_t *data, size_t size);
+  void close_run(const uint8_t *base, const uint8_t *from, const uint8_t *to);
   void character(uint32_t c);
   void start_line();
   bool printable(uint32_t c) const { return c <= 255 && table_[c]; }
@@ -40,8 +53,11 @@ private:
   int64_t run_start_ = 0;   // offset of the pending run's first character
   std::string pending_;     // characters of a run shorter than the minimum
   bool printing_ = false;   // a run of the minimum length is being printed
+  bool plain_;              // neither file names nor offsets are printed
   uint8_t partial_[4];      // bytes of a character split by a block boundary
   int partial_count_ = 0;
+  size_t used_ = 0;
+  char out_buf_[1 << 16];
 };
 
 #endif

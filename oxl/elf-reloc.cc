@@ -1,6 +1,7 @@
 // ELF relocation tables: reading a section's REL and RELA entries into
 // canonical relocations, the relocation slots of the target vector, and the
 // small generic relocation helpers of the ELF code.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,19 @@
 #include "oxl/internal.h"
 
 namespace {
+
+// The bytes one entry takes when it is read: an odd entry size is only
+// reported, and entries are never read past the bytes of the section.
+size_t entry_step(oxl *abfd, const elf_internal_shdr *hdr) {
+  const elf_size_info *s = get_elf_backend_data(abfd)->s;
+  size_t step = hdr->sh_entsize == s->sizeof_rela ? s->sizeof_rela : s->sizeof_rel;
+  return hdr->sh_entsize > step ? hdr->sh_entsize : step;
+}
+
+// The entries of a relocation section that can be read.
+size_t readable_entries(oxl *abfd, const elf_internal_shdr *hdr) {
+  return hdr && hdr->sh_entsize ? hdr->sh_size / entry_step(abfd, hdr) : 0;
+}
 
 bool read_reloc_section(oxl *abfd, oxl_section *asect, elf_internal_shdr *rel_hdr, size_t reloc_count,
                         oxl_reloc_entry *relents, oxl_symbol **symbols, bool dynamic) {
@@ -18,12 +32,7 @@ bool read_reloc_section(oxl *abfd, oxl_section *asect, elf_internal_shdr *rel_hd
   size_t entsize = rel_hdr->sh_entsize;
   if (entsize != ebd->s->sizeof_rel && entsize != ebd->s->sizeof_rela) oxl_assert(__FILE__, __LINE__);
   bool rela = entsize == ebd->s->sizeof_rela;
-  // An odd entry size is only reported; entries are read at their real
-  // size and never past the bytes read.
-  size_t step = rela ? ebd->s->sizeof_rela : ebd->s->sizeof_rel;
-  if (entsize > step) step = entsize;
-  size_t avail = rel_hdr->sh_size / (step ? step : 1);
-  if (reloc_count > avail) reloc_count = avail;
+  size_t step = entry_step(abfd, rel_hdr);
   size_t symcount = dynamic ? abfd->dynamic_symbol_count : abfd->symbol_count;
   auto to_howto_rela = reinterpret_cast<elf_info_to_howto_fn>(ebd->elf_info_to_howto);
   auto to_howto_rel = reinterpret_cast<elf_info_to_howto_fn>(ebd->elf_info_to_howto_rel);
@@ -75,10 +84,16 @@ bool oxl_elf32_slurp_reloc_table(oxl *abfd, oxl_section *asect, oxl_symbol **sym
     if (!((rel_hdr && asect->reloc_position == rel_hdr->sh_offset) ||
           (rel_hdr2 && asect->reloc_position == rel_hdr2->sh_offset)))
       oxl_assert(__FILE__, __LINE__);
+    // Only what the headers really hold is read; the count follows, so no
+    // caller walks past the entries made.
+    // Never more than the count callers sized their arrays by.
+    reloc_count = std::min<size_t>(readable_entries(abfd, rel_hdr), asect->reloc_count);
+    reloc_count2 = std::min<size_t>(readable_entries(abfd, rel_hdr2), asect->reloc_count - reloc_count);
+    asect->reloc_count = unsigned(reloc_count + reloc_count2);
   } else {
     if (asect->size == 0) return true;
     rel_hdr = &d->this_hdr;
-    reloc_count = entries_of(rel_hdr);
+    reloc_count = readable_entries(abfd, rel_hdr);
     rel_hdr2 = nullptr;
     reloc_count2 = 0;
   }
@@ -130,7 +145,7 @@ long _oxl_elf_canonicalize_dynamic_reloc(oxl *abfd, oxl_reloc_entry **storage, o
     elf_internal_shdr *h = &elf_section_data_of(s)->this_hdr;
     if (h->sh_link == elf_tdata(abfd)->dynsymtab_index && (h->sh_type == SHT_REL || h->sh_type == SHT_RELA)) {
       if (!bed->s->slurp_reloc_table(abfd, s, syms, true)) return -1;
-      size_t count = entries_of(h);
+      size_t count = readable_entries(abfd, h);
       oxl_reloc_entry *p = s->relocs;
       for (size_t i = 0; p && i < count; i++) *storage++ = p++;
       if (p) ret += long(count);

@@ -126,7 +126,8 @@ struct opened {
     EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     close(fd);
     path = name;
-    abfd = oxl_openr(name, nullptr);
+    // The library keeps the name it is given: hand it one that lasts.
+    abfd = oxl_openr(path.c_str(), nullptr);
     EXPECT_TRUE(abfd && oxl_check_format(abfd, oxl_object)) << oxl_errmsg(oxl_get_error());
   }
   explicit opened(const char *fixture) {
