@@ -36,6 +36,9 @@ bool _oxl_elf_find_nearest_line(oxl *, oxl_section *, oxl_symbol **, oxl_vma, co
                                 unsigned int *);
 bool _oxl_elf_find_line(oxl *, oxl_symbol **, oxl_symbol *, const char **, unsigned int *);
 bool _oxl_elf_find_inliner_info(oxl *, const char **, const char **, unsigned int *);
+// "NAME@plt" symbols of an executable's or shared object's PLT entries.
+long _oxl_elf_get_synthetic_symtab(oxl *, long symcount, oxl_symbol **syms, long dynsymcount, oxl_symbol **dynsyms,
+                                   oxl_symbol **ret);
 
 // The contents of a debug section as the DWARF readers need them:
 // decompressed when stored compressed (the ELF compressed-section header or

@@ -1,8 +1,13 @@
 // The ELF back end's address-to-line operations: the DWARF lookup first,
 // then the nearest preceding function symbol of the section.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include "oxl/dwarf2.h"
 #include "oxl/elf.h"
 #include "oxl/internal.h"
+#include "oxl/reloc.h"
 
 // Called when an ELF file is closed (the ELF core owns the pointer).
 extern void (*_oxl_dwarf2_cleanup_hook)(oxl *);
@@ -97,4 +102,60 @@ bool _oxl_elf_find_line(oxl *abfd, oxl_symbol **symbols, oxl_symbol *symbol, con
 
 bool _oxl_elf_find_inliner_info(oxl *abfd, const char **file, const char **function, unsigned int *line) {
   return _oxl_dwarf2_find_inliner_info(abfd, file, function, line, dwarf2_slot(abfd));
+}
+
+// Synthetic "NAME@plt" symbols for the PLT entries of executables and
+// shared objects, through the back end's hook that gives an entry's
+// address.
+long _oxl_elf_get_synthetic_symtab(oxl *abfd, long, oxl_symbol **, long dynsymcount, oxl_symbol **dynsyms,
+                                   oxl_symbol **ret) {
+  *ret = nullptr;
+  const elf_back_end_data *bed = get_elf_backend_data(abfd);
+  if (!(abfd->flags & (EXECUTABLE | DYNAMIC)) || dynsymcount <= 0 || !bed->plt_sym_val) return 0;
+  typedef oxl_vma (*plt_sym_val_fn)(unsigned long, const oxl_section *, const oxl_reloc_entry *);
+  plt_sym_val_fn plt_sym_val = reinterpret_cast<plt_sym_val_fn>(bed->plt_sym_val);
+  const char *relplt_name = bed->relplt_name ? bed->relplt_name : ".rel.plt";
+  oxl_section *relplt = oxl_get_section_by_name(abfd, relplt_name);
+  if (!relplt || !relplt->format_data) return 0;
+  const elf_internal_shdr &hdr = elf_section_data_of(relplt)->this_hdr;
+  if (hdr.sh_link != elf_tdata(abfd)->dynsymtab_index || (hdr.sh_type != SHT_REL && hdr.sh_type != SHT_RELA))
+    return 0;
+  oxl_section *plt = oxl_get_section_by_name(abfd, ".plt");
+  if (!plt || hdr.sh_entsize == 0) return 0;
+  long storage = oxl_get_dynamic_reloc_upper_bound(abfd);
+  if (storage < 0) return -1;
+  std::vector<oxl_reloc_entry *> relocs(size_t(storage) / sizeof(oxl_reloc_entry *) + 1);
+  if (oxl_canonicalize_dynamic_reloc(abfd, relocs.data(), dynsyms) < 0) return -1;
+  // The PLT relocations are the ones of that section, in its order.
+  std::vector<oxl_reloc_entry *> plt_relocs;
+  size_t count = hdr.sh_size / hdr.sh_entsize;
+  for (oxl_reloc_entry *r = relplt->relocs; r && plt_relocs.size() < count; r++) plt_relocs.push_back(r);
+  size_t size = 0;
+  for (const oxl_reloc_entry *r : plt_relocs)
+    size += sizeof(oxl_symbol) + strlen((*r->sym_ptr_ptr)->name) + sizeof("+0x") - 1 + 8 + sizeof("@plt");
+  oxl_symbol *syms = static_cast<oxl_symbol *>(oxl_malloc(size ? size : 1));
+  if (!syms) return -1;
+  char *names = reinterpret_cast<char *>(syms + plt_relocs.size());
+  long n = 0;
+  for (size_t i = 0; i < plt_relocs.size(); i++) {
+    const oxl_reloc_entry *r = plt_relocs[i];
+    oxl_vma addr = plt_sym_val(i, plt, r);
+    if (addr == oxl_vma(-1)) continue;
+    oxl_symbol *s = &syms[n++];
+    *s = **r->sym_ptr_ptr;
+    if (!(s->flags & SYM_LOCAL)) s->flags |= SYM_GLOBAL;
+    s->flags |= SYM_SYNTHETIC;
+    s->section = plt;
+    s->value = addr - plt->vma;
+    s->udata.p = nullptr;
+    s->name = names;
+    size_t len = strlen((*r->sym_ptr_ptr)->name);
+    memcpy(names, (*r->sym_ptr_ptr)->name, len);
+    names += len;
+    if (r->addend != 0) names += sprintf(names, "+0x%x", unsigned(r->addend));
+    memcpy(names, "@plt", sizeof("@plt"));
+    names += sizeof("@plt");
+  }
+  *ret = syms;
+  return n;
 }

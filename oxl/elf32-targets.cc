@@ -170,6 +170,7 @@ oxl_target elf32_common(const char *name, bool big, const oxl_target *twin, cons
   t.find_nearest_line = _oxl_elf_find_nearest_line;
   t.find_line = _oxl_elf_find_line;
   t.find_inliner_info = _oxl_elf_find_inliner_info;
+  t.get_synthetic_symtab = _oxl_elf_get_synthetic_symtab;
   t.set_arch_mach = _oxl_elf_set_arch_mach;
   t.is_group_section = oxl_elf_is_group_section;
   t.alternative_target = twin;
