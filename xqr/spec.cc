@@ -4,6 +4,7 @@
 #include "libpqz/diagnostic.h"
 #include "libpqz/intl.h"
 #include "libpqz/pex.h"
+#include "xqr/compare-debug.h"
 #include "xqr/driver-options.h"
 #include "xqr/execute.h"
 #include "xqr/lang-specific.h"
@@ -439,6 +440,9 @@ const spec_function static_spec_functions[] = {
     {"find-file", find_file_spec_function},
     {"find-plugindir", find_plugindir_spec_function},
     {"print-asm-header", print_asm_header_spec_function},
+    {"compare-debug-dump-opt", compare_debug_dump_opt_spec_function},
+    {"compare-debug-self-opt", compare_debug_self_opt_spec_function},
+    {"compare-debug-auxbase-opt", compare_debug_auxbase_opt_spec_function},
 };
 
 const char *eval_spec_function(const char *func, const char *args) {

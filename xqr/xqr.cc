@@ -8,6 +8,7 @@
 #include "libpqz/opts.h"
 #include "libpqz/unlocked-io.h"
 #include "libpqz/version.h"
+#include "xqr/compare-debug.h"
 #include "xqr/driver-options.h"
 #include "xqr/execute.h"
 #include "xqr/lang-specific.h"
@@ -174,6 +175,8 @@ int main(int argc, char **argv) {
 
   for (const char *self : self_specs)
     do_self_spec(self);
+  if (compare_debug != 0)
+    compare_debug_prepare();
 
   if (*lookup_spec("cross_compile")[0] == '0' && *lookup_spec("md_exec_prefix")[0] != '\0')
     add_prefix(&exec_prefixes, *lookup_spec("md_exec_prefix"), "XQR", 1, 0, 0);
@@ -344,7 +347,7 @@ int main(int argc, char **argv) {
       error("%s: %s compiler not installed on this system", xqr_input_filename, &input_file_compiler->spec[1]);
       this_file_error = 1;
     } else {
-      if (do_spec(input_file_compiler->spec) < 0)
+      if (compare_debug_compile(input_file_compiler->spec))
         this_file_error = 1;
       infiles[i].compiled = true;
     }
