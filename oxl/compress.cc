@@ -6,6 +6,7 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "oxl/compress.h"
 #include "oxl/cursor.h"
 #include "oxl/dwarf2.h"
 #include "oxl/elf.h"
@@ -145,4 +146,120 @@ bool _oxl_dwarf_section_bytes(oxl *abfd, oxl_section *sec, oxl_symbol **symbols,
   *data = out;
   *size = out_size;
   return true;
+}
+
+// ---------------------------------------------------------------- section states
+
+namespace {
+
+void set_state(oxl_section *sec, unsigned int state) {
+  sec->bits = (sec->bits & ~SEC_BIT_COMPRESS_MASK) | (state << 4);
+}
+
+} // namespace
+
+unsigned int oxl_section_compress_state(const oxl_section *sec) { return (sec->bits & SEC_BIT_COMPRESS_MASK) >> 4; }
+
+bool oxl_init_section_decompress_status(oxl *abfd, oxl_section *sec) {
+  if (sec->stored_size != 0 || sec->contents || oxl_section_compress_state(sec) != oxl_compress_none) {
+    oxl_set_error(oxl_error_invalid_operation);
+    return false;
+  }
+  uint8_t header[12];
+  if (!oxl_get_section_contents(abfd, sec, header, 0, sizeof header)) {
+    oxl_set_error(oxl_error_invalid_operation);
+    return false;
+  }
+  if (memcmp(header, "ZLIB", 4) != 0) {
+    oxl_set_error(oxl_error_wrong_format);
+    return false;
+  }
+  sec->compressed_size = sec->size;
+  sec->size = oxl_getb32(header + 8);
+  set_state(sec, oxl_compress_sized);
+  return true;
+}
+
+bool _oxl_get_full_contents_any_state(oxl *abfd, oxl_section *sec, uint8_t **buffer) {
+  oxl_size_type want = sec->stored_size ? sec->stored_size : sec->size;
+  if (want == 0) return true;
+  switch (oxl_section_compress_state(sec)) {
+  case oxl_compress_done:
+    if (*buffer) memcpy(*buffer, sec->contents, want);
+    else *buffer = sec->contents;
+    return true;
+  case oxl_compress_none: {
+    uint8_t *p = *buffer ? *buffer : static_cast<uint8_t *>(oxl_malloc(want));
+    if (!p) return false;
+    if (!oxl_get_section_contents(abfd, sec, p, 0, want)) {
+      if (!*buffer) free(p);
+      return false;
+    }
+    *buffer = p;
+    return true;
+  }
+  case oxl_compress_sized: {
+    oxl_size_type stored = sec->compressed_size, size = sec->size;
+    uint8_t *in = static_cast<uint8_t *>(oxl_malloc(stored ? stored : 1));
+    bool ok = in != nullptr;
+    if (ok) {
+      sec->size = stored;
+      set_state(sec, oxl_compress_none);
+      ok = oxl_get_section_contents(abfd, sec, in, 0, stored);
+      sec->size = size;
+    }
+    set_state(sec, oxl_compress_sized);
+    uint8_t *out = nullptr;
+    // Inflated contents the section keeps live in the file's pool, so they
+    // go when the file is closed.
+    if (ok) out = *buffer ? *buffer : static_cast<uint8_t *>(oxl_alloc(abfd, size ? size : 1));
+    ok = ok && out && stored >= 12 && inflate_all(in + 12, stored - 12, out, size);
+    free(in);
+    if (!ok) {
+      if (out && out != *buffer) oxl_release(abfd, out);
+      oxl_set_error(oxl_error_bad_value);
+      return false;
+    }
+    if (!*buffer) {
+      *buffer = out;
+      sec->contents = out;
+      set_state(sec, oxl_compress_done);
+    }
+    return true;
+  }
+  default: _oxl_abort(__FILE__, __LINE__, __func__);
+  }
+}
+
+bool oxl_compress_section_contents(oxl *, oxl_section *sec, uint8_t *uncompressed, oxl_size_type size) {
+  uLong bound = compressBound(uLong(size));
+  uint8_t *buf = static_cast<uint8_t *>(oxl_malloc(12 + bound));
+  if (!buf) return false;
+  uLongf len = bound;
+  if (compress(buf + 12, &len, uncompressed, uLong(size)) != Z_OK) {
+    free(buf);
+    oxl_set_error(oxl_error_bad_value);
+    return false;
+  }
+  memcpy(buf, "ZLIB\0\0\0\0", 8);
+  oxl_putb32(size, buf + 8);
+  if (sec->contents == uncompressed) free(uncompressed);
+  sec->contents = buf;
+  sec->size = oxl_size_type(len + 12);
+  set_state(sec, oxl_compress_done);
+  return true;
+}
+
+bool oxl_init_section_compress_status(oxl *abfd, oxl_section *sec) {
+  if (abfd->direction != read_direction || sec->size == 0 || sec->stored_size != 0 || sec->contents ||
+      oxl_section_compress_state(sec) != oxl_compress_none) {
+    oxl_set_error(oxl_error_invalid_operation);
+    return false;
+  }
+  uint8_t *buf = static_cast<uint8_t *>(oxl_malloc(sec->size));
+  if (!buf) return false;
+  bool ok = oxl_get_section_contents(abfd, sec, buf, 0, sec->size) &&
+            oxl_compress_section_contents(abfd, sec, buf, sec->size);
+  free(buf);
+  return ok;
 }
