@@ -132,6 +132,9 @@ void validate_all_switches() {
 
 } // namespace
 
+// The expanded argument vector, referred to until the end.
+char **xqr_argv = nullptr;
+
 int main(int argc, char **argv) {
   const char *p = argv[0] + std::strlen(argv[0]);
   while (p != argv[0] && p[-1] != '/')
@@ -143,6 +146,7 @@ int main(int argc, char **argv) {
   expandargv(&argc, &argv);
   if (argv != old_argv)
     at_file_supplied = 1;
+  xqr_argv = argv;
 
   global_options = global_options_init;
   // The switches refer to the decoded texts until the end.
