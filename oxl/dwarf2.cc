@@ -84,6 +84,13 @@ void arange_add(std::vector<range> &chain, uint32_t low, uint32_t high) {
     else chain[0] = {low, high};
     return;
   }
+  // Long chains (a hostile range list can hold thousands of pairs) only
+  // join the newest record, which keeps adding linear.
+  if (chain.size() > 64) {
+    if (chain.back().high == low) chain.back().high = high;
+    else chain.push_back({low, high});
+    return;
+  }
   for (range &r : chain)
     if (r.high == low) {
       r.high = high;
