@@ -65,3 +65,11 @@ echo "unanswered: $unknown"
 rss=$(cat "$work/rss")
 dbg=$(cat "$work/addrs.txt.dbg")
 echo "peak memory: $((rss / 1024)) MB; debug sections: $((dbg / 1048576)) MB"
+
+# Once every unit is decoded: the same addresses four times over.
+cat "$work/addrs.txt" "$work/addrs.txt" "$work/addrs.txt" "$work/addrs.txt" > "$work/addrs4.txt"
+start=$(date +%s.%N)
+"$srcfind" -f -e "$prog" < "$work/addrs4.txt" > /dev/null
+end=$(date +%s.%N)
+secs4=$(echo "$end - $start" | bc)
+echo "400000 addresses: $secs4 s; after the first 100000: $(echo "300000 / ($secs4 - $secs)" | bc) addresses/s"
