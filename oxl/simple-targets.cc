@@ -34,9 +34,4 @@ oxl_target simple_vec(const char *name, oxl_flavour flavour, uint32_t object_fla
 
 } // namespace
 
-const oxl_target oxl_srec_vec = simple_vec("srec", oxl_target_srec_flavour, 0x1bf, 0x177);
-const oxl_target oxl_symbolsrec_vec = simple_vec("symbolsrec", oxl_target_srec_flavour, 0x1bf, 0x177);
-const oxl_target oxl_verilog_vec = simple_vec("verilog", oxl_target_verilog_flavour, 0x1bf, 0x177);
 const oxl_target oxl_tekhex_vec = simple_vec("tekhex", oxl_target_tekhex_flavour, 0x1bf, 0x177);
-const oxl_target oxl_binary_vec = simple_vec("binary", oxl_target_unknown_flavour, 0x2, 0x17b);
-const oxl_target oxl_ihex_vec = simple_vec("ihex", oxl_target_ihex_flavour, 0, 0x103);

@@ -14,9 +14,9 @@ namespace formats_test {
 // A file in the temporary directory, removed when the object goes.
 class temp_file {
 public:
-  explicit temp_file(const std::string &contents = "") {
-    char tmpl[] = "/tmp/formats-test-XXXXXX";
-    int fd = mkstemp(tmpl);
+  explicit temp_file(const std::string &contents = "", const std::string &prefix = "formats-test-") {
+    std::string tmpl = "/tmp/" + prefix + "XXXXXX";
+    int fd = mkstemp(tmpl.data());
     path_ = tmpl;
     if (fd >= 0) {
       if (!contents.empty() && write(fd, contents.data(), contents.size()) != ssize_t(contents.size())) path_.clear();
