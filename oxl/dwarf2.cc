@@ -423,6 +423,36 @@ int fixed_form_size(uint32_t form, const comp_unit *u) {
   }
 }
 
+// Steps over one value of FORM; false (after the message for an unknown
+// form) when it cannot be read.
+bool skip_attribute_value(uint32_t form, const comp_unit *u, oxl_cursor &c) {
+  int n = fixed_form_size(form, u);
+  if (n >= 0) {
+    if (!c.has(size_t(n))) return false;
+    c.skip(size_t(n));
+    return true;
+  }
+  switch (form) {
+  case DW_FORM_block1: c.skip(c.u8()); break;
+  case DW_FORM_block2: c.skip(c.u16()); break;
+  case DW_FORM_block4: c.skip(c.u32()); break;
+  case DW_FORM_block: case DW_FORM_exprloc: {
+    uint64_t len = c.uleb();
+    if (len > c.remaining()) return false;
+    c.skip(size_t(len));
+    break;
+  }
+  case DW_FORM_string: c.cstr(); break;
+  case DW_FORM_sdata: c.sleb(); break;
+  case DW_FORM_udata: case DW_FORM_ref_udata: c.uleb(); break;
+  default: {
+    attribute a;  // indirect forms and the message for unknown ones
+    return read_attribute_value(&a, form, u, c);
+  }
+  }
+  return c.ok();
+}
+
 int32_t fixed_entry_size(const abbrev *ab, const comp_unit *u) {
   uint32_t key = u->addr_size | uint32_t(u->offset_size) << 8 | uint32_t(u->version) << 16;
   if (ab->fixed != -2 && ab->fixed_key == key) return ab->fixed;
@@ -896,13 +926,17 @@ bool scan_unit_for_symbols(comp_unit *u) {
       }
     }
     if (!func && !var) {
+      // Nothing of this entry is kept: step over its values.
       int32_t fixed = fixed_entry_size(ab, u);
       if (fixed >= 0) {
         if (!c.has(size_t(fixed))) return false;
         c.skip(size_t(fixed));
-        if (ab->children) open_level();
-        continue;
+      } else {
+        for (const attr_def &def : ab->attrs)
+          if (!skip_attribute_value(def.form, u, c)) return false;
       }
+      if (ab->children) open_level();
+      continue;
     }
     uint64_t low = 0, high = 0;
     bool high_is_offset = false;
