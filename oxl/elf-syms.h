@@ -91,6 +91,41 @@ const reloc_howto *elf32_arm_reloc_name_lookup(oxl *, const char *name);
 oxl_reloc_status_type elf32_arm_abs12_reloc(oxl *, uint8_t *field, oxl_vma value);
 oxl_vma calculate_group_reloc_mask(oxl_vma value, int n, oxl_vma *final_residual);
 
+// ---------------------------------------------------------------- segments, notes, core files
+
+struct elf_internal_note {
+  uint32_t namesz;
+  uint32_t descsz;
+  uint32_t type;
+  const char *namedata;
+  const char *descdata;
+  uint32_t descpos;
+};
+
+constexpr uint32_t PT_ZUK_EH_FRAME = 0x6474e550, PT_ZUK_STACK = 0x6474e551, PT_ZUK_RELRO = 0x6474e552;
+
+typedef bool (*elf_section_from_phdr_fn)(oxl *, elf_internal_phdr *, int, const char *);
+bool oxl_section_from_phdr(oxl *, elf_internal_phdr *, int index);
+bool _oxl_elf_make_section_from_phdr(oxl *, elf_internal_phdr *, int index, const char *type_name);
+const char *get_segment_type(unsigned int p_type);
+
+bool elf_parse_notes(oxl *, const char *buf, size_t size, file_ptr offset);
+bool _oxl_elfcore_make_pseudosection(oxl *, const char *name, size_t size, uint32_t filepos);
+bool elfcore_make_note_pseudosection(oxl *, const char *name, elf_internal_note *);
+bool elfcore_maybe_make_sect(oxl *, const char *name, oxl_section *templ);
+char *_oxl_elfcore_strndup(oxl *, const char *start, size_t max);
+char *elfcore_write_note(oxl *, char *buf, int *bufsiz, const char *name, int type, const void *input, int size);
+char *elfcore_write_register_note(oxl *, char *buf, int *bufsiz, const char *section, const void *data, int size);
+
+const oxl_target *oxl_elf32_core_file_p(oxl *);
+char *oxl_elf32_core_file_failing_command(oxl *);
+int oxl_elf32_core_file_failing_signal(oxl *);
+int oxl_elf32_core_file_pid(oxl *);
+bool oxl_elf32_core_file_matches_executable_p(oxl *core, oxl *exec);
+
+bool elf32_arm_nabi_grok_prstatus(oxl *, elf_internal_note *);
+bool elf32_arm_nabi_grok_psinfo(oxl *, elf_internal_note *);
+
 // ---------------------------------------------------------------- versions
 
 struct elf_internal_verdaux {
