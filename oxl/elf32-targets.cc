@@ -34,6 +34,7 @@ elf_back_end_data generic_bed() {
   b.commonpagesize = 1;
   b.dynamic_sec_flags = 0x104103;
   b.elf_backend_section_from_shdr = _oxl_elf_make_section_from_shdr;
+  b.elf_backend_section_from_phdr = reinterpret_cast<elf_backend_fn>(_oxl_elf_make_section_from_phdr);
   b.get_sec_type_attr = _oxl_elf_get_sec_type_attr;
   b.is_function_type = _oxl_elf_is_function_type;
   b.link_order_error_handler = _oxl_default_error_handler;
@@ -68,6 +69,9 @@ elf_back_end_data arm_bed() {
   b.elf_info_to_howto_rel = reinterpret_cast<elf_backend_fn>(elf32_arm_info_to_howto);
   b.elf_backend_symbol_processing = reinterpret_cast<elf_backend_fn>(elf32_arm_symbol_processing);
   b.elf_backend_get_symbol_type = reinterpret_cast<elf_backend_fn>(elf32_arm_get_symbol_type);
+  b.elf_backend_section_from_phdr = reinterpret_cast<elf_backend_fn>(_oxl_elf_make_section_from_phdr);
+  b.elf_backend_grok_prstatus = reinterpret_cast<elf_backend_fn>(elf32_arm_nabi_grok_prstatus);
+  b.elf_backend_grok_psinfo = reinterpret_cast<elf_backend_fn>(elf32_arm_nabi_grok_psinfo);
   b.elf_backend_section_from_shdr = elf32_arm_section_from_shdr;
   b.elf_backend_section_flags = elf32_arm_section_flags;
   b.get_sec_type_attr = _oxl_elf_get_sec_type_attr;
@@ -145,6 +149,11 @@ oxl_target elf32_common(const char *name, bool big, const oxl_target *twin, cons
   _oxl_target_set_archive_ops(&t);
   t.set_format[oxl_object] = oxl_elf_make_object;
   t.set_format[oxl_core] = oxl_elf_mkcorefile;
+  t.check_format[oxl_core] = oxl_elf32_core_file_p;
+  t.core_file_failing_command = oxl_elf32_core_file_failing_command;
+  t.core_file_failing_signal = oxl_elf32_core_file_failing_signal;
+  t.core_file_pid = oxl_elf32_core_file_pid;
+  t.core_file_matches_executable_p = oxl_elf32_core_file_matches_executable_p;
   t.close_and_cleanup = _oxl_elf_close_and_cleanup;
   t.free_cached_info = _oxl_free_cached_info;
   t.new_section_hook = _oxl_elf_new_section_hook;
