@@ -112,7 +112,7 @@ TEST(ImageRoundTrip, ArmProgramThroughEveryFormat) {
   oxl_vma entry = abfd->start_address;
   oxl_close(abfd);
 
-  for (const char *target : {"srec", "symbolsrec", "ihex", "binary"}) {
+  for (const char *target : {"srec", "symbolsrec", "ihex", "tekhex", "binary"}) {
     SCOPED_TRACE(target);
     temp_file f;
     ASSERT_TRUE(write_image(f.path(), target, pieces, entry)) << oxl_errmsg(oxl_get_error());
@@ -124,7 +124,10 @@ TEST(ImageRoundTrip, ArmProgramThroughEveryFormat) {
       for (const auto &[addr, byte] : elf.bytes) ASSERT_EQ(back.bytes.at(addr - low), byte) << addr;
     } else {
       EXPECT_EQ(back.bytes, elf.bytes);
-      EXPECT_EQ(back.start, entry);
+      // A Tektronix file's end record always gives address 0.
+      if (strcmp(target, "tekhex") != 0) {
+        EXPECT_EQ(back.start, entry);
+      }
     }
   }
 }
@@ -397,6 +400,72 @@ TEST(Ihex, DamagedRecords) {
     } else {
       EXPECT_TRUE(messages.empty()) << messages[0];
     }
+    oxl_close(abfd);
+  }
+}
+
+// ------------------------------------------------------------ Tektronix hex
+
+// One record with its length and checksum worked out.
+std::string tek(char type, const std::string &body) {
+  auto value = [](char c) -> unsigned {
+    if (c >= '0' && c <= '9') return unsigned(c - '0');
+    if (c >= 'A' && c <= 'Z') return unsigned(c - 'A' + 10);
+    if (c >= 'a' && c <= 'z') return unsigned(c - 'a' + 40);
+    return c == '$' ? 36 : c == '%' ? 37 : c == '.' ? 38 : c == '_' ? 39 : 0;
+  };
+  char len[3];
+  snprintf(len, sizeof len, "%02X", unsigned(body.size() + 5));
+  unsigned sum = value(len[0]) + value(len[1]) + value(type);
+  for (char c : body) sum += value(c);
+  char chk[3];
+  snprintf(chk, sizeof chk, "%02X", sum & 0xff);
+  return std::string("%") + len + type + chk + body + "\n";
+}
+
+TEST(Tekhex, RecordsRead) {
+  // Data 01 02 at 0x1000; ".text" from 0x1000 to 0x1004 (two bytes never
+  // written read as 0); a global and a local symbol; carriage returns
+  // between records are skipped.
+  std::string text = tek('6', "41000" "0102") + "\r" + tek('3', "5.text" "1" "41000" "41004" "2" "5start" "41000" "7" "5local" "41003") +
+                     tek('8', "10");
+  temp_file f(text);
+  image im = read_image(f.path());
+  ASSERT_TRUE(im.ok) << oxl_errmsg(oxl_get_error());
+  ASSERT_EQ(im.sections.size(), 1u);
+  EXPECT_EQ(im.sections[0], (std::pair<oxl_vma, oxl_size_type>(0x1000, 4)));
+  std::map<oxl_vma, uint8_t> want = {{0x1000, 1}, {0x1001, 2}, {0x1002, 0}, {0x1003, 0}};
+  EXPECT_EQ(im.bytes, want);
+  std::vector<std::pair<std::string, oxl_vma>> syms = {{"start", 0}, {"local", 3}};
+  EXPECT_EQ(im.symbols, syms);
+}
+
+TEST(Tekhex, WrittenRecords) {
+  temp_file f;
+  std::string forty(40, '\0');
+  for (int i = 0; i < 40; i++) forty[i] = char(i + 1);
+  ASSERT_TRUE(write_image(f.path(), "tekhex", {{0x2000, forty}, {0x3000, std::string(32, '\0')}}));
+  std::string text = read_file(f.path());
+  std::string rest;
+  for (int i = 32; i < 40; i++) put_hex2(rest, unsigned(i + 1));
+  std::string first;
+  for (int i = 0; i < 32; i++) put_hex2(first, unsigned(i + 1));
+  std::string want = tek('6', "42000" + first) + tek('6', "42020" + rest + std::string(48, '0')) +
+                     tek('3', "3.s014200042028") + tek('3', "3.s114300043020") + "%0781010\n";
+  EXPECT_EQ(text, want);
+}
+
+TEST(Tekhex, DamagedRecordsAreNotRecognised) {
+  const std::string rows[] = {
+      "%0X6", "%1060041000", tek('3', "5.text5x"), tek('3', "5.text1"), tek('3', "9.text"),
+      tek('6', "9FFFFFFFFF01"), tek('3', "5.text142000410"),
+  };
+  for (const std::string &r : rows) {
+    SCOPED_TRACE(r);
+    temp_file f(r);
+    oxl *abfd = oxl_openr(f.path(), "tekhex");
+    ASSERT_NE(abfd, nullptr);
+    EXPECT_FALSE(abfd->target->check_format[oxl_object](abfd));
     oxl_close(abfd);
   }
 }
