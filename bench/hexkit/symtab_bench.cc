@@ -85,6 +85,8 @@ std::string make_object(unsigned int count) {
   int fd = mkstemp(name);
   if (fd < 0 || write(fd, file.data(), file.size()) != ssize_t(file.size())) abort();
   close(fd);
+  static std::string kept = name;
+  atexit([] { unlink(kept.c_str()); });
   return name;
 }
 
@@ -93,15 +95,20 @@ void ReadSymbolTable100k(benchmark::State &state) {
   long total = 0;
   for (auto _ : state) {
     oxl *abfd = oxl_openr(path.c_str(), nullptr);
-    if (!abfd || !oxl_check_format(abfd, oxl_object)) abort();
+    if (!abfd || !oxl_check_format(abfd, oxl_object)) {
+      fprintf(stderr, "%s: %s\n", path.c_str(), oxl_errmsg(oxl_get_error()));
+      abort();
+    }
     std::vector<oxl_symbol *> syms(size_t(oxl_get_symtab_upper_bound(abfd)) / sizeof(oxl_symbol *) + 1);
     long n = oxl_canonicalize_symtab(abfd, syms.data());
-    if (n != 100000) abort();
+    if (n != 100000) {
+      fprintf(stderr, "%ld symbols\n", n);
+      abort();
+    }
     total += n;
     oxl_close(abfd);
   }
   state.counters["symbols/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
-  unlink(path.c_str());
 }
 
 } // namespace

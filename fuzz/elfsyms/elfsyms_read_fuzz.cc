@@ -1,7 +1,8 @@
 // Opens arbitrary bytes as an object file and reads everything this area
 // offers about it: the symbol and dynamic symbol tables, every section's
 // relocations, the dynamic relocations, the mapping-symbol maps and the
-// version tables, touching each result.
+// version tables, touching each result; or, as a core file, its segments,
+// notes and process data.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -94,6 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *file = nullptr, *func = nullptr;
     if (abfd->sections && !syms.empty())
       elfsyms_fuzz_sink += arm_elf_find_function(abfd, abfd->sections, syms.data(), 0x100, &file, &func);
+  } else if (oxl_check_format(abfd, oxl_core) && abfd->target->flavour == oxl_target_elf_flavour) {
+    // Core files: the sections made from segments and notes, and their
+    // contents, which are read from the file like any section's.
+    uint8_t buf[256];
+    for (oxl_section *sec = abfd->sections; sec; sec = sec->next) {
+      oxl_size_type n = sec->size < sizeof buf ? sec->size : oxl_size_type(sizeof buf);
+      if (oxl_get_section_contents(abfd, sec, buf, 0, n) && n) elfsyms_fuzz_sink += buf[0];
+    }
+    const char *command = oxl_core_file_failing_command(abfd);
+    if (command) elfsyms_fuzz_sink += uint32_t(strlen(command));
+    elfsyms_fuzz_sink += uint32_t(oxl_core_file_failing_signal(abfd) + oxl_core_file_pid(abfd));
   }
   oxl_close(abfd);
   return 0;
