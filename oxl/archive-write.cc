@@ -126,7 +126,6 @@ void _oxl_ar_spacepad(char *p, size_t n, const char *fmt, long val) {
 bool _oxl_generic_mkarchive(oxl *abfd) {
   archive_data *ad = static_cast<archive_data *>(oxl_zalloc(abfd, sizeof(archive_data)));
   if (!ad) return false;
-  ad->magic = ARCHIVE_DATA_MAGIC;
   abfd->format_data = ad;
   return true;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_set>
 
 #include "libmerrow/hashtab.h"
 #include "oxl/archive.h"
@@ -69,8 +70,17 @@ bool parse_decimal(const char *p, size_t max, uint64_t *value, size_t *used) {
   return true;
 }
 
+// The archive records whose member cache is live.  A failed recognition
+// can leave such a record behind as format_data of a file whose format is
+// unknown; closing the file must still close the members.
+std::unordered_set<const archive_data *> &live_caches() {
+  static std::unordered_set<const archive_data *> set;
+  return set;
+}
+
 void forget_cache(archive_data *ad) {
   if (!ad || !ad->cache) return;
+  live_caches().erase(ad);
   htab_t cache = ad->cache;
   ad->cache = nullptr;
   for (size_t i = 0; i < cache->size; i++) {
@@ -84,8 +94,7 @@ void forget_cache(archive_data *ad) {
 }
 
 bool is_ours(oxl *abfd) {
-  archive_data *ad = oxl_ardata(abfd);
-  return ad && ad->magic == ARCHIVE_DATA_MAGIC;
+  return abfd->format_data && live_caches().count(static_cast<const archive_data *>(abfd->format_data)) != 0;
 }
 
 bool same_file(const char *a, oxl *archive) {
@@ -127,7 +136,7 @@ bool oxl_set_archive_head(oxl *output, oxl *new_head) {
 // Closing an archive closes the members it opened; closing a member takes
 // it out of its archive's cache.
 void _oxl_archive_close_and_cleanup(oxl *abfd) {
-  if (abfd->format == oxl_archive && is_ours(abfd)) forget_cache(oxl_ardata(abfd));
+  if (is_ours(abfd)) forget_cache(oxl_ardata(abfd));
   arch_elt_data *elt = arch_eltdata(abfd);
   if (elt && elt->parent) {
     archive_data *ad = oxl_ardata(elt->parent);
@@ -154,14 +163,13 @@ const oxl_target *oxl_generic_archive_p(oxl *abfd) {
   if (!thin && memcmp(armag, "!<arch>\n", 8) != 0 && memcmp(armag, "!<bout>\n", 8) != 0) return nullptr;
 
   // A record left by an earlier probe of another vector gives up its members.
-  if (abfd->format == oxl_archive && is_ours(abfd)) forget_cache(oxl_ardata(abfd));
+  if (is_ours(abfd)) forget_cache(oxl_ardata(abfd));
   void *tdata_hold = abfd->format_data;
   archive_data *ad = static_cast<archive_data *>(oxl_zalloc(abfd, sizeof(archive_data)));
   if (!ad) {
     abfd->format_data = tdata_hold;
     return nullptr;
   }
-  ad->magic = ARCHIVE_DATA_MAGIC;
   ad->first_file_filepos = 8;
   abfd->format_data = ad;
 
@@ -564,6 +572,7 @@ bool _oxl_add_oxl_to_archive_cache(oxl *arch_oxl, file_ptr filepos, oxl *new_elt
   if (!ad->cache) {
     ad->cache = htab_create_alloc(16, hash_file_ptr, eq_file_ptr, nullptr, calloc_wrapper, free);
     if (!ad->cache) return false;
+    live_caches().insert(ad);
   }
   cache_entry *e = static_cast<cache_entry *>(oxl_zalloc(arch_oxl, sizeof(cache_entry)));
   if (!e) return false;
@@ -582,7 +591,32 @@ bool _oxl_add_oxl_to_archive_cache(oxl *arch_oxl, file_ptr filepos, oxl *new_elt
   return true;
 }
 
-oxl *_oxl_create_empty_archive_element_shell(oxl *obfd) { return _oxl_new_oxl_contained_in(obfd); }
+namespace {
+
+// Members of an archive read through callbacks or from memory share the
+// archive's stream: their operations go to the archive's record, and
+// closing a member leaves the stream open.
+oxl *outer(oxl *member) { return member->archive; }
+file_ptr fwd_bread(oxl *m, void *buf, file_ptr n) { return outer(m)->iovec->bread(outer(m), buf, n); }
+file_ptr fwd_bwrite(oxl *m, const void *buf, file_ptr n) { return outer(m)->iovec->bwrite(outer(m), buf, n); }
+file_ptr fwd_btell(oxl *m) { return outer(m)->iovec->btell(outer(m)); }
+int fwd_bseek(oxl *m, file_ptr pos, int whence) { return outer(m)->iovec->bseek(outer(m), pos, whence); }
+bool fwd_bclose(oxl *) { return true; }
+int fwd_bflush(oxl *m) { return outer(m)->iovec->bflush(outer(m)); }
+int fwd_bstat(oxl *m, struct stat *sb) { return outer(m)->iovec->bstat(outer(m), sb); }
+void *fwd_bmmap(oxl *m, void *addr, size_t len, int prot, int flags, file_ptr offset) {
+  return outer(m)->iovec->bmmap(outer(m), addr, len, prot, flags, offset);
+}
+const oxl_iovec member_iovec = {fwd_bread, fwd_bwrite, fwd_btell, fwd_bseek,
+                                fwd_bclose, fwd_bflush, fwd_bstat, fwd_bmmap};
+
+} // namespace
+
+oxl *_oxl_create_empty_archive_element_shell(oxl *obfd) {
+  oxl *n = _oxl_new_oxl_contained_in(obfd);
+  if (n && obfd->iovec != &_oxl_cache_iovec) n->iovec = &member_iovec;
+  return n;
+}
 
 const char *_oxl_append_relative_path(oxl *arch, const char *elt_name) {
   const char *arch_name = arch->filename ? arch->filename : "";

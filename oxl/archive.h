@@ -15,7 +15,6 @@ struct armap_entry {
 
 // The per-archive data (format_data of an archive).
 struct archive_data {
-  uint32_t magic; // marks the record as ours when a later probe finds it
   file_ptr first_file_filepos;
   htab *cache;
   armap_entry *symdefs;
@@ -26,7 +25,6 @@ struct archive_data {
   file_ptr armap_datepos;
 };
 
-constexpr uint32_t ARCHIVE_DATA_MAGIC = 0x61726368;
 constexpr size_t ARMAP_HDR_SIZE = 60;
 
 // The parsed header of one member (member_data); the head is what the I/O

@@ -110,6 +110,11 @@ bool _oxl_simple_bytes(oxl *abfd, const uint8_t **data, size_t *size) {
     if (n < 0) return false;
     if (n == 0) break;
     all.append(buf, size_t(n));
+    // A device or pipe without an end is no image.
+    if (all.size() > (size_t(1) << 28)) {
+      oxl_set_error(oxl_error_file_too_big);
+      return false;
+    }
   }
   uint8_t *copy = static_cast<uint8_t *>(oxl_alloc(abfd, oxl_size_type(all.size() + 1)));
   if (!copy) return false;
