@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "oxl/archive.h"
 #include "oxl/internal.h"
@@ -60,11 +61,11 @@ const char *thin_table_name(oxl *abfd, oxl *current) {
   return filename;
 }
 
-arch_elt_data *make_header(oxl *member, const struct stat &status, oxl_size_type size) {
-  oxl *archive = member->archive;
-  (void)archive;
+// On the archive's pool: the member's own pool goes when the map gatherer
+// frees its cached information.
+arch_elt_data *make_header(oxl *archive, const struct stat &status, oxl_size_type size) {
   size_t amt = sizeof(arch_elt_data) + ARMAP_HDR_SIZE;
-  arch_elt_data *ared = static_cast<arch_elt_data *>(oxl_zalloc(member, oxl_size_type(amt)));
+  arch_elt_data *ared = static_cast<arch_elt_data *>(oxl_zalloc(archive, oxl_size_type(amt)));
   if (!ared) return nullptr;
   char *hdr = reinterpret_cast<char *>(ared + 1);
   memset(hdr, ' ', ARMAP_HDR_SIZE);
@@ -102,7 +103,7 @@ bool fill_header(oxl *archive, oxl *member) {
     status.st_gid = 0;
     status.st_mode = 0644;
   }
-  arch_elt_data *ared = make_header(member, status, size);
+  arch_elt_data *ared = make_header(archive, status, size);
   if (!ared) return false;
   member->member_data = ared;
   archive->target->truncate_arname(archive, member->filename ? member->filename : "", ared->head.arch_header);
@@ -312,7 +313,24 @@ bool _oxl_bsd44_write_ar_hdr(oxl *archive, oxl *abfd) {
 
 // ------------------------------------------------------------ the archive
 
+namespace {
+
+bool write_archive(oxl *arch, std::vector<oxl *> &made);
+
+} // namespace
+
+// Headers made here live on the archive's pool, which goes at its close:
+// the members give them up when the write ends.
 bool _oxl_write_archive_contents(oxl *arch) {
+  std::vector<oxl *> made;
+  bool ok = write_archive(arch, made);
+  for (oxl *m : made) m->member_data = nullptr;
+  return ok;
+}
+
+namespace {
+
+bool write_archive(oxl *arch, std::vector<oxl *> &made) {
   bool makemap = arch->bits & OXL_HAS_ARMAP;
   bool hasobjects = false;
   for (oxl *current = arch->first_member; current; current = current->next_member) {
@@ -322,6 +340,7 @@ bool _oxl_write_archive_contents(oxl *arch) {
       ok = false;
     } else if (!current->member_data) {
       ok = fill_header(arch, current);
+      if (ok) made.push_back(current);
     }
     if (ok && makemap && !hasobjects && oxl_check_format(current, oxl_object)) hasobjects = true;
     if (!ok) {
@@ -375,6 +394,8 @@ bool _oxl_write_archive_contents(oxl *arch) {
   }
   return true;
 }
+
+} // namespace
 
 // ------------------------------------------------------------ symbol maps
 
