@@ -168,8 +168,9 @@ unsigned IntCDP(Emcor_State *s, unsigned type, ARMword instr) {
 } // namespace
 
 void Emcor_AttachModels(Emcor_State *s) {
-  // MaverickCrunch is not modelled: its slots stay empty and refuse.
-  if (!s->has_maverick) {
+  if (s->has_maverick) {
+    Emcor_AttachMaverick(s);
+  } else {
     Emcor_CoProAttach(s, 4, nullptr, nullptr, ValLDC, ValSTC, ValMRC, ValMCR, ValCDP, nullptr, nullptr);
     Emcor_CoProAttach(s, 5, nullptr, nullptr, nullptr, nullptr, ValMRC, ValMCR, IntCDP, nullptr, nullptr);
   }

@@ -1,6 +1,6 @@
 // The coprocessor models that fill the slots: the control-register,
-// validation and interrupt coprocessors of plain processors, and the XScale
-// CP13, CP14 and CP15.
+// validation and interrupt coprocessors of plain processors, the XScale
+// CP13, CP14 and CP15, and MaverickCrunch.
 #ifndef SIM_ARM_COPRO_MODELS_H
 #define SIM_ARM_COPRO_MODELS_H
 
@@ -9,6 +9,7 @@
 // Attaches every model the processor variant has; slots are empty before.
 void Emcor_AttachModels(Emcor_State *s);
 void Emcor_AttachXScale(Emcor_State *s);
+void Emcor_AttachMaverick(Emcor_State *s);
 
 void write_cp15_reg(Emcor_State *s, unsigned crn, unsigned opcode_2, unsigned crm, ARMword value);
 

@@ -67,6 +67,7 @@ constexpr ARMword LDR = 0xE5910000;                               // ldr r0, [r1
 constexpr ARMword MOV_R5_1 = 0xE3A05001;                          // mov r5, #1
 constexpr ARMword NOP = 0xE1A00000;                               // mov r0, r0
 constexpr ARMword LDC0 = 0xED912000;                              // ldc p0, c2, [r1]
+constexpr ARMword LDC6 = 0xED912600;                              // ldc p6, c2, [r1]
 
 const Case cases[] = {
     // XScale CP15.
@@ -122,7 +123,7 @@ const Case cases[] = {
     {"interrupt cdp enters FIQ later", kPlain, SVC,
      {MCR4_C1, CDP5_FIQ, NOP, NOP, NOP, NOP, NOP, NOP, NOP, NOP, NOP, NOP, NOP, NOP},
      {{1, 10}}, {}, {{MODE, FIQ32MODE}}, {}, 0x1C},
-    {"maverick slots stay empty", PROP_MAVERICK | PROP_V4, SVC, {MRC4_C2}, {}, {}, {{END, UNDEF}}},
+    {"maverick slot 6 refuses loads", PROP_MAVERICK | PROP_V4, SVC, {LDC6}, {{1, D}}, {}, {{END, UNDEF}}},
 };
 
 class Slots : public ::testing::TestWithParam<Case> {};
