@@ -123,6 +123,11 @@ int oxl_elf32_core_file_failing_signal(oxl *);
 int oxl_elf32_core_file_pid(oxl *);
 bool oxl_elf32_core_file_matches_executable_p(oxl *core, oxl *exec);
 
+// An open file made from an ELF image in a target's memory, read through
+// TARGET_READ_MEMORY (address, buffer, length) → 0 or an error number.
+oxl *_oxl_elf32_oxl_from_remote_memory(oxl *templ, oxl_vma ehdr_vma, oxl_vma *loadbasep,
+                                       int (*target_read_memory)(oxl_vma, uint8_t *, int));
+
 bool elf32_arm_nabi_grok_prstatus(oxl *, elf_internal_note *);
 bool elf32_arm_nabi_grok_psinfo(oxl *, elf_internal_note *);
 
