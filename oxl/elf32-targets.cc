@@ -35,6 +35,7 @@ elf_back_end_data generic_bed() {
   b.dynamic_sec_flags = 0x104103;
   b.elf_backend_section_from_shdr = _oxl_elf_make_section_from_shdr;
   b.elf_backend_section_from_phdr = reinterpret_cast<elf_backend_fn>(_oxl_elf_make_section_from_phdr);
+  b.elf_backend_oxl_from_remote_memory = reinterpret_cast<elf_backend_fn>(_oxl_elf32_oxl_from_remote_memory);
   b.get_sec_type_attr = _oxl_elf_get_sec_type_attr;
   b.is_function_type = _oxl_elf_is_function_type;
   b.link_order_error_handler = _oxl_default_error_handler;
@@ -70,6 +71,7 @@ elf_back_end_data arm_bed() {
   b.elf_backend_symbol_processing = reinterpret_cast<elf_backend_fn>(elf32_arm_symbol_processing);
   b.elf_backend_get_symbol_type = reinterpret_cast<elf_backend_fn>(elf32_arm_get_symbol_type);
   b.elf_backend_section_from_phdr = reinterpret_cast<elf_backend_fn>(_oxl_elf_make_section_from_phdr);
+  b.elf_backend_oxl_from_remote_memory = reinterpret_cast<elf_backend_fn>(_oxl_elf32_oxl_from_remote_memory);
   b.elf_backend_grok_prstatus = reinterpret_cast<elf_backend_fn>(elf32_arm_nabi_grok_prstatus);
   b.elf_backend_grok_psinfo = reinterpret_cast<elf_backend_fn>(elf32_arm_nabi_grok_psinfo);
   b.elf_backend_section_from_shdr = elf32_arm_section_from_shdr;
