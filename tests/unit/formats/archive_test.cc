@@ -104,6 +104,18 @@ TEST(ArchiveRead, SvrMapAndMembersOfObjectArchive) {
   oxl_close(arch);
 }
 
+TEST(ArchiveRead, FirstMemberOfAnotherVectorIsRefused) {
+  // The recogniser of the big-endian vector finds a little-endian first
+  // member behind the map.
+  oxl *arch = oxl_openr("elf/libsample-arm4t.a", "elf32-bigarm");
+  ASSERT_NE(arch, nullptr);
+  arch->format = oxl_archive;
+  EXPECT_EQ(arch->target->check_format[oxl_archive](arch), nullptr);
+  EXPECT_EQ(oxl_get_error(), oxl_error_wrong_object_format);
+  arch->format = oxl_unknown;
+  oxl_close(arch);
+}
+
 TEST(ArchiveRead, MemberSectionsAndStatus) {
   oxl *arch = open_archive("elf/libsample-arm4t.a");
   ASSERT_NE(arch, nullptr);
