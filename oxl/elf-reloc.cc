@@ -188,3 +188,112 @@ long oxl_canonicalize_dynamic_reloc(oxl *abfd, oxl_reloc_entry **storage, oxl_sy
 const reloc_howto *oxl_reloc_name_lookup(oxl *abfd, const char *name) {
   return abfd->target->reloc_name_lookup(abfd, name);
 }
+
+// ------------------------------------------------------------ writing
+
+bool _oxl_elf_validate_reloc(oxl *abfd, oxl_reloc_entry *areloc) {
+  oxl_symbol *sym = *areloc->sym_ptr_ptr;
+  if (sym->owner && sym->owner->target == abfd->target) return true;
+  const reloc_howto *old = areloc->howto;
+  const reloc_howto *howto = nullptr;
+  int code = OXL_RELOC_UNUSED;
+  if (old) {
+    if (old->pc_relative) {
+      switch (old->bitsize) {
+      case 8: code = OXL_RELOC_8_PCREL; break;
+      case 12: code = OXL_RELOC_12_PCREL; break;
+      case 16: code = OXL_RELOC_16_PCREL; break;
+      case 24: code = OXL_RELOC_24_PCREL; break;
+      case 32: code = OXL_RELOC_32_PCREL; break;
+      case 64: code = OXL_RELOC_64_PCREL; break;
+      default: break;
+      }
+    } else {
+      switch (old->bitsize) {
+      case 8: code = OXL_RELOC_8; break;
+      case 14: code = OXL_RELOC_14; break;
+      case 16: code = OXL_RELOC_16; break;
+      case 26: code = OXL_RELOC_26; break;
+      case 32: code = OXL_RELOC_32; break;
+      case 64: code = OXL_RELOC_64; break;
+      default: break;
+      }
+    }
+    if (code != OXL_RELOC_UNUSED) howto = oxl_reloc_type_lookup(abfd, code);
+  }
+  if (!howto) {
+    (*_oxl_error_handler)(_("%B: unsupported relocation type %s"), abfd, old && old->name ? old->name : "");
+    oxl_set_error(oxl_error_bad_value);
+    return false;
+  }
+  if (old->pc_relative && howto->pcrel_offset != old->pcrel_offset) {
+    if (howto->pcrel_offset) areloc->addend += areloc->address;
+    else areloc->addend -= areloc->address;
+  }
+  areloc->howto = howto;
+  return true;
+}
+
+void oxl_elf32_write_relocs(oxl *abfd, oxl_section *sec, void *data) {
+  bool *failedp = static_cast<bool *>(data);
+  if (*failedp) return;
+  if (!(sec->flags & SEC_RELOC) || sec->reloc_count == 0 || !sec->output_relocs) return;
+  elf_section_data *d = elf_section_data_of(sec);
+  elf_internal_shdr *rela_hdr = d->rela.hdr ? d->rela.hdr : d->rel.hdr;
+  if (!rela_hdr) {
+    *failedp = true;
+    return;
+  }
+  const elf_size_info *s = get_elf_backend_data(abfd)->s;
+  bool use_rela;
+  if (rela_hdr->sh_type == SHT_RELA) use_rela = true;
+  else if (rela_hdr->sh_type == SHT_REL) use_rela = false;
+  else _oxl_abort(__FILE__, __LINE__, "oxl_elf32_write_relocs");
+  size_t extsize = use_rela ? s->sizeof_rela : s->sizeof_rel;
+  if (sec->reloc_count > UINT32_MAX / extsize) {
+    oxl_set_error(oxl_error_file_too_big);
+    *failedp = true;
+    return;
+  }
+  rela_hdr->sh_size = uint32_t(extsize * sec->reloc_count);
+  rela_hdr->contents = static_cast<uint8_t *>(oxl_alloc(abfd, rela_hdr->sh_size));
+  if (!rela_hdr->contents) {
+    *failedp = true;
+    return;
+  }
+  oxl_vma addr_offset = (abfd->flags & (EXECUTABLE | DYNAMIC)) ? sec->vma : 0;
+  oxl_symbol *last_sym = nullptr;
+  int last_sym_idx = 0;
+  uint8_t *dst = rela_hdr->contents;
+  for (unsigned int idx = 0; idx < sec->reloc_count; idx++, dst += extsize) {
+    oxl_reloc_entry *ptr = sec->output_relocs[idx];
+    oxl_symbol *sym = *ptr->sym_ptr_ptr;
+    int n;
+    if (sym == last_sym) n = last_sym_idx;
+    else if (oxl_is_abs_section(sym->section) && sym->value == 0) n = 0;
+    else {
+      n = _oxl_elf_symbol_from_oxl_symbol(abfd, ptr->sym_ptr_ptr);
+      if (n < 0) {
+        *failedp = true;
+        return;
+      }
+    }
+    last_sym = sym;
+    last_sym_idx = n;
+    if (sym->owner && sym->owner->target != abfd->target && !_oxl_elf_validate_reloc(abfd, ptr)) {
+      *failedp = true;
+      return;
+    }
+    if (!ptr->howto) {
+      oxl_set_error(oxl_error_bad_value);
+      *failedp = true;
+      return;
+    }
+    elf_internal_rela rel;
+    rel.r_offset = ptr->address + addr_offset;
+    rel.r_info = (uint32_t(n) << 8) + (ptr->howto->type & 0xff);
+    rel.r_addend = int32_t(ptr->addend);
+    if (use_rela) s->swap_reloca_out(abfd, &rel, dst);
+    else s->swap_reloc_out(abfd, &rel, dst);
+  }
+}

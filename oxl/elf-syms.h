@@ -67,6 +67,10 @@ oxl_reloc_status_type oxl_elf_generic_reloc(oxl *, oxl_reloc_entry *, oxl_symbol
 oxl_reloc_status_type _oxl_elf_rel_vtable_reloc_fn(oxl *, oxl_reloc_entry *, oxl_symbol *, void *, oxl_section *,
                                                    oxl *, char **);
 int _oxl_elf_reloc_type_class(const elf_internal_rela *);
+bool _oxl_elf_validate_reloc(oxl *, oxl_reloc_entry *);
+// Builds the relocation section of SEC of an output file; DATA is a bool
+// failure flag, set on failure and checked first.
+void oxl_elf32_write_relocs(oxl *, oxl_section *sec, void *data);
 elf_internal_shdr *_oxl_elf_single_rel_hdr(oxl_section *);
 
 // ---------------------------------------------------------------- ARM

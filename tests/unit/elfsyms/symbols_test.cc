@@ -399,6 +399,46 @@ TEST(ElfRelocs, SymbolIndicesAndUnknownTypes) {
   EXPECT_EQ(again[0], rels[0]);
 }
 
+TEST(ElfRelocs, WritingEntries) {
+  opened f(build({{"a", 0, 0, 1, 0, 1}, {"b", 4, 0, 1, 0, 1}}, 1, 0, {{0x0, (2u << 8) | 2}}).bytes());
+  ASSERT_EQ(f.read(), 2);
+  oxl_section *text = oxl_get_section_by_name(f.abfd, ".text");
+  std::vector<oxl_reloc_entry *> rels(2);
+  ASSERT_EQ(oxl_canonicalize_reloc(f.abfd, text, rels.data(), f.syms.data()), 1);
+  // Symbols carry the indices a symbol-table writer gave them.
+  f.syms[0]->udata.i = 7;
+  f.syms[1]->udata.i = 9;
+  const reloc_howto *abs32 = elf32_arm_howto_from_type(2), *call = elf32_arm_howto_from_type(28);
+  oxl_reloc_entry out[4] = {{&f.syms[0], 0x10, 0, abs32},
+                            {&f.syms[0], 0x14, 0, call},
+                            {oxl_abs_section->symbol_slot, 0x18, 0, abs32},
+                            {&f.syms[1], 0x1c, 0, abs32}};
+  oxl_reloc_entry *list[4] = {&out[0], &out[1], &out[2], &out[3]};
+  text->output_relocs = list;
+  text->reloc_count = 4;
+  bool failed = false;
+  oxl_elf32_write_relocs(f.abfd, text, &failed);
+  ASSERT_FALSE(failed);
+  elf_internal_shdr *hdr = elf_section_data_of(text)->rel.hdr;
+  ASSERT_EQ(hdr->sh_size, 32u);
+  const uint32_t expect[8] = {0x10, 7u << 8 | 2, 0x14, 7u << 8 | 28, 0x18, 2, 0x1c, 9u << 8 | 2};
+  for (int i = 0; i < 8; i++) {
+    uint32_t v;
+    memcpy(&v, hdr->contents + 4 * i, 4);
+    EXPECT_EQ(v, expect[i]) << i;
+  }
+  // A symbol the table does not hold fails the writing, once.
+  messages.clear();
+  oxl_error_handler_type old = oxl_set_error_handler(capture);
+  f.syms[1]->udata.i = 0;
+  oxl_elf32_write_relocs(f.abfd, text, &failed);
+  EXPECT_TRUE(failed);
+  oxl_set_error_handler(old);
+  EXPECT_NE(messages.find("symbol `b' required but not present"), std::string::npos) << messages;
+  text->output_relocs = nullptr;
+  text->reloc_count = 1;
+}
+
 TEST(ArmHowtos, Lookups) {
   EXPECT_EQ(elf32_arm_howto_from_type(112), nullptr);
   EXPECT_EQ(elf32_arm_howto_from_type(251), nullptr);
