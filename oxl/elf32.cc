@@ -231,7 +231,7 @@ bool oxl_elf32_checksum_contents(oxl *abfd, void (*process)(const void *, size_t
 // writer arrive with the parts that read symbols and write files.
 const elf_size_info _oxl_elf32_size_info = {
     52, 32, 40, 8, 12, 16, 8, 13, 4, 1, 32, 2, ELFCLASS32, EV_CURRENT,
-    oxl_elf32_write_out_phdrs, oxl_elf32_write_shdrs_and_ehdr, oxl_elf32_checksum_contents, nullptr,
+    oxl_elf32_write_out_phdrs, oxl_elf32_write_shdrs_and_ehdr, oxl_elf32_checksum_contents, oxl_elf32_write_relocs,
     oxl_elf32_swap_symbol_in, oxl_elf32_swap_symbol_out, oxl_elf32_slurp_reloc_table, oxl_elf32_slurp_symbol_table,
     oxl_elf32_swap_dyn_in, oxl_elf32_swap_dyn_out, oxl_elf32_swap_reloc_in, oxl_elf32_swap_reloc_out,
     oxl_elf32_swap_reloca_in, oxl_elf32_swap_reloca_out,
