@@ -149,8 +149,11 @@ bool elf32_arm_find_nearest_line(oxl *abfd, oxl_section *section, oxl_symbol **s
                             functionname_ptr);
     return true;
   }
-  // No stabs reader is built in: stabs sections give no answer, so the
-  // symbols are the last resort.
+  bool found = false;
+  if (!_oxl_stab_section_find_nearest_line(abfd, symbols, section, offset, &found, filename_ptr, functionname_ptr,
+                                           line_ptr, &elf_tdata(abfd)->stab_line_info))
+    return false;
+  if (found && (*functionname_ptr || *line_ptr)) return true;
   if (!symbols) return false;
   if (!arm_elf_find_function(abfd, section, symbols, offset, filename_ptr, functionname_ptr)) return false;
   *line_ptr = 0;
