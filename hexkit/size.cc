@@ -209,15 +209,11 @@ void display_oxl(oxl *abfd) {
   return_code = 3;
 }
 
-// The archive walk goes through the vector's slot until the library offers
-// oxl_openr_next_archived_file itself.
-oxl *next_member(oxl *archive, oxl *previous) { return archive->target->openr_next_archived_file(archive, previous); }
-
 void display_archive(oxl *file) {
   oxl *last_arfile = nullptr;
   for (;;) {
     oxl_set_error(oxl_error_no_error);
-    oxl *arfile = next_member(file, last_arfile);
+    oxl *arfile = oxl_openr_next_archived_file(file, last_arfile);
     if (!arfile) {
       if (oxl_get_error() != oxl_error_no_more_archived_files) {
         oxl_nonfatal(file->filename);
