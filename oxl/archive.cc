@@ -200,8 +200,18 @@ const oxl_target *oxl_generic_archive_p(oxl *abfd) {
 
 namespace {
 
-bool do_slurp_bsd_armap(oxl *abfd) {
+// The map is read: the first member follows it.
+bool install_map(oxl *abfd, armap_entry *set, uint32_t count) {
   archive_data *ad = oxl_ardata(abfd);
+  ad->symdefs = set;
+  ad->symdef_count = count;
+  ad->first_file_filepos = make_even(oxl_tell(abfd));
+  abfd->bits |= OXL_HAS_ARMAP;
+  ad->cache = nullptr;
+  return true;
+}
+
+bool do_slurp_bsd_armap(oxl *abfd) {
   arch_elt_data *mapdata = static_cast<arch_elt_data *>(abfd->target->read_ar_hdr(abfd));
   if (!mapdata) return false;
   file_ptr parsed_size = mapdata->head.parsed_size;
@@ -243,12 +253,7 @@ bool do_slurp_bsd_armap(oxl *abfd) {
     set[i].name = reinterpret_cast<const char *>(raw + stringbase + stroff);
     set[i].file_offset = pos;
   }
-  ad->symdefs = set;
-  ad->symdef_count = count;
-  ad->first_file_filepos = make_even(oxl_tell(abfd));
-  abfd->bits |= OXL_HAS_ARMAP;
-  ad->cache = nullptr;
-  return true;
+  return install_map(abfd, set, count);
 }
 
 bool do_slurp_coff_armap(oxl *abfd) {
@@ -364,7 +369,6 @@ bool oxl_slurp_bsd_armap_f2(oxl *abfd) {
     abfd->bits &= ~OXL_HAS_ARMAP;
     return true;
   }
-  archive_data *ad = oxl_ardata(abfd);
   arch_elt_data *mapdata = static_cast<arch_elt_data *>(abfd->target->read_ar_hdr(abfd));
   if (!mapdata) return false;
   file_ptr parsed_size = mapdata->head.parsed_size;
@@ -404,12 +408,7 @@ bool oxl_slurp_bsd_armap_f2(oxl *abfd) {
     set[i].name = reinterpret_cast<const char *>(raw + 6 + stroff);
     set[i].file_offset = pos;
   }
-  ad->symdefs = set;
-  ad->symdef_count = count;
-  ad->first_file_filepos = make_even(oxl_tell(abfd));
-  abfd->bits |= OXL_HAS_ARMAP;
-  ad->cache = nullptr;
-  return true;
+  return install_map(abfd, set, count);
 }
 
 // ------------------------------------------------------------ long names

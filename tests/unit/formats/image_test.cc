@@ -91,6 +91,23 @@ image read_image(const char *path, const char *target = nullptr) {
   return im;
 }
 
+// Recognition fails with the error and the one message (or none).
+void expect_refused(const std::string &text, const char *message, oxl_error_type error) {
+  temp_file f(text);
+  handler_capture h;
+  oxl *abfd = oxl_openr(f.path(), nullptr);
+  ASSERT_NE(abfd, nullptr);
+  EXPECT_FALSE(oxl_check_format(abfd, oxl_object));
+  EXPECT_EQ(oxl_get_error(), error) << oxl_errmsg(oxl_get_error());
+  if (message) {
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], message);
+  } else {
+    EXPECT_TRUE(messages.empty()) << messages[0];
+  }
+  oxl_close(abfd);
+}
+
 // ------------------------------------------------------------ round trips
 
 TEST(ImageRoundTrip, ArmProgramThroughEveryFormat) {
@@ -269,19 +286,7 @@ TEST(Srec, DamagedRecords) {
   };
   for (const row &r : rows) {
     SCOPED_TRACE(r.what);
-    temp_file f(r.text);
-    handler_capture h;
-    oxl *abfd = oxl_openr(f.path(), nullptr);
-    ASSERT_NE(abfd, nullptr);
-    EXPECT_FALSE(oxl_check_format(abfd, oxl_object));
-    EXPECT_EQ(oxl_get_error(), r.error) << oxl_errmsg(oxl_get_error());
-    if (r.message) {
-      ASSERT_EQ(messages.size(), 1u);
-      EXPECT_EQ(messages[0], r.message);
-    } else {
-      EXPECT_TRUE(messages.empty()) << messages[0];
-    }
-    oxl_close(abfd);
+    expect_refused(r.text, r.message, r.error);
   }
 }
 
@@ -388,19 +393,7 @@ TEST(Ihex, DamagedRecords) {
   };
   for (const row &r : rows) {
     SCOPED_TRACE(r.what);
-    temp_file f(r.text);
-    handler_capture h;
-    oxl *abfd = oxl_openr(f.path(), nullptr);
-    ASSERT_NE(abfd, nullptr);
-    EXPECT_FALSE(oxl_check_format(abfd, oxl_object));
-    EXPECT_EQ(oxl_get_error(), r.error) << oxl_errmsg(oxl_get_error());
-    if (r.message) {
-      ASSERT_EQ(messages.size(), 1u);
-      EXPECT_EQ(messages[0], r.message);
-    } else {
-      EXPECT_TRUE(messages.empty()) << messages[0];
-    }
-    oxl_close(abfd);
+    expect_refused(r.text, r.message, r.error);
   }
 }
 
