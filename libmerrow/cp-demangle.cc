@@ -143,7 +143,7 @@ struct parse_depth {
   bool too_deep() const { return di->depth > D_MAX_PARSE_DEPTH; }
 };
 
-comp *d_make_empty(d_info *di) {
+inline comp *d_make_empty(d_info *di) {
   if (di->next_comp >= di->num_comps)
     return nullptr;
   comp *p = &di->comps[di->next_comp++];
@@ -151,8 +151,10 @@ comp *d_make_empty(d_info *di) {
 }
 
 // The general node constructor: a kind that needs a child refuses a null one,
-// so a failure below makes every parent fail too.
-comp *d_make_comp(d_info *di, ctype type, comp *left, comp *right) {
+// so a failure below makes every parent fail too.  Nearly every caller names
+// the kind as a constant, so inlined the checks of the kind fold away.
+inline __attribute__((always_inline)) comp *d_make_comp(d_info *di, ctype type, comp *left,
+                                                        comp *right) {
   switch (type) {
   case DEMANGLE_COMPONENT_QUAL_NAME:
   case DEMANGLE_COMPONENT_LOCAL_NAME:
@@ -1500,27 +1502,38 @@ struct d_print_mod {
   d_print_template *templates;
 };
 
-struct d_print_info {
-  int options;
-  char buf[256];
-  size_t len;
-  char last_char;
-  demangle_callbackref callback;
-  void *opaque;
-  d_print_template *templates;
-  d_print_mod *modifiers;
-  int demangle_failure;
-  int pack_index;
-  unsigned long flush_count;
-  int depth;
-  size_t total; // characters printed so far, against D_MAX_PRINT_LENGTH
-};
-
 struct d_growable_string {
   char *buf;
   size_t len;
   size_t alc;
   int allocation_failure;
+};
+
+// The printer writes into BUF: either a block of its own handed to the
+// callback whenever it fills, or (for a whole demangled string) the growing
+// result itself, which saves copying every character twice.  The common case
+// of an append is one comparison against FAST_END, which folds in the room
+// left, the bound on the printed length and any failure so far (it drops to
+// 0 then, so that every append takes the careful path).
+struct d_print_info {
+  int options;
+  char *buf;
+  size_t len;
+  size_t cap;      // bytes at BUF, one of them kept for the terminating NUL
+  size_t fast_end; // appends that end at or before this take the short path
+  size_t flushed;  // characters already handed to the callback
+  char last_char;
+  demangle_callbackref callback;
+  void *opaque;
+  d_growable_string *direct; // the result string BUF belongs to, if any
+  d_print_template *templates;
+  d_print_mod *modifiers;
+  int demangle_failure;
+  int sink_failure; // the result string could not grow
+  int pack_index;
+  unsigned long flush_count;
+  int depth;
+  char own_buf[256];
 };
 
 void d_growable_string_resize(d_growable_string *dgs, size_t need) {
@@ -1566,64 +1579,107 @@ void d_growable_string_callback_adapter(const char *s, size_t l, void *opaque) {
   d_growable_string_append_buffer((d_growable_string *)opaque, s, l);
 }
 
-inline void d_print_error(d_print_info *dpi) { dpi->demangle_failure = 1; }
+void d_print_set_fast_end(d_print_info *dpi) {
+  if (dpi->demangle_failure || dpi->sink_failure) {
+    dpi->fast_end = 0;
+    return;
+  }
+  size_t room = dpi->cap - 1;
+  size_t limit = D_MAX_PRINT_LENGTH - dpi->flushed;
+  dpi->fast_end = room < limit ? room : limit;
+}
+
+inline void d_print_error(d_print_info *dpi) {
+  dpi->demangle_failure = 1;
+  dpi->fast_end = 0;
+}
 inline bool d_print_saw_error(const d_print_info *dpi) {
   return dpi->demangle_failure != 0;
 }
 
-void d_print_flush(d_print_info *dpi) {
-  dpi->buf[dpi->len] = '\0';
-  dpi->callback(dpi->buf, dpi->len, dpi->opaque);
-  dpi->len = 0;
-  dpi->flush_count++;
+// Makes room in the buffer: hands a full block to the callback, or grows
+// the result string so that NEED more characters fit.
+void d_print_flush_for(d_print_info *dpi, size_t need) {
+  if (dpi->direct == nullptr) {
+    dpi->buf[dpi->len] = '\0';
+    dpi->callback(dpi->buf, dpi->len, dpi->opaque);
+    dpi->flushed += dpi->len;
+    dpi->len = 0;
+    dpi->flush_count++;
+  } else if (dpi->len + need + 1 > dpi->cap) {
+    d_growable_string *dgs = dpi->direct;
+    d_growable_string_resize(dgs, dpi->len + need + 1);
+    if (dgs->allocation_failure) {
+      dpi->buf = dpi->own_buf;
+      dpi->cap = sizeof dpi->own_buf;
+      dpi->len = 0;
+      dpi->sink_failure = 1;
+    } else {
+      dpi->buf = dgs->buf;
+      dpi->cap = dgs->alc;
+    }
+  }
+  d_print_set_fast_end(dpi);
 }
 
-inline void d_append_char(d_print_info *dpi, char c) {
-  if (dpi->demangle_failure)
-    return;
-  if (++dpi->total > D_MAX_PRINT_LENGTH) {
-    d_print_error(dpi);
+void d_print_flush(d_print_info *dpi) { d_print_flush_for(dpi, 2); }
+
+// Hands over what is left at the end of printing.
+void d_print_finish(d_print_info *dpi) {
+  if (dpi->direct == nullptr) {
+    d_print_flush(dpi);
     return;
   }
-  if (dpi->len == sizeof(dpi->buf) - 1)
-    d_print_flush(dpi);
-  dpi->buf[dpi->len++] = c;
-  dpi->last_char = c;
+  if (dpi->sink_failure)
+    return;
+  dpi->buf[dpi->len] = '\0';
+  dpi->direct->len = dpi->len;
 }
 
-void d_append_buffer_slow(d_print_info *dpi, const char *s, size_t l) {
-  if (dpi->demangle_failure)
+__attribute__((noinline)) void d_append_buffer_slow(d_print_info *dpi, const char *s, size_t l) {
+  if (dpi->demangle_failure || dpi->sink_failure)
     return;
-  if (dpi->total + l > D_MAX_PRINT_LENGTH) {
+  if (dpi->flushed + dpi->len + l > D_MAX_PRINT_LENGTH) {
     d_print_error(dpi);
     return;
   }
   while (l > 0) {
-    if (dpi->len == sizeof(dpi->buf) - 1)
-      d_print_flush(dpi);
-    size_t room = sizeof(dpi->buf) - 1 - dpi->len;
+    if (dpi->len + l >= dpi->cap && (dpi->direct != nullptr || dpi->len == dpi->cap - 1)) {
+      d_print_flush_for(dpi, l);
+      if (dpi->sink_failure)
+        return;
+    }
+    size_t room = dpi->cap - 1 - dpi->len;
     size_t n = l < room ? l : room;
     memcpy(dpi->buf + dpi->len, s, n);
     dpi->len += n;
-    dpi->total += n;
     dpi->last_char = s[n - 1];
     s += n;
     l -= n;
   }
+  d_print_set_fast_end(dpi);
 }
 
 // Most appends fit the buffer as they are; only the rest takes the loop.
 inline __attribute__((always_inline)) void d_append_buffer(d_print_info *dpi, const char *s,
                                                            size_t l) {
-  if (l > 0 && dpi->len + l < sizeof(dpi->buf) && dpi->total + l <= D_MAX_PRINT_LENGTH &&
-      !dpi->demangle_failure) {
+  if (l > 0 && dpi->len + l <= dpi->fast_end) {
     memcpy(dpi->buf + dpi->len, s, l);
     dpi->len += l;
-    dpi->total += l;
     dpi->last_char = s[l - 1];
     return;
   }
-  d_append_buffer_slow(dpi, s, l);
+  if (l > 0)
+    d_append_buffer_slow(dpi, s, l);
+}
+
+inline __attribute__((always_inline)) void d_append_char(d_print_info *dpi, char c) {
+  if (dpi->len < dpi->fast_end) {
+    dpi->buf[dpi->len++] = c;
+    dpi->last_char = c;
+    return;
+  }
+  d_append_buffer_slow(dpi, &c, 1);
 }
 
 inline __attribute__((always_inline)) void d_append_string(d_print_info *dpi, const char *s) {
@@ -1632,8 +1688,8 @@ inline __attribute__((always_inline)) void d_append_string(d_print_info *dpi, co
 
 void d_append_num(d_print_info *dpi, long l) {
   char buf[25];
-  snprintf(buf, sizeof buf, "%ld", l);
-  d_append_string(dpi, buf);
+  int n = snprintf(buf, sizeof buf, "%ld", l);
+  d_append_buffer(dpi, buf, (size_t)n);
 }
 
 inline char d_last_char(const d_print_info *dpi) { return dpi->last_char; }
@@ -1643,10 +1699,27 @@ inline const comp *d_right(const comp *dc) { return dc->u.s_binary.right; }
 
 void d_print_comp(d_print_info *dpi, const comp *dc);
 
+// DIRECT, when given, is where the text goes as a whole, with no callback.
 void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
-                  void *opaque) {
+                  void *opaque, d_growable_string *direct = nullptr) {
   dpi->options = options;
   dpi->len = 0;
+  dpi->flushed = 0;
+  dpi->direct = nullptr;
+  dpi->sink_failure = 0;
+  dpi->buf = dpi->own_buf;
+  dpi->cap = sizeof dpi->own_buf;
+  if (direct != nullptr) {
+    dpi->direct = direct;
+    if (direct->alc == 0)
+      d_growable_string_resize(direct, 1);
+    if (direct->allocation_failure)
+      dpi->sink_failure = 1;
+    else {
+      dpi->buf = direct->buf;
+      dpi->cap = direct->alc;
+    }
+  }
   dpi->last_char = '\0';
   dpi->templates = nullptr;
   dpi->modifiers = nullptr;
@@ -1656,7 +1729,7 @@ void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
   dpi->opaque = opaque;
   dpi->demangle_failure = 0;
   dpi->depth = 0;
-  dpi->total = 0;
+  d_print_set_fast_end(dpi);
 }
 
 const comp *d_lookup_template_argument(d_print_info *dpi, const comp *dc) {
@@ -2324,7 +2397,7 @@ __attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
     return;
   // Keep the separator in the buffer so that it can be taken back when
   // the rest (an empty pack) prints nothing.
-  if (dpi->len >= sizeof(dpi->buf) - 2)
+  if (dpi->len >= dpi->cap - 2)
     d_print_flush(dpi);
   d_append_string(dpi, ", ");
   size_t len = dpi->len;
@@ -2332,11 +2405,10 @@ __attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
   d_print_comp(dpi, d_right(dc));
   if (dpi->flush_count == flush_count && dpi->len == len && !d_print_saw_error(dpi)) {
     dpi->len -= 2;
-    dpi->total -= 2;
   }
 }
 
-void d_print_comp_inner(d_print_info *dpi, const comp *dc) {
+__attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp *dc) {
   switch (dc->type) {
   case DEMANGLE_COMPONENT_NAME:
     if ((dpi->options & DMGL_JAVA) == 0)
@@ -2582,6 +2654,17 @@ void d_print_comp(d_print_info *dpi, const comp *dc) {
   }
   if (d_print_saw_error(dpi))
     return;
+  // Names and built-in types are most of the nodes and print no children.
+  if ((dpi->options & DMGL_JAVA) == 0) {
+    if (dc->type == DEMANGLE_COMPONENT_NAME) {
+      d_append_buffer(dpi, dc->u.s_name.s, dc->u.s_name.len);
+      return;
+    }
+    if (dc->type == DEMANGLE_COMPONENT_BUILTIN_TYPE) {
+      d_append_buffer(dpi, dc->u.s_builtin.type->name, dc->u.s_builtin.type->len);
+      return;
+    }
+  }
   ++dpi->depth;
   d_print_comp_inner(dpi, dc);
   --dpi->depth;
@@ -2638,8 +2721,12 @@ comp *d_global_name(d_info *di) {
   return d_encoding(di, 0);
 }
 
+int d_print_tree(int options, const comp *dc, demangle_callbackref callback, void *opaque,
+                 d_growable_string *direct);
+
+// DIRECT, when given, receives the whole text instead of the callback.
 int d_demangle_callback(const char *mangled, int options, demangle_callbackref callback,
-                        void *opaque) {
+                        void *opaque, d_growable_string *direct = nullptr) {
   d_top_kind kind;
   if (mangled == nullptr || !d_classify(mangled, options, &kind))
     return 0;
@@ -2669,7 +2756,7 @@ int d_demangle_callback(const char *mangled, int options, demangle_callbackref c
     dc = nullptr;
   if (dc == nullptr)
     return 0;
-  return cplus_demangle_print_callback(options, dc, callback, opaque);
+  return d_print_tree(options, dc, callback, opaque, direct);
 }
 
 char *d_demangle(const char *mangled, int options) {
@@ -2680,7 +2767,7 @@ char *d_demangle(const char *mangled, int options) {
     return nullptr;
   d_growable_string dgs;
   d_growable_string_init(&dgs, 4 * strlen(mangled) + 16);
-  if (!d_demangle_callback(mangled, options, d_growable_string_callback_adapter, &dgs)) {
+  if (!d_demangle_callback(mangled, options, nullptr, nullptr, &dgs)) {
     free(dgs.buf);
     return nullptr;
   }
@@ -2728,15 +2815,24 @@ void is_ctor_or_dtor(const char *mangled, int *ctor_kind, int *dtor_kind) {
 
 } // namespace
 
+namespace {
+
+int d_print_tree(int options, const comp *dc, demangle_callbackref callback, void *opaque,
+                 d_growable_string *direct) {
+  d_print_info dpi;
+  d_print_init(&dpi, options, callback, opaque, direct);
+  d_print_comp(&dpi, dc);
+  d_print_finish(&dpi);
+  return !d_print_saw_error(&dpi);
+}
+
+} // namespace
+
 extern "C" {
 
 int cplus_demangle_print_callback(int options, const struct demangle_component *dc,
                                   demangle_callbackref callback, void *opaque) {
-  d_print_info dpi;
-  d_print_init(&dpi, options, callback, opaque);
-  d_print_comp(&dpi, dc);
-  d_print_flush(&dpi);
-  return !d_print_saw_error(&dpi);
+  return d_print_tree(options, dc, callback, opaque, nullptr);
 }
 
 char *cplus_demangle_print(int options, const struct demangle_component *dc,
