@@ -96,19 +96,38 @@ class Out {
     if (n_ >= sizeof buf_ - 1) flush();
     buf_[n_++] = c;
   }
+  // The copies below keep the position in a local pointer: a store of a
+  // char may alias n_, so going through ch would reload it every time.
   void str(const char *s) {
-    while (*s) ch(*s++);
+    while (*s) {
+      if (n_ >= sizeof buf_ - 1) flush();
+      char *d = buf_ + n_, *e = buf_ + sizeof buf_ - 1;
+      while (*s && d < e) *d++ = *s++;
+      n_ = static_cast<size_t>(d - buf_);
+    }
   }
   // Copies the literal text at S up to the next "%" or the end; returns
   // the position of its last character.
   const char *literal(const char *s) {
     for (;;) {
-      ch(*s);
-      if (s[1] == 0 || s[1] == '%') return s;
-      s++;
+      if (n_ >= sizeof buf_ - 1) flush();
+      char *d = buf_ + n_, *e = buf_ + sizeof buf_ - 1;
+      do {
+        *d++ = *s;
+        if (s[1] == 0 || s[1] == '%') {
+          n_ = static_cast<size_t>(d - buf_);
+          return s;
+        }
+        s++;
+      } while (d < e);
+      n_ = static_cast<size_t>(d - buf_);
     }
   }
   void udec(uint64_t v) {
+    if (v < 10) {
+      ch(static_cast<char>('0' + v));
+      return;
+    }
     char t[24];
     int i = 0;
     do t[i++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0);
@@ -205,9 +224,29 @@ const char *arm_decode_bitfield(const char *ptr, unsigned long insn, unsigned lo
 }
 
 namespace {
-inline const char *decode_bitfield(const char *ptr, unsigned long insn, unsigned long *valuep, int *widthp) {
+// The bit-field text of the tables is read once and remembered by its
+// address (the tables' text is a few tens of kilobytes, so a direct-mapped
+// cache keyed by the low address bits rarely collides): most instructions
+// print several fields, and reading the digits each time cost more than
+// using them.
+struct bitfield_spec {
+  const char *at;      // the text this entry describes, or null
+  unsigned char conv;  // offset of its conversion character
+  unsigned char pieces;
+  unsigned char start[3], bits[3];
+};
+constexpr size_t BITFIELD_CACHE = 8192;
+thread_local bitfield_spec bitfield_cache[BITFIELD_CACHE];
+
+// Decodes the field at PTR, and remembers it in E when it fits one.
+__attribute__((noinline)) const char *decode_bitfield_slow(const char *ptr, unsigned long insn,
+                                                          unsigned long *valuep, int *widthp,
+                                                          bitfield_spec &e) {
+  const char *const at = ptr;
   unsigned long value = 0;
   int width = 0;
+  unsigned n = 0;
+  bitfield_spec s{};
   do {
     int start = 0, end;
     for (; *ptr >= '0' && *ptr <= '9'; ptr++) start = start * 10 + *ptr - '0';
@@ -221,10 +260,35 @@ inline const char *decode_bitfield(const char *ptr, unsigned long insn, unsigned
     if (bits < 0 || end > 31) std::abort();
     value |= ((insn >> start) & ((2ul << bits) - 1)) << width;
     width += bits + 1;
+    if (n < 3) {
+      s.start[n] = static_cast<unsigned char>(start);
+      s.bits[n] = static_cast<unsigned char>(bits);
+    }
+    n++;
   } while (*ptr++ == ',');
   *valuep = value;
   if (widthp) *widthp = width;
+  if (n <= 3 && ptr - 1 - at < 256) {
+    s.at = at;
+    s.pieces = static_cast<unsigned char>(n);
+    s.conv = static_cast<unsigned char>(ptr - 1 - at);
+    e = s;
+  }
   return ptr - 1;
+}
+
+inline const char *decode_bitfield(const char *ptr, unsigned long insn, unsigned long *valuep, int *widthp) {
+  bitfield_spec &e = bitfield_cache[reinterpret_cast<uintptr_t>(ptr) & (BITFIELD_CACHE - 1)];
+  if (e.at != ptr) return decode_bitfield_slow(ptr, insn, valuep, widthp, e);
+  unsigned long value = (insn >> e.start[0]) & ((2ul << e.bits[0]) - 1);
+  int width = e.bits[0] + 1;
+  for (unsigned i = 1; i < e.pieces; i++) {
+    value |= ((insn >> e.start[i]) & ((2ul << e.bits[i]) - 1)) << width;
+    width += e.bits[i] + 1;
+  }
+  *valuep = value;
+  if (widthp) *widthp = width;
+  return ptr + e.conv;
 }
 }  // namespace
 
@@ -569,11 +633,13 @@ struct key_field {
   unsigned shift, width;
 };
 
+// The key fields are template arguments, so that the key of a word is a few
+// shifts and masks with no loop.
+template <key_field... Fields>
 class row_index {
  public:
   template <typename Row>
-  row_index(const Row *table, std::initializer_list<key_field> fields) : fields_(fields) {
-    for (const key_field &f : fields_) bits_ += f.width;
+  explicit row_index(const Row *table) {
     const uint32_t nkeys = 1u << bits_;
     // A row lists under every key that agrees with it on the key bits its
     // mask covers: its fixed key bits with any choice of the free ones.
@@ -604,39 +670,36 @@ class row_index {
   }
 
  private:
-  uint32_t key(uint32_t w) const {
+  static uint32_t key(uint32_t w) {
     uint32_t k = 0;
     unsigned at = 0;
-    for (const key_field &f : fields_) {
-      k |= ((w >> f.shift) & ((1u << f.width) - 1)) << at;
-      at += f.width;
-    }
+    ((k |= ((w >> Fields.shift) & ((1u << Fields.width) - 1)) << at, at += Fields.width), ...);
     return k;
   }
-  std::vector<key_field> fields_;
-  unsigned bits_ = 0;
+  static constexpr unsigned bits_ = (Fields.width + ...);
   std::vector<uint32_t> start_;
   std::vector<uint16_t> ids_;
 };
 
-const row_index &arm_index() {
-  static const row_index idx(arm_opcodes, {{4, 4}, {20, 8}});
+const auto &arm_index() {
+  static const row_index<key_field{4, 4}, key_field{20, 8}> idx(arm_opcodes);
   return idx;
 }
-const row_index &thumb_index() {
-  static const row_index idx(thumb_opcodes, {{6, 10}});
+const auto &thumb_index() {
+  static const row_index<key_field{6, 10}> idx(thumb_opcodes);
   return idx;
 }
-const row_index &thumb32_index() {
-  static const row_index idx(thumb32_opcodes, {{12, 4}, {20, 9}});
+const auto &thumb32_index() {
+  static const row_index<key_field{12, 4}, key_field{20, 9}> idx(thumb32_opcodes);
   return idx;
 }
-const row_index &coprocessor_index() {
-  static const row_index idx(coprocessor_opcodes, {{4, 1}, {8, 4}, {20, 8}});
+const auto &coprocessor_index() {
+  static const row_index<key_field{4, 1}, key_field{8, 4}, key_field{20, 8}> idx(coprocessor_opcodes);
   return idx;
 }
-const row_index &neon_index() {
-  static const row_index idx(neon_opcodes, {{4, 1}, {6, 1}, {8, 4}, {20, 5}});
+const auto &neon_index() {
+  static const row_index<key_field{4, 1}, key_field{6, 1}, key_field{8, 4}, key_field{20, 5}> idx(
+      neon_opcodes);
   return idx;
 }
 
