@@ -1,6 +1,6 @@
-// Coprocessor slots and models: XScale CP13/CP14/CP15, and the
-// control-register, validation and interrupt coprocessors of plain
-// processors.  Instruction words are from llvm-mc -triple=armv5te
+// ARMv5E and XScale accumulator instructions, and the coprocessor slots
+// and models: XScale CP13/CP14/CP15, and the control-register, validation
+// and interrupt coprocessors of plain processors.  Instruction words are from llvm-mc -triple=armv5te
 // -show-encoding unless marked "hand": those follow the ARM MCR encoding.
 // Expected values are worked out by hand from the register tables.
 #include "sim/arm/copro_models.h"
@@ -10,11 +10,11 @@
 
 namespace {
 
-enum Key { END = 16, MODE, BE };
+enum Key { END = 16, MODE, BE, Q, ACC };
 
 struct KV {
   int key;
-  ARMword value;
+  uint64_t value;
 };
 struct MemKV {
   ARMword address;
@@ -67,9 +67,44 @@ constexpr ARMword LDR = 0xE5910000;                               // ldr r0, [r1
 constexpr ARMword MOV_R5_1 = 0xE3A05001;                          // mov r5, #1
 constexpr ARMword NOP = 0xE1A00000;                               // mov r0, r0
 constexpr ARMword LDC0 = 0xED912000;                              // ldc p0, c2, [r1]
+constexpr ARMword ACC_EN = 0xEE0F9F11;                            // hand: mcr p15, 0, r9, c15, c1, 0
+constexpr ARMword MAR = 0xEC421000;                               // mcrr p0, #0, r1, r2, c0 (mar acc0, r1, r2)
+constexpr ARMword MRA = 0xEC510000;                               // mrrc p0, #0, r0, r1, c0 (mra r0, r1, acc0)
+constexpr ARMword MIA = 0xEE202011;                               // mcr p0, #1, r2, c0, c1, #0 (mia acc0, r1, r2)
+constexpr ARMword MIAPH = 0xEE282011;                             // mcr p0, #1, r2, c8, c1, #0
+constexpr ARMword MIATT = 0xEE2F2011;                             // mcr p0, #1, r2, c15, c1, #0
+constexpr ARMword MIABB = 0xEE2C2011;                             // mcr p0, #1, r2, c12, c1, #0
+constexpr ARMword QADD = 0xE1020051, QSUB = 0xE1220051, QDSUB = 0xE1620051; // q* r0, r1, r2
+constexpr ARMword SMULTB = 0xE16002A1, SMULWT = 0xE12002E1;       // r0, r1, r2
+constexpr ARMword SMLAWB = 0xE1203281;                            // smlawb r0, r1, r2, r3
+constexpr ARMword SMLALBT = 0xE14103C2;                           // smlalbt r0, r1, r2, r3
 constexpr ARMword LDC6 = 0xED912600;                              // ldc p6, c2, [r1]
 
 const Case cases[] = {
+    // ARMv5E saturation and 16-bit multiplies.
+    {"qadd saturates negative", kXScale, SVC, {QADD}, {{1, 0x80000000}, {2, 0xFFFFFFFF}}, {}, {{0, 0x80000000}, {Q, 1}}},
+    {"qsub saturates positive", kXScale, SVC, {QSUB}, {{1, 0x7FFFFFFF}, {2, 0xFFFFFFFF}}, {}, {{0, 0x7FFFFFFF}, {Q, 1}}},
+    {"qdsub doubling saturates", kXScale, SVC, {QDSUB}, {{1, 0}, {2, 0x40000000}}, {}, {{0, 0x80000001}, {Q, 1}}},
+    {"qadd without overflow keeps Q clear", kXScale, SVC, {QADD}, {{1, 2}, {2, 3}}, {}, {{0, 5}, {Q, 0}}},
+    {"smultb", kXScale, SVC, {SMULTB}, {{1, 0xFFFE0000}, {2, 3}}, {}, {{0, 0xFFFFFFFA}}},
+    {"smulwt", kXScale, SVC, {SMULWT}, {{1, 0x00030000}, {2, 0xFFFF0000}}, {}, {{0, 0xFFFFFFFD}}},
+    {"smlawb overflow sets Q", kXScale, SVC, {SMLAWB}, {{1, 0x7FFFFFFF}, {2, 0x7FFF}, {3, 0x7FFFFFFF}}, {},
+     {{0, 0xBFFF7FFE}, {Q, 1}}},
+    {"smlalbt carries into the high word", kXScale, SVC, {SMLALBT}, {{0, 0xFFFFFFFF}, {1, 0}, {2, 2}, {3, 0x30000}},
+     {}, {{0, 5}, {1, 1}, {Q, 0}}},
+
+    // XScale accumulator.
+    // All 32 bits of RdHi are stored; MRA gives back bits 39:32 only.
+    {"mar then mra sign-extends bits 39:32", kXScale, SVC, {ACC_EN, MAR, MRA}, {{1, 0x12345678}, {2, 0x180}, {9, 1}},
+     {}, {{0, 0x12345678}, {1, 0xFFFFFF80}, {ACC, 0x0000018012345678ull}}},
+    {"mar needs the access bit", kXScale, SVC, {MAR}, {{1, 1}, {2, 2}}, {}, {{END, UNDEF}}},
+    {"mar on a plain ARMv5TE is undefined", kPlain, SVC, {MAR}, {{1, 1}, {2, 2}}, {}, {{END, UNDEF}}},
+    {"mia of 0x80000000 squared adds 2^62", kXScale, SVC, {ACC_EN, MIA}, {{1, 0x80000000}, {2, 0x80000000}, {9, 1}},
+     {}, {{ACC, 0x4000000000000000ull}}},
+    {"miaph", kXScale, SVC, {ACC_EN, MIAPH}, {{1, 0x00020003}, {2, 0xFFFF0004}, {9, 1}}, {}, {{ACC, 10}}},
+    {"miatt", kXScale, SVC, {ACC_EN, MIATT}, {{1, 0x80000000}, {2, 0x80000000}, {9, 1}}, {}, {{ACC, 0x40000000}}},
+    {"miabb negative", kXScale, SVC, {ACC_EN, MIABB}, {{1, 0xFFFF}, {2, 5}, {9, 1}}, {}, {{ACC, 0xFFFFFFFFFFFFFFFBull}}},
+
     // XScale CP15.
     {"xscale identification", kXScale, SVC, {MRC15_ID}, {}, {}, {{0, 0x69052000}}},
     {"xscale cache type", kXScale, SVC, {MRC15_CACHE}, {}, {}, {{0, 0x0B1AA1AA}}},
@@ -142,15 +177,17 @@ TEST_P(Slots, Run) {
     m.StopArm(c.stop_at);
   m.s->reg[15] = kCode;
   m.s->next_instr = 8;
+  m.s->accumulator = 0;
+  m.s->s_flag = 0;
   for (const KV &kv : c.in)
-    m.s->reg[kv.key] = kv.value;
+    m.s->reg[kv.key] = static_cast<ARMword>(kv.value);
   for (const MemKV &w : c.mem_in)
     m.Word(w.address, w.value);
   ARMword pc = m.Run();
   ARMword end = END_BREAKPOINT;
   for (const KV &kv : c.out)
     if (kv.key == END)
-      end = kv.value;
+      end = static_cast<ARMword>(kv.value);
   EXPECT_EQ(m.s->end_condition, end);
   if (end == END_BREAKPOINT && c.code.back() != MOV_R5_1) {
     EXPECT_EQ(pc, c.stop_at != 0 ? c.stop_at : at);
@@ -160,6 +197,8 @@ TEST_P(Slots, Run) {
     case END: break;
     case MODE: EXPECT_EQ(m.s->mode, kv.value) << "mode"; break;
     case BE: EXPECT_EQ(m.s->big_endian, kv.value) << "big_endian"; break;
+    case Q: EXPECT_EQ(m.s->s_flag, kv.value) << "Q"; break;
+    case ACC: EXPECT_EQ(m.s->accumulator, kv.value) << "accumulator"; break;
     default: EXPECT_EQ(m.s->reg[kv.key], kv.value) << "r" << kv.key; break;
     }
   }
