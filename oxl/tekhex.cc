@@ -147,7 +147,8 @@ bool first_phase(oxl *abfd, uint8_t type, const uint8_t *src, size_t len) {
     const char *secname = in.name(abfd);
     if (!in.ok) return false;
     oxl_section *section = oxl_get_section_by_name(abfd, secname);
-    if (!section) section = oxl_make_section_with_flags(abfd, secname, SEC_NO_FLAGS);
+    // "*ABS*" and the other standard names give the shared sections.
+    if (!section) section = oxl_make_section_old_way(abfd, secname);
     if (!section) return false;
     while (in.more()) {
       uint8_t c = in.ch();
@@ -155,6 +156,8 @@ bool first_phase(oxl *abfd, uint8_t type, const uint8_t *src, size_t len) {
         uint64_t start = in.number();
         uint64_t end = in.number();
         if (!in.ok || start > 0xffffffffull || end < start || end - start > 0xffffffffull) return false;
+        // The shared standard sections are never redefined by a file.
+        if (oxl_is_const_section(section)) continue;
         section->vma = section->lma = oxl_vma(start);
         section->size = oxl_size_type(end - start);
         section->flags = SEC_HAS_CONTENTS | SEC_LOAD | SEC_ALLOC;

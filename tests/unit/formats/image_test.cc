@@ -290,6 +290,78 @@ TEST(Srec, DamagedRecords) {
   }
 }
 
+std::string tek(char type, const std::string &body);
+
+// Writes one section ".s0" of 16 bytes at 0x2000 and the symbols.
+struct out_symbol {
+  const char *name;
+  oxl_vma value;
+  uint32_t flags;
+  int section; // 0: absolute, 1: .s0, 2: undefined
+};
+
+bool write_with_symbols(const char *path, const char *target, const std::vector<out_symbol> &syms) {
+  oxl *o = oxl_openw(path, target);
+  if (!o || !oxl_set_format(o, oxl_object)) return false;
+  oxl_section *s = oxl_make_section_with_flags(o, ".s0", SEC_ALLOC | SEC_LOAD | SEC_DATA | SEC_HAS_CONTENTS);
+  s->vma = s->lma = 0x2000;
+  s->output_section = s;
+  oxl_set_section_size(o, s, 16);
+  static oxl_symbol *table[8];
+  size_t n = 0;
+  for (const out_symbol &os : syms) {
+    oxl_symbol *sym = oxl_make_empty_symbol(o);
+    sym->name = os.name;
+    sym->value = os.value;
+    sym->flags = os.flags;
+    sym->section = os.section == 0 ? oxl_abs_section : os.section == 1 ? s : oxl_und_section;
+    table[n++] = sym;
+  }
+  table[n] = nullptr;
+  oxl_set_symtab(o, table, unsigned(n));
+  std::string data(16, '\x11');
+  if (!oxl_set_section_contents(o, s, data.data(), 0, 16)) return false;
+  return oxl_close(o);
+}
+
+TEST(ImageSymbols, WrittenAndReadBack) {
+  const std::vector<out_symbol> syms = {
+      {"alpha", 0x1000, SYM_GLOBAL, 0}, {".Lskip", 1, SYM_LOCAL, 1}, {"beta", 4, SYM_GLOBAL, 1},
+      {"a_name_of_twenty_chr", 2, SYM_LOCAL, 1}};
+  {
+    temp_file f;
+    ASSERT_TRUE(write_with_symbols(f.path(), "symbolsrec", syms));
+    std::string text = read_file(f.path());
+    std::string head = std::string("$$ ") + f.path() + "\r\n  alpha $1000\r\n  beta $2004\r\n"
+                       "  a_name_of_twenty_chr $2002\r\n$$ \r\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    image im = read_image(f.path());
+    ASSERT_TRUE(im.ok);
+    std::vector<std::pair<std::string, oxl_vma>> want = {
+        {"alpha", 0x1000}, {"beta", 0x2004}, {"a_name_of_twenty_chr", 0x2002}};
+    EXPECT_EQ(im.symbols, want);
+  }
+  {
+    temp_file f;
+    ASSERT_TRUE(write_with_symbols(f.path(), "tekhex", syms));
+    std::string text = read_file(f.path());
+    // Absolute "A" is 2, data "D" 4 and "d" 8; names are cut to 16.
+    EXPECT_NE(text.find(tek('3', "5*ABS*" "2" "5alpha" "41000")), std::string::npos) << text;
+    EXPECT_NE(text.find(tek('3', "3.s0" "4" "4beta" "42004")), std::string::npos) << text;
+    EXPECT_NE(text.find(tek('3', "3.s0" "8" "0a_name_of_twenty" "42002")), std::string::npos) << text;
+    image im = read_image(f.path());
+    ASSERT_TRUE(im.ok);
+    ASSERT_EQ(im.symbols.size(), 4u); // .Lskip too: the format keeps locals
+    EXPECT_EQ(im.symbols[0], (std::pair<std::string, oxl_vma>("alpha", 0x1000)));
+  }
+  {
+    // Undefined symbols cannot be written.
+    temp_file f;
+    EXPECT_FALSE(write_with_symbols(f.path(), "tekhex", {{"undef", 0, SYM_GLOBAL, 2}}));
+    EXPECT_EQ(oxl_get_error(), oxl_error_wrong_format);
+  }
+}
+
 // ------------------------------------------------------------ Intel hex
 
 TEST(Ihex, WrittenRecords) {
