@@ -1352,7 +1352,9 @@ ARMword Emcor_Emulate32(Emcor_State *s) {
           XScaleDouble(s, w);
           goto done;
         }
-        if (s->has_iwmmxt && Emcor_HandleIwmmxt(s, w))
+        // Only coprocessor 0 and 1 words of the transfer and data spaces
+        // can be iWMMXt; test that here so other words skip the call.
+        if (s->has_iwmmxt && (w & 0x0C000E00) == 0x0C000000 && Emcor_HandleIwmmxt(s, w))
           goto done;
       }
       switch ((w >> 20) & 0xFF) {
