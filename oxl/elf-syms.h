@@ -112,6 +112,15 @@ typedef bool (*elf_section_from_phdr_fn)(oxl *, elf_internal_phdr *, int, const 
 bool oxl_section_from_phdr(oxl *, elf_internal_phdr *, int index);
 bool _oxl_elf_make_section_from_phdr(oxl *, elf_internal_phdr *, int index, const char *type_name);
 const char *get_segment_type(unsigned int p_type);
+int elf_sort_sections(const void *, const void *);
+elf_segment_map *make_mapping(oxl *, oxl_section **sections, unsigned int from, unsigned int to, bool phdr);
+elf_segment_map *_oxl_elf_make_dynamic_segment(oxl *, oxl_section *dynsec);
+oxl_size_type get_program_header_size(oxl *, oxl_link_info *);
+// Builds the segment plan of an output file when it has none, and sets
+// program_header_size.  Without link information no link options apply.
+bool _oxl_elf_map_sections_to_segments(oxl *, oxl_link_info *);
+int _oxl_elf_sizeof_headers(oxl *, oxl_link_info *);
+elf_internal_phdr *_oxl_elf_find_segment_containing_section(oxl *, oxl_section *);
 
 bool elf_parse_notes(oxl *, const char *buf, size_t size, file_ptr offset);
 bool _oxl_elfcore_make_pseudosection(oxl *, const char *name, size_t size, uint32_t filepos);
