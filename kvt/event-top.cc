@@ -255,26 +255,9 @@ void command_line_handler(char *rl) {
     return;
   }
 
-  if (history_expansion_p && instream == stdin && ISATTY(instream)) {
-    char *history_value;
-    int expanded;
-    *p = '\0';
-    expanded = history_expand(linebuffer, &history_value);
-    if (expanded) {
-      printf_unfiltered("%s\n", history_value);
-      if (expanded < 0) {
-        xfree(history_value);
-        return;
-      }
-      if (strlen(history_value) > linelength) {
-        linelength = strlen(history_value) + 1;
-        linebuffer = static_cast<char *>(xrealloc(linebuffer, linelength));
-      }
-      strcpy(linebuffer, history_value);
-      p = linebuffer + strlen(linebuffer);
-    }
-    xfree(history_value);
-  }
+  if (history_expansion_p && instream == stdin && ISATTY(instream) &&
+      !expand_input_history(&linebuffer, &linelength, &p))
+    return;
 
   if (repeat && p == linebuffer && *p != '\\') {
     command_handler(line);

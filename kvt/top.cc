@@ -248,6 +248,29 @@ char *kvt_readline_wrapper(const char *prompt) {
   return retval;
 }
 
+int expand_input_history(char **buffer, unsigned *length, char **end) {
+  char *history_value;
+  **end = '\0';
+  int expanded = history_expand(*buffer, &history_value);
+  if (expanded) {
+    printf_unfiltered("%s\n", history_value);
+    if (expanded < 0) {
+      xfree(history_value);
+      return 0;
+    }
+    // Room for the terminating NUL too.
+    size_t size = strlen(history_value) + 1;
+    if (size > *length) {
+      *length = size;
+      *buffer = static_cast<char *>(xrealloc(*buffer, size));
+    }
+    memcpy(*buffer, history_value, size);
+    *end = *buffer + size - 1;
+  }
+  xfree(history_value);
+  return 1;
+}
+
 char *command_line_input(const char *prompt_arg, int repeat, const char *annotation_suffix) {
   static char *linebuffer = nullptr;
   static unsigned linelength = 0;
@@ -348,26 +371,9 @@ char *command_line_input(const char *prompt_arg, int repeat, const char *annotat
     return linebuffer + SERVER_COMMAND_LENGTH;
   }
 
-  if (history_expansion_p && instream == stdin && ISATTY(instream)) {
-    char *history_value;
-    int expanded;
-    *p = '\0';
-    expanded = history_expand(linebuffer, &history_value);
-    if (expanded) {
-      printf_unfiltered("%s\n", history_value);
-      if (expanded < 0) {
-        xfree(history_value);
-        return command_line_input(prompt_arg, repeat, annotation_suffix);
-      }
-      if (strlen(history_value) > linelength) {
-        linelength = strlen(history_value) + 1;
-        linebuffer = static_cast<char *>(xrealloc(linebuffer, linelength));
-      }
-      strcpy(linebuffer, history_value);
-      p = linebuffer + strlen(linebuffer);
-    }
-    xfree(history_value);
-  }
+  if (history_expansion_p && instream == stdin && ISATTY(instream) &&
+      !expand_input_history(&linebuffer, &linelength, &p))
+    return command_line_input(prompt_arg, repeat, annotation_suffix);
 
   if (repeat && p == linebuffer)
     return line;

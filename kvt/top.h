@@ -30,6 +30,10 @@ extern const char kvtinit[];
 void kvt_init(char *argv0);
 void execute_command(char *p, int from_tty);
 char *execute_command_to_string(char *p, int from_tty);
+// Expands the history references of the input line in *BUFFER (a block of
+// *LENGTH bytes whose text ends at *END), showing the result; the block may
+// move.  Returns 0 when the expansion failed.
+int expand_input_history(char **buffer, unsigned *length, char **end);
 char *command_line_input(const char *prompt_arg, int repeat, const char *annotation_suffix);
 void command_loop(void);
 void read_command_file(FILE *stream);

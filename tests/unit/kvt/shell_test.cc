@@ -18,6 +18,7 @@
 #include "kvt/format.h"
 #include "kvt/utils.h"
 #include "kvt/vec.h"
+#include <readline/history.h>
 #include "kvt/observer.h"
 #include "kvt/exceptions.h"
 #include "kvt/init.h"
@@ -653,5 +654,33 @@ TEST_F(KvtShell, GrowableVectors) {
   run("maintenance set internal-error quit ask");
   run("maintenance set internal-error corefile ask");
   VEC_ui_file_free(&p);
+}
+} // namespace
+
+namespace {
+// An expansion exactly as long as the input block still gets room for its
+// terminating NUL; a failed one leaves the line alone.
+TEST_F(KvtShell, HistoryExpansionOfTheInputLine) {
+  add_history("echo 1");
+  unsigned length = 6;
+  char *buffer = static_cast<char *>(xmalloc(length));
+  strcpy(buffer, "!!");
+  char *end = buffer + 2;
+  EXPECT_EQ(expand_input_history(&buffer, &length, &end), 1);
+  EXPECT_STREQ(buffer, "echo 1");
+  EXPECT_EQ(end, buffer + 6);
+  EXPECT_GE(length, 7u);
+  EXPECT_EQ(take(kvt_stdout), "echo 1\n");
+
+  xfree(buffer);
+  length = 16;
+  buffer = static_cast<char *>(xmalloc(length));
+  strcpy(buffer, "!nosuchcommand");
+  end = buffer + strlen(buffer);
+  EXPECT_EQ(expand_input_history(&buffer, &length, &end), 0);
+  EXPECT_STREQ(buffer, "!nosuchcommand");
+  take(kvt_stdout);
+  xfree(buffer);
+  clear_history();
 }
 } // namespace
