@@ -174,6 +174,7 @@ oxl_target elf32_common(const char *name, bool big, const oxl_target *twin, cons
   t.canonicalize_reloc = _oxl_elf_canonicalize_reloc;
   t.get_dynamic_reloc_upper_bound = _oxl_elf_get_dynamic_reloc_upper_bound;
   t.canonicalize_dynamic_reloc = _oxl_elf_canonicalize_dynamic_reloc;
+  t.sizeof_headers = _oxl_elf_sizeof_headers;
   t.is_local_label_name = _oxl_elf_is_local_label_name;
   t.is_target_special_symbol = generic_special_symbol;
   t.read_minisymbols = _oxl_generic_read_minisymbols;
