@@ -580,9 +580,10 @@ static command_line *get_command_line(enum command_control_type type, char *arg)
   return cmd;
 }
 
-void while_command(char *arg, int) {
+// Reads the body of a "while" or "if" typed at the top level, then runs it.
+static void read_and_execute_control(enum command_control_type type, char *arg) {
   control_level = 1;
-  command_line *command = get_command_line(while_control, arg);
+  command_line *command = get_command_line(type, arg);
   if (command == nullptr)
     return;
   cleanup *old_chain = make_cleanup_free_command_lines(&command);
@@ -590,15 +591,9 @@ void while_command(char *arg, int) {
   do_cleanups(old_chain);
 }
 
-void if_command(char *arg, int) {
-  control_level = 1;
-  command_line *command = get_command_line(if_control, arg);
-  if (command == nullptr)
-    return;
-  cleanup *old_chain = make_cleanup_free_command_lines(&command);
-  execute_control_command_untraced(command);
-  do_cleanups(old_chain);
-}
+void while_command(char *arg, int) { read_and_execute_control(while_control, arg); }
+
+void if_command(char *arg, int) { read_and_execute_control(if_control, arg); }
 
 // ---- Printing ----
 
