@@ -19,9 +19,12 @@ namespace {
 
 // Writes the files as members of a new archive; the members stay open
 // until the archive is written.
-bool write_archive(const char *path, const std::vector<std::string> &files, bool map, bool thin = false) {
+bool write_archive(const char *path, const std::vector<std::string> &files, bool map, bool thin = false,
+                   const oxl_target *vector = nullptr) {
   oxl *ar = oxl_openw(path, "elf32-littlearm");
-  if (!ar || !oxl_set_format(ar, oxl_archive)) return false;
+  if (!ar) return false;
+  if (vector) ar->target = vector;
+  if (!oxl_set_format(ar, oxl_archive)) return false;
   if (map) ar->bits |= OXL_HAS_ARMAP;
   if (thin) ar->bits |= OXL_THIN_ARCHIVE;
   ar->flags |= REPRODUCIBLE;
@@ -29,6 +32,8 @@ bool write_archive(const char *path, const std::vector<std::string> &files, bool
   for (const std::string &f : files) {
     oxl *m = oxl_openr(strdup(f.c_str()), nullptr);
     if (!m) return false;
+    // Headers are written by each member's own vector.
+    if (vector && oxl_check_format(m, oxl_object)) m->target = vector;
     if (!members.empty()) members.back()->next_member = m;
     members.push_back(m);
   }
@@ -156,6 +161,35 @@ TEST(ArchiveWrite, ThinArchiveHoldsHeadersOnly) {
   EXPECT_EQ(l.data[1], read_file("elf/sample_util-arm4t.o"));
   EXPECT_FALSE(l.map.empty());
   unlink(path.c_str());
+}
+
+TEST(ArchiveWrite, BsdMapAndBsd44NamesReadBack) {
+  // The little-endian ARM vector with the BSD writers.
+  static oxl_target bsd = oxl_elf32_littlearm_vec;
+  bsd.write_armap = bsd_write_armap;
+  bsd.construct_extended_name_table = _oxl_archive_bsd44_construct_extended_name_table;
+  bsd.write_ar_hdr = _oxl_bsd44_write_ar_hdr;
+  bsd.update_armap_timestamp = _oxl_archive_bsd_update_armap_timestamp;
+  temp_file f;
+  ASSERT_TRUE(write_archive(f.path(), {"elf/sample-arm4t.o", "elf/sample_util-arm4t.o"}, true, false, &bsd))
+      << oxl_errmsg(oxl_get_error());
+  std::string text = read_file(f.path());
+  EXPECT_EQ(text.substr(8, 16), "__.SYMDEF       ");
+  // "sample_util-arm4t.o" (19 characters) is stored as "#1/20" behind its
+  // header, padded with one NUL.
+  size_t at = text.find("#1/20 ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(text.substr(at + 60, 20) == std::string("sample_util-arm4t.o") + '\0');
+  listed l = list(f.path());
+  EXPECT_EQ(l.names, (std::vector<std::string>{"sample-arm4t.o", std::string("sample_util-arm4t.o")}));
+  ASSERT_EQ(l.data.size(), 2u);
+  EXPECT_TRUE(l.data[0] == read_file("elf/sample-arm4t.o"));
+  EXPECT_TRUE(l.data[1] == read_file("elf/sample_util-arm4t.o"));
+  oxl *ref = oxl_openr("elf/libsample-arm4t.a", nullptr);
+  ASSERT_TRUE(oxl_check_format(ref, oxl_archive));
+  EXPECT_EQ(l.map, map_names(ref));
+  oxl_close(ref);
+  for (const std::string &m : l.map_members) EXPECT_TRUE(m == l.names[0] || m == l.names[1]) << m;
 }
 
 TEST(ArchiveWrite, HeaderFieldsAndNameCutting) {
