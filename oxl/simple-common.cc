@@ -101,7 +101,18 @@ bool _oxl_simple_bytes(oxl *abfd, const uint8_t **data, size_t *size) {
     *size = limit;
     return true;
   }
-  // No mapping: read the whole file once into the pool.
+  // No mapping: read the whole file once.  The copy of the last file read
+  // so is kept (by record id, which is never reused) for the section
+  // readers that follow recognition; it lives on the heap because a failed
+  // probe cuts the file's pool back.
+  static unsigned int last_id = ~0u;
+  static const oxl *last_file = nullptr;
+  static std::string last_copy;
+  if (last_file == abfd && last_id == abfd->id) {
+    *data = reinterpret_cast<const uint8_t *>(last_copy.data());
+    *size = last_copy.size();
+    return true;
+  }
   std::string all;
   char buf[8192];
   if (oxl_seek(abfd, 0, SEEK_SET) != 0) return false;
@@ -116,11 +127,11 @@ bool _oxl_simple_bytes(oxl *abfd, const uint8_t **data, size_t *size) {
       return false;
     }
   }
-  uint8_t *copy = static_cast<uint8_t *>(oxl_alloc(abfd, oxl_size_type(all.size() + 1)));
-  if (!copy) return false;
-  memcpy(copy, all.data(), all.size());
-  *data = copy;
-  *size = all.size();
+  last_copy.swap(all);
+  last_file = abfd;
+  last_id = abfd->id;
+  *data = reinterpret_cast<const uint8_t *>(last_copy.data());
+  *size = last_copy.size();
   return true;
 }
 
