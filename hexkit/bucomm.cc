@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <libintl.h>
+#include <string>
 #include <sys/stat.h>
+#include <ctime>
+#include <unistd.h>
 
 #include "oxl/oxl.h"
 
@@ -85,3 +88,109 @@ int64_t get_file_size(const char *file_name) {
 }
 
 void oxl_init() {}
+
+// ------------------------------------------------------------ more shared helpers
+
+void oxl_nonfatal_message(const char *filename, const oxl *abfd, const oxl_section *section, const char *format,
+                          ...) {
+  const char *errmsg = oxl_errmsg(oxl_get_error());
+  fflush(stdout);
+  fprintf(stderr, "%s", program_name);
+  if (abfd) {
+    if (!filename) filename = oxl_get_archive_filename(abfd);
+    if (section) fprintf(stderr, ":%s[%s]", filename, section->name);
+    else fprintf(stderr, ":%s", filename);
+  } else if (filename) {
+    fprintf(stderr, ":%s", filename);
+  }
+  if (format) {
+    va_list args;
+    va_start(args, format);
+    fprintf(stderr, ": ");
+    vfprintf(stderr, format, args);
+    va_end(args);
+  }
+  fprintf(stderr, ": %s\n", errmsg);
+}
+
+void list_supported_architectures(const char *name, FILE *stream) {
+  const char **arches = oxl_arch_list();
+  if (name) fprintf(stream, dgettext("hexkit", "%s: supported architectures:"), name);
+  else fprintf(stream, dgettext("hexkit", "Supported architectures:"));
+  for (size_t a = 0; arches && arches[a]; a++) fprintf(stream, " %s", arches[a]);
+  fputc('\n', stream);
+  free(arches);
+}
+
+uint32_t parse_vma(const char *s, const char *arg) {
+  const char *end;
+  oxl_vma ret = oxl_scan_vma(s, &end, 0);
+  if (*end != '\0') fatal(dgettext("hexkit", "%s: bad number: %s"), arg, s);
+  return ret;
+}
+
+const char *oxl_get_archive_filename(const oxl *abfd) {
+  static std::string buf;
+  if (!abfd) {
+    fprintf(stderr, "%s: internal error in oxl_get_archive_filename\n", program_name);
+    abort();
+  }
+  if (!abfd->archive) return abfd->filename;
+  buf = std::string(abfd->archive->filename) + "(" + abfd->filename + ")";
+  return buf.c_str();
+}
+
+void print_arelt_descr(FILE *file, oxl *abfd, bool verbose) {
+  struct stat buf;
+  // The member's status comes from its archive's format.
+  oxl *owner = abfd->archive ? abfd->archive : abfd;
+  if (verbose && owner->target->stat_arch_elt(abfd, &buf) == 0) {
+    char modebuf[11];
+    time_t when = buf.st_mtime;
+    const char *ctime_result = ctime(&when);
+    mode_string(buf.st_mode, modebuf);
+    modebuf[10] = '\0';
+    // Without the type letter.
+    fprintf(file, "%s %ld/%ld %6ld %.12s %.4s ", modebuf + 1, long(buf.st_uid), long(buf.st_gid), long(buf.st_size),
+            ctime_result ? ctime_result + 4 : "", ctime_result ? ctime_result + 20 : "");
+  }
+  fprintf(file, "%s\n", abfd->filename);
+}
+
+const char *endian_string(int endian) {
+  switch (endian) {
+  case OXL_ENDIAN_BIG: return dgettext("hexkit", "big endian");
+  case OXL_ENDIAN_LITTLE: return dgettext("hexkit", "little endian");
+  default: return dgettext("hexkit", "endianness unknown");
+  }
+}
+
+char *template_in_dir(const char *path) {
+  static const char tmpl[] = "stXXXXXX";
+  const char *slash = strrchr(path, '/');
+  size_t len = slash ? size_t(slash - path) + 1 : 0;
+  char *tmpname = static_cast<char *>(xmalloc(len + sizeof tmpl));
+  memcpy(tmpname, path, len);
+  memcpy(tmpname + len, tmpl, sizeof tmpl);
+  return tmpname;
+}
+
+char *make_tempname(const char *path) {
+  char *tmpname = template_in_dir(path);
+  int fd = mkstemp(tmpname);
+  if (fd == -1) {
+    free(tmpname);
+    return nullptr;
+  }
+  close(fd);
+  return tmpname;
+}
+
+char *make_tempdir(const char *path) {
+  char *tmpname = template_in_dir(path);
+  if (!mkdtemp(tmpname)) {
+    free(tmpname);
+    return nullptr;
+  }
+  return tmpname;
+}

@@ -37,4 +37,32 @@ int64_t get_file_size(const char *file_name);
 // The library's start-up call.
 void oxl_init();
 
+// ---------------------------------------------------------------- more shared helpers
+
+struct oxl;
+struct oxl_section;
+
+// "PROGRAM:FILE[SECTION]: MESSAGE: LIBRARY ERROR" (parts left out when not
+// given; a missing file name comes from the open file).
+void oxl_nonfatal_message(const char *filename, const oxl *abfd, const oxl_section *section, const char *format,
+                          ...);
+// The architecture names the library offers, after NAME's prefix when given.
+void list_supported_architectures(const char *name, FILE *stream);
+// A number in the base its prefix marks; fatal on trailing characters.
+uint32_t parse_vma(const char *s, const char *arg);
+// The file's name, or "ARCHIVE(MEMBER)" for an archive member, in a buffer
+// that the next call reuses.
+const char *oxl_get_archive_filename(const oxl *abfd);
+// An archive member's line of a verbose listing (mode, ids, size, time)
+// or just its name.
+void print_arelt_descr(FILE *file, oxl *abfd, bool verbose);
+const char *endian_string(int endian);
+// PATH's directory part followed by "stXXXXXX"; the caller frees it.
+char *template_in_dir(const char *path);
+// A new empty file or directory next to PATH; null on failure.
+char *make_tempname(const char *path);
+char *make_tempdir(const char *path);
+// The ten characters of a long listing's mode column (no terminator).
+void mode_string(unsigned long mode, char *buf);
+
 #endif
