@@ -45,6 +45,11 @@ bool inflate_all(const uint8_t *in, size_t in_size, uint8_t *out, size_t out_siz
   return ok && done == out_size;
 }
 
+bool elf_compressed(oxl *abfd, oxl_section *sec) {
+  return abfd->target && abfd->target->flavour == oxl_target_elf_flavour && sec->format_data &&
+         (elf_section_data_of(sec)->this_hdr.sh_flags & shf_compressed) != 0;
+}
+
 } // namespace
 
 bool _oxl_dwarf_section_bytes(oxl *abfd, oxl_section *sec, oxl_symbol **symbols, const uint8_t **data,
@@ -63,6 +68,15 @@ bool _oxl_dwarf_section_bytes(oxl *abfd, oxl_section *sec, oxl_symbol **symbols,
   }
   oxl_size_type stored = sec->stored_size ? sec->stored_size : sec->size;
   if (!(sec->flags & SEC_HAS_CONTENTS) || stored == 0) return true;
+  // Set up for decompression when the file was opened: the inflated
+  // contents stay with the section.
+  if (oxl_section_compress_state(sec) != oxl_compress_none) {
+    uint8_t *p = nullptr;
+    if (!_oxl_get_full_contents_any_state(abfd, sec, &p)) return false;
+    *data = p;
+    *size = stored;
+    return true;
+  }
 
   // The stored bytes, without copying when the file is mapped.
   const uint8_t *raw = nullptr;
@@ -97,11 +111,8 @@ bool _oxl_dwarf_section_bytes(oxl *abfd, oxl_section *sec, oxl_symbol **symbols,
   // Which header, if any.
   size_t header = 0;
   uint64_t out_size = 0;
-  bool elf_compressed = false;
-  if (abfd->target && abfd->target->flavour == oxl_target_elf_flavour && sec->format_data)
-    elf_compressed = (elf_section_data_of(sec)->this_hdr.sh_flags & shf_compressed) != 0;
   oxl_cursor c(raw, stored, abfd->target && abfd->target->byteorder == OXL_ENDIAN_BIG);
-  if (elf_compressed) {
+  if (elf_compressed(abfd, sec)) {
     uint32_t type = c.u32();
     out_size = c.u32();
     c.u32();
@@ -170,12 +181,24 @@ bool oxl_init_section_decompress_status(oxl *abfd, oxl_section *sec) {
     oxl_set_error(oxl_error_invalid_operation);
     return false;
   }
-  if (memcmp(header, "ZLIB", 4) != 0) {
+  // Both headers are 12 bytes, so inflating starts at the same place.
+  uint32_t size;
+  if (elf_compressed(abfd, sec)) {
+    oxl_cursor c(header, sizeof header, abfd->target->byteorder == OXL_ENDIAN_BIG);
+    uint32_t type = c.u32();
+    size = c.u32();
+    if (type != elfcompress_zlib) {
+      oxl_set_error(oxl_error_wrong_format);
+      return false;
+    }
+  } else if (memcmp(header, "ZLIB", 4) == 0) {
+    size = oxl_getb32(header + 8);
+  } else {
     oxl_set_error(oxl_error_wrong_format);
     return false;
   }
   sec->compressed_size = sec->size;
-  sec->size = oxl_getb32(header + 8);
+  sec->size = size;
   set_state(sec, oxl_compress_sized);
   return true;
 }
@@ -200,6 +223,12 @@ bool _oxl_get_full_contents_any_state(oxl *abfd, oxl_section *sec, uint8_t **buf
   }
   case oxl_compress_sized: {
     oxl_size_type stored = sec->compressed_size, size = sec->size;
+    // zlib cannot reach more than about 1032:1, so a larger claim is damage
+    // and must not become an allocation.
+    if (size / 1032 > stored) {
+      oxl_set_error(oxl_error_bad_value);
+      return false;
+    }
     uint8_t *in = static_cast<uint8_t *>(oxl_malloc(stored ? stored : 1));
     bool ok = in != nullptr;
     if (ok) {
