@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "oxl/compress.h"
 #include "oxl/cursor.h"
 #include "oxl/elf-private.h"
 #include "oxl/internal.h"
@@ -595,9 +596,13 @@ bool _oxl_elf_make_section_from_shdr(oxl *abfd, elf_internal_shdr *hdr, const ch
   // looked at here; others are not read at open.
   if ((newsect->flags & SEC_DEBUGGING) && (abfd->flags & (COMPRESS | DECOMPRESS)) &&
       ((name[1] == 'd' && name[6] == '_') || (name[1] == 'z' && strncmp(name + 1, "zdebug", 6) == 0 && name[7] == '_'))) {
-    bool compressed = oxl_is_section_compressed(abfd, newsect);
+    constexpr uint32_t shf_compressed = 0x800;  // the ELF compression header leads the contents
+    bool compressed = (hdr->sh_flags & shf_compressed) || oxl_is_section_compressed(abfd, newsect);
     if (compressed && (abfd->flags & DECOMPRESS)) {
-      newsect->bits = (newsect->bits & ~SEC_BIT_COMPRESS_MASK) | (COMPRESS_DECOMPRESS << 4);
+      if (!oxl_init_section_decompress_status(abfd, newsect)) {
+        (*_oxl_error_handler)(_("%B: unable to initialize decommpress status for section %s"), abfd, name);
+        return false;
+      }
       if (name[1] == 'z') {
         size_t len = strlen(name);
         char *new_name = static_cast<char *>(oxl_alloc(abfd, oxl_size_type(len)));
@@ -607,7 +612,10 @@ bool _oxl_elf_make_section_from_shdr(oxl *abfd, elf_internal_shdr *hdr, const ch
         oxl_rename_section(abfd, newsect, new_name);
       }
     } else if (!compressed && (abfd->flags & COMPRESS)) {
-      newsect->bits = (newsect->bits & ~SEC_BIT_COMPRESS_MASK) | (COMPRESS_COMPRESS << 4);
+      if (!oxl_init_section_compress_status(abfd, newsect)) {
+        (*_oxl_error_handler)(_("%B: unable to initialize commpress status for section %s"), abfd, name);
+        return false;
+      }
       if (name[1] != 'z') {
         size_t len = strlen(name);
         char *new_name = static_cast<char *>(oxl_alloc(abfd, oxl_size_type(len + 2)));
