@@ -177,7 +177,7 @@ constexpr uint32_t SEC_BIT_SEGMENT_MARK = 0x800;
 constexpr uint32_t SEC_BIT_USE_RELA = 0x1000;
 constexpr uint32_t SEC_BIT_USER_SET_LMA = 0x2000;
 // Compression states of the contents (SEC_BIT_COMPRESS_MASK).
-enum oxl_compress_state { COMPRESS_PLAIN = 0, COMPRESS_DECOMPRESS = 1, COMPRESS_COMPRESS = 2 };
+enum oxl_compress_state { COMPRESS_PLAIN = 0, COMPRESS_DONE = 1, COMPRESS_SIZED = 2 };
 
 // Symbol flags.
 constexpr uint32_t SYM_NO_FLAGS = 0x0;
