@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/mman.h>
 
+#include "oxl/compress.h"
 #include "oxl/internal.h"
 
 unsigned int _oxl_section_id = 0x10;
@@ -279,12 +280,23 @@ bool oxl_is_section_compressed(oxl *abfd, oxl_section *sec) {
   return ok && memcmp(header, "ZLIB", 4) == 0;
 }
 
-// Interim: compressed contents are read plain until the compressed-section
-// support arrives; a compressed section reports the generic refusal.
+// Compressed sections are inflated (once; the section keeps the result).
+// The caller owns what lands in an empty slot, so a section's own
+// in-memory contents are handed out as a copy.
 bool oxl_get_full_section_contents(oxl *abfd, oxl_section *sec, uint8_t **ptr) {
   oxl_size_type sz = sec->stored_size ? sec->stored_size : sec->size;
   if (sz == 0) {
     *ptr = nullptr;
+    return true;
+  }
+  if (oxl_section_compress_state(sec) != oxl_compress_none) {
+    if (*ptr) return _oxl_get_full_contents_any_state(abfd, sec, ptr);
+    uint8_t *own = nullptr;
+    if (!_oxl_get_full_contents_any_state(abfd, sec, &own)) return false;
+    uint8_t *copy = static_cast<uint8_t *>(oxl_malloc(sz));
+    if (!copy) return false;
+    memcpy(copy, own, sz);
+    *ptr = copy;
     return true;
   }
   uint8_t *p = *ptr;
