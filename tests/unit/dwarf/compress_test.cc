@@ -109,3 +109,58 @@ TEST(Compress, CompressesInMemory) {
 }
 
 } // namespace
+
+// A -gz object: opened with decompression asked for, .debug_info is sized
+// at open and reads as DWARF 4 units that exactly fill the inflated size;
+// opened without, the stored bytes lead with the ELF compression header,
+// whose size field agrees.
+TEST(Compress, FullContentsOfCompressedFixtureSection) {
+  uint32_t inflated = 0;
+  {
+    oxl *abfd = oxl_openr("elf/sample-gz.o", nullptr);
+    ASSERT_NE(abfd, nullptr);
+    abfd->flags |= DECOMPRESS;
+    ASSERT_TRUE(oxl_check_format(abfd, oxl_object));
+    oxl_section *sec = oxl_get_section_by_name(abfd, ".debug_info");
+    ASSERT_NE(sec, nullptr);
+    EXPECT_EQ(oxl_section_compress_state(sec), oxl_compress_sized);
+    EXPECT_GT(sec->size, sec->compressed_size);
+    inflated = uint32_t(sec->size);
+    uint8_t *buf = nullptr;
+    ASSERT_TRUE(oxl_get_full_section_contents(abfd, sec, &buf));
+    EXPECT_EQ(oxl_section_compress_state(sec), oxl_compress_done);
+    oxl_cursor c(buf, sec->size);
+    size_t units = 0;
+    while (c.ok() && !c.at_end()) {
+      uint32_t length = c.u32();
+      oxl_cursor unit = c.sub(length);
+      EXPECT_EQ(unit.u16(), 4u);  // version
+      unit.u32();                 // abbreviation offset
+      EXPECT_EQ(unit.u8(), 4u);   // address size
+      EXPECT_TRUE(unit.ok());
+      units++;
+    }
+    EXPECT_TRUE(c.ok());
+    EXPECT_GE(units, 1u);
+    // From memory the second time, into the caller's buffer.
+    std::vector<uint8_t> again(sec->size);
+    uint8_t *p = again.data();
+    ASSERT_TRUE(oxl_get_full_section_contents(abfd, sec, &p));
+    EXPECT_EQ(memcmp(again.data(), buf, again.size()), 0);
+    free(buf);
+    oxl_close(abfd);
+  }
+  oxl *abfd = oxl_openr("elf/sample-gz.o", nullptr);
+  ASSERT_NE(abfd, nullptr);
+  ASSERT_TRUE(oxl_check_format(abfd, oxl_object));
+  oxl_section *sec = oxl_get_section_by_name(abfd, ".debug_info");
+  ASSERT_NE(sec, nullptr);
+  EXPECT_EQ(oxl_section_compress_state(sec), oxl_compress_none);
+  uint8_t *raw = nullptr;
+  ASSERT_TRUE(oxl_get_full_section_contents(abfd, sec, &raw));
+  oxl_cursor h(raw, sec->size);
+  EXPECT_EQ(h.u32(), 1u);  // zlib
+  EXPECT_EQ(h.u32(), inflated);
+  free(raw);
+  oxl_close(abfd);
+}
