@@ -144,9 +144,6 @@ cleanup *make_cleanup_fclose(FILE *file);
 
 // ---- Allocation, internal problems and statistics ----
 
-void xfree(void *ptr);
-void *xzalloc(size_t size);
-char *savestring(const char *ptr, size_t len);
 char *xstrvprintf(const char *format, va_list ap) KVT_PRINTF(1, 0);
 char *xstrprintf(const char *format, ...) KVT_PRINTF(1, 2);
 char *xvasprintf(char **ret, const char *format, va_list ap) KVT_PRINTF(2, 0);

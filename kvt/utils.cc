@@ -24,19 +24,7 @@
 
 // ---- Allocation ----
 
-void xfree(void *ptr) {
-  if (ptr != nullptr)
-    free(ptr);
-}
-
-void *xzalloc(size_t size) { return xcalloc(1, size); }
-
-char *savestring(const char *ptr, size_t len) {
-  char *p = static_cast<char *>(xmalloc(len + 1));
-  memcpy(p, ptr, len);
-  p[len] = 0;
-  return p;
-}
+// xfree, xzalloc and savestring come from libmerrow.
 
 char *xstrvprintf(const char *format, va_list ap) {
   char *ret = nullptr;
