@@ -1533,6 +1533,7 @@ struct d_print_info {
   int pack_index;
   unsigned long flush_count;
   int depth;
+  int depth_limit; // D_MAX_PRINT_DEPTH, or 0 once printing has failed
   char own_buf[256];
 };
 
@@ -1592,6 +1593,7 @@ void d_print_set_fast_end(d_print_info *dpi) {
 inline void d_print_error(d_print_info *dpi) {
   dpi->demangle_failure = 1;
   dpi->fast_end = 0;
+  dpi->depth_limit = 0;
 }
 inline bool d_print_saw_error(const d_print_info *dpi) {
   return dpi->demangle_failure != 0;
@@ -1729,6 +1731,7 @@ void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
   dpi->opaque = opaque;
   dpi->demangle_failure = 0;
   dpi->depth = 0;
+  dpi->depth_limit = D_MAX_PRINT_DEPTH;
   d_print_set_fast_end(dpi);
 }
 
@@ -2648,12 +2651,11 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
 }
 
 void d_print_comp(d_print_info *dpi, const comp *dc) {
-  if (dc == nullptr || dpi->depth >= D_MAX_PRINT_DEPTH) {
+  // After a failure the limit is 0, so this also stops all further printing.
+  if (dc == nullptr || dpi->depth >= dpi->depth_limit) {
     d_print_error(dpi);
     return;
   }
-  if (d_print_saw_error(dpi))
-    return;
   // Names and built-in types are most of the nodes and print no children.
   if ((dpi->options & DMGL_JAVA) == 0) {
     if (dc->type == DEMANGLE_COMPONENT_NAME) {
@@ -2726,12 +2728,12 @@ int d_print_tree(int options, const comp *dc, demangle_callbackref callback, voi
 
 // DIRECT, when given, receives the whole text instead of the callback.
 int d_demangle_callback(const char *mangled, int options, demangle_callbackref callback,
-                        void *opaque, d_growable_string *direct = nullptr) {
+                        void *opaque, d_growable_string *direct = nullptr, size_t len = 0) {
   d_top_kind kind;
   if (mangled == nullptr || !d_classify(mangled, options, &kind))
     return 0;
   d_info di;
-  cplus_demangle_init_info(mangled, options, strlen(mangled), &di);
+  cplus_demangle_init_info(mangled, options, direct != nullptr ? len : strlen(mangled), &di);
   d_work_space space;
   if (!space.attach(&di))
     return 0;
@@ -2765,9 +2767,10 @@ char *d_demangle(const char *mangled, int options) {
   d_top_kind kind;
   if (mangled == nullptr || !d_classify(mangled, options, &kind))
     return nullptr;
+  size_t len = strlen(mangled);
   d_growable_string dgs;
-  d_growable_string_init(&dgs, 4 * strlen(mangled) + 16);
-  if (!d_demangle_callback(mangled, options, nullptr, nullptr, &dgs)) {
+  d_growable_string_init(&dgs, 4 * len + 16);
+  if (!d_demangle_callback(mangled, options, nullptr, nullptr, &dgs, len)) {
     free(dgs.buf);
     return nullptr;
   }
