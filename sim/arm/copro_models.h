@@ -11,6 +11,11 @@ void Emcor_AttachModels(Emcor_State *s);
 void Emcor_AttachXScale(Emcor_State *s);
 void Emcor_AttachMaverick(Emcor_State *s);
 
+// The debugger's view of MaverickCrunch registers 0 to 15 (8 bytes each, as
+// held) and 16, the status and control word (4 bytes): the byte count
+// moved, 0 for another number or a buffer too short.
+int Emcor_MaverickRegister(unsigned number, unsigned char *buffer, int length, bool store);
+
 void write_cp15_reg(Emcor_State *s, unsigned crn, unsigned opcode_2, unsigned crm, ARMword value);
 
 #endif

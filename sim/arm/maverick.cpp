@@ -313,3 +313,28 @@ void Emcor_AttachMaverick(Emcor_State *s) {
   Emcor_CoProAttach(s, 5, nullptr, nullptr, DSPLDC5, DSPSTC5, DSPMRC5, DSPMCR5, DSPCDP5, nullptr, nullptr);
   Emcor_CoProAttach(s, 6, nullptr, nullptr, nullptr, nullptr, DSPMRC6, DSPMCR6, DSPCDP6, nullptr, nullptr);
 }
+
+namespace {
+ARMword status_control;
+} // namespace
+
+int Emcor_MaverickRegister(unsigned number, unsigned char *buffer, int length, bool store) {
+  void *reg;
+  int size;
+  if (number < 16) {
+    reg = &regs[number];
+    size = 8;
+  } else if (number == 16) {
+    reg = &status_control;
+    size = 4;
+  } else {
+    return 0;
+  }
+  if (length < size)
+    return 0;
+  if (store)
+    std::memcpy(reg, buffer, static_cast<size_t>(size));
+  else
+    std::memcpy(buffer, reg, static_cast<size_t>(size));
+  return size;
+}
