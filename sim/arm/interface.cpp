@@ -1,5 +1,7 @@
 // The sim_ entry points: one lazily made processor per process.
 #include "sim/arm/emcor.h"
+#include "sim/arm/copro_models.h"
+#include "sim/arm/iwmmxt.h"
 #include "sim/arm/testing.h"
 
 #include "libmerrow/libmerrow.h"
@@ -356,6 +358,20 @@ int sim_write(SIM_DESC, uint32_t address, const unsigned char *buffer, int lengt
   return length;
 }
 
+// MaverickCrunch and iWMMXt registers; a buffer too short for the register
+// moves nothing.
+static int CoprocessorRegister(int regno, unsigned char *buffer, int length, bool store) {
+  if (regno >= SIM_REG_MAVERICK0 && regno <= SIM_REG_MAVERICK_DSPSC)
+    return Emcor_MaverickRegister(static_cast<unsigned>(regno - SIM_REG_MAVERICK0), buffer, length, store);
+  if (regno >= SIM_REG_IWMMXT0 && regno < SIM_REG_IWMMXT0 + 32) {
+    const unsigned n = static_cast<unsigned>(regno - SIM_REG_IWMMXT0);
+    if (length < (n < 16 ? 8 : 4))
+      return 0;
+    return store ? Store_Iwmmxt_Register(n, buffer) : Fetch_Iwmmxt_Register(n, buffer);
+  }
+  return 0;
+}
+
 int sim_fetch_register(SIM_DESC, int regno, unsigned char *buffer, int length) {
   Init();
   if (regno < 0)
@@ -373,8 +389,7 @@ int sim_fetch_register(SIM_DESC, int regno, unsigned char *buffer, int length) {
       std::memset(buffer, 0, static_cast<size_t>(length));
     return 0;
   }
-  // MaverickCrunch and iWMMXt registers are not modelled in this build.
-  return 0;
+  return CoprocessorRegister(regno, buffer, length, false);
 }
 
 int sim_store_register(SIM_DESC, int regno, unsigned char *buffer, int length) {
@@ -393,7 +408,7 @@ int sim_store_register(SIM_DESC, int regno, unsigned char *buffer, int length) {
       Emcor_SetCPSR(state, GetWord(buffer));
     return -1;
   }
-  return 0;
+  return CoprocessorRegister(regno, buffer, length, true);
 }
 
 void sim_close(SIM_DESC, int) {
