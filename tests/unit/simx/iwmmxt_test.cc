@@ -5,6 +5,8 @@
 // Expected values are worked out by hand.
 #include "sim/arm/copro_models.h"
 #include "sim/arm/iwmmxt.h"
+#include "sim/arm/testing.h"
+#include "sim/common/sim_iface.h"
 #include "tests/unit/sim/machine.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +288,28 @@ TEST(IwmmxtMemory, InvalidAddressFormsAreUndefined) {
 TEST(IwmmxtMemory, UnknownMultiplySelectorFallsToTheRefusingSlot) {
   Program p;
   EXPECT_EQ(p.Run({0xEE242051}), 0x04u);
+}
+
+// The debugger reaches the registers through the interface's numbering.
+TEST(IwmmxtInterface, RegisterNumbers) {
+  Emcor_InterfaceDiscard();
+  wR[2] = 0x1122334455667788ull;
+  unsigned char buf[8] = {};
+  EXPECT_EQ(sim_fetch_register(nullptr, SIM_REG_IWMMXT0 + 2, buf, 8), 8);
+  ARMword w[2];
+  std::memcpy(w, buf, 8);
+  EXPECT_EQ(w[0], 0x55667788u);
+  EXPECT_EQ(w[1], 0x11223344u);
+  EXPECT_EQ(sim_fetch_register(nullptr, SIM_REG_IWMMXT0 + 2, buf, 4), 0) << "too short for a data register";
+  w[0] = 7;
+  std::memcpy(buf, w, 4);
+  EXPECT_EQ(sim_store_register(nullptr, SIM_REG_IWMMXT0 + 16 + 8, buf, 4), 4);
+  EXPECT_EQ(wC[wCGR0], 7u);
+  EXPECT_EQ(sim_fetch_register(nullptr, SIM_REG_IWMMXT0 + 32, buf, 8), 0);
+  // MaverickCrunch register 3: 8 bytes, status and control: 4.
+  EXPECT_EQ(sim_store_register(nullptr, SIM_REG_MAVERICK0 + 3, buf, 8), 8);
+  EXPECT_EQ(sim_fetch_register(nullptr, SIM_REG_MAVERICK_DSPSC, buf, 8), 4);
+  Emcor_InterfaceDiscard();
 }
 
 } // namespace
