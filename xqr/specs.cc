@@ -257,6 +257,15 @@ void dump_specs() {
 }
 
 void read_specs(const char *filename, bool main_p, bool user_p) {
+  // A file that includes itself, directly or through others, would
+  // otherwise recurse until the stack runs out.
+  static int depth = 0;
+  struct nesting {
+    nesting() { ++depth; }
+    ~nesting() { --depth; }
+  } nested;
+  if (depth > 100)
+    fatal_error("%s: specs %%include nested too deeply", filename);
   // Texts read here live for the whole run.
   std::string loaded = load_specs(filename);
   char *buffer = loaded.data();

@@ -99,6 +99,9 @@ TEST_F(SpecFiles, MalformedFiles) {
         << c.text;
   EXPECT_EXIT(read_specs((dir + "missing").c_str(), false, true), testing::ExitedWithCode(1),
               "missing: No such file or directory");
+  // A file that includes itself is an error, not a stack overflow.
+  EXPECT_EXIT(read_specs(file("self", "%include <" + dir + "self>\n").c_str(), false, true),
+              testing::ExitedWithCode(1), "self: specs %include nested too deeply");
 }
 
 TEST_F(SpecFiles, CompilerLookup) {
