@@ -148,7 +148,9 @@ static void shell_escape(char *arg, int) {
   // What the debugger printed so far comes before what the shell prints.
   kvt_flush(kvt_stdout);
   kvt_flush(kvt_stderr);
-  if ((pid = vfork()) == 0) {
+  // fork, not vfork: the child reports a failed exec through the streams,
+  // which allocate.
+  if ((pid = fork()) == 0) {
     const char *p, *user_shell;
     if ((user_shell = getenv("SHELL")) == nullptr)
       user_shell = "/bin/sh";
