@@ -16,11 +16,16 @@ echo "corpus: $(wc -l < "$work/corpus.txt") distinct symbols"
 
 DEMANGLE_CORPUS="$work/corpus.txt" "$BUILD/bench/bin/demangle_bench" --benchmark_counters_tabular=true
 
-# The filter over running text: the listing three times over.
+# The filter over running text: the listing three times over, timed three
+# times (the best run counts: the machine may be busy with other work).
 for i in 1 2 3; do cat "$work/names.s"; done > "$work/listing.s"
 bytes=$(stat -c %s "$work/listing.s")
-start=$(date +%s.%N)
-"$BUILD/bin/unmangle" < "$work/listing.s" > "$work/out.s"
-end=$(date +%s.%N)
-awk -v b="$bytes" -v s="$start" -v e="$end" \
-  'BEGIN { t = e - s; printf "unmangle filter: %.1f MB in %.2f s = %.1f MB/s\n", b / 1e6, t, b / 1e6 / t }'
+best=""
+for run in 1 2 3; do
+  start=$(date +%s.%N)
+  "$BUILD/bin/unmangle" < "$work/listing.s" > "$work/out.s"
+  end=$(date +%s.%N)
+  best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; if (b == "" || t < b) b = t; print b }')
+done
+awk -v b="$bytes" -v t="$best" \
+  'BEGIN { printf "unmangle filter: %.1f MB in %.2f s = %.1f MB/s (best of 3)\n", b / 1e6, t, b / 1e6 / t }'
