@@ -1,6 +1,7 @@
 // Output streams: do-nothing, stdio, memory and tee kinds.
 #include "kvt/ui-file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/select.h>
 #include <unistd.h>
@@ -175,18 +176,12 @@ static void mem_file_put(ui_file *file, ui_file_put_method_ftype *write, void *d
 
 static void mem_file_write(ui_file *file, const char *buffer, long length_buffer) {
   mem_file *stream = mem_file_of(file, "mem_file_write");
-  if (length_buffer < 0)
-    length_buffer = 0;
-  if (stream->buffer == nullptr) {
-    stream->buffer = static_cast<char *>(xmalloc(length_buffer));
-    memcpy(stream->buffer, buffer, length_buffer);
-    stream->sizeof_buffer = length_buffer;
-    stream->length_buffer = length_buffer;
+  if (length_buffer <= 0)
     return;
-  }
   long new_length = stream->length_buffer + length_buffer;
-  if (new_length >= stream->sizeof_buffer) {
-    stream->sizeof_buffer = new_length;
+  if (new_length > stream->sizeof_buffer) {
+    // Doubling keeps a stream built from many small writes linear.
+    stream->sizeof_buffer = std::max(new_length, 2 * stream->sizeof_buffer);
     stream->buffer = static_cast<char *>(xrealloc(stream->buffer, stream->sizeof_buffer));
   }
   memcpy(stream->buffer + stream->length_buffer, buffer, length_buffer);
