@@ -542,7 +542,6 @@ bool bsd_write_armap(oxl *arch, unsigned int elength, oxl_orl *map, unsigned int
   if (!write_all(arch, hdr, ARMAP_HDR_SIZE) || !write_all(arch, temp, 4)) return false;
   file_ptr firstreal = file_ptr(mapsize) + elength + ARMAP_HDR_SIZE + 8;
   oxl *current = arch->first_member;
-  oxl *last_elt = current;
   for (unsigned int count = 0; count < orl_count; count++) {
     while (current && current != map[count].member) {
       arch_elt_data *elt = arch_eltdata(current);
@@ -553,13 +552,11 @@ bool bsd_write_armap(oxl *arch, unsigned int elength, oxl_orl *map, unsigned int
       oxl_set_error(oxl_error_invalid_operation);
       return false;
     }
-    last_elt = current;
     uint8_t buf[8];
     arch->target->h_putx32(uint32_t(map[count].namidx), buf);
     arch->target->h_putx32(uint32_t(firstreal), buf + 4);
     if (!write_all(arch, buf, 8)) return false;
   }
-  (void)last_elt;
   arch->target->h_putx32(stringsize, temp);
   if (!write_all(arch, temp, 4)) return false;
   for (unsigned int count = 0; count < orl_count; count++) {
