@@ -316,37 +316,41 @@ FILE *pex_read_err(pex_object *obj, int binary) {
   return obj->read_err;
 }
 
-int pex_get_status(pex_object *obj, int count, int *vector) {
-  if (obj->status == nullptr || obj->number_waited != obj->count) {
-    const char *errmsg;
-    int err;
-    if (!pex_get_status_and_time(obj, 0, &errmsg, &err))
-      return 0;
-  }
+namespace {
+
+// Waits for the children not yet waited for.
+bool wait_for_all(pex_object *obj) {
+  if (obj->status != nullptr && obj->number_waited == obj->count)
+    return true;
+  const char *errmsg;
+  int err;
+  return pex_get_status_and_time(obj, 0, &errmsg, &err);
+}
+
+// Copies COUNT results of the children to VECTOR; slots past the last child
+// are zero.
+template <typename T> void copy_results(const pex_object *obj, int count, T *vector, const T *results) {
   if (count > obj->count) {
-    std::memset(vector + obj->count, 0, (count - obj->count) * sizeof(int));
+    std::memset(vector + obj->count, 0, (count - obj->count) * sizeof(T));
     count = obj->count;
   }
   if (count > 0)
-    std::memcpy(vector, obj->status, count * sizeof(int));
+    std::memcpy(vector, results, count * sizeof(T));
+}
+
+} // namespace
+
+int pex_get_status(pex_object *obj, int count, int *vector) {
+  if (!wait_for_all(obj))
+    return 0;
+  copy_results(obj, count, vector, obj->status);
   return 1;
 }
 
 int pex_get_times(pex_object *obj, int count, pex_time *vector) {
-  if (obj->status == nullptr || obj->number_waited != obj->count) {
-    const char *errmsg;
-    int err;
-    if (!pex_get_status_and_time(obj, 0, &errmsg, &err))
-      return 0;
-  }
-  if (obj->time == nullptr)
+  if (!wait_for_all(obj) || obj->time == nullptr)
     return 0;
-  if (count > obj->count) {
-    std::memset(vector + obj->count, 0, (count - obj->count) * sizeof(pex_time));
-    count = obj->count;
-  }
-  if (count > 0)
-    std::memcpy(vector, obj->time, count * sizeof(pex_time));
+  copy_results(obj, count, vector, obj->time);
   return 1;
 }
 
