@@ -56,6 +56,21 @@ void splay(splay_tree sp, splay_tree_key key) {
   }
 }
 
+// The last and the first node of the subtree at N, or null for none.
+splay_tree_node rightmost(splay_tree_node n) {
+  if (n != nullptr)
+    while (n->right != nullptr)
+      n = n->right;
+  return n;
+}
+
+splay_tree_node leftmost(splay_tree_node n) {
+  if (n != nullptr)
+    while (n->left != nullptr)
+      n = n->left;
+  return n;
+}
+
 } // namespace
 
 extern "C" {
@@ -162,9 +177,7 @@ void splay_tree_remove(splay_tree sp, splay_tree_key key) {
   sp->deallocate(sp->root, sp->allocate_data);
   if (left != nullptr) {
     sp->root = left;
-    while (left->right != nullptr)
-      left = left->right;
-    left->right = right;
+    rightmost(left)->right = right;
   } else {
     sp->root = right;
   }
@@ -177,23 +190,9 @@ splay_tree_node splay_tree_lookup(splay_tree sp, splay_tree_key key) {
   return nullptr;
 }
 
-splay_tree_node splay_tree_max(splay_tree sp) {
-  splay_tree_node n = sp->root;
-  if (n == nullptr)
-    return nullptr;
-  while (n->right != nullptr)
-    n = n->right;
-  return n;
-}
+splay_tree_node splay_tree_max(splay_tree sp) { return rightmost(sp->root); }
 
-splay_tree_node splay_tree_min(splay_tree sp) {
-  splay_tree_node n = sp->root;
-  if (n == nullptr)
-    return nullptr;
-  while (n->left != nullptr)
-    n = n->left;
-  return n;
-}
+splay_tree_node splay_tree_min(splay_tree sp) { return leftmost(sp->root); }
 
 splay_tree_node splay_tree_predecessor(splay_tree sp, splay_tree_key key) {
   if (sp->root == nullptr)
@@ -201,11 +200,7 @@ splay_tree_node splay_tree_predecessor(splay_tree sp, splay_tree_key key) {
   splay(sp, key);
   if (sp->comp(sp->root->key, key) < 0)
     return sp->root;
-  splay_tree_node n = sp->root->left;
-  if (n != nullptr)
-    while (n->right != nullptr)
-      n = n->right;
-  return n;
+  return rightmost(sp->root->left);
 }
 
 splay_tree_node splay_tree_successor(splay_tree sp, splay_tree_key key) {
@@ -214,11 +209,7 @@ splay_tree_node splay_tree_successor(splay_tree sp, splay_tree_key key) {
   splay(sp, key);
   if (sp->comp(sp->root->key, key) > 0)
     return sp->root;
-  splay_tree_node n = sp->root->right;
-  if (n != nullptr)
-    while (n->left != nullptr)
-      n = n->left;
-  return n;
+  return leftmost(sp->root->right);
 }
 
 int splay_tree_foreach(splay_tree sp, splay_tree_foreach_fn fn, void *data) {
