@@ -168,6 +168,9 @@ unsigned IntCDP(Emcor_State *s, unsigned type, ARMword instr) {
 } // namespace
 
 void Emcor_AttachModels(Emcor_State *s) {
+  // The XScale initialisers set these again from their registers.
+  s->xscale_memacc_live = 0;
+  s->xscale_debug_live = 0;
   if (s->has_maverick) {
     Emcor_AttachMaverick(s);
   } else {

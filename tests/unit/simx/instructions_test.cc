@@ -352,6 +352,11 @@ TEST_F(XScale, SelectionResetsTheRegisters) {
   EXPECT_EQ(m.s->xscale_debug_live, 0u);
   // The named debug words survive a selection.
   EXPECT_EQ(read_cp15_reg(14, 0, 4), 0x5u);
+  EXPECT_EQ(m.s->xscale_memacc_live, 1u);
+  // A variant without XScale never pays for the access check.
+  Emcor_SelectProcessor(m.s, kPlain);
+  EXPECT_EQ(m.s->xscale_memacc_live, 0u);
+  Emcor_SelectProcessor(m.s, kXScale);
   write_cp15_reg(m.s, 14, 0, 4, 0);
 }
 
