@@ -360,4 +360,32 @@ TEST_F(XScale, SelectionResetsTheRegisters) {
   write_cp15_reg(m.s, 14, 0, 4, 0);
 }
 
+// An instruction breakpoint (checked on instructions with a condition other
+// than AL) stops the run when global debug is on, and records its method of
+// entry.
+TEST(XScaleDebug, InstructionBreakpoint) {
+  Machine m(kXScale);
+  const ARMword code[] = {MCR14_C10, 0xEE0E3F18 /* hand: mcr p15, 0, r3, c14, c8, 0 */, NOP,
+                          0x13A05001 /* movne r5, #1 */, MOV_R5_1 + 1 /* mov r5, #2 */};
+  ARMword at = kCode;
+  for (ARMword w : code) {
+    m.Word(at, w);
+    at += 4;
+  }
+  m.StopArm(at);
+  m.s->reg[15] = kCode;
+  m.s->next_instr = 8;
+  m.s->reg[1] = 0x80000000;
+  m.s->reg[3] = (kCode + 12) | 1;
+  m.s->reg[5] = 0;
+  m.Run();
+  EXPECT_EQ(m.s->end_condition, static_cast<ARMword>(END_BREAKPOINT));
+  EXPECT_EQ(m.s->reg[5], 1u) << "stops after the breakpointed instruction, before the next";
+  ARMword dcsr = 0;
+  m.s->cp_read[14](m.s, 10, &dcsr);
+  EXPECT_EQ(dcsr, 0x80000004u);
+  EXPECT_EQ(m.s->xscale_debug_live, 1u);
+  write_cp15_reg(m.s, 14, 0, 8, 0);
+}
+
 } // namespace
