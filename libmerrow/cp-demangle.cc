@@ -2406,7 +2406,8 @@ __attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
   size_t len = dpi->len;
   unsigned long flush_count = dpi->flush_count;
   d_print_comp(dpi, d_right(dc));
-  if (dpi->flush_count == flush_count && dpi->len == len && !d_print_saw_error(dpi)) {
+  if (dpi->flush_count == flush_count && dpi->len == len && !d_print_saw_error(dpi) &&
+      !dpi->sink_failure) {
     dpi->len -= 2;
   }
 }
