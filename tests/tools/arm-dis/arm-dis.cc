@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "opcodes/dis-asm.h"
-#include "tests/tools/arm-dis/elf-reader.h"
+#include "oxl/elf-syms.h"
+#include "oxl/elf.h"
+#include "oxl/oxl.h"
 
 namespace {
 
@@ -63,39 +65,58 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: arm-dis FILE [OPTIONS]\n");
     return 2;
   }
-  armdis::ElfFile elf;
-  std::string error;
-  if (!armdis::read_elf(argv[1], elf, error)) {
-    std::fprintf(stderr, "arm-dis: %s\n", error.c_str());
+  oxl *abfd = oxl_openr(argv[1], nullptr);
+  if (abfd == nullptr) {
+    std::fprintf(stderr, "arm-dis: %s: cannot open\n", argv[1]);
+    return 1;
+  }
+  if (!oxl_check_format(abfd, oxl_object) || abfd->target->flavour != oxl_target_elf_flavour) {
+    std::fprintf(stderr, "arm-dis: %s: not an ELF file\n", argv[1]);
+    oxl_close(abfd);
+    return 1;
+  }
+  const bool big_endian = abfd->target->byteorder == OXL_ENDIAN_BIG;
+  std::vector<oxl_symbol *> symtab;
+  long bound = oxl_get_symtab_upper_bound(abfd);
+  long nsyms = 0;
+  if (bound > 0) {
+    symtab.resize(static_cast<size_t>(bound) / sizeof(oxl_symbol *) + 1);
+    nsyms = oxl_canonicalize_symtab(abfd, symtab.data());
+  }
+  if (bound < 0 || nsyms < 0) {
+    std::fprintf(stderr, "arm-dis: %s: %s\n", argv[1], oxl_errmsg(oxl_get_error()));
+    oxl_close(abfd);
     return 1;
   }
   const char *options = argc == 3 ? argv[2] : nullptr;
   bool first = true;
-  for (size_t si = 0; si < elf.sections.size(); si++) {
-    const armdis::ElfSection &sec = elf.sections[si];
+  for (oxl_section *sec = abfd->sections; sec != nullptr; sec = sec->next) {
     // Allocated, executable sections with contents.
-    if (sec.type != 1 || (sec.flags & 0x4) == 0 || sec.size == 0) continue;
-    if (sec.offset > elf.bytes.size() || sec.size > elf.bytes.size() - sec.offset) {
-      std::fprintf(stderr, "arm-dis: %s: section %s out of range\n", argv[1], sec.name.c_str());
+    if ((sec->flags & SEC_CODE) == 0 || (sec->flags & SEC_HAS_CONTENTS) == 0 || sec->size == 0) continue;
+    std::vector<unsigned char> bytes(sec->size);
+    if (!oxl_get_section_contents(abfd, sec, bytes.data(), 0, sec->size)) {
+      std::fprintf(stderr, "arm-dis: %s: section %s out of range\n", argv[1], sec->name);
+      oxl_close(abfd);
       return 1;
     }
     std::vector<dis_symbol> syms, labels;
-    for (const armdis::ElfSymbol &s : elf.symbols) {
-      if (s.shndx != si || s.name.empty()) continue;
-      unsigned type = s.info & 0xf;
+    for (long i = 0; i < nsyms; i++) {
+      oxl_symbol *s = symtab[static_cast<size_t>(i)];
+      if (s->section != sec || s->name == nullptr || s->name[0] == 0) continue;
+      unsigned type = elf_st_type(reinterpret_cast<elf_symbol *>(s)->internal_elf_sym.st_info);
       if (type == 3 || type == 4) continue;  // section and file symbols
-      dis_symbol d{s.name.c_str(), s.value & ~(type == DIS_STT_FUNC ? 1u : 0u), &sec, dis_flavour_elf, 0, type};
+      dis_symbol d{s->name, static_cast<dis_vma>(s->value + sec->vma), sec, dis_flavour_elf, 0, type};
       syms.push_back(d);
-      if (s.name[0] != '$') labels.push_back(d);
+      if (s->name[0] != '$') labels.push_back(d);
     }
     auto by_value = [](const dis_symbol &a, const dis_symbol &b) { return a.value < b.value; };
     std::stable_sort(syms.begin(), syms.end(), by_value);
     std::stable_sort(labels.begin(), labels.end(), by_value);
     Context ctx{&labels};
 
-    std::printf("%sDisassembly of section %s:\n", first ? "" : "\n", sec.name.c_str());
+    std::printf("%sDisassembly of section %s:\n", first ? "" : "\n", sec->name);
     first = false;
-    dis_vma start = sec.addr, end = sec.addr + sec.size;
+    dis_vma start = static_cast<dis_vma>(sec->vma), end = static_cast<dis_vma>(sec->vma + sec->size);
     size_t next_label = 0;
     for (dis_vma pc = start; pc < end;) {
       while (next_label < labels.size() && labels[next_label].value < pc) next_label++;
@@ -106,12 +127,12 @@ int main(int argc, char **argv) {
       info.application_data = &ctx;
       info.flavour = dis_flavour_elf;
       info.arch = dis_arch_arm;
-      info.endian = elf.big_endian ? DIS_ENDIAN_BIG : DIS_ENDIAN_LITTLE;
-      info.elf_header_flags = elf.flags;
-      info.section = &sec;
-      info.buffer = elf.bytes.data() + sec.offset;
-      info.buffer_vma = sec.addr;
-      info.buffer_length = sec.size;
+      info.endian = big_endian ? DIS_ENDIAN_BIG : DIS_ENDIAN_LITTLE;
+      info.elf_header_flags = elf_elfheader(abfd)->e_flags;
+      info.section = sec;
+      info.buffer = bytes.data();
+      info.buffer_vma = start;
+      info.buffer_length = bytes.size();
       info.symtab = syms.data();
       info.symtab_size = static_cast<int>(syms.size());
       info.symtab_pos = -1;
@@ -121,14 +142,14 @@ int main(int argc, char **argv) {
       options = nullptr;  // applied once; the printer keeps them
       disassemble_init_for_target(&info);
       text.clear();
-      int n = elf.big_endian ? print_insn_big_arm(pc, &info) : print_insn_little_arm(pc, &info);
+      int n = big_endian ? print_insn_big_arm(pc, &info) : print_insn_little_arm(pc, &info);
       if (n <= 0) {
         std::printf("%8x:\t%s\n", static_cast<unsigned>(pc), text.c_str());
         break;
       }
       // The bytes as the printer chunked them, in the file's order.
       std::string raw;
-      const unsigned char *p = elf.bytes.data() + sec.offset + (pc - start);
+      const unsigned char *p = bytes.data() + (pc - start);
       int chunk = info.bytes_per_chunk > 0 ? info.bytes_per_chunk : n;
       for (int i = 0; i + chunk <= n; i += chunk) {
         char h[4];
@@ -143,5 +164,6 @@ int main(int argc, char **argv) {
       pc += static_cast<dis_vma>(n);
     }
   }
+  oxl_close(abfd);
   return 0;
 }
