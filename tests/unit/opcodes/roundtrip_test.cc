@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "opcodes/dis-asm.h"
-#include "tests/tools/arm-dis/elf-reader.h"
+#include "oxl/oxl.h"
 
 namespace {
 
@@ -119,15 +119,18 @@ void round_trip(const std::string &name) {
   std::string dir = OPCODES_FIXTURES;
   std::ifstream in(dir + "/" + name + ".s");
   ASSERT_TRUE(in) << name;
-  armdis::ElfFile elf;
-  std::string error;
-  ASSERT_TRUE(armdis::read_elf(dir + "/" + name + ".o", elf, error)) << error;
-  const armdis::ElfSection *text_sec = nullptr;
-  for (const auto &s : elf.sections)
-    if (s.name == ".text") text_sec = &s;
+  oxl *abfd = oxl_openr((dir + "/" + name + ".o").c_str(), nullptr);
+  ASSERT_NE(abfd, nullptr) << name;
+  struct closer {
+    oxl *f;
+    ~closer() { oxl_close(f); }
+  } close_at_end{abfd};
+  ASSERT_TRUE(oxl_check_format(abfd, oxl_object)) << name;
+  oxl_section *text_sec = oxl_get_section_by_name(abfd, ".text");
   ASSERT_NE(text_sec, nullptr);
-  ASSERT_LE(static_cast<uint64_t>(text_sec->offset) + text_sec->size, elf.bytes.size());
-  const unsigned char *code = elf.bytes.data() + text_sec->offset;
+  std::vector<unsigned char> text_bytes(text_sec->size);
+  ASSERT_TRUE(oxl_get_section_contents(abfd, text_sec, text_bytes.data(), 0, text_sec->size)) << name;
+  const unsigned char *code = text_bytes.data();
 
   // First pass: instruction addresses and labels.
   std::vector<Line> lines;
