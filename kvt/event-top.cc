@@ -245,9 +245,7 @@ void command_line_handler(char *rl) {
   if (job_control)
     signal(SIGTSTP, SIG_DFL);
 
-#define SERVER_COMMAND_LENGTH 7
-  server_command = (p - linebuffer > SERVER_COMMAND_LENGTH) &&
-                   strncmp(linebuffer, "server ", SERVER_COMMAND_LENGTH) == 0;
+  server_command = is_server_command(linebuffer, p);
   if (server_command) {
     *p = '\0';
     command_handler(linebuffer + SERVER_COMMAND_LENGTH);

@@ -363,9 +363,7 @@ char *command_line_input(const char *prompt_arg, int repeat, const char *annotat
   if (got_eof)
     return nullptr;
 
-#define SERVER_COMMAND_LENGTH 7
-  server_command = (p - linebuffer > SERVER_COMMAND_LENGTH) &&
-                   strncmp(linebuffer, "server ", SERVER_COMMAND_LENGTH) == 0;
+  server_command = is_server_command(linebuffer, p);
   if (server_command) {
     *p = '\0';
     return linebuffer + SERVER_COMMAND_LENGTH;

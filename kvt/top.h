@@ -4,12 +4,20 @@
 #define KVT_TOP_H
 
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
 #include "kvt/cli/cli-decode.h"
 
 #define ISATTY(FP) (isatty(fileno(FP)))
+
+// Whether the line LINE..END is "server " and a command: one that leaves
+// the history and the line to repeat as they are.
+#define SERVER_COMMAND_LENGTH 7
+inline bool is_server_command(const char *line, const char *end) {
+  return end - line > SERVER_COMMAND_LENGTH && strncmp(line, "server ", SERVER_COMMAND_LENGTH) == 0;
+}
 
 extern char *line;
 extern int linesize;
