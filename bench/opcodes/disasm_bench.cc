@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "opcodes/dis-asm.h"
-#include "tests/tools/arm-dis/elf-reader.h"
+#include "oxl/oxl.h"
 
 namespace {
 
@@ -91,23 +91,29 @@ void make_fixture_code(size_t size, std::vector<unsigned char> &code, std::vecto
   };
   std::vector<piece> pieces;
   for (const char *n : names) {
-    armdis::ElfFile elf;
-    std::string error;
-    if (!armdis::read_elf(std::string(OPCODES_FIXTURES) + "/" + n + ".o", elf, error)) continue;
-    for (size_t i = 0; i < elf.sections.size(); i++) {
-      const armdis::ElfSection &s = elf.sections[i];
-      if (s.name != ".text" || static_cast<uint64_t>(s.offset) + s.size > elf.bytes.size()) continue;
+    oxl *abfd = oxl_openr((std::string(OPCODES_FIXTURES) + "/" + n + ".o").c_str(), nullptr);
+    if (abfd == nullptr) continue;
+    oxl_section *text = oxl_check_format(abfd, oxl_object) ? oxl_get_section_by_name(abfd, ".text") : nullptr;
+    long bound = text != nullptr ? oxl_get_symtab_upper_bound(abfd) : -1;
+    if (bound > 0) {
       piece p;
-      p.bytes.assign(elf.bytes.begin() + s.offset, elf.bytes.begin() + s.offset + s.size);
-      // Mapping symbols: "$a", "$t" or "$d", alone or followed by "." and more.
-      for (const armdis::ElfSymbol &sym : elf.symbols) {
-        const std::string &m = sym.name;
-        if (sym.shndx != i || m.size() < 2 || m[0] != '$' || (m.size() > 2 && m[2] != '.')) continue;
-        if (m[1] == 'a' || m[1] == 't' || m[1] == 'd')
-          p.maps.push_back({sym.value, m[1] == 'a' ? "$a" : m[1] == 't' ? "$t" : "$d"});
+      p.bytes.resize(text->size);
+      std::vector<oxl_symbol *> symtab(static_cast<size_t>(bound) / sizeof(oxl_symbol *) + 1);
+      long count = oxl_canonicalize_symtab(abfd, symtab.data());
+      if (oxl_get_section_contents(abfd, text, p.bytes.data(), 0, text->size) && count >= 0) {
+        // Mapping symbols: "$a", "$t" or "$d", alone or followed by "." and more.
+        for (long k = 0; k < count; k++) {
+          const oxl_symbol *sym = symtab[static_cast<size_t>(k)];
+          const char *m = sym->name;
+          size_t len = m != nullptr ? std::strlen(m) : 0;
+          if (sym->section != text || len < 2 || m[0] != '$' || (len > 2 && m[2] != '.')) continue;
+          if (m[1] == 'a' || m[1] == 't' || m[1] == 'd')
+            p.maps.push_back({static_cast<uint32_t>(sym->value), m[1] == 'a' ? "$a" : m[1] == 't' ? "$t" : "$d"});
+        }
+        pieces.push_back(std::move(p));
       }
-      pieces.push_back(std::move(p));
     }
+    oxl_close(abfd);
   }
   while (code.size() < size && !pieces.empty()) {
     for (const piece &p : pieces) {
