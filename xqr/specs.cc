@@ -304,26 +304,29 @@ void read_specs(const char *filename, bool main_p, bool user_p) {
         continue;
       }
       if (command_is(p1, "%rename")) {
+        auto rename_malformed = [buffer](const char *at) {
+          fatal_error("specs %%rename syntax malformed after %ld characters", static_cast<long>(at - buffer));
+        };
         p1 += sizeof "%rename";
         while (*p1 == ' ' || *p1 == '\t')
           p1++;
         if (!std::isalpha(static_cast<unsigned char>(*p1)))
-          fatal_error("specs %%rename syntax malformed after %ld characters", static_cast<long>(p1 - buffer));
+          rename_malformed(p1);
         char *p2 = p1;
         while (*p2 != '\0' && !std::isspace(static_cast<unsigned char>(*p2)))
           p2++;
         if (*p2 != ' ' && *p2 != '\t')
-          fatal_error("specs %%rename syntax malformed after %ld characters", static_cast<long>(p2 - buffer));
+          rename_malformed(p2);
         *p2++ = '\0';
         while (*p2 == ' ' || *p2 == '\t')
           p2++;
         if (!std::isalpha(static_cast<unsigned char>(*p2)))
-          fatal_error("specs %%rename syntax malformed after %ld characters", static_cast<long>(p2 - buffer));
+          rename_malformed(p2);
         char *p3 = p2;
         while (*p3 != '\0' && !std::isspace(static_cast<unsigned char>(*p3)))
           p3++;
         if (p3 != line_end)
-          fatal_error("specs %%rename syntax malformed after %ld characters", static_cast<long>(p3 - buffer));
+          rename_malformed(p3);
         *p3 = '\0';
         spec_entry *sl = find_spec(p1);
         if (sl == nullptr)
