@@ -150,7 +150,9 @@ void Emcor_SelectProcessor(Emcor_State *state, ARMword properties);
 unsigned Emcor_MemoryInit(Emcor_State *state, ARMword size);
 void Emcor_MemoryExit(Emcor_State *state);
 ARMword *Emcor_NewPage(Emcor_State *state, ARMword address, int store);
-void XScale_check_memacc(Emcor_State *state, ARMword *address, int store);
+// `misalign` holds the address bits that must be clear for the access's
+// size (3 for a word, 1 for a halfword, 0 for a byte).
+void XScale_check_memacc(Emcor_State *state, ARMword *address, int store, ARMword misalign = 3);
 
 inline ARMword *Emcor_WordPtr(Emcor_State *s, ARMword a, int store) {
   ARMword *p = s->mem_pages[a >> 16];
@@ -193,13 +195,23 @@ inline void Emcor_StoreWordS(Emcor_State *s, ARMword a, ARMword d) {
 }
 inline unsigned Emcor_ByteShift(Emcor_State *s, ARMword a) { return 8 * ((a & 3) ^ (s->big_endian ? 3 : 0)); }
 inline unsigned Emcor_HalfShift(Emcor_State *s, ARMword a) { return 8 * ((a & 2) ^ (s->big_endian ? 2 : 0)); }
+// Sub-word accesses are checked once, against their own size, and then
+// work on the containing word (relocation only ORs high bits into the
+// address, so the lane shift can use the original).
+inline ARMword *Emcor_SubWordPtr(Emcor_State *s, ARMword a, int store, ARMword misalign) {
+  if (__builtin_expect(s->xscale_memacc_live, 0))
+    XScale_check_memacc(s, &a, store, misalign);
+  if (__builtin_expect(store && a == 8, 0))
+    SWI_vector_installed = 1;
+  return Emcor_WordPtr(s, a, store);
+}
 inline ARMword Emcor_ReadByte(Emcor_State *s, ARMword a) {
-  return (Emcor_GetWord(s, a) >> Emcor_ByteShift(s, a)) & 0xFF;
+  return (*Emcor_SubWordPtr(s, a, 0, 0) >> Emcor_ByteShift(s, a)) & 0xFF;
 }
 inline void Emcor_WriteByte(Emcor_State *s, ARMword a, ARMword d) {
-  ARMword w = Emcor_GetWord(s, a);
+  ARMword *p = Emcor_SubWordPtr(s, a, 1, 0);
   unsigned sh = Emcor_ByteShift(s, a);
-  Emcor_PutWord(s, a, (w & ~(0xFFu << sh)) | ((d & 0xFF) << sh));
+  *p = (*p & ~(0xFFu << sh)) | ((d & 0xFF) << sh);
 }
 inline ARMword Emcor_LoadByte(Emcor_State *s, ARMword a) {
   s->num_n_cycles++;
@@ -211,13 +223,13 @@ inline void Emcor_StoreByte(Emcor_State *s, ARMword a, ARMword d) {
 }
 inline ARMword Emcor_LoadHalfWord(Emcor_State *s, ARMword a) {
   s->num_n_cycles++;
-  return (Emcor_GetWord(s, a) >> Emcor_HalfShift(s, a)) & 0xFFFF;
+  return (*Emcor_SubWordPtr(s, a, 0, 1) >> Emcor_HalfShift(s, a)) & 0xFFFF;
 }
 inline void Emcor_StoreHalfWord(Emcor_State *s, ARMword a, ARMword d) {
   s->num_n_cycles++;
-  ARMword w = Emcor_GetWord(s, a);
+  ARMword *p = Emcor_SubWordPtr(s, a, 1, 1);
   unsigned sh = Emcor_HalfShift(s, a);
-  Emcor_PutWord(s, a, (w & ~(0xFFFFu << sh)) | ((d & 0xFFFF) << sh));
+  *p = (*p & ~(0xFFFFu << sh)) | ((d & 0xFFFF) << sh);
 }
 inline ARMword Emcor_SwapWord(Emcor_State *s, ARMword a, ARMword d) {
   s->num_n_cycles++;

@@ -333,13 +333,13 @@ void XScale_set_fsr_far(Emcor_State *s, ARMword fsr, ARMword far) {
   write_cp15_reg(s, 6, 0, 0, far);
 }
 
-void XScale_check_memacc(Emcor_State *s, ARMword *address, int store) {
+void XScale_check_memacc(Emcor_State *s, ARMword *address, int store, ARMword misalign) {
   if (!s->has_xscale)
     return;
   const ARMword pid = cp15_main[13] & 0xFE000000;
   if (pid != 0 && (*address & 0xFE000000) == 0)
     *address |= pid;
-  if ((cp15_main[1] & 2) != 0 && (*address & 3) != 0) {
+  if ((cp15_main[1] & 2) != 0 && (*address & misalign) != 0) {
     write_cp15_reg(s, 5, 0, 0, 0x400);
     write_cp15_reg(s, 6, 0, 0, *address);
     Emcor_Abort(s, 0x10);

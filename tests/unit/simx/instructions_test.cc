@@ -317,6 +317,43 @@ TEST_F(XScale, AlignmentFault) {
   EXPECT_EQ(m.s->mode, static_cast<ARMword>(ABORT32MODE));
 }
 
+// Only an access not aligned to its own size faults; bytes never do.
+TEST(XScaleAlignment, ChecksAgainstTheAccessSize) {
+  enum Kind { LDRB, STRB, LDRH, STRH, LDR, STR };
+  struct {
+    Kind kind;
+    ARMword offset;
+    bool aborts;
+  } cases[] = {
+      {LDRB, 1, false}, {STRB, 3, false}, {LDRH, 1, true}, {STRH, 3, true}, {LDRH, 2, false},
+      {STRH, 2, false}, {LDR, 2, true},   {STR, 2, true},  {LDR, 1, true},  {LDR, 0, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " offset " << c.offset);
+    Machine m{kXScale};
+    write_cp15_reg(m.s, 1, 0, 0, 2);
+    const ARMword a = D + c.offset;
+    switch (c.kind) {
+    case LDRB: Emcor_LoadByte(m.s, a); break;
+    case STRB: Emcor_StoreByte(m.s, a, 0x5A); break;
+    case LDRH: Emcor_LoadHalfWord(m.s, a); break;
+    case STRH: Emcor_StoreHalfWord(m.s, a, 0x5A5A); break;
+    case LDR: Emcor_GetWord(m.s, a); break;
+    case STR: Emcor_PutWord(m.s, a, 0x5A5A5A5A); break;
+    }
+    EXPECT_EQ(read_cp15_reg(5, 0, 0), c.aborts ? 0x400u : 0u);
+    EXPECT_EQ(read_cp15_reg(6, 0, 0), c.aborts ? a : 0u);
+    EXPECT_EQ(m.s->mode, c.aborts ? static_cast<ARMword>(ABORT32MODE) : SVC);
+  }
+  // The byte store still lands in its own lane.
+  Machine m{kXScale};
+  write_cp15_reg(m.s, 1, 0, 0, 2);
+  Emcor_PutWord(m.s, D, 0x11223344);
+  Emcor_StoreByte(m.s, D + 1, 0xAB);
+  EXPECT_EQ(Emcor_GetWord(m.s, D), 0x1122AB44u);
+  EXPECT_EQ(Emcor_LoadByte(m.s, D + 1), 0xABu);
+}
+
 TEST_F(XScale, DataBreakpoints) {
   write_cp15_reg(m.s, 14, 0, 0, 0x8000);
   write_cp15_reg(m.s, 14, 0, 4, 1); // breakpoint 0 on stores
