@@ -97,6 +97,10 @@ void find_in_section(oxl *abfd, oxl_section *section, lookup *l, bool relative) 
   l->found = oxl_find_nearest_line(abfd, section, syms, l->pc - vma, &l->filename, &l->functionname, &l->line);
 }
 
+// Answers are written without format parsing: with addresses streaming
+// in, printf was a large part of the time per address.
+void put(const char *s) { fputs_unlocked(s, stdout); }
+
 void print_frame(const char *filename, const char *functionname, unsigned int line) {
   if (with_functions) {
     const char *name = functionname;
@@ -104,16 +108,22 @@ void print_frame(const char *filename, const char *functionname, unsigned int li
     if (!name || !*name) name = "??";
     else if (do_demangle && (alloc = oxl_demangle(nullptr, name, DMGL_PARAMS | DMGL_ANSI)) != nullptr)
       name = alloc;
-    printf("%s", name);
-    if (pretty_print) printf(_(" at "));
-    else printf("\n");
+    put(name);
+    put(pretty_print ? _(" at ") : "\n");
     free(alloc);
   }
   if (base_names && filename) {
     const char *h = strrchr(filename, '/');
     if (h) filename = h + 1;
   }
-  printf("%s:%u\n", filename ? filename : "??", line);
+  put(filename ? filename : "??");
+  char digits[16], *p = digits + sizeof digits;
+  *--p = '\0';
+  *--p = '\n';
+  do *--p = char('0' + line % 10);
+  while ((line /= 10) != 0);
+  *--p = ':';
+  put(p);
 }
 
 // Standard input read in blocks, handed out as lines of at most 99
@@ -172,10 +182,9 @@ void translate_addresses(oxl *abfd, oxl_section *section, char **addr, int naddr
     l.pc = oxl_scan_vma(text, nullptr, 16);
 
     if (with_addresses) {
-      printf("0x");
+      put("0x");
       oxl_fprintf_vma(abfd, stdout, l.pc);
-      if (pretty_print) printf(": ");
-      else printf("\n");
+      put(pretty_print ? ": " : "\n");
     }
 
     if (section) {
@@ -185,8 +194,8 @@ void translate_addresses(oxl *abfd, oxl_section *section, char **addr, int naddr
     }
 
     if (!l.found) {
-      if (with_functions) printf("??\n");
-      printf("??:0\n");
+      if (with_functions) put("??\n");
+      put("??:0\n");
     } else {
       const char *filename = l.filename, *functionname = l.functionname;
       unsigned int line = l.line;
@@ -194,7 +203,7 @@ void translate_addresses(oxl *abfd, oxl_section *section, char **addr, int naddr
         print_frame(filename, functionname, line);
         if (!unwind_inlines) break;
         if (!oxl_find_inliner_info(abfd, &filename, &functionname, &line)) break;
-        if (pretty_print) printf(_(" (inlined by) "));
+        if (pretty_print) put(_(" (inlined by) "));
       }
     }
     if (!read_stdin || !input.buffered()) fflush(stdout);

@@ -219,6 +219,11 @@ struct comp_unit {
   uint64_t line_offset = 0;
   uint64_t base = 0;
   std::vector<range> ranges;
+  // How much of RANGES the unit index holds: the count, and the end of the
+  // last one then (line sequences may still join it).
+  uint32_t indexed = 0, indexed_high = 0;
+  bool index_queued = false;
+  bool vars_scanned = false;
   bool error = false;
   std::unique_ptr<line_table> lines;
   std::deque<funcinfo> funcs;
@@ -260,14 +265,23 @@ struct lookup_state {
   section_buffer sects[k_count];
   std::unordered_map<uint64_t, std::unique_ptr<abbrev_table>> abbrev_cache;
   std::deque<comp_unit> units;
-  // Ranges of all units read so far, sorted (rebuilt when units change).
+  // Ranges of all units read so far, in sorted runs of falling sizes: new
+  // ranges make a run, which absorbs the runs no larger than itself.  Each
+  // range is merged O(log n) times, so a file of many tiny units read one
+  // per query stays O(n log n) overall, and a query bisects each run.
   struct unit_range {
     uint32_t low, high;
     uint32_t unit;
   };
-  std::vector<unit_range> unit_index;
-  std::vector<uint32_t> unit_index_max;
-  bool index_dirty = true;
+  struct unit_run {
+    std::vector<unit_range> ranges;
+    std::vector<uint32_t> max;  // running maximum of the ends
+  };
+  std::vector<unit_run> unit_runs;
+  std::vector<uint32_t> units_to_index;
+  // Queries since the index last changed: once they outnumber the indexed
+  // ranges, the runs are merged into one (paid for by those queries).
+  size_t quiet_queries = 0, indexed_ranges = 0;
   funcinfo *inliner = nullptr;
   std::vector<std::pair<oxl_section *, oxl_vma>> adjusted;
   bool adjusted_done = false;
@@ -517,6 +531,12 @@ const abbrev_table *read_abbrevs(lookup_state *st, uint64_t offset) {
 
 // ---------------------------------------------------------------- ranges
 
+void queue_for_index(comp_unit *u) {
+  if (u->index_queued) return;
+  u->index_queued = true;
+  u->stash->units_to_index.push_back(u->index);
+}
+
 bool read_rangelist(comp_unit *u, std::vector<range> &chain, uint64_t offset) {
   lookup_state *st = u->stash;
   if (!st->sects[k_ranges].tried && !read_section(st, k_ranges, 0)) return false;
@@ -615,9 +635,13 @@ bool row_same(const line_row &a, const line_row &b) {
 // same place the later one stays.  A row that repeats the file and line of
 // the row before it changes no answer (columns are not kept), so it is
 // dropped: compilers write many of them.
-void finish_sequence(line_table *t, std::vector<line_row> &rows, size_t first, bool sorted) {
+void finish_sequence(line_table *t, std::vector<line_row> &rows, size_t first, bool sorted, bool filtered) {
   size_t n = rows.size();
   if (n == first) return;
+  if (filtered) {
+    t->seqs.push_back({rows[first].addr, uint32_t(first), uint32_t(n - first)});
+    return;
+  }
   if (!sorted) std::stable_sort(rows.begin() + ptrdiff_t(first), rows.end(), row_before);
   size_t w = first;
   for (size_t i = first; i < n; i++) {
@@ -690,91 +714,132 @@ std::unique_ptr<line_table> decode_line_info(comp_unit *u) {
     return nullptr;
   }
 
+  // Rows are filtered as they come (as finish_sequence would) while the
+  // program runs in address order, which compilers write; a sequence out of
+  // order means running the program again without the filter, with the
+  // messages already given not repeated.
   std::vector<line_row> &rows = st->scratch_rows;
-  rows.clear();
-  while (!p.at_end()) {
-    size_t seq_first = rows.size();
-    bool sorted = true;
-    uint64_t address = 0;
-    unsigned int op_index = 0;
-    uint16_t file = t->files.empty() ? none_file : 1;
-    int64_t line = 1;
-    uint32_t lowest = UINT32_MAX, highest = 0;
-    bool end = false;
-    auto advance = [&](uint64_t op_advance) {
-      if (max_ops == 1) {
-        address += op_advance * min_insn;
-      } else {
-        address += ((op_index + op_advance) / max_ops) * min_insn;
-        op_index = unsigned((op_index + op_advance) % max_ops);
-      }
-    };
-    auto add_row = [&](bool end_seq) {
-      line_row r{uint32_t(address), uint32_t(line), file, uint8_t(op_index), uint8_t(end_seq)};
-      if (rows.size() > seq_first && row_before(r, rows.back())) sorted = false;
-      rows.push_back(r);
-      lowest = std::min(lowest, r.addr);
-      highest = std::max(highest, r.addr);
-    };
-    while (!end && !p.at_end()) {
-      unsigned int op = p.u8();
-      if (op >= opcode_base) {
-        unsigned int adjusted = op - opcode_base;
-        advance(adjusted / line_range);
-        line += line_base + int(adjusted % line_range);
-        add_row(false);
-        continue;
-      }
-      switch (op) {
-      case 0: {
-        p.uleb();  // the length is not needed for the opcodes read here
-        if (!p.ok()) break;
-        unsigned int ext = p.u8();
-        switch (ext) {
-        case 1:
-          add_row(true);
-          finish_sequence(t.get(), rows, seq_first, sorted);
-          if (lowest <= highest) unit_range_add(u->ranges, lowest, highest);
-          st->index_dirty = true;
-          end = true;
-          break;
-        case 2:
-          address = p.address(u->addr_size);
-          op_index = 0;
-          break;
-        case 3: {
-          const char *n = p.c_str();
-          if (n) read_file_entry(p, t.get(), n);
-          break;
+  const oxl_cursor program = p;
+  const size_t files_before = t->files.size();
+  const std::vector<range> ranges_before = u->ranges;
+  bool filter = true, restart = false;
+  size_t quiet_until = 0;
+  for (;;) {
+    rows.clear();
+    while (!p.at_end() && !restart) {
+      size_t seq_first = rows.size();
+      bool sorted = true;
+      uint64_t address = 0;
+      unsigned int op_index = 0;
+      uint16_t file = t->files.empty() ? none_file : 1;
+      int64_t line = 1;
+      uint32_t lowest = UINT32_MAX, highest = 0;
+      bool end = false;
+      auto advance = [&](uint64_t op_advance) {
+        if (max_ops == 1) {
+          address += op_advance * min_insn;
+        } else {
+          address += ((op_index + op_advance) / max_ops) * min_insn;
+          op_index = unsigned((op_index + op_advance) % max_ops);
         }
-        case 4: p.uleb(); break;
-        default:
+      };
+      auto add_row = [&](bool end_seq) {
+        line_row r{uint32_t(address), uint32_t(line), file, uint8_t(op_index), uint8_t(end_seq)};
+        lowest = std::min(lowest, r.addr);
+        highest = std::max(highest, r.addr);
+        size_t n = rows.size();
+        if (n > seq_first) {
+          line_row &back = rows[n - 1];
+          if (row_before(r, back)) {
+            sorted = false;
+            if (filter) restart = true;
+          } else if (filter) {
+            // Of rows at one place the later stays; the row before this one is
+            // final now and goes when it repeats its predecessor's file and line.
+            if (row_same(back, r)) {
+              back = r;
+              return;
+            }
+            if (!back.end_sequence && n - 1 > seq_first) {
+              const line_row &prev = rows[n - 2];
+              if (!prev.end_sequence && prev.file == back.file && prev.line == back.line) {
+                back = r;
+                return;
+              }
+            }
+          }
+        }
+        rows.push_back(r);
+      };
+      while (!end && !p.at_end() && !restart) {
+        unsigned int op = p.u8();
+        if (op >= opcode_base) {
+          unsigned int adjusted = op - opcode_base;
+          advance(adjusted / line_range);
+          line += line_base + int(adjusted % line_range);
+          add_row(false);
+          continue;
+        }
+        switch (op) {
+        case 0: {
+          p.uleb();  // the length is not needed for the opcodes read here
           if (!p.ok()) break;
-          dwarf_error(_("Dwarf Error: mangled line number section."));
-          return nullptr;
+          unsigned int ext = p.u8();
+          switch (ext) {
+          case 1:
+            add_row(true);
+            if (restart) break;
+            finish_sequence(t.get(), rows, seq_first, sorted, filter);
+            if (lowest <= highest) unit_range_add(u->ranges, lowest, highest);
+            queue_for_index(u);
+            end = true;
+            break;
+          case 2:
+            address = p.address(u->addr_size);
+            op_index = 0;
+            break;
+          case 3: {
+            const char *n = p.c_str();
+            if (n) read_file_entry(p, t.get(), n);
+            break;
+          }
+          case 4: p.uleb(); break;
+          default:
+            if (!p.ok()) break;
+            dwarf_error(_("Dwarf Error: mangled line number section."));
+            return nullptr;
+          }
+          break;
         }
-        break;
+        case 1: add_row(false); break;
+        case 2: advance(p.uleb()); break;
+        case 3: line += int32_t(p.sleb()); break;
+        case 4: {
+          uint64_t f = p.uleb();
+          if (f != 0 && f > t->files.size() && p.pos() > quiet_until)
+            dwarf_error(_("Dwarf Error: mangled line number section (bad file number)."));
+          file = f < none_file ? uint16_t(f) : 0;
+          break;
+        }
+        case 5: p.uleb(); break;
+        case 6: case 7: break;
+        case 8: advance((255 - opcode_base) / line_range); break;
+        case 9: address += p.u16(); op_index = 0; break;
+        default:
+          for (unsigned int i = 0; i < opcode_lengths[op]; i++) p.uleb();
+          break;
+        }
       }
-      case 1: add_row(false); break;
-      case 2: advance(p.uleb()); break;
-      case 3: line += int32_t(p.sleb()); break;
-      case 4: {
-        uint64_t f = p.uleb();
-        if (f != 0 && f > t->files.size()) dwarf_error(_("Dwarf Error: mangled line number section (bad file number)."));
-        file = f < none_file ? uint16_t(f) : 0;
-        break;
-      }
-      case 5: p.uleb(); break;
-      case 6: case 7: break;
-      case 8: advance((255 - opcode_base) / line_range); break;
-      case 9: address += p.u16(); op_index = 0; break;
-      default:
-        for (unsigned int i = 0; i < opcode_lengths[op]; i++) p.uleb();
-        break;
-      }
+      // A program that stops inside a sequence keeps the rows it had.
+      if (!end && !restart) finish_sequence(t.get(), rows, seq_first, sorted, filter);
     }
-    // A program that stops inside a sequence keeps the rows it had.
-    if (!end) finish_sequence(t.get(), rows, seq_first, sorted);
+    if (!restart) break;
+    quiet_until = p.pos();
+    p = program;
+    filter = restart = false;
+    t->files.resize(files_before);
+    t->seqs.clear();
+    u->ranges = ranges_before;
   }
 
   t->rows.assign(rows.begin(), rows.end());
@@ -832,9 +897,12 @@ bool lookup_row(line_table *t, uint64_t addr, const char **file, unsigned int *l
 // Finds the unit whose entries hold POS (units already read only).
 comp_unit *unit_at(lookup_state *st, comp_unit *hint, size_t pos) {
   if (hint && pos >= hint->start && pos < hint->end) return hint;
-  for (comp_unit &u : st->units)
-    if (pos >= u.start && pos < u.end) return &u;
-  return nullptr;
+  // Units are read in order, so their starts rise.
+  auto it = std::upper_bound(st->units.begin(), st->units.end(), pos,
+                             [](size_t p, const comp_unit &u) { return p < u.start; });
+  if (it == st->units.begin()) return nullptr;
+  --it;
+  return pos < it->end ? &*it : nullptr;
 }
 
 const char *find_abstract_instance_name(comp_unit *u, const attribute &attr, int depth) {
@@ -877,7 +945,10 @@ const char *find_abstract_instance_name(comp_unit *u, const attribute &attr, int
   return name;
 }
 
-bool scan_unit_for_symbols(comp_unit *u) {
+// Collects the unit's functions or (VARS) its variables with static
+// addresses.  Address queries need only the functions; the variables are
+// collected the first time a symbol query needs them, as a second walk.
+bool scan_unit_for_symbols(comp_unit *u, bool vars) {
   lookup_state *st = u->stash;
   oxl_cursor c(st->info.data + u->start, u->end - u->start, st->debug_file->target->byteorder == OXL_ENDIAN_BIG);
   c.seek(u->first_child - u->start);
@@ -903,7 +974,15 @@ bool scan_unit_for_symbols(comp_unit *u) {
     }
     funcinfo *func = nullptr;
     varinfo *var = nullptr;
-    if (ab->tag == DW_TAG_subprogram || ab->tag == DW_TAG_entry_point || ab->tag == DW_TAG_inlined_subroutine) {
+    if (vars) {
+      if (ab->tag == DW_TAG_variable) {
+        u->vars.emplace_back();
+        var = &u->vars.back();
+        var->tag = ab->tag;
+        var->lines = u->lines.get();
+      }
+    } else if (ab->tag == DW_TAG_subprogram || ab->tag == DW_TAG_entry_point ||
+               ab->tag == DW_TAG_inlined_subroutine) {
       u->funcs.emplace_back();
       func = &u->funcs.back();
       func->tag = ab->tag;
@@ -918,12 +997,6 @@ bool scan_unit_for_symbols(comp_unit *u) {
           }
     } else {
       nesting[level] = nullptr;
-      if (ab->tag == DW_TAG_variable) {
-        u->vars.emplace_back();
-        var = &u->vars.back();
-        var->tag = ab->tag;
-        var->lines = u->lines.get();
-      }
     }
     if (!func && !var) {
       // Nothing of this entry is kept: step over its values.
@@ -996,6 +1069,7 @@ bool scan_unit_for_symbols(comp_unit *u) {
     if (ab->children) open_level();
   }
   if (!c.ok()) return false;
+  if (vars) return true;
 
   for (funcinfo &f : u->funcs)
     for (size_t i = 0; i < f.ranges.size(); i++)
@@ -1021,9 +1095,20 @@ bool maybe_decode_line_info(comp_unit *u) {
     u->error = true;
     return false;
   }
-  if (u->first_child < u->end && !scan_unit_for_symbols(u)) {
+  if (u->first_child < u->end && !scan_unit_for_symbols(u, false)) {
     u->error = true;
     return false;
+  }
+  return true;
+}
+
+// The unit decoded and its variables collected.  The walk is the one that
+// already succeeded for the functions, so it meets no new damage.
+bool maybe_decode_vars(comp_unit *u) {
+  if (!maybe_decode_line_info(u)) return false;
+  if (!u->vars_scanned) {
+    u->vars_scanned = true;
+    if (u->first_child < u->end) scan_unit_for_symbols(u, true);
   }
   return true;
 }
@@ -1156,7 +1241,7 @@ comp_unit *parse_unit(lookup_state *st, size_t *next, bool *empty) {
   if (high_is_offset) high += low;
   if (high != 0) arange_add(u->ranges, uint32_t(low), uint32_t(high));
   u->first_child = e.pos() + start;
-  st->index_dirty = true;
+  queue_for_index(u);
   return u;
 }
 
@@ -1208,7 +1293,7 @@ bool comp_unit_find_nearest_line(comp_unit *u, uint64_t addr, const char **file,
 }
 
 bool comp_unit_find_line(comp_unit *u, oxl_symbol *sym, uint64_t addr, const char **file, unsigned int *line) {
-  if (!maybe_decode_line_info(u)) return false;
+  if (!((sym->flags & SYM_FUNCTION) ? maybe_decode_line_info(u) : maybe_decode_vars(u))) return false;
   if (sym->flags & SYM_FUNCTION) {
     funcinfo *best = nullptr;
     for (auto f = u->funcs.rbegin(); f != u->funcs.rend(); ++f) {
@@ -1242,7 +1327,7 @@ bool comp_unit_find_line(comp_unit *u, oxl_symbol *sym, uint64_t addr, const cha
 bool update_tables(lookup_state *st) {
   for (; st->units_entered < st->units.size(); st->units_entered++) {
     comp_unit *u = &st->units[st->units_entered];
-    if (!maybe_decode_line_info(u)) {
+    if (!maybe_decode_vars(u)) {
       st->tables = 2;
       return false;
     }
@@ -1285,17 +1370,55 @@ bool hash_find_line(lookup_state *st, oxl_symbol *sym, uint64_t addr, const char
   return false;
 }
 
-void rebuild_unit_index(lookup_state *st) {
-  st->unit_index.clear();
-  for (const comp_unit &u : st->units)
-    for (const range &r : u.ranges)
-      if (r.low < r.high) st->unit_index.push_back({r.low, r.high, u.index});
-  std::sort(st->unit_index.begin(), st->unit_index.end(),
-            [](const lookup_state::unit_range &a, const lookup_state::unit_range &b) { return a.low < b.low; });
-  st->unit_index_max.resize(st->unit_index.size());
+// Enters the ranges the queued units gained since they were last indexed.
+// A last range that grew goes in again; the smaller copy left behind only
+// names the unit a second time, which the query folds.
+void merge_unit_runs(lookup_state *st, lookup_state::unit_run &run, size_t down_to) {
+  using unit_range = lookup_state::unit_range;
+  auto by_low = [](const unit_range &a, const unit_range &b) { return a.low < b.low; };
+  while (!st->unit_runs.empty() && st->unit_runs.back().ranges.size() <= down_to) {
+    std::vector<unit_range> merged(run.ranges.size() + st->unit_runs.back().ranges.size());
+    std::merge(run.ranges.begin(), run.ranges.end(), st->unit_runs.back().ranges.begin(),
+               st->unit_runs.back().ranges.end(), merged.begin(), by_low);
+    run.ranges.swap(merged);
+    st->unit_runs.pop_back();
+    if (down_to != SIZE_MAX) down_to = run.ranges.size();
+  }
+  run.max.resize(run.ranges.size());
   uint32_t m = 0;
-  for (size_t i = 0; i < st->unit_index.size(); i++) st->unit_index_max[i] = m = std::max(m, st->unit_index[i].high);
-  st->index_dirty = false;
+  for (size_t i = 0; i < run.ranges.size(); i++) run.max[i] = m = std::max(m, run.ranges[i].high);
+  st->unit_runs.push_back(std::move(run));
+}
+
+void update_unit_index(lookup_state *st) {
+  if (st->units_to_index.empty()) {
+    if (st->unit_runs.size() > 1 && ++st->quiet_queries > st->indexed_ranges) {
+      lookup_state::unit_run all = std::move(st->unit_runs.back());
+      st->unit_runs.pop_back();
+      merge_unit_runs(st, all, SIZE_MAX);
+    }
+    return;
+  }
+  st->quiet_queries = 0;
+  using unit_range = lookup_state::unit_range;
+  lookup_state::unit_run run;
+  for (uint32_t idx : st->units_to_index) {
+    comp_unit &u = st->units[idx];
+    u.index_queued = false;
+    size_t from = u.indexed;
+    if (from > u.ranges.size()) from = 0;
+    if (from > 0 && u.ranges[from - 1].high != u.indexed_high) from--;
+    for (size_t i = from; i < u.ranges.size(); i++)
+      if (u.ranges[i].low < u.ranges[i].high) run.ranges.push_back({u.ranges[i].low, u.ranges[i].high, u.index});
+    u.indexed = uint32_t(u.ranges.size());
+    u.indexed_high = u.ranges.empty() ? 0 : u.ranges.back().high;
+  }
+  st->units_to_index.clear();
+  if (run.ranges.empty()) return;
+  st->indexed_ranges += run.ranges.size();
+  std::sort(run.ranges.begin(), run.ranges.end(),
+            [](const unit_range &a, const unit_range &b) { return a.low < b.low; });
+  merge_unit_runs(st, run, run.ranges.size());
 }
 
 bool is_entry_section(oxl_section *s) {
@@ -1458,20 +1581,22 @@ bool _oxl_dwarf2_find_nearest_line(oxl *abfd, oxl_section *section, oxl_symbol *
   bool found = false;
   if (st->have_data) {
     st->inliner = nullptr;
-    if (st->index_dirty) rebuild_unit_index(st);
+    update_unit_index(st);
     // Units already read that contain the address, newest first.
     uint32_t small[8];
     std::vector<uint32_t> big;
     size_t n = 0;
-    auto it = std::upper_bound(st->unit_index.begin(), st->unit_index.end(), addr,
-                               [](uint64_t a, const lookup_state::unit_range &r) { return a < r.low; });
-    for (size_t i = size_t(it - st->unit_index.begin()); i-- > 0;) {
-      if (st->unit_index_max[i] <= addr) break;
-      if (addr >= st->unit_index[i].high) continue;
-      if (n == 8) big.assign(small, small + 8);
-      if (n >= 8) big.push_back(st->unit_index[i].unit);
-      else small[n] = st->unit_index[i].unit;
-      n++;
+    for (const lookup_state::unit_run &run : st->unit_runs) {
+      auto it = std::upper_bound(run.ranges.begin(), run.ranges.end(), addr,
+                                 [](uint64_t a, const lookup_state::unit_range &r) { return a < r.low; });
+      for (size_t i = size_t(it - run.ranges.begin()); i-- > 0;) {
+        if (run.max[i] <= addr) break;
+        if (addr >= run.ranges[i].high) continue;
+        if (n == 8) big.assign(small, small + 8);
+        if (n >= 8) big.push_back(run.ranges[i].unit);
+        else small[n] = run.ranges[i].unit;
+        n++;
+      }
     }
     uint32_t *hits = n > 8 ? big.data() : small;
     std::sort(hits, hits + n, std::greater<uint32_t>());

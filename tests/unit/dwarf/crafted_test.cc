@@ -185,3 +185,46 @@ TEST(Crafted, TruncatedAndMutatedSections) {
 }
 
 } // namespace
+
+// A sequence whose rows go back in address after a row that repeats its
+// line: the answers are those of the sorted rows (nothing the in-order
+// filtering dropped is lost), and the bad file number before the backward
+// step is reported once.
+TEST(Crafted, OutOfOrderRowsAfterRepeatedLine) {
+  crafted c = make_dwarf(options{});
+  dw_bytes ln;
+  ln.u32(0).u16(4);
+  size_t header_length_at = ln.size();
+  ln.u32(0);
+  size_t header_start = ln.size();
+  ln.u8(1).u8(1).u8(1).u8(uint8_t(-5)).u8(14).u8(13);
+  for (unsigned int n : {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1}) ln.u8(n);
+  ln.u8(0);
+  ln.str("a.c").uleb(0).uleb(0).uleb(0);
+  ln.u8(0);
+  ln.put32(header_length_at, uint32_t(ln.size() - header_start));
+  auto set_address = [&](uint32_t a) { ln.u8(0).uleb(5).u8(2).u32(a); };
+  set_address(0x1000);
+  ln.u8(3).sleb(2).u8(1);               // line 3 at 0x1000
+  ln.u8(2).uleb(0x10).u8(3).sleb(1).u8(1);  // line 4 at 0x1010
+  ln.u8(4).uleb(9).u8(4).uleb(1);       // a bad file number, then a.c again
+  ln.u8(2).uleb(0x8).u8(1);             // line 4 again at 0x1018
+  set_address(0x1014);
+  ln.u8(3).sleb(3).u8(1);               // line 7 at 0x1014, going back
+  ln.u8(2).uleb(0x2c).u8(0).uleb(1).u8(1);  // end at 0x1040
+  ln.put32(0, uint32_t(ln.size() - 4));
+  c.line = ln.v;
+  quiet q;
+  lookup_file f(make_elf(c));
+  ASSERT_NE(f.abfd, nullptr);
+  struct row {
+    uint32_t addr;
+    unsigned int line;
+  } rows[] = {{0x1004, 3}, {0x1012, 4}, {0x1016, 7}, {0x101c, 4}, {0x103c, 4}};
+  for (const row &r : rows) {
+    answer a = f.ask(r.addr);
+    EXPECT_TRUE(a.found) << std::hex << r.addr;
+    EXPECT_EQ(a.line, r.line) << std::hex << r.addr;
+  }
+  EXPECT_EQ(captured_messages(), "Dwarf Error: mangled line number section (bad file number).\n");
+}
