@@ -735,7 +735,7 @@ std::unique_ptr<line_table> decode_line_info(comp_unit *u) {
       int64_t line = 1;
       uint32_t lowest = UINT32_MAX, highest = 0;
       bool end = false;
-      auto advance = [&](uint64_t op_advance) {
+      auto advance = [&](uint64_t op_advance) __attribute__((always_inline)) {
         if (max_ops == 1) {
           address += op_advance * min_insn;
         } else {
@@ -743,7 +743,7 @@ std::unique_ptr<line_table> decode_line_info(comp_unit *u) {
           op_index = unsigned((op_index + op_advance) % max_ops);
         }
       };
-      auto add_row = [&](bool end_seq) {
+      auto add_row = [&](bool end_seq) __attribute__((always_inline)) {
         line_row r{uint32_t(address), uint32_t(line), file, uint8_t(op_index), uint8_t(end_seq)};
         lowest = std::min(lowest, r.addr);
         highest = std::max(highest, r.addr);
