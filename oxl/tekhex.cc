@@ -44,10 +44,10 @@ void tekhex_init() {
   int val = 0;
   for (int i = 0; i < 10; i++) sum_block[i + '0'] = uint8_t(val++);
   for (int i = 'A'; i <= 'Z'; i++) sum_block[i] = uint8_t(val++);
-  sum_block['$'] = uint8_t(val++);
-  sum_block['%'] = uint8_t(val++);
-  sum_block['.'] = uint8_t(val++);
-  sum_block['_'] = uint8_t(val++);
+  sum_block[uint8_t('$')] = uint8_t(val++);
+  sum_block[uint8_t('%')] = uint8_t(val++);
+  sum_block[uint8_t('.')] = uint8_t(val++);
+  sum_block[uint8_t('_')] = uint8_t(val++);
   for (int i = 'a'; i <= 'z'; i++) sum_block[i] = uint8_t(val++);
 }
 
