@@ -1,18 +1,70 @@
-// The 32-bit emulator: pipeline, condition test, decode by bits 27:20 and
-// the instruction classes (data processing, multiplies, single, double and
+// The emulator: pipeline, condition test, decode by bits 27:20 and the
+// instruction classes (data processing, multiplies, single, double and
 // block transfers, branches, coprocessor instructions and SWI).
+//
+// This file is compiled twice: as it stands it gives Emcor_Emulate32, and
+// with EMCOR_MODE26 defined it gives Emcor_Emulate26, where R15 carries the
+// program counter and the status bits in one word.  The switch is a
+// compile-time constant, so the 32-bit build carries none of the 26-bit
+// work.
 #include "sim/arm/emcor.h"
 
 #include <cstdio>
 
+#ifdef EMCOR_MODE26
+#define EMCOR_EMULATE Emcor_Emulate26
+#define EMCOR_HOOK_COUNTER ui_loop_hook_counter26
+namespace {
+// Each build counts down to the ui-loop hook on its own.
+int ui_loop_hook_counter26 = 204800;
+} // namespace
+#else
+#define EMCOR_EMULATE Emcor_Emulate32
+#define EMCOR_HOOK_COUNTER ui_loop_hook_counter
 ARMword isize = 4;
 volatile ARMword stop_simulator = 0;
 int (*deprecated_ui_loop_hook)(int) = nullptr;
 int ui_loop_hook_counter = 204800;
+#endif
 
 unsigned handle_v6_insn(Emcor_State *s, ARMword instr);
 
 namespace {
+
+#ifdef EMCOR_MODE26
+constexpr bool kMode26 = true;
+#else
+constexpr bool kMode26 = false;
+#endif
+// The program counter bits of a 26-bit R15.
+constexpr ARMword kPC26 = 0x3FFFFFC;
+
+// The 26-bit R15 word with `pc` as its program counter and the status
+// taken from the unpacked fields.
+inline ARMword Image26(Emcor_State *s, ARMword pc) {
+  return (pc & kPC26) | (s->n_flag << 31) | (s->z_flag << 30) | (s->c_flag << 29) | (s->v_flag << 28) |
+         (s->s_flag << 27) | (s->if_flags << 26) | (s->mode & 3);
+}
+
+// A register read as an operand or a stored value: R15 shows its status
+// bits in a 26-bit mode.
+inline ARMword RegOperand(Emcor_State *s, unsigned r) {
+  if constexpr (kMode26)
+    if (r == 15)
+      return Image26(s, s->reg[15]);
+  return s->reg[r];
+}
+
+// R15 as a base or first operand.
+inline ARMword PCBase(Emcor_State *s) { return s->reg[15] & (kMode26 ? kPC26 : ~3u); }
+
+// Only the condition flags from bits 31..28 of `w` (a user-mode status write).
+inline void SetNZCV(Emcor_State *s, ARMword w) {
+  s->n_flag = w >> 31;
+  s->z_flag = (w >> 30) & 1;
+  s->c_flag = (w >> 29) & 1;
+  s->v_flag = (w >> 28) & 1;
+}
 
 inline ARMword Ror(ARMword v, unsigned n) {
   n &= 31;
@@ -64,7 +116,13 @@ inline bool CondPasses(Emcor_State *s, unsigned cond) {
 
 // R15 writers and bus steps.
 inline void WriteR15(Emcor_State *s, ARMword v) {
-  s->reg[15] = v & (s->t_flag ? ~1u : ~3u);
+  v &= s->t_flag ? ~1u : ~3u;
+  if constexpr (kMode26) {
+    s->reg[15] = Image26(s, v);
+    Emcor_R15Altered(s);
+  } else {
+    s->reg[15] = v;
+  }
   s->next_instr |= 4;
 }
 
@@ -80,6 +138,18 @@ inline void WriteR15Branch(Emcor_State *s, ARMword v) {
 }
 
 inline void WriteSR15(Emcor_State *s, ARMword v) {
+  if constexpr (kMode26) {
+    if (s->bank != USERBANK) {
+      s->reg[15] = v;
+      Emcor_R15Altered(s);
+    } else {
+      // User mode may set only the condition flags.
+      SetNZCV(s, v);
+      s->reg[15] = Image26(s, v);
+    }
+    s->next_instr |= 4;
+    return;
+  }
   if (s->bank != USERBANK) {
     s->cpsr = Emcor_GetSPSR(s, s->mode);
     Emcor_CPSRAltered(s);
@@ -113,7 +183,7 @@ inline void RegShiftStep(Emcor_State *s) {
 ARMword GetDPRegRHS(Emcor_State *s, ARMword instr) {
   unsigned type = (instr >> 5) & 3;
   if ((instr & 0x10) == 0) {
-    ARMword v = s->reg[instr & 0xF];
+    ARMword v = RegOperand(s, instr & 0xF);
     unsigned n = (instr >> 7) & 0x1F;
     switch (type) {
     case 0: return v << n;
@@ -123,7 +193,7 @@ ARMword GetDPRegRHS(Emcor_State *s, ARMword instr) {
     }
   }
   RegShiftStep(s);
-  ARMword v = s->reg[instr & 0xF];
+  ARMword v = RegOperand(s, instr & 0xF);
   unsigned n = s->reg[(instr >> 8) & 0xF] & 0xFF;
   switch (type) {
   case 0: return n >= 32 ? 0 : v << n;
@@ -136,7 +206,7 @@ ARMword GetDPRegRHS(Emcor_State *s, ARMword instr) {
 ARMword GetDPSRegRHS(Emcor_State *s, ARMword instr) {
   unsigned type = (instr >> 5) & 3;
   if ((instr & 0x10) == 0) {
-    ARMword v = s->reg[instr & 0xF];
+    ARMword v = RegOperand(s, instr & 0xF);
     unsigned n = (instr >> 7) & 0x1F;
     switch (type) {
     case 0:
@@ -169,7 +239,7 @@ ARMword GetDPSRegRHS(Emcor_State *s, ARMword instr) {
     }
   }
   RegShiftStep(s);
-  ARMword v = s->reg[instr & 0xF];
+  ARMword v = RegOperand(s, instr & 0xF);
   unsigned n = s->reg[(instr >> 8) & 0xF] & 0xFF;
   if (n == 0)
     return v;
@@ -207,7 +277,7 @@ ARMword GetDPSRegRHS(Emcor_State *s, ARMword instr) {
 
 // Scaled register offset of the single transfers; flags untouched.
 ARMword GetLSRegRHS(Emcor_State *s, ARMword instr) {
-  ARMword v = s->reg[instr & 0xF];
+  ARMword v = RegOperand(s, instr & 0xF);
   unsigned n = (instr >> 7) & 0x1F;
   switch ((instr >> 5) & 3) {
   case 0: return v << n;
@@ -220,10 +290,10 @@ ARMword GetLSRegRHS(Emcor_State *s, ARMword instr) {
 inline ARMword GetLS7RHS(Emcor_State *s, ARMword instr) {
   if (instr & (1u << 22))
     return ((instr >> 4) & 0xF0) | (instr & 0xF);
-  return s->reg[instr & 0xF];
+  return RegOperand(s, instr & 0xF);
 }
 
-inline ARMword BaseValue(Emcor_State *s, unsigned rn) { return rn == 15 ? s->reg[15] & ~3u : s->reg[rn]; }
+inline ARMword BaseValue(Emcor_State *s, unsigned rn) { return rn == 15 ? PCBase(s) : s->reg[rn]; }
 
 // Data processing.
 template <unsigned B> void ExecDP(Emcor_State *s, ARMword instr) {
@@ -239,7 +309,7 @@ template <unsigned B> void ExecDP(Emcor_State *s, ARMword instr) {
         s->c_flag = rhs >> 31;
   } else {
     if ((instr & 0xFF0) == 0)
-      rhs = s->reg[instr & 0xF];
+      rhs = RegOperand(s, instr & 0xF);
     else if constexpr (S && logical)
       rhs = GetDPSRegRHS(s, instr);
     else
@@ -247,16 +317,18 @@ template <unsigned B> void ExecDP(Emcor_State *s, ARMword instr) {
   }
   const unsigned rn = (instr >> 16) & 0xF, rd = (instr >> 12) & 0xF;
   if constexpr (op >= 8 && op <= 11) {
-    if (rd == 15) {
-      s->cpsr = Emcor_GetSPSR(s, s->mode);
-      Emcor_CPSRAltered(s);
-      return;
+    if constexpr (!kMode26) {
+      if (rd == 15) {
+        s->cpsr = Emcor_GetSPSR(s, s->mode);
+        Emcor_CPSRAltered(s);
+        return;
+      }
     }
   }
   // R15 is word-aligned in ARM state; only Thumb code sees the difference.
   // The translated ADR (an immediate form) needs the aligned value, while a
   // Thumb high-register ADD to PC adds to the instruction's address plus 4.
-  const ARMword lhs = rn == 15 ? (imm ? s->reg[15] & ~3u : s->reg[15]) : s->reg[rn];
+  const ARMword lhs = rn == 15 ? (imm || kMode26 ? PCBase(s) : s->reg[15]) : s->reg[rn];
   ARMword r;
   if constexpr (op == 0 || op == 8) r = lhs & rhs;
   else if constexpr (op == 1 || op == 9) r = lhs ^ rhs;
@@ -270,6 +342,20 @@ template <unsigned B> void ExecDP(Emcor_State *s, ARMword instr) {
   else if constexpr (op == 13) r = rhs;
   else if constexpr (op == 14) r = lhs & ~rhs;
   else r = ~rhs;
+
+  if constexpr (kMode26 && op >= 8 && op <= 11) {
+    // TSTP, TEQP, CMPP, CMNP: the result's top bits become the status.
+    if (rd == 15) {
+      if (s->mode == USER26MODE) {
+        s->reg[15] = (s->if_flags << 26) | (s->reg[15] & kPC26) | (r & 0xF8000000);
+        SetNZCV(s, s->reg[15]);
+      } else {
+        s->reg[15] = (r & 0xFC000003) | (s->reg[15] & kPC26);
+        Emcor_R15Altered(s);
+      }
+      return;
+    }
+  }
 
   if constexpr (!S) {
     if (rd == 15)
@@ -464,7 +550,7 @@ inline __attribute__((always_inline)) unsigned LoadSub(Emcor_State *s, ARMword i
 
 template <StoreKind kind> inline __attribute__((always_inline)) unsigned Store(Emcor_State *s, ARMword instr, ARMword address) {
   NSBusStep(s);
-  ARMword v = s->reg[(instr >> 12) & 0xF];
+  ARMword v = RegOperand(s, (instr >> 12) & 0xF);
   if constexpr (kind == STORE_WORD)
     Emcor_StoreWordN(s, address, v);
   else if constexpr (kind == STORE_HALF)
@@ -486,7 +572,7 @@ template <unsigned B> void ExecWordByte(Emcor_State *s, ARMword instr) {
     if constexpr (!Reg)
       return instr & 0xFFF;
     else
-      return (instr & 0xFF0) == 0 ? s->reg[instr & 0xF] : GetLSRegRHS(s, instr);
+      return (instr & 0xFF0) == 0 ? RegOperand(s, instr & 0xF) : GetLSRegRHS(s, instr);
   };
   const ARMword base = BaseValue(s, rn);
   // Loads form the offset before the transfer, post-indexed stores after it.
@@ -639,14 +725,14 @@ inline void BlockAbortCheck(Emcor_State *s, ARMword address) {
 void StoreRegs(Emcor_State *s, ARMword list, ARMword address, bool first_done_wb, unsigned rn, ARMword wb,
                bool W) {
   unsigned r = __builtin_ctz(list);
-  Emcor_StoreWordN(s, address, s->reg[r]);
+  Emcor_StoreWordN(s, address, RegOperand(s, r));
   BlockAbortCheck(s, address);
   if (first_done_wb && W && rn != 15)
     s->reg[rn] = wb;
   for (r++; r < 16; r++) {
     if (list & (1u << r)) {
       address += 4;
-      Emcor_StoreWordS(s, address, s->reg[r]);
+      Emcor_StoreWordS(s, address, RegOperand(s, r));
       BlockAbortCheck(s, address);
     }
   }
@@ -707,7 +793,7 @@ void LoadMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
     return;
   LoadRegs(s, list, address);
   if ((list & 0x8000) && !s->aborted)
-    WriteR15Branch(s, s->reg[15]);
+    WriteR15Branch(s, kMode26 ? s->reg[15] & kPC26 : s->reg[15]);
   FinishLoad(s, W, rn, wb);
 }
 
@@ -739,7 +825,13 @@ void LoadSMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
     Emcor_SwitchMode(s, s->mode, USER26MODE);
   LoadRegs(s, list, address);
   if (pc_in) {
-    if (!s->aborted) {
+    if (kMode26 && !s->aborted) {
+      if (s->mode != USER26MODE && s->mode != USER32MODE)
+        Emcor_R15Altered(s);
+      else
+        SetNZCV(s, s->reg[15]);
+      s->next_instr |= 4;
+    } else if (!s->aborted) {
       if (s->mode != USER26MODE && s->mode != USER32MODE) {
         s->cpsr = Emcor_GetSPSR(s, s->mode);
         Emcor_CPSRAltered(s);
@@ -1046,7 +1138,7 @@ template <unsigned B> void ExecMedia(Emcor_State *s, ARMword instr) {
                        B == 0x7E) {
     Emcor_UndefInstr(s, instr);
   } else {
-    if (!s->has_v6 || !handle_v6_insn(s, instr))
+    if (kMode26 || !s->has_v6 || !handle_v6_insn(s, instr))
       Emcor_UndefInstr(s, instr);
   }
 }
@@ -1093,7 +1185,7 @@ template <unsigned B> void ExecCopro(Emcor_State *s, ARMword instr) {
   if ((instr & 0x10) == 0) {
     Emcor_CDP(s, instr);
   } else if constexpr ((B & 1) == 0) {
-    Emcor_MCR(s, instr, rd == 15 ? s->reg[15] + isize : s->reg[rd]);
+    Emcor_MCR(s, instr, rd == 15 ? (kMode26 ? Image26(s, s->reg[15] + isize) : s->reg[15] + isize) : s->reg[rd]);
   } else {
     ARMword v = Emcor_MRC(s, instr);
     if (rd == 15) {
@@ -1123,7 +1215,7 @@ template <unsigned B> inline void Exec(Emcor_State *s, ARMword instr, ARMword pc
     ExecBlock<B>(s, instr);
   } else if constexpr (B < 0xC0) {
     if constexpr (B >= 0xB0)
-      s->reg[14] = pc + 4;
+      s->reg[14] = kMode26 ? (pc + 4) | (Image26(s, 0) & ~kPC26) : pc + 4;
     s->reg[15] += static_cast<ARMword>(static_cast<int32_t>(instr << 8) >> 6);
     s->next_instr |= 4;
   } else if constexpr (B < 0xE0) {
@@ -1216,7 +1308,7 @@ inline __attribute__((always_inline)) ARMword Fetch(Emcor_State *s, FetchCache &
 
 } // namespace
 
-ARMword Emcor_Emulate32(Emcor_State *s) {
+ARMword EMCOR_EMULATE(Emcor_State *s) {
   ARMword pc, instr = 0, decoded, loaded;
   if (s->next_instr < 4) {
     pc = s->pc;
@@ -1262,7 +1354,7 @@ ARMword Emcor_Emulate32(Emcor_State *s) {
       s->next_instr = 0;
       break;
     case 8:
-      pc = s->reg[15];
+      pc = kMode26 ? s->reg[15] & kPC26 : s->reg[15];
       s->reg[15] = pc + 2 * isz;
       s->aborted = 0;
       instr = Fetch(s, cache, pc, isz);
@@ -1271,7 +1363,7 @@ ARMword Emcor_Emulate32(Emcor_State *s) {
       s->next_instr = 0;
       break;
     default:
-      pc = s->reg[15];
+      pc = kMode26 ? s->reg[15] & kPC26 : s->reg[15];
       s->reg[15] = pc + 2 * isz;
       s->aborted = 0;
       s->num_n_cycles++;
@@ -1365,8 +1457,8 @@ ARMword Emcor_Emulate32(Emcor_State *s) {
       }
     }
   done:
-    if (__builtin_expect(deprecated_ui_loop_hook != nullptr, 0) && ui_loop_hook_counter-- < 0) {
-      ui_loop_hook_counter = 204800;
+    if (__builtin_expect(deprecated_ui_loop_hook != nullptr, 0) && EMCOR_HOOK_COUNTER-- < 0) {
+      EMCOR_HOOK_COUNTER = 204800;
       deprecated_ui_loop_hook(0);
     }
     if (__builtin_expect(s->emulate != EMU_RUN, 0)) {
