@@ -73,3 +73,11 @@ start=$(date +%s.%N)
 end=$(date +%s.%N)
 secs4=$(echo "$end - $start" | bc)
 echo "400000 addresses: $secs4 s; after the first 100000: $(echo "300000 / ($secs4 - $secs)" | bc) addresses/s"
+
+# Hostile shape: 30,000 tiny units, asked in file order so that every query
+# reads one more unit.  Linear work per query keeps this well under a second.
+python3 "$here/tiny_units.py" "$work/tiny.elf" "$work/tiny.txt" 30000
+start=$(date +%s.%N)
+"$srcfind" -e "$work/tiny.elf" < "$work/tiny.txt" > "$work/tiny.out"
+end=$(date +%s.%N)
+echo "30000 tiny units, one query each: $(echo "$end - $start" | bc) s; unanswered: $(grep -c '^??' "$work/tiny.out" || true)"
