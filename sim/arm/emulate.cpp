@@ -506,13 +506,34 @@ inline ARMword SatSub(Emcor_State *s, ARMword a, ARMword b) {
   return r;
 }
 
+// The checks a 26-bit build makes on a transfer address before the access:
+// a write to the vectors from a 26-bit mode of a 32-bit program, and an
+// address beyond 26 bits without 32-bit data.  They set `aborted`.
+inline bool AddressFails(Emcor_State *s, ARMword address, bool store) {
+  if constexpr (!kMode26)
+    return false;
+  if (store && address <= 0x1F && s->mode < 4 && s->prog32) {
+    s->aborted = 16;
+    return true;
+  }
+  if (address > 0x3FFFFFF && !s->data32) {
+    s->aborted = 20;
+    return true;
+  }
+  return false;
+}
+
+// The vector an abort of a single or block transfer enters.
+inline ARMword AbortVector(Emcor_State *s) { return kMode26 && s->aborted == 20 ? 0x14 : 0x10; }
+
 // Single transfers.
 unsigned LoadWord(Emcor_State *s, ARMword instr, ARMword address) {
   const unsigned rd = (instr >> 12) & 0xF, rn = (instr >> 16) & 0xF;
   SBusStep(s);
+  AddressFails(s, address, false);
   ARMword v = Emcor_LoadWordN(s, address);
   if (s->aborted) {
-    Emcor_Abort(s, 0x10);
+    Emcor_Abort(s, AbortVector(s));
     return s->late_abort;
   }
   if (address & 3)
@@ -531,9 +552,10 @@ template <bool half, bool sign>
 inline __attribute__((always_inline)) unsigned LoadSub(Emcor_State *s, ARMword instr, ARMword address) {
   const unsigned rd = (instr >> 12) & 0xF, rn = (instr >> 16) & 0xF;
   SBusStep(s);
+  AddressFails(s, address, false);
   ARMword v = half ? Emcor_LoadHalfWord(s, address) : Emcor_LoadByte(s, address);
   if (s->aborted) {
-    Emcor_Abort(s, 0x10);
+    Emcor_Abort(s, AbortVector(s));
     return s->late_abort;
   }
   if (sign)
@@ -551,14 +573,22 @@ inline __attribute__((always_inline)) unsigned LoadSub(Emcor_State *s, ARMword i
 template <StoreKind kind> inline __attribute__((always_inline)) unsigned Store(Emcor_State *s, ARMword instr, ARMword address) {
   NSBusStep(s);
   ARMword v = RegOperand(s, (instr >> 12) & 0xF);
-  if constexpr (kind == STORE_WORD)
+  if (AddressFails(s, address, true)) {
+    // The store is not made; a read of the same size takes its place.
+    if constexpr (kind == STORE_WORD)
+      Emcor_LoadWordN(s, address);
+    else if constexpr (kind == STORE_HALF)
+      Emcor_LoadHalfWord(s, address);
+    else
+      Emcor_LoadByte(s, address);
+  } else if constexpr (kind == STORE_WORD)
     Emcor_StoreWordN(s, address, v);
   else if constexpr (kind == STORE_HALF)
     Emcor_StoreHalfWord(s, address, v);
   else
     Emcor_StoreByte(s, address, v);
   if (s->aborted) {
-    Emcor_Abort(s, 0x10);
+    Emcor_Abort(s, AbortVector(s));
     return s->late_abort;
   }
   return 1;
@@ -702,7 +732,16 @@ void Swap(Emcor_State *s, ARMword instr, bool byte) {
   const ARMword address = BaseValue(s, rn);
   SBusStep(s);
   ARMword v;
-  if (byte) {
+  if (AddressFails(s, address, true)) {
+    // Two reads instead of the swap; the first read's value is kept.
+    if (byte) {
+      v = Emcor_LoadByte(s, address);
+      Emcor_LoadByte(s, address);
+    } else {
+      v = Emcor_LoadWordN(s, address);
+      Emcor_LoadWordN(s, address);
+    }
+  } else if (byte) {
     v = Emcor_SwapByte(s, address, s->reg[instr & 0xF]);
   } else {
     v = Emcor_SwapWord(s, address, s->reg[instr & 0xF]);
@@ -711,7 +750,7 @@ void Swap(Emcor_State *s, ARMword instr, bool byte) {
   }
   s->reg[rd] = v;
   if (s->abort_line || s->aborted)
-    Emcor_Abort(s, 0x10);
+    Emcor_Abort(s, AbortVector(s));
 }
 
 // Block transfers.
@@ -738,7 +777,25 @@ void StoreRegs(Emcor_State *s, ARMword list, ARMword address, bool first_done_wb
   }
 }
 
+// A block store whose start address fails a 26-bit check reads instead:
+// one non-sequential read, then one sequential read per further register.
+void StoreRegsChecked(Emcor_State *s, ARMword list, ARMword address, bool first_done_wb, unsigned rn, ARMword wb,
+                      bool W) {
+  if (!AddressFails(s, address, true)) {
+    StoreRegs(s, list, address, first_done_wb, rn, wb, W);
+    return;
+  }
+  Emcor_LoadWordN(s, address);
+  if (first_done_wb && W && rn != 15)
+    s->reg[rn] = wb;
+  for (ARMword rest = list & (list - 1); rest != 0; rest &= rest - 1) {
+    address += 4;
+    Emcor_LoadWordS(s, address);
+  }
+}
+
 void LoadRegs(Emcor_State *s, ARMword list, ARMword address) {
+  AddressFails(s, address, false);
   bool first = true;
   for (unsigned r = 0; r < 16; r++) {
     if (!(list & (1u << r)))
@@ -770,7 +827,7 @@ void FinishLoad(Emcor_State *s, bool W, unsigned rn, ARMword wb) {
   if (s->aborted) {
     if (W && rn != 15)
       s->reg[rn] = wb;
-    Emcor_Abort(s, 0x10);
+    Emcor_Abort(s, AbortVector(s));
   }
 }
 
@@ -780,9 +837,9 @@ void StoreMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
     return;
   if (!s->t_flag)
     NSBusStep(s);
-  StoreRegs(s, list, address, true, (instr >> 16) & 0xF, wb, Bit(instr, 21));
+  StoreRegsChecked(s, list, address, true, (instr >> 16) & 0xF, wb, Bit(instr, 21));
   if (s->aborted)
-    Emcor_Abort(s, 0x10);
+    Emcor_Abort(s, AbortVector(s));
 }
 
 void LoadMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
@@ -805,13 +862,13 @@ void StoreSMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {
   NSBusStep(s);
   if (s->bank != USERBANK)
     Emcor_SwitchMode(s, s->mode, USER26MODE);
-  StoreRegs(s, list, address, false, rn, wb, false);
+  StoreRegsChecked(s, list, address, false, rn, wb, false);
   if (s->mode != USER26MODE && s->mode != USER32MODE)
     Emcor_SwitchMode(s, USER26MODE, s->mode);
   if (Bit(instr, 21) && rn != 15)
     s->reg[rn] = wb;
   if (s->aborted)
-    Emcor_Abort(s, 0x10);
+    Emcor_Abort(s, AbortVector(s));
 }
 
 void LoadSMult(Emcor_State *s, ARMword instr, ARMword address, ARMword wb) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum Key { END = 16, MODE, IF, NZCV, T };
+enum Key { END = 16, MODE, IF, NZCV, T, PROG32, DATA32 };
 
 struct KV {
   int key;
@@ -25,9 +25,9 @@ struct Case {
   ARMword code;
   std::vector<KV> in;
   ARMword stack_word; // placed at the stack pointer
-  ARMword stop;       // where the breakpoint sits
+  ARMword stop;       // where the breakpoint sits (a vector for an exception)
   std::vector<KV> out;
-  ARMword stored = 0; // expected word at kData, when not 0
+  std::vector<std::pair<ARMword, ARMword>> mem_out = {}; // address, word
 };
 
 constexpr ARMword USR26 = 0x00, SVC26 = 0x03;
@@ -63,8 +63,21 @@ const Case cases[] = {
     {"ldm without s keeps the status", kV5TE, SVC26 | kN, 0xE8BD8000, {{13, kStack}}, 0x6000800C, 0x800C,
      {{MODE, SVC26}, {IF, 0}, {NZCV, 8}, {13, kStack + 4}}},
     // str pc, [r1]: 0x8008 | N | I F | svc
-    {"str pc stores the image", kV5TE, SVC26 | kN | kIF, 0xE581F000, {{1, kData}}, 0, 0x8004, {}, 0x8C00800B},
+    {"str pc stores the image", kV5TE, SVC26 | kN | kIF, 0xE581F000, {{1, kData}}, 0, 0x8004, {}, {{kData, 0x8C00800B}}},
     // sxtb r0, r0 has no 26-bit form
+    // str r0, [r1] to a vector: no write, data abort (a 32-bit program takes it in abort mode)
+    {"vector store aborts", kV5TE, SVC26, 0xE5810000, {{0, 0x1234}, {1, 0x10}}, 0, 0x10, {{MODE, 0x17}},
+     {{0x10, 0xEF180000}}},
+    {"vector store without 32-bit code", kV5TE, SVC26, 0xE5810000, {{0, 0x1234}, {1, 0x10}, {PROG32, 0}}, 0, 0x8004,
+     {}, {{0x10, 0x1234}}},
+    // ldr r0, [r1] beyond 26 bits: address exception, r0 kept
+    {"load beyond 26 bits", kV5TE, SVC26, 0xE5910000, {{0, 0x77}, {1, 0x4000000}, {DATA32, 0}}, 0, 0x14,
+     {{MODE, SVC26}, {0, 0x77}}},
+    {"load beyond 26 bits with 32-bit data", kV5TE, SVC26, 0xE5910000, {{0, 0x77}, {1, 0x4000000}}, 0, 0x8004,
+     {{0, 0}}},
+    // stmia r1!, {r0, pc}: nothing written, the base still written back
+    {"block store beyond 26 bits", kV5TE, SVC26, 0xE8A18001, {{0, 0x77}, {1, 0x4000000}, {DATA32, 0}}, 0, 0x14,
+     {{MODE, SVC26}, {1, 0x4000008}}, {{0x4000000, 0}, {0x4000004, 0}}},
     {"media instruction is undefined", kV6, SVC26, 0xE6AF0070, {}, 0, 0x8004, {{END, END_UNHANDLED}}},
 };
 
@@ -81,8 +94,14 @@ TEST_P(Mode26, Run) {
   m.StopArm(c.stop);
   m.Word(kStack, c.stack_word);
   m.s->reg[15] = kCode;
-  for (const KV &kv : c.in)
-    m.s->reg[kv.key] = kv.value;
+  for (const KV &kv : c.in) {
+    if (kv.key == PROG32)
+      m.s->prog32 = kv.value;
+    else if (kv.key == DATA32)
+      m.s->data32 = kv.value;
+    else
+      m.s->reg[kv.key] = kv.value;
+  }
   ARMword pc = m.Run();
   ARMword end = END_BREAKPOINT;
   for (const KV &kv : c.out)
@@ -104,9 +123,8 @@ TEST_P(Mode26, Run) {
     default: EXPECT_EQ(m.s->reg[kv.key], kv.value) << "r" << kv.key; break;
     }
   }
-  if (c.stored != 0) {
-    EXPECT_EQ(m.Word(kData), c.stored);
-  }
+  for (const auto &[address, word] : c.mem_out)
+    EXPECT_EQ(m.Word(address), word) << "memory at " << std::hex << address;
 }
 
 std::string Name(const ::testing::TestParamInfo<Case> &info) {
