@@ -25,7 +25,7 @@ struct Case {
   ARMword code;
   std::vector<KV> in;
   ARMword stack_word; // placed at the stack pointer
-  ARMword stop;       // where the breakpoint sits (a vector for an exception)
+  ARMword stop;       // where the breakpoint sits (a vector for an exception; 0: Thumb at 0x9008)
   std::vector<KV> out;
   std::vector<std::pair<ARMword, ARMword>> mem_out = {}; // address, word
 };
@@ -78,6 +78,10 @@ const Case cases[] = {
     // stmia r1!, {r0, pc}: nothing written, the base still written back
     {"block store beyond 26 bits", kV5TE, SVC26, 0xE8A18001, {{0, 0x77}, {1, 0x4000000}, {DATA32, 0}}, 0, 0x14,
      {{MODE, SVC26}, {1, 0x4000008}}, {{0x4000000, 0}, {0x4000004, 0}}},
+    // ldr pc, [sp] loading 0x0C00900B: Thumb at 0x900A, fetched from 0x9008;
+    // the status bits of the word change nothing
+    {"ldr pc enters thumb at the masked address", kV5TE, SVC26 | kN, 0xE59DF000, {{13, kStack}}, 0x0C00900B, 0,
+     {{MODE, SVC26}, {IF, 0}, {NZCV, 8}, {T, 1}}},
     {"media instruction is undefined", kV6, SVC26, 0xE6AF0070, {}, 0, 0x8004, {{END, END_UNHANDLED}}},
 };
 
@@ -91,7 +95,12 @@ TEST_P(Mode26, Run) {
   m.Word(kCode, c.code);
   for (ARMword a = kCode + 4; a < c.stop; a += 4)
     m.Word(a, 0xE1A00000); // mov r0, r0
-  m.StopArm(c.stop);
+  const bool thumb_stop = c.stop == 0;
+  const ARMword stop = thumb_stop ? 0x9008 : c.stop;
+  if (thumb_stop)
+    m.StopThumb(stop);
+  else
+    m.StopArm(stop);
   m.Word(kStack, c.stack_word);
   m.s->reg[15] = kCode;
   for (const KV &kv : c.in) {
@@ -109,7 +118,7 @@ TEST_P(Mode26, Run) {
       end = kv.value;
   EXPECT_EQ(m.s->end_condition, end);
   if (end == END_BREAKPOINT) {
-    EXPECT_EQ(pc, c.stop);
+    EXPECT_EQ(pc, stop);
   }
   for (const KV &kv : c.out) {
     switch (kv.key) {
