@@ -55,7 +55,7 @@ enum : uint32_t {
   DW_FORM_ref_sig8 = 0x20,
 };
 constexpr uint8_t DW_OP_addr = 0x03;
-// Nested DW_FORM_indirect, abstract-origin and specification chains longer
+// Nested DW_FORM_indirect, abstract-origin and DW_AT_specification chains longer
 // than this are damage (or a loop).
 constexpr int max_reference_depth = 16;
 

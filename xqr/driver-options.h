@@ -77,7 +77,7 @@ extern const char *const tooldir_base_prefix;
 extern const char *const spec_machine;
 extern const char *const spec_version;
 
-// The current input of the spec language.
+// The current input of spec expansion.
 extern const char *xqr_input_filename;
 extern size_t input_filename_length;
 extern const char *input_basename;

@@ -232,7 +232,7 @@ int execute() {
   push_arg(nullptr);
 
   struct command {
-    const char *prog; // as the spec gave it
+    const char *prog; // as its spec string gave it
     const char **argv;
   };
   std::vector<command> commands(n_commands);

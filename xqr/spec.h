@@ -1,4 +1,4 @@
-// The spec language interpreter: expands spec texts into command lines and
+// Spec-language interpreter: expands spec texts into command lines and
 // runs them.
 #ifndef XQR_SPEC_H
 #define XQR_SPEC_H
@@ -13,7 +13,7 @@ extern bool combine_inputs;
 extern int at_file_supplied;      // the command line used a response file
 extern compiler_entry *input_file_compiler;
 
-// 0 on success, negative when a command failed or the spec stopped.
+// 0 on success, negative when a command failed or expansion stopped.
 int do_spec(const char *spec);
 int do_spec_2(const char *spec);
 int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part);

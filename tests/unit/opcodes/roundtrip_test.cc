@@ -4,10 +4,6 @@
 // rule is marked there and below by its number).
 #include <gtest/gtest.h>
 
-// The standard library's regex engine trips this warning inside its own
-// headers at -O1 with this compiler.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include <cctype>
 #include <cstdarg>
 #include <fstream>
