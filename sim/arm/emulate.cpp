@@ -1376,60 +1376,72 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
   }
   FetchCache cache;
   for (;;) {
-    // The routines read the global; the loop keeps its own copy, which
-    // stores through the state cannot disturb.
-    const ARMword isz = s->t_flag ? 2 : 4;
-    isize = isz;
-    switch (s->next_instr) {
-    case 0:
-      s->reg[15] += isz;
-      pc += isz;
+    // The routines read isize; the loop keeps its own copy, which stores
+    // through the state cannot disturb. Sequential execution is the common
+    // case: one test picks it, with the instruction size known at compile
+    // time.
+    if (__builtin_expect((s->next_instr | s->t_flag) == 0, 1)) {
+      isize = 4;
+      s->reg[15] += 4;
+      pc += 4;
       instr = decoded;
       decoded = loaded;
       s->num_s_cycles++;
-      loaded = Fetch(s, cache, pc + 2 * isz, isz);
-      break;
-    case 1:
-      s->reg[15] += isz;
-      pc += isz;
+      loaded = Fetch(s, cache, pc + 8, 4);
+    } else if (s->next_instr == 0) {
+      isize = 2;
+      s->reg[15] += 2;
+      pc += 2;
       instr = decoded;
       decoded = loaded;
-      s->num_n_cycles++;
-      loaded = Fetch(s, cache, pc + 2 * isz, isz);
-      s->next_instr = 0;
-      break;
-    case 2:
-    case 3:
-      pc += isz;
-      instr = decoded;
-      decoded = loaded;
-      if (s->next_instr == 2)
-        s->num_s_cycles++;
-      else
+      s->num_s_cycles++;
+      loaded = Fetch(s, cache, pc + 4, 2);
+    } else {
+      const ARMword isz = s->t_flag ? 2 : 4;
+      isize = isz;
+      switch (s->next_instr) {
+      case 1:
+        s->reg[15] += isz;
+        pc += isz;
+        instr = decoded;
+        decoded = loaded;
         s->num_n_cycles++;
-      loaded = Fetch(s, cache, pc + 2 * isz, isz);
-      s->next_instr = 0;
-      break;
-    case 8:
-      pc = kMode26 ? s->reg[15] & kPC26 : s->reg[15];
-      s->reg[15] = pc + 2 * isz;
-      s->aborted = 0;
-      instr = Fetch(s, cache, pc, isz);
-      decoded = Fetch(s, cache, pc + isz, isz);
-      loaded = Fetch(s, cache, pc + 2 * isz, isz);
-      s->next_instr = 0;
-      break;
-    default:
-      pc = kMode26 ? s->reg[15] & kPC26 : s->reg[15];
-      s->reg[15] = pc + 2 * isz;
-      s->aborted = 0;
-      s->num_n_cycles++;
-      s->num_s_cycles += 2;
-      instr = Fetch(s, cache, pc, isz);
-      decoded = Fetch(s, cache, pc + isz, isz);
-      loaded = Fetch(s, cache, pc + 2 * isz, isz);
-      s->next_instr = 0;
-      break;
+        loaded = Fetch(s, cache, pc + 2 * isz, isz);
+        s->next_instr = 0;
+        break;
+      case 2:
+      case 3:
+        pc += isz;
+        instr = decoded;
+        decoded = loaded;
+        if (s->next_instr == 2)
+          s->num_s_cycles++;
+        else
+          s->num_n_cycles++;
+        loaded = Fetch(s, cache, pc + 2 * isz, isz);
+        s->next_instr = 0;
+        break;
+      case 8:
+        pc = kMode26 ? s->reg[15] & kPC26 : s->reg[15];
+        s->reg[15] = pc + 2 * isz;
+        s->aborted = 0;
+        instr = Fetch(s, cache, pc, isz);
+        decoded = Fetch(s, cache, pc + isz, isz);
+        loaded = Fetch(s, cache, pc + 2 * isz, isz);
+        s->next_instr = 0;
+        break;
+      default:
+        pc = kMode26 ? s->reg[15] & kPC26 : s->reg[15];
+        s->reg[15] = pc + 2 * isz;
+        s->aborted = 0;
+        s->num_n_cycles++;
+        s->num_s_cycles += 2;
+        instr = Fetch(s, cache, pc, isz);
+        decoded = Fetch(s, cache, pc + isz, isz);
+        loaded = Fetch(s, cache, pc + 2 * isz, isz);
+        s->next_instr = 0;
+        break;
+      }
     }
     // Events, interrupt lines and a stop are rare: one test covers them.
     if (__builtin_expect((s->event_count | s->exception) != 0 || s->emulate < EMU_ONCE, 0)) {
