@@ -1375,6 +1375,9 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
     pc = decoded = loaded = 0;
   }
   FetchCache cache;
+  // The debugger installs its hook before a run, never during one: test
+  // that once here rather than on every instruction.
+  const bool ui_hook = deprecated_ui_loop_hook != nullptr;
   for (;;) {
     // The routines read isize; the loop keeps its own copy, which stores
     // through the state cannot disturb. Sequential execution is the common
@@ -1526,9 +1529,10 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
       }
     }
   done:
-    if (__builtin_expect(deprecated_ui_loop_hook != nullptr, 0) && EMCOR_HOOK_COUNTER-- < 0) {
+    if (__builtin_expect(ui_hook, 0) && EMCOR_HOOK_COUNTER-- < 0) {
       EMCOR_HOOK_COUNTER = 204800;
-      deprecated_ui_loop_hook(0);
+      if (deprecated_ui_loop_hook != nullptr)
+        deprecated_ui_loop_hook(0);
     }
     if (__builtin_expect(s->emulate != EMU_RUN, 0)) {
       if (s->emulate == EMU_ONCE)
