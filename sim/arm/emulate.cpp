@@ -1534,14 +1534,17 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
       if (deprecated_ui_loop_hook != nullptr)
         deprecated_ui_loop_hook(0);
     }
-    if (__builtin_expect(s->emulate != EMU_RUN, 0)) {
-      if (s->emulate == EMU_ONCE)
-        s->emulate = EMU_STOP;
-      else if (s->emulate != EMU_CHANGEMODE)
+    // A stop request or a change of run mode is rare: one branch covers both.
+    if (__builtin_expect((s->emulate != EMU_RUN) | (stop_simulator != 0), 0)) {
+      if (s->emulate != EMU_RUN) {
+        if (s->emulate == EMU_ONCE)
+          s->emulate = EMU_STOP;
+        else if (s->emulate != EMU_CHANGEMODE)
+          break;
+      }
+      if (stop_simulator)
         break;
     }
-    if (stop_simulator)
-      break;
   }
   s->decoded = decoded;
   s->loaded = loaded;
