@@ -75,8 +75,12 @@ void handle_v6_thumb_insn(Emcor_State *s, ARMword tinstr, thumb_result *result) 
   *result = thumb_executed;
 }
 
-thumb_result Emcor_ThumbDecode(Emcor_State *s, ARMword pc, ARMword fetched, ARMword *ainstr) {
-  const ARMword tinstr = s->big_endian ? fetched >> 16 : fetched & 0xFFFF;
+namespace {
+
+// The remaining formats; kept out of line so the common ones below need no
+// register saves.
+__attribute__((noinline)) thumb_result DecodeRest(Emcor_State *s, ARMword pc, ARMword fetched, ARMword tinstr,
+                                                  ARMword *ainstr) {
   const ARMword next = s->big_endian ? fetched & 0xFFFF : fetched >> 16;
   const ARMword rd = tinstr & 7, rs = (tinstr >> 3) & 7, rn = (tinstr >> 6) & 7, rh = (tinstr >> 8) & 7;
   const ARMword imm8 = tinstr & 0xFF;
@@ -84,15 +88,6 @@ thumb_result Emcor_ThumbDecode(Emcor_State *s, ARMword pc, ARMword fetched, ARMw
   *ainstr = 0xDEADC0DE;
 
   switch (tinstr >> 11) {
-  case 0: case 1: case 2:
-    *ainstr = 0xE1B00000 | ((tinstr >> 11) & 3) << 5 | ((tinstr >> 6) & 0x1F) << 7 | rs | rd << 12;
-    break;
-  case 3:
-    *ainstr = add_sub_bases[(tinstr >> 9) & 3] | rs << 16 | rd << 12 | rn;
-    break;
-  case 4: case 5: case 6: case 7:
-    *ainstr = imm8_bases[(tinstr >> 11) & 3] | rh << 16 | rh << 12 | imm8;
-    break;
   case 8:
     if ((tinstr & 0x400) == 0) {
       const AluRow &row = alu_rows[(tinstr >> 6) & 0xF];
@@ -230,4 +225,24 @@ thumb_result Emcor_ThumbDecode(Emcor_State *s, ARMword pc, ARMword fetched, ARMw
   }
   }
   return result;
+}
+
+} // namespace
+
+thumb_result Emcor_ThumbDecode(Emcor_State *s, ARMword pc, ARMword fetched, ARMword *ainstr) {
+  const ARMword tinstr = s->big_endian ? fetched >> 16 : fetched & 0xFFFF;
+  const ARMword rd = tinstr & 7, rs = (tinstr >> 3) & 7;
+  switch (tinstr >> 11) {
+  case 0: case 1: case 2:
+    *ainstr = 0xE1B00000 | ((tinstr >> 11) & 3) << 5 | ((tinstr >> 6) & 0x1F) << 7 | rs | rd << 12;
+    return thumb_translated;
+  case 3:
+    *ainstr = add_sub_bases[(tinstr >> 9) & 3] | rs << 16 | rd << 12 | ((tinstr >> 6) & 7);
+    return thumb_translated;
+  case 4: case 5: case 6: case 7:
+    *ainstr = imm8_bases[(tinstr >> 11) & 3] | ((tinstr >> 8) & 7) << 16 | ((tinstr >> 8) & 7) << 12 | (tinstr & 0xFF);
+    return thumb_translated;
+  default:
+    return DecodeRest(s, pc, fetched, tinstr, ainstr);
+  }
 }
