@@ -46,7 +46,11 @@ void RunProgram(benchmark::State &bs, const char *name) {
     oxl_close(f);
     bs.ResumeTiming();
   }
+  // The rate is simulated instructions per second of simulation time; the
+  // count per run is fixed by the program and shows what a run measured.
   bs.counters["instructions/s"] = benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
+  bs.counters["instructions/run"] =
+      benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kAvgIterations);
 }
 
 void BM_BenchArm(benchmark::State &bs) { RunProgram(bs, "bench-arm4t-O2.elf"); }

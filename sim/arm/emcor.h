@@ -127,15 +127,19 @@ struct Emcor_State {
   ARMword xscale_debug_live;
 };
 
+// The simulator is linked statically: its own words need no interposable
+// (GOT) access from position-independent code on the hot paths.
+#define EMCOR_LOCAL __attribute__((visibility("hidden")))
+
 // Shared tables (Emcor_EmulateInit).
-extern ARMword Emcor_ImmedTable[4096];
-extern unsigned char Emcor_BitList[256];
-extern const ARMword Emcor_MultTable[32];
+extern EMCOR_LOCAL ARMword Emcor_ImmedTable[4096];
+extern EMCOR_LOCAL unsigned char Emcor_BitList[256];
+extern EMCOR_LOCAL const ARMword Emcor_MultTable[32];
 
 // Process-wide words of the emulator.
-extern ARMword isize;
-extern volatile ARMword stop_simulator;
-extern ARMword SWI_vector_installed;
+extern EMCOR_LOCAL ARMword isize;
+extern EMCOR_LOCAL volatile ARMword stop_simulator;
+extern EMCOR_LOCAL ARMword SWI_vector_installed;
 extern int (*deprecated_ui_loop_hook)(int);
 extern int ui_loop_hook_counter;
 
@@ -273,7 +277,7 @@ inline ARMword Emcor_Align(Emcor_State *, ARMword a, ARMword d) {
 }
 
 // Registers, modes and status registers.
-extern const unsigned char Emcor_ModeToBank[32];
+extern EMCOR_LOCAL const unsigned char Emcor_ModeToBank[32];
 inline unsigned Emcor_BankOf(ARMword mode) { return mode < 32 ? Emcor_ModeToBank[mode] : static_cast<unsigned>(DUMMYBANK); }
 inline bool Emcor_Mode26(ARMword mode) { return mode < 4; }
 ARMword Emcor_GetPC(Emcor_State *s);

@@ -1257,7 +1257,20 @@ template <unsigned B> void ExecCopro(Emcor_State *s, ARMword instr) {
 }
 
 template <unsigned B> inline void Exec(Emcor_State *s, ARMword instr, ARMword pc) {
+  if constexpr (B >= 0xC0) {
+    // Only coprocessor 0 and 1 words of the transfer, data and SWI spaces
+    // can be iWMMXt; test that here so other words skip the call.
+    if (s->has_xscale && s->has_iwmmxt && (instr & 0xE00) == 0 && Emcor_HandleIwmmxt(s, instr))
+      return;
+  }
   if constexpr (B < 0x20) {
+    // XScale doubleword transfers: bit 20 clear and bits 7:4 1101 or 1111.
+    if constexpr ((B & 1) == 0) {
+      if ((instr & 0xD0) == 0xD0 && s->has_xscale) {
+        XScaleDouble(s, instr);
+        return;
+      }
+    }
     ExecLow<B>(s, instr, pc);
   } else if constexpr (B < 0x40) {
     ExecImmDP<B>(s, instr);
@@ -1334,9 +1347,33 @@ void XScaleDebugStep(Emcor_State *s, ARMword pc) {
     Emcor_OSHandleSWI(s, 0x180000);
 }
 
+// Instructions after which the quiet-state test must be made again: the
+// coprocessor and SWI spaces (coprocessor models schedule events, raise
+// interrupt lines and switch the XScale checks on), the media space, BKPT,
+// and compares with destination 15, which restore CPSR from SPSR.
+constexpr int Unsettling(unsigned b) {
+  if (b >= 0xC0)
+    return 1;
+  if (b >= 0x60 && b < 0x80)
+    return 2;
+  if (b == 0x12)
+    return 3;
+  if ((b >= 0x11 && b <= 0x17 && (b & 1)) || (b >= 0x31 && b <= 0x37 && (b & 1)))
+    return 4;
+  return 0;
+}
+
 #define X1(b)                                                                                                  \
   case (b):                                                                                                    \
     Exec<(b)>(s, w, pc);                                                                                       \
+    if constexpr (Unsettling(b) == 1)                                                                          \
+      quiet = false;                                                                                           \
+    else if constexpr (Unsettling(b) == 2)                                                                     \
+      quiet = quiet && (w & 0x10) == 0;                                                                        \
+    else if constexpr (Unsettling(b) == 3)                                                                     \
+      quiet = quiet && ((w >> 4) & 0xF) != 7;                                                                  \
+    else if constexpr (Unsettling(b) == 4)                                                                     \
+      quiet = quiet && ((w >> 12) & 0xF) != 15;                                                                \
     break;
 #define X4(b) X1(b) X1((b) + 1) X1((b) + 2) X1((b) + 3)
 #define X16(b) X4(b) X4((b) + 4) X4((b) + 8) X4((b) + 12)
@@ -1363,6 +1400,14 @@ inline __attribute__((always_inline)) ARMword Fetch(Emcor_State *s, FetchCache &
   return w;
 }
 
+// True while the loop may take its quiet path: ARM state, no event or
+// interrupt line pending and neither XScale access checks nor the XScale
+// debug step live.  Only the 32-bit build has the quiet path.
+inline bool Quiet(const Emcor_State *s) {
+  return !kMode26 &&
+         (s->t_flag | s->event_count | s->exception | s->xscale_memacc_live | s->xscale_debug_live) == 0;
+}
+
 } // namespace
 
 ARMword EMCOR_EMULATE(Emcor_State *s) {
@@ -1378,101 +1423,156 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
   // The debugger installs its hook before a run, never during one: test
   // that once here rather than on every instruction.
   const bool ui_hook = deprecated_ui_loop_hook != nullptr;
+  // On the quiet path (see Quiet) the loop skips the tests that cannot
+  // apply and fetches through `fp`, the host address of the loaded word.
+  // Instructions that could end the quiet state without a refill clear
+  // `quiet`; every refill and every slow pass tests it again.
+  bool quiet = false;
+  const ARMword *fp = nullptr;
   for (;;) {
-    // The routines read isize; the loop keeps its own copy, which stores
-    // through the state cannot disturb. Sequential execution is the common
-    // case: one test picks it, with the instruction size known at compile
-    // time.
-    if (__builtin_expect((s->next_instr | s->t_flag) == 0, 1)) {
-      isize = 4;
-      s->reg[15] += 4;
-      pc += 4;
-      instr = decoded;
-      decoded = loaded;
-      s->num_s_cycles++;
-      loaded = Fetch(s, cache, pc + 8, 4);
-    } else if (s->next_instr == 0) {
-      isize = 2;
-      s->reg[15] += 2;
-      pc += 2;
-      instr = decoded;
-      decoded = loaded;
-      s->num_s_cycles++;
-      loaded = Fetch(s, cache, pc + 4, 2);
-    } else {
-      const ARMword isz = s->t_flag ? 2 : 4;
-      isize = isz;
-      switch (s->next_instr) {
-      case 1:
-        s->reg[15] += isz;
-        pc += isz;
+    if (__builtin_expect(quiet, 1)) {
+      const ARMword ni = s->next_instr;
+      if (__builtin_expect(ni <= 1, 1)) {
+        s->reg[15] += 4;
+        pc += 4;
         instr = decoded;
         decoded = loaded;
-        s->num_n_cycles++;
-        loaded = Fetch(s, cache, pc + 2 * isz, isz);
-        s->next_instr = 0;
-        break;
-      case 2:
-      case 3:
-        pc += isz;
-        instr = decoded;
-        decoded = loaded;
-        if (s->next_instr == 2)
+        if (ni == 0) {
           s->num_s_cycles++;
-        else
+        } else {
           s->num_n_cycles++;
-        loaded = Fetch(s, cache, pc + 2 * isz, isz);
-        s->next_instr = 0;
-        break;
-      case 8:
-        pc = kMode26 ? s->reg[15] & kPC26 : s->reg[15];
-        s->reg[15] = pc + 2 * isz;
+          s->next_instr = 0;
+        }
+        const ARMword at = pc + 8;
+        fp = (at & 0xFFFC) != 0 ? fp + 1 : Emcor_WordPtr(s, at, 0);
+        loaded = *fp;
+        goto advanced;
+      }
+      if (ni >= 4 && s->t_flag == 0) {
+        pc = s->reg[15];
+        s->reg[15] = pc + 8;
         s->aborted = 0;
-        instr = Fetch(s, cache, pc, isz);
-        decoded = Fetch(s, cache, pc + isz, isz);
-        loaded = Fetch(s, cache, pc + 2 * isz, isz);
+        if (ni != 8) {
+          s->num_n_cycles++;
+          s->num_s_cycles += 2;
+        }
+        if ((pc & 0xFFFF) <= 0xFFF4) {
+          const ARMword *p = Emcor_WordPtr(s, pc, 0);
+          instr = p[0];
+          decoded = p[1];
+          fp = p + 2;
+        } else {
+          instr = *Emcor_WordPtr(s, pc, 0);
+          decoded = *Emcor_WordPtr(s, pc + 4, 0);
+          fp = Emcor_WordPtr(s, pc + 8, 0);
+        }
+        loaded = *fp;
         s->next_instr = 0;
-        break;
-      default:
-        pc = kMode26 ? s->reg[15] & kPC26 : s->reg[15];
-        s->reg[15] = pc + 2 * isz;
-        s->aborted = 0;
-        s->num_n_cycles++;
-        s->num_s_cycles += 2;
-        instr = Fetch(s, cache, pc, isz);
-        decoded = Fetch(s, cache, pc + isz, isz);
-        loaded = Fetch(s, cache, pc + 2 * isz, isz);
-        s->next_instr = 0;
-        break;
+        goto advanced;
+      }
+      quiet = false;
+    }
+    {
+      // The routines read isize; the loop keeps its own copy, which stores
+      // through the state cannot disturb. Sequential execution is the common
+      // case: one test picks it, with the instruction size known at compile
+      // time.
+      if (__builtin_expect((s->next_instr | s->t_flag) == 0, 1)) {
+        isize = 4;
+        s->reg[15] += 4;
+        pc += 4;
+        instr = decoded;
+        decoded = loaded;
+        s->num_s_cycles++;
+        loaded = Fetch(s, cache, pc + 8, 4);
+      } else if (s->next_instr == 0) {
+        isize = 2;
+        s->reg[15] += 2;
+        pc += 2;
+        instr = decoded;
+        decoded = loaded;
+        s->num_s_cycles++;
+        loaded = Fetch(s, cache, pc + 4, 2);
+      } else {
+        const ARMword isz = s->t_flag ? 2 : 4;
+        isize = isz;
+        switch (s->next_instr) {
+        case 1:
+          s->reg[15] += isz;
+          pc += isz;
+          instr = decoded;
+          decoded = loaded;
+          s->num_n_cycles++;
+          loaded = Fetch(s, cache, pc + 2 * isz, isz);
+          s->next_instr = 0;
+          break;
+        case 2:
+        case 3:
+          pc += isz;
+          instr = decoded;
+          decoded = loaded;
+          if (s->next_instr == 2)
+            s->num_s_cycles++;
+          else
+            s->num_n_cycles++;
+          loaded = Fetch(s, cache, pc + 2 * isz, isz);
+          s->next_instr = 0;
+          break;
+        case 8:
+          pc = kMode26 ? s->reg[15] & kPC26 : s->reg[15];
+          s->reg[15] = pc + 2 * isz;
+          s->aborted = 0;
+          instr = Fetch(s, cache, pc, isz);
+          decoded = Fetch(s, cache, pc + isz, isz);
+          loaded = Fetch(s, cache, pc + 2 * isz, isz);
+          s->next_instr = 0;
+          break;
+        default:
+          pc = kMode26 ? s->reg[15] & kPC26 : s->reg[15];
+          s->reg[15] = pc + 2 * isz;
+          s->aborted = 0;
+          s->num_n_cycles++;
+          s->num_s_cycles += 2;
+          instr = Fetch(s, cache, pc, isz);
+          decoded = Fetch(s, cache, pc + isz, isz);
+          loaded = Fetch(s, cache, pc + 2 * isz, isz);
+          s->next_instr = 0;
+          break;
+        }
+      }
+      // Events, interrupt lines and a stop are rare: one test covers them.
+      if (__builtin_expect((s->event_count | s->exception) != 0 || s->emulate < EMU_ONCE, 0)) {
+        if (s->event_count)
+          Emcor_EnvokeEvent(s);
+        if (s->exception) {
+          if (s->reset_line == 0) {
+            Emcor_Abort(s, 0x00);
+            break;
+          }
+          if (s->fiq_line == 0 && (s->if_flags & 1) == 0) {
+            Emcor_Abort(s, 0x1C);
+            break;
+          }
+          if (s->irq_line == 0 && (s->if_flags >> 1) == 0) {
+            Emcor_Abort(s, 0x18);
+            break;
+          }
+        }
+        if (s->emulate < EMU_ONCE) {
+          s->next_instr = 8;
+          break;
+        }
+      }
+      if (!ui_hook && s->t_flag == 0 && Quiet(s)) {
+        quiet = true;
+        fp = Emcor_WordPtr(s, pc + 8, 0);
       }
     }
-    // Events, interrupt lines and a stop are rare: one test covers them.
-    if (__builtin_expect((s->event_count | s->exception) != 0 || s->emulate < EMU_ONCE, 0)) {
-      if (s->event_count)
-        Emcor_EnvokeEvent(s);
-      if (s->exception) {
-        if (s->reset_line == 0) {
-          Emcor_Abort(s, 0x00);
-          break;
-        }
-        if (s->fiq_line == 0 && (s->if_flags & 1) == 0) {
-          Emcor_Abort(s, 0x1C);
-          break;
-        }
-        if (s->irq_line == 0 && (s->if_flags >> 1) == 0) {
-          Emcor_Abort(s, 0x18);
-          break;
-        }
-      }
-      if (s->emulate < EMU_ONCE) {
-        s->next_instr = 8;
-        break;
-      }
-    }
+  advanced:
     s->num_instrs++;
     {
       ARMword w = instr;
-      if (s->t_flag) {
+      if (!quiet && s->t_flag) {
         ARMword arm;
         thumb_result tr = Emcor_ThumbDecode(s, pc, instr, &arm);
         if (tr == thumb_undefined) {
@@ -1505,21 +1605,11 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
           if (s->has_xscale && s->xscale_debug_live)
             XScaleDebugStep(s, pc);
         } else {
-          if (s->has_xscale && s->xscale_debug_live)
+          if (!quiet && s->has_xscale && s->xscale_debug_live)
             XScaleDebugStep(s, pc);
           if (!CondPasses(s, cond))
             goto done;
         }
-      }
-      if (s->has_xscale) {
-        if ((w & 0x0E100000) == 0 && ((w & 0xD0) == 0xD0)) {
-          XScaleDouble(s, w);
-          goto done;
-        }
-        // Only coprocessor 0 and 1 words of the transfer and data spaces
-        // can be iWMMXt; test that here so other words skip the call.
-        if (s->has_iwmmxt && (w & 0x0C000E00) == 0x0C000000 && Emcor_HandleIwmmxt(s, w))
-          goto done;
       }
       switch ((w >> 20) & 0xFF) {
         X64(0x00)
@@ -1535,7 +1625,8 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
         deprecated_ui_loop_hook(0);
     }
     // A stop request or a change of run mode is rare: one branch covers both.
-    if (__builtin_expect((s->emulate != EMU_RUN) | (stop_simulator != 0), 0)) {
+    if (__builtin_expect(s->emulate != EMU_RUN, 0) || __builtin_expect(stop_simulator != 0, 0)) {
+      quiet = false;
       if (s->emulate != EMU_RUN) {
         if (s->emulate == EMU_ONCE)
           s->emulate = EMU_STOP;
