@@ -158,7 +158,7 @@ ARMword *Emcor_NewPage(Emcor_State *state, ARMword address, int store);
 // size (3 for a word, 1 for a halfword, 0 for a byte).
 void XScale_check_memacc(Emcor_State *state, ARMword *address, int store, ARMword misalign = 3);
 
-inline ARMword *Emcor_WordPtr(Emcor_State *s, ARMword a, int store) {
+inline __attribute__((always_inline)) ARMword *Emcor_WordPtr(Emcor_State *s, ARMword a, int store) {
   ARMword *p = s->mem_pages[a >> 16];
   if (__builtin_expect(p == nullptr, 0))
     p = Emcor_NewPage(s, a, store);

@@ -9,7 +9,9 @@
 // work.
 #include "sim/arm/emcor.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #ifdef EMCOR_MODE26
 #define EMCOR_EMULATE Emcor_Emulate26
@@ -112,6 +114,39 @@ constexpr CondTable cond_table;
 inline bool CondPasses(Emcor_State *s, unsigned cond) {
   unsigned f = (s->n_flag << 3) | (s->z_flag << 2) | (s->c_flag << 1) | s->v_flag;
   return (cond_table.pass[cond] >> f) & 1;
+}
+
+// The condition test of the quiet loop: the four flag words, each 0 or 1,
+// are read as two 64-bit words and folded into a 4-bit index with N in bit
+// 0, Z in bit 1, C in bit 2 and V in bit 3, for a table in that order.
+static_assert(offsetof(Emcor_State, z_flag) == offsetof(Emcor_State, n_flag) + 4 &&
+              offsetof(Emcor_State, c_flag) == offsetof(Emcor_State, n_flag) + 8 &&
+              offsetof(Emcor_State, v_flag) == offsetof(Emcor_State, n_flag) + 12);
+struct CondTableNZCV {
+  uint16_t pass[16];
+  constexpr CondTableNZCV() : pass() {
+    for (unsigned c = 0; c < 16; c++)
+      for (unsigned f = 0; f < 16; f++) {
+        const unsigned n = f & 1, z = (f >> 1) & 1, cf = (f >> 2) & 1, v = (f >> 3) & 1;
+        if ((cond_table.pass[c] >> ((n << 3) | (z << 2) | (cf << 1) | v)) & 1)
+          pass[c] = static_cast<uint16_t>(pass[c] | (1u << f));
+      }
+  }
+};
+constexpr CondTableNZCV cond_table_packed;
+
+inline bool CondPassesPacked(const Emcor_State *s, unsigned cond) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint64_t nz, cv;
+  std::memcpy(&nz, &s->n_flag, 8);
+  std::memcpy(&cv, &s->c_flag, 8);
+  const uint64_t t = nz + (cv << 2);
+  const unsigned f = static_cast<unsigned>(t | (t >> 31));
+  return (cond_table_packed.pass[cond] >> (f & 15)) & 1;
+#else
+  const unsigned f = s->n_flag | (s->z_flag << 1) | (s->c_flag << 2) | (s->v_flag << 3);
+  return (cond_table_packed.pass[cond] >> f) & 1;
+#endif
 }
 
 // R15 writers and bus steps.
@@ -365,43 +400,33 @@ template <unsigned B> void ExecDP(Emcor_State *s, ARMword instr) {
   } else if constexpr (op == 8 || op == 9) {
     Emcor_NegZero(s, r);
   } else if constexpr (op == 10) {
+    // The carry of a subtraction is "no borrow"; of an addition the bit
+    // past bit 31.
     Emcor_NegZero(s, r);
-    if (lhs >= rhs || ((lhs | rhs) >> 31)) {
-      Emcor_SubCarry(s, lhs, rhs, r);
-      Emcor_SubOverflow(s, lhs, rhs, r);
-    } else {
-      s->c_flag = 0;
-      s->v_flag = 0;
-    }
+    s->c_flag = lhs >= rhs;
+    s->v_flag = SubOverflow(lhs, rhs, r);
   } else if constexpr (op == 11) {
-    s->z_flag = r == 0;
-    if ((lhs | rhs) & 0xC0000000) {
-      s->n_flag = r >> 31;
-      Emcor_AddCarry(s, lhs, rhs, r);
-      Emcor_AddOverflow(s, lhs, rhs, r);
-    } else {
-      s->n_flag = s->c_flag = s->v_flag = 0;
-    }
+    Emcor_NegZero(s, r);
+    s->c_flag = r < lhs;
+    s->v_flag = AddOverflow(lhs, rhs, r);
+  } else if constexpr (op == 4 || op == 5) {
+    const uint64_t wide = static_cast<uint64_t>(lhs) + rhs + (op == 5 ? s->c_flag : 0);
+    Emcor_NegZero(s, r);
+    s->c_flag = static_cast<ARMword>(wide >> 32);
+    s->v_flag = AddOverflow(lhs, rhs, r);
+    if (rd == 15)
+      WriteSR15(s, r);
+    else
+      s->reg[rd] = r;
   } else {
-    if constexpr (op == 4 || op == 5) {
-      s->z_flag = r == 0;
-      if ((lhs | rhs) & 0xC0000000) {
-        s->n_flag = r >> 31;
-        Emcor_AddCarry(s, lhs, rhs, r);
-        Emcor_AddOverflow(s, lhs, rhs, r);
-      } else {
-        s->n_flag = s->c_flag = s->v_flag = 0;
-      }
-    } else if constexpr (op == 2 || op == 3 || op == 6 || op == 7) {
+    if constexpr (op == 2 || op == 3 || op == 6 || op == 7) {
       const ARMword a = (op == 3 || op == 7) ? rhs : lhs;
       const ARMword b = (op == 3 || op == 7) ? lhs : rhs;
-      if (a >= b || ((a | b) >> 31)) {
-        Emcor_SubCarry(s, a, b, r);
-        Emcor_SubOverflow(s, a, b, r);
-      } else {
-        s->c_flag = 0;
-        s->v_flag = 0;
-      }
+      if constexpr (op == 2 || op == 3)
+        s->c_flag = a >= b;
+      else
+        s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
+      s->v_flag = SubOverflow(a, b, r);
     }
     if (rd == 15) {
       WriteSR15(s, r);
@@ -1271,6 +1296,14 @@ template <unsigned B> inline void Exec(Emcor_State *s, ARMword instr, ARMword pc
         return;
       }
     }
+    // Every extension encoding outside the miscellaneous space has bits 7
+    // and 4 set; without them the word is a data-processing operation.
+    if constexpr (B < 0x10 || B > 0x17 || (B & 1)) {
+      if ((instr & 0x90) != 0x90) {
+        ExecDP<B>(s, instr);
+        return;
+      }
+    }
     ExecLow<B>(s, instr, pc);
   } else if constexpr (B < 0x40) {
     ExecImmDP<B>(s, instr);
@@ -1351,33 +1384,32 @@ void XScaleDebugStep(Emcor_State *s, ARMword pc) {
 // coprocessor and SWI spaces (coprocessor models schedule events, raise
 // interrupt lines and switch the XScale checks on), the media space, BKPT,
 // and compares with destination 15, which restore CPSR from SPSR.
-constexpr int Unsettling(unsigned b) {
-  if (b >= 0xC0)
-    return 1;
-  if (b >= 0x60 && b < 0x80)
-    return 2;
-  if (b == 0x12)
-    return 3;
-  if ((b >= 0x11 && b <= 0x17 && (b & 1)) || (b >= 0x31 && b <= 0x37 && (b & 1)))
-    return 4;
-  return 0;
+template <unsigned B> constexpr bool Unsettles(ARMword w) {
+  if constexpr (B >= 0xC0)
+    return true;
+  else if constexpr (B >= 0x60 && B < 0x80)
+    return (w & 0x10) != 0;
+  else if constexpr (B == 0x12)
+    return ((w >> 4) & 0xF) == 7;
+  else if constexpr ((B >= 0x11 && B <= 0x17 && (B & 1)) || (B >= 0x31 && B <= 0x37 && (B & 1)))
+    return ((w >> 12) & 0xF) == 15;
+  else
+    return false;
 }
 
 #define X1(b)                                                                                                  \
   case (b):                                                                                                    \
     Exec<(b)>(s, w, pc);                                                                                       \
-    if constexpr (Unsettling(b) == 1)                                                                          \
-      quiet = false;                                                                                           \
-    else if constexpr (Unsettling(b) == 2)                                                                     \
-      quiet = quiet && (w & 0x10) == 0;                                                                        \
-    else if constexpr (Unsettling(b) == 3)                                                                     \
-      quiet = quiet && ((w >> 4) & 0xF) != 7;                                                                  \
-    else if constexpr (Unsettling(b) == 4)                                                                     \
-      quiet = quiet && ((w >> 12) & 0xF) != 15;                                                                \
     break;
-#define X4(b) X1(b) X1((b) + 1) X1((b) + 2) X1((b) + 3)
-#define X16(b) X4(b) X4((b) + 4) X4((b) + 8) X4((b) + 12)
-#define X64(b) X16(b) X16((b) + 16) X16((b) + 32) X16((b) + 48)
+#define Q1(b)                                                                                                  \
+  case (b):                                                                                                    \
+    Exec<(b)>(s, w, pc);                                                                                       \
+    if (Unsettles<(b)>(w))                                                                                     \
+      goto settle;                                                                                             \
+    break;
+#define X4(X, b) X(b) X((b) + 1) X((b) + 2) X((b) + 3)
+#define X16(X, b) X4(X, b) X4(X, (b) + 4) X4(X, (b) + 8) X4(X, (b) + 12)
+#define X64(X, b) X16(X, b) X16(X, (b) + 16) X16(X, (b) + 32) X16(X, (b) + 48)
 
 // Instruction fetches read through the last page used while no XScale
 // check can change an access; pages stay put once made.
@@ -1408,71 +1440,132 @@ inline bool Quiet(const Emcor_State *s) {
          (s->t_flag | s->event_count | s->exception | s->xscale_memacc_live | s->xscale_debug_live) == 0;
 }
 
+// The loop's pipeline: the address and word of the instruction in the
+// execute stage, the decoded and the loaded word.
+struct Pipeline {
+  ARMword pc, instr, decoded, loaded;
+};
+
+// How the quiet loop hands back to the full one: at the start of a pass
+// (the full loop advances the pipeline), with the advanced instruction
+// still to execute, or after an instruction, at the end-of-instruction
+// step.
+enum QuietExit { QUIET_ADVANCE, QUIET_EXECUTE, QUIET_DONE };
+
+// The quiet loop: the passes of the full loop without the tests that
+// cannot apply in the quiet state (see Quiet).  Instructions fetch through
+// `fp`, the host address of the loaded word; pages never move once made.
+// Any instruction that may end the quiet state without a refill, any
+// refill into Thumb state, and a stop request or change of run mode hand
+// back to the full loop.
+__attribute__((noinline)) QuietExit QuietRun(Emcor_State *s, Pipeline &p) {
+  ARMword pc = p.pc, instr = p.instr, decoded = p.decoded, loaded = p.loaded;
+  const ARMword *fp = Emcor_WordPtr(s, pc + 8, 0);
+  QuietExit exit;
+  for (;;) {
+    const ARMword ni = s->next_instr;
+    if (__builtin_expect(ni <= 1, 1)) {
+      s->reg[15] += 4;
+      pc += 4;
+      instr = decoded;
+      decoded = loaded;
+      if (ni == 0) {
+        s->num_s_cycles++;
+      } else {
+        s->num_n_cycles++;
+        s->next_instr = 0;
+      }
+      const ARMword at = pc + 8;
+      fp = (at & 0xFFFC) != 0 ? fp + 1 : Emcor_WordPtr(s, at, 0);
+      loaded = *fp;
+    } else if (ni >= 4 && s->t_flag == 0) {
+      pc = s->reg[15];
+      s->reg[15] = pc + 8;
+      s->aborted = 0;
+      if (ni != 8) {
+        s->num_n_cycles++;
+        s->num_s_cycles += 2;
+      }
+      if ((pc & 0xFFFF) <= 0xFFF4) {
+        const ARMword *w = Emcor_WordPtr(s, pc, 0);
+        instr = w[0];
+        decoded = w[1];
+        fp = w + 2;
+      } else {
+        instr = *Emcor_WordPtr(s, pc, 0);
+        decoded = *Emcor_WordPtr(s, pc + 4, 0);
+        fp = Emcor_WordPtr(s, pc + 8, 0);
+      }
+      loaded = *fp;
+      s->next_instr = 0;
+    } else {
+      exit = QUIET_ADVANCE;
+      break;
+    }
+    s->num_instrs++;
+    {
+      const ARMword w = instr;
+      const unsigned cond = w >> 28;
+      if (cond != 0xE) {
+        if (cond == 0xF) {
+          exit = QUIET_EXECUTE;
+          break;
+        }
+        if (!CondPassesPacked(s, cond))
+          goto done;
+      }
+      switch ((w >> 20) & 0xFF) {
+        X64(Q1, 0x00)
+        X64(Q1, 0x40)
+        X64(Q1, 0x80)
+        X64(Q1, 0xC0)
+      }
+    }
+  done:
+    if (__builtin_expect(s->emulate != EMU_RUN, 0) || __builtin_expect(stop_simulator != 0, 0)) {
+    settle:
+      exit = QUIET_DONE;
+      break;
+    }
+  }
+  p.pc = pc;
+  p.instr = instr;
+  p.decoded = decoded;
+  p.loaded = loaded;
+  return exit;
+}
+
 } // namespace
 
 ARMword EMCOR_EMULATE(Emcor_State *s) {
-  ARMword pc, instr = 0, decoded, loaded;
+  Pipeline p;
+  p.instr = 0;
   if (s->next_instr < 4) {
-    pc = s->pc;
-    decoded = s->decoded;
-    loaded = s->loaded;
+    p.pc = s->pc;
+    p.decoded = s->decoded;
+    p.loaded = s->loaded;
   } else {
-    pc = decoded = loaded = 0;
+    p.pc = p.decoded = p.loaded = 0;
   }
   FetchCache cache;
   // The debugger installs its hook before a run, never during one: test
   // that once here rather than on every instruction.
   const bool ui_hook = deprecated_ui_loop_hook != nullptr;
-  // On the quiet path (see Quiet) the loop skips the tests that cannot
-  // apply and fetches through `fp`, the host address of the loaded word.
-  // Instructions that could end the quiet state without a refill clear
-  // `quiet`; every refill and every slow pass tests it again.
+  // Whether the last pass left the processor in the quiet state.
   bool quiet = false;
-  const ARMword *fp = nullptr;
   for (;;) {
-    if (__builtin_expect(quiet, 1)) {
-      const ARMword ni = s->next_instr;
-      if (__builtin_expect(ni <= 1, 1)) {
-        s->reg[15] += 4;
-        pc += 4;
-        instr = decoded;
-        decoded = loaded;
-        if (ni == 0) {
-          s->num_s_cycles++;
-        } else {
-          s->num_n_cycles++;
-          s->next_instr = 0;
+    if constexpr (!kMode26) {
+      if (__builtin_expect(quiet, 1)) {
+        quiet = false;
+        switch (QuietRun(s, p)) {
+        case QUIET_ADVANCE: break;
+        case QUIET_EXECUTE: goto execute;
+        case QUIET_DONE: goto done;
         }
-        const ARMword at = pc + 8;
-        fp = (at & 0xFFFC) != 0 ? fp + 1 : Emcor_WordPtr(s, at, 0);
-        loaded = *fp;
-        goto advanced;
       }
-      if (ni >= 4 && s->t_flag == 0) {
-        pc = s->reg[15];
-        s->reg[15] = pc + 8;
-        s->aborted = 0;
-        if (ni != 8) {
-          s->num_n_cycles++;
-          s->num_s_cycles += 2;
-        }
-        if ((pc & 0xFFFF) <= 0xFFF4) {
-          const ARMword *p = Emcor_WordPtr(s, pc, 0);
-          instr = p[0];
-          decoded = p[1];
-          fp = p + 2;
-        } else {
-          instr = *Emcor_WordPtr(s, pc, 0);
-          decoded = *Emcor_WordPtr(s, pc + 4, 0);
-          fp = Emcor_WordPtr(s, pc + 8, 0);
-        }
-        loaded = *fp;
-        s->next_instr = 0;
-        goto advanced;
-      }
-      quiet = false;
     }
     {
+      ARMword &pc = p.pc, &instr = p.instr, &decoded = p.decoded, &loaded = p.loaded;
       // The routines read isize; the loop keeps its own copy, which stores
       // through the state cannot disturb. Sequential execution is the common
       // case: one test picks it, with the instruction size known at compile
@@ -1563,61 +1656,57 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
           break;
         }
       }
-      if (!ui_hook && s->t_flag == 0 && Quiet(s)) {
-        quiet = true;
-        fp = Emcor_WordPtr(s, pc + 8, 0);
-      }
+      s->num_instrs++;
     }
-  advanced:
-    s->num_instrs++;
-    {
-      ARMword w = instr;
-      if (!quiet && s->t_flag) {
-        ARMword arm;
-        thumb_result tr = Emcor_ThumbDecode(s, pc, instr, &arm);
-        if (tr == thumb_undefined) {
-          Emcor_UndefInstr(s, instr);
+  execute : {
+    const ARMword pc = p.pc, instr = p.instr;
+    ARMword w = instr;
+    if (s->t_flag) {
+      ARMword arm;
+      thumb_result tr = Emcor_ThumbDecode(s, pc, instr, &arm);
+      if (tr == thumb_undefined) {
+        Emcor_UndefInstr(s, instr);
+        goto done;
+      }
+      if (tr == thumb_executed)
+        goto done;
+      w = arm;
+    }
+    const unsigned cond = w >> 28;
+    if (cond != 0xE) {
+      if (cond == 0xF) {
+        if (!s->has_v5)
+          goto done;
+        if (((w >> 25) & 7) == 5) {
+          s->reg[14] = pc + 4;
+          ARMword target = pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6) + ((w >> 24) & 1) * 2;
+          WriteR15Branch(s, target + 1);
           goto done;
         }
-        if (tr == thumb_executed)
+        if ((w & 0xFC70F000) == 0xF450F000)
           goto done;
-        w = arm;
-      }
-      const unsigned cond = w >> 28;
-      if (cond != 0xE) {
-        if (cond == 0xF) {
-          if (!s->has_v5)
-            goto done;
-          if (((w >> 25) & 7) == 5) {
-            s->reg[14] = pc + 4;
-            ARMword target = pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6) + ((w >> 24) & 1) * 2;
-            WriteR15Branch(s, target + 1);
-            goto done;
-          }
-          if ((w & 0xFC70F000) == 0xF450F000)
-            goto done;
-          if ((w & 0xFE500F00) != 0xFC100100 && (w & 0xFE500F00) != 0xFC000100) {
-            Emcor_UndefInstr(s, w);
-            if (s->has_xscale && s->xscale_debug_live)
-              XScaleDebugStep(s, pc);
-            goto done;
-          }
+        if ((w & 0xFE500F00) != 0xFC100100 && (w & 0xFE500F00) != 0xFC000100) {
+          Emcor_UndefInstr(s, w);
           if (s->has_xscale && s->xscale_debug_live)
             XScaleDebugStep(s, pc);
-        } else {
-          if (!quiet && s->has_xscale && s->xscale_debug_live)
-            XScaleDebugStep(s, pc);
-          if (!CondPasses(s, cond))
-            goto done;
+          goto done;
         }
-      }
-      switch ((w >> 20) & 0xFF) {
-        X64(0x00)
-        X64(0x40)
-        X64(0x80)
-        X64(0xC0)
+        if (s->has_xscale && s->xscale_debug_live)
+          XScaleDebugStep(s, pc);
+      } else {
+        if (s->has_xscale && s->xscale_debug_live)
+          XScaleDebugStep(s, pc);
+        if (!CondPasses(s, cond))
+          goto done;
       }
     }
+    switch ((w >> 20) & 0xFF) {
+      X64(X1, 0x00)
+      X64(X1, 0x40)
+      X64(X1, 0x80)
+      X64(X1, 0xC0)
+    }
+  }
   done:
     if (__builtin_expect(ui_hook, 0) && EMCOR_HOOK_COUNTER-- < 0) {
       EMCOR_HOOK_COUNTER = 204800;
@@ -1626,7 +1715,6 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
     }
     // A stop request or a change of run mode is rare: one branch covers both.
     if (__builtin_expect(s->emulate != EMU_RUN, 0) || __builtin_expect(stop_simulator != 0, 0)) {
-      quiet = false;
       if (s->emulate != EMU_RUN) {
         if (s->emulate == EMU_ONCE)
           s->emulate = EMU_STOP;
@@ -1635,10 +1723,12 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
       }
       if (stop_simulator)
         break;
+      continue;
     }
+    quiet = !ui_hook && s->t_flag == 0 && Quiet(s);
   }
-  s->decoded = decoded;
-  s->loaded = loaded;
-  s->pc = pc;
-  return pc;
+  s->decoded = p.decoded;
+  s->loaded = p.loaded;
+  s->pc = p.pc;
+  return p.pc;
 }
