@@ -44,6 +44,9 @@ enum { USERBANK = 0, FIQBANK = 1, IRQBANK = 2, SVCBANK = 3, ABORTBANK = 4, UNDEF
 
 struct Emcor_State;
 
+// The memory accessors are small and on every hot path.
+#define EMCOR_HOT inline __attribute__((always_inline))
+
 typedef unsigned (*Emcor_CPInit)(Emcor_State *);
 typedef unsigned (*Emcor_CPExit)(Emcor_State *);
 typedef unsigned (*Emcor_LDCs)(Emcor_State *, unsigned type, ARMword instr, ARMword data);
@@ -158,20 +161,20 @@ ARMword *Emcor_NewPage(Emcor_State *state, ARMword address, int store);
 // size (3 for a word, 1 for a halfword, 0 for a byte).
 void XScale_check_memacc(Emcor_State *state, ARMword *address, int store, ARMword misalign = 3);
 
-inline __attribute__((always_inline)) ARMword *Emcor_WordPtr(Emcor_State *s, ARMword a, int store) {
+EMCOR_HOT ARMword *Emcor_WordPtr(Emcor_State *s, ARMword a, int store) {
   ARMword *p = s->mem_pages[a >> 16];
   if (__builtin_expect(p == nullptr, 0))
     p = Emcor_NewPage(s, a, store);
   return p + ((a >> 2) & (MEM_PAGE_WORDS - 1));
 }
 
-inline ARMword Emcor_GetWord(Emcor_State *s, ARMword a) {
+EMCOR_HOT ARMword Emcor_GetWord(Emcor_State *s, ARMword a) {
   if (__builtin_expect(s->xscale_memacc_live, 0))
     XScale_check_memacc(s, &a, 0);
   return *Emcor_WordPtr(s, a, 0);
 }
 
-inline void Emcor_PutWord(Emcor_State *s, ARMword a, ARMword d) {
+EMCOR_HOT void Emcor_PutWord(Emcor_State *s, ARMword a, ARMword d) {
   if (__builtin_expect(s->xscale_memacc_live, 0))
     XScale_check_memacc(s, &a, 1);
   if (__builtin_expect(a == 8, 0))
@@ -179,61 +182,90 @@ inline void Emcor_PutWord(Emcor_State *s, ARMword a, ARMword d) {
   *Emcor_WordPtr(s, a, 1) = d;
 }
 
-inline ARMword Emcor_ReadWord(Emcor_State *s, ARMword a) { return Emcor_GetWord(s, a); }
-inline void Emcor_WriteWord(Emcor_State *s, ARMword a, ARMword d) { Emcor_PutWord(s, a, d); }
-inline ARMword Emcor_LoadWordN(Emcor_State *s, ARMword a) {
+EMCOR_HOT ARMword Emcor_ReadWord(Emcor_State *s, ARMword a) { return Emcor_GetWord(s, a); }
+EMCOR_HOT void Emcor_WriteWord(Emcor_State *s, ARMword a, ARMword d) { Emcor_PutWord(s, a, d); }
+EMCOR_HOT ARMword Emcor_LoadWordN(Emcor_State *s, ARMword a) {
   s->num_n_cycles++;
   return Emcor_GetWord(s, a);
 }
-inline ARMword Emcor_LoadWordS(Emcor_State *s, ARMword a) {
+EMCOR_HOT ARMword Emcor_LoadWordS(Emcor_State *s, ARMword a) {
   s->num_s_cycles++;
   return Emcor_GetWord(s, a);
 }
-inline void Emcor_StoreWordN(Emcor_State *s, ARMword a, ARMword d) {
+EMCOR_HOT void Emcor_StoreWordN(Emcor_State *s, ARMword a, ARMword d) {
   s->num_n_cycles++;
   Emcor_PutWord(s, a, d);
 }
-inline void Emcor_StoreWordS(Emcor_State *s, ARMword a, ARMword d) {
+EMCOR_HOT void Emcor_StoreWordS(Emcor_State *s, ARMword a, ARMword d) {
   s->num_s_cycles++;
   Emcor_PutWord(s, a, d);
 }
-inline unsigned Emcor_ByteShift(Emcor_State *s, ARMword a) { return 8 * ((a & 3) ^ (s->big_endian ? 3 : 0)); }
-inline unsigned Emcor_HalfShift(Emcor_State *s, ARMword a) { return 8 * ((a & 2) ^ (s->big_endian ? 2 : 0)); }
+EMCOR_HOT unsigned Emcor_ByteShift(Emcor_State *s, ARMword a) { return 8 * ((a & 3) ^ (s->big_endian ? 3 : 0)); }
+EMCOR_HOT unsigned Emcor_HalfShift(Emcor_State *s, ARMword a) { return 8 * ((a & 2) ^ (s->big_endian ? 2 : 0)); }
 // Sub-word accesses are checked once, against their own size, and then
 // work on the containing word (relocation only ORs high bits into the
 // address, so the lane shift can use the original).
-inline ARMword *Emcor_SubWordPtr(Emcor_State *s, ARMword a, int store, ARMword misalign) {
+EMCOR_HOT ARMword *Emcor_SubWordPtr(Emcor_State *s, ARMword a, int store, ARMword misalign) {
   if (__builtin_expect(s->xscale_memacc_live, 0))
     XScale_check_memacc(s, &a, store, misalign);
   if (__builtin_expect(store && a == 8, 0))
     SWI_vector_installed = 1;
   return Emcor_WordPtr(s, a, store);
 }
-inline ARMword Emcor_ReadByte(Emcor_State *s, ARMword a) {
+// Words are held in host order; on a little-endian host a byte or
+// halfword lane of a word is the host byte or halfword at the lane's
+// offset, so sub-word accesses need no shifting and masking.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+EMCOR_HOT unsigned Emcor_ByteLane(Emcor_State *s, ARMword a) { return (a & 3) ^ (s->big_endian ? 3 : 0); }
+EMCOR_HOT unsigned Emcor_HalfLane(Emcor_State *s, ARMword a) { return (a & 2) ^ (s->big_endian ? 2 : 0); }
+EMCOR_HOT ARMword Emcor_ReadByte(Emcor_State *s, ARMword a) {
+  return reinterpret_cast<const unsigned char *>(Emcor_SubWordPtr(s, a, 0, 0))[Emcor_ByteLane(s, a)];
+}
+EMCOR_HOT void Emcor_WriteByte(Emcor_State *s, ARMword a, ARMword d) {
+  reinterpret_cast<unsigned char *>(Emcor_SubWordPtr(s, a, 1, 0))[Emcor_ByteLane(s, a)] = static_cast<unsigned char>(d);
+}
+EMCOR_HOT ARMword Emcor_ReadHalf(Emcor_State *s, ARMword a) {
+  uint16_t h;
+  __builtin_memcpy(&h, reinterpret_cast<const unsigned char *>(Emcor_SubWordPtr(s, a, 0, 1)) + Emcor_HalfLane(s, a), 2);
+  return h;
+}
+EMCOR_HOT void Emcor_WriteHalf(Emcor_State *s, ARMword a, ARMword d) {
+  const uint16_t h = static_cast<uint16_t>(d);
+  __builtin_memcpy(reinterpret_cast<unsigned char *>(Emcor_SubWordPtr(s, a, 1, 1)) + Emcor_HalfLane(s, a), &h, 2);
+}
+#else
+EMCOR_HOT ARMword Emcor_ReadByte(Emcor_State *s, ARMword a) {
   return (*Emcor_SubWordPtr(s, a, 0, 0) >> Emcor_ByteShift(s, a)) & 0xFF;
 }
-inline void Emcor_WriteByte(Emcor_State *s, ARMword a, ARMword d) {
+EMCOR_HOT void Emcor_WriteByte(Emcor_State *s, ARMword a, ARMword d) {
   ARMword *p = Emcor_SubWordPtr(s, a, 1, 0);
   unsigned sh = Emcor_ByteShift(s, a);
   *p = (*p & ~(0xFFu << sh)) | ((d & 0xFF) << sh);
 }
-inline ARMword Emcor_LoadByte(Emcor_State *s, ARMword a) {
-  s->num_n_cycles++;
-  return Emcor_ReadByte(s, a);
-}
-inline void Emcor_StoreByte(Emcor_State *s, ARMword a, ARMword d) {
-  s->num_n_cycles++;
-  Emcor_WriteByte(s, a, d);
-}
-inline ARMword Emcor_LoadHalfWord(Emcor_State *s, ARMword a) {
-  s->num_n_cycles++;
+EMCOR_HOT ARMword Emcor_ReadHalf(Emcor_State *s, ARMword a) {
   return (*Emcor_SubWordPtr(s, a, 0, 1) >> Emcor_HalfShift(s, a)) & 0xFFFF;
 }
-inline void Emcor_StoreHalfWord(Emcor_State *s, ARMword a, ARMword d) {
-  s->num_n_cycles++;
+EMCOR_HOT void Emcor_WriteHalf(Emcor_State *s, ARMword a, ARMword d) {
   ARMword *p = Emcor_SubWordPtr(s, a, 1, 1);
   unsigned sh = Emcor_HalfShift(s, a);
   *p = (*p & ~(0xFFFFu << sh)) | ((d & 0xFFFF) << sh);
+}
+#endif
+EMCOR_HOT ARMword Emcor_LoadByte(Emcor_State *s, ARMword a) {
+  s->num_n_cycles++;
+  return Emcor_ReadByte(s, a);
+}
+EMCOR_HOT void Emcor_StoreByte(Emcor_State *s, ARMword a, ARMword d) {
+  s->num_n_cycles++;
+  Emcor_WriteByte(s, a, d);
+}
+EMCOR_HOT ARMword Emcor_LoadHalfWord(Emcor_State *s, ARMword a) {
+  s->num_n_cycles++;
+  return Emcor_ReadHalf(s, a);
+}
+EMCOR_HOT void Emcor_StoreHalfWord(Emcor_State *s, ARMword a, ARMword d) {
+  s->num_n_cycles++;
+  Emcor_WriteHalf(s, a, d);
 }
 inline ARMword Emcor_SwapWord(Emcor_State *s, ARMword a, ARMword d) {
   s->num_n_cycles++;

@@ -192,7 +192,7 @@ inline void WriteSR15(Emcor_State *s, ARMword v) {
   WriteR15(s, v);
 }
 
-inline void NSBusStep(Emcor_State *s) {
+EMCOR_HOT void NSBusStep(Emcor_State *s) {
   if (s->has_v4) {
     s->next_instr |= 1;
   } else {
@@ -201,7 +201,7 @@ inline void NSBusStep(Emcor_State *s) {
   }
 }
 
-inline void SBusStep(Emcor_State *s) {
+EMCOR_HOT void SBusStep(Emcor_State *s) {
   if (!s->has_v4) {
     s->reg[15] += isize;
     s->next_instr = ((s->next_instr & 0xFF) & ~2u) | 2;
@@ -331,7 +331,7 @@ inline ARMword GetLS7RHS(Emcor_State *s, ARMword instr) {
 inline ARMword BaseValue(Emcor_State *s, unsigned rn) { return rn == 15 ? PCBase(s) : s->reg[rn]; }
 
 // Data processing.
-template <unsigned B> void ExecDP(Emcor_State *s, ARMword instr) {
+template <unsigned B> EMCOR_HOT void ExecDP(Emcor_State *s, ARMword instr) {
   constexpr unsigned op = (B >> 1) & 0xF;
   constexpr bool S = B & 1;
   constexpr bool imm = B & 0x20;
@@ -552,7 +552,7 @@ inline bool AddressFails(Emcor_State *s, ARMword address, bool store) {
 inline ARMword AbortVector(Emcor_State *s) { return kMode26 && s->aborted == 20 ? 0x14 : 0x10; }
 
 // Single transfers.
-unsigned LoadWord(Emcor_State *s, ARMword instr, ARMword address) {
+EMCOR_HOT unsigned LoadWord(Emcor_State *s, ARMword instr, ARMword address) {
   const unsigned rd = (instr >> 12) & 0xF, rn = (instr >> 16) & 0xF;
   SBusStep(s);
   AddressFails(s, address, false);
@@ -619,7 +619,7 @@ template <StoreKind kind> inline __attribute__((always_inline)) unsigned Store(E
   return 1;
 }
 
-template <unsigned B> void ExecWordByte(Emcor_State *s, ARMword instr) {
+template <unsigned B> EMCOR_HOT void ExecWordByte(Emcor_State *s, ARMword instr) {
   constexpr bool P = B & 0x10, U = B & 0x08, Byte = B & 0x04, W = B & 0x02, L = B & 0x01, Reg = B & 0x20;
   constexpr bool translated = !P && W;
   const unsigned rn = (instr >> 16) & 0xF;
@@ -1281,7 +1281,7 @@ template <unsigned B> void ExecCopro(Emcor_State *s, ARMword instr) {
   }
 }
 
-template <unsigned B> inline void Exec(Emcor_State *s, ARMword instr, ARMword pc) {
+template <unsigned B> EMCOR_HOT void Exec(Emcor_State *s, ARMword instr, ARMword pc) {
   if constexpr (B >= 0xC0) {
     // Only coprocessor 0 and 1 words of the transfer, data and SWI spaces
     // can be iWMMXt; test that here so other words skip the call.
