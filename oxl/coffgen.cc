@@ -81,7 +81,7 @@ const char *debug_string_at(oxl *abfd, uint32_t offset) {
     uint8_t *owned;
     const uint8_t *bytes = _oxl_coff_file_bytes(abfd, sect->file_position, sect->size, &owned);
     if (!bytes) return nullptr;
-    char *copy = static_cast<char *>(oxl_alloc(abfd, sect->size + 1));
+    char *copy = sect->size < UINT32_MAX ? static_cast<char *>(oxl_alloc(abfd, sect->size + 1)) : nullptr;
     if (!copy) {
       free(owned);
       return nullptr;
@@ -275,7 +275,7 @@ coff_entry *coff_get_normalized_symtab(oxl *abfd) {
   unsigned long count = c->raw_syment_count;
   if (!_oxl_coff_get_external_symbols(abfd)) return nullptr;
   // The count is bounded by the file's size (the raw table was read).
-  coff_entry *table = static_cast<coff_entry *>(oxl_zalloc(abfd, oxl_size_type(count * sizeof(coff_entry))));
+  coff_entry *table = static_cast<coff_entry *>(oxl_zalloc2(abfd, oxl_size_type(count), sizeof(coff_entry)));
   if (!table) return nullptr;
   const uint8_t *raw = c->external_syms;
   unsigned long processed = 0;
