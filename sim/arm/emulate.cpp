@@ -1192,7 +1192,7 @@ template <unsigned B> void ExecLow(Emcor_State *s, ARMword instr, ARMword pc) {
   }
 }
 
-template <unsigned B> void ExecImmDP(Emcor_State *s, ARMword instr) {
+template <unsigned B> EMCOR_HOT void ExecImmDP(Emcor_State *s, ARMword instr) {
   if constexpr (B == 0x30 || B == 0x34) {
     return;
   } else if constexpr (B == 0x32) {
