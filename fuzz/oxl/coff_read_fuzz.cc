@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes through the generic COFF layer with the test-only
-// COFF back end: recognition, the normalised symbol table, the canonical
+// COFF back ends: recognition, the normalised symbol table, the canonical
 // symbols, printing every symbol, their entries, relocations and
 // nearest-line queries at a few addresses of each section.
 #include <cstddef>
@@ -19,12 +19,9 @@ FILE *sink() {
   return f;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  oxl_set_error_handler(quiet);
-  oxl *abfd = coff_test_open_object(std::vector<uint8_t>(data, data + size), "fuzz");
-  if (!abfd) return 0;
+void run(const std::vector<uint8_t> &bytes, const oxl_target *target) {
+  oxl *abfd = coff_test_open_object(bytes, "fuzz", target);
+  if (!abfd) return;
   _oxl_coff_read_string_table(abfd);
   if (coff_get_normalized_symtab(abfd)) {
     long bound = coff_get_symtab_upper_bound(abfd);
@@ -54,5 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (coff_get_reloc_upper_bound(abfd, sec) > 0) _oxl_coff_read_internal_relocs(abfd, sec, true, nullptr, false, nullptr);
   }
   oxl_close(abfd);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  oxl_set_error_handler(quiet);
+  std::vector<uint8_t> bytes(data, data + size);
+  // Both forms: the plain one and the PE-form variant with names in the
+  // debug section.
+  run(bytes, &coff_test_vec);
+  run(bytes, &coff_test_variant_vec);
   return 0;
 }

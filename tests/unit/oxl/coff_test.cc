@@ -827,4 +827,159 @@ TEST(Coff, LineNumberCountWithoutSymbolsIsTheSections) {
   oxl_close(out);
 }
 
+// ------------------------------------------------------------ the PE-form variant
+
+void raw_name_entries(coff_image &img, const std::string &name, unsigned int entries) {
+  std::string padded = name;
+  padded.resize(size_t(entries) * TEST_SYMESZ, '\0');
+  for (unsigned int i = 0; i < entries; i++) {
+    coff_raw_entry e;
+    memcpy(e.bytes, padded.data() + i * TEST_SYMESZ, TEST_SYMESZ);
+    img.syms.push_back(e);
+  }
+}
+
+TEST(CoffVariant, NamesFromDebugSectionAndLongPeFileNames) {
+  coff_image img;
+  coff_image_section text, debug, slash;
+  text.name = ".text";
+  text.data = bytes_of(16, 0);
+  debug.name = ".debug";
+  debug.flags = 0;
+  coff_bytes d;
+  d.u16(11).field("debug_name", 11);
+  debug.data = d.b;
+  slash.name = "/4";
+  slash.flags = STYP_DATA;
+  img.sections = {text, debug, slash};
+  const std::string long_file = "a-file-name-spanning-two-entries.c";
+  img.sym(".file", 0, N_DEBUG, 0, C_FILE, 2);
+  raw_name_entries(img, long_file, 2);
+  img.sym_at_offset(2, 0, N_DEBUG, TEST_C_DEBUGNAME);
+  img.sym("forced_in_table", 0, 1, 0, C_EXT, 0);
+  oxl *abfd = coff_test_open_object(img.build(), "variant.o", &coff_test_variant_vec);
+  ASSERT_NE(abfd, nullptr);
+  // Without long section names "/4" is just a name.
+  EXPECT_STREQ(abfd->sections->next->next->name, "/4");
+  std::vector<oxl_symbol *> syms = symbols_of(abfd);
+  ASSERT_EQ(syms.size(), 3u);
+  EXPECT_EQ(syms[0]->name, long_file);
+  EXPECT_STREQ(syms[1]->name, "debug_name");
+  EXPECT_STREQ(syms[2]->name, "forced_in_table");
+  // Flavour 4 files have COFF symbols, but no comdat records.
+  EXPECT_NE(coff_symbol_from(abfd, syms[2]), nullptr);
+  EXPECT_EQ(oxl_coff_get_comdat_section(abfd, abfd->sections), nullptr);
+  oxl_close(abfd);
+
+  // A debug-section name in a file without ".debug".
+  coff_image none = two_sections();
+  none.sym_at_offset(2, 0, N_DEBUG, TEST_C_DEBUGNAME);
+  abfd = coff_test_open_object(none.build(), "variant.o", &coff_test_variant_vec);
+  ASSERT_NE(abfd, nullptr);
+  EXPECT_EQ(coff_get_normalized_symtab(abfd), nullptr);
+  EXPECT_EQ(oxl_get_error(), oxl_error_no_debug_section);
+  EXPECT_STREQ(oxl_errmsg(oxl_get_error()), "Symbol needs debug section which does not exist");
+  oxl_close(abfd);
+}
+
+TEST(CoffVariant, ComdatRecordOfACoffSection) {
+  oxl *abfd = coff_test_open_object(two_sections().build());
+  ASSERT_NE(abfd, nullptr);
+  EXPECT_EQ(oxl_coff_get_comdat_section(abfd, abfd->sections), nullptr);
+  coff_comdat_info info = {"group", 3};
+  static_cast<coff_section_tdata *>(abfd->sections->format_data)->comdat = &info;
+  EXPECT_EQ(oxl_coff_get_comdat_section(abfd, abfd->sections), &info);
+  EXPECT_EQ(oxl_coff_get_comdat_section(abfd, oxl_abs_section), nullptr);
+  oxl_close(abfd);
+}
+
+TEST(CoffVariant, WritingInThePeForm) {
+  handler_scope h;
+  oxl *out = coff_test_create("pe.o", &coff_test_variant_vec);
+  ASSERT_NE(out, nullptr);
+  oxl_section *text = oxl_make_section_with_flags(out, ".text", SEC_CODE | SEC_ALLOC | SEC_LOAD | SEC_HAS_CONTENTS);
+  oxl_section *debug = oxl_make_section_with_flags(out, ".debug", SEC_HAS_CONTENTS | SEC_DEBUGGING);
+  text->vma = 0x100;
+  text->size = 0x10;
+  std::vector<uint8_t> text_bytes = bytes_of(0x10, 7);
+  text->contents = text_bytes.data();
+  const char *debug_name = "a_debug_symbol_name";
+  debug->size = oxl_size_type(2 + strlen(debug_name) + 1);
+
+  const char *long_file = "a-rather-long-file-name.c";
+  coff_symbol *file = new_symbol(out, long_file, oxl_abs_section, 0, SYM_DEBUGGING | SYM_FILE);
+  file->native = new_native(out, C_FILE, 0, 1);
+  coff_symbol *main_sym = new_symbol(out, "main", text, 4, SYM_GLOBAL | SYM_FUNCTION);
+  main_sym->native = new_native(out, C_EXT, TEST_T_FCN, 1);
+  coff_symbol *dbg = new_symbol(out, debug_name, oxl_abs_section, 0x55, SYM_DEBUGGING);
+  dbg->native = new_native(out, TEST_C_DEBUGNAME, 0, 0);
+  coff_symbol *weak = new_symbol(out, "w", text, 8, SYM_WEAK);
+  std::vector<oxl_symbol *> in = {&file->symbol, &main_sym->symbol, &dbg->symbol, &weak->symbol};
+  ASSERT_TRUE(oxl_set_symtab(out, in.data(), unsigned(in.size())));
+  std::vector<uint8_t> bytes = coff_test_write(out);
+  ASSERT_FALSE(bytes.empty());
+  // The symbol keeps its full name; only the entry is cut.
+  EXPECT_STREQ(file->symbol.name, long_file);
+  oxl_close(out);
+  EXPECT_EQ(messages, "");
+
+  oxl *abfd = coff_test_open_object(bytes, "pe.o", &coff_test_variant_vec);
+  ASSERT_NE(abfd, nullptr);
+  std::vector<oxl_symbol *> syms = symbols_of(abfd);
+  ASSERT_EQ(syms.size(), 4u);
+  EXPECT_STREQ(syms[0]->name, "a-rather-long-");
+  EXPECT_STREQ(syms[1]->name, "main");
+  EXPECT_STREQ(syms[2]->name, debug_name);
+  EXPECT_STREQ(syms[3]->name, "w");
+  struct want_entry {
+    int scnum;
+    oxl_vma value;
+    unsigned int sclass;
+  } want[] = {{N_DEBUG, 0, C_FILE}, {1, 4, C_EXT}, {N_DEBUG, 0x55, TEST_C_DEBUGNAME}, {1, 8, C_NT_WEAK}};
+  for (size_t i = 0; i < syms.size(); i++) {
+    SCOPED_TRACE(syms[i]->name);
+    coff_internal_syment s;
+    ASSERT_TRUE(oxl_coff_get_syment(abfd, syms[i], &s));
+    EXPECT_EQ(s.n_scnum, want[i].scnum);
+    EXPECT_EQ(s.n_value, want[i].value);
+    EXPECT_EQ(s.n_sclass, want[i].sclass);
+    // Every name is in the string table or the debug section.
+    EXPECT_EQ(s.n_zeroes, 0u);
+  }
+  const char *strings = _oxl_coff_read_string_table(abfd);
+  ASSERT_NE(strings, nullptr);
+  ASSERT_EQ(coff_data(abfd)->strings_len, 4u + 13u);
+  EXPECT_EQ(std::string(strings + 4, 13), std::string(".file\0main\0w\0", 13));
+  oxl_close(abfd);
+
+  // A name for the debug section with no such section.
+  out = coff_test_create("pe.o", &coff_test_variant_vec);
+  ASSERT_NE(out, nullptr);
+  dbg = new_symbol(out, debug_name, oxl_abs_section, 0, SYM_DEBUGGING);
+  dbg->native = new_native(out, TEST_C_DEBUGNAME, 0, 0);
+  in = {&dbg->symbol};
+  ASSERT_TRUE(oxl_set_symtab(out, in.data(), 1));
+  EXPECT_TRUE(coff_test_write(out).empty());
+  EXPECT_EQ(oxl_get_error(), oxl_error_no_debug_section);
+  oxl_close(out);
+}
+
+TEST(Coff, DiskFileIsReadThroughItsMapping) {
+  std::vector<uint8_t> bytes = lines_image().build();
+  std::string path = testing::TempDir() + "coff-mapped.o";
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  oxl *abfd = oxl_openr(path.c_str(), nullptr);
+  ASSERT_NE(abfd, nullptr);
+  abfd->target = &coff_test_vec;
+  abfd->bits &= ~OXL_TARGET_DEFAULTED;
+  ASSERT_TRUE(oxl_check_format(abfd, oxl_object));
+  ASSERT_EQ(symbols_of(abfd).size(), 6u);
+  for (const line_case &c : line_cases) check_line(abfd, c);
+  oxl_close(abfd);
+  remove(path.c_str());
+}
+
 } // namespace

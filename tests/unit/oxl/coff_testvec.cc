@@ -383,8 +383,29 @@ const coff_backend_data test_backend = {
     nullptr,
 };
 
+void *variant_mkobject_hook(oxl *abfd, const coff_internal_filehdr *f, const coff_internal_aouthdr *a) {
+  coff_file_data *c = static_cast<coff_file_data *>(mkobject_hook(abfd, f, a));
+  if (c) c->pe = true;
+  return c;
+}
+
+bool symname_in_debug(oxl *, coff_internal_syment *s) { return s->n_sclass == TEST_C_DEBUGNAME; }
+
+coff_backend_data variant_backend() {
+  coff_backend_data b = test_backend;
+  b.long_section_names = false;
+  b.long_filenames = false;
+  b.force_symnames_in_strings = true;
+  b.mkobject_hook = variant_mkobject_hook;
+  b.symname_in_debug = symname_in_debug;
+  return b;
+}
+
+const coff_backend_data test_variant_backend = variant_backend();
+
 bool mkobject(oxl *abfd) {
   abfd->format_data = new_file_data(abfd);
+  if (abfd->format_data && abfd->target->backend_data == &test_variant_backend) coff_data(abfd)->pe = true;
   return abfd->format_data != nullptr;
 }
 
@@ -394,10 +415,10 @@ bool new_section_hook(oxl *abfd, oxl_section *sec) {
   return _oxl_generic_new_section_hook(abfd, sec);
 }
 
-oxl_target make_target() {
+oxl_target make_target(bool variant) {
   oxl_target t{};
-  t.name = "coff-test-little";
-  t.flavour = oxl_target_coff_flavour;
+  t.name = variant ? "coff-test-variant" : "coff-test-little";
+  t.flavour = variant ? oxl_target_xcoff_flavour : oxl_target_coff_flavour;
   t.byteorder = OXL_ENDIAN_LITTLE;
   t.header_byteorder = OXL_ENDIAN_LITTLE;
   t.object_flags = HAS_RELOCS | EXECUTABLE | HAS_LINENO | HAS_DEBUG | HAS_SYMBOLS | HAS_LOCALS | WP_TEXT;
@@ -428,7 +449,7 @@ oxl_target make_target() {
   t.get_reloc_upper_bound = coff_get_reloc_upper_bound;
   t.sizeof_headers = coff_sizeof_headers;
   t.set_arch_mach = oxl_default_set_arch_mach;
-  t.backend_data = &test_backend;
+  t.backend_data = variant ? &test_variant_backend : &test_backend;
   return t;
 }
 
@@ -462,22 +483,23 @@ int stat_input(oxl *, void *stream, struct stat *sb) {
 
 } // namespace
 
-const oxl_target coff_test_vec = make_target();
+const oxl_target coff_test_vec = make_target(false);
+const oxl_target coff_test_variant_vec = make_target(true);
 
-oxl *coff_test_open(const std::vector<uint8_t> &bytes, const char *name) {
+oxl *coff_test_open(const std::vector<uint8_t> &bytes, const char *name, const oxl_target *target) {
   memory_input *in = new memory_input{bytes};
   oxl *abfd = oxl_openr_iovec(name, nullptr, open_input, in, read_input, close_input, stat_input);
   if (!abfd) {
     delete in;
     return nullptr;
   }
-  abfd->target = &coff_test_vec;
+  abfd->target = target;
   abfd->bits &= ~OXL_TARGET_DEFAULTED;
   return abfd;
 }
 
-oxl *coff_test_open_object(const std::vector<uint8_t> &bytes, const char *name) {
-  oxl *abfd = coff_test_open(bytes, name);
+oxl *coff_test_open_object(const std::vector<uint8_t> &bytes, const char *name, const oxl_target *target) {
+  oxl *abfd = coff_test_open(bytes, name, target);
   if (!abfd) return nullptr;
   if (oxl_seek(abfd, 0, SEEK_SET) != 0 || !coff_object_p(abfd)) {
     oxl_close(abfd);
@@ -487,11 +509,11 @@ oxl *coff_test_open_object(const std::vector<uint8_t> &bytes, const char *name) 
   return abfd;
 }
 
-oxl *coff_test_create(const char *name) {
+oxl *coff_test_create(const char *name, const oxl_target *target) {
   oxl *abfd = _oxl_new_oxl();
   if (!abfd) return nullptr;
   abfd->filename = name;
-  abfd->target = &coff_test_vec;
+  abfd->target = target;
   abfd->direction = no_direction;
   abfd->format = oxl_object;
   if (!mkobject(abfd) || !oxl_make_writable(abfd)) {
@@ -502,7 +524,7 @@ oxl *coff_test_create(const char *name) {
 }
 
 std::vector<uint8_t> coff_test_write(oxl *abfd) {
-  const coff_backend_data *bed = &test_backend;
+  const coff_backend_data *bed = coff_backend_info(abfd);
   int first_undef;
   if (!coff_renumber_symbols(abfd, &first_undef)) return {};
   // Layout: headers, section contents, line numbers, symbols, strings.
@@ -535,12 +557,12 @@ std::vector<uint8_t> coff_test_write(oxl *abfd) {
   for (oxl_section *s = abfd->sections; s; s = s->next, i++) {
     coff_internal_scnhdr h{};
     size_t len = strlen(s->name);
-    if (len > SCNNMLEN) {
+    if (len > SCNNMLEN && bed->long_section_names) {
       std::string ref = "/" + std::to_string(strx);
       memcpy(h.s_name, ref.data(), ref.size());
       strx += len + 1;
     } else {
-      memcpy(h.s_name, s->name, len);
+      memcpy(h.s_name, s->name, len < SCNNMLEN ? len : SCNNMLEN);
     }
     h.s_paddr = s->lma;
     h.s_vaddr = s->vma;

@@ -13,6 +13,12 @@
 #include "oxl/coff.h"
 
 extern const oxl_target coff_test_vec;
+// A flavour-4 variant in the PE form: every symbol name in the string
+// table, names of class TEST_C_DEBUGNAME in ".debug" (2-byte length
+// prefix), section and file names only inline, file names of PE length
+// spanning several auxiliary entries.
+extern const oxl_target coff_test_variant_vec;
+constexpr uint8_t TEST_C_DEBUGNAME = 140;
 
 constexpr uint16_t COFF_TEST_MAGIC = 0x0c0f;
 constexpr uint32_t STYP_TEXT = 0x20, STYP_DATA = 0x40, STYP_BSS = 0x80;
@@ -23,11 +29,13 @@ constexpr uint16_t TEST_T_FCN = 0x24;
 
 // Opens a copy of BYTES through the callback vector and makes the test
 // back end its vector; the format is not yet checked.
-oxl *coff_test_open(const std::vector<uint8_t> &bytes, const char *name = "test.o");
+oxl *coff_test_open(const std::vector<uint8_t> &bytes, const char *name = "test.o",
+                    const oxl_target *target = &coff_test_vec);
 // Same, then recognises it as a COFF object; null (and closed) when not.
-oxl *coff_test_open_object(const std::vector<uint8_t> &bytes, const char *name = "test.o");
+oxl *coff_test_open_object(const std::vector<uint8_t> &bytes, const char *name = "test.o",
+                           const oxl_target *target = &coff_test_vec);
 // A new in-memory output file of the test back end.
-oxl *coff_test_create(const char *name = "out.o");
+oxl *coff_test_create(const char *name = "out.o", const oxl_target *target = &coff_test_vec);
 // Writes an output file made by coff_test_create: headers, section
 // contents, line numbers, symbols and strings; the symbols are renumbered
 // and mangled first.  Returns the bytes written (empty on failure).
