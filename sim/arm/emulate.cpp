@@ -1432,12 +1432,11 @@ inline __attribute__((always_inline)) ARMword Fetch(Emcor_State *s, FetchCache &
   return w;
 }
 
-// True while the loop may take its quiet path: ARM state, no event or
-// interrupt line pending and neither XScale access checks nor the XScale
-// debug step live.  Only the 32-bit build has the quiet path.
+// True while the loop may take its quiet path: no event or interrupt line
+// pending and neither XScale access checks nor the XScale debug step live.
+// Only the 32-bit build has the quiet path.
 inline bool Quiet(const Emcor_State *s) {
-  return !kMode26 &&
-         (s->t_flag | s->event_count | s->exception | s->xscale_memacc_live | s->xscale_debug_live) == 0;
+  return !kMode26 && (s->event_count | s->exception | s->xscale_memacc_live | s->xscale_debug_live) == 0;
 }
 
 // The loop's pipeline: the address and word of the instruction in the
@@ -1452,21 +1451,57 @@ struct Pipeline {
 // step.
 enum QuietExit { QUIET_ADVANCE, QUIET_EXECUTE, QUIET_DONE };
 
+// Condition 1111 (ARMv5 and later): whether the word goes on to the
+// dispatch; the other cases are done here.
+bool CondNever(Emcor_State *s, ARMword w, ARMword pc) {
+  if (!s->has_v5)
+    return false;
+  if (((w >> 25) & 7) == 5) {
+    s->reg[14] = pc + 4;
+    ARMword target = pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6) + ((w >> 24) & 1) * 2;
+    WriteR15Branch(s, target + 1);
+    return false;
+  }
+  if ((w & 0xFC70F000) == 0xF450F000)
+    return false;
+  if ((w & 0xFE500F00) != 0xFC100100 && (w & 0xFE500F00) != 0xFC000100) {
+    Emcor_UndefInstr(s, w);
+    if (s->has_xscale && s->xscale_debug_live)
+      XScaleDebugStep(s, pc);
+    return false;
+  }
+  if (s->has_xscale && s->xscale_debug_live)
+    XScaleDebugStep(s, pc);
+  return true;
+}
+
+// The 32 bits of Thumb code from halfword address `at`, as the fetch
+// gives them, with `w` the host address of the word holding `at`.
+inline ARMword ThumbWord(Emcor_State *s, const ARMword *w, ARMword at) {
+  if ((at & 2) == 0)
+    return w[0];
+  if ((at & 0xFFFC) == 0xFFFC)
+    return Emcor_ThumbHalfFetch(s, at);
+  return s->big_endian ? (w[1] >> 16) | (w[0] << 16) : (w[1] << 16) | (w[0] >> 16);
+}
+
 // The quiet loop: the passes of the full loop without the tests that
-// cannot apply in the quiet state (see Quiet).  Instructions fetch through
-// `fp`, the host address of the loaded word; pages never move once made.
-// Any instruction that may end the quiet state without a refill, any
-// refill into Thumb state, and a stop request or change of run mode hand
-// back to the full loop.
-__attribute__((noinline)) QuietExit QuietRun(Emcor_State *s, Pipeline &p) {
+// cannot apply in the quiet state (see Quiet), for one instruction set.
+// Instructions fetch through `fp`, the host address of the word that holds
+// the loaded instruction; pages never move once made.  Any instruction
+// that may end the quiet state without a refill, a refill into the other
+// state, and a stop request or change of run mode hand back to the full
+// loop.
+template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *s, Pipeline &p) {
+  constexpr ARMword size = Thumb ? 2 : 4;
   ARMword pc = p.pc, instr = p.instr, decoded = p.decoded, loaded = p.loaded;
-  const ARMword *fp = Emcor_WordPtr(s, pc + 8, 0);
+  const ARMword *fp = Emcor_WordPtr(s, pc + 2 * size, 0);
   QuietExit exit;
   for (;;) {
     const ARMword ni = s->next_instr;
     if (__builtin_expect(ni <= 1, 1)) {
-      s->reg[15] += 4;
-      pc += 4;
+      s->reg[15] += size;
+      pc += size;
       instr = decoded;
       decoded = loaded;
       if (ni == 0) {
@@ -1475,28 +1510,35 @@ __attribute__((noinline)) QuietExit QuietRun(Emcor_State *s, Pipeline &p) {
         s->num_n_cycles++;
         s->next_instr = 0;
       }
-      const ARMword at = pc + 8;
-      fp = (at & 0xFFFC) != 0 ? fp + 1 : Emcor_WordPtr(s, at, 0);
-      loaded = *fp;
-    } else if (ni >= 4 && s->t_flag == 0) {
+      const ARMword at = pc + 2 * size;
+      if (!Thumb || (at & 2) == 0)
+        fp = (at & 0xFFFC) != 0 ? fp + 1 : Emcor_WordPtr(s, at, 0);
+      loaded = Thumb ? ThumbWord(s, fp, at) : *fp;
+    } else if (ni >= 4 && s->t_flag == Thumb) {
       pc = s->reg[15];
-      s->reg[15] = pc + 8;
+      s->reg[15] = pc + 2 * size;
       s->aborted = 0;
       if (ni != 8) {
         s->num_n_cycles++;
         s->num_s_cycles += 2;
       }
-      if ((pc & 0xFFFF) <= 0xFFF4) {
+      if (!Thumb && (pc & 0xFFFF) <= 0xFFF4) {
         const ARMword *w = Emcor_WordPtr(s, pc, 0);
         instr = w[0];
         decoded = w[1];
         fp = w + 2;
-      } else {
+        loaded = *fp;
+      } else if (!Thumb) {
         instr = *Emcor_WordPtr(s, pc, 0);
         decoded = *Emcor_WordPtr(s, pc + 4, 0);
         fp = Emcor_WordPtr(s, pc + 8, 0);
+        loaded = *fp;
+      } else {
+        instr = ThumbWord(s, Emcor_WordPtr(s, pc, 0), pc);
+        decoded = ThumbWord(s, Emcor_WordPtr(s, pc + 2, 0), pc + 2);
+        fp = Emcor_WordPtr(s, pc + 4, 0);
+        loaded = ThumbWord(s, fp, pc + 4);
       }
-      loaded = *fp;
       s->next_instr = 0;
     } else {
       exit = QUIET_ADVANCE;
@@ -1504,15 +1546,30 @@ __attribute__((noinline)) QuietExit QuietRun(Emcor_State *s, Pipeline &p) {
     }
     s->num_instrs++;
     {
-      const ARMword w = instr;
+      ARMword w = instr;
+      if constexpr (Thumb) {
+        ARMword arm;
+        thumb_result tr = Emcor_ThumbDecode(s, pc, instr, &arm);
+        if (tr == thumb_undefined) {
+          Emcor_UndefInstr(s, instr);
+          goto done;
+        }
+        if (tr == thumb_executed)
+          goto done;
+        w = arm;
+      }
       const unsigned cond = w >> 28;
       if (cond != 0xE) {
         if (cond == 0xF) {
-          exit = QUIET_EXECUTE;
-          break;
-        }
-        if (!CondPassesPacked(s, cond))
+          if constexpr (!Thumb) {
+            exit = QUIET_EXECUTE;
+            break;
+          }
+          if (!CondNever(s, w, pc))
+            goto done;
+        } else if (!CondPassesPacked(s, cond)) {
           goto done;
+        }
       }
       switch ((w >> 20) & 0xFF) {
         X64(Q1, 0x00)
@@ -1557,7 +1614,7 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
     if constexpr (!kMode26) {
       if (__builtin_expect(quiet, 1)) {
         quiet = false;
-        switch (QuietRun(s, p)) {
+        switch (s->t_flag ? QuietRun<true>(s, p) : QuietRun<false>(s, p)) {
         case QUIET_ADVANCE: break;
         case QUIET_EXECUTE: goto execute;
         case QUIET_DONE: goto done;
@@ -1675,24 +1732,8 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
     const unsigned cond = w >> 28;
     if (cond != 0xE) {
       if (cond == 0xF) {
-        if (!s->has_v5)
+        if (!CondNever(s, w, pc))
           goto done;
-        if (((w >> 25) & 7) == 5) {
-          s->reg[14] = pc + 4;
-          ARMword target = pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6) + ((w >> 24) & 1) * 2;
-          WriteR15Branch(s, target + 1);
-          goto done;
-        }
-        if ((w & 0xFC70F000) == 0xF450F000)
-          goto done;
-        if ((w & 0xFE500F00) != 0xFC100100 && (w & 0xFE500F00) != 0xFC000100) {
-          Emcor_UndefInstr(s, w);
-          if (s->has_xscale && s->xscale_debug_live)
-            XScaleDebugStep(s, pc);
-          goto done;
-        }
-        if (s->has_xscale && s->xscale_debug_live)
-          XScaleDebugStep(s, pc);
       } else {
         if (s->has_xscale && s->xscale_debug_live)
           XScaleDebugStep(s, pc);
@@ -1725,7 +1766,7 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
         break;
       continue;
     }
-    quiet = !ui_hook && s->t_flag == 0 && Quiet(s);
+    quiet = !ui_hook && Quiet(s);
   }
   s->decoded = p.decoded;
   s->loaded = p.loaded;
