@@ -277,6 +277,17 @@ coff_entry *coff_get_normalized_symtab(oxl *abfd) {
   // The count is bounded by the file's size (the raw table was read).
   coff_entry *table = static_cast<coff_entry *>(oxl_zalloc2(abfd, oxl_size_type(count), sizeof(coff_entry)));
   if (!table) return nullptr;
+  // On failure the table goes back to the pool with everything allocated
+  // after it (names, and the debug-section copy when read here).
+  bool had_debug_strings = c->debug_strings != nullptr;
+  auto fail = [&]() -> coff_entry * {
+    oxl_release(abfd, table);
+    if (!had_debug_strings) {
+      c->debug_strings = nullptr;
+      c->debug_strings_len = 0;
+    }
+    return nullptr;
+  };
   const uint8_t *raw = c->external_syms;
   unsigned long processed = 0;
   for (unsigned long i = 0; i < count; i++) {
@@ -286,9 +297,8 @@ coff_entry *coff_get_normalized_symtab(oxl *abfd) {
     unsigned int numaux = sym->syment.n_numaux;
     if (numaux > count - 1 - i) {
       // The auxiliary entries would run past the table.
-      oxl_release(abfd, table);
       oxl_set_error(oxl_error_bad_value);
-      return nullptr;
+      return fail();
     }
     processed++;
     for (unsigned int j = 0; j < numaux; j++) {
@@ -325,10 +335,7 @@ coff_entry *coff_get_normalized_symtab(oxl *abfd) {
     } else {
       name = string_at(abfd, s.n_offset);
     }
-    if (!name) {
-      oxl_release(abfd, table);
-      return nullptr;
-    }
+    if (!name) return fail();
     s.n_ptr = name;
   }
   OXL_ASSERT(processed == count);
@@ -399,10 +406,12 @@ bool oxl_coff_get_auxent(oxl *abfd, oxl_symbol *symbol, int indx, coff_internal_
   coff_entry *ent = csym->native + indx + 1;
   OXL_ASSERT(!ent->is_sym);
   *out = ent->auxent;
-  if (ent->fix & COFF_FIX_TAG) out->x_sym.x_tagndx = {_oxl_coff_entry_index(abfd, ent->auxent.x_sym.x_tagndx.p), nullptr};
-  if (ent->fix & COFF_FIX_END)
-    out->x_sym.x_fcn.x_endndx = {_oxl_coff_entry_index(abfd, ent->auxent.x_sym.x_fcn.x_endndx.p), nullptr};
-  if (ent->fix & COFF_FIX_SCNLEN) out->x_scn.x_scnlen = {_oxl_coff_entry_index(abfd, ent->auxent.x_scn.x_scnlen.p), nullptr};
+  auto unfix = [&](coff_ref &r, unsigned int flag) {
+    if (ent->fix & flag) r = {_oxl_coff_entry_index(abfd, r.p), nullptr};
+  };
+  unfix(out->x_sym.x_tagndx, COFF_FIX_TAG);
+  unfix(out->x_sym.x_fcn.x_endndx, COFF_FIX_END);
+  unfix(out->x_scn.x_scnlen, COFF_FIX_SCNLEN);
   return true;
 }
 

@@ -48,7 +48,8 @@ void run(const std::vector<uint8_t> &bytes, const oxl_target *target) {
     }
   }
   for (oxl_section *sec = abfd->sections; sec; sec = sec->next) {
-    if (coff_get_reloc_upper_bound(abfd, sec) > 0) _oxl_coff_read_internal_relocs(abfd, sec, true, nullptr, false, nullptr);
+    if (coff_get_reloc_upper_bound(abfd, sec) > 0)
+      _oxl_coff_read_internal_relocs(abfd, sec, true, nullptr, false, nullptr);
   }
   oxl_close(abfd);
 }

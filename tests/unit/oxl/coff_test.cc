@@ -964,6 +964,69 @@ TEST(CoffVariant, WritingInThePeForm) {
   oxl_close(out);
 }
 
+// A small DWARF 2 unit for ".text" of a COFF file: "a.c", address 0 at
+// line 1, address 4 at line 3, up to address 16.
+coff_image dwarf_image() {
+  coff_image img;
+  img.flags = F_RELFLG;
+  coff_image_section text, info, abbrev, line;
+  text.name = ".text";
+  text.data = bytes_of(16, 0);
+  coff_bytes ab;
+  ab.u8(1).u8(0x11).u8(0);                                        // compile unit, no children
+  ab.u8(0x03).u8(0x08).u8(0x10).u8(0x06).u8(0x11).u8(0x01).u8(0x12).u8(0x01).u8(0).u8(0);
+  ab.u8(0);
+  coff_bytes die;
+  die.u16(2).u32(0).u8(4).u8(1).field("a.c", 4).u32(0).u32(0).u32(16);
+  coff_bytes in;
+  in.u32(uint32_t(die.size())).raw(die.b.data(), die.size());
+  coff_bytes hdr;
+  hdr.u8(1).u8(1).u8(uint8_t(-5)).u8(14).u8(13);
+  for (uint8_t n : {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1}) hdr.u8(n);
+  hdr.u8(0).field("a.c", 4).u8(0).u8(0).u8(0).u8(0);
+  coff_bytes prog;
+  prog.u8(0).u8(5).u8(2).u32(0).u8(1).u8(76).u8(2).u8(12).u8(0).u8(1).u8(1);
+  coff_bytes lp;
+  lp.u16(2).u32(uint32_t(hdr.size())).raw(hdr.b.data(), hdr.size()).raw(prog.b.data(), prog.size());
+  coff_bytes ln;
+  ln.u32(uint32_t(lp.size())).raw(lp.b.data(), lp.size());
+  info.name = "/" + std::to_string(img.add_string(".debug_info"));
+  info.data = in.b;
+  info.flags = 0;
+  abbrev.name = "/" + std::to_string(img.add_string(".debug_abbrev"));
+  abbrev.data = ab.b;
+  abbrev.flags = 0;
+  line.name = "/" + std::to_string(img.add_string(".debug_line"));
+  line.data = ln.b;
+  line.flags = 0;
+  img.sections = {text, info, abbrev, line};
+  img.sym("x", 0, 1, 0, C_EXT, 0);
+  return img;
+}
+
+TEST(Coff, NearestLineFromDwarf) {
+  oxl *abfd = coff_test_open_object(dwarf_image().build());
+  ASSERT_NE(abfd, nullptr);
+  ASSERT_EQ(symbols_of(abfd).size(), 1u);
+  struct dwarf_case {
+    oxl_vma offset;
+    unsigned int line;
+  } cases[] = {{0, 1}, {3, 1}, {4, 3}, {15, 3}};
+  for (const dwarf_case &c : cases) {
+    SCOPED_TRACE(c.offset);
+    const char *file = nullptr, *function = nullptr;
+    unsigned int line = 0;
+    ASSERT_TRUE(oxl_find_nearest_line(abfd, abfd->sections, nullptr, c.offset, &file, &function, &line));
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(file, "a.c");
+    EXPECT_EQ(line, c.line);
+  }
+  const char *file, *function;
+  unsigned int line;
+  EXPECT_FALSE(oxl_find_inliner_info(abfd, &file, &function, &line));
+  oxl_close(abfd);
+}
+
 TEST(Coff, DiskFileIsReadThroughItsMapping) {
   std::vector<uint8_t> bytes = lines_image().build();
   std::string path = testing::TempDir() + "coff-mapped.o";
