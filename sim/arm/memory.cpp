@@ -22,8 +22,10 @@ unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
 void Emcor_MemoryExit(Emcor_State *s) {
   if (s->mem_pages == nullptr)
     return;
+  // Most of the space is never touched: free only the pages that were made.
   for (unsigned i = 0; i < MEM_PAGE_COUNT; i++)
-    std::free(s->mem_pages[i]);
+    if (s->mem_pages[i] != nullptr)
+      std::free(s->mem_pages[i]);
   std::free(s->mem_pages);
   s->mem_pages = nullptr;
 }

@@ -1,0 +1,242 @@
+// The emulator takes a shorter loop while nothing per-instruction can
+// apply (no host hook, event, interrupt or XScale check).  A run with the
+// host hook installed never takes it, so every program here is run both
+// ways and must leave the same processor state, counters and memory.
+#include "tests/unit/sim/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/time.h>
+#include <vector>
+
+namespace {
+
+constexpr ARMword kV4 = PROP_V4;
+constexpr ARMword kIwmmxt = PROP_V5 | PROP_V5E | PROP_XSCALE | PROP_IWMMXT;
+
+// Everything a run can change that the tests look at.
+struct Outcome {
+  bool runaway = false;
+  ARMword pc = 0, end = 0, cpsr = 0, t = 0, next = 0;
+  std::vector<ARMword> current, regs, memory;
+  uint64_t s_cycles = 0, n_cycles = 0, i_cycles = 0, c_cycles = 0, instrs = 0;
+};
+
+Emcor_State *watched = nullptr;
+// Stops the run `ms` milliseconds from now (0 cancels).
+void StopAfter(long ms) {
+  itimerval t{};
+  t.it_value.tv_sec = ms / 1000;
+  t.it_value.tv_usec = (ms % 1000) * 1000;
+  setitimer(ITIMER_REAL, &t, nullptr);
+}
+
+void Watchdog(int) {
+  // A runaway quiet run is stopped as the host's interrupt would stop it.
+  if (watched != nullptr)
+    watched->emulate = EMU_STOP;
+  stop_simulator = 1;
+}
+
+using Setup = void (*)(Machine &);
+
+Outcome RunOnce(ARMword props, const Setup &setup, bool hooked, const std::vector<ARMword> &watch) {
+  Machine m(props);
+  setup(m);
+  Outcome o;
+  if (hooked) {
+    // The hook ends a runaway; these programs are short, so let it look
+    // early.
+    ui_loop_hook_counter = 5000;
+    try {
+      o.pc = m.Run();
+    } catch (const std::runtime_error &) {
+      o.runaway = true;
+    }
+    ui_loop_hook_counter = 204800;
+    if (o.runaway)
+      return o;
+  } else {
+    // As Machine::Run, without its hook.
+    watched = m.s;
+    std::signal(SIGALRM, Watchdog);
+    StopAfter(20000);
+    m.s->end_condition = 0;
+    stop_simulator = 0;
+    m.s->next_instr = 8;
+    o.pc = Emcor_DoProg(m.s);
+    m.s->reg[15] = o.pc;
+    m.s->next_instr |= 4;
+    StopAfter(0);
+    watched = nullptr;
+    o.runaway = stop_simulator != 0;
+    stop_simulator = 0;
+  }
+  o.end = m.s->end_condition;
+  o.cpsr = Emcor_GetCPSR(m.s);
+  o.t = m.s->t_flag;
+  o.next = m.s->next_instr;
+  o.current.assign(m.s->reg, m.s->reg + 16);
+  for (ARMword mode : {USER32MODE, FIQ32MODE, IRQ32MODE, SVC32MODE, ABORT32MODE, UNDEF32MODE}) {
+    for (unsigned r = 0; r < 16; r++)
+      o.regs.push_back(Emcor_GetReg(m.s, mode, r));
+    o.regs.push_back(Emcor_GetSPSR(m.s, mode));
+  }
+  for (ARMword a : watch)
+    o.memory.push_back(m.Word(a));
+  o.s_cycles = m.s->num_s_cycles;
+  o.n_cycles = m.s->num_n_cycles;
+  o.i_cycles = m.s->num_i_cycles;
+  o.c_cycles = m.s->num_c_cycles;
+  o.instrs = m.s->num_instrs;
+  return o;
+}
+
+void ExpectSame(const Outcome &full, const Outcome &quiet, const std::string &what) {
+  SCOPED_TRACE(what);
+  ASSERT_FALSE(quiet.runaway);
+  EXPECT_EQ(quiet.pc, full.pc);
+  EXPECT_EQ(quiet.end, full.end);
+  EXPECT_EQ(quiet.cpsr, full.cpsr);
+  EXPECT_EQ(quiet.t, full.t);
+  EXPECT_EQ(quiet.next, full.next);
+  EXPECT_EQ(quiet.current, full.current);
+  EXPECT_EQ(quiet.regs, full.regs);
+  EXPECT_EQ(quiet.memory, full.memory);
+  EXPECT_EQ(quiet.s_cycles, full.s_cycles);
+  EXPECT_EQ(quiet.n_cycles, full.n_cycles);
+  EXPECT_EQ(quiet.i_cycles, full.i_cycles);
+  EXPECT_EQ(quiet.c_cycles, full.c_cycles);
+  EXPECT_EQ(quiet.instrs, full.instrs);
+}
+
+// Words around the data area the register seeds point into, and the code.
+std::vector<ARMword> Watched() {
+  std::vector<ARMword> w;
+  for (ARMword a = kData - 0x100; a < kData + 0x400; a += 4)
+    w.push_back(a);
+  for (ARMword a = kCode - 0x20; a < kCode + 0x100; a += 4)
+    w.push_back(a);
+  return w;
+}
+
+const Snippet *current = nullptr;
+unsigned seed = 0;
+
+void SnippetSetup(Machine &m) {
+  m.Load(current->name);
+  // Registers point into the data area (some unaligned), flags vary.
+  for (unsigned r = 0; r < 13; r++)
+    m.s->reg[r] = kData + 0x10 * r + (seed == 1 ? r & 3 : 0) + seed * 0x100;
+  m.s->reg[13] = kData + 0xC00;
+  m.s->reg[14] = kCode + 0x80;
+  m.SetFlags(seed * 5 & 15);
+  Emcor_SetSPSR(m.s, m.s->mode, 0x10 | (m.s->t_flag << 5));
+  for (ARMword a = kData - 0x100; a < kData + 0x400; a += 4)
+    m.Word(a, a * 2654435761u);
+  m.StopArm(kCode + 0x80);
+}
+
+TEST(QuietLoop, EverySnippetRunsAsInTheFullLoop) {
+  const std::vector<ARMword> watch = Watched();
+  unsigned compared = 0;
+  for (const Snippet &sn : Snippets()) {
+    for (ARMword props : {kV4, kXScale, kIwmmxt}) {
+      for (seed = 0; seed < 2; seed++) {
+        current = &sn;
+        const Outcome full = RunOnce(props, SnippetSetup, true, watch);
+        if (full.runaway)
+          continue;
+        const Outcome quiet = RunOnce(props, SnippetSetup, false, watch);
+        ExpectSame(full, quiet, std::string(sn.name) + " props " + std::to_string(props) + " seed " +
+                                    std::to_string(seed));
+        compared++;
+      }
+    }
+  }
+  EXPECT_GT(compared, 200u);
+}
+
+// Programs that reach the corners of the quiet fetch: stores into the two
+// words already fetched ahead, and runs across a 64 KB page in both states.
+struct Program {
+  const char *name;
+  ARMword at;
+  bool thumb;
+  std::vector<ARMword> words; // ARM words, or pairs of Thumb halfwords
+  unsigned reg;
+  ARMword value;
+};
+
+const Program programs[] = {
+    // str r1, [pc] writes the word two ahead, which the pipeline already
+    // holds: the old "mov r2, #1" runs, not the stored "mov r2, #2".
+    {"store two ahead", kCode, false, {0xE58F1000, 0xE1A00000, 0xE3A02001}, 2, 1},
+    // str r1, [pc, #-4] writes the next word, also already fetched.
+    {"store one ahead", kCode, false, {0xE50F1004, 0xE3A02001}, 2, 1},
+    // Eight "add r0, r0, #1" across the page at 0x20000.
+    {"arm across a page", 0x1FFF0, false, {0xE2800001, 0xE2800001, 0xE2800001, 0xE2800001, 0xE2800001, 0xE2800001,
+                                           0xE2800001, 0xE2800001},
+     0, 8},
+    // A branch to the last word of a page: b . + 0x10 landing at 0xFFFC.
+    {"branch to a page end", 0xFFE8, false, {0xEA000002, 0xE2800001, 0xE2800001, 0xE2800001, 0xE2800010}, 0, 0x10},
+    // Eight "adds r0, #1" across the page at 0x30000, starting at a
+    // halfword that is not word-aligned.
+    {"thumb across a page", 0x2FFF2, true, {0x30013001, 0x30013001, 0x30013001, 0x30013001}, 0, 8},
+};
+
+const Program *program = nullptr;
+
+void ProgramSetup(Machine &m) {
+  const Program &p = *program;
+  for (size_t i = 0; i < p.words.size(); i++)
+    m.Word(p.at + 4 * static_cast<ARMword>(i), p.words[i]);
+  const ARMword end = p.at + 4 * static_cast<ARMword>(p.words.size());
+  if (p.thumb)
+    m.StopThumb(end);
+  else
+    m.StopArm(end);
+  m.s->reg[0] = 0;
+  m.s->reg[1] = 0xE3A02002;
+  m.s->reg[2] = 0;
+  m.s->reg[15] = p.at;
+  m.s->t_flag = p.thumb ? 1 : 0;
+  m.s->next_instr = 8;
+}
+
+TEST(QuietLoop, PrefetchedWordsAndPageCrossings) {
+  for (const Program &p : programs) {
+    program = &p;
+    std::vector<ARMword> watch;
+    for (ARMword a = p.at; a < p.at + 4 * p.words.size() + 4; a += 4)
+      watch.push_back(a);
+    const Outcome full = RunOnce(kXScale, ProgramSetup, true, watch);
+    ASSERT_FALSE(full.runaway) << p.name;
+    EXPECT_EQ(full.end, static_cast<ARMword>(END_BREAKPOINT)) << p.name;
+    EXPECT_EQ(full.current[p.reg], p.value) << p.name;
+    const Outcome quiet = RunOnce(kXScale, ProgramSetup, false, watch);
+    ExpectSame(full, quiet, p.name);
+  }
+}
+
+// A stop request from the host ends a quiet run at an instruction boundary.
+TEST(QuietLoop, HostStopEndsARunaway) {
+  Machine m;
+  m.Word(kCode, 0xEAFFFFFE); // b .
+  m.s->reg[15] = kCode;
+  m.s->next_instr = 8;
+  watched = m.s;
+  std::signal(SIGALRM, Watchdog);
+  StopAfter(100);
+  ARMword pc = Emcor_DoProg(m.s);
+  StopAfter(0);
+  watched = nullptr;
+  EXPECT_EQ(stop_simulator, 1u);
+  stop_simulator = 0;
+  EXPECT_EQ(pc, kCode);
+  EXPECT_GT(m.s->num_instrs, 1000u);
+}
+
+} // namespace
