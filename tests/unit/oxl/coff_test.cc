@@ -1027,6 +1027,39 @@ TEST(Coff, NearestLineFromDwarf) {
   oxl_close(abfd);
 }
 
+TEST(Coff, NearestLineFromStabs) {
+  coff_image img;
+  img.flags = F_RELFLG;
+  coff_image_section text, stab, stabstr;
+  text.name = ".text";
+  text.data = bytes_of(16, 0);
+  const std::string strings("\0a.c\0main:F1\0", 13);
+  coff_bytes st;
+  st.u32(0).u8(0).u8(0).u16(4).u32(uint32_t(strings.size())); // header
+  st.u32(1).u8(0x64).u8(0).u16(0).u32(0);                     // N_SO a.c
+  st.u32(5).u8(0x24).u8(0).u16(1).u32(0);                     // N_FUN main at 0
+  st.u32(0).u8(0x44).u8(0).u16(7).u32(4);                     // line 7 at +4
+  st.u32(0).u8(0x44).u8(0).u16(9).u32(8);                     // line 9 at +8
+  stab.name = ".stab";
+  stab.data = st.b;
+  stab.flags = 0;
+  stabstr.name = ".stabstr";
+  stabstr.data.assign(strings.begin(), strings.end());
+  stabstr.flags = 0;
+  img.sections = {text, stab, stabstr};
+  img.sym("x", 0, 1, 0, C_EXT, 0);
+  oxl *abfd = coff_test_open_object(img.build());
+  ASSERT_NE(abfd, nullptr);
+  const char *file = nullptr, *function = nullptr;
+  unsigned int line = 0;
+  ASSERT_TRUE(oxl_find_nearest_line(abfd, abfd->sections, nullptr, 6, &file, &function, &line));
+  EXPECT_STREQ(file, "a.c");
+  ASSERT_NE(function, nullptr);
+  EXPECT_STREQ(function, "main");
+  EXPECT_EQ(line, 7u);
+  oxl_close(abfd);
+}
+
 TEST(Coff, DiskFileIsReadThroughItsMapping) {
   std::vector<uint8_t> bytes = lines_image().build();
   std::string path = testing::TempDir() + "coff-mapped.o";
