@@ -387,6 +387,17 @@ unsigned Emcor_HandleIwmmxt(Emcor_State *s, ARMword instr);
 
 enum thumb_result { thumb_undefined = 0, thumb_translated = 1, thumb_executed = 2 };
 thumb_result Emcor_ThumbDecode(Emcor_State *s, ARMword pc, ARMword fetched, ARMword *arm);
+// The ARM word of a Thumb instruction that translates without the
+// processor's state, or 1; kept in a process-wide table filled on first use
+// (0 there: not yet translated).
+ARMword Emcor_ThumbTranslate(ARMword tinstr);
+extern EMCOR_LOCAL ARMword Emcor_ThumbWords[65536];
+EMCOR_HOT ARMword Emcor_ThumbWord(ARMword tinstr) {
+  ARMword w = Emcor_ThumbWords[tinstr];
+  if (__builtin_expect(w == 0, 0))
+    w = Emcor_ThumbWords[tinstr] = Emcor_ThumbTranslate(tinstr);
+  return w;
+}
 
 // Semihosting.
 unsigned Emcor_OSInit(Emcor_State *s);

@@ -1548,15 +1548,18 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
     {
       ARMword w = instr;
       if constexpr (Thumb) {
-        ARMword arm;
-        thumb_result tr = Emcor_ThumbDecode(s, pc, instr, &arm);
-        if (tr == thumb_undefined) {
-          Emcor_UndefInstr(s, instr);
-          goto done;
+        // Most Thumb instructions are a table look-up away from their ARM
+        // word; the decoder does the rest.
+        w = Emcor_ThumbWord(s->big_endian ? instr >> 16 : instr & 0xFFFF);
+        if (__builtin_expect(w == 1, 0)) {
+          thumb_result tr = Emcor_ThumbDecode(s, pc, instr, &w);
+          if (tr == thumb_undefined) {
+            Emcor_UndefInstr(s, instr);
+            goto done;
+          }
+          if (tr == thumb_executed)
+            goto done;
         }
-        if (tr == thumb_executed)
-          goto done;
-        w = arm;
       }
       const unsigned cond = w >> 28;
       if (cond != 0xE) {

@@ -75,114 +75,110 @@ void handle_v6_thumb_insn(Emcor_State *s, ARMword tinstr, thumb_result *result) 
   *result = thumb_executed;
 }
 
+ARMword Emcor_ThumbWords[65536];
+
+// The ARM word of every Thumb format that translates without looking at
+// the processor or its state; 1 for the rest (branches, the BL pairs,
+// BKPT, BLX by register and the ARMv6 extends), which the decoder handles.
+ARMword Emcor_ThumbTranslate(ARMword tinstr) {
+  const ARMword rd = tinstr & 7, rs = (tinstr >> 3) & 7, rn = (tinstr >> 6) & 7, rh = (tinstr >> 8) & 7;
+  const ARMword imm8 = tinstr & 0xFF;
+  switch (tinstr >> 11) {
+  case 0: case 1: case 2:
+    return 0xE1B00000 | ((tinstr >> 11) & 3) << 5 | ((tinstr >> 6) & 0x1F) << 7 | rs | rd << 12;
+  case 3:
+    return add_sub_bases[(tinstr >> 9) & 3] | rs << 16 | rd << 12 | ((tinstr >> 6) & 7);
+  case 4: case 5: case 6: case 7:
+    return imm8_bases[(tinstr >> 11) & 3] | ((tinstr >> 8) & 7) << 16 | ((tinstr >> 8) & 7) << 12 | imm8;
+  case 8:
+    if ((tinstr & 0x400) == 0) {
+      const AluRow &row = alu_rows[(tinstr >> 6) & 0xF];
+      switch (row.form) {
+      case 1: return row.base | rd << 16 | rd << 12 | rs;
+      case 2: return row.base | rd << 12 | rd | rs << 8;
+      case 3: return row.base | rs << 16 | rd << 12;
+      default: return row.base | rd << 16 | rd << 8 | rs;
+      }
+    } else {
+      const bool h1 = tinstr & 0x80, h2 = tinstr & 0x40;
+      const ARMword d = rd + (h1 ? 8 : 0), m = rs + (h2 ? 8 : 0);
+      const unsigned op = (tinstr >> 8) & 3;
+      if (op == 3)
+        return h1 ? 1 : 0xE12FFF10 | ((tinstr >> 3) & 0xF);
+      if (!h1 && !h2)
+        return 1;
+      static const ARMword hi_bases[3] = {0xE0800000, 0xE1500000, 0xE1A00000};
+      return hi_bases[op] | d << 16 | d << 12 | m;
+    }
+  case 9:
+    return 0xE59F0000 | rh << 12 | imm8 << 2;
+  case 10: case 11:
+    if ((tinstr & 0x200) == 0)
+      return reg_ls_bases[(tinstr >> 10) & 3] | rs << 16 | rd << 12 | rn;
+    return reg_lsh_bases[(tinstr >> 10) & 3] | rs << 16 | rd << 12 | rn;
+  case 12: case 13: case 14: case 15: {
+    const unsigned op = (tinstr >> 11) & 3;
+    const ARMword off = ((tinstr >> 6) & 0x1F) << (op < 2 ? 2 : 0);
+    return imm_ls_bases[op] | rs << 16 | rd << 12 | off;
+  }
+  case 16: case 17:
+    return ((tinstr & 0x800) ? 0xE1D000B0 : 0xE1C000B0) | rs << 16 | rd << 12 | ((tinstr >> 6) & 7) << 1 |
+           ((tinstr >> 9) & 3) << 8;
+  case 18: case 19:
+    return ((tinstr & 0x800) ? 0xE59D0000 : 0xE58D0000) | rh << 12 | imm8 << 2;
+  case 20: case 21:
+    return ((tinstr & 0x800) ? 0xE28D0F00 : 0xE28F0F00) | rh << 12 | imm8;
+  case 22: case 23:
+    switch ((tinstr >> 8) & 0xF) {
+    case 0x0: return ((tinstr & 0x80) ? 0xE24DDF00 : 0xE28DDF00) | (tinstr & 0x7F);
+    case 0x4: return 0xE92D0000 | imm8;
+    case 0x5: return 0xE92D4000 | imm8;
+    case 0xC: return 0xE8BD0000 | imm8;
+    case 0xD: return 0xE8BD8000 | imm8;
+    default: return 1;
+    }
+  case 24: case 25:
+    return ((tinstr & 0x800) ? 0xE8B00000 : 0xE8A00000) | rh << 16 | imm8;
+  case 26: case 27:
+    if (((tinstr >> 8) & 0xF) == 0xF)
+      return (imm8 == 0x18 || imm8 == 0xFE) ? 0xEF180000 : 0xEF000000 | imm8;
+    return 1;
+  default:
+    return 1;
+  }
+}
+
 namespace {
 
-// The remaining formats; kept out of line so the common ones below need no
-// register saves.
+// The formats that need the processor or its state; kept out of line so
+// the common ones need no register saves.
 __attribute__((noinline)) thumb_result DecodeRest(Emcor_State *s, ARMword pc, ARMword fetched, ARMword tinstr,
                                                   ARMword *ainstr) {
   const ARMword next = s->big_endian ? fetched & 0xFFFF : fetched >> 16;
-  const ARMword rd = tinstr & 7, rs = (tinstr >> 3) & 7, rn = (tinstr >> 6) & 7, rh = (tinstr >> 8) & 7;
-  const ARMword imm8 = tinstr & 0xFF;
   thumb_result result = thumb_translated;
   *ainstr = 0xDEADC0DE;
 
   switch (tinstr >> 11) {
   case 8:
-    if ((tinstr & 0x400) == 0) {
-      const AluRow &row = alu_rows[(tinstr >> 6) & 0xF];
-      switch (row.form) {
-      case 1: *ainstr = row.base | rd << 16 | rd << 12 | rs; break;
-      case 2: *ainstr = row.base | rd << 12 | rd | rs << 8; break;
-      case 3: *ainstr = row.base | rs << 16 | rd << 12; break;
-      default: *ainstr = row.base | rd << 16 | rd << 8 | rs; break;
-      }
-    } else {
-      const bool h1 = tinstr & 0x80, h2 = tinstr & 0x40;
-      const ARMword d = rd + (h1 ? 8 : 0), m = rs + (h2 ? 8 : 0);
-      switch ((tinstr >> 8) & 3) {
-      case 0:
-        if (!h1 && !h2)
-          handle_v6_thumb_insn(s, tinstr, &result);
-        else
-          *ainstr = 0xE0800000 | d << 16 | d << 12 | m;
-        break;
-      case 1:
-        if (!h1 && !h2)
-          handle_v6_thumb_insn(s, tinstr, &result);
-        else
-          *ainstr = 0xE1500000 | d << 16 | d << 12 | m;
-        break;
-      case 2:
-        if (!h1 && !h2)
-          handle_v6_thumb_insn(s, tinstr, &result);
-        else
-          *ainstr = 0xE1A00000 | d << 16 | d << 12 | m;
-        break;
-      default:
-        if (!h1)
-          *ainstr = 0xE12FFF10 | ((tinstr >> 3) & 0xF);
-        else if (s->has_v5)
-          *ainstr = 0xE12FFF30 | ((tinstr >> 3) & 0xF);
-        else
-          handle_v6_thumb_insn(s, tinstr, &result);
-        break;
-      }
-    }
-    break;
-  case 9:
-    *ainstr = 0xE59F0000 | rh << 12 | imm8 << 2;
-    break;
-  case 10: case 11:
-    if ((tinstr & 0x200) == 0)
-      *ainstr = reg_ls_bases[(tinstr >> 10) & 3] | rs << 16 | rd << 12 | rn;
+    // BLX by register, or the ARMv6 space of the high-register operations.
+    if ((tinstr & 0x380) == 0x380 && s->has_v5)
+      *ainstr = 0xE12FFF30 | ((tinstr >> 3) & 0xF);
     else
-      *ainstr = reg_lsh_bases[(tinstr >> 10) & 3] | rs << 16 | rd << 12 | rn;
-    break;
-  case 12: case 13: case 14: case 15: {
-    const unsigned op = (tinstr >> 11) & 3;
-    const ARMword off = ((tinstr >> 6) & 0x1F) << (op < 2 ? 2 : 0);
-    *ainstr = imm_ls_bases[op] | rs << 16 | rd << 12 | off;
-    break;
-  }
-  case 16: case 17:
-    *ainstr = ((tinstr & 0x800) ? 0xE1D000B0 : 0xE1C000B0) | rs << 16 | rd << 12 | ((tinstr >> 6) & 7) << 1 |
-              ((tinstr >> 9) & 3) << 8;
-    break;
-  case 18: case 19:
-    *ainstr = ((tinstr & 0x800) ? 0xE59D0000 : 0xE58D0000) | rh << 12 | imm8 << 2;
-    break;
-  case 20: case 21:
-    *ainstr = ((tinstr & 0x800) ? 0xE28D0F00 : 0xE28F0F00) | rh << 12 | imm8;
+      handle_v6_thumb_insn(s, tinstr, &result);
     break;
   case 22: case 23:
-    switch ((tinstr >> 8) & 0xF) {
-    case 0x0: *ainstr = ((tinstr & 0x80) ? 0xE24DDF00 : 0xE28DDF00) | (tinstr & 0x7F); break;
-    case 0x4: *ainstr = 0xE92D0000 | imm8; break;
-    case 0x5: *ainstr = 0xE92D4000 | imm8; break;
-    case 0xC: *ainstr = 0xE8BD0000 | imm8; break;
-    case 0xD: *ainstr = 0xE8BD8000 | imm8; break;
-    case 0xE:
-      if (s->has_v5)
-        *ainstr = 0xE1200070 | (tinstr & 0xF) | ((tinstr >> 4) & 0xF) << 8;
-      else
-        handle_v6_thumb_insn(s, tinstr, &result);
-      break;
-    default: handle_v6_thumb_insn(s, tinstr, &result); break;
-    }
-    break;
-  case 24: case 25:
-    *ainstr = ((tinstr & 0x800) ? 0xE8B00000 : 0xE8A00000) | rh << 16 | imm8;
+    if (((tinstr >> 8) & 0xF) == 0xE && s->has_v5)
+      *ainstr = 0xE1200070 | (tinstr & 0xF) | ((tinstr >> 4) & 0xF) << 8;
+    else
+      handle_v6_thumb_insn(s, tinstr, &result);
     break;
   case 26: case 27: {
     const unsigned cond = (tinstr >> 8) & 0xF;
-    if (cond == 0xF) {
-      *ainstr = (imm8 == 0x18 || imm8 == 0xFE) ? 0xEF180000 : 0xEF000000 | imm8;
-    } else if (cond == 0xE) {
+    if (cond == 0xE) {
       handle_v6_thumb_insn(s, tinstr, &result);
     } else {
       if (CondHolds(s, cond))
-        Branch(s, pc + 4 + (SignExtend(imm8, 8) << 1));
+        Branch(s, pc + 4 + (SignExtend(tinstr & 0xFF, 8) << 1));
       result = thumb_executed;
     }
     break;
@@ -231,18 +227,10 @@ __attribute__((noinline)) thumb_result DecodeRest(Emcor_State *s, ARMword pc, AR
 
 thumb_result Emcor_ThumbDecode(Emcor_State *s, ARMword pc, ARMword fetched, ARMword *ainstr) {
   const ARMword tinstr = s->big_endian ? fetched >> 16 : fetched & 0xFFFF;
-  const ARMword rd = tinstr & 7, rs = (tinstr >> 3) & 7;
-  switch (tinstr >> 11) {
-  case 0: case 1: case 2:
-    *ainstr = 0xE1B00000 | ((tinstr >> 11) & 3) << 5 | ((tinstr >> 6) & 0x1F) << 7 | rs | rd << 12;
+  const ARMword arm = Emcor_ThumbWord(tinstr);
+  if (arm != 1) {
+    *ainstr = arm;
     return thumb_translated;
-  case 3:
-    *ainstr = add_sub_bases[(tinstr >> 9) & 3] | rs << 16 | rd << 12 | ((tinstr >> 6) & 7);
-    return thumb_translated;
-  case 4: case 5: case 6: case 7:
-    *ainstr = imm8_bases[(tinstr >> 11) & 3] | ((tinstr >> 8) & 7) << 16 | ((tinstr >> 8) & 7) << 12 | (tinstr & 0xFF);
-    return thumb_translated;
-  default:
-    return DecodeRest(s, pc, fetched, tinstr, ainstr);
   }
+  return DecodeRest(s, pc, fetched, tinstr, ainstr);
 }
