@@ -391,6 +391,13 @@ thumb_result Emcor_ThumbDecode(Emcor_State *s, ARMword pc, ARMword fetched, ARMw
 // processor's state, or 1; kept in a process-wide table filled on first use
 // (0 there: not yet translated).
 ARMword Emcor_ThumbTranslate(ARMword tinstr);
+// Targets of the Thumb B<cond> (8-bit offset) and B (11-bit offset) at pc.
+EMCOR_HOT ARMword Emcor_ThumbCondTarget(ARMword pc, ARMword tinstr) {
+  return pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(tinstr << 24) >> 24) << 1);
+}
+EMCOR_HOT ARMword Emcor_ThumbTarget(ARMword pc, ARMword tinstr) {
+  return pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(tinstr << 21) >> 21) << 1);
+}
 extern EMCOR_LOCAL ARMword Emcor_ThumbWords[65536];
 EMCOR_HOT ARMword Emcor_ThumbWord(ARMword tinstr) {
   ARMword w = Emcor_ThumbWords[tinstr];

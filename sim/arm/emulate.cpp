@@ -1550,8 +1550,22 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
       if constexpr (Thumb) {
         // Most Thumb instructions are a table look-up away from their ARM
         // word; the decoder does the rest.
-        w = Emcor_ThumbWord(s->big_endian ? instr >> 16 : instr & 0xFFFF);
+        const ARMword tinstr = s->big_endian ? instr >> 16 : instr & 0xFFFF;
+        w = Emcor_ThumbWord(tinstr);
         if (__builtin_expect(w == 1, 0)) {
+          // The branches are common enough to take here.
+          if ((tinstr >> 12) == 0xD && ((tinstr >> 9) & 7) != 7) {
+            if (CondPassesPacked(s, (tinstr >> 8) & 0xF)) {
+              s->reg[15] = Emcor_ThumbCondTarget(pc, tinstr);
+              s->next_instr |= 4;
+            }
+            goto done;
+          }
+          if ((tinstr >> 11) == 28) {
+            s->reg[15] = Emcor_ThumbTarget(pc, tinstr);
+            s->next_instr |= 4;
+            goto done;
+          }
           thumb_result tr = Emcor_ThumbDecode(s, pc, instr, &w);
           if (tr == thumb_undefined) {
             Emcor_UndefInstr(s, instr);

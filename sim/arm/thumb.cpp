@@ -178,13 +178,13 @@ __attribute__((noinline)) thumb_result DecodeRest(Emcor_State *s, ARMword pc, AR
       handle_v6_thumb_insn(s, tinstr, &result);
     } else {
       if (CondHolds(s, cond))
-        Branch(s, pc + 4 + (SignExtend(tinstr & 0xFF, 8) << 1));
+        Branch(s, Emcor_ThumbCondTarget(pc, tinstr));
       result = thumb_executed;
     }
     break;
   }
   case 28:
-    Branch(s, pc + 4 + (SignExtend(tinstr & 0x7FF, 11) << 1));
+    Branch(s, Emcor_ThumbTarget(pc, tinstr));
     result = thumb_executed;
     break;
   case 29:
