@@ -3,7 +3,6 @@
 // operations, nearest-line lookup, printing and a write/read round trip.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,27 +17,24 @@
 
 namespace {
 
-std::string messages;
-void capture(const char *fmt, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, fmt);
-  std::string f = fmt;
-  size_t b = f.find("%B");
-  if (b != std::string::npos) {
-    oxl *abfd = va_arg(ap, oxl *);
-    f.replace(b, 2, abfd->filename);
+// What the library's own error handler prints while the scope lives.
+class stderr_scope {
+public:
+  stderr_scope() : old_(oxl_set_error_handler(_oxl_default_error_handler)) { testing::internal::CaptureStderr(); }
+  ~stderr_scope() {
+    text();
+    oxl_set_error_handler(old_);
   }
-  vsnprintf(buf, sizeof buf, f.c_str(), ap);
-  va_end(ap);
-  messages += buf;
-  messages += '\n';
-}
+  const std::string &text() {
+    if (!taken_) out_ = testing::internal::GetCapturedStderr();
+    taken_ = true;
+    return out_;
+  }
 
-struct handler_scope {
-  oxl_error_handler_type old;
-  handler_scope() : old(oxl_set_error_handler(capture)) { messages.clear(); }
-  ~handler_scope() { oxl_set_error_handler(old); }
+private:
+  oxl_error_handler_type old_;
+  bool taken_ = false;
+  std::string out_;
 };
 
 std::vector<uint8_t> bytes_of(size_t n, uint8_t seed) {
@@ -231,10 +227,9 @@ TEST(Coff, StringTableSizes) {
        nullptr},
       {"no symbol table", [](coff_image &i) { i.no_symtab = true; }, false, 0, oxl_error_no_symbols, nullptr},
   };
-  handler_scope h;
   for (const strtab_case &c : cases) {
     SCOPED_TRACE(c.what);
-    messages.clear();
+    stderr_scope err;
     coff_image img = two_sections();
     img.sym("x", 0, 1, 0, C_EXT, 0);
     c.edit(img);
@@ -252,7 +247,7 @@ TEST(Coff, StringTableSizes) {
       EXPECT_EQ(oxl_get_error(), c.error) << oxl_errmsg(oxl_get_error());
     }
     if (c.message) {
-      EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+      EXPECT_NE(err.text().find(c.message), std::string::npos) << err.text();
     }
     oxl_close(abfd);
   }
@@ -268,13 +263,13 @@ TEST(Coff, SymbolNames) {
   img.sym_at_offset(0, 0, 1, C_EXT);
   oxl *abfd = coff_test_open_object(img.build());
   ASSERT_NE(abfd, nullptr);
-  handler_scope h;
+  stderr_scope err;
   coff_entry *table = coff_get_normalized_symtab(abfd);
   ASSERT_NE(table, nullptr);
   const char *want[] = {"abcdefgh", "a_longer_name", "", "", "", ""};
   for (int i = 0; i < 6; i++) EXPECT_STREQ(table[i].syment.n_ptr, want[i]) << i;
   // An offset on the size field is an inconsistency, reported once.
-  EXPECT_NE(messages.find("assertion fail"), std::string::npos) << messages;
+  EXPECT_NE(err.text().find("assertion fail"), std::string::npos) << err.text();
   EXPECT_EQ(coff_get_normalized_symtab(abfd), table);
   EXPECT_EQ(coff_data(abfd)->external_syms, nullptr);
 
@@ -894,7 +889,7 @@ TEST(CoffVariant, ComdatRecordOfACoffSection) {
 }
 
 TEST(CoffVariant, WritingInThePeForm) {
-  handler_scope h;
+  stderr_scope err;
   oxl *out = coff_test_create("pe.o", &coff_test_variant_vec);
   ASSERT_NE(out, nullptr);
   oxl_section *text = oxl_make_section_with_flags(out, ".text", SEC_CODE | SEC_ALLOC | SEC_LOAD | SEC_HAS_CONTENTS);
@@ -921,7 +916,7 @@ TEST(CoffVariant, WritingInThePeForm) {
   // The symbol keeps its full name; only the entry is cut.
   EXPECT_STREQ(file->symbol.name, long_file);
   oxl_close(out);
-  EXPECT_EQ(messages, "");
+  EXPECT_EQ(err.text(), "");
 
   oxl *abfd = coff_test_open_object(bytes, "pe.o", &coff_test_variant_vec);
   ASSERT_NE(abfd, nullptr);
