@@ -1404,6 +1404,8 @@ template <unsigned B> constexpr bool Unsettles(ARMword w) {
 #define Q1(b)                                                                                                  \
   case (b):                                                                                                    \
     Exec<(b)>(s, w, pc);                                                                                       \
+    if constexpr (!Thumb && (b) >= 0xA0 && (b) < 0xC0)                                                         \
+      goto branched;                                                                                           \
     if (Unsettles<(b)>(w))                                                                                     \
       goto settle;                                                                                             \
     break;
@@ -1499,29 +1501,30 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
   QuietExit exit;
   for (;;) {
     const ARMword ni = s->next_instr;
-    if (__builtin_expect(ni <= 1, 1)) {
+    if (__builtin_expect(ni == 0, 1)) {
+      s->num_s_cycles++;
+    sequential:
       s->reg[15] += size;
       pc += size;
       instr = decoded;
       decoded = loaded;
-      if (ni == 0) {
-        s->num_s_cycles++;
-      } else {
-        s->num_n_cycles++;
-        s->next_instr = 0;
-      }
       const ARMword at = pc + 2 * size;
       if (!Thumb || (at & 2) == 0)
         fp = (at & 0xFFFC) != 0 ? fp + 1 : Emcor_WordPtr(s, at, 0);
       loaded = Thumb ? ThumbWord(s, fp, at) : *fp;
+    } else if (ni == 1) {
+      s->num_n_cycles++;
+      s->next_instr = 0;
+      goto sequential;
     } else if (ni >= 4 && s->t_flag == Thumb) {
-      pc = s->reg[15];
-      s->reg[15] = pc + 2 * size;
-      s->aborted = 0;
       if (ni != 8) {
         s->num_n_cycles++;
         s->num_s_cycles += 2;
       }
+    refill:
+      pc = s->reg[15];
+      s->reg[15] = pc + 2 * size;
+      s->aborted = 0;
       if (!Thumb && (pc & 0xFFFF) <= 0xFFF4) {
         const ARMword *w = Emcor_WordPtr(s, pc, 0);
         instr = w[0];
@@ -1596,11 +1599,22 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
       }
     }
   done:
-    if (__builtin_expect(s->emulate != EMU_RUN, 0) || __builtin_expect(stop_simulator != 0, 0)) {
+    if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
     settle:
       exit = QUIET_DONE;
       break;
     }
+    continue;
+  branched: __attribute__((unused)); // only the ARM loop branches here
+    // A branch leaves the refill request alone in next_instr (4): refill
+    // at once, after the end-of-instruction test.
+    if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
+      exit = QUIET_DONE;
+      break;
+    }
+    s->num_n_cycles++;
+    s->num_s_cycles += 2;
+    goto refill;
   }
   p.pc = pc;
   p.instr = instr;
