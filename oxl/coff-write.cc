@@ -274,6 +274,7 @@ void coff_mangle_symbols(oxl *abfd) {
       s->syment.n_value = oxl_vma(output_of(csym->symbol.section)->lineno_position + s->syment.n_value * bed->linesz);
       csym->symbol.section = coff_section_from_oxl_index(abfd, N_DEBUG);
       OXL_ASSERT(csym->symbol.flags & SYM_DEBUGGING);
+      s->fix &= ~COFF_FIX_LINE;
     }
     for (unsigned int j = 0; j < s->syment.n_numaux; j++) {
       coff_entry *a = s + j + 1;

@@ -789,6 +789,73 @@ TEST(Coff, WrittenSymbolTableReadsBack) {
   oxl_close(abfd);
 }
 
+TEST(Coff, RenumberAndMangleTurnPointersIntoOffsets) {
+  oxl *out = coff_test_create();
+  ASSERT_NE(out, nullptr);
+  oxl_section *text = oxl_make_section_with_flags(out, ".text", SEC_CODE | SEC_HAS_CONTENTS);
+  text->lineno_position = 0x80;
+  coff_symbol *a = new_symbol(out, "a", text, 0, SYM_GLOBAL | SYM_FUNCTION);
+  a->native = new_native(out, C_EXT, TEST_T_FCN, 2);
+  coff_symbol *b = new_symbol(out, "b", oxl_abs_section, 0, SYM_DEBUGGING);
+  b->native = new_native(out, C_STRTAG, 0, 1);
+  coff_symbol *c = new_symbol(out, "c", text, 0, SYM_DEBUGGING);
+  c->native = new_native(out, C_FCN, 0, 0);
+  coff_symbol *u = new_symbol(out, nullptr, oxl_und_section, 0, SYM_GLOBAL);
+  // a's first auxiliary entry refers to b and to c, b's value to a.
+  a->native[1].fix = COFF_FIX_TAG | COFF_FIX_END;
+  a->native[1].auxent.x_sym.x_tagndx.p = b->native;
+  a->native[1].auxent.x_sym.x_fcn.x_endndx.p = c->native;
+  b->native[0].fix = COFF_FIX_VALUE;
+  b->native[0].syment.n_value_ptr = a->native;
+  // c's value is the second line entry of its section.
+  c->native[0].fix = COFF_FIX_LINE;
+  c->symbol.value = 1;
+  std::vector<oxl_symbol *> in = {&u->symbol, &a->symbol, &b->symbol, &c->symbol};
+  ASSERT_TRUE(oxl_set_symtab(out, in.data(), 4));
+  int first_undef = -1;
+  ASSERT_TRUE(coff_renumber_symbols(out, &first_undef));
+  EXPECT_EQ(first_undef, 3);
+  ASSERT_EQ(out->symbols[3], &u->symbol);
+  EXPECT_EQ(a->native[0].offset, 0);
+  EXPECT_EQ(a->native[2].offset, 2);
+  EXPECT_EQ(b->native[0].offset, 3);
+  EXPECT_EQ(c->native[0].offset, 5);
+  EXPECT_EQ(coff_data(out)->conv_table_size, 7u);
+  EXPECT_EQ(u->symbol.udata.i, 3u);
+  coff_mangle_symbols(out);
+  EXPECT_EQ(a->native[1].fix, 0u);
+  EXPECT_EQ(a->native[1].auxent.x_sym.x_tagndx.l, 3);
+  EXPECT_EQ(a->native[1].auxent.x_sym.x_fcn.x_endndx.l, 5);
+  EXPECT_EQ(b->native[0].fix, 0u);
+  EXPECT_EQ(b->native[0].syment.n_value, 0u);
+  EXPECT_EQ(c->native[0].syment.n_value, 0x80u + TEST_LINESZ);
+  EXPECT_EQ(c->native[0].fix, 0u);
+  EXPECT_EQ(c->symbol.section, oxl_abs_section);
+
+  // Written: the nameless symbol is called "strange", each symbol records
+  // its index.
+  std::vector<uint8_t> bytes = coff_test_write(out, false);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_STREQ(u->symbol.name, "strange");
+  EXPECT_EQ(u->symbol.udata.i, 6u);
+  EXPECT_EQ(c->symbol.udata.i, 5u);
+  oxl_close(out);
+  oxl *abfd = coff_test_open_object(bytes);
+  ASSERT_NE(abfd, nullptr);
+  std::vector<oxl_symbol *> syms = symbols_of(abfd);
+  ASSERT_EQ(syms.size(), 4u);
+  EXPECT_STREQ(syms[3]->name, "strange");
+  coff_internal_syment s;
+  ASSERT_TRUE(oxl_coff_get_syment(abfd, syms[2], &s));
+  EXPECT_EQ(s.n_scnum, N_DEBUG);
+  EXPECT_EQ(s.n_value, 0x80u + TEST_LINESZ);
+  coff_internal_auxent aux;
+  ASSERT_TRUE(oxl_coff_get_auxent(abfd, syms[0], 0, &aux));
+  EXPECT_EQ(aux.x_sym.x_tagndx.l, 3);
+  EXPECT_EQ(aux.x_sym.x_fcn.x_endndx.l, 5);
+  oxl_close(abfd);
+}
+
 TEST(Coff, EmptySymbolTableWritesSizeFieldOnly) {
   oxl *out = coff_test_create();
   ASSERT_NE(out, nullptr);

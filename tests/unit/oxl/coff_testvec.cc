@@ -523,10 +523,10 @@ oxl *coff_test_create(const char *name, const oxl_target *target) {
   return abfd;
 }
 
-std::vector<uint8_t> coff_test_write(oxl *abfd) {
+std::vector<uint8_t> coff_test_write(oxl *abfd, bool renumber_and_mangle) {
   const coff_backend_data *bed = coff_backend_info(abfd);
   int first_undef;
-  if (!coff_renumber_symbols(abfd, &first_undef)) return {};
+  if (renumber_and_mangle && !coff_renumber_symbols(abfd, &first_undef)) return {};
   // Layout: headers, section contents, line numbers, symbols, strings.
   file_ptr pos = bed->filhsz + file_ptr(abfd->section_count) * bed->scnhsz;
   for (oxl_section *s = abfd->sections; s; s = s->next) {
@@ -539,7 +539,7 @@ std::vector<uint8_t> coff_test_write(oxl *abfd) {
     pos += file_ptr(s->lineno_count) * bed->linesz;
   }
   coff_data(abfd)->sym_filepos = pos;
-  coff_mangle_symbols(abfd);
+  if (renumber_and_mangle) coff_mangle_symbols(abfd);
   if (!coff_write_symbols(abfd) || !coff_write_linenumbers(abfd)) return {};
   for (oxl_section *s = abfd->sections; s; s = s->next)
     if (s->contents && !_oxl_generic_set_section_contents(abfd, s, s->contents, 0, s->size)) return {};

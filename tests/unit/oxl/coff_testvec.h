@@ -38,8 +38,9 @@ oxl *coff_test_open_object(const std::vector<uint8_t> &bytes, const char *name =
 oxl *coff_test_create(const char *name = "out.o", const oxl_target *target = &coff_test_vec);
 // Writes an output file made by coff_test_create: headers, section
 // contents, line numbers, symbols and strings; the symbols are renumbered
-// and mangled first.  Returns the bytes written (empty on failure).
-std::vector<uint8_t> coff_test_write(oxl *);
+// and mangled first unless the caller has done so.  Returns the bytes
+// written (empty on failure).
+std::vector<uint8_t> coff_test_write(oxl *, bool renumber_and_mangle = true);
 
 // Little-endian byte builder.
 struct coff_bytes {
