@@ -111,14 +111,9 @@ struct CondTable {
 };
 constexpr CondTable cond_table;
 
-inline bool CondPasses(Emcor_State *s, unsigned cond) {
-  unsigned f = (s->n_flag << 3) | (s->z_flag << 2) | (s->c_flag << 1) | s->v_flag;
-  return (cond_table.pass[cond] >> f) & 1;
-}
-
-// The condition test of the quiet loop: the four flag words, each 0 or 1,
-// are read as two 64-bit words and folded into a 4-bit index with N in bit
-// 0, Z in bit 1, C in bit 2 and V in bit 3, for a table in that order.
+// The condition test: the four flag words, each 0 or 1, are read as two
+// 64-bit words and folded into a 4-bit index with N in bit 0, Z in bit 1, C
+// in bit 2 and V in bit 3, for a table in that order.
 static_assert(offsetof(Emcor_State, z_flag) == offsetof(Emcor_State, n_flag) + 4 &&
               offsetof(Emcor_State, c_flag) == offsetof(Emcor_State, n_flag) + 8 &&
               offsetof(Emcor_State, v_flag) == offsetof(Emcor_State, n_flag) + 12);
@@ -1479,7 +1474,7 @@ bool CondNever(Emcor_State *s, ARMword w, ARMword pc) {
 
 // The 32 bits of Thumb code from halfword address `at`, as the fetch
 // gives them, with `w` the host address of the word holding `at`.
-inline ARMword ThumbWord(Emcor_State *s, const ARMword *w, ARMword at) {
+[[maybe_unused]] inline ARMword ThumbWord(Emcor_State *s, const ARMword *w, ARMword at) {
   if ((at & 2) == 0)
     return w[0];
   if ((at & 0xFFFC) == 0xFFFC)
@@ -1768,7 +1763,7 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
       } else {
         if (s->has_xscale && s->xscale_debug_live)
           XScaleDebugStep(s, pc);
-        if (!CondPasses(s, cond))
+        if (!CondPassesPacked(s, cond))
           goto done;
       }
     }
