@@ -856,6 +856,43 @@ TEST(Coff, RenumberAndMangleTurnPointersIntoOffsets) {
   oxl_close(abfd);
 }
 
+TEST(Coff, WritingCorrectsClassesFromSymbolFlags) {
+  oxl *out = coff_test_create();
+  ASSERT_NE(out, nullptr);
+  oxl_section *data = oxl_make_section_with_flags(out, ".data", SEC_DATA | SEC_HAS_CONTENTS);
+  struct class_case {
+    const char *name;
+    uint8_t sclass;
+    uint32_t flags;
+    unsigned int want;
+  } cases[] = {
+      {"to_local", C_EXT, SYM_LOCAL, C_STAT},     {"to_global", C_STAT, SYM_GLOBAL, C_EXT},
+      {"to_weak", C_EXT, SYM_WEAK, C_WEAKEXT},    {"weak_global", C_WEAKEXT, SYM_GLOBAL, C_EXT},
+      {"kept", C_STAT, SYM_LOCAL, C_STAT},
+  };
+  std::vector<oxl_symbol *> in;
+  for (const class_case &c : cases) {
+    coff_symbol *s = new_symbol(out, c.name, data, 0, c.flags);
+    s->native = new_native(out, c.sclass, 0, 0);
+    in.push_back(&s->symbol);
+  }
+  ASSERT_TRUE(oxl_set_symtab(out, in.data(), unsigned(in.size())));
+  std::vector<uint8_t> bytes = coff_test_write(out);
+  oxl_close(out);
+  oxl *abfd = coff_test_open_object(bytes);
+  ASSERT_NE(abfd, nullptr);
+  std::vector<oxl_symbol *> syms = symbols_of(abfd);
+  for (const class_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    oxl_symbol *sym = find_symbol(syms, c.name);
+    ASSERT_NE(sym, nullptr);
+    coff_internal_syment e;
+    ASSERT_TRUE(oxl_coff_get_syment(abfd, sym, &e));
+    EXPECT_EQ(e.n_sclass, c.want);
+  }
+  oxl_close(abfd);
+}
+
 TEST(Coff, EmptySymbolTableWritesSizeFieldOnly) {
   oxl *out = coff_test_create();
   ASSERT_NE(out, nullptr);
