@@ -1430,10 +1430,12 @@ inline __attribute__((always_inline)) ARMword Fetch(Emcor_State *s, FetchCache &
 }
 
 // True while the loop may take its quiet path: no event or interrupt line
-// pending and neither XScale access checks nor the XScale debug step live.
-// Only the 32-bit build has the quiet path.
+// pending, neither XScale access checks nor the XScale debug step live, and
+// in Thumb state a little-endian target.  Only the 32-bit build has the
+// quiet path.
 inline bool Quiet(const Emcor_State *s) {
-  return !kMode26 && (s->event_count | s->exception | s->xscale_memacc_live | s->xscale_debug_live) == 0;
+  return !kMode26 && (s->event_count | s->exception | s->xscale_memacc_live | s->xscale_debug_live) == 0 &&
+         !(s->t_flag && s->big_endian);
 }
 
 // The loop's pipeline: the address and word of the instruction in the
@@ -1473,13 +1475,21 @@ bool CondNever(Emcor_State *s, ARMword w, ARMword pc) {
 }
 
 // The 32 bits of Thumb code from halfword address `at`, as the fetch
-// gives them, with `w` the host address of the word holding `at`.
-[[maybe_unused]] inline ARMword ThumbWord(Emcor_State *s, const ARMword *w, ARMword at) {
+// gives them for a little-endian target, with `w` the host address of the
+// word holding `at`.  The quiet loop runs Thumb code of little-endian
+// targets only.
+inline ARMword ThumbWord(Emcor_State *s, const ARMword *w, ARMword at) {
   if ((at & 2) == 0)
     return w[0];
   if ((at & 0xFFFC) == 0xFFFC)
     return Emcor_ThumbHalfFetch(s, at);
-  return s->big_endian ? (w[1] >> 16) | (w[0] << 16) : (w[1] << 16) | (w[0] >> 16);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  ARMword v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char *>(w) + 2, 4);
+  return v;
+#else
+  return (w[1] << 16) | (w[0] >> 16);
+#endif
 }
 
 // The quiet loop: the passes of the full loop without the tests that
@@ -1531,6 +1541,12 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
         decoded = *Emcor_WordPtr(s, pc + 4, 0);
         fp = Emcor_WordPtr(s, pc + 8, 0);
         loaded = *fp;
+      } else if ((pc & 0xFFFF) < 0xFFF0) {
+        const ARMword *w = Emcor_WordPtr(s, pc, 0);
+        instr = ThumbWord(s, w, pc);
+        decoded = ThumbWord(s, w + (((pc + 2) >> 2) - (pc >> 2)), pc + 2);
+        fp = w + (((pc + 4) >> 2) - (pc >> 2));
+        loaded = ThumbWord(s, fp, pc + 4);
       } else {
         instr = ThumbWord(s, Emcor_WordPtr(s, pc, 0), pc);
         decoded = ThumbWord(s, Emcor_WordPtr(s, pc + 2, 0), pc + 2);
@@ -1548,7 +1564,7 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
       if constexpr (Thumb) {
         // Most Thumb instructions are a table look-up away from their ARM
         // word; the decoder does the rest.
-        const ARMword tinstr = s->big_endian ? instr >> 16 : instr & 0xFFFF;
+        const ARMword tinstr = instr & 0xFFFF;
         w = Emcor_ThumbWord(tinstr);
         if (__builtin_expect(w == 1, 0)) {
           // The branches are common enough to take here.

@@ -42,8 +42,9 @@ void Watchdog(int) {
 
 using Setup = void (*)(Machine &);
 
-Outcome RunOnce(ARMword props, const Setup &setup, bool hooked, const std::vector<ARMword> &watch) {
-  Machine m(props);
+Outcome RunOnce(ARMword props, const Setup &setup, bool hooked, const std::vector<ARMword> &watch,
+                bool big_endian = false) {
+  Machine m(props, big_endian);
   setup(m);
   Outcome o;
   if (hooked) {
@@ -157,6 +158,20 @@ TEST(QuietLoop, EverySnippetRunsAsInTheFullLoop) {
     }
   }
   EXPECT_GT(compared, 200u);
+}
+
+// A big-endian target reads the same bytes as other words: what matters
+// is only that both loops agree.
+TEST(QuietLoop, BigEndianSnippetsRunAsInTheFullLoop) {
+  const std::vector<ARMword> watch = Watched();
+  seed = 0;
+  for (const Snippet &sn : Snippets()) {
+    current = &sn;
+    const Outcome full = RunOnce(kXScale, SnippetSetup, true, watch, true);
+    if (full.runaway)
+      continue;
+    ExpectSame(full, RunOnce(kXScale, SnippetSetup, false, watch, true), std::string(sn.name) + " big-endian");
+  }
 }
 
 // Programs that reach the corners of the quiet fetch: stores into the two
