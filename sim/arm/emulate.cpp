@@ -788,12 +788,10 @@ void StoreRegs(Emcor_State *s, ARMword list, ARMword address, bool first_done_wb
   BlockAbortCheck(s, address);
   if (first_done_wb && W && rn != 15)
     s->reg[rn] = wb;
-  for (r++; r < 16; r++) {
-    if (list & (1u << r)) {
-      address += 4;
-      Emcor_StoreWordS(s, address, RegOperand(s, r));
-      BlockAbortCheck(s, address);
-    }
+  for (ARMword rest = list & (list - 1); rest != 0; rest &= rest - 1) {
+    address += 4;
+    Emcor_StoreWordS(s, address, RegOperand(s, __builtin_ctz(rest)));
+    BlockAbortCheck(s, address);
   }
 }
 
@@ -817,9 +815,8 @@ void StoreRegsChecked(Emcor_State *s, ARMword list, ARMword address, bool first_
 void LoadRegs(Emcor_State *s, ARMword list, ARMword address) {
   AddressFails(s, address, false);
   bool first = true;
-  for (unsigned r = 0; r < 16; r++) {
-    if (!(list & (1u << r)))
-      continue;
+  for (ARMword rest = list; rest != 0; rest &= rest - 1) {
+    const unsigned r = __builtin_ctz(rest);
     ARMword v = first ? Emcor_LoadWordN(s, address) : Emcor_LoadWordS(s, address);
     first = false;
     BlockAbortCheck(s, address);
