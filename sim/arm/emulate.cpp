@@ -1560,10 +1560,11 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
       ARMword w = instr;
       if constexpr (Thumb) {
         // Most Thumb instructions are a table look-up away from their ARM
-        // word; the decoder does the rest.
+        // word; the decoder does the rest.  Every ARM word made from Thumb
+        // has condition AL.
         const ARMword tinstr = instr & 0xFFFF;
-        w = Emcor_ThumbWord(tinstr);
-        if (__builtin_expect(w == 1, 0)) {
+        w = Emcor_ThumbWords[tinstr];
+        if (__builtin_expect(w <= 1, 0) && (w = Emcor_ThumbWord(tinstr)) == 1) {
           // The branches are common enough to take here.
           if ((tinstr >> 12) == 0xD && ((tinstr >> 9) & 7) != 7) {
             if (CondPassesPacked(s, (tinstr >> 8) & 0xF)) {
@@ -1587,17 +1588,13 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
         }
       }
       const unsigned cond = w >> 28;
-      if (cond != 0xE) {
+      if (!Thumb && cond != 0xE) {
         if (cond == 0xF) {
-          if constexpr (!Thumb) {
-            exit = QUIET_EXECUTE;
-            break;
-          }
-          if (!CondNever(s, w, pc))
-            goto done;
-        } else if (!CondPassesPacked(s, cond)) {
-          goto done;
+          exit = QUIET_EXECUTE;
+          break;
         }
+        if (!CondPassesPacked(s, cond))
+          goto done;
       }
       switch ((w >> 20) & 0xFF) {
         X64(Q1, 0x00)
