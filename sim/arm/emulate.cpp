@@ -1475,7 +1475,7 @@ bool CondNever(Emcor_State *s, ARMword w, ARMword pc) {
 // gives them for a little-endian target, with `w` the host address of the
 // word holding `at`.  The quiet loop runs Thumb code of little-endian
 // targets only.
-inline ARMword ThumbWord(Emcor_State *s, const ARMword *w, ARMword at) {
+[[maybe_unused]] inline ARMword ThumbWord(Emcor_State *s, const ARMword *w, ARMword at) {
   if ((at & 2) == 0)
     return w[0];
   if ((at & 0xFFFC) == 0xFFFC)
