@@ -1281,18 +1281,18 @@ template <unsigned B> EMCOR_HOT void Exec(Emcor_State *s, ARMword instr, ARMword
       return;
   }
   if constexpr (B < 0x20) {
-    // XScale doubleword transfers: bit 20 clear and bits 7:4 1101 or 1111.
-    if constexpr ((B & 1) == 0) {
-      if ((instr & 0xD0) == 0xD0 && s->has_xscale) {
-        XScaleDouble(s, instr);
-        return;
-      }
-    }
     // Every extension encoding outside the miscellaneous space has bits 7
     // and 4 set; without them the word is a data-processing operation.
     if constexpr (B < 0x10 || B > 0x17 || (B & 1)) {
       if ((instr & 0x90) != 0x90) {
         ExecDP<B>(s, instr);
+        return;
+      }
+    }
+    // XScale doubleword transfers: bit 20 clear and bits 7:4 1101 or 1111.
+    if constexpr ((B & 1) == 0) {
+      if ((instr & 0xD0) == 0xD0 && s->has_xscale) {
+        XScaleDouble(s, instr);
         return;
       }
     }
