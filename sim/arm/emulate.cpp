@@ -1393,13 +1393,20 @@ template <unsigned B> constexpr bool Unsettles(ARMword w) {
   case (b):                                                                                                    \
     Exec<(b)>(s, w, pc);                                                                                       \
     break;
+// The quiet ARM loop takes B and BL itself: R15 is written only if the
+// loop is left before the refill.
 #define Q1(b)                                                                                                  \
   case (b):                                                                                                    \
-    Exec<(b)>(s, w, pc);                                                                                       \
-    if constexpr (!Thumb && (b) >= 0xA0 && (b) < 0xC0)                                                         \
+    if constexpr (!Thumb && (b) >= 0xA0 && (b) < 0xC0) {                                                       \
+      if constexpr ((b) >= 0xB0)                                                                               \
+        s->reg[14] = kMode26 ? (pc + 4) | (Image26(s, 0) & ~kPC26) : pc + 4;                                   \
+      target = s->reg[15] + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6);                           \
       goto branched;                                                                                           \
-    if (Unsettles<(b)>(w))                                                                                     \
-      goto settle;                                                                                             \
+    } else {                                                                                                   \
+      Exec<(b)>(s, w, pc);                                                                                     \
+      if (Unsettles<(b)>(w))                                                                                   \
+        goto settle;                                                                                           \
+    }                                                                                                          \
     break;
 #define X4(X, b) X(b) X((b) + 1) X((b) + 2) X((b) + 3)
 #define X16(X, b) X4(X, b) X4(X, (b) + 4) X4(X, (b) + 8) X4(X, (b) + 12)
@@ -1500,6 +1507,7 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
   constexpr ARMword size = Thumb ? 2 : 4;
   ARMword pc = p.pc, instr = p.instr, decoded = p.decoded, loaded = p.loaded;
   const ARMword *fp = Emcor_WordPtr(s, pc + 2 * size, 0);
+  ARMword target;
   QuietExit exit;
   for (;;) {
     const ARMword ni = s->next_instr;
@@ -1523,8 +1531,8 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
         s->num_n_cycles++;
         s->num_s_cycles += 2;
       }
-    refill:
       pc = s->reg[15];
+    refill:
       s->reg[15] = pc + 2 * size;
       s->aborted = 0;
       if (!Thumb && (pc & 0xFFFF) <= 0xFFF4) {
@@ -1611,14 +1619,17 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
     }
     continue;
   branched: __attribute__((unused)); // only the ARM loop branches here
-    // A branch leaves the refill request alone in next_instr (4): refill
-    // at once, after the end-of-instruction test.
+    // After the end-of-instruction test, the refill that the branch
+    // requests.
     if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
+      s->reg[15] = target;
+      s->next_instr |= 4;
       exit = QUIET_DONE;
       break;
     }
     s->num_n_cycles++;
     s->num_s_cycles += 2;
+    pc = target;
     goto refill;
   }
   p.pc = pc;
