@@ -1375,9 +1375,10 @@ void XScaleDebugStep(Emcor_State *s, ARMword pc) {
 // Instructions after which the quiet-state test must be made again: the
 // coprocessor and SWI spaces (coprocessor models schedule events, raise
 // interrupt lines and switch the XScale checks on), the media space, BKPT,
-// and compares with destination 15, which restore CPSR from SPSR.
+// MSR to CPSR from an immediate (which can set the T bit) and compares
+// with destination 15, which restore CPSR from SPSR.
 template <unsigned B> constexpr bool Unsettles(ARMword w) {
-  if constexpr (B >= 0xC0)
+  if constexpr (B >= 0xC0 || B == 0x32)
     return true;
   else if constexpr (B >= 0x60 && B < 0x80)
     return (w & 0x10) != 0;
@@ -1505,6 +1506,9 @@ bool CondNever(Emcor_State *s, ARMword w, ARMword pc) {
 // loop.
 template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *s, Pipeline &p) {
   constexpr ARMword size = Thumb ? 2 : 4;
+  // As every pass of the full loop does; the state cannot change within
+  // the quiet loop.
+  isize = size;
   ARMword pc = p.pc, instr = p.instr, decoded = p.decoded, loaded = p.loaded;
   const ARMword *fp = Emcor_WordPtr(s, pc + 2 * size, 0);
   ARMword target;

@@ -127,7 +127,10 @@ const Snippet *current = nullptr;
 unsigned seed = 0;
 
 void SnippetSetup(Machine &m) {
-  m.Load(current->name);
+  // The first instruction of a run is the full loop's: a nop goes first.
+  m.Load(current->name, kCode + 4);
+  m.Word(kCode, m.thumb ? 0x46C046C0 : 0xE1A00000);
+  m.s->reg[15] = kCode;
   // Registers point into the data area (some unaligned), flags vary.
   for (unsigned r = 0; r < 13; r++)
     m.s->reg[r] = kData + 0x10 * r + (seed == 1 ? r & 3 : 0) + seed * 0x100;
@@ -197,6 +200,12 @@ const Program programs[] = {
      0, 8},
     // A branch to the last word of a page: b . + 0x10 landing at 0xFFFC.
     {"branch to a page end", 0xFFE8, false, {0xEA000002, 0xE2800001, 0xE2800001, 0xE2800001, 0xE2800010}, 0, 0x10},
+    // After a nop (the first instruction of a run is the full loop's),
+    // msr cpsr_c, #0x33 sets the T bit without a refill: the words already
+    // fetched run as Thumb from their low halfwords.  lsls r0, r1 (a
+    // register shift) advances R15 by one Thumb instruction, to 0x8010,
+    // which mov r2, pc then reads; a breakpoint SWI follows.
+    {"msr sets the T bit", kCode, false, {0xE1A00000, 0xE321F033, 0xDF184088, 0xDF18467A, 0xDF18DF18}, 2, 0x8010},
     // Eight "adds r0, #1" across the page at 0x30000, starting at a
     // halfword that is not word-aligned.
     {"thumb across a page", 0x2FFF2, true, {0x30013001, 0x30013001, 0x30013001, 0x30013001}, 0, 8},
