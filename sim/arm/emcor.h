@@ -44,7 +44,7 @@ enum { USERBANK = 0, FIQBANK = 1, IRQBANK = 2, SVCBANK = 3, ABORTBANK = 4, UNDEF
 
 struct Emcor_State;
 
-// The memory accessors are small and on every hot path.
+// Small routines on the emulator's hot paths: inlined wherever they are used.
 #define EMCOR_HOT inline __attribute__((always_inline))
 
 typedef unsigned (*Emcor_CPInit)(Emcor_State *);
