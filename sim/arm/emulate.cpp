@@ -1409,6 +1409,17 @@ template <unsigned B> constexpr bool Unsettles(ARMword w) {
         goto settle;                                                                                           \
     }                                                                                                          \
     break;
+// The Thumb dispatch: cases by the top byte, and a transfer format sent
+// to the routine of its ARM word.
+#define T2(b) case (b): case (b) + 1:
+#define T4(b) T2(b) T2((b) + 2)
+#define T8(b) T4(b) T4((b) + 4)
+#define TEXEC(B)                                                                                               \
+  w = Emcor_ThumbWord(tinstr);                                                                                 \
+  Exec<(B)>(s, w, pc);                                                                                         \
+  if (Unsettles<(B)>(w))                                                                                       \
+    goto settle;                                                                                               \
+  goto done;
 #define X4(X, b) X(b) X((b) + 1) X((b) + 2) X((b) + 3)
 #define X16(X, b) X4(X, b) X4(X, (b) + 4) X4(X, (b) + 8) X4(X, (b) + 12)
 #define X64(X, b) X16(X, b) X16(X, (b) + 16) X16(X, (b) + 32) X16(X, (b) + 48)
@@ -1497,6 +1508,120 @@ bool CondNever(Emcor_State *s, ARMword w, ARMword pc) {
 #endif
 }
 
+// The commonest Thumb formats, done in the quiet Thumb loop without the
+// ARM word and its dispatch.  The flags are set as the ARM data-processing
+// words these formats translate to set them.
+//
+// Shifts by an immediate: LSL (0; by 0 a plain move), LSR and ASR (1 and
+// 2; by 0 meaning by 32).
+template <unsigned K> inline __attribute__((always_inline)) void ThumbShift(Emcor_State *s, ARMword tinstr) {
+  const unsigned n = (tinstr >> 6) & 0x1F;
+  ARMword v = s->reg[(tinstr >> 3) & 7];
+  if constexpr (K == 0) {
+    if (n != 0) {
+      s->c_flag = Bit(v, 32 - n);
+      v <<= n;
+    }
+  } else if (n == 0) {
+    s->c_flag = v >> 31;
+    v = K == 1 ? 0 : static_cast<ARMword>(static_cast<int32_t>(v) >> 31);
+  } else {
+    s->c_flag = Bit(v, n - 1);
+    v = K == 1 ? v >> n : static_cast<ARMword>(static_cast<int32_t>(v) >> n);
+  }
+  s->reg[tinstr & 7] = v;
+  Emcor_NegZero(s, v);
+}
+
+// ADD and SUB of a register or a 3-bit immediate.
+[[maybe_unused]] inline __attribute__((always_inline)) void ThumbAddSub(Emcor_State *s, ARMword tinstr) {
+  const ARMword a = s->reg[(tinstr >> 3) & 7], b = (tinstr & 0x400) ? (tinstr >> 6) & 7 : s->reg[(tinstr >> 6) & 7];
+  ARMword r;
+  if (tinstr & 0x200) {
+    r = a - b;
+    s->c_flag = a >= b;
+    s->v_flag = SubOverflow(a, b, r);
+  } else {
+    r = a + b;
+    s->c_flag = r < a;
+    s->v_flag = AddOverflow(a, b, r);
+  }
+  s->reg[tinstr & 7] = r;
+  Emcor_NegZero(s, r);
+}
+
+// MOV, CMP, ADD and SUB (0 to 3) of an 8-bit immediate.
+template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8(Emcor_State *s, ARMword tinstr) {
+  ARMword &rd = s->reg[(tinstr >> 8) & 7];
+  const ARMword a = rd, b = tinstr & 0xFF;
+  ARMword r;
+  if constexpr (K == 0) {
+    r = b;
+  } else if constexpr (K == 2) {
+    r = a + b;
+    s->c_flag = r < a;
+    s->v_flag = AddOverflow(a, b, r);
+  } else {
+    r = a - b;
+    s->c_flag = a >= b;
+    s->v_flag = SubOverflow(a, b, r);
+  }
+  if constexpr (K != 1)
+    rd = r;
+  Emcor_NegZero(s, r);
+}
+
+// The register ALU operations other than the shifts by register and MUL;
+// false for those.
+[[maybe_unused]] inline __attribute__((always_inline)) bool ThumbAlu(Emcor_State *s, ARMword tinstr) {
+  ARMword &rd = s->reg[tinstr & 7];
+  const ARMword a = rd, b = s->reg[(tinstr >> 3) & 7];
+  ARMword r;
+  switch ((tinstr >> 6) & 0xF) {
+  case 0x0: r = a & b; break;
+  case 0x1: r = a ^ b; break;
+  case 0x5: { // ADC
+    const uint64_t wide = static_cast<uint64_t>(a) + b + s->c_flag;
+    r = static_cast<ARMword>(wide);
+    s->c_flag = static_cast<ARMword>(wide >> 32);
+    s->v_flag = AddOverflow(a, b, r);
+    break;
+  }
+  case 0x6: // SBC
+    r = a - b - (1 - s->c_flag);
+    s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
+    s->v_flag = SubOverflow(a, b, r);
+    break;
+  case 0x8: // TST
+    Emcor_NegZero(s, a & b);
+    return true;
+  case 0x9: // NEG, as RSBS Rd, Rm, #0
+    r = 0 - b;
+    s->c_flag = b == 0;
+    s->v_flag = SubOverflow(0, b, r);
+    break;
+  case 0xA: // CMP
+    r = a - b;
+    Emcor_NegZero(s, r);
+    s->c_flag = a >= b;
+    s->v_flag = SubOverflow(a, b, r);
+    return true;
+  case 0xB: // CMN
+    r = a + b;
+    Emcor_NegZero(s, r);
+    s->c_flag = r < a;
+    s->v_flag = AddOverflow(a, b, r);
+    return true;
+  case 0xC: r = a | b; break;
+  case 0xE: r = a & ~b; break;
+  case 0xF: r = ~b; break;
+  default: return false;
+  }
+  rd = r;
+  Emcor_NegZero(s, r);
+  return true;
+}
+
 // The quiet loop: the passes of the full loop without the tests that
 // cannot apply in the quiet state (see Quiet), for one instruction set.
 // Instructions fetch through `fp`, the host address of the word that holds
@@ -1575,21 +1700,60 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
         // word; the decoder does the rest.  Every ARM word made from Thumb
         // has condition AL.
         const ARMword tinstr = instr & 0xFFFF;
-        w = Emcor_ThumbWords[tinstr];
-        if (__builtin_expect(w <= 1, 0) && (w = Emcor_ThumbWord(tinstr)) == 1) {
-          // The branches are common enough to take here.
-          if ((tinstr >> 12) == 0xD && ((tinstr >> 9) & 7) != 7) {
+        // One dispatch on the top byte: the commonest formats are done
+        // here, the transfers go straight to the routine of their ARM word
+        // (the same for the whole format), the rest through the table and
+        // the ARM dispatch.
+        switch (tinstr >> 8) {
+          T8(0x00) ThumbShift<0>(s, tinstr); goto done;
+          T8(0x08) ThumbShift<1>(s, tinstr); goto done;
+          T8(0x10) ThumbShift<2>(s, tinstr); goto done;
+          T8(0x18) ThumbAddSub(s, tinstr); goto done;
+          T8(0x20) ThumbImm8<0>(s, tinstr); goto done;
+          T8(0x28) ThumbImm8<1>(s, tinstr); goto done;
+          T8(0x30) ThumbImm8<2>(s, tinstr); goto done;
+          T8(0x38) ThumbImm8<3>(s, tinstr); goto done;
+          T4(0x40)
+            if (ThumbAlu(s, tinstr))
+              goto done;
+            break;
+          T8(0x48) TEXEC(0x59)
+          T2(0x50) TEXEC(0x78)
+          T2(0x52) TEXEC(0x18)
+          T2(0x54) TEXEC(0x7C)
+          T2(0x56) TEXEC(0x19)
+          T2(0x58) TEXEC(0x79)
+          T2(0x5A) TEXEC(0x19)
+          T2(0x5C) TEXEC(0x7D)
+          T2(0x5E) TEXEC(0x19)
+          T8(0x60) TEXEC(0x58)
+          T8(0x68) TEXEC(0x59)
+          T8(0x70) TEXEC(0x5C)
+          T8(0x78) TEXEC(0x5D)
+          T8(0x80) TEXEC(0x1C)
+          T8(0x88) TEXEC(0x1D)
+          T8(0x90) TEXEC(0x58)
+          T8(0x98) TEXEC(0x59)
+          T8(0xA0) T8(0xA8) TEXEC(0x28)
+          T2(0xB4) TEXEC(0x92)
+          T2(0xBC) TEXEC(0x8B)
+          T8(0xC0) TEXEC(0x8A)
+          T8(0xC8) TEXEC(0x8B)
+          T8(0xD0) T4(0xD8) T2(0xDC)
+            // B<cond>; condition 1110 and SWI go the long way.
             if (CondPassesPacked(s, (tinstr >> 8) & 0xF)) {
               s->reg[15] = Emcor_ThumbCondTarget(pc, tinstr);
               s->next_instr |= 4;
             }
             goto done;
-          }
-          if ((tinstr >> 11) == 28) {
+          T8(0xE0)
             s->reg[15] = Emcor_ThumbTarget(pc, tinstr);
             s->next_instr |= 4;
             goto done;
-          }
+          default: break;
+        }
+        w = Emcor_ThumbWords[tinstr];
+        if (__builtin_expect(w <= 1, 0) && (w = Emcor_ThumbWord(tinstr)) == 1) {
           thumb_result tr = Emcor_ThumbDecode(s, pc, instr, &w);
           if (tr == thumb_undefined) {
             Emcor_UndefInstr(s, instr);

@@ -245,6 +245,131 @@ TEST(QuietLoop, PrefetchedWordsAndPageCrossings) {
   }
 }
 
+// Single Thumb instructions of the formats the quiet Thumb loop executes
+// itself or hands straight to the routine of their ARM word, on operands
+// at the corners of the flags: carry and overflow of the additions and
+// subtractions, shifts by 0, 31, 32 and more, signed and unsigned bytes and
+// halfwords at unaligned addresses, PUSH and POP with LR and PC (POP of an
+// ARM address interworks on ARMv5).
+struct ThumbCase {
+  uint16_t op;
+  const ARMword *values; // r0-r7
+  unsigned flags;        // NZCV
+  ARMword popped;        // what POP {PC} finds on the stack
+};
+
+const ThumbCase *thumb_case = nullptr;
+
+constexpr ARMword kThumbStop = kCode + 0x40, kArmStop = kCode + 0x60;
+
+void ThumbCaseSetup(Machine &m) {
+  // SWIs everywhere a branch may land, an ARM one at kArmStop; the case
+  // follows a nop so that it runs in the quiet loop.
+  for (ARMword a = kCode; a < kCode + 0x100; a += 4)
+    m.Word(a, 0xDF18DF18);
+  m.StopArm(kArmStop);
+  m.Word(kCode, 0xDF1846C0);
+  Emcor_SafeWriteByte(m.s, kCode + 2, thumb_case->op & 0xFF);
+  Emcor_SafeWriteByte(m.s, kCode + 3, thumb_case->op >> 8);
+  for (ARMword a = kData - 0x100; a < kData + 0x400; a += 4)
+    m.Word(a, a * 2654435761u);
+  for (ARMword a = kData + 0x200; a < kData + 0x240; a += 4)
+    m.Word(a, thumb_case->popped);
+  for (unsigned r = 0; r < 8; r++)
+    m.s->reg[r] = thumb_case->values[r];
+  for (unsigned r = 8; r < 13; r++)
+    m.s->reg[r] = 0x1000 * r + r;
+  m.s->reg[13] = kData + 0x200;
+  m.s->reg[14] = kThumbStop + 1;
+  m.SetFlags(thumb_case->flags);
+  m.s->reg[15] = kCode;
+  m.s->t_flag = 1;
+  m.s->next_instr = 8;
+}
+
+std::vector<uint16_t> ThumbAluOps() {
+  std::vector<uint16_t> ops;
+  const unsigned pairs[][2] = {{1, 0}, {4, 4}, {7, 2}}; // Rm/Rn, Rd
+  for (const auto &p : pairs) {
+    for (unsigned k = 0; k < 3; k++) // LSL, LSR, ASR by an immediate
+      for (unsigned n : {0u, 1u, 31u})
+        ops.push_back(static_cast<uint16_t>(k << 11 | n << 6 | p[0] << 3 | p[1]));
+    for (unsigned k = 0; k < 4; k++) // ADD, SUB of a register or an immediate
+      for (unsigned x : {0u, 1u, 7u})
+        ops.push_back(static_cast<uint16_t>(0x1800 | k << 9 | x << 6 | p[0] << 3 | p[1]));
+    for (unsigned k = 0; k < 16; k++) // the register ALU operations
+      ops.push_back(static_cast<uint16_t>(0x4000 | k << 6 | p[0] << 3 | p[1]));
+  }
+  for (unsigned k = 0; k < 4; k++) // MOV, CMP, ADD, SUB of an 8-bit immediate
+    for (unsigned rd : {0u, 3u})
+      for (unsigned imm : {0u, 1u, 0x7Fu, 0xFFu})
+        ops.push_back(static_cast<uint16_t>(0x2000 | k << 11 | rd << 8 | imm));
+  for (unsigned c = 0; c < 14; c++) // B<cond>, taken to a SWI
+    ops.push_back(static_cast<uint16_t>(0xD004 | c << 8));
+  ops.push_back(0xE006); // B
+  return ops;
+}
+
+std::vector<uint16_t> ThumbTransferOps() {
+  std::vector<uint16_t> ops = {0x4801, 0x4F00}; // LDR Rd, [PC, #n]
+  const unsigned regs[][3] = {{1, 2, 0}, {3, 7, 5}, {6, 4, 6}}; // Rm, Rn, Rd
+  for (const auto &r : regs) {
+    for (unsigned k = 0; k < 8; k++) // STR, STRH, STRB, LDRSB, LDR, LDRH, LDRB, LDRSH
+      ops.push_back(static_cast<uint16_t>(0x5000 | k << 9 | r[0] << 6 | r[1] << 3 | r[2]));
+    for (unsigned k = 0; k < 4; k++) // STR, LDR, STRB, LDRB with a 5-bit offset
+      for (unsigned n : {0u, 1u, 31u})
+        ops.push_back(static_cast<uint16_t>(0x6000 | k << 11 | n << 6 | r[1] << 3 | r[2]));
+    for (unsigned k = 0; k < 2; k++) // STRH, LDRH
+      for (unsigned n : {0u, 1u, 31u})
+        ops.push_back(static_cast<uint16_t>(0x8000 | k << 11 | n << 6 | r[1] << 3 | r[2]));
+  }
+  for (unsigned k = 0; k < 2; k++) { // SP-relative STR and LDR, ADD Rd, PC/SP
+    for (unsigned imm : {0u, 1u, 0x40u}) {
+      ops.push_back(static_cast<uint16_t>(0x9000 | k << 11 | 2 << 8 | imm));
+      ops.push_back(static_cast<uint16_t>(0xA000 | k << 11 | 5 << 8 | imm));
+    }
+  }
+  // PUSH and POP, with LR and PC; STMIA and LDMIA, the base in the list
+  // or not.
+  for (uint16_t op : {0xB401, 0xB4FF, 0xB500, 0xB583, 0xBC01, 0xBCFF, 0xBD00, 0xBD83, 0xC00E, 0xC003, 0xC80E,
+                      0xCB0F, 0xC9FF})
+    ops.push_back(op);
+  return ops;
+}
+
+TEST(QuietLoop, ThumbFormatsRunAsInTheFullLoop) {
+  static const ARMword corners[][8] = {
+      {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 32, 33, 0x80000001},
+      {0xFFFFFFFF, 0x80000000, 1, 0x7FFFFFFF, 0, 31, 0x100, 0xFFFFFF00},
+      {0x7FFFFFFF, 0x7FFFFFFF, 0x80000000, 1, 0xFFFFFFFF, 0xFFFFFFFF, 0x40000000, 0xC0000000},
+  };
+  static const ARMword pointers[][8] = {
+      {kData, kData + 1, kData + 2, kData + 3, kData + 0x10, kData + 0x21, kData + 0x42, kData + 0x83},
+      {kData + 0x33, kData + 0x100, kData + 0x7F, kData + 4, kData + 0x1FE, kData + 0x80, kData + 0x11, 0x7E},
+  };
+  const std::vector<ARMword> watch = Watched();
+  unsigned compared = 0;
+  auto compare = [&](ARMword props, const ThumbCase &c) {
+    thumb_case = &c;
+    const Outcome full = RunOnce(props, ThumbCaseSetup, true, watch);
+    ASSERT_FALSE(full.runaway) << std::hex << c.op;
+    ExpectSame(full, RunOnce(props, ThumbCaseSetup, false, watch),
+               "op " + std::to_string(c.op) + " flags " + std::to_string(c.flags) + " props " +
+                   std::to_string(props));
+    compared++;
+  };
+  for (uint16_t op : ThumbAluOps())
+    for (const auto &values : corners)
+      for (unsigned flags : {0x0u, 0xFu, 0xAu})
+        compare(kV4, ThumbCase{op, values, flags, kThumbStop + 1});
+  for (uint16_t op : ThumbTransferOps())
+    for (const auto &values : pointers)
+      for (ARMword props : {kV4, kXScale})
+        for (ARMword popped : {kThumbStop + 1, kArmStop})
+          compare(props, ThumbCase{op, values, 0x6, popped});
+  EXPECT_GT(compared, 1500u);
+}
+
 // A stop request from the host ends a quiet run at an instruction boundary.
 TEST(QuietLoop, HostStopEndsARunaway) {
   Machine m;
