@@ -1490,6 +1490,8 @@ bool CondNever(Emcor_State *s, ARMword w, ARMword pc) {
   return true;
 }
 
+constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 // The 32 bits of Thumb code from halfword address `at`, as the fetch
 // gives them for a little-endian target, with `w` the host address of the
 // word holding `at`.  The quiet loop runs Thumb code of little-endian
@@ -1636,6 +1638,9 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
   isize = size;
   ARMword pc = p.pc, instr = p.instr, decoded = p.decoded, loaded = p.loaded;
   const ARMword *fp = Emcor_WordPtr(s, pc + 2 * size, 0);
+  // In Thumb state on a little-endian host, the host address of the
+  // loaded halfword.
+  [[maybe_unused]] const unsigned char *hp = reinterpret_cast<const unsigned char *>(fp) + ((pc + 2 * size) & 2);
   ARMword target;
   QuietExit exit;
   for (;;) {
@@ -1648,9 +1653,22 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
       instr = decoded;
       decoded = loaded;
       const ARMword at = pc + 2 * size;
-      if (!Thumb || (at & 2) == 0)
-        fp = (at & 0xFFFC) != 0 ? fp + 1 : Emcor_WordPtr(s, at, 0);
-      loaded = Thumb ? ThumbWord(s, fp, at) : *fp;
+      if constexpr (Thumb && kLittleHost) {
+        // Only the last halfword of a page and the first need the page
+        // looked up (the pair of the last straddles two pages).
+        if (__builtin_expect(((at + 2) & 0xFFFC) != 0, 1)) {
+          hp += 2;
+          std::memcpy(&loaded, hp, 4);
+        } else {
+          fp = Emcor_WordPtr(s, at, 0);
+          hp = reinterpret_cast<const unsigned char *>(fp) + (at & 2);
+          loaded = ThumbWord(s, fp, at);
+        }
+      } else {
+        if (!Thumb || (at & 2) == 0)
+          fp = (at & 0xFFFC) != 0 ? fp + 1 : Emcor_WordPtr(s, at, 0);
+        loaded = Thumb ? ThumbWord(s, fp, at) : *fp;
+      }
     } else if (ni == 1) {
       s->num_n_cycles++;
       s->next_instr = 0;
@@ -1681,11 +1699,13 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
         decoded = ThumbWord(s, w + (((pc + 2) >> 2) - (pc >> 2)), pc + 2);
         fp = w + (((pc + 4) >> 2) - (pc >> 2));
         loaded = ThumbWord(s, fp, pc + 4);
+        hp = reinterpret_cast<const unsigned char *>(fp) + ((pc + 4) & 2);
       } else {
         instr = ThumbWord(s, Emcor_WordPtr(s, pc, 0), pc);
         decoded = ThumbWord(s, Emcor_WordPtr(s, pc + 2, 0), pc + 2);
         fp = Emcor_WordPtr(s, pc + 4, 0);
         loaded = ThumbWord(s, fp, pc + 4);
+        hp = reinterpret_cast<const unsigned char *>(fp) + ((pc + 4) & 2);
       }
       s->next_instr = 0;
     } else {

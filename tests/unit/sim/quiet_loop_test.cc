@@ -209,6 +209,11 @@ const Program programs[] = {
     // Eight "adds r0, #1" across the page at 0x30000, starting at a
     // halfword that is not word-aligned.
     {"thumb across a page", 0x2FFF2, true, {0x30013001, 0x30013001, 0x30013001, 0x30013001}, 0, 8},
+    // A Thumb b . + 0x12 landing two halfwords before the page at 0x40000
+    // (its next pair straddles the pages), then seven "adds r0, #1".
+    {"thumb branch to a page end", 0x3FFE8, true, {0x3010E007, 0x30103010, 0x30103010, 0x30103010, 0x30013010,
+                                                   0x30013001, 0x30013001, 0x30013001},
+     0, 7},
 };
 
 const Program *program = nullptr;
