@@ -1693,6 +1693,13 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
         decoded = *Emcor_WordPtr(s, pc + 4, 0);
         fp = Emcor_WordPtr(s, pc + 8, 0);
         loaded = *fp;
+      } else if (kLittleHost && (pc & 0xFFFF) < 0xFFF0) {
+        // The three pairs lie in the page: host loads at halfword steps.
+        const unsigned char *b = reinterpret_cast<const unsigned char *>(Emcor_WordPtr(s, pc, 0)) + (pc & 2);
+        std::memcpy(&instr, b, 4);
+        std::memcpy(&decoded, b + 2, 4);
+        std::memcpy(&loaded, b + 4, 4);
+        hp = b + 4;
       } else if ((pc & 0xFFFF) < 0xFFF0) {
         const ARMword *w = Emcor_WordPtr(s, pc, 0);
         instr = ThumbWord(s, w, pc);
