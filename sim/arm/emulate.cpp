@@ -1536,10 +1536,10 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbShift(Emco
 }
 
 // ADD and SUB of a register or a 3-bit immediate.
-[[maybe_unused]] inline __attribute__((always_inline)) void ThumbAddSub(Emcor_State *s, ARMword tinstr) {
-  const ARMword a = s->reg[(tinstr >> 3) & 7], b = (tinstr & 0x400) ? (tinstr >> 6) & 7 : s->reg[(tinstr >> 6) & 7];
+template <bool Sub, bool Imm> inline __attribute__((always_inline)) void ThumbAddSub(Emcor_State *s, ARMword tinstr) {
+  const ARMword a = s->reg[(tinstr >> 3) & 7], b = Imm ? (tinstr >> 6) & 7 : s->reg[(tinstr >> 6) & 7];
   ARMword r;
-  if (tinstr & 0x200) {
+  if constexpr (Sub) {
     r = a - b;
     s->c_flag = a >= b;
     s->v_flag = SubOverflow(a, b, r);
@@ -1574,12 +1574,13 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8(Emcor
 }
 
 // The register ALU operations other than the shifts by register and MUL;
-// false for those.
-[[maybe_unused]] inline __attribute__((always_inline)) bool ThumbAlu(Emcor_State *s, ARMword tinstr) {
+// false for those.  `Hi` is the top two bits of the operation, from the
+// dispatch.
+template <unsigned Hi> inline __attribute__((always_inline)) bool ThumbAlu(Emcor_State *s, ARMword tinstr) {
   ARMword &rd = s->reg[tinstr & 7];
   const ARMword a = rd, b = s->reg[(tinstr >> 3) & 7];
   ARMword r;
-  switch ((tinstr >> 6) & 0xF) {
+  switch ((Hi << 2) | ((tinstr >> 6) & 3)) {
   case 0x0: r = a & b; break;
   case 0x1: r = a ^ b; break;
   case 0x5: { // ADC
@@ -1735,15 +1736,18 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
           T8(0x00) ThumbShift<0>(s, tinstr); goto done;
           T8(0x08) ThumbShift<1>(s, tinstr); goto done;
           T8(0x10) ThumbShift<2>(s, tinstr); goto done;
-          T8(0x18) ThumbAddSub(s, tinstr); goto done;
+          T2(0x18) ThumbAddSub<false, false>(s, tinstr); goto done;
+          T2(0x1A) ThumbAddSub<true, false>(s, tinstr); goto done;
+          T2(0x1C) ThumbAddSub<false, true>(s, tinstr); goto done;
+          T2(0x1E) ThumbAddSub<true, true>(s, tinstr); goto done;
           T8(0x20) ThumbImm8<0>(s, tinstr); goto done;
           T8(0x28) ThumbImm8<1>(s, tinstr); goto done;
           T8(0x30) ThumbImm8<2>(s, tinstr); goto done;
           T8(0x38) ThumbImm8<3>(s, tinstr); goto done;
-          T4(0x40)
-            if (ThumbAlu(s, tinstr))
-              goto done;
-            break;
+          case 0x40: if (ThumbAlu<0>(s, tinstr)) goto done; break;
+          case 0x41: if (ThumbAlu<1>(s, tinstr)) goto done; break;
+          case 0x42: if (ThumbAlu<2>(s, tinstr)) goto done; break;
+          case 0x43: if (ThumbAlu<3>(s, tinstr)) goto done; break;
           T8(0x48) TEXEC(0x59)
           T2(0x50) TEXEC(0x78)
           T2(0x52) TEXEC(0x18)
