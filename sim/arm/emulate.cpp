@@ -1420,6 +1420,8 @@ template <unsigned B> constexpr bool Unsettles(ARMword w) {
   if (Unsettles<(B)>(w))                                                                                       \
     goto settle;                                                                                               \
   goto done;
+// The low register in bits n+2..n of the Thumb instruction.
+#define TREG(n) s->reg[(tinstr >> (n)) & 7]
 #define X4(X, b) X(b) X((b) + 1) X((b) + 2) X((b) + 3)
 #define X16(X, b) X4(X, b) X4(X, (b) + 4) X4(X, (b) + 8) X4(X, (b) + 12)
 #define X64(X, b) X16(X, b) X16(X, (b) + 16) X16(X, (b) + 32) X16(X, (b) + 48)
@@ -1571,6 +1573,48 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8(Emcor
   if constexpr (K != 1)
     rd = r;
   Emcor_NegZero(s, r);
+}
+
+// Word and byte transfers of a low register, as LoadWord, LoadSub and
+// Store make them, for the quiet Thumb loop: no XScale check can be live
+// there, and the target is little-endian.
+template <bool L, bool Byte>
+inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigned rd, ARMword address) {
+  if constexpr (L)
+    SBusStep(s);
+  else
+    NSBusStep(s);
+  s->num_n_cycles++;
+  ARMword *const p = Emcor_WordPtr(s, address, L ? 0 : 1);
+  if constexpr (L) {
+    ARMword v;
+    if constexpr (!Byte)
+      v = Emcor_Align(s, address, *p);
+    else if constexpr (kLittleHost)
+      v = reinterpret_cast<const unsigned char *>(p)[address & 3];
+    else
+      v = (*p >> (8 * (address & 3))) & 0xFF;
+    if (__builtin_expect(s->aborted, 0)) {
+      Emcor_Abort(s, AbortVector(s));
+      return;
+    }
+    s->reg[rd] = v;
+    Emcor_Icycles(s, 1, 0);
+  } else {
+    const ARMword v = s->reg[rd];
+    if (__builtin_expect(address == 8, 0))
+      SWI_vector_installed = 1;
+    if constexpr (!Byte) {
+      *p = v;
+    } else if constexpr (kLittleHost) {
+      reinterpret_cast<unsigned char *>(p)[address & 3] = static_cast<unsigned char>(v);
+    } else {
+      const unsigned sh = 8 * (address & 3);
+      *p = (*p & ~(0xFFu << sh)) | ((v & 0xFF) << sh);
+    }
+    if (__builtin_expect(s->aborted, 0))
+      Emcor_Abort(s, AbortVector(s));
+  }
 }
 
 // The register ALU operations other than the shifts by register and MUL;
@@ -1748,23 +1792,25 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
           case 0x41: if (ThumbAlu<1>(s, tinstr)) goto done; break;
           case 0x42: if (ThumbAlu<2>(s, tinstr)) goto done; break;
           case 0x43: if (ThumbAlu<3>(s, tinstr)) goto done; break;
-          T8(0x48) TEXEC(0x59)
-          T2(0x50) TEXEC(0x78)
+          T8(0x48) // LDR Rd, [PC, #imm8 * 4]
+            ThumbTransfer<true, false>(s, (tinstr >> 8) & 7, PCBase(s) + ((tinstr & 0xFF) << 2));
+            goto done;
+          T2(0x50) ThumbTransfer<false, false>(s, tinstr & 7, TREG(3) + TREG(6)); goto done;
           T2(0x52) TEXEC(0x18)
-          T2(0x54) TEXEC(0x7C)
+          T2(0x54) ThumbTransfer<false, true>(s, tinstr & 7, TREG(3) + TREG(6)); goto done;
           T2(0x56) TEXEC(0x19)
-          T2(0x58) TEXEC(0x79)
+          T2(0x58) ThumbTransfer<true, false>(s, tinstr & 7, TREG(3) + TREG(6)); goto done;
           T2(0x5A) TEXEC(0x19)
-          T2(0x5C) TEXEC(0x7D)
+          T2(0x5C) ThumbTransfer<true, true>(s, tinstr & 7, TREG(3) + TREG(6)); goto done;
           T2(0x5E) TEXEC(0x19)
-          T8(0x60) TEXEC(0x58)
-          T8(0x68) TEXEC(0x59)
-          T8(0x70) TEXEC(0x5C)
-          T8(0x78) TEXEC(0x5D)
+          T8(0x60) ThumbTransfer<false, false>(s, tinstr & 7, TREG(3) + ((tinstr >> 4) & 0x7C)); goto done;
+          T8(0x68) ThumbTransfer<true, false>(s, tinstr & 7, TREG(3) + ((tinstr >> 4) & 0x7C)); goto done;
+          T8(0x70) ThumbTransfer<false, true>(s, tinstr & 7, TREG(3) + ((tinstr >> 6) & 0x1F)); goto done;
+          T8(0x78) ThumbTransfer<true, true>(s, tinstr & 7, TREG(3) + ((tinstr >> 6) & 0x1F)); goto done;
           T8(0x80) TEXEC(0x1C)
           T8(0x88) TEXEC(0x1D)
-          T8(0x90) TEXEC(0x58)
-          T8(0x98) TEXEC(0x59)
+          T8(0x90) ThumbTransfer<false, false>(s, (tinstr >> 8) & 7, s->reg[13] + ((tinstr & 0xFF) << 2)); goto done;
+          T8(0x98) ThumbTransfer<true, false>(s, (tinstr >> 8) & 7, s->reg[13] + ((tinstr & 0xFF) << 2)); goto done;
           T8(0xA0) T8(0xA8) TEXEC(0x28)
           T2(0xB4) TEXEC(0x92)
           T2(0xBC) TEXEC(0x8B)
