@@ -1617,6 +1617,51 @@ inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigne
   }
 }
 
+// PUSH and POP as StoreMult and LoadMult make them, for the quiet Thumb
+// loop (no XScale check live, R13 never in the list); false, with nothing
+// done, while an abort is pending, which the full routines handle.
+template <bool LR> inline __attribute__((always_inline)) bool ThumbPush(Emcor_State *s, ARMword tinstr) {
+  ARMword list = (tinstr & 0xFF) | (LR ? 0x4000 : 0);
+  if (list == 0)
+    return true;
+  if (s->abort_line | s->aborted)
+    return false;
+  const ARMword wb = s->reg[13] - 4 * static_cast<ARMword>(__builtin_popcount(list));
+  ARMword address = wb;
+  s->num_n_cycles++;
+  for (bool first = true; list != 0; list &= list - 1, address += 4) {
+    if (!first)
+      s->num_s_cycles++;
+    if (__builtin_expect(address == 8, 0))
+      SWI_vector_installed = 1;
+    *Emcor_WordPtr(s, address, 1) = s->reg[__builtin_ctz(list)];
+    // The base is written back after the first store.
+    if (first)
+      s->reg[13] = wb;
+    first = false;
+  }
+  return true;
+}
+
+template <bool PC> inline __attribute__((always_inline)) bool ThumbPop(Emcor_State *s, ARMword tinstr) {
+  ARMword list = (tinstr & 0xFF) | (PC ? 0x8000 : 0);
+  if (list == 0)
+    return true;
+  if (s->abort_line | s->aborted)
+    return false;
+  SBusStep(s);
+  ARMword address = s->reg[13];
+  s->reg[13] = address + 4 * static_cast<ARMword>(__builtin_popcount(list));
+  s->num_n_cycles++;
+  s->num_s_cycles += static_cast<ARMword>(__builtin_popcount(list)) - 1;
+  for (; list != 0; list &= list - 1, address += 4)
+    s->reg[__builtin_ctz(list)] = *Emcor_WordPtr(s, address, 0);
+  if constexpr (PC)
+    WriteR15Branch(s, s->reg[15]);
+  Emcor_Icycles(s, 1, 0);
+  return true;
+}
+
 // The register ALU operations other than the shifts by register and MUL;
 // false for those.  `Hi` is the top two bits of the operation, from the
 // dispatch.
@@ -1812,8 +1857,10 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
           T8(0x90) ThumbTransfer<false, false>(s, (tinstr >> 8) & 7, s->reg[13] + ((tinstr & 0xFF) << 2)); goto done;
           T8(0x98) ThumbTransfer<true, false>(s, (tinstr >> 8) & 7, s->reg[13] + ((tinstr & 0xFF) << 2)); goto done;
           T8(0xA0) T8(0xA8) TEXEC(0x28)
-          T2(0xB4) TEXEC(0x92)
-          T2(0xBC) TEXEC(0x8B)
+          case 0xB4: if (ThumbPush<false>(s, tinstr)) goto done; TEXEC(0x92)
+          case 0xB5: if (ThumbPush<true>(s, tinstr)) goto done; TEXEC(0x92)
+          case 0xBC: if (ThumbPop<false>(s, tinstr)) goto done; TEXEC(0x8B)
+          case 0xBD: if (ThumbPop<true>(s, tinstr)) goto done; TEXEC(0x8B)
           T8(0xC0) TEXEC(0x8A)
           T8(0xC8) TEXEC(0x8B)
           T8(0xD0) T4(0xD8) T2(0xDC)
