@@ -1512,6 +1512,21 @@ constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 #endif
 }
 
+// A + B and A - B with the carry and overflow flags they set (the carry
+// of a subtraction is "no borrow").
+inline __attribute__((always_inline)) ARMword AddFlags(Emcor_State *s, ARMword a, ARMword b) {
+  const ARMword r = a + b;
+  s->c_flag = r < a;
+  s->v_flag = AddOverflow(a, b, r);
+  return r;
+}
+inline __attribute__((always_inline)) ARMword SubFlags(Emcor_State *s, ARMword a, ARMword b) {
+  const ARMword r = a - b;
+  s->c_flag = a >= b;
+  s->v_flag = SubOverflow(a, b, r);
+  return r;
+}
+
 // The commonest Thumb formats, done in the quiet Thumb loop without the
 // ARM word and its dispatch.  The flags are set as the ARM data-processing
 // words these formats translate to set them.
@@ -1540,16 +1555,7 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbShift(Emco
 // ADD and SUB of a register or a 3-bit immediate.
 template <bool Sub, bool Imm> inline __attribute__((always_inline)) void ThumbAddSub(Emcor_State *s, ARMword tinstr) {
   const ARMword a = s->reg[(tinstr >> 3) & 7], b = Imm ? (tinstr >> 6) & 7 : s->reg[(tinstr >> 6) & 7];
-  ARMword r;
-  if constexpr (Sub) {
-    r = a - b;
-    s->c_flag = a >= b;
-    s->v_flag = SubOverflow(a, b, r);
-  } else {
-    r = a + b;
-    s->c_flag = r < a;
-    s->v_flag = AddOverflow(a, b, r);
-  }
+  const ARMword r = Sub ? SubFlags(s, a, b) : AddFlags(s, a, b);
   s->reg[tinstr & 7] = r;
   Emcor_NegZero(s, r);
 }
@@ -1562,13 +1568,9 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8(Emcor
   if constexpr (K == 0) {
     r = b;
   } else if constexpr (K == 2) {
-    r = a + b;
-    s->c_flag = r < a;
-    s->v_flag = AddOverflow(a, b, r);
+    r = AddFlags(s, a, b);
   } else {
-    r = a - b;
-    s->c_flag = a >= b;
-    s->v_flag = SubOverflow(a, b, r);
+    r = SubFlags(s, a, b);
   }
   if constexpr (K != 1)
     rd = r;
@@ -1688,21 +1690,13 @@ template <unsigned Hi> inline __attribute__((always_inline)) bool ThumbAlu(Emcor
     Emcor_NegZero(s, a & b);
     return true;
   case 0x9: // NEG, as RSBS Rd, Rm, #0
-    r = 0 - b;
-    s->c_flag = b == 0;
-    s->v_flag = SubOverflow(0, b, r);
+    r = SubFlags(s, 0, b);
     break;
   case 0xA: // CMP
-    r = a - b;
-    Emcor_NegZero(s, r);
-    s->c_flag = a >= b;
-    s->v_flag = SubOverflow(a, b, r);
+    Emcor_NegZero(s, SubFlags(s, a, b));
     return true;
   case 0xB: // CMN
-    r = a + b;
-    Emcor_NegZero(s, r);
-    s->c_flag = r < a;
-    s->v_flag = AddOverflow(a, b, r);
+    Emcor_NegZero(s, AddFlags(s, a, b));
     return true;
   case 0xC: r = a | b; break;
   case 0xE: r = a & ~b; break;
