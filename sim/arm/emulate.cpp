@@ -1514,13 +1514,13 @@ constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // A + B and A - B with the carry and overflow flags they set (the carry
 // of a subtraction is "no borrow").
-inline __attribute__((always_inline)) ARMword AddFlags(Emcor_State *s, ARMword a, ARMword b) {
+[[maybe_unused]] inline __attribute__((always_inline)) ARMword AddFlags(Emcor_State *s, ARMword a, ARMword b) {
   const ARMword r = a + b;
   s->c_flag = r < a;
   s->v_flag = AddOverflow(a, b, r);
   return r;
 }
-inline __attribute__((always_inline)) ARMword SubFlags(Emcor_State *s, ARMword a, ARMword b) {
+[[maybe_unused]] inline __attribute__((always_inline)) ARMword SubFlags(Emcor_State *s, ARMword a, ARMword b) {
   const ARMword r = a - b;
   s->c_flag = a >= b;
   s->v_flag = SubOverflow(a, b, r);
