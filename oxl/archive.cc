@@ -39,6 +39,31 @@ void short_read(oxl_error_type code) {
 
 bool read_exact(oxl *abfd, void *buf, file_ptr n) { return oxl_bread(buf, n, abfd) == n; }
 
+// The bytes the file holds from the current position on: to the end of the
+// file or, for an archive that is a member of another, of that member; -1
+// when the size cannot be had.
+file_ptr bytes_left(oxl *abfd) {
+  file_ptr pos = oxl_tell(abfd);
+  file_ptr end = -1;
+  if (abfd->member_data) end = static_cast<const oxl_areltdata_head *>(abfd->member_data)->parsed_size;
+  file_ptr size = oxl_get_size(abfd);
+  if (size > 0) {
+    file_ptr origin = abfd->archive && abfd->member_data ? abfd->origin : 0;
+    if (end < 0 || size - origin < end) end = size - origin;
+  }
+  if (end < 0) return -1;
+  return end > pos ? end - pos : 0;
+}
+
+// A size read from a header must be checked against the file before a block
+// that large is allocated for it: a few-byte file can claim gigabytes.
+bool stored_in_file(oxl *abfd, file_ptr size) {
+  file_ptr left = bytes_left(abfd);
+  if (left < 0 || size <= left) return true;
+  oxl_set_error(oxl_error_malformed_archive);
+  return false;
+}
+
 // A decimal or octal header field; false when it has no digits or overflows.
 bool parse_field(const char *field, size_t width, int base, uint64_t *value, bool *overflow) {
   size_t i = 0;
@@ -220,6 +245,7 @@ bool do_slurp_bsd_armap(oxl *abfd) {
     oxl_set_error(oxl_error_malformed_archive);
     return false;
   }
+  if (!stored_in_file(abfd, parsed_size)) return false;
   // One spare NUL after the data ends every name inside the block.
   uint8_t *raw = static_cast<uint8_t *>(oxl_zalloc(abfd, oxl_size_type(parsed_size + 1)));
   if (!raw) return false;
@@ -274,6 +300,7 @@ bool do_slurp_coff_armap(oxl *abfd) {
     oxl_set_error(oxl_error_malformed_archive);
     return false;
   }
+  if (!stored_in_file(abfd, parsed_size - 4)) return false;
   file_ptr stringsize = parsed_size - 4 * file_ptr(nsymz) - 4;
   size_t carsym_size = size_t(nsymz) * sizeof(armap_entry);
   uint8_t *block = static_cast<uint8_t *>(oxl_zalloc(abfd, oxl_size_type(carsym_size + stringsize + 1)));
@@ -372,7 +399,7 @@ bool oxl_slurp_bsd_armap_f2(oxl *abfd) {
   arch_elt_data *mapdata = static_cast<arch_elt_data *>(abfd->target->read_ar_hdr(abfd));
   if (!mapdata) return false;
   file_ptr parsed_size = mapdata->head.parsed_size;
-  if (parsed_size < 6 || parsed_size > 0x7fffffff) {
+  if (parsed_size < 6 || parsed_size > 0x7fffffff || !stored_in_file(abfd, parsed_size)) {
     oxl_release(abfd, mapdata);
     oxl_set_error(oxl_error_malformed_archive);
     return false;
@@ -427,7 +454,7 @@ bool _oxl_slurp_extended_name_table(oxl *abfd) {
   arch_elt_data *namedata = static_cast<arch_elt_data *>(abfd->target->read_ar_hdr(abfd));
   if (!namedata) return false;
   file_ptr amt = namedata->head.parsed_size;
-  if (amt >= 0xffffffff || amt < 0) {
+  if (amt >= 0xffffffff || amt < 0 || !stored_in_file(abfd, amt)) {
     oxl_release(abfd, namedata);
     oxl_set_error(oxl_error_malformed_archive);
     return false;
@@ -465,8 +492,11 @@ void *_oxl_generic_read_ar_hdr(oxl *abfd) { return _oxl_generic_read_ar_hdr_mag(
 
 void *_oxl_generic_read_ar_hdr_mag(oxl *abfd, const char *mag) {
   char hdr[ARMAP_HDR_SIZE];
-  if (oxl_bread(hdr, ARMAP_HDR_SIZE, abfd) != file_ptr(ARMAP_HDR_SIZE)) {
-    short_read(oxl_error_no_more_archived_files);
+  file_ptr got = oxl_bread(hdr, ARMAP_HDR_SIZE, abfd);
+  if (got != file_ptr(ARMAP_HDR_SIZE)) {
+    // Nothing at all is the end of the members; part of a header is a cut
+    // file, which must not pass for the end.
+    short_read(got > 0 ? oxl_error_file_truncated : oxl_error_no_more_archived_files);
     return nullptr;
   }
   if (memcmp(hdr + 58, "`\n", 2) != 0 && !(mag && memcmp(hdr + 58, mag, 2) == 0)) {
@@ -480,6 +510,10 @@ void *_oxl_generic_read_ar_hdr_mag(oxl *abfd, const char *mag) {
     oxl_set_error(oxl_error_malformed_archive);
     return nullptr;
   }
+  // The data follow the header, except for the ordinary members of a thin
+  // archive, whose data lie in files of their own (the map and the name
+  // table are checked where they are read).
+  if (!(abfd->bits & OXL_THIN_ARCHIVE) && !stored_in_file(abfd, file_ptr(size))) return nullptr;
 
   archive_data *ad = oxl_ardata(abfd);
   unsigned int maxlen = abfd->target->ar_max_namelen;
@@ -533,7 +567,7 @@ void *_oxl_generic_read_ar_hdr_mag(oxl *abfd, const char *mag) {
   char *room = copy + ARMAP_HDR_SIZE;
   if (!long_ref && extra) {
     if (oxl_bread(room, extra, abfd) != file_ptr(extra)) {
-      short_read(oxl_error_no_more_archived_files);
+      short_read(oxl_error_file_truncated);
       oxl_release(abfd, elt);
       return nullptr;
     }
@@ -667,6 +701,20 @@ oxl *open_thin_member(oxl *archive, arch_elt_data *new_areldata) {
 
 } // namespace
 
+namespace {
+
+// The members end at FILEPOS, yet the symbol map names a member there or
+// further on: the file was cut at a header boundary.
+bool map_names_member_from(oxl *archive, file_ptr filepos) {
+  const archive_data *ad = oxl_ardata(archive);
+  if (!ad || !(archive->bits & OXL_HAS_ARMAP)) return false;
+  for (uint32_t i = 0; i < ad->symdef_count; i++)
+    if (ad->symdefs[i].file_offset >= filepos) return true;
+  return false;
+}
+
+} // namespace
+
 oxl *_oxl_get_elt_at_filepos(oxl *archive, file_ptr filepos) {
   while (archive->archive && archive->member_data) {
     filepos += archive->origin;
@@ -675,7 +723,11 @@ oxl *_oxl_get_elt_at_filepos(oxl *archive, file_ptr filepos) {
   if (oxl *n = _oxl_look_for_oxl_in_cache(archive, filepos)) return n;
   if (oxl_seek(archive, filepos, SEEK_SET) != 0) return nullptr;
   arch_elt_data *new_areldata = static_cast<arch_elt_data *>(archive->target->read_ar_hdr(archive));
-  if (!new_areldata) return nullptr;
+  if (!new_areldata) {
+    if (oxl_get_error() == oxl_error_no_more_archived_files && map_names_member_from(archive, filepos))
+      oxl_set_error(oxl_error_file_truncated);
+    return nullptr;
+  }
 
   oxl *n_oxl;
   bool thin = archive->bits & OXL_THIN_ARCHIVE;

@@ -2,6 +2,7 @@
 // BSD 4.4 names, the member cache, and damaged headers and maps.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,13 @@
 #include "oxl/archive.h"
 #include "oxl/oxl.h"
 #include "test_util.h"
+
+#ifdef __SANITIZE_ADDRESS__
+// From the sanitizer's allocator interface, whose header the compiler may
+// not ship.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
+                                                         void (*)(const volatile void *));
+#endif
 
 using formats_test::temp_file;
 
@@ -247,12 +255,16 @@ TEST(ArchiveRead, DamagedArchives) {
       {"64-bit map", magic + hdr("/SYM64/", 4) + std::string(4, '\0'), false, oxl_error_file_not_recognized},
       {"bad terminator", magic + hdr("a.txt/", 2, "xx") + "ab", true, oxl_error_malformed_archive},
       {"size past the end of the file", magic + hdr("a.txt/", 0).replace(48, 10, "9999999999") + "ab", true,
-       oxl_error_no_more_archived_files},
+       oxl_error_malformed_archive},
+      {"size one past the end of the file", magic + hdr("a.txt/", 3) + "ab", true, oxl_error_malformed_archive},
       {"long name beyond table", magic + hdr("//", 4) + "abc\n" + hdr("/9", 2) + "ab", true,
        oxl_error_malformed_archive},
       {"BSD 4.4 name longer than member", magic + hdr("#1/9", 4) + "abcd", true, oxl_error_malformed_archive},
-      {"BSD 4.4 name cut short", magic + hdr("#1/8", 8) + "abc", true, oxl_error_no_more_archived_files},
-      {"truncated member header", magic + "a.txt/              0  ", true, oxl_error_no_more_archived_files},
+      {"BSD 4.4 name cut short", magic + hdr("#1/8", 8) + "abc", true, oxl_error_malformed_archive},
+      {"truncated member header", magic + "a.txt/              0  ", true, oxl_error_file_truncated},
+      {"one byte of a member header", magic + hdr("a.txt/", 2) + "ab" + "b", true, oxl_error_file_truncated},
+      {"members end where the map names one", magic + hdr("/", 12) + std::string("\0\0\0\x01\0\0\0\x50s\0\0\0", 12),
+       true, oxl_error_file_truncated},
       {"BSD map entries beyond map", magic + hdr("__.SYMDEF", 12) + bsd_bad, false, oxl_error_file_not_recognized},
       {"BSD map name outside strings", magic + hdr("__.SYMDEF", 18) + bsd_off, false,
        oxl_error_file_not_recognized},
@@ -260,6 +272,12 @@ TEST(ArchiveRead, DamagedArchives) {
       {"SVR4 map names run out", magic + hdr("/", 13) + svr_names + std::string(1, '\n'), false,
        oxl_error_file_not_recognized},
       {"SVR4 map cut short", magic + hdr("/", 40) + std::string("\0\0\0\x01", 4), false,
+       oxl_error_file_not_recognized},
+      {"SVR4 map larger than the file", magic + hdr("/", 2147483647) + std::string("\0\0\0\x01", 4), false,
+       oxl_error_file_not_recognized},
+      {"BSD map larger than the file", magic + hdr("__.SYMDEF", 2147483647) + std::string(4, '\0'), false,
+       oxl_error_file_not_recognized},
+      {"name table larger than the file", magic + hdr("//", 2147483647) + "abc\n", false,
        oxl_error_file_not_recognized},
   };
   for (const row &r : rows) {
@@ -272,14 +290,97 @@ TEST(ArchiveRead, DamagedArchives) {
     if (!ok) {
       EXPECT_EQ(oxl_get_error(), r.error) << oxl_errmsg(oxl_get_error());
     } else {
+      // The walk ends with the error, after whatever members are sound.
       oxl_set_error(oxl_error_no_error);
-      oxl *m = oxl_openr_next_archived_file(abfd, nullptr);
-      if (m && r.error == oxl_error_no_more_archived_files) m = oxl_openr_next_archived_file(abfd, m);
-      EXPECT_EQ(m, nullptr);
+      oxl *m = nullptr;
+      for (int k = 0; k < 4; k++) {
+        oxl *next = oxl_openr_next_archived_file(abfd, m);
+        if (!next) break;
+        m = next;
+      }
       EXPECT_EQ(oxl_get_error(), r.error) << oxl_errmsg(oxl_get_error());
     }
     oxl_close(abfd);
   }
 }
+
+// An archive cut anywhere is refused or ends its walk with an error: only
+// the whole file ends with "No more archived files".
+TEST(ArchiveRead, CutArchivesNeverEndQuietly) {
+  const std::string table = "first_member_long_name.o/\n";
+  const std::string one = "abc", two = "0123";
+  // Map of two symbols, one per member; both positions follow from the sizes.
+  file_ptr first = 8 + 60 + 4 + 8 + 8 + 60 + file_ptr(table.size() + table.size() % 2);
+  file_ptr second = first + 60 + file_ptr(one.size() + one.size() % 2);
+  auto be32 = [](file_ptr v) {
+    std::string b(4, '\0');
+    for (int i = 0; i < 4; i++) b[size_t(i)] = char(v >> (24 - 8 * i));
+    return b;
+  };
+  std::string map = be32(2) + be32(first) + be32(second) + "one" + std::string(1, '\0') + "two" + std::string(1, '\0');
+  std::string whole = "!<arch>\n" + hdr("/", long(map.size())) + map + hdr("//", long(table.size())) + table +
+                      (table.size() % 2 ? "\n" : "") + hdr("/0", long(one.size())) + one + "\n" +
+                      hdr("short.o/", long(two.size())) + two;
+  ASSERT_EQ(file_ptr(whole.size()), second + 60 + file_ptr(two.size()));
+  for (size_t len = 9; len <= whole.size(); len++) {
+    SCOPED_TRACE(len);
+    temp_file f(whole.substr(0, len));
+    oxl *abfd = oxl_openr(f.path(), nullptr);
+    ASSERT_NE(abfd, nullptr);
+    if (oxl_check_format(abfd, oxl_archive)) {
+      oxl_set_error(oxl_error_no_error);
+      oxl *m = nullptr;
+      int count = 0;
+      for (; count < 4; count++) {
+        oxl *next = oxl_openr_next_archived_file(abfd, m);
+        if (!next) break;
+        m = next;
+      }
+      if (len == whole.size()) {
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(oxl_get_error(), oxl_error_no_more_archived_files);
+      } else {
+        EXPECT_NE(oxl_get_error(), oxl_error_no_more_archived_files);
+      }
+    } else {
+      EXPECT_LT(len, whole.size());
+    }
+    oxl_close(abfd);
+  }
+}
+
+#ifdef __SANITIZE_ADDRESS__
+// The largest single allocation while recording is on.
+std::atomic<size_t> largest{0};
+std::atomic<bool> recording{false};
+void note_malloc(const volatile void *, size_t size) {
+  if (recording && size > largest) largest = size;
+}
+void note_free(const volatile void *) {}
+
+// Sizes that a few-byte file claims are refused before anything of their
+// size is allocated.
+TEST(ArchiveRead, ClaimedSizesAreCheckedBeforeAllocating) {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(note_malloc, note_free) != 0;
+  ASSERT_TRUE(installed);
+  const std::string data(4, '\x08');
+  for (const char *name : {"//", "/", "__.SYMDEF", "a.o/", "#1/4"}) {
+    SCOPED_TRACE(name);
+    temp_file f("!<arch>\n" + hdr(name, 2147483647) + data);
+    largest = 0;
+    recording = true;
+    oxl *abfd = oxl_openr(f.path(), nullptr);
+    ASSERT_NE(abfd, nullptr);
+    if (oxl_check_format(abfd, oxl_archive)) {
+      oxl_set_error(oxl_error_no_error);
+      EXPECT_EQ(oxl_openr_next_archived_file(abfd, nullptr), nullptr);
+      EXPECT_EQ(oxl_get_error(), oxl_error_malformed_archive);
+    }
+    oxl_close(abfd);
+    recording = false;
+    EXPECT_LT(largest.load(), size_t(1) << 20);
+  }
+}
+#endif
 
 } // namespace
