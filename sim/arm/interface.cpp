@@ -272,8 +272,16 @@ SIM_RC sim_create_inferior(SIM_DESC, oxl *file, char *const *argv, char *const *
     SWI_vector_installed = 0;
   }
   Emcor_SelectProcessor(state, props);
-  if (!keep_mode)
-    Emcor_SetCPSR(state, 0x13);
+  if (!keep_mode) {
+    // An odd entry address is Thumb code, entered as a BX to it would
+    // enter it.
+    const ARMword start = file != nullptr ? file->start_address : 0;
+    Emcor_SetCPSR(state, (start & 1) ? 0x33 : 0x13);
+    if (start & 1) {
+      state->reg[15] = start & ~1u;
+      state->next_instr |= 4;
+    }
+  }
   if (argv != nullptr) {
     std::free(state->command_text);
     size_t n = 1;

@@ -393,4 +393,106 @@ TEST(QuietLoop, HostStopEndsARunaway) {
   EXPECT_GT(m.s->num_instrs, 1000u);
 }
 
+// Thumb BL and BLX pairs: both halves run as one instruction in either
+// loop, whatever the offset.  Targets and link values worked out by hand.
+struct BlPair {
+  const char *name;
+  ARMword at;
+  uint16_t prefix, suffix;
+  ARMword target, link;
+  bool to_arm;
+  ARMword props;
+};
+
+const BlPair bl_pairs[] = {
+    {"offset 0 (the next instruction)", kCode, 0xF000, 0xF800, kCode + 4, kCode + 5, false, kV6},
+    {"offset +2", kCode, 0xF000, 0xF801, kCode + 6, kCode + 5, false, kV6},
+    {"offset 0 on ARMv4T", kCode, 0xF000, 0xF800, kCode + 4, kCode + 5, false, kV4},
+    {"largest offset", 0x100000, 0xF3FF, 0xFFFF, 0x500002, 0x100005, false, kV6},
+    {"smallest offset", 0x500000, 0xF400, 0xF800, 0x100004, 0x500005, false, kV6},
+    {"halves straddle a page", 0x2FFFE, 0xF000, 0xF808, 0x30012, 0x30003, false, kV6},
+    {"pair ends a page", 0x2FFFC, 0xF000, 0xF800, 0x30000, 0x30001, false, kV6},
+    {"blx pair to ARM", kCode + 2, 0xF000, 0xE80C, kCode + 0x1C, kCode + 7, true, kV5TE},
+    {"blx pair backwards", 0x9000, 0xF7FF, 0xEF00, 0x8E04, 0x9005, true, kV5TE},
+    // The pair switches state on ARMv4T too, and ignores bit 0 of the suffix.
+    {"blx pair on ARMv4T, suffix bit 0 set", kCode + 2, 0xF000, 0xE80D, kCode + 0x1C, kCode + 7, true, kV4},
+};
+
+const BlPair *bl_pair = nullptr;
+
+void HalfAt(Machine &m, ARMword a, uint16_t v) {
+  Emcor_SafeWriteByte(m.s, a, m.s->big_endian ? v >> 8 : v & 0xFF);
+  Emcor_SafeWriteByte(m.s, a + 1, m.s->big_endian ? v & 0xFF : v >> 8);
+}
+
+void BlPairSetup(Machine &m) {
+  const BlPair &p = *bl_pair;
+  // A nop first: the first instruction of a run is the full loop's.
+  HalfAt(m, p.at - 2, 0x46C0);
+  HalfAt(m, p.at, p.prefix);
+  HalfAt(m, p.at + 2, p.suffix);
+  // Whatever follows the pair must not run.
+  HalfAt(m, p.at + 4, 0xDE01);
+  // A call to itself has no breakpoint.
+  if (p.target != p.at) {
+    if (p.to_arm)
+      m.StopArm(p.target);
+    else
+      m.StopThumb(p.target);
+  }
+  m.s->reg[14] = 0x12345678;
+  m.s->reg[15] = p.at - 2;
+  m.s->t_flag = 1;
+  m.s->next_instr = 8;
+}
+
+TEST(ThumbBlPair, EveryOffsetInBothLoops) {
+  for (const BlPair &p : bl_pairs) {
+    bl_pair = &p;
+    const std::vector<ARMword> watch = {p.at & ~3u, p.target & ~3u};
+    for (bool big : {false, true}) {
+      const std::string what = std::string(p.name) + (big ? " big-endian" : "");
+      const Outcome full = RunOnce(p.props, BlPairSetup, true, watch, big);
+      ASSERT_FALSE(full.runaway) << what;
+      EXPECT_EQ(full.end, static_cast<ARMword>(END_BREAKPOINT)) << what;
+      EXPECT_EQ(full.pc, p.target) << what;
+      EXPECT_EQ(full.current[14], p.link) << what;
+      EXPECT_EQ(full.t, p.to_arm ? 0u : 1u) << what;
+      // The nop, the pair and the breakpoint.
+      EXPECT_EQ(full.instrs, 3u) << what;
+      ExpectSame(full, RunOnce(p.props, BlPairSetup, false, watch, big), what);
+    }
+  }
+}
+
+// Offset -4 calls the pair itself: each pass sets the same link, in both
+// loops, until the host stops the run.
+TEST(ThumbBlPair, OffsetMinus4CallsItself) {
+  for (bool hooked : {true, false}) {
+    Machine m;
+    const BlPair self = {"offset -4", kCode + 0x20, 0xF7FF, 0xFFFE, kCode + 0x20, kCode + 0x25, false, kV6};
+    bl_pair = &self;
+    BlPairSetup(m);
+    if (hooked) {
+      ui_loop_hook_counter = 5000;
+      EXPECT_THROW(m.Run(), std::runtime_error);
+      ui_loop_hook_counter = 204800;
+    } else {
+      watched = m.s;
+      std::signal(SIGALRM, Watchdog);
+      StopAfter(100);
+      m.s->reg[15] = Emcor_DoProg(m.s);
+      StopAfter(0);
+      watched = nullptr;
+      stop_simulator = 0;
+    }
+    SCOPED_TRACE(hooked ? "full loop" : "quiet loop");
+    EXPECT_EQ(m.s->reg[14], self.link);
+    EXPECT_EQ(m.s->t_flag, 1u);
+    EXPECT_GT(m.s->num_instrs, 1000u);
+    // Every pass ends at an instruction boundary: the pair or the nop.
+    EXPECT_TRUE(m.s->reg[15] == self.at || m.s->reg[15] == self.at - 2) << std::hex << m.s->reg[15];
+  }
+}
+
 } // namespace
