@@ -46,6 +46,7 @@ void TallixReader::open_memory(const void *data, size_t size, time_t mtime) {
   // A trailing partial word is ignored.  One spare zero word lets a string
   // scan stop without a bounds test.
   count_ = size / 4;
+  tail_bytes_ = size % 4;
   words_.assign(count_ + 1, 0);
   if (count_ != 0)
     std::memcpy(words_.data(), data, count_ * 4);
@@ -59,7 +60,7 @@ void TallixReader::open_memory(const void *data, size_t size, time_t mtime) {
 void TallixReader::close() {
   words_.clear();
   words_.shrink_to_fit();
-  count_ = offset_ = 0;
+  count_ = offset_ = tail_bytes_ = 0;
   mode_ = 0;
 }
 

@@ -59,6 +59,8 @@ public:
 
   // Words between the cursor and the end of the file.
   size_t words_left() const;
+  // Whether the file ends in part of a word, which reads never see.
+  bool partial_word_at_end() const { return tail_bytes_ != 0; }
   bool error() const { return error_; }
   void clear_error() { error_ = false; }
   time_t mtime() const { return mtime_; }
@@ -68,6 +70,7 @@ private:
 
   std::vector<uint32_t> words_;
   size_t count_ = 0;  // whole words in the file
+  size_t tail_bytes_ = 0; // bytes after the last whole word
   size_t offset_ = 0; // next unread word
   int mode_ = 0;
   bool swap_ = false;

@@ -176,6 +176,25 @@ bool Tallix::check_header(const char *name, uint32_t magic, const char *not_kind
   return true;
 }
 
+// The tag and length of the next record; false at the end of the records,
+// a tag of 0 or the end of the file.  A file that ends inside either word
+// was cut, and is as corrupt as one cut inside a record's payload.
+bool Tallix::read_record_head(uint32_t *tag, uint32_t *length, bool *corrupt) {
+  if (reader_.words_left() == 0) {
+    *corrupt = reader_.partial_word_at_end();
+    return false;
+  }
+  *tag = reader_.read_unsigned();
+  if (*tag == 0)
+    return false;
+  if (reader_.words_left() == 0) {
+    *corrupt = true;
+    return false;
+  }
+  *length = reader_.read_unsigned();
+  return true;
+}
+
 // Returns false when the notes file was given up.
 bool Tallix::read_graph_file() {
   const char *bbg = bbg_file_name_.c_str();
@@ -192,9 +211,8 @@ bool Tallix::read_graph_file() {
   source_info *src = nullptr;
   uint32_t current_tag = 0;
   bool corrupt = false;
-  uint32_t tag;
-  while (!corrupt && (tag = reader_.read_unsigned()) != 0) {
-    uint32_t length = reader_.read_unsigned();
+  uint32_t tag, length;
+  while (!corrupt && read_record_head(&tag, &length, &corrupt)) {
     uint32_t base = reader_.position();
     if (length > reader_.words_left()) {
       corrupt = true;
@@ -390,9 +408,8 @@ bool Tallix::read_count_file() {
 
   function_info *fn = nullptr;
   bool corrupt = false;
-  uint32_t tag;
-  while ((tag = reader_.read_unsigned()) != 0) {
-    uint32_t length = reader_.read_unsigned();
+  uint32_t tag, length;
+  while (read_record_head(&tag, &length, &corrupt)) {
     uint32_t base = reader_.position();
     if (length > reader_.words_left()) {
       corrupt = true;

@@ -166,6 +166,7 @@ private:
   bool read_graph_file();
   bool read_count_file();
   bool open_input(const char *name, const Image *image);
+  bool read_record_head(uint32_t *tag, uint32_t *length, bool *corrupt);
   bool check_header(const char *name, uint32_t magic, const char *not_kind, const char *other_version);
   void solve_flow_graph(function_info *fn);
   void add_line_counts(coverage_t *coverage, function_info *fn);

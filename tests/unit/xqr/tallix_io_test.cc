@@ -1,9 +1,15 @@
 #include "tests/tools/tlx-writer/tlx-writer.h"
 #include "xqr/tallix-io.h"
+#include "xqr/tallix.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 using tallix::TallixReader;
 
@@ -122,4 +128,106 @@ TEST(TallixReader, SubRecordTags) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(tallix::tag_is_subtag(c.tag, c.sub), c.expect) << std::hex << c.sub;
+}
+
+namespace {
+
+// The if/else function of the end-to-end cases: five blocks, two counted arcs.
+tlx::Function ifelse_function() {
+  tlx::Function fn;
+  fn.ident = 9;
+  fn.checksum = 0x99;
+  fn.name = "f";
+  fn.source = "ifelse.c";
+  fn.line = 1;
+  fn.block_flags.assign(5, 0);
+  fn.arcs = {{0, 1, tlx::ARC_ON_TREE, 10}, {1, 2, tlx::ARC_FALLTHROUGH, 3}, {1, 3, 0, 7},
+             {2, 4, tlx::ARC_ON_TREE, 3}, {3, 4, tlx::ARC_ON_TREE, 7}};
+  fn.lines = {{1, {{"ifelse.c", 0}, {"", 3}}}};
+  return fn;
+}
+
+// Byte offsets at which records begin, and the end of the file.
+std::vector<size_t> record_starts(const std::vector<uint8_t> &b) {
+  std::vector<size_t> starts;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    starts.push_back(at);
+    uint32_t length;
+    std::memcpy(&length, b.data() + at + 4, 4);
+    at += 8 + 4 * size_t(length);
+  }
+  starts.push_back(b.size());
+  return starts;
+}
+
+struct run_result {
+  bool failed;
+  std::string messages;
+};
+
+run_result run_tallix(const std::vector<uint8_t> &notes, const std::vector<uint8_t> &counts) {
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *err = open_memstream(&text, &size);
+  static FILE *null_stream = std::fopen("/dev/null", "w");
+  run_result r;
+  {
+    tallix::Tallix run;
+    run.out = null_stream;
+    run.err = err;
+    run.opt.tallix_file = false;
+    tallix::Tallix::Image n{notes.data(), notes.size()}, c{counts.data(), counts.size()};
+    run.notes_image = &n;
+    run.data_image = &c;
+    run.process_file("ifelse.c");
+    run.generate_results("ifelse.c");
+    r.failed = run.failed;
+  }
+  std::fclose(err);
+  r.messages.assign(text, size);
+  std::free(text);
+  return r;
+}
+
+} // namespace
+
+// A notes or count file cut anywhere but between records is corrupted, and
+// the run fails: inside a tag or length word as much as inside a payload.
+TEST(TallixRead, FilesCutInsideRecordsAreCorrupted) {
+  tlx::Function fn = ifelse_function();
+  tlx::WordFile nf;
+  nf.header(tlx::NOTES_MAGIC, tlx::VERSION, 77);
+  tlx::write_notes_function(nf, fn);
+  tlx::WordFile df;
+  df.header(tlx::DATA_MAGIC, tlx::VERSION, 77);
+  size_t r = df.begin_record(tlx::TAG_OBJECT_SUMMARY);
+  for (int i = 0; i != 9; i++)
+    df.word(i == 2 ? 1 : 0);
+  df.end_record(r);
+  df.end_record(df.begin_record(tlx::TAG_PROGRAM_SUMMARY));
+  tlx::write_data_function(df, fn);
+  const std::vector<uint8_t> notes = nf.bytes(), counts = df.bytes();
+
+  run_result whole = run_tallix(notes, counts);
+  ASSERT_FALSE(whole.failed) << whole.messages;
+  ASSERT_EQ(whole.messages.find("corrupted"), std::string::npos);
+
+  for (bool cut_notes : {true, false}) {
+    const std::vector<uint8_t> &file = cut_notes ? notes : counts;
+    std::vector<size_t> starts = record_starts(file);
+    ASSERT_EQ(starts.back(), file.size());
+    const std::string corrupted = cut_notes ? "ifelse.tlxn:corrupted\n" : "ifelse.tlxd:corrupted\n";
+    for (size_t len = 12; len < file.size(); len++) {
+      SCOPED_TRACE((cut_notes ? "notes cut at " : "counts cut at ") + std::to_string(len));
+      std::vector<uint8_t> cut(file.begin(), file.begin() + long(len));
+      run_result got = cut_notes ? run_tallix(cut, counts) : run_tallix(notes, cut);
+      bool boundary = std::find(starts.begin(), starts.end(), len) != starts.end();
+      if (boundary) {
+        EXPECT_EQ(got.messages.find("corrupted"), std::string::npos) << got.messages;
+      } else {
+        EXPECT_NE(got.messages.find(corrupted), std::string::npos) << got.messages;
+        EXPECT_TRUE(got.failed);
+      }
+    }
+  }
 }
