@@ -87,6 +87,7 @@ void execute_command(char *p, int from_tty) {
       *(end + 1) = '\0';
     }
 
+    cmd_hold hold(c);
     execute_cmd_pre_hook(c);
 
     if (c->flags & DEPRECATED_WARN_USER)

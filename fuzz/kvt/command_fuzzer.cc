@@ -6,37 +6,15 @@
 #include <cstring>
 #include <string>
 
+#include "batch_shell.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/exceptions.h"
-#include "kvt/init.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 
-static void init_shell(void) {
-  batch_flag = 1;
-  kvt_stdout = mem_fileopen();
-  kvt_stderr = mem_fileopen();
-  kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-  line = static_cast<char *>(xmalloc(linesize));
-  line[0] = '\0';
-  init_cmd_lists();
-  initialize_utils();
-  initialize_all_files();
-  init_cli_cmds();
-  // Internal problems end the command instead of the process.
-  for (const char *setting :
-       {"internal-error quit no", "internal-error corefile no", "internal-warning quit no",
-        "internal-warning corefile no"}) {
-    std::string s = setting;
-    char *p = s.data();
-    cmd_list_element *c = lookup_cmd(&p, maintenance_set_cmdlist, "", 0, 1);
-    do_setshow_command(p, 0, c);
-  }
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool ready = (init_shell(), true);
+  static bool ready = (start_batch_shell(), true);
   (void)ready;
   std::string input(reinterpret_cast<const char *>(data), size);
   size_t start = 0;

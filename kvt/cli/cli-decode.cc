@@ -6,6 +6,7 @@
 #include <regex.h>
 
 #include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-script.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 
@@ -49,6 +50,22 @@ void cmd_func(cmd_list_element *cmd, char *args, int from_tty) {
 void not_just_help_class_command(char *, int) {}
 void empty_sfunc(char *, int, cmd_list_element *) {}
 
+static void destroy_cmd(cmd_list_element *c) {
+  if (c->flags & MALLOCED_REPLACEMENT)
+    xfree(c->replacement);
+  if (c->flags & MALLOCED_NAME)
+    xfree(const_cast<char *>(c->name));
+  if (c->flags & MALLOCED_DOC)
+    xfree(const_cast<char *>(c->doc));
+  free_command_lines(&c->user_commands);
+  xfree(c);
+}
+
+void release_cmd(cmd_list_element *c) {
+  if (--c->running == 0 && c->retired)
+    destroy_cmd(c);
+}
+
 // Unlinks the first element called NAME from LIST and hands its hooks and
 // alias chain to the caller, so a replacement can take them over.
 static cmd_list_element *delete_cmd(const char *name, cmd_list_element **list,
@@ -82,9 +99,16 @@ static cmd_list_element *delete_cmd(const char *name, cmd_list_element **list,
         }
         *prevp = iter->alias_chain;
       }
-      if (iter->flags & MALLOCED_REPLACEMENT)
-        xfree(iter->replacement);
-      xfree(iter);
+      if (iter->running) {
+        // Still on the call path (a command that redefines itself or the
+        // command running it): keep it until that run ends, linked to
+        // nothing, so its post-hook step finds no hook.
+        iter->retired = 1;
+        iter->next = nullptr;
+        iter->hook_pre = iter->hook_post = iter->hookee_pre = iter->hookee_post = nullptr;
+        iter->aliases = iter->cmd_pointer = iter->alias_chain = nullptr;
+      } else
+        destroy_cmd(iter);
       break;
     }
     previous_chain_ptr = &iter->next;

@@ -57,6 +57,8 @@ typedef char **completer_ftype(cmd_list_element *, char *, char *);
 #define DEPRECATED_CMD 0x1
 #define DEPRECATED_WARN_USER 0x2
 #define MALLOCED_REPLACEMENT 0x4
+#define MALLOCED_NAME 0x8
+#define MALLOCED_DOC 0x10
 
 struct cmd_list_element {
   cmd_list_element *next;
@@ -92,6 +94,10 @@ struct cmd_list_element {
   cmd_list_element *cmd_pointer;
   cmd_list_element *aliases;
   cmd_list_element *alias_chain;
+  // Runs of this element still on the call path; a replaced element stays
+  // allocated (retired) until the last of them ends.
+  int running;
+  char retired;
 };
 
 // The ambiguity marker of lookup_cmd_1.
@@ -128,6 +134,17 @@ int cmd_func_p(cmd_list_element *cmd);
 void cmd_func(cmd_list_element *cmd, char *args, int from_tty);
 void not_just_help_class_command(char *args, int from_tty);
 void empty_sfunc(char *args, int from_tty, cmd_list_element *c);
+
+// Keeps an element allocated while it runs, even if it is replaced
+// meanwhile (a command that redefines itself, "define define").
+void release_cmd(cmd_list_element *c);
+struct cmd_hold {
+  cmd_list_element *c;
+  explicit cmd_hold(cmd_list_element *held) : c(held) { c->running++; }
+  ~cmd_hold() { release_cmd(c); }
+  cmd_hold(const cmd_hold &) = delete;
+  cmd_hold &operator=(const cmd_hold &) = delete;
+};
 
 cmd_list_element *lookup_cmd_1(char **text, cmd_list_element *clist,
                                cmd_list_element **result_list, int ignore_help_classes);

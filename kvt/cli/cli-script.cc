@@ -9,8 +9,11 @@
 #include "kvt/ui-out.h"
 #include "kvt/interim.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
+#include <pthread.h>
 #include <string>
 
 static int command_nest_depth = 1;
@@ -195,6 +198,30 @@ static char *insert_args(const char *line) {
 
 // ---- Execution ----
 
+// True when the current thread has used most of its stack.  A quarter of
+// the stack (at least 256 KiB) stays for the commands the deepest level
+// runs and for the error that ends the recursion.
+static bool stack_nearly_exhausted(void) {
+  static thread_local uintptr_t floor = [] {
+    pthread_attr_t attr;
+    void *addr;
+    size_t size;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+      return uintptr_t(0);
+    uintptr_t f = 0;
+    if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+      size_t reserve = std::max(size / 4, size_t(256) << 10);
+      if (reserve < size)
+        f = reinterpret_cast<uintptr_t>(addr) + reserve;
+      else
+        f = reinterpret_cast<uintptr_t>(addr) + size / 2;
+    }
+    pthread_attr_destroy(&attr);
+    return f;
+  }();
+  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor;
+}
+
 static void do_restore_user_call_depth(void *call_depth) {
   int *depth = static_cast<int *>(call_depth);
   (*depth)--;
@@ -217,8 +244,12 @@ void execute_user_command(cmd_list_element *c, char *args) {
     return;
   }
 
-  if (max_user_call_depth != INT_MAX && user_call_depth + 1 > max_user_call_depth)
+  // Whatever the setting, a recursion ends before the host stack does.
+  if ((max_user_call_depth != INT_MAX && user_call_depth + 1 > max_user_call_depth) ||
+      stack_nearly_exhausted())
     error(_("Max user call depth exceeded -- command aborted."));
+  // The body may redefine the command it belongs to.
+  cmd_hold hold(c);
   ++user_call_depth;
   make_cleanup(do_restore_user_call_depth, &user_call_depth);
 
@@ -523,22 +554,8 @@ command_line *read_command_lines_1(char *(*read_next_line_func)(void), int parse
       ret = invalid_control;
       break;
     }
-    if (next->control_type == while_control || next->control_type == if_control ||
-        next->control_type == python_control || next->control_type == commands_control ||
-        next->control_type == while_stepping_control) {
-      control_level++;
-      ret = recurse_read_control_structure(read_next_line_func, next, validator, closure);
-      control_level--;
-      if (ret == invalid_control) {
-        if (tail)
-          tail->next = next;
-        else
-          head = next;
-        if (old_chain == nullptr)
-          old_chain = make_cleanup_free_command_lines(&head);
-        break;
-      }
-    }
+    // Appended before its body is read, so that an error or a quit while
+    // reading the body frees it with the rest.
     if (tail)
       tail->next = next;
     else {
@@ -546,6 +563,15 @@ command_line *read_command_lines_1(char *(*read_next_line_func)(void), int parse
       old_chain = make_cleanup_free_command_lines(&head);
     }
     tail = next;
+    if (next->control_type == while_control || next->control_type == if_control ||
+        next->control_type == python_control || next->control_type == commands_control ||
+        next->control_type == while_stepping_control) {
+      control_level++;
+      ret = recurse_read_control_structure(read_next_line_func, next, validator, closure);
+      control_level--;
+      if (ret == invalid_control)
+        break;
+    }
     ret = simple_control;
   }
 
@@ -731,19 +757,21 @@ void define_command(char *comname, int from_tty) {
   }
 
   comname = xstrdup(comname);
+  cleanup *name_cleanup = make_cleanup(xfree, comname);
   for (tem = comname; *tem; tem++)
     if (isupper((unsigned char)*tem))
       *tem = tolower((unsigned char)*tem);
 
   std::string prompt = std::string("Type commands for definition of \"") + comfull + "\".";
   cmds = read_command_lines(prompt.data(), from_tty, 1, nullptr, nullptr);
+  discard_cleanups(name_cleanup);
 
-  if (c && c->theclass == class_user)
-    free_command_lines(&c->user_commands);
-
+  // Replacing C frees its old body and texts, or keeps them for the run
+  // still using them.
   newc = add_cmd(comname, class_user, user_defined_command,
-                 (c && c->theclass == class_user) ? c->doc : xstrdup("User-defined."), list);
+                 xstrdup((c && c->theclass == class_user) ? c->doc : "User-defined."), list);
   newc->user_commands = cmds;
+  newc->flags |= MALLOCED_NAME | MALLOCED_DOC;
 
   if (hookc) {
     switch (hook_type) {
@@ -782,9 +810,10 @@ void document_command(char *comname, int from_tty) {
     if (cl1->next)
       doc += "\n";
   }
-  // Documentation texts of user commands are owned by them.
-  xfree(const_cast<char *>(c->doc));
+  if (c->flags & MALLOCED_DOC)
+    xfree(const_cast<char *>(c->doc));
   c->doc = xstrdup(doc.c_str());
+  c->flags |= MALLOCED_DOC;
   free_command_lines(&doclines);
 }
 
@@ -857,11 +886,22 @@ static void source_cleanup_lines(void *args) {
 
 static void do_fclose_cleanup(void *stream) { fclose(static_cast<FILE *>(stream)); }
 
+// Command files being read, the outermost first at 1.  A file that sources
+// itself stops here, each outer file then adding its own line to the error.
+static int script_nest_depth;
+constexpr int max_script_nest_depth = 32;
+
+static void do_leave_script_cleanup(void *) { script_nest_depth--; }
+
 void script_from_file(FILE *stream, const char *file) {
   if (stream == nullptr)
     internal_error(__FILE__, __LINE__, _("called with NULL file pointer!"));
 
   cleanup *old_cleanups = make_cleanup(do_fclose_cleanup, stream);
+  if (script_nest_depth >= max_script_nest_depth)
+    error(_("%s: command files nested more than %d deep."), file, max_script_nest_depth);
+  script_nest_depth++;
+  make_cleanup(do_leave_script_cleanup, nullptr);
   source_cleanup_lines_args old_lines;
   old_lines.old_line = source_line_number;
   old_lines.old_file = source_file_name;
