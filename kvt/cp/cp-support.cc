@@ -1,0 +1,347 @@
+// Utilities for C++ names: scanning qualified names, canonical spellings,
+// the pieces of physical (mangled) names, operator names, and the
+// "maintenance cplus" commands.
+#include "kvt/cp/cp-support.h"
+
+#include <string>
+
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-decode.h"
+#include "kvt/complaints.h"
+#include "kvt/cp/cp-interim.h"
+#include "kvt/defs.h"
+#include "libmerrow/demangle.h"
+
+typedef struct demangle_component comp;
+
+cmd_list_element *maint_cplus_cmd_list;
+
+// The kinds restrict, volatile, const, their "this" forms and the vendor
+// qualifier.
+static bool qualifier_kind_p(enum demangle_component_type type) {
+  return type >= DEMANGLE_COMPONENT_RESTRICT && type <= DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL;
+}
+
+static comp *strip_qualifiers(comp *c) {
+  while (c != nullptr && qualifier_kind_p(c->type))
+    c = c->u.s_binary.left;
+  return c;
+}
+
+void demangled_name_complaint(const char *name) {
+  complaint(&symfile_complaints, "unexpected demangled name '%s'", name);
+}
+
+// The walk of cp_find_first_component; PERMISSIVE is set inside template
+// arguments and parentheses, where the closing character ends the scan.
+static unsigned int find_first_component_aux(const char *name, int permissive) {
+  unsigned int index = 0;
+  // Set where an operator name may begin: at the start and after
+  // separators, so that "operator<" does not open a template.
+  int operator_possible = 1;
+
+  for (;; ++index) {
+    switch (name[index]) {
+    case '<':
+    case '(': {
+      char closer = name[index] == '<' ? '>' : ')';
+      index++;
+      for (index += find_first_component_aux(name + index, 1); name[index] != closer;
+           index += find_first_component_aux(name + index, 1)) {
+        // Only an inner "::" may stop the scan before the closer; a lone
+        // ':' (perhaps the last character) makes the name malformed.
+        if (name[index] != ':' || name[index + 1] != ':') {
+          demangled_name_complaint(name);
+          return strlen(name);
+        }
+        index += 2;
+      }
+      operator_possible = 1;
+      break;
+    }
+    case '>':
+    case ')':
+      if (permissive)
+        return index;
+      demangled_name_complaint(name);
+      return strlen(name);
+    case '\0':
+    case ':':
+      return index;
+    case 'o':
+      if (operator_possible && strncmp(name + index, "operator", 8) == 0) {
+        index += 8;
+        while (name[index] == ' ' || name[index] == '\t' || name[index] == '\n')
+          index++;
+        // Step over the operator's own brackets: "()", "<<", ">>", "->".
+        if (name[index] == '(' || (name[index] == '<' && name[index + 1] == '<') ||
+            ((name[index] == '>' || name[index] == '-') && name[index + 1] == '>'))
+          index++;
+        // "operator" at the very end: the walk must not step past the end.
+        if (name[index] == '\0')
+          return index;
+        operator_possible = 0;
+      } else
+        operator_possible = 0;
+      break;
+    case ' ':
+    case ',':
+    case '.':
+    case '&':
+    case '*':
+      operator_possible = 1;
+      break;
+    default:
+      operator_possible = 0;
+      break;
+    }
+  }
+}
+
+unsigned int cp_find_first_component(const char *name) {
+  return find_first_component_aux(name, 0);
+}
+
+unsigned int cp_entire_prefix_len(const char *name) {
+  unsigned int current_len = cp_find_first_component(name);
+  unsigned int previous_len = 0;
+  while (name[current_len] == ':') {
+    previous_len = current_len;
+    // A lone ':' at the end leaves nothing to scan.
+    if (name[current_len + 1] == '\0')
+      break;
+    current_len += 2;
+    current_len += cp_find_first_component(name + current_len);
+  }
+  return previous_len;
+}
+
+char *cp_canonicalize_string(const char *string) {
+  // Plain identifiers are canonical as they stand, except the two integer
+  // keywords that stand for longer names.
+  bool identifier = string[0] == '_' || isalpha(static_cast<unsigned char>(string[0]));
+  for (const char *p = string; identifier && *p != '\0'; p++)
+    identifier = *p == '_' || isalnum(static_cast<unsigned char>(*p));
+  if (identifier && strcmp(string, "unsigned") != 0 && strcmp(string, "signed") != 0)
+    return nullptr;
+
+  comp *tree = cp_demangled_name_to_comp(string, nullptr);
+  if (tree == nullptr)
+    return nullptr;
+  size_t len = strlen(string);
+  char *result = cp_comp_to_string(tree, static_cast<int>(len * 2));
+  if (result != nullptr && strcmp(result, string) == 0) {
+    xfree(result);
+    return nullptr;
+  }
+  return result;
+}
+
+// The unqualified name in TREE: template arguments stay, scopes,
+// parameters and qualifiers go.  Null when TREE names no function.
+static comp *unqualified_name_from_comp(comp *tree) {
+  comp *ret = tree, *last_template = nullptr;
+  for (bool done = false; !done && ret != nullptr;) {
+    switch (ret->type) {
+    case DEMANGLE_COMPONENT_QUAL_NAME:
+    case DEMANGLE_COMPONENT_LOCAL_NAME:
+      ret = ret->u.s_binary.right;
+      break;
+    case DEMANGLE_COMPONENT_TYPED_NAME:
+      ret = ret->u.s_binary.left;
+      break;
+    case DEMANGLE_COMPONENT_TEMPLATE:
+      // Trees of mangled names can nest templates in ways no source name
+      // does; such a name has no single unqualified name.
+      if (last_template != nullptr)
+        return nullptr;
+      last_template = ret;
+      ret = ret->u.s_binary.left;
+      break;
+    case DEMANGLE_COMPONENT_NAME:
+    case DEMANGLE_COMPONENT_CTOR:
+    case DEMANGLE_COMPONENT_DTOR:
+    case DEMANGLE_COMPONENT_OPERATOR:
+    case DEMANGLE_COMPONENT_EXTENDED_OPERATOR:
+      done = true;
+      break;
+    default:
+      if (!qualifier_kind_p(ret->type))
+        return nullptr;
+      ret = ret->u.s_binary.left;
+      break;
+    }
+  }
+  if (ret == nullptr)
+    return nullptr;
+  if (last_template != nullptr) {
+    last_template->u.s_binary.left = ret;
+    return last_template;
+  }
+  return ret;
+}
+
+char *cp_func_name(const char *full_name) {
+  comp *tree = cp_demangled_name_to_comp(full_name, nullptr);
+  if (tree == nullptr)
+    return nullptr;
+  tree = unqualified_name_from_comp(tree);
+  return tree != nullptr ? cp_comp_to_string(tree, 10) : nullptr;
+}
+
+char *cp_remove_params(const char *demangled_name) {
+  if (demangled_name == nullptr)
+    return nullptr;
+  comp *tree = strip_qualifiers(cp_demangled_name_to_comp(demangled_name, nullptr));
+  if (tree == nullptr || tree->type != DEMANGLE_COMPONENT_TYPED_NAME)
+    return nullptr;
+  return cp_comp_to_string(tree->u.s_binary.left, 10);
+}
+
+namespace {
+
+// The tree of a physical name, with whatever storage it points into.
+struct physname_tree {
+  comp *tree = nullptr;
+  void *storage = nullptr;   // the demangler's node block
+  char *demangled = nullptr; // text the parsed tree points into
+  ~physname_tree() {
+    free(storage);
+    xfree(demangled);
+  }
+};
+
+// Mangled "_Z" names through the demangler's own trees; anything else (or
+// a "_Z" name it rejects) demangled to text and parsed.
+void physname_to_comp(const char *name, physname_tree *out) {
+  if (name[0] == '_' && name[1] == 'Z') {
+    out->tree = cplus_demangle_v3_components(name, DMGL_ANSI, &out->storage);
+    if (out->tree != nullptr)
+      return;
+  }
+  out->demangled = cplus_demangle(name, DMGL_ANSI);
+  if (out->demangled == nullptr)
+    return;
+  out->tree = cp_demangled_name_to_comp(out->demangled, nullptr);
+}
+
+} // namespace
+
+char *method_name_from_physname(const char *physname) {
+  physname_tree t;
+  physname_to_comp(physname, &t);
+  if (t.tree == nullptr)
+    return nullptr;
+  comp *name = unqualified_name_from_comp(t.tree);
+  return name != nullptr ? cp_comp_to_string(name, 10) : nullptr;
+}
+
+char *cp_class_name_from_physname(const char *physname) {
+  physname_tree t;
+  physname_to_comp(physname, &t);
+  comp *top = strip_qualifiers(t.tree);
+  if (top != nullptr && top->type == DEMANGLE_COMPONENT_TYPED_NAME)
+    top = top->u.s_binary.left;
+  if (top != nullptr && top->type == DEMANGLE_COMPONENT_TEMPLATE)
+    top = top->u.s_binary.left;
+  if (top == nullptr)
+    return nullptr;
+
+  comp *cur = top, *prev = nullptr;
+  for (bool done = false; !done;) {
+    if (cur == nullptr)
+      return nullptr;
+    switch (cur->type) {
+    case DEMANGLE_COMPONENT_QUAL_NAME:
+    case DEMANGLE_COMPONENT_LOCAL_NAME:
+      prev = cur;
+      cur = cur->u.s_binary.right;
+      break;
+    case DEMANGLE_COMPONENT_TEMPLATE:
+    case DEMANGLE_COMPONENT_NAME:
+    case DEMANGLE_COMPONENT_CTOR:
+    case DEMANGLE_COMPONENT_DTOR:
+    case DEMANGLE_COMPONENT_OPERATOR:
+    case DEMANGLE_COMPONENT_EXTENDED_OPERATOR:
+      done = true;
+      break;
+    default:
+      return nullptr;
+    }
+  }
+  if (prev == nullptr || prev->u.s_binary.left == nullptr)
+    return nullptr;
+  // Drop the last component: the scope node becomes its own left side.
+  *prev = *prev->u.s_binary.left;
+  return cp_comp_to_string(top, 10);
+}
+
+int cp_validate_operator(const char *input) {
+  static const char *const operator_tokens[] = {
+      "++", "+=", "+",  "->*", "->", "--", "-=", "-",  "*=",  "*",  "/=", "/",  "%=", "%",
+      "!=", "==", "!",  "&&",  "<<=", "<<", ">>=", ">>", "<=", "<",  ">=", ">",  "~",  "&=",
+      "&",  "|=", "||", "|",   "^=", "^",  "=",  "()", "[]", ",",  "new", "delete"};
+  const char *p = input;
+  if (strncmp(p, "operator", 8) != 0)
+    return 0;
+  p += 8;
+  while (*p == ' ' || *p == '\t')
+    p++;
+
+  for (const char *token : operator_tokens) {
+    size_t len = strlen(token);
+    if (strncmp(p, token, len) != 0)
+      continue;
+    p += len;
+    if (strcmp(token, "new") != 0 && strcmp(token, "delete") != 0)
+      return static_cast<int>(p - input);
+    // new and delete, and their array forms.
+    const char *q = p;
+    while (*q == ' ' || *q == '\t')
+      q++;
+    if (*q != '[')
+      return static_cast<int>(p - input);
+    q++;
+    while (*q == ' ' || *q == '\t')
+      q++;
+    if (*q == ']')
+      return static_cast<int>(q + 1 - input);
+    // An unclosed "[": the remaining spellings are tried from here.
+  }
+
+  // A conversion operator: the type name with any pointer and reference
+  // declarators after it.
+  while (*p != '\0' && *p != '*' && *p != '&' && *p != ' ')
+    p++;
+  while (*p == ' ' || *p == '\t')
+    p++;
+  while (*p == '*' || *p == '&') {
+    p++;
+    while (*p == ' ' || *p == '\t')
+      p++;
+  }
+  std::string type_text(input + 8, p);
+  if (!cp_interim_text_has_type(type_text.c_str()))
+    return 0;
+  return static_cast<int>(p - input);
+}
+
+static void maint_cplus_command(char *, int) {
+  printf_unfiltered(_("\"maintenance cplus\" must be followed by the name of a command.\n"));
+  help_list(maint_cplus_cmd_list, "maintenance cplus ", all_commands, kvt_stdout);
+}
+
+static void first_component_command(char *arg, int) {
+  if (arg == nullptr)
+    return;
+  unsigned int len = cp_find_first_component(arg);
+  printf_unfiltered("%.*s\n", static_cast<int>(len), arg);
+}
+
+void _initialize_cp_support(void) {
+  add_prefix_cmd("cplus", class_maintenance, maint_cplus_command, _("C++ maintenance commands."),
+                 &maint_cplus_cmd_list, "maintenance cplus ", 0, &maintenancelist);
+  add_alias_cmd("cp", "cplus", class_maintenance, 1, &maintenancelist);
+  add_cmd("first_component", class_maintenance, first_component_command,
+          _("Print the first class/namespace component of NAME."), &maint_cplus_cmd_list);
+}
