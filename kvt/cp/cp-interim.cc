@@ -1,5 +1,4 @@
-// INTERIM stand-in for the evaluation of a type-only expression; see
-// cp-interim.h.  Replaced by parse_expression and evaluate_type.
+// INTERIM stand-ins; see cp-interim.h.
 #include "kvt/cp/cp-interim.h"
 
 #include "kvt/cp/cp-support.h"
@@ -16,4 +15,8 @@ int cp_interim_text_has_type(const char *text) {
   default:
     return tree->type < DEMANGLE_COMPONENT_VTABLE || tree->type > DEMANGLE_COMPONENT_REFTEMP;
   }
+}
+
+int cp_interim_is_cplus_marker(int c) {
+  return c == '$' || c == '.';
 }

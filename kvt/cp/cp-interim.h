@@ -1,10 +1,15 @@
-// INTERIM, until expressions are parsed and evaluated (parse_expression,
-// evaluate_type): the one question the C++ name utilities ask of them.
+// INTERIM stand-ins for services of subsystems that are not built yet, in
+// the shape of the calls that will replace them.
 #ifndef KVT_CP_CP_INTERIM_H
 #define KVT_CP_CP_INTERIM_H
 
-// Whether TEXT, evaluated for its type only, yields a value with a type.
-// Until the evaluator exists, TEXT counts when it reads as a C++ type.
+// INTERIM for parse_expression and evaluate_type: whether TEXT, evaluated
+// for its type only, yields a value with a type.  Until the evaluator
+// exists, TEXT counts when it reads as a C++ type.
 int cp_interim_text_has_type(const char *text);
+
+// INTERIM for the symbol tables' is_cplus_marker: the characters that old
+// manglings put between the parts of a name.
+int cp_interim_is_cplus_marker(int c);
 
 #endif

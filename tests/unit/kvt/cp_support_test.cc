@@ -5,63 +5,12 @@
 
 #include <string>
 
-#include "kvt/cli/cli-cmds.h"
 #include "kvt/cp/cp-support.h"
-#include "kvt/exceptions.h"
-#include "kvt/init.h"
-#include "kvt/top.h"
-#include "kvt/ui-file.h"
+#include "tests/unit/kvt/cp_test_shell.h"
 
 namespace {
 
-class CpSupport : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    static bool done;
-    if (done)
-      return;
-    done = true;
-    batch_flag = 1;
-    kvt_stdout = mem_fileopen();
-    kvt_stderr = mem_fileopen();
-    kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-    line = static_cast<char *>(xmalloc(linesize));
-    line[0] = '\0';
-    instream = stdin;
-    kvt_init(const_cast<char *>("kvt"));
-  }
-  void SetUp() override {
-    ui_file_rewind(kvt_stdout);
-    ui_file_rewind(kvt_stderr);
-  }
-  static std::string take(ui_file *f) {
-    char *s = ui_file_xstrdup(f, nullptr);
-    std::string r(s);
-    xfree(s);
-    ui_file_rewind(f);
-    return r;
-  }
-  static std::string run(const char *command) {
-    char *copy = xstrdup(command);
-    kvt_exception e = kvt_catch(uiout, mask_all, [&] {
-      execute_command(copy, 0);
-      do_cleanups(nullptr);
-    });
-    xfree(copy);
-    std::string result = take(kvt_stdout);
-    if (e.reason < 0)
-      result += std::string("error: ") + (e.message ? e.message : "");
-    return result;
-  }
-  // A utility's result as text, "null" for none.
-  static std::string str(char *s) {
-    if (s == nullptr)
-      return "null";
-    std::string r(s);
-    xfree(s);
-    return r;
-  }
-};
+class CpSupport : public CpShell {};
 
 TEST_F(CpSupport, FirstComponentAndPrefix) {
   struct {
@@ -210,7 +159,8 @@ TEST_F(CpSupport, MaintenanceCommands) {
   std::string help = run("maintenance cplus");
   EXPECT_EQ(help.rfind("\"maintenance cplus\" must be followed by the name of a command.\n"
                        "List of maintenance cplus subcommands:\n\n"
-                       "maintenance cplus first_component -- ",
+                       "maintenance cplus first_component -- Print the first class/namespace "
+                       "component of NAME\n",
                        0),
             0u)
       << help;
