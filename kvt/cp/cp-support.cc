@@ -22,6 +22,20 @@ static bool qualifier_kind_p(enum demangle_component_type type) {
   return type >= DEMANGLE_COMPONENT_RESTRICT && type <= DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL;
 }
 
+// The kinds that end a walk down a name: the unqualified name itself.
+static bool name_end_kind_p(enum demangle_component_type type) {
+  switch (type) {
+  case DEMANGLE_COMPONENT_NAME:
+  case DEMANGLE_COMPONENT_CTOR:
+  case DEMANGLE_COMPONENT_DTOR:
+  case DEMANGLE_COMPONENT_OPERATOR:
+  case DEMANGLE_COMPONENT_EXTENDED_OPERATOR:
+    return true;
+  default:
+    return false;
+  }
+}
+
 static comp *strip_qualifiers(comp *c) {
   while (c != nullptr && qualifier_kind_p(c->type))
     c = c->u.s_binary.left;
@@ -141,7 +155,7 @@ char *cp_canonicalize_string(const char *string) {
 // parameters and qualifiers go.  Null when TREE names no function.
 static comp *unqualified_name_from_comp(comp *tree) {
   comp *ret = tree, *last_template = nullptr;
-  for (bool done = false; !done && ret != nullptr;) {
+  while (ret != nullptr && !name_end_kind_p(ret->type)) {
     switch (ret->type) {
     case DEMANGLE_COMPONENT_QUAL_NAME:
     case DEMANGLE_COMPONENT_LOCAL_NAME:
@@ -157,13 +171,6 @@ static comp *unqualified_name_from_comp(comp *tree) {
         return nullptr;
       last_template = ret;
       ret = ret->u.s_binary.left;
-      break;
-    case DEMANGLE_COMPONENT_NAME:
-    case DEMANGLE_COMPONENT_CTOR:
-    case DEMANGLE_COMPONENT_DTOR:
-    case DEMANGLE_COMPONENT_OPERATOR:
-    case DEMANGLE_COMPONENT_EXTENDED_OPERATOR:
-      done = true;
       break;
     default:
       if (!qualifier_kind_p(ret->type))
@@ -248,27 +255,14 @@ char *cp_class_name_from_physname(const char *physname) {
     return nullptr;
 
   comp *cur = top, *prev = nullptr;
-  for (bool done = false; !done;) {
-    if (cur == nullptr)
-      return nullptr;
-    switch (cur->type) {
-    case DEMANGLE_COMPONENT_QUAL_NAME:
-    case DEMANGLE_COMPONENT_LOCAL_NAME:
-      prev = cur;
-      cur = cur->u.s_binary.right;
-      break;
-    case DEMANGLE_COMPONENT_TEMPLATE:
-    case DEMANGLE_COMPONENT_NAME:
-    case DEMANGLE_COMPONENT_CTOR:
-    case DEMANGLE_COMPONENT_DTOR:
-    case DEMANGLE_COMPONENT_OPERATOR:
-    case DEMANGLE_COMPONENT_EXTENDED_OPERATOR:
-      done = true;
-      break;
-    default:
-      return nullptr;
-    }
+  while (cur != nullptr && (cur->type == DEMANGLE_COMPONENT_QUAL_NAME ||
+                            cur->type == DEMANGLE_COMPONENT_LOCAL_NAME)) {
+    prev = cur;
+    cur = cur->u.s_binary.right;
   }
+  if (cur == nullptr ||
+      (cur->type != DEMANGLE_COMPONENT_TEMPLATE && !name_end_kind_p(cur->type)))
+    return nullptr;
   if (prev == nullptr || prev->u.s_binary.left == nullptr)
     return nullptr;
   // Drop the last component: the scope node becomes its own left side.

@@ -1,5 +1,6 @@
-// The debugger's shell brought up once for the C++ support tests, with
-// the standard streams collected in memory as a batch session would run.
+// The debugger's shell brought up once for the C++ support tests, as the
+// fuzz targets bring it up: a batch session whose standard streams collect
+// in memory.
 #ifndef TESTS_UNIT_KVT_CP_TEST_SHELL_H
 #define TESTS_UNIT_KVT_CP_TEST_SHELL_H
 
@@ -7,11 +8,9 @@
 
 #include <string>
 
-#include "kvt/cli/cli-cmds.h"
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/exceptions.h"
 #include "kvt/init.h"
-#include "kvt/top.h"
-#include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 
 class CpShell : public ::testing::Test {
@@ -21,14 +20,7 @@ protected:
     if (done)
       return;
     done = true;
-    batch_flag = 1;
-    kvt_stdout = mem_fileopen();
-    kvt_stderr = mem_fileopen();
-    kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-    line = static_cast<char *>(xmalloc(linesize));
-    line[0] = '\0';
-    instream = stdin;
-    kvt_init(const_cast<char *>("kvt"));
+    start_batch_shell();
     console = cli_out_new(kvt_stdout);
   }
   void SetUp() override {
