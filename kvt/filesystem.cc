@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <sys/select.h>
 
+#include "kvt/arch/kvtarch.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/filesystem.h"
 #include "kvt/interim.h"
@@ -17,7 +18,7 @@ static const char *target_file_system_kind = file_system_kind_auto;
 
 const char *effective_target_file_system_kind(void) {
   if (target_file_system_kind == file_system_kind_auto) {
-    if (kvtarch_has_dos_based_file_system())
+    if (kvtarch_has_dos_based_file_system(get_current_arch()))
       return file_system_kind_dos_based;
     return file_system_kind_unix;
   }

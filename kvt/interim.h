@@ -28,6 +28,10 @@ int return_child_result_value(void);
 void set_inferior_args_vector(int argc, char **argv);
 void set_inferior_io_terminal(const char *terminal_name);
 void exec_file_attach(char *filename, int from_tty);
+// The program being debugged and the core file, null when there is none.
+struct oxl;
+extern oxl *exec_oxl;
+extern oxl *core_oxl;
 void core_file_command(char *filename, int from_tty);
 void attach_command(char *args, int from_tty);
 int non_stop_mode(void);
@@ -56,10 +60,6 @@ const char *default_word_break_characters(void);
 void symbol_file_add_main(char *args, int from_tty);
 void directory_switch(char *dirname, int from_tty);
 void forget_cached_source_info(void);
-
-// Frames and the architecture.
-void initialize_current_architecture(void);
-int kvtarch_has_dos_based_file_system(void);
 
 // Python scripting: not built yet; the start-up keeps its places.
 extern int kvtpy_global_auto_load;

@@ -14,6 +14,7 @@
 #include "kvt/event-top.h"
 #include "kvt/exceptions.h"
 #include "kvt/init.h"
+#include "kvt/arch/kvtarch.h"
 #include "kvt/interim.h"
 #include "kvt/interps.h"
 #include "kvt/ui-file.h"

@@ -1,4 +1,4 @@
-// Symbol files, sources, the architecture, Python and the object-file
+// Symbol files, sources, Python and the object-file
 // library until they exist.
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,8 +15,6 @@ void symbol_file_add_main(char *args, int) {
 
 void directory_switch(char *, int) {}
 void forget_cached_source_info(void) {}
-void initialize_current_architecture(void) {}
-int kvtarch_has_dos_based_file_system(void) { return 0; }
 
 int kvtpy_global_auto_load = 1;
 void finish_python_initialization(void) {}

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "kvt/arch/kvtarch.h"
 #include "kvt/defs.h"
 #include "kvt/interim.h"
 
@@ -40,13 +41,28 @@ void disconnect_tracing(int) {}
 
 int kvt_has_a_terminal(void) { return isatty(0); }
 
+oxl *exec_oxl;
+oxl *core_oxl;
+
+// The program becomes the executable and chooses the architecture (byte
+// order, OS ABI); sections and symbols come with the executable target.
 void exec_file_attach(char *filename, int) {
-  // Loading comes with the object-file support; a file that cannot be
-  // opened is reported already.
-  int fd = open(filename, O_RDONLY);
-  if (fd < 0)
+  if (exec_oxl != nullptr) {
+    oxl_close(exec_oxl);
+    exec_oxl = nullptr;
+  }
+  if (filename == nullptr)
+    return;
+  oxl *abfd = oxl_openr(filename, nullptr);
+  if (abfd == nullptr)
     perror_with_name(filename);
-  close(fd);
+  if (!oxl_check_format(abfd, oxl_object)) {
+    const char *message = oxl_errmsg(oxl_get_error());
+    oxl_close(abfd);
+    error(_("\"%s\": not in executable format: %s"), filename, message);
+  }
+  exec_oxl = abfd;
+  set_kvtarch_from_file(abfd);
 }
 
 void core_file_command(char *, int) { error(_("KVT can't read core files on this machine.")); }

@@ -1,0 +1,194 @@
+// INTERIM definitions of interim.h: weak, so that the real subsystems'
+// definitions take their place when they land.  Each does the least the
+// architecture record and the register cache need.
+#include "kvt/arch/interim.h"
+
+#include <cstring>
+
+#include "kvt/ui-file.h"
+#include "libmerrow/floatformat.h"
+
+#define KVT_INTERIM __attribute__((weak))
+
+// ---- Types and values ----
+
+KVT_INTERIM const struct floatformat *floatformats_ieee_half[2] = {&floatformat_ieee_half_big,
+                                                                   &floatformat_ieee_half_little};
+KVT_INTERIM const struct floatformat *floatformats_ieee_single[2] = {
+    &floatformat_ieee_single_big, &floatformat_ieee_single_little};
+KVT_INTERIM const struct floatformat *floatformats_ieee_double[2] = {
+    &floatformat_ieee_double_big, &floatformat_ieee_double_little};
+
+KVT_INTERIM void default_print_registers_info(kvtarch *, ui_file *, frame_record *, int, int) {
+  error(_("The program has no registers now."));
+}
+KVT_INTERIM value *default_value_from_register(type *, int, frame_record *) {
+  error(_("No registers."));
+}
+KVT_INTERIM LONGEST extract_signed_integer(const unsigned char *addr, int len, int byte_order) {
+  ULONGEST v = extract_unsigned_integer(addr, len, byte_order);
+  if (len > 0 && len < 8 && (v >> (len * 8 - 1)) & 1)
+    v |= ~ULONGEST(0) << (len * 8);
+  return static_cast<LONGEST>(v);
+}
+KVT_INTERIM ULONGEST extract_unsigned_integer(const unsigned char *addr, int len,
+                                              int byte_order) {
+  if (len > 8)
+    error(_("That operation is not available on integers of more than %d bytes."), 8);
+  ULONGEST v = 0;
+  for (int i = 0; i < len; i++)
+    v = (v << 8) | addr[byte_order == OXL_ENDIAN_BIG ? i : len - 1 - i];
+  return v;
+}
+KVT_INTERIM void store_unsigned_integer(unsigned char *addr, int len, int byte_order,
+                                        ULONGEST val) {
+  for (int i = 0; i < len; i++) {
+    addr[byte_order == OXL_ENDIAN_BIG ? len - 1 - i : i] = val & 0xff;
+    val >>= 8;
+  }
+}
+KVT_INTERIM void store_signed_integer(unsigned char *addr, int len, int byte_order,
+                                      LONGEST val) {
+  store_unsigned_integer(addr, len, byte_order, static_cast<ULONGEST>(val));
+}
+KVT_INTERIM CORE_ADDR unsigned_pointer_to_address(kvtarch *arch, type *type,
+                                                  const unsigned char *buf) {
+  return extract_unsigned_integer(buf, arch_type_length(type), kvtarch_byte_order(arch));
+}
+KVT_INTERIM void unsigned_address_to_pointer(kvtarch *arch, type *type, unsigned char *buf,
+                                             CORE_ADDR addr) {
+  store_unsigned_integer(buf, arch_type_length(type), kvtarch_byte_order(arch), addr);
+}
+KVT_INTERIM const char *default_auto_charset(void) { return "ISO-8859-1"; }
+KVT_INTERIM const char *default_auto_wide_charset(void) { return "UTF-32"; }
+
+namespace {
+struct arch_type {
+  const char *name;
+  int length;
+  int kind;
+};
+} // namespace
+
+type *arch_interim_type(kvtarch *arch, const char *name, int length, int kind) {
+  arch_type *t = KVTARCH_OBSTACK_ZALLOC(arch, arch_type);
+  t->name = name;
+  t->length = length;
+  t->kind = kind;
+  return reinterpret_cast<type *>(t);
+}
+int arch_type_length(type *t) { return reinterpret_cast<arch_type *>(t)->length; }
+const char *arch_type_name(type *t) { return reinterpret_cast<arch_type *>(t)->name; }
+int arch_type_is_float(type *t) { return reinterpret_cast<arch_type *>(t)->kind == ARCH_TYPE_FLT; }
+int arch_type_is_vector(type *t) {
+  return reinterpret_cast<arch_type *>(t)->kind == ARCH_TYPE_VECTOR;
+}
+
+// ---- Execution control ----
+
+KVT_INTERIM int default_memory_insert_breakpoint(kvtarch *, bp_target_info *) {
+  error(_("Software breakpoints not implemented for this target."));
+}
+KVT_INTERIM int default_memory_remove_breakpoint(kvtarch *, bp_target_info *) { return 0; }
+KVT_INTERIM kvtarch_signal default_target_signal_from_host(kvtarch *, int hostsig) {
+  return hostsig;
+}
+KVT_INTERIM int default_target_signal_to_host(kvtarch *, kvtarch_signal sig) { return sig; }
+
+KVT_INTERIM ptid_t null_ptid = {0, 0, 0};
+KVT_INTERIM ptid_t minus_one_ptid = {-1, 0, 0};
+KVT_INTERIM ptid_t inferior_ptid = {0, 0, 0};
+
+KVT_INTERIM int ptid_equal(ptid_t a, ptid_t b) {
+  return a.pid == b.pid && a.lwp == b.lwp && a.tid == b.tid;
+}
+KVT_INTERIM int ptid_match(ptid_t ptid, ptid_t filter) {
+  if (ptid_equal(filter, minus_one_ptid))
+    return 1;
+  if (filter.lwp == 0 && filter.tid == 0)
+    return ptid.pid == filter.pid;
+  return ptid_equal(ptid, filter);
+}
+
+namespace {
+void restore_inferior_ptid(void *p) {
+  ptid_t *saved = static_cast<ptid_t *>(p);
+  inferior_ptid = *saved;
+  xfree(saved);
+}
+} // namespace
+
+KVT_INTERIM cleanup *save_inferior_ptid(void) {
+  ptid_t *saved = static_cast<ptid_t *>(xmalloc(sizeof(ptid_t)));
+  *saved = inferior_ptid;
+  return make_cleanup(restore_inferior_ptid, saved);
+}
+
+interim_register_layer *interim_register_target;
+
+KVT_INTERIM int target_has_registers_1(void) { return interim_register_target != nullptr; }
+KVT_INTERIM int target_has_stack_1(void) { return interim_register_target != nullptr; }
+
+KVT_INTERIM void target_fetch_registers(regcache *regcache, int regno) {
+  if (interim_register_target != nullptr && interim_register_target->fetch_registers != nullptr)
+    interim_register_target->fetch_registers(interim_register_target, regcache, regno);
+}
+KVT_INTERIM void target_store_registers(regcache *regcache, int regno) {
+  if (interim_register_target == nullptr || interim_register_target->store_registers == nullptr)
+    error(_("The program is not being run."));
+  interim_register_target->store_registers(interim_register_target, regcache, regno);
+}
+KVT_INTERIM void target_prepare_to_store(regcache *regcache) {
+  if (interim_register_target != nullptr && interim_register_target->prepare_to_store != nullptr)
+    interim_register_target->prepare_to_store(interim_register_target, regcache);
+}
+KVT_INTERIM kvtarch *target_thread_architecture(ptid_t ptid) {
+  if (interim_register_target != nullptr && interim_register_target->thread_architecture != nullptr)
+    return interim_register_target->thread_architecture(interim_register_target, ptid);
+  return target_kvtarch;
+}
+KVT_INTERIM address_space *target_thread_address_space(ptid_t ptid) {
+  if (interim_register_target != nullptr &&
+      interim_register_target->thread_address_space != nullptr)
+    return interim_register_target->thread_address_space(interim_register_target, ptid);
+  // One program, one address space.
+  static char the_address_space;
+  return reinterpret_cast<address_space *>(&the_address_space);
+}
+
+KVT_INTERIM void read_memory(CORE_ADDR memaddr, unsigned char *, ssize_t) {
+  error(_("Cannot access memory at address %s"), core_addr_to_string_nz(memaddr));
+}
+KVT_INTERIM void write_memory(CORE_ADDR memaddr, const unsigned char *, ssize_t) {
+  error(_("Cannot access memory at address %s"), core_addr_to_string_nz(memaddr));
+}
+KVT_INTERIM int debug_displaced = 0;
+KVT_INTERIM void displaced_step_dump_bytes(ui_file *file, const unsigned char *buf, size_t len) {
+  for (size_t i = 0; i < len; i++)
+    fprintf_unfiltered(file, "%02x ", buf[i]);
+  fputs_unfiltered("\n", file);
+}
+
+// ---- Symbol files ----
+
+KVT_INTERIM CORE_ADDR entry_point_address(void) { error(_("Entry point address is not known.")); }
+
+// ---- Target descriptions ----
+
+KVT_INTERIM const struct target_desc *target_current_description(void) { return nullptr; }
+KVT_INTERIM const struct oxl_arch_info *tdesc_architecture(const struct target_desc *) {
+  return nullptr;
+}
+KVT_INTERIM int tdesc_compatible_p(const struct target_desc *, const struct oxl_arch_info *) {
+  return 0;
+}
+KVT_INTERIM enum kvt_osabi tdesc_osabi(const struct target_desc *) { return KVT_OSABI_UNKNOWN; }
+
+// ---- Frames ----
+
+KVT_INTERIM void reinit_frame_cache(void) {}
+KVT_INTERIM int has_stack_frames(void) { return 0; }
+KVT_INTERIM frame_record *get_selected_frame(const char *message) {
+  error("%s", message != nullptr ? message : _("No stack."));
+}
+KVT_INTERIM kvtarch *get_frame_arch(frame_record *) { return target_kvtarch; }
