@@ -108,6 +108,11 @@ static void ensure_wake_pipe(void) {
   }
 }
 
+int kvt_wake_fd(void) {
+  ensure_wake_pipe();
+  return wake_pipe[0];
+}
+
 void kvt_wake_event_loop(void) {
   if (wake_pipe[1] >= 0) {
     int saved = errno;

@@ -37,6 +37,9 @@ void delete_timer(int id);
 // Wakes a blocking wait from a signal handler: one byte to a pipe the loop
 // watches.  Async-signal-safe.
 void kvt_wake_event_loop(void);
+// The read end of the wake-up pipe, for blocking waits that must see a
+// signal at once; -1 when there is none.
+int kvt_wake_fd(void);
 
 // Host helpers.
 int kvt_select(int n, fd_set *readfds, fd_set *writefds, fd_set *exceptfds,
