@@ -1,0 +1,194 @@
+// C++ namespaces: recording the scopes and imports of blocks, and looking
+// names up through namespaces and what is imported into them.
+#include "kvt/cp/cp-namespace.h"
+
+#include <string>
+
+#include "kvt/cli/cli-decode.h"
+#include "kvt/cp/cp-support.h"
+#include "kvt/defs.h"
+
+static const char anonymous_namespace[] = "(anonymous namespace)";
+enum { ANONYMOUS_NAMESPACE_LEN = sizeof anonymous_namespace - 1 };
+
+int cp_is_anonymous(const char *namespace_name) {
+  return strstr(namespace_name, anonymous_namespace) != nullptr;
+}
+
+void cp_set_block_scope(const symbol *sym, block *b, struct obstack *obstack,
+                        const char *processing_current_prefix,
+                        int processing_has_namespace_info) {
+  if (processing_has_namespace_info) {
+    block_set_scope(
+        b,
+        obsavestring(processing_current_prefix,
+                     static_cast<int>(strlen(processing_current_prefix)), obstack),
+        obstack);
+    return;
+  }
+  // Without namespace information the function's own name tells the scope
+  // (for a method, its class too).
+  const char *name = symbol_demangled_name(sym);
+  if (name != nullptr) {
+    unsigned int prefix_len = cp_entire_prefix_len(name);
+    block_set_scope(b, obsavestring(name, static_cast<int>(prefix_len), obstack), obstack);
+  }
+}
+
+static bool same_or_both_null(const char *a, const char *b) {
+  return (a == nullptr && b == nullptr) || (a != nullptr && b != nullptr && strcmp(a, b) == 0);
+}
+
+void cp_add_using_directive(const char *dest, const char *src, const char *alias,
+                            const char *declaration, struct obstack *obstack) {
+  for (using_direct *u = using_directives; u != nullptr; u = u->next)
+    if (strcmp(u->import_src, src) == 0 && strcmp(u->import_dest, dest) == 0 &&
+        same_or_both_null(u->alias, alias) && same_or_both_null(u->declaration, declaration))
+      return;
+
+  auto *u = static_cast<using_direct *>(obstack_alloc(obstack, sizeof(using_direct)));
+  memset(u, 0, sizeof *u);
+  auto save = [&](const char *s) {
+    return s != nullptr ? obsavestring(s, static_cast<int>(strlen(s)), obstack) : nullptr;
+  };
+  u->import_src = save(src);
+  u->import_dest = save(dest);
+  u->alias = save(alias);
+  u->declaration = save(declaration);
+  u->next = using_directives;
+  using_directives = u;
+}
+
+void cp_scan_for_anonymous_namespaces(const symbol *sym) {
+  const char *name = symbol_demangled_name(sym);
+  if (name == nullptr || !cp_is_anonymous(name))
+    return;
+  unsigned int previous_component = 0;
+  unsigned int next_component = cp_find_first_component(name);
+  while (name[next_component] == ':' && name[next_component + 1] == ':') {
+    if (next_component - previous_component == ANONYMOUS_NAMESPACE_LEN &&
+        strncmp(name + previous_component, anonymous_namespace, ANONYMOUS_NAMESPACE_LEN) == 0) {
+      // A::(anonymous namespace) is imported into A.
+      int dest_len = previous_component == 0 ? 0 : static_cast<int>(previous_component) - 2;
+      std::string dest(name, dest_len);
+      std::string src(name, next_component);
+      cp_add_using_directive(dest.c_str(), src.c_str(), nullptr, nullptr,
+                             &symbol_objfile(sym)->objfile_obstack);
+    }
+    previous_component = next_component + 2;
+    next_component = previous_component + cp_find_first_component(name + previous_component);
+  }
+}
+
+// NAME in NAMESPACE alone: this file's static block, then the global
+// blocks (for an anonymous namespace only this file's).
+static symbol *cp_lookup_symbol_in_namespace(const char *namespace_name, const char *name,
+                                             block *b, domain_enum domain) {
+  std::string full;
+  if (namespace_name[0] != '\0') {
+    full = namespace_name;
+    full += "::";
+  }
+  full += name;
+  if (symbol *sym = lookup_symbol_static(full.c_str(), b, domain))
+    return sym;
+  if (cp_is_anonymous(namespace_name)) {
+    block *global = block_global_block(b);
+    return global != nullptr ? lookup_symbol_aux_block(full.c_str(), global, domain) : nullptr;
+  }
+  return lookup_symbol_global(full.c_str(), b, domain);
+}
+
+namespace {
+// Marks a directive as being applied for as long as the lookup through it
+// runs, errors included.
+struct searching {
+  using_direct *u;
+  explicit searching(using_direct *d) : u(d) { u->searched = 1; }
+  ~searching() { u->searched = 0; }
+};
+} // namespace
+
+symbol *cp_lookup_symbol_imports(const char *scope, const char *name, block *b,
+                                 domain_enum domain, int declaration_only, int search_parents) {
+  if (!declaration_only)
+    if (symbol *sym = cp_lookup_symbol_in_namespace(scope, name, b, domain))
+      return sym;
+
+  for (using_direct *u = block_using(b); u != nullptr; u = u->next) {
+    size_t len = strlen(u->import_dest);
+    bool applies = search_parents ? strncmp(scope, u->import_dest, len) == 0 &&
+                                        (len == 0 || scope[len] == ':' || scope[len] == '\0')
+                                  : strcmp(scope, u->import_dest) == 0;
+    if (!applies || u->searched)
+      continue;
+    searching mark(u);
+
+    symbol *sym = nullptr;
+    if (u->declaration != nullptr &&
+        strcmp(name, u->alias != nullptr ? u->alias : u->declaration) == 0)
+      sym = cp_lookup_symbol_in_namespace(u->import_src, u->declaration, b, domain);
+    if (declaration_only || sym != nullptr || u->declaration != nullptr) {
+      if (sym != nullptr)
+        return sym;
+      continue;
+    }
+    if (u->alias == nullptr)
+      sym = cp_lookup_symbol_imports(u->import_src, name, b, domain, 0, 0);
+    else if (strcmp(name, u->alias) == 0)
+      sym = cp_lookup_symbol_in_namespace(scope, u->import_src, b, domain);
+    if (sym != nullptr)
+      return sym;
+  }
+  return nullptr;
+}
+
+symbol *cp_lookup_symbol_namespace(const char *scope, const char *name, block *b,
+                                   domain_enum domain) {
+  if (symbol *sym = cp_lookup_symbol_in_namespace(scope, name, b, domain))
+    return sym;
+  for (; b != nullptr; b = block_superblock(b))
+    if (symbol *sym = cp_lookup_symbol_imports(scope, name, b, domain, 0, 1))
+      return sym;
+  return nullptr;
+}
+
+symbol *cp_lookup_symbol_nonlocal(const char *name, block *b, domain_enum domain) {
+  const char *scope = block_scope(b);
+  // The ends of the scope's components, found without a parse so that
+  // template arguments and operator names stay whole.
+  std::vector<unsigned int> ends;
+  for (unsigned int len = cp_find_first_component(scope);; len += cp_find_first_component(scope + len)) {
+    ends.push_back(len);
+    if (scope[len] != ':' || scope[len + 1] != ':')
+      break;
+    len += 2;
+  }
+  // Innermost namespace first, the global namespace last.
+  for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+    if (*it == 0)
+      continue;
+    std::string prefix(scope, *it);
+    if (symbol *sym = cp_lookup_symbol_in_namespace(prefix.c_str(), name, b, domain))
+      return sym;
+  }
+  if (symbol *sym = cp_lookup_symbol_in_namespace("", name, b, domain))
+    return sym;
+  return cp_lookup_symbol_namespace(scope, name, b, domain);
+}
+
+symbol *cp_lookup_symbol_imports_or_template(const char *scope, const char *name, block *b,
+                                             domain_enum domain) {
+  // The template parameters of a function body's function and of its
+  // classes join here once types carry their template arguments.
+  return cp_lookup_symbol_imports(scope, name, b, domain, 1, 1);
+}
+
+static void maintenance_cplus_namespace(char *, int) {
+  printf_unfiltered(_("Possible namespaces:\n"));
+}
+
+void _initialize_cp_namespace(void) {
+  add_cmd("namespace", class_maintenance, maintenance_cplus_namespace,
+          _("Print the list of possible C++ namespaces."), &maint_cplus_cmd_list);
+}

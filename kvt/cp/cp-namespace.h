@@ -1,0 +1,44 @@
+// C++ namespaces: the imports (using directives, using declarations and
+// namespace aliases) and scopes that the symbol readers record for blocks,
+// and the lookups that follow them.
+#ifndef KVT_CP_CP_NAMESPACE_H
+#define KVT_CP_CP_NAMESPACE_H
+
+// INTERIM: blocks, symbols and their lookups, until the symbol tables exist.
+#include "kvt/cp/cp-interim-symtab.h"
+
+// One namespace import attached to a block: a using directive (the whole
+// of IMPORT_SRC imported into IMPORT_DEST), a namespace alias (ALIAS
+// standing for IMPORT_SRC), or a using declaration (DECLARATION of
+// IMPORT_SRC, visible in IMPORT_DEST as ALIAS when given).
+struct using_direct {
+  const char *import_src;
+  const char *import_dest; // "" for the global namespace
+  const char *alias;
+  const char *declaration;
+  struct using_direct *next;
+  // Set while a lookup applies this import, so that cycles end.
+  int searched;
+};
+
+// Recording, for the symbol readers.
+void cp_set_block_scope(const struct symbol *symbol, struct block *block, struct obstack *obstack,
+                        const char *processing_current_prefix, int processing_has_namespace_info);
+void cp_add_using_directive(const char *dest, const char *src, const char *alias,
+                            const char *declaration, struct obstack *obstack);
+void cp_scan_for_anonymous_namespaces(const struct symbol *symbol);
+int cp_is_anonymous(const char *namespace_name);
+
+// Namespace-aware lookups; null when nothing is found.
+struct symbol *cp_lookup_symbol_nonlocal(const char *name, struct block *block,
+                                         enum domain_enum domain);
+struct symbol *cp_lookup_symbol_namespace(const char *scope, const char *name,
+                                          struct block *block, enum domain_enum domain);
+struct symbol *cp_lookup_symbol_imports(const char *scope, const char *name, struct block *block,
+                                        enum domain_enum domain, int declaration_only,
+                                        int search_parents);
+struct symbol *cp_lookup_symbol_imports_or_template(const char *scope, const char *name,
+                                                    struct block *block,
+                                                    enum domain_enum domain);
+
+#endif
