@@ -4,7 +4,10 @@
 #ifndef FUZZ_KVT_BATCH_SHELL_H
 #define FUZZ_KVT_BATCH_SHELL_H
 
+#include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
@@ -13,6 +16,11 @@
 
 inline void start_batch_shell(void) {
   batch_flag = 1;
+  // The start-up records the working directory before any command runs;
+  // "pwd" and "cd" rely on it.
+  if (getcwd(kvt_dirbuf, sizeof(kvt_dirbuf)) == nullptr)
+    strcpy(kvt_dirbuf, "/");
+  current_directory = kvt_dirbuf;
   kvt_stdout = mem_fileopen();
   kvt_stderr = mem_fileopen();
   kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
