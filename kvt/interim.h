@@ -9,39 +9,28 @@
 
 #include <cstdint>
 
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+
 struct ui_file;
 
 // Execution control.
-void initialize_targets(void);
-void initialize_progspace(void);
-void initialize_inferiors(void);
 void initialize_stdin_serial(void);
-void target_terminal_ours(void);
-int target_has_terminal_ours(void);
-void target_log_command(const char *cmd);
-int have_live_inferiors(void);
-void kill_or_detach_inferiors(const char *args, int from_tty);
-void pop_all_targets(int quitting);
 void clear_thread_stop_actions(void);
 void bpstat_do_actions(void);
 int return_child_result_value(void);
 void set_inferior_args_vector(int argc, char **argv);
 void set_inferior_io_terminal(const char *terminal_name);
-void exec_file_attach(char *filename, int from_tty);
-// The program being debugged and the core file, null when there is none.
-struct oxl;
-extern oxl *exec_oxl;
-extern oxl *core_oxl;
-void core_file_command(char *filename, int from_tty);
 void attach_command(char *args, int from_tty);
 int non_stop_mode(void);
-void pop_all_targets_above_exec(void);
 void do_all_continuations(void);
 void do_all_intermediate_continuations(void);
 void discard_all_continuations(void);
 void discard_all_intermediate_continuations(void);
 extern int readnow_symbol_files;
-extern int write_files;
 extern int epoch_interface;
 
 // Values and expressions.
@@ -72,9 +61,7 @@ void oxl_set_error_none(void);
 #endif
 
 // More execution-control services used by the top level.
-void target_dcache_invalidate(void);
 int kvt_has_a_terminal(void);
-void print_inferior_quit_actions(ui_file *stb);
 void check_frame_language_change(void);
 void disconnect_tracing(int from_tty);
 extern int baud_rate;
