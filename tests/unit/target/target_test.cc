@@ -1,0 +1,642 @@
+// Unit tests of the target stack with fake layers: pushing, popping and
+// flattening; the memory path with regions, the data cache and lower
+// layers; identifiers, signals and environments.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kvt/common/signals.h"
+#include "kvt/exceptions.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/environ.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/memattr.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/target/thread.h"
+#include "kvt/top.h"
+#include "kvt/ui-file.h"
+#include "kvt/ui-out.h"
+
+namespace {
+
+// A process-stratum layer over a byte map: addresses in `readable` read
+// from `mem`; every call of its transfer is counted.
+struct fake_layer {
+  target_ops ops{};
+  std::map<CORE_ADDR, kvt_byte> mem;
+  std::vector<std::pair<CORE_ADDR, CORE_ADDR>> readable;
+  int xfer_calls = 0;
+  int closes = 0;
+  int all_memory = 0;
+  bool can_read(CORE_ADDR a) const {
+    for (auto &r : readable)
+      if (a >= r.first && a < r.second)
+        return true;
+    return false;
+  }
+};
+
+fake_layer *fakes[2];
+
+template <int N> LONGEST fake_xfer(target_ops *, enum target_object object, const char *,
+                                   kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
+                                   LONGEST len) {
+  fake_layer *f = fakes[N];
+  f->xfer_calls++;
+  if (object != TARGET_OBJECT_MEMORY)
+    return -1;
+  LONGEST n = 0;
+  while (n < len && f->can_read(offset + n)) {
+    if (readbuf != nullptr)
+      readbuf[n] = f->mem[offset + n];
+    else
+      f->mem[offset + n] = writebuf[n];
+    n++;
+  }
+  return n;
+}
+template <int N> void fake_close(int) { fakes[N]->closes++; }
+template <int N> int fake_has_all_memory(target_ops *) { return fakes[N]->all_memory; }
+template <int N> int fake_has_memory(target_ops *) { return 1; }
+int fake_killed;
+void fake_kill(target_ops *) { fake_killed++; }
+
+template <int N> void init_fake(fake_layer *f, const char *name, enum strata stratum) {
+  fakes[N] = f;
+  f->ops.to_shortname = name;
+  f->ops.to_longname = name;
+  f->ops.to_stratum = stratum;
+  f->ops.to_xfer_partial = fake_xfer<N>;
+  f->ops.to_close = fake_close<N>;
+  f->ops.to_has_all_memory = fake_has_all_memory<N>;
+  f->ops.to_has_memory = fake_has_memory<N>;
+  f->ops.to_has_stack = return_zero_ops;
+  f->ops.to_has_registers = return_zero_ops;
+  f->ops.to_has_execution = return_zero_ops;
+  f->ops.to_kill = fake_kill;
+  f->ops.to_magic = OPS_MAGIC;
+}
+
+class TargetStack : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    static bool done;
+    if (done)
+      return;
+    done = true;
+    batch_flag = 1;
+    kvt_stdout = mem_fileopen();
+    kvt_stderr = mem_fileopen();
+    kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
+    line = static_cast<char *>(xmalloc(linesize));
+    line[0] = '\0';
+    instream = stdin;
+    kvt_init(const_cast<char *>("kvt"));
+    uiout = cli_out_new(kvt_stdout);
+    // Internal problems become plain errors (their texts are not shown).
+    run("maintenance set internal-error quit no");
+    run("maintenance set internal-error corefile no");
+  }
+  void SetUp() override {
+    ui_file_rewind(kvt_stdout);
+    ui_file_rewind(kvt_stderr);
+  }
+  void TearDown() override {
+    pop_all_targets(0);
+    run("mem auto");
+    if (!ptid_equal(inferior_ptid, null_ptid)) {
+      int pid = inferior_ptid.pid;
+      switch_to_thread(null_ptid);
+      exit_inferior_silent(pid);
+    }
+    target_dcache_invalidate();
+  }
+  static std::string take(ui_file *f) {
+    char *s = ui_file_xstrdup(f, nullptr);
+    std::string r(s);
+    xfree(s);
+    ui_file_rewind(f);
+    return r;
+  }
+  static std::string run(const char *command) {
+    char *copy = xstrdup(command);
+    kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+      execute_command(copy, 0);
+      do_cleanups(nullptr);
+    });
+    xfree(copy);
+    std::string result = take(kvt_stdout);
+    if (e.reason < 0)
+      result += std::string("error: ") + (e.message ? e.message : "");
+    return result;
+  }
+  // The layer names from the top.
+  static std::vector<std::string> stack() {
+    std::vector<std::string> names;
+    for (target_ops *t = current_target.beneath; t != nullptr; t = t->beneath)
+      names.push_back(t->to_shortname);
+    return names;
+  }
+  // Gives the debugger a process with one thread, as a target would.
+  static void start_process(int pid) {
+    inferior_appeared(current_inferior(), pid);
+    add_thread_silent(ptid_build(pid, 1, 0));
+    switch_to_thread(ptid_build(pid, 1, 0));
+  }
+};
+
+// ---- Identifiers ----
+
+TEST(Ptid, ScopesAndMatching) {
+  EXPECT_TRUE(ptid_is_pid(ptid_build(5, 0, 0)));
+  for (ptid_t p : {ptid_build(5, 7, 0), ptid_build(5, 0, 7), null_ptid, minus_one_ptid})
+    EXPECT_FALSE(ptid_is_pid(p));
+  EXPECT_FALSE(ptid_equal(ptid_build(5, 7, 0), ptid_build(5, 0, 7)));
+  struct {
+    ptid_t ptid, filter;
+    int match;
+  } cases[] = {
+      {ptid_build(5, 7, 0), ptid_build(5, 0, 0), 1}, {ptid_build(5, 7, 0), ptid_build(6, 0, 0), 0},
+      {ptid_build(5, 7, 0), ptid_build(5, 8, 0), 0}, {ptid_build(5, 7, 0), minus_one_ptid, 1},
+      {ptid_build(5, 0, 0), ptid_build(5, 0, 0), 1},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(ptid_match(c.ptid, c.filter), c.match);
+}
+
+TEST_F(TargetStack, MatchingTheConstantsIsAnInternalError) {
+  kvt_exception e = kvt_catch(uiout, mask_all, [] { ptid_match(null_ptid, minus_one_ptid); });
+  EXPECT_EQ(e.reason, reason_error);
+}
+
+// ---- Signals ----
+
+TEST(Signals, NamesDescriptionsAndConversions) {
+  EXPECT_STREQ(target_signal_to_name(TARGET_SIGNAL_INT), "SIGINT");
+  for (int s : {143, 144, 151, 152, -1})
+    EXPECT_STREQ(target_signal_to_name(static_cast<enum target_signal>(s)), "?");
+  EXPECT_STREQ(target_signal_to_string(TARGET_SIGNAL_LAST), "TARGET_SIGNAL_MAGIC");
+  EXPECT_STREQ(target_signal_to_string(static_cast<enum target_signal>(152)), "Unknown signal");
+  EXPECT_STREQ(target_signal_to_string(TARGET_SIGNAL_REALTIME_33), "Real-time event 33");
+  EXPECT_STREQ(target_signal_to_name(static_cast<enum target_signal>(45)), "SIG33");
+  EXPECT_STREQ(target_signal_to_name(static_cast<enum target_signal>(77)), "SIG32");
+  EXPECT_STREQ(target_signal_to_name(static_cast<enum target_signal>(141)), "SIG127");
+  EXPECT_EQ(target_signal_from_name("sigint"), TARGET_SIGNAL_UNKNOWN);
+  EXPECT_EQ(target_signal_from_name("SIGINT"), TARGET_SIGNAL_INT);
+  EXPECT_EQ(target_signal_from_name("0"), TARGET_SIGNAL_UNKNOWN);
+  EXPECT_EQ(target_signal_from_command(15), TARGET_SIGNAL_TERM);
+  // Host numbers are matched by name.
+  EXPECT_EQ(target_signal_from_host(SIGBUS), TARGET_SIGNAL_BUS);
+  EXPECT_EQ(target_signal_from_host(SIGIO), TARGET_SIGNAL_IO);
+  EXPECT_EQ(target_signal_from_host(SIGUSR1), TARGET_SIGNAL_USR1);
+  EXPECT_EQ(target_signal_to_host(TARGET_SIGNAL_BUS), SIGBUS);
+  EXPECT_EQ(target_signal_to_host(TARGET_SIGNAL_SEGV), SIGSEGV);
+  EXPECT_FALSE(target_signal_to_host_p(TARGET_SIGNAL_LOST));
+  EXPECT_EQ(target_signal_clamp(99), 99);
+  EXPECT_EQ(target_signal_clamp(151), TARGET_SIGNAL_UNKNOWN);
+  EXPECT_EQ(target_signal_clamp(-4), TARGET_SIGNAL_UNKNOWN);
+}
+
+TEST_F(TargetStack, NumericSignalsOutsideOneToFifteenAreRefused) {
+  for (int n : {0, 16}) {
+    kvt_exception e = kvt_catch(uiout, mask_all, [n] { target_signal_from_command(n); });
+    EXPECT_STREQ(e.message, "Only signals 1-15 are valid as numeric signals.\n"
+                            "Use \"info signals\" for a list of symbolic signals.");
+  }
+  // A target signal the host lacks converts to 0 with a warning.
+  EXPECT_EQ(target_signal_to_host(TARGET_SIGNAL_LOST), 0);
+  EXPECT_NE(take(kvt_stderr).find("Signal SIGLOST does not exist on this system."),
+            std::string::npos);
+}
+
+// ---- The stack ----
+
+TEST_F(TargetStack, PushReplacesTheSameStratumAndKeepsTheLowerLayers) {
+  fake_layer a, b;
+  init_fake<0>(&a, "fakea", process_stratum);
+  init_fake<1>(&b, "fakeb", process_stratum);
+  push_target(&a.ops);
+  EXPECT_EQ(stack(), (std::vector<std::string>{"fakea", "None"}));
+  EXPECT_STREQ(current_target.to_shortname, "fakea");
+  EXPECT_EQ(current_target.to_stratum, process_stratum);
+  push_target(&b.ops);
+  EXPECT_EQ(stack(), (std::vector<std::string>{"fakeb", "None"}));
+  EXPECT_EQ(a.closes, 1);
+  EXPECT_EQ(a.ops.beneath, nullptr);
+  // Popping closes twice (once by the pop, once by the unpush): harmless.
+  pop_target();
+  EXPECT_EQ(b.closes, 2);
+  EXPECT_EQ(stack(), (std::vector<std::string>{"None"}));
+  EXPECT_EQ(unpush_target(&b.ops), 0);
+}
+
+TEST_F(TargetStack, FlatteningTakesTheTopmostMemberThenDefaults) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  // Only the dummy: the defaults answer.
+  EXPECT_EQ(run("kill inferior 1"), "error: Inferior has no threads.");
+  kvt_exception e = kvt_catch(uiout, mask_all, [] { target_kill(); });
+  EXPECT_STREQ(e.message, "You can't do that without a process to debug.");
+  e = kvt_catch(uiout, mask_all, [] { target_load(nullptr, 0); });
+  EXPECT_STREQ(e.message, "You can't do that when your target is `None'");
+  e = kvt_catch(uiout, mask_all, [] { target_create_inferior(nullptr, nullptr, nullptr, 0); });
+  EXPECT_STREQ(e.message, "Don't know how to run.  Try \"help target\".");
+  e = kvt_catch(uiout, mask_all, [] { target_attach(nullptr, 0); });
+  EXPECT_STREQ(e.message, "Don't know how to attach.  Try \"help target\".");
+  EXPECT_STREQ(target_pid_to_str(ptid_build(42, 0, 0)), "process 42");
+  EXPECT_EQ(current_target.to_can_use_hw_breakpoint(0, 0, 0), 0);
+  EXPECT_EQ(current_target.to_insert_hw_breakpoint(nullptr, nullptr), -1);
+  EXPECT_EQ(current_target.to_have_steppable_watchpoint, 0);
+  EXPECT_EQ(current_target.to_async_mask(1), 1);
+  EXPECT_EQ(current_target.to_log_command, nullptr);
+
+  push_target(&a.ops);
+  target_kill();
+  EXPECT_EQ(fake_killed, 1);
+  // The walked members are never held by the flattened record.
+  EXPECT_EQ(current_target.to_kill, nullptr);
+  EXPECT_EQ(current_target.to_read_description, nullptr);
+  e = kvt_catch(uiout, mask_all, [] { target_load(nullptr, 0); });
+  EXPECT_STREQ(e.message, "You can't do that when your target is `fakea'");
+}
+
+TEST_F(TargetStack, ABadMagicNumberIsAnInternalError) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.ops.to_magic = 0;
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] { push_target(&a.ops); });
+  EXPECT_LT(e.reason, 0);
+  EXPECT_NE(take(kvt_stderr).find("Magic number of fakea target struct wrong"), std::string::npos);
+  e = kvt_catch(uiout, mask_all, [&] { target_is_pushed(&a.ops); });
+  EXPECT_LT(e.reason, 0);
+  e = kvt_catch(uiout, mask_all, [] { unpush_target(&dummy_target); });
+  EXPECT_EQ(e.reason, reason_error);
+  EXPECT_EQ(stack(), (std::vector<std::string>{"None"}));
+}
+
+TEST_F(TargetStack, RunnableStacksAndWaitStatusTexts) {
+  fake_layer a;
+  init_fake<0>(&a, "tfile", process_stratum);
+  push_target(&a.ops);
+  kvt_exception e = kvt_catch(uiout, mask_all, [] { target_require_runnable(); });
+  EXPECT_STREQ(e.message, "The \"tfile\" target does not support \"run\".  Try \"help target\" or \"continue\".");
+  target_waitstatus ws{};
+  ws.kind = TARGET_WAITKIND_VFORK_DONE;
+  char *s = target_waitstatus_to_string(&ws);
+  EXPECT_STREQ(s, "status->kind = unknown???");
+  xfree(s);
+  ws.kind = TARGET_WAITKIND_STOPPED;
+  ws.value.sig = TARGET_SIGNAL_TRAP;
+  s = target_waitstatus_to_string(&ws);
+  EXPECT_STREQ(s, "status->kind = stopped, signal = SIGTRAP");
+  xfree(s);
+}
+
+TEST_F(TargetStack, MonitorAndPermissionsWithoutAProcess) {
+  EXPECT_EQ(run("monitor reset"), "error: \"monitor\" command not supported by this target.");
+  EXPECT_EQ(run("set may-write-registers off"), "");
+  kvt_exception e = kvt_catch(uiout, mask_all, [] { target_store_registers(nullptr, 3); });
+  EXPECT_STREQ(e.message, "Writing to registers is not allowed (regno 3)");
+  run("set may-write-registers on");
+  run("set may-insert-breakpoints off");
+  bp_target_info bp{};
+  EXPECT_EQ(target_insert_breakpoint(nullptr, &bp), 1);
+  EXPECT_NE(take(kvt_stderr).find("May not insert breakpoints"), std::string::npos);
+  run("set may-insert-breakpoints on");
+}
+
+// ---- The memory path ----
+
+TEST_F(TargetStack, MemoryComesFromTheTopLayerAndFallsThroughWhereItCannotRead) {
+  fake_layer low, high;
+  init_fake<0>(&low, "low", file_stratum);
+  init_fake<1>(&high, "high", process_stratum);
+  for (CORE_ADDR a = 0x1000; a < 0x1100; a++) {
+    low.mem[a] = static_cast<kvt_byte>(a);
+    high.mem[a] = static_cast<kvt_byte>(a + 1);
+  }
+  low.readable = {{0x1000, 0x1100}};
+  high.readable = {{0x1000, 0x1010}};
+  push_target(&low.ops);
+  push_target(&high.ops);
+  kvt_byte buf[4];
+  ASSERT_EQ(target_read_memory(0x1000, buf, 4), 0);
+  EXPECT_EQ(buf[0], 0x01);
+  // The process layer cannot read 0x1020: the file layer answers.
+  ASSERT_EQ(target_read_memory(0x1020, buf, 4), 0);
+  EXPECT_EQ(buf[0], 0x20);
+  // Unless it claims all memory.
+  high.all_memory = 1;
+  EXPECT_EQ(target_read_memory(0x1020, buf, 4), EIO);
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] { read_memory(0x1020, buf, 4); });
+  EXPECT_EQ(e.code, err_memory);
+  EXPECT_STREQ(e.message, "Cannot access memory at address 0x1020");
+  // Zero length asks no layer.
+  int calls = high.xfer_calls;
+  EXPECT_EQ(target_read_memory(0x1000, buf, 0), 0);
+  EXPECT_EQ(high.xfer_calls, calls);
+}
+
+TEST_F(TargetStack, WritesNeedPermissionForEveryObjectKind) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.readable = {{0, 0x100}};
+  push_target(&a.ops);
+  run("set may-write-memory off");
+  kvt_byte b = 1;
+  for (enum target_object o : {TARGET_OBJECT_MEMORY, TARGET_OBJECT_FLASH, TARGET_OBJECT_AUXV}) {
+    kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+      target_xfer_partial(current_target.beneath, o, nullptr, nullptr, &b, 0x10, 1);
+    });
+    EXPECT_STREQ(e.message, "Writing to memory is not allowed (addr 0x10, len 1)");
+  }
+  kvt_byte r;
+  EXPECT_EQ(target_read_memory(0x10, &r, 1), 0);
+  run("set may-write-memory on");
+  EXPECT_EQ(target_write_memory(0x10, &b, 1), 0);
+  EXPECT_EQ(a.mem[0x10], 1);
+}
+
+TEST_F(TargetStack, RegionModesCutAndRefuseTransfers) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.readable = {{0, 0x10000}};
+  push_target(&a.ops);
+  EXPECT_EQ(run("mem 0x1000 0x2000 ro"), "");
+  EXPECT_EQ(run("mem 0x2000 0x3000 wo"), "");
+  kvt_byte buf[32] = {};
+  // A read across the end of a region is cut there; target_read goes on
+  // in the next region, which refuses reads without asking the layer.
+  int calls = a.xfer_calls;
+  EXPECT_EQ(target_read(current_target.beneath, TARGET_OBJECT_MEMORY, nullptr, buf, 0x1ff0, 32), -1);
+  EXPECT_EQ(a.xfer_calls, calls + 1);
+  EXPECT_EQ(target_read(current_target.beneath, TARGET_OBJECT_MEMORY, nullptr, buf, 0x1ff0, 16), 16);
+  EXPECT_EQ(target_write_memory(0x1000, buf, 1), EIO);
+  EXPECT_EQ(target_write_memory(0x2000, buf, 1), 0);
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] { read_memory(0x2004, buf, 4); });
+  EXPECT_STREQ(e.message, "Cannot access memory at address 0x2004");
+  // Outside the regions, with a list and inaccessible-by-default on.
+  EXPECT_EQ(target_read_memory(0x5000, buf, 4), EIO);
+  run("set mem inaccessible-by-default off");
+  EXPECT_EQ(target_read_memory(0x5000, buf, 4), 0);
+  run("set mem inaccessible-by-default on");
+  // A disabled region's addresses fall into the gap around them.
+  run("disable mem 1");
+  mem_region *r = lookup_mem_region(0x1800);
+  EXPECT_EQ(r->attrib.mode, MEM_NONE);
+  EXPECT_EQ(r->lo, 0u);
+  EXPECT_EQ(r->hi, 0x2000u);
+}
+
+// The region numbers count over the whole run; NUM(k) is the k-th region
+// this test makes.
+static int first_region;
+static std::string num(int k) {
+  std::string s = std::to_string(first_region + k);
+  return s + std::string(4 - s.size(), ' ');
+}
+
+TEST_F(TargetStack, MemCommandsTexts) {
+  EXPECT_EQ(run("mem 0x1000 0x2000 ro cache"), "");
+  std::string first = run("info mem");
+  first_region = atoi(first.c_str() + first.rfind('\n', first.size() - 2) + 1);
+  EXPECT_EQ(first, "Using user-defined memory regions.\n"
+                   "Num Enb Low Addr   High Addr  Attrs \n" +
+                       num(0) + "y  \t0x00001000 0x00002000 ro cache \n");
+  EXPECT_EQ(run("mem 0x2000 0x1000"), "invalid memory region: low >= high\n");
+  EXPECT_EQ(run("mem 0x1800 0x2800"), "overlapping memory region\n");
+  EXPECT_EQ(run("mem 0x800 0"), "overlapping memory region\n");
+  EXPECT_EQ(run("mem 0x3000 0 16"), "");
+  EXPECT_EQ(run("mem 0x4001 0x5000 16"), "error: region bounds not 16 bit aligned");
+  EXPECT_EQ(run("mem 0x4001 0x5000 fast"), "error: unknown attribute: fast");
+  EXPECT_EQ(run("mem 0x4000"), "error: no hi address");
+  EXPECT_EQ(run("enable mem 1x"), "error: Arguments must be memory region numbers.");
+  EXPECT_EQ(run(("enable mem 7777 " + std::to_string(first_region)).c_str()),
+            "No memory region number 7777.\n");
+  EXPECT_EQ(run(("delete mem " + std::to_string(first_region)).c_str()), "");
+  std::string listing = run("info mem");
+  EXPECT_NE(listing.find(num(1) + "y  \t0x00003000 0x100000000 rw 16 nocache \n"), std::string::npos);
+  // Numbers are never reused.
+  EXPECT_EQ(run("mem 0x1000 0x2000"), "");
+  EXPECT_NE(run("info mem").find(num(2) + "y  \t0x00001000"), std::string::npos);
+}
+
+// ---- The data cache ----
+
+TEST_F(TargetStack, TheCacheReadsALineOnceUntilResumeOrThreadSwitch) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.readable = {{0x1000, 0x2000}};
+  for (CORE_ADDR x = 0x1000; x < 0x2000; x++)
+    a.mem[x] = static_cast<kvt_byte>(x * 7);
+  push_target(&a.ops);
+  start_process(77);
+  run("mem 0x1000 0x2000 cache");
+  kvt_byte b;
+  int calls = a.xfer_calls;
+  ASSERT_EQ(target_read_memory(0x1005, &b, 1), 0);
+  ASSERT_EQ(target_read_memory(0x1005, &b, 1), 0);
+  ASSERT_EQ(target_read_memory(0x1006, &b, 1), 0);
+  EXPECT_EQ(b, static_cast<kvt_byte>(0x1006 * 7));
+  EXPECT_EQ(a.xfer_calls, calls + 1);
+  // A write goes through and updates the cached line.
+  kvt_byte w = 0xee;
+  ASSERT_EQ(target_write_memory(0x1006, &w, 1), 0);
+  EXPECT_EQ(a.mem[0x1006], 0xee);
+  ASSERT_EQ(target_read_memory(0x1006, &b, 1), 0);
+  EXPECT_EQ(b, 0xee);
+  // A write to an uncached line makes no line.
+  int lines = dcache_line_count(target_dcache);
+  ASSERT_EQ(target_write_memory(0x1100, &w, 1), 0);
+  EXPECT_EQ(dcache_line_count(target_dcache), lines);
+  EXPECT_NE(run("info dcache").find("Cache state: 1 active lines, 4 hits\n"), std::string::npos);
+  EXPECT_EQ(run("info dcache 5"), "No such cache line exists.\n");
+  EXPECT_EQ(run("info dcache x"), "Usage: info dcache [linenumber]\n");
+  // Emptied by a thread switch.
+  add_thread_silent(ptid_build(77, 2, 0));
+  switch_to_thread(ptid_build(77, 2, 0));
+  calls = a.xfer_calls;
+  ASSERT_EQ(target_read_memory(0x1005, &b, 1), 0);
+  EXPECT_EQ(a.xfer_calls, calls + 1);
+  EXPECT_EQ(dcache_line_count(target_dcache), 1);
+  delete_thread(ptid_build(77, 1, 0));
+}
+
+TEST_F(TargetStack, ALineThatCannotFillStillDeliversTheReadableBytes) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  // The line 0x1000-0x103f is readable only up to 0x1020.
+  a.readable = {{0x1000, 0x1020}};
+  for (CORE_ADDR x = 0x1000; x < 0x1020; x++)
+    a.mem[x] = 0x5a;
+  push_target(&a.ops);
+  start_process(78);
+  run("mem 0x1000 0x2000 cache");
+  kvt_byte b = 0;
+  ASSERT_EQ(target_read_memory(0x1004, &b, 1), 0);
+  EXPECT_EQ(b, 0x5a);
+  EXPECT_EQ(dcache_line_count(target_dcache), 0);
+  kvt_byte buf[0x40];
+  EXPECT_EQ(target_read_partial(current_target.beneath, TARGET_OBJECT_MEMORY, nullptr, buf, 0x1010, 0x20), 0x10);
+  EXPECT_EQ(buf[0xf], 0x5a);
+  // Write-only and no-access parts of a line are not read.
+  run("mem 0x2000 0x2020 wo");
+  run("mem 0x2020 0x3000 cache");
+  a.readable = {{0x2020, 0x3000}};
+  ASSERT_EQ(target_read_memory(0x2024, &b, 1), 0);
+  EXPECT_EQ(dcache_line_count(target_dcache), 1);
+}
+
+TEST_F(TargetStack, TheOldestLineGoesWhenTheCacheIsFull) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.readable = {{0, 0x200000}};
+  push_target(&a.ops);
+  start_process(79);
+  run("mem 0 0x200000 cache");
+  kvt_byte b;
+  // Line 0 gets many hits, yet goes first.
+  for (int i = 0; i < 10; i++)
+    target_read_memory(0, &b, 1);
+  for (CORE_ADDR line = 1; line < DCACHE_SIZE; line++)
+    target_read_memory(line * LINE_SIZE, &b, 1);
+  EXPECT_EQ(dcache_line_count(target_dcache), DCACHE_SIZE);
+  int calls = a.xfer_calls;
+  target_read_memory(DCACHE_SIZE * LINE_SIZE, &b, 1);
+  target_read_memory(LINE_SIZE, &b, 1);
+  EXPECT_EQ(a.xfer_calls, calls + 1);
+  target_read_memory(0, &b, 1);
+  EXPECT_EQ(a.xfer_calls, calls + 2);
+}
+
+// ---- Robust and string readers ----
+
+TEST_F(TargetStack, RobustReadsSalvageTheReadableStart) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.readable = {{0x1000, 0x1100}, {0x1200, 0x1300}};
+  a.all_memory = 1;
+  push_target(&a.ops);
+  memory_read_result_vector v = read_memory_robust(current_target.beneath, 0x1000, 0x300);
+  ASSERT_GE(v.size(), 1u);
+  EXPECT_EQ(v[0].begin, 0x1000u);
+  EXPECT_EQ(v[0].end, 0x1100u);
+  free_memory_read_result_vector(&v);
+  v = read_memory_robust(current_target.beneath, 0x1080, 0);
+  EXPECT_TRUE(v.empty());
+}
+
+TEST_F(TargetStack, StringsReadByteByByteWhereAWordFails) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.all_memory = 1;
+  // "ab" at 0x1ffe, then the end of readable memory.
+  a.readable = {{0x1ffe, 0x2000}};
+  a.mem[0x1ffe] = 'a';
+  a.mem[0x1fff] = 'b';
+  push_target(&a.ops);
+  char *s = nullptr;
+  int err = -1;
+  int n = target_read_string(0x1ffe, &s, 10, &err);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(std::string(s, 2), "ab");
+  EXPECT_EQ(err, EIO);
+  xfree(s);
+  a.mem[0x1fff] = 0;
+  n = target_read_string(0x1ffe, &s, 10, &err);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(err, 0);
+  xfree(s);
+  // Integers over 8 bytes are refused before any read.
+  int calls = a.xfer_calls;
+  kvt_exception e = kvt_catch(uiout, mask_all, [] { read_memory_integer(0x1ffe, 9, 1); });
+  EXPECT_LT(e.reason, 0);
+  EXPECT_EQ(a.xfer_calls, calls);
+  EXPECT_EQ(read_memory_unsigned_integer(0x1ffe, 2, 1), 0x0061u);
+  EXPECT_EQ(read_memory_unsigned_integer(0x1ffe, 2, 0), 0x6100u);
+}
+
+// ---- Environments and identifiers of threads and inferiors ----
+
+TEST(Environ, EntriesKeepTheirPlace) {
+  kvt_environ *e = make_environ();
+  set_in_environ(e, "A", "1");
+  set_in_environ(e, "B", "2");
+  set_in_environ(e, "A", "3");
+  EXPECT_STREQ(environ_vector(e)[0], "A=3");
+  EXPECT_STREQ(environ_vector(e)[1], "B=2");
+  EXPECT_STREQ(get_in_environ(e, "B"), "2");
+  EXPECT_EQ(get_in_environ(e, "AB"), nullptr);
+  for (int i = 0; i < 25; i++)
+    set_in_environ(e, ("V" + std::to_string(i)).c_str(), "x");
+  unset_in_environ(e, "A");
+  unset_in_environ(e, "NOPE");
+  EXPECT_STREQ(environ_vector(e)[0], "B=2");
+  EXPECT_STREQ(environ_vector(e)[26], nullptr);
+  free_environ(e);
+}
+
+TEST_F(TargetStack, ThreadNumbersAreNeverReusedAndTheCurrentStaysAsExited) {
+  start_process(90);
+  thread_info *second = add_thread_silent(ptid_build(90, 2, 0));
+  EXPECT_EQ(thread_list, second);
+  int n1 = pid_to_thread_id(ptid_build(90, 1, 0));
+  EXPECT_EQ(second->num, n1 + 1);
+  delete_thread(ptid_build(90, 1, 0));
+  // The current thread stays listed, as exited.
+  ASSERT_NE(find_thread_ptid(ptid_build(90, 1, 0)), nullptr);
+  EXPECT_TRUE(is_exited(ptid_build(90, 1, 0)));
+  // Re-adding the current ptid gives it a new number and keeps it current.
+  add_thread_silent(ptid_build(90, 1, 0));
+  EXPECT_EQ(pid_to_thread_id(ptid_build(90, 1, 0)), second->num + 1);
+  EXPECT_TRUE(ptid_equal(inferior_ptid, ptid_build(90, 1, 0)));
+  // A stopped thread is preferred; exited ones never count.
+  set_running(ptid_build(90, 2, 0), 1);
+  EXPECT_EQ(any_live_thread_of_process(90)->ptid.lwp, 1);
+  set_running(pid_to_ptid(90), 0);
+  delete_thread(ptid_build(90, 2, 0));
+}
+
+TEST_F(TargetStack, InferiorCommands) {
+  EXPECT_EQ(run("info inferiors"), "  Num  Description       Executable        \n"
+                                   "* 1    <null>                              \n");
+  EXPECT_EQ(run("add-inferior -copies 2"), "Added inferior 2\nAdded inferior 3\n");
+  std::string listing = run("info inferiors");
+  EXPECT_LT(listing.find("3    <null>"), listing.find("2    <null>"));
+  EXPECT_NE(listing.find("* 1"), std::string::npos);
+  EXPECT_EQ(run("add-inferior -copies 0"), "");
+  EXPECT_EQ(run("add-inferior foo"), "error: Invalid argument");
+  EXPECT_EQ(run("clone-inferior -copies -1"), "error: Invalid copies number");
+  EXPECT_EQ(run("clone-inferior 1 2"), "error: Invalid argument");
+  EXPECT_EQ(run("remove-inferior 1"), "error: Can not remove current symbol inferior.");
+  EXPECT_EQ(run("remove-inferior 9"), "error: Inferior ID 9 not known.");
+  EXPECT_EQ(run("kill inferior"), "error: Requires argument (inferior id to kill)");
+  EXPECT_EQ(run("kill inferior 2"), "error: Inferior has no threads.");
+  EXPECT_EQ(run("inferior 2"), "[Switching to inferior 2 [process 0] (<noexec>)]\n");
+  EXPECT_EQ(current_inferior()->num, 2);
+  run("inferior 1");
+  EXPECT_EQ(run("remove-inferior 3"), "");
+  EXPECT_EQ(run("remove-inferior 2"), "");
+  EXPECT_EQ(run("add-inferior"), "Added inferior 4\n");
+  run("remove-inferior 4");
+  EXPECT_EQ(run("maintenance info program-spaces"),
+            "  Id   Executable        \n* 1                      \n\tBound inferiors: ID 1 (process 0)\n");
+}
+
+TEST_F(TargetStack, ThreadApplyParsing) {
+  EXPECT_EQ(run("thread apply"), "error: Please specify a thread ID list");
+  EXPECT_EQ(run("thread apply 1 2"), "error: Please specify a command following the thread ID list");
+  EXPECT_EQ(run("thread apply 3-1 echo x"), "");
+  EXPECT_EQ(run("thread apply x"), "");
+  EXPECT_EQ(run("thread apply all echo x"), "");
+  EXPECT_EQ(run("thread"), "error: No thread selected");
+  run("thread 5");
+  EXPECT_NE(take(kvt_stderr).find("Thread ID 5 not known."), std::string::npos);
+}
+
+} // namespace
