@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "kvt/arch/interim.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/ptid.h"
+#include "kvt/target/target.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
-#include "kvt/interim.h"
 #include "kvt/ui-file.h"
 
 // ---- Default methods ----

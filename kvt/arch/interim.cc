@@ -84,84 +84,8 @@ int arch_type_is_vector(type *t) {
   return reinterpret_cast<arch_type *>(t)->kind == ARCH_TYPE_VECTOR;
 }
 
-// ---- Execution control ----
+// ---- Run control ----
 
-KVT_INTERIM int default_memory_insert_breakpoint(kvtarch *, bp_target_info *) {
-  error(_("Software breakpoints not implemented for this target."));
-}
-KVT_INTERIM int default_memory_remove_breakpoint(kvtarch *, bp_target_info *) { return 0; }
-KVT_INTERIM kvtarch_signal default_target_signal_from_host(kvtarch *, int hostsig) {
-  return hostsig;
-}
-KVT_INTERIM int default_target_signal_to_host(kvtarch *, kvtarch_signal sig) { return sig; }
-
-KVT_INTERIM ptid_t null_ptid = {0, 0, 0};
-KVT_INTERIM ptid_t minus_one_ptid = {-1, 0, 0};
-KVT_INTERIM ptid_t inferior_ptid = {0, 0, 0};
-
-KVT_INTERIM int ptid_equal(ptid_t a, ptid_t b) {
-  return a.pid == b.pid && a.lwp == b.lwp && a.tid == b.tid;
-}
-KVT_INTERIM int ptid_match(ptid_t ptid, ptid_t filter) {
-  if (ptid_equal(filter, minus_one_ptid))
-    return 1;
-  if (filter.lwp == 0 && filter.tid == 0)
-    return ptid.pid == filter.pid;
-  return ptid_equal(ptid, filter);
-}
-
-namespace {
-void restore_inferior_ptid(void *p) {
-  ptid_t *saved = static_cast<ptid_t *>(p);
-  inferior_ptid = *saved;
-  xfree(saved);
-}
-} // namespace
-
-KVT_INTERIM cleanup *save_inferior_ptid(void) {
-  ptid_t *saved = static_cast<ptid_t *>(xmalloc(sizeof(ptid_t)));
-  *saved = inferior_ptid;
-  return make_cleanup(restore_inferior_ptid, saved);
-}
-
-interim_register_layer *interim_register_target;
-
-KVT_INTERIM int target_has_registers_1(void) { return interim_register_target != nullptr; }
-KVT_INTERIM int target_has_stack_1(void) { return interim_register_target != nullptr; }
-
-KVT_INTERIM void target_fetch_registers(regcache *regcache, int regno) {
-  if (interim_register_target != nullptr && interim_register_target->fetch_registers != nullptr)
-    interim_register_target->fetch_registers(interim_register_target, regcache, regno);
-}
-KVT_INTERIM void target_store_registers(regcache *regcache, int regno) {
-  if (interim_register_target == nullptr || interim_register_target->store_registers == nullptr)
-    error(_("The program is not being run."));
-  interim_register_target->store_registers(interim_register_target, regcache, regno);
-}
-KVT_INTERIM void target_prepare_to_store(regcache *regcache) {
-  if (interim_register_target != nullptr && interim_register_target->prepare_to_store != nullptr)
-    interim_register_target->prepare_to_store(interim_register_target, regcache);
-}
-KVT_INTERIM kvtarch *target_thread_architecture(ptid_t ptid) {
-  if (interim_register_target != nullptr && interim_register_target->thread_architecture != nullptr)
-    return interim_register_target->thread_architecture(interim_register_target, ptid);
-  return target_kvtarch;
-}
-KVT_INTERIM address_space *target_thread_address_space(ptid_t ptid) {
-  if (interim_register_target != nullptr &&
-      interim_register_target->thread_address_space != nullptr)
-    return interim_register_target->thread_address_space(interim_register_target, ptid);
-  // One program, one address space.
-  static char the_address_space;
-  return reinterpret_cast<address_space *>(&the_address_space);
-}
-
-KVT_INTERIM void read_memory(CORE_ADDR memaddr, unsigned char *, ssize_t) {
-  error(_("Cannot access memory at address %s"), core_addr_to_string_nz(memaddr));
-}
-KVT_INTERIM void write_memory(CORE_ADDR memaddr, const unsigned char *, ssize_t) {
-  error(_("Cannot access memory at address %s"), core_addr_to_string_nz(memaddr));
-}
 KVT_INTERIM int debug_displaced = 0;
 KVT_INTERIM void displaced_step_dump_bytes(ui_file *file, const unsigned char *buf, size_t len) {
   for (size_t i = 0; i < len; i++)

@@ -1,8 +1,10 @@
 // INTERIM: the services of later subsystems that the architecture record,
 // its defaults and the register cache call, until those subsystems are on
 // main: the IEEE float-format pairs, default routines and the few
-// questions asked of a register type (types and values); the thread and
-// register-transfer hooks of the target stack; the frame cache reset.
+// questions asked of a register type (types and values); the displaced
+// stepping switches of run control; the entry point (symbol files); the
+// current target description; the frame cache reset and the selected
+// frame.
 // Each has the real interface's name and shape and the least behaviour.
 // The definitions are weak, so the real ones replace them at link time;
 // this file goes when those subsystems land.
@@ -40,43 +42,8 @@ const char *arch_type_name(type *type);
 int arch_type_is_float(type *type);
 int arch_type_is_vector(type *type);
 
-// ---- Execution control ----
+// ---- Run control ----
 
-int default_memory_insert_breakpoint(kvtarch *arch, bp_target_info *bp_tgt);
-int default_memory_remove_breakpoint(kvtarch *arch, bp_target_info *bp_tgt);
-kvtarch_signal default_target_signal_from_host(kvtarch *arch, int hostsig);
-int default_target_signal_to_host(kvtarch *arch, kvtarch_signal sig);
-
-struct address_space;
-extern ptid_t inferior_ptid;
-extern ptid_t null_ptid;
-extern ptid_t minus_one_ptid;
-int ptid_equal(ptid_t a, ptid_t b);
-int ptid_match(ptid_t ptid, ptid_t filter);
-cleanup *save_inferior_ptid(void);
-int target_has_registers_1(void);
-int target_has_stack_1(void);
-
-// The register transfers of the current target, and its answers about a
-// thread.  Until the target stack exists they go to the layer in
-// interim_register_target (null: no target).
-void target_fetch_registers(regcache *regcache, int regno);
-void target_store_registers(regcache *regcache, int regno);
-void target_prepare_to_store(regcache *regcache);
-kvtarch *target_thread_architecture(ptid_t ptid);
-address_space *target_thread_address_space(ptid_t ptid);
-
-struct interim_register_layer {
-  void (*fetch_registers)(interim_register_layer *self, regcache *regcache, int regno);
-  void (*store_registers)(interim_register_layer *self, regcache *regcache, int regno);
-  void (*prepare_to_store)(interim_register_layer *self, regcache *regcache);
-  kvtarch *(*thread_architecture)(interim_register_layer *self, ptid_t ptid);
-  address_space *(*thread_address_space)(interim_register_layer *self, ptid_t ptid);
-};
-extern interim_register_layer *interim_register_target;
-
-void read_memory(CORE_ADDR memaddr, unsigned char *myaddr, ssize_t len);
-void write_memory(CORE_ADDR memaddr, const unsigned char *myaddr, ssize_t len);
 extern int debug_displaced;
 void displaced_step_dump_bytes(ui_file *file, const unsigned char *buf, size_t len);
 

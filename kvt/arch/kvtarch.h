@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "kvt/arch/osabi.h"
+#include "kvt/common/signals.h"
 #include "kvt/defs.h"
 #include "kvt/format.h"
 #include "kvt/observer.h"
@@ -46,8 +47,6 @@ struct kvtarch_tdep_info;
 
 // The disassembler's address type.
 typedef uint32_t dis_vma;
-// A signal in the debugger's own numbering.
-typedef int kvtarch_signal;
 
 #define TARGET_CHAR_BIT 8
 

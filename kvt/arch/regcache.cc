@@ -9,6 +9,10 @@
 
 #include "kvt/arch/arch-utils.h"
 #include "kvt/arch/interim.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/ptid.h"
+#include "kvt/target/target.h"
 #include "kvt/arch/reggroups.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"

@@ -2,48 +2,54 @@
 // and stores, the register tables and the register groups.
 #include "tests/unit/kvt/arch_test_shell.h"
 
+#include "kvt/target/ptid.h"
+#include "kvt/target/target.h"
+
 #include <cstring>
 #include <map>
 
 namespace arch_test {
 namespace {
 
-// A thread's registers as the target holds them: byte K of register N is
-// N * 16 + K, until stored.
-struct FakeTarget : interim_register_layer {
+// A process-stratum layer holding a thread's registers: byte K of
+// register N is N * 16 + K until stored.  Fetches, stores and preparations
+// are counted.
+struct FakeTarget {
+  target_ops ops{};
   int fetches = 0;
   int stores = 0;
   int prepares = 0;
   bool refuse_stores = false;
   std::map<std::pair<int, int>, std::vector<unsigned char>> stored; // (pid, regnum)
-
-  FakeTarget() {
-    fetch_registers = [](interim_register_layer *self, regcache *cache, int regno) {
-      FakeTarget *t = static_cast<FakeTarget *>(self);
-      t->fetches++;
-      unsigned char buf[MAX_REGISTER_SIZE];
-      int size = register_size(get_regcache_arch(cache), regno);
-      auto it = t->stored.find({inferior_ptid.pid, regno});
-      for (int k = 0; k < size; k++)
-        buf[k] = it != t->stored.end() ? it->second[k] : regno * 16 + k;
-      regcache_raw_supply(cache, regno, buf);
-    };
-    store_registers = [](interim_register_layer *self, regcache *cache, int regno) {
-      FakeTarget *t = static_cast<FakeTarget *>(self);
-      t->stores++;
-      if (t->refuse_stores)
-        error(_("Writing to registers is not allowed (regno %d)"), regno);
-      std::vector<unsigned char> bytes(register_size(get_regcache_arch(cache), regno));
-      regcache_raw_collect(cache, regno, bytes.data());
-      t->stored[{inferior_ptid.pid, regno}] = bytes;
-    };
-    prepare_to_store = [](interim_register_layer *self, regcache *) {
-      static_cast<FakeTarget *>(self)->prepares++;
-    };
-    thread_architecture = nullptr;
-    thread_address_space = nullptr;
-  }
 };
+
+FakeTarget *fake;
+
+void fake_fetch(target_ops *, regcache *cache, int regno) {
+  fake->fetches++;
+  unsigned char buf[MAX_REGISTER_SIZE];
+  int size = register_size(get_regcache_arch(cache), regno);
+  auto it = fake->stored.find({inferior_ptid.pid, regno});
+  for (int k = 0; k < size; k++)
+    buf[k] = it != fake->stored.end() ? it->second[k] : regno * 16 + k;
+  regcache_raw_supply(cache, regno, buf);
+}
+
+void fake_store(target_ops *, regcache *cache, int regno) {
+  fake->stores++;
+  if (fake->refuse_stores)
+    error(_("Writing to registers is not allowed (regno %d)"), regno);
+  std::vector<unsigned char> bytes(register_size(get_regcache_arch(cache), regno));
+  regcache_raw_collect(cache, regno, bytes.data());
+  fake->stored[{inferior_ptid.pid, regno}] = bytes;
+}
+
+void fake_prepare(regcache *) { fake->prepares++; }
+int fake_has_registers(target_ops *) { return 1; }
+address_space *fake_aspace(target_ops *, ptid_t) {
+  static char space;
+  return reinterpret_cast<address_space *>(&space);
+}
 
 class RegcacheTest : public ArchTest {
 protected:
@@ -51,15 +57,30 @@ protected:
   void SetUp() override {
     ArchTest::SetUp();
     registers_changed();
-    interim_register_target = &target;
+    fake = &target;
+    target.ops.to_shortname = target.ops.to_longname = "fake";
+    target.ops.to_stratum = process_stratum;
+    target.ops.to_fetch_registers = fake_fetch;
+    target.ops.to_store_registers = fake_store;
+    target.ops.to_prepare_to_store = fake_prepare;
+    target.ops.to_has_registers = fake_has_registers;
+    target.ops.to_thread_address_space = fake_aspace;
+    target.ops.to_magic = OPS_MAGIC;
+    push_target(&target.ops);
     inferior_ptid = ptid_t{42, 0, 0};
     pseudo_reads = 0;
   }
   void TearDown() override {
     registers_changed();
-    interim_register_target = nullptr;
+    unpush_target(&target.ops);
     inferior_ptid = null_ptid;
     ArchTest::TearDown();
+  }
+  // Forgets the counts and what was stored.
+  void reset_target() {
+    target.fetches = target.stores = target.prepares = 0;
+    target.refuse_stores = false;
+    target.stored.clear();
   }
   static std::vector<unsigned char> read(regcache *cache, int regnum) {
     std::vector<unsigned char> buf(register_size(get_regcache_arch(cache), regnum));
@@ -151,10 +172,9 @@ TEST_F(RegcacheTest, RawAccessEdgeCases) {
       {"a refused store leaves the register to be fetched again",
        [](regcache *c) {
          unsigned char v[4] = {7, 7, 7, 7};
-         FakeTarget *t = static_cast<FakeTarget *>(interim_register_target);
-         t->refuse_stores = true;
+         fake->refuse_stores = true;
          kvt_exception e = kvt_catch(nullptr, mask_all, [&] { regcache_raw_write(c, R0, v); });
-         t->refuse_stores = false;
+         fake->refuse_stores = false;
          EXPECT_STREQ(e.message, "Writing to registers is not allowed (regno 0)");
          EXPECT_EQ(regcache_valid_p(c, R0), 0);
        },
@@ -162,7 +182,7 @@ TEST_F(RegcacheTest, RawAccessEdgeCases) {
   };
   for (const Case &c : cases) {
     registers_changed();
-    target = FakeTarget();
+    reset_target();
     regcache *cache = get_current_regcache();
     c.act(cache);
     EXPECT_EQ(target.fetches, c.fetches) << c.what;
@@ -231,7 +251,7 @@ TEST_F(RegcacheTest, CopiesSaveAndRestoreTheirGroups) {
   unsigned char v[4] = {9, 9, 9, 9};
   regcache_raw_write(live, R0, v);
   registers_changed();
-  target = FakeTarget();
+  reset_target();
   regcache *fresh = get_current_regcache();
   regcache_cpy(fresh, copy);
   EXPECT_EQ(target.stores, NUM_RAW - 2);
@@ -313,9 +333,9 @@ TEST_F(RegcacheTest, CookedAndGroupTables) {
 }
 
 TEST_F(RegcacheTest, TablesNeedAThreadAndAWritableFile) {
-  interim_register_target = nullptr;
+  unpush_target(&target.ops);
   EXPECT_EQ(table("registers"), "error: No registers.");
-  interim_register_target = &target;
+  push_target(&target.ops);
   EXPECT_EQ(table("raw-registers /nonexistent/dir/file"),
             "error: maintenance print raw-registers: No such file or directory.");
   EXPECT_EQ(table("reggroups /nonexistent/dir/file"),

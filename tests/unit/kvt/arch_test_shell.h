@@ -22,6 +22,9 @@
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/exceptions.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 
@@ -164,6 +167,9 @@ inline void start(void) {
   deprecated_query_hook = capture_problem;
   initialize_utils();
   _initialize_utils();
+  initialize_targets();
+  initialize_progspace();
+  initialize_inferiors();
   types_key = kvtarch_data_register_post_init(no_data);
   kvtarch_register(oxl_arch_arm, family_init, family_dump);
   _initialize_regcache();
