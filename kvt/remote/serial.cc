@@ -358,6 +358,8 @@ void serial_async(serial *scb, serial_event_ftype *handler, void *context) {
     scb->ops->async(scb, handler != nullptr);
 }
 
+int serial_logging_p(void) { return serial_logfp != nullptr; }
+
 void serial_debug(serial *scb, int debug_p) { scb->debug_enabled = debug_p; }
 
 int serial_debug_p(serial *scb) { return scb->debug_enabled || global_serial_debug_p; }

@@ -107,6 +107,8 @@ int serial_can_async_p(serial *scb);
 int serial_is_async_p(serial *scb);
 void serial_async(serial *scb, serial_event_ftype *handler, void *context);
 
+// Whether a session log is being written.
+int serial_logging_p(void);
 void serial_debug(serial *scb, int debug_p);
 int serial_debug_p(serial *scb);
 serial *serial_for_fd(int fd);

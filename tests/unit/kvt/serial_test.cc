@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "cp_test_shell.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/exceptions.h"
@@ -25,49 +26,14 @@
 
 namespace {
 
-class Serial : public ::testing::Test {
+// The shell comes up as for the C++ tests: a batch session collecting its
+// streams in memory.
+class Serial : public CpShell {
 protected:
-  static void SetUpTestSuite() {
-    static bool done;
-    if (done)
-      return;
-    done = true;
-    batch_flag = 1;
-    kvt_stdout = mem_fileopen();
-    kvt_stderr = mem_fileopen();
-    kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-    line = static_cast<char *>(xmalloc(linesize));
-    line[0] = '\0';
-    instream = stdin;
-    kvt_init(const_cast<char *>("kvt"));
-  }
-  void SetUp() override {
-    ui_file_rewind(kvt_stdout);
-    ui_file_rewind(kvt_stderr);
-  }
-  static std::string take(ui_file *f) {
-    char *s = ui_file_xstrdup(f, nullptr);
-    std::string r(s);
-    xfree(s);
-    ui_file_rewind(f);
-    return r;
-  }
-  static std::string run(const char *command) {
-    char *copy = xstrdup(command);
-    kvt_exception e = kvt_catch(uiout, mask_all, [&] {
-      execute_command(copy, 0);
-      do_cleanups(nullptr);
-    });
-    xfree(copy);
-    std::string result = take(kvt_stdout);
-    if (e.reason < 0)
-      result += std::string("error: ") + (e.message ? e.message : "");
-    return result;
-  }
   // Opens NAME, turning an error thrown by the kind into its message.
   static serial *open_line(const char *name, std::string *message = nullptr) {
     serial *scb = nullptr;
-    kvt_exception e = kvt_catch(uiout, mask_all, [&] { scb = serial_open(name); });
+    kvt_exception e = kvt_catch(console, mask_all, [&] { scb = serial_open(name); });
     if (message != nullptr)
       *message = e.reason < 0 ? e.message : "";
     return scb;
