@@ -1,6 +1,6 @@
-// The run finder of strings.  For the one-byte encodings whole runs are
-// found with a table and written with one call each; the wider encodings
-// assemble characters first.
+// The run finder of strings.  For the one-byte encodings runs are found
+// from masks of 64 bytes at a time, and written with one copy each; the
+// wider encodings assemble characters first.
 #include "hexkit/strings-scan.h"
 
 #include <bit>
@@ -12,24 +12,31 @@
 
 namespace {
 
+__extension__ typedef unsigned __int128 uint128;
+
+// The printable bytes of the 16 at P, a bit each.
+template <bool eight_bit> inline uint64_t mask16([[maybe_unused]] const uint8_t *p) {
+#ifdef __SSE2__
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  // Signed compares: bytes from 128 up are negative, so fail the first.
+  __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(31)), _mm_cmplt_epi8(x, _mm_set1_epi8(127)));
+  ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')));
+  if (eight_bit) ok = _mm_or_si128(ok, _mm_cmplt_epi8(x, _mm_setzero_si128()));
+  return uint32_t(_mm_movemask_epi8(ok)) & 0xffff;
+#else
+  return 0;
+#endif
+}
+
 // Bit i of the result is set when byte i of the 64 at P is printable: a tab
 // or a character from space to tilde, and with EIGHT_BIT any byte from 128
 // up.  Runs are then found from the mask's bit changes, so the work per byte
 // has no branches.
 inline uint64_t printable_mask64(const uint8_t *p, bool eight_bit, [[maybe_unused]] const bool *table) {
 #ifdef __SSE2__
-  const __m128i space_less_one = _mm_set1_epi8(31), del = _mm_set1_epi8(127), tab = _mm_set1_epi8('\t');
-  const __m128i zero = _mm_setzero_si128();
-  uint64_t m = 0;
-  for (int k = 0; k < 4; k++) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-    // Signed compares: bytes from 128 up are negative, so fail the first.
-    __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(x, space_less_one), _mm_cmplt_epi8(x, del));
-    ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, tab));
-    if (eight_bit) ok = _mm_or_si128(ok, _mm_cmplt_epi8(x, zero));
-    m |= uint64_t(uint32_t(_mm_movemask_epi8(ok)) & 0xffff) << (16 * k);
-  }
-  return m;
+  if (eight_bit)
+    return mask16<true>(p) | mask16<true>(p + 16) << 16 | mask16<true>(p + 32) << 32 | mask16<true>(p + 48) << 48;
+  return mask16<false>(p) | mask16<false>(p + 16) << 16 | mask16<false>(p + 32) << 32 | mask16<false>(p + 48) << 48;
 #else
   (void)eight_bit;
   uint64_t m = 0;
@@ -38,13 +45,30 @@ inline uint64_t printable_mask64(const uint8_t *p, bool eight_bit, [[maybe_unuse
 #endif
 }
 
+// The lowest non-printable byte at or after bit B of a block's mask M, as a
+// mask of that one bit; 0 when the rest of the block is printable.
+inline uint64_t end_from(uint64_t m, unsigned b) {
+  uint64_t rest = ~m & (~uint64_t(0) << b);
+  return rest & -rest;
+}
+
 } // namespace
 
-strings_scanner::strings_scanner(const settings &s, FILE *out) : s_(s), out_(out) {
+strings_scanner::strings_scanner(const settings &s, FILE *out)
+    : s_(s), out_(out), out_buf_(new char[out_size]) {
   bytes_ = (s_.encoding == 'b' || s_.encoding == 'l') ? 2 : (s_.encoding == 'B' || s_.encoding == 'L') ? 4 : 1;
   for (int c = 0; c < 256; c++) table_[c] = c == '\t' || (c >= 32 && c <= 126) || (s_.encoding == 'S' && c >= 128);
   pending_.reserve(size_t(s_.string_min) + 1);
   plain_ = !s_.filename && s_.address_radix == 0;
+  if (s_.filename) filename_len_ = strlen(s_.filename);
+  // After shifts of 1, 2, 4 ... (ANDed in) a bit stands for that many
+  // printable bytes; one more shift, overlapping, makes up the rest.
+  fast_ = bytes_ == 1 && s_.string_min >= 1 && s_.string_min <= 64;
+  if (fast_) {
+    int have = 1;
+    for (; have * 2 <= s_.string_min; have *= 2) shifts_[nshifts_++] = have;
+    if (have < s_.string_min) shifts_[nshifts_++] = s_.string_min - have;
+  }
 }
 
 void strings_scanner::begin(int64_t start) {
@@ -55,36 +79,55 @@ void strings_scanner::begin(int64_t start) {
 }
 
 void strings_scanner::put(const void *data, size_t size) {
-  if (size > sizeof out_buf_ - used_) {
+  if (size > out_size - used_) {
     flush();
-    if (size >= sizeof out_buf_) {
+    if (size >= out_size) {
       fwrite(data, 1, size, out_);
       return;
     }
   }
-  memcpy(out_buf_ + used_, data, size);
+  memcpy(out_buf_.get() + used_, data, size);
   used_ += size;
 }
 
 void strings_scanner::flush() {
-  if (used_) fwrite(out_buf_, 1, used_, out_);
+  if (used_) fwrite(out_buf_.get(), 1, used_, out_);
   used_ = 0;
+}
+
+// "%7llo ", "%7lld " or "%7llx ", by the radix, without a formatted call.
+void strings_scanner::put_offset(int64_t offset) {
+  char text[32];
+  char *end = text + sizeof text, *p = end;
+  *--p = ' ';
+  uint64_t u = uint64_t(offset);
+  bool minus = false;
+  switch (s_.address_radix) {
+  case 8:
+    do *--p = char('0' + (u & 7)); while (u >>= 3);
+    break;
+  case 16:
+    do *--p = "0123456789abcdef"[u & 15]; while (u >>= 4);
+    break;
+  default:
+    if (offset < 0) {
+      minus = true;
+      u = ~u + 1;
+    }
+    do *--p = char('0' + u % 10); while (u /= 10);
+    if (minus) *--p = '-';
+    break;
+  }
+  while (end - p < 8) *--p = ' ';
+  put(p, size_t(end - p));
 }
 
 void strings_scanner::start_line() {
   if (s_.filename) {
-    put(s_.filename, strlen(s_.filename));
+    put(s_.filename, filename_len_);
     put(": ", 2);
   }
-  char text[32];
-  int n = 0;
-  switch (s_.address_radix) {
-  case 8: n = snprintf(text, sizeof text, "%7" PRIo64 " ", uint64_t(run_start_)); break;
-  case 10: n = snprintf(text, sizeof text, "%7" PRId64 " ", run_start_); break;
-  case 16: n = snprintf(text, sizeof text, "%7" PRIx64 " ", uint64_t(run_start_)); break;
-  default: break;
-  }
-  if (n > 0) put(text, size_t(n));
+  if (s_.address_radix == 8 || s_.address_radix == 10 || s_.address_radix == 16) put_offset(run_start_);
 }
 
 void strings_scanner::character(uint32_t c) {
@@ -108,28 +151,38 @@ void strings_scanner::character(uint32_t c) {
   pending_.clear();
 }
 
+// A whole run of at least the minimum, bytes FROM to TO of this input, with
+// nothing pending before it.
+inline void strings_scanner::emit(const uint8_t *base, size_t from, size_t to) {
+  size_t len = to - from;
+  if (!plain_) {
+    run_start_ = offset_ + int64_t(from);
+    start_line();
+  }
+  if (len < out_size - used_) {
+    memcpy(out_buf_.get() + used_, base + from, len);
+    out_buf_[used_ + len] = '\n';
+    used_ += len + 1;
+  } else {
+    put(base + from, len);
+    put('\n');
+  }
+}
+
 // A run that began at FROM ends before TO (at a character that is not
 // printable): printed when it is long enough, with what earlier input
 // left pending.
 void strings_scanner::close_run(const uint8_t *base, const uint8_t *from, const uint8_t *to) {
-  size_t len = size_t(to - from);
-  if (plain_ && !printing_ && pending_.empty()) {
-    // The common case: a whole run inside this input, nothing before it.
-    if (len < size_t(s_.string_min)) return;
-    if (len + 1 > sizeof out_buf_ - used_) flush();
-    if (len + 1 <= sizeof out_buf_) {
-      memcpy(out_buf_ + used_, from, len);
-      out_buf_[used_ + len] = '\n';
-      used_ += len + 1;
-      return;
-    }
+  if (!printing_ && pending_.empty()) {
+    if (size_t(to - from) >= size_t(s_.string_min)) emit(base, size_t(from - base), size_t(to - base));
+    return;
   }
+  size_t len = size_t(to - from);
   if (printing_) {
     put(from, len);
     put('\n');
     printing_ = false;
   } else if (pending_.size() + len >= size_t(s_.string_min)) {
-    if (pending_.empty()) run_start_ = offset_ + (from - base);
     start_line();
     put(pending_.data(), pending_.size());
     put(from, len);
@@ -138,13 +191,115 @@ void strings_scanner::close_run(const uint8_t *base, const uint8_t *from, const 
   pending_.clear();
 }
 
-void strings_scanner::feed_bytes(const uint8_t *base, size_t size) {
+// Bit i is set when the string_min bytes from bit i on are printable, from
+// the masks of this block and the next.
+inline uint64_t strings_scanner::long_starts(uint64_t mask, uint64_t next) const {
+  uint128 x = uint128(next) << 64 | mask;
+  for (int k = 0; k < nshifts_; k++) x &= x >> shifts_[k];
+  return uint64_t(x);
+}
+
+// Scans from I, where no run is open, while a block and the one after it
+// lie in the input.  Only the runs of at least the minimum are looked at,
+// each where it starts (a run that long has a long start at its first
+// byte), so a block without one costs two masks' worth of operations
+// however many short runs it holds.  Returns where scanning must go on:
+// inside a run of the minimum, now being printed, or at the start of a
+// shorter run still open.
+size_t strings_scanner::scan_blocks(const uint8_t *base, size_t i, size_t size) {
+  if (!fast_ || size - i < 128) return i;
+  const size_t first = i;
+  const bool eight_bit = s_.encoding == 'S';
+  uint64_t m = printable_mask64(base + i, eight_bit, table_);
+  uint64_t carry = 0;  // the byte before the block is printable
+  bool in_run = false;
+  size_t run_from = 0;
+  // Without prefixes a run ended by a newline prints as the bytes it is
+  // made of, so runs that follow one another that way (lines of text) are
+  // written as one stretch of the input.
+  size_t span_from = 0, span_to = 0;
+  auto copy_span = [&] {
+    if (span_to != span_from) put(base + span_from, span_to - span_from);
+    span_from = span_to;
+  };
+  auto run = [&](size_t from, size_t to) {
+    if (plain_ && base[to] == '\n') {
+      if (from != span_to) {
+        copy_span();
+        span_from = from;
+      }
+      span_to = to + 1;
+      return;
+    }
+    copy_span();
+    emit(base, from, to);
+  };
+  for (; size - i >= 128; i += 64) {
+    uint64_t next = printable_mask64(base + i + 64, eight_bit, table_);
+    if (in_run) {
+      if (m == ~uint64_t(0)) {
+        m = next;
+        continue;  // carry stays set
+      }
+      run(run_from, i + size_t(std::countr_one(m)));
+      in_run = false;
+    }
+    uint64_t starts = m & ~(m << 1 | carry) & long_starts(m, next);
+    while (starts) {
+      unsigned b = unsigned(std::countr_zero(starts));
+      uint64_t end = end_from(m, b);
+      if (!end) {
+        in_run = true;
+        run_from = i + b;
+        break;
+      }
+      run(i + b, i + size_t(std::countr_zero(end)));
+      // The next start lies after this run's end.
+      starts &= ~(end - 1);
+    }
+    carry = m >> 63;
+    m = next;
+  }
+  copy_span();
+  if (in_run) {
+    run_start_ = offset_ + int64_t(run_from);
+    start_line();
+    put(base + run_from, i - run_from);
+    printing_ = true;
+    return i;
+  }
+  // A run shorter than the minimum so far is scanned again from its start.
+  while (i > first && table_[base[i - 1]]) i--;
+  return i;
+}
+
+// The rest of a run still open at the end of this input goes on into the
+// next.
+void strings_scanner::keep_open(const uint8_t *base, const uint8_t *from, size_t size) {
+  size_t len = size_t(base + size - from);
+  if (printing_) {
+    put(from, len);
+    return;
+  }
+  if (pending_.empty()) run_start_ = offset_ + (from - base);
+  if (pending_.size() + len >= size_t(s_.string_min)) {
+    start_line();
+    put(pending_.data(), pending_.size());
+    put(from, len);
+    pending_.clear();
+    printing_ = true;
+  } else {
+    pending_.append(reinterpret_cast<const char *>(from), len);
+  }
+}
+
+// Scans from I to the end, every change between printable and not.
+void strings_scanner::scan_rest(const uint8_t *base, size_t i, size_t size) {
   const bool eight_bit = s_.encoding == 'S';
   const bool *t = table_;
   bool open = printing_ || !pending_.empty();
-  const uint8_t *from = base;
-  size_t i = 0;
-  for (; i + 64 <= size; i += 64) {
+  const uint8_t *from = base + i;
+  for (; size - i >= 64; i += 64) {
     uint64_t m = printable_mask64(base + i, eight_bit, t);
     uint64_t change = m ^ ((m << 1) | uint64_t(open));
     while (change) {
@@ -162,24 +317,29 @@ void strings_scanner::feed_bytes(const uint8_t *base, size_t size) {
     else close_run(base, from, base + i);
     open = p;
   }
-  if (open) {
-    // The run goes on into the next input.
-    size_t len = size_t(base + size - from);
-    if (printing_) {
-      put(from, len);
-    } else {
-      if (pending_.empty()) run_start_ = offset_ + (from - base);
-      if (pending_.size() + len >= size_t(s_.string_min)) {
-        start_line();
-        put(pending_.data(), pending_.size());
-        put(from, len);
-        pending_.clear();
-        printing_ = true;
-      } else {
-        pending_.append(reinterpret_cast<const char *>(from), len);
-      }
+  if (open) keep_open(base, from, size);
+}
+
+void strings_scanner::feed_bytes(const uint8_t *base, size_t size) {
+  size_t i = 0;
+  if (printing_ || !pending_.empty()) {
+    // The run left open by the last input ends first.
+    const bool eight_bit = s_.encoding == 'S';
+    uint64_t m = ~uint64_t(0);
+    while (size - i >= 64 && (m = printable_mask64(base + i, eight_bit, table_)) == ~uint64_t(0)) i += 64;
+    if (size - i >= 64) i += size_t(std::countr_one(m));
+    else
+      while (i < size && table_[base[i]]) i++;
+    if (i == size) {
+      keep_open(base, base, size);
+      offset_ += int64_t(size);
+      return;
     }
+    close_run(base, base, base + i);
+    i++;
   }
+  i = scan_blocks(base, i, size);
+  scan_rest(base, i, size);
   offset_ += int64_t(size);
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class strings_scanner {
@@ -33,22 +34,36 @@ public:
 private:
   // Output is gathered here and written in large blocks: a stdio call per
   // run would cost more than finding it.
+  static constexpr size_t out_size = size_t(1) << 20;
   void put(const void *data, size_t size);
   void put(char c) {
-    if (used_ == sizeof out_buf_) flush();
+    if (used_ == out_size) flush();
     out_buf_[used_++] = c;
   }
   void flush();
   void feed_bytes(const uint8_t *data, size_t size);
+  size_t scan_blocks(const uint8_t *base, size_t i, size_t size);
+  void scan_rest(const uint8_t *base, size_t i, size_t size);
+  void keep_open(const uint8_t *base, const uint8_t *from, size_t size);
+  void emit(const uint8_t *base, size_t from, size_t to);
+  uint64_t long_starts(uint64_t mask, uint64_t next) const;
   void close_run(const uint8_t *base, const uint8_t *from, const uint8_t *to);
   void character(uint32_t c);
   void start_line();
+  void put_offset(int64_t offset);
   bool printable(uint32_t c) const { return c <= 255 && table_[c]; }
 
   settings s_;
   FILE *out_;
   int bytes_;
   bool table_[256];
+  size_t filename_len_ = 0;
+  // The shifts that turn a mask of printable bytes into one of the places
+  // where at least string_min of them begin (see long_starts); fast_ when
+  // the minimum is small enough for that.
+  int shifts_[8];
+  int nshifts_ = 0;
+  bool fast_ = false;
   int64_t offset_ = 0;      // offset of the next byte
   int64_t run_start_ = 0;   // offset of the pending run's first character
   std::string pending_;     // characters of a run shorter than the minimum
@@ -57,7 +72,7 @@ private:
   uint8_t partial_[4];      // bytes of a character split by a block boundary
   int partial_count_ = 0;
   size_t used_ = 0;
-  char out_buf_[1 << 16];
+  std::unique_ptr<char[]> out_buf_;
 };
 
 #endif

@@ -1,25 +1,53 @@
 #!/usr/bin/env bash
-# Command-level figures of the object-file utilities: strings -a over a
-# generated 200 MB file (MB/s), and size over 1,000 object files.
+# Command-level figures of the object-file utilities: strings -a with its
+# output going to the null device over three generated 200 MB files (random
+# bytes, text lines, and text runs between binary bytes as in an
+# executable), in MB/s, the best of three runs; and size over 1,000 object
+# files.  BUILD is a build directory (the release preset's).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 - "$work/big.bin" <<'PY'
+python3 - "$work" <<'PY'
 import random, sys
+out = sys.argv[1]
+size = 200 << 20
 random.seed(42)
+with open(out + "/random.bin", "wb") as f:
+    for _ in range(200):
+        f.write(random.randbytes(1 << 20))
+# Lines of words, as in a log or a source file.
+words = ["".join(random.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(random.randint(1, 10)))
+         for _ in range(5000)]
+text = "".join(" ".join(random.choice(words) for _ in range(random.randint(0, 14))) + "\n"
+               for _ in range(20000)).encode()
+with open(out + "/text.txt", "wb") as f:
+    left = size
+    while left:
+        f.write(text[:left])
+        left -= min(left, len(text))
 chunk = bytearray()
 while len(chunk) < 1 << 20:
     chunk += bytes(random.randrange(32, 127) for _ in range(random.randrange(40)))
     chunk += bytes(random.randrange(32) | (random.randrange(2) << 7) for _ in range(random.randrange(24)))
 chunk = bytes(chunk[: 1 << 20])
-with open(sys.argv[1], "wb") as f:
+with open(out + "/mixed.bin", "wb") as f:
     for _ in range(200):
         f.write(chunk)
 PY
 elapsed() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
-t=$(elapsed "$BUILD/bin/strings" -a "$work/big.bin")
-printf 'strings -a, 200 MB: %.3f s, %.0f MB/s\n' "$t" "$(echo "200 / $t" | bc -l)"
+best() {
+  local b t
+  b=$(elapsed "$@")
+  for _ in 1 2; do t=$(elapsed "$@"); if (( $(echo "$t < $b" | bc -l) )); then b=$t; fi; done
+  echo "$b"
+}
+for f in random.bin text.txt mixed.bin; do
+  t=$(best "$BUILD/bin/strings" -a "$work/$f")
+  printf 'strings -a, 200 MB %s: %.3f s, %.0f MB/s\n' "$f" "$t" "$(echo "200 / $t" | bc -l)"
+done
+t=$(best "$BUILD/bin/strings" -a -t x -f "$work/text.txt")
+printf 'strings -a -t x -f, 200 MB text.txt: %.3f s, %.0f MB/s\n' "$t" "$(echo "200 / $t" | bc -l)"
 mkdir "$work/objs"
 objs=("$here"/../../tests/fixtures/elf/*.o)
 for i in $(seq 1 1000); do cp "${objs[$((i % ${#objs[@]}))]}" "$work/objs/o$i.o"; done

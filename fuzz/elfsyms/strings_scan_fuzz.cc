@@ -1,6 +1,7 @@
 // Scans arbitrary bytes as strings does, with the settings taken from the
 // first two bytes, the rest split into blocks at a point the third byte
-// chooses, and checks the output against a plain one-block scan.
+// chooses, and checks the output against a one-block scan and against the
+// plain character-by-character reference.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "hexkit/strings-scan.h"
+#include "tests/unit/hexkit/strings_model.h"
 
 namespace {
 
@@ -37,11 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   strings_scanner::settings s;
   s.encoding = encodings[data[0] % 6];
   s.address_radix = radixes[(data[0] / 6) % 4];
-  s.string_min = 1 + data[1] % 16;
+  // Minimums above 64 take the scanner's general path.
+  s.string_min = 1 + data[1] % 80;
   s.filename = (data[0] & 0x80) ? "f" : nullptr;
   data += 3;
   size -= 3;
   size_t split = size ? data[-1] % (size + 1) : 0;
-  if (scan(s, data, size, split) != scan(s, data, size, size)) abort();
+  std::string whole = scan(s, data, size, size);
+  if (scan(s, data, size, split) != whole) abort();
+  if (whole != strings_test::strings_model(s, data, size, 0x1000)) abort();
   return 0;
 }
