@@ -1,0 +1,1176 @@
+// The frame chain: frame identities, building frame 0 over the sentinel,
+// unwinding outward one frame at a time with the checks that end a
+// backtrace, registers and memory through frames, the selected frame, and
+// the backtrace settings.
+#include "kvt/frame/frame.h"
+
+#include "kvt/annotate.h"
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/exceptions.h"
+#include "kvt/frame/blockframe.h"
+#include "kvt/frame/dummy-frame.h"
+#include "kvt/frame/frame-base.h"
+#include "kvt/frame/frame-unwind.h"
+#include "kvt/frame/inline-frame.h"
+#include "kvt/frame/interim-core.h"
+#include "kvt/frame/interim-symtab.h"
+#include "kvt/frame/sentinel-frame.h"
+#include "kvt/frame/user-regs.h"
+#include "kvt/observer.h"
+#include "kvt/ui-file.h"
+#include "libmerrow/objalloc.h"
+
+template <typename T> struct frame_memo {
+  int p;
+  T value;
+};
+
+struct frame_record {
+  int level;
+  program_space *pspace;
+  address_space *aspace;
+  void *prologue_cache;
+  const frame_unwind *unwind;
+  frame_memo<kvtarch *> caller_arch;
+  frame_memo<CORE_ADDR> caller_pc;
+  frame_memo<CORE_ADDR> function_start;
+  frame_memo<frame_id> this_id;
+  const frame_base *base_method;
+  void *base_method_cache;
+  frame_record *next;
+  int prev_p;
+  frame_record *prev_frame;
+  enum unwind_stop_reason stop_reason;
+};
+
+int backtrace_past_main;
+int backtrace_past_entry;
+int backtrace_limit = 2147483647;
+int frame_debug;
+
+static objalloc *frame_cache_obstack;
+static frame_record *current_frame;
+static frame_record *selected_frame;
+static frame_record *frame_stash;
+
+// ---- Identities ----
+
+const frame_id null_frame_id = {0, 0, 0, 0, 0, 0, 0};
+const frame_id outer_frame_id = {0, 0, 0, 0, 0, 1, 0};
+
+frame_id frame_id_build_special(CORE_ADDR stack_addr, CORE_ADDR code_addr,
+                                CORE_ADDR special_addr) {
+  frame_id id = null_frame_id;
+  id.stack_addr = stack_addr;
+  id.stack_addr_p = 1;
+  id.code_addr = code_addr;
+  id.code_addr_p = 1;
+  id.special_addr = special_addr;
+  id.special_addr_p = 1;
+  return id;
+}
+
+frame_id frame_id_build(CORE_ADDR stack_addr, CORE_ADDR code_addr) {
+  frame_id id = null_frame_id;
+  id.stack_addr = stack_addr;
+  id.stack_addr_p = 1;
+  id.code_addr = code_addr;
+  id.code_addr_p = 1;
+  return id;
+}
+
+frame_id frame_id_build_wild(CORE_ADDR stack_addr) {
+  frame_id id = null_frame_id;
+  id.stack_addr = stack_addr;
+  id.stack_addr_p = 1;
+  return id;
+}
+
+static int same_bits(frame_id l, frame_id r) {
+  return l.stack_addr == r.stack_addr && l.code_addr == r.code_addr &&
+         l.special_addr == r.special_addr && l.stack_addr_p == r.stack_addr_p &&
+         l.code_addr_p == r.code_addr_p && l.special_addr_p == r.special_addr_p &&
+         l.inline_depth == r.inline_depth;
+}
+
+int frame_id_p(frame_id l) {
+  int p = l.stack_addr_p || same_bits(l, outer_frame_id);
+  if (frame_debug) {
+    fprintf_unfiltered(kvt_stdlog, "{ frame_id_p (l=");
+    fprint_frame_id(kvt_stdlog, l);
+    fprintf_unfiltered(kvt_stdlog, ") -> %d }\n", p);
+  }
+  return p;
+}
+
+int frame_id_inlined_p(frame_id l) { return frame_id_p(l) && l.inline_depth != 0; }
+
+int frame_id_eq(frame_id l, frame_id r) {
+  int eq;
+  if (!l.stack_addr_p && l.special_addr_p && !r.stack_addr_p && r.special_addr_p)
+    eq = 1;
+  else if (!l.stack_addr_p || !r.stack_addr_p)
+    eq = 0;
+  else if (l.stack_addr != r.stack_addr)
+    eq = 0;
+  else if (l.code_addr_p && r.code_addr_p && l.code_addr != r.code_addr)
+    eq = 0;
+  else if (l.special_addr_p && r.special_addr_p && l.special_addr != r.special_addr)
+    eq = 0;
+  else
+    eq = l.inline_depth == r.inline_depth;
+  if (frame_debug) {
+    fprintf_unfiltered(kvt_stdlog, "{ frame_id_eq (l=");
+    fprint_frame_id(kvt_stdlog, l);
+    fprintf_unfiltered(kvt_stdlog, ",r=");
+    fprint_frame_id(kvt_stdlog, r);
+    fprintf_unfiltered(kvt_stdlog, ") -> %d }\n", eq);
+  }
+  return eq;
+}
+
+int frame_id_inner(kvtarch *arch, frame_id l, frame_id r) {
+  int inner;
+  if (!l.stack_addr_p || !r.stack_addr_p)
+    inner = 0;
+  else if (l.inline_depth > r.inline_depth && l.stack_addr == r.stack_addr &&
+           l.code_addr_p == r.code_addr_p && l.special_addr_p == r.special_addr_p &&
+           l.special_addr == r.special_addr) {
+    // Two frames of one real frame: L is inner when its inlined block lies
+    // within R's.
+    kvt_assert(l.code_addr_p && r.code_addr_p);
+    block *lb = block_for_pc(l.code_addr);
+    block *rb = block_for_pc(r.code_addr);
+    inner = lb != nullptr && rb != nullptr && contained_in(lb, rb);
+  } else
+    inner = kvtarch_inner_than(arch, l.stack_addr, r.stack_addr);
+  if (frame_debug) {
+    fprintf_unfiltered(kvt_stdlog, "{ frame_id_inner (l=");
+    fprint_frame_id(kvt_stdlog, l);
+    fprintf_unfiltered(kvt_stdlog, ",r=");
+    fprint_frame_id(kvt_stdlog, r);
+    fprintf_unfiltered(kvt_stdlog, ") -> %d }\n", inner);
+  }
+  return inner;
+}
+
+static void fprint_field(ui_file *file, const char *name, int p, CORE_ADDR addr) {
+  if (p)
+    fprintf_unfiltered(file, "%s=%s", name, hex_string(addr));
+  else
+    fprintf_unfiltered(file, "!%s", name);
+}
+
+void fprint_frame_id(ui_file *file, frame_id id) {
+  fprintf_unfiltered(file, "{");
+  fprint_field(file, "stack", id.stack_addr_p, id.stack_addr);
+  fprintf_unfiltered(file, ",");
+  fprint_field(file, "code", id.code_addr_p, id.code_addr);
+  fprintf_unfiltered(file, ",");
+  fprint_field(file, "special", id.special_addr_p, id.special_addr);
+  if (id.inline_depth)
+    fprintf_unfiltered(file, ",inlined=%d", id.inline_depth);
+  fprintf_unfiltered(file, "}");
+}
+
+static void fprint_frame_type(ui_file *file, enum frame_type type) {
+  static const char *const names[] = {"NORMAL_FRAME", "DUMMY_FRAME",  "INLINE_FRAME",
+                                      "SIGTRAMP_FRAME", "ARCH_FRAME", "SENTINEL_FRAME"};
+  if (type >= NORMAL_FRAME && type <= SENTINEL_FRAME)
+    fprintf_unfiltered(file, "%s", names[type]);
+  else
+    fprintf_unfiltered(file, "<unknown type>");
+}
+
+void fprint_frame(ui_file *file, frame_record *fi) {
+  if (fi == nullptr) {
+    fprintf_unfiltered(file, "<NULL frame>");
+    return;
+  }
+  fprintf_unfiltered(file, "{");
+  fprintf_unfiltered(file, "level=%d", fi->level);
+  fprintf_unfiltered(file, ",");
+  fprintf_unfiltered(file, "type=");
+  if (fi->unwind != nullptr)
+    fprint_frame_type(file, fi->unwind->type);
+  else
+    fprintf_unfiltered(file, "<unknown>");
+  fprintf_unfiltered(file, ",");
+  fprintf_unfiltered(file, "unwind=");
+  if (fi->unwind != nullptr)
+    kvt_print_host_address(fi->unwind, file);
+  else
+    fprintf_unfiltered(file, "<unknown>");
+  fprintf_unfiltered(file, ",");
+  fprintf_unfiltered(file, "pc=");
+  if (fi->next->caller_pc.p)
+    fprintf_unfiltered(file, "%s", hex_string(fi->next->caller_pc.value));
+  else
+    fprintf_unfiltered(file, "<unknown>");
+  fprintf_unfiltered(file, ",");
+  fprintf_unfiltered(file, "id=");
+  if (fi->this_id.p)
+    fprint_frame_id(file, fi->this_id.value);
+  else
+    fprintf_unfiltered(file, "<unknown>");
+  fprintf_unfiltered(file, ",");
+  fprintf_unfiltered(file, "func=");
+  if (fi->next->function_start.p)
+    fprintf_unfiltered(file, "%s", hex_string(fi->next->function_start.value));
+  else
+    fprintf_unfiltered(file, "<unknown>");
+  fprintf_unfiltered(file, "}");
+}
+
+// ---- The pool ----
+
+void *frame_obstack_zalloc(unsigned long size) {
+  if (frame_cache_obstack == nullptr)
+    frame_cache_obstack = objalloc_create();
+  void *p = objalloc_alloc(frame_cache_obstack, size);
+  if (p == nullptr)
+    nomem(size);
+  memset(p, 0, size);
+  return p;
+}
+
+// ---- Unwinder installation ----
+
+static void frame_find_unwinder(frame_record *fi) {
+  if (fi->unwind == nullptr)
+    frame_unwind_find_by_frame(fi, &fi->prologue_cache);
+}
+
+static void frame_cleanup_after_sniffer(void *arg) {
+  frame_record *frame = static_cast<frame_record *>(arg);
+  // A refusing sniffer must leave no trace, so that the next one starts
+  // from a clean frame.
+  kvt_assert(frame->prologue_cache == NULL);
+  kvt_assert(!frame->prev_p);
+  kvt_assert(!frame->this_id.p);
+  // Another unwinder may see the function start differently.
+  frame->next->function_start.p = 0;
+  frame->next->function_start.value = 0;
+  frame->unwind = nullptr;
+}
+
+cleanup *frame_prepare_for_sniffer(frame_record *frame, const frame_unwind *unwind) {
+  kvt_assert(frame->unwind == NULL);
+  frame->unwind = unwind;
+  return make_cleanup(frame_cleanup_after_sniffer, frame);
+}
+
+// ---- Attributes ----
+
+frame_id get_frame_id(frame_record *fi) {
+  if (fi == nullptr)
+    return null_frame_id;
+  if (!fi->this_id.p) {
+    if (frame_debug)
+      fprintf_unfiltered(kvt_stdlog, "{ get_frame_id (fi=%d) ", fi->level);
+    frame_find_unwinder(fi);
+    // An unwinder that leaves the identity alone reports an outermost frame.
+    fi->this_id.value = outer_frame_id;
+    fi->unwind->this_id(fi, &fi->prologue_cache, &fi->this_id.value);
+    kvt_assert(frame_id_p (fi->this_id.value));
+    fi->this_id.p = 1;
+    if (frame_debug) {
+      fprintf_unfiltered(kvt_stdlog, "-> ");
+      fprint_frame_id(kvt_stdlog, fi->this_id.value);
+      fprintf_unfiltered(kvt_stdlog, " }\n");
+    }
+  }
+  frame_stash = fi;
+  return fi->this_id.value;
+}
+
+CORE_ADDR get_frame_base(frame_record *fi) { return get_frame_id(fi).stack_addr; }
+
+enum frame_type get_frame_type(frame_record *fi) {
+  frame_find_unwinder(fi);
+  return fi->unwind->type;
+}
+
+int frame_unwinder_is(frame_record *fi, const frame_unwind *unwinder) {
+  frame_find_unwinder(fi);
+  return fi->unwind == unwinder;
+}
+
+kvtarch *frame_unwind_arch(frame_record *next_frame) {
+  if (!next_frame->caller_arch.p) {
+    frame_find_unwinder(next_frame);
+    kvtarch *arch;
+    if (next_frame->unwind->prev_arch != nullptr)
+      arch = next_frame->unwind->prev_arch(next_frame, &next_frame->prologue_cache);
+    else
+      arch = get_frame_arch(next_frame);
+    next_frame->caller_arch.value = arch;
+    next_frame->caller_arch.p = 1;
+    if (frame_debug)
+      fprintf_unfiltered(kvt_stdlog, "{ frame_unwind_arch (next_frame=%d) -> %s }\n",
+                         next_frame->level, kvtarch_printable_name(arch));
+  }
+  return next_frame->caller_arch.value;
+}
+
+kvtarch *get_frame_arch(frame_record *this_frame) { return frame_unwind_arch(this_frame->next); }
+
+CORE_ADDR frame_unwind_pc(frame_record *this_frame) {
+  if (!this_frame->caller_pc.p) {
+    kvtarch *arch = frame_unwind_arch(this_frame);
+    if (!kvtarch_unwind_pc_p(arch))
+      internal_error(__FILE__, __LINE__, _("No unwind_pc method"));
+    this_frame->caller_pc.value = kvtarch_unwind_pc(arch, this_frame);
+    this_frame->caller_pc.p = 1;
+    if (frame_debug)
+      fprintf_unfiltered(kvt_stdlog, "{ frame_unwind_caller_pc (this_frame=%d) -> %s }\n",
+                         this_frame->level, hex_string(this_frame->caller_pc.value));
+  }
+  return this_frame->caller_pc.value;
+}
+
+CORE_ADDR get_frame_pc(frame_record *frame) {
+  kvt_assert(frame->next != NULL);
+  return frame_unwind_pc(frame->next);
+}
+
+CORE_ADDR get_frame_address_in_block(frame_record *this_frame) {
+  CORE_ADDR pc = get_frame_pc(this_frame);
+  frame_record *next_frame = this_frame->next;
+  while (get_frame_type(next_frame) == INLINE_FRAME)
+    next_frame = next_frame->next;
+  enum frame_type this_type = get_frame_type(this_frame);
+  // A frame entered by a call resumes after the call; its pc may already
+  // lie in the next function.
+  if (get_frame_type(next_frame) == NORMAL_FRAME &&
+      (this_type == NORMAL_FRAME || this_type == INLINE_FRAME))
+    return pc - 1;
+  return pc;
+}
+
+CORE_ADDR get_frame_func(frame_record *fi) {
+  frame_record *next_frame = fi->next;
+  if (!next_frame->function_start.p) {
+    next_frame->function_start.value = get_pc_function_start(get_frame_address_in_block(fi));
+    next_frame->function_start.p = 1;
+    if (frame_debug)
+      fprintf_unfiltered(kvt_stdlog, "{ get_frame_func (this_frame=%d) -> %s }\n", fi->level,
+                         hex_string(next_frame->function_start.value));
+  }
+  return next_frame->function_start.value;
+}
+
+CORE_ADDR get_frame_sp(frame_record *this_frame) {
+  kvtarch *arch = get_frame_arch(this_frame);
+  if (kvtarch_unwind_sp_p(arch))
+    return kvtarch_unwind_sp(arch, this_frame->next);
+  if (kvtarch_sp_regnum(arch) >= 0)
+    return get_frame_register_unsigned(this_frame, kvtarch_sp_regnum(arch));
+  internal_error(__FILE__, __LINE__, _("Missing unwind SP method"));
+}
+
+void find_frame_sal(frame_record *frame, symtab_and_line *sal) {
+  if (frame_inlined_callees(frame) > 0) {
+    symbol *sym;
+    if (frame->next->level >= 0)
+      sym = get_frame_function(frame->next);
+    else
+      sym = inline_skipped_symbol(inferior_ptid);
+    init_sal(sal);
+    if (sym != nullptr && SYMBOL_LINE(sym) != 0) {
+      sal->symtab = SYMBOL_SYMTAB(sym);
+      sal->line = SYMBOL_LINE(sym);
+    } else
+      sal->pc = get_frame_pc(frame);
+    return;
+  }
+  CORE_ADDR pc = get_frame_pc(frame);
+  int notcurrent = pc != get_frame_address_in_block(frame);
+  *sal = find_pc_line(pc, notcurrent);
+}
+
+static const frame_base *frame_base_of(frame_record *fi, void ***cache) {
+  if (fi->base_method == nullptr)
+    fi->base_method = frame_base_find_by_frame(fi);
+  *cache = fi->base_method->unwind == fi->unwind ? &fi->prologue_cache : &fi->base_method_cache;
+  return fi->base_method;
+}
+
+CORE_ADDR get_frame_base_address(frame_record *fi) {
+  if (get_frame_type(fi) != NORMAL_FRAME)
+    return 0;
+  void **cache;
+  const frame_base *base = frame_base_of(fi, &cache);
+  return base->this_base(fi, cache);
+}
+
+CORE_ADDR get_frame_locals_address(frame_record *fi) {
+  if (get_frame_type(fi) != NORMAL_FRAME)
+    return 0;
+  void **cache;
+  const frame_base *base = frame_base_of(fi, &cache);
+  return base->this_locals(fi, cache);
+}
+
+CORE_ADDR get_frame_args_address(frame_record *fi) {
+  if (get_frame_type(fi) != NORMAL_FRAME)
+    return 0;
+  void **cache;
+  const frame_base *base = frame_base_of(fi, &cache);
+  return base->this_args(fi, cache);
+}
+
+program_space *get_frame_program_space(frame_record *frame) { return frame->pspace; }
+
+program_space *frame_unwind_program_space(frame_record *this_frame) {
+  kvt_assert(this_frame);
+  return this_frame->pspace;
+}
+
+address_space *get_frame_address_space(frame_record *frame) { return frame->aspace; }
+
+enum unwind_stop_reason get_frame_unwind_stop_reason(frame_record *frame) {
+  if (!frame->prev_p)
+    return FRAME_UNWIND_NO_REASON;
+  return frame->stop_reason;
+}
+
+const char *frame_stop_reason_string(enum unwind_stop_reason reason) {
+  switch (reason) {
+  case FRAME_UNWIND_NULL_ID:
+    return _("unwinder did not report frame ID");
+  case FRAME_UNWIND_INNER_ID:
+    return _("previous frame inner to this frame (corrupt stack?)");
+  case FRAME_UNWIND_SAME_ID:
+    return _("previous frame identical to this frame (corrupt stack?)");
+  case FRAME_UNWIND_NO_SAVED_PC:
+    return _("frame did not save the PC");
+  default:
+    internal_error(__FILE__, __LINE__, "Invalid frame stop reason");
+  }
+}
+
+// ---- Registers through frames ----
+
+value *frame_unwind_register_value(frame_record *frame, int regnum) {
+  kvt_assert(frame != NULL);
+  kvtarch *arch = frame_unwind_arch(frame);
+  if (frame_debug) {
+    const char *name = user_reg_map_regnum_to_name(arch, regnum);
+    fprintf_unfiltered(kvt_stdlog,
+                       "{ frame_unwind_register_value (frame=%d,regnum=%d(%s),...) ",
+                       frame->level, regnum, name != nullptr ? name : "");
+  }
+  frame_find_unwinder(frame);
+  value *v = frame->unwind->prev_register(frame, &frame->prologue_cache, regnum);
+  if (frame_debug) {
+    fprintf_unfiltered(kvt_stdlog, "->");
+    if (value_optimized_out(v))
+      fprintf_unfiltered(kvt_stdlog, " optimized out");
+    else {
+      if (VALUE_LVAL(v) == lval_register)
+        fprintf_unfiltered(kvt_stdlog, " register=%d", VALUE_REGNUM(v));
+      else if (VALUE_LVAL(v) == lval_memory)
+        fprintf_unfiltered(kvt_stdlog, " address=%s",
+                           paddress(kvtarch_addr_bit(arch), value_address(v)));
+      else
+        fprintf_unfiltered(kvt_stdlog, " computed");
+      if (value_lazy(v))
+        fprintf_unfiltered(kvt_stdlog, " lazy");
+      else {
+        const unsigned char *buf = value_contents(v);
+        fprintf_unfiltered(kvt_stdlog, " bytes=");
+        fprintf_unfiltered(kvt_stdlog, "[");
+        for (int i = 0; i < register_size(arch, regnum); i++)
+          fprintf_unfiltered(kvt_stdlog, "%02x", buf[i]);
+        fprintf_unfiltered(kvt_stdlog, "]");
+      }
+    }
+    fprintf_unfiltered(kvt_stdlog, " }\n");
+  }
+  return v;
+}
+
+value *get_frame_register_value(frame_record *frame, int regnum) {
+  return frame_unwind_register_value(frame->next, regnum);
+}
+
+void frame_register_unwind(frame_record *frame, int regnum, int *optimizedp, int *lvalp,
+                           CORE_ADDR *addrp, int *realnump, unsigned char *bufferp) {
+  kvt_assert(optimizedp != NULL);
+  kvt_assert(lvalp != NULL);
+  kvt_assert(addrp != NULL);
+  kvt_assert(realnump != NULL);
+  struct value *value = frame_unwind_register_value(frame, regnum);
+  kvt_assert(value != NULL);
+  *optimizedp = value_optimized_out(value);
+  *lvalp = VALUE_LVAL(value);
+  *addrp = value_address(value);
+  *realnump = VALUE_REGNUM(value);
+  if (bufferp != nullptr && !*optimizedp)
+    memcpy(bufferp, value_contents_all(value), TYPE_LENGTH(value_type(value)));
+  // The value was made for this call alone.
+  release_value(value);
+  value_free(value);
+}
+
+void frame_unwind_register(frame_record *frame, int regnum, unsigned char *buf) {
+  int optimized, realnum, lval;
+  CORE_ADDR addr;
+  frame_register_unwind(frame, regnum, &optimized, &lval, &addr, &realnum, buf);
+}
+
+LONGEST frame_unwind_register_signed(frame_record *frame, int regnum) {
+  kvtarch *arch = frame_unwind_arch(frame);
+  unsigned char buf[64];
+  int size = register_size(arch, regnum);
+  frame_unwind_register(frame, regnum, buf);
+  return extract_signed_integer(buf, size, kvtarch_byte_order(arch));
+}
+
+ULONGEST frame_unwind_register_unsigned(frame_record *frame, int regnum) {
+  kvtarch *arch = frame_unwind_arch(frame);
+  unsigned char buf[64];
+  int size = register_size(arch, regnum);
+  frame_unwind_register(frame, regnum, buf);
+  return extract_unsigned_integer(buf, size, kvtarch_byte_order(arch));
+}
+
+void get_frame_register(frame_record *frame, int regnum, unsigned char *buf) {
+  frame_unwind_register(frame->next, regnum, buf);
+}
+
+LONGEST get_frame_register_signed(frame_record *frame, int regnum) {
+  return frame_unwind_register_signed(frame->next, regnum);
+}
+
+ULONGEST get_frame_register_unsigned(frame_record *frame, int regnum) {
+  return frame_unwind_register_unsigned(frame->next, regnum);
+}
+
+void frame_register(frame_record *frame, int regnum, int *optimizedp, int *lvalp,
+                    CORE_ADDR *addrp, int *realnump, unsigned char *bufferp) {
+  kvt_assert(optimizedp != NULL);
+  kvt_assert(lvalp != NULL);
+  kvt_assert(addrp != NULL);
+  kvt_assert(realnump != NULL);
+  kvt_assert(frame != NULL && frame->next != NULL);
+  frame_register_unwind(frame->next, regnum, optimizedp, lvalp, addrp, realnump, bufferp);
+}
+
+int frame_register_read(frame_record *frame, int regnum, unsigned char *buf) {
+  int optimized, lval, realnum;
+  CORE_ADDR addr;
+  frame_register(frame, regnum, &optimized, &lval, &addr, &realnum, buf);
+  return !optimized;
+}
+
+void put_frame_register(frame_record *frame, int regnum, const unsigned char *buf) {
+  kvtarch *arch = get_frame_arch(frame);
+  int optim, lval, realnum;
+  CORE_ADDR addr;
+  frame_register(frame, regnum, &optim, &lval, &addr, &realnum, nullptr);
+  if (optim)
+    error(_("Attempt to assign to a value that was optimized out."));
+  switch (lval) {
+  case lval_memory: {
+    unsigned char scratch[64];
+    memcpy(scratch, buf, register_size(arch, regnum));
+    write_memory(addr, scratch, register_size(arch, regnum));
+    break;
+  }
+  case lval_register:
+    regcache_cooked_write(get_current_regcache(), realnum, buf);
+    break;
+  default:
+    error(_("Attempt to assign to an unmodifiable value."));
+  }
+}
+
+// The registers from REGNUM on, after whole registers covered by *OFFSET
+// are skipped; false when the run leaves the register file.
+static int skip_whole_registers(kvtarch *arch, int *regnum, CORE_ADDR *offset) {
+  int maxnum = kvtarch_num_regs(arch) + kvtarch_num_pseudo_regs(arch);
+  while (*regnum < maxnum && *offset >= static_cast<CORE_ADDR>(register_size(arch, *regnum))) {
+    int size = register_size(arch, *regnum);
+    if (size == 0)
+      return 0;
+    *offset -= size;
+    (*regnum)++;
+  }
+  return *regnum < maxnum;
+}
+
+// The bytes the registers from REGNUM on hold past OFFSET, up to the first
+// register of size 0.
+static LONGEST bytes_left(kvtarch *arch, int regnum, CORE_ADDR offset) {
+  int maxnum = kvtarch_num_regs(arch) + kvtarch_num_pseudo_regs(arch);
+  LONGEST maxsize = 0;
+  for (int i = regnum; i < maxnum; i++) {
+    int size = register_size(arch, i);
+    if (size == 0)
+      break;
+    maxsize += size;
+  }
+  return maxsize - static_cast<LONGEST>(offset);
+}
+
+int get_frame_register_bytes(frame_record *frame, int regnum, CORE_ADDR offset, int len,
+                             unsigned char *myaddr) {
+  kvtarch *arch = get_frame_arch(frame);
+  // Offsets and lengths come from debug information: a run past the last
+  // register is reported, never read.
+  if (regnum < 0 || len < 0 || !skip_whole_registers(arch, &regnum, &offset) ||
+      len > bytes_left(arch, regnum, offset)) {
+    warning(_("Bad debug information detected: Attempt to read %d bytes from registers."),
+            len);
+    return 0;
+  }
+  while (len > 0) {
+    int curr_len = register_size(arch, regnum) - static_cast<int>(offset);
+    if (curr_len > len)
+      curr_len = len;
+    if (curr_len == register_size(arch, regnum)) {
+      if (!frame_register_read(frame, regnum, myaddr))
+        return 0;
+    } else {
+      unsigned char buf[64];
+      if (!frame_register_read(frame, regnum, buf))
+        return 0;
+      memcpy(myaddr, buf + offset, curr_len);
+    }
+    myaddr += curr_len;
+    len -= curr_len;
+    offset = 0;
+    regnum++;
+  }
+  return 1;
+}
+
+void put_frame_register_bytes(frame_record *frame, int regnum, CORE_ADDR offset, int len,
+                              const unsigned char *myaddr) {
+  kvtarch *arch = get_frame_arch(frame);
+  // The same bound as the read: writing past the last register would
+  // corrupt whatever follows it.
+  if (regnum < 0 || len < 0 || !skip_whole_registers(arch, &regnum, &offset) ||
+      len > bytes_left(arch, regnum, offset))
+    error(_("Bad debug information detected: Attempt to write %d bytes to registers."), len);
+  while (len > 0) {
+    int curr_len = register_size(arch, regnum) - static_cast<int>(offset);
+    if (curr_len > len)
+      curr_len = len;
+    if (curr_len == register_size(arch, regnum))
+      put_frame_register(frame, regnum, myaddr);
+    else {
+      unsigned char buf[64];
+      frame_register_read(frame, regnum, buf);
+      memcpy(buf + offset, myaddr, curr_len);
+      put_frame_register(frame, regnum, buf);
+    }
+    myaddr += curr_len;
+    len -= curr_len;
+    offset = 0;
+    regnum++;
+  }
+}
+
+static int do_frame_register_read(void *src, int regnum, unsigned char *buf) {
+  return frame_register_read(static_cast<frame_record *>(src), regnum, buf);
+}
+
+regcache *frame_save_as_regcache(frame_record *this_frame) {
+  regcache *cache = regcache_xmalloc(get_frame_arch(this_frame), get_frame_address_space(this_frame));
+  cleanup *old = make_cleanup(reinterpret_cast<make_cleanup_ftype *>(regcache_xfree), cache);
+  regcache_save(cache, do_frame_register_read, this_frame);
+  discard_cleanups(old);
+  return cache;
+}
+
+// ---- Memory through frames ----
+
+void get_frame_memory(frame_record *, CORE_ADDR addr, unsigned char *buf, int len) {
+  read_memory(addr, buf, len);
+}
+
+LONGEST get_frame_memory_signed(frame_record *this_frame, CORE_ADDR addr, int len) {
+  unsigned char buf[8];
+  kvt_assert(len > 0 && len <= 8);
+  get_frame_memory(this_frame, addr, buf, len);
+  return extract_signed_integer(buf, len, kvtarch_byte_order(get_frame_arch(this_frame)));
+}
+
+ULONGEST get_frame_memory_unsigned(frame_record *this_frame, CORE_ADDR addr, int len) {
+  unsigned char buf[8];
+  kvt_assert(len > 0 && len <= 8);
+  get_frame_memory(this_frame, addr, buf, len);
+  return extract_unsigned_integer(buf, len, kvtarch_byte_order(get_frame_arch(this_frame)));
+}
+
+int safe_frame_unwind_memory(frame_record *, CORE_ADDR addr, unsigned char *buf, int len) {
+  return target_read_memory(addr, buf, len) == 0;
+}
+
+// ---- The chain ----
+
+static frame_record *create_sentinel_frame(program_space *pspace, regcache *cache) {
+  frame_record *frame = FRAME_OBSTACK_ZALLOC(frame_record);
+  frame->level = -1;
+  frame->pspace = pspace;
+  frame->aspace = get_regcache_aspace(cache);
+  frame->prologue_cache = sentinel_frame_cache(cache);
+  frame->unwind = &sentinel_frame_unwind;
+  frame->next = frame;
+  frame->this_id.p = 1;
+  frame->this_id.value = null_frame_id;
+  if (frame_debug) {
+    fprintf_unfiltered(kvt_stdlog, "{ create_sentinel_frame (...) -> ");
+    fprint_frame(kvt_stdlog, frame);
+    fprintf_unfiltered(kvt_stdlog, " }\n");
+  }
+  return frame;
+}
+
+static int unwind_to_current_frame(ui_out *, void *args) {
+  frame_record *frame = get_prev_frame(static_cast<frame_record *>(args));
+  // A target whose registers cannot even give frame 0 leaves the sentinel.
+  if (frame == nullptr)
+    return 1;
+  current_frame = frame;
+  return 0;
+}
+
+frame_record *get_current_frame(void) {
+  if (!target_has_registers)
+    error(_("No registers."));
+  if (!target_has_stack)
+    error(_("No stack."));
+  if (!target_has_memory)
+    error(_("No memory."));
+  if (get_traceframe_number() < 0) {
+    if (ptid_equal(inferior_ptid, null_ptid))
+      error(_("No selected thread."));
+    if (is_exited(inferior_ptid))
+      error(_("Invalid selected thread."));
+    if (is_executing(inferior_ptid))
+      error(_("Target is executing."));
+  }
+  if (current_frame == nullptr) {
+    frame_record *sentinel = create_sentinel_frame(current_program_space, get_current_regcache());
+    if (catch_exceptions(uiout, unwind_to_current_frame, sentinel, mask_error) != 0)
+      current_frame = sentinel;
+  }
+  return current_frame;
+}
+
+int has_stack_frames(void) {
+  if (!target_has_registers || !target_has_stack || !target_has_memory)
+    return 0;
+  if (ptid_equal(inferior_ptid, null_ptid))
+    return 0;
+  if (is_exited(inferior_ptid))
+    return 0;
+  if (is_executing(inferior_ptid))
+    return 0;
+  return 1;
+}
+
+frame_record *get_selected_frame(const char *message) {
+  if (selected_frame == nullptr) {
+    if (message != nullptr && !has_stack_frames())
+      error("%s", message);
+    select_frame(get_current_frame());
+  }
+  kvt_assert(selected_frame != NULL);
+  return selected_frame;
+}
+
+frame_record *deprecated_safe_get_selected_frame(void) {
+  if (!has_stack_frames())
+    return nullptr;
+  return get_selected_frame(nullptr);
+}
+
+void (*deprecated_selected_frame_level_changed_hook)(int);
+
+void select_frame(frame_record *fi) {
+  selected_frame = fi;
+  if (deprecated_selected_frame_level_changed_hook != nullptr)
+    deprecated_selected_frame_level_changed_hook(frame_relative_level(fi));
+  if (fi != nullptr) {
+    // Follow the language of the selected frame's code.
+    symtab *s = find_pc_symtab(get_frame_address_in_block(fi));
+    if (s != nullptr && s->language != current_language->la_language &&
+        s->language != language_unknown && language_mode == language_mode_auto)
+      set_language(s->language);
+  }
+}
+
+frame_record *create_new_frame(CORE_ADDR addr, CORE_ADDR pc) {
+  if (frame_debug)
+    fprintf_unfiltered(kvt_stdlog, "{ create_new_frame (addr=%s, pc=%s) ", hex_string(addr),
+                       hex_string(pc));
+  frame_record *fi = FRAME_OBSTACK_ZALLOC(frame_record);
+  fi->next = create_sentinel_frame(current_program_space, get_current_regcache());
+  // The sniffers must see this pc.
+  fi->next->caller_pc.value = pc;
+  fi->next->caller_pc.p = 1;
+  fi->pspace = fi->next->pspace;
+  fi->aspace = fi->next->aspace;
+  frame_unwind_find_by_frame(fi, &fi->prologue_cache);
+  fi->this_id.p = 1;
+  fi->this_id.value = frame_id_build(addr, pc);
+  if (frame_debug) {
+    fprintf_unfiltered(kvt_stdlog, "-> ");
+    fprint_frame(kvt_stdlog, fi);
+    fprintf_unfiltered(kvt_stdlog, " }\n");
+  }
+  return fi;
+}
+
+frame_record *get_next_frame(frame_record *this_frame) {
+  if (this_frame->level > 0)
+    return this_frame->next;
+  return nullptr;
+}
+
+int frame_relative_level(frame_record *fi) { return fi == nullptr ? -1 : fi->level; }
+
+void reinit_frame_cache(void) {
+  // Unwinders may hold resources outside the pool.
+  for (frame_record *fi = current_frame; fi != nullptr; fi = fi->prev_frame) {
+    if (fi->unwind != nullptr && fi->unwind->release_cache != nullptr && fi->prologue_cache)
+      fi->unwind->release_cache(fi, fi->prologue_cache);
+    if (fi->base_method != nullptr && fi->base_method->unwind != nullptr &&
+        fi->base_method->unwind->release_cache != nullptr && fi->base_method_cache)
+      fi->base_method->unwind->release_cache(fi, fi->base_method_cache);
+  }
+  if (frame_cache_obstack != nullptr) {
+    objalloc_free(frame_cache_obstack);
+    frame_cache_obstack = nullptr;
+  }
+  if (current_frame != nullptr)
+    annotate_frames_invalid();
+  current_frame = nullptr;
+  select_frame(nullptr);
+  frame_stash = nullptr;
+  if (frame_debug)
+    fprintf_unfiltered(kvt_stdlog, "{ reinit_frame_cache () }\n");
+}
+
+static void frame_debug_got_null_frame(frame_record *this_frame, const char *reason) {
+  if (frame_debug) {
+    fprintf_unfiltered(kvt_stdlog, "{ get_prev_frame (this_frame=");
+    if (this_frame != nullptr)
+      fprintf_unfiltered(kvt_stdlog, "%d", this_frame->level);
+    else
+      fprintf_unfiltered(kvt_stdlog, "<NULL>");
+    fprintf_unfiltered(kvt_stdlog, ") -> // %s}\n", reason);
+  }
+}
+
+// Where register REGNUM of THIS_FRAME's caller lives, following it through
+// the registers of inner frames down to frame 0.
+static void frame_register_unwind_location(frame_record *this_frame, int regnum,
+                                           int *optimizedp, int *lvalp, CORE_ADDR *addrp,
+                                           int *realnump) {
+  kvt_assert(this_frame == NULL || this_frame->level >= 0);
+  while (this_frame != nullptr) {
+    frame_register_unwind(this_frame, regnum, optimizedp, lvalp, addrp, realnump, nullptr);
+    if (*optimizedp)
+      break;
+    if (*lvalp != lval_register)
+      break;
+    regnum = *realnump;
+    this_frame = get_next_frame(this_frame);
+  }
+}
+
+static frame_record *stop_unwinding(frame_record *this_frame, enum unwind_stop_reason reason,
+                                    const char *trace) {
+  this_frame->stop_reason = reason;
+  if (frame_debug) {
+    fprintf_unfiltered(kvt_stdlog, "-> ");
+    fprint_frame(kvt_stdlog, nullptr);
+    fprintf_unfiltered(kvt_stdlog, "%s", trace);
+  }
+  return nullptr;
+}
+
+frame_record *get_prev_frame_1(frame_record *this_frame) {
+  kvt_assert(this_frame != NULL);
+  if (frame_debug) {
+    fprintf_unfiltered(kvt_stdlog, "{ get_prev_frame_1 (this_frame=");
+    fprintf_unfiltered(kvt_stdlog, "%d", this_frame->level);
+    fprintf_unfiltered(kvt_stdlog, ") ");
+  }
+  if (this_frame->prev_p) {
+    if (frame_debug) {
+      fprintf_unfiltered(kvt_stdlog, "-> ");
+      fprint_frame(kvt_stdlog, this_frame->prev_frame);
+      fprintf_unfiltered(kvt_stdlog, " // cached \n");
+    }
+    return this_frame->prev_frame;
+  }
+  frame_find_unwinder(this_frame);
+  this_frame->prev_p = 1;
+  this_frame->stop_reason = FRAME_UNWIND_NO_REASON;
+
+  // The checks were made for the real frame inward of an inline frame.
+  if (get_frame_type(this_frame) != INLINE_FRAME) {
+    frame_id this_id = get_frame_id(this_frame);
+    if (this_frame->level >= 0 && frame_id_eq(this_id, outer_frame_id))
+      return stop_unwinding(this_frame, FRAME_UNWIND_NULL_ID, " // this ID is NULL }\n");
+
+    if (get_frame_type(this_frame) == NORMAL_FRAME &&
+        this_frame->next->unwind->type == NORMAL_FRAME &&
+        frame_id_inner(get_frame_arch(this_frame->next), this_id,
+                       get_frame_id(this_frame->next)))
+      return stop_unwinding(this_frame, FRAME_UNWIND_INNER_ID,
+                            " // this frame ID is inner }\n");
+
+    if (this_frame->level > 0 && frame_id_eq(this_id, get_frame_id(this_frame->next)))
+      return stop_unwinding(this_frame, FRAME_UNWIND_SAME_ID, " // this frame has same ID }\n");
+
+    // Two frames cannot share one pc save slot: an unwinder that found a
+    // stack adjustment but no pc save would otherwise loop.
+    kvtarch *arch = get_frame_arch(this_frame);
+    if (this_frame->level > 0 && kvtarch_pc_regnum(arch) >= 0 &&
+        get_frame_type(this_frame) == NORMAL_FRAME &&
+        (get_frame_type(this_frame->next) == NORMAL_FRAME ||
+         get_frame_type(this_frame->next) == INLINE_FRAME)) {
+      int optimized, realnum, nrealnum;
+      int lval, nlval;
+      CORE_ADDR addr, naddr;
+      frame_register_unwind_location(this_frame, kvtarch_pc_regnum(arch), &optimized, &lval,
+                                     &addr, &realnum);
+      frame_register_unwind_location(get_next_frame(this_frame), kvtarch_pc_regnum(arch),
+                                     &optimized, &nlval, &naddr, &nrealnum);
+      if ((lval == lval_memory && lval == nlval && addr == naddr) ||
+          (lval == lval_register && lval == nlval && realnum == nrealnum))
+        return stop_unwinding(this_frame, FRAME_UNWIND_NO_SAVED_PC, " // no saved PC }\n");
+    }
+  }
+
+  frame_record *prev_frame = FRAME_OBSTACK_ZALLOC(frame_record);
+  prev_frame->level = this_frame->level + 1;
+  prev_frame->pspace = this_frame->pspace;
+  prev_frame->aspace = this_frame->aspace;
+  prev_frame->next = this_frame;
+  this_frame->prev_frame = prev_frame;
+  if (frame_debug) {
+    fprintf_unfiltered(kvt_stdlog, "-> ");
+    fprint_frame(kvt_stdlog, prev_frame);
+    fprintf_unfiltered(kvt_stdlog, " }\n");
+  }
+  return prev_frame;
+}
+
+static int inside_main_func(frame_record *this_frame) {
+  if (symfile_objfile == nullptr)
+    return 0;
+  minimal_symbol *msymbol = lookup_minimal_symbol(main_name(), nullptr, symfile_objfile);
+  if (msymbol == nullptr)
+    return 0;
+  CORE_ADDR maddr = kvtarch_convert_from_func_ptr_addr(
+      get_frame_arch(this_frame), SYMBOL_VALUE_ADDRESS(msymbol), &current_target);
+  return maddr == get_frame_func(this_frame);
+}
+
+static int inside_entry_func(frame_record *this_frame) {
+  CORE_ADDR entry_point;
+  if (!entry_point_address_query(&entry_point))
+    return 0;
+  return get_frame_func(this_frame) == entry_point;
+}
+
+frame_record *get_prev_frame(frame_record *this_frame) {
+  kvt_assert(this_frame != NULL);
+  if (this_frame->level >= 0 && get_frame_type(this_frame) == NORMAL_FRAME &&
+      !backtrace_past_main && inside_main_func(this_frame)) {
+    frame_debug_got_null_frame(this_frame, "inside main func");
+    return nullptr;
+  }
+  if (this_frame->level + 2 > backtrace_limit) {
+    frame_debug_got_null_frame(this_frame, "backtrace limit exceeded");
+    return nullptr;
+  }
+  if (this_frame->level >= 0 && get_frame_type(this_frame) == NORMAL_FRAME &&
+      !backtrace_past_entry && inside_entry_func(this_frame)) {
+    frame_debug_got_null_frame(this_frame, "inside entry func");
+    return nullptr;
+  }
+  if (this_frame->level > 0 &&
+      (get_frame_type(this_frame) == NORMAL_FRAME ||
+       get_frame_type(this_frame) == INLINE_FRAME) &&
+      get_frame_type(get_next_frame(this_frame)) == NORMAL_FRAME &&
+      get_frame_pc(this_frame) == 0) {
+    frame_debug_got_null_frame(this_frame, "zero PC");
+    return nullptr;
+  }
+  return get_prev_frame_1(this_frame);
+}
+
+frame_record *frame_find_by_id(frame_id id) {
+  if (!frame_id_p(id))
+    return nullptr;
+  if (frame_stash != nullptr && frame_id_eq(frame_stash->this_id.value, id))
+    return frame_stash;
+  for (frame_record *frame = get_current_frame(); frame != nullptr;) {
+    frame_id this_id = get_frame_id(frame);
+    if (frame_id_eq(id, this_id))
+      return frame;
+    frame_record *prev = get_prev_frame(frame);
+    if (prev == nullptr)
+      return nullptr;
+    // Past a normal frame that the wanted one is not inner to, nothing
+    // further out can match once the wanted one is inner to the caller.
+    if (get_frame_type(frame) == NORMAL_FRAME &&
+        !frame_id_inner(get_frame_arch(frame), id, this_id) &&
+        frame_id_inner(get_frame_arch(prev), id, get_frame_id(prev)))
+      return nullptr;
+    frame = prev;
+  }
+  return nullptr;
+}
+
+frame_record *skip_inlined_frames(frame_record *frame) {
+  while (frame != nullptr && get_frame_type(frame) == INLINE_FRAME)
+    frame = get_prev_frame(frame);
+  return frame;
+}
+
+// The first non-inline frame at or outward of FRAME through the unchecked
+// step, so that the backtrace limit never leaves an inline frame without
+// its real frame; null when there is none.
+static frame_record *skip_inlined_frames_1(frame_record *frame) {
+  while (frame != nullptr && get_frame_type(frame) == INLINE_FRAME)
+    frame = get_prev_frame_1(frame);
+  return frame;
+}
+
+frame_id frame_unwind_caller_id(frame_record *next_frame) {
+  next_frame = skip_inlined_frames_1(next_frame);
+  if (next_frame == nullptr)
+    return null_frame_id;
+  frame_record *this_frame = get_prev_frame_1(next_frame);
+  if (this_frame == nullptr)
+    return null_frame_id;
+  this_frame = skip_inlined_frames_1(this_frame);
+  if (this_frame == nullptr)
+    return null_frame_id;
+  return get_frame_id(this_frame);
+}
+
+CORE_ADDR frame_unwind_caller_pc(frame_record *this_frame) {
+  this_frame = skip_inlined_frames_1(this_frame);
+  if (this_frame == nullptr)
+    return 0;
+  return frame_unwind_pc(this_frame);
+}
+
+kvtarch *frame_unwind_caller_arch(frame_record *next_frame) {
+  frame_record *real = skip_inlined_frames_1(next_frame);
+  // Without a real frame the caller is in this frame's architecture.
+  if (real == nullptr)
+    return get_frame_arch(next_frame);
+  return frame_unwind_arch(real);
+}
+
+frame_id get_stack_frame_id(frame_record *next_frame) {
+  return get_frame_id(skip_inlined_frames_1(next_frame));
+}
+
+void frame_pop(frame_record *this_frame) {
+  if (get_frame_type(this_frame) == DUMMY_FRAME) {
+    dummy_frame_pop(get_frame_id(this_frame));
+    return;
+  }
+  frame_record *prev_frame = get_prev_frame_1(this_frame);
+  if (prev_frame == nullptr)
+    error(_("Cannot pop the initial frame."));
+  // Save first: the registers are read through the cache about to change.
+  regcache *scratch = frame_save_as_regcache(prev_frame);
+  cleanup *old = make_cleanup(reinterpret_cast<make_cleanup_ftype *>(regcache_xfree), scratch);
+  regcache_cpy(get_current_regcache(), scratch);
+  do_cleanups(old);
+  reinit_frame_cache();
+}
+
+// ---- Settings ----
+
+static cmd_list_element *set_backtrace_cmdlist;
+static cmd_list_element *show_backtrace_cmdlist;
+
+static void set_backtrace_cmd(char *, int) {
+  help_list(set_backtrace_cmdlist, "set backtrace ", all_commands, kvt_stdout);
+}
+
+static void show_backtrace_cmd(char *, int from_tty) {
+  cmd_show_list(show_backtrace_cmdlist, from_tty, "");
+}
+
+static void show_backtrace_past_main(ui_file *file, int, cmd_list_element *, const char *value) {
+  fprintf_filtered(file, _("Whether backtraces should continue past \"main\" is %s.\n"), value);
+}
+
+static void show_backtrace_past_entry(ui_file *file, int, cmd_list_element *,
+                                      const char *value) {
+  fprintf_filtered(file,
+                   _("Whether backtraces should continue past the entry point of a program "
+                     "is %s.\n"),
+                   value);
+}
+
+static void show_backtrace_limit(ui_file *file, int, cmd_list_element *, const char *value) {
+  fprintf_filtered(file, _("An upper bound on the number of backtrace levels is %s.\n"), value);
+}
+
+static void show_frame_debug(ui_file *file, int, cmd_list_element *, const char *value) {
+  fprintf_filtered(file, _("Frame debugging is %s.\n"), value);
+}
+
+static void frame_observer_target_changed(target_ops *) { reinit_frame_cache(); }
+
+void _initialize_frame(void) {
+  observer_attach_target_changed(frame_observer_target_changed);
+
+  add_prefix_cmd("backtrace", class_maintenance, set_backtrace_cmd,
+                 _("Set backtrace specific variables.\n"
+                   "Configure backtrace variables such as the backtrace limit"),
+                 &set_backtrace_cmdlist, "set backtrace ", 0, &setlist);
+  add_prefix_cmd("backtrace", class_maintenance, show_backtrace_cmd,
+                 _("Show backtrace specific variables\n"
+                   "Show backtrace variables such as the backtrace limit"),
+                 &show_backtrace_cmdlist, "show backtrace ", 0, &showlist);
+
+  add_setshow_boolean_cmd("past-main", class_obscure, &backtrace_past_main,
+                          _("Set whether backtraces should continue past \"main\"."),
+                          _("Show whether backtraces should continue past \"main\"."),
+                          _("Normally the caller of \"main\" is not of interest, so KVT will "
+                            "terminate\nthe backtrace at \"main\".  Set this variable if you "
+                            "need to see the rest\nof the stack trace."),
+                          nullptr, show_backtrace_past_main, &set_backtrace_cmdlist,
+                          &show_backtrace_cmdlist);
+
+  add_setshow_boolean_cmd(
+      "past-entry", class_obscure, &backtrace_past_entry,
+      _("Set whether backtraces should continue past the entry point of a program."),
+      _("Show whether backtraces should continue past the entry point of a program."),
+      _("Normally there are no callers beyond the entry point of a program, so KVT\nwill "
+        "terminate the backtrace there.  Set this variable if you need to see\nthe rest of "
+        "the stack trace."),
+      nullptr, show_backtrace_past_entry, &set_backtrace_cmdlist, &show_backtrace_cmdlist);
+
+  add_setshow_integer_cmd("limit", class_obscure, &backtrace_limit,
+                          _("Set an upper bound on the number of backtrace levels."),
+                          _("Show the upper bound on the number of backtrace levels."),
+                          _("No more than the specified number of frames can be displayed or "
+                            "examined.\nZero is unlimited."),
+                          nullptr, show_backtrace_limit, &set_backtrace_cmdlist,
+                          &show_backtrace_cmdlist);
+
+  add_setshow_zinteger_cmd("frame", class_maintenance, &frame_debug, _("Set frame debugging."),
+                           _("Show frame debugging."),
+                           _("When non-zero, frame specific internal debugging is enabled."),
+                           nullptr, show_frame_debug, &setdebuglist, &showdebuglist);
+}
