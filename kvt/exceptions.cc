@@ -63,7 +63,15 @@ void do_my_cleanups(cleanup **pmy_chain, cleanup *old_chain) {
   // Unlink before calling, so a cleanup may itself make and run cleanups.
   while ((ptr = *pmy_chain) != old_chain && ptr != nullptr) {
     *pmy_chain = ptr->next;
-    (*ptr->function)(ptr->arg);
+    try {
+      (*ptr->function)(ptr->arg);
+    } catch (...) {
+      // A cleanup that throws is unlinked already: free its record too.
+      if (ptr->free_arg)
+        (*ptr->free_arg)(ptr->arg);
+      xfree(ptr);
+      throw;
+    }
     if (ptr->free_arg)
       (*ptr->free_arg)(ptr->arg);
     xfree(ptr);

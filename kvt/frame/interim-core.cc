@@ -34,12 +34,15 @@ struct kvtarch_data {
   kvtarch_data_post_init_ftype *post_init;
 };
 static unsigned nr_data_keys;
+// Records live for the whole run.
+static std::vector<kvtarch *> *all_arches = new std::vector<kvtarch *>;
 
 kvtarch *kvtarch_alloc(const kvtarch_info *, void *tdep) {
   kvtarch *a = new kvtarch;
   a->pool = objalloc_create();
   a->tdep = tdep;
   a->data.assign(nr_data_keys, nullptr);
+  all_arches->push_back(a);
   return a;
 }
 void *kvtarch_tdep(kvtarch *a) { return a->tdep; }
@@ -428,6 +431,15 @@ void write_memory(CORE_ADDR memaddr, const unsigned char *myaddr, int len) {
 struct inferior_thread_state {
   regcache *registers;
 };
+inferior_thread_state *save_inferior_thread_state(void) {
+  regcache *live = get_current_regcache();
+  regcache *copy = regcache_xmalloc(live->arch, live->aspace);
+  regcache_save(copy, [](void *src, int regnum, unsigned char *buf) {
+    regcache_cooked_read(static_cast<regcache *>(src), regnum, buf);
+    return 1;
+  }, live);
+  return new inferior_thread_state{copy};
+}
 regcache *get_inferior_thread_state_regcache(inferior_thread_state *s) { return s->registers; }
 void restore_inferior_thread_state(inferior_thread_state *s) {
   regcache_cpy(get_current_regcache(), s->registers);

@@ -185,6 +185,7 @@ extern program_space *current_program_space;
 int get_traceframe_number(void);
 
 struct inferior_thread_state;
+inferior_thread_state *save_inferior_thread_state(void);
 regcache *get_inferior_thread_state_regcache(inferior_thread_state *state);
 void restore_inferior_thread_state(inferior_thread_state *state);
 void discard_inferior_thread_state(inferior_thread_state *state);

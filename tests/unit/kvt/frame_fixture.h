@@ -1,0 +1,248 @@
+// A fake target for the frame chain's tests: an ARM-shaped architecture
+// (r0-r12, sp, lr, pc, cpsr; four bytes each; one 8-byte pseudo register),
+// a register file and a memory image, and a test unwinder that walks a
+// frame-pointer chain: in a frame whose fp is F, the caller's fp is the word
+// at F, its pc the word at F+4 and its sp F+8; a saved fp of 0 marks the
+// outermost frame.  Function starts come from a small table of minimal
+// symbols.
+#ifndef TESTS_UNIT_KVT_FRAME_FIXTURE_H
+#define TESTS_UNIT_KVT_FRAME_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/exceptions.h"
+#include "kvt/frame/blockframe.h"
+#include "kvt/frame/frame-unwind.h"
+#include "kvt/frame/frame.h"
+#include "kvt/frame/interim-core.h"
+#include "kvt/frame/interim-symtab.h"
+#include "kvt/frame/trad-frame.h"
+#include "kvt/top.h"
+#include "kvt/ui-file.h"
+#include "kvt/ui-out.h"
+
+namespace frametest {
+
+enum { R0 = 0, FP = 11, SP = 13, LR = 14, PC = 15, CPSR = 16, NUM_REGS = 17, D0 = 17 };
+constexpr CORE_ADDR STACK_BASE = 0x1000;
+constexpr unsigned long STACK_SIZE = 0x1000;
+
+inline const char *reg_name(kvtarch *, int r) {
+  static const char *const names[] = {"r0", "r1", "r2",  "r3", "r4", "r5", "r6",
+                                      "r7", "r8", "r9",  "r10", "fp", "r12", "sp",
+                                      "lr", "pc", "cpsr", "d0"};
+  return r >= 0 && r <= D0 ? names[r] : nullptr;
+}
+
+inline type *reg_type(kvtarch *arch, int r) {
+  static type *word, *dword;
+  static kvtarch *made_for;
+  if (made_for != arch) {
+    word = arch_integer_type(arch, 32, 1, "uint32_t");
+    dword = arch_integer_type(arch, 64, 1, "uint64_t");
+    made_for = arch;
+  }
+  return r == D0 ? dword : word;
+}
+
+inline CORE_ADDR unwind_pc(kvtarch *, frame_record *next) {
+  return frame_unwind_register_unsigned(next, PC);
+}
+
+// ---- The frame-pointer chain unwinder ----
+
+inline trad_frame_cache *fp_chain_cache(frame_record *this_frame, void **this_cache) {
+  if (*this_cache != nullptr)
+    return static_cast<trad_frame_cache *>(*this_cache);
+  trad_frame_cache *cache = trad_frame_cache_zalloc(this_frame);
+  *this_cache = cache;
+  CORE_ADDR fp = get_frame_register_unsigned(this_frame, FP);
+  trad_frame_set_this_base(cache, fp);
+  ULONGEST saved_fp = get_frame_memory_unsigned(this_frame, fp, 4);
+  if (saved_fp != 0)
+    trad_frame_set_id(cache, frame_id_build(fp, get_frame_func(this_frame)));
+  else
+    trad_frame_set_id(cache, outer_frame_id);
+  trad_frame_set_reg_addr(cache, FP, fp);
+  trad_frame_set_reg_addr(cache, PC, fp + 4);
+  trad_frame_set_reg_value(cache, SP, fp + 8);
+  return cache;
+}
+
+inline void fp_chain_this_id(frame_record *this_frame, void **this_cache, frame_id *this_id) {
+  trad_frame_get_id(fp_chain_cache(this_frame, this_cache), this_id);
+}
+
+inline value *fp_chain_prev_register(frame_record *this_frame, void **this_cache, int regnum) {
+  return trad_frame_get_register(fp_chain_cache(this_frame, this_cache), this_frame, regnum);
+}
+
+inline const frame_unwind fp_chain_unwind = {NORMAL_FRAME, fp_chain_this_id,
+                                             fp_chain_prev_register, nullptr,
+                                             default_frame_sniffer, nullptr, nullptr};
+
+// One stack frame of a test program: the function its pc is in, its fp,
+// and its pc.
+struct test_frame {
+  CORE_ADDR fp;
+  CORE_ADDR pc;
+};
+
+struct FakeProgram {
+  interim_fake_target target;
+  std::vector<unsigned char> memory = std::vector<unsigned char>(STACK_SIZE + 0x2000);
+  obj_section sections[3] = {{0x8000, 0x9000}, {0xa000, 0xa100}, {0, 0}};
+  std::vector<minimal_symbol> msymbols;
+  std::vector<block *> blocks;
+  std::vector<symtab_and_line> lines;
+  interim_symbols symbols;
+
+  explicit FakeProgram(kvtarch *arch) {
+    target.arch = arch;
+    target.mem_base = STACK_BASE;
+    target.mem = memory.data();
+    target.mem_size = memory.size();
+  }
+  void put_word(CORE_ADDR addr, uint32_t v) {
+    store_unsigned_integer(&memory[addr - STACK_BASE], 4, BFD_ENDIAN_LITTLE, v);
+  }
+  void set_reg(int r, uint32_t v) {
+    store_unsigned_integer(target.regs + 4 * r, 4, BFD_ENDIAN_LITTLE, v);
+  }
+  uint32_t reg(int r) const {
+    return static_cast<uint32_t>(extract_unsigned_integer(target.regs + 4 * r, 4, BFD_ENDIAN_LITTLE));
+  }
+  void add_function(const char *name, CORE_ADDR start, unsigned long size) {
+    msymbols.push_back({name, start, size, &sections[0], language_c});
+  }
+  // Frames innermost first: frame 0's registers, then each caller's fp and
+  // return address chained through memory; the last frame is outermost.
+  void build_chain(const std::vector<test_frame> &frames) {
+    set_reg(FP, static_cast<uint32_t>(frames[0].fp));
+    set_reg(PC, static_cast<uint32_t>(frames[0].pc));
+    set_reg(SP, static_cast<uint32_t>(frames[0].fp - 16));
+    for (size_t i = 0; i < frames.size(); i++) {
+      bool last = i + 1 == frames.size();
+      put_word(frames[i].fp, last ? 0 : static_cast<uint32_t>(frames[i + 1].fp));
+      put_word(frames[i].fp + 4, last ? 0 : static_cast<uint32_t>(frames[i + 1].pc));
+    }
+  }
+  void install() {
+    msymbols.push_back({nullptr, 0, 0, nullptr, language_unknown});
+    blocks.push_back(nullptr);
+    lines.push_back({nullptr, nullptr, 0, 0, 0});
+    symbols.sections = sections;
+    symbols.msymbols = msymbols.data();
+    symbols.blocks = blocks.data();
+    symbols.lines = lines.data();
+    interim_set_symbols(&symbols);
+    interim_set_fake_target(&target);
+  }
+  ~FakeProgram() {
+    interim_set_fake_target(nullptr);
+    interim_set_symbols(nullptr);
+  }
+};
+
+// ---- The shell, brought up once with its streams in memory ----
+
+inline std::string take(ui_file *f) {
+  char *s = ui_file_xstrdup(f, nullptr);
+  std::string r(s);
+  xfree(s);
+  ui_file_rewind(f);
+  return r;
+}
+
+// The text of the last internal problem, caught through the query hook;
+// answering no to both questions turns it into an ordinary error.
+inline std::string &last_problem() {
+  static std::string text;
+  return text;
+}
+
+inline int answer_no(const char *fmt, va_list ap) {
+  char *s = xstrvprintf(fmt, ap);
+  if (last_problem().empty())
+    last_problem() = s;
+  xfree(s);
+  return 0;
+}
+
+inline void start_shell() {
+  static bool done;
+  if (done)
+    return;
+  done = true;
+  batch_flag = 1;
+  kvt_stdout = mem_fileopen();
+  kvt_stderr = mem_fileopen();
+  kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = mem_fileopen();
+  instream = stdin;
+  kvt_init(const_cast<char *>("kvt"));
+  uiout = cli_out_new(kvt_stdout);
+}
+
+// Runs a command line as if typed (FROM_TTY 1) or from a script (0);
+// returns what it printed to standard output and error, and "error: " and
+// the message of an error that ended it.
+inline std::string run(const char *command, int from_tty = 0) {
+  char *copy = xstrdup(command);
+  std::string result;
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+    execute_command(copy, from_tty);
+    do_cleanups(nullptr);
+  });
+  xfree(copy);
+  result = take(kvt_stdout) + take(kvt_stderr);
+  if (e.reason < 0)
+    result += std::string("error: ") + (e.message ? e.message : "");
+  return result;
+}
+
+// Runs BODY expecting an internal problem; returns its text.
+template <typename F> std::string internal_problem_of(F &&body) {
+  last_problem().clear();
+  int (*old_hook)(const char *, va_list) = deprecated_query_hook;
+  deprecated_query_hook = answer_no;
+  int old_caution = caution;
+  enum auto_boolean old_mode = interactive_mode;
+  caution = 1;
+  interactive_mode = AUTO_BOOLEAN_TRUE;
+  kvt_exception e = kvt_catch(uiout, mask_all, body);
+  caution = old_caution;
+  interactive_mode = old_mode;
+  deprecated_query_hook = old_hook;
+  take(kvt_stderr);
+  if (e.reason == 0)
+    return "(no problem)";
+  return last_problem();
+}
+
+// A fresh architecture with the chain unwinder last, as an architecture
+// ends its list with an unwinder that takes every frame.
+inline kvtarch *make_test_arch(const frame_unwind *first = nullptr) {
+  start_shell();
+  kvtarch *arch = kvtarch_alloc(nullptr, nullptr);
+  set_kvtarch_num_regs(arch, NUM_REGS);
+  set_kvtarch_num_pseudo_regs(arch, 1);
+  set_kvtarch_sp_regnum(arch, SP);
+  set_kvtarch_pc_regnum(arch, PC);
+  set_kvtarch_register_name(arch, reg_name);
+  set_kvtarch_register_type(arch, reg_type);
+  set_kvtarch_unwind_pc(arch, unwind_pc);
+  set_kvtarch_inner_than(arch, core_addr_lessthan);
+  if (first != nullptr)
+    frame_unwind_append_unwinder(arch, first);
+  frame_unwind_append_unwinder(arch, &fp_chain_unwind);
+  return arch;
+}
+
+} // namespace frametest
+
+#endif
