@@ -174,6 +174,14 @@ void pv_area_store(pv_area *area, pv_t addr, CORE_ADDR size, pv_t value) {
   }
   CORE_ADDR offset = addr.k;
   pv_area_item *e = find_entry(area, offset);
+  // The item found is the first at or after the offset; one that starts
+  // before it may reach into the stored range as well.
+  while (e != nullptr && e->prev != e && overlaps(area, e->prev, offset, size)) {
+    pv_area_item *gone = e->prev;
+    gone->prev->next = e;
+    e->prev = gone->prev;
+    xfree(gone);
+  }
   while (e != nullptr && overlaps(area, e, offset, size)) {
     pv_area_item *next = e->next == e ? nullptr : e->next;
     e->prev->next = e->next;

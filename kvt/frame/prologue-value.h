@@ -12,7 +12,7 @@ struct kvtarch;
 enum prologue_value_kind { pv_kind_unknown, pv_kind_constant, pv_kind_register };
 
 struct prologue_value {
-  enum prologue_value_kind kind;
+  int kind; // a prologue_value_kind
   int reg;
   CORE_ADDR k;
 };
