@@ -163,11 +163,11 @@ int entry_point_address_query(CORE_ADDR *entry_p) {
 
 // Expressions: integers only, as the shell's interim parser reads them.
 value *parse_and_eval(const char *exp) {
-  kvtarch *arch = get_current_arch();
+  // Without a program there is no architecture: a host long serves.
+  static type long_type = {8, "long"};
   LONGEST v = parse_and_eval_long(exp);
-  type *t = builtin_type(arch)->builtin_int;
-  value *val = allocate_value(t);
-  store_signed_integer(value_contents_raw(val), TYPE_LENGTH(t), kvtarch_byte_order(arch), v);
+  value *val = allocate_value(&long_type);
+  store_signed_integer(value_contents_raw(val), 8, BFD_ENDIAN_LITTLE, v);
   return val;
 }
 LONGEST value_as_long(value *val) {
