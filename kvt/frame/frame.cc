@@ -308,7 +308,7 @@ kvtarch *frame_unwind_arch(frame_record *next_frame) {
     next_frame->caller_arch.p = 1;
     if (frame_debug)
       fprintf_unfiltered(kvt_stdlog, "{ frame_unwind_arch (next_frame=%d) -> %s }\n",
-                         next_frame->level, kvtarch_printable_name(arch));
+                         next_frame->level, kvtarch_oxl_arch_info(arch)->printable_name);
   }
   return next_frame->caller_arch.value;
 }
@@ -576,7 +576,9 @@ void put_frame_register(frame_record *frame, int regnum, const unsigned char *bu
   case lval_memory: {
     unsigned char scratch[64];
     memcpy(scratch, buf, register_size(arch, regnum));
-    write_memory(addr, scratch, register_size(arch, regnum));
+    int status = target_write_memory(addr, scratch, register_size(arch, regnum));
+    if (status != 0)
+      memory_error(status, addr);
     break;
   }
   case lval_register:
@@ -680,7 +682,7 @@ static int do_frame_register_read(void *src, int regnum, unsigned char *buf) {
 
 regcache *frame_save_as_regcache(frame_record *this_frame) {
   regcache *cache = regcache_xmalloc(get_frame_arch(this_frame), get_frame_address_space(this_frame));
-  cleanup *old = make_cleanup(reinterpret_cast<make_cleanup_ftype *>(regcache_xfree), cache);
+  cleanup *old = make_cleanup_regcache_xfree(cache);
   regcache_save(cache, do_frame_register_read, this_frame);
   discard_cleanups(old);
   return cache;
@@ -689,7 +691,9 @@ regcache *frame_save_as_regcache(frame_record *this_frame) {
 // ---- Memory through frames ----
 
 void get_frame_memory(frame_record *, CORE_ADDR addr, unsigned char *buf, int len) {
-  read_memory(addr, buf, len);
+  int status = target_read_memory(addr, buf, len);
+  if (status != 0)
+    memory_error(status, addr);
 }
 
 LONGEST get_frame_memory_signed(frame_record *this_frame, CORE_ADDR addr, int len) {
@@ -1090,7 +1094,7 @@ void frame_pop(frame_record *this_frame) {
     error(_("Cannot pop the initial frame."));
   // Save first: the registers are read through the cache about to change.
   regcache *scratch = frame_save_as_regcache(prev_frame);
-  cleanup *old = make_cleanup(reinterpret_cast<make_cleanup_ftype *>(regcache_xfree), scratch);
+  cleanup *old = make_cleanup_regcache_xfree(scratch);
   regcache_cpy(get_current_regcache(), scratch);
   do_cleanups(old);
   reinit_frame_cache();

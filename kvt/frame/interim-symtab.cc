@@ -26,10 +26,6 @@ const language_defn *current_language = &language_defns[language_c];
 void set_language(enum language lang) { current_language = &language_defns[lang]; }
 const language_defn *language_def(enum language lang) { return &language_defns[lang]; }
 const char *language_str(enum language lang) { return language_defns[lang].la_name; }
-char *cp_remove_params(const char *name) {
-  const char *p = strchr(name, '(');
-  return p != nullptr ? savestring(name, p - name) : nullptr;
-}
 
 int block_inlined_p(const block *bl) { return bl->inlined; }
 symbol *block_linkage_function(const block *bl) {
@@ -163,27 +159,35 @@ int entry_point_address_query(CORE_ADDR *entry_p) {
 
 // Expressions: integers only, as the shell's interim parser reads them.
 value *parse_and_eval(const char *exp) {
-  // Without a program there is no architecture: a host long serves.
-  static type long_type = {8, "long"};
+  // Without a program there may be no architecture with types: a 64-bit
+  // integer of a private record serves.
+  static type *long_type;
+  if (long_type == nullptr) {
+    kvtarch_info info;
+    kvtarch_info_init(&info);
+    info.oxl_arch_info = default_oxl_arch;
+    info.byte_order = OXL_ENDIAN_LITTLE;
+    long_type = arch_interim_type(kvtarch_alloc(&info, nullptr), "long", 8, ARCH_TYPE_INT);
+  }
   LONGEST v = parse_and_eval_long(exp);
-  value *val = allocate_value(&long_type);
-  store_signed_integer(value_contents_raw(val), 8, BFD_ENDIAN_LITTLE, v);
+  value *val = allocate_value(long_type);
+  store_signed_integer(value_contents_raw(val), 8, OXL_ENDIAN_LITTLE, v);
   return val;
 }
 LONGEST value_as_long(value *val) {
   return extract_signed_integer(value_contents(val), TYPE_LENGTH(value_type(val)),
-                                BFD_ENDIAN_LITTLE);
+                                OXL_ENDIAN_LITTLE);
 }
 CORE_ADDR value_as_address(value *val) {
   return extract_unsigned_integer(value_contents(val), TYPE_LENGTH(value_type(val)),
-                                  BFD_ENDIAN_LITTLE) &
+                                  OXL_ENDIAN_LITTLE) &
          0xffffffffu;
 }
 value *read_var_value(symbol *var, frame_record *frame) {
   type *t = var->sym_type != nullptr ? var->sym_type
                                      : builtin_type(get_frame_arch(frame))->builtin_int;
   value *val = allocate_value(t);
-  store_signed_integer(value_contents_raw(val), TYPE_LENGTH(t), BFD_ENDIAN_LITTLE,
+  store_signed_integer(value_contents_raw(val), TYPE_LENGTH(t), OXL_ENDIAN_LITTLE,
                        var->interim_value);
   return val;
 }

@@ -8,6 +8,7 @@
 #ifndef KVT_FRAME_INTERIM_SYMTAB_H
 #define KVT_FRAME_INTERIM_SYMTAB_H
 
+#include "kvt/cp/cp-support.h"
 #include "kvt/frame/frame.h"
 
 struct objfile;
@@ -24,7 +25,6 @@ extern const language_defn *current_language;
 void set_language(enum language lang);
 const language_defn *language_def(enum language lang);
 const char *language_str(enum language lang);
-char *cp_remove_params(const char *demangled_name);
 
 enum address_class {
   LOC_UNDEF,

@@ -410,14 +410,10 @@ TEST_F(FrameChain, ARefusingSnifferMustLeaveNoCache) {
 }
 
 TEST_F(FrameChain, NoAcceptingUnwinderIsAnInternalError) {
-  start_shell();
-  kvtarch *arch = kvtarch_alloc(nullptr, nullptr);
-  set_kvtarch_num_regs(arch, NUM_REGS);
-  set_kvtarch_pc_regnum(arch, PC);
-  set_kvtarch_register_name(arch, reg_name);
-  set_kvtarch_register_type(arch, reg_type);
-  set_kvtarch_unwind_pc(arch, unwind_pc);
-  set_kvtarch_inner_than(arch, core_addr_lessthan);
+  kvtarch *arch = make_test_arch(nullptr, false);
+  // Once the family brings unwinders of its own, one of them accepts.
+  if (arch_state().family_unwinds || arch_state().reused)
+    GTEST_SKIP();
   Program p(arch);
   p.install();
   std::string problem = internal_problem_of([] { get_frame_type(get_current_frame()); });
@@ -475,7 +471,7 @@ TEST_F(FrameChain, RegistersUnwindThroughTheSavedRegisterTable) {
   EXPECT_EQ(addr, 0x1144u);
   frame_register_unwind(f2, SP, &optimized, &lval, &addr, &realnum, buf);
   EXPECT_EQ(lval, not_lval);
-  EXPECT_EQ(extract_unsigned_integer(buf, 4, BFD_ENDIAN_LITTLE), 0x1148u);
+  EXPECT_EQ(extract_unsigned_integer(buf, 4, OXL_ENDIAN_LITTLE), 0x1148u);
   frame_register(f0, R0 + 4, &optimized, &lval, &addr, &realnum, nullptr);
   EXPECT_EQ(lval, lval_register);
   EXPECT_EQ(realnum, R0 + 4);
@@ -506,20 +502,24 @@ TEST_F(FrameChain, RegisterBytesAcrossABoundaryAndPastTheEnd) {
   // An offset of whole registers moves to the next register.
   ASSERT_EQ(get_frame_register_bytes(f0, R0, 5, 2, buf), 1);
   EXPECT_EQ(buf[0], 5);
-  // 17 registers of 4 and one of 8: from cpsr there are 12 bytes.
-  EXPECT_EQ(get_frame_register_bytes(f0, CPSR, 0, 12, buf), 1);
-  EXPECT_EQ(get_frame_register_bytes(f0, CPSR, 0, 13, buf), 0);
-  EXPECT_NE(take(kvt_stderr).find(
-                "warning: Bad debug information detected: Attempt to read 13 bytes from registers.\n"),
+  // From the last register on there are its bytes alone.
+  int last = kvtarch_num_regs(arch) + kvtarch_num_pseudo_regs(arch) - 1;
+  int last_size = register_size(arch, last);
+  EXPECT_EQ(get_frame_register_bytes(f0, last, 0, last_size, buf), 1);
+  EXPECT_EQ(get_frame_register_bytes(f0, last, 0, last_size + 1, buf), 0);
+  EXPECT_NE(take(kvt_stderr).find(std::string("warning: Bad debug information detected: Attempt "
+                                              "to read ") +
+                                  std::to_string(last_size + 1) + " bytes from registers.\n"),
             std::string::npos);
-  EXPECT_EQ(get_frame_register_bytes(f0, R0, 100, 4, buf), 0) << "an offset past the last register";
+  EXPECT_EQ(get_frame_register_bytes(f0, R0, 1000, 4, buf), 0) << "an offset past the last register";
   take(kvt_stderr);
   unsigned char in[2] = {0xaa, 0xbb};
   put_frame_register_bytes(f0, R0 + 1, 3, 2, in);
   EXPECT_EQ(p.reg(R0 + 1), 0xaa060504u);
   EXPECT_EQ(p.reg(R0 + 2), 0x0b0a09bbu);
-  kvt_exception e = kvt_catch(uiout, mask_all, [&] { put_frame_register_bytes(f0, D0, 4, 8, in); });
-  EXPECT_STREQ(e.message, "Bad debug information detected: Attempt to write 8 bytes to registers.");
+  kvt_exception e =
+      kvt_catch(uiout, mask_all, [&] { put_frame_register_bytes(f0, last, last_size - 1, 2, in); });
+  EXPECT_STREQ(e.message, "Bad debug information detected: Attempt to write 2 bytes to registers.");
 }
 
 TEST_F(FrameChain, PopRestoresTheCallersRegisters) {
@@ -588,7 +588,8 @@ TEST_F(FrameChain, UserRegisterNamesAndValues) {
   kvtarch *arch = make_test_arch();
   Program p(arch);
   p.install();
-  int user_base = NUM_REGS + 1;
+  int user_base = kvtarch_num_regs(arch) + kvtarch_num_pseudo_regs(arch);
+  set_kvtarch_ps_regnum(arch, -1);
   // Raw registers come first: "pc" and "sp" are the architecture's.
   EXPECT_EQ(user_reg_map_name_to_regnum(arch, "pc", -1), PC);
   EXPECT_EQ(user_reg_map_name_to_regnum(arch, "sp", -1), SP);
@@ -600,10 +601,10 @@ TEST_F(FrameChain, UserRegisterNamesAndValues) {
   EXPECT_EQ(user_reg_map_regnum_to_name(arch, -1), nullptr);
   frame_record *f1 = get_prev_frame(get_current_frame());
   value *pc = value_of_user_reg(user_base + 1, f1);
-  EXPECT_EQ(extract_unsigned_integer(value_contents(pc), 4, BFD_ENDIAN_LITTLE), 0x8018u);
+  EXPECT_EQ(extract_unsigned_integer(value_contents(pc), 4, OXL_ENDIAN_LITTLE), 0x8018u);
   // No frame-pointer register: $fp is the frame's base.
   value *fp = value_of_user_reg(user_base, f1);
-  EXPECT_EQ(extract_unsigned_integer(value_contents(fp), 4, BFD_ENDIAN_LITTLE), 0x1120u);
+  EXPECT_EQ(extract_unsigned_integer(value_contents(fp), 4, OXL_ENDIAN_LITTLE), 0x1120u);
   kvt_exception e = kvt_catch(uiout, mask_all, [&] { value_of_user_reg(user_base + 3, f1); });
   EXPECT_STREQ(e.message, "Standard register ``$ps'' is not available for this target");
 }
@@ -613,7 +614,8 @@ TEST_F(FrameChain, ArchitectureUserRegistersFollowTheBuiltIns) {
   user_reg_add(arch, "ip", [](frame_record *f, const void *) {
     return value_of_register(R0 + 12, f);
   }, nullptr);
-  EXPECT_EQ(user_reg_map_name_to_regnum(arch, "ip", -1), NUM_REGS + 1 + 4);
+  EXPECT_EQ(user_reg_map_name_to_regnum(arch, "ip", -1),
+            kvtarch_num_regs(arch) + kvtarch_num_pseudo_regs(arch) + 4);
 }
 
 } // namespace

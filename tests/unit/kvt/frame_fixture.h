@@ -1,10 +1,10 @@
-// A fake target for the frame chain's tests: an ARM-shaped architecture
-// (r0-r12, sp, lr, pc, cpsr; four bytes each; one 8-byte pseudo register),
-// a register file and a memory image, and a test unwinder that walks a
-// frame-pointer chain: in a frame whose fp is F, the caller's fp is the word
-// at F, its pc the word at F+4 and its sp F+8; a saved fp of 0 marks the
-// outermost frame.  Function starts come from a small table of minimal
-// symbols.
+// A fake target for the frame chain's tests: the ARM architecture record
+// (its 26 classic registers), a register file and a memory image, and a test
+// unwinder, put before every unwinder the ARM support brings, that walks a
+// frame-pointer chain: in a frame whose fp (r11) is F, the caller's fp is
+// the word at F, its pc the word at F+4 and its sp F+8; a saved fp of 0
+// marks the outermost frame.  Function starts come from a small table of
+// minimal symbols.
 #ifndef TESTS_UNIT_KVT_FRAME_FIXTURE_H
 #define TESTS_UNIT_KVT_FRAME_FIXTURE_H
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kvt/arch/arch-utils.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/exceptions.h"
 #include "kvt/frame/blockframe.h"
@@ -28,27 +29,9 @@
 
 namespace frametest {
 
-enum { R0 = 0, FP = 11, SP = 13, LR = 14, PC = 15, CPSR = 16, NUM_REGS = 17, D0 = 17 };
+enum { R0 = 0, FP = 11, SP = 13, LR = 14, PC = 15, F0 = 16, CPSR = 25, NUM_REGS = 26 };
 constexpr CORE_ADDR STACK_BASE = 0x1000;
 constexpr unsigned long STACK_SIZE = 0x1000;
-
-inline const char *reg_name(kvtarch *, int r) {
-  static const char *const names[] = {"r0", "r1", "r2",  "r3", "r4", "r5", "r6",
-                                      "r7", "r8", "r9",  "r10", "fp", "r12", "sp",
-                                      "lr", "pc", "cpsr", "d0"};
-  return r >= 0 && r <= D0 ? names[r] : nullptr;
-}
-
-inline type *reg_type(kvtarch *arch, int r) {
-  static type *word, *dword;
-  static kvtarch *made_for;
-  if (made_for != arch) {
-    word = arch_integer_type(arch, 32, 1, "uint32_t");
-    dword = arch_integer_type(arch, 64, 1, "uint64_t");
-    made_for = arch;
-  }
-  return r == D0 ? dword : word;
-}
 
 inline CORE_ADDR unwind_pc(kvtarch *, frame_record *next) {
   return frame_unwind_register_unsigned(next, PC);
@@ -93,8 +76,10 @@ struct test_frame {
   CORE_ADDR pc;
 };
 
-struct FakeProgram {
-  interim_fake_target target;
+struct FakeProgram : interim_register_layer, interim_memory_layer {
+  kvtarch *arch;
+  // Each register in a slot of 16 bytes, as many as it has.
+  unsigned char regs[NUM_REGS][16] = {};
   std::vector<unsigned char> memory = std::vector<unsigned char>(STACK_SIZE + 0x2000);
   obj_section sections[3] = {{0x8000, 0x9000}, {0xa000, 0xa100}, {0, 0}};
   std::vector<minimal_symbol> msymbols;
@@ -102,20 +87,47 @@ struct FakeProgram {
   std::vector<symtab_and_line> lines;
   interim_symbols symbols;
 
-  explicit FakeProgram(kvtarch *arch) {
-    target.arch = arch;
-    target.mem_base = STACK_BASE;
-    target.mem = memory.data();
-    target.mem_size = memory.size();
+  explicit FakeProgram(kvtarch *a) : arch(a) {
+    fetch_registers = [](interim_register_layer *self, regcache *cache, int regno) {
+      FakeProgram *p = static_cast<FakeProgram *>(self);
+      for (int r = 0; r < NUM_REGS; r++)
+        if (regno == -1 || regno == r)
+          regcache_raw_supply(cache, r, p->regs[r]);
+    };
+    store_registers = [](interim_register_layer *self, regcache *cache, int regno) {
+      FakeProgram *p = static_cast<FakeProgram *>(self);
+      for (int r = 0; r < NUM_REGS; r++)
+        if (regno == -1 || regno == r)
+          regcache_raw_collect(cache, r, p->regs[r]);
+    };
+    prepare_to_store = nullptr;
+    thread_architecture = [](interim_register_layer *self, ptid_t) {
+      return static_cast<FakeProgram *>(self)->arch;
+    };
+    thread_address_space = nullptr;
+    xfer = [](interim_memory_layer *self, CORE_ADDR addr, unsigned char *readbuf,
+              const unsigned char *writebuf, ssize_t len) {
+      FakeProgram *p = static_cast<FakeProgram *>(self);
+      if (len < 0 || addr < STACK_BASE || addr + len > STACK_BASE + p->memory.size())
+        return 5;
+      if (readbuf != nullptr)
+        memcpy(readbuf, &p->memory[addr - STACK_BASE], len);
+      else
+        memcpy(&p->memory[addr - STACK_BASE], writebuf, len);
+      return 0;
+    };
   }
   void put_word(CORE_ADDR addr, uint32_t v) {
-    store_unsigned_integer(&memory[addr - STACK_BASE], 4, BFD_ENDIAN_LITTLE, v);
+    store_unsigned_integer(&memory[addr - STACK_BASE], 4, OXL_ENDIAN_LITTLE, v);
   }
   void set_reg(int r, uint32_t v) {
-    store_unsigned_integer(target.regs + 4 * r, 4, BFD_ENDIAN_LITTLE, v);
+    store_unsigned_integer(regs[r], 4, OXL_ENDIAN_LITTLE, v);
+    // The cache holds what it fetched.
+    if (interim_register_target == this)
+      registers_changed();
   }
   uint32_t reg(int r) const {
-    return static_cast<uint32_t>(extract_unsigned_integer(target.regs + 4 * r, 4, BFD_ENDIAN_LITTLE));
+    return static_cast<uint32_t>(extract_unsigned_integer(regs[r], 4, OXL_ENDIAN_LITTLE));
   }
   void add_function(const char *name, CORE_ADDR start, unsigned long size) {
     msymbols.push_back({name, start, size, &sections[0], language_c});
@@ -141,10 +153,16 @@ struct FakeProgram {
     symbols.blocks = blocks.data();
     symbols.lines = lines.data();
     interim_set_symbols(&symbols);
-    interim_set_fake_target(&target);
+    interim_register_target = this;
+    interim_memory_target = this;
+    inferior_ptid = ptid_t{1, 1, 0};
+    registers_changed();
   }
   ~FakeProgram() {
-    interim_set_fake_target(nullptr);
+    interim_register_target = nullptr;
+    interim_memory_target = nullptr;
+    inferior_ptid = null_ptid;
+    registers_changed();
     interim_set_symbols(nullptr);
   }
 };
@@ -224,22 +242,55 @@ template <typename F> std::string internal_problem_of(F &&body) {
   return last_problem();
 }
 
-// A fresh architecture with the chain unwinder last, as an architecture
-// ends its list with an unwinder that takes every frame.
-inline kvtarch *make_test_arch(const frame_unwind *first = nullptr) {
+// Whether the ARM support unwinds by itself (then it ends the unwinder
+// list with one that takes every frame).
+// Whether a record was handed out before (the machines came round again),
+// and whether the ARM support unwinds by itself (then it ends the unwinder
+// list with one that takes every frame).
+struct test_arch_state {
+  std::vector<kvtarch *> seen, overridden;
+  bool reused = false, family_unwinds = false;
+};
+inline test_arch_state &arch_state() {
+  static test_arch_state state;
+  return state;
+}
+inline bool contains(const std::vector<kvtarch *> &v, kvtarch *a) {
+  for (kvtarch *x : v)
+    if (x == a)
+      return true;
+  return false;
+}
+
+// A fresh ARM record for each request (the family keeps one per machine;
+// the requests go round the machines), with the test's unwinder and the
+// chain unwinder before the family's own.
+inline kvtarch *make_test_arch(const frame_unwind *first = nullptr, bool chain = true) {
   start_shell();
-  kvtarch *arch = kvtarch_alloc(nullptr, nullptr);
-  set_kvtarch_num_regs(arch, NUM_REGS);
-  set_kvtarch_num_pseudo_regs(arch, 1);
-  set_kvtarch_sp_regnum(arch, SP);
-  set_kvtarch_pc_regnum(arch, PC);
-  set_kvtarch_register_name(arch, reg_name);
-  set_kvtarch_register_type(arch, reg_type);
-  set_kvtarch_unwind_pc(arch, unwind_pc);
-  set_kvtarch_inner_than(arch, core_addr_lessthan);
+  static int next_machine;
+  const oxl_arch_info *entry = &oxl_arm_arch;
+  for (int i = next_machine++ % 14; i > 0 && entry->next != nullptr; i--)
+    entry = entry->next;
+  kvtarch_info info;
+  kvtarch_info_init(&info);
+  info.oxl_arch_info = entry;
+  info.byte_order = OXL_ENDIAN_LITTLE;
+  info.byte_order_for_code = OXL_ENDIAN_LITTLE;
+  kvtarch *arch = kvtarch_find_by_info(info);
+  EXPECT_EQ(kvtarch_num_regs(arch), NUM_REGS);
+  if (chain)
+    frame_unwind_prepend_unwinder(arch, &fp_chain_unwind);
   if (first != nullptr)
-    frame_unwind_append_unwinder(arch, first);
-  frame_unwind_append_unwinder(arch, &fp_chain_unwind);
+    frame_unwind_prepend_unwinder(arch, first);
+  test_arch_state &st = arch_state();
+  st.reused = contains(st.seen, arch);
+  if (!st.reused)
+    st.seen.push_back(arch);
+  st.family_unwinds = kvtarch_unwind_pc_p(arch) && !contains(st.overridden, arch);
+  if (!kvtarch_unwind_pc_p(arch)) {
+    set_kvtarch_unwind_pc(arch, unwind_pc);
+    st.overridden.push_back(arch);
+  }
   return arch;
 }
 

@@ -158,7 +158,7 @@ TEST_F(StackCommands, InfoFrame) {
                                " Arglist at 0x1120, args: p=1, d=4, e=5, f=6\n"
                                " Locals at 0x1120, Previous frame's sp is 0x1128\n"
                                " Saved registers:\n"
-                               "  fp at 0x1120, pc at 0x1124\n");
+                               "  r11 at 0x1120, pc at 0x1124\n");
   run("frame 0");
   EXPECT_EQ(run("info frame"), "Stack level 0, frame at 0x1100:\n"
                                " pc = 0x8000 in leaf (frames.c:5); saved pc 0x8018\n"
@@ -167,7 +167,7 @@ TEST_F(StackCommands, InfoFrame) {
                                " Arglist at 0x1100, args: p=7, d=4\n"
                                " Locals at 0x1100, Previous frame's sp is 0x1108\n"
                                " Saved registers:\n"
-                               "  fp at 0x1100, pc at 0x1104\n");
+                               "  r11 at 0x1100, pc at 0x1104\n");
   // The outermost frame: no caller, one inner frame.
   std::string out = run("info frame 4");
   EXPECT_NE(out.find("Stack frame at 0x1180:\n pc = 0x8078 in main (frames.c:42); saved pc 0x8094\n"

@@ -135,7 +135,7 @@ TEST(TradFrame, StatesAndTheirValues) {
   frame_record *f0 = get_current_frame();
   trad_frame_saved_reg *regs = trad_frame_alloc_saved_regs(f0);
   // A new table: every register in itself.
-  for (int r = 0; r <= D0; r++)
+  for (int r = 0; r < NUM_REGS; r++)
     EXPECT_TRUE(trad_frame_realreg_p(regs, r)) << r;
   trad_frame_set_value(regs, 1, 0x1234);
   trad_frame_set_unknown(regs, 2);
@@ -147,15 +147,15 @@ TEST(TradFrame, StatesAndTheirValues) {
   EXPECT_TRUE(trad_frame_addr_p(regs, 5));
   value *v1 = trad_frame_get_prev_register(f0, regs, 1);
   EXPECT_EQ(VALUE_LVAL(v1), not_lval);
-  EXPECT_EQ(extract_unsigned_integer(value_contents(v1), 4, BFD_ENDIAN_LITTLE), 0x1234u);
+  EXPECT_EQ(extract_unsigned_integer(value_contents(v1), 4, OXL_ENDIAN_LITTLE), 0x1234u);
   EXPECT_TRUE(value_optimized_out(trad_frame_get_prev_register(f0, regs, 2)));
   value *v5 = trad_frame_get_prev_register(f0, regs, 5);
   EXPECT_EQ(VALUE_LVAL(v5), lval_memory);
   EXPECT_EQ(value_address(v5), 0x1104u);
-  EXPECT_EQ(extract_unsigned_integer(value_contents(v5), 4, BFD_ENDIAN_LITTLE), 0x8008u);
+  EXPECT_EQ(extract_unsigned_integer(value_contents(v5), 4, OXL_ENDIAN_LITTLE), 0x8008u);
   value *v6 = trad_frame_get_prev_register(f0, regs, 6);
   EXPECT_EQ(VALUE_LVAL(v6), lval_register);
-  EXPECT_EQ(extract_unsigned_integer(value_contents(v6), 4, BFD_ENDIAN_LITTLE), 0x33u);
+  EXPECT_EQ(extract_unsigned_integer(value_contents(v6), 4, OXL_ENDIAN_LITTLE), 0x33u);
   // An optimized-out register cannot be assigned.
   EXPECT_TRUE(value_optimized_out(frame_unwind_got_optimized(f0, 2)));
 }
