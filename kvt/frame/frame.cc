@@ -14,6 +14,7 @@
 #include "kvt/frame/inline-frame.h"
 #include "kvt/frame/interim-core.h"
 #include "kvt/frame/interim-symtab.h"
+#include "kvt/target/neighbours-interim.h"
 #include "kvt/frame/sentinel-frame.h"
 #include "kvt/frame/user-regs.h"
 #include "kvt/observer.h"

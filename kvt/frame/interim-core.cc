@@ -1,8 +1,7 @@
 // INTERIM: see interim-core.h.  Weak definitions: a value record over the
-// architecture's interim register types, and the target stack's answers for
-// one thread whose registers come from the register layer of the
-// architecture interim and whose memory comes from interim_memory_target.
-// Goes when the value and target subsystems land.
+// architecture's interim register types, and the saved thread state of a
+// call into the program.  Goes when the value subsystem and the
+// inferior-call code land.
 #include "kvt/frame/interim-core.h"
 
 #include <vector>
@@ -156,37 +155,7 @@ KVT_INTERIM void pack_long(unsigned char *buf, type *t, LONGEST num) {
   store_signed_integer(buf, TYPE_LENGTH(t), OXL_ENDIAN_LITTLE, num);
 }
 
-// ---- Target stack, threads and program spaces ----
-
-KVT_INTERIM int ptid_is_pid(ptid_t p) { return p.pid > 0 && p.lwp == 0 && p.tid == 0; }
-KVT_INTERIM int ptid_get_pid(ptid_t p) { return p.pid; }
-KVT_INTERIM int target_has_memory_1(void) { return interim_register_target != nullptr; }
-KVT_INTERIM int is_exited(ptid_t) { return 0; }
-KVT_INTERIM int is_executing(ptid_t) { return 0; }
-struct target_ops {
-  int unused;
-};
-KVT_INTERIM target_ops current_target;
-KVT_INTERIM program_space *current_program_space = reinterpret_cast<program_space *>(8);
-KVT_INTERIM int get_traceframe_number(void) { return -1; }
-
-interim_memory_layer *interim_memory_target;
-
-KVT_INTERIM int target_read_memory(CORE_ADDR memaddr, unsigned char *myaddr, ssize_t len) {
-  if (interim_memory_target == nullptr)
-    return 5; // EIO
-  return interim_memory_target->xfer(interim_memory_target, memaddr, myaddr, nullptr, len);
-}
-KVT_INTERIM int target_write_memory(CORE_ADDR memaddr, const unsigned char *myaddr,
-                                    ssize_t len) {
-  if (interim_memory_target == nullptr)
-    return 5;
-  return interim_memory_target->xfer(interim_memory_target, memaddr, nullptr, myaddr, len);
-}
-KVT_INTERIM void memory_error(int, CORE_ADDR memaddr) {
-  throw_error(err_memory, _("Cannot access memory at address %s"),
-              paddress(32, memaddr));
-}
+// ---- Run control ----
 
 struct inferior_thread_state {
   regcache *registers;

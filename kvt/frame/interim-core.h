@@ -1,5 +1,5 @@
-// INTERIM: the few services of values and of the target stack that the
-// frame chain uses, until kvt/value/ and kvt/target/ are on main.  Each
+// INTERIM: the few services of values and of run control that the frame
+// chain uses, until kvt/value/ and the inferior-call code are on main.  Each
 // declaration has the real interface's name and shape; the definitions
 // (interim-core.cc) are weak, so the real ones replace them when they land,
 // and do the least the chain and its tests need.  This file goes then.
@@ -13,8 +13,10 @@
 #include "kvt/arch/reggroups.h"
 #include "kvt/format.h"
 #include "kvt/frame/frame.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/target/thread.h"
 
-struct target_ops;
 
 // ---- Types and values ----
 
@@ -64,36 +66,12 @@ value *value_of_register(int regnum, frame_record *frame);
 int value_fetch_lazy(value *v);
 void pack_long(unsigned char *buf, type *t, LONGEST num);
 
-// ---- Target stack, threads and program spaces ----
-
-int ptid_is_pid(ptid_t p);
-int ptid_get_pid(ptid_t p);
-int target_has_memory_1(void);
-#define target_has_registers target_has_registers_1()
-#define target_has_stack target_has_stack_1()
-#define target_has_memory target_has_memory_1()
-int is_exited(ptid_t ptid);
-int is_executing(ptid_t ptid);
-extern target_ops current_target;
-// 0 on success, else an error number.
-int target_read_memory(CORE_ADDR memaddr, unsigned char *myaddr, ssize_t len);
-int target_write_memory(CORE_ADDR memaddr, const unsigned char *myaddr, ssize_t len);
-[[noreturn]] void memory_error(int status, CORE_ADDR memaddr);
-extern program_space *current_program_space;
-int get_traceframe_number(void);
+// ---- Run control: the thread state saved around a call into the program ----
 
 struct inferior_thread_state;
 inferior_thread_state *save_inferior_thread_state(void);
 regcache *get_inferior_thread_state_regcache(inferior_thread_state *state);
 void restore_inferior_thread_state(inferior_thread_state *state);
 void discard_inferior_thread_state(inferior_thread_state *state);
-
-// ---- The test seam: memory of a fake target ----
-
-struct interim_memory_layer {
-  int (*xfer)(interim_memory_layer *self, CORE_ADDR addr, unsigned char *readbuf,
-              const unsigned char *writebuf, ssize_t len);
-};
-extern interim_memory_layer *interim_memory_target;
 
 #endif

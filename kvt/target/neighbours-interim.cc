@@ -13,7 +13,6 @@ void breakpoint_program_space_exit(program_space *) {}
 void prepare_for_detach(void) {}
 void update_observer_mode(void) {}
 void (*deprecated_detach_hook)(void);
-void clear_inline_frame_state(ptid_t) {}
 int get_traceframe_number(void) { return -1; }
 void target_clear_description(void) {}
 void no_shared_libraries(char *, int) {}

@@ -7,6 +7,7 @@
 #define KVT_TARGET_NEIGHBOURS_INTERIM_H
 
 #include "kvt/format.h"
+#include "kvt/frame/inline-frame.h"
 
 struct program_space;
 struct frame_info;
@@ -22,7 +23,6 @@ void breakpoint_program_space_exit(program_space *pspace);
 void prepare_for_detach(void);
 void update_observer_mode(void);
 extern void (*deprecated_detach_hook)(void);
-void clear_inline_frame_state(ptid_t ptid);
 int get_traceframe_number(void);
 // Symbol files and shared libraries.
 void no_shared_libraries(char *ignored, int from_tty);

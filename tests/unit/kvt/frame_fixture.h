@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <string>
 #include <vector>
@@ -22,7 +23,11 @@
 #include "kvt/frame/frame.h"
 #include "kvt/frame/interim-core.h"
 #include "kvt/frame/interim-symtab.h"
+#include "kvt/frame/inline-frame.h"
 #include "kvt/frame/trad-frame.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/target.h"
+#include "kvt/target/thread.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
@@ -76,7 +81,10 @@ struct test_frame {
   CORE_ADDR pc;
 };
 
-struct FakeProgram : interim_register_layer, interim_memory_layer {
+// A process-stratum layer over the register file and the memory image, with
+// one process of one thread.
+struct FakeProgram {
+  target_ops ops{};
   kvtarch *arch;
   // Each register in a slot of 16 bytes, as many as it has.
   unsigned char regs[NUM_REGS][16] = {};
@@ -86,35 +94,52 @@ struct FakeProgram : interim_register_layer, interim_memory_layer {
   std::vector<block *> blocks;
   std::vector<symtab_and_line> lines;
   interim_symbols symbols;
+  bool installed = false;
+
+  static FakeProgram *&current() {
+    static FakeProgram *p;
+    return p;
+  }
 
   explicit FakeProgram(kvtarch *a) : arch(a) {
-    fetch_registers = [](interim_register_layer *self, regcache *cache, int regno) {
-      FakeProgram *p = static_cast<FakeProgram *>(self);
+    ops.to_shortname = "frametest";
+    ops.to_longname = "frame test program";
+    ops.to_stratum = process_stratum;
+    ops.to_magic = OPS_MAGIC;
+    ops.to_has_all_memory = return_zero_ops;
+    ops.to_has_memory = [](target_ops *) { return 1; };
+    ops.to_has_stack = [](target_ops *) { return 1; };
+    ops.to_has_registers = [](target_ops *) { return 1; };
+    ops.to_has_execution = [](target_ops *) { return 1; };
+    ops.to_fetch_registers = [](target_ops *, regcache *cache, int regno) {
+      FakeProgram *p = current();
       for (int r = 0; r < NUM_REGS; r++)
         if (regno == -1 || regno == r)
           regcache_raw_supply(cache, r, p->regs[r]);
     };
-    store_registers = [](interim_register_layer *self, regcache *cache, int regno) {
-      FakeProgram *p = static_cast<FakeProgram *>(self);
+    ops.to_store_registers = [](target_ops *, regcache *cache, int regno) {
+      FakeProgram *p = current();
       for (int r = 0; r < NUM_REGS; r++)
         if (regno == -1 || regno == r)
           regcache_raw_collect(cache, r, p->regs[r]);
     };
-    prepare_to_store = nullptr;
-    thread_architecture = [](interim_register_layer *self, ptid_t) {
-      return static_cast<FakeProgram *>(self)->arch;
-    };
-    thread_address_space = nullptr;
-    xfer = [](interim_memory_layer *self, CORE_ADDR addr, unsigned char *readbuf,
-              const unsigned char *writebuf, ssize_t len) {
-      FakeProgram *p = static_cast<FakeProgram *>(self);
-      if (len < 0 || addr < STACK_BASE || addr + len > STACK_BASE + p->memory.size())
-        return 5;
+    ops.to_prepare_to_store = [](regcache *) {};
+    ops.to_thread_architecture = [](target_ops *, ptid_t) { return current()->arch; };
+    ops.to_xfer_partial = [](target_ops *, enum target_object object, const char *,
+                             kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
+                             LONGEST len) -> LONGEST {
+      FakeProgram *p = current();
+      if (object != TARGET_OBJECT_MEMORY && object != TARGET_OBJECT_STACK_MEMORY &&
+          object != TARGET_OBJECT_RAW_MEMORY)
+        return -1;
+      if (offset < STACK_BASE || offset >= STACK_BASE + p->memory.size())
+        return -1;
+      LONGEST n = std::min<LONGEST>(len, STACK_BASE + p->memory.size() - offset);
       if (readbuf != nullptr)
-        memcpy(readbuf, &p->memory[addr - STACK_BASE], len);
+        memcpy(readbuf, &p->memory[offset - STACK_BASE], n);
       else
-        memcpy(&p->memory[addr - STACK_BASE], writebuf, len);
-      return 0;
+        memcpy(&p->memory[offset - STACK_BASE], writebuf, n);
+      return n;
     };
   }
   void put_word(CORE_ADDR addr, uint32_t v) {
@@ -123,7 +148,7 @@ struct FakeProgram : interim_register_layer, interim_memory_layer {
   void set_reg(int r, uint32_t v) {
     store_unsigned_integer(regs[r], 4, OXL_ENDIAN_LITTLE, v);
     // The cache holds what it fetched.
-    if (interim_register_target == this)
+    if (installed)
       registers_changed();
   }
   uint32_t reg(int r) const {
@@ -153,17 +178,24 @@ struct FakeProgram : interim_register_layer, interim_memory_layer {
     symbols.blocks = blocks.data();
     symbols.lines = lines.data();
     interim_set_symbols(&symbols);
-    interim_register_target = this;
-    interim_memory_target = this;
-    inferior_ptid = ptid_t{1, 1, 0};
+    current() = this;
+    push_target(&ops);
+    inferior_appeared(current_inferior(), 1);
+    add_thread_silent(ptid_build(1, 1, 0));
+    switch_to_thread(ptid_build(1, 1, 0));
+    installed = true;
     registers_changed();
   }
   ~FakeProgram() {
-    interim_register_target = nullptr;
-    interim_memory_target = nullptr;
-    inferior_ptid = null_ptid;
-    registers_changed();
+    if (installed) {
+      clear_inline_frame_state(minus_one_ptid);
+      pop_all_targets(0);
+      switch_to_thread(null_ptid);
+      exit_inferior_silent(1);
+      registers_changed();
+    }
     interim_set_symbols(nullptr);
+    current() = nullptr;
   }
 };
 
