@@ -64,6 +64,10 @@ protected:
     target.ops.to_store_registers = fake_store;
     target.ops.to_prepare_to_store = fake_prepare;
     target.ops.to_has_registers = fake_has_registers;
+    // A layer not made by add_target gets its defaults here: the frame
+    // chain asks for stack and memory too.
+    target.ops.to_has_all_memory = target.ops.to_has_memory = return_zero_ops;
+    target.ops.to_has_stack = target.ops.to_has_execution = return_zero_ops;
     target.ops.to_thread_address_space = fake_aspace;
     target.ops.to_magic = OPS_MAGIC;
     push_target(&target.ops);
