@@ -128,6 +128,11 @@ struct Emcor_State {
   // of calling the models on every access.
   ARMword xscale_memacc_live;
   ARMword xscale_debug_live;
+  // One byte per 4 KB of memory, set once the execution engine has decoded
+  // an instruction there: stores into such memory go through
+  // Emcor_CodeWrite, which drops the decoded forms they overwrite.
+  unsigned char *code_map;
+  struct Emcor_Engine *engine;
 };
 
 // The simulator is linked statically: its own words need no interposable
@@ -161,6 +166,17 @@ ARMword *Emcor_NewPage(Emcor_State *state, ARMword address, int store);
 // size (3 for a word, 1 for a halfword, 0 for a byte).
 void XScale_check_memacc(Emcor_State *state, ARMword *address, int store, ARMword misalign = 3);
 
+enum { CODE_GRAIN_SHIFT = 12 };
+void Emcor_CodeWrite(Emcor_State *s, ARMword a);
+// Every store into simulated memory comes through here first.
+EMCOR_HOT void Emcor_CodeCheck(Emcor_State *s, ARMword a) {
+  if (__builtin_expect(s->code_map[a >> CODE_GRAIN_SHIFT], 0))
+    Emcor_CodeWrite(s, a);
+}
+// The decoded forms of the execution engine (32-bit build only).
+void Emcor_EngineFree(Emcor_State *s);
+extern EMCOR_LOCAL ARMword Emcor_EngineEnabled;
+
 EMCOR_HOT ARMword *Emcor_WordPtr(Emcor_State *s, ARMword a, int store) {
   ARMword *p = s->mem_pages[a >> 16];
   if (__builtin_expect(p == nullptr, 0))
@@ -179,6 +195,7 @@ EMCOR_HOT void Emcor_PutWord(Emcor_State *s, ARMword a, ARMword d) {
     XScale_check_memacc(s, &a, 1);
   if (__builtin_expect(a == 8, 0))
     SWI_vector_installed = 1;
+  Emcor_CodeCheck(s, a);
   *Emcor_WordPtr(s, a, 1) = d;
 }
 
@@ -208,8 +225,11 @@ EMCOR_HOT unsigned Emcor_HalfShift(Emcor_State *s, ARMword a) { return 8 * ((a &
 EMCOR_HOT ARMword *Emcor_SubWordPtr(Emcor_State *s, ARMword a, int store, ARMword misalign) {
   if (__builtin_expect(s->xscale_memacc_live, 0))
     XScale_check_memacc(s, &a, store, misalign);
-  if (__builtin_expect(store && a == 8, 0))
-    SWI_vector_installed = 1;
+  if (store) {
+    if (__builtin_expect(a == 8, 0))
+      SWI_vector_installed = 1;
+    Emcor_CodeCheck(s, a);
+  }
   return Emcor_WordPtr(s, a, store);
 }
 // Words are held in host order; on a little-endian host a byte or

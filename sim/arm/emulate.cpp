@@ -11,7 +11,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "libmerrow/libmerrow.h"
 
 #ifdef EMCOR_MODE26
 #define EMCOR_EMULATE Emcor_Emulate26
@@ -1492,6 +1495,287 @@ bool CondNever(Emcor_State *s, ARMword w, ARMword pc) {
   return true;
 }
 
+#ifndef EMCOR_MODE26
+// The execution engine of the quiet ARM state: each instruction word is
+// decoded once into an operation (a kind, chosen by bits 27:20, the
+// condition and the operands, and the word itself) kept in a per-page
+// table, and runs from there by one jump on the kind, without pipeline
+// words and without taking the word apart again.  Every kind does what one
+// pass of the quiet loop does for its word: the same counters, the same
+// R15, the same exits.  The pipeline's words are rebuilt from memory when
+// the engine hands back; a store into the two words the pipeline would
+// hold (see Emcor_CodeWrite) ends the run with the words as they were.
+enum : uint16_t {
+  K_GEN = 0,      // + bits 27:20: any word, condition AL
+  K_GENC = 256,   // the same under another condition
+  K_DP = 512,     // + bits 27:20 (below 0x40): plain data processing, AL
+  K_DPC = 576,    // the same under another condition
+  K_B = 640,
+  K_BC,
+  K_BL,
+  K_BLC,
+  K_COND_NEVER, // condition 1111: the full loop decides
+  K_DECODE,     // not decoded yet, or overwritten since
+  K_PAGE_END,   // one past the last word of a page: on into the next
+};
+struct EngineOp {
+  ARMword raw; // the word as decoded
+  ARMword pc;  // its address
+  uint16_t kind;
+  EngineOp *target; // of a branch
+};
+constexpr unsigned kEngineOps = MEM_PAGE_WORDS + 1;
+
+} // namespace
+
+struct Emcor_Engine {
+  EngineOp *pages[MEM_PAGE_COUNT];
+  bool running;
+  // A store hit the pipeline's words; they were these before it.
+  bool window_hit;
+  ARMword window_decoded, window_loaded;
+};
+
+ARMword Emcor_EngineEnabled = 1;
+
+namespace {
+
+EngineOp *EngineNewPage(Emcor_Engine *e, ARMword pc) {
+  auto *page = static_cast<EngineOp *>(std::malloc(sizeof(EngineOp) * kEngineOps));
+  if (page == nullptr) {
+    std::fputs("Emcorsim can't allocate its decoded code\n", stderr);
+    std::exit(12);
+  }
+  const ARMword base = pc & ~0xFFFFu;
+  for (unsigned i = 0; i < MEM_PAGE_WORDS; i++)
+    page[i] = EngineOp{0, base + 4 * i, K_DECODE, nullptr};
+  page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, nullptr};
+  e->pages[pc >> 16] = page;
+  return page;
+}
+
+EMCOR_HOT EngineOp *EngineLookup(Emcor_Engine *e, ARMword pc) {
+  EngineOp *page = e->pages[pc >> 16];
+  if (__builtin_expect(page == nullptr, 0))
+    page = EngineNewPage(e, pc);
+  return page + ((pc >> 2) & (MEM_PAGE_WORDS - 1));
+}
+
+// Data processing that changes only registers and flags: an immediate or
+// an immediately shifted register operand, neither operand nor the
+// destination R15.  The next fetch is then sequential, and no run state
+// can change.
+bool PlainDP(ARMword w) {
+  const unsigned b = (w >> 20) & 0xFF;
+  if (((w >> 12) & 0xF) == 15 || ((w >> 16) & 0xF) == 15 || b >= 0x40)
+    return false;
+  if (b < 0x20)
+    return (w & 0x10) == 0 && (w & 0xF) != 15 && !(b >= 0x10 && b <= 0x17 && (b & 1) == 0);
+  return b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36;
+}
+
+__attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
+  const ARMword w = *Emcor_WordPtr(s, op->pc, 0);
+  s->code_map[op->pc >> CODE_GRAIN_SHIFT] = 1;
+  op->raw = w;
+  const unsigned cond = w >> 28, b = (w >> 20) & 0xFF;
+  const bool al = cond == 0xE;
+  if (cond == 0xF) {
+    op->kind = K_COND_NEVER;
+  } else if (b >= 0xA0 && b < 0xC0) {
+    op->kind = b >= 0xB0 ? (al ? K_BL : K_BLC) : (al ? K_B : K_BC);
+    op->target = EngineLookup(s->engine, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6));
+  } else if (PlainDP(w)) {
+    op->kind = static_cast<uint16_t>((al ? K_DP : K_DPC) + b);
+  } else {
+    op->kind = static_cast<uint16_t>((al ? K_GEN : K_GENC) + b);
+  }
+}
+
+#define ENGINE_GEN(b)                                                                                          \
+  case K_GENC + (b):                                                                                           \
+    if (!CondPassesPacked(s, op->raw >> 28))                                                                   \
+      goto skipped;                                                                                            \
+    [[fallthrough]];                                                                                           \
+  case K_GEN + (b):                                                                                            \
+    s->reg[15] = op->pc + 8;                                                                                   \
+    if constexpr ((b) >= 0xC0)                                                                                 \
+      EngineFlush(s, instrs, s_cycles);                                                                        \
+    Exec<(b)>(s, op->raw, op->pc);                                                                             \
+    if (Unsettles<(b)>(op->raw))                                                                               \
+      goto done;                                                                                               \
+    goto next;
+#define ENGINE_DP(b)                                                                                           \
+  case K_DPC + (b):                                                                                            \
+    if (!CondPassesPacked(s, op->raw >> 28))                                                                   \
+      goto skipped;                                                                                            \
+    [[fallthrough]];                                                                                           \
+  case K_DP + (b):                                                                                             \
+    if constexpr (PlainDPCode(b)) {                                                                            \
+      ExecDP<(b)>(s, op->raw);                                                                                 \
+      s_cycles++;                                                                                              \
+      ++op;                                                                                                    \
+      continue;                                                                                                \
+    }                                                                                                          \
+    break;
+
+// The engine keeps its counts of instructions and sequential cycles in
+// registers; they go to the state before anything that may read them (the
+// coprocessor models and events read the time) and at the end.
+EMCOR_HOT void EngineFlush(Emcor_State *s, uint64_t &instrs, uint64_t &s_cycles) {
+  s->num_instrs += instrs;
+  s->num_s_cycles += s_cycles;
+  instrs = s_cycles = 0;
+}
+
+constexpr bool PlainDPCode(unsigned b) { return b < 0x40 && b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36; }
+
+// From a refill at `pc` (R15 and the refill state already set) until an
+// exit; the pipeline words are rebuilt for the loop that goes on.
+QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+  if (s->engine == nullptr)
+    s->engine = static_cast<Emcor_Engine *>(xcalloc(1, sizeof(Emcor_Engine)));
+  Emcor_Engine *const e = s->engine;
+  e->running = true;
+  e->window_hit = false;
+  EngineOp *op = EngineLookup(e, start);
+  QuietExit how;
+  uint64_t instrs = 0, s_cycles = 0;
+  for (;;) {
+    instrs++;
+    switch (op->kind) {
+      X64(ENGINE_GEN, 0x00)
+      X64(ENGINE_GEN, 0x40)
+      X64(ENGINE_GEN, 0x80)
+      X64(ENGINE_GEN, 0xC0)
+      X64(ENGINE_DP, 0x00)
+    case K_BLC:
+      if (!CondPassesPacked(s, op->raw >> 28))
+        goto skipped;
+      [[fallthrough]];
+    case K_BL:
+      s->reg[14] = op->pc + 4;
+      goto branch;
+    case K_BC:
+      if (!CondPassesPacked(s, op->raw >> 28))
+        goto skipped;
+      [[fallthrough]];
+    case K_B:
+    branch:
+      // As the quiet loop: R15 is written only if the run ends here.
+      if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
+        s->reg[15] = op->target->pc;
+        s->next_instr |= 4;
+        goto done;
+      }
+      s->num_n_cycles++;
+      s_cycles += 2;
+      op = op->target;
+      s->aborted = 0;
+      continue;
+    case K_COND_NEVER:
+      s->reg[15] = op->pc + 8;
+      how = QUIET_EXECUTE;
+      goto out;
+    case K_DECODE:
+      instrs--;
+      EngineDecode(s, op);
+      continue;
+    case K_PAGE_END:
+      instrs--;
+      op = EngineLookup(e, op->pc);
+      continue;
+    default:
+      break;
+    }
+    __builtin_unreachable();
+  skipped:
+    // Only the words that go through Exec keep R15 up to date.
+    s->reg[15] = op->pc + 8;
+  next:
+    // The end of a pass and the start of the next, as the quiet loop
+    // makes them: the stop test, then what the next fetch costs.
+    if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator | e->window_hit) != 0, 0))
+      goto done;
+    {
+      const ARMword ni = s->next_instr;
+      if (__builtin_expect(ni == 0, 1)) {
+        s_cycles++;
+        ++op;
+        continue;
+      }
+      if (ni == 1) {
+        s->num_n_cycles++;
+        s->next_instr = 0;
+        ++op;
+        continue;
+      }
+      if (ni >= 4 && !s->t_flag && (s->reg[15] & 3) == 0) {
+        if (ni != 8) {
+          s->num_n_cycles++;
+          s_cycles += 2;
+        }
+        s->aborted = 0;
+        s->next_instr = 0;
+        op = EngineLookup(e, s->reg[15]);
+        continue;
+      }
+      how = QUIET_ADVANCE;
+      goto out;
+    }
+  done:
+    how = QUIET_DONE;
+    goto out;
+  }
+out:
+  EngineFlush(s, instrs, s_cycles);
+  e->running = false;
+  p.pc = op->pc;
+  p.instr = op->raw;
+  if (e->window_hit) {
+    p.decoded = e->window_decoded;
+    p.loaded = e->window_loaded;
+  } else {
+    p.decoded = *Emcor_WordPtr(s, op->pc + 4, 0);
+    p.loaded = *Emcor_WordPtr(s, op->pc + 8, 0);
+  }
+  return how;
+}
+
+#undef ENGINE_GEN
+#undef ENGINE_DP
+
+} // namespace
+
+void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
+  Emcor_Engine *e = s->engine;
+  if (e == nullptr)
+    return;
+  if (e->running && !e->window_hit) {
+    // R15 is the storing instruction's address plus 8.
+    const ARMword at = a & ~3u, pc = s->reg[15] - 8;
+    if (at == pc + 4 || at == pc + 8) {
+      e->window_hit = true;
+      e->window_decoded = *Emcor_WordPtr(s, pc + 4, 0);
+      e->window_loaded = *Emcor_WordPtr(s, pc + 8, 0);
+    }
+  }
+  if (EngineOp *page = e->pages[a >> 16])
+    page[(a >> 2) & (MEM_PAGE_WORDS - 1)].kind = K_DECODE;
+}
+
+void Emcor_EngineFree(Emcor_State *s) {
+  if (s->engine == nullptr)
+    return;
+  for (EngineOp *page : s->engine->pages)
+    std::free(page);
+  std::free(s->engine);
+  s->engine = nullptr;
+}
+
+namespace {
+#endif
+
 constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // The 32 bits of Thumb code from halfword address `at`, as the fetch
@@ -1587,6 +1871,8 @@ inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigne
   else
     NSBusStep(s);
   s->num_n_cycles++;
+  if constexpr (!L)
+    Emcor_CodeCheck(s, address);
   ARMword *const p = Emcor_WordPtr(s, address, L ? 0 : 1);
   if constexpr (L) {
     ARMword v;
@@ -1636,6 +1922,7 @@ template <bool LR> inline __attribute__((always_inline)) bool ThumbPush(Emcor_St
       s->num_s_cycles++;
     if (__builtin_expect(address == 8, 0))
       SWI_vector_installed = 1;
+    Emcor_CodeCheck(s, address);
     *Emcor_WordPtr(s, address, 1) = s->reg[__builtin_ctz(list)];
     // The base is written back after the first store.
     if (first)
@@ -1727,6 +2014,24 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
   [[maybe_unused]] const unsigned char *hp = reinterpret_cast<const unsigned char *>(fp) + ((pc + 2 * size) & 2);
   ARMword target;
   QuietExit exit;
+#ifndef EMCOR_MODE26
+  if constexpr (!Thumb) {
+    // The engine can take over at once when the pipeline holds what memory
+    // holds: the next pass's instruction is then the word at pc + 4.
+    const ARMword ni = s->next_instr;
+    if (Emcor_EngineEnabled && s->has_v4 && ni <= 1 && (pc & 3) == 0 && loaded == fp[0] &&
+        decoded == *Emcor_WordPtr(s, pc + 4, 0)) {
+      if (ni == 0) {
+        s->num_s_cycles++;
+      } else {
+        s->num_n_cycles++;
+        s->next_instr = 0;
+      }
+      s->reg[15] += 4;
+      return EngineRun(s, p, pc + 4);
+    }
+  }
+#endif
   for (;;) {
     const ARMword ni = s->next_instr;
     if (__builtin_expect(ni == 0, 1)) {
@@ -1766,6 +2071,14 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
     refill:
       s->reg[15] = pc + 2 * size;
       s->aborted = 0;
+#ifndef EMCOR_MODE26
+      if constexpr (!Thumb) {
+        if (Emcor_EngineEnabled && s->has_v4 && (pc & 3) == 0) {
+          s->next_instr = 0;
+          return EngineRun(s, p, pc);
+        }
+      }
+#endif
       if (!Thumb && (pc & 0xFFFF) <= 0xFFF4) {
         const ARMword *w = Emcor_WordPtr(s, pc, 0);
         instr = w[0];

@@ -12,14 +12,23 @@ unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
   if (size != 0)
     s->mem_size = size;
   s->mem_pages = static_cast<ARMword **>(std::calloc(MEM_PAGE_COUNT, sizeof(ARMword *)));
-  if (s->mem_pages == nullptr)
+  s->code_map = static_cast<unsigned char *>(std::calloc(size_t{1} << (32 - CODE_GRAIN_SHIFT), 1));
+  if (s->mem_pages == nullptr || s->code_map == nullptr) {
+    std::free(s->mem_pages);
+    std::free(s->code_map);
+    s->mem_pages = nullptr;
+    s->code_map = nullptr;
     return 0;
+  }
   if (s->verbose)
     std::fputs(", 4 Gb memory", stdout);
   return 1;
 }
 
 void Emcor_MemoryExit(Emcor_State *s) {
+  Emcor_EngineFree(s);
+  std::free(s->code_map);
+  s->code_map = nullptr;
   if (s->mem_pages == nullptr)
     return;
   // Most of the space is never touched: free only the pages that were made.
@@ -57,6 +66,7 @@ ARMword Emcor_SafeReadByte(Emcor_State *s, ARMword a) {
 }
 
 void Emcor_SafeWriteByte(Emcor_State *s, ARMword a, ARMword d) {
+  Emcor_CodeCheck(s, a);
   ARMword *w = Emcor_WordPtr(s, a, 1);
   unsigned sh = Emcor_ByteShift(s, a);
   *w = (*w & ~(0xFFu << sh)) | ((d & 0xFF) << sh);

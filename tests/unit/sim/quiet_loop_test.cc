@@ -95,6 +95,16 @@ Outcome RunOnce(ARMword props, const Setup &setup, bool hooked, const std::vecto
   return o;
 }
 
+// The quiet loop without the execution engine, which it otherwise hands
+// ARM code to.
+Outcome RunWithoutEngine(ARMword props, const Setup &setup, const std::vector<ARMword> &watch,
+                         bool big_endian = false) {
+  Emcor_EngineEnabled = 0;
+  Outcome o = RunOnce(props, setup, false, watch, big_endian);
+  Emcor_EngineEnabled = 1;
+  return o;
+}
+
 void ExpectSame(const Outcome &full, const Outcome &quiet, const std::string &what) {
   SCOPED_TRACE(what);
   ASSERT_FALSE(quiet.runaway);
@@ -153,9 +163,10 @@ TEST(QuietLoop, EverySnippetRunsAsInTheFullLoop) {
         const Outcome full = RunOnce(props, SnippetSetup, true, watch);
         if (full.runaway)
           continue;
-        const Outcome quiet = RunOnce(props, SnippetSetup, false, watch);
-        ExpectSame(full, quiet, std::string(sn.name) + " props " + std::to_string(props) + " seed " +
-                                    std::to_string(seed));
+        const std::string what =
+            std::string(sn.name) + " props " + std::to_string(props) + " seed " + std::to_string(seed);
+        ExpectSame(full, RunOnce(props, SnippetSetup, false, watch), what);
+        ExpectSame(full, RunWithoutEngine(props, SnippetSetup, watch), what + " without the engine");
         compared++;
       }
     }
@@ -247,6 +258,73 @@ TEST(QuietLoop, PrefetchedWordsAndPageCrossings) {
     EXPECT_EQ(full.current[p.reg], p.value) << p.name;
     const Outcome quiet = RunOnce(kXScale, ProgramSetup, false, watch);
     ExpectSame(full, quiet, p.name);
+    ExpectSame(full, RunWithoutEngine(kXScale, ProgramSetup, watch), std::string(p.name) + " without the engine");
+  }
+}
+
+// Code that writes code, run where the decoded forms of the engine are
+// live: each gives the full loop's result, worked out by hand.  R1 holds
+// the word a program stores.
+struct Rewrite {
+  const char *name;
+  ARMword r1;
+  std::vector<ARMword> words;
+  unsigned reg;
+  ARMword value;
+};
+
+const Rewrite rewrites[] = {
+    // A loop whose str r1, [pc] overwrites the word two ahead, already in
+    // the pipeline: the old "add r3, #1" runs on that pass, the stored
+    // "add r3, #0x10" on the two after.  r3 = 1 + 0x10 + 0x10.
+    {"store just ahead of the pc", 0xE2833010,
+     {0xE3A00000, 0xE58F1000, 0xE2800001, 0xE2833001, 0xE3500003, 0x1AFFFFFA}, 3, 0x21},
+    // The same with str r1, [pc, #4], one word past what the pipeline
+    // holds: the stored word runs on every pass.  r3 = 3 * 0x10.
+    {"store past the pipeline", 0xE2833010,
+     {0xE3A00000, 0xE58F1004, 0xE2800001, 0xE1A00000, 0xE2833001, 0xE3500003, 0x1AFFFFF9}, 3, 0x30},
+    // Copies "add r0, #5; mov pc, lr" to 0x9000 and calls the copy, then
+    // patches the copy to "add r0, #7" and calls it again: r0 = 5 + 7.
+    {"copy a function and call the copy", 0xE2800007,
+     {0xE3A00000, 0xE28F402C, 0xE3A05A09, 0xE1A07005, 0xE4946004, 0xE4856004, 0xE5946000, 0xE5856000, 0xE1A0E00F,
+      0xE1A0F007, 0xE5871000, 0xE1A0E00F, 0xE1A0F007, 0xEA000001, 0xE2800005, 0xE1A0F00E},
+     0, 12},
+    // A hot loop that, on its fiftieth pass, replaces its own backward
+    // branch (the word two ahead of the streq) by a branch out: that pass
+    // still loops, the next leaves.  r3 counts the passes: 51.
+    {"patch a branch inside a hot loop", 0xEAFFFFFF,
+     {0xE3A00000, 0xE3A03000, 0xE2800001, 0xE3500032, 0x058F1000, 0xE2833001, 0xEAFFFFFA}, 3, 51},
+};
+
+const Rewrite *rewrite = nullptr;
+
+void RewriteSetup(Machine &m) {
+  const Rewrite &r = *rewrite;
+  for (size_t i = 0; i < r.words.size(); i++)
+    m.Word(kCode + 4 * static_cast<ARMword>(i), r.words[i]);
+  m.StopArm(kCode + 4 * static_cast<ARMword>(r.words.size()));
+  m.Word(0x9000, 0xE1A00000);
+  m.s->reg[1] = r.r1;
+  m.s->reg[3] = 0;
+  m.s->reg[15] = kCode;
+  m.s->t_flag = 0;
+  m.s->next_instr = 8;
+}
+
+TEST(QuietLoop, CodeThatWritesCode) {
+  for (const Rewrite &r : rewrites) {
+    rewrite = &r;
+    std::vector<ARMword> watch = {0x9000, 0x9004};
+    for (ARMword a = kCode; a < kCode + 4 * r.words.size() + 4; a += 4)
+      watch.push_back(a);
+    for (ARMword props : {kV4, kXScale}) {
+      const Outcome full = RunOnce(props, RewriteSetup, true, watch);
+      ASSERT_FALSE(full.runaway) << r.name;
+      EXPECT_EQ(full.end, static_cast<ARMword>(END_BREAKPOINT)) << r.name;
+      EXPECT_EQ(full.current[r.reg], r.value) << r.name;
+      ExpectSame(full, RunOnce(props, RewriteSetup, false, watch), r.name);
+      ExpectSame(full, RunWithoutEngine(props, RewriteSetup, watch), std::string(r.name) + " without the engine");
+    }
   }
 }
 
