@@ -22,13 +22,17 @@ fail() {
   tmux -S "$SOCK" capture-pane -p -S -200 -t kvt 2>/dev/null
   exit 1
 }
+# A debugger whose terminal is hung up while it exits can leave the leak
+# checker's tracer and the process waiting on each other under a sanitizer
+# build; leaks are checked by the other tests, so not here.
+NOLEAK="ASAN_OPTIONS=detect_leaks=0"
 # Each session gets a server of its own.
 start() {
   tmux -S "$SOCK" kill-server 2>/dev/null
   SESSIONS=$((SESSIONS + 1))
   SOCK="$TMP/sock$SESSIONS"
   tmux -S "$SOCK" -f /dev/null new-session -d -s kvt -x 80 -y 24 \
-    "env HOME=$TMP TERM=screen KVTHISTFILE=$TMP/history $KVT -nx -q; sleep 30" ||
+    "env $NOLEAK HOME=$TMP TERM=screen KVTHISTFILE=$TMP/history $KVT -nx -q; sleep 30" ||
     fail "cannot start tmux"
 }
 screen() { tmux -S "$SOCK" capture-pane -p -S -500 -t kvt; }
@@ -160,7 +164,7 @@ if command -v bash >/dev/null 2>&1; then
   SESSIONS=$((SESSIONS + 1))
   SOCK="$TMP/sock$SESSIONS"
   tmux -S "$SOCK" -f /dev/null new-session -d -s kvt -x 80 -y 24 \
-    "env -i HOME=$TMP TERM=screen PATH=/usr/bin:/bin PS1='shell> ' bash --norc --noprofile -i" ||
+    "env -i $NOLEAK HOME=$TMP TERM=screen PATH=/usr/bin:/bin PS1='shell> ' bash --norc --noprofile -i" ||
     fail "cannot start tmux"
   wait_count 'shell>' 1
   keys "$KVT -nx -q" Enter
