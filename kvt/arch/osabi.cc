@@ -218,7 +218,7 @@ void generic_elf_osabi_sniff_abi_tag_sections(oxl *abfd, oxl_section *sect, void
 
   // Only the first bytes can hold the notes looked for; a short section
   // gives fewer, and every note is checked against what was read.
-  unsigned char note[MAX_NOTESZ + 12];
+  unsigned char note[MAX_NOTESZ];
   size_t size = sect->size < sizeof(note) ? sect->size : sizeof(note);
   if (!oxl_get_section_contents(abfd, sect, note, 0, size))
     return;

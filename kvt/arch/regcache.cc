@@ -78,8 +78,13 @@ void *init_regcache_descr(kvtarch *arch) {
   return descr;
 }
 
+// The layout needs the finished record: a family initialiser cannot ask
+// for it.
 regcache_descr *regcache_descr_of(kvtarch *arch) {
-  return static_cast<regcache_descr *>(kvtarch_data(arch, regcache_descr_handle));
+  regcache_descr *descr =
+      static_cast<regcache_descr *>(kvtarch_data(arch, regcache_descr_handle));
+  REGCACHE_ASSERT("regcache_descr", descr != NULL);
+  return descr;
 }
 
 } // namespace

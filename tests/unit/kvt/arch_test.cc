@@ -332,6 +332,9 @@ TEST_F(ArchTest, EqualKeysReuseTheirRecordMostRecentFirst) {
   kvtarch_info filled = differs;
   kvtarch_info_fill(&filled);
   EXPECT_EQ(kvtarch_list_lookup_by_info(nullptr, &filled), nullptr);
+  kvtarch_list node = {little, nullptr};
+  filled.aoxl = reinterpret_cast<oxl *>(&node); // never looked at
+  EXPECT_EQ(kvtarch_list_lookup_by_info(&node, &filled), &node);
   EXPECT_EQ(kvtarch_find_by_info(differs), little);
   kvtarch *linux_arch = kvtarch_find_by_info(key(OXL_ENDIAN_LITTLE, KVT_OSABI_LINUX));
   EXPECT_NE(linux_arch, little);
