@@ -12,18 +12,16 @@
 #include "kvt/target/dcache.h"
 #include "kvt/target/exec.h"
 #include "kvt/target/inferior.h"
+#include "kvt/target/inflow.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/target.h"
 
 struct ui_file;
 
 // Execution control.
-void initialize_stdin_serial(void);
 void clear_thread_stop_actions(void);
 void bpstat_do_actions(void);
 int return_child_result_value(void);
-void set_inferior_args_vector(int argc, char **argv);
-void set_inferior_io_terminal(const char *terminal_name);
 void attach_command(char *args, int from_tty);
 int non_stop_mode(void);
 void do_all_continuations(void);
@@ -61,7 +59,6 @@ void oxl_set_error_none(void);
 #endif
 
 // More execution-control services used by the top level.
-int kvt_has_a_terminal(void);
 void check_frame_language_change(void);
 void disconnect_tracing(int from_tty);
 extern int baud_rate;
