@@ -15,12 +15,15 @@
 #include "kvt/target/exec.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/memattr.h"
+#include "kvt/target/inflow.h"
 #include "kvt/target/progspace.h"
+#include "kvt/target/signal-table.h"
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
+#include "oxl/oxl.h"
 
 namespace {
 
@@ -637,6 +640,141 @@ TEST_F(TargetStack, ThreadApplyParsing) {
   EXPECT_EQ(run("thread"), "error: No thread selected");
   run("thread 5");
   EXPECT_NE(take(kvt_stderr).find("Thread ID 5 not known."), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// ---- The executable-file layer ----
+
+// Bytes of FILE at OFFSET, for comparing with reads through the stack.
+std::vector<kvt_byte> file_bytes(const char *file, long offset, size_t n) {
+  std::vector<kvt_byte> v(n);
+  FILE *f = fopen(file, "rb");
+  EXPECT_NE(f, nullptr);
+  fseek(f, offset, SEEK_SET);
+  EXPECT_EQ(fread(v.data(), 1, n, f), n);
+  fclose(f);
+  return v;
+}
+
+TEST_F(TargetStack, ReadsBeforeARunComeFromTheFileSections) {
+  char path[] = "elf/hello-arm4t.elf";
+  exec_file_attach(path, 0);
+  ASSERT_EQ(stack(), (std::vector<std::string>{"exec", "None"}));
+  target_section_table *t = target_get_section_table(current_target.beneath);
+  ASSERT_NE(t, nullptr);
+  // The zero-length .init_array is kept.
+  bool zero_length = false;
+  target_section *text = nullptr;
+  for (target_section *p = t->sections; p < t->sections_end; p++) {
+    if (p->addr == p->endaddr)
+      zero_length = true;
+    if (strcmp(p->the_oxl_section->name, ".text") == 0)
+      text = p;
+  }
+  EXPECT_TRUE(zero_length);
+  ASSERT_NE(text, nullptr);
+  kvt_byte buf[16];
+  ASSERT_EQ(target_read_memory(text->addr, buf, 16), 0);
+  std::vector<kvt_byte> expect =
+      file_bytes(path, static_cast<long>(text->the_oxl_section->file_position), 16);
+  EXPECT_EQ(std::vector<kvt_byte>(buf, buf + 16), expect);
+  // A read over the end of .text stops there: the next section starts at
+  // .rodata, a gap is not served.
+  CORE_ADDR end = text->endaddr;
+  EXPECT_EQ(target_read_partial(current_target.beneath, TARGET_OBJECT_MEMORY, nullptr, buf, end - 4, 16), 4);
+  // Without a process the file answers even under a process layer that
+  // cannot read, and trust-readonly-sections serves read-only sections
+  // from the file even above one that can.
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.readable = {{text->addr, text->addr + 4}};
+  push_target(&a.ops);
+  ASSERT_EQ(target_read_memory(text->addr + 8, buf, 4), 0);
+  EXPECT_EQ(std::vector<kvt_byte>(buf, buf + 4),
+            std::vector<kvt_byte>(expect.begin() + 8, expect.begin() + 12));
+  ASSERT_EQ(target_read_memory(text->addr, buf, 4), 0);
+  EXPECT_EQ(buf[0], 0);
+  run("set trust-readonly-sections on");
+  int calls = a.xfer_calls;
+  ASSERT_EQ(target_read_memory(text->addr, buf, 4), 0);
+  EXPECT_EQ(buf[0], expect[0]);
+  EXPECT_EQ(a.xfer_calls, calls);
+  run("set trust-readonly-sections off");
+  pop_target();
+  // The last section gone, the layer goes too.
+  exec_file_attach(nullptr, 0);
+  EXPECT_EQ(stack(), (std::vector<std::string>{"None"}));
+}
+
+TEST_F(TargetStack, HostileExecutablesAreRefusedWithTheLibraryMessage) {
+  std::string out = run("exec-file /dev/null");
+  EXPECT_NE(out.find("not in executable format"), std::string::npos) << out;
+  EXPECT_EQ(stack(), (std::vector<std::string>{"None"}));
+  EXPECT_EQ(run("exec-file -x -y"), "error: No executable file name was specified");
+}
+
+// ---- Arguments, environment, signal tables ----
+
+TEST(InferiorArguments, QuotedForTheShell) {
+  const char *args[] = {"a", "", "b c", "x;y", "l\nm", "$HOME"};
+  char *s = construct_inferior_arguments(6, const_cast<char **>(args));
+  EXPECT_STREQ(s, "a '' b\\ c x\\;y l'\n'm \\$HOME");
+  xfree(s);
+  s = construct_inferior_arguments(0, nullptr);
+  EXPECT_STREQ(s, "");
+  xfree(s);
+}
+
+TEST_F(TargetStack, SetEnvironmentSplitsNameAndValue) {
+  struct {
+    const char *command, *var, *value, *printed;
+  } cases[] = {
+      {"set environment FOO=bar", "FOO", "bar", ""},
+      {"set environment FOO bar", "FOO", "bar", ""},
+      {"set environment FOO = bar", "FOO", "bar", ""},
+      {"set environment FOO BAR=x", "FOO", "BAR=x", ""},
+      {"set environment FOO  a  b", "FOO", "a  b", ""},
+      {"set environment FOO", "FOO", "", "Setting environment variable \"FOO\" to null value.\n"},
+      {"set environment FOO=", "FOO", "", "Setting environment variable \"FOO\" to null value.\n"},
+  };
+  for (auto &c : cases) {
+    EXPECT_EQ(run(c.command), c.printed) << c.command;
+    const char *v = get_in_environ(current_inferior()->environment, c.var);
+    ASSERT_NE(v, nullptr) << c.command;
+    EXPECT_STREQ(v, c.value) << c.command;
+  }
+  EXPECT_EQ(run("set environment =x"), "error: Argument required (environment variable to set).");
+  EXPECT_EQ(run("show environment FOO"), "FOO = \n");
+  run("unset environment FOO");
+}
+
+TEST_F(TargetStack, HandleWordsAndTables) {
+  // Actions apply to the signals named before them.
+  EXPECT_EQ(run("handle SIGUSR2 nostop noprint"), "");
+  EXPECT_EQ(run("info signals SIGUSR2"),
+            "Signal        Stop\tPrint\tPass to program\tDescription\n"
+            "SIGUSR2       No\tNo\tYes\t\tUser defined signal 2\n");
+  EXPECT_EQ(run("handle SIGUSR2 s"), "");
+  EXPECT_NE(run("info signals SIGUSR2").find("SIGUSR2       Yes\tYes\tYes"), std::string::npos);
+  EXPECT_EQ(run("handle SIGUSR2 p"), "error: Unrecognized or ambiguous flag word: \"p\".");
+  EXPECT_EQ(run("handle SIGUSR2 nop"), "error: Unrecognized or ambiguous flag word: \"nop\".");
+  EXPECT_EQ(run("handle SIGUSR2 nopa"), "");
+  EXPECT_NE(run("info signals SIGUSR2").find("Yes\tYes\tNo"), std::string::npos);
+  // "all" leaves the debugger's signals alone and asks nothing.
+  EXPECT_EQ(run("handle all nopass"), "");
+  EXPECT_NE(run("info signals SIGINT").find("SIGINT        Yes\tYes\tNo"), std::string::npos);
+  EXPECT_NE(run("info signals SIGTRAP").find("SIGTRAP       Yes\tYes\tNo"), std::string::npos);
+  EXPECT_NE(run("info signals SIGHUP").find("SIGHUP        Yes\tYes\tNo"), std::string::npos);
+  // A range in either order; names longer than the column get one blank.
+  EXPECT_EQ(run("handle 4-3 pass"), "");
+  EXPECT_NE(run("info signals 4").find("SIGILL        Yes\tYes\tYes"), std::string::npos);
+  EXPECT_NE(run("info signals EXC_BAD_ACCESS").find("\nEXC_BAD_ACCESS Yes\tYes\tNo"), std::string::npos);
+  EXPECT_EQ(run("handle all pass"), "");
+  EXPECT_EQ(signal_stop_state(151), signal_stop_state(TARGET_SIGNAL_UNKNOWN));
+  EXPECT_EQ(signal_pass_update(-3, 1), signal_pass_state(TARGET_SIGNAL_UNKNOWN));
 }
 
 } // namespace

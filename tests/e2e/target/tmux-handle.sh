@@ -1,0 +1,55 @@
+#!/bin/sh
+# "handle" on a terminal: a change of the debugger's own signal asks first;
+# "n" leaves it as it was, "y" changes it.  Every wait polls the screen a
+# bounded number of times.
+# Usage: tmux-handle.sh KVT-PROGRAM SCRATCH-DIRECTORY
+KVT=$1
+TMP=$2
+command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
+rm -rf "$TMP" && mkdir -p "$TMP" || exit 1
+SOCK="$TMP/sock"
+trap 'tmux -S "$SOCK" kill-server 2>/dev/null' EXIT
+fail() {
+  echo "FAILED: $*"
+  echo "---- screen:"
+  tmux -S "$SOCK" capture-pane -p -S -200 -t kvt 2>/dev/null
+  exit 1
+}
+tmux -S "$SOCK" -f /dev/null new-session -d -s kvt -x 100 -y 40 \
+  "env HOME=$TMP TERM=screen $KVT -nx -q; sleep 30" || fail "cannot start tmux"
+screen() { tmux -S "$SOCK" capture-pane -p -S -500 -t kvt; }
+count() { screen | grep -c -F -- "$1"; }
+wait_count() {
+  i=0
+  while [ "$i" -lt 200 ]; do
+    [ "$(count "$1")" -ge "$2" ] && return 0
+    sleep 0.05
+    i=$((i + 1))
+  done
+  fail "waiting for $2 x '$1'"
+}
+keys() { tmux -S "$SOCK" send-keys -t kvt "$@"; }
+PROMPT='(kvt)'
+
+wait_count "$PROMPT" 1
+keys 'handle SIGINT stop' Enter
+wait_count 'SIGINT is used by the debugger.' 1
+wait_count 'Are you sure you want to change it? (y or n)' 1
+keys 'n' Enter
+wait_count 'Not confirmed, unchanged.' 1
+wait_count "$PROMPT" 2
+# Nothing was chosen, so no table is shown.
+[ "$(count 'Pass to program')" -eq 0 ] || fail "a table after the refusal"
+keys 'info signals SIGINT' Enter
+# Tabs come back as blanks from the screen.
+wait_count 'Interrupt' 1
+screen | grep -q 'SIGINT *Yes *Yes *No *Interrupt' || fail "SIGINT changed after the refusal"
+keys 'handle SIGINT nopass print' Enter
+wait_count 'Are you sure you want to change it? (y or n)' 2
+keys 'y' Enter
+wait_count "$PROMPT" 4
+[ "$(count 'Not confirmed, unchanged.')" -eq 1 ] || fail "the yes answer was refused"
+[ "$(count 'Pass to program')" -eq 2 ] || fail "no table after the yes answer"
+screen | grep -q 'SIGINT *Yes *Yes *No *Interrupt' || fail "SIGINT row after the yes answer"
+keys 'quit' Enter
+exit 0
