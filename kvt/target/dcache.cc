@@ -29,6 +29,8 @@ struct dcache_struct {
   dcache_block *freelist;
   int size;
   ptid_t ptid;
+  // The line found last: runs of small reads stay on one line.
+  dcache_block *last;
 };
 
 DCACHE *target_dcache;
@@ -106,6 +108,7 @@ void dcache_invalidate(DCACHE *dcache) {
   }
   dcache->size = 0;
   dcache->ptid = null_ptid;
+  dcache->last = nullptr;
 }
 
 void target_dcache_invalidate(void) {
@@ -114,12 +117,19 @@ void target_dcache_invalidate(void) {
 }
 
 static dcache_block *dcache_lookup(DCACHE *dcache, CORE_ADDR line) {
+  if (dcache->last != nullptr && dcache->last->addr == line)
+    return dcache->last;
   splay_tree_node node = splay_tree_lookup(dcache->tree, static_cast<splay_tree_key>(line));
-  return node != nullptr ? reinterpret_cast<dcache_block *>(node->value) : nullptr;
+  if (node == nullptr)
+    return nullptr;
+  dcache->last = reinterpret_cast<dcache_block *>(node->value);
+  return dcache->last;
 }
 
 // Takes a line out of use (a failed fill must not stay cached).
 static void dcache_discard(DCACHE *dcache, dcache_block *b) {
+  if (dcache->last == b)
+    dcache->last = nullptr;
   splay_tree_remove(dcache->tree, static_cast<splay_tree_key>(b->addr));
   remove_block(&dcache->oldest, b);
   append_block(&dcache->freelist, b);
@@ -130,6 +140,8 @@ static dcache_block *dcache_alloc(DCACHE *dcache, CORE_ADDR line) {
   dcache_block *b;
   if (dcache->size >= DCACHE_SIZE) {
     b = dcache->oldest;
+    if (dcache->last == b)
+      dcache->last = nullptr;
     remove_block(&dcache->oldest, b);
     splay_tree_remove(dcache->tree, static_cast<splay_tree_key>(b->addr));
   } else {
