@@ -1,5 +1,6 @@
 // Errors, exceptions and cleanups.
 #include "kvt/exceptions.h"
+#include "kvt/remote/serial.h"
 
 #include <cerrno>
 #include <cstring>
@@ -204,6 +205,11 @@ static void print_flush(void) {
   wrap_here("");
   kvt_flush(kvt_stdout);
   kvt_flush(kvt_stderr);
+  // Output still on its way to a terminal goes out before the message.
+  if (serial *stdout_serial = serial_fdopen(1)) {
+    serial_drain_output(stdout_serial);
+    serial_un_fdopen(stdout_serial);
+  }
   annotate_error_begin();
 }
 

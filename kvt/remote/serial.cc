@@ -236,7 +236,9 @@ int serial_pipe(serial *scbs[2]) {
 static void do_serial_close(serial *scb, int really_close) {
   last_serial_opened = nullptr;
   // Closing any line ends the session log: it records one connection.
-  if (serial_logfp != nullptr) {
+  // Releasing a wrapped descriptor does not, since error printing wraps
+  // standard output to drain it before every message.
+  if (serial_logfp != nullptr && really_close) {
     fputs("\nEnd of log\n", serial_logfp);
     serial_current_type = 0;
     fclose(serial_logfp);

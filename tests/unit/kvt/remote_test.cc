@@ -393,3 +393,141 @@ TEST_F(Remote, PacketSizes) {
 }
 
 } // namespace
+
+// ---- Exchanges with the scripted stub, over a pipe and over TCP ----
+
+namespace {
+
+enum class Transport { pipe, tcp };
+
+class RemoteStub : public CpShell, public ::testing::WithParamInterface<Transport> {
+protected:
+  std::string stub = "../tools/fakestub/fakestub.py";
+  // Tests run in parallel processes: their files are their own.
+  std::string dir = testing::TempDir() + "kvt-stub-" + std::to_string(getpid()) + "-";
+  FILE *tcp_stub = nullptr;
+
+  void SetUp() override {
+    CpShell::SetUp();
+    if (access(stub.c_str(), R_OK) != 0 || system("python3 -c '' 2>/dev/null") != 0)
+      GTEST_SKIP() << "no fake stub or no python3";
+    remote_state *rs = get_remote_state();
+    rs->ack_disabled = 0;
+    rs->extended_mode = 0;
+    remote_reset_features();
+    remote_timeout = 2;
+  }
+  // Starts the stub on SCRIPT and makes it the remote line.
+  bool connect(const std::string &script) {
+    std::string script_file = dir + "script.txt";
+    FILE *f = fopen(script_file.c_str(), "w");
+    fputs(script.c_str(), f);
+    fclose(f);
+    std::string err = dir + "err.txt";
+    unlink(err.c_str());
+    std::string command = "python3 " + stub;
+    if (GetParam() == Transport::pipe) {
+      remote_desc = serial_open(("| " + command + " " + script_file + " 2>" + err).c_str());
+    } else {
+      tcp_stub = popen((command + " --tcp " + script_file + " 2>" + err).c_str(), "r");
+      int port = 0;
+      if (tcp_stub == nullptr || fscanf(tcp_stub, "port %d", &port) != 1)
+        return false;
+      remote_desc = serial_open(("tcp:127.0.0.1:" + std::to_string(port)).c_str());
+    }
+    return remote_desc != nullptr;
+  }
+  // Closes the line and returns what the stub complained of.
+  std::string finish() {
+    if (remote_desc != nullptr)
+      serial_close(remote_desc);
+    remote_desc = nullptr;
+    if (tcp_stub != nullptr)
+      pclose(tcp_stub);
+    tcp_stub = nullptr;
+    std::string err = dir + "err.txt";
+    FILE *f = fopen(err.c_str(), "r");
+    std::string r;
+    if (f != nullptr) {
+      int c;
+      while ((c = fgetc(f)) != EOF)
+        r += static_cast<char>(c);
+      fclose(f);
+      unlink(err.c_str());
+    }
+    unlink((dir + "script.txt").c_str());
+    return r;
+  }
+  void TearDown() override {
+    finish();
+    remote_notification_handler = nullptr;
+    remote_timeout = 2;
+  }
+  template <typename F> std::string error_in(F &&body) {
+    kvt_exception e = kvt_catch(console, mask_all, body);
+    return e.reason < 0 ? e.message : "";
+  }
+};
+
+TEST_P(RemoteStub, UnacknowledgedPacketIsSentFourTimes) {
+  ASSERT_TRUE(connect("expect g nak\nexpect g nak\nexpect g nak\nexpect g nak\n"));
+  EXPECT_EQ(putpkt("g"), 0);
+  EXPECT_EQ(finish(), "");
+}
+
+TEST_P(RemoteStub, NotificationWhileAwaitingTheAckStartsTheCountAgain) {
+  remote_notification_handler = record_notification;
+  notifications.clear();
+  ASSERT_TRUE(connect("expect g nak\nexpect g nak\nexpect g nak\nexpect g none\n"
+                      "notify Stop:T05\nraw -\nexpect g nak\nexpect g nak\nexpect g ack\n"));
+  EXPECT_EQ(putpkt("g"), 1);
+  EXPECT_EQ(notifications, std::vector<std::string>{"Stop:T05"});
+  EXPECT_EQ(finish(), "");
+}
+
+TEST_P(RemoteStub, ThreeBadCopiesEndTheWait) {
+  ASSERT_TRUE(connect("badsum OK\nreadack -\nbadsum OK\nreadack -\nbadsum OK\nreadack -\n"
+                      "readack +\n"));
+  remote_state *rs = get_remote_state();
+  EXPECT_EQ(getpkt_sane(&rs->buffer, &rs->buffer_size, 0), -1);
+  EXPECT_EQ(take(kvt_stdout), "Ignoring packet error, continuing...\n");
+  EXPECT_EQ(finish(), "");
+}
+
+TEST_P(RemoteStub, NegotiationAndConsoleOutput) {
+  ASSERT_TRUE(connect("expect qSupported:qRelocInsn+\nreply PacketSize=3fff;QStartNoAckMode+\n"
+                      "readack +\nreply O6869\nreadack +\nreply 0* \nreadack +\n"));
+  negotiate_remote_features();
+  EXPECT_EQ(get_remote_state()->announced_packet_size, 0x3fff);
+  EXPECT_EQ(remote_protocol_packets[PACKET_QStartNoAckMode].support, PACKET_ENABLE);
+  remote_state *rs = get_remote_state();
+  remote_get_noisy_reply(&rs->buffer, &rs->buffer_size);
+  EXPECT_STREQ(rs->buffer, "0000");
+  EXPECT_EQ(take(kvt_stderr), "hi");
+  EXPECT_EQ(finish(), "");
+}
+
+TEST_P(RemoteStub, NoAckModeTakesABadChecksum) {
+  get_remote_state()->ack_disabled = 1;
+  ASSERT_TRUE(connect("noack\nbadsum OK\nexpect c\n"));
+  remote_state *rs = get_remote_state();
+  EXPECT_EQ(getpkt_sane(&rs->buffer, &rs->buffer_size, 0), 2);
+  EXPECT_STREQ(rs->buffer, "OK");
+  EXPECT_EQ(putpkt("c"), 0);
+  EXPECT_EQ(finish(), "");
+}
+
+TEST_P(RemoteStub, EndOfFileInTheMiddleOfAFrame) {
+  ASSERT_TRUE(connect("raw $ab\nclose\n"));
+  remote_state *rs = get_remote_state();
+  EXPECT_EQ(error_in([&] { getpkt_sane(&rs->buffer, &rs->buffer_size, 0); }),
+            "Remote connection closed");
+  EXPECT_EQ(finish(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RemoteStub, ::testing::Values(Transport::pipe, Transport::tcp),
+                         [](const ::testing::TestParamInfo<Transport> &info) {
+                           return info.param == Transport::pipe ? "Pipe" : "Tcp";
+                         });
+
+} // namespace

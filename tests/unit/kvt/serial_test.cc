@@ -132,12 +132,18 @@ TEST_F(Serial, ClosingAnySharedLineEndsTheLog) {
   run("set remotelogbase ascii");
   serial *p = open_line("| cat");
   ASSERT_NE(p, nullptr);
+  // Releasing a wrapped descriptor (as error printing does with standard
+  // output) keeps the log going.
+  serial *wrapped = serial_fdopen(1);
+  ASSERT_NE(wrapped, nullptr);
+  serial_un_fdopen(wrapped);
+  serial_write(p, "w", 1);
   serial *q = open_line("| cat");
   serial_close(q);
   EXPECT_EQ(p->reference_count, 1);
   serial_write(p, "x", 1);
   serial_close(p);
-  EXPECT_EQ(slurp(log), "\nEnd of log\n");
+  EXPECT_EQ(slurp(log), "\nw w\nEnd of log\n");
   run("set remotelogfile");
   unlink(log.c_str());
 }
