@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/select.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "kvt/event-loop.h"
@@ -146,6 +147,20 @@ static int wait_slice(serial *scb, int slice) {
 }
 
 int do_ser_base_readchar(serial *scb, int timeout) {
+  // Pipe and TCP lines are sockets: when bytes are already there, take
+  // them without waiting first, which halves the calls per chunk of a
+  // large reply.
+  ssize_t ready = recv(scb->fd, scb->buffer, SERIAL_BUFSIZ, MSG_DONTWAIT);
+  if (ready > 0) {
+    scb->buffered_count = static_cast<int>(ready) - 1;
+    scb->read_pointer = scb->buffer;
+    return *scb->read_pointer++;
+  }
+  if (ready == 0)
+    return SERIAL_RC_EOF;
+  if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ENOTSOCK)
+    return SERIAL_RC_ERROR;
+
   int delta = timeout == 0 ? 0 : 1;
   for (;;) {
     int status = wait_slice(scb, delta);
