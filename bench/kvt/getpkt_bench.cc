@@ -9,24 +9,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/remote/remote.h"
 #include "kvt/remote/serial.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 
 static void init_once(void) {
-  static bool done = false;
-  if (done)
-    return;
-  done = true;
-  batch_flag = 1;
-  kvt_stdout = mem_fileopen();
-  kvt_stderr = mem_fileopen();
-  kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-  line = static_cast<char *>(xmalloc(linesize));
-  line[0] = '\0';
-  instream = stdin;
-  kvt_init(const_cast<char *>("kvt"));
+  static bool done = (start_batch_shell(), true);
+  (void)done;
 }
 
 static void BM_GetpktLargeReply(benchmark::State &state) {

@@ -230,15 +230,35 @@ static int readchar(int timeout) {
   return ch;
 }
 
-// The next byte when it is already buffered and nothing logs or traces
-// the line; -1 when the slow path must be taken.  Frames are read through
-// this so that a large reply costs no call per byte.
-static inline int buffered_char(serial *scb, bool plain) {
-  if (plain && scb->buffered_count > 0) {
-    scb->buffered_count--;
-    return *scb->read_pointer++;
+static bool reserve_frame(char **buf_p, long *sizeof_buf, long need);
+
+// Copies the run of ordinary body bytes already in the line's buffer into
+// BUF at *BC, adding them to *CSUM, and stops before a byte that framing
+// must look at.  False when the body would outgrow its limit.  Frames are
+// read through this so that a large reply costs no call per byte.
+static bool take_buffered_run(serial *scb, char **buf_p, long *sizeof_buf, long *bc,
+                              unsigned char *csum) {
+  const unsigned char *p = scb->read_pointer;
+  const int n = scb->buffered_count;
+  int k = 0;
+  unsigned char sum = *csum;
+  while (k < n) {
+    unsigned char ch = p[k];
+    if (ch == '#' || ch == '$' || ch == '*')
+      break;
+    sum += ch;
+    k++;
   }
-  return -1;
+  if (k == 0)
+    return true;
+  if (!reserve_frame(buf_p, sizeof_buf, *bc + k))
+    return false;
+  memcpy(*buf_p + *bc, p, k);
+  *bc += k;
+  *csum = sum;
+  scb->read_pointer += k;
+  scb->buffered_count -= k;
+  return true;
 }
 
 // ---- Sending ----
@@ -392,9 +412,14 @@ long read_frame(char **buf_p, long *sizeof_buf) {
   const bool plain = !serial_debug_p(scb) && !serial_logging_p() && !serial_is_async_p(scb);
 
   for (;;) {
-    int c = buffered_char(scb, plain);
-    if (c < 0)
-      c = readchar(remote_timeout);
+    if (plain && scb->buffered_count > 0) {
+      if (!take_buffered_run(scb, buf_p, sizeof_buf, &bc, &csum)) {
+        (*buf_p)[bc] = '\0';
+        return -1;
+      }
+      buf = *buf_p;
+    }
+    int c = readchar(remote_timeout);
     switch (c) {
     case SERIAL_RC_TIMEOUT:
       if (remote_debug)
