@@ -1517,13 +1517,91 @@ enum : uint16_t {
   K_COND_NEVER, // condition 1111: the full loop decides
   K_DECODE,     // not decoded yet, or overwritten since
   K_PAGE_END,   // one past the last word of a page: on into the next
+  // + (operation << 3 | S << 2 | form): plain data processing, condition
+  // AL, with its operands taken out (EngineFastDP).
+  K_FDP,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
   ARMword pc;  // its address
   uint16_t kind;
+  uint8_t rd, rn, rm, shift;
+  ARMword imm;
   EngineOp *target; // of a branch
 };
+
+// The operand forms of K_FDP: an immediate without and with a rotation
+// (which gives logical operations their carry), a register, a register
+// shifted left by 1 to 31.
+enum { FDP_IMM, FDP_IMM_ROT, FDP_REG, FDP_LSL };
+
+// As ExecDP for the words PlainDP accepts, from the operands taken out.
+template <unsigned K> EMCOR_HOT void EngineFastDP(Emcor_State *s, const EngineOp *op) {
+  constexpr unsigned opc = K >> 3, form = K & 3;
+  constexpr bool S = (K >> 2) & 1;
+  constexpr bool logical = opc == 0 || opc == 1 || opc == 8 || opc == 9 || opc >= 12;
+  ARMword rhs;
+  if constexpr (form == FDP_IMM) {
+    rhs = op->imm;
+  } else if constexpr (form == FDP_IMM_ROT) {
+    rhs = op->imm;
+    if constexpr (S && logical)
+      s->c_flag = rhs >> 31;
+  } else if constexpr (form == FDP_REG) {
+    rhs = s->reg[op->rm];
+  } else {
+    const ARMword v = s->reg[op->rm];
+    if constexpr (S && logical)
+      s->c_flag = (v >> (32 - op->shift)) & 1;
+    rhs = v << op->shift;
+  }
+  const ARMword lhs = s->reg[op->rn];
+  ARMword &rd = s->reg[op->rd];
+  ARMword r;
+  if constexpr (opc == 0 || opc == 8) r = lhs & rhs;
+  else if constexpr (opc == 1 || opc == 9) r = lhs ^ rhs;
+  else if constexpr (opc == 2 || opc == 10) r = lhs - rhs;
+  else if constexpr (opc == 3) r = rhs - lhs;
+  else if constexpr (opc == 4 || opc == 11) r = lhs + rhs;
+  else if constexpr (opc == 5) r = lhs + rhs + s->c_flag;
+  else if constexpr (opc == 6) r = lhs - rhs - (1 - s->c_flag);
+  else if constexpr (opc == 7) r = rhs - lhs - (1 - s->c_flag);
+  else if constexpr (opc == 12) r = lhs | rhs;
+  else if constexpr (opc == 13) r = rhs;
+  else if constexpr (opc == 14) r = lhs & ~rhs;
+  else r = ~rhs;
+  if constexpr (!S) {
+    rd = r;
+  } else if constexpr (opc == 8 || opc == 9) {
+    Emcor_NegZero(s, r);
+  } else if constexpr (opc == 10) {
+    Emcor_NegZero(s, r);
+    s->c_flag = lhs >= rhs;
+    s->v_flag = SubOverflow(lhs, rhs, r);
+  } else if constexpr (opc == 11) {
+    Emcor_NegZero(s, r);
+    s->c_flag = r < lhs;
+    s->v_flag = AddOverflow(lhs, rhs, r);
+  } else if constexpr (opc == 4 || opc == 5) {
+    const uint64_t wide = static_cast<uint64_t>(lhs) + rhs + (opc == 5 ? s->c_flag : 0);
+    Emcor_NegZero(s, r);
+    s->c_flag = static_cast<ARMword>(wide >> 32);
+    s->v_flag = AddOverflow(lhs, rhs, r);
+    rd = r;
+  } else {
+    if constexpr (opc == 2 || opc == 3 || opc == 6 || opc == 7) {
+      const ARMword a = (opc == 3 || opc == 7) ? rhs : lhs;
+      const ARMword b = (opc == 3 || opc == 7) ? lhs : rhs;
+      if constexpr (opc == 2 || opc == 3)
+        s->c_flag = a >= b;
+      else
+        s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
+      s->v_flag = SubOverflow(a, b, r);
+    }
+    rd = r;
+    Emcor_NegZero(s, r);
+  }
+}
 constexpr unsigned kEngineOps = MEM_PAGE_WORDS + 1;
 
 } // namespace
@@ -1548,8 +1626,8 @@ EngineOp *EngineNewPage(Emcor_Engine *e, ARMword pc) {
   }
   const ARMword base = pc & ~0xFFFFu;
   for (unsigned i = 0; i < MEM_PAGE_WORDS; i++)
-    page[i] = EngineOp{0, base + 4 * i, K_DECODE, nullptr};
-  page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, nullptr};
+    page[i] = EngineOp{0, base + 4 * i, K_DECODE, 0, 0, 0, 0, 0, nullptr};
+  page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, 0, 0, 0, 0, 0, nullptr};
   e->pages[pc >> 16] = page;
   return page;
 }
@@ -1587,6 +1665,22 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     op->target = EngineLookup(s->engine, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6));
   } else if (PlainDP(w)) {
     op->kind = static_cast<uint16_t>((al ? K_DP : K_DPC) + b);
+    unsigned form = 4;
+    if (b >= 0x20) {
+      form = (w & 0xF00) ? FDP_IMM_ROT : FDP_IMM;
+      op->imm = Emcor_ImmedTable[w & 0xFFF];
+    } else if ((w & 0xFF0) == 0) {
+      form = FDP_REG;
+    } else if (((w >> 5) & 3) == 0) {
+      form = FDP_LSL;
+      op->shift = static_cast<uint8_t>((w >> 7) & 0x1F);
+    }
+    if (al && form < 4) {
+      op->kind = static_cast<uint16_t>(K_FDP + (((w >> 21) & 0xF) << 3 | ((w >> 20) & 1) << 2 | form));
+      op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
+      op->rn = static_cast<uint8_t>((w >> 16) & 0xF);
+      op->rm = static_cast<uint8_t>(w & 0xF);
+    }
   } else {
     op->kind = static_cast<uint16_t>((al ? K_GEN : K_GENC) + b);
   }
@@ -1628,6 +1722,13 @@ EMCOR_HOT void EngineFlush(Emcor_State *s, uint64_t &instrs, uint64_t &s_cycles)
   instrs = s_cycles = 0;
 }
 
+#define ENGINE_FDP(k)                                                                                          \
+  case K_FDP + (k):                                                                                            \
+    EngineFastDP<(k)>(s, op);                                                                                  \
+    s_cycles++;                                                                                                \
+    ++op;                                                                                                      \
+    continue;
+
 constexpr bool PlainDPCode(unsigned b) { return b < 0x40 && b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36; }
 
 // From a refill at `pc` (R15 and the refill state already set) until an
@@ -1649,6 +1750,8 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
       X64(ENGINE_GEN, 0x80)
       X64(ENGINE_GEN, 0xC0)
       X64(ENGINE_DP, 0x00)
+      X64(ENGINE_FDP, 0x00)
+      X64(ENGINE_FDP, 0x40)
     case K_BLC:
       if (!CondPassesPacked(s, op->raw >> 28))
         goto skipped;
@@ -1744,6 +1847,7 @@ out:
 
 #undef ENGINE_GEN
 #undef ENGINE_DP
+#undef ENGINE_FDP
 
 } // namespace
 
