@@ -7,6 +7,7 @@
 
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/interim.h"
+#include "kvt/frame/stack.h"
 #include "kvt/target/neighbours-interim.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/target-internal.h"
@@ -442,7 +443,7 @@ static void inferior_command(char *args, int) {
     ui_out_text(uiout, "(running)\n");
   else if (inf->pid != 0) {
     ui_out_text(uiout, "\n");
-    print_selected_frame_source_and_line();
+    print_stack_frame(get_selected_frame(nullptr), 1, SRC_AND_LOC);
   }
 }
 

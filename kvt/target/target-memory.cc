@@ -693,7 +693,11 @@ compute_garbled_blocks(const std::vector<memory_write_request> &erased_blocks,
         memory_write_request n = erased_p;
         n.end = written.begin;
         result.push_back(n);
-        erased_p.begin = written.begin;
+        // The request rewrites what follows up to its end: a later request
+        // starting inside it must not make that part look garbled.
+        if (written.end >= erased_p.end)
+          goto next_erased;
+        erased_p.begin = written.end;
         continue;
       }
       if (written.end < erased_p.end) {

@@ -11,6 +11,7 @@
 #include "kvt/interim.h"
 #include "kvt/target/arch-interim.h"
 #include "kvt/target/inferior.h"
+#include "kvt/frame/stack.h"
 #include "kvt/target/neighbours-interim.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/target-internal.h"
@@ -335,11 +336,36 @@ void switch_to_thread(ptid_t ptid) {
 namespace {
 struct current_thread_cleanup {
   ptid_t inferior_ptid;
+  frame_id selected_frame_id;
   int selected_frame_level;
   int inf_id;
   int was_stopped;
 };
 } // namespace
+
+// Selects the frame at LEVEL with identity A_FRAME_ID, or the frame with
+// that identity, or else the innermost frame (saying so when it was not).
+static void restore_selected_frame(frame_id a_frame_id, int frame_level) {
+  frame_record *frame = nullptr;
+  int count = frame_level;
+  if (frame_level != -1) {
+    frame = find_relative_frame(get_current_frame(), &count);
+    if (count != 0 || !frame_id_eq(get_frame_id(frame), a_frame_id))
+      frame = nullptr;
+  }
+  if (frame == nullptr && frame_id_p(a_frame_id))
+    frame = frame_find_by_id(a_frame_id);
+  if (frame != nullptr) {
+    select_frame(frame);
+    return;
+  }
+  select_frame(get_current_frame());
+  if (frame_level > 0 && !ui_out_is_mi_like_p(uiout)) {
+    warning(_("Couldn't restore frame #%d in current thread, at reparsed frame #0\n"),
+            frame_level);
+    print_stack_frame(get_selected_frame(nullptr), 1, SRC_LINE);
+  }
+}
 
 static void restore_current_thread(void *arg) {
   auto *old = static_cast<current_thread_cleanup *>(arg);
@@ -352,6 +378,9 @@ static void restore_current_thread(void *arg) {
     if (inf != nullptr)
       set_current_inferior(inf);
   }
+  if (!ptid_equal(inferior_ptid, null_ptid) && old->was_stopped && is_stopped(inferior_ptid) &&
+      target_has_registers && target_has_stack && target_has_memory)
+    restore_selected_frame(old->selected_frame_id, old->selected_frame_level);
 }
 
 static void restore_current_thread_cleanup_dtor(void *arg) {
@@ -368,8 +397,14 @@ cleanup *make_cleanup_restore_current_thread(void) {
   old->inf_id = current_inferior()->num;
   old->was_stopped = 0;
   old->selected_frame_level = -1;
+  old->selected_frame_id = null_frame_id;
   if (!ptid_equal(inferior_ptid, null_ptid)) {
     old->was_stopped = is_stopped(inferior_ptid);
+    if (old->was_stopped && target_has_registers && target_has_stack && target_has_memory) {
+      frame_record *frame = get_selected_frame(nullptr);
+      old->selected_frame_id = get_frame_id(frame);
+      old->selected_frame_level = frame_relative_level(frame);
+    }
     thread_info *tp = find_thread_ptid(inferior_ptid);
     if (tp != nullptr)
       tp->refcount++;
@@ -416,7 +451,7 @@ void print_thread_info(ui_out *out, int requested_thread, int pid) {
       ui_out_text(out, "(running)\n");
     else {
       switch_to_thread(tp->ptid);
-      print_selected_frame_source_and_line();
+      print_stack_frame(get_selected_frame(nullptr), ui_out_is_mi_like_p(out), LOCATION);
     }
     if (ui_out_is_mi_like_p(out)) {
       ui_out_field_string(out, "state", tp->state_ == THREAD_RUNNING ? "running" : "stopped");
@@ -480,7 +515,7 @@ static void do_captured_thread_select(ui_out *out, char *tidstr) {
     ui_out_text(out, "(running)\n");
   else {
     ui_out_text(out, "\n");
-    print_selected_frame_source_and_line();
+    print_stack_frame(get_selected_frame(nullptr), 1, SRC_AND_LOC);
   }
   prune_threads();
 }

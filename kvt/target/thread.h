@@ -4,6 +4,7 @@
 #ifndef KVT_TARGET_THREAD_H
 #define KVT_TARGET_THREAD_H
 
+#include "kvt/frame/frame.h"
 #include "kvt/target/target.h"
 
 struct breakpoint;
@@ -15,15 +16,6 @@ enum thread_state { THREAD_STOPPED, THREAD_RUNNING, THREAD_EXITED };
 
 enum step_over_calls_kind { STEP_OVER_NONE, STEP_OVER_ALL, STEP_OVER_UNDEBUGGABLE };
 
-// A frame's identity as run control keeps it; the frame chain defines it.
-struct thread_frame_id {
-  CORE_ADDR stack_addr;
-  CORE_ADDR code_addr;
-  CORE_ADDR special_addr;
-  unsigned flags;
-  int inline_depth;
-};
-
 struct thread_info {
   thread_info *next;
   ptid_t ptid;
@@ -34,8 +26,8 @@ struct thread_info {
   breakpoint *step_resume_breakpoint;
   CORE_ADDR step_range_start;
   CORE_ADDR step_range_end;
-  thread_frame_id step_frame_id;
-  thread_frame_id step_stack_frame_id;
+  frame_id step_frame_id;
+  frame_id step_stack_frame_id;
   int current_line;
   symtab *current_symtab;
   CORE_ADDR prev_pc;

@@ -3,6 +3,7 @@
 // layers; identifiers, signals and environments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <string>
@@ -36,6 +37,11 @@ struct fake_layer {
   int xfer_calls = 0;
   int closes = 0;
   int all_memory = 0;
+  // A layer left pushed by a failed test must not outlive its record.
+  ~fake_layer() {
+    if (ops.to_magic == OPS_MAGIC && target_is_pushed(&ops))
+      unpush_target(&ops);
+  }
   bool can_read(CORE_ADDR a) const {
     for (auto &r : readable)
       if (a >= r.first && a < r.second)
@@ -68,6 +74,7 @@ template <int N> int fake_has_all_memory(target_ops *) { return fakes[N]->all_me
 template <int N> int fake_has_memory(target_ops *) { return 1; }
 int fake_killed;
 void fake_kill(target_ops *) { fake_killed++; }
+int fake_thread_alive(target_ops *, ptid_t) { return 1; }
 
 template <int N> void init_fake(fake_layer *f, const char *name, enum strata stratum) {
   fakes[N] = f;
@@ -82,6 +89,7 @@ template <int N> void init_fake(fake_layer *f, const char *name, enum strata str
   f->ops.to_has_registers = return_zero_ops;
   f->ops.to_has_execution = return_zero_ops;
   f->ops.to_kill = fake_kill;
+  f->ops.to_thread_alive = fake_thread_alive;
   f->ops.to_magic = OPS_MAGIC;
 }
 
@@ -775,6 +783,199 @@ TEST_F(TargetStack, HandleWordsAndTables) {
   EXPECT_EQ(run("handle all pass"), "");
   EXPECT_EQ(signal_stop_state(151), signal_stop_state(TARGET_SIGNAL_UNKNOWN));
   EXPECT_EQ(signal_pass_update(-3, 1), signal_pass_state(TARGET_SIGNAL_UNKNOWN));
+}
+
+} // namespace
+
+namespace {
+
+// ---- With a live process ----
+
+int live_execution(target_ops *) { return 1; }
+int resumed;
+void fake_resume(target_ops *, ptid_t, int, enum target_signal) { resumed++; }
+
+TEST_F(TargetStack, SettingsRefusedWhileTheProgramRuns) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.ops.to_has_execution = live_execution;
+  push_target(&a.ops);
+  start_process(91);
+  EXPECT_EQ(run("set may-write-registers off"),
+            "error: Cannot change this setting while the inferior is running.");
+  EXPECT_EQ(run("show may-write-registers"), "Permission to write into registers is on.\n");
+  EXPECT_EQ(run("set may-write-memory off"), "");
+  EXPECT_EQ(run("show may-write-memory"), "Permission to write into target memory is off.\n");
+  run("set may-write-memory on");
+  EXPECT_EQ(run("set target-async on"),
+            "error: Cannot change this setting while the inferior is running.");
+  EXPECT_EQ(run("show target-async"), "Controlling the inferior in asynchronous mode is off.\n");
+  // kill inferior reaches the layer.
+  int kills = fake_killed;
+  EXPECT_EQ(run("kill inferior 1"), "");
+  EXPECT_EQ(fake_killed, kills + 1);
+}
+
+TEST_F(TargetStack, ResumingEmptiesTheCacheAndMarksTheThreadsRunning) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.readable = {{0, 0x1000}};
+  a.ops.to_resume = fake_resume;
+  push_target(&a.ops);
+  start_process(92);
+  add_thread_silent(ptid_build(92, 2, 0));
+  run("mem 0 0x1000 cache");
+  kvt_byte b;
+  target_read_memory(0x10, &b, 1);
+  EXPECT_EQ(dcache_line_count(target_dcache), 1);
+  target_resume(pid_to_ptid(92), 0, TARGET_SIGNAL_0);
+  EXPECT_EQ(resumed, 1);
+  EXPECT_EQ(dcache_line_count(target_dcache), 0);
+  EXPECT_TRUE(is_running(ptid_build(92, 1, 0)));
+  EXPECT_TRUE(is_executing(ptid_build(92, 2, 0)));
+  int first = pid_to_thread_id(ptid_build(92, 1, 0));
+  std::string n1 = std::to_string(first), n2 = std::to_string(first + 1);
+  EXPECT_EQ(run("info threads"), "  " + n2 + " process 92  (running)\n* " + n1 + " process 92  (running)\n");
+  set_executing(minus_one_ptid, 0);
+  finish_thread_state(minus_one_ptid);
+  EXPECT_TRUE(is_stopped(ptid_build(92, 1, 0)));
+  // The deleted current thread stays as exited; info threads says so.
+  set_running(ptid_build(92, 2, 0), 1);
+  delete_thread(ptid_build(92, 1, 0));
+  EXPECT_EQ(run("info threads"), "  " + n2 + " process 92  (running)\n\nThe current thread <Thread ID " +
+                                     n1 + "> has terminated.  See `help thread'.\n");
+  delete_thread(ptid_build(92, 2, 0));
+}
+
+// ---- The debug log ----
+
+TEST_F(TargetStack, TheLogDumpsOneLineOfBytesUnlessAskedForAll) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.readable = {{0, 0x100}};
+  run("set debug target 1");
+  // Not until the next push.
+  kvt_byte buf[48];
+  take(kvt_stderr);
+  push_target(&a.ops);
+  kvt_byte *aligned = reinterpret_cast<kvt_byte *>((reinterpret_cast<uintptr_t>(buf) + 15) & ~uintptr_t(15));
+  target_read_memory(0x10, aligned, 32);
+  std::string log = take(kvt_stderr);
+  EXPECT_NE(log.find("fakea:target_xfer_partial (2, (null), "), std::string::npos) << log;
+  EXPECT_NE(log.find(", 0x10, 32) = 32, bytes =\n 00 00"), std::string::npos) << log;
+  EXPECT_NE(log.find(" ...\n"), std::string::npos) << log;
+  run("set debug target 2");
+  pop_target();
+  push_target(&a.ops);
+  take(kvt_stderr);
+  target_read_memory(0x10, aligned, 32);
+  log = take(kvt_stderr);
+  EXPECT_EQ(log.find(" ..."), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
+  run("info terminal");
+  EXPECT_NE(take(kvt_stderr).find("target_terminal_info ((null), 0)\n"), std::string::npos);
+  run("set debug target 0");
+  pop_target();
+}
+
+// ---- Writing blocks with flash ----
+
+std::vector<std::pair<ULONGEST, LONGEST>> erased;
+int flash_done_calls;
+void fake_flash_erase(target_ops *, ULONGEST address, LONGEST length) {
+  erased.emplace_back(address, length);
+  for (ULONGEST x = address; x < address + length; x++)
+    fakes[0]->mem[x] = 0xff;
+}
+void fake_flash_done(target_ops *) { flash_done_calls++; }
+mem_region_vector *fake_flash_map(target_ops *) {
+  auto *v = new mem_region_vector;
+  mem_region r;
+  mem_region_init(&r);
+  r.lo = 0x1000;
+  r.hi = 0x2000;
+  r.attrib.mode = MEM_FLASH;
+  r.attrib.blocksize = 0x100;
+  v->push_back(r);
+  mem_region_init(&r);
+  r.lo = 0x2000;
+  r.hi = 0x3000;
+  v->push_back(r);
+  return v;
+}
+LONGEST fake_flash_xfer(target_ops *ops, enum target_object object, const char *annex,
+                        kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
+                        LONGEST len) {
+  if (object == TARGET_OBJECT_FLASH)
+    object = TARGET_OBJECT_MEMORY;
+  return fake_xfer<0>(ops, object, annex, readbuf, writebuf, offset, len);
+}
+
+TEST_F(TargetStack, BlockWritesEraseWholeFlashBlocksAndKeepWhatTheyDoNotRewrite) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.ops.to_xfer_partial = fake_flash_xfer;
+  a.ops.to_memory_map = fake_flash_map;
+  a.ops.to_flash_erase = fake_flash_erase;
+  a.ops.to_flash_done = fake_flash_done;
+  a.readable = {{0, 0x4000}};
+  for (CORE_ADDR x = 0x1000; x < 0x2000; x++)
+    a.mem[x] = 0x11;
+  push_target(&a.ops);
+  invalidate_target_mem_regions();
+  erased.clear();
+  std::vector<kvt_byte> d1(0x30, 0xaa), d2(0x10, 0xbb), d3(0x20, 0xcc);
+  // A request straddling into flash, one nested inside the first block,
+  // and a plain RAM one.
+  std::vector<memory_write_request> reqs = {
+      {0x1010, 0x1040, d1.data(), nullptr},
+      {0x1020, 0x1030, d2.data(), nullptr},
+      {0x2100, 0x2120, d3.data(), nullptr},
+  };
+  EXPECT_EQ(target_write_memory_blocks(reqs, flash_preserve, nullptr), 0);
+  ASSERT_EQ(erased.size(), 1u);
+  EXPECT_EQ(erased[0], (std::pair<ULONGEST, LONGEST>(0x1000, 0x100)));
+  EXPECT_EQ(flash_done_calls, 1);
+  // Preserved around the requests, rewritten inside them.
+  EXPECT_EQ(a.mem[0x1000], 0x11);
+  EXPECT_EQ(a.mem[0x10ff], 0x11);
+  EXPECT_EQ(a.mem[0x1010], 0xaa);
+  EXPECT_EQ(a.mem[0x2100], 0xcc);
+  // A nested request must not shrink the erase block.
+  erased.clear();
+  reqs = {{0x1000, 0x1180, d1.data(), nullptr}, {0x1010, 0x1020, d2.data(), nullptr}};
+  std::vector<kvt_byte> big(0x180, 0xdd);
+  reqs[0].data = big.data();
+  EXPECT_EQ(target_write_memory_blocks(reqs, flash_discard, nullptr), 0);
+  ASSERT_EQ(erased.size(), 1u);
+  EXPECT_EQ(erased[0], (std::pair<ULONGEST, LONGEST>(0x1000, 0x200)));
+  // A plain write into flash is refused.
+  kvt_exception e = kvt_catch(uiout, mask_all, [] {
+    kvt_byte b = 0;
+    target_write_memory(0x1000, &b, 1);
+  });
+  EXPECT_STREQ(e.message, "Writing to flash memory forbidden in this context");
+  invalidate_target_mem_regions();
+}
+
+TEST_F(TargetStack, AnOverlappingMemoryMapIsRefusedWhole) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.ops.to_memory_map = [](target_ops *) {
+    auto *v = new mem_region_vector(2);
+    mem_region_init(&(*v)[0]);
+    mem_region_init(&(*v)[1]);
+    (*v)[0].lo = 0x100, (*v)[0].hi = 0x300;
+    (*v)[1].lo = 0x200, (*v)[1].hi = 0x400;
+    return v;
+  };
+  push_target(&a.ops);
+  invalidate_target_mem_regions();
+  take(kvt_stderr);
+  EXPECT_EQ(run("info mem"), "Using memory regions provided by the target.\n"
+                             "There are no memory regions defined.\n");
+  EXPECT_NE(take(kvt_stderr).find("Overlapping regions in memory map: ignoring"), std::string::npos);
+  invalidate_target_mem_regions();
 }
 
 } // namespace
