@@ -14,6 +14,7 @@
 #include "cp_test_shell.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
+#include "kvt/event-loop.h"
 #include "kvt/exceptions.h"
 #include "kvt/init.h"
 #include "kvt/interim.h"
@@ -529,5 +530,103 @@ INSTANTIATE_TEST_SUITE_P(Lines, RemoteStub, ::testing::Values(Transport::pipe, T
                          [](const ::testing::TestParamInfo<Transport> &info) {
                            return info.param == Transport::pipe ? "Pipe" : "Tcp";
                          });
+
+} // namespace
+
+namespace {
+
+TEST_F(Remote, DebugTraceOfTheExchange) {
+  remote_debug = 1;
+  struct Case {
+    std::string stub;
+    bool send; // putpkt("g") rather than a receive
+    std::string trace;
+  } cases[] = {
+      {"+", true, "Sending packet: $g#67...Ack\n"},
+      {"-+", true, "Sending packet: $g#67...Nak\nSending packet: $g#67...Ack\n"},
+      {frame("OK") + "+", true, "Sending packet: $g#67...Packet instead of Ack, ignoring it\nAck\n"},
+      // The newline that ends the junk goes to standard output.
+      {"x+", true, "Sending packet: $g#67...putpkt: Junk: xAck\n"},
+      {frame("OK"), false, "Packet received: OK\n"},
+      {"$OK#00" + frame("OK"), false,
+       "Bad checksum, sentsum=0x0, csum=0x9a, buf=OK\nPacket received: OK\n"},
+      {"$O$x" + frame("OK"), false, "Saw new packet start in middle of old one\nPacket received: OK\n"},
+      {frame("T05", '%') + frame("OK"), false,
+       "  Notification received: T05\nPacket received: OK\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.trace);
+    stub_sends(c.stub);
+    int len;
+    if (c.send)
+      putpkt("g");
+    else
+      receive(&len);
+    debugger_sent();
+    EXPECT_EQ(take(kvt_stderr), c.trace);
+    take(kvt_stdout);
+  }
+  remote_debug = 0;
+}
+
+TEST_F(Remote, NoisyReplies) {
+  struct Case {
+    std::string stub;
+    std::string result; // the reply returned, or the error
+    std::string sent;
+  } cases[] = {
+      {frame("O6869") + frame("OK"), "OK", "++"},
+      {frame("E10"), "error: remote: error in outgoing packet.", "+"},
+      {frame("E1a"), "error: remote: error in outgoing packet at field #10.", "+"},
+      {frame("E2beef"), "error: trace API error 0xbeef.", "+"},
+      {frame("E05"), "error: Target returns error code '05'.", "+"},
+      {frame("qRelocInsn:100"), "error: invalid qRelocInsn packet: qRelocInsn:100", "+"},
+      // No relocation method on this architecture: a warning and E01.
+      {frame("qRelocInsn:100;200") + "+" + frame("OK"), "OK", "+" + frame("E01") + "+"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stub);
+    stub_sends(c.stub);
+    remote_state *rs = get_remote_state();
+    std::string result = error_of([&] { remote_get_noisy_reply(&rs->buffer, &rs->buffer_size); });
+    if (result.empty())
+      result = rs->buffer;
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(debugger_sent(), c.sent);
+  }
+  std::string err = take(kvt_stderr);
+  EXPECT_NE(err.find("hi"), std::string::npos);
+  EXPECT_NE(err.find("warning: relocating instruction: "), std::string::npos);
+}
+
+TEST_F(Remote, WatchdogEndsAWaitForever) {
+  watchdog = 1;
+  remote_state *rs = get_remote_state();
+  EXPECT_EQ(error_of([&] { getpkt(&rs->buffer, &rs->buffer_size, 1); }),
+            "error: Watchdog timeout has expired.  Target detached.");
+  watchdog = 0;
+}
+
+TEST_F(Remote, AsynchronousLineCallsItsHandlerUntilTheBufferIsEmpty) {
+  static int calls;
+  static std::string got;
+  calls = 0;
+  got.clear();
+  serial_async(
+      pair[0],
+      [](serial *scb, void *) {
+        calls++;
+        int c = serial_readchar(scb, 0);
+        if (c >= 0)
+          got += static_cast<char>(c);
+      },
+      nullptr);
+  stub_sends("0123456789");
+  for (int i = 0; i < 100 && got.size() < 10; i++)
+    kvt_do_one_event();
+  serial_async(pair[0], nullptr, nullptr);
+  EXPECT_EQ(got, "0123456789");
+  EXPECT_EQ(calls, 10);
+}
 
 } // namespace
