@@ -990,6 +990,9 @@ static int inside_entry_func(frame_record *this_frame) {
 
 frame_record *get_prev_frame(frame_record *this_frame) {
   kvt_assert(this_frame != NULL);
+  // Frame 0 always exists, whatever the settings.
+  if (this_frame->level < 0)
+    return get_prev_frame_1(this_frame);
   if (this_frame->level >= 0 && get_frame_type(this_frame) == NORMAL_FRAME &&
       !backtrace_past_main && inside_main_func(this_frame)) {
     frame_debug_got_null_frame(this_frame, "inside main func");
