@@ -14,7 +14,7 @@
 
 namespace {
 struct builtin_types_data {
-  builtin_type_record types;
+  interim_frame_types types;
 };
 struct kvtarch_data *builtin_types_key;
 void *builtin_types_init(kvtarch *arch) {
@@ -27,19 +27,29 @@ void *builtin_types_init(kvtarch *arch) {
 }
 } // namespace
 
-KVT_INTERIM const builtin_type_record *builtin_type(kvtarch *arch) {
+const interim_frame_types *interim_builtin_types(kvtarch *arch) {
   return &static_cast<builtin_types_data *>(kvtarch_data(arch, builtin_types_key))->types;
 }
 
+// A lazy register value is the register as its frame sees it.
+static value *register_value_through_frames(value *v) {
+  frame_record *frame = frame_find_by_id(VALUE_FRAME_ID(v));
+  kvt_assert(frame != NULL);
+  return get_frame_register_value(frame, VALUE_REGNUM(v));
+}
+
+KVT_INTERIM value *(*interim_register_value_hook)(value *lazy_register_value);
+
 void _initialize_frame_interim_types(void) {
   builtin_types_key = kvtarch_data_register_post_init(builtin_types_init);
+  interim_register_value_hook = register_value_through_frames;
 }
 
 struct value {
   type *t;
   lval_type lval = not_lval;
   CORE_ADDR address = 0;
-  int regnum = -1;
+  short regnum = -1;
   frame_id fid = null_frame_id;
   int lazy = 0, optimized_out = 0, stack = 0;
   std::vector<unsigned char> contents;
@@ -48,7 +58,7 @@ struct value {
 };
 static value *all_values;
 
-static value *allocate_value_lazy(type *t) {
+KVT_INTERIM value *allocate_value_lazy(type *t) {
   value *v = new value;
   v->t = t;
   v->lazy = 1;
@@ -68,22 +78,22 @@ KVT_INTERIM value *value_zero(type *t, enum lval_type lv) {
   return v;
 }
 KVT_INTERIM type *value_type(const value *v) { return v->t; }
-KVT_INTERIM int value_lazy(value *v) { return v->lazy; }
+KVT_INTERIM int value_lazy(const value *v) { return v->lazy; }
 KVT_INTERIM void set_value_lazy(value *v, int val) { v->lazy = val; }
-KVT_INTERIM int value_optimized_out(value *v) { return v->optimized_out; }
+KVT_INTERIM int value_optimized_out(const value *v) { return v->optimized_out; }
 KVT_INTERIM void set_value_optimized_out(value *v, int val) { v->optimized_out = val; }
 KVT_INTERIM void set_value_stack(value *v, int val) { v->stack = val; }
 KVT_INTERIM unsigned char *value_contents_raw(value *v) { return v->contents.data(); }
-KVT_INTERIM unsigned char *value_contents_all(value *v) {
+KVT_INTERIM unsigned char *value_contents_writeable(value *v) {
   if (v->lazy)
     value_fetch_lazy(v);
   return v->contents.data();
 }
-KVT_INTERIM unsigned char *value_contents_writeable(value *v) { return value_contents_all(v); }
-KVT_INTERIM const unsigned char *value_contents(value *v) { return value_contents_all(v); }
-KVT_INTERIM CORE_ADDR value_address(value *v) { return v->address; }
+KVT_INTERIM const unsigned char *value_contents_all(value *v) { return value_contents_writeable(v); }
+KVT_INTERIM const unsigned char *value_contents(value *v) { return value_contents_writeable(v); }
+KVT_INTERIM CORE_ADDR value_address(const value *v) { return v->address; }
 KVT_INTERIM enum lval_type *deprecated_value_lval_hack(value *v) { return &v->lval; }
-KVT_INTERIM int *deprecated_value_regnum_hack(value *v) { return &v->regnum; }
+KVT_INTERIM short *deprecated_value_regnum_hack(value *v) { return &v->regnum; }
 KVT_INTERIM frame_id *deprecated_value_frame_id_hack(value *v) { return &v->fid; }
 KVT_INTERIM void release_value(value *v) {
   for (value **p = &all_values; *p != nullptr; p = &(*p)->next)
@@ -112,12 +122,14 @@ KVT_INTERIM value *value_at_lazy(type *t, CORE_ADDR addr) {
   v->address = addr;
   return v;
 }
+// These two use only the value interface, so that they serve the value
+// subsystem's records as well as the ones above.
 KVT_INTERIM value *value_of_register_lazy(frame_record *frame, int regnum) {
   kvtarch *a = get_frame_arch(frame);
   value *v = allocate_value_lazy(register_type(a, regnum));
-  v->lval = lval_register;
-  v->regnum = regnum;
-  v->fid = get_frame_id(frame);
+  VALUE_LVAL(v) = lval_register;
+  VALUE_REGNUM(v) = static_cast<short>(regnum);
+  VALUE_FRAME_ID(v) = get_frame_id(frame);
   return v;
 }
 KVT_INTERIM value *value_of_register(int regnum, frame_record *frame) {
@@ -125,7 +137,7 @@ KVT_INTERIM value *value_of_register(int regnum, frame_record *frame) {
   if (regnum >= kvtarch_num_regs(a) + kvtarch_num_pseudo_regs(a))
     return value_of_user_reg(regnum, frame);
   value *v = get_frame_register_value(frame, regnum);
-  if (v->lazy)
+  if (value_lazy(v))
     value_fetch_lazy(v);
   return v;
 }
@@ -136,11 +148,8 @@ KVT_INTERIM int value_fetch_lazy(value *v) {
       memory_error(status, v->address);
   } else if (v->lval == lval_register) {
     value *cur = v;
-    while (cur->lval == lval_register && cur->lazy) {
-      frame_record *frame = frame_find_by_id(cur->fid);
-      kvt_assert(frame != NULL);
-      cur = get_frame_register_value(frame, cur->regnum);
-    }
+    while (cur->lval == lval_register && cur->lazy)
+      cur = register_value_through_frames(cur);
     if (cur->lazy)
       value_fetch_lazy(cur);
     if (cur->optimized_out)

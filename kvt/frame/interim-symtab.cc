@@ -8,8 +8,11 @@
 #include "kvt/interim.h"
 #include "kvt/ui-file.h"
 
+// Weak: a real definition, when its subsystem lands, takes the place.
+#define KVT_INTERIM __attribute__((weak))
+
 static interim_symbols *syms;
-objfile *symfile_objfile;
+KVT_INTERIM objfile *symfile_objfile;
 
 void interim_set_symbols(interim_symbols *s) {
   syms = s;
@@ -21,19 +24,19 @@ static const language_defn language_defns[] = {{language_unknown, "unknown"},
                                                {language_c, "c"},
                                                {language_cplus, "c++"},
                                                {language_asm, "asm"}};
-enum language_mode_kind language_mode = language_mode_auto;
-const language_defn *current_language = &language_defns[language_c];
-void set_language(enum language lang) { current_language = &language_defns[lang]; }
-const language_defn *language_def(enum language lang) { return &language_defns[lang]; }
-const char *language_str(enum language lang) { return language_defns[lang].la_name; }
+KVT_INTERIM enum language_mode_kind language_mode = language_mode_auto;
+KVT_INTERIM const language_defn *current_language = &language_defns[language_c];
+KVT_INTERIM void set_language(enum language lang) { current_language = &language_defns[lang]; }
+KVT_INTERIM const language_defn *language_def(enum language lang) { return &language_defns[lang]; }
+KVT_INTERIM const char *language_str(enum language lang) { return language_defns[lang].la_name; }
 
-int block_inlined_p(const block *bl) { return bl->inlined; }
-symbol *block_linkage_function(const block *bl) {
+KVT_INTERIM int block_inlined_p(const block *bl) { return bl->inlined; }
+KVT_INTERIM symbol *block_linkage_function(const block *bl) {
   while (bl != nullptr && (bl->function == nullptr || bl->inlined))
     bl = bl->superblock;
   return bl != nullptr ? bl->function : nullptr;
 }
-int contained_in(const block *a, const block *b) {
+KVT_INTERIM int contained_in(const block *a, const block *b) {
   if (a == nullptr || b == nullptr)
     return 0;
   for (; a != nullptr; a = a->superblock)
@@ -41,7 +44,7 @@ int contained_in(const block *a, const block *b) {
       return 1;
   return 0;
 }
-block *block_for_pc(CORE_ADDR pc) {
+KVT_INTERIM block *block_for_pc(CORE_ADDR pc) {
   if (syms == nullptr || syms->blocks == nullptr)
     return nullptr;
   block *best = nullptr;
@@ -51,21 +54,21 @@ block *block_for_pc(CORE_ADDR pc) {
       best = *b;
   return best;
 }
-block *block_for_pc_sect(CORE_ADDR pc, obj_section *) { return block_for_pc(pc); }
+KVT_INTERIM block *block_for_pc_sect(CORE_ADDR pc, obj_section *) { return block_for_pc(pc); }
 struct blockvector {
   int unused;
 };
 static blockvector the_blockvector;
-blockvector *blockvector_for_pc(CORE_ADDR pc, int *) {
+KVT_INTERIM blockvector *blockvector_for_pc(CORE_ADDR pc, int *) {
   return block_for_pc(pc) != nullptr ? &the_blockvector : nullptr;
 }
-addrmap *BLOCKVECTOR_MAP(blockvector *) {
+KVT_INTERIM addrmap *BLOCKVECTOR_MAP(blockvector *) {
   return syms != nullptr && syms->have_addrmap ? reinterpret_cast<addrmap *>(&the_blockvector)
                                                : nullptr;
 }
-void *addrmap_find(addrmap *, CORE_ADDR addr) { return block_for_pc(addr); }
+KVT_INTERIM void *addrmap_find(addrmap *, CORE_ADDR addr) { return block_for_pc(addr); }
 
-symbol *lookup_symbol(const char *name, const block *bl, domain_enum, int *is_a_field) {
+KVT_INTERIM symbol *lookup_symbol(const char *name, const block *bl, domain_enum, int *is_a_field) {
   if (is_a_field != nullptr)
     *is_a_field = 0;
   for (; bl != nullptr; bl = bl->superblock) {
@@ -78,7 +81,7 @@ symbol *lookup_symbol(const char *name, const block *bl, domain_enum, int *is_a_
   return nullptr;
 }
 
-minimal_symbol *lookup_minimal_symbol(const char *name, const char *, objfile *) {
+KVT_INTERIM minimal_symbol *lookup_minimal_symbol(const char *name, const char *, objfile *) {
   if (syms == nullptr || syms->msymbols == nullptr)
     return nullptr;
   for (minimal_symbol *m = syms->msymbols; m->name != nullptr; m++)
@@ -86,7 +89,7 @@ minimal_symbol *lookup_minimal_symbol(const char *name, const char *, objfile *)
       return m;
   return nullptr;
 }
-minimal_symbol *lookup_minimal_symbol_by_pc_section(CORE_ADDR pc, obj_section *section) {
+KVT_INTERIM minimal_symbol *lookup_minimal_symbol_by_pc_section(CORE_ADDR pc, obj_section *section) {
   if (syms == nullptr || syms->msymbols == nullptr)
     return nullptr;
   minimal_symbol *best = nullptr;
@@ -98,11 +101,11 @@ minimal_symbol *lookup_minimal_symbol_by_pc_section(CORE_ADDR pc, obj_section *s
     best--;
   return best;
 }
-minimal_symbol *lookup_minimal_symbol_by_pc(CORE_ADDR pc) {
+KVT_INTERIM minimal_symbol *lookup_minimal_symbol_by_pc(CORE_ADDR pc) {
   return lookup_minimal_symbol_by_pc_section(pc, find_pc_section(pc));
 }
 
-obj_section *find_pc_section(CORE_ADDR pc) {
+KVT_INTERIM obj_section *find_pc_section(CORE_ADDR pc) {
   if (syms == nullptr || syms->sections == nullptr)
     return nullptr;
   for (obj_section *s = syms->sections; s->endaddr != 0; s++)
@@ -110,14 +113,14 @@ obj_section *find_pc_section(CORE_ADDR pc) {
       return s;
   return nullptr;
 }
-obj_section *find_pc_overlay(CORE_ADDR) { return nullptr; }
-obj_section *find_pc_mapped_section(CORE_ADDR pc) { return find_pc_section(pc); }
-CORE_ADDR overlay_mapped_address(CORE_ADDR pc, obj_section *) { return pc; }
-CORE_ADDR overlay_unmapped_address(CORE_ADDR pc, obj_section *) { return pc; }
-int pc_in_unmapped_range(CORE_ADDR, obj_section *) { return 0; }
-int section_is_overlay(obj_section *) { return 0; }
+KVT_INTERIM obj_section *find_pc_overlay(CORE_ADDR) { return nullptr; }
+KVT_INTERIM obj_section *find_pc_mapped_section(CORE_ADDR pc) { return find_pc_section(pc); }
+KVT_INTERIM CORE_ADDR overlay_mapped_address(CORE_ADDR pc, obj_section *) { return pc; }
+KVT_INTERIM CORE_ADDR overlay_unmapped_address(CORE_ADDR pc, obj_section *) { return pc; }
+KVT_INTERIM int pc_in_unmapped_range(CORE_ADDR, obj_section *) { return 0; }
+KVT_INTERIM int section_is_overlay(obj_section *) { return 0; }
 
-symtab_and_line find_pc_line(CORE_ADDR pc, int notcurrent) {
+KVT_INTERIM symtab_and_line find_pc_line(CORE_ADDR pc, int notcurrent) {
   symtab_and_line sal;
   init_sal(&sal);
   if (notcurrent)
@@ -131,26 +134,26 @@ symtab_and_line find_pc_line(CORE_ADDR pc, int notcurrent) {
     }
   return sal;
 }
-symtab *find_pc_sect_symtab(CORE_ADDR pc, obj_section *) {
+KVT_INTERIM symtab *find_pc_sect_symtab(CORE_ADDR pc, obj_section *) {
   if (syms != nullptr)
     syms->lookups++;
   return find_pc_line(pc, 0).symtab;
 }
-symtab *find_pc_symtab(CORE_ADDR pc) { return find_pc_sect_symtab(pc, nullptr); }
-symtab *find_pc_sect_symtab_via_partial(CORE_ADDR pc, obj_section *s) {
+KVT_INTERIM symtab *find_pc_symtab(CORE_ADDR pc) { return find_pc_sect_symtab(pc, nullptr); }
+KVT_INTERIM symtab *find_pc_sect_symtab_via_partial(CORE_ADDR pc, obj_section *s) {
   return find_pc_sect_symtab(pc, s);
 }
-void init_sal(symtab_and_line *sal) { memset(sal, 0, sizeof(*sal)); }
-const char *symtab_to_fullname(symtab *s) { return s->fullname; }
-void print_source_lines(symtab *s, int line, int, int) {
+KVT_INTERIM void init_sal(symtab_and_line *sal) { memset(sal, 0, sizeof(*sal)); }
+KVT_INTERIM const char *symtab_to_fullname(symtab *s) { return s->fullname; }
+KVT_INTERIM void print_source_lines(symtab *s, int line, int, int) {
   printf_filtered("%d\tin %s\n", line, s->filename);
 }
-int get_lines_to_list(void) { return 10; }
-void set_current_source_symtab_and_line(const symtab_and_line *) {}
-void set_default_breakpoint(int, program_space *, CORE_ADDR, symtab *, int) {}
-const char *solib_name_from_address(program_space *, CORE_ADDR) { return nullptr; }
-const char *main_name(void) { return syms != nullptr ? syms->main : "main"; }
-int entry_point_address_query(CORE_ADDR *entry_p) {
+KVT_INTERIM int get_lines_to_list(void) { return 10; }
+KVT_INTERIM void set_current_source_symtab_and_line(const symtab_and_line *) {}
+KVT_INTERIM void set_default_breakpoint(int, program_space *, CORE_ADDR, symtab *, int) {}
+KVT_INTERIM const char *solib_name_from_address(program_space *, CORE_ADDR) { return nullptr; }
+KVT_INTERIM const char *main_name(void) { return syms != nullptr ? syms->main : "main"; }
+KVT_INTERIM int entry_point_address_query(CORE_ADDR *entry_p) {
   if (syms == nullptr || !syms->have_entry)
     return 0;
   *entry_p = syms->entry;
@@ -158,7 +161,7 @@ int entry_point_address_query(CORE_ADDR *entry_p) {
 }
 
 // Expressions: integers only, as the shell's interim parser reads them.
-value *parse_and_eval(const char *exp) {
+KVT_INTERIM value *parse_and_eval(const char *exp) {
   // Without a program there may be no architecture with types: a 64-bit
   // integer of a private record serves.
   static type *long_type;
@@ -174,31 +177,31 @@ value *parse_and_eval(const char *exp) {
   store_signed_integer(value_contents_raw(val), 8, OXL_ENDIAN_LITTLE, v);
   return val;
 }
-LONGEST value_as_long(value *val) {
+KVT_INTERIM LONGEST value_as_long(value *val) {
   return extract_signed_integer(value_contents(val), TYPE_LENGTH(value_type(val)),
                                 OXL_ENDIAN_LITTLE);
 }
-CORE_ADDR value_as_address(value *val) {
+KVT_INTERIM CORE_ADDR value_as_address(value *val) {
   return extract_unsigned_integer(value_contents(val), TYPE_LENGTH(value_type(val)),
                                   OXL_ENDIAN_LITTLE) &
          0xffffffffu;
 }
-value *read_var_value(symbol *var, frame_record *frame) {
+KVT_INTERIM value *read_var_value(symbol *var, frame_record *frame) {
   type *t = var->sym_type != nullptr ? var->sym_type
-                                     : builtin_type(get_frame_arch(frame))->builtin_int;
+                                     : interim_builtin_types(get_frame_arch(frame))->builtin_int;
   value *val = allocate_value(t);
   store_signed_integer(value_contents_raw(val), TYPE_LENGTH(t), OXL_ENDIAN_LITTLE,
                        var->interim_value);
   return val;
 }
-void get_user_print_options(value_print_options *opts) { *opts = {1, 0, 1}; }
-void get_raw_print_options(value_print_options *opts) { *opts = {1, 0, 0}; }
-int common_val_print(value *val, ui_file *stream, int, const value_print_options *,
+KVT_INTERIM void get_user_print_options(value_print_options *opts) { *opts = {1, 0, 1}; }
+KVT_INTERIM void get_raw_print_options(value_print_options *opts) { *opts = {1, 0, 0}; }
+KVT_INTERIM int common_val_print(value *val, ui_file *stream, int, const value_print_options *,
                      const language_defn *) {
   fprintf_filtered(stream, "%s", plongest(value_as_long(val)));
   return 0;
 }
-void print_variable_and_value(const char *name, symbol *var, frame_record *frame,
+KVT_INTERIM void print_variable_and_value(const char *name, symbol *var, frame_record *frame,
                               ui_file *stream, int indent) {
   if (name == nullptr)
     name = SYMBOL_PRINT_NAME(var);
@@ -210,11 +213,11 @@ void print_variable_and_value(const char *name, symbol *var, frame_record *frame
   fprintf_filtered(stream, "\n");
 }
 
-void fprintf_symbol_filtered(ui_file *stream, const char *name, enum language, int) {
+KVT_INTERIM void fprintf_symbol_filtered(ui_file *stream, const char *name, enum language, int) {
   fputs_filtered(name, stream);
 }
 
-symtabs_and_lines decode_line_spec(const char *string, int) {
+KVT_INTERIM symtabs_and_lines decode_line_spec(const char *string, int) {
   minimal_symbol *m = lookup_minimal_symbol(string, nullptr, nullptr);
   if (m == nullptr)
     error(_("Function \"%s\" not defined."), string);

@@ -10,6 +10,15 @@
 
 #include "kvt/cp/cp-support.h"
 #include "kvt/frame/frame.h"
+#include "kvt/frame/interim-core.h"
+
+// The value subsystem keeps stand-ins of its own for symbol lookup and
+// print options; these names keep the two apart until the real ones land.
+#define lookup_symbol interim_frame_lookup_symbol
+#define value_print_options interim_frame_print_options
+#define get_user_print_options interim_frame_get_user_print_options
+#define get_raw_print_options interim_frame_get_raw_print_options
+#define common_val_print interim_frame_common_val_print
 
 struct objfile;
 struct ui_file;
