@@ -979,3 +979,55 @@ TEST_F(TargetStack, AnOverlappingMemoryMapIsRefusedWhole) {
 }
 
 } // namespace
+
+namespace {
+
+int xcloses, closes_plain;
+void counting_xclose(target_ops *, int) { xcloses++; }
+void counting_close(int) { closes_plain++; }
+const target_desc *no_desc(target_ops *) { return nullptr; }
+const target_desc *some_desc(target_ops *) { return reinterpret_cast<const target_desc *>(&xcloses); }
+
+TEST_F(TargetStack, WalkedWrappersSearchFromTheTopAndSkipEmptyAnswers) {
+  fake_layer low, high;
+  init_fake<0>(&low, "low", file_stratum);
+  init_fake<1>(&high, "high", process_stratum);
+  low.ops.to_read_description = some_desc;
+  high.ops.to_read_description = no_desc;
+  high.ops.to_xclose = counting_xclose;
+  high.ops.to_close = counting_close;
+  push_target(&low.ops);
+  push_target(&high.ops);
+  // A null answer passes the question down.
+  EXPECT_EQ(target_read_description(current_target.beneath),
+            reinterpret_cast<const target_desc *>(&xcloses));
+  EXPECT_EQ(find_target_beneath(&high.ops), &low.ops);
+  // to_xclose is preferred; everything above the file stratum goes.
+  pop_all_targets_above(file_stratum, 1);
+  EXPECT_EQ(xcloses, 2);
+  EXPECT_EQ(closes_plain, 0);
+  EXPECT_EQ(stack(), (std::vector<std::string>{"low", "None"}));
+}
+
+TEST_F(TargetStack, AnotherFilesSectionsJoinTheTableAndLeaveIt) {
+  char path[] = "elf/hello-arm4t.elf";
+  exec_file_attach(path, 0);
+  oxl *lib = oxl_openr("elf/libutil-arm4t.so", nullptr);
+  ASSERT_NE(lib, nullptr);
+  ASSERT_TRUE(oxl_check_format(lib, oxl_object));
+  target_section *start = nullptr, *end = nullptr;
+  ASSERT_EQ(build_section_table(lib, &start, &end), 0);
+  add_target_sections(start, end);
+  xfree(start);
+  std::string listing = run("info files");
+  EXPECT_NE(listing.find(" in elf/libutil-arm4t.so\n"), std::string::npos) << listing;
+  // The library's sections go; the executable's layer stays.
+  remove_target_sections(lib);
+  EXPECT_EQ(stack(), (std::vector<std::string>{"exec", "None"}));
+  EXPECT_EQ(run("info files").find(" in elf/libutil"), std::string::npos);
+  oxl_close(lib);
+  exec_file_attach(nullptr, 0);
+  EXPECT_EQ(stack(), (std::vector<std::string>{"None"}));
+}
+
+} // namespace
