@@ -129,6 +129,27 @@ bool same_file(const char *a, oxl *archive) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// The archive's record.  An archive whose first member belongs to another
+// vector may still be accepted, as the best of several partial matches; its
+// recogniser put the file's earlier record back, so the symbol map and the
+// name table are read again, under the vector that was chosen.
+archive_data *ardata(oxl *abfd) {
+  archive_data *ad = oxl_ardata(abfd);
+  if (ad || abfd->format != oxl_archive || abfd->direction == write_direction) return ad;
+  ad = static_cast<archive_data *>(oxl_zalloc(abfd, sizeof(archive_data)));
+  if (!ad) return nullptr;
+  ad->first_file_filepos = 8;
+  abfd->format_data = ad;
+  if (oxl_seek(abfd, 8, SEEK_SET) != 0 || !abfd->target->slurp_armap(abfd) ||
+      !abfd->target->slurp_extended_name_table(abfd)) {
+    short_read(oxl_error_malformed_archive);
+    abfd->format_data = nullptr;
+    oxl_release(abfd, ad);
+    return nullptr;
+  }
+  return ad;
+}
+
 } // namespace
 
 // ------------------------------------------------------------ public entries
@@ -142,12 +163,12 @@ oxl *oxl_openr_next_archived_file(oxl *archive, oxl *previous) {
 }
 
 long oxl_get_next_mapent(oxl *abfd, long prev, armap_entry **entry) {
-  if (!(abfd->bits & OXL_HAS_ARMAP) || !oxl_ardata(abfd)) {
+  archive_data *ad = ardata(abfd);
+  if (!(abfd->bits & OXL_HAS_ARMAP) || !ad) {
     oxl_set_error(oxl_error_invalid_operation);
     return -1;
   }
   prev = prev == -1 ? 0 : prev + 1;
-  archive_data *ad = oxl_ardata(abfd);
   if (prev < 0 || uint64_t(prev) >= ad->symdef_count) return -1;
   *entry = ad->symdefs + prev;
   return prev;
@@ -601,7 +622,8 @@ oxl *_oxl_look_for_oxl_in_cache(oxl *arch_oxl, file_ptr filepos) {
 }
 
 bool _oxl_add_oxl_to_archive_cache(oxl *arch_oxl, file_ptr filepos, oxl *new_elt) {
-  archive_data *ad = oxl_ardata(arch_oxl);
+  archive_data *ad = ardata(arch_oxl);
+  if (!ad) return false;
   if (!ad->cache) {
     ad->cache = htab_create_alloc(16, hash_file_ptr, eq_file_ptr, nullptr, calloc_wrapper, free);
     if (!ad->cache) return false;
@@ -720,6 +742,7 @@ oxl *_oxl_get_elt_at_filepos(oxl *archive, file_ptr filepos) {
     filepos += archive->origin;
     archive = archive->archive;
   }
+  if (!ardata(archive)) return nullptr;
   if (oxl *n = _oxl_look_for_oxl_in_cache(archive, filepos)) return n;
   if (oxl_seek(archive, filepos, SEEK_SET) != 0) return nullptr;
   arch_elt_data *new_areldata = static_cast<arch_elt_data *>(archive->target->read_ar_hdr(archive));
@@ -764,7 +787,7 @@ oxl *_oxl_get_elt_at_filepos(oxl *archive, file_ptr filepos) {
 }
 
 oxl *_oxl_generic_get_elt_at_index(oxl *abfd, long index) {
-  archive_data *ad = oxl_ardata(abfd);
+  archive_data *ad = ardata(abfd);
   if (!ad || index < 0 || uint64_t(index) >= ad->symdef_count) {
     oxl_set_error(oxl_error_invalid_operation);
     return nullptr;
@@ -775,7 +798,9 @@ oxl *_oxl_generic_get_elt_at_index(oxl *abfd, long index) {
 oxl *oxl_generic_openr_next_archived_file(oxl *archive, oxl *last_file) {
   file_ptr filestart;
   if (!last_file) {
-    filestart = oxl_ardata(archive)->first_file_filepos;
+    archive_data *ad = ardata(archive);
+    if (!ad) return nullptr;
+    filestart = ad->first_file_filepos;
   } else {
     filestart = last_file->header_origin;
     if (!(archive->bits & OXL_THIN_ARCHIVE)) filestart += arch_eltdata(last_file)->head.parsed_size;

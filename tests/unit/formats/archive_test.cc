@@ -304,6 +304,27 @@ TEST(ArchiveRead, DamagedArchives) {
   }
 }
 
+// An archive whose first member is no vector's ELF object, only an image
+// format's, is still taken under the default vector (every ELF vector
+// matches it in part); its map and members must then be readable.
+TEST(ArchiveRead, ArchiveOfAnImageFileIsWalked) {
+  const std::string srec = "S1131000000102030405060708090A0B0C0D0E0F64\nS9030000FC\n";
+  temp_file f("!<arch>\n" + hdr("/", 4) + std::string(4, '\0') + hdr("image.s19/", long(srec.size())) + srec);
+  oxl *abfd = oxl_openr(f.path(), nullptr);
+  ASSERT_NE(abfd, nullptr);
+  ASSERT_TRUE(oxl_check_format(abfd, oxl_archive)) << oxl_errmsg(oxl_get_error());
+  EXPECT_STREQ(abfd->target->name, "elf32-littlearm");
+  armap_entry *e;
+  EXPECT_EQ(oxl_get_next_mapent(abfd, -1, &e), -1);
+  oxl_error_type end;
+  std::vector<member_info> ms = members(abfd, &end);
+  ASSERT_EQ(ms.size(), 1u);
+  EXPECT_EQ(ms[0].name, "image.s19");
+  EXPECT_EQ(ms[0].data, srec);
+  EXPECT_EQ(end, oxl_error_no_more_archived_files);
+  oxl_close(abfd);
+}
+
 // An archive cut anywhere is refused or ends its walk with an error: only
 // the whole file ends with "No more archived files".
 TEST(ArchiveRead, CutArchivesNeverEndQuietly) {
