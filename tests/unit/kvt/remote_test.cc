@@ -379,6 +379,15 @@ TEST_F(Remote, PacketSizes) {
             "100000 bytes. Change the packet size? (y or n) [answered Y; input not from "
             "terminal]\n");
   EXPECT_EQ(get_memory_write_packet_size(), 16384);
+  // Refusing the question keeps the old setting.
+  run("set remote memory-write-packet-size limit");
+  run("set interactive-mode on");
+  deprecated_query_hook = [](const char *, va_list) { return 0; };
+  EXPECT_EQ(run("set remote memory-write-packet-size fixed"), "error: Packet size not changed.");
+  deprecated_query_hook = nullptr;
+  run("set interactive-mode auto");
+  EXPECT_EQ(memory_write_packet_config.fixed_p, 0);
+  run("set remote memory-write-packet-size fixed");
   run("set remote memory-write-packet-size 0");
   EXPECT_EQ(run("show remote memory-write-packet-size"),
             "The memory-write-packet-size is 0. Packets are fixed at 16384 bytes.\n");

@@ -203,6 +203,15 @@ TEST_F(Serial, TcpToALoopbackListener) {
   EXPECT_EQ(serial_readchar(t, 5), SERIAL_RC_EOF);
   serial_close(t);
 
+  // A "udp:" name makes a datagram socket, without the Nagle switch.
+  serial *u = open_line(("udp:127.0.0.1:" + std::to_string(l.port)).c_str());
+  ASSERT_NE(u, nullptr);
+  int type = 0;
+  len = sizeof type;
+  getsockopt(u->fd, SOL_SOCKET, SO_TYPE, &type, &len);
+  EXPECT_EQ(type, SOCK_DGRAM);
+  serial_close(u);
+
   std::string full = "localhost:" + std::to_string(l.port);
   serial *t2 = open_line(full.c_str());
   ASSERT_NE(t2, nullptr);
@@ -316,6 +325,13 @@ TEST_F(Serial, PipePairAndAsynchronousSwitch) {
   EXPECT_NE(trace.find("[fd"), std::string::npos);
   EXPECT_EQ(trace.find("->asynchronous]\n"), trace.rfind("->asynchronous]\n"));
   serial_async(pair[0], nullptr, nullptr);
+  take(kvt_stderr);
+  // The trace of bytes: each entry in brackets, the direction letter when
+  // it changes.
+  run("set remotelogbase ascii");
+  serial_write(pair[0], "a\n", 2);
+  EXPECT_EQ(serial_readchar(pair[0], 0), 'e');
+  EXPECT_EQ(take(kvt_stderr), "[\nw a][\\n][\nr e]");
   serial_debug(pair[0], 0);
   serial_close(pair[0]);
   serial_close(pair[1]);
