@@ -13,11 +13,13 @@
 #include <string>
 #include <sys/socket.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "cp_test_shell.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
+#include "kvt/event-loop.h"
 #include "kvt/exceptions.h"
 #include "kvt/init.h"
 #include "kvt/remote/serial.h"
@@ -333,6 +335,24 @@ TEST_F(Serial, PipePairAndAsynchronousSwitch) {
   EXPECT_EQ(serial_readchar(pair[0], 0), 'e');
   EXPECT_EQ(take(kvt_stderr), "[\nw a][\\n][\nr e]");
   serial_debug(pair[0], 0);
+  serial_close(pair[0]);
+  serial_close(pair[1]);
+}
+
+TEST_F(Serial, AQuitRequestCutsAWaitShort) {
+  serial *pair[2];
+  ASSERT_EQ(serial_pipe(pair), 0);
+  // What the interrupt handler does: set the flag and wake the loop.
+  std::thread interrupter([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    quit_flag = 1;
+    kvt_wake_event_loop();
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(serial_readchar(pair[0], 5), SERIAL_RC_TIMEOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  interrupter.join();
+  quit_flag = 0;
   serial_close(pair[0]);
   serial_close(pair[1]);
 }
