@@ -328,19 +328,29 @@ constexpr kvtarch_field_index dump_order[] = {
 #undef KVTARCH_DUMP
 };
 
-constexpr bool dump_order_has_each_field_once() {
-  for (int field = 0; field < KVTARCH_INDEX_COUNT; field++) {
-    int seen = 0;
-    for (kvtarch_field_index i : dump_order)
-      seen += i == field;
-    if (seen != 1)
-      return false;
-  }
-  return true;
+constexpr int times_dumped(int field) {
+  int seen = 0;
+  for (kvtarch_field_index i : dump_order)
+    seen += i == field;
+  return seen;
 }
+// One check per field, so that the build names the field missing from the
+// dump order or listed there twice.
+#define KVTARCH_FIELD(kind, name, type, params, args, dflt, check, marker, fill, dump) \
+  static_assert(times_dumped(KVTARCH_INDEX_##name) == 1,                             \
+                "kvtarch-dump.def must list " #name " exactly once");
+#include "kvt/arch/kvtarch.def"
+#undef KVTARCH_FIELD
+#define KVTARCH_HEADER_DUMPED(name)                                                  \
+  static_assert(times_dumped(KVTARCH_INDEX_##name) == 1,                             \
+                "kvtarch-dump.def must list " #name " exactly once");
+KVTARCH_HEADER_DUMPED(oxl_arch_info)
+KVTARCH_HEADER_DUMPED(byte_order)
+KVTARCH_HEADER_DUMPED(byte_order_for_code)
+KVTARCH_HEADER_DUMPED(osabi)
+KVTARCH_HEADER_DUMPED(target_desc)
+#undef KVTARCH_HEADER_DUMPED
 static_assert(sizeof(dump_order) / sizeof(dump_order[0]) == KVTARCH_INDEX_COUNT,
-              "kvtarch-dump.def must list every field of kvtarch.def once");
-static_assert(dump_order_has_each_field_once(),
               "kvtarch-dump.def must list every field of kvtarch.def once");
 
 const char *dump_text_int(LONGEST v) { return plongest(v); }
