@@ -21,6 +21,8 @@
 #include "kvt/ui-file.h"
 #include "libmerrow/objalloc.h"
 
+#include <unordered_set>
+
 template <typename T> struct frame_memo {
   int p;
   T value;
@@ -42,6 +44,8 @@ struct frame_record {
   int prev_p;
   frame_record *prev_frame;
   enum unwind_stop_reason stop_reason;
+  // Frame 0 of the chain the frame belongs to.
+  frame_record *root;
 };
 
 int backtrace_past_main;
@@ -50,6 +54,20 @@ int backtrace_limit = 2147483647;
 int frame_debug;
 
 static objalloc *frame_cache_obstack;
+
+// The identities of the real frames of the current chain unwound so far: a
+// stack that comes round to a frame it already passed (A, B, A at one stack
+// address) is a cycle that comparing neighbours alone would follow forever.
+struct frame_id_hash {
+  size_t operator()(const frame_id &id) const {
+    return std::hash<uint64_t>()(id.stack_addr * 31 + id.code_addr) ^ id.special_addr ^
+           static_cast<size_t>(id.inline_depth);
+  }
+};
+struct frame_id_same {
+  bool operator()(const frame_id &l, const frame_id &r) const;
+};
+static std::unordered_set<frame_id, frame_id_hash, frame_id_same> *unwound_ids;
 static frame_record *current_frame;
 static frame_record *selected_frame;
 static frame_record *frame_stash;
@@ -92,6 +110,10 @@ static int same_bits(frame_id l, frame_id r) {
          l.special_addr == r.special_addr && l.stack_addr_p == r.stack_addr_p &&
          l.code_addr_p == r.code_addr_p && l.special_addr_p == r.special_addr_p &&
          l.inline_depth == r.inline_depth;
+}
+
+bool frame_id_same::operator()(const frame_id &l, const frame_id &r) const {
+  return same_bits(l, r);
 }
 
 int frame_id_p(frame_id l) {
@@ -815,6 +837,7 @@ frame_record *create_new_frame(CORE_ADDR addr, CORE_ADDR pc) {
     fprintf_unfiltered(kvt_stdlog, "{ create_new_frame (addr=%s, pc=%s) ", hex_string(addr),
                        hex_string(pc));
   frame_record *fi = FRAME_OBSTACK_ZALLOC(frame_record);
+  fi->root = fi;
   fi->next = create_sentinel_frame(current_program_space, get_current_regcache());
   // The sniffers must see this pc.
   fi->next->caller_pc.value = pc;
@@ -856,6 +879,8 @@ void reinit_frame_cache(void) {
   if (current_frame != nullptr)
     annotate_frames_invalid();
   current_frame = nullptr;
+  if (unwound_ids != nullptr)
+    unwound_ids->clear();
   select_frame(nullptr);
   frame_stash = nullptr;
   if (frame_debug)
@@ -935,6 +960,15 @@ frame_record *get_prev_frame_1(frame_record *this_frame) {
 
     if (this_frame->level > 0 && frame_id_eq(this_id, get_frame_id(this_frame->next)))
       return stop_unwinding(this_frame, FRAME_UNWIND_SAME_ID, " // this frame has same ID }\n");
+    // A frame met again further out closes a longer cycle.
+    if (this_frame->level >= 0 && this_frame->root == current_frame && this_id.stack_addr_p &&
+        this_id.code_addr_p) {
+      if (unwound_ids == nullptr)
+        unwound_ids = new std::unordered_set<frame_id, frame_id_hash, frame_id_same>;
+      if (!unwound_ids->insert(this_id).second)
+        return stop_unwinding(this_frame, FRAME_UNWIND_SAME_ID,
+                              " // this frame has same ID }\n");
+    }
 
     // Two frames cannot share one pc save slot: an unwinder that found a
     // stack adjustment but no pc save would otherwise loop.
@@ -961,6 +995,7 @@ frame_record *get_prev_frame_1(frame_record *this_frame) {
   prev_frame->pspace = this_frame->pspace;
   prev_frame->aspace = this_frame->aspace;
   prev_frame->next = this_frame;
+  prev_frame->root = this_frame->level >= 0 ? this_frame->root : prev_frame;
   this_frame->prev_frame = prev_frame;
   if (frame_debug) {
     fprintf_unfiltered(kvt_stdlog, "-> ");

@@ -278,6 +278,29 @@ TEST_F(FrameChain, StopReasonsOfBrokenUnwinders) {
             std::string::npos);
 }
 
+// Two frames at one stack address calling each other round: neighbours
+// differ, but the third frame is the first again.
+void alternating_id(frame_record *f, void **, frame_id *id) {
+  *id = frame_id_build(0x1100, frame_relative_level(f) % 2 != 0 ? 0x8010 : 0x8000);
+}
+const frame_unwind cycle_unwind = {NORMAL_FRAME, alternating_id, fp_chain_prev_register,
+                                   nullptr,      default_frame_sniffer, nullptr, nullptr};
+
+TEST_F(FrameChain, ALongerCycleStopsWhereItComesRound) {
+  kvtarch *arch = make_test_arch(&cycle_unwind);
+  Program p(arch);
+  p.install();
+  std::vector<frame_record *> frames = walk();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(get_frame_unwind_stop_reason(frames[2]), FRAME_UNWIND_SAME_ID);
+  std::string out = run("bt");
+  EXPECT_NE(out.find("Backtrace stopped: previous frame identical to this frame (corrupt stack?)\n"),
+            std::string::npos)
+      << out;
+  // A frame made at an address stands apart from the chain.
+  EXPECT_EQ(run("frame 0x1100 0x8000").find("error"), std::string::npos);
+}
+
 TEST_F(FrameChain, ZeroPcEndsTheChainExceptAfterASignalFrame) {
   {
     kvtarch *arch = make_test_arch();
