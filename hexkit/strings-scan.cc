@@ -232,6 +232,14 @@ size_t strings_scanner::scan_blocks(const uint8_t *base, size_t i, size_t size) 
       return;
     }
     copy_span();
+    if (plain_ && to - from <= 64 && out_size - used_ > 64) {
+      // A short run is copied as a whole 64 bytes, which the input holds
+      // here (a block lies beyond), and the newline put over its end.
+      memcpy(out_buf_.get() + used_, base + from, 64);
+      out_buf_[used_ + (to - from)] = '\n';
+      used_ += to - from + 1;
+      return;
+    }
     emit(base, from, to);
   };
   for (; size - i >= 128; i += 64) {
