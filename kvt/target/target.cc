@@ -830,7 +830,8 @@ static void target_info(char *, int) {
     if (has_all_mem)
       printf_unfiltered(_("\tWhile running this, KVT does not access memory from...\n"));
     printf_unfiltered("%s:\n", t->to_longname);
-    t->to_files_info(t);
+    if (t->to_files_info != nullptr)
+      t->to_files_info(t);
     has_all_mem = t->to_has_all_memory(t);
   }
 }

@@ -1031,3 +1031,37 @@ TEST_F(TargetStack, AnotherFilesSectionsJoinTheTableAndLeaveIt) {
 }
 
 } // namespace
+
+namespace {
+
+std::string rcmd_seen;
+void fake_rcmd(char *command, ui_file *) { rcmd_seen = command; }
+
+TEST_F(TargetStack, InfoTargetAndMonitorThroughTheLayers) {
+  char path[] = "elf/hello-arm4t.elf";
+  exec_file_attach(path, 0);
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.all_memory = 1;
+  a.ops.to_longname = "Fake process";
+  a.ops.to_rcmd = fake_rcmd;
+  push_target(&a.ops);
+  std::string listing = run("info target");
+  EXPECT_EQ(listing.find("Fake process:\n\tWhile running this, KVT does not access memory from...\n"
+                         "Local exec file:\n\t`elf/hello-arm4t.elf', file type elf32-littlearm.\n"),
+            0u)
+      << listing;
+  // The logging version still reaches the layer's monitor command.
+  run("set debug target 1");
+  pop_target();
+  push_target(&a.ops);
+  take(kvt_stderr);
+  EXPECT_EQ(run("monitor reset halt"), "");
+  EXPECT_EQ(rcmd_seen, "reset halt");
+  EXPECT_NE(take(kvt_stderr).find("target_rcmd (reset halt, ...)\n"), std::string::npos);
+  run("set debug target 0");
+  pop_target();
+  exec_file_attach(nullptr, 0);
+}
+
+} // namespace
