@@ -232,6 +232,18 @@ TEST_F(StackCommands, DisassembleNextLineSetting) {
   run("set disassemble-next-line off");
 }
 
+TEST_F(StackCommands, NamelessArgumentsFromTheArgumentArea) {
+  // An architecture that knows how many words were passed prints those no
+  // symbol names, from the frame's argument area.
+  set_kvtarch_frame_num_args(arch, [](frame_record *) { return 2; });
+  program.set_reg(PC, 0xa010);
+  registers_changed();
+  EXPECT_EQ(run("bt 1"), "#0  0x0000a010 in ?? (4384, 32792)\n");
+  std::string out = run("info frame");
+  EXPECT_NE(out.find(" Arglist at 0x1100, 2 args: 4384, 32792\n"), std::string::npos) << out;
+  set_kvtarch_frame_num_args(arch, nullptr);
+}
+
 TEST_F(StackCommands, PcSpFpPsThroughFrames) {
   frame_record *f1 = get_prev_frame(get_current_frame());
   EXPECT_EQ(get_frame_register_unsigned(f1, PC), 0x8018u);
