@@ -945,49 +945,56 @@ frame_record *get_prev_frame_1(frame_record *this_frame) {
   this_frame->prev_p = 1;
   this_frame->stop_reason = FRAME_UNWIND_NO_REASON;
 
-  // The checks were made for the real frame inward of an inline frame.
-  if (get_frame_type(this_frame) != INLINE_FRAME) {
-    frame_id this_id = get_frame_id(this_frame);
-    if (this_frame->level >= 0 && frame_id_eq(this_id, outer_frame_id))
-      return stop_unwinding(this_frame, FRAME_UNWIND_NULL_ID, " // this ID is NULL }\n");
+  // An error on the way (memory that cannot be read) is no answer: the next
+  // request tries again and reports it again.
+  try {
+    // The checks were made for the real frame inward of an inline frame.
+    if (get_frame_type(this_frame) != INLINE_FRAME) {
+      frame_id this_id = get_frame_id(this_frame);
+      if (this_frame->level >= 0 && frame_id_eq(this_id, outer_frame_id))
+        return stop_unwinding(this_frame, FRAME_UNWIND_NULL_ID, " // this ID is NULL }\n");
 
-    if (get_frame_type(this_frame) == NORMAL_FRAME &&
-        this_frame->next->unwind->type == NORMAL_FRAME &&
-        frame_id_inner(get_frame_arch(this_frame->next), this_id,
-                       get_frame_id(this_frame->next)))
-      return stop_unwinding(this_frame, FRAME_UNWIND_INNER_ID,
-                            " // this frame ID is inner }\n");
+      if (get_frame_type(this_frame) == NORMAL_FRAME &&
+          this_frame->next->unwind->type == NORMAL_FRAME &&
+          frame_id_inner(get_frame_arch(this_frame->next), this_id,
+                         get_frame_id(this_frame->next)))
+        return stop_unwinding(this_frame, FRAME_UNWIND_INNER_ID,
+                              " // this frame ID is inner }\n");
 
-    if (this_frame->level > 0 && frame_id_eq(this_id, get_frame_id(this_frame->next)))
-      return stop_unwinding(this_frame, FRAME_UNWIND_SAME_ID, " // this frame has same ID }\n");
-    // A frame met again further out closes a longer cycle.
-    if (this_frame->level >= 0 && this_frame->root == current_frame && this_id.stack_addr_p &&
-        this_id.code_addr_p) {
-      if (unwound_ids == nullptr)
-        unwound_ids = new std::unordered_set<frame_id, frame_id_hash, frame_id_same>;
-      if (!unwound_ids->insert(this_id).second)
-        return stop_unwinding(this_frame, FRAME_UNWIND_SAME_ID,
-                              " // this frame has same ID }\n");
+      if (this_frame->level > 0 && frame_id_eq(this_id, get_frame_id(this_frame->next)))
+        return stop_unwinding(this_frame, FRAME_UNWIND_SAME_ID, " // this frame has same ID }\n");
+
+      // Two frames cannot share one pc save slot: an unwinder that found a
+      // stack adjustment but no pc save would otherwise loop.
+      kvtarch *arch = get_frame_arch(this_frame);
+      if (this_frame->level > 0 && kvtarch_pc_regnum(arch) >= 0 &&
+          get_frame_type(this_frame) == NORMAL_FRAME &&
+          (get_frame_type(this_frame->next) == NORMAL_FRAME ||
+           get_frame_type(this_frame->next) == INLINE_FRAME)) {
+        int optimized, realnum, nrealnum;
+        int lval, nlval;
+        CORE_ADDR addr, naddr;
+        frame_register_unwind_location(this_frame, kvtarch_pc_regnum(arch), &optimized, &lval,
+                                       &addr, &realnum);
+        frame_register_unwind_location(get_next_frame(this_frame), kvtarch_pc_regnum(arch),
+                                       &optimized, &nlval, &naddr, &nrealnum);
+        if ((lval == lval_memory && lval == nlval && addr == naddr) ||
+            (lval == lval_register && lval == nlval && realnum == nrealnum))
+          return stop_unwinding(this_frame, FRAME_UNWIND_NO_SAVED_PC, " // no saved PC }\n");
+      }
+      // A frame met again further out closes a longer cycle.
+      if (this_frame->level >= 0 && this_frame->root == current_frame && this_id.stack_addr_p &&
+          this_id.code_addr_p) {
+        if (unwound_ids == nullptr)
+          unwound_ids = new std::unordered_set<frame_id, frame_id_hash, frame_id_same>;
+        if (!unwound_ids->insert(this_id).second)
+          return stop_unwinding(this_frame, FRAME_UNWIND_SAME_ID,
+                                " // this frame has same ID }\n");
+      }
     }
-
-    // Two frames cannot share one pc save slot: an unwinder that found a
-    // stack adjustment but no pc save would otherwise loop.
-    kvtarch *arch = get_frame_arch(this_frame);
-    if (this_frame->level > 0 && kvtarch_pc_regnum(arch) >= 0 &&
-        get_frame_type(this_frame) == NORMAL_FRAME &&
-        (get_frame_type(this_frame->next) == NORMAL_FRAME ||
-         get_frame_type(this_frame->next) == INLINE_FRAME)) {
-      int optimized, realnum, nrealnum;
-      int lval, nlval;
-      CORE_ADDR addr, naddr;
-      frame_register_unwind_location(this_frame, kvtarch_pc_regnum(arch), &optimized, &lval,
-                                     &addr, &realnum);
-      frame_register_unwind_location(get_next_frame(this_frame), kvtarch_pc_regnum(arch),
-                                     &optimized, &nlval, &naddr, &nrealnum);
-      if ((lval == lval_memory && lval == nlval && addr == naddr) ||
-          (lval == lval_register && lval == nlval && realnum == nrealnum))
-        return stop_unwinding(this_frame, FRAME_UNWIND_NO_SAVED_PC, " // no saved PC }\n");
-    }
+  } catch (...) {
+    this_frame->prev_p = 0;
+    throw;
   }
 
   frame_record *prev_frame = FRAME_OBSTACK_ZALLOC(frame_record);

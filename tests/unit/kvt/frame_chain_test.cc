@@ -351,6 +351,9 @@ TEST_F(FrameChain, UnreadableSavedPcIsThatFramesError) {
                  "#1  0x00008018 in level3 ()\n"
                  "#2  0x00008038 in level2 ()\n"
                  "Cannot access memory at address 0x7ff0\n");
+  // Asked again, the same frame gives the same error.
+  EXPECT_EQ(run("bt"), out);
+  EXPECT_EQ(run("frame 2"), "#2  0x00008038 in level2 ()\n");
 }
 
 TEST_F(FrameChain, TheStashAnswersARepeatedLookupWithOneComparison) {

@@ -48,7 +48,6 @@ inline trad_frame_cache *fp_chain_cache(frame_record *this_frame, void **this_ca
   if (*this_cache != nullptr)
     return static_cast<trad_frame_cache *>(*this_cache);
   trad_frame_cache *cache = trad_frame_cache_zalloc(this_frame);
-  *this_cache = cache;
   CORE_ADDR fp = get_frame_register_unsigned(this_frame, FP);
   trad_frame_set_this_base(cache, fp);
   ULONGEST saved_fp = get_frame_memory_unsigned(this_frame, fp, 4);
@@ -59,6 +58,9 @@ inline trad_frame_cache *fp_chain_cache(frame_record *this_frame, void **this_ca
   trad_frame_set_reg_addr(cache, FP, fp);
   trad_frame_set_reg_addr(cache, PC, fp + 4);
   trad_frame_set_reg_value(cache, SP, fp + 8);
+  // Kept only once complete: a frame whose memory cannot be read gives the
+  // same error each time it is asked.
+  *this_cache = cache;
   return cache;
 }
 
