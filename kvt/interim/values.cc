@@ -5,10 +5,10 @@
 
 #include "kvt/defs.h"
 #include "kvt/interim.h"
+#include "kvt/value/kvttypes.h"
 
-void free_all_values(void) {}
 void disable_current_display(void) {}
-int type_can_dereference(type *) { return 0; }
+int type_can_dereference(type *t) { return can_dereference(t); }
 void set_language_c(void) {}
 int current_language_changed(void) { return 0; }
 void check_frame_language_change(void) {}

@@ -1,0 +1,233 @@
+// Decimal floating point of the target: byte-order handling, the context
+// per format size, the error policy, and the conversions, arithmetic and
+// comparison over the decimal kit.
+#include "kvt/value/dfp.h"
+
+#include <cstring>
+
+#include "kvt/defs.h"
+#include "kvt/value/decimal.h"
+#include "kvt/value/interim.h"
+#include "kvt/value/value.h"
+
+// The kit's encodings are in host order, which is little-endian here.
+static void match_endianness(const unsigned char *from, int len, int byte_order,
+                             unsigned char *to) {
+  if (byte_order == OXL_ENDIAN_LITTLE) {
+    memcpy(to, from, len);
+  } else {
+    for (int i = 0; i < len; i++)
+      to[i] = from[len - 1 - i];
+  }
+}
+
+static void set_decnumber_context(decContext *ctx, int len) {
+  switch (len) {
+  case 4:
+    decContextDefault(ctx, 32);
+    break;
+  case 8:
+    decContextDefault(ctx, 64);
+    break;
+  case 16:
+    decContextDefault(ctx, 128);
+    break;
+  default:
+    decContextDefault(ctx, 0);
+    break;
+  }
+  ctx->traps = 0;
+}
+
+static void decimal_check_errors(decContext *ctx) {
+  if (ctx->status & DEC_IEEE_invalid_group) {
+    // Only the invalid-operation group is an error; infinities from
+    // division by zero and overflow are answers.
+    ctx->status &= DEC_IEEE_invalid_group;
+    error(_("Cannot perform operation: %s"), decContextStatusToString(ctx));
+  }
+}
+
+static void decimal_from_number(const decNumber *from, unsigned char *to, int len) {
+  decContext set;
+  set_decnumber_context(&set, len);
+  switch (len) {
+  case 4:
+    decimal32FromNumber(to, from, &set);
+    break;
+  case 8:
+    decimal64FromNumber(to, from, &set);
+    break;
+  case 16:
+    decimal128FromNumber(to, from, &set);
+    break;
+  default:
+    break;
+  }
+}
+
+static void decimal_to_number(const unsigned char *from, int len, decNumber *to) {
+  switch (len) {
+  case 4:
+    decimal32ToNumber(from, to);
+    break;
+  case 8:
+    decimal64ToNumber(from, to);
+    break;
+  case 16:
+    decimal128ToNumber(from, to);
+    break;
+  default:
+    error(_("Unknown decimal floating point type.\n"));
+  }
+}
+
+void decimal_to_string(const unsigned char *decbytes, int len, int byte_order, char *s) {
+  unsigned char dec[16];
+  if (len != 4 && len != 8 && len != 16)
+    error(_("Unknown decimal floating point type."));
+  match_endianness(decbytes, len, byte_order, dec);
+  switch (len) {
+  case 4:
+    decimal32ToString(dec, s);
+    break;
+  case 8:
+    decimal64ToString(dec, s);
+    break;
+  default:
+    decimal128ToString(dec, s);
+    break;
+  }
+}
+
+int decimal_from_string(unsigned char *decbytes, int len, int byte_order, const char *string) {
+  decContext set;
+  unsigned char dec[16];
+  set_decnumber_context(&set, len);
+  switch (len) {
+  case 4:
+    decimal32FromString(dec, string, &set);
+    break;
+  case 8:
+    decimal64FromString(dec, string, &set);
+    break;
+  case 16:
+    decimal128FromString(dec, string, &set);
+    break;
+  default:
+    error(_("Unknown decimal floating point type."));
+  }
+  match_endianness(dec, len, byte_order, decbytes);
+  decimal_check_errors(&set);
+  return 1;
+}
+
+void decimal_from_integral(value *from, unsigned char *to, int len, int byte_order) {
+  type *t = check_typedef(value_type(from));
+  if (TYPE_LENGTH(t) > 4)
+    error(_("Conversion of large integer to a decimal floating type is not supported."));
+  LONGEST l = value_as_long(from);
+  decNumber number;
+  if (TYPE_UNSIGNED(t))
+    decNumberFromUInt32(&number, static_cast<uint32_t>(l));
+  else
+    decNumberFromInt32(&number, static_cast<int32_t>(l));
+  unsigned char dec[16];
+  decimal_from_number(&number, dec, len);
+  match_endianness(dec, len, byte_order, to);
+}
+
+void decimal_from_floating(value *from, unsigned char *to, int len, int byte_order) {
+  char *buffer = xstrprintf("%.30Lg", value_as_double(from));
+  cleanup *c = make_cleanup(xfree, buffer);
+  decimal_from_string(to, len, byte_order, buffer);
+  do_cleanups(c);
+}
+
+DOUBLEST decimal_to_doublest(const unsigned char *from, int len, int byte_order) {
+  char buffer[MAX_DECIMAL_STRING];
+  decimal_to_string(from, len, byte_order, buffer);
+  return strtod(buffer, nullptr);
+}
+
+int decimal_is_zero(const unsigned char *x, int len, int byte_order) {
+  unsigned char dec[16];
+  decNumber number;
+  if (len != 4 && len != 8 && len != 16)
+    error(_("Unknown decimal floating point type.\n"));
+  match_endianness(x, len, byte_order, dec);
+  decimal_to_number(dec, len, &number);
+  return decNumberIsZero(&number);
+}
+
+void decimal_binop(int op, const unsigned char *x, int len_x, int byte_order_x,
+                   const unsigned char *y, int len_y, int byte_order_y, unsigned char *result,
+                   int len_result, int byte_order_result) {
+  decContext set;
+  decNumber number1, number2, number3;
+  unsigned char dec1[16], dec2[16], dec3[16];
+  if ((len_x != 4 && len_x != 8 && len_x != 16) || (len_y != 4 && len_y != 8 && len_y != 16))
+    error(_("Unknown decimal floating point type.\n"));
+  match_endianness(x, len_x, byte_order_x, dec1);
+  match_endianness(y, len_y, byte_order_y, dec2);
+  decimal_to_number(dec1, len_x, &number1);
+  decimal_to_number(dec2, len_y, &number2);
+  set_decnumber_context(&set, len_result);
+  switch (op) {
+  case BINOP_ADD:
+    decNumberAdd(&number3, &number1, &number2, &set);
+    break;
+  case BINOP_SUB:
+    decNumberSubtract(&number3, &number1, &number2, &set);
+    break;
+  case BINOP_MUL:
+    decNumberMultiply(&number3, &number1, &number2, &set);
+    break;
+  case BINOP_DIV:
+    decNumberDivide(&number3, &number1, &number2, &set);
+    break;
+  case BINOP_EXP:
+    decNumberPower(&number3, &number1, &number2, &set);
+    break;
+  default:
+    internal_error(__FILE__, __LINE__, _("Unknown decimal floating point operation."));
+  }
+  decimal_check_errors(&set);
+  decimal_from_number(&number3, dec3, len_result);
+  match_endianness(dec3, len_result, byte_order_result, result);
+}
+
+int decimal_compare(const unsigned char *x, int len_x, int byte_order_x, const unsigned char *y,
+                    int len_y, int byte_order_y) {
+  decNumber number1, number2, result;
+  decContext set;
+  unsigned char dec1[16], dec2[16];
+  if ((len_x != 4 && len_x != 8 && len_x != 16) || (len_y != 4 && len_y != 8 && len_y != 16))
+    error(_("Unknown decimal floating point type.\n"));
+  match_endianness(x, len_x, byte_order_x, dec1);
+  match_endianness(y, len_y, byte_order_y, dec2);
+  decimal_to_number(dec1, len_x, &number1);
+  decimal_to_number(dec2, len_y, &number2);
+  set_decnumber_context(&set, len_x > len_y ? len_x : len_y);
+  decNumberCompare(&result, &number1, &number2, &set);
+  decimal_check_errors(&set);
+  if (decNumberIsNaN(&result))
+    error(_("Comparison with an invalid number (NaN)."));
+  if (decNumberIsZero(&result))
+    return 0;
+  if (decNumberIsNegative(&result))
+    return -1;
+  return 1;
+}
+
+void decimal_convert(const unsigned char *from, int len_from, int byte_order_from,
+                     unsigned char *to, int len_to, int byte_order_to) {
+  decNumber number;
+  unsigned char dec[16];
+  if (len_from != 4 && len_from != 8 && len_from != 16)
+    error(_("Unknown decimal floating point type.\n"));
+  match_endianness(from, len_from, byte_order_from, dec);
+  decimal_to_number(dec, len_from, &number);
+  decimal_from_number(&number, dec, len_to);
+  match_endianness(dec, len_to, byte_order_to, to);
+}
