@@ -21,21 +21,45 @@ static void match_endianness(const unsigned char *from, int len, int byte_order,
   }
 }
 
-static void set_decnumber_context(decContext *ctx, int len) {
+// The kit's operations for one interchange format.
+struct decimal_format {
+  int kind;
+  void (*to_number)(const uint8_t *enc, decNumber *dn);
+  uint8_t *(*from_number)(uint8_t *enc, const decNumber *dn, decContext *set);
+  char *(*to_string)(const uint8_t *enc, char *string);
+  uint8_t *(*from_string)(uint8_t *enc, const char *string, decContext *set);
+};
+
+static const decimal_format *decimal_format_for(int len) {
+  static const decimal_format d32 = {32, decimal32ToNumber, decimal32FromNumber,
+                                     decimal32ToString, decimal32FromString};
+  static const decimal_format d64 = {64, decimal64ToNumber, decimal64FromNumber,
+                                     decimal64ToString, decimal64FromString};
+  static const decimal_format d128 = {128, decimal128ToNumber, decimal128FromNumber,
+                                      decimal128ToString, decimal128FromString};
   switch (len) {
   case 4:
-    decContextDefault(ctx, 32);
-    break;
+    return &d32;
   case 8:
-    decContextDefault(ctx, 64);
-    break;
+    return &d64;
   case 16:
-    decContextDefault(ctx, 128);
-    break;
+    return &d128;
   default:
-    decContextDefault(ctx, 0);
-    break;
+    return nullptr;
   }
+}
+
+// The format of LEN bytes; MESSAGE names an unknown length.
+static const decimal_format *required_format(int len, const char *message) {
+  const decimal_format *f = decimal_format_for(len);
+  if (f == nullptr)
+    error("%s", message);
+  return f;
+}
+
+static void set_decnumber_context(decContext *ctx, int len) {
+  const decimal_format *f = decimal_format_for(len);
+  decContextDefault(ctx, f != nullptr ? f->kind : 0);
   ctx->traps = 0;
 }
 
@@ -51,72 +75,27 @@ static void decimal_check_errors(decContext *ctx) {
 static void decimal_from_number(const decNumber *from, unsigned char *to, int len) {
   decContext set;
   set_decnumber_context(&set, len);
-  switch (len) {
-  case 4:
-    decimal32FromNumber(to, from, &set);
-    break;
-  case 8:
-    decimal64FromNumber(to, from, &set);
-    break;
-  case 16:
-    decimal128FromNumber(to, from, &set);
-    break;
-  default:
-    break;
-  }
+  if (const decimal_format *f = decimal_format_for(len))
+    f->from_number(to, from, &set);
 }
 
 static void decimal_to_number(const unsigned char *from, int len, decNumber *to) {
-  switch (len) {
-  case 4:
-    decimal32ToNumber(from, to);
-    break;
-  case 8:
-    decimal64ToNumber(from, to);
-    break;
-  case 16:
-    decimal128ToNumber(from, to);
-    break;
-  default:
-    error(_("Unknown decimal floating point type.\n"));
-  }
+  required_format(len, _("Unknown decimal floating point type.\n"))->to_number(from, to);
 }
 
 void decimal_to_string(const unsigned char *decbytes, int len, int byte_order, char *s) {
   unsigned char dec[16];
-  if (len != 4 && len != 8 && len != 16)
-    error(_("Unknown decimal floating point type."));
+  const decimal_format *f = required_format(len, _("Unknown decimal floating point type."));
   match_endianness(decbytes, len, byte_order, dec);
-  switch (len) {
-  case 4:
-    decimal32ToString(dec, s);
-    break;
-  case 8:
-    decimal64ToString(dec, s);
-    break;
-  default:
-    decimal128ToString(dec, s);
-    break;
-  }
+  f->to_string(dec, s);
 }
 
 int decimal_from_string(unsigned char *decbytes, int len, int byte_order, const char *string) {
   decContext set;
   unsigned char dec[16];
+  const decimal_format *f = required_format(len, _("Unknown decimal floating point type."));
   set_decnumber_context(&set, len);
-  switch (len) {
-  case 4:
-    decimal32FromString(dec, string, &set);
-    break;
-  case 8:
-    decimal64FromString(dec, string, &set);
-    break;
-  case 16:
-    decimal128FromString(dec, string, &set);
-    break;
-  default:
-    error(_("Unknown decimal floating point type."));
-  }
+  f->from_string(dec, string, &set);
   match_endianness(dec, len, byte_order, decbytes);
   decimal_check_errors(&set);
   return 1;
@@ -153,8 +132,7 @@ DOUBLEST decimal_to_doublest(const unsigned char *from, int len, int byte_order)
 int decimal_is_zero(const unsigned char *x, int len, int byte_order) {
   unsigned char dec[16];
   decNumber number;
-  if (len != 4 && len != 8 && len != 16)
-    error(_("Unknown decimal floating point type.\n"));
+  required_format(len, _("Unknown decimal floating point type.\n"));
   match_endianness(x, len, byte_order, dec);
   decimal_to_number(dec, len, &number);
   return decNumberIsZero(&number);
@@ -166,8 +144,8 @@ void decimal_binop(int op, const unsigned char *x, int len_x, int byte_order_x,
   decContext set;
   decNumber number1, number2, number3;
   unsigned char dec1[16], dec2[16], dec3[16];
-  if ((len_x != 4 && len_x != 8 && len_x != 16) || (len_y != 4 && len_y != 8 && len_y != 16))
-    error(_("Unknown decimal floating point type.\n"));
+  required_format(len_x, _("Unknown decimal floating point type.\n"));
+  required_format(len_y, _("Unknown decimal floating point type.\n"));
   match_endianness(x, len_x, byte_order_x, dec1);
   match_endianness(y, len_y, byte_order_y, dec2);
   decimal_to_number(dec1, len_x, &number1);
@@ -202,8 +180,8 @@ int decimal_compare(const unsigned char *x, int len_x, int byte_order_x, const u
   decNumber number1, number2, result;
   decContext set;
   unsigned char dec1[16], dec2[16];
-  if ((len_x != 4 && len_x != 8 && len_x != 16) || (len_y != 4 && len_y != 8 && len_y != 16))
-    error(_("Unknown decimal floating point type.\n"));
+  required_format(len_x, _("Unknown decimal floating point type.\n"));
+  required_format(len_y, _("Unknown decimal floating point type.\n"));
   match_endianness(x, len_x, byte_order_x, dec1);
   match_endianness(y, len_y, byte_order_y, dec2);
   decimal_to_number(dec1, len_x, &number1);
@@ -224,8 +202,7 @@ void decimal_convert(const unsigned char *from, int len_from, int byte_order_fro
                      unsigned char *to, int len_to, int byte_order_to) {
   decNumber number;
   unsigned char dec[16];
-  if (len_from != 4 && len_from != 8 && len_from != 16)
-    error(_("Unknown decimal floating point type.\n"));
+  required_format(len_from, _("Unknown decimal floating point type.\n"));
   match_endianness(from, len_from, byte_order_from, dec);
   decimal_to_number(dec, len_from, &number);
   decimal_from_number(&number, dec, len_to);

@@ -90,41 +90,6 @@ type *language_lookup_primitive_type_by_name(const language_defn *, kvtarch *arc
 int interim_c_style_arrays = 1;
 int interim_string_lower_bound = 0;
 
-interim_memory_layer *interim_memory;
-
-static int interim_xfer(CORE_ADDR addr, unsigned char *rb, const unsigned char *wb, int len) {
-  if (interim_memory == nullptr)
-    return EIO;
-  return interim_memory->xfer(interim_memory, addr, rb, wb, len);
-}
-
-__attribute__((weak)) int target_read_memory(CORE_ADDR memaddr, unsigned char *myaddr, int len) {
-  return interim_xfer(memaddr, myaddr, nullptr, len);
-}
-__attribute__((weak)) int target_write_memory(CORE_ADDR memaddr, const unsigned char *myaddr,
-                                              int len) {
-  return interim_xfer(memaddr, nullptr, myaddr, len);
-}
-__attribute__((weak)) void memory_error(int status, CORE_ADDR memaddr) {
-  if (status == EIO)
-    error(_("Cannot access memory at address %s"), paddress(32, memaddr));
-  error(_("Error accessing memory address %s: %s."), paddress(32, memaddr),
-        safe_strerror(status));
-}
-__attribute__((weak)) void read_memory(CORE_ADDR memaddr, unsigned char *myaddr, int len) {
-  int status = target_read_memory(memaddr, myaddr, len);
-  if (status != 0)
-    memory_error(status, memaddr);
-}
-__attribute__((weak)) void read_stack(CORE_ADDR memaddr, unsigned char *myaddr, int len) {
-  read_memory(memaddr, myaddr, len);
-}
-__attribute__((weak)) void write_memory(CORE_ADDR memaddr, const unsigned char *myaddr, int len) {
-  int status = target_write_memory(memaddr, myaddr, len);
-  if (status != 0)
-    memory_error(status, memaddr);
-}
-
 #if !__has_include("kvt/frame/frame.h")
 __attribute__((weak)) extern const frame_id null_frame_id = {0, 0, 0, 0, 0, 0, 0};
 #endif

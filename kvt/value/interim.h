@@ -10,11 +10,8 @@
 
 #include <cstddef>
 
-#if __has_include("kvt/arch/kvtarch.h")
 #include "kvt/arch/kvtarch.h"
-#else
-#include "kvt/value/arch-interim.h"
-#endif
+#include "kvt/target/target.h"
 #include "kvt/format.h"
 
 struct objalloc;
@@ -77,27 +74,6 @@ type *language_lookup_primitive_type_by_name(const language_defn *la, kvtarch *a
 extern int interim_c_style_arrays;
 extern int interim_string_lower_bound;
 
-#endif
-
-// ---- Target memory ----
-
-#if __has_include("kvt/target/target.h")
-#include "kvt/target/target.h"
-#else
-int target_read_memory(CORE_ADDR memaddr, unsigned char *myaddr, int len);
-int target_write_memory(CORE_ADDR memaddr, const unsigned char *myaddr, int len);
-void read_memory(CORE_ADDR memaddr, unsigned char *myaddr, int len);
-void read_stack(CORE_ADDR memaddr, unsigned char *myaddr, int len);
-void write_memory(CORE_ADDR memaddr, const unsigned char *myaddr, int len);
-[[noreturn]] void memory_error(int status, CORE_ADDR memaddr);
-#endif
-// The layer the weak memory routines above read and write until the target
-// stack lands: returns 0 on success, an errno value otherwise.
-struct interim_memory_layer {
-  int (*xfer)(interim_memory_layer *self, CORE_ADDR addr, unsigned char *readbuf,
-              const unsigned char *writebuf, int len);
-};
-extern interim_memory_layer *interim_memory;
 
 // ---- Frames ----
 
@@ -114,4 +90,6 @@ struct frame_id {
   int inline_depth;
 };
 extern const frame_id null_frame_id;
+#endif
+
 #endif

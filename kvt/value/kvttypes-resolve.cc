@@ -230,7 +230,12 @@ static void check_stub_method(type *t, int method_id, int signature_id) {
     }
   }
 
-  TYPE_FN_FIELD_PHYSNAME(f, signature_id) = mangled_name;
+  // The name lives with the class, like everything attached to it.
+  size_t mangled_len = strlen(mangled_name) + 1;
+  char *physname = static_cast<char *>(TYPE_ALLOC(t, mangled_len));
+  memcpy(physname, mangled_name, mangled_len);
+  xfree(mangled_name);
+  TYPE_FN_FIELD_PHYSNAME(f, signature_id) = physname;
   type *mtype = TYPE_FN_FIELD_TYPE(f, signature_id);
   TYPE_DOMAIN_TYPE(mtype) = t;
   TYPE_FIELDS(mtype) = argtypes;
@@ -258,8 +263,12 @@ void check_stub_method_group(type *t, int method_id) {
     if (!ret)
       ret = cplus_demangle_opname(TYPE_FN_FIELDLIST_NAME(t, method_id), dem_opname,
                                   sizeof dem_opname, 0);
-    if (ret)
-      TYPE_FN_FIELDLIST_NAME(t, method_id) = xstrdup(dem_opname);
+    if (ret) {
+      size_t n = strlen(dem_opname) + 1;
+      char *name = static_cast<char *>(TYPE_ALLOC(t, n));
+      memcpy(name, dem_opname, n);
+      TYPE_FN_FIELDLIST_NAME(t, method_id) = name;
+    }
   }
 }
 
@@ -430,8 +439,9 @@ int get_discrete_bounds(type *t, LONGEST *lowp, LONGEST *highp) {
         *highp = -1;
         return 0;
       }
-      *lowp = -static_cast<LONGEST>(ULONGEST(1) << (TYPE_LENGTH(t) * TARGET_CHAR_BIT - 1));
-      *highp = -*lowp - 1;
+      ULONGEST top = ULONGEST(1) << (TYPE_LENGTH(t) * TARGET_CHAR_BIT - 1);
+      *lowp = static_cast<LONGEST>(0 - top);
+      *highp = static_cast<LONGEST>(top - 1);
       return 0;
     }
     [[fallthrough]];
@@ -525,8 +535,7 @@ int get_vptr_fieldno(type *t, type **basetypep) {
 static struct kvtarch_data *kvttypes_data;
 
 static void *kvttypes_post_init(kvtarch *arch) {
-  struct builtin_type *bt =
-      static_cast<struct builtin_type *>(xzalloc(sizeof(struct builtin_type)));
+  struct builtin_type *bt = KVTARCH_OBSTACK_ZALLOC(arch, struct builtin_type);
   bt->builtin_void = arch_type(arch, TYPE_CODE_VOID, 1, "void");
   bt->builtin_char = arch_integer_type(arch, TARGET_CHAR_BIT, !kvtarch_char_signed(arch), "char");
   bt->builtin_signed_char = arch_integer_type(arch, TARGET_CHAR_BIT, 0, "signed char");

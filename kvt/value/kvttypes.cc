@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kvt/cp/cp-abi.h"
 #include "kvt/value/interim.h"
 #include "libmerrow/floatformat.h"
 #include "libmerrow/hashtab.h"
@@ -37,10 +38,15 @@ static void *objfile_zalloc(objfile *o, size_t size) {
   return p;
 }
 
+// An architecture's types live as long as the architecture: on its pool.
+static void *arch_zalloc(kvtarch *arch, size_t size) {
+  return kvtarch_obstack_zalloc(arch, static_cast<long>(size));
+}
+
 void *type_alloc(type *t, size_t size) {
   if (TYPE_OBJFILE_OWNED(t))
     return objfile_zalloc(TYPE_OWNER(t).objfile, size);
-  return xzalloc(size);
+  return arch_zalloc(TYPE_OWNER(t).kvtarch, size);
 }
 
 static char *type_strdup(type *t, const char *s) {
@@ -67,8 +73,8 @@ type *alloc_type(objfile *o) {
 
 type *alloc_type_arch(kvtarch *kvtarch) {
   type_assert(kvtarch != nullptr, "kvtarch != NULL");
-  type *t = static_cast<type *>(xzalloc(sizeof(type)));
-  t->main_type = static_cast<main_type *>(xzalloc(sizeof(main_type)));
+  type *t = static_cast<type *>(arch_zalloc(kvtarch, sizeof(type)));
+  t->main_type = static_cast<main_type *>(arch_zalloc(kvtarch, sizeof(main_type)));
   TYPE_OBJFILE_OWNED(t) = 0;
   TYPE_OWNER(t).kvtarch = kvtarch;
   t->main_type->code = TYPE_CODE_UNDEF;
@@ -145,8 +151,7 @@ type *arch_type(kvtarch *arch, enum type_code code, int length, const char *name
   type *t = alloc_type_arch(arch);
   t->main_type->code = code;
   TYPE_LENGTH(t) = length;
-  if (name != nullptr)
-    TYPE_NAME(t) = xstrdup(name);
+  TYPE_NAME(t) = type_strdup(t, name);
   return t;
 }
 
@@ -207,7 +212,7 @@ void append_flags_type_flag(type *t, int bitpos, const char *name) {
   type_assert(bitpos < TYPE_NFIELDS(t), "bitpos < TYPE_NFIELDS (type)");
   type_assert(bitpos >= 0, "bitpos >= 0");
   if (name != nullptr) {
-    TYPE_FIELD_NAME(t, bitpos) = xstrdup(name);
+    TYPE_FIELD_NAME(t, bitpos) = type_strdup(t, name);
     SET_FIELD_BITPOS(TYPE_FIELD(t, bitpos), bitpos);
   } else {
     SET_FIELD_BITPOS(TYPE_FIELD(t, bitpos), -1);
@@ -225,7 +230,9 @@ type *arch_composite_type(kvtarch *arch, const char *name, enum type_code code) 
 
 field *append_composite_type_field_raw(type *t, const char *name, type *ftype) {
   int n = TYPE_NFIELDS(t) + 1;
-  field *f = static_cast<field *>(xrealloc(TYPE_FIELDS(t), n * sizeof(field)));
+  field *f = static_cast<field *>(TYPE_ALLOC(t, n * sizeof(field)));
+  if (n > 1)
+    memcpy(f, TYPE_FIELDS(t), (n - 1) * sizeof(field));
   TYPE_FIELDS(t) = f;
   TYPE_NFIELDS(t) = n;
   field *last = &f[n - 1];
@@ -468,10 +475,6 @@ type *allocate_stub_method(type *t) {
   return mtype;
 }
 
-int cplus_method_ptr_size(type *to_type) {
-  return 2 * kvtarch_ptr_bit(get_type_arch(to_type)) / TARGET_CHAR_BIT;
-}
-
 void smash_to_methodptr_type(type *t, type *to_type) {
   smash_type(t);
   t->main_type->code = TYPE_CODE_METHODPTR;
@@ -643,16 +646,15 @@ type *copy_type_recursive(objfile *o, type *t, htab *copied_types) {
   *TYPE_MAIN_TYPE(new_type) = *TYPE_MAIN_TYPE(t);
   TYPE_OBJFILE_OWNED(new_type) = 0;
   TYPE_OWNER(new_type).kvtarch = get_type_arch(t);
-  if (TYPE_NAME(t) != nullptr)
-    TYPE_NAME(new_type) = xstrdup(TYPE_NAME(t));
-  if (TYPE_TAG_NAME(t) != nullptr)
-    TYPE_TAG_NAME(new_type) = xstrdup(TYPE_TAG_NAME(t));
+  TYPE_NAME(new_type) = type_strdup(new_type, TYPE_NAME(t));
+  TYPE_TAG_NAME(new_type) = type_strdup(new_type, TYPE_TAG_NAME(t));
   TYPE_INSTANCE_FLAGS(new_type) = TYPE_INSTANCE_FLAGS(t);
   TYPE_LENGTH(new_type) = TYPE_LENGTH(t);
 
   if (TYPE_CODE(t) != TYPE_CODE_RANGE && TYPE_FIELDS(t) != nullptr) {
     int nfields = TYPE_NFIELDS(t);
-    TYPE_FIELDS(new_type) = static_cast<field *>(xzalloc(sizeof(field) * std::max(nfields, 1)));
+    TYPE_FIELDS(new_type) =
+        static_cast<field *>(TYPE_ALLOC(new_type, sizeof(field) * std::max(nfields, 1)));
     for (int i = 0; i < nfields; i++) {
       field &nf = TYPE_FIELD(new_type, i);
       const field &of = TYPE_FIELD(t, i);
@@ -660,8 +662,7 @@ type *copy_type_recursive(objfile *o, type *t, htab *copied_types) {
       nf.bitsize = of.bitsize;
       if (of.type != nullptr)
         nf.type = copy_type_recursive(o, of.type, copied_types);
-      if (of.name != nullptr)
-        nf.name = xstrdup(of.name);
+      nf.name = type_strdup(new_type, of.name);
       switch (FIELD_LOC_KIND(of)) {
       case FIELD_LOC_KIND_BITPOS:
         SET_FIELD_BITPOS(nf, FIELD_BITPOS(of));
@@ -670,7 +671,7 @@ type *copy_type_recursive(objfile *o, type *t, htab *copied_types) {
         SET_FIELD_PHYSADDR(nf, FIELD_STATIC_PHYSADDR(of));
         break;
       case FIELD_LOC_KIND_PHYSNAME:
-        SET_FIELD_PHYSNAME(nf, xstrdup(FIELD_STATIC_PHYSNAME(of)));
+        SET_FIELD_PHYSNAME(nf, type_strdup(new_type, FIELD_STATIC_PHYSNAME(of)));
         break;
       default:
         internal_error(__FILE__, __LINE__, _("Unexpected type field location kind: %d"),
@@ -680,7 +681,8 @@ type *copy_type_recursive(objfile *o, type *t, htab *copied_types) {
   }
 
   if (TYPE_CODE(t) == TYPE_CODE_RANGE) {
-    TYPE_RANGE_DATA(new_type) = static_cast<range_bounds *>(xmalloc(sizeof(range_bounds)));
+    TYPE_RANGE_DATA(new_type) =
+        static_cast<range_bounds *>(TYPE_ALLOC(new_type, sizeof(range_bounds)));
     *TYPE_RANGE_DATA(new_type) = *TYPE_RANGE_DATA(t);
   }
 

@@ -451,10 +451,6 @@ type *copy_type_recursive(objfile *objfile, type *t, htab *copied_types);
 
 void recursive_dump_type(type *t, int spaces);
 
-// The length the C++ ABI gives method pointers; until the ABI registry
-// exists, two words of the architecture.
-int cplus_method_ptr_size(type *to_type);
-
 // ---- Resolution and lookup ----
 
 type *check_typedef(type *t);

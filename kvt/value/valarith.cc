@@ -410,6 +410,84 @@ int value_args_as_decimal(value *arg1, value *arg2, unsigned char *x, int *len_x
 
 // ---- Binary operators ----
 
+// An integer operator on 64-bit operands, signed or unsigned as the result
+// type is; the arithmetic wraps (computed unsigned where the host would
+// trap or leave overflow undefined).  The result's bits.
+static ULONGEST integer_binop(enum exp_opcode op, LONGEST l1, LONGEST l2, bool is_unsigned) {
+  ULONGEST u1 = static_cast<ULONGEST>(l1), u2 = static_cast<ULONGEST>(l2);
+  auto less = [&](bool strict) {
+    if (is_unsigned)
+      return strict ? u1 < u2 : u1 <= u2;
+    return strict ? l1 < l2 : l1 <= l2;
+  };
+  switch (op) {
+  case BINOP_ADD: return u1 + u2;
+  case BINOP_SUB: return u1 - u2;
+  case BINOP_MUL: return u1 * u2;
+  case BINOP_DIV:
+  case BINOP_INTDIV:
+    if (u2 == 0)
+      error(_("Division by zero"));
+    if (is_unsigned)
+      return u1 / u2;
+    // The most negative number divided by -1 wraps to itself.
+    return l2 == -1 ? 0 - u1 : static_cast<ULONGEST>(l1 / l2);
+  case BINOP_REM:
+    if (u2 == 0)
+      error(_("Division by zero"));
+    if (is_unsigned)
+      return u1 % u2;
+    return l2 == -1 ? 0 : static_cast<ULONGEST>(l1 % l2);
+  case BINOP_MOD:
+    if (u2 == 0)
+      return u1;
+    if (is_unsigned)
+      return u1 - u2 * (u1 / u2);
+    if (l2 == -1)
+      return 0;
+    {
+      // Floor division: the result has the sign of the divisor.
+      LONGEST q = l1 / l2;
+      if (q < 0 && l1 % l2 != 0)
+        q--;
+      return u1 - u2 * static_cast<ULONGEST>(q);
+    }
+  case BINOP_EXP: {
+    // The exponent's sign is that of the second operand read as signed.
+    if (l2 < 0) {
+      if (u1 == 0)
+        error(_("Attempt to raise 0 to negative power."));
+      return 0;
+    }
+    ULONGEST base = u1, n = u2, r = 1;
+    while (n) {
+      if (n & 1)
+        r *= base;
+      base *= base;
+      n >>= 1;
+    }
+    return r;
+  }
+  case BINOP_LSH: return u1 << (u2 % 64);
+  case BINOP_RSH:
+    return is_unsigned ? u1 >> (u2 % 64) : static_cast<ULONGEST>(l1 >> (u2 % 64));
+  case BINOP_BITWISE_AND: return u1 & u2;
+  case BINOP_BITWISE_IOR: return u1 | u2;
+  case BINOP_BITWISE_XOR: return u1 ^ u2;
+  case BINOP_LOGICAL_AND: return u1 && u2;
+  case BINOP_LOGICAL_OR: return u1 || u2;
+  case BINOP_MIN: return less(true) ? u1 : u2;
+  case BINOP_MAX: return less(true) ? u2 : u1;
+  case BINOP_EQUAL: return u1 == u2;
+  case BINOP_NOTEQUAL: return u1 != u2;
+  case BINOP_LESS: return less(true);
+  case BINOP_GTR: return !less(false);
+  case BINOP_LEQ: return less(false);
+  case BINOP_GEQ: return !less(true);
+  default: error(_("Invalid binary operation on numbers."));
+  }
+}
+
 static value *scalar_binop(value *arg1, value *arg2, enum exp_opcode op) {
   arg1 = coerce_ref(arg1);
   arg2 = coerce_ref(arg2);
@@ -507,127 +585,12 @@ static value *scalar_binop(value *arg1, value *arg2, enum exp_opcode op) {
   int byte_order = kvtarch_byte_order(get_type_arch(result_type));
   LONGEST l1 = value_as_long(arg1);
   LONGEST l2 = value_as_long(arg2);
-  if (TYPE_UNSIGNED(result_type)) {
-    ULONGEST v1 = static_cast<ULONGEST>(l1), v2 = static_cast<ULONGEST>(l2), v = 0;
-    switch (op) {
-    case BINOP_ADD: v = v1 + v2; break;
-    case BINOP_SUB: v = v1 - v2; break;
-    case BINOP_MUL: v = v1 * v2; break;
-    case BINOP_DIV:
-    case BINOP_INTDIV:
-      if (v2 == 0)
-        error(_("Division by zero"));
-      v = v1 / v2;
-      break;
-    case BINOP_EXP: {
-      if (l2 < 0) {
-        if (v1 == 0)
-          error(_("Attempt to raise 0 to negative power."));
-        v = 0;
-        break;
-      }
-      ULONGEST base = v1, n = v2;
-      v = 1;
-      while (n) {
-        if (n & 1)
-          v *= base;
-        base *= base;
-        n >>= 1;
-      }
-      break;
-    }
-    case BINOP_REM:
-      if (v2 == 0)
-        error(_("Division by zero"));
-      v = v1 % v2;
-      break;
-    case BINOP_MOD: v = v2 == 0 ? v1 : v1 - v2 * (v1 / v2); break;
-    case BINOP_LSH: v = v1 << (v2 % 64); break;
-    case BINOP_RSH: v = v1 >> (v2 % 64); break;
-    case BINOP_BITWISE_AND: v = v1 & v2; break;
-    case BINOP_BITWISE_IOR: v = v1 | v2; break;
-    case BINOP_BITWISE_XOR: v = v1 ^ v2; break;
-    case BINOP_LOGICAL_AND: v = v1 && v2; break;
-    case BINOP_LOGICAL_OR: v = v1 || v2; break;
-    case BINOP_MIN: v = v1 < v2 ? v1 : v2; break;
-    case BINOP_MAX: v = v1 > v2 ? v1 : v2; break;
-    case BINOP_EQUAL: v = v1 == v2; break;
-    case BINOP_NOTEQUAL: v = v1 != v2; break;
-    case BINOP_LESS: v = v1 < v2; break;
-    case BINOP_GTR: v = v1 > v2; break;
-    case BINOP_LEQ: v = v1 <= v2; break;
-    case BINOP_GEQ: v = v1 >= v2; break;
-    default: error(_("Invalid binary operation on numbers."));
-    }
-    store_unsigned_integer(value_contents_raw(val), TYPE_LENGTH(value_type(val)), byte_order, v);
-  } else {
-    // Computed in unsigned arithmetic where the host would trap or the
-    // language leaves overflow undefined; the bits are those of wrapping.
-    LONGEST v1 = l1, v2 = l2, v = 0;
-    ULONGEST u1 = static_cast<ULONGEST>(v1), u2 = static_cast<ULONGEST>(v2);
-    switch (op) {
-    case BINOP_ADD: v = static_cast<LONGEST>(u1 + u2); break;
-    case BINOP_SUB: v = static_cast<LONGEST>(u1 - u2); break;
-    case BINOP_MUL: v = static_cast<LONGEST>(u1 * u2); break;
-    case BINOP_DIV:
-    case BINOP_INTDIV:
-      if (v2 == 0)
-        error(_("Division by zero"));
-      v = (v2 == -1) ? static_cast<LONGEST>(0 - u1) : v1 / v2;
-      break;
-    case BINOP_EXP: {
-      if (v2 < 0) {
-        if (v1 == 0)
-          error(_("Attempt to raise 0 to negative power."));
-        v = 0;
-        break;
-      }
-      ULONGEST base = u1, n = u2, r = 1;
-      while (n) {
-        if (n & 1)
-          r *= base;
-        base *= base;
-        n >>= 1;
-      }
-      v = static_cast<LONGEST>(r);
-      break;
-    }
-    case BINOP_REM:
-      if (v2 == 0)
-        error(_("Division by zero"));
-      v = (v2 == -1) ? 0 : v1 % v2;
-      break;
-    case BINOP_MOD:
-      if (v2 == 0) {
-        v = v1;
-      } else if (v2 == -1) {
-        v = 0;
-      } else {
-        LONGEST q = v1 / v2;
-        if (q < 0 && v1 % v2 != 0)
-          q--;
-        v = static_cast<LONGEST>(u1 - u2 * static_cast<ULONGEST>(q));
-      }
-      break;
-    case BINOP_LSH: v = static_cast<LONGEST>(u1 << (u2 % 64)); break;
-    case BINOP_RSH: v = v1 >> (u2 % 64); break;
-    case BINOP_BITWISE_AND: v = v1 & v2; break;
-    case BINOP_BITWISE_IOR: v = v1 | v2; break;
-    case BINOP_BITWISE_XOR: v = v1 ^ v2; break;
-    case BINOP_LOGICAL_AND: v = v1 && v2; break;
-    case BINOP_LOGICAL_OR: v = v1 || v2; break;
-    case BINOP_MIN: v = v1 < v2 ? v1 : v2; break;
-    case BINOP_MAX: v = v1 > v2 ? v1 : v2; break;
-    case BINOP_EQUAL: v = v1 == v2; break;
-    case BINOP_NOTEQUAL: v = v1 != v2; break;
-    case BINOP_LESS: v = v1 < v2; break;
-    case BINOP_GTR: v = v1 > v2; break;
-    case BINOP_LEQ: v = v1 <= v2; break;
-    case BINOP_GEQ: v = v1 >= v2; break;
-    default: error(_("Invalid binary operation on numbers."));
-    }
-    store_signed_integer(value_contents_raw(val), TYPE_LENGTH(value_type(val)), byte_order, v);
-  }
+  if (TYPE_UNSIGNED(result_type))
+    store_unsigned_integer(value_contents_raw(val), TYPE_LENGTH(value_type(val)), byte_order,
+                           integer_binop(op, l1, l2, true));
+  else
+    store_signed_integer(value_contents_raw(val), TYPE_LENGTH(value_type(val)), byte_order,
+                         static_cast<LONGEST>(integer_binop(op, l1, l2, false)));
   return val;
 }
 

@@ -1,0 +1,151 @@
+// The shared set-up of the type and value tests.
+#include "value_test_shell.h"
+
+#include <cstring>
+
+namespace value_test {
+
+memory_layer *memory;
+std::map<std::pair<std::string, int>, symbol *> symbols;
+std::map<std::string, type *> transparent_types;
+
+static LONGEST memory_xfer(target_ops *, enum target_object object, const char *,
+                           kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
+                           LONGEST len) {
+  if (object != TARGET_OBJECT_MEMORY)
+    return -1;
+  LONGEST n = 0;
+  while (n < len && memory->mem.count(static_cast<CORE_ADDR>(offset + n))) {
+    if (readbuf != nullptr)
+      readbuf[n] = memory->mem[static_cast<CORE_ADDR>(offset + n)];
+    else
+      memory->mem[static_cast<CORE_ADDR>(offset + n)] = writebuf[n];
+    n++;
+  }
+  if (writebuf != nullptr && n > 0) {
+    memory->writes++;
+    memory->write_log.push_back({static_cast<CORE_ADDR>(offset), static_cast<int>(n)});
+  }
+  return n;
+}
+
+static int has_memory(target_ops *) { return 1; }
+
+void put_bytes(CORE_ADDR addr, const std::vector<unsigned char> &bytes) {
+  for (size_t i = 0; i < bytes.size(); i++)
+    memory->mem[addr + i] = bytes[i];
+}
+
+std::vector<unsigned char> get_bytes(CORE_ADDR addr, int len) {
+  std::vector<unsigned char> r;
+  for (int i = 0; i < len; i++)
+    r.push_back(memory->mem.count(addr + i) ? memory->mem[addr + i] : 0xEE);
+  return r;
+}
+
+kvtarch *arm_arch(int byte_order) {
+  kvtarch_info info;
+  kvtarch_info_init(&info);
+  info.oxl_arch_info = oxl_lookup_arch(oxl_arch_arm, 0);
+  info.byte_order = byte_order;
+  kvtarch *arch = kvtarch_find_by_info(info);
+  EXPECT_NE(arch, nullptr);
+  return arch;
+}
+
+void define_symbol(const char *name, domain_enum domain, address_class aclass, type *t) {
+  symbol *s = new symbol{xstrdup(name), domain, aclass, t};
+  symbols[{name, domain}] = s;
+}
+
+static symbol *lookup_hook(const char *name, domain_enum domain) {
+  auto it = symbols.find({name, domain});
+  return it == symbols.end() ? nullptr : it->second;
+}
+
+static type *transparent_hook(const char *name) {
+  auto it = transparent_types.find(name);
+  return it == transparent_types.end() ? nullptr : it->second;
+}
+
+void ValueTest::SetUpTestSuite() {
+  static bool done;
+  if (done)
+    return;
+  done = true;
+  batch_flag = 1;
+  kvt_stdout = mem_fileopen();
+  kvt_stderr = mem_fileopen();
+  kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
+  line = static_cast<char *>(xmalloc(linesize));
+  line[0] = '\0';
+  instream = stdin;
+  kvt_init(const_cast<char *>("kvt"));
+  uiout = cli_out_new(kvt_stdout);
+  // Internal problems become plain errors.
+  run("maintenance set internal-error quit no");
+  run("maintenance set internal-error corefile no");
+  memory = new memory_layer;
+  memory->ops.to_shortname = "testmem";
+  memory->ops.to_longname = "test memory";
+  memory->ops.to_stratum = process_stratum;
+  memory->ops.to_xfer_partial = memory_xfer;
+  memory->ops.to_has_all_memory = has_memory;
+  memory->ops.to_has_memory = has_memory;
+  memory->ops.to_has_stack = return_zero_ops;
+  memory->ops.to_has_registers = return_zero_ops;
+  memory->ops.to_has_execution = return_zero_ops;
+  memory->ops.to_magic = OPS_MAGIC;
+  interim_lookup_symbol_hook = lookup_hook;
+  interim_lookup_transparent_type_hook = transparent_hook;
+}
+
+void ValueTest::SetUp() {
+  ui_file_rewind(kvt_stdout);
+  ui_file_rewind(kvt_stderr);
+  memory->mem.clear();
+  memory->writes = 0;
+  memory->write_log.clear();
+  push_target(&memory->ops);
+  target_dcache_invalidate();
+}
+
+void ValueTest::TearDown() {
+  unpush_target(&memory->ops);
+  free_all_values();
+  for (auto &s : symbols) {
+    xfree(const_cast<char *>(s.second->name));
+    delete s.second;
+  }
+  symbols.clear();
+  transparent_types.clear();
+}
+
+type *ValueTest::keep(type *t) {
+  static std::vector<type *> *kept = new std::vector<type *>;
+  kept->push_back(t);
+  return t;
+}
+
+std::string ValueTest::take(ui_file *f) {
+  char *s = ui_file_xstrdup(f, nullptr);
+  std::string r(s);
+  xfree(s);
+  ui_file_rewind(f);
+  return r;
+}
+
+std::string ValueTest::run(const char *command) {
+  char *copy = xstrdup(command);
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+    execute_command(copy, 0);
+    do_cleanups(nullptr);
+  });
+  xfree(copy);
+  std::string result = take(kvt_stdout);
+  if (e.reason < 0)
+    result += std::string("error: ") + (e.message ? e.message : "");
+  return result;
+}
+
+} // namespace value_test
