@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "kvt/ui-file.h"
+#include "kvt/value/doublest.h"
+#include "kvt/value/kvttypes.h"
 #include "libmerrow/floatformat.h"
 
 #define KVT_INTERIM __attribute__((weak))
@@ -62,27 +64,25 @@ KVT_INTERIM void unsigned_address_to_pointer(kvtarch *arch, type *type, unsigned
 KVT_INTERIM const char *default_auto_charset(void) { return "ISO-8859-1"; }
 KVT_INTERIM const char *default_auto_wide_charset(void) { return "UTF-32"; }
 
-namespace {
-struct arch_type {
-  const char *name;
-  int length;
-  int kind;
-};
-} // namespace
-
+// Register types are real type records now; these few questions remain
+// for the callers that ask them.
 type *arch_interim_type(kvtarch *arch, const char *name, int length, int kind) {
-  arch_type *t = KVTARCH_OBSTACK_ZALLOC(arch, arch_type);
-  t->name = name;
-  t->length = length;
-  t->kind = kind;
-  return reinterpret_cast<type *>(t);
+  switch (kind) {
+  case ARCH_TYPE_FLT:
+    return arch_float_type(arch, length * 8, name,
+                           length == 12 ? floatformats_arm_ext
+                           : length == 4 ? floatformats_ieee_single
+                                         : floatformats_ieee_double);
+  case ARCH_TYPE_VECTOR:
+    return init_vector_type(builtin_type(arch)->builtin_int8, length);
+  default:
+    return arch_integer_type(arch, length * 8, 0, name);
+  }
 }
-int arch_type_length(type *t) { return reinterpret_cast<arch_type *>(t)->length; }
-const char *arch_type_name(type *t) { return reinterpret_cast<arch_type *>(t)->name; }
-int arch_type_is_float(type *t) { return reinterpret_cast<arch_type *>(t)->kind == ARCH_TYPE_FLT; }
-int arch_type_is_vector(type *t) {
-  return reinterpret_cast<arch_type *>(t)->kind == ARCH_TYPE_VECTOR;
-}
+int arch_type_length(type *t) { return TYPE_LENGTH(t); }
+const char *arch_type_name(type *t) { return TYPE_NAME(t); }
+int arch_type_is_float(type *t) { return TYPE_CODE(check_typedef(t)) == TYPE_CODE_FLT; }
+int arch_type_is_vector(type *t) { return TYPE_VECTOR(check_typedef(t)); }
 
 // ---- Run control ----
 

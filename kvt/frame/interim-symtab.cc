@@ -68,16 +68,31 @@ KVT_INTERIM addrmap *BLOCKVECTOR_MAP(blockvector *) {
 }
 KVT_INTERIM void *addrmap_find(addrmap *, CORE_ADDR addr) { return block_for_pc(addr); }
 
-KVT_INTERIM symbol *lookup_symbol(const char *name, const block *bl, domain_enum, int *is_a_field) {
+static bool in_domain(const symbol *sym, domain_enum domain) {
+  int d = sym->domain == UNDEF_DOMAIN ? VAR_DOMAIN : sym->domain;
+  return d == domain;
+}
+
+KVT_INTERIM symbol *lookup_symbol(const char *name, const block *bl, domain_enum domain,
+                                  int *is_a_field) {
   if (is_a_field != nullptr)
     *is_a_field = 0;
   for (; bl != nullptr; bl = bl->superblock) {
     int i;
     symbol *sym;
     ALL_BLOCK_SYMBOLS(bl, i, sym)
-    if (strcmp(sym->name, name) == 0)
+    if (strcmp(sym->name, name) == 0 && in_domain(sym, domain))
       return sym;
   }
+  // No block: the symbols of every block, as the global scope.
+  if (syms != nullptr && syms->blocks != nullptr)
+    for (block **b = syms->blocks; *b != nullptr; b++) {
+      int i;
+      symbol *sym;
+      ALL_BLOCK_SYMBOLS(*b, i, sym)
+      if (strcmp(sym->name, name) == 0 && in_domain(sym, domain))
+        return sym;
+    }
   return nullptr;
 }
 

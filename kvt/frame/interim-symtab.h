@@ -77,6 +77,8 @@ struct symbol {
   type *sym_type;
   // The interim has no frame locations: a symbol's value is this constant.
   LONGEST interim_value;
+  // Tags are in the struct domain; 0 (undefined) counts as the variable one.
+  int domain = 0;
 };
 #define SYMBOL_LINKAGE_NAME(s) ((s)->name)
 #define SYMBOL_PRINT_NAME(s) ((s)->name)
@@ -115,7 +117,7 @@ blockvector *blockvector_for_pc(CORE_ADDR pc, int *pindex);
 addrmap *BLOCKVECTOR_MAP(blockvector *bv);
 void *addrmap_find(addrmap *map, CORE_ADDR addr);
 
-enum domain_enum { UNDEF_DOMAIN, VAR_DOMAIN };
+enum domain_enum { UNDEF_DOMAIN, VAR_DOMAIN, STRUCT_DOMAIN };
 symbol *lookup_symbol(const char *name, const block *bl, domain_enum domain, int *is_a_field);
 
 struct minimal_symbol {
@@ -175,8 +177,6 @@ symtabs_and_lines decode_line_spec(const char *string, int funfirstline);
 
 // Expressions and printing.
 value *parse_and_eval(const char *exp);
-LONGEST value_as_long(value *val);
-CORE_ADDR value_as_address(value *val);
 value *read_var_value(symbol *var, frame_record *frame);
 struct value_print_options {
   int addressprint;

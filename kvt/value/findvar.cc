@@ -1,5 +1,10 @@
 // Target integers and addresses: byte images of any length in either byte
 // order, and the default pointer conversions of the architecture record.
+#include <cstring>
+
+#include "kvt/arch/regcache.h"
+#include "kvt/frame/frame.h"
+#include "kvt/frame/user-regs.h"
 #include "kvt/value/interim.h"
 #include "kvt/value/value.h"
 
@@ -120,4 +125,77 @@ CORE_ADDR signed_pointer_to_address(kvtarch *arch, type *t, const unsigned char 
 
 void address_to_signed_pointer(kvtarch *arch, type *t, unsigned char *buf, CORE_ADDR addr) {
   store_signed_integer(buf, TYPE_LENGTH(t), kvtarch_byte_order(arch), static_cast<LONGEST>(addr));
+}
+
+// ---- Registers ----
+
+value *value_of_register(int regnum, frame_record *frame) {
+  kvtarch *arch = get_frame_arch(frame);
+  if (regnum >= kvtarch_num_regs(arch) + kvtarch_num_pseudo_regs(arch))
+    return value_of_user_reg(regnum, frame);
+  int optim, unavail_lval, realnum;
+  CORE_ADDR addr;
+  unsigned char raw_buffer[MAX_REGISTER_SIZE];
+  frame_register(frame, regnum, &optim, &unavail_lval, &addr, &realnum, raw_buffer);
+  value *reg_val = allocate_value(register_type(arch, regnum));
+  memcpy(value_contents_raw(reg_val), raw_buffer, register_size(arch, regnum));
+  VALUE_LVAL(reg_val) = static_cast<enum lval_type>(unavail_lval);
+  if (unavail_lval == lval_memory || unavail_lval == lval_register)
+    set_value_address(reg_val, addr);
+  VALUE_REGNUM(reg_val) = static_cast<short>(regnum);
+  set_value_optimized_out(reg_val, optim);
+  VALUE_FRAME_ID(reg_val) = get_frame_id(frame);
+  return reg_val;
+}
+
+value *value_of_register_lazy(frame_record *frame, int regnum) {
+  kvtarch *arch = get_frame_arch(frame);
+  kvt_assert(regnum < kvtarch_num_regs(arch) + kvtarch_num_pseudo_regs(arch));
+  kvt_assert(frame_id_p(get_frame_id(frame)));
+  value *reg_val = allocate_value_lazy(register_type(arch, regnum));
+  VALUE_LVAL(reg_val) = lval_register;
+  VALUE_REGNUM(reg_val) = static_cast<short>(regnum);
+  VALUE_FRAME_ID(reg_val) = get_frame_id(frame);
+  return reg_val;
+}
+
+value *default_value_from_register(type *t, int regnum, frame_record *frame) {
+  kvtarch *arch = get_frame_arch(frame);
+  int len = TYPE_LENGTH(t);
+  value *val = allocate_value(t);
+  VALUE_LVAL(val) = lval_register;
+  VALUE_FRAME_ID(val) = get_frame_id(frame);
+  VALUE_REGNUM(val) = static_cast<short>(regnum);
+  // A value shorter than its register sits at the register's low end,
+  // which on a big-endian target is its last bytes.
+  if (kvtarch_byte_order(arch) == OXL_ENDIAN_BIG && len < register_size(arch, regnum))
+    set_value_offset(val, register_size(arch, regnum) - len);
+  return val;
+}
+
+value *value_from_register(type *t, int regnum, frame_record *frame) {
+  kvtarch *arch = get_frame_arch(frame);
+  type *t1 = check_typedef(t);
+  value *v;
+  if (kvtarch_convert_register_p(arch, regnum, t1)) {
+    v = allocate_value(t);
+    VALUE_LVAL(v) = lval_register;
+    VALUE_FRAME_ID(v) = get_frame_id(frame);
+    VALUE_REGNUM(v) = static_cast<short>(regnum);
+    kvtarch_register_to_value(arch, frame, regnum, t1, value_contents_raw(v));
+  } else {
+    int len = TYPE_LENGTH(t);
+    v = kvtarch_value_from_register(arch, t, regnum, frame);
+    if (!get_frame_register_bytes(frame, regnum, value_offset(v), len, value_contents_raw(v)))
+      set_value_optimized_out(v, 1);
+  }
+  return v;
+}
+
+CORE_ADDR address_from_register(type *t, int regnum, frame_record *frame) {
+  value *v = value_from_register(t, regnum, frame);
+  CORE_ADDR result = value_as_address(v);
+  release_value(v);
+  value_free(v);
+  return result;
 }

@@ -45,14 +45,7 @@ void set_objfile_data(objfile *o, const struct objfile_data *key, void *data) {
 
 int currently_reading_symtab;
 
-symbol *(*interim_lookup_symbol_hook)(const char *name, domain_enum domain);
 type *(*interim_lookup_transparent_type_hook)(const char *name);
-
-symbol *lookup_symbol(const char *name, const block *, domain_enum domain, int *is_a_field_of_this) {
-  if (is_a_field_of_this != nullptr)
-    *is_a_field_of_this = 0;
-  return interim_lookup_symbol_hook != nullptr ? interim_lookup_symbol_hook(name, domain) : nullptr;
-}
 
 type *lookup_transparent_type(const char *name) {
   return interim_lookup_transparent_type_hook != nullptr
@@ -90,6 +83,3 @@ type *language_lookup_primitive_type_by_name(const language_defn *, kvtarch *arc
 int interim_c_style_arrays = 1;
 int interim_string_lower_bound = 0;
 
-#if !__has_include("kvt/frame/frame.h")
-__attribute__((weak)) extern const frame_id null_frame_id = {0, 0, 0, 0, 0, 0, 0};
-#endif

@@ -46,23 +46,10 @@ extern int currently_reading_symtab;
 
 // ---- Symbols ----
 
-enum domain_enum { UNDEF_DOMAIN, VAR_DOMAIN, STRUCT_DOMAIN, LABEL_DOMAIN };
-enum address_class { LOC_UNDEF, LOC_TYPEDEF = 8, LOC_BLOCK = 10 };
-
-struct symbol {
-  const char *name;
-  domain_enum domain;
-  address_class aclass;
-  struct type *type;
-};
-#define SYMBOL_TYPE(s) (s)->type
-#define SYMBOL_CLASS(s) (s)->aclass
-
-// The symbol a name has in a domain; the hooks answer for the program.
-symbol *lookup_symbol(const char *name, const block *block, domain_enum domain,
-                      int *is_a_field_of_this);
+// The symbol records, blocks and lookups of the frames' interim symbol
+// store; the transparent type of a name comes through the hook below.
+#include "kvt/frame/interim-symtab.h"
 type *lookup_transparent_type(const char *name);
-extern symbol *(*interim_lookup_symbol_hook)(const char *name, domain_enum domain);
 extern type *(*interim_lookup_transparent_type_hook)(const char *name);
 
 // ---- Languages ----
@@ -77,19 +64,6 @@ extern int interim_string_lower_bound;
 
 // ---- Frames ----
 
-#if __has_include("kvt/frame/frame.h")
 #include "kvt/frame/frame.h"
-#else
-struct frame_id {
-  CORE_ADDR stack_addr;
-  CORE_ADDR code_addr;
-  CORE_ADDR special_addr;
-  unsigned int stack_addr_p : 1;
-  unsigned int code_addr_p : 1;
-  unsigned int special_addr_p : 1;
-  int inline_depth;
-};
-extern const frame_id null_frame_id;
-#endif
 
 #endif

@@ -7,9 +7,7 @@
 #include "kvt/value/dfp.h"
 #include "kvt/value/interim.h"
 #include "kvt/value/value.h"
-
-#if !__has_include("kvt/lang/valprint.h")
-void get_user_print_options(value_print_options *opts) { opts->format = 0; }
+#include "kvt/value/valprint-interim.h"
 
 static void print_plain(value *val, ui_file *stream) {
   type *t = check_typedef(value_type(val));
@@ -84,7 +82,6 @@ int value_print(value *val, ui_file *stream, const value_print_options *) {
   print_plain(val, stream);
   return 0;
 }
-#endif
 
 int current_language_c_style_arrays(void) { return interim_c_style_arrays; }
 int current_language_string_lower_bound(void) { return interim_string_lower_bound; }
@@ -108,7 +105,9 @@ void init_if_undefined(const char *args) {
 }
 
 int lookup_minimal_symbol_address(const char *, CORE_ADDR *) { return 0; }
-CORE_ADDR symbol_block_start(symbol *) { return 0; }
+CORE_ADDR symbol_block_start(symbol *sym) {
+  return SYMBOL_BLOCK_VALUE(sym) != nullptr ? BLOCK_START(SYMBOL_BLOCK_VALUE(sym)) : 0;
+}
 value *value_of_variable(symbol *var, const struct block *) {
   error(_("Address of symbol \"%s\" is unknown."), var->name);
 }

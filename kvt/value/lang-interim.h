@@ -66,18 +66,6 @@ enum exp_opcode {
 };
 #endif
 
-#if __has_include("kvt/lang/valprint.h")
-#include "kvt/lang/valprint.h"
-#else
-struct value_print_options {
-  int format;
-};
-void get_user_print_options(value_print_options *opts);
-// Prints a value plainly: integers in decimal, pointers in hexadecimal,
-// floats, decimal floats, strings, arrays and structures in braces.
-int value_print(value *val, ui_file *stream, const value_print_options *options);
-#endif
-
 int current_language_c_style_arrays(void);
 int current_language_string_lower_bound(void);
 

@@ -4,15 +4,44 @@
 // and the small constructors of literal values.
 #include <cstring>
 
+#include "kvt/arch/regcache.h"
+#include "kvt/frame/frame.h"
+#include "kvt/frame/user-regs.h"
 #include "kvt/observer.h"
 #include "kvt/value/dfp.h"
 #include "kvt/value/interim.h"
 #include "kvt/value/value.h"
 
-// INTERIM until frames land: reading and writing a register value of a
-// frame.  Without a frame layer registers are not available.
-value *(*interim_register_value_hook)(value *lazy_register_value);
-int (*interim_register_write_hook)(value *toval, const unsigned char *bytes, int offset, int len);
+// Called after a register assignment, when a front end installs it.
+void (*deprecated_register_changed_hook)(int regno);
+
+static void log_register_fetch(value *val, value *new_val) {
+  frame_record *frame = frame_find_by_id(VALUE_FRAME_ID(val));
+  kvtarch *arch = get_frame_arch(frame);
+  int regnum = VALUE_REGNUM(val);
+  fprintf_unfiltered(kvt_stdlog, "{ value_fetch_lazy (frame=%d,regnum=%d(%s),...) ",
+                     frame_relative_level(frame), regnum,
+                     user_reg_map_regnum_to_name(arch, regnum));
+  fprintf_unfiltered(kvt_stdlog, "->");
+  if (value_optimized_out(new_val)) {
+    fprintf_unfiltered(kvt_stdlog, " optimized out");
+  } else {
+    if (VALUE_LVAL(new_val) == lval_register)
+      fprintf_unfiltered(kvt_stdlog, " register=%d", VALUE_REGNUM(new_val));
+    else if (VALUE_LVAL(new_val) == lval_memory)
+      fprintf_unfiltered(kvt_stdlog, " address=%s",
+                         paddress(kvtarch_addr_bit(arch), value_address(new_val)));
+    else
+      fprintf_unfiltered(kvt_stdlog, " computed");
+    fprintf_unfiltered(kvt_stdlog, " bytes=");
+    fprintf_unfiltered(kvt_stdlog, "[");
+    const unsigned char *buf = value_contents(new_val);
+    for (int i = 0; i < register_size(arch, regnum); i++)
+      fprintf_unfiltered(kvt_stdlog, "%02x", buf[i]);
+    fprintf_unfiltered(kvt_stdlog, "]");
+  }
+  fprintf_unfiltered(kvt_stdlog, " }\n");
+}
 
 int value_fetch_lazy(value *val) {
   kvt_assert(value_lazy(val));
@@ -41,12 +70,23 @@ int value_fetch_lazy(value *val) {
     }
   } else if (VALUE_LVAL(val) == lval_register) {
     kvt_assert(value_offset(val) == 0);
-    if (interim_register_value_hook == nullptr)
-      error(_("No registers."));
     value *mark = value_mark();
-    value *new_val = interim_register_value_hook(val);
+    // Walk outward through lazy register values without recursion.
+    value *new_val = val;
+    while (VALUE_LVAL(new_val) == lval_register && value_lazy(new_val)) {
+      frame_record *frame = frame_find_by_id(VALUE_FRAME_ID(new_val));
+      int regnum = VALUE_REGNUM(new_val);
+      kvt_assert(frame != NULL);
+      type *reg_type = check_typedef(value_type(new_val));
+      if (kvtarch_convert_register_p(get_frame_arch(frame), regnum, reg_type))
+        internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
+                       "!kvtarch_convert_register_p (get_frame_arch (frame), regnum, type)");
+      new_val = get_frame_register_value(frame, regnum);
+    }
     if (value_lazy(new_val))
       value_fetch_lazy(new_val);
+    if (frame_debug)
+      log_register_fetch(val, new_val);
     if (value_optimized_out(new_val))
       set_value_optimized_out(val, 1);
     else
@@ -381,6 +421,14 @@ value *value_assign(value *toval, value *fromval) {
     fromval = coerce_array(fromval);
   t = check_typedef(t);
 
+  // The selected frame, found again by its id after the change.
+  frame_id old_frame = null_frame_id;
+  bool old_frame_p = false;
+  if (has_stack_frames()) {
+    old_frame = get_frame_id(get_selected_frame(nullptr));
+    old_frame_p = true;
+  }
+
   switch (VALUE_LVAL(toval)) {
   case lval_internalvar: {
     set_internalvar(VALUE_INTERNALVAR(toval), fromval);
@@ -448,25 +496,33 @@ value *value_assign(value *toval, value *fromval) {
     break;
   }
   case lval_register: {
-    if (interim_register_write_hook == nullptr)
+    frame_record *frame = frame_find_by_id(VALUE_FRAME_ID(toval));
+    int value_reg = VALUE_REGNUM(toval);
+    if (frame == nullptr)
       error(_("Value being assigned to is no longer active."));
-    if (value_bitsize(toval)) {
-      int len = (value_bitpos(toval) + value_bitsize(toval) + 7) / 8;
-      if (len > static_cast<int>(sizeof(LONGEST)))
+    kvtarch *arch = get_frame_arch(frame);
+    if (kvtarch_convert_register_p(arch, value_reg, t)) {
+      kvtarch_value_to_register(arch, frame, value_reg, t, value_contents(fromval));
+    } else if (value_bitsize(toval)) {
+      value *parent = value_parent(toval);
+      int offset = value_offset(parent) + value_offset(toval);
+      int changed_len =
+          (value_bitpos(toval) + value_bitsize(toval) + TARGET_CHAR_BIT - 1) / TARGET_CHAR_BIT;
+      if (changed_len > static_cast<int>(sizeof(LONGEST)))
         error(_("Can't handle bitfields which don't fit in a %d bit word."),
               static_cast<int>(sizeof(LONGEST) * TARGET_CHAR_BIT));
       unsigned char buffer[sizeof(LONGEST)];
-      value *parent = value_parent(toval);
-      memcpy(buffer, value_contents(parent) + value_offset(toval), len);
+      get_frame_register_bytes(frame, value_reg, offset, changed_len, buffer);
       modify_field(t, buffer, value_as_long(fromval), value_bitpos(toval),
                    value_bitsize(toval));
-      if (!interim_register_write_hook(toval, buffer,
-                                       value_offset(parent) + value_offset(toval), len))
-        error(_("Value being assigned to is no longer active."));
-    } else if (!interim_register_write_hook(toval, value_contents(fromval), value_offset(toval),
-                                            TYPE_LENGTH(t))) {
-      error(_("Value being assigned to is no longer active."));
+      put_frame_register_bytes(frame, value_reg, offset, changed_len, buffer);
+    } else {
+      put_frame_register_bytes(frame, value_reg, value_offset(toval), TYPE_LENGTH(t),
+                               value_contents(fromval));
     }
+    if (deprecated_register_changed_hook)
+      deprecated_register_changed_hook(-1);
+    observer_notify_target_changed(&current_target);
     break;
   }
   case lval_computed:
@@ -474,6 +530,17 @@ value *value_assign(value *toval, value *fromval) {
     break;
   default:
     error(_("Left operand of assignment is not an lvalue."));
+  }
+
+  // Frames may have changed: reselect the one that was selected.
+  if (VALUE_LVAL(toval) == lval_memory || VALUE_LVAL(toval) == lval_register ||
+      VALUE_LVAL(toval) == lval_computed) {
+    reinit_frame_cache();
+    if (old_frame_p) {
+      frame_record *fi = frame_find_by_id(old_frame);
+      if (fi != nullptr)
+        select_frame(fi);
+    }
   }
 
   // What a bit-field now holds, read back as the field reads it.

@@ -207,9 +207,18 @@ void unsigned_address_to_pointer(kvtarch *arch, type *t, unsigned char *buf, COR
 CORE_ADDR signed_pointer_to_address(kvtarch *arch, type *t, const unsigned char *buf);
 void address_to_signed_pointer(kvtarch *arch, type *t, unsigned char *buf, CORE_ADDR addr);
 
+// ---- Registers ----
+
+value *value_of_register(int regnum, frame_record *frame);
+value *value_of_register_lazy(frame_record *frame, int regnum);
+value *value_from_register(type *t, int regnum, frame_record *frame);
+value *default_value_from_register(type *t, int regnum, frame_record *frame);
+CORE_ADDR address_from_register(type *t, int regnum, frame_record *frame);
+
 // ---- Operations (the module valops) ----
 
 int value_fetch_lazy(value *val);
+extern void (*deprecated_register_changed_hook)(int regno);
 value *value_at(type *t, CORE_ADDR addr);
 value *value_at_lazy(type *t, CORE_ADDR addr);
 value *value_zero(type *t, enum lval_type lv);

@@ -13,6 +13,7 @@
 #include "kvt/value/interim.h"
 #include "kvt/value/lang-interim.h"
 #include "kvt/value/value.h"
+#include "kvt/value/valprint-interim.h"
 #include "libmerrow/floatformat.h"
 #include "libmerrow/hashtab.h"
 

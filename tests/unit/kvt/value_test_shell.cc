@@ -53,14 +53,22 @@ kvtarch *arm_arch(int byte_order) {
   return arch;
 }
 
-void define_symbol(const char *name, domain_enum domain, address_class aclass, type *t) {
-  symbol *s = new symbol{xstrdup(name), domain, aclass, t};
-  symbols[{name, domain}] = s;
-}
+// One global block holds the symbols the tests define.
+static std::vector<symbol *> symbol_list;
+static block global_block;
+static block *all_blocks[2] = {&global_block, nullptr};
+static interim_symbols test_symbols;
 
-static symbol *lookup_hook(const char *name, domain_enum domain) {
-  auto it = symbols.find({name, domain});
-  return it == symbols.end() ? nullptr : it->second;
+void define_symbol(const char *name, domain_enum domain, address_class aclass, type *t) {
+  symbol *s = new symbol{};
+  s->name = xstrdup(name);
+  s->language = language_c;
+  s->aclass = aclass;
+  s->sym_type = t;
+  s->domain = domain;
+  symbols[{name, domain}] = s;
+  symbol_list.insert(symbol_list.end() - 1, s);
+  global_block.syms = symbol_list.data();
 }
 
 static type *transparent_hook(const char *name) {
@@ -96,7 +104,10 @@ void ValueTest::SetUpTestSuite() {
   memory->ops.to_has_registers = return_zero_ops;
   memory->ops.to_has_execution = return_zero_ops;
   memory->ops.to_magic = OPS_MAGIC;
-  interim_lookup_symbol_hook = lookup_hook;
+  symbol_list.push_back(nullptr);
+  global_block.syms = symbol_list.data();
+  test_symbols.blocks = all_blocks;
+  interim_set_symbols(&test_symbols);
   interim_lookup_transparent_type_hook = transparent_hook;
 }
 
@@ -118,6 +129,8 @@ void ValueTest::TearDown() {
     delete s.second;
   }
   symbols.clear();
+  symbol_list.assign(1, nullptr);
+  global_block.syms = symbol_list.data();
   transparent_types.clear();
 }
 
