@@ -1495,6 +1495,8 @@ bool CondNever(Emcor_State *s, ARMword w, ARMword pc) {
   return true;
 }
 
+constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 #ifndef EMCOR_MODE26
 // The execution engine of the quiet ARM state: each instruction word is
 // decoded once into an operation (a kind, chosen by bits 27:20, the
@@ -1520,6 +1522,10 @@ enum : uint16_t {
   // + (operation << 3 | S << 2 | form): plain data processing, condition
   // AL, with its operands taken out (EngineFastDP).
   K_FDP,
+  // + bits 27:20 - 0x40: a word or byte transfer, condition AL, with an
+  // immediate or unshifted register offset, neither R15 nor a translated
+  // form (EngineFastLS).
+  K_FLS = K_FDP + 128,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -1534,6 +1540,64 @@ struct EngineOp {
 // (which gives logical operations their carry), a register, a register
 // shifted left by 1 to 31.
 enum { FDP_IMM, FDP_IMM_ROT, FDP_REG, FDP_LSL };
+
+// As ExecWordByte for the words K_FLS covers, from the operands taken out;
+// false when the transfer aborted (the exception is then entered).
+template <unsigned B> EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op) {
+  constexpr bool P = B & 0x10, U = B & 0x08, Byte = B & 0x04, W = B & 0x02, L = B & 0x01, Reg = B & 0x20;
+  const unsigned rn = op->rn, rd = op->rd;
+  const ARMword base = s->reg[rn];
+  const ARMword off = Reg ? s->reg[op->rm] : op->imm;
+  const ARMword address = P ? (U ? base + off : base - off) : base;
+  const ARMword after = U ? base + off : base - off;
+  s->num_n_cycles++;
+  if constexpr (L) {
+    const ARMword *p = Emcor_WordPtr(s, address, 0);
+    ARMword v;
+    if constexpr (Byte)
+      v = kLittleHost ? reinterpret_cast<const unsigned char *>(p)[Emcor_ByteLane(s, address)]
+                      : (*p >> Emcor_ByteShift(s, address)) & 0xFF;
+    else
+      v = (address & 3) ? Emcor_Align(s, address, *p) : *p;
+    if (__builtin_expect(s->aborted, 0)) {
+      s->reg[15] = op->pc + 8;
+      Emcor_Abort(s, 0x10);
+      if (s->late_abort && (!P || W))
+        s->reg[rn] = after;
+      return false;
+    }
+    s->reg[rd] = v;
+    s->num_i_cycles++;
+    s->abort_line = 0;
+    if (rd != rn && (!P || W))
+      s->reg[rn] = after;
+  } else {
+    s->next_instr |= 1;
+    s->reg[15] = op->pc + 8;
+    const ARMword v = s->reg[rd];
+    if (__builtin_expect(address == 8, 0))
+      SWI_vector_installed = 1;
+    Emcor_CodeCheck(s, address);
+    ARMword *p = Emcor_WordPtr(s, address, 1);
+    if constexpr (!Byte) {
+      *p = v;
+    } else if constexpr (kLittleHost) {
+      reinterpret_cast<unsigned char *>(p)[Emcor_ByteLane(s, address)] = static_cast<unsigned char>(v);
+    } else {
+      const unsigned sh = Emcor_ByteShift(s, address);
+      *p = (*p & ~(0xFFu << sh)) | ((v & 0xFF) << sh);
+    }
+    if (__builtin_expect(s->aborted, 0)) {
+      Emcor_Abort(s, 0x10);
+      if (s->late_abort && (!P || W))
+        s->reg[rn] = after;
+      return false;
+    }
+    if (!P || W)
+      s->reg[rn] = after;
+  }
+  return true;
+}
 
 // As ExecDP for the words PlainDP accepts, from the operands taken out.
 template <unsigned K> EMCOR_HOT void EngineFastDP(Emcor_State *s, const EngineOp *op) {
@@ -1663,6 +1727,13 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   } else if (b >= 0xA0 && b < 0xC0) {
     op->kind = b >= 0xB0 ? (al ? K_BL : K_BLC) : (al ? K_B : K_BC);
     op->target = EngineLookup(s->engine, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6));
+  } else if (al && b >= 0x40 && b < 0x80 && !((b & 0x12) == 0x02) && ((w >> 12) & 0xF) != 15 &&
+             ((w >> 16) & 0xF) != 15 && (b < 0x60 || ((w & 0xFF0) == 0 && (w & 0xF) != 15))) {
+    op->kind = static_cast<uint16_t>(K_FLS + b - 0x40);
+    op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
+    op->rn = static_cast<uint8_t>((w >> 16) & 0xF);
+    op->rm = static_cast<uint8_t>(w & 0xF);
+    op->imm = w & 0xFFF;
   } else if (PlainDP(w)) {
     op->kind = static_cast<uint16_t>((al ? K_DP : K_DPC) + b);
     unsigned form = 4;
@@ -1729,6 +1800,26 @@ EMCOR_HOT void EngineFlush(Emcor_State *s, uint64_t &instrs, uint64_t &s_cycles)
     ++op;                                                                                                      \
     continue;
 
+// Loads go on to a sequential fetch; stores to a non-sequential one, and
+// end the run if they hit the pipeline's words.
+#define ENGINE_FLS(b)                                                                                          \
+  case K_FLS + (b) - 0x40:                                                                                     \
+    if constexpr (((b) & 0x12) != 0x02) {                                                                      \
+      if (__builtin_expect(!EngineFastLS<(b)>(s, op), 0))                                                      \
+        goto next;                                                                                             \
+      if constexpr ((b) & 1) {                                                                                 \
+        s_cycles++;                                                                                            \
+      } else {                                                                                                 \
+        if (__builtin_expect(e->window_hit, 0))                                                                \
+          goto next;                                                                                           \
+        s->num_n_cycles++;                                                                                     \
+        s->next_instr = 0;                                                                                     \
+      }                                                                                                        \
+      ++op;                                                                                                    \
+      continue;                                                                                                \
+    }                                                                                                          \
+    break;
+
 constexpr bool PlainDPCode(unsigned b) { return b < 0x40 && b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36; }
 
 // From a refill at `pc` (R15 and the refill state already set) until an
@@ -1752,6 +1843,7 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
       X64(ENGINE_DP, 0x00)
       X64(ENGINE_FDP, 0x00)
       X64(ENGINE_FDP, 0x40)
+      X64(ENGINE_FLS, 0x40)
     case K_BLC:
       if (!CondPassesPacked(s, op->raw >> 28))
         goto skipped;
@@ -1848,6 +1940,7 @@ out:
 #undef ENGINE_GEN
 #undef ENGINE_DP
 #undef ENGINE_FDP
+#undef ENGINE_FLS
 
 } // namespace
 
@@ -1880,7 +1973,6 @@ void Emcor_EngineFree(Emcor_State *s) {
 namespace {
 #endif
 
-constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // The 32 bits of Thumb code from halfword address `at`, as the fetch
 // gives them for a little-endian target, with `w` the host address of the

@@ -453,6 +453,50 @@ TEST(QuietLoop, ThumbFormatsRunAsInTheFullLoop) {
   EXPECT_GT(compared, 1500u);
 }
 
+// ARM word and byte transfers in every addressing form (pre- and
+// post-indexed, up and down, with and without write-back, immediate and
+// register offsets, base equal to the destination or to the offset
+// register, unaligned words), run after a nop so that the engine takes
+// them.
+ARMword arm_transfer = 0;
+
+void ArmTransferSetup(Machine &m) {
+  m.Word(kCode, 0xE1A00000);
+  m.Word(kCode + 4, arm_transfer);
+  m.StopArm(kCode + 8);
+  for (ARMword a = kData - 0x100; a < kData + 0x400; a += 4)
+    m.Word(a, a * 2654435761u);
+  for (unsigned r = 0; r < 13; r++)
+    m.s->reg[r] = kData + 0x40 * r + (r & 3);
+  m.s->reg[2] = 6;
+  m.s->reg[3] = 0x11;
+  m.s->reg[15] = kCode;
+  m.s->t_flag = 0;
+  m.s->next_instr = 8;
+}
+
+TEST(QuietLoop, ArmTransfersRunAsInTheFullLoop) {
+  const std::vector<ARMword> watch = Watched();
+  unsigned compared = 0;
+  const unsigned regs[][3] = {{0, 4, 2}, {4, 4, 3}, {3, 5, 3}, {1, 8, 2}}; // Rd, Rn, Rm
+  for (ARMword b = 0x40; b < 0x80; b++) {
+    for (const auto &r : regs) {
+      for (ARMword imm : {0u, 5u, 0x24u}) {
+        if ((b & 0x20) && imm != 0)
+          continue;
+        arm_transfer = 0xE0000000 | b << 20 | r[1] << 16 | r[0] << 12 | ((b & 0x20) ? r[2] : imm);
+        for (ARMword props : {kV4, kXScale}) {
+          const Outcome full = RunOnce(props, ArmTransferSetup, true, watch);
+          ASSERT_FALSE(full.runaway);
+          ExpectSame(full, RunOnce(props, ArmTransferSetup, false, watch), "word " + std::to_string(arm_transfer));
+          compared++;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 500u);
+}
+
 // A stop request from the host ends a quiet run at an instruction boundary.
 TEST(QuietLoop, HostStopEndsARunaway) {
   Machine m;
