@@ -1083,11 +1083,7 @@ long get_memory_write_packet_size(void) {
 }
 
 long get_memory_read_packet_size(void) {
-  long size = get_memory_packet_size(&memory_read_packet_config);
-  // A reply carries two characters per byte.
-  if (size > get_remote_packet_size() / 2 + 1)
-    size = get_remote_packet_size() / 2 + 1;
-  return size;
+  return get_memory_packet_size(&memory_read_packet_config);
 }
 
 static void set_memory_packet_size(char *args, memory_packet_config *config) {
