@@ -425,7 +425,9 @@ protected:
     rs->ack_disabled = 0;
     rs->extended_mode = 0;
     remote_reset_features();
-    remote_timeout = 2;
+    // No exchange here waits out a time-out; a long one keeps a stub that
+    // starts slowly on a loaded machine from looking silent.
+    remote_timeout = 10;
   }
   // Starts the stub on SCRIPT and makes it the remote line.
   bool connect(const std::string &script) {
