@@ -22,6 +22,8 @@
 thread_info *thread_list;
 static int highest_thread_num;
 int print_thread_events = 1;
+// INTERIM home of run control's stop pc, which switching threads sets;
+// it moves to run control when that lands.
 CORE_ADDR stop_pc;
 
 static void clear_thread_inferior_resources(thread_info *tp) {
