@@ -1,8 +1,8 @@
-// INTERIM: the few services of values and of run control that the frame
-// chain uses, until kvt/value/ and the inferior-call code are on main.  Each
-// declaration has the real interface's name and shape; the definitions
-// (interim-core.cc) are weak, so the real ones replace them when they land,
-// and do the least the chain and its tests need.  This file goes then.
+// INTERIM: the saved thread state of a call into the program, which the
+// dummy frames keep, until the inferior-call code is on main; with it the
+// headers of the subsystems the frame modules build on.  The declarations
+// have the real interface's names and shapes; the definitions
+// (interim-core.cc) are weak, so the real ones replace them when they land.
 #ifndef KVT_FRAME_INTERIM_CORE_H
 #define KVT_FRAME_INTERIM_CORE_H
 
@@ -18,17 +18,8 @@
 #include "kvt/target/thread.h"
 
 
-// ---- Types and values ----
-
 #include "kvt/value/value.h"
 
-// The three types the frame modules make values of.
-struct interim_frame_types {
-  type *builtin_data_ptr;
-  type *builtin_func_ptr;
-  type *builtin_int;
-};
-const interim_frame_types *interim_builtin_types(kvtarch *arch);
 
 // ---- Run control: the thread state saved around a call into the program ----
 

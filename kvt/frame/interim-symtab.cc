@@ -203,7 +203,7 @@ KVT_INTERIM CORE_ADDR value_as_address(value *val) {
 }
 KVT_INTERIM value *read_var_value(symbol *var, frame_record *frame) {
   type *t = var->sym_type != nullptr ? var->sym_type
-                                     : interim_builtin_types(get_frame_arch(frame))->builtin_int;
+                                     : builtin_type(get_frame_arch(frame))->builtin_int;
   value *val = allocate_value(t);
   store_signed_integer(value_contents_raw(val), TYPE_LENGTH(t), OXL_ENDIAN_LITTLE,
                        var->interim_value);

@@ -1,5 +1,6 @@
 // The built-in user registers $fp, $pc, $sp and $ps.
 #include "kvt/frame/interim-core.h"
+#include "kvt/value/kvttypes.h"
 #include "kvt/frame/user-regs.h"
 
 static value *value_of_builtin_frame_fp_reg(frame_record *frame, const void *) {
@@ -7,7 +8,7 @@ static value *value_of_builtin_frame_fp_reg(frame_record *frame, const void *) {
   if (kvtarch_deprecated_fp_regnum(arch) >= 0)
     return value_of_register(kvtarch_deprecated_fp_regnum(arch), frame);
   // Without a frame-pointer register, the frame's base as a data pointer.
-  type *data_ptr_type = interim_builtin_types(arch)->builtin_data_ptr;
+  type *data_ptr_type = builtin_type(arch)->builtin_data_ptr;
   value *val = allocate_value(data_ptr_type);
   unsigned char *buf = value_contents_raw(val);
   if (frame == nullptr)
@@ -21,7 +22,7 @@ static value *value_of_builtin_frame_pc_reg(frame_record *frame, const void *) {
   kvtarch *arch = frame != nullptr ? get_frame_arch(frame) : get_current_arch();
   if (kvtarch_pc_regnum(arch) >= 0)
     return value_of_register(kvtarch_pc_regnum(arch), frame);
-  type *func_ptr_type = interim_builtin_types(arch)->builtin_func_ptr;
+  type *func_ptr_type = builtin_type(arch)->builtin_func_ptr;
   value *val = allocate_value(func_ptr_type);
   unsigned char *buf = value_contents_raw(val);
   if (frame == nullptr)
