@@ -20,7 +20,6 @@ void clear_solib(void) {}
 void free_all_objfiles(void) {}
 const char *symfile_objfile_name(void) { return nullptr; }
 const char *program_space_symfile_name(program_space *) { return nullptr; }
-int overlay_debugging_p(void) { return 0; }
 
 void symbol_file_command(char *args, int from_tty) {
   if (args == nullptr)

@@ -31,7 +31,6 @@ void free_all_objfiles(void);
 const char *symfile_objfile_name(void);
 const char *program_space_symfile_name(program_space *pspace);
 void symbol_file_command(char *args, int from_tty);
-int overlay_debugging_p(void);
 // Expressions.
 CORE_ADDR parse_and_eval_address(const char *exp);
 
