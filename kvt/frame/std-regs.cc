@@ -1,35 +1,35 @@
 // The built-in user registers $fp, $pc, $sp and $ps.
 #include "kvt/frame/interim-core.h"
-#include "kvt/value/kvttypes.h"
 #include "kvt/frame/user-regs.h"
+#include "kvt/value/kvttypes.h"
 
-static value *value_of_builtin_frame_fp_reg(frame_record *frame, const void *) {
-  kvtarch *arch = frame != nullptr ? get_frame_arch(frame) : get_current_arch();
-  if (kvtarch_deprecated_fp_regnum(arch) >= 0)
-    return value_of_register(kvtarch_deprecated_fp_regnum(arch), frame);
-  // Without a frame-pointer register, the frame's base as a data pointer.
-  type *data_ptr_type = builtin_type(arch)->builtin_data_ptr;
-  value *val = allocate_value(data_ptr_type);
+// Register REGNUM of FRAME when the architecture has one; else a pointer
+// of type T holding the address ADDRESS_OF gives for the frame (zero bytes
+// without a frame).
+static value *register_or_address(frame_record *frame, kvtarch *arch, int regnum, type *t,
+                                  CORE_ADDR (*address_of)(frame_record *)) {
+  if (regnum >= 0)
+    return value_of_register(regnum, frame);
+  value *val = allocate_value(t);
   unsigned char *buf = value_contents_raw(val);
   if (frame == nullptr)
     memset(buf, 0, TYPE_LENGTH(value_type(val)));
   else
-    kvtarch_address_to_pointer(arch, data_ptr_type, buf, get_frame_base_address(frame));
+    kvtarch_address_to_pointer(arch, t, buf, address_of(frame));
   return val;
+}
+
+static value *value_of_builtin_frame_fp_reg(frame_record *frame, const void *) {
+  kvtarch *arch = frame != nullptr ? get_frame_arch(frame) : get_current_arch();
+  // Without a frame-pointer register, the frame's base as a data pointer.
+  return register_or_address(frame, arch, kvtarch_deprecated_fp_regnum(arch),
+                             builtin_type(arch)->builtin_data_ptr, get_frame_base_address);
 }
 
 static value *value_of_builtin_frame_pc_reg(frame_record *frame, const void *) {
   kvtarch *arch = frame != nullptr ? get_frame_arch(frame) : get_current_arch();
-  if (kvtarch_pc_regnum(arch) >= 0)
-    return value_of_register(kvtarch_pc_regnum(arch), frame);
-  type *func_ptr_type = builtin_type(arch)->builtin_func_ptr;
-  value *val = allocate_value(func_ptr_type);
-  unsigned char *buf = value_contents_raw(val);
-  if (frame == nullptr)
-    memset(buf, 0, TYPE_LENGTH(value_type(val)));
-  else
-    kvtarch_address_to_pointer(arch, func_ptr_type, buf, get_frame_pc(frame));
-  return val;
+  return register_or_address(frame, arch, kvtarch_pc_regnum(arch),
+                             builtin_type(arch)->builtin_func_ptr, get_frame_pc);
 }
 
 static value *value_of_builtin_frame_sp_reg(frame_record *frame, const void *) {
