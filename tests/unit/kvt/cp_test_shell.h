@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fuzz/kvt/batch_shell.h"
 #include "kvt/exceptions.h"
@@ -53,6 +54,14 @@ protected:
     kvt_exception e = kvt_catch(console, mask_all, body);
     return e.reason < 0 ? std::string("error: ") + (e.message ? e.message : "") : "";
   }
+  // Types made for a test belong to the architecture, which never frees
+  // them; holding them here keeps them reachable for the leak checker.
+  template <typename T> static T *keep(T *t) {
+    static auto *kept = new std::vector<void *>;
+    kept->push_back(t);
+    return t;
+  }
+
   // The console output builder over the collected standard output.
   static inline ui_out *console;
 

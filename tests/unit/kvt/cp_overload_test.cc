@@ -1,0 +1,216 @@
+// Overload ranking: the badness of one conversion over a table of
+// (parameter, argument) pairs, whole candidates, their comparison, and
+// the class-ancestry tests.
+#include "kvt/arch/kvtarch.h"
+#include "kvt/cp/cp-overload.h"
+#include "kvt/value/kvttypes.h"
+#include "tests/unit/kvt/cp_test_shell.h"
+
+namespace {
+
+class CpOverload : public CpShell {
+protected:
+  void SetUp() override {
+    CpShell::SetUp();
+    arch = get_current_arch();
+    bt = builtin_type(arch);
+  }
+  // A class with the given bases (PRIVATE_BASES marks them by index).
+  type *make_class(const char *name, std::initializer_list<type *> bases,
+                   std::initializer_list<int> private_bases = {}) {
+    type *t = keep(arch_composite_type(arch, name, TYPE_CODE_STRUCT));
+    TYPE_NAME(t) = name;
+    for (type *b : bases)
+      append_composite_type_field(t, TYPE_NAME(b), b);
+    ALLOCATE_CPLUS_STRUCT_TYPE(t);
+    TYPE_CPLUS_SPECIFIC(t)->n_baseclasses = static_cast<short>(bases.size());
+    if (private_bases.size() != 0) {
+      auto *bits = static_cast<unsigned char *>(TYPE_ZALLOC(t, B_BYTES(TYPE_NFIELDS(t))));
+      for (int i : private_bases)
+        B_SET(bits, i);
+      TYPE_CPLUS_SPECIFIC(t)->private_field_bits = bits;
+    }
+    return t;
+  }
+  type *typedef_of(const char *name, type *target) {
+    type *t = keep(arch_type(arch, TYPE_CODE_TYPEDEF, 0, name));
+    TYPE_TARGET_TYPE(t) = target;
+    return t;
+  }
+  static std::string str(badness b) {
+    return "{" + std::to_string(b.rank) + "," + std::to_string(b.subrank) + "}";
+  }
+
+  kvtarch *arch = nullptr;
+  const struct builtin_type *bt = nullptr;
+};
+
+TEST_F(CpOverload, OneConversion) {
+  type *base = make_class("Base", {});
+  type *mid = make_class("Mid", {base});
+  type *derived = make_class("Derived", {mid});
+  type *other = make_class("Other", {});
+  struct {
+    const char *what;
+    type *parm, *arg;
+    const char *expected;
+  } cases[] = {
+      {"int to int", bt->builtin_int, bt->builtin_int, "{0,0}"},
+      {"int to long, same length", bt->builtin_long, bt->builtin_int, "{1,0}"},
+      {"int to long long", bt->builtin_long_long, bt->builtin_int, "{1,0}"},
+      {"long to int, same length", bt->builtin_int, bt->builtin_long, "{2,0}"},
+      {"unsigned int to int", bt->builtin_int, bt->builtin_unsigned_int, "{2,0}"},
+      {"int to unsigned int", bt->builtin_unsigned_int, bt->builtin_int, "{2,0}"},
+      {"char to int", bt->builtin_int, bt->builtin_char, "{1,0}"},
+      {"bool to int", bt->builtin_int, bt->builtin_bool, "{1,0}"},
+      {"double to int", bt->builtin_int, bt->builtin_double, "{2,0}"},
+      {"pointer to int", bt->builtin_int, bt->builtin_data_ptr, "{10,0}"},
+      {"int to double", bt->builtin_double, bt->builtin_int, "{2,0}"},
+      {"float to double", bt->builtin_double, bt->builtin_float, "{1,0}"},
+      {"double to float", bt->builtin_float, bt->builtin_double, "{2,0}"},
+      {"int to char", bt->builtin_char, bt->builtin_int, "{2,0}"},
+      {"signed char to char", bt->builtin_char, bt->builtin_signed_char, "{2,0}"},
+      // Plain char is an integer type without a sign of its own.
+      {"char to unsigned char", bt->builtin_unsigned_char, bt->builtin_char, "{2,0}"},
+      {"char to char", bt->builtin_char, bt->builtin_char, "{0,0}"},
+      {"pointer to bool", bt->builtin_bool, bt->builtin_data_ptr, "{3,0}"},
+      {"int to bool", bt->builtin_bool, bt->builtin_int, "{100,0}"},
+      {"Derived* to Base*", lookup_pointer_type(base), lookup_pointer_type(derived), "{1,2}"},
+      {"Mid* to Base*", lookup_pointer_type(base), lookup_pointer_type(mid), "{1,1}"},
+      {"Other* to Base*", lookup_pointer_type(base), lookup_pointer_type(other), "{100,0}"},
+      {"Other* to void*", lookup_pointer_type(bt->builtin_void), lookup_pointer_type(other),
+       "{2,0}"},
+      {"Derived to Base", base, derived, "{2,2}"},
+      {"Mid to Base", base, mid, "{2,1}"},
+      {"Base to Mid", mid, base, "{100,0}"},
+      {"Base to Base&", lookup_reference_type(base), base, "{2,0}"},
+      {"Base& to Base", base, lookup_reference_type(base), "{2,0}"},
+      {"Mid to Base&", lookup_reference_type(base), mid, "{4,1}"},
+      {"myint to int", bt->builtin_int, typedef_of("myint", bt->builtin_int), "{0,0}"},
+      {"int[4] to int*", lookup_pointer_type(bt->builtin_int),
+       keep(lookup_array_range_type(bt->builtin_int, 0, 3)), "{0,0}"},
+      {"char[4] to int*", lookup_pointer_type(bt->builtin_int),
+       keep(lookup_array_range_type(bt->builtin_char, 0, 3)), "{100,0}"},
+      {"int to int*", lookup_pointer_type(bt->builtin_int), bt->builtin_int, "{100,0}"},
+      {"int to Base", base, bt->builtin_int, "{100,0}"},
+      {"int to void", bt->builtin_void, bt->builtin_int, "{100,0}"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(str(rank_one_type(c.parm, c.arg)), c.expected) << c.what;
+}
+
+// Character types proper: the sign rule, and integers of their length.
+TEST_F(CpOverload, CharacterTypes) {
+  type *plain = keep(arch_character_type(arch, 8, 0, "pchar"));
+  TYPE_NOSIGN(plain) = 1;
+  type *plain2 = keep(arch_character_type(arch, 8, 0, "pchar2"));
+  TYPE_NOSIGN(plain2) = 1;
+  type *sgn = keep(arch_character_type(arch, 8, 0, "schar"));
+  type *sgn2 = keep(arch_character_type(arch, 8, 0, "schar2"));
+  type *uns = keep(arch_character_type(arch, 8, 1, "uchar"));
+  type *uns2 = keep(arch_character_type(arch, 8, 1, "uchar2"));
+  struct {
+    type *parm, *arg;
+    const char *expected;
+  } cases[] = {
+      {plain, plain2, "{0,0}"}, {plain, sgn, "{2,0}"},   {plain, uns, "{2,0}"},
+      {uns, uns2, "{0,0}"},     {uns, sgn, "{1,0}"},     {uns, plain, "{1,0}"},
+      {sgn, sgn2, "{0,0}"},     {sgn, plain, "{2,0}"},   {sgn, uns, "{2,0}"},
+      {sgn, bt->builtin_int8, "{0,0}"},   {uns, bt->builtin_int8, "{1,0}"},
+      {sgn, bt->builtin_int, "{2,0}"},    {sgn, bt->builtin_bool, "{2,0}"},
+      {sgn, bt->builtin_double, "{2,0}"}, {sgn, bt->builtin_data_ptr, "{100,0}"},
+      {bt->builtin_int, sgn, "{1,0}"},    {bt->builtin_double, sgn, "{2,0}"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(str(rank_one_type(c.parm, c.arg)), c.expected)
+        << TYPE_NAME(c.parm) << " <- " << TYPE_NAME(c.arg);
+  // A 16-bit character parameter takes an 8-bit integer as a promotion.
+  type *wide = keep(arch_character_type(arch, 16, 0, "wchar"));
+  EXPECT_EQ(str(rank_one_type(wide, bt->builtin_int8)), "{1,0}");
+}
+
+TEST_F(CpOverload, WholeCandidates) {
+  type *i = bt->builtin_int, *d = bt->builtin_double, *c = bt->builtin_char;
+  type *parms_id[] = {i, d};
+  type *parms_di[] = {d, i};
+  type *args_ii[] = {i, i};
+  type *args_iii[] = {i, i, i};
+
+  badness_list *a = rank_function(parms_id, 2, args_ii, 2);
+  ASSERT_EQ(a->length, 3);
+  EXPECT_EQ(str(a->rank[0]), "{0,0}");
+  EXPECT_EQ(str(a->rank[1]), "{0,0}");
+  EXPECT_EQ(str(a->rank[2]), "{2,0}");
+  badness_list *b = rank_function(parms_di, 2, args_ii, 2);
+  // Each is better in one argument.
+  EXPECT_EQ(compare_badness(a, b), 1);
+  EXPECT_EQ(compare_badness(a, a), 0);
+
+  type *parms_ii[] = {i, i};
+  badness_list *exact = rank_function(parms_ii, 2, args_ii, 2);
+  EXPECT_EQ(compare_badness(exact, a), 2);
+  EXPECT_EQ(compare_badness(a, exact), 3);
+
+  // Fewer parameters than arguments: the length and each surplus argument.
+  type *parms_i[] = {i};
+  badness_list *few = rank_function(parms_i, 1, args_iii, 3);
+  ASSERT_EQ(few->length, 4);
+  EXPECT_EQ(str(few->rank[0]), "{100,0}");
+  EXPECT_EQ(str(few->rank[1]), "{0,0}");
+  EXPECT_EQ(str(few->rank[2]), "{100,0}");
+  EXPECT_EQ(str(few->rank[3]), "{100,0}");
+  // Lists of different lengths do not compare.
+  EXPECT_EQ(compare_badness(few, exact), 1);
+
+  // More parameters than arguments: only the length says so.
+  type *parms_ic[] = {i, c, c};
+  badness_list *many = rank_function(parms_ic, 3, args_ii, 2);
+  EXPECT_EQ(str(many->rank[0]), "{100,0}");
+  EXPECT_EQ(str(many->rank[2]), "{2,0}");
+
+  for (badness_list *l : {a, b, exact, few, many})
+    free_badness_list(l);
+
+  EXPECT_EQ(compare_ranks({1, 2}, {1, 3}), 1);
+  EXPECT_EQ(compare_ranks({2, 0}, {1, 9}), -1);
+  EXPECT_EQ(compare_ranks({2, 1}, {2, 1}), 0);
+  EXPECT_EQ(str(sum_ranks({1, 2}, {3, 4})), "{4,6}");
+}
+
+TEST_F(CpOverload, TypesAndAncestors) {
+  type *base = make_class("B", {});
+  type *pub = make_class("Pub", {base});
+  type *priv = make_class("Priv", {base}, {0});
+  type *lower = make_class("Lower", {priv});
+  EXPECT_EQ(distance_to_ancestor(base, base, 1), 0);
+  EXPECT_EQ(distance_to_ancestor(base, pub, 1), 1);
+  EXPECT_EQ(distance_to_ancestor(base, priv, 1), -1);
+  EXPECT_EQ(distance_to_ancestor(base, priv, 0), 1);
+  EXPECT_EQ(distance_to_ancestor(base, lower, 0), 2);
+  EXPECT_EQ(distance_to_ancestor(pub, base, 0), -1);
+  EXPECT_TRUE(is_ancestor(base, lower));
+  EXPECT_FALSE(is_public_ancestor(base, lower));
+  EXPECT_TRUE(is_public_ancestor(base, pub));
+  // A class of the same name from another file is the same class.
+  type *base_again = make_class("B", {});
+  EXPECT_TRUE(class_types_same_p(base, base_again));
+  EXPECT_EQ(distance_to_ancestor(base_again, pub, 1), 1);
+
+  type *i = bt->builtin_int;
+  EXPECT_TRUE(types_equal(i, typedef_of("myint", i)));
+  EXPECT_TRUE(types_equal(lookup_pointer_type(i), lookup_pointer_type(typedef_of("t", i))));
+  EXPECT_FALSE(types_equal(lookup_pointer_type(i), lookup_reference_type(i)));
+  EXPECT_FALSE(types_equal(i, bt->builtin_unsigned_int));
+}
+
+TEST_F(CpOverload, TraceUnderTheOverloadDebugSetting) {
+  run("set debug overload 1");
+  take(kvt_stderr);
+  rank_one_type(bt->builtin_long, bt->builtin_int);
+  std::string trace = take(kvt_stderr);
+  run("set debug overload 0");
+  EXPECT_EQ(trace, "------ Arg is int [" + std::to_string(TYPE_CODE_INT) + "], parm is long [" +
+                       std::to_string(TYPE_CODE_INT) + "]\n");
+}
+
+} // namespace
