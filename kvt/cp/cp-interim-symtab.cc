@@ -2,22 +2,58 @@
 #include "kvt/cp/cp-interim-symtab.h"
 
 #include <cstring>
+#include <map>
 
+#include "kvt/arch/kvtarch.h"
 #include "kvt/defs.h"
-
-#define obstack_chunk_alloc xmalloc
-#define obstack_chunk_free xfree
 
 using_direct *using_directives;
 std::vector<objfile *> interim_objfiles;
-static std::vector<block *> all_blocks;
+block *interim_selected_block;
 
-const char *symbol_natural_name(const symbol *sym) { return sym->natural_name; }
-const char *symbol_demangled_name(const symbol *sym) { return sym->demangled_name; }
-objfile *symbol_objfile(const symbol *sym) { return sym->objfile; }
+namespace {
+struct symbol_extras {
+  const char *demangled_name = nullptr;
+  objfile *owner = nullptr;
+};
+struct objfile_blocks {
+  block *global = nullptr;
+  std::vector<block *> statics;
+};
+std::map<const symbol *, symbol_extras> &extras() {
+  static auto *m = new std::map<const symbol *, symbol_extras>;
+  return *m;
+}
+std::map<const objfile *, objfile_blocks> &blocks_of() {
+  static auto *m = new std::map<const objfile *, objfile_blocks>;
+  return *m;
+}
+std::vector<block *> &all_blocks() {
+  static auto *v = new std::vector<block *>;
+  return *v;
+}
+} // namespace
 
-const char *obsavestring(const char *text, int length, struct obstack *obstack) {
-  char *p = static_cast<char *>(obstack_alloc(obstack, length + 1));
+const char *symbol_natural_name(const symbol *sym) { return sym->name; }
+
+const char *symbol_linkage_name(const symbol *sym) { return sym->name; }
+
+const char *symbol_demangled_name(const symbol *sym) {
+  auto it = extras().find(sym);
+  return it != extras().end() ? it->second.demangled_name : nullptr;
+}
+
+enum language symbol_language(const symbol *) { return language_cplus; }
+
+objfile *symbol_objfile(const symbol *sym) {
+  auto it = extras().find(sym);
+  return it != extras().end() ? it->second.owner : nullptr;
+}
+
+const char *obsavestring(const char *text, int length, objalloc *obstack) {
+  char *p = static_cast<char *>(objalloc_alloc(obstack, length + 1));
+  if (p == nullptr)
+    nomem(length + 1);
   memcpy(p, text, length);
   p[length] = '\0';
   return p;
@@ -30,7 +66,7 @@ const char *block_scope(const block *b) {
   return "";
 }
 
-void block_set_scope(block *b, const char *scope, struct obstack *) { b->scope = scope; }
+void block_set_scope(block *b, const char *scope, objalloc *) { b->scope = scope; }
 using_direct *block_using(const block *b) { return b->using_directives; }
 symbol *block_function(const block *b) { return b->function; }
 block *block_superblock(const block *b) { return b->superblock; }
@@ -55,7 +91,7 @@ symbol *lookup_symbol_aux_block(const char *name, block *b, domain_enum domain) 
   if (b == nullptr)
     return nullptr;
   for (symbol *s : b->symbols)
-    if (s->domain == domain && strcmp(s->natural_name, name) == 0)
+    if (s->domain == domain && strcmp(s->name, name) == 0)
       return s;
   return nullptr;
 }
@@ -66,54 +102,92 @@ symbol *lookup_symbol_static(const char *name, block *b, domain_enum domain) {
 
 symbol *lookup_symbol_global(const char *name, block *, domain_enum domain) {
   for (objfile *o : interim_objfiles)
-    if (symbol *s = lookup_symbol_aux_block(name, o->global_block, domain))
+    if (symbol *s = lookup_symbol_aux_block(name, interim_objfile_global_block(o), domain))
       return s;
   return nullptr;
 }
 
+// Whether SYMBOL_NAME matches NAME, white space ignored, SYMBOL_NAME
+// perhaps going on with a parameter list.
+static bool search_name_matches(const char *symbol_name, const char *name) {
+  for (;;) {
+    while (*symbol_name == ' ' || *symbol_name == '\t')
+      symbol_name++;
+    while (*name == ' ' || *name == '\t')
+      name++;
+    if (*name == '\0')
+      return *symbol_name == '\0' || *symbol_name == '(';
+    if (*symbol_name != *name)
+      return false;
+    symbol_name++;
+    name++;
+  }
+}
+
+std::vector<symbol *> block_symbols_named(const block *b, const char *name) {
+  std::vector<symbol *> found;
+  for (symbol *s : b->symbols)
+    if (search_name_matches(s->name, name))
+      found.push_back(s);
+  return found;
+}
+
+block *get_selected_block(CORE_ADDR *) { return interim_selected_block; }
+
+block *interim_objfile_global_block(objfile *o) { return blocks_of()[o].global; }
+
+const std::vector<block *> &interim_objfile_static_blocks(objfile *o) {
+  return blocks_of()[o].statics;
+}
+
 objfile *interim_new_objfile(void) {
-  objfile *o = new objfile();
-  obstack_init(&o->objfile_obstack);
-  o->global_block = interim_new_block(nullptr, nullptr);
+  objfile *o = interim_objfile_new(get_current_arch());
+  blocks_of()[o].global = interim_new_block(nullptr, nullptr);
   interim_objfiles.push_back(o);
   return o;
 }
 
 block *interim_new_static_block(objfile *o) {
-  block *b = interim_new_block(o->global_block, nullptr);
-  o->static_blocks.push_back(b);
+  block *b = interim_new_block(interim_objfile_global_block(o), nullptr);
+  blocks_of()[o].statics.push_back(b);
   return b;
 }
 
 block *interim_new_block(block *superblock, symbol *function) {
   block *b = new block();
-  all_blocks.push_back(b);
+  all_blocks().push_back(b);
   b->superblock = superblock;
   b->function = function;
   return b;
 }
 
 symbol *interim_add_symbol(block *b, objfile *o, const char *name, domain_enum domain,
-                           enum address_class aclass) {
-  symbol *s = static_cast<symbol *>(obstack_alloc(&o->objfile_obstack, sizeof(symbol)));
-  s->natural_name = obsavestring(name, static_cast<int>(strlen(name)), &o->objfile_obstack);
-  s->demangled_name = nullptr;
+                           enum address_class aclass, type *t) {
+  auto *s = static_cast<symbol *>(objalloc_alloc(o->objfile_obstack, sizeof(symbol)));
+  if (s == nullptr)
+    nomem(sizeof(symbol));
+  s->name = obsavestring(name, static_cast<int>(strlen(name)), o->objfile_obstack);
   s->domain = domain;
   s->aclass = aclass;
-  s->language = language_cplus;
-  s->objfile = o;
+  s->type = t;
+  extras()[s].owner = o;
   b->symbols.push_back(s);
   return s;
 }
 
+void interim_set_demangled_name(symbol *sym, const char *demangled) {
+  extras()[sym].demangled_name = demangled;
+}
+
 void interim_free_objfiles(void) {
-  for (objfile *o : interim_objfiles) {
-    obstack_free(&o->objfile_obstack, nullptr);
-    delete o;
-  }
+  for (objfile *o : interim_objfiles)
+    interim_objfile_free(o);
   interim_objfiles.clear();
-  for (block *b : all_blocks)
+  extras().clear();
+  blocks_of().clear();
+  for (block *b : all_blocks())
     delete b;
-  all_blocks.clear();
+  all_blocks().clear();
   using_directives = nullptr;
+  interim_selected_block = nullptr;
 }

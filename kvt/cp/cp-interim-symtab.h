@@ -1,35 +1,19 @@
-// INTERIM symbol tables, until the symbol-table subsystem exists: blocks,
-// symbols and object files with only the fields and lookups that the C++
-// namespace code reads, under the names that subsystem gives them.  The
-// builders at the end serve the tests of the namespace code.
+// INTERIM symbol tables, until the symbol-table subsystem exists: blocks
+// and the lookups in them that the C++ namespace code reads, under the
+// names that subsystem gives them, over the interim object files and
+// symbols of the types-and-values subsystem.  The builders at the end
+// serve the tests.
 #ifndef KVT_CP_CP_INTERIM_SYMTAB_H
 #define KVT_CP_CP_INTERIM_SYMTAB_H
 
-#include <obstack.h>
-
-#include <string>
 #include <vector>
+
+#include "kvt/value/interim.h"
+#include "libmerrow/objalloc.h"
 
 struct using_direct;
 
-enum domain_enum { UNDEF_DOMAIN, VAR_DOMAIN, STRUCT_DOMAIN, LABEL_DOMAIN };
-enum address_class { LOC_UNDEF = 0, LOC_TYPEDEF = 8, LOC_BLOCK = 10 };
 enum language { language_unknown = 0, language_c = 2, language_cplus = 3 };
-
-struct objfile {
-  struct obstack objfile_obstack;
-  std::vector<struct block *> static_blocks; // one per file
-  struct block *global_block;
-};
-
-struct symbol {
-  const char *natural_name;
-  const char *demangled_name; // null for a name that is not mangled
-  enum domain_enum domain;
-  enum address_class aclass;
-  enum language language;
-  struct objfile *objfile;
-};
 
 struct block {
   struct block *superblock;   // null for a global block
@@ -43,12 +27,14 @@ struct block {
 extern struct using_direct *using_directives;
 
 const char *symbol_natural_name(const struct symbol *sym);
+const char *symbol_linkage_name(const struct symbol *sym);
 const char *symbol_demangled_name(const struct symbol *sym);
+enum language symbol_language(const struct symbol *sym);
 struct objfile *symbol_objfile(const struct symbol *sym);
-const char *obsavestring(const char *text, int length, struct obstack *obstack);
+const char *obsavestring(const char *text, int length, objalloc *obstack);
 
 const char *block_scope(const struct block *block);
-void block_set_scope(struct block *block, const char *scope, struct obstack *obstack);
+void block_set_scope(struct block *block, const char *scope, objalloc *obstack);
 struct using_direct *block_using(const struct block *block);
 struct symbol *block_function(const struct block *block);
 struct block *block_superblock(const struct block *block);
@@ -59,18 +45,33 @@ struct symbol *lookup_symbol_aux_block(const char *name, struct block *block, do
 struct symbol *lookup_symbol_static(const char *name, struct block *block, domain_enum domain);
 struct symbol *lookup_symbol_global(const char *name, struct block *block, domain_enum domain);
 
+// The symbols of BLOCK whose search name matches NAME, white space ignored
+// and a parameter list after NAME allowed (the dictionary's name
+// iteration).
+std::vector<struct symbol *> block_symbols_named(const struct block *block, const char *name);
+
+// The innermost block of the selected frame; null without frames.
+struct block *get_selected_block(CORE_ADDR *addr_in_block);
+
 // Object files of the current program space, in order.
 extern std::vector<struct objfile *> interim_objfiles;
+// Each object file's global block and its files' static blocks.
+struct block *interim_objfile_global_block(struct objfile *objfile);
+const std::vector<struct block *> &interim_objfile_static_blocks(struct objfile *objfile);
 
 // Builders for tests: an object file with its global block, a file's
-// static block, a nested block, and a symbol added to a block.
+// static block, a nested block, a symbol added to a block, and the
+// selected block.
 struct objfile *interim_new_objfile(void);
 struct block *interim_new_static_block(struct objfile *objfile);
 struct block *interim_new_block(struct block *superblock, struct symbol *function);
 struct symbol *interim_add_symbol(struct block *block, struct objfile *objfile, const char *name,
                                   domain_enum domain = VAR_DOMAIN,
-                                  enum address_class aclass = LOC_UNDEF);
-// Frees every object file and everything on their obstacks.
+                                  enum address_class aclass = LOC_UNDEF,
+                                  struct type *type = nullptr);
+void interim_set_demangled_name(struct symbol *sym, const char *demangled);
+extern struct block *interim_selected_block;
+// Frees every object file and everything in their pools.
 void interim_free_objfiles(void);
 
 #endif

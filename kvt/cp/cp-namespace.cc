@@ -15,7 +15,7 @@ int cp_is_anonymous(const char *namespace_name) {
   return strstr(namespace_name, anonymous_namespace) != nullptr;
 }
 
-void cp_set_block_scope(const symbol *sym, block *b, struct obstack *obstack,
+void cp_set_block_scope(const symbol *sym, block *b, objalloc *obstack,
                         const char *processing_current_prefix,
                         int processing_has_namespace_info) {
   if (processing_has_namespace_info) {
@@ -40,13 +40,15 @@ static bool same_or_both_null(const char *a, const char *b) {
 }
 
 void cp_add_using_directive(const char *dest, const char *src, const char *alias,
-                            const char *declaration, struct obstack *obstack) {
+                            const char *declaration, objalloc *obstack) {
   for (using_direct *u = using_directives; u != nullptr; u = u->next)
     if (strcmp(u->import_src, src) == 0 && strcmp(u->import_dest, dest) == 0 &&
         same_or_both_null(u->alias, alias) && same_or_both_null(u->declaration, declaration))
       return;
 
-  auto *u = static_cast<using_direct *>(obstack_alloc(obstack, sizeof(using_direct)));
+  auto *u = static_cast<using_direct *>(objalloc_alloc(obstack, sizeof(using_direct)));
+  if (u == nullptr)
+    nomem(sizeof(using_direct));
   memset(u, 0, sizeof *u);
   auto save = [&](const char *s) {
     return s != nullptr ? obsavestring(s, static_cast<int>(strlen(s)), obstack) : nullptr;
@@ -73,7 +75,7 @@ void cp_scan_for_anonymous_namespaces(const symbol *sym) {
       std::string dest(name, dest_len);
       std::string src(name, next_component);
       cp_add_using_directive(dest.c_str(), src.c_str(), nullptr, nullptr,
-                             &symbol_objfile(sym)->objfile_obstack);
+                             symbol_objfile(sym)->objfile_obstack);
     }
     previous_component = next_component + 2;
     next_component = previous_component + cp_find_first_component(name + previous_component);

@@ -22,10 +22,10 @@ struct using_direct {
 };
 
 // Recording, for the symbol readers.
-void cp_set_block_scope(const struct symbol *symbol, struct block *block, struct obstack *obstack,
+void cp_set_block_scope(const struct symbol *symbol, struct block *block, objalloc *obstack,
                         const char *processing_current_prefix, int processing_has_namespace_info);
 void cp_add_using_directive(const char *dest, const char *src, const char *alias,
-                            const char *declaration, struct obstack *obstack);
+                            const char *declaration, objalloc *obstack);
 void cp_scan_for_anonymous_namespaces(const struct symbol *symbol);
 int cp_is_anonymous(const char *namespace_name);
 

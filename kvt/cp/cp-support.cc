@@ -9,7 +9,9 @@
 #include "kvt/cli/cli-decode.h"
 #include "kvt/complaints.h"
 #include "kvt/cp/cp-interim.h"
+#include "kvt/cp/cp-namespace.h"
 #include "kvt/defs.h"
+#include "kvt/value/kvttypes.h"
 #include "libmerrow/demangle.h"
 
 typedef struct demangle_component comp;
@@ -318,6 +320,176 @@ int cp_validate_operator(const char *input) {
   if (!cp_interim_text_has_type(type_text.c_str()))
     return 0;
   return static_cast<int>(p - input);
+}
+
+type *cp_lookup_rtti_type(const char *name, block *b) {
+  symbol *rtti_sym = lookup_symbol(name, b, STRUCT_DOMAIN, nullptr);
+  if (rtti_sym == nullptr) {
+    warning(_("RTTI symbol not found for class '%s'"), name);
+    return nullptr;
+  }
+  if (SYMBOL_CLASS(rtti_sym) != LOC_TYPEDEF) {
+    warning(_("RTTI symbol for class '%s' is not a type"), name);
+    return nullptr;
+  }
+  type *rtti_type = SYMBOL_TYPE(rtti_sym);
+  switch (TYPE_CODE(rtti_type)) {
+  case TYPE_CODE_STRUCT:
+    return rtti_type;
+  case TYPE_CODE_NAMESPACE:
+    // A namespace and a class of the same name: no run-time type.
+    warning(_("RTTI symbol for class '%s' is a namespace"), name);
+    return nullptr;
+  default:
+    warning(_("RTTI symbol for class '%s' has bad type"), name);
+    return nullptr;
+  }
+}
+
+// ---- Overload candidates ----
+
+// The list being built: SYM_RETURN_VAL_INDEX symbols and a null, in room
+// for SYM_RETURN_VAL_SIZE; a size of -1 means that no list was started.
+static symbol **sym_return_val;
+static int sym_return_val_size = -1;
+static int sym_return_val_index;
+
+// Appends the symbols of BLOCK named NAME (without their parameters)
+// that the list does not hold yet.
+static void overload_list_add_block(const char *name, block *b) {
+  if (b == nullptr)
+    return;
+  for (symbol *sym : block_symbols_named(b, name)) {
+    if (SYMBOL_TYPE(sym) == nullptr)
+      continue;
+    bool seen = false;
+    for (int i = 0; i < sym_return_val_index && !seen; i++)
+      seen = strcmp(symbol_linkage_name(sym), symbol_linkage_name(sym_return_val[i])) == 0;
+    if (seen)
+      continue;
+    char *sym_name = cp_remove_params(symbol_natural_name(sym));
+    bool same = sym_name != nullptr && strcmp(sym_name, name) == 0;
+    xfree(sym_name);
+    if (!same)
+      continue;
+    if (sym_return_val_index + 3 > sym_return_val_size) {
+      sym_return_val_size *= 2;
+      sym_return_val = static_cast<symbol **>(
+          xrealloc(sym_return_val, (sym_return_val_size + 1) * sizeof(symbol *)));
+    }
+    sym_return_val[sym_return_val_index++] = sym;
+    sym_return_val[sym_return_val_index] = nullptr;
+  }
+}
+
+// The candidates of FUNC_NAME in NAMESPACE alone, from the file of the
+// selected block.
+static void overload_list_add_namespace(const char *func_name, const char *the_namespace) {
+  std::string name;
+  if (the_namespace[0] != '\0') {
+    name = the_namespace;
+    name += "::";
+  }
+  name += func_name;
+  block *b = get_selected_block(nullptr);
+  if (b == nullptr)
+    return;
+  overload_list_add_block(name.c_str(), block_static_block(b));
+  overload_list_add_block(name.c_str(), block_global_block(b));
+}
+
+namespace {
+struct searching_directive {
+  using_direct *u;
+  explicit searching_directive(using_direct *d) : u(d) { u->searched = 1; }
+  ~searching_directive() { u->searched = 0; }
+};
+} // namespace
+
+// The candidates of the namespaces imported into NAMESPACE, then its own.
+static void overload_list_add_using(const char *func_name, const char *the_namespace) {
+  for (block *b = get_selected_block(nullptr); b != nullptr; b = block_superblock(b))
+    for (using_direct *u = block_using(b); u != nullptr; u = u->next) {
+      if (u->searched || u->alias != nullptr || u->declaration != nullptr ||
+          strcmp(the_namespace, u->import_dest) != 0)
+        continue;
+      searching_directive mark(u);
+      overload_list_add_using(func_name, u->import_src);
+    }
+  overload_list_add_namespace(func_name, the_namespace);
+}
+
+// Every scope's candidates for the qualified NAME.
+static void overload_list_add_qualified(const char *name) {
+  block *selected = get_selected_block(nullptr);
+  for (block *b = selected; b != nullptr; b = block_superblock(b))
+    overload_list_add_block(name, b);
+  block *surrounding_static = selected != nullptr ? block_static_block(selected) : nullptr;
+  for (objfile *o : interim_objfiles) {
+    QUIT;
+    overload_list_add_block(name, interim_objfile_global_block(o));
+  }
+  for (objfile *o : interim_objfiles)
+    for (block *b : interim_objfile_static_blocks(o)) {
+      QUIT;
+      if (b != surrounding_static)
+        overload_list_add_block(name, b);
+    }
+}
+
+symbol **make_symbol_overload_list(const char *func_name, const char *the_namespace) {
+  sym_return_val_size = 100;
+  sym_return_val_index = 0;
+  sym_return_val = static_cast<symbol **>(xmalloc((sym_return_val_size + 1) * sizeof(symbol *)));
+  sym_return_val[0] = nullptr;
+  // An error while symbols are read frees the list.
+  struct list_guard {
+    bool keep = false;
+    ~list_guard() {
+      if (!keep) {
+        xfree(sym_return_val);
+        sym_return_val = nullptr;
+        sym_return_val_index = 0;
+      }
+    }
+  } guard;
+
+  overload_list_add_using(func_name, the_namespace);
+  std::string name;
+  if (the_namespace[0] != '\0') {
+    name = the_namespace;
+    name += "::";
+  }
+  name += func_name;
+  overload_list_add_qualified(name.c_str());
+  guard.keep = true;
+  return sym_return_val;
+}
+
+// The namespaces of TYPE's name and of its public bases' names.
+static void overload_list_add_adl_namespace(type *t, const char *func_name) {
+  while (TYPE_CODE(t) == TYPE_CODE_PTR || TYPE_CODE(t) == TYPE_CODE_REF ||
+         TYPE_CODE(t) == TYPE_CODE_ARRAY || TYPE_CODE(t) == TYPE_CODE_TYPEDEF)
+    t = TYPE_CODE(t) == TYPE_CODE_TYPEDEF ? check_typedef(t) : TYPE_TARGET_TYPE(t);
+  const char *type_name = TYPE_NAME(t);
+  if (type_name == nullptr)
+    return;
+  unsigned int prefix_len = cp_entire_prefix_len(type_name);
+  if (prefix_len != 0) {
+    std::string the_namespace(type_name, prefix_len);
+    overload_list_add_namespace(func_name, the_namespace.c_str());
+  }
+  if (TYPE_CODE(t) == TYPE_CODE_STRUCT)
+    for (int i = 0; i < TYPE_N_BASECLASSES(t); i++)
+      if (!TYPE_FIELD_PRIVATE(t, i) && !TYPE_FIELD_PROTECTED(t, i))
+        overload_list_add_adl_namespace(TYPE_BASECLASS(t, i), func_name);
+}
+
+symbol **make_symbol_overload_list_adl(type **arg_types, int nargs, const char *func_name) {
+  kvt_assert(sym_return_val_size != -1);
+  for (int i = 0; i < nargs; i++)
+    overload_list_add_adl_namespace(arg_types[i], func_name);
+  return sym_return_val;
 }
 
 static void maint_cplus_command(char *, int) {

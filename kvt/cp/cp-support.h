@@ -39,6 +39,22 @@ char *cp_class_name_from_physname(const char *physname);
 // The length of a valid operator name at the start of INPUT, or 0.
 int cp_validate_operator(const char *input);
 
+struct block;
+struct symbol;
+struct type;
+
+// The class type named CLASS_NAME (from a virtual table's symbol), or null
+// after a warning.
+struct type *cp_lookup_rtti_type(const char *class_name, struct block *block);
+
+// Overload candidates for FUNC_NAME in NAMESPACE ("" for the global one):
+// a new null-terminated array that the caller frees with xfree.
+struct symbol **make_symbol_overload_list(const char *func_name, const char *the_namespace);
+// Appends the candidates that argument-dependent lookup finds for the
+// argument types to the list most recently started; the array may move.
+struct symbol **make_symbol_overload_list_adl(struct type **arg_types, int nargs,
+                                              const char *func_name);
+
 // Sub-commands of "maintenance cplus".
 extern cmd_list_element *maint_cplus_cmd_list;
 

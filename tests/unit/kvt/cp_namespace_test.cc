@@ -1,7 +1,10 @@
 // C++ namespace lookups over small symbol tables: innermost namespace
 // first, imports with their cycles, using declarations, namespace aliases
 // and anonymous namespaces, and the recording of imports and scopes.
+#include "kvt/arch/kvtarch.h"
 #include "kvt/cp/cp-namespace.h"
+#include "kvt/cp/cp-support.h"
+#include "kvt/value/kvttypes.h"
 #include "tests/unit/kvt/cp_test_shell.h"
 
 namespace {
@@ -23,7 +26,7 @@ protected:
   }
   symbol *global(const char *name, objfile *o = nullptr) {
     o = o != nullptr ? o : file;
-    return interim_add_symbol(o->global_block, o, name);
+    return interim_add_symbol(interim_objfile_global_block(o), o, name);
   }
   // Attaches the pending directives to B, as the builder does when it
   // finishes a block.
@@ -35,11 +38,11 @@ protected:
               const char *declaration = nullptr) {
     using_direct *saved = using_directives;
     using_directives = b->using_directives;
-    cp_add_using_directive(dest, src, alias, declaration, &file->objfile_obstack);
+    cp_add_using_directive(dest, src, alias, declaration, file->objfile_obstack);
     b->using_directives = using_directives;
     using_directives = saved;
   }
-  static std::string found(symbol *s) { return s != nullptr ? s->natural_name : "none"; }
+  static std::string found(symbol *s) { return s != nullptr ? s->name : "none"; }
 
   objfile *file = nullptr;
   block *file_static = nullptr;
@@ -112,11 +115,11 @@ TEST_F(CpNamespace, DeclarationsAndAliases) {
 }
 
 TEST_F(CpNamespace, PendingDirectivesAreRecordedOnce) {
-  cp_add_using_directive("A", "N", nullptr, nullptr, &file->objfile_obstack);
-  cp_add_using_directive("A", "N", nullptr, nullptr, &file->objfile_obstack);
-  cp_add_using_directive("A", "N", "al", nullptr, &file->objfile_obstack);
-  cp_add_using_directive("A", "N", nullptr, "x", &file->objfile_obstack);
-  cp_add_using_directive("", "N", nullptr, nullptr, &file->objfile_obstack);
+  cp_add_using_directive("A", "N", nullptr, nullptr, file->objfile_obstack);
+  cp_add_using_directive("A", "N", nullptr, nullptr, file->objfile_obstack);
+  cp_add_using_directive("A", "N", "al", nullptr, file->objfile_obstack);
+  cp_add_using_directive("A", "N", nullptr, "x", file->objfile_obstack);
+  cp_add_using_directive("", "N", nullptr, nullptr, file->objfile_obstack);
   int count = 0;
   for (using_direct *u = using_directives; u != nullptr; u = u->next)
     count++;
@@ -131,7 +134,7 @@ TEST_F(CpNamespace, PendingDirectivesAreRecordedOnce) {
 TEST_F(CpNamespace, AnonymousNamespaces) {
   auto scan = [&](const char *demangled) {
     symbol *s = global("f");
-    s->demangled_name = demangled;
+    interim_set_demangled_name(s, demangled);
     cp_scan_for_anonymous_namespaces(s);
     std::string r;
     for (using_direct *u = using_directives; u != nullptr; u = u->next)
@@ -158,27 +161,184 @@ TEST_F(CpNamespace, AnonymousNamespaces) {
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("h", b, VAR_DOMAIN)), "none");
   global("(anonymous namespace)::h");
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("h", b, VAR_DOMAIN)), "(anonymous namespace)::h");
-  EXPECT_EQ(cp_lookup_symbol_nonlocal("h", b, VAR_DOMAIN)->objfile, file);
+  EXPECT_EQ(symbol_objfile(cp_lookup_symbol_nonlocal("h", b, VAR_DOMAIN)), file);
 }
 
 TEST_F(CpNamespace, BlockScopes) {
   symbol *fn = global("f");
-  fn->demangled_name = "geo::Shape::area() const";
+  interim_set_demangled_name(fn, "geo::Shape::area() const");
   block *b = interim_new_block(file_static, fn);
-  cp_set_block_scope(fn, b, &file->objfile_obstack, "ignored", 0);
+  cp_set_block_scope(fn, b, file->objfile_obstack, "ignored", 0);
   EXPECT_STREQ(block_scope(b), "geo::Shape");
-  cp_set_block_scope(fn, b, &file->objfile_obstack, "geo::detail", 1);
+  cp_set_block_scope(fn, b, file->objfile_obstack, "geo::detail", 1);
   EXPECT_STREQ(block_scope(b), "geo::detail");
   block *inner = interim_new_block(b, nullptr);
   EXPECT_STREQ(block_scope(inner), "geo::detail");
-  fn->demangled_name = nullptr;
+  interim_set_demangled_name(fn, nullptr);
   block *c = interim_new_block(file_static, fn);
-  cp_set_block_scope(fn, c, &file->objfile_obstack, "", 0);
+  cp_set_block_scope(fn, c, file->objfile_obstack, "", 0);
   EXPECT_STREQ(block_scope(c), "");
 }
 
 TEST_F(CpNamespace, MaintenanceCommand) {
   EXPECT_EQ(run("maintenance cplus namespace"), "Possible namespaces:\n");
+}
+
+} // namespace
+
+namespace {
+
+// Overload candidates over the same small symbol tables, and the class
+// types named by virtual tables.
+class CpOverloadList : public CpNamespace {
+protected:
+  void SetUp() override {
+    CpNamespace::SetUp();
+    arch = get_current_arch();
+    fn = keep(lookup_function_type(builtin_type(arch)->builtin_int));
+  }
+  symbol *function(block *b, const char *name, objfile *o = nullptr) {
+    return interim_add_symbol(b, o != nullptr ? o : file, name, VAR_DOMAIN, LOC_BLOCK, fn);
+  }
+  type *klass(const char *name, std::initializer_list<type *> bases,
+              std::initializer_list<int> private_bases = {}) {
+    type *t = keep(arch_composite_type(arch, name, TYPE_CODE_STRUCT));
+    TYPE_NAME(t) = name;
+    for (type *b : bases)
+      append_composite_type_field(t, TYPE_NAME(b), b);
+    ALLOCATE_CPLUS_STRUCT_TYPE(t);
+    TYPE_CPLUS_SPECIFIC(t)->n_baseclasses = static_cast<short>(bases.size());
+    if (private_bases.size() != 0) {
+      auto *bits = static_cast<unsigned char *>(TYPE_ZALLOC(t, B_BYTES(TYPE_NFIELDS(t))));
+      for (int i : private_bases)
+        B_SET(bits, i);
+      TYPE_CPLUS_SPECIFIC(t)->private_field_bits = bits;
+    }
+    return t;
+  }
+  static std::string names(symbol **list) {
+    std::string r;
+    for (symbol **p = list; *p != nullptr; p++)
+      r += std::string(r.empty() ? "" : " ") + (*p)->name;
+    return r;
+  }
+  kvtarch *arch = nullptr;
+  type *fn = nullptr;
+};
+
+// Without frames every global and static block is searched; the
+// namespace steps add nothing.
+TEST_F(CpOverloadList, WithoutFrames) {
+  objfile *other = interim_new_objfile();
+  block *other_static = interim_new_static_block(other);
+  function(interim_objfile_global_block(file), "f(int)");
+  function(file_static, "f(char)");
+  function(other_static, "f(double)", other);
+  function(interim_objfile_global_block(other), "f(int)", other);  // same linkage name
+  function(interim_objfile_global_block(file), "g(int)");
+  function(interim_objfile_global_block(file), "N::f(int*)");
+  interim_add_symbol(interim_objfile_global_block(file), file, "f");  // no type
+  symbol **list = make_symbol_overload_list("f", "");
+  EXPECT_EQ(names(list), "f(int) f(char) f(double)");
+  xfree(list);
+  list = make_symbol_overload_list("f", "N");
+  EXPECT_EQ(names(list), "N::f(int*)");
+  xfree(list);
+}
+
+TEST_F(CpOverloadList, ImportedNamespacesFromTheSelectedBlock) {
+  block *body = interim_new_block(file_static, nullptr);
+  interim_selected_block = body;
+  import(body, "", "N");
+  import(body, "N", "K");
+  import(body, "K", "N");  // a cycle
+  function(interim_objfile_global_block(file), "N::f(int*)");
+  function(interim_objfile_global_block(file), "K::f(long)");
+  function(file_static, "f(int)");
+  function(body, "f(char)");
+  symbol **list = make_symbol_overload_list("f", "");
+  // N through the cycle's far end first, then K, then the global
+  // namespace's own, then the selected block's.
+  EXPECT_EQ(names(list), "N::f(int*) K::f(long) f(int) f(char)");
+  xfree(list);
+  for (using_direct *u = body->using_directives; u != nullptr; u = u->next)
+    EXPECT_EQ(u->searched, 0);
+}
+
+TEST_F(CpOverloadList, GrowsPastItsFirstCapacity) {
+  for (int i = 0; i < 150; i++)
+    function(interim_objfile_global_block(file), ("f(T" + std::to_string(i) + ")").c_str());
+  symbol **list = make_symbol_overload_list("f", "");
+  int n = 0;
+  while (list[n] != nullptr)
+    n++;
+  EXPECT_EQ(n, 150);
+  xfree(list);
+  // A new list starts empty.
+  list = make_symbol_overload_list("nothing", "");
+  EXPECT_EQ(list[0], nullptr);
+  xfree(list);
+}
+
+// A pointer to an array of N::S, whose public base is M::B and private
+// base P::C: N and M are searched, P is not.
+TEST_F(CpOverloadList, ArgumentDependentLookup) {
+  interim_selected_block = interim_new_block(file_static, nullptr);
+  type *mb = klass("M::B", {});
+  type *pc = klass("P::C", {});
+  type *ns = klass("N::S", {mb, pc}, {1});
+  type *arg = lookup_pointer_type(keep(lookup_array_range_type(ns, 0, 1)));
+  for (const char *name : {"N::h(N::S*)", "M::h(M::B*)", "P::h(P::C*)"})
+    function(interim_objfile_global_block(file), name);
+  symbol **list = make_symbol_overload_list("h", "");
+  EXPECT_EQ(names(list), "");
+  list = make_symbol_overload_list_adl(&arg, 1, "h");
+  EXPECT_EQ(names(list), "N::h(N::S*) M::h(M::B*)");
+  xfree(list);
+  // Without frames argument-dependent lookup has no file to search.
+  interim_selected_block = nullptr;
+  list = make_symbol_overload_list("h", "");
+  list = make_symbol_overload_list_adl(&arg, 1, "h");
+  EXPECT_EQ(names(list), "");
+  xfree(list);
+}
+
+symbol *rtti_answer;
+symbol *rtti_hook(const char *, domain_enum domain) {
+  return domain == STRUCT_DOMAIN ? rtti_answer : nullptr;
+}
+
+TEST_F(CpOverloadList, RunTimeTypeLookup) {
+  auto *saved = interim_lookup_symbol_hook;
+  interim_lookup_symbol_hook = rtti_hook;
+  type *shape = klass("geo::Shape", {});
+  type *space = keep(arch_type(arch, TYPE_CODE_NAMESPACE, 0, "geo"));
+  block *b = file_static;
+  struct {
+    symbol *answer;
+    type *expected;
+    const char *warning;
+  } cases[] = {
+      {nullptr, nullptr, "warning: RTTI symbol not found for class 'geo::Shape'\n"},
+      {interim_add_symbol(b, file, "geo::Shape", STRUCT_DOMAIN, LOC_BLOCK, shape), nullptr,
+       "warning: RTTI symbol for class 'geo::Shape' is not a type\n"},
+      {interim_add_symbol(b, file, "geo::Shape", STRUCT_DOMAIN, LOC_TYPEDEF, space), nullptr,
+       "warning: RTTI symbol for class 'geo::Shape' is a namespace\n"},
+      {interim_add_symbol(b, file, "geo::Shape", STRUCT_DOMAIN, LOC_TYPEDEF, fn), nullptr,
+       "warning: RTTI symbol for class 'geo::Shape' has bad type\n"},
+      {interim_add_symbol(b, file, "geo::Shape", STRUCT_DOMAIN, LOC_TYPEDEF, shape), shape, ""},
+  };
+  for (const auto &c : cases) {
+    rtti_answer = c.answer;
+    take(kvt_stderr);
+    EXPECT_EQ(cp_lookup_rtti_type("geo::Shape", nullptr), c.expected);
+    // A warning starts on a fresh line.
+    std::string err = take(kvt_stderr);
+    err.erase(0, err.find_first_not_of('\n') == std::string::npos ? err.size()
+                                                                   : err.find_first_not_of('\n'));
+    EXPECT_EQ(err, c.warning);
+  }
+  interim_lookup_symbol_hook = saved;
 }
 
 } // namespace
