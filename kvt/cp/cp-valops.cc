@@ -1,0 +1,500 @@
+// Member lookup and overload resolution (the C++ part of value
+// operations).
+#include "kvt/cp/cp-valops.h"
+
+#include <string>
+#include <vector>
+
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-decode.h"
+#include "kvt/cp/cp-abi.h"
+#include "kvt/cp/cp-interim-symtab.h"
+#include "kvt/cp/cp-overload.h"
+#include "kvt/cp/cp-support.h"
+#include "kvt/defs.h"
+#include "kvt/format.h"
+#include "kvt/value/kvttypes.h"
+#include "kvt/value/value.h"
+
+int overload_resolution = 0;
+
+// ---- Data members ----
+
+value *search_struct_field(const char *name, value *arg1, int offset, type *t,
+                           int looking_for_baseclass) {
+  t = check_typedef(t);
+  int nbases = TYPE_N_BASECLASSES(t);
+
+  if (!looking_for_baseclass)
+    for (int i = TYPE_NFIELDS(t) - 1; i >= nbases; i--) {
+      const char *field_name = TYPE_FIELD_NAME(t, i);
+      if (field_name != nullptr && strcmp_iw(field_name, name) == 0) {
+        value *v;
+        if (field_is_static(&TYPE_FIELD(t, i))) {
+          v = value_static_field(t, i);
+          if (v == nullptr)
+            error(_("field %s is nonexistent or has been optimized out"), name);
+        } else {
+          v = value_primitive_field(arg1, offset, i, t);
+          if (v == nullptr)
+            error(_("there is no field named %s"), name);
+        }
+        return v;
+      }
+      // Members of anonymous structures and unions (and the "else" of a
+      // union) are members of the enclosing class.
+      if (field_name != nullptr &&
+          (field_name[0] == '\0' ||
+           (TYPE_CODE(t) == TYPE_CODE_UNION && strcmp_iw(field_name, "else") == 0))) {
+        type *field_type = TYPE_FIELD_TYPE(t, i);
+        if (TYPE_CODE(field_type) == TYPE_CODE_UNION ||
+            TYPE_CODE(field_type) == TYPE_CODE_STRUCT) {
+          // Offsets inside an anonymous union are relative to the
+          // enclosing structure.
+          int new_offset = offset;
+          if (TYPE_CODE(field_type) == TYPE_CODE_STRUCT ||
+              (TYPE_NFIELDS(field_type) > 0 && TYPE_FIELD_BITPOS(field_type, 0) == 0))
+            new_offset += TYPE_FIELD_BITPOS(t, i) / 8;
+          if (value *v = search_struct_field(name, arg1, new_offset, field_type,
+                                             looking_for_baseclass))
+            return v;
+        }
+      }
+    }
+
+  for (int i = 0; i < nbases; i++) {
+    value *v = nullptr;
+    type *basetype = check_typedef(TYPE_BASECLASS(t, i));
+    bool found_baseclass = looking_for_baseclass && TYPE_BASECLASS_NAME(t, i) != nullptr &&
+                           strcmp_iw(name, TYPE_BASECLASS_NAME(t, i)) == 0;
+    if (BASETYPE_VIA_VIRTUAL(t, i)) {
+      int boffset = baseclass_offset(t, i, value_contents(arg1) + offset,
+                                     value_address(arg1) + value_embedded_offset(arg1) + offset);
+      if (boffset == -1)
+        error(_("virtual baseclass botch"));
+      boffset += value_embedded_offset(arg1) + offset;
+      value *v2;
+      if (boffset < 0 || boffset >= static_cast<int>(TYPE_LENGTH(value_enclosing_type(arg1)))) {
+        // The virtual base lies outside the object read so far.
+        v2 = allocate_value(basetype);
+        CORE_ADDR base_addr = value_address(arg1) + boffset;
+        if (target_read_memory(base_addr, value_contents_raw(v2), TYPE_LENGTH(basetype)) != 0)
+          error(_("virtual baseclass botch"));
+        VALUE_LVAL(v2) = lval_memory;
+        set_value_address(v2, base_addr);
+      } else {
+        v2 = value_copy(arg1);
+        deprecated_set_value_type(v2, basetype);
+        set_value_embedded_offset(v2, boffset);
+      }
+      if (found_baseclass)
+        return v2;
+      v = search_struct_field(name, v2, 0, TYPE_BASECLASS(t, i), looking_for_baseclass);
+    } else if (found_baseclass)
+      v = value_primitive_field(arg1, offset, i, t);
+    else
+      v = search_struct_field(name, arg1, offset + TYPE_BASECLASS_BITPOS(t, i) / 8, basetype,
+                              looking_for_baseclass);
+    if (v != nullptr)
+      return v;
+  }
+  return nullptr;
+}
+
+// ---- Methods ----
+
+static fn_field *find_method_list(value **argp, const char *method, int offset, type *t,
+                                  int *num_fns, type **basetype, int *boffset) {
+  t = check_typedef(t);
+  *num_fns = 0;
+  for (int i = TYPE_NFN_FIELDS(t) - 1; i >= 0; i--) {
+    const char *fn_field_name = TYPE_FN_FIELDLIST_NAME(t, i);
+    if (fn_field_name != nullptr && strcmp_iw(fn_field_name, method) == 0) {
+      *num_fns = TYPE_FN_FIELDLIST_LENGTH(t, i);
+      *basetype = t;
+      *boffset = offset;
+      // Only the overloads of the name asked for are completed.
+      check_stub_method_group(t, i);
+      return TYPE_FN_FIELDLIST1(t, i);
+    }
+  }
+  for (int i = TYPE_N_BASECLASSES(t) - 1; i >= 0; i--) {
+    int base_offset;
+    if (BASETYPE_VIA_VIRTUAL(t, i)) {
+      base_offset = value_offset(*argp) + offset;
+      base_offset = baseclass_offset(t, i, value_contents(*argp) + base_offset,
+                                     value_address(*argp) + base_offset);
+      if (base_offset == -1)
+        error(_("virtual baseclass botch"));
+    } else
+      base_offset = TYPE_BASECLASS_BITPOS(t, i) / 8;
+    if (fn_field *f = find_method_list(argp, method, base_offset + offset,
+                                       TYPE_BASECLASS(t, i), num_fns, basetype, boffset))
+      return f;
+  }
+  return nullptr;
+}
+
+fn_field *value_find_oload_method_list(value **argp, const char *method, int, int *num_fns,
+                                       type **basetype, int *boffset) {
+  *argp = coerce_array(*argp);
+  type *t = check_typedef(value_type(*argp));
+  while (TYPE_CODE(t) == TYPE_CODE_PTR || TYPE_CODE(t) == TYPE_CODE_REF) {
+    *argp = value_ind(*argp);
+    if (TYPE_CODE(value_type(*argp)) != TYPE_CODE_FUNC)
+      *argp = coerce_array(*argp);
+    t = check_typedef(value_type(*argp));
+  }
+  if (TYPE_CODE(t) != TYPE_CODE_STRUCT && TYPE_CODE(t) != TYPE_CODE_UNION)
+    error(_("Attempt to extract a component of a value that is not a struct or union"));
+  return find_method_list(argp, method, 0, t, num_fns, basetype, boffset);
+}
+
+// ---- Overload resolution ----
+
+enum oload_classification { STANDARD, NON_STANDARD, INCOMPATIBLE };
+
+namespace {
+// Frees the badness lists and candidate arrays of one resolution on
+// every way out.
+struct owned_lists {
+  std::vector<badness_list *> lists;
+  std::vector<symbol **> candidates;
+  badness_list *own(badness_list *l) {
+    lists.push_back(l);
+    return l;
+  }
+  symbol **own(symbol **c) {
+    candidates.push_back(c);
+    return c;
+  }
+  ~owned_lists() {
+    for (badness_list *l : lists)
+      free_badness_list(l);
+    for (symbol **c : candidates)
+      xfree(c);
+  }
+};
+} // namespace
+
+static int oload_method_static(int method, fn_field *fns_ptr, int index) {
+  return method && fns_ptr != nullptr && index >= 0 && TYPE_FN_FIELD_STATIC_P(fns_ptr, index);
+}
+
+static enum oload_classification classify_oload_match(const badness_list *bv, int nargs,
+                                                      int static_offset) {
+  for (int ix = 1; ix <= nargs - static_offset; ix++) {
+    if (compare_ranks(bv->rank[ix], INCOMPATIBLE_TYPE_BADNESS) <= 0)
+      return INCOMPATIBLE;
+    if (compare_ranks(bv->rank[ix], NS_POINTER_CONVERSION_BADNESS) <= 0)
+      return NON_STANDARD;
+  }
+  return STANDARD;
+}
+
+// The index of the best of NUM_FNS candidates (methods FNS_PTR or
+// functions OLOAD_SYMS), -1 without candidates; *CHAMP_BV its ranking.
+static int find_oload_champ(type **arg_types, int nargs, int method, int num_fns,
+                            fn_field *fns_ptr, symbol **oload_syms, badness_list **champ_bv,
+                            owned_lists &owned) {
+  int champ = -1, ambiguous = 0;
+  *champ_bv = nullptr;
+  for (int ix = 0; ix < num_fns; ix++) {
+    int static_offset = oload_method_static(method, fns_ptr, ix);
+    type *ftype = method ? TYPE_FN_FIELD_TYPE(fns_ptr, ix) : SYMBOL_TYPE(oload_syms[ix]);
+    int nparms = TYPE_NFIELDS(ftype);
+    std::vector<type *> parm_types(nparms);
+    for (int jj = 0; jj < nparms; jj++)
+      parm_types[jj] = TYPE_FIELD_TYPE(ftype, jj);
+    badness_list *bv = owned.own(
+        rank_function(parm_types.data(), nparms, arg_types + static_offset, nargs - static_offset));
+    if (*champ_bv == nullptr) {
+      *champ_bv = bv;
+      champ = 0;
+    } else
+      switch (compare_badness(bv, *champ_bv)) {
+      case 0:
+        ambiguous = 1;
+        break;
+      case 1:
+        ambiguous = 2;
+        break;
+      case 2:
+        *champ_bv = bv;
+        ambiguous = 0;
+        champ = ix;
+        break;
+      default:
+        break;
+      }
+    if (overload_debug) {
+      if (method)
+        fprintf_filtered(kvt_stderr, "Overloaded method instance %s, # of parms %d\n",
+                         fns_ptr[ix].physname, nparms);
+      else {
+        const char *demangled = symbol_demangled_name(oload_syms[ix]);
+        fprintf_filtered(kvt_stderr, "Overloaded function instance %s # of parms %d\n",
+                         demangled != nullptr ? demangled : symbol_natural_name(oload_syms[ix]),
+                         nparms);
+      }
+      for (int jj = 0; jj < nargs - static_offset; jj++)
+        fprintf_filtered(kvt_stderr, "...Badness @ %d : %d\n", jj, bv->rank[jj].rank);
+      fprintf_filtered(kvt_stderr, "Overload resolution champion is %d, ambiguous? %d\n", champ,
+                       ambiguous);
+    }
+  }
+  return champ;
+}
+
+// One level of the namespace walk over QUALIFIED_NAME, innermost first:
+// true when a standard match was found (then the answer is final).
+static bool find_oload_champ_namespace_loop(type **arg_types, int nargs, const char *func_name,
+                                            const char *qualified_name, int namespace_len,
+                                            symbol ***oload_syms, badness_list **oload_champ_bv,
+                                            int *oload_champ, int no_adl, owned_lists &owned) {
+  int next_namespace_len = namespace_len;
+  bool searched_deeper = false;
+  if (next_namespace_len != 0) {
+    kvt_assert(qualified_name[next_namespace_len] == ':');
+    next_namespace_len += 2;
+  }
+  next_namespace_len += cp_find_first_component(qualified_name + next_namespace_len);
+
+  *oload_syms = nullptr;
+  *oload_champ_bv = nullptr;
+  *oload_champ = -1;
+  if (qualified_name[next_namespace_len] == ':') {
+    searched_deeper = true;
+    if (find_oload_champ_namespace_loop(arg_types, nargs, func_name, qualified_name,
+                                        next_namespace_len, oload_syms, oload_champ_bv,
+                                        oload_champ, no_adl, owned))
+      return true;
+  }
+
+  // The namespace at this level is what comes before the current
+  // component.
+  std::string the_namespace(qualified_name, namespace_len);
+  symbol **new_oload_syms = make_symbol_overload_list(func_name, the_namespace.c_str());
+  if (!searched_deeper && !no_adl)
+    new_oload_syms = make_symbol_overload_list_adl(arg_types, nargs, func_name);
+  owned.own(new_oload_syms);
+  int num_fns = 0;
+  while (new_oload_syms[num_fns] != nullptr)
+    num_fns++;
+
+  badness_list *new_champ_bv;
+  int new_champ = find_oload_champ(arg_types, nargs, 0, num_fns, nullptr, new_oload_syms,
+                                   &new_champ_bv, owned);
+  if (new_champ != -1 && classify_oload_match(new_champ_bv, nargs, 0) == STANDARD) {
+    *oload_syms = new_oload_syms;
+    *oload_champ = new_champ;
+    *oload_champ_bv = new_champ_bv;
+    return true;
+  }
+  // A deeper level's bad answer stands; the deepest level answers even
+  // a bad champion, or none.
+  if (!searched_deeper) {
+    *oload_syms = new_oload_syms;
+    *oload_champ = new_champ;
+    *oload_champ_bv = new_champ_bv;
+  }
+  return false;
+}
+
+int find_overload_match(type **arg_types, int nargs, const char *name,
+                        enum oload_search_type method, int, value **objp, symbol *fsym,
+                        value **valp, symbol **symp, int *staticp, int no_adl) {
+  owned_lists owned;
+  value *obj = objp != nullptr ? *objp : nullptr;
+  value *temp = obj;
+  int method_oload_champ = -1, func_oload_champ = -1;
+  badness_list *method_badness = nullptr, *func_badness = nullptr;
+  fn_field *fns_ptr = nullptr;
+  symbol **oload_syms = nullptr;
+  int num_fns = 0, boffset = 0;
+  type *basetype = nullptr;
+  const char *obj_type_name = nullptr;
+  const char *func_name = nullptr;
+  char *func_name_storage = nullptr;
+  struct name_guard {
+    char **p;
+    ~name_guard() { xfree(*p); }
+  } guard{&func_name_storage};
+  enum oload_classification match_quality;
+  enum oload_classification method_match_quality = INCOMPATIBLE;
+  enum oload_classification func_match_quality = INCOMPATIBLE;
+
+  if (method == METHOD || method == BOTH) {
+    if (obj == nullptr)
+      internal_error(__FILE__, __LINE__, "obj");
+    // The object may come as a pointer to it.
+    obj = coerce_ref(obj);
+    while (TYPE_CODE(check_typedef(value_type(obj))) == TYPE_CODE_PTR)
+      obj = coerce_ref(value_ind(obj));
+    obj_type_name = TYPE_NAME(value_type(obj));
+
+    // A data member called like a function (a pointer to a function).
+    if (TYPE_CODE(check_typedef(value_type(obj))) == TYPE_CODE_STRUCT) {
+      if (value *member =
+              search_struct_field(name, obj, 0, check_typedef(value_type(obj)), 0)) {
+        *valp = member;
+        if (staticp != nullptr)
+          *staticp = 1;
+        return 0;
+      }
+    }
+
+    temp = obj;
+    fns_ptr = value_find_oload_method_list(&temp, name, 0, &num_fns, &basetype, &boffset);
+    if (method == METHOD && (fns_ptr == nullptr || num_fns == 0))
+      error(_("Couldn't find method %s%s%s"), obj_type_name != nullptr ? obj_type_name : "",
+            (obj_type_name != nullptr && *obj_type_name) ? "::" : "", name);
+    if (fns_ptr != nullptr && num_fns != 0) {
+      if (TYPE_DOMAIN_TYPE(fns_ptr[0].type) == nullptr)
+        internal_error(__FILE__, __LINE__, "TYPE_DOMAIN_TYPE (fns_ptr[0].type) != NULL");
+      method_oload_champ = find_oload_champ(arg_types, nargs, method, num_fns, fns_ptr, nullptr,
+                                            &method_badness, owned);
+      method_match_quality = classify_oload_match(
+          method_badness, nargs, oload_method_static(method, fns_ptr, method_oload_champ));
+    }
+  }
+
+  if (method == NON_METHOD || method == BOTH) {
+    const char *qualified_name = nullptr;
+    // The object came by pointer: the function takes what it points at.
+    if (method == BOTH)
+      arg_types[0] = TYPE_TARGET_TYPE(arg_types[0]);
+    if (fsym != nullptr) {
+      qualified_name = symbol_natural_name(fsym);
+      // C-style functions have no overloads.
+      if (qualified_name == nullptr ||
+          TYPE_CODE(check_typedef(SYMBOL_TYPE(fsym))) != TYPE_CODE_FUNC) {
+        *symp = fsym;
+        return 0;
+      }
+      func_name_storage = cp_func_name(qualified_name);
+      if (func_name_storage == nullptr || strcmp(func_name_storage, qualified_name) == 0) {
+        *symp = fsym;
+        return 0;
+      }
+      func_name = func_name_storage;
+    } else {
+      if (name == nullptr) {
+        *symp = nullptr;
+        return 0;
+      }
+      func_name = qualified_name = name;
+    }
+    func_oload_champ = -1;
+    find_oload_champ_namespace_loop(arg_types, nargs, func_name, qualified_name, 0, &oload_syms,
+                                    &func_badness, &func_oload_champ, no_adl, owned);
+    if (func_oload_champ >= 0)
+      func_match_quality = classify_oload_match(func_badness, nargs, 0);
+  }
+
+  if (method_oload_champ == -1 && func_oload_champ == -1)
+    throw_error(err_not_found, _("No symbol \"%s\" in current context."),
+                name != nullptr ? name : func_name);
+
+  if (method_oload_champ >= 0 && func_oload_champ >= 0) {
+    switch (compare_badness(func_badness, method_badness)) {
+    case 0:
+      error(_("Ambiguous overload resolution"));
+    case 1:
+      error(_("Internal error: incompatible overload candidates proposed"));
+    case 2:
+      method_oload_champ = -1;
+      match_quality = func_match_quality;
+      break;
+    case 3:
+      func_oload_champ = -1;
+      match_quality = method_match_quality;
+      break;
+    default:
+      error(_("Internal error: unexpected overload comparison result"));
+    }
+  } else
+    match_quality = method_oload_champ >= 0 ? method_match_quality : func_match_quality;
+
+  const char *type_name = obj_type_name != nullptr ? obj_type_name : "";
+  const char *separator = *type_name ? "::" : "";
+  if (match_quality == INCOMPATIBLE) {
+    if (method == METHOD)
+      error(_("Cannot resolve method %s%s%s to any overloaded instance"), type_name, separator,
+            name);
+    error(_("Cannot resolve function %s to any overloaded instance"), func_name);
+  }
+  if (match_quality == NON_STANDARD) {
+    if (method == METHOD)
+      warning(_("Using non-standard conversion to match method %s%s%s to supplied arguments"),
+              type_name, separator, name);
+    else
+      warning(_("Using non-standard conversion to match function %s to supplied arguments"),
+              func_name);
+  }
+
+  if (staticp != nullptr)
+    *staticp = oload_method_static(method, fns_ptr, method_oload_champ);
+
+  if (method_oload_champ >= 0) {
+    if (TYPE_FN_FIELD_VIRTUAL_P(fns_ptr, method_oload_champ))
+      *valp = value_virtual_fn_field(&temp, fns_ptr, method_oload_champ, basetype, boffset);
+    else
+      *valp = value_fn_field(&temp, fns_ptr, method_oload_champ, basetype, boffset);
+  } else
+    *symp = oload_syms[func_oload_champ];
+
+  if (objp != nullptr) {
+    type *temp_type = check_typedef(value_type(temp));
+    type *obj_type = check_typedef(value_type(*objp));
+    if (TYPE_CODE(temp_type) != TYPE_CODE_PTR &&
+        (TYPE_CODE(obj_type) == TYPE_CODE_PTR || TYPE_CODE(obj_type) == TYPE_CODE_REF))
+      temp = value_addr(temp);
+    *objp = temp;
+  }
+  return match_quality == NON_STANDARD ? 10 : 0;
+}
+
+// ---- Names of members ----
+
+int destructor_name_p(const char *name, type *t) {
+  if (name[0] != '~')
+    return 0;
+  const char *dname = type_name_no_tag(t);
+  if (dname == nullptr)
+    return 0;
+  // Template arguments of the class are not compared.
+  const char *cp = strchr(dname, '<');
+  size_t len = cp != nullptr ? static_cast<size_t>(cp - dname) : strlen(dname);
+  if (strlen(name + 1) != len || strncmp(dname, name + 1, len) != 0)
+    error(_("name of destructor must equal name of class"));
+  return 1;
+}
+
+int check_field(type *t, const char *name) {
+  t = check_typedef(t);
+  for (int i = TYPE_NFIELDS(t) - 1; i >= TYPE_N_BASECLASSES(t); i--) {
+    const char *field_name = TYPE_FIELD_NAME(t, i);
+    if (field_name != nullptr && strcmp_iw(field_name, name) == 0)
+      return 1;
+  }
+  for (int i = TYPE_NFN_FIELDS(t) - 1; i >= 0; --i)
+    if (strcmp_iw(TYPE_FN_FIELDLIST_NAME(t, i), name) == 0)
+      return 1;
+  for (int i = TYPE_N_BASECLASSES(t) - 1; i >= 0; i--)
+    if (check_field(TYPE_BASECLASS(t, i), name))
+      return 1;
+  return 0;
+}
+
+static void show_overload_resolution(ui_file *file, int, cmd_list_element *, const char *value) {
+  fprintf_filtered(file, _("Overload resolution in evaluating C++ functions is %s.\n"), value);
+}
+
+void _initialize_valops(void) {
+  add_setshow_boolean_cmd("overload-resolution", class_support, &overload_resolution,
+                          _("Set overload resolution in evaluating C++ functions."),
+                          _("Show overload resolution in evaluating C++ functions."), nullptr,
+                          nullptr, show_overload_resolution, &setlist, &showlist);
+  overload_resolution = 1;
+}

@@ -1,0 +1,41 @@
+// Member lookup and overload resolution for C++: data members through
+// anonymous members and base classes, the overloads of a method, and the
+// choice of the best function or method for a call.
+#ifndef KVT_CP_CP_VALOPS_H
+#define KVT_CP_CP_VALOPS_H
+
+struct fn_field;
+struct symbol;
+struct type;
+struct value;
+
+// Whether calls are resolved among overloads (the "overload-resolution"
+// setting).
+extern int overload_resolution;
+
+enum oload_search_type { NON_METHOD, METHOD, BOTH };
+
+// The data member NAME of OBJECT viewed as TYPE at byte OFFSET inside it
+// (or, LOOKING_FOR_BASECLASS, the base-class subobject NAME), or null.
+value *search_struct_field(const char *name, value *object, int offset, type *t,
+                           int looking_for_baseclass);
+
+// The overloads of method NAME of the class of *OBJECTP (through pointers
+// and references), from the class itself or the first base that has it.
+fn_field *value_find_oload_method_list(value **objectp, const char *name, int offset,
+                                       int *num_fns, type **basetype, int *boffset);
+
+// Chooses the best overload of NAME (or of FSYM's name) for arguments of
+// ARG_TYPES: 0 for a standard match, 10 for a non-standard one.  Sets
+// *VALP to a chosen method or *SYMP to a chosen function.
+int find_overload_match(type **arg_types, int nargs, const char *name,
+                        enum oload_search_type method, int lax, value **objp, symbol *fsym,
+                        value **valp, symbol **symp, int *staticp, int no_adl);
+
+// Whether NAME is "~" and the name of class TYPE (without template
+// arguments); other "~" names are an error.
+int destructor_name_p(const char *name, type *t);
+// Whether class TYPE or one of its bases has a data member or method NAME.
+int check_field(type *t, const char *name);
+
+#endif

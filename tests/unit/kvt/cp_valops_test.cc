@@ -1,0 +1,241 @@
+// Member lookup and overload resolution over small symbol tables and
+// class types: functions across namespaces, methods, the two together,
+// the quality of a match and its messages, data members through anonymous
+// unions, destructor names and the overload-resolution setting.
+#include "kvt/arch/kvtarch.h"
+#include "kvt/cp/cp-abi.h"
+#include "kvt/cp/cp-interim-symtab.h"
+#include "kvt/cp/cp-valops.h"
+#include "kvt/value/kvttypes.h"
+#include "kvt/value/value.h"
+#include "tests/unit/kvt/cp_test_shell.h"
+
+namespace {
+
+class CpValops : public CpShell {
+protected:
+  void SetUp() override {
+    CpShell::SetUp();
+    arch = get_current_arch();
+    bt = builtin_type(arch);
+    file = interim_new_objfile();
+    file_static = interim_new_static_block(file);
+    interim_selected_block = interim_new_block(file_static, nullptr);
+  }
+  void TearDown() override {
+    interim_free_objfiles();
+    free_all_values();
+  }
+  // A function type taking PARAMS.
+  type *func(std::initializer_list<type *> params) {
+    type *t = keep(arch_type(arch, TYPE_CODE_FUNC, 1, nullptr));
+    TYPE_TARGET_TYPE(t) = bt->builtin_int;
+    TYPE_NFIELDS(t) = static_cast<short>(params.size());
+    auto *fields = static_cast<field *>(xcalloc(params.size() + 1, sizeof(field)));
+    int i = 0;
+    for (type *p : params)
+      fields[i++].type = p;
+    TYPE_FIELDS(t) = fields;
+    return t;
+  }
+  symbol *function(const char *name, std::initializer_list<type *> params) {
+    return interim_add_symbol(interim_objfile_global_block(file), file, name, VAR_DOMAIN,
+                              LOC_BLOCK, func(params));
+  }
+  type *klass(const char *name) {
+    type *t = keep(arch_composite_type(arch, name, TYPE_CODE_STRUCT));
+    TYPE_NAME(t) = name;
+    ALLOCATE_CPLUS_STRUCT_TYPE(t);
+    return t;
+  }
+  // Gives class T the method NAME with one overload per parameter list.
+  void methods(type *t, const char *name, std::initializer_list<std::initializer_list<type *>> overloads) {
+    int n = TYPE_NFN_FIELDS(t);
+    auto *lists = static_cast<fn_fieldlist *>(TYPE_ZALLOC(t, sizeof(fn_fieldlist) * (n + 1)));
+    if (n != 0)
+      memcpy(lists, TYPE_FN_FIELDLISTS(t), sizeof(fn_fieldlist) * n);
+    auto *fns = static_cast<fn_field *>(TYPE_ZALLOC(t, sizeof(fn_field) * overloads.size()));
+    int j = 0;
+    for (auto params : overloads) {
+      type *m = keep(arch_type(arch, TYPE_CODE_METHOD, 1, nullptr));
+      auto *args = static_cast<field *>(xcalloc(params.size() + 1, sizeof(field)));
+      args[0].type = lookup_pointer_type(t);
+      args[0].artificial = 1;
+      int i = 1;
+      for (type *p : params)
+        args[i++].type = p;
+      smash_to_method_type(m, t, bt->builtin_int, args, static_cast<int>(params.size()) + 1, 0);
+      fns[j].type = m;
+      fns[j].physname = "_ZN1X1fEv";
+      j++;
+    }
+    lists[n].name = name;
+    lists[n].length = static_cast<int>(overloads.size());
+    lists[n].fn_fields = fns;
+    TYPE_CPLUS_SPECIFIC(t)->fn_fieldlists = lists;
+    TYPE_CPLUS_SPECIFIC(t)->nfn_fields = static_cast<short>(n + 1);
+  }
+  // The result of a resolution: the chosen symbol's name or "method",
+  // the return value, and the warning or error text.
+  std::string resolve(std::vector<type *> args, const char *name, enum oload_search_type kind,
+                      value *obj = nullptr, symbol *fsym = nullptr) {
+    symbol *sym = nullptr;
+    value *val = nullptr;
+    int is_static = -1, ret = -1;
+    take(kvt_stderr);
+    std::string err = error_of([&] {
+      ret = find_overload_match(args.data(), static_cast<int>(args.size()), name, kind, 0,
+                                obj != nullptr ? &obj : nullptr, fsym, &val, &sym, &is_static, 0);
+    });
+    std::string warned = take(kvt_stderr);
+    size_t start = warned.find_first_not_of('\n');
+    warned = start == std::string::npos ? "" : warned.substr(start);
+    if (!err.empty())
+      return err;
+    std::string r = sym != nullptr ? sym->name : kind == NON_METHOD ? "none" : "method";
+    return r + " " + std::to_string(ret) + (warned.empty() ? "" : " " + warned);
+  }
+
+  kvtarch *arch = nullptr;
+  const struct builtin_type *bt = nullptr;
+  objfile *file = nullptr;
+  block *file_static = nullptr;
+};
+
+// N::g(int *) is found first, matches int only incompatibly, and the
+// global namespace's g(int) wins.
+TEST_F(CpValops, FunctionsAcrossNamespaces) {
+  type *i = bt->builtin_int;
+  symbol *inner = function("N::g(int*)", {lookup_pointer_type(i)});
+  function("g(int)", {i});
+  EXPECT_EQ(resolve({i}, nullptr, NON_METHOD, nullptr, inner), "g(int) 0");
+  // A pointer argument: N::g is a standard match at the innermost level.
+  EXPECT_EQ(resolve({lookup_pointer_type(i)}, nullptr, NON_METHOD, nullptr, inner),
+            "N::g(int*) 0");
+  // A name without parameters is a C function: taken as it is.
+  symbol *c_style = function("cfunc", {i});
+  EXPECT_EQ(resolve({bt->builtin_double}, nullptr, NON_METHOD, nullptr, c_style), "cfunc 0");
+  EXPECT_EQ(resolve({i}, "nosuch", NON_METHOD),
+            "error: No symbol \"nosuch\" in current context.");
+  EXPECT_EQ(resolve({i}, nullptr, NON_METHOD), "none 0");
+}
+
+TEST_F(CpValops, QualityOfTheMatch) {
+  type *i = bt->builtin_int;
+  symbol *g = function("g(int)", {i});
+  EXPECT_EQ(resolve({lookup_pointer_type(i)}, nullptr, NON_METHOD, nullptr, g),
+            "g(int) 10 warning: Using non-standard conversion to match function g to supplied "
+            "arguments\n");
+  type *s = klass("S");
+  EXPECT_EQ(resolve({s}, nullptr, NON_METHOD, nullptr, g),
+            "error: Cannot resolve function g to any overloaded instance");
+  // The best of several.
+  function("h(double)", {bt->builtin_double});
+  symbol *h = function("h(int)", {i});
+  function("h(char const*)", {lookup_pointer_type(bt->builtin_char)});
+  EXPECT_EQ(resolve({bt->builtin_double}, nullptr, NON_METHOD, nullptr, h), "h(double) 0");
+  EXPECT_EQ(resolve({i}, nullptr, NON_METHOD, nullptr, h), "h(int) 0");
+  EXPECT_EQ(resolve({lookup_pointer_type(bt->builtin_char)}, nullptr, NON_METHOD, nullptr, h),
+            "h(char const*) 0");
+}
+
+TEST_F(CpValops, MethodsAndFunctionsTogether) {
+  run("set cp-abi zuk-v3");
+  type *i = bt->builtin_int;
+  type *x = klass("X");
+  methods(x, "f", {{i}, {bt->builtin_double}});
+  value *obj = allocate_value(x);
+  type *xp = lookup_pointer_type(x);
+  EXPECT_EQ(resolve({xp, i}, "f", METHOD, obj), "method 0");
+  EXPECT_EQ(resolve({xp, x}, "f", METHOD, obj),
+            "error: Cannot resolve method X::f to any overloaded instance");
+  EXPECT_EQ(resolve({xp, i}, "nomethod", METHOD, obj), "error: Couldn't find method X::nomethod");
+  // A free function as good as the method.
+  function("f(X, int)", {x, i});
+  EXPECT_EQ(resolve({xp, i}, "f", BOTH, obj), "error: Ambiguous overload resolution");
+  // A better free function wins, and a better method.
+  function("f(X, float)", {x, bt->builtin_float});
+  EXPECT_EQ(resolve({xp, bt->builtin_float}, "f", BOTH, obj), "f(X, float) 0");
+  EXPECT_EQ(resolve({xp, bt->builtin_double}, "f", BOTH, obj), "method 0");
+  run("set cp-abi auto");
+}
+
+TEST_F(CpValops, TraceOfTheCandidates) {
+  type *i = bt->builtin_int;
+  function("t(double)", {bt->builtin_double});
+  symbol *t = function("t(int)", {i});
+  run("set debug overload 1");
+  take(kvt_stderr);
+  resolve({i}, nullptr, NON_METHOD, nullptr, t);
+  run("set debug overload 0");
+  // resolve() took the trace as its warning text: run it again quietly
+  // through the trace alone.
+  take(kvt_stderr);
+  run("set debug overload 1");
+  symbol *sym = nullptr;
+  type *args[] = {i};
+  find_overload_match(args, 1, nullptr, NON_METHOD, 0, nullptr, t, nullptr, &sym, nullptr, 1);
+  run("set debug overload 0");
+  std::string trace = take(kvt_stderr);
+  EXPECT_NE(trace.find("Overloaded function instance t(double) # of parms 1\n"
+                       "...Badness @ 0 : 0\n"
+                       "Overload resolution champion is 0, ambiguous? 0\n"),
+            std::string::npos)
+      << trace;
+  EXPECT_NE(trace.find("Overloaded function instance t(int) # of parms 1\n"
+                       "...Badness @ 0 : 0\n"
+                       "Overload resolution champion is 1, ambiguous? 0\n"),
+            std::string::npos)
+      << trace;
+  EXPECT_STREQ(sym->name, "t(int)");
+}
+
+TEST_F(CpValops, DataMembers) {
+  type *i = bt->builtin_int;
+  // struct S { int a; union { int b; char c; }; };
+  type *u = keep(arch_composite_type(arch, nullptr, TYPE_CODE_UNION));
+  append_composite_type_field(u, "b", i);
+  append_composite_type_field(u, "c", bt->builtin_char);
+  type *s = klass("S");
+  append_composite_type_field(s, "a", i);
+  append_composite_type_field(s, "", u);
+  value *obj = allocate_value(s);
+  unsigned char *bytes = value_contents_raw(obj);
+  bytes[0] = 1;
+  bytes[4] = 2;
+  value *b = search_struct_field("b", obj, 0, s, 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(value_as_long(b), 2);
+  EXPECT_EQ(value_as_long(search_struct_field("a", obj, 0, s, 0)), 1);
+  EXPECT_EQ(search_struct_field("d", obj, 0, s, 0), nullptr);
+  EXPECT_TRUE(check_field(s, "a"));
+  EXPECT_FALSE(check_field(s, "zz"));
+  // A data member called like a function is the member itself.
+  value *member = nullptr;
+  int is_static = 0;
+  type *args[] = {lookup_pointer_type(s)};
+  EXPECT_EQ(find_overload_match(args, 1, "a", METHOD, 0, &obj, nullptr, &member, nullptr,
+                                &is_static, 0),
+            0);
+  EXPECT_EQ(is_static, 1);
+  EXPECT_EQ(value_as_long(member), 1);
+}
+
+TEST_F(CpValops, DestructorNames) {
+  type *stack = klass("Stack<int, 4>");
+  EXPECT_EQ(destructor_name_p("~Stack", stack), 1);
+  EXPECT_EQ(destructor_name_p("Stack", stack), 0);
+  EXPECT_EQ(error_of([&] { destructor_name_p("~Heap", stack); }),
+            "error: name of destructor must equal name of class");
+}
+
+TEST_F(CpValops, OverloadResolutionSetting) {
+  EXPECT_EQ(run("show overload-resolution"),
+            "Overload resolution in evaluating C++ functions is on.\n");
+  EXPECT_EQ(run("set overload-resolution off"), "");
+  EXPECT_EQ(overload_resolution, 0);
+  run("set overload-resolution on");
+  EXPECT_EQ(overload_resolution, 1);
+}
+
+} // namespace
