@@ -107,6 +107,14 @@ symbol *lookup_symbol_global(const char *name, block *, domain_enum domain) {
   return nullptr;
 }
 
+symbol *lookup_static_symbol_aux(const char *name, domain_enum domain) {
+  for (objfile *o : interim_objfiles)
+    for (block *b : interim_objfile_static_blocks(o))
+      if (symbol *s = lookup_symbol_aux_block(name, b, domain))
+        return s;
+  return nullptr;
+}
+
 // Whether SYMBOL_NAME matches NAME, white space ignored, SYMBOL_NAME
 // perhaps going on with a parameter list.
 static bool search_name_matches(const char *symbol_name, const char *name) {

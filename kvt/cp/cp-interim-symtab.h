@@ -44,6 +44,8 @@ struct block *block_global_block(struct block *block);
 struct symbol *lookup_symbol_aux_block(const char *name, struct block *block, domain_enum domain);
 struct symbol *lookup_symbol_static(const char *name, struct block *block, domain_enum domain);
 struct symbol *lookup_symbol_global(const char *name, struct block *block, domain_enum domain);
+// NAME among the file-static blocks of all files.
+struct symbol *lookup_static_symbol_aux(const char *name, domain_enum domain);
 
 // The symbols of BLOCK whose search name matches NAME, white space ignored
 // and a parameter list after NAME allowed (the dictionary's name

@@ -25,4 +25,11 @@ void cp_interim_type_print(type *t, ui_file *stream);
 void cp_interim_print_address_demangle(kvtarch *arch, unsigned long long addr, ui_file *stream,
                                        int do_demangle);
 
+// INTERIM for the expression module's evaluation modes.
+#if __has_include("kvt/lang/expression.h")
+#include "kvt/lang/expression.h"
+#else
+enum noside { EVAL_NORMAL, EVAL_SKIP, EVAL_AVOID_SIDE_EFFECTS };
+#endif
+
 #endif

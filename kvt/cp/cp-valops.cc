@@ -9,6 +9,11 @@
 #include "kvt/cli/cli-decode.h"
 #include "kvt/cp/cp-abi.h"
 #include "kvt/cp/cp-interim-symtab.h"
+#include "kvt/cp/cp-interim.h"
+#include "kvt/cp/cp-namespace.h"
+#include "kvt/cp/zuk-v3-abi.h"
+#include "kvt/value/lang-interim.h"
+#include "libmerrow/demangle.h"
 #include "kvt/cp/cp-overload.h"
 #include "kvt/cp/cp-support.h"
 #include "kvt/defs.h"
@@ -148,6 +153,364 @@ fn_field *value_find_oload_method_list(value **argp, const char *method, int, in
   if (TYPE_CODE(t) != TYPE_CODE_STRUCT && TYPE_CODE(t) != TYPE_CODE_UNION)
     error(_("Attempt to extract a component of a value that is not a struct or union"));
   return find_method_list(argp, method, 0, t, num_fns, basetype, boffset);
+}
+
+// The method name of the older manglings' operators ("__pl", "op$...",
+// "type$...") in source form, in BUF, or NAME itself.
+static const char *method_source_name(const char *name, char *buf, size_t size) {
+  if (strncmp(name, "__", 2) == 0 || strncmp(name, "op", 2) == 0 ||
+      strncmp(name, "type", 4) == 0) {
+    if (cplus_demangle_opname(name, buf, size, DMGL_ANSI) ||
+        cplus_demangle_opname(name, buf, size, 0))
+      return buf;
+  }
+  return name;
+}
+
+// Whether ARGS (the object first) fit a method's parameters T1: 0 when
+// they do, else one more than the first position that does not.
+static int typecmp(int staticp, int varargs, int nargs, field *t1, value **t2) {
+  if (t2 == nullptr)
+    internal_error(__FILE__, __LINE__, _("typecmp: no argument list"));
+  // A static method has no object among its parameters.
+  if (staticp)
+    t2++;
+  int i;
+  for (i = 0; i < nargs && TYPE_CODE(t1[i].type) != TYPE_CODE_VOID; i++) {
+    if (t2[i] == nullptr)
+      return i + 1;
+    type *tt1 = check_typedef(t1[i].type);
+    type *tt2 = check_typedef(value_type(t2[i]));
+    if (TYPE_CODE(tt1) == TYPE_CODE_REF &&
+        TYPE_CODE(check_typedef(TYPE_TARGET_TYPE(tt1))) == TYPE_CODE(tt2)) {
+      t2[i] = TYPE_CODE(tt2) == TYPE_CODE_ARRAY ? value_coerce_array(t2[i]) : value_ref(t2[i]);
+      continue;
+    }
+    while (TYPE_CODE(tt1) == TYPE_CODE_PTR || TYPE_CODE(tt1) == TYPE_CODE_REF)
+      tt1 = check_typedef(TYPE_TARGET_TYPE(tt1));
+    while (TYPE_CODE(tt2) == TYPE_CODE_ARRAY || TYPE_CODE(tt2) == TYPE_CODE_PTR ||
+           TYPE_CODE(tt2) == TYPE_CODE_REF)
+      tt2 = check_typedef(TYPE_TARGET_TYPE(tt2));
+    if (TYPE_CODE(tt1) == TYPE_CODE(tt2))
+      continue;
+    if (TYPE_CODE(t1[i].type) != TYPE_CODE(value_type(t2[i])))
+      return i + 1;
+  }
+  if (varargs || t2[i] == nullptr)
+    return 0;
+  return i + 1;
+}
+
+// What search_struct_method answers when NAME is a method but no overload
+// fits.
+static value *const method_no_fit = reinterpret_cast<value *>(-1);
+
+static value *search_struct_method(const char *name, value **arg1p, value **args, int offset,
+                                   int *static_memfuncp, type *t) {
+  bool name_matched = false;
+  t = check_typedef(t);
+  for (int i = TYPE_NFN_FIELDS(t) - 1; i >= 0; i--) {
+    char dem_opname[64];
+    const char *t_field_name =
+        method_source_name(TYPE_FN_FIELDLIST_NAME(t, i), dem_opname, sizeof dem_opname);
+    if (t_field_name == nullptr || strcmp_iw(t_field_name, name) != 0)
+      continue;
+    int j = TYPE_FN_FIELDLIST_LENGTH(t, i) - 1;
+    fn_field *f = TYPE_FN_FIELDLIST1(t, i);
+    name_matched = true;
+    check_stub_method_group(t, i);
+    if (j > 0 && args == nullptr)
+      error(_("cannot resolve overloaded method `%s': no arguments supplied"), name);
+    if (j == 0 && args == nullptr) {
+      if (value *v = value_fn_field(arg1p, f, j, t, offset))
+        return v;
+      continue;
+    }
+    for (; j >= 0; j--) {
+      if (typecmp(TYPE_FN_FIELD_STATIC_P(f, j), TYPE_VARARGS(TYPE_FN_FIELD_TYPE(f, j)),
+                  TYPE_NFIELDS(TYPE_FN_FIELD_TYPE(f, j)), TYPE_FN_FIELD_ARGS(f, j), args) != 0)
+        continue;
+      if (TYPE_FN_FIELD_VIRTUAL_P(f, j))
+        return value_virtual_fn_field(arg1p, f, j, t, offset);
+      if (TYPE_FN_FIELD_STATIC_P(f, j) && static_memfuncp != nullptr)
+        *static_memfuncp = 1;
+      if (value *v = value_fn_field(arg1p, f, j, t, offset))
+        return v;
+    }
+  }
+
+  for (int i = TYPE_N_BASECLASSES(t) - 1; i >= 0; i--) {
+    int base_offset;
+    if (BASETYPE_VIA_VIRTUAL(t, i)) {
+      type *baseclass = check_typedef(TYPE_BASECLASS(t, i));
+      std::vector<unsigned char> tmp;
+      const unsigned char *base_valaddr;
+      // Outside the object read so far the bytes come from the target.
+      if (offset < 0 || offset >= static_cast<int>(TYPE_LENGTH(t))) {
+        tmp.resize(TYPE_LENGTH(baseclass));
+        if (target_read_memory(value_address(*arg1p) + offset, tmp.data(),
+                               TYPE_LENGTH(baseclass)) != 0)
+          error(_("virtual baseclass botch"));
+        base_valaddr = tmp.data();
+      } else
+        base_valaddr = value_contents(*arg1p) + offset;
+      base_offset = baseclass_offset(t, i, base_valaddr, value_address(*arg1p) + offset);
+      if (base_offset == -1)
+        error(_("virtual baseclass botch"));
+    } else
+      base_offset = TYPE_BASECLASS_BITPOS(t, i) / 8;
+    value *v = search_struct_method(name, arg1p, args, base_offset + offset, static_memfuncp,
+                                    TYPE_BASECLASS(t, i));
+    if (v == method_no_fit)
+      name_matched = true;
+    else if (v != nullptr)
+      return v;
+  }
+  return name_matched ? method_no_fit : nullptr;
+}
+
+value *value_struct_elt(value **argp, value **args, const char *name, int *static_memfuncp,
+                        const char *err) {
+  *argp = coerce_array(*argp);
+  type *t = check_typedef(value_type(*argp));
+  while (TYPE_CODE(t) == TYPE_CODE_PTR || TYPE_CODE(t) == TYPE_CODE_REF) {
+    *argp = value_ind(*argp);
+    if (TYPE_CODE(value_type(*argp)) != TYPE_CODE_FUNC)
+      *argp = coerce_array(*argp);
+    t = check_typedef(value_type(*argp));
+  }
+  if (TYPE_CODE(t) != TYPE_CODE_STRUCT && TYPE_CODE(t) != TYPE_CODE_UNION)
+    error(_("Attempt to extract a component of a value that is not a %s."), err);
+  if (static_memfuncp != nullptr)
+    *static_memfuncp = 0;
+
+  if (args == nullptr) {
+    if (value *v = search_struct_field(name, *argp, 0, t, 0))
+      return v;
+    value *v = search_struct_method(name, argp, args, 0, static_memfuncp, t);
+    if (v == method_no_fit)
+      error(_("Cannot take address of method %s."), name);
+    if (v == nullptr) {
+      if (TYPE_NFN_FIELDS(t))
+        error(_("There is no member or method named %s."), name);
+      error(_("There is no member named %s."), name);
+    }
+    return v;
+  }
+
+  value *v = search_struct_method(name, argp, args, 0, static_memfuncp, t);
+  if (v == method_no_fit)
+    error(_("One of the arguments you tried to pass to %s could not be converted to what the "
+            "function wants."),
+          name);
+  if (v == nullptr) {
+    // A member used as a function, such as a pointer to one.
+    v = search_struct_field(name, *argp, 0, t, 0);
+    if (v == nullptr)
+      throw_error(err_not_found, _("Structure has no component named %s."), name);
+    if (static_memfuncp != nullptr)
+      *static_memfuncp = 1;
+  }
+  return v;
+}
+
+// Whether method type T1 takes the parameters of function type T2,
+// exactly; "this" (and with SKIP_ARTIFICIAL every artificial parameter)
+// left out.
+static int compare_parameters(type *t1, type *t2, int skip_artificial) {
+  int start = 0;
+  if (TYPE_NFIELDS(t1) > 0 && TYPE_FIELD_ARTIFICIAL(t1, 0))
+    ++start;
+  if (skip_artificial)
+    while (start < TYPE_NFIELDS(t1) && TYPE_FIELD_ARTIFICIAL(t1, start))
+      ++start;
+  // A method without parameters matches (void).
+  if (TYPE_NFIELDS(t1) - start == 0 && TYPE_NFIELDS(t2) == 1 &&
+      TYPE_CODE(TYPE_FIELD_TYPE(t2, 0)) == TYPE_CODE_VOID)
+    return 1;
+  if (TYPE_NFIELDS(t1) - start != TYPE_NFIELDS(t2))
+    return 0;
+  for (int i = 0; i < TYPE_NFIELDS(t2); ++i)
+    if (compare_ranks(rank_one_type(TYPE_FIELD_TYPE(t1, start + i), TYPE_FIELD_TYPE(t2, i)),
+                      EXACT_MATCH_BADNESS) != 0)
+      return 0;
+  return 1;
+}
+
+static value *value_maybe_namespace_elt(type *curtype, const char *name, int want_address,
+                                        int noside) {
+  const char *namespace_name = TYPE_TAG_NAME(curtype);
+  if (namespace_name == nullptr)
+    return nullptr;
+  block *selected = get_selected_block(nullptr);
+  symbol *sym = cp_lookup_symbol_namespace(namespace_name, name, selected, VAR_DOMAIN);
+  if (sym == nullptr) {
+    std::string qualified = std::string(namespace_name) + "::" + name;
+    sym = lookup_static_symbol_aux(qualified.c_str(), VAR_DOMAIN);
+  }
+  if (sym == nullptr)
+    return nullptr;
+  value *result;
+  if (noside == EVAL_AVOID_SIDE_EFFECTS && SYMBOL_CLASS(sym) == LOC_TYPEDEF)
+    result = allocate_value(SYMBOL_TYPE(sym));
+  else
+    result = value_of_variable(sym, selected);
+  if (result != nullptr && want_address)
+    result = value_addr(result);
+  return result;
+}
+
+static value *value_struct_elt_for_reference(type *domain, int offset, type *curtype,
+                                             const char *name, type *intype, int want_address,
+                                             int noside) {
+  type *t = curtype;
+  if (TYPE_CODE(t) != TYPE_CODE_STRUCT && TYPE_CODE(t) != TYPE_CODE_UNION)
+    error(_("Internal error: non-aggregate type to value_struct_elt_for_reference"));
+
+  for (int i = TYPE_NFIELDS(t) - 1; i >= TYPE_N_BASECLASSES(t); i--) {
+    const char *t_field_name = TYPE_FIELD_NAME(t, i);
+    if (t_field_name == nullptr || strcmp(t_field_name, name) != 0)
+      continue;
+    if (field_is_static(&TYPE_FIELD(t, i))) {
+      value *v = value_static_field(t, i);
+      if (v == nullptr)
+        error(_("static field %s has been optimized out"), name);
+      return want_address ? value_addr(v) : v;
+    }
+    if (TYPE_FIELD_PACKED(t, i))
+      error(_("pointers to bitfield members not allowed"));
+    if (want_address)
+      return value_from_longest(lookup_memberptr_type(TYPE_FIELD_TYPE(t, i), domain),
+                                offset + static_cast<LONGEST>(TYPE_FIELD_BITPOS(t, i) >> 3));
+    if (noside == EVAL_AVOID_SIDE_EFFECTS)
+      return allocate_value(TYPE_FIELD_TYPE(t, i));
+    error(_("Cannot reference non-static field \"%s\""), name);
+  }
+
+  while (intype != nullptr && TYPE_CODE(intype) == TYPE_CODE_PTR)
+    intype = TYPE_TARGET_TYPE(intype);
+
+  for (int i = TYPE_NFN_FIELDS(t) - 1; i >= 0; --i) {
+    char dem_opname[64];
+    const char *t_field_name =
+        method_source_name(TYPE_FN_FIELDLIST_NAME(t, i), dem_opname, sizeof dem_opname);
+    if (t_field_name == nullptr || strcmp(t_field_name, name) != 0)
+      continue;
+    int len = TYPE_FN_FIELDLIST_LENGTH(t, i);
+    fn_field *f = TYPE_FN_FIELDLIST1(t, i);
+    check_stub_method_group(t, i);
+    int j;
+    if (intype != nullptr) {
+      for (j = 0; j < len; ++j)
+        if (compare_parameters(TYPE_FN_FIELD_TYPE(f, j), intype, 0) ||
+            compare_parameters(TYPE_FN_FIELD_TYPE(f, j), intype, 1))
+          break;
+      if (j == len)
+        error(_("no member function matches that type instantiation"));
+    } else {
+      j = -1;
+      for (int ii = 0; ii < len; ++ii) {
+        if (TYPE_FN_FIELD_ARTIFICIAL(f, ii))
+          continue;
+        if (j >= 0)
+          error(_("non-unique member `%s' requires type instantiation"), name);
+        j = ii;
+      }
+      // Only artificial overloads (or none): nothing to choose.
+      if (j < 0)
+        error(_("no member function matches that type instantiation"));
+    }
+
+    if (TYPE_FN_FIELD_STATIC_P(f, j)) {
+      symbol *s = lookup_symbol(TYPE_FN_FIELD_PHYSNAME(f, j), nullptr, VAR_DOMAIN, nullptr);
+      if (s == nullptr)
+        return nullptr;
+      value *v = value_of_variable(s, nullptr);
+      return want_address ? value_addr(v) : v;
+    }
+    if (TYPE_FN_FIELD_VIRTUAL_P(f, j)) {
+      if (want_address) {
+        value *result = allocate_value(lookup_methodptr_type(TYPE_FN_FIELD_TYPE(f, j)));
+        // The byte offset of the slot, as the version-3 ABI reads it.
+        int slot_size = TYPE_LENGTH(vtable_ptrdiff_type(get_type_arch(domain)));
+        cplus_make_method_ptr(value_type(result), value_contents_writeable(result),
+                              static_cast<CORE_ADDR>(TYPE_FN_FIELD_VOFFSET(f, j)) * slot_size, 1);
+        return result;
+      }
+      if (noside == EVAL_AVOID_SIDE_EFFECTS)
+        return allocate_value(TYPE_FN_FIELD_TYPE(f, j));
+      error(_("Cannot reference virtual member function \"%s\""), name);
+    }
+    symbol *s = lookup_symbol(TYPE_FN_FIELD_PHYSNAME(f, j), nullptr, VAR_DOMAIN, nullptr);
+    if (s == nullptr)
+      return nullptr;
+    value *v = value_of_variable(s, nullptr);
+    if (!want_address)
+      return v;
+    value *result = allocate_value(lookup_methodptr_type(TYPE_FN_FIELD_TYPE(f, j)));
+    cplus_make_method_ptr(value_type(result), value_contents_writeable(result),
+                          value_address(v), 0);
+    return result;
+  }
+
+  for (int i = TYPE_N_BASECLASSES(t) - 1; i >= 0; i--) {
+    int base_offset = BASETYPE_VIA_VIRTUAL(t, i) ? 0 : TYPE_BASECLASS_BITPOS(t, i) / 8;
+    if (value *v = value_struct_elt_for_reference(domain, offset + base_offset,
+                                                  TYPE_BASECLASS(t, i), name, intype,
+                                                  want_address, noside))
+      return v;
+  }
+  // Types nested in classes are found as if the class were a namespace.
+  return value_maybe_namespace_elt(curtype, name, want_address, noside);
+}
+
+value *value_aggregate_elt(type *curtype, const char *name, type *expect_type, int want_address,
+                           int noside) {
+  switch (TYPE_CODE(curtype)) {
+  case TYPE_CODE_STRUCT:
+  case TYPE_CODE_UNION:
+    return value_struct_elt_for_reference(curtype, 0, curtype, name, expect_type, want_address,
+                                          noside);
+  case TYPE_CODE_NAMESPACE: {
+    value *retval = value_maybe_namespace_elt(curtype, name, want_address, noside);
+    if (retval == nullptr)
+      error(_("No symbol \"%s\" in namespace \"%s\"."), name, TYPE_TAG_NAME(curtype));
+    return retval;
+  }
+  default:
+    internal_error(__FILE__, __LINE__, _("non-aggregate type in value_aggregate_elt"));
+  }
+}
+
+value *value_full_object(value *argp, type *rtype, int xfull, int xtop, int xusing_enc) {
+  type *real_type;
+  int full = 0, top = -1, using_enc = 0;
+  if (rtype != nullptr) {
+    real_type = rtype;
+    full = xfull;
+    top = xtop;
+    using_enc = xusing_enc;
+  } else
+    real_type = value_rtti_type(argp, &full, &top, &using_enc);
+
+  if (real_type == nullptr || real_type == value_enclosing_type(argp))
+    return argp;
+  // The object already holds the whole of its run-time type.
+  if (full) {
+    argp = value_copy(argp);
+    return set_value_enclosing_type(argp, real_type);
+  }
+  if (VALUE_LVAL(argp) != lval_memory) {
+    warning(_("Couldn't retrieve complete object of RTTI type %s; object may be in "
+              "register(s)."),
+            TYPE_NAME(real_type));
+    return argp;
+  }
+  value *new_val = value_at_lazy(real_type, value_address(argp) - top +
+                                                (using_enc ? 0 : value_embedded_offset(argp)));
+  deprecated_set_value_type(new_val, value_type(argp));
+  set_value_embedded_offset(new_val, using_enc ? top + value_embedded_offset(argp) : top);
+  return new_val;
 }
 
 // ---- Overload resolution ----

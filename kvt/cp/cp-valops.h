@@ -32,6 +32,21 @@ int find_overload_match(type **arg_types, int nargs, const char *name,
                         enum oload_search_type method, int lax, value **objp, symbol *fsym,
                         value **valp, symbol **symp, int *staticp, int no_adl);
 
+// The member or method NAME of *ARGP for "." and "->" (ARGS, null-ended
+// with the object first, or null when not called); ERR names what the
+// object should have been.
+value *value_struct_elt(value **argp, value **args, const char *name, int *static_memfuncp,
+                        const char *err);
+// CURTYPE::NAME for a class or namespace CURTYPE: the member's value, or
+// with WANT_ADDRESS a pointer to it (a member pointer for a non-static
+// member); EXPECT_TYPE picks among overloads.  NOSIDE is an evaluation
+// mode.
+value *value_aggregate_elt(type *curtype, const char *name, type *expect_type, int want_address,
+                           int noside);
+// VAL completed to its most-derived object, from RTYPE and its companions
+// when given, else from the C++ ABI.
+value *value_full_object(value *val, type *rtype, int full, int top, int using_enc);
+
 // Whether NAME is "~" and the name of class TYPE (without template
 // arguments); other "~" names are an error.
 int destructor_name_p(const char *name, type *t);

@@ -5,6 +5,7 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cp/cp-abi.h"
 #include "kvt/cp/cp-interim-symtab.h"
+#include "kvt/cp/cp-interim.h"
 #include "kvt/cp/cp-valops.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
@@ -52,8 +53,10 @@ protected:
   void methods(type *t, const char *name, std::initializer_list<std::initializer_list<type *>> overloads) {
     int n = TYPE_NFN_FIELDS(t);
     auto *lists = static_cast<fn_fieldlist *>(TYPE_ZALLOC(t, sizeof(fn_fieldlist) * (n + 1)));
-    if (n != 0)
+    if (n != 0) {
       memcpy(lists, TYPE_FN_FIELDLISTS(t), sizeof(fn_fieldlist) * n);
+      keep(TYPE_FN_FIELDLISTS(t));
+    }
     auto *fns = static_cast<fn_field *>(TYPE_ZALLOC(t, sizeof(fn_field) * overloads.size()));
     int j = 0;
     for (auto params : overloads) {
@@ -236,6 +239,134 @@ TEST_F(CpValops, OverloadResolutionSetting) {
   EXPECT_EQ(overload_resolution, 0);
   run("set overload-resolution on");
   EXPECT_EQ(overload_resolution, 1);
+}
+
+} // namespace
+
+namespace {
+
+class CpMembers : public CpValops {
+protected:
+  // struct A { int x; int y; int f(int); int f(double); virtual int g(int); };
+  void SetUp() override {
+    CpValops::SetUp();
+    run("set cp-abi zuk-v3");
+    saved_vbit = kvtarch_vbit_in_delta(arch);
+    set_kvtarch_vbit_in_delta(arch, 1);
+    a = klass("A");
+    append_composite_type_field(a, "x", bt->builtin_int);
+    append_composite_type_field(a, "y", bt->builtin_int);
+    methods(a, "f", {{bt->builtin_int}, {bt->builtin_double}});
+    methods(a, "g", {{bt->builtin_int}});
+    TYPE_FN_FIELDLIST1(a, 1)[0].voffset = 4;  // slot 2
+    methods(a, "h", {{}});
+  }
+  void TearDown() override {
+    set_kvtarch_vbit_in_delta(arch, saved_vbit);
+    run("set cp-abi auto");
+    CpValops::TearDown();
+  }
+  std::string elt(value *obj, value **args, const char *name, int *is_static = nullptr) {
+    value *v = nullptr;
+    std::string err = error_of([&] { v = value_struct_elt(&obj, args, name, is_static, "structure"); });
+    if (!err.empty())
+      return err;
+    return v == nullptr ? "null" : std::to_string(value_as_long(v));
+  }
+  type *a = nullptr;
+  int saved_vbit = 0;
+};
+
+TEST_F(CpMembers, MembersForDotAndArrow) {
+  value *obj = allocate_value(a);
+  value_contents_raw(obj)[4] = 20;
+  EXPECT_EQ(elt(obj, nullptr, "y"), "20");
+  EXPECT_EQ(elt(obj, nullptr, "f"),
+            "error: cannot resolve overloaded method `f': no arguments supplied");
+  // One overload, but no function behind it in this program.
+  EXPECT_EQ(elt(obj, nullptr, "h"), "error: Cannot take address of method h.");
+  EXPECT_EQ(elt(obj, nullptr, "zz"), "error: There is no member or method named zz.");
+  type *plain = klass("Plain");
+  append_composite_type_field(plain, "p", bt->builtin_int);
+  EXPECT_EQ(elt(allocate_value(plain), nullptr, "zz"), "error: There is no member named zz.");
+
+  value *s_arg = allocate_value(klass("S"));
+  value *args[] = {obj, s_arg, nullptr};
+  EXPECT_EQ(elt(obj, args, "f"),
+            "error: One of the arguments you tried to pass to f could not be converted to what "
+            "the function wants.");
+  int is_static = 0;
+  EXPECT_EQ(elt(obj, args, "y", &is_static), "20");
+  EXPECT_EQ(is_static, 1);
+  kvt_exception e = kvt_catch(console, mask_all, [&] {
+    value_struct_elt(&obj, args, "zz", nullptr, "structure");
+  });
+  EXPECT_STREQ(e.message, "Structure has no component named zz.");
+  EXPECT_EQ(e.code, err_not_found);
+  EXPECT_EQ(elt(value_from_longest(bt->builtin_int, 1), nullptr, "x"),
+            "error: Attempt to extract a component of a value that is not a structure.");
+}
+
+TEST_F(CpMembers, PointersToMembers) {
+  // &A::y: the member's byte offset.
+  // The member-pointer types made here belong to the architecture.
+  value *py = value_aggregate_elt(a, "y", nullptr, 1, EVAL_NORMAL);
+  keep(value_type(py));
+  EXPECT_EQ(TYPE_CODE(value_type(py)), TYPE_CODE_MEMBERPTR);
+  EXPECT_EQ(value_as_long(py), 4);
+  EXPECT_EQ(error_of([&] { value_aggregate_elt(a, "y", nullptr, 0, EVAL_NORMAL); }),
+            "error: Cannot reference non-static field \"y\"");
+  value *typed = value_aggregate_elt(a, "y", nullptr, 0, EVAL_AVOID_SIDE_EFFECTS);
+  EXPECT_EQ(value_type(typed), bt->builtin_int);
+  // &A::g, virtual: slot 2 is the words 8 and 1 on ARM.
+  value *pg = value_aggregate_elt(a, "g", nullptr, 1, EVAL_NORMAL);
+  ASSERT_NE(pg, nullptr);
+  keep(value_type(pg));
+  const unsigned char *b = value_contents(pg);
+  EXPECT_EQ(b[0], 8);
+  EXPECT_EQ(b[4], 1);
+  EXPECT_EQ(error_of([&] { value_aggregate_elt(a, "g", nullptr, 0, EVAL_NORMAL); }),
+            "error: Cannot reference virtual member function \"g\"");
+  EXPECT_EQ(error_of([&] { value_aggregate_elt(a, "f", nullptr, 1, EVAL_NORMAL); }),
+            "error: non-unique member `f' requires type instantiation");
+  // An expected type picks the overload; none that fits is an error.
+  type *wants_char = func({bt->builtin_char});
+  EXPECT_EQ(error_of([&] { value_aggregate_elt(a, "f", wants_char, 1, EVAL_NORMAL); }),
+            "error: no member function matches that type instantiation");
+  type *wants_double = func({bt->builtin_double});
+  value *pf = nullptr;
+  EXPECT_EQ(error_of([&] { pf = value_aggregate_elt(a, "f", wants_double, 1, EVAL_NORMAL); }),
+            "");
+  // Not virtual, and no function behind it in this program.
+  EXPECT_EQ(pf, nullptr);
+  // Namespaces.
+  type *ns = keep(arch_type(arch, TYPE_CODE_NAMESPACE, 0, "N"));
+  TYPE_TAG_NAME(ns) = "N";
+  EXPECT_EQ(error_of([&] { value_aggregate_elt(ns, "nothing", nullptr, 0, EVAL_NORMAL); }),
+            "error: No symbol \"nothing\" in namespace \"N\".");
+}
+
+TEST_F(CpMembers, FullObjects) {
+  type *base = klass("Base");
+  append_composite_type_field(base, "b", bt->builtin_int);
+  type *derived = klass("Derived");
+  append_composite_type_field(derived, "d", bt->builtin_int);
+  append_composite_type_field(derived, "e", bt->builtin_int);
+  value *v = allocate_value(base);
+  // Without a run-time type the value stays.
+  EXPECT_EQ(value_full_object(v, nullptr, 0, 0, 0), v);
+  // A full object gets the run-time type as its enclosing type.
+  value *full = value_full_object(v, derived, 1, 0, 0);
+  EXPECT_EQ(value_enclosing_type(full), derived);
+  EXPECT_EQ(value_type(full), base);
+  // Not in memory: a warning, and the value as it was.
+  take(kvt_stderr);
+  EXPECT_EQ(value_full_object(v, derived, 0, 4, 0), v);
+  std::string warned = take(kvt_stderr);
+  EXPECT_NE(warned.find("warning: Couldn't retrieve complete object of RTTI type Derived; object "
+                        "may be in register(s).\n"),
+            std::string::npos)
+      << warned;
 }
 
 } // namespace
