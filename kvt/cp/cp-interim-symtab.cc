@@ -6,6 +6,7 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/defs.h"
+#include "kvt/value/kvttypes.h"
 
 using_direct *using_directives;
 std::vector<objfile *> interim_objfiles;
@@ -19,6 +20,7 @@ struct symbol_extras {
 struct objfile_blocks {
   block *global = nullptr;
   std::vector<block *> statics;
+  block *possible_namespaces = nullptr;
 };
 std::map<const symbol *, symbol_extras> &extras() {
   static auto *m = new std::map<const symbol *, symbol_extras>;
@@ -115,6 +117,21 @@ symbol *lookup_static_symbol_aux(const char *name, domain_enum domain) {
   return nullptr;
 }
 
+type *basic_lookup_transparent_type(const char *name) {
+  auto complete = [](symbol *s) {
+    return s != nullptr && s->type != nullptr && !TYPE_IS_OPAQUE(s->type) ? s->type : nullptr;
+  };
+  for (objfile *o : interim_objfiles)
+    if (type *t = complete(lookup_symbol_aux_block(name, interim_objfile_global_block(o),
+                                                   STRUCT_DOMAIN)))
+      return t;
+  for (objfile *o : interim_objfiles)
+    for (block *b : interim_objfile_static_blocks(o))
+      if (type *t = complete(lookup_symbol_aux_block(name, b, STRUCT_DOMAIN)))
+        return t;
+  return nullptr;
+}
+
 // Whether SYMBOL_NAME matches NAME, white space ignored, SYMBOL_NAME
 // perhaps going on with a parameter list.
 static bool search_name_matches(const char *symbol_name, const char *name) {
@@ -146,6 +163,13 @@ block *interim_objfile_global_block(objfile *o) { return blocks_of()[o].global; 
 
 const std::vector<block *> &interim_objfile_static_blocks(objfile *o) {
   return blocks_of()[o].statics;
+}
+
+block *interim_objfile_possible_namespace_block(objfile *o) {
+  block *&b = blocks_of()[o].possible_namespaces;
+  if (b == nullptr)
+    b = interim_new_block(nullptr, nullptr);
+  return b;
 }
 
 objfile *interim_new_objfile(void) {

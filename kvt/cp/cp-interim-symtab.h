@@ -47,6 +47,10 @@ struct symbol *lookup_symbol_global(const char *name, struct block *block, domai
 // NAME among the file-static blocks of all files.
 struct symbol *lookup_static_symbol_aux(const char *name, domain_enum domain);
 
+// A complete structure type named NAME from the global blocks, then the
+// static blocks, of all files.
+struct type *basic_lookup_transparent_type(const char *name);
+
 // The symbols of BLOCK whose search name matches NAME, white space ignored
 // and a parameter list after NAME allowed (the dictionary's name
 // iteration).
@@ -60,6 +64,9 @@ extern std::vector<struct objfile *> interim_objfiles;
 // Each object file's global block and its files' static blocks.
 struct block *interim_objfile_global_block(struct objfile *objfile);
 const std::vector<struct block *> &interim_objfile_static_blocks(struct objfile *objfile);
+// The block of an object file's symbol table "<<C++-namespaces>>", made
+// on first use.
+struct block *interim_objfile_possible_namespace_block(struct objfile *objfile);
 
 // Builders for tests: an object file with its global block, a file's
 // static block, a nested block, a symbol added to a block, and the

@@ -7,6 +7,7 @@
 #include "kvt/cli/cli-decode.h"
 #include "kvt/cp/cp-support.h"
 #include "kvt/defs.h"
+#include "kvt/value/kvttypes.h"
 
 static const char anonymous_namespace[] = "(anonymous namespace)";
 enum { ANONYMOUS_NAMESPACE_LEN = sizeof anonymous_namespace - 1 };
@@ -82,6 +83,44 @@ void cp_scan_for_anonymous_namespaces(const symbol *sym) {
   }
 }
 
+// ---- Possible namespaces ----
+
+// Each object file's block of possible namespace symbols is kept apart
+// from its global and static blocks so that ordinary lookups never see it.
+static block *get_possible_namespace_block(objfile *o) {
+  return interim_objfile_possible_namespace_block(o);
+}
+
+// Adds the prefix of NAME of LEN characters unless present: true when it
+// was (its own prefixes are then taken as present too).
+static bool check_one_possible_namespace_symbol(const char *name, int len, objfile *o) {
+  block *b = get_possible_namespace_block(o);
+  std::string prefix(name, len);
+  if (lookup_symbol_aux_block(prefix.c_str(), b, VAR_DOMAIN) != nullptr)
+    return true;
+  type *t = init_type(TYPE_CODE_NAMESPACE, 0, 0, prefix.c_str(), o);
+  TYPE_TAG_NAME(t) = TYPE_NAME(t);
+  interim_add_symbol(b, o, prefix.c_str(), VAR_DOMAIN, LOC_TYPEDEF, t);
+  return false;
+}
+
+// The prefixes of NAME ending before a top-level "::", longest first.
+static bool check_possible_namespace_symbols_loop(const char *name, unsigned int len,
+                                                  objfile *o) {
+  if (name[len] != ':' || name[len + 1] != ':')
+    return false;
+  unsigned int next_len = len + 2;
+  next_len += cp_find_first_component(name + next_len);
+  bool done = check_possible_namespace_symbols_loop(name, next_len, o);
+  if (!done)
+    done = check_one_possible_namespace_symbol(name, static_cast<int>(len), o);
+  return done;
+}
+
+void cp_check_possible_namespace_symbols(const char *name, objfile *o) {
+  check_possible_namespace_symbols_loop(name, cp_find_first_component(name), o);
+}
+
 // NAME in NAMESPACE alone: this file's static block, then the global
 // blocks (for an anonymous namespace only this file's).
 static symbol *cp_lookup_symbol_in_namespace(const char *namespace_name, const char *name,
@@ -98,7 +137,15 @@ static symbol *cp_lookup_symbol_in_namespace(const char *namespace_name, const c
     block *global = block_global_block(b);
     return global != nullptr ? lookup_symbol_aux_block(full.c_str(), global, domain) : nullptr;
   }
-  return lookup_symbol_global(full.c_str(), b, domain);
+  if (symbol *sym = lookup_symbol_global(full.c_str(), b, domain))
+    return sym;
+  // Possibly a namespace that no reader recorded as a symbol.
+  if (domain == VAR_DOMAIN)
+    for (objfile *o : interim_objfiles)
+      if (symbol *sym =
+              lookup_symbol_aux_block(full.c_str(), get_possible_namespace_block(o), domain))
+        return sym;
+  return nullptr;
 }
 
 namespace {
@@ -186,8 +233,55 @@ symbol *cp_lookup_symbol_imports_or_template(const char *scope, const char *name
   return cp_lookup_symbol_imports(scope, name, b, domain, 1, 1);
 }
 
+type *cp_lookup_nested_type(type *parent_type, const char *nested_name, block *b) {
+  switch (TYPE_CODE(parent_type)) {
+  case TYPE_CODE_STRUCT:
+  case TYPE_CODE_NAMESPACE:
+  case TYPE_CODE_UNION: {
+    const char *parent_name = TYPE_TAG_NAME(parent_type);
+    if (parent_name == nullptr)
+      return nullptr;
+    symbol *sym = cp_lookup_symbol_namespace(parent_name, nested_name, b, VAR_DOMAIN);
+    if (sym != nullptr && SYMBOL_CLASS(sym) == LOC_TYPEDEF)
+      return SYMBOL_TYPE(sym);
+    // A type nested in a class of another file's static scope.
+    std::string qualified = std::string(parent_name) + "::" + nested_name;
+    sym = lookup_static_symbol_aux(qualified.c_str(), VAR_DOMAIN);
+    if (sym != nullptr && SYMBOL_CLASS(sym) == LOC_TYPEDEF)
+      return SYMBOL_TYPE(sym);
+    return nullptr;
+  }
+  default:
+    internal_error(__FILE__, __LINE__,
+                   _("cp_lookup_nested_type called on a non-aggregate type."));
+  }
+}
+
+// NAME inside the namespaces of SCOPE from its LENGTH-th character on,
+// innermost first.
+static type *cp_lookup_transparent_type_loop(const char *name, const char *scope, int length) {
+  int scope_length = length + static_cast<int>(cp_find_first_component(scope + length));
+  if (scope[scope_length] == ':' && scope[scope_length + 1] == ':')
+    if (type *t = cp_lookup_transparent_type_loop(name, scope, scope_length + 2))
+      return t;
+  std::string full_name = std::string(scope, scope_length) + "::" + name;
+  return basic_lookup_transparent_type(full_name.c_str());
+}
+
+type *cp_lookup_transparent_type(const char *name) {
+  if (type *t = basic_lookup_transparent_type(name))
+    return t;
+  const char *scope = block_scope(get_selected_block(nullptr));
+  if (scope[0] == '\0')
+    return nullptr;
+  return cp_lookup_transparent_type_loop(name, scope, 0);
+}
+
 static void maintenance_cplus_namespace(char *, int) {
   printf_unfiltered(_("Possible namespaces:\n"));
+  for (objfile *o : interim_objfiles)
+    for (symbol *sym : get_possible_namespace_block(o)->symbols)
+      printf_unfiltered("%s\n", demangle ? symbol_natural_name(sym) : symbol_linkage_name(sym));
 }
 
 void _initialize_cp_namespace(void) {

@@ -28,6 +28,9 @@ void cp_add_using_directive(const char *dest, const char *src, const char *alias
                             const char *declaration, objalloc *obstack);
 void cp_scan_for_anonymous_namespaces(const struct symbol *symbol);
 int cp_is_anonymous(const char *namespace_name);
+// Records the namespace prefixes of NAME as possible namespaces of
+// OBJFILE, the last resort of variable lookups.
+void cp_check_possible_namespace_symbols(const char *name, struct objfile *objfile);
 
 // Namespace-aware lookups; null when nothing is found.
 struct symbol *cp_lookup_symbol_nonlocal(const char *name, struct block *block,
@@ -40,5 +43,13 @@ struct symbol *cp_lookup_symbol_imports(const char *scope, const char *name, str
 struct symbol *cp_lookup_symbol_imports_or_template(const char *scope, const char *name,
                                                     struct block *block,
                                                     enum domain_enum domain);
+
+// The type named NESTED_NAME inside class, union or namespace
+// PARENT_TYPE, or null.
+struct type *cp_lookup_nested_type(struct type *parent_type, const char *nested_name,
+                                   struct block *block);
+// A complete structure type NAME, also inside the selected block's
+// enclosing namespaces; null when there is none.
+struct type *cp_lookup_transparent_type(const char *name);
 
 #endif

@@ -342,3 +342,80 @@ TEST_F(CpOverloadList, RunTimeTypeLookup) {
 }
 
 } // namespace
+
+namespace {
+
+class CpTypes : public CpOverloadList {};
+
+TEST_F(CpTypes, PossibleNamespaces) {
+  EXPECT_EQ(run("maintenance cplus namespace"), "Possible namespaces:\n");
+  cp_check_possible_namespace_symbols("A::B::f(C::D)", file);
+  EXPECT_EQ(run("maintenance cplus namespace"), "Possible namespaces:\nA::B\nA\n");
+  // Present prefixes end the scan.
+  cp_check_possible_namespace_symbols("A::B::g", file);
+  cp_check_possible_namespace_symbols("A::E<X::Y>::h", file);
+  EXPECT_EQ(run("maintenance cplus namespace"), "Possible namespaces:\nA::B\nA\nA::E<X::Y>\n");
+  cp_check_possible_namespace_symbols("plain", file);
+  // Variable lookups find them last.
+  block *b = body("");
+  symbol *ns = cp_lookup_symbol_nonlocal("A", b, VAR_DOMAIN);
+  ASSERT_NE(ns, nullptr);
+  EXPECT_EQ(ns->aclass, LOC_TYPEDEF);
+  EXPECT_EQ(TYPE_CODE(ns->type), TYPE_CODE_NAMESPACE);
+  EXPECT_STREQ(TYPE_TAG_NAME(ns->type), "A");
+  EXPECT_EQ(cp_lookup_symbol_nonlocal("A", b, STRUCT_DOMAIN), nullptr);
+  // A real symbol of the name wins.
+  global("A");
+  EXPECT_EQ(cp_lookup_symbol_nonlocal("A", b, VAR_DOMAIN)->aclass, LOC_UNDEF);
+}
+
+TEST_F(CpTypes, NestedTypes) {
+  type *outer = klass("Outer", {});
+  TYPE_TAG_NAME(outer) = "Outer";
+  type *inner = klass("Outer::Inner", {});
+  interim_add_symbol(interim_objfile_global_block(file), file, "Outer::Inner", VAR_DOMAIN,
+                     LOC_TYPEDEF, inner);
+  block *b = body("");
+  EXPECT_EQ(cp_lookup_nested_type(outer, "Inner", b), inner);
+  EXPECT_EQ(cp_lookup_nested_type(outer, "Missing", b), nullptr);
+  // Only in another file's static scope.
+  objfile *other = interim_new_objfile();
+  block *other_static = interim_new_static_block(other);
+  type *deep = klass("Outer::Deep", {});
+  interim_add_symbol(other_static, other, "Outer::Deep", VAR_DOMAIN, LOC_TYPEDEF, deep);
+  EXPECT_EQ(cp_lookup_nested_type(outer, "Deep", b), deep);
+  // Not a typedef: no type.
+  interim_add_symbol(interim_objfile_global_block(file), file, "Outer::var", VAR_DOMAIN,
+                     LOC_UNDEF, inner);
+  EXPECT_EQ(cp_lookup_nested_type(outer, "var", b), nullptr);
+  // No tag name: no nested types.
+  type *anonymous = klass("anon", {});
+  TYPE_TAG_NAME(anonymous) = nullptr;
+  EXPECT_EQ(cp_lookup_nested_type(anonymous, "Inner", b), nullptr);
+}
+
+TEST_F(CpTypes, TransparentTypesInsideTheScope) {
+  auto complete = [&](const char *name) {
+    type *t = klass(name, {});
+    append_composite_type_field(t, "x", builtin_type(arch)->builtin_int);
+    interim_add_symbol(interim_objfile_global_block(file), file, name, STRUCT_DOMAIN,
+                       LOC_TYPEDEF, t);
+    return t;
+  };
+  interim_selected_block = body("A::B");
+  EXPECT_EQ(cp_lookup_transparent_type("T"), nullptr);
+  type *at = complete("A::T");
+  EXPECT_EQ(cp_lookup_transparent_type("T"), at);
+  type *abt = complete("A::B::T");
+  EXPECT_EQ(cp_lookup_transparent_type("T"), abt);
+  type *global_t = complete("T");
+  EXPECT_EQ(cp_lookup_transparent_type("T"), global_t);
+  // An opaque declaration does not count.
+  type *opaque = klass("U", {});
+  TYPE_STUB(opaque) = 1;
+  interim_add_symbol(interim_objfile_global_block(file), file, "U", STRUCT_DOMAIN, LOC_TYPEDEF,
+                     opaque);
+  EXPECT_EQ(cp_lookup_transparent_type("U"), nullptr);
+}
+
+} // namespace
