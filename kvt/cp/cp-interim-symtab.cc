@@ -6,6 +6,7 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/defs.h"
+#include "kvt/frame/stack.h"
 #include "kvt/value/kvttypes.h"
 
 using_direct *using_directives;
@@ -17,13 +18,24 @@ struct symbol_extras {
   const char *demangled_name = nullptr;
   objfile *owner = nullptr;
 };
+struct block_extras {
+  const char *scope = nullptr;
+  using_direct *directives = nullptr;
+  std::vector<symbol *> symbols{nullptr}; // null-ended, what block::syms points at
+};
 struct objfile_blocks {
   block *global = nullptr;
   std::vector<block *> statics;
   block *possible_namespaces = nullptr;
 };
-std::map<const symbol *, symbol_extras> &extras() {
+// Kept on the heap and never destroyed: they outlive every static
+// destructor that might still look.
+std::map<const symbol *, symbol_extras> &symbol_data() {
   static auto *m = new std::map<const symbol *, symbol_extras>;
+  return *m;
+}
+std::map<const block *, block_extras> &block_data() {
+  static auto *m = new std::map<const block *, block_extras>;
   return *m;
 }
 std::map<const objfile *, objfile_blocks> &blocks_of() {
@@ -34,22 +46,24 @@ std::vector<block *> &all_blocks() {
   static auto *v = new std::vector<block *>;
   return *v;
 }
+
+bool in_domain(const symbol *sym, domain_enum domain) {
+  int d = sym->domain == UNDEF_DOMAIN ? VAR_DOMAIN : sym->domain;
+  return d == domain;
+}
 } // namespace
 
-const char *symbol_natural_name(const symbol *sym) { return sym->name; }
-
-const char *symbol_linkage_name(const symbol *sym) { return sym->name; }
+const char *symbol_natural_name(const symbol *sym) { return SYMBOL_NATURAL_NAME(sym); }
+const char *symbol_linkage_name(const symbol *sym) { return SYMBOL_LINKAGE_NAME(sym); }
 
 const char *symbol_demangled_name(const symbol *sym) {
-  auto it = extras().find(sym);
-  return it != extras().end() ? it->second.demangled_name : nullptr;
+  auto it = symbol_data().find(sym);
+  return it != symbol_data().end() ? it->second.demangled_name : nullptr;
 }
 
-enum language symbol_language(const symbol *) { return language_cplus; }
-
 objfile *symbol_objfile(const symbol *sym) {
-  auto it = extras().find(sym);
-  return it != extras().end() ? it->second.owner : nullptr;
+  auto it = symbol_data().find(sym);
+  return it != symbol_data().end() ? it->second.owner : nullptr;
 }
 
 const char *obsavestring(const char *text, int length, objalloc *obstack) {
@@ -62,16 +76,24 @@ const char *obsavestring(const char *text, int length, objalloc *obstack) {
 }
 
 const char *block_scope(const block *b) {
-  for (; b != nullptr; b = b->superblock)
-    if (b->scope != nullptr)
-      return b->scope;
+  for (; b != nullptr; b = b->superblock) {
+    auto it = block_data().find(b);
+    if (it != block_data().end() && it->second.scope != nullptr)
+      return it->second.scope;
+  }
   return "";
 }
 
-void block_set_scope(block *b, const char *scope, objalloc *) { b->scope = scope; }
-using_direct *block_using(const block *b) { return b->using_directives; }
-symbol *block_function(const block *b) { return b->function; }
-block *block_superblock(const block *b) { return b->superblock; }
+void block_set_scope(block *b, const char *scope, objalloc *) { block_data()[b].scope = scope; }
+
+using_direct *block_using(const block *b) {
+  auto it = block_data().find(b);
+  return it != block_data().end() ? it->second.directives : nullptr;
+}
+
+void block_set_using(block *b, using_direct *directives) {
+  block_data()[b].directives = directives;
+}
 
 block *block_global_block(block *b) {
   if (b == nullptr)
@@ -90,11 +112,11 @@ block *block_static_block(block *b) {
 }
 
 symbol *lookup_symbol_aux_block(const char *name, block *b, domain_enum domain) {
-  if (b == nullptr)
+  if (b == nullptr || b->syms == nullptr)
     return nullptr;
-  for (symbol *s : b->symbols)
-    if (s->domain == domain && strcmp(s->name, name) == 0)
-      return s;
+  for (symbol **s = b->syms; *s != nullptr; s++)
+    if (in_domain(*s, domain) && strcmp((*s)->name, name) == 0)
+      return *s;
   return nullptr;
 }
 
@@ -119,7 +141,9 @@ symbol *lookup_static_symbol_aux(const char *name, domain_enum domain) {
 
 type *basic_lookup_transparent_type(const char *name) {
   auto complete = [](symbol *s) {
-    return s != nullptr && s->type != nullptr && !TYPE_IS_OPAQUE(s->type) ? s->type : nullptr;
+    return s != nullptr && SYMBOL_TYPE(s) != nullptr && !TYPE_IS_OPAQUE(SYMBOL_TYPE(s))
+               ? SYMBOL_TYPE(s)
+               : nullptr;
   };
   for (objfile *o : interim_objfiles)
     if (type *t = complete(lookup_symbol_aux_block(name, interim_objfile_global_block(o),
@@ -151,13 +175,16 @@ static bool search_name_matches(const char *symbol_name, const char *name) {
 
 std::vector<symbol *> block_symbols_named(const block *b, const char *name) {
   std::vector<symbol *> found;
-  for (symbol *s : b->symbols)
-    if (search_name_matches(s->name, name))
-      found.push_back(s);
+  if (b->syms != nullptr)
+    for (symbol **s = b->syms; *s != nullptr; s++)
+      if (search_name_matches((*s)->name, name))
+        found.push_back(*s);
   return found;
 }
 
-block *get_selected_block(CORE_ADDR *) { return interim_selected_block; }
+block *cp_selected_block(void) {
+  return interim_selected_block != nullptr ? interim_selected_block : get_selected_block(nullptr);
+}
 
 block *interim_objfile_global_block(objfile *o) { return blocks_of()[o].global; }
 
@@ -190,35 +217,40 @@ block *interim_new_block(block *superblock, symbol *function) {
   all_blocks().push_back(b);
   b->superblock = superblock;
   b->function = function;
+  b->syms = block_data()[b].symbols.data();
   return b;
 }
 
 symbol *interim_add_symbol(block *b, objfile *o, const char *name, domain_enum domain,
                            enum address_class aclass, type *t) {
-  auto *s = static_cast<symbol *>(objalloc_alloc(o->objfile_obstack, sizeof(symbol)));
-  if (s == nullptr)
-    nomem(sizeof(symbol));
+  symbol *s = new (objalloc_alloc(o->objfile_obstack, sizeof(symbol))) symbol();
   s->name = obsavestring(name, static_cast<int>(strlen(name)), o->objfile_obstack);
+  s->language = language_cplus;
   s->domain = domain;
   s->aclass = aclass;
-  s->type = t;
-  extras()[s].owner = o;
-  b->symbols.push_back(s);
+  s->sym_type = t;
+  symbol_data()[s].owner = o;
+  std::vector<symbol *> &syms = block_data()[b].symbols;
+  syms.back() = s;
+  syms.push_back(nullptr);
+  b->syms = syms.data();
   return s;
 }
 
 void interim_set_demangled_name(symbol *sym, const char *demangled) {
-  extras()[sym].demangled_name = demangled;
+  symbol_data()[sym].demangled_name = demangled;
 }
 
 void interim_free_objfiles(void) {
   for (objfile *o : interim_objfiles)
     interim_objfile_free(o);
   interim_objfiles.clear();
-  extras().clear();
+  symbol_data().clear();
   blocks_of().clear();
-  for (block *b : all_blocks())
+  for (block *b : all_blocks()) {
+    block_data().erase(b);
     delete b;
+  }
   all_blocks().clear();
   using_directives = nullptr;
   interim_selected_block = nullptr;

@@ -1,7 +1,9 @@
-// INTERIM symbol tables, until the symbol-table subsystem exists: blocks
-// and the lookups in them that the C++ namespace code reads, under the
-// names that subsystem gives them, over the interim object files and
-// symbols of the types-and-values subsystem.  The builders at the end
+// INTERIM, until the symbol tables exist: what the C++ code asks of them
+// beyond the shared interim symbol store of the frames (blocks, symbols,
+// lookup_symbol): a block's namespace scope and using directives, the
+// file-static and global blocks and the lookups in them, object files'
+// blocks, and names of symbols.  Per-block and per-symbol data that the
+// store's records lack are kept beside them here.  The builders at the end
 // serve the tests.
 #ifndef KVT_CP_CP_INTERIM_SYMTAB_H
 #define KVT_CP_CP_INTERIM_SYMTAB_H
@@ -13,31 +15,20 @@
 
 struct using_direct;
 
-enum language { language_unknown = 0, language_c = 2, language_cplus = 3 };
-
-struct block {
-  struct block *superblock;   // null for a global block
-  struct symbol *function;    // the function whose body this is, or null
-  const char *scope;          // null when not recorded
-  struct using_direct *using_directives;
-  std::vector<struct symbol *> symbols;
-};
-
 // The symbol-table builder's pending using directives.
 extern struct using_direct *using_directives;
 
 const char *symbol_natural_name(const struct symbol *sym);
 const char *symbol_linkage_name(const struct symbol *sym);
 const char *symbol_demangled_name(const struct symbol *sym);
-enum language symbol_language(const struct symbol *sym);
 struct objfile *symbol_objfile(const struct symbol *sym);
 const char *obsavestring(const char *text, int length, objalloc *obstack);
 
 const char *block_scope(const struct block *block);
 void block_set_scope(struct block *block, const char *scope, objalloc *obstack);
 struct using_direct *block_using(const struct block *block);
-struct symbol *block_function(const struct block *block);
-struct block *block_superblock(const struct block *block);
+// The builder attaches the pending directives to a block it finishes.
+void block_set_using(struct block *block, struct using_direct *directives);
 struct block *block_static_block(struct block *block);
 struct block *block_global_block(struct block *block);
 
@@ -46,7 +37,6 @@ struct symbol *lookup_symbol_static(const char *name, struct block *block, domai
 struct symbol *lookup_symbol_global(const char *name, struct block *block, domain_enum domain);
 // NAME among the file-static blocks of all files.
 struct symbol *lookup_static_symbol_aux(const char *name, domain_enum domain);
-
 // A complete structure type named NAME from the global blocks, then the
 // static blocks, of all files.
 struct type *basic_lookup_transparent_type(const char *name);
@@ -56,8 +46,9 @@ struct type *basic_lookup_transparent_type(const char *name);
 // iteration).
 std::vector<struct symbol *> block_symbols_named(const struct block *block, const char *name);
 
-// The innermost block of the selected frame; null without frames.
-struct block *get_selected_block(CORE_ADDR *addr_in_block);
+// The selected frame's innermost block (get_selected_block), or the block
+// a test selects.
+struct block *cp_selected_block(void);
 
 // Object files of the current program space, in order.
 extern std::vector<struct objfile *> interim_objfiles;

@@ -196,7 +196,7 @@ symbol *cp_lookup_symbol_namespace(const char *scope, const char *name, block *b
                                    domain_enum domain) {
   if (symbol *sym = cp_lookup_symbol_in_namespace(scope, name, b, domain))
     return sym;
-  for (; b != nullptr; b = block_superblock(b))
+  for (; b != nullptr; b = b->superblock)
     if (symbol *sym = cp_lookup_symbol_imports(scope, name, b, domain, 0, 1))
       return sym;
   return nullptr;
@@ -271,7 +271,7 @@ static type *cp_lookup_transparent_type_loop(const char *name, const char *scope
 type *cp_lookup_transparent_type(const char *name) {
   if (type *t = basic_lookup_transparent_type(name))
     return t;
-  const char *scope = block_scope(get_selected_block(nullptr));
+  const char *scope = block_scope(cp_selected_block());
   if (scope[0] == '\0')
     return nullptr;
   return cp_lookup_transparent_type_loop(name, scope, 0);
@@ -280,8 +280,8 @@ type *cp_lookup_transparent_type(const char *name) {
 static void maintenance_cplus_namespace(char *, int) {
   printf_unfiltered(_("Possible namespaces:\n"));
   for (objfile *o : interim_objfiles)
-    for (symbol *sym : get_possible_namespace_block(o)->symbols)
-      printf_unfiltered("%s\n", demangle ? symbol_natural_name(sym) : symbol_linkage_name(sym));
+    for (symbol **sym = get_possible_namespace_block(o)->syms; *sym != nullptr; sym++)
+      printf_unfiltered("%s\n", demangle ? symbol_natural_name(*sym) : symbol_linkage_name(*sym));
 }
 
 void _initialize_cp_namespace(void) {

@@ -391,7 +391,7 @@ static void overload_list_add_namespace(const char *func_name, const char *the_n
     name += "::";
   }
   name += func_name;
-  block *b = get_selected_block(nullptr);
+  block *b = cp_selected_block();
   if (b == nullptr)
     return;
   overload_list_add_block(name.c_str(), block_static_block(b));
@@ -408,7 +408,7 @@ struct searching_directive {
 
 // The candidates of the namespaces imported into NAMESPACE, then its own.
 static void overload_list_add_using(const char *func_name, const char *the_namespace) {
-  for (block *b = get_selected_block(nullptr); b != nullptr; b = block_superblock(b))
+  for (block *b = cp_selected_block(); b != nullptr; b = b->superblock)
     for (using_direct *u = block_using(b); u != nullptr; u = u->next) {
       if (u->searched || u->alias != nullptr || u->declaration != nullptr ||
           strcmp(the_namespace, u->import_dest) != 0)
@@ -421,8 +421,8 @@ static void overload_list_add_using(const char *func_name, const char *the_names
 
 // Every scope's candidates for the qualified NAME.
 static void overload_list_add_qualified(const char *name) {
-  block *selected = get_selected_block(nullptr);
-  for (block *b = selected; b != nullptr; b = block_superblock(b))
+  block *selected = cp_selected_block();
+  for (block *b = selected; b != nullptr; b = b->superblock)
     overload_list_add_block(name, b);
   block *surrounding_static = selected != nullptr ? block_static_block(selected) : nullptr;
   for (objfile *o : interim_objfiles) {

@@ -342,7 +342,7 @@ static value *value_maybe_namespace_elt(type *curtype, const char *name, int wan
   const char *namespace_name = TYPE_TAG_NAME(curtype);
   if (namespace_name == nullptr)
     return nullptr;
-  block *selected = get_selected_block(nullptr);
+  block *selected = cp_selected_block();
   symbol *sym = cp_lookup_symbol_namespace(namespace_name, name, selected, VAR_DOMAIN);
   if (sym == nullptr) {
     std::string qualified = std::string(namespace_name) + "::" + name;

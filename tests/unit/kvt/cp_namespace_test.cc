@@ -21,7 +21,7 @@ protected:
   // A function body inside FILE_STATIC whose scope is SCOPE.
   block *body(const char *scope) {
     block *b = interim_new_block(file_static, nullptr);
-    b->scope = scope;
+    block_set_scope(b, scope, nullptr);
     return b;
   }
   symbol *global(const char *name, objfile *o = nullptr) {
@@ -31,15 +31,15 @@ protected:
   // Attaches the pending directives to B, as the builder does when it
   // finishes a block.
   void attach(block *b) {
-    b->using_directives = using_directives;
+    block_set_using(b, using_directives);
     using_directives = nullptr;
   }
   void import(block *b, const char *dest, const char *src, const char *alias = nullptr,
               const char *declaration = nullptr) {
     using_direct *saved = using_directives;
-    using_directives = b->using_directives;
+    using_directives = block_using(b);
     cp_add_using_directive(dest, src, alias, declaration, file->objfile_obstack);
-    b->using_directives = using_directives;
+    block_set_using(b, using_directives);
     using_directives = saved;
   }
   static std::string found(symbol *s) { return s != nullptr ? s->name : "none"; }
@@ -73,7 +73,7 @@ TEST_F(CpNamespace, UsingDirectivesAndTheirCycles) {
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("z", b, VAR_DOMAIN)), "N::z");
   // ... but not inside a sibling of the destination's name.
   block *c = body("AB");
-  c->using_directives = b->using_directives;
+  block_set_using(c, block_using(b));
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("z", c, VAR_DOMAIN)), "none");
 
   // M and N import each other: a name in neither is simply not found, and
@@ -85,7 +85,7 @@ TEST_F(CpNamespace, UsingDirectivesAndTheirCycles) {
   EXPECT_EQ(found(cp_lookup_symbol_namespace("M", "z", d, VAR_DOMAIN)), "N::z");
   global("M::w");
   EXPECT_EQ(found(cp_lookup_symbol_namespace("N", "w", d, VAR_DOMAIN)), "M::w");
-  for (using_direct *u = d->using_directives; u != nullptr; u = u->next)
+  for (using_direct *u = block_using(d); u != nullptr; u = u->next)
     EXPECT_EQ(u->searched, 0);
 }
 
@@ -261,7 +261,7 @@ TEST_F(CpOverloadList, ImportedNamespacesFromTheSelectedBlock) {
   // namespace's own, then the selected block's.
   EXPECT_EQ(names(list), "N::f(int*) K::f(long) f(int) f(char)");
   xfree(list);
-  for (using_direct *u = body->using_directives; u != nullptr; u = u->next)
+  for (using_direct *u = block_using(body); u != nullptr; u = u->next)
     EXPECT_EQ(u->searched, 0);
 }
 
@@ -303,42 +303,35 @@ TEST_F(CpOverloadList, ArgumentDependentLookup) {
   xfree(list);
 }
 
-symbol *rtti_answer;
-symbol *rtti_hook(const char *, domain_enum domain) {
-  return domain == STRUCT_DOMAIN ? rtti_answer : nullptr;
-}
-
 TEST_F(CpOverloadList, RunTimeTypeLookup) {
-  auto *saved = interim_lookup_symbol_hook;
-  interim_lookup_symbol_hook = rtti_hook;
   type *shape = klass("geo::Shape", {});
   type *space = keep(arch_type(arch, TYPE_CODE_NAMESPACE, 0, "geo"));
-  block *b = file_static;
+  // Each case holds its one symbol in a block of its own.
   struct {
-    symbol *answer;
+    address_class aclass;
+    type *t;
     type *expected;
     const char *warning;
   } cases[] = {
-      {nullptr, nullptr, "warning: RTTI symbol not found for class 'geo::Shape'\n"},
-      {interim_add_symbol(b, file, "geo::Shape", STRUCT_DOMAIN, LOC_BLOCK, shape), nullptr,
-       "warning: RTTI symbol for class 'geo::Shape' is not a type\n"},
-      {interim_add_symbol(b, file, "geo::Shape", STRUCT_DOMAIN, LOC_TYPEDEF, space), nullptr,
+      {LOC_UNDEF, nullptr, nullptr, "warning: RTTI symbol not found for class 'geo::Shape'\n"},
+      {LOC_BLOCK, shape, nullptr, "warning: RTTI symbol for class 'geo::Shape' is not a type\n"},
+      {LOC_TYPEDEF, space, nullptr,
        "warning: RTTI symbol for class 'geo::Shape' is a namespace\n"},
-      {interim_add_symbol(b, file, "geo::Shape", STRUCT_DOMAIN, LOC_TYPEDEF, fn), nullptr,
-       "warning: RTTI symbol for class 'geo::Shape' has bad type\n"},
-      {interim_add_symbol(b, file, "geo::Shape", STRUCT_DOMAIN, LOC_TYPEDEF, shape), shape, ""},
+      {LOC_TYPEDEF, fn, nullptr, "warning: RTTI symbol for class 'geo::Shape' has bad type\n"},
+      {LOC_TYPEDEF, shape, shape, ""},
   };
   for (const auto &c : cases) {
-    rtti_answer = c.answer;
+    block *b = interim_new_block(file_static, nullptr);
+    if (c.t != nullptr)
+      interim_add_symbol(b, file, "geo::Shape", STRUCT_DOMAIN, c.aclass, c.t);
     take(kvt_stderr);
-    EXPECT_EQ(cp_lookup_rtti_type("geo::Shape", nullptr), c.expected);
+    EXPECT_EQ(cp_lookup_rtti_type("geo::Shape", b), c.expected);
     // A warning starts on a fresh line.
     std::string err = take(kvt_stderr);
     err.erase(0, err.find_first_not_of('\n') == std::string::npos ? err.size()
                                                                    : err.find_first_not_of('\n'));
     EXPECT_EQ(err, c.warning);
   }
-  interim_lookup_symbol_hook = saved;
 }
 
 } // namespace
@@ -361,8 +354,8 @@ TEST_F(CpTypes, PossibleNamespaces) {
   symbol *ns = cp_lookup_symbol_nonlocal("A", b, VAR_DOMAIN);
   ASSERT_NE(ns, nullptr);
   EXPECT_EQ(ns->aclass, LOC_TYPEDEF);
-  EXPECT_EQ(TYPE_CODE(ns->type), TYPE_CODE_NAMESPACE);
-  EXPECT_STREQ(TYPE_TAG_NAME(ns->type), "A");
+  EXPECT_EQ(TYPE_CODE(SYMBOL_TYPE(ns)), TYPE_CODE_NAMESPACE);
+  EXPECT_STREQ(TYPE_TAG_NAME(SYMBOL_TYPE(ns)), "A");
   EXPECT_EQ(cp_lookup_symbol_nonlocal("A", b, STRUCT_DOMAIN), nullptr);
   // A real symbol of the name wins.
   global("A");
