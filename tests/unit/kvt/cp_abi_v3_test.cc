@@ -8,6 +8,7 @@
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
 #include "tests/unit/kvt/cp_test_shell.h"
+#include "tests/unit/kvt/cp_test_types.h"
 
 namespace {
 
@@ -34,18 +35,7 @@ protected:
   // A class with BASES and METHODS, one method per name.
   type *make_class(const char *name, std::initializer_list<type *> bases,
                    std::initializer_list<method> methods, std::initializer_list<int> virtual_bases = {}) {
-    type *t = keep(arch_composite_type(arch, name, TYPE_CODE_STRUCT));
-    TYPE_NAME(t) = name;
-    for (type *b : bases)
-      append_composite_type_field(t, TYPE_NAME(b), b);
-    ALLOCATE_CPLUS_STRUCT_TYPE(t);
-    TYPE_CPLUS_SPECIFIC(t)->n_baseclasses = static_cast<short>(bases.size());
-    if (virtual_bases.size() != 0) {
-      auto *bits = static_cast<unsigned char *>(TYPE_ZALLOC(t, B_BYTES(TYPE_NFIELDS(t))));
-      for (int i : virtual_bases)
-        B_SET(bits, i);
-      TYPE_CPLUS_SPECIFIC(t)->virtual_field_bits = bits;
-    }
+    type *t = keep(cp_test_class(arch, name, {bases, {}, virtual_bases}));
     int n = static_cast<int>(methods.size());
     auto *lists = static_cast<fn_fieldlist *>(TYPE_ZALLOC(t, sizeof(fn_fieldlist) * (n ? n : 1)));
     int i = 0;

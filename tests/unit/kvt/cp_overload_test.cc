@@ -5,6 +5,7 @@
 #include "kvt/cp/cp-overload.h"
 #include "kvt/value/kvttypes.h"
 #include "tests/unit/kvt/cp_test_shell.h"
+#include "tests/unit/kvt/cp_test_types.h"
 
 namespace {
 
@@ -18,19 +19,7 @@ protected:
   // A class with the given bases (PRIVATE_BASES marks them by index).
   type *make_class(const char *name, std::initializer_list<type *> bases,
                    std::initializer_list<int> private_bases = {}) {
-    type *t = keep(arch_composite_type(arch, name, TYPE_CODE_STRUCT));
-    TYPE_NAME(t) = name;
-    for (type *b : bases)
-      append_composite_type_field(t, TYPE_NAME(b), b);
-    ALLOCATE_CPLUS_STRUCT_TYPE(t);
-    TYPE_CPLUS_SPECIFIC(t)->n_baseclasses = static_cast<short>(bases.size());
-    if (private_bases.size() != 0) {
-      auto *bits = static_cast<unsigned char *>(TYPE_ZALLOC(t, B_BYTES(TYPE_NFIELDS(t))));
-      for (int i : private_bases)
-        B_SET(bits, i);
-      TYPE_CPLUS_SPECIFIC(t)->private_field_bits = bits;
-    }
-    return t;
+    return keep(cp_test_class(arch, name, {bases, private_bases}));
   }
   type *typedef_of(const char *name, type *target) {
     type *t = keep(arch_type(arch, TYPE_CODE_TYPEDEF, 0, name));

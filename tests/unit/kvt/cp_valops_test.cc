@@ -10,6 +10,7 @@
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
 #include "tests/unit/kvt/cp_test_shell.h"
+#include "tests/unit/kvt/cp_test_types.h"
 
 namespace {
 
@@ -43,12 +44,7 @@ protected:
     return interim_add_symbol(interim_objfile_global_block(file), file, name, VAR_DOMAIN,
                               LOC_BLOCK, func(params));
   }
-  type *klass(const char *name) {
-    type *t = keep(arch_composite_type(arch, name, TYPE_CODE_STRUCT));
-    TYPE_NAME(t) = name;
-    ALLOCATE_CPLUS_STRUCT_TYPE(t);
-    return t;
-  }
+  type *klass(const char *name) { return keep(cp_test_class(arch, name, {{}})); }
   // Gives class T the method NAME with one overload per parameter list.
   void methods(type *t, const char *name, std::initializer_list<std::initializer_list<type *>> overloads) {
     int n = TYPE_NFN_FIELDS(t);
