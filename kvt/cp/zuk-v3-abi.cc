@@ -5,6 +5,9 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cp/cp-abi.h"
 #include "kvt/cp/cp-interim.h"
+#include "kvt/cp/cp-support.h"
+// INTERIM: minimal symbols come from the frames' interim symbol store.
+#include "kvt/frame/interim-symtab.h"
 #include "kvt/defs.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
@@ -138,6 +141,48 @@ static value *zukv3_virtual_fn_field(value **value_p, fn_field *f, int j, type *
     *value_p = v;
   }
   return zukv3_get_virtual_fn(arch, v, TYPE_FN_FIELD_TYPE(f, j), TYPE_FN_FIELD_VOFFSET(f, j));
+}
+
+static type *zukv3_rtti_type(value *v, int *full_p, int *top_p, int *using_enc_p) {
+  type *values_type = check_typedef(value_type(v));
+  if (TYPE_CODE(values_type) != TYPE_CODE_STRUCT)
+    return nullptr;
+  kvtarch *arch = get_type_arch(values_type);
+  if (using_enc_p != nullptr)
+    *using_enc_p = 0;
+  value *vtable = zukv3_get_vtable(arch, value_type(v), value_as_address(value_addr(v)));
+  if (vtable == nullptr)
+    return nullptr;
+
+  // The virtual table's own symbol names the object's run-time class;
+  // no type information in the program is needed.
+  minimal_symbol *vtable_symbol =
+      lookup_minimal_symbol_by_pc(value_address(vtable) + value_embedded_offset(vtable));
+  if (vtable_symbol == nullptr)
+    return nullptr;
+  char *demangled = cplus_demangle(vtable_symbol->name, DMGL_PARAMS | DMGL_ANSI);
+  struct free_demangled {
+    char *p;
+    ~free_demangled() { free(p); }
+  } guard{demangled};
+  if (demangled == nullptr || strncmp(demangled, "vtable for ", 11) != 0) {
+    warning(_("can't find linker symbol for virtual table for `%s' value"),
+            TYPE_SAFE_NAME(values_type));
+    if (demangled != nullptr)
+      warning(_("  found `%s' instead"), demangled);
+    return nullptr;
+  }
+  type *run_time_type = cp_lookup_rtti_type(demangled + 11, nullptr);
+  if (run_time_type == nullptr)
+    return nullptr;
+
+  LONGEST offset_to_top = value_as_long(value_field(vtable, 1));
+  if (full_p != nullptr)
+    *full_p = -offset_to_top == value_embedded_offset(v) &&
+              TYPE_LENGTH(value_enclosing_type(v)) >= TYPE_LENGTH(run_time_type);
+  if (top_p != nullptr)
+    *top_p = static_cast<int>(-offset_to_top);
+  return run_time_type;
 }
 
 static int zukv3_baseclass_offset(type *t, int index, const unsigned char *,
@@ -334,6 +379,7 @@ void _initialize_zuk_v3_abi(void) {
   zuk_v3_abi_ops.is_vtable_name = zukv3_is_vtable_name;
   zuk_v3_abi_ops.is_operator_name = zukv3_is_operator_name;
   zuk_v3_abi_ops.virtual_fn_field = zukv3_virtual_fn_field;
+  zuk_v3_abi_ops.rtti_type = zukv3_rtti_type;
   zuk_v3_abi_ops.baseclass_offset = zukv3_baseclass_offset;
   zuk_v3_abi_ops.print_method_ptr = zukv3_print_method_ptr;
   zuk_v3_abi_ops.method_ptr_size = zukv3_method_ptr_size;

@@ -238,3 +238,137 @@ TEST_F(CpAbiV3, VersionTwoVirtualBasePointers) {
 }
 
 } // namespace
+
+#include <map>
+
+#include "kvt/frame/interim-symtab.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/target.h"
+
+namespace {
+
+// Objects and virtual tables in target memory, found through the virtual
+// table's minimal symbol.
+std::map<CORE_ADDR, unsigned char> *target_bytes;
+
+LONGEST bytes_xfer(target_ops *, enum target_object object, const char *, kvt_byte *readbuf,
+                   const kvt_byte *writebuf, ULONGEST offset, LONGEST len) {
+  if (object != TARGET_OBJECT_MEMORY || writebuf != nullptr)
+    return -1;
+  LONGEST n = 0;
+  for (; n < len && target_bytes->count(offset + n); n++)
+    readbuf[n] = (*target_bytes)[offset + n];
+  return n;
+}
+
+int yes(target_ops *) { return 1; }
+
+class CpAbiV3Memory : public CpAbiV3 {
+protected:
+  void SetUp() override {
+    CpAbiV3::SetUp();
+    target_bytes = new std::map<CORE_ADDR, unsigned char>;
+    ops.to_shortname = "cpmem";
+    ops.to_longname = "C++ test memory";
+    ops.to_stratum = process_stratum;
+    ops.to_xfer_partial = bytes_xfer;
+    ops.to_has_all_memory = yes;
+    ops.to_has_memory = yes;
+    ops.to_has_stack = return_zero_ops;
+    ops.to_has_registers = return_zero_ops;
+    ops.to_has_execution = return_zero_ops;
+    ops.to_magic = OPS_MAGIC;
+    push_target(&ops);
+    target_dcache_invalidate();
+  }
+  void TearDown() override {
+    unpush_target(&ops);
+    interim_set_symbols(nullptr);
+    delete target_bytes;
+    free_all_values();
+    CpAbiV3::TearDown();
+  }
+  static void word(CORE_ADDR addr, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+      (*target_bytes)[addr + i] = static_cast<unsigned char>(v >> (8 * i));
+  }
+  target_ops ops{};
+};
+
+TEST_F(CpAbiV3Memory, RunTimeTypeFromTheVirtualTable) {
+  type *shape = make_class("Shape", {}, {{"area", "_ZNK5Shape4areaEv", 2}});
+  TYPE_LENGTH(shape) = 8;
+  type *square = make_class("Square", {shape}, {{"area", "_ZNK6Square4areaEv", 2}});
+  TYPE_LENGTH(square) = 12;
+  // The Square's class type, as the program's debug information has it.
+  symbol square_sym{};
+  square_sym.name = "Square";
+  square_sym.aclass = LOC_TYPEDEF;
+  square_sym.domain = STRUCT_DOMAIN;
+  square_sym.sym_type = square;
+  symbol *syms[] = {&square_sym, nullptr};
+  block global{};
+  global.syms = syms;
+  block *blocks[] = {&global, nullptr};
+  // "vtable for Square" at 0x2000; the object at 0x1000 points at its
+  // address point, 8 bytes in; offset to top 0.
+  minimal_symbol msyms[] = {{"_ZTV6Square", 0x2000, 16, nullptr, language_cplus},
+                            {"_Z4mainv", 0x3000, 4, nullptr, language_cplus},
+                            {nullptr, 0, 0, nullptr, language_unknown}};
+  interim_symbols table;
+  table.msymbols = msyms;
+  table.blocks = blocks;
+  interim_set_symbols(&table);
+  word(0x1000, 0x2008);
+  word(0x1004, 42);
+  word(0x2000, 0);
+  word(0x2004, 0);
+
+  value *obj = value_at_lazy(shape, 0x1000);
+  int full = -1, top = -1, using_enc = -1;
+  EXPECT_EQ(value_rtti_type(obj, &full, &top, &using_enc), square);
+  EXPECT_EQ(full, 0);  // the value holds only the Shape
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(using_enc, 0);
+
+  // A virtual-table pointer that lands on another symbol.
+  word(0x1000, 0x3008);
+  word(0x3000, 0);
+  word(0x3004, 0);
+  take(kvt_stderr);
+  EXPECT_EQ(value_rtti_type(value_at_lazy(shape, 0x1000), nullptr, nullptr, nullptr), nullptr);
+  std::string warned = take(kvt_stderr);
+  EXPECT_NE(warned.find("warning: can't find linker symbol for virtual table for `Shape' value"),
+            std::string::npos)
+      << warned;
+  EXPECT_NE(warned.find("warning:   found `main()' instead"), std::string::npos) << warned;
+  // Unreadable memory: no run-time type, and no error.
+  target_bytes->clear();
+  EXPECT_EQ(value_rtti_type(value_at_lazy(shape, 0x1000), nullptr, nullptr, nullptr), nullptr);
+  // Not a class.
+  EXPECT_EQ(value_rtti_type(value_from_longest(bt->builtin_int, 1), nullptr, nullptr, nullptr),
+            nullptr);
+}
+
+// A virtual base's offset is read from the virtual table, before its
+// address point.
+TEST_F(CpAbiV3Memory, VirtualBaseOffsets) {
+  type *vb = make_class("VB", {}, {});
+  type *left = make_class("Left", {vb}, {}, {0});
+  // The base's recorded position: the vbase offset's place, 12 bytes
+  // before the address point.
+  TYPE_FIELD_BITPOS(left, 0) = -12 * 8;
+  word(0x1000, 0x2010);          // address point at 0x2010
+  word(0x2010 - 12, 24);         // the vbase offset: VB is 24 bytes in
+  word(0x2008, 0);
+  word(0x200c, 0);
+  EXPECT_EQ(baseclass_offset(left, 0, nullptr, 0x1000), 24);
+  TYPE_FIELD_BITPOS(left, 0) = 0;
+  EXPECT_EQ(error_of([&] { baseclass_offset(left, 0, nullptr, 0x1000); }),
+            "error: Expected a negative vbase offset (old compiler?)");
+  TYPE_FIELD_BITPOS(left, 0) = -10 * 8;
+  EXPECT_EQ(error_of([&] { baseclass_offset(left, 0, nullptr, 0x1000); }),
+            "error: Misaligned vbase offset.");
+}
+
+} // namespace
