@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kvt/arch/interim.h"
+#include "kvt/frame/frame.h"
 #include "kvt/target/exec.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/ptid.h"

@@ -107,12 +107,3 @@ KVT_INTERIM int tdesc_compatible_p(const struct target_desc *, const struct oxl_
   return 0;
 }
 KVT_INTERIM enum kvt_osabi tdesc_osabi(const struct target_desc *) { return KVT_OSABI_UNKNOWN; }
-
-// ---- Frames ----
-
-KVT_INTERIM void reinit_frame_cache(void) {}
-KVT_INTERIM int has_stack_frames(void) { return 0; }
-KVT_INTERIM frame_record *get_selected_frame(const char *message) {
-  error("%s", message != nullptr ? message : _("No stack."));
-}
-KVT_INTERIM kvtarch *get_frame_arch(frame_record *) { return target_kvtarch; }

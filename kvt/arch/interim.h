@@ -3,8 +3,7 @@
 // main: the IEEE float-format pairs, default routines and the few
 // questions asked of a register type (types and values); the displaced
 // stepping switches of run control; the entry point (symbol files); the
-// current target description; the frame cache reset and the selected
-// frame.
+// current target description.
 // Each has the real interface's name and shape and the least behaviour.
 // The definitions are weak, so the real ones replace them at link time;
 // this file goes when those subsystems land.
@@ -57,12 +56,5 @@ const struct target_desc *target_current_description(void);
 const struct oxl_arch_info *tdesc_architecture(const struct target_desc *desc);
 int tdesc_compatible_p(const struct target_desc *desc, const struct oxl_arch_info *arch);
 enum kvt_osabi tdesc_osabi(const struct target_desc *desc);
-
-// ---- Frames ----
-
-void reinit_frame_cache(void);
-int has_stack_frames(void);
-frame_record *get_selected_frame(const char *message);
-kvtarch *get_frame_arch(frame_record *frame);
 
 #endif

@@ -7,32 +7,17 @@
 
 #include "kvt/arch/arch-utils.h"
 #include "kvt/arch/interim.h"
-#include "kvt/target/exec.h"
-#include "kvt/target/progspace.h"
-#include "kvt/target/ptid.h"
-#include "kvt/target/target.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/arch/reggroups.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
+#include "kvt/frame/frame.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/ptid.h"
+#include "kvt/target/target.h"
 #include "kvt/ui-file.h"
 #include "libmerrow/floatformat.h"
-
-#if __has_include("kvt/frame/frame.h")
-#include "kvt/frame/frame.h"
-#else
-// INTERIM until the frame chain lands: the identity the dummy_id method
-// returns, in the shape of the frame chain's own.
-struct frame_id {
-  CORE_ADDR stack_addr;
-  CORE_ADDR code_addr;
-  CORE_ADDR special_addr;
-  unsigned int stack_addr_p : 1;
-  unsigned int code_addr_p : 1;
-  unsigned int special_addr_p : 1;
-  int inline_depth;
-};
-#endif
 
 int kvtarch_debug = 0;
 

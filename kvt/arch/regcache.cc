@@ -9,6 +9,7 @@
 
 #include "kvt/arch/arch-utils.h"
 #include "kvt/arch/interim.h"
+#include "kvt/frame/frame.h"
 #include "kvt/target/exec.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/ptid.h"
