@@ -4,7 +4,8 @@
 // and the disassembler.  Prologue analysis, Thumb, calls, unwinding and the
 // ARM settings come with the real family.
 #include "kvt/arch/arch-utils.h"
-#include "kvt/arch/interim.h"
+#include "kvt/value/doublest.h"
+#include "kvt/value/kvttypes.h"
 #include "opcodes/dis-asm.h"
 #include "oxl/elf.h"
 
@@ -58,8 +59,8 @@ kvtarch *arm_kvtarch_init(kvtarch_info info, kvtarch_list *arches) {
     return best->kvtarch;
   kvtarch *arch = kvtarch_alloc(&info, nullptr);
   arm_types *types = KVTARCH_OBSTACK_ZALLOC(arch, arm_types);
-  types->int32 = arch_interim_type(arch, "int", 4, ARCH_TYPE_INT);
-  types->ext = arch_interim_type(arch, "arm_ext", 12, ARCH_TYPE_FLT);
+  types->int32 = arch_integer_type(arch, 32, 0, "int");
+  types->ext = arch_float_type(arch, 96, "builtin_type_arm_ext", floatformats_arm_ext);
   deprecated_set_kvtarch_data(arch, arm_types_data, types);
 
   set_kvtarch_num_regs(arch, ARM_NUM_REGS);

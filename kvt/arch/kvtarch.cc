@@ -7,6 +7,7 @@
 
 #include "kvt/arch/arch-utils.h"
 #include "kvt/arch/interim.h"
+#include "kvt/value/value.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/arch/reggroups.h"
 #include "kvt/cli/cli-cmds.h"

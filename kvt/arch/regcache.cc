@@ -9,6 +9,7 @@
 
 #include "kvt/arch/arch-utils.h"
 #include "kvt/arch/interim.h"
+#include "kvt/value/value.h"
 #include "kvt/frame/frame.h"
 #include "kvt/target/exec.h"
 #include "kvt/target/progspace.h"
@@ -67,7 +68,7 @@ void *init_regcache_descr(kvtarch *arch) {
   descr->sizeof_register = KVTARCH_OBSTACK_CALLOC(arch, descr->nr_cooked_registers + 1, long);
   long offset = 0;
   for (int i = 0; i < descr->nr_cooked_registers; i++) {
-    descr->sizeof_register[i] = arch_type_length(descr->type_of_register[i]);
+    descr->sizeof_register[i] = TYPE_LENGTH(descr->type_of_register[i]);
     descr->offset_of_register[i] = offset;
     offset += descr->sizeof_register[i];
     // An architecture built in code promises this; descriptions read from
@@ -632,7 +633,7 @@ void regcache_dump(regcache *regcache, ui_file *file, enum regcache_dump_what wh
         t = "Type";
       else {
         static const char blt[] = "builtin_type";
-        t = arch_type_name(register_type(arch, regnum));
+        t = TYPE_NAME(register_type(arch, regnum));
         if (t == nullptr) {
           if (!footnote_register_type_name_null)
             footnote_register_type_name_null = ++footnote_nr;

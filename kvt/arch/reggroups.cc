@@ -3,7 +3,7 @@
 #include "kvt/arch/reggroups.h"
 
 #include "kvt/arch/arch-utils.h"
-#include "kvt/arch/interim.h"
+#include "kvt/value/kvttypes.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
@@ -102,8 +102,9 @@ int default_register_reggroup_p(kvtarch *arch, int regnum, reggroup *group) {
     return 0;
   if (group == all_reggroup)
     return 1;
-  int vector_p = arch_type_is_vector(register_type(arch, regnum));
-  int float_p = arch_type_is_float(register_type(arch, regnum));
+  type *t = register_type(arch, regnum);
+  int vector_p = TYPE_VECTOR(t);
+  int float_p = TYPE_CODE(t) == TYPE_CODE_FLT;
   if (group == float_reggroup)
     return float_p;
   if (group == vector_reggroup)

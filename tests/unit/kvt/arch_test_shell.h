@@ -26,6 +26,8 @@
 #include "kvt/target/progspace.h"
 #include "kvt/target/target.h"
 #include "kvt/top.h"
+#include "kvt/value/doublest.h"
+#include "kvt/value/kvttypes.h"
 #include "kvt/ui-file.h"
 
 void _initialize_utils(void);
@@ -124,9 +126,9 @@ inline kvtarch *family_init(kvtarch_info info, kvtarch_list *arches) {
     return best->kvtarch;
   kvtarch *arch = kvtarch_alloc(&info, nullptr);
   test_types *t = KVTARCH_OBSTACK_ZALLOC(arch, test_types);
-  t->int32 = arch_interim_type(arch, "int", 4, ARCH_TYPE_INT);
-  t->dbl = arch_interim_type(arch, "builtin_type_ieee_double", 8, ARCH_TYPE_FLT);
-  t->vec = arch_interim_type(arch, nullptr, 16, ARCH_TYPE_VECTOR);
+  t->int32 = arch_integer_type(arch, 32, 0, "int");
+  t->dbl = arch_float_type(arch, 64, "builtin_type_ieee_double", floatformats_ieee_double);
+  t->vec = init_vector_type(arch_integer_type(arch, 8, 0, "int8_t"), 16);
   deprecated_set_kvtarch_data(arch, types_key, t);
   set_required(arch);
   set_kvtarch_num_pseudo_regs(arch, NUM_COOKED - NUM_RAW);
