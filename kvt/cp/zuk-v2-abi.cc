@@ -4,7 +4,11 @@
 #include "kvt/cp/cp-abi.h"
 
 #include "kvt/cp/cp-interim.h"
+#include "kvt/cp/cp-support.h"
 #include "kvt/defs.h"
+// INTERIM: minimal symbols come from the frames' interim symbol store.
+#include "kvt/frame/interim-symtab.h"
+#include "libmerrow/demangle.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
 
@@ -79,6 +83,62 @@ static int zukv2_baseclass_offset(type *t, int index, const unsigned char *valad
   return -1;
 }
 
+static type *zukv2_value_rtti_type(value *v, int *full, int *top, int *using_enc) {
+  if (full != nullptr)
+    *full = 0;
+  if (top != nullptr)
+    *top = -1;
+  if (using_enc != nullptr)
+    *using_enc = 0;
+  type *known_type = check_typedef(value_type(v));
+  if (TYPE_CODE(known_type) != TYPE_CODE_STRUCT)
+    return nullptr;
+  unsigned int declared_length = TYPE_LENGTH(known_type);
+  type *vptr_basetype = nullptr;
+  int vptr_fieldno = get_vptr_fieldno(known_type, &vptr_basetype);
+  if (vptr_fieldno < 0)
+    return nullptr;
+  // The virtual-table pointer may belong to a base class.
+  if (vptr_basetype != nullptr && check_typedef(vptr_basetype) != known_type) {
+    v = value_cast(vptr_basetype, v);
+    if (using_enc != nullptr)
+      *using_enc = 1;
+    known_type = check_typedef(vptr_basetype);
+  }
+  // A value outside target memory has no virtual table to read.
+  if (value_address(v) + value_embedded_offset(v) +
+          TYPE_FIELD_BITPOS(known_type, vptr_fieldno) / 8 ==
+      0)
+    return nullptr;
+  CORE_ADDR vtbl = value_as_address(value_field(v, vptr_fieldno));
+  minimal_symbol *vtable = lookup_minimal_symbol_by_pc(vtbl);
+  if (vtable == nullptr || !is_vtable_name(vtable->name))
+    return nullptr;
+  char *demangled = cplus_demangle(vtable->name, DMGL_PARAMS | DMGL_ANSI);
+  if (demangled == nullptr)
+    return nullptr;
+  // "Foo virtual table": the class name is the first word.
+  if (char *space = strchr(demangled, ' '))
+    *space = '\0';
+  type *rtti_type = cp_lookup_rtti_type(demangled, nullptr);
+  free(demangled);
+  if (rtti_type == nullptr)
+    return nullptr;
+
+  if (TYPE_N_BASECLASSES(rtti_type) <= 1) {
+    if (full != nullptr)
+      *full = 1;
+  } else if (full != nullptr && top != nullptr) {
+    int rtti_vptr_fieldno = get_vptr_fieldno(rtti_type, nullptr);
+    if (rtti_vptr_fieldno >= 0) {
+      *top = TYPE_FIELD_BITPOS(rtti_type, rtti_vptr_fieldno) / 8;
+      if (*top > 0)
+        *full = TYPE_LENGTH(rtti_type) <= declared_length ? 1 : 0;
+    }
+  }
+  return rtti_type;
+}
+
 void _initialize_zuk_v2_abi(void) {
   zuk_v2_abi_ops.shortname = "zuk-v2";
   zuk_v2_abi_ops.longname = "ZUK MORVIK Version 2 ABI";
@@ -88,6 +148,7 @@ void _initialize_zuk_v2_abi(void) {
   zuk_v2_abi_ops.is_vtable_name = zukv2_is_vtable_name;
   zuk_v2_abi_ops.is_operator_name = zukv2_is_operator_name;
   zuk_v2_abi_ops.baseclass_offset = zukv2_baseclass_offset;
+  zuk_v2_abi_ops.rtti_type = zukv2_value_rtti_type;
   register_cp_abi(&zuk_v2_abi_ops);
   set_cp_abi_as_auto_default(zuk_v2_abi_ops.shortname);
 }

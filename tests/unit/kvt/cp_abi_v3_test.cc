@@ -372,3 +372,48 @@ TEST_F(CpAbiV3Memory, VirtualBaseOffsets) {
 }
 
 } // namespace
+
+namespace {
+
+// The older ABI finds the run-time type through the virtual-table
+// pointer field and the "_vt$" symbol of the table.
+TEST_F(CpAbiV3Memory, VersionTwoRunTimeType) {
+  run("set cp-abi zuk-v2");
+  type *foo = make_class("Foo", {}, {});
+  append_composite_type_field(foo, "_vptr$", bt->builtin_data_ptr);
+  TYPE_VPTR_FIELDNO(foo) = 0;
+  TYPE_VPTR_BASETYPE(foo) = foo;
+  type *bar = make_class("Bar", {foo}, {});
+  append_composite_type_field(bar, "b", bt->builtin_int);
+  TYPE_VPTR_FIELDNO(bar) = 0;
+  TYPE_VPTR_BASETYPE(bar) = foo;
+  symbol bar_sym{};
+  bar_sym.name = "Bar";
+  bar_sym.aclass = LOC_TYPEDEF;
+  bar_sym.domain = STRUCT_DOMAIN;
+  bar_sym.sym_type = bar;
+  symbol *syms[] = {&bar_sym, nullptr};
+  block global{};
+  global.syms = syms;
+  block *blocks[] = {&global, nullptr};
+  minimal_symbol msyms[] = {{"_vt$3Bar", 0x2000, 16, nullptr, language_cplus},
+                            {nullptr, 0, 0, nullptr, language_unknown}};
+  interim_symbols table;
+  table.msymbols = msyms;
+  table.blocks = blocks;
+  interim_set_symbols(&table);
+  word(0x1000, 0x2000);
+  int full = -1, top = 0, using_enc = -1;
+  EXPECT_EQ(value_rtti_type(value_at_lazy(foo, 0x1000), &full, &top, &using_enc), bar);
+  EXPECT_EQ(full, 1);  // at most one base
+  EXPECT_EQ(top, -1);
+  EXPECT_EQ(using_enc, 0);
+  // A table whose symbol is no virtual-table name.
+  msyms[0].name = "_Z3barv";
+  EXPECT_EQ(value_rtti_type(value_at_lazy(foo, 0x1000), nullptr, nullptr, nullptr), nullptr);
+  // No virtual-table pointer at all.
+  type *plain = make_class("Plain", {}, {});
+  EXPECT_EQ(value_rtti_type(value_at_lazy(plain, 0x1000), nullptr, nullptr, nullptr), nullptr);
+}
+
+} // namespace
