@@ -113,7 +113,9 @@ void init_shell(void) {
   add_cmd("source", class_support, source_input, "Read commands from the input.", &cmdlist);
   for (size_t i = 0; i < kept_count; i++)
     saved[i] = *find(kept[i]);
-  signal(SIGALRM, [](int) { quit_flag = 1; });
+  // libFuzzer keeps SIGALRM for its own time limits; the quit timer counts
+  // the CPU time the input uses instead.
+  signal(SIGVTALRM, [](int) { quit_flag = 1; });
 }
 
 void *run_input(void *) {
@@ -140,9 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   input_size = size;
   quit_flag = 0;
   max_user_call_depth = 1024;
-  // A while loop without an end runs until the timer's quit.
-  itimerval t = {{0, 0}, {0, 20000}};
-  setitimer(ITIMER_REAL, &t, nullptr);
+  // A while loop without an end runs until the timer's quit; the quit comes
+  // again every 20 ms, since a loop may catch one and go on.
+  itimerval t = {{0, 20000}, {0, 20000}};
+  setitimer(ITIMER_VIRTUAL, &t, nullptr);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, size_t(1) << 20);
@@ -151,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
   itimerval off = {};
-  setitimer(ITIMER_REAL, &off, nullptr);
+  setitimer(ITIMER_VIRTUAL, &off, nullptr);
   quit_flag = 0;
   reset_command_nest_depth();
   restore_kept();
