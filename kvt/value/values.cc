@@ -45,6 +45,8 @@ struct value {
   int stack;
   unsigned char *contents;
   int reference_count;
+  // Small contents live in the record itself: one allocation per value.
+  alignas(8) unsigned char inline_contents[16];
 };
 
 static value *all_values;
@@ -77,9 +79,13 @@ value *allocate_value_lazy(type *t) {
 }
 
 void allocate_value_contents(value *val) {
-  if (val->contents == nullptr)
-    val->contents = static_cast<unsigned char *>(
-        xzalloc(std::max<size_t>(TYPE_LENGTH(val->enclosing_type), 1)));
+  if (val->contents == nullptr) {
+    size_t len = TYPE_LENGTH(val->enclosing_type);
+    if (len <= sizeof val->inline_contents)
+      val->contents = val->inline_contents;
+    else
+      val->contents = static_cast<unsigned char *>(xzalloc(len));
+  }
 }
 
 value *allocate_value(type *t) {
@@ -338,7 +344,15 @@ value *set_value_enclosing_type(value *val, type *new_encl_type) {
   unsigned old_len = TYPE_LENGTH(value_enclosing_type(val));
   unsigned new_len = TYPE_LENGTH(new_encl_type);
   if (new_len > old_len && val->contents != nullptr) {
-    val->contents = static_cast<unsigned char *>(xrealloc(val->contents, new_len));
+    if (val->contents == val->inline_contents) {
+      if (new_len > sizeof val->inline_contents) {
+        unsigned char *heap = static_cast<unsigned char *>(xzalloc(new_len));
+        memcpy(heap, val->inline_contents, old_len);
+        val->contents = heap;
+      }
+    } else {
+      val->contents = static_cast<unsigned char *>(xrealloc(val->contents, new_len));
+    }
     // The grown tail holds no bytes of the object yet; keep it defined.
     memset(val->contents + old_len, 0, new_len - old_len);
   }
@@ -365,7 +379,8 @@ void value_free(value *val) {
     if (funcs->free_closure != nullptr)
       funcs->free_closure(val);
   }
-  xfree(val->contents);
+  if (val->contents != val->inline_contents)
+    xfree(val->contents);
   xfree(val);
 }
 
