@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ctx->read_mem = read_mem;
   // Call-frame programs have no frame base, TLS or calls; try both users.
   if ((data[1] & 4) == 0) {
-    ctx->get_frame_base = frame_base;
+    ctx->get_frame_base_block = frame_base;
     ctx->get_tls_address = tls;
     ctx->dwarf_call = call;
   }

@@ -290,7 +290,7 @@ static void execute_stack_op(dwarf_expr_context *ctx, const kvt_byte *op_ptr,
       const kvt_byte *datastart = nullptr;
       size_t datalen = 0;
       size_t before_stack_len = ctx->stack.size();
-      need(ctx->get_frame_base, op)(ctx->baton, &datastart, &datalen);
+      need(ctx->get_frame_base_block, op)(ctx->baton, &datastart, &datalen);
       dwarf_expr_eval(ctx, datastart, datalen);
       if (ctx->location == DWARF_VALUE_MEMORY)
         result = dwarf_expr_fetch_address(ctx, 0);

@@ -67,7 +67,7 @@ struct dwarf_expr_context {
   void *baton = nullptr;
   CORE_ADDR (*read_reg)(void *baton, int dwarf_regnum) = nullptr;
   void (*read_mem)(void *baton, kvt_byte *buf, CORE_ADDR addr, size_t len) = nullptr;
-  void (*get_frame_base)(void *baton, const kvt_byte **start, size_t *length) = nullptr;
+  void (*get_frame_base_block)(void *baton, const kvt_byte **start, size_t *length) = nullptr;
   CORE_ADDR (*get_frame_cfa)(void *baton) = nullptr;
   CORE_ADDR (*get_tls_address)(void *baton, CORE_ADDR offset) = nullptr;
   // Runs the location expression of the DIE at DIE_OFFSET of the current

@@ -65,7 +65,7 @@ protected:
     ctx->offset = 0x100000;
     ctx->read_reg = fake_read_reg;
     ctx->read_mem = fake_read_mem;
-    ctx->get_frame_base = fake_frame_base;
+    ctx->get_frame_base_block = fake_frame_base;
     ctx->get_frame_cfa = fake_cfa;
     ctx->get_tls_address = fake_tls;
     ctx->dwarf_call = fake_call;
@@ -441,7 +441,7 @@ TEST_F(DwarfExprTest, StepLimitEndsSkipLoops) {
 
 TEST_F(DwarfExprTest, MissingCallbackRefusesItsOperation) {
   dwarf_expr_context *ctx = make(4, value_test::le());
-  ctx->get_frame_base = nullptr;
+  ctx->get_frame_base_block = nullptr;
   const bytes code = {DW_OP_fbreg, 0};
   EXPECT_EQ(error_of([&] { dwarf_expr_eval(ctx, code.data(), code.size()); }),
             "Unhandled dwarf expression opcode 0x91");
