@@ -43,7 +43,7 @@ void set_language_c(void);
 int current_language_changed(void);
 const char *default_word_break_characters(void);
 
-// Symbol files and sources.
+// Symbol files (kvt/symtab/symfile.h) and sources.
 void symbol_file_add_main(char *args, int from_tty);
 void directory_switch(char *dirname, int from_tty);
 void forget_cached_source_info(void);

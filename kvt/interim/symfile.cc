@@ -1,17 +1,7 @@
-// Symbol files, sources, Python and the object-file
+// Sources, Python and the object-file
 // library until they exist.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "kvt/defs.h"
 #include "kvt/interim.h"
-
-void symbol_file_add_main(char *args, int) {
-  int fd = open(args, O_RDONLY);
-  if (fd < 0)
-    perror_with_name(args);
-  close(fd);
-}
 
 void directory_switch(char *, int) {}
 void forget_cached_source_info(void) {}

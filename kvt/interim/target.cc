@@ -5,7 +5,6 @@
 #include "kvt/defs.h"
 #include "kvt/interim.h"
 
-int readnow_symbol_files;
 int epoch_interface;
 int baud_rate = -1;
 int remote_timeout = 2;

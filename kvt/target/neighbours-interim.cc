@@ -17,22 +17,6 @@ int get_traceframe_number(void) { return -1; }
 void target_clear_description(void) {}
 void no_shared_libraries(char *, int) {}
 void clear_solib(void) {}
-void free_all_objfiles(void) {}
-const char *symfile_objfile_name(void) { return nullptr; }
-const char *program_space_symfile_name(program_space *) { return nullptr; }
-
-void symbol_file_command(char *args, int from_tty) {
-  if (args == nullptr)
-    return;
-  char **argv = kvt_buildargv(args);
-  cleanup *chain = make_cleanup_freeargv(argv);
-  for (char **p = argv; *p != nullptr; p++)
-    if (**p != '-') {
-      symbol_file_add_main(*p, from_tty);
-      break;
-    }
-  do_cleanups(chain);
-}
 
 CORE_ADDR parse_and_eval_address(const char *exp) {
   return static_cast<CORE_ADDR>(parse_and_eval_long(exp));

@@ -24,7 +24,8 @@ void prepare_for_detach(void);
 void update_observer_mode(void);
 extern void (*deprecated_detach_hook)(void);
 int get_traceframe_number(void);
-// Symbol files and shared libraries.
+// Shared libraries; the symbol files' functions are those of
+// kvt/symtab/objfiles.h and symfile.h.
 void no_shared_libraries(char *ignored, int from_tty);
 void clear_solib(void);
 void free_all_objfiles(void);

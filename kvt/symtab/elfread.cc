@@ -1,0 +1,234 @@
+// The ELF symbol reader: minimal symbols from the static and dynamic symbol
+// tables and the synthetic PLT symbols; ARM mapping symbols go to the
+// architecture.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "kvt/arch/kvtarch.h"
+#include "kvt/symtab/interim.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/symfile.h"
+#include "oxl/dwarf2.h"
+#include "oxl/elf.h"
+#include "oxl/oxl.h"
+
+#define obstack_chunk_alloc xmalloc
+#define obstack_chunk_free xfree
+
+extern const sym_fns elf_sym_fns;
+extern const sym_fns elf_sym_fns_kvt_index;
+
+namespace {
+
+enum { ST_REGULAR = 0, ST_DYNAMIC = 1, ST_SYNTHETIC = 2 };
+
+constexpr unsigned SHN_MIPS_ACOMMON_ = 0xff00;
+constexpr unsigned SHN_MIPS_TEXT_ = 0xff01;
+constexpr unsigned SHN_MIPS_DATA_ = 0xff02;
+
+minimal_symbol *record_minimal_symbol(const char *name, int name_len, int copy_name,
+                                      CORE_ADDR address, minimal_symbol_type ms_type,
+                                      oxl_section *oxl_section, objfile *objfile) {
+  kvtarch *arch = get_objfile_arch(objfile);
+  if (ms_type == mst_text || ms_type == mst_file_text)
+    address = kvtarch_smash_text_address(arch, address);
+  return prim_record_minimal_symbol_full(name, name_len, copy_name, address, ms_type,
+                                         static_cast<int>(oxl_section->index), oxl_section, objfile);
+}
+
+// The ELF symbol behind an oxl symbol of an ELF file, or null for one the
+// library made up without one.
+const elf_symbol *elf_symbol_of(const oxl_symbol *sym) {
+  if ((sym->flags & SYM_SYNTHETIC) != 0)
+    return nullptr;
+  return reinterpret_cast<const elf_symbol *>(sym);
+}
+
+// The regular symbol table of the file being read is empty.
+bool stripped;
+
+void elf_symtab_read(objfile *objfile, int type, long number_of_symbols, oxl_symbol **symbol_table,
+                     int copy_names) {
+  kvtarch *arch = get_objfile_arch(objfile);
+  const char *filesymname = "";
+  for (long i = 0; i < number_of_symbols; i++) {
+    oxl_symbol *sym = symbol_table[i];
+    if (sym->name == nullptr || *sym->name == '\0')
+      continue;
+    if (type != ST_DYNAMIC && oxl_is_target_special_symbol(objfile->obfd, sym)) {
+      if (kvtarch_record_special_symbol_p(arch))
+        kvtarch_record_special_symbol(arch, objfile, sym);
+      continue;
+    }
+    oxl_section *sect = sym->section;
+    if (sect == nullptr)
+      continue;
+    CORE_ADDR offset = 0;
+    if (sect->owner == objfile->obfd) {
+      if (static_cast<int>(sect->index) >= objfile->num_sections)
+        internal_error(__FILE__, __LINE__, _("Section index is uninitialized"));
+      offset = ANOFFSET(objfile->section_offsets, sect->index);
+    }
+    if (type == ST_DYNAMIC && sect == oxl_und_section && (sym->flags & SYM_FUNCTION) != 0) {
+      CORE_ADDR symaddr = static_cast<CORE_ADDR>(sym->value);
+      if (symaddr == 0)
+        continue;
+      // A reference to a shared library's function: the value is its PLT
+      // entry, in whichever allocated section holds it.
+      oxl_section *s;
+      for (s = objfile->obfd->sections; s != nullptr; s = s->next)
+        if ((s->flags & SEC_ALLOC) != 0 && symaddr >= s->vma && symaddr - s->vma < s->size)
+          break;
+      if (s == nullptr)
+        continue;
+      symaddr += ANOFFSET(objfile->section_offsets, s->index);
+      minimal_symbol *msym = record_minimal_symbol(sym->name, static_cast<int>(strlen(sym->name)),
+                                                   copy_names, symaddr, mst_solib_trampoline, s,
+                                                   objfile);
+      if (msym != nullptr)
+        msym->filename = filesymname;
+      continue;
+    }
+    if (type == ST_DYNAMIC && !stripped)
+      continue;
+    if ((sym->flags & SYM_FILE) != 0) {
+      filesymname = kvtsym::obsavestring(sym->name, static_cast<int>(strlen(sym->name)),
+                                 &objfile->objfile_obstack);
+      continue;
+    }
+    if ((sym->flags & SYM_SECTION_SYM) != 0 ||
+        (sym->flags & (SYM_LOCAL | SYM_GLOBAL | SYM_WEAK)) == 0)
+      continue;
+    CORE_ADDR symaddr = static_cast<CORE_ADDR>(sym->value + sect->vma);
+    if (sect != oxl_abs_section && (sect->flags & SEC_THREAD_LOCAL) == 0)
+      symaddr += offset;
+    minimal_symbol_type ms_type;
+    if (sect == oxl_abs_section) {
+      const elf_symbol *esym = elf_symbol_of(sym);
+      unsigned shndx = esym != nullptr && type != ST_SYNTHETIC ? esym->internal_elf_sym.st_shndx : 0;
+      if (type == ST_SYNTHETIC)
+        ms_type = mst_abs;
+      else if (shndx == SHN_MIPS_TEXT_ || shndx == SHN_MIPS_DATA_ || shndx == SHN_MIPS_ACOMMON_) {
+        if (sym->name[0] == '.')
+          continue;
+        ms_type = shndx == SHN_MIPS_TEXT_ ? mst_text : shndx == SHN_MIPS_DATA_ ? mst_data : mst_bss;
+        symaddr += offset;
+      } else
+        ms_type = mst_abs;
+    } else if ((sect->flags & SEC_CODE) != 0) {
+      if ((sym->flags & (SYM_GLOBAL | SYM_WEAK)) != 0)
+        ms_type = mst_text;
+      else if ((sym->name[0] == '.' && sym->name[1] == 'L') ||
+               (sym->name[0] == '$' && sym->name[1] == 'L'))
+        continue;
+      else
+        ms_type = mst_file_text;
+    } else if ((sect->flags & SEC_ALLOC) != 0) {
+      if ((sym->flags & (SYM_GLOBAL | SYM_WEAK)) != 0)
+        ms_type = (sect->flags & SEC_LOAD) != 0 ? mst_data : mst_bss;
+      else if ((sym->flags & SYM_LOCAL) != 0)
+        ms_type = (sect->flags & SEC_LOAD) != 0 ? mst_file_data : mst_file_bss;
+      else
+        ms_type = mst_unknown;
+    } else
+      continue;
+    int len = static_cast<int>(strlen(sym->name));
+    minimal_symbol *msym =
+        record_minimal_symbol(sym->name, len, copy_names, symaddr, ms_type, sect, objfile);
+    if (msym != nullptr) {
+      const elf_symbol *esym = elf_symbol_of(sym);
+      if (esym != nullptr)
+        msym->size = esym->internal_elf_sym.st_size;
+      msym->filename = filesymname;
+      kvtarch_elf_make_msymbol_special(arch, sym, msym);
+    }
+    // A PLT entry also stands for the function it reaches.
+    if (msym != nullptr && type == ST_SYNTHETIC && ms_type == mst_text && len > 4 &&
+        strcmp(sym->name + len - 4, "@plt") == 0) {
+      minimal_symbol *mtramp = record_minimal_symbol(sym->name, len - 4, 1, symaddr,
+                                                     mst_solib_trampoline, sect, objfile);
+      if (mtramp != nullptr) {
+        mtramp->size = msym->size;
+        mtramp->filename = filesymname;
+        kvtarch_elf_make_msymbol_special(arch, sym, mtramp);
+      }
+    }
+  }
+}
+
+void elf_new_init(objfile *) {}
+
+void elf_symfile_init(objfile *objfile) { objfile->flags |= OBJF_REORDERED; }
+
+void elf_symfile_finish(objfile *) {}
+
+void elf_symfile_read(objfile *objfile, int) {
+  oxl *abfd = objfile->obfd;
+  init_minimal_symbol_collection();
+  cleanup *back_to = make_cleanup_discard_minimal_symbols();
+
+  long storage_needed = oxl_get_symtab_upper_bound(abfd);
+  if (storage_needed < 0)
+    error(_("Can't read symbols from %s: %s"), abfd->filename,
+          oxl_errmsg(oxl_get_error()));
+  std::vector<oxl_symbol *> symbol_table;
+  stripped = true;
+  if (storage_needed > 0) {
+    symbol_table.resize(static_cast<size_t>(storage_needed) / sizeof(oxl_symbol *) + 1);
+    long symcount = oxl_canonicalize_symtab(abfd, symbol_table.data());
+    if (symcount < 0)
+      error(_("Can't read symbols from %s: %s"), abfd->filename,
+            oxl_errmsg(oxl_get_error()));
+    symbol_table.resize(static_cast<size_t>(symcount));
+    stripped = symcount == 0;
+    elf_symtab_read(objfile, ST_REGULAR, symcount, symbol_table.data(), 0);
+  }
+
+  std::vector<oxl_symbol *> dyn_symbol_table;
+  long dynsymcount = 0;
+  storage_needed = oxl_get_dynamic_symtab_upper_bound(abfd);
+  if (storage_needed > 0) {
+    dyn_symbol_table.resize(static_cast<size_t>(storage_needed) / sizeof(oxl_symbol *) + 1);
+    dynsymcount = oxl_canonicalize_dynamic_symtab(abfd, dyn_symbol_table.data());
+    if (dynsymcount < 0)
+      error(_("Can't read symbols from %s: %s"), abfd->filename,
+            oxl_errmsg(oxl_get_error()));
+    dyn_symbol_table.resize(static_cast<size_t>(dynsymcount));
+    elf_symtab_read(objfile, ST_DYNAMIC, dynsymcount, dyn_symbol_table.data(), 0);
+  }
+
+  oxl_symbol *synthsyms = nullptr;
+  long synthcount =
+      _oxl_elf_get_synthetic_symtab(abfd, static_cast<long>(symbol_table.size()), symbol_table.data(),
+                                    dynsymcount, dyn_symbol_table.data(), &synthsyms);
+  if (synthcount > 0) {
+    std::vector<oxl_symbol *> synth_symbol_table(static_cast<size_t>(synthcount));
+    for (long i = 0; i < synthcount; i++)
+      synth_symbol_table[static_cast<size_t>(i)] = synthsyms + i;
+    elf_symtab_read(objfile, ST_SYNTHETIC, synthcount, synth_symbol_table.data(), 1);
+  }
+  free(synthsyms);
+
+  install_minimal_symbols(objfile);
+  do_cleanups(back_to);
+
+  if (dwarf2_has_info(objfile) && dwarf2_initialize_objfile(objfile))
+    objfile->sf = &elf_sym_fns_kvt_index;
+}
+
+} // namespace
+
+const sym_fns elf_sym_fns = {
+    oxl_target_elf_flavour, elf_new_init, elf_symfile_init, elf_symfile_read, elf_symfile_finish,
+    default_symfile_offsets, nullptr, nullptr, default_symfile_relocate, &psym_functions,
+};
+
+// The reader once the file's index section is in use; until the index
+// reader lands its lookups are the partial symbol tables'.
+const sym_fns elf_sym_fns_kvt_index = {
+    oxl_target_elf_flavour, elf_new_init, elf_symfile_init, elf_symfile_read, elf_symfile_finish,
+    default_symfile_offsets, nullptr, nullptr, default_symfile_relocate, &psym_functions,
+};
+
+void _initialize_elfread(void) { add_symtab_fns(&elf_sym_fns); }

@@ -1,0 +1,60 @@
+// Symbol-file readers and loading: the registry of readers by object-file
+// flavour and the operations that turn a file into a loaded objfile.
+#ifndef KVT_SYMTAB_SYMFILE_H
+#define KVT_SYMTAB_SYMFILE_H
+
+#include "kvt/symtab/objfiles.h"
+
+struct section_addr_info;
+struct symfile_segment_data;
+
+// The quick-lookup operations of a reader; only those the loader calls so
+// far (the rest join with the partial symbol tables).
+struct quick_symbol_functions {
+  int (*has_symbols)(objfile *objfile);
+  void (*expand_all_symtabs)(objfile *objfile);
+};
+
+struct sym_fns {
+  int sym_flavour;
+  void (*sym_new_init)(objfile *);
+  void (*sym_init)(objfile *);
+  void (*sym_read)(objfile *, int add_flags);
+  void (*sym_finish)(objfile *);
+  void (*sym_offsets)(objfile *, section_addr_info *);
+  symfile_segment_data *(*sym_segments)(oxl *abfd);
+  void (*sym_read_linetable)(void);
+  uint8_t *(*sym_relocate)(objfile *, oxl_section *sectp, uint8_t *buf);
+  const quick_symbol_functions *qf;
+};
+
+// Add flags.
+enum : int {
+  SYMFILE_VERBOSE = 2,
+  SYMFILE_MAINLINE = 4,
+  SYMFILE_DEFER_BP_RESET = 8,
+};
+
+extern int readnow_symbol_files;
+extern int currently_reading_symtab;
+
+void add_symtab_fns(const sym_fns *sf);
+const sym_fns *find_sym_fns(oxl *abfd);
+
+oxl *symfile_oxl_open(const char *name);
+objfile *symbol_file_add_from_oxl(oxl *abfd, int add_flags, section_addr_info *addrs, int flags);
+objfile *symbol_file_add(const char *name, int add_flags, section_addr_info *addrs, int flags);
+void symbol_file_add_main(char *args, int from_tty);
+void symbol_file_clear(int from_tty);
+void clear_symtab_users(int add_flags);
+void symbol_file_command(char *args, int from_tty);
+
+void default_symfile_offsets(objfile *objfile, section_addr_info *addrs);
+uint8_t *default_symfile_relocate(objfile *objfile, oxl_section *sectp, uint8_t *buf);
+
+// The C++ namespace code's interim defines this name too; see objfiles.h.
+namespace kvtsym {
+char *obsavestring(const char *ptr, int size, struct obstack *obstackp);
+}
+
+#endif
