@@ -30,7 +30,7 @@ constexpr unsigned SHN_MIPS_DATA_ = 0xff02;
 minimal_symbol *record_minimal_symbol(const char *name, int name_len, int copy_name,
                                       CORE_ADDR address, minimal_symbol_type ms_type,
                                       oxl_section *oxl_section, objfile *objfile) {
-  kvtarch *arch = get_objfile_arch(objfile);
+  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
   if (ms_type == mst_text || ms_type == mst_file_text)
     address = kvtarch_smash_text_address(arch, address);
   return prim_record_minimal_symbol_full(name, name_len, copy_name, address, ms_type,
@@ -50,7 +50,7 @@ bool stripped;
 
 void elf_symtab_read(objfile *objfile, int type, long number_of_symbols, oxl_symbol **symbol_table,
                      int copy_names) {
-  kvtarch *arch = get_objfile_arch(objfile);
+  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
   const char *filesymname = "";
   for (long i = 0; i < number_of_symbols; i++) {
     oxl_symbol *sym = symbol_table[i];

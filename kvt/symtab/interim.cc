@@ -30,6 +30,7 @@ int matching_obj_sections(obj_section *obj_first, obj_section *obj_second) {
 
 int symtab_interim_has_full_symbols(objfile *) { return 0; }
 void symtab_interim_set_cp_abi_default(const char *) {}
+int symtab_interim_overlay_debugging(void) { return 0; }
 
 static int psym_has_symbols(objfile *) { return 0; }
 static void psym_expand_all_symtabs(objfile *) {}

@@ -20,6 +20,8 @@ int matching_obj_sections(obj_section *obj_first, obj_section *obj_second);
 // No full symbol tables are built yet.
 int symtab_interim_has_full_symbols(objfile *objfile);
 void symtab_interim_set_cp_abi_default(const char *short_name);
+// Overlay debugging: never on yet.
+int symtab_interim_overlay_debugging(void);
 // Partial symbol tables: none are made yet.
 extern const quick_symbol_functions psym_functions;
 // DWARF: not read yet.

@@ -113,7 +113,7 @@ objfile *allocate_objfile(oxl *abfd, int flags) {
   return objfile;
 }
 
-kvtarch *get_objfile_arch(objfile *objfile) { return objfile->arch; }
+kvtarch *kvtsym::get_objfile_arch(objfile *objfile) { return objfile->arch; }
 
 void init_entry_point_info(objfile *objfile) {
   oxl *abfd = objfile->obfd;
@@ -132,7 +132,7 @@ int kvtsym::entry_point_address_query(CORE_ADDR *entry_p) {
   objfile *main = current_program_space->symfile_object_file;
   if (main == nullptr || !main->ei.entry_point_p)
     return 0;
-  kvtarch *arch = get_objfile_arch(main);
+  kvtarch *arch = kvtsym::get_objfile_arch(main);
   CORE_ADDR entry = main->ei.entry_point;
   entry = kvtarch_convert_from_func_ptr_addr(arch, entry, &current_target);
   entry = kvtarch_addr_bits_remove(arch, entry);
@@ -357,7 +357,7 @@ static void update_section_map(program_space *pspace, objfile_pspace_info *info)
       const oxl_section *sect = s->the_oxl_section;
       // A load address apart from the run address is an overlay only while
       // overlay debugging is on; else ROM-style data would lose its section.
-      if (overlay_debugging_p() && sect->lma != 0 && sect->lma != sect->vma &&
+      if (symtab_interim_overlay_debugging() && sect->lma != 0 && sect->lma != sect->vma &&
           (objfile->obfd->flags & IN_MEMORY) == 0)
         continue;
       if ((sect->flags & SEC_THREAD_LOCAL) != 0)
@@ -387,7 +387,7 @@ static void update_section_map(program_space *pspace, objfile_pspace_info *info)
     size_t k = i + 1;
     for (; k < kept.size() && obj_section_addr(kept[k]) < sect1_end; k++) {
       obj_section *sect2 = kept[k];
-      kvtarch *arch = get_objfile_arch(sect1->objfile);
+      kvtarch *arch = kvtsym::get_objfile_arch(sect1->objfile);
       complaint(&symfile_complaints,
                 _("unexpected overlap between:\n (A) section `%s' from `%s' [%s, %s)\n (B) "
                   "section `%s' from `%s' [%s, %s).\nWill ignore section B"),

@@ -109,7 +109,6 @@ void put_objfile_before(objfile *objfile, struct objfile *before_this);
 void add_separate_debug_objfile(objfile *objfile, struct objfile *parent);
 objfile *objfile_separate_debug_iterate(const objfile *parent, const objfile *current);
 
-kvtarch *get_objfile_arch(objfile *objfile);
 int objfile_has_partial_symbols(objfile *objfile);
 int objfile_has_full_symbols(objfile *objfile);
 int objfile_has_symbols(objfile *objfile);
@@ -124,10 +123,12 @@ oxl *kvt_oxl_ref(oxl *abfd);
 void kvt_oxl_unref(oxl *abfd);
 int kvt_oxl_close_or_warn(oxl *abfd);
 
-// The frame chain's interim symbol tables still define these names weakly
-// with records of their own shape; until that interim goes, the real ones
-// live in this namespace so that neither replaces the other at link time.
+// The frame chain's and the value system's interim symbol tables still
+// define these names with records of their own shape; until those interims
+// go, the real ones live in this namespace so that neither replaces the
+// other at link time.
 namespace kvtsym {
+kvtarch *get_objfile_arch(objfile *objfile);
 obj_section *find_pc_section(CORE_ADDR pc);
 int entry_point_address_query(CORE_ADDR *entry_p);
 }

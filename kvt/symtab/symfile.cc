@@ -27,7 +27,6 @@
 #define obstack_chunk_free xfree
 
 int readnow_symbol_files;
-int currently_reading_symtab;
 
 static std::vector<const sym_fns *> symtab_fns;
 

@@ -36,6 +36,7 @@ enum : int {
 };
 
 extern int readnow_symbol_files;
+// Defined by the value system's interim until it goes.
 extern int currently_reading_symtab;
 
 void add_symtab_fns(const sym_fns *sf);
