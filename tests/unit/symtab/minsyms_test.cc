@@ -228,6 +228,19 @@ TEST_F(MinimalSymbols, ElfFixtures) {
     ASSERT_TRUE(kvtsym::entry_point_address_query(&entry));
     EXPECT_EQ(entry, 0x8000u);
   }
+  // The shared object's functions come from its regular table (the dynamic
+  // one repeats them); it has no entry point.
+  EXPECT_EQ(run("symbol-file elf/libutil-arm4t.so"), "");
+  for (const char *name : {"scale", "manhattan"}) {
+    minimal_symbol *f = kvtsym::lookup_minimal_symbol(name, nullptr, nullptr);
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(MSYMBOL_TYPE(f), mst_text) << name;
+    EXPECT_EQ(lookup_minimal_symbol_solib_trampoline(name, nullptr), nullptr) << name;
+    ASSERT_GT(MSYMBOL_SIZE(f), 2u);
+    EXPECT_EQ(kvtsym::lookup_minimal_symbol_by_pc(f->address + MSYMBOL_SIZE(f) - 1), f) << name;
+  }
+  CORE_ADDR entry;
+  EXPECT_FALSE(kvtsym::entry_point_address_query(&entry));
   // A stripped file loads with no minimal symbols.
   EXPECT_EQ(run("symbol-file elf/hello-stripped-arm4t.elf"), "");
   EXPECT_EQ(current_program_space->symfile_object_file->minimal_symbol_count, 0);
