@@ -93,7 +93,7 @@ public:
       if (shift < 64) value |= int64_t(uint64_t(byte & 0x7f) << shift);
       shift += 7;
     } while (byte & 0x80);
-    if (shift < 64 && (byte & 0x40)) value |= -(int64_t(1) << shift);
+    if (shift < 64 && (byte & 0x40)) value |= int64_t(~uint64_t(0) << shift);
     return value;
   }
 

@@ -115,6 +115,11 @@ const expr_case cases[] = {
      {DW_OP_constu, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f}, ~ULONGEST(0),
      DWARF_VALUE_MEMORY, nullptr},
     {"addr relocated", 4, {DW_OP_addr, 0x00, 0x10, 0, 0}, 0x101000, DWARF_VALUE_MEMORY, nullptr},
+    {"addr of size 2, relocation masked", 2, {DW_OP_addr, 0x34, 0x12}, 0x1234, DWARF_VALUE_MEMORY,
+     nullptr},
+    {"addr of size 8", 8, {DW_OP_addr, 1, 0, 0, 0, 0, 0, 0, 0}, 0x100001, DWARF_VALUE_MEMORY, nullptr},
+    {"addr of size 8 cut", 8, {DW_OP_addr, 1, 0, 0, 0}, 0, DWARF_VALUE_MEMORY,
+     "execute_stack_op: Corrupted DWARF expression."},
     {"addr as tls offset", 4, {DW_OP_addr, 0x08, 0, 0, 0, DW_OP_ZUK_push_tls_address}, 0x40008,
      DWARF_VALUE_MEMORY, nullptr},
     // Registers.
@@ -331,6 +336,13 @@ TEST_F(DwarfExprTest, FrameBaseKinds) {
   EXPECT_EQ(dwarf_expr_fetch(ctx, 0), 0x10b0u - 2);
   EXPECT_EQ(ctx->stack_len(), 1);
   free_dwarf_expr_context(ctx);
+  // What the frame base leaves on the stack goes; what was there stays.
+  frame->frame_base = {DW_OP_lit1, DW_OP_lit2, DW_OP_breg0 + 13, 0};
+  ASSERT_EQ(eval({DW_OP_lit5, DW_OP_fbreg, 4}, 4, &ctx), "");
+  ASSERT_EQ(ctx->stack_len(), 2);
+  EXPECT_EQ(dwarf_expr_fetch(ctx, 0), 0x10d4u);
+  EXPECT_EQ(dwarf_expr_fetch(ctx, 1), 5u);
+  free_dwarf_expr_context(ctx);
   frame->frame_base = {DW_OP_lit4, DW_OP_stack_value};
   EXPECT_EQ(eval({DW_OP_fbreg, 0}, 4, nullptr),
             "Not implemented: computing frame base using explicit value operator");
@@ -465,6 +477,10 @@ TEST_F(DwarfExprTest, Leb128Readers) {
   LONGEST s;
   EXPECT_EQ(read_sleb128(neg, neg + 1, &s), neg + 1);
   EXPECT_EQ(s, -1);
+  // Nine bytes: the sign fill starts at bit 63.
+  const kvt_byte wide[] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x40};
+  EXPECT_EQ(read_sleb128(wide, wide + 9, &s), wide + 9);
+  EXPECT_EQ(s, INT64_MIN / 2); // bit 62 set, and bit 63 by sign fill
   ULONGEST u;
   EXPECT_EQ(error_of([&] { read_uleb128(neg, neg, &u); }),
             "read_uleb128: Corrupted DWARF expression.");
