@@ -338,13 +338,13 @@ int wchar_iterate(wchar_iterator *iter, enum wchar_iterate_result *out_result,
       case EILSEQ:
         if (num > 0)
           break; // the characters before the invalid one
+        // Bytes the converter took before the bad character (a shift
+        // sequence) belong to the invalid run, so every byte is reported.
         *out_result = wchar_iterate_invalid;
-        *ptr = iter->input;
-        *len = iter->width;
-        if (iter->width > iter->bytes)
-          *len = iter->bytes;
-        iter->input += *len;
-        iter->bytes -= *len;
+        *ptr = orig_inptr;
+        *len = (iter->input - orig_inptr) + (iter->width < iter->bytes ? iter->width : iter->bytes);
+        iter->input = orig_inptr + *len;
+        iter->bytes = orig_in - *len;
         return 0;
       case E2BIG:
         if (num > 0)
@@ -363,13 +363,25 @@ int wchar_iterate(wchar_iterator *iter, enum wchar_iterate_result *out_result,
         if (num > 0)
           break;
         *out_result = wchar_iterate_incomplete;
-        *ptr = iter->input;
-        *len = iter->bytes;
+        *ptr = orig_inptr;
+        *len = orig_in;
+        iter->input = orig_inptr + orig_in;
         iter->bytes = 0;
         return 0;
       default:
         perror_with_name(_("Internal error while converting character sets"));
       }
+    }
+    if (num == 0 && iter->bytes == orig_in) {
+      // The converter neither moved nor complained (a stateful set such as
+      // UTF-7 can do so): take one character's bytes as invalid, so that the
+      // walk always moves on.
+      *out_result = wchar_iterate_invalid;
+      *ptr = iter->input;
+      *len = iter->width < iter->bytes ? iter->width : iter->bytes;
+      iter->input += *len;
+      iter->bytes -= *len;
+      return 0;
     }
     *out_result = wchar_iterate_ok;
     *out_chars = iter->out;
