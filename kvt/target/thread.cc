@@ -18,6 +18,8 @@
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
+#include "kvt/value/kvttypes.h"
+#include "kvt/value/value.h"
 
 thread_info *thread_list;
 static int highest_thread_num;
@@ -633,7 +635,14 @@ static void show_print_thread_events(ui_file *file, int, cmd_list_element *, con
 static cmd_list_element *thread_cmd_list;
 static cmd_list_element *thread_apply_list;
 
+// $_thread: the current thread's number, 0 when there is none.
+static value *thread_id_make_value(kvtarch *arch, internalvar *) {
+  int num = ptid_equal(inferior_ptid, null_ptid) ? 0 : pid_to_thread_id(inferior_ptid);
+  return value_from_longest(builtin_type(arch)->builtin_int, num);
+}
+
 void _initialize_thread(void) {
+  create_internalvar_type_lazy("_thread", thread_id_make_value);
   add_info("threads", info_threads_command, _("IDs of currently known threads."));
   add_prefix_cmd("thread", class_run, thread_command,
                  _("Use this command to switch between threads.\n"

@@ -21,6 +21,8 @@
 #include "kvt/target/signal-table.h"
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/value/value.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
@@ -611,6 +613,21 @@ TEST_F(TargetStack, ThreadNumbersAreNeverReusedAndTheCurrentStaysAsExited) {
   EXPECT_EQ(any_live_thread_of_process(90)->ptid.lwp, 1);
   set_running(pid_to_ptid(90), 0);
   delete_thread(ptid_build(90, 2, 0));
+}
+
+TEST_F(TargetStack, ThreadConvenienceVariableFollowsTheCurrentThread) {
+  auto current = [] {
+    internalvar *var = lookup_only_internalvar("_thread");
+    return var == nullptr ? -1 : value_as_long(value_of_internalvar(get_current_arch(), var));
+  };
+  EXPECT_EQ(current(), 0);
+  start_process(91);
+  add_thread_silent(ptid_build(91, 2, 0));
+  EXPECT_EQ(current(), pid_to_thread_id(ptid_build(91, 1, 0)));
+  switch_to_thread(ptid_build(91, 2, 0));
+  EXPECT_EQ(current(), pid_to_thread_id(ptid_build(91, 2, 0)));
+  switch_to_thread(ptid_build(91, 1, 0));
+  delete_thread(ptid_build(91, 2, 0));
 }
 
 TEST_F(TargetStack, InferiorCommands) {
