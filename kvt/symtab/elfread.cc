@@ -13,8 +13,6 @@
 #include "oxl/elf.h"
 #include "oxl/oxl.h"
 
-#define obstack_chunk_alloc xmalloc
-#define obstack_chunk_free xfree
 
 extern const sym_fns elf_sym_fns;
 extern const sym_fns elf_sym_fns_kvt_index;
@@ -94,7 +92,7 @@ void elf_symtab_read(objfile *objfile, int type, long number_of_symbols, oxl_sym
       continue;
     if ((sym->flags & SYM_FILE) != 0) {
       filesymname = kvtsym::obsavestring(sym->name, static_cast<int>(strlen(sym->name)),
-                                 &objfile->objfile_obstack);
+                                 objfile->objfile_obstack);
       continue;
     }
     if ((sym->flags & SYM_SECTION_SYM) != 0 ||

@@ -11,8 +11,6 @@
 
 #include "kvt/symtab/symfile.h"
 
-#define obstack_chunk_alloc xmalloc
-#define obstack_chunk_free xfree
 
 void symbol_set_names(minimal_symbol *msym, const char *linkagename, int len, int copy_name,
                       objfile *objfile) {
@@ -20,7 +18,7 @@ void symbol_set_names(minimal_symbol *msym, const char *linkagename, int len, in
     msym->name = linkagename;
     return;
   }
-  msym->name = kvtsym::obsavestring(linkagename, len, &objfile->objfile_obstack);
+  msym->name = kvtsym::obsavestring(linkagename, len, objfile->objfile_obstack);
 }
 
 int matching_obj_sections(obj_section *obj_first, obj_section *obj_second) {

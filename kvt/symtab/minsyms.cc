@@ -14,8 +14,6 @@
 #include "kvt/utils.h"
 #include "oxl/oxl.h"
 
-#define obstack_chunk_alloc xmalloc
-#define obstack_chunk_free xfree
 
 unsigned int msymbol_hash_iw(const char *string) {
   unsigned int hash = 0;
@@ -224,7 +222,7 @@ static void build_minimal_symbol_hash_tables(objfile *objfile) {
 void terminate_minimal_symbol_table(objfile *objfile) {
   if (objfile->msymbols == nullptr)
     objfile->msymbols = static_cast<minimal_symbol *>(
-        obstack_alloc(&objfile->objfile_obstack, sizeof(minimal_symbol)));
+        objfile_pool_alloc(objfile, sizeof(minimal_symbol)));
   minimal_symbol *m = &objfile->msymbols[objfile->minimal_symbol_count];
   memset(m, 0, sizeof *m);
 }
@@ -244,7 +242,7 @@ void install_minimal_symbols(objfile *objfile) {
   std::stable_sort(all.begin(), all.end(), compare_minimal_symbols);
   int mcount = compact_minimal_symbols(all.data(), static_cast<int>(all.size()));
   minimal_symbol *msymbols = static_cast<minimal_symbol *>(
-      obstack_alloc(&objfile->objfile_obstack, sizeof(minimal_symbol) * (mcount + 1)));
+      objfile_pool_alloc(objfile, sizeof(minimal_symbol) * (mcount + 1)));
   std::copy(all.begin(), all.begin() + mcount, msymbols);
   memset(&msymbols[mcount], 0, sizeof(minimal_symbol));
   objfile->minimal_symbol_count = mcount;

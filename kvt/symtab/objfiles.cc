@@ -18,8 +18,6 @@
 #include "kvt/target/target.h"
 #include "oxl/oxl.h"
 
-#define obstack_chunk_alloc xmalloc
-#define obstack_chunk_free xfree
 
 objfile *current_objfile;
 
@@ -55,15 +53,16 @@ objfile_pspace_info *get_objfile_pspace_data(program_space *pspace) {
 }
 
 void build_objfile_section_table(objfile *objfile) {
+  std::vector<obj_section> sections;
   for (oxl_section *asect = objfile->obfd->sections; asect != nullptr; asect = asect->next) {
     if ((asect->flags & SEC_ALLOC) == 0 || asect->size == 0)
       continue;
-    obj_section s{asect, objfile, 0};
-    obstack_grow(&objfile->objfile_obstack, &s, sizeof s);
+    sections.push_back(obj_section{asect, objfile, 0});
   }
-  size_t bytes = obstack_object_size(&objfile->objfile_obstack);
-  objfile->sections = static_cast<obj_section *>(obstack_finish(&objfile->objfile_obstack));
-  objfile->sections_end = objfile->sections + bytes / sizeof(obj_section);
+  objfile->sections = static_cast<obj_section *>(
+      objfile_pool_alloc(objfile, sizeof(obj_section) * (sections.empty() ? 1 : sections.size())));
+  std::copy(sections.begin(), sections.end(), objfile->sections);
+  objfile->sections_end = objfile->sections + sections.size();
 }
 
 // Sections default to their file addresses until a reader's offsets say
@@ -72,7 +71,7 @@ void init_default_offsets(objfile *objfile) {
   int n = objfile->obfd != nullptr ? static_cast<int>(objfile->obfd->section_count) : 0;
   objfile->num_sections = n;
   objfile->section_offsets = static_cast<CORE_ADDR *>(
-      obstack_alloc(&objfile->objfile_obstack, sizeof(CORE_ADDR) * (n > 0 ? n : 1)));
+      objfile_pool_alloc(objfile, sizeof(CORE_ADDR) * (n > 0 ? n : 1)));
   memset(objfile->section_offsets, 0, sizeof(CORE_ADDR) * (n > 0 ? n : 1));
 }
 
@@ -82,7 +81,9 @@ void objfiles_changed(void) { get_objfile_pspace_data(current_program_space)->ob
 
 objfile *allocate_objfile(oxl *abfd, int flags) {
   objfile *objfile = static_cast<struct objfile *>(xcalloc(1, sizeof(struct objfile)));
-  obstack_init(&objfile->objfile_obstack);
+  objfile->objfile_obstack = objalloc_create();
+  if (objfile->objfile_obstack == nullptr)
+    xmalloc_failed(OBJALLOC_CHUNK_SIZE);
   terminate_minimal_symbol_table(objfile);
   objfile->obfd = kvt_oxl_ref(abfd);
   if (abfd != nullptr) {
@@ -228,7 +229,7 @@ void free_objfile(objfile *objfile) {
   if (objfile == objfile->pspace->symfile_object_file)
     objfile->pspace->symfile_object_file = nullptr;
   xfree(objfile->name);
-  obstack_free(&objfile->objfile_obstack, nullptr);
+  objalloc_free(objfile->objfile_obstack);
   get_objfile_pspace_data(objfile->pspace)->objfiles_changed_p = 1;
   xfree(objfile);
 }

@@ -4,7 +4,8 @@
 #ifndef KVT_SYMTAB_OBJFILES_H
 #define KVT_SYMTAB_OBJFILES_H
 
-#include <obstack.h>
+#include "libmerrow/libmerrow.h"
+#include "libmerrow/objalloc.h"
 
 #include <cstdint>
 
@@ -45,7 +46,8 @@ struct objfile {
   oxl *obfd;
   kvtarch *arch;
   long mtime;
-  struct obstack objfile_obstack;
+  // Everything read from the file lives here and goes with the record.
+  struct objalloc *objfile_obstack;
   minimal_symbol *msymbols;
   int minimal_symbol_count;
   minimal_symbol *msymbol_hash[MINIMAL_SYMBOL_HASH_SIZE];
@@ -138,5 +140,13 @@ int in_plt_section(CORE_ADDR pc, const char *name);
 // The main symbol file of a program space, for its users' messages.
 const char *symfile_objfile_name(void);
 const char *program_space_symfile_name(program_space *pspace);
+
+// Space on an object file's pool; never null.
+inline void *objfile_pool_alloc(objfile *objfile, size_t size) {
+  void *p = objalloc_alloc(objfile->objfile_obstack, size);
+  if (p == nullptr)
+    xmalloc_failed(size);
+  return p;
+}
 
 #endif

@@ -23,8 +23,6 @@
 #include "kvt/ui-file.h"
 #include "oxl/oxl.h"
 
-#define obstack_chunk_alloc xmalloc
-#define obstack_chunk_free xfree
 
 int readnow_symbol_files;
 
@@ -43,8 +41,10 @@ const sym_fns *find_sym_fns(oxl *abfd) {
   error(_("I'm sorry, Vardo, I can't do that.  Symbol format `%s' unknown."), abfd->target->name);
 }
 
-char *kvtsym::obsavestring(const char *ptr, int size, struct obstack *obstackp) {
-  char *p = static_cast<char *>(obstack_alloc(obstackp, size + 1));
+char *kvtsym::obsavestring(const char *ptr, int size, struct objalloc *pool) {
+  char *p = static_cast<char *>(objalloc_alloc(pool, static_cast<size_t>(size) + 1));
+  if (p == nullptr)
+    xmalloc_failed(static_cast<size_t>(size) + 1);
   memcpy(p, ptr, static_cast<size_t>(size));
   p[size] = '\0';
   return p;

@@ -55,7 +55,7 @@ uint8_t *default_symfile_relocate(objfile *objfile, oxl_section *sectp, uint8_t 
 
 // The C++ namespace code's interim defines this name too; see objfiles.h.
 namespace kvtsym {
-char *obsavestring(const char *ptr, int size, struct obstack *obstackp);
+char *obsavestring(const char *ptr, int size, struct objalloc *pool);
 }
 
 #endif
