@@ -36,6 +36,7 @@ void _initialize_kvtarch(void);
 void _initialize_kvtarch_utils(void);
 void _initialize_kvt_osabi(void);
 void _initialize_regcache(void);
+void _initialize_kvttypes(void);
 void _initialize_reggroup(void);
 
 namespace arch_test {
@@ -70,6 +71,10 @@ inline type *register_type_of(kvtarch *arch, int regnum) {
   case D0:
     return t->dbl;
   case V0:
+    // A vector's index type is a builtin type, which exists only once the
+    // record is initialised: made on first use.
+    if (t->vec == nullptr)
+      t->vec = init_vector_type(arch_integer_type(arch, 8, 0, "int8_t"), 16);
     return t->vec;
   default:
     return t->int32;
@@ -128,7 +133,6 @@ inline kvtarch *family_init(kvtarch_info info, kvtarch_list *arches) {
   test_types *t = KVTARCH_OBSTACK_ZALLOC(arch, test_types);
   t->int32 = arch_integer_type(arch, 32, 0, "int");
   t->dbl = arch_float_type(arch, 64, "builtin_type_ieee_double", floatformats_ieee_double);
-  t->vec = init_vector_type(arch_integer_type(arch, 8, 0, "int8_t"), 16);
   deprecated_set_kvtarch_data(arch, types_key, t);
   set_required(arch);
   set_kvtarch_num_pseudo_regs(arch, NUM_COOKED - NUM_RAW);
@@ -172,6 +176,9 @@ inline void start(void) {
   initialize_targets();
   initialize_progspace();
   initialize_inferiors();
+  // Per-architecture data keys are registered before any record is made,
+  // as the start-up does: the types module comes first.
+  _initialize_kvttypes();
   types_key = kvtarch_data_register_post_init(no_data);
   kvtarch_register(oxl_arch_arm, family_init, family_dump);
   _initialize_regcache();
@@ -211,12 +218,21 @@ class ArchTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { start(); }
   void SetUp() override {
-    take(kvt_stdout);
-    take(kvt_stderr);
     kvtarch_debug = 0;
     lists_seen.clear();
     reject = false;
     on_new_record = nullptr;
+    // When the tests share one process, choices an earlier test made are
+    // undone first.
+    for (const char *choice : {"osabi auto", "endian auto", "architecture auto"}) {
+      std::string text = choice;
+      char *p = text.data();
+      cmd_list_element *c = lookup_cmd(&p, setlist, "", 0, 1);
+      kvt_catch(nullptr, mask_all, [&] { do_setshow_command(p, 0, c); });
+    }
+    problem.clear();
+    take(kvt_stdout);
+    take(kvt_stderr);
   }
   void TearDown() override {
     kvtarch_debug = 0;
