@@ -15,7 +15,7 @@ namespace {
 __extension__ typedef unsigned __int128 uint128;
 
 // The printable bytes of the 16 at P, a bit each.
-template <bool eight_bit> [[gnu::always_inline]] inline uint64_t mask16([[maybe_unused]] const uint8_t *p) {
+template <bool eight_bit> __attribute__((always_inline)) inline uint64_t mask16([[maybe_unused]] const uint8_t *p) {
 #ifdef __SSE2__
   __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   // Signed compares: bytes from 128 up are negative, so fail the first.
@@ -32,7 +32,7 @@ template <bool eight_bit> [[gnu::always_inline]] inline uint64_t mask16([[maybe_
 // or a character from space to tilde, and with EIGHT_BIT any byte from 128
 // up.  Runs are then found from the mask's bit changes, so the work per byte
 // has no branches.
-[[gnu::always_inline]] inline uint64_t printable_mask64(const uint8_t *p, bool eight_bit, [[maybe_unused]] const bool *table) {
+__attribute__((always_inline)) inline uint64_t printable_mask64(const uint8_t *p, bool eight_bit, [[maybe_unused]] const bool *table) {
 #ifdef __SSE2__
   if (eight_bit)
     return mask16<true>(p) | mask16<true>(p + 16) << 16 | mask16<true>(p + 32) << 32 | mask16<true>(p + 48) << 48;

@@ -48,12 +48,12 @@ struct kvtarch {
 
 namespace {
 
-[[noreturn, gnu::cold, gnu::noinline]] void assertion_failed(const char *function,
+[[noreturn]] __attribute__((cold, noinline)) void assertion_failed(const char *function,
                                                              const char *text) {
   internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), function, text);
 }
 
-[[gnu::cold, gnu::noinline]] void trace_call(const char *function) {
+__attribute__((cold, noinline)) void trace_call(const char *function) {
   fprintf_unfiltered(kvt_stdlog, "%s called\n", function);
 }
 

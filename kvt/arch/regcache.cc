@@ -22,7 +22,7 @@
 
 namespace {
 
-[[noreturn, gnu::cold, gnu::noinline]] void assertion_failed(const char *function,
+[[noreturn]] __attribute__((cold, noinline)) void assertion_failed(const char *function,
                                                              const char *text) {
   internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), function, text);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fstream>
+#include <glob.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <set>
@@ -101,7 +102,14 @@ std::vector<const char *> *build_charset_names(void) {
       if (!d.empty())
         dirs.push_back(d);
   }
-  for (const char *d : {"/usr/lib/x86_64-linux-gnu/gconv", "/usr/lib64/gconv", "/usr/lib/gconv"})
+  // The C library's conversion modules: below a multiarch directory of
+  // /usr/lib, or in the plain library directories.
+  glob_t found;
+  if (glob("/usr/lib/*/gconv", GLOB_ONLYDIR, nullptr, &found) == 0)
+    for (size_t i = 0; i < found.gl_pathc; i++)
+      dirs.push_back(found.gl_pathv[i]);
+  globfree(&found);
+  for (const char *d : {"/usr/lib64/gconv", "/usr/lib/gconv"})
     dirs.push_back(d);
   for (auto &d : dirs)
     read_gconv_dir(d, *names, seen);

@@ -1,6 +1,6 @@
 // The decimal arithmetic kit: exact intermediate results on decimal digit
 // strings, then one rounding (half-even) to the context's precision and
-// exponent range, as the General Decimal Arithmetic specification asks.
+// exponent range, as the general decimal arithmetic rules ask.
 #include "kvt/value/decimal.h"
 
 #include <cctype>

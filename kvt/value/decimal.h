@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-// Status bits, as the arithmetic specification numbers its conditions.
+// Status bits, numbered as decimal arithmetic numbers its conditions.
 enum {
   DEC_Conversion_syntax = 0x00000001,
   DEC_Division_by_zero = 0x00000002,
