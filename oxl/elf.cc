@@ -920,8 +920,23 @@ bool _oxl_elf_setup_sections(oxl *abfd) {
 
 // ------------------------------------------------------------ table sizes
 
+// A symbol table must lie within the file: its claimed size sizes the
+// caller's allocation.
+static bool symtab_fits_file(oxl *abfd, const elf_internal_shdr &hdr) {
+  file_ptr filesize = oxl_get_size(abfd);
+  if (filesize <= 0 || hdr.sh_size == 0)
+    return true;
+  if (hdr.sh_offset >= 0 && hdr.sh_offset <= filesize &&
+      file_ptr(hdr.sh_size) <= filesize - hdr.sh_offset)
+    return true;
+  oxl_set_error(oxl_error_file_truncated);
+  return false;
+}
+
 long _oxl_elf_get_symtab_upper_bound(oxl *abfd) {
   const elf_internal_shdr &hdr = elf_tdata(abfd)->symtab_header;
+  if (!symtab_fits_file(abfd, hdr))
+    return -1;
   long symcount = long(hdr.sh_size / get_elf_backend_data(abfd)->s->sizeof_sym);
   return symcount > 0 ? symcount * long(sizeof(oxl_symbol *)) : long(sizeof(oxl_symbol *));
 }
@@ -932,6 +947,8 @@ long _oxl_elf_get_dynamic_symtab_upper_bound(oxl *abfd) {
     return -1;
   }
   const elf_internal_shdr &hdr = elf_tdata(abfd)->dynsymtab_header;
+  if (!symtab_fits_file(abfd, hdr))
+    return -1;
   long symcount = long(hdr.sh_size / get_elf_backend_data(abfd)->s->sizeof_sym);
   return symcount > 0 ? symcount * long(sizeof(oxl_symbol *)) : long(sizeof(oxl_symbol *));
 }
