@@ -1,6 +1,8 @@
 // The shared set-up of the type and value tests.
 #include "value_test_shell.h"
 
+#include "fuzz/kvt/batch_shell.h"
+
 #include <cstring>
 
 namespace value_test {
@@ -81,18 +83,10 @@ void ValueTest::SetUpTestSuite() {
   if (done)
     return;
   done = true;
-  batch_flag = 1;
-  kvt_stdout = mem_fileopen();
-  kvt_stderr = mem_fileopen();
-  kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-  line = static_cast<char *>(xmalloc(linesize));
-  line[0] = '\0';
-  instream = stdin;
-  kvt_init(const_cast<char *>("kvt"));
+  // The batch shell of the fuzz targets; internal problems become plain
+  // errors.
+  start_batch_shell();
   uiout = cli_out_new(kvt_stdout);
-  // Internal problems become plain errors.
-  run("maintenance set internal-error quit no");
-  run("maintenance set internal-error corefile no");
   memory = new memory_layer;
   memory->ops.to_shortname = "testmem";
   memory->ops.to_longname = "test memory";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/common/signals.h"
 #include "kvt/exceptions.h"
 #include "kvt/target/dcache.h"
@@ -102,18 +103,10 @@ protected:
     if (done)
       return;
     done = true;
-    batch_flag = 1;
-    kvt_stdout = mem_fileopen();
-    kvt_stderr = mem_fileopen();
-    kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-    line = static_cast<char *>(xmalloc(linesize));
-    line[0] = '\0';
-    instream = stdin;
-    kvt_init(const_cast<char *>("kvt"));
+    // The batch shell of the fuzz targets; internal problems become plain
+    // errors.
+    start_batch_shell();
     uiout = cli_out_new(kvt_stdout);
-    // Internal problems become plain errors (their texts are not shown).
-    run("maintenance set internal-error quit no");
-    run("maintenance set internal-error corefile no");
   }
   void SetUp() override {
     ui_file_rewind(kvt_stdout);
