@@ -9,7 +9,6 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "fuzz/kvt/batch_shell.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/exceptions.h"
@@ -20,6 +19,7 @@
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
+#include "tests/unit/kvt/kvt_shell.h"
 
 namespace {
 
@@ -72,16 +72,8 @@ int board_yes(target_ops *) { return 1; }
 int board_alive(target_ops *, ptid_t) { return 1; }
 void board_close(int) {}
 
-class Load : public ::testing::Test {
+class Load : public KvtShell {
 protected:
-  static void SetUpTestSuite() {
-    static bool done;
-    if (done)
-      return;
-    done = true;
-    start_batch_shell();
-    uiout = cli_out_new(kvt_stdout);
-  }
   void SetUp() override {
     board = &b;
     b.ops.to_shortname = "board";
@@ -113,21 +105,6 @@ protected:
     exit_inferior_silent(42);
     pop_all_targets(0);
     registers_changed();
-  }
-  static std::string run(const std::string &command) {
-    char *copy = xstrdup(command.c_str());
-    kvt_exception e = kvt_catch(uiout, mask_all, [&] {
-      execute_command(copy, 0);
-      do_cleanups(nullptr);
-    });
-    xfree(copy);
-    char *s = ui_file_xstrdup(kvt_stdout, nullptr);
-    std::string result(s);
-    xfree(s);
-    ui_file_rewind(kvt_stdout);
-    if (e.reason < 0)
-      result += std::string("error: ") + (e.message ? e.message : "");
-    return result;
   }
   uint32_t word(CORE_ADDR a) {
     uint32_t w = 0;

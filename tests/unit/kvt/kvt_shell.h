@@ -1,0 +1,79 @@
+// The debugger's shell brought up once per test program, as the fuzz
+// targets bring it up: a batch session whose standard streams collect in
+// memory.  Suites derive from KvtShell and run command lines with run().
+#ifndef TESTS_UNIT_KVT_KVT_SHELL_H
+#define TESTS_UNIT_KVT_KVT_SHELL_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fuzz/kvt/batch_shell.h"
+#include "kvt/exceptions.h"
+#include "kvt/init.h"
+#include "kvt/ui-out.h"
+
+class KvtShell : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    static bool done;
+    if (done)
+      return;
+    done = true;
+    start_batch_shell();
+    console = cli_out_new(kvt_stdout);
+    uiout = console;
+  }
+  void SetUp() override {
+    ui_file_rewind(kvt_stdout);
+    ui_file_rewind(kvt_stderr);
+  }
+  static std::string take(ui_file *f) {
+    char *s = ui_file_xstrdup(f, nullptr);
+    std::string r(s);
+    xfree(s);
+    ui_file_rewind(f);
+    return r;
+  }
+  // Runs one command line; returns what it printed, then "error: " and the
+  // message when it failed.
+  static std::string run(const std::string &command) {
+    char *copy = xstrdup(command.c_str());
+    kvt_exception e = kvt_catch(console, mask_all, [&] {
+      execute_command(copy, 0);
+      do_cleanups(nullptr);
+    });
+    xfree(copy);
+    std::string result = take(kvt_stdout);
+    if (e.reason < 0)
+      result += std::string("error: ") + (e.message ? e.message : "");
+    return result;
+  }
+  // Runs BODY; returns "error: " and the message of what it threw, or "".
+  template <typename F> static std::string error_of(F &&body) {
+    kvt_exception e = kvt_catch(console, mask_all, body);
+    return e.reason < 0 ? std::string("error: ") + (e.message ? e.message : "") : "";
+  }
+  // Types made for a test belong to the architecture, which never frees
+  // them; holding them here keeps them reachable for the leak checker.
+  template <typename T> static T *keep(T *t) {
+    static auto *kept = new std::vector<void *>;
+    kept->push_back(t);
+    return t;
+  }
+
+  // The console output builder over the collected standard output.
+  static inline ui_out *console;
+
+  // A utility's result as text, "null" for none.
+  static std::string str(char *s) {
+    if (s == nullptr)
+      return "null";
+    std::string r(s);
+    xfree(s);
+    return r;
+  }
+};
+
+#endif
