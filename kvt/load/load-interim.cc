@@ -3,4 +3,5 @@
 
 __attribute__((weak)) void reread_symbols(void) {}
 __attribute__((weak)) void breakpoint_re_set(void) {}
-__attribute__((weak)) int overlay_cache_invalid = 0;
+__attribute__((weak)) void enable_overlay_breakpoints(void) {}
+__attribute__((weak)) void disable_overlay_breakpoints(void) {}

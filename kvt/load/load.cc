@@ -19,6 +19,7 @@
 #include "kvt/completer.h"
 #include "kvt/defs.h"
 #include "kvt/load/load-interim.h"
+#include "kvt/load/overlay.h"
 #include "kvt/target/exec.h"
 #include "kvt/target/target.h"
 #include "kvt/ui-out.h"

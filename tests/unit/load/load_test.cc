@@ -1,6 +1,7 @@
 // Downloading an image through a process layer that records what is
 // written: the requests per loadable section, the load offset, the
-// entry point written to the PC, the reports and the errors.
+// entry point written to the PC, the reports and the errors.  Then the
+// overlay state, its commands and the reader of the program's table.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +14,9 @@
 #include "kvt/arch/regcache.h"
 #include "kvt/exceptions.h"
 #include "kvt/load/load.h"
+#include "kvt/load/overlay.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/target/progspace.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
@@ -249,6 +253,138 @@ TEST(LoadOffset, Words) {
       EXPECT_EQ(v, c.value) << c.word;
     }
   }
+}
+
+// .ov1 [0x10000,0x10100) stored at 0x30000, .ov2 [0x10000,0x10080) at
+// 0x30100, .ov3 [0x10100,0x10140) at 0x30200; .text is no overlay.
+class Overlays : public Load {
+protected:
+  void SetUp() override {
+    Load::SetUp();
+    // No stack: the current architecture is the file's, not a frame's.
+    b.ops.to_has_stack = return_zero_ops;
+    run("file load/overlay.elf");
+  }
+  void TearDown() override {
+    run("overlay off");
+    run("set verbose off");
+    simple_free_overlay_table();
+    Load::TearDown();
+  }
+  static obj_section *sect(const char *name) {
+    objfile *o;
+    obj_section *s;
+    ALL_OBJFILES(o) {
+      ALL_OBJFILE_OSECTIONS(o, s) {
+        if (strcmp(s->the_oxl_section->name, name) == 0)
+          return s;
+      }
+    }
+    ADD_FAILURE() << "no section " << name;
+    return nullptr;
+  }
+};
+
+TEST_F(Overlays, OffMeansNoOverlays) {
+  obj_section *ov1 = sect(".ov1");
+  EXPECT_FALSE(section_is_overlay(ov1));
+  EXPECT_FALSE(section_is_mapped(ov1));
+  EXPECT_FALSE(pc_in_unmapped_range(0x30000, ov1));
+  EXPECT_FALSE(pc_in_mapped_range(0x10000, ov1));
+  EXPECT_EQ(overlay_unmapped_address(0x10010, ov1), 0x10010u);
+  EXPECT_EQ(overlay_mapped_address(0x30010, ov1), 0x30010u);
+  EXPECT_EQ(symbol_overlayed_address(0x10010, ov1), 0x10010u);
+  EXPECT_EQ(find_pc_overlay(0x10010), nullptr);
+  EXPECT_EQ(find_pc_mapped_section(0x10010), nullptr);
+  EXPECT_EQ(run("overlay map-overlay .ov1"),
+            "error: Overlay debugging not enabled.  Use either the 'overlay auto' or\n"
+            "the 'overlay manual' command.");
+  EXPECT_EQ(run("overlay list-overlays"), "No sections are mapped.\n");
+}
+
+TEST_F(Overlays, ManualMappingUnmapsOverlapsOnly) {
+  run("overlay manual");
+  obj_section *ov1 = sect(".ov1"), *ov2 = sect(".ov2"), *ov3 = sect(".ov3");
+  EXPECT_TRUE(section_is_overlay(ov1));
+  EXPECT_FALSE(section_is_overlay(sect(".text")));
+  EXPECT_EQ(run("overlay map-overlay .ov3"), "");
+  EXPECT_EQ(run("overlay map-overlay .ov1"), "");
+  // .ov3 only touches the end of .ov1.
+  EXPECT_TRUE(section_is_mapped(ov3));
+  EXPECT_EQ(run("overlay list-overlays"),
+            "Section .ov1, loaded at 0x30000 - 0x30100, mapped at 0x10000 - 0x10100\n"
+            "Section .ov3, loaded at 0x30200 - 0x30240, mapped at 0x10100 - 0x10140\n");
+  run("set verbose on");
+  EXPECT_EQ(run("ov map-overlay .ov2"), "Note: section .ov1 unmapped by overlap\n");
+  EXPECT_FALSE(section_is_mapped(ov1));
+  EXPECT_TRUE(section_is_mapped(ov2));
+  EXPECT_TRUE(section_is_mapped(ov3));
+
+  // Conversions and lookups follow the mapping.
+  EXPECT_EQ(find_pc_overlay(0x10010), ov2);
+  EXPECT_EQ(find_pc_mapped_section(0x10010), ov2);
+  EXPECT_EQ(find_pc_overlay(0x30010), ov1);  // unmapped copy of .ov1
+  EXPECT_EQ(find_pc_mapped_section(0x30010), nullptr);
+  EXPECT_EQ(overlay_unmapped_address(0x10010, ov2), 0x30110u);
+  EXPECT_EQ(overlay_mapped_address(0x30110, ov2), 0x10010u);
+  EXPECT_EQ(symbol_overlayed_address(0x10010, ov1), 0x30010u);
+  EXPECT_EQ(symbol_overlayed_address(0x10010, ov2), 0x10010u);
+  EXPECT_TRUE(pc_in_mapped_range(0x1007f, ov2));
+  EXPECT_FALSE(pc_in_mapped_range(0x10080, ov2));
+
+  EXPECT_EQ(run("overlay unmap-overlay .ov2"), "");
+  EXPECT_EQ(run("overlay unmap-overlay .ov2"), "error: Section .ov2 is not mapped");
+  // Auto mode without an update method keeps the states set by hand.
+  EXPECT_EQ(run("overlay auto"), "Automatic overlay debugging enabled.");
+  EXPECT_TRUE(section_is_mapped(ov3));
+  EXPECT_FALSE(section_is_mapped(ov2));
+}
+
+TEST_F(Overlays, CommandErrors) {
+  run("overlay manual");
+  struct {
+    const char *command, *expected;
+  } cases[] = {
+      {"overlay map-overlay", "error: Argument required: name of an overlay section"},
+      {"overlay map-overlay .text", "error: No overlay section called .text"},
+      {"overlay map-overlay .nosuch", "error: No overlay section called .nosuch"},
+      {"overlay unmap-overlay .text", "error: Section .text is not mapped"},
+      {"overlay unmap-overlay .nosuch", "error: No overlay section called .nosuch"},
+      {"overlay load-target", "error: This target does not know how to read its overlay state."},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(run(c.command), c.expected) << c.command;
+  std::string prefix = run("overlay");
+  EXPECT_EQ(prefix.rfind("\"overlay\" must be followed by the name of an overlay command.\n"
+                         "List of overlay subcommands:\n", 0),
+            0u)
+      << prefix;
+}
+
+TEST_F(Overlays, ProgramTableReader) {
+  run("load");
+  run("overlay auto");
+  obj_section *ov1 = sect(".ov1"), *ov2 = sect(".ov2"), *ov3 = sect(".ov3");
+  ov3->ovly_mapped = 7;  // no entry: left alone
+  simple_overlay_update(nullptr);
+  EXPECT_EQ(ov1->ovly_mapped, 0);
+  EXPECT_EQ(ov2->ovly_mapped, 1);
+  EXPECT_EQ(ov3->ovly_mapped, 7);
+  // The program swaps the overlays; one entry is re-read for .ov1.
+  b.mem[0x8008 + 12] = 1;
+  b.mem[0x8008 + 16 + 12] = 0;
+  simple_overlay_update(ov1);
+  EXPECT_EQ(ov1->ovly_mapped, 1);
+  EXPECT_EQ(ov2->ovly_mapped, 1);  // its entry was not re-read
+  simple_overlay_update(nullptr);
+  EXPECT_EQ(ov2->ovly_mapped, 0);
+  // A table without its count symbol is refused.
+  run("file load/load.elf");
+  EXPECT_EQ(run("overlay manual"), "");
+  kvt_exception e = kvt_catch(uiout, mask_all, [] { simple_overlay_update(nullptr); });
+  EXPECT_STREQ(e.message,
+               "Error reading inferior's overlay table: couldn't find `_novlys' variable\n"
+               "in inferior.  Use `overlay manual' mode.");
 }
 
 } // namespace
