@@ -43,10 +43,8 @@ void set_language_c(void);
 int current_language_changed(void);
 const char *default_word_break_characters(void);
 
-// Symbol files (kvt/symtab/symfile.h) and sources.
+// Symbol files (kvt/symtab/symfile.h); sources are kvt/source/source.h.
 void symbol_file_add_main(char *args, int from_tty);
-void directory_switch(char *dirname, int from_tty);
-void forget_cached_source_info(void);
 
 // Python scripting: not built yet; the start-up keeps its places.
 extern int kvtpy_global_auto_load;

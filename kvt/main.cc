@@ -16,6 +16,7 @@
 #include "kvt/exceptions.h"
 #include "kvt/interim.h"
 #include "kvt/interps.h"
+#include "kvt/source/source.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"

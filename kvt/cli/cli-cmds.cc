@@ -17,6 +17,7 @@
 #include <readline/readline.h>
 #include "kvt/exceptions.h"
 #include "kvt/interim.h"
+#include "kvt/source/source.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
@@ -186,17 +187,16 @@ static int find_and_open_script(const char *script_file, int search_path, FILE *
                                 char **full_pathp) {
   char *file = tilde_expand(script_file);
   cleanup *old = make_cleanup(xfree, file);
-  // The source search path comes with the symbol tables; until then the
-  // name is opened as given.
-  (void)search_path;
-  int fd = open(file, O_RDONLY);
+  // With the search flag a name with directories is also looked for along
+  // the source path.
+  int opts = OPF_TRY_CWD_FIRST | (search_path ? OPF_SEARCH_IN_PATH : 0);
+  int fd = openp(source_path, opts, file, O_RDONLY, full_pathp);
   if (fd == -1) {
     int save_errno = errno;
     do_cleanups(old);
     errno = save_errno;
     return 0;
   }
-  *full_pathp = xstrdup(file);
   do_cleanups(old);
   *streamp = fdopen(fd, "r");
   return 1;

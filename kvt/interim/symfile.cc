@@ -1,10 +1,6 @@
-// Sources, Python and the object-file
-// library until they exist.
+// Python and the object-file library until they exist.
 #include "kvt/defs.h"
 #include "kvt/interim.h"
-
-void directory_switch(char *, int) {}
-void forget_cached_source_info(void) {}
 
 int kvtpy_global_auto_load = 1;
 void finish_python_initialization(void) {}

@@ -11,6 +11,7 @@
 
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/interim.h"
+#include "kvt/source/source.h"
 #include "kvt/target/arch-interim.h"
 #include "kvt/target/neighbours-interim.h"
 #include "kvt/target/progspace.h"
@@ -80,40 +81,6 @@ void exec_file_clear(int from_tty) {
     printf_unfiltered(_("No executable file now.\n"));
 }
 
-// INTERIM: the symbol files' path search (openp): the name as given when
-// it has a directory part or names a file here, else each directory of
-// PATH.  Returns the descriptor and the name found.
-static int exec_openp(const char *filename, int mode, std::string *found) {
-  int fd = open(filename, mode);
-  if (fd >= 0 || strchr(filename, '/') != nullptr) {
-    *found = filename;
-    return fd;
-  }
-  const char *path = getenv("PATH");
-  if (path != nullptr)
-    for (const char *p = path; *p != '\0';) {
-      const char *colon = strchr(p, ':');
-      std::string dir(p, colon != nullptr ? static_cast<size_t>(colon - p) : strlen(p));
-      if (dir.empty())
-        dir = ".";
-      std::string full = dir + "/" + filename;
-      struct stat st;
-      if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        fd = open(full.c_str(), mode);
-        if (fd >= 0) {
-          *found = full;
-          return fd;
-        }
-      }
-      if (colon == nullptr)
-        break;
-      p = colon + 1;
-    }
-  *found = filename;
-  errno = ENOENT;
-  return -1;
-}
-
 void exec_file_attach(char *filename, int from_tty) {
   exec_close();
   if (filename == nullptr) {
@@ -121,11 +88,13 @@ void exec_file_attach(char *filename, int from_tty) {
       printf_unfiltered(_("No executable file now.\n"));
     set_kvtarch_from_file(nullptr);
   } else {
-    std::string scratch;
-    int scratch_chan = exec_openp(filename, write_files ? O_RDWR : O_RDONLY, &scratch);
+    char *found = nullptr;
+    int scratch_chan = openp(getenv("PATH"), OPF_TRY_CWD_FIRST, filename,
+                             write_files ? O_RDWR : O_RDONLY, &found);
     if (scratch_chan < 0)
       perror_with_name(filename);
-    char *path = xstrdup(scratch.c_str());
+    std::string scratch = found;
+    char *path = found;
     exec_oxl = oxl_fopen(path, zuktarget, write_files ? "r+b" : "rb", scratch_chan);
     if (exec_oxl == nullptr) {
       close(scratch_chan);
