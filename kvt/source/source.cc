@@ -41,7 +41,11 @@ bool is_regular_file(const char *name) {
   struct stat st;
   if (stat(name, &st) < 0)
     return errno != ENOENT;
-  return S_ISREG(st.st_mode);
+  if (S_ISREG(st.st_mode))
+    return true;
+  // The search fails with a reason that names what was found.
+  errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  return false;
 }
 
 std::vector<std::string> split_path(const char *path) {

@@ -728,7 +728,7 @@ TEST_F(TargetStack, ReadsBeforeARunComeFromTheFileSections) {
 }
 
 TEST_F(TargetStack, HostileExecutablesAreRefusedWithTheLibraryMessage) {
-  std::string out = run("exec-file /dev/null");
+  std::string out = run("exec-file README");
   EXPECT_NE(out.find("not in executable format"), std::string::npos) << out;
   EXPECT_EQ(stack(), (std::vector<std::string>{"None"}));
   EXPECT_EQ(run("exec-file -x -y"), "error: No executable file name was specified");
@@ -1057,8 +1057,10 @@ TEST_F(TargetStack, InfoTargetAndMonitorThroughTheLayers) {
   a.ops.to_rcmd = fake_rcmd;
   push_target(&a.ops);
   std::string listing = run("info target");
+  // The file is named by the full path the search found.
+  std::string full = std::string(current_directory) + "/elf/hello-arm4t.elf";
   EXPECT_EQ(listing.find("Fake process:\n\tWhile running this, KVT does not access memory from...\n"
-                         "Local exec file:\n\t`elf/hello-arm4t.elf', file type elf32-littlearm.\n"),
+                         "Local exec file:\n\t`" + full + "', file type elf32-littlearm.\n"),
             0u)
       << listing;
   // The logging version still reaches the layer's monitor command.
