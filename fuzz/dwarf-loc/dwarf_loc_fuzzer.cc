@@ -1,0 +1,77 @@
+// Arbitrary bytes as a location list and as a location expression: the
+// first byte chooses the address size, the byte order and the text
+// offset, the rest is the list.  The list is searched at a few code
+// addresses and described, and the whole input described as one
+// expression, always-disassemble on and off.  Any error is fine; a crash,
+// a hang or a read outside the input is not.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "../kvt/batch_shell.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/dwarf/dwarf2loc.h"
+#include "kvt/exceptions.h"
+#include "kvt/frame/interim-symtab.h"
+#include "kvt/ui-file.h"
+#include "kvt/ui-out.h"
+
+namespace {
+
+kvtarch *arch(int byte_order) {
+  kvtarch_info info;
+  kvtarch_info_init(&info);
+  info.oxl_arch_info = oxl_lookup_arch(oxl_arch_arm, 0);
+  info.byte_order = byte_order;
+  return kvtarch_find_by_info(info);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static objfile *objfiles[2];
+  static ui_file *sink;
+  if (objfiles[0] == nullptr) {
+    start_batch_shell();
+    objfiles[0] = dwarf2loc_interim_objfile(arch(OXL_ENDIAN_LITTLE), "fuzz.elf");
+    objfiles[1] = dwarf2loc_interim_objfile(arch(OXL_ENDIAN_BIG), "fuzz.elf");
+    sink = mem_fileopen();
+  }
+  if (size < 1)
+    return 0;
+  static const int sizes[4] = {4, 2, 8, 4};
+  dwarf2loc_interim_cu cu;
+  cu.addr_size = sizes[data[0] & 3];
+  cu.objfile = objfiles[(data[0] >> 2) & 1];
+  cu.text_offset = (data[0] & 8) != 0 ? 0x10000 : 0;
+  cu.offset_size = (data[0] & 16) != 0 ? 8 : 4;
+  // Exactly sized, so the sanitizer sees any read past its end.
+  std::vector<kvt_byte> list(data + 1, data + size);
+  dwarf2_loclist_baton loclist{0x8000, list.data(), list.size(), dwarf2loc_interim_per_cu(&cu)};
+  dwarf2_locexpr_baton locexpr{list.data(), list.size(), dwarf2loc_interim_per_cu(&cu)};
+  symbol sym{"v", language_c, LOC_COMPUTED, 0, 0, nullptr, nullptr, nullptr, 0};
+
+  for (CORE_ADDR pc : {CORE_ADDR(0), CORE_ADDR(0x8000), CORE_ADDR(0x8010), CORE_ADDR(0x18004)}) {
+    kvt_catch(uiout, mask_error, [&] {
+      size_t len = 0;
+      const kvt_byte *e = find_location_expression(&loclist, &len, pc);
+      if (e != nullptr && len > 0)
+        (void)*(volatile const kvt_byte *)&e[len - 1];
+    });
+  }
+  SYMBOL_COMPUTED_OPS(&sym) = &dwarf2_loclist_funcs;
+  SYMBOL_LOCATION_BATON(&sym) = &loclist;
+  kvt_catch(uiout, mask_error, [&] { dwarf2_loclist_funcs.describe_location(&sym, 0x8000, sink); });
+  SYMBOL_COMPUTED_OPS(&sym) = &dwarf2_locexpr_funcs;
+  SYMBOL_LOCATION_BATON(&sym) = &locexpr;
+  for (int always = 0; always < 2; always++) {
+    dwarf2_always_disassemble = always;
+    kvt_catch(uiout, mask_error,
+              [&] { dwarf2_locexpr_funcs.describe_location(&sym, 0x8000, sink); });
+  }
+  dwarf2_always_disassemble = 0;
+  kvt_catch(uiout, mask_error, [&] { dwarf2_locexpr_funcs.read_needs_frame(&sym); });
+  ui_file_rewind(sink);
+  dwarf2loc_interim_slots_of(&sym) = {};
+  return 0;
+}
