@@ -406,10 +406,12 @@ void cmd_show_list(cmd_list_element *list, int from_tty, const char *prefix) {
       ui_out_text(uiout, prefix);
       ui_out_field_string(uiout, "name", list->name);
       ui_out_text(uiout, ":  ");
-      if (list->type == show_cmd)
-        do_setshow_command(nullptr, from_tty, list);
+      // An alias shows the value of the setting it names.
+      cmd_list_element *shown = list->cmd_pointer != nullptr ? list->cmd_pointer : list;
+      if (shown->type == show_cmd)
+        do_setshow_command(nullptr, from_tty, shown);
       else
-        cmd_func(list, nullptr, from_tty);
+        cmd_func(shown, nullptr, from_tty);
       do_cleanups(option_chain);
     }
   }

@@ -15,8 +15,6 @@ void update_observer_mode(void) {}
 void (*deprecated_detach_hook)(void);
 int get_traceframe_number(void) { return -1; }
 void target_clear_description(void) {}
-void no_shared_libraries(char *, int) {}
-void clear_solib(void) {}
 
 CORE_ADDR parse_and_eval_address(const char *exp) {
   return static_cast<CORE_ADDR>(parse_and_eval_long(exp));

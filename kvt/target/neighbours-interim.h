@@ -26,8 +26,6 @@ extern void (*deprecated_detach_hook)(void);
 int get_traceframe_number(void);
 // Shared libraries; the symbol files' functions are those of
 // kvt/symtab/objfiles.h and symfile.h.
-void no_shared_libraries(char *ignored, int from_tty);
-void clear_solib(void);
 void free_all_objfiles(void);
 const char *symfile_objfile_name(void);
 const char *program_space_symfile_name(program_space *pspace);

@@ -10,6 +10,7 @@
 #include "kvt/target/arch-interim.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/neighbours-interim.h"
+#include "kvt/load/solib.h"
 #include "kvt/target/target-internal.h"
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"

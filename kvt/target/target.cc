@@ -16,6 +16,7 @@
 #include "kvt/target/inferior.h"
 #include "kvt/target/memattr.h"
 #include "kvt/target/neighbours-interim.h"
+#include "kvt/load/solib.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/target-internal.h"
 #include "kvt/target/thread.h"
