@@ -21,6 +21,25 @@ struct ui_file;
 struct ui_out;
 struct cmd_list_element;
 
+// Source languages, numbered as symbols and tables record them.
+enum language {
+  language_unknown,
+  language_auto,
+  language_c,
+  language_cplus,
+  language_d,
+  language_objc,
+  language_java,
+  language_fortran,
+  language_m2,
+  language_asm,
+  language_pascal,
+  language_ada,
+  language_opencl,
+  language_minimal,
+  nr_languages
+};
+
 // ---- Errors and exceptions ----
 
 enum return_reason { reason_quit = -2, reason_error = -1 };

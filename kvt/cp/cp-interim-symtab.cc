@@ -9,7 +9,6 @@
 #include "kvt/frame/stack.h"
 #include "kvt/value/kvttypes.h"
 
-using_direct *using_directives;
 std::vector<objfile *> interim_objfiles;
 block *interim_selected_block;
 

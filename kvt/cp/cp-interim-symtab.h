@@ -15,7 +15,8 @@
 
 struct using_direct;
 
-// The symbol-table builder's pending using directives.
+// The symbol-table builder's pending using directives (defined by the
+// builder).
 extern struct using_direct *using_directives;
 
 const char *symbol_natural_name(const struct symbol *sym);

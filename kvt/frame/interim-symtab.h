@@ -23,7 +23,6 @@
 struct objfile;
 struct ui_file;
 
-enum language { language_unknown, language_auto, language_c, language_cplus, language_asm };
 enum language_mode_kind { language_mode_auto, language_mode_manual };
 extern enum language_mode_kind language_mode;
 struct language_defn {

@@ -7,6 +7,8 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/symtab/interim.h"
+#include "kvt/symtab/psymtab.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symfile.h"
 #include "oxl/dwarf2.h"

@@ -12,27 +12,21 @@
 #include "kvt/symtab/symfile.h"
 
 
-void symbol_set_names(minimal_symbol *msym, const char *linkagename, int len, int copy_name,
-                      objfile *objfile) {
-  if (!copy_name && linkagename[len] == '\0') {
-    msym->name = linkagename;
-    return;
-  }
-  msym->name = kvtsym::obsavestring(linkagename, len, objfile->objfile_obstack);
-}
-
 int matching_obj_sections(obj_section *obj_first, obj_section *obj_second) {
   return obj_first == obj_second ||
          obj_first->the_oxl_section == obj_second->the_oxl_section;
 }
 
-int symtab_interim_has_full_symbols(objfile *) { return 0; }
-void symtab_interim_set_cp_abi_default(const char *) {}
+namespace kvtsym {
 int symtab_interim_overlay_debugging(void) { return 0; }
-
-static int psym_has_symbols(objfile *) { return 0; }
-static void psym_expand_all_symtabs(objfile *) {}
-const quick_symbol_functions psym_functions = {psym_has_symbols, psym_expand_all_symtabs};
+obj_section *find_pc_mapped_section(CORE_ADDR) { return nullptr; }
+obj_section *find_pc_overlay(CORE_ADDR) { return nullptr; }
+CORE_ADDR overlay_mapped_address(CORE_ADDR pc, obj_section *) { return pc; }
+CORE_ADDR overlay_unmapped_address(CORE_ADDR pc, obj_section *) { return pc; }
+int pc_in_unmapped_range(CORE_ADDR, obj_section *) { return 0; }
+int section_is_overlay(obj_section *) { return 0; }
+int section_is_mapped(obj_section *) { return 0; }
+} // namespace kvtsym
 
 int dwarf2_has_info(objfile *) { return 0; }
 int dwarf2_initialize_objfile(objfile *) { return 0; }
@@ -63,4 +57,23 @@ int symtab_interim_openp(const char *filename, std::string *found) {
   *found = filename;
   errno = ENOENT;
   return -1;
+}
+
+int symtab_interim_find_source(const char *filename, const char *dirname, std::string *found) {
+  std::string candidates[2];
+  int n = 0;
+  if (dirname != nullptr && filename[0] != '/')
+    candidates[n++] = std::string(dirname) + "/" + filename;
+  candidates[n++] = filename;
+  for (int i = 0; i < n; i++) {
+    int fd = open(candidates[i].c_str(), O_RDONLY);
+    if (fd >= 0) {
+      close(fd);
+      char *full = realpath(candidates[i].c_str(), nullptr);
+      *found = full != nullptr ? full : candidates[i];
+      free(full);
+      return 1;
+    }
+  }
+  return 0;
 }

@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "kvt/cp/cp-abi.h"
 #include "kvt/symtab/interim.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/target/progspace.h"
 #include "kvt/format.h"
 #include "kvt/utils.h"
@@ -33,10 +35,6 @@ unsigned int msymbol_hash(const char *string) {
   for (; *string; ++string)
     hash = hash * 67 + static_cast<unsigned int>(static_cast<signed char>(*string)) - 113;
   return hash;
-}
-
-const char *symbol_search_name(const minimal_symbol *msym) {
-  return msym->demangled_name != nullptr ? msym->demangled_name : msym->name;
 }
 
 void add_minsym_to_hash_table(minimal_symbol *sym, minimal_symbol **table) {
@@ -118,7 +116,7 @@ minimal_symbol *prim_record_minimal_symbol_full(const char *name, int name_len, 
   }
   minimal_symbol *msymbol = &msym_bunches.back()->contents[msym_bunch_index];
   memset(msymbol, 0, sizeof *msymbol);
-  msymbol->language = symtab_language_auto;
+  msymbol->language = language_auto;
   symbol_set_names(msymbol, name, name_len, copy_name, objfile);
   msymbol->address = address;
   msymbol->section = static_cast<short>(section);
@@ -249,7 +247,7 @@ void install_minimal_symbols(objfile *objfile) {
   objfile->msymbols = msymbols;
   for (int i = 0; i < mcount; i++)
     if (strncmp(msymbols[i].name, "_Z", 2) == 0 && msymbols[i].demangled_name != nullptr) {
-      symtab_interim_set_cp_abi_default("zuk-v3");
+      set_cp_abi_as_auto_default("zuk-v3");
       break;
     }
   build_minimal_symbol_hash_tables(objfile);

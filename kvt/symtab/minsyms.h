@@ -18,14 +18,29 @@ enum minimal_symbol_type {
   mst_file_bss,
 };
 
-// The general part shared with full symbols, then the minimal symbol's own.
-struct minimal_symbol {
+struct symbol;
+struct block;
+
+// The part shared by full, partial and minimal symbols: names, value,
+// language and section.
+struct symbol_base {
+  // The linkage name, as the object file spells it.
   const char *name;
-  CORE_ADDR address;
+  union {
+    long ivalue;
+    CORE_ADDR address;
+    struct block *value_block;
+    const unsigned char *bytes;
+    struct symbol *chain;
+  };
+  // The demangled name, or null.
   const char *demangled_name;
   unsigned char language;
   short section;
   obj_section *obj_sect;
+};
+
+struct minimal_symbol : symbol_base {
   unsigned long size;
   const char *filename;
   unsigned char type;
@@ -46,8 +61,8 @@ struct minimal_symbol {
 
 unsigned int msymbol_hash(const char *string);
 unsigned int msymbol_hash_iw(const char *string);
-// The name under which lookups by demangled name find a symbol.
-const char *symbol_search_name(const minimal_symbol *msym);
+// The name dictionaries and lookups by demangled name compare against.
+const char *symbol_search_name(const symbol_base *gsymbol);
 
 void init_minimal_symbol_collection(void);
 cleanup *make_cleanup_discard_minimal_symbols(void);
@@ -78,6 +93,9 @@ minimal_symbol *lookup_minimal_symbol(const char *name, const char *sfile, objfi
 minimal_symbol *lookup_minimal_symbol_by_pc(CORE_ADDR pc);
 minimal_symbol *lookup_minimal_symbol_by_pc_section(CORE_ADDR pc, obj_section *section);
 }
+using kvtsym::lookup_minimal_symbol;
+using kvtsym::lookup_minimal_symbol_by_pc;
+using kvtsym::lookup_minimal_symbol_by_pc_section;
 // The preference search itself.
 minimal_symbol *lookup_minimal_symbol_by_pc_section_1(CORE_ADDR pc, obj_section *section,
                                                       int want_trampoline);

@@ -10,7 +10,10 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/complaints.h"
 #include "kvt/observer.h"
+#include "kvt/symtab/bcache.h"
 #include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/psymtab.h"
+#include "libmerrow/hashtab.h"
 #include "kvt/symtab/interim.h"
 #include "kvt/symtab/symfile.h"
 #include "kvt/target/neighbours-interim.h"
@@ -84,6 +87,9 @@ objfile *allocate_objfile(oxl *abfd, int flags) {
   objfile->objfile_obstack = objalloc_create();
   if (objfile->objfile_obstack == nullptr)
     xmalloc_failed(OBJALLOC_CHUNK_SIZE);
+  objfile->psymbol_cache = psymbol_bcache_init();
+  objfile->macro_cache = bcache_xmalloc(nullptr, nullptr);
+  objfile->filename_cache = bcache_xmalloc(nullptr, nullptr);
   terminate_minimal_symbol_table(objfile);
   objfile->obfd = kvt_oxl_ref(abfd);
   if (abfd != nullptr) {
@@ -229,6 +235,13 @@ void free_objfile(objfile *objfile) {
   if (objfile == objfile->pspace->symfile_object_file)
     objfile->pspace->symfile_object_file = nullptr;
   xfree(objfile->name);
+  xfree(objfile->global_psymbols.list);
+  xfree(objfile->static_psymbols.list);
+  bcache_xfree(objfile->psymbol_cache);
+  bcache_xfree(objfile->macro_cache);
+  bcache_xfree(objfile->filename_cache);
+  if (objfile->demangled_names_hash != nullptr)
+    htab_delete(objfile->demangled_names_hash);
   objalloc_free(objfile->objfile_obstack);
   get_objfile_pspace_data(objfile->pspace)->objfiles_changed_p = 1;
   xfree(objfile);
@@ -258,7 +271,7 @@ int objfile_has_partial_symbols(objfile *objfile) {
   return objfile->sf->qf->has_symbols(objfile);
 }
 
-int objfile_has_full_symbols(objfile *objfile) { return symtab_interim_has_full_symbols(objfile); }
+int objfile_has_full_symbols(objfile *objfile) { return objfile->symtabs != nullptr; }
 
 int objfile_has_symbols(objfile *objfile) {
   for (struct objfile *o = objfile; o != nullptr; o = objfile_separate_debug_iterate(objfile, o))

@@ -18,6 +18,20 @@ struct kvtarch;
 struct program_space;
 struct minimal_symbol;
 struct sym_fns;
+struct symtab;
+struct partial_symtab;
+struct partial_symbol;
+struct addrmap;
+struct bcache;
+struct htab;
+
+// A growing array of partial-symbol pointers (the global or the static
+// names of an object file); each partial symtab owns a slice of it.
+struct psymbol_allocation_list {
+  partial_symbol **list;
+  partial_symbol **next;
+  int size;
+};
 
 // Object-file flags.
 enum : unsigned short {
@@ -52,6 +66,22 @@ struct objfile {
   int minimal_symbol_count;
   minimal_symbol *msymbol_hash[MINIMAL_SYMBOL_HASH_SIZE];
   minimal_symbol *msymbol_demangled_hash[MINIMAL_SYMBOL_HASH_SIZE];
+  // Full symbol tables, newest first.
+  struct symtab *symtabs;
+  // Partial symbol tables, newest first, and the map from addresses to them.
+  struct partial_symtab *psymtabs;
+  struct addrmap *psymtabs_addrmap;
+  struct partial_symtab *free_psymtabs;
+  psymbol_allocation_list global_psymbols;
+  psymbol_allocation_list static_psymbols;
+  // Shared copies of partial symbols, macro texts and file names.
+  struct bcache *psymbol_cache;
+  struct bcache *macro_cache;
+  struct bcache *filename_cache;
+  // Linkage names and their demangled forms, each stored once.
+  struct htab *demangled_names_hash;
+  // The table of C++ namespaces found only by their members' names.
+  struct symtab *cp_namespace_symtab;
   const sym_fns *sf;
   struct {
     CORE_ADDR entry_point;
@@ -134,6 +164,9 @@ kvtarch *get_objfile_arch(objfile *objfile);
 obj_section *find_pc_section(CORE_ADDR pc);
 int entry_point_address_query(CORE_ADDR *entry_p);
 }
+using kvtsym::entry_point_address_query;
+using kvtsym::find_pc_section;
+using kvtsym::get_objfile_arch;
 CORE_ADDR entry_point_address(void);
 int in_plt_section(CORE_ADDR pc, const char *name);
 

@@ -16,7 +16,10 @@
 #include "kvt/frame/frame.h"
 #include "kvt/observer.h"
 #include "kvt/symtab/interim.h"
+#include "kvt/symtab/bcache.h"
 #include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/psymtab.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/target/exec.h"
 #include "kvt/target/progspace.h"
 #include "kvt/top.h"
@@ -239,6 +242,86 @@ void symbol_file_command(char *args, int from_tty) {
   if (name == nullptr)
     error(_("no symbol file name was specified"));
   do_cleanups(cleanups);
+}
+
+// ------------------------------------------------------------ symtabs
+
+static void decrement_reading_symtab(void *) { currently_reading_symtab--; }
+
+cleanup *increment_reading_symtab(void) {
+  ++currently_reading_symtab;
+  return make_cleanup(decrement_reading_symtab, nullptr);
+}
+
+symtab *allocate_symtab(const char *filename, objfile *objfile) {
+  symtab *s = static_cast<symtab *>(objfile_pool_alloc(objfile, sizeof(symtab)));
+  memset(s, 0, sizeof(symtab));
+  if (filename == nullptr)
+    filename = "";
+  s->filename = static_cast<const char *>(
+      bcache(filename, static_cast<int>(strlen(filename)) + 1, objfile->filename_cache));
+  s->fullname = nullptr;
+  s->language = deduce_language_from_filename(filename);
+  s->debugformat = "unknown";
+  s->objfile = objfile;
+  s->next = objfile->symtabs;
+  objfile->symtabs = s;
+  return s;
+}
+
+// ------------------------------------------------------------ languages of file names
+
+namespace {
+
+struct filename_language {
+  std::string ext;
+  enum language lang;
+};
+
+std::vector<filename_language> filename_language_table;
+
+void init_filename_language_table(void) {
+  if (!filename_language_table.empty())
+    return;
+  static const struct {
+    const char *ext;
+    enum language lang;
+  } builtin[] = {
+      {".c", language_c},         {".d", language_d},         {".C", language_cplus},
+      {".cc", language_cplus},    {".cp", language_cplus},    {".pqz", language_cplus},
+      {".cxx", language_cplus},   {".c++", language_cplus},   {".java", language_java},
+      {".class", language_java},  {".m", language_objc},      {".f", language_fortran},
+      {".F", language_fortran},   {".for", language_fortran}, {".FOR", language_fortran},
+      {".ftn", language_fortran}, {".FTN", language_fortran}, {".fpp", language_fortran},
+      {".FPP", language_fortran}, {".f90", language_fortran}, {".F90", language_fortran},
+      {".f95", language_fortran}, {".F95", language_fortran}, {".f03", language_fortran},
+      {".F03", language_fortran}, {".f08", language_fortran}, {".F08", language_fortran},
+      {".s", language_asm},       {".sx", language_asm},      {".S", language_asm},
+      {".pas", language_pascal},  {".p", language_pascal},    {".pp", language_pascal},
+      {".adb", language_ada},     {".ads", language_ada},     {".a", language_ada},
+      {".ada", language_ada},     {".dg", language_ada},
+  };
+  for (const auto &e : builtin)
+    add_filename_language(e.ext, e.lang);
+}
+
+} // namespace
+
+void add_filename_language(const char *ext, enum language lang) {
+  filename_language_table.push_back(filename_language{ext, lang});
+}
+
+enum language deduce_language_from_filename(const char *filename) {
+  if (filename == nullptr)
+    return language_unknown;
+  const char *cp = strrchr(filename, '.');
+  if (cp == nullptr)
+    return language_unknown;
+  init_filename_language_table();
+  for (const filename_language &e : filename_language_table)
+    if (e.ext == cp)
+      return e.lang;
+  return language_unknown;
 }
 
 void _initialize_symfile(void) {

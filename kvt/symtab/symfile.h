@@ -5,15 +5,12 @@
 
 #include "kvt/symtab/objfiles.h"
 
+struct symtab;
+
 struct section_addr_info;
 struct symfile_segment_data;
+struct quick_symbol_functions;
 
-// The quick-lookup operations of a reader; only those the loader calls so
-// far (the rest join with the partial symbol tables).
-struct quick_symbol_functions {
-  int (*has_symbols)(objfile *objfile);
-  void (*expand_all_symtabs)(objfile *objfile);
-};
 
 struct sym_fns {
   int sym_flavour;
@@ -49,6 +46,15 @@ void symbol_file_add_main(char *args, int from_tty);
 void symbol_file_clear(int from_tty);
 void clear_symtab_users(int add_flags);
 void symbol_file_command(char *args, int from_tty);
+
+// Counts a symbol table being expanded until the cleanup runs.
+cleanup *increment_reading_symtab(void);
+
+// A zero-filled symbol table of OBJFILE for FILENAME, at the head of its list.
+symtab *allocate_symtab(const char *filename, objfile *objfile);
+// The language of a source file by the extension table.
+enum language deduce_language_from_filename(const char *filename);
+void add_filename_language(const char *ext, enum language lang);
 
 void default_symfile_offsets(objfile *objfile, section_addr_info *addrs);
 uint8_t *default_symfile_relocate(objfile *objfile, oxl_section *sectp, uint8_t *buf);

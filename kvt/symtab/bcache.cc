@@ -1,0 +1,239 @@
+// Byte cache.  Entries carry the upper half of their hash so that a chain is
+// walked without touching stored bytes, and their whole length (a 16-bit
+// length would store every long entry anew at each request).
+#include "kvt/symtab/bcache.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "kvt/defs.h"
+#include "libmerrow/objalloc.h"
+
+namespace {
+
+struct bstring {
+  bstring *next;
+  uint32_t length;
+  uint16_t half_hash;
+  // The bytes follow the header.
+  unsigned char *bytes() { return reinterpret_cast<unsigned char *>(this + 1); }
+};
+
+// Bucket counts, roughly doubling primes; past the end the count doubles.
+const unsigned long long bcache_sizes[] = {
+    1021,      2053,      4099,      8191,       16381,      32771,      65537,     131071,
+    262144,    524287,    1048573,   2097143,    4194301,    8388617,    16777213,  33554467,
+    67108859,  134217757, 268435459, 536870923, 1073741827, 2147483659ULL,
+};
+
+} // namespace
+
+struct bcache {
+  objalloc *cache = nullptr;
+  unsigned long long num_buckets = 0;
+  bstring **bucket = nullptr;
+  unsigned long unique_count = 0;
+  long total_count = 0;
+  long unique_size = 0;
+  long total_size = 0;
+  long structure_size = 0;
+  unsigned long expand_count = 0;
+  unsigned long expand_hash_count = 0;
+  unsigned long half_hash_miss_count = 0;
+  long memory_used = 0;
+  bcache_hash_fn hash_function = nullptr;
+  bcache_compare_fn compare_function = nullptr;
+};
+
+unsigned long hash_continue(const void *addr, int length, unsigned long h) {
+  const unsigned char *k = static_cast<const unsigned char *>(addr);
+  uint32_t x = static_cast<uint32_t>(h);
+  for (int i = 0; i < length; i++)
+    x = (x * 16777619u) ^ k[i];
+  return x;
+}
+
+unsigned long hash(const void *addr, int length) { return hash_continue(addr, length, 0); }
+
+int bcache_compare(const void *stored, const void *addr, int length) {
+  return memcmp(stored, addr, static_cast<size_t>(length)) == 0;
+}
+
+struct bcache *bcache_xmalloc(bcache_hash_fn hash_function, bcache_compare_fn compare_function) {
+  struct bcache *b = new struct bcache;
+  b->hash_function = hash_function != nullptr ? hash_function : hash;
+  b->compare_function = compare_function != nullptr ? compare_function : bcache_compare;
+  return b;
+}
+
+static void expand_hash_table(struct bcache *b) {
+  unsigned long long new_num_buckets = 0;
+  for (unsigned long long s : bcache_sizes)
+    if (s > b->num_buckets) {
+      new_num_buckets = s;
+      break;
+    }
+  if (new_num_buckets == 0)
+    new_num_buckets = b->num_buckets * 2;
+  b->expand_count++;
+  b->expand_hash_count += b->unique_count;
+  b->structure_size += static_cast<long>((new_num_buckets - b->num_buckets) * sizeof(bstring *));
+  bstring **new_buckets = static_cast<bstring **>(xcalloc(new_num_buckets, sizeof(bstring *)));
+  for (unsigned long long i = 0; i < b->num_buckets; i++) {
+    bstring *next;
+    for (bstring *s = b->bucket[i]; s != nullptr; s = next) {
+      next = s->next;
+      unsigned long long nb =
+          static_cast<uint32_t>(b->hash_function(s->bytes(), static_cast<int>(s->length))) %
+          new_num_buckets;
+      s->next = new_buckets[nb];
+      new_buckets[nb] = s;
+    }
+  }
+  xfree(b->bucket);
+  b->bucket = new_buckets;
+  b->num_buckets = new_num_buckets;
+}
+
+const void *bcache_full(const void *addr, int length, struct bcache *b, int *added) {
+  if (added != nullptr)
+    *added = 0;
+  if (b->total_count == 0)
+    b->cache = objalloc_create();
+  if (b->unique_count >= 5 * b->num_buckets)
+    expand_hash_table(b);
+
+  b->total_count++;
+  b->total_size += length;
+  uint32_t full_hash = static_cast<uint32_t>(b->hash_function(addr, length));
+  uint16_t half_hash = static_cast<uint16_t>(full_hash >> 16);
+  unsigned long long hash_index = full_hash % b->num_buckets;
+
+  for (bstring *s = b->bucket[hash_index]; s != nullptr; s = s->next) {
+    if (s->half_hash == half_hash) {
+      if (s->length == static_cast<uint32_t>(length) &&
+          b->compare_function(s->bytes(), addr, length))
+        return s->bytes();
+      b->half_hash_miss_count++;
+    }
+  }
+
+  size_t need = sizeof(bstring) + static_cast<size_t>(length);
+  bstring *s = static_cast<bstring *>(objalloc_alloc(b->cache, need));
+  if (s == nullptr)
+    xmalloc_failed(need);
+  b->memory_used += static_cast<long>((need + OBJALLOC_ALIGN - 1) & ~size_t(OBJALLOC_ALIGN - 1));
+  memcpy(s->bytes(), addr, static_cast<size_t>(length));
+  s->length = static_cast<uint32_t>(length);
+  s->half_hash = half_hash;
+  s->next = b->bucket[hash_index];
+  b->bucket[hash_index] = s;
+  b->unique_count++;
+  b->unique_size += length;
+  b->structure_size += static_cast<long>(need);
+  if (added != nullptr)
+    *added = 1;
+  return s->bytes();
+}
+
+const void *bcache(const void *addr, int length, struct bcache *cache) {
+  return bcache_full(addr, length, cache, nullptr);
+}
+
+void bcache_xfree(struct bcache *b) {
+  if (b == nullptr)
+    return;
+  if (b->cache != nullptr)
+    objalloc_free(b->cache);
+  xfree(b->bucket);
+  delete b;
+}
+
+int bcache_memory_used(struct bcache *b) {
+  if (b->total_count == 0)
+    return 0;
+  return static_cast<int>(b->memory_used);
+}
+
+bcache_counts bcache_get_counts(const struct bcache *b) {
+  return bcache_counts{b->num_buckets, b->unique_count, b->total_count, b->expand_count,
+                       b->half_hash_miss_count};
+}
+
+static void print_percentage(long long portion, long long total) {
+  if (total == 0)
+    printf_filtered(_("(not applicable)\n"));
+  else
+    printf_filtered("%3d%%\n", static_cast<int>(portion * 100.0 / total));
+}
+
+void print_bcache_statistics(struct bcache *c, const char *type) {
+  std::vector<unsigned long> chain_length;
+  std::vector<uint32_t> entry_size;
+  int occupied_buckets = 0;
+  for (unsigned long long b = 0; b < c->num_buckets; b++) {
+    unsigned long len = 0;
+    for (bstring *s = c->bucket[b]; s != nullptr; s = s->next) {
+      entry_size.push_back(s->length);
+      len++;
+    }
+    chain_length.push_back(len);
+    if (len > 0)
+      occupied_buckets++;
+  }
+  std::sort(chain_length.begin(), chain_length.end());
+  std::sort(entry_size.begin(), entry_size.end());
+  unsigned long max_chain = chain_length.empty() ? 0 : chain_length.back();
+  unsigned long median_chain =
+      chain_length.empty() ? 0 : chain_length[static_cast<size_t>(c->num_buckets / 2)];
+  uint32_t max_entry = entry_size.empty() ? 0 : entry_size.back();
+  uint32_t median_entry = entry_size.empty() ? 0 : entry_size[c->unique_count / 2];
+
+  printf_filtered(_("  Cached '%s' statistics:\n"), type);
+  printf_filtered(_("    Total object count:  %ld\n"), c->total_count);
+  printf_filtered(_("    Unique object count: %lu\n"), c->unique_count);
+  printf_filtered(_("    Percentage of duplicates, by count: "));
+  print_percentage(c->total_count - static_cast<long long>(c->unique_count), c->total_count);
+  printf_filtered("\n");
+
+  printf_filtered(_("    Total object size:   %ld\n"), c->total_size);
+  printf_filtered(_("    Unique object size:  %ld\n"), c->unique_size);
+  printf_filtered(_("    Percentage of duplicates, by size:  "));
+  print_percentage(c->total_size - c->unique_size, c->total_size);
+  printf_filtered("\n");
+
+  printf_filtered(_("    Max entry size:     %d\n"), static_cast<int>(max_entry));
+  printf_filtered(_("    Average entry size: "));
+  if (c->unique_count > 0)
+    printf_filtered("%ld\n", c->unique_size / static_cast<long>(c->unique_count));
+  else
+    printf_filtered(_("(not applicable)\n"));
+  printf_filtered(_("    Median entry size:  %d\n"), static_cast<int>(median_entry));
+  printf_filtered("\n");
+
+  printf_filtered(_("    Total memory used by bcache, including overhead: %ld\n"),
+                  c->structure_size);
+  printf_filtered(_("    Percentage memory overhead: "));
+  print_percentage(c->structure_size - c->unique_size, c->unique_size);
+  printf_filtered(_("    Net memory savings:         "));
+  print_percentage(c->total_size - c->structure_size, c->total_size);
+  printf_filtered("\n");
+
+  printf_filtered(_("    Hash table size:           %3d\n"), static_cast<int>(c->num_buckets));
+  printf_filtered(_("    Hash table expands:        %lu\n"), c->expand_count);
+  printf_filtered(_("    Hash table hashes:         %lu\n"),
+                  c->expand_hash_count + static_cast<unsigned long>(c->total_count));
+  printf_filtered(_("    Half hash misses:          %lu\n"), c->half_hash_miss_count);
+  printf_filtered(_("    Hash table population:     "));
+  print_percentage(occupied_buckets, static_cast<long long>(c->num_buckets));
+  printf_filtered(_("    Median hash chain length:  %3d\n"), static_cast<int>(median_chain));
+  printf_filtered(_("    Average hash chain length: "));
+  if (c->num_buckets > 0)
+    printf_filtered("%3lu\n", static_cast<unsigned long>(c->unique_count / c->num_buckets));
+  else
+    printf_filtered(_("(not applicable)\n"));
+  printf_filtered(_("    Maximum hash chain length: %3d\n"), static_cast<int>(max_chain));
+  printf_filtered("\n");
+}

@@ -1,0 +1,49 @@
+// Block operations: the namespace record, the enclosing static and global
+// blocks, function bodies, and the innermost block of an address.
+#ifndef KVT_SYMTAB_BLOCK_H
+#define KVT_SYMTAB_BLOCK_H
+
+#include "kvt/symtab/symtab.h"
+
+struct objalloc;
+struct using_direct;
+
+#define ALL_BLOCK_SYMBOLS(block, iter, sym) ALL_DICT_SYMBOLS(BLOCK_DICT(block), iter, sym)
+
+// See symtab.h for why these sit in a namespace for now.
+namespace kvtsym {
+struct block *allocate_block(struct objalloc *obstack);
+void block_set_scope(struct block *block, const char *scope, struct objalloc *obstack);
+void block_set_using(struct block *block, struct using_direct *using_decl,
+                     struct objalloc *obstack);
+const char *block_scope(const struct block *block);
+struct using_direct *block_using(const struct block *block);
+struct block *block_static_block(const struct block *block);
+struct block *block_global_block(const struct block *block);
+int block_inlined_p(const struct block *bl);
+struct symbol *block_linkage_function(const struct block *bl);
+int contained_in(const struct block *a, const struct block *b);
+struct blockvector *blockvector_for_pc_sect(CORE_ADDR pc, obj_section *section,
+                                            struct block **pblock, struct symtab *symtab);
+struct blockvector *blockvector_for_pc(CORE_ADDR pc, struct block **pblock);
+struct block *block_for_pc_sect(CORE_ADDR pc, obj_section *section);
+struct block *block_for_pc(CORE_ADDR pc);
+} // namespace kvtsym
+using kvtsym::allocate_block;
+using kvtsym::block_for_pc;
+using kvtsym::block_for_pc_sect;
+using kvtsym::block_global_block;
+using kvtsym::block_inlined_p;
+using kvtsym::block_linkage_function;
+using kvtsym::block_scope;
+using kvtsym::block_set_scope;
+using kvtsym::block_set_using;
+using kvtsym::block_static_block;
+using kvtsym::block_using;
+using kvtsym::blockvector_for_pc;
+using kvtsym::blockvector_for_pc_sect;
+using kvtsym::contained_in;
+
+#include "kvt/symtab/dictionary.h"
+
+#endif

@@ -1,0 +1,636 @@
+// The symbol store's containers and builder: byte caches, address maps,
+// dictionaries, units built through the table builder, their blocks and
+// lines, and partial symbol tables that expand through the builder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/kvt/batch_shell.h"
+#include "kvt/complaints.h"
+#include "kvt/defs.h"
+#include "kvt/symtab/addrmap.h"
+#include "kvt/symtab/bcache.h"
+#include "kvt/symtab/block.h"
+#include "kvt/symtab/buildsym.h"
+#include "kvt/symtab/dictionary.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/psymtab.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/ui-file.h"
+#include "libmerrow/objalloc.h"
+
+namespace {
+
+class SymStore : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    static bool done;
+    if (!done) {
+      done = true;
+      start_batch_shell();
+    }
+  }
+  void SetUp() override {
+    ui_file_rewind(kvt_stdout);
+    ui_file_rewind(kvt_stderr);
+    objf = allocate_objfile(nullptr, 0);
+    buildsym_init();
+  }
+  void TearDown() override {
+    really_free_pendings(nullptr);
+    free_all_objfiles();
+  }
+  static std::string out() {
+    long len = 0;
+    char *p = ui_file_xstrdup(kvt_stdout, &len);
+    std::string s(p, static_cast<size_t>(len));
+    xfree(p);
+    ui_file_rewind(kvt_stdout);
+    return s;
+  }
+
+  symbol *sym(const char *name, address_class aclass = LOC_STATIC, CORE_ADDR value = 0,
+              domain_enum domain = VAR_DOMAIN, enum language lang = language_c) {
+    symbol *s = static_cast<symbol *>(objfile_pool_alloc(objf, sizeof(symbol)));
+    memset(s, 0, sizeof *s);
+    s->language = static_cast<unsigned char>(lang);
+    symbol_set_names(s, name, static_cast<int>(strlen(name)), 1, objf);
+    SYMBOL_CLASS(s) = aclass;
+    SYMBOL_DOMAIN(s) = domain;
+    s->address = value;
+    return s;
+  }
+
+  // A function scope [start, end) holding LOCALS, recorded through the
+  // builder as a reader does.
+  block *function(const char *name, CORE_ADDR start, CORE_ADDR end,
+                  const std::vector<symbol *> &locals = {}, bool global = true) {
+    symbol *f = sym(name, LOC_BLOCK);
+    add_symbol_to_list(f, global ? &global_symbols : &file_symbols);
+    struct context_stack *ctx = push_context(0, start);
+    ctx->name = f;
+    for (symbol *l : locals)
+      add_symbol_to_list(l, &local_symbols);
+    ctx = pop_context();
+    block *b = finish_block(ctx->name, &local_symbols, ctx->old_blocks, ctx->start_addr, end, objf);
+    local_symbols = ctx->locals;
+    return b;
+  }
+
+  objfile *objf = nullptr;
+};
+
+// ------------------------------------------------------------ byte cache
+
+TEST_F(SymStore, ByteCacheStoresOnceAndGrowsByItsTable) {
+  struct bcache *c = bcache_xmalloc(nullptr, nullptr);
+  int added = -1;
+  const void *a = bcache_full("abc", 3, c, &added);
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(bcache_get_counts(c).buckets, 1021u);
+  const void *b = bcache_full("abc", 3, c, &added);
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(a, b);
+  print_bcache_statistics(c, "test");
+  std::string stats = out();
+  EXPECT_NE(stats.find("  Cached 'test' statistics:\n    Total object count:  2\n"
+                       "    Unique object count: 1\n"
+                       "    Percentage of duplicates, by count:  50%\n"),
+            std::string::npos)
+      << stats;
+  bcache_xfree(c);
+
+  // 5105 distinct entries fill 1021 buckets five deep: the next request,
+  // new or not, grows the table to 2053.
+  c = bcache_xmalloc(nullptr, nullptr);
+  for (int i = 0; i < 5105; i++)
+    bcache(&i, sizeof i, c);
+  EXPECT_EQ(bcache_get_counts(c).buckets, 1021u);
+  int zero = 0;
+  bcache(&zero, sizeof zero, c);
+  EXPECT_EQ(bcache_get_counts(c).buckets, 2053u);
+  EXPECT_EQ(bcache_get_counts(c).unique_count, 5105u);
+  bcache_xfree(c);
+}
+
+TEST_F(SymStore, ByteCacheKeepsLongEntriesAndCountsHalfHashMisses) {
+  // Entries of 64 KiB and more are found again, not stored anew.
+  std::vector<char> big(70000, 'x');
+  struct bcache *c = bcache_xmalloc(nullptr, nullptr);
+  const void *p = bcache(big.data(), static_cast<int>(big.size()), c);
+  EXPECT_EQ(bcache(big.data(), static_cast<int>(big.size()), c), p);
+  EXPECT_EQ(bcache_get_counts(c).unique_count, 1u);
+  bcache_xfree(c);
+
+  // A hash that agrees in its upper half for every input.
+  c = bcache_xmalloc([](const void *, int) -> unsigned long { return 0x12340000; }, nullptr);
+  bcache("a", 1, c);
+  bcache("b", 1, c);
+  EXPECT_EQ(bcache_get_counts(c).half_hash_miss_count, 1u);
+  bcache_xfree(c);
+}
+
+TEST_F(SymStore, EmptyByteCacheStatistics) {
+  struct bcache *c = bcache_xmalloc(nullptr, nullptr);
+  print_bcache_statistics(c, "empty");
+  std::string stats = out();
+  EXPECT_NE(stats.find("    Percentage of duplicates, by count: (not applicable)\n"),
+            std::string::npos);
+  EXPECT_NE(stats.find("    Average entry size: (not applicable)\n"), std::string::npos);
+  EXPECT_NE(stats.find("    Average hash chain length: (not applicable)\n"), std::string::npos);
+  EXPECT_EQ(bcache_memory_used(c), 0);
+  bcache_xfree(c);
+}
+
+// ------------------------------------------------------------ address maps
+
+int collect(void *data, CORE_ADDR addr, void *obj) {
+  static_cast<std::vector<std::pair<CORE_ADDR, void *>> *>(data)->push_back({addr, obj});
+  return 0;
+}
+
+TEST_F(SymStore, AddressMapKeepsFirstOwnerAndFixesTransitions) {
+  objalloc *pool = objalloc_create();
+  int A, B;
+  addrmap *m = addrmap_create_mutable(pool);
+  addrmap_set_empty(m, 0x100, 0x1ff, &A);
+  addrmap_set_empty(m, 0x180, 0x27f, &B);
+  addrmap *f = addrmap_create_fixed(m, pool);
+  std::vector<std::pair<CORE_ADDR, void *>> t;
+  addrmap_foreach(f, collect, &t);
+  std::vector<std::pair<CORE_ADDR, void *>> want = {
+      {0, nullptr}, {0x100, &A}, {0x200, &B}, {0x280, nullptr}};
+  EXPECT_EQ(t, want);
+  EXPECT_EQ(addrmap_find(f, 0xff), nullptr);
+  EXPECT_EQ(addrmap_find(f, 0x100), &A);
+  EXPECT_EQ(addrmap_find(f, 0x1ff), &A);
+  EXPECT_EQ(addrmap_find(f, 0x200), &B);
+  EXPECT_EQ(addrmap_find(f, 0x27f), &B);
+  EXPECT_EQ(addrmap_find(f, 0x280), nullptr);
+
+  // Relocation moves the leading {0, null} too.
+  addrmap_relocate(f, 0x1000);
+  EXPECT_EQ(addrmap_find(f, 0x10ff), nullptr);
+  EXPECT_EQ(addrmap_find(f, 0x1100), &A);
+  EXPECT_EQ(addrmap_find(f, 0x500), nullptr);
+
+  // A range to the top of the address space needs no closing transition;
+  // one at 0 gives a fixed map with two transitions at 0.
+  addrmap *m2 = addrmap_create_mutable(pool);
+  addrmap_set_empty(m2, 0, 0xf, &A);
+  addrmap_set_empty(m2, 0x10, ~CORE_ADDR(0), &B);
+  addrmap *f2 = addrmap_create_fixed(m2, pool);
+  t.clear();
+  addrmap_foreach(f2, collect, &t);
+  want = {{0, nullptr}, {0, &A}, {0x10, &B}};
+  EXPECT_EQ(t, want);
+  EXPECT_EQ(addrmap_find(f2, 0), &A);
+  EXPECT_EQ(addrmap_find(f2, ~CORE_ADDR(0)), &B);
+  objalloc_free(pool);
+}
+
+// ------------------------------------------------------------ dictionaries
+
+TEST_F(SymStore, DictionarySizesAndOrder) {
+  for (auto [n, buckets] : std::vector<std::pair<int, int>>{{0, 1}, {4, 1}, {5, 2}, {12, 3}}) {
+    pending *list = nullptr;
+    std::vector<symbol *> syms;
+    for (int i = 0; i < n; i++) {
+      syms.push_back(sym(("s" + std::to_string(i)).c_str()));
+      add_symbol_to_list(syms.back(), &list);
+    }
+    dictionary *h = dict_create_hashed(objf->objfile_obstack, list);
+    dictionary *l = dict_create_linear(objf->objfile_obstack, list);
+    EXPECT_EQ(dict_size(h), buckets) << n;
+    EXPECT_EQ(dict_size(l), n);
+    EXPECT_EQ(dict_empty(h), n == 0);
+    // The linear one keeps the order of addition; the hashed one holds
+    // each symbol once.
+    dict_iterator it;
+    symbol *s;
+    std::vector<symbol *> seen;
+    ALL_DICT_SYMBOLS(l, it, s) seen.push_back(s);
+    EXPECT_EQ(seen, syms);
+    int count = 0;
+    ALL_DICT_SYMBOLS(h, it, s) count++;
+    EXPECT_EQ(count, n);
+    add_free_pendings(list);
+  }
+}
+
+TEST_F(SymStore, ExpandableDictionariesGrow) {
+  dictionary *h = dict_create_hashed_expandable();
+  dictionary *l = dict_create_linear_expandable();
+  for (int i = 1; i <= 105; i++) {
+    symbol *s = sym(("v" + std::to_string(i)).c_str());
+    dict_add_symbol(h, s);
+    dict_add_symbol(l, s);
+  }
+  EXPECT_EQ(dict_size(h), 105);
+  EXPECT_EQ(dict_size(l), 105);
+  dict_iterator it;
+  symbol *s;
+  int i = 1;
+  ALL_DICT_SYMBOLS(l, it, s) {
+    EXPECT_STREQ(SYMBOL_LINKAGE_NAME(s), ("v" + std::to_string(i)).c_str());
+    i++;
+  }
+  for (int k = 1; k <= 105; k++) {
+    std::string name = "v" + std::to_string(k);
+    symbol *found = dict_iter_name_first(h, name.c_str(), &it);
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_STREQ(SYMBOL_LINKAGE_NAME(found), name.c_str());
+  }
+  dict_free(h);
+  dict_free(l);
+}
+
+TEST_F(SymStore, DictionaryNameMatching) {
+  pending *list = nullptr;
+  symbol *fn = sym("foo(int)", LOC_BLOCK);
+  add_symbol_to_list(fn, &list);
+  dictionary *h = dict_create_hashed(objf->objfile_obstack, list);
+  dict_iterator it;
+  EXPECT_EQ(dict_iter_name_first(h, "foo", &it), fn);
+  add_free_pendings(list);
+  list = nullptr;
+  add_symbol_to_list(sym("foo"), &list);
+  dictionary *h2 = dict_create_hashed(objf->objfile_obstack, list);
+  EXPECT_EQ(dict_iter_name_first(h2, "foo(int)", &it), nullptr);
+  add_free_pendings(list);
+}
+
+TEST_F(SymStore, DictHashOfAdaAndOtherNames) {
+  EXPECT_EQ(dict_hash("_ada_main"), dict_hash("main"));
+  EXPECT_EQ(dict_hash("pkg__proc"), dict_hash("proc"));
+  EXPECT_EQ(dict_hash("proc___XVE"), dict_hash("proc"));
+  EXPECT_EQ(dict_hash("procX1"), dict_hash("proc"));
+  EXPECT_EQ(dict_hash("_start"), msymbol_hash_iw("_start"));
+  EXPECT_EQ(dict_hash("foo (int)"), msymbol_hash_iw("foo (int)"));
+  EXPECT_EQ(dict_hash("foo(int)"), dict_hash("foo"));
+  // Bytes above 127 count as signed characters.
+  EXPECT_EQ(dict_hash("\xe9"), static_cast<unsigned int>(-23 - 113));
+}
+
+// ------------------------------------------------------------ names
+
+TEST_F(SymStore, NamesAreStoredOnceAndDemangledByLanguage) {
+  symbol *a = sym("_Z3fooi", LOC_BLOCK, 0, VAR_DOMAIN, language_unknown);
+  symbol *b = sym("_Z3fooi", LOC_BLOCK, 0, VAR_DOMAIN, language_cplus);
+  EXPECT_EQ(SYMBOL_LANGUAGE(a), language_cplus);
+  EXPECT_STREQ(SYMBOL_NATURAL_NAME(a), "foo(int)");
+  EXPECT_STREQ(SYMBOL_SEARCH_NAME(a), "foo(int)");
+  EXPECT_EQ(SYMBOL_LINKAGE_NAME(a), SYMBOL_LINKAGE_NAME(b));
+  symbol *c = sym("_Z3bari", LOC_BLOCK, 0, VAR_DOMAIN, language_c);
+  EXPECT_EQ(SYMBOL_LANGUAGE(c), language_c);
+  EXPECT_EQ(SYMBOL_DEMANGLED_NAME(c), nullptr);
+  EXPECT_STREQ(SYMBOL_NATURAL_NAME(c), "_Z3bari");
+  symbol *j = sym("_Z3fooi", LOC_BLOCK, 0, VAR_DOMAIN, language_java);
+  EXPECT_STREQ(SYMBOL_LINKAGE_NAME(j), "_Z3fooi");
+  EXPECT_NE(SYMBOL_LINKAGE_NAME(j), SYMBOL_LINKAGE_NAME(a));
+  symbol *ada = sym("pkg__proc", LOC_BLOCK, 0, VAR_DOMAIN, language_ada);
+  EXPECT_STREQ(SYMBOL_SEARCH_NAME(ada), "pkg__proc");
+
+  EXPECT_TRUE(symbol_matches_domain(language_cplus, STRUCT_DOMAIN, VAR_DOMAIN));
+  EXPECT_FALSE(symbol_matches_domain(language_c, STRUCT_DOMAIN, VAR_DOMAIN));
+}
+
+// ------------------------------------------------------------ the builder
+
+TEST_F(SymStore, RecordLineDropsLinesEndedWithoutCode) {
+  start_symtab("a.c", "/src", 0x100);
+  record_line(current_subfile, 10, 0x100);
+  record_line(current_subfile, 11, 0x104);
+  record_line(current_subfile, 0, 0x104);
+  record_line(current_subfile, 0xffff, 0x108);
+  symtab *s = end_symtab(0x108, objf, 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(LINETABLE(s), nullptr);
+  ASSERT_EQ(LINETABLE(s)->nitems, 2);
+  EXPECT_EQ(LINETABLE(s)->item[0].line, 10);
+  EXPECT_EQ(LINETABLE(s)->item[0].pc, 0x100u);
+  EXPECT_EQ(LINETABLE(s)->item[1].line, 0);
+  EXPECT_EQ(LINETABLE(s)->item[1].pc, 0x104u);
+  EXPECT_TRUE(s->primary);
+  EXPECT_STREQ(s->filename, "a.c");
+  EXPECT_STREQ(s->dirname, "/src");
+  EXPECT_EQ(s->language, language_c);
+}
+
+TEST_F(SymStore, EmptyUnitHasNoSymtab) {
+  start_symtab("empty.c", nullptr, 0);
+  // A reader may make a symtab for a file before it knows it is empty.
+  current_subfile->symtab = allocate_symtab("empty.c", objf);
+  EXPECT_EQ(objf->symtabs, current_subfile->symtab);
+  add_symbol_to_list(sym("#hidden"), &file_symbols);
+  EXPECT_EQ(file_symbols, nullptr);
+  EXPECT_EQ(end_symtab(0x10, objf, 0), nullptr);
+  EXPECT_EQ(objf->symtabs, nullptr);
+}
+
+TEST_F(SymStore, BlocksNestAndAreClipped) {
+  start_symtab("main.c", nullptr, 0x100);
+  symbol *f = sym("f", LOC_BLOCK);
+  add_symbol_to_list(f, &global_symbols);
+  struct context_stack *outer = push_context(0, 0x100);
+  outer->name = f;
+  symbol *x = sym("x", LOC_LOCAL);
+  add_symbol_to_list(x, &local_symbols);
+  // A lexical block reaching below its function.
+  struct context_stack *inner = push_context(1, 0x90);
+  add_symbol_to_list(sym("y", LOC_LOCAL), &local_symbols);
+  inner = pop_context();
+  block *lex = finish_block(nullptr, &local_symbols, inner->old_blocks, 0x90, 0x110, objf);
+  local_symbols = inner->locals;
+  // An inlined function placed outside its caller stays as it is.
+  struct context_stack *inl = push_context(1, 0x300);
+  symbol *g = sym("g", LOC_BLOCK);
+  g->is_inlined = 1;
+  inl->name = g;
+  inl = pop_context();
+  block *inlined = finish_block(g, &local_symbols, inl->old_blocks, 0x300, 0x310, objf);
+  local_symbols = inl->locals;
+  outer = pop_context();
+  block *fb = finish_block(f, &local_symbols, outer->old_blocks, 0x100, 0x200, objf);
+  local_symbols = outer->locals;
+  // An inverted scope is patched to an empty one.
+  block *inv = function("h", 0x250, 0x240);
+  record_line(current_subfile, 1, 0x100);
+  symtab *s = end_symtab(0x400, objf, 0);
+  ASSERT_NE(s, nullptr);
+
+  EXPECT_EQ(BLOCK_START(lex), 0x100u);
+  EXPECT_EQ(BLOCK_END(lex), 0x110u);
+  EXPECT_EQ(BLOCK_SUPERBLOCK(lex), fb);
+  EXPECT_EQ(BLOCK_START(inlined), 0x300u);
+  EXPECT_EQ(BLOCK_SUPERBLOCK(inlined), fb);
+  EXPECT_EQ(BLOCK_START(inv), 0x250u);
+  EXPECT_EQ(BLOCK_END(inv), 0x250u);
+  EXPECT_EQ(SYMBOL_BLOCK_VALUE(f), fb);
+  EXPECT_EQ(BLOCK_FUNCTION(fb), f);
+  EXPECT_EQ(SYMBOL_SYMTAB(f), s);
+  EXPECT_EQ(SYMBOL_SYMTAB(x), s);
+
+  blockvector *bv = BLOCKVECTOR(s);
+  block *gb = BLOCKVECTOR_BLOCK(bv, GLOBAL_BLOCK);
+  block *sb = BLOCKVECTOR_BLOCK(bv, STATIC_BLOCK);
+  EXPECT_EQ(BLOCK_SUPERBLOCK(gb), nullptr);
+  EXPECT_EQ(BLOCK_SUPERBLOCK(sb), gb);
+  EXPECT_EQ(BLOCK_SUPERBLOCK(fb), sb);
+  EXPECT_EQ(BLOCKVECTOR_NBLOCKS(bv), 6);
+  EXPECT_EQ(BLOCKVECTOR_MAP(bv), nullptr);
+
+  EXPECT_EQ(block_static_block(lex), sb);
+  EXPECT_EQ(block_static_block(sb), sb);
+  EXPECT_EQ(block_static_block(gb), nullptr);
+  EXPECT_EQ(block_global_block(lex), gb);
+  EXPECT_STREQ(block_scope(lex), "");
+  EXPECT_TRUE(block_inlined_p(inlined));
+  EXPECT_EQ(block_linkage_function(inlined), f);
+  EXPECT_TRUE(contained_in(fb, fb));
+  EXPECT_TRUE(contained_in(inlined, fb));
+  EXPECT_TRUE(contained_in(lex, fb));
+  EXPECT_FALSE(contained_in(fb, sb));
+  EXPECT_FALSE(contained_in(nullptr, fb));
+
+  // The innermost block by address.
+  block *b = nullptr;
+  EXPECT_EQ(blockvector_for_pc_sect(0x104, nullptr, &b, s), bv);
+  EXPECT_EQ(b, lex);
+  EXPECT_EQ(blockvector_for_pc_sect(0x150, nullptr, &b, s), bv);
+  EXPECT_EQ(b, fb);
+  EXPECT_EQ(blockvector_for_pc_sect(0x220, nullptr, &b, s), bv);
+  EXPECT_EQ(b, sb);
+  EXPECT_EQ(blockvector_for_pc_sect(0x400, nullptr, &b, s), nullptr);
+
+  // Function bodies list their symbols in order.
+  dict_iterator it;
+  EXPECT_EQ(dict_iterator_first(BLOCK_DICT(fb), &it), x);
+}
+
+TEST_F(SymStore, NoncontiguousBlocksUseTheAddressMap) {
+  start_symtab("map.c", nullptr, 0x100);
+  symbol *f = sym("f", LOC_BLOCK);
+  add_symbol_to_list(f, &global_symbols);
+  struct context_stack *ctx = push_context(0, 0x100);
+  ctx->name = f;
+  ctx = pop_context();
+  block *fb = finish_block(f, &local_symbols, ctx->old_blocks, 0x100, 0x300, objf);
+  local_symbols = ctx->locals;
+  record_block_range(fb, 0x100, 0x17f);
+  record_block_range(fb, 0x280, 0x2ff);
+  symtab *s = end_symtab(0x300, objf, 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(BLOCKVECTOR_MAP(BLOCKVECTOR(s)), nullptr);
+  block *b = nullptr;
+  EXPECT_NE(blockvector_for_pc_sect(0x100, nullptr, &b, s), nullptr);
+  EXPECT_EQ(b, fb);
+  // Inside the unit's range but in no block's range: no fall-back search.
+  EXPECT_EQ(blockvector_for_pc_sect(0x200, nullptr, &b, s), nullptr);
+}
+
+TEST_F(SymStore, MainFileTakesTheLinesOfItsAlias) {
+  start_symtab("main.c", "/build", 0x100);
+  start_subfile("/build/./main.c", nullptr);
+  record_line(current_subfile, 3, 0x100);
+  record_line(current_subfile, 0, 0x108);
+  start_subfile("inc.h", "/build");
+  record_line(current_subfile, 7, 0x200);
+  symtab *s = end_symtab(0x300, objf, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(s->filename, "main.c");
+  ASSERT_NE(LINETABLE(s), nullptr);
+  EXPECT_EQ(LINETABLE(s)->item[0].line, 3);
+  int n = 0;
+  for (symtab *t = objf->symtabs; t != nullptr; t = t->next) {
+    n++;
+    EXPECT_EQ(BLOCKVECTOR(t), BLOCKVECTOR(s));
+    EXPECT_EQ(t->primary, t == s);
+  }
+  EXPECT_EQ(n, 2);
+}
+
+TEST_F(SymStore, CxxFileMakesTheUnitsCFilesCxx) {
+  start_symtab("a.c", nullptr, 0);
+  subfile *c = current_subfile;
+  start_subfile("b.h", nullptr);
+  subfile *h = current_subfile;
+  EXPECT_EQ(h->language, language_c);
+  start_subfile("x.cc", nullptr);
+  EXPECT_EQ(c->language, language_cplus);
+  EXPECT_EQ(h->language, language_cplus);
+  start_subfile("later.h", nullptr);
+  EXPECT_EQ(current_subfile->language, language_cplus);
+  start_subfile("a.c", nullptr);
+  EXPECT_EQ(current_subfile, c);
+  EXPECT_EQ(end_symtab(0, objf, 0), nullptr);
+}
+
+TEST_F(SymStore, ComplaintsOfTheBuilder) {
+  start_symtab("c.c", nullptr, 0x100);
+  push_context(0, 0x100);
+  push_context(1, 0x110);
+  record_line(current_subfile, 1, 0x100);
+  EXPECT_NE(end_symtab(0x200, objf, 0), nullptr);
+  EXPECT_EQ(context_stack_depth, 0);
+}
+
+// ------------------------------------------------------------ lines
+
+TEST_F(SymStore, FindPcLineOverAUnitOfTwoFiles) {
+  start_symtab("m.c", nullptr, 0x1000);
+  subfile *m = current_subfile;
+  function("f", 0x1000, 0x1040);
+  function("g", 0x1080, 0x10c0);
+  record_line(m, 5, 0x1000);
+  record_line(m, 6, 0x1010);
+  record_line(m, 0, 0x1040); // gap between the two functions
+  record_line(m, 20, 0x1080);
+  record_line(m, 0, 0x10c0);
+  start_subfile("h.h", nullptr);
+  record_line(current_subfile, 2, 0x1020);
+  record_line(current_subfile, 0, 0x1030);
+  symtab *s = end_symtab(0x10c0, objf, 0);
+  ASSERT_NE(s, nullptr);
+
+  struct want {
+    CORE_ADDR pc;
+    int notcurrent;
+    const char *file;
+    int line;
+    CORE_ADDR start, end;
+  };
+  for (const want &w : std::vector<want>{
+           {0x1000, 0, "m.c", 5, 0x1000, 0x1010},
+           {0x1014, 0, "m.c", 6, 0x1010, 0x1020},
+           {0x1024, 0, "h.h", 2, 0x1020, 0x1030},
+           {0x1034, 0, "m.c", 6, 0x1010, 0x1040},
+           {0x1050, 0, nullptr, 0, 0x1050, 0},
+           {0x1084, 0, "m.c", 20, 0x1080, 0x10c0},
+           {0x1011, 1, "m.c", 6, 0x1010, 0x1020},
+           {0x1010, 1, "m.c", 5, 0x1000, 0x1010},
+           {0x0ff0, 0, nullptr, 0, 0x0ff0, 0},
+       }) {
+    symtab_and_line sal = find_pc_sect_line(w.pc, nullptr, w.notcurrent);
+    SCOPED_TRACE(w.pc);
+    if (w.file == nullptr) {
+      EXPECT_EQ(sal.symtab, nullptr);
+      EXPECT_EQ(sal.line, 0);
+    } else {
+      ASSERT_NE(sal.symtab, nullptr);
+      EXPECT_STREQ(sal.symtab->filename, w.file);
+      EXPECT_EQ(sal.line, w.line);
+    }
+    EXPECT_EQ(sal.pc, w.start);
+    EXPECT_EQ(sal.end, w.end);
+  }
+}
+
+// ------------------------------------------------------------ partial symtabs
+
+struct expansion {
+  int count = 0;
+};
+expansion expanded;
+
+// A unit expands through the builder like a reader's: one function per
+// global partial symbol, one line each.
+void read_test_psymtab(partial_symtab *pst) {
+  expanded.count++;
+  pst->readin = 1;
+  objfile *o = pst->objfile;
+  buildsym_init();
+  start_symtab(pst->filename, nullptr, pst->textlow);
+  partial_symbol **g = o->global_psymbols.list + pst->globals_offset;
+  int line = 1;
+  for (int i = 0; i < pst->n_global_syms; i++) {
+    partial_symbol *p = g[i];
+    symbol *f = static_cast<symbol *>(objfile_pool_alloc(o, sizeof(symbol)));
+    memset(f, 0, sizeof *f);
+    f->name = p->name;
+    f->language = p->language;
+    SYMBOL_DOMAIN(f) = PSYMBOL_DOMAIN(p);
+    SYMBOL_CLASS(f) = PSYMBOL_CLASS(p);
+    if (PSYMBOL_CLASS(p) == LOC_BLOCK) {
+      add_symbol_to_list(f, &global_symbols);
+      struct context_stack *ctx = push_context(0, p->address);
+      ctx->name = f;
+      ctx = pop_context();
+      finish_block(f, &local_symbols, ctx->old_blocks, p->address, p->address + 0x10, o);
+      local_symbols = ctx->locals;
+      record_line(current_subfile, line++, p->address);
+    } else {
+      f->address = p->address;
+      add_symbol_to_list(f, &global_symbols);
+    }
+  }
+  pst->symtab = end_symtab(pst->texthigh, o, 0);
+}
+
+TEST_F(SymStore, PartialSymtabsDeduplicateSearchAndExpandOnce) {
+  init_psymbol_list(objf, 100);
+  partial_symtab *a = start_psymtab_common(objf, objf->section_offsets, "a.c", 0x100,
+                                           objf->global_psymbols.next,
+                                           objf->static_psymbols.next);
+  for (const char *n : {"zeta", "alpha", "mid", "alpha"})
+    add_psymbol_to_list(n, static_cast<int>(strlen(n)), 1, VAR_DOMAIN, LOC_BLOCK,
+                        &objf->global_psymbols, 0, 0x100 + 0x10 * (n[0] - 'a'), language_c,
+                        objf);
+  add_psymbol_to_list("s", 1, 1, VAR_DOMAIN, LOC_STATIC, &objf->static_psymbols, 0, 0x900,
+                      language_c, objf);
+  add_psymbol_to_list("s", 1, 1, VAR_DOMAIN, LOC_STATIC, &objf->static_psymbols, 0, 0x900,
+                      language_c, objf);
+  a->n_global_syms = static_cast<int>(objf->global_psymbols.next - objf->global_psymbols.list) -
+                     a->globals_offset;
+  a->n_static_syms = static_cast<int>(objf->static_psymbols.next - objf->static_psymbols.list) -
+                     a->statics_offset;
+  a->texthigh = 0x400;
+  a->read_symtab = read_test_psymtab;
+  sort_pst_symbols(a);
+  EXPECT_EQ(a->n_global_syms, 3); // "alpha" twice is listed once
+  EXPECT_EQ(a->n_static_syms, 2); // statics are listed each time
+  EXPECT_EQ(objf->static_psymbols.list[0], objf->static_psymbols.list[1]);
+
+  partial_symtab *empty = start_psymtab_common(objf, objf->section_offsets, "b.c", 0x500,
+                                               objf->global_psymbols.next,
+                                               objf->static_psymbols.next);
+  empty->texthigh = 0x600;
+  empty->read_symtab = read_test_psymtab;
+
+  EXPECT_EQ(lookup_partial_symbol(a, "mid", 1, VAR_DOMAIN)->name, std::string("mid"));
+  EXPECT_EQ(lookup_partial_symbol(a, "nothere", 1, VAR_DOMAIN), nullptr);
+  EXPECT_EQ(lookup_partial_symbol(a, "mid", 1, STRUCT_DOMAIN), nullptr);
+  EXPECT_NE(lookup_partial_symbol(a, "s", 0, VAR_DOMAIN), nullptr);
+  EXPECT_EQ(lookup_partial_symbol(empty, "mid", 1, VAR_DOMAIN), nullptr);
+  partial_symbol *best = find_pc_sect_psymbol(a, 0x1d4, nullptr);
+  ASSERT_NE(best, nullptr);
+  EXPECT_STREQ(best->name, "mid");
+
+  expanded.count = 0;
+  EXPECT_EQ(psym_functions.lookup_symbol(objf, GLOBAL_BLOCK, "nothere", VAR_DOMAIN), nullptr);
+  EXPECT_EQ(expanded.count, 0);
+  symtab *s = psym_functions.lookup_symbol(objf, GLOBAL_BLOCK, "zeta", VAR_DOMAIN);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(expanded.count, 1);
+  EXPECT_STREQ(s->filename, "a.c");
+  // Expanded units no longer answer through the quick table.
+  EXPECT_EQ(psym_functions.lookup_symbol(objf, GLOBAL_BLOCK, "zeta", VAR_DOMAIN), nullptr);
+  EXPECT_EQ(expanded.count, 1);
+
+  // The expanded unit answers addresses through the full symtabs.
+  symtab_and_line sal = find_pc_sect_line(0x104, nullptr, 0);
+  ASSERT_NE(sal.symtab, nullptr);
+  EXPECT_STREQ(sal.symtab->filename, "a.c");
+  EXPECT_EQ(sal.pc, 0x100u);
+
+  psym_functions.print_stats(objf);
+  EXPECT_EQ(out(), "  Number of psym tables (not yet expanded): 1\n");
+  discard_psymtab(empty);
+  EXPECT_EQ(objf->psymtabs, a);
+  EXPECT_EQ(allocate_psymtab("c.c", objf), empty); // reused from the free list
+}
+
+} // namespace
