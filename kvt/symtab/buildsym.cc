@@ -159,6 +159,9 @@ void really_free_pendings(void *) {
   free_pending_list(&free_pendings);
   free_pending_list(&file_symbols);
   free_pending_list(&global_symbols);
+  // A read that failed inside a scope leaves its lists too.
+  free_pending_list(&local_symbols);
+  free_pending_list(&param_symbols);
   pending_blocks = nullptr;
   if (pending_macros != nullptr && free_macro_table != nullptr)
     free_macro_table(pending_macros);
@@ -273,6 +276,9 @@ block *finish_block(symbol *symbol, pending **listhead, pending_block *old_block
           BLOCK_START(child) = BLOCK_START(blk);
         if (BLOCK_END(child) > BLOCK_END(blk))
           BLOCK_END(child) = BLOCK_END(blk);
+        // A child wholly outside would come out inverted: it is empty.
+        if (BLOCK_END(child) < BLOCK_START(child))
+          BLOCK_END(child) = BLOCK_START(child);
       }
       BLOCK_SUPERBLOCK(child) = blk;
     }
@@ -558,10 +564,19 @@ symtab *end_symtab(CORE_ADDR end_addr, objfile *objfile, int section) {
     struct context_stack *cstk = pop_context();
     finish_block(cstk->name, &local_symbols, cstk->old_blocks, cstk->start_addr, end_addr,
                  objfile);
+    // The lists of the scopes that stay unfinished go back for reuse.
+    add_free_pendings(cstk->locals);
+    add_free_pendings(cstk->params);
     if (context_stack_depth > 0) {
       complaint(&symfile_complaints, _("Context stack not empty in end_symtab"));
+      for (int i = 0; i < context_stack_depth; i++) {
+        add_free_pendings(context_stack[i].locals);
+        add_free_pendings(context_stack[i].params);
+      }
       context_stack_depth = 0;
     }
+    add_free_pendings(param_symbols);
+    local_symbols = param_symbols = nullptr;
   }
 
   // Reordered functions leave blocks out of address order.

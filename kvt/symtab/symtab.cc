@@ -251,6 +251,8 @@ symbol *fixup_symbol_section(symbol *sym, objfile *objfile) {
     addr = SYMBOL_VALUE_ADDRESS(sym);
     break;
   case LOC_BLOCK:
+    if (SYMBOL_BLOCK_VALUE(sym) == nullptr)
+      return sym;
     addr = BLOCK_START(SYMBOL_BLOCK_VALUE(sym));
     break;
   default:
