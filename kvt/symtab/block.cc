@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kvt/symtab/addrmap.h"
+#include "kvt/load/overlay.h"
 #include "kvt/symtab/interim.h"
 #include "libmerrow/objalloc.h"
 

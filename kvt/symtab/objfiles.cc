@@ -14,6 +14,7 @@
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/psymtab.h"
 #include "libmerrow/hashtab.h"
+#include "kvt/load/overlay.h"
 #include "kvt/symtab/interim.h"
 #include "kvt/symtab/symfile.h"
 #include "kvt/target/neighbours-interim.h"
@@ -371,7 +372,7 @@ static void update_section_map(program_space *pspace, objfile_pspace_info *info)
       const oxl_section *sect = s->the_oxl_section;
       // A load address apart from the run address is an overlay only while
       // overlay debugging is on; else ROM-style data would lose its section.
-      if (symtab_interim_overlay_debugging() && sect->lma != 0 && sect->lma != sect->vma &&
+      if (overlay_debugging != ovly_off && sect->lma != 0 && sect->lma != sect->vma &&
           (objfile->obfd->flags & IN_MEMORY) == 0)
         continue;
       if ((sect->flags & SEC_THREAD_LOCAL) != 0)

@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "kvt/arch/kvtarch.h"
 #include "kvt/format.h"
 #include "kvt/symtab/addrmap.h"
 #include "kvt/symtab/bcache.h"
 #include "kvt/symtab/block.h"
+#include "kvt/load/overlay.h"
 #include "kvt/symtab/interim.h"
+#include "kvt/source/source.h"
 #include "kvt/symtab/symfile.h"
 #include "kvt/target/progspace.h"
 #include "kvt/ui-file.h"
@@ -243,22 +247,7 @@ void fixup_psymbol_section(partial_symbol *psym, objfile *objfile) {
   default:
     return;
   }
-  minimal_symbol *msym = lookup_minimal_symbol_by_pc_name(addr, psym->name, objfile);
-  if (msym != nullptr) {
-    psym->obj_sect = SYMBOL_OBJ_SECTION(msym);
-    psym->section = SYMBOL_SECTION(msym);
-    return;
-  }
-  obj_section *s;
-  ALL_OBJFILE_OSECTIONS(objfile, s) {
-    int idx = s->the_oxl_section->index;
-    CORE_ADDR offset = objfile->section_offsets[idx];
-    if (obj_section_addr(s) - offset <= addr && addr < obj_section_endaddr(s) - offset) {
-      psym->obj_sect = s;
-      psym->section = static_cast<short>(idx);
-      return;
-    }
-  }
+  fixup_section(psym, addr, objfile);
 }
 
 partial_symbol *find_pc_sect_psymbol(partial_symtab *psymtab, CORE_ADDR pc,
@@ -291,11 +280,10 @@ const char *psymtab_to_fullname(partial_symtab *ps) {
   if (ps == nullptr)
     return nullptr;
   // Looked up anew each time: the source path may have changed.
-  std::string found;
-  xfree(ps->fullname);
-  ps->fullname = nullptr;
-  if (symtab_interim_find_source(ps->filename, ps->dirname, &found))
-    ps->fullname = xstrdup(found.c_str());
+  int fd = find_and_open_source(ps->filename, ps->dirname, &ps->fullname);
+  if (fd < 0)
+    return nullptr;
+  close(fd);
   return ps->fullname;
 }
 
@@ -645,7 +633,7 @@ partial_symtab *find_pc_sect_psymtab(objfile *objfile, CORE_ADDR pc, obj_section
     partial_symtab *pst =
         static_cast<partial_symtab *>(addrmap_find(objfile->psymtabs_addrmap, pc));
     if (pst != nullptr) {
-      if (!(symtab_interim_overlay_debugging() && msymbol != nullptr && section != nullptr)) {
+      if (!(overlay_debugging != ovly_off && msymbol != nullptr && section != nullptr)) {
         return pst;
       }
       partial_symbol *p = find_pc_sect_psymbol(pst, pc, section);

@@ -3,6 +3,7 @@
 #include "kvt/symtab/symfile.h"
 
 #include <readline/tilde.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "kvt/frame/frame.h"
 #include "kvt/observer.h"
 #include "kvt/symtab/interim.h"
+#include "kvt/source/source.h"
 #include "kvt/symtab/bcache.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/psymtab.h"
@@ -55,15 +57,15 @@ char *kvtsym::obsavestring(const char *ptr, int size, struct objalloc *pool) {
 
 oxl *symfile_oxl_open(const char *cname) {
   char *name = tilde_expand(cname);
-  std::string found;
-  int desc = symtab_interim_openp(name, &found);
+  char *absolute_name = nullptr;
+  // A bare name is looked for along PATH too, after the current directory.
+  int desc = openp(getenv("PATH"), OPF_TRY_CWD_FIRST, name, O_RDONLY, &absolute_name);
   if (desc < 0) {
     make_cleanup(xfree, name);
     perror_with_name(name);
   }
   xfree(name);
   // The handle owns its name from here; the last unreference frees it.
-  char *absolute_name = xstrdup(found.c_str());
   oxl *sym_oxl = oxl_fopen(absolute_name, zuktarget, "rb", desc);
   if (sym_oxl == nullptr) {
     close(desc);

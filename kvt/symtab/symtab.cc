@@ -8,6 +8,7 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/symtab/block.h"
+#include "kvt/load/overlay.h"
 #include "kvt/symtab/interim.h"
 #include "kvt/symtab/psymtab.h"
 #include "kvt/symtab/symfile.h"
@@ -158,35 +159,29 @@ void symbol_set_names(symbol_base *gsymbol, const char *linkage_name, int len, i
     gsymbol->demangled_name = nullptr;
 }
 
-const char *symbol_natural_name(const symbol_base *gsymbol) {
-  switch (gsymbol->language) {
+// Languages whose symbols show their demangled names.
+static bool shows_demangled_name(unsigned char language) {
+  switch (language) {
   case language_cplus:
   case language_d:
   case language_objc:
   case language_java:
   case language_fortran:
   case language_ada:
-    if (gsymbol->demangled_name != nullptr)
-      return gsymbol->demangled_name;
-    break;
+    return true;
   default:
-    break;
+    return false;
   }
+}
+
+const char *symbol_natural_name(const symbol_base *gsymbol) {
+  if (shows_demangled_name(gsymbol->language) && gsymbol->demangled_name != nullptr)
+    return gsymbol->demangled_name;
   return gsymbol->name;
 }
 
 const char *symbol_demangled_name(const symbol_base *gsymbol) {
-  switch (gsymbol->language) {
-  case language_cplus:
-  case language_d:
-  case language_objc:
-  case language_java:
-  case language_fortran:
-  case language_ada:
-    return gsymbol->demangled_name;
-  default:
-    return nullptr;
-  }
+  return shows_demangled_name(gsymbol->language) ? gsymbol->demangled_name : nullptr;
 }
 
 const char *symbol_search_name(const symbol_base *gsymbol) {
@@ -214,7 +209,7 @@ void init_sal(symtab_and_line *sal) { memset(sal, 0, sizeof *sal); }
 
 // ------------------------------------------------------------ sections
 
-static void fixup_section(symbol_base *ginfo, CORE_ADDR addr, objfile *objfile) {
+void fixup_section(symbol_base *ginfo, CORE_ADDR addr, objfile *objfile) {
   minimal_symbol *msym = lookup_minimal_symbol_by_pc_name(addr, ginfo->name, objfile);
   if (msym != nullptr) {
     ginfo->obj_sect = SYMBOL_OBJ_SECTION(msym);

@@ -219,6 +219,10 @@ struct symtabs_and_lines {
   int nelts;
 };
 
+// The section of ADDR for the symbol, from its minimal symbol or the
+// object file's section table.
+void fixup_section(symbol_base *ginfo, CORE_ADDR addr, struct objfile *objfile);
+
 // The frame chain's, the value system's and the C++ code's interim symbol
 // tables still define some of these names with records of their own shape;
 // until those interims go the real ones live in this namespace, and callers
