@@ -35,8 +35,8 @@ static ULONGEST address_mask(const dwarf_expr_context *ctx) {
 }
 
 void dwarf_expr_push(dwarf_expr_context *ctx, ULONGEST value, int in_stack_memory) {
-  if (ctx->stack.size() == ctx->stack.capacity())
-    ctx->stack.reserve(ctx->stack.size() + 1 + 10);
+  // The vector grows geometrically: a looping expression may push millions
+  // of values before the step limit ends it.
   ctx->stack.push_back({value & address_mask(ctx), in_stack_memory});
 }
 
