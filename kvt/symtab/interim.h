@@ -6,8 +6,9 @@
 
 #include "kvt/symtab/minsyms.h"
 
-// Two sections are the same one.
-int matching_obj_sections(obj_section *obj_first, obj_section *obj_second);
+// The current language's number (the language module answers this when it
+// lands): C until then.
+enum language symtab_interim_current_language(void);
 // DWARF: not read yet.
 int dwarf2_has_info(objfile *objfile);
 int dwarf2_initialize_objfile(objfile *objfile);

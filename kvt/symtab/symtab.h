@@ -239,7 +239,74 @@ struct symtab *find_pc_symtab(CORE_ADDR pc);
 struct symtab *find_pc_sect_symtab_via_partial(CORE_ADDR pc, obj_section *section);
 symtab_and_line find_pc_sect_line(CORE_ADDR pc, obj_section *section, int notcurrent);
 symtab_and_line find_pc_line(CORE_ADDR pc, int notcurrent);
+
+// ---- Lookup ----
+struct symbol *lookup_symbol_in_language(const char *name, const struct block *block,
+                                         const domain_enum domain, enum language lang,
+                                         int *is_a_field_of_this);
+struct symbol *lookup_symbol(const char *name, const struct block *block, domain_enum domain,
+                             int *is_a_field_of_this);
+struct symbol *lookup_symbol_aux_block(const char *name, const struct block *block,
+                                       const domain_enum domain);
+struct symbol *lookup_symbol_static(const char *name, const struct block *block,
+                                    const domain_enum domain);
+struct symbol *lookup_symbol_global(const char *name, const struct block *block,
+                                    const domain_enum domain);
+struct symbol *basic_lookup_symbol_nonlocal(const char *name, const struct block *block,
+                                            const domain_enum domain);
+struct symbol *lookup_static_symbol_aux(const char *name, const domain_enum domain);
+struct symbol *lookup_global_symbol_from_objfile(const struct objfile *objfile, const char *name,
+                                                 const domain_enum domain);
+struct type *basic_lookup_transparent_type(const char *name);
+const char *main_name(void);
+void set_main_name(const char *name);
+const char *find_main_filename(void);
+struct symtab *lookup_symtab(const char *name);
 } // namespace kvtsym
+using kvtsym::basic_lookup_symbol_nonlocal;
+using kvtsym::basic_lookup_transparent_type;
+using kvtsym::find_main_filename;
+using kvtsym::lookup_global_symbol_from_objfile;
+using kvtsym::lookup_static_symbol_aux;
+using kvtsym::lookup_symbol;
+using kvtsym::lookup_symbol_aux_block;
+using kvtsym::lookup_symbol_global;
+using kvtsym::lookup_symbol_in_language;
+using kvtsym::lookup_symbol_static;
+using kvtsym::lookup_symtab;
+using kvtsym::main_name;
+using kvtsym::set_main_name;
+
+// ---- Lines to addresses and prologue ends ----
+namespace kvtsym {
+int find_pc_line_pc_range(CORE_ADDR pc, CORE_ADDR *startptr, CORE_ADDR *endptr);
+}
+using kvtsym::find_pc_line_pc_range;
+int find_line_common(struct linetable *l, int lineno, int *exact_match);
+struct symtab *find_line_symtab(struct symtab *symtab, int line, int *index, int *exact_match);
+int find_line_pc(struct symtab *symtab, int line, CORE_ADDR *pc);
+int find_line_pc_range(symtab_and_line sal, CORE_ADDR *startptr, CORE_ADDR *endptr);
+void skip_prologue_sal(symtab_and_line *sal);
+symtab_and_line find_function_start_sal(struct symbol *sym, int funfirstline);
+CORE_ADDR skip_prologue_using_sal(struct kvtarch *arch, CORE_ADDR func_addr);
+CORE_ADDR skip_prologue_using_lineinfo(CORE_ADDR func_addr, struct symtab *symtab);
+int in_prologue(struct kvtarch *arch, CORE_ADDR pc, CORE_ADDR func_start);
+int producer_is_realview(const char *producer);
+symtabs_and_lines expand_line_sal(symtab_and_line sal);
+int append_exact_match_to_sals(const char *filename, const char *fullname, int lineno,
+                               symtabs_and_lines *ret, struct linetable_entry **best_item,
+                               struct symtab **best_symtab);
+
+// The block where the last successful block search found its symbol.
+extern const struct block *block_found;
+// The language of the recorded main name.
+extern enum language language_of_main;
+
+struct symbol *lookup_block_symbol(const struct block *block, const char *name,
+                                   const domain_enum domain);
+struct objfile *lookup_objfile_from_block(const struct block *block);
+// Two sections, maybe of a file and its separate debug file, are the same.
+int matching_obj_sections(obj_section *obj_first, obj_section *obj_second);
 using kvtsym::find_pc_line;
 using kvtsym::fixup_symbol_section;
 using kvtsym::find_pc_sect_line;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/kvt/batch_shell.h"
+#include "kvt/arch/kvtarch.h"
 #include "kvt/complaints.h"
 #include "kvt/defs.h"
 #include "kvt/symtab/addrmap.h"
@@ -631,6 +632,169 @@ TEST_F(SymStore, PartialSymtabsDeduplicateSearchAndExpandOnce) {
   discard_psymtab(empty);
   EXPECT_EQ(objf->psymtabs, a);
   EXPECT_EQ(allocate_psymtab("c.c", objf), empty); // reused from the free list
+}
+
+} // namespace
+
+namespace {
+
+// ------------------------------------------------------------ lookup
+
+TEST_F(SymStore, LookupThroughBlocksThenFilesThenTheQuickTable) {
+  start_symtab("look.c", nullptr, 0x100);
+  symbol *gx = sym("x", LOC_STATIC, 0x9000);
+  add_symbol_to_list(gx, &global_symbols);
+  symbol *only_global = sym("g", LOC_STATIC, 0x9004);
+  add_symbol_to_list(only_global, &global_symbols);
+  symbol *file_static = sym("s", LOC_STATIC, 0x9008);
+  add_symbol_to_list(file_static, &file_symbols);
+  symbol *param = sym("p", LOC_ARG);
+  param->is_argument = 1;
+  symbol *local_p = sym("p", LOC_LOCAL);
+  symbol *lx = sym("x", LOC_LOCAL);
+  block *fb = function("f", 0x100, 0x200, {param, lx, local_p});
+  symbol *tag = sym("x", LOC_TYPEDEF, 0, STRUCT_DOMAIN);
+  add_symbol_to_list(tag, &file_symbols);
+  record_line(current_subfile, 1, 0x100);
+  symtab *s = end_symtab(0x200, objf, 0);
+  ASSERT_NE(s, nullptr);
+  block *sb = BLOCKVECTOR_BLOCK(BLOCKVECTOR(s), STATIC_BLOCK);
+
+  EXPECT_EQ(lookup_symbol("x", fb, VAR_DOMAIN, nullptr), lx);
+  EXPECT_EQ(block_found, fb);
+  EXPECT_EQ(lookup_symbol("x", sb, VAR_DOMAIN, nullptr), gx);
+  EXPECT_EQ(lookup_symbol("x", nullptr, VAR_DOMAIN, nullptr), gx);
+  EXPECT_EQ(lookup_symbol("p", fb, VAR_DOMAIN, nullptr), local_p);
+  EXPECT_EQ(lookup_symbol("s", nullptr, VAR_DOMAIN, nullptr), file_static);
+  EXPECT_EQ(lookup_symbol("s", fb, VAR_DOMAIN, nullptr), file_static);
+  EXPECT_EQ(lookup_symbol("x", fb, STRUCT_DOMAIN, nullptr), tag);
+  EXPECT_EQ(lookup_symbol("nothere", fb, VAR_DOMAIN, nullptr), nullptr);
+  int field = -1;
+  EXPECT_EQ(lookup_symbol("g", fb, VAR_DOMAIN, &field), only_global);
+  EXPECT_EQ(field, 0);
+  EXPECT_EQ(lookup_objfile_from_block(fb), objf);
+  EXPECT_EQ(lookup_symtab("look.c"), s);
+  EXPECT_EQ(lookup_symtab("dir/look.c"), nullptr);
+}
+
+TEST_F(SymStore, InlinedBodiesHideTheirCallersLocals) {
+  start_symtab("inl.c", nullptr, 0x100);
+  symbol *f = sym("f", LOC_BLOCK);
+  add_symbol_to_list(f, &global_symbols);
+  struct context_stack *outer = push_context(0, 0x100);
+  outer->name = f;
+  symbol *caller_local = sym("v", LOC_LOCAL);
+  add_symbol_to_list(caller_local, &local_symbols);
+  struct context_stack *inl = push_context(1, 0x120);
+  symbol *g = sym("g", LOC_BLOCK);
+  g->is_inlined = 1;
+  inl->name = g;
+  inl = pop_context();
+  block *ib = finish_block(g, &local_symbols, inl->old_blocks, 0x120, 0x140, objf);
+  local_symbols = inl->locals;
+  outer = pop_context();
+  block *fb = finish_block(f, &local_symbols, outer->old_blocks, 0x100, 0x200, objf);
+  local_symbols = outer->locals;
+  symbol *gv = sym("v", LOC_STATIC, 0x9000);
+  add_symbol_to_list(gv, &global_symbols);
+  ASSERT_NE(end_symtab(0x200, objf, 0), nullptr);
+  EXPECT_EQ(lookup_symbol("v", fb, VAR_DOMAIN, nullptr), caller_local);
+  EXPECT_EQ(lookup_symbol("v", ib, VAR_DOMAIN, nullptr), gv);
+}
+
+TEST_F(SymStore, CxxTagsAnswerVariableLookups) {
+  start_symtab("t.cc", nullptr, 0);
+  symbol *tag = sym("S", LOC_TYPEDEF, 0, STRUCT_DOMAIN, language_cplus);
+  add_symbol_to_list(tag, &file_symbols);
+  symbol *ctag = sym("T", LOC_TYPEDEF, 0, STRUCT_DOMAIN, language_c);
+  add_symbol_to_list(ctag, &file_symbols);
+  ASSERT_NE(end_symtab(0x10, objf, 0), nullptr);
+  EXPECT_EQ(lookup_symbol("S", nullptr, VAR_DOMAIN, nullptr), tag);
+  EXPECT_EQ(lookup_symbol("T", nullptr, VAR_DOMAIN, nullptr), nullptr);
+}
+
+TEST_F(SymStore, MainName) {
+  set_main_name(nullptr);
+  EXPECT_STREQ(main_name(), "main");
+  set_main_name("start_here");
+  EXPECT_STREQ(main_name(), "start_here");
+  set_main_name(nullptr);
+  EXPECT_EQ(language_of_main, language_unknown);
+}
+
+// ------------------------------------------------------------ lines to addresses
+
+TEST_F(SymStore, LinesToAddressesAndPrologueEnds) {
+  start_symtab("p.c", nullptr, 0x1000);
+  subfile *m = current_subfile;
+  block *fb = function("f", 0x1000, 0x1040);
+  block *one = function("one", 0x1040, 0x1048);
+  function("twice", 0x1048, 0x1060);
+  record_line(m, 10, 0x1000); // prologue
+  record_line(m, 11, 0x1008); // body
+  record_line(m, 13, 0x1010); // line 12 is a comment
+  record_line(m, 11, 0x1020); // the loop's condition again
+  record_line(m, 14, 0x1030);
+  record_line(m, 20, 0x1040); // a function of one line
+  record_line(m, 30, 0x1048); // two entries at the first address
+  record_line(m, 31, 0x1048);
+  record_line(m, 32, 0x1050);
+  record_line(m, 0, 0x1060);
+  symtab *s = end_symtab(0x1060, objf, 0);
+  ASSERT_NE(s, nullptr);
+
+  CORE_ADDR pc;
+  EXPECT_EQ(find_line_pc(s, 11, &pc), 1);
+  EXPECT_EQ(pc, 0x1008u);
+  EXPECT_EQ(find_line_pc(s, 12, &pc), 1); // the next line with code
+  EXPECT_EQ(pc, 0x1010u);
+  EXPECT_EQ(find_line_pc(s, 99, &pc), 0);
+  EXPECT_EQ(find_line_pc(nullptr, 1, &pc), 0);
+  int exact;
+  EXPECT_EQ(find_line_common(LINETABLE(s), 12, &exact), 2);
+  EXPECT_EQ(exact, 0);
+
+  symtab_and_line sal;
+  init_sal(&sal);
+  sal.symtab = s;
+  sal.line = 13;
+  CORE_ADDR start, end;
+  EXPECT_EQ(find_line_pc_range(sal, &start, &end), 1);
+  EXPECT_EQ(start, 0x1010u);
+  EXPECT_EQ(end, 0x1020u);
+  // Line 30 starts where line 31 does: an empty range.
+  sal.line = 30;
+  EXPECT_EQ(find_line_pc_range(sal, &start, &end), 1);
+  EXPECT_EQ(start, end);
+
+  EXPECT_EQ(skip_prologue_using_sal(target_kvtarch, 0x1000), 0x1008u);
+  EXPECT_EQ(skip_prologue_using_sal(target_kvtarch, 0x1040), 0u);
+  EXPECT_EQ(skip_prologue_using_sal(target_kvtarch, 0x1048), 0x1048u);
+
+  symtab_and_line fsal = find_function_start_sal(BLOCK_FUNCTION(fb), 0);
+  EXPECT_EQ(fsal.pc, 0x1000u);
+  EXPECT_EQ(fsal.line, 10);
+  EXPECT_EQ(fsal.symtab, s);
+  EXPECT_EQ(find_function_start_sal(BLOCK_FUNCTION(one), 0).line, 20);
+
+  // A line split by a loop is one location; a line without code moves to
+  // the next one that has it.
+  init_sal(&sal);
+  sal.symtab = s;
+  sal.line = 11;
+  symtabs_and_lines sals = expand_line_sal(sal);
+  ASSERT_EQ(sals.nelts, 1);
+  EXPECT_EQ(sals.sals[0].pc, 0x1008u);
+  xfree(sals.sals);
+  sal.line = 12;
+  sals = expand_line_sal(sal);
+  ASSERT_EQ(sals.nelts, 1);
+  EXPECT_EQ(sals.sals[0].line, 13);
+  xfree(sals.sals);
+
+  EXPECT_TRUE(producer_is_realview("ARM C/C++ Compiler, RVCT4.0 [Build 771]"));
+  EXPECT_FALSE(producer_is_realview("clang version 15"));
+  EXPECT_FALSE(producer_is_realview(nullptr));
 }
 
 } // namespace
