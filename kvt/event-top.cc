@@ -9,6 +9,7 @@
 #include <readline/readline.h>
 #include <unistd.h>
 
+#include "kvt/breakpoint/breakpoint.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/cli/cli-script.h"

@@ -20,7 +20,6 @@ struct ui_file;
 
 // Execution control.
 void clear_thread_stop_actions(void);
-void bpstat_do_actions(void);
 int return_child_result_value(void);
 void attach_command(char *args, int from_tty);
 int non_stop_mode(void);

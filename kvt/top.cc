@@ -8,6 +8,7 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 
+#include "kvt/breakpoint/breakpoint.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-script.h"
 #include "kvt/completer.h"

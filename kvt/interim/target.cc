@@ -10,7 +10,6 @@ int baud_rate = -1;
 int remote_timeout = 2;
 
 void clear_thread_stop_actions(void) {}
-void bpstat_do_actions(void) {}
 int return_child_result_value(void) { return -1; }
 int non_stop_mode(void) { return 0; }
 void do_all_continuations(void) {}

@@ -12,13 +12,8 @@
 struct program_space;
 struct frame_info;
 
-// Breakpoints.
-enum inf_context { inf_starting, inf_running, inf_exited, inf_execd };
-int remove_breakpoints(void);
-int remove_breakpoints_pid(int pid);
-void breakpoint_init_inferior(enum inf_context context);
-void breakpoint_restore_shadows(unsigned char *buf, ULONGEST memaddr, LONGEST len);
-void breakpoint_program_space_exit(program_space *pspace);
+// Breakpoints are kvt/breakpoint/breakpoint.h's.
+#include "kvt/breakpoint/breakpoint.h"
 // Run control.
 void prepare_for_detach(void);
 void update_observer_mode(void);

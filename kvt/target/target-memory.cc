@@ -794,20 +794,3 @@ cleanup *make_show_memory_breakpoints_cleanup(int show) {
                       reinterpret_cast<void *>(static_cast<intptr_t>(current)));
 }
 
-// ---- Software breakpoints in memory ----
-
-int default_memory_insert_breakpoint(kvtarch *arch, bp_target_info *bp_tgt) {
-  int bplen;
-  const kvt_byte *bp = kvtarch_breakpoint_from_pc(arch, &bp_tgt->placed_address, &bplen);
-  if (bp == nullptr)
-    error(_("Software breakpoints not implemented for this target."));
-  bp_tgt->placed_size = bp_tgt->shadow_len = bplen;
-  int val = target_read_memory(bp_tgt->placed_address, bp_tgt->shadow_contents, bplen);
-  if (val == 0)
-    val = target_write_memory(bp_tgt->placed_address, bp, bplen);
-  return val;
-}
-
-int default_memory_remove_breakpoint(kvtarch *, bp_target_info *bp_tgt) {
-  return target_write_memory(bp_tgt->placed_address, bp_tgt->shadow_contents, bp_tgt->placed_size);
-}

@@ -1,0 +1,509 @@
+// Making breakpoints from location texts with their "if", "thread" and
+// "task" clauses, numbering them, and re-resolving them from their texts
+// when the symbols change.
+#include <string>
+
+#include "kvt/arch/kvtarch.h"
+#include "kvt/breakpoint/bp-internal.h"
+#include "kvt/breakpoint/expr-interim.h"
+#include "kvt/breakpoint/linespec-interim.h"
+#include "kvt/exceptions.h"
+#include "kvt/observer.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/thread.h"
+#include "kvt/ui-file.h"
+#include "kvt/value/value.h"
+
+typedef bpt_interim::symtab_and_line bpt_sal;
+typedef std::vector<bpt_sal> sal_list;
+
+enum auto_boolean pending_break_support = AUTO_BOOLEAN_AUTO;
+
+static int rbreak_start_breakpoint_count;
+
+// ---- Numbering ----
+
+void set_breakpoint_count(int num) {
+  prev_breakpoint_count = breakpoint_count;
+  breakpoint_count = num;
+  set_internalvar_integer(lookup_internalvar("bpnum"), num);
+}
+
+static void set_breakpoint_number(int internal, breakpoint *b) {
+  if (internal)
+    b->number = internal_breakpoint_number--;
+  else {
+    set_breakpoint_count(breakpoint_count + 1);
+    b->number = breakpoint_count;
+  }
+}
+
+void start_rbreak_breakpoints(void) { rbreak_start_breakpoint_count = breakpoint_count; }
+void end_rbreak_breakpoints(void) { prev_breakpoint_count = rbreak_start_breakpoint_count; }
+
+// ---- Positions ----
+
+static void resolve_sal_pc(bpt_sal *sal) {
+  if (sal->pc == 0 && sal->symtab != nullptr) {
+    CORE_ADDR pc = 0;
+    if (!bpt_interim::find_line_pc(sal->symtab, sal->line, &pc))
+      error(_("No line %d in file \"%s\"."), sal->line,
+            bpt_interim::symtab_filename(sal->symtab));
+    sal->pc = pc;
+    if (sal->explicit_line)
+      bpt_interim::skip_prologue_sal(sal);
+  }
+  if (sal->section == nullptr && sal->symtab != nullptr)
+    sal->section = bpt_interim::find_pc_overlay(sal->pc);
+}
+
+// All the code addresses of a line; the line table is the symbol store's.
+static sal_list expand_line_sal_maybe(bpt_sal sal) {
+  if (sal.explicit_pc || sal.line == 0 || sal.symtab == nullptr)
+    return {sal};
+  return bpt_interim::expand_line_sal(sal);
+}
+
+static int is_blank(char c) { return c == ' ' || c == '\t'; }
+
+static void parse_breakpoint_sals(char **address, sal_list *sals,
+                                  std::vector<char *> *addr_string) {
+  char *addr_start = *address;
+  if (*address == nullptr || (strncmp(*address, "if", 2) == 0 && is_blank((*address)[2]))) {
+    program_space *pspace;
+    CORE_ADDR pc;
+    symtab *s;
+    int line;
+    if (!default_breakpoint_valid(&pspace, &pc, &s, &line))
+      error(_("No default breakpoint address now."));
+    bpt_sal sal;
+    sal.pc = pc;
+    sal.line = line;
+    sal.symtab = s;
+    sal.pspace = pspace;
+    sal.section = bpt_interim::find_pc_overlay(pc);
+    // The exact pc of the stop, not every address of its line.
+    sal.explicit_pc = 1;
+    sals->push_back(sal);
+    addr_string->push_back(nullptr);
+    return;
+  }
+  *sals = bpt_interim::decode_line_1(address, 1, addr_string);
+  if (addr_string->size() < sals->size())
+    addr_string->resize(sals->size(), nullptr);
+  if (addr_start != *address)
+    for (char *&s : *addr_string)
+      if (s == nullptr)
+        s = savestring(addr_start, *address - addr_start);
+}
+
+static void find_condition_and_thread(char *tok, CORE_ADDR pc, char **cond_string, int *thread,
+                                      int *task) {
+  *cond_string = nullptr;
+  *thread = -1;
+  *task = 0;
+  while (tok != nullptr && *tok != '\0') {
+    while (is_blank(*tok))
+      tok++;
+    char *end_tok = tok;
+    while (*end_tok != '\0' && !is_blank(*end_tok))
+      end_tok++;
+    size_t toklen = end_tok - tok;
+    // The clause's argument starts after the blank that ends the word.
+    char *after = *end_tok != '\0' ? end_tok + 1 : end_tok;
+    if (toklen >= 1 && toklen <= 2 && strncmp(tok, "if", toklen) == 0) {
+      char *cond_start = after;
+      tok = cond_start;
+      expression *exp = bpt_interim::parse_exp_1(&tok, bpt_interim::block_for_pc(pc), 0);
+      bpt_interim::free_expression(exp);
+      *cond_string = savestring(cond_start, tok - cond_start);
+    } else if (toklen >= 1 && toklen <= 6 && strncmp(tok, "thread", toklen) == 0) {
+      tok = after;
+      char *tmptok;
+      *thread = static_cast<int>(strtol(tok, &tmptok, 0));
+      if (tok == tmptok)
+        error(_("Junk after thread keyword."));
+      if (!valid_thread_id(*thread))
+        error(_("Unknown thread %d."), *thread);
+      tok = tmptok;
+    } else if (toklen >= 2 && toklen <= 4 && strncmp(tok, "task", toklen) == 0) {
+      tok = after;
+      char *tmptok;
+      *task = static_cast<int>(strtol(tok, &tmptok, 0));
+      if (tok == tmptok)
+        error(_("Junk after task keyword."));
+      if (!valid_task_id(*task))
+        error(_("Unknown task %d."), *task);
+      tok = tmptok;
+    } else {
+      error(_("Junk at end of arguments."));
+    }
+  }
+}
+
+// ---- Making ----
+
+// ADDR_STRING passes to the breakpoint on success only; COND_STRING is
+// copied.
+static void create_breakpoint_sal(kvtarch *arch, const sal_list &sals, char *addr_string,
+                                  const char *cond_string, enum bptype type, enum bpdisp disposition,
+                                  int thread, int task, int ignore_count, breakpoint_ops *ops,
+                                  int from_tty, int enabled, int internal) {
+  if (type == bp_hardware_breakpoint)
+    check_hw_breakpoint_room(hw_breakpoint_used_count() + 1);
+
+  breakpoint *b = nullptr;
+  cleanup *del = nullptr;
+  for (size_t i = 0; i < sals.size(); i++) {
+    const bpt_sal &sal = sals[i];
+    kvtarch *loc_arch = bpt_interim::get_sal_arch(sal);
+    if (loc_arch == nullptr)
+      loc_arch = arch;
+    if (from_tty)
+      describe_other_breakpoints(loc_arch, sal.pspace, sal.pc, sal.section, thread);
+    bp_location *loc;
+    if (i == 0) {
+      b = set_raw_breakpoint(arch, sal, type);
+      set_breakpoint_number(internal, b);
+      // A condition that does not parse takes the breakpoint with it.
+      del = make_cleanup_delete_breakpoint(b);
+      b->thread = thread;
+      b->task = task;
+      b->cond_string = cond_string != nullptr ? xstrdup(cond_string) : nullptr;
+      b->ignore_count = ignore_count;
+      b->enable_state = enabled ? bp_enabled : bp_disabled;
+      b->disposition = disposition;
+      b->pspace = sals[0].pspace;
+      if (enabled && b->pspace != nullptr && b->pspace->executing_startup &&
+          (b->type == bp_breakpoint || b->type == bp_hardware_breakpoint))
+        b->enable_state = bp_startup_disabled;
+      loc = b->loc;
+    } else {
+      loc = add_location_to_breakpoint(b, &sal);
+    }
+    if (bp_loc_is_permanent(loc))
+      make_breakpoint_permanent(b);
+    if (b->cond_string != nullptr) {
+      char *arg = b->cond_string;
+      loc->cond = bpt_interim::parse_exp_1(&arg, bpt_interim::block_for_pc(loc->address), 0);
+      if (*arg != '\0')
+        error(_("Garbage %s follows condition"), arg);
+    }
+  }
+  discard_cleanups(del);
+  if (addr_string != nullptr)
+    b->addr_string = addr_string;
+  else
+    b->addr_string = xstrprintf("*%s", paddress(kvtarch_addr_bit_or_32(b->loc->kvtarch),
+                                                b->loc->address));
+  b->ops = ops;
+  if (internal)
+    observer_notify_breakpoint_created(b->number);
+  else
+    mention(b);
+}
+
+int create_breakpoint(kvtarch *arch, char *arg, char *cond_string, int thread,
+                      int parse_condition_and_thread, int tempflag, enum bptype type_wanted,
+                      int ignore_count, int pending_break_mode, breakpoint_ops *ops,
+                      int from_tty, int enabled, int internal) {
+  sal_list sals;
+  std::vector<char *> addr_string;
+  char *addr_start = arg;
+  int pending = 0;
+  int prev_bkpt_count = breakpoint_count;
+
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] { parse_breakpoint_sals(&arg, &sals, &addr_string); });
+  // The strings the parse made are ours from here on.
+  auto free_strings = [&] {
+    for (char *s : addr_string)
+      xfree(s);
+    addr_string.clear();
+  };
+  if (e.reason == reason_quit) {
+    free_strings();
+    throw_exception(e);
+  }
+  if (e.reason == reason_error) {
+    if (e.code != err_not_found || pending_break_mode == AUTO_BOOLEAN_FALSE) {
+      free_strings();
+      throw_exception(e);
+    }
+    exception_print(kvt_stderr, e);
+    if (pending_break_mode == AUTO_BOOLEAN_AUTO &&
+        !nquery(_("Make breakpoint pending on future shared library load? "))) {
+      free_strings();
+      return 0;
+    }
+    free_strings();
+    addr_string.push_back(xstrdup(addr_start));
+    sals.assign(1, bpt_sal());
+    pending = 1;
+  }
+  if (sals.empty()) {
+    free_strings();
+    return 0;
+  }
+
+  kvt_exception e2 = kvt_catch(uiout, mask_all, [&] {
+    if (!pending)
+      for (bpt_sal &sal : sals)
+        resolve_sal_pc(&sal);
+
+    if (pending) {
+      breakpoint *b = set_raw_breakpoint_without_location(arch, type_wanted);
+      set_breakpoint_number(internal, b);
+      b->thread = -1;
+      b->addr_string = addr_string[0];
+      addr_string[0] = nullptr;
+      b->cond_string = nullptr;
+      b->ignore_count = ignore_count;
+      b->disposition = tempflag ? disp_del : disp_donttouch;
+      b->condition_not_parsed = 1;
+      b->ops = ops;
+      b->enable_state = enabled ? bp_enabled : bp_disabled;
+      b->pspace = current_program_space;
+      b->py_object = nullptr;
+      if (enabled && b->pspace->executing_startup &&
+          (b->type == bp_breakpoint || b->type == bp_hardware_breakpoint))
+        b->enable_state = bp_startup_disabled;
+      if (internal)
+        observer_notify_breakpoint_created(b->number);
+      else
+        mention(b);
+      return;
+    }
+
+    std::string cond;
+    int has_cond = 0;
+    int task = 0;
+    if (parse_condition_and_thread) {
+      char *parsed = nullptr;
+      find_condition_and_thread(arg, sals[0].pc, &parsed, &thread, &task);
+      if (parsed != nullptr) {
+        cond = parsed;
+        has_cond = 1;
+        xfree(parsed);
+      }
+    } else if (cond_string != nullptr) {
+      cond = cond_string;
+      has_cond = 1;
+    }
+    for (size_t i = 0; i < sals.size(); i++) {
+      sal_list expanded = expand_line_sal_maybe(sals[i]);
+      create_breakpoint_sal(arch, expanded, addr_string[i], has_cond ? cond.c_str() : nullptr,
+                            type_wanted, tempflag ? disp_del : disp_donttouch, thread, task,
+                            ignore_count, ops, from_tty, enabled, internal);
+      addr_string[i] = nullptr;
+    }
+  });
+  free_strings();
+  if (e2.reason < 0)
+    throw_exception(e2);
+
+  if (sals.size() > 1) {
+    warning(_("Multiple breakpoints were set.\nUse the \"delete\" command to delete unwanted "
+              "breakpoints."));
+    prev_breakpoint_count = prev_bkpt_count;
+  }
+  update_global_location_list(1);
+  return 1;
+}
+
+static void break_command_1(char *arg, int flag, int from_tty) {
+  int tempflag = flag & 1;
+  int hardwareflag = flag & 2;
+  create_breakpoint(get_current_arch(), arg, nullptr, 0, 1, tempflag,
+                    hardwareflag ? bp_hardware_breakpoint : bp_breakpoint, 0,
+                    pending_break_support, nullptr, from_tty, 1, 0);
+}
+
+void break_command(char *arg, int from_tty) { break_command_1(arg, 0, from_tty); }
+void tbreak_command(char *arg, int from_tty) { break_command_1(arg, 1, from_tty); }
+void hbreak_command(char *arg, int from_tty) { break_command_1(arg, 2, from_tty); }
+void thbreak_command(char *arg, int from_tty) { break_command_1(arg, 3, from_tty); }
+
+// ---- Re-setting ----
+
+static void update_breakpoint_locations(breakpoint *b, const sal_list &sals) {
+  // Locations in a library that went away wait for it to come back.
+  if (sals.empty()) {
+    bool all_shlib = true;
+    for (bp_location *l = b->loc; l != nullptr; l = l->next)
+      if (!l->shlib_disabled)
+        all_shlib = false;
+    if (all_shlib)
+      return;
+  }
+  bp_location *existing_locations = b->loc;
+  b->loc = nullptr;
+  for (const bpt_sal &sal : sals) {
+    bp_location *new_loc = add_location_to_breakpoint(b, &sal);
+    if (b->cond_string != nullptr) {
+      char *s = b->cond_string;
+      kvt_exception e = kvt_catch(uiout, mask_error, [&] {
+        new_loc->cond = bpt_interim::parse_exp_1(&s, bpt_interim::block_for_pc(sal.pc), 0);
+      });
+      if (e.reason < 0) {
+        warning(_("failed to reevaluate condition for breakpoint %d: %s"), b->number, e.message);
+        new_loc->enabled = 0;
+      }
+    }
+    xfree(b->source_file);
+    const char *file = bpt_interim::symtab_filename(sal.symtab);
+    b->source_file = file != nullptr ? xstrdup(file) : nullptr;
+    if (b->line_number == 0)
+      b->line_number = sal.line;
+  }
+  if (b->enable_state == bp_permanent)
+    make_breakpoint_permanent(b);
+
+  // Disabled marks follow the function names; when new locations share a
+  // name (inlined copies) they follow the address instead.
+  int ambiguous = 0;
+  {
+    std::vector<const char *> names;
+    for (bp_location *l = b->loc; l != nullptr; l = l->next)
+      if (l->function_name != nullptr)
+        names.push_back(l->function_name);
+    ambiguous = !names_unique(names);
+  }
+  for (bp_location *e = existing_locations; e != nullptr; e = e->next) {
+    if (e->function_name == nullptr || e->enabled)
+      continue;
+    for (bp_location *l = b->loc; l != nullptr; l = l->next) {
+      int match = ambiguous ? breakpoint_address_match(e->pspace != nullptr ? e->pspace->aspace : nullptr,
+                                                       e->address,
+                                                       l->pspace != nullptr ? l->pspace->aspace : nullptr,
+                                                       l->address)
+                            : (l->function_name != nullptr &&
+                               strcmp(e->function_name, l->function_name) == 0);
+      if (match) {
+        l->enabled = 0;
+        break;
+      }
+    }
+  }
+  // The old records go with the list update, which lifts them from the
+  // target while they still know their owner.
+  update_global_location_list(1);
+}
+
+static int breakpoint_re_set_one(void *bint) {
+  breakpoint *b = static_cast<breakpoint *>(bint);
+  switch (b->type) {
+  case bp_none:
+    warning(_("attempted to reset apparently deleted breakpoint #%d?"), b->number);
+    return 0;
+  case bp_breakpoint:
+  case bp_hardware_breakpoint:
+  case bp_tracepoint:
+  case bp_fast_tracepoint:
+  case bp_static_tracepoint: {
+    if (b->enable_state == bp_startup_disabled)
+      return 0;
+    if (b->addr_string == nullptr) {
+      delete_breakpoint(b);
+      return 0;
+    }
+    cleanup *cleanups = save_current_space_and_thread();
+    switch_to_program_space_and_thread(b->pspace);
+    char *s = b->addr_string;
+    sal_list sals;
+    int not_found = 0;
+    kvt_exception e = kvt_catch(uiout, mask_error, [&] {
+      sals = bpt_interim::decode_line_1(&s, 1, nullptr);
+    });
+    if (e.reason < 0) {
+      not_found = e.code == err_not_found;
+      int delete_quietly =
+          (not_found && (b->condition_not_parsed ||
+                         (b->loc != nullptr && b->loc->shlib_disabled) ||
+                         b->enable_state == bp_disabled));
+      if (!delete_quietly) {
+        // Disabled, so that the message does not come at every re-set.
+        b->enable_state = bp_disabled;
+        do_cleanups(cleanups);
+        throw_exception(e);
+      }
+      sals.clear();
+    } else {
+      if (sals.size() != 1)
+        internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
+                       "sals.nelts == 1");
+      resolve_sal_pc(&sals[0]);
+      if (b->condition_not_parsed && s != nullptr && *s != '\0') {
+        char *cond_string = nullptr;
+        int thread = -1, task = 0;
+        find_condition_and_thread(s, sals[0].pc, &cond_string, &thread, &task);
+        if (cond_string != nullptr) {
+          xfree(b->cond_string);
+          b->cond_string = cond_string;
+        }
+        b->thread = thread;
+        b->task = task;
+        b->condition_not_parsed = 0;
+      } else if (b->condition_not_parsed) {
+        b->condition_not_parsed = 0;
+      }
+      sals = expand_line_sal_maybe(sals[0]);
+    }
+    update_breakpoint_locations(b, sals);
+    do_cleanups(cleanups);
+    return 0;
+  }
+  case bp_watchpoint:
+  case bp_hardware_watchpoint:
+  case bp_read_watchpoint:
+  case bp_access_watchpoint:
+    // Watchpoints at run time re-read their expressions; none exist yet.
+    return 0;
+  case bp_overlay_event:
+  case bp_longjmp_master:
+  case bp_std_terminate_master:
+    delete_breakpoint(b);
+    return 0;
+  case bp_catchpoint:
+  case bp_until:
+  case bp_finish:
+  case bp_watchpoint_scope:
+  case bp_call_dummy:
+  case bp_std_terminate:
+  case bp_step_resume:
+  case bp_longjmp:
+  case bp_longjmp_resume:
+  case bp_shlib_event:
+  case bp_thread_event:
+  case bp_jit_event:
+    return 0;
+  default:
+    printf_filtered(_("Deleting unknown breakpoint type %d\n"), static_cast<int>(b->type));
+    delete_breakpoint(b);
+    return 0;
+  }
+}
+
+void breakpoint_re_set(void) {
+  cleanup *old = save_current_program_space();
+  breakpoint *b, *temp;
+  ALL_BREAKPOINTS_SAFE(b, temp) {
+    char *message = xstrprintf(_("Error in re-setting breakpoint %d: "), b->number);
+    make_cleanup(xfree, message);
+    catch_errors(breakpoint_re_set_one, b, message, mask_all);
+  }
+  do_cleanups(old);
+  create_event_breakpoints();
+}
+
+void breakpoint_re_set_thread(breakpoint *b) {
+  if (b->thread != -1) {
+    if (in_thread_list(inferior_ptid))
+      b->thread = pid_to_thread_id(inferior_ptid);
+    if (b->loc != nullptr)
+      b->loc->pspace = current_program_space;
+  }
+}
+
+static void breakpoint_re_set_on_new_objfile(objfile *) { breakpoint_re_set(); }
+
+void attach_create_observers(void) { observer_attach_new_objfile(breakpoint_re_set_on_new_objfile); }

@@ -1,0 +1,66 @@
+// What the files of the breakpoint module share among themselves.
+#ifndef KVT_BREAKPOINT_BP_INTERNAL_H
+#define KVT_BREAKPOINT_BP_INTERNAL_H
+
+#include "kvt/breakpoint/async-reason-interim.h"
+#include "kvt/breakpoint/breakpoint.h"
+#include "kvt/cli/cli-decode.h"
+
+// Settings of the "breakpoint" prefix.
+extern const char always_inserted_auto[], always_inserted_on[], always_inserted_off[];
+extern const char *always_inserted_mode;
+extern enum auto_boolean pending_break_support;
+extern int automatic_hardware_breakpoints;
+
+// The position of the last stop, for commands without a location.
+int default_breakpoint_valid(program_space **pspace, CORE_ADDR *address, struct symtab **s,
+                             int *line);
+
+int hw_breakpoint_used_count(void);
+// Errors unless the target can take COUNT hardware breakpoints.
+void check_hw_breakpoint_room(int count);
+void note_location_shadow(const bp_location *bl);
+// The overlay, longjmp and std::terminate breakpoints, made anew.
+void create_event_breakpoints(void);
+int detach_single_step_breakpoints(void);
+// Hardware watchpoints are re-read before insertion; none exist yet.
+void update_watchpoints_before_insertion(void);
+
+// The locations waiting to retire.
+const std::vector<bp_location *> &moribund_locations_view(void);
+// A watched value as the stop message shows it.
+void print_watchpoint_value(value *val, ui_file *stream);
+void print_watch_field(const char *name, value *val);
+void attach_bpstat_observers(void);
+
+int current_breakpoint_language(void);
+// Address printing of the user's print settings.
+int user_addressprint(void);
+// The next default examine address and $_.
+void set_next_address(kvtarch *arch, CORE_ADDR addr);
+// "<function+offset>" for an address.
+void print_address_symbolic_interim(kvtarch *arch, CORE_ADDR addr, ui_file *stream);
+int ada_exception_catchpoint_p(breakpoint *b);
+// The address width of ARCH, 32 without one.
+int kvtarch_addr_bit_or_32(kvtarch *arch);
+// Whether no two names are the same.
+bool names_unique(const std::vector<const char *> &names);
+void attach_create_observers(void);
+void hbreak_command(char *arg, int from_tty);
+void thbreak_command(char *arg, int from_tty);
+int current_breakpoint_input_radix(void);
+int overlay_debugging_on(void);
+int overlay_debugging_auto(void);
+
+// Ada tasks (interim until the Ada support lands: no program has tasks).
+int ada_get_task_number(ptid_t ptid);
+int valid_task_id(int task);
+
+namespace bpt_interim {
+// Shared libraries: none are known yet.
+const char *solib_name_from_address(program_space *pspace, CORE_ADDR address);
+int section_is_overlay(obj_section *section);
+int section_is_mapped(obj_section *section);
+} // namespace bpt_interim
+
+#endif

@@ -1,0 +1,47 @@
+// INTERIM: what breakpoints ask of modules that are not built yet: the Ada
+// task list, shared libraries, overlays, the language and radix settings
+// and watchpoints at run time.  Each definition goes when its owner lands.
+#include "kvt/breakpoint/bp-internal.h"
+#include "kvt/symtab/interim.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/ui-file.h"
+#include "kvt/value/value.h"
+
+int ada_get_task_number(ptid_t) { return 0; }
+int valid_task_id(int) { return 0; }
+
+void update_watchpoints_before_insertion(void) {}
+
+int current_breakpoint_language(void) { return 0; }
+int current_breakpoint_input_radix(void) { return 10; }
+int overlay_debugging_on(void) { return symtab_interim_overlay_debugging(); }
+int overlay_debugging_auto(void) { return 0; }
+
+namespace bpt_interim {
+const char *solib_name_from_address(program_space *, CORE_ADDR) { return nullptr; }
+int section_is_overlay(obj_section *) { return 0; }
+int section_is_mapped(obj_section *) { return 0; }
+} // namespace bpt_interim
+
+// Values print once the value printer lands; until then no watchpoint can
+// be made, so no value reaches here.
+void print_watchpoint_value(value *, ui_file *stream) { fputs_unfiltered("<value>", stream); }
+
+int user_addressprint(void) { return 1; }
+
+void set_next_address(kvtarch *, CORE_ADDR addr) {
+  set_internalvar_integer(lookup_internalvar("_"), static_cast<LONGEST>(addr));
+}
+
+void print_address_symbolic_interim(kvtarch *, CORE_ADDR addr, ui_file *stream) {
+  minimal_symbol *msym = kvtsym::lookup_minimal_symbol_by_pc(addr);
+  if (msym == nullptr)
+    return;
+  CORE_ADDR offset = addr - SYMBOL_VALUE_ADDRESS(msym);
+  if (offset != 0)
+    fprintf_filtered(stream, "<%s+%s>", SYMBOL_LINKAGE_NAME(msym), pulongest(offset));
+  else
+    fprintf_filtered(stream, "<%s>", SYMBOL_LINKAGE_NAME(msym));
+}
+
+int ada_exception_catchpoint_p(breakpoint *) { return 0; }
