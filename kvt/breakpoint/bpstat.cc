@@ -186,7 +186,8 @@ static void bpstat_check_breakpoint_conditions(bpstat *bs, ptid_t ptid) {
     if (is_watchpoint(b) && b->cond_exp_valid_block != nullptr) {
       warning(_("Watchpoint condition cannot be tested in the current scope"));
     } else {
-      select_frame(get_current_frame());
+      if (has_stack_frames())
+        select_frame(get_current_frame());
       kvt_exception e = kvt_catch(uiout, mask_error, [&] {
         value_is_zero = breakpoint_cond_eval(cond);
       });

@@ -286,12 +286,11 @@ int bp_loc_is_permanent(bp_location *loc) {
     return 0;
   cleanup *old = save_current_space_and_thread();
   switch_to_program_space_and_thread(loc->pspace);
+  // The program's own bytes: an instruction of ours planted there for
+  // another breakpoint does not make this one permanent.
   make_show_memory_breakpoints_cleanup(0);
   unsigned char target_mem[BREAKPOINT_MAX];
   int retval = 0;
-  // The real contents: the instruction must be the program's own, not one
-  // of ours.
-  show_memory_breakpoints = 1;
   if (target_read_memory(loc->address, target_mem, len) == 0 && memcmp(target_mem, brk, len) == 0)
     retval = 1;
   do_cleanups(old);

@@ -1,0 +1,295 @@
+// Breakpoints over a fake process layer and memory: the location list's
+// order and sharing, insertion and removal as the target sees them, reads
+// through planted instructions, the stop status chain, numbering, and a
+// randomized run of operations against the list's invariants.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fuzz/breakpoint/bp_fake_target.h"
+#include "kvt/cli/cli-script.h"
+#include "kvt/frame/frame.h"
+#include "kvt/target/progspace.h"
+#include "kvt/value/value.h"
+#include "tests/unit/kvt/kvt_shell.h"
+
+namespace {
+
+class Breakpoints : public KvtShell {
+protected:
+  bp_fake_target t;
+  void SetUp() override {
+    KvtShell::SetUp();
+    t.start();
+  }
+  void TearDown() override { t.stop(); }
+  static std::string at(CORE_ADDR addr) { return "*" + std::to_string(addr); }
+  static breakpoint *last() { return get_breakpoint(breakpoint_count); }
+  bpstat *stop_at(CORE_ADDR pc) {
+    return bpstat_stop_status(current_program_space->aspace, pc, inferior_ptid);
+  }
+  std::vector<kvt_byte> read(CORE_ADDR addr, int len) {
+    std::vector<kvt_byte> buf(len);
+    EXPECT_EQ(target_read_memory(addr, buf.data(), len), 0);
+    return buf;
+  }
+  std::vector<kvt_byte> orig(CORE_ADDR addr, int len) {
+    return std::vector<kvt_byte>(t.original.begin() + (addr - t.base),
+                                 t.original.begin() + (addr - t.base) + len);
+  }
+};
+
+TEST_F(Breakpoints, NumbersCountUpInternalDownMomentaryZero) {
+  int first = breakpoint_count + 1;
+  run("break " + at(t.base));
+  run("break " + at(t.base + 4));
+  EXPECT_EQ(last()->number, first + 1);
+  int internal = internal_breakpoint_number;
+  breakpoint *i1 = create_internal_breakpoint(target_kvtarch, t.base + 8, bp_longjmp_master);
+  breakpoint *i2 = create_internal_breakpoint(target_kvtarch, t.base + 8, bp_longjmp_master);
+  EXPECT_EQ(i1->number, internal);
+  EXPECT_EQ(i2->number, internal - 1);
+  breakpoint *m = set_momentary_breakpoint_at_pc(target_kvtarch, t.base + 12, bp_step_resume);
+  EXPECT_EQ(m->number, 0);
+  EXPECT_EQ(m->thread, pid_to_thread_id(inferior_ptid));
+  LONGEST bpnum = 0;
+  ASSERT_TRUE(get_internalvar_integer(lookup_internalvar("bpnum"), &bpnum));
+  EXPECT_EQ(bpnum, first + 1);
+}
+
+TEST_F(Breakpoints, ListOrdersByAddressPermanenceNumberThenRecord) {
+  CORE_ADDR a = t.base + 16;
+  run("break " + at(a + 4));
+  breakpoint *user_high = last();
+  run("break " + at(a));
+  breakpoint *user = last();
+  breakpoint *internal = create_internal_breakpoint(target_kvtarch, a, bp_longjmp_master);
+  breakpoint *perm = create_internal_breakpoint(target_kvtarch, a, bp_longjmp_master);
+  make_breakpoint_permanent(perm);
+  update_global_location_list(0);
+  std::vector<breakpoint *> owners;
+  for (bp_location *bl : bp_locations)
+    owners.push_back(bl->owner);
+  // Permanent first at one address, then by number (internal ones are
+  // negative); the higher address last.
+  std::vector<breakpoint *> expect = {perm, internal, user, user_high};
+  EXPECT_EQ(owners, expect);
+  perm->enable_state = bp_disabled;
+  for (bp_location *l = perm->loc; l; l = l->next)
+    l->inserted = 0;
+}
+
+TEST_F(Breakpoints, TwoAtOneAddressAreInsertedOnceAndHandOver) {
+  CORE_ADDR a = t.base + 0x20;
+  run("break " + at(a));
+  breakpoint *b1 = last();
+  run("break " + at(a));
+  breakpoint *b2 = last();
+  insert_breakpoints();
+  EXPECT_EQ(t.inserts, 1);
+  EXPECT_EQ(t.check(), "");
+  EXPECT_TRUE(b1->loc->inserted);
+  EXPECT_TRUE(b2->loc->duplicate);
+  int writes = t.writes;
+  // The survivor takes over the placement; the target is not touched.
+  delete_breakpoint(b1);
+  EXPECT_EQ(t.writes, writes);
+  EXPECT_EQ(t.removes, 0);
+  EXPECT_TRUE(b2->loc->inserted);
+  EXPECT_FALSE(b2->loc->duplicate);
+  EXPECT_EQ(t.check(), "");
+  delete_breakpoint(b2);
+  EXPECT_EQ(t.removes, 1);
+  EXPECT_EQ(t.mem, t.original);
+}
+
+TEST_F(Breakpoints, SoftwareAndHardwareAtOneAddressMatch) {
+  t.hw_answer = 1;
+  CORE_ADDR a = t.base + 0x30;
+  run("break " + at(a));
+  EXPECT_EQ(run("hbreak " + at(a)).rfind("Hardware assisted breakpoint ", 0), 0u);
+  insert_breakpoints();
+  EXPECT_EQ(t.inserts + t.hw_inserts, 1);
+  t.hw_answer = 0;
+  EXPECT_EQ(run("hbreak " + at(a)), "error: No hardware breakpoint support in the target.");
+  t.hw_answer = -1;
+  EXPECT_EQ(run("hbreak " + at(a)), "error: Hardware breakpoints used exceeds limit.");
+}
+
+TEST_F(Breakpoints, ReadsSeeTheProgramBytesAroundAPlacedInstruction) {
+  CORE_ADDR a = t.base + 0x40;
+  run("break " + at(a));
+  insert_breakpoints();
+  int len = static_cast<int>(bp_fake_target::instruction(a).size());
+  ASSERT_GT(len, 1);
+  ASSERT_NE(orig(a, len), bp_fake_target::instruction(a));
+  struct {
+    CORE_ADDR addr;
+    int len;
+  } reads[] = {
+      {a, len},                 // exactly the instruction
+      {a - 3, 4},               // ends on its first byte
+      {a + len - 1, 5},         // starts on its last byte
+      {a + 1, len - 2},         // inside it
+      {a - 8, len + 16},        // covers it
+      {a + 1, 1},               // one byte inside
+  };
+  for (auto &r : reads) {
+    SCOPED_TRACE(r.addr - a);
+    EXPECT_EQ(read(r.addr, r.len), orig(r.addr, r.len));
+  }
+  std::vector<kvt_byte> raw(t.mem.begin() + (a - t.base), t.mem.begin() + (a - t.base) + len);
+  EXPECT_EQ(raw, bp_fake_target::instruction(a));
+}
+
+TEST_F(Breakpoints, ShadowsNearTheTopOfTheAddressSpace) {
+  t.stop();
+  t.base = 0xFFFFFF00;
+  t.start(0x100);
+  CORE_ADDR a = 0xFFFFFFFC;
+  run("break " + at(a));
+  insert_breakpoints();
+  int len = static_cast<int>(bp_fake_target::instruction(a).size());
+  kvt_byte buf[8];
+  memset(buf, 0xEE, sizeof buf);
+  // The range runs past 0xFFFFFFFF; the instruction's bytes still come back.
+  breakpoint_restore_shadows(buf, a - 2, 8);
+  for (int i = 0; i < len; i++)
+    EXPECT_EQ(buf[2 + i], t.original[a - t.base + i]);
+  EXPECT_EQ(buf[0], 0xEE);
+  EXPECT_EQ(t.check(), "");
+}
+
+TEST_F(Breakpoints, StopChainConditionsIgnoreCountsThreadsAndSilence) {
+  CORE_ADDR a = t.base + 0x50;
+  struct {
+    const char *clause;
+    int stops;
+  } cases[] = {{"", 1}, {" if 0", 0}, {" if 1", 1}, {" if nosuchvar", 1}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.clause);
+    run("break " + at(a) + c.clause);
+    breakpoint *b = last();
+    bpstat *bs = stop_at(a);
+    std::string err = take(kvt_stderr);
+    EXPECT_EQ(bpstat_causes_stop(bs), c.stops);
+    EXPECT_EQ(b->hit_count, c.stops);
+    if (std::string(c.clause) == " if nosuchvar") {
+      EXPECT_EQ(err.rfind("Error in testing breakpoint condition:\n", 0), 0u) << err;
+    }
+    bpstat_clear(&bs);
+    delete_breakpoint(b);
+  }
+
+  run("break " + at(a));
+  breakpoint *b = last();
+  b->ignore_count = 2;
+  for (int hit = 1; hit <= 3; hit++) {
+    bpstat *bs = stop_at(a);
+    EXPECT_EQ(bpstat_causes_stop(bs), hit == 3) << hit;
+    bpstat_clear(&bs);
+  }
+  EXPECT_EQ(b->hit_count, 3);
+  EXPECT_EQ(b->ignore_count, 0);
+
+  // Restricted to a thread that did not stop: no stop, no count.
+  add_thread_silent(ptid_build(inferior_ptid.pid, 2, 0));
+  b->thread = pid_to_thread_id(ptid_build(inferior_ptid.pid, 2, 0));
+  bpstat *bs = stop_at(a);
+  EXPECT_FALSE(bpstat_causes_stop(bs));
+  EXPECT_EQ(bpstat_what(bs).main_action, BPSTAT_WHAT_SINGLE);
+  EXPECT_EQ(b->hit_count, 3);
+  bpstat_clear(&bs);
+  b->thread = -1;
+
+  // A command list that starts with "silent" stops without a word.
+  auto *silent = static_cast<command_line *>(xcalloc(1, sizeof(command_line)));
+  silent->line = xstrdup("silent");
+  b->commands = alloc_counted_command_line(silent);
+  bs = stop_at(a);
+  EXPECT_TRUE(bpstat_causes_stop(bs));
+  EXPECT_EQ(bpstat_what(bs).main_action, BPSTAT_WHAT_STOP_SILENT);
+  EXPECT_EQ(bs->commands_left, nullptr);
+  EXPECT_EQ(bpstat_print(bs), PRINT_UNKNOWN);
+  bpstat_clear(&bs);
+}
+
+TEST_F(Breakpoints, StopMessagesAndTemporaryDeletion) {
+  CORE_ADDR a = t.base + 0x60;
+  run("break " + at(a));
+  int keep = breakpoint_count;
+  run("tbreak " + at(a));
+  int temp = breakpoint_count;
+  bpstat *bs = stop_at(a);
+  EXPECT_EQ(bpstat_what(bs).main_action, BPSTAT_WHAT_STOP_NOISY);
+  EXPECT_EQ(bpstat_print(bs), PRINT_SRC_AND_LOC);
+  // The first entry that prints decides.
+  EXPECT_EQ(take(kvt_stdout), "\nBreakpoint " + std::to_string(keep) + ", ");
+  // The stopped thread holds the chain, as run control keeps it.
+  inferior_thread()->stop_bpstat = bs;
+  breakpoint_auto_delete(bs);
+  inferior_thread()->stop_bpstat = nullptr;
+  EXPECT_EQ(get_breakpoint(temp), nullptr);
+  EXPECT_NE(get_breakpoint(keep), nullptr);
+  // The entry that named it forgets it.
+  int num = 0;
+  bpstat *cursor = bs;
+  EXPECT_EQ(bpstat_num(&cursor, &num), 1);
+  EXPECT_EQ(num, keep);
+  EXPECT_EQ(bpstat_num(&cursor, &num), -1);
+  EXPECT_EQ(bpstat_num(&cursor, &num), 0);
+  bpstat_clear(&bs);
+
+  run("tbreak " + at(a + 4));
+  bs = stop_at(a + 4);
+  bpstat_print(bs);
+  EXPECT_EQ(take(kvt_stdout), "\nTemporary breakpoint " + std::to_string(breakpoint_count) + ", ");
+  bpstat_clear(&bs);
+}
+
+TEST_F(Breakpoints, ActionTableOfMomentaryKinds) {
+  struct {
+    enum bptype type;
+    enum bpstat_what_main_action action;
+    enum stop_stack_kind dummy;
+  } cases[] = {
+      {bp_step_resume, BPSTAT_WHAT_STEP_RESUME, STOP_NONE},
+      {bp_finish, BPSTAT_WHAT_STOP_NOISY, STOP_NONE},
+      {bp_until, BPSTAT_WHAT_STOP_NOISY, STOP_NONE},
+      {bp_call_dummy, BPSTAT_WHAT_STOP_SILENT, STOP_STACK_DUMMY},
+      {bp_std_terminate, BPSTAT_WHAT_STOP_SILENT, STOP_STD_TERMINATE},
+      {bp_longjmp, BPSTAT_WHAT_SET_LONGJMP_RESUME, STOP_NONE},
+      {bp_longjmp_resume, BPSTAT_WHAT_CLEAR_LONGJMP_RESUME, STOP_NONE},
+      {bp_watchpoint_scope, BPSTAT_WHAT_SINGLE, STOP_NONE},
+  };
+  CORE_ADDR a = t.base + 0x70;
+  for (auto &c : cases) {
+    SCOPED_TRACE(bptype_string(c.type));
+    breakpoint *m = set_momentary_breakpoint_at_pc(target_kvtarch, a, c.type);
+    bpstat *bs = stop_at(a);
+    struct bpstat_what w = bpstat_what(bs);
+    EXPECT_EQ(w.main_action, c.action);
+    EXPECT_EQ(w.call_dummy, c.dummy);
+    bpstat_clear(&bs);
+    delete_breakpoint(m);
+  }
+  EXPECT_EQ(clone_momentary_breakpoint(nullptr), nullptr);
+}
+
+TEST_F(Breakpoints, RandomOperationsKeepTheListInvariants) {
+  std::mt19937 rng(20261227);
+  for (int round = 0; round < 40; round++) {
+    std::vector<uint8_t> ops(64);
+    for (auto &o : ops)
+      o = static_cast<uint8_t>(rng());
+    EXPECT_EQ(bp_apply_operations(t, ops.data(), ops.size()), "") << "round " << round;
+    breakpoint *b, *tmp;
+    ALL_BREAKPOINTS_SAFE(b, tmp)
+    delete_breakpoint(b);
+    EXPECT_EQ(t.mem, t.original);
+  }
+}
+
+} // namespace
