@@ -189,41 +189,31 @@ static void do_map_enable_once_breakpoint(breakpoint *b, void *) { enable_once_b
 static void do_map_enable_delete_breakpoint(breakpoint *b, void *) { enable_delete_breakpoint(b); }
 static void do_delete_breakpoint(breakpoint *b, void *) { delete_breakpoint(b); }
 
-static void enable_command(char *args, int) {
+// "enable" and "disable": every user breakpoint, one location N.M, or a
+// number list.
+static void enable_disable_command(char *args, int enable) {
   if (args == nullptr) {
     breakpoint *bpt;
     ALL_BREAKPOINTS(bpt) {
       if (bpt->type == bp_none)
-        warning(_("attempted to enable apparently deleted breakpoint #%d?"), bpt->number);
+        warning(enable ? _("attempted to enable apparently deleted breakpoint #%d?")
+                       : _("attempted to disable apparently deleted breakpoint #%d?"),
+                bpt->number);
       else if (enable_disable_kind(bpt))
-        enable_breakpoint(bpt);
+        enable ? enable_breakpoint(bpt) : disable_breakpoint(bpt);
     }
   } else if (strchr(args, '.') != nullptr) {
     bp_location *loc = find_location_by_number(args);
-    loc->enabled = 1;
-    update_global_location_list(1);
+    loc->enabled = enable;
+    update_global_location_list(enable);
   } else {
-    map_breakpoint_numbers(args, do_map_enable_breakpoint, nullptr);
+    map_breakpoint_numbers(args, enable ? do_map_enable_breakpoint : do_map_disable_breakpoint,
+                           nullptr);
   }
 }
 
-static void disable_command(char *args, int) {
-  if (args == nullptr) {
-    breakpoint *bpt;
-    ALL_BREAKPOINTS(bpt) {
-      if (bpt->type == bp_none)
-        warning(_("attempted to disable apparently deleted breakpoint #%d?"), bpt->number);
-      else if (enable_disable_kind(bpt))
-        disable_breakpoint(bpt);
-    }
-  } else if (strchr(args, '.') != nullptr) {
-    bp_location *loc = find_location_by_number(args);
-    loc->enabled = 0;
-    update_global_location_list(0);
-  } else {
-    map_breakpoint_numbers(args, do_map_disable_breakpoint, nullptr);
-  }
-}
+static void enable_command(char *args, int) { enable_disable_command(args, 1); }
+static void disable_command(char *args, int) { enable_disable_command(args, 0); }
 
 static void enable_once_command(char *args, int) {
   map_breakpoint_numbers(args, do_map_enable_once_breakpoint, nullptr);

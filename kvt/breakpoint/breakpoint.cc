@@ -1550,25 +1550,18 @@ int detach_single_step_breakpoints(void) {
 
 // ---- Overlays, inferior calls and start-up ----
 
-void enable_overlay_breakpoints(void) {
+static void set_overlay_breakpoints_enabled(int enable) {
   breakpoint *b;
   ALL_BREAKPOINTS(b)
   if (b->type == bp_overlay_event) {
-    b->enable_state = bp_enabled;
-    update_global_location_list(1);
-    overlay_events_enabled = 1;
+    b->enable_state = enable ? bp_enabled : bp_disabled;
+    update_global_location_list(enable);
+    overlay_events_enabled = enable;
   }
 }
 
-void disable_overlay_breakpoints(void) {
-  breakpoint *b;
-  ALL_BREAKPOINTS(b)
-  if (b->type == bp_overlay_event) {
-    b->enable_state = bp_disabled;
-    update_global_location_list(0);
-    overlay_events_enabled = 0;
-  }
-}
+void enable_overlay_breakpoints(void) { set_overlay_breakpoints_enabled(1); }
+void disable_overlay_breakpoints(void) { set_overlay_breakpoints_enabled(0); }
 
 void disable_watchpoints_before_interactive_call_start(void) {
   breakpoint *b;
