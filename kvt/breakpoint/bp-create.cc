@@ -5,6 +5,7 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/breakpoint/bp-internal.h"
+#include "kvt/load/overlay.h"
 #include "kvt/breakpoint/expr-interim.h"
 #include "kvt/breakpoint/linespec-interim.h"
 #include "kvt/exceptions.h"
@@ -54,7 +55,7 @@ static void resolve_sal_pc(bpt_sal *sal) {
       bpt_interim::skip_prologue_sal(sal);
   }
   if (sal->section == nullptr && sal->symtab != nullptr)
-    sal->section = bpt_interim::find_pc_overlay(sal->pc);
+    sal->section = find_pc_overlay(sal->pc);
 }
 
 // All the code addresses of a line; the line table is the symbol store's.
@@ -81,7 +82,7 @@ static void parse_breakpoint_sals(char **address, sal_list *sals,
     sal.line = line;
     sal.symtab = s;
     sal.pspace = pspace;
-    sal.section = bpt_interim::find_pc_overlay(pc);
+    sal.section = find_pc_overlay(pc);
     // The exact pc of the stop, not every address of its line.
     sal.explicit_pc = 1;
     sals->push_back(sal);

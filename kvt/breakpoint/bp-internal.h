@@ -59,8 +59,6 @@ int valid_task_id(int task);
 namespace bpt_interim {
 // Shared libraries: none are known yet.
 const char *solib_name_from_address(program_space *pspace, CORE_ADDR address);
-int section_is_overlay(obj_section *section);
-int section_is_mapped(obj_section *section);
 } // namespace bpt_interim
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "kvt/annotate.h"
 #include "kvt/breakpoint/bp-internal.h"
+#include "kvt/load/overlay.h"
 #include "kvt/breakpoint/expr-interim.h"
 #include "kvt/cli/cli-script.h"
 #include "kvt/exceptions.h"
@@ -129,8 +130,8 @@ static int bpstat_check_location(const bp_location *bl, address_space *aspace, C
     address_space *loc_aspace = bl->pspace != nullptr ? bl->pspace->aspace : nullptr;
     if (!breakpoint_address_match(loc_aspace, bl->address, aspace, bp_addr))
       return 0;
-    if (overlay_debugging_on() && bpt_interim::section_is_overlay(bl->section) &&
-        !bpt_interim::section_is_mapped(bl->section))
+    if (overlay_debugging_on() && section_is_overlay(bl->section) &&
+        !section_is_mapped(bl->section))
       return 0;
   }
   if (is_hardware_watchpoint(b) && b->watchpoint_triggered == watch_triggered_no)
@@ -138,8 +139,8 @@ static int bpstat_check_location(const bp_location *bl, address_space *aspace, C
   if (b->type == bp_hardware_breakpoint) {
     if (bl->address != bp_addr)
       return 0;
-    if (overlay_debugging_on() && bpt_interim::section_is_overlay(bl->section) &&
-        !bpt_interim::section_is_mapped(bl->section))
+    if (overlay_debugging_on() && section_is_overlay(bl->section) &&
+        !section_is_mapped(bl->section))
       return 0;
   }
   if (b->type == bp_catchpoint) {

@@ -9,6 +9,7 @@
 #include "kvt/annotate.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/breakpoint/bp-internal.h"
+#include "kvt/load/overlay.h"
 #include "kvt/breakpoint/expr-interim.h"
 #include "kvt/breakpoint/linespec-interim.h"
 #include "kvt/cli/cli-script.h"
@@ -36,6 +37,13 @@ int breakpoint_proceeded;
 // memory read for the locations it overlaps.
 static CORE_ADDR bp_location_placed_address_before_address_max;
 static CORE_ADDR bp_location_shadow_len_after_address_max;
+
+// The overlay event breakpoint is enabled (automatic overlay debugging):
+// overlay sections then need no copies at their load addresses.
+static int overlay_events_enabled;
+
+int overlay_debugging_on(void) { return overlay_debugging != ovly_off; }
+int overlay_debugging_auto(void) { return overlay_debugging == ovly_auto; }
 
 // Locations lifted in non-stop mode that other threads may still report.
 static std::vector<bp_location *> moribund_locations;
@@ -737,6 +745,24 @@ static int insert_bp_location(bp_location *bl, ui_file *tmp_error_stream,
         }
       }
     }
+    if (overlay_debugging_on() && section_is_overlay(bl->section)) {
+      if (!overlay_events_enabled) {
+        if (bl->loc_type == bp_loc_hardware_breakpoint) {
+          warning(_("hardware breakpoint %d not supported in overlay!"), bl->owner->number);
+        } else {
+          // A copy at the load address catches the code before it is
+          // mapped in.
+          bl->overlay_target_info = bl->target_info;
+          bl->overlay_target_info.placed_address =
+              overlay_unmapped_address(bl->address, bl->section);
+          if (target_insert_breakpoint(bl->kvtarch, &bl->overlay_target_info) != 0)
+            fprintf_unfiltered(tmp_error_stream, _("Overlay breakpoint %d failed: in ROM?\n"),
+                               bl->owner->number);
+        }
+      }
+      if (!section_is_mapped(bl->section))
+        return 0;
+    }
     int val;
     if (bl->loc_type == bp_loc_hardware_breakpoint)
       val = current_target.to_insert_hw_breakpoint(bl->kvtarch, &bl->target_info);
@@ -895,10 +921,26 @@ static int remove_breakpoint_1(bp_location *bl, enum insertion_state_t is) {
   if (bl->loc_type == bp_loc_software_breakpoint ||
       bl->loc_type == bp_loc_hardware_breakpoint) {
     int val;
-    if (bl->loc_type == bp_loc_hardware_breakpoint)
+    int hw = bl->loc_type == bp_loc_hardware_breakpoint;
+    if (overlay_debugging_on() && section_is_overlay(bl->section)) {
+      if (!overlay_events_enabled) {
+        if (hw)
+          current_target.to_remove_hw_breakpoint(bl->kvtarch, &bl->overlay_target_info);
+        else
+          target_remove_breakpoint(bl->kvtarch, &bl->overlay_target_info);
+      }
+      val = 0;
+      if (bl->inserted) {
+        if (hw)
+          val = current_target.to_remove_hw_breakpoint(bl->kvtarch, &bl->target_info);
+        else if (section_is_mapped(bl->section))
+          val = target_remove_breakpoint(bl->kvtarch, &bl->target_info);
+      }
+    } else if (hw) {
       val = current_target.to_remove_hw_breakpoint(bl->kvtarch, &bl->target_info);
-    else
+    } else {
       val = target_remove_breakpoint(bl->kvtarch, &bl->target_info);
+    }
     // A library may be gone before its unload event arrives.
     if (val != 0 && bpt_interim::solib_name_from_address(bl->pspace, bl->address) != nullptr)
       val = 0;
@@ -1064,8 +1106,8 @@ int reattach_breakpoints(int pid) {
 // ---- Questions of run control ----
 
 static int in_unmapped_overlay(const bp_location *bl) {
-  return overlay_debugging_on() && bpt_interim::section_is_overlay(bl->section) &&
-         !bpt_interim::section_is_mapped(bl->section);
+  return overlay_debugging_on() && section_is_overlay(bl->section) &&
+         !section_is_mapped(bl->section);
 }
 
 enum breakpoint_here breakpoint_here_p(address_space *aspace, CORE_ADDR pc) {
@@ -1287,7 +1329,7 @@ void disable_breakpoints_in_shlibs(void) {
 breakpoint *create_internal_breakpoint(kvtarch *arch, CORE_ADDR address, enum bptype type) {
   bpt_interim::symtab_and_line sal;
   sal.pc = address;
-  sal.section = bpt_interim::find_pc_overlay(address);
+  sal.section = find_pc_overlay(address);
   sal.pspace = current_program_space;
   breakpoint *b = set_raw_breakpoint(arch, sal, type);
   b->number = internal_breakpoint_number--;
@@ -1324,8 +1366,6 @@ static void delete_kind_in_current_pspace(enum bptype type) {
 
 void remove_thread_event_breakpoints(void) { delete_kind_in_current_pspace(bp_thread_event); }
 void remove_solib_event_breakpoints(void) { delete_kind_in_current_pspace(bp_shlib_event); }
-
-static int overlay_events_enabled;
 
 void create_overlay_event_breakpoint(const char *func_name) {
   objfile *objfile;
@@ -1463,7 +1503,7 @@ breakpoint *set_momentary_breakpoint(kvtarch *arch, bpt_interim::symtab_and_line
 breakpoint *set_momentary_breakpoint_at_pc(kvtarch *arch, CORE_ADDR pc, enum bptype type) {
   bpt_interim::symtab_and_line sal = bpt_interim::find_pc_line(pc, 0);
   sal.pc = pc;
-  sal.section = bpt_interim::find_pc_overlay(pc);
+  sal.section = find_pc_overlay(pc);
   sal.explicit_pc = 1;
   return set_momentary_breakpoint(arch, sal, null_frame_id, type);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/load/overlay.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/target/neighbours-interim.h"
 #include "kvt/target/progspace.h"
@@ -31,7 +32,7 @@ std::vector<symtab_and_line> decode_line_1(char **argptr, int funfirstline,
   if (word[0] == '*') {
     sal.pc = parse_and_eval_address(word.c_str() + 1);
     sal.explicit_pc = 1;
-    sal.section = find_pc_overlay(sal.pc);
+    sal.section = ::find_pc_overlay(sal.pc);
     *argptr = p;
     return {sal};
   }
@@ -72,7 +73,6 @@ kvtarch *get_sal_arch(const symtab_and_line &sal) {
 
 const char *symtab_filename(::symtab *) { return nullptr; }
 
-obj_section *find_pc_overlay(CORE_ADDR) { return nullptr; }
 
 } // namespace bpt_interim
 

@@ -24,8 +24,6 @@ symtab_and_line find_pc_line(CORE_ADDR pc, int notcurrent);
 // The architecture of the object file holding SAL's section, or null.
 kvtarch *get_sal_arch(const symtab_and_line &sal);
 const char *symtab_filename(::symtab *s);
-// The section that holds PC, or null.
-obj_section *find_pc_overlay(CORE_ADDR pc);
 // The first code address of a line; 0 when it has none.
 int find_line_pc(::symtab *s, int line, CORE_ADDR *pc);
 void skip_prologue_sal(symtab_and_line *sal);

@@ -14,13 +14,9 @@ void update_watchpoints_before_insertion(void) {}
 
 int current_breakpoint_language(void) { return 0; }
 int current_breakpoint_input_radix(void) { return 10; }
-int overlay_debugging_on(void) { return symtab_interim_overlay_debugging(); }
-int overlay_debugging_auto(void) { return 0; }
 
 namespace bpt_interim {
 const char *solib_name_from_address(program_space *, CORE_ADDR) { return nullptr; }
-int section_is_overlay(obj_section *) { return 0; }
-int section_is_mapped(obj_section *) { return 0; }
 } // namespace bpt_interim
 
 // Values print once the value printer lands; until then no watchpoint can
