@@ -1,0 +1,153 @@
+// Is the code at an address ARM or Thumb?  The answer rests on the ELF
+// mapping symbols ($a, $t, $d) kept per object file and section, on the
+// Thumb mark of minimal symbols, on the user's mode settings and, for code
+// no symbol covers, on where the current instruction goes next.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "kvt/arm/arm-tdep.h"
+#include "kvt/arm/interim.h"
+#include "kvt/exceptions.h"
+#include "kvt/frame/frame.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/target/target.h"
+#include "oxl/elf.h"
+
+namespace {
+
+struct arm_mapping_symbol {
+  uint32_t value; // relative to the start of its section
+  char type;      // 'a', 't' or 'd'
+};
+
+bool arm_compare_mapping_symbols(const arm_mapping_symbol &a, const arm_mapping_symbol &b) {
+  return a.value < b.value;
+}
+
+// One sorted vector per section of the object file's open file.
+struct arm_per_objfile {
+  std::vector<std::vector<arm_mapping_symbol>> section_maps;
+};
+
+arm_per_objfile *arm_objfile_data(objfile *objfile) {
+  return static_cast<arm_per_objfile *>(arm_interim_objfile_data(objfile));
+}
+
+} // namespace
+
+void arm_objfile_data_free(objfile *, void *arg) { delete static_cast<arm_per_objfile *>(arg); }
+
+void arm_record_special_symbol(kvtarch *, objfile *objfile, oxl_symbol *sym) {
+  const char *name = sym->name;
+  kvt_assert(name[0] == '$');
+  if (name[1] != 'a' && name[1] != 't' && name[1] != 'd')
+    return;
+
+  arm_per_objfile *data = arm_objfile_data(objfile);
+  if (data == nullptr) {
+    data = new arm_per_objfile;
+    data->section_maps.resize(objfile->obfd->section_count);
+    arm_interim_set_objfile_data(objfile, data, arm_objfile_data_free);
+  }
+  unsigned index = sym->section->index;
+  if (index >= data->section_maps.size())
+    return; // a section the file did not count: nothing can map into it
+  std::vector<arm_mapping_symbol> &map = data->section_maps[index];
+
+  arm_mapping_symbol new_map_sym{static_cast<uint32_t>(sym->value), name[1]};
+  // Mapping symbols mostly come in address order.
+  if (map.empty() || map.back().value < new_map_sym.value)
+    map.push_back(new_map_sym);
+  else
+    map.insert(std::lower_bound(map.begin(), map.end(), new_map_sym,
+                                arm_compare_mapping_symbols),
+               new_map_sym);
+}
+
+char arm_find_mapping_symbol(CORE_ADDR memaddr, CORE_ADDR *start) {
+  obj_section *sec = kvtsym::find_pc_section(memaddr);
+  if (sec == nullptr)
+    return 0;
+  arm_per_objfile *data = arm_objfile_data(sec->objfile);
+  if (data == nullptr)
+    return 0;
+  unsigned index = sec->the_oxl_section->index;
+  if (index >= data->section_maps.size() || data->section_maps[index].empty())
+    return 0;
+  const std::vector<arm_mapping_symbol> &map = data->section_maps[index];
+  CORE_ADDR base = obj_section_addr(sec);
+  arm_mapping_symbol key{static_cast<uint32_t>(memaddr - base), 0};
+  auto it = std::lower_bound(map.begin(), map.end(), key, arm_compare_mapping_symbols);
+  if (it == map.end() || it->value != key.value) {
+    if (it == map.begin())
+      return 0;
+    --it;
+  }
+  if (start != nullptr)
+    *start = it->value + base;
+  return it->type;
+}
+
+int arm_pc_is_thumb(kvtarch *arch, CORE_ADDR memaddr) {
+  if (memaddr & 1)
+    return 1;
+  if (strcmp(arm_force_mode_string, "arm") == 0)
+    return 0;
+  if (strcmp(arm_force_mode_string, "thumb") == 0)
+    return 1;
+  if (kvtarch_tdep(arch)->is_m)
+    return 1;
+
+  char type = arm_find_mapping_symbol(memaddr, nullptr);
+  if (type != 0)
+    return type == 't';
+
+  minimal_symbol *sym = kvtsym::lookup_minimal_symbol_by_pc(memaddr);
+  if (sym != nullptr)
+    return MSYMBOL_TARGET_FLAG_1(sym);
+
+  if (strcmp(arm_fallback_mode_string, "arm") == 0)
+    return 0;
+  if (strcmp(arm_fallback_mode_string, "thumb") == 0)
+    return 1;
+
+  if (target_has_registers) {
+    int answer = 0;
+    // A classification question never ends the command that asked it:
+    // when the next pc cannot be worked out, the frame's own state holds.
+    kvt_catch(uiout, mask_error, [&] {
+      frame_record *frame = get_current_frame();
+      CORE_ADDR pc = get_frame_pc(frame);
+      answer = arm_frame_is_thumb(frame);
+      if (memaddr == pc)
+        return;
+      CORE_ADDR next = arm_get_next_pc_raw(frame, pc, 0);
+      if (memaddr == kvtarch_addr_bits_remove(arch, next))
+        answer = next & 1;
+    });
+    return answer;
+  }
+  return 0;
+}
+
+void arm_elf_make_msymbol_special(oxl_symbol *sym, minimal_symbol *msym) {
+  const elf_symbol *elfsym = reinterpret_cast<const elf_symbol *>(sym);
+  // STT_ARM_TFUNC, which the object-file library gives odd function symbols.
+  if ((elfsym->internal_elf_sym.st_info & 0xf) == 13)
+    MSYMBOL_TARGET_FLAG_1(msym) = 1;
+}
+
+void arm_coff_make_msymbol_special(int val, minimal_symbol *msym) {
+  switch (val) {
+  case 130: // C_THUMBEXT
+  case 131: // C_THUMBSTAT
+  case 134: // C_THUMBLABEL
+  case 150: // C_THUMBEXTFUNC
+  case 151: // C_THUMBSTATFUNC
+    MSYMBOL_TARGET_FLAG_1(msym) = 1;
+    break;
+  default:
+    break;
+  }
+}

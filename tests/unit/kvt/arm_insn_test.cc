@@ -1,0 +1,193 @@
+// Unit tests of the ARM instruction helpers, the prologue scanners, the
+// epilogue test and the next-pc computation over hand-assembled code in a
+// test program's memory.
+#include "tests/unit/kvt/arm_test_shell.h"
+
+#include "kvt/frame/trad-frame.h"
+
+namespace arm_test {
+namespace {
+
+TEST_F(ArmTest, ConditionsSizesItStateAndImmediates) {
+  struct Cond {
+    unsigned cond;
+    unsigned long status;
+    int holds;
+  } conds[] = {
+      {0x8, 0x20000000, 1}, {0x8, 0x60000000, 0}, {0x0, 0x40000000, 1}, {0x1, 0x40000000, 0},
+      {0xa, 0x90000000, 1}, {0xb, 0x80000000, 1}, {0xc, 0x00000000, 1}, {0xd, 0x40000000, 1},
+      {0x9, 0x00000000, 1}, {0xe, 0, 1},          {0xf, 0, 1},          {0x6, 0x10000000, 1},
+  };
+  for (const Cond &c : conds)
+    EXPECT_EQ(condition_true(c.cond, c.status), c.holds) << std::hex << c.cond << " " << c.status;
+
+  for (unsigned h = 0xe000; h <= 0xe7ff; h += 0x7ff)
+    EXPECT_EQ(thumb_insn_size(h), 2);
+  for (unsigned h : {0xe800u, 0xf000u, 0xf800u})
+    EXPECT_EQ(thumb_insn_size(h), 4);
+  EXPECT_EQ(thumb_insn_size(0xb580), 2);
+
+  EXPECT_EQ(thumb_advance_itstate(0x08), 0);     // the block's last instruction
+  EXPECT_EQ(thumb_advance_itstate(0x04), 0x08);
+  EXPECT_EQ(thumb_advance_itstate(0x1c), 0x18);  // the inversion bit moves in
+
+  EXPECT_EQ(thumb_expand_immediate(0x0ab), 0xabu);
+  EXPECT_EQ(thumb_expand_immediate(0x1ab), 0x00ab00abu);
+  EXPECT_EQ(thumb_expand_immediate(0x2ab), 0xab00ab00u);
+  EXPECT_EQ(thumb_expand_immediate(0x3ab), 0xababababu);
+  EXPECT_EQ(thumb_expand_immediate(0x4ff), 0x7f800000u);
+
+  EXPECT_EQ(insn_references_pc(0xe59ff004, 0x000f0000), 1); // ldr pc, [pc, #4]: Rn
+  EXPECT_EQ(insn_references_pc(0xe59ef004, 0x000f0000), 0);
+  EXPECT_EQ(insn_references_pc(0xe59ef004, 0x000ff000), 1); // Rd is pc
+  EXPECT_EQ(bitcount(0x8010), 2);
+}
+
+class ArmCodeTest : public ArmTest {
+protected:
+  kvtarch *arch = nullptr;
+  ArmTarget *target = nullptr;
+  void SetUp() override {
+    ArmTest::SetUp();
+    arch = arm_arch();
+    ASSERT_NE(arch, nullptr);
+    target = new ArmTarget(arch);
+    target->install();
+  }
+  void TearDown() override { delete target; }
+  // Scans with a cache; offsets of saved registers from the entry sp.
+  arm_prologue_cache scan(bool thumb, CORE_ADDR start, CORE_ADDR limit) {
+    arm_prologue_cache cache{};
+    cache.saved_regs = trad_frame_alloc_saved_regs(get_current_frame());
+    if (thumb)
+      thumb_analyze_prologue(arch, start, limit, &cache);
+    else
+      arm_analyze_prologue(arch, start, limit, &cache);
+    return cache;
+  }
+  static int64_t saved_offset(const arm_prologue_cache &cache, int reg) {
+    if (!trad_frame_addr_p(cache.saved_regs, reg))
+      return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(cache.saved_regs[reg].location));
+  }
+};
+
+TEST_F(ArmCodeTest, ArmAndThumbPrologues) {
+  target->set_reg(ARM_PC_REGNUM, 0x9000);
+  // stmfd sp!, {r4, fp, lr}; add fp, sp, #8; sub sp, sp, #16
+  target->put_insns(0x8000, {0xe92d4810, 0xe28db008, 0xe24dd010});
+  arm_prologue_cache c = scan(false, 0x8000, 0x800c);
+  EXPECT_EQ(c.framereg, ARM_FP_REGNUM);
+  EXPECT_EQ(c.framesize, 4);
+  EXPECT_EQ(saved_offset(c, 4), -12);
+  EXPECT_EQ(saved_offset(c, ARM_FP_REGNUM), -8);
+  EXPECT_EQ(saved_offset(c, ARM_LR_REGNUM), -4);
+
+  // push {r7, lr}; add r7, sp, #0; sub sp, #8
+  target->put_thumb(0x8100, {0xb580, 0xaf00, 0xb082});
+  c = scan(true, 0x8100, 0x8106);
+  EXPECT_EQ(c.framereg, THUMB_FP_REGNUM);
+  EXPECT_EQ(c.framesize, 8);
+  EXPECT_EQ(saved_offset(c, 7), -8);
+  EXPECT_EQ(saved_offset(c, ARM_LR_REGNUM), -4);
+
+  // push {r4, lr}; sub sp, #16
+  target->put_thumb(0x8200, {0xb510, 0xb084});
+  c = scan(true, 0x8200, 0x8204);
+  EXPECT_EQ(c.framereg, ARM_SP_REGNUM);
+  EXPECT_EQ(c.framesize, 24);
+
+  // str.w r4, [sp, #-4]!; push {lr}
+  target->put_thumb(0x8300, {0xf84d, 0x4d04, 0xb500});
+  c = scan(true, 0x8300, 0x8306);
+  EXPECT_EQ(saved_offset(c, 4), -4);
+  EXPECT_EQ(saved_offset(c, ARM_LR_REGNUM), -8);
+
+  // Nothing that builds a frame: sp-based, size 0.
+  target->put_thumb(0x8400, {0x2001, 0x2102});
+  c = scan(true, 0x8400, 0x8404);
+  EXPECT_EQ(c.framereg, ARM_SP_REGNUM);
+  EXPECT_EQ(c.framesize, 0);
+
+  // A literal load at a halfword past a word boundary uses the aligned pc.
+  target->put_thumb(0x8502, {0x4c01});
+  target->put_word(0x8508, 0x12345678);
+  EXPECT_EQ(thumb_analyze_prologue(arch, 0x8502, 0x8504, nullptr), 0x8504u);
+
+  // A 16-bit branch ends the scan at itself.
+  target->put_thumb(0x8600, {0xb500, 0xe7fe, 0xb082});
+  EXPECT_EQ(thumb_analyze_prologue(arch, 0x8600, 0x8606, nullptr), 0x8602u);
+
+  // An FPA multiple store starting at f6 with four registers wraps to f0
+  // and f1 and stays inside the tracked set.
+  target->put_insns(0x8700, {0xec2d6200});
+  c = scan(false, 0x8700, 0x8704);
+  EXPECT_EQ(c.framereg, ARM_SP_REGNUM);
+  EXPECT_EQ(c.framesize, 48);
+}
+
+TEST_F(ArmCodeTest, NextPcOfArmAndThumb) {
+  target->zero_fill(0x7000, 0x7100);
+  struct Case {
+    bool thumb;
+    std::vector<uint32_t> code; // ARM words, or Thumb halfwords
+    uint32_t cpsr, sp, lr, r3;
+    uint32_t expect;
+  } cases[] = {
+      // bx lr to Thumb code
+      {false, {0xe12fff1e}, 0, 0x7000, 0x8001, 0, 0x8001},
+      // blx <label> with H set: destination + 2, Thumb
+      {false, {0xfb000000}, 0, 0x7000, 0, 0, 0x800b},
+      // ldr pc, [pc, #-4] reads the word after the instruction
+      {false, {0xe51ff004, 0x00009000}, 0, 0x7000, 0, 0, 0x9000},
+      // ldmia sp!, {r4, pc}: the word at sp + 4
+      {false, {0xe8bd8010}, 0, 0x7000, 0, 0, 0x8124},
+      // moveq pc, lr not taken
+      {false, {0x01a0f00e}, 0, 0x7000, 0x9000, 0, 0x8004},
+      // mov pc, r3, lsl #0 through the shifter
+      {false, {0xe1a0f003}, 0, 0x7000, 0, 0x9100, 0x9100},
+      // pop {r4, r5, pc}: the word at sp + 8
+      {true, {0xbd30}, 0x20, 0x7000, 0, 0, 0x812d},
+      // beq not taken: next halfword, Thumb
+      {true, {0xd0fe}, 0x20, 0x7000, 0, 0, 0x8003},
+      // bl: forward 0x100
+      {true, {0xf000, 0xf880}, 0x20, 0x7000, 0, 0, 0x8105},
+      // blx to ARM code: word aligned
+      {true, {0xf000, 0xe880}, 0x20, 0x7000, 0, 0, 0x8104},
+      // bx r3 to ARM code
+      {true, {0x4718}, 0x20, 0x7000, 0, 0x9000, 0x9000},
+      // a 32-bit instruction whose IT condition fails (eq with Z clear):
+      // the next instruction, without a 32-bit breakpoint
+      {true, {0xf8d3, 0x0000}, 0x20 | (0x08 << 8), 0x7000, 0, 0, 0x8005},
+  };
+  for (const Case &c : cases) {
+    if (c.thumb) {
+      std::vector<uint16_t> halves(c.code.begin(), c.code.end());
+      target->put_thumb(0x8000, halves);
+    } else {
+      target->put_insns(0x8000, c.code);
+    }
+    target->put_word(0x7004, 0x8124);
+    target->put_word(0x7008, 0x812d);
+    target->set_reg(ARM_PC_REGNUM, 0x8000);
+    target->set_reg(ARM_PS_REGNUM, c.cpsr);
+    target->set_reg(ARM_SP_REGNUM, c.sp);
+    target->set_reg(ARM_LR_REGNUM, c.lr);
+    target->set_reg(3, c.r3);
+    EXPECT_EQ(arm_get_next_pc_raw(get_current_frame(), 0x8000, 0), c.expect)
+        << std::hex << c.code[0];
+  }
+
+  // A multiply into the pc is refused; a branch to itself is a loop.
+  target->put_insns(0x8000, {0xe000f091});
+  target->set_reg(ARM_PS_REGNUM, 0);
+  EXPECT_EQ(error_of([&] { arm_get_next_pc_raw(get_current_frame(), 0x8000, 0); }),
+            "Invalid update to pc in instruction");
+  target->put_insns(0x8000, {0xeafffffe});
+  target->set_reg(ARM_PC_REGNUM, 0x8000);
+  EXPECT_EQ(error_of([&] { arm_get_next_pc(get_current_frame(), 0x8000); }),
+            "Infinite loop detected");
+}
+
+} // namespace
+} // namespace arm_test

@@ -1,0 +1,218 @@
+// The shell brought up once for the tests of the ARM support, with a
+// process-stratum layer whose registers and memory the tests set: byte by
+// byte, or through callbacks (the simulator's registers and memory).
+#ifndef TESTS_UNIT_KVT_ARM_TEST_SHELL_H
+#define TESTS_UNIT_KVT_ARM_TEST_SHELL_H
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fuzz/kvt/batch_shell.h"
+#include "kvt/arch/arch-utils.h"
+#include "kvt/arch/regcache.h"
+#include "kvt/arm/arm-tdep.h"
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/exceptions.h"
+#include "kvt/frame/frame.h"
+#include "kvt/frame/inline-frame.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/target.h"
+#include "kvt/target/thread.h"
+#include "kvt/top.h"
+#include "kvt/ui-file.h"
+#include "kvt/ui-out.h"
+#include "kvt/value/value.h"
+
+namespace arm_test {
+
+inline std::string take(ui_file *f) {
+  char *s = ui_file_xstrdup(f, nullptr);
+  std::string r(s);
+  xfree(s);
+  ui_file_rewind(f);
+  return r;
+}
+
+inline void start_shell() {
+  static bool done;
+  if (done)
+    return;
+  done = true;
+  start_batch_shell();
+  uiout = cli_out_new(kvt_stdout);
+}
+
+// Runs a command line from a script; what it printed, and "error: " with the
+// message of an error that ended it.
+inline std::string run(const std::string &command) {
+  char *copy = xstrdup(command.c_str());
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+    execute_command(copy, 0);
+    do_cleanups(nullptr);
+  });
+  xfree(copy);
+  std::string result = take(kvt_stdout) + take(kvt_stderr);
+  if (e.reason < 0)
+    result += std::string("error: ") + (e.message ? e.message : "");
+  return result;
+}
+
+// The message of the error BODY raised, or "" when none.
+template <typename F> std::string error_of(F &&body) {
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] { body(); });
+  if (e.reason >= 0)
+    return "";
+  return e.message != nullptr && *e.message ? e.message : "(an error without a message)";
+}
+
+// The ARM record for a bare key of one byte order.
+inline kvtarch *arm_arch(int byte_order = OXL_ENDIAN_LITTLE) {
+  kvtarch_info info;
+  kvtarch_info_init(&info);
+  info.oxl_arch_info = oxl_lookup_arch(oxl_arch_arm, 0);
+  info.byte_order = byte_order;
+  return kvtarch_find_by_info(info);
+}
+
+// A program of one thread: registers and memory as the test sets them.
+struct ArmTarget {
+  target_ops ops{};
+  kvtarch *arch;
+  unsigned char regs[ARM_NUM_REGS][16] = {};
+  std::map<CORE_ADDR, unsigned char> memory;
+  // When set, memory and registers come from here instead.
+  std::function<bool(CORE_ADDR, unsigned char *, int)> read_memory;
+  std::function<uint32_t(int)> read_register;
+  bool installed = false;
+
+  static ArmTarget *&current() {
+    static ArmTarget *p;
+    return p;
+  }
+
+  explicit ArmTarget(kvtarch *a) : arch(a) {
+    ops.to_shortname = "armtest";
+    ops.to_longname = "ARM test program";
+    ops.to_stratum = process_stratum;
+    ops.to_magic = OPS_MAGIC;
+    ops.to_has_all_memory = return_zero_ops;
+    ops.to_has_memory = [](target_ops *) { return 1; };
+    ops.to_has_stack = [](target_ops *) { return 1; };
+    ops.to_has_registers = [](target_ops *) { return 1; };
+    ops.to_has_execution = [](target_ops *) { return 1; };
+    ops.to_fetch_registers = [](target_ops *, regcache *cache, int regno) {
+      ArmTarget *p = current();
+      int n = kvtarch_num_regs(get_regcache_arch(cache));
+      for (int r = 0; r < n && r < ARM_NUM_REGS; r++)
+        if (regno == -1 || regno == r) {
+          if (p->read_register && r <= ARM_PS_REGNUM)
+            store_unsigned_integer(p->regs[r], 4, kvtarch_byte_order(p->arch),
+                                   p->read_register(r));
+          regcache_raw_supply(cache, r, p->regs[r]);
+        }
+    };
+    ops.to_store_registers = [](target_ops *, regcache *cache, int regno) {
+      ArmTarget *p = current();
+      int n = kvtarch_num_regs(get_regcache_arch(cache));
+      for (int r = 0; r < n && r < ARM_NUM_REGS; r++)
+        if (regno == -1 || regno == r)
+          regcache_raw_collect(cache, r, p->regs[r]);
+    };
+    ops.to_prepare_to_store = [](regcache *) {};
+    ops.to_thread_architecture = [](target_ops *, ptid_t) { return current()->arch; };
+    ops.to_xfer_partial = [](target_ops *, enum target_object object, const char *,
+                             kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
+                             LONGEST len) -> LONGEST {
+      ArmTarget *p = current();
+      if (object != TARGET_OBJECT_MEMORY && object != TARGET_OBJECT_STACK_MEMORY &&
+          object != TARGET_OBJECT_RAW_MEMORY)
+        return -1;
+      if (p->read_memory) {
+        if (readbuf == nullptr || !p->read_memory(offset, readbuf, static_cast<int>(len)))
+          return -1;
+        return len;
+      }
+      LONGEST n = 0;
+      for (; n < len; n++) {
+        auto it = p->memory.find(offset + n);
+        if (it == p->memory.end())
+          break;
+        if (readbuf != nullptr)
+          readbuf[n] = it->second;
+        else
+          it->second = writebuf[n];
+      }
+      return n == 0 ? -1 : n;
+    };
+  }
+
+  int byte_order() const { return kvtarch_byte_order(arch); }
+  void put(CORE_ADDR addr, int len, uint64_t v, int order) {
+    unsigned char buf[8];
+    store_unsigned_integer(buf, len, order, v);
+    for (int i = 0; i < len; i++)
+      memory[addr + i] = buf[i];
+  }
+  void put_word(CORE_ADDR addr, uint32_t v) { put(addr, 4, v, byte_order()); }
+  // Code in the byte order of instructions.
+  void put_insns(CORE_ADDR addr, const std::vector<uint32_t> &words) {
+    for (uint32_t w : words) {
+      put(addr, 4, w, kvtarch_byte_order_for_code(arch));
+      addr += 4;
+    }
+  }
+  void put_thumb(CORE_ADDR addr, const std::vector<uint16_t> &halves) {
+    for (uint16_t h : halves) {
+      put(addr, 2, h, kvtarch_byte_order_for_code(arch));
+      addr += 2;
+    }
+  }
+  void zero_fill(CORE_ADDR start, CORE_ADDR end) {
+    for (CORE_ADDR a = start; a < end; a++)
+      memory.emplace(a, 0);
+  }
+  void set_reg(int r, uint32_t v) {
+    store_unsigned_integer(regs[r], 4, byte_order(), v);
+    if (installed)
+      registers_changed();
+  }
+  uint32_t reg(int r) const {
+    return static_cast<uint32_t>(extract_unsigned_integer(regs[r], 4, byte_order()));
+  }
+  void install() {
+    current() = this;
+    push_target(&ops);
+    inferior_appeared(current_inferior(), 1);
+    add_thread_silent(ptid_build(1, 1, 0));
+    switch_to_thread(ptid_build(1, 1, 0));
+    installed = true;
+    registers_changed();
+  }
+  ~ArmTarget() {
+    if (installed) {
+      clear_inline_frame_state(minus_one_ptid);
+      pop_all_targets(0);
+      switch_to_thread(null_ptid);
+      exit_inferior_silent(1);
+      registers_changed();
+    }
+    current() = nullptr;
+  }
+};
+
+class ArmTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { start_shell(); }
+  void SetUp() override {
+    take(kvt_stdout);
+    take(kvt_stderr);
+  }
+};
+
+} // namespace arm_test
+
+#endif
