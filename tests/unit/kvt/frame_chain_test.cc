@@ -437,11 +437,13 @@ TEST_F(FrameChain, ARefusingSnifferMustLeaveNoCache) {
 
 TEST_F(FrameChain, NoAcceptingUnwinderIsAnInternalError) {
   kvtarch *arch = make_test_arch(nullptr, false);
-  // Once the family brings unwinders of its own, one of them accepts.
-  if (arch_state().family_unwinds || arch_state().reused)
-    GTEST_SKIP();
   Program p(arch);
   p.install();
+  // Once the family brings unwinders of its own, one of them accepts.
+  if (arch_state().family_unwinds || arch_state().reused) {
+    EXPECT_EQ(internal_problem_of([] { get_frame_type(get_current_frame()); }), "(no problem)");
+    return;
+  }
   std::string problem = internal_problem_of([] { get_frame_type(get_current_frame()); });
   EXPECT_NE(problem.find("frame_unwind_find_by_frame failed"), std::string::npos) << problem;
 }
@@ -530,6 +532,9 @@ TEST_F(FrameChain, RegisterBytesAcrossABoundaryAndPastTheEnd) {
   EXPECT_EQ(buf[0], 5);
   // From the last register on there are its bytes alone.
   int last = kvtarch_num_regs(arch) + kvtarch_num_pseudo_regs(arch) - 1;
+  // The ARM set ends with a reserved register of no bytes.
+  while (register_size(arch, last) == 0)
+    last--;
   int last_size = register_size(arch, last);
   EXPECT_EQ(get_frame_register_bytes(f0, last, 0, last_size, buf), 1);
   EXPECT_EQ(get_frame_register_bytes(f0, last, 0, last_size + 1, buf), 0);
@@ -623,7 +628,9 @@ TEST_F(FrameChain, UserRegisterNamesAndValues) {
   EXPECT_EQ(user_reg_map_name_to_regnum(arch, "pcx", 2), PC);
   EXPECT_EQ(user_reg_map_name_to_regnum(arch, "ps", -1), user_base + 3);
   EXPECT_EQ(user_reg_map_regnum_to_name(arch, user_base), std::string("fp"));
-  EXPECT_EQ(user_reg_map_regnum_to_name(arch, user_base + 4), nullptr);
+  // The ARM register aliases follow the four built-in names.
+  EXPECT_EQ(user_reg_map_regnum_to_name(arch, user_base + 4), std::string("r0"));
+  EXPECT_EQ(user_reg_map_regnum_to_name(arch, user_base + 4 + 37), nullptr);
   EXPECT_EQ(user_reg_map_regnum_to_name(arch, -1), nullptr);
   frame_record *f1 = get_prev_frame(get_current_frame());
   value *pc = value_of_user_reg(user_base + 1, f1);
@@ -637,11 +644,12 @@ TEST_F(FrameChain, UserRegisterNamesAndValues) {
 
 TEST_F(FrameChain, ArchitectureUserRegistersFollowTheBuiltIns) {
   kvtarch *arch = make_test_arch();
-  user_reg_add(arch, "ip", [](frame_record *f, const void *) {
+  user_reg_add(arch, "ipx", [](frame_record *f, const void *) {
     return value_of_register(R0 + 12, f);
   }, nullptr);
-  EXPECT_EQ(user_reg_map_name_to_regnum(arch, "ip", -1),
-            kvtarch_num_regs(arch) + kvtarch_num_pseudo_regs(arch) + 4);
+  // After the four built-in names and the family's 37 aliases.
+  EXPECT_EQ(user_reg_map_name_to_regnum(arch, "ipx", -1),
+            kvtarch_num_regs(arch) + kvtarch_num_pseudo_regs(arch) + 4 + 37);
 }
 
 } // namespace

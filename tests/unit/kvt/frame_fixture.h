@@ -1,5 +1,5 @@
 // A fake target for the frame chain's tests: the ARM architecture record
-// (its 26 classic registers), a register file and a memory image, and a test
+// (its 91 registers), a register file and a memory image, and a test
 // unwinder, put before every unwinder the ARM support brings, that walks a
 // frame-pointer chain: in a frame whose fp (r11) is F, the caller's fp is
 // the word at F, its pc the word at F+4 and its sp F+8; a saved fp of 0
@@ -19,6 +19,7 @@
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/exceptions.h"
 #include "kvt/frame/blockframe.h"
+#include "kvt/frame/frame-base.h"
 #include "kvt/frame/frame-unwind.h"
 #include "kvt/frame/frame.h"
 #include "kvt/frame/interim-core.h"
@@ -34,7 +35,7 @@
 
 namespace frametest {
 
-enum { R0 = 0, FP = 11, SP = 13, LR = 14, PC = 15, F0 = 16, CPSR = 25, NUM_REGS = 26 };
+enum { R0 = 0, FP = 11, SP = 13, LR = 14, PC = 15, F0 = 16, CPSR = 25, NUM_REGS = 91 };
 constexpr CORE_ADDR STACK_BASE = 0x1000;
 constexpr unsigned long STACK_SIZE = 0x1000;
 
@@ -320,9 +321,15 @@ inline kvtarch *make_test_arch(const frame_unwind *first = nullptr, bool chain =
   st.reused = contains(st.seen, arch);
   if (!st.reused)
     st.seen.push_back(arch);
-  st.family_unwinds = kvtarch_unwind_pc_p(arch) && !contains(st.overridden, arch);
-  if (!kvtarch_unwind_pc_p(arch)) {
+  // The chain is tested on its own: the ARM family's frame base and its
+  // pc, sp and dummy-frame methods give way to the chain's defaults.
+  // The family's own unwinders accept every frame the test's refuse.
+  st.family_unwinds = true;
+  if (!contains(st.overridden, arch)) {
     set_kvtarch_unwind_pc(arch, unwind_pc);
+    set_kvtarch_unwind_sp(arch, nullptr);
+    set_kvtarch_dummy_id(arch, nullptr);
+    frame_base_set_default(arch, &default_frame_base);
     st.overridden.push_back(arch);
   }
   return arch;
