@@ -20,18 +20,19 @@ function(kvt_unit_test name)
 endfunction()
 
 # kvt_e2e_test(NAME PROGRAM target-or-path [ARGS a...] [STDIN file] [EXPECT prefix]
-#              [ENV VAR=value...] [WORKDIR dir])
+#              [ENV VAR=value...] [WORKDIR dir] [MASK_HOST])
 # Runs a real program and compares its standard output, standard error and exit
 # status with the files PREFIX.out, PREFIX.err and PREFIX.status (each optional:
 # a missing .err means "must be empty", a missing .status means 0).  PREFIX
 # defaults to the test name in the calling directory.  With KVT_UPDATE_GOLDEN=1
 # in the environment the expected files are written instead.  In arguments and
 # expected texts @FIXTURES@ stands for tests/fixtures, @BIN@ for the program
-# directory and @TMP@ for a scratch directory made fresh for the test.
+# directory and @TMP@ for a scratch directory made fresh for the test.  With
+# MASK_HOST, hex numbers of nine digits or more (host addresses) read @HOST@.
 # Arguments cannot contain a semicolon (CMake splits lists there): put such a
 # command in a script file.
 function(kvt_e2e_test name)
-  cmake_parse_arguments(A "" "PROGRAM;STDIN;EXPECT;WORKDIR" "ARGS;ENV" ${ARGN})
+  cmake_parse_arguments(A "MASK_HOST" "PROGRAM;STDIN;EXPECT;WORKDIR" "ARGS;ENV" ${ARGN})
   if(NOT A_EXPECT)
     set(A_EXPECT ${CMAKE_CURRENT_SOURCE_DIR}/${name})
   endif()
@@ -54,6 +55,7 @@ function(kvt_e2e_test name)
       -DSTDIN=${A_STDIN}
       -DEXPECT=${A_EXPECT}
       -DWORKDIR=${A_WORKDIR}
+      -DMASK_HOST=${A_MASK_HOST}
       -DFIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures
       -DBIN=${PROJECT_BINARY_DIR}/bin
       -DTMP=${PROJECT_BINARY_DIR}/tests/tmp/${name}

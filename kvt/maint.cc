@@ -5,6 +5,7 @@
 
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/interim.h"
+#include "kvt/symtab/symmisc.h"
 #include "kvt/ui-file.h"
 #include "libmerrow/demangle.h"
 
@@ -101,6 +102,11 @@ static void maintenance_translate_address(char *arg, int) {
   char hex[24];
   snprintf(hex, sizeof hex, "0x%lx", address);
   printf_filtered(_("no symbol at %s\n"), hex);
+}
+
+static void maintenance_print_statistics(char *, int) {
+  print_objfile_statistics();
+  print_symbol_bcache_statistics();
 }
 
 static void maintenance_do_deprecate(char *text, int deprecate) {
@@ -237,6 +243,37 @@ void _initialize_maint_cmds(void) {
           _("Give KVT an internal warning.\nCause KVT to behave as if an internal warning was "
             "reported."),
           &maintenancelist);
+  add_cmd("symbols", class_maintenance, maintenance_print_symbols,
+          _("Print dump of current symbol definitions.\nEntries in the full symbol table are "
+            "dumped to file OUTFILE.\nIf a SOURCE file is specified, dump only that file's "
+            "symbols."),
+          &maintenanceprintlist);
+  add_cmd("msymbols", class_maintenance, maintenance_print_msymbols,
+          _("Print dump of current minimal symbol definitions.\nEntries in the minimal symbol "
+            "table are dumped to file OUTFILE.\nIf a SOURCE file is specified, dump only that "
+            "file's minimal symbols."),
+          &maintenanceprintlist);
+  add_cmd("psymbols", class_maintenance, maintenance_print_psymbols,
+          _("Print dump of current partial symbol definitions.\nEntries in the partial symbol "
+            "table are dumped to file OUTFILE.\nIf a SOURCE file is specified, dump only that "
+            "file's partial symbols."),
+          &maintenanceprintlist);
+  add_cmd("objfiles", class_maintenance, maintenance_print_objfiles,
+          _("Print dump of current object file definitions."), &maintenanceprintlist);
+  add_cmd("symtabs", class_maintenance, maintenance_info_symtabs,
+          _("List the full symbol tables for all object files.\nThis does not include "
+            "information about individual symbols, blocks, or\nlinetables --- just the symbol "
+            "table structures themselves."),
+          &maintenanceinfolist);
+  add_cmd("psymtabs", class_maintenance, maintenance_info_psymtabs,
+          _("List the partial symbol tables for all object files.\nThis does not include "
+            "information about individual partial symbols,\njust the symbol table structures "
+            "themselves."),
+          &maintenanceinfolist);
+  add_cmd("statistics", class_maintenance, maintenance_print_statistics,
+          _("Print statistics about internal kvt state."), &maintenanceprintlist);
+  add_cmd("check-symtabs", class_maintenance, maintenance_check_symtabs,
+          _("Check consistency of psymtabs and symtabs."), &maintenancelist);
   add_cmd("time", class_maintenance, maintenance_time_display,
           _("Set the display of time usage.\nIf nonzero, will cause the execution time for each "
             "command to be\ndisplayed, following the command's output."),

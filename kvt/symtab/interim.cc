@@ -2,6 +2,7 @@
 #include "kvt/symtab/interim.h"
 
 #include "kvt/symtab/symfile.h"
+#include "kvt/value/kvttypes.h"
 
 
 enum language symtab_interim_current_language(void) { return language_c; }
@@ -9,3 +10,17 @@ enum language symtab_interim_current_language(void) { return language_c; }
 int dwarf2_has_info(objfile *) { return 0; }
 int dwarf2_initialize_objfile(objfile *) { return 0; }
 
+
+void symtab_interim_print_type(type *type, const char *varstring, ui_file *stream, int) {
+  const char *name = type != nullptr ? TYPE_NAME(type) : nullptr;
+  fputs_filtered(name != nullptr ? name : "<type>", stream);
+  if (varstring != nullptr && *varstring != '\0')
+    fprintf_filtered(stream, " %s", varstring);
+}
+
+const char *symtab_interim_language_name(enum language lang) {
+  static const char *const names[] = {"unknown", "auto",     "c",      "c++",    "d",
+                                      "objective-c", "java", "fortran", "modula-2", "asm",
+                                      "pascal",  "ada",      "opencl", "minimal"};
+  return lang >= 0 && lang < nr_languages ? names[lang] : "unknown";
+}

@@ -9,6 +9,14 @@
 // The current language's number (the language module answers this when it
 // lands): C until then.
 enum language symtab_interim_current_language(void);
+// Types as the language's type printer will show them (the type's name,
+// then VARSTRING), and the names of languages, until the language module
+// lands.
+struct type;
+struct ui_file;
+void symtab_interim_print_type(struct type *type, const char *varstring, struct ui_file *stream,
+                               int show);
+const char *symtab_interim_language_name(enum language lang);
 // DWARF: not read yet.
 int dwarf2_has_info(objfile *objfile);
 int dwarf2_initialize_objfile(objfile *objfile);

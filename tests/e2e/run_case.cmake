@@ -51,6 +51,15 @@ execute_process(
   ERROR_VARIABLE err
   RESULT_VARIABLE status)
 
+# Host addresses (of the debugger's own records) differ from run to run;
+# target addresses of this system have at most eight hex digits.
+if(MASK_HOST)
+  string(REGEX REPLACE "0x[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]+"
+    "@HOST@" out "${out}")
+  string(REGEX REPLACE "0x[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]+"
+    "@HOST@" err "${err}")
+endif()
+
 if(DEFINED ENV{KVT_UPDATE_GOLDEN} AND "$ENV{KVT_UPDATE_GOLDEN}" STREQUAL "1")
   file(WRITE "${EXPECT}.out" "${out}")
   if(err STREQUAL "")

@@ -569,6 +569,7 @@ void read_test_psymtab(partial_symtab *pst) {
     }
   }
   pst->symtab = end_symtab(pst->texthigh, o, 0);
+  really_free_pendings(nullptr);
 }
 
 TEST_F(SymStore, PartialSymtabsDeduplicateSearchAndExpandOnce) {
@@ -795,6 +796,132 @@ TEST_F(SymStore, LinesToAddressesAndPrologueEnds) {
   EXPECT_TRUE(producer_is_realview("ARM C/C++ Compiler, RVCT4.0 [Build 771]"));
   EXPECT_FALSE(producer_is_realview("clang version 15"));
   EXPECT_FALSE(producer_is_realview(nullptr));
+}
+
+} // namespace
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "kvt/exceptions.h"
+#include "kvt/top.h"
+
+namespace {
+
+// ------------------------------------------------------------ dumps
+
+// Host addresses (nine hex digits or more) read @HOST@.
+std::string masked(const std::string &text) {
+  std::string r;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "0x") == 0) {
+      size_t j = i + 2;
+      while (j < text.size() && isxdigit(static_cast<unsigned char>(text[j])))
+        j++;
+      if (j - i - 2 >= 9) {
+        r += "@HOST@";
+        i = j;
+        continue;
+      }
+    }
+    r += text[i++];
+  }
+  return r;
+}
+
+std::string run_command(const char *command) {
+  std::string copy = command;
+  kvt_exception e = kvt_catch(nullptr, mask_all, [&] { execute_command(copy.data(), 0); });
+  return e.reason < 0 ? std::string("error: ") + e.message : "";
+}
+
+TEST_F(SymStore, SymbolDumpShowsBlocksSymbolsAndLines) {
+  start_symtab("d.c", "/src", 0x100);
+  add_symbol_to_list(sym("counter", LOC_STATIC, 0x2000), &global_symbols);
+  symbol *k = sym("k", LOC_CONST);
+  k->ivalue = 42;
+  add_symbol_to_list(k, &file_symbols);
+  symbol *arg = sym("n", LOC_ARG);
+  arg->ivalue = 8;
+  arg->is_argument = 1;
+  function("f", 0x100, 0x120, {arg, sym("t", LOC_OPTIMIZED_OUT)});
+  record_line(current_subfile, 3, 0x100);
+  record_line(current_subfile, 0, 0x120);
+  start_subfile("d.h", "/src");
+  record_line(current_subfile, 9, 0x110);
+  ASSERT_NE(end_symtab(0x120, objf, 0), nullptr);
+
+  std::string path = ::testing::TempDir() + "symstore-dump.txt";
+  EXPECT_EQ(run_command(("maintenance print symbols " + path).c_str()), "");
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string dump = masked(ss.str());
+  EXPECT_NE(dump.find("\nSymtab for file d.h\nCompilation directory is /src\n"
+                      "Read from object file <<anonymous objfile>> (@HOST@)\nLanguage: c\n"
+                      "\nLine table:\n\n line 9 at 0x110\n"
+                      "\nBlockvector same as previous symtab\n\n"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("\nBlockvector:\n\n"
+                      "block #000, object at @HOST@, 1 syms/buckets in 0x100..0x120\n"
+                      " counter static at 0x2000\n"
+                      " f block object @HOST@, 0x100..0x120\n"
+                      "  block #001, object at @HOST@ under @HOST@, 1 syms/buckets in "
+                      "0x100..0x120\n"
+                      "   k const 42 (0x2a)\n"
+                      "    block #002, object at @HOST@ under @HOST@, 2 syms/buckets in "
+                      "0x100..0x120, function f\n"
+                      "     n arg at offset 0x8\n"
+                      "     t optimized out\n\n"),
+            std::string::npos)
+      << dump;
+  EXPECT_EQ(run_command("maintenance print symbols"),
+            "error: Arguments missing: an output file name and an optional symbol file name");
+}
+
+TEST_F(SymStore, PsymtabListingTurnsReadinYesOnExpansion) {
+  init_psymbol_list(objf, 10);
+  partial_symtab *p = start_psymtab_common(objf, objf->section_offsets, "q.c", 0x100,
+                                           objf->global_psymbols.next,
+                                           objf->static_psymbols.next);
+  add_psymbol_to_list("qf", 2, 1, VAR_DOMAIN, LOC_BLOCK, &objf->global_psymbols, 0, 0x100,
+                      language_c, objf);
+  p->n_global_syms = 1;
+  p->texthigh = 0x110;
+  p->read_symtab = read_test_psymtab;
+  std::string before = masked(out());
+  EXPECT_EQ(run_command("maintenance info psymtabs"), "");
+  std::string listing = masked(out());
+  EXPECT_EQ(listing, "{ objfile <<anonymous objfile>> ((struct objfile *) @HOST@)\n"
+                     "  { psymtab q.c ((struct partial_symtab *) @HOST@)\n"
+                     "    readin no\n"
+                     "    fullname (null)\n"
+                     "    text addresses 0x100 -- 0x110\n"
+                     "    globals (* (struct partial_symbol **) @HOST@ @ 1)\n"
+                     "    statics (none)\n"
+                     "    dependencies (none)\n"
+                     "  }\n"
+                     "}\n");
+  EXPECT_EQ(run_command("maintenance info psymtabs nomatch"), "");
+  EXPECT_EQ(out(), "");
+  // The consistency check expands every unit and finds its names.
+  EXPECT_EQ(run_command("maintenance check-symtabs"), "");
+  EXPECT_EQ(out(), "");
+  EXPECT_EQ(run_command("maintenance info psymtabs q"), "");
+  EXPECT_NE(out().find("    readin yes\n"), std::string::npos);
+  // A bad range is reported as such.
+  partial_symtab *bad = start_psymtab_common(objf, objf->section_offsets, "bad.c", 0x300,
+                                             objf->global_psymbols.next,
+                                             objf->static_psymbols.next);
+  add_psymbol_to_list("bq", 2, 1, VAR_DOMAIN, LOC_BLOCK, &objf->global_psymbols, 0, 0x300,
+                      language_c, objf);
+  bad->n_global_syms = 1;
+  bad->texthigh = 0x200;
+  bad->read_symtab = read_test_psymtab;
+  EXPECT_EQ(run_command("maintenance check-symtabs"), "");
+  EXPECT_EQ(out(), "Psymtab bad.c covers bad range 0x300 - 0x200\n");
 }
 
 } // namespace
