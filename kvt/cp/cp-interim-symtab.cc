@@ -222,8 +222,8 @@ block *interim_new_block(block *superblock, symbol *function) {
 
 symbol *interim_add_symbol(block *b, objfile *o, const char *name, domain_enum domain,
                            enum address_class aclass, type *t) {
-  symbol *s = new (objalloc_alloc(o->objfile_obstack, sizeof(symbol))) symbol();
-  s->name = obsavestring(name, static_cast<int>(strlen(name)), o->objfile_obstack);
+  symbol *s = new (objalloc_alloc(objfile_type_pool(o), sizeof(symbol))) symbol();
+  s->name = obsavestring(name, static_cast<int>(strlen(name)), objfile_type_pool(o));
   s->language = language_cplus;
   s->domain = domain;
   s->aclass = aclass;

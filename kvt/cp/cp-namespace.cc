@@ -76,7 +76,7 @@ void cp_scan_for_anonymous_namespaces(const symbol *sym) {
       std::string dest(name, dest_len);
       std::string src(name, next_component);
       cp_add_using_directive(dest.c_str(), src.c_str(), nullptr, nullptr,
-                             symbol_objfile(sym)->objfile_obstack);
+                             objfile_type_pool(symbol_objfile(sym)));
     }
     previous_component = next_component + 2;
     next_component = previous_component + cp_find_first_component(name + previous_component);

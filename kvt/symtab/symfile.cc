@@ -248,6 +248,8 @@ void symbol_file_command(char *args, int from_tty) {
 
 // ------------------------------------------------------------ symtabs
 
+int currently_reading_symtab;
+
 static void decrement_reading_symtab(void *) { currently_reading_symtab--; }
 
 cleanup *increment_reading_symtab(void) {

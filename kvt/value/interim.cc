@@ -7,43 +7,6 @@
 #include "kvt/value/kvttypes.h"
 #include "libmerrow/objalloc.h"
 
-objfile *interim_objfile_new(kvtarch *arch) {
-  objfile *o = static_cast<objfile *>(xzalloc(sizeof(objfile)));
-  o->objfile_obstack = objalloc_create();
-  if (o->objfile_obstack == nullptr)
-    nomem(0);
-  o->arch = arch;
-  return o;
-}
-
-void interim_objfile_free(objfile *o) {
-  if (o == nullptr)
-    return;
-  objalloc_free(o->objfile_obstack);
-  xfree(o);
-}
-
-kvtarch *get_objfile_arch(objfile *o) { return o->arch; }
-
-struct objfile_data {
-  unsigned index;
-};
-static unsigned objfile_data_count;
-
-const struct objfile_data *register_objfile_data(void) {
-  kvt_assert(objfile_data_count < 16);
-  auto *d = static_cast<struct objfile_data *>(xmalloc(sizeof(struct objfile_data)));
-  d->index = objfile_data_count++;
-  return d;
-}
-
-void *objfile_data(objfile *o, const struct objfile_data *key) { return o->data[key->index]; }
-
-void set_objfile_data(objfile *o, const struct objfile_data *key, void *data) {
-  o->data[key->index] = data;
-}
-
-int currently_reading_symtab;
 
 type *(*interim_lookup_transparent_type_hook)(const char *name);
 

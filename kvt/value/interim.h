@@ -23,18 +23,17 @@ struct block;
 
 // ---- Object files ----
 
-struct objfile {
-  objalloc *objfile_obstack;
-  kvtarch *arch;
-  // The count of types allocated for it (symbol statistics).
-  int n_types;
-  void *data[16];
-  unsigned num_data;
-};
-
+// The object-file record is the symbol store's (kvt/symtab/objfiles.h);
+// this interface reaches it without that header, whose section and symbol
+// records the frames' interim store still defines in its own shape.
+struct objfile;
+objalloc *objfile_type_pool(objfile *objfile);
+void objfile_count_type(objfile *objfile);
+int objfile_type_count(objfile *objfile);
+kvtarch *objfile_type_arch(objfile *objfile);
+// An anonymous object file for types made without a symbol file.
 objfile *interim_objfile_new(kvtarch *arch);
 void interim_objfile_free(objfile *objfile);
-kvtarch *get_objfile_arch(objfile *objfile);
 
 struct objfile_data;
 const struct objfile_data *register_objfile_data(void);

@@ -601,8 +601,8 @@ const struct objfile_type *objfile_type(objfile *o) {
   auto *ot = static_cast<struct objfile_type *>(objfile_data(o, objfile_type_data));
   if (ot != nullptr)
     return ot;
-  kvtarch *arch = get_objfile_arch(o);
-  ot = static_cast<struct objfile_type *>(objalloc_alloc(o->objfile_obstack, sizeof *ot));
+  kvtarch *arch = objfile_type_arch(o);
+  ot = static_cast<struct objfile_type *>(objalloc_alloc(objfile_type_pool(o), sizeof *ot));
   if (ot == nullptr)
     nomem(sizeof *ot);
   int u = TYPE_FLAG_UNSIGNED;

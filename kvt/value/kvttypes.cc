@@ -31,7 +31,7 @@ int field_is_static(const field *f) {
 }
 
 static void *objfile_zalloc(objfile *o, size_t size) {
-  void *p = objalloc_alloc(o->objfile_obstack, size);
+  void *p = objalloc_alloc(objfile_type_pool(o), size);
   if (p == nullptr)
     nomem(static_cast<long>(size));
   memset(p, 0, size);
@@ -62,7 +62,7 @@ type *alloc_type(objfile *o) {
   type_assert(o != nullptr, "objfile != NULL");
   type *t = static_cast<type *>(objfile_zalloc(o, sizeof(type)));
   t->main_type = static_cast<main_type *>(objfile_zalloc(o, sizeof(main_type)));
-  o->n_types++;
+  objfile_count_type(o);
   TYPE_OBJFILE_OWNED(t) = 1;
   TYPE_OWNER(t).objfile = o;
   t->main_type->code = TYPE_CODE_UNDEF;
@@ -91,7 +91,7 @@ type *alloc_type_copy(const type *t) {
 
 kvtarch *get_type_arch(const type *t) {
   if (TYPE_OBJFILE_OWNED(t))
-    return get_objfile_arch(TYPE_OWNER(t).objfile);
+    return objfile_type_arch(TYPE_OWNER(t).objfile);
   return TYPE_OWNER(t).kvtarch;
 }
 

@@ -39,7 +39,7 @@ protected:
               const char *declaration = nullptr) {
     using_direct *saved = using_directives;
     using_directives = block_using(b);
-    cp_add_using_directive(dest, src, alias, declaration, file->objfile_obstack);
+    cp_add_using_directive(dest, src, alias, declaration, objfile_type_pool(file));
     block_set_using(b, using_directives);
     using_directives = saved;
   }
@@ -116,11 +116,11 @@ TEST_F(CpNamespace, DeclarationsAndAliases) {
 }
 
 TEST_F(CpNamespace, PendingDirectivesAreRecordedOnce) {
-  cp_add_using_directive("A", "N", nullptr, nullptr, file->objfile_obstack);
-  cp_add_using_directive("A", "N", nullptr, nullptr, file->objfile_obstack);
-  cp_add_using_directive("A", "N", "al", nullptr, file->objfile_obstack);
-  cp_add_using_directive("A", "N", nullptr, "x", file->objfile_obstack);
-  cp_add_using_directive("", "N", nullptr, nullptr, file->objfile_obstack);
+  cp_add_using_directive("A", "N", nullptr, nullptr, objfile_type_pool(file));
+  cp_add_using_directive("A", "N", nullptr, nullptr, objfile_type_pool(file));
+  cp_add_using_directive("A", "N", "al", nullptr, objfile_type_pool(file));
+  cp_add_using_directive("A", "N", nullptr, "x", objfile_type_pool(file));
+  cp_add_using_directive("", "N", nullptr, nullptr, objfile_type_pool(file));
   int count = 0;
   for (using_direct *u = using_directives; u != nullptr; u = u->next)
     count++;
@@ -169,15 +169,15 @@ TEST_F(CpNamespace, BlockScopes) {
   symbol *fn = global("f");
   interim_set_demangled_name(fn, "geo::Shape::area() const");
   block *b = interim_new_block(file_static, fn);
-  cp_set_block_scope(fn, b, file->objfile_obstack, "ignored", 0);
+  cp_set_block_scope(fn, b, objfile_type_pool(file), "ignored", 0);
   EXPECT_STREQ(block_scope(b), "geo::Shape");
-  cp_set_block_scope(fn, b, file->objfile_obstack, "geo::detail", 1);
+  cp_set_block_scope(fn, b, objfile_type_pool(file), "geo::detail", 1);
   EXPECT_STREQ(block_scope(b), "geo::detail");
   block *inner = interim_new_block(b, nullptr);
   EXPECT_STREQ(block_scope(inner), "geo::detail");
   interim_set_demangled_name(fn, nullptr);
   block *c = interim_new_block(file_static, fn);
-  cp_set_block_scope(fn, c, file->objfile_obstack, "", 0);
+  cp_set_block_scope(fn, c, objfile_type_pool(file), "", 0);
   EXPECT_STREQ(block_scope(c), "");
 }
 

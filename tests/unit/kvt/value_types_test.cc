@@ -97,7 +97,7 @@ TEST_F(Types, InitTypeFlagsAndNames) {
   objfile *o = interim_objfile_new(le());
   type *c = init_type(TYPE_CODE_INT, 1, 0, "char", o);
   EXPECT_TRUE(TYPE_NOSIGN(c));
-  EXPECT_EQ(o->n_types, 1);
+  EXPECT_EQ(objfile_type_count(o), 1);
   EXPECT_TRUE(raises([&] { init_type(TYPE_CODE_INT, 1, 0x40, "bad", o); }));
   type *u = init_type(TYPE_CODE_INT, 4, TYPE_FLAG_UNSIGNED | TYPE_FLAG_STUB, "u", o);
   EXPECT_TRUE(TYPE_UNSIGNED(u) && TYPE_STUB(u));
