@@ -10,6 +10,8 @@
 #include "kvt/target/target.h"
 #include "kvt/format.h"
 
+#include <vector>
+
 struct kvtarch;
 struct objfile;
 struct frame_record;
@@ -54,6 +56,11 @@ void dwarf2_frame_set_signal_frame_p(kvtarch *arch,
 void dwarf2_frame_set_adjust_regnum(kvtarch *arch, int (*adjust_regnum)(kvtarch *, int, int));
 int dwarf2_frame_adjust_regnum(kvtarch *arch, int regnum, int eh_frame_p);
 
+// The unwinders of normal and of signal-trampoline frames.
+struct frame_unwind;
+extern const frame_unwind dwarf2_frame_unwind;
+extern const frame_unwind dwarf2_signal_frame_unwind;
+
 // Appends the normal and the signal-frame unwinders to ARCH's list.
 void dwarf2_append_unwinders(kvtarch *arch);
 const frame_base *dwarf2_frame_base_sniffer(frame_record *this_frame);
@@ -61,5 +68,34 @@ const frame_base *dwarf2_frame_base_sniffer(frame_record *this_frame);
 // The canonical frame address of a frame the CFI unwinder unwinds; "can't
 // compute CFA for this frame" for any other.
 CORE_ADDR dwarf2_frame_cfa(frame_record *this_frame);
+
+// ---- The reader ----
+
+struct dwarf2_cie;
+struct dwarf2_fde;
+
+// Builds the object file's table of FDEs from its ".eh_frame" and
+// ".debug_frame" (done on the first lookup that reaches it).
+void dwarf2_build_frame_info(objfile *objfile);
+// The FDE covering *PC in the current program space's object files; moves
+// *PC to the FDE's start and gives the object file's text offset.
+dwarf2_fde *dwarf2_frame_find_fde(CORE_ADDR *pc, CORE_ADDR *out_offset);
+// The same from sections already in memory (the reader's own entry; tests
+// and fuzzing come in here).
+struct dwarf2_frame_sections {
+  const kvt_byte *eh_frame;
+  size_t eh_frame_size;
+  CORE_ADDR eh_frame_vma, got_vma, text_vma;
+  const kvt_byte *debug_frame;
+  size_t debug_frame_size;
+};
+void dwarf2_frame_read_sections(objfile *objfile, const dwarf2_frame_sections &sections);
+// The table's entries, for tests and benchmarks.
+int dwarf2_frame_fde_count(objfile *objfile);
+void dwarf2_frame_fde_range(objfile *objfile, int i, CORE_ADDR *start, CORE_ADDR *range,
+                            int *eh_frame_p);
+// Runs entry I's CIE and FDE programs up to PC as the unwinder would; the
+// number of register columns of the row.
+int dwarf2_frame_row_columns(objfile *objfile, int i, CORE_ADDR pc);
 
 #endif

@@ -85,3 +85,48 @@ objfile *dwarf2loc_interim_objfile(kvtarch *arch, const char *name) {
   objf->name = xstrdup(name);
   return objf;
 }
+
+namespace {
+struct fde_table_slot {
+  objalloc *pool;
+  void *table;
+};
+std::unordered_map<const objfile *, fde_table_slot> &fde_tables() {
+  static std::unordered_map<const objfile *, fde_table_slot> tables;
+  return tables;
+}
+} // namespace
+
+void *dwarf2loc_interim_fde_table(objfile *objfile) {
+  auto it = fde_tables().find(objfile);
+  if (it == fde_tables().end())
+    return nullptr;
+  if (it->second.pool != objfile->objfile_obstack) {
+    fde_tables().erase(it);
+    return nullptr;
+  }
+  return it->second.table;
+}
+
+// A new object file may sit where a freed one was: its slot goes.
+static void forget_fde_table(objfile *objfile) {
+  if (objfile == nullptr)
+    fde_tables().clear();
+  else
+    fde_tables().erase(objfile);
+}
+
+void dwarf2loc_interim_set_fde_table(objfile *objfile, void *table) {
+  static bool attached;
+  if (!attached) {
+    observer_attach_new_objfile(forget_fde_table);
+    attached = true;
+  }
+  fde_tables()[objfile] = {objfile->objfile_obstack, table};
+}
+
+int (*dwarf2loc_interim_realview_hook)(CORE_ADDR pc);
+
+int dwarf2loc_interim_producer_is_realview(CORE_ADDR pc) {
+  return dwarf2loc_interim_realview_hook != nullptr && dwarf2loc_interim_realview_hook(pc);
+}

@@ -74,4 +74,16 @@ kvtarch *dwarf2loc_objfile_arch(objfile *objfile);
 const char *dwarf2loc_objfile_name(objfile *objfile);
 int dwarf2loc_objfile_sign_extends(objfile *objfile);
 
+// The per-object-file datum of the call-frame reader (its FDE table),
+// until object files carry a registry of such data; a table is only
+// handed back for the same object file, not one reusing its address.
+void *dwarf2loc_interim_fde_table(objfile *objfile);
+void dwarf2loc_interim_set_fde_table(objfile *objfile, void *table);
+
+// Whether the compilation unit at PC was produced by ARM's RealView
+// compiler; symbol tables do not record producers yet, so only a test
+// says so, through the hook.
+int dwarf2loc_interim_producer_is_realview(CORE_ADDR pc);
+extern int (*dwarf2loc_interim_realview_hook)(CORE_ADDR pc);
+
 #endif
