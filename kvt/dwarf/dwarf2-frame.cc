@@ -772,6 +772,10 @@ static void execute_cfa_program(dwarf2_fde *fde, const kvt_byte *insn_ptr, const
       corrupt_cfi();
     return v;
   };
+  // Factored offsets wrap as the 64-bit numbers of the format do.
+  auto factor = [&](ULONGEST v) -> LONGEST {
+    return static_cast<LONGEST>(v * static_cast<ULONGEST>(fs->data_align));
+  };
   auto set = [&](ULONGEST col, dwarf2_frame_reg_rule how, LONGEST value) {
     if (dwarf2_frame_state_reg *r = column(fs, arch, col)) {
       r->how = how;
@@ -797,7 +801,7 @@ static void execute_cfa_program(dwarf2_fde *fde, const kvt_byte *insn_ptr, const
       fs->pc += (insn & 0x3f) * fs->code_align;
     else if ((insn & 0xc0) == DW_CFA_offset) {
       ULONGEST reg = adjust(insn & 0x3f);
-      LONGEST offset = static_cast<LONGEST>(uleb()) * fs->data_align;
+      LONGEST offset = factor(uleb());
       set(reg, DWARF2_FRAME_REG_SAVED_OFFSET, offset);
     } else if ((insn & 0xc0) == DW_CFA_restore)
       dwarf2_restore_rule(arch, adjust(insn & 0x3f), fs);
@@ -828,7 +832,7 @@ static void execute_cfa_program(dwarf2_fde *fde, const kvt_byte *insn_ptr, const
       case DW_CFA_advance_loc4: fs->pc += fixed(4) * fs->code_align; break;
       case DW_CFA_offset_extended: {
         ULONGEST reg = adjust(uleb());
-        set(reg, DWARF2_FRAME_REG_SAVED_OFFSET, static_cast<LONGEST>(uleb()) * fs->data_align);
+        set(reg, DWARF2_FRAME_REG_SAVED_OFFSET, factor(uleb()));
         break;
       }
       case DW_CFA_restore_extended: dwarf2_restore_rule(arch, adjust(uleb()), fs); break;
@@ -840,7 +844,14 @@ static void execute_cfa_program(dwarf2_fde *fde, const kvt_byte *insn_ptr, const
         set(reg, DWARF2_FRAME_REG_SAVED_REG, static_cast<LONGEST>(reg2));
         break;
       }
-      case DW_CFA_remember_state: fs->remembered.push_back(fs->regs); break;
+      case DW_CFA_remember_state:
+        // Real programs nest a few levels; a file's bytes could ask for
+        // millions of copies of the row.
+        if (fs->remembered.size() >= 1024)
+          error(_("bad CFI data; DW_CFA_remember_state nested too deep at %s"),
+                paddress(kvtarch_addr_bit(arch), fs->pc));
+        fs->remembered.push_back(fs->regs);
+        break;
       case DW_CFA_restore_state:
         if (fs->remembered.empty())
           complaint(&symfile_complaints, _("bad CFI data; mismatched DW_CFA_restore_state at %s"),
@@ -855,7 +866,7 @@ static void execute_cfa_program(dwarf2_fde *fde, const kvt_byte *insn_ptr, const
         ULONGEST offset = uleb();
         fs->regs.cfa_offset = static_cast<LONGEST>(offset);
         if (fs->armcc_cfa_offsets_sf)
-          fs->regs.cfa_offset *= fs->data_align;
+          fs->regs.cfa_offset = factor(static_cast<ULONGEST>(fs->regs.cfa_offset));
         fs->regs.how = CFA_REG_OFFSET;
         break;
       }
@@ -866,7 +877,7 @@ static void execute_cfa_program(dwarf2_fde *fde, const kvt_byte *insn_ptr, const
       case DW_CFA_def_cfa_offset: {
         fs->regs.cfa_offset = static_cast<LONGEST>(uleb());
         if (fs->armcc_cfa_offsets_sf)
-          fs->regs.cfa_offset *= fs->data_align;
+          fs->regs.cfa_offset = factor(static_cast<ULONGEST>(fs->regs.cfa_offset));
         break;
       }
       case DW_CFA_nop: break;
@@ -883,27 +894,27 @@ static void execute_cfa_program(dwarf2_fde *fde, const kvt_byte *insn_ptr, const
       case DW_CFA_expression: set_exp(adjust(uleb()), DWARF2_FRAME_REG_SAVED_EXP); break;
       case DW_CFA_offset_extended_sf: {
         ULONGEST reg = adjust(uleb());
-        set(reg, DWARF2_FRAME_REG_SAVED_OFFSET, sleb() * fs->data_align);
+        set(reg, DWARF2_FRAME_REG_SAVED_OFFSET, factor(static_cast<ULONGEST>(sleb())));
         break;
       }
       case DW_CFA_val_offset: {
         ULONGEST reg = uleb();
         set(reg, DWARF2_FRAME_REG_SAVED_VAL_OFFSET,
-            static_cast<LONGEST>(uleb()) * fs->data_align);
+            factor(uleb()));
         break;
       }
       case DW_CFA_val_offset_sf: {
         ULONGEST reg = uleb();
-        set(reg, DWARF2_FRAME_REG_SAVED_VAL_OFFSET, sleb() * fs->data_align);
+        set(reg, DWARF2_FRAME_REG_SAVED_VAL_OFFSET, factor(static_cast<ULONGEST>(sleb())));
         break;
       }
       case DW_CFA_val_expression: set_exp(uleb(), DWARF2_FRAME_REG_SAVED_VAL_EXP); break;
       case DW_CFA_def_cfa_sf:
         fs->regs.cfa_reg = adjust(uleb());
-        fs->regs.cfa_offset = sleb() * fs->data_align;
+        fs->regs.cfa_offset = factor(static_cast<ULONGEST>(sleb()));
         fs->regs.how = CFA_REG_OFFSET;
         break;
-      case DW_CFA_def_cfa_offset_sf: fs->regs.cfa_offset = sleb() * fs->data_align; break;
+      case DW_CFA_def_cfa_offset_sf: fs->regs.cfa_offset = factor(static_cast<ULONGEST>(sleb())); break;
       case DW_CFA_ZUK_window_save: {
         const int size = register_size(arch, 0);
         for (ULONGEST reg = 8; reg < 16; reg++)
@@ -915,7 +926,7 @@ static void execute_cfa_program(dwarf2_fde *fde, const kvt_byte *insn_ptr, const
       case DW_CFA_ZUK_args_size: uleb(); break;
       case DW_CFA_ZUK_negative_offset_extended: {
         ULONGEST reg = adjust(uleb());
-        set(reg, DWARF2_FRAME_REG_SAVED_OFFSET, -static_cast<LONGEST>(uleb()) * fs->data_align);
+        set(reg, DWARF2_FRAME_REG_SAVED_OFFSET, -factor(uleb()));
         break;
       }
       default: error(_("Unknown CFI encountered."));
