@@ -8,6 +8,9 @@
 #include "kvt/load/overlay.h"
 #include "kvt/breakpoint/expr-interim.h"
 #include "kvt/breakpoint/linespec-interim.h"
+#include "kvt/symtab/block.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/exceptions.h"
 #include "kvt/observer.h"
 #include "kvt/target/progspace.h"
@@ -15,8 +18,7 @@
 #include "kvt/ui-file.h"
 #include "kvt/value/value.h"
 
-typedef bpt_interim::symtab_and_line bpt_sal;
-typedef std::vector<bpt_sal> sal_list;
+typedef std::vector<symtab_and_line> sal_list;
 
 enum auto_boolean pending_break_support = AUTO_BOOLEAN_AUTO;
 
@@ -44,25 +46,76 @@ void end_rbreak_breakpoints(void) { prev_breakpoint_count = rbreak_start_breakpo
 
 // ---- Positions ----
 
-static void resolve_sal_pc(bpt_sal *sal) {
+static void resolve_sal_pc(symtab_and_line *sal) {
   if (sal->pc == 0 && sal->symtab != nullptr) {
     CORE_ADDR pc = 0;
-    if (!bpt_interim::find_line_pc(sal->symtab, sal->line, &pc))
-      error(_("No line %d in file \"%s\"."), sal->line,
-            bpt_interim::symtab_filename(sal->symtab));
+    if (!find_line_pc(sal->symtab, sal->line, &pc))
+      error(_("No line %d in file \"%s\"."), sal->line, sal->symtab->filename);
     sal->pc = pc;
     if (sal->explicit_line)
-      bpt_interim::skip_prologue_sal(sal);
+      skip_prologue_sal(sal);
   }
-  if (sal->section == nullptr && sal->symtab != nullptr)
-    sal->section = find_pc_overlay(sal->pc);
+  if (sal->section == nullptr && sal->symtab != nullptr) {
+    const block *bl = block_for_pc_sect(sal->pc, nullptr);
+    symbol *sym = bl != nullptr ? block_linkage_function(bl) : nullptr;
+    if (sym != nullptr) {
+      fixup_symbol_section(sym, sal->symtab->objfile);
+      sal->section = SYMBOL_OBJ_SECTION(sym);
+    } else {
+      cleanup *old = save_current_space_and_thread();
+      switch_to_program_space_and_thread(sal->pspace);
+      minimal_symbol *msym = kvtsym::lookup_minimal_symbol_by_pc(sal->pc);
+      if (msym != nullptr)
+        sal->section = SYMBOL_OBJ_SECTION(msym);
+      do_cleanups(old);
+    }
+  }
 }
 
-// All the code addresses of a line; the line table is the symbol store's.
-static sal_list expand_line_sal_maybe(bpt_sal sal) {
+// Every code address of a position's line; copies of a line in other
+// functions (inlined) go unless the line was named explicitly.
+static sal_list expand_line_sal_maybe(symtab_and_line sal) {
   if (sal.explicit_pc || sal.line == 0 || sal.symtab == nullptr)
     return {sal};
-  return bpt_interim::expand_line_sal(sal);
+  cleanup *old = save_current_space_and_thread();
+  switch_to_program_space_and_thread(sal.pspace);
+  CORE_ADDR original_pc = sal.pc;
+  const char *name = function_name_at(sal.pc);
+  std::string original_function = name != nullptr ? name : "";
+  bool have_function = name != nullptr;
+  sal.pc = 0;
+  symtabs_and_lines expanded = expand_line_sal(sal);
+  sal_list result(expanded.sals, expanded.sals + expanded.nelts);
+  xfree(expanded.sals);
+  sal.pc = original_pc;
+  if (result.size() == 1) {
+    result[0] = sal;
+    skip_prologue_sal(&result[0]);
+    do_cleanups(old);
+    return result;
+  }
+  if (!sal.explicit_line && have_function) {
+    sal_list kept;
+    for (const symtab_and_line &r : result) {
+      const char *fn = function_name_at(r.pc);
+      if (fn == nullptr || original_function == fn)
+        kept.push_back(r);
+    }
+    result.swap(kept);
+  }
+  for (symtab_and_line &r : result)
+    skip_prologue_sal(&r);
+  do_cleanups(old);
+  if (result.size() <= 1)
+    return {sal};
+  if (original_pc != 0) {
+    bool found = false;
+    for (const symtab_and_line &r : result)
+      found |= r.pc == original_pc;
+    if (!found)
+      internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__, "found");
+  }
+  return result;
 }
 
 static int is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -77,7 +130,7 @@ static void parse_breakpoint_sals(char **address, sal_list *sals,
     int line;
     if (!default_breakpoint_valid(&pspace, &pc, &s, &line))
       error(_("No default breakpoint address now."));
-    bpt_sal sal;
+    symtab_and_line sal{};
     sal.pc = pc;
     sal.line = line;
     sal.symtab = s;
@@ -156,8 +209,8 @@ static void create_breakpoint_sal(kvtarch *arch, const sal_list &sals, char *add
   breakpoint *b = nullptr;
   cleanup *del = nullptr;
   for (size_t i = 0; i < sals.size(); i++) {
-    const bpt_sal &sal = sals[i];
-    kvtarch *loc_arch = bpt_interim::get_sal_arch(sal);
+    const symtab_and_line &sal = sals[i];
+    kvtarch *loc_arch = get_sal_arch(sal);
     if (loc_arch == nullptr)
       loc_arch = arch;
     if (from_tty)
@@ -238,7 +291,7 @@ int create_breakpoint(kvtarch *arch, char *arg, char *cond_string, int thread,
     }
     free_strings();
     addr_string.push_back(xstrdup(addr_start));
-    sals.assign(1, bpt_sal());
+    sals.assign(1, symtab_and_line());
     pending = 1;
   }
   if (sals.empty()) {
@@ -248,7 +301,7 @@ int create_breakpoint(kvtarch *arch, char *arg, char *cond_string, int thread,
 
   kvt_exception e2 = kvt_catch(uiout, mask_all, [&] {
     if (!pending)
-      for (bpt_sal &sal : sals)
+      for (symtab_and_line &sal : sals)
         resolve_sal_pc(&sal);
 
     if (pending) {
@@ -338,7 +391,7 @@ static void update_breakpoint_locations(breakpoint *b, const sal_list &sals) {
   }
   bp_location *existing_locations = b->loc;
   b->loc = nullptr;
-  for (const bpt_sal &sal : sals) {
+  for (const symtab_and_line &sal : sals) {
     bp_location *new_loc = add_location_to_breakpoint(b, &sal);
     if (b->cond_string != nullptr) {
       char *s = b->cond_string;
@@ -351,8 +404,7 @@ static void update_breakpoint_locations(breakpoint *b, const sal_list &sals) {
       }
     }
     xfree(b->source_file);
-    const char *file = bpt_interim::symtab_filename(sal.symtab);
-    b->source_file = file != nullptr ? xstrdup(file) : nullptr;
+    b->source_file = sal.symtab != nullptr ? xstrdup(sal.symtab->filename) : nullptr;
     if (b->line_number == 0)
       b->line_number = sal.line;
   }

@@ -46,6 +46,14 @@ int kvtarch_addr_bit_or_32(kvtarch *arch);
 // Whether no two names are the same.
 bool names_unique(const std::vector<const char *> &names);
 void attach_create_observers(void);
+// The architecture of the object file of SAL's section, else of its
+// symbol table's, or null.
+kvtarch *get_sal_arch(const symtab_and_line &sal);
+// The name of the function holding PC (a full symbol's, else a minimal
+// one's), or null.
+const char *function_name_at(CORE_ADDR pc);
+// The full path of the source file of PC, or null.
+const char *fullname_at(CORE_ADDR pc);
 void hbreak_command(char *arg, int from_tty);
 void thbreak_command(char *arg, int from_tty);
 int current_breakpoint_input_radix(void);

@@ -119,7 +119,7 @@ static void print_one_breakpoint_location(breakpoint *b, bp_location *loc, int l
           cleanup *space = save_current_program_space();
           set_current_program_space(loc->pspace);
           if (b->source_file != nullptr) {
-            const char *func = bpt_interim::function_name_at(loc->address);
+            const char *func = function_name_at(loc->address);
             if (func != nullptr) {
               ui_out_text(uiout, "in ");
               ui_out_field_string(uiout, "func", func);
@@ -129,7 +129,7 @@ static void print_one_breakpoint_location(breakpoint *b, bp_location *loc, int l
             ui_out_field_string(uiout, "file", b->source_file);
             ui_out_text(uiout, ":");
             if (ui_out_is_mi_like_p(uiout)) {
-              const char *fullname = bpt_interim::fullname_at(loc->address);
+              const char *fullname = fullname_at(loc->address);
               if (fullname != nullptr)
                 ui_out_field_string(uiout, "fullname", fullname);
             }

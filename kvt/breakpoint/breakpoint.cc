@@ -12,6 +12,8 @@
 #include "kvt/load/overlay.h"
 #include "kvt/breakpoint/expr-interim.h"
 #include "kvt/breakpoint/linespec-interim.h"
+#include "kvt/symtab/block.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/cli/cli-script.h"
 #include "kvt/exceptions.h"
 #include "kvt/interim.h"
@@ -201,12 +203,12 @@ bp_location *allocate_bp_location(breakpoint *b) {
   return loc;
 }
 
-static kvtarch *sal_arch_or(const bpt_interim::symtab_and_line &sal, kvtarch *fallback) {
-  kvtarch *arch = bpt_interim::get_sal_arch(sal);
+static kvtarch *sal_arch_or(const symtab_and_line &sal, kvtarch *fallback) {
+  kvtarch *arch = get_sal_arch(sal);
   return arch != nullptr ? arch : fallback;
 }
 
-breakpoint *set_raw_breakpoint(kvtarch *arch, bpt_interim::symtab_and_line sal, enum bptype type) {
+breakpoint *set_raw_breakpoint(kvtarch *arch, symtab_and_line sal, enum bptype type) {
   if (type != bp_catchpoint && sal.pspace == nullptr)
     internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
                    "sal.pspace != NULL");
@@ -218,8 +220,7 @@ breakpoint *set_raw_breakpoint(kvtarch *arch, bpt_interim::symtab_and_line sal, 
   loc->address = adjust_breakpoint_address(loc->kvtarch, sal.pc, type);
   loc->pspace = sal.pspace;
   b->pspace = sal.pspace;
-  const char *file = bpt_interim::symtab_filename(sal.symtab);
-  b->source_file = file != nullptr ? xstrdup(file) : nullptr;
+  b->source_file = sal.symtab != nullptr ? xstrdup(sal.symtab->filename) : nullptr;
   loc->section = sal.section;
   b->line_number = sal.line;
   set_breakpoint_location_function(loc);
@@ -227,7 +228,7 @@ breakpoint *set_raw_breakpoint(kvtarch *arch, bpt_interim::symtab_and_line sal, 
   return b;
 }
 
-bp_location *add_location_to_breakpoint(breakpoint *b, const bpt_interim::symtab_and_line *sal) {
+bp_location *add_location_to_breakpoint(breakpoint *b, const symtab_and_line *sal) {
   bp_location *loc = allocate_bp_location(b);
   bp_location **tail = &b->loc;
   while (*tail != nullptr)
@@ -251,7 +252,7 @@ void set_breakpoint_location_function(bp_location *loc) {
                    "loc->owner != NULL");
   breakpoint *b = loc->owner;
   if (b->type == bp_breakpoint || b->type == bp_hardware_breakpoint || is_tracepoint(b)) {
-    const char *name = bpt_interim::function_name_at(loc->address);
+    const char *name = function_name_at(loc->address);
     if (name != nullptr)
       loc->function_name = xstrdup(name);
   }
@@ -1327,7 +1328,7 @@ void disable_breakpoints_in_shlibs(void) {
 // ---- Internal breakpoints ----
 
 breakpoint *create_internal_breakpoint(kvtarch *arch, CORE_ADDR address, enum bptype type) {
-  bpt_interim::symtab_and_line sal;
+  symtab_and_line sal{};
   sal.pc = address;
   sal.section = find_pc_overlay(address);
   sal.pspace = current_program_space;
@@ -1485,7 +1486,7 @@ void delete_std_terminate_breakpoint(void) {
     delete_breakpoint(b);
 }
 
-breakpoint *set_momentary_breakpoint(kvtarch *arch, bpt_interim::symtab_and_line sal,
+breakpoint *set_momentary_breakpoint(kvtarch *arch, symtab_and_line sal,
                                      frame_id frame, enum bptype type) {
   if (frame_id_inlined_p(frame))
     internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
@@ -1501,7 +1502,8 @@ breakpoint *set_momentary_breakpoint(kvtarch *arch, bpt_interim::symtab_and_line
 }
 
 breakpoint *set_momentary_breakpoint_at_pc(kvtarch *arch, CORE_ADDR pc, enum bptype type) {
-  bpt_interim::symtab_and_line sal = bpt_interim::find_pc_line(pc, 0);
+  symtab_and_line sal = find_pc_line(pc, 0);
+  sal.pspace = current_program_space;
   sal.pc = pc;
   sal.section = find_pc_overlay(pc);
   sal.explicit_pc = 1;
@@ -1663,4 +1665,26 @@ bool names_unique(const std::vector<const char *> &names) {
   std::vector<std::string_view> sorted(names.begin(), names.end());
   std::sort(sorted.begin(), sorted.end());
   return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
+kvtarch *get_sal_arch(const symtab_and_line &sal) {
+  if (sal.section != nullptr && sal.section->objfile != nullptr)
+    return sal.section->objfile->arch;
+  if (sal.symtab != nullptr && sal.symtab->objfile != nullptr)
+    return sal.symtab->objfile->arch;
+  return nullptr;
+}
+
+const char *function_name_at(CORE_ADDR pc) {
+  const block *bl = block_for_pc(pc);
+  symbol *sym = bl != nullptr ? block_linkage_function(bl) : nullptr;
+  if (sym != nullptr)
+    return SYMBOL_PRINT_NAME(sym);
+  minimal_symbol *msym = kvtsym::lookup_minimal_symbol_by_pc(pc);
+  return msym != nullptr ? SYMBOL_LINKAGE_NAME(msym) : nullptr;
+}
+
+const char *fullname_at(CORE_ADDR pc) {
+  symtab *s = find_pc_symtab(pc);
+  return s != nullptr ? s->fullname : nullptr;
 }

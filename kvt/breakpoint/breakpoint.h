@@ -9,7 +9,6 @@
 
 #include <vector>
 
-#include "kvt/breakpoint/sal-interim.h"
 #include "kvt/defs.h"
 #include "kvt/format.h"
 #include "kvt/frame/frame.h"
@@ -27,6 +26,7 @@ struct command_line;
 struct thread_info;
 struct ui_file;
 struct ui_out;
+struct symtab_and_line;
 
 enum bptype {
 #define BPTYPE(name, text) name,
@@ -219,9 +219,9 @@ enum bp_loc_type bp_loc_type_for(enum bptype type);
 // ---- The model ----
 
 breakpoint *set_raw_breakpoint_without_location(kvtarch *arch, enum bptype type);
-breakpoint *set_raw_breakpoint(kvtarch *arch, bpt_interim::symtab_and_line sal, enum bptype type);
+breakpoint *set_raw_breakpoint(kvtarch *arch, struct symtab_and_line sal, enum bptype type);
 bp_location *allocate_bp_location(breakpoint *b);
-bp_location *add_location_to_breakpoint(breakpoint *b, const bpt_interim::symtab_and_line *sal);
+bp_location *add_location_to_breakpoint(breakpoint *b, const struct symtab_and_line *sal);
 CORE_ADDR adjust_breakpoint_address(kvtarch *arch, CORE_ADDR bpaddr, enum bptype type);
 void breakpoint_adjustment_warning(CORE_ADDR from_addr, CORE_ADDR to_addr, int bnum,
                                    int have_bnum);
@@ -312,7 +312,7 @@ void set_longjmp_breakpoint(int thread);
 void delete_longjmp_breakpoint(int thread);
 void set_std_terminate_breakpoint(void);
 void delete_std_terminate_breakpoint(void);
-breakpoint *set_momentary_breakpoint(kvtarch *arch, bpt_interim::symtab_and_line sal,
+breakpoint *set_momentary_breakpoint(kvtarch *arch, struct symtab_and_line sal,
                                      frame_id frame, enum bptype type);
 breakpoint *set_momentary_breakpoint_at_pc(kvtarch *arch, CORE_ADDR pc, enum bptype type);
 void insert_single_step_breakpoint(kvtarch *arch, address_space *aspace, CORE_ADDR next_pc);
