@@ -5,6 +5,7 @@
 #ifndef FUZZ_BREAKPOINT_BP_FAKE_TARGET_H
 #define FUZZ_BREAKPOINT_BP_FAKE_TARGET_H
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,6 +147,17 @@ struct bp_fake_target {
     for (size_t i = 1; i < bp_locations.size(); i++)
       if (!bp_location_less(bp_locations[i - 1], bp_locations[i]))
         return "location list out of order";
+    // The list holds exactly the breakpoints' locations.
+    std::vector<bp_location *> owned;
+    breakpoint *b;
+    ALL_BREAKPOINTS(b)
+    for (bp_location *l = b->loc; l != nullptr; l = l->next)
+      owned.push_back(l);
+    std::vector<bp_location *> listed = bp_locations;
+    std::sort(owned.begin(), owned.end());
+    std::sort(listed.begin(), listed.end());
+    if (owned != listed)
+      return "location list differs from the breakpoints' locations";
     return "";
   }
 };

@@ -205,6 +205,7 @@ static void enable_disable_command(char *args, int enable) {
   } else if (strchr(args, '.') != nullptr) {
     bp_location *loc = find_location_by_number(args);
     loc->enabled = enable;
+    mark_breakpoint_changed(loc->owner);
     update_global_location_list(enable);
   } else {
     map_breakpoint_numbers(args, enable ? do_map_enable_breakpoint : do_map_disable_breakpoint,

@@ -391,6 +391,7 @@ static void update_breakpoint_locations(breakpoint *b, const sal_list &sals) {
   }
   bp_location *existing_locations = b->loc;
   b->loc = nullptr;
+  mark_breakpoint_changed(b);
   for (const symtab_and_line &sal : sals) {
     bp_location *new_loc = add_location_to_breakpoint(b, &sal);
     if (b->cond_string != nullptr) {
@@ -476,6 +477,7 @@ static int breakpoint_re_set_one(void *bint) {
       if (!delete_quietly) {
         // Disabled, so that the message does not come at every re-set.
         b->enable_state = bp_disabled;
+        mark_breakpoint_changed(b);
         do_cleanups(cleanups);
         throw_exception(e);
       }

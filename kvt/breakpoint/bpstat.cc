@@ -270,6 +270,7 @@ bpstat *bpstat_stop_status(address_space *aspace, CORE_ADDR bp_addr, ptid_t ptid
       if (b->disposition == disp_disable) {
         if (b->enable_state != bp_permanent)
           b->enable_state = bp_disabled;
+        mark_breakpoint_changed(b);
         need_remove_insert = 1;
       }
       if (b->silent)

@@ -4,6 +4,7 @@
 #include "kvt/breakpoint/breakpoint.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <string_view>
 
 #include "kvt/annotate.h"
@@ -191,6 +192,7 @@ breakpoint *set_raw_breakpoint_without_location(kvtarch *arch, enum bptype type)
   while (*tail != nullptr)
     tail = &(*tail)->next;
   *tail = b;
+  mark_breakpoint_changed(b);
   return b;
 }
 
@@ -200,6 +202,7 @@ bp_location *allocate_bp_location(breakpoint *b) {
   loc->enabled = 1;
   loc->refc = 1;
   loc->loc_type = bp_loc_type_for(b->type);
+  mark_breakpoint_changed(b);
   return loc;
 }
 
@@ -308,6 +311,7 @@ int bp_loc_is_permanent(bp_location *loc) {
 
 void make_breakpoint_permanent(breakpoint *b) {
   b->enable_state = bp_permanent;
+  mark_breakpoint_changed(b);
   for (bp_location *bl = b->loc; bl != nullptr; bl = bl->next)
     bl->inserted = 1;
 }
@@ -411,6 +415,7 @@ void delete_breakpoint(breakpoint *bpt) {
   xfree(bpt->static_trace_marker_id);
   delete bpt->syscalls_to_be_caught;
   forget_in_stop_chains(bpt);
+  mark_breakpoint_changed(bpt, 1);
   // The locations leave the global list (and the target) while their owner
   // is still known.
   update_global_location_list(0);
@@ -430,6 +435,7 @@ void disable_breakpoint(breakpoint *bpt) {
   if (bpt->type == bp_watchpoint_scope || bpt->enable_state == bp_permanent)
     return;
   bpt->enable_state = bp_disabled;
+  mark_breakpoint_changed(bpt);
   update_global_location_list(0);
   observer_notify_breakpoint_modified(bpt->number);
 }
@@ -458,6 +464,7 @@ static void do_enable_breakpoint(breakpoint *bpt, enum bpdisp disposition) {
   if (bpt->enable_state != bp_permanent)
     bpt->enable_state = bp_enabled;
   bpt->disposition = disposition;
+  mark_breakpoint_changed(bpt);
   update_global_location_list(1);
   breakpoints_changed();
   observer_notify_breakpoint_modified(bpt->number);
@@ -592,10 +599,13 @@ void note_location_shadow(const bp_location *bl) {
       std::max(bp_location_shadow_len_after_address_max, end - bl->address);
 }
 
-static void recompute_duplicates(void) {
+// Duplicates over the run [first, last) of the list.  The slots start
+// empty at each address: a location never matches one at another address.
+static void recompute_duplicates(size_t first, size_t last) {
   bp_location *loc_first = nullptr, *wp_loc_first = nullptr, *awp_loc_first = nullptr,
               *rwp_loc_first = nullptr;
-  for (bp_location *loc : bp_locations) {
+  for (size_t ix = first; ix < last; ix++) {
+    bp_location *loc = bp_locations[ix];
     breakpoint *b = loc->owner;
     if (b->enable_state == bp_disabled || b->enable_state == bp_call_disabled ||
         b->enable_state == bp_startup_disabled || !loc->enabled || loc->shlib_disabled ||
@@ -627,83 +637,233 @@ static void recompute_duplicates(void) {
   }
 }
 
-void update_global_location_list(int should_insert) {
+// What the list knows of each breakpoint since the last update: the
+// locations it has in the list, and the breakpoints changed since.
+static std::unordered_map<breakpoint *, std::vector<bp_location *>> listed_locations;
+static std::vector<std::pair<breakpoint *, int>> changed_breakpoints;
+static std::unordered_map<breakpoint *, size_t> changed_index;
+// Locations left inserted while no longer to be inserted (a duplicate
+// that had been placed): the next update looks at them again.
+static std::vector<bp_location *> recheck_locations;
+// Set when a change is too broad to follow (a program space went away).
+static int whole_list_stale = 1;
+
+void mark_breakpoint_changed(breakpoint *b, int gone) {
+  auto it = changed_index.find(b);
+  if (it != changed_index.end()) {
+    changed_breakpoints[it->second].second |= gone;
+    return;
+  }
+  changed_index.emplace(b, changed_breakpoints.size());
+  changed_breakpoints.emplace_back(b, gone);
+}
+
+static bool listed_before(const bp_location *a, const bp_location *b) {
+  if (a->address != b->address)
+    return a->address < b->address;
+  if (a->sort_permanent != b->sort_permanent)
+    return a->sort_permanent > b->sort_permanent;
+  if (a->sort_number != b->sort_number)
+    return a->sort_number < b->sort_number;
+  return a < b;
+}
+
+static void set_sort_key(bp_location *loc) {
+  loc->sort_number = loc->owner->number;
+  loc->sort_permanent = loc->owner->enable_state == bp_permanent;
+}
+
+static size_t run_start(CORE_ADDR addr) {
+  return std::lower_bound(bp_locations.begin(), bp_locations.end(), addr,
+                          [](const bp_location *l, CORE_ADDR a) { return l->address < a; }) -
+         bp_locations.begin();
+}
+
+static size_t run_end(size_t from, CORE_ADDR addr) {
+  while (from < bp_locations.size() && bp_locations[from]->address == addr)
+    from++;
+  return from;
+}
+
+// The reconciliation of one old location with the new list: lifted from
+// the target unless a matching new location takes its placement over,
+// and released when it left the list.
+static void reconcile_old_location(bp_location *old_loc, int found_object) {
+  int removed = 0;
+  if (old_loc->inserted && (!found_object || !should_be_inserted(old_loc))) {
+    int keep_in_target = 0;
+    if (breakpoint_address_is_meaningful(old_loc->owner)) {
+      size_t end = bp_locations.size();
+      for (size_t j = run_start(old_loc->address);
+           j < end && bp_locations[j]->address == old_loc->address; j++) {
+        bp_location *loc2 = bp_locations[j];
+        if (!breakpoint_locations_match(loc2, old_loc))
+          continue;
+        loc2->duplicate = 0;
+        if (is_hardware_watchpoint(old_loc->owner)) {
+          if (!is_hardware_watchpoint(loc2->owner))
+            internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
+                           "is_hardware_watchpoint (loc2->owner)");
+          loc2->watchpoint_type = old_loc->watchpoint_type;
+        }
+        if (loc2 != old_loc && should_be_inserted(loc2)) {
+          loc2->inserted = 1;
+          loc2->target_info = old_loc->target_info;
+          note_location_shadow(loc2);
+          keep_in_target = 1;
+          break;
+        }
+      }
+    }
+    if (keep_in_target) {
+      // The instruction is the new owner's now; this record no longer
+      // has anything in the target.
+      old_loc->inserted = 0;
+    } else {
+      if (remove_breakpoint(old_loc, mark_uninserted) != 0)
+        printf_filtered(_("warning: Error removing breakpoint %d\n"), old_loc->owner->number);
+      removed = 1;
+    }
+  }
+  if (!found_object) {
+    if (removed && non_stop_mode() && breakpoint_address_is_meaningful(old_loc->owner) &&
+        !is_hardware_watchpoint(old_loc->owner)) {
+      old_loc->events_till_retirement = 3 * (thread_count() + 1);
+      old_loc->owner = nullptr;
+      moribund_locations.push_back(old_loc);
+    } else {
+      old_loc->owner = nullptr;
+      decref_bp_location(&old_loc);
+    }
+  }
+}
+
+static void note_rechecks(size_t first, size_t last) {
+  for (size_t ix = first; ix < last; ix++)
+    if (bp_locations[ix]->inserted && !should_be_inserted(bp_locations[ix]))
+      recheck_locations.push_back(bp_locations[ix]);
+}
+
+static void finish_update(int should_insert) {
+  if (breakpoints_always_inserted_mode() && should_insert &&
+      (have_live_inferiors() || has_global_breakpoints()))
+    insert_breakpoint_locations();
+}
+
+// The whole list built anew from the chain.
+static void rebuild_global_location_list(int should_insert) {
   std::vector<bp_location *> old_locations;
   old_locations.swap(bp_locations);
+  listed_locations.clear();
   breakpoint *b;
-  ALL_BREAKPOINTS(b)
-  for (bp_location *loc = b->loc; loc != nullptr; loc = loc->next)
-    bp_locations.push_back(loc);
-  std::sort(bp_locations.begin(), bp_locations.end(), bp_location_less);
+  ALL_BREAKPOINTS(b) {
+    auto &mine = listed_locations[b];
+    for (bp_location *loc = b->loc; loc != nullptr; loc = loc->next) {
+      set_sort_key(loc);
+      bp_locations.push_back(loc);
+      mine.push_back(loc);
+    }
+  }
+  std::sort(bp_locations.begin(), bp_locations.end(), listed_before);
+  changed_breakpoints.clear();
+  changed_index.clear();
+  recheck_locations.clear();
+  whole_list_stale = 0;
 
   bp_location_placed_address_before_address_max = 0;
   bp_location_shadow_len_after_address_max = 0;
   for (bp_location *bl : bp_locations)
     note_location_shadow(bl);
 
-  size_t n = bp_locations.size();
-  size_t cursor = 0;
-  for (bp_location *old_loc : old_locations) {
-    while (cursor < n && bp_locations[cursor]->address < old_loc->address)
-      cursor++;
-    int found_object = 0;
-    for (size_t j = cursor; j < n && bp_locations[j]->address == old_loc->address; j++)
-      if (bp_locations[j] == old_loc) {
-        found_object = 1;
-        break;
+  std::vector<bp_location *> present = bp_locations;
+  std::sort(present.begin(), present.end());
+  for (bp_location *old_loc : old_locations)
+    reconcile_old_location(old_loc,
+                           std::binary_search(present.begin(), present.end(), old_loc));
+  recompute_duplicates(0, bp_locations.size());
+  note_rechecks(0, bp_locations.size());
+  finish_update(should_insert);
+}
+
+// Only the breakpoints marked changed, and the addresses they touch, are
+// looked at: the result is the whole rebuild's, at the cost of the change.
+void update_global_location_list(int should_insert) {
+  if (whole_list_stale) {
+    rebuild_global_location_list(should_insert);
+    return;
+  }
+  std::vector<std::pair<breakpoint *, int>> changed;
+  changed.swap(changed_breakpoints);
+  changed_index.clear();
+  std::vector<bp_location *> rechecks;
+  rechecks.swap(recheck_locations);
+
+  std::vector<bp_location *> old_entries, new_entries;
+  std::vector<CORE_ADDR> touched;
+  for (auto &[b, gone] : changed) {
+    auto it = listed_locations.find(b);
+    if (it != listed_locations.end()) {
+      for (bp_location *loc : it->second) {
+        old_entries.push_back(loc);
+        touched.push_back(loc->address);
       }
-    int removed = 0;
-    if (old_loc->inserted && (!found_object || !should_be_inserted(old_loc))) {
-      int keep_in_target = 0;
-      if (breakpoint_address_is_meaningful(old_loc->owner)) {
-        for (size_t j = cursor; j < n && bp_locations[j]->address == old_loc->address; j++) {
-          bp_location *loc2 = bp_locations[j];
-          if (!breakpoint_locations_match(loc2, old_loc))
-            continue;
-          loc2->duplicate = 0;
-          if (is_hardware_watchpoint(old_loc->owner)) {
-            if (!is_hardware_watchpoint(loc2->owner))
-              internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                             "is_hardware_watchpoint (loc2->owner)");
-            loc2->watchpoint_type = old_loc->watchpoint_type;
-          }
-          if (loc2 != old_loc && should_be_inserted(loc2)) {
-            loc2->inserted = 1;
-            loc2->target_info = old_loc->target_info;
-            note_location_shadow(loc2);
-            keep_in_target = 1;
-            break;
-          }
-        }
-      }
-      if (keep_in_target) {
-        // The instruction is the new owner's now; this record no longer
-        // has anything in the target.
-        old_loc->inserted = 0;
-      } else {
-        if (remove_breakpoint(old_loc, mark_uninserted) != 0)
-          printf_filtered(_("warning: Error removing breakpoint %d\n"), old_loc->owner->number);
-        removed = 1;
-      }
+      listed_locations.erase(it);
     }
-    if (!found_object) {
-      if (removed && non_stop_mode() && breakpoint_address_is_meaningful(old_loc->owner) &&
-          !is_hardware_watchpoint(old_loc->owner)) {
-        old_loc->events_till_retirement = 3 * (thread_count() + 1);
-        old_loc->owner = nullptr;
-        moribund_locations.push_back(old_loc);
-      } else {
-        old_loc->owner = nullptr;
-        decref_bp_location(&old_loc);
+    if (!gone && b->type != bp_none) {
+      auto &mine = listed_locations[b];
+      for (bp_location *loc = b->loc; loc != nullptr; loc = loc->next) {
+        new_entries.push_back(loc);
+        mine.push_back(loc);
+        touched.push_back(loc->address);
       }
     }
   }
+  for (bp_location *loc : rechecks)
+    touched.push_back(loc->address);
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
 
-  recompute_duplicates();
+  // The old list's runs at the touched addresses, in list order.
+  std::vector<bp_location *> old_at_touched;
+  for (CORE_ADDR a : touched) {
+    size_t from = run_start(a), to = run_end(from, a);
+    old_at_touched.insert(old_at_touched.end(), bp_locations.begin() + from,
+                          bp_locations.begin() + to);
+  }
 
-  if (breakpoints_always_inserted_mode() && should_insert &&
-      (have_live_inferiors() || has_global_breakpoints()))
-    insert_breakpoint_locations();
+  // Out with the old records (found by the key they were listed under),
+  // in with the new.
+  for (bp_location *loc : old_entries) {
+    auto it = std::lower_bound(bp_locations.begin(), bp_locations.end(), loc, listed_before);
+    if (it != bp_locations.end() && *it == loc)
+      bp_locations.erase(it);
+  }
+  for (bp_location *loc : new_entries) {
+    set_sort_key(loc);
+    bp_locations.insert(std::upper_bound(bp_locations.begin(), bp_locations.end(), loc,
+                                         listed_before),
+                        loc);
+  }
+  for (bp_location *loc : new_entries)
+    note_location_shadow(loc);
+
+  std::vector<bp_location *> present = new_entries;
+  std::sort(present.begin(), present.end());
+  std::vector<bp_location *> gone_entries;
+  for (bp_location *loc : old_entries)
+    if (!std::binary_search(present.begin(), present.end(), loc))
+      gone_entries.push_back(loc);
+  std::sort(gone_entries.begin(), gone_entries.end());
+  for (bp_location *old_loc : old_at_touched)
+    reconcile_old_location(old_loc,
+                           !std::binary_search(gone_entries.begin(), gone_entries.end(), old_loc));
+
+  for (CORE_ADDR a : touched) {
+    size_t from = run_start(a), to = run_end(from, a);
+    recompute_duplicates(from, to);
+    note_rechecks(from, to);
+  }
+  finish_update(should_insert);
 }
 
 void update_global_location_list_nothrow(int inserting) {
@@ -776,6 +936,7 @@ static int insert_bp_location(bp_location *bl, ui_file *tmp_error_stream,
     }
     if (bpt_interim::solib_name_from_address(bl->pspace, bl->address) != nullptr) {
       bl->shlib_disabled = 1;
+      mark_breakpoint_changed(bl->owner);
       if (!*disabled_breaks) {
         fprintf_unfiltered(tmp_error_stream, _("Cannot insert breakpoint %d.\n"),
                            bl->owner->number);
@@ -838,6 +999,7 @@ static int insert_bp_location(bp_location *bl, ui_file *tmp_error_stream,
     if (e.reason < 0) {
       exception_fprintf(kvt_stderr, e, _("warning: inserting catchpoint %d: "), b->number);
       b->enable_state = bp_disabled;
+      mark_breakpoint_changed(b);
     } else {
       bl->inserted = 1;
     }
@@ -1267,6 +1429,7 @@ void breakpoint_program_space_exit(program_space *pspace) {
         link = &loc->next;
     }
   }
+  whole_list_stale = 1;
   update_global_location_list(0);
 }
 
@@ -1320,8 +1483,10 @@ void disable_breakpoints_in_shlibs(void) {
         loc->pspace == current_program_space && !loc->shlib_disabled &&
         (b->type == bp_breakpoint || b->type == bp_jit_event ||
          b->type == bp_hardware_breakpoint || is_tracepoint(b)) &&
-        bpt_interim::solib_name_from_address(loc->pspace, loc->address) != nullptr)
+        bpt_interim::solib_name_from_address(loc->pspace, loc->address) != nullptr) {
       loc->shlib_disabled = 1;
+      mark_breakpoint_changed(b);
+    }
   }
 }
 
@@ -1597,6 +1762,7 @@ static void set_overlay_breakpoints_enabled(int enable) {
   ALL_BREAKPOINTS(b)
   if (b->type == bp_overlay_event) {
     b->enable_state = enable ? bp_enabled : bp_disabled;
+    mark_breakpoint_changed(b);
     update_global_location_list(enable);
     overlay_events_enabled = enable;
   }
@@ -1610,6 +1776,7 @@ void disable_watchpoints_before_interactive_call_start(void) {
   ALL_BREAKPOINTS(b)
   if (is_watchpoint(b) && breakpoint_enabled(b)) {
     b->enable_state = bp_call_disabled;
+    mark_breakpoint_changed(b);
     update_global_location_list(0);
   }
 }
@@ -1619,6 +1786,7 @@ void enable_watchpoints_after_interactive_call_stop(void) {
   ALL_BREAKPOINTS(b)
   if (is_watchpoint(b) && b->enable_state == bp_call_disabled) {
     b->enable_state = bp_enabled;
+    mark_breakpoint_changed(b);
     update_global_location_list(1);
   }
 }
@@ -1632,6 +1800,7 @@ void disable_breakpoints_before_startup(void) {
     if ((b->type == bp_breakpoint || b->type == bp_hardware_breakpoint) &&
         breakpoint_enabled(b)) {
       b->enable_state = bp_startup_disabled;
+      mark_breakpoint_changed(b);
       found = 1;
     }
   }
@@ -1650,6 +1819,7 @@ void enable_breakpoints_after_startup(void) {
     if ((b->type == bp_breakpoint || b->type == bp_hardware_breakpoint) &&
         b->enable_state == bp_startup_disabled) {
       b->enable_state = bp_enabled;
+      mark_breakpoint_changed(b);
       found = 1;
     }
   }

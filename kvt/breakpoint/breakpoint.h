@@ -88,6 +88,9 @@ struct bp_location {
   bp_target_info target_info;
   bp_target_info overlay_target_info;
   int events_till_retirement;
+  // The order key the location has in the global list while it is there.
+  int sort_number;
+  char sort_permanent;
 };
 
 struct counted_command_line {
@@ -249,6 +252,11 @@ void set_breakpoint_location_function(bp_location *loc);
 // ---- The global location list, insertion and removal ----
 
 void update_global_location_list(int should_insert);
+// Notes that B gained or lost locations or changed state (enabled,
+// disposition, permanence), so that the next update of the list looks at
+// it; GONE when it has left the chain.  The module's own operations do it;
+// code that changes a breakpoint's fields directly calls it itself.
+void mark_breakpoint_changed(breakpoint *b, int gone = 0);
 void update_global_location_list_nothrow(int should_insert);
 int should_be_inserted(bp_location *bl);
 int breakpoints_always_inserted_mode(void);
