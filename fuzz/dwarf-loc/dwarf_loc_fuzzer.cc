@@ -6,13 +6,14 @@
 // a hang or a read outside the input is not.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "../kvt/batch_shell.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/dwarf/dwarf2loc.h"
 #include "kvt/exceptions.h"
-#include "kvt/frame/interim-symtab.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 
@@ -49,7 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<kvt_byte> list(data + 1, data + size);
   dwarf2_loclist_baton loclist{0x8000, list.data(), list.size(), dwarf2loc_interim_per_cu(&cu)};
   dwarf2_locexpr_baton locexpr{list.data(), list.size(), dwarf2loc_interim_per_cu(&cu)};
-  symbol sym{"v", language_c, LOC_COMPUTED, 0, 0, nullptr, nullptr, nullptr, 0};
+  static symbol *sym_p;
+  if (sym_p == nullptr) {
+    sym_p = static_cast<symbol *>(objfile_pool_alloc(objfiles[0], sizeof(symbol)));
+    memset(static_cast<void *>(sym_p), 0, sizeof(symbol));
+    symbol_set_names(sym_p, "v", 1, 1, objfiles[0]);
+    SYMBOL_CLASS(sym_p) = LOC_COMPUTED;
+  }
+  symbol &sym = *sym_p;
 
   for (CORE_ADDR pc : {CORE_ADDR(0), CORE_ADDR(0x8000), CORE_ADDR(0x8010), CORE_ADDR(0x18004)}) {
     kvt_catch(uiout, mask_error, [&] {
@@ -72,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   dwarf2_always_disassemble = 0;
   kvt_catch(uiout, mask_error, [&] { dwarf2_locexpr_funcs.read_needs_frame(&sym); });
   ui_file_rewind(sink);
-  dwarf2loc_interim_slots_of(&sym) = {};
+  SYMBOL_COMPUTED_OPS(&sym) = nullptr;
+  SYMBOL_LOCATION_BATON(&sym) = nullptr;
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "kvt/frame/frame-unwind.h"
 #include "kvt/frame/frame.h"
 #include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/target/progspace.h"
 #include "kvt/value/value.h"
 #include "libmerrow/objalloc.h"
@@ -1044,7 +1045,9 @@ dwarf2_frame_cache *dwarf2_frame_cache_of(frame_record *this_frame, void **this_
   cache->addr_size = fde->cie->addr_size;
   cache->text_offset = text_offset;
 
-  if (dwarf2loc_interim_producer_is_realview(fs->pc)) {
+  // Producer quirks, by the compilation unit at the FDE's start.
+  symtab *unit_symtab = find_pc_symtab(fs->pc);
+  if (unit_symtab != nullptr && producer_is_realview(unit_symtab->producer)) {
     if (fde->cie->version == 1) {
       fs->armcc_cfa_offsets_sf = true;
       fs->armcc_cfa_offsets_reversed = true;

@@ -11,11 +11,6 @@
 
 #define KVT_INTERIM __attribute__((weak))
 
-dwarf2loc_interim_slots &dwarf2loc_interim_slots_of(const symbol *sym) {
-  static std::unordered_map<const symbol *, dwarf2loc_interim_slots> slots;
-  return slots[sym];
-}
-
 static dwarf2loc_interim_cu *interim_cu(dwarf2_per_cu_data *per_cu) {
   return reinterpret_cast<dwarf2loc_interim_cu *>(per_cu);
 }
@@ -125,8 +120,3 @@ void dwarf2loc_interim_set_fde_table(objfile *objfile, void *table) {
   fde_tables()[objfile] = {objfile->objfile_obstack, table};
 }
 
-int (*dwarf2loc_interim_realview_hook)(CORE_ADDR pc);
-
-int dwarf2loc_interim_producer_is_realview(CORE_ADDR pc) {
-  return dwarf2loc_interim_realview_hook != nullptr && dwarf2loc_interim_realview_hook(pc);
-}

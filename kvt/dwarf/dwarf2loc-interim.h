@@ -1,10 +1,9 @@
-// INTERIM: what the location code needs of the symbol records and of the
-// DWARF reader until they land (kvt/symtab/symtab.h and dwarf2read): the
-// shape of a symbol's computed-location operations and the two slots a
-// symbol holds them in, and a small per-unit record behind the reader's
-// per-unit queries.  The slots live in a side table keyed by the symbol;
-// the queries are weak, so the reader's definitions replace them.  This
-// file goes when both have landed.
+// INTERIM: what the location code needs of the DWARF reader (dwarf2read)
+// and of object files until they land: a small per-unit record behind the
+// reader's per-unit queries (weak, so the reader's definitions replace
+// them), and a slot for the call-frame reader's table beside each object
+// file until object files carry per-file data.  This file goes when both
+// have landed.
 #ifndef KVT_DWARF_DWARF2LOC_INTERIM_H
 #define KVT_DWARF_DWARF2LOC_INTERIM_H
 
@@ -24,29 +23,6 @@ struct agent_expr;
 struct axs_value;
 struct dwarf2_per_cu_data;
 struct dwarf2_locexpr_baton;
-
-// The operations of a symbol whose location is computed (LOC_COMPUTED), in
-// slot order.
-struct symbol_computed_ops {
-  value *(*read_variable)(symbol *symbol, frame_record *frame);
-  int (*read_needs_frame)(symbol *symbol);
-  void (*describe_location)(symbol *symbol, CORE_ADDR addr, ui_file *stream);
-  void (*tracepoint_var_ref)(symbol *symbol, kvtarch *arch, agent_expr *ax, axs_value *value);
-};
-
-// Where a function's frame base is at a code address.
-struct symbol_block_ops {
-  void (*find_frame_base_location)(symbol *framefunc, CORE_ADDR pc, const kvt_byte **start,
-                                   size_t *length);
-};
-
-struct dwarf2loc_interim_slots {
-  const symbol_computed_ops *ops = nullptr;
-  void *baton = nullptr;
-};
-dwarf2loc_interim_slots &dwarf2loc_interim_slots_of(const symbol *sym);
-#define SYMBOL_COMPUTED_OPS(sym) (dwarf2loc_interim_slots_of(sym).ops)
-#define SYMBOL_LOCATION_BATON(sym) (dwarf2loc_interim_slots_of(sym).baton)
 
 // A compilation unit as the interim queries answer for it; tests make
 // these and pass them where a unit is wanted.
@@ -79,11 +55,5 @@ int dwarf2loc_objfile_sign_extends(objfile *objfile);
 // handed back for the same object file, not one reusing its address.
 void *dwarf2loc_interim_fde_table(objfile *objfile);
 void dwarf2loc_interim_set_fde_table(objfile *objfile, void *table);
-
-// Whether the compilation unit at PC was produced by ARM's RealView
-// compiler; symbol tables do not record producers yet, so only a test
-// says so, through the hook.
-int dwarf2loc_interim_producer_is_realview(CORE_ADDR pc);
-extern int (*dwarf2loc_interim_realview_hook)(CORE_ADDR pc);
 
 #endif

@@ -9,9 +9,9 @@
 #include "kvt/arch/regcache.h"
 #include "kvt/dwarf/dwarf2-frame.h"
 #include "kvt/dwarf/loc-describe.h"
-#include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
-#include "kvt/frame/interim-symtab.h"
+#include "kvt/symtab/block.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/target/target.h"
 #include "kvt/value/value.h"
 #include "oxl/cursor.h"
@@ -64,7 +64,9 @@ void dwarf_expr_read_mem(void *, kvt_byte *buf, CORE_ADDR addr, size_t len) {
 
 void dwarf_expr_frame_base(void *baton, const kvt_byte **start, size_t *length) {
   frame_record *frame = need_frame(baton);
-  symbol *framefunc = block_linkage_function(get_frame_block(frame, nullptr));
+  // The innermost block of the frame's code, inlined bodies included; its
+  // function is the one whose frame this is.
+  symbol *framefunc = block_linkage_function(block_for_pc(get_frame_address_in_block(frame)));
   // A frame-base operation outside any function is bad debug information,
   // not a fault of the debugger.
   if (framefunc == nullptr)

@@ -51,6 +51,10 @@
 //
 // Until the reader lands, dwarf2loc-interim.cc holds weak stand-ins of
 // these queries over a small record of its own.
+//
+// dwarf_stack_op_name (loc-describe.h) is defined here, from the table of
+// operations in dwarf2-ops.def; the reader uses it rather than a table of
+// its own.
 #ifndef KVT_DWARF_DWARF2LOC_H
 #define KVT_DWARF_DWARF2LOC_H
 
@@ -65,6 +69,8 @@ struct objfile;
 struct oxl_section;
 struct frame_record;
 struct symbol;
+// The symbol's computed-location operations (kvt/symtab/symtab.h).
+struct symbol_computed_ops;
 struct type;
 struct value;
 struct ui_file;
@@ -100,6 +106,12 @@ void dwarf2_get_section_info(objfile *objfile, const char *section_name, oxl_sec
 extern int dwarf2_always_disassemble;
 
 // ---- The operations tables ----
+
+// Where a function's frame base is at a code address.
+struct symbol_block_ops {
+  void (*find_frame_base_location)(symbol *framefunc, CORE_ADDR pc, const kvt_byte **start,
+                                   size_t *length);
+};
 
 extern const symbol_computed_ops dwarf2_locexpr_funcs;
 extern const symbol_computed_ops dwarf2_loclist_funcs;

@@ -4,7 +4,9 @@
 
 #include "kvt/dwarf/dwarf2expr.h"
 #include "kvt/dwarf/dwarf2loc.h"
-#include "kvt/frame/interim-symtab.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/symtab/block.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/ui-file.h"
 #include "kvt/utils.h"
 #include "oxl/cursor.h"

@@ -7,6 +7,8 @@
 #include "kvt/dwarf/dwarf2-frame.h"
 #include "kvt/dwarf/dwarf2loc.h"
 #include "kvt/frame/stack.h"
+#include "kvt/target/dcache.h"
+#include "loc_symbols.h"
 #include "oxl/oxl.h"
 
 #include <map>
@@ -197,6 +199,7 @@ protected:
     // mid's frame: CFA f + 8 + 16; lr at CFA-4, r4 at CFA-12.
     program.put_word(f + 8 + 16 - 4, 0x8090);
     program.put_word(f + 8 + 16 - 12, 0x1234);
+    target_dcache_invalidate();
   }
 };
 
@@ -244,6 +247,45 @@ TEST_F(CfiUnwind, SignalFramesAndTheCfaQuery) {
   EXPECT_EQ(get_frame_pc(get_prev_frame(f0)), 0x8050u);
   kvt_exception e = kvt_catch(uiout, mask_all, [&] { dwarf2_frame_cfa(f0); });
   EXPECT_STREQ(e.message, "can't compute CFA for this frame");
+}
+
+} // namespace
+
+namespace {
+
+// RealView's CFA offsets: a version-1 CIE is factored and reversed, a
+// version-3 one reversed unless its augmentation is "armcc+".  Each FDE
+// says CFA = r13 + 8 under a data alignment of -4, lr at CFA - 4.
+TEST_F(CfiUnwind, RealViewQuirks) {
+  // These FDEs instead of the fixture's.
+  free_objfile(cfi.objf);
+  cfi.objf = nullptr;
+  loaded rv("cfi/cfi-realview.o");
+  struct {
+    const char *producer;
+    CORE_ADDR pc, cfa;
+  } cases[] = {
+      {"ARM C/C++ Compiler, RVCT3.1", 0x8004, 0x1800 + 32},
+      {"ARM C/C++ Compiler, RVCT3.1", 0x8044, 0x1800 + 8},
+      {"ARM C/C++ Compiler, RVCT3.1", 0x8084, 0x1800 - 8},
+      {"clang version 16", 0x8004, 0x1800 + 8},
+      {"clang version 16", 0x8084, 0x1800 + 8},
+  };
+  for (auto &c : cases) {
+    objfile *unit_file = dwarf2loc_interim_objfile(arch, "rv.elf");
+    loctest::make_unit(unit_file, 0x8000, 0x80c0, nullptr, nullptr, nullptr, c.producer);
+    program.set_reg(SP, 0x1800);
+    program.set_reg(PC, c.pc);
+    program.put_word(c.cfa - 4, 0x8050);
+    // Written behind the target's back: what it cached of the stack goes.
+    target_dcache_invalidate();
+    frame_record *f1 = get_prev_frame(get_current_frame());
+    ASSERT_NE(f1, nullptr);
+    EXPECT_EQ(get_frame_sp(f1), c.cfa) << c.producer << " " << std::hex << c.pc;
+    EXPECT_EQ(get_frame_pc(f1), 0x8050u) << c.producer << " " << std::hex << c.pc;
+    free_objfile(unit_file);
+    registers_changed();
+  }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "kvt/dwarf/dwarf2loc.h"
 #include "kvt/dwarf/loc-describe.h"
+#include "loc_symbols.h"
 
 using namespace frametest;
 
@@ -46,29 +47,42 @@ bytes word(uint32_t v) {
   return bytes{kvt_byte(v), kvt_byte(v >> 8), kvt_byte(v >> 16), kvt_byte(v >> 24)};
 }
 
-// One function, fn, over 0x8000-0x8100, whose frame base is sp + 4; its
-// caller is outermost.
-struct LocProgram : FakeProgram {
-  symtab file = {"loc.c", "/src/loc.c", language_c};
-  symbol fn{"fn", language_c, LOC_BLOCK, 0, 1, &file, nullptr, nullptr, 0};
-  symbol var{"v", language_c, LOC_COMPUTED, 0, 2, &file, nullptr, nullptr, 0};
-  block static_block{0x8000, 0x9000, nullptr, nullptr, 0, nullptr};
-  block fn_b{0x8000, 0x8100, &fn, &static_block, 0, nullptr};
+// One compilation unit, made once: the function fn over 0x8000-0x8100,
+// whose frame base is sp + 4, and its variable v.
+struct shared_unit {
   bytes frame_base = cat({op(DW_OP_breg13), sleb(4)});
   dwarf2loc_interim_cu cu;
   dwarf2_locexpr_baton fn_baton{};
+  loctest::unit unit{};
+};
+shared_unit &the_unit(kvtarch *arch) {
+  static shared_unit *u;
+  if (u == nullptr) {
+    u = new shared_unit;
+    u->cu.objfile = dwarf2loc_interim_objfile(arch, "loc.elf");
+    u->fn_baton = {u->frame_base.data(), u->frame_base.size(), dwarf2loc_interim_per_cu(&u->cu)};
+    u->unit = loctest::make_unit(u->cu.objfile, 0x8000, 0x8100, &dwarf2_locexpr_funcs,
+                                 &u->fn_baton, nullptr);
+  }
+  u->cu.text_offset = 0;
+  return *u;
+}
 
-  explicit LocProgram(kvtarch *arch) : FakeProgram(arch) {
-    fn.function_block = &fn_b;
-    blocks = {&static_block, &fn_b};
+// fn's frame, called from the outermost frame.
+struct LocProgram : FakeProgram {
+  shared_unit &shared;
+  dwarf2loc_interim_cu &cu;
+  symbol *var;
+  explicit LocProgram(kvtarch *arch)
+      : FakeProgram(arch), shared(the_unit(arch)), cu(shared.cu), var(shared.unit.var) {
     add_function("fn", 0x8000, 0x100);
     add_function("_start", 0x8100, 0x100);
     build_chain({{0x1100, 0x8004}, {0x1200, 0x8104}});
-    static objfile *objf = dwarf2loc_interim_objfile(arch, "loc.elf");
-    cu.objfile = objf;
-    fn_baton = {frame_base.data(), frame_base.size(), dwarf2loc_interim_per_cu(&cu)};
-    SYMBOL_COMPUTED_OPS(&fn) = &dwarf2_locexpr_funcs;
-    SYMBOL_LOCATION_BATON(&fn) = &fn_baton;
+  }
+  void set_frame_base(const bytes &b) {
+    shared.frame_base = b;
+    shared.fn_baton.data = shared.frame_base.data();
+    shared.fn_baton.size = shared.frame_base.size();
   }
 };
 
@@ -286,9 +300,8 @@ TEST_F(DwarfLoc, NeedsFrame) {
   int i = 0;
   for (auto &c : cases) {
     dwarf2_locexpr_baton baton{c.code.data(), c.code.size(), per_cu()};
-    SYMBOL_COMPUTED_OPS(&program.var) = &dwarf2_locexpr_funcs;
-    SYMBOL_LOCATION_BATON(&program.var) = &baton;
-    EXPECT_EQ(dwarf2_locexpr_funcs.read_needs_frame(&program.var), c.needs) << "case " << i++;
+    loctest::set_location(program.var, &dwarf2_locexpr_funcs, &baton);
+    EXPECT_EQ(loctest::read_needs_frame(program.var), c.needs) << "case " << i++;
   }
 }
 
@@ -322,22 +335,21 @@ TEST_F(DwarfLoc, LocationLists) {
 
   // The variable in a frame at 0x8004 (no range) is optimized out; at
   // 0x8010 it is r0.
-  SYMBOL_COMPUTED_OPS(&program.var) = &dwarf2_loclist_funcs;
-  SYMBOL_LOCATION_BATON(&program.var) = &baton;
-  program.var.sym_type = int_type();
-  value *v = dwarf2_loclist_funcs.read_variable(&program.var, get_current_frame());
+  loctest::set_location(program.var, &dwarf2_loclist_funcs, &baton);
+  loctest::set_type(program.var, int_type());
+  value *v = loctest::read_variable(program.var, get_current_frame());
   EXPECT_TRUE(value_optimized_out(v));
   EXPECT_EQ(VALUE_LVAL(v), not_lval);
   program.set_reg(PC, 0x8010);
   program.set_reg(0, 0xabc);
-  v = dwarf2_loclist_funcs.read_variable(&program.var, get_current_frame());
+  v = loctest::read_variable(program.var, get_current_frame());
   EXPECT_EQ(value_as_long(v), 0xabc);
-  EXPECT_EQ(dwarf2_loclist_funcs.read_needs_frame(&program.var), 1);
+  EXPECT_EQ(loctest::read_needs_frame(program.var), 1);
 
   // Bad lists.
   bytes empty = cat({word(0), word(0)});
   baton = {0, empty.data(), empty.size(), per_cu()};
-  EXPECT_TRUE(value_optimized_out(dwarf2_loclist_funcs.read_variable(&program.var, nullptr)));
+  EXPECT_TRUE(value_optimized_out(loctest::read_variable(program.var, nullptr)));
   struct {
     bytes list;
   } bad[] = {
@@ -390,10 +402,9 @@ class DwarfDescribe : public DwarfLoc {
 protected:
   std::string describe(const bytes &code, CORE_ADDR addr = 0x8004) {
     dwarf2_locexpr_baton baton{code.data(), code.size(), per_cu()};
-    SYMBOL_COMPUTED_OPS(&program.var) = &dwarf2_locexpr_funcs;
-    SYMBOL_LOCATION_BATON(&program.var) = &baton;
+    loctest::set_location(program.var, &dwarf2_locexpr_funcs, &baton);
     ui_file *f = mem_fileopen();
-    std::string err = error_of([&] { dwarf2_locexpr_funcs.describe_location(&program.var, addr, f); });
+    std::string err = error_of([&] { loctest::describe_location(program.var, addr, f); });
     std::string out = take(f);
     ui_file_delete(f);
     return err.empty() ? out : out + "error: " + err;
@@ -458,11 +469,10 @@ TEST_F(DwarfDescribe, FrameBaseShapes) {
       {op(DW_OP_call_frame_cfa), "a complex DWARF expression:\n     1: DW_OP_fbreg 12\n"},
   };
   for (auto &c : cases) {
-    program.frame_base = c.base;
-    program.fn_baton.data = program.frame_base.data();
-    program.fn_baton.size = program.frame_base.size();
+    program.set_frame_base(c.base);
     EXPECT_EQ(describe(cat({op(DW_OP_fbreg), sleb(12)})), c.text);
   }
+  program.set_frame_base(cat({op(DW_OP_breg13), sleb(4)}));
   EXPECT_EQ(describe(cat({op(DW_OP_fbreg), sleb(12)}), 0x9800),
             "error: No block found for address for symbol \"v\".");
 }
@@ -481,15 +491,14 @@ TEST_F(DwarfDescribe, LocationList) {
   program.cu.text_offset = 0x100;
   bytes list = sample_list();
   dwarf2_loclist_baton baton{0x7f00, list.data(), list.size(), per_cu()};
-  SYMBOL_COMPUTED_OPS(&program.var) = &dwarf2_loclist_funcs;
-  SYMBOL_LOCATION_BATON(&program.var) = &baton;
+  loctest::set_location(program.var, &dwarf2_loclist_funcs, &baton);
   ui_file *f = mem_fileopen();
-  dwarf2_loclist_funcs.describe_location(&program.var, 0x8004, f);
+  loctest::describe_location(program.var, 0x8004, f);
   EXPECT_EQ(take(f), "multi-location:\n  Range 0x8010-0x8020: a variable in $r0\n"
                      "  Base address 0x8100  Range 0x8100-0x8108: the constant 1\n");
   bytes cut = cat({word(0x110), word(0x120), bytes{1, 0}, op(DW_OP_reg0)});
   baton = {0x7f00, cut.data(), cut.size(), per_cu()};
-  EXPECT_EQ(error_of([&] { dwarf2_loclist_funcs.describe_location(&program.var, 0x8004, f); }),
+  EXPECT_EQ(error_of([&] { loctest::describe_location(program.var, 0x8004, f); }),
             "Corrupted DWARF expression for symbol \"v\".");
   ui_file_delete(f);
 }

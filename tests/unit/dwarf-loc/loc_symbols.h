@@ -1,0 +1,34 @@
+// Symbols for the location tests, made through the symbol-table builder
+// as a reader makes them.  The frame tests' fake target still brings the
+// frames' interim symbol records into the tests that use it, so the real
+// records stay behind this small interface: callers hold them only by
+// pointer.
+#ifndef TESTS_UNIT_DWARF_LOC_LOC_SYMBOLS_H
+#define TESTS_UNIT_DWARF_LOC_LOC_SYMBOLS_H
+
+#include <cstddef>
+
+#include "kvt/dwarf/dwarf2loc.h"
+
+namespace loctest {
+
+// A compilation unit "loc.c" of OBJF holding the function FN over
+// [START, END) whose frame base is the expression FRAME_BASE, and the
+// variable V of TYPE; PRODUCER names its compiler (null for none).
+struct unit {
+  symbol *fn;
+  symbol *var;
+};
+unit make_unit(objfile *objf, CORE_ADDR start, CORE_ADDR end, const symbol_computed_ops *fn_ops,
+               void *fn_baton, type *var_type, const char *producer = nullptr);
+void set_location(symbol *sym, const symbol_computed_ops *ops, void *baton);
+void set_type(symbol *sym, type *t);
+
+// The symbol's operations.
+value *read_variable(symbol *sym, frame_record *frame);
+int read_needs_frame(symbol *sym);
+void describe_location(symbol *sym, CORE_ADDR addr, ui_file *stream);
+
+} // namespace loctest
+
+#endif
