@@ -9,6 +9,7 @@
 #include "kvt/exceptions.h"
 #include "kvt/ui-file.h"
 #include "libmerrow/objalloc.h"
+#include "kvt/source/symsearch.h"
 #include "kvt/value/interim.h"
 #include "kvt/value/kvttypes.h"
 #include "libmerrow/demangle.h"
@@ -131,22 +132,8 @@ type *check_typedef(type *t) {
 
 // ---- Stub methods ----
 
-// INTERIM until the symbol tables and the type parser land: the older
-// mangled name of an overload (method, "__", class length and name, stored
-// signature), and the type a parameter text names.
-char *kvt_mangle_name(type *t, int method_id, int signature_id);
+// INTERIM until the type parser lands: the type a parameter text names.
 type *kvt_parse_and_eval_type(const char *p, int length);
-
-char *kvt_mangle_name(type *t, int method_id, int signature_id) {
-  fn_field *f = TYPE_FN_FIELDLIST1(t, method_id);
-  const char *physname = TYPE_FN_FIELD_PHYSNAME(f, signature_id);
-  if (physname != nullptr && strncmp(physname, "_Z", 2) == 0)
-    return xstrdup(physname);
-  const char *method = TYPE_FN_FIELDLIST_NAME(t, method_id);
-  const char *cls = type_name_no_tag(t) != nullptr ? type_name_no_tag(t) : "";
-  return xstrprintf("%s__%d%s%s", method, static_cast<int>(strlen(cls)), cls,
-                    physname != nullptr ? physname : "");
-}
 
 type *kvt_parse_and_eval_type(const char *p, int length) {
   std::string text(p, length);
