@@ -557,6 +557,18 @@ void init_cli_cmds(void) {
               _("Execute the rest of the line as a shell command.\nWith no arguments, run an "
                 "inferior shell."));
   set_cmd_completer(c, filename_completer);
+  c = add_com("disassemble", class_vars, disassemble_command,
+              _("Disassemble a specified section of memory.\n"
+                "Default is the function surrounding the pc of the selected frame.\n"
+                "With a /m modifier, source lines are included (if available).\n"
+                "With a /r modifier, raw instructions in hex are included.\n"
+                "With a single argument, the function surrounding that address is dumped.\n"
+                "Two arguments (separated by a comma) are taken as a range of memory to dump,\n"
+                "  in the form of \"start,end\", or \"start,+length\"."));
+  set_cmd_completer(c, location_completer);
+  if (xdb_commands)
+    add_com_alias("va", "disassemble", class_xdb, 0);
+
   c = add_com("make", class_support, make_command,
               _("Run the ``make'' program using the rest of the line as arguments."));
   set_cmd_completer(c, filename_completer);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kvt/format.h"
+
 // Option bits of openp.
 enum {
   OPF_TRY_CWD_FIRST = 1,  // try the name as given before the path
@@ -46,6 +48,11 @@ int find_and_open_source(const char *filename, const char *dirname, char **fulln
 std::vector<int> source_line_offsets(const char *text, size_t size);
 
 int get_lines_to_list(void);
+
+struct kvtarch;
+// "disassemble" and its framed dump of [LOW, HIGH).
+void disassemble_command(char *arg, int from_tty);
+void print_disassembly(kvtarch *arch, const char *name, CORE_ADDR low, CORE_ADDR high, int flags);
 int get_first_line_listed(void);
 
 #endif
