@@ -144,7 +144,7 @@ static void echo_command(char *text, int) {
   kvt_flush(kvt_stdout);
 }
 
-static void shell_escape(char *arg, int) {
+void shell_escape(char *arg, int) {
   int rc, status, pid;
   // What the debugger printed so far comes before what the shell prints.
   kvt_flush(kvt_stdout);
@@ -557,6 +557,37 @@ void init_cli_cmds(void) {
               _("Execute the rest of the line as a shell command.\nWith no arguments, run an "
                 "inferior shell."));
   set_cmd_completer(c, filename_completer);
+  c = add_com("edit", class_files, edit_command,
+              _("Edit specified file or function.\n"
+                "With no argument, edits file containing most recent line listed.\n"
+                "Editing targets can be specified in these ways:\n"
+                "  FILE:LINENUM, to edit at that line in that file,\n"
+                "  FUNCTION, to edit at the beginning of that function,\n"
+                "  FILE:FUNCTION, to distinguish among like-named static functions.\n"
+                "  *ADDRESS, to edit at the line containing that address.\n"
+                "Uses EDITOR environment variable contents as editor (or ex as default)."));
+  c->completer = location_completer;
+
+  add_com("list", class_files, list_command,
+          _("List specified function or line.\n"
+            "With no argument, lists ten more lines after or around previous listing.\n"
+            "\"list -\" lists the ten lines before a previous ten-line listing.\n"
+            "One argument specifies a line, and ten lines are listed around that line.\n"
+            "Two arguments with comma between specify starting and ending lines to list.\n"
+            "Lines can be specified in these ways:\n"
+            "  LINENUM, to list around that line in current file,\n"
+            "  FILE:LINENUM, to list around that line in that file,\n"
+            "  FUNCTION, to list around beginning of that function,\n"
+            "  FILE:FUNCTION, to distinguish among like-named static functions.\n"
+            "  *ADDRESS, to list around the line containing that address.\n"
+            "With two args if one is empty it stands for ten lines away from the other arg."));
+  if (!xdb_commands)
+    add_com_alias("l", "list", class_files, 1);
+  else
+    add_com_alias("v", "list", class_files, 1);
+  if (dbx_commands)
+    add_com_alias("file", "list", class_files, 1);
+
   c = add_com("disassemble", class_vars, disassemble_command,
               _("Disassemble a specified section of memory.\n"
                 "Default is the function surrounding the pc of the selected frame.\n"

@@ -41,6 +41,8 @@ int is_complete_command(cmd_list_element *c);
 void source_script(char *file, int from_tty);
 void quit_command(char *args, int from_tty);
 void cd_command(char *dir, int from_tty);
+// Runs ARG through the user's shell (an interactive shell without one).
+void shell_escape(char *arg, int from_tty);
 void info_command(char *arg, int from_tty);
 void show_command(char *arg, int from_tty);
 

@@ -19,6 +19,11 @@
 #define get_user_print_options interim_frame_get_user_print_options
 #define get_raw_print_options interim_frame_get_raw_print_options
 #define common_val_print interim_frame_common_val_print
+// The source listing is real now; the frame code's stand-in records go
+// under their own names until they are gone.
+#define print_source_lines interim_frame_print_source_lines
+#define symtab_to_fullname interim_frame_symtab_to_fullname
+#define set_current_source_symtab_and_line interim_frame_set_current_source_symtab_and_line
 
 struct objfile;
 struct ui_file;

@@ -6,6 +6,12 @@
 #include <string>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/cp/cp-interim.h"
+#include "kvt/source/linespec.h"
+#include "kvt/source/source.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/value/kvttypes.h"
+#include "kvt/value/value.h"
 #include "kvt/exceptions.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/target/target.h"
@@ -62,6 +68,13 @@ CORE_ADDR parse_address(char **expp, int to_comma) {
   return addr;
 }
 
+char *find_imps(struct symtab *, struct block *, char *method, struct symbol **,
+                unsigned int *nsym, unsigned int *ndebug) {
+  *nsym = 0;
+  *ndebug = 0;
+  return method;
+}
+
 } // namespace source_interim
 
 namespace {
@@ -98,7 +111,81 @@ void interim_print_address(dis_vma addr, disassemble_info *info) {
 
 } // namespace
 
-__attribute__((weak)) void kvt_disassembly(kvtarch *arch, ui_out *uiout, char *, int flags,
+#define KVT_INTERIM __attribute__((weak))
+
+KVT_INTERIM CORE_ADDR parse_and_eval_address_1(const char **expptr) {
+  char *p = const_cast<char *>(*expptr);
+  CORE_ADDR addr = source_interim::parse_address(&p, 1);
+  *expptr = p;
+  return addr;
+}
+
+KVT_INTERIM value *parse_to_comma_and_eval(const char **expp) {
+  CORE_ADDR addr = parse_and_eval_address_1(expp);
+  return value_from_pointer(builtin_type(get_current_arch())->builtin_data_ptr, addr);
+}
+
+KVT_INTERIM void print_address(kvtarch *, CORE_ADDR addr, ui_file *stream) {
+  fputs_filtered(hex_string(static_cast<LONGEST>(addr)), stream);
+  minimal_symbol *m = kvtsym::lookup_minimal_symbol_by_pc(addr);
+  if (m == nullptr)
+    return;
+  if (SYMBOL_VALUE_ADDRESS(m) == addr)
+    fprintf_filtered(stream, " <%s>", SYMBOL_LINKAGE_NAME(m));
+  else
+    fprintf_filtered(stream, " <%s+%u>", SYMBOL_LINKAGE_NAME(m),
+                     static_cast<unsigned>(addr - SYMBOL_VALUE_ADDRESS(m)));
+}
+
+KVT_INTERIM void set_next_address(kvtarch *, CORE_ADDR addr) {
+  set_internalvar_integer(lookup_internalvar("_"), static_cast<LONGEST>(addr));
+}
+
+KVT_INTERIM void type_print(type *t, const char *varstring, ui_file *stream, int) {
+  cp_interim_type_print(t, stream);
+  if (varstring != nullptr && *varstring != '\0')
+    fprintf_filtered(stream, " %s", varstring);
+}
+
+KVT_INTERIM void typedef_print(type *t, symbol *newobj, ui_file *stream) {
+  fprintf_filtered(stream, "typedef ");
+  type_print(t, "", stream, 0);
+  fprintf_filtered(stream, " %s;\n", SYMBOL_PRINT_NAME(newobj));
+}
+
+KVT_INTERIM const char *language_str(enum language lang) {
+  switch (lang) {
+  case language_c:
+    return "c";
+  case language_cplus:
+    return "c++";
+  case language_asm:
+    return "asm";
+  case language_minimal:
+    return "minimal";
+  default:
+    return "unknown";
+  }
+}
+
+KVT_INTERIM symtabs_and_lines decode_line_spec_1(char *string, int funfirstline) {
+  if (string == nullptr)
+    error(_("Empty line specification."));
+  symtab_and_line cursal = get_current_source_symtab_and_line();
+  symtabs_and_lines sals =
+      decode_line_1(&string, funfirstline, cursal.symtab, cursal.line, nullptr, nullptr);
+  if (*string != '\0') {
+    xfree(sals.sals);
+    error(_("Junk at end of line specification: %s"), string);
+  }
+  return sals;
+}
+
+KVT_INTERIM void start_rbreak_breakpoints(void) {}
+KVT_INTERIM void end_rbreak_breakpoints(void) {}
+KVT_INTERIM void break_command(char *, int) { error(_("Breakpoints are not available.")); }
+
+KVT_INTERIM void kvt_disassembly(kvtarch *arch, ui_out *uiout, char *, int flags,
                                            int how_many, CORE_ADDR low, CORE_ADDR high) {
   ui_out_stream *stb = ui_out_stream_new(uiout);
   cleanup *old = make_cleanup_ui_out_stream_delete(stb);

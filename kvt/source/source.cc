@@ -9,10 +9,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <regex.h>
+
+#include "kvt/annotate.h"
+#include "kvt/arch/kvtarch.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/defs.h"
 #include "kvt/format.h"
+#include "kvt/source/linespec.h"
+#include "kvt/source/source-interim.h"
+#include "kvt/source/symtab-interim.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/psymtab.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/progspace.h"
 #include "kvt/top.h"
+#include "kvt/ui-out.h"
+#include "kvt/value/value.h"
 #include "libmerrow/filenames.h"
 
 char *source_path;
@@ -318,13 +334,487 @@ std::vector<int> source_line_offsets(const char *text, size_t size) {
   return offsets;
 }
 
-void forget_cached_source_info(void) {
-  // The full names and line tables cached in the symbol tables go with
-  // the symbol tables' own records.
-}
-
 int get_lines_to_list(void) { return lines_to_list; }
 int get_first_line_listed(void) { return first_line_listed; }
+
+// ---- The current source position and the listing of lines ----
+
+namespace {
+
+program_space *current_source_pspace;
+symtab *current_source_symtab;
+int current_source_line;
+int last_line_listed;
+// The symtab whose file was last opened for listing, and that open's
+// failure (0 after success): an unreadable file is reported once.
+symtab *last_source_visited;
+int last_source_error;
+
+// Compiled once: the searches' expressions.
+regex_t search_regex;
+bool search_regex_valid;
+
+} // namespace
+
+symtab_and_line get_current_source_symtab_and_line(void) {
+  symtab_and_line cursal;
+  init_sal(&cursal);
+  cursal.pspace = current_source_pspace;
+  cursal.symtab = current_source_symtab;
+  cursal.line = current_source_line;
+  return cursal;
+}
+
+symtab_and_line set_current_source_symtab_and_line(const symtab_and_line *sal) {
+  symtab_and_line cursal = get_current_source_symtab_and_line();
+  current_source_pspace = sal->pspace;
+  current_source_symtab = sal->symtab;
+  current_source_line = sal->line;
+  return cursal;
+}
+
+void clear_current_source_symtab_and_line(void) {
+  current_source_symtab = nullptr;
+  current_source_line = 0;
+}
+
+void set_default_source_symtab_and_line(void) {
+  if (!have_full_symbols() && !have_partial_symbols())
+    error(_("No symbol table is loaded.  Use the \"file\" command."));
+  if (current_source_symtab == nullptr)
+    select_source_symtab(nullptr);
+}
+
+void select_source_symtab(symtab *s) {
+  if (s != nullptr) {
+    current_source_symtab = s;
+    current_source_line = 1;
+    current_source_pspace = s->objfile != nullptr ? s->objfile->pspace : current_program_space;
+    return;
+  }
+  if (current_source_symtab != nullptr)
+    return;
+
+  // The file of main, listed so that main's line is the last one shown.
+  if (lookup_symbol(main_name(), nullptr, VAR_DOMAIN, nullptr) != nullptr) {
+    std::string name = main_name();
+    char *arg = name.data();
+    symtabs_and_lines sals = decode_line_1(&arg, 1, nullptr, 0, nullptr, nullptr);
+    symtab_and_line sal = sals.sals[0];
+    xfree(sals.sals);
+    current_source_pspace = sal.pspace;
+    current_source_symtab = sal.symtab;
+    current_source_line = std::max(sal.line - (lines_to_list - 1), 1);
+    if (current_source_symtab != nullptr)
+      return;
+  }
+
+  // Else the last file that is not a header.
+  current_source_line = 1;
+  objfile *ofp;
+  symtab *st;
+  ALL_OBJFILES(ofp) {
+    ALL_OBJFILE_SYMTABS(ofp, st) {
+      const char *name = st->filename;
+      size_t len = strlen(name);
+      if (!(len > 2 && (strcmp(&name[len - 2], ".h") == 0 ||
+                        strcmp(name, "<<C++-namespaces>>") == 0))) {
+        current_source_pspace = current_program_space;
+        current_source_symtab = st;
+      }
+    }
+  }
+  if (current_source_symtab != nullptr)
+    return;
+
+  ALL_OBJFILES(ofp) {
+    if (ofp->sf != nullptr && ofp->sf->qf != nullptr) {
+      symtab *last = ofp->sf->qf->find_last_source_symtab(ofp);
+      if (last != nullptr)
+        current_source_symtab = last;
+    }
+  }
+  if (current_source_symtab != nullptr)
+    return;
+  error(_("Can't find a default source file"));
+}
+
+int open_source_file(symtab *s) {
+  if (s == nullptr)
+    return -1;
+  return find_and_open_source(s->filename, s->dirname, &s->fullname);
+}
+
+char *symtab_to_fullname(symtab *s) {
+  if (s == nullptr)
+    return nullptr;
+  // Opened every time, so a file that moved is found again.
+  int r = open_source_file(s);
+  if (r < 0)
+    return nullptr;
+  close(r);
+  return s->fullname;
+}
+
+// The time a symtab's program was written, to warn about newer sources.
+static time_t symtab_objfile_mtime(symtab *s) {
+  return s->objfile != nullptr ? static_cast<time_t>(s->objfile->mtime) : 0;
+}
+
+void find_source_lines(symtab *s, int desc) {
+  kvt_assert(s != nullptr);
+  struct stat st;
+  if (fstat(desc, &st) < 0)
+    perror_with_name(s->filename);
+  time_t mtime = symtab_objfile_mtime(s);
+  if (mtime != 0 && mtime < st.st_mtime)
+    warning(_("Source file is more recent than executable."));
+  std::string data;
+  data.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n = read(desc, &data[got], data.size() - got);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      perror_with_name(s->filename);
+    }
+    if (n == 0)
+      break;
+    got += static_cast<size_t>(n);
+  }
+  data.resize(got);
+  std::vector<int> offsets = source_line_offsets(data.data(), data.size());
+  xfree(s->line_charpos);
+  s->line_charpos = static_cast<int *>(xmalloc(offsets.size() * sizeof(int)));
+  memcpy(s->line_charpos, offsets.data(), offsets.size() * sizeof(int));
+  s->nlines = static_cast<int>(offsets.size());
+}
+
+void forget_cached_source_info(void) {
+  program_space *pspace;
+  ALL_PSPACES(pspace) {
+    for (objfile *o = pspace->objfiles; o != nullptr; o = o->next) {
+      symtab *s;
+      ALL_OBJFILE_SYMTABS(o, s) {
+        xfree(s->line_charpos);
+        s->line_charpos = nullptr;
+        s->nlines = 0;
+        xfree(s->fullname);
+        s->fullname = nullptr;
+      }
+      if (o->sf != nullptr && o->sf->qf != nullptr)
+        o->sf->qf->forget_cached_source_info(o);
+    }
+  }
+  last_source_visited = nullptr;
+}
+
+// One character of a listed line.
+static void print_source_char(std::string &out, const char *&p, const char *end) {
+  unsigned char c = static_cast<unsigned char>(*p++);
+  if (c < 040 && c != '\t' && c != '\n' && c != '\r') {
+    out += '^';
+    out += static_cast<char>(c + 0100);
+  } else if (c == 0177)
+    out += "^?";
+  else if (c == '\r') {
+    // A carriage return before the newline is the line's end.
+    if (p == end || *p != '\n') {
+      out += '^';
+      out += 'M';
+    }
+  } else
+    out += static_cast<char>(c);
+}
+
+static void print_source_lines_base(symtab *s, int line, int stopline, int noerror) {
+  current_source_symtab = s;
+  current_source_line = line;
+  first_line_listed = line;
+
+  if (!ui_out_test_flags(uiout, ui_source_list)) {
+    // Only the short form for builders that show no source text.
+    noerror = 1;
+  }
+
+  int desc;
+  if (!ui_out_test_flags(uiout, ui_source_list))
+    desc = -1;
+  else if (s == last_source_visited && last_source_error != 0) {
+    desc = last_source_error;
+    noerror = 1;
+  } else {
+    last_source_visited = s;
+    desc = open_source_file(s);
+    if (desc < 0) {
+      last_source_error = desc;
+      noerror = 0;
+    } else
+      last_source_error = 0;
+  }
+
+  if (desc < 0) {
+    if (!noerror) {
+      char *name = xstrprintf("%d\t%s", line, s->filename);
+      print_sys_errmsg(name, errno);
+      xfree(name);
+    } else
+      ui_out_field_int(uiout, "line", line);
+    ui_out_text(uiout, "\tin ");
+    ui_out_field_string(uiout, "file", s->filename);
+    ui_out_text(uiout, "\n");
+    return;
+  }
+
+  cleanup *old = make_cleanup_close(desc);
+  if (s->line_charpos == nullptr)
+    find_source_lines(s, desc);
+  if (line < 1 || line > s->nlines)
+    error(_("Line number %d out of range; %s has %d lines."), line, s->filename, s->nlines);
+
+  // The listed part of the file, read at once.
+  off_t start = s->line_charpos[line - 1];
+  struct stat st;
+  if (fstat(desc, &st) < 0)
+    perror_with_name(s->filename);
+  off_t stop = st.st_size;
+  if (stopline >= 1 && stopline <= s->nlines)
+    stop = s->line_charpos[stopline - 1];
+  if (stop < start)
+    stop = start;
+  std::string text(static_cast<size_t>(stop - start), '\0');
+  if (lseek(desc, start, SEEK_SET) < 0)
+    perror_with_name(s->filename);
+  size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = read(desc, &text[got], text.size() - got);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      perror_with_name(s->filename);
+    }
+    if (n == 0)
+      break;
+    got += static_cast<size_t>(n);
+  }
+  text.resize(got);
+  do_cleanups(old);
+
+  const char *p = text.data();
+  const char *end = p + text.size();
+  std::string out;
+  while (p < end && current_source_line < stopline) {
+    last_line_listed = current_source_line;
+    char buf[20];
+    snprintf(buf, sizeof buf, "%d\t", current_source_line++);
+    ui_out_text(uiout, buf);
+    out.clear();
+    while (p < end) {
+      bool newline = *p == '\n';
+      print_source_char(out, p, end);
+      if (newline)
+        break;
+    }
+    ui_out_text(uiout, out.c_str());
+    QUIT;
+  }
+}
+
+void print_source_lines(symtab *s, int line, int stopline, int noerror) {
+  print_source_lines_base(s, line, stopline, noerror);
+}
+
+// ---- Searches and the info commands ----
+
+static void search_source(char *regex, int forward);
+
+static void forward_search_command(char *regex, int) {
+  search_source(regex, 1);
+}
+
+static void reverse_search_command(char *regex, int) {
+  search_source(regex, 0);
+}
+
+// One line of an open source file from OFFSET, whatever its length, with
+// a carriage return before its newline dropped.
+static bool read_source_line(FILE *stream, std::string &line) {
+  line.clear();
+  int c;
+  while ((c = getc(stream)) != EOF) {
+    line += static_cast<char>(c);
+    if (c == '\n')
+      break;
+  }
+  if (line.empty())
+    return false;
+  if (line.size() > 1 && line[line.size() - 1] == '\n' && line[line.size() - 2] == '\r') {
+    line.erase(line.size() - 2, 1);
+  }
+  return true;
+}
+
+static void search_source(char *regex, int forward) {
+  if (regex == nullptr)
+    regex = const_cast<char *>("");
+  if (search_regex_valid) {
+    regfree(&search_regex);
+    search_regex_valid = false;
+  }
+  int code = regcomp(&search_regex, regex, REG_NOSUB | REG_NEWLINE);
+  if (code != 0) {
+    char msg[256];
+    regerror(code, &search_regex, msg, sizeof msg);
+    error("%s", msg);
+  }
+  search_regex_valid = true;
+
+  if (current_source_symtab == nullptr)
+    select_source_symtab(nullptr);
+  symtab *s = current_source_symtab;
+  int desc = open_source_file(s);
+  if (desc < 0)
+    perror_with_name(s->filename);
+  if (s->line_charpos == nullptr) {
+    cleanup *old = make_cleanup_close(desc);
+    find_source_lines(s, desc);
+    discard_cleanups(old);
+  }
+  int line = forward ? last_line_listed + 1 : last_line_listed - 1;
+  if (line < 1 || line > s->nlines) {
+    close(desc);
+    error(_("Expression not found"));
+  }
+  if (lseek(desc, s->line_charpos[line - 1], SEEK_SET) < 0) {
+    close(desc);
+    perror_with_name(s->filename);
+  }
+  FILE *stream = fdopen(desc, "r");
+  cleanup *old = make_cleanup_fclose(stream);
+  std::string buf;
+  while (line >= 1 && line <= s->nlines) {
+    if (!forward && fseek(stream, s->line_charpos[line - 1], SEEK_SET) < 0)
+      perror_with_name(s->filename);
+    if (!read_source_line(stream, buf))
+      break;
+    if (regexec(&search_regex, buf.c_str(), 0, nullptr, 0) == 0) {
+      do_cleanups(old);
+      print_source_lines(s, line, line + 1, 0);
+      set_internalvar_integer(lookup_internalvar("_"), line);
+      current_source_line = std::max(line - lines_to_list / 2, 1);
+      return;
+    }
+    QUIT;
+    line += forward ? 1 : -1;
+  }
+  printf_filtered(_("Expression not found\n"));
+  do_cleanups(old);
+}
+
+static void source_info(char *, int) {
+  symtab *s = current_source_symtab;
+  if (s == nullptr) {
+    printf_filtered(_("No current source file.\n"));
+    return;
+  }
+  printf_filtered(_("Current source file is %s\n"), s->filename);
+  if (s->dirname != nullptr)
+    printf_filtered(_("Compilation directory is %s\n"), s->dirname);
+  if (s->fullname != nullptr)
+    printf_filtered(_("Located in %s\n"), s->fullname);
+  if (s->nlines != 0)
+    printf_filtered(_("Contains %d line%s.\n"), s->nlines, s->nlines == 1 ? "" : "s");
+  printf_filtered(_("Source language is %s.\n"), language_str(s->language));
+  printf_filtered(_("Compiled with %s debugging format.\n"),
+                  s->debugformat != nullptr ? s->debugformat : "unknown");
+  printf_filtered(_("%s preprocessor macro info.\n"),
+                  s->macro_table != nullptr ? "Includes" : "Does not include");
+}
+
+static void line_info(char *arg, int) {
+  symtabs_and_lines sals;
+  symtab_and_line curr_sal;
+  if (arg == nullptr) {
+    init_sal(&curr_sal);
+    curr_sal.symtab = current_source_symtab;
+    curr_sal.pspace = current_program_space;
+    curr_sal.line = last_line_listed;
+    sals.nelts = 1;
+    sals.sals = static_cast<symtab_and_line *>(xmalloc(sizeof(symtab_and_line)));
+    sals.sals[0] = curr_sal;
+  } else {
+    sals = decode_line_spec_1(arg, 0);
+    dont_repeat();
+  }
+  cleanup *old = make_cleanup(xfree, sals.sals);
+  for (int i = 0; i < sals.nelts; i++) {
+    symtab_and_line sal = sals.sals[i];
+    kvtarch *arch = sal.pspace != nullptr ? get_current_arch() : get_current_arch();
+    CORE_ADDR start_pc, end_pc;
+    if (sal.pspace != current_program_space)
+      continue;
+    if (sal.symtab == nullptr) {
+      printf_filtered(_("No line number information available"));
+      if (sal.pc != 0) {
+        printf_filtered(" for address ");
+        wrap_here("  ");
+        print_address(arch, sal.pc, kvt_stdout);
+      } else
+        printf_filtered(".");
+      printf_filtered("\n");
+    } else if (sal.line > 0 && find_line_pc_range(sal, &start_pc, &end_pc)) {
+      if (start_pc == end_pc) {
+        printf_filtered("Line %d of \"%s\"", sal.line, sal.symtab->filename);
+        wrap_here("  ");
+        printf_filtered(" is at address ");
+        print_address(arch, start_pc, kvt_stdout);
+        wrap_here("  ");
+        printf_filtered(" but contains no code.\n");
+      } else {
+        printf_filtered("Line %d of \"%s\"", sal.line, sal.symtab->filename);
+        wrap_here("  ");
+        printf_filtered(" starts at address ");
+        print_address(arch, start_pc, kvt_stdout);
+        wrap_here("  ");
+        printf_filtered(" and ends at ");
+        print_address(arch, end_pc, kvt_stdout);
+        printf_filtered(".\n");
+      }
+      set_next_address(arch, start_pc);
+      last_line_listed = sal.line + 1;
+      if (annotation_level && sals.nelts == 1)
+        identify_source_line(sal.symtab, sal.line, 0, start_pc);
+    } else
+      printf_filtered(_("Line number %d is out of range for \"%s\".\n"), sal.line,
+                      sal.symtab->filename);
+  }
+  do_cleanups(old);
+}
+
+int identify_source_line(symtab *s, int line, int mid_statement, CORE_ADDR pc) {
+  if (s->line_charpos == nullptr) {
+    int desc = open_source_file(s);
+    if (desc < 0)
+      return 0;
+    cleanup *old = make_cleanup_close(desc);
+    find_source_lines(s, desc);
+    do_cleanups(old);
+  }
+  if (s->fullname == nullptr)
+    return 0;
+  if (line > s->nlines)
+    return 0;
+  kvtarch *arch = s->objfile != nullptr && s->objfile->arch != nullptr ? s->objfile->arch
+                                                                       : get_current_arch();
+  annotate_source(s->fullname, line, s->line_charpos[line - 1], mid_statement,
+                  paddress(kvtarch_addr_bit(arch), pc));
+  current_source_line = line;
+  first_line_listed = line;
+  last_line_listed = line;
+  current_source_symtab = s;
+  return 1;
+}
 
 // ---- Commands ----
 
@@ -475,6 +965,31 @@ void _initialize_source(void) {
               "$cwd in the path means the current working directory.\n"
               "$cdir in the path means the compilation directory of the source file."),
             &cmdlist);
+  }
+
+  add_info("source", source_info, _("Information about the current source file."));
+  add_info("line", line_info,
+           _("Core addresses of the code for a source line.\n"
+             "Line can be specified as\n"
+             "  LINENUM, to list around that line in current file,\n"
+             "  FILE:LINENUM, to list around that line in that file,\n"
+             "  FUNCTION, to list around beginning of that function,\n"
+             "  FILE:FUNCTION, to distinguish among like-named static functions.\n"
+             "Default is to describe the last source line that was listed.\n\n"
+             "This sets the default address for \"x\" to the line's first instruction\n"
+             "so that \"x/i\" suffices to start examining the machine code.\n"
+             "The address is also stored as the value of \"$_\"."));
+  c = add_com("forward-search", class_files, forward_search_command,
+              _("Search for regular expression (see regex(3)) from last line listed.\n"
+                "The matching line number is also stored as the value of \"$_\"."));
+  add_com_alias("search", "forward-search", class_files, 0);
+  c = add_com("reverse-search", class_files, reverse_search_command,
+              _("Search backward for regular expression (see regex(3)) from last line listed.\n"
+                "The matching line number is also stored as the value of \"$_\"."));
+  add_com_alias("rev", "reverse-search", class_files, 1);
+  if (xdb_commands) {
+    add_com_alias("/", "forward-search", class_files, 0);
+    add_com_alias("?", "reverse-search", class_files, 0);
   }
 
   add_setshow_integer_cmd("listsize", class_support, &lines_to_list,

@@ -55,4 +55,36 @@ void disassemble_command(char *arg, int from_tty);
 void print_disassembly(kvtarch *arch, const char *name, CORE_ADDR low, CORE_ADDR high, int flags);
 int get_first_line_listed(void);
 
+// ---- The current source position and listing ----
+struct symtab;
+struct symtab_and_line;
+
+// The file and line the next listing starts from (program space, symtab
+// and line; the rest empty), without choosing a default.
+symtab_and_line get_current_source_symtab_and_line(void);
+// Sets the position from SAL's program space, symtab and line; returns the
+// previous one.
+symtab_and_line set_current_source_symtab_and_line(const symtab_and_line *sal);
+void clear_current_source_symtab_and_line(void);
+// Chooses a current source file when there is none.
+void set_default_source_symtab_and_line(void);
+// Makes S current at line 1, or with null chooses the default file: main's,
+// else the last that is not a header.
+void select_source_symtab(symtab *s);
+
+// Opens the source of S read-only: a descriptor or -1.
+int open_source_file(symtab *s);
+// The located full name of S, or null; found anew each time.
+char *symtab_to_fullname(symtab *s);
+// Builds the line table of S from its open file DESC.
+void find_source_lines(symtab *s, int desc);
+// Lists lines LINE up to STOPLINE (excluded) of S.
+void print_source_lines(symtab *s, int line, int stopline, int noerror);
+// The source annotation of a stop at LINE of S.
+int identify_source_line(symtab *s, int line, int mid_statement, CORE_ADDR pc);
+
+// "list" and "edit".
+void list_command(char *arg, int from_tty);
+void edit_command(char *arg, int from_tty);
+
 #endif

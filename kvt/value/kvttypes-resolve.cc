@@ -9,7 +9,6 @@
 #include "kvt/exceptions.h"
 #include "kvt/ui-file.h"
 #include "libmerrow/objalloc.h"
-#include "kvt/source/symsearch.h"
 #include "kvt/value/interim.h"
 #include "kvt/value/kvttypes.h"
 #include "libmerrow/demangle.h"
@@ -132,6 +131,8 @@ type *check_typedef(type *t) {
 
 // ---- Stub methods ----
 
+// The old-style mangled name of a stub method (the symbol search module's).
+char *kvt_mangle_name(type *t, int method_id, int signature_id);
 // INTERIM until the type parser lands: the type a parameter text names.
 type *kvt_parse_and_eval_type(const char *p, int length);
 

@@ -1,0 +1,217 @@
+// The commands that show source and code at a location: "list", "edit"
+// and "disassemble".
+#include "kvt/source/source.h"
+
+#include <string>
+
+#include <algorithm>
+
+#include "kvt/arch/kvtarch.h"
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/defs.h"
+#include "kvt/frame/blockframe.h"
+#include "kvt/frame/frame.h"
+#include "kvt/source/linespec.h"
+#include "kvt/source/symtab-interim.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/top.h"
+#include "kvt/ui-file.h"
+
+namespace {
+
+// Each location of a specification that names several.
+void ambiguous_line_spec(symtabs_and_lines *sals) {
+  for (int i = 0; i < sals->nelts; i++) {
+    symtab_and_line &sal = sals->sals[i];
+    printf_filtered(_("file: \"%s\", line number: %d\n"),
+                    sal.symtab != nullptr ? sal.symtab->filename : "", sal.line);
+  }
+}
+
+// "ADDRESS is in FUNCTION (FILE:LINE)." for a location named by address.
+void print_address_line(const symtab_and_line &sal) {
+  kvtarch *arch = get_current_arch();
+  int addr_bit = kvtarch_addr_bit(arch);
+  if (sal.symtab == nullptr)
+    error(_("No source file for address %s."), paddress(addr_bit, sal.pc));
+  symbol *sym = find_pc_function(sal.pc);
+  if (sym != nullptr)
+    printf_filtered("%s is in %s (%s:%d).\n", paddress(addr_bit, sal.pc),
+                    SYMBOL_PRINT_NAME(sym), sal.symtab->filename, sal.line);
+  else
+    printf_filtered("%s is at %s:%d.\n", paddress(addr_bit, sal.pc), sal.symtab->filename,
+                    sal.line);
+}
+
+// Single-quotes TEXT for the shell: nothing in it is interpreted.
+std::string shell_quote(const char *text) {
+  std::string out = "'";
+  for (const char *p = text; *p != '\0'; p++)
+    if (*p == '\'')
+      out += "'\\''";
+    else
+      out += *p;
+  out += '\'';
+  return out;
+}
+
+} // namespace
+
+void list_command(char *arg, int from_tty) {
+  int lines = get_lines_to_list();
+  // Plain "list" and "list +" continue from the current line.
+  if (arg == nullptr || strcmp(arg, "+") == 0) {
+    set_default_source_symtab_and_line();
+    symtab_and_line cursal = get_current_source_symtab_and_line();
+    print_source_lines(cursal.symtab, cursal.line, cursal.line + lines, 0);
+    return;
+  }
+  if (strcmp(arg, "-") == 0) {
+    set_default_source_symtab_and_line();
+    symtab_and_line cursal = get_current_source_symtab_and_line();
+    int first = get_first_line_listed();
+    if (first == 1)
+      error(_("Already at the start of %s."), cursal.symtab->filename);
+    print_source_lines(cursal.symtab, std::max(first - lines, 1), first, 0);
+    return;
+  }
+
+  if (!have_full_symbols() && !have_partial_symbols())
+    error(_("No symbol table is loaded.  Use the \"file\" command."));
+
+  char *arg1 = arg;
+  symtabs_and_lines sals, sals_end;
+  symtab_and_line sal, sal_end;
+  init_sal(&sal);
+  init_sal(&sal_end);
+  int dummy_beg = 0, dummy_end = 0, no_end = 1;
+  cleanup *old = make_cleanup(null_cleanup, nullptr);
+
+  if (*arg1 == ',')
+    dummy_beg = 1;
+  else {
+    sals = decode_line_1(&arg1, 0, nullptr, 0, nullptr, nullptr);
+    make_cleanup(xfree, sals.sals);
+    if (sals.nelts == 0) {
+      do_cleanups(old);
+      return;
+    }
+    if (sals.nelts > 1) {
+      ambiguous_line_spec(&sals);
+      do_cleanups(old);
+      return;
+    }
+    sal = sals.sals[0];
+  }
+
+  // Was the first location digits alone?
+  char *p = arg;
+  while (*p >= '0' && *p <= '9')
+    p++;
+  int linenum_beg = p == arg1;
+
+  while (*arg1 == ' ' || *arg1 == '\t')
+    arg1++;
+  if (*arg1 == ',') {
+    no_end = 0;
+    arg1++;
+    while (*arg1 == ' ' || *arg1 == '\t')
+      arg1++;
+    if (*arg1 == '\0')
+      dummy_end = 1;
+    else {
+      if (dummy_beg)
+        sals_end = decode_line_1(&arg1, 0, nullptr, 0, nullptr, nullptr);
+      else
+        sals_end = decode_line_1(&arg1, 0, sal.symtab, sal.line, nullptr, nullptr);
+      make_cleanup(xfree, sals_end.sals);
+      if (sals_end.nelts == 0) {
+        do_cleanups(old);
+        return;
+      }
+      if (sals_end.nelts > 1) {
+        ambiguous_line_spec(&sals_end);
+        do_cleanups(old);
+        return;
+      }
+      sal_end = sals_end.sals[0];
+    }
+  }
+
+  if (*arg1 != '\0')
+    error(_("Junk at end of line specification."));
+
+  if (!no_end && !dummy_beg && !dummy_end && sal.symtab != sal_end.symtab)
+    error(_("Specified start and end are in different files."));
+  if (dummy_beg && dummy_end)
+    error(_("Two empty args do not say what lines to list."));
+
+  // A location given as an address names its line first.
+  if (*arg == '*')
+    print_address_line(sal);
+  if (!linenum_beg && !dummy_beg && sal.symtab == nullptr)
+    error(_("No line number known for %s."), arg);
+
+  // An empty line then continues the listing.
+  if (from_tty)
+    *arg = 0;
+
+  if (dummy_beg && sal_end.symtab == nullptr)
+    error(_("No default source file yet.  Do \"help list\"."));
+  if (dummy_beg)
+    print_source_lines(sal_end.symtab, std::max(sal_end.line - (lines - 1), 1), sal_end.line + 1,
+                       0);
+  else if (sal.symtab == nullptr)
+    error(_("No default source file yet.  Do \"help list\"."));
+  else if (no_end) {
+    int first = std::max(sal.line - lines / 2, 1);
+    print_source_lines(sal.symtab, first, first + lines, 0);
+  } else
+    print_source_lines(sal.symtab, sal.line, dummy_end ? sal.line + lines : sal_end.line + 1, 0);
+  do_cleanups(old);
+}
+
+void edit_command(char *arg, int) {
+  symtab_and_line sal;
+  if (arg == nullptr) {
+    set_default_source_symtab_and_line();
+    sal = get_current_source_symtab_and_line();
+    if (sal.symtab == nullptr)
+      error(_("No default source file yet."));
+    sal.line += get_lines_to_list() / 2;
+  } else {
+    char *arg1 = arg;
+    symtabs_and_lines sals = decode_line_1(&arg1, 0, nullptr, 0, nullptr, nullptr);
+    cleanup *old = make_cleanup(xfree, sals.sals);
+    if (sals.nelts == 0) {
+      do_cleanups(old);
+      return;
+    }
+    if (sals.nelts > 1) {
+      ambiguous_line_spec(&sals);
+      do_cleanups(old);
+      return;
+    }
+    sal = sals.sals[0];
+    do_cleanups(old);
+    if (*arg1 != '\0')
+      error(_("Junk at end of line specification."));
+    if (*arg == '*')
+      print_address_line(sal);
+    else if (sal.symtab == nullptr)
+      error(_("No line number known for %s."), arg);
+  }
+
+  const char *editor = getenv("EDITOR");
+  if (editor == nullptr)
+    editor = "/bin/ex";
+  const char *fn = symtab_to_fullname(sal.symtab);
+  if (fn == nullptr)
+    fn = "unknown";
+  // The editor is the user's text; the line and the file name reach it as
+  // quoted words the shell does not interpret.
+  std::string command = std::string(editor) + " +" + std::to_string(sal.line) + " " +
+                        shell_quote(fn);
+  shell_escape(command.data(), 0);
+}
