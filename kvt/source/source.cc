@@ -439,10 +439,26 @@ void select_source_symtab(symtab *s) {
   error(_("Can't find a default source file"));
 }
 
+// The caches of a symtab live on its object file's pool, so they go with
+// it; forgetting them only drops the pointers.
+static char *pool_string(symtab *s, const char *text) {
+  size_t len = strlen(text) + 1;
+  char *copy = static_cast<char *>(objfile_pool_alloc(s->objfile, len));
+  memcpy(copy, text, len);
+  return copy;
+}
+
 int open_source_file(symtab *s) {
   if (s == nullptr)
     return -1;
-  return find_and_open_source(s->filename, s->dirname, &s->fullname);
+  char *full = s->fullname != nullptr ? xstrdup(s->fullname) : nullptr;
+  int fd = find_and_open_source(s->filename, s->dirname, &full);
+  if (full == nullptr)
+    s->fullname = nullptr;
+  else if (s->fullname == nullptr || strcmp(s->fullname, full) != 0)
+    s->fullname = s->objfile != nullptr ? pool_string(s, full) : nullptr;
+  xfree(full);
+  return fd;
 }
 
 char *symtab_to_fullname(symtab *s) {
@@ -485,8 +501,8 @@ void find_source_lines(symtab *s, int desc) {
   }
   data.resize(got);
   std::vector<int> offsets = source_line_offsets(data.data(), data.size());
-  xfree(s->line_charpos);
-  s->line_charpos = static_cast<int *>(xmalloc(offsets.size() * sizeof(int)));
+  s->line_charpos =
+      static_cast<int *>(objfile_pool_alloc(s->objfile, offsets.size() * sizeof(int)));
   memcpy(s->line_charpos, offsets.data(), offsets.size() * sizeof(int));
   s->nlines = static_cast<int>(offsets.size());
 }
@@ -497,10 +513,8 @@ void forget_cached_source_info(void) {
     for (objfile *o = pspace->objfiles; o != nullptr; o = o->next) {
       symtab *s;
       ALL_OBJFILE_SYMTABS(o, s) {
-        xfree(s->line_charpos);
         s->line_charpos = nullptr;
         s->nlines = 0;
-        xfree(s->fullname);
         s->fullname = nullptr;
       }
       if (o->sf != nullptr && o->sf->qf != nullptr)

@@ -10,25 +10,19 @@
 #include <unistd.h>
 #include <vector>
 
-#include "fuzz/kvt/batch_shell.h"
 #include "kvt/defs.h"
 #include "kvt/exceptions.h"
 #include "kvt/source/linespec-scan.h"
 #include "kvt/source/source.h"
 #include "kvt/ui-file.h"
+#include "tests/unit/kvt/kvt_shell.h"
 
 namespace {
 
-class SourcePath : public ::testing::Test {
+class SourcePath : public KvtShell {
 protected:
-  static void SetUpTestSuite() {
-    static bool done;
-    if (!done) {
-      start_batch_shell();
-      done = true;
-    }
-  }
   void SetUp() override {
+    KvtShell::SetUp();
     char tmpl[] = "/tmp/kvt-source-test-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
@@ -51,12 +45,9 @@ protected:
     fclose(f);
   }
   static std::string run(const std::string &command) {
-    std::string copy = command;
-    kvt_exception e = kvt_catch(nullptr, mask_all, [&] {
-      execute_command(copy.data(), 0);
-      do_cleanups(nullptr);
-    });
-    return e.reason < 0 ? std::string(e.message) : std::string();
+    std::string out = KvtShell::run(command);
+    size_t e = out.find("error: ");
+    return e == std::string::npos ? std::string() : out.substr(e + 7);
   }
   // What openp finds along PATH, relative to the test directory.
   std::string found(const std::string &path, int opts, const char *name) {

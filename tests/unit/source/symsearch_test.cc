@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "fuzz/kvt/batch_shell.h"
 #include "kvt/exceptions.h"
 #include "kvt/source/symsearch.h"
 
