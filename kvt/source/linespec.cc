@@ -340,6 +340,10 @@ symtabs_and_lines decode_compound(char **argptr, int funfirstline, std::vector<c
       std::string copy(name_start, q);
       if (!copy.empty() && copy.back() == '\'')
         copy.pop_back();
+      // The specification proper, without what follows it (a condition).
+      std::string spec(saved_arg, q);
+      if (!spec.empty() && spec.back() == '\'')
+        spec.pop_back();
       if (*q == '\'')
         q++;
       while (*q == ' ' || *q == '\t')
@@ -349,7 +353,7 @@ symtabs_and_lines decode_compound(char **argptr, int funfirstline, std::vector<c
       std::string method = copy.substr(0, copy.find('('));
       while (!method.empty() && method.back() == ' ')
         method.pop_back();
-      return find_method(funfirstline, canonical, saved_arg, method.c_str(), t, sym_class,
+      return find_method(funfirstline, canonical, spec.data(), method.c_str(), t, sym_class,
                          not_found_ptr);
     }
   }
@@ -368,7 +372,7 @@ symtabs_and_lines decode_compound(char **argptr, int funfirstline, std::vector<c
 
   if (not_found_ptr != nullptr)
     *not_found_ptr = 1;
-  cplusplus_error(saved_arg,
+  cplusplus_error(copy.c_str(),
                   "Can't find member of namespace, class, struct, or union named \"%s\"\n",
                   copy.c_str());
 }
@@ -402,8 +406,9 @@ symtabs_and_lines decode_line_2(std::vector<symbol *> &sym_arr, int funfirstline
 
   char *args = nullptr;
   std::string one = "1";
+  interp *top = top_level_interpreter();
   if (strcmp(select_mode, multiple_symbols_all) == 0 ||
-      ui_out_is_mi_like_p(interp_ui_out(top_level_interpreter())))
+      (top != nullptr && ui_out_is_mi_like_p(interp_ui_out(top))))
     args = one.data();
   else {
     printf_unfiltered(_("[0] cancel\n[1] all\n"));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -270,6 +272,50 @@ TEST_F(Listing, InfoFunctionsAndVariables) {
   out = run("info variables file_static");
   EXPECT_NE(out.find("static "), std::string::npos) << out;
   EXPECT_EQ(run("info functions \\("), "error: Invalid regexp (Unmatched ( or \\(): \\(");
+}
+
+// The file name comes from debug information: whatever it holds reaches
+// the editor as one argument and runs nothing.
+TEST_F(Listing, EditPassesHostileFileNamesIntact) {
+  char tmpl[] = "/tmp/kvt-edit-test-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  std::string name = "we\"ird $(touch kvt-edit-ran) `touch kvt-edit-ran2` 'q'.c";
+  FILE *f = fopen((dir + "/" + name).c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("1\n2\n3\n", f);
+  fclose(f);
+  std::string editor = dir + "/editor";
+  f = fopen(editor.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > %s/args\n",
+          dir.c_str());
+  fclose(f);
+  chmod(editor.c_str(), 0755);
+
+  start_symtab(name.c_str(), dir.c_str(), 0x100);
+  record_line(current_subfile, 2, 0x100);
+  symtab *s = end_symtab(0x104, objf, 0);
+  ASSERT_NE(s, nullptr);
+  select_source_symtab(s);
+  setenv("EDITOR", editor.c_str(), 1);
+  setenv("SHELL", "/bin/sh", 1);
+  EXPECT_EQ(run("edit"), "");
+  unsetenv("EDITOR");
+  std::string args;
+  f = fopen((dir + "/args").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[512];
+  while (fgets(buf, sizeof buf, f) != nullptr)
+    args += buf;
+  fclose(f);
+  EXPECT_EQ(args, "+6\n" + dir + "/" + name + "\n");
+  EXPECT_NE(access("kvt-edit-ran", F_OK), 0);
+  EXPECT_NE(access("kvt-edit-ran2", F_OK), 0);
+  unlink("kvt-edit-ran");
+  unlink("kvt-edit-ran2");
+  std::string cmd = "rm -rf '" + dir + "'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
 }
 
 } // namespace
