@@ -23,7 +23,6 @@
 #include "kvt/source/source-interim.h"
 #include "kvt/source/source.h"
 #include "kvt/source/symsearch.h"
-#include "kvt/source/symtab-interim.h"
 #include "kvt/symtab/block.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/objfiles.h"

@@ -12,7 +12,6 @@
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
 #include "kvt/source/linespec.h"
-#include "kvt/source/symtab-interim.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/top.h"

@@ -19,7 +19,6 @@
 #include "kvt/format.h"
 #include "kvt/source/linespec.h"
 #include "kvt/source/source-interim.h"
-#include "kvt/source/symtab-interim.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/symtab/psymtab.h"
 #include "kvt/symtab/symfile.h"

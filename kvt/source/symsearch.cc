@@ -17,7 +17,6 @@
 #include "kvt/frame/stack.h"
 #include "kvt/source/source-interim.h"
 #include "kvt/source/source.h"
-#include "kvt/source/symtab-interim.h"
 #include "kvt/symtab/block.h"
 #include "kvt/symtab/dictionary.h"
 #include "kvt/symtab/minsyms.h"
@@ -802,7 +801,7 @@ char **make_source_files_completion_list(char *text, char *word) {
   return take_return_val();
 }
 
-void _initialize_symtab(void) {
+void _initialize_symsearch(void) {
   add_info("variables", variables_info,
            _("All global and static variable names, or those matching REGEXP."));
   if (dbx_commands)

@@ -498,11 +498,9 @@ enum language language_of_main = language_unknown;
 
 // The located full name of a symtab, cached in it.
 static const char *located_fullname(symtab *s) {
-  if (s->fullname == nullptr) {
-    int fd = find_and_open_source(s->filename, s->dirname, &s->fullname);
-    if (fd >= 0)
-      close(fd);
-  }
+  // The source module keeps the cache, on the object file's pool.
+  if (s->fullname == nullptr)
+    symtab_to_fullname(s);
   return s->fullname;
 }
 
