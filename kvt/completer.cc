@@ -8,6 +8,9 @@
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/interim.h"
+#include "kvt/source/symsearch.h"
+
+#include <string>
 
 static const char kvt_completer_command_word_break_characters[] =
     " \t\n!@#$%^&*()+=|~`}{[]\"';:?/>.<,";
@@ -65,9 +68,78 @@ char **filename_completer(cmd_list_element *, char *text, char *word) {
   return return_val;
 }
 
-// Symbols and source files come with the symbol tables; until then
-// locations and expressions complete nothing.
-char **location_completer(cmd_list_element *, char *, char *) { return nullptr; }
+static size_t completion_count(char **list) {
+  size_t n = 0;
+  while (list != nullptr && list[n] != nullptr)
+    n++;
+  return n;
+}
+
+// Locations: symbols of a file after "FILE:", else symbols and source files.
+char **location_completer(cmd_list_element *, char *text, char *word) {
+  char *colon = nullptr;
+  char *symbol_start = text;
+  const char *breaks = default_word_break_characters();
+  char *p;
+  for (p = text; *p != '\0'; ++p) {
+    if (*p == '\\' && p[1] == '\'')
+      p++;
+    else if (*p == '\'' || *p == '"') {
+      char quote = *p;
+      for (++p; *p != '\0' && *p != quote; ++p)
+        if (*p == '\\' && p[1] == quote)
+          p++;
+      if (*p == '\0')
+        break;
+    } else if (*p == ':' && colon == nullptr) {
+      colon = p;
+      symbol_start = p + 1;
+    } else if (strchr(breaks, *p) != nullptr)
+      symbol_start = p + 1;
+  }
+  char *quoted_text = text;
+  if (*quoted_text == '\'' || *quoted_text == '"')
+    quoted_text++;
+
+  char **list = nullptr, **files = nullptr;
+  if (colon != nullptr) {
+    std::string file(quoted_text, colon > quoted_text ? colon : quoted_text);
+    while (!file.empty() && (file.back() == ':' || file.back() == '\'' || file.back() == '"'))
+      file.pop_back();
+    list = make_file_symbol_completion_list(symbol_start, word, file.data());
+  } else {
+    list = make_symbol_completion_list(symbol_start, word);
+    if (strpbrk(text, kvt_completer_file_name_break_characters) == nullptr)
+      files = make_source_files_completion_list(text, text);
+  }
+  size_t nsym = completion_count(list), nfiles = completion_count(files);
+  if (nfiles != 0) {
+    // File names are relative to WORD.
+    for (size_t i = 0; i < nfiles; i++) {
+      char *f = files[i];
+      if (word > text && strlen(f) >= static_cast<size_t>(word - text)) {
+        char *cut = xstrdup(f + (word - text));
+        xfree(f);
+        files[i] = cut;
+      }
+    }
+    if (nsym == 0) {
+      xfree(list);
+      return files;
+    }
+    list = static_cast<char **>(xrealloc(list, (nsym + nfiles + 1) * sizeof(char *)));
+    memcpy(list + nsym, files, (nfiles + 1) * sizeof(char *));
+    xfree(files);
+    return list;
+  }
+  xfree(files);
+  if (nsym == 0) {
+    xfree(list);
+    // The whole text as given, quote and all.
+    list = make_symbol_completion_list(text, word);
+  }
+  return list;
+}
 char **expression_completer(cmd_list_element *, char *, char *) { return nullptr; }
 
 enum complete_line_internal_reason { handle_brkchars, handle_completions, handle_help };

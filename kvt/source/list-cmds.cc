@@ -28,6 +28,22 @@ void ambiguous_line_spec(symtabs_and_lines *sals) {
   }
 }
 
+// The one location *ARG names, decoded relative to DEFAULT_SYMTAB and
+// DEFAULT_LINE; false (after listing an ambiguous one) when there is none
+// to show.
+bool decode_one_location(char **arg, symtab *default_symtab, int default_line,
+                         symtab_and_line *sal) {
+  symtabs_and_lines sals = decode_line_1(arg, 0, default_symtab, default_line, nullptr, nullptr);
+  cleanup *old = make_cleanup(xfree, sals.sals);
+  bool one = sals.nelts == 1;
+  if (one)
+    *sal = sals.sals[0];
+  else if (sals.nelts > 1)
+    ambiguous_line_spec(&sals);
+  do_cleanups(old);
+  return one;
+}
+
 // "ADDRESS is in FUNCTION (FILE:LINE)." for a location named by address.
 void print_address_line(const symtab_and_line &sal) {
   kvtarch *arch = get_current_arch();
@@ -80,7 +96,6 @@ void list_command(char *arg, int from_tty) {
     error(_("No symbol table is loaded.  Use the \"file\" command."));
 
   char *arg1 = arg;
-  symtabs_and_lines sals, sals_end;
   symtab_and_line sal, sal_end;
   init_sal(&sal);
   init_sal(&sal_end);
@@ -90,18 +105,10 @@ void list_command(char *arg, int from_tty) {
   if (*arg1 == ',')
     dummy_beg = 1;
   else {
-    sals = decode_line_1(&arg1, 0, nullptr, 0, nullptr, nullptr);
-    make_cleanup(xfree, sals.sals);
-    if (sals.nelts == 0) {
+    if (!decode_one_location(&arg1, nullptr, 0, &sal)) {
       do_cleanups(old);
       return;
     }
-    if (sals.nelts > 1) {
-      ambiguous_line_spec(&sals);
-      do_cleanups(old);
-      return;
-    }
-    sal = sals.sals[0];
   }
 
   // Was the first location digits alone?
@@ -120,21 +127,11 @@ void list_command(char *arg, int from_tty) {
     if (*arg1 == '\0')
       dummy_end = 1;
     else {
-      if (dummy_beg)
-        sals_end = decode_line_1(&arg1, 0, nullptr, 0, nullptr, nullptr);
-      else
-        sals_end = decode_line_1(&arg1, 0, sal.symtab, sal.line, nullptr, nullptr);
-      make_cleanup(xfree, sals_end.sals);
-      if (sals_end.nelts == 0) {
+      if (!decode_one_location(&arg1, dummy_beg ? nullptr : sal.symtab,
+                               dummy_beg ? 0 : sal.line, &sal_end)) {
         do_cleanups(old);
         return;
       }
-      if (sals_end.nelts > 1) {
-        ambiguous_line_spec(&sals_end);
-        do_cleanups(old);
-        return;
-      }
-      sal_end = sals_end.sals[0];
     }
   }
 
@@ -181,19 +178,8 @@ void edit_command(char *arg, int) {
     sal.line += get_lines_to_list() / 2;
   } else {
     char *arg1 = arg;
-    symtabs_and_lines sals = decode_line_1(&arg1, 0, nullptr, 0, nullptr, nullptr);
-    cleanup *old = make_cleanup(xfree, sals.sals);
-    if (sals.nelts == 0) {
-      do_cleanups(old);
+    if (!decode_one_location(&arg1, nullptr, 0, &sal))
       return;
-    }
-    if (sals.nelts > 1) {
-      ambiguous_line_spec(&sals);
-      do_cleanups(old);
-      return;
-    }
-    sal = sals.sals[0];
-    do_cleanups(old);
     if (*arg1 != '\0')
       error(_("Junk at end of line specification."));
     if (*arg == '*')

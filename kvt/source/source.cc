@@ -476,6 +476,23 @@ static time_t symtab_objfile_mtime(symtab *s) {
   return s->objfile != nullptr ? static_cast<time_t>(s->objfile->mtime) : 0;
 }
 
+// Fills TEXT from DESC's position, shortened to what the file holds.
+static void read_source_text(int desc, std::string &text, const char *filename) {
+  size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = read(desc, &text[got], text.size() - got);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      perror_with_name(filename);
+    }
+    if (n == 0)
+      break;
+    got += static_cast<size_t>(n);
+  }
+  text.resize(got);
+}
+
 void find_source_lines(symtab *s, int desc) {
   kvt_assert(s != nullptr);
   struct stat st;
@@ -484,21 +501,8 @@ void find_source_lines(symtab *s, int desc) {
   time_t mtime = symtab_objfile_mtime(s);
   if (mtime != 0 && mtime < st.st_mtime)
     warning(_("Source file is more recent than executable."));
-  std::string data;
-  data.resize(static_cast<size_t>(st.st_size));
-  size_t got = 0;
-  while (got < data.size()) {
-    ssize_t n = read(desc, &data[got], data.size() - got);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      perror_with_name(s->filename);
-    }
-    if (n == 0)
-      break;
-    got += static_cast<size_t>(n);
-  }
-  data.resize(got);
+  std::string data(static_cast<size_t>(st.st_size), '\0');
+  read_source_text(desc, data, s->filename);
   std::vector<int> offsets = source_line_offsets(data.data(), data.size());
   s->line_charpos =
       static_cast<int *>(objfile_pool_alloc(s->objfile, offsets.size() * sizeof(int)));
@@ -599,19 +603,7 @@ static void print_source_lines_base(symtab *s, int line, int stopline, int noerr
   std::string text(static_cast<size_t>(stop - start), '\0');
   if (lseek(desc, start, SEEK_SET) < 0)
     perror_with_name(s->filename);
-  size_t got = 0;
-  while (got < text.size()) {
-    ssize_t n = read(desc, &text[got], text.size() - got);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      perror_with_name(s->filename);
-    }
-    if (n == 0)
-      break;
-    got += static_cast<size_t>(n);
-  }
-  text.resize(got);
+  read_source_text(desc, text, s->filename);
   do_cleanups(old);
 
   const char *p = text.data();

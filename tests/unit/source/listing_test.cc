@@ -274,6 +274,17 @@ TEST_F(Listing, InfoFunctionsAndVariables) {
   EXPECT_EQ(run("info functions \\("), "error: Invalid regexp (Unmatched ( or \\(): \\(");
 }
 
+// Locations complete to symbols and to source files, each file name once.
+TEST_F(Listing, LocationCompletion) {
+  EXPECT_EQ(run("complete edit fac"), "edit factorial\n");
+  EXPECT_EQ(run("complete edit sample.c:su"), "edit sample.c:sum_table\n");
+  std::string out = run("complete edit sam");
+  EXPECT_NE(out.find("edit sample.c\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("edit sample.c\n"), out.rfind("edit sample.c\n")) << out;
+  EXPECT_EQ(run("complete edit 'glob"), "edit 'global_counter\n");
+  EXPECT_EQ(run("complete edit \"glob"), "");
+}
+
 // The file name comes from debug information: whatever it holds reaches
 // the editor as one argument and runs nothing.
 TEST_F(Listing, EditPassesHostileFileNamesIntact) {
