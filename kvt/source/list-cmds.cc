@@ -86,8 +86,6 @@ void list_command(char *arg, int from_tty) {
     set_default_source_symtab_and_line();
     symtab_and_line cursal = get_current_source_symtab_and_line();
     int first = get_first_line_listed();
-    if (first == 1)
-      error(_("Already at the start of %s."), cursal.symtab->filename);
     print_source_lines(cursal.symtab, std::max(first - lines, 1), first, 0);
     return;
   }

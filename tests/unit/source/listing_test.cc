@@ -40,7 +40,7 @@ class Listing : public KvtShell {
 protected:
   void SetUp() override {
     KvtShell::SetUp();
-    std::string load = "symbol-file elf/sample-arm4t.elf";
+    std::string load = "file elf/sample-arm4t.elf";
     ASSERT_EQ(run(load), "");
     objf = current_program_space->symfile_object_file;
     ASSERT_NE(objf, nullptr);
