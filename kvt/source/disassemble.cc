@@ -7,6 +7,7 @@
 #include "kvt/frame/frame.h"
 #include "kvt/source/source-interim.h"
 #include "kvt/source/source.h"
+#include "kvt/value/value.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 
@@ -69,7 +70,9 @@ void disassemble_command(char *arg, int) {
   }
 
   arch = get_current_arch();
-  CORE_ADDR pc = source_interim::parse_address(&p, 1);
+  const char *expp = p;
+  CORE_ADDR pc = value_as_address(parse_to_comma_and_eval(&expp));
+  p = const_cast<char *>(expp);
   if (*p == ',')
     ++p;
   while (isspace(static_cast<unsigned char>(*p)))
@@ -85,7 +88,8 @@ void disassemble_command(char *arg, int) {
     bool length = *p == '+';
     if (length)
       ++p;
-    high = source_interim::parse_address(&p, 0);
+    expp = p;
+    high = value_as_address(parse_to_comma_and_eval(&expp));
     if (length)
       high += low;
   }

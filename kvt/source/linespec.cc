@@ -521,7 +521,9 @@ bool decode_objc(char **argptr, int funfirstline, symtab *file_symtab,
 
 symtabs_and_lines decode_indirect(char **argptr) {
   (*argptr)++;
-  CORE_ADDR pc = source_interim::parse_address(argptr, 1);
+  const char *p = *argptr;
+  CORE_ADDR pc = parse_and_eval_address_1(&p);
+  *argptr = const_cast<char *>(p);
   symtab_and_line sal = find_pc_line(pc, 0);
   sal.pc = pc;
   sal.section = find_pc_overlay(pc);
