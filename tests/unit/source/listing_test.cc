@@ -272,6 +272,10 @@ TEST_F(Listing, InfoFunctionsAndVariables) {
   out = run("info variables file_static");
   EXPECT_NE(out.find("static "), std::string::npos) << out;
   EXPECT_EQ(run("info functions \\("), "error: Invalid regexp (Unmatched ( or \\(): \\(");
+  EXPECT_EQ(run("info sources"), "Source files for which symbols have been read in:\n\n" +
+                                     std::string(current_directory) +
+                                     "/src/sample.c\n\n"
+                                     "Source files for which symbols will be read in on demand:\n\n\n");
 }
 
 // Locations complete to symbols and to source files, each file name once.
