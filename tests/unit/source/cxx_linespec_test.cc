@@ -157,6 +157,13 @@ TEST_F(CxxLocations, MethodsOverloadsAndBases) {
   for (auto &c : cases)
     EXPECT_EQ(decode(c.spec), c.want) << c.spec;
 
+  // "list" and "edit" show an ambiguous specification's places, nothing more.
+  const std::string places = "file: \"shapes.cc\", line number: 12\n"
+                             "file: \"shapes.cc\", line number: 11\n"
+                             "file: \"shapes.cc\", line number: 10\n";
+  EXPECT_EQ(run("list Shape::describe"), places);
+  EXPECT_EQ(run("edit Shape::describe"), places);
+
   run("set multiple-symbols cancel");
   EXPECT_EQ(decode("Shape::describe"),
             "error: canceled because the command is ambiguous\nSee set/show multiple-symbol.");
