@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "kvt/observer.h"
 #include "kvt/symtab/interim.h"
 #include "kvt/source/source.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/interim.h"
 #include "kvt/symtab/bcache.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/psymtab.h"
@@ -81,31 +84,346 @@ oxl *symfile_oxl_open(const char *cname) {
   return sym_oxl;
 }
 
-// Until section address lists exist every section stays where the file
-// puts it; the indices of the standard sections come from their names.
-void default_symfile_offsets(objfile *objfile, section_addr_info *) {
-  for (oxl_section *s = objfile->obfd->sections; s != nullptr; s = s->next) {
-    int *slot = nullptr;
-    if (strcmp(s->name, ".text") == 0)
-      slot = &objfile->sect_index_text;
-    else if (strcmp(s->name, ".data") == 0)
-      slot = &objfile->sect_index_data;
-    else if (strcmp(s->name, ".bss") == 0)
-      slot = &objfile->sect_index_bss;
-    else if (strcmp(s->name, ".rodata") == 0)
-      slot = &objfile->sect_index_rodata;
-    if (slot != nullptr && *slot == -1)
-      *slot = static_cast<int>(s->index);
+// ------------------------------------------------------------ section address lists
+
+section_addr_info *alloc_section_addr_info(size_t num_sections) {
+  size_t size = sizeof(section_addr_info) +
+                (num_sections > 0 ? num_sections - 1 : 0) * sizeof(other_sections);
+  section_addr_info *sap = static_cast<section_addr_info *>(xcalloc(1, size));
+  sap->num_sections = static_cast<int>(num_sections);
+  return sap;
+}
+
+void free_section_addr_info(section_addr_info *sap) {
+  if (sap == nullptr)
+    return;
+  for (int i = 0; i < sap->num_sections; i++)
+    xfree(sap->other[i].name);
+  xfree(sap);
+}
+
+static void free_section_addr_info_cleanup(void *sap) {
+  free_section_addr_info(static_cast<section_addr_info *>(sap));
+}
+
+section_addr_info *build_section_addr_info_from_oxl(oxl *abfd) {
+  section_addr_info *sap = alloc_section_addr_info(abfd->section_count);
+  int i = 0;
+  for (oxl_section *sec = abfd->sections; sec != nullptr && i < sap->num_sections;
+       sec = sec->next) {
+    if ((sec->flags & (SEC_ALLOC | SEC_LOAD)) == 0)
+      continue;
+    sap->other[i].addr = static_cast<CORE_ADDR>(sec->vma);
+    sap->other[i].name = xstrdup(sec->name);
+    sap->other[i].sectindex = static_cast<int>(sec->index);
+    i++;
   }
-  // A file without one of them borrows another's index.
-  if (objfile->sect_index_text == -1 && objfile->obfd->sections != nullptr)
-    objfile->sect_index_text = 0;
-  if (objfile->sect_index_data == -1)
-    objfile->sect_index_data = objfile->sect_index_text;
-  if (objfile->sect_index_bss == -1)
-    objfile->sect_index_bss = objfile->sect_index_data;
-  if (objfile->sect_index_rodata == -1)
-    objfile->sect_index_rodata = objfile->sect_index_data;
+  return sap;
+}
+
+section_addr_info *build_section_addr_info_from_objfile(const objfile *objfile) {
+  section_addr_info *sap = build_section_addr_info_from_oxl(objfile->obfd);
+  for (int i = 0; i < sap->num_sections && sap->other[i].name != nullptr; i++) {
+    int idx = sap->other[i].sectindex;
+    if (idx >= 0 && idx < objfile->num_sections)
+      sap->other[i].addr += objfile->section_offsets[idx];
+  }
+  return sap;
+}
+
+namespace {
+
+// ".dynbss" is ".bss" and ".sdynbss" is ".sbss" for matching.
+const char *addr_section_name(const char *s) {
+  if (strcmp(s, ".dynbss") == 0)
+    return ".bss";
+  if (strcmp(s, ".sdynbss") == 0)
+    return ".sbss";
+  return s;
+}
+
+// The named entries by equivalent name, then section index (an entry
+// without an address counts as index 0), null-ended.
+std::vector<other_sections *> addrs_section_sort(section_addr_info *addrs) {
+  std::vector<other_sections *> array;
+  for (int i = 0; i < addrs->num_sections && addrs->other[i].name != nullptr; i++)
+    array.push_back(&addrs->other[i]);
+  std::stable_sort(array.begin(), array.end(), [](other_sections *a, other_sections *b) {
+    int c = strcmp(addr_section_name(a->name), addr_section_name(b->name));
+    if (c != 0)
+      return c < 0;
+    int ai = a->addr == 0 ? 0 : a->sectindex;
+    int bi = b->addr == 0 ? 0 : b->sectindex;
+    return ai < bi;
+  });
+  return array;
+}
+
+} // namespace
+
+void addr_info_make_relative(section_addr_info *addrs, oxl *abfd) {
+  // The lowest loadable section is where a section without an address
+  // starts moving from.
+  oxl_section *lower_sect = nullptr;
+  for (oxl_section *sect = abfd->sections; sect != nullptr; sect = sect->next) {
+    if ((sect->flags & (SEC_ALLOC | SEC_LOAD)) == 0)
+      continue;
+    if (lower_sect == nullptr || sect->vma < lower_sect->vma ||
+        (sect->vma == lower_sect->vma && sect->size >= lower_sect->size))
+      lower_sect = sect;
+  }
+  CORE_ADDR lower_offset;
+  if (lower_sect == nullptr) {
+    warning(_("no loadable sections found in added symbol-file %s"), abfd->filename);
+    lower_offset = 0;
+  } else {
+    lower_offset = static_cast<CORE_ADDR>(lower_sect->vma);
+  }
+
+  section_addr_info *abfd_addrs = build_section_addr_info_from_oxl(abfd);
+  cleanup *my_cleanup = make_cleanup(free_section_addr_info_cleanup, abfd_addrs);
+  std::vector<other_sections *> addrs_sorted = addrs_section_sort(addrs);
+  std::vector<other_sections *> abfd_sorted = addrs_section_sort(abfd_addrs);
+  std::vector<other_sections *> addrs_to_abfd(static_cast<size_t>(addrs->num_sections), nullptr);
+
+  size_t ai = 0;
+  for (other_sections *sect : addrs_sorted) {
+    const char *sect_name = addr_section_name(sect->name);
+    while (ai < abfd_sorted.size() &&
+           strcmp(addr_section_name(abfd_sorted[ai]->name), sect_name) < 0)
+      ai++;
+    if (ai < abfd_sorted.size() && strcmp(addr_section_name(abfd_sorted[ai]->name), sect_name) == 0) {
+      size_t index_in_addrs = static_cast<size_t>(sect - addrs->other);
+      kvt_assert(addrs_to_abfd[index_in_addrs] == NULL);
+      addrs_to_abfd[index_in_addrs] = abfd_sorted[ai];
+      ai++;
+    }
+  }
+
+  for (int i = 0; i < addrs->num_sections && addrs->other[i].name != nullptr; i++) {
+    other_sections *sect = addrs_to_abfd[i];
+    if (sect != nullptr) {
+      addrs->other[i].sectindex = sect->sectindex;
+      if (addrs->other[i].addr != 0) {
+        addrs->other[i].addr -= sect->addr;
+        lower_offset = addrs->other[i].addr;
+      } else {
+        addrs->other[i].addr = lower_offset;
+      }
+    } else {
+      const char *sect_name = addrs->other[i].name;
+      addrs->other[i].addr = 0;
+      // The dynamic variants came before and took the file's section.
+      if (strcmp(sect_name, ".zuk.liblist") != 0 && strcmp(sect_name, ".zuk.conflict") != 0 &&
+          !(strcmp(sect_name, ".bss") == 0 && i > 0 &&
+            strcmp(addrs->other[i - 1].name, ".dynbss") == 0 && addrs_to_abfd[i - 1] != nullptr) &&
+          !(strcmp(sect_name, ".sbss") == 0 && i > 0 &&
+            strcmp(addrs->other[i - 1].name, ".sdynbss") == 0 && addrs_to_abfd[i - 1] != nullptr))
+        warning(_("section %s not found in %s"), sect_name, abfd->filename);
+      addrs->other[i].sectindex = -1;
+    }
+  }
+  do_cleanups(my_cleanup);
+}
+
+void relative_addr_info_to_section_offsets(CORE_ADDR *section_offsets, int num_sections,
+                                           const section_addr_info *addrs) {
+  for (int i = 0; i < num_sections; i++)
+    section_offsets[i] = 0;
+  for (int i = 0; i < addrs->num_sections && addrs->other[i].name != nullptr; i++) {
+    const other_sections *osp = &addrs->other[i];
+    if (osp->addr == 0)
+      continue;
+    if (osp->sectindex >= 0 && osp->sectindex < num_sections)
+      section_offsets[osp->sectindex] = osp->addr;
+  }
+}
+
+int get_section_index(objfile *objfile, const char *section_name) {
+  oxl_section *sect = oxl_get_section_by_name(objfile->obfd, section_name);
+  return sect != nullptr ? static_cast<int>(sect->index) : -1;
+}
+
+void init_objfile_sect_indices(objfile *objfile) {
+  oxl_section *sect;
+  if ((sect = oxl_get_section_by_name(objfile->obfd, ".text")) != nullptr)
+    objfile->sect_index_text = static_cast<int>(sect->index);
+  if ((sect = oxl_get_section_by_name(objfile->obfd, ".data")) != nullptr)
+    objfile->sect_index_data = static_cast<int>(sect->index);
+  if ((sect = oxl_get_section_by_name(objfile->obfd, ".bss")) != nullptr)
+    objfile->sect_index_bss = static_cast<int>(sect->index);
+  if ((sect = oxl_get_section_by_name(objfile->obfd, ".rodata")) != nullptr)
+    objfile->sect_index_rodata = static_cast<int>(sect->index);
+
+  // A reader's segment layout fills what the names left open.
+  symfile_segment_data *data = get_symfile_segment_data(objfile->obfd);
+  if (data != nullptr && data->num_segments >= 1 && data->num_segments <= 2) {
+    for (sect = objfile->obfd->sections; sect != nullptr; sect = sect->next) {
+      int which = data->segment_info[sect->index];
+      if (which == 1) {
+        if (objfile->sect_index_text == -1)
+          objfile->sect_index_text = static_cast<int>(sect->index);
+        if (objfile->sect_index_rodata == -1)
+          objfile->sect_index_rodata = static_cast<int>(sect->index);
+      } else if (which == 2) {
+        if (objfile->sect_index_data == -1)
+          objfile->sect_index_data = static_cast<int>(sect->index);
+        if (objfile->sect_index_bss == -1)
+          objfile->sect_index_bss = static_cast<int>(sect->index);
+      }
+    }
+  }
+  free_symfile_segment_data(data);
+
+  // Without any relocation every index may stand in for the others.
+  int i;
+  for (i = 0; i < objfile->num_sections; i++)
+    if (objfile->section_offsets[i] != 0)
+      break;
+  if (i == objfile->num_sections) {
+    if (objfile->sect_index_text == -1)
+      objfile->sect_index_text = 0;
+    if (objfile->sect_index_data == -1)
+      objfile->sect_index_data = 0;
+    if (objfile->sect_index_bss == -1)
+      objfile->sect_index_bss = 0;
+    if (objfile->sect_index_rodata == -1)
+      objfile->sect_index_rodata = 0;
+  }
+}
+
+namespace {
+
+// Gives SECT the lowest address from *LOWEST, aligned to the section, that
+// overlaps no section placed so far.
+void place_section(oxl *abfd, oxl_section *sect, CORE_ADDR *offsets, CORE_ADDR *lowest) {
+  if (offsets[sect->index] != 0)
+    return;
+  CORE_ADDR align = CORE_ADDR(1) << sect->alignment_power;
+  CORE_ADDR start_addr = (*lowest + align - 1) & -align;
+  bool done;
+  do {
+    done = true;
+    for (oxl_section *cur = abfd->sections; cur != nullptr; cur = cur->next) {
+      int indx = static_cast<int>(cur->index);
+      if (cur == sect)
+        continue;
+      if ((cur->flags & SEC_ALLOC) == 0)
+        continue;
+      if (offsets[indx] == 0)
+        continue;
+      if (start_addr + sect->size > offsets[indx] && start_addr < offsets[indx] + cur->size) {
+        start_addr = offsets[indx] + cur->size;
+        start_addr = (start_addr + align - 1) & -align;
+        done = false;
+        break;
+      }
+    }
+  } while (!done);
+  offsets[sect->index] = start_addr;
+  *lowest = start_addr + sect->size;
+}
+
+} // namespace
+
+void default_symfile_offsets(objfile *objfile, section_addr_info *addrs) {
+  objfile->num_sections = static_cast<int>(objfile->obfd->section_count);
+  objfile->section_offsets = static_cast<CORE_ADDR *>(objfile_pool_alloc(
+      objfile, sizeof(CORE_ADDR) * (objfile->num_sections > 0 ? objfile->num_sections : 1)));
+  relative_addr_info_to_section_offsets(objfile->section_offsets, objfile->num_sections, addrs);
+
+  // A relocatable object linked nowhere: lay its sections out one after
+  // another, so that its symbols are read at distinct addresses.
+  oxl *abfd = objfile->obfd;
+  if ((abfd->flags & (EXECUTABLE | DYNAMIC)) == 0) {
+    oxl_section *cur;
+    for (cur = abfd->sections; cur != nullptr; cur = cur->next)
+      if (cur->vma != 0)
+        break;
+    if (cur == nullptr) {
+      CORE_ADDR *offsets = objfile->section_offsets;
+      CORE_ADDR lowest = 0;
+      for (cur = abfd->sections; cur != nullptr; cur = cur->next)
+        if ((cur->flags & SEC_ALLOC) != 0)
+          place_section(abfd, cur, offsets, &lowest);
+      for (cur = abfd->sections; cur != nullptr; cur = cur->next) {
+        if ((cur->flags & SEC_ALLOC) == 0)
+          continue;
+        cur->vma = offsets[cur->index];
+        cur->lma = offsets[cur->index];
+        cur->bits |= SEC_BIT_USER_SET_VMA;
+        exec_set_section_address(abfd->filename, static_cast<int>(cur->index),
+                                 offsets[cur->index]);
+        offsets[cur->index] = 0;
+      }
+    }
+  }
+  init_objfile_sect_indices(objfile);
+}
+
+symfile_segment_data *get_symfile_segment_data(oxl *abfd) {
+  const sym_fns *sf = find_sym_fns(abfd);
+  if (sf == nullptr || sf->sym_segments == nullptr)
+    return nullptr;
+  return sf->sym_segments(abfd);
+}
+
+void free_symfile_segment_data(symfile_segment_data *data) {
+  if (data == nullptr)
+    return;
+  xfree(data->segment_bases);
+  xfree(data->segment_sizes);
+  xfree(data->segment_info);
+  xfree(data);
+}
+
+symfile_segment_data *default_symfile_segments(oxl *abfd) {
+  if ((abfd->flags & (EXECUTABLE | DYNAMIC)) == 0)
+    return nullptr;
+  oxl_section *sect;
+  for (sect = abfd->sections; sect != nullptr; sect = sect->next)
+    if ((sect->flags & SEC_ALLOC) != 0)
+      break;
+  if (sect == nullptr)
+    return nullptr;
+  CORE_ADDR low = static_cast<CORE_ADDR>(sect->vma);
+  CORE_ADDR high = low + static_cast<CORE_ADDR>(sect->size);
+  symfile_segment_data *data = static_cast<symfile_segment_data *>(xcalloc(1, sizeof *data));
+  data->segment_info = static_cast<int *>(xcalloc(abfd->section_count + 1, sizeof(int)));
+  for (sect = abfd->sections; sect != nullptr; sect = sect->next) {
+    if ((sect->flags & SEC_ALLOC) == 0)
+      continue;
+    CORE_ADDR vma = static_cast<CORE_ADDR>(sect->vma);
+    if (vma < low)
+      low = vma;
+    if (vma + sect->size > high)
+      high = vma + static_cast<CORE_ADDR>(sect->size);
+    data->segment_info[sect->index] = 1;
+  }
+  data->num_segments = 1;
+  data->segment_bases = static_cast<CORE_ADDR *>(xmalloc(sizeof(CORE_ADDR)));
+  data->segment_sizes = static_cast<CORE_ADDR *>(xmalloc(sizeof(CORE_ADDR)));
+  data->segment_bases[0] = low;
+  data->segment_sizes[0] = high - low;
+  return data;
+}
+
+int symfile_map_offsets_to_segments(oxl *abfd, const symfile_segment_data *data,
+                                    CORE_ADDR *offsets, int num_segment_bases,
+                                    const CORE_ADDR *segment_bases) {
+  kvt_assert(num_segment_bases > 0);
+  kvt_assert(data != NULL);
+  kvt_assert(data->num_segments > 0);
+  for (oxl_section *sect = abfd->sections; sect != nullptr; sect = sect->next) {
+    int which = data->segment_info[sect->index];
+    kvt_assert(0 <= which && which <= data->num_segments);
+    if (which == 0)
+      continue;
+    if (which > num_segment_bases)
+      which = num_segment_bases;
+    offsets[sect->index] = segment_bases[which - 1] - data->segment_bases[which - 1];
+  }
+  return 1;
 }
 
 uint8_t *default_symfile_relocate(objfile *, oxl_section *, uint8_t *) { return nullptr; }
@@ -128,11 +446,21 @@ static void syms_from_objfile(objfile *objfile, section_addr_info *addrs, int ad
     }
     (*objfile->sf->sym_new_init)(objfile);
   }
+  // Without an address list every section stays where the file puts it.
+  section_addr_info *local_addr = nullptr;
+  if (addrs == nullptr) {
+    local_addr = alloc_section_addr_info(objfile->obfd->section_count);
+    make_cleanup(free_section_addr_info_cleanup, local_addr);
+    addrs = local_addr;
+  }
+  if (addrs->num_sections > 0 && addrs->other[0].name != nullptr)
+    addr_info_make_relative(addrs, objfile->obfd);
   (*objfile->sf->sym_init)(objfile);
   clear_complaints(&symfile_complaints, 1, add_flags & SYMFILE_VERBOSE);
   (*objfile->sf->sym_offsets)(objfile, addrs);
   (*objfile->sf->sym_read)(objfile, add_flags);
   discard_cleanups(old_chain);
+  free_section_addr_info(local_addr);
 }
 
 static void close_oxl_cleanup(void *abfd) { kvt_oxl_close_or_warn(static_cast<oxl *>(abfd)); }
@@ -246,6 +574,70 @@ void symbol_file_command(char *args, int from_tty) {
   do_cleanups(cleanups);
 }
 
+void add_symbol_file_command(char *args, int from_tty) {
+  dont_repeat();
+  if (args == nullptr)
+    error(_("add-symbol-file takes a file name and an address"));
+  char **argv = kvt_buildargv(args);
+  cleanup *my_cleanups = make_cleanup_freeargv(argv);
+  struct sect_opt {
+    const char *name;
+    const char *value;
+  };
+  std::vector<sect_opt> sect_opts;
+  sect_opts.reserve(16);
+  char *filename = nullptr;
+  int flags = OBJF_USERLOADED;
+  int expecting_sec_name = 0, expecting_sec_addr = 0;
+  for (int argcnt = 0; argv[argcnt] != nullptr; argcnt++) {
+    char *arg = argv[argcnt];
+    if (argcnt == 0) {
+      filename = tilde_expand(arg);
+      make_cleanup(xfree, filename);
+    } else if (argcnt == 1) {
+      // The text address, whatever it looks like.
+      sect_opts.push_back({".text", arg});
+    } else if (expecting_sec_name) {
+      sect_opts.push_back({arg, nullptr});
+      expecting_sec_name = 0;
+      expecting_sec_addr = 1;
+    } else if (expecting_sec_addr) {
+      sect_opts.back().value = arg;
+      expecting_sec_addr = 0;
+    } else if (*arg == '-') {
+      if (strcmp(arg, "-readnow") == 0)
+        flags |= OBJF_READNOW;
+      else if (strcmp(arg, "-s") == 0)
+        expecting_sec_name = 1;
+      // Other options of older versions (-mapped) mean nothing now.
+    } else {
+      error(_("USAGE: add-symbol-file <filename> <textaddress> [-mapped] [-readnow] [-s <secname> <addr>]*"));
+    }
+  }
+  if (sect_opts.empty())
+    error(_("The address where %s has been loaded is missing"), filename);
+
+  printf_unfiltered(_("add symbol table from file \"%s\" at\n"), filename);
+  section_addr_info *section_addrs = alloc_section_addr_info(sect_opts.size());
+  make_cleanup(free_section_addr_info_cleanup, section_addrs);
+  int sec_num = 0;
+  kvtarch *arch = get_current_arch();
+  for (const sect_opt &opt : sect_opts) {
+    if (opt.value == nullptr)
+      continue;
+    CORE_ADDR addr = static_cast<CORE_ADDR>(parse_and_eval_long(opt.value));
+    section_addrs->other[sec_num].name = xstrdup(opt.name);
+    section_addrs->other[sec_num].addr = addr;
+    printf_unfiltered("\t%s_addr = %s\n", opt.name, paddress(kvtarch_addr_bit(arch), addr));
+    sec_num++;
+  }
+  if (from_tty && !query("%s", ""))
+    error(_("Not confirmed."));
+  symbol_file_add(filename, from_tty ? SYMFILE_VERBOSE : 0, section_addrs, flags);
+  reinit_frame_cache();
+  do_cleanups(my_cleanups);
+}
+
 // ------------------------------------------------------------ symtabs
 
 int currently_reading_symtab;
@@ -333,6 +725,15 @@ void _initialize_symfile(void) {
       add_cmd("symbol-file", class_files, symbol_file_command,
               _("Load symbol table from executable file FILE.\nThe `file' command can also load "
                 "symbol tables, as well as setting the file\nto execute."),
+              &cmdlist);
+  set_cmd_completer(c, filename_completer);
+  c = add_cmd("add-symbol-file", class_files, add_symbol_file_command,
+              _("Load symbols from FILE, assuming FILE has been dynamically loaded.\nUsage: "
+                "add-symbol-file FILE ADDR [-s <SECT> <SECT_ADDR> -s <SECT> <SECT_ADDR> ...]\n"
+                "ADDR is the starting address of the file's text.\nThe optional arguments are "
+                "section-name section-address pairs and\nshould be specified if the data and bss "
+                "segments are not contiguous\nwith the text.  SECT is a section name to be "
+                "loaded at SECT_ADDR."),
               &cmdlist);
   set_cmd_completer(c, filename_completer);
 }

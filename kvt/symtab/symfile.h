@@ -7,8 +7,26 @@
 
 struct symtab;
 
-struct section_addr_info;
-struct symfile_segment_data;
+// Load addresses of a file's sections: entries from the front, the first
+// without a name ends the list; address 0 means none was given.
+struct other_sections {
+  CORE_ADDR addr;
+  char *name;
+  int sectindex;
+};
+struct section_addr_info {
+  int num_sections;
+  other_sections other[1];
+};
+
+// A file's segments and the segment of each section (0: none, else the
+// segment's number from 1).
+struct symfile_segment_data {
+  int num_segments;
+  CORE_ADDR *segment_bases;
+  CORE_ADDR *segment_sizes;
+  int *segment_info;
+};
 struct quick_symbol_functions;
 
 
@@ -46,6 +64,7 @@ void symbol_file_add_main(char *args, int from_tty);
 void symbol_file_clear(int from_tty);
 void clear_symtab_users(int add_flags);
 void symbol_file_command(char *args, int from_tty);
+void add_symbol_file_command(char *args, int from_tty);
 
 // Counts a symbol table being expanded until the cleanup runs.
 cleanup *increment_reading_symtab(void);
@@ -55,6 +74,23 @@ symtab *allocate_symtab(const char *filename, objfile *objfile);
 // The language of a source file by the extension table.
 enum language deduce_language_from_filename(const char *filename);
 void add_filename_language(const char *ext, enum language lang);
+
+section_addr_info *alloc_section_addr_info(size_t num_sections);
+void free_section_addr_info(section_addr_info *sap);
+section_addr_info *build_section_addr_info_from_oxl(oxl *abfd);
+section_addr_info *build_section_addr_info_from_objfile(const objfile *objfile);
+// Turns absolute addresses into offsets from the file's own sections.
+void addr_info_make_relative(section_addr_info *addrs, oxl *abfd);
+void relative_addr_info_to_section_offsets(CORE_ADDR *section_offsets, int num_sections,
+                                           const section_addr_info *addrs);
+int get_section_index(objfile *objfile, const char *section_name);
+void init_objfile_sect_indices(objfile *objfile);
+symfile_segment_data *default_symfile_segments(oxl *abfd);
+symfile_segment_data *get_symfile_segment_data(oxl *abfd);
+void free_symfile_segment_data(symfile_segment_data *data);
+int symfile_map_offsets_to_segments(oxl *abfd, const symfile_segment_data *data,
+                                    CORE_ADDR *offsets, int num_segment_bases,
+                                    const CORE_ADDR *segment_bases);
 
 void default_symfile_offsets(objfile *objfile, section_addr_info *addrs);
 uint8_t *default_symfile_relocate(objfile *objfile, oxl_section *sectp, uint8_t *buf);

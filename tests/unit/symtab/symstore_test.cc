@@ -22,6 +22,7 @@
 #include "kvt/symtab/symtab.h"
 #include "kvt/ui-file.h"
 #include "libmerrow/objalloc.h"
+#include "oxl/oxl.h"
 
 namespace {
 
@@ -922,6 +923,52 @@ TEST_F(SymStore, PsymtabListingTurnsReadinYesOnExpansion) {
   bad->read_symtab = read_test_psymtab;
   EXPECT_EQ(run_command("maintenance check-symtabs"), "");
   EXPECT_EQ(out(), "Psymtab bad.c covers bad range 0x300 - 0x200\n");
+}
+
+} // namespace
+
+namespace {
+
+// ------------------------------------------------------------ section address lists
+
+TEST_F(SymStore, AddressListsBecomeOffsetsOfTheFilesSections) {
+  std::string path = "elf/hello-nodebug-arm4t.elf";
+  // Referenced like an objfile's handle, so that the last reference frees
+  // its name.
+  oxl *abfd = kvt_oxl_ref(symfile_oxl_open(path.c_str()));
+  ASSERT_NE(abfd, nullptr);
+  oxl_section *text = oxl_get_section_by_name(abfd, ".text");
+  oxl_section *bss = oxl_get_section_by_name(abfd, ".bss");
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(bss, nullptr);
+  section_addr_info *addrs = alloc_section_addr_info(4);
+  addrs->other[0] = {static_cast<CORE_ADDR>(text->vma) + 0x1000, xstrdup(".text"), 0};
+  // A section without an address moves with the last one that had one;
+  // ".dynbss" stands for ".bss".
+  addrs->other[1] = {0, xstrdup(".dynbss"), 0};
+  addrs->other[2] = {0, xstrdup(".bss"), 0};
+  addrs->other[3] = {0x77, xstrdup(".nosuch"), 0};
+  addr_info_make_relative(addrs, abfd);
+  EXPECT_EQ(addrs->other[0].addr, 0x1000u);
+  EXPECT_EQ(addrs->other[0].sectindex, static_cast<int>(text->index));
+  EXPECT_EQ(addrs->other[1].addr, 0x1000u);
+  EXPECT_EQ(addrs->other[1].sectindex, static_cast<int>(bss->index));
+  EXPECT_EQ(addrs->other[2].addr, 0u); // the file's .bss went to .dynbss
+  EXPECT_EQ(addrs->other[3].addr, 0u);
+  std::string warnings = out();
+  EXPECT_EQ(warnings.find("section .bss not found"), std::string::npos);
+
+  std::vector<CORE_ADDR> offsets(abfd->section_count, 99);
+  relative_addr_info_to_section_offsets(offsets.data(), static_cast<int>(offsets.size()), addrs);
+  EXPECT_EQ(offsets[text->index], 0x1000u);
+  EXPECT_EQ(offsets[bss->index], 0x1000u);
+  for (size_t i = 0; i < offsets.size(); i++) {
+    if (i != text->index && i != bss->index) {
+      EXPECT_EQ(offsets[i], 0u);
+    }
+  }
+  free_section_addr_info(addrs);
+  kvt_oxl_unref(abfd);
 }
 
 } // namespace
