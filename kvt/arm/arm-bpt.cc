@@ -5,6 +5,7 @@
 
 #include "kvt/arch/regcache.h"
 #include "kvt/arm/arm-tdep.h"
+#include "kvt/arm/interim.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/target/target.h"
 #include "kvt/value/value.h"
@@ -78,7 +79,7 @@ CORE_ADDR arm_adjust_breakpoint_address(kvtarch *arch, CORE_ADDR bpaddr) {
 
   bpaddr = kvtarch_addr_bits_remove(arch, bpaddr);
   CORE_ADDR func_start;
-  if (find_pc_partial_function(bpaddr, nullptr, &func_start, nullptr) && func_start > boundary)
+  if (arm_find_pc_partial_function(bpaddr, nullptr, &func_start, nullptr) && func_start > boundary)
     boundary = func_start;
 
   if (bpaddr <= boundary)

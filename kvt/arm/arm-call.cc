@@ -8,6 +8,7 @@
 
 #include "kvt/arch/regcache.h"
 #include "kvt/arm/arm-tdep.h"
+#include "kvt/arm/interim.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
 #include "kvt/frame/user-regs.h"
@@ -497,7 +498,7 @@ CORE_ADDR arm_skip_stub(frame_record *frame, CORE_ADDR pc) {
   const char *name;
   CORE_ADDR start_addr;
 
-  if (find_pc_partial_function(pc, &name, &start_addr, nullptr) == 0 || name == nullptr)
+  if (arm_find_pc_partial_function(pc, &name, &start_addr, nullptr) == 0 || name == nullptr)
     return 0;
 
   // Call-through-register thunks: the register named by the name's end.

@@ -6,6 +6,7 @@
 // cleaning.
 #include "kvt/arm/arm-tdep.h"
 #include "kvt/arm/interim.h"
+#include "kvt/dwarf/dwarf2-frame.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame-base.h"
 #include "kvt/frame/frame-unwind.h"
@@ -26,7 +27,7 @@ void arm_scan_prologue(frame_record *this_frame, arm_prologue_cache *cache) {
   cache->framesize = 0;
 
   if (arm_frame_is_thumb(this_frame)) {
-    if (find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
+    if (arm_find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
       if (prologue_end > prologue_start + 64)
         prologue_end = prologue_start + 64;
       if (prev_pc < prologue_end)
@@ -36,7 +37,7 @@ void arm_scan_prologue(frame_record *this_frame, arm_prologue_cache *cache) {
     return;
   }
 
-  if (find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
+  if (arm_find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
     if (prologue_end > prologue_start + 64)
       prologue_end = prologue_start + 64;
   } else {
@@ -167,8 +168,36 @@ const frame_unwind arm_stub_unwind = {NORMAL_FRAME,           arm_stub_this_id,
 const frame_base arm_normal_base = {&arm_prologue_unwind, arm_normal_frame_base,
                                     arm_normal_frame_base, arm_normal_frame_base};
 
+namespace {
+
+// Call-frame information describes lr; the pc and the Thumb bit of the
+// caller follow from it as in the prologue unwinder.
+value *arm_dwarf2_prev_register(frame_record *this_frame, void **, int regnum) {
+  if (value *v = arm_unwind_pc_or_ps(this_frame, regnum))
+    return v;
+  internal_error(__FILE__, __LINE__, _("Unexpected register %d"), regnum);
+}
+
+void arm_dwarf2_frame_init_reg(kvtarch *, int regnum, dwarf2_frame_state_reg *reg,
+                               frame_record *) {
+  switch (regnum) {
+  case ARM_PC_REGNUM:
+  case ARM_PS_REGNUM:
+    reg->how = DWARF2_FRAME_REG_FN;
+    reg->loc.fn = arm_dwarf2_prev_register;
+    break;
+  case ARM_SP_REGNUM:
+    reg->how = DWARF2_FRAME_REG_CFA;
+    break;
+  default:
+    break;
+  }
+}
+
+} // namespace
+
 void arm_install_dwarf2_unwinders(kvtarch *arch) {
-  // The register hook comes with the call-frame unwinder's interface.
+  dwarf2_frame_set_init_reg(arch, arm_dwarf2_frame_init_reg);
   dwarf2_append_unwinders(arch);
 }
 

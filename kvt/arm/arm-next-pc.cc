@@ -206,6 +206,11 @@ CORE_ADDR thumb_get_next_pc_raw(frame_record *frame, CORE_ADDR pc, int insert_bk
       nextpc = pc_val;
     else
       nextpc = get_frame_register_unsigned(frame, bits(inst1, 3, 6));
+  } else if ((inst1 & 0xff87) == 0x4487) { // add pc, register
+    // Compilers jump through switch tables this way; it stays in Thumb.
+    ULONGEST rm = bits(inst1, 3, 6) == 0x0f ? pc + 4
+                                            : get_frame_register_unsigned(frame, bits(inst1, 3, 6));
+    nextpc = make_thumb_addr((pc + 4 + rm) & MASK32);
   } else if ((inst1 & 0xff87) == 0x4687) { // mov pc, register
     if (bits(inst1, 3, 6) == 0x0f)
       nextpc = pc_val;

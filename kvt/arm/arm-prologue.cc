@@ -11,6 +11,7 @@
 #include "kvt/frame/prologue-value.h"
 #include "kvt/frame/trad-frame.h"
 #include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/target/target.h"
 #include "kvt/value/value.h"
 
@@ -434,13 +435,12 @@ CORE_ADDR arm_skip_prologue(kvtarch *arch, CORE_ADDR pc) {
   int byte_order_for_code = kvtarch_byte_order_for_code(arch);
   CORE_ADDR func_addr, limit_pc;
 
-  if (find_pc_partial_function(pc, nullptr, &func_addr, nullptr)) {
+  if (arm_find_pc_partial_function(pc, nullptr, &func_addr, nullptr)) {
     CORE_ADDR post_prologue_pc = skip_prologue_using_sal(arch, func_addr);
     if (post_prologue_pc != 0) {
-      int have_symtab;
-      const char *producer = arm_interim_symtab_producer(func_addr, &have_symtab);
+      struct symtab *s = find_pc_symtab(func_addr);
       // Our own compiler's line table marks the end of the prologue.
-      if (!have_symtab || producer == nullptr || strncmp(producer, "ZUK ", 4) == 0)
+      if (s == nullptr || s->producer == nullptr || strncmp(s->producer, "ZUK ", 4) == 0)
         return post_prologue_pc;
       // Other compilers: only when the whole first line is prologue.
       CORE_ADDR analyzed_limit;
@@ -494,7 +494,7 @@ CORE_ADDR arm_skip_prologue(kvtarch *arch, CORE_ADDR pc) {
 int arm_in_function_epilogue_p(kvtarch *arch, CORE_ADDR pc) {
   int byte_order_for_code = kvtarch_byte_order_for_code(arch);
   CORE_ADDR func_start, func_end;
-  if (!find_pc_partial_function(pc, nullptr, &func_start, &func_end))
+  if (!arm_find_pc_partial_function(pc, nullptr, &func_start, &func_end))
     return 0;
 
   if (arm_pc_is_thumb(arch, pc)) {

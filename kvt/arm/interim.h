@@ -1,9 +1,10 @@
-// INTERIM: services of the symbol store and of the call-frame unwinder
-// that the ARM support calls, until those modules are on main: the
-// line-table end of a prologue and the producer of a function's symbol
-// table (no line tables yet, so no answer), and per-object-file data (a
-// table of our own keyed by the object file).  Names and shapes follow the
-// real interfaces where they exist; each goes when its module lands.
+// INTERIM: services of the symbol store and of run control that the ARM
+// support calls, until those modules are on main: the function around an
+// address (the frame chain's lookup still answers from its own interim
+// tables), per-object-file data (a table of our own keyed by the object
+// file), single-step breakpoints, and the call-frame unwinder's
+// installation (its header is on main, its body not yet).  Names and shapes follow the real
+// interfaces where they exist; each goes when its module lands.
 #ifndef KVT_ARM_INTERIM_H
 #define KVT_ARM_INTERIM_H
 
@@ -11,13 +12,10 @@
 
 struct objfile;
 
-// The address after the first line of the function at FUNC_ADDR, from the
-// line table; 0 when the line table cannot tell.
-CORE_ADDR skip_prologue_using_sal(kvtarch *arch, CORE_ADDR func_addr);
-
-// The producer of the symbol table covering PC: null with *HAVE_SYMTAB 0
-// when there is no symbol table.
-const char *arm_interim_symtab_producer(CORE_ADDR pc, int *have_symtab);
+// find_pc_partial_function, falling back to the object files' minimal
+// symbols when the frame chain's tables know nothing.
+int arm_find_pc_partial_function(CORE_ADDR pc, const char **name, CORE_ADDR *address,
+                                 CORE_ADDR *endaddr);
 
 // The ARM data of an object file, or null; a record is dropped (through
 // FREE_FN) once its object file is gone.
@@ -30,8 +28,5 @@ struct address_space;
 // Run control's single-step breakpoints; until breakpoints land, planting
 // one fails as a full table would.
 void insert_single_step_breakpoint(kvtarch *arch, address_space *aspace, CORE_ADDR next_pc);
-
-// The call-frame-information unwinders; none until they land.
-void dwarf2_append_unwinders(kvtarch *arch);
 
 #endif

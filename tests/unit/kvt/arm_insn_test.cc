@@ -154,6 +154,8 @@ TEST_F(ArmCodeTest, NextPcOfArmAndThumb) {
       {true, {0xf000, 0xf880}, 0x20, 0x7000, 0, 0, 0x8105},
       // blx to ARM code: word aligned
       {true, {0xf000, 0xe880}, 0x20, 0x7000, 0, 0, 0x8104},
+      // add pc, r3 through a switch table: pc + 4 + r3, Thumb
+      {true, {0x449f}, 0x20, 0x7000, 0, 0x48, 0x804d},
       // bx r3 to ARM code
       {true, {0x4718}, 0x20, 0x7000, 0, 0x9000, 0x9000},
       // a 32-bit instruction whose IT condition fails (eq with Z clear):

@@ -1,0 +1,250 @@
+// The differential test of next-pc computation and prologue analysis: each
+// ARM and Thumb-1 fixture runs in the simulator one instruction at a time.
+// Before each step the next pc worked out from the same registers and
+// memory must be where the simulator goes, Thumb bit included.  At each
+// function entry sp, lr and r4-r11 are recorded; at later pcs of that
+// function the prologue unwinder must give the entry sp and the entry
+// values of the saved registers.  Mismatches that follow from the scanner's
+// rules are counted by reason and printed; any other fails the test.
+#include "tests/unit/kvt/arm_test_shell.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "kvt/arm/interim.h"
+#include "kvt/frame/frame-unwind.h"
+#include "kvt/frame/trad-frame.h"
+#include "kvt/target/dcache.h"
+#include "oxl/oxl.h"
+#include "sim/common/callback.h"
+#include "sim/common/sim_iface.h"
+
+namespace arm_test {
+namespace {
+
+host_callback quiet_callback(void) {
+  host_callback cb = default_callback;
+  cb.write_stdout = [](host_callback *, const char *, int len) { return len; };
+  cb.write = [](host_callback *cb, int fd, const char *buf, int len) {
+    return fd == 1 || fd == 2 ? len : default_callback.write(cb, fd, buf, len);
+  };
+  return cb;
+}
+
+uint32_t sim_reg(SIM_DESC sd, int regno) {
+  unsigned char buf[4];
+  sim_fetch_register(sd, regno, buf, 4);
+  return buf[0] | buf[1] << 8 | buf[2] << 16 | static_cast<uint32_t>(buf[3]) << 24;
+}
+
+struct entry_state {
+  CORE_ADDR start, end;
+  uint32_t sp, lr;
+  uint32_t regs[16];
+};
+
+struct run_result {
+  long steps = 0;
+  long next_pc_checked = 0;
+  long frames_checked = 0;
+  std::vector<std::string> failures;
+  std::map<std::string, long> explained;
+};
+
+// Why a frame check may fail by the scanner's own rules; empty when it
+// should not.
+std::string explained_reason(kvtarch *arch, SIM_DESC sd, CORE_ADDR pc, bool thumb,
+                             const entry_state &e) {
+  if (pc > e.start + 64)
+    return "prologue longer than the 64 bytes scanned";
+  if (arm_in_function_epilogue_p(arch, pc))
+    return "in the epilogue";
+  for (CORE_ADDR a = e.start; a < pc; a += thumb ? 2 : 4) {
+    unsigned char b[4] = {};
+    sim_read(sd, static_cast<uint32_t>(a), b, 4);
+    if (!thumb && (b[3] >> 4) != 0xe)
+      return "a conditional instruction ends the ARM scan";
+    // The ARMv4T return: pop the frame register, pop the return address,
+    // mov lr and bx, which the epilogue test does not know.
+    if (thumb && (b[1] & 0xfe) == 0xbc)
+      return "after a pop of the frame (pop, mov lr, bx return)";
+  }
+  return "";
+}
+
+run_result run_program(const std::string &file, long limit) {
+  run_result result;
+  EXPECT_EQ(run("file " + file).find("error"), std::string::npos);
+  kvtarch *arch = target_kvtarch;
+  oxl *f = oxl_openr(file.c_str(), nullptr);
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr || !oxl_check_format(f, oxl_object))
+    return result;
+  static host_callback cb = quiet_callback();
+  SIM_DESC sd = sim_open(SIM_OPEN_STANDALONE, &cb, f, nullptr);
+  EXPECT_EQ(sim_load(sd, file.c_str(), f, 0), SIM_RC_OK);
+  char prog[] = "prog";
+  char *argv[] = {prog, nullptr};
+  char *env[] = {nullptr};
+  sim_create_inferior(sd, f, argv, env);
+
+  ArmTarget target(arch);
+  target.read_register = [&](int r) { return sim_reg(sd, r); };
+  target.read_memory = [&](CORE_ADDR addr, unsigned char *buf, int len) {
+    return addr + len <= 0x100000000ull && sim_read(sd, static_cast<uint32_t>(addr), buf, len) == len;
+  };
+  target.install();
+
+  std::vector<entry_state> calls;
+  CORE_ADDR prev_pc = 0;
+  for (; result.steps < limit; result.steps++) {
+    // The simulator moved on behind the debugger's back.
+    registers_changed();
+    target_dcache_invalidate();
+    frame_record *frame = get_current_frame();
+    CORE_ADDR pc = get_frame_pc(frame);
+    uint32_t sp = sim_reg(sd, ARM_SP_REGNUM);
+
+    // Calls returned from: the frame is gone once sp is back above it and
+    // the pc has left the function.
+    while (!calls.empty() &&
+           (sp > calls.back().sp || (sp == calls.back().sp && pc == (calls.back().lr & ~1u))))
+      calls.pop_back();
+    CORE_ADDR start, end;
+    // A function entered by a call: lr holds the address after the
+    // instruction just run (the start-up code is entered otherwise).
+    uint32_t lr = sim_reg(sd, ARM_LR_REGNUM) & ~1u;
+    bool called = lr == prev_pc + 2 || lr == prev_pc + 4;
+    if (arm_find_pc_partial_function(pc, nullptr, &start, &end) && start == pc && called) {
+      entry_state e{start, end, sp, sim_reg(sd, ARM_LR_REGNUM), {}};
+      for (int r = 0; r < 16; r++)
+        e.regs[r] = sim_reg(sd, r);
+      calls.push_back(e);
+    } else if (!calls.empty() && pc > calls.back().start && pc < calls.back().end) {
+      const entry_state &e = calls.back();
+      std::string mismatch;
+      kvt_exception ex = kvt_catch(uiout, mask_all, [&] {
+        // The scanner with a cache, as the unwinder runs it.
+        arm_prologue_cache cache{};
+        cache.saved_regs = trad_frame_alloc_saved_regs(frame);
+        CORE_ADDR limit = std::min<CORE_ADDR>(std::min<CORE_ADDR>(pc, e.start + 64), e.end);
+        if (arm_frame_is_thumb(frame))
+          thumb_analyze_prologue(arch, e.start, limit, &cache);
+        else
+          arm_analyze_prologue(arch, e.start, limit, &cache);
+        if (cache.framereg < 0) {
+          mismatch = "no frame register";
+          return;
+        }
+        uint32_t prev_sp = sim_reg(sd, cache.framereg) + cache.framesize;
+        if (prev_sp != e.sp) {
+          char text[80];
+          snprintf(text, sizeof text, "entry sp 0x%x, found 0x%x (r%d + %d)", e.sp, prev_sp,
+                   cache.framereg, cache.framesize);
+          mismatch = text;
+          return;
+        }
+        // What a caller relies on: r4-r11 and the return address.
+        for (int r = 4; r <= ARM_LR_REGNUM && mismatch.empty(); r++) {
+          if (r == ARM_SP_REGNUM || r == ARM_IP_REGNUM || !trad_frame_addr_p(cache.saved_regs, r))
+            continue;
+          uint32_t slot = e.sp + static_cast<uint32_t>(cache.saved_regs[r].location);
+          unsigned char word[4];
+          sim_read(sd, slot, word, 4);
+          uint32_t v = word[0] | word[1] << 8 | word[2] << 16 | static_cast<uint32_t>(word[3]) << 24;
+          if (v != e.regs[r]) {
+            char text[80];
+            snprintf(text, sizeof text, "r%d saved at 0x%x holds 0x%x, at entry 0x%x", r, slot, v,
+                     e.regs[r]);
+            mismatch = text;
+          }
+        }
+        // The unwound caller: its pc and sp, as a backtrace shows them.
+        if (mismatch.empty() && trad_frame_addr_p(cache.saved_regs, ARM_LR_REGNUM) &&
+            (frame_unwind_register_unsigned(frame, ARM_PC_REGNUM) != (e.lr & ~1u) ||
+             frame_unwind_register_unsigned(frame, ARM_SP_REGNUM) != e.sp))
+          mismatch = "unwound pc or sp";
+      });
+      if (ex.reason < 0)
+        mismatch = std::string("error ") + (ex.message ? ex.message : "");
+      result.frames_checked++;
+      if (!mismatch.empty()) {
+        std::string why = explained_reason(arch, sd, pc, arm_frame_is_thumb(frame), e);
+        if (!why.empty()) {
+          result.explained[why]++;
+        } else if (result.failures.size() < 10) {
+          char buf[160];
+          snprintf(buf, sizeof buf, "%s: frame at pc 0x%lx (function 0x%lx): %s", file.c_str(),
+                   static_cast<unsigned long>(pc), static_cast<unsigned long>(e.start),
+                   mismatch.c_str());
+          result.failures.push_back(buf);
+        }
+      }
+    }
+
+    prev_pc = pc;
+    CORE_ADDR ours = 0;
+    std::string err = error_of([&] { ours = arm_get_next_pc_raw(frame, pc, 0); });
+    sim_resume(sd, 1, 0);
+    enum sim_stop reason;
+    int sigrc;
+    sim_stop_reason(sd, &reason, &sigrc);
+    if (reason == sim_exited || reason == sim_signalled)
+      break;
+    uint32_t new_pc = sim_reg(sd, ARM_PC_REGNUM);
+    // The exit call of the semihosting interface does not come back.
+    unsigned char swi[4] = {};
+    sim_read(sd, static_cast<uint32_t>(pc), swi, 4);
+    if (new_pc == pc && ((swi[3] == 0xef && swi[2] == 0x12) || (swi[1] == 0xdf && swi[0] == 0xab)))
+      break;
+    bool thumb = (sim_reg(sd, ARM_PS_REGNUM) & CPSR_T) != 0;
+    result.next_pc_checked++;
+    if ((!err.empty() || (ours & ~1ull) != new_pc || ((ours & 1) != 0) != thumb) &&
+        result.failures.size() < 10) {
+      char buf[240];
+      unsigned char insn[4] = {};
+      sim_read(sd, static_cast<uint32_t>(pc), insn, 4);
+      snprintf(buf, sizeof buf,
+               "%s: next pc after 0x%lx (%02x%02x%02x%02x, stop %d): ours 0x%lx%s, simulator "
+               "0x%x %s",
+               file.c_str(), static_cast<unsigned long>(pc), insn[3], insn[2], insn[1], insn[0],
+               static_cast<int>(reason), static_cast<unsigned long>(ours), err.c_str(), new_pc,
+               thumb ? "thumb" : "arm");
+      result.failures.push_back(buf);
+    }
+  }
+  sim_close(sd, 0);
+  oxl_close(f);
+  return result;
+}
+
+TEST_F(ArmTest, NextPcAndProloguesAgainstTheSimulator) {
+  const char *programs[] = {
+      "elf/hello-arm4t.elf",     "elf/hello-thumb4t.elf",    "elf/hello-arm5te.elf",
+      "elf/hello-thumb5te.elf",  "elf/hello-arm4t-O2.elf",   "elf/hello-thumb4t-O2.elf",
+      "elf/frames-arm4t.elf",    "elf/frames-thumb4t.elf",   "elf/frames-arm4t-O2.elf",
+      "elf/sample-arm4t.elf",    "elf/sample-thumb4t.elf",   "elf/sample-arm4t-O2.elf",
+      "elf/sample-thumb4t-O2.elf", "elf/mixed-arm5te.elf",   "elf/mixed-arm5te-O2.elf",
+      "elf/ops-arm4t-O2.elf",    "elf/ops-thumb4t-O2.elf",
+  };
+  long total_next = 0, total_frames = 0;
+  std::map<std::string, long> explained;
+  for (const char *p : programs) {
+    run_result r = run_program(p, 60000);
+    total_next += r.next_pc_checked;
+    total_frames += r.frames_checked;
+    for (auto &e : r.explained)
+      explained[e.first] += e.second;
+    for (const std::string &failure : r.failures)
+      ADD_FAILURE() << failure;
+    EXPECT_GT(r.next_pc_checked, 100) << p;
+  }
+  for (auto &e : explained)
+    printf("frame checks explained by the scanner's rules: %ld %s\n", e.second, e.first.c_str());
+  printf("%ld next pcs and %ld frames checked\n", total_next, total_frames);
+  run("file");
+}
+
+} // namespace
+} // namespace arm_test
