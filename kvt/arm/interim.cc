@@ -3,7 +3,6 @@
 
 #include <unordered_map>
 
-#include "kvt/dwarf/dwarf2-frame.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/objfiles.h"
@@ -84,8 +83,3 @@ KVT_INTERIM void insert_single_step_breakpoint(kvtarch *arch, address_space *, C
         paddress(kvtarch_addr_bit(arch), next_pc));
 }
 
-// Without call-frame information every frame goes to the prologue unwinder.
-KVT_INTERIM void dwarf2_frame_set_init_reg(kvtarch *,
-                                           void (*)(kvtarch *, int, dwarf2_frame_state_reg *,
-                                                    frame_record *)) {}
-KVT_INTERIM void dwarf2_append_unwinders(kvtarch *) {}

@@ -2,8 +2,7 @@
 // support calls, until those modules are on main: the function around an
 // address (the frame chain's lookup still answers from its own interim
 // tables), per-object-file data (a table of our own keyed by the object
-// file), single-step breakpoints, and the call-frame unwinder's
-// installation (its header is on main, its body not yet).  Names and shapes follow the real
+// file) and single-step breakpoints.  Names and shapes follow the real
 // interfaces where they exist; each goes when its module lands.
 #ifndef KVT_ARM_INTERIM_H
 #define KVT_ARM_INTERIM_H
