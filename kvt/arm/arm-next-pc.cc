@@ -2,6 +2,7 @@
 // and 32-bit Thumb code, and software single-stepping built on it.
 #include "kvt/arm/arm-tdep.h"
 #include "kvt/arm/interim.h"
+#include "kvt/breakpoint/breakpoint.h"
 #include "kvt/frame/frame.h"
 #include "kvt/target/target.h"
 

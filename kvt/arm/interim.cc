@@ -7,8 +7,6 @@
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/objfiles.h"
 
-#define KVT_INTERIM __attribute__((weak))
-
 int arm_find_pc_partial_function(CORE_ADDR pc, const char **name, CORE_ADDR *address,
                                  CORE_ADDR *endaddr) {
   if (find_pc_partial_function(pc, name, address, endaddr))
@@ -76,10 +74,5 @@ void arm_interim_set_objfile_data(objfile *objfile, void *data,
                                   void (*free_fn)(struct objfile *, void *)) {
   arm_interim_objfile_data(objfile);
   slots()[objfile] = objfile_slot{objfile->objfile_obstack, objfile->obfd, data, free_fn};
-}
-
-KVT_INTERIM void insert_single_step_breakpoint(kvtarch *arch, address_space *, CORE_ADDR next_pc) {
-  error(_("Could not insert single-step breakpoint at %s"),
-        paddress(kvtarch_addr_bit(arch), next_pc));
 }
 

@@ -2,7 +2,7 @@
 // support calls, until those modules are on main: the function around an
 // address (the frame chain's lookup still answers from its own interim
 // tables), per-object-file data (a table of our own keyed by the object
-// file) and single-step breakpoints.  Names and shapes follow the real
+// file).  Names and shapes follow the real
 // interfaces where they exist; each goes when its module lands.
 #ifndef KVT_ARM_INTERIM_H
 #define KVT_ARM_INTERIM_H
@@ -21,11 +21,5 @@ int arm_find_pc_partial_function(CORE_ADDR pc, const char **name, CORE_ADDR *add
 void *arm_interim_objfile_data(objfile *objfile);
 void arm_interim_set_objfile_data(objfile *objfile, void *data,
                                   void (*free_fn)(struct objfile *, void *));
-
-struct address_space;
-
-// Run control's single-step breakpoints; until breakpoints land, planting
-// one fails as a full table would.
-void insert_single_step_breakpoint(kvtarch *arch, address_space *aspace, CORE_ADDR next_pc);
 
 #endif
