@@ -1,6 +1,7 @@
 // C++ namespaces: recording the scopes and imports of blocks, and looking
 // names up through namespaces and what is imported into them.
 #include "kvt/cp/cp-namespace.h"
+#include "kvt/symtab/dictionary.h"
 
 #include <string>
 
@@ -141,7 +142,7 @@ static symbol *cp_lookup_symbol_in_namespace(const char *namespace_name, const c
     return sym;
   // Possibly a namespace that no reader recorded as a symbol.
   if (domain == VAR_DOMAIN)
-    for (objfile *o : interim_objfiles)
+    for (objfile *o : cp_objfiles())
       if (symbol *sym =
               lookup_symbol_aux_block(full.c_str(), get_possible_namespace_block(o), domain))
         return sym;
@@ -279,9 +280,14 @@ type *cp_lookup_transparent_type(const char *name) {
 
 static void maintenance_cplus_namespace(char *, int) {
   printf_unfiltered(_("Possible namespaces:\n"));
-  for (objfile *o : interim_objfiles)
-    for (symbol **sym = get_possible_namespace_block(o)->syms; *sym != nullptr; sym++)
-      printf_unfiltered("%s\n", demangle ? symbol_natural_name(*sym) : symbol_linkage_name(*sym));
+  for (objfile *o : cp_objfiles())
+  {
+    dict_iterator iter;
+    symbol *sym;
+    ALL_BLOCK_SYMBOLS(get_possible_namespace_block(o), iter, sym) {
+      printf_unfiltered("%s\n", demangle ? symbol_natural_name(sym) : symbol_linkage_name(sym));
+    }
+  }
 }
 
 void _initialize_cp_namespace(void) {

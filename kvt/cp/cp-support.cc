@@ -425,11 +425,11 @@ static void overload_list_add_qualified(const char *name) {
   for (block *b = selected; b != nullptr; b = b->superblock)
     overload_list_add_block(name, b);
   block *surrounding_static = selected != nullptr ? block_static_block(selected) : nullptr;
-  for (objfile *o : interim_objfiles) {
+  for (objfile *o : cp_objfiles()) {
     QUIT;
     overload_list_add_block(name, interim_objfile_global_block(o));
   }
-  for (objfile *o : interim_objfiles)
+  for (objfile *o : cp_objfiles())
     for (block *b : interim_objfile_static_blocks(o)) {
       QUIT;
       if (b != surrounding_static)

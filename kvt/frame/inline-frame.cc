@@ -7,6 +7,7 @@
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/interim-core.h"
 #include "kvt/frame/interim-symtab.h"
+#include "kvt/symtab/addrmap.h"
 
 struct inline_state {
   ptid_t ptid;

@@ -78,7 +78,7 @@ void find_frame_funname(frame_record *frame, char **funname, int *funlang, symbo
       *funname = xstrdup(SYMBOL_PRINT_NAME(msymbol));
       *funlang = msymbol->language;
     } else {
-      *funlang = SYMBOL_LANGUAGE(func);
+      *funlang = static_cast<enum language>(SYMBOL_LANGUAGE(func));
       if (funcp != nullptr)
         *funcp = func;
       char *stripped = nullptr;
@@ -110,7 +110,7 @@ void print_frame_args(symbol *func, frame_record *frame, int num, ui_file *strea
 
   if (func != nullptr) {
     block *b = SYMBOL_BLOCK_VALUE(func);
-    int i;
+    dict_iterator i;
     symbol *sym;
     ALL_BLOCK_SYMBOLS(b, i, sym) {
       QUIT;
@@ -137,7 +137,7 @@ void print_frame_args(symbol *func, frame_record *frame, int num, ui_file *strea
       ui_out_wrap_hint(uiout, "    ");
       annotate_arg_begin();
       cleanup *list_chain = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
-      fprintf_symbol_filtered(stb->stream, SYMBOL_PRINT_NAME(sym), SYMBOL_LANGUAGE(sym),
+      fprintf_symbol_filtered(stb->stream, SYMBOL_PRINT_NAME(sym), static_cast<enum language>(SYMBOL_LANGUAGE(sym)),
                               DMGL_PARAMS | DMGL_ANSI);
       ui_out_field_stream(uiout, "name", stb);
       annotate_arg_name_end();
@@ -152,7 +152,7 @@ void print_frame_args(symbol *func, frame_record *frame, int num, ui_file *strea
           opts.deref_ref = 0;
           opts.summary = summary;
           const language_defn *language = language_mode == language_mode_auto
-                                              ? language_def(SYMBOL_LANGUAGE(sym))
+                                              ? language_def(static_cast<enum language>(SYMBOL_LANGUAGE(sym)))
                                               : current_language;
           kvt_exception pe = kvt_catch(
               uiout, mask_error, [&] { common_val_print(val, stb->stream, 2, &opts, language); });
@@ -506,7 +506,7 @@ static void frame_info(char *addr_exp, int) {
   char *funname = nullptr;
   int funlang = language_unknown;
   if (func != nullptr) {
-    funlang = SYMBOL_LANGUAGE(func);
+    funlang = static_cast<enum language>(SYMBOL_LANGUAGE(func));
     if (funlang == language_cplus)
       funname = cp_remove_params(SYMBOL_PRINT_NAME(func));
     if (funname == nullptr)
@@ -771,7 +771,7 @@ static void backtrace_full_command(char *arg, int from_tty) {
 static int print_block_frame_locals(block *b, frame_record *frame, int num_tabs,
                                     ui_file *stream) {
   int values_printed = 0;
-  int i;
+  dict_iterator i;
   symbol *sym;
   ALL_BLOCK_SYMBOLS(b, i, sym) {
     switch (SYMBOL_CLASS(sym)) {
@@ -818,7 +818,7 @@ static void print_frame_arg_vars(frame_record *frame, ui_file *stream) {
   }
   block *b = SYMBOL_BLOCK_VALUE(func);
   int values_printed = 0;
-  int i;
+  dict_iterator i;
   symbol *sym;
   ALL_BLOCK_SYMBOLS(b, i, sym) {
     if (SYMBOL_IS_ARGUMENT(sym)) {

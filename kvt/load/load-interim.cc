@@ -19,4 +19,3 @@ build_section_addr_info_from_section_table(const target_section *, const target_
   return nullptr;
 }
 __attribute__((weak)) void free_section_addr_info(section_addr_info *) {}
-__attribute__((weak)) objfile *symfile_objfile;

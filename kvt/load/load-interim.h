@@ -22,6 +22,5 @@ oxl *remote_oxl_open(const char *remote_file);
 section_addr_info *build_section_addr_info_from_section_table(const target_section *start,
                                                               const target_section *end);
 void free_section_addr_info(section_addr_info *addrs);
-extern objfile *symfile_objfile;
 
 #endif

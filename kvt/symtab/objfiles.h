@@ -172,6 +172,8 @@ int in_plt_section(CORE_ADDR pc, const char *name);
 
 // The main symbol file of a program space, for its users' messages.
 const char *symfile_objfile_name(void);
+// The main symbol file of the current program space.
+#define symfile_objfile (current_program_space->symfile_object_file)
 const char *program_space_symfile_name(program_space *pspace);
 
 // Space on an object file's pool; never null.

@@ -99,5 +99,6 @@ uint8_t *default_symfile_relocate(objfile *objfile, oxl_section *sectp, uint8_t 
 namespace kvtsym {
 char *obsavestring(const char *ptr, int size, struct objalloc *pool);
 }
+using kvtsym::obsavestring;
 
 #endif

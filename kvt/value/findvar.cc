@@ -199,3 +199,132 @@ CORE_ADDR address_from_register(type *t, int regnum, frame_record *frame) {
   value_free(v);
   return result;
 }
+
+// ---- Variables ----
+
+int symbol_read_needs_frame(symbol *sym) {
+  switch (SYMBOL_CLASS(sym)) {
+  case LOC_COMPUTED:
+    return SYMBOL_COMPUTED_OPS(sym)->read_needs_frame(sym);
+  case LOC_REGISTER:
+  case LOC_ARG:
+  case LOC_REF_ARG:
+  case LOC_REGPARM_ADDR:
+  case LOC_LOCAL:
+    return 1;
+  case LOC_UNDEF:
+  case LOC_CONST:
+  case LOC_STATIC:
+  case LOC_TYPEDEF:
+  case LOC_LABEL:
+  case LOC_BLOCK:
+  case LOC_CONST_BYTES:
+  case LOC_UNRESOLVED:
+  case LOC_OPTIMIZED_OUT:
+    return 0;
+  }
+  return 1;
+}
+
+static CORE_ADDR overlay_mapped(CORE_ADDR addr, symbol *var) {
+  if (overlay_debugging)
+    return symbol_overlayed_address(addr, SYMBOL_OBJ_SECTION(var));
+  return addr;
+}
+
+value *read_var_value(symbol *var, frame_record *frame) {
+  type *t = SYMBOL_TYPE(var);
+  // The length must be known; the value keeps the typedef.
+  check_typedef(t);
+  enum address_class aclass = static_cast<enum address_class>(SYMBOL_CLASS(var));
+  value *v = nullptr;
+  if (aclass != LOC_COMPUTED && aclass != LOC_REGISTER) {
+    v = allocate_value(t);
+    VALUE_LVAL(v) = lval_memory;
+  }
+  if (symbol_read_needs_frame(var) && frame == nullptr)
+    internal_error(__FILE__, __LINE__, _("read_var_value: frame is needed but none given"));
+
+  CORE_ADDR addr;
+  int len = TYPE_LENGTH(t);
+  switch (aclass) {
+  case LOC_CONST:
+    store_signed_integer(value_contents_raw(v), len, kvtarch_byte_order(get_type_arch(t)),
+                         static_cast<LONGEST>(SYMBOL_VALUE(var)));
+    VALUE_LVAL(v) = not_lval;
+    return v;
+  case LOC_LABEL:
+    store_typed_address(value_contents_raw(v), t,
+                        overlay_mapped(SYMBOL_VALUE_ADDRESS(var), var));
+    VALUE_LVAL(v) = not_lval;
+    return v;
+  case LOC_CONST_BYTES:
+    memcpy(value_contents_raw(v), SYMBOL_VALUE_BYTES(var), len);
+    VALUE_LVAL(v) = not_lval;
+    return v;
+  case LOC_STATIC:
+    addr = overlay_mapped(SYMBOL_VALUE_ADDRESS(var), var);
+    break;
+  case LOC_ARG:
+    addr = get_frame_args_address(frame);
+    if (addr == 0)
+      return nullptr;
+    addr += SYMBOL_VALUE(var);
+    break;
+  case LOC_REF_ARG: {
+    addr = get_frame_args_address(frame);
+    if (addr == 0)
+      return nullptr;
+    addr += SYMBOL_VALUE(var);
+    value *ref = value_at(lookup_pointer_type(t), addr);
+    addr = value_as_address(ref);
+    break;
+  }
+  case LOC_LOCAL:
+    addr = get_frame_locals_address(frame) + SYMBOL_VALUE(var);
+    break;
+  case LOC_TYPEDEF:
+    error(_("Cannot look up value of a typedef"));
+  case LOC_BLOCK:
+    set_value_address(v, overlay_mapped(BLOCK_START(SYMBOL_BLOCK_VALUE(var)), var));
+    return v;
+  case LOC_REGISTER:
+  case LOC_REGPARM_ADDR: {
+    int regno = static_cast<int>(SYMBOL_VALUE(var));
+    if (aclass == LOC_REGPARM_ADDR) {
+      value *regval = value_from_register(lookup_pointer_type(t), regno, frame);
+      if (regval == nullptr)
+        error(_("Value of register variable not available."));
+      addr = value_as_address(regval);
+      VALUE_LVAL(v) = lval_memory;
+    } else {
+      value *regval = value_from_register(t, regno, frame);
+      if (regval == nullptr)
+        error(_("Value of register variable not available."));
+      return regval;
+    }
+    break;
+  }
+  case LOC_COMPUTED:
+    return SYMBOL_COMPUTED_OPS(var)->read_variable(var, frame);
+  case LOC_UNRESOLVED: {
+    minimal_symbol *msym = lookup_minimal_symbol(SYMBOL_LINKAGE_NAME(var), nullptr, nullptr);
+    if (msym == nullptr)
+      return nullptr;
+    addr = overlay_mapped(SYMBOL_VALUE_ADDRESS(msym), var);
+    obj_section *sect = SYMBOL_OBJ_SECTION(msym);
+    if (sect != nullptr && (sect->the_oxl_section->flags & SEC_THREAD_LOCAL) != 0)
+      addr = target_translate_tls_address(sect->objfile, addr);
+    break;
+  }
+  case LOC_OPTIMIZED_OUT:
+    VALUE_LVAL(v) = not_lval;
+    set_value_optimized_out(v, 1);
+    return v;
+  default:
+    error(_("Cannot look up value of a botched symbol."));
+  }
+  set_value_address(v, addr);
+  set_value_lazy(v, 1);
+  return v;
+}

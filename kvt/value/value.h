@@ -212,6 +212,11 @@ void address_to_signed_pointer(kvtarch *arch, type *t, unsigned char *buf, CORE_
 value *value_of_register(int regnum, frame_record *frame);
 value *value_of_register_lazy(frame_record *frame, int regnum);
 value *value_from_register(type *t, int regnum, frame_record *frame);
+struct symbol;
+int symbol_read_needs_frame(struct symbol *sym);
+// The value of a variable in FRAME (null for none), or null when it
+// cannot be found there.
+value *read_var_value(struct symbol *var, frame_record *frame);
 value *default_value_from_register(type *t, int regnum, frame_record *frame);
 CORE_ADDR address_from_register(type *t, int regnum, frame_record *frame);
 

@@ -242,6 +242,7 @@ TEST_F(CpAbiV3, VersionTwoVirtualBasePointers) {
 #include <map>
 
 #include "kvt/frame/interim-symtab.h"
+#include "tests/unit/kvt/fake_symbols.h"
 #include "kvt/target/dcache.h"
 #include "kvt/target/target.h"
 
@@ -305,14 +306,15 @@ TEST_F(CpAbiV3Memory, RunTimeTypeFromTheVirtualTable) {
   square_sym.name = "Square";
   square_sym.aclass = LOC_TYPEDEF;
   square_sym.domain = STRUCT_DOMAIN;
-  square_sym.sym_type = square;
+  square_sym.type = square;
+  square_sym.language = language_cplus;
   symbol *syms[] = {&square_sym, nullptr};
   block global{};
-  global.syms = syms;
+  set_block_symbols(&global, syms);
   block *blocks[] = {&global, nullptr};
   // "vtable for Square" at 0x2000; the object at 0x1000 points at its
   // address point, 8 bytes in; offset to top 0.
-  minimal_symbol msyms[] = {{"_ZTV6Square", 0x2000, 16, nullptr, language_cplus},
+  fake_msymbol msyms[] = {{"_ZTV6Square", 0x2000, 16, nullptr, language_cplus},
                             {"_Z4mainv", 0x3000, 4, nullptr, language_cplus},
                             {nullptr, 0, 0, nullptr, language_unknown}};
   interim_symbols table;
@@ -391,12 +393,13 @@ TEST_F(CpAbiV3Memory, VersionTwoRunTimeType) {
   bar_sym.name = "Bar";
   bar_sym.aclass = LOC_TYPEDEF;
   bar_sym.domain = STRUCT_DOMAIN;
-  bar_sym.sym_type = bar;
+  bar_sym.type = bar;
+  bar_sym.language = language_cplus;
   symbol *syms[] = {&bar_sym, nullptr};
   block global{};
-  global.syms = syms;
+  set_block_symbols(&global, syms);
   block *blocks[] = {&global, nullptr};
-  minimal_symbol msyms[] = {{"_vt$3Bar", 0x2000, 16, nullptr, language_cplus},
+  fake_msymbol msyms[] = {{"_vt$3Bar", 0x2000, 16, nullptr, language_cplus},
                             {nullptr, 0, 0, nullptr, language_unknown}};
   interim_symbols table;
   table.msymbols = msyms;
@@ -410,6 +413,7 @@ TEST_F(CpAbiV3Memory, VersionTwoRunTimeType) {
   EXPECT_EQ(using_enc, 0);
   // A table whose symbol is no virtual-table name.
   msyms[0].name = "_Z3barv";
+  interim_set_symbols(&table);
   EXPECT_EQ(value_rtti_type(value_at_lazy(foo, 0x1000), nullptr, nullptr, nullptr), nullptr);
   // No virtual-table pointer at all.
   type *plain = make_class("Plain", {}, {});

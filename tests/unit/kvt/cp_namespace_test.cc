@@ -22,7 +22,7 @@ protected:
   // A function body inside FILE_STATIC whose scope is SCOPE.
   block *body(const char *scope) {
     block *b = interim_new_block(file_static, nullptr);
-    block_set_scope(b, scope, nullptr);
+    block_set_scope(b, scope, objfile_type_pool(file));
     return b;
   }
   symbol *global(const char *name, objfile *o = nullptr) {
@@ -32,7 +32,7 @@ protected:
   // Attaches the pending directives to B, as the builder does when it
   // finishes a block.
   void attach(block *b) {
-    block_set_using(b, using_directives);
+    block_set_using(b, using_directives, objfile_type_pool(file));
     using_directives = nullptr;
   }
   void import(block *b, const char *dest, const char *src, const char *alias = nullptr,
@@ -40,7 +40,7 @@ protected:
     using_direct *saved = using_directives;
     using_directives = block_using(b);
     cp_add_using_directive(dest, src, alias, declaration, objfile_type_pool(file));
-    block_set_using(b, using_directives);
+    block_set_using(b, using_directives, objfile_type_pool(file));
     using_directives = saved;
   }
   static std::string found(symbol *s) { return s != nullptr ? s->name : "none"; }
@@ -74,7 +74,7 @@ TEST_F(CpNamespace, UsingDirectivesAndTheirCycles) {
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("z", b, VAR_DOMAIN)), "N::z");
   // ... but not inside a sibling of the destination's name.
   block *c = body("AB");
-  block_set_using(c, block_using(b));
+  block_set_using(c, block_using(b), objfile_type_pool(file));
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("z", c, VAR_DOMAIN)), "none");
 
   // M and N import each other: a name in neither is simply not found, and

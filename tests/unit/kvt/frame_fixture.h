@@ -24,6 +24,7 @@
 #include "kvt/frame/frame.h"
 #include "kvt/frame/interim-core.h"
 #include "kvt/frame/interim-symtab.h"
+#include "tests/unit/kvt/fake_symbols.h"
 #include "kvt/frame/inline-frame.h"
 #include "kvt/frame/trad-frame.h"
 #include "kvt/target/inferior.h"
@@ -92,10 +93,10 @@ struct FakeProgram {
   // Each register in a slot of 16 bytes, as many as it has.
   unsigned char regs[NUM_REGS][16] = {};
   std::vector<unsigned char> memory = std::vector<unsigned char>(STACK_SIZE + 0x2000);
-  obj_section sections[3] = {{0x8000, 0x9000}, {0xa000, 0xa100}, {0, 0}};
-  std::vector<minimal_symbol> msymbols;
+  fake_section sections[3] = {{0x8000, 0x9000}, {0xa000, 0xa100}, {0, 0}};
+  std::vector<fake_msymbol> msymbols;
   std::vector<block *> blocks;
-  std::vector<symtab_and_line> lines;
+  std::vector<fake_line> lines;
   interim_symbols symbols;
   bool installed = false;
 
@@ -180,7 +181,7 @@ struct FakeProgram {
     symbols.msymbols = msymbols.data();
     symbols.blocks = blocks.data();
     symbols.lines = lines.data();
-    interim_set_symbols(&symbols);
+    interim_set_symbols(&symbols, arch);
     current() = this;
     push_target(&ops);
     inferior_appeared(current_inferior(), 1);

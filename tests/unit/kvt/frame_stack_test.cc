@@ -10,12 +10,12 @@ using namespace frametest;
 namespace {
 
 symbol make_var(const char *name, address_class aclass, int is_arg, LONGEST value) {
-  return symbol{name, language_c, aclass, is_arg, 0, nullptr, nullptr, nullptr, value};
+  return make_symbol(name, aclass, is_arg, 0, nullptr, value);
 }
 
 // leaf (p, d) <- level3 (p, d, e, f) <- level2 (n) <- level1 () <- main ().
 struct StackProgram : FakeProgram {
-  symtab file = {"frames.c", "/src/frames.c", language_c};
+  symtab file = make_symtab("frames.c", "/src/frames.c", language_c);
   symbol leaf_p = make_var("p", LOC_ARG, 1, 7), leaf_d = make_var("d", LOC_ARG, 1, 4),
          leaf_x = make_var("x", LOC_LOCAL, 0, 42), leaf_y = make_var("y", LOC_REGISTER, 0, -1);
   symbol l3_p = make_var("p", LOC_ARG, 1, 1), l3_d = make_var("d", LOC_ARG, 1, 4),
@@ -25,25 +25,29 @@ struct StackProgram : FakeProgram {
   symbol *l3_syms[5] = {&l3_p, &l3_d, &l3_e, &l3_f, nullptr};
   symbol *l2_syms[2] = {&l2_n, nullptr};
   symbol *l2_inner_syms[2] = {&l2_inner, nullptr};
-  symbol leaf_fn{"leaf", language_c, LOC_BLOCK, 0, 4, &file, nullptr, nullptr, 0};
-  symbol l3_fn{"level3", language_c, LOC_BLOCK, 0, 10, &file, nullptr, nullptr, 0};
-  symbol l2_fn{"level2", language_c, LOC_BLOCK, 0, 20, &file, nullptr, nullptr, 0};
-  symbol l1_fn{"level1", language_c, LOC_BLOCK, 0, 30, &file, nullptr, nullptr, 0};
-  symbol main_fn{"main", language_c, LOC_BLOCK, 0, 40, &file, nullptr, nullptr, 0};
-  block static_block{0x8000, 0x9000, nullptr, nullptr, 0, nullptr};
-  block leaf_b{0x8000, 0x8010, &leaf_fn, &static_block, 0, leaf_syms};
-  block l3_b{0x8010, 0x8030, &l3_fn, &static_block, 0, l3_syms};
-  block l2_b{0x8030, 0x8050, &l2_fn, &static_block, 0, l2_syms};
-  block l2_scope{0x8034, 0x8040, nullptr, &l2_b, 0, l2_inner_syms};
-  block l1_b{0x8050, 0x8070, &l1_fn, &static_block, 0, nullptr};
-  block main_b{0x8070, 0x8090, &main_fn, &static_block, 0, nullptr};
+  symbol leaf_fn = make_symbol("leaf", LOC_BLOCK, 0, 4, &file, 0, nullptr, language_c);
+  symbol l3_fn = make_symbol("level3", LOC_BLOCK, 0, 10, &file, 0, nullptr, language_c);
+  symbol l2_fn = make_symbol("level2", LOC_BLOCK, 0, 20, &file, 0, nullptr, language_c);
+  symbol l1_fn = make_symbol("level1", LOC_BLOCK, 0, 30, &file, 0, nullptr, language_c);
+  symbol main_fn = make_symbol("main", LOC_BLOCK, 0, 40, &file, 0, nullptr, language_c);
+  block static_block = make_block(0x8000, 0x9000, nullptr, nullptr);
+  block leaf_b = make_block(0x8000, 0x8010, &leaf_fn, &static_block);
+  block l3_b = make_block(0x8010, 0x8030, &l3_fn, &static_block);
+  block l2_b = make_block(0x8030, 0x8050, &l2_fn, &static_block);
+  block l2_scope = make_block(0x8034, 0x8040, nullptr, &l2_b);
+  block l1_b = make_block(0x8050, 0x8070, &l1_fn, &static_block);
+  block main_b = make_block(0x8070, 0x8090, &main_fn, &static_block);
 
   explicit StackProgram(kvtarch *arch) : FakeProgram(arch) {
-    leaf_fn.function_block = &leaf_b;
-    l3_fn.function_block = &l3_b;
-    l2_fn.function_block = &l2_b;
-    l1_fn.function_block = &l1_b;
-    main_fn.function_block = &main_b;
+    set_block_symbols(&leaf_b, leaf_syms);
+    set_block_symbols(&l3_b, l3_syms);
+    set_block_symbols(&l2_b, l2_syms);
+    set_block_symbols(&l2_scope, l2_inner_syms);
+    SYMBOL_BLOCK_VALUE(&leaf_fn) = &leaf_b;
+    SYMBOL_BLOCK_VALUE(&l3_fn) = &l3_b;
+    SYMBOL_BLOCK_VALUE(&l2_fn) = &l2_b;
+    SYMBOL_BLOCK_VALUE(&l1_fn) = &l1_b;
+    SYMBOL_BLOCK_VALUE(&main_fn) = &main_b;
     blocks = {&static_block, &leaf_b, &l3_b, &l2_b, &l2_scope, &l1_b, &main_b};
     add_function("leaf", 0x8000, 0x10);
     add_function("level3", 0x8010, 0x20);

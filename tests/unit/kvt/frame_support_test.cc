@@ -182,8 +182,9 @@ TEST(FunctionLookup, PartialFunctionCacheSizesAndAliases) {
       {0x8004, 1, "sized", 0x8000, 0x8020},
       // Size 0: up to the next symbol at another address in the section.
       {0x8024, 1, "nosize", 0x8020, 0x8040},
-      // Aliases at one address do not end the function.
-      {0x8044, 1, "alias_a", 0x8040, 0x8060},
+      // Aliases at one address do not end the function; the preferred
+      // one is the last of them in the table.
+      {0x8044, 1, "alias_b", 0x8040, 0x8060},
       // The last one ends at its section's end.
       {0x8f10, 1, "last", 0x8f00, 0x9000},
       {0xa010, 1, "data", 0xa000, 0xa100},
@@ -201,16 +202,23 @@ TEST(FunctionLookup, PartialFunctionCacheSizesAndAliases) {
     EXPECT_EQ(start, c.start);
     EXPECT_EQ(end, c.end);
   }
-  // A second query inside the cached function asks no symbol table.
+  // A second query inside the cached function asks no symbol table: a
+  // renamed minimal symbol shows only once the cache is left.
   clear_pc_function_cache();
   find_pc_partial_function(0x8004, nullptr, nullptr, nullptr);
-  int before = p.symbols.lookups;
-  find_pc_partial_function(0x8010, nullptr, nullptr, nullptr);
-  EXPECT_EQ(p.symbols.lookups, before);
-  find_pc_partial_function(0x8024, nullptr, nullptr, nullptr);
-  EXPECT_EQ(p.symbols.lookups, before + 1);
+  minimal_symbol *sized = lookup_minimal_symbol("sized", nullptr, nullptr);
+  ASSERT_NE(sized, nullptr);
+  sized->name = "renamed";
+  const char *name = nullptr;
+  find_pc_partial_function(0x8010, &name, nullptr, nullptr);
+  EXPECT_STREQ(name, "sized");
+  find_pc_partial_function(0x8024, &name, nullptr, nullptr);
+  find_pc_partial_function(0x8010, &name, nullptr, nullptr);
+  EXPECT_STREQ(name, "renamed");
+  sized->name = "sized";
+  clear_pc_function_cache();
   EXPECT_EQ(get_pc_function_start(0x8044), 0x8040u);
-  EXPECT_EQ(get_pc_function_start(0x9400), 0x8f00u) << "a minimal symbol in a known section";
+  EXPECT_EQ(get_pc_function_start(0x9400), 0u) << "no minimal symbol outside every section";
 }
 
 // ---- Inline frames over a fake block layer ----
@@ -218,22 +226,24 @@ TEST(FunctionLookup, PartialFunctionCacheSizesAndAliases) {
 // outer [0x8100, 0x8140) has inner inlined at [0x8110, 0x8120), which has
 // innermost inlined at [0x8110, 0x8118); all inside a file-level block.
 struct InlineProgram : FakeProgram {
-  symtab file = {"inline.c", "/src/inline.c", language_c};
-  symbol outer_sym = {"outer", language_c, LOC_BLOCK, 0, 20, &file, nullptr, nullptr, 0};
-  symbol inner_sym = {"inner", language_c, LOC_BLOCK, 0, 10, &file, nullptr, nullptr, 0};
-  symbol innermost_sym = {"innermost", language_c, LOC_BLOCK, 0, 5, &file, nullptr, nullptr, 0};
-  symbol main_sym = {"main", language_c, LOC_BLOCK, 0, 30, &file, nullptr, nullptr, 0};
-  block static_block = {0x8000, 0x9000, nullptr, nullptr, 0, nullptr};
-  block outer_block = {0x8100, 0x8140, &outer_sym, &static_block, 0, nullptr};
-  block inner_block = {0x8110, 0x8120, &inner_sym, &outer_block, 1, nullptr};
-  block innermost_block = {0x8110, 0x8118, &innermost_sym, &inner_block, 1, nullptr};
-  block main_block = {0x8200, 0x8240, &main_sym, &static_block, 0, nullptr};
+  symtab file = make_symtab("inline.c", "/src/inline.c", language_c);
+  symbol outer_sym = make_symbol("outer", LOC_BLOCK, 0, 20, &file, 0, nullptr, language_c);
+  symbol inner_sym = make_symbol("inner", LOC_BLOCK, 0, 10, &file, 0, nullptr, language_c);
+  symbol innermost_sym = make_symbol("innermost", LOC_BLOCK, 0, 5, &file, 0, nullptr, language_c);
+  symbol main_sym = make_symbol("main", LOC_BLOCK, 0, 30, &file, 0, nullptr, language_c);
+  block static_block = make_block(0x8000, 0x9000, nullptr, nullptr);
+  block outer_block = make_block(0x8100, 0x8140, &outer_sym, &static_block);
+  block inner_block = make_block(0x8110, 0x8120, &inner_sym, &outer_block);
+  block innermost_block = make_block(0x8110, 0x8118, &innermost_sym, &inner_block);
+  block main_block = make_block(0x8200, 0x8240, &main_sym, &static_block);
 
   explicit InlineProgram(kvtarch *arch, CORE_ADDR pc) : FakeProgram(arch) {
-    outer_sym.function_block = &outer_block;
-    inner_sym.function_block = &inner_block;
-    innermost_sym.function_block = &innermost_block;
-    main_sym.function_block = &main_block;
+    SYMBOL_BLOCK_VALUE(&outer_sym) = &outer_block;
+    SYMBOL_BLOCK_VALUE(&inner_sym) = &inner_block;
+    SYMBOL_BLOCK_VALUE(&innermost_sym) = &innermost_block;
+    SYMBOL_BLOCK_VALUE(&main_sym) = &main_block;
+    inner_sym.is_inlined = 1;
+    innermost_sym.is_inlined = 1;
     blocks = {&static_block, &outer_block, &inner_block, &innermost_block, &main_block};
     add_function("outer", 0x8100, 0x40);
     add_function("main", 0x8200, 0x40);

@@ -1,5 +1,6 @@
 // The shared set-up of the type and value tests.
 #include "value_test_shell.h"
+#include "tests/unit/kvt/fake_symbols.h"
 
 #include "fuzz/kvt/batch_shell.h"
 
@@ -61,16 +62,25 @@ static block global_block;
 static block *all_blocks[2] = {&global_block, nullptr};
 static interim_symbols test_symbols;
 
+// Installs the symbols defined so far as the program's.
+static void install_symbols(void) {
+  interim_set_symbols(nullptr);
+  global_block = make_block(0, 0, nullptr, nullptr);
+  set_block_symbols(&global_block, symbol_list.data());
+  test_symbols.blocks = all_blocks;
+  interim_set_symbols(&test_symbols);
+}
+
 void define_symbol(const char *name, domain_enum domain, address_class aclass, type *t) {
   symbol *s = new symbol{};
   s->name = xstrdup(name);
   s->language = language_c;
   s->aclass = aclass;
-  s->sym_type = t;
+  s->type = t;
   s->domain = domain;
   symbols[{name, domain}] = s;
   symbol_list.insert(symbol_list.end() - 1, s);
-  global_block.syms = symbol_list.data();
+  install_symbols();
 }
 
 static type *transparent_hook(const char *name) {
@@ -99,9 +109,6 @@ void ValueTest::SetUpTestSuite() {
   memory->ops.to_has_execution = return_zero_ops;
   memory->ops.to_magic = OPS_MAGIC;
   symbol_list.push_back(nullptr);
-  global_block.syms = symbol_list.data();
-  test_symbols.blocks = all_blocks;
-  interim_set_symbols(&test_symbols);
   interim_lookup_transparent_type_hook = transparent_hook;
 }
 
@@ -124,7 +131,7 @@ void ValueTest::TearDown() {
   }
   symbols.clear();
   symbol_list.assign(1, nullptr);
-  global_block.syms = symbol_list.data();
+  interim_set_symbols(nullptr);
   transparent_types.clear();
 }
 
