@@ -8,6 +8,7 @@
 
 #include "kvt/dwarf/dwarf2loc.h"
 #include "kvt/dwarf/loc-describe.h"
+#include "kvt/target/dcache.h"
 #include "loc_symbols.h"
 
 using namespace frametest;
@@ -94,6 +95,8 @@ protected:
     program.install();
     for (int r = 0; r < 11; r++)
       program.set_reg(r, 0x100 + r);
+    // Tests write the memory image directly: nothing cached from before.
+    target_dcache_invalidate();
   }
   void TearDown() override { free_all_values(); }
 
@@ -152,6 +155,35 @@ TEST_F(DwarfLoc, LocationsIntoValues) {
 
   v = eval(cat({op(DW_OP_reg3), op(DW_OP_ZUK_uninit)}), int_type());
   EXPECT_FALSE(value_initialized(v));
+}
+
+TEST_F(DwarfLoc, ReadingVariablesByClass) {
+  // A DWARF-located variable reads through its operations.
+  program.put_word(0x1100 - 16 + 4 - 8, 91);
+  bytes code = cat({op(DW_OP_fbreg), sleb(-8)});
+  dwarf2_locexpr_baton baton{code.data(), code.size(), per_cu()};
+  loctest::set_location(program.var, &dwarf2_locexpr_funcs, &baton);
+  loctest::set_type(program.var, int_type());
+  EXPECT_EQ(loctest::symbol_read_needs_frame(program.var), 1);
+  EXPECT_EQ(value_as_long(loctest::read_var_value(program.var, get_current_frame())), 91);
+
+  objfile *objf = program.cu.objfile;
+  program.put_word(0x1300, 0x5150);
+  symbol *k = loctest::make_symbol(objf, "k", LOC_CONST, -3, int_type());
+  symbol *s = loctest::make_symbol(objf, "s", LOC_STATIC, 0x1300, int_type());
+  symbol *o = loctest::make_symbol(objf, "o", LOC_OPTIMIZED_OUT, 0, int_type());
+  symbol *t = loctest::make_symbol(objf, "t", LOC_TYPEDEF, 0, int_type());
+  value *v = loctest::read_var_value(k, nullptr);
+  EXPECT_EQ(value_as_long(v), -3);
+  EXPECT_EQ(VALUE_LVAL(v), not_lval);
+  v = loctest::read_var_value(s, nullptr);
+  EXPECT_TRUE(value_lazy(v));
+  EXPECT_EQ(value_address(v), 0x1300u);
+  EXPECT_EQ(value_as_long(v), 0x5150);
+  EXPECT_TRUE(value_optimized_out(loctest::read_var_value(o, nullptr)));
+  EXPECT_EQ(error_of([&] { loctest::read_var_value(t, nullptr); }),
+            "Cannot look up value of a typedef");
+  EXPECT_EQ(loctest::symbol_read_needs_frame(s), 0);
 }
 
 TEST_F(DwarfLoc, LongExpressionIsEvaluatedWhole) {

@@ -53,6 +53,18 @@ void set_location(symbol *sym, const symbol_computed_ops *ops, void *baton) {
 
 void set_type(symbol *sym, type *t) { SYMBOL_TYPE(sym) = t; }
 
+symbol *make_symbol(objfile *objf, const char *name, int aclass, long value, type *t) {
+  symbol *s = new_symbol(objf, name, static_cast<address_class>(aclass));
+  SYMBOL_VALUE(s) = value;
+  SYMBOL_TYPE(s) = t;
+  return s;
+}
+
+value *read_var_value(symbol *sym, frame_record *frame) {
+  return kvtsym::read_var_value(sym, frame);
+}
+int symbol_read_needs_frame(symbol *sym) { return kvtsym::symbol_read_needs_frame(sym); }
+
 value *read_variable(symbol *sym, frame_record *frame) {
   return SYMBOL_COMPUTED_OPS(sym)->read_variable(sym, frame);
 }

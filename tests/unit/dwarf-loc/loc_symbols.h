@@ -24,6 +24,12 @@ unit make_unit(objfile *objf, CORE_ADDR start, CORE_ADDR end, const symbol_compu
 void set_location(symbol *sym, const symbol_computed_ops *ops, void *baton);
 void set_type(symbol *sym, type *t);
 
+// A symbol of class ACLASS (an address_class) whose value field is VALUE.
+symbol *make_symbol(objfile *objf, const char *name, int aclass, long value, type *t);
+// The variable reading of the value system, and its frame question.
+value *read_var_value(symbol *sym, frame_record *frame);
+int symbol_read_needs_frame(symbol *sym);
+
 // The symbol's operations.
 value *read_variable(symbol *sym, frame_record *frame);
 int read_needs_frame(symbol *sym);
