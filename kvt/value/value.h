@@ -207,16 +207,6 @@ void unsigned_address_to_pointer(kvtarch *arch, type *t, unsigned char *buf, COR
 CORE_ADDR signed_pointer_to_address(kvtarch *arch, type *t, const unsigned char *buf);
 void address_to_signed_pointer(kvtarch *arch, type *t, unsigned char *buf, CORE_ADDR addr);
 
-// ---- Variables ----
-
-// The value of a symbol of the symbol store in FRAME (null for none), or
-// null when this frame cannot have it; in a namespace while the frames'
-// interim symbol records define the plain name for theirs.
-namespace kvtsym {
-value *read_var_value(symbol *var, frame_record *frame);
-int symbol_read_needs_frame(symbol *sym);
-}
-
 // ---- Registers ----
 
 value *value_of_register(int regnum, frame_record *frame);

@@ -61,9 +61,9 @@ symbol *make_symbol(objfile *objf, const char *name, int aclass, long value, typ
 }
 
 value *read_var_value(symbol *sym, frame_record *frame) {
-  return kvtsym::read_var_value(sym, frame);
+  return ::read_var_value(sym, frame);
 }
-int symbol_read_needs_frame(symbol *sym) { return kvtsym::symbol_read_needs_frame(sym); }
+int symbol_read_needs_frame(symbol *sym) { return ::symbol_read_needs_frame(sym); }
 
 value *read_variable(symbol *sym, frame_record *frame) {
   return SYMBOL_COMPUTED_OPS(sym)->read_variable(sym, frame);
