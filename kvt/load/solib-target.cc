@@ -10,6 +10,7 @@
 #include "kvt/load/solib.h"
 #include "kvt/load/solist.h"
 #include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symfile.h"
 #include "kvt/target/exec.h"
 #include "kvt/target/target.h"
 #include "kvt/xml/xml-support.h"
@@ -192,8 +193,27 @@ void solib_target_make_offsets(so_list *so) {
     so->addr_low = low;
     so->addr_high = high;
   } else if (!info->segment_bases.empty()) {
-    // The segment layout of object files is not read yet.
-    warning(_("Could not relocate shared library \"%s\": no segments"), so->so_name);
+    symfile_segment_data *data = get_symfile_segment_data(abfd);
+    if (data == nullptr) {
+      warning(_("Could not relocate shared library \"%s\": no segments"), so->so_name);
+      return;
+    }
+    int num_bases = static_cast<int>(info->segment_bases.size());
+    if (!symfile_map_offsets_to_segments(abfd, data, info->offsets.data(), num_bases,
+                                         info->segment_bases.data()))
+      warning(_("Could not relocate shared library \"%s\": bad offsets"), so->so_name);
+    // The range runs over the leading segments that moved by the first
+    // one's delta; segments past the given bases move with the last.
+    CORE_ADDR delta = info->segment_bases[0] - data->segment_bases[0];
+    int last = 0;
+    for (int i = 1; i < data->num_segments; i++) {
+      if (i < num_bases && info->segment_bases[i] - data->segment_bases[i] != delta)
+        break;
+      last = i;
+    }
+    so->addr_low = info->segment_bases[0];
+    so->addr_high = data->segment_bases[last] + data->segment_sizes[last] + delta;
+    free_symfile_segment_data(data);
   }
 }
 
