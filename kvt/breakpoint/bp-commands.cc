@@ -10,6 +10,7 @@
 #include "kvt/ui-out.h"
 #include "kvt/breakpoint/expr-interim.h"
 #include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-script.h"
 #include "kvt/completer.h"
 #include "kvt/interim.h"
 #include "kvt/observer.h"
@@ -341,6 +342,110 @@ static void ignore_command(char *args, int from_tty) {
     printf_filtered("\n");
 }
 
+// ---- commands ----
+
+// The walk of one "commands": the list is read for the first breakpoint
+// named and shared by all of them.
+struct commands_info {
+  int from_tty;
+  const char *arg;
+  command_line *control;
+  counted_command_line *cmd;
+};
+
+static void check_no_tracepoint_commands(command_line *commands) {
+  for (command_line *c = commands; c != nullptr; c = c->next) {
+    if (c->control_type == while_stepping_control)
+      error(_("The 'while-stepping' command can only be used for tracepoints"));
+    for (int i = 0; i < c->body_count; i++)
+      check_no_tracepoint_commands(c->body_list[i]);
+    if (c->line != nullptr && strncmp(c->line, "collect ", 8) == 0)
+      error(_("The 'collect' command can only be used for tracepoints"));
+    if (c->line != nullptr && strncmp(c->line, "teval ", 6) == 0)
+      error(_("The 'teval' command can only be used for tracepoints"));
+  }
+}
+
+static void validate_commands_for_breakpoint(breakpoint *b, command_line *commands) {
+  if (!is_tracepoint(b)) {
+    check_no_tracepoint_commands(commands);
+    return;
+  }
+  command_line *while_stepping = nullptr;
+  for (command_line *c = commands; c != nullptr; c = c->next) {
+    if (c->control_type != while_stepping_control)
+      continue;
+    if (b->type == bp_fast_tracepoint)
+      error(_("The 'while-stepping' command cannot be used for fast tracepoint"));
+    if (b->type == bp_static_tracepoint)
+      error(_("The 'while-stepping' command cannot be used for static tracepoint"));
+    if (while_stepping != nullptr)
+      error(_("The 'while-stepping' command can be used only once"));
+    while_stepping = c;
+  }
+  if (while_stepping != nullptr) {
+    if (while_stepping->body_count != 1)
+      internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
+                     "c->body_count == 1");
+    for (command_line *c = while_stepping->body_list[0]; c != nullptr; c = c->next)
+      if (c->control_type == while_stepping_control)
+        error(_("The 'while-stepping' command cannot be nested"));
+  }
+}
+
+static void do_map_commands_command(breakpoint *b, void *data) {
+  auto *info = static_cast<commands_info *>(data);
+  if (info->cmd == nullptr) {
+    command_line *l;
+    if (info->control != nullptr) {
+      l = copy_command_lines(info->control->body_list[0]);
+    } else {
+      char *str = xstrprintf(_("Type commands for breakpoint(s) %s, one per line."), info->arg);
+      cleanup *c = make_cleanup(xfree, str);
+      l = read_command_lines(str, info->from_tty, 1, nullptr, nullptr);
+      do_cleanups(c);
+    }
+    info->cmd = alloc_counted_command_line(l);
+  }
+  // Named twice: it holds the list already.
+  if (b->commands == info->cmd)
+    return;
+  validate_commands_for_breakpoint(b, info->cmd->commands);
+  incref_counted_command_line(info->cmd);
+  decref_counted_command_line(&b->commands);
+  b->commands = info->cmd;
+  breakpoints_changed();
+  observer_notify_breakpoint_modified(b->number);
+}
+
+static void commands_command_1(char *arg, int from_tty, command_line *control) {
+  std::string list;
+  char *args = nullptr;
+  if (arg != nullptr && *arg != '\0') {
+    list = arg;
+  } else if (breakpoint_count - prev_breakpoint_count > 1) {
+    // The batch the last command made.
+    list = std::to_string(prev_breakpoint_count + 1) + "-" + std::to_string(breakpoint_count);
+  } else if (breakpoint_count > 0) {
+    list = std::to_string(breakpoint_count);
+  }
+  if (!list.empty())
+    args = list.data();
+  commands_info info = {from_tty, args, control, nullptr};
+  cleanup *c = make_cleanup_decref_counted_command_line(&info.cmd);
+  map_breakpoint_numbers(args, do_map_commands_command, &info);
+  if (info.cmd == nullptr)
+    error(_("No breakpoints specified."));
+  do_cleanups(c);
+}
+
+static void commands_command(char *arg, int from_tty) { commands_command_1(arg, from_tty, nullptr); }
+
+enum command_control_type commands_from_control_command(char *arg, command_line *cmd) {
+  commands_command_1(arg, 0, cmd);
+  return simple_control;
+}
+
 // ---- Listings ----
 
 static void breakpoints_info(char *bnum_exp, int) {
@@ -427,6 +532,14 @@ void _initialize_breakpoint(void) {
 
   add_com("ignore", class_breakpoint, ignore_command,
           _("Set ignore-count of breakpoint number N to COUNT.\nUsage is `ignore N COUNT'."));
+  add_com("commands", class_breakpoint, commands_command,
+          _("Set commands to be executed when a breakpoint is hit.\n"
+            "Give breakpoint number as argument after \"commands\".\n"
+            "With no argument, the targeted breakpoint is the last one set.\n"
+            "The commands themselves follow starting on the next line.\n"
+            "Type a line containing \"end\" to indicate the end of them.\n"
+            "Give \"silent\" as the first line to make the breakpoint silent;\n"
+            "then no output is printed when it is hit, except what the commands print."));
   add_com("condition", class_breakpoint, condition_command,
           _("Specify breakpoint number N to break only if COND is true.\n"
             "Usage is `condition N COND', where N is an integer and COND is an\n"

@@ -29,6 +29,9 @@
 
 breakpoint *breakpoint_chain;
 std::vector<bp_location *> bp_locations;
+// The addresses of bp_locations, entry for entry: memory reads search
+// them without touching the location records.
+static std::vector<CORE_ADDR> bp_location_addresses;
 int breakpoint_count;
 int prev_breakpoint_count;
 int internal_breakpoint_number = -1;
@@ -674,9 +677,8 @@ static void set_sort_key(bp_location *loc) {
 }
 
 static size_t run_start(CORE_ADDR addr) {
-  return std::lower_bound(bp_locations.begin(), bp_locations.end(), addr,
-                          [](const bp_location *l, CORE_ADDR a) { return l->address < a; }) -
-         bp_locations.begin();
+  return std::lower_bound(bp_location_addresses.begin(), bp_location_addresses.end(), addr) -
+         bp_location_addresses.begin();
 }
 
 static size_t run_end(size_t from, CORE_ADDR addr) {
@@ -765,6 +767,9 @@ static void rebuild_global_location_list(int should_insert) {
     }
   }
   std::sort(bp_locations.begin(), bp_locations.end(), listed_before);
+  bp_location_addresses.clear();
+  for (bp_location *loc : bp_locations)
+    bp_location_addresses.push_back(loc->address);
   changed_breakpoints.clear();
   changed_index.clear();
   recheck_locations.clear();
@@ -835,14 +840,17 @@ void update_global_location_list(int should_insert) {
   // in with the new.
   for (bp_location *loc : old_entries) {
     auto it = std::lower_bound(bp_locations.begin(), bp_locations.end(), loc, listed_before);
-    if (it != bp_locations.end() && *it == loc)
+    if (it != bp_locations.end() && *it == loc) {
+      bp_location_addresses.erase(bp_location_addresses.begin() + (it - bp_locations.begin()));
       bp_locations.erase(it);
+    }
   }
   for (bp_location *loc : new_entries) {
     set_sort_key(loc);
-    bp_locations.insert(std::upper_bound(bp_locations.begin(), bp_locations.end(), loc,
-                                         listed_before),
-                        loc);
+    auto it = std::upper_bound(bp_locations.begin(), bp_locations.end(), loc, listed_before);
+    bp_location_addresses.insert(bp_location_addresses.begin() + (it - bp_locations.begin()),
+                                 loc->address);
+    bp_locations.insert(it, loc);
   }
   for (bp_location *loc : new_entries)
     note_location_shadow(loc);
@@ -1359,26 +1367,41 @@ void breakpoint_restore_shadows(unsigned char *buf, ULONGEST memaddr, LONGEST le
   size_t bc_l = 0, bc_r = bp_locations.size();
   if (bc_r == 0 || len <= 0)
     return;
-  while (bc_l + 1 < bc_r) {
-    size_t bc = (bc_l + bc_r) / 2;
-    const bp_location *bl = bp_locations[bc];
-    // Past the top of the address space the location cannot reach memaddr
-    // from below.
-    ULONGEST reach = static_cast<ULONGEST>(bl->address) + bp_location_shadow_len_after_address_max;
-    if (reach >= bl->address && reach <= memaddr)
-      bc_l = bc;
-    else
-      bc_r = bc;
+  const CORE_ADDR *addresses = bp_location_addresses.data();
+  // Whether the entry's instruction ends at or before memaddr; past the top
+  // of the address space it cannot reach memaddr from below.
+  auto before = [&](size_t bc) {
+    ULONGEST reach = static_cast<ULONGEST>(addresses[bc]) + bp_location_shadow_len_after_address_max;
+    return reach >= addresses[bc] && reach <= memaddr;
+  };
+  // Reads mostly walk memory in order: the last answer, or the one after
+  // it, is usually this one's, and is checked before searching.
+  static size_t hint;
+  size_t n = bc_r;
+  if (hint < n && before(hint) && (hint + 1 == n || !before(hint + 1))) {
+    bc_l = hint;
+  } else if (hint + 1 < n && before(hint + 1) && (hint + 2 == n || !before(hint + 2))) {
+    bc_l = hint + 1;
+  } else {
+    while (bc_l + 1 < bc_r) {
+      size_t bc = (bc_l + bc_r) / 2;
+      if (before(bc))
+        bc_l = bc;
+      else
+        bc_r = bc;
+    }
   }
+  hint = bc_l;
   address_space *here = pspace_aspace(current_program_space);
   for (size_t bc = bc_l; bc < bp_locations.size(); bc++) {
+    CORE_ADDR address = addresses[bc];
+    if (address >= bp_location_placed_address_before_address_max &&
+        memaddr + static_cast<ULONGEST>(len) <=
+            address - bp_location_placed_address_before_address_max)
+      break;
     bp_location *bl = bp_locations[bc];
     if (bl->owner->type == bp_none)
       warning(_("reading through apparently deleted breakpoint #%d?"), bl->owner->number);
-    if (bl->address >= bp_location_placed_address_before_address_max &&
-        memaddr + static_cast<ULONGEST>(len) <=
-            bl->address - bp_location_placed_address_before_address_max)
-      break;
     if (!bp_location_has_shadow(bl))
       continue;
     if (!breakpoint_address_match(bl->target_info.placed_address_space, 0, here, 0))

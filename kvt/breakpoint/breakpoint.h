@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "kvt/cli/cli-script.h"
 #include "kvt/defs.h"
 #include "kvt/format.h"
 #include "kvt/frame/frame.h"
@@ -347,6 +348,8 @@ void set_breakpoint_count(int num);
 void start_rbreak_breakpoints(void);
 void end_rbreak_breakpoints(void);
 void break_command(char *arg, int from_tty);
+// A "commands" block of a script: its body becomes the breakpoints' list.
+enum command_control_type commands_from_control_command(char *arg, command_line *cmd);
 void tbreak_command(char *arg, int from_tty);
 
 // ---- Re-setting ----

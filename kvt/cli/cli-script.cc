@@ -7,6 +7,7 @@
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
+#include "kvt/breakpoint/breakpoint.h"
 #include "kvt/interim.h"
 
 #include <algorithm>
@@ -349,8 +350,15 @@ enum command_control_type execute_control_command(command_line *cmd) {
     }
     break;
   }
-  case commands_control:
-    error(_("No breakpoints or watchpoints."));
+  case commands_control: {
+    // A breakpoint's command list: recorded, not run.
+    char *new_line = insert_args(cmd->line);
+    if (new_line == nullptr)
+      break;
+    make_cleanup(xfree, new_line);
+    ret = commands_from_control_command(new_line, cmd);
+    break;
+  }
   case python_control:
     error(_("Python scripting is not supported in this copy of KVT."));
   default:

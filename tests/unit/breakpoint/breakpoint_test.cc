@@ -278,6 +278,61 @@ TEST_F(Breakpoints, ActionTableOfMomentaryKinds) {
   EXPECT_EQ(clone_momentary_breakpoint(nullptr), nullptr);
 }
 
+TEST_F(Breakpoints, NoteOfOtherBreakpointsAtTheAddress) {
+  CORE_ADDR a = t.base + 0x90;
+  auto from_terminal = [&](const std::string &arg) {
+    std::string copy = arg;
+    kvt_catch(console, mask_all, [&] { break_command(copy.data(), 1); });
+    return take(kvt_stdout);
+  };
+  std::string hex = paddress(32, a);
+  std::string out = from_terminal(at(a));
+  EXPECT_EQ(out.find("Note:"), std::string::npos) << out;
+  int first = breakpoint_count;
+  disable_breakpoint(last());
+  out = from_terminal(at(a));
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+            "Note: breakpoint " + std::to_string(first) + " (disabled) also set at pc " + hex +
+                ".\n");
+  out = from_terminal(at(a));
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+            "Note: breakpoints " + std::to_string(first) + " (disabled) and " +
+                std::to_string(first + 1) + " also set at pc " + hex + ".\n");
+  out = from_terminal(at(a) + " thread " + std::to_string(pid_to_thread_id(inferior_ptid)));
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+            "Note: breakpoints " + std::to_string(first) + " (all threads) (disabled), " +
+                std::to_string(first + 1) + " (all threads) and " + std::to_string(first + 2) +
+                " (all threads) also set at pc " + hex + ".\n");
+}
+
+TEST_F(Breakpoints, CommandListsRunOncePerStopInChainOrder) {
+  CORE_ADDR a = t.base + 0xa0;
+  auto lines = [](std::vector<const char *> texts) {
+    command_line *head = nullptr, **tail = &head;
+    for (const char *text : texts) {
+      auto *l = static_cast<command_line *>(xcalloc(1, sizeof(command_line)));
+      l->line = xstrdup(text);
+      *tail = l;
+      tail = &l->next;
+    }
+    return alloc_counted_command_line(head);
+  };
+  run("break " + at(a));
+  last()->commands = lines({"echo one\\n", "echo two\\n"});
+  run("break " + at(a));
+  last()->commands = lines({"silent", "echo three\\n"});
+  thread_info *tp = inferior_thread();
+  tp->stop_bpstat = stop_at(a);
+  bpstat_do_actions();
+  EXPECT_EQ(take(kvt_stdout), "one\ntwo\nthree\n");
+  // Taken away from the chain: a second call runs nothing.
+  bpstat_do_actions();
+  EXPECT_EQ(take(kvt_stdout), "");
+  auto *bs = static_cast<bpstat *>(tp->stop_bpstat);
+  bpstat_clear(&bs);
+  tp->stop_bpstat = nullptr;
+}
+
 TEST_F(Breakpoints, RandomOperationsKeepTheListInvariants) {
   std::mt19937 rng(20261227);
   for (int round = 0; round < 40; round++) {
