@@ -9,6 +9,7 @@
 #include "kvt/symtab/interim.h"
 #include "kvt/symtab/psymtab.h"
 #include "kvt/symtab/symtab.h"
+#include "kvt/dwarf/dwarf2read.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symfile.h"
 #include "oxl/dwarf2.h"
@@ -161,7 +162,7 @@ void elf_new_init(objfile *) {}
 
 void elf_symfile_init(objfile *objfile) { objfile->flags |= OBJF_REORDERED; }
 
-void elf_symfile_finish(objfile *) {}
+void elf_symfile_finish(objfile *objfile) { dwarf2_free_objfile(objfile); }
 
 void elf_symfile_read(objfile *objfile, int) {
   oxl *abfd = objfile->obfd;

@@ -7,8 +7,6 @@
 
 enum language symtab_interim_current_language(void) { return language_c; }
 
-int dwarf2_has_info(objfile *) { return 0; }
-int dwarf2_initialize_objfile(objfile *) { return 0; }
 
 
 void symtab_interim_print_type(type *type, const char *varstring, ui_file *stream, int) {

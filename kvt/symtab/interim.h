@@ -1,5 +1,5 @@
 // INTERIM: the parts of the symbol store's neighbours that are not built
-// yet (the DWARF reader), in the shape of their real interfaces and with the
+// yet, in the shape of their real interfaces and with the
 // least behaviour loading and lookups need.  Each goes when its module lands.
 #ifndef KVT_SYMTAB_INTERIM_H
 #define KVT_SYMTAB_INTERIM_H
@@ -17,9 +17,6 @@ struct ui_file;
 void symtab_interim_print_type(struct type *type, const char *varstring, struct ui_file *stream,
                                int show);
 const char *symtab_interim_language_name(enum language lang);
-// DWARF: not read yet.
-int dwarf2_has_info(objfile *objfile);
-int dwarf2_initialize_objfile(objfile *objfile);
 
 
 

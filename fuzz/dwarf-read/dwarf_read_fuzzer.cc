@@ -1,0 +1,134 @@
+// DWARF sections of any shape in an ARM ELF file: walking the units, reading
+// every unit's DIE tree in full, following its references and running its
+// line program must give the reader's errors or complaints, never a crash.
+// Input: four 16-bit little-endian sizes (".debug_abbrev", ".debug_str",
+// ".debug_line", ".debug_types"), those sections, then ".debug_info".
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <unistd.h>
+
+#include "../kvt/batch_shell.h"
+#include "kvt/dwarf/dwarf2read-internal.h"
+#include "kvt/exceptions.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symfile.h"
+#include "tests/unit/oxl/elf_builder.h"
+
+namespace {
+
+char scratch[64];
+
+struct counting_sink : line_program_sink {
+  size_t rows = 0;
+  void start_subfile(const char *, const char *) override {}
+  void *current_subfile() override { return this; }
+  void record_line(void *, int, CORE_ADDR) override { rows++; }
+  void finish_file(file_entry *, void *) override {}
+};
+
+void walk_unit(objfile *o, dwarf2_per_cu_data *per_cu) {
+  load_full_comp_unit(per_cu, o);
+  dwarf2_cu *cu = per_cu->cu;
+  if (cu == nullptr || cu->dies == nullptr)
+    return;
+  // Every reference of every DIE, as expansion follows them.
+  std::vector<die_info *> todo{cu->dies};
+  size_t seen = 0;
+  while (!todo.empty() && seen++ < 4096) {
+    die_info *die = todo.back();
+    todo.pop_back();
+    for (unsigned i = 0; i < die->num_attrs; i++) {
+      attribute *a = &die->attrs[i];
+      if (is_ref_attr(a) || a->form == DW_FORM_sig8) {
+        dwarf2_cu *ref_cu = cu;
+        kvt_catch(nullptr, mask_all, [&] { follow_die_ref_or_sig(die, a, &ref_cu); });
+      }
+    }
+    for (die_info *c = die->child; c != nullptr; c = c->sibling)
+      todo.push_back(c);
+  }
+  attribute *stmt = dwarf2_attr_no_follow(cu->dies, DW_AT_stmt_list, cu);
+  if (stmt != nullptr) {
+    line_header *lh = dwarf_decode_line_header(unsigned(stmt->u.unsnd), o->obfd, cu);
+    if (lh != nullptr) {
+      counting_sink sink;
+      dwarf_decode_lines_1(lh, "/cd", o->obfd, cu, &sink);
+      dwarf_decode_lines_1(lh, "/cd", o->obfd, cu, nullptr);
+      char *name = file_full_name(1, lh, "/cd");
+      xfree(name);
+      free_line_header(lh);
+    }
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool ready;
+  if (!ready) {
+    start_batch_shell();
+    snprintf(scratch, sizeof scratch, "/tmp/kvt-dwarf-read-fuzz-%d", static_cast<int>(getpid()));
+    ready = true;
+  }
+  if (size < 8)
+    return 0;
+  size_t lens[4];
+  for (int i = 0; i < 4; i++)
+    lens[i] = size_t(data[2 * i]) | size_t(data[2 * i + 1]) << 8;
+  size_t at = 8;
+  const char *names[4] = {".debug_abbrev", ".debug_str", ".debug_line", ".debug_types"};
+  test_elf e;
+  e.type = 2;
+  test_section text;
+  text.name = ".text";
+  text.flags = 6;
+  text.addr = 0x1000;
+  text.data.assign(0x40, 0);
+  e.sections.push_back(text);
+  for (int i = 0; i < 4; i++) {
+    size_t n = lens[i] < size - at ? lens[i] : size - at;
+    if (n == 0)
+      continue;
+    test_section s;
+    s.name = names[i];
+    s.data.assign(data + at, data + at + n);
+    e.sections.push_back(s);
+    at += n;
+  }
+  test_section info;
+  info.name = ".debug_info";
+  info.data.assign(data + at, data + size);
+  e.sections.push_back(info);
+  std::vector<uint8_t> bytes = e.bytes();
+  FILE *f = fopen(scratch, "wb");
+  if (f == nullptr)
+    return 0;
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+
+  objfile *o = nullptr;
+  kvt_catch(nullptr, mask_all, [&] { o = allocate_objfile(symfile_oxl_open(scratch), 0); });
+  if (o != nullptr) {
+    kvt_catch(nullptr, mask_all, [&] {
+      if (!dwarf2_has_info(o))
+        return;
+      kvt_catch(nullptr, mask_all, [&] { dwarf2_initialize_objfile(o); });
+      if (dwarf2_per_objfile->all_comp_units == nullptr)
+        create_all_comp_units(o);
+      for (int i = 0; i < dwarf2_per_objfile->n_comp_units && i < 64; i++)
+        kvt_catch(nullptr, mask_all, [&] { walk_unit(o, dwarf2_per_objfile->all_comp_units[i]); });
+      if (dwarf2_per_objfile->signatured_order != nullptr)
+        for (signatured_type *t : *dwarf2_per_objfile->signatured_order)
+          kvt_catch(nullptr, mask_all, [&] {
+            if (t->per_cu.cu == nullptr)
+              read_signatured_type(o, t);
+          });
+      free_cached_comp_units(nullptr);
+    });
+    dwarf2_free_objfile(o);
+    free_objfile(o);
+  }
+  unlink(scratch);
+  return 0;
+}

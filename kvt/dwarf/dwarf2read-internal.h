@@ -1,0 +1,365 @@
+// The DWARF reader's own records, shared by its source files only: the
+// per-object-file record, per-unit entries, unit records, abbreviations,
+// attributes and DIEs, and the primitive readers over the checked cursor.
+#ifndef KVT_DWARF_DWARF2READ_INTERNAL_H
+#define KVT_DWARF_DWARF2READ_INTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "kvt/defs.h"
+#include "kvt/dwarf/dwarf2read.h"
+#include "oxl/cursor.h"
+
+struct objalloc;
+struct objfile;
+struct oxl;
+struct oxl_section;
+struct type;
+struct partial_symtab;
+struct dwarf2_cu;
+struct die_info;
+struct line_header;
+
+enum dwarf_tag : unsigned {
+#define DW_TAG(name, code) name = code,
+#include "kvt/dwarf/dwarf2-names.def"
+};
+enum dwarf_attribute : unsigned {
+#define DW_AT(name, code) name = code,
+#include "kvt/dwarf/dwarf2-names.def"
+};
+enum dwarf_form : unsigned {
+#define DW_FORM(name, code) name = code,
+#include "kvt/dwarf/dwarf2-names.def"
+};
+
+// The Ada compiler's descriptive-type attribute.
+constexpr unsigned DW_AT_descriptive_type_ada = 0x2302;
+
+enum : unsigned {
+  DW_LANG_C89 = 0x01, DW_LANG_C = 0x02, DW_LANG_Ada83 = 0x03, DW_LANG_C_plus_plus = 0x04,
+  DW_LANG_Cobol74 = 0x05, DW_LANG_Cobol85 = 0x06, DW_LANG_Fortran77 = 0x07, DW_LANG_Fortran90 = 0x08,
+  DW_LANG_Pascal83 = 0x09, DW_LANG_Modula2 = 0x0a, DW_LANG_Java = 0x0b, DW_LANG_C99 = 0x0c,
+  DW_LANG_Ada95 = 0x0d, DW_LANG_Fortran95 = 0x0e, DW_LANG_PLI = 0x0f, DW_LANG_ObjC = 0x10,
+  DW_LANG_ObjC_plus_plus = 0x11, DW_LANG_UPC = 0x12, DW_LANG_D = 0x13, DW_LANG_OpenCL = 0x15,
+  DW_LANG_Mips_Assembler = 0x8001,
+};
+
+// The languages a unit can be in, as the reader distinguishes them.
+enum dwarf_unit_language {
+  unit_lang_minimal, unit_lang_c, unit_lang_cplus, unit_lang_ada, unit_lang_fortran,
+  unit_lang_pascal, unit_lang_m2, unit_lang_java, unit_lang_objc, unit_lang_d, unit_lang_asm,
+  unit_lang_opencl,
+};
+
+struct dwarf2_section_info {
+  oxl_section *asection;
+  const uint8_t *buffer;
+  size_t size;
+  // The contents are a heap block of the object-file library's (inflated
+  // or relocated) that the record frees.
+  uint8_t *owned;
+  bool readin;
+};
+
+struct signatured_type;
+
+struct dwarf2_per_cu_data {
+  // Offset of the unit header in its section and the unit's whole length
+  // with its initial-length field.
+  unsigned int offset;
+  unsigned int length;
+  unsigned int queued : 1;
+  unsigned int load_all_dies : 1;
+  unsigned int from_debug_types : 1;
+  dwarf2_cu *cu;
+  struct objfile *objfile;
+  // The partial symbol table of the unit, or the index's quick record.
+  union {
+    partial_symtab *psymtab;
+    void *quick;
+  } v;
+};
+
+struct signatured_type {
+  uint64_t signature;
+  unsigned int offset;
+  unsigned int type_offset;
+  dwarf2_per_cu_data per_cu;
+};
+
+struct dwarf2_per_objfile {
+  dwarf2_section_info info, abbrev, line, loc, macinfo, str, ranges, types, frame, eh_frame, kvt_index;
+  struct objfile *objfile;
+  dwarf2_per_cu_data **all_comp_units;
+  int n_comp_units;
+  int n_type_comp_units;
+  dwarf2_per_cu_data **type_comp_units;
+  dwarf2_per_cu_data *read_in_chain;
+  std::unordered_map<uint64_t, signatured_type *> *signatured_types;
+  // Slot order of the signature table: the order type units are numbered.
+  std::vector<signatured_type *> *signatured_order;
+  int has_section_at_zero;
+  bool using_index;
+  void *index_table;
+  int reading_partial_symbols;
+  std::unordered_map<unsigned, type *> *debug_info_type_hash;
+  std::unordered_map<unsigned, type *> *debug_types_type_hash;
+};
+
+extern dwarf2_per_objfile *dwarf2_per_objfile;
+
+struct comp_unit_head {
+  uint64_t length;
+  unsigned short version;
+  unsigned char addr_size;
+  unsigned char signed_addr_p;
+  unsigned int abbrev_offset;
+  unsigned int offset_size;
+  unsigned int initial_length_size;
+  unsigned int offset;
+  unsigned int first_die_offset;
+};
+
+struct attr_abbrev {
+  unsigned short name;
+  unsigned short form;
+};
+
+struct abbrev_info {
+  unsigned int number;
+  unsigned int tag;
+  unsigned short has_children;
+  unsigned short num_attrs;
+  attr_abbrev *attrs;
+  abbrev_info *next;
+};
+
+constexpr int ABBREV_HASH_SIZE = 121;
+
+struct dwarf_block {
+  size_t size;
+  const uint8_t *data;
+};
+
+struct attribute {
+  unsigned int name : 16;
+  unsigned int form : 15;
+  unsigned int string_is_canonical : 1;
+  union {
+    const char *str;
+    dwarf_block *blk;
+    uint64_t unsnd;
+    int64_t snd;
+    CORE_ADDR addr;
+    struct signatured_type *signatured_type;
+  } u;
+};
+
+struct die_info {
+  unsigned int tag : 16;
+  unsigned int building_fullname : 1;
+  unsigned int num_attrs;
+  unsigned int abbrev;
+  unsigned int offset;
+  die_info *child;
+  die_info *sibling;
+  die_info *parent;
+  attribute attrs[1];
+};
+
+struct partial_die_info;
+
+// A member function whose linkage name is computed once its unit is read.
+struct delayed_method_info {
+  type *class_type;
+  int fnfield_index;
+  int index;
+  const char *name;
+  die_info *die;
+};
+
+struct dwarf2_cu {
+  struct objfile *objfile;
+  comp_unit_head header;
+  CORE_ADDR base_address;
+  int base_known;
+  unsigned int language;
+  dwarf_unit_language lang;
+  const char *producer;
+  // The builder's pending list that new file-scope symbols go to.
+  void *list_in_scope;
+  abbrev_info **dwarf2_abbrevs;
+  objalloc *abbrev_obstack;
+  std::unordered_map<unsigned, partial_die_info *> *partial_dies;
+  objalloc *comp_unit_obstack;
+  dwarf2_per_cu_data *read_in_chain;
+  dwarf2_per_cu_data *per_cu;
+  int last_used;
+  std::unordered_map<unsigned, die_info *> *die_hash;
+  die_info *dies;
+  std::unordered_set<dwarf2_per_cu_data *> *dependencies;
+  struct line_header *line_header;
+  std::vector<delayed_method_info> *method_list;
+  unsigned int mark : 1;
+  unsigned int has_form_ref_addr : 1;
+  unsigned int has_namespace_info : 1;
+};
+
+// A reader over one unit's section: the buffer of ".debug_types" for a
+// type unit, else ".debug_info".
+struct die_reader_specs {
+  oxl *abfd;
+  dwarf2_cu *cu;
+  const uint8_t *buffer;
+  size_t size;
+};
+
+// ---- Errors ----
+
+// "Dwarf Error: " TEXT " [in module %s]" with the current object file.
+[[noreturn]] void dwarf2_error(const char *fmt, ...) KVT_PRINTF(1, 2);
+const char *dwarf2_objfile_name(void);
+
+// ---- Sections ----
+
+void dwarf2_read_section(objfile *objfile, dwarf2_section_info *info);
+void dwarf2_per_objfile_free(objfile *objfile, void *d);
+
+// ---- Numbers over the cursor ----
+
+// The initial length at the cursor: its value and the bytes it took
+// (4, 8 or 12).
+uint64_t read_initial_length(oxl_cursor &c, unsigned int *bytes_read);
+uint64_t read_offset_1(oxl_cursor &c, unsigned int offset_size);
+CORE_ADDR read_address(oxl_cursor &c, dwarf2_cu *cu);
+bool abfd_big_endian(oxl *abfd);
+
+// ---- Unit headers, abbreviations, attributes ----
+
+void read_comp_unit_head(comp_unit_head *cu_header, oxl_cursor &c, oxl *abfd);
+// Reads and checks the header of the unit at C's position in SECTION.
+void partial_read_comp_unit_head(comp_unit_head *header, oxl_cursor &c, const dwarf2_section_info *section,
+                                 oxl *abfd);
+void dwarf2_read_abbrevs(oxl *abfd, dwarf2_cu *cu);
+abbrev_info *dwarf2_lookup_abbrev(unsigned int number, dwarf2_cu *cu);
+// The abbreviation of the DIE at C (which moves past the number), or null
+// for a null entry.
+abbrev_info *peek_die_abbrev(oxl_cursor &c, dwarf2_cu *cu);
+void dwarf2_free_abbrev_table(void *cu);
+void read_attribute(attribute *attr, const attr_abbrev *abbrev, oxl_cursor &c, dwarf2_cu *cu);
+dwarf_block *dwarf_alloc_block(dwarf2_cu *cu);
+int is_ref_attr(const attribute *attr);
+int attr_form_is_block(const attribute *attr);
+int attr_form_is_section_offset(const attribute *attr);
+int attr_form_is_constant(const attribute *attr);
+unsigned int dwarf2_get_ref_die_offset(const attribute *attr);
+attribute *dwarf2_attr(die_info *die, unsigned int name, dwarf2_cu *cu);
+attribute *dwarf2_attr_no_follow(die_info *die, unsigned int name, dwarf2_cu *cu);
+void dwarf2_invalid_attrib_class_complaint(const char *arg1, const char *arg2);
+
+// Skips the DIE whose abbreviation has been read and its children.
+void skip_one_die(oxl_cursor &c, abbrev_info *abbrev, dwarf2_cu *cu);
+void skip_children(oxl_cursor &c, dwarf2_cu *cu);
+// A cursor over the unit's extent in its section, at POS.
+oxl_cursor unit_cursor(const die_reader_specs *reader, size_t pos);
+
+void init_one_comp_unit(dwarf2_cu *cu, objfile *objfile);
+dwarf2_cu *alloc_comp_unit(objfile *objfile);
+void init_cu_die_reader(die_reader_specs *reader, dwarf2_cu *cu);
+void set_cu_language(unsigned int lang, dwarf2_cu *cu);
+void prepare_one_comp_unit(dwarf2_cu *cu, die_info *comp_unit_die);
+void *cu_pool_alloc(dwarf2_cu *cu, size_t size);
+
+// ---- Units, the queue and the cache ----
+
+void create_all_comp_units(objfile *objfile);
+dwarf2_per_cu_data *dwarf2_find_containing_comp_unit(unsigned int offset, objfile *objfile);
+int create_debug_types_hash_table(objfile *objfile);
+signatured_type *lookup_signatured_type(uint64_t sig);
+void queue_comp_unit(dwarf2_per_cu_data *per_cu);
+int maybe_queue_comp_unit(dwarf2_cu *this_cu, dwarf2_per_cu_data *per_cu);
+void dwarf2_release_queue(void *);
+void free_one_comp_unit(dwarf2_cu *cu);
+void free_one_cached_comp_unit(dwarf2_cu *cu);
+void free_cached_comp_units(void *);
+void free_stack_comp_unit(dwarf2_cu *cu);
+void age_cached_comp_units(void);
+dwarf2_per_cu_data *dwarf2_queue_head(void);
+void dwarf2_queue_pop(void);
+
+// ---- Full DIEs ----
+
+die_info *read_full_die(const die_reader_specs *reader, oxl_cursor &c, int *has_children);
+die_info *read_die_and_children(const die_reader_specs *reader, oxl_cursor &c, die_info *parent);
+void load_full_comp_unit(dwarf2_per_cu_data *per_cu, objfile *objfile);
+void read_signatured_type(objfile *objfile, signatured_type *sig);
+die_info *follow_die_offset(unsigned int offset, dwarf2_cu **ref_cu);
+die_info *follow_die_ref(die_info *src_die, attribute *attr, dwarf2_cu **ref_cu);
+die_info *follow_die_ref_or_sig(die_info *src_die, attribute *attr, dwarf2_cu **ref_cu);
+
+// ---- Dumps ----
+
+void dump_die(die_info *die, int max_level);
+void dump_die_for_error(die_info *die);
+void dump_die_shallow(ui_file *f, int indent, die_info *die);
+
+// ---- Line programs ----
+
+struct file_entry {
+  const char *name;
+  unsigned int dir_index;
+  unsigned int mod_time;
+  unsigned int length;
+  int included_p;
+  struct symtab *symtab;
+};
+
+struct line_header {
+  uint64_t total_length;
+  unsigned short version;
+  uint64_t header_length;
+  unsigned char minimum_instruction_length;
+  unsigned char maximum_ops_per_instruction;
+  unsigned char default_is_stmt;
+  int line_base;
+  unsigned char line_range;
+  unsigned char opcode_base;
+  std::vector<unsigned char> standard_opcode_lengths;
+  std::vector<const char *> include_dirs;
+  std::vector<file_entry> file_names;
+  // The program as offsets in ".debug_line".
+  size_t statement_program_start, statement_program_end;
+};
+
+// Where the rows of a line program go: the table builder when the unit is
+// read in full, the partial symbol tables of included files otherwise.
+struct line_program_sink {
+  virtual ~line_program_sink() = default;
+  // Switches to the subfile of FILENAME (DIRNAME may be null).
+  virtual void start_subfile(const char *filename, const char *dirname) = 0;
+  // The subfile current now, as an opaque handle.
+  virtual void *current_subfile() = 0;
+  virtual void record_line(void *subfile, int line, CORE_ADDR pc) = 0;
+  // After the program: FE's subfile is current; the sink gives it a
+  // symtab unless it is the unit's main subfile.
+  virtual void finish_file(file_entry *fe, void *main_subfile) = 0;
+};
+
+line_header *dwarf_decode_line_header(unsigned int offset, oxl *abfd, dwarf2_cu *cu);
+void free_line_header(line_header *lh);
+// Runs the program.  With a sink the rows go to it (the full path); without
+// one only the files used are marked.
+void dwarf_decode_lines_1(line_header *lh, const char *comp_dir, oxl *abfd, dwarf2_cu *cu,
+                          line_program_sink *sink);
+// The full name of file number FILE of LH (a heap string).
+char *file_full_name(int file, line_header *lh, const char *comp_dir);
+// The directory of a file entry: its include directory, or null.
+const char *file_entry_dir(const line_header *lh, const file_entry *fe);
+
+#endif

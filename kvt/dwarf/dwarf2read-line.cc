@@ -1,0 +1,297 @@
+// DWARF line programs: the header with its directory and file tables, and
+// the line-number state machine, whose rows go to a sink (the table builder
+// when a unit is read in full).
+#include "kvt/dwarf/dwarf2read-internal.h"
+
+#include <cstring>
+
+#include "kvt/complaints.h"
+#include "kvt/symtab/objfiles.h"
+
+void free_line_header(line_header *lh) { delete lh; }
+
+const char *file_entry_dir(const line_header *lh, const file_entry *fe) {
+  // An index past the directory table means no directory.
+  if (fe->dir_index == 0 || fe->dir_index > lh->include_dirs.size())
+    return nullptr;
+  return lh->include_dirs[fe->dir_index - 1];
+}
+
+line_header *dwarf_decode_line_header(unsigned int offset, oxl *abfd, dwarf2_cu *cu) {
+  dwarf2_read_section(dwarf2_per_objfile->objfile, &dwarf2_per_objfile->line);
+  const dwarf2_section_info &sec = dwarf2_per_objfile->line;
+  if (sec.buffer == nullptr) {
+    complaint(&symfile_complaints, _("missing .debug_line section"));
+    return nullptr;
+  }
+  if (uint64_t(offset) + 4 >= sec.size) {
+    complaint(&symfile_complaints, _("statement list doesn't fit in .debug_line section"));
+    return nullptr;
+  }
+  oxl_cursor c(sec.buffer, sec.size, abfd_big_endian(abfd));
+  c.seek(offset);
+  line_header *lh = new line_header{};
+  unsigned int bytes_read;
+  lh->total_length = read_initial_length(c, &bytes_read);
+  kvt_assert(cu->header.initial_length_size == 4 || cu->header.initial_length_size == 8 ||
+             cu->header.initial_length_size == 12);
+  if (bytes_read != cu->header.initial_length_size)
+    complaint(&symfile_complaints, _("intermixed 32-bit and 64-bit DWARF sections"));
+  unsigned int offset_size = bytes_read == 4 ? 4 : 8;
+  if (!c.ok() || lh->total_length > sec.size - c.pos()) {
+    complaint(&symfile_complaints, _("statement list doesn't fit in .debug_line section"));
+    delete lh;
+    return nullptr;
+  }
+  lh->statement_program_end = c.pos() + size_t(lh->total_length);
+  // The header's own fields stay inside the program's extent.
+  oxl_cursor h(sec.buffer, lh->statement_program_end, c.big_endian());
+  h.seek(c.pos());
+  lh->version = h.u16();
+  lh->header_length = read_offset_1(h, offset_size);
+  lh->minimum_instruction_length = h.u8();
+  if (lh->version >= 4) {
+    lh->maximum_ops_per_instruction = h.u8();
+    if (lh->maximum_ops_per_instruction == 0) {
+      lh->maximum_ops_per_instruction = 1;
+      complaint(&symfile_complaints, _("invalid maximum_ops_per_instruction in `.debug_line' section"));
+    }
+  } else
+    lh->maximum_ops_per_instruction = 1;
+  lh->default_is_stmt = h.u8();
+  lh->line_base = int8_t(h.u8());
+  lh->line_range = h.u8();
+  lh->opcode_base = h.u8();
+  lh->standard_opcode_lengths.assign(lh->opcode_base > 0 ? lh->opcode_base : 1, 0);
+  lh->standard_opcode_lengths[0] = 1;
+  for (unsigned i = 1; i < lh->opcode_base; ++i)
+    lh->standard_opcode_lengths[i] = h.u8();
+  for (;;) {
+    const char *dir = h.c_str();
+    if (dir == nullptr || *dir == '\0')
+      break;
+    lh->include_dirs.push_back(dir);
+  }
+  for (;;) {
+    const char *name = h.c_str();
+    if (name == nullptr || *name == '\0')
+      break;
+    file_entry fe{};
+    fe.name = name;
+    fe.dir_index = unsigned(h.uleb());
+    fe.mod_time = unsigned(h.uleb());
+    fe.length = unsigned(h.uleb());
+    if (!h.ok())
+      break;
+    lh->file_names.push_back(fe);
+  }
+  lh->statement_program_start = h.pos();
+  if (!h.ok()) {
+    lh->statement_program_start = lh->statement_program_end;
+    complaint(&symfile_complaints, _("line number info header doesn't fit in `.debug_line' section"));
+  }
+  return lh;
+}
+
+char *file_full_name(int file, line_header *lh, const char *comp_dir) {
+  if (file >= 1 && size_t(file) <= lh->file_names.size()) {
+    const file_entry *fe = &lh->file_names[size_t(file) - 1];
+    if (fe->name[0] == '/')
+      return xstrdup(fe->name);
+    const char *dir = fe->dir_index == 0 ? comp_dir : file_entry_dir(lh, fe);
+    if (dir != nullptr)
+      return concat(dir, "/", fe->name, (char *)nullptr);
+    return xstrdup(fe->name);
+  }
+  complaint(&symfile_complaints, _("bad file number in macro information (%d)"), file);
+  return xstrprintf("<bad macro file number %d>", file);
+}
+
+namespace {
+
+struct line_state {
+  line_header *lh;
+  line_program_sink *sink;
+  CORE_ADDR address = 0;
+  unsigned int op_index = 0;
+  unsigned int file = 1;
+  int line = 1;
+  bool is_stmt = false;
+  void *last_subfile = nullptr;
+
+  bool file_valid() const { return file >= 1 && file <= lh->file_names.size(); }
+
+  void advance(uint64_t operations) {
+    uint64_t adv = op_index + operations;
+    unsigned max_ops = lh->maximum_ops_per_instruction;
+    address += CORE_ADDR((adv / max_ops) * lh->minimum_instruction_length);
+    op_index = unsigned(adv % max_ops);
+  }
+
+  void switch_file() {
+    file_entry *fe = &lh->file_names[file - 1];
+    sink->start_subfile(fe->name, file_entry_dir(lh, fe));
+  }
+
+  void emit_row() {
+    if (!file_valid()) {
+      complaint(&symfile_complaints, _(".debug_line section has line data without a file"));
+      return;
+    }
+    lh->file_names[file - 1].included_p = 1;
+    if (sink == nullptr || !is_stmt)
+      return;
+    void *current = sink->current_subfile();
+    if (current != last_subfile) {
+      if (last_subfile != nullptr)
+        sink->record_line(last_subfile, 0, address);
+      last_subfile = current;
+    }
+    sink->record_line(current, line, address);
+  }
+};
+
+} // namespace
+
+void dwarf_decode_lines_1(line_header *lh, const char *, oxl *abfd, dwarf2_cu *cu, line_program_sink *sink) {
+  const dwarf2_section_info &sec = dwarf2_per_objfile->line;
+  oxl_cursor c(sec.buffer, lh->statement_program_end, abfd_big_endian(abfd));
+  c.seek(lh->statement_program_start);
+  CORE_ADDR baseaddr = 0;
+  objfile *objfile = cu->objfile;
+  if (objfile != nullptr && objfile->sect_index_text >= 0 && objfile->section_offsets != nullptr)
+    baseaddr = ANOFFSET(objfile->section_offsets, objfile->sect_index_text);
+  // A line range of 0 cannot step: the program is mangled.
+  if (lh->line_range == 0) {
+    complaint(&symfile_complaints, _("mangled .debug_line section"));
+    return;
+  }
+  line_state st;
+  st.lh = lh;
+  st.sink = sink;
+  // The unit's main subfile, which the builder gives its symtab itself.
+  void *main_subfile = sink != nullptr ? sink->current_subfile() : nullptr;
+  while (!c.at_end()) {
+    st.address = 0;
+    st.op_index = 0;
+    st.file = 1;
+    st.line = 1;
+    st.is_stmt = lh->default_is_stmt != 0;
+    if (sink != nullptr && !lh->file_names.empty())
+      st.switch_file();
+    bool end_sequence = false;
+    while (!end_sequence) {
+      if (c.at_end()) {
+        complaint(&symfile_complaints, _(".debug_line section has line program sequence without an end"));
+        break;
+      }
+      unsigned op_code = c.u8();
+      if (op_code >= lh->opcode_base) {
+        unsigned adjusted = op_code - lh->opcode_base;
+        st.advance(adjusted / lh->line_range);
+        st.line += lh->line_base + int(adjusted % lh->line_range);
+        if (!st.file_valid())
+          complaint(&symfile_complaints, _(".debug_line section has line data without a file"));
+        else if (st.op_index == 0)
+          st.emit_row();
+        continue;
+      }
+      switch (op_code) {
+      case 0: {
+        uint64_t len = c.uleb();
+        size_t end = c.pos() + size_t(len > c.remaining() ? c.remaining() + 1 : len);
+        unsigned extended_op = c.u8();
+        switch (extended_op) {
+        case 1: // DW_LNE_end_sequence
+          end_sequence = true;
+          break;
+        case 2: // DW_LNE_set_address
+          st.address = read_address(c, cu) + baseaddr;
+          st.op_index = 0;
+          break;
+        case 3: { // DW_LNE_define_file
+          file_entry fe{};
+          fe.name = c.c_str();
+          fe.dir_index = unsigned(c.uleb());
+          fe.mod_time = unsigned(c.uleb());
+          fe.length = unsigned(c.uleb());
+          if (c.ok() && fe.name != nullptr)
+            lh->file_names.push_back(fe);
+          break;
+        }
+        case 4: // DW_LNE_set_discriminator
+          if (end <= lh->statement_program_end && end >= c.pos())
+            c.seek(end);
+          else
+            c.fail();
+          break;
+        default:
+          complaint(&symfile_complaints, _("mangled .debug_line section"));
+          return;
+        }
+        if (!c.ok() || c.pos() != end) {
+          complaint(&symfile_complaints, _("mangled .debug_line section"));
+          return;
+        }
+        break;
+      }
+      case 1: // DW_LNS_copy
+        st.emit_row();
+        break;
+      case 2: // DW_LNS_advance_pc
+        st.advance(c.uleb());
+        break;
+      case 3: // DW_LNS_advance_line
+        st.line += int(c.sleb());
+        break;
+      case 4: // DW_LNS_set_file
+        st.file = unsigned(c.uleb());
+        if (!st.file_valid())
+          complaint(&symfile_complaints, _(".debug_line section has line data without a file"));
+        else if (sink != nullptr) {
+          st.last_subfile = sink->current_subfile();
+          st.switch_file();
+        }
+        break;
+      case 5: // DW_LNS_set_column
+        c.uleb();
+        break;
+      case 6: // DW_LNS_negate_stmt
+        st.is_stmt = !st.is_stmt;
+        break;
+      case 7: // DW_LNS_set_basic_block
+        break;
+      case 8: // DW_LNS_const_add_pc
+        st.advance((255u - lh->opcode_base) / lh->line_range);
+        break;
+      case 9: // DW_LNS_fixed_advance_pc
+        st.address += c.u16();
+        st.op_index = 0;
+        break;
+      default:
+        for (unsigned i = 0; i < lh->standard_opcode_lengths[op_code]; i++)
+          c.uleb();
+        break;
+      }
+      if (!c.ok()) {
+        complaint(&symfile_complaints, _(".debug_line section has line program sequence without an end"));
+        break;
+      }
+    }
+    // The end of a sequence, or of a program that lacked one.
+    if (!st.file_valid())
+      complaint(&symfile_complaints, _(".debug_line section has line data without a file"));
+    else {
+      lh->file_names[st.file - 1].included_p = 1;
+      if (sink != nullptr)
+        sink->record_line(sink->current_subfile(), 0, st.address);
+    }
+    if (!c.ok())
+      break;
+  }
+  if (sink != nullptr)
+    for (file_entry &fe : lh->file_names) {
+      sink->start_subfile(fe.name, file_entry_dir(lh, &fe));
+      sink->finish_file(&fe, main_subfile);
+    }
+}

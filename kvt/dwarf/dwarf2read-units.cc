@@ -1,0 +1,193 @@
+// Full units: reading a unit's whole DIE tree, type units by signature, and
+// following references from one DIE to another across units.
+#include "kvt/dwarf/dwarf2read-internal.h"
+
+#include <cstring>
+
+#include "kvt/complaints.h"
+#include "kvt/symtab/objfiles.h"
+
+namespace {
+
+// Frees a unit record made here if reading it fails.
+struct new_unit_guard {
+  dwarf2_cu *cu;
+  ~new_unit_guard() {
+    if (cu != nullptr)
+      free_one_comp_unit(cu);
+  }
+};
+
+// Drops an abbreviation table loaded for the length of one read.
+struct abbrev_guard {
+  dwarf2_cu *cu = nullptr;
+  ~abbrev_guard() {
+    if (cu != nullptr)
+      dwarf2_free_abbrev_table(cu);
+  }
+};
+
+void read_unit_dies(dwarf2_cu *cu, die_reader_specs *reader, size_t first_die) {
+  abbrev_guard abbrevs;
+  if (cu->dwarf2_abbrevs == nullptr) {
+    dwarf2_read_abbrevs(reader->abfd, cu);
+    abbrevs.cu = cu;
+  }
+  kvt_assert(cu->die_hash == nullptr);
+  cu->die_hash = new std::unordered_map<unsigned, die_info *>(cu->header.length / 12 + 1);
+  oxl_cursor c = unit_cursor(reader, first_die);
+  cu->dies = read_die_and_children(reader, c, nullptr);
+}
+
+} // namespace
+
+void load_full_comp_unit(dwarf2_per_cu_data *per_cu, objfile *objfile) {
+  kvt_assert(!per_cu->from_debug_types);
+  dwarf2_read_section(objfile, &dwarf2_per_objfile->info);
+  new_unit_guard guard{nullptr};
+  dwarf2_cu *cu = per_cu->cu;
+  if (cu == nullptr) {
+    cu = alloc_comp_unit(objfile);
+    guard.cu = cu;
+    oxl_cursor c(dwarf2_per_objfile->info.buffer, dwarf2_per_objfile->info.size,
+                 abfd_big_endian(objfile->obfd));
+    c.seek(per_cu->offset);
+    partial_read_comp_unit_head(&cu->header, c, &dwarf2_per_objfile->info, objfile->obfd);
+    cu->header.offset = per_cu->offset;
+    cu->header.first_die_offset = unsigned(c.pos() - per_cu->offset);
+  }
+  die_reader_specs reader;
+  cu->per_cu = per_cu;
+  init_cu_die_reader(&reader, cu);
+  read_unit_dies(cu, &reader, size_t(cu->header.offset) + cu->header.first_die_offset);
+  if (guard.cu != nullptr) {
+    per_cu->cu = cu;
+    cu->read_in_chain = dwarf2_per_objfile->read_in_chain;
+    dwarf2_per_objfile->read_in_chain = per_cu;
+    guard.cu = nullptr;
+  }
+  if (cu->dies != nullptr) {
+    prepare_one_comp_unit(cu, cu->dies);
+    attribute *attr = dwarf2_attr(cu->dies, DW_AT_producer, cu);
+    if (attr != nullptr)
+      cu->producer = attr->u.str;
+  }
+}
+
+void read_signatured_type(objfile *objfile, signatured_type *type_sig) {
+  dwarf2_read_section(objfile, &dwarf2_per_objfile->types);
+  kvt_assert(type_sig->per_cu.cu == nullptr);
+  dwarf2_cu *cu = alloc_comp_unit(objfile);
+  new_unit_guard guard{cu};
+  const dwarf2_section_info &sec = dwarf2_per_objfile->types;
+  oxl_cursor c(sec.buffer, sec.buffer != nullptr ? sec.size : 0, abfd_big_endian(objfile->obfd));
+  c.seek(type_sig->offset);
+  partial_read_comp_unit_head(&cu->header, c, &sec, objfile->obfd);
+  cu->header.offset = type_sig->offset;
+  uint64_t signature = c.u64();
+  read_offset_1(c, cu->header.offset_size);
+  if (!c.ok() || signature != type_sig->signature)
+    dwarf2_error(_("bad type unit header at 0x%x"), type_sig->offset);
+  cu->header.first_die_offset = unsigned(c.pos() - type_sig->offset);
+  cu->per_cu = &type_sig->per_cu;
+  type_sig->per_cu.offset = type_sig->offset;
+  type_sig->per_cu.length = unsigned(cu->header.length + cu->header.initial_length_size);
+  die_reader_specs reader;
+  init_cu_die_reader(&reader, cu);
+  read_unit_dies(cu, &reader, size_t(cu->header.offset) + cu->header.first_die_offset);
+  type_sig->per_cu.cu = cu;
+  if (cu->dies != nullptr)
+    prepare_one_comp_unit(cu, cu->dies);
+  cu->read_in_chain = dwarf2_per_objfile->read_in_chain;
+  dwarf2_per_objfile->read_in_chain = &type_sig->per_cu;
+  guard.cu = nullptr;
+}
+
+static bool offset_in_cu_p(const comp_unit_head *h, unsigned int offset) {
+  return offset >= h->offset && uint64_t(offset) < uint64_t(h->offset) + h->length + h->initial_length_size;
+}
+
+die_info *follow_die_offset(unsigned int offset, dwarf2_cu **ref_cu) {
+  dwarf2_cu *cu = *ref_cu;
+  kvt_assert(cu->per_cu != nullptr);
+  dwarf2_cu *target_cu;
+  if (cu->per_cu->from_debug_types) {
+    // A type unit refers only inside itself.
+    if (!offset_in_cu_p(&cu->header, offset))
+      return nullptr;
+    target_cu = cu;
+  } else if (!offset_in_cu_p(&cu->header, offset)) {
+    dwarf2_per_cu_data *per_cu = dwarf2_find_containing_comp_unit(offset, cu->objfile);
+    if (maybe_queue_comp_unit(cu, per_cu))
+      load_full_comp_unit(per_cu, cu->objfile);
+    target_cu = per_cu->cu;
+  } else {
+    target_cu = cu;
+    if (cu->dies == nullptr) {
+      if (!dwarf2_per_objfile->reading_partial_symbols)
+        dwarf2_error(_("DIE at 0x%x referenced before its unit was read"), offset);
+      load_full_comp_unit(cu->per_cu, cu->objfile);
+    }
+  }
+  if (target_cu == nullptr || target_cu->die_hash == nullptr)
+    return nullptr;
+  *ref_cu = target_cu;
+  auto it = target_cu->die_hash->find(offset);
+  return it == target_cu->die_hash->end() ? nullptr : it->second;
+}
+
+die_info *follow_die_ref(die_info *src_die, attribute *attr, dwarf2_cu **ref_cu) {
+  unsigned int offset = dwarf2_get_ref_die_offset(attr);
+  dwarf2_cu *cu = *ref_cu;
+  die_info *die = follow_die_offset(offset, ref_cu);
+  if (die == nullptr)
+    error(_("Dwarf Error: Cannot find DIE at 0x%x referenced from DIE at 0x%x [in module %s]"), offset,
+          src_die->offset, cu->objfile->name);
+  return die;
+}
+
+die_info *follow_die_ref_or_sig(die_info *src_die, attribute *attr, dwarf2_cu **ref_cu) {
+  if (is_ref_attr(attr))
+    return follow_die_ref(src_die, attr, ref_cu);
+  dwarf2_cu *cu = *ref_cu;
+  if (attr->form != DW_FORM_sig8) {
+    dump_die_for_error(src_die);
+    error(_("Dwarf Error: Expected reference attribute [in module %s]"), cu->objfile->name);
+  }
+  signatured_type *sig_type = attr->u.signatured_type;
+  if (sig_type == nullptr)
+    error(_("Dwarf Error: Cannot find signatured DIE referenced from DIE at 0x%x [in module %s]"),
+          src_die->offset, cu->objfile->name);
+  if (maybe_queue_comp_unit(cu, &sig_type->per_cu) || sig_type->per_cu.cu == nullptr)
+    read_signatured_type(cu->objfile, sig_type);
+  dwarf2_cu *sig_cu = sig_type->per_cu.cu;
+  kvt_assert(sig_cu != nullptr && sig_cu->die_hash != nullptr);
+  unsigned int offset = sig_type->offset + sig_type->type_offset;
+  auto it = sig_cu->die_hash->find(offset);
+  if (it == sig_cu->die_hash->end())
+    error(_("Dwarf Error: Cannot find signatured DIE at 0x%x referenced from DIE at 0x%x [in module %s]"),
+          sig_type->type_offset, src_die->offset, cu->objfile->name);
+  *ref_cu = sig_cu;
+  return it->second;
+}
+
+dwarf2_locexpr_baton_view dwarf2_fetch_die_location_block(unsigned int offset, dwarf2_per_cu_data *per_cu) {
+  objfile *objfile = per_cu->objfile;
+  dwarf2_has_info(objfile);
+  if (per_cu->cu == nullptr || per_cu->cu->dies == nullptr) {
+    if (per_cu->from_debug_types)
+      error(_("Dwarf Error: Cannot find DIE at 0x%x referenced in module %s"), offset, objfile->name);
+    load_full_comp_unit(per_cu, objfile);
+  }
+  dwarf2_cu *cu = per_cu->cu;
+  die_info *die = follow_die_offset(offset, &cu);
+  if (die == nullptr)
+    error(_("Dwarf Error: Cannot find DIE at 0x%x referenced in module %s"), offset, objfile->name);
+  attribute *attr = dwarf2_attr(die, DW_AT_location, cu);
+  if (attr == nullptr)
+    return {nullptr, 0, per_cu};
+  if (!attr_form_is_block(attr))
+    error(_("Dwarf Error: DIE at 0x%x referenced in module %s is neither DW_FORM_block* nor DW_FORM_exprloc"),
+          offset, objfile->name);
+  return {attr->u.blk->data, attr->u.blk->size, cu->per_cu};
+}
