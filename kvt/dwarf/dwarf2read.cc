@@ -41,9 +41,11 @@ static constexpr int max_indirect_forms = 8;
 // records are kept here by object file.
 
 namespace {
+// Never destroyed: records of object files still loaded at exit stay
+// reachable.
 std::unordered_map<const objfile *, struct dwarf2_per_objfile *> &dwarf2_records() {
-  static std::unordered_map<const objfile *, struct dwarf2_per_objfile *> records;
-  return records;
+  static auto *records = new std::unordered_map<const objfile *, struct dwarf2_per_objfile *>;
+  return *records;
 }
 }
 
