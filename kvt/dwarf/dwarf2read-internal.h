@@ -114,6 +114,10 @@ struct dwarf2_per_objfile {
 
 extern dwarf2_per_objfile *dwarf2_per_objfile;
 
+// The per-unit entries the reader made (the others are the location
+// code's test units).
+std::unordered_set<const dwarf2_per_cu_data *> &dwarf2_reader_units();
+
 struct comp_unit_head {
   uint64_t length;
   unsigned short version;

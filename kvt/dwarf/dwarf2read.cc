@@ -20,6 +20,7 @@
 #include "kvt/symtab/symfile.h"
 #include "kvt/ui-file.h"
 #include "kvt/dwarf/dwarf2expr.h"
+#include "kvt/dwarf/dwarf2loc.h"
 #include "oxl/dwarf2.h"
 #include "oxl/oxl.h"
 
@@ -47,6 +48,14 @@ std::unordered_map<const objfile *, struct dwarf2_per_objfile *> &dwarf2_records
   static auto *records = new std::unordered_map<const objfile *, struct dwarf2_per_objfile *>;
   return *records;
 }
+}
+
+// INTERIM: the location code's tests still hand the per-unit queries units
+// of their own shape (kvt/dwarf/dwarf2loc-interim.h); the reader's own
+// entries are known by this set, and the others answered as before.
+std::unordered_set<const dwarf2_per_cu_data *> &dwarf2_reader_units() {
+  static auto *units = new std::unordered_set<const dwarf2_per_cu_data *>;
+  return *units;
 }
 
 static struct dwarf2_per_objfile *dwarf2_record_of(const objfile *o) {
@@ -892,6 +901,7 @@ void create_all_comp_units(objfile *objfile) {
     memset(this_cu, 0, sizeof *this_cu);
     this_cu->offset = unsigned(start);
     this_cu->objfile = objfile;
+    dwarf2_reader_units().insert(this_cu);
     // A unit that claims more than the section holds keeps what is there;
     // reading its header reports the damage.
     uint64_t whole = length + bytes_read;
@@ -992,6 +1002,7 @@ int create_debug_types_hash_table(objfile *objfile) {
     type_sig->type_offset = unsigned(type_offset);
     type_sig->per_cu.objfile = objfile;
     type_sig->per_cu.from_debug_types = 1;
+    dwarf2_reader_units().insert(&type_sig->per_cu);
     auto [it, inserted] = table->insert({signature, type_sig});
     if (inserted)
       order->push_back(type_sig);
@@ -1174,6 +1185,11 @@ void dwarf2_free_objfile(objfile *objfile) {
   struct dwarf2_per_objfile *saved = dwarf2_per_objfile;
   dwarf2_per_objfile = d;
   free_cached_comp_units(nullptr);
+  for (int i = 0; i < d->n_comp_units; i++)
+    dwarf2_reader_units().erase(d->all_comp_units[i]);
+  if (d->signatured_order != nullptr)
+    for (signatured_type *t : *d->signatured_order)
+      dwarf2_reader_units().erase(&t->per_cu);
   dwarf2_records().erase(objfile);
   dwarf2_per_objfile_free(objfile, d);
   dwarf2_per_objfile = saved == d ? nullptr : saved;
@@ -1181,12 +1197,22 @@ void dwarf2_free_objfile(objfile *objfile) {
 
 // ---------------------------------------------------------------- per-unit queries
 
+static bool interim_unit(const dwarf2_per_cu_data *per_cu) { return !dwarf2_reader_units().count(per_cu); }
+
+static dwarf2loc_interim_cu *interim_of(dwarf2_per_cu_data *per_cu) {
+  return reinterpret_cast<dwarf2loc_interim_cu *>(per_cu);
+}
+
 objfile *dwarf2_per_cu_objfile(dwarf2_per_cu_data *per_cu) {
+  if (interim_unit(per_cu))
+    return interim_of(per_cu)->objfile;
   objfile *o = per_cu->objfile;
   return o->separate_debug_objfile_backlink != nullptr ? o->separate_debug_objfile_backlink : o;
 }
 
 CORE_ADDR dwarf2_per_cu_text_offset(dwarf2_per_cu_data *per_cu) {
+  if (interim_unit(per_cu))
+    return interim_of(per_cu)->text_offset;
   objfile *o = per_cu->objfile;
   if (o->sect_index_text == -1)
     internal_error(__FILE__, __LINE__, _("sect_index_text not initialized"));
@@ -1213,13 +1239,24 @@ static comp_unit_head per_cu_header(dwarf2_per_cu_data *per_cu) {
 }
 
 int dwarf2_per_cu_offset_size(dwarf2_per_cu_data *per_cu) {
+  if (interim_unit(per_cu))
+    return interim_of(per_cu)->offset_size;
   comp_unit_head h = per_cu_header(per_cu);
   return h.offset_size != 0 ? int(h.offset_size) : 4;
 }
 
 int dwarf2_per_cu_addr_size(dwarf2_per_cu_data *per_cu) {
+  if (interim_unit(per_cu))
+    return interim_of(per_cu)->addr_size;
   comp_unit_head h = per_cu_header(per_cu);
   return h.addr_size != 0 ? int(h.addr_size) : 4;
+}
+
+int dwarf2_per_cu_dwarf_version(dwarf2_per_cu_data *per_cu) {
+  if (interim_unit(per_cu))
+    return interim_of(per_cu)->version;
+  comp_unit_head h = per_cu_header(per_cu);
+  return h.version != 0 ? int(h.version) : 4;
 }
 
 // ---------------------------------------------------------------- names
@@ -1240,11 +1277,6 @@ const code_name attr_names[] = {
 const code_name form_names[] = {
 #define DW_FORM(name, code) {code, #name},
 #include "kvt/dwarf/dwarf2-names.def"
-};
-const code_name op_names[] = {
-#define DW_OP(name, code) {code, #name},
-#include "kvt/dwarf/dwarf2-ops.def"
-#undef DW_OP
 };
 
 template <size_t N> const char *find_name(const code_name (&table)[N], unsigned code) {
@@ -1270,12 +1302,6 @@ const char *dwarf_form_name(unsigned form) {
   return n != nullptr ? n : "DW_FORM_<unknown>";
 }
 
-const char *dwarf_stack_op_name(unsigned op, int def) {
-  const char *n = find_name(op_names, op);
-  if (n != nullptr)
-    return n;
-  return def ? "OP_<unknown>" : nullptr;
-}
 
 // ---------------------------------------------------------------- dumps
 

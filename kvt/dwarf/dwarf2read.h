@@ -34,19 +34,15 @@ CORE_ADDR dwarf2_per_cu_text_offset(dwarf2_per_cu_data *per_cu);
 int dwarf2_per_cu_offset_size(dwarf2_per_cu_data *per_cu);
 int dwarf2_per_cu_addr_size(dwarf2_per_cu_data *per_cu);
 
+int dwarf2_per_cu_dwarf_version(dwarf2_per_cu_data *per_cu);
 // The DW_AT_location block of the DIE at OFFSET (DW_OP_call2/4).
-struct dwarf2_locexpr_baton_view {
-  const uint8_t *data;
-  size_t size;
-  dwarf2_per_cu_data *per_cu;
-};
-dwarf2_locexpr_baton_view dwarf2_fetch_die_location_block(unsigned int offset, dwarf2_per_cu_data *per_cu);
+struct dwarf2_locexpr_baton;
+dwarf2_locexpr_baton dwarf2_fetch_die_location_block(unsigned int offset, dwarf2_per_cu_data *per_cu);
 
 // Names of DWARF codes.
 const char *dwarf_tag_name(unsigned tag);
 const char *dwarf_attr_name(unsigned attr);
 const char *dwarf_form_name(unsigned form);
-const char *dwarf_stack_op_name(unsigned op, int def);
 
 // Settings.
 extern int dwarf2_max_cache_age;

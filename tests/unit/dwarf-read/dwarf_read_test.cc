@@ -13,6 +13,7 @@
 #include "fuzz/kvt/batch_shell.h"
 #include "kvt/complaints.h"
 #include "kvt/dwarf/dwarf2read-internal.h"
+#include "kvt/dwarf/loc-describe.h"
 #include "kvt/exceptions.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/symtab/symfile.h"
