@@ -110,6 +110,11 @@ struct dwarf2_per_objfile {
   int reading_partial_symbols;
   std::unordered_map<unsigned, type *> *debug_info_type_hash;
   std::unordered_map<unsigned, type *> *debug_types_type_hash;
+  // The open file the record was made for: an object file freed without
+  // its reader's finish, and another made at its address, get a new one.
+  unsigned int obfd_id;
+  // The per-unit entries made (they live on the object file's pool).
+  std::vector<const dwarf2_per_cu_data *> *units;
 };
 
 extern dwarf2_per_objfile *dwarf2_per_objfile;

@@ -58,9 +58,37 @@ std::unordered_set<const dwarf2_per_cu_data *> &dwarf2_reader_units() {
   return *units;
 }
 
+static void dwarf2_drop_record(const objfile *o, struct dwarf2_per_objfile *d) {
+  if (d->units != nullptr)
+    for (const dwarf2_per_cu_data *u : *d->units)
+      dwarf2_reader_units().erase(u);
+  dwarf2_records().erase(o);
+  dwarf2_per_objfile_free(nullptr, d);
+}
+
+static unsigned int obfd_id_of(const objfile *o) { return o->obfd != nullptr ? o->obfd->id + 1 : 0; }
+
 static struct dwarf2_per_objfile *dwarf2_record_of(const objfile *o) {
   auto it = dwarf2_records().find(o);
-  return it == dwarf2_records().end() ? nullptr : it->second;
+  if (it == dwarf2_records().end())
+    return nullptr;
+  struct dwarf2_per_objfile *d = it->second;
+  if (d->obfd_id != obfd_id_of(o)) {
+    // The record of an object file freed without the reader's finish; its
+    // pool went with it.
+    if (dwarf2_per_objfile == d)
+      dwarf2_per_objfile = nullptr;
+    dwarf2_drop_record(o, d);
+    return nullptr;
+  }
+  return d;
+}
+
+static void register_unit(const dwarf2_per_cu_data *u) {
+  dwarf2_reader_units().insert(u);
+  if (dwarf2_per_objfile->units == nullptr)
+    dwarf2_per_objfile->units = new std::vector<const dwarf2_per_cu_data *>;
+  dwarf2_per_objfile->units->push_back(u);
 }
 
 // ---------------------------------------------------------------- errors
@@ -136,6 +164,7 @@ int dwarf2_has_info(objfile *objfile) {
     d = new_dwarf2_record();
     dwarf2_records()[objfile] = d;
     dwarf2_per_objfile = d;
+    d->obfd_id = obfd_id_of(objfile);
     if (objfile->obfd != nullptr)
       oxl_map_over_sections(objfile->obfd, dwarf2_locate_sections, nullptr);
     d->objfile = objfile;
@@ -205,6 +234,11 @@ void dwarf2_get_section_info(objfile *objfile, const char *section_name, oxl_sec
   *sectp = nullptr;
   *bufp = nullptr;
   *sizep = 0;
+  if (data == nullptr && objfile->obfd != nullptr) {
+    // The frame reader may come before any symbol reader did.
+    dwarf2_has_info(objfile);
+    data = dwarf2_per_objfile;
+  }
   if (data == nullptr)
     return;
   dwarf2_section_info *info;
@@ -235,6 +269,7 @@ void dwarf2_per_objfile_free(objfile *, void *d) {
   delete data->signatured_order;
   delete data->debug_info_type_hash;
   delete data->debug_types_type_hash;
+  delete data->units;
   delete data;
 }
 
@@ -901,7 +936,7 @@ void create_all_comp_units(objfile *objfile) {
     memset(this_cu, 0, sizeof *this_cu);
     this_cu->offset = unsigned(start);
     this_cu->objfile = objfile;
-    dwarf2_reader_units().insert(this_cu);
+    register_unit(this_cu);
     // A unit that claims more than the section holds keeps what is there;
     // reading its header reports the damage.
     uint64_t whole = length + bytes_read;
@@ -1002,7 +1037,7 @@ int create_debug_types_hash_table(objfile *objfile) {
     type_sig->type_offset = unsigned(type_offset);
     type_sig->per_cu.objfile = objfile;
     type_sig->per_cu.from_debug_types = 1;
-    dwarf2_reader_units().insert(&type_sig->per_cu);
+    register_unit(&type_sig->per_cu);
     auto [it, inserted] = table->insert({signature, type_sig});
     if (inserted)
       order->push_back(type_sig);
@@ -1185,13 +1220,7 @@ void dwarf2_free_objfile(objfile *objfile) {
   struct dwarf2_per_objfile *saved = dwarf2_per_objfile;
   dwarf2_per_objfile = d;
   free_cached_comp_units(nullptr);
-  for (int i = 0; i < d->n_comp_units; i++)
-    dwarf2_reader_units().erase(d->all_comp_units[i]);
-  if (d->signatured_order != nullptr)
-    for (signatured_type *t : *d->signatured_order)
-      dwarf2_reader_units().erase(&t->per_cu);
-  dwarf2_records().erase(objfile);
-  dwarf2_per_objfile_free(objfile, d);
+  dwarf2_drop_record(objfile, d);
   dwarf2_per_objfile = saved == d ? nullptr : saved;
 }
 
