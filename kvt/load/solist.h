@@ -42,7 +42,7 @@ struct target_so_ops {
   oxl *(*oxl_open)(char *pathname);
   int (*find_and_open_solib)(char *soname, unsigned o_flags, char **temp_pathname);
   symbol *(*lookup_lib_global_symbol)(const objfile *objfile, const char *name, int domain);
-  int (*same)(so_list *gdb, so_list *inferior);
+  int (*same)(so_list *ours, so_list *theirs);
   int (*keep_data_in_core)(CORE_ADDR vaddr, unsigned long size);
 };
 
