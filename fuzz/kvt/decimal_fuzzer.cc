@@ -9,7 +9,7 @@
 #include "batch_shell.h"
 #include "kvt/exceptions.h"
 #include "kvt/value/dfp.h"
-#include "kvt/value/lang-interim.h"
+#include "kvt/lang/expression.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool ready = (start_batch_shell(), true);

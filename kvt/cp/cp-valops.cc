@@ -12,7 +12,7 @@
 #include "kvt/cp/cp-interim.h"
 #include "kvt/cp/cp-namespace.h"
 #include "kvt/cp/zuk-v3-abi.h"
-#include "kvt/value/lang-interim.h"
+#include "kvt/lang/values-interim.h"
 #include "libmerrow/demangle.h"
 #include "kvt/cp/cp-overload.h"
 #include "kvt/cp/cp-support.h"

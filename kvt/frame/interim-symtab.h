@@ -12,10 +12,6 @@
 
 // The value subsystem keeps stand-ins of its own for symbol lookup and
 // print options; these names keep the two apart until the real ones land.
-#define value_print_options interim_frame_print_options
-#define get_user_print_options interim_frame_get_user_print_options
-#define get_raw_print_options interim_frame_get_raw_print_options
-#define common_val_print interim_frame_common_val_print
 // The source listing is real now; the frame code's stand-in records go
 // under their own names until they are gone.
 #define print_source_lines interim_frame_print_source_lines
@@ -25,16 +21,8 @@
 struct objfile;
 struct ui_file;
 
-enum language_mode_kind { language_mode_auto, language_mode_manual };
-extern enum language_mode_kind language_mode;
-struct language_defn {
-  enum language la_language;
-  const char *la_name;
-};
-extern const language_defn *current_language;
-void set_language(enum language lang);
-const language_defn *language_def(enum language lang);
-const char *language_str(enum language lang);
+#include "kvt/lang/language.h"
+#include "kvt/lang/valprint.h"
 
 #include "kvt/load/overlay.h"
 #include "kvt/load/solib.h"
@@ -59,15 +47,6 @@ symtabs_and_lines decode_line_spec(const char *string, int funfirstline);
 
 // Expressions and printing.
 value *parse_and_eval(const char *exp);
-struct value_print_options {
-  int addressprint;
-  int summary;
-  int deref_ref;
-};
-void get_user_print_options(value_print_options *opts);
-void get_raw_print_options(value_print_options *opts);
-int common_val_print(value *val, ui_file *stream, int recurse,
-                     const value_print_options *options, const language_defn *language);
 void print_variable_and_value(const char *name, symbol *var, frame_record *frame,
                               ui_file *stream, int indent);
 

@@ -11,6 +11,3 @@ void (*deprecated_detach_hook)(void);
 int get_traceframe_number(void) { return -1; }
 void target_clear_description(void) {}
 
-CORE_ADDR parse_and_eval_address(const char *exp) {
-  return static_cast<CORE_ADDR>(parse_and_eval_long(exp));
-}

@@ -53,12 +53,7 @@ extern type *(*interim_lookup_transparent_type_hook)(const char *name);
 
 // ---- Languages ----
 
-type *language_lookup_primitive_type_by_name(const language_defn *la, kvtarch *arch,
-                                             const char *name);
-// Whether the current language has C-style arrays (arrays decay to
-// pointers), and its lower bound of strings.
-extern int interim_c_style_arrays;
-extern int interim_string_lower_bound;
+#include "kvt/lang/language.h"
 
 
 // ---- Frames ----

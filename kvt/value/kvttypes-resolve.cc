@@ -10,6 +10,7 @@
 #include "kvt/ui-file.h"
 #include "libmerrow/objalloc.h"
 #include "kvt/value/interim.h"
+#include "kvt/lang/typeprint.h"
 #include "kvt/value/kvttypes.h"
 #include "libmerrow/demangle.h"
 
@@ -321,27 +322,6 @@ type *lookup_template_type(const char *name, type *t, const block *block) {
   if (TYPE_CODE(SYMBOL_TYPE(sym)) != TYPE_CODE_STRUCT)
     error(_("This context has class, union or enum %s, not a struct."), name);
   return SYMBOL_TYPE(sym);
-}
-
-// INTERIM until type printing lands: the type's name, or a description
-// of its code.
-char *type_to_string(type *t);
-char *type_to_string(type *t) {
-  const char *name = type_name_no_tag(t);
-  if (name != nullptr) {
-    if (TYPE_NAME(t) == nullptr && TYPE_CODE(t) == TYPE_CODE_STRUCT)
-      return xstrprintf("struct %s", name);
-    if (TYPE_NAME(t) == nullptr && TYPE_CODE(t) == TYPE_CODE_UNION)
-      return xstrprintf("union %s", name);
-    return xstrdup(name);
-  }
-  if (TYPE_CODE(t) == TYPE_CODE_PTR && TYPE_TARGET_TYPE(t) != nullptr) {
-    char *inner = type_to_string(TYPE_TARGET_TYPE(t));
-    char *r = xstrprintf("%s *", inner);
-    xfree(inner);
-    return r;
-  }
-  return xstrdup("<unnamed type>");
 }
 
 static type *struct_elt_in(type *t, const char *name) {

@@ -9,15 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "kvt/lang/valprint.h"
 #include "kvt/value/dfp.h"
 #include "kvt/value/interim.h"
 #include "kvt/value/value.h"
-
-static int longest_to_int(LONGEST arg) {
-  if (arg > INT_MAX || arg < INT_MIN)
-    error(_("Value out of range."));
-  return static_cast<int>(arg);
-}
 
 static bool is_floating_type(type *t) {
   t = check_typedef(t);

@@ -14,7 +14,8 @@
 #include "kvt/format.h"
 #include "kvt/value/doublest.h"
 #include "kvt/value/kvttypes.h"
-#include "kvt/value/lang-interim.h"
+#include "kvt/lang/expression.h"
+#include "kvt/lang/values-interim.h"
 
 struct value;
 struct internalvar;

@@ -11,9 +11,9 @@
 #include "kvt/value/doublest.h"
 #include "kvt/value/dfp.h"
 #include "kvt/value/interim.h"
-#include "kvt/value/lang-interim.h"
+#include "kvt/lang/values-interim.h"
 #include "kvt/value/value.h"
-#include "kvt/value/valprint-interim.h"
+#include "kvt/lang/valprint.h"
 #include "libmerrow/floatformat.h"
 #include "libmerrow/hashtab.h"
 

@@ -237,7 +237,9 @@ TEST_F(Values, ConvenienceFunctions) {
 
 TEST_F(Values, InitIfUndefined) {
   EXPECT_EQ(run("init-if-undefined"), "error: Init-if-undefined requires an assignment expression.");
-  EXPECT_EQ(run("init-if-undefined x = 3"),
+  EXPECT_EQ(run("init-if-undefined 2 + 3"),
+            "error: Init-if-undefined requires an assignment expression.");
+  EXPECT_EQ(run("init-if-undefined $cv_other + 1 = 3"),
             "error: The first parameter to init-if-undefined should be a KVT variable.");
   EXPECT_EQ(run("init-if-undefined $cv_iu = 3"), "");
   EXPECT_EQ(run("init-if-undefined $cv_iu = 5"), "");
@@ -245,7 +247,7 @@ TEST_F(Values, InitIfUndefined) {
   EXPECT_EQ(get_internalvar_integer(lookup_internalvar("cv_iu"), &l), 1);
   EXPECT_EQ(l, 3);
   // Already defined: the expression is not even evaluated.
-  EXPECT_EQ(run("init-if-undefined $cv_iu = nosuchthing"), "");
+  EXPECT_EQ(run("init-if-undefined $cv_iu = 1 / 0"), "");
 }
 
 TEST_F(Values, EnclosingTypeGrowsWithZeroedBytes) {

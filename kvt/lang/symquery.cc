@@ -1,0 +1,154 @@
+// Addresses in symbolic form (<symbol+offset>), the marker of the current
+// instruction, and info symbol.  These read the object files' minimal
+// symbols.
+#include <climits>
+#include <string>
+
+#include "kvt/arch/kvtarch.h"
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/frame/frame.h"
+#include "kvt/lang/expression.h"
+#include "kvt/lang/printcmd-interim.h"
+#include "kvt/lang/valprint.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/target/progspace.h"
+#include "oxl/oxl.h"
+
+unsigned int max_symbolic_offset = UINT_MAX;
+int print_symbol_filename = 0;
+
+int build_address_symbolic(kvtarch *arch, CORE_ADDR addr, int, char **name, int *offset,
+                           char **filename, int *line, int *unmapped) {
+  *unmapped = 0;
+  // INTERIM: function symbols and line tables join when the symbol
+  // tables land; minimal symbols alone name addresses so far.
+  minimal_symbol *msymbol = kvtsym::lookup_minimal_symbol_by_pc_section(addr, nullptr);
+  if (msymbol == nullptr)
+    return 1;
+  CORE_ADDR name_location = SYMBOL_VALUE_ADDRESS(msymbol);
+  // A Thumb function's address shows as the function.
+  if (MSYMBOL_TYPE(msymbol) == mst_text || MSYMBOL_TYPE(msymbol) == mst_file_text)
+    addr = kvtarch_addr_bits_remove(arch, addr);
+  const char *name_temp = msymbol->demangled_name != nullptr && (demangle || asm_demangle)
+                              ? msymbol->demangled_name
+                              : SYMBOL_LINKAGE_NAME(msymbol);
+  if (addr < name_location)
+    return 1;
+  if (name_location + max_symbolic_offset > name_location &&
+      name_location + max_symbolic_offset < addr)
+    return 1;
+  *offset = static_cast<int>(addr - name_location);
+  *name = xstrdup(name_temp);
+  *filename = nullptr;
+  *line = 0;
+  return 0;
+}
+
+void print_address_symbolic(kvtarch *arch, CORE_ADDR addr, ui_file *stream, int do_demangle,
+                            const char *leadin) {
+  char *name = nullptr;
+  char *filename = nullptr;
+  int unmapped = 0;
+  int offset = 0;
+  int line = 0;
+
+  if (build_address_symbolic(arch, addr, do_demangle, &name, &offset, &filename, &line,
+                             &unmapped))
+    return;
+
+  fputs_filtered(leadin, stream);
+  fputs_filtered(unmapped ? "<*" : "<", stream);
+  fputs_filtered(name, stream);
+  if (offset != 0)
+    fprintf_filtered(stream, "+%u", static_cast<unsigned int>(offset));
+
+  // Append source filename and line number if desired.
+  if (print_symbol_filename && filename != nullptr) {
+    if (line != -1)
+      fprintf_filtered(stream, " at %s:%d", filename, line);
+    else
+      fprintf_filtered(stream, " in %s", filename);
+  }
+  fputs_filtered(unmapped ? "*>" : ">", stream);
+  xfree(filename);
+  xfree(name);
+}
+
+void print_address(kvtarch *arch, CORE_ADDR addr, ui_file *stream) {
+  fputs_filtered(paddress(kvtarch_addr_bit(arch), addr), stream);
+  print_address_symbolic(arch, addr, stream, asm_demangle, " ");
+}
+
+int print_address_demangle(kvtarch *arch, CORE_ADDR addr, ui_file *stream, int do_demangle) {
+  value_print_options opts;
+  get_user_print_options(&opts);
+  if (addr == 0)
+    fprintf_filtered(stream, "0");
+  else if (opts.addressprint) {
+    fputs_filtered(paddress(kvtarch_addr_bit(arch), addr), stream);
+    print_address_symbolic(arch, addr, stream, do_demangle, " ");
+  } else
+    print_address_symbolic(arch, addr, stream, do_demangle, "");
+  return 1;
+}
+
+const char *pc_prefix(CORE_ADDR addr) {
+  if (has_stack_frames()) {
+    frame_record *frame = get_selected_frame(nullptr);
+    if (get_frame_pc(frame) == addr)
+      return "=> ";
+  }
+  return "   ";
+}
+
+void sym_info(char *arg, int) {
+  objfile *objfile;
+  obj_section *osect;
+  CORE_ADDR addr, sect_addr;
+  int matches = 0;
+  unsigned int offset;
+
+  if (!arg)
+    error_no_arg(_("address"));
+
+  addr = parse_and_eval_address(arg);
+  ALL_OBJFILES(objfile) {
+    if (objfile->separate_debug_objfile_backlink != nullptr)
+      continue;
+    ALL_OBJFILE_OSECTIONS(objfile, osect) {
+      // Only process each object file once, even if there's a separate
+      // debug file.
+      if (osect->the_oxl_section == nullptr || !(osect->the_oxl_section->flags & SEC_ALLOC))
+        continue;
+      sect_addr = addr;
+      minimal_symbol *msymbol;
+      if (obj_section_addr(osect) <= sect_addr && sect_addr < obj_section_endaddr(osect) &&
+          (msymbol = kvtsym::lookup_minimal_symbol_by_pc_section(sect_addr, osect)) != nullptr) {
+        const char *obj_name, *sec_name, *msym_name;
+        std::string loc;
+        matches = 1;
+        offset = static_cast<unsigned>(sect_addr - SYMBOL_VALUE_ADDRESS(msymbol));
+        sec_name = osect->the_oxl_section->name;
+        msym_name = msymbol->demangled_name != nullptr && demangle ? msymbol->demangled_name
+                                                                   : SYMBOL_LINKAGE_NAME(msymbol);
+        if (offset)
+          loc = std::string(msym_name) + " + " + std::to_string(offset);
+        else
+          loc = msym_name;
+
+        if (osect->objfile->name == nullptr)
+          internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), "sym_info",
+                         "osect->objfile && osect->objfile->name");
+        obj_name = osect->objfile->name;
+
+        if (current_program_space->objfiles != nullptr &&
+            current_program_space->objfiles->next != nullptr)
+          printf_filtered(_("%s in section %s of %s\n"), loc.c_str(), sec_name, obj_name);
+        else
+          printf_filtered(_("%s in section %s\n"), loc.c_str(), sec_name);
+      }
+    }
+  }
+  if (matches == 0)
+    printf_filtered(_("No symbol matches %s.\n"), arg);
+}

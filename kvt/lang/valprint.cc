@@ -1,0 +1,739 @@
+// Generic value printing: the print options and their settings, the
+// radices, the entry points that check a value and hand it to the
+// language's printer, arrays with repeat compression, strings read from
+// the target, and the scalar printers.
+#include "kvt/lang/valprint.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kvt/annotate.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-decode.h"
+#include "kvt/exceptions.h"
+#include "kvt/lang/expression.h"
+#include "kvt/lang/language.h"
+#include "kvt/target/target.h"
+#include "kvt/ui-file.h"
+#include "kvt/value/dfp.h"
+#include "kvt/value/value.h"
+
+value_print_options user_print_options = {
+    2,        // pretty
+    0,        // prettyprint_arrays
+    0,        // prettyprint_structs
+    0,        // vtblprint
+    1,        // unionprint
+    1,        // addressprint
+    0,        // objectprint
+    200,      // print_max
+    10,       // repeat_count_threshold
+    0,        // output_format
+    0,        // format
+    0,        // stop_print_at_null
+    0,        // inspect_it
+    0,        // print_array_indexes
+    0,        // deref_ref
+    1,        // static_field_print
+    1,        // pascal_static_field_print
+    0,        // raw
+    0         // summary
+};
+
+unsigned input_radix = 10;
+static unsigned input_radix_1 = 10;
+unsigned output_radix = 10;
+static unsigned output_radix_1 = 10;
+
+void get_user_print_options(value_print_options *opts) { *opts = user_print_options; }
+
+void get_raw_print_options(value_print_options *opts) {
+  *opts = user_print_options;
+  opts->pretty = 0;
+}
+
+void get_formatted_print_options(value_print_options *opts, char format) {
+  *opts = user_print_options;
+  opts->format = format;
+}
+
+// ---- The entry points ----
+
+// Prints the marker of a value that cannot be printed at all, and says so.
+static int value_check_printable(value *val, ui_file *stream) {
+  if (val == nullptr) {
+    fprintf_filtered(stream, _("<address of value unknown>"));
+    return 0;
+  }
+  if (value_entirely_optimized_out(val)) {
+    fprintf_filtered(stream, _("<value optimized out>"));
+    return 0;
+  }
+  if (TYPE_CODE(value_type(val)) == TYPE_CODE_INTERNAL_FUNCTION) {
+    fprintf_filtered(stream, _("<internal function %s>"), value_internal_function_name(val));
+    return 0;
+  }
+  return 1;
+}
+
+int val_print_scalar_type_p(type *t) {
+  t = check_typedef(t);
+  while (TYPE_CODE(t) == TYPE_CODE_REF) {
+    t = TYPE_TARGET_TYPE(t);
+    t = check_typedef(t);
+  }
+  switch (TYPE_CODE(t)) {
+  case TYPE_CODE_ARRAY:
+  case TYPE_CODE_STRUCT:
+  case TYPE_CODE_UNION:
+  case TYPE_CODE_SET:
+  case TYPE_CODE_STRING:
+  case TYPE_CODE_BITSTRING:
+    return 0;
+  default:
+    return 1;
+  }
+}
+
+int val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE_ADDR address,
+              ui_file *stream, int recurse, const value *val, const value_print_options *options,
+              const language_defn *language) {
+  value_print_options local_opts = *options;
+  if (local_opts.pretty == 2)
+    local_opts.pretty = local_opts.prettyprint_structs ? 1 : 0;
+
+  QUIT;
+
+  type *real_type = check_typedef(t);
+  if (TYPE_STUB(real_type)) {
+    fprintf_filtered(stream, _("<incomplete type>"));
+    kvt_flush(stream);
+    return 0;
+  }
+
+  // Aggregates are checked member by member by the language printers.
+  if (TYPE_CODE(real_type) != TYPE_CODE_ARRAY && TYPE_CODE(real_type) != TYPE_CODE_STRUCT &&
+      TYPE_CODE(real_type) != TYPE_CODE_UNION && val != nullptr &&
+      !value_bits_valid(val, TARGET_CHAR_BIT * embedded_offset,
+                        TARGET_CHAR_BIT * TYPE_LENGTH(real_type))) {
+    fprintf_filtered(stream, _("<value optimized out>"));
+    return 0;
+  }
+
+  if (local_opts.summary && !val_print_scalar_type_p(t)) {
+    fprintf_filtered(stream, "...");
+    return 0;
+  }
+
+  int ret = 0;
+  kvt_exception e = kvt_catch(uiout, mask_error, [&] {
+    ret = language->la_val_print(t, valaddr, embedded_offset, address, stream, recurse, val,
+                                 &local_opts);
+  });
+  if (e.reason < 0) {
+    fprintf_filtered(stream, _("<error reading variable>"));
+    return 0;
+  }
+  return ret;
+}
+
+int common_val_print(value *val, ui_file *stream, int recurse, const value_print_options *options,
+                     const language_defn *language) {
+  if (!value_check_printable(val, stream))
+    return 0;
+  return val_print(value_type(val), value_contents_for_printing(val), value_embedded_offset(val),
+                   value_address(val), stream, recurse, val, options, language);
+}
+
+int value_print(value *val, ui_file *stream, const value_print_options *options) {
+  if (!value_check_printable(val, stream))
+    return 0;
+  return current_language->la_value_print(val, stream, options);
+}
+
+// ---- Scalars ----
+
+void val_print_type_code_int(type *t, const unsigned char *valaddr, ui_file *stream) {
+  int byte_order = kvtarch_byte_order(get_type_arch(t));
+  if (TYPE_LENGTH(t) > sizeof(LONGEST)) {
+    LONGEST val;
+    if (TYPE_UNSIGNED(t) &&
+        extract_long_unsigned_integer(valaddr, TYPE_LENGTH(t), byte_order, &val))
+      print_longest(stream, 'u', 0, val);
+    else
+      // A signed number or one too long to fit: hexadecimal.
+      print_hex_chars(stream, valaddr, TYPE_LENGTH(t), byte_order);
+  } else
+    print_longest(stream, TYPE_UNSIGNED(t) ? 'u' : 'd', 0, unpack_long(t, valaddr));
+}
+
+void val_print_type_code_flags(type *t, const unsigned char *valaddr, ui_file *stream) {
+  ULONGEST val = unpack_long(t, valaddr);
+  fputs_filtered("[ ", stream);
+  for (int field = 0; field < TYPE_NFIELDS(t); field++) {
+    if (TYPE_FIELD_BITPOS(t, field) != -1 && field < 64 && (val & (1ULL << field))) {
+      if (TYPE_FIELD_NAME(t, field) != nullptr)
+        fprintf_filtered(stream, "%s ", TYPE_FIELD_NAME(t, field));
+      else
+        fprintf_filtered(stream, "#%d ", field);
+    }
+  }
+  fputs_filtered("]", stream);
+}
+
+void print_longest(ui_file *stream, int format, int use_c_format, LONGEST val_long) {
+  const char *val;
+  switch (format) {
+  case 'd':
+    val = int_string(val_long, 10, 1, 0, 1);
+    break;
+  case 'u':
+    val = int_string(val_long, 10, 0, 0, 1);
+    break;
+  case 'x':
+    val = int_string(val_long, 16, 0, 0, use_c_format);
+    break;
+  case 'b':
+    val = int_string(val_long, 16, 0, 2, 1);
+    break;
+  case 'h':
+    val = int_string(val_long, 16, 0, 4, 1);
+    break;
+  case 'w':
+    val = int_string(val_long, 16, 0, 8, 1);
+    break;
+  case 'g':
+    val = int_string(val_long, 16, 0, 16, 1);
+    break;
+  case 'o':
+    val = int_string(val_long, 8, 0, 0, use_c_format);
+    break;
+  default:
+    internal_error(__FILE__, __LINE__, _("failed internal consistency check"));
+  }
+  fputs_filtered(val, stream);
+}
+
+int longest_to_int(LONGEST arg) {
+  int rv = static_cast<int>(arg);
+  if (rv != arg)
+    error(_("Value out of range."));
+  return rv;
+}
+
+void print_floating(const unsigned char *valaddr, type *t, ui_file *stream) {
+  const struct floatformat *fmt = nullptr;
+  if (TYPE_CODE(t) == TYPE_CODE_FLT)
+    fmt = floatformat_from_type(t);
+  if (fmt != nullptr) {
+    enum float_kind kind = floatformat_classify(fmt, valaddr);
+    if (kind == float_nan) {
+      if (floatformat_is_negative(fmt, valaddr))
+        fprintf_filtered(stream, "-");
+      fprintf_filtered(stream, "nan(");
+      fputs_filtered("0x", stream);
+      fputs_filtered(floatformat_mantissa(fmt, valaddr), stream);
+      fprintf_filtered(stream, ")");
+      return;
+    }
+    if (kind == float_infinite) {
+      const char *s = floatformat_is_negative(fmt, valaddr) ? "-inf" : "inf";
+      fputs_filtered(s, stream);
+      return;
+    }
+  }
+
+  int inv;
+  DOUBLEST doub = unpack_double(t, valaddr, &inv);
+  if (inv) {
+    fprintf_filtered(stream, "<invalid float value>");
+    return;
+  }
+  // By the length: a float keeps 9 digits, a double 17.
+  unsigned len = TYPE_LENGTH(t);
+  if (len < sizeof(double))
+    fprintf_filtered(stream, "%.9g", static_cast<double>(doub));
+  else if (len == sizeof(double))
+    fprintf_filtered(stream, "%.17g", static_cast<double>(doub));
+  else
+    fprintf_filtered(stream, "%.35Lg", doub);
+}
+
+void print_decimal_floating(const unsigned char *valaddr, type *t, ui_file *stream) {
+  char decstr[MAX_DECIMAL_STRING];
+  unsigned len = TYPE_LENGTH(t);
+  decimal_to_string(valaddr, len, kvtarch_byte_order(get_type_arch(t)), decstr);
+  fputs_filtered(decstr, stream);
+}
+
+// The bytes from most to least significant, by the byte order.
+struct byte_walk {
+  const unsigned char *valaddr;
+  unsigned len;
+  int big;
+  unsigned char at(unsigned i) const { return big ? valaddr[i] : valaddr[len - 1 - i]; }
+};
+
+void print_binary_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
+                        int byte_order) {
+  byte_walk w = {valaddr, len, byte_order == OXL_ENDIAN_BIG};
+  std::string out;
+  out.reserve(len * 8);
+  for (unsigned i = 0; i < len; i++) {
+    unsigned char b = w.at(i);
+    for (int bit = 7; bit >= 0; bit--)
+      out.push_back((b >> bit) & 1 ? '1' : '0');
+  }
+  fputs_filtered(out.c_str(), stream);
+}
+
+void print_octal_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
+                       int byte_order) {
+  byte_walk w = {valaddr, len, byte_order == OXL_ENDIAN_BIG};
+  std::string out = "0";
+  // Three bits a digit: bytes go in a cycle of three, starting where the
+  // total bit count leaves off.
+  int cycle = (len * 8) % 3;
+  unsigned carry = 0;
+  for (unsigned i = 0; i < len; i++) {
+    unsigned b = w.at(i);
+    switch (cycle) {
+    case 0:
+      out.push_back('0' + ((b >> 5) & 7));
+      out.push_back('0' + ((b >> 2) & 7));
+      carry = b & 3;
+      cycle = 1;
+      break;
+    case 1:
+      out.push_back('0' + ((carry << 1) | ((b >> 7) & 1)));
+      out.push_back('0' + ((b >> 4) & 7));
+      out.push_back('0' + ((b >> 1) & 7));
+      carry = b & 1;
+      cycle = 2;
+      break;
+    case 2:
+      out.push_back('0' + ((carry << 2) | ((b >> 6) & 3)));
+      out.push_back('0' + ((b >> 3) & 7));
+      out.push_back('0' + (b & 7));
+      carry = 0;
+      cycle = 0;
+      break;
+    default:
+      error(_("Internal error in octal conversion;"));
+    }
+  }
+  fputs_filtered(out.c_str(), stream);
+}
+
+void print_decimal_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
+                         int byte_order) {
+  byte_walk w = {valaddr, len, byte_order == OXL_ENDIAN_BIG};
+  // Decimal digits, least significant first.
+  std::vector<unsigned char> digits(len * 4 > 0 ? len * 4 : 1, 0);
+  size_t n = 1;
+  for (unsigned i = 0; i < len; i++) {
+    unsigned b = w.at(i);
+    for (int half = 0; half < 2; half++) {
+      unsigned nibble = half == 0 ? (b >> 4) & 0xf : b & 0xf;
+      unsigned carry = nibble;
+      for (size_t d = 0; d < n; d++) {
+        unsigned v = digits[d] * 16 + carry;
+        digits[d] = v % 10;
+        carry = v / 10;
+      }
+      while (carry != 0 && n < digits.size()) {
+        digits[n++] = carry % 10;
+        carry /= 10;
+      }
+    }
+  }
+  while (n > 1 && digits[n - 1] == 0)
+    n--;
+  std::string out;
+  for (size_t d = n; d-- > 0;)
+    out.push_back('0' + digits[d]);
+  fputs_filtered(out.c_str(), stream);
+}
+
+void print_hex_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
+                     int byte_order) {
+  byte_walk w = {valaddr, len, byte_order == OXL_ENDIAN_BIG};
+  std::string out = "0x";
+  static const char hex[] = "0123456789abcdef";
+  for (unsigned i = 0; i < len; i++) {
+    unsigned char b = w.at(i);
+    out.push_back(hex[b >> 4]);
+    out.push_back(hex[b & 15]);
+  }
+  fputs_filtered(out.c_str(), stream);
+}
+
+void print_char_chars(ui_file *stream, type *t, const unsigned char *valaddr, unsigned len,
+                      int byte_order) {
+  byte_walk w = {valaddr, len, byte_order == OXL_ENDIAN_BIG};
+  unsigned i = 0;
+  while (i + 1 < len && w.at(i) == 0)
+    i++;
+  for (; i < len; i++)
+    current_language->la_emitchar(w.at(i), t, stream, '\'');
+}
+
+// ---- Arrays ----
+
+void maybe_print_array_index(type *index_type, LONGEST index, ui_file *stream,
+                             const value_print_options *options) {
+  if (!options->print_array_indexes)
+    return;
+  value *index_value = value_from_longest(index_type, index);
+  current_language->la_print_array_index(index_value, stream, options);
+}
+
+void val_print_array_elements(type *t, const unsigned char *valaddr, CORE_ADDR address,
+                              ui_file *stream, int recurse, const value *val,
+                              const value_print_options *options, unsigned int i) {
+  type *elttype = TYPE_TARGET_TYPE(t);
+  unsigned eltlen = TYPE_LENGTH(check_typedef(elttype));
+  type *index_type = TYPE_INDEX_TYPE(t);
+  unsigned int things_printed = 0;
+  unsigned len;
+  LONGEST low_bound, high_bound;
+
+  if (get_array_bounds(t, &low_bound, &high_bound)) {
+    // A low bound above the high one (possible in Ada) is an empty array.
+    if (low_bound > high_bound)
+      len = 0;
+    else
+      len = static_cast<unsigned>(high_bound - low_bound + 1);
+  } else {
+    warning(_("unable to get bounds of array, assuming null array"));
+    low_bound = 0;
+    len = 0;
+  }
+
+  annotate_array_section_begin(i, elttype);
+
+  for (; i < len && things_printed < options->print_max; i++) {
+    if (i != 0) {
+      if (options->prettyprint_arrays) {
+        fprintf_filtered(stream, ",\n");
+        print_spaces_filtered(2 + 2 * recurse, stream);
+      } else
+        fprintf_filtered(stream, ", ");
+    }
+    wrap_here(n_spaces(2 + 2 * recurse));
+    maybe_print_array_index(index_type, i + low_bound, stream, options);
+
+    unsigned int rep1 = i + 1;
+    unsigned int reps = 1;
+    if (eltlen > 0)
+      while (rep1 < len &&
+             memcmp(valaddr + i * eltlen, valaddr + rep1 * eltlen, eltlen) == 0) {
+        ++reps;
+        ++rep1;
+      }
+
+    if (reps > options->repeat_count_threshold) {
+      val_print(elttype, valaddr + i * eltlen, 0, address + i * eltlen, stream, recurse + 1, val,
+                options, current_language);
+      annotate_elt_rep(reps);
+      fprintf_filtered(stream, " <repeats %u times>", reps);
+      annotate_elt_rep_end();
+      i = rep1 - 1;
+      things_printed += options->repeat_count_threshold;
+    } else {
+      val_print(elttype, valaddr + i * eltlen, 0, address + i * eltlen, stream, recurse + 1, val,
+                options, current_language);
+      annotate_elt();
+      things_printed++;
+    }
+  }
+  annotate_array_section_end();
+  if (i < len)
+    fprintf_filtered(stream, "...");
+}
+
+// ---- Strings in target memory ----
+
+// One bulk read, then byte by byte from the start when it fails; returns
+// the bytes read and the error of the last attempt.
+static int partial_memory_read(CORE_ADDR memaddr, unsigned char *myaddr, int len, int *errnoptr) {
+  int errcode = target_read_memory(memaddr, myaddr, len);
+  if (errcode == 0) {
+    *errnoptr = 0;
+    return len;
+  }
+  int nread;
+  for (nread = 0; nread < len; nread++) {
+    errcode = target_read_memory(memaddr + nread, myaddr + nread, 1);
+    if (errcode != 0)
+      break;
+  }
+  *errnoptr = errcode;
+  return nread;
+}
+
+int read_string(CORE_ADDR addr, int len, int width, unsigned int fetchlimit, int byte_order,
+                unsigned char **buffer, int *bytes_read) {
+  int found_nul = 0;
+  unsigned int nfetch;
+  unsigned int chunksize;
+  unsigned char *bufptr;
+  int errcode = 0;
+  std::vector<unsigned char> buf;
+
+  if (len > 0) {
+    buf.resize(static_cast<size_t>(len) * width);
+    int nread = partial_memory_read(addr, buf.data(), len * width, &errcode);
+    buf.resize(static_cast<size_t>(nread / width) * width);
+  } else if (len == -1) {
+    // Up to a NUL, in small chunks so that a slow target is not asked for
+    // much past the terminator.
+    chunksize = fetchlimit < 8 ? fetchlimit : 8;
+    unsigned long bufsize = 0;
+    do {
+      QUIT;
+      nfetch = chunksize < fetchlimit - bufsize ? chunksize : fetchlimit - bufsize;
+      size_t start = buf.size();
+      buf.resize(start + static_cast<size_t>(nfetch) * width);
+      int nread = partial_memory_read(addr, buf.data() + start, nfetch * width, &errcode);
+      unsigned whole = nread / width;
+      buf.resize(start + static_cast<size_t>(whole) * width);
+      bufptr = buf.data() + start;
+      unsigned char *limit = bufptr + whole * width;
+      while (bufptr < limit) {
+        unsigned long c = extract_unsigned_integer(bufptr, width, byte_order);
+        addr += width;
+        bufptr += width;
+        bufsize++;
+        if (c == 0) {
+          // The terminator is kept; what lies after it is not.
+          buf.resize(bufptr - buf.data());
+          errcode = 0;
+          found_nul = 1;
+          break;
+        }
+      }
+    } while (errcode == 0 && bufsize < fetchlimit && !found_nul);
+  } else
+    buf.resize(1);
+
+  *buffer = static_cast<unsigned char *>(xmalloc(buf.size() > 0 ? buf.size() : 1));
+  if (!buf.empty())
+    memcpy(*buffer, buf.data(), buf.size());
+  *bytes_read = static_cast<int>(len == 0 || (len < -1) ? 0 : (len > 0 || len == -1 ? buf.size() : 0));
+  QUIT;
+  return errcode;
+}
+
+int val_print_string(type *elttype, const char *encoding, CORE_ADDR addr, int len,
+                     ui_file *stream, const value_print_options *options) {
+  int force_ellipsis = 0;
+  int errcode;
+  unsigned char *buffer = nullptr;
+  int bytes_read;
+  int width = TYPE_LENGTH(elttype) > 0 ? TYPE_LENGTH(elttype) : 1;
+  kvtarch *arch = get_type_arch(elttype);
+  int byte_order = kvtarch_byte_order(arch);
+
+  unsigned int fetchlimit =
+      len == -1 ? options->print_max
+                : (static_cast<unsigned>(len) < options->print_max ? static_cast<unsigned>(len)
+                                                                    : options->print_max);
+
+  errcode = read_string(addr, len, width, fetchlimit, byte_order, &buffer, &bytes_read);
+  cleanup *old_chain = make_cleanup(xfree, buffer);
+  addr += bytes_read;
+
+  int found_nul = 0;
+  if (bytes_read >= width)
+    found_nul = extract_unsigned_integer(buffer + bytes_read - width, width, byte_order) == 0;
+
+  if (len == -1 && !found_nul) {
+    // One more character tells whether the string goes on.
+    unsigned char peekbuf[16];
+    if (width <= static_cast<int>(sizeof peekbuf) &&
+        target_read_memory(addr, peekbuf, width) == 0 &&
+        extract_unsigned_integer(peekbuf, width, byte_order) != 0)
+      force_ellipsis = 1;
+  } else if ((len >= 0 && errcode != 0) || (len > bytes_read / width))
+    force_ellipsis = 1;
+
+  if (errcode == 0 || bytes_read > 0) {
+    if (options->addressprint)
+      fputs_filtered(" ", stream);
+    current_language->la_printstr(stream, elttype, buffer, bytes_read / width, encoding,
+                                  force_ellipsis, options);
+  }
+
+  if (errcode != 0) {
+    if (errcode == EIO) {
+      fprintf_filtered(stream, " <Address ");
+      fputs_filtered(paddress(kvtarch_addr_bit(arch), addr), stream);
+      fprintf_filtered(stream, " out of bounds>");
+    } else {
+      fprintf_filtered(stream, " <Error reading address ");
+      fputs_filtered(paddress(kvtarch_addr_bit(arch), addr), stream);
+      fprintf_filtered(stream, ": %s>", safe_strerror(errcode));
+    }
+  }
+  kvt_flush(stream);
+  do_cleanups(old_chain);
+  return bytes_read / width;
+}
+
+// ---- Radices ----
+
+static void set_input_radix_1(int from_tty, unsigned radix) {
+  if (radix < 2) {
+    input_radix_1 = input_radix;
+    error(_("Nonsense input radix ``decimal %u''; input radix unchanged."), radix);
+  }
+  input_radix_1 = input_radix = radix;
+  if (from_tty)
+    printf_filtered(_("Input radix now set to decimal %u, hex %x, octal %o.\n"), radix, radix,
+                    radix);
+}
+
+static void set_input_radix(char *, int from_tty, cmd_list_element *) {
+  set_input_radix_1(from_tty, input_radix_1);
+}
+
+static void set_output_radix_1(int from_tty, unsigned radix) {
+  switch (radix) {
+  case 16:
+    user_print_options.output_format = 'x';
+    break;
+  case 10:
+    user_print_options.output_format = 0;
+    break;
+  case 8:
+    user_print_options.output_format = 'o';
+    break;
+  default:
+    output_radix_1 = output_radix;
+    error(_("Unsupported output radix ``decimal %u''; output radix unchanged."), radix);
+  }
+  output_radix_1 = output_radix = radix;
+  if (from_tty)
+    printf_filtered(_("Output radix now set to decimal %u, hex %x, octal %o.\n"), radix, radix,
+                    radix);
+}
+
+static void set_output_radix(char *, int from_tty, cmd_list_element *) {
+  set_output_radix_1(from_tty, output_radix_1);
+}
+
+static void set_radix(char *arg, int from_tty) {
+  unsigned radix = arg == nullptr ? 10 : static_cast<unsigned>(parse_and_eval_long(arg));
+  set_output_radix_1(0, radix);
+  set_input_radix_1(0, radix);
+  if (from_tty)
+    printf_filtered(_("Input and output radices now set to decimal %u, hex %x, octal %o.\n"),
+                    radix, radix, radix);
+}
+
+static void show_radix(char *, int from_tty) {
+  if (!from_tty)
+    return;
+  if (input_radix == output_radix)
+    printf_filtered(_("Input and output radices set to decimal %u, hex %x, octal %o.\n"),
+                    input_radix, input_radix, input_radix);
+  else {
+    printf_filtered(_("Input radix set to decimal %u, hex %x, octal %o.\n"), input_radix,
+                    input_radix, input_radix);
+    printf_filtered(_("Output radix set to decimal %u, hex %x, octal %o.\n"), output_radix,
+                    output_radix, output_radix);
+  }
+}
+
+// ---- Settings ----
+
+#define SHOW_FUNC(name, text)                                                                \
+  static void name(ui_file *file, int, cmd_list_element *, const char *value) {              \
+    fprintf_filtered(file, text, value);                                                     \
+  }
+
+SHOW_FUNC(show_print_max, _("Limit on string chars or array elements to print is %s.\n"))
+SHOW_FUNC(show_stop_print_at_null, _("Printing of char arrays to stop at first null char is %s.\n"))
+SHOW_FUNC(show_repeat_count_threshold, _("Threshold for repeated print elements is %s.\n"))
+SHOW_FUNC(show_prettyprint_structs, _("Prettyprinting of structures is %s.\n"))
+SHOW_FUNC(show_unionprint, _("Printing of unions interior to structures is %s.\n"))
+SHOW_FUNC(show_prettyprint_arrays, _("Prettyprinting of arrays is %s.\n"))
+SHOW_FUNC(show_addressprint, _("Printing of addresses is %s.\n"))
+SHOW_FUNC(show_input_radix, _("Default input radix for entering numbers is %s.\n"))
+SHOW_FUNC(show_output_radix, _("Default output radix for printing of values is %s.\n"))
+SHOW_FUNC(show_print_array_indexes, _("Printing of array indexes is %s.\n"))
+
+static void set_print(char *, int) {
+  printf_unfiltered(_("\"set print\" must be followed by the name of a print subcommand.\n"));
+  help_list(setprintlist, "set print ", all_commands, kvt_stdout);
+}
+
+static void show_print(char *, int from_tty) { cmd_show_list(showprintlist, from_tty, ""); }
+
+void _initialize_valprint(void) {
+  add_prefix_cmd("print", no_class, set_print, _("Generic command for setting how things print."),
+                 &setprintlist, "set print ", 0, &setlist);
+  add_alias_cmd("p", "print", no_class, 1, &setlist);
+  add_alias_cmd("pr", "print", no_class, 1, &setlist);
+  add_prefix_cmd("print", no_class, show_print, _("Generic command for showing print settings."),
+                 &showprintlist, "show print ", 0, &showlist);
+  add_alias_cmd("p", "print", no_class, 1, &showlist);
+  add_alias_cmd("pr", "print", no_class, 1, &showlist);
+
+  add_setshow_uinteger_cmd("elements", no_class, &user_print_options.print_max,
+                           _("Set limit on string chars or array elements to print."),
+                           _("Show limit on string chars or array elements to print."),
+                           _("\"set print elements 0\" causes there to be no limit."), nullptr,
+                           show_print_max, &setprintlist, &showprintlist);
+  add_setshow_boolean_cmd("null-stop", no_class, &user_print_options.stop_print_at_null,
+                          _("Set printing of char arrays to stop at first null char."),
+                          _("Show printing of char arrays to stop at first null char."), nullptr,
+                          nullptr, show_stop_print_at_null, &setprintlist, &showprintlist);
+  add_setshow_uinteger_cmd("repeats", no_class, &user_print_options.repeat_count_threshold,
+                           _("Set threshold for repeated print elements."),
+                           _("Show threshold for repeated print elements."),
+                           _("\"set print repeats 0\" causes all elements to be individually "
+                             "printed."),
+                           nullptr, show_repeat_count_threshold, &setprintlist, &showprintlist);
+  add_setshow_boolean_cmd("pretty", class_support, &user_print_options.prettyprint_structs,
+                          _("Set prettyprinting of structures."),
+                          _("Show prettyprinting of structures."), nullptr, nullptr,
+                          show_prettyprint_structs, &setprintlist, &showprintlist);
+  add_setshow_boolean_cmd("union", class_support, &user_print_options.unionprint,
+                          _("Set printing of unions interior to structures."),
+                          _("Show printing of unions interior to structures."), nullptr, nullptr,
+                          show_unionprint, &setprintlist, &showprintlist);
+  add_setshow_boolean_cmd("array", class_support, &user_print_options.prettyprint_arrays,
+                          _("Set prettyprinting of arrays."), _("Show prettyprinting of arrays."),
+                          nullptr, nullptr, show_prettyprint_arrays, &setprintlist,
+                          &showprintlist);
+  add_setshow_boolean_cmd("address", class_support, &user_print_options.addressprint,
+                          _("Set printing of addresses."), _("Show printing of addresses."),
+                          nullptr, nullptr, show_addressprint, &setprintlist, &showprintlist);
+  add_setshow_zuinteger_cmd("input-radix", class_support, &input_radix_1,
+                            _("Set default input radix for entering numbers."),
+                            _("Show default input radix for entering numbers."), nullptr,
+                            set_input_radix, show_input_radix, &setlist, &showlist);
+  add_setshow_zuinteger_cmd("output-radix", class_support, &output_radix_1,
+                            _("Set default output radix for printing of values."),
+                            _("Show default output radix for printing of values."), nullptr,
+                            set_output_radix, show_output_radix, &setlist, &showlist);
+  add_cmd("radix", class_support, set_radix,
+          _("Set default input and output number radices.\n"
+            "Use 'set input-radix' or 'set output-radix' to independently set each.\n"
+            "Without an argument, sets both radices back to the default value of 10."),
+          &setlist);
+  add_cmd("radix", class_support, show_radix,
+          _("Show the default input and output number radices.\n"
+            "Use 'show input-radix' or 'show output-radix' to independently show each."),
+          &showlist);
+  add_setshow_boolean_cmd("array-indexes", class_support, &user_print_options.print_array_indexes,
+                          _("Set printing of array indexes."), _("Show printing of array indexes"),
+                          nullptr, nullptr, show_print_array_indexes, &setprintlist,
+                          &showprintlist);
+}

@@ -1,0 +1,110 @@
+// Printing values: the print options and the user's settings of them, the
+// radices, the generic printers that hand a value to the current
+// language's printer, the array element printer with repeat compression,
+// target string reading, and the scalar printers every language shares.
+#ifndef KVT_LANG_VALPRINT_H
+#define KVT_LANG_VALPRINT_H
+
+#include "kvt/format.h"
+
+struct language_defn;
+struct type;
+struct ui_file;
+struct value;
+
+struct value_print_options {
+  int pretty; // 0 one line, 1 a member per line, 2 as prettyprint_structs
+  int prettyprint_arrays;
+  int prettyprint_structs;
+  int vtblprint;
+  int unionprint;
+  int addressprint;
+  int objectprint;
+  unsigned int print_max;
+  unsigned int repeat_count_threshold;
+  int output_format;
+  int format;
+  int stop_print_at_null;
+  int inspect_it;
+  int print_array_indexes;
+  int deref_ref;
+  int static_field_print;
+  int pascal_static_field_print;
+  int raw;
+  int summary;
+};
+
+extern value_print_options user_print_options;
+extern unsigned input_radix;
+extern unsigned output_radix;
+
+void get_user_print_options(value_print_options *opts);
+void get_raw_print_options(value_print_options *opts);
+void get_formatted_print_options(value_print_options *opts, char format);
+
+int value_print(value *val, ui_file *stream, const value_print_options *options);
+int common_val_print(value *val, ui_file *stream, int recurse, const value_print_options *options,
+                     const language_defn *language);
+int val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE_ADDR address,
+              ui_file *stream, int recurse, const value *val, const value_print_options *options,
+              const language_defn *language);
+void val_print_array_elements(type *t, const unsigned char *valaddr, CORE_ADDR address,
+                              ui_file *stream, int recurse, const value *val,
+                              const value_print_options *options, unsigned int i);
+void maybe_print_array_index(type *index_type, LONGEST index, ui_file *stream,
+                             const value_print_options *options);
+int val_print_string(type *elttype, const char *encoding, CORE_ADDR addr, int len,
+                     ui_file *stream, const value_print_options *options);
+int read_string(CORE_ADDR addr, int len, int width, unsigned int fetchlimit, int byte_order,
+                unsigned char **buffer, int *bytes_read);
+
+void print_longest(ui_file *stream, int format, int use_c_format, LONGEST val_long);
+void print_floating(const unsigned char *valaddr, type *t, ui_file *stream);
+void print_decimal_floating(const unsigned char *valaddr, type *t, ui_file *stream);
+void print_hex_chars(ui_file *stream, const unsigned char *valaddr, unsigned len, int byte_order);
+void print_octal_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
+                       int byte_order);
+void print_decimal_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
+                         int byte_order);
+void print_binary_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
+                        int byte_order);
+void print_char_chars(ui_file *stream, type *t, const unsigned char *valaddr, unsigned len,
+                      int byte_order);
+void val_print_type_code_int(type *t, const unsigned char *valaddr, ui_file *stream);
+void val_print_type_code_flags(type *t, const unsigned char *valaddr, ui_file *stream);
+int longest_to_int(LONGEST arg);
+
+// The architecture's float, double or long double of the length of T, else T.
+type *float_type_from_length(type *t);
+
+// Whether the type holds a single scalar (not an aggregate or a string).
+int val_print_scalar_type_p(type *t);
+
+// ---- The print commands (printcmd.cc) ----
+
+struct format_data {
+  int count;
+  char format;
+  char size;
+  unsigned char raw;
+};
+
+void print_formatted(value *val, int size, const value_print_options *options, ui_file *stream);
+void print_scalar_formatted(const unsigned char *valaddr, type *t,
+                            const value_print_options *options, int size, ui_file *stream);
+void set_next_address(struct kvtarch *arch, CORE_ADDR addr);
+void do_displays(void);
+void disable_current_display(void);
+void clear_displays(void);
+void output_command(char *exp, int from_tty);
+void print_address(struct kvtarch *arch, CORE_ADDR addr, ui_file *stream);
+int print_address_demangle(struct kvtarch *arch, CORE_ADDR addr, ui_file *stream, int do_demangle);
+void print_address_symbolic(struct kvtarch *arch, CORE_ADDR addr, ui_file *stream, int do_demangle,
+                            const char *leadin);
+int build_address_symbolic(struct kvtarch *arch, CORE_ADDR addr, int do_demangle, char **name,
+                           int *offset, char **filename, int *line, int *unmapped);
+const char *pc_prefix(CORE_ADDR addr);
+extern unsigned int max_symbolic_offset;
+extern int print_symbol_filename;
+
+#endif
