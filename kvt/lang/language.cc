@@ -9,6 +9,7 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
+#include "kvt/exceptions.h"
 #include "kvt/frame/stack.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/parser-defs.h"
@@ -531,12 +532,19 @@ int current_language_changed(void) { return current_language != expected_languag
 
 void check_frame_language_change(void) {
   static int warned;
-  if (has_stack_frames()) {
-    enum language flang = static_cast<enum language>(get_frame_language());
-    if (!warned && flang != language_unknown && flang != current_language->la_language) {
-      printf_filtered("%s\n", lang_frame_mismatch_warn);
-      warned = 1;
-    }
+  if (language_mode == language_mode_auto && info_verbose && current_language_changed()) {
+    language_info(1);
+    warned = 0;
+  }
+  // A frame that cannot be found or unwound has no language to compare.
+  enum language flang = language_unknown;
+  kvt_catch(uiout, mask_error, [&] {
+    if (has_stack_frames())
+      flang = static_cast<enum language>(get_frame_language());
+  });
+  if (!warned && flang != language_unknown && flang != current_language->la_language) {
+    printf_filtered("%s\n", lang_frame_mismatch_warn);
+    warned = 1;
   }
 }
 
