@@ -628,7 +628,7 @@ static void c_type_print_struct_body(type *t, ui_file *stream, int show, int lev
   if (TYPE_TYPEDEF_FIELD_COUNT(t) != 0) {
     if (TYPE_NFIELDS(t) != 0 || TYPE_NFN_FIELDS(t) != 0)
       fprintf_filtered(stream, "\n");
-    for (i = 0; i < TYPE_TYPEDEF_FIELD_COUNT(t); i++) {
+    for (i = 0; i < static_cast<int>(TYPE_TYPEDEF_FIELD_COUNT(t)); i++) {
       type *target = TYPE_TYPEDEF_FIELD(t, i).type;
       // Dereference the typedef declaration itself.
       if (TYPE_CODE(target) != TYPE_CODE_TYPEDEF)

@@ -303,7 +303,7 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   value *arg1 = nullptr;
   value *arg2 = nullptr;
   value *arg3;
-  int tem, tem2, tem3;
+  int tem;
   int pc = (*pos)++;
   enum exp_opcode op = exp->elts[pc].opcode;
   kvtarch *arch = exp->kvtarch;

@@ -526,7 +526,11 @@ struct type *language_bool_type(const language_defn *la, kvtarch *arch) {
 
 // ---- Start-up and the command loop ----
 
-void set_language_c(void) { set_language(language_c); }
+// The start-up's choice is not announced as a change.
+void set_language_c(void) {
+  set_language(language_c);
+  expected_language = current_language;
+}
 
 int current_language_changed(void) { return current_language != expected_language; }
 
