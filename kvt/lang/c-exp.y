@@ -61,6 +61,10 @@ static void write_int(LONGEST val, type *t) {
 }
 
 static void write_variable_by_name(symtoken name_sym, stoken name);
+/* What the rules allocate lives until the parse ends, also when an error
+   ends it.  */
+static void *parse_xrealloc(void *old, size_t size);
+static const char *pool_copy_n(const char *text, size_t len);
 }
 
 %union {
@@ -328,7 +332,6 @@ exp     :       exp '(' nonempty_typelist ')' const_or_volatile
 			    write_exp_elt_type ($3[i + 1]);
 			  write_exp_elt_longcst((LONGEST) $<ivec>3[0]);
 			  write_exp_elt_opcode (OP_PARAM_TYPE_LIST);
-			  xfree ($3);
 			}
 	;
 
@@ -528,26 +531,20 @@ string_exp:
 			{
 			  /* A vector of pieces, each an allocated copy, joined
 			     when the last piece is read.  */
-			  $$.tokens = static_cast<typed_stoken *>(xmalloc (sizeof (typed_stoken)));
+			  $$.tokens = static_cast<typed_stoken *>(parse_xrealloc (NULL, sizeof (typed_stoken)));
 			  $$.len = 1;
-			  char *copy = static_cast<char *>(xmalloc ($1.length + 1));
-			  memcpy (copy, $1.ptr, $1.length);
-			  copy[$1.length] = '\0';
 			  $$.tokens[0].type = $1.type;
 			  $$.tokens[0].length = $1.length;
-			  $$.tokens[0].ptr = copy;
+			  $$.tokens[0].ptr = pool_copy_n ($1.ptr, $1.length);
 			}
 
 	|	string_exp STRING
 			{
 			  $$.len = $1.len + 1;
-			  $$.tokens = static_cast<typed_stoken *>(xrealloc ($1.tokens, $$.len * sizeof (typed_stoken)));
-			  char *copy = static_cast<char *>(xmalloc ($2.length + 1));
-			  memcpy (copy, $2.ptr, $2.length);
-			  copy[$2.length] = '\0';
+			  $$.tokens = static_cast<typed_stoken *>(parse_xrealloc ($1.tokens, $$.len * sizeof (typed_stoken)));
 			  $$.tokens[$$.len - 1].type = $2.type;
 			  $$.tokens[$$.len - 1].length = $2.length;
-			  $$.tokens[$$.len - 1].ptr = copy;
+			  $$.tokens[$$.len - 1].ptr = pool_copy_n ($2.ptr, $2.length);
 			}
 		;
 
@@ -579,9 +576,6 @@ exp	:	string_exp
 
 			  if (bad == 0)
 			    write_exp_string_vector (type, &$1);
-			  for (i = 0; i < $1.len; ++i)
-			    xfree (const_cast<char *>($1.tokens[i].ptr));
-			  xfree ($1.tokens);
 			  if (bad == 1)
 			    error (_("Undefined string concatenation."));
 			  if (bad == 2)
@@ -782,7 +776,7 @@ array_mod:	'[' ']'
 func_mod:	'(' ')'
 			{ $<voidval>$ = 0; }
 	|	'(' nonempty_typelist ')'
-			{ xfree ($2); $<voidval>$ = 0; }
+			{ $<voidval>$ = 0; }
 	;
 
 type	:	ptype
@@ -894,13 +888,13 @@ typename:	TYPENAME
 
 nonempty_typelist
 	:	type
-		{ $$ = (struct type **) xmalloc (sizeof (struct type *) * 2);
+		{ $$ = (struct type **) parse_xrealloc (NULL, sizeof (struct type *) * 2);
 		  $<ivec>$[0] = 1;	/* The count.  */
 		  $$[1] = $1;
 		}
 	|	nonempty_typelist ',' type
 		{ int len = sizeof (struct type *) * (++($<ivec>1[0]) + 1);
-		  $$ = (struct type **) xrealloc ((char *) $1, len);
+		  $$ = (struct type **) parse_xrealloc ($1, len);
 		  $$[$<ivec>$[0]] = $3;
 		}
 	;
@@ -1096,10 +1090,31 @@ static const char *pool_copy(const std::string &s) {
   return name_pool.back()->c_str();
 }
 
+static std::vector<void *> parse_allocs;
+
+static void *parse_xrealloc(void *old, size_t size) {
+  void *p = xrealloc(old, size);
+  if (old != nullptr)
+    for (void *&a : parse_allocs)
+      if (a == old) {
+        a = p;
+        return p;
+      }
+  parse_allocs.push_back(p);
+  return p;
+}
+
+static const char *pool_copy_n(const char *text, size_t len) {
+  return pool_copy(std::string(text, len));
+}
+
 static void free_name_pool(void *) {
   for (std::string *s : name_pool)
     delete s;
   name_pool.clear();
+  for (void *a : parse_allocs)
+    xfree(a);
+  parse_allocs.clear();
 }
 
 static void write_variable_by_name(symtoken name_sym, stoken name) {
