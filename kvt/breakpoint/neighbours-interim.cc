@@ -25,10 +25,6 @@ void print_watchpoint_value(value *, ui_file *stream) { fputs_unfiltered("<value
 
 int user_addressprint(void) { return 1; }
 
-void set_next_address(kvtarch *, CORE_ADDR addr) {
-  set_internalvar_integer(lookup_internalvar("_"), static_cast<LONGEST>(addr));
-}
-
 void print_address_symbolic_interim(kvtarch *, CORE_ADDR addr, ui_file *stream) {
   minimal_symbol *msym = kvtsym::lookup_minimal_symbol_by_pc(addr);
   if (msym == nullptr)
