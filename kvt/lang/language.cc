@@ -426,8 +426,6 @@ static struct type *basic_lookup_transparent_type_interim(const char *name) {
   return lookup_transparent_type(name);
 }
 
-char **default_make_symbol_completion_list(char *, char *) { return nullptr; }
-
 static const op_print unk_op_print_tab[] = {{nullptr, OP_NULL, PREC_NULL, 0}};
 
 static void unknown_language_arch_info(kvtarch *arch, language_arch_info *lai) {
