@@ -988,7 +988,7 @@ value *evaluate_subexp_for_address(expression *exp, int *pos, enum noside noside
     (*pos) += 4;
     if (noside == EVAL_AVOID_SIDE_EFFECTS) {
       type *t = lookup_pointer_type(SYMBOL_TYPE(var));
-      enum address_class sym_class = SYMBOL_CLASS(var);
+      enum address_class sym_class = static_cast<enum address_class>(SYMBOL_CLASS(var));
       if (sym_class == LOC_CONST || sym_class == LOC_CONST_BYTES || sym_class == LOC_REGISTER)
         error(_("Attempt to take address of register or constant."));
       return value_zero(t, not_lval);

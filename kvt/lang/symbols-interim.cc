@@ -4,20 +4,6 @@
 
 const block *block_found;
 
-int symbol_read_needs_frame(symbol *sym) {
-  switch (SYMBOL_CLASS(sym)) {
-  case LOC_REGISTER:
-  case LOC_ARG:
-  case LOC_REF_ARG:
-  case LOC_REGPARM_ADDR:
-  case LOC_LOCAL:
-  case LOC_COMPUTED:
-    return 1;
-  default:
-    return 0;
-  }
-}
-
 const block *lookup_symtab_static_block(const char *) { return nullptr; }
 
 int have_any_symbols(void) { return symfile_objfile != nullptr; }
