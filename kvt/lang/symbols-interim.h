@@ -11,7 +11,7 @@
 #define block_found lang_interim_block_found
 extern const block *block_found;
 // Whether reading the symbol's value needs a frame.
-int symbol_read_needs_frame(symbol *sym);
+
 // The static block of a source file of that name, or null.
 const block *lookup_symtab_static_block(const char *name);
 // Whether any object file has symbols (full or partial).
