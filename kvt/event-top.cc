@@ -525,7 +525,19 @@ void inferior_event_handler(enum inferior_event_type event_type, kvt_client_data
     async_enable_stdin();
     break;
   case INF_REG_EVENT:
-    // No target delivers events yet.
+    // An error while handling the event leaves no target to wait on.
+    if (catch_errors(
+            [](void *) {
+              fetch_inferior_event(nullptr);
+              return 1;
+            },
+            nullptr, "", mask_all) == 0) {
+      pop_all_targets_above_exec();
+      discard_all_intermediate_continuations();
+      discard_all_continuations();
+      async_enable_stdin();
+      display_kvt_prompt(nullptr);
+    }
     break;
   case INF_EXEC_COMPLETE: {
     int was_sync = sync_execution;

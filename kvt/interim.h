@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "kvt/infrun/infrun.h"
 #include "kvt/target/dcache.h"
 #include "kvt/target/exec.h"
 #include "kvt/target/inferior.h"
@@ -20,13 +21,6 @@ struct ui_file;
 
 // Execution control.
 void clear_thread_stop_actions(void);
-int return_child_result_value(void);
-void attach_command(char *args, int from_tty);
-int non_stop_mode(void);
-void do_all_continuations(void);
-void do_all_intermediate_continuations(void);
-void discard_all_continuations(void);
-void discard_all_intermediate_continuations(void);
 extern int readnow_symbol_files;
 extern int epoch_interface;
 

@@ -304,7 +304,7 @@ static void condition_command(char *arg, int from_tty) {
   set_breakpoint_condition(b, p, from_tty);
 }
 
-static void set_ignore_count(int bptnum, int count, int from_tty) {
+void set_ignore_count(int bptnum, int count, int from_tty) {
   if (count < 0)
     count = 0;
   breakpoint *b = get_breakpoint(bptnum);

@@ -350,6 +350,7 @@ void end_rbreak_breakpoints(void);
 void break_command(char *arg, int from_tty);
 // A "commands" block of a script: its body becomes the breakpoints' list.
 enum command_control_type commands_from_control_command(char *arg, command_line *cmd);
+void set_ignore_count(int bptnum, int count, int from_tty);
 void tbreak_command(char *arg, int from_tty);
 
 // ---- Re-setting ----

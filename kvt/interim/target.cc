@@ -10,14 +10,5 @@ int baud_rate = -1;
 int remote_timeout = 2;
 
 void clear_thread_stop_actions(void) {}
-int return_child_result_value(void) { return -1; }
-int non_stop_mode(void) { return 0; }
-void do_all_continuations(void) {}
-void do_all_intermediate_continuations(void) {}
-void discard_all_continuations(void) {}
-void discard_all_intermediate_continuations(void) {}
 void disconnect_tracing(int) {}
 
-void attach_command(char *, int) {
-  error(_("Don't know how to attach.  Try \"help target\"."));
-}

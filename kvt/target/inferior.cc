@@ -572,16 +572,6 @@ static void show_print_inferior_events(ui_file *file, int, cmd_list_element *, c
   fprintf_filtered(file, _("Printing of inferior events is %s.\n"), value);
 }
 
-// INTERIM: "kill" and "detach" alone belong to the execution commands;
-// until they exist, they act on the stack directly.
-static void kill_command(char *, int) {
-  if (!target_has_execution)
-    error(_("The program is not being run."));
-  target_kill();
-}
-
-static void detach_command(char *args, int from_tty) { target_detach(args, from_tty); }
-
 void initialize_inferiors(void) {
   current_inferior_ = add_inferior(0);
   current_inferior_->pspace = current_program_space;
@@ -603,15 +593,7 @@ void initialize_inferiors(void) {
             "executable loaded as the copied inferior.  If -copies is not specified,\n"
             "adds 1 copy.  If ID is not specified, it is the current inferior\n"
             "that is cloned."));
-  if (killlist == nullptr)
-    add_prefix_cmd("kill", class_run, kill_command, _("Kill execution of program being debugged."),
-                   &killlist, "kill ", 1, &cmdlist);
-  if (detachlist == nullptr)
-    add_prefix_cmd("detach", class_run, detach_command,
-                   _("Detach a process or file previously attached.\n"
-                     "If a process, it is no longer traced, and it continues its execution.  If\n"
-                     "you were debugging a file, the file is closed and kvt no longer accesses it."),
-                   &detachlist, "detach ", 1, &cmdlist);
+  // "kill" and "detach" themselves are the execution commands'.
   add_cmd("inferior", class_run, detach_inferior_command, _("Detach from inferior ID."),
           &detachlist);
   add_cmd("inferior", class_run, kill_inferior_command, _("Kill inferior ID."), &killlist);

@@ -3,6 +3,8 @@
 
 #include "kvt/target/thread.h"
 
+#include "kvt/infrun/infrun.h"
+
 #include <cctype>
 
 #include "kvt/annotate.h"
@@ -37,7 +39,15 @@ static void clear_thread_inferior_resources(thread_info *tp) {
   tp->intermediate_continuations = nullptr;
 }
 
+void bpstat_clear(bpstat **bsp);
+
 static void free_thread(thread_info *tp) {
+  // The stop status and the pending continuations go with the thread.
+  bpstat *bs = static_cast<bpstat *>(tp->stop_bpstat);
+  bpstat_clear(&bs);
+  tp->stop_bpstat = nullptr;
+  discard_all_intermediate_continuations_thread(tp);
+  discard_all_continuations_thread(tp);
   if (tp->target_private != nullptr) {
     if (tp->private_dtor != nullptr)
       tp->private_dtor(tp->target_private);
@@ -132,9 +142,13 @@ static void delete_thread_1(ptid_t ptid, int silent) {
 void delete_thread(ptid_t ptid) { delete_thread_1(ptid, 0); }
 void delete_thread_silent(ptid_t ptid) { delete_thread_1(ptid, 1); }
 
+void delete_breakpoint(breakpoint *b);
+
 void delete_step_resume_breakpoint(thread_info *tp) {
-  if (tp != nullptr && tp->step_resume_breakpoint != nullptr)
+  if (tp != nullptr && tp->step_resume_breakpoint != nullptr) {
+    delete_breakpoint(tp->step_resume_breakpoint);
     tp->step_resume_breakpoint = nullptr;
+  }
 }
 
 thread_info *find_thread_id(int num) {
