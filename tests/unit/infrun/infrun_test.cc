@@ -38,7 +38,7 @@ constexpr CORE_ADDR START = 0x8f00, START_FP = 0x1900;
 
 
 struct RunProgram : FakeProgram {
-  symtab file = {"t.c", "/src/t.c", language_c};
+  symtab file = make_symtab("t.c", "/src/t.c", language_c);
   std::deque<Event> script;
   std::vector<Resume> resumes;
   std::vector<CORE_ADDR> inserted;
