@@ -1453,6 +1453,9 @@ static int parse_string_or_char(const char *tokptr, const char **outptr, typed_s
     char c = *tokptr;
     if (c == '\\') {
       ++tokptr;
+      // A backslash ending the text leaves the literal unterminated.
+      if (*tokptr == '\0')
+        break;
       *host_chars += c_parse_escape(&tokptr, &tempbuf);
     } else if (c == quote)
       break;
