@@ -441,6 +441,16 @@ value *value_release_to_mark(value *mark) {
 
 // ---- Scalars ----
 
+// A float as an integer: out of range (or not a number) gives what the
+// host's conversion gives there, the most negative integer, without the
+// undefined conversion itself.
+static LONGEST doublest_to_longest(DOUBLEST d) {
+  const DOUBLEST limit = 9223372036854775808.0L; // 2^63
+  if (!(d > -limit - 1) || !(d < limit))
+    return INT64_MIN;
+  return static_cast<LONGEST>(d);
+}
+
 LONGEST unpack_long(type *t, const unsigned char *valaddr) {
   for (;;) {
     enum type_code code = TYPE_CODE(t);
@@ -463,10 +473,10 @@ LONGEST unpack_long(type *t, const unsigned char *valaddr) {
       return extract_signed_integer(valaddr, len, byte_order);
     }
     case TYPE_CODE_FLT:
-      return static_cast<LONGEST>(extract_typed_floating(valaddr, t));
+      return doublest_to_longest(extract_typed_floating(valaddr, t));
     case TYPE_CODE_DECFLOAT:
-      return static_cast<LONGEST>(decimal_to_doublest(valaddr, len,
-                                                      kvtarch_byte_order(get_type_arch(t))));
+      return doublest_to_longest(
+          decimal_to_doublest(valaddr, len, kvtarch_byte_order(get_type_arch(t))));
     case TYPE_CODE_PTR:
     case TYPE_CODE_REF:
       return extract_typed_address(valaddr, t);
