@@ -180,7 +180,7 @@ void c_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_
   case TYPE_CODE_COMPLEX:
   case TYPE_CODE_NAMESPACE:
   case TYPE_CODE_DECFLOAT:
-    // These types need no prefix.  They are listed here so that gcc -Wall
+    // These types need no prefix.  They are listed here so that the compiler's -Wall
     // will reveal any types that haven't been handled.
     break;
   default:
@@ -322,7 +322,7 @@ void c_type_print_varspec_suffix(type *t, ui_file *stream, int show, int passed_
   case TYPE_CODE_COMPLEX:
   case TYPE_CODE_NAMESPACE:
   case TYPE_CODE_DECFLOAT:
-    // These types do not need a suffix.  They are listed so that gcc
+    // These types do not need a suffix.  They are listed so that the compiler
     // -Wall will report types that may not have been considered.
     break;
   default:

@@ -711,7 +711,7 @@ int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
 
   case TYPE_CODE_UNDEF:
     // This happens (without TYPE_FLAG_STUB set) on systems which don't
-    // use dbx xrefs (NO_DBX_XREFS in gcc) if a file has a "struct foo *
+    // use dbx xrefs (a compiler option) if a file has a "struct foo *
     // bar" and no complete type for struct foo in that file.
     fprintf_filtered(stream, _("<incomplete type>"));
     break;
