@@ -282,6 +282,8 @@ void init_one_comp_unit(dwarf2_cu *cu, objfile *objfile);
 dwarf2_cu *alloc_comp_unit(objfile *objfile);
 void init_cu_die_reader(die_reader_specs *reader, dwarf2_cu *cu);
 void set_cu_language(unsigned int lang, dwarf2_cu *cu);
+// The symbol store's language of the unit.
+enum language dwarf2_cu_language(const dwarf2_cu *cu);
 void prepare_one_comp_unit(dwarf2_cu *cu, die_info *comp_unit_die);
 void *cu_pool_alloc(dwarf2_cu *cu, size_t size);
 
@@ -370,5 +372,80 @@ void dwarf_decode_lines_1(line_header *lh, const char *comp_dir, oxl *abfd, dwar
 char *file_full_name(int file, line_header *lh, const char *comp_dir);
 // The directory of a file entry: its include directory, or null.
 const char *file_entry_dir(const line_header *lh, const file_entry *fe);
+
+
+// ---- Scopes, partial symbols and expansion ----
+
+struct symbol;
+struct block;
+struct symtab;
+
+// Set while a unit holds namespace, module or import DIEs.
+extern int processing_has_namespace_info;
+
+// The object file's text-section offset (0 when it has no text section).
+CORE_ADDR objfile_text_offset(objfile *objfile);
+
+void process_die(die_info *die, dwarf2_cu *cu);
+// 0: no usable range; 1: DW_AT_low_pc/DW_AT_high_pc; -1: a range list,
+// whose ranges go into the partial-symtab address map when PST is given.
+int dwarf2_get_pc_bounds(die_info *die, CORE_ADDR *lowpc, CORE_ADDR *highpc, dwarf2_cu *cu,
+                         partial_symtab *pst);
+void dwarf2_find_base_address(die_info *die, dwarf2_cu *cu);
+// The unit's file name ("<unknown>" without one) and compilation
+// directory; DIR_COPY keeps a directory made from the name.
+void find_file_and_directory(die_info *die, dwarf2_cu *cu, const char **name, const char **comp_dir,
+                             std::string *dir_copy);
+// Expands PER_CU and every unit queued meanwhile.
+void dw2_do_instantiate_symtab(objfile *objfile, dwarf2_per_cu_data *per_cu);
+// The read-symtab operation of every DWARF partial symtab.
+void dwarf2_psymtab_to_symtab(partial_symtab *pst);
+// The symtab the index path recorded for PER_CU's quick record (the index
+// reader defines both; null and nothing until it does).
+symtab *dw2_quick_symtab(dwarf2_per_cu_data *per_cu);
+void dw2_quick_set_symtab(dwarf2_per_cu_data *per_cu, symtab *symtab);
+
+// ---- Types (kvt/dwarf/dwarf2read-types.cc, -structs.cc) ----
+
+type *die_type(die_info *die, dwarf2_cu *cu);
+type *read_type_die(die_info *die, dwarf2_cu *cu);
+type *die_containing_type(die_info *die, dwarf2_cu *cu);
+type *get_die_type(die_info *die, dwarf2_cu *cu);
+type *set_die_type(die_info *die, type *type, dwarf2_cu *cu);
+void process_structure_scope(die_info *die, dwarf2_cu *cu);
+void process_enumeration_scope(die_info *die, dwarf2_cu *cu);
+// The linkage names of the unit's delayed methods, once the unit is read.
+void compute_delayed_physnames(dwarf2_cu *cu);
+
+// ---- Names (kvt/dwarf/dwarf2read-names.cc) ----
+
+const char *dwarf2_name(die_info *die, dwarf2_cu *cu);
+const char *dwarf2_full_name(const char *name, die_info *die, dwarf2_cu *cu);
+const char *dwarf2_physname(const char *name, die_info *die, dwarf2_cu *cu);
+const char *determine_prefix(die_info *die, dwarf2_cu *cu);
+// PREFIX and SUFFIX joined by the unit language's separator, on the object
+// file's pool.
+char *typename_concat(const char *prefix, const char *suffix, int physname, dwarf2_cu *cu);
+void read_import_statement(die_info *die, dwarf2_cu *cu);
+// A namespace DIE: its symbol, the using directive of an anonymous one,
+// and its children.
+void read_namespace(die_info *die, dwarf2_cu *cu);
+
+// ---- Symbols (kvt/dwarf/dwarf2read-symbols.cc) ----
+
+symbol *new_symbol(die_info *die, type *type, dwarf2_cu *cu);
+symbol *new_symbol_full(die_info *die, type *type, dwarf2_cu *cu, symbol *space);
+int die_is_declaration(die_info *die, dwarf2_cu *cu);
+int dwarf2_flag_true_p(die_info *die, unsigned name, dwarf2_cu *cu);
+CORE_ADDR decode_locdesc(dwarf_block *blk, dwarf2_cu *cu);
+// Gives SYM the location ATTR describes (an expression or a location
+// list) as its computed operations; a function symbol so gets its frame
+// base.
+void dwarf2_symbol_mark_computed(attribute *attr, symbol *sym, dwarf2_cu *cu);
+
+// ---- Macros (kvt/dwarf/dwarf2read-macro.cc) ----
+
+void dwarf_decode_macros(line_header *lh, unsigned int offset, const char *comp_dir, oxl *abfd,
+                         dwarf2_cu *cu);
 
 #endif

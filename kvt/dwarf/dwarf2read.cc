@@ -429,6 +429,24 @@ void set_cu_language(unsigned int lang, dwarf2_cu *cu) {
   }
 }
 
+enum language dwarf2_cu_language(const dwarf2_cu *cu) {
+  switch (cu->lang) {
+  case unit_lang_c: return language_c;
+  case unit_lang_cplus: return language_cplus;
+  case unit_lang_ada: return language_ada;
+  case unit_lang_fortran: return language_fortran;
+  case unit_lang_pascal: return language_pascal;
+  case unit_lang_m2: return language_m2;
+  case unit_lang_java: return language_java;
+  case unit_lang_objc: return language_objc;
+  case unit_lang_d: return language_d;
+  case unit_lang_asm: return language_asm;
+  case unit_lang_opencl: return language_opencl;
+  case unit_lang_minimal: break;
+  }
+  return language_minimal;
+}
+
 void prepare_one_comp_unit(dwarf2_cu *cu, die_info *comp_unit_die) {
   attribute *attr = dwarf2_attr(comp_unit_die, DW_AT_language, cu);
   if (attr != nullptr)
