@@ -63,6 +63,32 @@ long pool_memory_used(const objalloc *pool) {
   return n;
 }
 
+// What the "maintenance print" dumps share: ARGS split into the output
+// file and an optional symbol file name (NULL when absent), the file opened
+// and a cleanup chain that frees both.
+struct dump_args {
+  char **argv;
+  const char *symname;
+  ui_file *outfile;
+  cleanup *cleanups;
+};
+
+dump_args start_dump(char *args, const char *missing) {
+  dont_repeat();
+  if (args == nullptr)
+    error("%s", missing);
+  dump_args d;
+  d.argv = kvt_buildargv(args);
+  d.cleanups = make_cleanup_freeargv(d.argv);
+  d.symname = d.argv[0] != nullptr ? d.argv[1] : nullptr;
+  return d;
+}
+
+void open_dump(dump_args &d) {
+  cleanup *file_chain;
+  d.outfile = open_dump_file(d.argv, &file_chain);
+}
+
 struct immediate_quit_scope {
   immediate_quit_scope() { immediate_quit++; }
   ~immediate_quit_scope() { immediate_quit--; }
@@ -409,31 +435,21 @@ struct compiled_regexp {
 } // namespace
 
 void maintenance_print_symbols(char *args, int) {
-  dont_repeat();
-  if (args == nullptr)
-    error(_("Arguments missing: an output file name and an optional symbol file name"));
-  char **argv = kvt_buildargv(args);
-  cleanup *cleanups = make_cleanup_freeargv(argv);
-  const char *symname = argv[0] != nullptr ? argv[1] : nullptr;
-  cleanup *file_chain;
-  ui_file *outfile = open_dump_file(argv, &file_chain);
+  dump_args d = start_dump(args, _("Arguments missing: an output file name and an optional symbol file name"));
+  open_dump(d);
   immediate_quit_scope quit_scope;
   objfile *objfile;
   symtab *s;
   ALL_SYMTABS(objfile, s) {
-    if (symname == nullptr || strcmp(symname, s->filename) == 0)
-      dump_symtab_1(objfile, s, outfile);
+    if (d.symname == nullptr || strcmp(d.symname, s->filename) == 0)
+      dump_symtab_1(objfile, s, d.outfile);
   }
-  do_cleanups(cleanups);
+  do_cleanups(d.cleanups);
 }
 
 void maintenance_print_msymbols(char *args, int) {
-  dont_repeat();
-  if (args == nullptr)
-    error(_("print-msymbols takes an output file name and optional symbol file name"));
-  char **argv = kvt_buildargv(args);
-  cleanup *cleanups = make_cleanup_freeargv(argv);
-  const char *symname = argv[0] != nullptr ? argv[1] : nullptr;
+  dump_args d = start_dump(args, _("print-msymbols takes an output file name and optional symbol file name"));
+  const char *symname = d.symname;
   struct stat sym_st {};
   if (symname != nullptr) {
     char *full = xfullpath(symname);
@@ -441,8 +457,8 @@ void maintenance_print_msymbols(char *args, int) {
     if (stat(full, &sym_st) != 0)
       perror_with_name(full);
   }
-  cleanup *file_chain;
-  ui_file *outfile = open_dump_file(argv, &file_chain);
+  open_dump(d);
+  ui_file *outfile = d.outfile;
   immediate_quit_scope quit_scope;
   cleanup *pspace_chain = save_current_program_space();
   program_space *pspace;
@@ -458,26 +474,20 @@ void maintenance_print_msymbols(char *args, int) {
   }
   do_cleanups(pspace_chain);
   fprintf_filtered(outfile, "\n\n");
-  do_cleanups(cleanups);
+  do_cleanups(d.cleanups);
 }
 
 void maintenance_print_psymbols(char *args, int) {
-  dont_repeat();
-  if (args == nullptr)
-    error(_("print-psymbols takes an output file name and optional symbol file name"));
-  char **argv = kvt_buildargv(args);
-  cleanup *cleanups = make_cleanup_freeargv(argv);
-  const char *symname = argv[0] != nullptr ? argv[1] : nullptr;
-  cleanup *file_chain;
-  ui_file *outfile = open_dump_file(argv, &file_chain);
+  dump_args d = start_dump(args, _("print-psymbols takes an output file name and optional symbol file name"));
+  open_dump(d);
   immediate_quit_scope quit_scope;
   objfile *objfile;
   partial_symtab *ps;
   ALL_PSYMTABS(objfile, ps) {
-    if (symname == nullptr || strcmp(symname, ps->filename) == 0)
-      dump_psymtab(objfile, ps, outfile);
+    if (d.symname == nullptr || strcmp(d.symname, ps->filename) == 0)
+      dump_psymtab(objfile, ps, d.outfile);
   }
-  do_cleanups(cleanups);
+  do_cleanups(d.cleanups);
 }
 
 void maintenance_print_objfiles(char *, int) {
