@@ -106,6 +106,34 @@ static void cp_type_print_method_args(type *mtype, const char *prefix, const cha
   }
 }
 
+// The type codes that take neither a declarator prefix nor a suffix: the
+// name alone says them.  A code outside this list and the cases of the
+// prefix and suffix printers is one they do not handle.
+static bool type_code_without_declarator(int code) {
+  switch (code) {
+  case TYPE_CODE_UNDEF:
+  case TYPE_CODE_STRUCT:
+  case TYPE_CODE_UNION:
+  case TYPE_CODE_ENUM:
+  case TYPE_CODE_INT:
+  case TYPE_CODE_FLT:
+  case TYPE_CODE_VOID:
+  case TYPE_CODE_ERROR:
+  case TYPE_CODE_CHAR:
+  case TYPE_CODE_BOOL:
+  case TYPE_CODE_SET:
+  case TYPE_CODE_RANGE:
+  case TYPE_CODE_STRING:
+  case TYPE_CODE_BITSTRING:
+  case TYPE_CODE_COMPLEX:
+  case TYPE_CODE_NAMESPACE:
+  case TYPE_CODE_DECFLOAT:
+    return true;
+  default:
+    return false;
+  }
+}
+
 void c_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_a_ptr,
                                  int need_post_space) {
   const char *name;
@@ -163,28 +191,9 @@ void c_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_
     c_type_print_varspec_prefix(TYPE_TARGET_TYPE(t), stream, show, 0, 0);
     break;
 
-  case TYPE_CODE_UNDEF:
-  case TYPE_CODE_STRUCT:
-  case TYPE_CODE_UNION:
-  case TYPE_CODE_ENUM:
-  case TYPE_CODE_INT:
-  case TYPE_CODE_FLT:
-  case TYPE_CODE_VOID:
-  case TYPE_CODE_ERROR:
-  case TYPE_CODE_CHAR:
-  case TYPE_CODE_BOOL:
-  case TYPE_CODE_SET:
-  case TYPE_CODE_RANGE:
-  case TYPE_CODE_STRING:
-  case TYPE_CODE_BITSTRING:
-  case TYPE_CODE_COMPLEX:
-  case TYPE_CODE_NAMESPACE:
-  case TYPE_CODE_DECFLOAT:
-    // These types need no prefix.  They are listed here so that the compiler's -Wall
-    // will reveal any types that haven't been handled.
-    break;
   default:
-    error(_("type not handled in c_type_print_varspec_prefix()"));
+    if (!type_code_without_declarator(TYPE_CODE(t)))
+      error(_("type not handled in c_type_print_varspec_prefix()"));
     break;
   }
 }
@@ -305,28 +314,9 @@ void c_type_print_varspec_suffix(type *t, ui_file *stream, int show, int passed_
     c_type_print_varspec_suffix(TYPE_TARGET_TYPE(t), stream, show, passed_a_ptr, 0);
     break;
 
-  case TYPE_CODE_UNDEF:
-  case TYPE_CODE_STRUCT:
-  case TYPE_CODE_UNION:
-  case TYPE_CODE_ENUM:
-  case TYPE_CODE_INT:
-  case TYPE_CODE_FLT:
-  case TYPE_CODE_VOID:
-  case TYPE_CODE_ERROR:
-  case TYPE_CODE_CHAR:
-  case TYPE_CODE_BOOL:
-  case TYPE_CODE_SET:
-  case TYPE_CODE_RANGE:
-  case TYPE_CODE_STRING:
-  case TYPE_CODE_BITSTRING:
-  case TYPE_CODE_COMPLEX:
-  case TYPE_CODE_NAMESPACE:
-  case TYPE_CODE_DECFLOAT:
-    // These types do not need a suffix.  They are listed so that the compiler
-    // -Wall will report types that may not have been considered.
-    break;
   default:
-    error(_("type not handled in c_type_print_varspec_suffix()"));
+    if (!type_code_without_declarator(TYPE_CODE(t)))
+      error(_("type not handled in c_type_print_varspec_suffix()"));
     break;
   }
 }

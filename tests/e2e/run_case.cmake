@@ -9,6 +9,15 @@ function(subst var text)
   set(${var} "${text}" PARENT_SCOPE)
 endfunction()
 
+# A load reports its rate in bits when it took under a millisecond and per
+# second otherwise: how long it took depends on the machine, so the rate is
+# compared as one word.
+function(untime var text)
+  string(REGEX REPLACE "Transfer rate: [0-9]+ (bits in <1 sec|bits/sec|bytes/sec|KB/sec)"
+    "Transfer rate: @RATE@" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
 file(REMOVE_RECURSE "${TMP}")
 file(MAKE_DIRECTORY "${TMP}")
 
@@ -60,6 +69,9 @@ if(MASK_HOST)
     "@HOST@" err "${err}")
 endif()
 
+untime(out "${out}")
+untime(err "${err}")
+
 if(DEFINED ENV{KVT_UPDATE_GOLDEN} AND "$ENV{KVT_UPDATE_GOLDEN}" STREQUAL "1")
   file(WRITE "${EXPECT}.out" "${out}")
   if(err STREQUAL "")
@@ -80,6 +92,7 @@ function(compare what actual file)
   if(EXISTS "${file}")
     file(READ "${file}" expected)
     subst(expected "${expected}")
+    untime(expected "${expected}")
   else()
     set(expected "")
   endif()
