@@ -11,6 +11,7 @@
 #include "kvt/target/progspace.h"
 #include "kvt/target/ptid.h"
 #include "kvt/target/target.h"
+#include "kvt/tdesc/target-descriptions.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"

@@ -47,14 +47,3 @@ KVT_INTERIM void displaced_step_dump_bytes(ui_file *file, const unsigned char *b
 // ---- Symbol files ----
 
 KVT_INTERIM CORE_ADDR entry_point_address(void) { error(_("Entry point address is not known.")); }
-
-// ---- Target descriptions ----
-
-KVT_INTERIM const struct target_desc *target_current_description(void) { return nullptr; }
-KVT_INTERIM const struct oxl_arch_info *tdesc_architecture(const struct target_desc *) {
-  return nullptr;
-}
-KVT_INTERIM int tdesc_compatible_p(const struct target_desc *, const struct oxl_arch_info *) {
-  return 0;
-}
-KVT_INTERIM enum kvt_osabi tdesc_osabi(const struct target_desc *) { return KVT_OSABI_UNKNOWN; }

@@ -2,8 +2,7 @@
 // its defaults and the register cache call, until those subsystems are on
 // main: the register printer of "info registers" and the default
 // character sets (printing and character sets); the displaced
-// stepping switches of run control; the entry point (symbol files); the
-// current target description.
+// stepping switches of run control; the entry point (symbol files).
 // Each has the real interface's name and shape and the least behaviour.
 // The definitions are weak, so the real ones replace them at link time;
 // this file goes when those subsystems land.
@@ -35,12 +34,5 @@ void displaced_step_dump_bytes(ui_file *file, const unsigned char *buf, size_t l
 // ---- Symbol files ----
 
 CORE_ADDR entry_point_address(void);
-
-// ---- Target descriptions ----
-
-const struct target_desc *target_current_description(void);
-const struct oxl_arch_info *tdesc_architecture(const struct target_desc *desc);
-int tdesc_compatible_p(const struct target_desc *desc, const struct oxl_arch_info *arch);
-enum kvt_osabi tdesc_osabi(const struct target_desc *desc);
 
 #endif

@@ -11,7 +11,7 @@
 #include "kvt/arch/arch-utils.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/arm/interim.h"
-#include "kvt/arm/tdesc-interim.h"
+#include "kvt/tdesc/target-descriptions.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/frame/frame-base.h"
@@ -577,7 +577,6 @@ int arm_validate_tdesc(const target_desc *tdesc, struct kvtarch_tdep *tdep, tdes
 
 void _initialize_arm_tdep(void) {
   kvtarch_register(oxl_arch_arm, arm_kvtarch_init, arm_dump_tdep);
-  tdesc_interim_initialize();
   kvtarch_register_osabi_sniffer(oxl_arch_arm, oxl_target_elf_flavour, arm_elf_osabi_sniffer);
   arm_set_pc_is_thumb_hook(pc_is_thumb_hook);
 

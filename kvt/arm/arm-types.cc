@@ -5,7 +5,7 @@
 
 #include "kvt/arch/regcache.h"
 #include "kvt/arm/arm-tdep.h"
-#include "kvt/arm/tdesc-interim.h"
+#include "kvt/tdesc/target-descriptions.h"
 #include "kvt/frame/frame.h"
 #include "kvt/frame/user-regs.h"
 #include "kvt/value/doublest.h"
@@ -83,7 +83,7 @@ type *arm_register_type(kvtarch *arch, int regnum) {
   if (tdep->have_neon_pseudos && regnum >= num_regs + 32 && regnum < num_regs + 48)
     return arm_neon_quad_type(arch);
 
-  if (tdesc_has_registers(tdesc_interim_arch_desc(arch))) {
+  if (tdesc_has_registers(kvtarch_target_desc(arch))) {
     type *t = tdesc_register_type(arch, regnum);
     // The described float double registers show their NEON views too.
     if (regnum >= ARM_D0_REGNUM && regnum < ARM_D0_REGNUM + 32 &&

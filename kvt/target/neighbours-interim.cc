@@ -6,5 +6,4 @@
 #include "kvt/interim.h"
 
 int get_traceframe_number(void) { return -1; }
-void target_clear_description(void) {}
 

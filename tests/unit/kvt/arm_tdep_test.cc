@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "kvt/arm/tdesc-interim.h"
+#include "kvt/tdesc/target-descriptions.h"
 #include "kvt/frame/user-regs.h"
 
 namespace arm_test {
@@ -159,7 +159,10 @@ target_desc *description(const std::function<void(target_desc *)> &add, bool m_p
                          bool sp_only = false) {
   static const char *const core[] = {"r0", "r1", "r2", "r3", "r4", "r5",  "r6",
                                      "r7", "r8", "r9", "r10", "r11", "r12"};
+  // Descriptions live as long as the architectures made from them.
+  static auto *kept = new std::vector<target_desc *>;
   target_desc *d = allocate_target_description();
+  kept->push_back(d);
   tdesc_feature *f =
       tdesc_create_feature(d, m_profile ? "org.zuk.kvt.arm.m-profile" : "org.zuk.kvt.arm.core");
   for (int i = 0; i < 13; i++)
@@ -258,8 +261,11 @@ TEST_F(ArmTest, DescriptionFeatures) {
   info.target_desc = cases[6].desc;
   kvtarch *arch = kvtarch_find_by_info(info);
   ASSERT_NE(arch, nullptr);
+  // "sp" beside "r13" is not numbered by the family: it follows the ARM
+  // registers.
   int n = kvtarch_num_regs(arch);
-  EXPECT_EQ(n, 90);
+  EXPECT_EQ(n, ARM_NUM_REGS + 1);
+  EXPECT_STREQ(kvtarch_register_name(arch, ARM_NUM_REGS), "sp");
   EXPECT_EQ(kvtarch_num_pseudo_regs(arch), 48);
   EXPECT_STREQ(kvtarch_register_name(arch, n + 6), "s6");
   EXPECT_STREQ(kvtarch_register_name(arch, n + 33), "q1");
