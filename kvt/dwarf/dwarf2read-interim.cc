@@ -58,6 +58,8 @@ KVT_INTERIM const char *dwarf2_physname(const char *name, die_info *die, dwarf2_
   return dwarf2_full_name(name, die, cu);
 }
 
+KVT_INTERIM const char *dwarf2_canonicalize_name(const char *name, dwarf2_cu *, objfile *) { return name; }
+
 KVT_INTERIM const char *determine_prefix(die_info *, dwarf2_cu *) { return ""; }
 
 KVT_INTERIM char *typename_concat(const char *prefix, const char *suffix, int, dwarf2_cu *cu) {

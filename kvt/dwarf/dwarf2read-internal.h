@@ -182,7 +182,34 @@ struct die_info {
   attribute attrs[1];
 };
 
-struct partial_die_info;
+// A DIE as the partial pass keeps it: only what can name something at
+// file scope (on the unit's pool).
+struct partial_die_info {
+  unsigned int offset;
+  unsigned int tag : 16;
+  unsigned int has_children : 1;
+  unsigned int is_external : 1;
+  unsigned int is_declaration : 1;
+  unsigned int has_type : 1;
+  unsigned int has_specification : 1;
+  unsigned int has_pc_info : 1;
+  unsigned int scope_set : 1;
+  unsigned int has_byte_size : 1;
+  unsigned int has_template_arguments : 1;
+  unsigned int fixup_called : 1;
+  const char *name;
+  const char *linkage_name;
+  // The qualified prefix of the children, once scope_set.
+  const char *scope;
+  dwarf_block *locdesc;
+  // Unrelocated.
+  CORE_ADDR lowpc, highpc;
+  // Section offset of the next sibling from DW_AT_sibling, or 0.
+  size_t sibling;
+  // Target of DW_AT_specification, DW_AT_abstract_origin or DW_AT_extension.
+  unsigned int spec_offset;
+  partial_die_info *die_parent, *die_child, *die_sibling;
+};
 
 // A member function whose linkage name is computed once its unit is read.
 struct delayed_method_info {
@@ -392,6 +419,9 @@ void process_die(die_info *die, dwarf2_cu *cu);
 int dwarf2_get_pc_bounds(die_info *die, CORE_ADDR *lowpc, CORE_ADDR *highpc, dwarf2_cu *cu,
                          partial_symtab *pst);
 void dwarf2_find_base_address(die_info *die, dwarf2_cu *cu);
+// The range of a unit DIE: its own, or that of its subprograms (low all
+// ones when none was found).
+void dwarf2_unit_pc_bounds(die_info *die, CORE_ADDR *lowpc, CORE_ADDR *highpc, dwarf2_cu *cu);
 // The unit's file name ("<unknown>" without one) and compilation
 // directory; DIR_COPY keeps a directory made from the name.
 void find_file_and_directory(die_info *die, dwarf2_cu *cu, const char **name, const char **comp_dir,
@@ -423,6 +453,9 @@ const char *dwarf2_name(die_info *die, dwarf2_cu *cu);
 const char *dwarf2_full_name(const char *name, die_info *die, dwarf2_cu *cu);
 const char *dwarf2_physname(const char *name, die_info *die, dwarf2_cu *cu);
 const char *determine_prefix(die_info *die, dwarf2_cu *cu);
+// The canonical form of NAME for the unit's language (C++ names are
+// canonicalised), on OBJFILE's pool when it differs.
+const char *dwarf2_canonicalize_name(const char *name, dwarf2_cu *cu, objfile *objfile);
 // PREFIX and SUFFIX joined by the unit language's separator, on the object
 // file's pool.
 char *typename_concat(const char *prefix, const char *suffix, int physname, dwarf2_cu *cu);

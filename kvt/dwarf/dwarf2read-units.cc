@@ -2,11 +2,16 @@
 // following references from one DIE to another across units.
 #include "kvt/dwarf/dwarf2read-internal.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "kvt/complaints.h"
 #include "kvt/dwarf/dwarf2loc.h"
+#include "kvt/symtab/buildsym.h"
 #include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/psymtab.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/ui-file.h"
 
 namespace {
 
@@ -199,4 +204,150 @@ dwarf2_locexpr_baton dwarf2_fetch_die_location_block(unsigned int offset, dwarf2
     error(_("Dwarf Error: DIE at 0x%x referenced in module %s is neither DW_FORM_block* nor DW_FORM_exprloc"),
           offset, objfile->name);
   return {attr->u.blk->data, attr->u.blk->size, cu->per_cu};
+}
+
+// ---------------------------------------------------------------- expansion
+
+namespace {
+
+// The symtab a unit has already (index path: its quick record's; partial
+// path: its partial symtab's once read in).
+bool unit_has_symtab(dwarf2_per_cu_data *per_cu) {
+  if (dwarf2_per_objfile->using_index)
+    return dw2_quick_symtab(per_cu) != nullptr;
+  return per_cu->v.psymtab == nullptr || per_cu->v.psymtab->readin;
+}
+
+void process_full_comp_unit(dwarf2_per_cu_data *per_cu) {
+  dwarf2_cu *cu = per_cu->cu;
+  objfile *objfile = per_cu->objfile;
+  CORE_ADDR baseaddr = objfile_text_offset(objfile);
+  buildsym_init();
+  struct pendings_guard {
+    dwarf2_cu *cu;
+    ~pendings_guard() {
+      really_free_pendings(nullptr);
+      if (cu->method_list != nullptr)
+        cu->method_list->clear();
+    }
+  } guard{cu};
+  cu->list_in_scope = &file_symbols;
+  dwarf2_find_base_address(cu->dies, cu);
+  process_die(cu->dies, cu);
+  compute_delayed_physnames(cu);
+  if (cu->method_list != nullptr)
+    cu->method_list->clear();
+  CORE_ADDR lowpc, highpc;
+  dwarf2_unit_pc_bounds(cu->dies, &lowpc, &highpc, cu);
+  symtab *st = end_symtab(highpc + baseaddr, objfile, objfile->sect_index_text);
+  if (st != nullptr) {
+    // A C unit keeps a language its main file's name gave it.
+    enum language lang = dwarf2_cu_language(cu);
+    if (!(lang == language_c && st->language != language_c))
+      st->language = lang;
+  }
+  if (dwarf2_per_objfile->using_index)
+    dw2_quick_set_symtab(per_cu, st);
+  else if (per_cu->v.psymtab != nullptr) {
+    per_cu->v.psymtab->symtab = st;
+    per_cu->v.psymtab->readin = 1;
+  }
+}
+
+signatured_type *type_unit_of(dwarf2_per_cu_data *per_cu) {
+  return reinterpret_cast<signatured_type *>(reinterpret_cast<char *>(per_cu) - offsetof(signatured_type, per_cu));
+}
+
+void load_for_expansion(dwarf2_per_cu_data *per_cu, objfile *objfile) {
+  if (!per_cu->from_debug_types) {
+    if (per_cu->cu == nullptr || per_cu->cu->dies == nullptr)
+      load_full_comp_unit(per_cu, objfile);
+    return;
+  }
+  // A type unit is found again by the signature in its header.
+  dwarf2_read_section(objfile, &dwarf2_per_objfile->types);
+  const dwarf2_section_info &sec = dwarf2_per_objfile->types;
+  oxl_cursor c(sec.buffer, sec.buffer != nullptr ? sec.size : 0, abfd_big_endian(objfile->obfd));
+  c.seek(per_cu->offset);
+  unsigned int initial_length_size;
+  read_initial_length(c, &initial_length_size);
+  unsigned int offset_size = initial_length_size == 4 ? 4 : 8;
+  c.skip(2 + offset_size + 1);
+  uint64_t signature = c.u64();
+  signatured_type *sig = c.ok() ? lookup_signatured_type(signature) : nullptr;
+  if (sig == nullptr || &sig->per_cu != per_cu)
+    dwarf2_error(_("bad type unit header at 0x%x"), per_cu->offset);
+  if (per_cu->cu == nullptr)
+    read_signatured_type(objfile, type_unit_of(per_cu));
+}
+
+} // namespace
+
+void dw2_do_instantiate_symtab(objfile *objfile, dwarf2_per_cu_data *per_cu) {
+  struct queue_guard {
+    ~queue_guard() { dwarf2_release_queue(nullptr); }
+  } guard;
+  queue_comp_unit(per_cu);
+  load_for_expansion(per_cu, objfile);
+  // Units loaded by references meanwhile join the queue and are expanded
+  // in the same pass.
+  while (dwarf2_per_cu_data *item = dwarf2_queue_head()) {
+    if (item->cu != nullptr && item->cu->dies != nullptr && !unit_has_symtab(item))
+      process_full_comp_unit(item);
+    dwarf2_queue_pop();
+  }
+  age_cached_comp_units();
+}
+
+static void psymtab_to_symtab_1(partial_symtab *pst, int depth) {
+  if (pst->readin)
+    return;
+  // Dependencies are include files and their unit: never deep.
+  if (depth < 32)
+    for (int i = 0; i < pst->number_of_dependencies; i++)
+      if (!pst->dependencies[i]->readin) {
+        if (info_verbose) {
+          fputs_filtered(" ", kvt_stdout);
+          wrap_here("");
+          fputs_filtered("and ", kvt_stdout);
+          wrap_here("");
+          printf_filtered("%s...", pst->dependencies[i]->filename);
+          wrap_here("");
+          kvt_flush(kvt_stdout);
+        }
+        psymtab_to_symtab_1(pst->dependencies[i], depth + 1);
+      }
+  dwarf2_per_cu_data *per_cu = static_cast<dwarf2_per_cu_data *>(pst->read_symtab_private);
+  if (per_cu == nullptr) {
+    // An include file: its unit holds its symbols.
+    pst->readin = 1;
+    return;
+  }
+  if (!pst->readin)
+    dw2_do_instantiate_symtab(pst->objfile, per_cu);
+}
+
+void dwarf2_psymtab_to_symtab(partial_symtab *pst) {
+  if (pst == nullptr)
+    return;
+  if (pst->readin) {
+    warning(_("bug: psymtab for %s is already read in."), pst->filename);
+    return;
+  }
+  if (info_verbose) {
+    printf_filtered(_("Reading in symbols for %s..."), pst->filename);
+    kvt_flush(kvt_stdout);
+  }
+  objfile *objfile = pst->objfile;
+  if (objfile->separate_debug_objfile_backlink != nullptr) {
+    dwarf2_has_info(objfile->separate_debug_objfile_backlink);
+    int at_zero = dwarf2_per_objfile->has_section_at_zero;
+    dwarf2_has_info(objfile);
+    dwarf2_per_objfile->has_section_at_zero = at_zero;
+  } else
+    dwarf2_has_info(objfile);
+  dwarf2_per_objfile->reading_partial_symbols = 0;
+  psymtab_to_symtab_1(pst, 0);
+  if (info_verbose)
+    printf_filtered(_("done.\n"));
 }
