@@ -269,36 +269,29 @@ static partial_die_info *load_partial_dies(oxl_cursor &c, int building, dwarf2_c
 // ---------------------------------------------------------------- lookup by offset
 
 namespace {
-struct abbrevs_for_read {
-  dwarf2_cu *cu = nullptr;
-  ~abbrevs_for_read() {
-    if (cu != nullptr)
-      dwarf2_free_abbrev_table(cu);
-  }
-};
-
 // Loads the partial DIEs of the unit PER_CU (whose record CU exists).
 void load_unit_partial_dies(dwarf2_cu *cu) {
   objfile *objfile = cu->objfile;
-  abbrevs_for_read abbrevs;
+  cleanup *back_to = make_cleanup([](void *) {}, nullptr);
   if (cu->dwarf2_abbrevs == nullptr) {
     dwarf2_read_abbrevs(objfile->obfd, cu);
-    abbrevs.cu = cu;
+    make_cleanup(dwarf2_free_abbrev_table, cu);
   }
   die_reader_specs reader;
   init_cu_die_reader(&reader, cu);
   oxl_cursor c = unit_cursor(&reader, size_t(cu->header.offset) + cu->header.first_die_offset);
   int has_children;
   die_info *comp_unit_die = read_full_die(&reader, c, &has_children);
-  if (comp_unit_die == nullptr)
-    return;
-  prepare_one_comp_unit(cu, comp_unit_die);
-  if (has_children) {
-    // A second load of every DIE replaces the table of the first.
-    delete cu->partial_dies;
-    cu->partial_dies = nullptr;
-    load_partial_dies(c, 0, cu);
+  if (comp_unit_die != nullptr) {
+    prepare_one_comp_unit(cu, comp_unit_die);
+    if (has_children) {
+      // A second load of every DIE replaces the table of the first.
+      delete cu->partial_dies;
+      cu->partial_dies = nullptr;
+      load_partial_dies(c, 0, cu);
+    }
   }
+  do_cleanups(back_to);
 }
 
 partial_die_info *find_in_table(dwarf2_cu *cu, unsigned offset) {
@@ -330,11 +323,15 @@ static partial_die_info *find_partial_die(unsigned int offset, dwarf2_cu *cu) {
     if (per_cu->from_debug_types || !dwarf2_per_objfile->info.readin)
       dwarf2_error(_("could not find partial DIE 0x%x in cache"), offset);
     if (per_cu->cu == nullptr || per_cu->cu->partial_dies == nullptr) {
+      // Touches only the record itself: the object file may be gone when
+      // an error unwinds this.
       struct new_record {
         dwarf2_cu *cu = nullptr;
         ~new_record() {
-          if (cu != nullptr)
+          if (cu != nullptr) {
+            cu->per_cu = nullptr;
             free_one_comp_unit(cu);
+          }
         }
       } fresh;
       dwarf2_cu *ucu = per_cu->cu;
@@ -673,10 +670,9 @@ static void dwarf2_create_include_psymtabs(line_header *lh, const char *comp_dir
 static size_t process_psymtab_comp_unit(objfile *objfile, dwarf2_per_cu_data *per_cu,
                                         const dwarf2_section_info *section, size_t pos) {
   dwarf2_cu *cu = alloc_comp_unit(objfile);
-  struct stack_unit {
-    dwarf2_cu *cu;
-    ~stack_unit() { free_stack_comp_unit(cu); }
-  } frame{cu};
+  // A cleanup, not a destructor: an error's cleanups may free the object
+  // file (and its units) before the stack unwinds.
+  cleanup *back_to = make_cleanup([](void *p) { free_stack_comp_unit(static_cast<dwarf2_cu *>(p)); }, cu);
   oxl_cursor hc(section->buffer, section->size, abfd_big_endian(objfile->obfd));
   hc.seek(pos);
   partial_read_comp_unit_head(&cu->header, hc, section, objfile->obfd);
@@ -694,8 +690,6 @@ static size_t process_psymtab_comp_unit(objfile *objfile, dwarf2_per_cu_data *pe
     dwarf2_error(_("bad type unit header at 0x%lx"), (unsigned long)pos);
   cu->header.first_die_offset = unsigned(hc.pos() - pos);
   dwarf2_read_abbrevs(objfile->obfd, cu);
-  abbrevs_for_read abbrevs;
-  abbrevs.cu = cu;
   die_reader_specs reader;
   init_cu_die_reader(&reader, cu);
   oxl_cursor c = unit_cursor(&reader, hc.pos());
@@ -706,8 +700,10 @@ static size_t process_psymtab_comp_unit(objfile *objfile, dwarf2_per_cu_data *pe
     per_cu->offset = cu->header.offset;
     per_cu->length = unsigned(cu->header.length + cu->header.initial_length_size);
   }
-  if (comp_unit_die == nullptr || (!per_cu->from_debug_types && comp_unit_die->tag == DW_TAG_partial_unit))
+  if (comp_unit_die == nullptr || (!per_cu->from_debug_types && comp_unit_die->tag == DW_TAG_partial_unit)) {
+    do_cleanups(back_to);
     return next;
+  }
   prepare_one_comp_unit(cu, comp_unit_die);
 
   attribute *attr = dwarf2_attr(comp_unit_die, DW_AT_name, cu);
@@ -752,34 +748,19 @@ static size_t process_psymtab_comp_unit(objfile *objfile, dwarf2_per_cu_data *pe
     if (attr != nullptr && attr->u.unsnd <= 0xffffffffu) {
       line_header *lh = dwarf_decode_line_header(unsigned(attr->u.unsnd), objfile->obfd, cu);
       if (lh != nullptr) {
-        struct header_guard {
-          line_header *lh;
-          ~header_guard() { free_line_header(lh); }
-        } hg{lh};
+        make_cleanup([](void *p) { free_line_header(static_cast<line_header *>(p)); }, lh);
         dwarf_decode_lines_1(lh, pst->dirname, objfile->obfd, cu, nullptr);
         dwarf2_create_include_psymtabs(lh, pst->dirname, pst);
       }
     }
   }
+  do_cleanups(back_to);
   return next;
 }
 
 namespace {
-// Clears the object file's address map if building fails, and frees the
-// temporary pool it lives on.
-struct addrmap_build {
-  objfile *objf;
-  objalloc *pool;
-  bool done = false;
-  ~addrmap_build() {
-    if (!done)
-      objf->psymtabs_addrmap = nullptr;
-    objalloc_free(pool);
-  }
-};
-struct cached_units_cleanup {
-  ~cached_units_cleanup() { free_cached_comp_units(nullptr); }
-};
+// Clears the object file's address map if building fails.
+void psymtabs_addrmap_cleanup(void *o) { static_cast<objfile *>(o)->psymtabs_addrmap = nullptr; }
 } // namespace
 
 void dwarf2_build_psymtabs(objfile *objfile) {
@@ -788,7 +769,7 @@ void dwarf2_build_psymtabs(objfile *objfile) {
     init_psymbol_list(objfile, 1024);
   d->reading_partial_symbols = 1;
   dwarf2_read_section(objfile, &d->info);
-  cached_units_cleanup cached;
+  cleanup *back_to = make_cleanup(free_cached_comp_units, nullptr);
   if (create_debug_types_hash_table(objfile) && d->signatured_order != nullptr)
     for (signatured_type *sig : *d->signatured_order)
       process_psymtab_comp_unit(objfile, &sig->per_cu, &d->types, sig->offset);
@@ -796,8 +777,9 @@ void dwarf2_build_psymtabs(objfile *objfile) {
   objalloc *pool = objalloc_create();
   if (pool == nullptr)
     xmalloc_failed(sizeof(objalloc *));
-  addrmap_build map{objfile, pool};
+  make_cleanup([](void *p) { objalloc_free(static_cast<objalloc *>(p)); }, pool);
   objfile->psymtabs_addrmap = addrmap_create_mutable(pool);
+  cleanup *addrmap_cleanup = make_cleanup(psymtabs_addrmap_cleanup, objfile);
   size_t pos = 0;
   const dwarf2_section_info &info = d->info;
   while (info.buffer != nullptr && pos < info.size) {
@@ -811,5 +793,6 @@ void dwarf2_build_psymtabs(objfile *objfile) {
     pos = next;
   }
   objfile->psymtabs_addrmap = addrmap_create_fixed(objfile->psymtabs_addrmap, objfile->objfile_obstack);
-  map.done = true;
+  discard_cleanups(addrmap_cleanup);
+  do_cleanups(back_to);
 }

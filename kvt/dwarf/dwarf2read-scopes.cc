@@ -329,14 +329,14 @@ static void read_file_scope(die_info *die, dwarf2_cu *cu) {
   std::string dir_copy;
   find_file_and_directory(die, cu, &name, &comp_dir, &dir_copy);
   start_unit_symtab(die, cu, name, comp_dir, lowpc);
-  struct header_guard {
-    dwarf2_cu *cu;
-    ~header_guard() {
-      if (cu->line_header != nullptr)
-        free_line_header(cu->line_header);
-      cu->line_header = nullptr;
-    }
-  } guard{cu};
+  cleanup *back_to = make_cleanup(
+      [](void *p) {
+        dwarf2_cu *c = static_cast<dwarf2_cu *>(p);
+        if (c->line_header != nullptr)
+          free_line_header(c->line_header);
+        c->line_header = nullptr;
+      },
+      cu);
   attribute *attr = dwarf2_attr(die, DW_AT_stmt_list, cu);
   if (attr != nullptr && attr->u.unsnd <= 0xffffffffu) {
     line_header *lh = dwarf_decode_line_header(unsigned(attr->u.unsnd), objfile->obfd, cu);
@@ -355,6 +355,7 @@ static void read_file_scope(die_info *die, dwarf2_cu *cu) {
   attr = dwarf2_attr(die, DW_AT_macro_info, cu);
   if (attr != nullptr && cu->line_header != nullptr && attr->u.unsnd <= 0xffffffffu)
     dwarf_decode_macros(cu->line_header, unsigned(attr->u.unsnd), comp_dir, objfile->obfd, cu);
+  do_cleanups(back_to);
 }
 
 static void read_type_unit_scope(die_info *die, dwarf2_cu *cu) {

@@ -15,34 +15,31 @@
 
 namespace {
 
-// Frees a unit record made here if reading it fails.
+// Frees a unit record made here if reading it fails.  It touches only
+// the record: an error's cleanups may have freed the object file first.
 struct new_unit_guard {
   dwarf2_cu *cu;
   ~new_unit_guard() {
-    if (cu != nullptr)
+    if (cu != nullptr) {
+      cu->per_cu = nullptr;
       free_one_comp_unit(cu);
-  }
-};
-
-// Drops an abbreviation table loaded for the length of one read.
-struct abbrev_guard {
-  dwarf2_cu *cu = nullptr;
-  ~abbrev_guard() {
-    if (cu != nullptr)
-      dwarf2_free_abbrev_table(cu);
+    }
   }
 };
 
 void read_unit_dies(dwarf2_cu *cu, die_reader_specs *reader, size_t first_die) {
-  abbrev_guard abbrevs;
+  // An abbreviation table loaded for the length of one read.  A cleanup:
+  // an error's cleanups may free a cached unit before the stack unwinds.
+  cleanup *back_to = make_cleanup([](void *) {}, nullptr);
   if (cu->dwarf2_abbrevs == nullptr) {
     dwarf2_read_abbrevs(reader->abfd, cu);
-    abbrevs.cu = cu;
+    make_cleanup(dwarf2_free_abbrev_table, cu);
   }
   kvt_assert(cu->die_hash == nullptr);
   cu->die_hash = new std::unordered_map<unsigned, die_info *>(cu->header.length / 12 + 1);
   oxl_cursor c = unit_cursor(reader, first_die);
   cu->dies = read_die_and_children(reader, c, nullptr);
+  do_cleanups(back_to);
 }
 
 } // namespace
@@ -223,14 +220,14 @@ void process_full_comp_unit(dwarf2_per_cu_data *per_cu) {
   objfile *objfile = per_cu->objfile;
   CORE_ADDR baseaddr = objfile_text_offset(objfile);
   buildsym_init();
-  struct pendings_guard {
-    dwarf2_cu *cu;
-    ~pendings_guard() {
-      really_free_pendings(nullptr);
-      if (cu->method_list != nullptr)
-        cu->method_list->clear();
-    }
-  } guard{cu};
+  cleanup *back_to = make_cleanup(really_free_pendings, nullptr);
+  make_cleanup(
+      [](void *p) {
+        dwarf2_cu *c = static_cast<dwarf2_cu *>(p);
+        if (c->method_list != nullptr)
+          c->method_list->clear();
+      },
+      cu);
   cu->list_in_scope = &file_symbols;
   dwarf2_find_base_address(cu->dies, cu);
   process_die(cu->dies, cu);
@@ -252,6 +249,7 @@ void process_full_comp_unit(dwarf2_per_cu_data *per_cu) {
     per_cu->v.psymtab->symtab = st;
     per_cu->v.psymtab->readin = 1;
   }
+  do_cleanups(back_to);
 }
 
 signatured_type *type_unit_of(dwarf2_per_cu_data *per_cu) {
@@ -284,9 +282,7 @@ void load_for_expansion(dwarf2_per_cu_data *per_cu, objfile *objfile) {
 } // namespace
 
 void dw2_do_instantiate_symtab(objfile *objfile, dwarf2_per_cu_data *per_cu) {
-  struct queue_guard {
-    ~queue_guard() { dwarf2_release_queue(nullptr); }
-  } guard;
+  cleanup *back_to = make_cleanup(dwarf2_release_queue, nullptr);
   queue_comp_unit(per_cu);
   load_for_expansion(per_cu, objfile);
   // Units loaded by references meanwhile join the queue and are expanded
@@ -297,6 +293,7 @@ void dw2_do_instantiate_symtab(objfile *objfile, dwarf2_per_cu_data *per_cu) {
     dwarf2_queue_pop();
   }
   age_cached_comp_units();
+  do_cleanups(back_to);
 }
 
 static void psymtab_to_symtab_1(partial_symtab *pst, int depth) {

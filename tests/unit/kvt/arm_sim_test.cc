@@ -103,6 +103,9 @@ run_result run_program(const std::string &file, long limit) {
     registers_changed();
     target_dcache_invalidate();
     frame_record *frame = get_current_frame();
+    // The function's own frame, under those of the calls inlined into it.
+    while (get_frame_type(frame) == INLINE_FRAME && get_prev_frame_1(frame) != nullptr)
+      frame = get_prev_frame_1(frame);
     CORE_ADDR pc = get_frame_pc(frame);
     uint32_t sp = sim_reg(sd, ARM_SP_REGNUM);
 

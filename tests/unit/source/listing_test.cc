@@ -44,6 +44,10 @@ protected:
     ASSERT_EQ(run(load), "");
     objf = current_program_space->symfile_object_file;
     ASSERT_NE(objf, nullptr);
+    // The unit built here stands alone: the file's own DWARF units are
+    // not offered.
+    objf->psymtabs = nullptr;
+    objf->psymtabs_addrmap = nullptr;
     build_sample_unit();
     run("set listsize 10");
     run("directory");
