@@ -13,6 +13,12 @@
 #include "kvt/frame/inline-frame.h"
 #include "kvt/frame/interim-core.h"
 #include "kvt/frame/interim-symtab.h"
+// The source listing is real: a stop shows its source line, and `list`
+// goes on from the selected frame.
+#undef print_source_lines
+#undef symtab_to_fullname
+#undef set_current_source_symtab_and_line
+#include "kvt/source/source.h"
 #include "kvt/interim.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"

@@ -120,8 +120,10 @@ TEST_F(StackCommands, FrameArgumentsSetting) {
 }
 
 TEST_F(StackCommands, FrameUpAndDown) {
+  // The source file is missing: the first time says so (on the error
+  // stream), later stops give only its name.
   EXPECT_EQ(run("frame 1"), "#1  0x00008018 in level3 (p=1, d=4, e=5, f=6) at frames.c:12\n"
-                            "12\tin frames.c\n");
+                            "\tin frames.c\n12\tframes.c: No such file or directory.\n");
   EXPECT_EQ(run("frame"), "#1  0x00008018 in level3 (p=1, d=4, e=5, f=6) at frames.c:12\n"
                           "12\tin frames.c\n");
   EXPECT_EQ(run("up 99"), "#4  0x00008078 in main () at frames.c:42\n42\tin frames.c\n");
@@ -141,7 +143,8 @@ TEST_F(StackCommands, FrameUpAndDown) {
 
 TEST_F(StackCommands, FrameSpecifications) {
   // A stack address selects the frame at it.
-  EXPECT_EQ(run("frame 0x1140"), "#2  0x00008038 in level2 (n=3) at frames.c:22\n22\tin frames.c\n");
+  EXPECT_EQ(run("frame 0x1140"), "#2  0x00008038 in level2 (n=3) at frames.c:22\n"
+                                 "\tin frames.c\n22\tframes.c: No such file or directory.\n");
   // A level past the outermost frame is a stack address: a new
   // free-standing frame there.
   EXPECT_EQ(run("frame 99"), "#0  0x00000000 in ?? ()\n");
