@@ -15,6 +15,12 @@
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/lang/symbols-interim.h"
+#include "kvt/load/overlay.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/target/target.h"
+#include "kvt/value/kvttypes.h"
+#include "oxl/oxl.h"
 #include "kvt/ui-file.h"
 #include "kvt/value/value.h"
 
@@ -187,21 +193,52 @@ void write_exp_bitstring(stoken str) {
   write_exp_elt_longcst(bits);
 }
 
-// INTERIM: the stand-in minimal symbols carry no object file or kind, so
-// their value reads as a word of data at their address.
+// A minimal symbol's value: the memory at its address, typed by its kind
+// as well as a symbol without debug information allows.
 void write_exp_msymbol(minimal_symbol *msymbol) {
-  kvtarch *arch = parse_kvtarch;
-  const struct builtin_type *bt = builtin_type(arch);
-  static type *nodebug_data;
-  if (nodebug_data == nullptr || get_type_arch(nodebug_data) != arch)
-    nodebug_data = arch_type(arch, TYPE_CODE_INT, kvtarch_int_bit(arch) / 8,
-                             "<data variable, no debug info>");
+  objfile *objf = msymbol_objfile(msymbol);
+  kvtarch *arch = get_objfile_arch(objf);
+  CORE_ADDR addr = SYMBOL_VALUE_ADDRESS(msymbol);
+  obj_section *section = SYMBOL_OBJ_SECTION(msymbol);
+  auto kind = static_cast<enum minimal_symbol_type>(MSYMBOL_TYPE(msymbol));
+  CORE_ADDR pc = kvtarch_convert_from_func_ptr_addr(arch, addr, &current_target);
+  if (pc != addr) {
+    // A function descriptor: the code it names.
+    kind = mst_text;
+    section = nullptr;
+    addr = pc;
+  }
+  if (overlay_debugging)
+    addr = symbol_overlayed_address(addr, section);
+  const struct objfile_type *types = objfile_type(objf);
   write_exp_elt_opcode(OP_LONG);
-  write_exp_elt_type(bt->builtin_data_ptr);
-  write_exp_elt_longcst(static_cast<LONGEST>(SYMBOL_VALUE_ADDRESS(msymbol)));
+  write_exp_elt_type(types->builtin_core_addr);
+  write_exp_elt_longcst(static_cast<LONGEST>(addr));
   write_exp_elt_opcode(OP_LONG);
+  if (section != nullptr && (section->the_oxl_section->flags & SEC_THREAD_LOCAL)) {
+    write_exp_elt_opcode(UNOP_MEMVAL_TLS);
+    write_exp_elt_objfile(objf);
+    write_exp_elt_type(types->nodebug_tls_symbol);
+    write_exp_elt_opcode(UNOP_MEMVAL_TLS);
+    return;
+  }
   write_exp_elt_opcode(UNOP_MEMVAL);
-  write_exp_elt_type(nodebug_data);
+  switch (kind) {
+  case mst_text:
+  case mst_file_text:
+  case mst_solib_trampoline:
+    write_exp_elt_type(types->nodebug_text_symbol);
+    break;
+  case mst_data:
+  case mst_file_data:
+  case mst_bss:
+  case mst_file_bss:
+    write_exp_elt_type(types->nodebug_data_symbol);
+    break;
+  default:
+    write_exp_elt_type(types->nodebug_unknown_symbol);
+    break;
+  }
   write_exp_elt_opcode(UNOP_MEMVAL);
 }
 
