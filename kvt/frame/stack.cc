@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "kvt/annotate.h"
+#include "kvt/arm/disasm.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/exceptions.h"
 #include "kvt/frame/blockframe.h"
@@ -193,12 +194,13 @@ void print_frame_args(symbol *func, frame_record *frame, int num, ui_file *strea
 
 // ---- Printing a frame ----
 
-static void do_kvt_disassembly(kvtarch *, int how_many, CORE_ADDR low, CORE_ADDR high) {
-  // The disassembler comes with the ARM support; until then there is
-  // nothing to show for a frame.
-  (void)how_many;
-  (void)low;
-  (void)high;
+// A failure to disassemble is reported and the frame's printing goes on.
+static void do_kvt_disassembly(kvtarch *arch, int how_many, CORE_ADDR low, CORE_ADDR high) {
+  kvt_exception e = kvt_catch(uiout, mask_error, [&] {
+    kvt_disassembly(arch, uiout, nullptr, DISASSEMBLY_RAW_INSN, how_many, low, high);
+  });
+  if (e.reason < 0)
+    exception_print(kvt_stderr, e);
 }
 
 static void print_frame(frame_record *frame, int print_level, enum print_what print_what,

@@ -1,8 +1,9 @@
 // What the print commands use of the symbol queries, formatted output and
-// the disassembler.
+// the disassembly driver.
 #ifndef KVT_LANG_PRINTCMD_INTERIM_H
 #define KVT_LANG_PRINTCMD_INTERIM_H
 
+#include "kvt/arm/disasm.h"
 #include "kvt/format.h"
 
 struct kvtarch;
@@ -14,9 +15,5 @@ void sym_info(char *arg, int from_tty);
 void address_info(char *exp, int from_tty);
 void printf_command(char *arg, int from_tty);
 void eval_command(char *arg, int from_tty);
-
-// INTERIM (symbols-interim.cc) until the disassembly driver lands: prints
-// the instruction at MEMADDR and returns its length.
-int kvt_print_insn(kvtarch *arch, CORE_ADDR memaddr, ui_file *stream, int *branch_delay_insns);
 
 #endif

@@ -74,10 +74,6 @@ type *value_rtti_target_type(value *v, int *full, int *top, int *using_enc) {
   return value_rtti_type(target, full, top, using_enc);
 }
 
-__attribute__((weak)) int kvt_print_insn(kvtarch *, CORE_ADDR, ui_file *, int *) {
-  error(_("Cannot disassemble yet."));
-}
-
 // ---- What the value operations ask ----
 
 #include "kvt/lang/values-interim.h"

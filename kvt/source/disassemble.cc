@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/arm/disasm.h"
 #include "kvt/defs.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
@@ -10,12 +11,6 @@
 #include "kvt/value/value.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
-
-namespace {
-
-enum { DISASSEMBLY_SOURCE = 1, DISASSEMBLY_RAW_INSN = 2, DISASSEMBLY_OMIT_FNAME = 4 };
-
-} // namespace
 
 void print_disassembly(kvtarch *arch, const char *name, CORE_ADDR low, CORE_ADDR high,
                        int flags) {

@@ -17,7 +17,6 @@
 #include "kvt/target/target.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
-#include "opcodes/dis-asm.h"
 
 namespace source_interim {
 
@@ -76,40 +75,6 @@ char *find_imps(struct symtab *, struct block *, char *method, struct symbol **,
 }
 
 } // namespace source_interim
-
-namespace {
-
-int interim_read_memory(dis_vma memaddr, unsigned char *myaddr, unsigned int length,
-                        disassemble_info *) {
-  return target_read_memory(static_cast<CORE_ADDR>(memaddr), myaddr, static_cast<int>(length));
-}
-
-void interim_memory_error(int status, dis_vma memaddr, disassemble_info *) {
-  memory_error(status, static_cast<CORE_ADDR>(memaddr));
-}
-
-int interim_fprintf(void *stream, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf_filtered(static_cast<ui_file *>(stream), format, args);
-  va_end(args);
-  return 0;
-}
-
-void interim_print_address(dis_vma addr, disassemble_info *info) {
-  ui_file *stream = static_cast<ui_file *>(info->stream);
-  fputs_filtered(hex_string(static_cast<LONGEST>(addr)), stream);
-  minimal_symbol *m = kvtsym::lookup_minimal_symbol_by_pc(static_cast<CORE_ADDR>(addr));
-  if (m != nullptr) {
-    if (SYMBOL_VALUE_ADDRESS(m) == addr)
-      fprintf_filtered(stream, " <%s>", SYMBOL_LINKAGE_NAME(m));
-    else
-      fprintf_filtered(stream, " <%s+%u>", SYMBOL_LINKAGE_NAME(m),
-                       static_cast<unsigned>(addr - SYMBOL_VALUE_ADDRESS(m)));
-  }
-}
-
-} // namespace
 
 #define KVT_INTERIM __attribute__((weak))
 
@@ -184,56 +149,3 @@ KVT_INTERIM symtabs_and_lines decode_line_spec_1(char *string, int funfirstline)
 KVT_INTERIM void start_rbreak_breakpoints(void) {}
 KVT_INTERIM void end_rbreak_breakpoints(void) {}
 KVT_INTERIM void break_command(char *, int) { error(_("Breakpoints are not available.")); }
-
-KVT_INTERIM void kvt_disassembly(kvtarch *arch, ui_out *uiout, char *, int flags,
-                                           int how_many, CORE_ADDR low, CORE_ADDR high) {
-  ui_out_stream *stb = ui_out_stream_new(uiout);
-  cleanup *old = make_cleanup_ui_out_stream_delete(stb);
-  disassemble_info di;
-  init_disassemble_info(&di, stb->stream, interim_fprintf);
-  di.read_memory_func = interim_read_memory;
-  di.memory_error_func = interim_memory_error;
-  di.print_address_func = interim_print_address;
-  di.application_data = arch;
-  di.endian = di.endian_code = kvtarch_byte_order(arch);
-  ui_out_begin(uiout, ui_out_type_list, "asm_insns");
-  int count = 0;
-  for (CORE_ADDR pc = low; pc < high && (how_many < 0 || count < how_many); count++) {
-    QUIT;
-    ui_out_begin(uiout, ui_out_type_tuple, nullptr);
-    ui_out_text(uiout, "   ");
-    ui_out_field_core_addr(uiout, "address", kvtarch_addr_bit(arch), pc);
-    minimal_symbol *m = kvtsym::lookup_minimal_symbol_by_pc(pc);
-    if (m != nullptr) {
-      ui_out_text(uiout, " <");
-      if ((flags & 4) == 0)
-        ui_out_field_string(uiout, "func-name", SYMBOL_LINKAGE_NAME(m));
-      ui_out_text(uiout, "+");
-      ui_out_field_int(uiout, "offset", static_cast<int>(pc - SYMBOL_VALUE_ADDRESS(m)));
-      ui_out_text(uiout, ">:\t");
-    } else
-      ui_out_text(uiout, ":\t");
-    int len = kvtarch_print_insn(arch, pc, &di);
-    if (len <= 0)
-      len = 1;
-    if (flags & 2) {
-      for (int i = 0; i < len; i++) {
-        unsigned char b;
-        int status = interim_read_memory(pc + i, &b, 1, &di);
-        if (status != 0)
-          interim_memory_error(status, pc + i, &di);
-        char buf[8];
-        snprintf(buf, sizeof buf, " %02x", b);
-        ui_out_text(uiout, buf);
-      }
-      ui_out_text(uiout, "\t");
-    }
-    ui_out_field_stream(uiout, "inst", stb);
-    ui_file_rewind(stb->stream);
-    ui_out_end(uiout, ui_out_type_tuple);
-    ui_out_text(uiout, "\n");
-    pc += static_cast<CORE_ADDR>(len);
-  }
-  ui_out_end(uiout, ui_out_type_list);
-  do_cleanups(old);
-}

@@ -1,7 +1,7 @@
-// INTERIM: services of the expression evaluator and of the ARM disassembly
-// driver that the location decoder and "disassemble" use, in the shape of
-// their real interfaces, until those land; and the Objective-C method
-// search, which no module of this system provides.
+// INTERIM: services of the expression evaluator that the location decoder
+// and "disassemble" use, in the shape of their real interfaces, until those
+// land; and the Objective-C method search, which no module of this system
+// provides.
 #ifndef KVT_SOURCE_SOURCE_INTERIM_H
 #define KVT_SOURCE_SOURCE_INTERIM_H
 
@@ -52,10 +52,5 @@ struct symtabs_and_lines decode_line_spec_1(char *string, int funfirstline);
 void start_rbreak_breakpoints(void);
 void end_rbreak_breakpoints(void);
 void break_command(char *arg, int from_tty);
-
-// The disassembly driver (weak: the ARM support's own replaces it): the
-// instructions of [LOW, HIGH) to UIOUT, at most HOW_MANY (negative: all).
-void kvt_disassembly(kvtarch *arch, ui_out *uiout, char *file_string, int flags, int how_many,
-                     CORE_ADDR low, CORE_ADDR high);
 
 #endif

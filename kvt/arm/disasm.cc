@@ -1,0 +1,286 @@
+// The disassembly driver: fills the instruction printer's context with the
+// debugger's memory reads, symbolic addresses and streams, and prints one
+// instruction or a range of them, plainly or mixed with source lines.
+#include "kvt/arm/disasm.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "kvt/arch/kvtarch.h"
+#include "kvt/lang/valprint.h"
+#include "kvt/source/source.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/target.h"
+#include "kvt/ui-file.h"
+#include "kvt/ui-out.h"
+#include "kvt/utils.h"
+#include "oxl/oxl.h"
+
+namespace {
+
+int dis_asm_read_memory(dis_vma memaddr, unsigned char *myaddr, unsigned int len,
+                        disassemble_info *) {
+  return target_read_memory(static_cast<CORE_ADDR>(memaddr), myaddr, static_cast<int>(len));
+}
+
+void dis_asm_memory_error(int status, dis_vma memaddr, disassemble_info *) {
+  memory_error(status, static_cast<CORE_ADDR>(memaddr));
+}
+
+void dis_asm_print_address(dis_vma addr, disassemble_info *info) {
+  kvtarch *arch = static_cast<kvtarch *>(info->application_data);
+  print_address(arch, static_cast<CORE_ADDR>(addr), static_cast<ui_file *>(info->stream));
+}
+
+__attribute__((format(printf, 2, 3))) int fprintf_disasm(void *stream, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  vfprintf_filtered(static_cast<ui_file *>(stream), format, args);
+  va_end(args);
+  // Nothing uses the count.
+  return 0;
+}
+
+__attribute__((format(printf, 2, 3))) int kvt_buffered_insn_length_fprintf(void *, const char *,
+                                                                           ...) {
+  return 0;
+}
+
+// The context's architecture fields for ARCH.
+void set_arch_fields(disassemble_info *di, kvtarch *arch) {
+  const oxl_arch_info *info = kvtarch_oxl_arch_info(arch);
+  di->arch = info->arch;
+  di->mach = info->mach;
+  di->endian = kvtarch_byte_order(arch);
+  di->endian_code = kvtarch_byte_order_for_code(arch);
+  di->application_data = arch;
+}
+
+// A stream that swallows everything, to measure instruction lengths; made
+// on first use, deleted when the debugger exits.
+ui_file *null_stream() {
+  static ui_file *stream;
+  if (stream == nullptr) {
+    stream = ui_file_new();
+    make_final_cleanup([](void *arg) { ui_file_delete(static_cast<ui_file *>(arg)); }, stream);
+  }
+  return stream;
+}
+
+// One entry of the mixed listing: a source line and the code range it owns.
+struct dis_line_entry {
+  int line;
+  CORE_ADDR start_pc;
+  CORE_ADDR end_pc;
+};
+
+// The printing order of mixed listings whose line table goes backwards.
+bool compare_lines(const dis_line_entry &a, const dis_line_entry &b) {
+  if (a.line != b.line)
+    return a.line < b.line;
+  return a.start_pc < b.start_pc;
+}
+
+// Prints the instructions of [LOW, HIGH) as tuples of UIOUT, counting
+// them in *TOTAL against HOW_MANY (negative: no limit); the number printed.
+int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low,
+               CORE_ADDR high, int how_many, int flags, ui_out_stream *stb, int *total) {
+  int num_displayed = 0;
+  int addr_bit = kvtarch_addr_bit(arch);
+  for (CORE_ADDR pc = low; pc < high;) {
+    QUIT;
+    if (how_many >= 0) {
+      if (*total >= how_many)
+        break;
+      ++*total;
+    }
+    ++num_displayed;
+    cleanup *tuple = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
+    ui_out_text(uiout, pc_prefix(pc));
+    ui_out_field_core_addr(uiout, "address", addr_bit, pc);
+
+    char *name = nullptr;
+    char *filename = nullptr;
+    int offset = 0, line = 0, unmapped = 0;
+    if (!build_address_symbolic(arch, pc, 0, &name, &offset, &filename, &line, &unmapped)) {
+      ui_out_text(uiout, " <");
+      if ((flags & DISASSEMBLY_OMIT_FNAME) == 0)
+        ui_out_field_string(uiout, "func-name", name);
+      ui_out_text(uiout, "+");
+      ui_out_field_int(uiout, "offset", offset);
+      ui_out_text(uiout, ">:\t");
+    } else
+      ui_out_text(uiout, ":\t");
+    xfree(filename);
+    xfree(name);
+
+    ui_file_rewind(stb->stream);
+    int len = kvtarch_print_insn(arch, pc, di);
+    // A printer never consumes nothing; a negative length follows a memory
+    // error, which has ended the command already.
+    if (len <= 0)
+      len = 1;
+    CORE_ADDR next = pc + static_cast<CORE_ADDR>(len);
+
+    if (flags & DISASSEMBLY_RAW_INSN) {
+      for (CORE_ADDR a = pc; a != next; a++) {
+        unsigned char data;
+        int status = di->read_memory_func(static_cast<dis_vma>(a), &data, 1, di);
+        if (status != 0)
+          di->memory_error_func(status, static_cast<dis_vma>(a), di);
+        char buf[8];
+        std::snprintf(buf, sizeof buf, " %02x", static_cast<unsigned>(data));
+        ui_out_text(uiout, buf);
+      }
+      ui_out_text(uiout, "\t");
+    }
+    ui_out_field_stream(uiout, "inst", stb);
+    ui_file_rewind(stb->stream);
+    do_cleanups(tuple);
+    ui_out_text(uiout, "\n");
+    // The last instruction of the address space ends the range.
+    if (next < pc)
+      break;
+    pc = next;
+  }
+  return num_displayed;
+}
+
+void do_mixed_source_and_assembly(kvtarch *arch, disassemble_info *di, symtab *symtab,
+                                  CORE_ADDR low, CORE_ADDR high, int how_many, int flags,
+                                  ui_out_stream *stb, ui_out *uiout) {
+  const linetable *table = LINETABLE(symtab);
+  const int nlines = table->nitems;
+  const linetable_entry *le = table->item;
+  // As many entries as the table has items; on the heap, as tables can be
+  // large.
+  std::vector<dis_line_entry> mle;
+  mle.reserve(static_cast<size_t>(nlines));
+  bool out_of_order = false;
+
+  int i = 0;
+  // The first line at or after LOW.
+  for (; i < nlines - 1 && le[i].pc < low; i++)
+    ;
+  for (; i < nlines - 1 && le[i].pc < high; i++) {
+    if (le[i].line == le[i + 1].line && le[i].pc == le[i + 1].pc)
+      continue; // a duplicate
+    if (le[i].line == 0)
+      continue; // the end of a sequence
+    mle.push_back({le[i].line, le[i].pc, le[i + 1].pc});
+    if (le[i].line > le[i + 1].line)
+      out_of_order = true;
+  }
+  // The last item has no successor: its line ends where the line table
+  // says the code of that line ends.
+  if (i == nlines - 1 && le[i].pc < high) {
+    symtab_and_line sal = find_pc_line(le[i].pc, 0);
+    mle.push_back({le[i].line, le[i].pc, sal.end});
+  }
+
+  if (out_of_order)
+    std::sort(mle.begin(), mle.end(), compare_lines);
+
+  cleanup *list_chain = make_cleanup_ui_out_list_begin_end(uiout, "asm_insns");
+  int next_line = 0;
+  int total = 0;
+  cleanup *outer_tuple = nullptr;
+  cleanup *inner_list = nullptr;
+  for (size_t k = 0; k < mle.size(); k++) {
+    if (mle[k].line >= next_line) {
+      if (next_line != 0 && next_line < mle[k].line) {
+        // Source lines without code of their own.
+        for (; next_line < mle[k].line; next_line++) {
+          cleanup *tuple_line = make_cleanup_ui_out_tuple_begin_end(uiout, "src_and_asm_line");
+          print_source_lines(symtab, next_line, next_line + 1, 0);
+          cleanup *list_line = make_cleanup_ui_out_list_begin_end(uiout, "line_asm_insn");
+          do_cleanups(list_line);
+          do_cleanups(tuple_line);
+        }
+      }
+      outer_tuple = make_cleanup_ui_out_tuple_begin_end(uiout, "src_and_asm_line");
+      print_source_lines(symtab, mle[k].line, mle[k].line + 1, 0);
+      next_line = mle[k].line + 1;
+      inner_list = make_cleanup_ui_out_list_begin_end(uiout, "line_asm_insn");
+    }
+
+    dump_insns(arch, di, uiout, mle[k].start_pc, mle[k].end_pc, how_many, flags, stb, &total);
+
+    // Close the line's tuple once no later entry adds to it.
+    if (k == mle.size() - 1 || mle[k + 1].line > mle[k].line) {
+      if (inner_list != nullptr)
+        do_cleanups(outer_tuple); // runs the inner list's end first
+      inner_list = outer_tuple = nullptr;
+      ui_out_text(uiout, "\n");
+    }
+    if (how_many >= 0 && total >= how_many)
+      break;
+  }
+  do_cleanups(list_chain);
+}
+
+void do_assembly_only(kvtarch *arch, disassemble_info *di, CORE_ADDR low, CORE_ADDR high,
+                      int how_many, int flags, ui_out_stream *stb, ui_out *uiout) {
+  cleanup *list_chain = make_cleanup_ui_out_list_begin_end(uiout, "asm_insns");
+  int total = 0;
+  dump_insns(arch, di, uiout, low, high, how_many, flags, stb, &total);
+  do_cleanups(list_chain);
+}
+
+} // namespace
+
+disassemble_info kvt_disassemble_info(kvtarch *arch, ui_file *stream) {
+  disassemble_info di;
+  init_disassemble_info(&di, stream, fprintf_disasm);
+  di.flavour = dis_flavour_unknown;
+  di.memory_error_func = dis_asm_memory_error;
+  di.print_address_func = dis_asm_print_address;
+  di.read_memory_func = dis_asm_read_memory;
+  set_arch_fields(&di, arch);
+  disassemble_init_for_target(&di);
+  return di;
+}
+
+int kvt_print_insn(kvtarch *arch, CORE_ADDR memaddr, ui_file *stream, int *branch_delay_insns) {
+  disassemble_info di = kvt_disassemble_info(arch, stream);
+  int length = kvtarch_print_insn(arch, static_cast<dis_vma>(memaddr), &di);
+  if (branch_delay_insns != nullptr)
+    *branch_delay_insns = di.insn_info_valid ? di.branch_delay_insns : 0;
+  return length;
+}
+
+int kvt_insn_length(kvtarch *arch, CORE_ADDR addr) {
+  return kvt_print_insn(arch, addr, null_stream(), nullptr);
+}
+
+int kvt_buffered_insn_length(kvtarch *arch, const unsigned char *insn, int max_len,
+                             CORE_ADDR addr) {
+  disassemble_info di;
+  init_disassemble_info(&di, nullptr, kvt_buffered_insn_length_fprintf);
+  di.buffer = insn;
+  di.buffer_length = max_len > 0 ? static_cast<size_t>(max_len) : 0;
+  di.buffer_vma = static_cast<dis_vma>(addr);
+  set_arch_fields(&di, arch);
+  disassemble_init_for_target(&di);
+  return kvtarch_print_insn(arch, static_cast<dis_vma>(addr), &di);
+}
+
+void kvt_disassembly(kvtarch *arch, ui_out *uiout, char *, int flags, int how_many,
+                     CORE_ADDR low, CORE_ADDR high) {
+  ui_out_stream *stb = ui_out_stream_new(uiout);
+  cleanup *cleanups = make_cleanup_ui_out_stream_delete(stb);
+  disassemble_info di = kvt_disassemble_info(arch, stb->stream);
+
+  // The range is taken to lie in one symbol table, that of its start.
+  symtab *symtab = find_pc_symtab(low);
+  const linetable *table = symtab != nullptr ? LINETABLE(symtab) : nullptr;
+  if (!(flags & DISASSEMBLY_SOURCE) || table == nullptr || table->nitems <= 0)
+    do_assembly_only(arch, &di, low, high, how_many, flags, stb, uiout);
+  else
+    do_mixed_source_and_assembly(arch, &di, symtab, low, high, how_many, flags, stb, uiout);
+
+  do_cleanups(cleanups);
+  kvt_flush(kvt_stdout);
+}
