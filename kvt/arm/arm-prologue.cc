@@ -93,17 +93,23 @@ int thumb2_instruction_changes_pc(unsigned short inst1, unsigned short inst2) {
   return 0;
 }
 
+// The frame size for a register at sp + K; an offset of -2^31 from hostile
+// code stays as it is instead of overflowing.
+int negated(CORE_ADDR k) {
+  return static_cast<int32_t>(0u - static_cast<uint32_t>(k));
+}
+
 void record_frame(kvtarch *arch, pv_t *regs, int nregs, pv_area *stack,
                   arm_prologue_cache *cache, bool thumb) {
   if (pv_is_register(regs[ARM_FP_REGNUM], ARM_SP_REGNUM)) {
     cache->framereg = ARM_FP_REGNUM;
-    cache->framesize = -static_cast<int32_t>(regs[ARM_FP_REGNUM].k);
+    cache->framesize = negated(regs[ARM_FP_REGNUM].k);
   } else if (thumb && pv_is_register(regs[THUMB_FP_REGNUM], ARM_SP_REGNUM)) {
     cache->framereg = THUMB_FP_REGNUM;
-    cache->framesize = -static_cast<int32_t>(regs[THUMB_FP_REGNUM].k);
+    cache->framesize = negated(regs[THUMB_FP_REGNUM].k);
   } else if (pv_is_register(regs[ARM_SP_REGNUM], ARM_SP_REGNUM)) {
     cache->framereg = ARM_SP_REGNUM;
-    cache->framesize = -static_cast<int32_t>(regs[ARM_SP_REGNUM].k);
+    cache->framesize = negated(regs[ARM_SP_REGNUM].k);
   } else {
     cache->framereg = -1;
     cache->framesize = 0;
