@@ -37,6 +37,18 @@ std::unordered_map<std::string, const target_desc *> &xml_cache() {
   return *cache;
 }
 
+// The same, keyed by the text as fetched, for documents that cannot
+// include others: their expansion depends on their text alone, so a
+// repeated one is answered without even the inclusion pass.
+std::unordered_map<std::string, const target_desc *> &plain_cache() {
+  static auto *cache = new std::unordered_map<std::string, const target_desc *>;
+  return *cache;
+}
+
+bool may_include(const char *document) {
+  return strstr(document, "http://www.w3.org/2001/XInclude") != nullptr;
+}
+
 const char *attribute_text(std::vector<kvt_xml_value> &attributes, const char *name) {
   for (kvt_xml_value &a : attributes)
     if (strcmp(a.name, name) == 0)
@@ -301,6 +313,12 @@ const kvt_xml_element tdesc_elements[] = {
 
 const target_desc *tdesc_parse_xml(const char *document, xml_fetch_another fetcher,
                                    void *fetcher_baton) {
+  bool plain = !may_include(document);
+  if (plain) {
+    auto known = plain_cache().find(document);
+    if (known != plain_cache().end())
+      return known->second;
+  }
   char *expanded = xml_process_xincludes(_("target description"), document, fetcher,
                                          fetcher_baton, 0);
   if (expanded == nullptr) {
@@ -311,8 +329,11 @@ const target_desc *tdesc_parse_xml(const char *document, xml_fetch_another fetch
   xfree(expanded);
 
   auto cached = xml_cache().find(text);
-  if (cached != xml_cache().end())
+  if (cached != xml_cache().end()) {
+    if (plain)
+      plain_cache().emplace(document, cached->second);
     return cached->second;
+  }
 
   std::unique_ptr<target_desc, void (*)(target_desc *)> tdesc(allocate_target_description(),
                                                              free_target_description);
@@ -330,6 +351,8 @@ const target_desc *tdesc_parse_xml(const char *document, xml_fetch_another fetch
   }
   const target_desc *parsed = tdesc.release();
   xml_cache().emplace(std::move(text), parsed);
+  if (plain)
+    plain_cache().emplace(document, parsed);
   return parsed;
 }
 

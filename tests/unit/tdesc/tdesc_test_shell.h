@@ -18,7 +18,7 @@ namespace tdesc_test {
 
 // Annex -> text of the description-features object; "" for the OS data.
 inline std::map<std::string, std::string> documents;
-inline std::string osdata;
+inline std::string osdata_text;
 inline bool serve_osdata;
 inline const target_desc *own_description;
 
@@ -30,7 +30,7 @@ inline LONGEST fake_xfer(target_ops *, enum target_object object, const char *an
     if (it != documents.end())
       text = &it->second;
   } else if (object == TARGET_OBJECT_OSDATA && serve_osdata) {
-    text = &osdata;
+    text = &osdata_text;
   }
   if (text == nullptr || readbuf == nullptr)
     return -1;
@@ -114,7 +114,7 @@ protected:
   void SetUp() override {
     KvtShell::SetUp();
     documents.clear();
-    osdata.clear();
+    osdata_text.clear();
     serve_osdata = false;
     own_description = nullptr;
   }
