@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kvt/arch/reggroups.h"
 #include "kvt/arm/arm-tdep.h"
@@ -281,6 +282,56 @@ TEST_F(TdescModel, AnArmDescriptionGivesItsRegisters) {
   EXPECT_EQ(kvtarch_target_desc(target_kvtarch), nullptr);
   EXPECT_EQ(regnum_of(target_kvtarch, "extra"), -1);
   pop_all_targets(0);
+}
+
+} // namespace
+} // namespace tdesc_test
+
+namespace tdesc_test {
+namespace {
+
+// The fixture descriptions of the ARM feature sets, as the family numbers
+// them: its own numbers for what it knows, the rest after its 91.
+TEST_F(TdescModel, ArmFeatureSetsFromFiles) {
+  struct Reg {
+    const char *name;
+    int regno, remote;
+  };
+  struct Case {
+    const char *file;
+    int num_regs, num_pseudo;
+    std::vector<Reg> regs;
+  } cases[] = {
+      {"tdesc/arm-with-fpa.xml", ARM_NUM_REGS, 0,
+       {{"r0", 0, 0}, {"pc", 15, 15}, {"f0", 16, 16}, {"f7", 23, 23}, {"fps", 24, 24},
+        {"cpsr", 25, 25}}},
+      {"tdesc/arm-with-vfpv2.xml", ARM_NUM_REGS + 1, 32,
+       {{"d0", ARM_D0_REGNUM, 26}, {"d15", ARM_D0_REGNUM + 15, 41},
+        {"fpscr", ARM_NUM_REGS, 42}, {"s31", ARM_NUM_REGS + 1 + 31, -1}}},
+      {"tdesc/arm-with-neon.xml", ARM_NUM_REGS + 1, 48,
+       {{"d31", ARM_D0_REGNUM + 31, 57}, {"fpscr", ARM_NUM_REGS, 58},
+        {"s0", ARM_NUM_REGS + 1, -1}, {"q15", ARM_NUM_REGS + 1 + 47, -1}}},
+      {"tdesc/arm-with-iwmmxt.xml", ARM_NUM_REGS, 0,
+       {{"wR0", ARM_WR0_REGNUM, 26}, {"wR15", ARM_WR15_REGNUM, 41},
+        {"wCSSF", ARM_WC0_REGNUM + 2, 42}, {"wCGR3", ARM_WCGR0_REGNUM + 3, 47}}},
+  };
+  for (const Case &c : cases) {
+    const target_desc *d = nullptr;
+    EXPECT_EQ(error_of([&] { d = file_read_description_xml(c.file); }), "") << c.file;
+    EXPECT_EQ(warnings(), "") << c.file;
+    kvtarch *arch = arch_for(d);
+    ASSERT_NE(arch, nullptr) << c.file;
+    EXPECT_EQ(kvtarch_num_regs(arch), c.num_regs) << c.file;
+    EXPECT_EQ(kvtarch_num_pseudo_regs(arch), c.num_pseudo) << c.file;
+    for (const Reg &r : c.regs) {
+      EXPECT_EQ(regnum_of(arch, r.name), r.regno) << c.file << " " << r.name;
+      EXPECT_EQ(kvtarch_remote_register_number(arch, r.regno), r.remote)
+          << c.file << " " << r.name;
+    }
+    // A control register the description leaves out has no name.
+    if (strstr(c.file, "iwmmxt") != nullptr)
+      EXPECT_STREQ(kvtarch_register_name(arch, ARM_WC0_REGNUM), "");
+  }
 }
 
 } // namespace
