@@ -74,6 +74,18 @@ TEST_F(XmlReaders, MemoryMaps) {
   }
 }
 
+TEST_F(XmlReaders, DebugXmlTracesIgnoredProperties) {
+  EXPECT_EQ(run("set debug xml 1"), "");
+  EXPECT_EQ(regions("<memory-map><memory type=\"rom\" start=\"0\" length=\"4\"><property "
+                    "name=\"colour\">red</property></memory></memory-map>"),
+            "0-0x4 mode 2 block -1\n");
+  EXPECT_EQ(run("set debug xml 0"), "");
+  std::string trace = take(kvt_stderr);
+  EXPECT_NE(trace.find("target memory map (line 1): Unknown property \"colour\"\n"),
+            std::string::npos)
+      << trace;
+}
+
 TEST_F(XmlReaders, SystemCallsWithoutATable) {
   // Nothing names a table: the first query warns, every look-up finds
   // nothing, and later queries are quiet until the data directory changes.
