@@ -2,6 +2,7 @@
 // of packet bodies, the connection state, the optional packets and their
 // settings, and capability negotiation.
 #include "kvt/remote/remote.h"
+#include "kvt/remote/remote-internal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -212,22 +213,28 @@ static void pop_remote_target(void) {
 // One byte from the line, or SERIAL_RC_TIMEOUT.  A lost line ends the
 // connection.
 static int readchar(int timeout) {
-  int ch = serial_readchar(remote_desc, timeout);
-  if (ch >= 0)
+  for (;;) {
+    int ch = serial_readchar(remote_desc, timeout);
+    if (ch >= 0)
+      return ch;
+    switch (ch) {
+    case SERIAL_RC_EOF:
+      pop_remote_target();
+      error(_("Remote connection closed"));
+    case SERIAL_RC_ERROR:
+      pop_remote_target();
+      perror_with_name(_("Remote communication error.  Target disconnected."));
+    default:
+      break;
+    }
+    // While the program runs, an interrupt marked by the handler is served
+    // here and the wait goes on.
+    if (remote_service_interrupts())
+      continue;
+    // A quit request cuts a wait short; honour it here.
+    QUIT;
     return ch;
-  switch (ch) {
-  case SERIAL_RC_EOF:
-    pop_remote_target();
-    error(_("Remote connection closed"));
-  case SERIAL_RC_ERROR:
-    pop_remote_target();
-    perror_with_name(_("Remote communication error.  Target disconnected."));
-  default:
-    break;
   }
-  // A quit request cuts a wait short; honour it here.
-  QUIT;
-  return ch;
 }
 
 static bool reserve_frame(char **buf_p, long *sizeof_buf, long need);
@@ -629,6 +636,13 @@ void remote_get_noisy_reply(char **buf_p, long *sizeof_buf) {
     else
       return;
   }
+}
+
+void remote_send(char **buf, long *sizeof_buf) {
+  putpkt(*buf);
+  getpkt(buf, sizeof_buf, 0);
+  if ((*buf)[0] == 'E')
+    error(_("Remote failure reply: %s"), *buf);
 }
 
 void restore_remote_timeout(void *p) { remote_timeout = *static_cast<int *>(p); }
@@ -1285,6 +1299,9 @@ void _initialize_remote(void) {
                                set_remote_protocol_Z_packet_cmd,
                                show_remote_protocol_Z_packet_cmd, &remote_set_cmdlist,
                                &remote_show_cmdlist);
+
+  remote_target_initialize();
+  remote_commands_initialize(&remote_set_cmdlist, &remote_show_cmdlist);
 
   add_setshow_string_noescape_cmd("exec-file", class_files, &remote_exec_file,
                                   _("Set the remote pathname for \"run\""),

@@ -127,6 +127,8 @@ int remote_unescape_input(const unsigned char *buffer, int len, unsigned char *o
                           int out_maxlen);
 void remote_console_output(const char *msg);
 void remote_get_noisy_reply(char **buf_p, long *sizeof_buf);
+// Sends *BUF and reads the reply into it; an error reply is an error.
+void remote_send(char **buf, long *sizeof_buf);
 enum packet_result remote_send_printf(const char *format, ...) KVT_PRINTF(1, 2);
 void restore_remote_timeout(void *p);
 char *escape_buffer(const char *buf, int n);
