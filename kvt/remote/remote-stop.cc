@@ -385,9 +385,9 @@ static ptid_t remote_wait_as(ptid_t ptid, target_waitstatus *status, int options
       status->value.sig = TARGET_SIGNAL_0;
       break;
     case 'F':
-      // No host file I/O is served: the request fails with "not
-      // supported", and the stub goes on.
-      putpkt("F-1,58");
+      // INTERIM until the File-I/O extension is built: the request fails
+      // (EINVAL) and the stub goes on.
+      putpkt("F-1,16");
       rs->interrupt_pending = 0;
       rs->awaiting_stop_reply = 1;
       break;

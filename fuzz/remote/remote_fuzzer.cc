@@ -1,0 +1,98 @@
+// The remote targets driven by a stub whose every byte comes from the
+// input: connecting (capabilities, the stop state, thread and offset
+// queries, the register block), then memory, a breakpoint, resuming,
+// stepping, the thread list and registers.  The line is an in-memory kind
+// registered under the name "pc" (a DOS line name no interface of this
+// host takes); what the debugger writes is dropped; the end of the input
+// reads as a closed line, which ends the connection.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "fuzz/kvt/batch_shell.h"
+#include "kvt/exceptions.h"
+#include "kvt/interim.h"
+#include "kvt/remote/remote-internal.h"
+#include "kvt/remote/serial.h"
+#include "kvt/ui-file.h"
+#include "kvt/ui-out.h"
+
+namespace {
+
+const uint8_t *input;
+size_t input_size, input_pos;
+
+int memory_readchar(serial *, int) {
+  if (input_pos < input_size)
+    return input[input_pos++];
+  return SERIAL_RC_EOF;
+}
+int memory_write(serial *, const char *, int) { return 0; }
+int memory_open(serial *scb, const char *) {
+  scb->fd = -1;
+  return 0;
+}
+void memory_close(serial *scb) { scb->fd = -1; }
+int memory_flush(serial *) { return 0; }
+int memory_break(serial *) { return 0; }
+void memory_raw(serial *) {}
+serial_ttystate memory_get_tty_state(serial *) { return nullptr; }
+int memory_set_tty_state(serial *, serial_ttystate) { return 0; }
+int memory_setbaudrate(serial *, int) { return 0; }
+int memory_drain(serial *) { return 0; }
+
+void run(const char *command) {
+  std::string copy = command;
+  kvt_catch(uiout, mask_all, [&] {
+    execute_command(copy.data(), 0);
+    do_cleanups(nullptr);
+  });
+}
+
+void init(void) {
+  start_batch_shell();
+  uiout = cli_out_new(kvt_stdout);
+  static serial_ops ops = {};
+  ops.name = "pc";
+  ops.open = memory_open;
+  ops.close = memory_close;
+  ops.readchar = memory_readchar;
+  ops.write = memory_write;
+  ops.flush_output = memory_flush;
+  ops.flush_input = memory_flush;
+  ops.send_break = memory_break;
+  ops.go_raw = memory_raw;
+  ops.get_tty_state = memory_get_tty_state;
+  ops.set_tty_state = memory_set_tty_state;
+  ops.setbaudrate = memory_setbaudrate;
+  ops.drain_output = memory_drain;
+  serial_add_interface(&ops);
+  run("file " QUIET_ELF);
+  run("set confirm off");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool ready = (init(), true);
+  (void)ready;
+  // A line cannot carry more than this in one session worth testing.
+  if (size > 1 << 16)
+    return 0;
+  input = data;
+  input_size = size;
+  input_pos = 0;
+  for (const char *command : {"target remote pc", "x/16xb 0x8000", "print $f1", "print $cpsr",
+                              "break main", "continue", "stepi", "info threads",
+                              "maintenance packet qC", "monitor x", "detach"}) {
+    run(command);
+    ui_file_rewind(kvt_stdout);
+    ui_file_rewind(kvt_stderr);
+  }
+  if (remote_connected_p())
+    run("disconnect");
+  run("delete");
+  ui_file_rewind(kvt_stdout);
+  ui_file_rewind(kvt_stderr);
+  return 0;
+}

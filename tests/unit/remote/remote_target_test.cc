@@ -1,0 +1,396 @@
+// The remote targets against a scripted stub (fake_stub, on the other end
+// of a "| command" line) and the stop-reply parser on its own: a row per
+// edge case, each checking what the debugger printed and what it sent.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "kvt/arch/kvtarch.h"
+#include "kvt/interim.h"
+#include "kvt/remote/remote-internal.h"
+#include "kvt/target/target.h"
+#include "tests/unit/kvt/kvt_shell.h"
+
+namespace {
+
+// The 168-byte block of the architecture's default layout: r0 = 1, r1 = 2,
+// ..., r13 = 0x40000100, r15 = 0x8000, f0-f7 and fps zero, cpsr
+// 0x60000010.
+std::string default_g(void) {
+  std::string g;
+  char word[16];
+  for (int r = 0; r < 16; r++) {
+    unsigned v = r == 13 ? 0x40000100u : r == 15 ? 0x8000u : static_cast<unsigned>(r + 1);
+    snprintf(word, sizeof word, "%02x%02x%02x%02x", v & 0xff, (v >> 8) & 0xff, (v >> 16) & 0xff,
+             v >> 24);
+    g += word;
+  }
+  g += std::string(8 * 12 * 2, '0');
+  g += "00000000";
+  g += "10000060";
+  return g;
+}
+
+class RemoteTarget : public KvtShell {
+protected:
+  std::string dir;
+  std::string script_path, log_path;
+
+  void SetUp() override {
+    KvtShell::SetUp();
+    char tmpl[] = "/tmp/kvt-remote-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    script_path = dir + "/script";
+    log_path = dir + "/log";
+    remote_timeout = 2;
+    run("file elf/quiet-arm4t.elf");
+  }
+  void TearDown() override {
+    if (remote_connected_p())
+      run("disconnect");
+    run("set non-stop off");
+    unlink(script_path.c_str());
+    unlink(log_path.c_str());
+    rmdir(dir.c_str());
+  }
+
+  // The rules every session needs; a test's own rules come first and so
+  // win.
+  static std::string base_rules(void) {
+    return "qSupported*\tPacketSize=3fff\n"
+           "?\tT05thread:1;\n"
+           "qC\tQC1\n"
+           "qOffsets\tText=0;Data=0;Bss=0\n"
+           "qAttached*\t1\n"
+           "qSymbol::\tOK\n"
+           "g\t" +
+           default_g() +
+           "\n"
+           "H*\tOK\n"
+           "vCont?\tvCont;c;C;s;S\n"
+           "m*\t00000000\n"
+           "Z0*\tOK\n"
+           "z0*\tOK\n"
+           "vCont;*\tT05thread:1;\n"
+           "D\tOK\n";
+  }
+
+  // Connects to a stub with RULES before the base ones; returns what
+  // connecting printed.
+  std::string connect(const std::string &rules, const std::string &kind = "remote") {
+    std::ofstream(script_path) << rules << base_rules();
+    return run("target " + kind + " | " FAKE_STUB " " + script_path + " " + log_path);
+  }
+
+  // The packets the stub received so far, one a line.
+  std::vector<std::string> sent(void) {
+    std::ifstream in(log_path);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line))
+      lines.push_back(line);
+    return lines;
+  }
+  bool was_sent(const std::string &packet) {
+    for (const std::string &p : sent())
+      if (p == packet)
+        return true;
+    return false;
+  }
+  // Lets the stub's log catch up with a packet it got last.
+  void settle(void) { usleep(20000); }
+};
+
+TEST_F(RemoteTarget, ConnectsAndReportsTheStop) {
+  std::string out = connect("");
+  EXPECT_EQ(out, "0x00008000 in _start ()\n");
+  std::vector<std::string> p = sent();
+  ASSERT_GE(p.size(), 4u);
+  EXPECT_EQ(p[0].rfind("qSupported", 0), 0u);
+  EXPECT_TRUE(was_sent("?"));
+  EXPECT_TRUE(was_sent("qC"));
+  EXPECT_TRUE(was_sent("qOffsets"));
+  EXPECT_TRUE(was_sent("Hc-1"));
+  EXPECT_EQ(run("print $r13"), "$1 = (void *) 0x40000100\n");
+  EXPECT_EQ(run("print/x $cpsr"), "$2 = 0x60000010\n");
+  EXPECT_EQ(run("info files").find("Debugging a target over a serial line.") != std::string::npos,
+            true);
+}
+
+TEST_F(RemoteTarget, StubWithoutProgram) {
+  EXPECT_EQ(connect("?\tW00\n"), "error: The target is not running (try extended-remote?)");
+  EXPECT_FALSE(remote_connected_p());
+  // The extended target stays connected with no program.
+  EXPECT_EQ(connect("?\tW00\n", "extended-remote"), "");
+  EXPECT_TRUE(remote_connected_p());
+  EXPECT_TRUE(was_sent("!"));
+  EXPECT_EQ(run("info registers").rfind("error: ", 0), 0u);
+}
+
+TEST_F(RemoteTarget, SectionOffsets) {
+  struct Case {
+    const char *reply;
+    std::string out;
+  } cases[] = {
+      {"Text=0;Data=0;Bss=0", "0x00008000 in _start ()\n"},
+      {"", "0x00008000 in _start ()\n"},
+      {"E01", "warning: Remote failure reply: E01\n0x00008000 in _start ()\n"},
+      {"Text=0;Data=0;Bss=300",
+       "warning: Target reported unsupported offsets: Text=0;Data=0;Bss=300\n"
+       "0x00008000 in _start ()\n"},
+      {"Text=100", "error: Malformed response to offset query, Text=100"},
+      {"Bogus", "error: Malformed response to offset query, Bogus"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reply);
+    std::string out = connect(std::string("qOffsets\t") + c.reply + "\n");
+    out += take(kvt_stderr);
+    EXPECT_EQ(out, c.out);
+    if (remote_connected_p())
+      run("disconnect");
+  }
+}
+
+TEST_F(RemoteTarget, AnswersSymbolLookups) {
+  // "main" is known, "nosuch" is not; then the stub is content.
+  connect("qSymbol::\tqSymbol:6d61696e\n"
+          "qSymbol:8b44:6d61696e\tqSymbol:6e6f73756368\n"
+          "qSymbol::6e6f73756368\tOK\n");
+  EXPECT_TRUE(was_sent("qSymbol::"));
+  EXPECT_TRUE(was_sent("qSymbol:8b44:6d61696e"));
+  EXPECT_TRUE(was_sent("qSymbol::6e6f73756368"));
+}
+
+TEST_F(RemoteTarget, RegisterFallbacks) {
+  // A block of r0-r15 and cpsr's place only: the rest come by "p"; the
+  // stub refuses f1 and has no value ("x") for f2.
+  std::string short_g = default_g().substr(0, 17 * 8);
+  connect("g\t" + short_g +
+          "\n"
+          "p19\t10000060\n"
+          "p11\tE14\n"
+          "p12\txxxxxxxxxxxxxxxxxxxxxxxx\n"
+          "p*\t000000000000000000000000\n");
+  EXPECT_EQ(run("print/x $cpsr"), "$1 = 0x60000010\n");
+  EXPECT_TRUE(was_sent("p19"));
+  EXPECT_EQ(run("print/x $pc"), "$2 = 0x8000\n");
+  // Refused and valueless registers do not end the command.
+  EXPECT_EQ(run("print $f1").rfind("error", 0), std::string::npos);
+  EXPECT_TRUE(was_sent("p11"));
+}
+
+TEST_F(RemoteTarget, BadRegisterBlocks) {
+  struct Case {
+    std::string g;
+    std::string error;
+  } cases[] = {
+      {default_g() + "00", "error: Remote 'g' packet reply is too long: " + default_g() + "00"},
+      {"123", "error: Remote 'g' packet reply is of odd length: 123"},
+      {"E01", "error: Remote failure reply: E01"},
+      {"zz" + default_g().substr(2), "error: Reply contains invalid hex digit 122"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.g);
+    // The connection's own register read happens at the stop report.
+    std::string out = connect("g\t" + c.g + "\n");
+    EXPECT_NE(out.find(c.error), std::string::npos) << out;
+    if (remote_connected_p())
+      run("disconnect");
+  }
+}
+
+TEST_F(RemoteTarget, ResumptionFallbacks) {
+  // Without "S" in the probe's answer vCont is not used.
+  connect("vCont?\tvCont;c;C;s\nc\tT05thread:1;\n");
+  run("continue");
+  EXPECT_TRUE(was_sent("vCont?"));
+  EXPECT_TRUE(was_sent("Hc0"));
+  EXPECT_TRUE(was_sent("c"));
+  run("disconnect");
+  // A stub that knows vCont gets one action for all threads.
+  connect("");
+  run("continue");
+  EXPECT_TRUE(was_sent("vCont;c"));
+  run("stepi");
+  EXPECT_TRUE(was_sent("vCont;s:1;c"));
+}
+
+TEST_F(RemoteTarget, WaitingDealsWithOtherPackets) {
+  // Console output, then an invalid reply, then the stop.
+  connect("vCont;c\tO6869 || Q99 || T05thread:1;\n");
+  std::string out = run("continue");
+  out += take(kvt_stderr);
+  EXPECT_NE(out.find("warning: Invalid remote reply: Q99"), std::string::npos) << out;
+  EXPECT_NE(out.find("Program received signal SIGTRAP"), std::string::npos) << out;
+}
+
+TEST_F(RemoteTarget, ExitAndKill) {
+  connect("vCont;c\tW03\n");
+  std::string out = run("continue");
+  EXPECT_NE(out.find("[Inferior 1 (Remote target) exited with code 03]"), std::string::npos)
+      << out;
+  EXPECT_FALSE(remote_connected_p());
+  connect("");
+  run("kill");
+  settle();
+  EXPECT_TRUE(was_sent("k"));
+  EXPECT_FALSE(remote_connected_p());
+}
+
+TEST_F(RemoteTarget, Detach) {
+  connect("");
+  EXPECT_EQ(run("detach"), "");
+  EXPECT_TRUE(was_sent("D"));
+  EXPECT_FALSE(remote_connected_p());
+  connect("D\t\n");
+  EXPECT_EQ(run("detach"), "error: Remote doesn't know how to detach");
+  run("disconnect");
+  connect("D\tE01\n");
+  EXPECT_EQ(run("detach"), "error: Can't detach process.");
+}
+
+TEST_F(RemoteTarget, Memory) {
+  connect("m8000,4\tE01\nm8004,4\t46544b4b\nX8000,0:\t\nM*\tOK\n");
+  EXPECT_EQ(run("x/xw 0x8004"), "0x8004 <__rt_signature>:\t0x4b4b5446\n");
+  EXPECT_EQ(run("x/xw 0x8000"), "error: Cannot access memory at address 0x8000");
+  // The empty probe write: the stub takes no binary data, so "M" follows.
+  run("set var *(int *) 0xa000 = 5");
+  EXPECT_TRUE(was_sent("X8000,0:") || was_sent("Xa000,0:"));
+  EXPECT_TRUE(was_sent("Ma000,4:05000000"));
+}
+
+TEST_F(RemoteTarget, SoftwareBreakpointFallsBackToMemory) {
+  connect("Z0*\t\nX*\t\nM*\tOK\nm8b44,4\t00482de9\n");
+  run("break main");
+  run("continue");
+  EXPECT_TRUE(was_sent("Z0,8b44,4"));
+  // The breakpoint instruction goes in by "M", and "Z0" is not asked again.
+  bool wrote = false;
+  for (const std::string &p : sent())
+    if (p.rfind("M8b44,4:", 0) == 0)
+      wrote = true;
+  EXPECT_TRUE(wrote);
+  int z0 = 0;
+  for (const std::string &p : sent())
+    if (p.rfind("Z0", 0) == 0)
+      z0++;
+  EXPECT_EQ(z0, 1);
+}
+
+TEST_F(RemoteTarget, MonitorAndPackets) {
+  connect("qRcmd,7265736574\tO6869 || OK\nqRcmd,6572\tE01\nqRcmd,6865\t6869\n");
+  EXPECT_EQ(run("monitor reset"), "");
+  EXPECT_EQ(run("monitor er"), "error: Protocol error with Rcmd");
+  EXPECT_EQ(run("monitor he"), "hi");
+  EXPECT_EQ(run("monitor x"), "error: Target does not support this command.");
+  EXPECT_EQ(run("maintenance packet qC"), "sending: \"qC\"\nreceived: \"QC1\"\n");
+  run("disconnect");
+  EXPECT_EQ(run("maintenance packet qC"), "error: command can only be used with remote target");
+}
+
+TEST_F(RemoteTarget, ManyThreads) {
+  std::string list = "m1";
+  for (int i = 2; i <= 1000; i++) {
+    char buf[16];
+    snprintf(buf, sizeof buf, ",%x", i);
+    list += buf;
+  }
+  connect("qfThreadInfo\t" + list + "\nqsThreadInfo\tl\nqThreadExtraInfo*\t\nT*\tOK\n");
+  std::string out = run("info threads");
+  EXPECT_NE(out.find("Thread 1000 "), std::string::npos);
+  EXPECT_NE(out.find("* 1000 Thread 1 "), std::string::npos) << out.substr(0, 200);
+}
+
+TEST_F(RemoteTarget, OldestThreadList) {
+  // No qfThreadInfo: the "qL" protocol, two references, done.
+  connect("qfThreadInfo\t\n"
+          "qL1200000000000000000\tqM021000000000000000000000000000000020000000000000003\n");
+  run("info threads");
+  EXPECT_TRUE(was_sent("qL1200000000000000000"));
+  std::string out = run("info threads");
+  EXPECT_NE(out.find("Thread 3"), std::string::npos) << out;
+}
+
+// ---- The stop-reply parser ----
+
+class StopReplies : public KvtShell {};
+
+TEST_F(StopReplies, Table) {
+  struct Case {
+    const char *text;
+    target_waitkind kind;
+    int value;
+    int nregs;
+    const char *error;
+  } cases[] = {
+      {"T05", TARGET_WAITKIND_STOPPED, 5, 0, nullptr},
+      {"T0505:00000000;0d:f0ff0100;0f:8c800000;thread:p1.1;core:0;", TARGET_WAITKIND_STOPPED, 5,
+       3, nullptr},
+      {"S02", TARGET_WAITKIND_STOPPED, 2, 0, nullptr},
+      // A signal past the table is an unknown one.
+      {"S97", TARGET_WAITKIND_STOPPED, 143, 0, nullptr},
+      {"Tff", TARGET_WAITKIND_STOPPED, 143, 0, nullptr},
+      {"W01", TARGET_WAITKIND_EXITED, 1, 0, nullptr},
+      {"X09;process:10", TARGET_WAITKIND_SIGNALLED, 9, 0, nullptr},
+      {"W00;foo", TARGET_WAITKIND_IGNORE, 0, 0, "unknown stop reply packet: W00;foo"},
+      {"T05library:;", TARGET_WAITKIND_LOADED, 0, 0, nullptr},
+      {"T05replaylog:1;", TARGET_WAITKIND_NO_HISTORY, 0, 0, nullptr},
+      {"T05watch:a000;", TARGET_WAITKIND_STOPPED, 5, 0, nullptr},
+      {"T05c:01000000;", TARGET_WAITKIND_STOPPED, 5, 1, nullptr},
+      {"T05nosuch:1;", TARGET_WAITKIND_STOPPED, 5, 0, nullptr},
+      {"T05thread", TARGET_WAITKIND_IGNORE, 0, 0,
+       "Malformed packet(a) (missing colon): thread\nPacket: 'T05thread'\n"},
+      {"T0599:1;", TARGET_WAITKIND_IGNORE, 0, 0,
+       "Remote sent bad register number 0x99: 1;\nPacket: 'T0599:1;'\n"},
+      {"T050d:0011;", TARGET_WAITKIND_IGNORE, 0, 0, "Reply contains invalid hex digit 59"},
+      {"T050d:0011", TARGET_WAITKIND_IGNORE, 0, 0,
+       "Remote register badly formatted: T050d:0011\nhere: "},
+      {"T0g", TARGET_WAITKIND_IGNORE, 0, 0, "Reply contains invalid hex digit 103"},
+      {"T05thread:1", TARGET_WAITKIND_IGNORE, 0, 0,
+       "Remote register badly formatted: T05thread:1\nhere: "},
+      {"Q", TARGET_WAITKIND_IGNORE, 0, 0, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    stop_reply *r = stop_reply_xmalloc();
+    std::string err = error_of([&] { remote_parse_stop_reply(c.text, r); });
+    take(kvt_stderr);
+    if (c.error != nullptr)
+      EXPECT_EQ(err, std::string("error: ") + c.error);
+    else {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(r->ws.kind, c.kind);
+      if (c.kind == TARGET_WAITKIND_STOPPED || c.kind == TARGET_WAITKIND_EXITED ||
+          c.kind == TARGET_WAITKIND_SIGNALLED)
+        EXPECT_EQ(r->ws.value.integer, c.value);
+      EXPECT_EQ(r->nregs, c.nregs);
+    }
+    stop_reply_xfree(r);
+  }
+}
+
+TEST_F(StopReplies, Fields) {
+  stop_reply *r = stop_reply_xmalloc();
+  remote_parse_stop_reply("T05thread:p2a.3;core:2;watch:a004;", r);
+  EXPECT_EQ(r->ptid.pid, 0x2a);
+  EXPECT_EQ(r->ptid.tid, 3);
+  EXPECT_EQ(r->core, 2);
+  EXPECT_EQ(r->stopped_by_watchpoint_p, 1);
+  EXPECT_EQ(r->watch_data_address, 0xa004u);
+  // Names are compared over their own length: "t" and "" are "thread".
+  remote_parse_stop_reply("T05t:7;", r);
+  EXPECT_EQ(r->ptid.tid, 7);
+  remote_parse_stop_reply("T05:9;", r);
+  EXPECT_EQ(r->ptid.tid, 9);
+  remote_parse_stop_reply("X09;process:10", r);
+  EXPECT_EQ(r->ptid.pid, 0x10);
+  stop_reply_xfree(r);
+}
+
+} // namespace
