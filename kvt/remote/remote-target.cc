@@ -454,6 +454,7 @@ void remote_open_1(char *name, int from_tty, target_ops *target, int extended) {
       create_async_event_handler(remote_async_get_pending_events_handler, nullptr);
 
   remote_reset_features();
+  remote_reset_register_layout();
   remote_forget_finished_object();
   rs->has_cached_wait_status = 0;
   rs->awaiting_stop_reply = 0;

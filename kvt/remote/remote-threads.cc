@@ -466,9 +466,8 @@ void remote_threads_info(target_ops *) {
     if (rs->buffer[0] != '\0') {
       // A stub that keeps answering "m" cannot keep the debugger here.
       for (long rounds = 0; rs->buffer[0] == 'm'; rounds++) {
-        const char *bufp = rs->buffer;
+        const char *bufp = rs->buffer + 1;
         do {
-          bufp++;
           ptid_t new_thread = read_ptid(bufp, &bufp);
           if (!ptid_equal(new_thread, null_ptid))
             remote_notice_new_inferior(new_thread, non_stop);

@@ -676,15 +676,17 @@ long remote_default_packet_size(long g_packet_size) {
   return std::max(399L, g_packet_size * 2 + 32);
 }
 
-static void *init_remote_state(kvtarch *arch) {
+// Lays the architecture's raw registers out in the register block by their
+// remote numbers.
+static void layout_register_block(kvtarch *arch, remote_arch_state *rsa) {
   remote_state *rs = get_remote_state_raw();
-  auto *rsa = static_cast<remote_arch_state *>(xzalloc(sizeof(remote_arch_state)));
   int num_regs = kvtarch_num_regs(arch);
-  rsa->register_map = static_cast<packet_reg *>(xcalloc(std::max(num_regs, 1), sizeof(packet_reg)));
   std::vector<packet_reg *> remote_regs;
   for (int regnum = 0; regnum < num_regs; regnum++) {
     packet_reg *r = &rsa->register_map[regnum];
     r->regnum = regnum;
+    r->in_g_packet = 0;
+    r->offset = 0;
     r->pnum = register_size(arch, regnum) == 0 ? -1 : kvtarch_remote_register_number(arch, regnum);
     if (r->pnum != -1)
       remote_regs.push_back(r);
@@ -698,12 +700,26 @@ static void *init_remote_state(kvtarch *arch) {
     offset += register_size(arch, r->regnum);
   }
   rsa->g_packet_size = offset;
+  rsa->reported_register_packet_size = 0;
   rsa->default_packet_size = remote_default_packet_size(rsa->g_packet_size);
   if (rs->buffer_size < rsa->default_packet_size) {
     rs->buffer_size = 2 * rsa->default_packet_size;
     rs->buffer = static_cast<char *>(xrealloc(rs->buffer, rs->buffer_size));
   }
+}
+
+static void *init_remote_state(kvtarch *arch) {
+  auto *rsa = static_cast<remote_arch_state *>(xzalloc(sizeof(remote_arch_state)));
+  int num_regs = kvtarch_num_regs(arch);
+  rsa->register_map = static_cast<packet_reg *>(xcalloc(std::max(num_regs, 1), sizeof(packet_reg)));
+  layout_register_block(arch, rsa);
   return rsa;
+}
+
+// A new connection may be to another stub: a block that the last one sent
+// short does not stay short.
+void remote_reset_register_layout(void) {
+  layout_register_block(target_kvtarch, get_remote_arch_state());
 }
 
 remote_arch_state *get_remote_arch_state(void) {

@@ -56,6 +56,8 @@ struct remote_arch_state {
 };
 
 struct remote_arch_state *get_remote_arch_state(void);
+// Lays the register block out afresh (each connection starts from it).
+void remote_reset_register_layout(void);
 
 // ---- Optional packets ----
 

@@ -7,7 +7,7 @@
 // that matches answers (a "once" rule is then dropped); without one the
 // reply is empty.  REPLY is sent as one packet; "<none>" sends nothing;
 // " || " separates several packets sent in a row; a packet written "%..."
-// goes as a notification.  Escapes in REPLY: \t, \n, \\, \xNN.  Every
+// goes as a notification.  Escapes in PATTERN and REPLY: \t, \n, \\, \xNN.  Every
 // packet received is written to LOG on a line of its own, with bytes
 // outside the printable range as \xNN.  The stub ends at the end of its
 // input or after a "k" packet.
@@ -143,7 +143,7 @@ int main(int argc, char **argv) {
       line = line.substr(5);
     }
     size_t tab = line.find('\t');
-    r.pattern = line.substr(0, tab);
+    r.pattern = unescape(line.substr(0, tab));
     r.reply = tab == std::string::npos ? "" : line.substr(tab + 1);
     rules.push_back(r);
   }

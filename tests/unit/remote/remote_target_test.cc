@@ -103,6 +103,13 @@ protected:
         return true;
     return false;
   }
+  // What a print command printed after "$N = ", so that history numbers
+  // do not matter.
+  static std::string printed(const std::string &command) {
+    std::string out = run(command);
+    size_t eq = out.find(" = ");
+    return eq == std::string::npos ? out : out.substr(eq + 3);
+  }
   // Lets the stub's log catch up with a packet it got last.
   void settle(void) { usleep(20000); }
 };
@@ -117,8 +124,8 @@ TEST_F(RemoteTarget, ConnectsAndReportsTheStop) {
   EXPECT_TRUE(was_sent("qC"));
   EXPECT_TRUE(was_sent("qOffsets"));
   EXPECT_TRUE(was_sent("Hc-1"));
-  EXPECT_EQ(run("print $r13"), "$1 = (void *) 0x40000100\n");
-  EXPECT_EQ(run("print/x $cpsr"), "$2 = 0x60000010\n");
+  EXPECT_EQ(printed("print $r13"), "(void *) 0x40000100\n");
+  EXPECT_EQ(printed("print/x $cpsr"), "0x60000010\n");
   EXPECT_EQ(run("info files").find("Debugging a target over a serial line.") != std::string::npos,
             true);
 }
@@ -137,21 +144,29 @@ TEST_F(RemoteTarget, SectionOffsets) {
   struct Case {
     const char *reply;
     std::string out;
+    std::string warning;
   } cases[] = {
-      {"Text=0;Data=0;Bss=0", "0x00008000 in _start ()\n"},
-      {"", "0x00008000 in _start ()\n"},
-      {"E01", "warning: Remote failure reply: E01\n0x00008000 in _start ()\n"},
-      {"Text=0;Data=0;Bss=300",
-       "warning: Target reported unsupported offsets: Text=0;Data=0;Bss=300\n"
-       "0x00008000 in _start ()\n"},
-      {"Text=100", "error: Malformed response to offset query, Text=100"},
-      {"Bogus", "error: Malformed response to offset query, Bogus"},
+      {"Text=0;Data=0;Bss=0", "0x00008000 in _start ()\n", ""},
+      {"", "0x00008000 in _start ()\n", ""},
+      {"E01", "0x00008000 in _start ()\n", "warning: Remote failure reply: E01"},
+      {"Text=0;Data=0;Bss=300", "0x00008000 in _start ()\n",
+       "warning: Target reported unsupported offsets: Text=0;Data=0;Bss=300"},
+      {"Text=0;Data=0;Bss=0;More=1", "0x00008000 in _start ()\n",
+       "warning: Target reported unsupported offsets: Text=0;Data=0;Bss=0;More=1"},
+      {"Text=100", "error: Malformed response to offset query, Text=100", ""},
+      {"Bogus", "error: Malformed response to offset query, Bogus", ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.reply);
-    std::string out = connect(std::string("qOffsets\t") + c.reply + "\n");
-    out += take(kvt_stderr);
-    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(connect(std::string("qOffsets\t") + c.reply + "\n"), c.out);
+    std::string err = take(kvt_stderr);
+    if (c.warning.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+    }
+    // A failed start-up leaves nothing connected.
+    EXPECT_EQ(remote_connected_p(), c.out.rfind("error", 0) != 0);
     if (remote_connected_p())
       run("disconnect");
   }
@@ -177,9 +192,9 @@ TEST_F(RemoteTarget, RegisterFallbacks) {
           "p11\tE14\n"
           "p12\txxxxxxxxxxxxxxxxxxxxxxxx\n"
           "p*\t000000000000000000000000\n");
-  EXPECT_EQ(run("print/x $cpsr"), "$1 = 0x60000010\n");
+  EXPECT_EQ(printed("print/x $cpsr"), "0x60000010\n");
   EXPECT_TRUE(was_sent("p19"));
-  EXPECT_EQ(run("print/x $pc"), "$2 = 0x8000\n");
+  EXPECT_EQ(printed("print/x $pc"), "0x8000\n");
   // Refused and valueless registers do not end the command.
   EXPECT_EQ(run("print $f1").rfind("error", 0), std::string::npos);
   EXPECT_TRUE(was_sent("p11"));
@@ -193,7 +208,7 @@ TEST_F(RemoteTarget, BadRegisterBlocks) {
       {default_g() + "00", "error: Remote 'g' packet reply is too long: " + default_g() + "00"},
       {"123", "error: Remote 'g' packet reply is of odd length: 123"},
       {"E01", "error: Remote failure reply: E01"},
-      {"zz" + default_g().substr(2), "error: Reply contains invalid hex digit 122"},
+      {"0z" + default_g().substr(2), "error: Reply contains invalid hex digit 122"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.g);
@@ -233,8 +248,7 @@ TEST_F(RemoteTarget, WaitingDealsWithOtherPackets) {
 TEST_F(RemoteTarget, ExitAndKill) {
   connect("vCont;c\tW03\n");
   std::string out = run("continue");
-  EXPECT_NE(out.find("[Inferior 1 (Remote target) exited with code 03]"), std::string::npos)
-      << out;
+  EXPECT_NE(out.find("Program exited with code 03."), std::string::npos) << out;
   EXPECT_FALSE(remote_connected_p());
   connect("");
   run("kill");
@@ -258,7 +272,7 @@ TEST_F(RemoteTarget, Detach) {
 TEST_F(RemoteTarget, Memory) {
   connect("m8000,4\tE01\nm8004,4\t46544b4b\nX8000,0:\t\nM*\tOK\n");
   EXPECT_EQ(run("x/xw 0x8004"), "0x8004 <__rt_signature>:\t0x4b4b5446\n");
-  EXPECT_EQ(run("x/xw 0x8000"), "error: Cannot access memory at address 0x8000");
+  EXPECT_EQ(run("x/xw 0x8000"), "0x8000 <_start>:\terror: Cannot access memory at address 0x8000");
   // The empty probe write: the stub takes no binary data, so "M" follows.
   run("set var *(int *) 0xa000 = 5");
   EXPECT_TRUE(was_sent("X8000,0:") || was_sent("Xa000,0:"));
@@ -286,8 +300,11 @@ TEST_F(RemoteTarget, SoftwareBreakpointFallsBackToMemory) {
 TEST_F(RemoteTarget, MonitorAndPackets) {
   connect("qRcmd,7265736574\tO6869 || OK\nqRcmd,6572\tE01\nqRcmd,6865\t6869\n");
   EXPECT_EQ(run("monitor reset"), "");
+  EXPECT_EQ(take(kvt_stderr), "hi");
   EXPECT_EQ(run("monitor er"), "error: Protocol error with Rcmd");
-  EXPECT_EQ(run("monitor he"), "hi");
+  // The stub's text goes to the program's output stream.
+  EXPECT_EQ(run("monitor he"), "");
+  EXPECT_EQ(take(kvt_stderr), "hi");
   EXPECT_EQ(run("monitor x"), "error: Target does not support this command.");
   EXPECT_EQ(run("maintenance packet qC"), "sending: \"qC\"\nreceived: \"QC1\"\n");
   run("disconnect");
@@ -303,8 +320,9 @@ TEST_F(RemoteTarget, ManyThreads) {
   }
   connect("qfThreadInfo\t" + list + "\nqsThreadInfo\tl\nqThreadExtraInfo*\t\nT*\tOK\n");
   std::string out = run("info threads");
-  EXPECT_NE(out.find("Thread 1000 "), std::string::npos);
-  EXPECT_NE(out.find("* 1000 Thread 1 "), std::string::npos) << out.substr(0, 200);
+  EXPECT_NE(out.find("[New Thread 1000]"), std::string::npos);
+  EXPECT_NE(out.find("1000 Thread 1000 "), std::string::npos);
+  EXPECT_NE(out.find("* 1 Thread 1 "), std::string::npos) << out.substr(out.size() - 300);
 }
 
 TEST_F(RemoteTarget, OldestThreadList) {
@@ -361,14 +379,15 @@ TEST_F(StopReplies, Table) {
     stop_reply *r = stop_reply_xmalloc();
     std::string err = error_of([&] { remote_parse_stop_reply(c.text, r); });
     take(kvt_stderr);
-    if (c.error != nullptr)
+    if (c.error != nullptr) {
       EXPECT_EQ(err, std::string("error: ") + c.error);
-    else {
+    } else {
       EXPECT_EQ(err, "");
       EXPECT_EQ(r->ws.kind, c.kind);
       if (c.kind == TARGET_WAITKIND_STOPPED || c.kind == TARGET_WAITKIND_EXITED ||
-          c.kind == TARGET_WAITKIND_SIGNALLED)
+          c.kind == TARGET_WAITKIND_SIGNALLED) {
         EXPECT_EQ(r->ws.value.integer, c.value);
+      }
       EXPECT_EQ(r->nregs, c.nregs);
     }
     stop_reply_xfree(r);

@@ -1,0 +1,52 @@
+#!/bin/bash
+# Interrupting a running program on a scripted stub: the debugger waits in
+# "continue", the case sends it SIGINT once or twice, and the output must
+# equal GOLDEN (KVT_UPDATE_GOLDEN=1 writes it).
+#
+#   interrupt-case.sh KVT FAKE_STUB GOLDEN ELF SIGNALS RULES...
+#
+# SIGNALS is how many interrupts to send, a second apart; each RULE is one
+# line of the stub's script (see tests/unit/remote/fake_stub.cc).
+set -u
+kvt=$1 stub=$2 golden=$3 elf=$4 signals=$5; shift 5
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+: >"$tmp/script"
+for rule in "$@"; do printf '%s\n' "$rule" >>"$tmp/script"; done
+cat >>"$tmp/script" <<'RULES'
+qSupported*	PacketSize=3fff
+?	T05thread:1;
+qC	QC1
+qOffsets	Text=0;Data=0;Bss=0
+g	000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001004000000000008000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000010000060
+H*	OK
+vCont?	vCont;c;C;s;S
+m*	00000000
+T*	OK
+qfThreadInfo	m1
+qsThreadInfo	l
+RULES
+# The signals go to the debugger itself (a timeout wrapper would relay
+# only some); a watchdog bounds its life.
+env -i HOME=/nonexistent TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C \
+  "$kvt" --batch -nx "$elf" -ex "target remote | $stub $tmp/script $tmp/log" \
+  -ex continue -ex "info threads" >"$tmp/out" 2>&1 &
+pid=$!
+( sleep 60; kill -KILL "$pid" ) >/dev/null 2>&1 &
+wpid=$!
+for i in $(seq 1 "$signals"); do
+  sleep 1
+  kill -INT "$pid" 2>/dev/null
+done
+wait "$pid"
+status=$?
+kill "$wpid" 2>/dev/null
+wait "$wpid" 2>/dev/null
+printf 'status %s\n' "$status" >>"$tmp/out"
+printf 'stub received:\n' >>"$tmp/out"
+grep -v '^qSupported\|^m' "$tmp/log" >>"$tmp/out"
+if [ "${KVT_UPDATE_GOLDEN:-}" = 1 ]; then
+  cp "$tmp/out" "$golden"
+  exit 0
+fi
+diff -u "$golden" "$tmp/out" || { echo "interrupted session differs from $golden"; exit 1; }
