@@ -177,8 +177,6 @@ void remote_mourn_1(target_ops *target);
 void remote_target_initialize(void);
 void remote_commands_initialize(cmd_list_element **remote_set_list,
                                 cmd_list_element **remote_show_list);
-// Reads the stub's target description object, when it has one.
-void remote_fetch_description(void);
 // Whether the remote layer holds a connection.
 int remote_connected_p(void);
 

@@ -22,6 +22,7 @@
 #include "kvt/symtab/objfiles.h"
 #include "kvt/symtab/symfile.h"
 #include "kvt/target/exec.h"
+#include "kvt/tdesc/target-descriptions.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/target.h"
@@ -38,9 +39,6 @@ int wait_forever_enabled_p = 1;
 async_event_handler *remote_async_inferior_event_token;
 async_event_handler *remote_async_get_pending_events_token;
 
-// Found when the target-description module is linked in; until then the
-// stub's description is read through remote_fetch_description and dropped.
-void target_find_description(void) __attribute__((weak));
 // Relocates a symbol file; the symbol-table module provides it.
 void objfile_relocate(objfile *objfile, const CORE_ADDR *new_offsets) __attribute__((weak));
 
@@ -52,27 +50,7 @@ namespace {
 
 int remote_has_stack(target_ops *) { return !ptid_equal(inferior_ptid, null_ptid); }
 
-// ---- Description ----
-
-void find_description(void) {
-  if (target_find_description != nullptr)
-    target_find_description();
-  else
-    remote_fetch_description();
-}
-
 } // namespace
-
-// INTERIM until the description model lands: the stub's description is
-// read whole (a stub such as qemu-arm changes its register block once it
-// has been asked) and dropped, so the architecture's own layout holds.
-void remote_fetch_description(void) {
-  if (remote_protocol_packets[PACKET_qXfer_features].support == PACKET_DISABLE)
-    return;
-  char *xml =
-      target_read_stralloc(&current_target, TARGET_OBJECT_AVAILABLE_FEATURES, "target.xml");
-  xfree(xml);
-}
 
 // ---- Section offsets ----
 
@@ -304,7 +282,7 @@ void remote_start_remote(remote_start_args *args) {
     getpkt(&rs->buffer, &rs->buffer_size, 0);
   }
 
-  find_description();
+  target_find_description();
   update_address_spaces();
   if (kvtarch_has_global_solist(target_kvtarch))
     solib_add(nullptr, args->from_tty, args->target, auto_solib_add);
@@ -500,6 +478,7 @@ void remote_close(int) {
   remote_terminal_ours();
   serial_close(remote_desc);
   remote_desc = nullptr;
+  target_clear_description();
   discard_all_inferiors();
   inferior_ptid = null_ptid;
   discard_pending_stop_replies(-1);
@@ -648,7 +627,7 @@ void extended_remote_attach_1(target_ops *target, char *args, int from_tty) {
     inferior_ptid = remote_current_thread(inferior_ptid);
     add_thread_silent(inferior_ptid);
   }
-  find_description();
+  target_find_description();
 
   if (!non_stop) {
     if (remote_can_async_p()) {

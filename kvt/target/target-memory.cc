@@ -211,9 +211,19 @@ static LONGEST target_read_alloc_1(target_ops *ops, enum target_object object, c
   size_t buf_alloc = 4096;
   kvt_byte *buf = static_cast<kvt_byte *>(xmalloc(buf_alloc));
   size_t buf_pos = 0;
+  // A target that fails mid-object (a lost line) raises: the buffer goes.
+  struct buffer_guard {
+    kvt_byte **buf;
+    bool owned = true;
+    ~buffer_guard() {
+      if (owned)
+        xfree(*buf);
+    }
+  } guard{&buf};
   while (true) {
     LONGEST n = target_read_partial(ops, object, annex, buf + buf_pos, buf_pos,
                                     static_cast<LONGEST>(buf_alloc - buf_pos - padding));
+    guard.owned = false;
     if (n < 0) {
       xfree(buf);
       return -1;
@@ -230,6 +240,7 @@ static LONGEST target_read_alloc_1(target_ops *ops, enum target_object object, c
       buf_alloc *= 2;
       buf = static_cast<kvt_byte *>(xrealloc(buf, buf_alloc));
     }
+    guard.owned = true;
     QUIT;
   }
 }

@@ -69,18 +69,20 @@ golden)
   fi
   ;;
 parity)
-  # Everything after "--" is the common script; the remote run connects
-  # and continues, the simulator run loads and runs.
+  # Everything after "--" is the common script, which starts with "break"
+  # (what comes before its first line is the connection's or the load's);
+  # the remote run connects and continues, the simulator run loads and
+  # runs.
   common=()
   seen=0
   for a in "$@"; do
     if [ $seen = 1 ]; then common+=("$a"); elif [ "$a" = -- ]; then seen=1; fi
   done
   remote=$(run_remote --batch -nx "$elf" -ex "target remote :@PORT@" "${common[@]//@GO@/continue}" \
-    | grep -v '^Remote debugging using\|^0x00008000 in _start ()$')
+    | sed -n '/^Breakpoint 1 at/,$p')
   sim=$(env -i HOME=/nonexistent TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C \
     timeout 120 "$kvt" --batch -nx "$elf" -ex "target sim" -ex load "${common[@]//@GO@/run}" 2>&1 \
-    | grep -v '^Connected to the simulator\.$\|^Loading section\|^Start address\|^Transfer rate')
+    | sed -n '/^Breakpoint 1 at/,$p')
   if ! diff -u <(printf '%s\n' "$sim") <(printf '%s\n' "$remote"); then
     echo "target remote and target sim differ (- sim, + remote)"
     exit 1

@@ -36,6 +36,9 @@ std::string default_g(void) {
   return g;
 }
 
+// How the stub's first stop, at the entry point, is shown.
+const std::string kStartStop = "_start () at rt/crt0.S:10\n10\t        b       _rt_reset\n";
+
 class RemoteTarget : public KvtShell {
 protected:
   std::string dir;
@@ -116,7 +119,7 @@ protected:
 
 TEST_F(RemoteTarget, ConnectsAndReportsTheStop) {
   std::string out = connect("");
-  EXPECT_EQ(out, "0x00008000 in _start ()\n");
+  EXPECT_EQ(out, kStartStop);
   std::vector<std::string> p = sent();
   ASSERT_GE(p.size(), 4u);
   EXPECT_EQ(p[0].rfind("qSupported", 0), 0u);
@@ -146,12 +149,12 @@ TEST_F(RemoteTarget, SectionOffsets) {
     std::string out;
     std::string warning;
   } cases[] = {
-      {"Text=0;Data=0;Bss=0", "0x00008000 in _start ()\n", ""},
-      {"", "0x00008000 in _start ()\n", ""},
-      {"E01", "0x00008000 in _start ()\n", "warning: Remote failure reply: E01"},
-      {"Text=0;Data=0;Bss=300", "0x00008000 in _start ()\n",
+      {"Text=0;Data=0;Bss=0", kStartStop, ""},
+      {"", kStartStop, ""},
+      {"E01", kStartStop, "warning: Remote failure reply: E01"},
+      {"Text=0;Data=0;Bss=300", kStartStop,
        "warning: Target reported unsupported offsets: Text=0;Data=0;Bss=300"},
-      {"Text=0;Data=0;Bss=0;More=1", "0x00008000 in _start ()\n",
+      {"Text=0;Data=0;Bss=0;More=1", kStartStop,
        "warning: Target reported unsupported offsets: Text=0;Data=0;Bss=0;More=1"},
       {"Text=100", "error: Malformed response to offset query, Text=100", ""},
       {"Bogus", "error: Malformed response to offset query, Bogus", ""},
@@ -333,6 +336,33 @@ TEST_F(RemoteTarget, OldestThreadList) {
   EXPECT_TRUE(was_sent("qL1200000000000000000"));
   std::string out = run("info threads");
   EXPECT_NE(out.find("Thread 3"), std::string::npos) << out;
+}
+
+TEST_F(RemoteTarget, ExtendedRunAndAttach) {
+  // No program at first; "run" starts the stub's default one by vRun.
+  connect("?\tW00\nvRun;*\tT05thread:1;\nvAttach;4d2\tT05thread:2;\nvKill;*\tOK\n",
+          "extended-remote");
+  run("set remote exec-file prog");
+  std::string out = run("run a 'b c'");
+  EXPECT_TRUE(was_sent("vRun;70726f67;61;622063")) << out;
+  run("set remote exec-file");
+  run("kill");
+  out = run("attach 1234");
+  EXPECT_TRUE(was_sent("vAttach;4d2")) << out;
+  run("detach");
+  EXPECT_TRUE(was_sent("D"));
+  // The connection stays for the next program.
+  EXPECT_TRUE(remote_connected_p());
+}
+
+TEST_F(RemoteTarget, ExtendedWithoutRunPacket) {
+  // Without vRun the stub restarts its program on "R0".
+  connect("?\tW00\nvRun;*\t\n", "extended-remote");
+  EXPECT_EQ(run("run x"), "error: Remote target does not support \"set args\" or run <ARGS>");
+  run("set args");
+  run("run");
+  settle();
+  EXPECT_TRUE(was_sent("R0"));
 }
 
 // ---- The stop-reply parser ----
