@@ -1,5 +1,5 @@
-// INTERIM: weak stand-ins for the reader's types, names, symbols and macro
-// information, so that units expand into symbol tables before those parts
+// INTERIM: weak stand-ins for the reader's types, names and symbols,
+// so that units expand into symbol tables before those parts
 // land; the real definitions replace them at link time and then this file
 // goes.  Every type is int (a function returns int), names are DW_AT_name
 // unqualified, and symbols are made for functions, variables, parameters
@@ -199,7 +199,3 @@ KVT_INTERIM symbol *new_symbol(die_info *die, type *type, dwarf2_cu *cu) {
 
 KVT_INTERIM symtab *dw2_quick_symtab(dwarf2_per_cu_data *) { return nullptr; }
 KVT_INTERIM void dw2_quick_set_symtab(dwarf2_per_cu_data *, symtab *) {}
-
-// ---- Macros ----
-
-KVT_INTERIM void dwarf_decode_macros(line_header *, unsigned int, const char *, oxl *, dwarf2_cu *) {}

@@ -10,9 +10,6 @@
 #include "kvt/symtab/buildsym.h"
 #include "kvt/symtab/objfiles.h"
 
-// Called by the unit's file scope once its line header is read.
-void dwarf_decode_macros(line_header *lh, unsigned int offset, const char *comp_dir, oxl *abfd, dwarf2_cu *cu);
-
 namespace {
 
 enum : unsigned char {

@@ -16,8 +16,6 @@
 #include "tests/unit/kvt/kvt_shell.h"
 #include "tests/unit/oxl/elf_builder.h"
 
-void dwarf_decode_macros(line_header *lh, unsigned int offset, const char *comp_dir, oxl *abfd, dwarf2_cu *cu);
-
 namespace {
 
 // The list's entries.
