@@ -104,6 +104,13 @@ const char *entry_kind(unsigned char type) {
                                                                                 : _("something-or-other");
 }
 
+// Whether the entry at C is a definition or undefinition at line 0: the
+// first of the command-line macros that clang lists after the main file.
+bool trailing_commandline(oxl_cursor c) {
+  unsigned char type = c.u8();
+  return (type == DW_MACINFO_define || type == DW_MACINFO_undef) && c.uleb() == 0 && c.ok();
+}
+
 int depth_of(const macro_source_file *file) {
   int depth = 0;
   for (; file != nullptr && file->included_by != nullptr; file = file->included_by)
@@ -148,6 +155,8 @@ void dwarf_decode_macros(line_header *lh, unsigned int offset, const char *comp_
   c = oxl_cursor(section->buffer, section->size, big_endian);
   c.seek(offset);
   bool at_commandline = true;
+  // Past the end of the main file, in clang's trailing command-line list.
+  bool after_main = false;
   int depth = 0, files = current_file != nullptr ? 1 : 0;
   for (;;) {
     if (!c.has(1)) {
@@ -165,6 +174,10 @@ void dwarf_decode_macros(line_header *lh, unsigned int offset, const char *comp_
       const char *body = c.c_str();
       if (!c.ok()) {
         runs_off_end();
+        return;
+      }
+      if (after_main && line != 0) {
+        complaint(&symfile_complaints, _("no terminating 0-type entry for macros in `.debug_macinfo' section"));
         return;
       }
       if (current_file == nullptr) {
@@ -190,6 +203,10 @@ void dwarf_decode_macros(line_header *lh, unsigned int offset, const char *comp_
         runs_off_end();
         return;
       }
+      if (after_main) {
+        complaint(&symfile_complaints, _("no terminating 0-type entry for macros in `.debug_macinfo' section"));
+        return;
+      }
       if ((line == 0 && !at_commandline) || (line != 0 && at_commandline))
         complaint(&symfile_complaints, _("debug info gives source %d included from %s at %s line %d"), file,
                   at_commandline ? _("command-line") : _("file"), line == 0 ? _("zero") : _("non-zero"), line);
@@ -209,20 +226,34 @@ void dwarf_decode_macros(line_header *lh, unsigned int offset, const char *comp_
     }
 
     case DW_MACINFO_end_file:
+      if (after_main) {
+        complaint(&symfile_complaints, _("no terminating 0-type entry for macros in `.debug_macinfo' section"));
+        return;
+      }
       if (current_file == nullptr) {
         complaint(&symfile_complaints, _("macro debug info has an unmatched `close_file' directive"));
         break;
       }
+      if (current_file->included_by == nullptr) {
+        // The main file ended: the list should end here too, except that
+        // clang puts the command-line definitions (line 0) after the main
+        // file; those still belong to it.
+        if (!c.has(1)) {
+          runs_off_end();
+          return;
+        }
+        if (!trailing_commandline(c)) {
+          if (c.data()[c.pos()] != 0)
+            complaint(&symfile_complaints,
+                      _("no terminating 0-type entry for macros in `.debug_macinfo' section"));
+          return;
+        }
+        at_commandline = true;
+        after_main = true;
+        break;
+      }
       current_file = current_file->included_by;
       depth = depth_of(current_file);
-      if (current_file == nullptr) {
-        // The main file ended: the list should end here too.
-        if (!c.has(1))
-          runs_off_end();
-        else if (c.data()[c.pos()] != 0)
-          complaint(&symfile_complaints, _("no terminating 0-type entry for macros in `.debug_macinfo' section"));
-        return;
-      }
       break;
 
     case DW_MACINFO_vendor_ext:

@@ -138,6 +138,19 @@ TEST_F(Macinfo, FilesDefinitionsAndCommandLineMacros) {
     EXPECT_EQ(def(r.file, r.line, r.name), r.want) << r.file << ":" << r.line << " " << r.name;
 }
 
+TEST_F(Macinfo, CommandLineMacrosAfterTheMainFile) {
+  // clang's order: the main file, then the predefined and command-line
+  // macros at line 0.
+  macinfo m;
+  m.start(0, 1).define(3, "IN 1").end_file().define(0, "CL 2").define(0, "GONE 1").undef(0, "GONE").end();
+  EXPECT_EQ(read(m.v), "");
+  EXPECT_EQ(tree(), "/src/main.c\n");
+  EXPECT_EQ(def("main.c", 0, "CL"), "CL=2");
+  EXPECT_EQ(def("main.c", 50, "CL"), "CL=2");
+  EXPECT_EQ(def("main.c", 50, "IN"), "IN=1");
+  EXPECT_EQ(def("main.c", 50, "GONE"), "-");
+}
+
 TEST_F(Macinfo, MalformedDefinitions) {
   struct row {
     const char *body, *want, *complaints;
@@ -187,6 +200,9 @@ TEST_F(Macinfo, DamagedListsComplainAndKeepWhatWasRead) {
   add(macinfo().start(0, 1).end_file().define(1, "X 1"),
       "During symbol reading, no terminating 0-type entry for macros in `.debug_macinfo' section.\n",
       "/src/main.c\n");
+  add(macinfo().start(0, 1).end_file().define(0, "AFTER 1").start(1, 2).end(),
+      "During symbol reading, no terminating 0-type entry for macros in `.debug_macinfo' section.\n",
+      "/src/main.c\n");
   add(macinfo().start(0, 1).define(1, "X 1"),
       "During symbol reading, macro info runs off end of `.debug_macinfo' section.\n", "/src/main.c\n");
   add(macinfo().start(0, 1).byte(1).byte(0x81),
@@ -227,6 +243,80 @@ TEST_F(Macinfo, ListsAtAnOffsetAndDeepNesting) {
   EXPECT_EQ(read(deep.v), "During symbol reading, macro info includes too many files in `.debug_macinfo' section.\n");
   EXPECT_EQ(def("main.c", 2, "D255"), "D255=1");
   EXPECT_EQ(def("main.c", 2, "D256"), "-");
+}
+
+} // namespace
+
+namespace {
+
+// The compiler's own list: macros.c built with -fdebug-macro.
+TEST_F(Macinfo, TheCompilersMacroInformation) {
+  obj = allocate_objfile(symfile_oxl_open("macro/macros-arm4t.elf"), 0);
+  ASSERT_TRUE(dwarf2_has_info(obj));
+  dwarf2_read_section(obj, &dwarf2_per_objfile->info);
+  create_all_comp_units(obj);
+  int read = 0;
+  for (int i = 0; i < dwarf2_per_objfile->n_comp_units; i++) {
+    dwarf2_per_cu_data *per_cu = dwarf2_per_objfile->all_comp_units[i];
+    load_full_comp_unit(per_cu, obj);
+    dwarf2_cu *cu = per_cu->cu;
+    attribute *macros = dwarf2_attr(cu->dies, DW_AT_macro_info, cu);
+    attribute *stmt = dwarf2_attr(cu->dies, DW_AT_stmt_list, cu);
+    attribute *dir = dwarf2_attr(cu->dies, DW_AT_comp_dir, cu);
+    if (macros == nullptr)
+      continue;
+    ASSERT_NE(stmt, nullptr);
+    line_header *lh = dwarf_decode_line_header(unsigned(stmt->u.unsnd), obj->obfd, cu);
+    ASSERT_NE(lh, nullptr);
+    pending_macros = nullptr;
+    dwarf_decode_macros(lh, unsigned(macros->u.unsnd), dir != nullptr ? dir->u.str : nullptr, obj->obfd, cu);
+    free_line_header(lh);
+    read++;
+  }
+  free_cached_comp_units(nullptr);
+  ASSERT_EQ(read, 1);
+  // Include guards come without the blank before their empty replacement,
+  // which is worth a complaint; the command-line macros after the main
+  // file are not.
+  std::string complaints = take(kvt_stderr);
+  EXPECT_NE(complaints.find("malformed macro definition:\n`MACROS_H'"), std::string::npos);
+  EXPECT_EQ(complaints.find("no terminating"), std::string::npos) << complaints;
+  // Lines of macros.c: rt.h at 7, macros.h at 8, FOO 10, MAX 11, TEMP 12,
+  // its #undef 13 and the new TEMP 14; macros.h defines HEADER_VALUE at 5.
+  macro_source_file *main_file = macro_main(pending_macros);
+  EXPECT_STREQ(main_file->filename, "macro/macros.c");
+  macro_source_file *rt = macro_lookup_inclusion(main_file, "rt/rt.h");
+  macro_source_file *header = macro_lookup_inclusion(main_file, "macros.h");
+  ASSERT_TRUE(rt != nullptr && header != nullptr);
+  EXPECT_EQ(rt->included_by, main_file);
+  EXPECT_EQ(rt->included_at_line, 7);
+  EXPECT_EQ(header->included_by, main_file);
+  EXPECT_EQ(header->included_at_line, 8);
+  struct row {
+    const char *file;
+    int line;
+    const char *name, *want;
+  } rows[] = {
+      {"macros.c", 17, "FOO", "FOO=1"},
+      {"macros.c", 17, "MAX", "MAX(a,b)=((a) > (b) ? (a) : (b))"},
+      {"macros.c", 9, "FOO", "-"},
+      {"macros.c", 13, "TEMP", "-"},
+      {"macros.c", 12, "TEMP", "TEMP=10"},
+      {"macros.c", 17, "TEMP", "TEMP=20"},
+      {"macros.c", 17, "HEADER_VALUE", "HEADER_VALUE=3"},
+      {"macros.c", 17, "TWICE", "TWICE(x)=((x) * 2)"},
+      {"macros.c", 0, "FROM_CMDLINE", "FROM_CMDLINE=7"},
+      {"macros.c", 17, "FROM_CMDLINE", "FROM_CMDLINE=7"},
+  };
+  for (const row &r : rows)
+    EXPECT_EQ(def(r.file, r.line, r.name), r.want) << r.file << ":" << r.line << " " << r.name;
+  int line = -5;
+  macro_source_file *at = macro_definition_location(main_file, 17, "HEADER_VALUE", &line);
+  ASSERT_NE(at, nullptr);
+  EXPECT_STREQ(at->filename, "macro/macros.h");
+  EXPECT_EQ(line, 5);
+  EXPECT_EQ(macro_definition_location(main_file, 17, "FROM_CMDLINE", &line), main_file);
+  EXPECT_EQ(line, 0);
 }
 
 } // namespace
