@@ -31,24 +31,29 @@ struct shared_buf {
   std::string str() const { return std::string(text, size_t(len)); }
 };
 
+// One expansion does at most MAX_WORK units of work in all (a byte read or
+// appended is one, a name looked up sixteen) and nests at most MAX_NESTING
+// invocations deep, so that definitions built to explode cannot exhaust
+// memory, time or the stack.
+constexpr size_t max_work = size_t(1) << 20;
+constexpr size_t lookup_work = 16;
+constexpr int max_nesting = 200;
+size_t expansion_work;
+
+void charge(size_t n) {
+  expansion_work += n;
+  if (expansion_work > max_work)
+    error(_("Macro expansion is too long."));
+}
+
 // Text being built.  LAST_TOKEN is the offset of the token that touches
 // the end, the length when none does, -1 when the text ends in blanks.
-// One expansion writes at most MAX_EXPANSION bytes in all its buffers and
-// nests at most MAX_NESTING invocations deep, so that definitions built to
-// explode cannot exhaust memory, time or the stack.
-constexpr size_t max_expansion = size_t(1) << 20;
-constexpr int max_nesting = 200;
-
 struct out_buf {
   std::string s;
   int last_token = -1;
-  size_t *spent;
-  explicit out_buf(size_t *budget) : spent(budget) {}
   int len() const { return int(s.size()); }
   void append(const char *p, int n) {
-    *spent += size_t(n);
-    if (*spent > max_expansion)
-      error(_("Macro expansion is too long."));
+    charge(size_t(n));
     s.append(p, size_t(n));
   }
   void append(const shared_buf &b) { append(b.text, b.len); }
@@ -177,6 +182,7 @@ int get_token(shared_buf *tok, shared_buf *src) {
       }
     }
   }
+  charge(size_t(tok->text + tok->len - src->text) + 1);
   src->text = tok->text + tok->len;
   src->len = int(end - src->text);
   return 1;
@@ -231,7 +237,6 @@ struct expander {
   macro_lookup_ftype *lookup_func;
   void *lookup_baton;
   int depth = 0;
-  size_t spent = 0;
 
   void scan(out_buf *dest, shared_buf src, const no_expand *list);
   bool maybe_expand(out_buf *dest, const shared_buf &tok, shared_buf *rest, const no_expand *list);
@@ -402,6 +407,7 @@ bool expander::maybe_expand(out_buf *dest, const shared_buf &tok, shared_buf *re
   if (!tok.is_identifier || currently_rescanning(list, tok))
     return false;
   std::string name = tok.str();
+  charge(lookup_work);
   macro_definition *def = lookup_func(name.c_str(), lookup_baton);
   if (def == nullptr)
     return false;
@@ -438,7 +444,7 @@ bool expander::maybe_expand(out_buf *dest, const shared_buf &tok, shared_buf *re
   bool ok = got == argc || (is_varargs && got == argc - 1) || (argc == 0 && got == 1 && args[0].len == 0);
   if (!ok)
     error(_("Wrong number of arguments to macro `%s' (expected %d, got %d)."), name.c_str(), argc, got);
-  out_buf substituted(&spent);
+  out_buf substituted;
   substitute_args(&substituted, def, is_varargs, va_name, args, list);
   scan(dest, shared_buf{substituted.s.data(), substituted.len()}, &here);
   *rest = src;
@@ -449,7 +455,8 @@ bool expander::maybe_expand(out_buf *dest, const shared_buf &tok, shared_buf *re
 
 char *macro_expand(const char *source, macro_lookup_ftype *lookup_func, void *lookup_baton) {
   expander x{lookup_func, lookup_baton};
-  out_buf dest(&x.spent);
+  expansion_work = 0;
+  out_buf dest;
   dest.last_token = 0;
   shared_buf src{source, int(strlen(source))};
   x.scan(&dest, src, nullptr);
@@ -462,11 +469,12 @@ char *macro_expand_once(const char *, macro_lookup_ftype *, void *) {
 
 char *macro_expand_next(const char **lexptr, macro_lookup_ftype *lookup_func, void *lookup_baton) {
   expander x{lookup_func, lookup_baton};
+  expansion_work = 0;
   shared_buf src{*lexptr, int(strlen(*lexptr))};
   shared_buf tok;
   if (!get_token(&tok, &src))
     return nullptr;
-  out_buf dest(&x.spent);
+  out_buf dest;
   dest.last_token = 0;
   if (!x.maybe_expand(&dest, tok, &src, nullptr))
     return nullptr;
