@@ -1,6 +1,8 @@
-// DWARF sections of any shape in an ARM ELF file: walking the units, reading
-// every unit's DIE tree in full, following its references and running its
-// line program must give the reader's errors or complaints, never a crash.
+// DWARF sections of any shape in an ARM ELF file: building the partial
+// symbols, expanding every unit into symbol tables, walking the units,
+// reading every unit's DIE tree in full, following its references and
+// running its line program must give the reader's errors or complaints,
+// never a crash.
 // Input: four 16-bit little-endian sizes (".debug_abbrev", ".debug_str",
 // ".debug_line", ".debug_types"), those sections, then ".debug_info".
 #include <cstddef>
@@ -11,7 +13,10 @@
 #include "../kvt/batch_shell.h"
 #include "kvt/dwarf/dwarf2read-internal.h"
 #include "kvt/exceptions.h"
+#include "kvt/symtab/block.h"
 #include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/psymtab.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/symtab/symfile.h"
 #include "tests/unit/oxl/elf_builder.h"
 
@@ -114,6 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (!dwarf2_has_info(o))
         return;
       kvt_catch(nullptr, mask_all, [&] { dwarf2_initialize_objfile(o); });
+      // Expansion of every unit the partial pass offered, then the line
+      // tables and blocks it made, as lookups use them.
+      int expanded = 0;
+      for (partial_symtab *p = o->psymtabs; p != nullptr && expanded < 64; p = p->next, expanded++)
+        if (!p->readin)
+          kvt_catch(nullptr, mask_all, [&] { psymtab_to_symtab(p); });
+      kvt_catch(nullptr, mask_all, [&] {
+        for (CORE_ADDR pc = 0x1000; pc < 0x1040; pc += 4) {
+          find_pc_line(pc, 0);
+          block_for_pc(pc);
+        }
+      });
       if (dwarf2_per_objfile->all_comp_units == nullptr)
         create_all_comp_units(o);
       for (int i = 0; i < dwarf2_per_objfile->n_comp_units && i < 64; i++)

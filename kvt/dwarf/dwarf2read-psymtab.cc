@@ -713,12 +713,13 @@ static size_t process_psymtab_comp_unit(objfile *objfile, dwarf2_per_cu_data *pe
                              : "";
   partial_symtab *pst = start_psymtab_common(objfile, objfile->section_offsets, filename, 0,
                                              objfile->global_psymbols.next, objfile->static_psymbols.next);
-  attr = dwarf2_attr(comp_unit_die, DW_AT_comp_dir, cu);
-  if (attr != nullptr && (attr->form == DW_FORM_string || attr->form == DW_FORM_strp))
-    pst->dirname = attr->u.str;
+  // Complete before anything else can fail: the table is listed already.
   pst->read_symtab_private = per_cu;
   pst->read_symtab = dwarf2_psymtab_to_symtab;
   per_cu->v.psymtab = pst;
+  attr = dwarf2_attr(comp_unit_die, DW_AT_comp_dir, cu);
+  if (attr != nullptr && (attr->form == DW_FORM_string || attr->form == DW_FORM_strp))
+    pst->dirname = attr->u.str;
 
   CORE_ADDR baseaddr = objfile_text_offset(objfile);
   dwarf2_find_base_address(comp_unit_die, cu);

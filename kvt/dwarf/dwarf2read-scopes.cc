@@ -567,10 +567,15 @@ void process_die(die_info *die, dwarf2_cu *cu) {
   case DW_TAG_padding:
     break;
   case DW_TAG_compile_unit:
-    read_file_scope(die, cu);
-    break;
   case DW_TAG_type_unit:
-    read_type_unit_scope(die, cu);
+    // Only the root of a unit starts a symtab; one nested in it is damage.
+    if (die->parent != nullptr)
+      complaint(&symfile_complaints, _("unit DIE at 0x%x nested in DIE 0x%x ignored"), die->offset,
+                die->parent->offset);
+    else if (die->tag == DW_TAG_compile_unit)
+      read_file_scope(die, cu);
+    else
+      read_type_unit_scope(die, cu);
     break;
   case DW_TAG_subprogram:
   case DW_TAG_inlined_subroutine:

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kvt/complaints.h"
+#include "kvt/symtab/symfile.h"
 #include "kvt/dwarf/dwarf2loc.h"
 #include "kvt/symtab/buildsym.h"
 #include "kvt/symtab/objfiles.h"
@@ -229,14 +230,20 @@ void process_full_comp_unit(dwarf2_per_cu_data *per_cu) {
       },
       cu);
   cu->list_in_scope = &file_symbols;
-  dwarf2_find_base_address(cu->dies, cu);
-  process_die(cu->dies, cu);
-  compute_delayed_physnames(cu);
-  if (cu->method_list != nullptr)
-    cu->method_list->clear();
-  CORE_ADDR lowpc, highpc;
-  dwarf2_unit_pc_bounds(cu->dies, &lowpc, &highpc, cu);
-  symtab *st = end_symtab(highpc + baseaddr, objfile, objfile->sect_index_text);
+  symtab *st = nullptr;
+  if (cu->dies->tag != DW_TAG_compile_unit && cu->dies->tag != DW_TAG_type_unit) {
+    // Only a unit DIE starts a symtab: this unit gives none.
+    complaint(&symfile_complaints, _("unit at 0x%x does not begin with a unit DIE"), cu->header.offset);
+  } else {
+    dwarf2_find_base_address(cu->dies, cu);
+    process_die(cu->dies, cu);
+    compute_delayed_physnames(cu);
+    if (cu->method_list != nullptr)
+      cu->method_list->clear();
+    CORE_ADDR lowpc, highpc;
+    dwarf2_unit_pc_bounds(cu->dies, &lowpc, &highpc, cu);
+    st = end_symtab(highpc + baseaddr, objfile, objfile->sect_index_text);
+  }
   if (st != nullptr) {
     // A C unit keeps a language its main file's name gave it.
     enum language lang = dwarf2_cu_language(cu);

@@ -58,7 +58,10 @@ std::unordered_set<const dwarf2_per_cu_data *> &dwarf2_reader_units() {
   return *units;
 }
 
+static void dwarf2_queue_forget_record(const struct dwarf2_per_objfile *d);
+
 static void dwarf2_drop_record(const objfile *o, struct dwarf2_per_objfile *d) {
+  dwarf2_queue_forget_record(d);
   if (d->units != nullptr)
     for (const dwarf2_per_cu_data *u : *d->units)
       dwarf2_reader_units().erase(u);
@@ -1228,6 +1231,27 @@ void age_cached_comp_units(void) {
     } else
       last_chain = &per_cu->cu->read_in_chain;
     per_cu = next;
+  }
+}
+
+// Drops the queue items of the record's units, comparing pointers only
+// (their object file may be gone): a reference followed outside an
+// expansion (a DW_OP_call, say) queues its unit and nothing takes it off.
+static void dwarf2_queue_forget_record(const struct dwarf2_per_objfile *d) {
+  if (d->units == nullptr)
+    return;
+  std::unordered_set<const dwarf2_per_cu_data *> mine(d->units->begin(), d->units->end());
+  dwarf2_queue_item **link = &dwarf2_queue;
+  dwarf2_queue_tail = nullptr;
+  while (*link != nullptr) {
+    dwarf2_queue_item *item = *link;
+    if (mine.count(item->per_cu)) {
+      *link = item->next;
+      delete item;
+    } else {
+      dwarf2_queue_tail = item;
+      link = &item->next;
+    }
   }
 }
 

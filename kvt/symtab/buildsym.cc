@@ -155,7 +155,25 @@ static void free_pending_list(pending **list) {
   *list = nullptr;
 }
 
+static void unlink_symtab(objfile *objfile, symtab *s);
+
 void really_free_pendings(void *) {
+  // A read that failed before end_symtab leaves its subfiles, and the
+  // symtabs given to some of them have no blocks: none may stay listed.
+  for (subfile *sf = subfiles; sf != nullptr;) {
+    if (sf->symtab != nullptr && sf->symtab->blockvector == nullptr && sf->symtab->objfile != nullptr)
+      unlink_symtab(sf->symtab->objfile, sf->symtab);
+    xfree(sf->name);
+    xfree(sf->dirname);
+    xfree(sf->line_vector);
+    xfree(sf->producer);
+    xfree(sf->debugformat);
+    subfile *next = sf->next;
+    xfree(sf);
+    sf = next;
+  }
+  subfiles = nullptr;
+  current_subfile = nullptr;
   free_pending_list(&free_pendings);
   free_pending_list(&file_symbols);
   free_pending_list(&global_symbols);
