@@ -1,6 +1,7 @@
 // Where execution goes after the instruction at a pc, for ARM and for 16-
 // and 32-bit Thumb code, and software single-stepping built on it.
 #include "kvt/arm/arm-tdep.h"
+#include "kvt/arm/insn-fields.h"
 #include "kvt/arm/interim.h"
 #include "kvt/breakpoint/breakpoint.h"
 #include "kvt/frame/frame.h"
@@ -8,14 +9,7 @@
 
 namespace {
 
-inline uint32_t bits(uint32_t insn, int first, int last) {
-  return (insn >> first) & ((1u << (last - first + 1)) - 1);
-}
-inline uint32_t bit(uint32_t insn, int n) { return (insn >> n) & 1; }
-inline int32_t sbits(uint32_t insn, int first, int last) {
-  int width = last - first + 1;
-  return static_cast<int32_t>(bits(insn, first, last) << (32 - width)) >> (32 - width);
-}
+using namespace arm_insn_fields;
 
 constexpr CORE_ADDR MASK32 = 0xffffffff;
 inline CORE_ADDR make_thumb_addr(CORE_ADDR addr) { return (addr | 1) & MASK32; }

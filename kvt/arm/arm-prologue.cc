@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kvt/arm/arm-tdep.h"
+#include "kvt/arm/insn-fields.h"
 #include "kvt/arm/interim.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
@@ -17,15 +18,7 @@
 
 namespace {
 
-inline unsigned bits(uint32_t insn, int first, int last) {
-  return (insn >> first) & ((1u << (last - first + 1)) - 1);
-}
-inline unsigned bit(uint32_t insn, int n) { return (insn >> n) & 1; }
-inline int32_t sbits(uint32_t insn, int first, int last) {
-  int width = last - first + 1;
-  uint32_t v = bits(insn, first, last);
-  return static_cast<int32_t>(v << (32 - width)) >> (32 - width);
-}
+using namespace arm_insn_fields;
 
 // The tracked stack goes with the scan, however it ends.
 struct pv_area_holder {
