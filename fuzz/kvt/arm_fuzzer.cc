@@ -1,12 +1,15 @@
 // Random instruction words and register states through the ARM and Thumb
-// prologue scanners, the epilogue test and the next-pc computation: an
+// prologue scanners, the epilogue test, the next-pc computation and the
+// displaced-stepping copy and fix-up (into a writable scratch area): an
 // error in the debugger's words is fine; a crash, an internal problem or a
 // register index out of range is not.  Input: sixteen registers and the
 // status register (4 bytes each, little-endian), then the code placed at
 // 0x8000.  Memory outside the code and a stack window reads as failing.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "fuzz/kvt/batch_shell.h"
@@ -25,7 +28,9 @@
 namespace {
 
 constexpr CORE_ADDR CODE = 0x8000, STACK = 0x7000, STACK_SIZE = 0x2000;
+constexpr CORE_ADDR SCRATCH = 0x9800;
 std::vector<unsigned char> code;
+unsigned char scratch[64];
 uint32_t regs[ARM_PS_REGNUM + 1];
 target_ops ops;
 kvtarch *arch;
@@ -33,6 +38,10 @@ kvtarch *arch;
 bool read_byte(CORE_ADDR addr, unsigned char *out) {
   if (addr >= CODE && addr < CODE + code.size()) {
     *out = code[addr - CODE];
+    return true;
+  }
+  if (addr >= SCRATCH && addr < SCRATCH + sizeof scratch) {
+    *out = scratch[addr - SCRATCH];
     return true;
   }
   if (addr >= STACK && addr < STACK + STACK_SIZE) {
@@ -74,12 +83,19 @@ void start(void) {
   ops.to_prepare_to_store = [](regcache *) {};
   ops.to_thread_architecture = [](target_ops *, ptid_t) { return arch; };
   ops.to_xfer_partial = [](target_ops *, enum target_object object, const char *,
-                           kvt_byte *readbuf, const kvt_byte *, ULONGEST offset,
+                           kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
                            LONGEST len) -> LONGEST {
-    if (readbuf == nullptr || (object != TARGET_OBJECT_MEMORY &&
-                               object != TARGET_OBJECT_STACK_MEMORY &&
-                               object != TARGET_OBJECT_RAW_MEMORY))
+    if (object != TARGET_OBJECT_MEMORY && object != TARGET_OBJECT_STACK_MEMORY &&
+        object != TARGET_OBJECT_RAW_MEMORY)
       return -1;
+    if (readbuf == nullptr) {
+      // Writes reach the scratch area only.
+      if (offset < SCRATCH || offset >= SCRATCH + sizeof scratch)
+        return -1;
+      LONGEST n = std::min<LONGEST>(len, static_cast<LONGEST>(SCRATCH + sizeof scratch - offset));
+      memcpy(scratch + (offset - SCRATCH), writebuf, static_cast<size_t>(n));
+      return n;
+    }
     LONGEST n = 0;
     while (n < len && read_byte(offset + n, &readbuf[n]))
       n++;
@@ -142,6 +158,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int i = 0; i < 3 && frame != nullptr; i++)
       frame = get_prev_frame(frame);
   });
+  // Last, as it writes registers: copy the instruction at the pc to the
+  // scratch area and fix its effect up.
+  kvt_catch(uiout, mask_all, [&] {
+    regcache *cache = get_current_regcache();
+    CORE_ADDR pc = regs[ARM_PC_REGNUM];
+    std::unique_ptr<displaced_step_closure, void (*)(void *)> dsc(
+        arm_displaced_step_copy_insn(arch, pc, SCRATCH, cache), xfree);
+    arm_displaced_step_fixup(arch, dsc.get(), pc, SCRATCH, cache);
+  });
+  registers_changed();
   ui_file_rewind(kvt_stdout);
   ui_file_rewind(kvt_stderr);
   return 0;
