@@ -248,6 +248,19 @@ void regcache_raw_supply(regcache *regcache, int regnum, const void *buf) {
   regcache->valid_flags[regnum] = 1;
 }
 
+// The valid flag 2 marks a register supplied without a value.
+void regcache_raw_supply_unavailable(regcache *regcache, int regnum) {
+  regcache_raw_supply(regcache, regnum, nullptr);
+  regcache->valid_flags[regnum] = 2;
+}
+
+int regcache_raw_unavailable_p(const regcache *regcache, int regnum) {
+  REGCACHE_ASSERT("regcache_raw_unavailable_p", regcache != NULL);
+  REGCACHE_ASSERT("regcache_raw_unavailable_p",
+                  regnum >= 0 && regnum < regcache->descr->nr_raw_registers);
+  return regcache->valid_flags[regnum] == 2;
+}
+
 void regcache_raw_collect(const regcache *regcache, int regnum, void *buf) {
   REGCACHE_ASSERT("regcache_raw_collect", regcache != NULL && buf != NULL);
   REGCACHE_ASSERT("regcache_raw_collect",

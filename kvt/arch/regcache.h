@@ -43,6 +43,10 @@ void regcache_raw_write_unsigned(regcache *regcache, int regnum, ULONGEST val);
 // For targets filling a live cache: BUF null supplies zero bytes; either
 // way the register becomes valid.
 void regcache_raw_supply(regcache *regcache, int regnum, const void *buf);
+// For targets: the register has no value they can give (zero bytes, not
+// fetched again); reads that copy or save registers go on.
+void regcache_raw_supply_unavailable(regcache *regcache, int regnum);
+int regcache_raw_unavailable_p(const regcache *regcache, int regnum);
 // Copies the bytes out without fetching.
 void regcache_raw_collect(const regcache *regcache, int regnum, void *buf);
 void regcache_invalidate(regcache *regcache, int regnum);

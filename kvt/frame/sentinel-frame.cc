@@ -23,6 +23,8 @@ static value *sentinel_frame_prev_register(frame_record *this_frame, void **this
   VALUE_REGNUM(v) = regnum;
   VALUE_FRAME_ID(v) = null_frame_id;
   regcache_cooked_read(cache->regcache, regnum, value_contents_raw(v));
+  if (regnum < kvtarch_num_regs(arch) && regcache_raw_unavailable_p(cache->regcache, regnum))
+    set_value_unavailable(v, 1);
   return v;
 }
 

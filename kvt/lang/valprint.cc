@@ -73,6 +73,10 @@ static int value_check_printable(value *val, ui_file *stream) {
     fprintf_filtered(stream, _("<value optimized out>"));
     return 0;
   }
+  if (value_unavailable(val)) {
+    fprintf_filtered(stream, _("<unavailable>"));
+    return 0;
+  }
   if (TYPE_CODE(value_type(val)) == TYPE_CODE_INTERNAL_FUNCTION) {
     fprintf_filtered(stream, _("<internal function %s>"), value_internal_function_name(val));
     return 0;

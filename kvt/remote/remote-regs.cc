@@ -26,10 +26,8 @@ packet_reg *packet_reg_from_pnum(remote_arch_state *rsa, LONGEST pnum) {
   return nullptr;
 }
 
-// INTERIM: the register cache has no unavailable state yet; the register
-// is supplied as zero bytes until it has one.
 void remote_supply_unavailable(regcache *regcache, int regnum) {
-  regcache_raw_supply(regcache, regnum, nullptr);
+  regcache_raw_supply_unavailable(regcache, regnum);
 }
 
 // ---- Fetching ----

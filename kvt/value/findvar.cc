@@ -145,6 +145,12 @@ value *value_of_register(int regnum, frame_record *frame) {
   VALUE_REGNUM(reg_val) = static_cast<short>(regnum);
   set_value_optimized_out(reg_val, optim);
   VALUE_FRAME_ID(reg_val) = get_frame_id(frame);
+  if (!optim) {
+    value *unwound = get_frame_register_value(frame, regnum);
+    if (value_lazy(unwound))
+      value_fetch_lazy(unwound);
+    set_value_unavailable(reg_val, value_unavailable(unwound));
+  }
   return reg_val;
 }
 

@@ -91,6 +91,8 @@ int value_fetch_lazy(value *val) {
       set_value_optimized_out(val, 1);
     else
       memcpy(value_contents_raw(val), value_contents(new_val), TYPE_LENGTH(t));
+    if (value_unavailable(new_val))
+      set_value_unavailable(val, 1);
     value_free_to_mark(mark);
   } else if (VALUE_LVAL(val) == lval_computed) {
     value_computed_funcs(val)->read(val);

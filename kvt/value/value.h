@@ -81,6 +81,9 @@ int value_stack(const value *v);
 void set_value_stack(value *v, int val);
 int value_optimized_out(const value *v);
 void set_value_optimized_out(value *v, int val);
+// Contents the target could not give: printed as "<unavailable>".
+int value_unavailable(const value *v);
+void set_value_unavailable(value *v, int val);
 int value_embedded_offset(const value *v);
 void set_value_embedded_offset(value *v, int val);
 int value_pointed_to_offset(const value *v);

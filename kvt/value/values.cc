@@ -41,6 +41,8 @@ struct value {
   short regnum;
   char lazy;
   char optimized_out;
+  // The target could not give the contents (a register a stub refused).
+  char unavailable;
   int initialized;
   int stack;
   unsigned char *contents;
@@ -171,6 +173,7 @@ value *value_copy(value *arg) {
   VALUE_REGNUM(val) = VALUE_REGNUM(arg);
   val->lazy = arg->lazy;
   val->optimized_out = arg->optimized_out;
+  val->unavailable = arg->unavailable;
   val->embedded_offset = value_embedded_offset(arg);
   val->pointed_to_offset = arg->pointed_to_offset;
   val->modifiable = arg->modifiable;
@@ -220,6 +223,8 @@ int value_stack(const value *v) { return v->stack; }
 void set_value_stack(value *v, int val) { v->stack = val; }
 int value_optimized_out(const value *v) { return v->optimized_out; }
 void set_value_optimized_out(value *v, int val) { v->optimized_out = val; }
+int value_unavailable(const value *v) { return v->unavailable; }
+void set_value_unavailable(value *v, int val) { v->unavailable = val; }
 int value_embedded_offset(const value *v) { return v->embedded_offset; }
 void set_value_embedded_offset(value *v, int val) { v->embedded_offset = val; }
 int value_pointed_to_offset(const value *v) { return v->pointed_to_offset; }

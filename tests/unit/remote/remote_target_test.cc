@@ -198,9 +198,14 @@ TEST_F(RemoteTarget, RegisterFallbacks) {
   EXPECT_EQ(printed("print/x $cpsr"), "0x60000010\n");
   EXPECT_TRUE(was_sent("p19"));
   EXPECT_EQ(printed("print/x $pc"), "0x8000\n");
-  // Refused and valueless registers do not end the command.
-  EXPECT_EQ(run("print $f1").rfind("error", 0), std::string::npos);
+  // Refused and valueless registers are unavailable, never zero, and do
+  // not end the command.
+  EXPECT_EQ(printed("print $f1"), "<unavailable>\n");
   EXPECT_TRUE(was_sent("p11"));
+  EXPECT_EQ(printed("print $f2"), "<unavailable>\n");
+  // f0 does not lie wholly in the short block: it is asked for by "p".
+  EXPECT_EQ(printed("print $f0"), "0\n");
+  EXPECT_TRUE(was_sent("p10"));
 }
 
 TEST_F(RemoteTarget, BadRegisterBlocks) {
