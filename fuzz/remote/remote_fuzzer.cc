@@ -79,6 +79,8 @@ void init(void) {
 // that command's thread-restoring cleanup record unreachable (72 bytes a
 // time, reported for the cleanup machinery); leak checking would stop the
 // run there, so this target checks for crashes, hangs and memory use.
+extern "C" const char *__lsan_default_options(void) { return "detect_leaks=0"; }
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   static std::vector<char *> args;
   static char no_leaks[] = "-detect_leaks=0";
