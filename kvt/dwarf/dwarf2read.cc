@@ -418,8 +418,10 @@ oxl_cursor unit_cursor(const die_reader_specs *reader, size_t pos) {
 void set_cu_language(unsigned int lang, dwarf2_cu *cu) {
   cu->language = lang;
   switch (lang) {
-  case DW_LANG_C89: case DW_LANG_C99: case DW_LANG_C: cu->lang = unit_lang_c; break;
-  case DW_LANG_C_plus_plus: cu->lang = unit_lang_cplus; break;
+  // Producers of DWARF 4 also give the later standards' codes: C11 (0x1d),
+  // C++03 (0x19), C++11 (0x1a), C++14 (0x21).
+  case DW_LANG_C89: case DW_LANG_C99: case DW_LANG_C: case 0x1d: cu->lang = unit_lang_c; break;
+  case DW_LANG_C_plus_plus: case 0x19: case 0x1a: case 0x21: cu->lang = unit_lang_cplus; break;
   case DW_LANG_Fortran77: case DW_LANG_Fortran90: case DW_LANG_Fortran95: cu->lang = unit_lang_fortran; break;
   case DW_LANG_Mips_Assembler: cu->lang = unit_lang_asm; break;
   case DW_LANG_Java: cu->lang = unit_lang_java; break;
