@@ -7,6 +7,8 @@
 #include "kvt/breakpoint/bp-internal.h"
 #include "kvt/load/overlay.h"
 #include "kvt/lang/expression.h"
+#include "kvt/lang/language.h"
+#include "kvt/lang/valprint.h"
 #include "kvt/source/linespec.h"
 #include "kvt/source/source.h"
 #include "kvt/symtab/block.h"
@@ -573,8 +575,10 @@ static int breakpoint_re_set_one(void *bint) {
       delete_breakpoint(b);
       return 0;
     }
+    input_radix = static_cast<unsigned>(b->input_radix);
     cleanup *cleanups = save_current_space_and_thread();
     switch_to_program_space_and_thread(b->pspace);
+    set_language(static_cast<enum language>(b->language));
     char *s = b->addr_string;
     sal_list sals;
     int not_found = 0;
@@ -651,7 +655,13 @@ static int breakpoint_re_set_one(void *bint) {
   }
 }
 
+int current_breakpoint_language(void) { return current_language->la_language; }
+int current_breakpoint_input_radix(void) { return static_cast<int>(input_radix); }
+
 void breakpoint_re_set(void) {
+  // Each breakpoint is decoded in the language and radix it was made in.
+  enum language save_language = current_language->la_language;
+  unsigned save_input_radix = input_radix;
   cleanup *old = save_current_program_space();
   breakpoint *b, *temp;
   ALL_BREAKPOINTS_SAFE(b, temp) {
@@ -659,6 +669,8 @@ void breakpoint_re_set(void) {
     make_cleanup(xfree, message);
     catch_errors(breakpoint_re_set_one, b, message, mask_all);
   }
+  set_language(save_language);
+  input_radix = save_input_radix;
   do_cleanups(old);
   create_event_breakpoints();
 }
