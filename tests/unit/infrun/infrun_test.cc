@@ -374,7 +374,8 @@ TEST_F(Infrun, CountedStepStopsAfterEachLineAndPrintsTheLast) {
   std::string out = go("step 2", {{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_main(0x8008)},
                                   {TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_main(0x8010)}});
   EXPECT_EQ(steps(prog->resumes), "11");
-  EXPECT_EQ(out, "12\tin t.c\n");
+  // The source file is not there: stdout, then stderr.
+  EXPECT_EQ(out, "\tin t.c\n12\tt.c: No such file or directory.\n");
   EXPECT_EQ(inferior_thread()->step_multi, 0);
 }
 
@@ -387,10 +388,12 @@ TEST_F(Infrun, FinishPrintsTheValueReturned) {
   prog->script.assign({{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_main(0x800c)}});
   std::string out = run("finish", 1);
   EXPECT_TRUE(prog->script.empty());
+  // stdout, then stderr (the source file is not there).
   EXPECT_EQ(out, "Run till exit from #0  sub () at t.c:21\n"
                  "0x0000800c in main () at t.c:11\n"
-                 "11\tin t.c\n"
-                 "Value returned is $1 = 120\n")
+                 "\tin t.c\n"
+                 "Value returned is $1 = 120\n"
+                 "11\tt.c: No such file or directory.\n")
       << out;
   EXPECT_EQ(steps(prog->resumes), "0");
   EXPECT_TRUE(prog->inserted.empty());
@@ -449,7 +452,8 @@ TEST_F(Infrun, AsynchronousTargetReportsThroughTheEventLoop) {
   EXPECT_EQ(run("step 2"), "");
   EXPECT_EQ(prog->resumes.size(), 1u);
   prog->pump();
-  EXPECT_EQ(take(kvt_stdout), "12\tin t.c\n");
+  EXPECT_EQ(take(kvt_stdout), "\tin t.c\n");
+  EXPECT_EQ(take(kvt_stderr), "12\tt.c: No such file or directory.\n");
   EXPECT_EQ(steps(prog->resumes), "11");
   EXPECT_TRUE(prog->script.empty());
   EXPECT_EQ(sync_execution, 0);
