@@ -1,6 +1,7 @@
 // The breakpoint commands: number lists, enable, disable, delete,
 // condition, ignore, the listings, the "set breakpoint" settings, and the
 // module's registrations.
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -8,7 +9,11 @@
 #include "kvt/breakpoint/bp-internal.h"
 #include "kvt/exceptions.h"
 #include "kvt/ui-out.h"
-#include "kvt/breakpoint/expr-interim.h"
+#include "kvt/lang/expression.h"
+#include "kvt/lang/parser-defs.h"
+#include "kvt/load/overlay.h"
+#include "kvt/source/linespec.h"
+#include "kvt/source/source.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-script.h"
 #include "kvt/completer.h"
@@ -252,39 +257,194 @@ static void delete_command(char *arg, int from_tty) {
   }
 }
 
+// ---- clear ----
+
+// Decodes the whole of ARG relative to the listed source position.
+static std::vector<symtab_and_line> decode_clear_location(char *arg) {
+  symtab_and_line cursal = get_current_source_symtab_and_line();
+  char *p = arg;
+  symtabs_and_lines sals = decode_line_1(&p, 1, cursal.symtab, cursal.line, nullptr, nullptr);
+  std::vector<symtab_and_line> result(sals.sals, sals.sals + sals.nelts);
+  xfree(sals.sals);
+  if (*p != '\0')
+    error(_("Junk at end of line specification: %s"), p);
+  return result;
+}
+
+static void clear_command(char *arg, int from_tty) {
+  std::vector<symtab_and_line> sals;
+  int default_match;
+  if (arg != nullptr) {
+    sals = decode_clear_location(arg);
+    default_match = 0;
+  } else {
+    // The line the selected frame executes.
+    symtab_and_line sal;
+    init_sal(&sal);
+    default_breakpoint_valid(&sal.pspace, &sal.pc, &sal.symtab, &sal.line);
+    if (sal.symtab == nullptr)
+      error(_("No source file specified."));
+    sals.push_back(sal);
+    default_match = 1;
+  }
+  if (sals.empty())
+    error(_("No breakpoint at %s."), arg);
+
+  std::vector<breakpoint *> found;
+  for (const symtab_and_line &sal : sals) {
+    breakpoint *b;
+    ALL_BREAKPOINTS(b) {
+      if (b->type == bp_none || is_watchpoint(b))
+        continue;
+      int match = 0;
+      for (bp_location *loc = b->loc; loc != nullptr && !match; loc = loc->next) {
+        int pc_match = sal.pc != 0 && loc->pspace == sal.pspace && loc->address == sal.pc &&
+                       (!section_is_overlay(loc->section) || loc->section == sal.section);
+        int line_match = (default_match || sal.pc == 0) && b->source_file != nullptr &&
+                         sal.symtab != nullptr && sal.pspace == loc->pspace &&
+                         strcmp(b->source_file, sal.symtab->filename) == 0 &&
+                         b->line_number == sal.line;
+        match = pc_match || line_match;
+      }
+      if (match && std::find(found.begin(), found.end(), b) == found.end())
+        found.push_back(b);
+    }
+  }
+  if (found.empty()) {
+    if (arg != nullptr)
+      error(_("No breakpoint at %s."), arg);
+    else
+      error(_("No breakpoint at this line."));
+  }
+  // Deleting several is always reported.
+  if (found.size() > 1)
+    from_tty = 1;
+  if (from_tty)
+    printf_unfiltered(found.size() == 1 ? _("Deleted breakpoint ") : _("Deleted breakpoints "));
+  breakpoints_changed();
+  for (breakpoint *b : found) {
+    if (from_tty)
+      printf_unfiltered("%d ", b->number);
+    delete_breakpoint(b);
+  }
+  if (from_tty)
+    putchar_unfiltered('\n');
+}
+
+// ---- The "stop" forms of break ----
+
+static void stop_command(char *, int) {
+  printf_filtered(_("Specify the type of breakpoint to set.\n"
+                    "Usage: stop in <function | address>\n"
+                    "       stop at <line>\n"));
+}
+
+static void stopin_command(char *arg, int from_tty) {
+  int badInput = 0;
+  if (arg == nullptr)
+    badInput = 1;
+  else if (*arg != '*') {
+    // A qualified name ("A::f") passes; a line number does not.
+    char *argptr = arg;
+    int hasColon = 0;
+    while (*argptr && !hasColon) {
+      hasColon = *argptr == ':';
+      argptr++;
+    }
+    if (hasColon)
+      badInput = *argptr != ':';
+    else
+      badInput = isdigit(static_cast<unsigned char>(*arg));
+  }
+  if (badInput)
+    printf_filtered(_("Usage: stop in <function | address>\n"));
+  else
+    break_command(arg, from_tty);
+}
+
+static void stopat_command(char *arg, int from_tty) {
+  int badInput = 0;
+  if (arg == nullptr || *arg == '*')
+    badInput = 1;
+  else {
+    // FILE:LINE or a line number.
+    char *argptr = arg;
+    int hasColon = 0;
+    while (*argptr && !hasColon) {
+      hasColon = *argptr == ':';
+      argptr++;
+    }
+    if (hasColon)
+      badInput = *argptr == ':';
+    else
+      badInput = !isdigit(static_cast<unsigned char>(*arg));
+  }
+  if (badInput)
+    printf_filtered(_("Usage: stop at <line>\n"));
+  else
+    break_command(arg, from_tty);
+}
+
 // ---- condition, ignore ----
 
 static void set_breakpoint_condition(breakpoint *b, char *exp, int from_tty) {
+  // The new condition is parsed for every location before the old one
+  // goes, so that one that fails to parse leaves the breakpoint as it was
+  // rather than listed with a condition it never tests.
+  std::vector<expression *> parsed;
+  expression *watch_cond = nullptr;
+  const block *watch_block = nullptr;
+  if (*exp != '\0') {
+    kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+      if (is_watchpoint(b)) {
+        const char *p = exp;
+        innermost_block = nullptr;
+        watch_cond = parse_exp_1(&p, nullptr, 0);
+        watch_block = innermost_block;
+        if (*p != '\0')
+          error(_("Junk at end of expression"));
+      } else {
+        for (bp_location *loc = b->loc; loc != nullptr; loc = loc->next) {
+          char *arg = exp;
+          parsed.push_back(parse_breakpoint_condition(&arg, loc->address));
+          if (*arg != '\0')
+            error(_("Junk at end of expression"));
+        }
+      }
+    });
+    if (e.reason < 0) {
+      for (expression *x : parsed)
+        free_expression(x);
+      if (watch_cond != nullptr)
+        free_expression(watch_cond);
+      throw_exception(e);
+    }
+  }
+
   for (bp_location *loc = b->loc; loc != nullptr; loc = loc->next) {
     if (loc->cond != nullptr)
-      bpt_interim::free_expression(loc->cond);
+      free_expression(loc->cond);
     loc->cond = nullptr;
   }
   xfree(b->cond_string);
   b->cond_string = nullptr;
   if (b->cond_exp != nullptr)
-    bpt_interim::free_expression(b->cond_exp);
+    free_expression(b->cond_exp);
   b->cond_exp = nullptr;
 
   if (*exp == '\0') {
     if (from_tty)
       printf_filtered(_("Breakpoint %d now unconditional.\n"), b->number);
   } else {
-    char *arg = exp;
-    b->cond_string = xstrdup(arg);
+    b->cond_string = xstrdup(exp);
     b->condition_not_parsed = 0;
     if (is_watchpoint(b)) {
-      arg = exp;
-      b->cond_exp = bpt_interim::parse_exp_1(&arg, nullptr, 0);
-      if (*arg != '\0')
-        error(_("Junk at end of expression"));
+      b->cond_exp = watch_cond;
+      b->cond_exp_valid_block = const_cast<block *>(watch_block);
     } else {
-      for (bp_location *loc = b->loc; loc != nullptr; loc = loc->next) {
-        arg = exp;
-        loc->cond = bpt_interim::parse_exp_1(&arg, bpt_interim::block_for_pc(loc->address), 0);
-        if (*arg != '\0')
-          error(_("Junk at end of expression"));
-      }
+      size_t i = 0;
+      for (bp_location *loc = b->loc; loc != nullptr; loc = loc->next)
+        loc->cond = parsed[i++];
     }
   }
   breakpoints_changed();
@@ -447,6 +607,23 @@ enum command_control_type commands_from_control_command(char *arg, command_line 
 }
 
 // ---- Listings ----
+
+static const char breakpoints_info_doc[] =
+    N_("Status of user-settable breakpoints, or breakpoint number NUMBER.\n"
+     "The \"Type\" column indicates one of:\n"
+     "\tbreakpoint     - normal breakpoint\n"
+     "\twatchpoint     - watchpoint\n"
+     "The \"Disp\" column contains one of \"keep\", \"del\", or \"dis\" to indicate\n"
+     "the disposition of the breakpoint after it gets hit.  \"dis\" means that the\n"
+     "breakpoint will be disabled.  The \"Address\" and \"What\" columns indicate the\n"
+     "address and file/line number respectively.\n"
+     "\n"
+     "Convenience variable \"$_\" and default examine address for \"x\"\n"
+     "are set to the address of the last breakpoint listed unless the command\n"
+     "is prefixed with \"server \".\n"
+     "\n"
+     "Convenience variable \"$bpnum\" contains the number of the last\n"
+     "breakpoint set.");
 
 static void breakpoints_info(char *bnum_exp, int) {
   int bnum = -1;
@@ -619,6 +796,19 @@ void _initialize_breakpoint(void) {
             "This command may be abbreviated \"delete\"."),
           &deletelist);
 
+  add_com("clear", class_breakpoint, clear_command,
+          _("Clear breakpoint at specified line or function.\n"
+            "Argument may be line number, function name, or \"*\" and an address.\n"
+            "If line number is specified, all breakpoints in that line are cleared.\n"
+            "If function is specified, breakpoints at beginning of function are cleared.\n"
+            "If an address is specified, breakpoints at that address are cleared.\n"
+            "\n"
+            "With no argument, clears all breakpoints in the line that the selected frame\n"
+            "is executing in.\n"
+            "\n"
+            "See also the \"delete\" command which clears breakpoints by number."));
+  add_com_alias("cl", "clear", class_breakpoint, 1);
+
   c = add_com("break", class_breakpoint, break_command, break_doc.c_str());
   set_cmd_completer(c, location_completer);
   add_com_alias("b", "break", class_run, 1);
@@ -626,22 +816,18 @@ void _initialize_breakpoint(void) {
   add_com_alias("bre", "break", class_run, 1);
   add_com_alias("brea", "break", class_run, 1);
 
-  add_info("breakpoints", breakpoints_info,
-           _("Status of user-settable breakpoints, or breakpoint number NUMBER.\n"
-             "The \"Type\" column indicates one of:\n"
-             "\tbreakpoint     - normal breakpoint\n"
-             "\twatchpoint     - watchpoint\n"
-             "The \"Disp\" column contains one of \"keep\", \"del\", or \"dis\" to indicate\n"
-             "the disposition of the breakpoint after it gets hit.  \"dis\" means that the\n"
-             "breakpoint will be disabled.  The \"Address\" and \"What\" columns indicate the\n"
-             "address and file/line number respectively.\n"
-             "\n"
-             "Convenience variable \"$_\" and default examine address for \"x\"\n"
-             "are set to the address of the last breakpoint listed unless the command\n"
-             "is prefixed with \"server \".\n"
-             "\n"
-             "Convenience variable \"$bpnum\" contains the number of the last\n"
-             "breakpoint set."));
+  if (dbx_commands) {
+    add_abbrev_prefix_cmd("stop", class_breakpoint, stop_command,
+                          _("Break in function/address or break at a line in the current file."),
+                          &stoplist, "stop ", 1, &cmdlist);
+    add_cmd("in", class_breakpoint, stopin_command, _("Break in function or address."),
+            &stoplist);
+    add_cmd("at", class_breakpoint, stopat_command, _("Break at a line in the current file."),
+            &stoplist);
+    add_com("status", class_info, breakpoints_info, _(breakpoints_info_doc));
+  }
+
+  add_info("breakpoints", breakpoints_info, _(breakpoints_info_doc));
   add_info_alias("b", "breakpoints", 1);
 
   add_cmd("breakpoints", class_maintenance, maintenance_info_breakpoints,

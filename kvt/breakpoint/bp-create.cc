@@ -6,12 +6,17 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/breakpoint/bp-internal.h"
 #include "kvt/load/overlay.h"
-#include "kvt/breakpoint/expr-interim.h"
-#include "kvt/breakpoint/linespec-interim.h"
+#include "kvt/lang/expression.h"
+#include "kvt/lang/language.h"
+#include "kvt/lang/valprint.h"
+#include "kvt/source/linespec.h"
+#include "kvt/source/source.h"
 #include "kvt/symtab/block.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/exceptions.h"
+#include "kvt/frame/frame.h"
+#include "kvt/infrun/infrun.h"
 #include "kvt/observer.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/thread.h"
@@ -19,6 +24,20 @@
 #include "kvt/value/value.h"
 
 typedef std::vector<symtab_and_line> sal_list;
+
+// The decoder's positions as a list; its heap array is freed.
+static sal_list take_sals(symtabs_and_lines sals) {
+  sal_list result(sals.sals, sals.sals + sals.nelts);
+  xfree(sals.sals);
+  return result;
+}
+
+expression *parse_breakpoint_condition(char **s, CORE_ADDR pc) {
+  const char *p = *s;
+  expression *exp = parse_exp_1(&p, block_for_pc(pc), 0);
+  *s = const_cast<char *>(p);
+  return exp;
+}
 
 enum auto_boolean pending_break_support = AUTO_BOOLEAN_AUTO;
 
@@ -46,7 +65,7 @@ void end_rbreak_breakpoints(void) { prev_breakpoint_count = rbreak_start_breakpo
 
 // ---- Positions ----
 
-static void resolve_sal_pc(symtab_and_line *sal) {
+void resolve_sal_pc(symtab_and_line *sal) {
   if (sal->pc == 0 && sal->symtab != nullptr) {
     CORE_ADDR pc = 0;
     if (!find_line_pc(sal->symtab, sal->line, &pc))
@@ -123,17 +142,18 @@ static int is_blank(char c) { return c == ' ' || c == '\t'; }
 static void parse_breakpoint_sals(char **address, sal_list *sals,
                                   std::vector<char *> *addr_string) {
   char *addr_start = *address;
+  program_space *pspace;
+  CORE_ADDR pc;
+  symtab *default_symtab;
+  int default_line;
+  int default_valid = default_breakpoint_valid(&pspace, &pc, &default_symtab, &default_line);
   if (*address == nullptr || (strncmp(*address, "if", 2) == 0 && is_blank((*address)[2]))) {
-    program_space *pspace;
-    CORE_ADDR pc;
-    symtab *s;
-    int line;
-    if (!default_breakpoint_valid(&pspace, &pc, &s, &line))
+    if (!default_valid)
       error(_("No default breakpoint address now."));
     symtab_and_line sal{};
     sal.pc = pc;
-    sal.line = line;
-    sal.symtab = s;
+    sal.line = default_line;
+    sal.symtab = default_symtab;
     sal.pspace = pspace;
     sal.section = find_pc_overlay(pc);
     // The exact pc of the stop, not every address of its line.
@@ -142,13 +162,23 @@ static void parse_breakpoint_sals(char **address, sal_list *sals,
     addr_string->push_back(nullptr);
     return;
   }
-  *sals = bpt_interim::decode_line_1(address, 1, addr_string);
+  // Relative lines count from the last stop when no file is listed, or
+  // when the text is an offset ("+N", "-N").
+  symtab_and_line cursal = get_current_source_symtab_and_line();
+  int not_found = 0;
+  if (default_valid &&
+      (cursal.symtab == nullptr ||
+       (((*address)[0] == '+' || (*address)[0] == '-') && (*address)[1] != '[')))
+    *sals = take_sals(
+        decode_line_1(address, 1, default_symtab, default_line, addr_string, &not_found));
+  else
+    *sals = take_sals(decode_line_1(address, 1, nullptr, 0, addr_string, &not_found));
   if (addr_string->size() < sals->size())
     addr_string->resize(sals->size(), nullptr);
   if (addr_start != *address)
-    for (char *&s : *addr_string)
-      if (s == nullptr)
-        s = savestring(addr_start, *address - addr_start);
+    for (char *&canonical : *addr_string)
+      if (canonical == nullptr)
+        canonical = savestring(addr_start, *address - addr_start);
 }
 
 static void find_condition_and_thread(char *tok, CORE_ADDR pc, char **cond_string, int *thread,
@@ -156,6 +186,9 @@ static void find_condition_and_thread(char *tok, CORE_ADDR pc, char **cond_strin
   *cond_string = nullptr;
   *thread = -1;
   *task = 0;
+  // The condition's text becomes the caller's only when every clause read.
+  std::string cond;
+  bool have_cond = false;
   while (tok != nullptr && *tok != '\0') {
     while (is_blank(*tok))
       tok++;
@@ -168,9 +201,10 @@ static void find_condition_and_thread(char *tok, CORE_ADDR pc, char **cond_strin
     if (toklen >= 1 && toklen <= 2 && strncmp(tok, "if", toklen) == 0) {
       char *cond_start = after;
       tok = cond_start;
-      expression *exp = bpt_interim::parse_exp_1(&tok, bpt_interim::block_for_pc(pc), 0);
-      bpt_interim::free_expression(exp);
-      *cond_string = savestring(cond_start, tok - cond_start);
+      expression *exp = parse_breakpoint_condition(&tok, pc);
+      free_expression(exp);
+      cond.assign(cond_start, tok - cond_start);
+      have_cond = true;
     } else if (toklen >= 1 && toklen <= 6 && strncmp(tok, "thread", toklen) == 0) {
       tok = after;
       char *tmptok;
@@ -193,6 +227,8 @@ static void find_condition_and_thread(char *tok, CORE_ADDR pc, char **cond_strin
       error(_("Junk at end of arguments."));
     }
   }
+  if (have_cond)
+    *cond_string = xstrdup(cond.c_str());
 }
 
 // ---- Making ----
@@ -239,7 +275,7 @@ static void create_breakpoint_sal(kvtarch *arch, const sal_list &sals, char *add
       make_breakpoint_permanent(b);
     if (b->cond_string != nullptr) {
       char *arg = b->cond_string;
-      loc->cond = bpt_interim::parse_exp_1(&arg, bpt_interim::block_for_pc(loc->address), 0);
+      loc->cond = parse_breakpoint_condition(&arg, loc->address);
       if (*arg != '\0')
         error(_("Garbage %s follows condition"), arg);
     }
@@ -377,6 +413,85 @@ void tbreak_command(char *arg, int from_tty) { break_command_1(arg, 1, from_tty)
 void hbreak_command(char *arg, int from_tty) { break_command_1(arg, 2, from_tty); }
 void thbreak_command(char *arg, int from_tty) { break_command_1(arg, 3, from_tty); }
 
+// ---- Decoding for other commands ----
+
+symtabs_and_lines decode_line_spec_1(char *string, int funfirstline) {
+  if (string == nullptr)
+    error(_("Empty line specification."));
+  program_space *pspace;
+  CORE_ADDR pc;
+  symtab *s;
+  int line;
+  symtabs_and_lines sals;
+  if (default_breakpoint_valid(&pspace, &pc, &s, &line))
+    sals = decode_line_1(&string, funfirstline, s, line, nullptr, nullptr);
+  else
+    sals = decode_line_1(&string, funfirstline, nullptr, 0, nullptr, nullptr);
+  if (*string != '\0') {
+    xfree(sals.sals);
+    error(_("Junk at end of line specification: %s"), string);
+  }
+  return sals;
+}
+
+struct until_break_command_continuation_args {
+  breakpoint *first;
+  breakpoint *second;
+};
+
+static void until_break_command_continuation(void *arg) {
+  auto *a = static_cast<until_break_command_continuation_args *>(arg);
+  delete_breakpoint(a->first);
+  if (a->second != nullptr)
+    delete_breakpoint(a->second);
+}
+
+void until_break_command(char *arg, int, int anywhere) {
+  frame_record *frame = get_selected_frame(nullptr);
+  clear_proceed_status();
+  program_space *pspace;
+  CORE_ADDR pc;
+  symtab *s;
+  int line;
+  sal_list sals;
+  if (default_breakpoint_valid(&pspace, &pc, &s, &line))
+    sals = take_sals(decode_line_1(&arg, 1, s, line, nullptr, nullptr));
+  else
+    sals = take_sals(decode_line_1(&arg, 1, nullptr, 0, nullptr, nullptr));
+  if (sals.size() != 1)
+    error(_("Couldn't get information on specified line."));
+  symtab_and_line sal = sals[0];
+  if (*arg != '\0')
+    error(_("Junk at end of arguments."));
+  resolve_sal_pc(&sal);
+  if (sal.pspace == nullptr)
+    sal.pspace = current_program_space;
+  breakpoint *b = set_momentary_breakpoint(get_frame_arch(frame), sal,
+                                           anywhere ? null_frame_id : get_stack_frame_id(frame),
+                                           bp_until);
+  cleanup *old_chain = make_cleanup_delete_breakpoint(b);
+  breakpoint *b2 = nullptr;
+  // Stop also where the selected frame returns.
+  if (frame_id_p(frame_unwind_caller_id(frame))) {
+    symtab_and_line caller = find_pc_line(frame_unwind_caller_pc(frame), 0);
+    caller.pc = frame_unwind_caller_pc(frame);
+    caller.pspace = frame_unwind_program_space(frame);
+    b2 = set_momentary_breakpoint(frame_unwind_caller_arch(frame), caller,
+                                  frame_unwind_caller_id(frame), bp_until);
+    make_cleanup_delete_breakpoint(b2);
+  }
+  proceed(static_cast<CORE_ADDR>(-1), TARGET_SIGNAL_DEFAULT, 0);
+  // A target that is still running keeps them until its stop.
+  if (target_can_async_p() && is_running(inferior_ptid)) {
+    discard_cleanups(old_chain);
+    add_continuation(inferior_thread(), until_break_command_continuation,
+                     new until_break_command_continuation_args{b, b2},
+                     [](void *arg) { delete static_cast<until_break_command_continuation_args *>(arg); });
+  } else {
+    do_cleanups(old_chain);
+  }
+}
+
 // ---- Re-setting ----
 
 static void update_breakpoint_locations(breakpoint *b, const sal_list &sals) {
@@ -397,7 +512,7 @@ static void update_breakpoint_locations(breakpoint *b, const sal_list &sals) {
     if (b->cond_string != nullptr) {
       char *s = b->cond_string;
       kvt_exception e = kvt_catch(uiout, mask_error, [&] {
-        new_loc->cond = bpt_interim::parse_exp_1(&s, bpt_interim::block_for_pc(sal.pc), 0);
+        new_loc->cond = parse_breakpoint_condition(&s, sal.pc);
       });
       if (e.reason < 0) {
         warning(_("failed to reevaluate condition for breakpoint %d: %s"), b->number, e.message);
@@ -460,13 +575,15 @@ static int breakpoint_re_set_one(void *bint) {
       delete_breakpoint(b);
       return 0;
     }
+    input_radix = static_cast<unsigned>(b->input_radix);
     cleanup *cleanups = save_current_space_and_thread();
     switch_to_program_space_and_thread(b->pspace);
+    set_language(static_cast<enum language>(b->language));
     char *s = b->addr_string;
     sal_list sals;
     int not_found = 0;
     kvt_exception e = kvt_catch(uiout, mask_error, [&] {
-      sals = bpt_interim::decode_line_1(&s, 1, nullptr);
+      sals = take_sals(decode_line_1(&s, 1, nullptr, 0, nullptr, &not_found));
     });
     if (e.reason < 0) {
       not_found = e.code == err_not_found;
@@ -538,7 +655,13 @@ static int breakpoint_re_set_one(void *bint) {
   }
 }
 
+int current_breakpoint_language(void) { return current_language->la_language; }
+int current_breakpoint_input_radix(void) { return static_cast<int>(input_radix); }
+
 void breakpoint_re_set(void) {
+  // Each breakpoint is decoded in the language and radix it was made in.
+  enum language save_language = current_language->la_language;
+  unsigned save_input_radix = input_radix;
   cleanup *old = save_current_program_space();
   breakpoint *b, *temp;
   ALL_BREAKPOINTS_SAFE(b, temp) {
@@ -546,6 +669,8 @@ void breakpoint_re_set(void) {
     make_cleanup(xfree, message);
     catch_errors(breakpoint_re_set_one, b, message, mask_all);
   }
+  set_language(save_language);
+  input_radix = save_input_radix;
   do_cleanups(old);
   create_event_breakpoints();
 }

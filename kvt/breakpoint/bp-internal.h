@@ -16,6 +16,9 @@ extern int automatic_hardware_breakpoints;
 int default_breakpoint_valid(program_space **pspace, CORE_ADDR *address, struct symtab **s,
                              int *line);
 
+// A condition parsed in the scope of the code at PC; *S moves past it.
+expression *parse_breakpoint_condition(char **s, CORE_ADDR pc);
+
 int hw_breakpoint_used_count(void);
 // Errors unless the target can take COUNT hardware breakpoints.
 void check_hw_breakpoint_room(int count);

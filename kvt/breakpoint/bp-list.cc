@@ -5,7 +5,6 @@
 #include "kvt/annotate.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/breakpoint/bp-internal.h"
-#include "kvt/breakpoint/linespec-interim.h"
 #include "kvt/cli/cli-script.h"
 #include "kvt/exceptions.h"
 #include "kvt/observer.h"

@@ -6,7 +6,9 @@
 #include "kvt/annotate.h"
 #include "kvt/breakpoint/bp-internal.h"
 #include "kvt/load/overlay.h"
-#include "kvt/breakpoint/expr-interim.h"
+#include "kvt/lang/expression.h"
+#include "kvt/lang/language.h"
+#include "kvt/value/value.h"
 #include "kvt/cli/cli-script.h"
 #include "kvt/exceptions.h"
 #include "kvt/frame/frame.h"
@@ -115,7 +117,10 @@ int bpstat_should_step(void) {
 }
 
 int breakpoint_cond_eval(expression *exp) {
-  return bpt_interim::evaluate_condition(exp) == 0;
+  value *mark = value_mark();
+  int i = !value_true(evaluate_expression(exp));
+  value_free_to_mark(mark);
+  return i;
 }
 
 // ---- Building the chain ----

@@ -11,8 +11,7 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/breakpoint/bp-internal.h"
 #include "kvt/load/overlay.h"
-#include "kvt/breakpoint/expr-interim.h"
-#include "kvt/breakpoint/linespec-interim.h"
+#include "kvt/lang/expression.h"
 #include "kvt/symtab/block.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/cli/cli-script.h"
@@ -328,7 +327,7 @@ void decref_bp_location(bp_location **blp) {
                    "(*blp)->refc > 0");
   if (--bl->refc == 0) {
     if (bl->cond != nullptr)
-      bpt_interim::free_expression(bl->cond);
+      free_expression(bl->cond);
     xfree(bl->function_name);
     xfree(bl);
   }
@@ -407,10 +406,10 @@ void delete_breakpoint(breakpoint *bpt) {
   decref_counted_command_line(&bpt->commands);
   xfree(bpt->cond_string);
   if (bpt->cond_exp != nullptr)
-    bpt_interim::free_expression(bpt->cond_exp);
+    free_expression(bpt->cond_exp);
   xfree(bpt->addr_string);
   if (bpt->exp != nullptr)
-    bpt_interim::free_expression(bpt->exp);
+    free_expression(bpt->exp);
   xfree(bpt->exp_string);
   xfree(bpt->exp_string_reparse);
   xfree(bpt->source_file);

@@ -352,6 +352,15 @@ void break_command(char *arg, int from_tty);
 enum command_control_type commands_from_control_command(char *arg, command_line *cmd);
 void set_ignore_count(int bptnum, int count, int from_tty);
 void tbreak_command(char *arg, int from_tty);
+// Completes a decoded position: the first code address of its line, and
+// its section.
+void resolve_sal_pc(struct symtab_and_line *sal);
+// Decodes the whole of STRING relative to the last stop's position; the
+// result array is the caller's (xfree).
+struct symtabs_and_lines decode_line_spec_1(char *string, int funfirstline);
+// Runs to the location with momentary breakpoints there and where the
+// selected frame returns; ANYWHERE ("advance") stops there in any frame.
+void until_break_command(char *arg, int from_tty, int anywhere);
 
 // ---- Re-setting ----
 

@@ -1,6 +1,5 @@
 // INTERIM: what breakpoints ask of modules that are not built yet: the Ada
-// task list, shared libraries, overlays, the language and radix settings
-// and watchpoints at run time.  Each definition goes when its owner lands.
+// task list, shared libraries, overlays and watchpoints at run time.  Each definition goes when its owner lands.
 #include "kvt/breakpoint/bp-internal.h"
 #include "kvt/symtab/interim.h"
 #include "kvt/symtab/minsyms.h"
@@ -11,9 +10,6 @@ int ada_get_task_number(ptid_t) { return 0; }
 int valid_task_id(int) { return 0; }
 
 void update_watchpoints_before_insertion(void) {}
-
-int current_breakpoint_language(void) { return 0; }
-int current_breakpoint_input_radix(void) { return 10; }
 
 namespace bpt_interim {
 const char *solib_name_from_address(program_space *, CORE_ADDR) { return nullptr; }

@@ -22,6 +22,7 @@
 #include "kvt/infrun/infrun-internal.h"
 #include "kvt/infrun/infrun.h"
 #include "kvt/interim.h"
+#include "kvt/lang/valprint.h"
 #include "kvt/target/environ.h"
 #include "kvt/target/exec.h"
 #include "kvt/target/inferior.h"
@@ -35,10 +36,8 @@
 #include "oxl/oxl.h"
 
 // Services of later modules, taken when they are there: rereading changed
-// symbol files, the architecture's return-value method through the value
-// printer, and the trace-frame state.
+// symbol files and the trace-frame state.
 void reread_symbols(void) __attribute__((weak));
-void print_return_value(type *func_type, type *value_type) __attribute__((weak));
 int get_traceframe_number(void);
 void target_find_description(void) __attribute__((weak));
 int section_is_mapped(obj_section *section) __attribute__((weak));
@@ -444,6 +443,46 @@ static void advance_command(char *arg, int from_tty) {
 
 // ---- finish ----
 
+// The value the finished function returned, read from the registers saved
+// at the stop as the architecture's calling convention places it.
+void print_return_value(type *func_type, type *value_type) {
+  kvtarch *arch = get_regcache_arch(stop_registers);
+  value_type = check_typedef(value_type);
+  kvt_assert(TYPE_CODE(value_type) != TYPE_CODE_VOID);
+  value *val = nullptr;
+  switch (kvtarch_return_value(arch, func_type, value_type, nullptr, nullptr, nullptr)) {
+  case RETURN_VALUE_REGISTER_CONVENTION:
+  case RETURN_VALUE_ABI_RETURNS_ADDRESS:
+  case RETURN_VALUE_ABI_PRESERVES_ADDRESS:
+    val = allocate_value(value_type);
+    kvtarch_return_value(arch, func_type, value_type, stop_registers, value_contents_raw(val),
+                         nullptr);
+    break;
+  case RETURN_VALUE_STRUCT_CONVENTION:
+    break;
+  default:
+    internal_error(KVT_MODULE, __LINE__, _("bad switch"));
+  }
+  if (val != nullptr) {
+    ui_out_stream *stb = ui_out_stream_new(uiout);
+    cleanup *old = make_cleanup_ui_out_stream_delete(stb);
+    ui_out_text(uiout, "Value returned is ");
+    ui_out_field_fmt(uiout, "kvt-result-var", "$%d", record_latest_value(val));
+    ui_out_text(uiout, " = ");
+    value_print_options opts;
+    get_raw_print_options(&opts);
+    value_print(val, stb->stream, &opts);
+    ui_out_field_stream(uiout, "return-value", stb);
+    ui_out_text(uiout, "\n");
+    do_cleanups(old);
+  } else {
+    ui_out_text(uiout, "Value returned has type: ");
+    ui_out_field_string(uiout, "return-type", TYPE_NAME(value_type));
+    ui_out_text(uiout, ".");
+    ui_out_text(uiout, " Cannot determine contents\n");
+  }
+}
+
 struct finish_command_continuation_args {
   breakpoint *bp;
   symbol *function;
@@ -460,13 +499,12 @@ static void finish_command_continuation(void *arg) {
       type *value_type = TYPE_TARGET_TYPE(SYMBOL_TYPE(a->function));
       if (value_type == nullptr)
         internal_error(KVT_MODULE, __LINE__, _("finish_command: function has no target type"));
-      if (TYPE_CODE(check_typedef(value_type)) != TYPE_CODE_VOID &&
-          print_return_value != nullptr) {
+      if (TYPE_CODE(check_typedef(value_type)) != TYPE_CODE_VOID) {
         kvt_exception e = kvt_catch(uiout, mask_error, [&] {
           print_return_value(SYMBOL_TYPE(a->function), value_type);
         });
         if (e.reason < 0)
-          exception_print(kvt_stdout, e);
+          exception_print(kvt_stderr, e);
       }
     }
     if (bs != nullptr && tp->proceed_to_finish)

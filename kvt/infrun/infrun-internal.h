@@ -16,13 +16,9 @@ breakpoint *set_momentary_breakpoint_at(kvtarch *arch, CORE_ADDR pc, obj_section
                                         program_space *pspace, frame_id frame,
                                         enum bptype type);
 
-// One location decoded by the breakpoint module's decoder from *ARG
-// (advanced past it): the number of places it names, the first of them
-// in *PC and *LINE, and whether it has a source file.
+// The whole of *ARG decoded by the breakpoint module's decoder: the number
+// of places it names and, when it is one, its resolved address in *PC,
+// its line in *LINE, and whether it has a source file.
 int decode_location(char **arg, CORE_ADDR *pc, int *line, int *has_symtab);
-
-// Runs to LOCATION with momentary breakpoints there and where the
-// selected frame returns; ANYWHERE ("advance") stops there in any frame.
-void until_break_command(char *arg, int from_tty, int anywhere);
 
 #endif

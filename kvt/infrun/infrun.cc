@@ -1970,11 +1970,15 @@ void update_observer_mode(void) {
 }
 
 void _initialize_infrun(void) {
-  stop_command = add_cmd("stop", class_obscure, not_just_help_class_command,
-                         _("There is no `stop' command, but you can set a hook on `stop'.\n"
-                           "This allows you to set a list of commands to be run each time "
-                           "execution\nof the program stops."),
-                         &cmdlist);
+  // In the dbx mode "stop" sets breakpoints instead.
+  if (!dbx_commands)
+    stop_command = add_cmd("stop", class_obscure, not_just_help_class_command,
+                           _("There is no `stop' command, but you can set a hook on `stop'.\n"
+                             "This allows you to set a list of commands to be run each time "
+                             "execution\nof the program stops."),
+                           &cmdlist);
+  else
+    stop_command = nullptr;
 
   add_setshow_zinteger_cmd("infrun", class_maintenance, &debug_infrun,
                            _("Set inferior debugging."), _("Show inferior debugging."),

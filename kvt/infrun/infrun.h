@@ -123,6 +123,9 @@ void ensure_valid_thread(void);
 int strip_bg_char(char **args);
 void update_observer_mode(void);
 void prepare_for_detach(void);
+// "Value returned is $N = ..." for a function of FUNC_TYPE that returned
+// VALUE_TYPE, from the registers saved at the stop.
+void print_return_value(type *func_type, type *value_type);
 
 // ---- Continuations (thread and inferior) ----
 

@@ -167,7 +167,7 @@ TEST_F(Breakpoints, StopChainConditionsIgnoreCountsThreadsAndSilence) {
   struct {
     const char *clause;
     int stops;
-  } cases[] = {{"", 1}, {" if 0", 0}, {" if 1", 1}, {" if nosuchvar", 1}};
+  } cases[] = {{"", 1}, {" if 0", 0}, {" if 1", 1}, {" if 2 > 1", 1}, {" if 1/0", 1}};
   for (auto &c : cases) {
     SCOPED_TRACE(c.clause);
     run("break " + at(a) + c.clause);
@@ -176,8 +176,8 @@ TEST_F(Breakpoints, StopChainConditionsIgnoreCountsThreadsAndSilence) {
     std::string err = take(kvt_stderr);
     EXPECT_EQ(bpstat_causes_stop(bs), c.stops);
     EXPECT_EQ(b->hit_count, c.stops);
-    if (std::string(c.clause) == " if nosuchvar") {
-      EXPECT_EQ(err.rfind("Error in testing breakpoint condition:\n", 0), 0u) << err;
+    if (std::string(c.clause) == " if 1/0") {
+      EXPECT_EQ(err, "Error in testing breakpoint condition:\nDivision by zero\n");
     }
     bpstat_clear(&bs);
     delete_breakpoint(b);

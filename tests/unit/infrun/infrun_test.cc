@@ -39,6 +39,13 @@ constexpr CORE_ADDR START = 0x8f00, START_FP = 0x1900;
 
 struct RunProgram : FakeProgram {
   symtab file = make_symtab("t.c", "/src/t.c", language_c);
+  // main and sub have blocks and lines in t.c; nodebug and _start only
+  // minimal symbols.
+  symbol main_fn = make_symbol("main", LOC_BLOCK, 0, 9, &file, 0, nullptr, language_c);
+  symbol sub_fn = make_symbol("sub", LOC_BLOCK, 0, 19, &file, 0, nullptr, language_c);
+  block static_block = make_block(MAIN, NODEBUG, nullptr, nullptr);
+  block main_b = make_block(MAIN, SUB, &main_fn, &static_block);
+  block sub_b = make_block(SUB, NODEBUG, &sub_fn, &static_block);
   std::deque<Event> script;
   std::vector<Resume> resumes;
   std::vector<CORE_ADDR> inserted;
@@ -130,6 +137,12 @@ struct RunProgram : FakeProgram {
     token = create_async_event_handler(
         [](kvt_client_data) { inferior_event_handler(INF_REG_EVENT, nullptr); }, nullptr);
 
+    SYMBOL_BLOCK_VALUE(&main_fn) = &main_b;
+    SYMBOL_BLOCK_VALUE(&sub_fn) = &sub_b;
+    // Both return int.
+    SYMBOL_TYPE(&main_fn) = lookup_function_type(builtin_type(a)->builtin_int);
+    SYMBOL_TYPE(&sub_fn) = SYMBOL_TYPE(&main_fn);
+    blocks = {&static_block, &main_b, &sub_b};
     add_function("main", MAIN, 0x100);
     add_function("sub", SUB, 0x100);
     add_function("nodebug", NODEBUG, 0x100);
@@ -163,8 +176,8 @@ struct RunProgram : FakeProgram {
 };
 
 std::vector<test_frame> in_main(CORE_ADDR pc) { return {{MAIN_FP, pc}, {START_FP, START + 4}}; }
-std::vector<test_frame> in_callee(CORE_ADDR pc) {
-  return {{SUB_FP, pc}, {MAIN_FP, 0x8008}, {START_FP, START + 4}};
+std::vector<test_frame> in_callee(CORE_ADDR pc, CORE_ADDR ret = 0x8008) {
+  return {{SUB_FP, pc}, {MAIN_FP, ret}, {START_FP, START + 4}};
 }
 
 class Infrun : public ::testing::Test {
@@ -289,6 +302,7 @@ TEST_F(Infrun, SteppingDecisions) {
     const char *resumes; // the step flag of each resume
     CORE_ADDR stop;
     bool step_resume_used;
+    CORE_ADDR from = MAIN;
   } cases[] = {
       // One instruction, whatever line it lands on.
       {"stepi", false, {{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_main(0x8004)}}, "1",
@@ -304,9 +318,12 @@ TEST_F(Infrun, SteppingDecisions) {
        {{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_callee(SUB)},
         {TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_main(0x8008)}},
        "10", 0x8008, true},
-      // step into a function with lines stops in it.
-      {"step", false, {{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_callee(SUB)}}, "1", SUB,
-       false},
+      // step into a function with lines stops in it, after its prologue
+      // (its first line): a step-resume breakpoint takes it there.
+      {"step", false,
+       {{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_callee(SUB)},
+        {TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_callee(SUB + 4)}},
+       "10", SUB + 4, true},
       // step over a function without lines, unless step-mode is on.
       {"step", false,
        {{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_callee(NODEBUG)},
@@ -317,15 +334,20 @@ TEST_F(Infrun, SteppingDecisions) {
       // stepi stops at once in a callee.
       {"stepi", false, {{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_callee(NODEBUG)}}, "1",
        NODEBUG, false},
-      // nexti over a call.
+      // nexti over a call made after the prologue; in the prologue (the
+      // function's first line) a jump into another function is taken for
+      // no call, and nexti stops there.
       {"nexti", false,
-       {{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_callee(SUB)},
-        {TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_main(0x8008)}},
-       "10", 0x8008, true},
+       {{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_callee(SUB, 0x8010)},
+        {TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_main(0x8010)}},
+       "10", 0x8010, true, 0x800c},
+      {"nexti", false, {{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_callee(SUB)}}, "1", SUB,
+       false},
   };
   for (const Case &c : cases) {
     SetUp();
     run(c.step_mode ? "set step-mode on" : "set step-mode off");
+    prog->at(in_main(c.from));
     go(c.command, c.events);
     EXPECT_EQ(steps(prog->resumes), c.resumes) << c.command;
     EXPECT_EQ(prog->reg(PC), c.stop) << c.command;
@@ -352,8 +374,31 @@ TEST_F(Infrun, CountedStepStopsAfterEachLineAndPrintsTheLast) {
   std::string out = go("step 2", {{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_main(0x8008)},
                                   {TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_main(0x8010)}});
   EXPECT_EQ(steps(prog->resumes), "11");
-  EXPECT_EQ(out, "12\tin t.c\n");
+  // The source file is not there: stdout, then stderr.
+  EXPECT_EQ(out, "\tin t.c\n12\tt.c: No such file or directory.\n");
   EXPECT_EQ(inferior_thread()->step_multi, 0);
+}
+
+// finish runs to the caller's resume address and shows what the function
+// returned, read from the stop's registers by the calling convention.
+TEST_F(Infrun, FinishPrintsTheValueReturned) {
+  // The call returns into the middle of line 11.
+  prog->at(in_callee(SUB + 4, 0x800c));
+  prog->set_reg(0, 120);
+  prog->script.assign({{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_main(0x800c)}});
+  std::string out = run("finish", 1);
+  EXPECT_TRUE(prog->script.empty());
+  // stdout, then stderr (the source file is not there).
+  EXPECT_EQ(out, "Run till exit from #0  sub () at t.c:21\n"
+                 "0x0000800c in main () at t.c:11\n"
+                 "\tin t.c\n"
+                 "Value returned is $1 = 120\n"
+                 "11\tt.c: No such file or directory.\n")
+      << out;
+  EXPECT_EQ(steps(prog->resumes), "0");
+  EXPECT_TRUE(prog->inserted.empty());
+  // The value is in the history.
+  EXPECT_EQ(run("print $"), "$2 = 120\n");
 }
 
 // ---- Threads and odd reports ----
@@ -407,7 +452,8 @@ TEST_F(Infrun, AsynchronousTargetReportsThroughTheEventLoop) {
   EXPECT_EQ(run("step 2"), "");
   EXPECT_EQ(prog->resumes.size(), 1u);
   prog->pump();
-  EXPECT_EQ(take(kvt_stdout), "12\tin t.c\n");
+  EXPECT_EQ(take(kvt_stdout), "\tin t.c\n");
+  EXPECT_EQ(take(kvt_stderr), "12\tt.c: No such file or directory.\n");
   EXPECT_EQ(steps(prog->resumes), "11");
   EXPECT_TRUE(prog->script.empty());
   EXPECT_EQ(sync_execution, 0);
