@@ -420,6 +420,10 @@ void set_cu_language(unsigned int lang, dwarf2_cu *cu) {
   switch (lang) {
   case DW_LANG_C89: case DW_LANG_C99: case DW_LANG_C: cu->lang = unit_lang_c; break;
   case DW_LANG_C_plus_plus: cu->lang = unit_lang_cplus; break;
+  // Versions of the languages that newer compilers name: C11, C++03, C++11
+  // and C++14.
+  case 0x1d: cu->lang = unit_lang_c; break;
+  case 0x19: case 0x1a: case 0x21: cu->lang = unit_lang_cplus; break;
   case DW_LANG_Fortran77: case DW_LANG_Fortran90: case DW_LANG_Fortran95: cu->lang = unit_lang_fortran; break;
   case DW_LANG_Mips_Assembler: cu->lang = unit_lang_asm; break;
   case DW_LANG_Java: cu->lang = unit_lang_java; break;
