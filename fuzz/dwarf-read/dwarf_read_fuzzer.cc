@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "../kvt/batch_shell.h"
+#include "../kvt/dwarf_objfile.h"
 #include "kvt/dwarf/dwarf2read-internal.h"
 #include "kvt/exceptions.h"
 #include "kvt/symtab/block.h"
@@ -18,7 +19,6 @@
 #include "kvt/symtab/psymtab.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/symtab/symfile.h"
-#include "tests/unit/oxl/elf_builder.h"
 
 namespace {
 
@@ -76,76 +76,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     snprintf(scratch, sizeof scratch, "/tmp/kvt-dwarf-read-fuzz-%d", static_cast<int>(getpid()));
     ready = true;
   }
-  if (size < 8)
-    return 0;
-  size_t lens[4];
-  for (int i = 0; i < 4; i++)
-    lens[i] = size_t(data[2 * i]) | size_t(data[2 * i + 1]) << 8;
-  size_t at = 8;
-  const char *names[4] = {".debug_abbrev", ".debug_str", ".debug_line", ".debug_types"};
-  test_elf e;
-  e.type = 2;
-  test_section text;
-  text.name = ".text";
-  text.flags = 6;
-  text.addr = 0x1000;
-  text.data.assign(0x40, 0);
-  e.sections.push_back(text);
-  for (int i = 0; i < 4; i++) {
-    size_t n = lens[i] < size - at ? lens[i] : size - at;
-    if (n == 0)
-      continue;
-    test_section s;
-    s.name = names[i];
-    s.data.assign(data + at, data + at + n);
-    e.sections.push_back(s);
-    at += n;
-  }
-  test_section info;
-  info.name = ".debug_info";
-  info.data.assign(data + at, data + size);
-  e.sections.push_back(info);
-  std::vector<uint8_t> bytes = e.bytes();
-  FILE *f = fopen(scratch, "wb");
-  if (f == nullptr)
-    return 0;
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-
-  objfile *o = nullptr;
-  kvt_catch(nullptr, mask_all, [&] { o = allocate_objfile(symfile_oxl_open(scratch), 0); });
-  if (o != nullptr) {
+  with_dwarf_objfile(data, size, scratch, [&](objfile *o) {
+    // Expansion of every unit the partial pass offered, then the line
+    // tables and blocks it made, as lookups use them.
+    int expanded = 0;
+    for (partial_symtab *p = o->psymtabs; p != nullptr && expanded < 64; p = p->next, expanded++)
+      if (!p->readin)
+        kvt_catch(nullptr, mask_all, [&] { psymtab_to_symtab(p); });
     kvt_catch(nullptr, mask_all, [&] {
-      if (!dwarf2_has_info(o))
-        return;
-      kvt_catch(nullptr, mask_all, [&] { dwarf2_initialize_objfile(o); });
-      // Expansion of every unit the partial pass offered, then the line
-      // tables and blocks it made, as lookups use them.
-      int expanded = 0;
-      for (partial_symtab *p = o->psymtabs; p != nullptr && expanded < 64; p = p->next, expanded++)
-        if (!p->readin)
-          kvt_catch(nullptr, mask_all, [&] { psymtab_to_symtab(p); });
-      kvt_catch(nullptr, mask_all, [&] {
-        for (CORE_ADDR pc = 0x1000; pc < 0x1040; pc += 4) {
-          find_pc_line(pc, 0);
-          block_for_pc(pc);
-        }
-      });
-      if (dwarf2_per_objfile->all_comp_units == nullptr)
-        create_all_comp_units(o);
-      for (int i = 0; i < dwarf2_per_objfile->n_comp_units && i < 64; i++)
-        kvt_catch(nullptr, mask_all, [&] { walk_unit(o, dwarf2_per_objfile->all_comp_units[i]); });
-      if (dwarf2_per_objfile->signatured_order != nullptr)
-        for (signatured_type *t : *dwarf2_per_objfile->signatured_order)
-          kvt_catch(nullptr, mask_all, [&] {
-            if (t->per_cu.cu == nullptr)
-              read_signatured_type(o, t);
-          });
-      free_cached_comp_units(nullptr);
+      for (CORE_ADDR pc = 0x1000; pc < 0x1040; pc += 4) {
+        find_pc_line(pc, 0);
+        block_for_pc(pc);
+      }
     });
-    dwarf2_free_objfile(o);
-    free_objfile(o);
-  }
-  unlink(scratch);
+    for (int i = 0; i < dwarf2_per_objfile->n_comp_units && i < 64; i++)
+      kvt_catch(nullptr, mask_all, [&] { walk_unit(o, dwarf2_per_objfile->all_comp_units[i]); });
+    if (dwarf2_per_objfile->signatured_order != nullptr)
+      for (signatured_type *t : *dwarf2_per_objfile->signatured_order)
+        kvt_catch(nullptr, mask_all, [&] {
+          if (t->per_cu.cu == nullptr)
+            read_signatured_type(o, t);
+        });
+  });
   return 0;
 }

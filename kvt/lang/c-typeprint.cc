@@ -8,6 +8,7 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cp/cp-abi.h"
+#include "kvt/cp/cp-support.h"
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/symbols-interim.h"
@@ -542,7 +543,15 @@ static void c_type_print_struct_body(type *t, ui_file *stream, int show, int lev
     int len3 = TYPE_FN_FIELDLIST_LENGTH(t, i);
     const char *method_name = TYPE_FN_FIELDLIST_NAME(t, i);
     const char *name = type_name_no_tag(t);
-    int is_constructor = name && strcmp(method_name, name) == 0;
+    // Constructors bear the class's own name, without its scope or
+    // template arguments.
+    if (name != nullptr) {
+      name += cp_entire_prefix_len(name);
+      if (name[0] == ':' && name[1] == ':')
+        name += 2;
+    }
+    size_t name_len = name != nullptr ? strcspn(name, "<") : 0;
+    int is_constructor = name && strlen(method_name) == name_len && strncmp(method_name, name, name_len) == 0;
 
     for (j = 0; j < len3; j++) {
       const char *mangled_name;

@@ -504,7 +504,8 @@ void start_symtab(const char *name, const char *dirname, CORE_ADDR start_addr) {
 
 struct context_stack *push_context(int desc, CORE_ADDR valu) {
   if (context_stack_depth == context_stack_size) {
-    context_stack_size *= 2;
+    // A context pushed before any symtab was started makes the first stack.
+    context_stack_size = context_stack_size > 0 ? context_stack_size * 2 : INITIAL_CONTEXT_STACK_SIZE;
     context_stack = static_cast<struct context_stack *>(
         xrealloc(context_stack, context_stack_size * sizeof(struct context_stack)));
   }
