@@ -301,7 +301,7 @@ TEST_F(Expansion, TheNextInvocationOnly) {
   EXPECT_STREQ(p, " + FOO");
   xfree(once);
   // Not an invocation: nothing, and the text is not consumed.
-  for (const char *plain : {"x + 1", "MAX + 1", "  ", "42"}) {
+  for (const char *plain : {"x + 1", "MAX + 1", "  ", "42", "''", "'a", "\"abc", "/* x"}) {
     p = plain;
     EXPECT_EQ(macro_expand_next(&p, lookup_in, main_file), nullptr) << plain;
     EXPECT_EQ(p, plain);
