@@ -26,6 +26,8 @@
 #include "kvt/lang/symbols-interim.h"
 #include "kvt/lang/typeprint.h"
 #include "kvt/lang/valprint.h"
+#include "kvt/macro/macroscope.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/ui-file.h"
 #include "kvt/value/dfp.h"
 #include "kvt/value/kvttypes.h"
@@ -1081,6 +1083,12 @@ struct token_and_value {
 
 static std::vector<token_and_value> token_fifo;
 static int popping;
+/* Macro expansion: the scope names are looked up in, the expansions read
+   (kept until the parse ends, as tokens point into them), and where the
+   text resumes after the expansion being read, if any.  */
+static macro_scope *expression_macro_scope;
+static std::vector<char *> macro_expansions;
+static const char *macro_original_text;
 /* Where folded qualified names and copies live until the parse ends.  */
 static std::vector<std::string *> name_pool;
 static std::string name_obstack;
@@ -1580,8 +1588,16 @@ static int lex_one_token(void) {
 
 retry:
 
-  /* Macro expansion of the program's preprocessor macros would happen
-     here; the macro tables are not read yet.  */
+  /* An invocation of one of the program's preprocessor macros is read as
+     its expansion, then the text after it.  */
+  if (macro_original_text == nullptr && expression_macro_scope != nullptr) {
+    char *expanded = macro_expand_next(&lexptr, standard_macro_lookup, expression_macro_scope);
+    if (expanded != nullptr) {
+      macro_expansions.push_back(expanded);
+      macro_original_text = lexptr;
+      lexptr = expanded;
+    }
+  }
 
   prev_lexptr = lexptr;
 
@@ -1610,6 +1626,11 @@ retry:
 
   switch (c = static_cast<unsigned char>(*tokstart)) {
   case 0:
+    if (macro_original_text != nullptr) {
+      lexptr = macro_original_text;
+      macro_original_text = nullptr;
+      goto retry;
+    }
     if (saw_name_at_eof) {
       saw_name_at_eof = 0;
       return COMPLETE;
@@ -1984,6 +2005,19 @@ static int c_exp_lex(void) {
 
 static void reset_parser_debug(void *p) { c_exp_debug = *static_cast<int *>(p); }
 
+/* Ends the parse's macro expansion; a parse that stopped inside an
+   expansion leaves the text after the invocation.  */
+static void free_macro_expansions(void *) {
+  if (macro_original_text != nullptr)
+    lexptr = macro_original_text;
+  macro_original_text = nullptr;
+  for (char *s : macro_expansions)
+    xfree(s);
+  macro_expansions.clear();
+  xfree(expression_macro_scope);
+  expression_macro_scope = nullptr;
+}
+
 int c_parse(void) {
   static int saved_debug;
   saved_debug = c_exp_debug;
@@ -1991,6 +2025,14 @@ int c_parse(void) {
   c_exp_debug = parser_debug;
 
   make_cleanup(free_name_pool, nullptr);
+  if (parse_language->la_macro_expansion == macro_expansion_c) {
+    expression_macro_scope = expression_context_block != nullptr
+                                 ? sal_macro_scope(find_pc_line(expression_context_pc, 0))
+                                 : default_macro_scope();
+    if (expression_macro_scope == nullptr)
+      expression_macro_scope = user_macro_scope();
+  }
+  make_cleanup(free_macro_expansions, nullptr);
   last_was_structop = 0;
   saw_name_at_eof = 0;
   popping = 0;

@@ -472,8 +472,14 @@ char *macro_expand_next(const char **lexptr, macro_lookup_ftype *lookup_func, vo
   expansion_work = 0;
   shared_buf src{*lexptr, int(strlen(*lexptr))};
   shared_buf tok;
-  if (!get_token(&tok, &src))
+  // Text that does not start with a token is no invocation; the caller's
+  // own reading reports what is wrong with it.
+  try {
+    if (!get_token(&tok, &src))
+      return nullptr;
+  } catch (const kvt_exception &) {
     return nullptr;
+  }
   out_buf dest;
   dest.last_token = 0;
   if (!x.maybe_expand(&dest, tok, &src, nullptr))

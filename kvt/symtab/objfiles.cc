@@ -15,6 +15,7 @@
 #include "kvt/symtab/psymtab.h"
 #include "libmerrow/hashtab.h"
 #include "kvt/load/overlay.h"
+#include "kvt/source/source.h"
 #include "kvt/symtab/interim.h"
 #include "kvt/symtab/symfile.h"
 #include "kvt/target/neighbours-interim.h"
@@ -216,6 +217,10 @@ static void free_objfile_separate_debug(objfile *objfile) {
 
 void free_objfile(objfile *objfile) {
   free_objfile_separate_debug(objfile);
+  // The current source position must not outlive the symtab it names.
+  symtab_and_line cursal = get_current_source_symtab_and_line();
+  if (cursal.symtab != nullptr && cursal.symtab->objfile == objfile)
+    clear_current_source_symtab_and_line();
   if (objfile->separate_debug_objfile_backlink != nullptr) {
     struct objfile *child = objfile->separate_debug_objfile_backlink->separate_debug_objfile;
     if (child == objfile)

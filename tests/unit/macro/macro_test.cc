@@ -301,7 +301,7 @@ TEST_F(Expansion, TheNextInvocationOnly) {
   EXPECT_STREQ(p, " + FOO");
   xfree(once);
   // Not an invocation: nothing, and the text is not consumed.
-  for (const char *plain : {"x + 1", "MAX + 1", "  ", "42"}) {
+  for (const char *plain : {"x + 1", "MAX + 1", "  ", "42", "''", "'a", "\"abc", "/* x"}) {
     p = plain;
     EXPECT_EQ(macro_expand_next(&p, lookup_in, main_file), nullptr) << plain;
     EXPECT_EQ(p, plain);
@@ -328,6 +328,10 @@ TEST_F(Macros, UserMacroCommands) {
   EXPECT_EQ(run("macro define PI 3"), "");
   EXPECT_EQ(take(kvt_stderr), "");
   EXPECT_EQ(run("macro expand PI"), "expands to: 3\n");
+  // Expressions read macro invocations as their expansions.
+  EXPECT_EQ(run("output MIN(PI + 1, 10) * 2"), "8");
+  EXPECT_EQ(run("output (MIN(PI, 10), E())"), "error: No symbol table is loaded.  Use the \"file\" command.");
+  EXPECT_EQ(run("output MIN(1)"), "error: Wrong number of arguments to macro `MIN' (expected 2, got 1).");
   EXPECT_EQ(run("info macro PI"), "Defined at <user-defined>:-1\n#define PI 3\n");
   EXPECT_EQ(run("info macro MIN"), "Defined at <user-defined>:-1\n#define MIN(x, y) ((x) < (y) ? (x) : (y))\n");
   EXPECT_EQ(run("macro undef PI trailing words"), "");
