@@ -1878,6 +1878,13 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
       continue;
     case K_PAGE_END:
       instrs--;
+      // Straight-line code meets no branch: a stop is asked for here too,
+      // once a page, as at a branch to the next page.
+      if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
+        s->reg[15] = op->pc;
+        s->next_instr |= 4;
+        goto done;
+      }
       op = EngineLookup(e, op->pc);
       continue;
     default:
