@@ -91,8 +91,10 @@ function(kvt_fuzzer name)
   add_dependencies(fuzzers ${name})
   if(KVT_FUZZ)
     set(work ${PROJECT_BINARY_DIR}/fuzz/work/${name})
+    # A fixed seed makes the smoke run the same mutations each time, so a
+    # finding shows again on the next run; longer campaigns pick their own.
     add_test(NAME fuzz-smoke.${name}
-      COMMAND sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${A_CORPUS}'/. '${work}'/ 2>/dev/null; exec '$<TARGET_FILE:${name}>' -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048 -timeout=10 '${work}'")
+      COMMAND sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${A_CORPUS}'/. '${work}'/ 2>/dev/null; exec '$<TARGET_FILE:${name}>' -seed=1 -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048 -timeout=10 '${work}'")
   else()
     add_test(NAME fuzz-smoke.${name} COMMAND ${name} ${A_CORPUS})
   endif()
