@@ -852,8 +852,10 @@ void _initialize_breakpoint(void) {
             "breakpoint set."),
           &maintenanceinfolist);
 
+  add_watch_commands();
   add_info("watchpoints", watchpoints_info,
            _("Status of watchpoints, or watchpoint number NUMBER."));
+  add_can_use_hw_watchpoints_setting();
 
   add_prefix_cmd("breakpoint", class_maintenance, set_breakpoint_cmd,
                  _("Breakpoint specific settings\n"

@@ -628,7 +628,7 @@ static int breakpoint_re_set_one(void *bint) {
   case bp_hardware_watchpoint:
   case bp_read_watchpoint:
   case bp_access_watchpoint:
-    // Watchpoints at run time re-read their expressions; none exist yet.
+    update_watchpoint(b, 1);
     return 0;
   case bp_overlay_event:
   case bp_longjmp_master:

@@ -26,8 +26,27 @@ void note_location_shadow(const bp_location *bl);
 // The overlay, longjmp and std::terminate breakpoints, made anew.
 void create_event_breakpoints(void);
 int detach_single_step_breakpoints(void);
-// Hardware watchpoints are re-read before insertion; none exist yet.
+// Watchpoints (watchpoint.cc).
+extern int can_use_hw_watchpoints;
+// Hardware watchpoints are re-read before insertion.
 void update_watchpoints_before_insertion(void);
+// Re-reads the hardware watchpoints of a chain that did not stop.
+void update_hw_watchpoints_after_stop(bpstat *bs);
+void update_watchpoint(breakpoint *b, int reparse);
+// Marks the hardware watchpoints the target says triggered the stop.
+int watchpoints_triggered(struct target_waitstatus *ws);
+// Whether a watchpoint entry stops, from its value and scope.
+void bpstat_check_watchpoint(bpstat *bs);
+int hw_watchpoint_used_count(enum bptype type, int *other_type_used);
+int can_use_hardware_watchpoint(value *chain);
+int hardware_watchpoint_inserted_in_range(address_space *aspace, CORE_ADDR addr, ULONGEST len);
+void watch_command_wrapper(char *arg, int from_tty, int internal);
+void rwatch_command_wrapper(char *arg, int from_tty, int internal);
+void awatch_command_wrapper(char *arg, int from_tty, int internal);
+// Moves *STR past a leading word ARG (followed by a blank or the end).
+int check_for_argument(char **str, const char *arg, int arg_len);
+void add_watch_commands(void);
+void add_can_use_hw_watchpoints_setting(void);
 
 // The locations waiting to retire.
 const std::vector<bp_location *> &moribund_locations_view(void);

@@ -18,6 +18,7 @@
 #include "kvt/target/thread.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
+#include "kvt/value/value.h"
 
 // Settings of run control read here; run control owns them.
 __attribute__((weak)) int stop_on_solib_events;
@@ -43,6 +44,7 @@ static bpstat *bpstat_alloc(bp_location *bl, bpstat ***tail) {
 }
 
 static void bpstat_free(bpstat *bs) {
+  value_free(bs->old_val);
   decref_counted_command_line(&bs->commands);
   decref_bp_location(&bs->bp_location_at);
   xfree(bs);
@@ -67,6 +69,10 @@ bpstat *bpstat_copy(bpstat *bs) {
     auto *tmp = static_cast<bpstat *>(xmalloc(sizeof(bpstat)));
     *tmp = *bs;
     tmp->next = nullptr;
+    if (bs->old_val != nullptr) {
+      tmp->old_val = value_copy(bs->old_val);
+      release_value(tmp->old_val);
+    }
     incref_counted_command_line(tmp->commands);
     incref_bp_location(tmp->bp_location_at);
     *tail = tmp;
@@ -79,6 +85,7 @@ void bpstat_clear_actions(bpstat *bs) {
   for (; bs != nullptr; bs = bs->next) {
     decref_counted_command_line(&bs->commands);
     bs->commands_left = nullptr;
+    value_free(bs->old_val);
     bs->old_val = nullptr;
   }
 }
@@ -156,23 +163,6 @@ static int bpstat_check_location(const bp_location *bl, address_space *aspace, C
       return 0;
   }
   return 1;
-}
-
-// Watchpoints at run time are not built yet: a watchpoint entry that must
-// be checked is kept as a stop and printed by its kind.
-static void bpstat_check_watchpoint(bpstat *bs) {
-  breakpoint *b = bs->breakpoint_at;
-  int must_check_value = 0;
-  if (b->type == bp_watchpoint)
-    must_check_value = 1;
-  else if (b->watchpoint_triggered == watch_triggered_yes)
-    must_check_value = 1;
-  else if (b->watchpoint_triggered == watch_triggered_unknown && b->type == bp_hardware_watchpoint)
-    must_check_value = 1;
-  if (!must_check_value) {
-    bs->print_it = print_it_noop;
-    bs->stop = 0;
-  }
 }
 
 static void bpstat_check_breakpoint_conditions(bpstat *bs, ptid_t ptid) {
@@ -299,8 +289,10 @@ bpstat *bpstat_stop_status(address_space *aspace, CORE_ADDR bp_addr, ptid_t ptid
     for (bpstat *bs = bs_head; bs != nullptr; bs = bs->next)
       if (bs->breakpoint_at != nullptr && is_hardware_watchpoint(bs->breakpoint_at))
         had_hw_watchpoint = 1;
-    if (had_hw_watchpoint)
+    if (had_hw_watchpoint) {
+      update_hw_watchpoints_after_stop(bs_head);
       update_global_location_list(1);
+    }
     else if (need_remove_insert)
       update_global_location_list(0);
   } else if (need_remove_insert) {

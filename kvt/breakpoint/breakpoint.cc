@@ -17,6 +17,8 @@
 #include "kvt/cli/cli-script.h"
 #include "kvt/exceptions.h"
 #include "kvt/interim.h"
+#include "kvt/lang/expression.h"
+#include "kvt/value/value.h"
 #include "kvt/observer.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/target/inferior.h"
@@ -377,6 +379,7 @@ static void forget_in_stop_chains(breakpoint *b) {
     for (bpstat *bs = static_cast<bpstat *>(tp->stop_bpstat); bs != nullptr; bs = bs->next)
       if (bs->breakpoint_at == b) {
         bs->breakpoint_at = nullptr;
+        value_free(bs->old_val);
         bs->old_val = nullptr;
       }
 }
@@ -410,6 +413,7 @@ void delete_breakpoint(breakpoint *bpt) {
   xfree(bpt->addr_string);
   if (bpt->exp != nullptr)
     free_expression(bpt->exp);
+  value_free(bpt->val);
   xfree(bpt->exp_string);
   xfree(bpt->exp_string_reparse);
   xfree(bpt->source_file);
@@ -463,6 +467,13 @@ void check_hw_breakpoint_room(int count) {
 static void do_enable_breakpoint(breakpoint *bpt, enum bpdisp disposition) {
   if (bpt->type == bp_hardware_breakpoint)
     check_hw_breakpoint_room(hw_breakpoint_used_count() + 1);
+  if (is_watchpoint(bpt)) {
+    kvt_exception e = kvt_catch(uiout, mask_all, [&] { update_watchpoint(bpt, 1); });
+    if (e.reason < 0) {
+      exception_fprintf(kvt_stderr, e, _("Cannot enable watchpoint %d: "), bpt->number);
+      return;
+    }
+  }
   if (bpt->enable_state != bp_permanent)
     bpt->enable_state = bp_enabled;
   bpt->disposition = disposition;

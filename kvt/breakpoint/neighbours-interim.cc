@@ -1,5 +1,5 @@
 // INTERIM: what breakpoints ask of modules that are not built yet: the Ada
-// task list, shared libraries, overlays and watchpoints at run time.  Each definition goes when its owner lands.
+// task list, shared libraries and overlays.  Each definition goes when its owner lands.
 #include "kvt/breakpoint/bp-internal.h"
 #include "kvt/symtab/interim.h"
 #include "kvt/symtab/minsyms.h"
@@ -9,15 +9,10 @@
 int ada_get_task_number(ptid_t) { return 0; }
 int valid_task_id(int) { return 0; }
 
-void update_watchpoints_before_insertion(void) {}
 
 namespace bpt_interim {
 const char *solib_name_from_address(program_space *, CORE_ADDR) { return nullptr; }
 } // namespace bpt_interim
-
-// Values print once the value printer lands; until then no watchpoint can
-// be made, so no value reaches here.
-void print_watchpoint_value(value *, ui_file *stream) { fputs_unfiltered("<value>", stream); }
 
 int user_addressprint(void) { return 1; }
 

@@ -73,6 +73,9 @@ enum { MEM_PAGE_COUNT = 65536, MEM_PAGE_WORDS = 16384 };
 struct Emcor_State {
   ARMword emulate;
   ARMword end_condition;
+  // Set when a single-instruction run ends by completing its instruction,
+  // not by the program stopping the simulator (an exit).
+  int once_completed;
   ARMword reg[16];
   ARMword reg_bank[7][16];
   uint64_t accumulator;

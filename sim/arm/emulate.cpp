@@ -2606,8 +2606,10 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
     // A stop request or a change of run mode is rare: one branch covers both.
     if (__builtin_expect(s->emulate != EMU_RUN, 0) || __builtin_expect(stop_simulator != 0, 0)) {
       if (s->emulate != EMU_RUN) {
-        if (s->emulate == EMU_ONCE)
+        if (s->emulate == EMU_ONCE) {
           s->emulate = EMU_STOP;
+          s->once_completed = 1;
+        }
         else if (s->emulate != EMU_CHANGEMODE)
           break;
       }

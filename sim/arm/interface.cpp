@@ -312,8 +312,11 @@ void sim_resume(SIM_DESC, int step, int) {
   state->end_condition = 0;
   stop_simulator = 0;
   if (step) {
+    state->once_completed = 0;
     state->reg[15] = Emcor_DoInstr(state);
-    if (state->end_condition == 0)
+    // An instruction that ended the program (an exit call) is an exit,
+    // not a completed step.
+    if (state->end_condition == 0 && state->once_completed)
       state->end_condition = END_BREAKPOINT;
   } else {
     state->next_instr = 8;

@@ -170,7 +170,11 @@ __attribute__((noinline)) thumb_result DecodeRest(Emcor_State *s, ARMword pc, AR
       handle_v6_thumb_insn(s, tinstr, &result);
     break;
   case 22: case 23:
-    if (((tinstr >> 8) & 0xF) == 0xE && s->has_v5)
+    // The debugger's Thumb breakpoint stops a processor without BKPT too,
+    // as the ARM breakpoint word does.
+    if (tinstr == 0xBEBE && !s->has_v5)
+      *ainstr = 0xE7FFDEFE;
+    else if (((tinstr >> 8) & 0xF) == 0xE && s->has_v5)
       *ainstr = 0xE1200070 | (tinstr & 0xF) | ((tinstr >> 4) & 0xF) << 8;
     else if (tinstr == kThumbDebuggerBreakpoint)
       // The debugger plants this halfword in Thumb code on every variant;
