@@ -148,9 +148,6 @@ ARMword Emcor_ThumbTranslate(ARMword tinstr) {
   }
 }
 
-// The Thumb breakpoint instruction the debugger writes (BKPT 0xBE).
-constexpr ARMword kThumbDebuggerBreakpoint = 0xBEBE;
-
 namespace {
 
 // The formats that need the processor or its state; kept out of line so
@@ -176,10 +173,6 @@ __attribute__((noinline)) thumb_result DecodeRest(Emcor_State *s, ARMword pc, AR
       *ainstr = 0xE7FFDEFE;
     else if (((tinstr >> 8) & 0xF) == 0xE && s->has_v5)
       *ainstr = 0xE1200070 | (tinstr & 0xF) | ((tinstr >> 4) & 0xF) << 8;
-    else if (tinstr == kThumbDebuggerBreakpoint)
-      // The debugger plants this halfword in Thumb code on every variant;
-      // without ARMv5 it is the ARM breakpoint word, which traps on all.
-      *ainstr = 0xE7FFDEFE;
     else
       handle_v6_thumb_insn(s, tinstr, &result);
     break;
