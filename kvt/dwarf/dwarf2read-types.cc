@@ -93,8 +93,23 @@ type *lookup_die_type(die_info *die, attribute *attr, dwarf2_cu *cu) {
     // A reference that leads back to a type being read is answered from
     // the cache; only an unread DIE is read here.
     this_type = get_die_type(type_die, type_cu);
-    if (this_type == nullptr)
-      this_type = read_type_die_1(type_die, type_cu);
+    if (this_type == nullptr) {
+      // A type is cached only once what it refers to is read, so damaged
+      // DWARF whose pointers refer to themselves would recurse without end:
+      // past this depth the reference reads as an unknown type.
+      static int reading_depth;
+      constexpr int max_reading_depth = 256;
+      if (reading_depth >= max_reading_depth) {
+        complaint(&symfile_complaints, _("type references nest too deeply at DIE 0x%x [in module %s]"),
+                  type_die->offset, objfile->name);
+      } else {
+        struct depth_guard {
+          depth_guard() { reading_depth++; }
+          ~depth_guard() { reading_depth--; }
+        } guard;
+        this_type = read_type_die_1(type_die, type_cu);
+      }
+    }
   }
   if (this_type == nullptr) {
     char *message = xstrprintf(_("<unknown type in %s, CU 0x%x, DIE 0x%x>"), objfile->name, cu->header.offset,
