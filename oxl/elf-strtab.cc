@@ -1,0 +1,256 @@
+// The ELF string-table builder: one hashed entry per distinct string, an
+// array of entries by index, and at the end a layout in which strings that
+// end longer ones are stored as their tails.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "oxl/elf-strtab.h"
+#include "oxl/internal.h"
+
+namespace {
+
+// Longer strings would not fit the signed length an entry keeps.
+constexpr size_t max_string_length = 0x7ffffffe;
+
+} // namespace
+
+struct elf_strtab_hash_entry {
+  oxl_hash_entry root;
+  // The string length + 1 while building; after finalising the bytes the
+  // string takes in the table, 0 when unreferenced, or minus its length + 1
+  // when it is stored as the tail of another string.
+  int32_t len;
+  unsigned int refcount;
+  union {
+    size_t index;                  // while building
+    elf_strtab_hash_entry *suffix; // while finalising: the kept string
+    size_t offset;                 // once finalised
+  } u;
+};
+
+struct elf_strtab_hash {
+  oxl_hash_table table;
+  // Entries in use, counting the reserved entry 0, and the array's length.
+  size_t size;
+  size_t alloced;
+  // 0 until finalised; a finalised table holds at least its leading zero.
+  size_t sec_size;
+  // Null once an allocation failed: the builder is then unusable.
+  elf_strtab_hash_entry **array;
+};
+
+namespace {
+
+oxl_hash_entry *elf_strtab_hash_newfunc(oxl_hash_entry *entry, oxl_hash_table *table, const char *string) {
+  auto *ret = reinterpret_cast<elf_strtab_hash_entry *>(entry);
+  if (!ret) ret = static_cast<elf_strtab_hash_entry *>(oxl_hash_allocate(table, sizeof(elf_strtab_hash_entry)));
+  if (!ret) return nullptr;
+  oxl_hash_newfunc(&ret->root, table, string);
+  ret->len = 0;
+  ret->refcount = 0;
+  ret->u.index = 0;
+  return &ret->root;
+}
+
+// The entry of an index others may use, or null (reported) when the index
+// is beyond the table; index 0 and the bad index are no entries.
+elf_strtab_hash_entry *entry_of(elf_strtab_hash *tab, size_t index) {
+  if (!tab->array) return nullptr;
+  if (index >= tab->size) {
+    OXL_ASSERT(index < tab->size);
+    return nullptr;
+  }
+  return tab->array[index];
+}
+
+// Orders strings by their characters read from the end, so that every
+// string sorts just before the longer strings it is a tail of.
+bool tail_order(const elf_strtab_hash_entry *a, const elf_strtab_hash_entry *b) {
+  const unsigned char *s1 = reinterpret_cast<const unsigned char *>(a->root.string) + a->len;
+  const unsigned char *s2 = reinterpret_cast<const unsigned char *>(b->root.string) + b->len;
+  int32_t l = std::min(a->len, b->len);
+  for (int32_t i = 1; i <= l; i++)
+    if (s1[-i] != s2[-i]) return s1[-i] < s2[-i];
+  return a->len < b->len;
+}
+
+} // namespace
+
+elf_strtab_hash *_oxl_elf_strtab_init() {
+  auto *table = static_cast<elf_strtab_hash *>(oxl_malloc(sizeof(elf_strtab_hash)));
+  if (!table) return nullptr;
+  if (!oxl_hash_table_init(&table->table, elf_strtab_hash_newfunc, sizeof(elf_strtab_hash_entry))) {
+    free(table);
+    return nullptr;
+  }
+  table->size = 1;
+  table->alloced = 64;
+  table->sec_size = 0;
+  table->array = static_cast<elf_strtab_hash_entry **>(oxl_malloc2(table->alloced, sizeof(elf_strtab_hash_entry *)));
+  if (!table->array) {
+    oxl_hash_table_free(&table->table);
+    free(table);
+    return nullptr;
+  }
+  table->array[0] = nullptr;
+  return table;
+}
+
+void _oxl_elf_strtab_free(elf_strtab_hash *tab) {
+  if (!tab) return;
+  oxl_hash_table_free(&tab->table);
+  free(tab->array);
+  free(tab);
+}
+
+size_t _oxl_elf_strtab_add(elf_strtab_hash *tab, const char *str, bool copy) {
+  if (*str == 0) return 0;
+  if (!tab->array) return elf_strtab_bad_index;
+  OXL_ASSERT(tab->sec_size == 0);
+  size_t length = strlen(str);
+  if (length > max_string_length) {
+    OXL_ASSERT(length <= max_string_length);
+    oxl_set_error(oxl_error_bad_value);
+    return elf_strtab_bad_index;
+  }
+  auto *entry = reinterpret_cast<elf_strtab_hash_entry *>(oxl_hash_lookup(&tab->table, str, true, copy));
+  if (!entry) return elf_strtab_bad_index;
+  entry->refcount++;
+  if (entry->len == 0) {
+    entry->len = int32_t(length + 1);
+    if (tab->size == tab->alloced) {
+      auto *grown = static_cast<elf_strtab_hash_entry **>(
+          oxl_realloc2(tab->array, tab->alloced * 2, sizeof(elf_strtab_hash_entry *)));
+      if (!grown) {
+        free(tab->array);
+        tab->array = nullptr;
+        return elf_strtab_bad_index;
+      }
+      tab->array = grown;
+      tab->alloced *= 2;
+    }
+    entry->u.index = tab->size++;
+    tab->array[entry->u.index] = entry;
+  }
+  return entry->u.index;
+}
+
+void _oxl_elf_strtab_addref(elf_strtab_hash *tab, size_t index) {
+  if (index == 0 || index == elf_strtab_bad_index) return;
+  OXL_ASSERT(tab->sec_size == 0);
+  if (elf_strtab_hash_entry *e = entry_of(tab, index)) e->refcount++;
+}
+
+void _oxl_elf_strtab_delref(elf_strtab_hash *tab, size_t index) {
+  if (index == 0 || index == elf_strtab_bad_index) return;
+  OXL_ASSERT(tab->sec_size == 0);
+  elf_strtab_hash_entry *e = entry_of(tab, index);
+  if (!e) return;
+  if (e->refcount == 0) {
+    OXL_ASSERT(e->refcount > 0);
+    return;
+  }
+  e->refcount--;
+}
+
+void _oxl_elf_strtab_clear_all_refs(elf_strtab_hash *tab) {
+  if (!tab->array) return;
+  for (size_t i = 1; i < tab->size; i++) tab->array[i]->refcount = 0;
+}
+
+size_t _oxl_elf_strtab_size(elf_strtab_hash *tab) { return tab->sec_size ? tab->sec_size : tab->size; }
+
+void _oxl_elf_strtab_finalize(elf_strtab_hash *tab) {
+  // The lengths no longer say what they did before a first layout.
+  if (!tab->array || tab->sec_size != 0) return;
+  elf_strtab_hash_entry **array = tab->array;
+  size_t size = tab->size;
+
+  // Referenced strings by their tails; without memory for that, every
+  // referenced string is laid out whole and only the unreferenced ones
+  // are dropped, so that emitting still matches the offsets.
+  auto **sorted = static_cast<elf_strtab_hash_entry **>(oxl_malloc2(size, sizeof(elf_strtab_hash_entry *)));
+  if (sorted) {
+    size_t n = 0;
+    for (size_t i = 1; i < size; i++) {
+      elf_strtab_hash_entry *e = array[i];
+      if (e->refcount) {
+        sorted[n++] = e;
+        e->len -= 1; // the terminating zero left out while sorting
+      } else
+        e->len = 0;
+    }
+    std::sort(sorted, sorted + n, tail_order);
+
+    // From the end: a string that ends the kept one, zero included,
+    // becomes its tail; any other string is kept in turn.
+    elf_strtab_hash_entry *kept = nullptr;
+    for (size_t k = n; k-- > 0;) {
+      elf_strtab_hash_entry *e = sorted[k];
+      e->len += 1;
+      if (kept && kept->len > e->len &&
+          memcmp(kept->root.string + (kept->len - e->len), e->root.string, size_t(e->len)) == 0) {
+        e->u.suffix = kept;
+        e->len = -e->len;
+      } else
+        kept = e;
+    }
+    free(sorted);
+  } else {
+    for (size_t i = 1; i < size; i++)
+      if (!array[i]->refcount) array[i]->len = 0;
+  }
+
+  size_t offset = 1;
+  for (size_t i = 1; i < size; i++) {
+    elf_strtab_hash_entry *e = array[i];
+    if (e->refcount && e->len > 0) {
+      e->u.offset = offset;
+      offset += size_t(e->len);
+    }
+  }
+  tab->sec_size = offset;
+
+  for (size_t i = 1; i < size; i++) {
+    elf_strtab_hash_entry *e = array[i];
+    if (e->refcount && e->len < 0) {
+      elf_strtab_hash_entry *kept = e->u.suffix;
+      e->u.offset = kept->u.offset + size_t(kept->len) - size_t(-int64_t(e->len));
+    }
+  }
+}
+
+size_t _oxl_elf_strtab_offset(elf_strtab_hash *tab, size_t index) {
+  if (index == 0) return 0;
+  if (index == elf_strtab_bad_index) return elf_strtab_bad_index;
+  if (tab->sec_size == 0) {
+    OXL_ASSERT(tab->sec_size != 0);
+    return elf_strtab_bad_index;
+  }
+  elf_strtab_hash_entry *e = entry_of(tab, index);
+  if (!e) return elf_strtab_bad_index;
+  if (e->refcount == 0) {
+    OXL_ASSERT(e->refcount > 0);
+    // An entry unreferenced at finalising was given no offset.
+    if (e->len == 0) return elf_strtab_bad_index;
+  } else
+    e->refcount--;
+  return e->u.offset;
+}
+
+bool _oxl_elf_strtab_emit(oxl *abfd, elf_strtab_hash *tab) {
+  if (!tab->array) return false;
+  if (oxl_bwrite("", 1, abfd) != 1) return false;
+  size_t written = 1;
+  for (size_t i = 1; i < tab->size; i++) {
+    elf_strtab_hash_entry *e = tab->array[i];
+    OXL_ASSERT(e->refcount == 0);
+    if (e->len <= 0) continue;
+    if (oxl_bwrite(e->root.string, file_ptr(e->len), abfd) != file_ptr(e->len)) return false;
+    written += size_t(e->len);
+  }
+  OXL_ASSERT(written == tab->sec_size);
+  return true;
+}
