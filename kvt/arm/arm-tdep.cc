@@ -446,6 +446,10 @@ int arm_register_sim_regno(kvtarch *arch, int regnum) {
     return regnum - ARM_WR0_REGNUM + 43;
   if (regnum < ARM_WR0_REGNUM)
     return regnum;
+  // Registers past the iWMMXt block (VFP and NEON ones from a target
+  // description) are none of the simulator's.
+  if (regnum > ARM_WCGR7_REGNUM)
+    return -1;
   internal_error(__FILE__, __LINE__, _("Bad REGNUM %d"), regnum);
 }
 

@@ -140,10 +140,11 @@ TEST_F(ArmTest, RegistersAndNumberMaps) {
   EXPECT_STREQ(kvtarch_register_name(arch, 26), "");
   struct Sim {
     int regnum, sim;
-  } sims[] = {{0, 0}, {25, 25}, {26, 43}, {41, 58}, {42, 59}, {49, 66}, {50, 67}, {57, 74}};
+  } sims[] = {{0, 0}, {25, 25}, {26, 43}, {41, 58}, {42, 59}, {49, 66}, {50, 67}, {57, 74},
+               // Past the iWMMXt block the simulator has no register.
+               {58, -1}, {90, -1}};
   for (const Sim &s : sims)
     EXPECT_EQ(kvtarch_register_sim_regno(arch, s.regnum), s.sim);
-  EXPECT_NE(error_of([&] { kvtarch_register_sim_regno(arch, 58); }), "");
 
   struct Dwarf {
     int dwarf, regnum;
