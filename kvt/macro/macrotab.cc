@@ -106,7 +106,7 @@ int compare_locations(macro_source_file *file1, int line1, macro_source_file *fi
     }
   }
   if (line1 != line2)
-    return line1 - line2;
+    return line1 < line2 ? -1 : 1;
   kvt_assert(!(included1 && included2));
   if (included1)
     return 1;
