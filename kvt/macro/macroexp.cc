@@ -194,11 +194,12 @@ int last_token_from(const out_buf *dest, int from) {
   shared_buf b{dest->s.data() + from, dest->len() - from};
   shared_buf t;
   int last = dest->len();
-  try {
+  // An error ends the scan; kvt_catch keeps the caller's cleanups, which a
+  // plain catch would find already run.
+  kvt_catch(uiout, mask_error, [&] {
     while (get_token(&t, &b))
       last = int(t.text - dest->s.data());
-  } catch (const kvt_exception &) {
-  }
+  });
   return last;
 }
 
@@ -215,11 +216,11 @@ void append_tokens_without_splicing(out_buf *dest, const shared_buf &tok) {
   auto ends_at_old_end = [&](void) {
     shared_buf b{dest->s.data() + last, dest->len() - last};
     shared_buf t;
-    try {
-      return get_token(&t, &b) && t.text + t.len == dest->s.data() + original_len;
-    } catch (const kvt_exception &) {
-      return false;
-    }
+    bool joined = false;
+    kvt_exception e = kvt_catch(uiout, mask_error, [&] {
+      joined = get_token(&t, &b) && t.text + t.len == dest->s.data() + original_len;
+    });
+    return e.reason >= 0 && joined;
   };
   if (ends_at_old_end()) {
     dest->last_token = original_len;
@@ -474,12 +475,10 @@ char *macro_expand_next(const char **lexptr, macro_lookup_ftype *lookup_func, vo
   shared_buf tok;
   // Text that does not start with a token is no invocation; the caller's
   // own reading reports what is wrong with it.
-  try {
-    if (!get_token(&tok, &src))
-      return nullptr;
-  } catch (const kvt_exception &) {
+  bool got = false;
+  kvt_exception e = kvt_catch(uiout, mask_error, [&] { got = get_token(&tok, &src); });
+  if (e.reason < 0 || !got)
     return nullptr;
-  }
   out_buf dest;
   dest.last_token = 0;
   if (!x.maybe_expand(&dest, tok, &src, nullptr))
