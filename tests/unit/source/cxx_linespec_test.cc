@@ -157,7 +157,7 @@ TEST_F(CxxLocations, MethodsOverloadsAndBases) {
   for (auto &c : cases)
     EXPECT_EQ(decode(c.spec), c.want) << c.spec;
 
-  // "list" and "edit" show an ambiguous specification's places, nothing more.
+  // "list" and "edit" show an ambiguous location's places, nothing more.
   const std::string places = "file: \"shapes.cc\", line number: 12\n"
                              "file: \"shapes.cc\", line number: 11\n"
                              "file: \"shapes.cc\", line number: 10\n";
