@@ -72,8 +72,10 @@ void load_full_comp_unit(dwarf2_per_cu_data *per_cu, objfile *objfile) {
   }
   if (cu->dies != nullptr) {
     prepare_one_comp_unit(cu, cu->dies);
+    // A producer given in a non-string form is ignored: its value is no
+    // pointer.
     attribute *attr = dwarf2_attr(cu->dies, DW_AT_producer, cu);
-    if (attr != nullptr)
+    if (attr != nullptr && (attr->form == DW_FORM_string || attr->form == DW_FORM_strp))
       cu->producer = attr->u.str;
   }
 }
