@@ -104,6 +104,8 @@ char *oxl_elf_string_from_elf_section(oxl *abfd, unsigned int shindex, unsigned 
   if (strindex == 0) return const_cast<char *>("");
   if (!elf_elfsections(abfd) || shindex >= elf_numsections(abfd)) return nullptr;
   elf_internal_shdr *hdr = elf_elfsections(abfd)[shindex];
+  // A group section's contents hold its member list, never strings.
+  if (hdr->sh_type == SHT_GROUP) return nullptr;
   if (!hdr->contents) {
     if (hdr->sh_size == 0 || hdr->sh_size == UINT32_MAX) return nullptr;
     // Refuse a table larger than the file before allocating for it.
@@ -340,6 +342,8 @@ bool read_groups(oxl *abfd) {
       shdr->contents = fits ? static_cast<uint8_t *>(oxl_zalloc2(abfd, n_elt, sizeof(void *))) : nullptr;
       if (!shdr->contents || !raw) {
         free(raw);
+        // A zeroed member list would read as null member headers later.
+        shdr->contents = nullptr;
         (*_oxl_error_handler)(_("%B: Corrupt size field in group section header: 0x%lx"), abfd,
                               static_cast<unsigned long>(shdr->sh_size));
         oxl_set_error(oxl_error_bad_value);
@@ -347,6 +351,7 @@ bool read_groups(oxl *abfd) {
       }
       if (!_oxl_read_at(abfd, shdr->sh_offset, raw, shdr->sh_size)) {
         free(raw);
+        shdr->contents = nullptr;
         return false;
       }
       oxl_cursor c(raw, shdr->sh_size, abfd->target->byteorder == OXL_ENDIAN_BIG);
@@ -816,7 +821,8 @@ bool section_from_shdr_1(oxl *abfd, unsigned int shindex, elf_load_index *ix) {
       uintptr_t *words = reinterpret_cast<uintptr_t *>(hdr->contents);
       if (words[0] & GRP_COMDAT) hdr->section->flags |= SEC_LINK_ONCE;
       for (unsigned int n_elt = hdr->sh_size / 4; --n_elt != 0;) {
-        oxl_section *s = group_member(hdr, n_elt)->section;
+        elf_internal_shdr *member = group_member(hdr, n_elt);
+        oxl_section *s = member != nullptr ? member->section : nullptr;
         if (s && elf_section_data_of(s)->next_in_group) {
           elf_section_data_of(hdr->section)->next_in_group = s;
           break;
@@ -901,6 +907,7 @@ bool _oxl_elf_setup_sections(oxl *abfd) {
       unsigned int n_elt = shdr->sh_size / 4;
       for (unsigned int k = 1; k < n_elt; k++) {
         elf_internal_shdr *member = group_member(shdr, k);
+        if (member == nullptr) continue;
         if (member->section) {
           elf_section_data_of(member->section)->sec_group = shdr->section;
         } else if (member->sh_type == SHT_REL || member->sh_type == SHT_RELA) {

@@ -181,6 +181,9 @@ void really_free_pendings(void *) {
   free_pending_list(&local_symbols);
   free_pending_list(&param_symbols);
   pending_blocks = nullptr;
+  // Using directives live on the object file's pool, which a failed read
+  // may already have given back.
+  using_directives = nullptr;
   if (pending_macros != nullptr && free_macro_table != nullptr)
     free_macro_table(pending_macros);
   pending_macros = nullptr;
@@ -488,6 +491,7 @@ void start_symtab(const char *name, const char *dirname, CORE_ADDR start_addr) {
   last_source_start_addr = start_addr;
   file_symbols = nullptr;
   global_symbols = nullptr;
+  using_directives = nullptr;
   within_function = 0;
   have_line_numbers = 0;
   if (context_stack == nullptr) {
