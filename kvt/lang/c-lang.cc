@@ -10,6 +10,7 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cp/cp-abi.h"
+#include "kvt/cp/cp-namespace.h"
 #include "kvt/cp/cp-support.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
@@ -718,8 +719,13 @@ static void cplus_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   lai->bool_type_default = builtin_type(arch)->builtin_bool;
 }
 
-static symbol *lookup_symbol_nonlocal_interim(const char *name, const block *blk, int domain) {
-  return lookup_symbol(name, blk, static_cast<domain_enum>(domain), nullptr);
+static symbol *c_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
+  return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
+}
+
+// C++ looks through the enclosing namespaces and the using directives.
+static symbol *cplus_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
+  return cp_lookup_symbol_nonlocal(name, const_cast<block *>(blk), static_cast<domain_enum>(domain));
 }
 
 static type *lookup_transparent_type_interim(const char *name) {
@@ -732,7 +738,7 @@ static char *cplus_class_name_from_physname(const char *physname) {
   return cp_class_name_from_physname(physname);
 }
 
-#define C_FAMILY_LANGUAGE(NAME, NUMBER, TRAMPOLINE, THIS, DEMANGLE, CLASSNAME, ARCHINFO, BYREF) \
+#define C_FAMILY_LANGUAGE(NAME, NUMBER, TRAMPOLINE, THIS, NONLOCAL, DEMANGLE, CLASSNAME, ARCHINFO, BYREF) \
   {NAME,                                                                                   \
    NUMBER,                                                                                 \
    range_check_off,                                                                        \
@@ -753,7 +759,7 @@ static char *cplus_class_name_from_physname(const char *physname) {
    c_value_print,                                                                          \
    TRAMPOLINE,                                                                             \
    THIS,                                                                                   \
-   lookup_symbol_nonlocal_interim,                                                         \
+   NONLOCAL,                                                                               \
    lookup_transparent_type_interim,                                                        \
    DEMANGLE,                                                                               \
    CLASSNAME,                                                                              \
@@ -769,17 +775,18 @@ static char *cplus_class_name_from_physname(const char *physname) {
    LANG_MAGIC}
 
 static const language_defn c_language_defn =
-    C_FAMILY_LANGUAGE("c", language_c, nullptr, nullptr, nullptr, nullptr, c_language_arch_info,
+    C_FAMILY_LANGUAGE("c", language_c, nullptr, nullptr, c_lookup_symbol_nonlocal, nullptr, nullptr, c_language_arch_info,
                       default_pass_by_reference);
 static const language_defn cplus_language_defn =
-    C_FAMILY_LANGUAGE("c++", language_cplus, cplus_skip_trampoline_frame, "this", cplus_demangle,
+    C_FAMILY_LANGUAGE("c++", language_cplus, cplus_skip_trampoline_frame, "this",
+                      cplus_lookup_symbol_nonlocal, cplus_demangle,
                       cplus_class_name_from_physname, cplus_language_arch_info,
                       cp_pass_by_reference);
 static const language_defn asm_language_defn =
-    C_FAMILY_LANGUAGE("asm", language_asm, nullptr, nullptr, nullptr, nullptr,
+    C_FAMILY_LANGUAGE("asm", language_asm, nullptr, nullptr, c_lookup_symbol_nonlocal, nullptr, nullptr,
                       c_language_arch_info, default_pass_by_reference);
 static const language_defn minimal_language_defn =
-    C_FAMILY_LANGUAGE("minimal", language_minimal, nullptr, nullptr, nullptr, nullptr,
+    C_FAMILY_LANGUAGE("minimal", language_minimal, nullptr, nullptr, c_lookup_symbol_nonlocal, nullptr, nullptr,
                       c_language_arch_info, default_pass_by_reference);
 
 void _initialize_c_language(void) {

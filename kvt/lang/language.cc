@@ -417,9 +417,8 @@ static char *unk_lang_demangle(const char *mangled, int options) {
 
 static char *unk_lang_class_name(const char *) { return nullptr; }
 
-static symbol *basic_lookup_symbol_nonlocal_interim(const char *name, const block *blk,
-                                                    int domain) {
-  return lookup_symbol(name, blk, static_cast<domain_enum>(domain), nullptr);
+static symbol *basic_lookup_symbol_nonlocal_slot(const char *name, const block *blk, int domain) {
+  return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
 }
 
 static struct type *basic_lookup_transparent_type_interim(const char *name) {
@@ -457,7 +456,7 @@ static void unknown_language_arch_info(kvtarch *arch, language_arch_info *lai) {
    unk_lang_value_print,                                                                    \
    unk_lang_trampoline,                                                                     \
    "this",                                                                                  \
-   basic_lookup_symbol_nonlocal_interim,                                                    \
+   basic_lookup_symbol_nonlocal_slot,                                                    \
    basic_lookup_transparent_type_interim,                                                   \
    unk_lang_demangle,                                                                       \
    unk_lang_class_name,                                                                     \

@@ -14,6 +14,10 @@
 #include "kvt/source/source.h"
 #include "kvt/symtab/block.h"
 #include "kvt/load/overlay.h"
+#include "kvt/cp/cp-namespace.h"
+#include "kvt/cp/cp-valops.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/dictionary.h"
 #include "kvt/symtab/interim.h"
 #include "kvt/symtab/psymtab.h"
 #include "kvt/symtab/symfile.h"
@@ -685,28 +689,66 @@ symbol *lookup_global_symbol_from_objfile(const objfile *main_objfile, const cha
   return nullptr;
 }
 
+// Whether NAME is a field of the "this" object of the function around
+// BLOCK, for languages that have one.
+static bool name_is_field_of_this(const char *name, const struct block *block,
+                                  const language_defn *langdef) {
+  if (langdef == nullptr || langdef->la_name_of_this == nullptr)
+    return false;
+  const struct block *b = block;
+  while (b != nullptr && BLOCK_FUNCTION(b) == nullptr)
+    b = BLOCK_SUPERBLOCK(b);
+  if (b == nullptr || dict_empty(BLOCK_DICT(b)))
+    return false;
+  symbol *this_sym = lookup_block_symbol(b, langdef->la_name_of_this, VAR_DOMAIN);
+  if (this_sym == nullptr)
+    return false;
+  type *t = check_typedef(SYMBOL_TYPE(this_sym));
+  while (TYPE_CODE(t) == TYPE_CODE_PTR || TYPE_CODE(t) == TYPE_CODE_REF)
+    t = check_typedef(TYPE_TARGET_TYPE(t));
+  if (TYPE_CODE(t) != TYPE_CODE_STRUCT && TYPE_CODE(t) != TYPE_CODE_UNION)
+    error(_("Internal error: `%s' is not an aggregate"), langdef->la_name_of_this);
+  return check_field(t, name) != 0;
+}
+
 symbol *lookup_symbol_in_language(const char *name, const block *block, const domain_enum domain,
                                   enum language lang, int *is_a_field_of_this) {
   char *modified = searched_name(name, lang);
   const char *search = modified != nullptr ? modified : name;
   if (is_a_field_of_this != nullptr)
     *is_a_field_of_this = 0;
+  const language_defn *langdef = language_def(lang);
+  const bool cplus_like = lang == language_cplus || lang == language_fortran;
 
   symbol *sym = nullptr;
   // Local scopes, out to the file-static block, and no further than the
   // body of an inlined function.
   const struct block *static_block = block_static_block(block);
   if (static_block != nullptr) {
+    const char *scope = block_scope(block);
     for (const struct block *b = block; b != static_block; b = BLOCK_SUPERBLOCK(b)) {
       sym = lookup_symbol_aux_block(search, b, domain);
+      if (sym == nullptr && cplus_like)
+        sym = cp_lookup_symbol_imports_or_template(scope, search, const_cast<struct block *>(b),
+                                                   domain);
       if (sym != nullptr)
         break;
       if (BLOCK_FUNCTION(b) != nullptr && block_inlined_p(b))
         break;
     }
   }
-  if (sym == nullptr)
-    sym = basic_lookup_symbol_nonlocal(search, block, domain);
+  if (sym == nullptr && is_a_field_of_this != nullptr &&
+      name_is_field_of_this(search, block, langdef)) {
+    *is_a_field_of_this = 1;
+    xfree(modified);
+    return nullptr;
+  }
+  if (sym == nullptr) {
+    if (langdef != nullptr && langdef->la_lookup_symbol_nonlocal != nullptr)
+      sym = langdef->la_lookup_symbol_nonlocal(search, block, domain);
+    else
+      sym = basic_lookup_symbol_nonlocal(search, block, domain);
+  }
   if (sym == nullptr)
     sym = lookup_static_symbol_aux(search, domain);
   xfree(modified);
@@ -715,7 +757,9 @@ symbol *lookup_symbol_in_language(const char *name, const block *block, const do
 
 symbol *lookup_symbol(const char *name, const block *block, domain_enum domain,
                       int *is_a_field_of_this) {
-  return lookup_symbol_in_language(name, block, domain, symtab_interim_current_language(),
+  return lookup_symbol_in_language(name, block, domain,
+                                   current_language != nullptr ? current_language->la_language
+                                                               : language_c,
                                    is_a_field_of_this);
 }
 
