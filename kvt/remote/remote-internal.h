@@ -177,6 +177,16 @@ void remote_mourn_1(target_ops *target);
 void remote_target_initialize(void);
 void remote_commands_initialize(cmd_list_element **remote_set_list,
                                 cmd_list_element **remote_show_list);
+// ---- File-I/O ----
+
+// Serves the "F" request BUF that came while waiting for a stop; nonzero
+// CTRLC_PENDING_P when an interrupt went to the stub unanswered.
+void remote_fileio_request(char *buf, int ctrlc_pending_p);
+// Closes and forgets the program's host files.
+void remote_fileio_reset(void);
+void initialize_remote_fileio(cmd_list_element **remote_set_cmdlist,
+                              cmd_list_element **remote_show_cmdlist);
+
 // Whether the remote layer holds a connection.
 int remote_connected_p(void);
 

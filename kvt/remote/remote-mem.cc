@@ -11,6 +11,7 @@
 #include "kvt/exceptions.h"
 #include "kvt/interim.h"
 #include "kvt/remote/remote-internal.h"
+#include "kvt/tdesc/memory-map.h"
 #include "kvt/target/memattr.h"
 #include "kvt/target/target.h"
 #include "kvt/ui-file.h"
@@ -602,9 +603,11 @@ int remote_get_tib_address(ptid_t ptid, CORE_ADDR *addr) {
 }
 
 mem_region_vector *remote_memory_map(target_ops *) {
-  // INTERIM: memory maps are read by the target-description module, which
-  // has not landed; a stub's map is fetched and dropped until then.
   char *text = target_read_stralloc(&current_target, TARGET_OBJECT_MEMORY_MAP, nullptr);
-  xfree(text);
-  return nullptr;
+  if (text == nullptr)
+    return nullptr;
+  cleanup *back_to = make_cleanup(xfree, text);
+  std::unique_ptr<mem_region_vector> map = parse_memory_map(text);
+  do_cleanups(back_to);
+  return map.release();
 }

@@ -385,9 +385,7 @@ static ptid_t remote_wait_as(ptid_t ptid, target_waitstatus *status, int options
       status->value.sig = TARGET_SIGNAL_0;
       break;
     case 'F':
-      // INTERIM until the File-I/O extension is built: the request fails
-      // (EINVAL) and the stub goes on.
-      putpkt("F-1,16");
+      remote_fileio_request(buf, rs->interrupt_pending);
       rs->interrupt_pending = 0;
       rs->awaiting_stop_reply = 1;
       break;

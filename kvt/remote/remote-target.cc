@@ -402,6 +402,7 @@ void remote_open_1(char *name, int from_tty, target_ops *target, int extended) {
 
   xfree(last_pass_packet);
   last_pass_packet = nullptr;
+  remote_fileio_reset();
   reopen_exec_file();
   reread_symbols();
 
@@ -700,6 +701,7 @@ void extended_remote_create_inferior(target_ops *, char *, char *args, char **, 
     remote_state *rs = get_remote_state();
     snprintf(rs->buffer, get_remote_packet_size(), "R%x", 0);
     putpkt(rs->buffer);
+    remote_fileio_reset();
   }
   if (!have_live_inferiors()) {
     init_thread_list();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -287,6 +289,31 @@ TEST_F(RemoteTarget, Memory) {
   EXPECT_TRUE(was_sent("Ma000,4:05000000"));
 }
 
+TEST_F(RemoteTarget, MemoryMapIsKept) {
+  // The stub's map becomes the memory regions: flash keeps its block size,
+  // and with unknown memory inaccessible an address outside the map
+  // cannot be read.
+  connect("qSupported*\tPacketSize=3fff\x3bqXfer:memory-map:read+\n"
+          "qXfer:memory-map:read::0,*\tl<memory-map><memory type=\"flash\" start=\"0x0\" "
+          "length=\"0x8000\"><property name=\"blocksize\">0x400</property></memory>"
+          "<memory type=\"ram\" start=\"0x8000\" length=\"0x10000\"/></memory-map>\n");
+  std::string out = run("info mem");
+  EXPECT_NE(out.find("flash blocksize 0x400"), std::string::npos) << out;
+  EXPECT_NE(out.find("0x00008000 0x00018000 rw"), std::string::npos) << out;
+  run("set mem inaccessible-by-default on");
+  EXPECT_EQ(run("x/xw 0x20000"), "0x20000:\terror: Cannot access memory at address 0x20000");
+  run("set mem inaccessible-by-default off");
+  run("disconnect");
+  // A map the reader refuses gives no regions, after its warning.
+  connect("qSupported*\tPacketSize=3fff\x3bqXfer:memory-map:read+\n"
+          "qXfer:memory-map:read::0,*\tl<memory-map><memory type=\"disk\" start=\"0\" "
+          "length=\"1\"/></memory-map>\n");
+  out = run("info mem");
+  EXPECT_NE(take(kvt_stderr).find("while parsing target memory map"), std::string::npos);
+  EXPECT_EQ(out, "Using memory regions provided by the target.\n"
+                 "There are no memory regions defined.\n");
+}
+
 TEST_F(RemoteTarget, SoftwareBreakpointFallsBackToMemory) {
   connect("Z0*\t\nX*\t\nM*\tOK\nm8b44,4\t00482de9\n");
   run("break main");
@@ -368,6 +395,200 @@ TEST_F(RemoteTarget, ExtendedWithoutRunPacket) {
   run("run");
   settle();
   EXPECT_TRUE(was_sent("R0"));
+}
+
+// ---- File-I/O requests ----
+
+// The program's memory as the stub serves it: hex of BYTES.
+std::string hex_of(const std::string &bytes) {
+  std::string out;
+  char buf[4];
+  for (unsigned char c : bytes) {
+    snprintf(buf, sizeof buf, "%02x", c);
+    out += buf;
+  }
+  return out;
+}
+
+class RemoteFileio : public RemoteTarget {
+protected:
+  // Runs "continue" against a stub that answers it with REQUEST, then
+  // with RULES; the first rule of a File-I/O reply not matched by RULES
+  // stops the program.  Returns the replies the debugger sent.
+  std::vector<std::string> request(const std::string &req, const std::string &rules = "") {
+    connect("vCont;c\t" + req + "\n" + rules + "M*\tOK\nX*\t\nF*\tT05thread:1;\n");
+    run("continue");
+    take(kvt_stderr);
+    std::vector<std::string> replies;
+    for (const std::string &p : sent())
+      if (p[0] == 'F')
+        replies.push_back(p);
+    run("disconnect");
+    return replies;
+  }
+  std::string reply(const std::string &req, const std::string &rules = "") {
+    std::vector<std::string> r = request(req, rules);
+    return r.empty() ? "(none)" : r.back();
+  }
+  // A rule serving NAME, zero-ended, at ADDR; the request's pointer/length.
+  static std::string name_rule(const std::string &addr, const std::string &name) {
+    char len[16];
+    snprintf(len, sizeof len, "%zx", name.size() + 1);
+    return "m" + addr + "," + len + "\t" + hex_of(name + std::string(1, '\0')) + "\n";
+  }
+  static std::string name_arg(const std::string &addr, const std::string &name) {
+    char len[16];
+    snprintf(len, sizeof len, "%zx", name.size() + 1);
+    return addr + "/" + len;
+  }
+};
+
+TEST_F(RemoteFileio, Replies) {
+  std::string file = dir + "/f";
+  std::ofstream(file) << "0123456789";
+  struct Case {
+    std::string request, rules, reply;
+  } cases[] = {
+      // The first open gets the first descriptor after the console's.
+      {"Fopen," + name_arg("2000", file) + ",0,0", name_rule("2000", file), "F3"},
+      {"Fopen," + name_arg("2000", dir) + ",1,0", name_rule("2000", dir), "F-1,15"},
+      {"Fopen," + name_arg("2000", "/dev/null") + ",0,0", name_rule("2000", "/dev/null"),
+       "F-1,13"},
+      {"Fopen," + name_arg("2000", dir + "/none") + ",0,0", name_rule("2000", dir + "/none"),
+       "F-1,2"},
+      // A name whose last byte is not its end is refused.
+      {"Fopen,2000/2,0,0", "m2000,2\t4141\n", "F-1,16"},
+      {"Fopen,2000/0,0,0", "", "F-1,16"},
+      {"Fopen,2000/2000,0,0", "", "F-1,5b"},
+      {"Fopen,2000/4,0,0", "m2000,4\tE01\n", "F-1,5"},
+      {"Fwrite,1,3000,5", "m3000,5\t68656c6c6f\n", "F5"},
+      {"Fwrite,0,3000,5", "", "F-1,9"},
+      {"Fwrite,1,3000,-5", "", "F-1,16"},
+      {"Fwrite,1,3000,5", "m3000,5\tE01\n", "F-1,5"},
+      {"Fread,1,3000,5", "", "F-1,9"},
+      {"Fread,7,3000,5", "", "F-1,9"},
+      {"Fclose,-+-1", "", "F0"},
+      {"Fclose,zz", "", "F-1,5"},
+      {"Fclose,", "", "F-1,5"},
+      {"Fclose,--", "", "F0"},
+      {"Flseek,1,0,0", "", "F-1,1d"},
+      {"Fisatty,2", "", "F1"},
+      {"Fisatty,5", "", "F0"},
+      {"Ffoo", "", "F-1,58"},
+      {"Fgettimeofday,0,100", "", "F-1,16"},
+      {"Fgettimeofday,0,0", "", "F0"},
+      {"Fsystem,0/0", "", "F0"},
+      {"Fsystem,2000/5", "m2000,5\t7472756500\n", "F-1,1"},
+      {"Fstat," + name_arg("2000", "/dev/null") + ",0", name_rule("2000", "/dev/null"),
+       "F-1,d"},
+      {"Funlink," + name_arg("2000", "/dev/null"), name_rule("2000", "/dev/null"), "F-1,13"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.request);
+    EXPECT_EQ(reply(c.request, c.rules), c.reply);
+  }
+  EXPECT_EQ(run("show remote system-call-allowed"),
+            "Calling host system(3) call from target is not allowed\n");
+  EXPECT_EQ(run("set remote system-call-allowed x"),
+            "error: Illegal argument for \"set remote system-call-allowed\" command");
+  EXPECT_EQ(run("set remote system-call-allowed"),
+            "error: Illegal argument for \"set remote system-call-allowed\" command");
+  EXPECT_EQ(run("show remote system-call-allowed x"),
+            "error: Garbage after \"show remote system-call-allowed\" command: `x'");
+  run("set remote system-call-allowed 1");
+  EXPECT_EQ(run("show remote system-call-allowed"),
+            "Calling host system(3) call from target is allowed\n");
+  EXPECT_EQ(reply("Fsystem,2000/8", "m2000,8\t6578697420330000\n"), "F3");
+  run("set remote system-call-allowed 0");
+}
+
+TEST_F(RemoteFileio, ConsoleStreams) {
+  // Descriptor 1 is the program's output stream, 2 its error stream; the
+  // host's own descriptors are never touched.
+  ui_file *saved = kvt_stdtargerr;
+  ui_file *err = mem_fileopen();
+  kvt_stdtargerr = err;
+  connect("vCont;c\tFwrite,1,3000,5\nonce F5\tFwrite,2,3000,5\nm3000,5\t68656c6c6f\nM*\tOK\n"
+          "F*\tT05thread:1;\n");
+  run("continue");
+  kvt_stdtargerr = saved;
+  EXPECT_EQ(take(err), "hello");
+  EXPECT_NE(take(kvt_stderr).find("hello"), std::string::npos);
+  ui_file_delete(err);
+  run("disconnect");
+
+  // Reading 4 bytes when 10 were typed delivers 4, and the next read the
+  // following ones without asking again.
+  static int reads;
+  reads = 0;
+  ui_file *in = ui_file_new();
+  set_ui_file_read(in, [](ui_file *, char *buf, long) -> long {
+    reads++;
+    memcpy(buf, "0123456789", 10);
+    return 10;
+  });
+  ui_file *saved_in = kvt_stdtargin;
+  kvt_stdtargin = in;
+  connect("vCont;c\tFread,0,3000,4\nonce F4\tFread,0,3004,4\nM*\tOK\nX*\t\nF*\tT05thread:1;\n");
+  run("continue");
+  kvt_stdtargin = saved_in;
+  ui_file_delete(in);
+  EXPECT_TRUE(was_sent("M3000,4:30313233"));
+  EXPECT_TRUE(was_sent("M3004,4:34353637"));
+  EXPECT_EQ(reads, 1);
+}
+
+TEST_F(RemoteFileio, HostFiles) {
+  std::string file = dir + "/g", other = dir + "/h";
+  {
+    std::ofstream(file) << "abcdef";
+  }
+  chmod(file.c_str(), 0664);
+  // Open, read 3, seek back 1, read 3, fstat, close, rename, unlink: each
+  // answer leads to the next request.
+  std::string rules = name_rule("2000", file) + name_rule("2100", other) +
+                      "once F3\tFread,3,3000,3\n"
+                      "once F3\tFlseek,3,-1,1\n"
+                      "F2\tFread,3,3000,3\n"
+                      "once F3\tFfstat,3,4000\n"
+                      "once F0\tFclose,3\n"
+                      "once F0\tFclose,1\n"
+                      "once F0\tFopen," +
+                      name_arg("2000", file) +
+                      ",0,0\n"
+                      "F1\tFrename," +
+                      name_arg("2000", file) + "," + name_arg("2100", other) +
+                      "\n"
+                      "once F0\tFunlink," +
+                      name_arg("2100", other) + "\n";
+  std::vector<std::string> replies =
+      request("Fopen," + name_arg("2000", file) + ",0,0", rules);
+  std::vector<std::string> want = {"F3", "F3", "F2", "F3", "F0", "F0", "F0", "F1", "F0", "F0"};
+  EXPECT_EQ(replies, want);
+  EXPECT_TRUE(was_sent("M3000,3:616263"));
+  EXPECT_TRUE(was_sent("M3000,3:636465"));
+  // The status record: big-endian, the mode a regular file with the group
+  // write bit, the size 6.
+  std::string record;
+  for (const std::string &p : sent())
+    if (p.rfind("M4000,40:", 0) == 0)
+      record = p.substr(9);
+  ASSERT_EQ(record.size(), 128u);
+  EXPECT_EQ(record.substr(16, 8), "000081b4");
+  EXPECT_EQ(record.substr(56, 16), "0000000000000006");
+  struct stat st;
+  EXPECT_NE(stat(file.c_str(), &st), 0);
+  EXPECT_NE(stat(other.c_str(), &st), 0);
+}
+
+TEST_F(RemoteFileio, InterruptedRequest) {
+  // An interrupt the stub did not answer: the call is not made.
+  connect("");
+  char req[] = "Fopen,2000/6,0,0";
+  remote_fileio_request(req, 1);
+  settle();
+  EXPECT_TRUE(was_sent("F-1,4,C"));
+  EXPECT_FALSE(was_sent("m2000,6"));
 }
 
 // ---- The stop-reply parser ----
