@@ -1,13 +1,17 @@
 // The remote targets driven by a stub whose every byte comes from the
 // input: connecting (capabilities, the description, the stop state,
 // thread and offset queries, the register block), then memory, registers,
-// resuming, stepping, the thread list, a raw packet and a
-// monitor command.  The line is an in-memory kind
+// resuming (with the stub's File-I/O requests), stepping, the thread list,
+// a raw packet and a monitor command.  The line is an in-memory kind
 // registered under the name "pc" (a DOS line name no interface of this
 // host takes); what the debugger writes is dropped; the end of the input
 // reads as a closed line, which ends the connection.
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -69,11 +73,34 @@ void init(void) {
   ops.setbaudrate = memory_setbaudrate;
   ops.drain_output = memory_drain;
   serial_add_interface(&ops);
+  // The program's console input (a File-I/O read) is at its end.
+  static ui_file *no_input = ui_file_new();
+  set_ui_file_read(no_input, [](ui_file *, char *, long) -> long { return 0; });
+  kvt_stdtargin = no_input;
   run("file " QUIET_ELF);
   run("set confirm off");
 }
 
 } // namespace
+
+// The stub's File-I/O requests name host files: a fuzzed one must not
+// create, truncate, rename or delete any.  The debugger's own calls come
+// here; the C library's (the fuzzer's crash files) do not.
+extern "C" int open(const char *path, int flags, ...) {
+  if (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) {
+    errno = EACCES;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, 0));
+}
+extern "C" int unlink(const char *) {
+  errno = EACCES;
+  return -1;
+}
+extern "C" int rename(const char *, const char *) {
+  errno = EACCES;
+  return -1;
+}
 
 // A connection that dies inside a command which switched threads leaves
 // that command's thread-restoring cleanup record unreachable (72 bytes a
