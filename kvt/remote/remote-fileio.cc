@@ -137,22 +137,20 @@ void remote_fileio_close_target_fd(LONGEST target_fd) {
     (*remote_fio_data)[target_fd] = FIO_FD_INVALID;
 }
 
+// The open flags, wire and host.
+const struct {
+  int fileio;
+  int host;
+} open_flags[] = {
+    {FILEIO_O_CREAT, O_CREAT}, {FILEIO_O_EXCL, O_EXCL},     {FILEIO_O_TRUNC, O_TRUNC},
+    {FILEIO_O_APPEND, O_APPEND}, {FILEIO_O_WRONLY, O_WRONLY}, {FILEIO_O_RDWR, O_RDWR},
+};
+
 int remote_fileio_oflags_to_host(LONGEST flags) {
-  int hflags = 0;
-  if (flags & FILEIO_O_CREAT)
-    hflags |= O_CREAT;
-  if (flags & FILEIO_O_EXCL)
-    hflags |= O_EXCL;
-  if (flags & FILEIO_O_TRUNC)
-    hflags |= O_TRUNC;
-  if (flags & FILEIO_O_APPEND)
-    hflags |= O_APPEND;
-  if (flags & FILEIO_O_RDONLY)
-    hflags |= O_RDONLY;
-  if (flags & FILEIO_O_WRONLY)
-    hflags |= O_WRONLY;
-  if (flags & FILEIO_O_RDWR)
-    hflags |= O_RDWR;
+  int hflags = O_RDONLY;
+  for (const auto &flag : open_flags)
+    if (flags & flag.fileio)
+      hflags |= flag.host;
   // The program's files are its own: a command the debugger starts later
   // (a "system" call, a stub behind a pipe) does not inherit them.
   return hflags | O_CLOEXEC;
@@ -363,6 +361,21 @@ bool remote_fileio_name_arg(char **buf, std::string *name) {
   return true;
 }
 
+// Reads the descriptor argument at *BUF into *TARGET_FD and its host side
+// into *FD; replies and gives false when it is malformed or unknown.
+bool remote_fileio_fd_arg(char **buf, LONGEST *target_fd, int *fd) {
+  if (remote_fileio_extract_long(buf, target_fd) != 0) {
+    remote_fileio_ioerror();
+    return false;
+  }
+  *fd = remote_fileio_map_fd(*target_fd);
+  if (*fd == FIO_FD_INVALID) {
+    remote_fileio_badfd();
+    return false;
+  }
+  return true;
+}
+
 // The point after which an interrupt no longer abandons the request: one
 // that came before it does so now.
 void remote_fileio_start_host_call(void) {
@@ -411,36 +424,25 @@ void remote_fileio_func_open(char *buf) {
 
 void remote_fileio_func_close(char *buf) {
   LONGEST num;
-  if (remote_fileio_extract_long(&buf, &num) != 0) {
-    remote_fileio_ioerror();
+  int fd;
+  if (!remote_fileio_fd_arg(&buf, &num, &fd))
     return;
-  }
-  int fd = remote_fileio_map_fd(num);
-  if (fd == FIO_FD_INVALID) {
-    remote_fileio_badfd();
-    return;
-  }
   remote_fileio_start_host_call();
   int ret = 0;
   if (fd != FIO_FD_CONSOLE_IN && fd != FIO_FD_CONSOLE_OUT)
     ret = close(fd);
   remote_fileio_close_target_fd(num);
-  if (ret != 0)
-    remote_fileio_return_errno(-1);
-  else
-    remote_fileio_return_success(0);
+  remote_fileio_return_errno(ret);
 }
 
-// The three arguments of read and write: descriptor, buffer, length.
-bool remote_fileio_io_args(char **buf, int *fd, LONGEST *target_fd, CORE_ADDR *ptr,
+// The three arguments of read and write: descriptor, buffer, length.  A
+// descriptor of the console's other direction REFUSED is a bad one.
+bool remote_fileio_io_args(char **buf, int refused, int *fd, LONGEST *target_fd, CORE_ADDR *ptr,
                            LONGEST *length) {
   LONGEST value;
-  if (remote_fileio_extract_long(buf, target_fd) != 0) {
-    remote_fileio_ioerror();
+  if (!remote_fileio_fd_arg(buf, target_fd, fd))
     return false;
-  }
-  *fd = remote_fileio_map_fd(*target_fd);
-  if (*fd == FIO_FD_INVALID) {
+  if (*fd == refused) {
     remote_fileio_badfd();
     return false;
   }
@@ -464,12 +466,8 @@ void remote_fileio_func_read(char *buf) {
   int fd;
   LONGEST target_fd, length;
   CORE_ADDR ptr;
-  if (!remote_fileio_io_args(&buf, &fd, &target_fd, &ptr, &length))
+  if (!remote_fileio_io_args(&buf, FIO_FD_CONSOLE_OUT, &fd, &target_fd, &ptr, &length))
     return;
-  if (fd == FIO_FD_CONSOLE_OUT) {
-    remote_fileio_badfd();
-    return;
-  }
   // A read may return less than asked: one piece at a time bounds what a
   // request makes the debugger hold.
   length = std::min<LONGEST>(length, FIO_CHUNK);
@@ -508,22 +506,15 @@ void remote_fileio_func_read(char *buf) {
     ret = -1;
     errno = EIO;
   }
-  if (ret < 0)
-    remote_fileio_return_errno(-1);
-  else
-    remote_fileio_return_success(ret);
+  remote_fileio_return_errno(ret);
 }
 
 void remote_fileio_func_write(char *buf) {
   int fd;
   LONGEST target_fd, length;
   CORE_ADDR ptr;
-  if (!remote_fileio_io_args(&buf, &fd, &target_fd, &ptr, &length))
+  if (!remote_fileio_io_args(&buf, FIO_FD_CONSOLE_IN, &fd, &target_fd, &ptr, &length))
     return;
-  if (fd == FIO_FD_CONSOLE_IN) {
-    remote_fileio_badfd();
-    return;
-  }
   // The bytes must all be readable before any is written.
   std::string data;
   if (length > 0) {
@@ -552,23 +543,14 @@ void remote_fileio_func_write(char *buf) {
     if (n < 0 && errno == EACCES)
       errno = EBADF;
   }
-  if (ret < 0)
-    remote_fileio_return_errno(-1);
-  else
-    remote_fileio_return_success(ret);
+  remote_fileio_return_errno(ret);
 }
 
 void remote_fileio_func_lseek(char *buf) {
   LONGEST num, offset, origin;
-  if (remote_fileio_extract_long(&buf, &num) != 0) {
-    remote_fileio_ioerror();
+  int fd;
+  if (!remote_fileio_fd_arg(&buf, &num, &fd))
     return;
-  }
-  int fd = remote_fileio_map_fd(num);
-  if (fd == FIO_FD_INVALID) {
-    remote_fileio_badfd();
-    return;
-  }
   if (fd == FIO_FD_CONSOLE_IN || fd == FIO_FD_CONSOLE_OUT) {
     remote_fileio_reply(-1, FILEIO_ESPIPE);
     return;
@@ -612,12 +594,10 @@ void remote_fileio_func_rename(char *buf) {
     return;
   }
   remote_fileio_start_host_call();
-  if (rename(oldname.c_str(), newname.c_str()) != 0) {
-    if (errno == ENOTEMPTY)
-      errno = EEXIST;
-    remote_fileio_return_errno(-1);
-  } else
-    remote_fileio_return_success(0);
+  int ret = rename(oldname.c_str(), newname.c_str());
+  if (ret != 0 && errno == ENOTEMPTY)
+    errno = EEXIST;
+  remote_fileio_return_errno(ret);
 }
 
 void remote_fileio_func_unlink(char *buf) {
@@ -630,25 +610,25 @@ void remote_fileio_func_unlink(char *buf) {
     return;
   }
   remote_fileio_start_host_call();
-  if (unlink(name.c_str()) != 0)
-    remote_fileio_return_errno(-1);
-  else
-    remote_fileio_return_success(0);
+  remote_fileio_return_errno(unlink(name.c_str()));
 }
 
-// Writes the status record at PTR (none when 0) and answers.
-void remote_fileio_send_stat(const struct stat *st, CORE_ADDR ptr) {
-  if (ptr != 0) {
-    char record[FIO_STAT_SIZE];
-    remote_fileio_to_fio_stat(st, record);
-    if (remote_fileio_write_bytes(ptr, reinterpret_cast<const kvt_byte *>(record),
-                                  FIO_STAT_SIZE) != FIO_STAT_SIZE) {
-      errno = EIO;
-      remote_fileio_return_errno(-1);
-      return;
-    }
+// Writes the SIZE bytes of RECORD at PTR (nothing when PTR is 0) and
+// answers 0, or the error when the program's memory does not take them.
+void remote_fileio_send_record(CORE_ADDR ptr, const char *record, int size) {
+  if (ptr != 0 &&
+      remote_fileio_write_bytes(ptr, reinterpret_cast<const kvt_byte *>(record), size) != size) {
+    errno = EIO;
+    remote_fileio_return_errno(-1);
+    return;
   }
   remote_fileio_return_success(0);
+}
+
+void remote_fileio_send_stat(const struct stat *st, CORE_ADDR ptr) {
+  char record[FIO_STAT_SIZE];
+  remote_fileio_to_fio_stat(st, record);
+  remote_fileio_send_record(ptr, record, FIO_STAT_SIZE);
 }
 
 void remote_fileio_func_stat(char *buf) {
@@ -676,15 +656,9 @@ void remote_fileio_func_stat(char *buf) {
 
 void remote_fileio_func_fstat(char *buf) {
   LONGEST target_fd, ptr;
-  if (remote_fileio_extract_long(&buf, &target_fd) != 0) {
-    remote_fileio_ioerror();
+  int fd;
+  if (!remote_fileio_fd_arg(&buf, &target_fd, &fd))
     return;
-  }
-  int fd = remote_fileio_map_fd(target_fd);
-  if (fd == FIO_FD_INVALID) {
-    remote_fileio_badfd();
-    return;
-  }
   if (remote_fileio_extract_long(&buf, &ptr) != 0) {
     remote_fileio_ioerror();
     return;
@@ -732,19 +706,10 @@ void remote_fileio_func_gettimeofday(char *buf) {
     remote_fileio_return_errno(-1);
     return;
   }
-  if (ptr != 0) {
-    char record[FIO_TIMEVAL_SIZE];
-    remote_fileio_to_fio_time(tv.tv_sec, record);
-    remote_fileio_to_fio_ulong(static_cast<ULONGEST>(tv.tv_usec), record + 4);
-    if (remote_fileio_write_bytes(static_cast<CORE_ADDR>(ptr),
-                                  reinterpret_cast<const kvt_byte *>(record),
-                                  FIO_TIMEVAL_SIZE) != FIO_TIMEVAL_SIZE) {
-      errno = EIO;
-      remote_fileio_return_errno(-1);
-      return;
-    }
-  }
-  remote_fileio_return_success(0);
+  char record[FIO_TIMEVAL_SIZE];
+  remote_fileio_to_fio_time(tv.tv_sec, record);
+  remote_fileio_to_fio_ulong(static_cast<ULONGEST>(tv.tv_usec), record + 4);
+  remote_fileio_send_record(static_cast<CORE_ADDR>(ptr), record, FIO_TIMEVAL_SIZE);
 }
 
 void remote_fileio_func_isatty(char *buf) {
