@@ -2,8 +2,6 @@
 // no frames for its symbols and no record of where a lookup succeeded.
 #include "kvt/lang/symbols-interim.h"
 
-const block *block_found;
-
 const block *lookup_symtab_static_block(const char *) { return nullptr; }
 
 int have_any_symbols(void) { return symfile_objfile != nullptr; }

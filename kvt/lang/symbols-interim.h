@@ -6,10 +6,6 @@
 
 #include "kvt/value/interim.h"
 
-// The block in which the last lookup_symbol found its symbol (a name of
-// its own: the real symbol store defines one for its blocks).
-#define block_found lang_interim_block_found
-extern const block *block_found;
 // Whether reading the symbol's value needs a frame.
 
 // The static block of a source file of that name, or null.
