@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "kvt/cp/cp-valops.h"
+#include "kvt/infcall/infcall.h"
+#include "kvt/lang/eval-interim.h"
+#include "kvt/lang/expression.h"
+#include "kvt/lang/language.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/value/dfp.h"
 #include "kvt/value/interim.h"
@@ -261,23 +266,63 @@ static const char *binop_operator_suffix(enum exp_opcode op, enum exp_opcode oth
   error(_("Invalid binary operation specified."));
 }
 
-// INTERIM until member lookup and calls into the program land: no
-// operator function can be found or called.
-static value *value_user_defined_op(const char *name) {
-  throw_error(err_not_found, _("member function %s not found"), name);
+// The operator function NAME for the arguments ARGS (the object's address
+// first): in C++ by overload resolution over methods and functions alike,
+// elsewhere as a member of *ARGP.
+static value *value_user_defined_op(value **argp, value **args, const char *name,
+                                    int *static_memfuncp, int nargs) {
+  if (current_language->la_language != language_cplus)
+    return value_struct_elt(argp, args, name, static_memfuncp, "structure");
+  std::vector<type *> types;
+  for (int i = 0; i < nargs; i++)
+    types.push_back(value_type(args[i]));
+  value *valp = nullptr;
+  symbol *symp = nullptr;
+  find_overload_match(types.data(), nargs, name, BOTH, 0, &args[0], nullptr, &valp, &symp,
+                      static_memfuncp, 0);
+  if (valp != nullptr)
+    return valp;
+  if (symp != nullptr) {
+    // A function that is no member takes the object itself.
+    args[0] = value_ind(args[0]);
+    return value_of_variable(symp, nullptr);
+  }
+  error(_("Could not find %s."), name);
+}
+
+// Calls the operator function found for ARGV[1..NARGS] (ARGV[0] the
+// function), or in mode NOSIDE only gives its result type.
+static value *call_user_defined_op(value **argv, int nargs, const char *name, value *arg1,
+                                   int noside) {
+  int static_memfuncp = 0;
+  argv[0] = value_user_defined_op(&arg1, argv + 1, name, &static_memfuncp, nargs);
+  if (argv[0] == nullptr)
+    throw_error(err_not_found, _("member function %s not found"), name);
+  if (static_memfuncp) {
+    // A static member function drops the object.
+    argv[1] = argv[0];
+    argv++;
+  }
+  if (noside == EVAL_AVOID_SIDE_EFFECTS) {
+    type *return_type = TYPE_TARGET_TYPE(check_typedef(value_type(argv[0])));
+    return value_zero(return_type, VALUE_LVAL(arg1));
+  }
+  return call_function_by_hand(argv[0], nargs - static_memfuncp, argv + 1);
 }
 
 value *value_x_binop(value *arg1, value *arg2, enum exp_opcode op, enum exp_opcode otherop,
-                     int) {
+                     int noside) {
   arg1 = coerce_ref(arg1);
   arg2 = coerce_ref(arg2);
   if (TYPE_CODE(check_typedef(value_type(arg1))) != TYPE_CODE_STRUCT)
     error(_("Can't do that binary op on that type"));
   std::string name = std::string("operator") + binop_operator_suffix(op, otherop);
-  return value_user_defined_op(name.c_str());
+  value *argv[4] = {nullptr, value_addr(arg1), arg2, nullptr};
+  return call_user_defined_op(argv, 2, name.c_str(), arg1, noside);
 }
 
-value *value_x_unop(value *arg1, enum exp_opcode op, int) {
+value *value_x_unop(value *arg1, enum exp_opcode op, int noside) {
+  kvtarch *arch = get_type_arch(value_type(arg1));
   arg1 = coerce_ref(arg1);
   if (TYPE_CODE(check_typedef(value_type(arg1))) != TYPE_CODE_STRUCT)
     error(_("Can't do that unary op on that type"));
@@ -296,7 +341,14 @@ value *value_x_unop(value *arg1, enum exp_opcode op, int) {
   default: error(_("Invalid unary operation specified."));
   }
   std::string name = std::string("operator") + suffix;
-  return value_user_defined_op(name.c_str());
+  value *argv[4] = {nullptr, value_addr(arg1), nullptr, nullptr};
+  int nargs = 1;
+  if (op == UNOP_POSTINCREMENT || op == UNOP_POSTDECREMENT) {
+    // The postfix forms take a dummy int.
+    argv[2] = value_from_longest(builtin_type(arch)->builtin_int, 0);
+    nargs = 2;
+  }
+  return call_user_defined_op(argv, nargs, name.c_str(), arg1, noside);
 }
 
 // ---- Concatenation ----
