@@ -5,6 +5,12 @@
 #include <cstring>
 
 #include "kvt/arch/regcache.h"
+#include "kvt/infcall/infcall.h"
+#include "kvt/lang/eval-interim.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/target.h"
 #include "kvt/frame/frame.h"
 #include "kvt/frame/user-regs.h"
 #include "kvt/observer.h"
@@ -650,9 +656,43 @@ value *value_coerce_to_target(value *val) {
   return value_at_lazy(value_type(val), addr);
 }
 
-value *value_allocate_space_in_inferior(int) {
-  // Calls into the program come with run control.
-  error(_("evaluation of this expression requires the target program to be active"));
+value *find_function_in_inferior(const char *name, objfile **objf_p) {
+  symbol *sym = lookup_symbol(name, nullptr, VAR_DOMAIN, nullptr);
+  if (sym != nullptr) {
+    if (SYMBOL_CLASS(sym) != LOC_BLOCK)
+      error(_("\"%s\" exists in this program but is not a function."), name);
+    if (objf_p != nullptr)
+      *objf_p = SYMBOL_SYMTAB(sym) != nullptr ? SYMBOL_SYMTAB(sym)->objfile : nullptr;
+    return value_of_variable(sym, nullptr);
+  }
+  minimal_symbol *msymbol = lookup_minimal_symbol(name, nullptr, nullptr);
+  if (msymbol != nullptr) {
+    objfile *objf = msymbol_objfile(msymbol);
+    kvtarch *arch = get_objfile_arch(objf);
+    type *t = lookup_pointer_type(builtin_type(arch)->builtin_char);
+    t = lookup_pointer_type(lookup_function_type(t));
+    if (objf_p != nullptr)
+      *objf_p = objf;
+    return value_from_pointer(t, SYMBOL_VALUE_ADDRESS(msymbol));
+  }
+  if (!target_has_execution)
+    error(_("evaluation of this expression requires the target program to be active"));
+  error(_("evaluation of this expression requires the program to have a function \"%s\"."),
+        name);
+}
+
+value *value_allocate_space_in_inferior(int len) {
+  objfile *objf = nullptr;
+  value *malloc_fn = find_function_in_inferior("malloc", &objf);
+  kvtarch *arch = objf != nullptr ? get_objfile_arch(objf) : target_kvtarch;
+  value *size = value_from_longest(builtin_type(arch)->builtin_int, len);
+  value *blocklen = call_function_by_hand(malloc_fn, 1, &size);
+  if (value_logical_not(blocklen)) {
+    if (!target_has_execution)
+      error(_("No memory available to program now: you need to start the target first"));
+    error(_("No memory available to program: call to malloc failed"));
+  }
+  return blocklen;
 }
 
 // ---- Values made by the debugger ----

@@ -245,6 +245,10 @@ value *value_coerce_function(value *arg1);
 int value_must_coerce_to_target(value *arg1);
 value *value_coerce_to_target(value *arg1);
 value *value_allocate_space_in_inferior(int len);
+// A value for calling the program's function NAME (a function symbol, else a
+// pointer to a function at the minimal symbol); *OBJF_P, when given, gets its
+// object file.
+value *find_function_in_inferior(const char *name, struct objfile **objf_p);
 value *value_repeat(value *arg1, int count);
 value *value_array(int lowbound, int highbound, value **elemvec);
 value *value_string(const char *ptr, int len, type *char_type);
