@@ -14,6 +14,8 @@
 #include "kvt/frame/inline-frame.h"
 #include "kvt/frame/interim-core.h"
 #include "kvt/frame/interim-symtab.h"
+#include "kvt/lang/expression.h"
+#include "kvt/value/value.h"
 // The source listing is real: a stop shows its source line, and `list`
 // goes on from the selected frame.
 #undef print_source_lines
@@ -869,16 +871,39 @@ static void return_command(char *retval_exp, int from_tty) {
     error(_("Can not force return from an inlined function."));
 
   const char *query_prefix = "";
-  int have_value = 0;
+  value *return_value = nullptr;
   if (retval_exp != nullptr) {
-    // The expression's type rules come with the expression evaluator; the
-    // interim evaluator has integers only and no casts, and no function's
-    // return type is known without the symbol store.
-    error(_("Return value type not available for selected stack frame.\n"
-            "Please use an explicit cast of the value to return."));
+    expression *retval_expr = parse_expression(retval_exp);
+    cleanup *old_chain = make_cleanup_free_expression(retval_expr);
+    return_value = evaluate_expression(retval_expr);
+    type *return_type = nullptr;
+    if (thisfun != nullptr)
+      return_type = TYPE_TARGET_TYPE(SYMBOL_TYPE(thisfun));
+    if (return_type == nullptr) {
+      if (retval_expr->elts[0].opcode != UNOP_CAST)
+        error(_("Return value type not available for selected stack frame.\n"
+                "Please use an explicit cast of the value to return."));
+      return_type = value_type(return_value);
+    }
+    do_cleanups(old_chain);
+    CHECK_TYPEDEF(return_type);
+    return_value = value_cast(return_type, return_value);
+    // The value may live in the frame about to be popped: read it now.
+    if (value_lazy(return_value))
+      value_fetch_lazy(return_value);
+
+    if (TYPE_CODE(return_type) == TYPE_CODE_VOID) {
+      // The expression's side effects happened; there is nothing to store.
+      return_value = nullptr;
+    } else if (using_struct_return(arch, thisfun != nullptr ? SYMBOL_TYPE(thisfun) : nullptr,
+                                   return_type)) {
+      // Also without a function symbol: its caller's buffer is unknown
+      // either way, and storing into registers would lie.
+      query_prefix = "The location at which to store the function's return value is unknown.\n"
+                     "If you continue, the return value that you specified will be ignored.\n";
+      return_value = nullptr;
+    }
   }
-  (void)arch;
-  (void)have_value;
 
   if (from_tty) {
     int confirmed;
@@ -901,6 +926,16 @@ static void return_command(char *retval_exp, int from_tty) {
     frame_pop(frame);
     if (last)
       break;
+  }
+
+  if (return_value != nullptr) {
+    type *return_type = value_type(return_value);
+    type *func_type = thisfun != nullptr ? SYMBOL_TYPE(thisfun) : nullptr;
+    kvtarch *cache_arch = get_regcache_arch(get_current_regcache());
+    kvt_assert(kvtarch_return_value(cache_arch, func_type, return_type, nullptr, nullptr,
+                                    nullptr) == RETURN_VALUE_REGISTER_CONVENTION);
+    kvtarch_return_value(cache_arch, func_type, return_type, get_current_regcache(), nullptr,
+                         value_contents(return_value));
   }
 
   if (get_frame_type(get_current_frame()) == DUMMY_FRAME)

@@ -20,6 +20,7 @@
 #include "kvt/lang/printcmd-interim.h"
 #include "kvt/lang/symbols-interim.h"
 #include "kvt/lang/valprint.h"
+#include "kvt/load/overlay.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/target.h"
 #include "kvt/top.h"
@@ -1066,25 +1067,94 @@ void address_info(char *exp, int) {
   fprintf_symbol_filtered(kvt_stdout, SYMBOL_PRINT_NAME(sym), current_language->la_language, 0);
   printf_filtered("\" is ");
   kvtarch *arch = get_current_arch();
+  if (SYMBOL_SYMTAB(sym) != nullptr && SYMBOL_SYMTAB(sym)->objfile != nullptr)
+    arch = get_objfile_arch(SYMBOL_SYMTAB(sym)->objfile);
+  obj_section *section = SYMBOL_OBJ_SECTION(sym);
+  // Where an overlay section's symbol is loaded, after its mapped address.
+  auto overlay_note = [&](CORE_ADDR addr) {
+    if (section_is_overlay(section)) {
+      printf_filtered(_(",\n -- loaded at "));
+      fputs_filtered(paddress(kvtarch_addr_bit(arch), overlay_unmapped_address(addr, section)),
+                     kvt_stdout);
+      printf_filtered(_(" in overlay section %s"), section->the_oxl_section->name);
+    }
+  };
+  auto register_name = [&](long regno) {
+    return kvtarch_register_name(arch, static_cast<int>(regno));
+  };
+  CORE_ADDR load_addr;
   switch (SYMBOL_CLASS(sym)) {
   case LOC_CONST:
   case LOC_CONST_BYTES:
     printf_filtered("constant");
+    break;
+  case LOC_LABEL:
+    printf_filtered("a label at address ");
+    load_addr = SYMBOL_VALUE_ADDRESS(sym);
+    fputs_filtered(paddress(kvtarch_addr_bit(arch), load_addr), kvt_stdout);
+    overlay_note(load_addr);
+    break;
+  case LOC_COMPUTED:
+    // The reader of the symbol's debug information says where it lives,
+    // in words, for the code address of the selected block.
+    SYMBOL_COMPUTED_OPS(sym)->describe_location(sym, context_pc, kvt_stdout);
+    break;
+  case LOC_REGISTER:
+    if (SYMBOL_IS_ARGUMENT(sym))
+      printf_filtered(_("an argument in register %s"), register_name(SYMBOL_VALUE(sym)));
+    else
+      printf_filtered(_("a variable in register %s"), register_name(SYMBOL_VALUE(sym)));
+    break;
+  case LOC_STATIC:
+    printf_filtered(_("static storage at address "));
+    load_addr = SYMBOL_VALUE_ADDRESS(sym);
+    fputs_filtered(paddress(kvtarch_addr_bit(arch), load_addr), kvt_stdout);
+    overlay_note(load_addr);
+    break;
+  case LOC_REGPARM_ADDR:
+    printf_filtered(_("address of an argument in register %s"), register_name(SYMBOL_VALUE(sym)));
+    break;
+  case LOC_ARG:
+    printf_filtered(_("an argument at offset %ld"), SYMBOL_VALUE(sym));
+    break;
+  case LOC_LOCAL:
+    printf_filtered(_("a local variable at frame offset %ld"), SYMBOL_VALUE(sym));
+    break;
+  case LOC_REF_ARG:
+    printf_filtered(_("a reference argument at offset %ld"), SYMBOL_VALUE(sym));
     break;
   case LOC_TYPEDEF:
     printf_filtered("a typedef");
     break;
   case LOC_BLOCK:
     printf_filtered(_("a function at address "));
-    fputs_filtered(paddress(kvtarch_addr_bit(arch), BLOCK_START(SYMBOL_BLOCK_VALUE(sym))),
-                   kvt_stdout);
+    load_addr = BLOCK_START(SYMBOL_BLOCK_VALUE(sym));
+    fputs_filtered(paddress(kvtarch_addr_bit(arch), load_addr), kvt_stdout);
+    overlay_note(load_addr);
     break;
+  case LOC_UNRESOLVED: {
+    minimal_symbol *msym = lookup_minimal_symbol(SYMBOL_LINKAGE_NAME(sym), nullptr, nullptr);
+    if (msym == nullptr) {
+      printf_filtered("unresolved");
+      break;
+    }
+    section = SYMBOL_OBJ_SECTION(msym);
+    load_addr = SYMBOL_VALUE_ADDRESS(msym);
+    if (section != nullptr && (section->the_oxl_section->flags & SEC_THREAD_LOCAL) != 0) {
+      printf_filtered(_("a thread-local variable at offset %s "
+                        "in the thread-local storage for `%s'"),
+                      paddress(kvtarch_addr_bit(arch), load_addr), section->objfile->name);
+    } else {
+      printf_filtered(_("static storage at address "));
+      fputs_filtered(paddress(kvtarch_addr_bit(arch), load_addr), kvt_stdout);
+      overlay_note(load_addr);
+    }
+    break;
+  }
   case LOC_OPTIMIZED_OUT:
     printf_filtered(_("optimized out"));
     break;
   default:
-    // INTERIM: the stand-in symbols carry no storage details; the
-    // descriptions of locations come with the symbol tables.
     printf_filtered(_("of unknown (botched) type"));
     break;
   }
