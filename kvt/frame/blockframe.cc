@@ -4,7 +4,16 @@
 #include "kvt/frame/blockframe.h"
 
 #include "kvt/frame/inline-frame.h"
-#include "kvt/frame/interim-core.h"
+#include "kvt/arch/arch-utils.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/arch/regcache.h"
+#include "kvt/arch/reggroups.h"
+#include "kvt/format.h"
+#include "kvt/frame/frame.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/target/thread.h"
+#include "kvt/value/value.h"
 #include "kvt/frame/interim-symtab.h"
 
 static CORE_ADDR cache_pc_function_low = 0;

@@ -2,7 +2,16 @@
 // which answers the frame's stack address for base, locals and arguments.
 #include "kvt/frame/frame-base.h"
 
-#include "kvt/frame/interim-core.h"
+#include "kvt/arch/arch-utils.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/arch/regcache.h"
+#include "kvt/arch/reggroups.h"
+#include "kvt/format.h"
+#include "kvt/frame/frame.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/target/thread.h"
+#include "kvt/value/value.h"
 #include "libmerrow/objalloc.h"
 
 CORE_ADDR default_frame_base_address(frame_record *this_frame, void **) {

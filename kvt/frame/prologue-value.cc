@@ -1,7 +1,16 @@
 // Prologue values and the stack-area model of prologue analysers.
 #include "kvt/frame/prologue-value.h"
 
-#include "kvt/frame/interim-core.h"
+#include "kvt/arch/arch-utils.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/arch/regcache.h"
+#include "kvt/arch/reggroups.h"
+#include "kvt/format.h"
+#include "kvt/frame/frame.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/target/thread.h"
+#include "kvt/value/value.h"
 
 pv_t pv_unknown(void) { return pv_t{pv_kind_unknown, 0, 0}; }
 

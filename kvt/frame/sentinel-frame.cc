@@ -2,7 +2,16 @@
 // cache's, pseudo registers computed on the fly.
 #include "kvt/frame/sentinel-frame.h"
 
-#include "kvt/frame/interim-core.h"
+#include "kvt/arch/arch-utils.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/arch/regcache.h"
+#include "kvt/arch/reggroups.h"
+#include "kvt/format.h"
+#include "kvt/frame/frame.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/target/thread.h"
+#include "kvt/value/value.h"
 
 struct frame_unwind_cache {
   struct regcache *regcache;

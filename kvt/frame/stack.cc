@@ -12,15 +12,19 @@
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame-unwind.h"
 #include "kvt/frame/inline-frame.h"
-#include "kvt/frame/interim-core.h"
-#include "kvt/frame/interim-symtab.h"
-#include "kvt/lang/expression.h"
+#include "kvt/arch/arch-utils.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/arch/regcache.h"
+#include "kvt/arch/reggroups.h"
+#include "kvt/format.h"
+#include "kvt/frame/frame.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/target/thread.h"
 #include "kvt/value/value.h"
-// The source listing is real: a stop shows its source line, and `list`
-// goes on from the selected frame.
-#undef print_source_lines
-#undef symtab_to_fullname
-#undef set_current_source_symtab_and_line
+#include "kvt/frame/interim-symtab.h"
+#include "kvt/breakpoint/breakpoint.h"
+#include "kvt/lang/expression.h"
 #include "kvt/source/source.h"
 #include "kvt/interim.h"
 #include "kvt/ui-file.h"
@@ -957,13 +961,16 @@ static void func_command(char *arg, int) {
   if (arg == nullptr)
     return;
   frame_record *frame = get_current_frame();
-  symtabs_and_lines sals = decode_line_spec(arg, 1);
+  symtabs_and_lines sals = decode_line_spec_1(arg, 1);
   function_bounds *func_bounds =
       static_cast<function_bounds *>(xmalloc(sizeof(function_bounds) * sals.nelts));
   cleanup *cleanups = make_cleanup(xfree, func_bounds);
   cleanup *sals_cleanup = make_cleanup(xfree, sals.sals);
   (void)sals_cleanup;
   for (int i = 0; i < sals.nelts; i++) {
+    // A source line stands for the code at its start.
+    if (sals.sals[i].pc == 0 && sals.sals[i].symtab != nullptr && sals.sals[i].line != 0)
+      resolve_sal_pc(&sals.sals[i]);
     if (sals.sals[i].pc == 0 ||
         find_pc_partial_function(sals.sals[i].pc, nullptr, &func_bounds[i].low,
                                  &func_bounds[i].high) == 0)

@@ -1,5 +1,14 @@
 // The built-in user registers $fp, $pc, $sp and $ps.
-#include "kvt/frame/interim-core.h"
+#include "kvt/arch/arch-utils.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/arch/regcache.h"
+#include "kvt/arch/reggroups.h"
+#include "kvt/format.h"
+#include "kvt/frame/frame.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/target/thread.h"
+#include "kvt/value/value.h"
 #include "kvt/frame/user-regs.h"
 #include "kvt/value/kvttypes.h"
 

@@ -2,7 +2,16 @@
 // architecture, a copy of it followed by the architecture's own.
 #include "kvt/frame/user-regs.h"
 
-#include "kvt/frame/interim-core.h"
+#include "kvt/arch/arch-utils.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/arch/regcache.h"
+#include "kvt/arch/reggroups.h"
+#include "kvt/format.h"
+#include "kvt/frame/frame.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/target/thread.h"
+#include "kvt/value/value.h"
 
 struct user_reg {
   const char *name;
