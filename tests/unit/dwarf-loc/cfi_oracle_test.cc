@@ -10,7 +10,7 @@
 // high register to a low one through the stack) gives nothing back.  A function that never returns (the start-up's, exit)
 // need not keep its caller's registers: what is found in a call is
 // reported only once that call has returned.
-#include "tests/unit/kvt/arm_test_shell.h"
+#include "tests/unit/kvt/arm_sim_program.h"
 
 #include <cstdio>
 #include <string>
@@ -20,21 +20,9 @@
 #include "kvt/dwarf/dwarf2-frame.h"
 #include "kvt/frame/frame-unwind.h"
 #include "kvt/target/dcache.h"
-#include "oxl/oxl.h"
-#include "sim/common/callback.h"
-#include "sim/common/sim_iface.h"
 
 namespace arm_test {
 namespace {
-
-host_callback quiet_callback(void) {
-  host_callback cb = default_callback;
-  cb.write_stdout = [](host_callback *, const char *, int len) { return len; };
-  cb.write = [](host_callback *cb, int fd, const char *buf, int len) {
-    return fd == 1 || fd == 2 ? len : default_callback.write(cb, fd, buf, len);
-  };
-  return cb;
-}
 
 // Whether the instruction at PC pops only r0-r3: a move through the stack,
 // not a restore.
@@ -51,12 +39,6 @@ bool pops_only_argument_registers(SIM_DESC sd, uint32_t pc, bool thumb) {
   if ((insn & 0x0fff0fff) == 0x049d0004) // ldr rN, [sp], #4
     return ((insn >> 12) & 0xf) <= 3;
   return false;
-}
-
-uint32_t sim_reg(SIM_DESC sd, int regno) {
-  unsigned char buf[4];
-  sim_fetch_register(sd, regno, buf, 4);
-  return buf[0] | buf[1] << 8 | buf[2] << 16 | static_cast<uint32_t>(buf[3]) << 24;
 }
 
 // A live call: where its function lies, and what its caller had.
@@ -84,27 +66,10 @@ protected:
 
 oracle_result run_oracle(const std::string &file, long limit) {
   oracle_result result;
-  EXPECT_EQ(run("file " + file).find("error"), std::string::npos) << file;
-  kvtarch *arch = target_kvtarch;
-  oxl *f = oxl_openr(file.c_str(), nullptr);
-  EXPECT_NE(f, nullptr) << file;
-  if (f == nullptr || !oxl_check_format(f, oxl_object))
+  SimProgram program(file);
+  if (program.sd == nullptr)
     return result;
-  static host_callback cb = quiet_callback();
-  SIM_DESC sd = sim_open(SIM_OPEN_STANDALONE, &cb, f, nullptr);
-  EXPECT_EQ(sim_load(sd, file.c_str(), f, 0), SIM_RC_OK);
-  char prog[] = "prog";
-  char *argv[] = {prog, nullptr};
-  char *env[] = {nullptr};
-  sim_create_inferior(sd, f, argv, env);
-
-  ArmTarget target(arch);
-  target.read_register = [&](int r) { return sim_reg(sd, r); };
-  target.read_memory = [&](CORE_ADDR addr, unsigned char *buf, int len) {
-    return addr + len <= 0x100000000ull &&
-           sim_read(sd, static_cast<uint32_t>(addr), buf, len) == len;
-  };
-  target.install();
+  SIM_DESC sd = program.sd;
 
   auto fail = [&](CORE_ADDR pc, call_record &c, const std::string &what) {
     if (c.pending.size() >= 10)
@@ -203,25 +168,14 @@ oracle_result run_oracle(const std::string &file, long limit) {
 
     bool moves_only = pops_only_argument_registers(
         sd, pc, (sim_reg(sd, ARM_PS_REGNUM) & 0x20) != 0);
-    sim_resume(sd, 1, 0);
-    enum sim_stop reason;
-    int sigrc;
-    sim_stop_reason(sd, &reason, &sigrc);
-    if (reason == sim_exited || reason == sim_signalled)
+    if (!program.step(pc))
       break;
     uint32_t new_pc = sim_reg(sd, ARM_PC_REGNUM);
-    // The exit call of the semihosting interface does not come back.
-    unsigned char swi[4] = {};
-    sim_read(sd, pc, swi, 4);
-    if (new_pc == pc && ((swi[3] == 0xef && swi[2] == 0x12) || (swi[1] == 0xdf && swi[0] == 0xab)))
-      break;
     // The frame is being given back: what comes after is not described.
     if (!calls.empty() && sim_reg(sd, ARM_SP_REGNUM) > sp && !moves_only &&
         new_pc >= calls.back().start && new_pc < calls.back().end)
       calls.back().checking = false;
   }
-  sim_close(sd, 0);
-  oxl_close(f);
   return result;
 }
 

@@ -6,7 +6,7 @@
 // function the prologue unwinder must give the entry sp and the entry
 // values of the saved registers.  Mismatches that follow from the scanner's
 // rules are counted by reason and printed; any other fails the test.
-#include "tests/unit/kvt/arm_test_shell.h"
+#include "tests/unit/kvt/arm_sim_program.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,27 +16,9 @@
 #include "kvt/frame/frame-unwind.h"
 #include "kvt/frame/trad-frame.h"
 #include "kvt/target/dcache.h"
-#include "oxl/oxl.h"
-#include "sim/common/callback.h"
-#include "sim/common/sim_iface.h"
 
 namespace arm_test {
 namespace {
-
-host_callback quiet_callback(void) {
-  host_callback cb = default_callback;
-  cb.write_stdout = [](host_callback *, const char *, int len) { return len; };
-  cb.write = [](host_callback *cb, int fd, const char *buf, int len) {
-    return fd == 1 || fd == 2 ? len : default_callback.write(cb, fd, buf, len);
-  };
-  return cb;
-}
-
-uint32_t sim_reg(SIM_DESC sd, int regno) {
-  unsigned char buf[4];
-  sim_fetch_register(sd, regno, buf, 4);
-  return buf[0] | buf[1] << 8 | buf[2] << 16 | static_cast<uint32_t>(buf[3]) << 24;
-}
 
 struct entry_state {
   CORE_ADDR start, end;
@@ -75,26 +57,11 @@ std::string explained_reason(kvtarch *arch, SIM_DESC sd, CORE_ADDR pc, bool thum
 
 run_result run_program(const std::string &file, long limit) {
   run_result result;
-  EXPECT_EQ(run("file " + file).find("error"), std::string::npos);
-  kvtarch *arch = target_kvtarch;
-  oxl *f = oxl_openr(file.c_str(), nullptr);
-  EXPECT_NE(f, nullptr);
-  if (f == nullptr || !oxl_check_format(f, oxl_object))
+  SimProgram program(file);
+  if (program.sd == nullptr)
     return result;
-  static host_callback cb = quiet_callback();
-  SIM_DESC sd = sim_open(SIM_OPEN_STANDALONE, &cb, f, nullptr);
-  EXPECT_EQ(sim_load(sd, file.c_str(), f, 0), SIM_RC_OK);
-  char prog[] = "prog";
-  char *argv[] = {prog, nullptr};
-  char *env[] = {nullptr};
-  sim_create_inferior(sd, f, argv, env);
-
-  ArmTarget target(arch);
-  target.read_register = [&](int r) { return sim_reg(sd, r); };
-  target.read_memory = [&](CORE_ADDR addr, unsigned char *buf, int len) {
-    return addr + len <= 0x100000000ull && sim_read(sd, static_cast<uint32_t>(addr), buf, len) == len;
-  };
-  target.install();
+  SIM_DESC sd = program.sd;
+  kvtarch *arch = program.arch;
 
   std::vector<entry_state> calls;
   CORE_ADDR prev_pc = 0;
@@ -189,18 +156,9 @@ run_result run_program(const std::string &file, long limit) {
     prev_pc = pc;
     CORE_ADDR ours = 0;
     std::string err = error_of([&] { ours = arm_get_next_pc_raw(frame, pc, 0); });
-    sim_resume(sd, 1, 0);
-    enum sim_stop reason;
-    int sigrc;
-    sim_stop_reason(sd, &reason, &sigrc);
-    if (reason == sim_exited || reason == sim_signalled)
+    if (!program.step(static_cast<uint32_t>(pc)))
       break;
     uint32_t new_pc = sim_reg(sd, ARM_PC_REGNUM);
-    // The exit call of the semihosting interface does not come back.
-    unsigned char swi[4] = {};
-    sim_read(sd, static_cast<uint32_t>(pc), swi, 4);
-    if (new_pc == pc && ((swi[3] == 0xef && swi[2] == 0x12) || (swi[1] == 0xdf && swi[0] == 0xab)))
-      break;
     bool thumb = (sim_reg(sd, ARM_PS_REGNUM) & CPSR_T) != 0;
     result.next_pc_checked++;
     if ((!err.empty() || (ours & ~1ull) != new_pc || ((ours & 1) != 0) != thumb) &&
@@ -209,16 +167,14 @@ run_result run_program(const std::string &file, long limit) {
       unsigned char insn[4] = {};
       sim_read(sd, static_cast<uint32_t>(pc), insn, 4);
       snprintf(buf, sizeof buf,
-               "%s: next pc after 0x%lx (%02x%02x%02x%02x, stop %d): ours 0x%lx%s, simulator "
+               "%s: next pc after 0x%lx (%02x%02x%02x%02x): ours 0x%lx%s, simulator "
                "0x%x %s",
                file.c_str(), static_cast<unsigned long>(pc), insn[3], insn[2], insn[1], insn[0],
-               static_cast<int>(reason), static_cast<unsigned long>(ours), err.c_str(), new_pc,
+               static_cast<unsigned long>(ours), err.c_str(), new_pc,
                thumb ? "thumb" : "arm");
       result.failures.push_back(buf);
     }
   }
-  sim_close(sd, 0);
-  oxl_close(f);
   return result;
 }
 
