@@ -852,10 +852,12 @@ void _initialize_breakpoint(void) {
             "breakpoint set."),
           &maintenanceinfolist);
 
+  add_catch_commands();
   add_watch_commands();
   add_info("watchpoints", watchpoints_info,
            _("Status of watchpoints, or watchpoint number NUMBER."));
   add_can_use_hw_watchpoints_setting();
+  add_save_commands();
 
   add_prefix_cmd("breakpoint", class_maintenance, set_breakpoint_cmd,
                  _("Breakpoint specific settings\n"
