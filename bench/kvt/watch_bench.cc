@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz/kvt/batch_shell.h"
+#include "kvt/exceptions.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 
@@ -24,11 +25,16 @@ void init_once(void) {
   uiout = cli_out_new(kvt_stdout);
 }
 
-void run(const std::string &command) {
+// Runs one command line; returns what it printed.
+std::string run(const std::string &command) {
   std::string copy = command;
   kvt_catch(uiout, mask_all, [&] { execute_command(copy.data(), 0); });
+  char *text = ui_file_xstrdup(kvt_stdout, nullptr);
+  std::string out = text;
+  xfree(text);
   ui_file_rewind(kvt_stdout);
   ui_file_rewind(kvt_stderr);
+  return out;
 }
 
 void start_program(const char *name) {
@@ -49,7 +55,8 @@ void BM_SoftwareWatchOverLoop(benchmark::State &state) {
     run("set var passes = " + std::to_string(passes));
     run("watch done");
     state.ResumeTiming();
-    run("continue");
+    if (run("continue").find("New value = 1") == std::string::npos)
+      state.SkipWithError("the watchpoint did not trigger");
   }
   state.counters["insns/s"] = benchmark::Counter(
       static_cast<double>(passes) * kInstructionsPerPass * state.iterations(),
@@ -64,6 +71,8 @@ void BM_CallFactorial(benchmark::State &state) {
   init_once();
   run("delete");
   start_program("elf/sample-arm4t.elf");
+  if (run("print factorial(5)").find(" = 120") == std::string::npos)
+    state.SkipWithError("the call did not answer 120");
   for (auto _ : state)
     run("print factorial(5)");
   run("kill");
