@@ -140,4 +140,23 @@ TEST_F(BreakpointManagement, DeleteAllAsksAndClearReports) {
   });
 }
 
+TEST_F(BreakpointManagement, SaveReportsTheFileAsTyped) {
+  std::string file = ::testing::TempDir() + "bp_manage_saved.kvt";
+  run("disable " + std::to_string(first + 1));
+  EXPECT_EQ(typed("save breakpoints " + file), "Saved to file '" + file + "'.\n");
+  FILE *f = fopen(file.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char text[512] = {};
+  size_t n = fread(text, 1, sizeof text - 1, f);
+  fclose(f);
+  remove(file.c_str());
+  std::string expect;
+  for (int i = 0; i < 5; i++) {
+    expect += "break *" + std::to_string(t.base + 4 * i) + "\n";
+    if (i == 1)
+      expect += "disable $bpnum\n";
+  }
+  EXPECT_EQ(std::string(text, n), expect);
+}
+
 } // namespace
