@@ -6,36 +6,12 @@
 
 #include <string>
 
-#include "fuzz/kvt/batch_shell.h"
-#include "kvt/exceptions.h"
-#include "kvt/ui-file.h"
-#include "kvt/ui-out.h"
+#include "bench/kvt/bench_shell.h"
 
 namespace {
 
 // The loop of loop.c at -O0: test, body and increment.
 constexpr int kInstructionsPerPass = 16;
-
-void init_once(void) {
-  static bool done = false;
-  if (done)
-    return;
-  done = true;
-  start_batch_shell();
-  uiout = cli_out_new(kvt_stdout);
-}
-
-// Runs one command line; returns what it printed.
-std::string run(const std::string &command) {
-  std::string copy = command;
-  kvt_catch(uiout, mask_all, [&] { execute_command(copy.data(), 0); });
-  char *text = ui_file_xstrdup(kvt_stdout, nullptr);
-  std::string out = text;
-  xfree(text);
-  ui_file_rewind(kvt_stdout);
-  ui_file_rewind(kvt_stderr);
-  return out;
-}
 
 void start_program(const char *name) {
   run(std::string("file ") + KVT_FIXTURES + "/" + name);
