@@ -556,9 +556,9 @@ static breakpoint_ops zuk_v3_exception_catchpoint_ops = {
 
 static void handle_zuk_v3_exceptions(int tempflag, char *cond_string,
                                      enum exception_event_kind ex_event, int from_tty) {
-  char trigger_func_name[32];
-  strcpy(trigger_func_name, ex_event == EX_EVENT_CATCH ? "__cxa_begin_catch" : "__cxa_throw");
-  create_breakpoint(get_current_arch(), trigger_func_name, cond_string, -1,
+  // The location parser moves through its text, so it gets a copy.
+  std::string trigger_func_name = ex_event == EX_EVENT_CATCH ? "__cxa_begin_catch" : "__cxa_throw";
+  create_breakpoint(get_current_arch(), trigger_func_name.data(), cond_string, -1,
                     0 /* condition and thread not parsed from the location */, tempflag,
                     bp_breakpoint, 0, AUTO_BOOLEAN_TRUE /* pending without asking */,
                     &zuk_v3_exception_catchpoint_ops, from_tty, 1 /* enabled */,
