@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fuzz/breakpoint/bp_fake_target.h"
 #include "kvt/value/value.h"
@@ -157,6 +158,63 @@ TEST_F(BreakpointManagement, SaveReportsTheFileAsTyped) {
       expect += "disable $bpnum\n";
   }
   EXPECT_EQ(std::string(text, n), expect);
+}
+
+// What the process layer was asked about fork, vfork and exec events.
+struct event_requests {
+  std::vector<std::string> log;
+  static event_requests &get() {
+    static event_requests r;
+    return r;
+  }
+  static void note(const char *what, int pid) { get().log.push_back(what + std::to_string(pid)); }
+  static void insert_fork(int pid) { note("+fork ", pid); }
+  static int remove_fork(int pid) { return note("-fork ", pid), 0; }
+  static void insert_vfork(int pid) { note("+vfork ", pid); }
+  static int remove_vfork(int pid) { return note("-vfork ", pid), 0; }
+  static void insert_exec(int pid) { note("+exec ", pid); }
+  static int remove_exec(int pid) { return note("-exec ", pid), 0; }
+};
+
+class Catchpoints : public KvtShell {
+protected:
+  bp_fake_target t;
+  void SetUp() override {
+    KvtShell::SetUp();
+    t.ops.to_insert_fork_catchpoint = event_requests::insert_fork;
+    t.ops.to_remove_fork_catchpoint = event_requests::remove_fork;
+    t.ops.to_insert_vfork_catchpoint = event_requests::insert_vfork;
+    t.ops.to_remove_vfork_catchpoint = event_requests::remove_vfork;
+    t.ops.to_insert_exec_catchpoint = event_requests::insert_exec;
+    t.ops.to_remove_exec_catchpoint = event_requests::remove_exec;
+    t.start();
+    run("delete");
+    event_requests::get().log.clear();
+  }
+  void TearDown() override {
+    run("delete");
+    t.stop();
+  }
+};
+
+TEST_F(Catchpoints, EventCatchpointsAskTheProcessLayerWithItsPid) {
+  int n = breakpoint_count;
+  EXPECT_EQ(run("catch fork"), "Catchpoint " + std::to_string(n + 1) + " (fork)\n");
+  EXPECT_EQ(run("tcatch vfork"), "Catchpoint " + std::to_string(n + 2) + " (vfork)\n");
+  EXPECT_EQ(run("catch exec if 1 > 0"), "Catchpoint " + std::to_string(n + 3) + " (exec)\n");
+  run("disable " + std::to_string(n + 3));
+  insert_breakpoints();
+  remove_breakpoints();
+  std::vector<std::string> expect = {"+fork 4242", "+vfork 4242", "-fork 4242", "-vfork 4242"};
+  EXPECT_EQ(event_requests::get().log, expect);
+  EXPECT_EQ(get_breakpoint(n + 2)->disposition, disp_del);
+  EXPECT_STREQ(get_breakpoint(n + 3)->cond_string, "1 > 0");
+  std::string listing = run("info breakpoints");
+  EXPECT_NE(listing.find("catchpoint     keep y              fork"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("catchpoint     del  y              vfork"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("catchpoint     keep n              exec\n\tstop only if 1 > 0"),
+            std::string::npos)
+      << listing;
 }
 
 } // namespace
