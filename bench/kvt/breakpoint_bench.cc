@@ -7,25 +7,11 @@
 #include <string>
 
 #include "fuzz/breakpoint/bp_fake_target.h"
-#include "fuzz/kvt/batch_shell.h"
+#include "bench/kvt/bench_shell.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 
 namespace {
-
-void init_once(void) {
-  static bool done = false;
-  if (done)
-    return;
-  done = true;
-  start_batch_shell();
-  uiout = cli_out_new(kvt_stdout);
-}
-
-void run(const std::string &command) {
-  std::string copy = command;
-  kvt_catch(uiout, mask_all, [&] { execute_command(copy.data(), 0); });
-}
 
 void BM_Break5000ThenList(benchmark::State &state) {
   init_once();

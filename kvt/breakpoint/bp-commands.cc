@@ -709,6 +709,8 @@ void _initialize_breakpoint(void) {
 
   add_com("ignore", class_breakpoint, ignore_command,
           _("Set ignore-count of breakpoint number N to COUNT.\nUsage is `ignore N COUNT'."));
+  if (xdb_commands)
+    add_com_alias("bc", "ignore", class_breakpoint, 1);
   add_com("commands", class_breakpoint, commands_command,
           _("Set commands to be executed when a breakpoint is hit.\n"
             "Give breakpoint number as argument after \"commands\".\n"
@@ -736,13 +738,16 @@ void _initialize_breakpoint(void) {
   c = add_com("thbreak", class_breakpoint, thbreak_command, thbreak_doc.c_str());
   set_cmd_completer(c, location_completer);
 
-  add_prefix_cmd("enable", class_breakpoint, enable_command,
-                 _("Enable some breakpoints.\n"
-                   "Give breakpoint numbers (separated by spaces) as arguments.\n"
-                   "With no subcommand, breakpoints are enabled until you command otherwise.\n"
-                   "This is used to cancel the effect of the \"disable\" command.\n"
-                   "With a subcommand you can enable temporarily."),
-                 &enablelist, "enable ", 1, &cmdlist);
+  static const char enable_doc[] =
+      "Enable some breakpoints.\n"
+      "Give breakpoint numbers (separated by spaces) as arguments.\n"
+      "With no subcommand, breakpoints are enabled until you command otherwise.\n"
+      "This is used to cancel the effect of the \"disable\" command.\n"
+      "With a subcommand you can enable temporarily.";
+  add_prefix_cmd("enable", class_breakpoint, enable_command, _(enable_doc), &enablelist,
+                 "enable ", 1, &cmdlist);
+  if (xdb_commands)
+    add_com("ab", class_breakpoint, enable_command, _(enable_doc));
   add_com_alias("en", "enable", class_breakpoint, 1);
   static cmd_list_element *enablebreaklist;
   add_prefix_cmd("breakpoints", class_breakpoint, enable_command,
@@ -762,15 +767,17 @@ void _initialize_breakpoint(void) {
   add_cmd("delete", no_class, enable_delete_command, delete_doc, &enablelist);
   add_cmd("once", no_class, enable_once_command, once_doc, &enablelist);
 
-  add_prefix_cmd("disable", class_breakpoint, disable_command,
-                 _("Disable some breakpoints.\n"
-                   "Arguments are breakpoint numbers with spaces in between.\n"
-                   "To disable all breakpoints, give no argument.\n"
-                   "A disabled breakpoint is not forgotten, but has no effect until "
-                   "reenabled."),
-                 &disablelist, "disable ", 1, &cmdlist);
+  static const char disable_doc[] =
+      "Disable some breakpoints.\n"
+      "Arguments are breakpoint numbers with spaces in between.\n"
+      "To disable all breakpoints, give no argument.\n"
+      "A disabled breakpoint is not forgotten, but has no effect until reenabled.";
+  add_prefix_cmd("disable", class_breakpoint, disable_command, _(disable_doc), &disablelist,
+                 "disable ", 1, &cmdlist);
   add_com_alias("dis", "disable", class_breakpoint, 1);
   add_com_alias("disa", "disable", class_breakpoint, 1);
+  if (xdb_commands)
+    add_com("sb", class_breakpoint, disable_command, _(disable_doc));
   add_cmd("breakpoints", class_alias, disable_command,
           _("Disable some breakpoints.\n"
             "Arguments are breakpoint numbers with spaces in between.\n"
@@ -789,6 +796,11 @@ void _initialize_breakpoint(void) {
                  &deletelist, "delete ", 1, &cmdlist);
   add_com_alias("d", "delete", class_breakpoint, 1);
   add_com_alias("del", "delete", class_breakpoint, 1);
+  if (xdb_commands)
+    add_com("db", class_breakpoint, delete_command,
+            _("Delete some breakpoints.\n"
+              "Arguments are breakpoint numbers with spaces in between.\n"
+              "To delete all breakpoints, give no argument.\n"));
   add_cmd("breakpoints", class_alias, delete_command,
           _("Delete some breakpoints or auto-display expressions.\n"
             "Arguments are breakpoint numbers with spaces in between.\n"
@@ -815,6 +827,8 @@ void _initialize_breakpoint(void) {
   add_com_alias("br", "break", class_run, 1);
   add_com_alias("bre", "break", class_run, 1);
   add_com_alias("brea", "break", class_run, 1);
+  if (xdb_commands)
+    add_com_alias("ba", "break", class_breakpoint, 1);
 
   if (dbx_commands) {
     add_abbrev_prefix_cmd("stop", class_breakpoint, stop_command,
@@ -829,6 +843,8 @@ void _initialize_breakpoint(void) {
 
   add_info("breakpoints", breakpoints_info, _(breakpoints_info_doc));
   add_info_alias("b", "breakpoints", 1);
+  if (xdb_commands)
+    add_com("lb", class_breakpoint, breakpoints_info, _(breakpoints_info_doc));
 
   add_cmd("breakpoints", class_maintenance, maintenance_info_breakpoints,
           _("Status of all breakpoints, or breakpoint number NUMBER.\n"
@@ -852,10 +868,12 @@ void _initialize_breakpoint(void) {
             "breakpoint set."),
           &maintenanceinfolist);
 
+  add_catch_commands();
   add_watch_commands();
   add_info("watchpoints", watchpoints_info,
            _("Status of watchpoints, or watchpoint number NUMBER."));
   add_can_use_hw_watchpoints_setting();
+  add_save_commands();
 
   add_prefix_cmd("breakpoint", class_maintenance, set_breakpoint_cmd,
                  _("Breakpoint specific settings\n"

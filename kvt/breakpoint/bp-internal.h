@@ -85,6 +85,21 @@ int overlay_debugging_auto(void);
 // Ada tasks (interim until the Ada support lands: no program has tasks).
 int ada_get_task_number(ptid_t ptid);
 int valid_task_id(int task);
+// Ada exception and assertion catchpoints: where to stop, the texts and the
+// condition from the arguments (interim until the Ada support lands: no
+// program is an Ada program).
+struct symtab_and_line ada_decode_exception_location(char *args, char **addr_string,
+                                                     char **excep_string, char **cond_string,
+                                                     struct expression **cond,
+                                                     breakpoint_ops **ops);
+struct symtab_and_line ada_decode_assert_location(char *args, char **addr_string,
+                                                  breakpoint_ops **ops);
+// "save" and "save breakpoints" (bp-save.cc).
+void add_save_commands(void);
+// "catch" and "tcatch" with their subcommands (catchpoint.cc).
+void add_catch_commands(void);
+int catching_syscall_number(int syscall_number);
+int catch_syscall_enabled(void);
 
 namespace bpt_interim {
 // Shared libraries: none are known yet.

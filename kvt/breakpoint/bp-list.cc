@@ -20,7 +20,7 @@ static int breakpoint_address_bits(const breakpoint *b) {
   int print_address_bits = 0;
   for (bp_location *loc = b->loc; loc != nullptr; loc = loc->next) {
     // A software watchpoint that watches no memory has no address.
-    if (b->type == bp_watchpoint && static_cast<int>(loc->watchpoint_type) == -1)
+    if (b->type == bp_watchpoint && loc->watchpoint_type == hw_none)
       continue;
     print_address_bits = std::max(print_address_bits, loc_addr_bit(loc));
   }

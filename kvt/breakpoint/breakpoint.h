@@ -55,7 +55,8 @@ enum bp_loc_type {
 
 enum watchpoint_triggered { watch_triggered_no, watch_triggered_unknown, watch_triggered_yes };
 
-enum hw_watch_type { hw_write, hw_read, hw_access, hw_execute };
+// hw_none: a software watchpoint's location that watches no memory.
+enum hw_watch_type { hw_none = -1, hw_write, hw_read, hw_access, hw_execute };
 
 // What removal leaves the location marked as.
 enum insertion_state_t { mark_inserted, mark_uninserted };

@@ -237,7 +237,7 @@ void update_watchpoint(breakpoint *b, int reparse) {
       loc->address = static_cast<CORE_ADDR>(-1);
       loc->requested_address = loc->address;
       loc->length = -1;
-      loc->watchpoint_type = static_cast<enum hw_watch_type>(-1);
+      loc->watchpoint_type = hw_none;
     }
   } else if (!within_current_scope) {
     printf_filtered(_("Watchpoint %d deleted because the program has left the block\n"

@@ -30,16 +30,19 @@ int print_thread_events = 1;
 // it moves to run control when that lands.
 CORE_ADDR stop_pc;
 
+void bpstat_clear(bpstat **bsp);
+
 static void clear_thread_inferior_resources(thread_info *tp) {
   // The step-resume breakpoint goes at the next stop; until breakpoints
   // exist there is none to mark.
   tp->step_resume_breakpoint = nullptr;
+  // The stop status holds references to the locations it names.
+  bpstat *bs = static_cast<bpstat *>(tp->stop_bpstat);
+  bpstat_clear(&bs);
   tp->stop_bpstat = nullptr;
   tp->continuations = nullptr;
   tp->intermediate_continuations = nullptr;
 }
-
-void bpstat_clear(bpstat **bsp);
 
 static void free_thread(thread_info *tp) {
   // The stop status and the pending continuations go with the thread.
