@@ -7,6 +7,7 @@
 #include "oxl/compress.h"
 #include "oxl/cursor.h"
 #include "oxl/elf-private.h"
+#include "oxl/elf-strtab.h"
 #include "oxl/internal.h"
 
 // ------------------------------------------------------------ file data
@@ -35,7 +36,7 @@ bool _oxl_elf_close_and_cleanup(oxl *abfd) {
   if (abfd->format == oxl_object && abfd->format_data) {
     elf_file_data *t = elf_tdata(abfd);
     if (t->section_name_strtab) {
-      _oxl_stringtab_free(t->section_name_strtab);
+      _oxl_elf_strtab_free(t->section_name_strtab);
       t->section_name_strtab = nullptr;
     }
     if (_oxl_dwarf2_cleanup_hook) _oxl_dwarf2_cleanup_hook(abfd);
@@ -64,10 +65,6 @@ bool _oxl_elf_set_arch_mach(oxl *abfd, int arch, unsigned long machine) {
   return oxl_default_set_arch_mach(abfd, arch, machine);
 }
 
-// Printing of program headers, the dynamic section and versions belongs to
-// the ELF printing support; until it is there the generic part prints
-// nothing.
-bool _oxl_elf_print_private_oxl_data(oxl *, FILE *) { return true; }
 
 long oxl_get_elf_phdr_upper_bound(oxl *abfd) {
   if (abfd->target->flavour != oxl_target_elf_flavour || !abfd->format_data) {

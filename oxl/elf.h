@@ -250,7 +250,7 @@ struct elf_file_data {
   elf_internal_shdr **section_headers;
   elf_internal_phdr *program_headers;
   elf_segment_map *segment_map;
-  oxl_stringtab *section_name_strtab;
+  struct elf_strtab_hash *section_name_strtab;
   int local_symbol_count;
   int global_symbol_count;
   unsigned int section_header_count;

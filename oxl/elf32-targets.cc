@@ -6,6 +6,7 @@
 #include "oxl/archive.h"
 #include "oxl/dwarf2.h"
 #include "oxl/elf-syms.h"
+#include "oxl/elf-write.h"
 #include "oxl/elf.h"
 #include "oxl/internal.h"
 #include "oxl/targets.h"
@@ -33,6 +34,8 @@ elf_back_end_data generic_bed() {
   b.minpagesize = 1;
   b.commonpagesize = 1;
   b.dynamic_sec_flags = 0x104103;
+  b.elf_info_to_howto = reinterpret_cast<elf_backend_fn>(elf_generic_info_to_howto);
+  b.elf_info_to_howto_rel = reinterpret_cast<elf_backend_fn>(elf_generic_info_to_howto_rel);
   b.elf_backend_section_from_shdr = _oxl_elf_make_section_from_shdr;
   b.elf_backend_section_from_phdr = reinterpret_cast<elf_backend_fn>(_oxl_elf_make_section_from_phdr);
   b.elf_backend_oxl_from_remote_memory = reinterpret_cast<elf_backend_fn>(_oxl_elf32_oxl_from_remote_memory);
@@ -151,6 +154,15 @@ oxl_target elf32_common(const char *name, bool big, const oxl_target *twin, cons
   _oxl_target_set_archive_ops(&t);
   t.set_format[oxl_object] = oxl_elf_make_object;
   t.set_format[oxl_core] = oxl_elf_mkcorefile;
+  t.write_contents[oxl_object] = _oxl_elf_write_object_contents;
+  t.write_contents[oxl_core] = _oxl_elf_write_corefile_contents;
+  t.set_section_contents = _oxl_elf_set_section_contents;
+  t.copy_private_oxl_data = _oxl_elf_copy_private_oxl_data;
+  t.init_private_section_data = _oxl_elf_init_private_section_data;
+  t.copy_private_section_data = _oxl_elf_copy_private_section_data;
+  t.copy_private_symbol_data = _oxl_elf_copy_private_symbol_data;
+  t.copy_private_header_data = _oxl_elf_copy_private_header_data;
+  t.print_symbol = oxl_elf_print_symbol;
   t.check_format[oxl_core] = oxl_elf32_core_file_p;
   t.core_file_failing_command = oxl_elf32_core_file_failing_command;
   t.core_file_failing_signal = oxl_elf32_core_file_failing_signal;

@@ -2,7 +2,11 @@
 // recognised: format, vector, architecture, file flags, header flags,
 // sections and build attributes.  A test tool; not installed.
 //
-//   oxl-probe [-t TARGET] FILE...
+//   oxl-probe [-t TARGET] [--private] FILE...
+//
+// The ELF header flags are printed always; --private prints the whole of
+// the format's private data (program headers, dynamic section, versions)
+// before them.
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +16,25 @@
 namespace {
 
 const char *program = "oxl-probe";
+bool print_private = false;
+
+// The private data of an ELF file: all of it, or only from the header
+// flags on.
+void print_private_data(oxl *abfd) {
+  if (print_private) {
+    oxl_print_private_oxl_data(abfd, stdout);
+    return;
+  }
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *f = open_memstream(&text, &size);
+  if (!f) return;
+  oxl_print_private_oxl_data(abfd, f);
+  fclose(f);
+  const char *flags = text ? strstr(text, "private flags = ") : nullptr;
+  if (flags) fputs(flags, stdout);
+  free(text);
+}
 
 struct flag_name {
   uint32_t bit;
@@ -87,7 +110,7 @@ int probe(const char *name, const char *target) {
   printf("file flags: 0x%08x: ", unsigned(abfd->flags));
   print_flags(abfd->flags, file_flags);
   printf("\nstart address: 0x%08lx\n", static_cast<unsigned long>(abfd->start_address));
-  if (abfd->target->flavour == oxl_target_elf_flavour) oxl_print_private_oxl_data(abfd, stdout);
+  if (abfd->target->flavour == oxl_target_elf_flavour) print_private_data(abfd);
   printf("sections: %u\n", abfd->section_count);
   printf("Idx Name                 VMA      LMA      Size     File off Algn  Flags\n");
   for (oxl_section *s = abfd->sections; s; s = s->next) {
@@ -124,12 +147,19 @@ int main(int argc, char **argv) {
   const char *target = nullptr;
   int status = 0;
   int i = 1;
-  if (i + 1 < argc && strcmp(argv[i], "-t") == 0) {
-    target = argv[i + 1];
-    i += 2;
+  for (;;) {
+    if (i + 1 < argc && strcmp(argv[i], "-t") == 0) {
+      target = argv[i + 1];
+      i += 2;
+    } else if (i < argc && strcmp(argv[i], "--private") == 0) {
+      print_private = true;
+      i++;
+    } else {
+      break;
+    }
   }
   if (i >= argc) {
-    fprintf(stderr, "usage: %s [-t TARGET] FILE...\n", program);
+    fprintf(stderr, "usage: %s [-t TARGET] [--private] FILE...\n", program);
     return 2;
   }
   for (; i < argc; i++) status |= probe(argv[i], target);
