@@ -34,6 +34,12 @@ void note_group_signature(oxl *ibfd, oxl_section *isec, oxl_symbol **isyms, long
 
 } // namespace
 
+void discard_output(oxl *obfd) {
+  obfd->target->close_and_cleanup(obfd);
+  if (obfd->iovec) obfd->iovec->bclose(obfd);
+  _oxl_delete_oxl(obfd);
+}
+
 bool copy_file(oxl *ibfd, oxl *obfd, const copy_options &options, std::string *error) {
   oxl_format format = ibfd->format;
   if (!oxl_set_format(obfd, format)) return fail(error, "setting the format");

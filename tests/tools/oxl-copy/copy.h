@@ -27,4 +27,7 @@ struct copy_options {
 // closed.  On failure ERROR says why, in the library's words.
 bool copy_file(oxl *ibfd, oxl *obfd, const copy_options &options, std::string *error);
 
+// Lets go of an output whose copy or writing failed, without writing it.
+void discard_output(oxl *obfd);
+
 #endif

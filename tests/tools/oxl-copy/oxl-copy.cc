@@ -89,12 +89,12 @@ int main(int argc, char **argv) {
   if (!copy_file(ibfd, obfd, options, &error)) {
     report(out, error);
     status = 1;
-    oxl_close_all_done(obfd);
+    discard_output(obfd);
   } else if (!oxl_close(obfd)) {
     // Writing failed: the record is let go without another attempt.
     report(out, oxl_errmsg(oxl_get_error()));
     status = 1;
-    oxl_close_all_done(obfd);
+    discard_output(obfd);
   }
   oxl_close(ibfd);
   if (status) remove(out);
