@@ -383,6 +383,22 @@ bool assign_file_positions_for_non_load_sections(oxl *abfd, oxl_link_info *link_
   return true;
 }
 
+bool layout_fits(oxl *abfd);
+
+// The section header table, after everything else.
+bool place_section_header_table(oxl *abfd) {
+  elf_file_data *t = elf_tdata(abfd);
+  elf_internal_ehdr *i_ehdrp = &t->elf_header;
+  file_ptr off = align_file_pos(t->next_file_pos, uint64_t(1) << get_elf_backend_data(abfd)->s->log_file_align);
+  if (off >= max_file_pos) {
+    oxl_set_error(oxl_error_bad_value);
+    return false;
+  }
+  i_ehdrp->e_shoff = uint32_t(off);
+  t->next_file_pos = off + file_ptr(i_ehdrp->e_shnum) * i_ehdrp->e_shentsize;
+  return layout_fits(abfd);
+}
+
 // Offsets past 4 GiB cannot be written in an ELF32 file.
 bool layout_fits(oxl *abfd) {
   elf_file_data *t = elf_tdata(abfd);
@@ -432,7 +448,6 @@ bool elf_section_in_segment(const elf_internal_shdr *h, const elf_internal_phdr 
 bool assign_file_positions_except_relocs(oxl *abfd, oxl_link_info *link_info) {
   elf_file_data *t = elf_tdata(abfd);
   elf_internal_ehdr *i_ehdrp = &t->elf_header;
-  const elf_back_end_data *bed = get_elf_backend_data(abfd);
   file_ptr off;
   if (!(abfd->flags & (EXECUTABLE | DYNAMIC)) && abfd->format != oxl_core) {
     off = i_ehdrp->e_ehsize;
@@ -446,6 +461,7 @@ bool assign_file_positions_except_relocs(oxl *abfd, oxl_link_info *link_info) {
       else off = _oxl_elf_assign_file_position_for_section(hdr, off, true);
     }
   } else {
+    const elf_back_end_data *bed = get_elf_backend_data(abfd);
     if (!assign_file_positions_for_load_sections(abfd, link_info)) return false;
     if (!assign_file_positions_for_non_load_sections(abfd, link_info)) return false;
     if (bed->elf_backend_modify_program_headers &&
@@ -458,13 +474,8 @@ bool assign_file_positions_except_relocs(oxl *abfd, oxl_link_info *link_info) {
       return false;
     off = t->next_file_pos;
   }
-  off = align_file_pos(off, uint64_t(1) << bed->s->log_file_align);
-  if (off > max_file_pos) {
-    oxl_set_error(oxl_error_bad_value);
-    return false;
-  }
-  i_ehdrp->e_shoff = uint32_t(off);
-  off += file_ptr(i_ehdrp->e_shnum) * i_ehdrp->e_shentsize;
+  // The section header table goes last, once the symbol table and the
+  // relocations have their places (place_section_header_table).
   t->next_file_pos = off;
   return layout_fits(abfd);
 }
@@ -508,7 +519,7 @@ bool _oxl_elf_write_object_contents(oxl *abfd) {
   oxl_map_over_sections(abfd, bed->s->write_relocs, &failed);
   if (failed) return false;
   _oxl_elf_assign_file_positions_for_relocs(abfd);
-  if (!layout_fits(abfd)) return false;
+  if (!place_section_header_table(abfd)) return false;
 
   elf_internal_shdr **i_shdrp = t->section_headers;
   for (unsigned int count = 1; count < t->section_header_count; count++) {

@@ -33,13 +33,14 @@ bool oxl_elf_mkcorefile(oxl *abfd) { return abfd->target->set_format[oxl_object]
 void (*_oxl_dwarf2_cleanup_hook)(oxl *) = nullptr;
 
 bool _oxl_elf_close_and_cleanup(oxl *abfd) {
-  if (abfd->format == oxl_object && abfd->format_data) {
+  // Core files written by the library have a section-name builder too.
+  if ((abfd->format == oxl_object || abfd->format == oxl_core) && abfd->format_data) {
     elf_file_data *t = elf_tdata(abfd);
     if (t->section_name_strtab) {
       _oxl_elf_strtab_free(t->section_name_strtab);
       t->section_name_strtab = nullptr;
     }
-    if (_oxl_dwarf2_cleanup_hook) _oxl_dwarf2_cleanup_hook(abfd);
+    if (abfd->format == oxl_object && _oxl_dwarf2_cleanup_hook) _oxl_dwarf2_cleanup_hook(abfd);
   }
   return true;
 }

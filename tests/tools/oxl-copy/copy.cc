@@ -44,7 +44,10 @@ bool copy_file(oxl *ibfd, oxl *obfd, const copy_options &options, std::string *e
   oxl_format format = ibfd->format;
   if (!oxl_set_format(obfd, format)) return fail(error, "setting the format");
   if (format == oxl_object) {
+    // An output held in memory stays so.
+    uint32_t kept = obfd->flags & IN_MEMORY;
     if (!oxl_set_file_flags(obfd, ibfd->flags & obfd->target->object_flags)) return fail(error, "setting the flags");
+    obfd->flags |= kept;
   } else {
     obfd->flags = ibfd->flags & obfd->target->object_flags;
   }

@@ -3,7 +3,8 @@
 // version indices, and each section's relocations (address, type name,
 // symbol, addend).  A test tool; not installed.
 //
-//   oxl-syms [-r] [-m] FILE...      -r relocations, -m mapping-symbol maps
+//   oxl-syms [-r] [-m] [-p] FILE...      -r relocations, -m mapping-symbol maps,
+//                                        -p the vector's own three symbol styles
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,18 @@
 
 namespace {
 
+bool vector_styles = false;
+
+// The vector's printer in its three styles: name, more, all.
+void print_styles(oxl *abfd, oxl_symbol *sym) {
+  for (int how = 0; how < 3; how++) {
+    printf("  [");
+    abfd->target->print_symbol(abfd, stdout, sym, how);
+    printf("]");
+  }
+  printf("\n");
+}
+
 void print_symbol(oxl *abfd, oxl_symbol *sym) {
   const elf_symbol *es = reinterpret_cast<const elf_symbol *>(sym);
   oxl_print_symbol_vandf(abfd, stdout, sym);
@@ -20,6 +33,7 @@ void print_symbol(oxl *abfd, oxl_symbol *sym) {
          elf_st_type(es->internal_elf_sym.st_info));
   if (sym->flags & SYM_DYNAMIC) printf(" ver=%u", es->version);
   printf(" %s\n", sym->name);
+  if (vector_styles) print_styles(abfd, sym);
 }
 
 std::vector<oxl_symbol *> read_table(oxl *abfd, bool dynamic, long *count) {
@@ -88,8 +102,9 @@ int main(int argc, char **argv) {
   for (; i < argc && argv[i][0] == '-'; i++) {
     if (strcmp(argv[i], "-r") == 0) relocs = true;
     else if (strcmp(argv[i], "-m") == 0) maps = true;
+    else if (strcmp(argv[i], "-p") == 0) vector_styles = true;
     else {
-      fprintf(stderr, "usage: oxl-syms [-r] [-m] FILE...\n");
+      fprintf(stderr, "usage: oxl-syms [-r] [-m] [-p] FILE...\n");
       return 2;
     }
   }
