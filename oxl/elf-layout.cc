@@ -354,8 +354,10 @@ bool assign_file_positions_for_non_load_sections(oxl *abfd, oxl_link_info *link_
         p->p_vaddr = lp->p_vaddr;
         p->p_paddr = lp->p_paddr;
         p->p_offset = lp->p_offset;
-        p->p_filesz = m->p_size;
-        p->p_memsz = p->p_filesz;
+        // Its file part cannot pass the file part of the load it covers
+        // (a page-rounded size is only a memory size).
+        p->p_memsz = m->p_size;
+        p->p_filesz = std::min<uint32_t>(m->p_size, lp->p_filesz);
         p->p_align = 1;
         p->p_flags = lp->p_flags & ~PF_W;
       } else {

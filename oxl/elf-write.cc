@@ -297,7 +297,11 @@ bool assign_section_numbers(oxl *abfd, oxl_link_info *link_info) {
       size_t skip = d->this_hdr.sh_type == SHT_REL ? 4 : 5;
       if (strlen(sec->name) > skip) {
         unsigned int target = index_of(abfd, sec->name + skip);
-        if (target) d->this_hdr.sh_info = target;
+        // The header says that sh_info names a section.
+        if (target) {
+          d->this_hdr.sh_info = target;
+          d->this_hdr.sh_flags |= SHF_INFO_LINK;
+        }
       }
       break;
     }
