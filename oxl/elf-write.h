@@ -56,5 +56,14 @@ void oxl_elf_print_symbol(oxl *, void *stream, oxl_symbol *, int how);
 
 void elf_generic_info_to_howto(oxl *, oxl_reloc_entry *, const elf_internal_rela *);
 void elf_generic_info_to_howto_rel(oxl *, oxl_reloc_entry *, const elf_internal_rela *);
+bool elf32_generic_link_add_symbols(oxl *, oxl_link_info *);
+
+// ---------------------------------------------------------------- VxWorks
+
+bool elf_vxworks_gott_symbol_p(oxl *, const char *name);
+void elf_vxworks_final_write_processing(oxl *, bool linker);
+// True when the tag is a VxWorks one and its value was filled in.
+bool elf_vxworks_finish_dynamic_entry(oxl *output, elf_internal_dyn *);
+void elf32_arm_vxworks_final_write_processing(oxl *, bool linker);
 
 #endif

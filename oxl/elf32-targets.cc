@@ -103,6 +103,7 @@ elf_back_end_data arm_bed() {
 elf_back_end_data arm_vxworks_bed() {
   elf_back_end_data b = arm_bed();
   b.maxpagesize = 0x1000;
+  b.elf_backend_final_write_processing = elf32_arm_vxworks_final_write_processing;
   b.flags = 0x2f2738;
   return b;
 }
@@ -202,6 +203,13 @@ oxl_target elf32_common(const char *name, bool big, const oxl_target *twin, cons
   return t;
 }
 
+// The generic vectors refuse to link files of machines they do not know.
+oxl_target elf32_generic(const char *name, bool big, const oxl_target *twin) {
+  oxl_target t = elf32_common(name, big, twin, &elf32_bed);
+  t.link_add_symbols = elf32_generic_link_add_symbols;
+  return t;
+}
+
 oxl_target elf32_arm(const char *name, bool big, const oxl_target *twin, const elf_back_end_data *bed) {
   oxl_target t = elf32_common(name, big, twin, bed);
   t.set_format[oxl_object] = elf32_arm_mkobject;
@@ -226,10 +234,8 @@ extern const oxl_target oxl_elf32_bigarm_symbian_vec;
 
 const oxl_target oxl_elf32_littlearm_vec = elf32_arm("elf32-littlearm", false, &oxl_elf32_bigarm_vec, &elf32_arm_bed);
 const oxl_target oxl_elf32_bigarm_vec = elf32_arm("elf32-bigarm", true, &oxl_elf32_littlearm_vec, &elf32_arm_bed);
-const oxl_target oxl_elf32_little_generic_vec =
-    elf32_common("elf32-little", false, &oxl_elf32_big_generic_vec, &elf32_bed);
-const oxl_target oxl_elf32_big_generic_vec =
-    elf32_common("elf32-big", true, &oxl_elf32_little_generic_vec, &elf32_bed);
+const oxl_target oxl_elf32_little_generic_vec = elf32_generic("elf32-little", false, &oxl_elf32_big_generic_vec);
+const oxl_target oxl_elf32_big_generic_vec = elf32_generic("elf32-big", true, &oxl_elf32_little_generic_vec);
 
 namespace {
 [[maybe_unused]] const oxl_target oxl_elf32_littlearm_vxworks_vec =

@@ -510,6 +510,19 @@ TEST(ElfPrint, ProgramHeadersAndDynamicSection) {
   EXPECT_EQ(p.find("99"), std::string::npos);
 }
 
+// An in-memory file holding BYTES, open for reading.
+oxl *open_bytes(const std::vector<uint8_t> &bytes) {
+  oxl *abfd = _oxl_new_oxl();
+  oxl_find_target(nullptr, abfd);
+  EXPECT_TRUE(oxl_make_writable(abfd));
+  auto *bim = static_cast<oxl_in_memory *>(abfd->stream);
+  bim->buffer = static_cast<uint8_t *>(malloc(bytes.size()));
+  memcpy(bim->buffer, bytes.data(), bytes.size());
+  bim->size = oxl_size_type(bytes.size());
+  abfd->direction = read_direction;
+  return abfd;
+}
+
 TEST(ElfGeneric, MachineFourFiles) {
   // A big-endian executable of machine 4 opens through "elf32-big".
   test_elf exe;
@@ -523,14 +536,7 @@ TEST(ElfGeneric, MachineFourFiles) {
   text.data.assign(8, 0);
   exe.sections.push_back(text);
   std::vector<uint8_t> bytes = exe.bytes();
-  oxl *abfd = _oxl_new_oxl();
-  oxl_find_target(nullptr, abfd);
-  ASSERT_TRUE(oxl_make_writable(abfd));
-  auto *bim = static_cast<oxl_in_memory *>(abfd->stream);
-  bim->buffer = static_cast<uint8_t *>(malloc(bytes.size()));
-  memcpy(bim->buffer, bytes.data(), bytes.size());
-  bim->size = oxl_size_type(bytes.size());
-  abfd->direction = read_direction;
+  oxl *abfd = open_bytes(bytes);
   ASSERT_TRUE(oxl_check_format(abfd, oxl_object)) << oxl_errmsg(oxl_get_error());
   EXPECT_STREQ(abfd->target->name, "elf32-big");
   EXPECT_EQ(oxl_get_arch(abfd), int(oxl_arch_unknown));
@@ -566,14 +572,7 @@ TEST(ElfGeneric, RelocationsAreUnknown) {
   rel.data = {4, 0, 0, 0, 7, 1, 0, 0};  // offset 4, type 7, symbol 1
   obj.sections = {text, rel, symtab, strtab};
   std::vector<uint8_t> bytes = obj.bytes();
-  oxl *abfd = _oxl_new_oxl();
-  oxl_find_target(nullptr, abfd);
-  ASSERT_TRUE(oxl_make_writable(abfd));
-  auto *bim = static_cast<oxl_in_memory *>(abfd->stream);
-  bim->buffer = static_cast<uint8_t *>(malloc(bytes.size()));
-  memcpy(bim->buffer, bytes.data(), bytes.size());
-  bim->size = oxl_size_type(bytes.size());
-  abfd->direction = read_direction;
+  oxl *abfd = open_bytes(bytes);
   ASSERT_TRUE(oxl_check_format(abfd, oxl_object)) << oxl_errmsg(oxl_get_error());
   EXPECT_STREQ(abfd->target->name, "elf32-little");
   std::vector<oxl_symbol *> syms(size_t(oxl_get_symtab_upper_bound(abfd)) / sizeof(oxl_symbol *) + 1);
@@ -585,7 +584,38 @@ TEST(ElfGeneric, RelocationsAreUnknown) {
   ASSERT_TRUE(rels[0]->howto);
   EXPECT_STREQ(rels[0]->howto->name, "UNKNOWN");
   EXPECT_EQ(rels[0]->address, 4u);
+  // Such an object cannot be linked.
+  message_scope ms;
+  EXPECT_FALSE(abfd->target->link_add_symbols(abfd, nullptr));
+  EXPECT_EQ(oxl_get_error(), oxl_error_wrong_format);
+  EXPECT_TRUE(ms.saw("Relocations in generic ELF (EM: 4)"));
   oxl_close(abfd);
+}
+
+TEST(ElfVxworks, MagicSymbolsAndDynamicEntries) {
+  output o;
+  struct {
+    const char *name;
+    bool magic;
+  } names[] = {{"__GOTT_BASE__", true}, {"__GOTT_INDEX__", true}, {"_GOTT_BASE__", false}, {"__GOTT_BASE", false}};
+  for (const auto &n : names) EXPECT_EQ(elf_vxworks_gott_symbol_p(o.abfd, n.name), n.magic) << n.name;
+
+  oxl_section *data = o.section(".tls_data", SEC_ALLOC, 0x4000, 0x30, 3);
+  (void)data;
+  struct {
+    uint32_t tag;
+    bool filled;
+    uint32_t value;
+  } tags[] = {
+      {0x60000010, true, 0x4000}, {0x60000011, true, 0x30}, {0x60000015, true, 8},
+      // No ".tls_vars": its tags are not filled in.
+      {0x60000012, false, 0}, {0x60000013, false, 0}, {5, false, 0},
+  };
+  for (const auto &t : tags) {
+    elf_internal_dyn dyn{int32_t(t.tag), 0};
+    EXPECT_EQ(elf_vxworks_finish_dynamic_entry(o.abfd, &dyn), t.filled) << std::hex << t.tag;
+    EXPECT_EQ(dyn.d_val, t.value) << std::hex << t.tag;
+  }
 }
 
 } // namespace
