@@ -1,6 +1,7 @@
 // Copies arbitrary bytes, when they open as an object file, to an in-memory
 // ELF output through the library's copy operations, reads the output back
 // and compares it, and prints the private data and symbols of both.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,24 @@ void print_all(oxl *abfd, FILE *sink) {
     for (int how = 0; how < 3; how++) abfd->target->print_symbol(abfd, sink, syms[size_t(i)], how);
 }
 
+// A copy keeps sizes, alignments and the gaps between a segment's sections;
+// inputs that would make an output of more than some megabytes in memory
+// are only read.
+bool small_enough(oxl *abfd) {
+  constexpr uint64_t limit = 1 << 24;
+  uint64_t total = 0, low = UINT64_MAX, high = 0;
+  for (oxl_section *s = abfd->sections; s; s = s->next) {
+    if (s->alignment_power > 16) return false;
+    total += s->size;
+    if (!(s->flags & SEC_ALLOC) || s->size == 0) continue;
+    for (uint64_t a : {uint64_t(s->vma), uint64_t(s->lma)}) {
+      low = std::min(low, a);
+      high = std::max(high, a + s->size);
+    }
+  }
+  return total <= limit && (high <= low || high - low <= limit);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -38,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   print_all(ibfd, sink);
+  if (!small_enough(ibfd)) {
+    oxl_close(ibfd);
+    return 0;
+  }
   oxl *obfd = oxl_create("copy", ibfd);
   if (obfd && oxl_make_writable(obfd)) {
     std::string error;

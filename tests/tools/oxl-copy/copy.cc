@@ -106,6 +106,13 @@ bool copy_file(oxl *ibfd, oxl *obfd, const copy_options &options, std::string *e
     if (!osec) continue;
     long relsize = (isec->flags & SEC_RELOC) ? oxl_get_reloc_upper_bound(ibfd, isec) : 0;
     if (relsize < 0) return fail(error, std::string("reading the relocations of ") + isec->name);
+    // Each relocation takes at least 8 bytes of the file: a count the file
+    // cannot hold is damage, not something to make room for.
+    file_ptr file_size = oxl_get_size(ibfd);
+    if (file_size > 0 && uint64_t(relsize) / sizeof(oxl_reloc_entry *) > uint64_t(file_size) / 8 + 1) {
+      oxl_set_error(oxl_error_file_truncated);
+      return fail(error, std::string("reading the relocations of ") + isec->name);
+    }
     long relcount = 0;
     oxl_reloc_entry **relpp = nullptr;
     if (relsize > 0) {
