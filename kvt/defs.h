@@ -200,6 +200,10 @@ extern ui_file *kvt_stdin;
 extern ui_file *kvt_stdtargin;
 
 void fputs_filtered(const char *, ui_file *);
+// A symbol name, demangled for its language when "print demangle" is on
+// (ARG_MODE: the demangler's options).
+void fprintf_symbol_filtered(ui_file *stream, const char *name, enum language lang,
+                             int arg_mode);
 void puts_filtered(const char *);
 void fputc_filtered(int c, ui_file *);
 void putchar_filtered(int c);

@@ -18,6 +18,7 @@
 #include "kvt/event-top.h"
 #include "kvt/interim.h"
 #include "kvt/interps.h"
+#include "kvt/lang/language.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
@@ -678,6 +679,15 @@ static void fputs_maybe_filtered(const char *linebuffer, ui_file *stream, int fi
 
 void fputs_filtered(const char *linebuffer, ui_file *stream) {
   fputs_maybe_filtered(linebuffer, stream, 1);
+}
+
+void fprintf_symbol_filtered(ui_file *stream, const char *name, enum language lang,
+                             int arg_mode) {
+  if (name == nullptr)
+    return;
+  char *demangled = demangle ? language_demangle(language_def(lang), name, arg_mode) : nullptr;
+  fputs_filtered(demangled != nullptr ? demangled : name, stream);
+  xfree(demangled);
 }
 
 void puts_filtered(const char *string) { fputs_filtered(string, kvt_stdout); }

@@ -7,7 +7,7 @@
 #include "kvt/cp/cp-support.h"
 #include "kvt/defs.h"
 // INTERIM: minimal symbols come from the frames' interim symbol store.
-#include "kvt/frame/interim-symtab.h"
+#include "kvt/frame/frame-symbols.h"
 #include "libmerrow/demangle.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"

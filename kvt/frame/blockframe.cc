@@ -14,7 +14,7 @@
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
 #include "kvt/value/value.h"
-#include "kvt/frame/interim-symtab.h"
+#include "kvt/frame/frame-symbols.h"
 
 static CORE_ADDR cache_pc_function_low = 0;
 static CORE_ADDR cache_pc_function_high = 0;

@@ -15,7 +15,7 @@
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
 #include "kvt/value/value.h"
-#include "kvt/frame/interim-symtab.h"
+#include "kvt/frame/frame-symbols.h"
 #include "kvt/symtab/addrmap.h"
 
 struct inline_state {

@@ -22,7 +22,7 @@
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
 #include "kvt/value/value.h"
-#include "kvt/frame/interim-symtab.h"
+#include "kvt/frame/frame-symbols.h"
 #include "kvt/breakpoint/breakpoint.h"
 #include "kvt/lang/expression.h"
 #include "kvt/source/source.h"

@@ -7,7 +7,7 @@
 #define KVT_INFRUN_INFRUN_INTERNAL_H
 
 #include "kvt/breakpoint/breakpoint.h"
-#include "kvt/frame/interim-symtab.h"
+#include "kvt/frame/frame-symbols.h"
 #include "kvt/infrun/infrun.h"
 
 // A momentary breakpoint of TYPE at PC (in SECTION of PSPACE, the current

@@ -47,7 +47,7 @@ extern int currently_reading_symtab;
 
 // The symbol records, blocks and lookups of the frames' interim symbol
 // store; the transparent type of a name comes through the hook below.
-#include "kvt/frame/interim-symtab.h"
+#include "kvt/frame/frame-symbols.h"
 type *lookup_transparent_type(const char *name);
 extern type *(*interim_lookup_transparent_type_hook)(const char *name);
 

@@ -241,7 +241,7 @@ TEST_F(CpAbiV3, VersionTwoVirtualBasePointers) {
 
 #include <map>
 
-#include "kvt/frame/interim-symtab.h"
+#include "kvt/frame/frame-symbols.h"
 #include "tests/unit/kvt/fake_symbols.h"
 #include "kvt/target/dcache.h"
 #include "kvt/target/target.h"

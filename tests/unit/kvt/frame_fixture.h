@@ -33,7 +33,8 @@
 #include "kvt/target/thread.h"
 #include "kvt/value/value.h"
 #include "kvt/infrun/infrun.h"
-#include "kvt/frame/interim-symtab.h"
+#include "kvt/target/dcache.h"
+#include "kvt/frame/frame-symbols.h"
 #include "tests/unit/kvt/fake_symbols.h"
 #include "kvt/frame/inline-frame.h"
 #include "kvt/frame/trad-frame.h"
@@ -158,6 +159,8 @@ struct FakeProgram {
   }
   void put_word(CORE_ADDR addr, uint32_t v) {
     store_unsigned_integer(&memory[addr - STACK_BASE], 4, OXL_ENDIAN_LITTLE, v);
+    // The memory changed behind the debugger's back: what it cached goes.
+    target_dcache_invalidate();
   }
   void set_reg(int r, uint32_t v) {
     store_unsigned_integer(regs[r], 4, OXL_ENDIAN_LITTLE, v);

@@ -4,6 +4,7 @@
 #include "frame_fixture.h"
 
 #include "kvt/frame/stack.h"
+#include "libmerrow/demangle.h"
 
 using namespace frametest;
 
@@ -255,6 +256,37 @@ TEST_F(StackCommands, PcSpFpPsThroughFrames) {
   frame_record *f1 = get_prev_frame(get_current_frame());
   EXPECT_EQ(get_frame_register_unsigned(f1, PC), 0x8018u);
   EXPECT_EQ(get_frame_sp(f1), 0x1108u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StackCommands, SymbolNamesInTheirLanguagesForm) {
+  // Demangled for C++ when demangling is on, as given otherwise.
+  struct {
+    const char *name;
+    enum language lang;
+    int demangling;
+    const char *printed;
+  } cases[] = {
+      {"_Z4leafii", language_cplus, 1, "leaf(int, int)"},
+      {"_Z4leafii", language_cplus, 0, "_Z4leafii"},
+      {"_Z4leafii", language_c, 1, "_Z4leafii"},
+      {"leaf", language_cplus, 1, "leaf"},
+      {nullptr, language_cplus, 1, ""},
+  };
+  int saved = demangle;
+  for (const auto &c : cases) {
+    demangle = c.demangling;
+    ui_file *f = mem_fileopen();
+    fprintf_symbol_filtered(f, c.name, c.lang, DMGL_PARAMS | DMGL_ANSI);
+    char *text = ui_file_xstrdup(f, nullptr);
+    EXPECT_STREQ(text, c.printed) << (c.name ? c.name : "null") << " " << c.lang;
+    xfree(text);
+    ui_file_delete(f);
+  }
+  demangle = saved;
 }
 
 } // namespace
