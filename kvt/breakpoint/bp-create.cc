@@ -346,7 +346,12 @@ int create_breakpoint(kvtarch *arch, char *arg, char *cond_string, int thread,
       b->thread = -1;
       b->addr_string = addr_string[0];
       addr_string[0] = nullptr;
-      b->cond_string = nullptr;
+      // A condition given apart from the location (an exception
+      // catchpoint's) is kept; one inside the text is parsed at the re-set
+      // that finds the location.
+      b->cond_string = !parse_condition_and_thread && cond_string != nullptr
+                           ? xstrdup(cond_string)
+                           : nullptr;
       b->ignore_count = ignore_count;
       b->disposition = tempflag ? disp_del : disp_donttouch;
       b->condition_not_parsed = 1;
