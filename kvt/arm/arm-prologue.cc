@@ -438,8 +438,12 @@ CORE_ADDR arm_skip_prologue(kvtarch *arch, CORE_ADDR pc) {
     CORE_ADDR post_prologue_pc = skip_prologue_using_sal(arch, func_addr);
     if (post_prologue_pc != 0) {
       struct symtab *s = find_pc_symtab(func_addr);
-      // Our own compiler's line table marks the end of the prologue.
-      if (s == nullptr || s->producer == nullptr || strncmp(s->producer, "ZUK ", 4) == 0)
+      // Our own compiler's line table marks the end of the prologue, and so
+      // does clang's ("clang version ...", often after a vendor's name): at
+      // -O0 it sets up constants for the first statement inside the first
+      // line, which no scan would take for prologue.
+      if (s == nullptr || s->producer == nullptr || strncmp(s->producer, "ZUK ", 4) == 0 ||
+          strstr(s->producer, "clang version") != nullptr)
         return post_prologue_pc;
       // Other compilers: only when the whole first line is prologue.
       CORE_ADDR analyzed_limit;

@@ -316,7 +316,7 @@ TEST_F(RemoteTarget, MemoryMapIsKept) {
 
 TEST_F(RemoteTarget, SoftwareBreakpointFallsBackToMemory) {
   connect("Z0*\t\nX*\t\nM*\tOK\nm8b44,4\t00482de9\n");
-  run("break main");
+  run("break *0x8b44");
   run("continue");
   EXPECT_TRUE(was_sent("Z0,8b44,4"));
   // The breakpoint instruction goes in by "M", and "Z0" is not asked again.
