@@ -517,6 +517,10 @@ int arm_in_function_epilogue_p(kvtarch *arch, CORE_ADDR pc) {
         found_stack_adjust = 1;
         if (insn & 0x0100)
           found_return = 1;
+      } else if ((insn & 0xff87) == 0x4686) {
+        // mov lr, rN: ARMv4T cannot pop into the pc and interwork, so its
+        // return pops the address into a low register, moves it to lr and
+        // ends with bx lr.
       } else if ((insn & 0xe000) == 0xe000) {
         if (target_read_memory(scan_pc, buf, 2) != 0)
           break;
@@ -552,6 +556,9 @@ int arm_in_function_epilogue_p(kvtarch *arch, CORE_ADDR pc) {
     unsigned insn = extract_unsigned_integer(buf, 2, byte_order_for_code);
     unsigned insn2 = extract_unsigned_integer(buf + 2, 2, byte_order_for_code);
     if (insn2 == 0x46bd || (insn2 & 0xff00) == 0xb000 || (insn2 & 0xff00) == 0xbc00)
+      return 1;
+    // pop {rN} (or the stack restored after it); mov lr, rN; bx lr
+    if ((insn2 & 0xff87) == 0x4686 && ((insn & 0xfe00) == 0xbc00 || (insn & 0xff00) == 0xb000))
       return 1;
     if (insn == 0xe8bd)
       return 1;
