@@ -8,8 +8,9 @@
 #       The same commands through "target remote" and through "target sim"
 #       (with load) must print the same, but for the connection lines.
 #
-# In arguments, @PORT@ stands for the port.  The stub's life is bounded by
-# a timeout and it is ended by its own pid.  Without qemu-arm the case is
+# In arguments, @PORT@ stands for the port.  QEMU_CASE_MASK, when set, is
+# one more sed expression applied to the session's output.  The stub's life
+# is bounded by a timeout and it is ended by its own pid.  Without qemu-arm the case is
 # skipped (status 77) with a message saying so.
 set -u
 mode=$1 kvt=$2; shift 2
@@ -47,7 +48,8 @@ run_remote() {
   for a in "$@"; do args+=("${a//@PORT@/$port}"); done
   env -i HOME=/nonexistent TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C \
     timeout 120 "$kvt" "${args[@]}" 2>&1 |
-    sed -e "s/:$port\b/:PORT/g" -e 's/Thread [0-9][0-9]*/Thread TID/g' -e 's/"QC[0-9a-f]*"/"QCTID"/'
+    sed -e "s/:$port\b/:PORT/g" -e 's/Thread [0-9][0-9]*/Thread TID/g' -e 's/"QC[0-9a-f]*"/"QCTID"/' \
+      -e "${QEMU_CASE_MASK:-}"
 
   kill -KILL "$qpid" 2>/dev/null
   wait "$qpid" 2>/dev/null
