@@ -8,6 +8,7 @@
 
 #include "kvt/arch/regcache.h"
 #include "kvt/arm/arm-tdep.h"
+#include "kvt/arm/insn-fields.h"
 #include "kvt/arm/interim.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
@@ -498,8 +499,19 @@ CORE_ADDR arm_skip_stub(frame_record *frame, CORE_ADDR pc) {
   const char *name;
   CORE_ADDR start_addr;
 
-  if (arm_find_pc_partial_function(pc, &name, &start_addr, nullptr) == 0 || name == nullptr)
+  if (arm_find_pc_partial_function(pc, &name, &start_addr, nullptr) == 0 || name == nullptr) {
+    // clang's call through a register on ARMv4T Thumb, which has no blx:
+    // a bl to an unnamed "bx rN" after the function.
+    kvtarch *arch = get_frame_arch(frame);
+    unsigned char buf[2];
+    if (arm_pc_is_thumb(arch, pc) && target_read_memory(pc, buf, 2) == 0) {
+      unsigned insn = extract_unsigned_integer(buf, 2, kvtarch_byte_order_for_code(arch));
+      if ((insn & 0xff87) == 0x4700 && arm_insn_fields::bits(insn, 3, 6) != ARM_PC_REGNUM)
+        return kvtarch_addr_bits_remove(
+            arch, get_frame_register_unsigned(frame, arm_insn_fields::bits(insn, 3, 6)));
+    }
     return 0;
+  }
 
   // Call-through-register thunks: the register named by the name's end.
   if (strncmp(name, "_call_via_", 10) == 0 || strncmp(name, "__ARM_call_via_", 15) == 0) {
