@@ -16,24 +16,29 @@
 namespace {
 
 void parse_print_dump(const char *text, bool again) {
+  // The stream outlives the catch: a dump or the printer may raise an
+  // error half way.
+  ui_file *out = mem_fileopen();
+  std::string printed;
+  bool parsed = false;
   kvt_catch(uiout, mask_all, [&] {
     expression *exp = parse_expression(text);
     cleanup *chain = make_cleanup_free_expression(exp);
-    ui_file *out = mem_fileopen();
     dump_raw_expression(exp, out, "fuzz");
     dump_prefix_expression(exp, out);
     ui_file_rewind(out);
     print_expression(exp, out);
     long length = 0;
     char *bytes = ui_file_xstrdup(out, &length);
-    std::string printed(bytes, length);
+    printed.assign(bytes, length);
     xfree(bytes);
-    ui_file_delete(out);
+    parsed = true;
     do_cleanups(chain);
-    if (again)
-      parse_print_dump(printed.c_str(), false);
   });
   do_cleanups(nullptr);
+  ui_file_delete(out);
+  if (parsed && again)
+    parse_print_dump(printed.c_str(), false);
 }
 
 } // namespace
