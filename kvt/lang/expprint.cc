@@ -600,7 +600,8 @@ int dump_subexp_body_standard(expression *exp, ui_file *stream, int elt) {
     break;
   case OP_REGISTER:
     fprintf_filtered(stream, "Register $%s", &exp->elts[elt + 1].string);
-    elt += 4 + static_cast<int>(BYTES_TO_EXP_ELEM(exp->elts[elt].longconst + 1));
+    // The length, the name's slots, the length again and the closing opcode.
+    elt += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(exp->elts[elt].longconst + 1));
     break;
   case OP_INTERNALVAR:
     fprintf_filtered(stream, "Internal var @");
