@@ -327,16 +327,15 @@ value *value_x_unop(value *arg1, enum exp_opcode op, int noside) {
   if (TYPE_CODE(check_typedef(value_type(arg1))) != TYPE_CODE_STRUCT)
     error(_("Can't do that unary op on that type"));
   const char *suffix;
-  int nargs = 1;
   switch (op) {
   case UNOP_NEG: suffix = "-"; break;
   case UNOP_LOGICAL_NOT: suffix = "!"; break;
   case UNOP_COMPLEMENT: suffix = "~"; break;
   case UNOP_IND: suffix = "*"; break;
-  case UNOP_PREINCREMENT: suffix = "++"; break;
-  case UNOP_POSTINCREMENT: suffix = "++"; nargs = 2; break;
-  case UNOP_PREDECREMENT: suffix = "--"; break;
-  case UNOP_POSTDECREMENT: suffix = "--"; nargs = 2; break;
+  case UNOP_PREINCREMENT:
+  case UNOP_POSTINCREMENT: suffix = "++"; break;
+  case UNOP_PREDECREMENT:
+  case UNOP_POSTDECREMENT: suffix = "--"; break;
   case UNOP_PLUS: suffix = "+"; break;
   case STRUCTOP_PTR: suffix = "->"; break;
   default: error(_("Invalid unary operation specified."));

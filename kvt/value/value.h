@@ -260,9 +260,6 @@ value *value_slice(value *array, int lowbound, int length);
 // selected frame without a block) when it needs one.
 value *value_of_variable(symbol *var, const struct block *b);
 value *address_of_variable(symbol *var, const struct block *b);
-// A function of the program by name (a debug symbol, else a minimal
-// symbol typed as returning char *); its object file goes to *OBJF_P.
-value *find_function_in_inferior(const char *name, objfile **objf_p);
 // The run-time type of what pointer V points to.
 type *value_rtti_target_type(value *v, int *full, int *top, int *using_enc);
 
