@@ -19,6 +19,7 @@
 #include "kvt/value/value.h"
 #include "kvt/cp/cp-abi.h"
 #include "kvt/cp/cp-overload.h"
+#include "kvt/cp/cp-valops.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/infcall/infcall.h"
 #include "kvt/symtab/symtab.h"
@@ -163,20 +164,10 @@ value *value_one(type *t, enum lval_type lv) {
 
 // ---- Casts ----
 
-// A base-class subobject of VAL whose class is named NAME, or none.
+// A base-class subobject of VAL whose class is named NAME, or none; a
+// virtual base is found through the object's virtual table.
 static value *search_base_named(value *val, const char *name) {
-  type *t = check_typedef(value_type(val));
-  for (int i = 0; i < TYPE_N_BASECLASSES(t); i++) {
-    type *base = check_typedef(TYPE_BASECLASS(t, i));
-    value *sub = value_primitive_field(val, 0, i, t);
-    const char *bname = type_name_no_tag(base);
-    if (bname != nullptr && strcmp(bname, name) == 0)
-      return sub;
-    value *deeper = search_base_named(sub, name);
-    if (deeper != nullptr)
-      return deeper;
-  }
-  return nullptr;
+  return search_struct_field(name, val, 0, value_type(val), 1);
 }
 
 static value *value_cast_structs(type *t, value *v2) {
