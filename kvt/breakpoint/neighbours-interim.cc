@@ -1,7 +1,6 @@
 // INTERIM: what breakpoints ask of modules that are not built yet: the Ada
 // task list and exception catchpoints, shared libraries and overlays.  Each definition goes when its owner lands.
 #include "kvt/breakpoint/bp-internal.h"
-#include "kvt/symtab/interim.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/ui-file.h"

@@ -22,13 +22,3 @@ int cp_interim_text_has_type(const char *text) {
 int cp_interim_is_cplus_marker(int c) {
   return c == '$' || c == '.';
 }
-
-void cp_interim_type_print(type *t, ui_file *stream) {
-  if (TYPE_NAME(t) != nullptr)
-    fputs_filtered(TYPE_NAME(t), stream);
-}
-
-void cp_interim_print_address_demangle(kvtarch *, unsigned long long addr, ui_file *stream,
-                                       int) {
-  fprintf_filtered(stream, "0x%llx", addr);
-}

@@ -12,19 +12,6 @@ int cp_interim_text_has_type(const char *text);
 // manglings put between the parts of a name.
 int cp_interim_is_cplus_marker(int c);
 
-struct kvtarch;
-struct type;
-struct ui_file;
-
-// INTERIM for the C type printer's short form of a type (type_print with
-// no variable name, show -1): the type's name, if it has one.
-void cp_interim_type_print(type *t, ui_file *stream);
-
-// INTERIM for print_address_demangle: the address in hex, without its
-// symbol until minimal symbols exist.
-void cp_interim_print_address_demangle(kvtarch *arch, unsigned long long addr, ui_file *stream,
-                                       int do_demangle);
-
 // INTERIM for the expression module's evaluation modes.
 #if __has_include("kvt/lang/expression.h")
 #include "kvt/lang/expression.h"

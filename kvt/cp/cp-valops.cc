@@ -12,6 +12,11 @@
 #include "kvt/cp/cp-interim.h"
 #include "kvt/cp/cp-namespace.h"
 #include "kvt/cp/zuk-v3-abi.h"
+#include "kvt/frame/blockframe.h"
+#include "kvt/frame/frame.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/dictionary.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/lang/values-interim.h"
 #include "libmerrow/demangle.h"
 #include "kvt/cp/cp-overload.h"
@@ -79,8 +84,10 @@ value *search_struct_field(const char *name, value *arg1, int offset, type *t,
         error(_("virtual baseclass botch"));
       boffset += value_embedded_offset(arg1) + offset;
       value *v2;
-      if (boffset < 0 || boffset >= static_cast<int>(TYPE_LENGTH(value_enclosing_type(arg1)))) {
-        // The virtual base lies outside the object read so far.
+      if (boffset < 0 || static_cast<LONGEST>(boffset) + TYPE_LENGTH(basetype) >
+                             static_cast<LONGEST>(TYPE_LENGTH(value_enclosing_type(arg1)))) {
+        // The virtual base lies outside the object read so far, wholly or
+        // in part.
         v2 = allocate_value(basetype);
         CORE_ADDR base_addr = value_address(arg1) + boffset;
         if (target_read_memory(base_addr, value_contents_raw(v2), TYPE_LENGTH(basetype)) != 0)
@@ -242,14 +249,14 @@ static value *search_struct_method(const char *name, value **arg1p, value **args
   for (int i = TYPE_N_BASECLASSES(t) - 1; i >= 0; i--) {
     int base_offset;
     if (BASETYPE_VIA_VIRTUAL(t, i)) {
-      type *baseclass = check_typedef(TYPE_BASECLASS(t, i));
       std::vector<unsigned char> tmp;
       const unsigned char *base_valaddr;
-      // Outside the object read so far the bytes come from the target.
-      if (offset < 0 || offset >= static_cast<int>(TYPE_LENGTH(t))) {
-        tmp.resize(TYPE_LENGTH(baseclass));
-        if (target_read_memory(value_address(*arg1p) + offset, tmp.data(),
-                               TYPE_LENGTH(baseclass)) != 0)
+      // Outside the object read so far (wholly or in part) the bytes of
+      // the class at OFFSET come from the target.
+      if (offset < 0 || static_cast<LONGEST>(offset) + TYPE_LENGTH(t) >
+                            static_cast<LONGEST>(TYPE_LENGTH(value_type(*arg1p)))) {
+        tmp.resize(TYPE_LENGTH(t));
+        if (target_read_memory(value_address(*arg1p) + offset, tmp.data(), TYPE_LENGTH(t)) != 0)
           error(_("virtual baseclass botch"));
         base_valaddr = tmp.data();
       } else
@@ -860,4 +867,46 @@ void _initialize_valops(void) {
                           _("Show overload resolution in evaluating C++ functions."), nullptr,
                           nullptr, show_overload_resolution, &setlist, &showlist);
   overload_resolution = 1;
+}
+
+// ---- The object of a method ----
+
+value *value_of_local(const char *name, int complain) {
+  frame_record *frame;
+  if (complain) {
+    frame = get_selected_frame(_("no frame selected"));
+  } else {
+    frame = deprecated_safe_get_selected_frame();
+    if (frame == nullptr)
+      return nullptr;
+  }
+  symbol *func = get_frame_function(frame);
+  if (func == nullptr) {
+    if (complain)
+      error(_("no `%s' in nameless context"), name);
+    return nullptr;
+  }
+  const block *b = SYMBOL_BLOCK_VALUE(func);
+  if (dict_empty(BLOCK_DICT(b))) {
+    if (complain)
+      error(_("no args, no `%s'"), name);
+    return nullptr;
+  }
+  // Only the function's outermost block: its arguments.
+  symbol *sym = lookup_block_symbol(b, name, VAR_DOMAIN);
+  if (sym == nullptr) {
+    if (complain)
+      error(_("current stack frame does not contain a variable named `%s'"), name);
+    return nullptr;
+  }
+  value *ret = read_var_value(sym, frame);
+  if (ret == nullptr && complain)
+    error(_("`%s' argument unreadable"), name);
+  return ret;
+}
+
+value *value_of_this(int complain) {
+  if (current_language->la_name_of_this == nullptr)
+    return nullptr;
+  return value_of_local(current_language->la_name_of_this, complain);
 }

@@ -53,4 +53,10 @@ int destructor_name_p(const char *name, type *t);
 // Whether class TYPE or one of its bases has a data member or method NAME.
 int check_field(type *t, const char *name);
 
+// The variable NAME of the selected frame's function (COMPLAIN: errors,
+// else null when anything is missing), and the current language's object
+// ("this"), null when the language has none.
+value *value_of_local(const char *name, int complain);
+value *value_of_this(int complain);
+
 #endif

@@ -1,6 +1,8 @@
 // The C++ ABI of programs whose symbols are mangled with "_Z" ("zuk-v3"):
 // the Itanium C++ ABI with the ARM variant of member-function pointers.
 #include "kvt/cp/zuk-v3-abi.h"
+#include "kvt/lang/typeprint.h"
+#include "kvt/lang/valprint.h"
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cp/cp-abi.h"
@@ -303,9 +305,9 @@ static void zukv3_print_method_ptr(const unsigned char *contents, type *t, ui_fi
     fprintf_filtered(stream, "%lld", static_cast<long long>(ptr_value));
   } else {
     fprintf_filtered(stream, "(");
-    cp_interim_type_print(t, stream);
+    type_print(t, "", stream, -1);
     fprintf_filtered(stream, ") ");
-    cp_interim_print_address_demangle(arch, ptr_value, stream, demangle);
+    print_address_demangle(arch, ptr_value, stream, demangle);
   }
   if (adjustment) {
     fprintf_filtered(stream, ", this adjustment ");

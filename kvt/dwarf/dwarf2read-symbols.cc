@@ -96,7 +96,9 @@ CORE_ADDR decode_locdesc(dwarf_block *blk, dwarf2_cu *cu) {
       case DW_OP_dup: ok = push(stack[stacki]); break;
       case DW_OP_plus:
       case DW_OP_minus:
-        if (stacki < 2) {
+        // Two entries, the initial 0 among them (a virtual base's offset
+        // ends by adding to the object's address, that 0).
+        if (stacki < 1) {
           complaint(&symfile_complaints, _("location expression too complex"));
           return 0;
         }
@@ -135,8 +137,11 @@ LONGEST dwarf2_member_location(attribute *attr, dwarf2_cu *cu) {
   }
   if (attr_form_is_constant(attr))
     return dwarf2_get_attr_constant_value(attr, 0);
+  // The expression's value is a 32-bit target number: a virtual base's
+  // offset (DW_OP_dup, DW_OP_deref, DW_OP_constu N, DW_OP_minus, ...) comes
+  // out negative, as the C++ ABI's vbase-offset lookup expects.
   if (attr_form_is_block(attr))
-    return LONGEST(decode_locdesc(attr->u.blk, cu));
+    return LONGEST(int32_t(decode_locdesc(attr->u.blk, cu)));
   dwarf2_complex_location_expr_complaint();
   return 0;
 }

@@ -264,12 +264,24 @@ static type *read_tag_ptr_to_member_type(die_info *die, dwarf2_cu *cu) {
   type *domain = die_containing_type(die, cu);
   if (type *t = get_die_type(die, cu))
     return t;
-  type *type;
-  if (TYPE_CODE(check_typedef(to_type)) == TYPE_CODE_METHOD)
-    type = lookup_methodptr_type(to_type);
-  else
-    type = lookup_memberptr_type(to_type, domain);
-  return set_die_type(die, type, cu);
+  type *result;
+  type *target = check_typedef(to_type);
+  if (TYPE_CODE(target) == TYPE_CODE_METHOD) {
+    result = lookup_methodptr_type(to_type);
+  } else if (TYPE_CODE(target) == TYPE_CODE_FUNC) {
+    // Compilers describe a pointer to a method as a pointer to member of a
+    // plain function type whose first parameter is the object: it is a
+    // method pointer of the class all the same, or its value (an address
+    // or a virtual-table slot with its adjustment) would print as a data
+    // member's offset.
+    struct type *method = alloc_type(cu->objfile);
+    smash_to_method_type(method, domain, TYPE_TARGET_TYPE(target), TYPE_FIELDS(target),
+                         TYPE_NFIELDS(target), TYPE_VARARGS(target));
+    result = lookup_methodptr_type(method);
+  } else {
+    result = lookup_memberptr_type(to_type, domain);
+  }
+  return set_die_type(die, result, cu);
 }
 
 static type *read_set_type(die_info *die, dwarf2_cu *cu) {

@@ -23,7 +23,8 @@
 #include "kvt/exceptions.h"
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/language.h"
-#include "kvt/lang/symbols-interim.h"
+#include "kvt/value/interim.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/lang/typeprint.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/macro/macroscope.h"
@@ -705,7 +706,7 @@ variable:	qualified_name
 			    }
 			  else if ((msymbol = lookup_minimal_symbol (name, NULL, NULL)) != NULL)
 			    write_exp_msymbol (msymbol);
-			  else if (!have_any_symbols ())
+			  else if (!have_full_symbols () && !have_partial_symbols ())
 			    error (_("No symbol table is loaded.  Use the \"file\" command."));
 			  else
 			    error (_("No symbol \"%s\" in current context."), name);
@@ -1151,7 +1152,7 @@ static void write_variable_by_name(symtoken name_sym, stoken name) {
     minimal_symbol *msymbol = lookup_minimal_symbol(arg, NULL, NULL);
     if (msymbol != NULL)
       write_exp_msymbol(msymbol);
-    else if (!have_any_symbols())
+    else if (!have_full_symbols() && !have_partial_symbols())
       error(_("No symbol table is loaded.  Use the \"file\" command."));
     else
       error(_("No symbol \"%s\" in current context."), copy_name(name));
@@ -1857,9 +1858,9 @@ static int classify_name(const struct block *blk) {
     return BLOCKNAME;
   } else if (!sym) {
     /* See if it's a file name.  */
-    const block *file_block = lookup_symtab_static_block(copy);
-    if (file_block != nullptr) {
-      c_exp_lval.bval = file_block;
+    symtab *file = lookup_symtab(copy);
+    if (file != nullptr) {
+      c_exp_lval.bval = BLOCKVECTOR_BLOCK(BLOCKVECTOR(file), STATIC_BLOCK);
       return FILENAME;
     }
   }

@@ -14,7 +14,8 @@
 #include "kvt/cp/cp-support.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
-#include "kvt/lang/symbols-interim.h"
+#include "kvt/value/interim.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/lang/typeprint.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/ui-file.h"
@@ -723,13 +724,9 @@ static symbol *c_lookup_symbol_nonlocal(const char *name, const block *blk, int 
   return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
 }
 
-// C++ looks through the enclosing namespaces and the using directives.
 static symbol *cplus_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
-  return cp_lookup_symbol_nonlocal(name, const_cast<block *>(blk), static_cast<domain_enum>(domain));
-}
-
-static type *lookup_transparent_type_interim(const char *name) {
-  return lookup_transparent_type(name);
+  return cp_lookup_symbol_nonlocal(name, const_cast<block *>(blk),
+                                   static_cast<domain_enum>(domain));
 }
 
 static CORE_ADDR cplus_skip_trampoline_frame(frame_record *, CORE_ADDR) { return 0; }
@@ -738,7 +735,8 @@ static char *cplus_class_name_from_physname(const char *physname) {
   return cp_class_name_from_physname(physname);
 }
 
-#define C_FAMILY_LANGUAGE(NAME, NUMBER, TRAMPOLINE, THIS, NONLOCAL, DEMANGLE, CLASSNAME, ARCHINFO, BYREF) \
+#define C_FAMILY_LANGUAGE(NAME, NUMBER, TRAMPOLINE, THIS, NONLOCAL, TRANSPARENT, DEMANGLE,     \
+                          CLASSNAME, ARCHINFO, BYREF)                                      \
   {NAME,                                                                                   \
    NUMBER,                                                                                 \
    range_check_off,                                                                        \
@@ -760,7 +758,7 @@ static char *cplus_class_name_from_physname(const char *physname) {
    TRAMPOLINE,                                                                             \
    THIS,                                                                                   \
    NONLOCAL,                                                                               \
-   lookup_transparent_type_interim,                                                        \
+   TRANSPARENT,                                                                            \
    DEMANGLE,                                                                               \
    CLASSNAME,                                                                              \
    c_op_print_tab,                                                                         \
@@ -775,19 +773,22 @@ static char *cplus_class_name_from_physname(const char *physname) {
    LANG_MAGIC}
 
 static const language_defn c_language_defn =
-    C_FAMILY_LANGUAGE("c", language_c, nullptr, nullptr, c_lookup_symbol_nonlocal, nullptr, nullptr, c_language_arch_info,
+    C_FAMILY_LANGUAGE("c", language_c, nullptr, nullptr, c_lookup_symbol_nonlocal,
+                      basic_lookup_transparent_type, nullptr, nullptr, c_language_arch_info,
                       default_pass_by_reference);
 static const language_defn cplus_language_defn =
     C_FAMILY_LANGUAGE("c++", language_cplus, cplus_skip_trampoline_frame, "this",
-                      cplus_lookup_symbol_nonlocal, cplus_demangle,
+                      cplus_lookup_symbol_nonlocal, cp_lookup_transparent_type, cplus_demangle,
                       cplus_class_name_from_physname, cplus_language_arch_info,
                       cp_pass_by_reference);
 static const language_defn asm_language_defn =
-    C_FAMILY_LANGUAGE("asm", language_asm, nullptr, nullptr, c_lookup_symbol_nonlocal, nullptr, nullptr,
-                      c_language_arch_info, default_pass_by_reference);
+    C_FAMILY_LANGUAGE("asm", language_asm, nullptr, nullptr, c_lookup_symbol_nonlocal,
+                      basic_lookup_transparent_type, nullptr, nullptr, c_language_arch_info,
+                      default_pass_by_reference);
 static const language_defn minimal_language_defn =
-    C_FAMILY_LANGUAGE("minimal", language_minimal, nullptr, nullptr, c_lookup_symbol_nonlocal, nullptr, nullptr,
-                      c_language_arch_info, default_pass_by_reference);
+    C_FAMILY_LANGUAGE("minimal", language_minimal, nullptr, nullptr, c_lookup_symbol_nonlocal,
+                      basic_lookup_transparent_type, nullptr, nullptr, c_language_arch_info,
+                      default_pass_by_reference);
 
 void _initialize_c_language(void) {
   add_language(&c_language_defn);

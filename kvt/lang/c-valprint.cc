@@ -14,7 +14,8 @@
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/eval-interim.h"
 #include "kvt/lang/language.h"
-#include "kvt/lang/symbols-interim.h"
+#include "kvt/value/interim.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/lang/typeprint.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/target/target.h"
@@ -235,9 +236,12 @@ static void cp_print_value(type *t, type *real_type, const unsigned char *valadd
     skip = (boffset == -1 || (boffset + offset) < 0) ? 1 : -1;
 
     if (BASETYPE_VIA_VIRTUAL(t, i) && skip < 0) {
-      // The virtual base may lie outside the object as printed: read it.
+      // The virtual base may lie outside the object as printed, wholly or
+      // in part (a base's own virtual base sits elsewhere in a derived
+      // object than in a complete one): read it.
       if (boffset + offset < 0 ||
-          boffset + offset >= static_cast<int>(TYPE_LENGTH(real_type))) {
+          boffset + offset + static_cast<LONGEST>(TYPE_LENGTH(baseclass)) >
+              static_cast<LONGEST>(TYPE_LENGTH(real_type))) {
         buf.resize(TYPE_LENGTH(baseclass));
         if (target_read_memory(address + boffset, buf.data(), TYPE_LENGTH(baseclass)) != 0)
           skip = 1;
@@ -414,7 +418,10 @@ static void cp_print_value_fields_rtti(type *t, const unsigned char *valaddr, in
     value *value = value_from_contents_and_address(t, valaddr + offset, address + offset);
     real_type = value_rtti_type(value, &full, &top, &using_enc);
   }
-  if (real_type == nullptr)
+  // The run-time type bounds which virtual bases lie in the contents; the
+  // contents hold only an object of T, so a larger run-time type would
+  // send the printer past them.
+  if (real_type == nullptr || TYPE_LENGTH(real_type) > TYPE_LENGTH(t))
     real_type = t;
   cp_print_value_fields(t, real_type, valaddr, offset, address, stream, recurse, val, options,
                         dont_print_vb_list, dont_print_statmem_flag);

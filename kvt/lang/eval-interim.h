@@ -4,7 +4,10 @@
 #ifndef KVT_LANG_EVAL_INTERIM_H
 #define KVT_LANG_EVAL_INTERIM_H
 
+#include "kvt/cp/cp-valops.h"
+#include "kvt/infcall/infcall.h"
 #include "kvt/lang/expression.h"
+#include "kvt/value/value.h"
 
 // Calls (eval-call.cc) and aggregate literals (eval-array.cc): the
 // position is at the record's opcode.
@@ -14,15 +17,7 @@ int calc_f77_array_dims(type *array_type);
 // The address of what the subexpression at POS designates.
 value *evaluate_subexp_for_address(expression *exp, int *pos, enum noside noside);
 
-// INTERIM (symbols-interim.cc) until the symbol tables, the run-time type
-// machinery and the inferior call land, in their real shapes.
-value *value_of_variable(symbol *var, const block *b);
-value *address_of_variable(symbol *var, const block *b);
-value *value_of_this(int complain);
-value *value_of_local(const char *name, int complain);
+// Bit strings' elements (valarith.cc).
 value *value_bitstring_subscript(type *t, value *bitstring, LONGEST index);
-CORE_ADDR translate_tls_address(objfile *objfile, CORE_ADDR offset);
-value *call_function_by_hand(value *function, int nargs, value **args);
-type *value_rtti_target_type(value *v, int *full, int *top, int *using_enc);
 
 #endif

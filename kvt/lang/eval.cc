@@ -14,7 +14,8 @@
 #include "kvt/lang/eval-interim.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
-#include "kvt/lang/symbols-interim.h"
+#include "kvt/value/interim.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/value/value.h"
 
@@ -902,8 +903,8 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
     if (noside == EVAL_AVOID_SIDE_EFFECTS)
       return value_zero(exp->elts[pc + 2].type, lval_memory);
     return value_at_lazy(exp->elts[pc + 2].type,
-                         translate_tls_address(exp->elts[pc + 1].objfile,
-                                               value_as_address(arg1)));
+                         target_translate_tls_address(exp->elts[pc + 1].objfile,
+                                                      value_as_address(arg1)));
 
   case UNOP_PREINCREMENT:
   case UNOP_PREDECREMENT:

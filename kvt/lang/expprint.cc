@@ -7,7 +7,8 @@
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
-#include "kvt/lang/symbols-interim.h"
+#include "kvt/value/interim.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/lang/typeprint.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/ui-file.h"
@@ -483,6 +484,9 @@ void dump_raw_expression(expression *exp, ui_file *stream, const char *note) {
 static int indent = 0;
 
 int dump_subexp(expression *exp, ui_file *stream, int elt) {
+  // A record the dump misreads must not take it past the end.
+  if (elt < 0 || elt >= exp->nelts)
+    return exp->nelts;
   fprintf_filtered(stream, "\n");
   fprintf_filtered(stream, "\t%5d  ", elt);
   for (int i = 1; i <= indent; i++)
@@ -596,7 +600,8 @@ int dump_subexp_body_standard(expression *exp, ui_file *stream, int elt) {
     break;
   case OP_REGISTER:
     fprintf_filtered(stream, "Register $%s", &exp->elts[elt + 1].string);
-    elt += 4 + static_cast<int>(BYTES_TO_EXP_ELEM(exp->elts[elt].longconst + 1));
+    // The length, the name's slots, the length again and the closing opcode.
+    elt += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(exp->elts[elt].longconst + 1));
     break;
   case OP_INTERNALVAR:
     fprintf_filtered(stream, "Internal var @");
@@ -670,6 +675,19 @@ int dump_subexp_body_standard(expression *exp, ui_file *stream, int elt) {
     elem_name = &exp->elts[elt + 2].string;
     fprintf_filtered(stream, "Field name: `%.*s'", len, elem_name);
     elt += 4 + static_cast<int>(BYTES_TO_EXP_ELEM(len + 1));
+  } break;
+  case OP_STRING:
+  case OP_M2_STRING:
+  case OP_OBJC_STRING_LITERAL:
+  case OP_SELECTOR_LITERAL:
+  case OP_NAME: {
+    // No format of its own, but the record is skipped whole: its slots are
+    // text, not operators.
+    LONGEST len = elt < exp->nelts ? exp->elts[elt].longconst : 0;
+    fprintf_filtered(stream, "Unknown format");
+    if (len < 0 || len > exp->nelts * static_cast<LONGEST>(sizeof(exp_element)))
+      return exp->nelts;
+    elt += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(len + 1));
   } break;
   default:
     fprintf_filtered(stream, "Unknown format");

@@ -1,5 +1,6 @@
 // The language registry, the current language and the check settings.
 #include "kvt/lang/language.h"
+#include "kvt/symtab/symfile.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -13,7 +14,8 @@
 #include "kvt/frame/stack.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/parser-defs.h"
-#include "kvt/lang/symbols-interim.h"
+#include "kvt/value/interim.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/ui-file.h"
 #include "libmerrow/demangle.h"
@@ -78,7 +80,7 @@ static void set_language_command(char *, int, cmd_list_element *) {
       if (flang != language_unknown)
         set_language(flang);
       else
-        set_language(language_c);
+        set_initial_language();
     } else {
       language_mode = language_mode_manual;
       current_language = lang;
@@ -417,12 +419,8 @@ static char *unk_lang_demangle(const char *mangled, int options) {
 
 static char *unk_lang_class_name(const char *) { return nullptr; }
 
-static symbol *basic_lookup_symbol_nonlocal_slot(const char *name, const block *blk, int domain) {
+static symbol *unk_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
   return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
-}
-
-static struct type *basic_lookup_transparent_type_interim(const char *name) {
-  return lookup_transparent_type(name);
 }
 
 static const op_print unk_op_print_tab[] = {{nullptr, OP_NULL, PREC_NULL, 0}};
@@ -456,8 +454,8 @@ static void unknown_language_arch_info(kvtarch *arch, language_arch_info *lai) {
    unk_lang_value_print,                                                                    \
    unk_lang_trampoline,                                                                     \
    "this",                                                                                  \
-   basic_lookup_symbol_nonlocal_slot,                                                    \
-   basic_lookup_transparent_type_interim,                                                   \
+   unk_lookup_symbol_nonlocal,                                                              \
+   basic_lookup_transparent_type,                                                           \
    unk_lang_demangle,                                                                       \
    unk_lang_class_name,                                                                     \
    unk_op_print_tab,                                                                        \

@@ -18,7 +18,8 @@
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/lang/printcmd-interim.h"
-#include "kvt/lang/symbols-interim.h"
+#include "kvt/value/interim.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/load/overlay.h"
 #include "kvt/target/progspace.h"
@@ -1057,6 +1058,14 @@ void address_info(char *exp, int) {
       printf_filtered("\" is at ");
       fputs_filtered(paddress(kvtarch_addr_bit(arch), SYMBOL_VALUE_ADDRESS(msymbol)), kvt_stdout);
       printf_filtered(" in a file compiled without debugging");
+      obj_section *section = SYMBOL_OBJ_SECTION(msymbol);
+      if (section_is_overlay(section)) {
+        printf_filtered(",\n -- loaded at ");
+        fputs_filtered(paddress(kvtarch_addr_bit(arch),
+                                overlay_unmapped_address(SYMBOL_VALUE_ADDRESS(msymbol), section)),
+                       kvt_stdout);
+        printf_filtered(" in overlay section %s", section->the_oxl_section->name);
+      }
       printf_filtered(".\n");
       return;
     }

@@ -741,3 +741,6 @@ void _initialize_valprint(void) {
                           nullptr, nullptr, show_print_array_indexes, &setprintlist,
                           &showprintlist);
 }
+
+// The annotations ask whether a value's type can be dereferenced.
+int type_can_dereference(type *t) { return can_dereference(t); }

@@ -107,7 +107,8 @@ KVT_INTERIM void set_next_address(kvtarch *, CORE_ADDR addr) {
 }
 
 KVT_INTERIM void type_print(type *t, const char *varstring, ui_file *stream, int) {
-  cp_interim_type_print(t, stream);
+  if (TYPE_NAME(t) != nullptr)
+    fputs_filtered(TYPE_NAME(t), stream);
   if (varstring != nullptr && *varstring != '\0')
     fprintf_filtered(stream, " %s", varstring);
 }

@@ -5,7 +5,7 @@
 
 #include "kvt/symtab/addrmap.h"
 #include "kvt/load/overlay.h"
-#include "kvt/symtab/interim.h"
+#include "kvt/symtab/minsyms.h"
 #include "libmerrow/objalloc.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kvt/arch/kvtarch.h"
-#include "kvt/symtab/interim.h"
+#include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/psymtab.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/dwarf/dwarf2read.h"

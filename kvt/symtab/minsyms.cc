@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kvt/cp/cp-abi.h"
-#include "kvt/symtab/interim.h"
+#include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/target/progspace.h"
 #include "kvt/format.h"

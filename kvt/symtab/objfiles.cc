@@ -16,7 +16,7 @@
 #include "libmerrow/hashtab.h"
 #include "kvt/load/overlay.h"
 #include "kvt/source/source.h"
-#include "kvt/symtab/interim.h"
+#include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symfile.h"
 #include "kvt/target/neighbours-interim.h"
 #include "kvt/target/progspace.h"

@@ -12,7 +12,7 @@
 #include "kvt/symtab/bcache.h"
 #include "kvt/symtab/block.h"
 #include "kvt/load/overlay.h"
-#include "kvt/symtab/interim.h"
+#include "kvt/symtab/minsyms.h"
 #include "kvt/source/source.h"
 #include "kvt/symtab/symfile.h"
 #include "kvt/target/progspace.h"

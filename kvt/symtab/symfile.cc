@@ -17,7 +17,8 @@
 #include "kvt/completer.h"
 #include "kvt/frame/frame.h"
 #include "kvt/observer.h"
-#include "kvt/symtab/interim.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/minsyms.h"
 #include "kvt/source/source.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/interim.h"
@@ -525,6 +526,21 @@ static void symbol_file_add_main_1(const char *args, int from_tty, int flags) {
   int add_flags = SYMFILE_MAINLINE | (from_tty ? SYMFILE_VERBOSE : 0);
   symbol_file_add(args, add_flags, nullptr, flags);
   reinit_frame_cache();
+  set_initial_language();
+}
+
+void set_initial_language(void) {
+  enum language lang = language_of_main;
+  if (lang == language_unknown) {
+    const char *filename = find_main_filename();
+    if (filename != nullptr)
+      lang = deduce_language_from_filename(filename);
+  }
+  // C when nothing tells.
+  if (lang == language_unknown)
+    lang = language_c;
+  set_language(lang);
+  expected_language = current_language;
 }
 
 void symbol_file_add_main(char *args, int from_tty) { symbol_file_add_main_1(args, from_tty, 0); }

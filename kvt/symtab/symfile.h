@@ -73,6 +73,9 @@ cleanup *increment_reading_symtab(void);
 symtab *allocate_symtab(const char *filename, objfile *objfile);
 // The language of a source file by the extension table.
 enum language deduce_language_from_filename(const char *filename);
+// The language of the program's main function (else of its source file's
+// name, else C) made current and expected.
+void set_initial_language(void);
 void add_filename_language(const char *ext, enum language lang);
 
 section_addr_info *alloc_section_addr_info(size_t num_sections);

@@ -14,7 +14,8 @@
 #include "kvt/format.h"
 #include "kvt/symtab/bcache.h"
 #include "kvt/symtab/block.h"
-#include "kvt/symtab/interim.h"
+#include "kvt/lang/language.h"
+#include "kvt/lang/typeprint.h"
 #include "kvt/symtab/psymtab.h"
 #include "kvt/symtab/symfile.h"
 #include "kvt/target/progspace.h"
@@ -118,13 +119,13 @@ void print_symbol(symbol *symbol, int depth, ui_file *outfile, objfile *objfile)
   if (SYMBOL_DOMAIN(symbol) == STRUCT_DOMAIN) {
     type *t = SYMBOL_TYPE(symbol);
     if (t != nullptr && TYPE_TAG_NAME(t) != nullptr) {
-      symtab_interim_print_type(t, "", outfile, 1);
+      type_print(t, "", outfile, 1);
     } else {
       const char *kind = t != nullptr && TYPE_CODE(t) == TYPE_CODE_ENUM    ? "enum"
                          : t != nullptr && TYPE_CODE(t) == TYPE_CODE_STRUCT ? "struct"
                                                                             : "union";
       fprintf_filtered(outfile, "%s %s = ", kind, SYMBOL_LINKAGE_NAME(symbol));
-      symtab_interim_print_type(t, "", outfile, 1);
+      type_print(t, "", outfile, 1);
     }
     fprintf_filtered(outfile, ";\n");
     return;
@@ -132,8 +133,8 @@ void print_symbol(symbol *symbol, int depth, ui_file *outfile, objfile *objfile)
   if (SYMBOL_CLASS(symbol) == LOC_TYPEDEF)
     fprintf_filtered(outfile, "typedef ");
   if (SYMBOL_TYPE(symbol) != nullptr) {
-    symtab_interim_print_type(SYMBOL_TYPE(symbol), dump_name(symbol), outfile,
-                              TYPE_CODE(SYMBOL_TYPE(symbol)) != TYPE_CODE_ENUM ? 1 : 0);
+    type_print(SYMBOL_TYPE(symbol), dump_name(symbol), outfile,
+               TYPE_CODE(SYMBOL_TYPE(symbol)) != TYPE_CODE_ENUM ? 1 : 0);
     fprintf_filtered(outfile, "; ");
   } else {
     fprintf_filtered(outfile, "%s ", dump_name(symbol));
@@ -218,7 +219,7 @@ void dump_symtab_1(objfile *objfile, symtab *symtab, ui_file *outfile) {
   fprintf_filtered(outfile, "Read from object file %s (", objfile->name);
   kvt_print_host_address(objfile, outfile);
   fprintf_filtered(outfile, ")\n");
-  fprintf_filtered(outfile, "Language: %s\n", symtab_interim_language_name(symtab->language));
+  fprintf_filtered(outfile, "Language: %s\n", language_str(static_cast<enum language>(symtab->language)));
 
   linetable *l = LINETABLE(symtab);
   if (l != nullptr) {

@@ -18,7 +18,6 @@
 #include "kvt/cp/cp-valops.h"
 #include "kvt/lang/language.h"
 #include "kvt/symtab/dictionary.h"
-#include "kvt/symtab/interim.h"
 #include "kvt/symtab/psymtab.h"
 #include "kvt/symtab/symfile.h"
 #include "kvt/target/progspace.h"
@@ -722,7 +721,8 @@ symbol *lookup_symbol_in_language(const char *name, const block *block, const do
 
   symbol *sym = nullptr;
   // Local scopes, out to the file-static block, and no further than the
-  // body of an inlined function.
+  // body of an inlined function; C++ and Fortran also see the names their
+  // using directives import there.
   const struct block *static_block = block_static_block(block);
   if (static_block != nullptr) {
     const char *scope = block_scope(block);

@@ -17,6 +17,12 @@
 #include "kvt/value/dfp.h"
 #include "kvt/value/interim.h"
 #include "kvt/value/value.h"
+#include "kvt/cp/cp-abi.h"
+#include "kvt/cp/cp-overload.h"
+#include "kvt/cp/cp-valops.h"
+#include "kvt/frame/blockframe.h"
+#include "kvt/infcall/infcall.h"
+#include "kvt/symtab/symtab.h"
 
 // Called after a register assignment, when a front end installs it.
 void (*deprecated_register_changed_hook)(int regno);
@@ -158,20 +164,10 @@ value *value_one(type *t, enum lval_type lv) {
 
 // ---- Casts ----
 
-// A base-class subobject of VAL whose class is named NAME, or none.
+// A base-class subobject of VAL whose class is named NAME, or none; a
+// virtual base is found through the object's virtual table.
 static value *search_base_named(value *val, const char *name) {
-  type *t = check_typedef(value_type(val));
-  for (int i = 0; i < TYPE_N_BASECLASSES(t); i++) {
-    type *base = check_typedef(TYPE_BASECLASS(t, i));
-    value *sub = value_primitive_field(val, 0, i, t);
-    const char *bname = type_name_no_tag(base);
-    if (bname != nullptr && strcmp(bname, name) == 0)
-      return sub;
-    value *deeper = search_base_named(sub, name);
-    if (deeper != nullptr)
-      return deeper;
-  }
-  return nullptr;
+  return search_struct_field(name, val, 0, value_type(val), 1);
 }
 
 static value *value_cast_structs(type *t, value *v2) {
@@ -381,9 +377,140 @@ value *value_cast(type *t, value *arg2) {
   error(_("Invalid cast."));
 }
 
-value *value_dynamic_cast(type *, value *) {
-  // Run-time types come with the C++ ABI support.
-  error(_("Couldn't determine value's most derived type for dynamic_cast"));
+// Counts the subobjects of class DESIRED inside the object of SEARCH_TYPE at
+// ADDR (contents VALADDR), stopping at two; the first found goes to RESULT.
+// With a window (EMBEDDED_OFFSET..+ARG_LEN from the most-derived object at
+// MOST_DERIVED), only subobjects starting inside it count: those are the
+// ones the argument can be part of.
+static int dynamic_cast_check_1(type *desired, const kvt_byte *valaddr, CORE_ADDR addr,
+                                type *search_type, CORE_ADDR most_derived, LONGEST arg_len,
+                                type *arg_type, value **result) {
+  int found = 0;
+  for (int i = 0; i < TYPE_N_BASECLASSES(search_type) && found < 2; ++i) {
+    int offset = baseclass_offset(search_type, i, valaddr, addr);
+    if (offset == -1)
+      error(_("virtual baseclass botch"));
+    type *base = check_typedef(TYPE_BASECLASS(search_type, i));
+    if (class_types_same_p(desired, base)) {
+      if (addr + offset >= most_derived && addr + offset < most_derived + arg_len) {
+        if (*result == nullptr)
+          *result = value_at_lazy(base, addr + offset);
+        ++found;
+      }
+    } else {
+      found += dynamic_cast_check_1(desired, valaddr + offset, addr + offset, base, most_derived,
+                                    arg_len, arg_type, result);
+    }
+  }
+  return found;
+}
+
+// The same count over public bases only, without the window.
+static int dynamic_cast_check_2(type *desired, const kvt_byte *valaddr, CORE_ADDR addr,
+                                type *search_type, value **result) {
+  int found = 0;
+  for (int i = 0; i < TYPE_N_BASECLASSES(search_type) && found < 2; ++i) {
+    if (TYPE_FIELD_PRIVATE(search_type, i) || TYPE_FIELD_PROTECTED(search_type, i))
+      continue;
+    int offset = baseclass_offset(search_type, i, valaddr, addr);
+    if (offset == -1)
+      error(_("virtual baseclass botch"));
+    type *base = check_typedef(TYPE_BASECLASS(search_type, i));
+    if (class_types_same_p(desired, base)) {
+      if (*result == nullptr)
+        *result = value_at_lazy(base, addr + offset);
+      ++found;
+    } else {
+      found += dynamic_cast_check_2(desired, valaddr + offset, addr + offset, base, result);
+    }
+  }
+  return found;
+}
+
+value *value_dynamic_cast(type *t, value *arg) {
+  type *resolved_type = check_typedef(t);
+  int is_ref = TYPE_CODE(resolved_type) == TYPE_CODE_REF;
+  if (TYPE_CODE(resolved_type) != TYPE_CODE_PTR && !is_ref)
+    error(_("Argument to dynamic_cast must be a pointer or reference type"));
+  type *class_type = check_typedef(TYPE_TARGET_TYPE(resolved_type));
+  if (TYPE_CODE(class_type) != TYPE_CODE_VOID && TYPE_CODE(class_type) != TYPE_CODE_STRUCT)
+    error(_("Argument to dynamic_cast must be pointer to class or `void *'"));
+
+  type *arg_type = check_typedef(value_type(arg));
+  value *original_arg = arg;
+  if (TYPE_CODE(resolved_type) == TYPE_CODE_PTR) {
+    if (TYPE_CODE(arg_type) != TYPE_CODE_PTR &&
+        !(TYPE_CODE(arg_type) == TYPE_CODE_INT && value_as_long(arg) == 0))
+      error(_("Argument to dynamic_cast does not have pointer type"));
+    if (TYPE_CODE(arg_type) == TYPE_CODE_PTR) {
+      arg_type = check_typedef(TYPE_TARGET_TYPE(arg_type));
+      if (TYPE_CODE(arg_type) != TYPE_CODE_STRUCT)
+        error(_("Argument to dynamic_cast does not have pointer to class type"));
+    }
+    // A null pointer casts to a null pointer.
+    if (value_as_long(arg) == 0)
+      return value_zero(t, not_lval);
+    arg = value_ind(arg);
+  } else {
+    if (TYPE_CODE(arg_type) != TYPE_CODE_STRUCT)
+      error(_("Argument to dynamic_cast does not have class type"));
+  }
+
+  // Up-casts and casts to the same class need no run-time type.
+  if (class_types_same_p(class_type, arg_type))
+    return value_cast(t, arg);
+  if (is_ancestor(class_type, arg_type)) {
+    if (is_unique_ancestor(class_type, arg))
+      return value_cast(t, original_arg);
+    error(_("Ambiguous dynamic_cast"));
+  }
+
+  int full, top, using_enc;
+  type *rtti_type = value_rtti_type(arg, &full, &top, &using_enc);
+  if (rtti_type == nullptr)
+    error(_("Couldn't determine value's most derived type for dynamic_cast"));
+  // The address of the most-derived object.
+  CORE_ADDR addr = value_address(arg);
+  if (!full) {
+    addr += top;
+    if (!using_enc)
+      addr += value_embedded_offset(arg);
+  }
+  // The results are the address of what was found (a pointer cast) or
+  // a reference to it, never the bytes stored there: reading a value of
+  // the cast's own type at the object would give its first word.
+  if (TYPE_CODE(class_type) == TYPE_CODE_VOID)
+    return value_from_pointer(t, addr);
+
+  value *result = nullptr;
+  // The argument's class is a public base of the target class: the
+  // subobject of the target class that holds the argument.
+  if (is_public_ancestor(arg_type, class_type)) {
+    if (class_types_same_p(rtti_type, class_type)) {
+      value *whole = value_at_lazy(class_type, addr);
+      return value_cast(t, is_ref ? value_ref(whole) : value_addr(whole));
+    }
+    value *found = nullptr;
+    rtti_type = check_typedef(rtti_type);
+    value *whole = value_at_lazy(rtti_type, addr);
+    if (dynamic_cast_check_1(class_type, value_contents(whole), addr, rtti_type,
+                             value_address(arg), TYPE_LENGTH(arg_type), arg_type, &found) == 1)
+      result = found;
+  }
+  // A cross cast: the target class is a unique public base of the
+  // most-derived class.
+  if (result == nullptr && is_public_ancestor(arg_type, rtti_type)) {
+    value *found = nullptr;
+    type *rtype = check_typedef(rtti_type);
+    value *whole = value_at_lazy(rtype, addr);
+    if (dynamic_cast_check_2(class_type, value_contents(whole), addr, rtype, &found) == 1)
+      result = found;
+  }
+  if (result != nullptr)
+    return value_cast(t, is_ref ? value_ref(result) : value_addr(result));
+  if (TYPE_CODE(resolved_type) == TYPE_CODE_PTR)
+    return value_zero(t, not_lval);
+  error(_("dynamic_cast failed"));
 }
 
 value *value_reinterpret_cast(type *t, value *arg) {
@@ -683,16 +810,71 @@ value *find_function_in_inferior(const char *name, objfile **objf_p) {
 
 value *value_allocate_space_in_inferior(int len) {
   objfile *objf = nullptr;
-  value *malloc_fn = find_function_in_inferior("malloc", &objf);
-  kvtarch *arch = objf != nullptr ? get_objfile_arch(objf) : target_kvtarch;
-  value *size = value_from_longest(builtin_type(arch)->builtin_int, len);
-  value *blocklen = call_function_by_hand(malloc_fn, 1, &size);
-  if (value_logical_not(blocklen)) {
+  value *val = find_function_in_inferior("malloc", &objf);
+  kvtarch *arch = objf != nullptr ? get_objfile_arch(objf) : get_current_arch();
+  // Without a program nothing can be called: that is the message of a
+  // failed allocation before the program started.
+  if (!target_has_execution)
+    error(_("No memory available to program now: you need to start the target first"));
+  value *blocklen = value_from_longest(builtin_type(arch)->builtin_int, len);
+  val = call_function_by_hand(val, 1, &blocklen);
+  if (value_logical_not(val)) {
     if (!target_has_execution)
       error(_("No memory available to program now: you need to start the target first"));
     error(_("No memory available to program: call to malloc failed"));
   }
-  return blocklen;
+  return val;
+}
+
+// ---- Variables ----
+
+value *value_of_variable(symbol *var, const block *b) {
+  frame_record *frame = nullptr;
+  if (symbol_read_needs_frame(var)) {
+    if (b == nullptr) {
+      frame = get_selected_frame(_("No frame selected."));
+    } else {
+      frame = block_innermost_frame(b);
+      if (frame == nullptr) {
+        symbol *fn = BLOCK_FUNCTION(b);
+        if (fn != nullptr && !SYMBOL_INLINED(fn) && SYMBOL_PRINT_NAME(fn) != nullptr)
+          error(_("No frame is currently executing in block %s."), SYMBOL_PRINT_NAME(fn));
+        error(_("No frame is currently executing in specified block"));
+      }
+    }
+  }
+  value *val = read_var_value(var, frame);
+  if (val == nullptr)
+    error(_("Address of symbol \"%s\" is unknown."), SYMBOL_PRINT_NAME(var));
+  return val;
+}
+
+value *address_of_variable(symbol *var, const block *b) {
+  type *t = SYMBOL_TYPE(var);
+  value *val = value_of_variable(var, b);
+  if ((VALUE_LVAL(val) == lval_memory && value_lazy(val)) || TYPE_CODE(t) == TYPE_CODE_FUNC) {
+    CORE_ADDR addr = value_address(val);
+    return value_from_pointer(lookup_pointer_type(t), addr);
+  }
+  // Not a memory value: the variable is in a register or is no lvalue.
+  switch (VALUE_LVAL(val)) {
+  case lval_register: {
+    const char *regname;
+    frame_record *frame = frame_find_by_id(VALUE_FRAME_ID(val));
+    kvt_assert(frame != nullptr);
+    regname = kvtarch_register_name(get_frame_arch(frame), VALUE_REGNUM(val));
+    kvt_assert(regname != nullptr && *regname != '\0');
+    error(_("Address requested for identifier \"%s\" which is in register $%s"),
+          SYMBOL_PRINT_NAME(var), regname);
+  }
+  default:
+    error(_("Can't take address of \"%s\" which isn't an lvalue."), SYMBOL_PRINT_NAME(var));
+  }
+}
+
+type *value_rtti_target_type(value *v, int *full, int *top, int *using_enc) {
+  value *target = value_ind(v);
+  return value_rtti_type(target, full, top, using_enc);
 }
 
 // ---- Values made by the debugger ----

@@ -256,6 +256,12 @@ value *value_cstring(const char *ptr, int len, type *char_type);
 value *value_bitstring(const char *ptr, int len, type *index_type);
 value *value_literal_complex(value *arg1, value *arg2, type *t);
 value *value_slice(value *array, int lowbound, int length);
+// A variable's value, read in the innermost frame running block B (the
+// selected frame without a block) when it needs one.
+value *value_of_variable(symbol *var, const struct block *b);
+value *address_of_variable(symbol *var, const struct block *b);
+// The run-time type of what pointer V points to.
+type *value_rtti_target_type(value *v, int *full, int *top, int *using_enc);
 
 // ---- Arithmetic (the module valarith) ----
 

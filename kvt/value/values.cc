@@ -12,6 +12,8 @@
 #include "kvt/value/dfp.h"
 #include "kvt/value/interim.h"
 #include "kvt/lang/values-interim.h"
+#include "kvt/lang/expression.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/value/value.h"
 #include "kvt/lang/valprint.h"
 #include "libmerrow/floatformat.h"
@@ -718,9 +720,10 @@ value *value_static_field(type *t, int fieldno) {
     symbol *sym = lookup_symbol(phys_name, nullptr, VAR_DOMAIN, nullptr);
     if (sym != nullptr)
       return value_of_variable(sym, nullptr);
-    CORE_ADDR addr;
-    if (lookup_minimal_symbol_address(phys_name, &addr))
-      return value_at_lazy(TYPE_FIELD_TYPE(t, fieldno), addr);
+    // A member with no debug symbol of its own may still have its
+    // linker symbol.
+    if (minimal_symbol *msym = lookup_minimal_symbol(phys_name, nullptr, nullptr))
+      return value_at_lazy(TYPE_FIELD_TYPE(t, fieldno), SYMBOL_VALUE_ADDRESS(msym));
     return nullptr;
   }
   default:
@@ -734,10 +737,10 @@ value *value_fn_field(value **arg1p, fn_field *f, int j, type *t, int offset) {
   const char *physname = TYPE_FN_FIELD_PHYSNAME(f, j);
   CORE_ADDR addr;
   symbol *sym = lookup_symbol(physname, nullptr, VAR_DOMAIN, nullptr);
-  if (sym != nullptr) {
-    addr = symbol_block_start(sym);
-  } else if (lookup_minimal_symbol_address(physname, &addr)) {
-    // A function descriptor, on targets that have them, names the code.
+  if (sym != nullptr && SYMBOL_BLOCK_VALUE(sym) != nullptr) {
+    addr = BLOCK_START(SYMBOL_BLOCK_VALUE(sym));
+  } else if (minimal_symbol *msym = lookup_minimal_symbol(physname, nullptr, nullptr)) {
+    addr = SYMBOL_VALUE_ADDRESS(msym);
   } else {
     return nullptr;
   }
@@ -757,7 +760,15 @@ int using_struct_return(kvtarch *arch, type *func_type, type *value_type) {
     error(_("Function return type unknown."));
   if (code == TYPE_CODE_VOID)
     return 0;
-  return function_returns_in_memory(arch, func_type, value_type);
+  if (kvtarch_return_value_p(arch))
+    return kvtarch_return_value(arch, func_type, value_type, nullptr, nullptr, nullptr) !=
+           RETURN_VALUE_REGISTER_CONVENTION;
+  // An architecture without the method: the ARM procedure call standard's
+  // rule, composites over a word go in memory.
+  type *t = check_typedef(value_type);
+  return (TYPE_CODE(t) == TYPE_CODE_STRUCT || TYPE_CODE(t) == TYPE_CODE_UNION ||
+          TYPE_CODE(t) == TYPE_CODE_ARRAY) &&
+         TYPE_LENGTH(t) > 4;
 }
 
 // ---- History ----
@@ -1164,6 +1175,29 @@ static void show_convenience(char *, int) {
     printf_unfiltered(_("No debugger convenience variables now defined.\n"
                         "Convenience variables have names starting with \"$\";\n"
                         "use \"set\" as in \"set $foo = 5\" to define them.\n"));
+}
+
+// "init-if-undefined $VAR = EXPRESSION": the assignment runs only when the
+// variable is void.
+static void init_if_undefined(const char *args) {
+  const char *p = args != nullptr ? args : "";
+  while (*p == ' ' || *p == '\t')
+    p++;
+  if (*p == '\0')
+    error(_("Init-if-undefined requires an assignment expression."));
+  expression *expr = parse_expression(p);
+  cleanup *old_chain = make_cleanup_free_expression(expr);
+  // Validate the expression: an assignment to a convenience variable.
+  if (expr->nelts < 3 || expr->elts[0].opcode != BINOP_ASSIGN)
+    error(_("Init-if-undefined requires an assignment expression."));
+  if (expr->elts[1].opcode != OP_INTERNALVAR)
+    error(_("The first parameter to init-if-undefined should be a KVT variable."));
+  internalvar *intvar = expr->elts[2].internalvar;
+  // Only evaluate the expression if the lvalue is void.
+  if (TYPE_CODE(check_typedef(value_type(value_of_internalvar(get_current_arch(), intvar)))) ==
+      TYPE_CODE_VOID)
+    evaluate_expression(expr);
+  do_cleanups(old_chain);
 }
 
 static void init_if_undefined_command(char *args, int) {

@@ -171,6 +171,8 @@ TEST_F(DwarfTypes, CGlobalsHaveTheirSourceTypesAndValues) {
 TEST_F(DwarfTypes, CxxClassesNamespacesTemplatesAndMethodNames) {
   unit_symbols u = read_unit("elf/cxx-arm4t.elf", "cxx.cc");
   ASSERT_NE(u.cu, nullptr);
+  // Loading a C++ program makes C++ the language, which prints an empty
+  // parameter list as "(void)".
   struct row {
     const char *tag;
     const char *ptype;
@@ -183,10 +185,10 @@ TEST_F(DwarfTypes, CxxClassesNamespacesTemplatesAndMethodNames) {
                          "\n"
                          "  public:\n"
                          "    Shape(int);\n"
-                         "    virtual ~Shape();\n"
-                         "    virtual int area() const;\n"
-                         "    virtual const char * name() const;\n"
-                         "    int id() const;\n"
+                         "    virtual ~Shape(void);\n"
+                         "    virtual int area(void) const;\n"
+                         "    virtual const char * name(void) const;\n"
+                         "    int id(void) const;\n"
                          "}"},
       {"tag geo::Rect", "class geo::Rect : public geo::Shape {\n"
                         "  protected:\n"
@@ -195,8 +197,8 @@ TEST_F(DwarfTypes, CxxClassesNamespacesTemplatesAndMethodNames) {
                         "\n"
                         "  public:\n"
                         "    Rect(int, int);\n"
-                        "    virtual int area() const;\n"
-                        "    virtual const char * name() const;\n"
+                        "    virtual int area(void) const;\n"
+                        "    virtual const char * name(void) const;\n"
                         "}"},
       {"tag Stack<int, 4>", "class Stack<int, 4> {\n"
                             "  private:\n"
@@ -205,8 +207,8 @@ TEST_F(DwarfTypes, CxxClassesNamespacesTemplatesAndMethodNames) {
                             "\n"
                             "  public:\n"
                             "    void push(int);\n"
-                            "    int pop();\n"
-                            "    int size() const;\n"
+                            "    int pop(void);\n"
+                            "    int size(void) const;\n"
                             "}"},
       {"tag Vec2", "struct Vec2 {\n"
                    "    int x;\n"
