@@ -1527,6 +1527,27 @@ enum : uint16_t {
   // form (EngineFastLS).
   K_FLS = K_FDP + 128,
 };
+// The kinds of Thumb operations (little-endian targets only): the
+// formats the quiet Thumb loop makes itself, and the ARM word of the rest.
+enum : uint16_t {
+  TK_ARM = 0,                  // + bits 27:20 of the ARM word (in imm)
+  TK_SHIFT = 256,              // + LSL, LSR, ASR by an immediate
+  TK_ADDSUB = TK_SHIFT + 3,    // + (SUB | immediate << 1)
+  TK_IMM8 = TK_ADDSUB + 4,     // + MOV, CMP, ADD, SUB
+  TK_ALU = TK_IMM8 + 4,        // + bits 9:6, where ThumbAluHere
+  TK_LDR_PC = TK_ALU + 16,     // the address in imm
+  TK_LS_REG = TK_LDR_PC + 1,   // + STR, STRB, LDR, LDRB (bits 11:10)
+  TK_LS_IMM = TK_LS_REG + 4,   // + STR, LDR, STRB, LDRB (bits 12:11)
+  TK_LS_SP = TK_LS_IMM + 4,    // + STR, LDR
+  TK_PUSH = TK_LS_SP + 2,      // + with LR
+  TK_POP = TK_PUSH + 2,        // + with PC
+  TK_B = TK_POP + 2,
+  TK_BCOND,                    // the condition in rd
+  TK_BL,                       // a BL pair (prefix and suffix)
+  TK_DECODER,                  // what only the Thumb decoder makes
+  TK_DECODE,                   // not decoded yet, or overwritten since
+  TK_PAGE_END,
+};
 struct EngineOp {
   ARMword raw; // the word as decoded
   ARMword pc;  // its address
@@ -1672,7 +1693,9 @@ constexpr unsigned kEngineOps = MEM_PAGE_WORDS + 1;
 
 struct Emcor_Engine {
   EngineOp *pages[MEM_PAGE_COUNT];
-  bool running;
+  // The Thumb operations, one per halfword.
+  EngineOp *thumb_pages[MEM_PAGE_COUNT];
+  bool running, thumb;
   // A store hit the pipeline's words; they were these before it.
   bool window_hit;
   ARMword window_decoded, window_loaded;
@@ -1681,6 +1704,12 @@ struct Emcor_Engine {
 ARMword Emcor_EngineEnabled = 1;
 
 namespace {
+
+// The 32 bits of Thumb code from halfword address `at` of a little-endian
+// target, as the Thumb fetch gives them.
+ARMword ThumbFetch32(Emcor_State *s, ARMword at) {
+  return (at & 2) == 0 ? *Emcor_WordPtr(s, at, 0) : Emcor_ThumbHalfFetch(s, at);
+}
 
 EngineOp *EngineNewPage(Emcor_Engine *e, ARMword pc) {
   auto *page = static_cast<EngineOp *>(std::malloc(sizeof(EngineOp) * kEngineOps));
@@ -1829,6 +1858,7 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
     s->engine = static_cast<Emcor_Engine *>(xcalloc(1, sizeof(Emcor_Engine)));
   Emcor_Engine *const e = s->engine;
   e->running = true;
+  e->thumb = false;
   e->window_hit = false;
   EngineOp *op = EngineLookup(e, start);
   QuietExit how;
@@ -1955,23 +1985,43 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
   Emcor_Engine *e = s->engine;
   if (e == nullptr)
     return;
+  const ARMword at = a & ~3u;
   if (e->running && !e->window_hit) {
-    // R15 is the storing instruction's address plus 8.
-    const ARMword at = a & ~3u, pc = s->reg[15] - 8;
-    if (at == pc + 4 || at == pc + 8) {
-      e->window_hit = true;
-      e->window_decoded = *Emcor_WordPtr(s, pc + 4, 0);
-      e->window_loaded = *Emcor_WordPtr(s, pc + 8, 0);
+    if (!e->thumb) {
+      // R15 is the storing instruction's address plus 8.
+      const ARMword pc = s->reg[15] - 8;
+      if (at == pc + 4 || at == pc + 8) {
+        e->window_hit = true;
+        e->window_decoded = *Emcor_WordPtr(s, pc + 4, 0);
+        e->window_loaded = *Emcor_WordPtr(s, pc + 8, 0);
+      }
+    } else {
+      // R15 is the address plus 4; the pipeline holds the six bytes from
+      // the address plus 2.  A store into the word that holds them (even
+      // beside them) ends the run: the words saved are then what memory
+      // still holds.
+      const ARMword pc = s->reg[15] - 4;
+      if (at - pc + 1 <= 8) {
+        e->window_hit = true;
+        e->window_decoded = ThumbFetch32(s, pc + 2);
+        e->window_loaded = ThumbFetch32(s, pc + 4);
+      }
     }
   }
   if (EngineOp *page = e->pages[a >> 16])
     page[(a >> 2) & (MEM_PAGE_WORDS - 1)].kind = K_DECODE;
+  // A Thumb operation holds its halfword and the next (the BL pair).
+  for (ARMword x = at - 2; x != at + 4; x += 2)
+    if (EngineOp *page = e->thumb_pages[x >> 16])
+      page[(x >> 1) & (2 * MEM_PAGE_WORDS - 1)].kind = TK_DECODE;
 }
 
 void Emcor_EngineFree(Emcor_State *s) {
   if (s->engine == nullptr)
     return;
   for (EngineOp *page : s->engine->pages)
+    std::free(page);
+  for (EngineOp *page : s->engine->thumb_pages)
     std::free(page);
   std::free(s->engine);
   s->engine = nullptr;
@@ -2067,8 +2117,11 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8(Emcor
 // Word and byte transfers of a low register, as LoadWord, LoadSub and
 // Store make them, for the quiet Thumb loop: no XScale check can be live
 // there, and the target is little-endian.
-template <bool L, bool Byte>
-inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigned rd, ARMword address) {
+// The engine keeps R15 only where an instruction reads it: a load that
+// aborts sets it (to `r15`) first.
+template <bool L, bool Byte, bool SetR15 = false>
+inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigned rd, ARMword address,
+                                                         [[maybe_unused]] ARMword r15 = 0) {
   if constexpr (L)
     SBusStep(s);
   else
@@ -2086,6 +2139,8 @@ inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigne
     else
       v = (*p >> (8 * (address & 3))) & 0xFF;
     if (__builtin_expect(s->aborted, 0)) {
+      if constexpr (SetR15)
+        s->reg[15] = r15;
       Emcor_Abort(s, AbortVector(s));
       return;
     }
@@ -2154,49 +2209,391 @@ template <bool PC> inline __attribute__((always_inline)) bool ThumbPop(Emcor_Sta
   return true;
 }
 
-// The register ALU operations other than the shifts by register and MUL;
-// false for those.  `Hi` is the top two bits of the operation, from the
-// dispatch.
-template <unsigned Hi> inline __attribute__((always_inline)) bool ThumbAlu(Emcor_State *s, ARMword tinstr) {
+// The register ALU operations other than the shifts by register, ROR and
+// MUL, by bits 9:6 of the instruction.
+constexpr bool ThumbAluHere(unsigned k) { return k != 2 && k != 3 && k != 4 && k != 7 && k != 0xD; }
+
+template <unsigned K> inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, ARMword tinstr) {
   ARMword &rd = s->reg[tinstr & 7];
   const ARMword a = rd, b = s->reg[(tinstr >> 3) & 7];
   ARMword r;
-  switch ((Hi << 2) | ((tinstr >> 6) & 3)) {
-  case 0x0: r = a & b; break;
-  case 0x1: r = a ^ b; break;
-  case 0x5: { // ADC
+  if constexpr (K == 0x0) {
+    r = a & b;
+  } else if constexpr (K == 0x1) {
+    r = a ^ b;
+  } else if constexpr (K == 0x5) { // ADC
     const uint64_t wide = static_cast<uint64_t>(a) + b + s->c_flag;
     r = static_cast<ARMword>(wide);
     s->c_flag = static_cast<ARMword>(wide >> 32);
     s->v_flag = AddOverflow(a, b, r);
-    break;
-  }
-  case 0x6: // SBC
+  } else if constexpr (K == 0x6) { // SBC
     r = a - b - (1 - s->c_flag);
     s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
     s->v_flag = SubOverflow(a, b, r);
-    break;
-  case 0x8: // TST
+  } else if constexpr (K == 0x8) { // TST
     Emcor_NegZero(s, a & b);
-    return true;
-  case 0x9: // NEG, as RSBS Rd, Rm, #0
+    return;
+  } else if constexpr (K == 0x9) { // NEG, as RSBS Rd, Rm, #0
     r = SubFlags(s, 0, b);
-    break;
-  case 0xA: // CMP
+  } else if constexpr (K == 0xA) { // CMP
     Emcor_NegZero(s, SubFlags(s, a, b));
-    return true;
-  case 0xB: // CMN
+    return;
+  } else if constexpr (K == 0xB) { // CMN
     Emcor_NegZero(s, AddFlags(s, a, b));
-    return true;
-  case 0xC: r = a | b; break;
-  case 0xE: r = a & ~b; break;
-  case 0xF: r = ~b; break;
-  default: return false;
+    return;
+  } else if constexpr (K == 0xC) {
+    r = a | b;
+  } else if constexpr (K == 0xE) {
+    r = a & ~b;
+  } else {
+    static_assert(K == 0xF);
+    r = ~b;
   }
   rd = r;
   Emcor_NegZero(s, r);
-  return true;
 }
+
+// False for the operations ThumbAluOp leaves out.  `Hi` is the top two bits
+// of the operation, from the dispatch.
+template <unsigned Hi> inline __attribute__((always_inline)) bool ThumbAlu(Emcor_State *s, ARMword tinstr) {
+#define THUMB_ALU(lo)                                                                                          \
+  case (lo):                                                                                                   \
+    if constexpr (ThumbAluHere(Hi << 2 | (lo))) {                                                              \
+      ThumbAluOp<(Hi << 2 | (lo))>(s, tinstr);                                                                 \
+      return true;                                                                                             \
+    }                                                                                                          \
+    return false;
+  switch ((tinstr >> 6) & 3) {
+    THUMB_ALU(0)
+    THUMB_ALU(1)
+    THUMB_ALU(2)
+    THUMB_ALU(3)
+  }
+#undef THUMB_ALU
+  return false;
+}
+
+#ifndef EMCOR_MODE26
+// The execution engine of the quiet Thumb state, for little-endian
+// targets: as the ARM one, an operation per halfword, decoded once, with
+// what one pass of the quiet Thumb loop does for the instruction.  An
+// operation's word is the 32 bits the Thumb fetch gives at its address.
+EngineOp *ThumbNewPage(Emcor_Engine *e, ARMword pc) {
+  constexpr unsigned n = 2 * MEM_PAGE_WORDS;
+  auto *page = static_cast<EngineOp *>(std::malloc(sizeof(EngineOp) * (n + 1)));
+  if (page == nullptr) {
+    std::fputs("Emcorsim can't allocate its decoded code\n", stderr);
+    std::exit(12);
+  }
+  const ARMword base = pc & ~0xFFFFu;
+  for (unsigned i = 0; i < n; i++)
+    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, nullptr};
+  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, nullptr};
+  e->thumb_pages[pc >> 16] = page;
+  return page;
+}
+
+EMCOR_HOT EngineOp *ThumbLookup(Emcor_Engine *e, ARMword pc) {
+  EngineOp *page = e->thumb_pages[pc >> 16];
+  if (__builtin_expect(page == nullptr, 0))
+    page = ThumbNewPage(e, pc);
+  return page + ((pc >> 1) & (2 * MEM_PAGE_WORDS - 1));
+}
+
+__attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
+  const ARMword pc = op->pc;
+  const ARMword raw = ThumbFetch32(s, pc);
+  s->code_map[pc >> CODE_GRAIN_SHIFT] = 1;
+  s->code_map[(pc + 2) >> CODE_GRAIN_SHIFT] = 1;
+  op->raw = raw;
+  const ARMword t = raw & 0xFFFF, w = Emcor_ThumbWord(t);
+  op->imm = w;
+  op->rd = static_cast<uint8_t>(t & 7);
+  uint16_t kind = w == 1 ? static_cast<uint16_t>(TK_DECODER) : static_cast<uint16_t>(TK_ARM + ((w >> 20) & 0xFF));
+  const unsigned top = t >> 8;
+  if (top < 0x18) {
+    kind = static_cast<uint16_t>(TK_SHIFT + (top >> 3));
+  } else if (top < 0x20) {
+    kind = static_cast<uint16_t>(TK_ADDSUB + ((top >> 1) & 3));
+  } else if (top < 0x40) {
+    kind = static_cast<uint16_t>(TK_IMM8 + ((top >> 3) & 3));
+  } else if (top < 0x44) {
+    if (ThumbAluHere((t >> 6) & 0xF))
+      kind = static_cast<uint16_t>(TK_ALU + ((t >> 6) & 0xF));
+  } else if (top >= 0x48 && top < 0x50) {
+    kind = TK_LDR_PC;
+    op->rd = static_cast<uint8_t>((t >> 8) & 7);
+    op->imm = ((pc + 4) & ~3u) + ((t & 0xFF) << 2);
+  } else if (top >= 0x50 && top < 0x60) {
+    if ((top & 2) == 0)
+      kind = static_cast<uint16_t>(TK_LS_REG + ((top >> 2) & 3));
+  } else if (top >= 0x60 && top < 0x80) {
+    kind = static_cast<uint16_t>(TK_LS_IMM + ((top >> 3) & 3));
+    op->imm = top < 0x70 ? (t >> 4) & 0x7C : (t >> 6) & 0x1F;
+  } else if (top >= 0x90 && top < 0xA0) {
+    kind = static_cast<uint16_t>(TK_LS_SP + ((top >> 3) & 1));
+    op->rd = static_cast<uint8_t>((t >> 8) & 7);
+    op->imm = (t & 0xFF) << 2;
+  } else if (top == 0xB4 || top == 0xB5) {
+    kind = static_cast<uint16_t>(TK_PUSH + (top & 1));
+  } else if (top == 0xBC || top == 0xBD) {
+    kind = static_cast<uint16_t>(TK_POP + (top & 1));
+  } else if (top >= 0xD0 && top < 0xDE) {
+    kind = TK_BCOND;
+    op->rd = static_cast<uint8_t>(top & 0xF);
+    op->target = ThumbLookup(s->engine, Emcor_ThumbCondTarget(pc, t));
+  } else if (top >= 0xE0 && top < 0xE8) {
+    kind = TK_B;
+    op->target = ThumbLookup(s->engine, Emcor_ThumbTarget(pc, t));
+  } else if (top >= 0xF0 && top < 0xF8 && ((raw >> 16) & 0xF800) == 0xF800) {
+    // As the decoder makes the pair: the prefix's offset, then the
+    // suffix's.
+    kind = TK_BL;
+    const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
+    op->target = ThumbLookup(s->engine, hi + (((raw >> 16) & 0x7FF) << 1));
+  }
+  op->kind = kind;
+}
+
+// An ARM word made from a Thumb instruction, run as the quiet Thumb loop
+// runs it; true when the quiet state must be tested again.
+__attribute__((noinline)) bool ThumbExecArm(Emcor_State *s, ARMword w, ARMword pc) {
+#define THUMB_EXEC_ARM(b)                                                                                      \
+  case (b):                                                                                                    \
+    Exec<(b)>(s, w, pc);                                                                                       \
+    return Unsettles<(b)>(w);
+  switch ((w >> 20) & 0xFF) {
+    X64(THUMB_EXEC_ARM, 0x00)
+    X64(THUMB_EXEC_ARM, 0x40)
+    X64(THUMB_EXEC_ARM, 0x80)
+    X64(THUMB_EXEC_ARM, 0xC0)
+  }
+#undef THUMB_EXEC_ARM
+  return false;
+}
+
+// The ARM words the Thumb formats left to the table translate to: the
+// data-processing and halfword spaces, the SP and PC additions, the block
+// transfers and SWI; other words go the long way.
+constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b < 0xA0); }
+
+#define TENGINE_ARM(b)                                                                                         \
+  case TK_ARM + (b):                                                                                           \
+    s->reg[15] = op->pc + 4;                                                                                   \
+    if constexpr (ThumbArmInline(b)) {                                                                         \
+      Exec<(b)>(s, op->imm, op->pc);                                                                           \
+      if (Unsettles<(b)>(op->imm))                                                                             \
+        goto done;                                                                                             \
+    } else {                                                                                                   \
+      EngineFlush(s, instrs, s_cycles);                                                                        \
+      if (ThumbExecArm(s, op->imm, op->pc))                                                                    \
+        goto done;                                                                                             \
+    }                                                                                                          \
+    goto next;
+// The register-only formats leave the fetch sequential.
+#define TENGINE_FAST(call)                                                                                     \
+  call;                                                                                                        \
+  s_cycles++;                                                                                                  \
+  ++op;                                                                                                        \
+  continue;
+#define TENGINE_ALU(k)                                                                                         \
+  case TK_ALU + (k):                                                                                           \
+    if constexpr (ThumbAluHere(k)) {                                                                           \
+      TENGINE_FAST(ThumbAluOp<(k)>(s, tinstr))                                                                      \
+    }                                                                                                          \
+    break;
+// Loads go on to a sequential fetch unless they aborted; stores to a
+// non-sequential one, and end the run if they hit the pipeline's words.
+#define TENGINE_LOAD(byte, address)                                                                            \
+  ThumbTransfer<true, (byte), true>(s, op->rd, (address), op->pc + 4);                                         \
+  if (__builtin_expect(s->next_instr != 0, 0))                                                                 \
+    goto next;                                                                                                 \
+  s_cycles++;                                                                                                  \
+  ++op;                                                                                                        \
+  continue;
+#define TENGINE_STORE(byte, address)                                                                           \
+  s->reg[15] = op->pc + 4;                                                                                     \
+  ThumbTransfer<false, (byte)>(s, op->rd, (address));                                                          \
+  if (__builtin_expect((s->next_instr ^ 1) | e->window_hit, 0))                                                \
+    goto next;                                                                                                 \
+  s->num_n_cycles++;                                                                                           \
+  s->next_instr = 0;                                                                                           \
+  ++op;                                                                                                        \
+  continue;
+
+// From a refill at `start` in Thumb state (R15 and the refill state
+// already set) until an exit; the pipeline words are rebuilt for the loop
+// that goes on.
+QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+  if (s->engine == nullptr)
+    s->engine = static_cast<Emcor_Engine *>(xcalloc(1, sizeof(Emcor_Engine)));
+  Emcor_Engine *const e = s->engine;
+  e->running = true;
+  e->thumb = true;
+  e->window_hit = false;
+  EngineOp *op = ThumbLookup(e, start);
+  QuietExit how;
+  uint64_t instrs = 0, s_cycles = 0;
+  for (;;) {
+    instrs++;
+    const ARMword tinstr = op->raw & 0xFFFF;
+    switch (op->kind) {
+      X64(TENGINE_ARM, 0x00)
+      X64(TENGINE_ARM, 0x40)
+      X64(TENGINE_ARM, 0x80)
+      X64(TENGINE_ARM, 0xC0)
+    case TK_SHIFT + 0: TENGINE_FAST(ThumbShift<0>(s, tinstr))
+    case TK_SHIFT + 1: TENGINE_FAST(ThumbShift<1>(s, tinstr))
+    case TK_SHIFT + 2: TENGINE_FAST(ThumbShift<2>(s, tinstr))
+    case TK_ADDSUB + 0: TENGINE_FAST((ThumbAddSub<false, false>(s, tinstr)))
+    case TK_ADDSUB + 1: TENGINE_FAST((ThumbAddSub<true, false>(s, tinstr)))
+    case TK_ADDSUB + 2: TENGINE_FAST((ThumbAddSub<false, true>(s, tinstr)))
+    case TK_ADDSUB + 3: TENGINE_FAST((ThumbAddSub<true, true>(s, tinstr)))
+    case TK_IMM8 + 0: TENGINE_FAST(ThumbImm8<0>(s, tinstr))
+    case TK_IMM8 + 1: TENGINE_FAST(ThumbImm8<1>(s, tinstr))
+    case TK_IMM8 + 2: TENGINE_FAST(ThumbImm8<2>(s, tinstr))
+    case TK_IMM8 + 3: TENGINE_FAST(ThumbImm8<3>(s, tinstr))
+      X16(TENGINE_ALU, 0)
+    case TK_LDR_PC: TENGINE_LOAD(false, op->imm)
+    case TK_LS_REG + 0: TENGINE_STORE(false, TREG(3) + TREG(6))
+    case TK_LS_REG + 1: TENGINE_STORE(true, TREG(3) + TREG(6))
+    case TK_LS_REG + 2: TENGINE_LOAD(false, TREG(3) + TREG(6))
+    case TK_LS_REG + 3: TENGINE_LOAD(true, TREG(3) + TREG(6))
+    case TK_LS_IMM + 0: TENGINE_STORE(false, TREG(3) + op->imm)
+    case TK_LS_IMM + 1: TENGINE_LOAD(false, TREG(3) + op->imm)
+    case TK_LS_IMM + 2: TENGINE_STORE(true, TREG(3) + op->imm)
+    case TK_LS_IMM + 3: TENGINE_LOAD(true, TREG(3) + op->imm)
+    case TK_LS_SP + 0: TENGINE_STORE(false, s->reg[13] + op->imm)
+    case TK_LS_SP + 1: TENGINE_LOAD(false, s->reg[13] + op->imm)
+    case TK_PUSH + 0:
+      s->reg[15] = op->pc + 4;
+      if (ThumbPush<false>(s, tinstr))
+        goto next;
+      Exec<0x92>(s, op->imm, op->pc);
+      goto next;
+    case TK_PUSH + 1:
+      s->reg[15] = op->pc + 4;
+      if (ThumbPush<true>(s, tinstr))
+        goto next;
+      Exec<0x92>(s, op->imm, op->pc);
+      goto next;
+    case TK_POP + 0:
+      if (ThumbPop<false>(s, tinstr))
+        goto next;
+      s->reg[15] = op->pc + 4;
+      Exec<0x8B>(s, op->imm, op->pc);
+      goto next;
+    case TK_POP + 1:
+      if (ThumbPop<true>(s, tinstr))
+        goto next;
+      s->reg[15] = op->pc + 4;
+      Exec<0x8B>(s, op->imm, op->pc);
+      goto next;
+    case TK_BCOND:
+      if (!CondPassesPacked(s, op->rd)) {
+        s_cycles++;
+        ++op;
+        continue;
+      }
+      goto branch;
+    case TK_BL:
+      s->reg[14] = (op->pc + 4) | 1;
+      [[fallthrough]];
+    case TK_B:
+    branch:
+      // As the quiet loop: R15 is written only if the run ends here.
+      if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
+        s->reg[15] = op->target->pc;
+        s->next_instr |= 4;
+        goto done;
+      }
+      s->num_n_cycles++;
+      s_cycles += 2;
+      op = op->target;
+      s->aborted = 0;
+      continue;
+    case TK_DECODER: {
+      s->reg[15] = op->pc + 4;
+      EngineFlush(s, instrs, s_cycles);
+      ARMword w;
+      const thumb_result tr = Emcor_ThumbDecode(s, op->pc, op->raw, &w);
+      if (tr == thumb_undefined)
+        Emcor_UndefInstr(s, op->raw);
+      else if (tr == thumb_translated && ThumbExecArm(s, w, op->pc))
+        goto done;
+      goto next;
+    }
+    case TK_DECODE:
+      instrs--;
+      ThumbDecodeOp(s, op);
+      continue;
+    case TK_PAGE_END:
+      instrs--;
+      if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
+        s->reg[15] = op->pc;
+        s->next_instr |= 4;
+        goto done;
+      }
+      op = ThumbLookup(e, op->pc);
+      continue;
+    default:
+      break;
+    }
+    __builtin_unreachable();
+  next:
+    if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator | e->window_hit) != 0, 0))
+      goto done;
+    {
+      const ARMword ni = s->next_instr;
+      if (__builtin_expect(ni == 0, 1)) {
+        s_cycles++;
+        ++op;
+        continue;
+      }
+      if (ni == 1) {
+        s->num_n_cycles++;
+        s->next_instr = 0;
+        ++op;
+        continue;
+      }
+      if (ni >= 4 && s->t_flag) {
+        if (ni != 8) {
+          s->num_n_cycles++;
+          s_cycles += 2;
+        }
+        s->aborted = 0;
+        s->next_instr = 0;
+        op = ThumbLookup(e, s->reg[15]);
+        continue;
+      }
+      how = QUIET_ADVANCE;
+      goto out;
+    }
+  done:
+    how = QUIET_DONE;
+    goto out;
+  }
+out:
+  EngineFlush(s, instrs, s_cycles);
+  e->running = false;
+  p.pc = op->pc;
+  p.instr = op->raw;
+  if (e->window_hit) {
+    p.decoded = e->window_decoded;
+    p.loaded = e->window_loaded;
+  } else {
+    p.decoded = ThumbFetch32(s, op->pc + 2);
+    p.loaded = ThumbFetch32(s, op->pc + 4);
+  }
+  return how;
+}
+
+#undef TENGINE_ARM
+#undef TENGINE_FAST
+#undef TENGINE_ALU
+#undef TENGINE_LOAD
+#undef TENGINE_STORE
+#endif
 
 // The quiet loop: the passes of the full loop without the tests that
 // cannot apply in the quiet state (see Quiet), for one instruction set.
@@ -2232,6 +2629,21 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
       }
       s->reg[15] += 4;
       return EngineRun(s, p, pc + 4);
+    }
+  } else {
+    // The same for Thumb: the pipeline's words are the 32 bits at pc + 2
+    // and at pc + 4.
+    const ARMword ni = s->next_instr;
+    if (kLittleHost && Emcor_EngineEnabled && s->has_v4 && ni <= 1 && decoded == ThumbFetch32(s, pc + 2) &&
+        loaded == ThumbFetch32(s, pc + 4)) {
+      if (ni == 0) {
+        s->num_s_cycles++;
+      } else {
+        s->num_n_cycles++;
+        s->next_instr = 0;
+      }
+      s->reg[15] += 2;
+      return ThumbEngineRun(s, p, pc + 2);
     }
   }
 #endif
@@ -2275,10 +2687,15 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
       s->reg[15] = pc + 2 * size;
       s->aborted = 0;
 #ifndef EMCOR_MODE26
-      if constexpr (!Thumb) {
-        if (Emcor_EngineEnabled && s->has_v4 && (pc & 3) == 0) {
+      if (Emcor_EngineEnabled && s->has_v4) {
+        if constexpr (!Thumb) {
+          if ((pc & 3) == 0) {
+            s->next_instr = 0;
+            return EngineRun(s, p, pc);
+          }
+        } else if constexpr (kLittleHost) {
           s->next_instr = 0;
-          return EngineRun(s, p, pc);
+          return ThumbEngineRun(s, p, pc);
         }
       }
 #endif
