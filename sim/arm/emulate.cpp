@@ -1942,6 +1942,17 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
         ++op;
         continue;
       }
+      if (ni < 4) {
+        // A shift by a register has advanced R15 itself (2), a store too
+        // (3): the next fetch is sequential, or not.
+        if (ni == 2)
+          s_cycles++;
+        else
+          s->num_n_cycles++;
+        s->next_instr = 0;
+        ++op;
+        continue;
+      }
       if (ni >= 4 && !s->t_flag && (s->reg[15] & 3) == 0) {
         if (ni != 8) {
           s->num_n_cycles++;
@@ -2172,7 +2183,8 @@ template <bool LR> inline __attribute__((always_inline)) bool ThumbPush(Emcor_St
     return true;
   if (s->abort_line | s->aborted)
     return false;
-  const ARMword wb = s->reg[13] - 4 * static_cast<ARMword>(__builtin_popcount(list));
+  // The list's size from the table: the host may have no population count.
+  const ARMword wb = s->reg[13] - (Emcor_BitList[tinstr & 0xFF] + (LR ? 4 : 0));
   ARMword address = wb;
   s->num_n_cycles++;
   for (bool first = true; list != 0; list &= list - 1, address += 4) {
@@ -2198,9 +2210,10 @@ template <bool PC> inline __attribute__((always_inline)) bool ThumbPop(Emcor_Sta
     return false;
   SBusStep(s);
   ARMword address = s->reg[13];
-  s->reg[13] = address + 4 * static_cast<ARMword>(__builtin_popcount(list));
+  const ARMword bytes = Emcor_BitList[tinstr & 0xFF] + (PC ? 4 : 0);
+  s->reg[13] = address + bytes;
   s->num_n_cycles++;
-  s->num_s_cycles += static_cast<ARMword>(__builtin_popcount(list)) - 1;
+  s->num_s_cycles += bytes / 4 - 1;
   for (; list != 0; list &= list - 1, address += 4)
     s->reg[__builtin_ctz(list)] = *Emcor_WordPtr(s, address, 0);
   if constexpr (PC)
@@ -2552,6 +2565,17 @@ QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
       }
       if (ni == 1) {
         s->num_n_cycles++;
+        s->next_instr = 0;
+        ++op;
+        continue;
+      }
+      if (ni < 4) {
+        // A shift by a register has advanced R15 itself (2), a store too
+        // (3): the next fetch is sequential, or not.
+        if (ni == 2)
+          s_cycles++;
+        else
+          s->num_n_cycles++;
         s->next_instr = 0;
         ++op;
         continue;
