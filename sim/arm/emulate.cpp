@@ -1497,6 +1497,15 @@ bool CondNever(Emcor_State *s, ARMword w, ARMword pc) {
 
 constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
+// A store made by an execution engine, which keeps R15 only where it is
+// read: Emcor_CodeWrite reads it, so it is set (to `r15`) for that.
+EMCOR_HOT void EngineCodeCheck(Emcor_State *s, ARMword a, ARMword r15) {
+  if (__builtin_expect(s->code_map[a >> CODE_GRAIN_SHIFT], 0)) {
+    s->reg[15] = r15;
+    Emcor_CodeWrite(s, a);
+  }
+}
+
 #ifndef EMCOR_MODE26
 // The execution engine of the quiet ARM state: each instruction word is
 // decoded once into an operation (a kind, chosen by bits 27:20, the
@@ -1562,9 +1571,11 @@ struct EngineOp {
 // shifted left by 1 to 31.
 enum { FDP_IMM, FDP_IMM_ROT, FDP_REG, FDP_LSL };
 
-// As ExecWordByte for the words K_FLS covers, from the operands taken out;
-// false when the transfer aborted (the exception is then entered).
-template <unsigned B> EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op) {
+// As ExecWordByte for the words K_FLS covers, from the operands taken out,
+// without the bus step of a store (the engine makes it).  No transfer
+// aborts within the engine: only the coprocessor transfers set `aborted`,
+// and they end its run; the refill that follows clears it.
+template <unsigned B> EMCOR_HOT void EngineFastLS(Emcor_State *s, const EngineOp *op) {
   constexpr bool P = B & 0x10, U = B & 0x08, Byte = B & 0x04, W = B & 0x02, L = B & 0x01, Reg = B & 0x20;
   const unsigned rn = op->rn, rd = op->rd;
   const ARMword base = s->reg[rn];
@@ -1580,25 +1591,16 @@ template <unsigned B> EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp
                       : (*p >> Emcor_ByteShift(s, address)) & 0xFF;
     else
       v = (address & 3) ? Emcor_Align(s, address, *p) : *p;
-    if (__builtin_expect(s->aborted, 0)) {
-      s->reg[15] = op->pc + 8;
-      Emcor_Abort(s, 0x10);
-      if (s->late_abort && (!P || W))
-        s->reg[rn] = after;
-      return false;
-    }
     s->reg[rd] = v;
     s->num_i_cycles++;
     s->abort_line = 0;
     if (rd != rn && (!P || W))
       s->reg[rn] = after;
   } else {
-    s->next_instr |= 1;
-    s->reg[15] = op->pc + 8;
     const ARMword v = s->reg[rd];
     if (__builtin_expect(address == 8, 0))
       SWI_vector_installed = 1;
-    Emcor_CodeCheck(s, address);
+    EngineCodeCheck(s, address, op->pc + 8);
     ARMword *p = Emcor_WordPtr(s, address, 1);
     if constexpr (!Byte) {
       *p = v;
@@ -1608,16 +1610,9 @@ template <unsigned B> EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp
       const unsigned sh = Emcor_ByteShift(s, address);
       *p = (*p & ~(0xFFu << sh)) | ((v & 0xFF) << sh);
     }
-    if (__builtin_expect(s->aborted, 0)) {
-      Emcor_Abort(s, 0x10);
-      if (s->late_abort && (!P || W))
-        s->reg[rn] = after;
-      return false;
-    }
     if (!P || W)
       s->reg[rn] = after;
   }
-  return true;
 }
 
 // As ExecDP for the words PlainDP accepts, from the operands taken out.
@@ -1688,6 +1683,9 @@ template <unsigned K> EMCOR_HOT void EngineFastDP(Emcor_State *s, const EngineOp
   }
 }
 constexpr unsigned kEngineOps = MEM_PAGE_WORDS + 1;
+// How many branches the engines take between tests for a stop from the
+// host.
+constexpr unsigned kStopTests = 256;
 
 } // namespace
 
@@ -1834,15 +1832,15 @@ EMCOR_HOT void EngineFlush(Emcor_State *s, uint64_t &instrs, uint64_t &s_cycles)
 #define ENGINE_FLS(b)                                                                                          \
   case K_FLS + (b) - 0x40:                                                                                     \
     if constexpr (((b) & 0x12) != 0x02) {                                                                      \
-      if (__builtin_expect(!EngineFastLS<(b)>(s, op), 0))                                                      \
-        goto next;                                                                                             \
+      EngineFastLS<(b)>(s, op);                                                                                \
       if constexpr ((b) & 1) {                                                                                 \
         s_cycles++;                                                                                            \
       } else {                                                                                                 \
-        if (__builtin_expect(e->window_hit, 0))                                                                \
+        if (__builtin_expect(e->window_hit, 0)) {                                                              \
+          s->next_instr |= 1;                                                                                  \
           goto next;                                                                                           \
+        }                                                                                                      \
         s->num_n_cycles++;                                                                                     \
-        s->next_instr = 0;                                                                                     \
       }                                                                                                        \
       ++op;                                                                                                    \
       continue;                                                                                                \
@@ -1851,18 +1849,108 @@ EMCOR_HOT void EngineFlush(Emcor_State *s, uint64_t &instrs, uint64_t &s_cycles)
 
 constexpr bool PlainDPCode(unsigned b) { return b < 0x40 && b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36; }
 
-// From a refill at `pc` (R15 and the refill state already set) until an
-// exit; the pipeline words are rebuilt for the loop that goes on.
-QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+// The start of an engine's run: its tables made on first use.
+Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
   if (s->engine == nullptr)
     s->engine = static_cast<Emcor_Engine *>(xcalloc(1, sizeof(Emcor_Engine)));
   Emcor_Engine *const e = s->engine;
   e->running = true;
-  e->thumb = false;
+  e->thumb = thumb;
   e->window_hit = false;
+  return e;
+}
+
+// Whether the run ends for a stop from the host or a changed run state,
+// with a refill at `target` pending.
+EMCOR_HOT bool EngineStops(Emcor_State *s, ARMword target) {
+  if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
+    s->reg[15] = target;
+    s->next_instr |= 4;
+    return true;
+  }
+  return false;
+}
+
+// A taken branch, as the quiet loop makes it: R15 is written only if the
+// run ends here (false).  Within an engine the run state changes only at
+// instructions that go the long way, and a stop from the host comes at any
+// time: it is looked for at every kStopTests-th branch.
+EMCOR_HOT bool EngineBranch(Emcor_State *s, unsigned &stop_test, const EngineOp *target, uint64_t &s_cycles) {
+  if (__builtin_expect(--stop_test == 0, 0)) {
+    stop_test = kStopTests;
+    if (EngineStops(s, target->pc))
+      return false;
+  }
+  s->num_n_cycles++;
+  s_cycles += 2;
+  return true;
+}
+
+// The end of a pass and the start of the next, as the quiet loop makes
+// them for one instruction set: the stop test, then what the next fetch
+// costs.  The run goes on at the next operation, or at R15 after a refill,
+// or ends (`how`).
+enum EngineStep { STEP_ON, STEP_REFILL, STEP_OUT };
+template <bool Thumb>
+EMCOR_HOT EngineStep EngineNextPass(Emcor_State *s, const Emcor_Engine *e, uint64_t &s_cycles, QuietExit &how) {
+  if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator | e->window_hit) != 0, 0)) {
+    how = QUIET_DONE;
+    return STEP_OUT;
+  }
+  const ARMword ni = s->next_instr;
+  if (__builtin_expect(ni == 0, 1)) {
+    s_cycles++;
+    return STEP_ON;
+  }
+  if (ni < 4) {
+    // After a store (1), or a shift by a register, which has advanced R15
+    // itself (2), or both: the next fetch is sequential, or not.
+    if (ni == 2)
+      s_cycles++;
+    else
+      s->num_n_cycles++;
+    s->next_instr = 0;
+    return STEP_ON;
+  }
+  if (Thumb ? s->t_flag != 0 : !s->t_flag && (s->reg[15] & 3) == 0) {
+    if (ni != 8) {
+      s->num_n_cycles++;
+      s_cycles += 2;
+    }
+    s->aborted = 0;
+    s->next_instr = 0;
+    return STEP_REFILL;
+  }
+  how = QUIET_ADVANCE;
+  return STEP_OUT;
+}
+
+// The end of a run at `op`: the counts go to the state, and the pipeline's
+// words are rebuilt for the loop that goes on.
+template <bool Thumb> void EngineHandBack(Emcor_State *s, Emcor_Engine *e, const EngineOp *op, Pipeline &p) {
+  e->running = false;
+  p.pc = op->pc;
+  p.instr = op->raw;
+  if (e->window_hit) {
+    p.decoded = e->window_decoded;
+    p.loaded = e->window_loaded;
+  } else if constexpr (Thumb) {
+    p.decoded = ThumbFetch32(s, op->pc + 2);
+    p.loaded = ThumbFetch32(s, op->pc + 4);
+  } else {
+    p.decoded = *Emcor_WordPtr(s, op->pc + 4, 0);
+    p.loaded = *Emcor_WordPtr(s, op->pc + 8, 0);
+  }
+}
+
+// From a refill at `pc` (R15 and the refill state already set) until an
+// exit; the pipeline words are rebuilt for the loop that goes on.
+QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+  Emcor_Engine *const e = EngineStart(s, false);
   EngineOp *op = EngineLookup(e, start);
   QuietExit how;
   uint64_t instrs = 0, s_cycles = 0;
+  unsigned stop_test = kStopTests;
   for (;;) {
     instrs++;
     switch (op->kind) {
@@ -1887,16 +1975,9 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
       [[fallthrough]];
     case K_B:
     branch:
-      // As the quiet loop: R15 is written only if the run ends here.
-      if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
-        s->reg[15] = op->target->pc;
-        s->next_instr |= 4;
+      if (!EngineBranch(s, stop_test, op->target, s_cycles))
         goto done;
-      }
-      s->num_n_cycles++;
-      s_cycles += 2;
       op = op->target;
-      s->aborted = 0;
       continue;
     case K_COND_NEVER:
       s->reg[15] = op->pc + 8;
@@ -1910,11 +1991,8 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
       instrs--;
       // Straight-line code meets no branch: a stop is asked for here too,
       // once a page, as at a branch to the next page.
-      if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
-        s->reg[15] = op->pc;
-        s->next_instr |= 4;
+      if (EngineStops(s, op->pc))
         goto done;
-      }
       op = EngineLookup(e, op->pc);
       continue;
     default:
@@ -1925,45 +2003,14 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
     // Only the words that go through Exec keep R15 up to date.
     s->reg[15] = op->pc + 8;
   next:
-    // The end of a pass and the start of the next, as the quiet loop
-    // makes them: the stop test, then what the next fetch costs.
-    if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator | e->window_hit) != 0, 0))
-      goto done;
-    {
-      const ARMword ni = s->next_instr;
-      if (__builtin_expect(ni == 0, 1)) {
-        s_cycles++;
-        ++op;
-        continue;
-      }
-      if (ni == 1) {
-        s->num_n_cycles++;
-        s->next_instr = 0;
-        ++op;
-        continue;
-      }
-      if (ni < 4) {
-        // A shift by a register has advanced R15 itself (2), a store too
-        // (3): the next fetch is sequential, or not.
-        if (ni == 2)
-          s_cycles++;
-        else
-          s->num_n_cycles++;
-        s->next_instr = 0;
-        ++op;
-        continue;
-      }
-      if (ni >= 4 && !s->t_flag && (s->reg[15] & 3) == 0) {
-        if (ni != 8) {
-          s->num_n_cycles++;
-          s_cycles += 2;
-        }
-        s->aborted = 0;
-        s->next_instr = 0;
-        op = EngineLookup(e, s->reg[15]);
-        continue;
-      }
-      how = QUIET_ADVANCE;
+    switch (EngineNextPass<false>(s, e, s_cycles, how)) {
+    case STEP_ON:
+      ++op;
+      continue;
+    case STEP_REFILL:
+      op = EngineLookup(e, s->reg[15]);
+      continue;
+    case STEP_OUT:
       goto out;
     }
   done:
@@ -1972,16 +2019,7 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
   }
 out:
   EngineFlush(s, instrs, s_cycles);
-  e->running = false;
-  p.pc = op->pc;
-  p.instr = op->raw;
-  if (e->window_hit) {
-    p.decoded = e->window_decoded;
-    p.loaded = e->window_loaded;
-  } else {
-    p.decoded = *Emcor_WordPtr(s, op->pc + 4, 0);
-    p.loaded = *Emcor_WordPtr(s, op->pc + 8, 0);
-  }
+  EngineHandBack<false>(s, e, op, p);
   return how;
 }
 
@@ -2081,9 +2119,11 @@ namespace {
 //
 // Shifts by an immediate: LSL (0; by 0 a plain move), LSR and ASR (1 and
 // 2; by 0 meaning by 32).
-template <unsigned K> inline __attribute__((always_inline)) void ThumbShift(Emcor_State *s, ARMword tinstr) {
-  const unsigned n = (tinstr >> 6) & 0x1F;
-  ARMword v = s->reg[(tinstr >> 3) & 7];
+// The engine calls the forms with the fields taken out (Op), the quiet
+// loop the forms on the instruction.
+template <unsigned K>
+inline __attribute__((always_inline)) void ThumbShiftOp(Emcor_State *s, unsigned d, unsigned m, unsigned n) {
+  ARMword v = s->reg[m];
   if constexpr (K == 0) {
     if (n != 0) {
       s->c_flag = Bit(v, 32 - n);
@@ -2096,22 +2136,30 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbShift(Emco
     s->c_flag = Bit(v, n - 1);
     v = K == 1 ? v >> n : static_cast<ARMword>(static_cast<int32_t>(v) >> n);
   }
-  s->reg[tinstr & 7] = v;
+  s->reg[d] = v;
   Emcor_NegZero(s, v);
+}
+template <unsigned K> inline __attribute__((always_inline)) void ThumbShift(Emcor_State *s, ARMword tinstr) {
+  ThumbShiftOp<K>(s, tinstr & 7, (tinstr >> 3) & 7, (tinstr >> 6) & 0x1F);
 }
 
 // ADD and SUB of a register or a 3-bit immediate.
-template <bool Sub, bool Imm> inline __attribute__((always_inline)) void ThumbAddSub(Emcor_State *s, ARMword tinstr) {
-  const ARMword a = s->reg[(tinstr >> 3) & 7], b = Imm ? (tinstr >> 6) & 7 : s->reg[(tinstr >> 6) & 7];
+// `m` is the register, or the immediate.
+template <bool Sub, bool Imm>
+inline __attribute__((always_inline)) void ThumbAddSubOp(Emcor_State *s, unsigned d, unsigned n, unsigned m) {
+  const ARMword a = s->reg[n], b = Imm ? m : s->reg[m];
   const ARMword r = Sub ? SubFlags(s, a, b) : AddFlags(s, a, b);
-  s->reg[tinstr & 7] = r;
+  s->reg[d] = r;
   Emcor_NegZero(s, r);
+}
+template <bool Sub, bool Imm> inline __attribute__((always_inline)) void ThumbAddSub(Emcor_State *s, ARMword tinstr) {
+  ThumbAddSubOp<Sub, Imm>(s, tinstr & 7, (tinstr >> 3) & 7, (tinstr >> 6) & 7);
 }
 
 // MOV, CMP, ADD and SUB (0 to 3) of an 8-bit immediate.
-template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8(Emcor_State *s, ARMword tinstr) {
-  ARMword &rd = s->reg[(tinstr >> 8) & 7];
-  const ARMword a = rd, b = tinstr & 0xFF;
+template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8Op(Emcor_State *s, unsigned d, ARMword b) {
+  ARMword &rd = s->reg[d];
+  const ARMword a = rd;
   ARMword r;
   if constexpr (K == 0) {
     r = b;
@@ -2124,21 +2172,31 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8(Emcor
     rd = r;
   Emcor_NegZero(s, r);
 }
+template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8(Emcor_State *s, ARMword tinstr) {
+  ThumbImm8Op<K>(s, (tinstr >> 8) & 7, tinstr & 0xFF);
+}
 
 // Word and byte transfers of a low register, as LoadWord, LoadSub and
 // Store make them, for the quiet Thumb loop: no XScale check can be live
 // there, and the target is little-endian.
-// The engine keeps R15 only where an instruction reads it: a load that
-// aborts sets it (to `r15`) first.
-template <bool L, bool Byte, bool SetR15 = false>
+//
+// The engine's form (Engine) runs on processors with ARMv4 only, where the
+// load's bus step does nothing and the store's is left to the engine, and
+// where no transfer can abort (see EngineRun); it sets R15 (to `r15`) only
+// for a store into decoded code, which looks at it.
+template <bool L, bool Byte, bool Engine = false>
 inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigned rd, ARMword address,
                                                          [[maybe_unused]] ARMword r15 = 0) {
-  if constexpr (L)
+  if constexpr (Engine)
+    ;
+  else if constexpr (L)
     SBusStep(s);
   else
     NSBusStep(s);
   s->num_n_cycles++;
-  if constexpr (!L)
+  if constexpr (!L && Engine)
+    EngineCodeCheck(s, address, r15);
+  else if constexpr (!L)
     Emcor_CodeCheck(s, address);
   ARMword *const p = Emcor_WordPtr(s, address, L ? 0 : 1);
   if constexpr (L) {
@@ -2149,9 +2207,7 @@ inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigne
       v = reinterpret_cast<const unsigned char *>(p)[address & 3];
     else
       v = (*p >> (8 * (address & 3))) & 0xFF;
-    if (__builtin_expect(s->aborted, 0)) {
-      if constexpr (SetR15)
-        s->reg[15] = r15;
+    if (!Engine && __builtin_expect(s->aborted, 0)) {
       Emcor_Abort(s, AbortVector(s));
       return;
     }
@@ -2169,7 +2225,7 @@ inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigne
       const unsigned sh = 8 * (address & 3);
       *p = (*p & ~(0xFFu << sh)) | ((v & 0xFF) << sh);
     }
-    if (__builtin_expect(s->aborted, 0))
+    if (!Engine && __builtin_expect(s->aborted, 0))
       Emcor_Abort(s, AbortVector(s));
   }
 }
@@ -2226,9 +2282,9 @@ template <bool PC> inline __attribute__((always_inline)) bool ThumbPop(Emcor_Sta
 // MUL, by bits 9:6 of the instruction.
 constexpr bool ThumbAluHere(unsigned k) { return k != 2 && k != 3 && k != 4 && k != 7 && k != 0xD; }
 
-template <unsigned K> inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, ARMword tinstr) {
-  ARMword &rd = s->reg[tinstr & 7];
-  const ARMword a = rd, b = s->reg[(tinstr >> 3) & 7];
+template <unsigned K> inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d, unsigned m) {
+  ARMword &rd = s->reg[d];
+  const ARMword a = rd, b = s->reg[m];
   ARMword r;
   if constexpr (K == 0x0) {
     r = a & b;
@@ -2272,7 +2328,7 @@ template <unsigned Hi> inline __attribute__((always_inline)) bool ThumbAlu(Emcor
 #define THUMB_ALU(lo)                                                                                          \
   case (lo):                                                                                                   \
     if constexpr (ThumbAluHere(Hi << 2 | (lo))) {                                                              \
-      ThumbAluOp<(Hi << 2 | (lo))>(s, tinstr);                                                                 \
+      ThumbAluOp<(Hi << 2 | (lo))>(s, tinstr & 7, (tinstr >> 3) & 7);                                          \
       return true;                                                                                             \
     }                                                                                                          \
     return false;
@@ -2321,7 +2377,12 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   op->raw = raw;
   const ARMword t = raw & 0xFFFF, w = Emcor_ThumbWord(t);
   op->imm = w;
+  // The fields of most formats: Rd, Rn (or Rm), Rm (or an immediate), a
+  // shift count.
   op->rd = static_cast<uint8_t>(t & 7);
+  op->rn = static_cast<uint8_t>((t >> 3) & 7);
+  op->rm = static_cast<uint8_t>((t >> 6) & 7);
+  op->shift = static_cast<uint8_t>((t >> 6) & 0x1F);
   uint16_t kind = w == 1 ? static_cast<uint16_t>(TK_DECODER) : static_cast<uint16_t>(TK_ARM + ((w >> 20) & 0xFF));
   const unsigned top = t >> 8;
   if (top < 0x18) {
@@ -2330,6 +2391,8 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     kind = static_cast<uint16_t>(TK_ADDSUB + ((top >> 1) & 3));
   } else if (top < 0x40) {
     kind = static_cast<uint16_t>(TK_IMM8 + ((top >> 3) & 3));
+    op->rd = static_cast<uint8_t>((t >> 8) & 7);
+    op->imm = t & 0xFF;
   } else if (top < 0x44) {
     if (ThumbAluHere((t >> 6) & 0xF))
       kind = static_cast<uint16_t>(TK_ALU + ((t >> 6) & 0xF));
@@ -2412,25 +2475,23 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 #define TENGINE_ALU(k)                                                                                         \
   case TK_ALU + (k):                                                                                           \
     if constexpr (ThumbAluHere(k)) {                                                                           \
-      TENGINE_FAST(ThumbAluOp<(k)>(s, tinstr))                                                                      \
+      TENGINE_FAST(ThumbAluOp<(k)>(s, op->rd, op->rn))                                                         \
     }                                                                                                          \
     break;
-// Loads go on to a sequential fetch unless they aborted; stores to a
-// non-sequential one, and end the run if they hit the pipeline's words.
+// Loads go on to a sequential fetch; stores to a non-sequential one (the
+// store's bus step), and end the run if they hit the pipeline's words.
 #define TENGINE_LOAD(byte, address)                                                                            \
-  ThumbTransfer<true, (byte), true>(s, op->rd, (address), op->pc + 4);                                         \
-  if (__builtin_expect(s->next_instr != 0, 0))                                                                 \
-    goto next;                                                                                                 \
+  ThumbTransfer<true, (byte), true>(s, op->rd, (address));                                                     \
   s_cycles++;                                                                                                  \
   ++op;                                                                                                        \
   continue;
 #define TENGINE_STORE(byte, address)                                                                           \
-  s->reg[15] = op->pc + 4;                                                                                     \
-  ThumbTransfer<false, (byte)>(s, op->rd, (address));                                                          \
-  if (__builtin_expect((s->next_instr ^ 1) | e->window_hit, 0))                                                \
+  ThumbTransfer<false, (byte), true>(s, op->rd, (address), op->pc + 4);                                        \
+  if (__builtin_expect(e->window_hit, 0)) {                                                                    \
+    s->next_instr |= 1;                                                                                        \
     goto next;                                                                                                 \
+  }                                                                                                            \
   s->num_n_cycles++;                                                                                           \
-  s->next_instr = 0;                                                                                           \
   ++op;                                                                                                        \
   continue;
 
@@ -2438,66 +2499,61 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 // already set) until an exit; the pipeline words are rebuilt for the loop
 // that goes on.
 QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
-  if (s->engine == nullptr)
-    s->engine = static_cast<Emcor_Engine *>(xcalloc(1, sizeof(Emcor_Engine)));
-  Emcor_Engine *const e = s->engine;
-  e->running = true;
-  e->thumb = true;
-  e->window_hit = false;
+  Emcor_Engine *const e = EngineStart(s, true);
   EngineOp *op = ThumbLookup(e, start);
   QuietExit how;
   uint64_t instrs = 0, s_cycles = 0;
+  unsigned stop_test = kStopTests;
   for (;;) {
     instrs++;
-    const ARMword tinstr = op->raw & 0xFFFF;
     switch (op->kind) {
       X64(TENGINE_ARM, 0x00)
       X64(TENGINE_ARM, 0x40)
       X64(TENGINE_ARM, 0x80)
       X64(TENGINE_ARM, 0xC0)
-    case TK_SHIFT + 0: TENGINE_FAST(ThumbShift<0>(s, tinstr))
-    case TK_SHIFT + 1: TENGINE_FAST(ThumbShift<1>(s, tinstr))
-    case TK_SHIFT + 2: TENGINE_FAST(ThumbShift<2>(s, tinstr))
-    case TK_ADDSUB + 0: TENGINE_FAST((ThumbAddSub<false, false>(s, tinstr)))
-    case TK_ADDSUB + 1: TENGINE_FAST((ThumbAddSub<true, false>(s, tinstr)))
-    case TK_ADDSUB + 2: TENGINE_FAST((ThumbAddSub<false, true>(s, tinstr)))
-    case TK_ADDSUB + 3: TENGINE_FAST((ThumbAddSub<true, true>(s, tinstr)))
-    case TK_IMM8 + 0: TENGINE_FAST(ThumbImm8<0>(s, tinstr))
-    case TK_IMM8 + 1: TENGINE_FAST(ThumbImm8<1>(s, tinstr))
-    case TK_IMM8 + 2: TENGINE_FAST(ThumbImm8<2>(s, tinstr))
-    case TK_IMM8 + 3: TENGINE_FAST(ThumbImm8<3>(s, tinstr))
+    case TK_SHIFT + 0: TENGINE_FAST(ThumbShiftOp<0>(s, op->rd, op->rn, op->shift))
+    case TK_SHIFT + 1: TENGINE_FAST(ThumbShiftOp<1>(s, op->rd, op->rn, op->shift))
+    case TK_SHIFT + 2: TENGINE_FAST(ThumbShiftOp<2>(s, op->rd, op->rn, op->shift))
+    case TK_ADDSUB + 0: TENGINE_FAST((ThumbAddSubOp<false, false>(s, op->rd, op->rn, op->rm)))
+    case TK_ADDSUB + 1: TENGINE_FAST((ThumbAddSubOp<true, false>(s, op->rd, op->rn, op->rm)))
+    case TK_ADDSUB + 2: TENGINE_FAST((ThumbAddSubOp<false, true>(s, op->rd, op->rn, op->rm)))
+    case TK_ADDSUB + 3: TENGINE_FAST((ThumbAddSubOp<true, true>(s, op->rd, op->rn, op->rm)))
+    case TK_IMM8 + 0: TENGINE_FAST(ThumbImm8Op<0>(s, op->rd, op->imm))
+    case TK_IMM8 + 1: TENGINE_FAST(ThumbImm8Op<1>(s, op->rd, op->imm))
+    case TK_IMM8 + 2: TENGINE_FAST(ThumbImm8Op<2>(s, op->rd, op->imm))
+    case TK_IMM8 + 3: TENGINE_FAST(ThumbImm8Op<3>(s, op->rd, op->imm))
       X16(TENGINE_ALU, 0)
     case TK_LDR_PC: TENGINE_LOAD(false, op->imm)
-    case TK_LS_REG + 0: TENGINE_STORE(false, TREG(3) + TREG(6))
-    case TK_LS_REG + 1: TENGINE_STORE(true, TREG(3) + TREG(6))
-    case TK_LS_REG + 2: TENGINE_LOAD(false, TREG(3) + TREG(6))
-    case TK_LS_REG + 3: TENGINE_LOAD(true, TREG(3) + TREG(6))
-    case TK_LS_IMM + 0: TENGINE_STORE(false, TREG(3) + op->imm)
-    case TK_LS_IMM + 1: TENGINE_LOAD(false, TREG(3) + op->imm)
-    case TK_LS_IMM + 2: TENGINE_STORE(true, TREG(3) + op->imm)
-    case TK_LS_IMM + 3: TENGINE_LOAD(true, TREG(3) + op->imm)
+    case TK_LS_REG + 0: TENGINE_STORE(false, s->reg[op->rn] + s->reg[op->rm])
+    case TK_LS_REG + 1: TENGINE_STORE(true, s->reg[op->rn] + s->reg[op->rm])
+    case TK_LS_REG + 2: TENGINE_LOAD(false, s->reg[op->rn] + s->reg[op->rm])
+    case TK_LS_REG + 3: TENGINE_LOAD(true, s->reg[op->rn] + s->reg[op->rm])
+    case TK_LS_IMM + 0: TENGINE_STORE(false, s->reg[op->rn] + op->imm)
+    case TK_LS_IMM + 1: TENGINE_LOAD(false, s->reg[op->rn] + op->imm)
+    case TK_LS_IMM + 2: TENGINE_STORE(true, s->reg[op->rn] + op->imm)
+    case TK_LS_IMM + 3: TENGINE_LOAD(true, s->reg[op->rn] + op->imm)
     case TK_LS_SP + 0: TENGINE_STORE(false, s->reg[13] + op->imm)
     case TK_LS_SP + 1: TENGINE_LOAD(false, s->reg[13] + op->imm)
     case TK_PUSH + 0:
       s->reg[15] = op->pc + 4;
-      if (ThumbPush<false>(s, tinstr))
+      if (ThumbPush<false>(s, op->raw & 0xFFFF))
         goto next;
       Exec<0x92>(s, op->imm, op->pc);
       goto next;
     case TK_PUSH + 1:
       s->reg[15] = op->pc + 4;
-      if (ThumbPush<true>(s, tinstr))
+      if (ThumbPush<true>(s, op->raw & 0xFFFF))
         goto next;
       Exec<0x92>(s, op->imm, op->pc);
       goto next;
     case TK_POP + 0:
-      if (ThumbPop<false>(s, tinstr))
+      if (ThumbPop<false>(s, op->raw & 0xFFFF))
         goto next;
       s->reg[15] = op->pc + 4;
       Exec<0x8B>(s, op->imm, op->pc);
       goto next;
     case TK_POP + 1:
-      if (ThumbPop<true>(s, tinstr))
+      if (ThumbPop<true>(s, op->raw & 0xFFFF))
         goto next;
       s->reg[15] = op->pc + 4;
       Exec<0x8B>(s, op->imm, op->pc);
@@ -2514,16 +2570,9 @@ QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
       [[fallthrough]];
     case TK_B:
     branch:
-      // As the quiet loop: R15 is written only if the run ends here.
-      if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
-        s->reg[15] = op->target->pc;
-        s->next_instr |= 4;
+      if (!EngineBranch(s, stop_test, op->target, s_cycles))
         goto done;
-      }
-      s->num_n_cycles++;
-      s_cycles += 2;
       op = op->target;
-      s->aborted = 0;
       continue;
     case TK_DECODER: {
       s->reg[15] = op->pc + 4;
@@ -2542,11 +2591,8 @@ QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
       continue;
     case TK_PAGE_END:
       instrs--;
-      if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
-        s->reg[15] = op->pc;
-        s->next_instr |= 4;
+      if (EngineStops(s, op->pc))
         goto done;
-      }
       op = ThumbLookup(e, op->pc);
       continue;
     default:
@@ -2554,43 +2600,14 @@ QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
     }
     __builtin_unreachable();
   next:
-    if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator | e->window_hit) != 0, 0))
-      goto done;
-    {
-      const ARMword ni = s->next_instr;
-      if (__builtin_expect(ni == 0, 1)) {
-        s_cycles++;
-        ++op;
-        continue;
-      }
-      if (ni == 1) {
-        s->num_n_cycles++;
-        s->next_instr = 0;
-        ++op;
-        continue;
-      }
-      if (ni < 4) {
-        // A shift by a register has advanced R15 itself (2), a store too
-        // (3): the next fetch is sequential, or not.
-        if (ni == 2)
-          s_cycles++;
-        else
-          s->num_n_cycles++;
-        s->next_instr = 0;
-        ++op;
-        continue;
-      }
-      if (ni >= 4 && s->t_flag) {
-        if (ni != 8) {
-          s->num_n_cycles++;
-          s_cycles += 2;
-        }
-        s->aborted = 0;
-        s->next_instr = 0;
-        op = ThumbLookup(e, s->reg[15]);
-        continue;
-      }
-      how = QUIET_ADVANCE;
+    switch (EngineNextPass<true>(s, e, s_cycles, how)) {
+    case STEP_ON:
+      ++op;
+      continue;
+    case STEP_REFILL:
+      op = ThumbLookup(e, s->reg[15]);
+      continue;
+    case STEP_OUT:
       goto out;
     }
   done:
@@ -2599,16 +2616,7 @@ QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
   }
 out:
   EngineFlush(s, instrs, s_cycles);
-  e->running = false;
-  p.pc = op->pc;
-  p.instr = op->raw;
-  if (e->window_hit) {
-    p.decoded = e->window_decoded;
-    p.loaded = e->window_loaded;
-  } else {
-    p.decoded = ThumbFetch32(s, op->pc + 2);
-    p.loaded = ThumbFetch32(s, op->pc + 4);
-  }
+  EngineHandBack<true>(s, e, op, p);
   return how;
 }
 
@@ -2643,7 +2651,7 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
     // The engine can take over at once when the pipeline holds what memory
     // holds: the next pass's instruction is then the word at pc + 4.
     const ARMword ni = s->next_instr;
-    if (Emcor_EngineEnabled && s->has_v4 && ni <= 1 && (pc & 3) == 0 && loaded == fp[0] &&
+    if (Emcor_EngineEnabled && s->has_v4 && ni <= 1 && s->aborted == 0 && (pc & 3) == 0 && loaded == fp[0] &&
         decoded == *Emcor_WordPtr(s, pc + 4, 0)) {
       if (ni == 0) {
         s->num_s_cycles++;
@@ -2658,7 +2666,8 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
     // The same for Thumb: the pipeline's words are the 32 bits at pc + 2
     // and at pc + 4.
     const ARMword ni = s->next_instr;
-    if (kLittleHost && Emcor_EngineEnabled && s->has_v4 && ni <= 1 && decoded == ThumbFetch32(s, pc + 2) &&
+    if (kLittleHost && Emcor_EngineEnabled && s->has_v4 && ni <= 1 && s->aborted == 0 &&
+        decoded == ThumbFetch32(s, pc + 2) &&
         loaded == ThumbFetch32(s, pc + 4)) {
       if (ni == 0) {
         s->num_s_cycles++;

@@ -311,20 +311,27 @@ void RewriteSetup(Machine &m) {
   m.s->next_instr = 8;
 }
 
+// A program that writes code gives `value` in `reg` in the full loop, and
+// the same outcome in the quiet loop with and without the engine, on
+// ARMv4 and XScale.  The code runs from kCode for `bytes` bytes.
+void ExpectRewriteRuns(const char *name, Setup setup, size_t bytes, unsigned reg, ARMword value) {
+  std::vector<ARMword> watch = {0x9000, 0x9004};
+  for (ARMword a = kCode; a < kCode + bytes + 4; a += 4)
+    watch.push_back(a);
+  for (ARMword props : {kV4, kXScale}) {
+    const Outcome full = RunOnce(props, setup, true, watch);
+    ASSERT_FALSE(full.runaway) << name;
+    EXPECT_EQ(full.end, static_cast<ARMword>(END_BREAKPOINT)) << name;
+    EXPECT_EQ(full.current[reg], value) << name;
+    ExpectSame(full, RunOnce(props, setup, false, watch), name);
+    ExpectSame(full, RunWithoutEngine(props, setup, watch), std::string(name) + " without the engine");
+  }
+}
+
 TEST(QuietLoop, CodeThatWritesCode) {
   for (const Rewrite &r : rewrites) {
     rewrite = &r;
-    std::vector<ARMword> watch = {0x9000, 0x9004};
-    for (ARMword a = kCode; a < kCode + 4 * r.words.size() + 4; a += 4)
-      watch.push_back(a);
-    for (ARMword props : {kV4, kXScale}) {
-      const Outcome full = RunOnce(props, RewriteSetup, true, watch);
-      ASSERT_FALSE(full.runaway) << r.name;
-      EXPECT_EQ(full.end, static_cast<ARMword>(END_BREAKPOINT)) << r.name;
-      EXPECT_EQ(full.current[r.reg], r.value) << r.name;
-      ExpectSame(full, RunOnce(props, RewriteSetup, false, watch), r.name);
-      ExpectSame(full, RunWithoutEngine(props, RewriteSetup, watch), std::string(r.name) + " without the engine");
-    }
+    ExpectRewriteRuns(r.name, RewriteSetup, 4 * r.words.size(), r.reg, r.value);
   }
 }
 
@@ -647,17 +654,7 @@ void ThumbRewriteSetup(Machine &m) {
 TEST(QuietLoop, ThumbCodeThatWritesCode) {
   for (const ThumbRewrite &r : thumb_rewrites) {
     thumb_rewrite = &r;
-    std::vector<ARMword> watch = {0x9000, 0x9004};
-    for (ARMword a = kCode; a < kCode + 2 * r.code.size() + 4; a += 4)
-      watch.push_back(a);
-    for (ARMword props : {kV4, kXScale}) {
-      const Outcome full = RunOnce(props, ThumbRewriteSetup, true, watch);
-      ASSERT_FALSE(full.runaway) << r.name;
-      EXPECT_EQ(full.end, static_cast<ARMword>(END_BREAKPOINT)) << r.name;
-      EXPECT_EQ(full.current[r.reg], r.value) << r.name;
-      ExpectSame(full, RunOnce(props, ThumbRewriteSetup, false, watch), r.name);
-      ExpectSame(full, RunWithoutEngine(props, ThumbRewriteSetup, watch), std::string(r.name) + " without the engine");
-    }
+    ExpectRewriteRuns(r.name, ThumbRewriteSetup, 2 * r.code.size(), r.reg, r.value);
   }
 }
 
