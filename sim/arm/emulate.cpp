@@ -1544,7 +1544,10 @@ enum : uint16_t {
   TK_ADDSUB = TK_SHIFT + 3,    // + (SUB | immediate << 1)
   TK_IMM8 = TK_ADDSUB + 4,     // + MOV, CMP, ADD, SUB
   TK_ALU = TK_IMM8 + 4,        // + bits 9:6, where ThumbAluHere
-  TK_LDR_PC = TK_ALU + 16,     // the address in imm
+  // The same from TK_SHIFT on, where the flags the instruction sets are
+  // all set again before anything reads them.
+  TK_NO_FLAGS = TK_ALU + 16,
+  TK_LDR_PC = TK_NO_FLAGS + 27, // the address in imm
   TK_LS_REG = TK_LDR_PC + 1,   // + STR, STRB, LDR, LDRB (bits 11:10)
   TK_LS_IMM = TK_LS_REG + 4,   // + STR, LDR, STRB, LDRB (bits 12:11)
   TK_LS_SP = TK_LS_IMM + 4,    // + STR, LDR
@@ -1686,6 +1689,10 @@ constexpr unsigned kEngineOps = MEM_PAGE_WORDS + 1;
 // How many branches the engines take between tests for a stop from the
 // host.
 constexpr unsigned kStopTests = 256;
+// How many halfwords the Thumb decoder looks ahead for what becomes of the
+// flags an instruction sets: a store into any of them drops the operations
+// that looked at it.
+constexpr unsigned kFlagsLookahead = 6;
 
 } // namespace
 
@@ -2059,8 +2066,9 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
   }
   if (EngineOp *page = e->pages[a >> 16])
     page[(a >> 2) & (MEM_PAGE_WORDS - 1)].kind = K_DECODE;
-  // A Thumb operation holds its halfword and the next (the BL pair).
-  for (ARMword x = at - 2; x != at + 4; x += 2)
+  // A Thumb operation holds its halfword and the next (the BL pair), and
+  // may rest on what the halfwords after those do with the flags.
+  for (ARMword x = at - 2 * kFlagsLookahead; x != at + 4; x += 2)
     if (EngineOp *page = e->thumb_pages[x >> 16])
       page[(x >> 1) & (2 * MEM_PAGE_WORDS - 1)].kind = TK_DECODE;
 }
@@ -2120,24 +2128,44 @@ namespace {
 // Shifts by an immediate: LSL (0; by 0 a plain move), LSR and ASR (1 and
 // 2; by 0 meaning by 32).
 // The engine calls the forms with the fields taken out (Op), the quiet
-// loop the forms on the instruction.
-template <unsigned K>
+// loop the forms on the instruction.  The engine's forms leave the flags
+// alone (F false) where it has found that nothing reads them before they
+// are all set again.
+template <bool F> inline __attribute__((always_inline)) void NegZeroF(Emcor_State *s, ARMword r) {
+  if constexpr (F)
+    Emcor_NegZero(s, r);
+}
+template <bool F> inline __attribute__((always_inline)) ARMword AddF(Emcor_State *s, ARMword a, ARMword b) {
+  if constexpr (F)
+    return AddFlags(s, a, b);
+  return a + b;
+}
+template <bool F> inline __attribute__((always_inline)) ARMword SubF(Emcor_State *s, ARMword a, ARMword b) {
+  if constexpr (F)
+    return SubFlags(s, a, b);
+  return a - b;
+}
+
+template <unsigned K, bool F = true>
 inline __attribute__((always_inline)) void ThumbShiftOp(Emcor_State *s, unsigned d, unsigned m, unsigned n) {
   ARMword v = s->reg[m];
   if constexpr (K == 0) {
     if (n != 0) {
-      s->c_flag = Bit(v, 32 - n);
+      if constexpr (F)
+        s->c_flag = Bit(v, 32 - n);
       v <<= n;
     }
   } else if (n == 0) {
-    s->c_flag = v >> 31;
+    if constexpr (F)
+      s->c_flag = v >> 31;
     v = K == 1 ? 0 : static_cast<ARMword>(static_cast<int32_t>(v) >> 31);
   } else {
-    s->c_flag = Bit(v, n - 1);
+    if constexpr (F)
+      s->c_flag = Bit(v, n - 1);
     v = K == 1 ? v >> n : static_cast<ARMword>(static_cast<int32_t>(v) >> n);
   }
   s->reg[d] = v;
-  Emcor_NegZero(s, v);
+  NegZeroF<F>(s, v);
 }
 template <unsigned K> inline __attribute__((always_inline)) void ThumbShift(Emcor_State *s, ARMword tinstr) {
   ThumbShiftOp<K>(s, tinstr & 7, (tinstr >> 3) & 7, (tinstr >> 6) & 0x1F);
@@ -2145,32 +2173,33 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbShift(Emco
 
 // ADD and SUB of a register or a 3-bit immediate.
 // `m` is the register, or the immediate.
-template <bool Sub, bool Imm>
+template <bool Sub, bool Imm, bool F = true>
 inline __attribute__((always_inline)) void ThumbAddSubOp(Emcor_State *s, unsigned d, unsigned n, unsigned m) {
   const ARMword a = s->reg[n], b = Imm ? m : s->reg[m];
-  const ARMword r = Sub ? SubFlags(s, a, b) : AddFlags(s, a, b);
+  const ARMword r = Sub ? SubF<F>(s, a, b) : AddF<F>(s, a, b);
   s->reg[d] = r;
-  Emcor_NegZero(s, r);
+  NegZeroF<F>(s, r);
 }
 template <bool Sub, bool Imm> inline __attribute__((always_inline)) void ThumbAddSub(Emcor_State *s, ARMword tinstr) {
   ThumbAddSubOp<Sub, Imm>(s, tinstr & 7, (tinstr >> 3) & 7, (tinstr >> 6) & 7);
 }
 
 // MOV, CMP, ADD and SUB (0 to 3) of an 8-bit immediate.
-template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8Op(Emcor_State *s, unsigned d, ARMword b) {
+template <unsigned K, bool F = true>
+inline __attribute__((always_inline)) void ThumbImm8Op(Emcor_State *s, unsigned d, ARMword b) {
   ARMword &rd = s->reg[d];
   const ARMword a = rd;
   ARMword r;
   if constexpr (K == 0) {
     r = b;
   } else if constexpr (K == 2) {
-    r = AddFlags(s, a, b);
+    r = AddF<F>(s, a, b);
   } else {
-    r = SubFlags(s, a, b);
+    r = SubF<F>(s, a, b);
   }
   if constexpr (K != 1)
     rd = r;
-  Emcor_NegZero(s, r);
+  NegZeroF<F>(s, r);
 }
 template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8(Emcor_State *s, ARMword tinstr) {
   ThumbImm8Op<K>(s, (tinstr >> 8) & 7, tinstr & 0xFF);
@@ -2282,7 +2311,8 @@ template <bool PC> inline __attribute__((always_inline)) bool ThumbPop(Emcor_Sta
 // MUL, by bits 9:6 of the instruction.
 constexpr bool ThumbAluHere(unsigned k) { return k != 2 && k != 3 && k != 4 && k != 7 && k != 0xD; }
 
-template <unsigned K> inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d, unsigned m) {
+template <unsigned K, bool F = true>
+inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d, unsigned m) {
   ARMword &rd = s->reg[d];
   const ARMword a = rd, b = s->reg[m];
   ARMword r;
@@ -2293,22 +2323,26 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbAluOp(Emco
   } else if constexpr (K == 0x5) { // ADC
     const uint64_t wide = static_cast<uint64_t>(a) + b + s->c_flag;
     r = static_cast<ARMword>(wide);
-    s->c_flag = static_cast<ARMword>(wide >> 32);
-    s->v_flag = AddOverflow(a, b, r);
+    if constexpr (F) {
+      s->c_flag = static_cast<ARMword>(wide >> 32);
+      s->v_flag = AddOverflow(a, b, r);
+    }
   } else if constexpr (K == 0x6) { // SBC
     r = a - b - (1 - s->c_flag);
-    s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
-    s->v_flag = SubOverflow(a, b, r);
+    if constexpr (F) {
+      s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
+      s->v_flag = SubOverflow(a, b, r);
+    }
   } else if constexpr (K == 0x8) { // TST
-    Emcor_NegZero(s, a & b);
+    NegZeroF<F>(s, a & b);
     return;
   } else if constexpr (K == 0x9) { // NEG, as RSBS Rd, Rm, #0
-    r = SubFlags(s, 0, b);
+    r = SubF<F>(s, 0, b);
   } else if constexpr (K == 0xA) { // CMP
-    Emcor_NegZero(s, SubFlags(s, a, b));
+    NegZeroF<F>(s, SubF<F>(s, a, b));
     return;
   } else if constexpr (K == 0xB) { // CMN
-    Emcor_NegZero(s, AddFlags(s, a, b));
+    NegZeroF<F>(s, AddF<F>(s, a, b));
     return;
   } else if constexpr (K == 0xC) {
     r = a | b;
@@ -2319,7 +2353,7 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbAluOp(Emco
     r = ~b;
   }
   rd = r;
-  Emcor_NegZero(s, r);
+  NegZeroF<F>(s, r);
 }
 
 // False for the operations ThumbAluOp leaves out.  `Hi` is the top two bits
@@ -2367,6 +2401,58 @@ EMCOR_HOT EngineOp *ThumbLookup(Emcor_Engine *e, ARMword pc) {
   if (__builtin_expect(page == nullptr, 0))
     page = ThumbNewPage(e, pc);
   return page + ((pc >> 1) & (2 * MEM_PAGE_WORDS - 1));
+}
+
+// What a Thumb instruction does with the flags (bits N 8, Z 4, C 2, V 1):
+// the ones it sets, and whether it may read any or leave the engine's
+// straight line (a branch, a store, anything not made in the engine's
+// register forms), which ends the search.
+struct ThumbFlagUse {
+  unsigned sets;
+  bool barrier;
+  unsigned reads; // what it reads, when no barrier
+};
+
+ThumbFlagUse FlagUse(ARMword t) {
+  constexpr unsigned NZ = 0xC, NZCV = 0xF;
+  const unsigned top = t >> 8;
+  if (top < 0x18) // LSL by 0 leaves the carry
+    return {(top < 8 && ((t >> 6) & 0x1F) == 0) ? NZ : NZ | 2, false, 0};
+  if (top < 0x20)
+    return {NZCV, false, 0};
+  if (top < 0x40)
+    return {top < 0x28 ? NZ : NZCV, false, 0};
+  if (top < 0x44) {
+    const unsigned k = (t >> 6) & 0xF;
+    if (!ThumbAluHere(k))
+      return {0, true, 0};
+    if (k == 5 || k == 6) // ADC, SBC
+      return {NZCV, false, 2};
+    return {(k == 9 || k == 0xA || k == 0xB) ? NZCV : NZ, false, 0};
+  }
+  // The loads the engine makes itself leave the flags and the line alone.
+  if ((top >= 0x48 && top < 0x50) || top == 0x58 || top == 0x59 || top == 0x5C || top == 0x5D ||
+      (top >= 0x68 && top < 0x70) || (top >= 0x78 && top < 0x80) || (top >= 0x98 && top < 0xA0))
+    return {0, false, 0};
+  return {0, true, 0};
+}
+
+// Whether the flags that the instruction at `pc` sets are all set again,
+// in the same page, before anything may read them.
+bool FlagsDead(Emcor_State *s, ARMword pc, unsigned sets) {
+  unsigned live = sets;
+  for (unsigned i = 1; i <= kFlagsLookahead; i++) {
+    const ARMword at = pc + 2 * i;
+    if ((at ^ pc) >> 16)
+      return false;
+    const ThumbFlagUse u = FlagUse((*Emcor_WordPtr(s, at, 0) >> (8 * (at & 2))) & 0xFFFF);
+    if (u.barrier || (u.reads & live))
+      return false;
+    live &= ~u.sets;
+    if (live == 0)
+      return true;
+  }
+  return false;
 }
 
 __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
@@ -2428,6 +2514,8 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
     op->target = ThumbLookup(s->engine, hi + (((raw >> 16) & 0x7FF) << 1));
   }
+  if (kind >= TK_SHIFT && kind < TK_NO_FLAGS && FlagsDead(s, pc, FlagUse(t).sets))
+    kind = static_cast<uint16_t>(kind - TK_SHIFT + TK_NO_FLAGS);
   op->kind = kind;
 }
 
@@ -2477,7 +2565,13 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
     if constexpr (ThumbAluHere(k)) {                                                                           \
       TENGINE_FAST(ThumbAluOp<(k)>(s, op->rd, op->rn))                                                         \
     }                                                                                                          \
+    break;                                                                                                     \
+  case TK_NO_FLAGS + (TK_ALU - TK_SHIFT) + (k):                                                                \
+    if constexpr (ThumbAluHere(k)) {                                                                           \
+      TENGINE_FAST((ThumbAluOp<(k), false>(s, op->rd, op->rn)))                                                \
+    }                                                                                                          \
     break;
+#define TK_NF(kind) TK_NO_FLAGS + (kind) - TK_SHIFT
 // Loads go on to a sequential fetch; stores to a non-sequential one (the
 // store's bus step), and end the run if they hit the pipeline's words.
 #define TENGINE_LOAD(byte, address)                                                                            \
@@ -2522,6 +2616,17 @@ QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
     case TK_IMM8 + 1: TENGINE_FAST(ThumbImm8Op<1>(s, op->rd, op->imm))
     case TK_IMM8 + 2: TENGINE_FAST(ThumbImm8Op<2>(s, op->rd, op->imm))
     case TK_IMM8 + 3: TENGINE_FAST(ThumbImm8Op<3>(s, op->rd, op->imm))
+    case TK_NF(TK_SHIFT + 0): TENGINE_FAST((ThumbShiftOp<0, false>(s, op->rd, op->rn, op->shift)))
+    case TK_NF(TK_SHIFT + 1): TENGINE_FAST((ThumbShiftOp<1, false>(s, op->rd, op->rn, op->shift)))
+    case TK_NF(TK_SHIFT + 2): TENGINE_FAST((ThumbShiftOp<2, false>(s, op->rd, op->rn, op->shift)))
+    case TK_NF(TK_ADDSUB + 0): TENGINE_FAST((ThumbAddSubOp<false, false, false>(s, op->rd, op->rn, op->rm)))
+    case TK_NF(TK_ADDSUB + 1): TENGINE_FAST((ThumbAddSubOp<true, false, false>(s, op->rd, op->rn, op->rm)))
+    case TK_NF(TK_ADDSUB + 2): TENGINE_FAST((ThumbAddSubOp<false, true, false>(s, op->rd, op->rn, op->rm)))
+    case TK_NF(TK_ADDSUB + 3): TENGINE_FAST((ThumbAddSubOp<true, true, false>(s, op->rd, op->rn, op->rm)))
+    case TK_NF(TK_IMM8 + 0): TENGINE_FAST((ThumbImm8Op<0, false>(s, op->rd, op->imm)))
+    case TK_NF(TK_IMM8 + 1): TENGINE_FAST((ThumbImm8Op<1, false>(s, op->rd, op->imm)))
+    case TK_NF(TK_IMM8 + 2): TENGINE_FAST((ThumbImm8Op<2, false>(s, op->rd, op->imm)))
+    case TK_NF(TK_IMM8 + 3): TENGINE_FAST((ThumbImm8Op<3, false>(s, op->rd, op->imm)))
       X16(TENGINE_ALU, 0)
     case TK_LDR_PC: TENGINE_LOAD(false, op->imm)
     case TK_LS_REG + 0: TENGINE_STORE(false, s->reg[op->rn] + s->reg[op->rm])
@@ -2623,6 +2728,7 @@ out:
 #undef TENGINE_ARM
 #undef TENGINE_FAST
 #undef TENGINE_ALU
+#undef TK_NF
 #undef TENGINE_LOAD
 #undef TENGINE_STORE
 #endif

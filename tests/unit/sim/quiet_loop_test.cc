@@ -605,6 +605,7 @@ struct ThumbRewrite {
   std::vector<uint16_t> code; // from kCode
   unsigned reg;
   ARMword value;
+  ARMword r2 = 0, r3 = 0;
 };
 
 const ThumbRewrite thumb_rewrites[] = {
@@ -634,6 +635,17 @@ const ThumbRewrite thumb_rewrites[] = {
     // loops, the next leaves.  r3 counts the passes: 51.
     {"patch a branch inside a hot loop", 0xE7FF, kCode + 0xE, 0,
      {0x2000, 0x2300, 0x3001, 0x2832, 0xD100, 0x8021, 0x3301, 0xE7F9, 0xDF18}, 3, 51},
+    // Flags that are set again before anything reads them: lsls, adds and
+    // eors in a loop, whose subs sets the flags bne reads.  For r1 from 5
+    // down to 1, r0 = (r0 + (r1 << 3)) ^ r1: 121.
+    {"flags set again before they are read", 0, 0, 0, {0x2000, 0x2105, 0x00CA, 0x1880, 0x4048, 0x3901, 0xD1FA, 0xDF18},
+     0, 121},
+    // subs r1, r2, r3 (1 - 2: carry clear) is followed by cmp r0, r0 (carry
+    // set), which the first pass replaces by a nop (strh r4, [r5]): bcc
+    // skips the count on the second pass only, where the carry is the
+    // subtraction's.  r6 = 1.
+    {"patch what sets the flags again", 0, 0x46C0, kCode + 6,
+     {0x2600, 0x2702, 0x1AD1, 0x4280, 0xD300, 0x3601, 0x802C, 0x3F01, 0xD1F8, 0xDF18}, 6, 1, 1, 2},
 };
 
 const ThumbRewrite *thumb_rewrite = nullptr;
@@ -644,6 +656,8 @@ void ThumbRewriteSetup(Machine &m) {
     HalfAt(m, kCode + 2 * static_cast<ARMword>(i), r.code[i]);
   m.Word(0x9000, 0xDF18DF18);
   m.s->reg[1] = r.r1;
+  m.s->reg[2] = r.r2;
+  m.s->reg[3] = r.r3;
   m.s->reg[4] = r.r4;
   m.s->reg[5] = r.r5;
   m.s->reg[15] = kCode;
