@@ -1497,6 +1497,15 @@ bool CondNever(Emcor_State *s, ARMword w, ARMword pc) {
 
 constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
+// A store made by an execution engine, which keeps R15 only where it is
+// read: Emcor_CodeWrite reads it, so it is set (to `r15`) for that.
+EMCOR_HOT void EngineCodeCheck(Emcor_State *s, ARMword a, ARMword r15) {
+  if (__builtin_expect(s->code_map[a >> CODE_GRAIN_SHIFT], 0)) {
+    s->reg[15] = r15;
+    Emcor_CodeWrite(s, a);
+  }
+}
+
 #ifndef EMCOR_MODE26
 // The execution engine of the quiet ARM state: each instruction word is
 // decoded once into an operation (a kind, chosen by bits 27:20, the
@@ -1527,6 +1536,30 @@ enum : uint16_t {
   // form (EngineFastLS).
   K_FLS = K_FDP + 128,
 };
+// The kinds of Thumb operations (little-endian targets only): the
+// formats the quiet Thumb loop makes itself, and the ARM word of the rest.
+enum : uint16_t {
+  TK_ARM = 0,                  // + bits 27:20 of the ARM word (in imm)
+  TK_SHIFT = 256,              // + LSL, LSR, ASR by an immediate
+  TK_ADDSUB = TK_SHIFT + 3,    // + (SUB | immediate << 1)
+  TK_IMM8 = TK_ADDSUB + 4,     // + MOV, CMP, ADD, SUB
+  TK_ALU = TK_IMM8 + 4,        // + bits 9:6, where ThumbAluHere
+  // The same from TK_SHIFT on, where the flags the instruction sets are
+  // all set again before anything reads them.
+  TK_NO_FLAGS = TK_ALU + 16,
+  TK_LDR_PC = TK_NO_FLAGS + 27, // the address in imm
+  TK_LS_REG = TK_LDR_PC + 1,   // + STR, STRB, LDR, LDRB (bits 11:10)
+  TK_LS_IMM = TK_LS_REG + 4,   // + STR, LDR, STRB, LDRB (bits 12:11)
+  TK_LS_SP = TK_LS_IMM + 4,    // + STR, LDR
+  TK_PUSH = TK_LS_SP + 2,      // + with LR
+  TK_POP = TK_PUSH + 2,        // + with PC
+  TK_B = TK_POP + 2,
+  TK_BCOND,                    // the condition in rd
+  TK_BL,                       // a BL pair (prefix and suffix)
+  TK_DECODER,                  // what only the Thumb decoder makes
+  TK_DECODE,                   // not decoded yet, or overwritten since
+  TK_PAGE_END,
+};
 struct EngineOp {
   ARMword raw; // the word as decoded
   ARMword pc;  // its address
@@ -1541,9 +1574,11 @@ struct EngineOp {
 // shifted left by 1 to 31.
 enum { FDP_IMM, FDP_IMM_ROT, FDP_REG, FDP_LSL };
 
-// As ExecWordByte for the words K_FLS covers, from the operands taken out;
-// false when the transfer aborted (the exception is then entered).
-template <unsigned B> EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op) {
+// As ExecWordByte for the words K_FLS covers, from the operands taken out,
+// without the bus step of a store (the engine makes it).  No transfer
+// aborts within the engine: only the coprocessor transfers set `aborted`,
+// and they end its run; the refill that follows clears it.
+template <unsigned B> EMCOR_HOT void EngineFastLS(Emcor_State *s, const EngineOp *op) {
   constexpr bool P = B & 0x10, U = B & 0x08, Byte = B & 0x04, W = B & 0x02, L = B & 0x01, Reg = B & 0x20;
   const unsigned rn = op->rn, rd = op->rd;
   const ARMword base = s->reg[rn];
@@ -1559,25 +1594,16 @@ template <unsigned B> EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp
                       : (*p >> Emcor_ByteShift(s, address)) & 0xFF;
     else
       v = (address & 3) ? Emcor_Align(s, address, *p) : *p;
-    if (__builtin_expect(s->aborted, 0)) {
-      s->reg[15] = op->pc + 8;
-      Emcor_Abort(s, 0x10);
-      if (s->late_abort && (!P || W))
-        s->reg[rn] = after;
-      return false;
-    }
     s->reg[rd] = v;
     s->num_i_cycles++;
     s->abort_line = 0;
     if (rd != rn && (!P || W))
       s->reg[rn] = after;
   } else {
-    s->next_instr |= 1;
-    s->reg[15] = op->pc + 8;
     const ARMword v = s->reg[rd];
     if (__builtin_expect(address == 8, 0))
       SWI_vector_installed = 1;
-    Emcor_CodeCheck(s, address);
+    EngineCodeCheck(s, address, op->pc + 8);
     ARMword *p = Emcor_WordPtr(s, address, 1);
     if constexpr (!Byte) {
       *p = v;
@@ -1587,16 +1613,9 @@ template <unsigned B> EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp
       const unsigned sh = Emcor_ByteShift(s, address);
       *p = (*p & ~(0xFFu << sh)) | ((v & 0xFF) << sh);
     }
-    if (__builtin_expect(s->aborted, 0)) {
-      Emcor_Abort(s, 0x10);
-      if (s->late_abort && (!P || W))
-        s->reg[rn] = after;
-      return false;
-    }
     if (!P || W)
       s->reg[rn] = after;
   }
-  return true;
 }
 
 // As ExecDP for the words PlainDP accepts, from the operands taken out.
@@ -1667,12 +1686,21 @@ template <unsigned K> EMCOR_HOT void EngineFastDP(Emcor_State *s, const EngineOp
   }
 }
 constexpr unsigned kEngineOps = MEM_PAGE_WORDS + 1;
+// How many branches the engines take between tests for a stop from the
+// host.
+constexpr unsigned kStopTests = 256;
+// How many halfwords the Thumb decoder looks ahead for what becomes of the
+// flags an instruction sets: a store into any of them drops the operations
+// that looked at it.
+constexpr unsigned kFlagsLookahead = 6;
 
 } // namespace
 
 struct Emcor_Engine {
   EngineOp *pages[MEM_PAGE_COUNT];
-  bool running;
+  // The Thumb operations, one per halfword.
+  EngineOp *thumb_pages[MEM_PAGE_COUNT];
+  bool running, thumb;
   // A store hit the pipeline's words; they were these before it.
   bool window_hit;
   ARMword window_decoded, window_loaded;
@@ -1681,6 +1709,12 @@ struct Emcor_Engine {
 ARMword Emcor_EngineEnabled = 1;
 
 namespace {
+
+// The 32 bits of Thumb code from halfword address `at` of a little-endian
+// target, as the Thumb fetch gives them.
+ARMword ThumbFetch32(Emcor_State *s, ARMword at) {
+  return (at & 2) == 0 ? *Emcor_WordPtr(s, at, 0) : Emcor_ThumbHalfFetch(s, at);
+}
 
 EngineOp *EngineNewPage(Emcor_Engine *e, ARMword pc) {
   auto *page = static_cast<EngineOp *>(std::malloc(sizeof(EngineOp) * kEngineOps));
@@ -1805,15 +1839,15 @@ EMCOR_HOT void EngineFlush(Emcor_State *s, uint64_t &instrs, uint64_t &s_cycles)
 #define ENGINE_FLS(b)                                                                                          \
   case K_FLS + (b) - 0x40:                                                                                     \
     if constexpr (((b) & 0x12) != 0x02) {                                                                      \
-      if (__builtin_expect(!EngineFastLS<(b)>(s, op), 0))                                                      \
-        goto next;                                                                                             \
+      EngineFastLS<(b)>(s, op);                                                                                \
       if constexpr ((b) & 1) {                                                                                 \
         s_cycles++;                                                                                            \
       } else {                                                                                                 \
-        if (__builtin_expect(e->window_hit, 0))                                                                \
+        if (__builtin_expect(e->window_hit, 0)) {                                                              \
+          s->next_instr |= 1;                                                                                  \
           goto next;                                                                                           \
+        }                                                                                                      \
         s->num_n_cycles++;                                                                                     \
-        s->next_instr = 0;                                                                                     \
       }                                                                                                        \
       ++op;                                                                                                    \
       continue;                                                                                                \
@@ -1822,17 +1856,108 @@ EMCOR_HOT void EngineFlush(Emcor_State *s, uint64_t &instrs, uint64_t &s_cycles)
 
 constexpr bool PlainDPCode(unsigned b) { return b < 0x40 && b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36; }
 
-// From a refill at `pc` (R15 and the refill state already set) until an
-// exit; the pipeline words are rebuilt for the loop that goes on.
-QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+// The start of an engine's run: its tables made on first use.
+Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
   if (s->engine == nullptr)
     s->engine = static_cast<Emcor_Engine *>(xcalloc(1, sizeof(Emcor_Engine)));
   Emcor_Engine *const e = s->engine;
   e->running = true;
+  e->thumb = thumb;
   e->window_hit = false;
+  return e;
+}
+
+// Whether the run ends for a stop from the host or a changed run state,
+// with a refill at `target` pending.
+EMCOR_HOT bool EngineStops(Emcor_State *s, ARMword target) {
+  if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
+    s->reg[15] = target;
+    s->next_instr |= 4;
+    return true;
+  }
+  return false;
+}
+
+// A taken branch, as the quiet loop makes it: R15 is written only if the
+// run ends here (false).  Within an engine the run state changes only at
+// instructions that go the long way, and a stop from the host comes at any
+// time: it is looked for at every kStopTests-th branch.
+EMCOR_HOT bool EngineBranch(Emcor_State *s, unsigned &stop_test, const EngineOp *target, uint64_t &s_cycles) {
+  if (__builtin_expect(--stop_test == 0, 0)) {
+    stop_test = kStopTests;
+    if (EngineStops(s, target->pc))
+      return false;
+  }
+  s->num_n_cycles++;
+  s_cycles += 2;
+  return true;
+}
+
+// The end of a pass and the start of the next, as the quiet loop makes
+// them for one instruction set: the stop test, then what the next fetch
+// costs.  The run goes on at the next operation, or at R15 after a refill,
+// or ends (`how`).
+enum EngineStep { STEP_ON, STEP_REFILL, STEP_OUT };
+template <bool Thumb>
+EMCOR_HOT EngineStep EngineNextPass(Emcor_State *s, const Emcor_Engine *e, uint64_t &s_cycles, QuietExit &how) {
+  if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator | e->window_hit) != 0, 0)) {
+    how = QUIET_DONE;
+    return STEP_OUT;
+  }
+  const ARMword ni = s->next_instr;
+  if (__builtin_expect(ni == 0, 1)) {
+    s_cycles++;
+    return STEP_ON;
+  }
+  if (ni < 4) {
+    // After a store (1), or a shift by a register, which has advanced R15
+    // itself (2), or both: the next fetch is sequential, or not.
+    if (ni == 2)
+      s_cycles++;
+    else
+      s->num_n_cycles++;
+    s->next_instr = 0;
+    return STEP_ON;
+  }
+  if (Thumb ? s->t_flag != 0 : !s->t_flag && (s->reg[15] & 3) == 0) {
+    if (ni != 8) {
+      s->num_n_cycles++;
+      s_cycles += 2;
+    }
+    s->aborted = 0;
+    s->next_instr = 0;
+    return STEP_REFILL;
+  }
+  how = QUIET_ADVANCE;
+  return STEP_OUT;
+}
+
+// The end of a run at `op`: the counts go to the state, and the pipeline's
+// words are rebuilt for the loop that goes on.
+template <bool Thumb> void EngineHandBack(Emcor_State *s, Emcor_Engine *e, const EngineOp *op, Pipeline &p) {
+  e->running = false;
+  p.pc = op->pc;
+  p.instr = op->raw;
+  if (e->window_hit) {
+    p.decoded = e->window_decoded;
+    p.loaded = e->window_loaded;
+  } else if constexpr (Thumb) {
+    p.decoded = ThumbFetch32(s, op->pc + 2);
+    p.loaded = ThumbFetch32(s, op->pc + 4);
+  } else {
+    p.decoded = *Emcor_WordPtr(s, op->pc + 4, 0);
+    p.loaded = *Emcor_WordPtr(s, op->pc + 8, 0);
+  }
+}
+
+// From a refill at `pc` (R15 and the refill state already set) until an
+// exit; the pipeline words are rebuilt for the loop that goes on.
+QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+  Emcor_Engine *const e = EngineStart(s, false);
   EngineOp *op = EngineLookup(e, start);
   QuietExit how;
   uint64_t instrs = 0, s_cycles = 0;
+  unsigned stop_test = kStopTests;
   for (;;) {
     instrs++;
     switch (op->kind) {
@@ -1857,16 +1982,9 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
       [[fallthrough]];
     case K_B:
     branch:
-      // As the quiet loop: R15 is written only if the run ends here.
-      if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
-        s->reg[15] = op->target->pc;
-        s->next_instr |= 4;
+      if (!EngineBranch(s, stop_test, op->target, s_cycles))
         goto done;
-      }
-      s->num_n_cycles++;
-      s_cycles += 2;
       op = op->target;
-      s->aborted = 0;
       continue;
     case K_COND_NEVER:
       s->reg[15] = op->pc + 8;
@@ -1880,11 +1998,8 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
       instrs--;
       // Straight-line code meets no branch: a stop is asked for here too,
       // once a page, as at a branch to the next page.
-      if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator) != 0, 0)) {
-        s->reg[15] = op->pc;
-        s->next_instr |= 4;
+      if (EngineStops(s, op->pc))
         goto done;
-      }
       op = EngineLookup(e, op->pc);
       continue;
     default:
@@ -1895,34 +2010,14 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
     // Only the words that go through Exec keep R15 up to date.
     s->reg[15] = op->pc + 8;
   next:
-    // The end of a pass and the start of the next, as the quiet loop
-    // makes them: the stop test, then what the next fetch costs.
-    if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator | e->window_hit) != 0, 0))
-      goto done;
-    {
-      const ARMword ni = s->next_instr;
-      if (__builtin_expect(ni == 0, 1)) {
-        s_cycles++;
-        ++op;
-        continue;
-      }
-      if (ni == 1) {
-        s->num_n_cycles++;
-        s->next_instr = 0;
-        ++op;
-        continue;
-      }
-      if (ni >= 4 && !s->t_flag && (s->reg[15] & 3) == 0) {
-        if (ni != 8) {
-          s->num_n_cycles++;
-          s_cycles += 2;
-        }
-        s->aborted = 0;
-        s->next_instr = 0;
-        op = EngineLookup(e, s->reg[15]);
-        continue;
-      }
-      how = QUIET_ADVANCE;
+    switch (EngineNextPass<false>(s, e, s_cycles, how)) {
+    case STEP_ON:
+      ++op;
+      continue;
+    case STEP_REFILL:
+      op = EngineLookup(e, s->reg[15]);
+      continue;
+    case STEP_OUT:
       goto out;
     }
   done:
@@ -1931,16 +2026,7 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
   }
 out:
   EngineFlush(s, instrs, s_cycles);
-  e->running = false;
-  p.pc = op->pc;
-  p.instr = op->raw;
-  if (e->window_hit) {
-    p.decoded = e->window_decoded;
-    p.loaded = e->window_loaded;
-  } else {
-    p.decoded = *Emcor_WordPtr(s, op->pc + 4, 0);
-    p.loaded = *Emcor_WordPtr(s, op->pc + 8, 0);
-  }
+  EngineHandBack<false>(s, e, op, p);
   return how;
 }
 
@@ -1955,23 +2041,44 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
   Emcor_Engine *e = s->engine;
   if (e == nullptr)
     return;
+  const ARMword at = a & ~3u;
   if (e->running && !e->window_hit) {
-    // R15 is the storing instruction's address plus 8.
-    const ARMword at = a & ~3u, pc = s->reg[15] - 8;
-    if (at == pc + 4 || at == pc + 8) {
-      e->window_hit = true;
-      e->window_decoded = *Emcor_WordPtr(s, pc + 4, 0);
-      e->window_loaded = *Emcor_WordPtr(s, pc + 8, 0);
+    if (!e->thumb) {
+      // R15 is the storing instruction's address plus 8.
+      const ARMword pc = s->reg[15] - 8;
+      if (at == pc + 4 || at == pc + 8) {
+        e->window_hit = true;
+        e->window_decoded = *Emcor_WordPtr(s, pc + 4, 0);
+        e->window_loaded = *Emcor_WordPtr(s, pc + 8, 0);
+      }
+    } else {
+      // R15 is the address plus 4; the pipeline holds the six bytes from
+      // the address plus 2.  A store into the word that holds them (even
+      // beside them) ends the run: the words saved are then what memory
+      // still holds.
+      const ARMword pc = s->reg[15] - 4;
+      if (at - pc + 1 <= 8) {
+        e->window_hit = true;
+        e->window_decoded = ThumbFetch32(s, pc + 2);
+        e->window_loaded = ThumbFetch32(s, pc + 4);
+      }
     }
   }
   if (EngineOp *page = e->pages[a >> 16])
     page[(a >> 2) & (MEM_PAGE_WORDS - 1)].kind = K_DECODE;
+  // A Thumb operation holds its halfword and the next (the BL pair), and
+  // may rest on what the halfwords after those do with the flags.
+  for (ARMword x = at - 2 * kFlagsLookahead; x != at + 4; x += 2)
+    if (EngineOp *page = e->thumb_pages[x >> 16])
+      page[(x >> 1) & (2 * MEM_PAGE_WORDS - 1)].kind = TK_DECODE;
 }
 
 void Emcor_EngineFree(Emcor_State *s) {
   if (s->engine == nullptr)
     return;
   for (EngineOp *page : s->engine->pages)
+    std::free(page);
+  for (EngineOp *page : s->engine->thumb_pages)
     std::free(page);
   std::free(s->engine);
   s->engine = nullptr;
@@ -2020,61 +2127,105 @@ namespace {
 //
 // Shifts by an immediate: LSL (0; by 0 a plain move), LSR and ASR (1 and
 // 2; by 0 meaning by 32).
-template <unsigned K> inline __attribute__((always_inline)) void ThumbShift(Emcor_State *s, ARMword tinstr) {
-  const unsigned n = (tinstr >> 6) & 0x1F;
-  ARMword v = s->reg[(tinstr >> 3) & 7];
+// The engine calls the forms with the fields taken out (Op), the quiet
+// loop the forms on the instruction.  The engine's forms leave the flags
+// alone (F false) where it has found that nothing reads them before they
+// are all set again.
+template <bool F> inline __attribute__((always_inline)) void NegZeroF(Emcor_State *s, ARMword r) {
+  if constexpr (F)
+    Emcor_NegZero(s, r);
+}
+template <bool F> inline __attribute__((always_inline)) ARMword AddF(Emcor_State *s, ARMword a, ARMword b) {
+  if constexpr (F)
+    return AddFlags(s, a, b);
+  return a + b;
+}
+template <bool F> inline __attribute__((always_inline)) ARMword SubF(Emcor_State *s, ARMword a, ARMword b) {
+  if constexpr (F)
+    return SubFlags(s, a, b);
+  return a - b;
+}
+
+template <unsigned K, bool F = true>
+inline __attribute__((always_inline)) void ThumbShiftOp(Emcor_State *s, unsigned d, unsigned m, unsigned n) {
+  ARMword v = s->reg[m];
   if constexpr (K == 0) {
     if (n != 0) {
-      s->c_flag = Bit(v, 32 - n);
+      if constexpr (F)
+        s->c_flag = Bit(v, 32 - n);
       v <<= n;
     }
   } else if (n == 0) {
-    s->c_flag = v >> 31;
+    if constexpr (F)
+      s->c_flag = v >> 31;
     v = K == 1 ? 0 : static_cast<ARMword>(static_cast<int32_t>(v) >> 31);
   } else {
-    s->c_flag = Bit(v, n - 1);
+    if constexpr (F)
+      s->c_flag = Bit(v, n - 1);
     v = K == 1 ? v >> n : static_cast<ARMword>(static_cast<int32_t>(v) >> n);
   }
-  s->reg[tinstr & 7] = v;
-  Emcor_NegZero(s, v);
+  s->reg[d] = v;
+  NegZeroF<F>(s, v);
+}
+template <unsigned K> inline __attribute__((always_inline)) void ThumbShift(Emcor_State *s, ARMword tinstr) {
+  ThumbShiftOp<K>(s, tinstr & 7, (tinstr >> 3) & 7, (tinstr >> 6) & 0x1F);
 }
 
 // ADD and SUB of a register or a 3-bit immediate.
+// `m` is the register, or the immediate.
+template <bool Sub, bool Imm, bool F = true>
+inline __attribute__((always_inline)) void ThumbAddSubOp(Emcor_State *s, unsigned d, unsigned n, unsigned m) {
+  const ARMword a = s->reg[n], b = Imm ? m : s->reg[m];
+  const ARMword r = Sub ? SubF<F>(s, a, b) : AddF<F>(s, a, b);
+  s->reg[d] = r;
+  NegZeroF<F>(s, r);
+}
 template <bool Sub, bool Imm> inline __attribute__((always_inline)) void ThumbAddSub(Emcor_State *s, ARMword tinstr) {
-  const ARMword a = s->reg[(tinstr >> 3) & 7], b = Imm ? (tinstr >> 6) & 7 : s->reg[(tinstr >> 6) & 7];
-  const ARMword r = Sub ? SubFlags(s, a, b) : AddFlags(s, a, b);
-  s->reg[tinstr & 7] = r;
-  Emcor_NegZero(s, r);
+  ThumbAddSubOp<Sub, Imm>(s, tinstr & 7, (tinstr >> 3) & 7, (tinstr >> 6) & 7);
 }
 
 // MOV, CMP, ADD and SUB (0 to 3) of an 8-bit immediate.
-template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8(Emcor_State *s, ARMword tinstr) {
-  ARMword &rd = s->reg[(tinstr >> 8) & 7];
-  const ARMword a = rd, b = tinstr & 0xFF;
+template <unsigned K, bool F = true>
+inline __attribute__((always_inline)) void ThumbImm8Op(Emcor_State *s, unsigned d, ARMword b) {
+  ARMword &rd = s->reg[d];
+  const ARMword a = rd;
   ARMword r;
   if constexpr (K == 0) {
     r = b;
   } else if constexpr (K == 2) {
-    r = AddFlags(s, a, b);
+    r = AddF<F>(s, a, b);
   } else {
-    r = SubFlags(s, a, b);
+    r = SubF<F>(s, a, b);
   }
   if constexpr (K != 1)
     rd = r;
-  Emcor_NegZero(s, r);
+  NegZeroF<F>(s, r);
+}
+template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8(Emcor_State *s, ARMword tinstr) {
+  ThumbImm8Op<K>(s, (tinstr >> 8) & 7, tinstr & 0xFF);
 }
 
 // Word and byte transfers of a low register, as LoadWord, LoadSub and
 // Store make them, for the quiet Thumb loop: no XScale check can be live
 // there, and the target is little-endian.
-template <bool L, bool Byte>
-inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigned rd, ARMword address) {
-  if constexpr (L)
+//
+// The engine's form (Engine) runs on processors with ARMv4 only, where the
+// load's bus step does nothing and the store's is left to the engine, and
+// where no transfer can abort (see EngineRun); it sets R15 (to `r15`) only
+// for a store into decoded code, which looks at it.
+template <bool L, bool Byte, bool Engine = false>
+inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigned rd, ARMword address,
+                                                         [[maybe_unused]] ARMword r15 = 0) {
+  if constexpr (Engine)
+    ;
+  else if constexpr (L)
     SBusStep(s);
   else
     NSBusStep(s);
   s->num_n_cycles++;
-  if constexpr (!L)
+  if constexpr (!L && Engine)
+    EngineCodeCheck(s, address, r15);
+  else if constexpr (!L)
     Emcor_CodeCheck(s, address);
   ARMword *const p = Emcor_WordPtr(s, address, L ? 0 : 1);
   if constexpr (L) {
@@ -2085,7 +2236,7 @@ inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigne
       v = reinterpret_cast<const unsigned char *>(p)[address & 3];
     else
       v = (*p >> (8 * (address & 3))) & 0xFF;
-    if (__builtin_expect(s->aborted, 0)) {
+    if (!Engine && __builtin_expect(s->aborted, 0)) {
       Emcor_Abort(s, AbortVector(s));
       return;
     }
@@ -2103,7 +2254,7 @@ inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigne
       const unsigned sh = 8 * (address & 3);
       *p = (*p & ~(0xFFu << sh)) | ((v & 0xFF) << sh);
     }
-    if (__builtin_expect(s->aborted, 0))
+    if (!Engine && __builtin_expect(s->aborted, 0))
       Emcor_Abort(s, AbortVector(s));
   }
 }
@@ -2117,7 +2268,8 @@ template <bool LR> inline __attribute__((always_inline)) bool ThumbPush(Emcor_St
     return true;
   if (s->abort_line | s->aborted)
     return false;
-  const ARMword wb = s->reg[13] - 4 * static_cast<ARMword>(__builtin_popcount(list));
+  // The list's size from the table: the host may have no population count.
+  const ARMword wb = s->reg[13] - (Emcor_BitList[tinstr & 0xFF] + (LR ? 4 : 0));
   ARMword address = wb;
   s->num_n_cycles++;
   for (bool first = true; list != 0; list &= list - 1, address += 4) {
@@ -2143,9 +2295,10 @@ template <bool PC> inline __attribute__((always_inline)) bool ThumbPop(Emcor_Sta
     return false;
   SBusStep(s);
   ARMword address = s->reg[13];
-  s->reg[13] = address + 4 * static_cast<ARMword>(__builtin_popcount(list));
+  const ARMword bytes = Emcor_BitList[tinstr & 0xFF] + (PC ? 4 : 0);
+  s->reg[13] = address + bytes;
   s->num_n_cycles++;
-  s->num_s_cycles += static_cast<ARMword>(__builtin_popcount(list)) - 1;
+  s->num_s_cycles += bytes / 4 - 1;
   for (; list != 0; list &= list - 1, address += 4)
     s->reg[__builtin_ctz(list)] = *Emcor_WordPtr(s, address, 0);
   if constexpr (PC)
@@ -2154,49 +2307,431 @@ template <bool PC> inline __attribute__((always_inline)) bool ThumbPop(Emcor_Sta
   return true;
 }
 
-// The register ALU operations other than the shifts by register and MUL;
-// false for those.  `Hi` is the top two bits of the operation, from the
-// dispatch.
-template <unsigned Hi> inline __attribute__((always_inline)) bool ThumbAlu(Emcor_State *s, ARMword tinstr) {
-  ARMword &rd = s->reg[tinstr & 7];
-  const ARMword a = rd, b = s->reg[(tinstr >> 3) & 7];
+// The register ALU operations other than the shifts by register, ROR and
+// MUL, by bits 9:6 of the instruction.
+constexpr bool ThumbAluHere(unsigned k) { return k != 2 && k != 3 && k != 4 && k != 7 && k != 0xD; }
+
+template <unsigned K, bool F = true>
+inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d, unsigned m) {
+  ARMword &rd = s->reg[d];
+  const ARMword a = rd, b = s->reg[m];
   ARMword r;
-  switch ((Hi << 2) | ((tinstr >> 6) & 3)) {
-  case 0x0: r = a & b; break;
-  case 0x1: r = a ^ b; break;
-  case 0x5: { // ADC
+  if constexpr (K == 0x0) {
+    r = a & b;
+  } else if constexpr (K == 0x1) {
+    r = a ^ b;
+  } else if constexpr (K == 0x5) { // ADC
     const uint64_t wide = static_cast<uint64_t>(a) + b + s->c_flag;
     r = static_cast<ARMword>(wide);
-    s->c_flag = static_cast<ARMword>(wide >> 32);
-    s->v_flag = AddOverflow(a, b, r);
-    break;
-  }
-  case 0x6: // SBC
+    if constexpr (F) {
+      s->c_flag = static_cast<ARMword>(wide >> 32);
+      s->v_flag = AddOverflow(a, b, r);
+    }
+  } else if constexpr (K == 0x6) { // SBC
     r = a - b - (1 - s->c_flag);
-    s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
-    s->v_flag = SubOverflow(a, b, r);
-    break;
-  case 0x8: // TST
-    Emcor_NegZero(s, a & b);
-    return true;
-  case 0x9: // NEG, as RSBS Rd, Rm, #0
-    r = SubFlags(s, 0, b);
-    break;
-  case 0xA: // CMP
-    Emcor_NegZero(s, SubFlags(s, a, b));
-    return true;
-  case 0xB: // CMN
-    Emcor_NegZero(s, AddFlags(s, a, b));
-    return true;
-  case 0xC: r = a | b; break;
-  case 0xE: r = a & ~b; break;
-  case 0xF: r = ~b; break;
-  default: return false;
+    if constexpr (F) {
+      s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
+      s->v_flag = SubOverflow(a, b, r);
+    }
+  } else if constexpr (K == 0x8) { // TST
+    NegZeroF<F>(s, a & b);
+    return;
+  } else if constexpr (K == 0x9) { // NEG, as RSBS Rd, Rm, #0
+    r = SubF<F>(s, 0, b);
+  } else if constexpr (K == 0xA) { // CMP
+    NegZeroF<F>(s, SubF<F>(s, a, b));
+    return;
+  } else if constexpr (K == 0xB) { // CMN
+    NegZeroF<F>(s, AddF<F>(s, a, b));
+    return;
+  } else if constexpr (K == 0xC) {
+    r = a | b;
+  } else if constexpr (K == 0xE) {
+    r = a & ~b;
+  } else {
+    static_assert(K == 0xF);
+    r = ~b;
   }
   rd = r;
-  Emcor_NegZero(s, r);
-  return true;
+  NegZeroF<F>(s, r);
 }
+
+// False for the operations ThumbAluOp leaves out.  `Hi` is the top two bits
+// of the operation, from the dispatch.
+template <unsigned Hi> inline __attribute__((always_inline)) bool ThumbAlu(Emcor_State *s, ARMword tinstr) {
+#define THUMB_ALU(lo)                                                                                          \
+  case (lo):                                                                                                   \
+    if constexpr (ThumbAluHere(Hi << 2 | (lo))) {                                                              \
+      ThumbAluOp<(Hi << 2 | (lo))>(s, tinstr & 7, (tinstr >> 3) & 7);                                          \
+      return true;                                                                                             \
+    }                                                                                                          \
+    return false;
+  switch ((tinstr >> 6) & 3) {
+    THUMB_ALU(0)
+    THUMB_ALU(1)
+    THUMB_ALU(2)
+    THUMB_ALU(3)
+  }
+#undef THUMB_ALU
+  return false;
+}
+
+#ifndef EMCOR_MODE26
+// The execution engine of the quiet Thumb state, for little-endian
+// targets: as the ARM one, an operation per halfword, decoded once, with
+// what one pass of the quiet Thumb loop does for the instruction.  An
+// operation's word is the 32 bits the Thumb fetch gives at its address.
+EngineOp *ThumbNewPage(Emcor_Engine *e, ARMword pc) {
+  constexpr unsigned n = 2 * MEM_PAGE_WORDS;
+  auto *page = static_cast<EngineOp *>(std::malloc(sizeof(EngineOp) * (n + 1)));
+  if (page == nullptr) {
+    std::fputs("Emcorsim can't allocate its decoded code\n", stderr);
+    std::exit(12);
+  }
+  const ARMword base = pc & ~0xFFFFu;
+  for (unsigned i = 0; i < n; i++)
+    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, nullptr};
+  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, nullptr};
+  e->thumb_pages[pc >> 16] = page;
+  return page;
+}
+
+EMCOR_HOT EngineOp *ThumbLookup(Emcor_Engine *e, ARMword pc) {
+  EngineOp *page = e->thumb_pages[pc >> 16];
+  if (__builtin_expect(page == nullptr, 0))
+    page = ThumbNewPage(e, pc);
+  return page + ((pc >> 1) & (2 * MEM_PAGE_WORDS - 1));
+}
+
+// What a Thumb instruction does with the flags (bits N 8, Z 4, C 2, V 1):
+// the ones it sets, and whether it may read any or leave the engine's
+// straight line (a branch, a store, anything not made in the engine's
+// register forms), which ends the search.
+struct ThumbFlagUse {
+  unsigned sets;
+  bool barrier;
+  unsigned reads; // what it reads, when no barrier
+};
+
+ThumbFlagUse FlagUse(ARMword t) {
+  constexpr unsigned NZ = 0xC, NZCV = 0xF;
+  const unsigned top = t >> 8;
+  if (top < 0x18) // LSL by 0 leaves the carry
+    return {(top < 8 && ((t >> 6) & 0x1F) == 0) ? NZ : NZ | 2, false, 0};
+  if (top < 0x20)
+    return {NZCV, false, 0};
+  if (top < 0x40)
+    return {top < 0x28 ? NZ : NZCV, false, 0};
+  if (top < 0x44) {
+    const unsigned k = (t >> 6) & 0xF;
+    if (!ThumbAluHere(k))
+      return {0, true, 0};
+    if (k == 5 || k == 6) // ADC, SBC
+      return {NZCV, false, 2};
+    return {(k == 9 || k == 0xA || k == 0xB) ? NZCV : NZ, false, 0};
+  }
+  // The loads the engine makes itself leave the flags and the line alone.
+  if ((top >= 0x48 && top < 0x50) || top == 0x58 || top == 0x59 || top == 0x5C || top == 0x5D ||
+      (top >= 0x68 && top < 0x70) || (top >= 0x78 && top < 0x80) || (top >= 0x98 && top < 0xA0))
+    return {0, false, 0};
+  return {0, true, 0};
+}
+
+// Whether the flags that the instruction at `pc` sets are all set again,
+// in the same page, before anything may read them.
+bool FlagsDead(Emcor_State *s, ARMword pc, unsigned sets) {
+  unsigned live = sets;
+  for (unsigned i = 1; i <= kFlagsLookahead; i++) {
+    const ARMword at = pc + 2 * i;
+    if ((at ^ pc) >> 16)
+      return false;
+    const ThumbFlagUse u = FlagUse((*Emcor_WordPtr(s, at, 0) >> (8 * (at & 2))) & 0xFFFF);
+    if (u.barrier || (u.reads & live))
+      return false;
+    live &= ~u.sets;
+    if (live == 0)
+      return true;
+  }
+  return false;
+}
+
+__attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
+  const ARMword pc = op->pc;
+  const ARMword raw = ThumbFetch32(s, pc);
+  s->code_map[pc >> CODE_GRAIN_SHIFT] = 1;
+  s->code_map[(pc + 2) >> CODE_GRAIN_SHIFT] = 1;
+  op->raw = raw;
+  const ARMword t = raw & 0xFFFF, w = Emcor_ThumbWord(t);
+  op->imm = w;
+  // The fields of most formats: Rd, Rn (or Rm), Rm (or an immediate), a
+  // shift count.
+  op->rd = static_cast<uint8_t>(t & 7);
+  op->rn = static_cast<uint8_t>((t >> 3) & 7);
+  op->rm = static_cast<uint8_t>((t >> 6) & 7);
+  op->shift = static_cast<uint8_t>((t >> 6) & 0x1F);
+  uint16_t kind = w == 1 ? static_cast<uint16_t>(TK_DECODER) : static_cast<uint16_t>(TK_ARM + ((w >> 20) & 0xFF));
+  const unsigned top = t >> 8;
+  if (top < 0x18) {
+    kind = static_cast<uint16_t>(TK_SHIFT + (top >> 3));
+  } else if (top < 0x20) {
+    kind = static_cast<uint16_t>(TK_ADDSUB + ((top >> 1) & 3));
+  } else if (top < 0x40) {
+    kind = static_cast<uint16_t>(TK_IMM8 + ((top >> 3) & 3));
+    op->rd = static_cast<uint8_t>((t >> 8) & 7);
+    op->imm = t & 0xFF;
+  } else if (top < 0x44) {
+    if (ThumbAluHere((t >> 6) & 0xF))
+      kind = static_cast<uint16_t>(TK_ALU + ((t >> 6) & 0xF));
+  } else if (top >= 0x48 && top < 0x50) {
+    kind = TK_LDR_PC;
+    op->rd = static_cast<uint8_t>((t >> 8) & 7);
+    op->imm = ((pc + 4) & ~3u) + ((t & 0xFF) << 2);
+  } else if (top >= 0x50 && top < 0x60) {
+    if ((top & 2) == 0)
+      kind = static_cast<uint16_t>(TK_LS_REG + ((top >> 2) & 3));
+  } else if (top >= 0x60 && top < 0x80) {
+    kind = static_cast<uint16_t>(TK_LS_IMM + ((top >> 3) & 3));
+    op->imm = top < 0x70 ? (t >> 4) & 0x7C : (t >> 6) & 0x1F;
+  } else if (top >= 0x90 && top < 0xA0) {
+    kind = static_cast<uint16_t>(TK_LS_SP + ((top >> 3) & 1));
+    op->rd = static_cast<uint8_t>((t >> 8) & 7);
+    op->imm = (t & 0xFF) << 2;
+  } else if (top == 0xB4 || top == 0xB5) {
+    kind = static_cast<uint16_t>(TK_PUSH + (top & 1));
+  } else if (top == 0xBC || top == 0xBD) {
+    kind = static_cast<uint16_t>(TK_POP + (top & 1));
+  } else if (top >= 0xD0 && top < 0xDE) {
+    kind = TK_BCOND;
+    op->rd = static_cast<uint8_t>(top & 0xF);
+    op->target = ThumbLookup(s->engine, Emcor_ThumbCondTarget(pc, t));
+  } else if (top >= 0xE0 && top < 0xE8) {
+    kind = TK_B;
+    op->target = ThumbLookup(s->engine, Emcor_ThumbTarget(pc, t));
+  } else if (top >= 0xF0 && top < 0xF8 && ((raw >> 16) & 0xF800) == 0xF800) {
+    // As the decoder makes the pair: the prefix's offset, then the
+    // suffix's.
+    kind = TK_BL;
+    const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
+    op->target = ThumbLookup(s->engine, hi + (((raw >> 16) & 0x7FF) << 1));
+  }
+  if (kind >= TK_SHIFT && kind < TK_NO_FLAGS && FlagsDead(s, pc, FlagUse(t).sets))
+    kind = static_cast<uint16_t>(kind - TK_SHIFT + TK_NO_FLAGS);
+  op->kind = kind;
+}
+
+// An ARM word made from a Thumb instruction, run as the quiet Thumb loop
+// runs it; true when the quiet state must be tested again.
+__attribute__((noinline)) bool ThumbExecArm(Emcor_State *s, ARMword w, ARMword pc) {
+#define THUMB_EXEC_ARM(b)                                                                                      \
+  case (b):                                                                                                    \
+    Exec<(b)>(s, w, pc);                                                                                       \
+    return Unsettles<(b)>(w);
+  switch ((w >> 20) & 0xFF) {
+    X64(THUMB_EXEC_ARM, 0x00)
+    X64(THUMB_EXEC_ARM, 0x40)
+    X64(THUMB_EXEC_ARM, 0x80)
+    X64(THUMB_EXEC_ARM, 0xC0)
+  }
+#undef THUMB_EXEC_ARM
+  return false;
+}
+
+// The ARM words the Thumb formats left to the table translate to: the
+// data-processing and halfword spaces, the SP and PC additions, the block
+// transfers and SWI; other words go the long way.
+constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b < 0xA0); }
+
+#define TENGINE_ARM(b)                                                                                         \
+  case TK_ARM + (b):                                                                                           \
+    s->reg[15] = op->pc + 4;                                                                                   \
+    if constexpr (ThumbArmInline(b)) {                                                                         \
+      Exec<(b)>(s, op->imm, op->pc);                                                                           \
+      if (Unsettles<(b)>(op->imm))                                                                             \
+        goto done;                                                                                             \
+    } else {                                                                                                   \
+      EngineFlush(s, instrs, s_cycles);                                                                        \
+      if (ThumbExecArm(s, op->imm, op->pc))                                                                    \
+        goto done;                                                                                             \
+    }                                                                                                          \
+    goto next;
+// The register-only formats leave the fetch sequential.
+#define TENGINE_FAST(call)                                                                                     \
+  call;                                                                                                        \
+  s_cycles++;                                                                                                  \
+  ++op;                                                                                                        \
+  continue;
+#define TENGINE_ALU(k)                                                                                         \
+  case TK_ALU + (k):                                                                                           \
+    if constexpr (ThumbAluHere(k)) {                                                                           \
+      TENGINE_FAST(ThumbAluOp<(k)>(s, op->rd, op->rn))                                                         \
+    }                                                                                                          \
+    break;                                                                                                     \
+  case TK_NO_FLAGS + (TK_ALU - TK_SHIFT) + (k):                                                                \
+    if constexpr (ThumbAluHere(k)) {                                                                           \
+      TENGINE_FAST((ThumbAluOp<(k), false>(s, op->rd, op->rn)))                                                \
+    }                                                                                                          \
+    break;
+#define TK_NF(kind) TK_NO_FLAGS + (kind) - TK_SHIFT
+// Loads go on to a sequential fetch; stores to a non-sequential one (the
+// store's bus step), and end the run if they hit the pipeline's words.
+#define TENGINE_LOAD(byte, address)                                                                            \
+  ThumbTransfer<true, (byte), true>(s, op->rd, (address));                                                     \
+  s_cycles++;                                                                                                  \
+  ++op;                                                                                                        \
+  continue;
+#define TENGINE_STORE(byte, address)                                                                           \
+  ThumbTransfer<false, (byte), true>(s, op->rd, (address), op->pc + 4);                                        \
+  if (__builtin_expect(e->window_hit, 0)) {                                                                    \
+    s->next_instr |= 1;                                                                                        \
+    goto next;                                                                                                 \
+  }                                                                                                            \
+  s->num_n_cycles++;                                                                                           \
+  ++op;                                                                                                        \
+  continue;
+
+// From a refill at `start` in Thumb state (R15 and the refill state
+// already set) until an exit; the pipeline words are rebuilt for the loop
+// that goes on.
+QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+  Emcor_Engine *const e = EngineStart(s, true);
+  EngineOp *op = ThumbLookup(e, start);
+  QuietExit how;
+  uint64_t instrs = 0, s_cycles = 0;
+  unsigned stop_test = kStopTests;
+  for (;;) {
+    instrs++;
+    switch (op->kind) {
+      X64(TENGINE_ARM, 0x00)
+      X64(TENGINE_ARM, 0x40)
+      X64(TENGINE_ARM, 0x80)
+      X64(TENGINE_ARM, 0xC0)
+    case TK_SHIFT + 0: TENGINE_FAST(ThumbShiftOp<0>(s, op->rd, op->rn, op->shift))
+    case TK_SHIFT + 1: TENGINE_FAST(ThumbShiftOp<1>(s, op->rd, op->rn, op->shift))
+    case TK_SHIFT + 2: TENGINE_FAST(ThumbShiftOp<2>(s, op->rd, op->rn, op->shift))
+    case TK_ADDSUB + 0: TENGINE_FAST((ThumbAddSubOp<false, false>(s, op->rd, op->rn, op->rm)))
+    case TK_ADDSUB + 1: TENGINE_FAST((ThumbAddSubOp<true, false>(s, op->rd, op->rn, op->rm)))
+    case TK_ADDSUB + 2: TENGINE_FAST((ThumbAddSubOp<false, true>(s, op->rd, op->rn, op->rm)))
+    case TK_ADDSUB + 3: TENGINE_FAST((ThumbAddSubOp<true, true>(s, op->rd, op->rn, op->rm)))
+    case TK_IMM8 + 0: TENGINE_FAST(ThumbImm8Op<0>(s, op->rd, op->imm))
+    case TK_IMM8 + 1: TENGINE_FAST(ThumbImm8Op<1>(s, op->rd, op->imm))
+    case TK_IMM8 + 2: TENGINE_FAST(ThumbImm8Op<2>(s, op->rd, op->imm))
+    case TK_IMM8 + 3: TENGINE_FAST(ThumbImm8Op<3>(s, op->rd, op->imm))
+    case TK_NF(TK_SHIFT + 0): TENGINE_FAST((ThumbShiftOp<0, false>(s, op->rd, op->rn, op->shift)))
+    case TK_NF(TK_SHIFT + 1): TENGINE_FAST((ThumbShiftOp<1, false>(s, op->rd, op->rn, op->shift)))
+    case TK_NF(TK_SHIFT + 2): TENGINE_FAST((ThumbShiftOp<2, false>(s, op->rd, op->rn, op->shift)))
+    case TK_NF(TK_ADDSUB + 0): TENGINE_FAST((ThumbAddSubOp<false, false, false>(s, op->rd, op->rn, op->rm)))
+    case TK_NF(TK_ADDSUB + 1): TENGINE_FAST((ThumbAddSubOp<true, false, false>(s, op->rd, op->rn, op->rm)))
+    case TK_NF(TK_ADDSUB + 2): TENGINE_FAST((ThumbAddSubOp<false, true, false>(s, op->rd, op->rn, op->rm)))
+    case TK_NF(TK_ADDSUB + 3): TENGINE_FAST((ThumbAddSubOp<true, true, false>(s, op->rd, op->rn, op->rm)))
+    case TK_NF(TK_IMM8 + 0): TENGINE_FAST((ThumbImm8Op<0, false>(s, op->rd, op->imm)))
+    case TK_NF(TK_IMM8 + 1): TENGINE_FAST((ThumbImm8Op<1, false>(s, op->rd, op->imm)))
+    case TK_NF(TK_IMM8 + 2): TENGINE_FAST((ThumbImm8Op<2, false>(s, op->rd, op->imm)))
+    case TK_NF(TK_IMM8 + 3): TENGINE_FAST((ThumbImm8Op<3, false>(s, op->rd, op->imm)))
+      X16(TENGINE_ALU, 0)
+    case TK_LDR_PC: TENGINE_LOAD(false, op->imm)
+    case TK_LS_REG + 0: TENGINE_STORE(false, s->reg[op->rn] + s->reg[op->rm])
+    case TK_LS_REG + 1: TENGINE_STORE(true, s->reg[op->rn] + s->reg[op->rm])
+    case TK_LS_REG + 2: TENGINE_LOAD(false, s->reg[op->rn] + s->reg[op->rm])
+    case TK_LS_REG + 3: TENGINE_LOAD(true, s->reg[op->rn] + s->reg[op->rm])
+    case TK_LS_IMM + 0: TENGINE_STORE(false, s->reg[op->rn] + op->imm)
+    case TK_LS_IMM + 1: TENGINE_LOAD(false, s->reg[op->rn] + op->imm)
+    case TK_LS_IMM + 2: TENGINE_STORE(true, s->reg[op->rn] + op->imm)
+    case TK_LS_IMM + 3: TENGINE_LOAD(true, s->reg[op->rn] + op->imm)
+    case TK_LS_SP + 0: TENGINE_STORE(false, s->reg[13] + op->imm)
+    case TK_LS_SP + 1: TENGINE_LOAD(false, s->reg[13] + op->imm)
+    case TK_PUSH + 0:
+      s->reg[15] = op->pc + 4;
+      if (ThumbPush<false>(s, op->raw & 0xFFFF))
+        goto next;
+      Exec<0x92>(s, op->imm, op->pc);
+      goto next;
+    case TK_PUSH + 1:
+      s->reg[15] = op->pc + 4;
+      if (ThumbPush<true>(s, op->raw & 0xFFFF))
+        goto next;
+      Exec<0x92>(s, op->imm, op->pc);
+      goto next;
+    case TK_POP + 0:
+      if (ThumbPop<false>(s, op->raw & 0xFFFF))
+        goto next;
+      s->reg[15] = op->pc + 4;
+      Exec<0x8B>(s, op->imm, op->pc);
+      goto next;
+    case TK_POP + 1:
+      if (ThumbPop<true>(s, op->raw & 0xFFFF))
+        goto next;
+      s->reg[15] = op->pc + 4;
+      Exec<0x8B>(s, op->imm, op->pc);
+      goto next;
+    case TK_BCOND:
+      if (!CondPassesPacked(s, op->rd)) {
+        s_cycles++;
+        ++op;
+        continue;
+      }
+      goto branch;
+    case TK_BL:
+      s->reg[14] = (op->pc + 4) | 1;
+      [[fallthrough]];
+    case TK_B:
+    branch:
+      if (!EngineBranch(s, stop_test, op->target, s_cycles))
+        goto done;
+      op = op->target;
+      continue;
+    case TK_DECODER: {
+      s->reg[15] = op->pc + 4;
+      EngineFlush(s, instrs, s_cycles);
+      ARMword w;
+      const thumb_result tr = Emcor_ThumbDecode(s, op->pc, op->raw, &w);
+      if (tr == thumb_undefined)
+        Emcor_UndefInstr(s, op->raw);
+      else if (tr == thumb_translated && ThumbExecArm(s, w, op->pc))
+        goto done;
+      goto next;
+    }
+    case TK_DECODE:
+      instrs--;
+      ThumbDecodeOp(s, op);
+      continue;
+    case TK_PAGE_END:
+      instrs--;
+      if (EngineStops(s, op->pc))
+        goto done;
+      op = ThumbLookup(e, op->pc);
+      continue;
+    default:
+      break;
+    }
+    __builtin_unreachable();
+  next:
+    switch (EngineNextPass<true>(s, e, s_cycles, how)) {
+    case STEP_ON:
+      ++op;
+      continue;
+    case STEP_REFILL:
+      op = ThumbLookup(e, s->reg[15]);
+      continue;
+    case STEP_OUT:
+      goto out;
+    }
+  done:
+    how = QUIET_DONE;
+    goto out;
+  }
+out:
+  EngineFlush(s, instrs, s_cycles);
+  EngineHandBack<true>(s, e, op, p);
+  return how;
+}
+
+#undef TENGINE_ARM
+#undef TENGINE_FAST
+#undef TENGINE_ALU
+#undef TK_NF
+#undef TENGINE_LOAD
+#undef TENGINE_STORE
+#endif
 
 // The quiet loop: the passes of the full loop without the tests that
 // cannot apply in the quiet state (see Quiet), for one instruction set.
@@ -2222,7 +2757,7 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
     // The engine can take over at once when the pipeline holds what memory
     // holds: the next pass's instruction is then the word at pc + 4.
     const ARMword ni = s->next_instr;
-    if (Emcor_EngineEnabled && s->has_v4 && ni <= 1 && (pc & 3) == 0 && loaded == fp[0] &&
+    if (Emcor_EngineEnabled && s->has_v4 && ni <= 1 && s->aborted == 0 && (pc & 3) == 0 && loaded == fp[0] &&
         decoded == *Emcor_WordPtr(s, pc + 4, 0)) {
       if (ni == 0) {
         s->num_s_cycles++;
@@ -2232,6 +2767,22 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
       }
       s->reg[15] += 4;
       return EngineRun(s, p, pc + 4);
+    }
+  } else {
+    // The same for Thumb: the pipeline's words are the 32 bits at pc + 2
+    // and at pc + 4.
+    const ARMword ni = s->next_instr;
+    if (kLittleHost && Emcor_EngineEnabled && s->has_v4 && ni <= 1 && s->aborted == 0 &&
+        decoded == ThumbFetch32(s, pc + 2) &&
+        loaded == ThumbFetch32(s, pc + 4)) {
+      if (ni == 0) {
+        s->num_s_cycles++;
+      } else {
+        s->num_n_cycles++;
+        s->next_instr = 0;
+      }
+      s->reg[15] += 2;
+      return ThumbEngineRun(s, p, pc + 2);
     }
   }
 #endif
@@ -2275,10 +2826,15 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
       s->reg[15] = pc + 2 * size;
       s->aborted = 0;
 #ifndef EMCOR_MODE26
-      if constexpr (!Thumb) {
-        if (Emcor_EngineEnabled && s->has_v4 && (pc & 3) == 0) {
+      if (Emcor_EngineEnabled && s->has_v4) {
+        if constexpr (!Thumb) {
+          if ((pc & 3) == 0) {
+            s->next_instr = 0;
+            return EngineRun(s, p, pc);
+          }
+        } else if constexpr (kLittleHost) {
           s->next_instr = 0;
-          return EngineRun(s, p, pc);
+          return ThumbEngineRun(s, p, pc);
         }
       }
 #endif

@@ -311,20 +311,27 @@ void RewriteSetup(Machine &m) {
   m.s->next_instr = 8;
 }
 
+// A program that writes code gives `value` in `reg` in the full loop, and
+// the same outcome in the quiet loop with and without the engine, on
+// ARMv4 and XScale.  The code runs from kCode for `bytes` bytes.
+void ExpectRewriteRuns(const char *name, Setup setup, size_t bytes, unsigned reg, ARMword value) {
+  std::vector<ARMword> watch = {0x9000, 0x9004};
+  for (ARMword a = kCode; a < kCode + bytes + 4; a += 4)
+    watch.push_back(a);
+  for (ARMword props : {kV4, kXScale}) {
+    const Outcome full = RunOnce(props, setup, true, watch);
+    ASSERT_FALSE(full.runaway) << name;
+    EXPECT_EQ(full.end, static_cast<ARMword>(END_BREAKPOINT)) << name;
+    EXPECT_EQ(full.current[reg], value) << name;
+    ExpectSame(full, RunOnce(props, setup, false, watch), name);
+    ExpectSame(full, RunWithoutEngine(props, setup, watch), std::string(name) + " without the engine");
+  }
+}
+
 TEST(QuietLoop, CodeThatWritesCode) {
   for (const Rewrite &r : rewrites) {
     rewrite = &r;
-    std::vector<ARMword> watch = {0x9000, 0x9004};
-    for (ARMword a = kCode; a < kCode + 4 * r.words.size() + 4; a += 4)
-      watch.push_back(a);
-    for (ARMword props : {kV4, kXScale}) {
-      const Outcome full = RunOnce(props, RewriteSetup, true, watch);
-      ASSERT_FALSE(full.runaway) << r.name;
-      EXPECT_EQ(full.end, static_cast<ARMword>(END_BREAKPOINT)) << r.name;
-      EXPECT_EQ(full.current[r.reg], r.value) << r.name;
-      ExpectSame(full, RunOnce(props, RewriteSetup, false, watch), r.name);
-      ExpectSame(full, RunWithoutEngine(props, RewriteSetup, watch), std::string(r.name) + " without the engine");
-    }
+    ExpectRewriteRuns(r.name, RewriteSetup, 4 * r.words.size(), r.reg, r.value);
   }
 }
 
@@ -436,9 +443,10 @@ TEST(QuietLoop, ThumbFormatsRunAsInTheFullLoop) {
     thumb_case = &c;
     const Outcome full = RunOnce(props, ThumbCaseSetup, true, watch);
     ASSERT_FALSE(full.runaway) << std::hex << c.op;
-    ExpectSame(full, RunOnce(props, ThumbCaseSetup, false, watch),
-               "op " + std::to_string(c.op) + " flags " + std::to_string(c.flags) + " props " +
-                   std::to_string(props));
+    const std::string what =
+        "op " + std::to_string(c.op) + " flags " + std::to_string(c.flags) + " props " + std::to_string(props);
+    ExpectSame(full, RunOnce(props, ThumbCaseSetup, false, watch), what);
+    ExpectSame(full, RunWithoutEngine(props, ThumbCaseSetup, watch), what + " without the engine");
     compared++;
   };
   for (uint16_t op : ThumbAluOps())
@@ -584,6 +592,83 @@ TEST(ThumbBlPair, EveryOffsetInBothLoops) {
       EXPECT_EQ(full.instrs, 3u) << what;
       ExpectSame(full, RunOnce(p.props, BlPairSetup, false, watch, big), what);
     }
+  }
+}
+
+// Thumb code that writes code, worked out by hand as for the ARM programs
+// above.  The Thumb pipeline holds the six bytes after the instruction in
+// execution; R1 holds the halfword or word a program stores, R4 and R5 the
+// addresses it stores at.
+struct ThumbRewrite {
+  const char *name;
+  ARMword r1, r4, r5;
+  std::vector<uint16_t> code; // from kCode
+  unsigned reg;
+  ARMword value;
+  ARMword r2 = 0, r3 = 0;
+};
+
+const ThumbRewrite thumb_rewrites[] = {
+    // A loop whose strh r1, [r4] overwrites the halfword four ahead, in the
+    // pipeline: the old "adds r3, #1" runs on the first pass, the stored
+    // "adds r3, #0x10" on the two after.  r3 = 1 + 0x10 + 0x10.
+    {"store just ahead of the pc", 0x3310, kCode + 8, 0,
+     {0x2000, 0x2300, 0x8021, 0x3001, 0x3301, 0x2803, 0xD1FA, 0xDF18}, 3, 0x21},
+    // The same eight bytes ahead, past what the pipeline holds: the stored
+    // halfword runs on every pass.  r3 = 3 * 0x10.
+    {"store past the pipeline", 0x3310, kCode + 0xC, 0,
+     {0x2000, 0x2300, 0x8021, 0x3001, 0x46C0, 0x46C0, 0x3301, 0x2803, 0xD1F8, 0xDF18}, 3, 0x30},
+    // strh r1, [r4] replaces the suffix of the BL pair just ahead, whose
+    // halves the pipeline already holds: the old target runs (r2 = 1, not
+    // 2) and the link is the pair's address plus 4, with bit 0 set.
+    {"patch the BL pair just ahead", 0xF805, kCode + 8, 0,
+     {0x46C0, 0x8021, 0x46C0, 0xF000, 0xF803, 0xDF18, 0xDF18, 0xDF18, 0x2201, 0xDF18, 0x2202, 0xDF18}, 2, 1},
+    // Copies "adds r0, #5; bx lr" from kCode + 0x20 to 0x9000 and calls the
+    // copy, then stores "adds r0, #7; bx lr" there and calls it again:
+    // r0 = 5 + 7.
+    {"copy a function and call the copy", 0x47703007, kCode + 0x20, 0x9000,
+     {0x2000, 0x6826, 0x602E, 0xF000, 0xFFFB, 0x6029, 0xF000, 0xFFF8, 0xDF18, 0x46C0, 0x46C0, 0x46C0, 0x46C0, 0x46C0,
+      0x46C0, 0x46C0, 0x3005, 0x4770},
+     0, 12},
+    // A hot loop that, on its fiftieth pass, replaces its own backward
+    // branch (four ahead of the strh) by a branch out: that pass still
+    // loops, the next leaves.  r3 counts the passes: 51.
+    {"patch a branch inside a hot loop", 0xE7FF, kCode + 0xE, 0,
+     {0x2000, 0x2300, 0x3001, 0x2832, 0xD100, 0x8021, 0x3301, 0xE7F9, 0xDF18}, 3, 51},
+    // Flags that are set again before anything reads them: lsls, adds and
+    // eors in a loop, whose subs sets the flags bne reads.  For r1 from 5
+    // down to 1, r0 = (r0 + (r1 << 3)) ^ r1: 121.
+    {"flags set again before they are read", 0, 0, 0, {0x2000, 0x2105, 0x00CA, 0x1880, 0x4048, 0x3901, 0xD1FA, 0xDF18},
+     0, 121},
+    // subs r1, r2, r3 (1 - 2: carry clear) is followed by cmp r0, r0 (carry
+    // set), which the first pass replaces by a nop (strh r4, [r5]): bcc
+    // skips the count on the second pass only, where the carry is the
+    // subtraction's.  r6 = 1.
+    {"patch what sets the flags again", 0, 0x46C0, kCode + 6,
+     {0x2600, 0x2702, 0x1AD1, 0x4280, 0xD300, 0x3601, 0x802C, 0x3F01, 0xD1F8, 0xDF18}, 6, 1, 1, 2},
+};
+
+const ThumbRewrite *thumb_rewrite = nullptr;
+
+void ThumbRewriteSetup(Machine &m) {
+  const ThumbRewrite &r = *thumb_rewrite;
+  for (size_t i = 0; i < r.code.size(); i++)
+    HalfAt(m, kCode + 2 * static_cast<ARMword>(i), r.code[i]);
+  m.Word(0x9000, 0xDF18DF18);
+  m.s->reg[1] = r.r1;
+  m.s->reg[2] = r.r2;
+  m.s->reg[3] = r.r3;
+  m.s->reg[4] = r.r4;
+  m.s->reg[5] = r.r5;
+  m.s->reg[15] = kCode;
+  m.s->t_flag = 1;
+  m.s->next_instr = 8;
+}
+
+TEST(QuietLoop, ThumbCodeThatWritesCode) {
+  for (const ThumbRewrite &r : thumb_rewrites) {
+    thumb_rewrite = &r;
+    ExpectRewriteRuns(r.name, ThumbRewriteSetup, 2 * r.code.size(), r.reg, r.value);
   }
 }
 
