@@ -1528,13 +1528,13 @@ enum : uint16_t {
   K_COND_NEVER, // condition 1111: the full loop decides
   K_DECODE,     // not decoded yet, or overwritten since
   K_PAGE_END,   // one past the last word of a page: on into the next
-  // + (operation << 3 | S << 2 | form): plain data processing, condition
+  // + (operation << 4 | S << 3 | form): plain data processing, condition
   // AL, with its operands taken out (EngineFastDP).
   K_FDP,
   // + bits 27:20 - 0x40: a word or byte transfer, condition AL, with an
   // immediate or unshifted register offset, neither R15 nor a translated
   // form (EngineFastLS).
-  K_FLS = K_FDP + 128,
+  K_FLS = K_FDP + 256,
 };
 // The kinds of Thumb operations (little-endian targets only): the
 // formats the quiet Thumb loop makes itself, and the ARM word of the rest.
@@ -1571,8 +1571,8 @@ struct EngineOp {
 
 // The operand forms of K_FDP: an immediate without and with a rotation
 // (which gives logical operations their carry), a register, a register
-// shifted left by 1 to 31.
-enum { FDP_IMM, FDP_IMM_ROT, FDP_REG, FDP_LSL };
+// shifted left, right, arithmetically right or rotated by 1 to 31.
+enum { FDP_IMM, FDP_IMM_ROT, FDP_REG, FDP_LSL, FDP_LSR, FDP_ASR, FDP_ROR, FDP_NONE };
 
 // As ExecWordByte for the words K_FLS covers, from the operands taken out,
 // without the bus step of a store (the engine makes it).  No transfer
@@ -1620,8 +1620,8 @@ template <unsigned B> EMCOR_HOT void EngineFastLS(Emcor_State *s, const EngineOp
 
 // As ExecDP for the words PlainDP accepts, from the operands taken out.
 template <unsigned K> EMCOR_HOT void EngineFastDP(Emcor_State *s, const EngineOp *op) {
-  constexpr unsigned opc = K >> 3, form = K & 3;
-  constexpr bool S = (K >> 2) & 1;
+  constexpr unsigned opc = K >> 4, form = K & 7;
+  constexpr bool S = (K >> 3) & 1;
   constexpr bool logical = opc == 0 || opc == 1 || opc == 8 || opc == 9 || opc >= 12;
   ARMword rhs;
   if constexpr (form == FDP_IMM) {
@@ -1632,11 +1632,22 @@ template <unsigned K> EMCOR_HOT void EngineFastDP(Emcor_State *s, const EngineOp
       s->c_flag = rhs >> 31;
   } else if constexpr (form == FDP_REG) {
     rhs = s->reg[op->rm];
-  } else {
+  } else if constexpr (form == FDP_LSL) {
     const ARMword v = s->reg[op->rm];
     if constexpr (S && logical)
       s->c_flag = (v >> (32 - op->shift)) & 1;
     rhs = v << op->shift;
+  } else {
+    const ARMword v = s->reg[op->rm];
+    const unsigned n = op->shift;
+    if constexpr (S && logical)
+      s->c_flag = (v >> (n - 1)) & 1;
+    if constexpr (form == FDP_LSR)
+      rhs = v >> n;
+    else if constexpr (form == FDP_ASR)
+      rhs = static_cast<ARMword>(static_cast<int32_t>(v) >> n);
+    else
+      rhs = (v >> n) | (v << (32 - n));
   }
   const ARMword lhs = s->reg[op->rn];
   ARMword &rd = s->reg[op->rd];
@@ -1770,18 +1781,19 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     op->imm = w & 0xFFF;
   } else if (PlainDP(w)) {
     op->kind = static_cast<uint16_t>((al ? K_DP : K_DPC) + b);
-    unsigned form = 4;
+    unsigned form = FDP_NONE;
     if (b >= 0x20) {
       form = (w & 0xF00) ? FDP_IMM_ROT : FDP_IMM;
       op->imm = Emcor_ImmedTable[w & 0xFFF];
     } else if ((w & 0xFF0) == 0) {
       form = FDP_REG;
-    } else if (((w >> 5) & 3) == 0) {
-      form = FDP_LSL;
+    } else if (((w >> 7) & 0x1F) != 0) {
+      // By 0, the right shifts mean by 32 and the rotation RRX.
+      form = FDP_LSL + ((w >> 5) & 3);
       op->shift = static_cast<uint8_t>((w >> 7) & 0x1F);
     }
-    if (al && form < 4) {
-      op->kind = static_cast<uint16_t>(K_FDP + (((w >> 21) & 0xF) << 3 | ((w >> 20) & 1) << 2 | form));
+    if (al && form != FDP_NONE) {
+      op->kind = static_cast<uint16_t>(K_FDP + (((w >> 21) & 0xF) << 4 | ((w >> 20) & 1) << 3 | form));
       op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
       op->rn = static_cast<uint8_t>((w >> 16) & 0xF);
       op->rm = static_cast<uint8_t>(w & 0xF);
@@ -1829,10 +1841,13 @@ EMCOR_HOT void EngineFlush(Emcor_State *s, uint64_t &instrs, uint64_t &s_cycles)
 
 #define ENGINE_FDP(k)                                                                                          \
   case K_FDP + (k):                                                                                            \
-    EngineFastDP<(k)>(s, op);                                                                                  \
-    s_cycles++;                                                                                                \
-    ++op;                                                                                                      \
-    continue;
+    if constexpr (((k) & 7) != FDP_NONE) {                                                                     \
+      EngineFastDP<(k)>(s, op);                                                                                \
+      s_cycles++;                                                                                              \
+      ++op;                                                                                                    \
+      continue;                                                                                                \
+    }                                                                                                          \
+    break;
 
 // Loads go on to a sequential fetch; stores to a non-sequential one, and
 // end the run if they hit the pipeline's words.
@@ -1968,6 +1983,8 @@ QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
       X64(ENGINE_DP, 0x00)
       X64(ENGINE_FDP, 0x00)
       X64(ENGINE_FDP, 0x40)
+      X64(ENGINE_FDP, 0x80)
+      X64(ENGINE_FDP, 0xC0)
       X64(ENGINE_FLS, 0x40)
     case K_BLC:
       if (!CondPassesPacked(s, op->raw >> 28))

@@ -505,6 +505,53 @@ TEST(QuietLoop, ArmTransfersRunAsInTheFullLoop) {
   EXPECT_GT(compared, 500u);
 }
 
+// ARM data processing with a register shifted by an immediate, run after
+// a nop so that the engine takes it: every operation with and without S,
+// every shift type by 1 and by 31, on operands at the corners of the
+// carry and overflow.
+ARMword arm_dp = 0, arm_dp_flags = 0;
+
+void ArmDataProcessingSetup(Machine &m) {
+  m.Word(kCode, 0xE1A00000);
+  m.Word(kCode + 4, arm_dp);
+  m.StopArm(kCode + 8);
+  static const ARMword values[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x80000001, 0x40000000, 0xC0000000};
+  for (unsigned r = 0; r < 13; r++)
+    m.s->reg[r] = values[r & 7];
+  m.SetFlags(arm_dp_flags);
+  m.s->reg[15] = kCode;
+  m.s->t_flag = 0;
+  m.s->next_instr = 8;
+}
+
+TEST(QuietLoop, ArmShiftedOperandsRunAsInTheFullLoop) {
+  const std::vector<ARMword> watch;
+  unsigned compared = 0;
+  const unsigned shifts[][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 31}, {2, 1}, {2, 31}, {3, 1}, {3, 31}}; // type, amount
+  const unsigned regs[][2] = {{3, 4}, {7, 5}};                                                     // Rn, Rm
+  for (ARMword opc = 0; opc < 16; opc++) {
+    for (ARMword sbit = 0; sbit < 2; sbit++) {
+      // TST, TEQ, CMP and CMN without S are other instructions.
+      if (opc >= 8 && opc < 12 && sbit == 0)
+        continue;
+      for (const auto &sh : shifts) {
+        for (unsigned i = 0; i < 2; i++) {
+          arm_dp = 0xE0000000 | opc << 21 | sbit << 20 | regs[i][0] << 16 | 2 << 12 | sh[1] << 7 | sh[0] << 5 |
+                   regs[i][1];
+          arm_dp_flags = i ? 0xD : 0x2;
+          const Outcome full = RunOnce(kV4, ArmDataProcessingSetup, true, watch);
+          ASSERT_FALSE(full.runaway);
+          const std::string what = "word " + std::to_string(arm_dp);
+          ExpectSame(full, RunOnce(kV4, ArmDataProcessingSetup, false, watch), what);
+          ExpectSame(full, RunWithoutEngine(kV4, ArmDataProcessingSetup, watch), what + " without the engine");
+          compared++;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 400u);
+}
+
 // A stop request from the host ends a quiet run at an instruction boundary.
 TEST(QuietLoop, HostStopEndsARunaway) {
   Machine m;
