@@ -267,6 +267,56 @@ TEST_F(RemoteTarget, ExitAndKill) {
   EXPECT_FALSE(remote_connected_p());
 }
 
+TEST_F(RemoteTarget, LostLine) {
+  // The line goes in the middle of a command: while frames are being
+  // built again after the registers were dropped (the unwinders read
+  // main's first instruction), while
+  // memory is read, while the program runs.  The command fails; the
+  // connection ends at the next command, when nothing of the first is in
+  // use any more.
+  std::string g_at_main = default_g().replace(15 * 8, 8, "448b0000");
+  // A description, so that closing drops it and the architecture (and
+  // with it every frame) changes.
+  const std::string at_main = "g\t" + g_at_main +
+                              "\nonce m8b44,4\t00482de9\n"
+                              "qSupported*\tPacketSize=3fff;qXfer:features:read+\n"
+                              "qXfer:features:read:target.xml:*\tl<target version=\"1.0\"/>\n";
+  struct Case {
+    std::string rules, command;
+    // Whether the failure reaches the user: the unwinders' reads of
+    // instructions do without.
+    bool reported;
+  } cases[] = {
+      {at_main + "m8b44,4\t<close>\n", "flushregs", false},
+      {"m8004,4\t<close>\n", "x/xw 0x8004", true},
+      {"vCont;c\t<close>\n", "continue", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    connect(c.rules);
+    std::string out = run(c.command) + take(kvt_stderr);
+    EXPECT_EQ(out.find("Remote connection closed") != std::string::npos, c.reported) << out;
+    EXPECT_TRUE(remote_line_lost_p());
+    EXPECT_EQ(run("info threads"), "");
+    EXPECT_FALSE(remote_connected_p());
+  }
+  // Killing or detaching with the line lost ends the connection quietly.
+  for (const char *command : {"kill", "detach"}) {
+    SCOPED_TRACE(command);
+    connect("m8004,4\t<close>\n");
+    run("x/xw 0x8004");
+    ASSERT_TRUE(remote_line_lost_p());
+    EXPECT_EQ(error_of([&] {
+                if (std::string(command) == "kill")
+                  target_kill();
+                else
+                  target_detach(nullptr, 0);
+              }),
+              "");
+    EXPECT_FALSE(remote_connected_p());
+  }
+}
+
 TEST_F(RemoteTarget, Detach) {
   connect("");
   EXPECT_EQ(run("detach"), "");
