@@ -329,8 +329,9 @@ TEST_F(TdescModel, ArmFeatureSetsFromFiles) {
           << c.file << " " << r.name;
     }
     // A control register the description leaves out has no name.
-    if (strstr(c.file, "iwmmxt") != nullptr)
+    if (strstr(c.file, "iwmmxt") != nullptr) {
       EXPECT_STREQ(kvtarch_register_name(arch, ARM_WC0_REGNUM), "");
+    }
   }
 }
 
