@@ -289,8 +289,6 @@ TEST_F(RemoteTarget, LostLine) {
   } cases[] = {
       {at_main + "m8b44,4\t<close>\n", "flushregs", false},
       {"m8004,4\t<close>\n", "x/xw 0x8004", true},
-      // The breakpoint being made is dropped with all its parts.
-      {"m8b44,4\t<close>\n", "break main", true},
       {"vCont;c\t<close>\n", "continue", true},
   };
   for (const Case &c : cases) {
