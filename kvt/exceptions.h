@@ -17,6 +17,11 @@ struct catch_site_state {
     uiout = builder;
   }
   void pop() {
+    // Cleanups made inside the site and left behind (a callee that
+    // returned, or a destructor that ran while an error went by, without
+    // running its own) cannot run in the caller's chain: their records go
+    // here rather than being lost.
+    discard_cleanups(nullptr);
     restore_cleanups(saved_chain);
     uiout = saved_uiout;
   }

@@ -18,6 +18,7 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/interim.h"
 #include "kvt/interps.h"
+#include "kvt/remote/remote.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 #include "kvt/utils.h"
@@ -55,6 +56,9 @@ int user_call_depth;
 // ---- Executing commands ----
 
 static void prepare_execute_command(void) {
+  // A remote line lost during the last command is closed now, with
+  // nothing of that command still in use.
+  remote_pop_lost_connection();
   free_all_values();
   if (non_stop_mode())
     target_dcache_invalidate();

@@ -1,8 +1,8 @@
 // The remote targets driven by a stub whose every byte comes from the
 // input: connecting (capabilities, the description, the stop state,
-// thread and offset queries, the register block), then memory, registers,
-// resuming (with the stub's File-I/O requests), stepping, the thread list,
-// a raw packet and a monitor command.  The line is an in-memory kind
+// thread and offset queries, the register block), then registers, memory,
+// a breakpoint, resuming (with the stub's File-I/O requests), stepping,
+// finish, the thread list, a raw packet and a monitor command.  The line is an in-memory kind
 // registered under the name "pc" (a DOS line name no interface of this
 // host takes); what the debugger writes is dropped; the end of the input
 // reads as a closed line, which ends the connection.
@@ -102,23 +102,6 @@ extern "C" int rename(const char *, const char *) {
   return -1;
 }
 
-// A connection that dies inside a command which switched threads leaves
-// that command's thread-restoring cleanup record unreachable (72 bytes a
-// time, reported for the cleanup machinery); leak checking would stop the
-// run there, so this target checks for crashes, hangs and memory use.
-extern "C" const char *__lsan_default_options(void) { return "detect_leaks=0"; }
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  static std::vector<char *> args;
-  static char no_leaks[] = "-detect_leaks=0";
-  args.assign(*argv, *argv + *argc);
-  args.insert(args.begin() + 1, no_leaks);
-  args.push_back(nullptr);
-  *argc = static_cast<int>(args.size()) - 1;
-  *argv = args.data();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool ready = (init(), true);
   (void)ready;
@@ -128,8 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   input = data;
   input_size = size;
   input_pos = 0;
-  for (const char *command : {"target remote pc", "x/16xb 0x8000", "print $f1", "print $cpsr",
-                              "continue", "stepi", "info threads",
+  for (const char *command : {"target remote pc", "info registers", "x/16xb 0x8000", "print $f1",
+                              "print $cpsr", "break main", "continue", "stepi", "finish",
+                              "info threads",
                               "maintenance packet qC", "monitor x", "detach"}) {
     run(command);
     ui_file_rewind(kvt_stdout);
@@ -137,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   if (remote_connected_p())
     run("disconnect");
+  // Each input starts with no breakpoints.
+  run("delete");
   ui_file_rewind(kvt_stdout);
   ui_file_rewind(kvt_stderr);
   return 0;

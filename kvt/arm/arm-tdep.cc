@@ -343,6 +343,10 @@ kvtarch *arm_kvtarch_init(kvtarch_info info, kvtarch_list *arches) {
   set_kvtarch_inner_than(arch, core_addr_lessthan);
   set_kvtarch_breakpoint_from_pc(arch, arm_breakpoint_from_pc);
   set_kvtarch_remote_breakpoint_from_pc(arch, arm_remote_breakpoint_from_pc);
+  // A watchpoint stops before the access (hardware and emulators alike):
+  // the access is stepped with the watchpoints out before the value is
+  // compared, else an unchanged value would resume into the same store.
+  set_kvtarch_have_nonsteppable_watchpoint(arch, 1);
   set_kvtarch_deprecated_fp_regnum(arch, ARM_FP_REGNUM);
   set_kvtarch_sp_regnum(arch, ARM_SP_REGNUM);
   set_kvtarch_pc_regnum(arch, ARM_PC_REGNUM);

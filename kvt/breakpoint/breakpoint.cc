@@ -422,9 +422,19 @@ void delete_breakpoint(breakpoint *bpt) {
   delete bpt->syscalls_to_be_caught;
   forget_in_stop_chains(bpt);
   mark_breakpoint_changed(bpt, 1);
+  // Locations that never reached the global list (the breakpoint failed
+  // while being made) belong to this record alone.
+  std::vector<bp_location *> unlisted;
+  for (bp_location *loc = bpt->loc; loc != nullptr; loc = loc->next)
+    if (std::find(bp_locations.begin(), bp_locations.end(), loc) == bp_locations.end())
+      unlisted.push_back(loc);
   // The locations leave the global list (and the target) while their owner
   // is still known.
   update_global_location_list(0);
+  for (bp_location *loc : unlisted) {
+    loc->owner = nullptr;
+    decref_bp_location(&loc);
+  }
   bpt->type = bp_none;
   xfree(bpt);
 }

@@ -479,6 +479,7 @@ void remote_close(int) {
   remote_terminal_ours();
   serial_close(remote_desc);
   remote_desc = nullptr;
+  remote_forget_lost_line();
   target_clear_description();
   discard_all_inferiors();
   inferior_ptid = null_ptid;
@@ -509,6 +510,10 @@ void remote_detach_1(char *args, int from_tty, int extended) {
     error(_("Argument given to \"detach\" when remotely debugging."));
   if (!target_has_execution)
     error(_("No process to detach from."));
+  if (remote_line_lost_p()) {
+    remote_pop_lost_connection();
+    return;
+  }
 
   if (remote_multi_process_p(rs))
     snprintf(rs->buffer, get_remote_packet_size(), "D;%x", pid);
@@ -541,6 +546,11 @@ void extended_remote_detach(target_ops *, char *args, int from_tty) {
 }
 
 void remote_kill(target_ops *) {
+  // With the line lost there is no one to tell: the connection ends.
+  if (remote_line_lost_p()) {
+    remote_pop_lost_connection();
+    return;
+  }
   kvt_exception ex = kvt_catch(uiout, mask_error, [] { putpkt("k"); });
   if (ex.reason < 0)
     exception_fprintf(kvt_stderr, ex, "Couldn't write to remote target: ");
@@ -548,6 +558,10 @@ void remote_kill(target_ops *) {
 }
 
 void extended_remote_kill(target_ops *) {
+  if (remote_line_lost_p()) {
+    remote_pop_lost_connection();
+    return;
+  }
   remote_state *rs = get_remote_state();
   int pid = ptid_get_pid(inferior_ptid);
   packet_config *vkill = &remote_protocol_packets[PACKET_vKill];

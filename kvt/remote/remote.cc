@@ -202,27 +202,44 @@ static void debug_escaped(const char *format, const char *buf, int n) {
 
 // ---- Reading bytes ----
 
-// A lost line ends the connection: the remote layer, which sits at the
-// process stratum, goes.  Without one (a line used on its own) there is
-// nothing to pop.
-static void pop_remote_target(void) {
+// A lost line ends the connection, but not at once: the command that
+// found it may be in the middle of building frames, holding threads or
+// running cleanups that the closing would free under it.  Until the
+// remote layer goes, at the start of the next command, every exchange
+// fails at once.
+static int remote_line_lost;
+
+int remote_line_lost_p(void) { return remote_desc != nullptr && remote_line_lost; }
+
+void remote_forget_lost_line(void) { remote_line_lost = 0; }
+
+void remote_pop_lost_connection(void) {
+  if (!remote_line_lost_p())
+    return;
+  remote_line_lost = 0;
+  // The remote layer sits at the process stratum; a line used on its own
+  // has nothing to pop.
   if (current_target.to_stratum >= process_stratum)
     pop_target();
 }
 
+[[noreturn]] static void remote_line_closed(void) { error(_("Remote connection closed")); }
+
 // One byte from the line, or SERIAL_RC_TIMEOUT.  A lost line ends the
 // connection.
 static int readchar(int timeout) {
+  if (remote_line_lost)
+    remote_line_closed();
   for (;;) {
     int ch = serial_readchar(remote_desc, timeout);
     if (ch >= 0)
       return ch;
     switch (ch) {
     case SERIAL_RC_EOF:
-      pop_remote_target();
-      error(_("Remote connection closed"));
+      remote_line_lost = 1;
+      remote_line_closed();
     case SERIAL_RC_ERROR:
-      pop_remote_target();
+      remote_line_lost = 1;
       perror_with_name(_("Remote communication error.  Target disconnected."));
     default:
       break;
@@ -291,6 +308,8 @@ static void skip_frame(void) {
 
 int putpkt_binary(const char *buf, int cnt) {
   remote_state *rs = get_remote_state();
+  if (remote_line_lost)
+    remote_line_closed();
   if (!non_stop_mode() && current_target.to_can_async_p != nullptr &&
       current_target.to_can_async_p() && rs->awaiting_stop_reply)
     error(_("Cannot execute this command while the target is running."));
@@ -524,7 +543,7 @@ static int getpkt_or_notif_sane_1(char **buf, long *sizeof_buf, int forever,
           return -1;
         if (forever) {
           QUIT;
-          pop_remote_target();
+          remote_line_lost = 1;
           error(_("Watchdog timeout has expired.  Target detached."));
         }
         if (remote_debug)

@@ -116,6 +116,13 @@ constexpr long MIN_MEMORY_PACKET_SIZE = 20;
 // peer cannot make the debugger allocate without bound.
 constexpr long MAX_FRAME_BODY = 1L << 20;
 
+// A line found lost stays until the start of the next command, which
+// ends the connection (remote_pop_lost_connection); meanwhile every
+// exchange fails.
+int remote_line_lost_p(void);
+void remote_pop_lost_connection(void);
+void remote_forget_lost_line(void);
+
 int putpkt(const char *buf);
 int putpkt_binary(const char *buf, int cnt);
 void getpkt(char **buf, long *sizeof_buf, int forever);

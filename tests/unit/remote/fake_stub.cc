@@ -6,6 +6,7 @@
 // when it ends in "*"; "^C" matches the interrupt byte.  The first rule
 // that matches answers (a "once" rule is then dropped); without one the
 // reply is empty.  REPLY is sent as one packet; "<none>" sends nothing;
+// "<close>" ends the stub, so the line is lost;
 // " || " separates several packets sent in a row; a packet written "%..."
 // goes as a notification.  Escapes in PATTERN and REPLY: \t, \n, \\, \xNN.  Every
 // packet received is written to LOG on a line of its own, with bytes
@@ -92,6 +93,8 @@ void answer(const std::string &body) {
       rules.erase(rules.begin() + i);
     if (reply == "<none>")
       return;
+    if (reply == "<close>")
+      _exit(0);
     size_t pos = 0;
     for (;;) {
       size_t sep = reply.find(" || ", pos);

@@ -267,6 +267,56 @@ TEST_F(RemoteTarget, ExitAndKill) {
   EXPECT_FALSE(remote_connected_p());
 }
 
+TEST_F(RemoteTarget, LostLine) {
+  // The line goes in the middle of a command: while frames are being
+  // built again after the registers were dropped (the unwinders read
+  // main's first instruction), while
+  // memory is read, while the program runs.  The command fails; the
+  // connection ends at the next command, when nothing of the first is in
+  // use any more.
+  std::string g_at_main = default_g().replace(15 * 8, 8, "448b0000");
+  // A description, so that closing drops it and the architecture (and
+  // with it every frame) changes.
+  const std::string at_main = "g\t" + g_at_main +
+                              "\nonce m8b44,4\t00482de9\n"
+                              "qSupported*\tPacketSize=3fff;qXfer:features:read+\n"
+                              "qXfer:features:read:target.xml:*\tl<target version=\"1.0\"/>\n";
+  struct Case {
+    std::string rules, command;
+    // Whether the failure reaches the user: the unwinders' reads of
+    // instructions do without.
+    bool reported;
+  } cases[] = {
+      {at_main + "m8b44,4\t<close>\n", "flushregs", false},
+      {"m8004,4\t<close>\n", "x/xw 0x8004", true},
+      {"vCont;c\t<close>\n", "continue", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    connect(c.rules);
+    std::string out = run(c.command) + take(kvt_stderr);
+    EXPECT_EQ(out.find("Remote connection closed") != std::string::npos, c.reported) << out;
+    EXPECT_TRUE(remote_line_lost_p());
+    EXPECT_EQ(run("info threads"), "");
+    EXPECT_FALSE(remote_connected_p());
+  }
+  // Killing or detaching with the line lost ends the connection quietly.
+  for (const char *command : {"kill", "detach"}) {
+    SCOPED_TRACE(command);
+    connect("m8004,4\t<close>\n");
+    run("x/xw 0x8004");
+    ASSERT_TRUE(remote_line_lost_p());
+    EXPECT_EQ(error_of([&] {
+                if (std::string(command) == "kill")
+                  target_kill();
+                else
+                  target_detach(nullptr, 0);
+              }),
+              "");
+    EXPECT_FALSE(remote_connected_p());
+  }
+}
+
 TEST_F(RemoteTarget, Detach) {
   connect("");
   EXPECT_EQ(run("detach"), "");
@@ -332,6 +382,60 @@ TEST_F(RemoteTarget, SoftwareBreakpointFallsBackToMemory) {
   EXPECT_EQ(z0, 1);
 }
 
+TEST_F(RemoteTarget, HardwareWatchpoints) {
+  // A stub with "Z2": the watchpoint goes in by packet, the stop names
+  // the data address, and the store is stepped with the watchpoint out
+  // before the values are compared.
+  // The value is 7 for as many reads as setting the watchpoint takes,
+  // then 12.
+  const std::string z2_rules = "Z2,a000,4\tOK\nz2,a000,4\tOK\n";
+  connect(z2_rules);
+  run("watch global");
+  int reads = 0;
+  for (const std::string &p : sent())
+    if (p == "ma000,4")
+      reads++;
+  run("delete");
+  run("disconnect");
+  std::string before;
+  for (int i = 0; i < reads; i++)
+    before += "once ma000,4\t07000000\n";
+  std::string out = connect(z2_rules + before +
+                            "once vCont;c\tT05watch:0000a000;thread:1;\n"
+                            "ma000,4\t0c000000\n");
+  EXPECT_EQ(run("watch global"), "Hardware watchpoint 2: global\n");
+  out = run("continue");
+  EXPECT_NE(out.find("Hardware watchpoint 2: global\n\nOld value = 7\nNew value = 12\n"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(was_sent("Z2,a000,4"));
+  EXPECT_TRUE(was_sent("z2,a000,4"));
+  // The store is stepped alone: a single step between the stop and the
+  // comparison, with the watchpoint removed.
+  std::vector<std::string> p = sent();
+  size_t z2 = 0, step = 0, removed = 0;
+  for (size_t i = 0; i < p.size(); i++) {
+    if (p[i] == "Z2,a000,4" && z2 == 0)
+      z2 = i;
+    if (p[i] == "z2,a000,4" && removed == 0)
+      removed = i;
+    if (p[i].rfind("vCont;s", 0) == 0 && removed != 0 && step == 0)
+      step = i;
+  }
+  EXPECT_LT(z2, removed);
+  EXPECT_LT(removed, step);
+  run("delete");
+  run("disconnect");
+
+  // Without "Z2" the watchpoint cannot go in; the user is told at resume.
+  connect("Z2*\t\n");
+  EXPECT_EQ(run("watch global"), "Hardware watchpoint 3: global\n");
+  out = run("continue") + take(kvt_stderr);
+  EXPECT_NE(out.find("Could not insert hardware watchpoint 3."), std::string::npos) << out;
+  EXPECT_FALSE(was_sent("vCont;c"));
+  run("delete");
+}
+
 TEST_F(RemoteTarget, MonitorAndPackets) {
   connect("qRcmd,7265736574\tO6869 || OK\nqRcmd,6572\tE01\nqRcmd,6865\t6869\n");
   EXPECT_EQ(run("monitor reset"), "");
@@ -358,6 +462,46 @@ TEST_F(RemoteTarget, ManyThreads) {
   EXPECT_NE(out.find("[New Thread 1000]"), std::string::npos);
   EXPECT_NE(out.find("1000 Thread 1000 "), std::string::npos);
   EXPECT_NE(out.find("* 1 Thread 1 "), std::string::npos) << out.substr(out.size() - 300);
+}
+
+TEST_F(RemoteTarget, NonStopDrainsStops) {
+  // In non-stop mode the stub's first stop is followed by the others it
+  // holds, fetched by "vStopped" until it says "OK"; each thread's stop is
+  // kept for it.
+  run("set target-async on");
+  run("set non-stop on");
+  const std::string non_stop = "qSupported*\tPacketSize=3fff;QNonStop+\n"
+                               "QNonStop:1\tOK\n"
+                               "vCont?\tvCont;c;C;s;S;t\n"
+                               "vCont;t*\tOK\n"
+                               "qfThreadInfo\tm1,2,3\n"
+                               "qsThreadInfo\tl\n"
+                               "T*\tOK\n";
+  std::string out = connect(non_stop + "once vStopped\tT05thread:2;\n"
+                                       "once vStopped\tT05thread:3;\n"
+                                       "vStopped\tOK\n");
+  int drained = 0;
+  for (const std::string &p : sent())
+    if (p == "vStopped")
+      drained++;
+  EXPECT_EQ(drained, 3) << out;
+  EXPECT_TRUE(was_sent("QNonStop:1"));
+  // The stops wait in the order they came, each for its thread.
+  EXPECT_EQ(peek_stop_reply(ptid_build(42000, 0, 2)) + peek_stop_reply(ptid_build(42000, 0, 3)),
+            2);
+  for (long tid : {1, 2, 3}) {
+    target_waitstatus ws;
+    ptid_t ptid = target_wait(minus_one_ptid, &ws, TARGET_WNOHANG);
+    EXPECT_EQ(ptid_get_tid(ptid), tid);
+    EXPECT_EQ(ws.kind, TARGET_WAITKIND_STOPPED);
+    EXPECT_EQ(ws.value.sig, TARGET_SIGNAL_TRAP);
+  }
+  target_waitstatus ws;
+  target_wait(minus_one_ptid, &ws, TARGET_WNOHANG);
+  EXPECT_EQ(ws.kind, TARGET_WAITKIND_IGNORE);
+  run("disconnect");
+  run("set non-stop off");
+  run("set target-async off");
 }
 
 TEST_F(RemoteTarget, OldestThreadList) {
