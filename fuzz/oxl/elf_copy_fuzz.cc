@@ -28,20 +28,24 @@ void print_all(oxl *abfd, FILE *sink) {
 }
 
 // A copy keeps sizes, alignments and the gaps between a segment's sections;
-// inputs that would make an output of more than some megabytes in memory
-// are only read.
+// inputs that would make an output of more than a megabyte in memory
+// are only read (the smoke run keeps to its memory limit).
 bool small_enough(oxl *abfd) {
-  constexpr uint64_t limit = 1 << 24;
+  constexpr uint64_t limit = 1 << 20;
   uint64_t total = 0, low = UINT64_MAX, high = 0;
   for (oxl_section *s = abfd->sections; s; s = s->next) {
     if (s->alignment_power > 16) return false;
     total += s->size;
-    if (!(s->flags & SEC_ALLOC) || s->size == 0) continue;
+    if (!(s->flags & SEC_ALLOC)) continue;
     for (uint64_t a : {uint64_t(s->vma), uint64_t(s->lma)}) {
       low = std::min(low, a);
       high = std::max(high, a + s->size);
     }
   }
+  // Segments keep their alignment, which places their contents.
+  const elf_internal_phdr *p = elf_tdata(abfd)->program_headers;
+  for (unsigned int i = 0; p && i < elf_elfheader(abfd)->e_phnum; i++)
+    if (p[i].p_align > (1u << 16)) return false;
   return total <= limit && (high <= low || high - low <= limit);
 }
 
