@@ -122,6 +122,8 @@ extern dwarf2_per_objfile *dwarf2_per_objfile;
 // The per-unit entries the reader made (the others are the location
 // code's test units).
 std::unordered_set<const dwarf2_per_cu_data *> &dwarf2_reader_units();
+// Enters a per-unit entry made on the object file's pool among the reader's.
+void dwarf2_register_unit(const dwarf2_per_cu_data *u);
 
 struct comp_unit_head {
   uint64_t length;
@@ -430,10 +432,13 @@ void find_file_and_directory(die_info *die, dwarf2_cu *cu, const char **name, co
 void dw2_do_instantiate_symtab(objfile *objfile, dwarf2_per_cu_data *per_cu);
 // The read-symtab operation of every DWARF partial symtab.
 void dwarf2_psymtab_to_symtab(partial_symtab *pst);
-// The symtab the index path recorded for PER_CU's quick record (the index
-// reader defines both; null and nothing until it does).
+// The index path's record of a unit: its symtab once expanded, and whether
+// it was expanded at all.
 symtab *dw2_quick_symtab(dwarf2_per_cu_data *per_cu);
+bool dw2_quick_readin(dwarf2_per_cu_data *per_cu);
 void dw2_quick_set_symtab(dwarf2_per_cu_data *per_cu, symtab *symtab);
+// The name hash of the index section's symbol table.
+uint32_t mapped_index_string_hash(const char *str);
 
 // ---- Types (kvt/dwarf/dwarf2read-types.cc, -structs.cc) ----
 

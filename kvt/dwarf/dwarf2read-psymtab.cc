@@ -24,12 +24,6 @@ static constexpr int max_spec_chain = 16;
 // Partial DIEs nested deeper than this are damage.
 static constexpr int max_partial_nesting = 512;
 
-int dwarf2_initialize_objfile(objfile *objfile) {
-  dwarf2_has_info(objfile);
-  dwarf2_build_psymtabs(objfile);
-  return 0;
-}
-
 static partial_die_info *find_partial_die(unsigned int offset, dwarf2_cu *cu);
 static void fixup_partial_die(partial_die_info *pdi, dwarf2_cu *cu, int depth = 0);
 

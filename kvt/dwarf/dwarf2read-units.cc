@@ -214,7 +214,7 @@ namespace {
 // path: its partial symtab's once read in).
 bool unit_has_symtab(dwarf2_per_cu_data *per_cu) {
   if (dwarf2_per_objfile->using_index)
-    return dw2_quick_symtab(per_cu) != nullptr;
+    return dw2_quick_readin(per_cu);
   return per_cu->v.psymtab == nullptr || per_cu->v.psymtab->readin;
 }
 
