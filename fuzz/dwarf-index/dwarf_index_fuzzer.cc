@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../kvt/batch_shell.h"
+#include "../kvt/dwarf_objfile.h"
 #include "kvt/dwarf/dwarf2read-internal.h"
 #include "kvt/exceptions.h"
 #include "kvt/symtab/objfiles.h"
@@ -81,27 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   test_section index;
   index.name = ".kvt_index";
   index.data.assign(data, data + size);
-  std::vector<uint8_t> bytes = make_elf(program, false, true, {index});
-  FILE *f = fopen(scratch, "wb");
-  if (f == nullptr)
-    return 0;
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-  objfile *o = nullptr;
-  kvt_catch(nullptr, mask_all, [&] { o = allocate_objfile(symfile_oxl_open(scratch), 0); });
-  if (o != nullptr) {
-    kvt_catch(nullptr, mask_all, [&] {
-      if (!dwarf2_has_info(o))
-        return;
-      int uses_index = 0;
-      kvt_catch(nullptr, mask_all, [&] { uses_index = dwarf2_initialize_objfile(o); });
-      if (uses_index)
-        ask(o);
-      free_cached_comp_units(nullptr);
-    });
-    dwarf2_free_objfile(o);
-    free_objfile(o);
-  }
-  unlink(scratch);
+  with_objfile_bytes(make_elf(program, false, true, {index}), scratch, [](objfile *o) {
+    if (dwarf2_per_objfile->using_index)
+      ask(o);
+  });
   return 0;
 }

@@ -115,6 +115,19 @@ const uint8_t *find_slot_in_mapped_hash(const mapped_index *index, const char *n
   return nullptr;
 }
 
+// Calls FN with the name and the unit vector of every named slot, in slot
+// order.
+template <typename F> void for_each_named_slot(const mapped_index *index, F fn) {
+  for (uint32_t slot = 0; slot < index->symbol_table_slots; slot++) {
+    const uint8_t *entry = index->symbol_table + size_t(slot) * 8;
+    uint32_t name_offset = get_u32(entry), vec_offset = get_u32(entry + 4);
+    if (name_offset == 0 && vec_offset == 0)
+      continue;
+    QUIT;
+    fn(reinterpret_cast<const char *>(index->constant_pool + name_offset), index->constant_pool + vec_offset);
+  }
+}
+
 // ---------------------------------------------------------------- loading
 
 // Why an index is not used, or null when it is sound.  Checks everything
@@ -410,6 +423,20 @@ const char *dw2_require_full_path(objfile *objfile, dwarf2_per_cu_data *per_cu, 
   return q->full_names[index];
 }
 
+// Calls FN with every unit not yet expanded, in unit-number order, and its
+// quick record with the files of its line program read; FN returns true to
+// stop.
+template <typename F> void for_each_unread_unit(objfile *objfile, F fn) {
+  for (int i = 0; i < total_units(); i++) {
+    dwarf2_per_cu_data *per_cu = dw2_get_cu(i);
+    if (quick_of(per_cu)->readin)
+      continue;
+    dw2_require_line_header(objfile, per_cu);
+    if (fn(per_cu, quick_of(per_cu)))
+      return;
+  }
+}
+
 void dw2_do_expand_symtabs_matching(objfile *objfile, const char *name) {
   dw2_setup(objfile);
   mapped_index *index = index_of();
@@ -452,52 +479,39 @@ void dw2_forget_cached_source_info(objfile *objfile) {
 int dw2_lookup_symtab(objfile *objfile, const char *name, const char *full_path, const char *real_path,
                       symtab **result) {
   dw2_setup(objfile);
+  auto same_real_path = [&](const char *fp) {
+    char *rp = kvt_realpath(fp);
+    bool same = rp != nullptr && filename_cmp(real_path, rp) == 0;
+    xfree(rp);
+    return same;
+  };
   bool base_only = lbasename(name) == name;
-  dwarf2_per_cu_data *candidate = nullptr;
-  for (int i = 0; i < total_units(); i++) {
-    dwarf2_per_cu_data *per_cu = dw2_get_cu(i);
-    if (quick_of(per_cu)->readin)
-      continue;
-    dw2_require_line_header(objfile, per_cu);
-    dwarf2_per_cu_quick_data *q = quick_of(per_cu);
-    for (unsigned j = 0; j < q->num_file_names; j++) {
+  dwarf2_per_cu_data *found = nullptr, *candidate = nullptr;
+  for_each_unread_unit(objfile, [&](dwarf2_per_cu_data *per_cu, dwarf2_per_cu_quick_data *q) {
+    for (unsigned j = 0; j < q->num_file_names && found == nullptr; j++) {
       const char *this_name = q->file_names[j];
       if (filename_cmp(name, this_name) == 0) {
-        dw2_instantiate_symtab(objfile, per_cu);
-        *result = nullptr;
-        return 1;
+        found = per_cu;
+        break;
       }
       if (base_only && candidate == nullptr && filename_cmp(lbasename(this_name), name) == 0)
         candidate = per_cu;
-      if (full_path != nullptr) {
-        const char *fp = dw2_require_full_path(objfile, per_cu, j);
-        if (fp != nullptr && filename_cmp(full_path, fp) == 0) {
-          dw2_instantiate_symtab(objfile, per_cu);
-          *result = nullptr;
-          return 1;
-        }
-      }
-      if (real_path != nullptr) {
-        const char *fp = dw2_require_full_path(objfile, per_cu, j);
-        if (fp != nullptr) {
-          char *rp = kvt_realpath(fp);
-          bool same = rp != nullptr && filename_cmp(real_path, rp) == 0;
-          xfree(rp);
-          if (same) {
-            dw2_instantiate_symtab(objfile, per_cu);
-            *result = nullptr;
-            return 1;
-          }
-        }
-      }
+      if (full_path == nullptr && real_path == nullptr)
+        continue;
+      const char *fp = dw2_require_full_path(objfile, per_cu, j);
+      if (fp != nullptr && ((full_path != nullptr && filename_cmp(full_path, fp) == 0) ||
+                            (real_path != nullptr && same_real_path(fp))))
+        found = per_cu;
     }
-  }
-  if (candidate != nullptr) {
-    dw2_instantiate_symtab(objfile, candidate);
-    *result = nullptr;
-    return 1;
-  }
-  return 0;
+    return found != nullptr;
+  });
+  if (found == nullptr)
+    found = candidate;
+  if (found == nullptr)
+    return 0;
+  dw2_instantiate_symtab(objfile, found);
+  *result = nullptr;
+  return 1;
 }
 
 symtab *dw2_lookup_symbol(objfile *, int, const char *, domain_enum) { return nullptr; }
@@ -531,18 +545,14 @@ void dw2_expand_all_symtabs(objfile *objfile) {
 
 void dw2_expand_symtabs_with_filename(objfile *objfile, const char *filename) {
   dw2_setup(objfile);
-  for (int i = 0; i < total_units(); i++) {
-    dwarf2_per_cu_data *per_cu = dw2_get_cu(i);
-    if (quick_of(per_cu)->readin)
-      continue;
-    dw2_require_line_header(objfile, per_cu);
-    dwarf2_per_cu_quick_data *q = quick_of(per_cu);
+  for_each_unread_unit(objfile, [&](dwarf2_per_cu_data *per_cu, dwarf2_per_cu_quick_data *q) {
     for (unsigned j = 0; j < q->num_file_names; j++)
       if (strcmp(q->file_names[j], filename) == 0) {
         dw2_instantiate_symtab(objfile, per_cu);
         break;
       }
-  }
+    return false;
+  });
 }
 
 // The file of the unit that defines NAME: the unit's own name (the last
@@ -590,23 +600,16 @@ void dw2_expand_symtabs_matching(objfile *objfile, expand_file_matcher file_matc
         break;
       }
   }
-  for (uint32_t slot = 0; slot < index->symbol_table_slots; slot++) {
-    const uint8_t *entry = index->symbol_table + size_t(slot) * 8;
-    uint32_t name_offset = get_u32(entry), vec_offset = get_u32(entry + 4);
-    if (name_offset == 0 && vec_offset == 0)
-      continue;
-    QUIT;
-    const char *name = reinterpret_cast<const char *>(index->constant_pool + name_offset);
+  for_each_named_slot(index, [&](const char *name, const uint8_t *vec) {
     if (!name_matcher(name, data))
-      continue;
-    const uint8_t *vec = index->constant_pool + vec_offset;
+      return;
     uint32_t count = get_u32(vec);
     for (uint32_t k = 0; k < count; k++) {
       dwarf2_per_cu_data *per_cu = dw2_get_cu(int(get_u32(vec + 4 + 4 * k)));
       if (quick_of(per_cu)->mark)
         dw2_instantiate_symtab(objfile, per_cu);
     }
-  }
+  });
 }
 
 symtab *dw2_find_pc_sect_symtab(objfile *objfile, minimal_symbol *, CORE_ADDR pc, obj_section *,
@@ -628,27 +631,16 @@ void dw2_map_symbol_names(objfile *objfile, symbol_name_ftype fun, void *data) {
   mapped_index *index = index_of();
   if (index == nullptr)
     return;
-  for (uint32_t slot = 0; slot < index->symbol_table_slots; slot++) {
-    const uint8_t *entry = index->symbol_table + size_t(slot) * 8;
-    uint32_t name_offset = get_u32(entry), vec_offset = get_u32(entry + 4);
-    if (name_offset == 0 && vec_offset == 0)
-      continue;
-    QUIT;
-    fun(reinterpret_cast<const char *>(index->constant_pool + name_offset), data);
-  }
+  for_each_named_slot(index, [&](const char *name, const uint8_t *) { fun(name, data); });
 }
 
 void dw2_map_symbol_filenames(objfile *objfile, symbol_filename_ftype fun, void *data) {
   dw2_setup(objfile);
-  for (int i = 0; i < total_units(); i++) {
-    dwarf2_per_cu_data *per_cu = dw2_get_cu(i);
-    if (quick_of(per_cu)->readin)
-      continue;
-    dw2_require_line_header(objfile, per_cu);
-    dwarf2_per_cu_quick_data *q = quick_of(per_cu);
+  for_each_unread_unit(objfile, [&](dwarf2_per_cu_data *per_cu, dwarf2_per_cu_quick_data *q) {
     for (unsigned j = 0; j < q->num_file_names; j++)
       fun(q->file_names[j], dw2_require_full_path(objfile, per_cu, j), data);
-  }
+    return false;
+  });
 }
 
 } // namespace

@@ -91,24 +91,30 @@ void poke32(std::string &s, size_t at, uint32_t v) {
     s[at + size_t(i)] = char(v >> (8 * i));
 }
 
-// The index of the crafted program: its one unit, its code 0x1000-0x1040
-// and the names f, g and h.  Areas start at 24, 40, 40, 60, 60 + 8 * 1024.
-std::string crafted_index(size_t info_size) {
-  index_name_table t;
-  for (const char *n : {"f", "g", "h"})
-    t.add(n, 0);
-  std::string table, pool;
-  t.write(table, pool);
+// An index of the crafted program up to its symbol table: its one unit and
+// its code 0x1000-0x1040; the areas start at 24, 40, 40, 60 and 60 + the
+// table's size.
+std::string index_head(size_t info_size, size_t table_size) {
   std::string s;
   put32(s, 3);
-  for (uint32_t at : {24u, 40u, 40u, 60u, uint32_t(60 + table.size())})
+  for (uint32_t at : {24u, 40u, 40u, 60u, uint32_t(60 + table_size)})
     put32(s, at);
   put64(s, 0);
   put64(s, info_size);
   put64(s, 0x1000);
   put64(s, 0x1040);
   put32(s, 0);
-  return s + table + pool;
+  return s;
+}
+
+// The index of the crafted program with the names f, g and h.
+std::string crafted_index(size_t info_size) {
+  index_name_table t;
+  for (const char *n : {"f", "g", "h"})
+    t.add(n, 0);
+  std::string table, pool;
+  t.write(table, pool);
+  return index_head(info_size, table.size()) + table + pool;
 }
 
 class IndexRead : public KvtShell {
@@ -183,15 +189,7 @@ TEST_F(IndexRead, DamagedIndexIsPassedOver) {
 
 // An index whose table has SLOTS slots, every one naming "f".
 std::string full_table_index(size_t info_size, int slots) {
-  std::string s;
-  put32(s, 3);
-  for (uint32_t at : {24u, 40u, 40u, 60u, uint32_t(60 + 8 * slots)})
-    put32(s, at);
-  put64(s, 0);
-  put64(s, info_size);
-  put64(s, 0x1000);
-  put64(s, 0x1040);
-  put32(s, 0);
+  std::string s = index_head(info_size, 8 * size_t(slots));
   // The vector {1: unit 0} at pool offset 0, the name at 8.
   for (int i = 0; i < slots; i++) {
     put32(s, 8);
