@@ -91,6 +91,9 @@ struct signatured_type {
   unsigned int offset;
   unsigned int type_offset;
   dwarf2_per_cu_data per_cu;
+  // The DW_AT_name of the type DIE, once looked for (null without one).
+  const char *name;
+  bool name_read;
 };
 
 struct dwarf2_per_objfile {
@@ -210,6 +213,8 @@ struct partial_die_info {
   size_t sibling;
   // Target of DW_AT_specification, DW_AT_abstract_origin or DW_AT_extension.
   unsigned int spec_offset;
+  // The type unit a declaration stands for (DW_AT_signature).
+  signatured_type *sig;
   partial_die_info *die_parent, *die_child, *die_sibling;
 };
 
@@ -322,6 +327,9 @@ void create_all_comp_units(objfile *objfile);
 dwarf2_per_cu_data *dwarf2_find_containing_comp_unit(unsigned int offset, objfile *objfile);
 int create_debug_types_hash_table(objfile *objfile);
 signatured_type *lookup_signatured_type(uint64_t sig);
+// The name of SIG's type DIE: what a unit's stand-in declaration of the
+// type, which has none of its own, is called.
+const char *signatured_type_name(signatured_type *sig);
 void queue_comp_unit(dwarf2_per_cu_data *per_cu);
 int maybe_queue_comp_unit(dwarf2_cu *this_cu, dwarf2_per_cu_data *per_cu);
 void dwarf2_release_queue(void *);

@@ -110,6 +110,10 @@ static void read_partial_die(partial_die_info *pdi, abbrev_info *abbrev, size_t 
         pdi->spec_offset = dwarf2_get_ref_die_offset(&attr);
       }
       break;
+    case DW_AT_signature:
+      if (attr.form == DW_FORM_sig8)
+        pdi->sig = attr.u.signatured_type;
+      break;
     case DW_AT_sibling:
       if (attr.form == DW_FORM_ref_addr)
         complaint(&symfile_complaints, _("ignoring absolute DW_AT_sibling"));
@@ -385,6 +389,10 @@ static void fixup_partial_die(partial_die_info *pdi, dwarf2_cu *cu, int depth) {
       }
     }
   }
+  // A unit's stand-in for a type of a type unit is named there; its
+  // members' names are qualified by it.
+  if (pdi->name == nullptr && pdi->sig != nullptr)
+    pdi->name = signatured_type_name(pdi->sig);
   if (pdi->name == nullptr && pdi->tag == DW_TAG_namespace)
     pdi->name = "(anonymous namespace)";
   // A class of a type unit is named by its methods' linkage names.
