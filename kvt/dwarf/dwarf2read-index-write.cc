@@ -267,19 +267,13 @@ void save_kvt_index_command(char *arg, int) {
 
 } // namespace
 
-// INTERIM: the "save" prefix belongs to the breakpoint module, which makes
-// it (and this list) once "save breakpoints" lands; until then the list is
-// this weak one and the prefix is made here.
-__attribute__((weak)) cmd_list_element *save_cmdlist;
-
+// Under the breakpoint module's "save" prefix, made before this.
 void dwarf2_index_add_commands(void) {
   char *name = const_cast<char *>("save");
-  if (lookup_cmd_1(&name, cmdlist, nullptr, 1) == nullptr)
-    add_prefix_cmd("save", class_breakpoint, [](char *, int) {
-      printf_unfiltered(_("\"save\" must be followed by the name of a save subcommand.\n"));
-      help_list(save_cmdlist, "save ", all_commands, kvt_stdout);
-    }, _("Save breakpoint definitions as a script."), &save_cmdlist, "save ", 0, &cmdlist);
+  cmd_list_element *save = lookup_cmd_1(&name, cmdlist, nullptr, 1);
+  if (save == nullptr || save == CMD_LIST_AMBIGUOUS || save->prefixlist == nullptr)
+    internal_error(__FILE__, __LINE__, _("the \"save\" prefix command is missing"));
   cmd_list_element *c = add_cmd("kvt-index", class_files, save_kvt_index_command,
-                                _("Save a .kvt-index file.\nUsage: save kvt-index DIRECTORY"), &save_cmdlist);
+                                _("Save a .kvt-index file.\nUsage: save kvt-index DIRECTORY"), save->prefixlist);
   set_cmd_completer(c, filename_completer);
 }
