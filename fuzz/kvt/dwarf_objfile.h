@@ -13,11 +13,10 @@
 #include "kvt/symtab/symfile.h"
 #include "tests/unit/dwarf/dwarf_elf.h"
 
-template <typename F> void with_dwarf_objfile(const uint8_t *data, size_t size, const char *path, F body) {
-  named_sections sections;
-  if (!dwarf_fuzz_sections(data, size, &sections))
-    return;
-  std::vector<uint8_t> bytes = dwarf_elf(sections);
+// The ELF file BYTES written at PATH, opened as an object file whose DWARF
+// was read (through its index section when that is usable), handed to BODY
+// with its DWARF record current, and freed.
+template <typename F> void with_objfile_bytes(const std::vector<uint8_t> &bytes, const char *path, F body) {
   FILE *f = fopen(path, "wb");
   if (f == nullptr)
     return;
@@ -39,6 +38,13 @@ template <typename F> void with_dwarf_objfile(const uint8_t *data, size_t size, 
     free_objfile(o);
   }
   unlink(path);
+}
+
+template <typename F> void with_dwarf_objfile(const uint8_t *data, size_t size, const char *path, F body) {
+  named_sections sections;
+  if (!dwarf_fuzz_sections(data, size, &sections))
+    return;
+  with_objfile_bytes(dwarf_elf(sections), path, body);
 }
 
 #endif

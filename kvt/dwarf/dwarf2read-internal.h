@@ -91,6 +91,9 @@ struct signatured_type {
   unsigned int offset;
   unsigned int type_offset;
   dwarf2_per_cu_data per_cu;
+  // The DW_AT_name of the type DIE, once looked for (null without one).
+  const char *name;
+  bool name_read;
 };
 
 struct dwarf2_per_objfile {
@@ -122,6 +125,8 @@ extern dwarf2_per_objfile *dwarf2_per_objfile;
 // The per-unit entries the reader made (the others are the location
 // code's test units).
 std::unordered_set<const dwarf2_per_cu_data *> &dwarf2_reader_units();
+// Enters a per-unit entry made on the object file's pool among the reader's.
+void dwarf2_register_unit(const dwarf2_per_cu_data *u);
 
 struct comp_unit_head {
   uint64_t length;
@@ -208,6 +213,8 @@ struct partial_die_info {
   size_t sibling;
   // Target of DW_AT_specification, DW_AT_abstract_origin or DW_AT_extension.
   unsigned int spec_offset;
+  // The type unit a declaration stands for (DW_AT_signature).
+  signatured_type *sig;
   partial_die_info *die_parent, *die_child, *die_sibling;
 };
 
@@ -320,6 +327,9 @@ void create_all_comp_units(objfile *objfile);
 dwarf2_per_cu_data *dwarf2_find_containing_comp_unit(unsigned int offset, objfile *objfile);
 int create_debug_types_hash_table(objfile *objfile);
 signatured_type *lookup_signatured_type(uint64_t sig);
+// The name of SIG's type DIE: what a unit's stand-in declaration of the
+// type, which has none of its own, is called.
+const char *signatured_type_name(signatured_type *sig);
 void queue_comp_unit(dwarf2_per_cu_data *per_cu);
 int maybe_queue_comp_unit(dwarf2_cu *this_cu, dwarf2_per_cu_data *per_cu);
 void dwarf2_release_queue(void *);
@@ -430,10 +440,13 @@ void find_file_and_directory(die_info *die, dwarf2_cu *cu, const char **name, co
 void dw2_do_instantiate_symtab(objfile *objfile, dwarf2_per_cu_data *per_cu);
 // The read-symtab operation of every DWARF partial symtab.
 void dwarf2_psymtab_to_symtab(partial_symtab *pst);
-// The symtab the index path recorded for PER_CU's quick record (the index
-// reader defines both; null and nothing until it does).
+// The index path's record of a unit: its symtab once expanded, and whether
+// it was expanded at all.
 symtab *dw2_quick_symtab(dwarf2_per_cu_data *per_cu);
+bool dw2_quick_readin(dwarf2_per_cu_data *per_cu);
 void dw2_quick_set_symtab(dwarf2_per_cu_data *per_cu, symtab *symtab);
+// The name hash of the index section's symbol table.
+uint32_t mapped_index_string_hash(const char *str);
 
 // ---- Types (kvt/dwarf/dwarf2read-types.cc, -structs.cc) ----
 

@@ -24,12 +24,6 @@ static constexpr int max_spec_chain = 16;
 // Partial DIEs nested deeper than this are damage.
 static constexpr int max_partial_nesting = 512;
 
-int dwarf2_initialize_objfile(objfile *objfile) {
-  dwarf2_has_info(objfile);
-  dwarf2_build_psymtabs(objfile);
-  return 0;
-}
-
 static partial_die_info *find_partial_die(unsigned int offset, dwarf2_cu *cu);
 static void fixup_partial_die(partial_die_info *pdi, dwarf2_cu *cu, int depth = 0);
 
@@ -115,6 +109,10 @@ static void read_partial_die(partial_die_info *pdi, abbrev_info *abbrev, size_t 
         pdi->has_specification = 1;
         pdi->spec_offset = dwarf2_get_ref_die_offset(&attr);
       }
+      break;
+    case DW_AT_signature:
+      if (attr.form == DW_FORM_sig8)
+        pdi->sig = attr.u.signatured_type;
       break;
     case DW_AT_sibling:
       if (attr.form == DW_FORM_ref_addr)
@@ -391,6 +389,10 @@ static void fixup_partial_die(partial_die_info *pdi, dwarf2_cu *cu, int depth) {
       }
     }
   }
+  // A unit's stand-in for a type of a type unit is named there; its
+  // members' names are qualified by it.
+  if (pdi->name == nullptr && pdi->sig != nullptr)
+    pdi->name = signatured_type_name(pdi->sig);
   if (pdi->name == nullptr && pdi->tag == DW_TAG_namespace)
     pdi->name = "(anonymous namespace)";
   // A class of a type unit is named by its methods' linkage names.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kvt/complaints.h"
+#include "kvt/exceptions.h"
 #include "kvt/symtab/symfile.h"
 #include "kvt/dwarf/dwarf2loc.h"
 #include "kvt/symtab/buildsym.h"
@@ -107,6 +108,36 @@ void read_signatured_type(objfile *objfile, signatured_type *type_sig) {
   cu->read_in_chain = dwarf2_per_objfile->read_in_chain;
   dwarf2_per_objfile->read_in_chain = &type_sig->per_cu;
   guard.cu = nullptr;
+}
+
+const char *signatured_type_name(signatured_type *sig) {
+  if (sig->name_read)
+    return sig->name;
+  sig->name_read = true;
+  objfile *objfile = sig->per_cu.objfile;
+  // A type unit that cannot be read leaves the declaration unnamed.
+  kvt_exception e = kvt_catch(nullptr, mask_error, [&] {
+    dwarf2_read_section(objfile, &dwarf2_per_objfile->types);
+    const dwarf2_section_info &sec = dwarf2_per_objfile->types;
+    dwarf2_cu *cu = alloc_comp_unit(objfile);
+    make_cleanup([](void *p) { free_one_comp_unit(static_cast<dwarf2_cu *>(p)); }, cu);
+    oxl_cursor c(sec.buffer, sec.buffer != nullptr ? sec.size : 0, abfd_big_endian(objfile->obfd));
+    c.seek(sig->offset);
+    partial_read_comp_unit_head(&cu->header, c, &sec, objfile->obfd);
+    cu->header.offset = sig->offset;
+    dwarf2_read_abbrevs(objfile->obfd, cu);
+    die_reader_specs reader{objfile->obfd, cu, sec.buffer, sec.size};
+    oxl_cursor dc = unit_cursor(&reader, size_t(sig->offset) + sig->type_offset);
+    int has_children;
+    die_info *die = read_full_die(&reader, dc, &has_children);
+    attribute *attr = die != nullptr ? dwarf2_attr_no_follow(die, DW_AT_name, cu) : nullptr;
+    if (attr != nullptr && (attr->form == DW_FORM_string || attr->form == DW_FORM_strp) && attr->u.str != nullptr)
+      sig->name = obsavestring(attr->u.str, int(strlen(attr->u.str)), objfile->objfile_obstack);
+    do_cleanups(nullptr);
+  });
+  if (e.reason < 0)
+    complaint(&symfile_complaints, _("type unit at 0x%x gives no name: %s"), sig->offset, e.message);
+  return sig->name;
 }
 
 static bool offset_in_cu_p(const comp_unit_head *h, unsigned int offset) {
@@ -214,7 +245,7 @@ namespace {
 // path: its partial symtab's once read in).
 bool unit_has_symtab(dwarf2_per_cu_data *per_cu) {
   if (dwarf2_per_objfile->using_index)
-    return dw2_quick_symtab(per_cu) != nullptr;
+    return dw2_quick_readin(per_cu);
   return per_cu->v.psymtab == nullptr || per_cu->v.psymtab->readin;
 }
 

@@ -20,6 +20,7 @@
 #include "kvt/symtab/symfile.h"
 #include "kvt/ui-file.h"
 #include "kvt/dwarf/dwarf2expr.h"
+#include "kvt/dwarf/dwarf2read-index.h"
 #include "kvt/dwarf/dwarf2loc.h"
 #include "oxl/dwarf2.h"
 #include "oxl/oxl.h"
@@ -87,7 +88,7 @@ static struct dwarf2_per_objfile *dwarf2_record_of(const objfile *o) {
   return d;
 }
 
-static void register_unit(const dwarf2_per_cu_data *u) {
+void dwarf2_register_unit(const dwarf2_per_cu_data *u) {
   dwarf2_reader_units().insert(u);
   if (dwarf2_per_objfile->units == nullptr)
     dwarf2_per_objfile->units = new std::vector<const dwarf2_per_cu_data *>;
@@ -959,7 +960,7 @@ void create_all_comp_units(objfile *objfile) {
     memset(this_cu, 0, sizeof *this_cu);
     this_cu->offset = unsigned(start);
     this_cu->objfile = objfile;
-    register_unit(this_cu);
+    dwarf2_register_unit(this_cu);
     // A unit that claims more than the section holds keeps what is there;
     // reading its header reports the damage.
     uint64_t whole = length + bytes_read;
@@ -1060,7 +1061,7 @@ int create_debug_types_hash_table(objfile *objfile) {
     type_sig->type_offset = unsigned(type_offset);
     type_sig->per_cu.objfile = objfile;
     type_sig->per_cu.from_debug_types = 1;
-    register_unit(&type_sig->per_cu);
+    dwarf2_register_unit(&type_sig->per_cu);
     auto [it, inserted] = table->insert({signature, type_sig});
     if (inserted)
       order->push_back(type_sig);
@@ -1524,4 +1525,5 @@ void _initialize_dwarf2_read(void) {
                            _("When enabled (non-zero), DIEs are dumped after they are read in.\nThe value is the "
                              "maximum depth to print."),
                            nullptr, show_dwarf2_die_debug, &setdebuglist, &showdebuglist);
+  dwarf2_index_add_commands();
 }

@@ -20,6 +20,10 @@ int dwarf2_has_info(objfile *objfile);
 // partial symbol tables (0).
 int dwarf2_initialize_objfile(objfile *objfile);
 void dwarf2_build_psymtabs(objfile *objfile);
+// The quick lookups of a file read through its index section (or read at
+// once).
+struct quick_symbol_functions;
+extern const quick_symbol_functions dwarf2_kvt_index_functions;
 // Frees the file's cached units and its DWARF record.
 void dwarf2_free_objfile(objfile *objfile);
 

@@ -225,11 +225,10 @@ const sym_fns elf_sym_fns = {
     default_symfile_offsets, nullptr, nullptr, default_symfile_relocate, &psym_functions,
 };
 
-// The reader once the file's index section is in use; until the index
-// reader lands its lookups are the partial symbol tables'.
+// The reader once the file's index section is in use (or it is read at once).
 const sym_fns elf_sym_fns_kvt_index = {
     oxl_target_elf_flavour, elf_new_init, elf_symfile_init, elf_symfile_read, elf_symfile_finish,
-    default_symfile_offsets, nullptr, nullptr, default_symfile_relocate, &psym_functions,
+    default_symfile_offsets, nullptr, nullptr, default_symfile_relocate, &dwarf2_kvt_index_functions,
 };
 
 void _initialize_elfread(void) { add_symtab_fns(&elf_sym_fns); }
