@@ -3,6 +3,8 @@
 
 #include "kvt/target/thread.h"
 
+#include <memory>
+
 #include "kvt/infrun/infrun.h"
 
 #include <cctype>
@@ -413,7 +415,10 @@ static void restore_current_thread_cleanup_dtor(void *arg) {
 }
 
 cleanup *make_cleanup_restore_current_thread(void) {
-  auto *old = new current_thread_cleanup;
+  // Finding the selected frame may fail (a lost line): the record is owned
+  // here until the cleanup takes it.
+  auto owned = std::make_unique<current_thread_cleanup>();
+  current_thread_cleanup *old = owned.get();
   old->inferior_ptid = inferior_ptid;
   old->inf_id = current_inferior()->num;
   old->was_stopped = 0;
@@ -430,7 +435,8 @@ cleanup *make_cleanup_restore_current_thread(void) {
     if (tp != nullptr)
       tp->refcount++;
   }
-  return make_cleanup_dtor(restore_current_thread, old, restore_current_thread_cleanup_dtor);
+  return make_cleanup_dtor(restore_current_thread, owned.release(),
+                           restore_current_thread_cleanup_dtor);
 }
 
 // ---- Commands ----
