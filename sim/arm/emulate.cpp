@@ -133,6 +133,26 @@ struct CondTableNZCV {
 };
 constexpr CondTableNZCV cond_table_packed;
 
+// The condition test for a condition known when the code is made: the
+// flags it reads and nothing else (conditions 0 to 13).
+template <unsigned C> EMCOR_HOT bool CondPasses(const Emcor_State *s) {
+  const ARMword n = s->n_flag, z = s->z_flag, c = s->c_flag, v = s->v_flag;
+  if constexpr (C == 0) return z;
+  else if constexpr (C == 1) return !z;
+  else if constexpr (C == 2) return c;
+  else if constexpr (C == 3) return !c;
+  else if constexpr (C == 4) return n;
+  else if constexpr (C == 5) return !n;
+  else if constexpr (C == 6) return v;
+  else if constexpr (C == 7) return !v;
+  else if constexpr (C == 8) return c && !z;
+  else if constexpr (C == 9) return !c || z;
+  else if constexpr (C == 10) return n == v;
+  else if constexpr (C == 11) return n != v;
+  else if constexpr (C == 12) return !z && n == v;
+  else return z || n != v;
+}
+
 inline bool CondPassesPacked(const Emcor_State *s, unsigned cond) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   uint64_t nz, cv;
@@ -1428,6 +1448,12 @@ template <unsigned B> constexpr bool Unsettles(ARMword w) {
 #define X4(X, b) X(b) X((b) + 1) X((b) + 2) X((b) + 3)
 #define X16(X, b) X4(X, b) X4(X, (b) + 4) X4(X, (b) + 8) X4(X, (b) + 12)
 #define X64(X, b) X16(X, b) X16(X, (b) + 16) X16(X, (b) + 32) X16(X, (b) + 48)
+// The same with the value as two hex digits, for names made from it:
+// X(hh) for hh from H0 0 up; X256H covers 00 to FF.
+#define XH16(X, h) X(h##0) X(h##1) X(h##2) X(h##3) X(h##4) X(h##5) X(h##6) X(h##7) \
+  X(h##8) X(h##9) X(h##A) X(h##B) X(h##C) X(h##D) X(h##E) X(h##F)
+#define X64H(X, a, b, c, d) XH16(X, a) XH16(X, b) XH16(X, c) XH16(X, d)
+#define X256H(X) X64H(X, 0, 1, 2, 3) X64H(X, 4, 5, 6, 7) X64H(X, 8, 9, A, B) X64H(X, C, D, E, F)
 
 // Instruction fetches read through the last page used while no XScale
 // check can change an access; pages stay put once made.
@@ -1535,6 +1561,8 @@ enum : uint16_t {
   // immediate or unshifted register offset, neither R15 nor a translated
   // form (EngineFastLS).
   K_FLS = K_FDP + 256,
+  // + the condition (0 to 13): B under another condition.
+  K_BCOND = K_FLS + 64,
 };
 // The kinds of Thumb operations (little-endian targets only): the
 // formats the quiet Thumb loop makes itself, and the ARM word of the rest.
@@ -1559,6 +1587,7 @@ enum : uint16_t {
   TK_DECODER,                  // what only the Thumb decoder makes
   TK_DECODE,                   // not decoded yet, or overwritten since
   TK_PAGE_END,
+  TK_BCC,                      // + the condition: B under it (0 to 13)
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -1578,24 +1607,25 @@ enum { FDP_IMM, FDP_IMM_ROT, FDP_REG, FDP_LSL, FDP_LSR, FDP_ASR, FDP_ROR, FDP_NO
 // without the bus step of a store (the engine makes it).  No transfer
 // aborts within the engine: only the coprocessor transfers set `aborted`,
 // and they end its run; the refill that follows clears it.
-template <unsigned B> EMCOR_HOT void EngineFastLS(Emcor_State *s, const EngineOp *op) {
+// The engine counts the transfers' cycles itself (see ENGINE_FLS);
+// `lane` is the byte lane's exclusive or for the target's byte order,
+// which no operation within a run can change.
+template <unsigned B> EMCOR_HOT void EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
   constexpr bool P = B & 0x10, U = B & 0x08, Byte = B & 0x04, W = B & 0x02, L = B & 0x01, Reg = B & 0x20;
   const unsigned rn = op->rn, rd = op->rd;
   const ARMword base = s->reg[rn];
   const ARMword off = Reg ? s->reg[op->rm] : op->imm;
   const ARMword address = P ? (U ? base + off : base - off) : base;
   const ARMword after = U ? base + off : base - off;
-  s->num_n_cycles++;
   if constexpr (L) {
     const ARMword *p = Emcor_WordPtr(s, address, 0);
     ARMword v;
     if constexpr (Byte)
-      v = kLittleHost ? reinterpret_cast<const unsigned char *>(p)[Emcor_ByteLane(s, address)]
+      v = kLittleHost ? reinterpret_cast<const unsigned char *>(p)[(address & 3) ^ lane]
                       : (*p >> Emcor_ByteShift(s, address)) & 0xFF;
     else
       v = (address & 3) ? Emcor_Align(s, address, *p) : *p;
     s->reg[rd] = v;
-    s->num_i_cycles++;
     s->abort_line = 0;
     if (rd != rn && (!P || W))
       s->reg[rn] = after;
@@ -1608,7 +1638,7 @@ template <unsigned B> EMCOR_HOT void EngineFastLS(Emcor_State *s, const EngineOp
     if constexpr (!Byte) {
       *p = v;
     } else if constexpr (kLittleHost) {
-      reinterpret_cast<unsigned char *>(p)[Emcor_ByteLane(s, address)] = static_cast<unsigned char>(v);
+      reinterpret_cast<unsigned char *>(p)[(address & 3) ^ lane] = static_cast<unsigned char>(v);
     } else {
       const unsigned sh = Emcor_ByteShift(s, address);
       *p = (*p & ~(0xFFu << sh)) | ((v & 0xFF) << sh);
@@ -1770,7 +1800,8 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   if (cond == 0xF) {
     op->kind = K_COND_NEVER;
   } else if (b >= 0xA0 && b < 0xC0) {
-    op->kind = b >= 0xB0 ? (al ? K_BL : K_BLC) : (al ? K_B : K_BC);
+    const unsigned kind = b >= 0xB0 ? (al ? unsigned{K_BL} : unsigned{K_BLC}) : al ? unsigned{K_B} : K_BCOND + cond;
+    op->kind = static_cast<uint16_t>(kind);
     op->target = EngineLookup(s->engine, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6));
   } else if (al && b >= 0x40 && b < 0x80 && !((b & 0x12) == 0x02) && ((w >> 12) & 0xF) != 15 &&
              ((w >> 16) & 0xF) != 15 && (b < 0x60 || ((w & 0xFF0) == 0 && (w & 0xF) != 15))) {
@@ -1803,71 +1834,115 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   }
 }
 
-#define ENGINE_GEN(b)                                                                                          \
-  case K_GENC + (b):                                                                                           \
-    if (!CondPassesPacked(s, op->raw >> 28))                                                                   \
+// The engine runs threaded: each operation ends by jumping straight to
+// the next one's code through the table of kinds (ENGINE_NEXT), so every
+// operation has its own indirect jump to predict.
+// An operation counts itself once it has run: the commonest ones, which
+// take one sequential cycle each, in `both`, the rest in `instrs`.
+#define ENGINE_NEXT goto *code[op->kind]
+#define ENGINE_GEN(hh)                                                                                         \
+  L_GENC_##hh:                                                                                                 \
+    if (!CondPassesPacked(s, op->raw >> 28)) {                                                                 \
+      instrs++;                                                                                                \
       goto skipped;                                                                                            \
-    [[fallthrough]];                                                                                           \
-  case K_GEN + (b):                                                                                            \
+    }                                                                                                          \
+    /* on into the operation */                                                                               \
+  L_GEN_##hh:                                                                                                  \
+    instrs++;                                                                                                  \
     s->reg[15] = op->pc + 8;                                                                                   \
-    if constexpr ((b) >= 0xC0)                                                                                 \
-      EngineFlush(s, instrs, s_cycles);                                                                        \
-    Exec<(b)>(s, op->raw, op->pc);                                                                             \
-    if (Unsettles<(b)>(op->raw))                                                                               \
+    if constexpr ((0x##hh) >= 0xC0)                                                                            \
+      ENGINE_FLUSH();                                                                  \
+    Exec<(0x##hh)>(s, op->raw, op->pc);                                                                        \
+    if (Unsettles<(0x##hh)>(op->raw))                                                                          \
       goto done;                                                                                               \
     goto next;
-#define ENGINE_DP(b)                                                                                           \
-  case K_DPC + (b):                                                                                            \
+#define ENGINE_DP(hh)                                                                                          \
+  L_DPC_##hh:                                                                                                  \
     if (!CondPassesPacked(s, op->raw >> 28))                                                                   \
-      goto skipped;                                                                                            \
-    [[fallthrough]];                                                                                           \
-  case K_DP + (b):                                                                                             \
-    if constexpr (PlainDPCode(b)) {                                                                            \
-      ExecDP<(b)>(s, op->raw);                                                                                 \
-      s_cycles++;                                                                                              \
+      goto passed_over;                                                                                        \
+    /* on into the operation */                                                                               \
+  L_DP_##hh:                                                                                                   \
+    if constexpr (PlainDPCode(0x##hh)) {                                                                       \
+      ExecDP<(0x##hh)>(s, op->raw);                                                                            \
+      both++;                                                                                                  \
       ++op;                                                                                                    \
-      continue;                                                                                                \
+      ENGINE_NEXT;                                                                                             \
     }                                                                                                          \
-    break;
+    goto unreachable;
+
+// The engines are threaded code: each operation's own jump to the next is
+// the point, so the compiler must not merge the operations' common tails
+// into one jump, nor hoist the table's loads out of them.
+#define ENGINE_THREADED __attribute__((optimize("no-crossjumping", "no-gcse")))
 
 // The engine keeps its counts of instructions and sequential cycles in
 // registers; they go to the state before anything that may read them (the
 // coprocessor models and events read the time) and at the end.
-EMCOR_HOT void EngineFlush(Emcor_State *s, uint64_t &instrs, uint64_t &s_cycles) {
-  s->num_instrs += instrs;
-  s->num_s_cycles += s_cycles;
-  instrs = s_cycles = 0;
-}
+// Whole operations are counted by kind: those that took a sequential
+// cycle each (`both`), loads (a sequential, a non-sequential and an
+// internal cycle) and stores (two non-sequential); `instrs` and `s_cycles`
+// count the rest.
+// Only `both` is counted in a register; the others live in memory (their
+// record escapes), so that the registers go to the operation pointer and
+// the state across the many calls out of the engines.
+struct EngineCounts {
+  uint64_t instrs, s_cycles, loads, stores, taken;
+};
+#define ENGINE_COUNTS                                                                                          \
+  EngineCounts counts{};                                                                                       \
+  __asm__ volatile("" : : "r"(&counts) : "memory");                                                            \
+  uint64_t both = 0;                                                                                           \
+  uint64_t &instrs = counts.instrs, &s_cycles = counts.s_cycles, &loads = counts.loads,                        \
+           &stores = counts.stores, &taken = counts.taken
+#define ENGINE_FLUSH()                                                                                         \
+  do {                                                                                                         \
+    s->num_instrs += instrs + both + loads + stores + taken;                                                  \
+    s->num_s_cycles += s_cycles + both + loads + 2 * taken;                                                   \
+    s->num_n_cycles += loads + 2 * stores + taken;                                                             \
+    s->num_i_cycles += loads;                                                                                  \
+    instrs = s_cycles = both = loads = stores = taken = 0;                                                    \
+  } while (0)
 
-#define ENGINE_FDP(k)                                                                                          \
-  case K_FDP + (k):                                                                                            \
-    if constexpr (((k) & 7) != FDP_NONE) {                                                                     \
-      EngineFastDP<(k)>(s, op);                                                                                \
-      s_cycles++;                                                                                              \
+#define ENGINE_FDP(hh)                                                                                         \
+  L_FDP_##hh:                                                                                                  \
+    if constexpr (((0x##hh) & 7) != FDP_NONE) {                                                                \
+      EngineFastDP<(0x##hh)>(s, op);                                                                           \
+      both++;                                                                                                  \
       ++op;                                                                                                    \
-      continue;                                                                                                \
+      ENGINE_NEXT;                                                                                             \
     }                                                                                                          \
-    break;
+    goto unreachable;
 
 // Loads go on to a sequential fetch; stores to a non-sequential one, and
 // end the run if they hit the pipeline's words.
-#define ENGINE_FLS(b)                                                                                          \
-  case K_FLS + (b) - 0x40:                                                                                     \
-    if constexpr (((b) & 0x12) != 0x02) {                                                                      \
-      EngineFastLS<(b)>(s, op);                                                                                \
-      if constexpr ((b) & 1) {                                                                                 \
-        s_cycles++;                                                                                            \
+#define ENGINE_FLS(hh)                                                                                         \
+  L_FLS_##hh:                                                                                                  \
+    if constexpr (((0x##hh) & 0x12) != 0x02) {                                                                 \
+      EngineFastLS<(0x##hh)>(s, op, lane);                                                                     \
+      if constexpr ((0x##hh) & 1) {                                                                            \
+        loads++;                                                                                               \
       } else {                                                                                                 \
         if (__builtin_expect(e->window_hit, 0)) {                                                              \
+          instrs++;                                                                                            \
+          s->num_n_cycles++;                                                                                   \
           s->next_instr |= 1;                                                                                  \
           goto next;                                                                                           \
         }                                                                                                      \
-        s->num_n_cycles++;                                                                                     \
+        stores++;                                                                                              \
       }                                                                                                        \
       ++op;                                                                                                    \
-      continue;                                                                                                \
+      ENGINE_NEXT;                                                                                             \
     }                                                                                                          \
-    break;
+    goto unreachable;
+
+// The entries of the table of kinds, in the order of the kinds.
+#define ENGINE_AT(name) &&L_##name,
+#define ENGINE_AT_GEN(hh) &&L_GEN_##hh,
+#define ENGINE_AT_GENC(hh) &&L_GENC_##hh,
+#define ENGINE_AT_DP(hh) &&L_DP_##hh,
+#define ENGINE_AT_DPC(hh) &&L_DPC_##hh,
+#define ENGINE_AT_FDP(hh) &&L_FDP_##hh,
+#define ENGINE_AT_FLS(hh) &&L_FLS_##hh,
 
 constexpr bool PlainDPCode(unsigned b) { return b < 0x40 && b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36; }
 
@@ -1897,14 +1972,15 @@ EMCOR_HOT bool EngineStops(Emcor_State *s, ARMword target) {
 // run ends here (false).  Within an engine the run state changes only at
 // instructions that go the long way, and a stop from the host comes at any
 // time: it is looked for at every kStopTests-th branch.
-EMCOR_HOT bool EngineBranch(Emcor_State *s, unsigned &stop_test, const EngineOp *target, uint64_t &s_cycles) {
+// A branch taken counts in `taken` (a non-sequential and two sequential
+// cycles); one that ends the run is counted by the caller's `instrs`.
+EMCOR_HOT bool EngineBranch(Emcor_State *s, unsigned &stop_test, const EngineOp *target, uint64_t &taken) {
   if (__builtin_expect(--stop_test == 0, 0)) {
     stop_test = kStopTests;
     if (EngineStops(s, target->pc))
       return false;
   }
-  s->num_n_cycles++;
-  s_cycles += 2;
+  taken++;
   return true;
 }
 
@@ -1967,82 +2043,102 @@ template <bool Thumb> void EngineHandBack(Emcor_State *s, Emcor_Engine *e, const
 
 // From a refill at `pc` (R15 and the refill state already set) until an
 // exit; the pipeline words are rebuilt for the loop that goes on.
-QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+  static const void *const kEngineCode[] = {
+      X256H(ENGINE_AT_GEN) X256H(ENGINE_AT_GENC) X64H(ENGINE_AT_DP, 0, 1, 2, 3)
+      X64H(ENGINE_AT_DPC, 0, 1, 2, 3) ENGINE_AT(B) ENGINE_AT(BC) ENGINE_AT(BL) ENGINE_AT(BLC)
+      ENGINE_AT(COND_NEVER) ENGINE_AT(DECODE) ENGINE_AT(PAGE_END) X256H(ENGINE_AT_FDP)
+      X64H(ENGINE_AT_FLS, 4, 5, 6, 7) ENGINE_AT(BCOND_0) ENGINE_AT(BCOND_1) ENGINE_AT(BCOND_2)
+      ENGINE_AT(BCOND_3) ENGINE_AT(BCOND_4) ENGINE_AT(BCOND_5) ENGINE_AT(BCOND_6) ENGINE_AT(BCOND_7)
+      ENGINE_AT(BCOND_8) ENGINE_AT(BCOND_9) ENGINE_AT(BCOND_10) ENGINE_AT(BCOND_11) ENGINE_AT(BCOND_12)
+      ENGINE_AT(BCOND_13)};
+  static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_BCOND + 14);
+  // The table's address stays in a register rather than being made again
+  // at every jump.
+  const void *const *code = kEngineCode;
+  __asm__("" : "+r"(code));
   Emcor_Engine *const e = EngineStart(s, false);
   EngineOp *op = EngineLookup(e, start);
   QuietExit how;
-  uint64_t instrs = 0, s_cycles = 0;
+  ENGINE_COUNTS;
+  const unsigned lane = s->big_endian ? 3 : 0;
   unsigned stop_test = kStopTests;
-  for (;;) {
+  ENGINE_NEXT;
+  X256H(ENGINE_GEN)
+  X64H(ENGINE_DP, 0, 1, 2, 3)
+  X256H(ENGINE_FDP)
+  X64H(ENGINE_FLS, 4, 5, 6, 7)
+L_BLC:
+  if (!CondPassesPacked(s, op->raw >> 28))
+    goto passed_over;
+  // on into the operation
+L_BL:
+  s->reg[14] = op->pc + 4;
+  goto branch;
+L_BC:
+  if (!CondPassesPacked(s, op->raw >> 28))
+    goto passed_over;
+  goto branch;
+#define ENGINE_BCOND(c)                                                                                        \
+  L_BCOND_##c:                                                                                                 \
+    if (!CondPasses<c>(s))                                                                                     \
+      goto passed_over;                                                                                        \
+    goto branch;
+  ENGINE_BCOND(0) ENGINE_BCOND(1) ENGINE_BCOND(2) ENGINE_BCOND(3) ENGINE_BCOND(4) ENGINE_BCOND(5)
+  ENGINE_BCOND(6) ENGINE_BCOND(7) ENGINE_BCOND(8) ENGINE_BCOND(9) ENGINE_BCOND(10) ENGINE_BCOND(11)
+  ENGINE_BCOND(12) ENGINE_BCOND(13)
+#undef ENGINE_BCOND
+  // on into the operation
+L_B:
+branch:
+  if (!EngineBranch(s, stop_test, op->target, taken)) {
     instrs++;
-    switch (op->kind) {
-      X64(ENGINE_GEN, 0x00)
-      X64(ENGINE_GEN, 0x40)
-      X64(ENGINE_GEN, 0x80)
-      X64(ENGINE_GEN, 0xC0)
-      X64(ENGINE_DP, 0x00)
-      X64(ENGINE_FDP, 0x00)
-      X64(ENGINE_FDP, 0x40)
-      X64(ENGINE_FDP, 0x80)
-      X64(ENGINE_FDP, 0xC0)
-      X64(ENGINE_FLS, 0x40)
-    case K_BLC:
-      if (!CondPassesPacked(s, op->raw >> 28))
-        goto skipped;
-      [[fallthrough]];
-    case K_BL:
-      s->reg[14] = op->pc + 4;
-      goto branch;
-    case K_BC:
-      if (!CondPassesPacked(s, op->raw >> 28))
-        goto skipped;
-      [[fallthrough]];
-    case K_B:
-    branch:
-      if (!EngineBranch(s, stop_test, op->target, s_cycles))
-        goto done;
-      op = op->target;
-      continue;
-    case K_COND_NEVER:
-      s->reg[15] = op->pc + 8;
-      how = QUIET_EXECUTE;
-      goto out;
-    case K_DECODE:
-      instrs--;
-      EngineDecode(s, op);
-      continue;
-    case K_PAGE_END:
-      instrs--;
-      // Straight-line code meets no branch: a stop is asked for here too,
-      // once a page, as at a branch to the next page.
-      if (EngineStops(s, op->pc))
-        goto done;
-      op = EngineLookup(e, op->pc);
-      continue;
-    default:
-      break;
-    }
-    __builtin_unreachable();
-  skipped:
-    // Only the words that go through Exec keep R15 up to date.
-    s->reg[15] = op->pc + 8;
-  next:
-    switch (EngineNextPass<false>(s, e, s_cycles, how)) {
-    case STEP_ON:
-      ++op;
-      continue;
-    case STEP_REFILL:
-      op = EngineLookup(e, s->reg[15]);
-      continue;
-    case STEP_OUT:
-      goto out;
-    }
-  done:
-    how = QUIET_DONE;
+    goto done;
+  }
+  op = op->target;
+  ENGINE_NEXT;
+L_COND_NEVER:
+  instrs++;
+  s->reg[15] = op->pc + 8;
+  how = QUIET_EXECUTE;
+  goto out;
+L_DECODE:
+  EngineDecode(s, op);
+  ENGINE_NEXT;
+L_PAGE_END:
+  // Straight-line code meets no branch: a stop is asked for here too,
+  // once a page, as at a branch to the next page.
+  if (EngineStops(s, op->pc))
+    goto done;
+  op = EngineLookup(e, op->pc);
+  ENGINE_NEXT;
+passed_over:
+  // A branch or register operation whose condition fails: a sequential
+  // cycle, and on, as the quiet loop makes it (R15 is not kept up to date
+  // by the operations that run here).
+  both++;
+  ++op;
+  ENGINE_NEXT;
+unreachable:
+  __builtin_unreachable();
+skipped:
+  // Only the words that go through Exec keep R15 up to date.
+  s->reg[15] = op->pc + 8;
+next:
+  switch (EngineNextPass<false>(s, e, s_cycles, how)) {
+  case STEP_ON:
+    ++op;
+    ENGINE_NEXT;
+  case STEP_REFILL:
+    op = EngineLookup(e, s->reg[15]);
+    ENGINE_NEXT;
+  case STEP_OUT:
     goto out;
   }
+done:
+  how = QUIET_DONE;
 out:
-  EngineFlush(s, instrs, s_cycles);
+  ENGINE_FLUSH();
   EngineHandBack<false>(s, e, op, p);
   return how;
 }
@@ -2051,6 +2147,13 @@ out:
 #undef ENGINE_DP
 #undef ENGINE_FDP
 #undef ENGINE_FLS
+#undef ENGINE_AT
+#undef ENGINE_AT_GEN
+#undef ENGINE_AT_GENC
+#undef ENGINE_AT_DP
+#undef ENGINE_AT_DPC
+#undef ENGINE_AT_FDP
+#undef ENGINE_AT_FLS
 
 } // namespace
 
@@ -2239,7 +2342,8 @@ inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigne
     SBusStep(s);
   else
     NSBusStep(s);
-  s->num_n_cycles++;
+  if constexpr (!Engine)
+    s->num_n_cycles++;
   if constexpr (!L && Engine)
     EngineCodeCheck(s, address, r15);
   else if constexpr (!L)
@@ -2258,7 +2362,10 @@ inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigne
       return;
     }
     s->reg[rd] = v;
-    Emcor_Icycles(s, 1, 0);
+    if constexpr (Engine)
+      s->abort_line = 0;
+    else
+      Emcor_Icycles(s, 1, 0);
   } else {
     const ARMword v = s->reg[rd];
     if (__builtin_expect(address == 8, 0))
@@ -2518,7 +2625,7 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   } else if (top == 0xBC || top == 0xBD) {
     kind = static_cast<uint16_t>(TK_POP + (top & 1));
   } else if (top >= 0xD0 && top < 0xDE) {
-    kind = TK_BCOND;
+    kind = static_cast<uint16_t>(TK_BCC + (top & 0xF));
     op->rd = static_cast<uint8_t>(top & 0xF);
     op->target = ThumbLookup(s->engine, Emcor_ThumbCondTarget(pc, t));
   } else if (top >= 0xE0 && top < 0xE8) {
@@ -2558,15 +2665,19 @@ __attribute__((noinline)) bool ThumbExecArm(Emcor_State *s, ARMword w, ARMword p
 // transfers and SWI; other words go the long way.
 constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b < 0xA0); }
 
-#define TENGINE_ARM(b)                                                                                         \
-  case TK_ARM + (b):                                                                                           \
+// As the ARM engine, threaded (TENGINE_NEXT), each operation counting
+// itself once it has run.
+#define TENGINE_NEXT goto *code[op->kind]
+#define TENGINE_ARM(hh)                                                                                        \
+  T_ARM_##hh:                                                                                                  \
+    instrs++;                                                                                                  \
     s->reg[15] = op->pc + 4;                                                                                   \
-    if constexpr (ThumbArmInline(b)) {                                                                         \
-      Exec<(b)>(s, op->imm, op->pc);                                                                           \
-      if (Unsettles<(b)>(op->imm))                                                                             \
+    if constexpr (ThumbArmInline(0x##hh)) {                                                                    \
+      Exec<(0x##hh)>(s, op->imm, op->pc);                                                                      \
+      if (Unsettles<(0x##hh)>(op->imm))                                                                        \
         goto done;                                                                                             \
     } else {                                                                                                   \
-      EngineFlush(s, instrs, s_cycles);                                                                        \
+      ENGINE_FLUSH();                                                                \
       if (ThumbExecArm(s, op->imm, op->pc))                                                                    \
         goto done;                                                                                             \
     }                                                                                                          \
@@ -2574,178 +2685,220 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 // The register-only formats leave the fetch sequential.
 #define TENGINE_FAST(call)                                                                                     \
   call;                                                                                                        \
-  s_cycles++;                                                                                                  \
+  both++;                                                                                                      \
   ++op;                                                                                                        \
-  continue;
-#define TENGINE_ALU(k)                                                                                         \
-  case TK_ALU + (k):                                                                                           \
-    if constexpr (ThumbAluHere(k)) {                                                                           \
-      TENGINE_FAST(ThumbAluOp<(k)>(s, op->rd, op->rn))                                                         \
+  TENGINE_NEXT;
+#define TENGINE_ALU(hh)                                                                                        \
+  T_ALU_##hh:                                                                                                  \
+    if constexpr (ThumbAluHere(0x##hh)) {                                                                      \
+      TENGINE_FAST(ThumbAluOp<(0x##hh)>(s, op->rd, op->rn))                                                    \
     }                                                                                                          \
-    break;                                                                                                     \
-  case TK_NO_FLAGS + (TK_ALU - TK_SHIFT) + (k):                                                                \
-    if constexpr (ThumbAluHere(k)) {                                                                           \
-      TENGINE_FAST((ThumbAluOp<(k), false>(s, op->rd, op->rn)))                                                \
+    goto unreachable;                                                                                          \
+  T_NF_ALU_##hh:                                                                                               \
+    if constexpr (ThumbAluHere(0x##hh)) {                                                                      \
+      TENGINE_FAST((ThumbAluOp<(0x##hh), false>(s, op->rd, op->rn)))                                           \
     }                                                                                                          \
-    break;
-#define TK_NF(kind) TK_NO_FLAGS + (kind) - TK_SHIFT
+    goto unreachable;
 // Loads go on to a sequential fetch; stores to a non-sequential one (the
 // store's bus step), and end the run if they hit the pipeline's words.
 #define TENGINE_LOAD(byte, address)                                                                            \
   ThumbTransfer<true, (byte), true>(s, op->rd, (address));                                                     \
-  s_cycles++;                                                                                                  \
+  loads++;                                                                                                     \
   ++op;                                                                                                        \
-  continue;
+  TENGINE_NEXT;
 #define TENGINE_STORE(byte, address)                                                                           \
   ThumbTransfer<false, (byte), true>(s, op->rd, (address), op->pc + 4);                                        \
   if (__builtin_expect(e->window_hit, 0)) {                                                                    \
+    instrs++;                                                                                                  \
+    s->num_n_cycles++;                                                                                         \
     s->next_instr |= 1;                                                                                        \
     goto next;                                                                                                 \
   }                                                                                                            \
-  s->num_n_cycles++;                                                                                           \
+  stores++;                                                                                                    \
   ++op;                                                                                                        \
-  continue;
+  TENGINE_NEXT;
+#define TENGINE_AT(name) &&T_##name,
+#define TENGINE_AT_ARM(hh) &&T_ARM_##hh,
+#define TENGINE_AT_ALU(hh) &&T_ALU_##hh,
+#define TENGINE_AT_NF_ALU(hh) &&T_NF_ALU_##hh,
+#define TENGINE_BCC(c)                                                                                         \
+  T_BCC_##c:                                                                                                   \
+    if (!CondPasses<c>(s))                                                                                     \
+      goto passed_over;                                                                                        \
+    goto branch;
 
 // From a refill at `start` in Thumb state (R15 and the refill state
 // already set) until an exit; the pipeline words are rebuilt for the loop
 // that goes on.
-QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+  static const void *const kThumbCode[] = {
+      X256H(TENGINE_AT_ARM)
+      TENGINE_AT(SHIFT_0) TENGINE_AT(SHIFT_1) TENGINE_AT(SHIFT_2)
+      TENGINE_AT(ADDSUB_0) TENGINE_AT(ADDSUB_1) TENGINE_AT(ADDSUB_2) TENGINE_AT(ADDSUB_3)
+      TENGINE_AT(IMM8_0) TENGINE_AT(IMM8_1) TENGINE_AT(IMM8_2) TENGINE_AT(IMM8_3)
+      XH16(TENGINE_AT_ALU, 0)
+      TENGINE_AT(NF_SHIFT_0) TENGINE_AT(NF_SHIFT_1) TENGINE_AT(NF_SHIFT_2)
+      TENGINE_AT(NF_ADDSUB_0) TENGINE_AT(NF_ADDSUB_1) TENGINE_AT(NF_ADDSUB_2) TENGINE_AT(NF_ADDSUB_3)
+      TENGINE_AT(NF_IMM8_0) TENGINE_AT(NF_IMM8_1) TENGINE_AT(NF_IMM8_2) TENGINE_AT(NF_IMM8_3)
+      XH16(TENGINE_AT_NF_ALU, 0)
+      TENGINE_AT(LDR_PC)
+      TENGINE_AT(LS_REG_0) TENGINE_AT(LS_REG_1) TENGINE_AT(LS_REG_2) TENGINE_AT(LS_REG_3)
+      TENGINE_AT(LS_IMM_0) TENGINE_AT(LS_IMM_1) TENGINE_AT(LS_IMM_2) TENGINE_AT(LS_IMM_3)
+      TENGINE_AT(LS_SP_0) TENGINE_AT(LS_SP_1) TENGINE_AT(PUSH_0) TENGINE_AT(PUSH_1)
+      TENGINE_AT(POP_0) TENGINE_AT(POP_1) TENGINE_AT(B) TENGINE_AT(BCOND) TENGINE_AT(BL)
+      TENGINE_AT(DECODER) TENGINE_AT(DECODE) TENGINE_AT(PAGE_END)
+      TENGINE_AT(BCC_0) TENGINE_AT(BCC_1) TENGINE_AT(BCC_2) TENGINE_AT(BCC_3) TENGINE_AT(BCC_4)
+      TENGINE_AT(BCC_5) TENGINE_AT(BCC_6) TENGINE_AT(BCC_7) TENGINE_AT(BCC_8) TENGINE_AT(BCC_9)
+      TENGINE_AT(BCC_10) TENGINE_AT(BCC_11) TENGINE_AT(BCC_12) TENGINE_AT(BCC_13)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_BCC + 14);
+  static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
+                TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
+                TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
+                TK_BL == 327 && TK_DECODER == 328 && TK_DECODE == 329 && TK_PAGE_END == 330);
+  const void *const *code = kThumbCode;
+  __asm__("" : "+r"(code));
   Emcor_Engine *const e = EngineStart(s, true);
   EngineOp *op = ThumbLookup(e, start);
   QuietExit how;
-  uint64_t instrs = 0, s_cycles = 0;
+  ENGINE_COUNTS;
   unsigned stop_test = kStopTests;
-  for (;;) {
+  TENGINE_NEXT;
+  X256H(TENGINE_ARM)
+T_SHIFT_0: TENGINE_FAST(ThumbShiftOp<0>(s, op->rd, op->rn, op->shift))
+T_SHIFT_1: TENGINE_FAST(ThumbShiftOp<1>(s, op->rd, op->rn, op->shift))
+T_SHIFT_2: TENGINE_FAST(ThumbShiftOp<2>(s, op->rd, op->rn, op->shift))
+T_ADDSUB_0: TENGINE_FAST((ThumbAddSubOp<false, false>(s, op->rd, op->rn, op->rm)))
+T_ADDSUB_1: TENGINE_FAST((ThumbAddSubOp<true, false>(s, op->rd, op->rn, op->rm)))
+T_ADDSUB_2: TENGINE_FAST((ThumbAddSubOp<false, true>(s, op->rd, op->rn, op->rm)))
+T_ADDSUB_3: TENGINE_FAST((ThumbAddSubOp<true, true>(s, op->rd, op->rn, op->rm)))
+T_IMM8_0: TENGINE_FAST(ThumbImm8Op<0>(s, op->rd, op->imm))
+T_IMM8_1: TENGINE_FAST(ThumbImm8Op<1>(s, op->rd, op->imm))
+T_IMM8_2: TENGINE_FAST(ThumbImm8Op<2>(s, op->rd, op->imm))
+T_IMM8_3: TENGINE_FAST(ThumbImm8Op<3>(s, op->rd, op->imm))
+T_NF_SHIFT_0: TENGINE_FAST((ThumbShiftOp<0, false>(s, op->rd, op->rn, op->shift)))
+T_NF_SHIFT_1: TENGINE_FAST((ThumbShiftOp<1, false>(s, op->rd, op->rn, op->shift)))
+T_NF_SHIFT_2: TENGINE_FAST((ThumbShiftOp<2, false>(s, op->rd, op->rn, op->shift)))
+T_NF_ADDSUB_0: TENGINE_FAST((ThumbAddSubOp<false, false, false>(s, op->rd, op->rn, op->rm)))
+T_NF_ADDSUB_1: TENGINE_FAST((ThumbAddSubOp<true, false, false>(s, op->rd, op->rn, op->rm)))
+T_NF_ADDSUB_2: TENGINE_FAST((ThumbAddSubOp<false, true, false>(s, op->rd, op->rn, op->rm)))
+T_NF_ADDSUB_3: TENGINE_FAST((ThumbAddSubOp<true, true, false>(s, op->rd, op->rn, op->rm)))
+T_NF_IMM8_0: TENGINE_FAST((ThumbImm8Op<0, false>(s, op->rd, op->imm)))
+T_NF_IMM8_1: TENGINE_FAST((ThumbImm8Op<1, false>(s, op->rd, op->imm)))
+T_NF_IMM8_2: TENGINE_FAST((ThumbImm8Op<2, false>(s, op->rd, op->imm)))
+T_NF_IMM8_3: TENGINE_FAST((ThumbImm8Op<3, false>(s, op->rd, op->imm)))
+  XH16(TENGINE_ALU, 0)
+T_LDR_PC: TENGINE_LOAD(false, op->imm)
+T_LS_REG_0: TENGINE_STORE(false, s->reg[op->rn] + s->reg[op->rm])
+T_LS_REG_1: TENGINE_STORE(true, s->reg[op->rn] + s->reg[op->rm])
+T_LS_REG_2: TENGINE_LOAD(false, s->reg[op->rn] + s->reg[op->rm])
+T_LS_REG_3: TENGINE_LOAD(true, s->reg[op->rn] + s->reg[op->rm])
+T_LS_IMM_0: TENGINE_STORE(false, s->reg[op->rn] + op->imm)
+T_LS_IMM_1: TENGINE_LOAD(false, s->reg[op->rn] + op->imm)
+T_LS_IMM_2: TENGINE_STORE(true, s->reg[op->rn] + op->imm)
+T_LS_IMM_3: TENGINE_LOAD(true, s->reg[op->rn] + op->imm)
+T_LS_SP_0: TENGINE_STORE(false, s->reg[13] + op->imm)
+T_LS_SP_1: TENGINE_LOAD(false, s->reg[13] + op->imm)
+T_PUSH_0:
+  instrs++;
+  s->reg[15] = op->pc + 4;
+  if (ThumbPush<false>(s, op->raw & 0xFFFF))
+    goto next;
+  Exec<0x92>(s, op->imm, op->pc);
+  goto next;
+T_PUSH_1:
+  instrs++;
+  s->reg[15] = op->pc + 4;
+  if (ThumbPush<true>(s, op->raw & 0xFFFF))
+    goto next;
+  Exec<0x92>(s, op->imm, op->pc);
+  goto next;
+T_POP_0:
+  instrs++;
+  if (ThumbPop<false>(s, op->raw & 0xFFFF))
+    goto next;
+  s->reg[15] = op->pc + 4;
+  Exec<0x8B>(s, op->imm, op->pc);
+  goto next;
+T_POP_1:
+  instrs++;
+  if (ThumbPop<true>(s, op->raw & 0xFFFF))
+    goto next;
+  s->reg[15] = op->pc + 4;
+  Exec<0x8B>(s, op->imm, op->pc);
+  goto next;
+T_BCOND:
+  if (!CondPassesPacked(s, op->rd))
+    goto passed_over;
+  goto branch;
+  TENGINE_BCC(0) TENGINE_BCC(1) TENGINE_BCC(2) TENGINE_BCC(3) TENGINE_BCC(4) TENGINE_BCC(5)
+  TENGINE_BCC(6) TENGINE_BCC(7) TENGINE_BCC(8) TENGINE_BCC(9) TENGINE_BCC(10) TENGINE_BCC(11)
+  TENGINE_BCC(12) TENGINE_BCC(13)
+T_BL:
+  s->reg[14] = (op->pc + 4) | 1;
+  // on into the branch
+T_B:
+branch:
+  if (!EngineBranch(s, stop_test, op->target, taken)) {
     instrs++;
-    switch (op->kind) {
-      X64(TENGINE_ARM, 0x00)
-      X64(TENGINE_ARM, 0x40)
-      X64(TENGINE_ARM, 0x80)
-      X64(TENGINE_ARM, 0xC0)
-    case TK_SHIFT + 0: TENGINE_FAST(ThumbShiftOp<0>(s, op->rd, op->rn, op->shift))
-    case TK_SHIFT + 1: TENGINE_FAST(ThumbShiftOp<1>(s, op->rd, op->rn, op->shift))
-    case TK_SHIFT + 2: TENGINE_FAST(ThumbShiftOp<2>(s, op->rd, op->rn, op->shift))
-    case TK_ADDSUB + 0: TENGINE_FAST((ThumbAddSubOp<false, false>(s, op->rd, op->rn, op->rm)))
-    case TK_ADDSUB + 1: TENGINE_FAST((ThumbAddSubOp<true, false>(s, op->rd, op->rn, op->rm)))
-    case TK_ADDSUB + 2: TENGINE_FAST((ThumbAddSubOp<false, true>(s, op->rd, op->rn, op->rm)))
-    case TK_ADDSUB + 3: TENGINE_FAST((ThumbAddSubOp<true, true>(s, op->rd, op->rn, op->rm)))
-    case TK_IMM8 + 0: TENGINE_FAST(ThumbImm8Op<0>(s, op->rd, op->imm))
-    case TK_IMM8 + 1: TENGINE_FAST(ThumbImm8Op<1>(s, op->rd, op->imm))
-    case TK_IMM8 + 2: TENGINE_FAST(ThumbImm8Op<2>(s, op->rd, op->imm))
-    case TK_IMM8 + 3: TENGINE_FAST(ThumbImm8Op<3>(s, op->rd, op->imm))
-    case TK_NF(TK_SHIFT + 0): TENGINE_FAST((ThumbShiftOp<0, false>(s, op->rd, op->rn, op->shift)))
-    case TK_NF(TK_SHIFT + 1): TENGINE_FAST((ThumbShiftOp<1, false>(s, op->rd, op->rn, op->shift)))
-    case TK_NF(TK_SHIFT + 2): TENGINE_FAST((ThumbShiftOp<2, false>(s, op->rd, op->rn, op->shift)))
-    case TK_NF(TK_ADDSUB + 0): TENGINE_FAST((ThumbAddSubOp<false, false, false>(s, op->rd, op->rn, op->rm)))
-    case TK_NF(TK_ADDSUB + 1): TENGINE_FAST((ThumbAddSubOp<true, false, false>(s, op->rd, op->rn, op->rm)))
-    case TK_NF(TK_ADDSUB + 2): TENGINE_FAST((ThumbAddSubOp<false, true, false>(s, op->rd, op->rn, op->rm)))
-    case TK_NF(TK_ADDSUB + 3): TENGINE_FAST((ThumbAddSubOp<true, true, false>(s, op->rd, op->rn, op->rm)))
-    case TK_NF(TK_IMM8 + 0): TENGINE_FAST((ThumbImm8Op<0, false>(s, op->rd, op->imm)))
-    case TK_NF(TK_IMM8 + 1): TENGINE_FAST((ThumbImm8Op<1, false>(s, op->rd, op->imm)))
-    case TK_NF(TK_IMM8 + 2): TENGINE_FAST((ThumbImm8Op<2, false>(s, op->rd, op->imm)))
-    case TK_NF(TK_IMM8 + 3): TENGINE_FAST((ThumbImm8Op<3, false>(s, op->rd, op->imm)))
-      X16(TENGINE_ALU, 0)
-    case TK_LDR_PC: TENGINE_LOAD(false, op->imm)
-    case TK_LS_REG + 0: TENGINE_STORE(false, s->reg[op->rn] + s->reg[op->rm])
-    case TK_LS_REG + 1: TENGINE_STORE(true, s->reg[op->rn] + s->reg[op->rm])
-    case TK_LS_REG + 2: TENGINE_LOAD(false, s->reg[op->rn] + s->reg[op->rm])
-    case TK_LS_REG + 3: TENGINE_LOAD(true, s->reg[op->rn] + s->reg[op->rm])
-    case TK_LS_IMM + 0: TENGINE_STORE(false, s->reg[op->rn] + op->imm)
-    case TK_LS_IMM + 1: TENGINE_LOAD(false, s->reg[op->rn] + op->imm)
-    case TK_LS_IMM + 2: TENGINE_STORE(true, s->reg[op->rn] + op->imm)
-    case TK_LS_IMM + 3: TENGINE_LOAD(true, s->reg[op->rn] + op->imm)
-    case TK_LS_SP + 0: TENGINE_STORE(false, s->reg[13] + op->imm)
-    case TK_LS_SP + 1: TENGINE_LOAD(false, s->reg[13] + op->imm)
-    case TK_PUSH + 0:
-      s->reg[15] = op->pc + 4;
-      if (ThumbPush<false>(s, op->raw & 0xFFFF))
-        goto next;
-      Exec<0x92>(s, op->imm, op->pc);
-      goto next;
-    case TK_PUSH + 1:
-      s->reg[15] = op->pc + 4;
-      if (ThumbPush<true>(s, op->raw & 0xFFFF))
-        goto next;
-      Exec<0x92>(s, op->imm, op->pc);
-      goto next;
-    case TK_POP + 0:
-      if (ThumbPop<false>(s, op->raw & 0xFFFF))
-        goto next;
-      s->reg[15] = op->pc + 4;
-      Exec<0x8B>(s, op->imm, op->pc);
-      goto next;
-    case TK_POP + 1:
-      if (ThumbPop<true>(s, op->raw & 0xFFFF))
-        goto next;
-      s->reg[15] = op->pc + 4;
-      Exec<0x8B>(s, op->imm, op->pc);
-      goto next;
-    case TK_BCOND:
-      if (!CondPassesPacked(s, op->rd)) {
-        s_cycles++;
-        ++op;
-        continue;
-      }
-      goto branch;
-    case TK_BL:
-      s->reg[14] = (op->pc + 4) | 1;
-      [[fallthrough]];
-    case TK_B:
-    branch:
-      if (!EngineBranch(s, stop_test, op->target, s_cycles))
-        goto done;
-      op = op->target;
-      continue;
-    case TK_DECODER: {
-      s->reg[15] = op->pc + 4;
-      EngineFlush(s, instrs, s_cycles);
-      ARMword w;
-      const thumb_result tr = Emcor_ThumbDecode(s, op->pc, op->raw, &w);
-      if (tr == thumb_undefined)
-        Emcor_UndefInstr(s, op->raw);
-      else if (tr == thumb_translated && ThumbExecArm(s, w, op->pc))
-        goto done;
-      goto next;
-    }
-    case TK_DECODE:
-      instrs--;
-      ThumbDecodeOp(s, op);
-      continue;
-    case TK_PAGE_END:
-      instrs--;
-      if (EngineStops(s, op->pc))
-        goto done;
-      op = ThumbLookup(e, op->pc);
-      continue;
-    default:
-      break;
-    }
-    __builtin_unreachable();
-  next:
-    switch (EngineNextPass<true>(s, e, s_cycles, how)) {
-    case STEP_ON:
-      ++op;
-      continue;
-    case STEP_REFILL:
-      op = ThumbLookup(e, s->reg[15]);
-      continue;
-    case STEP_OUT:
-      goto out;
-    }
-  done:
-    how = QUIET_DONE;
+    goto done;
+  }
+  op = op->target;
+  TENGINE_NEXT;
+T_DECODER: {
+  instrs++;
+  s->reg[15] = op->pc + 4;
+  ENGINE_FLUSH();
+  ARMword w;
+  const thumb_result tr = Emcor_ThumbDecode(s, op->pc, op->raw, &w);
+  if (tr == thumb_undefined)
+    Emcor_UndefInstr(s, op->raw);
+  else if (tr == thumb_translated && ThumbExecArm(s, w, op->pc))
+    goto done;
+  goto next;
+}
+T_DECODE:
+  ThumbDecodeOp(s, op);
+  TENGINE_NEXT;
+T_PAGE_END:
+  if (EngineStops(s, op->pc))
+    goto done;
+  op = ThumbLookup(e, op->pc);
+  TENGINE_NEXT;
+passed_over:
+  // A branch whose condition fails: a sequential cycle, and on.
+  both++;
+  ++op;
+  TENGINE_NEXT;
+unreachable:
+  __builtin_unreachable();
+next:
+  switch (EngineNextPass<true>(s, e, s_cycles, how)) {
+  case STEP_ON:
+    ++op;
+    TENGINE_NEXT;
+  case STEP_REFILL:
+    op = ThumbLookup(e, s->reg[15]);
+    TENGINE_NEXT;
+  case STEP_OUT:
     goto out;
   }
+done:
+  how = QUIET_DONE;
 out:
-  EngineFlush(s, instrs, s_cycles);
+  ENGINE_FLUSH();
   EngineHandBack<true>(s, e, op, p);
   return how;
 }
 
+#undef TENGINE_NEXT
 #undef TENGINE_ARM
 #undef TENGINE_FAST
 #undef TENGINE_ALU
-#undef TK_NF
+#undef TENGINE_AT
+#undef TENGINE_AT_ARM
+#undef TENGINE_AT_ALU
+#undef TENGINE_AT_NF_ALU
+#undef TENGINE_BCC
 #undef TENGINE_LOAD
 #undef TENGINE_STORE
 #endif
