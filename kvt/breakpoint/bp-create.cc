@@ -512,6 +512,10 @@ static void update_breakpoint_locations(breakpoint *b, const sal_list &sals) {
   bp_location *existing_locations = b->loc;
   b->loc = nullptr;
   mark_breakpoint_changed(b);
+  // The line goes with the new symbols: a line kept from the old ones
+  // would list the new address under the old line number.
+  if (!sals.empty() && sals[0].line != 0)
+    b->line_number = 0;
   for (const symtab_and_line &sal : sals) {
     bp_location *new_loc = add_location_to_breakpoint(b, &sal);
     if (b->cond_string != nullptr) {
@@ -598,8 +602,11 @@ static int breakpoint_re_set_one(void *bint) {
                          b->enable_state == bp_disabled));
       if (!delete_quietly) {
         // Disabled, so that the message does not come at every re-set.
+        // The old addresses belong to other code now: the breakpoint
+        // waits without them, as the next re-set would leave it anyway.
         b->enable_state = bp_disabled;
         mark_breakpoint_changed(b);
+        update_breakpoint_locations(b, sal_list{});
         do_cleanups(cleanups);
         throw_exception(e);
       }
@@ -689,6 +696,14 @@ void breakpoint_re_set_thread(breakpoint *b) {
   }
 }
 
-static void breakpoint_re_set_on_new_objfile(objfile *) { breakpoint_re_set(); }
+// Reading a main symbol file announces the change twice, first as a
+// change of every symbol table and then as the new file; one re-set is
+// enough (and reports each breakpoint's error once).
+static void breakpoint_re_set_on_new_objfile(objfile *objfile) {
+  if (objfile != nullptr && objfile == current_program_space->symfile_object_file &&
+      objfile->sf != nullptr)
+    return;
+  breakpoint_re_set();
+}
 
 void attach_create_observers(void) { observer_attach_new_objfile(breakpoint_re_set_on_new_objfile); }

@@ -1228,6 +1228,20 @@ static void process_event_stop_test(execution_control_state *ecs) {
         keep_going(ecs);
         return;
       }
+      // The step-resume entry outranks the others of the chain, but a
+      // breakpoint of the user's at the same address must still end the
+      // step as a breakpoint stop: else "step N" steps on past it and a
+      // temporary one goes without ever being reported.  The deleted
+      // step-resume breakpoint no longer counts in the chain.
+      {
+        enum bpstat_what_main_action rest = bpstat_what(thread_bpstat(tp)).main_action;
+        if (rest == BPSTAT_WHAT_STOP_NOISY || rest == BPSTAT_WHAT_STOP_SILENT) {
+          infrun_log("infrun: breakpoint at the step-resume address\n");
+          stop_print_frame = rest == BPSTAT_WHAT_STOP_NOISY;
+          stop_stepping(ecs);
+          return;
+        }
+      }
       break;
     }
   }

@@ -379,6 +379,28 @@ TEST_F(Infrun, CountedStepStopsAfterEachLineAndPrintsTheLast) {
   EXPECT_EQ(inferior_thread()->step_multi, 0);
 }
 
+// A breakpoint where the step into a function ends (the step-resume
+// address after the prologue) ends "step 2" there as a breakpoint stop,
+// reported as one; a temporary one is reported before it goes.
+TEST_F(Infrun, CountedStepEndsAtABreakpointAtTheStepResumeAddress) {
+  for (const char *cmd : {"break *0x8104", "tbreak *0x8104"}) {
+    SetUp();
+    run(cmd);
+    std::string out = go("step 2", {{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_callee(SUB)},
+                                    {TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP,
+                                     in_callee(SUB + 4)}});
+    EXPECT_EQ(steps(prog->resumes), "10") << cmd;
+    EXPECT_EQ(prog->reg(PC), SUB + 4) << cmd;
+    // Numbers go on across the cases.
+    EXPECT_NE(out.find("reakpoint "), std::string::npos) << cmd << out;
+    EXPECT_NE(out.find(", sub () at t.c:21"), std::string::npos) << cmd << out;
+    EXPECT_EQ(inferior_thread()->stop_step, 0) << cmd;
+    EXPECT_EQ(inferior_thread()->step_multi, 0) << cmd;
+    EXPECT_EQ(inferior_thread()->step_resume_breakpoint, nullptr) << cmd;
+    run("delete");
+  }
+}
+
 // finish runs to the caller's resume address and shows what the function
 // returned, read from the stop's registers by the calling convention.
 TEST_F(Infrun, FinishPrintsTheValueReturned) {

@@ -1,0 +1,84 @@
+#!/bin/sh
+# Interrupting a running program from the terminal under tmux: run the
+# endless spin program on the simulator, Ctrl-C stops it with SIGINT,
+# continue lets it go on, a second Ctrl-C stops it again, run asks before
+# starting again, kill asks and ends it, quit leaves.  Every wait polls the
+# screen a bounded number of times.
+# Usage: tmux-spin.sh KVT-PROGRAM FIXTURE-ELF SCRATCH-DIRECTORY
+KVT=$1
+ELF=$2
+TMP=$3
+command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
+rm -rf "$TMP" && mkdir -p "$TMP" || exit 1
+SOCK="$TMP/sock"
+trap 'tmux -S "$SOCK" kill-server 2>/dev/null' EXIT
+screen() { tmux -S "$SOCK" capture-pane -p -S -500 -t kvt; }
+fail() {
+  echo "FAILED: $*"
+  echo "---- screen:"
+  screen 2>/dev/null
+  exit 1
+}
+# count TEXT: how many screen lines contain the fixed text.
+count() { screen | grep -c -F -- "$1"; }
+# wait_count TEXT N: until at least N lines contain the text (20 s at most).
+wait_count() {
+  i=0
+  while [ "$i" -lt 400 ]; do
+    [ "$(count "$1")" -ge "$2" ] && return 0
+    sleep 0.05
+    i=$((i + 1))
+  done
+  fail "waiting for $2 x '$1'"
+}
+keys() { tmux -S "$SOCK" send-keys -t kvt "$@"; }
+# The leak checker's tracer and a hung-up terminal can wait on each other
+# when the session ends; leaks are checked by the other tests.
+tmux -S "$SOCK" -f /dev/null new-session -d -s kvt -x 100 -y 40 \
+  "env ASAN_OPTIONS=detect_leaks=0 HOME=$TMP TERM=screen $KVT -nx -q $ELF; sleep 30" ||
+  fail "cannot start tmux"
+PROMPT='(kvt)'
+STOP='Program received signal SIGINT, Interrupt.'
+
+wait_count "$PROMPT" 1
+keys 'target sim' Enter
+wait_count 'Connected to the simulator.' 1
+keys 'load' Enter
+wait_count 'Start address 0x8000' 1
+keys 'run' Enter
+wait_count 'spinning' 1
+# Give the loop time to be running, not starting.
+sleep 0.3
+keys C-c
+wait_count "$STOP" 1
+wait_count "$PROMPT" 4
+keys 'print spin_count > 0' Enter
+wait_count '$1 = 1' 1
+keys 'continue' Enter
+wait_count 'Continuing.' 1
+sleep 0.3
+keys C-c
+wait_count "$STOP" 2
+# run again asks first; no leaves the program where it is.
+keys 'run' Enter
+wait_count 'Start it from the beginning? (y or n)' 1
+keys 'n' Enter
+wait_count 'Program not restarted.' 1
+keys 'kill' Enter
+wait_count 'Kill the program being debugged? (y or n)' 1
+keys 'y' Enter
+wait_count "$PROMPT" 8
+keys 'info program' Enter
+wait_count 'The program being debugged is not being run.' 1
+keys 'quit' Enter
+# The session's shell command sleeps after kvt leaves; kvt is gone when
+# its prompt no longer answers.
+i=0
+while [ "$i" -lt 200 ]; do
+  tmux -S "$SOCK" list-panes -t kvt -F '#{pane_current_command}' 2>/dev/null | grep -q '^sleep$' && break
+  sleep 0.05
+  i=$((i + 1))
+done
+[ "$i" -lt 200 ] || fail "kvt did not quit"
+echo "all run-control terminal checks passed"
+exit 0
