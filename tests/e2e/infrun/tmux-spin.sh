@@ -12,26 +12,7 @@ command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77
 rm -rf "$TMP" && mkdir -p "$TMP" || exit 1
 SOCK="$TMP/sock"
 trap 'tmux -S "$SOCK" kill-server 2>/dev/null' EXIT
-screen() { tmux -S "$SOCK" capture-pane -p -S -500 -t kvt; }
-fail() {
-  echo "FAILED: $*"
-  echo "---- screen:"
-  screen 2>/dev/null
-  exit 1
-}
-# count TEXT: how many screen lines contain the fixed text.
-count() { screen | grep -c -F -- "$1"; }
-# wait_count TEXT N: until at least N lines contain the text (20 s at most).
-wait_count() {
-  i=0
-  while [ "$i" -lt 400 ]; do
-    [ "$(count "$1")" -ge "$2" ] && return 0
-    sleep 0.05
-    i=$((i + 1))
-  done
-  fail "waiting for $2 x '$1'"
-}
-keys() { tmux -S "$SOCK" send-keys -t kvt "$@"; }
+. "$(dirname "$0")/../tmux-lib.sh"
 # The leak checker's tracer and a hung-up terminal can wait on each other
 # when the session ends; leaks are checked by the other tests.
 tmux -S "$SOCK" -f /dev/null new-session -d -s kvt -x 100 -y 40 \
