@@ -1525,7 +1525,7 @@ constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // A store made by an execution engine, which keeps R15 only where it is
 // read: Emcor_CodeWrite reads it, so it is set (to `r15`) for that.
-EMCOR_HOT void EngineCodeCheck(Emcor_State *s, ARMword a, ARMword r15) {
+[[maybe_unused]] EMCOR_HOT void EngineCodeCheck(Emcor_State *s, ARMword a, ARMword r15) {
   if (__builtin_expect(s->code_map[a >> CODE_GRAIN_SHIFT], 0)) {
     s->reg[15] = r15;
     Emcor_CodeWrite(s, a);
@@ -1873,7 +1873,11 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
 // The engines are threaded code: each operation's own jump to the next is
 // the point, so the compiler must not merge the operations' common tails
 // into one jump, nor hoist the table's loads out of them.
+#if defined(__clang__)
+#define ENGINE_THREADED
+#else
 #define ENGINE_THREADED __attribute__((optimize("no-crossjumping", "no-gcse")))
+#endif
 
 // The engine keeps its counts of instructions and sequential cycles in
 // registers; they go to the state before anything that may read them (the
@@ -2433,7 +2437,7 @@ template <bool PC> inline __attribute__((always_inline)) bool ThumbPop(Emcor_Sta
 
 // The register ALU operations other than the shifts by register, ROR and
 // MUL, by bits 9:6 of the instruction.
-constexpr bool ThumbAluHere(unsigned k) { return k != 2 && k != 3 && k != 4 && k != 7 && k != 0xD; }
+[[maybe_unused]] constexpr bool ThumbAluHere(unsigned k) { return k != 2 && k != 3 && k != 4 && k != 7 && k != 0xD; }
 
 template <unsigned K, bool F = true>
 inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d, unsigned m) {
