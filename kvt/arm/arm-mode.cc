@@ -11,6 +11,7 @@
 #include "kvt/exceptions.h"
 #include "kvt/frame/frame.h"
 #include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/objfiles.h"
 #include "kvt/target/target.h"
 #include "oxl/elf.h"
 
@@ -31,10 +32,12 @@ struct arm_per_objfile {
 };
 
 arm_per_objfile *arm_objfile_data(objfile *objfile) {
-  return static_cast<arm_per_objfile *>(arm_interim_objfile_data(objfile));
+  return static_cast<arm_per_objfile *>(objfile_data(objfile, arm_objfile_data_key));
 }
 
 } // namespace
+
+const struct objfile_data *arm_objfile_data_key;
 
 void arm_objfile_data_free(objfile *, void *arg) { delete static_cast<arm_per_objfile *>(arg); }
 
@@ -48,7 +51,7 @@ void arm_record_special_symbol(kvtarch *, objfile *objfile, oxl_symbol *sym) {
   if (data == nullptr) {
     data = new arm_per_objfile;
     data->section_maps.resize(objfile->obfd->section_count);
-    arm_interim_set_objfile_data(objfile, data, arm_objfile_data_free);
+    set_objfile_data(objfile, arm_objfile_data_key, data);
   }
   unsigned index = sym->section->index;
   if (index >= data->section_maps.size())

@@ -17,6 +17,7 @@
 #include "kvt/frame/frame-base.h"
 #include "kvt/frame/frame-unwind.h"
 #include "kvt/frame/user-regs.h"
+#include "kvt/symtab/objfiles.h"
 #include "kvt/ui-file.h"
 #include "kvt/value/doublest.h"
 #include "kvt/value/value.h"
@@ -587,6 +588,7 @@ void _initialize_arm_tdep(void) {
   kvtarch_register(oxl_arch_arm, arm_kvtarch_init, arm_dump_tdep);
   kvtarch_register_osabi_sniffer(oxl_arch_arm, oxl_target_elf_flavour, arm_elf_osabi_sniffer);
   arm_set_pc_is_thumb_hook(pc_is_thumb_hook);
+  arm_objfile_data_key = register_objfile_data_with_cleanup(nullptr, arm_objfile_data_free);
 
   tdesc_arm_with_m = make_tdesc_arm_with_m();
   num_disassembly_options = get_arm_regname_num_options();

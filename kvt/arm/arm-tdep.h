@@ -135,6 +135,7 @@ void arm_record_special_symbol(kvtarch *arch, objfile *objfile, oxl_symbol *sym)
 void arm_elf_make_msymbol_special(oxl_symbol *sym, minimal_symbol *msym);
 void arm_coff_make_msymbol_special(int val, minimal_symbol *msym);
 void arm_objfile_data_free(objfile *objfile, void *arg);
+extern const struct objfile_data *arm_objfile_data_key;
 
 // ---- Breakpoints and pc writes (arm-bpt.cc) ----
 

@@ -1,8 +1,6 @@
 // INTERIM: see interim.h.
 #include "kvt/arm/interim.h"
 
-#include <unordered_map>
-
 #include "kvt/frame/blockframe.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/objfiles.h"
@@ -38,41 +36,3 @@ int arm_find_pc_partial_function(CORE_ADDR pc, const char **name, CORE_ADDR *add
     *endaddr = end;
   return 1;
 }
-
-namespace {
-
-// An object file freed and another made at the same address must not find
-// the first one's record: the pool and the open file identify it too.
-struct objfile_slot {
-  objalloc *pool;
-  oxl *obfd;
-  void *data;
-  void (*free_fn)(objfile *, void *);
-};
-
-std::unordered_map<objfile *, objfile_slot> &slots() {
-  // Never destroyed: the records it holds live until their object files go.
-  static auto *table = new std::unordered_map<objfile *, objfile_slot>;
-  return *table;
-}
-
-} // namespace
-
-void *arm_interim_objfile_data(objfile *objfile) {
-  auto it = slots().find(objfile);
-  if (it == slots().end())
-    return nullptr;
-  if (it->second.pool != objfile->objfile_obstack || it->second.obfd != objfile->obfd) {
-    it->second.free_fn(nullptr, it->second.data);
-    slots().erase(it);
-    return nullptr;
-  }
-  return it->second.data;
-}
-
-void arm_interim_set_objfile_data(objfile *objfile, void *data,
-                                  void (*free_fn)(struct objfile *, void *)) {
-  arm_interim_objfile_data(objfile);
-  slots()[objfile] = objfile_slot{objfile->objfile_obstack, objfile->obfd, data, free_fn};
-}
-

@@ -1,8 +1,7 @@
 // INTERIM: services of the symbol store and of run control that the ARM
 // support calls, until those modules are on main: the function around an
 // address (the frame chain's lookup still answers from its own interim
-// tables), per-object-file data (a table of our own keyed by the object
-// file).  Names and shapes follow the real
+// tables).  Names and shapes follow the real
 // interfaces where they exist; each goes when its module lands.
 #ifndef KVT_ARM_INTERIM_H
 #define KVT_ARM_INTERIM_H
@@ -15,11 +14,5 @@ struct objfile;
 // symbols when the frame chain's tables know nothing.
 int arm_find_pc_partial_function(CORE_ADDR pc, const char **name, CORE_ADDR *address,
                                  CORE_ADDR *endaddr);
-
-// The ARM data of an object file, or null; a record is dropped (through
-// FREE_FN) once its object file is gone.
-void *arm_interim_objfile_data(objfile *objfile);
-void arm_interim_set_objfile_data(objfile *objfile, void *data,
-                                  void (*free_fn)(struct objfile *, void *));
 
 #endif

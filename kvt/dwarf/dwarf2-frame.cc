@@ -515,6 +515,9 @@ void dwarf2_frame_read_sections(objfile *objfile, const dwarf2_frame_sections &s
   dwarf2_frame_build_table(objfile, fdes);
 }
 
+// Each object file's FDE table, built on first use.
+static const struct objfile_data *dwarf2_frame_objfile_data;
+
 void dwarf2_build_frame_info(objfile *objfile) {
   dwarf2_frame_sections sections{};
   oxl_section *sect = nullptr;
@@ -562,17 +565,17 @@ static void dwarf2_frame_build_table(objfile *objfile, std::vector<dwarf2_fde *>
         objfile_pool_alloc(objfile, kept.size() * sizeof(dwarf2_fde *)));
     std::copy(kept.begin(), kept.end(), table->entries);
   }
-  dwarf2loc_interim_set_fde_table(objfile, table);
+  set_objfile_data(objfile, dwarf2_frame_objfile_data, table);
 }
 
 dwarf2_fde *dwarf2_frame_find_fde(CORE_ADDR *pc, CORE_ADDR *out_offset) {
   struct objfile *objfile;
   ALL_OBJFILES(objfile) {
     dwarf2_fde_table *table =
-        static_cast<dwarf2_fde_table *>(dwarf2loc_interim_fde_table(objfile));
+        static_cast<dwarf2_fde_table *>(objfile_data(objfile, dwarf2_frame_objfile_data));
     if (table == nullptr) {
       dwarf2_build_frame_info(objfile);
-      table = static_cast<dwarf2_fde_table *>(dwarf2loc_interim_fde_table(objfile));
+      table = static_cast<dwarf2_fde_table *>(objfile_data(objfile, dwarf2_frame_objfile_data));
     }
     kvt_assert(table != nullptr);
     if (table->num_entries == 0)
@@ -599,17 +602,17 @@ dwarf2_fde *dwarf2_frame_find_fde(CORE_ADDR *pc, CORE_ADDR *out_offset) {
 }
 
 int dwarf2_frame_fde_count(objfile *objfile) {
-  dwarf2_fde_table *table = static_cast<dwarf2_fde_table *>(dwarf2loc_interim_fde_table(objfile));
+  dwarf2_fde_table *table = static_cast<dwarf2_fde_table *>(objfile_data(objfile, dwarf2_frame_objfile_data));
   if (table == nullptr) {
     dwarf2_build_frame_info(objfile);
-    table = static_cast<dwarf2_fde_table *>(dwarf2loc_interim_fde_table(objfile));
+    table = static_cast<dwarf2_fde_table *>(objfile_data(objfile, dwarf2_frame_objfile_data));
   }
   return table->num_entries;
 }
 
 void dwarf2_frame_fde_range(objfile *objfile, int i, CORE_ADDR *start, CORE_ADDR *range,
                             int *eh_frame_p) {
-  dwarf2_fde_table *table = static_cast<dwarf2_fde_table *>(dwarf2loc_interim_fde_table(objfile));
+  dwarf2_fde_table *table = static_cast<dwarf2_fde_table *>(objfile_data(objfile, dwarf2_frame_objfile_data));
   *start = table->entries[i]->initial_location;
   *range = table->entries[i]->address_range;
   *eh_frame_p = table->entries[i]->eh_frame_p;
@@ -938,7 +941,7 @@ static void execute_cfa_program(dwarf2_fde *fde, const kvt_byte *insn_ptr, const
 }
 
 int dwarf2_frame_row_columns(objfile *objfile, int i, CORE_ADDR pc) {
-  dwarf2_fde_table *table = static_cast<dwarf2_fde_table *>(dwarf2loc_interim_fde_table(objfile));
+  dwarf2_fde_table *table = static_cast<dwarf2_fde_table *>(objfile_data(objfile, dwarf2_frame_objfile_data));
   dwarf2_fde *fde = table->entries[i];
   dwarf2_cfa_program_state state;
   frame_state *fs = &state.fs;
@@ -1236,4 +1239,5 @@ CORE_ADDR dwarf2_frame_cfa(frame_record *this_frame) {
 
 void _initialize_dwarf2_frame(void) {
   dwarf2_frame_data = kvtarch_data_register_pre_init(dwarf2_frame_init);
+  dwarf2_frame_objfile_data = register_objfile_data();
 }

@@ -3,8 +3,6 @@
 // The units are the interim records tests make.
 #include "kvt/dwarf/dwarf2loc-interim.h"
 
-#include <unordered_map>
-
 #include "kvt/dwarf/dwarf2loc.h"
 #include "kvt/symtab/objfiles.h"
 #include "oxl/oxl.h"
@@ -80,43 +78,3 @@ objfile *dwarf2loc_interim_objfile(kvtarch *arch, const char *name) {
   objf->name = xstrdup(name);
   return objf;
 }
-
-namespace {
-struct fde_table_slot {
-  objalloc *pool;
-  void *table;
-};
-std::unordered_map<const objfile *, fde_table_slot> &fde_tables() {
-  static std::unordered_map<const objfile *, fde_table_slot> tables;
-  return tables;
-}
-} // namespace
-
-void *dwarf2loc_interim_fde_table(objfile *objfile) {
-  auto it = fde_tables().find(objfile);
-  if (it == fde_tables().end())
-    return nullptr;
-  if (it->second.pool != objfile->objfile_obstack) {
-    fde_tables().erase(it);
-    return nullptr;
-  }
-  return it->second.table;
-}
-
-// A new object file may sit where a freed one was: its slot goes.
-static void forget_fde_table(objfile *objfile) {
-  if (objfile == nullptr)
-    fde_tables().clear();
-  else
-    fde_tables().erase(objfile);
-}
-
-void dwarf2loc_interim_set_fde_table(objfile *objfile, void *table) {
-  static bool attached;
-  if (!attached) {
-    observer_attach_new_objfile(forget_fde_table);
-    attached = true;
-  }
-  fde_tables()[objfile] = {objfile->objfile_obstack, table};
-}
-

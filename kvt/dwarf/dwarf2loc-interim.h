@@ -1,9 +1,7 @@
 // INTERIM: what the location code needs of the DWARF reader (dwarf2read)
-// and of object files until they land: a small per-unit record behind the
-// reader's per-unit queries (weak, so the reader's definitions replace
-// them), and a slot for the call-frame reader's table beside each object
-// file until object files carry per-file data.  This file goes when both
-// have landed.
+// until it lands: a small per-unit record behind the reader's per-unit
+// queries (weak, so the reader's definitions replace them).  This file goes
+// when the location code's tests make real units.
 #ifndef KVT_DWARF_DWARF2LOC_INTERIM_H
 #define KVT_DWARF_DWARF2LOC_INTERIM_H
 
@@ -49,11 +47,5 @@ objfile *dwarf2loc_interim_objfile(kvtarch *arch, const char *name);
 kvtarch *dwarf2loc_objfile_arch(objfile *objfile);
 const char *dwarf2loc_objfile_name(objfile *objfile);
 int dwarf2loc_objfile_sign_extends(objfile *objfile);
-
-// The per-object-file datum of the call-frame reader (its FDE table),
-// until object files carry a registry of such data; a table is only
-// handed back for the same object file, not one reusing its address.
-void *dwarf2loc_interim_fde_table(objfile *objfile);
-void dwarf2loc_interim_set_fde_table(objfile *objfile, void *table);
 
 #endif

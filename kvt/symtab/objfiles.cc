@@ -10,6 +10,8 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/complaints.h"
 #include "kvt/observer.h"
+#include "kvt/frame/blockframe.h"
+#include "kvt/lang/parser-defs.h"
 #include "kvt/symtab/bcache.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/psymtab.h"
@@ -21,6 +23,7 @@
 #include "kvt/target/neighbours-interim.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/target.h"
+#include "kvt/value/value.h"
 #include "oxl/oxl.h"
 
 
@@ -34,6 +37,13 @@ CORE_ADDR obj_section_addr(const obj_section *s) {
 CORE_ADDR obj_section_endaddr(const obj_section *s) {
   return obj_section_addr(s) + static_cast<CORE_ADDR>(s->the_oxl_section->size);
 }
+
+// Keys in registration order; they live as long as the program.
+struct objfile_data {
+  unsigned index;
+  objfile_data_cleanup save;
+  objfile_data_cleanup free;
+};
 
 namespace {
 
@@ -80,7 +90,62 @@ void init_default_offsets(objfile *objfile) {
   memset(objfile->section_offsets, 0, sizeof(CORE_ADDR) * (n > 0 ? n : 1));
 }
 
+std::vector<const struct objfile_data *> &objfile_data_registry() {
+  // Never destroyed: the keys outlive every object file.
+  static auto *registry = new std::vector<const struct objfile_data *>;
+  return *registry;
+}
+
+void objfile_alloc_data(objfile *objfile) {
+  kvt_assert(objfile->data == NULL);
+  objfile->num_data = static_cast<unsigned>(objfile_data_registry().size());
+  objfile->data = static_cast<void **>(xcalloc(objfile->num_data != 0 ? objfile->num_data : 1,
+                                               sizeof(void *)));
+}
+
+void objfile_free_data(objfile *objfile) {
+  kvt_assert(objfile->data != NULL);
+  clear_objfile_data(objfile);
+  xfree(objfile->data);
+  objfile->data = nullptr;
+}
+
 } // namespace
+
+const struct objfile_data *register_objfile_data_with_cleanup(objfile_data_cleanup save,
+                                                              objfile_data_cleanup free) {
+  std::vector<const struct objfile_data *> &registry = objfile_data_registry();
+  auto *key = new (struct objfile_data){static_cast<unsigned>(registry.size()), save, free};
+  registry.push_back(key);
+  return key;
+}
+
+const struct objfile_data *register_objfile_data(void) {
+  return register_objfile_data_with_cleanup(nullptr, nullptr);
+}
+
+void *objfile_data(objfile *objfile, const struct objfile_data *data) {
+  kvt_assert(data->index < objfile->num_data);
+  return objfile->data[data->index];
+}
+
+void set_objfile_data(objfile *objfile, const struct objfile_data *data, void *value) {
+  kvt_assert(data->index < objfile->num_data);
+  objfile->data[data->index] = value;
+}
+
+// All saves before any free: a save may still look at another key's datum.
+void clear_objfile_data(objfile *objfile) {
+  const std::vector<const struct objfile_data *> &registry = objfile_data_registry();
+  kvt_assert(objfile->num_data <= registry.size());
+  for (unsigned i = 0; i < objfile->num_data; i++)
+    if (objfile->data[i] != nullptr && registry[i]->save != nullptr)
+      registry[i]->save(objfile, objfile->data[i]);
+  for (unsigned i = 0; i < objfile->num_data; i++)
+    if (objfile->data[i] != nullptr && registry[i]->free != nullptr)
+      registry[i]->free(objfile, objfile->data[i]);
+  std::fill(objfile->data, objfile->data + objfile->num_data, nullptr);
+}
 
 void objfiles_changed(void) { get_objfile_pspace_data(current_program_space)->objfiles_changed_p = 1; }
 
@@ -93,6 +158,7 @@ objfile *allocate_objfile(oxl *abfd, int flags) {
   objfile->macro_cache = bcache_xmalloc(nullptr, nullptr);
   objfile->filename_cache = bcache_xmalloc(nullptr, nullptr);
   terminate_minimal_symbol_table(objfile);
+  objfile_alloc_data(objfile);
   objfile->obfd = kvt_oxl_ref(abfd);
   if (abfd != nullptr) {
     objfile->arch = kvtarch_from_oxl(abfd);
@@ -233,13 +299,20 @@ void free_objfile(objfile *objfile) {
       child->separate_debug_objfile_link = objfile->separate_debug_objfile_link;
     }
   }
+  // Values in the history and convenience variables keep copies of this
+  // file's types before they go with its pool.
+  preserve_values(objfile);
   if (objfile->sf != nullptr)
     (*objfile->sf->sym_finish)(objfile);
-  xfree(objfile->data);
+  objfile_free_data(objfile);
   kvt_oxl_unref(objfile->obfd);
   unlink_objfile(objfile);
   if (objfile == objfile->pspace->symfile_object_file)
     objfile->pspace->symfile_object_file = nullptr;
+  // Cached answers and parser scopes may point into the pool.
+  clear_pc_function_cache();
+  innermost_block = nullptr;
+  expression_context_block = nullptr;
   xfree(objfile->name);
   xfree(objfile->global_psymbols.list);
   xfree(objfile->static_psymbols.list);

@@ -150,6 +150,19 @@ int have_minimal_symbols(void);
 void init_entry_point_info(objfile *objfile);
 void objfiles_changed(void);
 
+// Per-object-file data: modules register a key at start-up and hang one
+// pointer per object file under it.  When the file goes, every key's save
+// function runs first (it may still read the other data), then every free
+// function, in registration order.
+struct objfile_data;
+typedef void (*objfile_data_cleanup)(objfile *objfile, void *datum);
+const struct objfile_data *register_objfile_data_with_cleanup(objfile_data_cleanup save,
+                                                              objfile_data_cleanup free);
+const struct objfile_data *register_objfile_data(void);
+void *objfile_data(objfile *objfile, const struct objfile_data *key);
+void set_objfile_data(objfile *objfile, const struct objfile_data *key, void *datum);
+void clear_objfile_data(objfile *objfile);
+
 // Handle references: an objfile and a shared-library record may share one.
 oxl *kvt_oxl_ref(oxl *abfd);
 void kvt_oxl_unref(oxl *abfd);

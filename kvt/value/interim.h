@@ -1,6 +1,6 @@
 // INTERIM: what types and values need of later subsystems, each in the shape
 // of the real interface, with the least behaviour: object files (their pool,
-// architecture, per-file data and type count), symbol lookup for type names
+// architecture and type count), symbol lookup for type names
 // and tags, the current language's questions, the C++ ABI, target memory,
 // frames and registers.  A test (or, until they exist, the debugger) installs
 // what the program would answer through the hooks below.  Everything here
@@ -34,11 +34,6 @@ kvtarch *objfile_type_arch(objfile *objfile);
 // An anonymous object file for types made without a symbol file.
 objfile *interim_objfile_new(kvtarch *arch);
 void interim_objfile_free(objfile *objfile);
-
-struct objfile_data;
-const struct objfile_data *register_objfile_data(void);
-void *objfile_data(objfile *objfile, const struct objfile_data *key);
-void set_objfile_data(objfile *objfile, const struct objfile_data *key, void *data);
 
 // Non-zero while symbol tables are being read or expanded.
 extern int currently_reading_symtab;
