@@ -461,14 +461,50 @@ static value *value_struct_elt_for_reference(type *domain, int offset, type *cur
   }
 
   for (int i = TYPE_N_BASECLASSES(t) - 1; i >= 0; i--) {
-    int base_offset = BASETYPE_VIA_VIRTUAL(t, i) ? 0 : TYPE_BASECLASS_BITPOS(t, i) / 8;
-    if (value *v = value_struct_elt_for_reference(domain, offset + base_offset,
-                                                  TYPE_BASECLASS(t, i), name, intype,
-                                                  want_address, noside))
+    // A virtual base has no fixed offset in the classes deriving from it:
+    // its members are pointers to members of the virtual base itself, and
+    // applying one to an object converts the object to that base first.
+    bool via_virtual = BASETYPE_VIA_VIRTUAL(t, i);
+    type *base = TYPE_BASECLASS(t, i);
+    if (value *v = value_struct_elt_for_reference(
+            via_virtual ? base : domain,
+            via_virtual ? 0 : offset + TYPE_BASECLASS_BITPOS(t, i) / 8, base, name, intype,
+            want_address, noside))
       return v;
   }
   // Types nested in classes are found as if the class were a namespace.
   return value_maybe_namespace_elt(curtype, name, want_address, noside);
+}
+
+value *value_qualified_virtual_method(type *curtype, const char *name) {
+  type *t = check_typedef(curtype);
+  if (TYPE_CODE(t) != TYPE_CODE_STRUCT && TYPE_CODE(t) != TYPE_CODE_UNION)
+    return nullptr;
+  for (int i = TYPE_NFN_FIELDS(t) - 1; i >= 0; --i) {
+    char dem_opname[64];
+    const char *t_field_name =
+        method_source_name(TYPE_FN_FIELDLIST_NAME(t, i), dem_opname, sizeof dem_opname);
+    if (t_field_name == nullptr || strcmp(t_field_name, name) != 0)
+      continue;
+    check_stub_method_group(t, i);
+    fn_field *f = TYPE_FN_FIELDLIST1(t, i);
+    int j = -1;
+    for (int ii = 0; ii < TYPE_FN_FIELDLIST_LENGTH(t, i); ++ii) {
+      if (TYPE_FN_FIELD_ARTIFICIAL(f, ii))
+        continue;
+      if (j >= 0)
+        return nullptr;
+      j = ii;
+    }
+    if (j < 0 || !TYPE_FN_FIELD_VIRTUAL_P(f, j))
+      return nullptr;
+    symbol *s = lookup_symbol(TYPE_FN_FIELD_PHYSNAME(f, j), nullptr, VAR_DOMAIN, nullptr);
+    return s != nullptr ? value_of_variable(s, nullptr) : nullptr;
+  }
+  for (int i = 0; i < TYPE_N_BASECLASSES(t); i++)
+    if (value *v = value_qualified_virtual_method(TYPE_BASECLASS(t, i), name))
+      return v;
+  return nullptr;
 }
 
 value *value_aggregate_elt(type *curtype, const char *name, type *expect_type, int want_address,

@@ -43,6 +43,11 @@ value *value_struct_elt(value **argp, value **args, const char *name, int *stati
 // mode.
 value *value_aggregate_elt(type *curtype, const char *name, type *expect_type, int want_address,
                            int noside);
+// For a call spelled CURTYPE::NAME (a qualified method): the function of
+// the virtual method NAME of CURTYPE or its first base that has it,
+// reached without the virtual table; null when NAME is not virtual there
+// or is overloaded.
+value *value_qualified_virtual_method(type *curtype, const char *name);
 // VAL completed to its most-derived object, from RTYPE and its companions
 // when given, else from the C++ ABI.
 value *value_full_object(value *val, type *rtype, int full, int top, int using_enc);

@@ -1851,6 +1851,13 @@ static int classify_name(const struct block *blk) {
   sym = lookup_symbol(copy, blk, VAR_DOMAIN,
                       parse_language->la_language == language_cplus ? &is_a_field_of_this
                                                                     : (int *)NULL);
+  if (sym == nullptr && blk == nullptr && blk == expression_context_block) {
+    const struct block *file_block = expression_context_default_block();
+    if (file_block != nullptr)
+      sym = lookup_symbol(copy, blk = file_block, VAR_DOMAIN,
+                          parse_language->la_language == language_cplus ? &is_a_field_of_this
+                                                                        : (int *)NULL);
+  }
 
   if (sym && SYMBOL_CLASS(sym) == LOC_BLOCK) {
     c_exp_lval.ssym.sym = sym;

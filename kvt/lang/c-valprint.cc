@@ -96,6 +96,38 @@ static void print_function_pointer_address(kvtarch *arch, CORE_ADDR address, ui_
   print_address_demangle(arch, func_addr, stream, demangle);
 }
 
+// The member of *DOMAIN at BITPOS: its own members first, then those of
+// each base whose bits hold the offset, recursively.  A base's length
+// counts its virtual bases, which the derived class places elsewhere, so
+// a base that holds the offset may still not hold the member: the next
+// one is tried.  Virtual bases have no fixed position and are skipped.
+// Gives the field number and sets *DOMAIN to its class, or -1.
+static int find_class_member(type **domain, LONGEST bitpos) {
+  type *t = check_typedef(*domain);
+  for (int i = TYPE_N_BASECLASSES(t); i < TYPE_NFIELDS(t); i++) {
+    QUIT;
+    if (TYPE_FIELD_BITPOS(t, i) == bitpos) {
+      *domain = t;
+      return i;
+    }
+  }
+  for (int i = 0; i < TYPE_N_BASECLASSES(t); i++) {
+    if (BASETYPE_VIA_VIRTUAL(t, i))
+      continue;
+    LONGEST bp = TYPE_FIELD_BITPOS(t, i);
+    LONGEST bitsize = 8 * TYPE_LENGTH(check_typedef(TYPE_FIELD_TYPE(t, i)));
+    if (bitpos < bp || bitpos >= bp + bitsize)
+      continue;
+    type *base = TYPE_FIELD_TYPE(t, i);
+    int fieldno = find_class_member(&base, bitpos - bp);
+    if (fieldno >= 0) {
+      *domain = base;
+      return fieldno;
+    }
+  }
+  return -1;
+}
+
 // The pointer to a data member: the class and member it designates.
 void cp_print_class_member(const unsigned char *valaddr, type *t, ui_file *stream,
                            const char *prefix) {
@@ -110,36 +142,8 @@ void cp_print_class_member(const unsigned char *valaddr, type *t, ui_file *strea
     fprintf_filtered(stream, "%ld", static_cast<long>(val));
     return;
   }
-  LONGEST bitpos = val * 8;
-  // Searches the class and then the base class holding the offset.
-  type *domain = check_typedef(self_type);
-  int fieldno = -1;
-  for (;;) {
-    domain = check_typedef(domain);
-    int i;
-    for (i = TYPE_N_BASECLASSES(domain); i < TYPE_NFIELDS(domain); i++) {
-      QUIT;
-      if (TYPE_FIELD_BITPOS(domain, i) == bitpos) {
-        fieldno = i;
-        break;
-      }
-    }
-    if (fieldno >= 0)
-      break;
-    type *next = nullptr;
-    for (i = 0; i < TYPE_N_BASECLASSES(domain); i++) {
-      LONGEST bp = TYPE_FIELD_BITPOS(domain, i);
-      LONGEST bitsize = 8 * TYPE_LENGTH(TYPE_FIELD_TYPE(domain, i));
-      if (bitpos >= bp && bitpos < bp + bitsize) {
-        next = TYPE_FIELD_TYPE(domain, i);
-        bitpos -= bp;
-        break;
-      }
-    }
-    if (next == nullptr)
-      break;
-    domain = next;
-  }
+  type *domain = self_type;
+  int fieldno = find_class_member(&domain, val * 8);
   if (fieldno >= 0) {
     fputs_filtered(prefix, stream);
     const char *name = type_name_no_tag(domain);

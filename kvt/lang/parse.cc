@@ -17,6 +17,7 @@
 #include "kvt/value/interim.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/load/overlay.h"
+#include "kvt/source/source.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/target/target.h"
@@ -31,6 +32,24 @@ int expout_ptr;
 int expout_last_struct = -1;
 
 const block *expression_context_block;
+// Set while the context block came from no frame and no block was given.
+static bool expression_context_may_default;
+
+const block *expression_context_default_block(void) {
+  if (!expression_context_may_default || expression_context_block != nullptr)
+    return nullptr;
+  expression_context_may_default = false;
+  if (!have_full_symbols() && !have_partial_symbols())
+    return nullptr;
+  // Nothing listed yet: the file a listing would start from (main's).
+  kvt_catch(uiout, mask_error, [] { set_default_source_symtab_and_line(); });
+  symtab_and_line cursal = get_current_source_symtab_and_line();
+  if (cursal.symtab == nullptr)
+    return nullptr;
+  expression_context_block = BLOCKVECTOR_BLOCK(BLOCKVECTOR(cursal.symtab), STATIC_BLOCK);
+  expression_context_pc = BLOCK_START(expression_context_block);
+  return expression_context_block;
+}
 CORE_ADDR expression_context_pc;
 const block *innermost_block;
 int arglist_len;
@@ -731,6 +750,7 @@ expression *parse_exp_in_context(const char **stringptr, const block *blk, int c
   cleanup *old_chain = make_cleanup(free_funcalls, nullptr);
 
   const language_defn *lang = current_language;
+  expression_context_may_default = false;
   if (blk != nullptr) {
     expression_context_block = blk;
     expression_context_pc = BLOCK_START(blk);
@@ -746,6 +766,17 @@ expression *parse_exp_in_context(const char **stringptr, const block *blk, int c
     CORE_ADDR pc = 0;
     expression_context_block = get_selected_block(&pc);
     expression_context_pc = pc;
+    // No frame: the names of the file being listed, so that its statics,
+    // imports and namespace aliases are found before the program runs.
+    expression_context_may_default = expression_context_block == nullptr;
+    if (expression_context_block == nullptr) {
+      symtab_and_line cursal = get_current_source_symtab_and_line();
+      if (cursal.symtab != nullptr) {
+        expression_context_block =
+            BLOCKVECTOR_BLOCK(BLOCKVECTOR(cursal.symtab), STATIC_BLOCK);
+        expression_context_pc = BLOCK_START(expression_context_block);
+      }
+    }
   }
 
   expout_size = 10;

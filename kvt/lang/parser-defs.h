@@ -15,6 +15,11 @@ extern int expout_ptr;
 extern int expout_last_struct;
 
 extern const block *expression_context_block;
+// For a name found nowhere while parsing with no frame, no block given and
+// no current source file: chooses the default source file, makes its
+// static block the context and returns it; null when that does not apply
+// or has been done.
+const block *expression_context_default_block(void);
 extern CORE_ADDR expression_context_pc;
 extern const block *innermost_block;
 

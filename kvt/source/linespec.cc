@@ -702,6 +702,12 @@ symtabs_and_lines decode_variable(const char *copy, int funfirstline,
     if (sym != nullptr)
       return symbol_found(0, canonical, copy, sym, nullptr);
     sym = lookup_symbol(copy, b, VAR_DOMAIN, nullptr);
+    // Outside that file's code, a name of a file's anonymous namespace
+    // (the file's code sees it through the namespace's implicit import).
+    if (sym == nullptr && strstr(copy, "::") == nullptr) {
+      std::string anonymous = std::string("(anonymous namespace)::") + copy;
+      sym = lookup_symbol(anonymous.c_str(), b, VAR_DOMAIN, nullptr);
+    }
   }
   if (sym != nullptr)
     return symbol_found(funfirstline, canonical, copy, sym, file_symtab);
