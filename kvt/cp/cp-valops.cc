@@ -367,6 +367,19 @@ static value *value_maybe_namespace_elt(type *curtype, const char *name, int wan
   return result;
 }
 
+// The index of the last method list of class T named NAME in the source
+// (operators by their demangled names), or -1.
+static int method_list_named(type *t, const char *name) {
+  for (int i = TYPE_NFN_FIELDS(t) - 1; i >= 0; --i) {
+    char dem_opname[64];
+    const char *t_field_name =
+        method_source_name(TYPE_FN_FIELDLIST_NAME(t, i), dem_opname, sizeof dem_opname);
+    if (t_field_name != nullptr && strcmp(t_field_name, name) == 0)
+      return i;
+  }
+  return -1;
+}
+
 static value *value_struct_elt_for_reference(type *domain, int offset, type *curtype,
                                              const char *name, type *intype, int want_address,
                                              int noside) {
@@ -397,12 +410,7 @@ static value *value_struct_elt_for_reference(type *domain, int offset, type *cur
   while (intype != nullptr && TYPE_CODE(intype) == TYPE_CODE_PTR)
     intype = TYPE_TARGET_TYPE(intype);
 
-  for (int i = TYPE_NFN_FIELDS(t) - 1; i >= 0; --i) {
-    char dem_opname[64];
-    const char *t_field_name =
-        method_source_name(TYPE_FN_FIELDLIST_NAME(t, i), dem_opname, sizeof dem_opname);
-    if (t_field_name == nullptr || strcmp(t_field_name, name) != 0)
-      continue;
+  if (int i = method_list_named(t, name); i >= 0) {
     int len = TYPE_FN_FIELDLIST_LENGTH(t, i);
     fn_field *f = TYPE_FN_FIELDLIST1(t, i);
     check_stub_method_group(t, i);
@@ -480,12 +488,7 @@ value *value_qualified_virtual_method(type *curtype, const char *name) {
   type *t = check_typedef(curtype);
   if (TYPE_CODE(t) != TYPE_CODE_STRUCT && TYPE_CODE(t) != TYPE_CODE_UNION)
     return nullptr;
-  for (int i = TYPE_NFN_FIELDS(t) - 1; i >= 0; --i) {
-    char dem_opname[64];
-    const char *t_field_name =
-        method_source_name(TYPE_FN_FIELDLIST_NAME(t, i), dem_opname, sizeof dem_opname);
-    if (t_field_name == nullptr || strcmp(t_field_name, name) != 0)
-      continue;
+  if (int i = method_list_named(t, name); i >= 0) {
     check_stub_method_group(t, i);
     fn_field *f = TYPE_FN_FIELDLIST1(t, i);
     int j = -1;
