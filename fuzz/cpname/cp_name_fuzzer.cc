@@ -1,13 +1,18 @@
 // Demangled C++ names as symbol tables and users give them: the name
-// parser and printer, and every utility that scans or parses a name.
+// parser and printer, and every utility that scans or parses a name (an
+// operator's conversion type is parsed as an expression, so the shell
+// comes up first).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "kvt/cp/cp-support.h"
 #include "kvt/defs.h"
+#include "fuzz/kvt/batch_shell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool started = (start_batch_shell(), true);
+  (void)started;
   std::string text(reinterpret_cast<const char *>(data), size);
   const char *s = text.c_str();
 

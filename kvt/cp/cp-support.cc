@@ -8,9 +8,12 @@
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/complaints.h"
-#include "kvt/cp/cp-interim.h"
 #include "kvt/cp/cp-namespace.h"
 #include "kvt/defs.h"
+#include "kvt/exceptions.h"
+#include "kvt/lang/expression.h"
+#include "kvt/ui-out.h"
+#include "kvt/value/value.h"
 #include "kvt/value/kvttypes.h"
 #include "libmerrow/demangle.h"
 
@@ -272,6 +275,20 @@ char *cp_class_name_from_physname(const char *physname) {
   return cp_comp_to_string(top, 10);
 }
 
+// Whether TEXT, evaluated for its type only, gives a value with a type;
+// errors and interrupts count as no.
+static bool text_evaluates_to_type(const char *text) {
+  bool typed = false;
+  kvt_catch(uiout, mask_all, [&] {
+    expression *expr = parse_expression(text);
+    cleanup *chain = make_cleanup_free_expression(expr);
+    value *val = evaluate_type(expr);
+    typed = val != nullptr && value_type(val) != nullptr;
+    do_cleanups(chain);
+  });
+  return typed;
+}
+
 int cp_validate_operator(const char *input) {
   static const char *const operator_tokens[] = {
       "++", "+=", "+",  "->*", "->", "--", "-=", "-",  "*=",  "*",  "/=", "/",  "%=", "%",
@@ -317,7 +334,7 @@ int cp_validate_operator(const char *input) {
       p++;
   }
   std::string type_text(input + 8, p);
-  if (!cp_interim_text_has_type(type_text.c_str()))
+  if (!text_evaluates_to_type(type_text.c_str()))
     return 0;
   return static_cast<int>(p - input);
 }

@@ -9,7 +9,7 @@
 #include "kvt/cli/cli-decode.h"
 #include "kvt/cp/cp-abi.h"
 #include "kvt/cp/cp-interim-symtab.h"
-#include "kvt/cp/cp-interim.h"
+#include "kvt/lang/expression.h"
 #include "kvt/cp/cp-namespace.h"
 #include "kvt/cp/zuk-v3-abi.h"
 #include "kvt/frame/blockframe.h"

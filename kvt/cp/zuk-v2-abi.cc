@@ -3,7 +3,7 @@
 // the ABI that "auto" stands for.
 #include "kvt/cp/cp-abi.h"
 
-#include "kvt/cp/cp-interim.h"
+#include "kvt/source/symsearch.h"
 #include "kvt/cp/cp-support.h"
 #include "kvt/defs.h"
 // INTERIM: minimal symbols come from the frames' interim symbol store.
@@ -23,7 +23,7 @@ static enum ctor_kinds zukv2_is_constructor_name(const char *name) {
 }
 
 static enum dtor_kinds zukv2_is_destructor_name(const char *name) {
-  if ((name[0] == '_' && cp_interim_is_cplus_marker(name[1]) && name[2] == '_') ||
+  if ((name[0] == '_' && is_cplus_marker(name[1]) && name[2] == '_') ||
       strncmp(name, "__dt__", 6) == 0)
     return complete_object_dtor;
   return static_cast<enum dtor_kinds>(0);
@@ -32,7 +32,7 @@ static enum dtor_kinds zukv2_is_destructor_name(const char *name) {
 static int zukv2_is_vtable_name(const char *name) {
   return (name[0] == '_' &&
           ((name[1] == 'v' && name[2] == 't') || (name[1] == 'V' && name[2] == 'T')) &&
-          cp_interim_is_cplus_marker(name[3])) ||
+          is_cplus_marker(name[3])) ||
          strncmp(name, "__vt_", 5) == 0;
 }
 
@@ -47,7 +47,7 @@ static int vb_match(type *t, int index, type *basetype) {
   if (name == nullptr)
     return 0;
   const char *field_class_name = nullptr;
-  if (name[0] == '_' && name[1] == 'v' && name[2] == 'b' && cp_interim_is_cplus_marker(name[3]))
+  if (name[0] == '_' && name[1] == 'v' && name[2] == 'b' && is_cplus_marker(name[3]))
     field_class_name = name + 4;
   else if (strncmp(name, "__vb_", 5) == 0)
     field_class_name = name + 5;

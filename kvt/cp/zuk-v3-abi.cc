@@ -6,7 +6,7 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cp/cp-abi.h"
-#include "kvt/cp/cp-interim.h"
+#include "kvt/lang/expression.h"
 #include "kvt/cp/cp-support.h"
 // INTERIM: minimal symbols come from the frames' interim symbol store.
 #include "kvt/frame/frame-symbols.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kvt/arch/kvtarch.h"
-#include "kvt/cp/cp-interim.h"
+#include "kvt/lang/expression.h"
 #include "kvt/source/linespec.h"
 #include "kvt/source/source.h"
 #include "kvt/symtab/symtab.h"

@@ -5,7 +5,7 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cp/cp-abi.h"
 #include "kvt/cp/cp-interim-symtab.h"
-#include "kvt/cp/cp-interim.h"
+#include "kvt/lang/expression.h"
 #include "kvt/cp/cp-valops.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
