@@ -2,7 +2,6 @@
 #include "kvt/cp/cp-interim-symtab.h"
 
 #include <cstring>
-#include <map>
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/defs.h"
@@ -23,10 +22,6 @@ std::vector<block *> &built_blocks() {
 std::vector<objfile *> &built_objfiles() {
   static auto *v = new std::vector<objfile *>;
   return *v;
-}
-std::map<const objfile *, block *> &possible_namespace_blocks() {
-  static auto *m = new std::map<const objfile *, block *>;
-  return *m;
 }
 } // namespace
 
@@ -95,13 +90,6 @@ const std::vector<block *> &interim_objfile_static_blocks(objfile *o) {
   return *v;
 }
 
-block *interim_objfile_possible_namespace_block(objfile *o) {
-  block *&b = possible_namespace_blocks()[o];
-  if (b == nullptr)
-    b = interim_new_block(nullptr, nullptr);
-  return b;
-}
-
 // A primary symtab of O whose block vector holds GLOBAL and a new static
 // block.
 static block *new_file(objfile *o, block *global) {
@@ -168,7 +156,6 @@ void interim_free_objfiles(void) {
     delete b;
   }
   built_blocks().clear();
-  possible_namespace_blocks().clear();
   for (objfile *o : built_objfiles()) {
     // The symtabs live on the object file's pool.
     o->symtabs = nullptr;

@@ -32,9 +32,6 @@ std::vector<struct objfile *> cp_objfiles(void);
 // Each object file's global block and its files' static blocks.
 struct block *interim_objfile_global_block(struct objfile *objfile);
 const std::vector<struct block *> &interim_objfile_static_blocks(struct objfile *objfile);
-// The block of an object file's symbol table "<<C++-namespaces>>", made
-// on first use.
-struct block *interim_objfile_possible_namespace_block(struct objfile *objfile);
 
 // Builders for tests: an object file with its global block, a file's
 // static block, a nested block, a symbol added to a block, and the

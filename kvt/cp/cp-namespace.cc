@@ -2,6 +2,7 @@
 // names up through namespaces and what is imported into them.
 #include "kvt/cp/cp-namespace.h"
 #include "kvt/symtab/dictionary.h"
+#include "kvt/symtab/objfiles.h"
 
 #include <string>
 
@@ -87,9 +88,43 @@ void cp_scan_for_anonymous_namespaces(const symbol *sym) {
 // ---- Possible namespaces ----
 
 // Each object file's block of possible namespace symbols is kept apart
-// from its global and static blocks so that ordinary lookups never see it.
+// from its global and static blocks so that ordinary lookups never see it:
+// the third block of a symbol table of its own, "<<C++-namespaces>>", made
+// on first use.  The table and its symbols live on the file's pool; the
+// growing dictionary is freed with the file.  The table stays off the
+// file's list of source tables, so file listings and lookups by file name
+// never meet it.
+static const struct objfile_data *possible_namespace_key;
+
+static void free_possible_namespace_symtab(objfile *, void *datum) {
+  symtab *st = static_cast<symtab *>(datum);
+  block *b = BLOCKVECTOR_BLOCK(BLOCKVECTOR(st), FIRST_LOCAL_BLOCK);
+  dict_free(BLOCK_DICT(b));
+}
+
 static block *get_possible_namespace_block(objfile *o) {
-  return interim_objfile_possible_namespace_block(o);
+  if (auto *st = static_cast<symtab *>(objfile_data(o, possible_namespace_key)))
+    return BLOCKVECTOR_BLOCK(BLOCKVECTOR(st), FIRST_LOCAL_BLOCK);
+  objalloc *pool = o->objfile_obstack;
+  auto *bv = static_cast<blockvector *>(
+      objalloc_alloc(pool, sizeof(blockvector) + 2 * sizeof(block *)));
+  bv->nblocks = 3;
+  bv->map = nullptr;
+  for (int i = 0; i < 3; i++) {
+    block *b = new (objalloc_alloc(pool, sizeof(block))) block();
+    b->dict = i == FIRST_LOCAL_BLOCK ? dict_create_hashed_expandable()
+                                     : dict_create_linear(pool, nullptr);
+    b->superblock = i == GLOBAL_BLOCK ? nullptr : bv->block[i - 1];
+    bv->block[i] = b;
+  }
+  auto *st = new (objalloc_alloc(pool, sizeof(symtab))) symtab();
+  st->blockvector = bv;
+  st->filename = "<<C++-namespaces>>";
+  st->language = language_cplus;
+  st->free_code = free_nothing;
+  st->objfile = o;
+  set_objfile_data(o, possible_namespace_key, st);
+  return bv->block[FIRST_LOCAL_BLOCK];
 }
 
 // Adds the prefix of NAME of LEN characters unless present: true when it
@@ -101,7 +136,14 @@ static bool check_one_possible_namespace_symbol(const char *name, int len, objfi
     return true;
   type *t = init_type(TYPE_CODE_NAMESPACE, 0, 0, prefix.c_str(), o);
   TYPE_TAG_NAME(t) = TYPE_NAME(t);
-  interim_add_symbol(b, o, prefix.c_str(), VAR_DOMAIN, LOC_TYPEDEF, t);
+  symbol *sym = new (objalloc_alloc(o->objfile_obstack, sizeof(symbol))) symbol();
+  sym->name = obsavestring(prefix.c_str(), len, o->objfile_obstack);
+  sym->language = language_cplus;
+  sym->domain = VAR_DOMAIN;
+  sym->aclass = LOC_TYPEDEF;
+  sym->type = t;
+  sym->symtab = static_cast<symtab *>(objfile_data(o, possible_namespace_key));
+  dict_add_symbol(BLOCK_DICT(b), sym);
   return false;
 }
 
@@ -291,6 +333,8 @@ static void maintenance_cplus_namespace(char *, int) {
 }
 
 void _initialize_cp_namespace(void) {
+  possible_namespace_key =
+      register_objfile_data_with_cleanup(nullptr, free_possible_namespace_symtab);
   add_cmd("namespace", class_maintenance, maintenance_cplus_namespace,
           _("Print the list of possible C++ namespaces."), &maint_cplus_cmd_list);
 }

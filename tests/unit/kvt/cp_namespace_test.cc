@@ -1,6 +1,10 @@
 // C++ namespace lookups over small symbol tables: innermost namespace
 // first, imports with their cycles, using declarations, namespace aliases
 // and anonymous namespaces, and the recording of imports and scopes.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cp/cp-namespace.h"
 #include "kvt/cp/cp-support.h"
@@ -327,16 +331,32 @@ TEST_F(CpOverloadList, RunTimeTypeLookup) {
 
 namespace {
 
-class CpTypes : public CpOverloadList {};
+class CpTypes : public CpOverloadList {
+protected:
+  // The listing's lines after its heading, sorted: the block's dictionary
+  // is hashed, so its order is the hash's.
+  static std::string sorted(std::string listing) {
+    std::vector<std::string> lines;
+    size_t start = listing.find('\n') + 1;
+    for (size_t end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(listing.substr(start, end + 1 - start));
+    std::sort(lines.begin(), lines.end());
+    std::string r = listing.substr(0, listing.find('\n') + 1);
+    for (const std::string &l : lines)
+      r += l;
+    return r;
+  }
+};
 
 TEST_F(CpTypes, PossibleNamespaces) {
   EXPECT_EQ(run("maintenance cplus namespace"), "Possible namespaces:\n");
   cp_check_possible_namespace_symbols("A::B::f(C::D)", file);
-  EXPECT_EQ(run("maintenance cplus namespace"), "Possible namespaces:\nA::B\nA\n");
+  EXPECT_EQ(sorted(run("maintenance cplus namespace")), "Possible namespaces:\nA\nA::B\n");
   // Present prefixes end the scan.
   cp_check_possible_namespace_symbols("A::B::g", file);
   cp_check_possible_namespace_symbols("A::E<X::Y>::h", file);
-  EXPECT_EQ(run("maintenance cplus namespace"), "Possible namespaces:\nA::B\nA\nA::E<X::Y>\n");
+  EXPECT_EQ(sorted(run("maintenance cplus namespace")),
+            "Possible namespaces:\nA\nA::B\nA::E<X::Y>\n");
   cp_check_possible_namespace_symbols("plain", file);
   // Variable lookups find them last.
   block *b = body("");
