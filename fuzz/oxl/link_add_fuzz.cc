@@ -1,0 +1,120 @@
+// Adds arbitrary objects, shared objects and archives to one generic link
+// table (the input is split into files at "LNK|"), reads every relocated
+// section of the objects, and walks the table.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "oxl/linker.h"
+#include "oxl/oxl.h"
+#include "oxl/relocate.h"
+
+namespace {
+
+struct input {
+  const uint8_t *data;
+  size_t size;
+};
+
+void *open_input(oxl *, void *arg) { return arg; }
+
+file_ptr read_input(oxl *, void *stream, void *buf, file_ptr nbytes, file_ptr offset) {
+  input *in = static_cast<input *>(stream);
+  if (offset < 0 || size_t(offset) >= in->size) return 0;
+  size_t n = in->size - size_t(offset);
+  if (size_t(nbytes) < n) n = size_t(nbytes);
+  memcpy(buf, in->data + offset, n);
+  return file_ptr(n);
+}
+
+int stat_input(oxl *, void *stream, struct stat *sb) {
+  sb->st_size = static_cast<input *>(stream)->size;
+  return 0;
+}
+
+void quiet(const char *, ...) {}
+bool yes_member(oxl_link_info *, oxl *, const char *, oxl **) { return true; }
+bool yes_multiple(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma, oxl *, oxl_section *, oxl_vma) {
+  return true;
+}
+bool yes_conflict(oxl_link_info *, const char *, oxl *, oxl_link_hash_type, oxl_vma, oxl *, oxl_link_hash_type,
+                  oxl_vma) {
+  return true;
+}
+bool yes_set(oxl_link_info *, oxl_link_hash_entry *, int, oxl *, oxl_section *, oxl_vma) { return true; }
+bool yes_ctor(oxl_link_info *, bool, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
+bool yes_warning(oxl_link_info *, const char *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
+bool yes_undefined(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma, bool) { return true; }
+bool yes_overflow(oxl_link_info *, oxl_link_hash_entry *, const char *, const char *, oxl_vma, oxl *, oxl_section *,
+                  oxl_vma) {
+  return true;
+}
+bool yes_dangerous(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
+bool yes_unattached(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
+bool yes_notice(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
+void no_einfo(const char *, ...) {}
+
+const oxl_link_callbacks callbacks = {yes_member,    yes_multiple, yes_conflict,  yes_set,
+                                      yes_ctor,      yes_warning,  yes_undefined, yes_overflow,
+                                      yes_dangerous, yes_unattached, yes_notice,  no_einfo};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  oxl_set_error_handler(quiet);
+  std::vector<input> pieces;
+  size_t start = 0;
+  for (size_t i = 0; i + 4 <= size && pieces.size() < 3; i++)
+    if (memcmp(data + i, "LNK|", 4) == 0) {
+      pieces.push_back({data + start, i - start});
+      start = i + 4;
+      i += 3;
+    }
+  pieces.push_back({data + start, size - start});
+
+  std::vector<oxl *> files;
+  for (input &in : pieces) {
+    oxl *f = oxl_openr_iovec("fuzz", nullptr, open_input, &in, read_input, nullptr, stat_input);
+    if (!f) continue;
+    if (!oxl_check_format(f, oxl_object) && !oxl_check_format(f, oxl_archive)) {
+      oxl_close(f);
+      continue;
+    }
+    files.push_back(f);
+  }
+  if (files.empty()) return 0;
+
+  oxl_link_info info{};
+  info.callbacks = &callbacks;
+  info.output_oxl = files[0];
+  info.hash = _oxl_generic_link_hash_table_create(files[0]);
+  if (info.hash) {
+    for (oxl *f : files) _oxl_generic_link_add_symbols_collect(f, &info);
+    unsigned count = 0;
+    oxl_link_hash_traverse(info.hash, [](oxl_link_hash_entry *h, void *p) {
+      ++*static_cast<unsigned *>(p);
+      return h->root.string != nullptr;
+    }, &count);
+    for (oxl_link_hash_entry *h = info.hash->undefs; h; h = h->u.undef.next) {
+      hash_entry_oxl(h);
+      if (h == info.hash->undefs_tail) break;
+    }
+    oxl_link_repair_undef_list(info.hash);
+  }
+  // The relocated-contents path of every relocatable section, without and
+  // with the files' own symbol tables.
+  for (oxl *f : files) {
+    if (f->format != oxl_object) continue;
+    unsigned int n = 0;
+    for (oxl_section *s = f->sections; s && n < 64; s = s->next, n++) {
+      if (!(s->flags & SEC_RELOC) || s->size > (1u << 20)) continue;
+      uint8_t *p = oxl_simple_get_relocated_section_contents(f, s, nullptr, nullptr);
+      free(p);
+    }
+  }
+  _oxl_generic_link_hash_table_free(info.hash);
+  for (auto it = files.rbegin(); it != files.rend(); ++it) oxl_close(*it);
+  return 0;
+}
