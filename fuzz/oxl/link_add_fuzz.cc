@@ -7,34 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/formats/input.h"
 #include "oxl/linker.h"
 #include "oxl/oxl.h"
 #include "oxl/relocate.h"
 
 namespace {
 
-struct input {
-  const uint8_t *data;
-  size_t size;
-};
-
-void *open_input(oxl *, void *arg) { return arg; }
-
-file_ptr read_input(oxl *, void *stream, void *buf, file_ptr nbytes, file_ptr offset) {
-  input *in = static_cast<input *>(stream);
-  if (offset < 0 || size_t(offset) >= in->size) return 0;
-  size_t n = in->size - size_t(offset);
-  if (size_t(nbytes) < n) n = size_t(nbytes);
-  memcpy(buf, in->data + offset, n);
-  return file_ptr(n);
-}
-
-int stat_input(oxl *, void *stream, struct stat *sb) {
-  sb->st_size = static_cast<input *>(stream)->size;
-  return 0;
-}
-
-void quiet(const char *, ...) {}
+using fuzz_formats::input;
 bool yes_member(oxl_link_info *, oxl *, const char *, oxl **) { return true; }
 bool yes_multiple(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma, oxl *, oxl_section *, oxl_vma) {
   return true;
@@ -63,7 +43,6 @@ const oxl_link_callbacks callbacks = {yes_member,    yes_multiple, yes_conflict,
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  oxl_set_error_handler(quiet);
   std::vector<input> pieces;
   size_t start = 0;
   for (size_t i = 0; i + 4 <= size && pieces.size() < 3; i++)
@@ -76,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   std::vector<oxl *> files;
   for (input &in : pieces) {
-    oxl *f = oxl_openr_iovec("fuzz", nullptr, open_input, &in, read_input, nullptr, stat_input);
+    oxl *f = fuzz_formats::open_bytes(&in, nullptr);
     if (!f) continue;
     if (!oxl_check_format(f, oxl_object) && !oxl_check_format(f, oxl_archive)) {
       oxl_close(f);

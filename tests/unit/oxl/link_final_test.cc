@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "elf_builder.h"
 #include "oxl/linker.h"
 #include "oxl/oxl.h"
 #include "oxl/relocate.h"
@@ -137,6 +138,50 @@ TEST(RelocatedContents, ThroughTheLinkTable) {
   text->output_section = nullptr;
   text->output_offset = 0;
   oxl_close(abfd);
+}
+
+// A relocation section whose header claims more bytes than the file has is
+// refused before room is made for its relocations.
+TEST(RelocatedContents, RelocationsBeyondTheFile) {
+  test_elf e;
+  test_section text;
+  text.name = ".text";
+  text.flags = 6;
+  text.data.assign(8, 0);
+  test_section symtab;
+  symtab.name = ".symtab";
+  symtab.type = 2;
+  symtab.entsize = 16;
+  symtab.link = 3;
+  symtab.info = 1;
+  symtab.data.assign(16, 0);
+  test_section strtab;
+  strtab.name = ".strtab";
+  strtab.type = 3;
+  strtab.data.assign(1, 0);
+  test_section rel;
+  rel.name = ".rel.text";
+  rel.type = 9;
+  rel.entsize = 8;
+  rel.link = 2;
+  rel.info = 1;
+  rel.data.assign(8, 0);
+  rel.size = 0x10000000;
+  e.sections = {text, symtab, strtab, rel};
+  char name[] = "/tmp/oxl-link-rel-XXXXXX";
+  int fd = mkstemp(name);
+  auto bytes = e.bytes();
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  close(fd);
+  oxl *abfd = oxl_openr(name, nullptr);
+  ASSERT_TRUE(abfd && oxl_check_format(abfd, oxl_object));
+  oxl_section *sec = oxl_get_section_by_name(abfd, ".text");
+  ASSERT_TRUE(sec && (sec->flags & SEC_RELOC));
+  EXPECT_EQ(oxl_get_reloc_upper_bound(abfd, sec), -1);
+  EXPECT_EQ(oxl_get_error(), oxl_error_file_truncated);
+  EXPECT_EQ(oxl_simple_get_relocated_section_contents(abfd, sec, nullptr, nullptr), nullptr);
+  oxl_close(abfd);
+  unlink(name);
 }
 
 } // namespace
