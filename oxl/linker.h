@@ -132,6 +132,7 @@ struct oxl_link_info {
   bool warn_alternate_machine;
   bool default_imported_version;
   bool dynamic_list;
+  bool optimize_hash;
   // The symbols kept dynamic by the dynamic list, as a version node's
   // pattern list.
   struct version_node *dynamic_symbol_list;

@@ -1,6 +1,7 @@
 // Adds arbitrary objects, shared objects and archives to one generic link
-// table (the input is split into files at "LNK|"), reads every relocated
-// section of the objects, and walks the table.
+// table and then to one ELF link table (the input is split into files at
+// "LNK|"), reads every relocated section of the objects, keeps the first
+// of duplicate sections and collects garbage over the files' relocations.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/formats/input.h"
+#include "oxl/elflink.h"
 #include "oxl/linker.h"
 #include "oxl/oxl.h"
 #include "oxl/relocate.h"
@@ -82,6 +84,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     oxl_link_repair_undef_list(info.hash);
   }
+  // The ELF link: its symbol rules, duplicate sections and garbage
+  // collection from the first allocated section of each object.
+  static oxl *elf_output = [] {
+    oxl *o = oxl_openw("/dev/null", "elf32-littlearm");
+    if (o && !oxl_set_format(o, oxl_object)) o = nullptr;
+    return o;
+  }();
+  if (elf_output) {
+    oxl_link_info einfo{};
+    einfo.callbacks = &callbacks;
+    einfo.output_oxl = elf_output;
+    einfo.executable_output = true;
+    einfo.keep_memory = true;
+    einfo.hash = _oxl_elf_link_hash_table_create(elf_output);
+    oxl_section_already_linked_table_init();
+    if (einfo.hash) {
+      oxl **tail = &einfo.input_oxls;
+      for (oxl *f : files) {
+        if (f->format == oxl_object && f->target->flavour == oxl_target_elf_flavour) {
+          for (oxl_section *s = f->sections; s; s = s->next) _oxl_elf_section_already_linked(f, s, &einfo);
+          *tail = f;
+          tail = &f->link_next;
+        }
+        *tail = nullptr;
+        oxl_link_add_symbols(f, &einfo);
+      }
+      for (oxl *f = einfo.input_oxls; f; f = f->link_next)
+        for (oxl_section *s = f->sections; s; s = s->next)
+          if (s->flags & SEC_ALLOC) {
+            s->flags |= SEC_KEEP;
+            break;
+          }
+      oxl_elf_gc_sections(elf_output, &einfo);
+      _oxl_elf_link_hash_table_free(einfo.hash);
+    }
+    oxl_section_already_linked_table_free();
+  }
+
   // The relocated-contents path of every relocatable section, without and
   // with the files' own symbol tables.
   for (oxl *f : files) {

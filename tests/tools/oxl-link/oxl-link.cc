@@ -5,7 +5,8 @@
 // final link.  The link table can be dumped.  A test tool; not installed.
 //
 //   oxl-link [-O TARGET] [-o OUT] [-T NAME=ADDR]... [-u SYM]... [--wrap SYM]...
-//            [-e SYM] [--gc-sections] [--print-gc-sections] [--dump] [--compare-with REF] INPUT...
+//            [-e SYM] [--gc-sections] [--print-gc-sections] [--discarded] [--dump] [--compare-with REF]
+//            INPUT...
 //   oxl-link --compare REFERENCE IMAGE [BASE]
 //
 // -T places the input sections called NAME or NAME.something, in input
@@ -25,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "oxl/elflink.h"
 #include "oxl/linker.h"
 #include "oxl/oxl.h"
 
@@ -172,7 +174,7 @@ const oxl_link_callbacks callbacks = {cb_add_archive_member, cb_multiple_definit
 int usage() {
   fprintf(stderr,
           "usage: oxl-link [-O TARGET] [-o OUT] [-T NAME=ADDR]... [-u SYM]... [--wrap SYM]... [-e SYM]\n"
-          "                [--gc-sections] [--print-gc-sections] [--dump] INPUT...\n"
+          "                [--gc-sections] [--print-gc-sections] [--discarded] [--dump] INPUT...\n"
           "       oxl-link --compare REFERENCE IMAGE [BASE]\n");
   return 2;
 }
@@ -182,6 +184,8 @@ int usage() {
 struct dump_row {
   std::string name, text;
 };
+
+bool is_elf_table = false;
 
 bool collect_row(oxl_link_hash_entry *h, void *data) {
   auto *rows = static_cast<std::vector<dump_row> *>(data);
@@ -209,8 +213,38 @@ bool collect_row(oxl_link_hash_entry *h, void *data) {
     break;
   default: break;
   }
+  if (is_elf_table) {
+    // ELF entries: flags (R regular ref, D regular def, r shared ref,
+    // d shared def, F forced local, y dynamic), ELF type, size, visibility,
+    // dynamic index.
+    const elf_link_hash_entry *e = reinterpret_cast<const elf_link_hash_entry *>(h);
+    std::string f;
+    f += e->regular_ref ? 'R' : '-';
+    f += e->regular_def ? 'D' : '-';
+    f += e->shared_ref ? 'r' : '-';
+    f += e->shared_def ? 'd' : '-';
+    f += e->forced_local ? 'F' : '-';
+    f += e->dynamic ? 'y' : '-';
+    snprintf(buf, sizeof buf, " [%s type=%u size=%u vis=%u dynindx=%d]", f.c_str(), e->type, unsigned(e->size),
+             e->other & 3, int(e->dynamic_index));
+    where += buf;
+  }
   rows->push_back({h->root.string, std::string(type_name(h->type)) + " " + where});
   return true;
+}
+
+// Sections left out by duplicate handling, and with garbage collection the
+// sections it excluded.
+void list_discarded(oxl_link_info *info, bool gc) {
+  for (oxl *f = info->input_oxls; f; f = f->link_next)
+    for (oxl_section *s = f->sections; s; s = s->next) {
+      if (s->output_section != oxl_abs_section && !(gc && (s->flags & SEC_EXCLUDE) && (s->bits & SEC_BIT_GC_MARK) == 0))
+        continue;
+      printf("%s(%s) %s", file_text(f).c_str(), s->name, s->output_section == oxl_abs_section ? "discarded" : "excluded");
+      if (s->kept_section)
+        printf(", kept %s(%s)", file_text(s->kept_section->owner).c_str(), s->kept_section->name);
+      printf("\n");
+    }
 }
 
 void dump_table(oxl_link_info *info) {
@@ -218,6 +252,15 @@ void dump_table(oxl_link_info *info) {
   oxl_link_hash_traverse(info->hash, collect_row, &rows);
   std::sort(rows.begin(), rows.end(), [](const dump_row &a, const dump_row &b) { return a.name < b.name; });
   for (const dump_row &r : rows) printf("%-24s %s\n", r.name.c_str(), r.text.c_str());
+  if (is_elf_table) {
+    elf_link_hash_table *htab = elf_hash_table(info);
+    printf("needed:");
+    for (needed_list_entry *n = htab->needed_list; n; n = n->next) printf(" %s", n->name);
+    printf("\nloaded:");
+    for (loaded_list_entry *l = htab->loaded_files; l; l = l->next)
+      printf(" %s", file_text(l->file).c_str());
+    printf("\ndynamic symbols: %u\n", unsigned(htab->dynamic_symbol_count));
+  }
   printf("undefined list:");
   for (oxl_link_hash_entry *h = info->hash->undefs; h; h = h->u.undef.next) {
     printf(" %s", h->root.string);
@@ -304,7 +347,7 @@ int main(int argc, char **argv) {
   const char *out_path = nullptr;
   const char *entry_name = nullptr;
   const char *reference = nullptr;
-  bool dump = false, gc = false, print_gc = false;
+  bool dump = false, gc = false, print_gc = false, discarded = false;
   std::vector<placement> layout;
   std::vector<const char *> undefs, wraps, inputs;
   for (int i = 1; i < argc; i++) {
@@ -327,6 +370,7 @@ int main(int argc, char **argv) {
     } else if (a == "--dump") dump = true;
     else if (a == "--gc-sections") gc = true;
     else if (a == "--print-gc-sections") print_gc = true;
+    else if (a == "--discarded") discarded = true;
     else if (!a.empty() && a[0] == '-') return usage();
     else inputs.push_back(argv[i]);
   }
@@ -355,7 +399,20 @@ int main(int argc, char **argv) {
   info.output_oxl = output;
   info.strip = strip_none;
   info.discard = discard_sec_merge;
-  info.hash = oxl_link_hash_table_create(output);
+  // ELF outputs link through the ELF table; the ARM vectors' own table and
+  // final link are still to come, so the generic creator serves meanwhile.
+  const bool elf_output = output->target->flavour == oxl_target_elf_flavour;
+  info.executable_output = true;
+  info.keep_memory = true;
+  info.report_removed_sections = print_gc;
+  info.hash = elf_output ? _oxl_elf_link_hash_table_create(output) : oxl_link_hash_table_create(output);
+  is_elf_table = elf_output;
+  std::vector<oxl_link_info::gc_kept_symbol> kept;
+  kept.reserve(undefs.size() + 1);
+  for (const char *u : undefs) kept.push_back({nullptr, u});
+  if (entry_name) kept.push_back({nullptr, entry_name});
+  for (size_t k = 0; k < kept.size(); k++) kept[k].next = k + 1 < kept.size() ? &kept[k + 1] : nullptr;
+  info.gc_kept_symbols = kept.empty() ? nullptr : &kept[0];
   oxl_hash_table wrapped{};
   if (!info.hash) {
     fprintf(stderr, "%s: %s\n", program, oxl_errmsg(oxl_get_error()));
@@ -406,10 +463,14 @@ int main(int argc, char **argv) {
   *tail = nullptr;
 
   if (status == 0 && gc && !output->target->gc_sections(output, &info)) status = 1;
-  (void)print_gc;
 
+  if (status == 0 && discarded) list_discarded(&info, gc);
   if (status == 0 && dump) dump_table(&info);
 
+  if (status == 0 && !layout.empty() && elf_output) {
+    fprintf(stderr, "%s: %s: no final link for ELF output yet\n", program, target);
+    status = 1;
+  }
   if (status == 0 && !layout.empty()) {
     // Commons get their places first, in their "COMMON" sections, which the
     // layout then places like any other section.
@@ -474,7 +535,8 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s: %s: %s\n", program, out_path, oxl_errmsg(oxl_get_error()));
     status = 1;
   }
-  otarget->link_hash_table_free(info.hash);
+  if (elf_output) _oxl_elf_link_hash_table_free(info.hash);
+  else otarget->link_hash_table_free(info.hash);
   if (info.wrapped_names) oxl_hash_table_free(&wrapped);
   oxl_section_already_linked_table_free();
   for (auto it = files.rbegin(); it != files.rend(); ++it) oxl_close(*it);
