@@ -7,6 +7,7 @@
 #include <string>
 
 #include "oxl/internal.h"
+#include "oxl/linker.h"
 #include "oxl/simple.h"
 #include "oxl/targets.h"
 
@@ -107,6 +108,7 @@ int sizeof_headers(oxl *, oxl_link_info *) { return 0; }
 
 oxl_target binary_target() {
   oxl_target t = _oxl_simple_target("binary", oxl_target_unknown_flavour, 0x2, 0x17b);
+  _oxl_target_set_generic_link_ops(&t);
   t.check_format[oxl_object] = binary_object_p;
   t.set_format[oxl_object] = binary_mkobject;
   t.write_contents[oxl_object] = oxl_true;

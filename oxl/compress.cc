@@ -52,6 +52,25 @@ bool elf_compressed(oxl *abfd, oxl_section *sec) {
 
 } // namespace
 
+bool _oxl_full_contents_size(oxl *abfd, oxl_section *sec, size_t *size) {
+  oxl_size_type stored = sec->stored_size ? sec->stored_size : sec->size;
+  *size = 0;
+  if (!(sec->flags & SEC_HAS_CONTENTS) || stored == 0) return true;
+  *size = stored;
+  if (oxl_section_compress_state(sec) != oxl_compress_none || stored < 12) return true;
+  uint8_t header[12];
+  if (!oxl_get_section_contents(abfd, sec, header, 0, sizeof header)) return false;
+  // The same two headers as the reader below.
+  if (elf_compressed(abfd, sec)) {
+    oxl_cursor c(header, sizeof header, abfd->target->byteorder == OXL_ENDIAN_BIG);
+    c.u32();
+    *size = c.u32();
+  } else if (memcmp(header, "ZLIB", 4) == 0) {
+    *size = oxl_getb32(header + 8);
+  }
+  return true;
+}
+
 bool _oxl_dwarf_section_bytes(oxl *abfd, oxl_section *sec, oxl_symbol **symbols, const uint8_t **data,
                               size_t *size, uint8_t **owned) {
   *data = nullptr;

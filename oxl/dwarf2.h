@@ -46,6 +46,9 @@ long _oxl_elf_get_synthetic_symtab(oxl *, long symcount, oxl_symbol **syms, long
 // file's mapping or into *OWNED, a heap block the caller frees.
 bool _oxl_dwarf_section_bytes(oxl *, oxl_section *, oxl_symbol **, const uint8_t **data, size_t *size,
                               uint8_t **owned);
+// The size of those bytes (the inflated size of a compressed section),
+// from the header alone.
+bool _oxl_full_contents_size(oxl *, oxl_section *, size_t *size);
 
 // Separate debug files named by ".zuk_debuglink".
 uint32_t oxl_calc_zuk_debuglink_crc32(uint32_t crc, const uint8_t *buf, size_t len);

@@ -2,6 +2,7 @@
 // the string lookup of section-header string tables.
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "oxl/compress.h"
@@ -958,6 +959,15 @@ long _oxl_elf_get_dynamic_symtab_upper_bound(oxl *abfd) {
   return symcount > 0 ? symcount * long(sizeof(oxl_symbol *)) : long(sizeof(oxl_symbol *));
 }
 
-long _oxl_elf_get_reloc_upper_bound(oxl *, oxl_section *asect) {
+long _oxl_elf_get_reloc_upper_bound(oxl *abfd, oxl_section *asect) {
+  // The count comes from section headers: relocations whose bytes are not
+  // in the file are refused before anyone allocates room for them.
+  const elf_section_data *d = elf_section_data_of(asect);
+  file_ptr size = d ? oxl_get_size(abfd) : 0;
+  for (const elf_internal_shdr *h : {d ? d->rel.hdr : nullptr, d ? d->rela.hdr : nullptr})
+    if (h && size > 0 && (file_ptr(h->sh_offset) > size || file_ptr(h->sh_size) > size - file_ptr(h->sh_offset))) {
+      oxl_set_error(oxl_error_file_truncated);
+      return -1;
+    }
   return (long(asect->reloc_count) + 1) * long(sizeof(oxl_reloc_entry *));
 }

@@ -1,8 +1,10 @@
 // The generic ELF32 vectors' own operations: relocations of machines the
 // library does not know all read with one howto that does nothing, and such
-// files refuse to be linked when they carry relocations.
+// files refuse to be linked when they carry relocations; others add their
+// symbols as every ELF file does.
 #include "oxl/elf-syms.h"
 #include "oxl/elf-write.h"
+#include "oxl/elflink.h"
 #include "oxl/internal.h"
 
 namespace {
@@ -17,7 +19,7 @@ void elf_generic_info_to_howto_rel(oxl *, oxl_reloc_entry *entry, const elf_inte
   entry->howto = &dummy;
 }
 
-bool elf32_generic_link_add_symbols(oxl *abfd, oxl_link_info *) {
+bool elf32_generic_link_add_symbols(oxl *abfd, oxl_link_info *info) {
   bool failed = false;
   for (oxl_section *s = abfd->sections; s; s = s->next)
     if (s->flags & SEC_RELOC) {
@@ -27,8 +29,5 @@ bool elf32_generic_link_add_symbols(oxl *abfd, oxl_link_info *) {
       break;
     }
   if (failed) return false;
-  // The ELF symbol addition belongs to the link support, which the library
-  // does not have yet: a link of such a file cannot go on.
-  oxl_set_error(oxl_error_invalid_operation);
-  return false;
+  return oxl_elf_link_add_symbols(abfd, info);
 }

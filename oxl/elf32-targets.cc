@@ -9,6 +9,8 @@
 #include "oxl/elf-write.h"
 #include "oxl/elf.h"
 #include "oxl/internal.h"
+#include "oxl/elflink.h"
+#include "oxl/linker.h"
 #include "oxl/targets.h"
 
 namespace {
@@ -198,6 +200,8 @@ oxl_target elf32_common(const char *name, bool big, const oxl_target *twin, cons
   t.get_synthetic_symtab = _oxl_elf_get_synthetic_symtab;
   t.set_arch_mach = _oxl_elf_set_arch_mach;
   t.is_group_section = oxl_elf_is_group_section;
+  _oxl_target_set_generic_link_ops(&t);
+  _oxl_target_set_elf_link_ops(&t);
   t.alternative_target = twin;
   t.backend_data = bed;
   return t;

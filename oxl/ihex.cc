@@ -5,6 +5,7 @@
 
 #include "libmerrow/libmerrow.h"
 #include "oxl/internal.h"
+#include "oxl/linker.h"
 #include "oxl/simple.h"
 #include "oxl/targets.h"
 
@@ -336,6 +337,7 @@ int sizeof_headers(oxl *, oxl_link_info *) { return 0; }
 
 oxl_target ihex_target() {
   oxl_target t = _oxl_simple_target("ihex", oxl_target_ihex_flavour, 0, 0x103);
+  _oxl_target_set_generic_link_ops(&t);
   t.check_format[oxl_object] = ihex_object_p;
   t.set_format[oxl_object] = ihex_mkobject;
   t.write_contents[oxl_object] = ihex_write_object_contents;

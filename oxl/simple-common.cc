@@ -5,6 +5,7 @@
 
 #include "oxl/archive.h"
 #include "oxl/internal.h"
+#include "oxl/linker.h"
 #include "oxl/simple.h"
 #include "oxl/targets.h"
 
@@ -45,6 +46,7 @@ oxl_target _oxl_simple_target(const char *name, oxl_flavour flavour, uint32_t ob
   t.set_arch_mach = _oxl_simple_set_arch_mach;
   t.is_local_label_name = oxl_generic_is_local_label_name;
   t.get_section_contents = _oxl_generic_get_section_contents;
+  t.get_relocated_section_contents = oxl_generic_get_relocated_section_contents;
   return t;
 }
 

@@ -1,13 +1,15 @@
 // Relocated contents of one section of a relocatable object for debuggers:
-// the section's relocations are applied against the sections' current
-// addresses (the provisional ones of a line query), without a link.  The
-// sections' output fields are set for the pass and put back afterwards.
+// a one-file link whose callbacks accept everything applies the section's
+// relocations against the sections' current addresses (the provisional
+// ones of a line query).  The sections' output fields are set for the pass
+// and put back afterwards.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "oxl/dwarf2.h"
 #include "oxl/internal.h"
+#include "oxl/linker.h"
 #include "oxl/relocate.h"
 
 namespace {
@@ -27,6 +29,68 @@ uint8_t *full_contents(oxl *abfd, oxl_section *sec, uint8_t *outbuf, size_t &siz
   return outbuf;
 }
 
+bool simple_dummy_warning(oxl_link_info *, const char *, const char *, oxl *, oxl_section *, oxl_vma) {
+  return true;
+}
+bool simple_dummy_undefined_symbol(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma, bool) {
+  return true;
+}
+bool simple_dummy_reloc_overflow(oxl_link_info *, oxl_link_hash_entry *, const char *, const char *, oxl_vma, oxl *,
+                                 oxl_section *, oxl_vma) {
+  return true;
+}
+bool simple_dummy_reloc_dangerous(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
+bool simple_dummy_unattached_reloc(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
+bool simple_dummy_multiple_definition(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma, oxl *,
+                                      oxl_section *, oxl_vma) {
+  return true;
+}
+bool simple_dummy_common_conflict(oxl_link_info *, const char *, oxl *, oxl_link_hash_type, oxl_vma, oxl *,
+                                  oxl_link_hash_type, oxl_vma) {
+  return true;
+}
+bool simple_dummy_add_archive_member(oxl_link_info *, oxl *, const char *, oxl **) { return true; }
+bool simple_dummy_add_set_element(oxl_link_info *, oxl_link_hash_entry *, int, oxl *, oxl_section *, oxl_vma) {
+  return true;
+}
+bool simple_dummy_record_constructor(oxl_link_info *, bool, const char *, oxl *, oxl_section *, oxl_vma) {
+  return true;
+}
+bool simple_dummy_notice(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
+void simple_dummy_einfo(const char *, ...) {}
+
+const oxl_link_callbacks simple_callbacks = {
+    simple_dummy_add_archive_member, simple_dummy_multiple_definition, simple_dummy_common_conflict,
+    simple_dummy_add_set_element,    simple_dummy_record_constructor,  simple_dummy_warning,
+    simple_dummy_undefined_symbol,   simple_dummy_reloc_overflow,      simple_dummy_reloc_dangerous,
+    simple_dummy_unattached_reloc,   simple_dummy_notice,              simple_dummy_einfo};
+
+struct saved_output_info {
+  oxl_vma offset;
+  oxl_section *section;
+};
+
+// Saves every section's output fields; debug sections and sections without
+// an output section stand for themselves at offset 0.
+void simple_save_output_info(oxl *abfd, std::vector<saved_output_info> &saved) {
+  saved.clear();
+  for (oxl_section *s = abfd->sections; s; s = s->next) {
+    saved.push_back({s->output_offset, s->output_section});
+    if ((s->flags & SEC_DEBUGGING) || !s->output_section) {
+      s->output_offset = 0;
+      s->output_section = s;
+    }
+  }
+}
+
+void simple_restore_output_info(oxl *abfd, const std::vector<saved_output_info> &saved) {
+  size_t i = 0;
+  for (oxl_section *s = abfd->sections; s && i < saved.size(); s = s->next, i++) {
+    s->output_offset = saved[i].offset;
+    s->output_section = saved[i].section;
+  }
+}
+
 } // namespace
 
 uint8_t *oxl_simple_get_relocated_section_contents(oxl *abfd, oxl_section *sec, uint8_t *outbuf,
@@ -43,80 +107,50 @@ uint8_t *_oxl_relocated_section_contents(oxl *abfd, oxl_section *sec, uint8_t *o
     *size_out = size;
     return p;
   }
+  if (!_oxl_full_contents_size(abfd, sec, &size)) return nullptr;
 
-  struct saved {
-    oxl_section *sec;
-    oxl_vma offset;
-    oxl_section *output;
-  };
-  std::vector<saved> keep;
-  for (oxl_section *s = abfd->sections; s; s = s->next) {
-    keep.push_back({s, s->output_offset, s->output_section});
-    if ((s->flags & SEC_DEBUGGING) || !s->output_section) {
-      s->output_offset = 0;
-      s->output_section = s;
-    }
+  oxl_link_info link_info{};
+  link_info.output_oxl = abfd;
+  link_info.input_oxls = abfd;
+  oxl *saved_next = abfd->link_next;
+  abfd->link_next = nullptr;
+  link_info.hash = _oxl_generic_link_hash_table_create(abfd);
+  link_info.callbacks = &simple_callbacks;
+  if (!link_info.hash) {
+    abfd->link_next = saved_next;
+    return nullptr;
   }
-  auto restore = [&] {
-    for (const saved &k : keep) {
-      k.sec->output_offset = k.offset;
-      k.sec->output_section = k.output;
-    }
-  };
+
+  oxl_link_order link_order{};
+  link_order.next = nullptr;
+  link_order.type = oxl_indirect_link_order;
+  link_order.offset = 0;
+  link_order.size = sec->size;
+  link_order.u.indirect.section = sec;
+
+  std::vector<saved_output_info> saved;
+  simple_save_output_info(abfd, saved);
 
   oxl_symbol **own_symbols = nullptr;
+  uint8_t *data = nullptr;
+  bool ok = true;
   if (!symbols) {
-    long storage = oxl_get_symtab_upper_bound(abfd);
+    ok = _oxl_generic_link_add_symbols(abfd, &link_info);
+    long storage = ok ? oxl_get_symtab_upper_bound(abfd) : -1;
     if (storage > 0) own_symbols = static_cast<oxl_symbol **>(oxl_malloc(size_t(storage)));
-    if (!own_symbols || oxl_canonicalize_symtab(abfd, own_symbols) < 0) {
-      free(own_symbols);
-      restore();
-      return nullptr;
-    }
+    if (!own_symbols || oxl_canonicalize_symtab(abfd, own_symbols) < 0) ok = false;
     symbols = own_symbols;
   }
+  if (ok) data = oxl_get_relocated_section_contents(abfd, &link_info, &link_order, outbuf, false, symbols);
 
-  uint8_t *data = nullptr;
-  uint8_t *made = nullptr;
-  long reloc_size = oxl_get_reloc_upper_bound(abfd, sec);
-  if (reloc_size >= 0) data = made = full_contents(abfd, sec, outbuf, size);
-  if (data == outbuf) made = nullptr;
-  // Relocation offsets are offsets into the (decompressed) contents.
-  oxl_size_type saved_size = sec->size, saved_stored = sec->stored_size;
-  sec->size = oxl_size_type(size);
-  sec->stored_size = 0;
-  if (data && reloc_size > 0) {
-    oxl_reloc_entry **relocs = static_cast<oxl_reloc_entry **>(oxl_malloc(size_t(reloc_size)));
-    long count = relocs ? oxl_canonicalize_reloc(abfd, sec, relocs, symbols) : -1;
-    if (count < 0) {
-      free(made);
-      data = nullptr;
-    } else {
-      for (long i = 0; i < count && relocs[i]; i++) {
-        oxl_reloc_entry *r = relocs[i];
-        oxl_symbol *sym = r->sym_ptr_ptr ? *r->sym_ptr_ptr : nullptr;
-        if (!sym || !r->howto) continue;
-        oxl_section *ss = sym->section;
-        unsigned int edited = ss ? (ss->bits & SEC_BIT_EDITED_MASK) >> 7 : 0;
-        if (ss && !oxl_is_abs_section(ss) && ss->output_section == oxl_abs_section && edited != 2 && edited != 4) {
-          // The symbol's section was discarded: clear the field.
-          unsigned int size = oxl_get_reloc_size(r->howto);
-          if (size <= 4 && r->address <= sec->size && size <= sec->size - r->address)
-            _oxl_clear_contents(r->howto, abfd, sec, data + r->address * oxl_octets_per_byte(abfd));
-          continue;
-        }
-        // Problems (overflow, undefined symbols) are ignored here: the
-        // debugger still gets the contents.
-        char *message = nullptr;
-        oxl_perform_relocation(abfd, r, data, sec, nullptr, &message);
-      }
-    }
-    free(relocs);
-  }
-  sec->size = saved_size;
-  sec->stored_size = saved_stored;
   free(own_symbols);
-  restore();
+  simple_restore_output_info(abfd, saved);
+  // The entries go with the table: the file's symbols must not point there.
+  if (abfd->symbols)
+    for (unsigned int i = 0; i < abfd->symbol_count; i++)
+      if (abfd->symbols[i]) abfd->symbols[i]->udata.p = nullptr;
+  _oxl_generic_link_hash_table_free(link_info.hash);
+  abfd->link_next = saved_next;
   *size_out = size;
   return data;
 }

@@ -7,6 +7,7 @@
 
 #include "libmerrow/libmerrow.h"
 #include "oxl/internal.h"
+#include "oxl/linker.h"
 #include "oxl/simple.h"
 #include "oxl/targets.h"
 
@@ -423,6 +424,7 @@ int sizeof_headers(oxl *, oxl_link_info *) { return 0; }
 
 oxl_target srec_target(const char *name, bool symbols) {
   oxl_target t = _oxl_simple_target(name, oxl_target_srec_flavour, 0x1bf, 0x177);
+  _oxl_target_set_generic_link_ops(&t);
   t.check_format[oxl_object] = symbols ? symbolsrec_object_p : srec_object_p;
   t.set_format[oxl_object] = srec_mkobject;
   t.write_contents[oxl_object] = symbols ? symbolsrec_write_object_contents : srec_write_object_contents;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "oxl/internal.h"
+#include "oxl/linker.h"
 #include "oxl/simple.h"
 #include "oxl/targets.h"
 
@@ -386,6 +387,7 @@ int sizeof_headers(oxl *, oxl_link_info *) { return 0; }
 
 oxl_target tekhex_target() {
   oxl_target t = _oxl_simple_target("tekhex", oxl_target_tekhex_flavour, 0x1bf, 0x177);
+  _oxl_target_set_generic_link_ops(&t);
   t.check_format[oxl_object] = tekhex_object_p;
   t.set_format[oxl_object] = tekhex_mkobject;
   t.write_contents[oxl_object] = tekhex_write_object_contents;
