@@ -8,7 +8,7 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
-#include "kvt/load/load-interim.h"
+#include "kvt/breakpoint/breakpoint.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/target/progspace.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kvt/exceptions.h"
-#include "kvt/load/load-interim.h"
+#include "kvt/breakpoint/breakpoint.h"
 #include "kvt/load/solib.h"
 #include "kvt/load/solist.h"
 #include "kvt/symtab/objfiles.h"

@@ -20,6 +20,7 @@
 #include "kvt/exceptions.h"
 #include "kvt/filesystem.h"
 #include "kvt/frame/frame.h"
+#include "kvt/breakpoint/breakpoint.h"
 #include "kvt/load/load-interim.h"
 #include "kvt/load/solist.h"
 #include "kvt/main.h"

@@ -272,6 +272,18 @@ objfile *objfile_separate_debug_iterate(const objfile *parent, const objfile *ob
   return nullptr;
 }
 
+// What an object file read from its file, apart from the record itself.
+static void free_objfile_storage(objfile *objfile) {
+  xfree(objfile->global_psymbols.list);
+  xfree(objfile->static_psymbols.list);
+  bcache_xfree(objfile->psymbol_cache);
+  bcache_xfree(objfile->macro_cache);
+  bcache_xfree(objfile->filename_cache);
+  if (objfile->demangled_names_hash != nullptr)
+    htab_delete(objfile->demangled_names_hash);
+  objalloc_free(objfile->objfile_obstack);
+}
+
 static void free_objfile_separate_debug(objfile *objfile) {
   struct objfile *child = objfile->separate_debug_objfile;
   while (child != nullptr) {
@@ -314,16 +326,63 @@ void free_objfile(objfile *objfile) {
   innermost_block = nullptr;
   expression_context_block = nullptr;
   xfree(objfile->name);
-  xfree(objfile->global_psymbols.list);
-  xfree(objfile->static_psymbols.list);
-  bcache_xfree(objfile->psymbol_cache);
-  bcache_xfree(objfile->macro_cache);
-  bcache_xfree(objfile->filename_cache);
-  if (objfile->demangled_names_hash != nullptr)
-    htab_delete(objfile->demangled_names_hash);
-  objalloc_free(objfile->objfile_obstack);
+  free_objfile_storage(objfile);
   get_objfile_pspace_data(objfile->pspace)->objfiles_changed_p = 1;
   xfree(objfile);
+}
+
+void objfile_start_reread(objfile *objfile, oxl *abfd) {
+  int num_offsets = objfile->num_sections;
+  std::vector<CORE_ADDR> offsets(objfile->section_offsets, objfile->section_offsets + num_offsets);
+  preserve_values(objfile);
+  if (objfile->sf != nullptr)
+    (*objfile->sf->sym_finish)(objfile);
+  clear_objfile_data(objfile);
+  // The reader finds them again.
+  free_objfile_separate_debug(objfile);
+  symtab_and_line cursal = get_current_source_symtab_and_line();
+  if (cursal.symtab != nullptr && cursal.symtab->objfile == objfile)
+    clear_current_source_symtab_and_line();
+  // A shared-library record may still hold the old handle.
+  kvt_oxl_unref(objfile->obfd);
+  objfile->obfd = nullptr;
+
+  free_objfile_storage(objfile);
+  memset(&objfile->global_psymbols, 0, sizeof objfile->global_psymbols);
+  memset(&objfile->static_psymbols, 0, sizeof objfile->static_psymbols);
+  objfile->psymbol_cache = psymbol_bcache_init();
+  objfile->macro_cache = bcache_xmalloc(nullptr, nullptr);
+  objfile->filename_cache = bcache_xmalloc(nullptr, nullptr);
+  objfile->demangled_names_hash = nullptr;
+  objfile->sections = nullptr;
+  objfile->sections_end = nullptr;
+  objfile->symtabs = nullptr;
+  objfile->psymtabs = nullptr;
+  objfile->psymtabs_addrmap = nullptr;
+  objfile->free_psymtabs = nullptr;
+  objfile->cp_namespace_symtab = nullptr;
+  objfile->msymbols = nullptr;
+  objfile->minimal_symbol_count = 0;
+  objfile->deprecated_sym_private = nullptr;
+  memset(objfile->msymbol_hash, 0, sizeof objfile->msymbol_hash);
+  memset(objfile->msymbol_demangled_hash, 0, sizeof objfile->msymbol_demangled_hash);
+  memset(&objfile->stats, 0, sizeof objfile->stats);
+  clear_pc_function_cache();
+  innermost_block = nullptr;
+  expression_context_block = nullptr;
+
+  objfile->objfile_obstack = objalloc_create();
+  if (objfile->objfile_obstack == nullptr)
+    xmalloc_failed(OBJALLOC_CHUNK_SIZE);
+  objfile->obfd = abfd;
+  objfile->arch = kvtarch_from_oxl(abfd);
+  build_objfile_section_table(objfile);
+  terminate_minimal_symbol_table(objfile);
+  // The old offsets, as many as the new file has room for.
+  init_default_offsets(objfile);
+  std::copy(offsets.begin(), offsets.begin() + std::min(num_offsets, objfile->num_sections),
+            objfile->section_offsets);
+  get_objfile_pspace_data(objfile->pspace)->objfiles_changed_p = 1;
 }
 
 static void do_free_objfile_cleanup(void *obj) { free_objfile(static_cast<objfile *>(obj)); }

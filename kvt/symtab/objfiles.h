@@ -141,6 +141,12 @@ void put_objfile_before(objfile *objfile, struct objfile *before_this);
 void add_separate_debug_objfile(objfile *objfile, struct objfile *parent);
 objfile *objfile_separate_debug_iterate(const objfile *parent, const objfile *current);
 
+// Empties OBJFILE of everything read from its file and makes it ready to
+// be read again from ABFD (whose reference the caller passes on; the old
+// handle's reference is dropped): the record keeps its place in the list, its flags, its reader and its
+// section offsets.
+void objfile_start_reread(objfile *objfile, oxl *abfd);
+
 int objfile_has_partial_symbols(objfile *objfile);
 int objfile_has_full_symbols(objfile *objfile);
 int objfile_has_symbols(objfile *objfile);

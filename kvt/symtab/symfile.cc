@@ -4,6 +4,7 @@
 
 #include <readline/tilde.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,6 +106,22 @@ void free_section_addr_info(section_addr_info *sap) {
 
 static void free_section_addr_info_cleanup(void *sap) {
   free_section_addr_info(static_cast<section_addr_info *>(sap));
+}
+
+section_addr_info *build_section_addr_info_from_section_table(const target_section *start,
+                                                              const target_section *end) {
+  section_addr_info *sap = alloc_section_addr_info(static_cast<size_t>(end - start));
+  int i = 0;
+  for (const target_section *stp = start; stp != end; stp++) {
+    const oxl_section *sec = stp->the_oxl_section;
+    if ((sec->flags & (SEC_ALLOC | SEC_LOAD)) == 0)
+      continue;
+    sap->other[i].addr = stp->addr;
+    sap->other[i].name = xstrdup(sec->name);
+    sap->other[i].sectindex = static_cast<int>(sec->index);
+    i++;
+  }
+  return sap;
 }
 
 section_addr_info *build_section_addr_info_from_oxl(oxl *abfd) {
@@ -520,6 +537,72 @@ objfile *symbol_file_add_from_oxl(oxl *abfd, int add_flags, section_addr_info *a
 
 objfile *symbol_file_add(const char *name, int add_flags, section_addr_info *addrs, int flags) {
   return symbol_file_add_from_oxl(symfile_oxl_open(name), add_flags, addrs, flags);
+}
+
+// ------------------------------------------------------------ re-reading
+
+void reread_symbols(void) {
+  int reread_one = 0;
+  for (objfile *objfile = current_program_space->objfiles; objfile != nullptr;
+       objfile = objfile->next) {
+    if (objfile->obfd == nullptr || objfile->separate_debug_objfile_backlink != nullptr)
+      continue;
+    // A member stands or falls with its archive.
+    const char *path =
+        objfile->obfd->archive != nullptr ? objfile->obfd->archive->filename : objfile->name;
+    struct stat st;
+    if (stat(path, &st) != 0) {
+      printf_unfiltered(_("`%s' has disappeared; keeping its symbols.\n"), objfile->name);
+      continue;
+    }
+    if (static_cast<long>(st.st_mtime) == objfile->mtime)
+      continue;
+    printf_unfiltered(_("`%s' has changed; re-reading symbols.\n"), objfile->name);
+    cleanup *old_cleanups = make_cleanup_free_objfile(objfile);
+    make_cleanup(clear_symtab_users_cleanup, nullptr);
+
+    std::string name = objfile->obfd->filename;
+    if (exec_oxl != nullptr && strcmp(exec_oxl->filename, name.c_str()) == 0)
+      exec_file_attach(name.data(), 0);
+    // The handle owns its name, freed with its last reference.
+    char *own_name = xstrdup(name.c_str());
+    oxl *abfd = oxl_openr(own_name, zuktarget);
+    if (abfd == nullptr) {
+      xfree(own_name);
+      error(_("Can't open %s to read symbols."), objfile->name);
+    }
+    if (!oxl_check_format(abfd, oxl_object)) {
+      std::string msg = oxl_errmsg(oxl_get_error());
+      oxl_close(abfd);
+      xfree(own_name);
+      error(_("Can't read symbols from %s: %s."), objfile->name, msg.c_str());
+    }
+    objfile_start_reread(objfile, kvt_oxl_ref(abfd));
+
+    if (objfile->sf != nullptr) {
+      if (objfile == current_program_space->symfile_object_file)
+        (*objfile->sf->sym_new_init)(objfile);
+      (*objfile->sf->sym_init)(objfile);
+      clear_complaints(&symfile_complaints, 1, 1);
+      (*objfile->sf->sym_read)(objfile, 0);
+    }
+    if (!objfile_has_symbols(objfile)) {
+      wrap_here("");
+      printf_unfiltered(_("(no debugging symbols found)\n"));
+      wrap_here("");
+    }
+    clear_complaints(&symfile_complaints, 0, 1);
+    reinit_frame_cache();
+
+    discard_cleanups(old_cleanups);
+    objfile->mtime = oxl_get_mtime(objfile->obfd);
+    init_entry_point_info(objfile);
+    reread_one = 1;
+  }
+  if (reread_one) {
+    objfiles_changed();
+    clear_symtab_users(0);
+  }
 }
 
 static void symbol_file_add_main_1(const char *args, int from_tty, int flags) {

@@ -63,6 +63,8 @@ objfile *symbol_file_add(const char *name, int add_flags, section_addr_info *add
 void symbol_file_add_main(char *args, int from_tty);
 void symbol_file_clear(int from_tty);
 void clear_symtab_users(int add_flags);
+// Reads again, in place, every object file whose file changed on disk.
+void reread_symbols(void);
 void symbol_file_command(char *args, int from_tty);
 void add_symbol_file_command(char *args, int from_tty);
 
@@ -80,6 +82,9 @@ void add_filename_language(const char *ext, enum language lang);
 
 section_addr_info *alloc_section_addr_info(size_t num_sections);
 void free_section_addr_info(section_addr_info *sap);
+struct target_section;
+section_addr_info *build_section_addr_info_from_section_table(const target_section *start,
+                                                              const target_section *end);
 section_addr_info *build_section_addr_info_from_oxl(oxl *abfd);
 section_addr_info *build_section_addr_info_from_objfile(const objfile *objfile);
 // Turns absolute addresses into offsets from the file's own sections.

@@ -92,6 +92,9 @@ TEST_F(SharedLibraries, SectionBasesRelocateAndRangeEndsAtLastByte) {
             "0x00100000  0x0030003f  Yes (*)     load/load.elf\n"
             "(*): Shared library is missing debugging information.\n");
   EXPECT_NE(first->objfile, nullptr);
+  // Its symbols moved with their sections.
+  EXPECT_EQ(run("info symbol 0x108010"), "_start in section .text of load/load.elf\n");
+  EXPECT_EQ(run("info symbol 0x8010").find("load/load.elf"), std::string::npos);
   EXPECT_EQ(run("info sharedlibrary nomatch"), "No shared libraries matched.\n");
   EXPECT_EQ(run("info sharedlibrary [").rfind("error: Invalid regexp: ", 0), 0u);
   // The target stops reporting it: the record and its objfile go.
