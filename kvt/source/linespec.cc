@@ -357,8 +357,14 @@ symtabs_and_lines decode_compound(char **argptr, int funfirstline, std::vector<c
     }
   }
 
-  // Not a class: the whole text is one name, a namespace member.
+  // Not a class: the whole text is one name, a namespace member; an
+  // argument list (and " const") picks one overload, as for methods.
   char *name_end = scan;
+  if (name_end[0] == '(') {
+    name_end = find_method_overload_end(name_end);
+    if (strncmp(name_end, " const", 6) == 0)
+      name_end += 6;
+  }
   std::string copy(arg_start, name_end);
   if (*name_end == '\'')
     name_end++;

@@ -15,6 +15,7 @@
 #include "kvt/symtab/block.h"
 #include "kvt/load/overlay.h"
 #include "kvt/cp/cp-namespace.h"
+#include "kvt/cp/cp-support.h"
 #include "kvt/cp/cp-valops.h"
 #include "kvt/lang/language.h"
 #include "kvt/symtab/dictionary.h"
@@ -608,7 +609,8 @@ char *searched_name(const char *name, enum language language) {
   if (language == language_cplus) {
     if (name[0] == '_' && name[1] == 'Z')
       return cplus_demangle(name, DMGL_ANSI | DMGL_PARAMS);
-    return nullptr;
+    // Symbols hold canonical names: "f(const T &)" finds "f(T const&)".
+    return cp_canonicalize_string(name);
   }
   if (language == language_java)
     return cplus_demangle(name, DMGL_ANSI | DMGL_PARAMS | DMGL_JAVA);

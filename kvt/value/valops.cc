@@ -715,7 +715,8 @@ value *value_ind(value *arg1) {
   value *arg2 = value_at_lazy(enc_type, base_addr);
   deprecated_set_value_type(arg2, TYPE_TARGET_TYPE(base_type));
   set_value_embedded_offset(arg2, value_pointed_to_offset(arg1));
-  return arg2;
+  // A base pointer may point into a derived object: take the whole of it.
+  return value_full_object(arg2, nullptr, 0, 0, 0);
 }
 
 value *value_addr(value *arg1) {
