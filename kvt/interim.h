@@ -39,10 +39,8 @@ const char *default_word_break_characters(void);
 // Symbol files (kvt/symtab/symfile.h); sources are kvt/source/source.h.
 void symbol_file_add_main(char *args, int from_tty);
 
-// Python scripting: not built yet; the start-up keeps its places.
-extern int kvtpy_global_auto_load;
-void finish_python_initialization(void);
-void load_auto_scripts_for_objfiles(void);
+// Python scripting.
+#include "kvt/python/python.h"
 
 // Object-file library.
 void oxl_set_error_none(void);

@@ -28,7 +28,11 @@
 #define KVT_SYSROOT "/tambor"
 #define KVT_DEBUGDIR "/tambor/lib/debug"
 #define KVT_DATADIR "/tambor/share/i386/kvt"
-#define KVT_PYTHON_HOME "/System/Library/Frameworks/Python.framework/Versions/2.6"
+// The build's Python prefix: the interpreter finds its library from it.
+#ifndef KVT_PYTHON_PREFIX
+#define KVT_PYTHON_PREFIX "/usr"
+#endif
+#define KVT_PYTHON_HOME KVT_PYTHON_PREFIX
 
 char *current_directory;
 char kvt_dirbuf[1024];

@@ -18,5 +18,7 @@ extern int quiet;
 extern int use_windows;
 
 const char *kvt_bug_report_address(void);
+// The version string the banner shows.
+const char *kvt_version(void);
 
 #endif

@@ -633,6 +633,8 @@ void print_kvt_version(ui_file *stream) {
 
 const char *kvt_bug_report_address(void) { return KVT_BUGURL; }
 
+const char *kvt_version(void) { return KVT_VERSION; }
+
 // ---- Line editor ----
 
 static int operate_saved_history = -1;

@@ -11,10 +11,16 @@
 
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
+#include "kvt/python/python.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 
+// Python stays out unless a test program asks for it before the shell
+// comes up: fuzz inputs must not run as Python code.
+inline bool batch_shell_python = false;
+
 inline void start_batch_shell(void) {
+  kvtpy_no_start = !batch_shell_python;
   batch_flag = 1;
   // The start-up records the working directory before any command runs;
   // "pwd" and "cd" rely on it.

@@ -183,8 +183,8 @@ static void make_command(char *arg, int from_tty) {
   }
 }
 
-static int find_and_open_script(const char *script_file, int search_path, FILE **streamp,
-                                char **full_pathp) {
+int find_and_open_script(const char *script_file, int search_path, FILE **streamp,
+                         char **full_pathp) {
   char *file = tilde_expand(script_file);
   cleanup *old = make_cleanup(xfree, file);
   // With the search flag a name with directories is also looked for along
@@ -216,8 +216,13 @@ static void source_script_with_search(const char *file, int from_tty, int search
   }
   make_cleanup(xfree, full_path);
   if (script_ext_mode != script_ext_off && strlen(file) > 3 && !strcmp(&file[strlen(file) - 3], ".py")) {
-    // Python scripting is not part of this build: such a file is read as
-    // commands in mode "soft" and refused in mode "strict".
+    // Without a working interpreter such a file is read as commands in
+    // mode "soft" and refused in mode "strict".
+    if (kvtpy_available()) {
+      make_cleanup_fclose(stream);
+      source_python_script(stream, file);
+      return;
+    }
     if (script_ext_mode == script_ext_strict) {
       fclose(stream);
       throw_error(err_unsupported, _("Python scripting is not supported in this copy of KVT."));

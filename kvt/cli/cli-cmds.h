@@ -39,6 +39,10 @@ void init_cli_cmds(void);
 [[noreturn]] void error_no_arg(const char *why);
 int is_complete_command(cmd_list_element *c);
 void source_script(char *file, int from_tty);
+// Opens SCRIPT_FILE (tilde expanded; from the current directory, then with
+// SEARCH_PATH along the source path); 0 with errno set when it cannot.
+int find_and_open_script(const char *script_file, int search_path, FILE **streamp,
+                         char **full_pathp);
 void quit_command(char *args, int from_tty);
 void cd_command(char *dir, int from_tty);
 // Runs ARG through the user's shell (an interactive shell without one).

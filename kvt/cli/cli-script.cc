@@ -360,7 +360,9 @@ enum command_control_type execute_control_command(command_line *cmd) {
     break;
   }
   case python_control:
-    error(_("Python scripting is not supported in this copy of KVT."));
+    eval_python_from_control_command(cmd);
+    ret = simple_control;
+    break;
   default:
     warning(_("Invalid control type in canned commands structure."));
     break;
@@ -602,7 +604,7 @@ command_line *read_command_lines(char *prompt_arg, int from_tty, int parse_comma
   return read_command_lines_1(read_next_line, parse_commands, validator, closure);
 }
 
-static command_line *get_command_line(enum command_control_type type, char *arg) {
+command_line *get_command_line(enum command_control_type type, char *arg) {
   command_line *cmd = build_command_line(type, arg);
   cleanup *old_chain = make_cleanup_free_command_lines(&cmd);
   if (recurse_read_control_structure(read_next_line, cmd, nullptr, nullptr) == invalid_control) {

@@ -38,6 +38,8 @@ void free_command_lines(command_line **lptr);
 cleanup *make_cleanup_free_command_lines(command_line **arg);
 enum command_control_type execute_control_command(command_line *cmd);
 enum command_control_type execute_control_command_untraced(command_line *cmd);
+// Reads the body of a control command of TYPE from the input.
+command_line *get_command_line(enum command_control_type type, char *arg);
 void print_command_lines(ui_out *uiout, command_line *cmd, unsigned int depth);
 
 void script_from_file(FILE *stream, const char *file);

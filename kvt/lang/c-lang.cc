@@ -449,14 +449,16 @@ void c_get_string(value *val, unsigned char **buffer, int *length, type **char_t
       *buffer = static_cast<unsigned char *>(xmalloc(*length > 0 ? *length : 1));
       memcpy(*buffer, contents, *length);
     } else {
-      int err = read_string(value_address(val), *length, width, fetchlimit, byte_order, buffer,
-                            length);
+      // A pointer's characters are where it points; an array in memory
+      // decays to the address of its first element.
+      CORE_ADDR addr = value_as_address(val);
+      int err = read_string(addr, *length, width, fetchlimit, byte_order, buffer, length);
       if (err) {
         xfree(*buffer);
         *buffer = nullptr;
         if (err == EIO)
           throw_error(err_memory, "Address %s out of bounds",
-                      paddress(kvtarch_addr_bit(get_type_arch(t)), value_address(val)));
+                      paddress(kvtarch_addr_bit(get_type_arch(t)), addr));
         error(_("Error reading string from inferior: %s"), safe_strerror(err));
       }
     }

@@ -17,6 +17,7 @@
 #include "kvt/exceptions.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
+#include "kvt/python/python.h"
 #include "kvt/target/target.h"
 #include "kvt/ui-file.h"
 #include "kvt/value/dfp.h"
@@ -112,6 +113,13 @@ int val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE_A
 
   QUIT;
 
+  if (!options->raw) {
+    int ret = apply_val_pretty_printer(t, valaddr, embedded_offset, address, stream, recurse,
+                                       const_cast<value *>(val), options, language);
+    if (ret)
+      return ret;
+  }
+
   type *real_type = check_typedef(t);
   if (TYPE_STUB(real_type)) {
     fprintf_filtered(stream, _("<incomplete type>"));
@@ -156,6 +164,13 @@ int common_val_print(value *val, ui_file *stream, int recurse, const value_print
 int value_print(value *val, ui_file *stream, const value_print_options *options) {
   if (!value_check_printable(val, stream))
     return 0;
+  if (!options->raw) {
+    int r = apply_val_pretty_printer(value_type(val), value_contents_for_printing(val),
+                                     value_embedded_offset(val), value_address(val), stream, 0,
+                                     val, options, current_language);
+    if (r)
+      return r;
+  }
   return current_language->la_value_print(val, stream, options);
 }
 

@@ -16,9 +16,8 @@ struct block;
 int current_language_c_style_arrays(void);
 int current_language_string_lower_bound(void);
 
-// No scripting layer holds values yet: nothing to preserve when an object
-// file goes.
-inline void preserve_python_values(objfile *, htab *) {}
+// The values Python holds, preserved when an object file goes.
+#include "kvt/python/python.h"
 
 
 #endif

@@ -1,0 +1,133 @@
+// Conversions every Python-facing module uses: text in the host and target
+// character sets (through the interpreter's codecs, named as the debugger
+// names its character sets), addresses, and debugger errors as Python
+// exceptions.
+#include "kvt/python/python-internal.h"
+
+#include "kvt/value/charset.h"
+#include "kvt/value/value.h"
+
+void py_decref(void *object) { Py_XDECREF(static_cast<PyObject *>(object)); }
+
+cleanup *make_cleanup_py_decref(PyObject *object) { return make_cleanup(py_decref, object); }
+
+// Python 3's str is the text type; its bytes stand where the older
+// interpreter had an 8-bit str, so both count as text.
+int kvtpy_is_string(PyObject *object) { return PyUnicode_Check(object) || PyBytes_Check(object); }
+
+PyObject *python_string_to_unicode(PyObject *object) {
+  if (PyUnicode_Check(object)) {
+    Py_INCREF(object);
+    return object;
+  }
+  if (PyBytes_Check(object))
+    return PyUnicode_Decode(PyBytes_AS_STRING(object), PyBytes_GET_SIZE(object), host_charset(),
+                            nullptr);
+  PyErr_SetString(PyExc_TypeError, _("Expected a string or unicode object."));
+  return nullptr;
+}
+
+char *unicode_to_encoded_string(PyObject *unicode, const char *charset) {
+  PyObject *bytes = PyUnicode_AsEncodedString(unicode, charset, nullptr);
+  if (bytes == nullptr)
+    return nullptr;
+  // Cut at the first zero, as a zero-terminated string would be.
+  char *result = xstrdup(PyBytes_AS_STRING(bytes));
+  Py_DECREF(bytes);
+  return result;
+}
+
+char *unicode_to_target_string(PyObject *unicode) {
+  return unicode_to_encoded_string(unicode, target_charset(python_kvtarch));
+}
+
+PyObject *unicode_to_target_python_string(PyObject *unicode) {
+  return PyUnicode_AsEncodedString(unicode, target_charset(python_kvtarch), nullptr);
+}
+
+char *python_string_to_host_string(PyObject *object) {
+  PyObject *unicode = python_string_to_unicode(object);
+  if (unicode == nullptr)
+    return nullptr;
+  char *result = unicode_to_encoded_string(unicode, host_charset());
+  Py_DECREF(unicode);
+  return result;
+}
+
+char *python_string_to_target_string(PyObject *object) {
+  PyObject *unicode = python_string_to_unicode(object);
+  if (unicode == nullptr)
+    return nullptr;
+  char *result = unicode_to_target_string(unicode);
+  Py_DECREF(unicode);
+  return result;
+}
+
+PyObject *python_string_to_target_python_string(PyObject *object) {
+  PyObject *unicode = python_string_to_unicode(object);
+  if (unicode == nullptr)
+    return nullptr;
+  PyObject *result = unicode_to_target_python_string(unicode);
+  Py_DECREF(unicode);
+  return result;
+}
+
+// Text the debugger made, as a Python str; bytes the host character set
+// cannot decode are kept as surrogate escapes rather than failing.
+PyObject *host_string_to_python_string(const char *text) {
+  return PyUnicode_Decode(text, strlen(text), host_charset(), "surrogateescape");
+}
+
+int get_addr_from_python(PyObject *object, CORE_ADDR *addr) {
+  if (kvtpy_is_value_object(object)) {
+    *addr = value_as_address(value_object_to_value(object));
+    return 1;
+  }
+  if (PyBool_Check(object) || PyLong_Check(object)) {
+    int overflow = 0;
+    long long v = PyLong_AsLongLongAndOverflow(object, &overflow);
+    if (v == -1 && PyErr_Occurred())
+      return 0;
+    if (overflow < 0 || (overflow == 0 && v < 0)) {
+      PyErr_SetString(PyExc_ValueError, _("Supplied address is negative."));
+      return 0;
+    }
+    unsigned long long u = PyLong_AsUnsignedLongLong(object);
+    if (PyErr_Occurred())
+      return 0;
+    if (u > 0xffffffffULL) {
+      PyErr_SetString(PyExc_OverflowError, _("The address does not fit the target's addresses."));
+      return 0;
+    }
+    *addr = (CORE_ADDR)u;
+    return 1;
+  }
+  PyErr_SetString(PyExc_TypeError, _("Invalid type for address."));
+  return 0;
+}
+
+PyObject *kvtpy_convert_exception(kvt_exception e) {
+  PyObject *exc_class;
+  if (e.reason == reason_quit)
+    exc_class = PyExc_KeyboardInterrupt;
+  else if (e.code == err_memory)
+    exc_class = kvtpy_kvt_memory_error;
+  else
+    exc_class = kvtpy_kvt_error;
+  return PyErr_Format(exc_class, "%s", e.message ? e.message : "");
+}
+
+char *kvtpy_obj_to_string(PyObject *object) {
+  PyObject *str = PyObject_Str(object);
+  if (str == nullptr)
+    return nullptr;
+  char *msg = python_string_to_host_string(str);
+  Py_DECREF(str);
+  return msg;
+}
+
+char *kvtpy_exception_to_string(PyObject *type, PyObject *value) {
+  if (value != nullptr && value != Py_None)
+    return kvtpy_obj_to_string(value);
+  return kvtpy_obj_to_string(type);
+}

@@ -1,0 +1,5 @@
+print("before the error")
+def inner():
+    raise ValueError("from a sourced file")
+inner()
+print("not reached")
