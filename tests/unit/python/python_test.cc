@@ -43,7 +43,14 @@ protected:
     PyObject *type, *value, *tb;
     PyErr_Fetch(&type, &value, &tb);
     PyErr_NormalizeException(&type, &value, &tb);
-    std::string r = reinterpret_cast<PyTypeObject *>(type)->tp_name;
+    std::string r;
+    py_ref module(PyObject_GetAttrString(type, "__module__"));
+    if (module && PyUnicode_Check(module.get()) &&
+        strcmp(PyUnicode_AsUTF8(module.get()), "builtins") != 0)
+      r = std::string(PyUnicode_AsUTF8(module.get())) + ".";
+    PyErr_Clear();
+    py_ref name(PyObject_GetAttrString(type, "__name__"));
+    r += name ? PyUnicode_AsUTF8(name.get()) : "?";
     char *msg = kvtpy_exception_to_string(type, value);
     if (msg)
       r += std::string(": ") + msg;
@@ -113,8 +120,9 @@ TEST_F(PythonTest, TakesAddressesFromNumbersAndValues) {
     ASSERT_TRUE(obj) << pending();
     CORE_ADDR addr = 12345;
     EXPECT_EQ(get_addr_from_python(obj.get(), &addr), c.ok ? 1 : 0);
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(addr, c.addr);
+    }
     EXPECT_EQ(pending(), c.error);
   }
 }
