@@ -14,7 +14,7 @@
 
 // Printers whose children lead back into themselves stop here rather than
 // exhausting the stack.
-enum { max_printer_depth = 200 };
+enum { max_printer_depth = 50 };
 static int printer_depth;
 
 // LIST searched for VALUE: a printer, None, or null with the error set.
@@ -232,7 +232,11 @@ static void print_children(PyObject *printer, const char *hint, ui_file *stream,
     print_stack_unless_memory_error(stream);
     return;
   }
-  int pretty = is_array ? options->prettyprint_arrays : options->pretty;
+  // The marker 2 means "as print pretty says": a printer's children follow
+  // the user's setting like every other structure's members.
+  int pretty = is_array                ? options->prettyprint_arrays
+               : options->pretty == 2 ? options->prettyprint_structs
+                                       : options->pretty;
   bool done_flag = false;
   unsigned int i;
   for (i = 0; i < options->print_max; ++i) {
