@@ -122,14 +122,31 @@ static std::mutex &watch_mutex = *new std::mutex;
 static std::condition_variable &watch_cv = *new std::condition_variable;
 static int watch_depth;
 
+static unsigned long python_main_thread;
+
 static void watch_quit_flag(void) {
   std::unique_lock<std::mutex> lock(watch_mutex);
   for (;;) {
     watch_cv.wait(lock, [] { return watch_depth > 0; });
     while (watch_depth > 0) {
       if (quit_flag) {
-        quit_flag = 0;
-        PyErr_SetInterruptEx(SIGINT);
+        // The debugger's thread holds the interpreter lock while it runs
+        // Python and takes the mutex to stop watching: wait for the lock
+        // without the mutex.  Holding the lock, a depth above 0 means the
+        // Python code has not ended yet.
+        lock.unlock();
+        PyGILState_STATE state = PyGILState_Ensure();
+        lock.lock();
+        if (watch_depth > 0 && quit_flag) {
+          quit_flag = 0;
+          // A pending exception set this way is seen at the thread's next
+          // check, whichever thread asks.
+          PyThreadState_SetAsyncExc(python_main_thread, PyExc_KeyboardInterrupt);
+        }
+        lock.unlock();
+        PyGILState_Release(state);
+        lock.lock();
+        continue;
       }
       watch_cv.wait_for(lock, std::chrono::milliseconds(20));
     }
@@ -154,15 +171,6 @@ static cleanup *watch_for_quit(void) {
   }
   watch_cv.notify_one();
   return make_cleanup(stop_watching, nullptr);
-}
-
-// Python's own table must name a handler for SIGINT, or a requested
-// interrupt is dropped; the process keeps the debugger's handler.
-static void prepare_interrupts(void) {
-  struct sigaction saved;
-  sigaction(SIGINT, nullptr, &saved);
-  PyRun_SimpleString("import signal as _s\n_s.signal(_s.SIGINT, _s.default_int_handler)\ndel _s\n");
-  sigaction(SIGINT, &saved, nullptr);
 }
 
 // ---- Running code ----
@@ -643,7 +651,7 @@ static void start_python(void) {
     main_thread_state = PyEval_SaveThread();
     return;
   }
-  prepare_interrupts();
+  python_main_thread = PyThread_get_thread_ident();
   kvtpy_to_string_cst = PyUnicode_InternFromString("to_string");
   kvtpy_children_cst = PyUnicode_InternFromString("children");
   kvtpy_display_hint_cst = PyUnicode_InternFromString("display_hint");

@@ -4,7 +4,9 @@
 
 #include <sys/ioctl.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/event-loop.h"
@@ -210,6 +212,23 @@ TEST_F(PythonTest, PostedEventsRunInOrderAfterOneWakeUp) {
   EXPECT_FALSE(PyErr_Occurred());
   ASSERT_EQ(ioctl(fd, FIONREAD, &waiting), 0);
   EXPECT_EQ(waiting, 0);
+}
+
+// Ctrl-C sets the quit flag; Python code that runs for a command sees it
+// as KeyboardInterrupt and the command fails.
+class PythonCommandTest : public KvtShell {};
+
+TEST_F(PythonCommandTest, QuitFlagInterruptsRunningCode) {
+  ASSERT_TRUE(kvtpy_available());
+  std::thread ctrl_c([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    quit_flag = 1;
+  });
+  std::string out = run("python\nwhile True: pass\n");
+  ctrl_c.join();
+  EXPECT_NE(out.find("KeyboardInterrupt"), std::string::npos) << out;
+  EXPECT_NE(out.find("error: Error while executing Python code."), std::string::npos) << out;
+  EXPECT_EQ(run("python print('still works')"), "still works\n");
 }
 
 } // namespace
