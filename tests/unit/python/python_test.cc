@@ -3,6 +3,8 @@
 #include "kvt/python/python-internal.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/event-loop.h"
+#include "kvt/main.h"
 #include "kvt/lang/language.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
@@ -229,6 +232,74 @@ TEST_F(PythonCommandTest, QuitFlagInterruptsRunningCode) {
   EXPECT_NE(out.find("KeyboardInterrupt"), std::string::npos) << out;
   EXPECT_NE(out.find("error: Error while executing Python code."), std::string::npos) << out;
   EXPECT_EQ(run("python print('still works')"), "still works\n");
+}
+
+// Auto-loading from the separate-debug tree and the data directory's tree,
+// and the refusal of a script others can change.
+class AutoLoadTest : public KvtShell {
+protected:
+  // A warning starts a new line first when the output is in mid-line.
+  static std::string warnings(void) {
+    std::string w = take(kvt_stderr);
+    return !w.empty() && w[0] == '\n' ? w.substr(1) : w;
+  }
+  static std::string make_script(const std::string &root, const std::string &real,
+                                 const std::string &text, mode_t mode) {
+    std::string path = root + real + "-kvt.py";
+    std::string dir = path.substr(0, path.rfind('/'));
+    EXPECT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    FILE *f = fopen(path.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    fputs(text.c_str(), f);
+    fclose(f);
+    chmod(path.c_str(), mode);
+    return path;
+  }
+};
+
+TEST_F(AutoLoadTest, FindsScriptsInTheDebugAndDataTreesFromTheSafePathOnly) {
+  ASSERT_TRUE(kvtpy_available());
+  char *real_c = realpath("python/pretty-arm4t.elf", nullptr);
+  ASSERT_NE(real_c, nullptr);
+  std::string real = real_c;
+  free(real_c);
+  char tmpl[] = "/tmp/kvt-autoload-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string root = tmpl;
+  std::string debug = root + "/debug", data = root + "/data";
+  char *saved_debug = debug_file_directory, *saved_data = kvt_datadir;
+  debug_file_directory = const_cast<char *>(debug.c_str());
+  kvt_datadir = const_cast<char *>(data.c_str());
+  run("maintenance set python auto-load-safe-path " + root);
+
+  struct {
+    std::string tree;
+    mode_t mode;
+    std::string out, err;
+  } cases[] = {
+      {debug, 0644, "from the tree\n", ""},
+      {data + "/auto-load", 0644, "from the tree\n", ""},
+      {debug, 0664, "",
+       "warning: not auto-loading \"" + debug + real +
+           "-kvt.py\": it is not a regular file of yours that only you can change\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tree);
+    std::string path = make_script(c.tree, real, "print('from the tree')\n", c.mode);
+    take(kvt_stderr);
+    EXPECT_EQ(run("file python/pretty-arm4t.elf"), c.out);
+    EXPECT_EQ(warnings(), c.err);
+    unlink(path.c_str());
+  }
+  run("maintenance set python auto-load-safe-path /nonexistent");
+  make_script(debug, real, "print('never')\n", 0644);
+  take(kvt_stderr);
+  EXPECT_EQ(run("file python/pretty-arm4t.elf"), "");
+  EXPECT_EQ(warnings(), "warning: not auto-loading \"" + debug + real +
+                                  "-kvt.py\": it is outside the auto-load safe path\n");
+  debug_file_directory = saved_debug;
+  kvt_datadir = saved_data;
+  EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
 }
 
 } // namespace
