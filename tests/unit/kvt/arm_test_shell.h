@@ -19,6 +19,7 @@
 #include "kvt/exceptions.h"
 #include "kvt/frame/frame.h"
 #include "kvt/frame/inline-frame.h"
+#include "kvt/target/dcache.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
@@ -156,6 +157,9 @@ struct ArmTarget {
     store_unsigned_integer(buf, len, order, v);
     for (int i = 0; i < len; i++)
       memory[addr + i] = buf[i];
+    // The debugger's copy of target memory is stale now.
+    if (installed)
+      target_dcache_invalidate();
   }
   void put_word(CORE_ADDR addr, uint32_t v) { put(addr, 4, v, byte_order()); }
   // Code in the byte order of instructions.
@@ -174,6 +178,8 @@ struct ArmTarget {
   void zero_fill(CORE_ADDR start, CORE_ADDR end) {
     for (CORE_ADDR a = start; a < end; a++)
       memory.emplace(a, 0);
+    if (installed)
+      target_dcache_invalidate();
   }
   void set_reg(int r, uint32_t v) {
     store_unsigned_integer(regs[r], 4, byte_order(), v);
