@@ -6,7 +6,6 @@
 #include "tests/unit/kvt/arm_test_shell.h"
 
 #include "kvt/symtab/minsyms.h"
-#include "kvt/tdesc/target-descriptions.h"
 #include "tests/unit/kvt/fake_symbols.h"
 
 namespace arm_test {
@@ -264,27 +263,7 @@ TEST_F(ArmFrameTest, FpaStatusReport) {
 
 // A big-endian target whose description has 32 D registers and NEON.
 TEST_F(ArmTest, SingleAndQuadHalvesOnABigEndianTarget) {
-  static const char *const core[] = {"r0", "r1", "r2", "r3", "r4",  "r5",  "r6",
-                                     "r7", "r8", "r9", "r10", "r11", "r12"};
-  target_desc *d = allocate_target_description();
-  tdesc_feature *f = tdesc_create_feature(d, "org.zuk.kvt.arm.core");
-  for (int i = 0; i < 13; i++)
-    tdesc_create_reg(f, core[i], i, 1, nullptr, 32, "int");
-  tdesc_create_reg(f, "sp", 13, 1, nullptr, 32, "data_ptr");
-  tdesc_create_reg(f, "lr", 14, 1, nullptr, 32, "int");
-  tdesc_create_reg(f, "pc", 15, 1, nullptr, 32, "code_ptr");
-  tdesc_create_reg(f, "cpsr", 25, 1, nullptr, 32, "int");
-  tdesc_feature *v = tdesc_create_feature(d, "org.zuk.kvt.arm.vfp");
-  for (int i = 0; i < 32; i++)
-    tdesc_create_reg(v, ("d" + std::to_string(i)).c_str(), 26 + i, 1, nullptr, 64, "ieee_double");
-  tdesc_create_feature(d, "org.zuk.kvt.arm.neon");
-  kvtarch_info info;
-  kvtarch_info_init(&info);
-  info.oxl_arch_info = oxl_lookup_arch(oxl_arch_arm, 0);
-  info.byte_order = OXL_ENDIAN_BIG;
-  info.byte_order_for_code = OXL_ENDIAN_BIG;
-  info.target_desc = d;
-  kvtarch *arch = kvtarch_find_by_info(info);
+  kvtarch *arch = arm_arch_for(arm_description(false, 32, true), OXL_ENDIAN_BIG);
   ASSERT_NE(arch, nullptr);
   int n = kvtarch_num_regs(arch);
   ArmTarget target(arch);

@@ -7,7 +7,6 @@
 
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/objfiles.h"
-#include "kvt/tdesc/target-descriptions.h"
 #include "oxl/oxl.h"
 #include "tests/unit/kvt/fake_symbols.h"
 
@@ -131,22 +130,7 @@ TEST_F(ArmTest, RulesOfTheModeDecisionInOrder) {
   EXPECT_EQ(arm_pc_is_thumb(arch, 0x5000), 0);
 
   // 3: an M-profile architecture runs Thumb code only, unless forced.
-  target_desc *m = allocate_target_description();
-  tdesc_feature *f = tdesc_create_feature(m, "org.zuk.kvt.arm.m-profile");
-  static const char *const core[] = {"r0", "r1", "r2", "r3", "r4",  "r5",  "r6",
-                                     "r7", "r8", "r9", "r10", "r11", "r12"};
-  for (int i = 0; i < 13; i++)
-    tdesc_create_reg(f, core[i], i, 1, nullptr, 32, "int");
-  tdesc_create_reg(f, "sp", 13, 1, nullptr, 32, "data_ptr");
-  tdesc_create_reg(f, "lr", 14, 1, nullptr, 32, "int");
-  tdesc_create_reg(f, "pc", 15, 1, nullptr, 32, "code_ptr");
-  tdesc_create_reg(f, "xpsr", 25, 1, nullptr, 32, "int");
-  kvtarch_info info;
-  kvtarch_info_init(&info);
-  info.oxl_arch_info = oxl_lookup_arch(oxl_arch_arm, 0);
-  info.byte_order = OXL_ENDIAN_LITTLE;
-  info.target_desc = m;
-  kvtarch *march = kvtarch_find_by_info(info);
+  kvtarch *march = arm_arch_for(arm_description(true));
   ASSERT_NE(march, nullptr);
   EXPECT_EQ(arm_pc_is_thumb(march, 0x5000), 1);
   EXPECT_EQ(arm_psr_thumb_bit(march), 0x01000000u);
