@@ -1,5 +1,6 @@
 // Random instruction words and register states through the ARM and Thumb
-// prologue scanners, the epilogue test, the next-pc computation and the
+// prologue scanners, the epilogue test, the next-pc computation (with and
+// without a 32-bit Thumb breakpoint), the IT-block adjustment and the
 // displaced-stepping copy and fix-up (into a writable scratch area): an
 // error in the debugger's words is fine; a crash, an internal problem or a
 // register index out of range is not.  Input: sixteen registers and the
@@ -146,9 +147,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   kvt_catch(uiout, mask_all, [&] { arm_analyze_prologue(arch, CODE, end, nullptr); });
   kvt_catch(uiout, mask_all, [&] { arm_skip_prologue(arch, CODE); });
   kvt_catch(uiout, mask_all, [&] { arm_in_function_epilogue_p(arch, regs[ARM_PC_REGNUM]); });
+  // The IT-block handling that only an architecture with a 32-bit Thumb
+  // breakpoint runs: inputs with bit 4 of the status word get one.
+  static const unsigned char thumb2_bp[4] = {0xf0, 0xf7, 0x00, 0xa0};
+  bool with_thumb2 = (regs[16] & 0x10) != 0;
+  kvtarch_tdep(arch)->thumb2_breakpoint = with_thumb2 ? thumb2_bp : nullptr;
+  kvtarch_tdep(arch)->thumb2_breakpoint_size = with_thumb2 ? 4 : 0;
   kvt_catch(uiout, mask_all, [&] {
     frame_record *frame = get_current_frame();
     arm_get_next_pc_raw(frame, get_frame_pc(frame), 0);
+  });
+  kvt_catch(uiout, mask_all, [&] {
+    CORE_ADDR at = CODE + (code.empty() ? 0 : (regs[0] % code.size()) & ~1u);
+    arm_it_block_adjust(arch, at, CODE);
+    int len;
+    kvtarch_breakpoint_from_pc(arch, &at, &len);
   });
   kvt_catch(uiout, mask_all, [&] { arm_pc_is_thumb(arch, regs[ARM_PC_REGNUM] + 2); });
   // Unwinding through the prologue unwinder reads saved slots and the

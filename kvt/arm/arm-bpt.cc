@@ -5,7 +5,6 @@
 
 #include "kvt/arch/regcache.h"
 #include "kvt/arm/arm-tdep.h"
-#include "kvt/arm/interim.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/target/target.h"
 #include "kvt/value/value.h"
@@ -61,12 +60,6 @@ unsigned char *extend_buffer_earlier(unsigned char *buf, CORE_ADDR endaddr, int 
 } // namespace
 
 CORE_ADDR arm_adjust_breakpoint_address(kvtarch *arch, CORE_ADDR bpaddr) {
-  // The first look-back and the distance beyond which the scan starts
-  // from a guessed instruction boundary.
-  const int MAX_IT_BLOCK_PREFIX = 14;
-  const int IT_SCAN_THRESHOLD = 32;
-  int byte_order_for_code = kvtarch_byte_order_for_code(arch);
-
   // Without a 32-bit Thumb breakpoint every breakpoint is a 16-bit one,
   // which an IT block cannot make conditional by mistake.
   if (kvtarch_tdep(arch)->thumb2_breakpoint == nullptr)
@@ -79,11 +72,22 @@ CORE_ADDR arm_adjust_breakpoint_address(kvtarch *arch, CORE_ADDR bpaddr) {
 
   bpaddr = kvtarch_addr_bits_remove(arch, bpaddr);
   CORE_ADDR func_start;
-  if (arm_find_pc_partial_function(bpaddr, nullptr, &func_start, nullptr) && func_start > boundary)
+  if (find_pc_partial_function(bpaddr, nullptr, &func_start, nullptr) && func_start > boundary)
     boundary = func_start;
+  return arm_it_block_adjust(arch, bpaddr, boundary);
+}
 
-  if (bpaddr <= boundary)
+CORE_ADDR arm_it_block_adjust(kvtarch *arch, CORE_ADDR bpaddr, CORE_ADDR boundary) {
+  const int MAX_IT_BLOCK_PREFIX = 14;
+  const int IT_SCAN_THRESHOLD = 32;
+  int byte_order_for_code = kvtarch_byte_order_for_code(arch);
+
+  // A boundary that far back is no instruction boundary of this code (the
+  // buffer lengths below are ints).
+  if (bpaddr <= boundary || bpaddr - boundary > 0x7fffffff)
     return bpaddr;
+  // The first look-back, and the distance beyond which the scan starts
+  // from a guessed instruction boundary.
   int buf_len = bpaddr - boundary > (CORE_ADDR)MAX_IT_BLOCK_PREFIX ? MAX_IT_BLOCK_PREFIX
                                                                    : (int)(bpaddr - boundary);
   unsigned char *buf = static_cast<unsigned char *>(xmalloc(buf_len));

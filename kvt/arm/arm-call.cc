@@ -9,7 +9,6 @@
 #include "kvt/arch/regcache.h"
 #include "kvt/arm/arm-tdep.h"
 #include "kvt/arm/insn-fields.h"
-#include "kvt/arm/interim.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
 #include "kvt/frame/user-regs.h"
@@ -499,7 +498,7 @@ CORE_ADDR arm_skip_stub(frame_record *frame, CORE_ADDR pc) {
   const char *name;
   CORE_ADDR start_addr;
 
-  if (arm_find_pc_partial_function(pc, &name, &start_addr, nullptr) == 0 || name == nullptr) {
+  if (find_pc_partial_function(pc, &name, &start_addr, nullptr) == 0 || name == nullptr) {
     // clang's call through a register on ARMv4T Thumb, which has no blx:
     // a bl to an unnamed "bx rN" after the function.
     kvtarch *arch = get_frame_arch(frame);

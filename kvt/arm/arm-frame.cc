@@ -5,7 +5,6 @@
 // dummy-frame identity, pc and sp unwinding, stack alignment and address
 // cleaning.
 #include "kvt/arm/arm-tdep.h"
-#include "kvt/arm/interim.h"
 #include "kvt/dwarf/dwarf2-frame.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame-base.h"
@@ -27,7 +26,7 @@ void arm_scan_prologue(frame_record *this_frame, arm_prologue_cache *cache) {
   cache->framesize = 0;
 
   if (arm_frame_is_thumb(this_frame)) {
-    if (arm_find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
+    if (find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
       if (prologue_end > prologue_start + 64)
         prologue_end = prologue_start + 64;
       if (prev_pc < prologue_end)
@@ -37,7 +36,7 @@ void arm_scan_prologue(frame_record *this_frame, arm_prologue_cache *cache) {
     return;
   }
 
-  if (arm_find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
+  if (find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
     if (prologue_end > prologue_start + 64)
       prologue_end = prologue_start + 64;
   } else {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "kvt/arm/arm-tdep.h"
-#include "kvt/arm/interim.h"
 #include "kvt/exceptions.h"
 #include "kvt/frame/frame.h"
 #include "kvt/symtab/minsyms.h"

@@ -2,7 +2,6 @@
 // and 32-bit Thumb code, and software single-stepping built on it.
 #include "kvt/arm/arm-tdep.h"
 #include "kvt/arm/insn-fields.h"
-#include "kvt/arm/interim.h"
 #include "kvt/breakpoint/breakpoint.h"
 #include "kvt/frame/frame.h"
 #include "kvt/target/target.h"
@@ -17,15 +16,13 @@ inline CORE_ADDR branch_dest(CORE_ADDR addr, uint32_t instr) {
   return (addr + 8 + (static_cast<int64_t>(sbits(instr, 0, 23)) << 2)) & MASK32;
 }
 
-uint32_t read_frame_word(frame_record *frame, CORE_ADDR addr, int byte_order) {
+uint32_t read_frame_word(frame_record *frame, CORE_ADDR addr) {
   return get_frame_memory_unsigned(frame, addr & MASK32, 4);
-  (void)byte_order;
 }
 
 CORE_ADDR thumb_get_next_pc_raw(frame_record *frame, CORE_ADDR pc, int insert_bkpt) {
   kvtarch *arch = get_frame_arch(frame);
   struct kvtarch_tdep *tdep = kvtarch_tdep(arch);
-  int byte_order = kvtarch_byte_order(arch);
   int byte_order_for_code = kvtarch_byte_order_for_code(arch);
   unsigned long pc_val = ((unsigned long)pc) + 4; // the pc as the instruction reads it
   CORE_ADDR nextpc = pc + 2;
@@ -62,21 +59,17 @@ CORE_ADDR thumb_get_next_pc_raw(frame_record *frame, CORE_ADDR pc, int insert_bk
         return make_thumb_addr(pc);
       }
       if ((itstate & 0x0f) != 0x08) {
-        // True now and more of the block follows: it goes either to the
-        // next instruction or past the run of instructions with the
-        // other condition.
-        int cond_negated = (itstate >> 4) & 1;
-        do {
-          inst1 = read_memory_unsigned_integer(pc, 2, byte_order_for_code);
-          pc += thumb_insn_size(inst1);
-          itstate = thumb_advance_itstate(itstate);
-        } while (itstate != 0 && ((itstate >> 4) & 1) == (unsigned)cond_negated);
+        // True now and more of the block follows.  This instruction may
+        // set the flags but cannot branch: it falls through to the next
+        // one, or, when that one's condition fails, past every following
+        // instruction of the same condition.
+        pc += thumb_insn_size(inst1);
+        itstate = thumb_advance_itstate(itstate);
         kvt_assert(itstate != 0);
         if (insert_bkpt)
           insert_single_step_breakpoint(arch, get_frame_address_space(frame),
                                         make_thumb_addr(pc));
-        // The other target: past the instructions of the same condition.
-        cond_negated = (itstate >> 4) & 1;
+        int cond_negated = (itstate >> 4) & 1;
         do {
           inst1 = read_memory_unsigned_integer(pc, 2, byte_order_for_code);
           pc += thumb_insn_size(inst1);
@@ -98,7 +91,7 @@ CORE_ADDR thumb_get_next_pc_raw(frame_record *frame, CORE_ADDR pc, int insert_bk
   if ((inst1 & 0xff00) == 0xbd00) { // pop {rlist, pc}
     CORE_ADDR sp = get_frame_register_unsigned(frame, ARM_SP_REGNUM);
     offset = bitcount(bits(inst1, 0, 7)) * 4;
-    nextpc = read_frame_word(frame, sp + offset, byte_order);
+    nextpc = read_frame_word(frame, sp + offset);
   } else if ((inst1 & 0xf000) == 0xd000) { // conditional branch
     unsigned long cond = bits(inst1, 8, 11);
     if (cond == 0x0f) { // svc
@@ -121,7 +114,7 @@ CORE_ADDR thumb_get_next_pc_raw(frame_record *frame, CORE_ADDR pc, int insert_bk
         nextpc = (pc_val + off) & MASK32;
         if (bit(inst2, 12) == 0) // blx: to ARM code
           nextpc &= 0xfffffffc;
-      } else if (inst1 == 0xf3de && (inst2 & 0xff00) == 0x3f00) { // subs pc, lr, #imm
+      } else if (inst1 == 0xf3de && (inst2 & 0xff00) == 0x8f00) { // subs pc, lr, #imm
         nextpc = (get_frame_register_unsigned(frame, ARM_LR_REGNUM) - bits(inst2, 0, 7)) & MASK32;
       } else if ((inst2 & 0xd000) == 0x8000 && (inst1 & 0x0380) != 0x0380) { // conditional b.w
         if (condition_true(bits(inst1, 6, 9), status)) {
@@ -150,7 +143,7 @@ CORE_ADDR thumb_get_next_pc_raw(frame_record *frame, CORE_ADDR pc, int insert_bk
         addr = base - 8;
       }
       if (load_pc)
-        nextpc = read_frame_word(frame, addr, byte_order);
+        nextpc = read_frame_word(frame, addr);
     } else if ((inst1 & 0xffef) == 0xea4f && (inst2 & 0xfff0) == 0x0f00) { // mov(s) pc
       nextpc = make_thumb_addr(get_frame_register_unsigned(frame, bits(inst2, 0, 3)));
     } else if ((inst1 & 0xff70) == 0xf850 && (inst2 & 0xf000) == 0xf000) { // ldr pc
@@ -181,7 +174,7 @@ CORE_ADDR thumb_get_next_pc_raw(frame_record *frame, CORE_ADDR pc, int insert_bk
         load_pc = 0; // reserved
       }
       if (load_pc)
-        nextpc = read_frame_word(frame, base, byte_order);
+        nextpc = read_frame_word(frame, base);
     } else if ((inst1 & 0xfff0) == 0xe8d0 && (inst2 & 0xfff0) == 0xf000) { // tbb
       CORE_ADDR tbl_reg = bits(inst1, 0, 3);
       CORE_ADDR table = tbl_reg == 0x0f ? pc + 4 : get_frame_register_unsigned(frame, tbl_reg);
@@ -230,7 +223,6 @@ CORE_ADDR thumb_get_next_pc_raw(frame_record *frame, CORE_ADDR pc, int insert_bk
 CORE_ADDR arm_get_next_pc_raw(frame_record *frame, CORE_ADDR pc, int insert_bkpt) {
   kvtarch *arch = get_frame_arch(frame);
   struct kvtarch_tdep *tdep = kvtarch_tdep(arch);
-  int byte_order = kvtarch_byte_order(arch);
   int byte_order_for_code = kvtarch_byte_order_for_code(arch);
 
   if (arm_frame_is_thumb(frame))
@@ -338,7 +330,7 @@ CORE_ADDR arm_get_next_pc_raw(frame_record *frame, CORE_ADDR pc, int insert_bkpt
         else
           base -= offset;
       }
-      nextpc = read_frame_word(frame, base, byte_order);
+      nextpc = read_frame_word(frame, base);
     }
     break;
   case 0x8:
@@ -354,7 +346,7 @@ CORE_ADDR arm_get_next_pc_raw(frame_record *frame, CORE_ADDR pc, int insert_bkpt
         offset = -4;
       }
       unsigned long rn_val = get_frame_register_unsigned(frame, bits(this_instr, 16, 19));
-      nextpc = read_frame_word(frame, rn_val + offset, byte_order);
+      nextpc = read_frame_word(frame, rn_val + offset);
     }
     break;
   case 0xa:

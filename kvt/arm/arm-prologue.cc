@@ -6,7 +6,6 @@
 
 #include "kvt/arm/arm-tdep.h"
 #include "kvt/arm/insn-fields.h"
-#include "kvt/arm/interim.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
 #include "kvt/frame/prologue-value.h"
@@ -63,7 +62,9 @@ int thumb2_instruction_changes_pc(unsigned short inst1, unsigned short inst2) {
   if ((inst1 & 0xf800) == 0xf000 && (inst2 & 0x8000) == 0x8000) {
     if ((inst2 & 0x1000) != 0 || (inst2 & 0xd001) == 0xc000)
       return 1; // b, bl, blx
-    if (inst1 == 0xf3de && (inst2 & 0xff00) == 0x3f00)
+    // The second halfword of subs pc, lr, #imm is 0x8fxx: bit 15 is set,
+    // as the test above requires.
+    if (inst1 == 0xf3de && (inst2 & 0xff00) == 0x8f00)
       return 1; // subs pc, lr, #imm
     if ((inst2 & 0xd000) == 0x8000 && (inst1 & 0x0380) != 0x0380)
       return 1; // conditional branch
@@ -434,7 +435,7 @@ CORE_ADDR arm_skip_prologue(kvtarch *arch, CORE_ADDR pc) {
   int byte_order_for_code = kvtarch_byte_order_for_code(arch);
   CORE_ADDR func_addr, limit_pc;
 
-  if (arm_find_pc_partial_function(pc, nullptr, &func_addr, nullptr)) {
+  if (find_pc_partial_function(pc, nullptr, &func_addr, nullptr)) {
     CORE_ADDR post_prologue_pc = skip_prologue_using_sal(arch, func_addr);
     if (post_prologue_pc != 0) {
       struct symtab *s = find_pc_symtab(func_addr);
@@ -497,7 +498,7 @@ CORE_ADDR arm_skip_prologue(kvtarch *arch, CORE_ADDR pc) {
 int arm_in_function_epilogue_p(kvtarch *arch, CORE_ADDR pc) {
   int byte_order_for_code = kvtarch_byte_order_for_code(arch);
   CORE_ADDR func_start, func_end;
-  if (!arm_find_pc_partial_function(pc, nullptr, &func_start, &func_end))
+  if (!find_pc_partial_function(pc, nullptr, &func_start, &func_end))
     return 0;
 
   if (arm_pc_is_thumb(arch, pc)) {

@@ -10,7 +10,6 @@
 
 #include "kvt/arch/arch-utils.h"
 #include "kvt/arch/regcache.h"
-#include "kvt/arm/interim.h"
 #include "kvt/tdesc/target-descriptions.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"

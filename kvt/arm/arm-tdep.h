@@ -142,6 +142,10 @@ extern const struct objfile_data *arm_objfile_data_key;
 const unsigned char *arm_breakpoint_from_pc(kvtarch *arch, CORE_ADDR *pcptr, int *lenptr);
 void arm_remote_breakpoint_from_pc(kvtarch *arch, CORE_ADDR *pcptr, int *kindptr);
 CORE_ADDR arm_adjust_breakpoint_address(kvtarch *arch, CORE_ADDR bpaddr);
+// The adjustment once the known instruction boundary before BPADDR (a
+// mapping symbol or the function's start) is found: the address of the IT
+// instruction whose block holds BPADDR, else BPADDR.
+CORE_ADDR arm_it_block_adjust(kvtarch *arch, CORE_ADDR bpaddr, CORE_ADDR boundary);
 void arm_write_pc(regcache *regcache, CORE_ADDR pc);
 
 // ---- Prologues (arm-prologue.cc) ----

@@ -27,22 +27,8 @@ kvtarch *arch_with(const char *abi, const char *fpu, int byte_order = OXL_ENDIAN
   if (std::strcmp(fpu, "vfp") == 0) {
     static target_desc *desc[2];
     target_desc *&d = desc[byte_order == OXL_ENDIAN_BIG];
-    if (d == nullptr) {
-      static const char *const core[] = {"r0", "r1", "r2",  "r3",  "r4", "r5", "r6",
-                                         "r7", "r8", "r9", "r10", "r11", "r12"};
-      d = allocate_target_description();
-      tdesc_feature *f = tdesc_create_feature(d, "org.zuk.kvt.arm.core");
-      for (int i = 0; i < 13; i++)
-        tdesc_create_reg(f, core[i], i, 1, nullptr, 32, "int");
-      tdesc_create_reg(f, "sp", 13, 1, nullptr, 32, "data_ptr");
-      tdesc_create_reg(f, "lr", 14, 1, nullptr, 32, "int");
-      tdesc_create_reg(f, "pc", 15, 1, nullptr, 32, "code_ptr");
-      tdesc_create_reg(f, "cpsr", 25, 1, nullptr, 32, "int");
-      tdesc_feature *v = tdesc_create_feature(d, "org.zuk.kvt.arm.vfp");
-      for (int i = 0; i < 16; i++)
-        tdesc_create_reg(v, ("d" + std::to_string(i)).c_str(), ARM_D0_REGNUM + i, 1, nullptr,
-                         64, "ieee_double");
-    }
+    if (d == nullptr)
+      d = arm_description(false, 16);
     info.target_desc = d;
   }
   kvtarch *arch = kvtarch_find_by_info(info);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "kvt/arm/interim.h"
+#include "kvt/frame/blockframe.h"
 #include "kvt/dwarf/dwarf2-frame.h"
 #include "kvt/frame/frame-unwind.h"
 #include "kvt/target/dcache.h"
@@ -100,7 +100,7 @@ oracle_result run_oracle(const std::string &file, long limit) {
     }
 
     CORE_ADDR start = 0, end = 0;
-    bool at_start = arm_find_pc_partial_function(pc, nullptr, &start, &end) && start == pc;
+    bool at_start = find_pc_partial_function(pc, nullptr, &start, &end) && start == pc;
     uint32_t lr = sim_reg(sd, ARM_LR_REGNUM) & ~1u;
     if (at_start && !calls.empty() && lr == calls.back().ra && sp == calls.back().sp &&
         (pc < calls.back().start || pc >= calls.back().end)) {

@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 
-#include "kvt/arm/interim.h"
+#include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame-unwind.h"
 #include "kvt/frame/trad-frame.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/target/dcache.h"
 
 namespace arm_test {
@@ -30,6 +32,7 @@ struct run_result {
   long steps = 0;
   long next_pc_checked = 0;
   long frames_checked = 0;
+  long prologues_skipped = 0;
   std::vector<std::string> failures;
   std::map<std::string, long> explained;
 };
@@ -64,6 +67,7 @@ run_result run_program(const std::string &file, long limit) {
   kvtarch *arch = program.arch;
 
   std::vector<entry_state> calls;
+  std::set<CORE_ADDR> skipped;
   CORE_ADDR prev_pc = 0;
   for (; result.steps < limit; result.steps++) {
     // The simulator moved on behind the debugger's back.
@@ -86,11 +90,27 @@ run_result run_program(const std::string &file, long limit) {
     // instruction just run (the start-up code is entered otherwise).
     uint32_t lr = sim_reg(sd, ARM_LR_REGNUM) & ~1u;
     bool called = lr == prev_pc + 2 || lr == prev_pc + 4;
-    if (arm_find_pc_partial_function(pc, nullptr, &start, &end) && start == pc && called) {
+    if (find_pc_partial_function(pc, nullptr, &start, &end) && start == pc && called) {
       entry_state e{start, end, sp, sim_reg(sd, ARM_LR_REGNUM), {}};
       for (int r = 0; r < 16; r++)
         e.regs[r] = sim_reg(sd, r);
       calls.push_back(e);
+      // A breakpoint on the function goes where the line table ends its
+      // prologue.
+      CORE_ADDR line_end = skip_prologue_using_sal(arch, start);
+      if (line_end != 0 && skipped.insert(start).second) {
+        result.prologues_skipped++;
+        CORE_ADDR ours = 0;
+        std::string err = error_of([&] { ours = arm_skip_prologue(arch, start); });
+        if ((!err.empty() || ours != line_end) && result.failures.size() < 10) {
+          char buf[160];
+          snprintf(buf, sizeof buf, "%s: prologue of 0x%lx skipped to 0x%lx%s, line table 0x%lx",
+                   file.c_str(), static_cast<unsigned long>(start),
+                   static_cast<unsigned long>(ours), err.c_str(),
+                   static_cast<unsigned long>(line_end));
+          result.failures.push_back(buf);
+        }
+      }
     } else if (!calls.empty() && pc > calls.back().start && pc < calls.back().end) {
       const entry_state &e = calls.back();
       std::string mismatch;
@@ -187,12 +207,13 @@ TEST_F(ArmTest, NextPcAndProloguesAgainstTheSimulator) {
       "elf/sample-thumb4t-O2.elf", "elf/mixed-arm5te.elf",   "elf/mixed-arm5te-O2.elf",
       "elf/ops-arm4t-O2.elf",    "elf/ops-thumb4t-O2.elf",
   };
-  long total_next = 0, total_frames = 0;
+  long total_next = 0, total_frames = 0, total_skipped = 0;
   std::map<std::string, long> explained;
   for (const char *p : programs) {
     run_result r = run_program(p, 60000);
     total_next += r.next_pc_checked;
     total_frames += r.frames_checked;
+    total_skipped += r.prologues_skipped;
     for (auto &e : r.explained)
       explained[e.first] += e.second;
     for (const std::string &failure : r.failures)
@@ -201,7 +222,9 @@ TEST_F(ArmTest, NextPcAndProloguesAgainstTheSimulator) {
   }
   for (auto &e : explained)
     printf("frame checks explained by the scanner's rules: %ld %s\n", e.second, e.first.c_str());
-  printf("%ld next pcs and %ld frames checked\n", total_next, total_frames);
+  printf("%ld next pcs, %ld frames and %ld prologues checked\n", total_next, total_frames,
+         total_skipped);
+  EXPECT_GT(total_skipped, 50);
   run("file");
 }
 

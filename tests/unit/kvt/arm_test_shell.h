@@ -19,6 +19,8 @@
 #include "kvt/exceptions.h"
 #include "kvt/frame/frame.h"
 #include "kvt/frame/inline-frame.h"
+#include "kvt/target/dcache.h"
+#include "kvt/tdesc/target-descriptions.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
@@ -75,6 +77,44 @@ inline kvtarch *arm_arch(int byte_order = OXL_ENDIAN_LITTLE) {
   kvtarch_info_init(&info);
   info.oxl_arch_info = oxl_lookup_arch(oxl_arch_arm, 0);
   info.byte_order = byte_order;
+  return kvtarch_find_by_info(info);
+}
+
+// A description of the ARM core registers (the M-profile feature with
+// "xpsr", or the core one with "cpsr"), with VFP_COUNT D registers and a
+// NEON feature when asked.  Kept for the life of the run, as the
+// architectures made from it are.
+inline target_desc *arm_description(bool m_profile, int vfp_count = 0, bool neon = false) {
+  static const char *const core[] = {"r0", "r1", "r2", "r3",  "r4",  "r5", "r6",
+                                     "r7", "r8", "r9", "r10", "r11", "r12"};
+  target_desc *d = allocate_target_description();
+  tdesc_feature *f =
+      tdesc_create_feature(d, m_profile ? "org.zuk.kvt.arm.m-profile" : "org.zuk.kvt.arm.core");
+  for (int i = 0; i < 13; i++)
+    tdesc_create_reg(f, core[i], i, 1, nullptr, 32, "int");
+  tdesc_create_reg(f, "sp", 13, 1, nullptr, 32, "data_ptr");
+  tdesc_create_reg(f, "lr", 14, 1, nullptr, 32, "int");
+  tdesc_create_reg(f, "pc", 15, 1, nullptr, 32, "code_ptr");
+  tdesc_create_reg(f, m_profile ? "xpsr" : "cpsr", 25, 1, nullptr, 32, "int");
+  if (vfp_count > 0) {
+    tdesc_feature *v = tdesc_create_feature(d, "org.zuk.kvt.arm.vfp");
+    for (int i = 0; i < vfp_count; i++)
+      tdesc_create_reg(v, ("d" + std::to_string(i)).c_str(), ARM_D0_REGNUM + i, 1, nullptr, 64,
+                       "ieee_double");
+  }
+  if (neon)
+    tdesc_create_feature(d, "org.zuk.kvt.arm.neon");
+  return d;
+}
+
+// The ARM record that DESC selects for code and data of one byte order.
+inline kvtarch *arm_arch_for(const target_desc *desc, int byte_order = OXL_ENDIAN_LITTLE) {
+  kvtarch_info info;
+  kvtarch_info_init(&info);
+  info.oxl_arch_info = oxl_lookup_arch(oxl_arch_arm, 0);
+  info.byte_order = byte_order;
+  info.byte_order_for_code = byte_order;
+  info.target_desc = desc;
   return kvtarch_find_by_info(info);
 }
 
@@ -156,6 +196,9 @@ struct ArmTarget {
     store_unsigned_integer(buf, len, order, v);
     for (int i = 0; i < len; i++)
       memory[addr + i] = buf[i];
+    // The debugger's copy of target memory is stale now.
+    if (installed)
+      target_dcache_invalidate();
   }
   void put_word(CORE_ADDR addr, uint32_t v) { put(addr, 4, v, byte_order()); }
   // Code in the byte order of instructions.
@@ -174,6 +217,8 @@ struct ArmTarget {
   void zero_fill(CORE_ADDR start, CORE_ADDR end) {
     for (CORE_ADDR a = start; a < end; a++)
       memory.emplace(a, 0);
+    if (installed)
+      target_dcache_invalidate();
   }
   void set_reg(int r, uint32_t v) {
     store_unsigned_integer(regs[r], 4, byte_order(), v);
