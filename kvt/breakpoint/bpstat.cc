@@ -213,6 +213,15 @@ static void bpstat_check_breakpoint_conditions(bpstat *bs, ptid_t ptid) {
 bpstat *bpstat_stop_status(address_space *aspace, CORE_ADDR bp_addr, ptid_t ptid) {
   bpstat *bs_head = nullptr;
   bpstat **tail = &bs_head;
+  // The checks below read frames and memory and may throw (a frame that
+  // cannot be unwound, an interrupt): the chain built so far goes then.
+  struct chain_guard {
+    bpstat **head;
+    ~chain_guard() {
+      if (head != nullptr)
+        bpstat_clear(head);
+    }
+  } guard{&bs_head};
 
   breakpoint *b;
   ALL_BREAKPOINTS(b) {
@@ -298,6 +307,7 @@ bpstat *bpstat_stop_status(address_space *aspace, CORE_ADDR bp_addr, ptid_t ptid
   } else if (need_remove_insert) {
     update_global_location_list(0);
   }
+  guard.head = nullptr;
   return bs_head;
 }
 

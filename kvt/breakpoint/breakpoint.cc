@@ -1171,7 +1171,20 @@ int remove_breakpoint(bp_location *bl, enum insertion_state_t is) {
                    "b->owner->type != bp_none");
   cleanup *old = save_current_space_and_thread();
   switch_to_program_space_and_thread(bl->pspace);
-  int ret = remove_breakpoint_1(bl, is);
+  // An interrupt that comes while the instruction is lifted waits for the
+  // next check: thrown from the middle of the transfer it would leave the
+  // record (and a breakpoint being deleted) out of step with the target.
+  // Lifting again writes the same saved bytes.
+  int ret = 0, quit_seen = 0;
+  for (int tries = 0; tries < 3; tries++) {
+    kvt_exception e = kvt_catch(uiout, mask_quit, [&] { ret = remove_breakpoint_1(bl, is); });
+    if (e.reason != reason_quit)
+      break;
+    quit_seen = 1;
+    quit_flag = 0;
+  }
+  if (quit_seen)
+    quit_flag = 1;
   do_cleanups(old);
   return ret;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/breakpoint/bp_fake_target.h"
+#include "kvt/arm/arm-tdep.h"
 #include "kvt/cli/cli-script.h"
 #include "kvt/frame/frame.h"
 #include "kvt/target/progspace.h"
@@ -303,6 +304,23 @@ TEST_F(Breakpoints, NoteOfOtherBreakpointsAtTheAddress) {
             "Note: breakpoints " + std::to_string(first) + " (all threads) (disabled), " +
                 std::to_string(first + 1) + " (all threads) and " + std::to_string(first + 2) +
                 " (all threads) also set at pc " + hex + ".\n");
+}
+
+// An architecture that moves breakpoint addresses (here to 8-byte
+// bundles) gets the moved address, and the move is announced; watchpoints
+// are never moved.
+TEST_F(Breakpoints, AdjustedAddressesAreAnnounced) {
+  set_kvtarch_adjust_breakpoint_address(
+      target_kvtarch, [](kvtarch *, CORE_ADDR a) -> CORE_ADDR { return a & ~CORE_ADDR{7}; });
+  CORE_ADDR asked = t.base + 0x54;
+  run("break " + at(asked));
+  set_kvtarch_adjust_breakpoint_address(target_kvtarch, arm_adjust_breakpoint_address);
+  ASSERT_NE(last()->loc, nullptr);
+  EXPECT_EQ(last()->loc->address, t.base + 0x50);
+  EXPECT_EQ(last()->loc->requested_address, asked);
+  EXPECT_EQ(take(kvt_stderr), "\nwarning: Breakpoint address adjusted from 0x00008054 to "
+                              "0x00008050.\n");
+  EXPECT_EQ(adjust_breakpoint_address(target_kvtarch, asked, bp_watchpoint), asked);
 }
 
 TEST_F(Breakpoints, CommandListsRunOncePerStopInChainOrder) {

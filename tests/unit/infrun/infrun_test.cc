@@ -480,6 +480,21 @@ TEST_F(Infrun, AsynchronousTargetReportsThroughTheEventLoop) {
   EXPECT_TRUE(prog->script.empty());
   EXPECT_EQ(sync_execution, 0);
 
+  // finish's continuation shows the value once the stop arrives.
+  prog->at(in_callee(SUB + 4, 0x800c));
+  prog->set_reg(0, 120);
+  prog->script.assign({{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_main(0x800c)}});
+  run("finish");
+  EXPECT_EQ(take(kvt_stdout).find("Value returned"), std::string::npos);
+  prog->pump();
+  // The history number goes on from the earlier tests.
+  std::string shown = take(kvt_stdout);
+  EXPECT_NE(shown.find("Value returned is $"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" = 120\n"), std::string::npos) << shown;
+  EXPECT_TRUE(prog->script.empty());
+  EXPECT_TRUE(prog->inserted.empty()) << "the finish breakpoint stayed";
+  take(kvt_stderr);
+
   prog->script.assign({{TARGET_WAITKIND_EXITED, 3}});
   run("continue");
   prog->pump();
