@@ -202,6 +202,22 @@ class Session:
             return seen[0] == n
         return self.read_until(pred, timeout)
 
+    def await_command(self, token, prompts=1, stops=0, timeout=60):
+        """Reads until the result record of TOKEN, PROMPTS prompts after it
+        and STOPS "*stopped" records after it have all arrived."""
+        state = {'result': False, 'prompts': 0, 'stops': 0}
+
+        def pred(line):
+            kind, tok, cls = classify(line)
+            if kind == 'result' and tok == token:
+                state['result'] = True
+            elif state['result'] and kind == 'prompt':
+                state['prompts'] += 1
+            elif state['result'] and kind == 'exec' and cls == 'stopped':
+                state['stops'] += 1
+            return state['result'] and state['prompts'] >= prompts and state['stops'] >= stops
+        return self.read_until(pred, timeout)
+
     def wait_stopped(self, timeout=60):
         return self.read_until(lambda l: l.startswith('*stopped'), timeout)
 

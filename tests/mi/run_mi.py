@@ -210,27 +210,26 @@ def qemu_road(ctx, asynchronous):
     elf = 'elf/quiet-arm4t.elf'
     port = start_qemu(ctx, elf)
     s = session(ctx, ['--interpreter=mi', '-d', '.', elf])
-    first = ['0-kvt-set target-async on'] if asynchronous else []
-    s.write(first + ['1-target-select remote :%d' % port, '2-target-download', '3break main',
-                     '4continue'])
-    lines = s.read_prompts(len(first) + 4, timeout=90)
-    if not any(l.startswith('*stopped') for l in lines):
-        lines += s.wait_stopped(timeout=90)
-    if not asynchronous:
-        lines += s.read_prompts(1)
-    s.write(['5next'])
-    lines += s.read_prompts(1)
-    if not any(l.startswith('*stopped') for l in lines[-3:]):
-        lines += s.wait_stopped(timeout=90)
-    if not asynchronous:
-        lines += s.read_prompts(1)
+    lines = s.read_prompts(1)
+    tokens = []
+    if asynchronous:
+        s.write(['0-kvt-set target-async on'])
+        lines += s.await_command('0')
+        tokens.append('0')
+    s.write(['1-target-select remote :%d' % port, '2-target-download', '3break main'])
+    lines += s.await_command('3', timeout=90)
+    # A resumption answers with one prompt on an asynchronous target, with
+    # a second one after the stop on a synchronous one.
+    prompts = 1 if asynchronous else 2
+    for token, command in (('4', 'continue'), ('5', 'next')):
+        s.write([token + command])
+        lines += s.await_command(token, prompts=prompts, stops=1, timeout=90)
     s.write(['6-kvt-exit'])
     lines += s.read_until(lambda l: l.endswith('^exit'))
-    s.read_to_end()
-    mi_client.check_tokens(lines, ([] if not asynchronous else ['0']) + [str(i) for i in range(1, 7)])
-    prompts_per_resume = 1 if asynchronous else 2
+    rc = s.read_to_end()
+    assert rc == 0, 'exit status %d' % rc
+    mi_client.check_tokens(lines, tokens + [str(i) for i in range(1, 7)])
     finish(ctx, s, lines, extra_masks=[(':%d' % port, ':PORT')])
-    return prompts_per_resume
 
 
 def case_qemu_sync(ctx):
