@@ -3,8 +3,10 @@
 // and the prompt, so a front end can match each token to one answer.
 #include "kvt/mi/mi-main.h"
 
+#include <initializer_list>
 #include <string>
 #include <sys/resource.h>
+#include <utility>
 
 #include "kvt/breakpoint/breakpoint.h"
 #include "kvt/exceptions.h"
@@ -294,6 +296,9 @@ void mi_cmd_enable_timings(const char *command, char **argv, int argc) {
 
 // ---- Download progress ----
 
+static void time_of_day(struct timeval *now) { gettimeofday(now, nullptr); }
+void (*mi_load_progress_clock)(struct timeval *now) = time_of_day;
+
 void mi_load_progress(const char *section_name, unsigned long sent_so_far,
                       unsigned long total_section, unsigned long total_sent,
                       unsigned long grand_total) {
@@ -326,41 +331,37 @@ void mi_load_progress(const char *section_name, unsigned long sent_so_far,
     }
   } guard{saved_uiout};
 
+  // One "+download" record: the token, then a tuple of the fields given
+  // (a null value skips its field).
+  auto record = [&](std::initializer_list<std::pair<const char *, const unsigned long *>> fields) {
+    if (current_token != nullptr)
+      raw_puts(current_token);
+    raw_puts("+download");
+    cleanup *tuple = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
+    ui_out_field_string(uiout, "section", section_name);
+    for (const auto &f : fields)
+      ui_out_field_fmt(uiout, f.first, "%lu", *f.second);
+    do_cleanups(tuple);
+    mi_out_put(uiout, raw_stdout);
+    raw_puts("\n");
+    kvt_flush(raw_stdout);
+  };
+
   if (!have_previous || previous_sect_name != section_name) {
     previous_sect_name = section_name;
     have_previous = true;
-    if (current_token != nullptr)
-      raw_puts(current_token);
-    raw_puts("+download");
-    cleanup *tuple = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
-    ui_out_field_string(uiout, "section", section_name);
-    ui_out_field_fmt(uiout, "section-size", "%lu", total_section);
-    ui_out_field_fmt(uiout, "total-size", "%lu", grand_total);
-    do_cleanups(tuple);
-    mi_out_put(uiout, raw_stdout);
-    raw_puts("\n");
-    kvt_flush(raw_stdout);
+    record({{"section-size", &total_section}, {"total-size", &grand_total}});
   }
 
   struct timeval now;
-  gettimeofday(&now, nullptr);
+  mi_load_progress_clock(&now);
   // The whole interval counts: a second and a fraction is more than half
   // a second too.
-  long elapsed = wallclock_diff(last_update, now);
-  if (elapsed >= 500000) {
+  if (wallclock_diff(last_update, now) >= 500000) {
     last_update = now;
-    if (current_token != nullptr)
-      raw_puts(current_token);
-    raw_puts("+download");
-    cleanup *tuple = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
-    ui_out_field_string(uiout, "section", section_name);
-    ui_out_field_fmt(uiout, "section-sent", "%lu", sent_so_far);
-    ui_out_field_fmt(uiout, "section-size", "%lu", total_section);
-    ui_out_field_fmt(uiout, "total-sent", "%lu", total_sent);
-    ui_out_field_fmt(uiout, "total-size", "%lu", grand_total);
-    do_cleanups(tuple);
-    mi_out_put(uiout, raw_stdout);
-    raw_puts("\n");
-    kvt_flush(raw_stdout);
+    record({{"section-sent", &sent_so_far},
+            {"section-size", &total_section},
+            {"total-sent", &total_sent},
+            {"total-size", &grand_total}});
   }
 }

@@ -33,5 +33,7 @@ void mi_print_timing_maybe(void);
 void mi_load_progress(const char *section_name, unsigned long sent_so_far,
                       unsigned long total_section, unsigned long total_sent,
                       unsigned long grand_total);
+// The clock of the progress records' pacing; tests set their own.
+extern void (*mi_load_progress_clock)(struct timeval *now);
 
 #endif

@@ -143,6 +143,40 @@ TEST_F(MiExec, EndOfInputLinesAreSplitAndRunInOrder) {
   EXPECT_EQ(lines, want);
 }
 
+struct timeval fake_now;
+void fake_clock(struct timeval *now) { *now = fake_now; }
+
+TEST_F(MiExec, DownloadProgressIsPacedByTheWholeInterval) {
+  mi_load_progress_clock = fake_clock;
+  struct Step {
+    long sec, usec;
+    const char *section;
+    unsigned long sent;
+    const char *want;
+  } steps[] = {
+      // A new section is announced at once, and the first progress too.
+      {100, 0, ".text", 10,
+       "+download,{section=\".text\",section-size=\"1000\",total-size=\"1500\"}\n"
+       "+download,{section=\".text\",section-sent=\"10\",section-size=\"1000\",total-sent=\"10\","
+       "total-size=\"1500\"}\n"},
+      {100, 300000, ".text", 20, ""},
+      // 1.2 seconds after the last record.
+      {101, 200000, ".text", 30,
+       "+download,{section=\".text\",section-sent=\"30\",section-size=\"1000\",total-sent=\"30\","
+       "total-size=\"1500\"}\n"},
+      {101, 600000, ".text", 40, ""},
+      {101, 700000, ".data", 5,
+       "+download,{section=\".data\",section-size=\"1000\",total-size=\"1500\"}\n"
+       "+download,{section=\".data\",section-sent=\"5\",section-size=\"1000\",total-sent=\"5\","
+       "total-size=\"1500\"}\n"},
+  };
+  for (const Step &st : steps) {
+    fake_now = {st.sec, st.usec};
+    mi_load_progress(st.section, st.sent, 1000, st.sent, 1500);
+    EXPECT_EQ(take(raw_stdout), st.want) << st.sec << "." << st.usec;
+  }
+}
+
 TEST_F(MiExec, LibraryNoticesQuoteTargetNames) {
   EXPECT_EQ(mi_library_record("library-loaded", "lib\",x=\"y", "/h\\ost", 1, 3),
             "library-loaded,id=\"lib\\\",x=\\\"y\",target-name=\"lib\\\",x=\\\"y\",host-name=\"/h\\\\ost\","
