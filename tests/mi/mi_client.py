@@ -62,11 +62,14 @@ def _parse_result(text, pos):
     return _parse_value(text, m.end())
 
 
-def _parse_results(text, pos):
+def _parse_results(text, pos, bare_values=False):
     while pos < len(text):
         if text[pos] != ',':
             raise RecordError('"," expected at %d' % pos)
-        pos = _parse_result(text, pos + 1)
+        if bare_values and text[pos + 1:pos + 2] in ('{', '[', '"'):
+            pos = _parse_value(text, pos + 1)
+        else:
+            pos = _parse_result(text, pos + 1)
     return pos
 
 
@@ -91,7 +94,8 @@ def classify(line):
         raise RecordError('bad result class')
     if sigil == '*' and cls not in ('running', 'stopped'):
         raise RecordError('bad execution class')
-    _parse_results(line, m.end())
+    # Download progress carries its tuple without a name.
+    _parse_results(line, m.end(), bare_values=(sigil == '+'))
     kinds = {'^': 'result', '*': 'exec', '+': 'status', '=': 'notify'}
     return (kinds[sigil], token or None, cls)
 
@@ -262,6 +266,7 @@ def check_tokens(lines, tokens):
 _MASKS = [
     (re.compile(r'(wallclock|user|system)="[0-9]+\.[0-9]{5}"'), r'\1="T"'),
     (re.compile(r'Transfer rate: [0-9]+ bits in [^.]*\.'), 'Transfer rate: RATE.'),
+    (re.compile(r'write-rate="[0-9]+"'), 'write-rate="RATE"'),
 ]
 
 

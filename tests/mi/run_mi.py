@@ -206,8 +206,9 @@ def start_qemu(ctx, elf):
 
 
 def qemu_road(ctx, asynchronous):
-    # Laid out so that qemu-arm maps it as well as the simulator.
-    elf = 'elf/quiet-arm4t.elf'
+    # Laid out so that qemu-arm maps it, in one writable segment that its
+    # stub lets the download write.
+    elf = 'elf/quiet-rwx-arm4t.elf'
     port = start_qemu(ctx, elf)
     s = session(ctx, ['--interpreter=mi', '-d', '.', elf])
     lines = s.read_prompts(1)
@@ -229,6 +230,11 @@ def qemu_road(ctx, asynchronous):
     rc = s.read_to_end()
     assert rc == 0, 'exit status %d' % rc
     mi_client.check_tokens(lines, tokens + [str(i) for i in range(1, 7)])
+    # How many progress records come within a section depends on the
+    # machine's speed: at least one, and each section announced once.
+    sent = [l for l in lines if l.startswith('2+download,{section=".text",section-sent=')]
+    assert sent, 'no progress record for .text'
+    lines = [l for l in lines if not (l.startswith('2+download') and 'section-sent=' in l)]
     finish(ctx, s, lines, extra_masks=[(':%d' % port, ':PORT')])
 
 
