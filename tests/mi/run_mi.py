@@ -107,6 +107,33 @@ def case_pipelined(ctx):
     finish(ctx, s, out[:40])
 
 
+def case_hostile(ctx):
+    s = session(ctx, ['--interpreter=mi'])
+    data = b''.join([
+        b'1-list-features\x00 trailing\n',
+        b'2-' + b'x' * (1 << 20) + b'\n',
+        b'3-interpreter-exec console "a\\\n',
+        b'4-interpreter-exec console "\\777" "\\q"\n',
+        b'\r\n',
+        b'   \t \n',
+        b'5-kvt-show \xff\xfe"\\\n',
+        b'6-interpreter-exec console "echo \\"quoted\\" \\033\\n"\n',
+        b'7-list-features --thread-group i --thread\n',
+        b'8-list-features --frame -1 --thread 0\n',
+    ])
+    s.proc.stdin.write(data)
+    s.close_input()
+    out = s.read_prompts(11, timeout=120)
+    rc = s.read_to_end()
+    assert rc == 0, 'exit status %d' % rc
+    mi_client.check_tokens(out, ['1', '2', '3', '4', None, None, '5', '6', '7', '8'])
+    # The long name comes back whole, quoted, in one record.
+    long = [l for l in out if l.startswith('2^error')]
+    assert len(long) == 1 and len(long[0]) > (1 << 20), 'long line not answered whole'
+    finish(ctx, s, [l if not l.startswith('2^error') else '2^error,msg="Undefined MI command: x..."'
+                    for l in out])
+
+
 def case_console_exec(ctx):
     # The console's own prompt has no newline: the records follow it on
     # the same line.
