@@ -21,6 +21,7 @@
 #include "kvt/load/load.h"
 #include "kvt/load/solist.h"
 #include "kvt/mi/mi-cmds.h"
+#include "kvt/mi/mi-common.h"
 #include "kvt/mi/mi-console.h"
 #include "kvt/mi/mi-main.h"
 #include "kvt/mi/mi-out.h"
@@ -130,13 +131,13 @@ void print_cli_stop_reason(bpstat *bs) {
   switch (last.kind) {
   case TARGET_WAITKIND_EXITED:
     if (last.value.integer != 0) {
-      ui_out_field_string(uiout, "reason", "exited");
+      ui_out_field_string(uiout, "reason", async_reason_lookup(EXEC_ASYNC_EXITED));
       ui_out_field_fmt(uiout, "exit-code", "0%o", static_cast<unsigned>(last.value.integer));
     } else
-      ui_out_field_string(uiout, "reason", "exited-normally");
+      ui_out_field_string(uiout, "reason", async_reason_lookup(EXEC_ASYNC_EXITED_NORMALLY));
     return;
   case TARGET_WAITKIND_SIGNALLED:
-    ui_out_field_string(uiout, "reason", "exited-signalled");
+    ui_out_field_string(uiout, "reason", async_reason_lookup(EXEC_ASYNC_EXITED_SIGNALLED));
     ui_out_field_string(uiout, "signal-name", target_signal_to_name(last.value.sig));
     ui_out_field_string(uiout, "signal-meaning", target_signal_to_string(last.value.sig));
     return;
@@ -149,11 +150,11 @@ void print_cli_stop_reason(bpstat *bs) {
   if (tp == nullptr)
     return;
   if (tp->stop_signal != TARGET_SIGNAL_0 && tp->stop_signal != TARGET_SIGNAL_TRAP) {
-    ui_out_field_string(uiout, "reason", "signal-received");
+    ui_out_field_string(uiout, "reason", async_reason_lookup(EXEC_ASYNC_SIGNAL_RECEIVED));
     ui_out_field_string(uiout, "signal-name", target_signal_to_name(tp->stop_signal));
     ui_out_field_string(uiout, "signal-meaning", target_signal_to_string(tp->stop_signal));
   } else if (tp->stop_step && !tp->step_multi)
-    ui_out_field_string(uiout, "reason", "end-stepping-range");
+    ui_out_field_string(uiout, "reason", async_reason_lookup(EXEC_ASYNC_END_STEPPING_RANGE));
 }
 
 void mi_on_normal_stop(bpstat *bs, int print_frame) {
@@ -163,15 +164,13 @@ void mi_on_normal_stop(bpstat *bs, int print_frame) {
   ui_out *mi_uiout = interp_ui_out(top_level_interpreter());
   if (print_frame) {
     if (uiout != mi_uiout) {
-      ui_out *saved_uiout = uiout;
-      uiout = mi_uiout;
-      kvt_exception e = kvt_catch(mi_uiout, mask_error, [&] {
+      // A frame that cannot be printed leaves the record without it: the
+      // stop is still reported.
+      kvt_catch(mi_uiout, mask_error, [&] {
         print_cli_stop_reason(bs);
         if (target_has_execution && !ptid_equal(inferior_ptid, null_ptid))
           print_stack_frame(get_selected_frame(nullptr), 0, SRC_AND_LOC);
       });
-      uiout = saved_uiout;
-      (void)e;
     }
     if (!ptid_equal(inferior_ptid, null_ptid) && target_has_execution) {
       ui_out_field_int(mi_uiout, "thread-id", pid_to_thread_id(inferior_ptid));
@@ -187,10 +186,7 @@ void mi_on_normal_stop(bpstat *bs, int print_frame) {
     }
   } else if (uiout != mi_uiout) {
     // An exit seen by a CLI command: its reason belongs in the record.
-    ui_out *saved_uiout = uiout;
-    uiout = mi_uiout;
     kvt_catch(mi_uiout, mask_error, [&] { print_cli_stop_reason(bs); });
-    uiout = saved_uiout;
   }
   raw_puts("*stopped");
   mi_out_put(mi_uiout, raw_stdout);

@@ -19,6 +19,7 @@
 #include "kvt/mi/mi-parse.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
 #include "kvt/target/thread.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
@@ -235,6 +236,7 @@ void mi_execute_command(const char *cmd, int from_tty) {
     interp *top = top_level_interpreter();
     if (top != nullptr && ui_out_is_mi_like_p(interp_ui_out(top)) &&
         thread_selection_changed(command, previous_ptid)) {
+      target_terminal_ours();
       mi_notify("thread-selected,id=\"%d\"", inferior_thread()->num);
     }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kvt/mi/mi-cmds.h"
+#include "kvt/mi/mi-common.h"
 #include "kvt/mi/mi-getopt.h"
 #include "kvt/mi/mi-main.h"
 #include "kvt/mi/mi-parse.h"
@@ -217,6 +218,16 @@ TEST(MiTable, CollisionsProbePastTheLastSlot) {
   rows.push_back({nullptr, {nullptr, 0}, nullptr});
   for (size_t i = 0; i < names.size(); i++)
     EXPECT_EQ(mi_lookup_in(rows.data(), names[i].c_str()), &rows[i]) << names[i];
+}
+
+TEST(MiTable, StopReasonsInTheirIndexOrder) {
+  const char *want[] = {"breakpoint-hit",     "watchpoint-trigger", "read-watchpoint-trigger",
+                        "access-watchpoint-trigger", "function-finished", "location-reached",
+                        "watchpoint-scope",   "end-stepping-range", "exited-signalled",
+                        "exited",             "exited-normally",    "signal-received"};
+  ASSERT_EQ(static_cast<int>(EXEC_ASYNC_LAST), 12);
+  for (int i = 0; i < EXEC_ASYNC_LAST; i++)
+    EXPECT_STREQ(async_reason_lookup(static_cast<async_reply_reason>(i)), want[i]) << i;
 }
 
 TEST(MiTable, HashValuesWorkedByHand) {
