@@ -183,6 +183,10 @@ static void handle_file_event(long event_file_desc) {
     int mask;
     if (use_poll) {
       int error_mask = POLLHUP | POLLERR | POLLNVAL;
+      // A hangup with data still to read is no error yet: the writer
+      // closed after its last lines, which are read first.
+      if ((fh->ready_mask & (POLLHUP | POLLIN)) == (POLLHUP | POLLIN) && (fh->mask & POLLIN))
+        fh->ready_mask &= ~POLLHUP;
       mask = fh->ready_mask & (fh->mask | error_mask);
       if (fh->ready_mask & error_mask) {
         if (fh->ready_mask & POLLHUP)

@@ -55,7 +55,7 @@ int user_call_depth;
 
 // ---- Executing commands ----
 
-static void prepare_execute_command(void) {
+void prepare_execute_command(void) {
   // A remote line lost during the last command is closed now, with
   // nothing of that command still in use.
   remote_pop_lost_connection();

@@ -37,6 +37,8 @@ extern const char kvtinit[];
 
 void kvt_init(char *argv0);
 void execute_command(char *p, int from_tty);
+// What every command does first: values of the last one are freed.
+void prepare_execute_command(void);
 char *execute_command_to_string(char *p, int from_tty);
 // Expands the history references of the input line in *BUFFER (a block of
 // *LENGTH bytes whose text ends at *END), showing the result; the block may

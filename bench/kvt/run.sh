@@ -19,3 +19,25 @@ for _ in range(50):
 times.sort()
 print(f"kvt --batch -ex quit: best {times[0]:.2f} ms, median {times[len(times) // 2]:.2f} ms")
 PY
+
+# Machine-interface throughput: 100,000 pipelined -list-features and as
+# many -kvt-show width, written ahead of the answers; commands a second
+# (the aims are over 50,000 and 20,000).
+python3 - "$kvt" "$home" <<'PY'
+import os, subprocess, sys, threading, time
+kvt, home = sys.argv[1], sys.argv[2]
+env = dict(os.environ, HOME=home)
+for command in ("-list-features", "-kvt-show width"):
+    n = 100000
+    data = ("%s\n" % command * n + "-kvt-exit\n").encode()
+    t0 = time.perf_counter()
+    p = subprocess.Popen([kvt, "--nx", "-q", "--interpreter=mi"], env=env,
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    writer = threading.Thread(target=lambda: (p.stdin.write(data), p.stdin.close()))
+    writer.start()
+    records = sum(1 for line in p.stdout if line.startswith(b"^done"))
+    p.wait()
+    writer.join()
+    dt = time.perf_counter() - t0
+    print(f"mi {command}: {records} answers in {dt:.2f} s, {records / dt:,.0f} commands/s")
+PY

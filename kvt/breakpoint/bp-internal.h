@@ -2,7 +2,7 @@
 #ifndef KVT_BREAKPOINT_BP_INTERNAL_H
 #define KVT_BREAKPOINT_BP_INTERNAL_H
 
-#include "kvt/breakpoint/async-reason-interim.h"
+#include "kvt/mi/mi-common.h"
 #include "kvt/breakpoint/breakpoint.h"
 #include "kvt/cli/cli-decode.h"
 

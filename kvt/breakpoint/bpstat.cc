@@ -24,14 +24,6 @@
 __attribute__((weak)) int stop_on_solib_events;
 __attribute__((weak)) int debug_infrun;
 
-static const char *const async_reasons[] = {
-#define ASYNC_REASON(name, text) text,
-#include "kvt/breakpoint/async-reasons.def"
-#undef ASYNC_REASON
-};
-
-const char *async_reason_lookup(enum async_reply_reason reason) { return async_reasons[reason]; }
-
 static bpstat *bpstat_alloc(bp_location *bl, bpstat ***tail) {
   auto *bs = static_cast<bpstat *>(xcalloc(1, sizeof(bpstat)));
   bs->bp_location_at = bl;

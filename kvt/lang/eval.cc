@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kvt/wrapper.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/cp/cp-abi.h"
 #include "kvt/cp/cp-valops.h"
@@ -118,8 +119,7 @@ void fetch_subexp_value(expression *exp, int *pc, value **valp, value **resultp,
     if (!value_lazy(result))
       *valp = result;
     else {
-      kvt_exception e2 = kvt_catch(uiout, mask_error, [&] { value_fetch_lazy(result); });
-      if (e2.reason == 0)
+      if (kvt_value_fetch_lazy(result))
         *valp = result;
     }
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "kvt/wrapper.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/complaints.h"
@@ -134,37 +135,12 @@ type *check_typedef(type *t) {
 
 // The old-style mangled name of a stub method (the symbol search module's).
 char *kvt_mangle_name(type *t, int method_id, int signature_id);
-// INTERIM until the type parser lands: the type a parameter text names.
-type *kvt_parse_and_eval_type(const char *p, int length);
-
-type *kvt_parse_and_eval_type(const char *p, int length) {
-  std::string text(p, length);
-  int stars = 0;
-  while (!text.empty() && (text.back() == '*' || text.back() == ' ')) {
-    if (text.back() == '*')
-      stars++;
-    text.pop_back();
-  }
-  size_t start = text.find_first_not_of(' ');
-  text.erase(0, start == std::string::npos ? text.size() : start);
-  type *t = language_lookup_primitive_type_by_name(nullptr, get_current_arch(), text.c_str());
-  if (t == nullptr) {
-    symbol *sym = lookup_symbol(text.c_str(), nullptr, STRUCT_DOMAIN, nullptr);
-    if (sym == nullptr)
-      error(_("No symbol \"%s\" in current context."), text.c_str());
-    t = SYMBOL_TYPE(sym);
-  }
-  while (stars-- > 0)
-    t = lookup_pointer_type(t);
-  return t;
-}
 
 static type *safe_parse_type(kvtarch *arch, const char *p, int length) {
   ui_file *saved_error_stream = kvt_stderr;
   kvt_stderr = ui_file_new();
   type *t = nullptr;
-  kvt_exception e = kvt_catch(uiout, mask_error, [&] { t = kvt_parse_and_eval_type(p, length); });
-  if (e.reason < 0)
+  if (!kvt_parse_and_eval_type(p, length, &t))
     t = builtin_type(arch)->builtin_void;
   ui_file_delete(kvt_stderr);
   kvt_stderr = saved_error_stream;

@@ -20,7 +20,7 @@ const V6Group unhandled[] = {
 };
 
 unsigned Unknown(ARMword instr) {
-  std::printf("Unhandled v6 insn: UNKNOWN: %08x\n", instr);
+  Emcor_HostPrintf("Unhandled v6 insn: UNKNOWN: %08x\n", instr);
   return 0;
 }
 
@@ -30,7 +30,7 @@ unsigned handle_v6_insn(Emcor_State *s, ARMword instr) {
   const unsigned group = (instr >> 20) & 0xFF;
   for (const V6Group &g : unhandled) {
     if (g.bits == group) {
-      std::printf("Unhandled v6 insn: %s\n", g.name);
+      Emcor_HostPrintf("Unhandled v6 insn: %s\n", g.name);
       return Unknown(instr);
     }
   }
@@ -46,11 +46,11 @@ unsigned handle_v6_insn(Emcor_State *s, ARMword instr) {
   default:
     if (group == 0x6A || group == 0x6E) {
       if (sel == 0x01 || sel == 0xF3 || (instr & 0x70) == 0x70) {
-        std::printf("Unhandled v6 insn: %s\n", group == 0x6A ? "ssat" : "usat");
+        Emcor_HostPrintf("Unhandled v6 insn: %s\n", group == 0x6A ? "ssat" : "usat");
         return 0;
       }
     } else if (sel == 0xFB) {
-      std::printf("Unhandled v6 insn: %s\n", group == 0x6B ? "rev" : "revsh");
+      Emcor_HostPrintf("Unhandled v6 insn: %s\n", group == 0x6B ? "rev" : "revsh");
       return 0;
     }
     return Unknown(instr);

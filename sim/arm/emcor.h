@@ -437,6 +437,9 @@ unsigned Emcor_OSException(Emcor_State *s, ARMword vector, ARMword address);
 void Emcor_OSExit(Emcor_State *s);
 extern ARMword Emcor_SWIMask;
 extern host_callback *Emcor_Callback;
+// Diagnostics of the emulator go through the host callbacks, so that a
+// debugger hosting the simulator shows them in its own output.
+void Emcor_HostPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 enum { SWI_MASK_DEMON = 1, SWI_MASK_ANGEL = 2, SWI_MASK_REDBOOT = 4 };
 
 // Size and entry of the floating-point emulator image at 0x2000.

@@ -5,6 +5,7 @@
 #include "sim/common/callback.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,13 @@
 
 ARMword Emcor_SWIMask = ~0u;
 host_callback *Emcor_Callback = &default_callback;
+
+void Emcor_HostPrintf(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  Emcor_Callback->vprintf_filtered(Emcor_Callback, format, ap);
+  va_end(ap);
+}
 
 namespace {
 

@@ -68,7 +68,7 @@ void handle_v6_thumb_insn(Emcor_State *s, ARMword tinstr, thumb_result *result) 
   case 0xB280: *rd = rm & 0xFFFF; break;
   case 0xB2C0: *rd = rm & 0xFF; break;
   default:
-    std::printf("Unhandled v6 thumb insn: %04x\n", tinstr);
+    Emcor_HostPrintf("Unhandled v6 thumb insn: %04x\n", tinstr);
     *result = thumb_undefined;
     return;
   }

@@ -1,0 +1,218 @@
+// The machine-interface output builder.  Every item but the first in a
+// container is preceded by a comma; the first item of a record is too,
+// because the record writer puts the class ("^done") in front of the
+// buffer.
+#include "kvt/mi/mi-out.h"
+
+#include <cstdio>
+
+#include "kvt/ui-file.h"
+#include "kvt/ui-out.h"
+
+namespace {
+
+struct mi_writer_data {
+  int suppress_field_separator;
+  int version;
+  std::string buffer;
+};
+
+mi_writer_data *data_of(ui_out *u) { return static_cast<mi_writer_data *>(ui_out_data(u)); }
+
+void field_separator(mi_writer_data *d) {
+  if (d->suppress_field_separator)
+    d->suppress_field_separator = 0;
+  else
+    d->buffer += ',';
+}
+
+void open_container(mi_writer_data *d, const char *name, enum ui_out_type type) {
+  field_separator(d);
+  d->suppress_field_separator = 1;
+  if (name != nullptr) {
+    d->buffer += name;
+    d->buffer += '=';
+  }
+  switch (type) {
+  case ui_out_type_tuple:
+    d->buffer += '{';
+    break;
+  case ui_out_type_list:
+    d->buffer += '[';
+    break;
+  default:
+    internal_error(__FILE__, __LINE__, _("bad switch"));
+  }
+}
+
+void close_container(mi_writer_data *d, enum ui_out_type type) {
+  switch (type) {
+  case ui_out_type_tuple:
+    d->buffer += '}';
+    break;
+  case ui_out_type_list:
+    d->buffer += ']';
+    break;
+  default:
+    internal_error(__FILE__, __LINE__, _("bad switch"));
+  }
+  d->suppress_field_separator = 0;
+}
+
+void put_string_field(mi_writer_data *d, const char *name, std::string_view text) {
+  field_separator(d);
+  if (name != nullptr) {
+    d->buffer += name;
+    d->buffer += '=';
+  }
+  d->buffer += '"';
+  mi_quote_append(d->buffer, text, '"');
+  d->buffer += '"';
+}
+
+void mi_table_begin(ui_out *u, int nr_cols, int nr_rows, const char *tblid) {
+  mi_writer_data *d = data_of(u);
+  open_container(d, tblid, ui_out_type_tuple);
+  char buf[24];
+  snprintf(buf, sizeof buf, "%d", nr_rows);
+  put_string_field(d, "nr_rows", buf);
+  snprintf(buf, sizeof buf, "%d", nr_cols);
+  put_string_field(d, "nr_cols", buf);
+  open_container(d, "hdr", ui_out_type_list);
+}
+
+void mi_table_body(ui_out *u) {
+  mi_writer_data *d = data_of(u);
+  close_container(d, ui_out_type_list);
+  open_container(d, "body", ui_out_type_list);
+}
+
+void mi_table_end(ui_out *u) {
+  mi_writer_data *d = data_of(u);
+  close_container(d, ui_out_type_list);
+  close_container(d, ui_out_type_tuple);
+}
+
+void mi_table_header(ui_out *u, int width, enum ui_align alignment, const char *col_name,
+                     const char *colhdr) {
+  mi_writer_data *d = data_of(u);
+  open_container(d, nullptr, ui_out_type_tuple);
+  char buf[24];
+  snprintf(buf, sizeof buf, "%d", width);
+  put_string_field(d, "width", buf);
+  snprintf(buf, sizeof buf, "%d", static_cast<int>(alignment));
+  put_string_field(d, "alignment", buf);
+  put_string_field(d, "col_name", col_name != nullptr ? col_name : "");
+  put_string_field(d, "colhdr", colhdr != nullptr ? colhdr : "");
+  close_container(d, ui_out_type_tuple);
+}
+
+void mi_begin(ui_out *u, enum ui_out_type type, int, const char *id) {
+  open_container(data_of(u), id, type);
+}
+
+void mi_end(ui_out *u, enum ui_out_type type, int) { close_container(data_of(u), type); }
+
+void mi_field_int(ui_out *u, int, int, enum ui_align, const char *fldname, int value) {
+  char buf[24];
+  snprintf(buf, sizeof buf, "%d", value);
+  put_string_field(data_of(u), fldname, buf);
+}
+
+void mi_field_skip(ui_out *u, int, int, enum ui_align, const char *fldname) {
+  put_string_field(data_of(u), fldname, "");
+}
+
+void mi_field_string(ui_out *u, int, int, enum ui_align, const char *fldname,
+                     const char *string) {
+  put_string_field(data_of(u), fldname, string != nullptr ? string : "");
+}
+
+// Formatted fields are quoted like any other: a formatted text may hold a
+// name from the program or the target, and an unescaped quote there would
+// let it forge fields of the record.
+void mi_field_fmt(ui_out *u, int, int, enum ui_align, const char *fldname, const char *format,
+                  va_list args) KVT_PRINTF(6, 0);
+void mi_field_fmt(ui_out *u, int, int, enum ui_align, const char *fldname, const char *format,
+                  va_list args) {
+  char *text = xstrvprintf(format, args);
+  put_string_field(data_of(u), fldname, text);
+  xfree(text);
+}
+
+void mi_spaces(ui_out *, int) {}
+void mi_text(ui_out *, const char *) {}
+void mi_message(ui_out *, int, const char *, va_list) KVT_PRINTF(3, 0);
+void mi_message(ui_out *, int, const char *, va_list) {}
+void mi_wrap_hint(ui_out *, const char *identstring) { wrap_here(identstring); }
+void mi_flush(ui_out *) {}
+
+ui_out_impl mi_ui_out_impl = {
+    mi_table_begin, mi_table_body,   mi_table_end,  mi_table_header, mi_begin,
+    mi_end,         mi_field_int,    mi_field_skip, mi_field_string, mi_field_fmt,
+    mi_spaces,      mi_text,         mi_message,    mi_wrap_hint,    mi_flush,
+    nullptr,        1,
+};
+
+} // namespace
+
+void mi_quote_append(std::string &out, std::string_view text, int quote) {
+  static const char letter_escapes[32] = {0,   0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n', 0, 'f', 'r', 0, 0,
+                                            0,   0, 0, 0, 0, 0, 0, 0,   0,   0,   0,   'e', 0, 0, 0, 0};
+  size_t start = 0;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; i++) {
+    unsigned c = static_cast<unsigned char>(text[i]);
+    bool plain = c >= 0x20 && !(c >= 0x7F && c < 0xA0) && !(sevenbit_strings && c >= 0x80) &&
+                 c != '\\' && (quote == 0 || c != static_cast<unsigned>(quote));
+    if (plain)
+      continue;
+    out.append(text.data() + start, i - start);
+    start = i + 1;
+    if (c < 0x20 && letter_escapes[c] != 0) {
+      out += '\\';
+      out += letter_escapes[c];
+    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c >= 0x80) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\%.3o", c);
+      out += buf;
+    } else {
+      out += '\\';
+      out += static_cast<char>(c);
+    }
+  }
+  out.append(text.data() + start, n - start);
+}
+
+std::string mi_quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  mi_quote_append(out, text, '"');
+  out += '"';
+  return out;
+}
+
+ui_out *mi_out_new(int version) {
+  auto *d = new mi_writer_data{0, version, {}};
+  return ui_out_new(&mi_ui_out_impl, d, 0);
+}
+
+int mi_version(ui_out *u) { return data_of(u)->version; }
+
+void mi_out_put(ui_out *u, ui_file *stream) {
+  mi_writer_data *d = data_of(u);
+  if (!d->buffer.empty())
+    ui_file_write(stream, d->buffer.data(), static_cast<long>(d->buffer.size()));
+  mi_out_rewind(u);
+}
+
+void mi_out_rewind(ui_out *u) {
+  mi_writer_data *d = data_of(u);
+  d->buffer.clear();
+  // A record abandoned inside a container must not leave the next record
+  // without its leading comma.
+  d->suppress_field_separator = 0;
+}
+
+std::string_view mi_out_contents(ui_out *u) { return data_of(u)->buffer; }

@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""Machine-interface sessions of the test suite.
+
+  run_mi.py --kvt KVT --fixtures DIR CASE
+
+Each case drives kvt through mi_client.Session and compares the masked
+transcript with golden/CASE.out (KVT_UPDATE_GOLDEN=1 writes it).  Cases that
+need qemu-arm exit with 77 when it is not installed.
+"""
+
+import argparse
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import mi_client  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SKIP = 77
+
+
+def session(ctx, args, **kw):
+    s = mi_client.Session(ctx.kvt, ['--nx', '-q'] + args, cwd=ctx.fixtures, **kw)
+    ctx.sessions.append(s)
+    return s
+
+
+def finish(ctx, s, lines, name=None, extra_masks=()):
+    if s.errors:
+        raise AssertionError('bad output lines:\n' + '\n'.join(s.errors))
+    masks = [(ctx.fixtures, '@FIXTURES@')] + list(extra_masks)
+    mi_client.compare_golden(os.path.join(HERE, 'golden', (name or ctx.case) + '.out'),
+                             mi_client.mask(lines, masks))
+
+
+# ---- Cases ----
+
+def case_features(ctx):
+    s = mi_client.Session(ctx.kvt, ['--nx', '--interpreter=mi'], cwd=ctx.fixtures)
+    ctx.sessions.append(s)
+    s.write(['-list-features', '42-foo', '-kvt-exit'])
+    s.close_input()
+    lines = s.read_until(lambda l: l.endswith('^exit'))
+    rc = s.read_to_end()
+    assert rc == 0, 'exit status %d' % rc
+    # The banner's text is the version command's: only its place matters.
+    banner = [l for l in lines if l.startswith('~')]
+    assert banner and banner[0].startswith('~"ZUK kvt (KVT) '), banner
+    finish(ctx, s, [l for l in lines if not l.startswith('~')])
+
+
+def case_versions(ctx):
+    out = []
+    for version in ('mi1', 'mi2', 'mi3', 'mi'):
+        s = session(ctx, ['--interpreter=' + version])
+        s.write(['1-list-features', '2-kvt-show listsize', '3show listsize'])
+        s.close_input()
+        lines = s.read_prompts(4)
+        rc = s.read_to_end()
+        assert rc == 0, 'exit status %d' % rc
+        mi_client.check_tokens(lines, ['1', '2', '3'])
+        out += ['# ' + version] + lines
+    finish(ctx, s, out)
+
+
+def case_pipelined(ctx):
+    s = session(ctx, ['--interpreter=mi'])
+    kinds = [
+        ('-list-features', '^done'),
+        ('show listsize', '^done'),
+        ('-nosuch-command', '^error'),
+        ('-list-features --thread 1 --thread 2', '^error'),
+        ('-kvt-show listsize', '^done'),
+        ('-list-features --thread-group x', '^error'),
+        ('-interpreter-exec "broken', '^error'),
+        ('frobnicate', '^error'),
+        ('-enable-timings maybe', '^error'),
+        ('-list-features --frame 0', '^error'),
+    ]
+    lines_in, want = [], []
+    for i in range(200):
+        cmd, cls = kinds[i % len(kinds)]
+        token = str(1000 + i)
+        lines_in.append(token + cmd)
+        want.append((token, cls))
+    # Several lines in one write, one line cut between two writes, and a
+    # carriage return before a newline.
+    s.write(lines_in[:150])
+    s.proc.stdin.write(('%s-kvt-show list' % '9998').encode())
+    s.proc.stdin.flush()
+    time.sleep(0.05)
+    s.proc.stdin.write(b'size\r\n')
+    s.write(lines_in[150:])
+    s.close_input()
+    out = s.read_prompts(202)
+    rc = s.read_to_end()
+    assert rc == 0, 'exit status %d' % rc
+    results = [(mi_client.classify(l)[1], l[len(mi_client.classify(l)[1] or ''):].split(',')[0])
+               for l in out if mi_client.classify(l)[0] == 'result']
+    expected = want[:150] + [('9998', '^done')] + want[150:]
+    assert results == expected, 'results out of order or missing:\n%r' % [
+        (a, b) for a, b in zip(results, expected) if a != b][:5]
+    finish(ctx, s, out[:40])
+
+
+def case_hostile(ctx):
+    s = session(ctx, ['--interpreter=mi'])
+    data = b''.join([
+        b'1-list-features\x00 trailing\n',
+        b'2-' + b'x' * (1 << 20) + b'\n',
+        b'3-interpreter-exec console "a\\\n',
+        b'4-interpreter-exec console "\\777" "\\q"\n',
+        b'\r\n',
+        b'   \t \n',
+        b'5-kvt-show \xff\xfe"\\\n',
+        b'6-interpreter-exec console "echo \\"quoted\\" \\033\\n"\n',
+        b'7-list-features --thread-group i --thread\n',
+        b'8-list-features --frame -1 --thread 0\n',
+    ])
+    s.proc.stdin.write(data)
+    s.close_input()
+    out = s.read_prompts(11, timeout=120)
+    rc = s.read_to_end()
+    assert rc == 0, 'exit status %d' % rc
+    mi_client.check_tokens(out, ['1', '2', '3', '4', None, None, '5', '6', '7', '8'])
+    # The long name comes back whole, quoted, in one record.
+    long = [l for l in out if l.startswith('2^error')]
+    assert len(long) == 1 and len(long[0]) > (1 << 20), 'long line not answered whole'
+    finish(ctx, s, [l if not l.startswith('2^error') else '2^error,msg="Undefined MI command: x..."'
+                    for l in out])
+
+
+def case_console_exec(ctx):
+    # The console's own prompt has no newline: the records follow it on
+    # the same line.
+    s = mi_client.Session(ctx.kvt, ['--nx', '-q'], cwd=ctx.fixtures, strict=False)
+    ctx.sessions.append(s)
+    s.write(['interpreter-exec mi "-list-features"', 'interpreter-exec mi "7-kvt-show listsize"',
+             'interpreter-exec mi "8-nosuch"', 'echo back\\n', 'quit'])
+    s.close_input()
+    rc = s.read_to_end()
+    assert rc == 0, 'exit status %d' % rc
+    finish(ctx, s, s.transcript)
+
+
+def road(ctx, elf):
+    s = session(ctx, ['--interpreter=mi', '-d', '.', elf])
+    s.write(['1-target-select sim', '2-target-download', '3break main', '4run'])
+    lines = s.read_prompts(4)
+    lines += s.wait_stopped()
+    lines += s.read_prompts(1)
+    s.write(['5-list-features --thread 1 --frame 0', '6-list-features --thread 7',
+             '7-list-features --thread 1 --frame 5', '8next'])
+    lines += s.read_prompts(4)
+    lines += s.wait_stopped()
+    lines += s.read_prompts(1)
+    s.write(['9continue'])
+    lines += s.read_until(lambda l: l.startswith('*stopped'))
+    lines += s.read_prompts(1)
+    s.write(['10-kvt-exit'])
+    lines += s.read_until(lambda l: l.endswith('^exit'))
+    rc = s.read_to_end()
+    assert rc == 0, 'exit status %d' % rc
+    mi_client.check_tokens(lines, [str(i) for i in range(1, 11)])
+    finish(ctx, s, lines)
+
+
+def case_road_arm4t(ctx):
+    road(ctx, 'elf/sample-arm4t.elf')
+
+
+def case_road_thumb4t(ctx):
+    road(ctx, 'elf/sample-thumb4t.elf')
+
+
+def case_timings(ctx):
+    s = session(ctx, ['--interpreter=mi', '-d', '.', 'elf/sample-arm4t.elf'])
+    s.write(['1-enable-timings', '2-target-select sim', '3-target-download', '4break main', '5run',
+             '6-list-features extra', '7-enable-timings no', '8-list-features'])
+    lines = s.read_prompts(6)
+    lines += s.wait_stopped()
+    lines += s.read_prompts(4)
+    s.close_input()
+    s.read_to_end()
+    mi_client.check_tokens(lines, [str(i) for i in range(1, 9)])
+    for l in lines:
+        kind, token, cls = mi_client.classify(l)
+        # Switched on by its first command, which began untimed, and off
+        # by the seventh.
+        if kind == 'result' and token in ('2', '3', '4'):
+            assert ',time={wallclock=' in l, l
+        elif kind == 'result':
+            assert ',time=' not in l, l
+    assert any(l.startswith('*stopped') and ',time={' in l for l in lines)
+    finish(ctx, s, lines)
+
+
+# ---- Through qemu-arm's stub ----
+
+def free_port():
+    s = socket.socket()
+    s.bind(('127.0.0.1', 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def start_qemu(ctx, elf):
+    qemu = os.environ.get('QEMU_ARM') or shutil.which('qemu-arm')
+    if not qemu:
+        print('qemu-arm is not installed: skipping this remote session (install qemu-user)')
+        sys.exit(SKIP)
+    port = free_port()
+    proc = subprocess.Popen([qemu, '-g', str(port), os.path.join(ctx.fixtures, elf)],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    ctx.children.append(proc)
+    # Bounded wait until the stub listens, without taking its connection.
+    hexport = ':%04X ' % port
+    for _ in range(200):
+        try:
+            tables = open('/proc/net/tcp').read() + open('/proc/net/tcp6').read()
+        except OSError:
+            tables = ''
+        if any(hexport in l and l.split()[3] == '0A' for l in tables.splitlines()[1:]):
+            break
+        time.sleep(0.05)
+    return port
+
+
+def qemu_road(ctx, asynchronous):
+    # Laid out so that qemu-arm maps it, in one writable segment that its
+    # stub lets the download write.
+    elf = 'elf/quiet-rwx-arm4t.elf'
+    port = start_qemu(ctx, elf)
+    s = session(ctx, ['--interpreter=mi', '-d', '.', elf])
+    lines = s.read_prompts(1)
+    tokens = []
+    if asynchronous:
+        s.write(['0-kvt-set target-async on'])
+        lines += s.await_command('0')
+        tokens.append('0')
+    s.write(['1-target-select remote :%d' % port, '2-target-download', '3break main'])
+    lines += s.await_command('3', timeout=90)
+    # A resumption answers with one prompt on an asynchronous target, with
+    # a second one after the stop on a synchronous one.
+    prompts = 1 if asynchronous else 2
+    for token, command in (('4', 'continue'), ('5', 'next')):
+        s.write([token + command])
+        lines += s.await_command(token, prompts=prompts, stops=1, timeout=90)
+    s.write(['6-kvt-exit'])
+    lines += s.read_until(lambda l: l.endswith('^exit'))
+    rc = s.read_to_end()
+    assert rc == 0, 'exit status %d' % rc
+    mi_client.check_tokens(lines, tokens + [str(i) for i in range(1, 7)])
+    # How many progress records come within a section depends on the
+    # machine's speed: at least one, and each section announced once.
+    sent = [l for l in lines if l.startswith('2+download,{section=".text",section-sent=')]
+    assert sent, 'no progress record for .text'
+    lines = [l for l in lines if not (l.startswith('2+download') and 'section-sent=' in l)]
+    finish(ctx, s, lines, extra_masks=[(':%d' % port, ':PORT')])
+
+
+def case_qemu_sync(ctx):
+    qemu_road(ctx, False)
+
+
+def case_qemu_async(ctx):
+    qemu_road(ctx, True)
+
+
+class Context:
+    pass
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--kvt', required=True)
+    ap.add_argument('--fixtures', required=True)
+    ap.add_argument('case')
+    opts = ap.parse_args()
+    ctx = Context()
+    ctx.kvt = os.path.abspath(opts.kvt)
+    ctx.fixtures = os.path.abspath(opts.fixtures)
+    ctx.case = opts.case
+    ctx.sessions = []
+    ctx.children = []
+    fn = globals().get('case_' + opts.case.replace('-', '_'))
+    if fn is None:
+        print('no such case: ' + opts.case)
+        return 2
+    try:
+        fn(ctx)
+    except (AssertionError, TimeoutError, EOFError, mi_client.RecordError) as e:
+        print('FAILED: %s' % e)
+        for s in ctx.sessions:
+            err = s.stderr()
+            if err:
+                print('kvt standard error:\n' + err)
+        return 1
+    finally:
+        for s in ctx.sessions:
+            s.end()
+        for p in ctx.children:
+            if p.poll() is None:
+                p.kill()
+            p.wait(10)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

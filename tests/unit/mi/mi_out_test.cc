@@ -1,0 +1,151 @@
+// The machine-interface record builder and console streams: quoting,
+// separators, containers and tables.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kvt/defs.h"
+#include "kvt/mi/mi-console.h"
+#include "kvt/mi/mi-out.h"
+#include "kvt/ui-file.h"
+#include "kvt/ui-out.h"
+
+namespace {
+
+std::string contents(ui_file *f) {
+  long len = 0;
+  char *s = ui_file_xstrdup(f, &len);
+  std::string r(s, static_cast<size_t>(len));
+  xfree(s);
+  ui_file_rewind(f);
+  return r;
+}
+
+struct SevenBit {
+  int saved = sevenbit_strings;
+  explicit SevenBit(int on) { sevenbit_strings = on; }
+  ~SevenBit() { sevenbit_strings = saved; }
+};
+
+TEST(MiQuote, Table) {
+  SevenBit on(1);
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"tab\there", "\"tab\\there\""},
+      {std::string("\xc8", 1), "\"\\310\""},
+      {"\x1b", "\"\\e\""},
+      {"\a\b\f\n\r\v", "\"\\a\\b\\f\\n\\r\\013\""},
+      {std::string("nul\0x", 5), "\"nul\\000x\""},
+      {"\x7f\x9f", "\"\\177\\237\""},
+      {"", "\"\""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(mi_quoted(c.in), c.out) << c.in;
+}
+
+TEST(MiQuote, HighBytesPassWithoutSevenBitStrings) {
+  SevenBit off(0);
+  EXPECT_EQ(mi_quoted("\xc8\x9f"), "\"\xc8\\237\"");
+}
+
+class MiBuilder : public ::testing::Test {
+protected:
+  // Builders live as long as their interpreter: one serves every test.
+  static void SetUpTestSuite() {
+    if (b == nullptr)
+      b = mi_out_new(2);
+  }
+  void SetUp() override { mi_out_rewind(b); }
+  static inline ui_out *b;
+  std::string text() { return std::string(mi_out_contents(b)); }
+};
+
+TEST_F(MiBuilder, NoFieldsIsEmpty) { EXPECT_EQ(text(), ""); }
+
+TEST_F(MiBuilder, FirstFieldHasItsComma) {
+  ui_out_field_string(b, "a", "1");
+  ui_out_field_int(b, "n", -7);
+  ui_out_field_skip(b, "s");
+  EXPECT_EQ(text(), ",a=\"1\",n=\"-7\",s=\"\"");
+}
+
+TEST_F(MiBuilder, EmptyContainersThenItems) {
+  ui_out_begin(b, ui_out_type_list, "l");
+  ui_out_end(b, ui_out_type_list);
+  ui_out_begin(b, ui_out_type_tuple, "t");
+  ui_out_end(b, ui_out_type_tuple);
+  ui_out_field_string(b, "x", "y");
+  ui_out_begin(b, ui_out_type_list, "items");
+  ui_out_field_string(b, nullptr, "one");
+  ui_out_begin(b, ui_out_type_tuple, "frame");
+  ui_out_field_string(b, "level", "0");
+  ui_out_end(b, ui_out_type_tuple);
+  ui_out_end(b, ui_out_type_list);
+  EXPECT_EQ(text(), ",l=[],t={},x=\"y\",items=[\"one\",frame={level=\"0\"}]");
+}
+
+TEST_F(MiBuilder, FormattedFieldsAreQuoted) {
+  ui_out_field_fmt(b, "name", "%s,%d", "a\"b", 3);
+  EXPECT_EQ(text(), ",name=\"a\\\"b,3\"");
+}
+
+TEST_F(MiBuilder, Tables) {
+  cleanup *c = make_cleanup_ui_out_table_begin_end(b, 2, 0, "BreakpointTable");
+  ui_out_table_header(b, 7, ui_left, "number", "Num");
+  ui_out_table_header(b, 3, ui_noalign, "what", "What");
+  ui_out_table_body(b);
+  do_cleanups(c);
+  EXPECT_EQ(text(), ",BreakpointTable={nr_rows=\"0\",nr_cols=\"2\",hdr=[{width=\"7\",alignment=\"-1\","
+                    "col_name=\"number\",colhdr=\"Num\"},{width=\"3\",alignment=\"2\",col_name="
+                    "\"what\",colhdr=\"What\"}],body=[]}");
+}
+
+TEST_F(MiBuilder, PutWritesOnceAndEmpties) {
+  ui_file *f = mem_fileopen();
+  ui_out_field_string(b, "a", "b");
+  mi_out_put(b, f);
+  mi_out_put(b, f);
+  EXPECT_EQ(contents(f), ",a=\"b\"");
+  EXPECT_EQ(text(), "");
+  EXPECT_EQ(mi_version(b), 2);
+  EXPECT_EQ(ui_out_redirect(b, f), -1);
+  EXPECT_EQ(ui_out_is_mi_like_p(b), 1);
+  ui_file_delete(f);
+}
+
+TEST(MiConsole, StreamsHoldTextUntilNewlineOrFlush) {
+  SevenBit on(1);
+  ui_file *raw = mem_fileopen();
+  ui_file *out = mi_console_file_new(raw, "~", '"');
+  fputs_unfiltered("partial", out);
+  EXPECT_EQ(contents(raw), "");
+  fputs_unfiltered(" line\nnext", out);
+  EXPECT_EQ(contents(raw), "~\"partial line\\nnext\"\n");
+  kvt_flush(out);
+  EXPECT_EQ(contents(raw), "");
+  ui_file_write(out, "a\"\\\0\t", 5);
+  kvt_flush(out);
+  EXPECT_EQ(contents(raw), "~\"a\\\"\\\\\\000\\t\"\n");
+  ui_file_delete(out);
+  ui_file_delete(raw);
+}
+
+TEST(MiConsole, NotificationChannelKeepsQuotingOfItsWriters) {
+  ui_file *raw = mem_fileopen();
+  ui_file *ev = mi_console_file_new(raw, "=", 0);
+  fputs_unfiltered("library-loaded,id=\"a\\\"b\"", ev);
+  kvt_flush(ev);
+  // A raw control byte cannot break the record's line.
+  fputs_unfiltered("x\ny", ev);
+  kvt_flush(ev);
+  EXPECT_EQ(contents(raw), "=library-loaded,id=\"a\\\"b\"\n=x\\ny\n");
+  ui_file_delete(ev);
+  ui_file_delete(raw);
+}
+
+} // namespace
