@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/cp/cp-support.h"
 #include "kvt/format.h"
 #include "kvt/symtab/addrmap.h"
 #include "kvt/symtab/bcache.h"
@@ -383,11 +384,27 @@ symtab *lookup_symbol_aux_psymtabs(objfile *objfile, int block_index, const char
                                    domain_enum domain) {
   partial_symtab *ps;
   const int psymtab_index = (block_index == GLOBAL_BLOCK ? 1 : 0);
+  // Partial symbols carry no parameter lists: "f(int)" is found as "f",
+  // and the expanded symbols then tell the overloads apart.
+  // An overload that the unit does not have is not found there.
+  char *bare = strchr(name, '(') != nullptr ? cp_remove_params(name) : nullptr;
+  symtab *result = nullptr;
   ALL_OBJFILE_PSYMTABS(objfile, ps) {
-    if (!ps->readin && lookup_partial_symbol(ps, name, psymtab_index, domain) != nullptr)
-      return psymtab_to_symtab(ps);
+    if (ps->readin ||
+        lookup_partial_symbol(ps, bare != nullptr ? bare : name, psymtab_index, domain) == nullptr)
+      continue;
+    symtab *s = psymtab_to_symtab(ps);
+    if (bare != nullptr && s != nullptr &&
+        lookup_block_symbol(BLOCKVECTOR_BLOCK(BLOCKVECTOR(s), GLOBAL_BLOCK), name, domain) ==
+            nullptr &&
+        lookup_block_symbol(BLOCKVECTOR_BLOCK(BLOCKVECTOR(s), STATIC_BLOCK), name, domain) ==
+            nullptr)
+      continue;
+    result = s;
+    break;
   }
-  return nullptr;
+  xfree(bare);
+  return result;
 }
 
 void pre_expand_symtabs_matching_psymtabs(objfile *, int, const char *, domain_enum) {}
