@@ -14,6 +14,7 @@
 #include "oxl/elf-syms.h"
 #include "oxl/elflink.h"
 #include "oxl/internal.h"
+#include "oxl/merge.h"
 
 namespace {
 
@@ -656,6 +657,49 @@ void _oxl_elf_section_already_linked(oxl *abfd, oxl_section *sec, oxl_link_info 
     info->callbacks->einfo(_("%F%P: already_linked_table: %E\n"));
 }
 
+// ------------------------------------------------------------ merging
+
+namespace {
+
+unsigned int edited_kind(const oxl_section *s) { return (s->bits & SEC_BIT_EDITED_MASK) >> 7; }
+void set_edited_kind(oxl_section *s, unsigned int kind) { s->bits = (s->bits & ~SEC_BIT_EDITED_MASK) | (kind << 7); }
+
+void merge_sections_remove_hook(oxl *, oxl_section *sec) {
+  OXL_ASSERT(edited_kind(sec) == 2);
+  set_edited_kind(sec, 0);
+}
+
+} // namespace
+
+bool _oxl_elf_merge_sections(oxl *output, oxl_link_info *info) {
+  if (!is_elf_hash_table(info->hash)) return false;
+  elf_link_hash_table *htab = elf_hash_table(info);
+  for (oxl *ibfd = info->input_oxls; ibfd; ibfd = ibfd->link_next) {
+    if ((ibfd->flags & DYNAMIC) || !is_elf(ibfd)) continue;
+    for (oxl_section *sec = ibfd->sections; sec; sec = sec->next) {
+      if (!(sec->flags & SEC_MERGE) || sec->output_section == oxl_abs_section) continue;
+      elf_section_data *d = elf_section_data_of(sec);
+      if (!d) continue;
+      if (!_oxl_add_merge_section(ibfd, &htab->merge_state, sec, &d->sec_info)) return false;
+      if (d->sec_info) set_edited_kind(sec, 2);
+    }
+  }
+  if (htab->merge_state) _oxl_merge_sections(output, info, htab->merge_state, merge_sections_remove_hook);
+  return true;
+}
+
+bool _oxl_elf_link_sec_merge_syms(oxl_link_hash_entry *e, void *data) {
+  oxl *output = static_cast<oxl *>(data);
+  if (e->type == link_sym_warning) e = e->u.i.target;
+  if (!e || (e->type != link_sym_defined && e->type != link_sym_defined_weak)) return true;
+  oxl_section *sec = e->u.def.section;
+  if (sec && (sec->flags & SEC_MERGE) && edited_kind(sec) == 2 && sec->format_data) {
+    e->u.def.value =
+        _oxl_merged_section_offset(output, &e->u.def.section, elf_section_data_of(sec)->sec_info, e->u.def.value);
+  }
+  return true;
+}
+
 void _oxl_elf_link_just_syms(oxl_section *sec, oxl_link_info *info) {
   if (is_elf_hash_table(info->hash)) sec->bits = (sec->bits & ~SEC_BIT_EDITED_MASK) | (4u << 7);
   _oxl_generic_link_just_syms(sec, info);
@@ -667,4 +711,5 @@ void _oxl_target_set_elf_link_ops(oxl_target *t) {
   t->link_just_syms = _oxl_elf_link_just_syms;
   t->gc_sections = oxl_elf_gc_sections;
   t->section_already_linked = _oxl_elf_section_already_linked;
+  t->merge_sections = _oxl_elf_merge_sections;
 }

@@ -10,6 +10,7 @@
 #include "oxl/elf-syms.h"
 #include "oxl/elflink.h"
 #include "oxl/internal.h"
+#include "oxl/merge.h"
 
 elf_link_hash_entry *elf_follow_link(elf_link_hash_entry *h) {
   // Bounded: a damaged chain must not hang the link.
@@ -73,6 +74,7 @@ void _oxl_elf_link_hash_table_free(oxl_link_hash_table *table) {
   if (!table) return;
   elf_link_hash_table *htab = reinterpret_cast<elf_link_hash_table *>(table);
   if (is_elf_hash_table(table) && htab->dynamic_strings) _oxl_elf_strtab_free(htab->dynamic_strings);
+  if (is_elf_hash_table(table) && htab->merge_state) _oxl_merge_free(htab->merge_state);
   _oxl_generic_link_hash_table_free(table);
 }
 

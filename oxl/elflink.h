@@ -193,6 +193,10 @@ bool oxl_elf_gc_record_vtentry(oxl *, oxl_section *, elf_link_hash_entry *, oxl_
 void _oxl_elf_section_already_linked(oxl *, oxl_section *, oxl_link_info *);
 bool oxl_elf_match_symbols_in_sections(oxl_section *, oxl_section *, oxl_link_info *);
 void _oxl_elf_link_just_syms(oxl_section *, oxl_link_info *);
+// Pools the mergeable sections of the inputs and merges them.
+bool _oxl_elf_merge_sections(oxl *, oxl_link_info *);
+// Traversal step: moves symbols of merged sections to their merged places.
+bool _oxl_elf_link_sec_merge_syms(oxl_link_hash_entry *, void *output);
 
 // ------------------------------------------------------------ dynamic sections
 

@@ -1,7 +1,8 @@
 // Adds arbitrary objects, shared objects and archives to one generic link
 // table and then to one ELF link table (the input is split into files at
 // "LNK|"), reads every relocated section of the objects, keeps the first
-// of duplicate sections and collects garbage over the files' relocations.
+// of duplicate sections, collects garbage over the files' relocations, and
+// merges mergeable sections and maps offsets into them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "fuzz/formats/input.h"
 #include "oxl/elflink.h"
 #include "oxl/linker.h"
+#include "oxl/merge.h"
 #include "oxl/oxl.h"
 #include "oxl/relocate.h"
 
@@ -117,6 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             break;
           }
       oxl_elf_gc_sections(elf_output, &einfo);
+      // Merging, and every offset of every merged section mapped.
+      _oxl_elf_merge_sections(elf_output, &einfo);
+      for (oxl *f = einfo.input_oxls; f; f = f->link_next)
+        for (oxl_section *s = f->sections; s; s = s->next) {
+          void *secinfo = s->format_data ? elf_section_data_of(s)->sec_info : nullptr;
+          if (!secinfo || !(s->flags & SEC_MERGE)) continue;
+          for (oxl_vma off = 0; off <= s->stored_size && off < 4096; off++) {
+            oxl_section *sec = s;
+            _oxl_merged_section_offset(elf_output, &sec, secinfo, off);
+          }
+        }
+      oxl_link_hash_traverse(einfo.hash, _oxl_elf_link_sec_merge_syms, elf_output);
       _oxl_elf_link_hash_table_free(einfo.hash);
     }
     oxl_section_already_linked_table_free();

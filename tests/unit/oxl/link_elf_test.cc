@@ -12,6 +12,7 @@
 
 #include "elf_builder.h"
 #include "oxl/elflink.h"
+#include "oxl/merge.h"
 #include "oxl/oxl.h"
 
 namespace {
@@ -112,8 +113,11 @@ protected:
     oxl *f = open(path);
     if (!f) return false;
     if (f->format == oxl_object) {
-      f->link_next = info.input_oxls;
-      info.input_oxls = f;
+      // Inputs in command-line order.
+      oxl **tail = &info.input_oxls;
+      while (*tail) tail = &(*tail)->link_next;
+      *tail = f;
+      f->link_next = nullptr;
     }
     return oxl_elf_link_add_symbols(f, &info);
   }
@@ -430,6 +434,49 @@ TEST_F(ElfLink, DynamicSymbolRecording) {
   // A provided name that nothing mentions is not made.
   EXPECT_TRUE(oxl_elf_record_link_assignment(output, &info, "never_seen", true, false));
   EXPECT_EQ(entry("never_seen"), nullptr);
+}
+
+TEST_F(ElfLink, MergedStringsAndConstants) {
+  ASSERT_TRUE(add("link/strings_a.o"));
+  ASSERT_TRUE(add("link/strings_b.o"));
+  oxl *a = inputs[0], *b = inputs[1];
+  oxl_section *sa = oxl_get_section_by_name(a, ".rodata.str1.1");
+  oxl_section *sb = oxl_get_section_by_name(b, ".rodata.str1.1");
+  oxl_section *ca = oxl_get_section_by_name(a, ".rodata.cst8");
+  oxl_section *cb = oxl_get_section_by_name(b, ".rodata.cst8");
+  ASSERT_TRUE(sa && sb && ca && cb);
+  ASSERT_TRUE(_oxl_elf_merge_sections(output, &info));
+  // "hello" is kept once, in the first object; "lo" lives inside it.
+  EXPECT_EQ(sa->size, 6u);
+  EXPECT_TRUE(sb->flags & SEC_EXCLUDE);
+  EXPECT_EQ(ca->size, 8u);
+  EXPECT_TRUE(cb->flags & SEC_EXCLUDE);
+  const struct {
+    oxl_section *in;
+    oxl_vma offset;
+    oxl_section *out;
+    oxl_vma mapped;
+  } cases[] = {
+      {sa, 0, sa, 0}, {sa, 3, sa, 3}, {sb, 0, sa, 3}, {sb, 1, sa, 4}, {sb, 3, sa, 0}, {sb, 5, sa, 2},
+      {cb, 0, ca, 0}, {cb, 4, ca, 4},
+  };
+  for (auto &c : cases) {
+    oxl_section *s = c.in;
+    EXPECT_EQ(_oxl_merged_section_offset(output, &s, elf_section_data_of(c.in)->sec_info, c.offset), c.mapped)
+        << c.in->owner->filename << " " << c.in->name << "+" << c.offset;
+    EXPECT_EQ(s, c.out);
+  }
+  // Symbols follow their strings.
+  oxl_link_hash_traverse(info.hash, _oxl_elf_link_sec_merge_syms, output);
+  elf_link_hash_entry *lo = entry("tail_lo");
+  EXPECT_EQ(lo->root.u.def.section, sa);
+  EXPECT_EQ(lo->root.u.def.value, 3u);
+  EXPECT_EQ(entry("second_const")->root.u.def.section, ca);
+  // Offsets past the end report and map to the end.
+  msgs.clear();
+  oxl_section *s = sa;
+  EXPECT_EQ(_oxl_merged_section_offset(output, &s, elf_section_data_of(sa)->sec_info, 9), 6u);
+  EXPECT_EQ(msgs.size(), 1u);
 }
 
 } // namespace
