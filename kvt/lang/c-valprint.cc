@@ -18,6 +18,7 @@
 #include "kvt/symtab/symtab.h"
 #include "kvt/lang/typeprint.h"
 #include "kvt/lang/valprint.h"
+#include "kvt/python/python.h"
 #include "kvt/target/target.h"
 #include "kvt/ui-file.h"
 #include "kvt/value/value.h"
@@ -267,9 +268,18 @@ static void cp_print_value(type *t, type *real_type, const unsigned char *valadd
 
     if (skip >= 1)
       fprintf_filtered(stream, "<invalid address>");
-    else
-      cp_print_value_fields(baseclass, base_real_type, base_valaddr, base_offset + boffset,
-                            base_address, stream, recurse, val, options, dont_print_vb_list, 0);
+    else {
+      // A Python printer of the base class prints the base part.
+      int printed = 0;
+      if (!options->raw)
+        printed = apply_val_pretty_printer(baseclass, base_valaddr, base_offset + boffset,
+                                           base_address, stream, recurse,
+                                           const_cast<value *>(val), options, current_language);
+      if (!printed)
+        cp_print_value_fields(baseclass, base_real_type, base_valaddr, base_offset + boffset,
+                              base_address, stream, recurse, val, options, dont_print_vb_list,
+                              0);
+    }
     fputs_filtered(", ", stream);
   }
 }
