@@ -164,7 +164,7 @@ void elf_symfile_init(objfile *objfile) { objfile->flags |= OBJF_REORDERED; }
 
 void elf_symfile_finish(objfile *objfile) { dwarf2_free_objfile(objfile); }
 
-void elf_symfile_read(objfile *objfile, int) {
+void elf_symfile_read(objfile *objfile, int symfile_flags) {
   oxl *abfd = objfile->obfd;
   init_minimal_symbol_collection();
   cleanup *back_to = make_cleanup_discard_minimal_symbols();
@@ -216,6 +216,15 @@ void elf_symfile_read(objfile *objfile, int) {
 
   if (dwarf2_has_info(objfile) && dwarf2_initialize_objfile(objfile))
     objfile->sf = &elf_sym_fns_kvt_index;
+
+  if (!objfile_has_partial_symbols(objfile)) {
+    char *debugfile = find_separate_debug_file_by_debuglink(objfile);
+    if (debugfile != nullptr) {
+      cleanup *back = make_cleanup(xfree, debugfile);
+      symbol_file_add_separate(symfile_oxl_open(debugfile), symfile_flags, objfile);
+      do_cleanups(back);
+    }
+  }
 }
 
 } // namespace

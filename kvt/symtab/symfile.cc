@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "kvt/source/source.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/interim.h"
+#include "kvt/main.h"
 #include "kvt/symtab/bcache.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/psymtab.h"
@@ -535,6 +537,17 @@ objfile *symbol_file_add_from_oxl(oxl *abfd, int add_flags, section_addr_info *a
   return objfile;
 }
 
+void symbol_file_add_separate(oxl *abfd, int symfile_flags, objfile *objfile) {
+  section_addr_info *sap = build_section_addr_info_from_objfile(objfile);
+  cleanup *my_cleanup = make_cleanup(free_section_addr_info_cleanup, sap);
+  // The parent is the main file, not this one.
+  struct objfile *new_objfile = symbol_file_add_from_oxl(
+      abfd, symfile_flags & ~SYMFILE_MAINLINE, sap,
+      objfile->flags & (OBJF_REORDERED | OBJF_SHARED | OBJF_READNOW | OBJF_USERLOADED));
+  do_cleanups(my_cleanup);
+  add_separate_debug_objfile(new_objfile, objfile);
+}
+
 objfile *symbol_file_add(const char *name, int add_flags, section_addr_info *addrs, int flags) {
   return symbol_file_add_from_oxl(symfile_oxl_open(name), add_flags, addrs, flags);
 }
@@ -819,6 +832,61 @@ enum language deduce_language_from_filename(const char *filename) {
   return language_unknown;
 }
 
+// ------------------------------------------------------------ settings
+
+namespace {
+
+int symbol_reloading;
+char *ext_args;
+
+void show_symbol_reloading(ui_file *file, int, cmd_list_element *, const char *value) {
+  fprintf_filtered(file, _("Dynamic symbol table reloading multiple times in one run is %s.\n"),
+                   value);
+}
+
+void show_ext_args(ui_file *file, int, cmd_list_element *, const char *value) {
+  fprintf_filtered(file, _("Mapping between filename extension and source language is \"%s\".\n"),
+                   value);
+}
+
+void show_debug_file_directory(ui_file *file, int, cmd_list_element *, const char *value) {
+  fprintf_filtered(file,
+                   _("The directory where separate debug symbols are searched for is \"%s\".\n"),
+                   value);
+}
+
+void set_ext_lang_command(char *, int, cmd_list_element *) {
+  const char *args = ext_args != nullptr ? ext_args : "";
+  if (*args != '.')
+    error(_("'%s': Filename extension must begin with '.'"), args);
+  const char *cp = args;
+  while (*cp != '\0' && !isspace(static_cast<unsigned char>(*cp)))
+    cp++;
+  std::string ext(args, cp);
+  while (*cp != '\0' && isspace(static_cast<unsigned char>(*cp)))
+    cp++;
+  if (*cp == '\0')
+    error(_("'%s': two arguments required -- filename extension and language"), args);
+  enum language lang = language_enum(cp);
+  init_filename_language_table();
+  for (filename_language &entry : filename_language_table)
+    if (entry.ext == ext) {
+      entry.lang = lang;
+      return;
+    }
+  add_filename_language(ext.c_str(), lang);
+}
+
+void info_ext_lang_command(char *, int) {
+  init_filename_language_table();
+  printf_filtered(_("Filename extensions and the languages they represent:"));
+  printf_filtered("\n\n");
+  for (const filename_language &entry : filename_language_table)
+    printf_filtered("\t%s\t- %s\n", entry.ext.c_str(), language_str(entry.lang));
+}
+
+} // namespace
+
 void _initialize_symfile(void) {
   cmd_list_element *c =
       add_cmd("symbol-file", class_files, symbol_file_command,
@@ -835,4 +903,24 @@ void _initialize_symfile(void) {
                 "loaded at SECT_ADDR."),
               &cmdlist);
   set_cmd_completer(c, filename_completer);
+
+  add_setshow_boolean_cmd("symbol-reloading", class_support, &symbol_reloading,
+                          _("Set dynamic symbol table reloading multiple times in one run."),
+                          _("Show dynamic symbol table reloading multiple times in one run."),
+                          nullptr, nullptr, show_symbol_reloading, &setlist, &showlist);
+  add_setshow_string_noescape_cmd("extension-language", class_files, &ext_args,
+                                  _("Set mapping between filename extension and source language."),
+                                  _("Show mapping between filename extension and source language."),
+                                  _("Usage: set extension-language .foo bar"), set_ext_lang_command,
+                                  show_ext_args, &setlist, &showlist);
+  add_info("extensions", info_ext_lang_command,
+           _("All filename extensions associated with a source language."));
+  add_setshow_optional_filename_cmd(
+      "debug-file-directory", class_support, &debug_file_directory,
+      _("Set the directories where separate debug symbols are searched for."),
+      _("Show the directories where separate debug symbols are searched for."),
+      _("Separate debug symbols are first searched for in the same\ndirectory as the binary, "
+        "then in the `.debug' subdirectory,\nand lastly at the path of the directory of the "
+        "binary with\neach global debug-file-directory component prepended."),
+      nullptr, show_debug_file_directory, &setlist, &showlist);
 }

@@ -63,6 +63,12 @@ objfile *symbol_file_add(const char *name, int add_flags, section_addr_info *add
 void symbol_file_add_main(char *args, int from_tty);
 void symbol_file_clear(int from_tty);
 void clear_symtab_users(int add_flags);
+// Separate debug files: the file a debug link names, checked by its CRC;
+// loading one under its parent at the parent's addresses.
+char *find_separate_debug_file_by_debuglink(objfile *objfile);
+int separate_debug_file_exists(const char *name, unsigned long crc, objfile *parent_objfile);
+void symbol_file_add_separate(oxl *abfd, int symfile_flags, objfile *objfile);
+
 // Reads again, in place, every object file whose file changed on disk.
 void reread_symbols(void);
 void symbol_file_command(char *args, int from_tty);
