@@ -18,6 +18,7 @@
 #include "kvt/value/interim.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/lang/valprint.h"
+#include "kvt/lang/values-interim.h"
 #include "kvt/value/value.h"
 
 value *evaluate_subexp(type *expect_type, expression *exp, int *pos, enum noside noside) {
@@ -790,8 +791,17 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
     type *t = check_typedef(value_type(arg2));
     if (TYPE_CODE(t) != TYPE_CODE_INT)
       error(_("Non-integral right operand for \"@\" operator."));
-    if (noside == EVAL_AVOID_SIDE_EFFECTS)
-      return allocate_repeat_value(value_type(arg1), longest_to_int(value_as_long(arg2)));
+    if (noside == EVAL_AVOID_SIDE_EFFECTS) {
+      // The type only, with no contents: a large count would otherwise
+      // hold as many zero bytes.  It designates what "print" would read.
+      int count = longest_to_int(value_as_long(arg2));
+      if (count < 1)
+        error(_("Invalid number %d of repetitions."), count);
+      int low_bound = current_language_string_lower_bound();
+      type *array =
+          lookup_array_range_type(value_type(arg1), low_bound, low_bound + count - 1);
+      return value_at_lazy(array, VALUE_LVAL(arg1) == lval_memory ? value_address(arg1) : 0);
+    }
     return value_repeat(arg1, longest_to_int(value_as_long(arg2)));
   }
 
