@@ -241,7 +241,7 @@ const char *determine_prefix(die_info *die, dwarf2_cu *cu) {
   case DW_TAG_class_type: case DW_TAG_interface_type: case DW_TAG_structure_type: case DW_TAG_union_type:
   case DW_TAG_module: {
     // Reading the enclosing type names it, which asks for its own scope:
-    // damaged DWARF whose specification leads back into the type being
+    // damaged DWARF whose declaration link leads back into the type being
     // read would recurse without end, so past this depth the scope is none.
     static int reading_depth;
     constexpr int max_reading_depth = 256;

@@ -692,7 +692,7 @@ static const char python_startup_script[] =
     "  \"Set kvt.PYTHONDIR and update sys.path,etc.\"\n"
     "  old_dir = kvt.PYTHONDIR\n"
     "  kvt.PYTHONDIR = dir\n"
-    "  # GDB's python scripts are stored inside kvt.PYTHONDIR.  So insert\n"
+    "  # The debugger's own python scripts are stored inside kvt.PYTHONDIR.  So insert\n"
     "  # that at the front of sys.path and remove the old directory.\n"
     "  if old_dir in sys.path:\n"
     "    sys.path.remove(old_dir)\n"
