@@ -1879,16 +1879,15 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
 #define ENGINE_THREADED __attribute__((optimize("no-crossjumping", "no-gcse")))
 #endif
 
-// The engine keeps its counts of instructions and sequential cycles in
-// registers; they go to the state before anything that may read them (the
-// coprocessor models and events read the time) and at the end.
-// Whole operations are counted by kind: those that took a sequential
-// cycle each (`both`), loads (a sequential, a non-sequential and an
-// internal cycle) and stores (two non-sequential); `instrs` and `s_cycles`
-// count the rest.
-// Only `both` is counted in a register; the others live in memory (their
-// record escapes), so that the registers go to the operation pointer and
-// the state across the many calls out of the engines.
+// The engines count whole operations by kind: those that took one
+// sequential cycle (`both`), loads (a sequential, a non-sequential and an
+// internal cycle), stores (two non-sequential) and taken branches (a
+// non-sequential and two sequential); `instrs` and `s_cycles` count the
+// rest.  The counts go to the state before anything that may read them
+// (the coprocessor models and events read the time) and at the end.  Only
+// `both` is kept in a register; the others live in memory (their record
+// escapes), so that the registers go to the operation pointer and the
+// state across the many calls out of the engines.
 struct EngineCounts {
   uint64_t instrs, s_cycles, loads, stores, taken;
 };
