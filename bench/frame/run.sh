@@ -22,21 +22,11 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
-# build DEPTH OUTPUT [link flags...]: deep.c at -O0 with DWARF 4.
+. "$here/../arm-lib.sh"
+
+# build DEPTH OUTPUT: deep.c with DEPTH nested calls.
 build() {
-  depth=$1 out=$2; shift 2
-  set -- --target=arm-none-eabi -march=armv4t -marm -ffreestanding -fno-builtin -nostdlib \
-    -fno-exceptions -fno-unwind-tables -fno-asynchronous-unwind-tables -gdwarf-4 -I"$fx/rt" "$@"
-  objs=
-  for s in rt/crt0.S rt/start.c rt/semihost.c rt/io.c rt/string.c rt/divide.c; do
-    o=$work/$(basename "$s").o
-    clang "$@" -O2 -c "$fx/$s" -o "$o"
-    objs="$objs $o"
-  done
-  clang "$@" -O0 -DDEPTH="$depth" -c "$here/deep.c" -o "$work/deep.o"
-  # (lld's note that it links BLX for interworking is expected here.)
-  ld.lld ${LDM:---nmagic} -T "$LDS" -o "$out" $objs "$work/deep.o" 2>&1 |
-    grep -v 'lld uses blx instruction' >&2 || true
+  arm_program "$2" "$here/deep.c" -DDEPTH="$1"
 }
 
 # command_time PROGRAM COMMAND: the time COMMAND takes at bottom: the best of
@@ -71,18 +61,11 @@ if [ -z "$QEMU" ]; then
   exit 0
 fi
 LDS=$fx/rt/link-paged.ld LDM="-z max-page-size=4096" build 200 "$work/deep200.elf"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$QEMU" -g "$port" "$work/deep200.elf" </dev/null >/dev/null 2>&1 &
-qpid=$!
-i=0
-while [ $i -lt 100 ] && ! grep -q ":$(printf '%04X' "$port") [0-9A-F:]* 0A " /proc/net/tcp 2>/dev/null; do
-  sleep 0.05; i=$((i + 1))
-done
+qemu_start "$work/deep200.elf"
 timeout 120 "$kvt" --batch -nx "$work/deep200.elf" -ex "target remote :$port" -ex "break bottom" \
   -ex continue -ex "set debug remote 1" -ex "bt" -ex "set debug remote 0" -ex kill \
   </dev/null >"$work/remote.log" 2>&1 || true
-kill -KILL "$qpid" 2>/dev/null || true
-wait "$qpid" 2>/dev/null || true
+qemu_stop
 grep -o 'Sending packet: [^.]*' "$work/remote.log" | sed 's/^Sending packet: //' >"$work/packets"
 echo "bt of 200 frames (qemu-arm): $(wc -l <"$work/packets") packets," \
   "$(sort "$work/packets" | uniq -d | wc -l) sent more than once:" \

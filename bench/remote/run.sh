@@ -26,30 +26,15 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
-set -- --target=arm-none-eabi -march=armv4t -marm -ffreestanding -fno-builtin -nostdlib \
-  -fno-exceptions -fno-unwind-tables -fno-asynchronous-unwind-tables -gdwarf-4 -I"$fx/rt"
-objs=
-for s in rt/crt0.S rt/start.c rt/semihost.c rt/io.c rt/string.c rt/divide.c; do
-  o=$work/$(basename "$s").o
-  clang "$@" -O2 -c "$fx/$s" -o "$o"
-  objs="$objs $o"
-done
-clang "$@" -O0 -c "$here/target.c" -o "$work/target.o"
-ld.lld -z max-page-size=4096 -T "$fx/rt/link-paged.ld" -o "$work/target.elf" $objs "$work/target.o" 2>&1 |
-  grep -v 'lld uses blx instruction' >&2 || true
+. "$here/../arm-lib.sh"
+LDS=$fx/rt/link-paged.ld LDM="-z max-page-size=4096" arm_program "$work/target.elf" "$here/target.c"
 
 # session NAME COMMANDS...: one session through a fresh stub, stopped at
 # bottom, with the protocol log of COMMANDS in $work/NAME.log; prints the
 # session's wall time in seconds.
 session() {
   name=$1; shift
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  "$QEMU" -g "$port" "$work/target.elf" </dev/null >/dev/null 2>&1 &
-  qpid=$!
-  i=0
-  while [ $i -lt 100 ] && ! grep -q ":$(printf '%04X' "$port") [0-9A-F:]* 0A " /proc/net/tcp 2>/dev/null; do
-    sleep 0.05; i=$((i + 1))
-  done
+  qemu_start "$work/target.elf"
   python3 - "$work/$name.log" timeout 120 "$kvt" --batch -nx "$work/target.elf" \
     -ex "target remote :$port" -ex "break bottom" -ex continue -ex "set debug remote 1" "$@" \
     -ex "set debug remote 0" -ex kill <<'PY'
@@ -59,8 +44,7 @@ with open(sys.argv[1], "w") as log:
     subprocess.run(sys.argv[2:], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
 print(f"{time.perf_counter() - t0:.4f}")
 PY
-  kill -KILL "$qpid" 2>/dev/null || true
-  wait "$qpid" 2>/dev/null || true
+  qemu_stop
 }
 packets() { grep -c 'Sending packet: \$m' "$work/$1.log" || true; }
 # best NAME COMMANDS...: the best of three sessions' wall times, less the
@@ -92,13 +76,7 @@ echo "x/20000xb table, region cached: $(packets xc) memory packets (one a 64-byt
 
 # A raw client's turnaround for the same reads: 20,000 one-byte "m" packets
 # and their acknowledgements over one connection, no debugger.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$QEMU" -g "$port" "$work/target.elf" </dev/null >/dev/null 2>&1 &
-qpid=$!
-i=0
-while [ $i -lt 100 ] && ! grep -q ":$(printf '%04X' "$port") [0-9A-F:]* 0A " /proc/net/tcp 2>/dev/null; do
-  sleep 0.05; i=$((i + 1))
-done
+qemu_start "$work/target.elf"
 timeout 120 python3 - "$port" "$addr" <<'PY' || true
 import socket, sys, time
 port, addr = int(sys.argv[1]), int(sys.argv[2], 16)
@@ -119,5 +97,4 @@ for i in range(n):
 t = time.perf_counter() - t0
 print(f"raw client, {n} one-byte reads: {t:.3f} s, {t / n * 1e6:.1f} us a packet")
 PY
-kill -KILL "$qpid" 2>/dev/null || true
-wait "$qpid" 2>/dev/null || true
+qemu_stop
