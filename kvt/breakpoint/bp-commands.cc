@@ -578,6 +578,18 @@ static void do_map_commands_command(breakpoint *b, void *data) {
   observer_notify_breakpoint_modified(b->number);
 }
 
+void breakpoint_set_commands(breakpoint *b, command_line *commands) {
+  counted_command_line *cmd = alloc_counted_command_line(commands);
+  cleanup *c = make_cleanup_decref_counted_command_line(&cmd);
+  validate_commands_for_breakpoint(b, commands);
+  incref_counted_command_line(cmd);
+  decref_counted_command_line(&b->commands);
+  b->commands = cmd;
+  breakpoints_changed();
+  observer_notify_breakpoint_modified(b->number);
+  do_cleanups(c);
+}
+
 static void commands_command_1(char *arg, int from_tty, command_line *control) {
   std::string list;
   char *args = nullptr;

@@ -253,6 +253,29 @@ static void print_one_breakpoint(breakpoint *b, bp_location **last_loc, int prin
   }
 }
 
+int kvt_breakpoint_query(ui_out *out, int bnum, char **error_message) {
+  breakpoint *b;
+  ALL_BREAKPOINTS(b)
+  if (b->number == bnum) {
+    ui_out *saved = uiout;
+    uiout = out;
+    bp_location *dummy = nullptr;
+    kvt_exception e = kvt_catch(out, mask_error, [&] {
+      print_one_breakpoint(b, &dummy, breakpoint_address_bits(b), 0);
+    });
+    uiout = saved;
+    if (e.reason < 0) {
+      if (error_message != nullptr)
+        *error_message = xstrdup(e.message != nullptr ? e.message : "");
+      return 0;
+    }
+    return 1;
+  }
+  if (error_message != nullptr)
+    *error_message = xstrprintf(_("No breakpoint number %d."), bnum);
+  return 0;
+}
+
 static bool listed(const breakpoint *b, int bnum, int allflag, int (*filter)(const breakpoint *)) {
   if (filter != nullptr && !filter(b))
     return false;

@@ -249,6 +249,8 @@ int breakpoint_enabled(const breakpoint *b);
 void set_default_breakpoint(int valid, program_space *pspace, CORE_ADDR addr, struct symtab *s,
                             int line);
 breakpoint *get_breakpoint(int num);
+// Validates COMMANDS for B and makes them its list (B owns them then).
+void breakpoint_set_commands(breakpoint *b, command_line *commands);
 void set_breakpoint_location_function(bp_location *loc);
 
 // ---- The global location list, insertion and removal ----
@@ -371,6 +373,9 @@ void breakpoint_re_set_thread(breakpoint *b);
 // ---- Listing and announcements ----
 
 int breakpoint_1(int bnum, int allflag, int (*filter)(const breakpoint *));
+// Writes breakpoint BNUM's "bkpt" tuple to OUT; 0 with a new message when
+// there is no such breakpoint or it cannot be written.
+int kvt_breakpoint_query(ui_out *out, int bnum, char **error_message);
 void mention(breakpoint *b);
 void describe_other_breakpoints(kvtarch *arch, program_space *pspace, CORE_ADDR pc,
                                 obj_section *section, int thread);

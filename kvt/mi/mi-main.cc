@@ -11,6 +11,7 @@
 #include "kvt/breakpoint/breakpoint.h"
 #include "kvt/exceptions.h"
 #include "kvt/frame/frame.h"
+#include "kvt/infrun/infrun.h"
 #include "kvt/interim.h"
 #include "kvt/interps.h"
 #include "kvt/mi/mi-cmds.h"
@@ -256,6 +257,22 @@ void mi_execute_cli_command(const char *cmd, int args_p, const char *args) {
   do_cleanups(old);
 }
 
+namespace {
+int answer_yes(const char *, va_list) { return 1; }
+void restore_query_hook(void *saved) {
+  deprecated_query_hook = reinterpret_cast<int (*)(const char *, va_list)>(saved);
+}
+} // namespace
+
+void mi_execute_cli_command_confirmed(const char *cmd) {
+  cleanup *old = make_cleanup(restore_query_hook, reinterpret_cast<void *>(deprecated_query_hook));
+  deprecated_query_hook = answer_yes;
+  char *copy = xstrdup(cmd);
+  make_cleanup(xfree, copy);
+  execute_command(copy, 0);
+  do_cleanups(old);
+}
+
 void mi_print_timing_maybe(void) {
   if (!do_timings || current_command_ts == nullptr)
     return;
@@ -282,6 +299,17 @@ void mi_cmd_list_features(const char *, char **, int argc) {
   for (const char *feature :
        {"frozen-varobjs", "pending-breakpoints", "thread-info", "data-read-memory-bytes", "python"})
     ui_out_field_string(uiout, nullptr, feature);
+  do_cleanups(list);
+}
+
+void mi_cmd_list_target_features(const char *, char **, int argc) {
+  if (argc != 0)
+    error(_("-list-target-features should be passed no arguments"));
+  cleanup *list = make_cleanup_ui_out_list_begin_end(uiout, "features");
+  if (target_can_async_p())
+    ui_out_field_string(uiout, nullptr, "async");
+  if (current_target.to_can_execute_reverse != nullptr && current_target.to_can_execute_reverse())
+    ui_out_field_string(uiout, nullptr, "reverse");
   do_cleanups(list);
 }
 

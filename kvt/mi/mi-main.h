@@ -28,6 +28,9 @@ extern mi_command_times *current_command_ts;
 void mi_execute_command_wrapper(char *cmd);
 void mi_execute_command(const char *cmd, int from_tty);
 void mi_execute_cli_command(const char *cmd, int args_p, const char *args);
+// Runs a CLI command line whose confirmation nobody can answer: it is
+// taken as given.
+void mi_execute_cli_command_confirmed(const char *cmd);
 // Appends ",time={...}" to the record being written when timings are on.
 void mi_print_timing_maybe(void);
 void mi_load_progress(const char *section_name, unsigned long sent_so_far,

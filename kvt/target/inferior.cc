@@ -130,7 +130,7 @@ static void delete_threads_of(int pid, int silent) {
   iterate_over_threads(delete_thread_of_inferior, &arg);
 }
 
-static void delete_inferior_1(inferior *todel, int silent) {
+void delete_inferior_1(inferior *todel, int silent) {
   if (!in_list(todel))
     return;
   delete_threads_of(todel->pid, silent);

@@ -74,6 +74,8 @@ void detach_inferior(int pid);
 void discard_all_inferiors(void);
 void delete_inferior(int pid);
 void delete_inferior_silent(int pid);
+// Removes TODEL, with or without telling the user about its threads.
+void delete_inferior_1(inferior *todel, int silent);
 void delete_threads_of_inferior(int pid);
 void prune_inferiors(void);
 void init_inferior_list(void);
