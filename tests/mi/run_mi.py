@@ -199,6 +199,122 @@ def case_timings(ctx):
     finish(ctx, s, lines)
 
 
+# ---- Command families on the simulator ----
+
+def scripted(ctx, elf, batches, name=None, extra_masks=()):
+    """Runs BATCHES of commands, each batch written at once; a batch that
+    resumes names the number of stops to await after its last command."""
+    s = session(ctx, ['--interpreter=mi', '-d', '.', elf])
+    lines = s.read_prompts(1)
+    n = 0
+    tokens = []
+    for commands, stops in batches:
+        numbered = []
+        for c in commands:
+            n += 1
+            tokens.append(str(n))
+            numbered.append(str(n) + c)
+        s.write(numbered)
+        # Every command answers with one prompt; a resumption on the
+        # synchronous simulator with a second one after its stop.
+        lines += s.await_command(str(n), prompts=1 + (1 if stops else 0), stops=stops, timeout=90)
+    n += 1
+    s.write([str(n) + '-kvt-exit'])
+    lines += s.read_until(lambda l: l.endswith('^exit'))
+    rc = s.read_to_end()
+    assert rc == 0, 'exit status %d' % rc
+    mi_client.check_tokens(lines, tokens + [str(n)])
+    # The download's report and the echoes of forwarded commands are the
+    # road cases' concern.
+    lines = [l for l in lines if not l.startswith(('~"Loading section', '~"Transfer rate', '~"Start address'))]
+    finish(ctx, s, lines, name=name, extra_masks=list(extra_masks))
+
+
+START = (['-target-select sim', '-target-download'], 0)
+
+
+def case_exec_sample(ctx):
+    scripted(ctx, 'elf/sample-arm4t.elf', [
+        START,
+        (['-break-insert main', '-break-insert -t -c "n==3" factorial', '-break-insert -f nosuch',
+          '-break-insert nosuch2', '-break-insert', '-break-insert a b', '-break-insert -z main',
+          '-break-list'], 0),
+        (['-exec-run'], 1),
+        (['-exec-continue'], 1),
+        (['-exec-finish'], 1),
+        (['-exec-next'], 1),
+        (['-exec-step'], 1),
+        (['-exec-return'], 0),
+        (['-exec-next-instruction'], 1),
+        (['-exec-step-instruction'], 1),
+        (['-exec-until 40'], 1),
+        (['-exec-continue --reverse', '-exec-next 2'], 1),
+        (['-list-target-features', '-exec-continue'], 1),
+    ])
+
+
+def case_stack_sample(ctx):
+    scripted(ctx, 'elf/sample-arm4t.elf', [
+        START,
+        (['-break-insert -c "n==2" factorial'], 0),
+        (['-exec-run'], 1),
+        (['-stack-list-frames', '-stack-list-frames 1 1', '-stack-list-frames 9 9',
+          '-stack-list-frames 1', '-stack-info-depth', '-stack-info-depth 2', '-stack-info-depth 1 2',
+          '-stack-list-arguments 0', '-stack-list-arguments 1 0 1', '-stack-list-arguments 2 3 3',
+          '-stack-list-arguments --simple-values 4 4', '-stack-list-arguments 1 9 9',
+          '-stack-list-arguments 1 0', '-stack-list-arguments 3',
+          '-stack-select-frame 4', '-stack-info-frame', '-stack-info-frame 1',
+          '-stack-list-locals 2', '-stack-list-locals --all-values', '-stack-list-locals 0',
+          '-stack-list-variables 1', '-stack-list-variables 2', '-stack-list-locals',
+          '-stack-select-frame', '-stack-select-frame 99',
+          '-thread-info', '-thread-info 1', '-thread-info 1 2', '-thread-list-ids',
+          '-thread-list-ids 1', '-thread-select 1', '-thread-select 9', '-thread-select',
+          '-list-thread-groups', '-list-thread-groups i1', '-list-thread-groups --recurse 1',
+          '-list-thread-groups --recurse 2', '-list-thread-groups x1', '-list-thread-groups i9',
+          '-add-inferior', '-add-inferior x', '-list-thread-groups i1 i2',
+          '-remove-inferior i2', '-remove-inferior 1', '-remove-inferior i9', '-remove-inferior',
+          '-remove-inferior i1', '-target-detach i9', '-target-detach ix', '-target-detach 12x',
+          '-target-detach 1 2'], 0),
+    ])
+
+
+def case_data_sample(ctx):
+    scripted(ctx, 'elf/sample-arm4t.elf', [
+        START,
+        (['-break-insert sum_table'], 0),
+        (['-exec-run'], 1),
+        (['-data-evaluate-expression table[3]', '-data-evaluate-expression', '-data-evaluate-expression 1 2',
+          '-data-evaluate-expression nosuch', '-data-list-register-names 0 1 15 25',
+          '-data-list-register-names 999', '-data-list-register-values x 0 1',
+          '-data-list-register-values r 15', '-data-list-register-values N 13 25',
+          '-data-list-register-values', '-data-list-register-values x 999',
+          '-data-write-register-values x 0 7', '-data-list-register-values x 0',
+          '-data-write-register-values x', '-data-write-register-values x 0',
+          '-data-list-changed-registers 0 1', '-data-list-changed-registers',
+          '-data-read-memory &table x 4 2 4 .', '-data-read-memory &table x 3 1 2',
+          '-data-read-memory -o 4 &table d 4 1 1', '-data-read-memory &table x 4 0 4',
+          '-data-read-memory &table x 4 1 0', '-data-read-memory &table x 4 1 1 . extra',
+          '-data-read-memory &table x 4 100000 100000 100000',
+          '-data-read-memory &table x 9223372036854775807 2 2',
+          '-data-read-memory-bytes &table 8', '-data-read-memory-bytes -o 4 &table 4',
+          '-data-read-memory-bytes &table', '-data-read-memory-bytes &table 99999999999999',
+          '-data-write-memory-bytes &table abc', '-data-read-memory-bytes &table 4',
+          '-data-write-memory &table x 4 0x1234', '-data-write-memory -o 1 &table x 2 -2',
+          '-data-read-memory-bytes &table 8', '-data-write-memory &table x 4',
+          '-data-write-memory-bytes &table', '-data-write-memory-bytes &table 1x',
+          '-data-disassemble -s $pc -e "$pc+8" -- 0', '-data-disassemble -f sample.c -l 31 -n 2 -- 1',
+          '-data-disassemble -f sample.c -l 31 -n 1 0', '-data-disassemble -s 0 -l 3 0',
+          '-data-disassemble -s 0 -e 3 2', '-data-disassemble -s 0 -e 3', '-data-disassemble -f nosuch.c -l 3 0',
+          '-data-disassemble -f sample.c -l 9999 0',
+          '-symbol-list-lines sample_util.c', '-symbol-list-lines nosuch.c', '-symbol-list-lines',
+          '-file-list-exec-source-file', '-file-list-exec-source-file 1', '-file-list-exec-source-files x',
+          '-environment-pwd x', '-environment-cd', '-environment-directory -r /nonexistent/src',
+          '-environment-directory -r', '-environment-path -r /nonexistent/bin', '-inferior-tty-show',
+          '-inferior-tty-set /dev/null', '-inferior-tty-show', '-inferior-tty-set', '-inferior-tty-show',
+          '-inferior-tty-show x'], 0),
+    ], extra_masks=[(os.environ.get('PATH', ''), '@PATH@')])
+
+
 # ---- Through qemu-arm's stub ----
 
 def free_port():
