@@ -602,6 +602,7 @@ void process_die(die_info *die, dwarf2_cu *cu) {
   case DW_TAG_pointer_type:
   case DW_TAG_ptr_to_member_type:
   case DW_TAG_reference_type:
+  case DW_TAG_rvalue_reference_type:
   case DW_TAG_string_type:
     break;
   case DW_TAG_base_type:

@@ -253,7 +253,8 @@ static type *read_tag_reference_type(die_info *die, dwarf2_cu *cu) {
   type *target_type = die_type(die, cu);
   if (type *t = get_die_type(die, cu))
     return t;
-  type *type = lookup_reference_type(target_type);
+  type *type = die->tag == DW_TAG_rvalue_reference_type ? lookup_rvalue_reference_type(target_type)
+                                                         : lookup_reference_type(target_type);
   attribute *attr = dwarf2_attr(die, DW_AT_byte_size, cu);
   TYPE_LENGTH(type) = attr != nullptr ? unsigned(attr->u.unsnd) : cu->header.addr_size;
   return set_die_type(die, type, cu);
@@ -657,7 +658,8 @@ static type *read_type_die_1(die_info *die, dwarf2_cu *cu) {
   case DW_TAG_set_type: return read_set_type(die, cu);
   case DW_TAG_pointer_type: return read_tag_pointer_type(die, cu);
   case DW_TAG_ptr_to_member_type: return read_tag_ptr_to_member_type(die, cu);
-  case DW_TAG_reference_type: return read_tag_reference_type(die, cu);
+  case DW_TAG_reference_type:
+  case DW_TAG_rvalue_reference_type: return read_tag_reference_type(die, cu);
   case DW_TAG_const_type: return read_tag_const_type(die, cu);
   case DW_TAG_volatile_type: return read_tag_volatile_type(die, cu);
   case DW_TAG_string_type: return read_tag_string_type(die, cu);

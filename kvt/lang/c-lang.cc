@@ -598,7 +598,9 @@ value *evaluate_subexp_c(type *expect_type, expression *exp, int *pos, enum nosi
   default:
     internal_error(__FILE__, __LINE__, _("unhandled c_string_type"));
   }
-  type = check_typedef(type);
+  // Resolved for its length only: the element type keeps its name, so that
+  // L"..", u".." and U".." print as wide strings, not as arrays of numbers.
+  check_typedef(type);
   const char *dest_charset = charset_for_string_type(dest_type, exp->kvtarch);
 
   std::string output;

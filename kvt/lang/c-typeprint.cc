@@ -177,7 +177,7 @@ void c_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_
 
   case TYPE_CODE_REF:
     c_type_print_varspec_prefix(TYPE_TARGET_TYPE(t), stream, show, 1, 0);
-    fprintf_filtered(stream, "&");
+    fprintf_filtered(stream, TYPE_RVALUE_REF(t) ? "&&" : "&");
     c_type_print_modifier(t, stream, 1, need_post_space);
     break;
 

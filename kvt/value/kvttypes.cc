@@ -434,6 +434,18 @@ type *lookup_pointer_type(type *t) { return make_pointer_type(t, nullptr); }
 type *make_reference_type(type *t, type **typeptr) { return make_ptr_or_ref(t, typeptr, true); }
 type *lookup_reference_type(type *t) { return make_reference_type(t, nullptr); }
 
+// An rvalue reference behaves as a reference everywhere but in its
+// spelling.  It is not kept in the target's reference cache (that holds
+// the "&" one); the debug-information reader keeps one per entry.
+type *lookup_rvalue_reference_type(type *t) {
+  type *ntype = alloc_type_copy(t);
+  TYPE_TARGET_TYPE(ntype) = t;
+  TYPE_LENGTH(ntype) = kvtarch_ptr_bit(get_type_arch(t)) / TARGET_CHAR_BIT;
+  ntype->main_type->code = TYPE_CODE_REF;
+  TYPE_RVALUE_REF(ntype) = 1;
+  return ntype;
+}
+
 type *make_function_type(type *t, type **typeptr) {
   type *ntype;
   if (typeptr == nullptr || *typeptr == nullptr) {

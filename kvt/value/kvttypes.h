@@ -191,6 +191,7 @@ struct main_type {
   unsigned int flag_fixed_instance : 1;
   unsigned int flag_objfile_owned : 1;
   unsigned int flag_declared_class : 1;
+  unsigned int flag_rvalue_ref : 1;  // a TYPE_CODE_REF spelled "&&"
   unsigned int type_specific_field : 3;
   short nfields;
   short vptr_fieldno;
@@ -265,6 +266,7 @@ extern const kesh_type_data kesh_aux_default;
 #define TYPE_FIXED_INSTANCE_P(t) ((t)->main_type->flag_fixed_instance)
 #define TYPE_OBJFILE_OWNED(t) ((t)->main_type->flag_objfile_owned)
 #define TYPE_DECLARED_CLASS(t) ((t)->main_type->flag_declared_class)
+#define TYPE_RVALUE_REF(t) ((t)->main_type->flag_rvalue_ref)
 #define TYPE_OWNER(t) (t)->main_type->owner
 #define TYPE_OBJFILE(t) (TYPE_OBJFILE_OWNED(t) ? TYPE_OWNER(t).objfile : nullptr)
 
@@ -427,6 +429,7 @@ type *make_pointer_type(type *t, type **typeptr);
 type *lookup_pointer_type(type *t);
 type *make_reference_type(type *t, type **typeptr);
 type *lookup_reference_type(type *t);
+type *lookup_rvalue_reference_type(type *t);
 type *make_function_type(type *t, type **typeptr);
 type *lookup_function_type(type *t);
 void smash_to_method_type(type *t, type *domain, type *to_type, field *args, int nargs,
