@@ -291,6 +291,21 @@ TEST_F(DwarfLoc, OptimizedOutPieces) {
   EXPECT_FALSE(value_bits_valid(v, 16, 32));
   EXPECT_FALSE(value_bits_valid(v, 32, 8));
 
+  // Pieces that stop short of the value: the rest is not known, not zero.
+  program.set_reg(0, 0x11111111);
+  bytes front = cat({op(DW_OP_reg0), op(DW_OP_piece), uleb(4)});
+  v = eval(front, llong_type());
+  value_fetch_lazy(v);
+  EXPECT_TRUE(value_optimized_out(v));
+  EXPECT_FALSE(value_entirely_optimized_out(v));
+  EXPECT_TRUE(value_bits_valid(v, 0, 32));
+  EXPECT_FALSE(value_bits_valid(v, 24, 16));
+  EXPECT_FALSE(value_bits_valid(v, 32, 32));
+  value *front_to = eval(front, llong_type());
+  pieced_value_funcs.write(front_to, value_from_longest(llong_type(), 0x0102030405060708ll));
+  EXPECT_EQ(program.reg(0), 0x05060708u) << "the piece there is written";
+  EXPECT_TRUE(value_optimized_out(front_to)) << "the rest had nowhere to go";
+
   // Writing a piece that has no place to go marks the value.
   bytes stack = cat({op(DW_OP_lit1), op(DW_OP_stack_value), op(DW_OP_piece), uleb(4)});
   v = eval(stack, int_type());
