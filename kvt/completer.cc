@@ -8,9 +8,13 @@
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/interim.h"
+#include "kvt/lang/expression.h"
 #include "kvt/source/symsearch.h"
+#include "kvt/value/kvttypes.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 static const char kvt_completer_command_word_break_characters[] =
     " \t\n!@#$%^&*()+=|~`}{[]\"';:?/>.<,";
@@ -140,7 +144,62 @@ char **location_completer(cmd_list_element *, char *text, char *word) {
   }
   return list;
 }
-char **expression_completer(cmd_list_element *, char *, char *) { return nullptr; }
+// The members of TYPE (typedefs stripped) that begin with NAME, in
+// declaration order, base classes' members first, then the methods from the
+// last to the first; each appended to OUT as many times as it occurs.
+static void add_struct_fields(type *t, const char *name, size_t namelen,
+                              std::vector<std::string> &out) {
+  t = check_typedef(t);
+  int nbases = TYPE_N_BASECLASSES(t);
+  for (int i = 0; i < TYPE_NFIELDS(t); ++i) {
+    if (i < nbases)
+      add_struct_fields(TYPE_BASECLASS(t, i), name, namelen, out);
+    else if (TYPE_FIELD_NAME(t, i) != nullptr && TYPE_FIELD_NAME(t, i)[0] != '\0') {
+      if (strncmp(TYPE_FIELD_NAME(t, i), name, namelen) == 0)
+        out.emplace_back(TYPE_FIELD_NAME(t, i));
+    } else if (TYPE_CODE(TYPE_FIELD_TYPE(t, i)) == TYPE_CODE_UNION)
+      add_struct_fields(TYPE_FIELD_TYPE(t, i), name, namelen, out);
+  }
+  for (int j = TYPE_NFN_FIELDS(t) - 1; j >= 0; --j) {
+    const char *fname = TYPE_FN_FIELDLIST_NAME(t, j);
+    if (fname == nullptr || strncmp(fname, name, namelen) != 0)
+      continue;
+    // A constructor is named like its class.
+    if (TYPE_NAME(t) != nullptr && strcmp(fname, TYPE_NAME(t)) == 0)
+      continue;
+    out.emplace_back(fname);
+  }
+}
+
+// Expressions: members after "." or "->", else as a location.
+char **expression_completer(cmd_list_element *ignore, char *text, char *word) {
+  char *fieldname = nullptr;
+  type *t = parse_field_expression(text, &fieldname);
+  if (fieldname != nullptr && t != nullptr) {
+    for (;;) {
+      t = check_typedef(t);
+      if (TYPE_CODE(t) != TYPE_CODE_PTR && TYPE_CODE(t) != TYPE_CODE_REF)
+        break;
+      t = TYPE_TARGET_TYPE(t);
+    }
+    if (TYPE_CODE(t) == TYPE_CODE_STRUCT || TYPE_CODE(t) == TYPE_CODE_UNION) {
+      std::vector<std::string> names;
+      add_struct_fields(t, fieldname, strlen(fieldname), names);
+      xfree(fieldname);
+      char **list = static_cast<char **>(xmalloc((names.size() + 1) * sizeof(char *)));
+      for (size_t i = 0; i < names.size(); ++i)
+        list[i] = xstrdup(names[i].c_str());
+      list[names.size()] = nullptr;
+      return list;
+    }
+  }
+  xfree(fieldname);
+  // Not a member: the location completer sees the word after the last blank.
+  char *p = word;
+  while (p > text && p[-1] != ' ' && p[-1] != '\t')
+    p--;
+  return location_completer(ignore, p, word);
+}
 
 enum complete_line_internal_reason { handle_brkchars, handle_completions, handle_help };
 

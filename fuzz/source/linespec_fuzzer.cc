@@ -1,6 +1,7 @@
-// Arbitrary text as a location, decoded against the sample program: the
-// scan ends inside the text and the decoder gives locations or an error,
-// never a crash; the scanner's pieces hold the same bounds on their own.
+// Arbitrary text as a location, decoded against the C++ program (whose
+// run-time units are C): the scan ends inside the text and the decoder
+// gives locations or an error, never a crash; the scanner's pieces hold
+// the same bounds on their own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -7,6 +7,7 @@
 
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-script.h"
+#include "kvt/source/symsearch.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 
@@ -150,7 +151,7 @@ cmd_list_element *add_cmd(const char *name, enum command_class theclass, cmd_cfu
   c->doc = doc;
   c->allow_unknown = 0;
   c->type = not_set_cmd;
-  c->completer = nullptr; // the symbol-name completer arrives with the symbol tables
+  c->completer = make_symbol_completion_list_fn;
   return c;
 }
 

@@ -20,6 +20,9 @@
 #include "kvt/interps.h"
 #include "kvt/load/overlay.h"
 #include "kvt/source/linespec-scan.h"
+#include "kvt/breakpoint/breakpoint.h"
+#include "kvt/lang/expression.h"
+#include "kvt/lang/valprint.h"
 #include "kvt/source/source-interim.h"
 #include "kvt/source/source.h"
 #include "kvt/source/symsearch.h"
@@ -360,7 +363,21 @@ symtabs_and_lines decode_compound(char **argptr, int funfirstline, std::vector<c
   // Not a class: the whole text is one name, a namespace member; an
   // argument list (and " const") picks one overload, as for methods.
   char *name_end = scan;
-  if (name_end[0] == '(') {
+  // An argument list that opens before the first separator ("f(ns::T)")
+  // belongs to the name whole, and so does a quoted name up to its quote.
+  char *paren =
+      p > arg_start ? static_cast<char *>(memchr(arg_start, '(', p - arg_start)) : nullptr;
+  if (paren != nullptr)
+    name_end = find_method_overload_end(paren);
+  if (*saved_arg == '\'') {
+    char *close = strchr(arg_start, '\'');
+    if (close != nullptr)
+      name_end = close;
+  }
+  if (paren != nullptr || *saved_arg == '\'') {
+    if (strncmp(name_end, " const", 6) == 0)
+      name_end += 6;
+  } else if (name_end[0] == '(') {
     name_end = find_method_overload_end(name_end);
     if (strncmp(name_end, " const", 6) == 0)
       name_end += 6;
