@@ -9,7 +9,10 @@
 // and not after it; a pop into argument registers alone (Thumb-1 moves a
 // high register to a low one through the stack) gives nothing back.  A function that never returns (the start-up's, exit)
 // need not keep its caller's registers: what is found in a call is
-// reported only once that call has returned.
+// reported only once that call has returned.  Optimised code may place an
+// early exit that never sets up the frame after the epilogue; clang's
+// call-frame information describes it as if the frame were set up, so it
+// is skipped (and counted) while sp is still the one at entry.
 #include "tests/unit/kvt/arm_sim_program.h"
 
 #include <cstdio>
@@ -41,6 +44,24 @@ bool pops_only_argument_registers(SIM_DESC sd, uint32_t pc, bool thumb) {
   return false;
 }
 
+// The address of the first instruction of [START, END) that gives a frame
+// back (a pop of more than argument registers), END when there is none.
+// Code placed after it is described by clang as if the frame were still
+// set up, which is wrong on a path that never set it up (an early exit
+// moved behind the epilogue).
+uint32_t first_restore(SIM_DESC sd, uint32_t start, uint32_t end, bool thumb) {
+  for (uint32_t pc = start; pc < end; pc += thumb ? 2 : 4) {
+    unsigned char b[4] = {};
+    sim_read(sd, pc, b, 4);
+    uint32_t insn = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    bool pop = thumb ? (insn & 0xfe00) == 0xbc00
+                     : (insn & 0x0fff0000) == 0x08bd0000 || (insn & 0x0fff0fff) == 0x049d0004;
+    if (pop && !pops_only_argument_registers(sd, pc, thumb))
+      return pc;
+  }
+  return end;
+}
+
 // A live call: where its function lies, and what its caller had.
 struct call_record {
   CORE_ADDR start, end;
@@ -56,6 +77,9 @@ struct oracle_result {
   long steps = 0;
   long checked = 0;
   long other_unwinder = 0;
+  // Instructions of an early exit behind the epilogue, run without a
+  // frame: clang describes them as if the frame were there.
+  long undescribed = 0;
   std::vector<std::string> failures;
 };
 
@@ -119,6 +143,11 @@ oracle_result run_oracle(const std::string &file, long limit) {
     }
 
     if (!calls.empty() && calls.back().checking && pc >= calls.back().start &&
+        pc < calls.back().end && sp == calls.back().sp &&
+        pc > first_restore(sd, calls.back().start, calls.back().end,
+                           (sim_reg(sd, ARM_PS_REGNUM) & 0x20) != 0)) {
+      result.undescribed++;
+    } else if (!calls.empty() && calls.back().checking && pc >= calls.back().start &&
         pc < calls.back().end) {
       call_record &c = calls.back();
       std::string mismatch;
@@ -185,6 +214,10 @@ TEST_F(CfiOracle, UnwoundCallersMatchTheSimulatorAtEveryInstruction) {
       "elf/ops-arm4t.elf",    "elf/ops-thumb4t.elf",    "elf/ops-arm4t-O2.elf",
       "elf/ops-thumb4t-O2.elf", "elf/cxx-arm4t.elf",    "elf/cxx-thumb4t.elf",
       "elf/cxx-arm4t-O2.elf",
+      // Optimised code in both states, with tail calls, inlined copies and
+      // a call that never returns.
+      "opt/opt-arm5te-O2.elf", "opt/opt-thumb5te-O2.elf", "opt/opt-arm4t-O1.elf",
+      "opt/opt-thumb4t-O1.elf", "opt/optxx-arm5te-O2.elf", "opt/optxx-thumb5te-O1.elf",
   };
   long total = 0;
   for (const char *p : programs) {
@@ -194,8 +227,9 @@ TEST_F(CfiOracle, UnwoundCallersMatchTheSimulatorAtEveryInstruction) {
     // Every program ran to its end, with most of its instructions checked.
     EXPECT_LT(r.steps, 400000) << p;
     EXPECT_GT(r.checked, r.steps / 2) << p << ": " << r.checked << " of " << r.steps;
-    printf("%s: %ld instructions, %ld frames checked, %ld of other unwinders\n", p, r.steps,
-           r.checked, r.other_unwinder);
+    printf("%s: %ld instructions, %ld frames checked, %ld of other unwinders, %ld in early "
+           "exits behind an epilogue\n",
+           p, r.steps, r.checked, r.other_unwinder, r.undescribed);
     total += r.checked;
   }
   printf("%ld frames checked\n", total);
