@@ -5,7 +5,8 @@
 // finish, the thread list, a raw packet and a monitor command.  The line is an in-memory kind
 // registered under the name "pc" (a DOS line name no interface of this
 // host takes); what the debugger writes is dropped; the end of the input
-// reads as a closed line, which ends the connection.
+// reads as a closed line, which ends the connection.  Built with
+// KVT_FUZZ_HOSTIO, the commands are those of files on the stub's host.
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -128,16 +129,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   input = data;
   input_size = size;
   input_pos = 0;
+#ifdef KVT_FUZZ_HOSTIO
+  // Files on the stub's host: every reply to the "vFile" requests, and an
+  // object file read through them.  Fetched files go nowhere.
+  for (const char *command : {"target remote pc", "remote get f /dev/null",
+                              "remote put " QUIET_ELF " f", "remote delete g",
+                              "symbol-file remote:f", "info symbol main", "detach"}) {
+#else
   for (const char *command : {"target remote pc", "info registers", "x/16xb 0x8000", "print $f1",
                               "print $cpsr", "break main", "continue", "stepi", "finish",
                               "info threads",
                               "maintenance packet qC", "monitor x", "detach"}) {
+#endif
     run(command);
     ui_file_rewind(kvt_stdout);
     ui_file_rewind(kvt_stderr);
   }
   if (remote_connected_p())
     run("disconnect");
+#ifdef KVT_FUZZ_HOSTIO
+  // Each input starts with the same symbols.
+  run("symbol-file " QUIET_ELF);
+#endif
   // Each input starts with no breakpoints.
   run("delete");
   ui_file_rewind(kvt_stdout);

@@ -21,8 +21,8 @@
 #include "kvt/filesystem.h"
 #include "kvt/frame/frame.h"
 #include "kvt/breakpoint/breakpoint.h"
-#include "kvt/load/load-interim.h"
 #include "kvt/load/solist.h"
+#include "kvt/remote/remote.h"
 #include "kvt/main.h"
 #include "kvt/source/source.h"
 #include "kvt/observer.h"
@@ -331,7 +331,7 @@ oxl *solib_oxl_fopen(char *pathname, int fd) {
   if (strncmp(pathname, "remote:", 7) == 0) {
     if (fd != -1)
       internal_error(__FILE__, __LINE__, _("fd == -1"));
-    abfd = remote_oxl_open(pathname);
+    abfd = remote_oxl_open(pathname, zuktarget);
   } else {
     abfd = oxl_fdopenr(pathname, zuktarget, fd);
   }

@@ -11,6 +11,7 @@
 #include "kvt/exceptions.h"
 #include "kvt/interim.h"
 #include "kvt/remote/remote-internal.h"
+#include "kvt/target/findcmd.h"
 #include "kvt/tdesc/memory-map.h"
 #include "kvt/target/memattr.h"
 #include "kvt/target/target.h"
@@ -445,33 +446,6 @@ LONGEST remote_xfer_partial(target_ops *ops, enum target_object object, const ch
 }
 
 // ---- Searching and checking ----
-
-static int simple_search_memory(target_ops *ops, CORE_ADDR start_addr, ULONGEST search_space_len,
-                                const kvt_byte *pattern, ULONGEST pattern_len,
-                                CORE_ADDR *found_addrp) {
-  const ULONGEST chunk_size = 16000;
-  std::vector<kvt_byte> buf;
-  ULONGEST pos = 0;
-  while (pos + pattern_len <= search_space_len) {
-    ULONGEST n = std::min(search_space_len - pos, chunk_size + pattern_len - 1);
-    buf.resize(n);
-    if (target_read(ops, TARGET_OBJECT_MEMORY, nullptr, buf.data(), start_addr + pos, n) !=
-        static_cast<LONGEST>(n)) {
-      warning(_("Unable to access %s bytes of target memory at %s, halting search."),
-              pulongest(n), hex_string(start_addr + pos));
-      return -1;
-    }
-    auto it = std::search(buf.begin(), buf.end(), pattern, pattern + pattern_len);
-    if (it != buf.end()) {
-      *found_addrp = start_addr + pos + (it - buf.begin());
-      return 1;
-    }
-    if (n < pattern_len)
-      break;
-    pos += n - pattern_len + 1;
-  }
-  return 0;
-}
 
 int remote_search_memory(target_ops *ops, CORE_ADDR start_addr, ULONGEST search_space_len,
                          const kvt_byte *pattern, ULONGEST pattern_len, CORE_ADDR *found_addrp) {

@@ -14,7 +14,6 @@
 #include "kvt/interim.h"
 #include "kvt/infrun/infrun.h"
 #include "kvt/load/load.h"
-#include "kvt/load/load-interim.h"
 #include "kvt/load/solib.h"
 #include "kvt/remote/remote-internal.h"
 #include "kvt/remote/serial.h"

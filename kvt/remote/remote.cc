@@ -1338,6 +1338,7 @@ void _initialize_remote(void) {
   remote_target_initialize();
   remote_commands_initialize(&remote_set_cmdlist, &remote_show_cmdlist);
   initialize_remote_fileio(&remote_set_cmdlist, &remote_show_cmdlist);
+  remote_hostio_initialize();
 
   add_setshow_string_noescape_cmd("exec-file", class_files, &remote_exec_file,
                                   _("Set the remote pathname for \"run\""),

@@ -166,4 +166,27 @@ const char *unpack_string(const char *src, char *dest, int length);
 extern int remote_debug;
 extern int watchdog;
 
+// ---- Files on the stub's host ("vFile") ----
+
+struct oxl;
+// Whether FILENAME names a file on the stub's host ("remote:PATH").
+int remote_filename_p(const char *filename);
+// Opens "remote:PATH" as an object file read through the stub; null with
+// the library's error set when it cannot be opened.
+oxl *remote_oxl_open(const char *remote_file, const char *target);
+void remote_file_get(const char *remote_file, const char *local_file, int from_tty);
+void remote_file_put(const char *local_file, const char *remote_file, int from_tty);
+void remote_file_delete(const char *remote_file, int from_tty);
+// The requests; each returns -1 with the File-I/O error in *REMOTE_ERRNO.
+int remote_hostio_open(const char *filename, int flags, int mode, int *remote_errno);
+int remote_hostio_pread(int fd, unsigned char *read_buf, int len, ULONGEST offset, int *remote_errno);
+int remote_hostio_pwrite(int fd, const unsigned char *write_buf, int len, ULONGEST offset,
+                         int *remote_errno);
+int remote_hostio_close(int fd, int *remote_errno);
+int remote_hostio_unlink(const char *filename, int *remote_errno);
+// The host's error number for a File-I/O one, or -1.
+int remote_fileio_errno_to_host(int errnum);
+[[noreturn]] void remote_hostio_error(int errnum);
+void remote_hostio_initialize(void);
+
 #endif

@@ -25,6 +25,7 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/interim.h"
 #include "kvt/main.h"
+#include "kvt/remote/remote.h"
 #include "kvt/symtab/bcache.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/psymtab.h"
@@ -63,6 +64,23 @@ char *kvtsym::obsavestring(const char *ptr, int size, struct objalloc *pool) {
 }
 
 oxl *symfile_oxl_open(const char *cname) {
+  if (remote_filename_p(cname)) {
+    // Read through the stub; the handle owns its name.
+    char *remote_name = xstrdup(cname);
+    oxl *sym_oxl = remote_oxl_open(remote_name, zuktarget);
+    if (sym_oxl == nullptr) {
+      make_cleanup(xfree, remote_name);
+      error(_("`%s': can't open to read symbols: %s."), remote_name,
+            oxl_errmsg(oxl_get_error()));
+    }
+    if (!oxl_check_format(sym_oxl, oxl_object)) {
+      std::string msg = oxl_errmsg(oxl_get_error());
+      oxl_close(sym_oxl);
+      make_cleanup(xfree, remote_name);
+      error(_("`%s': can't read symbols: %s."), remote_name, msg.c_str());
+    }
+    return sym_oxl;
+  }
   char *name = tilde_expand(cname);
   char *absolute_name = nullptr;
   // A bare name is looked for along PATH too, after the current directory.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <fstream>
@@ -45,6 +46,8 @@ class RemoteTarget : public KvtShell {
 protected:
   std::string dir;
   std::string script_path, log_path;
+  // More arguments of the stub (its host directory).
+  std::string stub_extra;
 
   void SetUp() override {
     KvtShell::SetUp();
@@ -90,7 +93,7 @@ protected:
   // connecting printed.
   std::string connect(const std::string &rules, const std::string &kind = "remote") {
     std::ofstream(script_path) << rules << base_rules();
-    return run("target " + kind + " | " FAKE_STUB " " + script_path + " " + log_path);
+    return run("target " + kind + " | " FAKE_STUB " " + script_path + " " + log_path + stub_extra);
   }
 
   // The packets the stub received so far, one a line.
@@ -736,6 +739,194 @@ TEST_F(RemoteFileio, InterruptedRequest) {
 }
 
 // ---- The stop-reply parser ----
+
+TEST_F(RemoteTarget, SearchAsksTheStubFirst) {
+  connect("once qSearch:memory:*\t1,a002\nqSearch:memory:*\t0\n");
+  EXPECT_EQ(run("find /b 0xa000, +0x20, 0x6b, 0x76"), "0xa002 <global+2>\n1 pattern found.\n");
+  EXPECT_TRUE(was_sent("qSearch:memory:a000;20;kv"));
+  // After the match the stub is asked again from the next byte.
+  EXPECT_TRUE(was_sent("qSearch:memory:a003;1d;kv"));
+  EXPECT_EQ(run("find /b 0xa000, +0x20, 0x24"), "Pattern not found.\n");
+  // A pattern with the packet's special bytes goes escaped.
+  EXPECT_TRUE(was_sent("qSearch:memory:a000;20;}\\x04"));
+}
+
+TEST_F(RemoteTarget, SearchWithoutTheStubsHelpReadsMemory) {
+  connect("m1000,10\t00000000000000000000000000006b76\n");
+  EXPECT_EQ(run("find /b 0x1000, +0x10, 0x6b, 0x76"), "0x100e\n1 pattern found.\n");
+  EXPECT_TRUE(was_sent("qSearch:memory:1000;10;kv"));
+  EXPECT_TRUE(was_sent("m1000,10"));
+  // Not supported: the next search reads memory at once.
+  EXPECT_EQ(run("find /b 0x1000, +0x10, 0x6b, 0x76"), "0x100e\n1 pattern found.\n");
+  int asked = 0;
+  for (const std::string &p : sent())
+    asked += p.rfind("qSearch:", 0) == 0;
+  EXPECT_EQ(asked, 1);
+}
+
+// Files on the stub's host: the stub serves DIR/host; rules in front of
+// its own answers script the odd replies.
+class RemoteHostio : public RemoteTarget {
+protected:
+  std::string host;
+  void SetUp() override {
+    RemoteTarget::SetUp();
+    host = dir + "/host";
+    mkdir(host.c_str(), 0700);
+  }
+  void TearDown() override {
+    RemoteTarget::TearDown();
+    std::system(("rm -rf " + host).c_str());
+  }
+  void serve(const std::string &rules = "", const std::string &max_write = "") {
+    stub_extra = " " + host + (max_write.empty() ? "" : " " + max_write);
+    connect(rules);
+  }
+  static std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  int count_sent(const std::string &prefix) {
+    int n = 0;
+    for (const std::string &p : sent())
+      n += p.rfind(prefix, 0) == 0;
+    return n;
+  }
+};
+
+TEST_F(RemoteHostio, Commands) {
+  struct Case {
+    const char *command, *out;
+  } cases[] = {
+      {"remote get", "error: Argument required (file to get)."},
+      {"remote get onlyone", "error: Invalid parameters to remote get"},
+      {"remote get a b c", "error: Invalid parameters to remote get"},
+      {"remote put", "error: Argument required (file to put)."},
+      {"remote put a", "error: Invalid parameters to remote put"},
+      {"remote delete", "error: Argument required (file to delete)."},
+      {"remote delete a b", "error: Invalid parameters to remote delete"},
+      {"remote get a b", "error: command can only be used with remote target"},
+      {"remote put a b", "error: command can only be used with remote target"},
+      {"remote delete a", "error: command can only be used with remote target"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(run(c.command), c.out) << c.command;
+  std::string help = run("remote");
+  EXPECT_NE(help.find("remote put -- Copy a local file to the remote system\n"), std::string::npos)
+      << help;
+}
+
+TEST_F(RemoteHostio, CopiesFiles) {
+  // Bytes the packets must escape, and more than one packet's worth.
+  std::string data = "$#}*\x00";
+  data[4] = '\0';
+  for (int i = 0; i < 20000; i++)
+    data += static_cast<char>(i * 7);
+  std::ofstream(dir + "/local", std::ios::binary) << data;
+  serve();
+  EXPECT_EQ(run("remote put " + dir + "/local copy"), "");
+  EXPECT_EQ(slurp(host + "/copy"), data);
+  EXPECT_EQ(run("remote get copy " + dir + "/back"), "");
+  EXPECT_EQ(slurp(dir + "/back"), data);
+  // A host file that cannot be made: the host's error, named.
+  EXPECT_EQ(run("remote get copy /nonexistent/dir/x"),
+            "error: /nonexistent/dir/x: No such file or directory.");
+  EXPECT_EQ(run("remote delete copy"), "");
+  EXPECT_NE(access((host + "/copy").c_str(), F_OK), 0);
+  EXPECT_EQ(run("remote delete copy"), "error: Remote I/O error: No such file or directory");
+  EXPECT_EQ(run("remote get nosuch " + dir + "/x"),
+            "error: Remote I/O error: No such file or directory");
+  EXPECT_EQ(run("remote put /nonexistent/y copy"),
+            "error: /nonexistent/y: No such file or directory.");
+  // Every descriptor opened was closed again.
+  EXPECT_EQ(count_sent("vFile:open:"), count_sent("vFile:close:") + 1);
+}
+
+TEST_F(RemoteHostio, ShortWritesAndEmptyFiles) {
+  std::ofstream(dir + "/ten", std::ios::binary) << "0123456789";
+  std::ofstream(dir + "/empty", std::ios::binary);
+  std::ofstream(host + "/full", std::ios::binary) << "old contents";
+  serve("", "3");
+  EXPECT_EQ(run("remote put " + dir + "/ten ten"), "");
+  EXPECT_EQ(slurp(host + "/ten"), "0123456789");
+  // The unwritten rest goes again at the advanced offset.
+  std::vector<std::string> writes;
+  for (const std::string &p : sent())
+    if (p.rfind("vFile:pwrite:", 0) == 0)
+      writes.push_back(p.substr(p.find(',') + 1));
+  EXPECT_EQ(writes, (std::vector<std::string>{"0,0123456789", "3,3456789", "6,6789", "9,9"}));
+  // An empty file still truncates the target's, with no write at all.
+  EXPECT_EQ(run("remote put " + dir + "/empty full"), "");
+  EXPECT_EQ(slurp(host + "/full"), "");
+  EXPECT_EQ(count_sent("vFile:pwrite:"), 4);
+  // Write-only, create, truncate; mode 0700.
+  EXPECT_TRUE(was_sent("vFile:open:" + hex_of("full") + ",601,1c0"));
+}
+
+TEST_F(RemoteHostio, Replies) {
+  std::ofstream(host + "/f", std::ios::binary) << "abc";
+  struct Case {
+    std::string rules, command, out;
+  } cases[] = {
+      {"vFile:open:*\tF-1,2\n", "remote get f x", "error: Remote I/O error: No such file or directory"},
+      // An attachment the open does not expect.
+      {"vFile:open:*\tF5;abc\n", "remote get f x", "error: Remote I/O error: Invalid argument"},
+      {"vFile:open:*\tE01\n", "remote get f x", "error: Remote I/O error: Invalid argument"},
+      {"vFile:open:*\tF5,2x\n", "remote get f x", "error: Remote I/O error: Invalid argument"},
+      {"vFile:open:*\tF\n", "remote get f x", "error: Remote I/O error: Invalid argument"},
+      {"vFile:open:*\tF-1,1234\n", "remote get f x", "error: Unknown remote I/O error 4660"},
+      {"vFile:open:*\tF-1,123456789\n", "remote get f x", "error: Remote I/O error: Invalid argument"},
+      {"vFile:open:*\tF5\nonce vFile:pread:*\tF3;abc\nvFile:pread:*\tF0;\n", "remote get f " + dir + "/got", ""},
+      {"vFile:open:*\tF5\nvFile:pread:*\tF4;abc\n", "remote get f " + dir + "/got2",
+       "error: Read returned 4, but 3 bytes."},
+      // More than was asked for never lands in the buffer.
+      {"vFile:open:*\tF5\nvFile:pread:*\tF2;abc\n", "remote get f " + dir + "/got3",
+       "error: Read returned 2, but 3 bytes."},
+      {"vFile:open:*\tF5\nvFile:pread:*\tF3\n", "remote get f " + dir + "/got4",
+       "error: Remote I/O error: Invalid argument"},
+      {"vFile:pwrite:*\tF0\n", "remote put " + dir + "/src p", "error: Remote write of 4 bytes returned 0!"},
+      {"vFile:close:*\tF-1,9\n", "remote get f " + dir + "/got5",
+       "error: Remote I/O error: Bad file descriptor"},
+      {"", "remote get " + std::string(9000, 'n') + " x", "error: Packet too long for target."},
+  };
+  std::ofstream(dir + "/src") << "data";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command.substr(0, 40));
+    // The scripted descriptor is not the stub's own: its close is scripted too.
+    serve(c.rules + "vFile:close:*\tF0\n");
+    EXPECT_EQ(run(c.command), c.out);
+    run("disconnect");
+  }
+  EXPECT_EQ(slurp(dir + "/got"), "abc");
+}
+
+TEST_F(RemoteHostio, StubWithoutHostFiles) {
+  connect("");
+  EXPECT_EQ(run("remote get f " + dir + "/x"),
+            "error: Remote I/O error: Function not implemented");
+  // Not supported: the next open is not even sent.
+  EXPECT_EQ(run("remote get f " + dir + "/x"),
+            "error: Remote I/O error: Function not implemented");
+  EXPECT_EQ(count_sent("vFile:open:"), 1);
+  EXPECT_EQ(run("symbol-file remote:prog.elf"),
+            "error: `remote:prog.elf': can't open to read symbols: Function not implemented.");
+}
+
+TEST_F(RemoteHostio, ObjectFilesOnTheHost) {
+  std::ifstream src("elf/quiet-arm4t.elf", std::ios::binary);
+  std::ofstream(host + "/prog.elf", std::ios::binary) << src.rdbuf();
+  serve();
+  run("symbol-file");
+  EXPECT_EQ(run("symbol-file remote:prog.elf"), "");
+  EXPECT_EQ(printed("print &global"), "(int *) 0xa000\n");
+  EXPECT_EQ(run("info symbol main"), "main in section .text\n");
+  EXPECT_EQ(run("symbol-file remote:nosuch.elf"),
+            "error: `remote:nosuch.elf': can't open to read symbols: No such file or directory.");
+  std::ofstream(host + "/text", std::ios::binary) << "not an object file";
+  EXPECT_EQ(run("symbol-file remote:text").rfind("error: `remote:text': can't read symbols: ", 0), 0u);
+}
 
 class StopReplies : public KvtShell {};
 

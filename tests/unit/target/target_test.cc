@@ -15,6 +15,7 @@
 #include "kvt/target/dcache.h"
 #include "kvt/target/environ.h"
 #include "kvt/target/exec.h"
+#include "kvt/target/findcmd.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/memattr.h"
 #include "kvt/target/inflow.h"
@@ -38,6 +39,7 @@ struct fake_layer {
   std::map<CORE_ADDR, kvt_byte> mem;
   std::vector<std::pair<CORE_ADDR, CORE_ADDR>> readable;
   int xfer_calls = 0;
+  LONGEST bytes_read = 0;
   int closes = 0;
   int all_memory = 0;
   // A layer left pushed by a failed test must not outlive its record.
@@ -70,6 +72,8 @@ template <int N> LONGEST fake_xfer(target_ops *, enum target_object object, cons
       f->mem[offset + n] = writebuf[n];
     n++;
   }
+  if (readbuf != nullptr)
+    f->bytes_read += n;
   return n;
 }
 template <int N> void fake_close(int) { fakes[N]->closes++; }
@@ -1074,6 +1078,73 @@ TEST_F(TargetStack, InfoTargetAndMonitorThroughTheLayers) {
   run("set debug target 0");
   pop_target();
   exec_file_attach(nullptr, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The search over a fake layer holding BASE..BASE+SIZE: each case puts a
+// pattern somewhere (or nowhere) and checks what was found and that every
+// byte was read once.
+TEST_F(TargetStack, SearchReadsEachByteOnceInChunks) {
+  const CORE_ADDR base = 0x10000;
+  struct Case {
+    const char *what;
+    ULONGEST length;
+    std::string pattern;
+    long at; // where the pattern is put, -1 for nowhere
+    int found;
+    int reads;
+  } cases[] = {
+      {"absent, short space", 100, "xyz", -1, 0, 1},
+      {"absent, three chunks", 40000, "xyz", -1, 0, 3},
+      {"in the first chunk", 40000, "xyz", 5, 1, 1},
+      // The first buffer holds the overlap that a match across a chunk's
+      // end needs; one that starts past it needs the second read.
+      {"across the first chunk's end", 40000, "xyz", 15999, 1, 1},
+      {"just after the first buffer", 40000, "xyz", 16000, 1, 2},
+      {"at the very end", 40000, "xyz", 40000 - 3, 1, 3},
+      {"one byte", 1, "x", 0, 1, 1},
+      {"exactly a chunk and the overlap", 16002, "xyz", 15999, 1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_layer a;
+    init_fake<0>(&a, "fakea", process_stratum);
+    a.readable = {{base, base + c.length}};
+    for (ULONGEST i = 0; i < c.length; i++)
+      a.mem[base + i] = 0;
+    for (size_t i = 0; c.at >= 0 && i < c.pattern.size(); i++)
+      a.mem[base + c.at + i] = static_cast<kvt_byte>(c.pattern[i]);
+    push_target(&a.ops);
+    CORE_ADDR found = 0;
+    EXPECT_EQ(target_search_memory(base, c.length,
+                                   reinterpret_cast<const kvt_byte *>(c.pattern.data()),
+                                   c.pattern.size(), &found),
+              c.found);
+    if (c.found == 1) {
+      EXPECT_EQ(found, base + c.at);
+    }
+    EXPECT_EQ(a.xfer_calls, c.reads);
+    if (c.found == 0) {
+      EXPECT_EQ(a.bytes_read, static_cast<LONGEST>(c.length));
+    }
+    unpush_target(&a.ops);
+  }
+}
+
+TEST_F(TargetStack, SearchStopsWhereMemoryCannotBeRead) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.readable = {{0x10000, 0x10000 + 20000}};
+  push_target(&a.ops);
+  CORE_ADDR found;
+  const kvt_byte pat[] = {'q'};
+  EXPECT_EQ(target_search_memory(0x10000, 30000, pat, 1, &found), -1);
+  EXPECT_NE(take(kvt_stderr).find(
+                "warning: Unable to access target memory at 0x13e80, halting search.\n"),
+            std::string::npos);
 }
 
 } // namespace
