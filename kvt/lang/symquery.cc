@@ -1,46 +1,79 @@
 // Addresses in symbolic form (<symbol+offset>), the marker of the current
-// instruction, and info symbol.  These read the object files' minimal
-// symbols.
+// instruction, and info symbol.  These read the object files' function
+// symbols, minimal symbols and line tables.
 #include <climits>
 #include <string>
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cli/cli-cmds.h"
+#include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/printcmd-interim.h"
 #include "kvt/lang/valprint.h"
+#include "kvt/load/overlay.h"
 #include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/target/progspace.h"
 #include "oxl/oxl.h"
 
 unsigned int max_symbolic_offset = UINT_MAX;
 int print_symbol_filename = 0;
 
-int build_address_symbolic(kvtarch *arch, CORE_ADDR addr, int, char **name, int *offset,
-                           char **filename, int *line, int *unmapped) {
+int build_address_symbolic(kvtarch *arch, CORE_ADDR addr, int do_demangle, char **name,
+                           int *offset, char **filename, int *line, int *unmapped) {
   *unmapped = 0;
-  // INTERIM: function symbols and line tables join when the symbol
-  // tables land; minimal symbols alone name addresses so far.
-  minimal_symbol *msymbol = kvtsym::lookup_minimal_symbol_by_pc_section(addr, nullptr);
-  if (msymbol == nullptr)
-    return 1;
-  CORE_ADDR name_location = SYMBOL_VALUE_ADDRESS(msymbol);
-  // A Thumb function's address shows as the function.
-  if (MSYMBOL_TYPE(msymbol) == mst_text || MSYMBOL_TYPE(msymbol) == mst_file_text)
+  // An address in an overlay's load range names what runs there.
+  obj_section *section = nullptr;
+  if (overlay_debugging != ovly_off) {
+    section = find_pc_overlay(addr);
+    if (section != nullptr && pc_in_unmapped_range(addr, section)) {
+      *unmapped = 1;
+      addr = overlay_mapped_address(addr, section);
+    }
+  }
+
+  minimal_symbol *msymbol = kvtsym::lookup_minimal_symbol_by_pc_section(addr, section);
+  symbol *function = find_pc_sect_function(addr, section);
+  bool use_print_name = do_demangle || asm_demangle;
+
+  CORE_ADDR name_location = 0;
+  const char *name_temp = nullptr;
+  if (function != nullptr) {
+    // A Thumb function's address shows as the function.
     addr = kvtarch_addr_bits_remove(arch, addr);
-  const char *name_temp = msymbol->demangled_name != nullptr && (demangle || asm_demangle)
-                              ? msymbol->demangled_name
-                              : SYMBOL_LINKAGE_NAME(msymbol);
+    name_location = BLOCK_START(SYMBOL_BLOCK_VALUE(function));
+    name_temp = use_print_name ? SYMBOL_PRINT_NAME(function) : SYMBOL_LINKAGE_NAME(function);
+  }
+  if (msymbol != nullptr &&
+      (function == nullptr || SYMBOL_VALUE_ADDRESS(msymbol) > name_location)) {
+    // The minimal symbol is nearer: code without debug information, or
+    // data.  Code addresses lose their Thumb bit here too.
+    function = nullptr;
+    if (MSYMBOL_TYPE(msymbol) == mst_text || MSYMBOL_TYPE(msymbol) == mst_file_text)
+      addr = kvtarch_addr_bits_remove(arch, addr);
+    name_location = SYMBOL_VALUE_ADDRESS(msymbol);
+    name_temp = use_print_name ? SYMBOL_PRINT_NAME(msymbol) : SYMBOL_LINKAGE_NAME(msymbol);
+  }
+  if (name_temp == nullptr)
+    return 1;
   if (addr < name_location)
     return 1;
   if (name_location + max_symbolic_offset > name_location &&
       name_location + max_symbolic_offset < addr)
     return 1;
+
   *offset = static_cast<int>(addr - name_location);
   *name = xstrdup(name_temp);
   *filename = nullptr;
   *line = 0;
+  if (print_symbol_filename) {
+    symtab_and_line sal = find_pc_sect_line(addr, section, 0);
+    if (sal.symtab != nullptr) {
+      *filename = xstrdup(sal.symtab->filename);
+      *line = sal.line;
+    }
+  }
   return 0;
 }
 
