@@ -55,17 +55,23 @@ static void whatis_exp(char *exp, int show) {
 
   get_user_print_options(&opts);
   if (opts.objectprint) {
-    if ((TYPE_CODE(t) == TYPE_CODE_PTR || TYPE_CODE(t) == TYPE_CODE_REF) &&
-        TYPE_CODE(TYPE_TARGET_TYPE(t)) == TYPE_CODE_STRUCT) {
-      real_type = value_rtti_target_type(val, &full, &top, &using_enc);
-      if (real_type != nullptr) {
-        if (TYPE_CODE(t) == TYPE_CODE_PTR)
-          real_type = lookup_pointer_type(real_type);
-        else
-          real_type = lookup_reference_type(real_type);
-      }
-    } else if (TYPE_CODE(t) == TYPE_CODE_STRUCT)
-      real_type = value_rtti_type(val, &full, &top, &using_enc);
+    // The run-time type is a remark: an object that cannot be read (a null
+    // pointer, a program not yet started) leaves the static type alone.
+    kvt_exception e = kvt_catch(uiout, mask_error, [&] {
+      if ((TYPE_CODE(t) == TYPE_CODE_PTR || TYPE_CODE(t) == TYPE_CODE_REF) &&
+          TYPE_CODE(TYPE_TARGET_TYPE(t)) == TYPE_CODE_STRUCT) {
+        real_type = value_rtti_target_type(val, &full, &top, &using_enc);
+        if (real_type != nullptr) {
+          if (TYPE_CODE(t) == TYPE_CODE_PTR)
+            real_type = lookup_pointer_type(real_type);
+          else
+            real_type = lookup_reference_type(real_type);
+        }
+      } else if (TYPE_CODE(t) == TYPE_CODE_STRUCT)
+        real_type = value_rtti_type(val, &full, &top, &using_enc);
+    });
+    if (e.reason < 0)
+      real_type = nullptr;
   }
 
   printf_filtered("type = ");
