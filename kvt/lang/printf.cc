@@ -202,6 +202,10 @@ static void print_literal(ui_file *stream, const std::string &text) {
 // and the memory error are the same as a character-wise read gives.
 static std::string read_target_string(CORE_ADDR addr, int width, int byte_order) {
   enum { CHUNK = 64 };
+  // The width is a type's length from the program's debug information:
+  // one that cannot be a character would loop or overrun the buffers.
+  if (width < 1 || width > 16)
+    error(_("Invalid character width %d of wchar_t."), width);
   std::string bytes;
   unsigned char buf[CHUNK * 16];
   for (;;) {

@@ -1,0 +1,205 @@
+// The C expression parser through its records: text to the printed form
+// and to the prefix dump over the precedence cases, the lexer's numbers
+// and literals, and parse -> print -> parse giving the same record.
+#include <cctype>
+#include <string>
+
+#include "kvt/lang/expression.h"
+#include "kvt/lang/language.h"
+#include "kvt/ui-file.h"
+#include "tests/unit/kvt/kvt_shell.h"
+
+namespace {
+
+class LangParse : public KvtShell {
+protected:
+  void SetUp() override {
+    KvtShell::SetUp();
+    set_language(language_c);
+  }
+  // What WRITE does with the record of TEXT, as text; "error: " and the
+  // message when it does not parse.
+  template <typename F> static std::string with_record(const std::string &text, F &&write) {
+    ui_file *out = mem_fileopen();
+    std::string result;
+    std::string err = error_of([&] {
+      expression *exp = parse_expression(text.c_str());
+      cleanup *chain = make_cleanup_free_expression(exp);
+      write(exp, out);
+      do_cleanups(chain);
+    });
+    do_cleanups(nullptr);
+    char *bytes = ui_file_xstrdup(out, nullptr);
+    result = err.empty() ? std::string(bytes) : err;
+    xfree(bytes);
+    ui_file_delete(out);
+    return result;
+  }
+  static std::string printed(const std::string &text) {
+    return with_record(text, [](expression *exp, ui_file *out) { print_expression(exp, out); });
+  }
+  // The prefix dump's operator lines only: the header holds host addresses.
+  static std::string prefix(const std::string &text) {
+    std::string dump =
+        with_record(text, [](expression *exp, ui_file *out) { dump_prefix_expression(exp, out); });
+    // Operator lines are a tab, the position, blanks and the opcode name.
+    std::string ops;
+    size_t start = 0;
+    while (start < dump.size()) {
+      size_t end = dump.find('\n', start);
+      if (end == std::string::npos)
+        end = dump.size();
+      size_t i = start;
+      while (i < end && (dump[i] == '\t' || dump[i] == ' '))
+        i++;
+      size_t digits = i;
+      while (i < end && isdigit(static_cast<unsigned char>(dump[i])))
+        i++;
+      if (i > digits) {
+        while (i < end && dump[i] == ' ')
+          i++;
+        size_t name = i;
+        while (i < end && (isupper(static_cast<unsigned char>(dump[i])) || dump[i] == '_'))
+          i++;
+        if (i > name)
+          ops += (ops.empty() ? "" : " ") + dump.substr(name, i - name);
+      }
+      start = end + 1;
+    }
+    return ops;
+  }
+};
+
+// Each row: the text, how the record prints back (which shows the
+// grouping the grammar chose), and the operators in prefix order.
+struct precedence_case {
+  const char *text;
+  const char *printed;
+  const char *prefix;
+};
+
+TEST_F(LangParse, PrecedenceAndGrouping) {
+  const precedence_case cases[] = {
+      {"-$a++", "-$a++", "UNOP_NEG UNOP_POSTINCREMENT OP_INTERNALVAR"},
+      {"$a ? $b : $c = $d", "($a ? $b : $c) = $d",
+       "BINOP_ASSIGN TERNOP_COND OP_INTERNALVAR OP_INTERNALVAR OP_INTERNALVAR OP_INTERNALVAR"},
+      {"sizeof (int) * 2", "4 * 2", "BINOP_MUL OP_LONG OP_LONG"},
+      {"1 + 2 * 3", "1 + 2 * 3", "BINOP_ADD OP_LONG BINOP_MUL OP_LONG OP_LONG"},
+      {"(1 + 2) * 3", "(1 + 2) * 3", "BINOP_MUL BINOP_ADD OP_LONG OP_LONG OP_LONG"},
+      {"1 - 2 - 3", "1 - 2 - 3", "BINOP_SUB BINOP_SUB OP_LONG OP_LONG OP_LONG"},
+      {"1 - (2 - 3)", "1 - (2 - 3)", "BINOP_SUB OP_LONG BINOP_SUB OP_LONG OP_LONG"},
+      {"$a = $b = 1", "$a = $b = 1",
+       "BINOP_ASSIGN OP_INTERNALVAR BINOP_ASSIGN OP_INTERNALVAR OP_LONG"},
+      {"($a ^ 1) & 3", "($a ^ 1) & 3",
+       "BINOP_BITWISE_AND BINOP_BITWISE_XOR OP_INTERNALVAR OP_LONG OP_LONG"},
+      {"$a ^ 1 & 3", "$a ^ 1 & 3",
+       "BINOP_BITWISE_XOR OP_INTERNALVAR BINOP_BITWISE_AND OP_LONG OP_LONG"},
+      {"$a || $b && $c", "$a || $b && $c",
+       "BINOP_LOGICAL_OR OP_INTERNALVAR BINOP_LOGICAL_AND OP_INTERNALVAR OP_INTERNALVAR"},
+      {"!$a == 0", "!$a == 0", "BINOP_EQUAL UNOP_LOGICAL_NOT OP_INTERNALVAR OP_LONG"},
+      {"*$p++", "*$p++", "UNOP_IND UNOP_POSTINCREMENT OP_INTERNALVAR"},
+      {"&$a[1]", "&$a[1]", "UNOP_ADDR BINOP_SUBSCRIPT OP_INTERNALVAR OP_LONG"},
+      {"1 << 2 + 3", "1 << 2 + 3", "BINOP_LSH OP_LONG BINOP_ADD OP_LONG OP_LONG"},
+      {"1 < 2 == 3 > 4", "1 < 2 == 3 > 4",
+       "BINOP_EQUAL BINOP_LESS OP_LONG OP_LONG BINOP_GTR OP_LONG OP_LONG"},
+      {"$a, $b = 2", "$a, $b = 2", "BINOP_COMMA OP_INTERNALVAR BINOP_ASSIGN OP_INTERNALVAR OP_LONG"},
+      // The dump steps into the modify record's middle slot as if it
+      // were an operator.
+      {"$a += 2 * 3", "$a += 2 * 3",
+       "BINOP_ASSIGN_MODIFY BINOP_ADD BINOP_ASSIGN_MODIFY OP_INTERNALVAR BINOP_MUL OP_LONG OP_LONG"},
+      {"(char) $a + 1", "(char) $a + 1", "BINOP_ADD UNOP_CAST OP_INTERNALVAR OP_LONG"},
+      {"sizeof $a + 1", "sizeof $a + 1", "BINOP_ADD UNOP_SIZEOF OP_INTERNALVAR OP_LONG"},
+      // "@" binds more loosely than "+" in the grammar.
+      {"$a @ 2 + 1", "$a @ (2 + 1)", "BINOP_REPEAT OP_INTERNALVAR BINOP_ADD OP_LONG OP_LONG"},
+      {"-1", "-1", "UNOP_NEG OP_LONG"},
+      {"~$a.b", "~$a.b", "UNOP_COMPLEMENT STRUCTOP_STRUCT OP_INTERNALVAR"},
+  };
+  for (const precedence_case &c : cases) {
+    EXPECT_EQ(printed(c.text), c.printed) << c.text;
+    EXPECT_EQ(prefix(c.text), c.prefix) << c.text;
+  }
+  // "->*" is one token in C++ only; in C it is "->" and "*".
+  EXPECT_EQ(printed("$p->*$q.r"), "error: A syntax error in expression, near `*$q.r'.");
+  set_language(language_cplus);
+  EXPECT_EQ(printed("$p->*$q.r"), "$p->*$q.r");
+  EXPECT_EQ(prefix("$p->*$q.r"), "STRUCTOP_MPTR OP_INTERNALVAR STRUCTOP_STRUCT OP_INTERNALVAR");
+  EXPECT_EQ(printed("$p.*$q + 1"), "$p.*$q + 1");
+  set_language(language_c);
+}
+
+// The lexer's numbers and literals, through the type and value they make.
+TEST_F(LangParse, NumbersAndLiterals) {
+  const struct {
+    const char *expr, *whatis, *value;
+  } cases[] = {
+      {"0", "int", "0"},
+      {"2147483647", "int", "2147483647"},
+      {"2147483648", "unsigned int", "2147483648"},
+      {"4294967296", "long long", "4294967296"},
+      {"0x7fffffff", "int", "2147483647"},
+      {"0x80000000", "unsigned int", "2147483648"},
+      {"017", "int", "15"},
+      {"0b1010", "int", "10"},
+      {"10u", "unsigned int", "10"},
+      {"10l", "long", "10"},
+      {"10ul", "unsigned long", "10"},
+      {"10ll", "long long", "10"},
+      {"10ULL", "unsigned long long", "10"},
+      {"1.5", "double", "1.5"},
+      {"1.5f", "float", "1.5"},
+      {"1.5l", "long double", "1.5"},
+      {"1e3", "double", "1000"},
+      {"0x10", "int", "16"},
+      {"'a'", "char", "97 'a'"},
+      {"'\\n'", "char", "10 '\\n'"},
+      {"'\\0'", "char", "0 '\\000'"},
+      {"'\\x41'", "char", "65 'A'"},
+      {"'\\101'", "char", "65 'A'"},
+      {"\"ab\"", "char [3]", "\"ab\""},
+      {"\"a\" \"b\"", "char [3]", "\"ab\""},
+      {"\"a\\tb\"", "char [4]", "\"a\\tb\""},
+      {"1.5df", "_Decimal32", "1.5"},
+      {"1.5dd", "_Decimal64", "1.5"},
+      {"1.5dl", "_Decimal128", "1.5"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(run(std::string("whatis ") + c.expr), std::string("type = ") + c.whatis + "\n")
+        << c.expr;
+    EXPECT_EQ(run(std::string("output ") + c.expr), c.value) << c.expr;
+  }
+  const struct {
+    const char *expr, *error;
+  } errors[] = {
+      {"019", "Invalid number \"019\"."},
+      {"0x", "Invalid number \"0x\"."},
+      {"1.5.5", "A syntax error in expression, near `.5'."},
+      {"''", "Empty character constant."},
+      {"'ab'", "Invalid character constant."},
+      {"\"abc", "Unterminated string in expression."},
+      {"18446744073709551616", "Numeric constant too large."},
+      {"1 +", "A syntax error in expression, near `'."},
+      {"(1", "A syntax error in expression, near `'."},
+      {"1 )", "Junk after end of expression."},
+  };
+  for (const auto &c : errors)
+    EXPECT_EQ(run(std::string("output ") + c.expr), std::string("error: ") + c.error) << c.expr;
+}
+
+// What the printer writes parses again into a record that prints and
+// dumps the same.
+TEST_F(LangParse, PrintedFormParsesToTheSameRecord) {
+  const char *texts[] = {
+      "-$a++",        "$a ? $b : $c = $d", "($a ^ 1) & 3",  "$a - ($b - $c)", "*$p->q[2]",
+      "(char) -$a",   "$a++ + ++$b",       "!!$a",          "$a % 3 << 2",    "$x.y.z",
+      "$a ? $b ? 1 : 2 : 3",   "$f (1, 2)",  "{1, 2} [1]",    "$a @ 3",         "'x' + 1",
+      "\"s\\\"t\"",   "1.25",              "sizeof (char)", "$a >= 2 != 1",   "(1, 2)",
+  };
+  for (const char *text : texts) {
+    std::string once = printed(text);
+    ASSERT_EQ(once.rfind("error: ", 0), std::string::npos) << text << ": " << once;
+    EXPECT_EQ(printed(once), once) << text;
+    EXPECT_EQ(prefix(once), prefix(text)) << text;
+  }
+}
+
+} // namespace
