@@ -55,6 +55,9 @@ python3 - "$kvt" "$work" "$prog" "$fixtures/elf/types-arm4t.elf" <<'PY'
 import os, subprocess, sys, tempfile, time
 kvt, work, big, types = sys.argv[1:5]
 env = dict(os.environ, HOME=work, VELMOR='1')
+# Python's unbuffered mode would make the debugger's standard output
+# unbuffered too: a write per printed piece.
+env.pop('PYTHONUNBUFFERED', None)
 
 def best(args):
     times = []

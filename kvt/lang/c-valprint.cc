@@ -755,7 +755,10 @@ int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
   default:
     error(_("Invalid C/C++ type code %d in symbol table."), TYPE_CODE(t));
   }
-  kvt_flush(stream);
+  // The outermost value flushes what it printed; a flush per element made
+  // a write per element of a large array.
+  if (recurse == 0)
+    kvt_flush(stream);
   return 0;
 }
 

@@ -51,6 +51,11 @@ static type *become_variant_of(type *t, type *found) {
 }
 
 type *check_typedef(type *t) {
+  // Most types need nothing: not a typedef, nothing left to complete.  The
+  // answer is then the type itself, as the full walk below would find.
+  if (TYPE_CODE(t) != TYPE_CODE_TYPEDEF && !TYPE_STUB(t) && !TYPE_TARGET_STUB(t) &&
+      !TYPE_IS_OPAQUE(t))
+    return t;
   type *orig_type = t;
   int instance_flags = TYPE_INSTANCE_FLAGS(t);
 
