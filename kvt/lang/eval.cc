@@ -1023,10 +1023,12 @@ value *evaluate_subexp_for_address(expression *exp, int *pos, enum noside noside
   default_case_after_eval:
     if (noside == EVAL_AVOID_SIDE_EFFECTS) {
       type *t = check_typedef(value_type(x));
-      if (VALUE_LVAL(x) == lval_memory || value_must_coerce_to_target(x))
-        return value_zero(lookup_pointer_type(value_type(x)), not_lval);
+      // A reference first: its address is its referent's, even when the
+      // reference itself lies in memory (no pointer to a reference).
       if (TYPE_CODE(t) == TYPE_CODE_REF)
         return value_zero(lookup_pointer_type(TYPE_TARGET_TYPE(t)), not_lval);
+      if (VALUE_LVAL(x) == lval_memory || value_must_coerce_to_target(x))
+        return value_zero(lookup_pointer_type(value_type(x)), not_lval);
       error(_("Attempt to take address of value not located in memory."));
     }
     return value_addr(x);

@@ -35,6 +35,9 @@ int build_address_symbolic(kvtarch *arch, CORE_ADDR addr, int do_demangle, char 
 
   minimal_symbol *msymbol = kvtsym::lookup_minimal_symbol_by_pc_section(addr, section);
   symbol *function = find_pc_sect_function(addr, section);
+  // A function symbol without its block (a stand-in store) names nothing.
+  if (function != nullptr && SYMBOL_BLOCK_VALUE(function) == nullptr)
+    function = nullptr;
   bool use_print_name = do_demangle || asm_demangle;
 
   CORE_ADDR name_location = 0;

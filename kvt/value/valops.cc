@@ -875,8 +875,10 @@ value *address_of_variable(symbol *var, const block *b) {
 
 type *value_rtti_target_type(value *v, int *full, int *top, int *using_enc) {
   // A reference designates its object directly; only a pointer is followed.
-  value *target = TYPE_CODE(check_typedef(value_type(v))) == TYPE_CODE_REF ? coerce_ref(v)
-                                                                            : value_ind(v);
+  // Either way the object is taken whole, as value_ind takes it.
+  value *target = TYPE_CODE(check_typedef(value_type(v))) == TYPE_CODE_REF
+                      ? value_full_object(coerce_ref(v), nullptr, 0, 0, 0)
+                      : value_ind(v);
   return value_rtti_type(target, full, top, using_enc);
 }
 
