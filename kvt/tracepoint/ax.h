@@ -25,7 +25,8 @@ enum agent_fault {
   agent_fault_dead_code
 };
 
-enum agent_op {
+// Any byte is representable: code is read back from outside bytes.
+enum agent_op : unsigned char {
 #define DEFOP(NAME, VALUE, OPERANDS, SIZE, CONSUMED, PRODUCED) aop_##NAME = VALUE,
 #include "kvt/tracepoint/ax.def"
 #undef DEFOP
