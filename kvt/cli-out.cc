@@ -1,4 +1,6 @@
 // Console form of the output builder: aligned human-readable text.
+#include <charconv>
+
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 #include "kvt/vec.h"
@@ -20,14 +22,6 @@ ui_file *current_stream(cli_out_data *data) { return VEC_ui_filep_last(data->str
 
 void cli_field_string(ui_out *u, int fldno, int width, enum ui_align align,
                       const char *fldname, const char *string);
-
-void out_field_fmt(ui_out *u, int, const char *, const char *format, ...) KVT_PRINTF(4, 5);
-void out_field_fmt(ui_out *u, int, const char *, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf_filtered(current_stream(data_of(u)), format, args);
-  va_end(args);
-}
 
 void field_separator(ui_out *u) { fputc_filtered(' ', current_stream(data_of(u))); }
 
@@ -62,7 +56,7 @@ void cli_field_int(ui_out *u, int fldno, int width, enum ui_align alignment,
   if (data_of(u)->suppress_output)
     return;
   char buffer[20];
-  snprintf(buffer, sizeof buffer, "%d", value);
+  *std::to_chars(buffer, buffer + sizeof buffer - 1, value).ptr = '\0';
   cli_field_string(u, fldno, width, alignment, fldname, buffer);
 }
 
@@ -73,7 +67,7 @@ void cli_field_skip(ui_out *u, int fldno, int width, enum ui_align alignment,
   cli_field_string(u, fldno, width, alignment, fldname, "");
 }
 
-void cli_field_string(ui_out *u, int, int width, enum ui_align align, const char *fldname,
+void cli_field_string(ui_out *u, int, int width, enum ui_align align, const char *,
                       const char *string) {
   int before = 0;
   int after = 0;
@@ -97,8 +91,9 @@ void cli_field_string(ui_out *u, int, int width, enum ui_align align, const char
   }
   if (before)
     ui_out_spaces(u, before);
+  // Written as it is: a formatted copy of every field cost a heap block.
   if (string)
-    out_field_fmt(u, 0, fldname, "%s", string);
+    fputs_filtered(string, current_stream(data_of(u)));
   if (after)
     ui_out_spaces(u, after);
   if (align != ui_noalign)

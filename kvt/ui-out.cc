@@ -269,8 +269,13 @@ void ui_out_field_core_addr(ui_out *u, const char *fldname, int addr_bit,
                             unsigned long long address) {
   if (addr_bit < 64)
     address &= (1ULL << addr_bit) - 1;
-  char buf[24];
-  snprintf(buf, sizeof buf, addr_bit <= 32 ? "0x%08llx" : "0x%016llx", address);
+  // By hand: listings print one per line, and snprintf was most of that.
+  static const char digits[] = "0123456789abcdef";
+  int n = addr_bit <= 32 ? 8 : 16;
+  char buf[24] = "0x";
+  for (int i = n - 1; i >= 0; i--, address >>= 4)
+    buf[2 + i] = digits[address & 0xf];
+  buf[2 + n] = '\0';
   ui_out_field_string(u, fldname, buf);
 }
 

@@ -11,7 +11,7 @@ mkdir -p "$work"
 if [ ! -f "$prog" ] || [ "$here/../dwarf/gen.py" -nt "$prog" ]; then
   rm -rf "$work/src"
   python3 "$here/../dwarf/gen.py" "$work/src" 200 100
-  ls "$work"/src/*.c | xargs -P 8 -I{} sh -c \
+  ls "$work"/src/*.c | xargs -P 4 -I{} sh -c \
     'clang --target=arm-none-eabi -march=armv4t -O0 -gdwarf-4 -c "$1" -o "${1%.c}.o"' sh {}
   ld.lld -e _start -Ttext=0x8000 -o "$prog" "$work"/src/*.o
 fi

@@ -21,13 +21,46 @@ struct arm_mapping_symbol {
   char type;      // 'a', 't' or 'd'
 };
 
-bool arm_compare_mapping_symbols(const arm_mapping_symbol &a, const arm_mapping_symbol &b) {
+// A function object, not a function pointer, so that the searches inline it.
+constexpr auto arm_compare_mapping_symbols = [](const arm_mapping_symbol &a,
+                                                const arm_mapping_symbol &b) {
   return a.value < b.value;
+};
+
+// The mode settings hold one of "auto", "arm" and "thumb"; the question is
+// asked for every instruction listed, so no string compare.
+enum { mode_auto, mode_arm, mode_thumb };
+int mode_setting(const char *mode) {
+  return mode[0] == 't' ? mode_thumb : mode[1] == 'r' ? mode_arm : mode_auto;
 }
 
-// One sorted vector per section of the object file's open file.
+// A section's mapping symbols, sorted, with a page index over them: PAGES[P]
+// is the number of symbols below offset P << arm_map_page_shift, so that a
+// question searches only the symbols of its own page (big programs have
+// tens of thousands of mapping symbols, and a search over all of them
+// missed the cache at every step).  Made on first use after a change.
+constexpr int arm_map_page_shift = 12;
+
+struct arm_section_map {
+  std::vector<arm_mapping_symbol> symbols;
+  std::vector<uint32_t> pages;
+
+  void index_pages() {
+    size_t npages = (symbols.back().value >> arm_map_page_shift) + 2;
+    pages.resize(npages);
+    size_t i = 0;
+    for (size_t page = 0; page < npages; page++) {
+      uint64_t start = static_cast<uint64_t>(page) << arm_map_page_shift;
+      while (i < symbols.size() && symbols[i].value < start)
+        i++;
+      pages[page] = static_cast<uint32_t>(i);
+    }
+  }
+};
+
+// One map per section of the object file's open file.
 struct arm_per_objfile {
-  std::vector<std::vector<arm_mapping_symbol>> section_maps;
+  std::vector<arm_section_map> section_maps;
 };
 
 arm_per_objfile *arm_objfile_data(objfile *objfile) {
@@ -55,7 +88,9 @@ void arm_record_special_symbol(kvtarch *, objfile *objfile, oxl_symbol *sym) {
   unsigned index = sym->section->index;
   if (index >= data->section_maps.size())
     return; // a section the file did not count: nothing can map into it
-  std::vector<arm_mapping_symbol> &map = data->section_maps[index];
+  arm_section_map &section = data->section_maps[index];
+  section.pages.clear();
+  std::vector<arm_mapping_symbol> &map = section.symbols;
 
   arm_mapping_symbol new_map_sym{static_cast<uint32_t>(sym->value), name[1]};
   // Mapping symbols mostly come in address order.
@@ -75,17 +110,28 @@ char arm_find_mapping_symbol(CORE_ADDR memaddr, CORE_ADDR *start) {
   if (data == nullptr)
     return 0;
   unsigned index = sec->the_oxl_section->index;
-  if (index >= data->section_maps.size() || data->section_maps[index].empty())
+  if (index >= data->section_maps.size() || data->section_maps[index].symbols.empty())
     return 0;
-  const std::vector<arm_mapping_symbol> &map = data->section_maps[index];
+  arm_section_map &section = data->section_maps[index];
+  if (section.pages.empty())
+    section.index_pages();
+  const std::vector<arm_mapping_symbol> &map = section.symbols;
   CORE_ADDR base = obj_section_addr(sec);
   arm_mapping_symbol key{static_cast<uint32_t>(memaddr - base), 0};
-  auto it = std::lower_bound(map.begin(), map.end(), key, arm_compare_mapping_symbols);
-  if (it == map.end() || it->value != key.value) {
-    if (it == map.begin())
-      return 0;
-    --it;
-  }
+  // The last symbol at or below the key lies in the key's page or is the
+  // last one before it.
+  size_t page = std::min<size_t>(key.value >> arm_map_page_shift, section.pages.size() - 2);
+  auto it = std::upper_bound(map.begin() + section.pages[page],
+                             map.begin() + section.pages[page + 1], key,
+                             arm_compare_mapping_symbols);
+  if (it == map.begin())
+    return 0;
+  --it;
+  // Of symbols at the very address asked about, the first in the map
+  // holds; past it, the last.
+  if (it->value == key.value)
+    while (it != map.begin() && (it - 1)->value == it->value)
+      --it;
   if (start != nullptr)
     *start = it->value + base;
   return it->type;
@@ -94,10 +140,9 @@ char arm_find_mapping_symbol(CORE_ADDR memaddr, CORE_ADDR *start) {
 int arm_pc_is_thumb(kvtarch *arch, CORE_ADDR memaddr) {
   if (memaddr & 1)
     return 1;
-  if (strcmp(arm_force_mode_string, "arm") == 0)
-    return 0;
-  if (strcmp(arm_force_mode_string, "thumb") == 0)
-    return 1;
+  int force = mode_setting(arm_force_mode_string);
+  if (force != mode_auto)
+    return force == mode_thumb;
   if (kvtarch_tdep(arch)->is_m)
     return 1;
 
@@ -109,10 +154,9 @@ int arm_pc_is_thumb(kvtarch *arch, CORE_ADDR memaddr) {
   if (sym != nullptr)
     return MSYMBOL_TARGET_FLAG_1(sym);
 
-  if (strcmp(arm_fallback_mode_string, "arm") == 0)
-    return 0;
-  if (strcmp(arm_fallback_mode_string, "thumb") == 0)
-    return 1;
+  int fallback = mode_setting(arm_fallback_mode_string);
+  if (fallback != mode_auto)
+    return fallback == mode_thumb;
 
   if (target_has_registers) {
     int answer = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "kvt/arch/kvtarch.h"
@@ -25,6 +26,33 @@ int dis_asm_read_memory(dis_vma memaddr, unsigned char *myaddr, unsigned int len
   return target_read_memory(static_cast<CORE_ADDR>(memaddr), myaddr, static_cast<int>(len));
 }
 
+// A range listing reads the code through a window of target memory, filled
+// a block at a time, rather than through the target stack for every few
+// bytes; a block the target cannot read whole falls back to direct reads,
+// which report the error where it lies.
+struct cached_disassemble_info {
+  disassemble_info di;
+  CORE_ADDR base = 0;
+  unsigned int len = 0;
+  unsigned char bytes[512];
+};
+
+int dis_asm_read_memory_cached(dis_vma memaddr, unsigned char *myaddr, unsigned int len,
+                               disassemble_info *info) {
+  cached_disassemble_info *c = reinterpret_cast<cached_disassemble_info *>(info);
+  CORE_ADDR addr = static_cast<CORE_ADDR>(memaddr);
+  if (addr < c->base || addr - c->base + len > c->len) {
+    c->len = 0;
+    if (len > sizeof c->bytes ||
+        target_read_memory(addr, c->bytes, static_cast<int>(sizeof c->bytes)) != 0)
+      return dis_asm_read_memory(memaddr, myaddr, len, info);
+    c->base = addr;
+    c->len = sizeof c->bytes;
+  }
+  memcpy(myaddr, c->bytes + (addr - c->base), len);
+  return 0;
+}
+
 void dis_asm_memory_error(int status, dis_vma memaddr, disassemble_info *) {
   memory_error(status, static_cast<CORE_ADDR>(memaddr));
 }
@@ -34,11 +62,28 @@ void dis_asm_print_address(dis_vma addr, disassemble_info *info) {
   print_address(arch, static_cast<CORE_ADDR>(addr), static_cast<ui_file *>(info->stream));
 }
 
+// The printer calls this a few times per instruction, with short pieces:
+// they are formatted on the stack rather than in a heap copy each.
 __attribute__((format(printf, 2, 3))) int fprintf_disasm(void *stream, const char *format, ...) {
+  ui_file *file = static_cast<ui_file *>(stream);
   va_list args;
   va_start(args, format);
-  vfprintf_filtered(static_cast<ui_file *>(stream), format, args);
+  // Most pieces are a plain text or one string.
+  if (strchr(format, '%') == nullptr || strcmp(format, "%s") == 0) {
+    fputs_filtered(format[0] == '%' ? va_arg(args, const char *) : format, file);
+    va_end(args);
+    return 0;
+  }
+  char buf[256];
+  va_list again;
+  va_copy(again, args);
+  int n = vsnprintf(buf, sizeof buf, format, args);
   va_end(args);
+  if (n >= 0 && static_cast<size_t>(n) < sizeof buf)
+    fputs_filtered(buf, file);
+  else
+    vfprintf_filtered(file, format, again);
+  va_end(again);
   // Nothing uses the count.
   return 0;
 }
@@ -271,7 +316,10 @@ void kvt_disassembly(kvtarch *arch, ui_out *uiout, char *, int flags, int how_ma
                      CORE_ADDR low, CORE_ADDR high) {
   ui_out_stream *stb = ui_out_stream_new(uiout);
   cleanup *cleanups = make_cleanup_ui_out_stream_delete(stb);
-  disassemble_info di = kvt_disassemble_info(arch, stb->stream);
+  cached_disassemble_info cached;
+  cached.di = kvt_disassemble_info(arch, stb->stream);
+  cached.di.read_memory_func = dis_asm_read_memory_cached;
+  disassemble_info &di = cached.di;
 
   // The range is taken to lie in one symbol table, that of its start.
   symtab *symtab = find_pc_symtab(low);

@@ -89,6 +89,57 @@ TEST_F(ArmTest, MappingSymbolsGovernTheirCode) {
   EXPECT_EQ(arm_find_mapping_symbol(0x8004, nullptr), 0);
 }
 
+// The search goes through a page index over each section's symbols:
+// answers hold across page boundaries, in pages with no symbol of their
+// own, past the last page, and after a symbol joins a map already indexed.
+TEST_F(ArmTest, MappingSymbolsAcrossPages) {
+  run("file elf/bench-thumb4t-O2.elf");
+  ASSERT_NE(symfile_objfile, nullptr);
+  kvtarch *arch = symfile_objfile->arch;
+  // A large section with no mapping symbols of its own.
+  oxl_section *bss = oxl_get_section_by_name(symfile_objfile->obfd, ".bss");
+  ASSERT_NE(bss, nullptr);
+  ASSERT_GT(bss->size, 0x10000u);
+  CORE_ADDR base = bss->vma;
+  auto record = [&](const char *name, CORE_ADDR value) {
+    oxl_symbol sym{};
+    sym.owner = symfile_objfile->obfd;
+    sym.name = name;
+    sym.value = value;
+    sym.section = bss;
+    arm_record_special_symbol(arch, symfile_objfile, &sym);
+  };
+  for (auto [name, value] : {std::pair{"$a", 0x10}, {"$t", 0x1ffc}, {"$d", 0x2000},
+                             {"$a", 0x5004}, {"$t", 0x5004}, {"$d", 0x9000}})
+    record(name, value);
+  struct Case {
+    CORE_ADDR offset;
+    char type;
+    CORE_ADDR start;
+  } cases[] = {
+      {0x0, 0, 0},           {0x10, 'a', 0x10},     {0x1000, 'a', 0x10},   {0x1ffc, 't', 0x1ffc},
+      {0x1fff, 't', 0x1ffc}, {0x2000, 'd', 0x2000}, {0x4fff, 'd', 0x2000},
+      // Two at one address: the later one went first; past the address
+      // the last of them holds.
+      {0x5004, 't', 0x5004}, {0x5008, 'a', 0x5004}, {0x8fff, 'a', 0x5004},
+      {0x9000, 'd', 0x9000}, {0x10000, 'd', 0x9000}, {bss->size - 1, 'd', 0x9000},
+  };
+  auto check = [&](const Case &c) {
+    CORE_ADDR start = 0;
+    EXPECT_EQ(arm_find_mapping_symbol(base + c.offset, &start), c.type) << std::hex << c.offset;
+    if (c.type != 0) {
+      EXPECT_EQ(start, base + c.start) << std::hex << c.offset;
+    }
+  };
+  for (const Case &c : cases)
+    check(c);
+  record("$t", 0x3000);
+  for (const Case &c : {Case{0x2004, 'd', 0x2000}, Case{0x3004, 't', 0x3000},
+                        Case{0x4fff, 't', 0x3000}, Case{0x5008, 'a', 0x5004}})
+    check(c);
+  run("file");
+}
+
 TEST_F(ArmTest, RulesOfTheModeDecisionInOrder) {
   ModeSettings restore;
   run("file elf/mixed-arm5te.elf");
