@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/infrun/infrun.h"
 #include "kvt/interim.h"
 #include "kvt/remote/remote-internal.h"
 #include "kvt/target/target.h"
@@ -762,6 +763,28 @@ TEST_F(RemoteTarget, SearchWithoutTheStubsHelpReadsMemory) {
   for (const std::string &p : sent())
     asked += p.rfind("qSearch:", 0) == 0;
   EXPECT_EQ(asked, 1);
+}
+
+TEST_F(RemoteTarget, ReverseExecution) {
+  std::ofstream(script_path) << "qSupported*\tPacketSize=3fff;ReverseStep+;ReverseContinue+\n"
+                             << "once bs\tT05thread:1;\n"
+                             << "once bc\tT05thread:1;\n"
+                             << base_rules();
+  run("target remote | " FAKE_STUB " " + script_path + " " + log_path);
+  take(kvt_stderr);
+  run("reverse-stepi");
+  EXPECT_TRUE(was_sent("bs"));
+  EXPECT_EQ(execution_direction, EXEC_FORWARD);
+  run("reverse-continue");
+  EXPECT_TRUE(was_sent("bc"));
+  EXPECT_EQ(execution_direction, EXEC_FORWARD);
+  run("set exec-direction reverse");
+  EXPECT_EQ(run("reverse-next"),
+            "error: Already in reverse mode.  Use 'next' or 'set exec-dir forward'.");
+  run("set exec-direction forward");
+  // The stub keeps no bookmarks.
+  EXPECT_EQ(run("bookmark").rfind("error: ", 0), 0u);
+  EXPECT_EQ(run("info bookmarks"), "No bookmarks.\n");
 }
 
 // Files on the stub's host: the stub serves DIR/host; rules in front of
