@@ -888,6 +888,15 @@ TEST_F(RemoteHostio, ShortWritesAndEmptyFiles) {
   EXPECT_TRUE(was_sent("vFile:open:" + hex_of("full") + ",601,1c0"));
 }
 
+TEST_F(RemoteHostio, StubClaimingMoreThanSent) {
+  // Every byte escaped: a packet holds half the buffer.  A stub claiming
+  // the whole buffer written still gets the rest.
+  std::ofstream(dir + "/dollars", std::ios::binary) << std::string(0x3000, '$');
+  serve("vFile:pwrite:*\tF7fffffff\n");
+  EXPECT_EQ(run("remote put " + dir + "/dollars d"), "");
+  EXPECT_GE(count_sent("vFile:pwrite:"), 2);
+}
+
 TEST_F(RemoteHostio, Replies) {
   std::ofstream(host + "/f", std::ios::binary) << "abc";
   struct Case {
