@@ -220,9 +220,10 @@ int remote_hostio_pwrite(int fd, const kvt_byte *write_buf, int len, ULONGEST of
   char *start = get_remote_state()->buffer;
   int out_len;
   p += remote_escape_output(write_buf, len, reinterpret_cast<unsigned char *>(p), &out_len, left);
-  (void)out_len;
-  return remote_hostio_send_command(static_cast<int>(p - start), PACKET_vFile_pwrite,
-                                    remote_errno, nullptr, nullptr);
+  int ret = remote_hostio_send_command(static_cast<int>(p - start), PACKET_vFile_pwrite,
+                                       remote_errno, nullptr, nullptr);
+  // A stub that claims more than the packet held wrote what it held.
+  return ret > out_len ? out_len : ret;
 }
 
 int remote_hostio_pread(int fd, kvt_byte *read_buf, int len, ULONGEST offset,
@@ -387,8 +388,7 @@ void remote_file_put(const char *local_file, const char *remote_file, int from_t
       remote_hostio_error(remote_errno);
     if (retcode == 0)
       error(_("Remote write of %d bytes returned 0!"), bytes_in_buffer);
-    // A stub that claims more than was sent wrote what was sent.
-    int written = std::min(retcode, bytes_in_buffer);
+    int written = retcode;
     if (written < bytes_in_buffer)
       memmove(buffer.data(), buffer.data() + written, bytes_in_buffer - written);
     bytes_in_buffer -= written;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/infrun/infrun.h"
 #include "kvt/interim.h"
 #include "kvt/remote/remote-internal.h"
 #include "kvt/target/target.h"
@@ -764,6 +765,28 @@ TEST_F(RemoteTarget, SearchWithoutTheStubsHelpReadsMemory) {
   EXPECT_EQ(asked, 1);
 }
 
+TEST_F(RemoteTarget, ReverseExecution) {
+  std::ofstream(script_path) << "qSupported*\tPacketSize=3fff;ReverseStep+;ReverseContinue+\n"
+                             << "once bs\tT05thread:1;\n"
+                             << "once bc\tT05thread:1;\n"
+                             << base_rules();
+  run("target remote | " FAKE_STUB " " + script_path + " " + log_path);
+  take(kvt_stderr);
+  run("reverse-stepi");
+  EXPECT_TRUE(was_sent("bs"));
+  EXPECT_EQ(execution_direction, EXEC_FORWARD);
+  run("reverse-continue");
+  EXPECT_TRUE(was_sent("bc"));
+  EXPECT_EQ(execution_direction, EXEC_FORWARD);
+  run("set exec-direction reverse");
+  EXPECT_EQ(run("reverse-next"),
+            "error: Already in reverse mode.  Use 'next' or 'set exec-dir forward'.");
+  run("set exec-direction forward");
+  // The stub keeps no bookmarks.
+  EXPECT_EQ(run("bookmark").rfind("error: ", 0), 0u);
+  EXPECT_EQ(run("info bookmarks"), "No bookmarks.\n");
+}
+
 // Files on the stub's host: the stub serves DIR/host; rules in front of
 // its own answers script the odd replies.
 class RemoteHostio : public RemoteTarget {
@@ -863,6 +886,15 @@ TEST_F(RemoteHostio, ShortWritesAndEmptyFiles) {
   EXPECT_EQ(count_sent("vFile:pwrite:"), 4);
   // Write-only, create, truncate; mode 0700.
   EXPECT_TRUE(was_sent("vFile:open:" + hex_of("full") + ",601,1c0"));
+}
+
+TEST_F(RemoteHostio, StubClaimingMoreThanSent) {
+  // Every byte escaped: a packet holds half the buffer.  A stub claiming
+  // the whole buffer written still gets the rest.
+  std::ofstream(dir + "/dollars", std::ios::binary) << std::string(0x3000, '$');
+  serve("vFile:pwrite:*\tF7fffffff\n");
+  EXPECT_EQ(run("remote put " + dir + "/dollars d"), "");
+  EXPECT_GE(count_sent("vFile:pwrite:"), 2);
 }
 
 TEST_F(RemoteHostio, Replies) {

@@ -1,0 +1,238 @@
+// Reverse execution commands (an execution command run once with the
+// direction reversed) and bookmarks of points in the execution history.
+#define KVT_MODULE "kvt/reverse"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kvt/arch/kvtarch.h"
+#include "kvt/arch/regcache.h"
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-decode.h"
+#include "kvt/exceptions.h"
+#include "kvt/format.h"
+#include "kvt/frame/frame.h"
+#include "kvt/infrun/infrun.h"
+#include "kvt/lang/expression.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/target.h"
+#include "kvt/top.h"
+#include "kvt/utils.h"
+
+namespace {
+
+void exec_direction_default(void *) {
+  // The command always ends going forward, whatever it was before.
+  execution_direction = EXEC_FORWARD;
+}
+
+int target_can_execute_reverse(void) {
+  return current_target.to_can_execute_reverse != nullptr &&
+         current_target.to_can_execute_reverse();
+}
+
+void exec_reverse_once(const char *cmd, char *args, int from_tty) {
+  if (execution_direction == EXEC_ERROR || !target_can_execute_reverse())
+    error(_("Target %s does not support this command."), current_target.to_shortname);
+  if (execution_direction == EXEC_REVERSE)
+    error(_("Already in reverse mode.  Use '%s' or 'set exec-dir forward'."), cmd);
+
+  std::string line = std::string(cmd) + " " + (args != nullptr ? args : "");
+  char *reverse_command = xstrdup(line.c_str());
+  cleanup *old_chain = make_cleanup(exec_direction_default, nullptr);
+  make_cleanup(xfree, reverse_command);
+  execution_direction = EXEC_REVERSE;
+  execute_command(reverse_command, from_tty);
+  do_cleanups(old_chain);
+}
+
+void reverse_step(char *args, int from_tty) { exec_reverse_once("step", args, from_tty); }
+void reverse_stepi(char *args, int from_tty) { exec_reverse_once("stepi", args, from_tty); }
+void reverse_next(char *args, int from_tty) { exec_reverse_once("next", args, from_tty); }
+void reverse_nexti(char *args, int from_tty) { exec_reverse_once("nexti", args, from_tty); }
+void reverse_continue(char *args, int from_tty) { exec_reverse_once("continue", args, from_tty); }
+void reverse_finish(char *args, int from_tty) { exec_reverse_once("finish", args, from_tty); }
+
+// ---- Bookmarks ----
+
+struct bookmark {
+  bookmark *next;
+  int number;
+  CORE_ADDR pc;
+  symtab_and_line sal;
+  kvt_byte *opaque;
+};
+
+bookmark *bookmark_chain;
+int bookmark_count;
+
+void delete_one_bookmark(bookmark *b) {
+  bookmark *prev = nullptr;
+  for (bookmark *p = bookmark_chain; p != nullptr; prev = p, p = p->next) {
+    if (p != b)
+      continue;
+    if (prev != nullptr)
+      prev->next = b->next;
+    else
+      bookmark_chain = b->next;
+    xfree(b->opaque);
+    delete b;
+    return;
+  }
+}
+
+void delete_all_bookmarks(void) {
+  while (bookmark_chain != nullptr)
+    delete_one_bookmark(bookmark_chain);
+}
+
+void save_bookmark_command(char *args, int from_tty) {
+  kvt_byte *bookmark_id = current_target.to_get_bookmark(args, from_tty);
+  dont_repeat();
+  if (bookmark_id == nullptr)
+    error(_("target_get_bookmark failed."));
+
+  regcache *cache = get_current_regcache();
+  kvtarch *arch = get_regcache_arch(cache);
+  bookmark *b = new bookmark{};
+  b->number = ++bookmark_count;
+  b->pc = regcache_read_pc(cache);
+  b->sal = find_pc_line(b->pc, 0);
+  b->sal.pspace = get_frame_program_space(get_current_frame());
+  b->opaque = bookmark_id;
+  bookmark **tail = &bookmark_chain;
+  while (*tail != nullptr)
+    tail = &(*tail)->next;
+  *tail = b;
+  printf_filtered(_("Saved bookmark %d at %s\n"), b->number,
+                  paddress(kvtarch_addr_bit(arch), b->sal.pc));
+}
+
+// A number with C's prefixes for the base; false when ARG is not one.
+bool parse_bookmark_number(const char *arg, unsigned long *num) {
+  char *end;
+  errno = 0;
+  *num = strtoul(arg, &end, 0);
+  return end != arg && errno == 0;
+}
+
+void delete_bookmark_command(char *args, int from_tty) {
+  if (bookmark_chain == nullptr) {
+    warning(_("No bookmarks."));
+    return;
+  }
+  if (args == nullptr || *args == '\0') {
+    if (from_tty && !query(_("Delete all bookmarks? ")))
+      return;
+    delete_all_bookmarks();
+    return;
+  }
+  unsigned long num;
+  if (parse_bookmark_number(args, &num))
+    for (bookmark *b = bookmark_chain; b != nullptr; b = b->next)
+      if (static_cast<unsigned long>(b->number) == num) {
+        delete_one_bookmark(b);
+        return;
+      }
+  error(_("delete bookmark: no bookmark found for '%s'."), args);
+}
+
+void goto_bookmark_command(char *args, int from_tty) {
+  if (args == nullptr || *args == '\0')
+    error(_("Command requires an argument."));
+
+  if (strncmp(args, "start", 5) == 0 || strncmp(args, "begin", 5) == 0 ||
+      strncmp(args, "end", 3) == 0) {
+    current_target.to_goto_bookmark(reinterpret_cast<kvt_byte *>(args), from_tty);
+    return;
+  }
+  if (args[0] == '\'' || args[0] == '"') {
+    size_t len = strlen(args);
+    if (len < 2 || args[len - 1] != args[0])
+      error(_("Unbalanced quotes: %s"), args);
+    current_target.to_goto_bookmark(reinterpret_cast<kvt_byte *>(args), from_tty);
+    return;
+  }
+  unsigned long num;
+  if (parse_bookmark_number(args, &num))
+    for (bookmark *b = bookmark_chain; b != nullptr; b = b->next)
+      if (static_cast<unsigned long>(b->number) == num) {
+        current_target.to_goto_bookmark(b->opaque, from_tty);
+        return;
+      }
+  error(_("goto-bookmark: no bookmark found for '%s'."), args);
+}
+
+void bookmarks_info(char *args, int) {
+  // An argument is evaluated, and otherwise changes nothing.
+  if (args != nullptr && *args != '\0')
+    parse_and_eval_long(args);
+  if (bookmark_chain == nullptr) {
+    printf_filtered(_("No bookmarks.\n"));
+    return;
+  }
+  kvtarch *arch = get_regcache_arch(get_current_regcache());
+  printf_filtered(_("Bookmark    Address     Opaque\n"));
+  printf_filtered(_("   ID                    Data\n"));
+  for (bookmark *b = bookmark_chain; b != nullptr; b = b->next)
+    printf_filtered("   %d       %s    '%s'\n", b->number, paddress(kvtarch_addr_bit(arch), b->pc),
+                    reinterpret_cast<const char *>(b->opaque));
+}
+
+} // namespace
+
+void _initialize_reverse(void) {
+  add_com("reverse-step", class_run, reverse_step,
+          _("Step program backward until it reaches the beginning of another source line.\n"
+            "Argument N means do this N times (or till program stops for another reason)."));
+  add_com_alias("rs", "reverse-step", class_alias, 1);
+
+  add_com("reverse-next", class_run, reverse_next,
+          _("Step program backward, proceeding through subroutine calls.\n"
+            "Like the \"reverse-step\" command as long as subroutine calls do not happen;\n"
+            "when they do, the call is treated as one instruction.\n"
+            "Argument N means do this N times (or till program stops for another reason)."));
+  add_com_alias("rn", "reverse-next", class_alias, 1);
+
+  add_com("reverse-stepi", class_run, reverse_stepi,
+          _("Step backward exactly one instruction.\n"
+            "Argument N means do this N times (or till program stops for another reason)."));
+  add_com_alias("rsi", "reverse-stepi", class_alias, 0);
+
+  add_com("reverse-nexti", class_run, reverse_nexti,
+          _("Step backward one instruction, but proceed through called subroutines.\n"
+            "Argument N means do this N times (or till program stops for another reason)."));
+  add_com_alias("rni", "reverse-nexti", class_alias, 0);
+
+  add_com("reverse-continue", class_run, reverse_continue,
+          _("Continue program being debugged but run it in reverse.\n"
+            "If proceeding from breakpoint, a number N may be used as an argument,\n"
+            "which means to set the ignore count of that breakpoint to N - 1 (so that\n"
+            "the breakpoint won't break until the Nth time it is reached)."));
+  add_com_alias("rc", "reverse-continue", class_alias, 0);
+
+  add_com("reverse-finish", class_run, reverse_finish,
+          _("Execute backward until just before selected stack frame is called."));
+
+  add_com("bookmark", class_bookmark, save_bookmark_command,
+          _("Set a bookmark in the program's execution history.\n"
+            "A bookmark represents a point in the execution history \n"
+            "that can be returned to at a later point in the debug session."));
+  add_cmd("bookmark", class_bookmark, delete_bookmark_command,
+          _("Delete a bookmark from the bookmark list.\n"
+            "Argument is a bookmark number, or no argument to delete all bookmarks.\n"),
+          &deletelist);
+  add_com("goto-bookmark", class_bookmark, goto_bookmark_command,
+          _("Go to an earlier-bookmarked point in the program's execution history.\n"
+            "Argument is the bookmark number of a bookmark saved earlier by using \n"
+            "the 'bookmark' command, or the special arguments:\n"
+            "  start (beginning of recording)\n"
+            "  end   (end of recording)\n"));
+  add_info("bookmarks", bookmarks_info,
+           _("Status of user-settable bookmarks.\n"
+             "Bookmarks are user-settable markers representing a point in the \n"
+             "execution history that can be returned to later in the same debug \n"
+             "session."));
+}
