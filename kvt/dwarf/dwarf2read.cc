@@ -260,7 +260,8 @@ void dwarf2_get_section_info(objfile *objfile, const char *section_name, oxl_sec
   }
   *sectp = info->asection;
   *bufp = info->buffer;
-  *sizep = info->size;
+  // A section whose contents could not be read is empty to its callers.
+  *sizep = info->buffer != nullptr ? info->size : 0;
 }
 
 void dwarf2_per_objfile_free(objfile *, void *d) {
