@@ -1,17 +1,13 @@
-// INTERIM: object files, symbol lookup and language questions for types and
-// values until their subsystems land (see interim.h).
-#include <cerrno>
-#include <cstring>
-
+// What types and values ask of the symbol tables through the current
+// language: the complete type for an opaque one (see interim.h).
 #include "kvt/value/interim.h"
+#include "kvt/lang/language.h"
 #include "kvt/value/kvttypes.h"
-#include "libmerrow/objalloc.h"
 
-
-type *(*interim_lookup_transparent_type_hook)(const char *name);
+type *(*lookup_transparent_type_hook)(const char *name);
 
 type *lookup_transparent_type(const char *name) {
-  return interim_lookup_transparent_type_hook != nullptr
-             ? interim_lookup_transparent_type_hook(name)
-             : nullptr;
+  if (lookup_transparent_type_hook != nullptr)
+    return lookup_transparent_type_hook(name);
+  return current_language->la_lookup_transparent_type(name);
 }

@@ -41,10 +41,11 @@ extern int currently_reading_symtab;
 // ---- Symbols ----
 
 // The symbol records, blocks and lookups of the frames' interim symbol
-// store; the transparent type of a name comes through the hook below.
+// store.  The transparent type of a name is the current language's answer,
+// or a test's through the hook below when one is installed.
 #include "kvt/frame/frame-symbols.h"
 type *lookup_transparent_type(const char *name);
-extern type *(*interim_lookup_transparent_type_hook)(const char *name);
+extern type *(*lookup_transparent_type_hook)(const char *name);
 
 // ---- Languages ----
 

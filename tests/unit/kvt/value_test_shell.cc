@@ -109,7 +109,7 @@ void ValueTest::SetUpTestSuite() {
   memory->ops.to_has_execution = return_zero_ops;
   memory->ops.to_magic = OPS_MAGIC;
   symbol_list.push_back(nullptr);
-  interim_lookup_transparent_type_hook = transparent_hook;
+  lookup_transparent_type_hook = transparent_hook;
 }
 
 void ValueTest::SetUp() {
