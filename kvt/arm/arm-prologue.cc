@@ -431,11 +431,102 @@ CORE_ADDR arm_analyze_prologue(kvtarch *arch, CORE_ADDR prologue_start,
   return result;
 }
 
+// Whether an instruction only spills an argument register (r0-r3, still
+// holding its value at entry) into the frame, by sp or by the frame
+// pointer; *len is set to its length.
+static bool is_argument_spill(kvtarch *arch, CORE_ADDR pc, bool thumb, int *len) {
+  int byte_order_for_code = kvtarch_byte_order_for_code(arch);
+  if (thumb) {
+    unsigned insn = read_memory_unsigned_integer(pc, 2, byte_order_for_code);
+    *len = 2;
+    if ((insn & 0xf800) == 0x9000) // str rN, [sp, #imm]
+      return bits(insn, 8, 10) < 4;
+    if ((insn & 0xe000) != 0xe000 || (insn & 0x1800) == 0)
+      return false;
+    unsigned insn2 = read_memory_unsigned_integer(pc + 2, 2, byte_order_for_code);
+    *len = 4;
+    unsigned rn = bits(insn, 0, 3), rt = bits(insn2, 12, 15);
+    if (rn != ARM_SP_REGNUM && rn != 7 && rn != 11)
+      return false;
+    if ((insn & 0xfff0) == 0xf8c0) // str.w rT, [rN, #imm12]
+      return rt < 4;
+    if ((insn & 0xfff0) == 0xf840 && (insn2 & 0x0f00) == 0x0c00) // str rT, [rN, #-imm8]
+      return rt < 4;
+    if ((insn & 0xff70) == 0xe940) // strd rT, rT2, [rN, #+-imm]
+      return rt < 4 && bits(insn2, 8, 11) < 4;
+    return false;
+  }
+  uint32_t insn = read_memory_unsigned_integer(pc, 4, byte_order_for_code);
+  *len = 4;
+  unsigned rd = bits(insn, 12, 15);
+  if ((insn & 0xffffc000) == 0xe58d0000 || (insn & 0xffffc000) == 0xe5cd0000 ||
+      (insn & 0xffff00f0) == 0xe1cd00b0 || (insn & 0xffffc000) == 0xe50b0000 ||
+      (insn & 0xffffc000) == 0xe54b0000 || (insn & 0xffff00f0) == 0xe14b00b0)
+    return rd < 4; // str, strb, strh to [sp, #n] or [fp, #-n]
+  if ((insn & 0xffff00f0) == 0xe1cd00f0 || (insn & 0xffff00f0) == 0xe14b00f0)
+    return rd < 4; // strd to [sp, #n] or [fp, #-n]
+  return false;
+}
+
+// Whether an instruction only builds the frame (pushes, the frame pointer,
+// the stack allocation) and so leaves r0-r3 as they were at entry.
+static bool is_frame_setup(kvtarch *arch, CORE_ADDR pc, bool thumb, int *len) {
+  int byte_order_for_code = kvtarch_byte_order_for_code(arch);
+  if (thumb) {
+    unsigned insn = read_memory_unsigned_integer(pc, 2, byte_order_for_code);
+    *len = 2;
+    if ((insn & 0xfe00) == 0xb400 || (insn & 0xff00) == 0xaf00 || (insn & 0xff80) == 0xb080 ||
+        insn == 0x466f)
+      return true; // push, add r7, sp, #imm, sub sp, #imm, mov r7, sp
+    if ((insn & 0xe000) != 0xe000 || (insn & 0x1800) == 0)
+      return false;
+    unsigned insn2 = read_memory_unsigned_integer(pc + 2, 2, byte_order_for_code);
+    *len = 4;
+    if (insn == 0xe92d) // push.w
+      return true;
+    // sub.w / subw sp, sp, #imm
+    return ((insn & 0xfbff) == 0xf1ad || (insn & 0xfbff) == 0xf2ad) && (insn2 & 0x8f00) == 0x0d00;
+  }
+  uint32_t insn = read_memory_unsigned_integer(pc, 4, byte_order_for_code);
+  *len = 4;
+  return (insn & 0xffff0000) == 0xe92d0000 || insn == 0xe52de004 || insn == 0xe1a0b00d ||
+         (insn & 0xfffff000) == 0xe28db000 || (insn & 0xfffff000) == 0xe24dd000;
+}
+
+// clang gives the spills of the argument registers a line of their own
+// when the function returns a structure in memory (the spill of the
+// result's address opens the line of the returned object's declaration):
+// a line made of nothing but such spills is still prologue, and a
+// breakpoint before it would show the arguments unsaved.
+static CORE_ADDR skip_argument_spill_line(kvtarch *arch, CORE_ADDR func_addr, CORE_ADDR pc,
+                                          CORE_ADDR func_end) {
+  symtab_and_line sal = find_pc_line(pc, 0);
+  if (sal.line == 0 || sal.pc != pc || sal.end <= pc || sal.end >= func_end)
+    return pc;
+  bool thumb = arm_pc_is_thumb(arch, pc);
+  // The registers spilled must still hold the arguments: the first line
+  // may only build the frame and spill.
+  for (CORE_ADDR a = func_addr; a < pc;) {
+    int len;
+    if (!is_frame_setup(arch, a, thumb, &len) && !is_argument_spill(arch, a, thumb, &len))
+      return pc;
+    a += len;
+  }
+  for (CORE_ADDR a = pc; a < sal.end;) {
+    int len;
+    if (!is_argument_spill(arch, a, thumb, &len))
+      return pc;
+    a += len;
+  }
+  return sal.end;
+}
+
 CORE_ADDR arm_skip_prologue(kvtarch *arch, CORE_ADDR pc) {
   int byte_order_for_code = kvtarch_byte_order_for_code(arch);
   CORE_ADDR func_addr, limit_pc;
 
-  if (find_pc_partial_function(pc, nullptr, &func_addr, nullptr)) {
+  CORE_ADDR func_end;
+  if (find_pc_partial_function(pc, nullptr, &func_addr, &func_end)) {
     CORE_ADDR post_prologue_pc = skip_prologue_using_sal(arch, func_addr);
     if (post_prologue_pc != 0) {
       struct symtab *s = find_pc_symtab(func_addr);
@@ -443,8 +534,9 @@ CORE_ADDR arm_skip_prologue(kvtarch *arch, CORE_ADDR pc) {
       // does clang's ("clang version ...", often after a vendor's name): at
       // -O0 it sets up constants for the first statement inside the first
       // line, which no scan would take for prologue.
-      if (s == nullptr || s->producer == nullptr || strncmp(s->producer, "ZUK ", 4) == 0 ||
-          strstr(s->producer, "clang version") != nullptr)
+      if (s != nullptr && s->producer != nullptr && strstr(s->producer, "clang version") != nullptr)
+        return skip_argument_spill_line(arch, func_addr, post_prologue_pc, func_end);
+      if (s == nullptr || s->producer == nullptr || strncmp(s->producer, "ZUK ", 4) == 0)
         return post_prologue_pc;
       // Other compilers: only when the whole first line is prologue.
       CORE_ADDR analyzed_limit;

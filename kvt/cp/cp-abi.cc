@@ -98,7 +98,7 @@ value *cplus_method_ptr_to_value(value **this_p, value *method_ptr) {
   return current_cp_abi.method_ptr_to_value(this_p, method_ptr);
 }
 
-CORE_ADDR cplus_skip_trampoline(frame_info *frame, CORE_ADDR stop_pc) {
+CORE_ADDR cplus_skip_trampoline(frame_record *frame, CORE_ADDR stop_pc) {
   if (current_cp_abi.skip_trampoline == nullptr)
     return 0;
   return current_cp_abi.skip_trampoline(frame, stop_pc);

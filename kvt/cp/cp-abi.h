@@ -8,7 +8,7 @@
 #include "kvt/observer.h" // CORE_ADDR
 
 struct fn_field;
-struct frame_info;
+struct frame_record;
 struct type;
 struct ui_file;
 struct value;
@@ -45,7 +45,7 @@ struct cp_abi_ops {
   void (*make_method_ptr)(type *type, unsigned char *contents, CORE_ADDR value,
                           int is_virtual);
   value *(*method_ptr_to_value)(value **this_p, value *method_ptr);
-  CORE_ADDR (*skip_trampoline)(frame_info *frame, CORE_ADDR stop_pc);
+  CORE_ADDR (*skip_trampoline)(frame_record *frame, CORE_ADDR stop_pc);
   int (*pass_by_reference)(type *type);
 };
 
@@ -63,7 +63,8 @@ int cplus_method_ptr_size(type *to_type);
 void cplus_make_method_ptr(type *type, unsigned char *contents, CORE_ADDR value,
                            int is_virtual);
 value *cplus_method_ptr_to_value(value **this_p, value *method_ptr);
-CORE_ADDR cplus_skip_trampoline(frame_info *frame, CORE_ADDR stop_pc);
+// The function a thunk at STOP_PC goes on to, or 0.
+CORE_ADDR cplus_skip_trampoline(frame_record *frame, CORE_ADDR stop_pc);
 int cp_pass_by_reference(type *type);
 
 // The registry.

@@ -1,6 +1,8 @@
 // The C++ ABI of programs whose symbols are mangled with "_Z" ("zuk-v3"):
 // the Itanium C++ ABI with the ARM variant of member-function pointers.
 #include "kvt/cp/zuk-v3-abi.h"
+
+#include <cstring>
 #include "kvt/lang/typeprint.h"
 #include "kvt/lang/valprint.h"
 
@@ -10,6 +12,9 @@
 #include "kvt/cp/cp-support.h"
 // INTERIM: minimal symbols come from the frames' interim symbol store.
 #include "kvt/frame/frame-symbols.h"
+#include "kvt/frame/frame.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/objfiles.h"
 #include "kvt/defs.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
@@ -370,6 +375,30 @@ static int zukv3_pass_by_reference(type *t) {
   return 0;
 }
 
+// A thunk adjusts "this" and jumps to the method: stepping goes on into
+// the method it names.
+static CORE_ADDR zukv3_skip_trampoline(frame_record *frame, CORE_ADDR stop_pc) {
+  kvtarch *arch = get_frame_arch(frame);
+  CORE_ADDR real_stop_pc = kvtarch_skip_trampoline_code(arch, frame, stop_pc);
+  if (real_stop_pc == 0)
+    real_stop_pc = stop_pc;
+  minimal_symbol *thunk_sym = lookup_minimal_symbol_by_pc(real_stop_pc);
+  obj_section *section = find_pc_section(real_stop_pc);
+  if (thunk_sym == nullptr || section == nullptr)
+    return 0;
+  const char *thunk_name = SYMBOL_DEMANGLED_NAME(thunk_sym);
+  const char *to = thunk_name != nullptr ? strstr(thunk_name, " thunk to ") : nullptr;
+  if (to == nullptr)
+    return 0;
+  minimal_symbol *fn_sym =
+      lookup_minimal_symbol(to + strlen(" thunk to "), nullptr, section->objfile);
+  if (fn_sym == nullptr)
+    return 0;
+  CORE_ADDR method_stop_pc = SYMBOL_VALUE_ADDRESS(fn_sym);
+  real_stop_pc = kvtarch_skip_trampoline_code(arch, frame, method_stop_pc);
+  return real_stop_pc != 0 ? real_stop_pc : method_stop_pc;
+}
+
 void _initialize_zuk_v3_abi(void) {
   vtable_type_kvtarch_data = kvtarch_data_register_post_init(build_kvt_vtable_type);
 
@@ -387,6 +416,7 @@ void _initialize_zuk_v3_abi(void) {
   zuk_v3_abi_ops.method_ptr_size = zukv3_method_ptr_size;
   zuk_v3_abi_ops.make_method_ptr = zukv3_make_method_ptr;
   zuk_v3_abi_ops.method_ptr_to_value = zukv3_method_ptr_to_value;
+  zuk_v3_abi_ops.skip_trampoline = zukv3_skip_trampoline;
   zuk_v3_abi_ops.pass_by_reference = zukv3_pass_by_reference;
   register_cp_abi(&zuk_v3_abi_ops);
 }

@@ -71,6 +71,20 @@ static value *value_arg_coerce(kvtarch *arch, value *arg, type *param_type, int 
       value *new_value = value_cast_pointers(t, arg);
       return new_value;
     }
+    // An array bound to a reference to an array stays where it is; the
+    // argument usually comes decayed to a pointer to its first element, and
+    // a cast would refuse it.
+    type *target = check_typedef(TYPE_TARGET_TYPE(t));
+    if (TYPE_CODE(target) == TYPE_CODE_ARRAY && TYPE_CODE(arg_type) == TYPE_CODE_ARRAY &&
+        TYPE_LENGTH(target) == TYPE_LENGTH(arg_type)) {
+      value *same = value_copy(arg);
+      deprecated_set_value_type(same, TYPE_TARGET_TYPE(t));
+      return value_ref(same);
+    }
+    if (TYPE_CODE(target) == TYPE_CODE_ARRAY && TYPE_CODE(arg_type) == TYPE_CODE_PTR &&
+        TYPE_LENGTH(check_typedef(TYPE_TARGET_TYPE(arg_type))) ==
+            TYPE_LENGTH(check_typedef(TYPE_TARGET_TYPE(target))))
+      return value_ref(value_at_lazy(TYPE_TARGET_TYPE(t), value_as_address(arg)));
     value *new_value = value_ref(value_cast(TYPE_TARGET_TYPE(t), arg));
     return new_value;
   }

@@ -100,7 +100,7 @@ static const char *pool_copy_n(const char *text, size_t len);
 
 %type <voidval> exp exp1 type_exp start variable qualified_name lcurly
 %type <lval> rcurly
-%type <tval> type typebase ptype
+%type <tval> type typebase ptype conversion_type_id
 %type <tvec> nonempty_typelist
 %type <bval> block
 
@@ -907,6 +907,19 @@ ptype	:	typebase
 		{ $$ = follow_types ($1); }
 	;
 
+/* The type of a conversion operator takes no function or array
+   declarator, so that "x.operator long ()" calls the operator.  */
+conversion_type_id: typebase conversion_declarator
+		{ $$ = follow_types ($1); }
+	;
+
+conversion_declarator:  %empty
+	|	'*' conversion_declarator
+			{ push_type (tp_pointer); }
+	|	'&' conversion_declarator
+			{ push_type (tp_reference); }
+	;
+
 const_and_volatile: 	CONST_KEYWORD VOLATILE_KEYWORD
 	| 		VOLATILE_KEYWORD CONST_KEYWORD
 	;
@@ -1025,7 +1038,7 @@ operator:	OPERATOR NEW
 			{ $$ = operator_stoken ("()"); }
 	|	OPERATOR '[' ']'
 			{ $$ = operator_stoken ("[]"); }
-	|	OPERATOR ptype
+	|	OPERATOR conversion_type_id
 			{ /* A conversion operator: the type as the C printer
 			     shows it.  */
 			  ui_file *buf = mem_fileopen ();

@@ -733,7 +733,9 @@ static symbol *cplus_lookup_symbol_nonlocal(const char *name, const block *blk, 
                                    static_cast<domain_enum>(domain));
 }
 
-static CORE_ADDR cplus_skip_trampoline_frame(frame_record *, CORE_ADDR) { return 0; }
+static CORE_ADDR cplus_skip_trampoline_frame(frame_record *frame, CORE_ADDR pc) {
+  return cplus_skip_trampoline(frame, pc);
+}
 
 static char *cplus_class_name_from_physname(const char *physname) {
   return cp_class_name_from_physname(physname);
