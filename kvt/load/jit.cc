@@ -129,7 +129,17 @@ static objfile *jit_find_objf_with_entry_addr(CORE_ADDR entry_addr) {
   return nullptr;
 }
 
+// Generated code comes in small images; a larger size read from the
+// program's memory would have the object-file reader fetch gigabytes of
+// it, so such an entry is passed over like any image that is no object
+// file.
+static const ULONGEST jit_image_size_limit = 16u << 20;
+
 static void jit_register_code(kvtarch *arch, CORE_ADDR entry_addr, const jit_code_entry *entry) {
+  if ((entry->symfile_size & 0xffffffffu) > jit_image_size_limit) {
+    printf_unfiltered(_("JITed symbol file is not an object file, ignoring it.\n"));
+    return;
+  }
   oxl *nbfd = oxl_open_from_target_memory(entry->symfile_addr, entry->symfile_size, nullptr);
   if (nbfd == nullptr)
     error(_("\"%s\": %s"), "<in-memory>", oxl_errmsg(oxl_get_error()));
