@@ -5,6 +5,7 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/breakpoint/bp-internal.h"
+#include "kvt/load/jit.h"
 #include "kvt/load/overlay.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
@@ -685,6 +686,7 @@ void breakpoint_re_set(void) {
   input_radix = save_input_radix;
   do_cleanups(old);
   create_event_breakpoints();
+  jit_breakpoint_re_set();
 }
 
 void breakpoint_re_set_thread(breakpoint *b) {

@@ -20,6 +20,7 @@
 #include "kvt/frame/stack.h"
 #include "kvt/infrun/infrun-internal.h"
 #include "kvt/interim.h"
+#include "kvt/load/jit.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/signal-table.h"
@@ -1169,6 +1170,13 @@ static void process_event_stop_test(execution_control_state *ecs) {
     struct bpstat_what what = bpstat_what(thread_bpstat(tp));
     if (what.call_dummy)
       stop_stack_dummy = what.call_dummy;
+    // The program announced new or retired generated code; it goes on.
+    for (bpstat *bs = thread_bpstat(tp); bs != nullptr; bs = bs->next)
+      if (bs->breakpoint_at != nullptr && bs->breakpoint_at->type == bp_jit_event) {
+        infrun_log("infrun: BPSTAT_WHAT_CHECK_JIT\n");
+        jit_event_handler(get_frame_arch(get_current_frame()));
+        break;
+      }
     switch (what.main_action) {
     case BPSTAT_WHAT_KEEP_CHECKING:
       break;
