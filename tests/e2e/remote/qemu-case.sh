@@ -38,10 +38,11 @@ run_remote() {
   ( sleep 150; kill -KILL "$qpid" ) >/dev/null 2>&1 &
   wpid=$!
   # Wait (bounded) until the stub listens: the port in state LISTEN (0A)
-  # in the kernel's table, without taking the stub's one connection.
+  # in the kernel's table, without taking the stub's one connection.  A
+  # loaded machine can take seconds to start the stub.
   local hexport
   hexport=$(printf '%04X' "$port")
-  for i in $(seq 1 100); do
+  for i in $(seq 1 400); do
     if grep -q ":$hexport [0-9A-F:]* 0A " /proc/net/tcp /proc/net/tcp6 2>/dev/null; then break; fi
     sleep 0.05
   done
