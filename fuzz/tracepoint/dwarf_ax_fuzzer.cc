@@ -75,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                         input + input_size, dwarf2loc_interim_per_cu(&cu));
   });
   if (e.reason >= 0) {
+    // As every user ends it: a jump may land just past the last operation.
+    ax_simple(ax.get(), aop_end);
     ax_reqs(ax.get());
     // Patched jumps land on instructions; unpatched ones cannot remain.
     if (ax->fault == agent_fault_bad_jump || ax->fault == agent_fault_incomplete ||
