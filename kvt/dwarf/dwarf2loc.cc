@@ -8,6 +8,7 @@
 
 #include "kvt/arch/regcache.h"
 #include "kvt/dwarf/dwarf2-frame.h"
+#include "kvt/dwarf/dwarf2loc-ax.h"
 #include "kvt/dwarf/loc-describe.h"
 #include "kvt/frame/frame.h"
 #include "kvt/symtab/block.h"
@@ -660,9 +661,11 @@ void loclist_find_frame_base_location(symbol *framefunc, CORE_ADDR pc, const kvt
 } // namespace
 
 const symbol_computed_ops dwarf2_locexpr_funcs = {locexpr_read_variable, locexpr_read_needs_frame,
-                                                  locexpr_describe_location, nullptr};
+                                                  locexpr_describe_location,
+                                                  locexpr_tracepoint_var_ref};
 const symbol_computed_ops dwarf2_loclist_funcs = {loclist_read_variable, loclist_read_needs_frame,
-                                                  loclist_describe_location, nullptr};
+                                                  loclist_describe_location,
+                                                  loclist_tracepoint_var_ref};
 const symbol_block_ops dwarf2_block_frame_base_locexpr_funcs = {locexpr_find_frame_base_location};
 const symbol_block_ops dwarf2_block_frame_base_loclist_funcs = {loclist_find_frame_base_location};
 

@@ -1,0 +1,89 @@
+// Arbitrary DWARF location expressions compiled to agent bytecode with a
+// unit of the fuzzer's own on the trace fixture: an error in the
+// debugger's words is fine; a crash, a hang or an internal problem is not,
+// and what the compiler leaves must pass the bytecode's own analysis.
+// Input: one byte of mode (bit 0 trace, bit 1 big-endian bits by a
+// big-endian architecture, bits 2-3 address size 4, 2, 8 or 1), the scope's
+// offset into the program's code (2 bytes), then the expression; a
+// DW_OP_call2/4 offset N names the input's suffix from N.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/kvt/batch_shell.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/dwarf/dwarf2loc-ax.h"
+#include "kvt/dwarf/dwarf2loc.h"
+#include "kvt/exceptions.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/target/progspace.h"
+#include "kvt/tracepoint/ax-kvt.h"
+#include "kvt/ui-file.h"
+#include "oxl/oxl.h"
+
+namespace {
+
+kvtarch *little, *big;
+dwarf2loc_interim_cu cu;
+const uint8_t *input;
+size_t input_size;
+
+dwarf2_locexpr_baton fetch(unsigned int offset, dwarf2_per_cu_data *per_cu) {
+  if (offset >= input_size)
+    return {nullptr, 0, per_cu};
+  return {input + offset, input_size - offset, per_cu};
+}
+
+void start(void) {
+  static bool started;
+  if (started)
+    return;
+  started = true;
+  start_batch_shell();
+  std::string cmd = "file " KVT_FIXTURES "/elf/trace-arm4t.elf";
+  kvt_catch(nullptr, mask_all, [&] { execute_command(cmd.data(), 0); });
+  if (symfile_objfile == nullptr)
+    __builtin_trap();
+  little = symfile_objfile->arch;
+  kvtarch_info info;
+  kvtarch_info_init(&info);
+  info.oxl_arch_info = kvtarch_oxl_arch_info(little);
+  info.byte_order = OXL_ENDIAN_BIG;
+  info.byte_order_for_code = OXL_ENDIAN_BIG;
+  big = kvtarch_find_by_info(info);
+  cu.objfile = symfile_objfile;
+  cu.fetch_die_location = fetch;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  start();
+  if (size < 3 || size > 4096)
+    return 0;
+  static const unsigned sizes[] = {4, 2, 8, 1};
+  int mode = data[0];
+  kvtarch *arch = (mode & 2) && big != nullptr ? big : little;
+  CORE_ADDR scope = 0x8000 + (data[1] | data[2] << 8);
+  input = data + 3;
+  input_size = size - 3;
+  agent_expr_up ax(new_agent_expr(arch, scope));
+  axs_value value{};
+  trace_kludge = mode & 1;
+  kvt_exception e = kvt_catch(nullptr, mask_all, [&] {
+    compile_dwarf_to_ax(ax.get(), &value, arch, sizes[(mode >> 2) & 3], input,
+                        input + input_size, dwarf2loc_interim_per_cu(&cu));
+  });
+  if (e.reason >= 0) {
+    // As every user ends it: a jump may land just past the last operation.
+    ax_simple(ax.get(), aop_end);
+    ax_reqs(ax.get());
+    // Patched jumps land on instructions; unpatched ones cannot remain.
+    if (ax->fault == agent_fault_bad_jump || ax->fault == agent_fault_incomplete ||
+        ax->fault == agent_fault_bad_opcode)
+      __builtin_trap();
+  }
+  ui_file_rewind(kvt_stdout);
+  ui_file_rewind(kvt_stderr);
+  return 0;
+}
