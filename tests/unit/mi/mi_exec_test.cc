@@ -234,6 +234,9 @@ TEST_F(MiExec, UsageErrorsOfEachHandler) {
       {"-data-read-memory-bytes 0", "Usage: [ -o OFFSET ] ADDR LENGTH."},
       {"-data-read-memory-bytes 0 1 2", "Usage: [ -o OFFSET ] ADDR LENGTH."},
       {"-data-read-memory-bytes 0 0", "Unable to read memory."},
+      // Nothing to read from without a program.
+      {"-data-read-memory-bytes 0 1", "Unable to read memory."},
+      {"-data-read-memory 0 x 4 1 1", "Unable to read memory."},
       {"-data-read-memory-bytes 0 18446744073709551615", "Unable to read memory."},
       {"-data-write-memory 0 x 4", "mi_cmd_data_write_memory: Usage: [-o COLUMN_OFFSET] ADDR "
                                    "FORMAT WORD-SIZE VALUE."},
@@ -308,6 +311,21 @@ TEST_F(MiExec, EnvironmentCommands) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(exec("-environment-pwd"), std::string("^done,cwd=\"") + cwd + "\"\n(kvt) \n");
+}
+
+} // namespace
+
+namespace {
+
+// A breakpoint number too large for any breakpoint names none: it must
+// not wrap round to a small one.
+TEST_F(MiExec, HugeBreakpointNumbersNameNoBreakpoint) {
+  for (const char *n : {"88888888888", "4294967297"}) {
+    std::string out = exec(std::string("-break-enable ") + n);
+    EXPECT_NE(out.find(std::string("bad breakpoint number at or near '") + n + "'"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("^done\n(kvt) \n"), std::string::npos) << out;
+  }
 }
 
 } // namespace
