@@ -99,6 +99,10 @@ mi_cmd_argv_ftype mi_cmd_var_show_attributes;
 mi_cmd_argv_ftype mi_cmd_var_show_format;
 mi_cmd_argv_ftype mi_cmd_var_update;
 
+mi_cmd_argv_ftype mi_cmd_target_file_delete;
+mi_cmd_argv_ftype mi_cmd_target_file_get;
+mi_cmd_argv_ftype mi_cmd_target_file_put;
+
 // What the listing commands print of each variable.
 enum print_values { PRINT_NO_VALUES, PRINT_ALL_VALUES, PRINT_SIMPLE_VALUES };
 inline constexpr char mi_no_values[] = "--no-values";

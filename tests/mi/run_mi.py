@@ -227,6 +227,8 @@ def scripted(ctx, elf, batches, name=None, extra_masks=()):
     # The download's report and the echoes of forwarded commands are the
     # road cases' concern.
     lines = [l for l in lines if not l.startswith(('~"Loading section', '~"Transfer rate', '~"Start address'))]
+    # How many progress records a download gives depends on the machine.
+    lines = [l for l in lines if not (l.startswith(str(2) + '+download') and 'section-sent=' in l)]
     finish(ctx, s, lines, name=name, extra_masks=list(extra_masks))
 
 
@@ -469,6 +471,32 @@ def case_qemu_sync(ctx):
 
 def case_qemu_async(ctx):
     qemu_road(ctx, True)
+
+
+def case_qemu_families(ctx):
+    # The stack, data and variable-object commands through qemu-arm's stub;
+    # the session differs from a simulator's only in its connection.
+    elf = 'elf/quiet-rwx-arm4t.elf'
+    port = start_qemu(ctx, elf)
+    scripted(ctx, elf, [
+        (['-target-select remote :%d' % port, '-target-download'], 0),
+        (['-break-insert bump', '-kvt-set can-use-hw-watchpoints 0'], 0),
+        (['-exec-continue'], 1),
+        (['-stack-list-frames', '-stack-list-arguments 1', '-stack-info-depth',
+          '-stack-list-locals 1', '-data-evaluate-expression counter',
+          '-data-list-register-values x 0 1', '-data-read-memory-bytes &global 4',
+          '-data-write-memory-bytes &global 0b', '-data-read-memory &global d 4 1 1',
+          '-data-disassemble -s $pc -e $pc+8 0', '-list-thread-groups', '-thread-info',
+          '-var-create - * by', '-var-create g * global', '-var-create - * counter',
+          '-break-watch counter'], 0),
+        (['-exec-finish'], 1),
+        (['-var-update --all-values *', '-stack-list-locals 2'], 0),
+        (['-exec-next'], 1),
+        (['-exec-next'], 1),
+        (['-var-update --all-values *'], 0),
+    ], name='qemu-families', extra_masks=[(':%d' % port, ':PORT'),
+                                          ('target-id="Thread %d"' % ctx.children[-1].pid,
+                                           'target-id="Thread PID"')])
 
 
 class Context:

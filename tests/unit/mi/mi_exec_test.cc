@@ -260,6 +260,14 @@ TEST_F(MiExec, UsageErrorsOfEachHandler) {
       {"-symbol-list-lines", "mi_cmd_symbol_list_lines: Usage: SOURCE_FILENAME"},
       {"-symbol-list-lines a b", "mi_cmd_symbol_list_lines: Usage: SOURCE_FILENAME"},
       {"-symbol-list-lines nosuch.c", "mi_cmd_symbol_list_lines: Unknown source file name."},
+      {"-target-file-put a", "mi_cmd_target_file_put: Usage: LOCAL_FILE REMOTE_FILE"},
+      {"-target-file-put a b c", "mi_cmd_target_file_put: Usage: LOCAL_FILE REMOTE_FILE"},
+      {"-target-file-put -x a b", "mi_cmd_target_file_put: Unknown option ``x''"},
+      {"-target-file-get a", "mi_cmd_target_file_get: Usage: REMOTE_FILE LOCAL_FILE"},
+      {"-target-file-delete", "mi_cmd_target_file_delete: Usage: REMOTE_FILE"},
+      {"-target-file-delete a b", "mi_cmd_target_file_delete: Usage: REMOTE_FILE"},
+      // "--" ends the options: a name may begin with a dash after it.
+      {"-target-file-delete -- -a", "command can only be used with remote target"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(exec(c.line), std::string("^error,msg=\"") + c.msg + "\"\n(kvt) \n") << c.line;
