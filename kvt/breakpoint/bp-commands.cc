@@ -3,6 +3,7 @@
 // module's registrations.
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <string>
 
 #include "kvt/annotate.h"
@@ -50,10 +51,14 @@ static int get_number_trailer(char **pp, int trailer) {
       ++p;
     }
     if (isdigit(static_cast<unsigned char>(*p)) || negative) {
+      // A number past any breakpoint's is no number (0), not a wrapped one.
+      long long n = 0;
       while (isdigit(static_cast<unsigned char>(*p))) {
-        retval = retval * 10 + (*p - '0');
+        if (n <= INT_MAX)
+          n = n * 10 + (*p - '0');
         p++;
       }
+      retval = n <= INT_MAX ? static_cast<int>(n) : 0;
       if (negative)
         retval = -retval;
     } else {

@@ -258,8 +258,12 @@ void mi_cmd_data_read_memory(const char *, char **argv, int argc) {
   std::unique_ptr<kvt_byte[]> mbuf(new (std::nothrow) kvt_byte[total_bytes]());
   if (mbuf == nullptr)
     error(_("Unable to read memory."));
-  LONGEST nr_bytes = target_read(&current_target, TARGET_OBJECT_MEMORY, nullptr, mbuf.get(), addr,
-                                 total_bytes);
+  // The layers themselves are asked: the flattened target above them has
+  // no operations of its own to fall back on.
+  LONGEST nr_bytes = current_target.beneath == nullptr
+                         ? 0
+                         : target_read(current_target.beneath, TARGET_OBJECT_MEMORY, nullptr,
+                                       mbuf.get(), addr, total_bytes);
   if (nr_bytes <= 0)
     error(_("Unable to read memory."));
 
@@ -330,7 +334,9 @@ void mi_cmd_data_read_memory_bytes(const char *, char **argv, int argc) {
   // A length no target could hold is refused before anything is read.
   if (length <= 0 || length > static_cast<long long>(max_read))
     error(_("Unable to read memory."));
-  memory_read_result_vector result = read_memory_robust(&current_target, addr + offset, length);
+  if (current_target.beneath == nullptr)
+    error(_("Unable to read memory."));
+  memory_read_result_vector result = read_memory_robust(current_target.beneath, addr + offset, length);
   struct free_blocks {
     memory_read_result_vector *v;
     ~free_blocks() { free_memory_read_result_vector(v); }

@@ -13,6 +13,7 @@
 #include "kvt/mi/mi-getopt.h"
 #include "kvt/mi/mi-main.h"
 #include "kvt/mi/mi-out.h"
+#include "kvt/remote/remote.h"
 #include "kvt/source/source.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/symtab/psymtab.h"
@@ -183,6 +184,42 @@ void mi_cmd_symbol_list_lines(const char *, char **argv, int argc) {
       do_cleanups(tuple);
     }
   do_cleanups(list);
+}
+
+namespace {
+
+// The arguments left after scanning with no options at all: "--" ends
+// them, anything else beginning with "-" is unknown.
+int file_arguments(const char *command, char **argv, int argc) {
+  static const mi_opt no_opts[] = {{nullptr, 0, 0}};
+  int optind = 0;
+  char *optarg;
+  while (mi_getopt(command, argc, argv, no_opts, &optind, &optarg) >= 0) {
+  }
+  return optind;
+}
+
+} // namespace
+
+void mi_cmd_target_file_put(const char *, char **argv, int argc) {
+  int optind = file_arguments("mi_cmd_target_file_put", argv, argc);
+  if (optind != argc - 2)
+    error(_("mi_cmd_target_file_put: Usage: LOCAL_FILE REMOTE_FILE"));
+  remote_file_put(argv[optind], argv[optind + 1], 0);
+}
+
+void mi_cmd_target_file_get(const char *, char **argv, int argc) {
+  int optind = file_arguments("mi_cmd_target_file_get", argv, argc);
+  if (optind != argc - 2)
+    error(_("mi_cmd_target_file_get: Usage: REMOTE_FILE LOCAL_FILE"));
+  remote_file_get(argv[optind], argv[optind + 1], 0);
+}
+
+void mi_cmd_target_file_delete(const char *, char **argv, int argc) {
+  int optind = file_arguments("mi_cmd_target_file_delete", argv, argc);
+  if (optind != argc - 1)
+    error(_("mi_cmd_target_file_delete: Usage: REMOTE_FILE"));
+  remote_file_delete(argv[optind], 0);
 }
 
 void _initialize_mi_cmd_env(void) {

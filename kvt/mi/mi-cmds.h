@@ -82,6 +82,27 @@ mi_cmd_argv_ftype mi_cmd_thread_info;
 mi_cmd_argv_ftype mi_cmd_thread_list_ids;
 mi_cmd_argv_ftype mi_cmd_thread_select;
 
+mi_cmd_argv_ftype mi_cmd_enable_pretty_printing;
+mi_cmd_argv_ftype mi_cmd_var_assign;
+mi_cmd_argv_ftype mi_cmd_var_create;
+mi_cmd_argv_ftype mi_cmd_var_delete;
+mi_cmd_argv_ftype mi_cmd_var_evaluate_expression;
+mi_cmd_argv_ftype mi_cmd_var_info_expression;
+mi_cmd_argv_ftype mi_cmd_var_info_num_children;
+mi_cmd_argv_ftype mi_cmd_var_info_path_expression;
+mi_cmd_argv_ftype mi_cmd_var_info_type;
+mi_cmd_argv_ftype mi_cmd_var_list_children;
+mi_cmd_argv_ftype mi_cmd_var_set_format;
+mi_cmd_argv_ftype mi_cmd_var_set_frozen;
+mi_cmd_argv_ftype mi_cmd_var_set_update_range;
+mi_cmd_argv_ftype mi_cmd_var_show_attributes;
+mi_cmd_argv_ftype mi_cmd_var_show_format;
+mi_cmd_argv_ftype mi_cmd_var_update;
+
+mi_cmd_argv_ftype mi_cmd_target_file_delete;
+mi_cmd_argv_ftype mi_cmd_target_file_get;
+mi_cmd_argv_ftype mi_cmd_target_file_put;
+
 // What the listing commands print of each variable.
 enum print_values { PRINT_NO_VALUES, PRINT_ALL_VALUES, PRINT_SIMPLE_VALUES };
 inline constexpr char mi_no_values[] = "--no-values";

@@ -34,6 +34,7 @@
 #include "kvt/target/progspace.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
+#include "kvt/varobj.h"
 #include "oxl/oxl.h"
 
 
@@ -664,6 +665,7 @@ void clear_symtab_users(int) {
   // expression blocks, variable objects) join later; they hear of the
   // change through the observer.
   observer_notify_new_objfile(nullptr);
+  varobj_invalidate();
 }
 
 void symbol_file_clear(int from_tty) {

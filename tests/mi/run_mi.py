@@ -227,6 +227,8 @@ def scripted(ctx, elf, batches, name=None, extra_masks=()):
     # The download's report and the echoes of forwarded commands are the
     # road cases' concern.
     lines = [l for l in lines if not l.startswith(('~"Loading section', '~"Transfer rate', '~"Start address'))]
+    # How many progress records a download gives depends on the machine.
+    lines = [l for l in lines if not (l.startswith(str(2) + '+download') and 'section-sent=' in l)]
     finish(ctx, s, lines, name=name, extra_masks=list(extra_masks))
 
 
@@ -315,6 +317,88 @@ def case_data_sample(ctx):
     ], extra_masks=[(os.environ.get('PATH', ''), '@PATH@')])
 
 
+# ---- Variable objects ----
+
+def case_varobj_noprogram(ctx):
+    scripted(ctx, 'elf/types-arm4t.elf', [
+        (['-var-create - * 1+2', '-var-set-format var1 h', '-var-show-format var1',
+          '-var-set-format var1 d', '-var-set-format var1 nat', '-var-set-format var1 x',
+          '-var-create 1x * 1', '-var-create - * int', '-var-create - * 1+', '-var-create - * 1 2',
+          '-var-delete var1', '-var-delete var1', '-kvt-show debugvarobj', '-kvt-set debugvarobj 1',
+          '-var-create - * g_outer', '-var-list-children --all-values var4', '-var-info-num-children var4',
+          '-var-list-children --simple-values var4.in', '-var-info-path-expression var4.in.a',
+          '-var-list-children 1 var4.next', '-var-info-path-expression var4.next.id',
+          '-var-info-type var4.fn', '-var-info-num-children var4.fn', '-var-show-attributes var4',
+          '-var-show-attributes var4.id', '-var-info-expression var4.in', '-var-evaluate-expression -f h var4.id',
+          '-var-evaluate-expression -f hexadecimal var4.id', '-var-evaluate-expression -f x var4.id',
+          '-var-evaluate-expression -f h -f d var4.id', '-var-evaluate-expression var4.id var4.in',
+          '-var-evaluate-expression', '-var-create g * g_grid', '-var-list-children g',
+          '-var-list-children 1 g.1 1 3', '-var-info-path-expression g.1', '-var-info-path-expression g.1.2',
+          '-var-delete -c var4', '-var-info-type var4.in', '-var-list-children var4 8 20',
+          '-var-create g * 5', '-var-delete g.1', '-var-list-children g', '-var-delete g',
+          '-kvt-set debugvarobj 0', '-var-update *', '-var-update 3 var4', '-var-set-frozen var4 yes',
+          '-var-set-frozen var4', '-var-set-update-range var4 1', '-var-delete -x', '-var-delete -c',
+          '-var-delete a b', '-var-delete', '-var-assign var4.id', '-var-assign var4 1',
+          '-var-info-type nosuch', '-enable-pretty-printing x'], 0),
+    ])
+
+
+def case_varobj_sample(ctx):
+    scripted(ctx, 'elf/sample-arm4t.elf', [
+        START,
+        (['-break-insert sum_table'], 0),
+        (['-exec-run'], 1),
+        (['-var-create - * s', '-var-create - * i', '-var-create t * table', '-var-create - * t[0]',
+          '-var-update --all-values *'], 0),
+        (['-exec-next'], 1),
+        (['-exec-next'], 1),
+        (['-exec-next'], 1),
+        (['-var-update --all-values *', '-var-update --all-values *', '-var-assign var1 333',
+          '-var-evaluate-expression var1', '-var-assign var1 1', '-var-update --all-values *',
+          '-var-assign var1 "table[', '-var-assign var1 nosuch', '-var-show-attributes t',
+          '-var-set-frozen var1 1', '-var-assign var1 7'], 0),
+        (['-exec-next'], 1),
+        (['-var-update --all-values *', '-var-update --all-values var1', '-var-set-frozen var1 0',
+          '-var-update 2 *'], 0),
+        (['-exec-finish'], 1),
+        (['-var-update --all-values *', '-var-update 1 var1', '-var-create o * origin',
+          '-var-list-children 1 o'], 0),
+        # The symbols read again: local roots become invalid, global ones
+        # are made again under their names, without their old children.
+        (['-file-exec-and-symbols elf/sample-arm4t.elf'], 0),
+        (['-var-update --all-values *', '-var-info-type o.x', '-var-list-children 1 o',
+          '-var-info-type var1', '-var-evaluate-expression var1', '-var-delete var1'], 0),
+    ])
+
+
+def case_varobj_frames(ctx):
+    scripted(ctx, 'elf/frames-arm4t.elf', [
+        START,
+        (['-break-insert level3'], 0),
+        (['-exec-run'], 1),
+        (['-var-create - @ d', '-var-create - * local', '-var-list-children 1 var2',
+          '-stack-select-frame 1', '-var-update --all-values *', '-var-update --all-values @',
+          '-var-list-children 1 var1', '-stack-select-frame 0', '-var-update --all-values *',
+          '-var-create p * p', '-var-list-children 1 p'], 0),
+        (['-file-exec-and-symbols elf/frames-arm4t.elf'], 0),
+        (['-var-update --all-values *', '-var-list-children 1 p', '-var-delete p'], 0),
+    ])
+
+
+def case_varobj_cxx(ctx):
+    scripted(ctx, 'elf/cxx-arm4t.elf', [
+        START,
+        (['-break-insert cxx.cc:100', '-break-insert geo::Rect::area'], 0),
+        (['-exec-run'], 1),
+        (['-var-create r * r', '-var-info-expression r', '-var-list-children r',
+          '-var-list-children 1 r.geo::Shape', '-var-list-children 1 r.protected',
+          '-var-info-path-expression r.geo::Shape', '-var-info-path-expression r.protected.w_'], 0),
+        (['-exec-continue'], 1),
+        (['-var-create - * this', '-var-list-children var1', '-var-list-children 1 var1.protected',
+          '-var-info-path-expression var1.geo::Shape', '-var-info-path-expression var1.protected.h_'], 0),
+    ])
+
+
 # ---- Through qemu-arm's stub ----
 
 def free_port():
@@ -387,6 +471,32 @@ def case_qemu_sync(ctx):
 
 def case_qemu_async(ctx):
     qemu_road(ctx, True)
+
+
+def case_qemu_families(ctx):
+    # The stack, data and variable-object commands through qemu-arm's stub;
+    # the session differs from a simulator's only in its connection.
+    elf = 'elf/quiet-rwx-arm4t.elf'
+    port = start_qemu(ctx, elf)
+    scripted(ctx, elf, [
+        (['-target-select remote :%d' % port, '-target-download'], 0),
+        (['-break-insert bump', '-kvt-set can-use-hw-watchpoints 0'], 0),
+        (['-exec-continue'], 1),
+        (['-stack-list-frames', '-stack-list-arguments 1', '-stack-info-depth',
+          '-stack-list-locals 1', '-data-evaluate-expression counter',
+          '-data-list-register-values x 0 1', '-data-read-memory-bytes &global 4',
+          '-data-write-memory-bytes &global 0b', '-data-read-memory &global d 4 1 1',
+          '-data-disassemble -s $pc -e $pc+8 0', '-list-thread-groups', '-thread-info',
+          '-var-create - * by', '-var-create g * global', '-var-create - * counter',
+          '-break-watch counter'], 0),
+        (['-exec-finish'], 1),
+        (['-var-update --all-values *', '-stack-list-locals 2'], 0),
+        (['-exec-next'], 1),
+        (['-exec-next'], 1),
+        (['-var-update --all-values *'], 0),
+    ], name='qemu-families', extra_masks=[(':%d' % port, ':PORT'),
+                                          ('target-id="Thread %d"' % ctx.children[-1].pid,
+                                           'target-id="Thread PID"')])
 
 
 class Context:

@@ -99,7 +99,7 @@ TEST_F(MiParse, Lines) {
 }
 
 TEST_F(MiParse, CommandsNotYetJoinedAnswerAsUndefined) {
-  EXPECT_EQ(parse("-var-create x * y"), "^error,msg=\"Undefined MI command: var-create\"\n");
+  EXPECT_EQ(parse("-var-set-visualizer x y"), "^error,msg=\"Undefined MI command: var-set-visualizer\"\n");
 }
 
 TEST_F(MiParse, Escapes) {

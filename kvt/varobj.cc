@@ -1,0 +1,1256 @@
+// Variable objects: the registry of names and the list of roots, creation
+// and deletion, children for C, C++ and Java, value texts, change
+// detection after a stop, assignment and invalidation.
+#include "kvt/varobj.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kvt/arch/kvtarch.h"
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-decode.h"
+#include "kvt/exceptions.h"
+#include "kvt/frame/blockframe.h"
+#include "kvt/frame/frame.h"
+#include "kvt/frame/stack.h"
+#include "kvt/lang/expression.h"
+#include "kvt/lang/language.h"
+#include "kvt/lang/parser-defs.h"
+#include "kvt/lang/typeprint.h"
+#include "kvt/lang/valprint.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/target.h"
+#include "kvt/target/thread.h"
+#include "kvt/ui-file.h"
+#include "kvt/utils.h"
+#include "kvt/value/kvttypes.h"
+#include "kvt/value/value.h"
+#include "kvt/wrapper.h"
+
+int varobjdebug;
+
+const char *const varobj_format_string[] = {"natural", "binary", "decimal", "hexadecimal", "octal"};
+const char *const varobj_language_string[] = {"unknown", "C", "C++", "Java"};
+
+namespace {
+
+// The letter each display format gives value printing.
+const char format_code[] = {0, 't', 'd', 'x', 'o'};
+
+struct language_specific;
+
+struct varobj_root {
+  expression *exp = nullptr;
+  const block *valid_block = nullptr;
+  frame_id frame = null_frame_id;
+  int thread_id = 0;
+  int floating = 0;
+  int is_valid = 1;
+  const language_specific *lang = nullptr;
+  varobj *rootvar = nullptr;
+};
+
+} // namespace
+
+struct varobj {
+  std::string name;
+  // The full expression; HAS_PATH_EXPR tells whether it was made.
+  std::string path_expr;
+  bool has_path_expr = false;
+  // Empty for a temporary object.
+  std::string obj_name;
+  int index = -1;
+  type *vtype = nullptr;
+  value *val = nullptr;
+  int num_children = -1;
+  varobj *parent = nullptr;
+  std::vector<varobj *> children;
+  bool children_requested = false;
+  varobj_root *root = nullptr;
+  enum varobj_display_format format = FORMAT_NATURAL;
+  bool updated = false;
+  std::string print_value;
+  bool has_print_value = false;
+  bool frozen = false;
+  bool not_fetched = false;
+  int from = -1;
+  int to = -1;
+};
+
+namespace {
+
+// An access group of a C++ class: neither type nor value.
+bool cplus_fake_child(const varobj *v) { return v->vtype == nullptr && v->val == nullptr; }
+
+bool is_root_p(const varobj *v) { return v->root->rootvar == v; }
+
+struct language_specific {
+  enum varobj_languages language;
+  int (*number_of_children)(varobj *parent);
+  char *(*name_of_variable)(varobj *parent);
+  char *(*name_of_child)(varobj *parent, int index);
+  char *(*path_expr_of_child)(varobj *child);
+  value *(*value_of_root)(varobj **root_handle);
+  value *(*value_of_child)(varobj *parent, int index);
+  type *(*type_of_child)(varobj *parent, int index);
+  char *(*value_of_variable)(varobj *var, enum varobj_display_format format);
+};
+
+// ---- Registry and root list ----
+
+// Lookups stay cheap at tens of thousands of objects: the table grows.
+std::unordered_map<std::string, varobj *> &varobj_table() {
+  static auto *table = new std::unordered_map<std::string, varobj *>;
+  return *table;
+}
+
+// Newest last; walks go from the back.
+std::vector<varobj_root *> &rootlist() {
+  static auto *roots = new std::vector<varobj_root *>;
+  return *roots;
+}
+
+int varobj_counter;
+int pretty_printing;
+
+void install_variable(varobj *var) {
+  auto &table = varobj_table();
+  if (table.count(var->obj_name) != 0)
+    error(_("Duplicate variable object name"));
+  table.emplace(var->obj_name, var);
+  if (is_root_p(var))
+    rootlist().push_back(var->root);
+}
+
+void uninstall_variable(varobj *var) {
+  auto &table = varobj_table();
+  if (varobjdebug)
+    fprintf_unfiltered(kvt_stdlog, "Deleting %s\n", var->obj_name.c_str());
+  auto it = table.find(var->obj_name);
+  if (it == table.end() || it->second != var) {
+    warning("Assertion failed: Could not find variable object \"%s\" to delete",
+            var->obj_name.c_str());
+    return;
+  }
+  table.erase(it);
+  if (is_root_p(var)) {
+    auto &roots = rootlist();
+    auto r = std::find(roots.begin(), roots.end(), var->root);
+    if (r == roots.end()) {
+      warning("Assertion failed: Could not find varobj \"%s\" in root list", var->obj_name.c_str());
+      return;
+    }
+    roots.erase(r);
+  }
+}
+
+// ---- Records ----
+
+varobj *new_variable(void) { return new varobj; }
+
+varobj *new_root_variable(void) {
+  varobj *var = new_variable();
+  var->root = new varobj_root;
+  return var;
+}
+
+void free_variable(varobj *var) {
+  if (var->val != nullptr)
+    value_free(var->val);
+  if (is_root_p(var)) {
+    xfree(var->root->exp);
+    delete var->root;
+  }
+  delete var;
+}
+
+void free_variable_cleanup(void *var) { free_variable(static_cast<varobj *>(var)); }
+
+void delete_variable_1(int *delcountp, std::vector<std::string> *names, varobj *var,
+                       int only_children_p, int remove_from_parent_p) {
+  for (varobj *child : var->children) {
+    if (child == nullptr)
+      continue;
+    if (!remove_from_parent_p)
+      child->parent = nullptr;
+    delete_variable_1(delcountp, names, child, 0, only_children_p);
+  }
+  var->children.clear();
+  if (only_children_p)
+    return;
+  if (!var->obj_name.empty()) {
+    if (names != nullptr)
+      names->push_back(var->obj_name);
+    *delcountp += 1;
+  }
+  // A later listing makes this child again.
+  if (remove_from_parent_p && var->parent != nullptr &&
+      var->index >= 0 && static_cast<size_t>(var->index) < var->parent->children.size())
+    var->parent->children[var->index] = nullptr;
+  if (!var->obj_name.empty())
+    uninstall_variable(var);
+  free_variable(var);
+}
+
+// ---- Types ----
+
+type *get_type(varobj *var) {
+  type *t = var->vtype;
+  if (t != nullptr)
+    t = check_typedef(t);
+  return t;
+}
+
+type *get_value_type(varobj *var) {
+  type *t = var->val != nullptr ? value_type(var->val) : var->vtype;
+  t = check_typedef(t);
+  if (TYPE_CODE(t) == TYPE_CODE_REF)
+    t = check_typedef(TYPE_TARGET_TYPE(t));
+  return t;
+}
+
+type *get_target_type(type *t) {
+  if (t != nullptr) {
+    t = TYPE_TARGET_TYPE(t);
+    if (t != nullptr)
+      t = check_typedef(t);
+  }
+  return t;
+}
+
+void adjust_value_for_child_access(value **v, type **t, int *was_ptr) {
+  kvt_assert(t && *t);
+  if (was_ptr != nullptr)
+    *was_ptr = 0;
+  *t = check_typedef(*t);
+  kvt_assert(TYPE_CODE(*t) != TYPE_CODE_REF);
+  if (TYPE_CODE(*t) == TYPE_CODE_PTR) {
+    type *target = get_target_type(*t);
+    if (TYPE_CODE(target) == TYPE_CODE_STRUCT || TYPE_CODE(target) == TYPE_CODE_UNION) {
+      if (v != nullptr && *v != nullptr) {
+        value *pointee = nullptr;
+        if (kvt_value_ind(*v, &pointee))
+          *v = pointee;
+        else
+          *v = nullptr;
+      }
+      *t = target;
+      if (was_ptr != nullptr)
+        *was_ptr = 1;
+    }
+  }
+}
+
+value *value_struct_element_index(value *v, int type_index) {
+  type *t = check_typedef(value_type(v));
+  kvt_assert(TYPE_CODE(t) == TYPE_CODE_STRUCT || TYPE_CODE(t) == TYPE_CODE_UNION);
+  value *result = nullptr;
+  kvt_catch(uiout, mask_error, [&] {
+    if (field_is_static(&TYPE_FIELD(t, type_index)))
+      result = value_static_field(t, type_index);
+    else
+      result = value_primitive_field(v, 0, type_index, t);
+  });
+  return result;
+}
+
+// ---- The C row ----
+
+int c_number_of_children(varobj *var) {
+  type *t = get_value_type(var);
+  adjust_value_for_child_access(nullptr, &t, nullptr);
+  type *target = get_target_type(t);
+  switch (TYPE_CODE(t)) {
+  case TYPE_CODE_ARRAY:
+    if (TYPE_LENGTH(t) > 0 && TYPE_LENGTH(target) > 0 &&
+        !TYPE_HIGH_BOUND_UNDEFINED(TYPE_INDEX_TYPE(t)))
+      return static_cast<int>(TYPE_LENGTH(t) / TYPE_LENGTH(target));
+    return 0;
+  case TYPE_CODE_STRUCT:
+  case TYPE_CODE_UNION:
+    return TYPE_NFIELDS(t);
+  case TYPE_CODE_PTR:
+    if (target == nullptr || TYPE_CODE(target) == TYPE_CODE_FUNC || TYPE_CODE(target) == TYPE_CODE_VOID)
+      return 0;
+    return 1;
+  default:
+    return 0;
+  }
+}
+
+char *c_name_of_variable(varobj *parent) { return xstrdup(parent->name.c_str()); }
+
+void c_describe_child(varobj *parent, int index, char **cname, value **cvalue, type **ctype,
+                      char **cfull_expression) {
+  value *v = parent->val;
+  type *t = get_value_type(parent);
+  const char *parent_expression = nullptr;
+  int was_ptr;
+  if (cname)
+    *cname = nullptr;
+  if (cvalue)
+    *cvalue = nullptr;
+  if (ctype)
+    *ctype = nullptr;
+  if (cfull_expression) {
+    *cfull_expression = nullptr;
+    parent_expression = varobj_get_path_expr(parent);
+  }
+  adjust_value_for_child_access(&v, &t, &was_ptr);
+
+  switch (TYPE_CODE(t)) {
+  case TYPE_CODE_ARRAY: {
+    LONGEST low = 0, high = 0;
+    get_discrete_bounds(TYPE_INDEX_TYPE(t), &low, &high);
+    LONGEST real_index = index + low;
+    if (cname)
+      *cname = xstrprintf("%lld", static_cast<long long>(real_index));
+    if (cvalue && v != nullptr) {
+      value *indval = nullptr;
+      if (kvt_value_subscript(v, real_index, &indval))
+        *cvalue = indval;
+    }
+    if (ctype)
+      *ctype = get_target_type(t);
+    if (cfull_expression)
+      *cfull_expression = xstrprintf("(%s)[%lld]", parent_expression, static_cast<long long>(real_index));
+    break;
+  }
+  case TYPE_CODE_STRUCT:
+  case TYPE_CODE_UNION: {
+    const char *field_name = TYPE_FIELD_NAME(t, index);
+    if (field_name == nullptr)
+      field_name = "";
+    if (cname)
+      *cname = xstrdup(field_name);
+    if (cvalue && v != nullptr)
+      *cvalue = value_struct_element_index(v, index);
+    if (ctype)
+      *ctype = TYPE_FIELD_TYPE(t, index);
+    if (cfull_expression)
+      *cfull_expression = xstrprintf("(%s)%s%s", parent_expression, was_ptr ? "->" : ".", field_name);
+    break;
+  }
+  case TYPE_CODE_PTR:
+    if (cname)
+      *cname = xstrprintf("*%s", parent->name.c_str());
+    if (cvalue && v != nullptr) {
+      value *pointee = nullptr;
+      if (kvt_value_ind(v, &pointee))
+        *cvalue = pointee;
+    }
+    if (ctype)
+      *ctype = TYPE_TARGET_TYPE(t);
+    if (cfull_expression)
+      *cfull_expression = xstrprintf("*(%s)", parent_expression);
+    break;
+  default:
+    if (cname)
+      *cname = xstrdup("???");
+    if (cfull_expression)
+      *cfull_expression = xstrdup("???");
+    break;
+  }
+}
+
+char *c_name_of_child(varobj *parent, int index) {
+  char *name;
+  c_describe_child(parent, index, &name, nullptr, nullptr, nullptr);
+  return name;
+}
+
+char *c_path_expr_of_child(varobj *child) {
+  char *path;
+  c_describe_child(child->parent, child->index, nullptr, nullptr, nullptr, &path);
+  child->path_expr = path != nullptr ? path : "";
+  child->has_path_expr = true;
+  return path;
+}
+
+value *c_value_of_root(varobj **var_handle) {
+  varobj *var = *var_handle;
+  if (!is_root_p(var))
+    return nullptr;
+  // Left pending: the command's cleanups put the thread and frame back.
+  make_cleanup_restore_current_thread();
+  int within_scope = 0;
+  if (var->root->valid_block == nullptr || var->root->floating)
+    within_scope = 1;
+  else {
+    ptid_t ptid = inferior_ptid;
+    bool thread_ok = true;
+    if (var->root->thread_id != 0) {
+      ptid = thread_id_to_pid(var->root->thread_id);
+      if (in_thread_list(ptid))
+        switch_to_thread(ptid);
+      else
+        thread_ok = false;
+    }
+    if (thread_ok && target_has_stack) {
+      frame_record *fi = frame_find_by_id(var->root->frame);
+      if (fi != nullptr) {
+        CORE_ADDR pc = get_frame_pc(fi);
+        if (pc >= BLOCK_START(var->root->valid_block) && pc < BLOCK_END(var->root->valid_block)) {
+          within_scope = 1;
+          select_frame(fi);
+        }
+      }
+    }
+  }
+  if (!within_scope)
+    return nullptr;
+  value *new_val = nullptr;
+  if (!kvt_evaluate_expression(var->root->exp, &new_val))
+    return nullptr;
+  return new_val;
+}
+
+value *c_value_of_child(varobj *parent, int index) {
+  value *v;
+  c_describe_child(parent, index, nullptr, &v, nullptr, nullptr);
+  return v;
+}
+
+type *c_type_of_child(varobj *parent, int index) {
+  type *t;
+  c_describe_child(parent, index, nullptr, nullptr, &t, nullptr);
+  return t;
+}
+
+char *value_get_print_value(value *v, enum varobj_display_format format, varobj *var);
+
+char *c_value_of_variable(varobj *var, enum varobj_display_format format) {
+  type *t = get_type(var);
+  while (TYPE_CODE(t) == TYPE_CODE_REF)
+    t = check_typedef(TYPE_TARGET_TYPE(t));
+  switch (TYPE_CODE(t)) {
+  case TYPE_CODE_STRUCT:
+  case TYPE_CODE_UNION:
+    return xstrdup("{...}");
+  case TYPE_CODE_ARRAY:
+    return xstrprintf("[%d]", var->num_children);
+  default:
+    if (var->val == nullptr)
+      return nullptr;
+    if (var->not_fetched && value_lazy(var->val))
+      return nullptr;
+    kvt_assert(varobj_value_is_changeable_p(var));
+    kvt_assert(!value_lazy(var->val));
+    if (format == var->format)
+      return var->has_print_value ? xstrdup(var->print_value.c_str()) : nullptr;
+    return value_get_print_value(var->val, format, var);
+  }
+}
+
+// ---- The C++ row ----
+
+enum accessibility { public_field, private_field, protected_field };
+
+bool skipped_field(type *t, int i) {
+  if (TYPE_VPTR_BASETYPE(t) == t && TYPE_VPTR_FIELDNO(t) == i)
+    return true;
+  return TYPE_FIELD_ARTIFICIAL(t, i);
+}
+
+void cplus_class_num_children(type *t, int children[3]) {
+  children[public_field] = children[private_field] = children[protected_field] = 0;
+  for (int i = TYPE_N_BASECLASSES(t); i < TYPE_NFIELDS(t); i++) {
+    if (skipped_field(t, i))
+      continue;
+    if (TYPE_FIELD_PROTECTED(t, i))
+      children[protected_field]++;
+    else if (TYPE_FIELD_PRIVATE(t, i))
+      children[private_field]++;
+    else
+      children[public_field]++;
+  }
+}
+
+int cplus_number_of_children(varobj *var) {
+  int children = 0;
+  int kids[3];
+  if (!cplus_fake_child(var)) {
+    type *t = get_value_type(var);
+    adjust_value_for_child_access(nullptr, &t, nullptr);
+    if (TYPE_CODE(t) == TYPE_CODE_STRUCT || TYPE_CODE(t) == TYPE_CODE_UNION) {
+      cplus_class_num_children(t, kids);
+      children += kids[public_field] > 0;
+      children += kids[private_field] > 0;
+      children += kids[protected_field] > 0;
+      children += TYPE_N_BASECLASSES(t);
+    } else
+      children = c_number_of_children(var);
+  } else {
+    type *t = get_value_type(var->parent);
+    adjust_value_for_child_access(nullptr, &t, nullptr);
+    cplus_class_num_children(t, kids);
+    if (var->name == "public")
+      children = kids[public_field];
+    else if (var->name == "private")
+      children = kids[private_field];
+    else
+      children = kids[protected_field];
+  }
+  return children;
+}
+
+char *cplus_name_of_variable(varobj *parent) { return c_name_of_variable(parent); }
+
+void cplus_describe_child(varobj *parent, int index, char **cname, value **cvalue, type **ctype,
+                          char **cfull_expression) {
+  if (cname)
+    *cname = nullptr;
+  if (cvalue)
+    *cvalue = nullptr;
+  if (ctype)
+    *ctype = nullptr;
+  if (cfull_expression)
+    *cfull_expression = nullptr;
+
+  varobj *var = cplus_fake_child(parent) ? parent->parent : parent;
+  value *v = var->val;
+  type *t = get_value_type(var);
+  const char *parent_expression = cfull_expression ? varobj_get_path_expr(var) : nullptr;
+  int was_ptr;
+  adjust_value_for_child_access(&v, &t, &was_ptr);
+
+  if (TYPE_CODE(t) != TYPE_CODE_STRUCT && TYPE_CODE(t) != TYPE_CODE_UNION) {
+    c_describe_child(parent, index, cname, cvalue, ctype, cfull_expression);
+    return;
+  }
+  const char *join = was_ptr ? "->" : ".";
+  if (cplus_fake_child(parent)) {
+    enum accessibility acc = parent->name == "private"     ? private_field
+                             : parent->name == "protected" ? protected_field
+                                                           : public_field;
+    int type_index = TYPE_N_BASECLASSES(t);
+    for (; type_index < TYPE_NFIELDS(t); ++type_index) {
+      if (skipped_field(t, type_index))
+        continue;
+      bool matches = acc == protected_field ? TYPE_FIELD_PROTECTED(t, type_index)
+                     : acc == private_field ? TYPE_FIELD_PRIVATE(t, type_index)
+                                            : !TYPE_FIELD_PROTECTED(t, type_index) &&
+                                                  !TYPE_FIELD_PRIVATE(t, type_index);
+      if (matches && --index < 0)
+        break;
+    }
+    // An index past the group's fields names nothing.
+    if (type_index >= TYPE_NFIELDS(t)) {
+      if (cname)
+        *cname = xstrdup("???");
+      if (cfull_expression)
+        *cfull_expression = xstrdup("???");
+      return;
+    }
+    const char *field_name = TYPE_FIELD_NAME(t, type_index);
+    if (field_name == nullptr)
+      field_name = "";
+    if (cname)
+      *cname = xstrdup(field_name);
+    if (cvalue && v != nullptr)
+      *cvalue = value_struct_element_index(v, type_index);
+    if (ctype)
+      *ctype = TYPE_FIELD_TYPE(t, type_index);
+    if (cfull_expression)
+      *cfull_expression = xstrprintf("((%s)%s%s)", parent_expression, join, field_name);
+  } else if (index < TYPE_N_BASECLASSES(t)) {
+    const char *base_name = TYPE_FIELD_NAME(t, index);
+    if (base_name == nullptr)
+      base_name = "";
+    if (cname)
+      *cname = xstrdup(base_name);
+    if (cvalue && v != nullptr)
+      *cvalue = value_cast(TYPE_FIELD_TYPE(t, index), v);
+    if (ctype)
+      *ctype = TYPE_FIELD_TYPE(t, index);
+    if (cfull_expression) {
+      const char *ptr = was_ptr ? "*" : "";
+      *cfull_expression = xstrprintf("(%s(%s%s) %s)", ptr, base_name, ptr, parent_expression);
+    }
+  } else {
+    int kids[3];
+    cplus_class_num_children(t, kids);
+    const char *access = nullptr;
+    switch (index - TYPE_N_BASECLASSES(t)) {
+    case 0:
+      access = kids[public_field]    ? "public"
+               : kids[private_field] ? "private"
+                                     : "protected";
+      break;
+    case 1:
+      if (kids[public_field])
+        access = kids[private_field] ? "private" : "protected";
+      else if (kids[private_field])
+        access = "protected";
+      break;
+    case 2:
+      access = "protected";
+      break;
+    default:
+      break;
+    }
+    if (access == nullptr)
+      internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__, "access");
+    if (cname)
+      *cname = xstrdup(access);
+  }
+}
+
+char *cplus_name_of_child(varobj *parent, int index) {
+  char *name = nullptr;
+  cplus_describe_child(parent, index, &name, nullptr, nullptr, nullptr);
+  return name;
+}
+
+char *cplus_path_expr_of_child(varobj *child) {
+  char *path = nullptr;
+  cplus_describe_child(child->parent, child->index, nullptr, nullptr, nullptr, &path);
+  child->path_expr = path != nullptr ? path : "";
+  child->has_path_expr = path != nullptr;
+  return path;
+}
+
+value *cplus_value_of_root(varobj **var_handle) { return c_value_of_root(var_handle); }
+
+value *cplus_value_of_child(varobj *parent, int index) {
+  value *v = nullptr;
+  cplus_describe_child(parent, index, nullptr, &v, nullptr, nullptr);
+  return v;
+}
+
+type *cplus_type_of_child(varobj *parent, int index) {
+  type *t = nullptr;
+  cplus_describe_child(parent, index, nullptr, nullptr, &t, nullptr);
+  return t;
+}
+
+char *cplus_value_of_variable(varobj *var, enum varobj_display_format format) {
+  if (cplus_fake_child(var))
+    return xstrdup("");
+  return c_value_of_variable(var, format);
+}
+
+// ---- The Java row ----
+
+int java_number_of_children(varobj *var) { return cplus_number_of_children(var); }
+
+char *java_name_of_variable(varobj *parent) {
+  char *name = cplus_name_of_variable(parent);
+  for (char *p = name; *p != '\0'; p++)
+    if (*p == '-')
+      *p = '.';
+  return name;
+}
+
+char *java_name_of_child(varobj *parent, int index) {
+  char *name = cplus_name_of_child(parent, index);
+  for (char *p = name; p != nullptr && *p != '\0'; p++)
+    if (*p == '.')
+      *p = '-';
+  return name;
+}
+
+char *java_path_expr_of_child(varobj *) { return nullptr; }
+value *java_value_of_root(varobj **var_handle) { return cplus_value_of_root(var_handle); }
+value *java_value_of_child(varobj *parent, int index) { return cplus_value_of_child(parent, index); }
+type *java_type_of_child(varobj *parent, int index) { return cplus_type_of_child(parent, index); }
+char *java_value_of_variable(varobj *var, enum varobj_display_format format) {
+  return cplus_value_of_variable(var, format);
+}
+
+const language_specific languages[] = {
+    {vlang_unknown, c_number_of_children, c_name_of_variable, c_name_of_child, c_path_expr_of_child,
+     c_value_of_root, c_value_of_child, c_type_of_child, c_value_of_variable},
+    {vlang_c, c_number_of_children, c_name_of_variable, c_name_of_child, c_path_expr_of_child,
+     c_value_of_root, c_value_of_child, c_type_of_child, c_value_of_variable},
+    {vlang_cplus, cplus_number_of_children, cplus_name_of_variable, cplus_name_of_child,
+     cplus_path_expr_of_child, cplus_value_of_root, cplus_value_of_child, cplus_type_of_child,
+     cplus_value_of_variable},
+    {vlang_java, java_number_of_children, java_name_of_variable, java_name_of_child,
+     java_path_expr_of_child, java_value_of_root, java_value_of_child, java_type_of_child,
+     java_value_of_variable},
+};
+
+enum varobj_languages variable_language(varobj *var) {
+  switch (var->root->exp->language_defn->la_language) {
+  case language_cplus:
+    return vlang_cplus;
+  case language_java:
+    return vlang_java;
+  default:
+    return vlang_c;
+  }
+}
+
+// ---- Values ----
+
+int number_of_children(varobj *var) { return var->root->lang->number_of_children(var); }
+char *name_of_variable(varobj *var) { return var->root->lang->name_of_variable(var); }
+char *name_of_child(varobj *var, int index) { return var->root->lang->name_of_child(var, index); }
+value *value_of_child(varobj *parent, int index) {
+  return parent->root->lang->value_of_child(parent, index);
+}
+
+char *value_get_print_value(value *v, enum varobj_display_format format, varobj *) {
+  if (v == nullptr)
+    return nullptr;
+  ui_file *stb = mem_fileopen();
+  cleanup *old = make_cleanup_ui_file_delete(stb);
+  value_print_options opts;
+  get_formatted_print_options(&opts, format_code[static_cast<int>(format)]);
+  opts.deref_ref = 0;
+  opts.raw = 1;
+  common_val_print(v, stb, 0, &opts, current_language);
+  char *text = ui_file_xstrdup(stb, nullptr);
+  do_cleanups(old);
+  return text;
+}
+
+// Whether the installation of a value must be held back: VAR or one of
+// its ancestors is frozen.
+bool frozen_here_or_above(varobj *var) {
+  for (varobj *p = var; p != nullptr; p = p->parent)
+    if (p->frozen)
+      return true;
+  return false;
+}
+
+int install_new_value(varobj *var, value *v, int initial) {
+  kvt_assert(var->vtype || cplus_fake_child(var));
+  int changeable = varobj_value_is_changeable_p(var);
+  int need_to_fetch = changeable;
+  int changed = 0;
+  bool intentionally_not_fetched = false;
+
+  if (v != nullptr && TYPE_CODE(check_typedef(value_type(v))) == TYPE_CODE_REF)
+    v = coerce_ref(v);
+  if (var->vtype != nullptr && TYPE_CODE(var->vtype) == TYPE_CODE_UNION)
+    need_to_fetch = 1;
+
+  if (need_to_fetch && v != nullptr && value_lazy(v)) {
+    if (frozen_here_or_above(var) && initial)
+      intentionally_not_fetched = true;
+    else if (!kvt_value_fetch_lazy(v))
+      v = nullptr;
+  }
+
+  char *print_value = nullptr;
+  cleanup *old = make_cleanup(free_current_contents, &print_value);
+  if (v != nullptr && !value_lazy(v))
+    print_value = value_get_print_value(v, var->format, var);
+
+  if (!initial && changeable) {
+    if (var->updated)
+      changed = 1;
+    else if (var->not_fetched && var->val != nullptr && value_lazy(var->val))
+      changed = 1;
+    else if (var->val == nullptr && v == nullptr)
+      changed = 0;
+    else if (var->val == nullptr || v == nullptr)
+      changed = 1;
+    else {
+      kvt_assert(!value_lazy(var->val));
+      kvt_assert(!value_lazy(v));
+      kvt_assert(var->has_print_value && print_value != nullptr);
+      changed = var->print_value != print_value;
+    }
+  }
+  if (!initial && !changeable)
+    changed = (var->val != nullptr) != (v != nullptr);
+
+  // The object holds its value past the command's free of all values.
+  if (var->val != nullptr && var->val != v)
+    value_free(var->val);
+  if (v != nullptr && var->val != v)
+    release_value(v);
+  var->val = v;
+  var->not_fetched = v != nullptr && value_lazy(v) && intentionally_not_fetched;
+  var->updated = false;
+
+  var->print_value = print_value != nullptr ? print_value : "";
+  var->has_print_value = print_value != nullptr;
+  do_cleanups(old);
+  kvt_assert(!var->val || value_type(var->val));
+  return changed;
+}
+
+varobj *create_child_with_value(varobj *parent, int index, const char *name, value *v) {
+  varobj *child = new_variable();
+  child->name = name;
+  child->index = index;
+  child->parent = parent;
+  child->root = parent->root;
+  child->obj_name = parent->obj_name + "." + name;
+  cleanup *old = make_cleanup(free_variable_cleanup, child);
+  install_variable(child);
+  discard_cleanups(old);
+  if (v != nullptr)
+    child->vtype = value_type(v);
+  else
+    child->vtype = parent->root->lang->type_of_child(parent, index);
+  install_new_value(child, v, 1);
+  return child;
+}
+
+varobj *create_child(varobj *parent, int index, const char *name) {
+  return create_child_with_value(parent, index, name, value_of_child(parent, index));
+}
+
+void restrict_range(const std::vector<varobj *> &children, int *from, int *to) {
+  int n = static_cast<int>(children.size());
+  if (*from < 0 || *to < 0) {
+    *from = 0;
+    *to = n;
+  } else {
+    if (*from > n)
+      *from = n;
+    if (*to > n)
+      *to = n;
+    if (*from > *to)
+      *from = *to;
+  }
+}
+
+// The frame whose frame base is FRAME_ADDR.
+frame_record *find_frame_addr_in_frame_chain(CORE_ADDR frame_addr) {
+  if (frame_addr == 0)
+    return nullptr;
+  for (frame_record *frame = get_current_frame(); frame != nullptr; frame = get_prev_frame(frame)) {
+    CORE_ADDR base = get_frame_base_address(frame);
+    int addr_bit = kvtarch_addr_bit(get_frame_arch(frame));
+    if (addr_bit < 32)
+      base &= (static_cast<CORE_ADDR>(1) << addr_bit) - 1;
+    if (base == frame_addr)
+      return frame;
+  }
+  return nullptr;
+}
+
+// Makes the root of a floating or global root again; the new object or
+// null.
+varobj *recreate_root(varobj *var, enum varobj_type type) {
+  return varobj_create(nullptr, var->name.c_str(), 0, type);
+}
+
+} // namespace
+
+// ---- Public interface ----
+
+varobj *varobj_create(const char *objname, const char *expression, CORE_ADDR frame,
+                      enum varobj_type type) {
+  varobj *var = new_root_variable();
+  cleanup *old = make_cleanup(free_variable_cleanup, var);
+  var->root->rootvar = var;
+
+  if (expression != nullptr) {
+    frame_record *fi = nullptr;
+    if (has_stack_frames()) {
+      if (type == USE_SPECIFIED_FRAME)
+        fi = find_frame_addr_in_frame_chain(frame);
+      else
+        fi = get_selected_frame(nullptr);
+    }
+    if (type == USE_SELECTED_FRAME)
+      var->root->floating = 1;
+    const block *b = fi != nullptr ? get_frame_block(fi, nullptr) : nullptr;
+    const char *p = expression;
+    innermost_block = nullptr;
+    if (!kvt_parse_exp_1(&p, b, 0, &var->root->exp)) {
+      do_cleanups(old);
+      return nullptr;
+    }
+    if (var->root->exp->elts[0].opcode == OP_TYPE) {
+      do_cleanups(old);
+      fprintf_unfiltered(kvt_stderr, "Attempt to use a type name as an expression.\n");
+      return nullptr;
+    }
+    var->format = FORMAT_NATURAL;
+    var->root->valid_block = innermost_block;
+    var->name = expression;
+    var->path_expr = expression;
+    var->has_path_expr = true;
+
+    frame_id old_id = null_frame_id;
+    bool reselect = false;
+    if (innermost_block != nullptr) {
+      if (fi == nullptr)
+        error(_("Failed to find the specified frame"));
+      var->root->frame = get_frame_id(fi);
+      var->root->thread_id = pid_to_thread_id(inferior_ptid);
+      old_id = get_frame_id(get_selected_frame(nullptr));
+      reselect = true;
+      select_frame(fi);
+    }
+
+    value *v = nullptr;
+    if (kvt_evaluate_expression(var->root->exp, &v))
+      var->vtype = value_type(v);
+    else {
+      value *typed = evaluate_type(var->root->exp);
+      var->vtype = value_type(typed);
+      v = nullptr;
+    }
+    install_new_value(var, v, 1);
+    var->root->lang = &languages[variable_language(var)];
+
+    if (reselect) {
+      frame_record *back = frame_find_by_id(old_id);
+      if (back != nullptr)
+        select_frame(back);
+    }
+  }
+
+  if (objname != nullptr) {
+    var->obj_name = objname;
+    install_variable(var);
+  }
+  discard_cleanups(old);
+  return var;
+}
+
+char *varobj_gen_name(void) { return xstrprintf("var%d", ++varobj_counter); }
+
+varobj *varobj_get_handle(const char *name) {
+  auto &table = varobj_table();
+  auto it = table.find(name);
+  if (it == table.end())
+    error(_("Variable object not found"));
+  return it->second;
+}
+
+const char *varobj_get_objname(const varobj *var) { return var->obj_name.c_str(); }
+
+char *varobj_get_expression(varobj *var) { return name_of_variable(var); }
+
+int varobj_delete(varobj *var, char ***dellist, int only_children) {
+  int delcount = 0;
+  std::vector<std::string> names;
+  delete_variable_1(&delcount, dellist != nullptr ? &names : nullptr, var, only_children, 1);
+  if (dellist != nullptr) {
+    char **list = static_cast<char **>(xmalloc((names.size() + 1) * sizeof(char *)));
+    size_t i = 0;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+      list[i++] = xstrdup(it->c_str());
+    list[i] = nullptr;
+    *dellist = list;
+  }
+  return delcount;
+}
+
+enum varobj_display_format varobj_set_display_format(varobj *var, enum varobj_display_format format) {
+  switch (format) {
+  case FORMAT_NATURAL:
+  case FORMAT_BINARY:
+  case FORMAT_DECIMAL:
+  case FORMAT_HEXADECIMAL:
+  case FORMAT_OCTAL:
+    var->format = format;
+    break;
+  default:
+    var->format = FORMAT_NATURAL;
+  }
+  if (varobj_value_is_changeable_p(var) && var->val != nullptr && !value_lazy(var->val)) {
+    char *text = value_get_print_value(var->val, var->format, var);
+    var->print_value = text != nullptr ? text : "";
+    var->has_print_value = text != nullptr;
+    xfree(text);
+  }
+  return var->format;
+}
+
+enum varobj_display_format varobj_get_display_format(const varobj *var) { return var->format; }
+char *varobj_get_display_hint(varobj *) { return nullptr; }
+int varobj_pretty_printed_p(const varobj *) { return 0; }
+void varobj_enable_pretty_printing(void) { pretty_printing = 1; }
+
+int varobj_get_thread_id(const varobj *var) {
+  if (var->root->valid_block != nullptr && var->root->thread_id > 0)
+    return var->root->thread_id;
+  return -1;
+}
+
+void varobj_set_frozen(varobj *var, int frozen) { var->frozen = frozen != 0; }
+int varobj_get_frozen(const varobj *var) { return var->frozen; }
+int varobj_floating_p(const varobj *var) { return var->root->floating; }
+type *varobj_get_kvt_type(const varobj *var) { return var->vtype; }
+enum varobj_languages varobj_get_language(const varobj *var) { return var->root->lang->language; }
+
+int varobj_get_num_children(varobj *var) {
+  if (!var->root->is_valid)
+    return 0;
+  if (var->num_children == -1)
+    var->num_children = number_of_children(var);
+  return var->num_children >= 0 ? var->num_children : 0;
+}
+
+const std::vector<varobj *> &varobj_list_children(varobj *var, int *from, int *to) {
+  var->children_requested = true;
+  if (!var->root->is_valid)
+    var->num_children = 0;
+  if (var->num_children == -1)
+    var->num_children = number_of_children(var);
+  if (var->num_children < 0)
+    var->num_children = 0;
+  while (var->children.size() < static_cast<size_t>(var->num_children))
+    var->children.push_back(nullptr);
+  for (int i = 0; i < var->num_children; i++) {
+    if (var->children[i] != nullptr)
+      continue;
+    char *name = name_of_child(var, i);
+    cleanup *old = make_cleanup(xfree, name);
+    var->children[i] = create_child(var, i, name != nullptr ? name : "???");
+    do_cleanups(old);
+  }
+  restrict_range(var->children, from, to);
+  return var->children;
+}
+
+int varobj_has_more(varobj *var, int to) {
+  // A negative TO stands for no range: then nothing lies beyond it.
+  return to >= 0 && static_cast<int>(var->children.size()) > to;
+}
+
+void varobj_set_child_range(varobj *var, int from, int to) {
+  var->from = from;
+  var->to = to;
+}
+
+void varobj_get_child_range(const varobj *var, int *from, int *to) {
+  *from = var->from;
+  *to = var->to;
+}
+
+char *varobj_get_type(varobj *var) {
+  if (cplus_fake_child(var) || !var->root->is_valid)
+    return nullptr;
+  return type_to_string(var->vtype);
+}
+
+const char *varobj_get_path_expr(varobj *var) {
+  if (var->has_path_expr)
+    return var->path_expr.c_str();
+  kvt_assert(!is_root_p(var));
+  char *path = var->root->lang->path_expr_of_child(var);
+  xfree(path);
+  return var->has_path_expr ? var->path_expr.c_str() : "";
+}
+
+int varobj_value_is_changeable_p(varobj *var) {
+  if (!var->root->is_valid || cplus_fake_child(var))
+    return 0;
+  type *t = get_value_type(var);
+  switch (TYPE_CODE(t)) {
+  case TYPE_CODE_STRUCT:
+  case TYPE_CODE_UNION:
+  case TYPE_CODE_ARRAY:
+    return 0;
+  default:
+    return 1;
+  }
+}
+
+int varobj_editable_p(varobj *var) {
+  if (!var->root->is_valid || var->val == nullptr || VALUE_LVAL(var->val) == not_lval)
+    return 0;
+  switch (TYPE_CODE(get_value_type(var))) {
+  case TYPE_CODE_STRUCT:
+  case TYPE_CODE_UNION:
+  case TYPE_CODE_ARRAY:
+  case TYPE_CODE_FUNC:
+  case TYPE_CODE_METHOD:
+    return 0;
+  default:
+    return 1;
+  }
+}
+
+int varobj_get_attributes(varobj *var) { return varobj_editable_p(var) ? 1 : 0; }
+
+char *varobj_get_formatted_value(varobj *var, enum varobj_display_format format) {
+  if (!var->root->is_valid)
+    return nullptr;
+  return var->root->lang->value_of_variable(var, format);
+}
+
+char *varobj_get_value(varobj *var) { return varobj_get_formatted_value(var, var->format); }
+
+namespace {
+void restore_radix(void *saved) { input_radix = static_cast<unsigned>(reinterpret_cast<uintptr_t>(saved)); }
+} // namespace
+
+int varobj_set_value(varobj *var, const char *text) {
+  kvt_assert(varobj_editable_p(var));
+  cleanup *old = make_cleanup(restore_radix, reinterpret_cast<void *>(static_cast<uintptr_t>(input_radix)));
+  input_radix = 10;
+  expression *exp = parse_expression(text);
+  make_cleanup(free_current_contents, &exp);
+  value *v = nullptr;
+  if (!kvt_evaluate_expression(exp, &v)) {
+    do_cleanups(old);
+    return 0;
+  }
+  kvt_assert(varobj_value_is_changeable_p(var));
+  kvt_assert(!value_lazy(var->val));
+  v = coerce_array(v);
+  value *assigned = nullptr;
+  if (!kvt_value_assign(var->val, v, &assigned)) {
+    do_cleanups(old);
+    return 0;
+  }
+  var->updated = install_new_value(var, assigned, 0) != 0;
+  do_cleanups(old);
+  return 1;
+}
+
+std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
+  std::vector<varobj_update_result> result;
+  varobj *v = *varp;
+  if (!explicit_p && v->frozen)
+    return result;
+  if (!v->root->is_valid) {
+    varobj_update_result r{};
+    r.var = v;
+    r.status = VAROBJ_INVALID;
+    result.push_back(std::move(r));
+    return result;
+  }
+
+  std::vector<varobj_update_result> stack;
+  if (v->root->rootvar == v) {
+    varobj_update_result r{};
+    r.var = v;
+    r.status = VAROBJ_IN_SCOPE;
+    value *new_value = nullptr;
+    int type_changed = 0;
+    if (v->root->floating) {
+      varobj *tmp = recreate_root(v, USE_SELECTED_FRAME);
+      if (tmp != nullptr) {
+        char *old_type = varobj_get_type(v);
+        char *new_type = varobj_get_type(tmp);
+        bool same = (old_type == nullptr && new_type == nullptr) ||
+                    (old_type != nullptr && new_type != nullptr && strcmp(old_type, new_type) == 0);
+        xfree(old_type);
+        xfree(new_type);
+        if (same) {
+          // The expression parsed in this frame finds its locals here.
+          std::swap(v->root->exp, tmp->root->exp);
+          varobj_delete(tmp, nullptr, 0);
+        } else {
+          tmp->obj_name = v->obj_name;
+          tmp->from = v->from;
+          tmp->to = v->to;
+          varobj_delete(v, nullptr, 0);
+          install_variable(tmp);
+          *varp = tmp;
+          v = tmp;
+          r.var = v;
+          type_changed = 1;
+        }
+        new_value = v->root->lang->value_of_root(varp);
+      }
+    } else
+      new_value = v->root->lang->value_of_root(varp);
+    r.type_changed = type_changed;
+    r.changed = install_new_value(v, new_value, type_changed);
+    if (new_value == nullptr) {
+      r.status = VAROBJ_NOT_IN_SCOPE;
+      r.value_installed = 1;
+      if (r.type_changed || r.changed)
+        result.push_back(std::move(r));
+      return result;
+    }
+    r.value_installed = 1;
+    stack.push_back(std::move(r));
+  } else {
+    varobj_update_result r{};
+    r.var = v;
+    stack.push_back(std::move(r));
+  }
+
+  while (!stack.empty()) {
+    varobj_update_result r = std::move(stack.back());
+    stack.pop_back();
+    v = r.var;
+    if (!r.value_installed) {
+      value *nv = value_of_child(v->parent, v->index);
+      if (install_new_value(v, nv, 0))
+        r.changed = 1;
+    }
+    for (size_t i = v->children.size(); i-- > 0;) {
+      varobj *c = v->children[i];
+      if (c != nullptr && !c->frozen) {
+        varobj_update_result cr{};
+        cr.var = c;
+        stack.push_back(std::move(cr));
+      }
+    }
+    if (r.changed || r.type_changed)
+      result.push_back(std::move(r));
+  }
+  return result;
+}
+
+void all_root_varobjs(void (*func)(varobj *var, void *data), void *data) {
+  std::vector<varobj_root *> roots = rootlist();
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+    // An earlier call may have deleted this root.
+    auto &now = rootlist();
+    if (std::find(now.begin(), now.end(), *it) == now.end())
+      continue;
+    func((*it)->rootvar, data);
+  }
+}
+
+namespace {
+
+// A root whose symbols are gone: its children and value went with them,
+// so nothing is left that could read the freed types.
+void invalidate_root(varobj *var) {
+  varobj_delete(var, nullptr, 1);
+  if (var->val != nullptr)
+    value_free(var->val);
+  var->val = nullptr;
+  var->vtype = nullptr;
+  var->num_children = 0;
+  var->has_print_value = false;
+  var->root->is_valid = 0;
+}
+
+void varobj_invalidate_iter(varobj *var, void *) {
+  if (!var->root->is_valid)
+    return;
+  if (var->root->valid_block != nullptr) {
+    invalidate_root(var);
+    return;
+  }
+  // A floating root is made again too: its type belonged to the symbols
+  // just freed.
+  varobj *tmp = nullptr;
+  kvt_catch(uiout, mask_error, [&] {
+    tmp = recreate_root(var, var->root->floating ? USE_SELECTED_FRAME : USE_CURRENT_FRAME);
+  });
+  if (tmp != nullptr) {
+    tmp->obj_name = var->obj_name;
+    varobj_delete(var, nullptr, 0);
+    install_variable(tmp);
+  } else
+    invalidate_root(var);
+}
+
+void show_varobjdebug(ui_file *file, int, cmd_list_element *, const char *value) {
+  fprintf_filtered(file, _("Varobj debugging is %s.\n"), value);
+}
+
+} // namespace
+
+void varobj_invalidate(void) { all_root_varobjs(varobj_invalidate_iter, nullptr); }
+
+void _initialize_varobj(void) {
+  varobj_table();
+  add_setshow_zinteger_cmd("debugvarobj", class_maintenance, &varobjdebug, _("Set varobj debugging."),
+                           _("Show varobj debugging."), _("When non-zero, varobj debugging is enabled."),
+                           nullptr, show_varobjdebug, &setlist, &showlist);
+}
