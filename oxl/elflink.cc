@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "oxl/elf-eh-frame.h"
 #include "oxl/elf-syms.h"
 #include "oxl/elflink.h"
 #include "oxl/internal.h"
@@ -75,6 +76,7 @@ void _oxl_elf_link_hash_table_free(oxl_link_hash_table *table) {
   elf_link_hash_table *htab = reinterpret_cast<elf_link_hash_table *>(table);
   if (is_elf_hash_table(table) && htab->dynamic_strings) _oxl_elf_strtab_free(htab->dynamic_strings);
   if (is_elf_hash_table(table) && htab->merge_state) _oxl_merge_free(htab->merge_state);
+  if (is_elf_hash_table(table)) _oxl_elf_eh_frame_hdr_info_free(htab);
   _oxl_generic_link_hash_table_free(table);
 }
 
