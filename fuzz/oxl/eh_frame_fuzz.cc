@@ -13,7 +13,7 @@
 #include "oxl/elf-eh-frame.h"
 #include "oxl/elflink.h"
 #include "oxl/oxl.h"
-#include "tests/unit/oxl/elf_builder.h"
+#include "tests/unit/oxl/eh_frame_object.h"
 
 namespace {
 
@@ -30,52 +30,15 @@ void no_einfo(const char *, ...) {}
 std::vector<uint8_t> object_of(const uint8_t *data, size_t size) {
   size_t nrel = size ? data[0] % 16 : 0;
   size_t at = size ? 1 : 0;
-  test_elf e;
-  for (const char *n : {".text.f", ".text.g", ".text.p"}) {
-    test_section t;
-    t.name = n;
-    t.flags = 6;
-    t.data.assign(16, 0);
-    e.sections.push_back(t);
-  }
-  test_section rel;
-  rel.name = ".rel.eh_frame";
-  rel.type = 9;
-  rel.entsize = 8;
-  rel.link = 6;
-  rel.info = 4;
+  std::vector<uint8_t> rels;
   for (size_t i = 0; i < nrel && at + 8 <= size; i++, at += 8) {
     // Symbol indices stay within the table so that the frames are reached.
     uint8_t r[8];
     memcpy(r, data + at, 8);
     r[5] %= 6, r[6] = 0, r[7] = 0;
-    rel.data.insert(rel.data.end(), r, r + 8);
+    rels.insert(rels.end(), r, r + 8);
   }
-  test_section eh;
-  eh.name = ".eh_frame";
-  eh.flags = 2;
-  eh.data.assign(data + at, data + size);
-  e.sections.push_back(eh);
-  e.sections.push_back(rel);
-  test_section symtab;
-  symtab.name = ".symtab";
-  symtab.type = 2;
-  symtab.entsize = 16;
-  symtab.link = 7;
-  symtab.info = 4;
-  symtab.data.assign(16 * 6, 0);
-  for (unsigned i = 1; i <= 5; i++) {
-    symtab.data[16 * i + 12] = i <= 3 ? 3 : 0x12;  // three section symbols, then two global functions
-    symtab.data[16 * i + 14] = uint8_t(i <= 3 ? i : i - 3);
-    symtab.data[16 * i] = uint8_t(i <= 3 ? 0 : i == 4 ? 1 : 3);
-  }
-  e.sections.push_back(symtab);
-  test_section strtab;
-  strtab.name = ".strtab";
-  strtab.type = 3;
-  strtab.data = {0, 'a', 0, 'b', 0};
-  e.sections.push_back(strtab);
-  return e.bytes();
+  return object_with_frames(std::vector<uint8_t>(data + at, data + size), rels);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "elf_builder.h"
+#include "eh_frame_object.h"
 #include "oxl/elf-eh-frame.h"
 #include "oxl/elflink.h"
 #include "oxl/merge.h"
@@ -534,51 +535,12 @@ struct frames {
   }
 };
 
-// An object with code sections .text.f (1), .text.g (2), .text.p (3), the
-// frames (4) and their relocations (5); symbols 1-3 are the code sections'.
-std::vector<uint8_t> object_with_frames(const frames &fr) {
-  test_elf e;
-  for (const char *n : {".text.f", ".text.g", ".text.p"}) {
-    test_section t;
-    t.name = n;
-    t.flags = 6;
-    t.data.assign(16, 0);
-    e.sections.push_back(t);
-  }
-  test_section eh;
-  eh.name = ".eh_frame";
-  eh.flags = 2;
-  eh.align = 4;
-  eh.data = fr.data;
-  e.sections.push_back(eh);
-  test_section rel;
-  rel.name = ".rel.eh_frame";
-  rel.type = 9;
-  rel.entsize = 8;
-  rel.link = 6;
-  rel.info = 4;
+std::vector<uint8_t> object_of(const frames &fr) {
+  std::vector<uint8_t> rels;
   for (auto &r : fr.rels)
     for (uint32_t v : {r.first, r.second})
-      for (int i = 0; i < 4; i++) rel.data.push_back(uint8_t(v >> (8 * i)));
-  e.sections.push_back(rel);
-  test_section symtab;
-  symtab.name = ".symtab";
-  symtab.type = 2;
-  symtab.entsize = 16;
-  symtab.link = 7;
-  symtab.info = 4;
-  symtab.data.assign(16 * 4, 0);
-  for (unsigned i = 1; i <= 3; i++) {
-    symtab.data[16 * i + 12] = 3;  // local section symbol
-    symtab.data[16 * i + 14] = uint8_t(i);
-  }
-  e.sections.push_back(symtab);
-  test_section strtab;
-  strtab.name = ".strtab";
-  strtab.type = 3;
-  strtab.data.assign(1, 0);
-  e.sections.push_back(strtab);
-  return e.bytes();
+      for (int i = 0; i < 4; i++) rels.push_back(uint8_t(v >> (8 * i)));
+  return ::object_with_frames(fr.data, rels);
 }
 
 uint32_t word_at(const std::vector<uint8_t> &v, size_t at) {
@@ -610,7 +572,7 @@ protected:
   oxl *object(const frames &fr) {
     std::string path = out_path + ".in" + std::to_string(paths.size());
     paths.push_back(path);
-    auto bytes = object_with_frames(fr);
+    auto bytes = object_of(fr);
     FILE *f = fopen(path.c_str(), "wb");
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
