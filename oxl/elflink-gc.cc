@@ -13,6 +13,7 @@
 
 #include "oxl/elf-eh-frame.h"
 #include "oxl/elf-syms.h"
+#include "oxl/stabs.h"
 #include "oxl/elflink.h"
 #include "oxl/internal.h"
 #include "oxl/merge.h"
@@ -807,16 +808,32 @@ bool oxl_elf_discard_info(oxl *output, oxl_link_info *info) {
       eh = oxl_get_section_by_name(abfd, ".eh_frame");
       if (eh && (eh->size == 0 || oxl_is_abs_section(eh->output_section) || !eh->format_data)) eh = nullptr;
     }
-    if (!eh) continue;
+    oxl_section *stab = oxl_get_section_by_name(abfd, ".stab");
+    if (stab && (stab->size == 0 || oxl_is_abs_section(stab->output_section) || edited_kind(stab) != 1 ||
+                 !stab->format_data))
+      stab = nullptr;
+    if (!eh && !stab) continue;
     elf_reloc_cookie cookie;
     if (!init_reloc_cookie(&cookie, info, abfd)) return false;
-    if (!init_reloc_cookie_rels(&cookie, info, abfd, eh)) {
-      fini_reloc_cookie(&cookie, abfd);
-      return false;
+    if (stab && stab->reloc_count != 0) {
+      if (!init_reloc_cookie_rels(&cookie, info, abfd, stab)) {
+        fini_reloc_cookie(&cookie, abfd);
+        return false;
+      }
+      if (_oxl_discard_section_stabs(abfd, stab, elf_section_data_of(stab)->sec_info, oxl_elf_reloc_symbol_deleted_p,
+                                     &cookie))
+        changed = true;
+      fini_reloc_cookie_rels(&cookie, stab);
     }
-    _oxl_elf_parse_eh_frame(abfd, info, eh, &cookie);
-    if (_oxl_elf_discard_section_eh_frame(abfd, info, eh, oxl_elf_reloc_symbol_deleted_p, &cookie)) changed = true;
-    fini_reloc_cookie_rels(&cookie, eh);
+    if (eh) {
+      if (!init_reloc_cookie_rels(&cookie, info, abfd, eh)) {
+        fini_reloc_cookie(&cookie, abfd);
+        return false;
+      }
+      _oxl_elf_parse_eh_frame(abfd, info, eh, &cookie);
+      if (_oxl_elf_discard_section_eh_frame(abfd, info, eh, oxl_elf_reloc_symbol_deleted_p, &cookie)) changed = true;
+      fini_reloc_cookie_rels(&cookie, eh);
+    }
     fini_reloc_cookie(&cookie, abfd);
   }
   _oxl_elf_end_eh_frame_parsing(info);
@@ -827,6 +844,7 @@ bool oxl_elf_discard_info(oxl *output, oxl_link_info *info) {
 
 oxl_vma _oxl_elf_section_offset(oxl *abfd, oxl_link_info *info, oxl_section *sec, oxl_vma offset) {
   switch (edited_kind(sec)) {
+  case 1: return _oxl_stab_section_offset(sec, elf_section_data_of(sec)->sec_info, offset);
   case 3: return _oxl_elf_eh_frame_section_offset(abfd, info, sec, offset);
   default: return offset;
   }

@@ -16,6 +16,7 @@
 #include "oxl/elf-eh-frame.h"
 #include "oxl/elflink.h"
 #include "oxl/merge.h"
+#include "oxl/stabs.h"
 #include "oxl/oxl.h"
 
 namespace {
@@ -865,6 +866,95 @@ TEST_F(EhFrameLink, HostileSectionsAreLeftUnedited) {
   // A later request for the table cannot bring it back.
   _oxl_elf_maybe_strip_eh_frame_hdr(&info);
   EXPECT_FALSE(hdr->table);
+}
+
+// ------------------------------------------------------------ stabs
+
+// Two units that include the same header (with other type numbers): the
+// second's block becomes an N_EXCL reference and its header goes; a
+// function whose code is discarded loses its records; one header and one
+// string table are written.
+TEST_F(ElfLink, StabsMergeAcrossInputs) {
+  ASSERT_TRUE(add("link/stabs_a.o"));
+  ASSERT_TRUE(add("link/stabs_b.o"));
+  oxl *a = inputs[0], *b = inputs[1];
+  oxl_section *sa = oxl_get_section_by_name(a, ".stab"), *sb = oxl_get_section_by_name(b, ".stab");
+  ASSERT_TRUE(sa && sb);
+  EXPECT_EQ(sa->size, 96u);
+  EXPECT_EQ(sb->size, 36u);
+  stab_info *sinfo = _oxl_elf_stab_info(&info);
+  ASSERT_TRUE(sinfo && sinfo->stabstr);
+  const std::string strings = std::string("\0a.c\0h.h\0int:t(1,1)=r(1,1);0;1;\0used:F(0,1)\0dropped:F(0,1)\0", 59) +
+                              std::string("other:F(0,1)\0", 13);
+  EXPECT_EQ(sinfo->stabstr->size, strings.size());
+  EXPECT_TRUE(oxl_get_section_by_name(b, ".stabstr")->flags & SEC_EXCLUDE);
+  const oxl_vma gone = oxl_vma(-1);
+  const struct {
+    oxl_section *sec;
+    oxl_vma in, out;
+  } before[] = {{sb, 0, gone}, {sb, 12, 0}, {sb, 24, gone}, {sb, 36, gone}, {sb, 48, 12}, {sb, 60, 24},
+                {sb, 72, 36},  {sa, 84, 84}};
+  for (auto &c : before) EXPECT_EQ(_oxl_elf_section_offset(output, &info, c.sec, c.in), c.out) << c.in;
+
+  // Layout: the dropped function's code is discarded.
+  const uint32_t flags = SEC_HAS_CONTENTS | SEC_DEBUGGING;
+  oxl_section *out_stab = oxl_make_section_with_flags(output, ".stab", flags);
+  oxl_section *out_str = oxl_make_section_with_flags(output, ".stabstr", flags);
+  oxl_section *out_text = oxl_make_section_with_flags(output, ".text", SEC_ALLOC | SEC_CODE);
+  for (oxl *f : {a, b})
+    for (oxl_section *s = f->sections; s; s = s->next)
+      s->output_section = strcmp(s->name, ".text.dropped") == 0 ? oxl_abs_section
+                          : strcmp(s->name, ".stab") == 0       ? out_stab
+                                                                : out_text;
+  sinfo->stabstr->output_section = out_str;
+  ASSERT_TRUE(oxl_elf_discard_info(output, &info));
+  EXPECT_EQ(sa->size, 72u);
+  const struct {
+    oxl_vma in, out;
+  } after[] = {{48, 48}, {60, 60}, {72, gone}, {84, gone}, {96, 72}};
+  for (auto &c : after) EXPECT_EQ(_oxl_elf_section_offset(output, &info, sa, c.in), c.out) << c.in;
+
+  sb->output_offset = sa->size;
+  oxl_set_section_size(output, out_stab, sa->size + sb->size);
+  oxl_set_section_size(output, out_str, sinfo->stabstr->size);
+  for (oxl_section *s : {sa, sb}) {
+    std::vector<uint8_t> contents(s->stored_size);
+    ASSERT_TRUE(oxl_get_section_contents(s->owner, s, contents.data(), 0, s->stored_size));
+    ASSERT_TRUE(_oxl_write_section_stabs(output, sinfo, s, &elf_section_data_of(s)->sec_info, contents.data()));
+  }
+  ASSERT_TRUE(_oxl_write_stab_strings(output, sinfo));
+  ASSERT_TRUE(oxl_close(output));
+  output = oxl_openw((out_path + ".unused").c_str(), "elf32-littlearm");
+  oxl_set_format(output, oxl_object);
+  oxl *f = oxl_openr(out_path.c_str(), nullptr);
+  ASSERT_TRUE(f && oxl_check_format(f, oxl_object));
+  std::vector<uint8_t> stab(108), str(strings.size());
+  ASSERT_TRUE(oxl_get_section_contents(f, oxl_get_section_by_name(f, ".stab"), stab.data(), 0, 108));
+  ASSERT_TRUE(oxl_get_section_contents(f, oxl_get_section_by_name(f, ".stabstr"), str.data(), 0, str.size()));
+  oxl_close(f);
+  unlink((out_path + ".unused").c_str());
+  EXPECT_EQ(std::string(str.begin(), str.end()), strings);
+  auto rec = [&](int i, unsigned field) {
+    const uint8_t *p = &stab[12 * i];
+    return field == 4 ? p[4] : field == 6 ? uint32_t(p[6] | p[7] << 8) : word_at(stab, 12 * i + field);
+  };
+  // The header: the merged strings' size and the records after it.
+  EXPECT_EQ(rec(0, 4), 0u);
+  EXPECT_EQ(rec(0, 8), strings.size());
+  EXPECT_EQ(rec(0, 6), 8u);
+  // Both header blocks carry the same total; the characters after '(' that
+  // are digits do not count.
+  uint32_t sum = 0;
+  for (char c : std::string("int:t(,1)=r(,1);0;1;")) sum += uint8_t(c);
+  EXPECT_EQ(rec(1, 4), 0x82u);
+  EXPECT_EQ(rec(1, 8), sum);
+  EXPECT_EQ(rec(6, 4), 0xc2u);
+  EXPECT_EQ(rec(6, 0), 5u);
+  EXPECT_EQ(rec(6, 8), sum);
+  // b's function follows, its name in the shared strings.
+  EXPECT_EQ(rec(7, 4), 0x24u);
+  EXPECT_EQ(rec(7, 0), 59u);
+  EXPECT_EQ(rec(4, 0), 32u);
 }
 
 } // namespace
