@@ -76,6 +76,14 @@ elf_internal_rela *_oxl_elf_link_read_relocs(oxl *abfd, oxl_section *o, void *, 
   if (esdo->relocs) return static_cast<elf_internal_rela *>(esdo->relocs);
   size_t nrel = entries_of(esdo->rel.hdr), nrela = entries_of(esdo->rela.hdr);
   if (nrel + nrela == 0) return nullptr;
+  // Counts whose bytes the file does not hold are refused before room is
+  // made for them.
+  file_ptr filesize = abfd->iovec ? oxl_get_size(abfd) : 0;
+  for (const elf_internal_shdr *h : {esdo->rel.hdr, esdo->rela.hdr})
+    if (h && filesize > 0 && (h->sh_offset < 0 || h->sh_offset > filesize || h->sh_size > filesize - h->sh_offset)) {
+      oxl_set_error(oxl_error_file_truncated);
+      return nullptr;
+    }
   const elf_back_end_data *bed = get_elf_backend_data(abfd);
   unsigned int per = bed->s->int_rels_per_ext_rel ? bed->s->int_rels_per_ext_rel : 1;
   elf_internal_rela *alloc1 = nullptr;

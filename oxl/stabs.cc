@@ -45,11 +45,19 @@ uint32_t get32(oxl *abfd, const uint8_t *p) { return uint32_t(oxl_get_bits(p, 32
 void put32(oxl *abfd, uint32_t v, uint8_t *p) { oxl_put_bits(v, p, 32, abfd->target->byteorder == OXL_ENDIAN_BIG); }
 void put16(oxl *abfd, uint32_t v, uint8_t *p) { oxl_put_bits(v, p, 16, abfd->target->byteorder == OXL_ENDIAN_BIG); }
 
-// A section's contents, with a zero byte after them.
+// A section's contents, with a zero byte after them; a size the file
+// cannot hold is refused before anything is allocated for it.
 bool read_contents(oxl *abfd, oxl_section *sec, std::vector<uint8_t> &out) {
   oxl_size_type n = sec->stored_size ? sec->stored_size : sec->size;
-  out.assign(size_t(n) + 1, 0);
-  return n == 0 || oxl_get_section_contents(abfd, sec, out.data(), 0, n);
+  uint8_t *buf = nullptr;
+  if (n && !oxl_get_full_section_contents(abfd, sec, &buf)) {
+    free(buf);
+    return false;
+  }
+  out.assign(buf, buf + n);
+  out.push_back(0);
+  free(buf);
+  return true;
 }
 
 void rebuild_skips(oxl *abfd, stab_section_info *secinfo, size_t count) {
@@ -100,18 +108,14 @@ bool _oxl_link_section_stabs(oxl *abfd, stab_info *sinfo, oxl_section *stabsec, 
     if (!sinfo->stabstr) return false;
   }
 
+  std::vector<uint8_t> stabbuf, stabstrbuf;
+  if (!read_contents(abfd, stabsec, stabbuf) || !read_contents(abfd, stabstrsec, stabstrbuf)) return false;
   size_t count = size_t(stabsec->size / STABSIZE);
   stab_section_info *secinfo = static_cast<stab_section_info *>(
       oxl_zalloc(abfd, oxl_size_type(sizeof(stab_section_info) + count * sizeof(oxl_size_type))));
   if (!secinfo) return false;
   *psecinfo = secinfo;
   stabsec->stored_size = stabsec->size;
-
-  std::vector<uint8_t> stabbuf, stabstrbuf;
-  if (!read_contents(abfd, stabsec, stabbuf) || !read_contents(abfd, stabstrsec, stabstrbuf)) {
-    *psecinfo = nullptr;
-    return false;
-  }
   const oxl_size_type strsize = stabstrsec->stored_size ? stabstrsec->stored_size : stabstrsec->size;
   const uint8_t *symend = stabbuf.data() + count * STABSIZE;
   oxl_size_type stroff = 0, next_stroff = pstring_offset ? *pstring_offset : 0, skip = 0;
@@ -187,7 +191,8 @@ bool _oxl_link_section_stabs(oxl *abfd, stab_info *sinfo, oxl_section *stabsec, 
     }
     stab_link_includes_totals *t = incl_entry->totals;
     for (; t; t = t->next)
-      if (t->sum_chars == sum_chars && t->num_chars == symb.size() && memcmp(t->symb, symb.data(), symb.size()) == 0)
+      if (t->sum_chars == sum_chars && t->num_chars == symb.size() &&
+          (symb.empty() || memcmp(t->symb, symb.data(), symb.size()) == 0))
         break;
     stab_excl_list *ne = static_cast<stab_excl_list *>(oxl_alloc(abfd, sizeof(stab_excl_list)));
     if (!ne) {
@@ -207,7 +212,7 @@ bool _oxl_link_section_stabs(oxl *abfd, stab_info *sinfo, oxl_section *stabsec, 
         *psecinfo = nullptr;
         return false;
       }
-      memcpy(chars, symb.data(), symb.size());
+      if (!symb.empty()) memcpy(chars, symb.data(), symb.size());
       t->sum_chars = sum_chars;
       t->num_chars = symb.size();
       t->symb = chars;
