@@ -290,6 +290,8 @@ struct elf_file_data {
   void *dwarf1_line_info;
   void *dwarf2_line_info;
   oxl_section *eh_frame_hdr_section;
+  // The ".eh_frame" that garbage collection parsed for this input.
+  oxl_section *gc_eh_frame_section;
   elf_internal_shdr **group_headers;
   int group_count;
   unsigned int verdef_count;

@@ -4,6 +4,7 @@
 // archives give the members that define what is still undefined.  Also the
 // dynamic sections a link against shared objects needs.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "oxl/elf-syms.h"
 #include "oxl/elflink.h"
 #include "oxl/internal.h"
+#include "oxl/stabs.h"
 
 namespace {
 
@@ -35,10 +37,19 @@ bool function_type(oxl *abfd, unsigned int type) {
   return bed->is_function_type ? bed->is_function_type(type) : type == 2;
 }
 
-// The bytes of a section of an input file, read whole.
+// The bytes of a section of an input file, read whole; a size the file
+// cannot hold is refused before anything is allocated for it.
 bool section_bytes(oxl *abfd, oxl_section *s, std::vector<uint8_t> &out) {
-  out.resize(s->size);
-  return s->size == 0 || oxl_get_section_contents(abfd, s, out.data(), 0, s->size);
+  out.clear();
+  if (s->size == 0) return true;
+  uint8_t *buf = nullptr;
+  if (!oxl_get_full_section_contents(abfd, s, &buf)) {
+    free(buf);
+    return false;
+  }
+  out.assign(buf, buf + s->size);
+  free(buf);
+  return true;
 }
 
 } // namespace
@@ -710,6 +721,23 @@ bool elf_link_add_object_symbols(oxl *abfd, oxl_link_info *info) {
           return false;
         break;
       }
+    }
+  }
+
+  // Stabs of regular objects join the link's merged stabs.
+  if (!dynamic && elf_table && !info->traditional_output && info->strip != strip_all &&
+      info->strip != strip_debugger) {
+    oxl_section *stabstr = oxl_get_section_by_name(abfd, ".stabstr");
+    stab_info *sinfo = stabstr ? _oxl_elf_stab_info(info) : nullptr;
+    oxl_size_type string_offset = 0;
+    for (oxl_section *stab = sinfo ? abfd->sections : nullptr; stab; stab = stab->next) {
+      if (strncmp(stab->name, ".stab", 5) != 0 ||
+          (stab->name[5] && (stab->name[5] != '.' || !isdigit((unsigned char)stab->name[6]))) ||
+          (stab->flags & SEC_MERGE) || oxl_is_abs_section(stab->output_section) || !stab->format_data)
+        continue;
+      elf_section_data *d = elf_section_data_of(stab);
+      if (!_oxl_link_section_stabs(abfd, sinfo, stab, stabstr, &d->sec_info, &string_offset)) return false;
+      if (d->sec_info) stab->bits = (stab->bits & ~SEC_BIT_EDITED_MASK) | (1u << 7);
     }
   }
 

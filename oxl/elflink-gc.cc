@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "oxl/elf-eh-frame.h"
 #include "oxl/elf-syms.h"
+#include "oxl/stabs.h"
 #include "oxl/elflink.h"
 #include "oxl/internal.h"
 #include "oxl/merge.h"
@@ -74,6 +76,14 @@ elf_internal_rela *_oxl_elf_link_read_relocs(oxl *abfd, oxl_section *o, void *, 
   if (esdo->relocs) return static_cast<elf_internal_rela *>(esdo->relocs);
   size_t nrel = entries_of(esdo->rel.hdr), nrela = entries_of(esdo->rela.hdr);
   if (nrel + nrela == 0) return nullptr;
+  // Counts whose bytes the file does not hold are refused before room is
+  // made for them.
+  file_ptr filesize = abfd->iovec ? oxl_get_size(abfd) : 0;
+  for (const elf_internal_shdr *h : {esdo->rel.hdr, esdo->rela.hdr})
+    if (h && filesize > 0 && (h->sh_offset < 0 || h->sh_offset > filesize || h->sh_size > filesize - h->sh_offset)) {
+      oxl_set_error(oxl_error_file_truncated);
+      return nullptr;
+    }
   const elf_back_end_data *bed = get_elf_backend_data(abfd);
   unsigned int per = bed->s->int_rels_per_ext_rel ? bed->s->int_rels_per_ext_rel : 1;
   elf_internal_rela *alloc1 = nullptr;
@@ -111,6 +121,8 @@ size_t reloc_entries(oxl *abfd, oxl_section *sec) {
   return (entries_of(d->rel.hdr) + entries_of(d->rela.hdr)) * per;
 }
 
+} // namespace
+
 bool init_reloc_cookie(elf_reloc_cookie *cookie, oxl_link_info *info, oxl *abfd) {
   elf_file_data *t = elf_tdata(abfd);
   elf_internal_shdr *symtab_hdr = &t->symtab_header;
@@ -146,9 +158,8 @@ bool init_reloc_cookie(elf_reloc_cookie *cookie, oxl_link_info *info, oxl *abfd)
   return true;
 }
 
-void fini_reloc_cookie(elf_reloc_cookie *cookie) {
-  if (cookie->locsyms &&
-      reinterpret_cast<uint8_t *>(cookie->locsyms) != elf_tdata(cookie->abfd)->symtab_header.contents)
+void fini_reloc_cookie(elf_reloc_cookie *cookie, oxl *abfd) {
+  if (cookie->locsyms && reinterpret_cast<uint8_t *>(cookie->locsyms) != elf_tdata(abfd)->symtab_header.contents)
     free(cookie->locsyms);
   cookie->locsyms = nullptr;
 }
@@ -170,12 +181,10 @@ void fini_reloc_cookie_rels(elf_reloc_cookie *cookie, oxl_section *sec) {
   cookie->rels = nullptr;
 }
 
-} // namespace
-
 bool init_reloc_cookie_for_section(elf_reloc_cookie *cookie, oxl_link_info *info, oxl_section *sec) {
   if (!init_reloc_cookie(cookie, info, sec->owner)) return false;
   if (!init_reloc_cookie_rels(cookie, info, sec->owner, sec)) {
-    fini_reloc_cookie(cookie);
+    fini_reloc_cookie(cookie, sec->owner);
     return false;
   }
   return true;
@@ -183,7 +192,38 @@ bool init_reloc_cookie_for_section(elf_reloc_cookie *cookie, oxl_link_info *info
 
 void fini_reloc_cookie_for_section(elf_reloc_cookie *cookie, oxl_section *sec) {
   fini_reloc_cookie_rels(cookie, sec);
-  fini_reloc_cookie(cookie);
+  fini_reloc_cookie(cookie, sec->owner);
+}
+
+bool oxl_elf_reloc_symbol_deleted_p(oxl_vma offset, elf_reloc_cookie *rcookie) {
+  if (rcookie->bad_symtab) rcookie->rel = rcookie->rels;
+  for (; rcookie->rel < rcookie->relend; rcookie->rel++) {
+    if (rcookie->rel->r_offset != offset) {
+      if (rcookie->rel->r_offset > offset) return false;
+      continue;
+    }
+    unsigned long r_symndx = rcookie->rel->r_info >> rcookie->r_sym_shift;
+    if (r_symndx == 0) return true;
+    oxl_section *isec = nullptr;
+    if (r_symndx >= rcookie->locsymcount ||
+        (rcookie->locsyms && (rcookie->locsyms[r_symndx].st_info >> 4) != 0)) {
+      if (!rcookie->sym_hashes || r_symndx < rcookie->extsymoff) return false;
+      elf_link_hash_entry *h = elf_follow_link(rcookie->sym_hashes[r_symndx - rcookie->extsymoff]);
+      if (!h || (h->root.type != link_sym_defined && h->root.type != link_sym_defined_weak)) return false;
+      isec = h->root.u.def.section;
+    } else {
+      if (!rcookie->locsyms) return false;
+      uint32_t shndx = rcookie->locsyms[r_symndx].st_shndx;
+      if (shndx == 0 || shndx >= shn_lo_reserved) return false;
+      isec = oxl_section_from_elf_index(rcookie->abfd, shndx);
+    }
+    // Discarded: not absolute itself, placed nowhere, and neither merged
+    // nor linked for its symbols only.
+    unsigned int kind = isec ? (isec->bits & SEC_BIT_EDITED_MASK) >> 7 : 0;
+    return isec && !oxl_is_abs_section(isec) && oxl_is_abs_section(isec->output_section) && kind != 2 &&
+           kind != 4;
+  }
+  return false;
 }
 
 // ------------------------------------------------------------ garbage collection
@@ -193,8 +233,15 @@ namespace {
 bool gc_marked(const oxl_section *s) { return (s->bits & SEC_BIT_GC_MARK) != 0; }
 void set_gc_mark(oxl_section *s) { s->bits |= SEC_BIT_GC_MARK; }
 
+// The work list of the marking under way: marking reached from inside it
+// (through exception frames) joins the list instead of recursing.
+std::vector<oxl_section *> *active_work;
+
+} // namespace
+
 // The entry a relocation's symbol stands for, or the local symbol.
-oxl_section *gc_mark_rsec(oxl_link_info *info, oxl_section *sec, elf_gc_mark_hook_fn hook, elf_reloc_cookie *c) {
+oxl_section *_oxl_elf_gc_mark_rsec(oxl_link_info *info, oxl_section *sec, elf_gc_mark_hook_fn hook,
+                                   elf_reloc_cookie *c) {
   unsigned long r_symndx = c->rel->r_info >> c->r_sym_shift;
   if (r_symndx == 0) return nullptr;
   if (r_symndx >= c->locsymcount || (c->locsyms && (c->locsyms[r_symndx].st_info >> 4) != 0)) {
@@ -209,7 +256,13 @@ oxl_section *gc_mark_rsec(oxl_link_info *info, oxl_section *sec, elf_gc_mark_hoo
   return hook(sec, info, c->rel, nullptr, c->locsyms ? &c->locsyms[r_symndx] : nullptr);
 }
 
-} // namespace
+bool _oxl_elf_gc_mark_reloc(oxl_link_info *info, oxl_section *sec, elf_gc_mark_hook_fn hook, elf_reloc_cookie *c) {
+  oxl_section *rsec = _oxl_elf_gc_mark_rsec(info, sec, hook, c);
+  if (!rsec || gc_marked(rsec)) return true;
+  if (is_elf(rsec->owner) && rsec->format_data) return _oxl_elf_gc_mark(info, rsec, hook);
+  set_gc_mark(rsec);
+  return true;
+}
 
 oxl_section *_oxl_elf_gc_mark_hook(oxl_section *sec, oxl_link_info *info, elf_internal_rela *,
                                    elf_link_hash_entry *h, elf_internal_sym *sym) {
@@ -244,10 +297,16 @@ oxl_section *_oxl_elf_gc_mark_hook(oxl_section *sec, oxl_link_info *info, elf_in
 bool _oxl_elf_gc_mark(oxl_link_info *info, oxl_section *sec, elf_gc_mark_hook_fn hook) {
   // Every section on the work list is marked already; marking before
   // pushing keeps each section on the list once.
-  std::vector<oxl_section *> work;
   set_gc_mark(sec);
+  if (active_work) {
+    active_work->push_back(sec);
+    return true;
+  }
+  std::vector<oxl_section *> work;
   work.push_back(sec);
-  while (!work.empty()) {
+  active_work = &work;
+  bool ok = true;
+  while (ok && !work.empty()) {
     oxl_section *s = work.back();
     work.pop_back();
     elf_section_data *d = elf_section_data_of(s);
@@ -256,20 +315,34 @@ bool _oxl_elf_gc_mark(oxl_link_info *info, oxl_section *sec, elf_gc_mark_hook_fn
       set_gc_mark(group_next);
       work.push_back(group_next);
     }
-    if (!(s->flags & SEC_RELOC) || s->reloc_count == 0) continue;
-    elf_reloc_cookie cookie;
-    if (!init_reloc_cookie_for_section(&cookie, info, s)) return false;
-    bool ok = true;
-    for (; cookie.rel < cookie.relend; cookie.rel++) {
-      oxl_section *rsec = gc_mark_rsec(info, s, hook, &cookie);
-      if (!rsec || gc_marked(rsec)) continue;
-      set_gc_mark(rsec);
-      if (is_elf(rsec->owner) && rsec->format_data) work.push_back(rsec);
+    oxl *owner = s->owner;
+    oxl_section *eh_frame = is_elf(owner) ? elf_tdata(owner)->gc_eh_frame_section : nullptr;
+    if ((s->flags & SEC_RELOC) && s->reloc_count != 0 && s != eh_frame) {
+      elf_reloc_cookie cookie;
+      if (!init_reloc_cookie_for_section(&cookie, info, s)) {
+        ok = false;
+        break;
+      }
+      for (; cookie.rel < cookie.relend; cookie.rel++)
+        if (!_oxl_elf_gc_mark_reloc(info, s, hook, &cookie)) {
+          ok = false;
+          break;
+        }
+      fini_reloc_cookie_for_section(&cookie, s);
     }
-    fini_reloc_cookie_for_section(&cookie, s);
-    if (!ok) return false;
+    // The frames of kept code keep what they refer to.
+    if (ok && eh_frame && d && d->fde_list) {
+      elf_reloc_cookie cookie;
+      if (!init_reloc_cookie_for_section(&cookie, info, eh_frame)) {
+        ok = false;
+        break;
+      }
+      ok = _oxl_elf_gc_mark_fdes(info, s, eh_frame, hook, &cookie);
+      fini_reloc_cookie_for_section(&cookie, eh_frame);
+    }
   }
-  return true;
+  active_work = nullptr;
+  return ok;
 }
 
 namespace {
@@ -460,6 +533,22 @@ bool oxl_elf_gc_sections(oxl *output, oxl_link_info *info) {
     return true;
   }
   gc_keep(info);
+
+  // Exception frames are parsed first, so that kept code keeps its frames'
+  // references.
+  _oxl_elf_begin_eh_frame_parsing(info);
+  for (oxl *sub = info->input_oxls; sub; sub = sub->link_next) {
+    if (!is_elf(sub)) continue;
+    oxl_section *sec = oxl_get_section_by_name(sub, ".eh_frame");
+    if (!sec || !sec->format_data) continue;
+    elf_reloc_cookie cookie;
+    if (!init_reloc_cookie_for_section(&cookie, info, sec)) return false;
+    _oxl_elf_parse_eh_frame(sub, info, sec, &cookie);
+    fini_reloc_cookie_for_section(&cookie, sec);
+    if (elf_section_data_of(sec)->sec_info && ((sec->bits & SEC_BIT_EDITED_MASK) >> 7) == 3)
+      elf_tdata(sub)->gc_eh_frame_section = sec;
+  }
+  _oxl_elf_end_eh_frame_parsing(info);
 
   vtable_state vst{true, 1u << bed->s->log_file_align};
   oxl_link_hash_traverse(info->hash, propagate_vtable_step, &vst);
@@ -712,4 +801,59 @@ void _oxl_target_set_elf_link_ops(oxl_target *t) {
   t->gc_sections = oxl_elf_gc_sections;
   t->section_already_linked = _oxl_elf_section_already_linked;
   t->merge_sections = _oxl_elf_merge_sections;
+}
+
+// ------------------------------------------------------------ discarding and offsets
+
+bool oxl_elf_discard_info(oxl *output, oxl_link_info *info) {
+  if (info->traditional_output || !is_elf_hash_table(info->hash)) return false;
+  bool changed = false;
+  _oxl_elf_begin_eh_frame_parsing(info);
+  for (oxl *abfd = info->input_oxls; abfd; abfd = abfd->link_next) {
+    if ((abfd->flags & DYNAMIC) || !is_elf(abfd)) continue;
+    oxl_section *eh = nullptr;
+    if (!info->relocatable) {
+      eh = oxl_get_section_by_name(abfd, ".eh_frame");
+      if (eh && (eh->size == 0 || oxl_is_abs_section(eh->output_section) || !eh->format_data)) eh = nullptr;
+    }
+    oxl_section *stab = oxl_get_section_by_name(abfd, ".stab");
+    if (stab && (stab->size == 0 || oxl_is_abs_section(stab->output_section) || edited_kind(stab) != 1 ||
+                 !stab->format_data))
+      stab = nullptr;
+    if (!eh && !stab) continue;
+    elf_reloc_cookie cookie;
+    if (!init_reloc_cookie(&cookie, info, abfd)) return false;
+    if (stab && stab->reloc_count != 0) {
+      if (!init_reloc_cookie_rels(&cookie, info, abfd, stab)) {
+        fini_reloc_cookie(&cookie, abfd);
+        return false;
+      }
+      if (_oxl_discard_section_stabs(abfd, stab, elf_section_data_of(stab)->sec_info, oxl_elf_reloc_symbol_deleted_p,
+                                     &cookie))
+        changed = true;
+      fini_reloc_cookie_rels(&cookie, stab);
+    }
+    if (eh) {
+      if (!init_reloc_cookie_rels(&cookie, info, abfd, eh)) {
+        fini_reloc_cookie(&cookie, abfd);
+        return false;
+      }
+      _oxl_elf_parse_eh_frame(abfd, info, eh, &cookie);
+      if (_oxl_elf_discard_section_eh_frame(abfd, info, eh, oxl_elf_reloc_symbol_deleted_p, &cookie)) changed = true;
+      fini_reloc_cookie_rels(&cookie, eh);
+    }
+    fini_reloc_cookie(&cookie, abfd);
+  }
+  _oxl_elf_end_eh_frame_parsing(info);
+  if (info->make_eh_frame_header && !info->relocatable && _oxl_elf_discard_section_eh_frame_hdr(output, info))
+    changed = true;
+  return changed;
+}
+
+oxl_vma _oxl_elf_section_offset(oxl *abfd, oxl_link_info *info, oxl_section *sec, oxl_vma offset) {
+  switch (edited_kind(sec)) {
+  case 1: return _oxl_stab_section_offset(sec, elf_section_data_of(sec)->sec_info, offset);
+  case 3: return _oxl_elf_eh_frame_section_offset(abfd, info, sec, offset);
+  default: return offset;
+  }
 }

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "oxl/elf-eh-frame.h"
 #include "oxl/elf-syms.h"
 #include "oxl/elflink.h"
 #include "oxl/internal.h"
 #include "oxl/merge.h"
+#include "oxl/stabs.h"
 
 elf_link_hash_entry *elf_follow_link(elf_link_hash_entry *h) {
   // Bounded: a damaged chain must not hang the link.
@@ -75,6 +77,11 @@ void _oxl_elf_link_hash_table_free(oxl_link_hash_table *table) {
   elf_link_hash_table *htab = reinterpret_cast<elf_link_hash_table *>(table);
   if (is_elf_hash_table(table) && htab->dynamic_strings) _oxl_elf_strtab_free(htab->dynamic_strings);
   if (is_elf_hash_table(table) && htab->merge_state) _oxl_merge_free(htab->merge_state);
+  if (is_elf_hash_table(table)) {
+    _oxl_elf_eh_frame_hdr_info_free(htab);
+    _oxl_stab_info_free(static_cast<stab_info *>(htab->stab_state));
+    htab->stab_state = nullptr;
+  }
   _oxl_generic_link_hash_table_free(table);
 }
 

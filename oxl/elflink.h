@@ -176,8 +176,15 @@ struct elf_reloc_cookie {
 // cached in the section's data when KEEP_MEMORY.  Null on failure.
 elf_internal_rela *_oxl_elf_link_read_relocs(oxl *, oxl_section *, void *external, elf_internal_rela *internal,
                                              bool keep_memory);
+bool init_reloc_cookie(elf_reloc_cookie *, oxl_link_info *, oxl *);
+bool init_reloc_cookie_rels(elf_reloc_cookie *, oxl_link_info *, oxl *, oxl_section *);
 bool init_reloc_cookie_for_section(elf_reloc_cookie *, oxl_link_info *, oxl_section *);
+void fini_reloc_cookie(elf_reloc_cookie *, oxl *);
+void fini_reloc_cookie_rels(elf_reloc_cookie *, oxl_section *);
 void fini_reloc_cookie_for_section(elf_reloc_cookie *, oxl_section *);
+// Whether the relocation at OFFSET (the cookie walks forward to it) refers
+// to a symbol of a discarded section.
+bool oxl_elf_reloc_symbol_deleted_p(oxl_vma offset, elf_reloc_cookie *);
 
 // ------------------------------------------------------------ garbage collection and duplicates
 
@@ -185,6 +192,9 @@ typedef oxl_section *(*elf_gc_mark_hook_fn)(oxl_section *, oxl_link_info *, elf_
                                              elf_link_hash_entry *, elf_internal_sym *);
 bool oxl_elf_gc_sections(oxl *, oxl_link_info *);
 bool _oxl_elf_gc_mark(oxl_link_info *, oxl_section *, elf_gc_mark_hook_fn);
+// The section the cookie's current relocation keeps, through the hook.
+oxl_section *_oxl_elf_gc_mark_rsec(oxl_link_info *, oxl_section *, elf_gc_mark_hook_fn, elf_reloc_cookie *);
+bool _oxl_elf_gc_mark_reloc(oxl_link_info *, oxl_section *, elf_gc_mark_hook_fn, elf_reloc_cookie *);
 oxl_section *_oxl_elf_gc_mark_hook(oxl_section *, oxl_link_info *, elf_internal_rela *, elf_link_hash_entry *,
                                    elf_internal_sym *);
 bool oxl_elf_gc_record_vtinherit(oxl *, oxl_section *, elf_link_hash_entry *parent, oxl_vma offset);
@@ -193,6 +203,12 @@ bool oxl_elf_gc_record_vtentry(oxl *, oxl_section *, elf_link_hash_entry *, oxl_
 void _oxl_elf_section_already_linked(oxl *, oxl_section *, oxl_link_info *);
 bool oxl_elf_match_symbols_in_sections(oxl_section *, oxl_section *, oxl_link_info *);
 void _oxl_elf_link_just_syms(oxl_section *, oxl_link_info *);
+// Drops the exception-frame (and stabs) records of discarded code before
+// layout; true when anything was removed.
+bool oxl_elf_discard_info(oxl *output, oxl_link_info *);
+// An input offset of an edited section (stabs, exception frames) in the
+// output; -1 for removed bytes, -2 for a field needing no relocation.
+oxl_vma _oxl_elf_section_offset(oxl *, oxl_link_info *, oxl_section *, oxl_vma offset);
 // Pools the mergeable sections of the inputs and merges them.
 bool _oxl_elf_merge_sections(oxl *, oxl_link_info *);
 // Traversal step: moves symbols of merged sections to their merged places.

@@ -133,6 +133,7 @@ struct oxl_link_info {
   bool default_imported_version;
   bool dynamic_list;
   bool optimize_hash;
+  bool make_eh_frame_header;
   // The symbols kept dynamic by the dynamic list, as a version node's
   // pattern list.
   struct version_node *dynamic_symbol_list;

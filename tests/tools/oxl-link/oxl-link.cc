@@ -6,7 +6,7 @@
 //
 //   oxl-link [-O TARGET] [-o OUT] [-T NAME=ADDR]... [-u SYM]... [--wrap SYM]...
 //            [-e SYM] [--gc-sections] [--print-gc-sections] [--discarded] [--dump] [--compare-with REF]
-//            INPUT...
+//            [--eh-frame] [--shared] INPUT...
 //   oxl-link --compare REFERENCE IMAGE [BASE]
 //
 // -T places the input sections called NAME or NAME.something, in input
@@ -15,6 +15,9 @@
 // and checks that every loaded byte of REFERENCE is in IMAGE at the same
 // address (IMAGE read as a raw binary image placed at BASE when given);
 // --compare-with does the same with the output of the link just made.
+// --eh-frame edits the inputs' exception frames (after garbage collection
+// when asked) as for an output with ".eh_frame_hdr" and lists each record's
+// fate; --shared makes the link one for a shared object.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
@@ -26,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "oxl/elf-eh-frame.h"
 #include "oxl/elflink.h"
 #include "oxl/linker.h"
 #include "oxl/oxl.h"
@@ -174,7 +178,8 @@ const oxl_link_callbacks callbacks = {cb_add_archive_member, cb_multiple_definit
 int usage() {
   fprintf(stderr,
           "usage: oxl-link [-O TARGET] [-o OUT] [-T NAME=ADDR]... [-u SYM]... [--wrap SYM]... [-e SYM]\n"
-          "                [--gc-sections] [--print-gc-sections] [--discarded] [--dump] INPUT...\n"
+          "                [--gc-sections] [--print-gc-sections] [--discarded] [--dump] [--eh-frame]\n"
+          "                [--shared] INPUT...\n"
           "       oxl-link --compare REFERENCE IMAGE [BASE]\n");
   return 2;
 }
@@ -269,6 +274,50 @@ void dump_table(oxl_link_info *info) {
   printf("\n");
 }
 
+// ------------------------------------------------------------ exception frames
+
+// Every input section goes to a placeholder output section (those left out
+// by duplicates or collection to none), the frames to ".eh_frame", and the
+// records' fate is listed.
+bool edit_frames(oxl *output, oxl_link_info *info) {
+  const uint32_t flags = SEC_ALLOC | SEC_LOAD | SEC_HAS_CONTENTS | SEC_READONLY;
+  oxl_section *out_any = oxl_make_section_with_flags(output, ".text", flags | SEC_CODE);
+  oxl_section *out_eh = oxl_make_section_with_flags(output, ".eh_frame", flags);
+  oxl_section *out_hdr = oxl_make_section_with_flags(output, ".eh_frame_hdr", flags);
+  eh_frame_hdr_info *hdr = _oxl_elf_eh_frame_hdr_info(info);
+  if (!out_any || !out_eh || !out_hdr || !hdr) return false;
+  for (oxl *f = info->input_oxls; f; f = f->link_next)
+    for (oxl_section *s = f->sections; s; s = s->next) {
+      if (s->output_section == oxl_abs_section) continue;
+      if (s->flags & SEC_EXCLUDE) s->output_section = oxl_abs_section;
+      else s->output_section = strcmp(s->name, ".eh_frame") == 0 ? out_eh : out_any;
+    }
+  out_hdr->output_section = out_hdr;
+  hdr->hdr_sec = out_hdr;
+  info->make_eh_frame_header = true;
+  _oxl_elf_maybe_strip_eh_frame_hdr(info);
+  oxl_elf_discard_info(output, info);
+  for (oxl *f = info->input_oxls; f; f = f->link_next) {
+    oxl_section *eh = oxl_get_section_by_name(f, ".eh_frame");
+    if (!eh) continue;
+    printf("%s(.eh_frame) %u -> %u\n", file_text(f).c_str(), unsigned(eh->stored_size ? eh->stored_size : eh->size),
+           unsigned(eh->size));
+    auto *sec_info = elf_section_data_of(eh) ? static_cast<eh_section_info *>(elf_section_data_of(eh)->sec_info)
+                                              : nullptr;
+    if (!sec_info) continue;
+    for (const eh_entry &e : sec_info->entries) {
+      printf("  0x%04x %s %2u", unsigned(e.offset), e.size == 4 ? "end" : e.cie ? "CIE" : "FDE", unsigned(e.size));
+      if (e.merged && e.merged_with && e.merged_with->kept_sec)
+        printf(" merged with %s CIE 0x%04x\n", file_text(e.merged_with->kept_sec->owner).c_str(),
+               unsigned(e.merged_with->offset));
+      else if (e.removed) printf(" removed\n");
+      else printf(" -> 0x%04x\n", unsigned(e.new_offset));
+    }
+  }
+  printf(".eh_frame_hdr %u, %s\n", unsigned(out_hdr->size), hdr->table ? "table" : "no table");
+  return true;
+}
+
 // ------------------------------------------------------------ image comparison
 
 // Every loaded byte of a file by address.
@@ -347,7 +396,7 @@ int main(int argc, char **argv) {
   const char *out_path = nullptr;
   const char *entry_name = nullptr;
   const char *reference = nullptr;
-  bool dump = false, gc = false, print_gc = false, discarded = false;
+  bool dump = false, gc = false, print_gc = false, discarded = false, frames = false, shared = false;
   std::vector<placement> layout;
   std::vector<const char *> undefs, wraps, inputs;
   for (int i = 1; i < argc; i++) {
@@ -371,6 +420,8 @@ int main(int argc, char **argv) {
     else if (a == "--gc-sections") gc = true;
     else if (a == "--print-gc-sections") print_gc = true;
     else if (a == "--discarded") discarded = true;
+    else if (a == "--eh-frame") frames = true;
+    else if (a == "--shared") shared = true;
     else if (!a.empty() && a[0] == '-') return usage();
     else inputs.push_back(argv[i]);
   }
@@ -402,7 +453,8 @@ int main(int argc, char **argv) {
   // ELF outputs link through the ELF table; the ARM vectors' own table and
   // final link are still to come, so the generic creator serves meanwhile.
   const bool elf_output = output->target->flavour == oxl_target_elf_flavour;
-  info.executable_output = true;
+  info.executable_output = !shared;
+  info.shared_output = shared;
   info.keep_memory = true;
   info.report_removed_sections = print_gc;
   info.hash = elf_output ? _oxl_elf_link_hash_table_create(output) : oxl_link_hash_table_create(output);
@@ -462,7 +514,12 @@ int main(int argc, char **argv) {
   }
   *tail = nullptr;
 
+  // Frames are kept as a link script keeps them; collection prunes them.
+  if (frames && elf_output)
+    for (oxl *f = info.input_oxls; f; f = f->link_next)
+      if (oxl_section *eh = oxl_get_section_by_name(f, ".eh_frame")) eh->flags |= SEC_KEEP;
   if (status == 0 && gc && !output->target->gc_sections(output, &info)) status = 1;
+  if (status == 0 && frames && elf_output && !edit_frames(output, &info)) status = 1;
 
   if (status == 0 && discarded) list_discarded(&info, gc);
   if (status == 0 && dump) dump_table(&info);

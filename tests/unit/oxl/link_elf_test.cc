@@ -6,13 +6,17 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "elf_builder.h"
+#include "eh_frame_object.h"
+#include "oxl/elf-eh-frame.h"
 #include "oxl/elflink.h"
 #include "oxl/merge.h"
+#include "oxl/stabs.h"
 #include "oxl/oxl.h"
 
 namespace {
@@ -477,6 +481,480 @@ TEST_F(ElfLink, MergedStringsAndConstants) {
   oxl_section *s = sa;
   EXPECT_EQ(_oxl_merged_section_offset(output, &s, elf_section_data_of(sa)->sec_info, 9), 6u);
   EXPECT_EQ(msgs.size(), 1u);
+}
+
+// ------------------------------------------------------------ exception frames
+
+// Builds ".eh_frame" contents record by record, with the relocations that
+// go with them.
+struct frames {
+  std::vector<uint8_t> data;
+  std::vector<std::pair<uint32_t, uint32_t>> rels;  // offset, info
+  void u8(uint8_t b) { data.push_back(b); }
+  void str(const char *s) { data.insert(data.end(), s, s + strlen(s) + 1); }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; i++) data.push_back(uint8_t(v >> (8 * i)));
+  }
+  void reloc(uint32_t sym, uint32_t type) { rels.push_back({uint32_t(data.size()), (sym << 8) | type}); }
+  uint32_t begin() {
+    uint32_t at = uint32_t(data.size());
+    u32(0);
+    return at;
+  }
+  // Fills in the length, after nops up to a multiple of PAD.
+  void end(uint32_t at, unsigned pad = 4) {
+    while ((data.size() - at) % pad) u8(0);
+    put(at, uint32_t(data.size() - at - 4));
+  }
+  void put(size_t at, uint32_t v) { put_to(data, at, v); }
+  static void put_to(std::vector<uint8_t> &d, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) d[at + i] = uint8_t(v >> (8 * i));
+  }
+  // A clang-style CIE: "zR", PC-relative signed 4-byte FDE addresses.
+  uint32_t cie_zR() {
+    uint32_t at = begin();
+    u32(0);
+    u8(1);
+    str("zR");
+    u8(1), u8(0x7c), u8(14), u8(1), u8(0x1b);
+    u8(0x0c), u8(0x0d), u8(0);
+    end(at);
+    return at;
+  }
+  // An FDE for the code of section symbol SYM; the address field holds
+  // VALUE (what relocation gives it, worked out by the test).
+  uint32_t fde(uint32_t cie, uint32_t sym, uint32_t type, uint32_t value, bool z = true, unsigned pad = 4) {
+    uint32_t at = begin();
+    u32(at + 4 - cie);
+    reloc(sym, type);
+    u32(value);
+    u32(16);
+    if (z) u8(0);
+    u8(0x41);  // DW_CFA_advance_loc 1
+    end(at, pad);
+    return at;
+  }
+};
+
+std::vector<uint8_t> object_of(const frames &fr) {
+  std::vector<uint8_t> rels;
+  for (auto &r : fr.rels)
+    for (uint32_t v : {r.first, r.second})
+      for (int i = 0; i < 4; i++) rels.push_back(uint8_t(v >> (8 * i)));
+  return ::object_with_frames(fr.data, rels);
+}
+
+uint32_t word_at(const std::vector<uint8_t> &v, size_t at) {
+  return uint32_t(v[at]) | uint32_t(v[at + 1]) << 8 | uint32_t(v[at + 2]) << 16 | uint32_t(v[at + 3]) << 24;
+}
+
+// The link messages of the frame editor: a file and a section.
+void record_frame_message(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  oxl *abfd = va_arg(ap, oxl *);
+  oxl_section *sec = va_arg(ap, oxl_section *);
+  va_end(ap);
+  std::string m = format;
+  m.replace(m.find("%B"), 2, abfd->filename);
+  m.replace(m.find("%A"), 2, sec->name);
+  messages->push_back(m);
+}
+
+class EhFrameLink : public ElfLink {
+protected:
+  std::vector<std::string> paths;
+  oxl_section *out_text = nullptr, *out_eh = nullptr, *out_hdr = nullptr;
+
+  void TearDown() override {
+    ElfLink::TearDown();
+    for (auto &p : paths) unlink(p.c_str());
+  }
+  oxl *object(const frames &fr) {
+    std::string path = out_path + ".in" + std::to_string(paths.size());
+    paths.push_back(path);
+    auto bytes = object_of(fr);
+    FILE *f = fopen(path.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    // The library keeps the name it was given.
+    return add(paths.back().c_str()) ? inputs.back() : nullptr;
+  }
+  // Output sections .text at 0x8000, .eh_frame at 0x9000 and the header at
+  // 0xa000; each input's code sections follow one another, 16 bytes each.
+  void place() {
+    const uint32_t flags = SEC_ALLOC | SEC_LOAD | SEC_HAS_CONTENTS;
+    out_text = oxl_make_section_with_flags(output, ".text", flags | SEC_CODE);
+    out_eh = oxl_make_section_with_flags(output, ".eh_frame", flags | SEC_READONLY);
+    out_hdr = oxl_make_section_with_flags(output, ".eh_frame_hdr", flags | SEC_READONLY);
+    out_text->vma = out_text->lma = 0x8000;
+    out_eh->vma = out_eh->lma = 0x9000;
+    out_hdr->vma = out_hdr->lma = 0xa000;
+    out_hdr->output_section = out_hdr;
+    oxl_vma text = 0;
+    for (oxl *f = info.input_oxls; f; f = f->link_next)
+      for (oxl_section *s = f->sections; s; s = s->next) {
+        if (strncmp(s->name, ".text", 5) == 0) {
+          s->output_section = (s->flags & SEC_EXCLUDE) ? oxl_abs_section : out_text;
+          s->output_offset = text;
+          if (!(s->flags & SEC_EXCLUDE)) text += 16;
+        } else if (strcmp(s->name, ".eh_frame") == 0) {
+          s->output_section = out_eh;
+        }
+      }
+    oxl_set_section_size(output, out_text, text);
+    _oxl_elf_eh_frame_hdr_info(&info)->hdr_sec = out_hdr;
+    info.make_eh_frame_header = true;
+    _oxl_elf_maybe_strip_eh_frame_hdr(&info);
+  }
+  // After discarding: the inputs' frames follow one another.
+  void size_frames() {
+    oxl_vma at = 0;
+    for (oxl *f = info.input_oxls; f; f = f->link_next) {
+      oxl_section *s = oxl_get_section_by_name(f, ".eh_frame");
+      s->output_offset = at;
+      at += s->size;
+    }
+    oxl_set_section_size(output, out_eh, at);
+    oxl_set_section_size(output, out_hdr, out_hdr->size);
+  }
+  // Writes an input's frames from the given relocated contents.
+  void write(oxl *f, std::vector<uint8_t> relocated) {
+    oxl_section *s = oxl_get_section_by_name(f, ".eh_frame");
+    ASSERT_TRUE(_oxl_elf_write_section_eh_frame(output, &info, s, relocated.data()));
+  }
+  // The output's section contents once written and read back.
+  std::vector<uint8_t> read_back(const char *name) {
+    EXPECT_TRUE(oxl_close(output));
+    output = oxl_openw((out_path + ".unused").c_str(), "elf32-littlearm");
+    oxl_set_format(output, oxl_object);
+    paths.push_back(out_path + ".unused");
+    oxl *f = oxl_openr(out_path.c_str(), nullptr);
+    std::vector<uint8_t> bytes;
+    if (f && oxl_check_format(f, oxl_object)) {
+      oxl_section *s = oxl_get_section_by_name(f, name);
+      if (s) {
+        bytes.resize(s->size);
+        oxl_get_section_contents(f, s, bytes.data(), 0, s->size);
+      }
+    }
+    if (f) oxl_close(f);
+    return bytes;
+  }
+};
+
+// Two inputs with the same CIE: one CIE in the output; the three FDEs'
+// rows sorted in a 36-byte header; the padding nops of each FDE cut and
+// put back only to the address size.
+TEST_F(EhFrameLink, IdenticalCiesMergeAndTheHeaderIsSorted) {
+  frames a, b;
+  uint32_t ca = a.cie_zR();
+  a.fde(ca, 2, 3, 0);  // .text.g first
+  a.fde(ca, 1, 3, 0);
+  uint32_t cb = b.cie_zR();
+  b.fde(cb, 1, 3, 0, true, 24);  // 18 bytes of record padded to 24
+  ASSERT_EQ(a.data.size(), 60u);
+  ASSERT_EQ(b.data.size(), 44u);
+  oxl *fa = object(a), *fb = object(b);
+  ASSERT_TRUE(fa && fb);
+  place();
+  ASSERT_TRUE(oxl_elf_discard_info(output, &info));
+  oxl_section *ea = oxl_get_section_by_name(fa, ".eh_frame"), *eb = oxl_get_section_by_name(fb, ".eh_frame");
+  EXPECT_EQ(ea->size, 60u);
+  EXPECT_EQ(eb->size, 20u);  // the CIE went; the FDE is 18 bytes rounded to 20
+  EXPECT_EQ(out_hdr->size, 36u);
+  size_frames();
+  // Input offsets in the output: b's CIE is gone, its FDE moved to 0.
+  const struct {
+    oxl_section *sec;
+    oxl_vma in, out;
+  } offsets[] = {{ea, 20, 20}, {ea, 28, 28}, {eb, 0, oxl_vma(-1)}, {eb, 19, oxl_vma(-1)}, {eb, 20, 0},
+                 {eb, 28, 8},  {eb, 44, 20}};
+  for (auto &o : offsets) EXPECT_EQ(_oxl_elf_section_offset(output, &info, o.sec, o.in), o.out) << o.in;
+
+  // The relocated values: S - P, with P the field's input place in the
+  // output (a's frames at 0x9000, b's at 0x903c).
+  auto pcrel = [](uint32_t s, uint32_t p) { return uint32_t(s - p); };
+  std::vector<uint8_t> ra = a.data, rb = b.data;
+  frames::put_to(ra, 28, pcrel(0x8010, 0x9000 + 28));
+  frames::put_to(ra, 48, pcrel(0x8000, 0x9000 + 48));
+  frames::put_to(rb, 28, pcrel(0x8020, 0x903c + 28));
+  write(fa, ra);
+  write(fb, rb);
+  ASSERT_TRUE(_oxl_elf_write_section_eh_frame_hdr(output, &info));
+  std::vector<uint8_t> hdr = read_back(".eh_frame_hdr");
+  ASSERT_EQ(hdr.size(), 36u);
+  EXPECT_EQ(hdr[0], 1);
+  EXPECT_EQ(hdr[1], 0x1b);
+  EXPECT_EQ(hdr[2], 0x03);
+  EXPECT_EQ(hdr[3], 0x3b);
+  EXPECT_EQ(word_at(hdr, 4), uint32_t(0x9000 - 0xa004));
+  EXPECT_EQ(word_at(hdr, 8), 3u);
+  const uint32_t rows[][2] = {{0x8000, 0x9000 + 40}, {0x8010, 0x9000 + 20}, {0x8020, 0x903c}};
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(word_at(hdr, 12 + 8 * i), rows[i][0] - 0xa000) << i;
+    EXPECT_EQ(word_at(hdr, 16 + 8 * i), rows[i][1] - 0xa000) << i;
+  }
+}
+
+TEST_F(EhFrameLink, WrittenFramesPointAtTheMergedCie) {
+  frames a, b;
+  a.fde(a.cie_zR(), 1, 3, 0);
+  b.fde(b.cie_zR(), 1, 3, 0, true, 24);
+  oxl *fa = object(a), *fb = object(b);
+  ASSERT_TRUE(fa && fb);
+  place();
+  oxl_elf_discard_info(output, &info);
+  size_frames();
+  std::vector<uint8_t> ra = a.data, rb = b.data;
+  frames::put_to(ra, 28, uint32_t(0x8000 - (0x9000 + 28)));
+  frames::put_to(rb, 28, uint32_t(0x8010 - (0x9028 + 28)));
+  write(fa, ra);
+  write(fb, rb);
+  std::vector<uint8_t> out = read_back(".eh_frame");
+  ASSERT_EQ(out.size(), 60u);
+  EXPECT_TRUE(std::equal(a.data.begin(), a.data.begin() + 20, out.begin()));
+  // b's FDE: length 16, CIE pointer back to offset 0 from 0x28 + 4, the
+  // address field made right for its new place, two nops of padding.
+  EXPECT_EQ(word_at(out, 40), 16u);
+  EXPECT_EQ(word_at(out, 44), 44u);
+  EXPECT_EQ(word_at(out, 48), uint32_t(0x8010 - (0x9028 + 8)));
+  EXPECT_EQ(word_at(out, 52), 16u);
+  const uint8_t tail[] = {0, 0x41, 0, 0};
+  EXPECT_TRUE(std::equal(tail, tail + 4, out.begin() + 56));
+}
+
+// Garbage collection keeps the frames of kept code, and what their CIE's
+// personality names; the FDE of removed code goes and maps to -1.
+TEST_F(EhFrameLink, FramesOfCollectedCodeGo) {
+  frames a;
+  uint32_t cie = a.begin();
+  a.u32(0);
+  a.u8(1);
+  a.str("zPR");
+  a.u8(1), a.u8(0x7c), a.u8(14), a.u8(6), a.u8(0x00);
+  a.reloc(3, 2);  // the personality routine in .text.p
+  a.u32(0);
+  a.u8(0x1b);
+  a.end(cie);
+  uint32_t g = a.fde(cie, 2, 3, 0);
+  uint32_t f = a.fde(cie, 1, 3, 0);
+  oxl *fa = object(a);
+  ASSERT_TRUE(fa);
+  oxl_get_section_by_name(fa, ".text.f")->flags |= SEC_KEEP;
+  oxl_get_section_by_name(fa, ".eh_frame")->flags |= SEC_KEEP;
+  ASSERT_TRUE(oxl_elf_gc_sections(output, &info));
+  EXPECT_TRUE(oxl_get_section_by_name(fa, ".text.g")->flags & SEC_EXCLUDE);
+  EXPECT_FALSE(oxl_get_section_by_name(fa, ".text.f")->flags & SEC_EXCLUDE);
+  EXPECT_FALSE(oxl_get_section_by_name(fa, ".text.p")->flags & SEC_EXCLUDE);
+  place();
+  ASSERT_TRUE(oxl_elf_discard_info(output, &info));
+  oxl_section *eh = oxl_get_section_by_name(fa, ".eh_frame");
+  EXPECT_EQ(eh->stored_size, a.data.size());
+  EXPECT_EQ(eh->size, a.data.size() - 20);
+  EXPECT_EQ(_oxl_elf_section_offset(output, &info, eh, g + 8), oxl_vma(-1));
+  EXPECT_EQ(_oxl_elf_section_offset(output, &info, eh, f + 8), oxl_vma(g + 8));
+  EXPECT_EQ(out_hdr->size, 8u + 4 + 8);
+}
+
+// A shared link: an absolute personality of a "zP" CIE becomes
+// PC-relative, 'R' is added after 'z' with a PC-relative FDE encoding, and
+// the FDEs' absolute addresses become PC-relative.
+TEST_F(EhFrameLink, SharedOutputMakesAddressesRelative) {
+  info.shared_output = true;
+  info.executable_output = false;
+  frames a;
+  uint32_t cie = a.begin();
+  a.u32(0);
+  a.u8(1);
+  a.str("zP");
+  a.u8(1), a.u8(0x7c), a.u8(14), a.u8(5), a.u8(0x00);
+  a.reloc(3, 2);
+  a.u32(0);
+  a.u8(0x0c), a.u8(0x0d), a.u8(0);
+  a.end(cie);
+  ASSERT_EQ(a.data.size(), 24u);
+  uint32_t f = a.fde(cie, 1, 2, 0);
+  oxl *fa = object(a);
+  ASSERT_TRUE(fa);
+  place();
+  msgs.clear();
+  oxl_elf_discard_info(output, &info);
+  oxl_section *eh = oxl_get_section_by_name(fa, ".eh_frame");
+  EXPECT_EQ(eh->size, 28u + 20);
+  // Fields that need no run-time relocation any more.
+  EXPECT_EQ(_oxl_elf_section_offset(output, &info, eh, 17), oxl_vma(-2));
+  EXPECT_EQ(_oxl_elf_section_offset(output, &info, eh, f + 8), oxl_vma(-2));
+  EXPECT_EQ(_oxl_elf_section_offset(output, &info, eh, f + 12), oxl_vma(f + 12 + 4));  // moved by what the CIE grew
+  size_frames();
+  std::vector<uint8_t> r = a.data;
+  frames::put_to(r, 17, 0x8020);  // .text.p
+  frames::put_to(r, f + 8, 0x8000);
+  write(fa, r);
+  std::vector<uint8_t> out = read_back(".eh_frame");
+  ASSERT_EQ(out.size(), 48u);
+  const uint8_t cie_out[] = {24, 0, 0, 0, 0, 0, 0, 0, 1, 'z', 'R', 'P', 0, 1, 0x7c, 14, 6, 0x1b, 0x1b};
+  EXPECT_TRUE(std::equal(cie_out, cie_out + sizeof cie_out, out.begin()));
+  EXPECT_EQ(word_at(out, 19), uint32_t(0x8020 - (0x9000 + 19)));
+  const uint8_t insns[] = {0x0c, 0x0d, 0, 0, 0};
+  EXPECT_TRUE(std::equal(insns, insns + 5, out.begin() + 23));
+  EXPECT_EQ(word_at(out, 28), 16u);
+  EXPECT_EQ(word_at(out, 32), 32u);
+  EXPECT_EQ(word_at(out, 36), uint32_t(0x8000 - (0x9000 + 36)));
+  EXPECT_TRUE(msgs.empty());
+}
+
+// Sections that do not parse are copied unedited and cost only the table.
+TEST_F(EhFrameLink, HostileSectionsAreLeftUnedited) {
+  const struct {
+    const char *what;
+    std::function<void(frames &)> make;
+  } cases[] = {
+      {"64-bit length", [](frames &fr) { fr.u32(0xffffffffu), fr.u32(0), fr.u32(0); }},
+      {"truncated CIE", [](frames &fr) { fr.u32(12), fr.u32(0), fr.u8(1); }},
+      {"unknown augmentation",
+       [](frames &fr) {
+         uint32_t at = fr.begin();
+         fr.u32(0), fr.u8(1), fr.str("zQ"), fr.u8(1), fr.u8(0x7c), fr.u8(14), fr.u8(0);
+         fr.end(at);
+       }},
+      {"LEB128 past the end",
+       [](frames &fr) {
+         uint32_t at = fr.begin();
+         fr.u32(0), fr.u8(1), fr.str("zR"), fr.u8(0x81), fr.u8(0x82), fr.u8(0x83);
+         fr.put(at, uint32_t(fr.data.size() - at - 4));
+       }},
+      {"FDE without its CIE", [](frames &fr) { fr.fde(0, 1, 3, 0); }},
+      {"bad version",
+       [](frames &fr) {
+         uint32_t at = fr.begin();
+         fr.u32(0), fr.u8(2), fr.str(""), fr.u8(1), fr.u8(0x7c), fr.u8(14);
+         fr.end(at);
+       }},
+      {"set_loc in a CIE",
+       [](frames &fr) {
+         uint32_t at = fr.begin();
+         fr.u32(0), fr.u8(1), fr.str(""), fr.u8(1), fr.u8(0x7c), fr.u8(14), fr.u8(0x01), fr.u32(0);
+         fr.end(at);
+       }},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    frames fr;
+    c.make(fr);
+    if (fr.rels.empty()) fr.rels.push_back({0, 0});
+    oxl *f = object(fr);
+    ASSERT_TRUE(f);
+  }
+  place();
+  eh_frame_hdr_info *hdr = _oxl_elf_eh_frame_hdr_info(&info);
+  EXPECT_TRUE(hdr->table);
+  msgs.clear();
+  info.callbacks = &cb;
+  cb.einfo = record_frame_message;
+  oxl_elf_discard_info(output, &info);
+  ASSERT_EQ(msgs.size(), std::size(cases));
+  for (size_t i = 0; i < msgs.size(); i++) {
+    oxl_section *eh = oxl_get_section_by_name(inputs[i], ".eh_frame");
+    EXPECT_EQ(msgs[i], "%P: error in " + std::string(inputs[i]->filename) +
+                           "(.eh_frame); no .eh_frame_hdr table will be created.\n");
+    EXPECT_EQ(eh->stored_size, 0u);
+    EXPECT_EQ(elf_section_data_of(eh)->sec_info, nullptr);
+    EXPECT_EQ(_oxl_elf_section_offset(output, &info, eh, 4), 4u);
+  }
+  EXPECT_FALSE(hdr->table);
+  // A later request for the table cannot bring it back.
+  _oxl_elf_maybe_strip_eh_frame_hdr(&info);
+  EXPECT_FALSE(hdr->table);
+}
+
+// ------------------------------------------------------------ stabs
+
+// Two units that include the same header (with other type numbers): the
+// second's block becomes an N_EXCL reference and its header goes; a
+// function whose code is discarded loses its records; one header and one
+// string table are written.
+TEST_F(ElfLink, StabsMergeAcrossInputs) {
+  ASSERT_TRUE(add("link/stabs_a.o"));
+  ASSERT_TRUE(add("link/stabs_b.o"));
+  oxl *a = inputs[0], *b = inputs[1];
+  oxl_section *sa = oxl_get_section_by_name(a, ".stab"), *sb = oxl_get_section_by_name(b, ".stab");
+  ASSERT_TRUE(sa && sb);
+  EXPECT_EQ(sa->size, 96u);
+  EXPECT_EQ(sb->size, 36u);
+  stab_info *sinfo = _oxl_elf_stab_info(&info);
+  ASSERT_TRUE(sinfo && sinfo->stabstr);
+  const std::string strings = std::string("\0a.c\0h.h\0int:t(1,1)=r(1,1);0;1;\0used:F(0,1)\0dropped:F(0,1)\0", 59) +
+                              std::string("other:F(0,1)\0", 13);
+  EXPECT_EQ(sinfo->stabstr->size, strings.size());
+  EXPECT_TRUE(oxl_get_section_by_name(b, ".stabstr")->flags & SEC_EXCLUDE);
+  const oxl_vma gone = oxl_vma(-1);
+  const struct {
+    oxl_section *sec;
+    oxl_vma in, out;
+  } before[] = {{sb, 0, gone}, {sb, 12, 0}, {sb, 24, gone}, {sb, 36, gone}, {sb, 48, 12}, {sb, 60, 24},
+                {sb, 72, 36},  {sa, 84, 84}};
+  for (auto &c : before) EXPECT_EQ(_oxl_elf_section_offset(output, &info, c.sec, c.in), c.out) << c.in;
+
+  // Layout: the dropped function's code is discarded.
+  const uint32_t flags = SEC_HAS_CONTENTS | SEC_DEBUGGING;
+  oxl_section *out_stab = oxl_make_section_with_flags(output, ".stab", flags);
+  oxl_section *out_str = oxl_make_section_with_flags(output, ".stabstr", flags);
+  oxl_section *out_text = oxl_make_section_with_flags(output, ".text", SEC_ALLOC | SEC_CODE);
+  for (oxl *f : {a, b})
+    for (oxl_section *s = f->sections; s; s = s->next)
+      s->output_section = strcmp(s->name, ".text.dropped") == 0 ? oxl_abs_section
+                          : strcmp(s->name, ".stab") == 0       ? out_stab
+                                                                : out_text;
+  sinfo->stabstr->output_section = out_str;
+  ASSERT_TRUE(oxl_elf_discard_info(output, &info));
+  EXPECT_EQ(sa->size, 72u);
+  const struct {
+    oxl_vma in, out;
+  } after[] = {{48, 48}, {60, 60}, {72, gone}, {84, gone}, {96, 72}};
+  for (auto &c : after) EXPECT_EQ(_oxl_elf_section_offset(output, &info, sa, c.in), c.out) << c.in;
+
+  sb->output_offset = sa->size;
+  oxl_set_section_size(output, out_stab, sa->size + sb->size);
+  oxl_set_section_size(output, out_str, sinfo->stabstr->size);
+  for (oxl_section *s : {sa, sb}) {
+    std::vector<uint8_t> contents(s->stored_size);
+    ASSERT_TRUE(oxl_get_section_contents(s->owner, s, contents.data(), 0, s->stored_size));
+    ASSERT_TRUE(_oxl_write_section_stabs(output, sinfo, s, &elf_section_data_of(s)->sec_info, contents.data()));
+  }
+  ASSERT_TRUE(_oxl_write_stab_strings(output, sinfo));
+  ASSERT_TRUE(oxl_close(output));
+  output = oxl_openw((out_path + ".unused").c_str(), "elf32-littlearm");
+  oxl_set_format(output, oxl_object);
+  oxl *f = oxl_openr(out_path.c_str(), nullptr);
+  ASSERT_TRUE(f && oxl_check_format(f, oxl_object));
+  std::vector<uint8_t> stab(108), str(strings.size());
+  ASSERT_TRUE(oxl_get_section_contents(f, oxl_get_section_by_name(f, ".stab"), stab.data(), 0, 108));
+  ASSERT_TRUE(oxl_get_section_contents(f, oxl_get_section_by_name(f, ".stabstr"), str.data(), 0, str.size()));
+  oxl_close(f);
+  unlink((out_path + ".unused").c_str());
+  EXPECT_EQ(std::string(str.begin(), str.end()), strings);
+  auto rec = [&](int i, unsigned field) {
+    const uint8_t *p = &stab[12 * i];
+    return field == 4 ? p[4] : field == 6 ? uint32_t(p[6] | p[7] << 8) : word_at(stab, 12 * i + field);
+  };
+  // The header: the merged strings' size and the records after it.
+  EXPECT_EQ(rec(0, 4), 0u);
+  EXPECT_EQ(rec(0, 8), strings.size());
+  EXPECT_EQ(rec(0, 6), 8u);
+  // Both header blocks carry the same total; the characters after '(' that
+  // are digits do not count.
+  uint32_t sum = 0;
+  for (char c : std::string("int:t(,1)=r(,1);0;1;")) sum += uint8_t(c);
+  EXPECT_EQ(rec(1, 4), 0x82u);
+  EXPECT_EQ(rec(1, 8), sum);
+  EXPECT_EQ(rec(6, 4), 0xc2u);
+  EXPECT_EQ(rec(6, 0), 5u);
+  EXPECT_EQ(rec(6, 8), sum);
+  // b's function follows, its name in the shared strings.
+  EXPECT_EQ(rec(7, 4), 0x24u);
+  EXPECT_EQ(rec(7, 0), 59u);
+  EXPECT_EQ(rec(4, 0), 32u);
 }
 
 } // namespace
