@@ -64,9 +64,8 @@ protected:
     if (remote_connected_p())
       run("disconnect");
     run("set non-stop off");
-    unlink(script_path.c_str());
-    unlink(log_path.c_str());
-    rmdir(dir.c_str());
+    // Tests leave host files of their own in the directory.
+    std::system(("rm -rf " + dir).c_str());
   }
 
   // The rules every session needs; a test's own rules come first and so
@@ -796,10 +795,6 @@ protected:
     RemoteTarget::SetUp();
     host = dir + "/host";
     mkdir(host.c_str(), 0700);
-  }
-  void TearDown() override {
-    RemoteTarget::TearDown();
-    std::system(("rm -rf " + host).c_str());
   }
   void serve(const std::string &rules = "", const std::string &max_write = "") {
     stub_extra = " " + host + (max_write.empty() ? "" : " " + max_write);
