@@ -2,10 +2,13 @@
 // tables and the synthetic PLT symbols; ARM mapping symbols go to the
 // architecture.
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/main.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/psymtab.h"
 #include "kvt/symtab/symtab.h"
@@ -15,6 +18,7 @@
 #include "oxl/dwarf2.h"
 #include "oxl/elf.h"
 #include "oxl/oxl.h"
+#include "libmerrow/filenames.h"
 
 
 extern const sym_fns elf_sym_fns;
@@ -164,6 +168,62 @@ void elf_symfile_init(objfile *objfile) { objfile->flags |= OBJF_REORDERED; }
 
 void elf_symfile_finish(objfile *objfile) { dwarf2_free_objfile(objfile); }
 
+// The build-id of ABFD into *ID: false unless it is an ELF object file
+// with a build-id note.
+bool build_id_oxl_get(oxl *abfd, std::vector<uint8_t> *id) {
+  if (!oxl_check_format(abfd, oxl_object) || abfd->target->flavour != oxl_target_elf_flavour)
+    return false;
+  const elf_file_data *t = elf_tdata(abfd);
+  if (t == nullptr || t->build_id == nullptr)
+    return false;
+  id->assign(t->build_id, t->build_id + t->build_id_size);
+  return true;
+}
+
+// The debug file for BUILD_ID under each debug-file directory:
+// DIR/.build-id/XX/YYYY....debug, whose own build-id must be the same; a
+// heap path, or null.
+char *build_id_to_debug_filename(const std::vector<uint8_t> &build_id) {
+  std::string dirs = debug_file_directory != nullptr ? debug_file_directory : "";
+  size_t pos = 0;
+  for (;;) {
+    size_t colon = dirs.find(':', pos);
+    std::string dir = dirs.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+    // Runs of ":" name no directory, but an empty setting is one.
+    if (!dir.empty() || dirs.empty()) {
+      std::string path = dir + "/.build-id/";
+      char hex[3];
+      for (size_t i = 0; i < build_id.size(); i++) {
+        if (i == 1)
+          path += "/";
+        snprintf(hex, sizeof hex, "%02x", build_id[i]);
+        path += hex;
+      }
+      path += ".debug";
+      if (access(path.c_str(), F_OK) == 0) {
+        char *canonical = lrealpath(path.c_str());
+        oxl *abfd = canonical != nullptr ? oxl_openr(canonical, nullptr) : nullptr;
+        if (abfd != nullptr) {
+          std::vector<uint8_t> found;
+          bool have = build_id_oxl_get(abfd, &found);
+          oxl_close(abfd);
+          if (!have)
+            warning(_("File \"%s\" has no build-id, file skipped"), canonical);
+          else if (found != build_id)
+            warning(_("File \"%s\" has a different build-id, file skipped"), canonical);
+          else
+            return canonical;
+        }
+        xfree(canonical);
+      }
+    }
+    if (colon == std::string::npos)
+      break;
+    pos = colon + 1;
+  }
+  return nullptr;
+}
+
 void elf_symfile_read(objfile *objfile, int symfile_flags) {
   oxl *abfd = objfile->obfd;
   init_minimal_symbol_collection();
@@ -218,6 +278,21 @@ void elf_symfile_read(objfile *objfile, int symfile_flags) {
     objfile->sf = &elf_sym_fns_kvt_index;
 
   if (!objfile_has_partial_symbols(objfile)) {
+    // A debug file named by the build-id first, then by the debug link.
+    std::vector<uint8_t> build_id;
+    if (build_id_oxl_get(objfile->obfd, &build_id)) {
+      char *debugfile = build_id_to_debug_filename(build_id);
+      if (debugfile != nullptr) {
+        cleanup *back = make_cleanup(xfree, debugfile);
+        if (strcmp(debugfile, objfile->name) != 0) {
+          symbol_file_add_separate(symfile_oxl_open(debugfile), symfile_flags, objfile);
+          do_cleanups(back);
+          return;
+        }
+        warning(_("\"%s\": separate debug info file has no debug info"), debugfile);
+        do_cleanups(back);
+      }
+    }
     char *debugfile = find_separate_debug_file_by_debuglink(objfile);
     if (debugfile != nullptr) {
       cleanup *back = make_cleanup(xfree, debugfile);
