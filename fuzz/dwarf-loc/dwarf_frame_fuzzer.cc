@@ -12,10 +12,8 @@
 #include "kvt/dwarf/dwarf2-frame.h"
 #include "kvt/dwarf/dwarf2loc.h"
 #include "kvt/exceptions.h"
+#include "kvt/symtab/objfiles.h"
 #include "kvt/ui-out.h"
-
-objfile *allocate_objfile(oxl *abfd, int flags);
-void free_objfile(objfile *objfile);
 
 namespace {
 
@@ -41,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   size_t split = data[1] * (size - 2) / 255;
   // Exactly sized copies, so the sanitizer sees any read past their ends.
   std::vector<kvt_byte> eh(data + 2, data + 2 + split), debug(data + 2 + split, data + size);
-  objfile *objf = dwarf2loc_interim_objfile(arches[data[0] & 1], "fuzz.elf");
+  // An object file with no file behind it: the sections come from the input.
+  objfile *objf = allocate_objfile(nullptr, 0);
+  objf->arch = arches[data[0] & 1];
+  xfree(objf->name);
+  objf->name = xstrdup("fuzz.elf");
   dwarf2_frame_sections sections{};
   sections.eh_frame = eh.data();
   sections.eh_frame_size = (data[0] & 2) != 0 ? eh.size() : 0;

@@ -12,11 +12,22 @@
 #include "kvt/dwarf/loc-describe.h"
 #include "kvt/frame/frame.h"
 #include "kvt/symtab/block.h"
+#include "kvt/symtab/objfiles.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/target/target.h"
 #include "kvt/value/value.h"
 #include "oxl/cursor.h"
 #include "oxl/oxl.h"
+
+kvtarch *dwarf2loc_objfile_arch(objfile *objfile) {
+  return objfile != nullptr ? objfile->arch : nullptr;
+}
+const char *dwarf2loc_objfile_name(objfile *objfile) {
+  return objfile != nullptr && objfile->name != nullptr ? objfile->name : "";
+}
+int dwarf2loc_objfile_sign_extends(objfile *objfile) {
+  return objfile != nullptr && objfile->obfd != nullptr && oxl_get_sign_extend_vma(objfile->obfd) > 0;
+}
 
 kvtarch *dwarf2_per_cu_arch(dwarf2_per_cu_data *per_cu) {
   return dwarf2loc_objfile_arch(dwarf2_per_cu_objfile(per_cu));

@@ -49,9 +49,6 @@
 // base.  Data pointers point into the loaded section, sizes are the full
 // lengths.
 //
-// Until the reader lands, dwarf2loc-interim.cc holds weak stand-ins of
-// these queries over a small record of its own.
-//
 // dwarf_stack_op_name (loc-describe.h) is defined here, from the table of
 // operations in dwarf2-ops.def; the reader uses it rather than a table of
 // its own.
@@ -62,7 +59,6 @@
 
 #include "kvt/defs.h"
 #include "kvt/dwarf/dwarf2expr.h"
-#include "kvt/dwarf/dwarf2loc-interim.h"
 
 struct dwarf2_per_cu_data;
 struct objfile;
@@ -104,6 +100,11 @@ dwarf2_locexpr_baton dwarf2_fetch_die_location_block(unsigned int offset,
 void dwarf2_get_section_info(objfile *objfile, const char *section_name, oxl_section **sectp,
                              const kvt_byte **bufp, size_t *sizep);
 extern int dwarf2_always_disassemble;
+
+// The object-file fields the location and frame code read, null-safe.
+kvtarch *dwarf2loc_objfile_arch(objfile *objfile);
+const char *dwarf2loc_objfile_name(objfile *objfile);
+int dwarf2loc_objfile_sign_extends(objfile *objfile);
 
 // ---- The operations tables ----
 

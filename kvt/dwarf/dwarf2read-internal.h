@@ -122,9 +122,6 @@ struct dwarf2_per_objfile {
 
 extern dwarf2_per_objfile *dwarf2_per_objfile;
 
-// The per-unit entries the reader made (the others are the location
-// code's test units).
-std::unordered_set<const dwarf2_per_cu_data *> &dwarf2_reader_units();
 // Enters a per-unit entry made on the object file's pool among the reader's.
 void dwarf2_register_unit(const dwarf2_per_cu_data *u);
 

@@ -209,14 +209,6 @@ die_info *follow_die_ref_or_sig(die_info *src_die, attribute *attr, dwarf2_cu **
 }
 
 dwarf2_locexpr_baton dwarf2_fetch_die_location_block(unsigned int offset, dwarf2_per_cu_data *per_cu) {
-  if (!dwarf2_reader_units().count(per_cu)) {
-    // INTERIM: a unit of the location code's tests (see dwarf2read.cc).
-    dwarf2loc_interim_cu *icu = reinterpret_cast<dwarf2loc_interim_cu *>(per_cu);
-    if (icu->fetch_die_location == nullptr)
-      error(_("Dwarf Error: Cannot find DIE at 0x%x referenced in module %s"), offset,
-            icu->objfile != nullptr ? icu->objfile->name : "");
-    return icu->fetch_die_location(offset, per_cu);
-  }
   objfile *objfile = per_cu->objfile;
   dwarf2_has_info(objfile);
   if (per_cu->cu == nullptr || per_cu->cu->dies == nullptr) {

@@ -51,21 +51,10 @@ std::unordered_map<const objfile *, struct dwarf2_per_objfile *> &dwarf2_records
 }
 }
 
-// INTERIM: the location code's tests still hand the per-unit queries units
-// of their own shape (kvt/dwarf/dwarf2loc-interim.h); the reader's own
-// entries are known by this set, and the others answered as before.
-std::unordered_set<const dwarf2_per_cu_data *> &dwarf2_reader_units() {
-  static auto *units = new std::unordered_set<const dwarf2_per_cu_data *>;
-  return *units;
-}
-
 static void dwarf2_queue_forget_record(const struct dwarf2_per_objfile *d);
 
 static void dwarf2_drop_record(const objfile *o, struct dwarf2_per_objfile *d) {
   dwarf2_queue_forget_record(d);
-  if (d->units != nullptr)
-    for (const dwarf2_per_cu_data *u : *d->units)
-      dwarf2_reader_units().erase(u);
   dwarf2_records().erase(o);
   dwarf2_per_objfile_free(nullptr, d);
 }
@@ -89,7 +78,6 @@ static struct dwarf2_per_objfile *dwarf2_record_of(const objfile *o) {
 }
 
 void dwarf2_register_unit(const dwarf2_per_cu_data *u) {
-  dwarf2_reader_units().insert(u);
   if (dwarf2_per_objfile->units == nullptr)
     dwarf2_per_objfile->units = new std::vector<const dwarf2_per_cu_data *>;
   dwarf2_per_objfile->units->push_back(u);
@@ -1272,22 +1260,12 @@ void dwarf2_free_objfile(objfile *objfile) {
 
 // ---------------------------------------------------------------- per-unit queries
 
-static bool interim_unit(const dwarf2_per_cu_data *per_cu) { return !dwarf2_reader_units().count(per_cu); }
-
-static dwarf2loc_interim_cu *interim_of(dwarf2_per_cu_data *per_cu) {
-  return reinterpret_cast<dwarf2loc_interim_cu *>(per_cu);
-}
-
 objfile *dwarf2_per_cu_objfile(dwarf2_per_cu_data *per_cu) {
-  if (interim_unit(per_cu))
-    return interim_of(per_cu)->objfile;
   objfile *o = per_cu->objfile;
   return o->separate_debug_objfile_backlink != nullptr ? o->separate_debug_objfile_backlink : o;
 }
 
 CORE_ADDR dwarf2_per_cu_text_offset(dwarf2_per_cu_data *per_cu) {
-  if (interim_unit(per_cu))
-    return interim_of(per_cu)->text_offset;
   objfile *o = per_cu->objfile;
   if (o->sect_index_text == -1)
     internal_error(__FILE__, __LINE__, _("sect_index_text not initialized"));
@@ -1314,22 +1292,16 @@ static comp_unit_head per_cu_header(dwarf2_per_cu_data *per_cu) {
 }
 
 int dwarf2_per_cu_offset_size(dwarf2_per_cu_data *per_cu) {
-  if (interim_unit(per_cu))
-    return interim_of(per_cu)->offset_size;
   comp_unit_head h = per_cu_header(per_cu);
   return h.offset_size != 0 ? int(h.offset_size) : 4;
 }
 
 int dwarf2_per_cu_addr_size(dwarf2_per_cu_data *per_cu) {
-  if (interim_unit(per_cu))
-    return interim_of(per_cu)->addr_size;
   comp_unit_head h = per_cu_header(per_cu);
   return h.addr_size != 0 ? int(h.addr_size) : 4;
 }
 
 int dwarf2_per_cu_dwarf_version(dwarf2_per_cu_data *per_cu) {
-  if (interim_unit(per_cu))
-    return interim_of(per_cu)->version;
   comp_unit_head h = per_cu_header(per_cu);
   return h.version != 0 ? int(h.version) : 4;
 }

@@ -272,7 +272,7 @@ TEST_F(CfiUnwind, RealViewQuirks) {
       {"clang version 16", 0x8084, 0x1800 + 8},
   };
   for (auto &c : cases) {
-    objfile *unit_file = dwarf2loc_interim_objfile(arch, "rv.elf");
+    objfile *unit_file = loctest::bare_objfile(arch, "rv.elf");
     loctest::make_unit(unit_file, 0x8000, 0x80c0, nullptr, nullptr, nullptr, c.producer);
     program.set_reg(SP, 0x1800);
     program.set_reg(PC, c.pc);

@@ -48,11 +48,19 @@ bytes word(uint32_t v) {
   return bytes{kvt_byte(v), kvt_byte(v >> 8), kvt_byte(v >> 16), kvt_byte(v >> 24)};
 }
 
-// One compilation unit, made once: the function fn over 0x8000-0x8100,
-// whose frame base is sp + 4, and its variable v.
+// The DIEs of the unit, for DW_OP_call2/4: a variable at sp + 4 + 8 of
+// the frame, an addition of 4 to the top of the stack, one with no
+// location, and one that calls itself (the unit's header takes 11 bytes,
+// its compile-unit DIE 5, the DIEs before the last 4, 4 and 3).
+const bytes die_at_frame = {DW_OP_breg13, 12};
+const bytes die_add4 = {DW_OP_lit4, DW_OP_plus};
+const bytes die_cycle = {DW_OP_call2, 27, 0};
+
+// One compilation unit, read once by the DWARF reader: the function fn over
+// 0x8000-0x8100, whose frame base is sp + 4, and its variable v.
 struct shared_unit {
   bytes frame_base = cat({op(DW_OP_breg13), sleb(4)});
-  dwarf2loc_interim_cu cu;
+  loctest::reader_unit cu{};
   dwarf2_locexpr_baton fn_baton{};
   loctest::unit unit{};
 };
@@ -60,19 +68,20 @@ shared_unit &the_unit(kvtarch *arch) {
   static shared_unit *u;
   if (u == nullptr) {
     u = new shared_unit;
-    u->cu.objfile = dwarf2loc_interim_objfile(arch, "loc.elf");
-    u->fn_baton = {u->frame_base.data(), u->frame_base.size(), dwarf2loc_interim_per_cu(&u->cu)};
-    u->unit = loctest::make_unit(u->cu.objfile, 0x8000, 0x8100, &dwarf2_locexpr_funcs,
+    u->cu = loctest::read_reader_unit(arch, "loc.elf", 4, 4,
+                                      {&die_at_frame, &die_add4, nullptr, &die_cycle});
+    u->fn_baton = {u->frame_base.data(), u->frame_base.size(), u->cu.per_cu};
+    u->unit = loctest::make_unit(u->cu.objf, 0x8000, 0x8100, &dwarf2_locexpr_funcs,
                                  &u->fn_baton, nullptr);
   }
-  u->cu.text_offset = 0;
+  loctest::set_text_offset(u->cu.objf, 0);
   return *u;
 }
 
 // fn's frame, called from the outermost frame.
 struct LocProgram : FakeProgram {
   shared_unit &shared;
-  dwarf2loc_interim_cu &cu;
+  loctest::reader_unit &cu;
   symbol *var;
   explicit LocProgram(kvtarch *arch)
       : FakeProgram(arch), shared(the_unit(arch)), cu(shared.cu), var(shared.unit.var) {
@@ -100,7 +109,7 @@ protected:
   }
   void TearDown() override { free_all_values(); }
 
-  dwarf2_per_cu_data *per_cu() { return dwarf2loc_interim_per_cu(&program.cu); }
+  dwarf2_per_cu_data *per_cu() { return program.cu.per_cu; }
   type *int_type() { return builtin_type(arch)->builtin_int; }
   type *short_type() { return builtin_type(arch)->builtin_short; }
   type *llong_type() { return builtin_type(arch)->builtin_long_long; }
@@ -167,7 +176,7 @@ TEST_F(DwarfLoc, ReadingVariablesByClass) {
   EXPECT_EQ(loctest::symbol_read_needs_frame(program.var), 1);
   EXPECT_EQ(value_as_long(loctest::read_var_value(program.var, get_current_frame())), 91);
 
-  objfile *objf = program.cu.objfile;
+  objfile *objf = program.cu.objf;
   program.put_word(0x1300, 0x5150);
   symbol *k = loctest::make_symbol(objf, "k", LOC_CONST, -3, int_type());
   symbol *s = loctest::make_symbol(objf, "s", LOC_STATIC, 0x1300, int_type());
@@ -192,6 +201,41 @@ TEST_F(DwarfLoc, LongExpressionIsEvaluatedWhole) {
   code.push_back(DW_OP_lit7);
   code.push_back(DW_OP_stack_value);
   EXPECT_EQ(value_as_long(eval(code, int_type())), 7);
+}
+
+TEST_F(DwarfLoc, CallsRunTheLocationsOfTheUnitsDies) {
+  const std::vector<unsigned> &die = program.cu.die_offsets;
+  ASSERT_EQ(die, (std::vector<unsigned>{16, 20, 24, 27}));
+  auto call2 = [](unsigned off) { return cat({op(DW_OP_call2), bytes{kvt_byte(off), kvt_byte(off >> 8)}}); };
+  auto call4 = [](unsigned off) { return cat({op(DW_OP_call4), word(off)}); };
+  // The frame's variable: sp + 12, sp being fp - 16.
+  program.put_word(0x1100 - 16 + 12, 0x4d2);
+  value *v = eval(call4(die[0]), int_type());
+  EXPECT_EQ(VALUE_LVAL(v), lval_memory);
+  EXPECT_EQ(value_address(v), 0x1100u - 16 + 12);
+  EXPECT_EQ(value_as_long(v), 0x4d2);
+  struct {
+    bytes code;
+    LONGEST value;
+  } computed[] = {
+      {cat({op(DW_OP_lit1), call2(die[1]), op(DW_OP_stack_value)}), 5},
+      {cat({op(DW_OP_lit1), call4(die[1]), call2(die[1]), op(DW_OP_stack_value)}), 9},
+      // A DIE without a location adds nothing.
+      {cat({op(DW_OP_lit3), call2(die[2]), op(DW_OP_stack_value)}), 3},
+  };
+  for (auto &c : computed)
+    EXPECT_EQ(value_as_long(eval(c.code, int_type())), c.value);
+  struct {
+    bytes code;
+    const char *message;
+  } errors[] = {
+      {call2(die[3]), "DWARF-2 expression error: Loop detected (257)."},
+      // Past the section: no unit holds it.
+      {call4(0x7777), "invalid dwarf2 offset 30583"},
+      {call2(die[1] + 1), "Dwarf Error: Cannot find DIE at 0x15 referenced in module loc.elf"},
+  };
+  for (auto &c : errors)
+    EXPECT_EQ(error_of([&] { value_as_long(eval(c.code, int_type())); }), c.message);
 }
 
 TEST_F(DwarfLoc, Errors) {
@@ -361,7 +405,7 @@ bytes sample_list() {
 }
 
 TEST_F(DwarfLoc, LocationLists) {
-  program.cu.text_offset = 0x100;
+  loctest::set_text_offset(program.cu.objf, 0x100);
   bytes list = sample_list();
   dwarf2_loclist_baton baton{0x7f00, list.data(), list.size(), per_cu()};
   struct {
@@ -535,7 +579,7 @@ TEST_F(DwarfDescribe, AlwaysDisassemble) {
 }
 
 TEST_F(DwarfDescribe, LocationList) {
-  program.cu.text_offset = 0x100;
+  loctest::set_text_offset(program.cu.objf, 0x100);
   bytes list = sample_list();
   dwarf2_loclist_baton baton{0x7f00, list.data(), list.size(), per_cu()};
   loctest::set_location(program.var, &dwarf2_loclist_funcs, &baton);

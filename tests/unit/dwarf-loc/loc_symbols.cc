@@ -4,6 +4,7 @@
 
 #include "kvt/symtab/buildsym.h"
 #include "kvt/symtab/symtab.h"
+#include "loc_unit.h"
 
 namespace loctest {
 
@@ -71,6 +72,26 @@ value *read_variable(symbol *sym, frame_record *frame) {
 int read_needs_frame(symbol *sym) { return SYMBOL_COMPUTED_OPS(sym)->read_needs_frame(sym); }
 void describe_location(symbol *sym, CORE_ADDR addr, ui_file *stream) {
   SYMBOL_COMPUTED_OPS(sym)->describe_location(sym, addr, stream);
+}
+
+reader_unit read_reader_unit(kvtarch *arch, const char *name, int version, int addr_size,
+                             const std::vector<const std::vector<uint8_t> *> &locations) {
+  unit_shape shape;
+  shape.version = version;
+  shape.addr_size = addr_size;
+  shape.locations = locations;
+  read_unit_result r = read_unit(arch, name, shape);
+  return {r.objf, r.per_cu, r.die_offsets};
+}
+
+void set_text_offset(objfile *objf, CORE_ADDR offset) { set_unit_text_offset(objf, offset); }
+
+objfile *bare_objfile(kvtarch *arch, const char *name) {
+  objfile *objf = allocate_objfile(nullptr, 0);
+  objf->arch = arch;
+  xfree(objf->name);
+  objf->name = xstrdup(name);
+  return objf;
 }
 
 } // namespace loctest

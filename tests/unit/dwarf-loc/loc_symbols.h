@@ -7,6 +7,8 @@
 #define TESTS_UNIT_DWARF_LOC_LOC_SYMBOLS_H
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "kvt/dwarf/dwarf2loc.h"
 
@@ -34,6 +36,20 @@ int symbol_read_needs_frame(symbol *sym);
 value *read_variable(symbol *sym, frame_record *frame);
 int read_needs_frame(symbol *sym);
 void describe_location(symbol *sym, CORE_ADDR addr, ui_file *stream);
+
+// A 32-bit-offset unit of VERSION and ADDR_SIZE read by the DWARF reader
+// (loc_unit.h), its object file taking ARCH and NAME; a variable DIE per
+// entry of LOCATIONS (null: no location), their offsets in DIE_OFFSETS.
+struct reader_unit {
+  objfile *objf;
+  dwarf2_per_cu_data *per_cu;
+  std::vector<unsigned> die_offsets;
+};
+reader_unit read_reader_unit(kvtarch *arch, const char *name, int version, int addr_size,
+                             const std::vector<const std::vector<uint8_t> *> &locations);
+void set_text_offset(objfile *objf, CORE_ADDR offset);
+// An object file with no file behind it.
+objfile *bare_objfile(kvtarch *arch, const char *name);
 
 } // namespace loctest
 

@@ -1,5 +1,6 @@
 // An ARM executable carrying hand-made debug sections: ".text" at 0x1000
-// (0x40 bytes of zeros), then the given sections in order.
+// (0x40 bytes of zeros), then the given sections in order; big-endian on
+// request.
 #ifndef TESTS_UNIT_DWARF_DWARF_ELF_H
 #define TESTS_UNIT_DWARF_DWARF_ELF_H
 
@@ -12,9 +13,10 @@
 
 using named_sections = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
-inline std::vector<uint8_t> dwarf_elf(const named_sections &sections) {
+inline std::vector<uint8_t> dwarf_elf(const named_sections &sections, bool big = false) {
   test_elf e;
   e.type = 2;
+  e.big = big;
   test_section text;
   text.name = ".text";
   text.flags = 6;
