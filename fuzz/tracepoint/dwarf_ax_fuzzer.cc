@@ -1,11 +1,11 @@
 // Arbitrary DWARF location expressions compiled to agent bytecode with a
-// unit of the fuzzer's own on the trace fixture: an error in the
+// unit of the trace fixture: an error in the
 // debugger's words is fine; a crash, a hang or an internal problem is not,
 // and what the compiler leaves must pass the bytecode's own analysis.
 // Input: one byte of mode (bit 0 trace, bit 1 big-endian bits by a
 // big-endian architecture, bits 2-3 address size 4, 2, 8 or 1), the scope's
-// offset into the program's code (2 bytes), then the expression; a
-// DW_OP_call2/4 offset N names the input's suffix from N.
+// offset into the program's code (2 bytes), then the expression; the
+// offsets of DW_OP_call2/4 name DIEs of the fixture's first unit.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +14,7 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/dwarf/dwarf2loc-ax.h"
 #include "kvt/dwarf/dwarf2loc.h"
+#include "kvt/dwarf/dwarf2read-internal.h"
 #include "kvt/exceptions.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/target/progspace.h"
@@ -24,15 +25,9 @@
 namespace {
 
 kvtarch *little, *big;
-dwarf2loc_interim_cu cu;
-const uint8_t *input;
-size_t input_size;
-
-dwarf2_locexpr_baton fetch(unsigned int offset, dwarf2_per_cu_data *per_cu) {
-  if (offset >= input_size)
-    return {nullptr, 0, per_cu};
-  return {input + offset, input_size - offset, per_cu};
-}
+// The fixture's first compilation unit: DW_OP_call2/call4 reach its DIEs
+// through the reader.
+dwarf2_per_cu_data *unit;
 
 void start(void) {
   static bool started;
@@ -51,8 +46,13 @@ void start(void) {
   info.byte_order = OXL_ENDIAN_BIG;
   info.byte_order_for_code = OXL_ENDIAN_BIG;
   big = kvtarch_find_by_info(info);
-  cu.objfile = symfile_objfile;
-  cu.fetch_die_location = fetch;
+  if (!dwarf2_has_info(symfile_objfile))
+    __builtin_trap();
+  if (dwarf2_per_objfile->all_comp_units == nullptr)
+    create_all_comp_units(symfile_objfile);
+  if (dwarf2_per_objfile->n_comp_units == 0)
+    __builtin_trap();
+  unit = dwarf2_per_objfile->all_comp_units[0];
 }
 
 } // namespace
@@ -65,14 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int mode = data[0];
   kvtarch *arch = (mode & 2) && big != nullptr ? big : little;
   CORE_ADDR scope = 0x8000 + (data[1] | data[2] << 8);
-  input = data + 3;
-  input_size = size - 3;
+  const uint8_t *input = data + 3;
+  size_t input_size = size - 3;
   agent_expr_up ax(new_agent_expr(arch, scope));
   axs_value value{};
   trace_kludge = mode & 1;
   kvt_exception e = kvt_catch(nullptr, mask_all, [&] {
     compile_dwarf_to_ax(ax.get(), &value, arch, sizes[(mode >> 2) & 3], input,
-                        input + input_size, dwarf2loc_interim_per_cu(&cu));
+                        input + input_size, unit);
   });
   if (e.reason >= 0) {
     // As every user ends it: a jump may land just past the last operation.

@@ -15,6 +15,7 @@
 #include "kvt/tracepoint/ax-kvt.h"
 #include "kvt/ui-file.h"
 #include "oxl/oxl.h"
+#include "tests/unit/dwarf-loc/loc_unit.h"
 #include "tests/unit/kvt/kvt_shell.h"
 
 namespace {
@@ -24,7 +25,8 @@ using Bytes = std::vector<kvt_byte>;
 class DwarfAx : public KvtShell {
 protected:
   static inline kvtarch *little, *big;
-  static inline dwarf2loc_interim_cu cu;
+  // The fixture's first compilation unit, as the reader has it.
+  static inline dwarf2_per_cu_data *unit;
 
   static void SetUpTestSuite() {
     KvtShell::SetUpTestSuite();
@@ -37,18 +39,23 @@ protected:
     info.byte_order = OXL_ENDIAN_BIG;
     info.byte_order_for_code = OXL_ENDIAN_BIG;
     big = kvtarch_find_by_info(info);
-    cu.objfile = symfile_objfile;
+    ASSERT_TRUE(dwarf2_has_info(symfile_objfile));
+    if (dwarf2_per_objfile->all_comp_units == nullptr)
+      create_all_comp_units(symfile_objfile);
+    ASSERT_GT(dwarf2_per_objfile->n_comp_units, 0);
+    unit = dwarf2_per_objfile->all_comp_units[0];
   }
   static void TearDownTestSuite() { run("file"); }
 
   // "code | kind" for BYTES compiled at SCOPE, or "error: " and the message.
-  static std::string compile(const Bytes &bytes, kvtarch *arch, CORE_ADDR scope = 0x8000) {
+  static std::string compile(const Bytes &bytes, kvtarch *arch, CORE_ADDR scope = 0x8000,
+                             dwarf2_per_cu_data *per_cu = nullptr) {
     agent_expr_up ax(new_agent_expr(arch, scope));
     axs_value value{};
     trace_kludge = 0;
     std::string e = error_of([&] {
       compile_dwarf_to_ax(ax.get(), &value, arch, 4, bytes.data(), bytes.data() + bytes.size(),
-                          dwarf2loc_interim_per_cu(&cu));
+                          per_cu != nullptr ? per_cu : unit);
     });
     if (!e.empty())
       return e;
@@ -186,19 +193,25 @@ TEST_F(DwarfAx, FrameBaseAndCalledBlocks) {
             "reg 11, const8 240, ext 8, add | memory");
   EXPECT_EQ(compile({DW_OP_fbreg, 8}, little, 0x10), "error: No block found for address");
 
-  // DW_OP_call2 compiles the named block in place; one that calls itself
-  // stops at the nesting bound.
+  // DW_OP_call2 compiles the named DIE's block in place; one that calls
+  // itself stops at the nesting bound.  The unit's variable DIEs sit at 16
+  // (its header takes 11 bytes, the compile unit's DIE 5) and at 20.
   static Bytes called = {DW_OP_lit4, DW_OP_plus};
-  static Bytes loop = {DW_OP_call2, 0, 0};
-  cu.fetch_die_location = [](unsigned int offset, dwarf2_per_cu_data *per_cu) {
-    const Bytes &b = offset == 1 ? called : loop;
-    return dwarf2_locexpr_baton{b.data(), b.size(), per_cu};
-  };
-  EXPECT_EQ(compile({DW_OP_breg13, 0, DW_OP_call2, 1, 0}, little),
+  static Bytes loop = {DW_OP_call2, 20, 0};
+  loctest::unit_shape shape;
+  shape.locations = {&called, &loop};
+  loctest::read_unit_result calls = loctest::read_unit(little, "calls", shape);
+  ASSERT_NE(calls.per_cu, nullptr);
+  ASSERT_EQ(calls.die_offsets, (std::vector<unsigned>{16, 20}));
+  EXPECT_EQ(compile({DW_OP_breg13, 0, DW_OP_call2, 16, 0}, little, 0x8000, calls.per_cu),
             "reg 13, const8 4, add | memory");
-  EXPECT_EQ(compile({DW_OP_call2, 0, 0}, little),
+  EXPECT_EQ(compile({DW_OP_call2, 20, 0}, little, 0x8000, calls.per_cu),
             "error: DWARF-2 expression error: Loop detected (257).");
-  cu.fetch_die_location = nullptr;
+  // The units the calls read stay cached with their reader's record; they
+  // go before the object file does (no reader's finish runs for it).
+  ASSERT_TRUE(dwarf2_has_info(calls.objf));
+  free_cached_comp_units(nullptr);
+  free_objfile(calls.objf);
 }
 
 } // namespace
