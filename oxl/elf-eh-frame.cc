@@ -336,7 +336,7 @@ bool parse_records(oxl *abfd, oxl_link_info *info, oxl_section *sec, elf_reloc_c
       r.p += aug_len + 1;
       bool eh = strcmp(cie->augmentation, "eh") == 0;
       if (eh) {
-        // The old GCC form: a pointer-sized field after the string.
+        // The old "eh" form: a pointer-sized field after the string.
         if (!no_relocs_before(size_t(r.p - ehbuf))) return false;
         if (!r.skip(ptr_size)) return false;
         skip_relocs(size_t(r.p - ehbuf));
