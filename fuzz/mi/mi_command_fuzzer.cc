@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/kvt/batch_shell.h"
+#include "fuzz/mi/mi_shell.h"
 #include "kvt/exceptions.h"
 #include "kvt/interps.h"
 #include "kvt/mi/mi-main.h"
@@ -15,10 +15,6 @@
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
-
-// The batch shell's streams, kept reachable once the interpreter's console
-// streams replace them.
-ui_file *mi_fuzz_batch_streams[2];
 
 namespace {
 
@@ -42,15 +38,6 @@ const char *const kCommands[] = {
     "-exec-return",         "-target-detach",
 };
 constexpr size_t kCount = sizeof kCommands / sizeof kCommands[0];
-
-std::string take(ui_file *f) {
-  long len = 0;
-  char *s = ui_file_xstrdup(f, &len);
-  std::string r(s, static_cast<size_t>(len));
-  xfree(s);
-  ui_file_rewind(f);
-  return r;
-}
 
 // A record: a token, a class sigil and a class name, then results; or a
 // stream record; or the prompt.  Quoted strings may hold no raw control
@@ -109,18 +96,7 @@ bool well_formed(const std::string &line) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static ui_out *builder;
-  if (builder == nullptr) {
-    start_batch_shell();
-    mi_fuzz_batch_streams[0] = kvt_stdout;
-    mi_fuzz_batch_streams[1] = kvt_stderr;
-    raw_stdout = mem_fileopen();
-    interp_set(interp_lookup("mi"), 0);
-    builder = uiout;
-    std::string file = std::string("-file-exec-and-symbols ") + KVT_FIXTURES + "/elf/sample-arm4t.elf";
-    mi_execute_command(file.c_str(), 0);
-    take(raw_stdout);
-  }
+  ui_out *builder = mi_fuzz_start("elf/sample-arm4t.elf");
   if (size == 0)
     return 0;
   // One command per line of the input, at most eight.
@@ -139,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     line += piece.substr(1);
     uiout = builder;
     mi_execute_command(line.c_str(), 0);
-    std::string out = take(raw_stdout);
+    std::string out = mi_fuzz_take(raw_stdout);
     size_t results = 0;
     for (size_t p = 0; p < out.size();) {
       size_t nl = out.find('\n', p);

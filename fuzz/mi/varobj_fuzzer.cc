@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "fuzz/kvt/batch_shell.h"
+#include "fuzz/mi/mi_shell.h"
 #include "kvt/exceptions.h"
 #include "kvt/interps.h"
 #include "kvt/mi/mi-main.h"
@@ -16,10 +16,6 @@
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 #include "kvt/varobj.h"
-
-// The batch shell's streams, kept reachable once the interpreter's console
-// streams replace them.
-ui_file *varobj_fuzz_batch_streams[2];
 
 namespace {
 
@@ -37,15 +33,6 @@ constexpr size_t kCount = sizeof kCommands / sizeof kCommands[0];
 // Expressions worth making objects of, picked by a byte.
 const char *const kExpressions[] = {"g_outer", "g_grid", "g_list", "&g_outer", "g_outer.next",
                                     "g_grid[1]", "*g_outer.next", "g_outer.fn", "1+2", "g_list.next"};
-
-std::string take(ui_file *f) {
-  long len = 0;
-  char *s = ui_file_xstrdup(f, &len);
-  std::string r(s, static_cast<size_t>(len));
-  xfree(s);
-  ui_file_rewind(f);
-  return r;
-}
 
 // Every name="..." of OUT.
 void collect_names(const std::string &out, std::set<std::string> *names) {
@@ -76,18 +63,7 @@ void forget(std::set<std::string> *names, const std::string &name, bool children
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static ui_out *builder;
-  if (builder == nullptr) {
-    start_batch_shell();
-    varobj_fuzz_batch_streams[0] = kvt_stdout;
-    varobj_fuzz_batch_streams[1] = kvt_stderr;
-    raw_stdout = mem_fileopen();
-    interp_set(interp_lookup("mi"), 0);
-    builder = uiout;
-    std::string file = std::string("-file-exec-and-symbols ") + KVT_FIXTURES + "/elf/types-arm4t.elf";
-    mi_execute_command(file.c_str(), 0);
-    take(raw_stdout);
-  }
+  ui_out *builder = mi_fuzz_start("elf/types-arm4t.elf");
   uiout = builder;
   std::set<std::string> names;
   std::string input(reinterpret_cast<const char *>(data), size);
@@ -116,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     std::string line = command + " " + args;
     mi_execute_command(line.c_str(), 0);
-    std::string out = take(raw_stdout);
+    std::string out = mi_fuzz_take(raw_stdout);
     if (out.find("^done") != std::string::npos) {
       // The name deleted, as the command's own parser read it.
       std::string deleted;
@@ -141,13 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   // The next input starts without objects.
   mi_execute_command("-var-update *", 0);
-  take(raw_stdout);
+  mi_fuzz_take(raw_stdout);
   for (const std::string &name : names) {
     if (name.find('.') != std::string::npos)
       continue;
     std::string del = "-var-delete " + name;
     mi_execute_command(del.c_str(), 0);
   }
-  take(raw_stdout);
+  mi_fuzz_take(raw_stdout);
   return 0;
 }

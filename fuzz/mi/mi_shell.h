@@ -1,0 +1,48 @@
+// The machine interface over the batch shell, for the MI fuzz targets: the
+// interpreter started once with a program loaded, and its raw output taken
+// back after each command.
+#ifndef FUZZ_MI_MI_SHELL_H
+#define FUZZ_MI_MI_SHELL_H
+
+#include <string>
+
+#include "fuzz/kvt/batch_shell.h"
+#include "kvt/interps.h"
+#include "kvt/mi/mi-main.h"
+#include "kvt/ui-file.h"
+#include "kvt/ui-out.h"
+#include "kvt/utils.h"
+
+// The batch shell's streams, kept reachable once the interpreter's console
+// streams replace them.
+inline ui_file *mi_fuzz_batch_streams[2];
+
+// What F holds, F emptied.
+inline std::string mi_fuzz_take(ui_file *f) {
+  long len = 0;
+  char *s = ui_file_xstrdup(f, &len);
+  std::string r(s, static_cast<size_t>(len));
+  xfree(s);
+  ui_file_rewind(f);
+  return r;
+}
+
+// The MI interpreter's record builder, with the fixture program ELF (a path
+// under the fixtures) loaded; started on the first call.
+inline ui_out *mi_fuzz_start(const char *elf) {
+  static ui_out *builder;
+  if (builder == nullptr) {
+    start_batch_shell();
+    mi_fuzz_batch_streams[0] = kvt_stdout;
+    mi_fuzz_batch_streams[1] = kvt_stderr;
+    raw_stdout = mem_fileopen();
+    interp_set(interp_lookup("mi"), 0);
+    builder = uiout;
+    std::string file = std::string("-file-exec-and-symbols ") + KVT_FIXTURES + "/" + elf;
+    mi_execute_command(file.c_str(), 0);
+    mi_fuzz_take(raw_stdout);
+  }
+  return builder;
+}
+
+#endif
