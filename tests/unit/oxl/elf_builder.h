@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct test_section {
@@ -101,5 +102,37 @@ struct test_elf {
     return out;
   }
 };
+
+// A relocatable object of four sections: ".text" (8 zero bytes),
+// ".symtab" holding SYMBOLS (16-byte entries, the first local), ".strtab"
+// (an empty name) and ".rel.text" holding RELOCS; sections 1 to 4 in that
+// order, open to change before bytes().
+inline test_elf text_with_relocations(std::vector<uint8_t> symbols, std::vector<uint8_t> relocs) {
+  test_elf e;
+  test_section text;
+  text.name = ".text";
+  text.flags = 6;
+  text.data.assign(8, 0);
+  test_section symtab;
+  symtab.name = ".symtab";
+  symtab.type = 2;
+  symtab.entsize = 16;
+  symtab.link = 3;
+  symtab.info = 1;
+  symtab.data = std::move(symbols);
+  test_section strtab;
+  strtab.name = ".strtab";
+  strtab.type = 3;
+  strtab.data.assign(1, 0);
+  test_section rel;
+  rel.name = ".rel.text";
+  rel.type = 9;
+  rel.entsize = 8;
+  rel.link = 2;
+  rel.info = 1;
+  rel.data = std::move(relocs);
+  e.sections = {text, symtab, strtab, rel};
+  return e;
+}
 
 #endif

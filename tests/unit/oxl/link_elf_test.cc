@@ -241,32 +241,8 @@ TEST_F(ElfLink, LinkOnceAndGroups) {
 
 // A relocation naming a symbol past the end of the table.
 std::vector<uint8_t> object_with_bad_reloc_index() {
-  test_elf e;
-  test_section text;
-  text.name = ".text";
-  text.flags = 6;
-  text.data.assign(8, 0);
-  test_section symtab;
-  symtab.name = ".symtab";
-  symtab.type = 2;
-  symtab.entsize = 16;
-  symtab.link = 3;
-  symtab.info = 1;
-  symtab.data.assign(32, 0);
-  test_section strtab;
-  strtab.name = ".strtab";
-  strtab.type = 3;
-  strtab.data.assign(1, 0);
-  test_section rel;
-  rel.name = ".rel.text";
-  rel.type = 9;
-  rel.entsize = 8;
-  rel.link = 2;
-  rel.info = 1;
   // Offset 4, symbol 5 (of 2), type R_ARM_ABS32.
-  rel.data = {4, 0, 0, 0, 2, 5, 0, 0};
-  e.sections = {text, symtab, strtab, rel};
-  return e.bytes();
+  return text_with_relocations(std::vector<uint8_t>(32, 0), {4, 0, 0, 0, 2, 5, 0, 0}).bytes();
 }
 
 TEST_F(ElfLink, BadRelocationSymbolIndex) {

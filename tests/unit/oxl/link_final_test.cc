@@ -143,31 +143,8 @@ TEST(RelocatedContents, ThroughTheLinkTable) {
 // A relocation section whose header claims more bytes than the file has is
 // refused before room is made for its relocations.
 TEST(RelocatedContents, RelocationsBeyondTheFile) {
-  test_elf e;
-  test_section text;
-  text.name = ".text";
-  text.flags = 6;
-  text.data.assign(8, 0);
-  test_section symtab;
-  symtab.name = ".symtab";
-  symtab.type = 2;
-  symtab.entsize = 16;
-  symtab.link = 3;
-  symtab.info = 1;
-  symtab.data.assign(16, 0);
-  test_section strtab;
-  strtab.name = ".strtab";
-  strtab.type = 3;
-  strtab.data.assign(1, 0);
-  test_section rel;
-  rel.name = ".rel.text";
-  rel.type = 9;
-  rel.entsize = 8;
-  rel.link = 2;
-  rel.info = 1;
-  rel.data.assign(8, 0);
-  rel.size = 0x10000000;
-  e.sections = {text, symtab, strtab, rel};
+  test_elf e = text_with_relocations(std::vector<uint8_t>(16, 0), std::vector<uint8_t>(8, 0));
+  e.sections[3].size = 0x10000000;
   char name[] = "/tmp/oxl-link-rel-XXXXXX";
   int fd = mkstemp(name);
   auto bytes = e.bytes();
