@@ -38,9 +38,6 @@ int wait_forever_enabled_p = 1;
 async_event_handler *remote_async_inferior_event_token;
 async_event_handler *remote_async_get_pending_events_token;
 
-// Relocates a symbol file; the symbol-table module provides it.
-void objfile_relocate(objfile *objfile, const CORE_ADDR *new_offsets) __attribute__((weak));
-
 int remote_connected_p(void) { return remote_desc != nullptr; }
 
 namespace {
@@ -149,10 +146,7 @@ void get_offsets(void) {
       changed = true;
   if (!changed)
     return;
-  if (objfile_relocate != nullptr)
-    objfile_relocate(objf, offs.data());
-  else
-    warning(_("Can not relocate the symbol file to the offsets the target reported: %s"), buf);
+  objfile_relocate(objf, offs.data());
 }
 
 // ---- Symbol look-ups ----

@@ -4,15 +4,20 @@
 #include "kvt/symtab/objfiles.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <vector>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/breakpoint/breakpoint.h"
 #include "kvt/complaints.h"
 #include "kvt/observer.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/lang/parser-defs.h"
+#include "kvt/symtab/addrmap.h"
 #include "kvt/symtab/bcache.h"
+#include "kvt/symtab/block.h"
+#include "kvt/symtab/dictionary.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/psymtab.h"
 #include "libmerrow/hashtab.h"
@@ -21,6 +26,7 @@
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symfile.h"
 #include "kvt/target/neighbours-interim.h"
+#include "kvt/target/exec.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/target.h"
 #include "kvt/value/value.h"
@@ -581,6 +587,116 @@ const char *symfile_objfile_name(void) {
 
 const char *program_space_symfile_name(program_space *pspace) {
   return pspace->symfile_object_file != nullptr ? pspace->symfile_object_file->name : nullptr;
+}
+
+// ------------------------------------------------------------ relocation
+
+// Moves OBJFILE's own symbols to NEW_OFFSETS; true when any offset changed.
+static bool objfile_relocate1(objfile *objfile, const CORE_ADDR *new_offsets) {
+  std::vector<CORE_ADDR> delta(objfile->num_sections);
+  bool something_changed = false;
+  for (int i = 0; i < objfile->num_sections; i++) {
+    delta[i] = new_offsets[i] - objfile->section_offsets[i];
+    if (delta[i] != 0)
+      something_changed = true;
+  }
+  if (!something_changed)
+    return false;
+
+  // The section a block, line or symbol moves with must be known.
+  auto section_delta = [&](int index) -> CORE_ADDR {
+    if (index < 0 || index >= objfile->num_sections)
+      internal_error(__FILE__, __LINE__, _("Section index is uninitialized"));
+    return delta[index];
+  };
+
+  for (symtab *s = objfile->symtabs; s != nullptr; s = s->next) {
+    if (s->linetable != nullptr && s->linetable->nitems > 0) {
+      CORE_ADDR d = section_delta(s->block_line_section);
+      for (int i = 0; i < s->linetable->nitems; i++)
+        s->linetable->item[i].pc += d;
+    }
+    // Blocks are shared by a unit's files: only the main one moves them.
+    if (!s->primary || s->blockvector == nullptr)
+      continue;
+    blockvector *bv = s->blockvector;
+    CORE_ADDR d = section_delta(s->block_line_section);
+    if (BLOCKVECTOR_MAP(bv) != nullptr)
+      addrmap_relocate(BLOCKVECTOR_MAP(bv), d);
+    for (int i = 0; i < BLOCKVECTOR_NBLOCKS(bv); i++) {
+      block *b = BLOCKVECTOR_BLOCK(bv, i);
+      BLOCK_START(b) += d;
+      BLOCK_END(b) += d;
+      dict_iterator iter;
+      symbol *sym;
+      ALL_BLOCK_SYMBOLS(b, iter, sym) {
+        fixup_symbol_section(sym, objfile);
+        if ((SYMBOL_CLASS(sym) == LOC_LABEL || SYMBOL_CLASS(sym) == LOC_STATIC) &&
+            SYMBOL_SECTION(sym) >= 0)
+          SYMBOL_VALUE_ADDRESS(sym) += delta[SYMBOL_SECTION(sym)];
+      }
+    }
+  }
+
+  if (objfile->psymtabs_addrmap != nullptr) {
+    if (objfile->sect_index_text < 0)
+      internal_error(__FILE__, __LINE__, _("sect_index_text not initialized"));
+    addrmap_relocate(objfile->psymtabs_addrmap, delta[objfile->sect_index_text]);
+  }
+  if (objfile->sf != nullptr && objfile->sf->qf != nullptr && objfile->sf->qf->relocate != nullptr)
+    objfile->sf->qf->relocate(objfile, const_cast<CORE_ADDR *>(new_offsets), delta.data());
+
+  minimal_symbol *msym;
+  ALL_OBJFILE_MSYMBOLS(objfile, msym)
+  if (SYMBOL_SECTION(msym) >= 0 && SYMBOL_SECTION(msym) < objfile->num_sections)
+    SYMBOL_VALUE_ADDRESS(msym) += delta[SYMBOL_SECTION(msym)];
+  msymbols_sort(objfile);
+
+  // The entry point moves with the section holding it, found at the old
+  // offsets.
+  if (objfile->ei.entry_point_p) {
+    obj_section *s = kvtsym::find_pc_section(objfile->ei.entry_point);
+    if (s != nullptr && s->objfile == objfile)
+      objfile->ei.entry_point += delta[s->the_oxl_section->index];
+    else if (objfile->sect_index_text >= 0)
+      objfile->ei.entry_point += delta[objfile->sect_index_text];
+  }
+
+  for (int i = 0; i < objfile->num_sections; i++)
+    objfile->section_offsets[i] = new_offsets[i];
+  get_objfile_pspace_data(objfile->pspace)->objfiles_changed_p = 1;
+
+  // The executable's section table follows, so memory reads from the file
+  // find the moved sections.
+  obj_section *s;
+  ALL_OBJFILE_OSECTIONS(objfile, s) {
+    exec_set_section_address(objfile->obfd->filename, static_cast<int>(s->the_oxl_section->index),
+                             obj_section_addr(s));
+  }
+  return true;
+}
+
+void objfile_relocate(objfile *objfile, const CORE_ADDR *new_offsets) {
+  bool changed = objfile_relocate1(objfile, new_offsets);
+
+  for (struct objfile *debug_objfile = objfile->separate_debug_objfile; debug_objfile != nullptr;
+       debug_objfile = objfile_separate_debug_iterate(objfile, debug_objfile)) {
+    // The debug file's sections go where the parent's same-named ones now are.
+    std::unique_ptr<section_addr_info, void (*)(section_addr_info *)> objfile_addrs(
+        build_section_addr_info_from_objfile(objfile), free_section_addr_info);
+    addr_info_make_relative(objfile_addrs.get(), debug_objfile->obfd);
+    if (debug_objfile->num_sections != static_cast<int>(debug_objfile->obfd->section_count))
+      internal_error(__FILE__, __LINE__,
+                     _("debug_objfile->num_sections == oxl_count_sections (debug_objfile->obfd)"));
+    std::vector<CORE_ADDR> new_debug_offsets(debug_objfile->num_sections);
+    relative_addr_info_to_section_offsets(new_debug_offsets.data(), debug_objfile->num_sections,
+                                          objfile_addrs.get());
+    if (objfile_relocate1(debug_objfile, new_debug_offsets.data()))
+      changed = true;
+  }
+
+  if (changed)
+    breakpoint_re_set();
 }
 
 void _initialize_objfiles(void) {

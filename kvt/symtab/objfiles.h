@@ -156,6 +156,11 @@ int have_minimal_symbols(void);
 void init_entry_point_info(objfile *objfile);
 void objfiles_changed(void);
 
+// Moves OBJFILE and its separate debug files to NEW_OFFSETS (one per
+// section of its file), as when the target reports where the program was
+// loaded; breakpoints are re-set when anything moved.
+void objfile_relocate(objfile *objfile, const CORE_ADDR *new_offsets);
+
 // Per-object-file data: modules register a key at start-up and hang one
 // pointer per object file under it.  When the file goes, every key's save
 // function runs first (it may still read the other data), then every free

@@ -180,6 +180,22 @@ TEST_F(RemoteTarget, SectionOffsets) {
   }
 }
 
+// Offsets the stub reports move the program's symbols there.
+TEST_F(RemoteTarget, SymbolsMoveToReportedOffsets) {
+  std::string at_link = run("info address main");
+  connect("qOffsets\tText=100000;Data=100000;Bss=100000\n");
+  std::string moved = run("info address main");
+  run("disconnect");
+  run("file elf/quiet-arm4t.elf");
+  EXPECT_NE(at_link, moved);
+  size_t at = at_link.find("0x");
+  ASSERT_NE(at, std::string::npos) << at_link;
+  unsigned long addr = std::stoul(at_link.substr(at + 2), nullptr, 16);
+  char want[32];
+  snprintf(want, sizeof want, "0x%lx", addr + 0x100000);
+  EXPECT_NE(moved.find(want), std::string::npos) << moved;
+}
+
 TEST_F(RemoteTarget, AnswersSymbolLookups) {
   // "main" is known, "nosuch" is not; then the stub is content.
   connect("qSymbol::\tqSymbol:6d61696e\n"
