@@ -4,8 +4,11 @@
 # partial symbols, the lookup behind the first "break fn_123_45", start-up
 # with an embedded index (written by "save kvt-index"), reading everything
 # at once (-readnow), and the peak memory after loading against the debug
-# sections' size.  FILES and FUNCS make a smaller program, FN names the
-# function to break at.
+# sections' size; then the source and search commands over the same
+# program ("list FN", "info functions" with a pattern and without,
+# "complete break fn_12", each less the start-up), and the end of a
+# 100,000-line source listed again once its line offsets are known.
+# FILES and FUNCS make a smaller program, FN names the function to break at.
 set -eu
 BUILD=${BUILD:-build/release}
 FILES=${FILES:-200}
@@ -59,3 +62,47 @@ best "start-up, break $FN" -ex "break $FN" -ex quit "$prog"
 best "start-up with the index" -ex quit "$work/prog-index.elf"
 best "index, break $FN" -ex "break $FN" -ex quit "$work/prog-index.elf"
 best "-readnow" -readnow -ex quit "$prog"
+
+# ms_best LABEL ARGS...: the best of three sessions' times, in ms, as a
+# number only.
+ms_best() {
+  b=""
+  for _ in 1 2 3; do
+    start=$(date +%s.%N)
+    "$kvt" --batch -nx "$@" > /dev/null 2>&1
+    end=$(date +%s.%N)
+    t=$(echo "($end - $start) * 1000" | bc)
+    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
+  done
+  echo "$b"
+}
+# more LABEL BASE ARGS...: what ARGS cost beyond the session BASE.
+more() {
+  label=$1 base=$2; shift 2
+  t=$(ms_best "$@")
+  printf '%-34s %8.1f ms beyond start-up\n' "$label" "$(echo "$t - $base" | bc)"
+}
+up=$(ms_best -ex quit "$prog")
+more "list $FN" "$up" -ex "list $FN" -ex quit "$prog"
+more "info functions fn_123_" "$up" -ex "info functions fn_123_" -ex quit "$prog"
+more "info functions (all)" "$up" -ex "info functions" -ex quit "$prog"
+more "complete break fn_12" "$up" -ex "complete break fn_12" -ex quit "$prog"
+
+# A source of 100,000 lines whose one function sits at the end.
+big=$work/big
+if [ ! -f "$big/big.elf" ]; then
+  mkdir -p "$big"
+  python3 - "$big/big.c" <<'PY'
+import sys
+with open(sys.argv[1], "w") as f:
+    for i in range(99990):
+        f.write(f"/* line {i + 1} of a long source, there to be listed past */\n")
+    f.write("int big_end(int v) {\n  v += 1;\n  return v;\n}\n")
+    f.write("int _start(void) { return big_end(1); }\n")
+PY
+  clang --target=arm-none-eabi -march=armv4t -O0 -gdwarf-4 -c "$big/big.c" -o "$big/big.o"
+  ld.lld -e _start -Ttext=0x8000 -o "$big/big.elf" "$big/big.o"
+fi
+once=$(ms_best -ex "list big.c:99980" -ex quit "$big/big.elf")
+more "end of a 100,000-line source" "$once" -ex "list big.c:99980" -ex "list big.c:99985" \
+  -ex quit "$big/big.elf"
