@@ -505,7 +505,7 @@ int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
       break;
     }
     // Array of unspecified length: treat like pointer to first elt.
-    addr = address;
+    addr = address + embedded_offset;
     goto print_unpacked_pointer;
 
   case TYPE_CODE_MEMBERPTR:
