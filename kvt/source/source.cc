@@ -163,7 +163,9 @@ int openp(const char *path, int opts, const char *string, int mode, char **filen
       if (full.empty() || !IS_DIR_SEPARATOR(full.back()))
         full += '/';
       full += filename;
-      *filename_opened = xstrdup(full.c_str());
+      // Resolved as an absolute candidate is: no "./" or "../" is left
+      // from a relative entry or compilation directory.
+      *filename_opened = xfullpath(full.c_str());
     }
   }
   return fd;

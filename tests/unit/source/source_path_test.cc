@@ -142,6 +142,24 @@ TEST_F(SourcePath, OpenpRules) {
   current_directory = save;
 }
 
+TEST_F(SourcePath, RelativeCandidateResolved) {
+  mkdirs("d1/sub");
+  write("d1/sub/z.c", "4\n");
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  char *save = current_directory;
+  std::string cwd = dir;
+  current_directory = cwd.data();
+  // The full name of a file found along a relative entry has its
+  // directory part made canonical, as for an absolute one.
+  EXPECT_EQ(found("./d1/sub", 0, "z.c"), "@/d1/sub/z.c");
+  EXPECT_EQ(found("d1/../d1/sub", 0, "z.c"), "@/d1/sub/z.c");
+  EXPECT_EQ(found(".", OPF_SEARCH_IN_PATH, "d1/sub/z.c"), "@/d1/sub/z.c");
+  current_directory = save;
+  ASSERT_EQ(chdir(old), 0);
+}
+
 TEST_F(SourcePath, CdirWholeEntryAndBaseNameFallback) {
   mkdirs("comp/src");
   mkdirs("other");
