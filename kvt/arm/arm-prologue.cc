@@ -521,6 +521,27 @@ static CORE_ADDR skip_argument_spill_line(kvtarch *arch, CORE_ADDR func_addr, CO
   return sal.end;
 }
 
+// Whether the first line ends in an unconditional branch: optimised code
+// may jump from the prologue to a loop's test, and the line after the
+// prologue then runs only once the loop's body has.
+static bool first_line_jumps_away(kvtarch *arch, CORE_ADDR func_addr, CORE_ADDR end) {
+  int order = kvtarch_byte_order_for_code(arch);
+  if (arm_pc_is_thumb(arch, func_addr)) {
+    if (end < func_addr + 2)
+      return false;
+    unsigned last = read_memory_unsigned_integer(end - 2, 2, order);
+    if ((last & 0xf800) == 0xe000) // b.n
+      return true;
+    if (end < func_addr + 4)
+      return false;
+    unsigned first = read_memory_unsigned_integer(end - 4, 2, order);
+    return (first & 0xf800) == 0xf000 && (last & 0xd000) == 0x9000; // b.w
+  }
+  if (end < func_addr + 4)
+    return false;
+  return (read_memory_unsigned_integer(end - 4, 4, order) & 0xff000000) == 0xea000000; // b
+}
+
 CORE_ADDR arm_skip_prologue(kvtarch *arch, CORE_ADDR pc) {
   int byte_order_for_code = kvtarch_byte_order_for_code(arch);
   CORE_ADDR func_addr, limit_pc;
@@ -534,8 +555,11 @@ CORE_ADDR arm_skip_prologue(kvtarch *arch, CORE_ADDR pc) {
       // does clang's ("clang version ...", often after a vendor's name): at
       // -O0 it sets up constants for the first statement inside the first
       // line, which no scan would take for prologue.
-      if (s != nullptr && s->producer != nullptr && strstr(s->producer, "clang version") != nullptr)
+      if (s != nullptr && s->producer != nullptr && strstr(s->producer, "clang version") != nullptr) {
+        if (first_line_jumps_away(arch, func_addr, post_prologue_pc))
+          return func_addr;
         return skip_argument_spill_line(arch, func_addr, post_prologue_pc, func_end);
+      }
       if (s == nullptr || s->producer == nullptr || strncmp(s->producer, "ZUK ", 4) == 0)
         return post_prologue_pc;
       // Other compilers: only when the whole first line is prologue.
