@@ -103,6 +103,10 @@ PY
   clang --target=arm-none-eabi -march=armv4t -O0 -gdwarf-4 -c "$big/big.c" -o "$big/big.o"
   ld.lld -e _start -Ttext=0x8000 -o "$big/big.elf" "$big/big.o"
 fi
+# The first listing reads the file and its line offsets; 50 more listings
+# near its end, less that session, give the time of one.
 once=$(ms_best -ex "list big.c:99980" -ex quit "$big/big.elf")
-more "end of a 100,000-line source" "$once" -ex "list big.c:99980" -ex "list big.c:99985" \
-  -ex quit "$big/big.elf"
+set --
+for i in $(seq 1 50); do set -- "$@" -ex "list big.c:$((99930 + i))"; done
+t=$(ms_best -ex "list big.c:99980" "$@" -ex quit "$big/big.elf")
+printf '%-34s %8.2f ms a listing\n' "end of a 100,000-line source" "$(echo "($t - $once) / 50" | bc -l)"

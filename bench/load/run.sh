@@ -1,8 +1,8 @@
 #!/bin/sh
 # "load" of a 4 MB image into qemu-arm's stub over loopback: the rate the
-# debugger reports (aim at least 10 MB/s), its own time for the command
-# ("maint time 1"), and the memory packets sent against the image size
-# divided by the payload the stub's packet size allows.
+# debugger reports (aim at least 10 MB/s; the best of three loads), and the
+# memory packets one load sends (with the protocol log on) against the
+# image size divided by the payload of the stub's packet size.
 set -eu
 BUILD=${BUILD:-build/release}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,39 +15,47 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 . "$here/../arm-lib.sh"
-LDS=$fx/rt/link-paged.ld LDM="-z max-page-size=4096" arm_program "$work/target.elf" "$here/target.c"
+# One writable segment: qemu-arm's stub refuses writes to read-only ones.
+LDS=$fx/rt/link-paged-rwx.ld LDM="-z max-page-size=4096" arm_program "$work/target.elf" "$here/target.c"
 
-for run in 1 2 3; do
+# load_once LOG [COMMANDS...]: one load through a fresh stub, COMMANDS
+# before connecting.
+load_once() {
+  log=$1; shift
   qemu_start "$work/target.elf"
-  timeout 300 "$kvt" --batch -nx "$work/target.elf" -ex "target remote :$port" \
-    -ex "set debug remote 1" -ex "maint time 1" -ex load -ex "maint time 0" \
-    -ex "set debug remote 0" -ex kill > "$work/load-$run.log" 2>&1 || true
+  timeout 300 "$kvt" --batch -nx "$work/target.elf" "$@" -ex "target remote :$port" -ex load \
+    -ex "set debug remote 0" -ex kill > "$log" 2>&1 || true
   qemu_stop
+}
+for run in 1 2 3; do
+  load_once "$work/load-$run.log"
 done
+load_once "$work/packets.log" -ex "set debug remote 1"
 python3 - "$work" <<'PY'
 import glob, re, sys
+work = sys.argv[1]
 best = None
-for log in sorted(glob.glob(sys.argv[1] + "/load-*.log")):
+for log in sorted(glob.glob(work + "/load-*.log")):
     text = open(log, errors="replace").read()
-    rate = re.search(r"Transfer rate: (\d+) (KB/sec|bytes/sec|bits in <1 sec)", text)
+    rate = re.search(r"Transfer rate: (\d+) KB/sec", text)
     size = re.search(r"load size (\d+)", text)
-    cmd = re.search(r"Command execution time: ([0-9.]+)", text)
+    if not (rate and size):
+        print("load failed:", text[-300:])
+        continue
+    kb = int(rate.group(1))
+    if best is None or kb > best[0]:
+        best = (kb, int(size.group(1)))
+if best:
+    kb, n = best
+    print(f"load of {n} bytes: {kb} KB/sec ({kb * 1024 / 1e6:.1f} MB/s)")
+    text = open(work + "/packets.log", errors="replace").read()
     packets = len(re.findall(r"Sending packet: \$[XM][0-9a-f]", text))
     psize = re.search(r"PacketSize=([0-9a-fA-F]+)", text)
-    if not (size and cmd):
-        print("load failed:", log)
-        continue
-    t = float(cmd.group(1))
-    row = (t, int(size.group(1)), packets, rate.group(0) if rate else "no rate",
-           int(psize.group(1), 16) if psize else 0)
-    if best is None or row[0] < best[0]:
-        best = row
-if best:
-    t, n, packets, rate, psize = best
-    print(f"load of {n} bytes: {t:.3f} s, {n / t / 1e6:.1f} MB/s; {rate}")
     if psize:
-        # A binary "X" packet carries up to about the packet size less its header.
-        print(f"memory packets: {packets} (image / stub packet size {psize}: {n // psize + 1})")
+        # An "M" packet carries its data in hex: two characters a byte.
+        p = int(psize.group(1), 16)
+        print(f"memory packets: {packets}; image over the stub's packet size {p}: "
+              f"{n // p + 1} binary, {2 * n // p + 1} in hex")
     else:
         print(f"memory packets: {packets}")
 PY
