@@ -36,6 +36,7 @@
 #include "kvt/ui-file.h"
 #include "kvt/varobj.h"
 #include "oxl/oxl.h"
+#include "oxl/relocate.h"
 
 
 int readnow_symbol_files;
@@ -465,7 +466,30 @@ int symfile_map_offsets_to_segments(oxl *abfd, const symfile_segment_data *data,
   return 1;
 }
 
-uint8_t *default_symfile_relocate(objfile *, oxl_section *, uint8_t *) { return nullptr; }
+// The symbol table relocations are computed with, one per object file for
+// its life: the library keeps a section's relocations once read, pointing
+// into the table they were first read with.
+static const struct objfile_data *relocation_symbols_key;
+
+uint8_t *default_symfile_relocate(objfile *objfile, oxl_section *sectp, uint8_t *buf) {
+  // A relocatable object's debug sections hold addresses only through
+  // their relocations, computed against the sections where the object was
+  // laid out.
+  if ((sectp->flags & SEC_RELOC) == 0)
+    return nullptr;
+  oxl *abfd = objfile->obfd;
+  oxl_symbol **symbols = static_cast<oxl_symbol **>(objfile_data(objfile, relocation_symbols_key));
+  if (symbols == nullptr) {
+    long storage = oxl_get_symtab_upper_bound(abfd);
+    if (storage <= 0)
+      return nullptr;
+    symbols = static_cast<oxl_symbol **>(objfile_pool_alloc(objfile, static_cast<size_t>(storage)));
+    if (oxl_canonicalize_symtab(abfd, symbols) < 0)
+      return nullptr;
+    set_objfile_data(objfile, relocation_symbols_key, symbols);
+  }
+  return oxl_simple_get_relocated_section_contents(abfd, sectp, buf, symbols);
+}
 
 static void clear_symtab_users_cleanup(void *) { clear_symtab_users(0); }
 
@@ -908,6 +932,7 @@ void info_ext_lang_command(char *, int) {
 } // namespace
 
 void _initialize_symfile(void) {
+  relocation_symbols_key = register_objfile_data();
   cmd_list_element *c =
       add_cmd("symbol-file", class_files, symbol_file_command,
               _("Load symbol table from executable file FILE.\nThe `file' command can also load "
