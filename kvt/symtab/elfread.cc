@@ -13,6 +13,7 @@
 #include "kvt/symtab/psymtab.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/dwarf/dwarf2read.h"
+#include "kvt/stabs/stabs.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symfile.h"
 #include "oxl/dwarf2.h"
@@ -166,7 +167,11 @@ void elf_new_init(objfile *) {}
 
 void elf_symfile_init(objfile *objfile) { objfile->flags |= OBJF_REORDERED; }
 
-void elf_symfile_finish(objfile *objfile) { dwarf2_free_objfile(objfile); }
+void elf_symfile_finish(objfile *objfile) {
+  if (dbx_objfile_state(objfile) != nullptr)
+    dbx_symfile_finish(objfile);
+  dwarf2_free_objfile(objfile);
+}
 
 // The build-id of ABFD into *ID: false unless it is an ELF object file
 // with a build-id note.
@@ -273,6 +278,20 @@ void elf_symfile_read(objfile *objfile, int symfile_flags) {
 
   install_minimal_symbols(objfile);
   do_cleanups(back_to);
+
+  // Stabs, when the file has them with their strings (the last section of
+  // each name counts).
+  oxl_section *stabsect = nullptr;
+  for (oxl_section *s = abfd->sections; s != nullptr; s = s->next)
+    if (s->name != nullptr && strcmp(s->name, ".stab") == 0)
+      stabsect = s;
+  if (stabsect != nullptr) {
+    oxl_section *str_sect = oxl_get_section_by_name(abfd, ".stabstr");
+    if (str_sect != nullptr)
+      elfstab_build_psymtabs(objfile, stabsect, str_sect->file_position,
+                             str_sect->size > 0xffffffffu ? 0xffffffffu
+                                                          : static_cast<unsigned int>(str_sect->size));
+  }
 
   if (dwarf2_has_info(objfile) && dwarf2_initialize_objfile(objfile))
     objfile->sf = &elf_sym_fns_kvt_index;
