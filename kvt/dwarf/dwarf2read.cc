@@ -199,6 +199,13 @@ void dwarf2_read_section(objfile *objfile, dwarf2_section_info *info) {
   // A relocatable object's sections are relocated, never mapped.
   if ((abfd->flags & HAS_RELOCS) && (sec->flags & SEC_RELOC) && objfile->sf != nullptr &&
       objfile->sf->sym_relocate != nullptr) {
+    // The buffer is sized from the section header: a size the file's bytes
+    // cannot hold (or inflate to) is refused before anything is allocated.
+    check_zlib_header(objfile, info);
+    oxl_size_type stored = sec->stored_size ? sec->stored_size : sec->size;
+    file_ptr file_size = oxl_get_size(abfd);
+    if (file_size < 0 || stored > static_cast<oxl_size_type>(file_size) || info->size / 1032 > stored)
+      error(_("Dwarf Error: Can't read DWARF data from '%s'"), abfd->filename);
     uint8_t *buf = static_cast<uint8_t *>(objfile_pool_alloc(objfile, info->size));
     uint8_t *r = objfile->sf->sym_relocate(objfile, sec, buf);
     if (r != nullptr) {
