@@ -344,6 +344,22 @@ static value *zukv3_method_ptr_to_value(value **this_p, value *method_ptr) {
 
 // ---- Passing by invisible reference ----
 
+// Whether a method group named NAME holds constructors of class T.  Names
+// read from DWARF are not mangled, so the ABI's constructor test cannot
+// tell; the group then carries the class's own name, without its scope
+// and without template arguments ("Box" in "ns::Box<int>").
+static bool names_constructor(const char *name, type *t) {
+  const char *class_name = TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : TYPE_TAG_NAME(t);
+  if (name == nullptr || class_name == nullptr)
+    return false;
+  unsigned int prefix = cp_entire_prefix_len(class_name);
+  const char *last = class_name + prefix + (prefix != 0 ? 2 : 0);
+  size_t len = strcspn(last, "<");
+  while (len > 0 && last[len - 1] == ' ')
+    len--;
+  return len > 0 && strlen(name) == len && strncmp(name, last, len) == 0;
+}
+
 static int zukv3_pass_by_reference(type *t) {
   t = check_typedef(t);
   if (TYPE_CODE(t) != TYPE_CODE_STRUCT && TYPE_CODE(t) != TYPE_CODE_UNION)
@@ -359,12 +375,14 @@ static int zukv3_pass_by_reference(type *t) {
         continue;
       if (name[0] == '~')
         return 1;
-      if (is_constructor_name(physname)) {
+      if (is_constructor_name(physname) || names_constructor(name, t)) {
         type *fieldtype = TYPE_FN_FIELD_TYPE(fn, j);
         if (TYPE_NFIELDS(fieldtype) == 2) {
           type *arg_type = TYPE_FIELD_TYPE(fieldtype, 1);
+          // The reference is usually to the const variant, which shares
+          // the class's main type.
           if (TYPE_CODE(arg_type) == TYPE_CODE_REF &&
-              check_typedef(TYPE_TARGET_TYPE(arg_type)) == t)
+              TYPE_MAIN_TYPE(check_typedef(TYPE_TARGET_TYPE(arg_type))) == TYPE_MAIN_TYPE(t))
             return 1;
         }
       }

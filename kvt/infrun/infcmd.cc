@@ -22,6 +22,7 @@
 #include "kvt/infrun/infrun-internal.h"
 #include "kvt/infrun/infrun.h"
 #include "kvt/interim.h"
+#include "kvt/lang/language.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/target/environ.h"
 #include "kvt/target/exec.h"
@@ -450,7 +451,13 @@ void print_return_value(type *func_type, type *value_type) {
   value_type = check_typedef(value_type);
   kvt_assert(TYPE_CODE(value_type) != TYPE_CODE_VOID);
   value *val = nullptr;
-  switch (kvtarch_return_value(arch, func_type, value_type, nullptr, nullptr, nullptr)) {
+  // A class the language returns through a hidden pointer never comes
+  // back in registers, however small it is.
+  enum return_value_convention conv =
+      language_pass_by_reference(value_type)
+          ? RETURN_VALUE_STRUCT_CONVENTION
+          : kvtarch_return_value(arch, func_type, value_type, nullptr, nullptr, nullptr);
+  switch (conv) {
   case RETURN_VALUE_REGISTER_CONVENTION:
   case RETURN_VALUE_ABI_RETURNS_ADDRESS:
   case RETURN_VALUE_ABI_PRESERVES_ADDRESS:

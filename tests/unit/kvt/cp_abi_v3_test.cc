@@ -218,6 +218,37 @@ TEST_F(CpAbiV3, PassByReference) {
   EXPECT_EQ(cp_pass_by_reference(bt->builtin_int), 0);
 }
 
+// Methods read from DWARF carry names such as "ns::H::H(ns::H const&)",
+// not mangled ones: their copy constructors are found by the class's own
+// name (without scope and template arguments), taking a reference to the
+// class's const variant.
+TEST_F(CpAbiV3, PassByReferenceWithUnmangledNames) {
+  struct row {
+    const char *cls, *group, *physname;
+    bool copy_param;
+    int expected;
+  } rows[] = {
+      {"ns::H", "H", "ns::H::H(ns::H const&)", true, 1},
+      {"ns::Box<int, 4>", "Box", "ns::Box<int, 4>::Box(ns::Box<int, 4> const&)", true, 1},
+      {"Top", "Top", "Top::Top(Top const&)", true, 1},
+      // A constructor from something else, or a method that only takes
+      // the class by reference, leaves the class in registers.
+      {"ns::J", "J", "ns::J::J(int)", false, 0},
+      {"ns::K", "Kk", "ns::K::Kk(ns::K const&)", true, 0},
+  };
+  for (const row &r : rows) {
+    type *cls = make_class(r.cls, {}, {});
+    method m = {r.group, r.physname, 0, false, nullptr};
+    type *param = r.copy_param ? lookup_reference_type(make_cv_type(1, 0, cls, nullptr))
+                               : bt->builtin_int;
+    m.mtype = method_type(cls, {param});
+    type *with = make_class(r.cls, {}, {m});
+    if (r.copy_param)
+      TYPE_FIELD_TYPE(m.mtype, 1) = lookup_reference_type(make_cv_type(1, 0, with, nullptr));
+    EXPECT_EQ(cp_pass_by_reference(with), r.expected) << r.physname;
+  }
+}
+
 TEST_F(CpAbiV3, VersionTwoVirtualBasePointers) {
   run("set cp-abi zuk-v2");
   type *vb = make_class("VB", {}, {});
