@@ -1979,6 +1979,23 @@ static int c_exp_lex(void) {
           found = cp_lookup_nested_type(t, copy,
                                         first_was_coloncolon ? NULL : const_cast<block *>(expression_context_block));
         }
+        if (found == nullptr && TYPE_CODE(t) == TYPE_CODE_NAMESPACE) {
+          /* A variable or function of a namespace is one name: given to
+             the grammar as the namespace, "::" and a name, it would start
+             a parameter type list after "f(".  */
+          std::string full = name_obstack + "::" + copy_name(next.value.sval);
+          symbol *sym = lookup_symbol(full.c_str(),
+                                      first_was_coloncolon ? NULL : expression_context_block,
+                                      VAR_DOMAIN, NULL);
+          if (sym != nullptr && SYMBOL_CLASS(sym) != LOC_TYPEDEF) {
+            name_obstack = full;
+            current_value.ssym.sym = sym;
+            current_value.ssym.is_a_field_of_this = 0;
+            current_token = NAME;
+            last_was_coloncolon = 0;
+            break;
+          }
+        }
         if (found == nullptr) {
           next.token = NAME;
           token_fifo.push_back(next);
