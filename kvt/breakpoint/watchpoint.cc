@@ -310,6 +310,10 @@ static int watchpoint_check(bpstat *bs) {
                    "bs->breakpoint_at != NULL");
   if (!watchpoint_in_thread_scope(b))
     return WP_IGNORE;
+  // A software watchpoint is checked once for each memory location it
+  // watches: the end of its scope is told once, at the first of them.
+  if (b->exp_valid_block != nullptr && b->disposition == disp_del_at_next_stop)
+    return WP_DELETED;
 
   int within_current_scope = 1;
   if (b->exp_valid_block != nullptr) {

@@ -709,7 +709,12 @@ static bool name_is_field_of_this(const char *name, const struct block *block,
     t = check_typedef(TYPE_TARGET_TYPE(t));
   if (TYPE_CODE(t) != TYPE_CODE_STRUCT && TYPE_CODE(t) != TYPE_CODE_UNION)
     error(_("Internal error: `%s' is not an aggregate"), langdef->la_name_of_this);
-  return check_field(t, name) != 0;
+  if (!check_field(t, name))
+    return false;
+  // The member is read through "this": the expression needs the
+  // function's frame, as for a local (a watchpoint on it ends with it).
+  block_found = b;
+  return true;
 }
 
 symbol *lookup_symbol_in_language(const char *name, const block *block, const domain_enum domain,
