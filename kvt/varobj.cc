@@ -1,6 +1,14 @@
 // Variable objects: the registry of names and the list of roots, creation
 // and deletion, children for C, C++ and Java, value texts, change
-// detection after a stop, assignment and invalidation.
+// detection after a stop, assignment and invalidation, and the objects
+// shown through Python pretty-printers.
+//
+// The interpreter's header must come before the standard headers.  Python
+// is entered only where Python code runs (a printer, a visualizer, the
+// lookup once pretty-printing is on): objects without printers never take
+// the interpreter lock.
+#include "kvt/python/python-internal.h"
+
 #include "kvt/varobj.h"
 
 #include <algorithm>
@@ -78,6 +86,13 @@ struct varobj {
   bool not_fetched = false;
   int from = -1;
   int to = -1;
+  // Python objects, null when unused: the visualizer the front end chose
+  // (None: the raw value, no lookup), the printer in use, the iterator over
+  // its children and one item read beyond the last walk.
+  PyObject *constructor = nullptr;
+  PyObject *pretty_printer = nullptr;
+  PyObject *child_iter = nullptr;
+  PyObject *saved_item = nullptr;
 };
 
 namespace {
@@ -157,7 +172,47 @@ varobj *new_root_variable(void) {
   return var;
 }
 
+// ---- Python ----
+
+kvtarch *varobj_arch(const varobj *var) {
+  expression *exp = var->root->exp;
+  return exp != nullptr ? exp->kvtarch : get_current_arch();
+}
+
+// Python entered with the architecture and language of VAR's root.
+cleanup *varobj_ensure_python_env(varobj *var) {
+  expression *exp = var->root->exp;
+  return ensure_python_env(varobj_arch(var), exp != nullptr ? exp->language_defn : current_language);
+}
+
+// Runs BODY inside VAR's Python environment.  A debugger error thrown by
+// BODY is caught while the interpreter lock is still held, so that the
+// references BODY's locals own are dropped under it, and thrown on once
+// Python is left.
+template <typename F> void with_python(varobj *var, F &&body) {
+  cleanup *env = varobj_ensure_python_env(var);
+  kvt_exception e = kvt_catch(uiout, mask_all, body);
+  if (e.reason < 0 && PyErr_Occurred())
+    kvtpy_print_stack();
+  do_cleanups(env);
+  if (e.reason < 0)
+    throw_exception(e);
+}
+
+bool holds_python(const varobj *var) {
+  return var->constructor != nullptr || var->pretty_printer != nullptr ||
+         var->child_iter != nullptr || var->saved_item != nullptr;
+}
+
 void free_variable(varobj *var) {
+  if (holds_python(var)) {
+    cleanup *env = varobj_ensure_python_env(var);
+    Py_CLEAR(var->constructor);
+    Py_CLEAR(var->pretty_printer);
+    Py_CLEAR(var->child_iter);
+    Py_CLEAR(var->saved_item);
+    do_cleanups(env);
+  }
   if (var->val != nullptr)
     value_free(var->val);
   if (is_root_p(var)) {
@@ -283,6 +338,20 @@ int c_number_of_children(varobj *var) {
 
 char *c_name_of_variable(varobj *parent) { return xstrdup(parent->name.c_str()); }
 
+// A printer may give an object more children than its type has: those
+// name nothing in the program, so they get no path expression, no value
+// and no type from the type's description.
+bool beyond_own_children(varobj *parent, int index) {
+  return index < 0 || index >= parent->root->lang->number_of_children(parent);
+}
+
+void describe_beyond(char **cname, char **cfull_expression) {
+  if (cname)
+    *cname = xstrdup("");
+  if (cfull_expression)
+    *cfull_expression = xstrdup("");
+}
+
 void c_describe_child(varobj *parent, int index, char **cname, value **cvalue, type **ctype,
                       char **cfull_expression) {
   value *v = parent->val;
@@ -298,6 +367,10 @@ void c_describe_child(varobj *parent, int index, char **cname, value **cvalue, t
   if (cfull_expression) {
     *cfull_expression = nullptr;
     parent_expression = varobj_get_path_expr(parent);
+  }
+  if (beyond_own_children(parent, index)) {
+    describe_beyond(cname, cfull_expression);
+    return;
   }
   adjust_value_for_child_access(&v, &t, &was_ptr);
 
@@ -424,6 +497,8 @@ char *value_get_print_value(value *v, enum varobj_display_format format, varobj 
 
 char *c_value_of_variable(varobj *var, enum varobj_display_format format) {
   type *t = get_type(var);
+  if (var->pretty_printer != nullptr && var->has_print_value)
+    return xstrdup(var->print_value.c_str());
   while (TYPE_CODE(t) == TYPE_CODE_REF)
     t = check_typedef(TYPE_TARGET_TYPE(t));
   switch (TYPE_CODE(t)) {
@@ -510,6 +585,10 @@ void cplus_describe_child(varobj *parent, int index, char **cname, value **cvalu
   if (cfull_expression)
     *cfull_expression = nullptr;
 
+  if (!cplus_fake_child(parent) && beyond_own_children(parent, index)) {
+    describe_beyond(cname, cfull_expression);
+    return;
+  }
   varobj *var = cplus_fake_child(parent) ? parent->parent : parent;
   value *v = var->val;
   type *t = get_value_type(var);
@@ -694,19 +773,81 @@ value *value_of_child(varobj *parent, int index) {
   return parent->root->lang->value_of_child(parent, index);
 }
 
-char *value_get_print_value(value *v, enum varobj_display_format format, varobj *) {
+// The text of V in FORMAT; through VAR's printer when it has one.
+char *value_get_print_value(value *v, enum varobj_display_format format, varobj *var) {
   if (v == nullptr)
     return nullptr;
   ui_file *stb = mem_fileopen();
   cleanup *old = make_cleanup_ui_file_delete(stb);
+  std::string text;
+  bool have_text = false;
+  bool string_print = false;
+  bool lazy_string = false;
+  CORE_ADDR str_addr = 0;
+  type *str_type = nullptr;
+  long length = -1;
+  char *encoding = nullptr;
+  make_cleanup(free_current_contents, &encoding);
+
+  if (var != nullptr && var->pretty_printer != nullptr) {
+    varobj_ensure_python_env(var);
+    PyObject *printer = var->pretty_printer;
+    if (PyObject_HasAttr(printer, kvtpy_children_cst)) {
+      do_cleanups(old);
+      return xstrdup("{...}");
+    }
+    if (PyObject_HasAttr(printer, kvtpy_to_string_cst)) {
+      char *hint = kvtpy_get_display_hint(printer);
+      if (hint != nullptr) {
+        string_print = strcmp(hint, "string") == 0;
+        xfree(hint);
+      }
+      value *replacement = nullptr;
+      PyObject *output = apply_varobj_pretty_printer(printer, &replacement, stb);
+      if (output != nullptr) {
+        make_cleanup_py_decref(output);
+        if (kvtpy_is_lazy_string(output)) {
+          kvtpy_extract_lazy_string(output, &str_addr, &str_type, &length, &encoding);
+          lazy_string = true;
+        } else {
+          PyObject *py_str = python_string_to_target_python_string(output);
+          if (py_str != nullptr) {
+            text.assign(PyBytes_AsString(py_str), PyBytes_Size(py_str));
+            Py_DECREF(py_str);
+            // Without the hint "string" the text is shown as the printer
+            // returned it.
+            if (!string_print) {
+              do_cleanups(old);
+              return xstrdup(text.c_str());
+            }
+            str_type = builtin_type(varobj_arch(var))->builtin_char;
+            have_text = true;
+          } else
+            kvtpy_print_stack();
+        }
+      }
+      if (replacement != nullptr)
+        v = replacement;
+    }
+  }
+
   value_print_options opts;
   get_formatted_print_options(&opts, format_code[static_cast<int>(format)]);
   opts.deref_ref = 0;
   opts.raw = 1;
-  common_val_print(v, stb, 0, &opts, current_language);
-  char *text = ui_file_xstrdup(stb, nullptr);
+  if (have_text)
+    current_language->la_printstr(stb, str_type, reinterpret_cast<const unsigned char *>(text.data()),
+                                  static_cast<unsigned>(text.size()), encoding, 0, &opts);
+  else if (lazy_string) {
+    // The string stands alone here: no blank for an address before it.
+    opts.addressprint = 0;
+    val_print_string(str_type, encoding, str_addr, static_cast<int>(length), stb, &opts);
+  }
+  else
+    common_val_print(v, stb, 0, &opts, current_language);
+  char *result = ui_file_xstrdup(stb, nullptr);
   do_cleanups(old);
-  return text;
+  return result;
 }
 
 // Whether the installation of a value must be held back: VAR or one of
@@ -718,9 +859,76 @@ bool frozen_here_or_above(varobj *var) {
   return false;
 }
 
+// ---- Printers of objects ----
+
+void install_visualizer(varobj *var, PyObject *constructor, PyObject *visualizer) {
+  Py_XDECREF(var->constructor);
+  var->constructor = constructor;
+  Py_XDECREF(var->pretty_printer);
+  var->pretty_printer = visualizer;
+  Py_CLEAR(var->child_iter);
+}
+
+// The front end's visualizer applied to VAR's value; a visualizer that
+// fails leaves the raw value for good.  Holds Python.
+void construct_visualizer(varobj *var, PyObject *constructor) {
+  Py_INCREF(constructor);
+  PyObject *printer = nullptr;
+  if (constructor != Py_None && var->val != nullptr) {
+    PyObject *val_obj = value_to_value_object(var->val);
+    if (val_obj != nullptr) {
+      printer = PyObject_CallFunctionObjArgs(constructor, val_obj, nullptr);
+      Py_DECREF(val_obj);
+    }
+    if (printer == nullptr) {
+      kvtpy_print_stack();
+      Py_DECREF(constructor);
+      constructor = Py_None;
+      Py_INCREF(constructor);
+    } else if (printer == Py_None) {
+      Py_DECREF(printer);
+      printer = nullptr;
+    }
+  }
+  install_visualizer(var, constructor, printer);
+}
+
+// The default lookup, once pretty-printing is on.  Holds Python.
+void install_default_visualizer(varobj *var) {
+  if (!pretty_printing)
+    return;
+  PyObject *printer = nullptr;
+  if (var->val != nullptr) {
+    printer = kvtpy_get_varobj_pretty_printer(var->val);
+    if (printer == nullptr) {
+      kvtpy_print_stack();
+      error(_("Cannot instantiate printer for default visualizer"));
+    }
+  }
+  if (printer == Py_None) {
+    Py_DECREF(printer);
+    printer = nullptr;
+  }
+  install_visualizer(var, nullptr, printer);
+}
+
+// The printer for the value just installed.
+void install_new_value_visualizer(varobj *var) {
+  if (var->constructor == Py_None || var->val == nullptr || !kvtpy_available())
+    return;
+  if (var->constructor == nullptr && !pretty_printing)
+    return;
+  with_python(var, [&] {
+    if (var->constructor == nullptr)
+      install_default_visualizer(var);
+    else
+      construct_visualizer(var, var->constructor);
+  });
+}
+
 int install_new_value(varobj *var, value *v, int initial) {
   kvt_assert(var->vtype || cplus_fake_child(var));
-  int changeable = varobj_value_is_changeable_p(var);
+  int changeable = varobj_value_is_changeable_p(var) || var->pretty_printer != nullptr;
   int need_to_fetch = changeable;
   int changed = 0;
   bool intentionally_not_fetched = false;
@@ -739,12 +947,14 @@ int install_new_value(varobj *var, value *v, int initial) {
 
   char *print_value = nullptr;
   cleanup *old = make_cleanup(free_current_contents, &print_value);
-  if (v != nullptr && !value_lazy(v))
+  if (v != nullptr && !value_lazy(v) && var->pretty_printer == nullptr)
     print_value = value_get_print_value(v, var->format, var);
 
   if (!initial && changeable) {
     if (var->updated)
       changed = 1;
+    else if (var->pretty_printer != nullptr)
+      changed = 0; // the printer's texts are compared below
     else if (var->not_fetched && var->val != nullptr && value_lazy(var->val))
       changed = 1;
     else if (var->val == nullptr && v == nullptr)
@@ -770,6 +980,17 @@ int install_new_value(varobj *var, value *v, int initial) {
   var->not_fetched = v != nullptr && value_lazy(v) && intentionally_not_fetched;
   var->updated = false;
 
+  install_new_value_visualizer(var);
+
+  // With a printer the printer's text decides.
+  if (var->pretty_printer != nullptr) {
+    xfree(print_value);
+    print_value = value_get_print_value(var->val, var->format, var);
+    if ((var->has_print_value != (print_value != nullptr)) ||
+        (print_value != nullptr && var->print_value != print_value))
+      changed = 1;
+  }
+
   var->print_value = print_value != nullptr ? print_value : "";
   var->has_print_value = print_value != nullptr;
   do_cleanups(old);
@@ -777,7 +998,11 @@ int install_new_value(varobj *var, value *v, int initial) {
   return changed;
 }
 
-varobj *create_child_with_value(varobj *parent, int index, const char *name, value *v) {
+// A child at INDEX under PARENT, registered and holding V.  A child a
+// printer made (DYNAMIC) without a value and with no type from the parent's
+// type is void: it must not pass for a C++ access group.
+varobj *create_child_with_value(varobj *parent, int index, const char *name, value *v,
+                                bool dynamic = false) {
   varobj *child = new_variable();
   child->name = name;
   child->index = index;
@@ -791,12 +1016,130 @@ varobj *create_child_with_value(varobj *parent, int index, const char *name, val
     child->vtype = value_type(v);
   else
     child->vtype = parent->root->lang->type_of_child(parent, index);
-  install_new_value(child, v, 1);
+  if (child->vtype == nullptr && dynamic)
+    child->vtype = builtin_type(varobj_arch(parent))->builtin_void;
+  // A failed installation (a printer lookup that raised) leaves no
+  // registered object outside the tree.
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] { install_new_value(child, v, 1); });
+  if (e.reason < 0) {
+    uninstall_variable(child);
+    free_variable(child);
+    throw_exception(e);
+  }
   return child;
 }
 
 varobj *create_child(varobj *parent, int index, const char *name) {
   return create_child_with_value(parent, index, name, value_of_child(parent, index));
+}
+
+// Walks the children VAR's printer supplies, from the earlier walk's end
+// or (RESTART, or no iterator kept) from the first, up to TO (all when
+// negative), reading one item beyond.  Children are made, given new
+// values, or deleted past the walk's end; those at FROM or beyond go to
+// CHANGED, NEW_CHILDREN or UNCHANGED when given.  1 when the printer
+// supplies children, else 0.
+int update_dynamic_varobj_children(varobj *var, std::vector<varobj *> *changed,
+                                   std::vector<varobj *> *new_children,
+                                   std::vector<varobj *> *unchanged, int *cchanged, int restart,
+                                   int from, int to) {
+  *cchanged = 0;
+  if (var->pretty_printer == nullptr || !kvtpy_available())
+    return 0;
+  int result = 0;
+  with_python(var, [&] {
+    PyObject *printer = var->pretty_printer;
+    if (!PyObject_HasAttr(printer, kvtpy_children_cst))
+      return;
+    result = 1;
+    int i;
+    if (restart || var->child_iter == nullptr) {
+      py_ref children(PyObject_CallMethodObjArgs(printer, kvtpy_children_cst, nullptr));
+      if (!children) {
+        kvtpy_print_stack();
+        error(_("Null value returned for children"));
+      }
+      if (!PyIter_Check(children.get()))
+        error(_("Returned value is not iterable"));
+      PyObject *iter = PyObject_GetIter(children.get());
+      if (iter == nullptr) {
+        kvtpy_print_stack();
+        error(_("Could not get children iterator"));
+      }
+      Py_XDECREF(var->child_iter);
+      var->child_iter = iter;
+      Py_CLEAR(var->saved_item);
+      i = 0;
+    } else
+      i = static_cast<int>(var->children.size());
+
+    // Whatever happens below, the count follows the children made.
+    struct count_children {
+      varobj *v;
+      ~count_children() { v->num_children = static_cast<int>(v->children.size()); }
+    } counter{var};
+
+    for (; to < 0 || i <= to; ++i) {
+      py_ref item;
+      if (var->saved_item != nullptr) {
+        item.reset(var->saved_item);
+        var->saved_item = nullptr;
+      } else
+        item.reset(PyIter_Next(var->child_iter));
+      if (!item) {
+        // A printer whose iterator raised ends its children there.
+        if (PyErr_Occurred())
+          kvtpy_print_stack();
+        break;
+      }
+      // One item beyond the range tells whether there are more.
+      if (to >= 0 && i >= to) {
+        var->saved_item = item.release();
+        break;
+      }
+      const char *name_p;
+      PyObject *py_v;
+      if (!PyTuple_Check(item.get()) || !PyArg_ParseTuple(item.get(), "sO", &name_p, &py_v)) {
+        PyErr_Clear();
+        error(_("Invalid item from the child list"));
+      }
+      std::string name = name_p;
+      value *v = convert_value_from_python(py_v);
+      if (v == nullptr)
+        kvtpy_print_stack();
+      bool can_mention = from < 0 || i >= from;
+      if (static_cast<int>(var->children.size()) < i + 1 || var->children[i] == nullptr) {
+        // A slot the front end emptied is filled again, as a listing does.
+        varobj *child = create_child_with_value(var, i, name.c_str(), v, true);
+        if (static_cast<int>(var->children.size()) < i + 1)
+          var->children.push_back(child);
+        else
+          var->children[i] = child;
+        if (can_mention && new_children != nullptr) {
+          new_children->push_back(child);
+          *cchanged = 1;
+        }
+      } else {
+        varobj *existing = var->children[i];
+        if (install_new_value(existing, v, 0)) {
+          if (can_mention && changed != nullptr)
+            changed->push_back(existing);
+        } else if (can_mention && unchanged != nullptr)
+          unchanged->push_back(existing);
+      }
+    }
+
+    if (i < static_cast<int>(var->children.size())) {
+      *cchanged = 1;
+      for (size_t j = i; j < var->children.size(); ++j)
+        if (var->children[j] != nullptr)
+          varobj_delete(var->children[j], nullptr, 0);
+      var->children.resize(i);
+    }
+    if (to >= 0 && static_cast<int>(var->children.size()) < to)
+      *cchanged = 1;
+  });
+  return result;
 }
 
 void restrict_range(const std::vector<varobj *> &children, int *from, int *to) {
@@ -962,9 +1305,41 @@ enum varobj_display_format varobj_set_display_format(varobj *var, enum varobj_di
 }
 
 enum varobj_display_format varobj_get_display_format(const varobj *var) { return var->format; }
-char *varobj_get_display_hint(varobj *) { return nullptr; }
-int varobj_pretty_printed_p(const varobj *) { return 0; }
+char *varobj_get_display_hint(varobj *var) {
+  if (var->pretty_printer == nullptr)
+    return nullptr;
+  char *hint = nullptr;
+  with_python(var, [&] { hint = kvtpy_get_display_hint(var->pretty_printer); });
+  return hint;
+}
+
+int varobj_pretty_printed_p(const varobj *var) { return var->pretty_printer != nullptr; }
 void varobj_enable_pretty_printing(void) { pretty_printing = 1; }
+
+void varobj_set_visualizer(varobj *var, const char *visualizer) {
+  if (!kvtpy_available())
+    error(_("Python scripting is not supported in this copy of KVT."));
+  with_python(var, [&] {
+    PyObject *mainmod = PyImport_AddModule("__main__");
+    PyObject *globals = mainmod != nullptr ? PyModule_GetDict(mainmod) : nullptr;
+    py_ref constructor(globals != nullptr ? PyRun_String(visualizer, Py_eval_input, globals, globals)
+                                          : nullptr);
+    if (!constructor) {
+      kvtpy_print_stack();
+      error(_("Could not evaluate visualizer expression: %s"), visualizer);
+    }
+    construct_visualizer(var, constructor.get());
+  });
+  varobj_delete(var, nullptr, 1);
+  var->num_children = -1;
+  // The text shown so far came from the old printer, or from none.
+  if (var->val != nullptr && !value_lazy(var->val)) {
+    char *text = value_get_print_value(var->val, var->format, var);
+    var->print_value = text != nullptr ? text : "";
+    var->has_print_value = text != nullptr;
+    xfree(text);
+  }
+}
 
 int varobj_get_thread_id(const varobj *var) {
   if (var->root->valid_block != nullptr && var->root->thread_id > 0)
@@ -981,8 +1356,15 @@ enum varobj_languages varobj_get_language(const varobj *var) { return var->root-
 int varobj_get_num_children(varobj *var) {
   if (!var->root->is_valid)
     return 0;
-  if (var->num_children == -1)
-    var->num_children = number_of_children(var);
+  if (var->num_children == -1) {
+    // A printer's children are counted by reading them: as far as one
+    // item, kept for later.
+    int dummy;
+    if (var->pretty_printer != nullptr)
+      update_dynamic_varobj_children(var, nullptr, nullptr, nullptr, &dummy, 0, 0, 0);
+    else
+      var->num_children = number_of_children(var);
+  }
   return var->num_children >= 0 ? var->num_children : 0;
 }
 
@@ -990,6 +1372,15 @@ const std::vector<varobj *> &varobj_list_children(varobj *var, int *from, int *t
   var->children_requested = true;
   if (!var->root->is_valid)
     var->num_children = 0;
+  if (var->pretty_printer != nullptr && var->root->is_valid) {
+    // A child the front end deleted is made again by walking from the
+    // first child.
+    bool emptied = std::find(var->children.begin(), var->children.end(), nullptr) != var->children.end();
+    int dummy;
+    update_dynamic_varobj_children(var, nullptr, nullptr, nullptr, &dummy, emptied, 0, *to);
+    restrict_range(var->children, from, to);
+    return var->children;
+  }
   if (var->num_children == -1)
     var->num_children = number_of_children(var);
   if (var->num_children < 0)
@@ -1009,8 +1400,11 @@ const std::vector<varobj *> &varobj_list_children(varobj *var, int *from, int *t
 }
 
 int varobj_has_more(varobj *var, int to) {
-  // A negative TO stands for no range: then nothing lies beyond it.
-  return to >= 0 && static_cast<int>(var->children.size()) > to;
+  // A negative TO stands for no range: then no made child lies beyond it.
+  int n = static_cast<int>(var->children.size());
+  if (to >= 0 && n > to)
+    return 1;
+  return (to == -1 || n == to) && var->saved_item != nullptr;
 }
 
 void varobj_set_child_range(varobj *var, int from, int to) {
@@ -1072,6 +1466,9 @@ int varobj_get_attributes(varobj *var) { return varobj_editable_p(var) ? 1 : 0; 
 char *varobj_get_formatted_value(varobj *var, enum varobj_display_format format) {
   if (!var->root->is_valid)
     return nullptr;
+  // A printer's text is always in the object's own format.
+  if (var->pretty_printer != nullptr)
+    return value_get_print_value(var->val, var->format, var);
   return var->root->lang->value_of_variable(var, format);
 }
 
@@ -1178,6 +1575,51 @@ std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
       value *nv = value_of_child(v->parent, v->index);
       if (install_new_value(v, nv, 0))
         r.changed = 1;
+    }
+    if (v->pretty_printer != nullptr) {
+      if (v->frozen)
+        continue;
+      int dummy;
+      if (!v->children_requested) {
+        // Not expanded by the front end: only whether it gained children
+        // matters.
+        if (!varobj_has_more(v, 0)) {
+          update_dynamic_varobj_children(v, nullptr, nullptr, nullptr, &dummy, 0, 0, 0);
+          if (varobj_has_more(v, 0))
+            r.changed = 1;
+        }
+        if (r.changed)
+          result.push_back(std::move(r));
+        continue;
+      }
+      std::vector<varobj *> changed, new_children, unchanged;
+      int children_changed = 0;
+      if (update_dynamic_varobj_children(v, &changed, &new_children, &unchanged, &children_changed, 1,
+                                         v->from, v->to)) {
+        if (children_changed || !new_children.empty()) {
+          r.children_changed = 1;
+          r.new_children = std::move(new_children);
+        }
+        // Last first, so that children are reported in index order.
+        for (size_t i = changed.size(); i-- > 0;) {
+          varobj_update_result cr{};
+          cr.var = changed[i];
+          cr.changed = 1;
+          cr.value_installed = 1;
+          stack.push_back(std::move(cr));
+        }
+        for (size_t i = unchanged.size(); i-- > 0;) {
+          if (unchanged[i]->frozen)
+            continue;
+          varobj_update_result cr{};
+          cr.var = unchanged[i];
+          cr.value_installed = 1;
+          stack.push_back(std::move(cr));
+        }
+        if (r.changed || r.children_changed)
+          result.push_back(std::move(r));
+        continue;
+      }
     }
     for (size_t i = v->children.size(); i-- > 0;) {
       varobj *c = v->children[i];

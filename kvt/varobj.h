@@ -82,6 +82,9 @@ void varobj_set_child_range(varobj *var, int from, int to);
 void varobj_get_child_range(const varobj *var, int *from, int *to);
 int varobj_pretty_printed_p(const varobj *var);
 void varobj_enable_pretty_printing(void);
+// VISUALIZER, a Python expression, gives the printer factory of VAR from
+// now on; "None" shows the raw value.  The children are made afresh.
+void varobj_set_visualizer(varobj *var, const char *visualizer);
 
 int varobj_editable_p(varobj *var);
 int varobj_get_attributes(varobj *var);

@@ -269,6 +269,13 @@ void mi_cmd_var_set_update_range(const char *, char **argv, int argc) {
   varobj_set_child_range(var, atoi(argv[1]), atoi(argv[2]));
 }
 
+void mi_cmd_var_set_visualizer(const char *, char **argv, int argc) {
+  if (argc != 2)
+    error("Usage: NAME VISUALIZER_FUNCTION.");
+  varobj *var = varobj_get_handle(argv[0]);
+  varobj_set_visualizer(var, argv[1]);
+}
+
 void mi_cmd_var_info_num_children(const char *, char **argv, int argc) {
   if (argc != 1)
     error(_("mi_cmd_var_info_num_children: Usage: NAME."));

@@ -95,6 +95,7 @@ mi_cmd_argv_ftype mi_cmd_var_list_children;
 mi_cmd_argv_ftype mi_cmd_var_set_format;
 mi_cmd_argv_ftype mi_cmd_var_set_frozen;
 mi_cmd_argv_ftype mi_cmd_var_set_update_range;
+mi_cmd_argv_ftype mi_cmd_var_set_visualizer;
 mi_cmd_argv_ftype mi_cmd_var_show_attributes;
 mi_cmd_argv_ftype mi_cmd_var_show_format;
 mi_cmd_argv_ftype mi_cmd_var_update;

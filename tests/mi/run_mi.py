@@ -399,6 +399,44 @@ def case_varobj_cxx(ctx):
     ])
 
 
+def case_varobj_pretty(ctx):
+    scripted(ctx, 'python/pretty-arm4t.elf', [
+        START,
+        (['-break-insert sum_list'], 0),
+        (['-exec-run'], 1),
+        (['-interpreter-exec console "source ../mi/varobj-printers.py"',
+          # Printers apply only once pretty-printing is on.
+          '-var-create plain * g_list', '-enable-pretty-printing', '-var-create l * g_list',
+          '-var-info-num-children l', '-var-list-children --all-values l', '-var-info-path-expression l.[0]',
+          '-var-info-path-expression l.[2]', '-var-info-type l.[2]', '-var-evaluate-expression -f h l',
+          '-var-create n * g_name', '-var-create r * g_ring', '-var-create m * g_map',
+          '-var-list-children 1 m 1 3', '-var-list-children 1 m', '-var-create - * *l',
+          '-var-list-children --simple-values var1'], 0),
+        # Printers that misbehave, and printer children beyond the type's.
+        (['-var-create h * g_holder', '-var-set-visualizer h ListChildren', '-var-list-children h',
+          '-var-set-visualizer h BadItems', '-var-list-children h', '-var-set-visualizer h SameNames',
+          '-var-list-children h', '-var-set-visualizer h Five', '-var-list-children --all-values h',
+          '-var-info-type h.c3', '-var-info-path-expression h.c4', '-var-show-attributes h.c4',
+          '-var-set-visualizer h Raises', '-var-list-children h', '-var-set-visualizer h nosuch',
+          '-var-set-visualizer l None', '-var-list-children l', '-var-set-visualizer l ListPrinter',
+          '-var-create l2 * g_list', '-var-set-update-range l2 0 2', '-var-list-children l2 0 2',
+          '-var-update --all-values *'], 0),
+        # The list shrinks, grows and changes under its printer.
+        (['-data-evaluate-expression g_i2.next=0', '-var-update --all-values *',
+          '-data-evaluate-expression g_i2.next=&g_i3', '-data-evaluate-expression g_i1.value=10',
+          '-var-update --all-values *',
+          # A child the front end deleted is made again by the next listing.
+          '-var-delete l.[1]', '-var-list-children 1 l', '-var-set-frozen l.[1] 1',
+          '-data-evaluate-expression g_i2.value=20', '-var-update --all-values l',
+          '-var-set-frozen l.[1] 0', '-var-update --all-values l',
+          '-var-create b * g_bad', '-var-set-visualizer b LazyCountedPrinter',
+          '-var-evaluate-expression b', '-var-set-visualizer n LazyCountedPrinter',
+          '-var-evaluate-expression n'], 0),
+        (['-exec-finish'], 1),
+        (['-var-update --all-values var1', '-var-delete l', '-var-delete h'], 0),
+    ])
+
+
 # ---- Through qemu-arm's stub ----
 
 def free_port():

@@ -1,0 +1,129 @@
+# Printers for variable objects on the pretty fixture: a list shown as an
+# array of its items, a counted string (hint "string"), a ring shown by a
+# bare text, a map of pairs, and printers that misbehave, chosen by
+# -var-set-visualizer.
+import kvt
+
+
+class ListPrinter:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return "list of %d" % int(self.val["size"])
+
+    def children(self):
+        item = self.val["head"]
+        i = 0
+        while item != 0:
+            yield ("[%d]" % i, item.dereference()["value"])
+            item = item.dereference()["next"]
+            i += 1
+
+    def display_hint(self):
+        return "array"
+
+
+class CountedPrinter:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return self.val["data"].string(length=int(self.val["len"]))
+
+    def display_hint(self):
+        return "string"
+
+
+class LazyCountedPrinter:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return self.val["data"].lazy_string(length=int(self.val["len"]))
+
+
+class RingPrinter:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return "ring %d" % int(self.val["id"])
+
+
+class MapPrinter:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return "map"
+
+    def children(self):
+        for i in range(int(self.val["count"])):
+            pair = self.val["pairs"][i]
+            yield ("k%d" % i, pair["key"])
+            yield ("v%d" % i, pair["value"])
+
+    def display_hint(self):
+        return "map"
+
+
+# Children as a list, not an iterator.
+class ListChildren:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return "listed"
+
+    def children(self):
+        return [("a", 1)]
+
+
+# Items that are not (name, value) pairs.
+class BadItems:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return "bad"
+
+    def children(self):
+        yield ("fine", 1)
+        yield 42
+
+
+# Names that repeat.
+class SameNames:
+    def __init__(self, val):
+        self.val = val
+
+    def children(self):
+        yield ("x", 1)
+        yield ("x", 2)
+
+
+# Five numbered children whatever the value: more than any type has.
+class Five:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return None
+
+    def children(self):
+        for i in range(5):
+            yield ("c%d" % i, i * 10 if i != 3 else "text")
+
+
+def Raises(val):
+    raise RuntimeError("no printer today")
+
+
+def lookup(val):
+    tag = val.type.strip_typedefs().tag
+    return {"list": ListPrinter, "counted": CountedPrinter, "ring": RingPrinter,
+            "map": MapPrinter}.get(tag, lambda v: None)(val)
+
+
+kvt.pretty_printers.append(lookup)
