@@ -1333,7 +1333,7 @@ void varobj_set_visualizer(varobj *var, const char *visualizer) {
   varobj_delete(var, nullptr, 1);
   var->num_children = -1;
   // The text shown so far came from the old printer, or from none.
-  if (var->val != nullptr && !value_lazy(var->val)) {
+  if (var->val != nullptr && (var->pretty_printer != nullptr || !value_lazy(var->val))) {
     char *text = value_get_print_value(var->val, var->format, var);
     var->print_value = text != nullptr ? text : "";
     var->has_print_value = text != nullptr;
