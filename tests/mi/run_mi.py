@@ -404,7 +404,8 @@ def case_varobj_pretty(ctx):
         START,
         (['-break-insert sum_list'], 0),
         (['-exec-run'], 1),
-        (['-interpreter-exec console "source ../mi/varobj-printers.py"',
+        (['-interpreter-exec console "source ../python/pretty.py"',
+          '-interpreter-exec console "source ../mi/varobj-printers.py"',
           # Printers apply only once pretty-printing is on.
           '-var-create plain * g_list', '-enable-pretty-printing', '-var-create l * g_list',
           '-var-info-num-children l', '-var-list-children --all-values l', '-var-info-path-expression l.[0]',

@@ -1,7 +1,7 @@
-# Printers for variable objects on the pretty fixture: a list shown as an
+# Printers for variable objects on the pretty fixture, sourced after
+# ../python/pretty.py (whose map printer they share): a list shown as an
 # array of its items, a counted string (hint "string"), a ring shown by a
-# bare text, a map of pairs, and printers that misbehave, chosen by
-# -var-set-visualizer.
+# bare text, and printers that misbehave, chosen by -var-set-visualizer.
 import kvt
 
 
@@ -49,23 +49,6 @@ class RingPrinter:
 
     def to_string(self):
         return "ring %d" % int(self.val["id"])
-
-
-class MapPrinter:
-    def __init__(self, val):
-        self.val = val
-
-    def to_string(self):
-        return "map"
-
-    def children(self):
-        for i in range(int(self.val["count"])):
-            pair = self.val["pairs"][i]
-            yield ("k%d" % i, pair["key"])
-            yield ("v%d" % i, pair["value"])
-
-    def display_hint(self):
-        return "map"
 
 
 # Children as a list, not an iterator.
@@ -126,4 +109,5 @@ def lookup(val):
             "map": MapPrinter}.get(tag, lambda v: None)(val)
 
 
-kvt.pretty_printers.append(lookup)
+# Ahead of the fixture's own lookup.
+kvt.pretty_printers.insert(0, lookup)

@@ -99,7 +99,7 @@ TEST_F(MiParse, Lines) {
 }
 
 TEST_F(MiParse, CommandsNotYetJoinedAnswerAsUndefined) {
-  EXPECT_EQ(parse("-var-set-visualizer x y"), "^error,msg=\"Undefined MI command: var-set-visualizer\"\n");
+  EXPECT_EQ(parse("-trace-start"), "^error,msg=\"Undefined MI command: trace-start\"\n");
 }
 
 TEST_F(MiParse, Escapes) {

@@ -43,6 +43,13 @@ protected:
     uiout = saved;
     return take(raw_stdout);
   }
+  // The result record alone of one line.
+  static std::string result(const std::string &line) {
+    std::string out = exec(line);
+    size_t at = out.find('^');
+    size_t end = out.find('\n', at);
+    return at == std::string::npos ? out : out.substr(at, end - at);
+  }
   static inline ui_out *builder;
 };
 

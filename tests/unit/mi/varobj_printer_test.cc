@@ -114,13 +114,6 @@ protected:
     do_cleanups(env);
     return n;
   }
-  // The result record alone, and what the console showed before it.
-  static std::string result(const std::string &line) {
-    std::string out = exec(line);
-    size_t at = out.find('^');
-    size_t end = out.find('\n', at);
-    return at == std::string::npos ? out : out.substr(at, end - at);
-  }
 };
 
 TEST_F(VarobjPrinter, LookupOnlyOncePrintingIsOn) {

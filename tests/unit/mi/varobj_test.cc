@@ -16,13 +16,6 @@ protected:
     MiShell::SetUpTestSuite();
     exec(std::string("-file-exec-and-symbols ") + KVT_FIXTURES + "/elf/sample-arm4t.elf");
   }
-  // The result record alone.
-  static std::string result(const std::string &line) {
-    std::string out = exec(line);
-    size_t at = out.find('^');
-    size_t end = out.find('\n', at);
-    return at == std::string::npos ? out : out.substr(at, end - at);
-  }
 };
 
 TEST_F(Varobj, NamesAreNumberedOnceAndNeverReused) {
