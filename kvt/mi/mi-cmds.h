@@ -83,6 +83,8 @@ mi_cmd_argv_ftype mi_cmd_thread_list_ids;
 mi_cmd_argv_ftype mi_cmd_thread_select;
 
 mi_cmd_argv_ftype mi_cmd_enable_pretty_printing;
+mi_cmd_argv_ftype mi_cmd_trace_define_variable;
+mi_cmd_argv_ftype mi_cmd_trace_list_variables;
 mi_cmd_argv_ftype mi_cmd_var_assign;
 mi_cmd_argv_ftype mi_cmd_var_create;
 mi_cmd_argv_ftype mi_cmd_var_delete;

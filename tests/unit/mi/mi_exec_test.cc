@@ -268,6 +268,12 @@ TEST_F(MiExec, UsageErrorsOfEachHandler) {
       {"-target-file-delete a b", "mi_cmd_target_file_delete: Usage: REMOTE_FILE"},
       // "--" ends the options: a name may begin with a dash after it.
       {"-target-file-delete -- -a", "command can only be used with remote target"},
+      {"-trace-define-variable", "Usage: -trace-define-variable VARIABLE [VALUE]"},
+      {"-trace-define-variable $a 1 2", "Usage: -trace-define-variable VARIABLE [VALUE]"},
+      {"-trace-define-variable 7", "Invalid name of trace variable"},
+      {"-trace-define-variable $a+1", "Invalid name of trace variable"},
+      {"-trace-define-variable $", "Invalid name of trace variable"},
+      {"-trace-list-variables x", "-trace-list-variables: no arguments are allowed"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(exec(c.line), std::string("^error,msg=\"") + c.msg + "\"\n(kvt) \n") << c.line;
@@ -334,6 +340,29 @@ TEST_F(MiExec, HugeBreakpointNumbersNameNoBreakpoint) {
         << out;
     EXPECT_NE(out.find("^done\n(kvt) \n"), std::string::npos) << out;
   }
+}
+
+} // namespace
+
+namespace {
+
+// Defining a variable again only resets its initial value.
+TEST_F(MiExec, TraceStateVariablesAreDefinedAndListed) {
+  EXPECT_EQ(exec("-trace-list-variables"),
+            "^done,trace-variables={nr_rows=\"0\",nr_cols=\"3\",hdr=[{width=\"15\",alignment=\"-1\","
+            "col_name=\"name\",colhdr=\"Name\"},{width=\"11\",alignment=\"-1\",col_name=\"initial\","
+            "colhdr=\"Initial\"},{width=\"11\",alignment=\"-1\",col_name=\"current\",colhdr=\"Current\"}],"
+            "body=[]}\n(kvt) \n");
+  EXPECT_EQ(exec("-trace-define-variable $cnt 5"), "^done\n(kvt) \n");
+  EXPECT_EQ(exec("-trace-define-variable $other 2*3+1"), "^done\n(kvt) \n");
+  EXPECT_EQ(exec("-trace-define-variable $cnt"), "^done\n(kvt) \n");
+  // The variable exists before its value is evaluated.
+  EXPECT_EQ(exec("-trace-define-variable $bad 1/0"), "^error,msg=\"Division by zero\"\n(kvt) \n");
+  std::string list = exec("-trace-list-variables");
+  EXPECT_NE(list.find("body=[variable={name=\"$cnt\",initial=\"0\"},variable={name=\"$other\",initial=\"7\"},"
+                      "variable={name=\"$bad\",initial=\"0\"}]"),
+            std::string::npos)
+      << list;
 }
 
 } // namespace
