@@ -399,6 +399,30 @@ def case_varobj_cxx(ctx):
     ])
 
 
+def case_varobj_fixture(ctx):
+    scripted(ctx, 'mi/varobj-arm4t.elf', [
+        START,
+        (['-break-insert twice'], 0),
+        (['-exec-run'], 1),
+        (['-var-create lv * local', '-var-create a * g_any', '-var-list-children a',
+          '-var-create t * g_text', '-var-list-children 1 t', '-var-create v * vals',
+          '-var-list-children --simple-values v 998 1005', '-var-info-path-expression v.999',
+          '-var-create r * recs[1]', '-var-list-children --simple-values r',
+          '-var-list-children --all-values r.next', '-var-info-path-expression r.next.tag',
+          '-var-list-children 1 r.tag 4 6'], 0),
+        (['-exec-next'], 1),
+        (['-var-update --all-values *'], 0),
+        # The local leaves scope, and comes back with the next call, whose
+        # frame is the same.
+        (['-exec-finish'], 1),
+        (['-var-update --all-values *', '-var-evaluate-expression lv'], 0),
+        (['-exec-continue'], 1),
+        (['-var-update --all-values *'], 0),
+        (['-exec-next'], 1),
+        (['-var-update --all-values *'], 0),
+    ])
+
+
 def case_varobj_pretty(ctx):
     scripted(ctx, 'python/pretty-arm4t.elf', [
         START,
