@@ -562,6 +562,27 @@ def case_qemu_families(ctx):
                                            'target-id="Thread PID"')])
 
 
+def case_qemu_varobj(ctx):
+    # Variable objects with printers through qemu-arm's stub, on the program
+    # qemu-arm loaded itself; only the connection differs from a simulator.
+    elf = 'mi/varobj-arm4t.elf'
+    port = start_qemu(ctx, elf)
+    scripted(ctx, elf, [
+        (['-target-select remote :%d' % port], 0),
+        (['-break-insert twice'], 0),
+        (['-exec-continue'], 1),
+        (['-interpreter-exec console "source ../mi/varobj-printers.py"', '-enable-pretty-printing',
+          '-var-create r * recs[1]', '-var-list-children --all-values r', '-var-create lv * local',
+          '-var-create - * g_text', '-var-create v * vals', '-var-list-children 1 v 0 2'], 0),
+        (['-exec-finish'], 1),
+        (['-var-update --all-values *'], 0),
+        (['-exec-continue'], 1),
+        (['-var-update --all-values *', '-var-set-visualizer r None', '-var-list-children 1 r'], 0),
+        (['-exec-next'], 1),
+        (['-var-update --all-values *'], 0),
+    ], name='qemu-varobj', extra_masks=[(':%d' % port, ':PORT')])
+
+
 class Context:
     pass
 

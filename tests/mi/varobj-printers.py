@@ -1,7 +1,8 @@
 # Printers for variable objects on the pretty fixture, sourced after
 # ../python/pretty.py (whose map printer they share): a list shown as an
 # array of its items, a counted string (hint "string"), a ring shown by a
-# bare text, and printers that misbehave, chosen by -var-set-visualizer.
+# bare text, and printers that misbehave, chosen by -var-set-visualizer;
+# and one for the records of the variable-object fixture.
 import kvt
 
 
@@ -99,14 +100,31 @@ class Five:
             yield ("c%d" % i, i * 10 if i != 3 else "text")
 
 
+# The variable-object fixture's records: two members and the id of the
+# next record, read through its pointer.
+class RecPrinter:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return "rec"
+
+    def children(self):
+        yield ("id", self.val["id"])
+        yield ("kind", self.val["kind"])
+        yield ("next id", self.val["next"].dereference()["id"])
+
+
 def Raises(val):
     raise RuntimeError("no printer today")
 
 
+# The map printer comes from ../python/pretty.py when that was sourced.
 def lookup(val):
     tag = val.type.strip_typedefs().tag
-    return {"list": ListPrinter, "counted": CountedPrinter, "ring": RingPrinter,
-            "map": MapPrinter}.get(tag, lambda v: None)(val)
+    printers = {"list": ListPrinter, "counted": CountedPrinter, "ring": RingPrinter,
+                "rec": RecPrinter, "map": globals().get("MapPrinter")}
+    return (printers.get(tag) or (lambda v: None))(val)
 
 
 # Ahead of the fixture's own lookup.
