@@ -21,11 +21,34 @@ endfunction()
 file(REMOVE_RECURSE "${TMP}")
 file(MAKE_DIRECTORY "${TMP}")
 
+# Programs on the simulator get their own path as their command line, and
+# the run-time copies it to the start of the heap: every heap address in a
+# session would move with the length of the checkout's path.  Arguments
+# name the fixtures through a link whose path has the same length in every
+# checkout; in the output the link reads as the fixtures' own path again.
+string(MD5 fixtures_key "${FIXTURES}")
+string(SUBSTRING "${fixtures_key}" 0 12 fixtures_key)
+set(FIXTURES_LINK "/tmp/kvt-fixtures-${fixtures_key}")
+if(NOT IS_SYMLINK "${FIXTURES_LINK}")
+  file(CREATE_LINK "${FIXTURES}" "${FIXTURES_LINK}" RESULT link_result SYMBOLIC)
+endif()
+function(subst_arg var text)
+  if(IS_SYMLINK "${FIXTURES_LINK}")
+    string(REPLACE "@FIXTURES@" "${FIXTURES_LINK}" text "${text}")
+  endif()
+  subst(text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+function(unlink var text)
+  string(REPLACE "${FIXTURES_LINK}" "${FIXTURES}" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
 string(ASCII 31 sep)
 string(REPLACE "${sep}" ";" args "${ARGS}")
 set(argv)
 foreach(a IN LISTS args)
-  subst(a "${a}")
+  subst_arg(a "${a}")
   list(APPEND argv "${a}")
 endforeach()
 
@@ -69,6 +92,8 @@ if(MASK_HOST)
     "@HOST@" err "${err}")
 endif()
 
+unlink(out "${out}")
+unlink(err "${err}")
 untime(out "${out}")
 untime(err "${err}")
 
