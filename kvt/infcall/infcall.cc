@@ -213,6 +213,15 @@ static void restore_thread_state_cleanup(void *arg) {
   restore_inferior_thread_state(static_cast<inferior_thread_state *>(arg));
 }
 
+// The lowest object returned through memory at the stop with this stack
+// pointer and pc.  Calls at another stop start afresh; so do calls once
+// the objects reach this far below the stack pointer.
+static struct {
+  bool valid;
+  CORE_ADDR sp, pc, addr;
+} returned_below;
+static constexpr CORE_ADDR returned_below_limit = 0x4000;
+
 value *call_function_by_hand(value *function, int nargs, value **args) {
   type *ftype = check_typedef(value_type(function));
   if (TYPE_CODE(ftype) == TYPE_CODE_PTR)
@@ -254,6 +263,17 @@ value *call_function_by_hand(value *function, int nargs, value **args) {
         sp = kvtarch_frame_align(arch, old_sp + 1);
     }
   }
+
+  // Objects that earlier calls at this same stop returned through memory
+  // lie below the stack pointer, where this call's frame would overwrite
+  // them while they are still in use (a method called on a returned
+  // object, a returned object passed on by reference): start below them.
+  CORE_ADDR frame_pc = get_frame_pc(frame);
+  if (grows_down && returned_below.valid && returned_below.sp == old_sp &&
+      returned_below.pc == frame_pc && returned_below.addr < sp &&
+      sp - returned_below.addr <= returned_below_limit)
+    sp = kvtarch_frame_align_p(arch) ? kvtarch_frame_align(arch, returned_below.addr - 1)
+                                     : returned_below.addr - 1;
 
   type *values_type = nullptr;
   CORE_ADDR funaddr = find_function_addr(function, &values_type);
@@ -331,6 +351,13 @@ value *call_function_by_hand(value *function, int nargs, value **args) {
       if (kvtarch_frame_align_p(arch))
         sp = kvtarch_frame_align(arch, sp);
     }
+  }
+
+  if (grows_down && (struct_return || hidden_first_param_p)) {
+    returned_below.valid = true;
+    returned_below.sp = old_sp;
+    returned_below.pc = frame_pc;
+    returned_below.addr = struct_addr;
   }
 
   std::vector<value *> new_args;
