@@ -23,6 +23,7 @@
 #include "kvt/infrun/infrun.h"
 #include "kvt/interim.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/typeprint.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/target/environ.h"
 #include "kvt/target/exec.h"
@@ -483,8 +484,14 @@ void print_return_value(type *func_type, type *value_type) {
     ui_out_text(uiout, "\n");
     do_cleanups(old);
   } else {
+    // The type as a declaration names it: a C structure has no name of
+    // its own, only the tag ("struct crate").
+    ui_out_stream *stb = ui_out_stream_new(uiout);
+    cleanup *old = make_cleanup_ui_out_stream_delete(stb);
+    type_print(value_type, "", stb->stream, -1);
     ui_out_text(uiout, "Value returned has type: ");
-    ui_out_field_string(uiout, "return-type", TYPE_NAME(value_type));
+    ui_out_field_stream(uiout, "return-type", stb);
+    do_cleanups(old);
     ui_out_text(uiout, ".");
     ui_out_text(uiout, " Cannot determine contents\n");
   }
