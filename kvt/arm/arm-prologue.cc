@@ -521,25 +521,38 @@ static CORE_ADDR skip_argument_spill_line(kvtarch *arch, CORE_ADDR func_addr, CO
   return sal.end;
 }
 
-// Whether the first line ends in an unconditional branch: optimised code
-// may jump from the prologue to a loop's test, and the line after the
-// prologue then runs only once the loop's body has.
+// Whether the first line ends in an unconditional branch that does not
+// merely fall through: optimised code may jump from the prologue to a
+// loop's test, and the line after the prologue then runs only once the
+// loop's body has.
 static bool first_line_jumps_away(kvtarch *arch, CORE_ADDR func_addr, CORE_ADDR end) {
   int order = kvtarch_byte_order_for_code(arch);
   if (arm_pc_is_thumb(arch, func_addr)) {
     if (end < func_addr + 2)
       return false;
     unsigned last = read_memory_unsigned_integer(end - 2, 2, order);
-    if ((last & 0xf800) == 0xe000) // b.n
-      return true;
+    if ((last & 0xf800) == 0xe000) { // b.n
+      int32_t offset = static_cast<int32_t>((last & 0x7ff) << 21) >> 20;
+      return end - 2 + 4 + offset != end;
+    }
     if (end < func_addr + 4)
       return false;
     unsigned first = read_memory_unsigned_integer(end - 4, 2, order);
-    return (first & 0xf800) == 0xf000 && (last & 0xd000) == 0x9000; // b.w
+    if ((first & 0xf800) != 0xf000 || (last & 0xd000) != 0x9000) // b.w
+      return false;
+    uint32_t s = (first >> 10) & 1, j1 = (last >> 13) & 1, j2 = (last >> 11) & 1;
+    uint32_t imm = (s << 24) | ((j1 ^ s ^ 1) << 23) | ((j2 ^ s ^ 1) << 22) |
+                   ((first & 0x3ff) << 12) | ((last & 0x7ff) << 1);
+    int32_t offset = static_cast<int32_t>(imm << 7) >> 7;
+    return end - 4 + 4 + offset != end;
   }
   if (end < func_addr + 4)
     return false;
-  return (read_memory_unsigned_integer(end - 4, 4, order) & 0xff000000) == 0xea000000; // b
+  uint32_t insn = read_memory_unsigned_integer(end - 4, 4, order);
+  if ((insn & 0xff000000) != 0xea000000) // b
+    return false;
+  int32_t offset = static_cast<int32_t>(insn << 8) >> 6;
+  return end - 4 + 8 + offset != end;
 }
 
 CORE_ADDR arm_skip_prologue(kvtarch *arch, CORE_ADDR pc) {
