@@ -447,12 +447,13 @@ value *c_value_of_root(varobj **var_handle) {
   varobj *var = *var_handle;
   if (!is_root_p(var))
     return nullptr;
-  // Left pending: the command's cleanups put the thread and frame back.
-  make_cleanup_restore_current_thread();
   int within_scope = 0;
   if (var->root->valid_block == nullptr || var->root->floating)
     within_scope = 1;
   else {
+    // Only a root of local symbols switches thread and frame.  Left
+    // pending: the command's cleanups put the thread and frame back.
+    make_cleanup_restore_current_thread();
     ptid_t ptid = inferior_ptid;
     bool thread_ok = true;
     if (var->root->thread_id != 0) {

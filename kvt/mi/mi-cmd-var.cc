@@ -166,8 +166,9 @@ void update_root(varobj *var, void *data) {
       return;
   }
   // Each root is evaluated in its own frame and thread; the next one
-  // starts again from the user's.
-  cleanup *back = make_cleanup_restore_current_thread();
+  // starts again from the user's, which the evaluation left a cleanup to
+  // restore.
+  cleanup *back = make_cleanup(null_cleanup, nullptr);
   varobj_update_one(var, all->values, 0);
   do_cleanups(back);
 }
