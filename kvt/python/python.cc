@@ -304,8 +304,6 @@ static PyObject *execute_kvt_command(PyObject *, PyObject *args, PyObject *kw) {
   Py_RETURN_NONE;
 }
 
-PyObject *kvtpy_parameter_value(enum var_types type, void *var);
-
 PyObject *kvtpy_parameter_value(enum var_types type, void *var) {
   switch (type) {
   case var_string:
@@ -579,8 +577,15 @@ static PyMethodDef KvtMethods[] = {
      "target_charset () -> string.\nReturn the name of the current target charset."},
     {"target_wide_charset", kvtpy_target_wide_charset, METH_NOARGS,
      "target_wide_charset () -> string.\nReturn the name of the current target wide charset."},
+    {"string_to_argv", kvtpy_string_to_argv, METH_VARARGS,
+     "string_to_argv (String) -> Array.\nParse String and return an argv-like array.\nArguments "
+     "are separate by spaces and may be quoted."},
     {"write", kvtpy_write, METH_VARARGS, "Write a string using kvt's filtered stream."},
     {"flush", kvtpy_flush, METH_NOARGS, "Flush kvt's filtered stdout stream."},
+    {"selected_thread", kvtpy_selected_thread, METH_NOARGS,
+     "selected_thread () -> kvt.InferiorThread.\nReturn the selected thread object."},
+    {"inferiors", kvtpy_inferiors, METH_NOARGS,
+     "inferiors () -> (kvt.Inferior, ...).\nReturn a tuple containing all inferiors."},
     {nullptr, nullptr, 0, nullptr}};
 
 static PyModuleDef kvt_module_def = {
@@ -622,10 +627,13 @@ static PyObject *kvtpy_init_module(void) {
   PyModule_AddObject(m, "MemoryError", kvtpy_kvt_memory_error);
   PyModule_AddObject(m, "KvtError", kvtpy_kvterror_exc);
   if (!kvtpy_initialize_values(m) || !kvtpy_initialize_frames(m) ||
-      !kvtpy_initialize_symbols(m) || !kvtpy_initialize_symtabs(m) ||
-      !kvtpy_initialize_blocks(m) || !kvtpy_initialize_types(m) ||
+      !kvtpy_initialize_commands(m) || !kvtpy_initialize_symbols(m) ||
+      !kvtpy_initialize_symtabs(m) || !kvtpy_initialize_blocks(m) ||
+      !kvtpy_initialize_functions(m) || !kvtpy_initialize_parameters(m) ||
+      !kvtpy_initialize_types(m) ||
       !kvtpy_initialize_pspace(m) || !kvtpy_initialize_objfile(m) ||
-      !kvtpy_initialize_breakpoints(m) || !kvtpy_initialize_lazy_string())
+      !kvtpy_initialize_breakpoints(m) || !kvtpy_initialize_lazy_string() ||
+      !kvtpy_initialize_thread(m) || !kvtpy_initialize_inferior(m))
     return nullptr;
   return m;
 }
