@@ -62,9 +62,7 @@ const block *block_object_to_block(PyObject *object) {
 static void blpy_dealloc(PyObject *o) {
   kvtpy_unlink_from_objfile(&blpy(o)->link, blpy_objfile_data_key);
   blpy(o)->blk = nullptr;
-  PyTypeObject *tp = Py_TYPE(o);
-  tp->tp_free(o);
-  Py_DECREF(tp);
+  kvtpy_free_object(o);
 }
 
 static void invalidate_block(PyObject *o) { blpy(o)->blk = nullptr; }
@@ -167,9 +165,7 @@ static PyObject *blpy_block_syms_iternext(PyObject *self) {
 
 static void blpy_block_syms_dealloc(PyObject *self) {
   Py_CLEAR(itpy(self)->source);
-  PyTypeObject *tp = Py_TYPE(self);
-  tp->tp_free(self);
-  Py_DECREF(tp);
+  kvtpy_free_object(self);
 }
 
 // ---- The module function ----

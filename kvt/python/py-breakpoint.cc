@@ -139,8 +139,7 @@ static PyObject *bppy_new(PyTypeObject *type, PyObject *args, PyObject *kw) {
     // An object attached before the error stays with its breakpoint, which
     // holds its own reference.
     Py_DECREF(self);
-    PyErr_Format(e.reason == reason_quit ? PyExc_KeyboardInterrupt : PyExc_RuntimeError, "%s",
-                 e.message ? e.message : "");
+    kvtpy_raise_constructor_error(e);
     return nullptr;
   }
   if (bppy(self)->bp == nullptr) {
@@ -152,9 +151,7 @@ static PyObject *bppy_new(PyTypeObject *type, PyObject *args, PyObject *kw) {
 }
 
 static void bppy_dealloc(PyObject *self) {
-  PyTypeObject *tp = Py_TYPE(self);
-  tp->tp_free(self);
-  Py_DECREF(tp);
+  kvtpy_free_object(self);
 }
 
 // ---- Attributes ----
@@ -485,10 +482,7 @@ int kvtpy_initialize_breakpoints(PyObject *module) {
     return 0;
   observer_attach_breakpoint_created(kvtpy_breakpoint_created);
   observer_attach_breakpoint_deleted(kvtpy_breakpoint_deleted);
-  static const struct {
-    const char *name;
-    int value;
-  } constants[] = {
+  static const kvtpy_int_constant constants[] = {
       {"BP_NONE", 0},
       {"BP_BREAKPOINT", bp_breakpoint},
       {"BP_WATCHPOINT", bp_watchpoint},
@@ -499,8 +493,7 @@ int kvtpy_initialize_breakpoints(PyObject *module) {
       {"WP_WRITE", hw_write},
       {"WP_ACCESS", hw_access},
   };
-  for (const auto &c : constants)
-    if (PyModule_AddIntConstant(module, c.name, c.value) < 0)
-      return 0;
+  if (!kvtpy_add_int_constants(module, constants))
+    return 0;
   return 1;
 }

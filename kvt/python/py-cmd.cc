@@ -297,8 +297,7 @@ static int cmdpy_init(PyObject *self, PyObject *args, PyObject *kw) {
       xfree(pfx_name);
     }
     Py_DECREF(self);
-    PyErr_Format(e.reason == reason_quit ? PyExc_KeyboardInterrupt : PyExc_RuntimeError, "%s",
-                 e.message ? e.message : "");
+    kvtpy_raise_constructor_error(e);
     return -1;
   }
   return 0;
@@ -356,10 +355,7 @@ int kvtpy_initialize_commands(PyObject *module) {
   cmdpy_object_type = kvtpy_make_type(&cmdpy_object_spec);
   if (cmdpy_object_type == nullptr)
     return 0;
-  static const struct {
-    const char *name;
-    int value;
-  } constants[] = {
+  static const kvtpy_int_constant constants[] = {
       {"COMMAND_NONE", no_class},
       {"COMMAND_RUNNING", class_run},
       {"COMMAND_DATA", class_vars},
@@ -377,9 +373,8 @@ int kvtpy_initialize_commands(PyObject *module) {
       {"COMPLETE_COMMAND", 3},
       {"COMPLETE_SYMBOL", 4},
   };
-  for (const auto &c : constants)
-    if (PyModule_AddIntConstant(module, c.name, c.value) < 0)
-      return 0;
+  if (!kvtpy_add_int_constants(module, constants))
+    return 0;
   invoke_cst = PyUnicode_InternFromString("invoke");
   complete_cst = PyUnicode_InternFromString("complete");
   return invoke_cst != nullptr && complete_cst != nullptr &&

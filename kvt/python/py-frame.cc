@@ -321,10 +321,7 @@ int kvtpy_initialize_frames(PyObject *module) {
   frame_object_type = kvtpy_make_type(&frame_object_spec);
   if (frame_object_type == nullptr)
     return 0;
-  static const struct {
-    const char *name;
-    int value;
-  } constants[] = {
+  static const kvtpy_int_constant constants[] = {
       {"NORMAL_FRAME", NORMAL_FRAME},
       {"DUMMY_FRAME", DUMMY_FRAME},
       {"SIGTRAMP_FRAME", SIGTRAMP_FRAME},
@@ -336,8 +333,7 @@ int kvtpy_initialize_frames(PyObject *module) {
       {"FRAME_UNWIND_SAME_ID", FRAME_UNWIND_SAME_ID},
       {"FRAME_UNWIND_NO_SAVED_PC", FRAME_UNWIND_NO_SAVED_PC},
   };
-  for (const auto &c : constants)
-    if (PyModule_AddIntConstant(module, c.name, c.value) < 0)
-      return 0;
+  if (!kvtpy_add_int_constants(module, constants))
+    return 0;
   return kvtpy_add_type(module, "Frame", frame_object_type);
 }

@@ -108,9 +108,7 @@ static void py_free_inferior(inferior *, void *datum) {
 }
 
 static void infpy_dealloc(PyObject *self) {
-  PyTypeObject *tp = Py_TYPE(self);
-  tp->tp_free(self);
-  Py_DECREF(tp);
+  kvtpy_free_object(self);
 }
 
 // ---- Thread objects ----
@@ -193,9 +191,7 @@ static thread_info *valid_thread(PyObject *self) {
 
 static void thpy_dealloc(PyObject *self) {
   Py_CLEAR(thpy(self)->inf_obj);
-  PyTypeObject *tp = Py_TYPE(self);
-  tp->tp_free(self);
-  Py_DECREF(tp);
+  kvtpy_free_object(self);
 }
 
 static PyObject *thpy_get_num(PyObject *self, void *) {
@@ -393,9 +389,7 @@ static PyObject *infpy_search_memory(PyObject *self, PyObject *args, PyObject *k
 
 static void mbpy_dealloc(PyObject *self) {
   delete[] mbpy(self)->buffer;
-  PyTypeObject *tp = Py_TYPE(self);
-  tp->tp_free(self);
-  Py_DECREF(tp);
+  kvtpy_free_object(self);
 }
 
 static PyObject *mbpy_str(PyObject *self) {

@@ -296,8 +296,7 @@ static int parmpy_init(PyObject *self_obj, PyObject *args, PyObject *kw) {
   if (e.reason < 0) {
     xfree(cmd_name);
     Py_DECREF(self_obj);
-    PyErr_Format(e.reason == reason_quit ? PyExc_KeyboardInterrupt : PyExc_RuntimeError, "%s",
-                 e.message ? e.message : "");
+    kvtpy_raise_constructor_error(e);
     return -1;
   }
   return 0;
@@ -323,10 +322,7 @@ int kvtpy_initialize_parameters(PyObject *module) {
   show_doc_cst = PyUnicode_InternFromString("show_doc");
   if (set_doc_cst == nullptr || show_doc_cst == nullptr)
     return 0;
-  static const struct {
-    const char *name;
-    int value;
-  } constants[] = {
+  static const kvtpy_int_constant constants[] = {
       {"PARAM_BOOLEAN", var_boolean},
       {"PARAM_AUTO_BOOLEAN", var_auto_boolean},
       {"PARAM_UINTEGER", var_uinteger},
@@ -338,8 +334,7 @@ int kvtpy_initialize_parameters(PyObject *module) {
       {"PARAM_ZINTEGER", var_zinteger},
       {"PARAM_ENUM", var_enum},
   };
-  for (const auto &c : constants)
-    if (PyModule_AddIntConstant(module, c.name, c.value) < 0)
-      return 0;
+  if (!kvtpy_add_int_constants(module, constants))
+    return 0;
   return kvtpy_add_type(module, "Parameter", parmpy_object_type);
 }

@@ -42,9 +42,7 @@ symbol *symbol_object_to_symbol(PyObject *object) {
 static void sympy_dealloc(PyObject *o) {
   kvtpy_unlink_from_objfile(&sympy(o)->link, sympy_objfile_data_key);
   sympy(o)->sym = nullptr;
-  PyTypeObject *tp = Py_TYPE(o);
-  tp->tp_free(o);
-  Py_DECREF(tp);
+  kvtpy_free_object(o);
 }
 
 static void invalidate_symbol(PyObject *o) { sympy(o)->sym = nullptr; }
@@ -201,10 +199,7 @@ int kvtpy_initialize_symbols(PyObject *module) {
   if (symbol_object_type == nullptr)
     return 0;
   sympy_objfile_data_key = register_objfile_data_with_cleanup(nullptr, del_objfile_symbols);
-  static const struct {
-    const char *name;
-    int value;
-  } constants[] = {
+  static const kvtpy_int_constant constants[] = {
       {"SYMBOL_LOC_UNDEF", LOC_UNDEF},
       {"SYMBOL_LOC_CONST", LOC_CONST},
       {"SYMBOL_LOC_STATIC", LOC_STATIC},
@@ -228,8 +223,7 @@ int kvtpy_initialize_symbols(PyObject *module) {
       {"SYMBOL_FUNCTIONS_DOMAIN", FUNCTIONS_DOMAIN},
       {"SYMBOL_TYPES_DOMAIN", TYPES_DOMAIN},
   };
-  for (const auto &c : constants)
-    if (PyModule_AddIntConstant(module, c.name, c.value) < 0)
-      return 0;
+  if (!kvtpy_add_int_constants(module, constants))
+    return 0;
   return kvtpy_add_type(module, "Symbol", symbol_object_type);
 }

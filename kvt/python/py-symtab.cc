@@ -63,9 +63,7 @@ symtab *symtab_object_to_symtab(PyObject *object) {
 static void stpy_dealloc(PyObject *o) {
   kvtpy_unlink_from_objfile(&stpy(o)->link, stpy_objfile_data_key);
   stpy(o)->table = nullptr;
-  PyTypeObject *tp = Py_TYPE(o);
-  tp->tp_free(o);
-  Py_DECREF(tp);
+  kvtpy_free_object(o);
 }
 
 static void invalidate_symtab(PyObject *o) { stpy(o)->table = nullptr; }
@@ -157,9 +155,7 @@ static void salpy_dealloc(PyObject *o) {
   Py_CLEAR(salpy(o)->symtab_obj);
   delete salpy(o)->sal;
   salpy(o)->sal = nullptr;
-  PyTypeObject *tp = Py_TYPE(o);
-  tp->tp_free(o);
-  Py_DECREF(tp);
+  kvtpy_free_object(o);
 }
 
 static void invalidate_sal(PyObject *o) {

@@ -72,9 +72,7 @@ static void typy_dealloc(PyObject *o) {
     set_chain_head(typy_owner(obj->t), obj->next);
   if (obj->next)
     obj->next->prev = obj->prev;
-  PyTypeObject *tp = Py_TYPE(o);
-  tp->tp_free(o);
-  Py_DECREF(tp);
+  kvtpy_free_object(o);
 }
 
 // The object file O is about to go: every Type of its chain takes a deep
@@ -118,9 +116,7 @@ static type *typy(PyObject *self) { return reinterpret_cast<type_object *>(self)
 static void field_dealloc(PyObject *o) {
   field_object *f = reinterpret_cast<field_object *>(o);
   Py_XDECREF(f->dict);
-  PyTypeObject *tp = Py_TYPE(o);
-  tp->tp_free(o);
-  Py_DECREF(tp);
+  kvtpy_free_object(o);
 }
 
 static PyObject *field_new(void) {
@@ -330,8 +326,7 @@ static type *typy_lookup_typename(const char *type_name, const block *b) {
       t = lookup_typename(python_language, python_kvtarch, type_name, b, 0);
   });
   if (e.reason < 0) {
-    PyErr_Format(e.reason == reason_quit ? PyExc_KeyboardInterrupt : PyExc_RuntimeError, "%s",
-                 e.message ? e.message : "");
+    kvtpy_raise_constructor_error(e);
     return nullptr;
   }
   return t;

@@ -46,11 +46,26 @@ int kvtpy_event_pipe_fd(void);
 int kvtpy_add_type(PyObject *module, const char *name, PyTypeObject *type);
 // A type made from SPEC, or null with the error set.
 PyTypeObject *kvtpy_make_type(PyType_Spec *spec);
+// Frees an object of a type made from a spec (the deallocation slot).
+void kvtpy_free_object(PyObject *object);
+// Adds the named integer constants; 0 on failure with the error set.
+struct kvtpy_int_constant {
+  const char *name;
+  int value;
+};
+int kvtpy_add_int_constants(PyObject *module, const kvtpy_int_constant *table, size_t count);
+template <size_t N>
+int kvtpy_add_int_constants(PyObject *module, const kvtpy_int_constant (&table)[N]) {
+  return kvtpy_add_int_constants(module, table, N);
+}
 
 // Debugger error -> Python exception, and the pattern every Python-facing
 // routine follows: run BODY under the error catcher; false (with the
 // converted exception set) when it threw.
 PyObject *kvtpy_convert_exception(kvt_exception e);
+// A constructor's debugger error: KeyboardInterrupt for a quit, else a
+// RuntimeError carrying the message.
+void kvtpy_raise_constructor_error(const kvt_exception &e);
 template <typename F> bool kvtpy_try(F &&body) {
   kvt_exception e = kvt_catch(uiout, mask_all, body);
   if (e.reason < 0) {

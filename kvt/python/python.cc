@@ -604,6 +604,25 @@ PyTypeObject *kvtpy_make_type(PyType_Spec *spec) {
   return reinterpret_cast<PyTypeObject *>(PyType_FromSpec(spec));
 }
 
+void kvtpy_free_object(PyObject *object) {
+  PyTypeObject *tp = Py_TYPE(object);
+  tp->tp_free(object);
+  // Instances of heap types hold a reference to their type.
+  Py_DECREF(tp);
+}
+
+int kvtpy_add_int_constants(PyObject *module, const kvtpy_int_constant *table, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (PyModule_AddIntConstant(module, table[i].name, table[i].value) < 0)
+      return 0;
+  return 1;
+}
+
+void kvtpy_raise_constructor_error(const kvt_exception &e) {
+  PyErr_Format(e.reason == reason_quit ? PyExc_KeyboardInterrupt : PyExc_RuntimeError, "%s",
+               e.message ? e.message : "");
+}
+
 static PyObject *kvtpy_init_module(void) {
   PyObject *m = PyModule_Create(&kvt_module_def);
   if (m == nullptr)
