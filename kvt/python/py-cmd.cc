@@ -142,16 +142,13 @@ static void cmdpy_function(cmd_list_element *command, char *args, int from_tty) 
   error(_("Error occurred in Python command."));
 }
 
-static char **cmdpy_completer(cmd_list_element *command, char *text, char *word) {
-  cleanup *c = ensure_python_env(get_current_arch(), current_language);
-  PyObject *obj = static_cast<PyObject *>(get_cmd_context(command));
-  if (obj == nullptr)
-    error(_("Invalid invocation of Python command object."));
+// The completions OBJ's complete method gives, inside Python: its
+// references are all dropped before the caller leaves Python.
+static char **complete_from_python(PyObject *obj, cmd_list_element *command, char *text,
+                                   char *word) {
   char **result = nullptr;
-  if (!PyObject_HasAttr(obj, complete_cst)) {
-    do_cleanups(c);
+  if (!PyObject_HasAttr(obj, complete_cst))
     return nullptr;
-  }
   py_ref textobj(host_string_to_python_string(text));
   py_ref wordobj(host_string_to_python_string(word));
   if (!textobj || !wordobj) {
@@ -191,6 +188,15 @@ static char **cmdpy_completer(cmd_list_element *command, char *text, char *word)
     else if (value >= 0 && value < n_completers)
       result = completers[value](command, text, word);
   }
+  return result;
+}
+
+static char **cmdpy_completer(cmd_list_element *command, char *text, char *word) {
+  cleanup *c = ensure_python_env(get_current_arch(), current_language);
+  PyObject *obj = static_cast<PyObject *>(get_cmd_context(command));
+  if (obj == nullptr)
+    error(_("Invalid invocation of Python command object."));
+  char **result = complete_from_python(obj, command, text, word);
   do_cleanups(c);
   return result;
 }

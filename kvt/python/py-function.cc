@@ -9,10 +9,9 @@
 
 static PyTypeObject *fnpy_object_type;
 
-static value *fnpy_call(kvtarch *arch, const language_defn *language, void *cookie, int argc,
-                        value **argv) {
-  cleanup *c = ensure_python_env(arch, language);
-  PyObject *callable = static_cast<PyObject *>(cookie);
+// The call inside Python: its references are all dropped before the
+// caller leaves Python.
+static value *call_invoke(PyObject *callable, int argc, value **argv) {
   py_ref args(PyTuple_New(argc));
   if (!args)
     error(_("Could not convert value to Python object."));
@@ -33,6 +32,13 @@ static value *fnpy_call(kvtarch *arch, const language_defn *language, void *cook
     kvtpy_print_stack();
     error(_("Error while executing Python code."));
   }
+  return v;
+}
+
+static value *fnpy_call(kvtarch *arch, const language_defn *language, void *cookie, int argc,
+                        value **argv) {
+  cleanup *c = ensure_python_env(arch, language);
+  value *v = call_invoke(static_cast<PyObject *>(cookie), argc, argv);
   do_cleanups(c);
   return v;
 }
