@@ -51,6 +51,9 @@ static void kvtpy_breakpoint_created(int num) {
     return;
   if (!bp_kind_has_object(bp->type))
     return;
+  // Announced again (a watchpoint re-made in place): it keeps its object.
+  if (bp->py_object != nullptr)
+    return;
   PyGILState_STATE state = PyGILState_Ensure();
   breakpoint_object *obj = bppy_pending_object;
   bppy_pending_object = nullptr;
