@@ -392,7 +392,7 @@ static void stopat_command(char *arg, int from_tty) {
 
 // ---- condition, ignore ----
 
-static void set_breakpoint_condition(breakpoint *b, char *exp, int from_tty) {
+void set_breakpoint_condition(breakpoint *b, char *exp, int from_tty) {
   // The new condition is parsed for every location before the old one
   // goes, so that one that fails to parse leaves the breakpoint as it was
   // rather than listed with a condition it never tests.

@@ -354,6 +354,8 @@ void break_command(char *arg, int from_tty);
 // A "commands" block of a script: its body becomes the breakpoints' list.
 enum command_control_type commands_from_control_command(char *arg, command_line *cmd);
 void set_ignore_count(int bptnum, int count, int from_tty);
+// Makes EXP (empty: none) B's condition; one that does not parse leaves it.
+void set_breakpoint_condition(breakpoint *b, char *exp, int from_tty);
 void tbreak_command(char *arg, int from_tty);
 // Completes a decoded position: the first code address of its line, and
 // its section.

@@ -24,9 +24,7 @@ static lazy_string_object *lsp(PyObject *o) { return reinterpret_cast<lazy_strin
 static void stpy_dealloc(PyObject *o) {
   xfree(lsp(o)->encoding);
   Py_XDECREF(lsp(o)->type_obj);
-  PyTypeObject *tp = Py_TYPE(o);
-  tp->tp_free(o);
-  Py_DECREF(tp);
+  kvtpy_free_object(o);
 }
 
 PyObject *kvtpy_create_lazy_string_object(CORE_ADDR address, long length, const char *encoding,

@@ -24,9 +24,7 @@ static owner_object *own(PyObject *o) { return reinterpret_cast<owner_object *>(
 
 static void owner_dealloc(PyObject *o) {
   Py_XDECREF(own(o)->printers);
-  PyTypeObject *tp = Py_TYPE(o);
-  tp->tp_free(o);
-  Py_DECREF(tp);
+  kvtpy_free_object(o);
 }
 
 static PyObject *owner_new(PyTypeObject *type, void *owner) {

@@ -72,9 +72,7 @@ static void typy_dealloc(PyObject *o) {
     set_chain_head(typy_owner(obj->t), obj->next);
   if (obj->next)
     obj->next->prev = obj->prev;
-  PyTypeObject *tp = Py_TYPE(o);
-  tp->tp_free(o);
-  Py_DECREF(tp);
+  kvtpy_free_object(o);
 }
 
 // The object file O is about to go: every Type of its chain takes a deep
@@ -118,9 +116,7 @@ static type *typy(PyObject *self) { return reinterpret_cast<type_object *>(self)
 static void field_dealloc(PyObject *o) {
   field_object *f = reinterpret_cast<field_object *>(o);
   Py_XDECREF(f->dict);
-  PyTypeObject *tp = Py_TYPE(o);
-  tp->tp_free(o);
-  Py_DECREF(tp);
+  kvtpy_free_object(o);
 }
 
 static PyObject *field_new(void) {
@@ -330,8 +326,7 @@ static type *typy_lookup_typename(const char *type_name, const block *b) {
       t = lookup_typename(python_language, python_kvtarch, type_name, b, 0);
   });
   if (e.reason < 0) {
-    PyErr_Format(e.reason == reason_quit ? PyExc_KeyboardInterrupt : PyExc_RuntimeError, "%s",
-                 e.message ? e.message : "");
+    kvtpy_raise_constructor_error(e);
     return nullptr;
   }
   return t;
@@ -372,15 +367,18 @@ PyObject *kvtpy_lookup_type(PyObject *, PyObject *args, PyObject *kw) {
   if (!PyArg_ParseTupleAndKeywords(args, kw, "O|O", const_cast<char **>(keywords), &name_obj,
                                    &block_obj))
     return nullptr;
+  const block *b = nullptr;
   if (block_obj != nullptr && block_obj != Py_None) {
-    // No Python type stands for a block in this build yet.
-    PyErr_SetString(PyExc_RuntimeError, _("'block' argument must be a Block."));
-    return nullptr;
+    b = block_object_to_block(block_obj);
+    if (b == nullptr) {
+      PyErr_SetString(PyExc_RuntimeError, _("'block' argument must be a Block."));
+      return nullptr;
+    }
   }
   char *name = python_string_to_host_string(name_obj);
   if (name == nullptr)
     return nullptr;
-  type *t = typy_lookup_typename(name, nullptr);
+  type *t = typy_lookup_typename(name, b);
   xfree(name);
   if (t == nullptr)
     return nullptr;
@@ -392,9 +390,13 @@ static PyObject *typy_template_argument(PyObject *self, PyObject *args) {
   PyObject *block_obj = nullptr;
   if (!PyArg_ParseTuple(args, "i|O", &argno, &block_obj))
     return nullptr;
+  const block *b = nullptr;
   if (block_obj != nullptr && block_obj != Py_None) {
-    PyErr_SetString(PyExc_RuntimeError, _("Second argument must be block."));
-    return nullptr;
+    b = block_object_to_block(block_obj);
+    if (b == nullptr) {
+      PyErr_SetString(PyExc_RuntimeError, _("Second argument must be block."));
+      return nullptr;
+    }
   }
   type *t = typy(self);
   if (!kvtpy_try([&] {
@@ -433,7 +435,7 @@ static PyObject *typy_template_argument(PyObject *self, PyObject *args) {
       PyErr_Format(PyExc_RuntimeError, _("No argument %d in template."), argno);
       return nullptr;
     }
-    type *at = typy_lookup_type(arg->u.s_binary.left, nullptr);
+    type *at = typy_lookup_type(arg->u.s_binary.left, b);
     if (at == nullptr)
       return nullptr;
     return type_to_type_object(at);
@@ -450,7 +452,7 @@ static PyObject *typy_template_argument(PyObject *self, PyObject *args) {
     return nullptr;
   }
   value *val = nullptr;
-  if (!kvtpy_try([&] { val = value_of_variable(sym, nullptr); }))
+  if (!kvtpy_try([&] { val = value_of_variable(sym, b); }))
     return nullptr;
   return value_to_value_object(val);
 }

@@ -4,6 +4,9 @@
 // exceptions.
 #include "kvt/python/python-internal.h"
 
+#include <climits>
+
+#include "kvt/symtab/objfiles.h"
 #include "kvt/value/charset.h"
 #include "kvt/value/value.h"
 
@@ -130,4 +133,64 @@ char *kvtpy_exception_to_string(PyObject *type, PyObject *value) {
   if (value != nullptr && value != Py_None)
     return kvtpy_obj_to_string(value);
   return kvtpy_obj_to_string(type);
+}
+
+bool kvtpy_is_small_int(PyObject *object, long *value) {
+  if (!PyLong_Check(object))
+    return false;
+  int overflow = 0;
+  long v = PyLong_AsLongAndOverflow(object, &overflow);
+  if (overflow != 0 || v < INT_MIN || v > INT_MAX) {
+    PyErr_Clear();
+    return false;
+  }
+  if (v == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return false;
+  }
+  *value = v;
+  return true;
+}
+
+// ---- Chains of objects per object file ----
+
+void kvtpy_link_to_objfile(kvtpy_objfile_link *l, PyObject *self, objfile *o,
+                           const struct objfile_data *key) {
+  l->self = self;
+  l->owner = o;
+  l->prev = nullptr;
+  l->next = nullptr;
+  if (o == nullptr)
+    return;
+  auto *head = static_cast<kvtpy_objfile_link *>(objfile_data(o, key));
+  l->next = head;
+  if (head != nullptr)
+    head->prev = l;
+  set_objfile_data(o, key, l);
+}
+
+void kvtpy_unlink_from_objfile(kvtpy_objfile_link *l, const struct objfile_data *key) {
+  if (l->prev != nullptr)
+    l->prev->next = l->next;
+  else if (l->owner != nullptr)
+    set_objfile_data(l->owner, key, l->next);
+  if (l->next != nullptr)
+    l->next->prev = l->prev;
+  l->prev = l->next = nullptr;
+  l->owner = nullptr;
+}
+
+void kvtpy_invalidate_objfile_chain(void *head, void (*invalidate)(PyObject *)) {
+  if (!kvtpy_available())
+    return;
+  PyGILState_STATE state = PyGILState_Ensure();
+  auto *l = static_cast<kvtpy_objfile_link *>(head);
+  while (l != nullptr) {
+    kvtpy_objfile_link *next = l->next;
+    l->prev = l->next = nullptr;
+    l->owner = nullptr;
+    invalidate(l->self);
+    l = next;
+  }
+  PyGILState_Release(state);
 }

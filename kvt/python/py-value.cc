@@ -58,9 +58,7 @@ static void valpy_dealloc(PyObject *obj) {
   Py_XDECREF(self->address);
   Py_XDECREF(self->type);
   Py_XDECREF(self->dynamic_type);
-  PyTypeObject *tp = Py_TYPE(obj);
-  tp->tp_free(obj);
-  Py_DECREF(tp);
+  kvtpy_free_object(obj);
 }
 
 PyObject *value_to_value_object(value *v) {
@@ -153,8 +151,7 @@ value *convert_value_from_python(PyObject *obj) {
   });
   (void)pending_error;
   if (e.reason < 0) {
-    PyErr_Format(e.reason == reason_quit ? PyExc_KeyboardInterrupt : PyExc_RuntimeError, "%s",
-                 e.message ? e.message : "");
+    kvtpy_raise_constructor_error(e);
     return nullptr;
   }
   if (result == nullptr && !PyErr_Occurred())

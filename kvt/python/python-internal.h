@@ -8,10 +8,17 @@
 
 #include "kvt/defs.h"
 #include "kvt/exceptions.h"
+#include "kvt/cli/cli-decode.h"
 #include "kvt/python/python.h"
 
 struct block;
 struct program_space;
+struct symbol;
+struct symtab;
+struct symtab_and_line;
+struct frame_record;
+struct objfile_data;
+struct breakpoint;
 
 // ---- Module-wide state (python.cc) ----
 
@@ -39,11 +46,26 @@ int kvtpy_event_pipe_fd(void);
 int kvtpy_add_type(PyObject *module, const char *name, PyTypeObject *type);
 // A type made from SPEC, or null with the error set.
 PyTypeObject *kvtpy_make_type(PyType_Spec *spec);
+// Frees an object of a type made from a spec (the deallocation slot).
+void kvtpy_free_object(PyObject *object);
+// Adds the named integer constants; 0 on failure with the error set.
+struct kvtpy_int_constant {
+  const char *name;
+  int value;
+};
+int kvtpy_add_int_constants(PyObject *module, const kvtpy_int_constant *table, size_t count);
+template <size_t N>
+int kvtpy_add_int_constants(PyObject *module, const kvtpy_int_constant (&table)[N]) {
+  return kvtpy_add_int_constants(module, table, N);
+}
 
 // Debugger error -> Python exception, and the pattern every Python-facing
 // routine follows: run BODY under the error catcher; false (with the
 // converted exception set) when it threw.
 PyObject *kvtpy_convert_exception(kvt_exception e);
+// A constructor's debugger error: KeyboardInterrupt for a quit, else a
+// RuntimeError carrying the message.
+void kvtpy_raise_constructor_error(const kvt_exception &e);
 template <typename F> bool kvtpy_try(F &&body) {
   kvt_exception e = kvt_catch(uiout, mask_all, body);
   if (e.reason < 0) {
@@ -69,6 +91,25 @@ PyObject *host_string_to_python_string(const char *text);
 int get_addr_from_python(PyObject *object, CORE_ADDR *addr);
 char *kvtpy_obj_to_string(PyObject *object);
 char *kvtpy_exception_to_string(PyObject *type, PyObject *value);
+// Whether OBJECT is an int that fits the target's 32-bit int; the others
+// take the paths of a long.
+bool kvtpy_is_small_int(PyObject *object, long *value);
+
+// Objects standing for records in an object file's memory (blocks,
+// symbols, symbol tables, locations) are chained per object file, so that
+// freeing the file reaches them all in one walk.  The chain head lives in
+// the object file's data slot KEY.
+struct kvtpy_objfile_link {
+  PyObject *self;
+  objfile *owner;
+  kvtpy_objfile_link *prev, *next;
+};
+void kvtpy_link_to_objfile(kvtpy_objfile_link *l, PyObject *self, objfile *o,
+                           const struct objfile_data *key);
+void kvtpy_unlink_from_objfile(kvtpy_objfile_link *l, const struct objfile_data *key);
+// Runs INVALIDATE on every object of the chain starting at HEAD (a slot's
+// datum) and unlinks them, under the interpreter lock.
+void kvtpy_invalidate_objfile_chain(void *head, void (*invalidate)(PyObject *));
 
 // An owned reference, dropped when it goes out of scope.
 class py_ref {
@@ -148,6 +189,62 @@ PyObject *pspy_get_printers(PyObject *self, void *closure);
 int kvtpy_initialize_pspace(PyObject *module);
 PyObject *kvtpy_get_current_progspace(PyObject *self, PyObject *args);
 PyObject *kvtpy_progspaces(PyObject *self, PyObject *args);
+
+// ---- kvt.Symtab and kvt.Symtab_and_line (py-symtab.cc) ----
+
+PyObject *symtab_to_symtab_object(symtab *s);
+symtab *symtab_object_to_symtab(PyObject *object);
+PyObject *symtab_and_line_to_sal_object(symtab_and_line sal);
+symtab_and_line *sal_object_to_symtab_and_line(PyObject *object);
+int kvtpy_initialize_symtabs(PyObject *module);
+
+// ---- kvt.Block (py-block.cc) ----
+
+extern PyTypeObject *block_object_type;
+PyObject *block_to_block_object(const block *b, objfile *o);
+const block *block_object_to_block(PyObject *object);
+int kvtpy_initialize_blocks(PyObject *module);
+PyObject *kvtpy_block_for_pc(PyObject *self, PyObject *args);
+
+// ---- kvt.Symbol (py-symbol.cc) ----
+
+extern PyTypeObject *symbol_object_type;
+PyObject *symbol_to_symbol_object(symbol *sym);
+symbol *symbol_object_to_symbol(PyObject *object);
+int kvtpy_initialize_symbols(PyObject *module);
+PyObject *kvtpy_lookup_symbol(PyObject *self, PyObject *args, PyObject *kw);
+
+// ---- kvt.Frame (py-frame.cc) ----
+
+PyObject *frame_info_to_frame_object(frame_record *frame);
+frame_record *frame_object_to_frame_info(PyObject *object);
+int kvtpy_initialize_frames(PyObject *module);
+PyObject *kvtpy_selected_frame(PyObject *self, PyObject *args);
+PyObject *kvtpy_frame_stop_reason_string(PyObject *self, PyObject *args);
+
+// ---- kvt.Breakpoint (py-breakpoint.cc) ----
+
+int kvtpy_initialize_breakpoints(PyObject *module);
+PyObject *kvtpy_breakpoints(PyObject *self, PyObject *args);
+
+// ---- kvt.Inferior, kvt.InferiorThread, kvt.Membuf (py-inferior.cc) ----
+
+int kvtpy_initialize_inferior(PyObject *module);
+int kvtpy_initialize_thread(PyObject *module);
+PyObject *kvtpy_inferiors(PyObject *self, PyObject *args);
+PyObject *kvtpy_selected_thread(PyObject *self, PyObject *args);
+
+// ---- kvt.Command, kvt.Parameter, kvt.Function (py-cmd.cc, py-param.cc,
+// py-function.cc) ----
+
+char *kvtpy_parse_command_name(const char *text, cmd_list_element ***base_list,
+                               cmd_list_element **start_list);
+int kvtpy_valid_command_class(int cmdtype);
+int kvtpy_initialize_commands(PyObject *module);
+int kvtpy_initialize_parameters(PyObject *module);
+int kvtpy_initialize_functions(PyObject *module);
+PyObject *kvtpy_string_to_argv(PyObject *self, PyObject *args);
+PyObject *kvtpy_parameter_value(enum var_types type, void *var);
 
 // ---- Auto-loading (py-auto-load.cc) ----
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <csignal>
 #include <mutex>
 #include <string>
@@ -24,6 +25,8 @@
 #include "kvt/lang/language.h"
 #include "kvt/main.h"
 #include "kvt/remote/serial.h"
+#include "kvt/source/linespec.h"
+#include "kvt/source/source.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
@@ -301,8 +304,6 @@ static PyObject *execute_kvt_command(PyObject *, PyObject *args, PyObject *kw) {
   Py_RETURN_NONE;
 }
 
-PyObject *kvtpy_parameter_value(enum var_types type, void *var);
-
 PyObject *kvtpy_parameter_value(enum var_types type, void *var) {
   switch (type) {
   case var_string:
@@ -415,18 +416,63 @@ static PyObject *kvtpy_flush(PyObject *, PyObject *) {
   Py_RETURN_NONE;
 }
 
-// INTERIM: until kvt.Breakpoint exists this answers only the case of no
-// user breakpoints, as the real function does.
-static PyObject *kvtpy_breakpoints(PyObject *, PyObject *) {
-  breakpoint *b;
-  ALL_BREAKPOINTS(b) {
-    if (b->number > 0) {
-      PyErr_SetString(PyExc_NotImplementedError,
-                      _("Breakpoint objects are not available in this copy of KVT."));
-      return nullptr;
+// "decode_line": a location list decoded the way "break" decodes it, and
+// the text it did not use.
+static PyObject *kvtpy_decode_line(PyObject *, PyObject *args) {
+  const char *arg = nullptr;
+  if (!PyArg_ParseTuple(args, "|s", &arg))
+    return nullptr;
+  symtabs_and_lines sals = {nullptr, 0};
+  symtab_and_line sal;
+  init_sal(&sal);
+  std::string rest;
+  bool ok = kvtpy_try([&] {
+    if (arg != nullptr) {
+      std::string copy = arg;
+      char *p = copy.data();
+      sals = decode_line_1(&p, 0, nullptr, 0, nullptr, nullptr);
+      rest = p;
+    } else {
+      set_default_source_symtab_and_line();
+      sal = get_current_source_symtab_and_line();
     }
+  });
+  if (!ok)
+    return nullptr;
+  std::unique_ptr<symtab_and_line, decltype(&xfree)> owned(sals.sals, xfree);
+  py_ref locations;
+  if (arg == nullptr) {
+    locations.reset(PyTuple_New(1));
+    if (!locations)
+      return nullptr;
+    PyObject *o = symtab_and_line_to_sal_object(sal);
+    if (o == nullptr)
+      return nullptr;
+    PyTuple_SET_ITEM(locations.get(), 0, o);
+  } else if (sals.nelts > 0) {
+    locations.reset(PyTuple_New(sals.nelts));
+    if (!locations)
+      return nullptr;
+    for (int i = 0; i < sals.nelts; i++) {
+      PyObject *o = symtab_and_line_to_sal_object(sals.sals[i]);
+      if (o == nullptr)
+        return nullptr;
+      PyTuple_SET_ITEM(locations.get(), i, o);
+    }
+  } else {
+    Py_INCREF(Py_None);
+    locations.reset(Py_None);
   }
-  Py_RETURN_NONE;
+  py_ref unparsed;
+  if (!rest.empty()) {
+    unparsed.reset(host_string_to_python_string(rest.c_str()));
+    if (!unparsed)
+      return nullptr;
+  } else {
+    Py_INCREF(Py_None);
+    unparsed.reset(Py_None);
+  }
+  return PyTuple_Pack(2, unparsed.get(), locations.get());
 }
 
 // ---- The event queue ----
@@ -504,8 +550,25 @@ static PyMethodDef KvtMethods[] = {
     {"current_objfile", kvtpy_get_current_objfile, METH_NOARGS,
      "Return the current Objfile being loaded, or None."},
     {"objfiles", kvtpy_objfiles, METH_NOARGS, "Return a sequence of all loaded objfiles."},
+    {"selected_frame", kvtpy_selected_frame, METH_NOARGS,
+     "selected_frame () -> kvt.Frame.\nReturn the selected frame object."},
+    {"frame_stop_reason_string", kvtpy_frame_stop_reason_string, METH_VARARGS,
+     "stop_reason_string (Integer) -> String.\nReturn a string explaining unwind stop reason."},
     {"lookup_type", KVTPY_FN(kvtpy_lookup_type), METH_VARARGS | METH_KEYWORDS,
      "lookup_type (name [, block]) -> type\nReturn a Type corresponding to the given name."},
+    {"lookup_symbol", KVTPY_FN(kvtpy_lookup_symbol), METH_VARARGS | METH_KEYWORDS,
+     "lookup_symbol (name [, block] [, domain]) -> (symbol, is_field_of_this)\nReturn a tuple "
+     "with the symbol corresponding to the given name (or None) and\na boolean indicating if "
+     "name is a field of the current implied argument\n`this' (when the current language is "
+     "object-oriented)."},
+    {"block_for_pc", kvtpy_block_for_pc, METH_VARARGS,
+     "Return the block containing the given pc value, or None."},
+    {"decode_line", kvtpy_decode_line, METH_VARARGS,
+     "decode_line (String) -> Tuple.  Decode a string argument the way\nthat 'break' or 'edit' "
+     "does.  Return a tuple containing two elements.\nThe first element contains any unparsed "
+     "portion of the String parameter\n(or None if the string was fully parsed).  The second "
+     "element contains\na tuple that contains all the locations that match, represented "
+     "as\nkvt.Symtab_and_line objects (or None)."},
     {"parse_and_eval", kvtpy_parse_and_eval, METH_VARARGS,
      "parse_and_eval (String) -> Value.\nParse String as an expression, evaluate it, and return "
      "the result as a Value."},
@@ -514,8 +577,15 @@ static PyMethodDef KvtMethods[] = {
      "target_charset () -> string.\nReturn the name of the current target charset."},
     {"target_wide_charset", kvtpy_target_wide_charset, METH_NOARGS,
      "target_wide_charset () -> string.\nReturn the name of the current target wide charset."},
+    {"string_to_argv", kvtpy_string_to_argv, METH_VARARGS,
+     "string_to_argv (String) -> Array.\nParse String and return an argv-like array.\nArguments "
+     "are separate by spaces and may be quoted."},
     {"write", kvtpy_write, METH_VARARGS, "Write a string using kvt's filtered stream."},
     {"flush", kvtpy_flush, METH_NOARGS, "Flush kvt's filtered stdout stream."},
+    {"selected_thread", kvtpy_selected_thread, METH_NOARGS,
+     "selected_thread () -> kvt.InferiorThread.\nReturn the selected thread object."},
+    {"inferiors", kvtpy_inferiors, METH_NOARGS,
+     "inferiors () -> (kvt.Inferior, ...).\nReturn a tuple containing all inferiors."},
     {nullptr, nullptr, 0, nullptr}};
 
 static PyModuleDef kvt_module_def = {
@@ -532,6 +602,25 @@ int kvtpy_add_type(PyObject *module, const char *name, PyTypeObject *type) {
 
 PyTypeObject *kvtpy_make_type(PyType_Spec *spec) {
   return reinterpret_cast<PyTypeObject *>(PyType_FromSpec(spec));
+}
+
+void kvtpy_free_object(PyObject *object) {
+  PyTypeObject *tp = Py_TYPE(object);
+  tp->tp_free(object);
+  // Instances of heap types hold a reference to their type.
+  Py_DECREF(tp);
+}
+
+int kvtpy_add_int_constants(PyObject *module, const kvtpy_int_constant *table, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (PyModule_AddIntConstant(module, table[i].name, table[i].value) < 0)
+      return 0;
+  return 1;
+}
+
+void kvtpy_raise_constructor_error(const kvt_exception &e) {
+  PyErr_Format(e.reason == reason_quit ? PyExc_KeyboardInterrupt : PyExc_RuntimeError, "%s",
+               e.message ? e.message : "");
 }
 
 static PyObject *kvtpy_init_module(void) {
@@ -556,9 +645,14 @@ static PyObject *kvtpy_init_module(void) {
   PyModule_AddObject(m, "error", kvtpy_kvt_error);
   PyModule_AddObject(m, "MemoryError", kvtpy_kvt_memory_error);
   PyModule_AddObject(m, "KvtError", kvtpy_kvterror_exc);
-  if (!kvtpy_initialize_values(m) || !kvtpy_initialize_types(m) ||
+  if (!kvtpy_initialize_values(m) || !kvtpy_initialize_frames(m) ||
+      !kvtpy_initialize_commands(m) || !kvtpy_initialize_symbols(m) ||
+      !kvtpy_initialize_symtabs(m) || !kvtpy_initialize_blocks(m) ||
+      !kvtpy_initialize_functions(m) || !kvtpy_initialize_parameters(m) ||
+      !kvtpy_initialize_types(m) ||
       !kvtpy_initialize_pspace(m) || !kvtpy_initialize_objfile(m) ||
-      !kvtpy_initialize_lazy_string())
+      !kvtpy_initialize_breakpoints(m) || !kvtpy_initialize_lazy_string() ||
+      !kvtpy_initialize_thread(m) || !kvtpy_initialize_inferior(m))
     return nullptr;
   return m;
 }

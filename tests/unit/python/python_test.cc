@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-script.h"
 #include "kvt/event-loop.h"
 #include "kvt/main.h"
 #include "kvt/lang/language.h"
@@ -300,6 +302,56 @@ TEST_F(AutoLoadTest, FindsScriptsInTheDebugAndDataTreesFromTheSafePathOnly) {
   debug_file_directory = saved_debug;
   kvt_datadir = saved_data;
   EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PythonTest, PythonNodeWithoutOneBodyIsRefused) {
+  for (int bodies : {0, 2}) {
+    command_line node{};
+    node.control_type = python_control;
+    node.body_count = bodies;
+    kvt_exception e = kvt_catch(uiout, mask_all, [&] { eval_python_from_control_command(&node); });
+    EXPECT_EQ(e.reason, reason_error) << bodies;
+    EXPECT_STREQ(e.message, "Invalid \"python\" block structure.") << bodies;
+  }
+}
+
+TEST_F(PythonTest, CommandNamesSplitIntoPrefixListAndLastWord) {
+  struct {
+    const char *text;
+    const char *word;       // null: refused
+    cmd_list_element **list; // where the word goes
+    const char *error;
+  } cases[] = {
+      {"hello", "hello", &cmdlist, nullptr},
+      {"  hello \t", "hello", &cmdlist, nullptr},
+      {"bang!", "bang!", &cmdlist, nullptr},
+      {"info !", "!", &infolist, nullptr},
+      {"info  my-thing_2", "my-thing_2", &infolist, nullptr},
+      {"i thing", "thing", &infolist, nullptr},
+      {" \t ", nullptr, nullptr, "RuntimeError: No command name found."},
+      {"", nullptr, nullptr, "RuntimeError: No command name found."},
+      {"nosuch thing", nullptr, nullptr, "RuntimeError: Could not find command prefix nosuch."},
+      {"info nosuch thing", nullptr, nullptr,
+       "RuntimeError: Could not find command prefix info nosuch."},
+      {"print thing", nullptr, nullptr, "RuntimeError: 'print' is not a prefix command."},
+  };
+  for (const auto &c : cases) {
+    cmd_list_element **list = nullptr;
+    char *word = kvtpy_parse_command_name(c.text, &list, &cmdlist);
+    if (c.word != nullptr) {
+      EXPECT_STREQ(word, c.word) << c.text;
+      EXPECT_EQ(list, c.list) << c.text;
+      EXPECT_EQ(pending(), "") << c.text;
+    } else {
+      EXPECT_EQ(word, nullptr) << c.text;
+      EXPECT_EQ(pending(), c.error) << c.text;
+    }
+    xfree(word);
+  }
 }
 
 } // namespace
