@@ -1,5 +1,6 @@
-// -target-file-put, -target-file-get and -target-file-delete through a
-// scripted stub that serves its host files (qemu-arm's stub has none).
+// The machine interface through a scripted stub: -target-file-put,
+// -target-file-get and -target-file-delete on the files it serves (qemu-arm's
+// stub has none), and the memory packets variable-object updates cost.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -44,9 +45,19 @@ protected:
     std::ofstream(dir + "/script") << "qSupported*\tPacketSize=3fff\n?\tT05thread:1;\nqC\tQC1\n"
                                       "qOffsets\tText=0;Data=0;Bss=0\nqAttached*\t1\nqSymbol::\tOK\n"
                                       "g\t" + registers() + "\nH*\tOK\nm*\t00000000\nD\tOK\n";
+    exec(std::string("-file-exec-and-symbols ") + KVT_FIXTURES + "/elf/types-arm4t.elf");
     std::string connect = exec("-target-select remote | " FAKE_STUB " " + dir + "/script " + dir +
                                "/log " + host);
     ASSERT_NE(connect.find("^connected"), std::string::npos) << connect;
+  }
+  // How many packets starting with PREFIX the stub received so far.
+  int count_sent(const std::string &prefix) {
+    std::ifstream in(dir + "/log");
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+      n += line.rfind(prefix, 0) == 0;
+    return n;
   }
   void TearDown() override {
     exec("-target-disconnect");
@@ -77,6 +88,29 @@ TEST_F(MiTargetFile, FilesGoThereAndBackAndAreDeleted) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(result(c.line), std::string("^error,msg=\"") + c.msg + "\"") << c.line;
+}
+
+// An update reads each object whose value it compares once: none for an
+// aggregate whose children were never listed, none for a frozen object.
+TEST_F(MiTargetFile, UpdatesReadOnlyTheValuesTheyCompare) {
+  for (const char *line : {"-var-create a * g_int", "-var-create b * g_short", "-var-create o * g_outer",
+                           "-var-create f * g_uint", "-var-set-frozen f 1"})
+    ASSERT_EQ(result(line).rfind("^done", 0), 0u) << line;
+  int before = count_sent("m");
+  EXPECT_EQ(result("-var-update *"), "^done,changelist=[]");
+  EXPECT_EQ(count_sent("m") - before, 2);
+  // Listed children are compared too; frozen ones are not read.
+  result("-var-list-children o");
+  before = count_sent("m");
+  result("-var-update o");
+  EXPECT_GE(count_sent("m") - before, 1);
+  for (const char *child : {"id", "in", "num", "flag", "level", "delta", "next", "fn"})
+    result(std::string("-var-set-frozen o.") + child + " 1");
+  before = count_sent("m");
+  EXPECT_EQ(result("-var-update o"), "^done,changelist=[]");
+  EXPECT_EQ(count_sent("m") - before, 0);
+  for (const char *name : {"a", "b", "o", "f"})
+    result(std::string("-var-delete ") + name);
 }
 
 } // namespace
