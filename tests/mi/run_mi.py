@@ -11,6 +11,7 @@ need qemu-arm exit with 77 when it is not installed.
 import argparse
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -318,6 +319,34 @@ def case_data_sample(ctx):
 
 
 # ---- Variable objects ----
+
+def case_sigint(ctx):
+    # The simulator runs synchronously: a line sent while it runs waits for
+    # the stop, and SIGINT stops it.  Where in the loop it stops varies, so
+    # the records are checked, not compared with a golden.
+    s = session(ctx, ['--interpreter=mi', '-d', '.', 'elf/spin-arm4t.elf'])
+    s.read_prompts(1)
+    s.write(['1-target-select sim', '2-target-download'])
+    s.await_command('2')
+    for round_ in range(2):
+        s.write(['3-exec-continue' if round_ else '3-exec-run'])
+        s.read_until(lambda l: l.startswith('*running'))
+        s.write(['4-data-evaluate-expression "spin_count > 0"'])
+        time.sleep(1)
+        s.proc.send_signal(signal.SIGINT)
+        lines = s.await_command('4', timeout=60)
+        stops = [l for l in lines if l.startswith('*stopped')]
+        assert len(stops) == 1 and 'reason="signal-received",signal-name="SIGINT"' in stops[0], lines
+        assert 'func="main"' in stops[0], stops[0]
+        # The evaluation came after the stop.
+        results = [l for l in lines if l.startswith('4^')]
+        assert results == ['4^done,value="1"'], lines
+        assert lines.index(stops[0]) < lines.index(results[0]), lines
+    s.write(['5-kvt-exit'])
+    s.read_until(lambda l: l.endswith('^exit'))
+    assert s.read_to_end() == 0
+    assert not s.errors, s.errors
+
 
 def case_varobj_noprogram(ctx):
     scripted(ctx, 'elf/types-arm4t.elf', [
