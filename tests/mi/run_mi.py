@@ -256,6 +256,18 @@ def case_exec_sample(ctx):
     ])
 
 
+def case_exec_jump(ctx):
+    # Resuming at line 40 skips the factorial: its output never comes.
+    scripted(ctx, 'elf/sample-arm4t.elf', [
+        START,
+        (['-break-insert main', '-break-insert sample.c:42'], 0),
+        (['-exec-run'], 1),
+        (['-exec-jump'], 0),
+        (['-exec-jump 40'], 1),
+        (['-stack-list-frames'], 0),
+    ])
+
+
 def case_stack_sample(ctx):
     scripted(ctx, 'elf/sample-arm4t.elf', [
         START,
