@@ -7,8 +7,8 @@
 # - `print pairs` of 10,000 structures through a two-child printer with
 #   "print elements" unlimited (aim under 0.3 s);
 # - `print big`, an int[65536], with three look-ups that claim nothing
-#   (aim under 0.2 s) and with none, against a debugger without Python
-#   (aim within 10%);
+#   (aim under 0.2 s) and with none; and the same print with Python and
+#   without (aim within 10%);
 # - a walk of 1,000 frames with older(), name() and pc() (aim under 50 ms);
 # - read_memory of 1 MB (aim under 20 ms);
 # - breakpoints() over 1,000 breakpoints (aim under 5 ms).
@@ -64,7 +64,7 @@ def session(prog, setup, body, extra_env=None):
 
 data = os.path.join(work, "data.elf")
 deep = os.path.join(work, "deep.elf")
-stop_data = "kvt.execute('break data.c:21')\nkvt.execute('run')\nkvt.execute('set print elements unlimited')"
+stop_data = "kvt.execute('break data.c:21')\nkvt.execute('run')\nkvt.execute('set print elements 0')"
 printer = '''
 class PairPrinter:
     def __init__(self, v): self.v = v
@@ -80,20 +80,24 @@ none3 = "\nfor _ in range(3): kvt.pretty_printers.append(lambda v: None)"
 t3 = min(session(data, stop_data + none3, "kvt.execute('print big', to_string=True)") for _ in range(3))
 t0 = min(session(data, stop_data, "kvt.execute('print big', to_string=True)") for _ in range(3))
 print(f"print big, int[65536], three look-ups claiming nothing: {t3 * 1000:.0f} ms; none: {t0 * 1000:.0f} ms")
-# Without Python the same print is timed by the debugger itself.
-def no_python():
-    runs = []
-    for _ in range(3):
-        out = subprocess.run([kvt, "--nx", "--batch", data, "-ex", "target sim", "-ex", "load",
-                              "-ex", "break data.c:21", "-ex", "run", "-ex", "set print elements unlimited",
-                              "-ex", "maint time 1", "-ex", "output big", "-ex", "maint time 0"],
-                             env=dict(env, PYTHONHOME="/nonexistent"), stdin=subprocess.DEVNULL,
-                             capture_output=True, text=True)
-        for line in (out.stdout + out.stderr).splitlines():
-            if "Command execution time:" in line:
-                runs.append(float(line.split(":")[1].split()[0]))
-    return min(runs) if runs else float("nan")
-print(f"print big without Python (maint time, cpu): {no_python() * 1000:.0f} ms")
+# The same print with and without Python, as the difference of two whole
+# sessions (with and without the print), since "maint time" does not time
+# commands given with -ex.
+def print_cost(extra_env):
+    base = [kvt, "--nx", "--batch", data, "-ex", "target sim", "-ex", "load",
+            "-ex", "break data.c:21", "-ex", "run", "-ex", "set print elements 0"]
+    def best(argv):
+        runs = []
+        for _ in range(5):
+            t = time.perf_counter()
+            subprocess.run(argv, env=dict(env, **extra_env), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            runs.append(time.perf_counter() - t)
+        return min(runs)
+    return best(base + ["-ex", "output big"]) - best(base)
+with_py = print_cost({})
+without_py = print_cost({"PYTHONHOME": "/nonexistent"})
+print(f"output big, whole sessions: with Python {with_py * 1000:.0f} ms, without {without_py * 1000:.0f} ms")
 walk = '''
 f = kvt.selected_frame()
 n = 0
