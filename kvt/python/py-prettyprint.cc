@@ -104,8 +104,13 @@ static bool any_printer_registered(void) {
   py_ref list(pspy_get_printers(pspace, nullptr));
   if (PyList_Size(list.get()) != 0)
     return true;
+  static PyObject *name = PyUnicode_InternFromString("pretty_printers");
   PyObject *dict = PyModule_GetDict(kvt_module);
-  PyObject *pp = dict ? PyDict_GetItemString(dict, "pretty_printers") : nullptr;
+  PyObject *pp = dict && name ? PyDict_GetItemWithError(dict, name) : nullptr;
+  if (pp == nullptr && PyErr_Occurred()) {
+    PyErr_Clear();
+    return true;
+  }
   return pp != nullptr && (!PyList_Check(pp) || PyList_Size(pp) != 0);
 }
 
@@ -336,12 +341,27 @@ int apply_val_pretty_printer(type *t, const unsigned char *valaddr, int embedded
                              const value_print_options *options, const language_defn *language) {
   if (!kvtpy_available())
     return 0;
-  kvtarch *arch = get_type_arch(t);
-  cleanup *c = ensure_python_env(arch, language);
-  if (!any_printer_registered()) {
-    do_cleanups(c);
+  // Each element of a large array asks: with no printer registered the
+  // answer is kept until Python code runs again (only then can a list have
+  // changed), and the look itself takes the interpreter lock alone.  A
+  // Python thread of a script that registers a printer meanwhile is seen at
+  // the next entry.
+  static unsigned long none_since = ~0UL;
+  if (none_since == kvtpy_entry_count)
+    return 0;
+  PyGILState_STATE state = PyGILState_Ensure();
+  PyObject *etype, *evalue, *etb;
+  PyErr_Fetch(&etype, &evalue, &etb);
+  bool any = any_printer_registered();
+  PyErr_Restore(etype, evalue, etb);
+  PyGILState_Release(state);
+  if (!any) {
+    none_since = kvtpy_entry_count;
     return 0;
   }
+  none_since = ~0UL;
+  kvtarch *arch = get_type_arch(t);
+  cleanup *c = ensure_python_env(arch, language);
   // The body holds Python references: a debugger error inside it must drop
   // them while the interpreter lock is still held, so it is caught here and
   // thrown on once Python is left.

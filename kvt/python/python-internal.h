@@ -38,6 +38,11 @@ extern objfile *kvtpy_current_objfile;
 extern cmd_list_element *set_python_list;
 extern cmd_list_element *show_python_list;
 
+// Counts the entries into Python through ensure_python_env: what Python
+// code decides (the printer lists, for one) can only have changed when it
+// moved.
+extern unsigned long kvtpy_entry_count;
+
 // The read end of the event pipe ("post_event" wakes the event loop
 // through it), or -1 when there is none.
 int kvtpy_event_pipe_fd(void);

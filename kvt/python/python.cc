@@ -94,7 +94,10 @@ static void restore_python_env(void *p) {
   delete env;
 }
 
+unsigned long kvtpy_entry_count;
+
 cleanup *ensure_python_env(kvtarch *arch, const language_defn *language) {
+  ++kvtpy_entry_count;
   python_env *env = new python_env;
   env->state = PyGILState_Ensure();
   env->kvtarch_saved = python_kvtarch;
@@ -715,6 +718,8 @@ static void start_python(void) {
   PyConfig_InitPythonConfig(&config);
   config.install_signal_handlers = 0;
   config.parse_argv = 0;
+  // The debugger's own standard streams keep their buffering.
+  config.configure_c_stdio = 0;
   std::string program = python_libdir ? python_libdir : KVT_PYTHON_PREFIX "/lib";
   char *dir = ldirname(program.c_str());
   program = std::string(dir ? dir : KVT_PYTHON_PREFIX) + "/bin/python3";
