@@ -1653,6 +1653,13 @@ namespace {
 // so nothing is left that could read the freed types.
 void invalidate_root(varobj *var) {
   varobj_delete(var, nullptr, 1);
+  // Its printer would show values of the symbols just freed.
+  if (holds_python(var)) {
+    cleanup *env = varobj_ensure_python_env(var);
+    install_visualizer(var, nullptr, nullptr);
+    Py_CLEAR(var->saved_item);
+    do_cleanups(env);
+  }
   if (var->val != nullptr)
     value_free(var->val);
   var->val = nullptr;

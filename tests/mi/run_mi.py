@@ -500,6 +500,11 @@ def case_varobj_pretty(ctx):
           '-var-evaluate-expression n'], 0),
         (['-exec-finish'], 1),
         (['-var-update --all-values var1', '-var-delete l', '-var-delete h'], 0),
+        # Symbols read again: the local root with a printer is invalid, and
+        # shows no printer any more.
+        (['-file-exec-and-symbols python/pretty-arm4t.elf'], 0),
+        (['-var-update --all-values var1', '-var-info-num-children var1', '-var-list-children var1',
+          '-var-update --all-values r', '-var-delete var1'], 0),
     ])
 
 
