@@ -22,6 +22,7 @@
 #include "kvt/observer.h"
 #include "kvt/target/neighbours-interim.h"
 #include "kvt/top.h"
+#include "kvt/tracepoint/tracepoint.h"
 #include "kvt/ui-file.h"
 #include "kvt/value/value.h"
 
@@ -78,7 +79,7 @@ static int get_number_trailer(char **pp, int trailer) {
   return retval;
 }
 
-static int get_number(char **pp) { return get_number_trailer(pp, '\0'); }
+int get_number(char **pp) { return get_number_trailer(pp, '\0'); }
 
 // One range walk at a time: its state lives between calls.
 static struct {
@@ -88,7 +89,9 @@ static struct {
   int in_range;
 } range_state;
 
-static int get_number_or_range(char **pp) {
+void reset_number_range(void) { range_state.in_range = 0; }
+
+int get_number_or_range(char **pp) {
   if (**pp != '-') {
     range_state.in_range = 0;
     range_state.last_retval = get_number_trailer(pp, '-');
@@ -120,8 +123,7 @@ static int get_number_or_range(char **pp) {
   return range_state.last_retval;
 }
 
-static void map_breakpoint_numbers(char *args, void (*function)(breakpoint *, void *),
-                                   void *data) {
+void map_breakpoint_numbers(char *args, void (*function)(breakpoint *, void *), void *data) {
   if (args == nullptr)
     error_no_arg(_("one or more breakpoint numbers"));
   // A walk abandoned by an error must not continue in this one.
@@ -224,8 +226,8 @@ static void enable_disable_command(char *args, int enable) {
   }
 }
 
-static void enable_command(char *args, int) { enable_disable_command(args, 1); }
-static void disable_command(char *args, int) { enable_disable_command(args, 0); }
+void enable_command(char *args, int) { enable_disable_command(args, 1); }
+void disable_command(char *args, int) { enable_disable_command(args, 0); }
 
 static void enable_once_command(char *args, int) {
   map_breakpoint_numbers(args, do_map_enable_once_breakpoint, nullptr);
@@ -567,7 +569,9 @@ static void do_map_commands_command(breakpoint *b, void *data) {
     } else {
       char *str = xstrprintf(_("Type commands for breakpoint(s) %s, one per line."), info->arg);
       cleanup *c = make_cleanup(xfree, str);
-      l = read_command_lines(str, info->from_tty, 1, nullptr, nullptr);
+      // A tracepoint's lines are checked as actions as they are typed.
+      l = read_command_lines(str, info->from_tty, 1,
+                             is_tracepoint(b) ? check_tracepoint_command : nullptr, b);
       do_cleanups(c);
     }
     info->cmd = alloc_counted_command_line(l);

@@ -21,6 +21,7 @@
 #include "kvt/observer.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/thread.h"
+#include "kvt/tracepoint/tracepoint.h"
 #include "kvt/ui-file.h"
 #include "kvt/value/value.h"
 
@@ -234,6 +235,28 @@ static void find_condition_and_thread(char *tok, CORE_ADDR pc, char **cond_strin
 
 // ---- Making ----
 
+// The marker a new static tracepoint probes: the one its "-m" text names,
+// else the one the target knows at PC.
+static void note_probed_marker(breakpoint *b, const char *addr_string, CORE_ADDR pc) {
+  if (is_marker_spec(addr_string)) {
+    const char *p = addr_string + 3;
+    while (*p == ' ' || *p == '\t')
+      p++;
+    const char *endp = p;
+    while (*endp != '\0' && *endp != ' ' && *endp != '\t')
+      endp++;
+    b->static_trace_marker_id = savestring(p, endp - p);
+  } else {
+    static_tracepoint_marker marker;
+    if (current_target.to_static_tracepoint_marker_at(pc, &marker))
+      b->static_trace_marker_id = xstrdup(marker.string_id.c_str());
+  }
+  if (b->static_trace_marker_id != nullptr)
+    printf_filtered(_("Probed static tracepoint marker \"%s\"\n"), b->static_trace_marker_id);
+  else
+    warning(_("Couldn't determine the static tracepoint marker to probe"));
+}
+
 // ADDR_STRING passes to the breakpoint on success only; COND_STRING is
 // copied.
 static void create_breakpoint_sal(kvtarch *arch, const sal_list &sals, char *addr_string,
@@ -265,6 +288,8 @@ static void create_breakpoint_sal(kvtarch *arch, const sal_list &sals, char *add
       b->enable_state = enabled ? bp_enabled : bp_disabled;
       b->disposition = disposition;
       b->pspace = sals[0].pspace;
+      if (type == bp_static_tracepoint)
+        note_probed_marker(b, addr_string, sal.pc);
       if (enabled && b->pspace != nullptr && b->pspace->executing_startup &&
           (b->type == bp_breakpoint || b->type == bp_hardware_breakpoint))
         b->enable_state = bp_startup_disabled;
@@ -304,7 +329,17 @@ int create_breakpoint(kvtarch *arch, char *arg, char *cond_string, int thread,
   int pending = 0;
   int prev_bkpt_count = breakpoint_count;
 
-  kvt_exception e = kvt_catch(uiout, mask_all, [&] { parse_breakpoint_sals(&arg, &sals, &addr_string); });
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+    if (type_wanted == bp_static_tracepoint && is_marker_spec(arg)) {
+      // "-m MARKER_ID": every marker of that id, the text kept as typed.
+      char *start = arg;
+      sals = decode_static_tracepoint_spec(&arg);
+      for (size_t i = 0; i < sals.size(); i++)
+        addr_string.push_back(savestring(start, arg - start));
+    } else {
+      parse_breakpoint_sals(&arg, &sals, &addr_string);
+    }
+  });
   // The strings the parse made are ours from here on.
   auto free_strings = [&] {
     for (char *s : addr_string)
@@ -385,7 +420,18 @@ int create_breakpoint(kvtarch *arch, char *arg, char *cond_string, int thread,
       cond = cond_string;
       has_cond = 1;
     }
+    bool marker_form = type_wanted == bp_static_tracepoint && is_marker_spec(addr_start);
     for (size_t i = 0; i < sals.size(); i++) {
+      if (marker_form) {
+        create_breakpoint_sal(arch, sal_list{sals[i]}, addr_string[i],
+                              has_cond ? cond.c_str() : nullptr, type_wanted,
+                              tempflag ? disp_del : disp_donttouch, thread, task, ignore_count,
+                              ops, from_tty, enabled, internal);
+        addr_string[i] = nullptr;
+        if (!internal)
+          get_breakpoint(breakpoint_count)->static_trace_marker_id_idx = static_cast<int>(i);
+        continue;
+      }
       sal_list expanded = expand_line_sal_maybe(sals[i]);
       create_breakpoint_sal(arch, expanded, addr_string[i], has_cond ? cond.c_str() : nullptr,
                             type_wanted, tempflag ? disp_del : disp_donttouch, thread, task,

@@ -15,6 +15,7 @@
 #include "kvt/cli/cli-script.h"
 #include "kvt/completer.h"
 #include "kvt/exceptions.h"
+#include "kvt/tracepoint/tracepoint.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 #include "kvt/utils.h"
@@ -105,11 +106,12 @@ static void save_breakpoint_lines(breakpoint *b, ui_file *fp) {
   }
 }
 
-static void save_breakpoints(char *filename, int from_tty, int (*filter)(const breakpoint *)) {
+void save_breakpoints(char *filename, int from_tty, int (*filter)(const breakpoint *)) {
   if (filename == nullptr || *filename == '\0')
     error(_("Argument required (file name in which to save)"));
 
   int any = 0;
+  int any_tracepoints = 0;
   breakpoint *b;
   ALL_BREAKPOINTS(b) {
     if (!user_settable_breakpoint(b) || b->number < 0)
@@ -117,6 +119,8 @@ static void save_breakpoints(char *filename, int from_tty, int (*filter)(const b
     if (filter != nullptr && !filter(b))
       continue;
     any = 1;
+    if (is_tracepoint(b))
+      any_tracepoints = 1;
   }
   if (!any) {
     warning(_("Nothing to save."));
@@ -129,6 +133,8 @@ static void save_breakpoints(char *filename, int from_tty, int (*filter)(const b
     error(_("Unable to open file '%s' for saving (%s)"), filename, safe_strerror(errno));
   cleanup *close = make_cleanup_ui_file_delete(fp);
 
+  if (any_tracepoints)
+    save_trace_state_variables(fp);
   ALL_BREAKPOINTS(b) {
     if (!user_settable_breakpoint(b) || b->number < 0)
       continue;
@@ -136,6 +142,8 @@ static void save_breakpoints(char *filename, int from_tty, int (*filter)(const b
       continue;
     save_breakpoint_lines(b, fp);
   }
+  if (any_tracepoints && *default_collect != '\0')
+    fprintf_unfiltered(fp, "set default-collect %s\n", default_collect);
   do_cleanups(close);
   if (from_tty)
     printf_filtered(_("Saved to file '%s'.\n"), filename);
@@ -162,4 +170,11 @@ void add_save_commands(void) {
                 "session to restore them."),
               &save_cmdlist);
   set_cmd_completer(c, filename_completer);
+  c = add_cmd("tracepoints", class_trace, save_tracepoints_command,
+              _("Save current tracepoint definitions as a script.\n"
+                "Use the 'source' command in another debug session to restore them."),
+              &save_cmdlist);
+  set_cmd_completer(c, filename_completer);
+  c = add_com_alias("save-tracepoints", "save tracepoints", class_trace, 0);
+  deprecate_cmd(c, "save tracepoints");
 }

@@ -367,6 +367,21 @@ struct symtabs_and_lines decode_line_spec_1(char *string, int funfirstline);
 // selected frame returns; ANYWHERE ("advance") stops there in any frame.
 void until_break_command(char *arg, int from_tty, int anywhere);
 
+// ---- Number lists and management ----
+
+// One breakpoint number (or $VARIABLE) from *PP; 0 when there is none.
+int get_number(char **pp);
+// One element of a number list such as "1 3-5"; *PP stays on a range
+// until its last number has been returned.
+int get_number_or_range(char **pp);
+// Forgets a range left unfinished by an earlier walk.
+void reset_number_range(void);
+void map_breakpoint_numbers(char *args, void (*function)(breakpoint *, void *), void *data);
+void enable_command(char *args, int from_tty);
+void disable_command(char *args, int from_tty);
+// The script writer of "save breakpoints", restricted by FILTER.
+void save_breakpoints(char *filename, int from_tty, int (*filter)(const breakpoint *));
+
 // ---- Re-setting ----
 
 void breakpoint_re_set(void);

@@ -216,7 +216,12 @@ void merge_uploaded_trace_state_variables(uploaded_tsv **uploaded) {
   free_uploaded_tsvs(uploaded);
 }
 
+void add_tracepoint_definition_commands(void);
+void add_tracepoint_action_commands(void);
+
 void _initialize_tracepoint(void) {
+  add_tracepoint_definition_commands();
+  add_tracepoint_action_commands();
   cmd_list_element *c = add_com("tvariable", class_trace, trace_variable_command,
           _("Define a trace state variable.\n"
             "Argument is a $-prefixed name, optionally followed\n"

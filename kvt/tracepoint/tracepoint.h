@@ -1,5 +1,8 @@
 // Tracing on the target: trace state variables (named 64-bit integers that
-// agent expressions read, set and record during a run).
+// agent expressions read, set and record during a run), tracepoints (the
+// breakpoint kinds that collect instead of stopping), their action lists
+// and the strings those turn into for a stub.  The command functions are
+// public so that the machine interface can call them.
 #ifndef KVT_TRACEPOINT_TRACEPOINT_H
 #define KVT_TRACEPOINT_TRACEPOINT_H
 
@@ -7,8 +10,12 @@
 #include <vector>
 
 #include "kvt/format.h"
+#include "kvt/symtab/symtab.h"
 
 struct ui_file;
+struct breakpoint;
+struct bp_location;
+struct kvtarch;
 
 struct trace_state_variable {
   // Without the "$" the commands write.
@@ -48,5 +55,86 @@ void tvariables_info_1(void);
 void save_trace_state_variables(ui_file *fp);
 // Reconciles the list with what a target reports; *UPLOADED is freed.
 void merge_uploaded_trace_state_variables(uploaded_tsv **uploaded);
+
+// ---- Tracepoint definitions ----
+
+// A tracepoint definition as a target or a trace file reports it; the
+// upload list links them newest first.
+struct uploaded_tp {
+  int number;
+  int kind; // bp_tracepoint, bp_fast_tracepoint or bp_static_tracepoint
+  ULONGEST address;
+  int enabled;
+  int steps;
+  int passes;
+  int insn_size;
+  char *condition_hex; // owned; null when none
+  std::vector<std::string> hit_actions;
+  std::vector<std::string> stepping_actions;
+  char *location_text;  // owned; null when none
+  char *condition_text; // owned; null when none
+  std::vector<std::string> command_texts;
+  uploaded_tp *next;
+};
+
+uploaded_tp *get_uploaded_tp(int number, ULONGEST address, uploaded_tp **list);
+void free_uploaded_tps(uploaded_tp **list);
+
+// A marker compiled into the program that static tracepoints probe.
+struct static_tracepoint_marker {
+  kvtarch *arch = nullptr;
+  CORE_ADDR address = 0;
+  std::string string_id;
+  std::string extra;
+};
+
+// The number of the last tracepoint made, also in $tpnum.
+extern int tracepoint_count;
+void set_tracepoint_count(int num);
+
+breakpoint *get_tracepoint(int num);
+breakpoint *get_tracepoint_by_number_on_target(int num);
+// One tracepoint number read from *ARG (a number list element with
+// MULTI_P); with OPTIONAL_P an empty argument means the last tracepoint.
+// Null, with the reason printed, when none results.
+breakpoint *get_tracepoint_by_number(char **arg, int multi_p, int optional_p);
+// In chain order; empty when there are none.
+std::vector<breakpoint *> all_tracepoints(void);
+std::vector<breakpoint *> static_tracepoints_here(CORE_ADDR addr);
+// Whether ARG is a "-m MARKER_ID" location.
+int is_marker_spec(const char *arg);
+// The locations of "-m MARKER_ID"; *ARG moves past the id.
+std::vector<symtab_and_line> decode_static_tracepoint_spec(char **arg);
+// Null when the creation failed.
+breakpoint *create_tracepoint_from_upload(uploaded_tp *utp);
+
+void trace_command(char *arg, int from_tty);
+void ftrace_command(char *arg, int from_tty);
+void strace_command(char *arg, int from_tty);
+void trace_pass_command(char *args, int from_tty);
+void tracepoints_info(char *args, int from_tty);
+void delete_trace_command(char *arg, int from_tty);
+void enable_trace_command(char *args, int from_tty);
+void disable_trace_command(char *args, int from_tty);
+// Registered by the breakpoint module with its "save" commands.
+void save_tracepoints_command(char *args, int from_tty);
+
+// ---- Actions and collection ----
+
+// Collected by every tracepoint as if its list began "collect " + this;
+// never null.
+extern char *default_collect;
+// The "default collect" line of the listings.
+void default_collect_info(void);
+void trace_actions_command(char *args, int from_tty);
+// Checks one action line for tracepoint T; may set its step count.
+void validate_actionline(char **line, breakpoint *t);
+// The per-line validator of the command-list reader (CLOSURE is the
+// tracepoint).
+void check_tracepoint_command(char *line, void *closure);
+// The action strings for one location of T: what is collected at the hit
+// and at each step; an empty list sends nothing.
+void encode_actions(breakpoint *t, bp_location *loc, std::vector<std::string> *hit,
+                    std::vector<std::string> *stepping);
 
 #endif
