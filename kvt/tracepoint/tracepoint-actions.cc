@@ -87,6 +87,9 @@ void check_agent_expr(agent_expr *aexpr) {
 } // namespace
 
 void validate_actionline(char **line, breakpoint *t) {
+  // The reader keeps no text for loop_break and loop_continue.
+  if (*line == nullptr)
+    error(_("`%s' is not a supported tracepoint action."), "loop_break/loop_continue");
   char *p = skip_blanks(*line);
   if (*p == '\0' || *p == '#')
     return;
@@ -127,6 +130,12 @@ void validate_actionline(char **line, breakpoint *t) {
     return;
   }
   if (cmd_cfunc_eq(c, while_stepping_pseudocommand)) {
+    // Only these spellings open a block for the list reader; any other
+    // (an abbreviation, other letter case) would be a line without its
+    // body.
+    if (strncmp(word, "while-stepping", 14) != 0 && strncmp(word, "stepping", 8) != 0 &&
+        strncmp(word, "ws", 2) != 0)
+      error(_("`%s' is not a supported tracepoint action."), *line);
     p = skip_blanks(p);
     char *endp;
     errno = 0;
@@ -456,6 +465,8 @@ void encode_actions_1(command_line *action, breakpoint *t, bp_location *tloc, in
                       collection_list *stepping) {
   for (; action != nullptr; action = action->next) {
     QUIT;
+    if (action->line == nullptr)
+      error(_("Bad action list item: %s"), "");
     char *action_exp = skip_blanks(action->line);
     char *probe = action_exp;
     cmd_list_element *cmd = lookup_cmd_1(&probe, cmdlist, nullptr, -1);
@@ -539,6 +550,10 @@ void encode_actions_1(command_line *action, breakpoint *t, bp_location *tloc, in
       if (stepping == nullptr)
         internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), "encode_actions_1",
                        "stepping_list");
+      // Lists that did not pass the checks (read back from elsewhere) may
+      // hold the word without its block.
+      if (action->control_type != while_stepping_control || action->body_count < 1)
+        error(_("Invalid tracepoint command '%s'"), action->line);
       encode_actions_1(action->body_list[0], t, tloc, frame_reg, frame_offset, stepping, nullptr);
     } else if (cmd_cfunc_eq(cmd, end_actions_pseudocommand)) {
       // The end of a block: nothing to collect.

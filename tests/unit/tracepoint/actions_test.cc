@@ -211,6 +211,8 @@ TEST_F(TraceActions, LinesAreCheckedAsTheyAreTyped) {
       {"while-stepping", "while-stepping step count `while-stepping' is malformed."},
       {"while-stepping abc", "while-stepping step count `while-stepping abc' is malformed."},
       {"while-stepping 99999999999", "while-stepping step count `while-stepping 99999999999' is malformed."},
+      {"whilE-stepping 3", "`whilE-stepping 3' is not a supported tracepoint action."},
+      {"while-s 3", "`while-s 3' is not a supported tracepoint action."},
       {"collect RED", "constant `RED' (value 0) will not be collected."},
       {"collect GREEN", "constant `GREEN' (value 5) will not be collected."},
       {"collect nosuch", "No symbol \"nosuch\" in current context."},
