@@ -49,6 +49,7 @@ void oxl_set_error_none(void);
 
 // More execution-control services used by the top level.
 void check_frame_language_change(void);
+// The tracepoint module's (kvt/tracepoint/tracepoint.h).
 void disconnect_tracing(int from_tty);
 extern int baud_rate;
 extern int remote_timeout;

@@ -10,5 +10,4 @@ int baud_rate = -1;
 int remote_timeout = 2;
 
 void clear_thread_stop_actions(void) {}
-void disconnect_tracing(int) {}
 

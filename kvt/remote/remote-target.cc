@@ -27,6 +27,7 @@
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
 #include "kvt/ui-file.h"
+#include "kvt/tracepoint/remote-trace.h"
 #include "kvt/ui-out.h"
 #include "kvt/utils.h"
 #include "oxl/oxl.h"
@@ -354,8 +355,8 @@ void remote_start_remote(remote_start_args *args) {
   if (target_has_execution && symfile_objfile != nullptr)
     remote_check_symbols(symfile_objfile);
 
-  // Tracing on the stub is not followed by this debugger's tracepoints
-  // yet: the trace state is not asked for.
+  // A stub that traces may hold definitions from an earlier session.
+  remote_upload_and_merge_tracing();
 
   if (kvtarch_has_global_breakpoints(target_kvtarch) && breakpoints_always_inserted_mode())
     insert_breakpoints();
@@ -791,6 +792,7 @@ static void init_remote_ops(void) {
   o.to_verify_memory = remote_verify_memory;
   o.to_get_tib_address = remote_get_tib_address;
   o.to_set_permissions = remote_set_permissions_op;
+  remote_tracing_initialize(&o);
   o.to_magic = OPS_MAGIC;
 }
 

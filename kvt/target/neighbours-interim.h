@@ -18,7 +18,8 @@ struct frame_info;
 void prepare_for_detach(void);
 void update_observer_mode(void);
 extern void (*deprecated_detach_hook)(void);
-int get_traceframe_number(void);
+// Trace frames are the tracepoint module's.
+#include "kvt/tracepoint/tracepoint.h"
 // Shared libraries; the symbol files' functions are those of
 // kvt/symtab/objfiles.h and symfile.h.
 void free_all_objfiles(void);

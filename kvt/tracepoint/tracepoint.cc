@@ -20,9 +20,10 @@ namespace {
 // Numbers are never reused, not even after a deletion.
 int next_tsv_number = 1;
 
-// A run is going on or a trace frame is selected.  INTERIM: no trace run
-// exists until the experiment control lands; only a selected frame counts.
-bool trace_data_expected(void) { return get_traceframe_number() != -1; }
+// A run is going on or a trace frame is selected.
+bool trace_data_expected(void) {
+  return current_trace_status()->running || get_traceframe_number() != -1;
+}
 
 void trace_variable_command(char *args, int) {
   if (args == nullptr)
@@ -218,10 +219,12 @@ void merge_uploaded_trace_state_variables(uploaded_tsv **uploaded) {
 
 void add_tracepoint_definition_commands(void);
 void add_tracepoint_action_commands(void);
+void add_tracepoint_run_commands(void);
 
 void _initialize_tracepoint(void) {
   add_tracepoint_definition_commands();
   add_tracepoint_action_commands();
+  add_tracepoint_run_commands();
   cmd_list_element *c = add_com("tvariable", class_trace, trace_variable_command,
           _("Define a trace state variable.\n"
             "Argument is a $-prefixed name, optionally followed\n"

@@ -13,6 +13,7 @@
 #include "kvt/symtab/symtab.h"
 
 struct ui_file;
+struct cleanup;
 struct breakpoint;
 struct bp_location;
 struct kvtarch;
@@ -136,5 +137,52 @@ void check_tracepoint_command(char *line, void *closure);
 // and at each step; an empty list sends nothing.
 void encode_actions(breakpoint *t, bp_location *loc, std::vector<std::string> *hit,
                     std::vector<std::string> *stepping);
+
+// ---- Trace experiments and frames ----
+
+enum trace_stop_reason {
+  trace_stop_reason_unknown,
+  trace_never_run,
+  tstop_command,
+  trace_buffer_full,
+  trace_disconnected,
+  tracepoint_passcount,
+  tracepoint_error
+};
+
+// The names status texts give the stop reasons, indexed by them.
+extern const char *const stop_reason_names[];
+
+// The current run as the target last reported it.
+struct trace_status {
+  int from_file;
+  int running_known;
+  int running;
+  enum trace_stop_reason stop_reason;
+  int stopping_tracepoint; // target number
+  char *error_desc;        // owned
+  int traceframe_count;    // -1 unknown, as are the three below
+  int traceframes_created;
+  int buffer_size;
+  int buffer_free;
+  int disconnected_tracing;
+  int circular_buffer;
+};
+
+enum trace_find_type { tfind_number, tfind_pc, tfind_tp, tfind_range, tfind_outside };
+
+trace_status *current_trace_status(void);
+void start_tracing(void);
+void stop_tracing(void);
+// The status as machine-interface fields.
+void trace_status_mi(int on_stop);
+// -1 when no trace frame is selected.
+int get_traceframe_number(void);
+// Selects frame NUM on the target, quietly.
+void set_traceframe_number(int num);
+cleanup *make_cleanup_restore_current_traceframe(void);
+// Before the target is left: asks about a run going on.
+void disconnect_tracing(int from_tty);
+void tfind_1(enum trace_find_type type, int num, ULONGEST addr1, ULONGEST addr2, int from_tty);
 
 #endif
