@@ -220,11 +220,13 @@ void merge_uploaded_trace_state_variables(uploaded_tsv **uploaded) {
 void add_tracepoint_definition_commands(void);
 void add_tracepoint_action_commands(void);
 void add_tracepoint_run_commands(void);
+void add_tracepoint_marker_commands(void);
 
 void _initialize_tracepoint(void) {
   add_tracepoint_definition_commands();
   add_tracepoint_action_commands();
   add_tracepoint_run_commands();
+  add_tracepoint_marker_commands();
   cmd_list_element *c = add_com("tvariable", class_trace, trace_variable_command,
           _("Define a trace state variable.\n"
             "Argument is a $-prefixed name, optionally followed\n"
