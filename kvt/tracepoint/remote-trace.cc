@@ -536,6 +536,8 @@ void parse_trace_status(char *line, trace_status *ts) {
       }
       ts->stop_reason = tracepoint_error;
       ts->stopping_tracepoint = clamp_int(val);
+      // A repeated field replaces the earlier text.
+      xfree(ts->error_desc);
       ts->error_desc = xstrdup(text.c_str());
     } else if (field("tframes")) {
       value();
@@ -604,6 +606,8 @@ int parse_trace_find_reply(const char *reply, int *tpp) {
 
 void parse_tracepoint_definition(char *line, uploaded_tp **utpp) {
   const char *p = line;
+  if (*p == '\0')
+    error(_("Malformed tracepoint definition: %s"), line);
   char piece = *p++;
   ULONGEST num = 0, addr = 0;
   if (!read_hex(&p, &num) || *p != ':')
@@ -616,9 +620,11 @@ void parse_tracepoint_definition(char *line, uploaded_tp **utpp) {
   int number = clamp_int(num);
   switch (piece) {
   case 'T': {
-    int enabled = *p++ == 'E';
-    if (*p++ != ':')
+    // Never past the end: the letter and its ":" must be there.
+    if (*p == '\0' || p[1] != ':')
       error(_("Malformed tracepoint definition: %s"), line);
+    int enabled = *p == 'E';
+    p += 2;
     ULONGEST step = 0, pass = 0, insn_size = 0;
     if (!read_hex(&p, &step) || *p++ != ':' || !read_hex(&p, &pass))
       error(_("Malformed tracepoint definition: %s"), line);
