@@ -258,13 +258,13 @@ struct version_node {
   unsigned int vernum;
   version_pattern *globals;
   version_pattern *locals;
-  version_dependency *deps;
-  // The name's index in the dynamic strings, -1 until known.
-  long name_indx;
-  bool used;
   // The next pattern of the list after prev (null: from the start) that
   // matches the name, or null.
   version_pattern *(*match)(version_pattern *list, version_pattern *prev, const char *name);
+  version_dependency *deps = nullptr;
+  // The name's index in the dynamic strings, -1 until known.
+  long name_indx = -1;
+  bool used = false;
 };
 version_node *oxl_find_version_for_sym(version_node *nodes, const char *name, bool *hide);
 

@@ -23,9 +23,11 @@ enum : unsigned int {
 
 bool is_branch(unsigned int type) { return type == R_ARM_PC24 || type == R_ARM_CALL || type == R_ARM_JUMP24; }
 
+
 elf_back_end_data make_bed() {
   elf_back_end_data b = *static_cast<const elf_back_end_data *>(oxl_elf32_littlearm_vec.backend_data);
   b.elf_backend_relocate_section = link_test_relocate_section;
+  b.elf_backend_reloc_type_class = link_test_reloc_type_class;
   return b;
 }
 
@@ -42,6 +44,15 @@ oxl_target make_vec(const elf_back_end_data *bed) {
 bool discarded(const oxl_section *s) { return s && s->output_section && oxl_is_abs_section(s->output_section) && !oxl_is_abs_section(s); }
 
 } // namespace
+
+int link_test_reloc_type_class(const elf_internal_rela *rela) {
+  switch (rela->r_info & 0xff) {
+  case 23: return 1;  // R_ARM_RELATIVE
+  case 22: return 2;  // R_ARM_JUMP_SLOT
+  case 20: return 3;  // R_ARM_COPY
+  default: return 0;
+  }
+}
 
 const oxl_target *link_test_vector() {
   static const elf_back_end_data bed = make_bed();
@@ -90,6 +101,18 @@ int link_test_relocate_section(oxl *output, oxl_link_info *info, oxl *input, oxl
       return 0;
     }
     uint8_t *loc = contents + rel->r_offset;
+    if (info->relocatable) {
+      // The relocation stays; an addend in place that counts from the
+      // start of a section counts from where that section went.
+      if (i < rel_count && r_symndx < locsymcount && elf_st_type(local_syms[r_symndx].st_info) == STT_SECTION &&
+          local_sections[r_symndx] && local_sections[r_symndx]->output_offset != 0) {
+        reloc_howto plain = *howto;
+        plain.pc_relative = false;
+        plain.complain_on_overflow = complain_overflow_dont;
+        _oxl_relocate_contents(&plain, input, local_sections[r_symndx]->output_offset, loc);
+      }
+      continue;
+    }
     oxl_vma addend = i >= rel_count ? oxl_vma(rel->r_addend) : 0;
     oxl_vma value = 0;
     const char *name = nullptr;

@@ -20,4 +20,7 @@ void link_test_adopt(oxl *);
 int link_test_relocate_section(oxl *output, oxl_link_info *, oxl *input, oxl_section *, uint8_t *contents,
                                elf_internal_rela *relocs, elf_internal_sym *local_syms, oxl_section **local_sections);
 
+// The classes of the dynamic relocations: relative, PLT and copy.
+int link_test_reloc_type_class(const elf_internal_rela *);
+
 #endif
