@@ -429,16 +429,18 @@ bool oxl_elf_final_link(oxl *abfd, oxl_link_info *info) {
         oxl *sub = sec->owner;
         if (is_elf_file(sub) && !(sub->flags & DYNAMIC)) {
           elf_file_data *st = elf_tdata(sub);
-          size_t sym_count = st->bad_symtab ? (st->symtab_header.sh_entsize
-                                                   ? st->symtab_header.sh_size / st->symtab_header.sh_entsize
-                                                   : 0)
-                                            : st->symtab_header.sh_info;
+          // Counts the file cannot hold are cut to what it can, before any
+          // buffer is sized by them (the input pass cuts them the same way).
+          file_ptr fsize = sub->iovec ? oxl_get_size(sub) : 0;
+          size_t sym_count = elf_local_symbol_count(sub);
           max_sym_count = std::max(max_sym_count, sym_count);
           if (sym_count > max_sym_shndx_count && st->symtab_shndx_index != 0) max_sym_shndx_count = sym_count;
           if ((sec->flags & SEC_RELOC) && esdi) {
             size_t ext_size = (esdi->rel.hdr ? esdi->rel.hdr->sh_size : 0) + (esdi->rela.hdr ? esdi->rela.hdr->sh_size : 0);
             max_external_reloc_size = std::max(max_external_reloc_size, ext_size);
-            max_internal_reloc_count = std::max<size_t>(max_internal_reloc_count, sec->reloc_count);
+            size_t count = sec->reloc_count;
+            if (fsize > 0 && count > size_t(fsize) / 8) count = size_t(fsize) / 8;
+            max_internal_reloc_count = std::max(max_internal_reloc_count, count);
           }
         }
       }
@@ -513,8 +515,10 @@ bool oxl_elf_final_link(oxl *abfd, oxl_link_info *info) {
   // Buffers for the largest input.
   auto alloc = [](size_t count, size_t size) { return count != 0 && size != 0 ? oxl_malloc2(count, size) : nullptr; };
   unsigned int per = bed->s->int_rels_per_ext_rel ? bed->s->int_rels_per_ext_rel : 1;
-  flinfo.contents = static_cast<uint8_t *>(alloc(max_contents_size, 1));
-  flinfo.external_relocs = static_cast<uint8_t *>(alloc(max_external_reloc_size, 1));
+  // Section contents and external relocations are read per section (the
+  // readers allocate what each needs), so only their sizes were noted.
+  (void)max_contents_size;
+  (void)max_external_reloc_size;
   flinfo.internal_relocs = static_cast<elf_internal_rela *>(alloc(max_internal_reloc_count * per, sizeof(elf_internal_rela)));
   flinfo.internal_relocs_capacity = max_internal_reloc_count * per;
   flinfo.external_syms = static_cast<uint8_t *>(alloc(max_sym_count, bed->s->sizeof_sym));
@@ -522,8 +526,7 @@ bool oxl_elf_final_link(oxl *abfd, oxl_link_info *info) {
   flinfo.indices = static_cast<long *>(alloc(max_sym_count, sizeof(long)));
   flinfo.sections = static_cast<oxl_section **>(alloc(max_sym_count, sizeof(oxl_section *)));
   flinfo.locsym_shndx = static_cast<uint8_t *>(alloc(max_sym_shndx_count, 4));
-  if ((max_contents_size && !flinfo.contents) || (max_external_reloc_size && !flinfo.external_relocs) ||
-      (max_internal_reloc_count && !flinfo.internal_relocs) ||
+  if ((max_internal_reloc_count && !flinfo.internal_relocs) ||
       (max_sym_count && (!flinfo.external_syms || !flinfo.internal_syms || !flinfo.indices || !flinfo.sections)) ||
       (max_sym_shndx_count && !flinfo.locsym_shndx))
     return false;

@@ -71,6 +71,19 @@ bool local_output_sym(elf_final_link_info *flinfo, oxl_section *isec, const elf_
 
 } // namespace
 
+size_t elf_file_symbol_count(oxl *abfd) {
+  const elf_internal_shdr *hdr = &elf_tdata(abfd)->symtab_header;
+  size_t n = hdr->sh_entsize ? hdr->sh_size / hdr->sh_entsize : 0;
+  file_ptr fsize = abfd->iovec ? oxl_get_size(abfd) : 0;
+  if (fsize > 0 && hdr->sh_entsize && n > size_t(fsize) / hdr->sh_entsize) n = size_t(fsize) / hdr->sh_entsize;
+  return n;
+}
+
+size_t elf_local_symbol_count(oxl *abfd) {
+  size_t n = elf_file_symbol_count(abfd);
+  return elf_tdata(abfd)->bad_symtab ? n : std::min<size_t>(elf_tdata(abfd)->symtab_header.sh_info, n);
+}
+
 unsigned int _oxl_elf_default_action_discarded(oxl_section *sec) {
   if (sec->flags & SEC_DEBUGGING) return 2;
   if (strcmp(sec->name, ".eh_frame") == 0 || strcmp(sec->name, ".xqr_except_table") == 0) return 0;
@@ -111,15 +124,9 @@ bool elf_link_input_oxl(elf_final_link_info *flinfo, oxl *input) {
   if (input->flags & DYNAMIC) return true;
   elf_file_data *t = elf_tdata(input);
   elf_internal_shdr *symtab_hdr = &t->symtab_header;
-  size_t nsyms = symtab_hdr->sh_entsize ? symtab_hdr->sh_size / symtab_hdr->sh_entsize : 0;
-  size_t locsymcount, extsymoff;
-  if (t->bad_symtab) {
-    locsymcount = nsyms;
-    extsymoff = 0;
-  } else {
-    locsymcount = std::min<size_t>(symtab_hdr->sh_info, nsyms);
-    extsymoff = locsymcount;
-  }
+  size_t nsyms = elf_file_symbol_count(input);
+  size_t locsymcount = elf_local_symbol_count(input);
+  size_t extsymoff = t->bad_symtab ? 0 : locsymcount;
   const bool emit_relocs = info->relocatable || info->emit_relocations;
 
   elf_internal_sym *isymbuf = reinterpret_cast<elf_internal_sym *>(symtab_hdr->contents);

@@ -385,6 +385,10 @@ oxl_reloc_status_type oxl_elf_perform_complex_relocation(oxl *input, oxl_section
 // contents.
 oxl_vma _oxl_elf_rel_local_sym(oxl *output, elf_internal_sym *, oxl_section **psec, oxl_vma addend);
 oxl_vma _oxl_elf_rela_local_sym(oxl *output, elf_internal_sym *, oxl_section **psec, elf_internal_rela *);
+// An input's symbol count and local symbol count, no larger than the file
+// can hold.
+size_t elf_file_symbol_count(oxl *);
+size_t elf_local_symbol_count(oxl *);
 // What to do with relocations against discarded sections: 1 complain,
 // 2 use the kept copy.
 unsigned int _oxl_elf_default_action_discarded(oxl_section *);

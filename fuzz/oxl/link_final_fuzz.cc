@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/formats/input.h"
+#include "fuzz/oxl/link_callbacks.h"
 #include "oxl/elf-syms.h"
 #include "oxl/elflink.h"
 #include "oxl/internal.h"
@@ -19,30 +20,7 @@
 namespace {
 
 using fuzz_formats::input;
-bool yes_member(oxl_link_info *, oxl *, const char *, oxl **) { return true; }
-bool yes_multiple(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma, oxl *, oxl_section *, oxl_vma) {
-  return true;
-}
-bool yes_conflict(oxl_link_info *, const char *, oxl *, oxl_link_hash_type, oxl_vma, oxl *, oxl_link_hash_type,
-                  oxl_vma) {
-  return true;
-}
-bool yes_set(oxl_link_info *, oxl_link_hash_entry *, int, oxl *, oxl_section *, oxl_vma) { return true; }
-bool yes_ctor(oxl_link_info *, bool, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
-bool yes_warning(oxl_link_info *, const char *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
-bool yes_undefined(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma, bool) { return true; }
-bool yes_overflow(oxl_link_info *, oxl_link_hash_entry *, const char *, const char *, oxl_vma, oxl *, oxl_section *,
-                  oxl_vma) {
-  return true;
-}
-bool yes_dangerous(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
-bool yes_unattached(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
-bool yes_notice(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
-void no_einfo(const char *, ...) {}
 
-const oxl_link_callbacks callbacks = {yes_member,    yes_multiple,   yes_conflict,  yes_set,
-                                      yes_ctor,      yes_warning,    yes_undefined, yes_overflow,
-                                      yes_dangerous, yes_unattached, yes_notice,    no_einfo};
 
 // Inputs whose output would pass a megabyte in memory are only read.
 bool small_enough(oxl *abfd) {
@@ -66,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   input in{data, size};
   oxl *ibfd = fuzz_formats::open_bytes(&in, "elf32-littlearm");
   if (!ibfd) return 0;
-  if (!oxl_check_format(ibfd, oxl_object) || (ibfd->flags & (EXECUTABLE | DYNAMIC)) || !small_enough(ibfd)) {
+  if (!oxl_check_format(ibfd, oxl_object) || ibfd->target->flavour != oxl_target_elf_flavour ||
+      (ibfd->flags & (EXECUTABLE | DYNAMIC)) || !small_enough(ibfd)) {
     oxl_close(ibfd);
     return 0;
   }
@@ -79,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   output->flags |= EXECUTABLE | DEMAND_PAGED;
   oxl_link_info info{};
-  info.callbacks = &callbacks;
+  info.callbacks = &fuzz_link::callbacks;
   info.output_oxl = output;
   info.executable_output = true;
   info.keep_memory = (size & 1) != 0;

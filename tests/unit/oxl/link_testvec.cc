@@ -69,8 +69,8 @@ int link_test_relocate_section(oxl *output, oxl_link_info *info, oxl *input, oxl
                                oxl_section **local_sections) {
   elf_file_data *t = elf_tdata(input);
   elf_internal_shdr *symtab_hdr = &t->symtab_header;
-  size_t nsyms = symtab_hdr->sh_entsize ? symtab_hdr->sh_size / symtab_hdr->sh_entsize : 0;
-  size_t locsymcount = t->bad_symtab ? nsyms : std::min<size_t>(symtab_hdr->sh_info, nsyms);
+  size_t nsyms = elf_file_symbol_count(input);
+  size_t locsymcount = elf_local_symbol_count(input);
   size_t extsymoff = t->bad_symtab ? 0 : locsymcount;
   auto **sym_hashes = static_cast<elf_link_hash_entry **>(t->sym_hashes);
   elf_section_data *d = elf_section_data_of(sec);
