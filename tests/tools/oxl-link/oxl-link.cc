@@ -452,6 +452,14 @@ oxl_vma align_up(oxl_vma v, unsigned int power) {
   return (v + a - 1) & ~(a - 1);
 }
 
+void unlink_section(oxl *output, oxl_section *osec) {
+  if (osec->prev) osec->prev->next = osec->next;
+  else output->sections = osec->next;
+  if (osec->next) osec->next->prev = osec->prev;
+  else output->section_last = osec->prev;
+  output->section_count--;
+}
+
 // Every input section to the output section its name picks, in input
 // order; the rest stays out.
 bool assign_sections(oxl *output, oxl_link_info *info, const std::vector<placement> &layout,
@@ -488,17 +496,14 @@ bool assign_sections(oxl *output, oxl_link_info *info, const std::vector<placeme
     // A section is read-only only when all its inputs are.
     for (oxl_link_order *o = osec->link_orders_head; o; o = o->next)
       if (!(o->u.indirect.section->flags & SEC_READONLY)) flags &= ~SEC_READONLY;
+    if (osec->link_orders_head) osec->bits |= SEC_BIT_LINKER_HAS_INPUT;
     // An empty section stays (an allocated place) only when a symbol names it.
     if (!osec->link_orders_head) {
       bool named = false;
       for (const std::string &n : referenced)
         if (n == p.name) named = true;
       if (!named) {
-        if (osec->prev) osec->prev->next = osec->next;
-        else output->sections = osec->next;
-        if (osec->next) osec->next->prev = osec->prev;
-        else output->section_last = osec->prev;
-        output->section_count--;
+        unlink_section(output, osec);
         outs.back() = nullptr;
         continue;
       }
@@ -510,6 +515,30 @@ bool assign_sections(oxl *output, oxl_link_info *info, const std::vector<placeme
     for (oxl_section *s = f->sections; s; s = s->next)
       if (!s->output_section) s->output_section = oxl_abs_section;
   return true;
+}
+
+// Inputs the sizing excluded leave their output sections; sections left
+// empty go unless a symbol names them.
+void drop_excluded(oxl *output, std::vector<oxl_section *> &outs, const std::vector<std::string> &referenced) {
+  for (oxl_section *&osec : outs) {
+    if (!osec) continue;
+    oxl_link_order **pp = &osec->link_orders_head;
+    osec->link_orders_tail = nullptr;
+    while (*pp) {
+      oxl_section *s = (*pp)->u.indirect.section;
+      if ((*pp)->type == oxl_indirect_link_order && (s->flags & SEC_EXCLUDE)) {
+        s->output_section = oxl_abs_section;
+        *pp = (*pp)->next;
+      } else {
+        osec->link_orders_tail = *pp;
+        pp = &(*pp)->next;
+      }
+    }
+    if (osec->link_orders_head || std::find(referenced.begin(), referenced.end(), osec->name) != referenced.end())
+      continue;
+    unlink_section(output, osec);
+    osec = nullptr;
+  }
 }
 
 // Offsets and sizes from the inputs' final sizes, addresses from the layout.
@@ -569,10 +598,18 @@ bool elf_final(oxl *output, oxl_link_info *info, elf_link_request &req) {
     n.match = match_literal;
     n.next = i + 1 < nodes.size() ? &nodes[i + 1] : nullptr;
   }
+  // Inputs go to their output sections first: the sizing asks which
+  // output sections received input.
+  oxl_link_hash_traverse(info->hash, define_common, info);
+  std::vector<std::string> referenced;
+  for (const defined_symbol &d : req.syms) referenced.push_back(d.section);
+  std::vector<oxl_section *> outs;
+  if (!assign_sections(output, info, req.layout, referenced, outs)) return false;
   oxl_section *sinterp = nullptr;
   if (!oxl_elf_size_dynamic_sections(output, req.soname, req.rpath, nullptr, nullptr, nullptr, nullptr, info,
                                      &sinterp, nodes.empty() ? nullptr : &nodes[0]))
     return false;
+  drop_excluded(output, outs, referenced);
   // The interpreter's path is written, never run here.
   static const char interp[] = "/lib/ld-linux.so.3";
   if (sinterp) {
@@ -580,11 +617,6 @@ bool elf_final(oxl *output, oxl_link_info *info, elf_link_request &req) {
     sinterp->size = sizeof interp;
     sinterp->flags |= SEC_IN_MEMORY;
   }
-  oxl_link_hash_traverse(info->hash, define_common, info);
-  std::vector<oxl_section *> outs;
-  std::vector<std::string> referenced;
-  for (const defined_symbol &d : req.syms) referenced.push_back(d.section);
-  if (!assign_sections(output, info, req.layout, referenced, outs)) return false;
   place_sections(output, req.layout, outs, info->relocatable);
   if (!oxl_elf_size_dynsym_hash_dynstr(output, info)) return false;
   place_sections(output, req.layout, outs, info->relocatable);

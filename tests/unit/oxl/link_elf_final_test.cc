@@ -914,3 +914,49 @@ TEST_F(FinalLink, DynamicRelocationSortKinds) {
 }
 
 } // namespace
+
+namespace {
+
+// What the version step of a shared link refuses: a literal pattern no
+// definition matches, and a versioned definition whose node is missing.
+TEST_F(FinalLink, VersionErrorsOfASharedLink) {
+  struct row {
+    const char *what;
+    const char *symbol;
+    bool node;
+    const char *message;
+  };
+  const row rows[] = {
+      {"undefined version", "f0", true, "nope: undefined version: V1"},
+      {"node not found", "f0@@VX", false, "version node not found for symbol f0@@VX"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.what);
+    TearDown();
+    SetUp();
+    info.shared_output = true;
+    info.executable_output = false;
+    begin();
+    ASSERT_TRUE(add(make_object({{".text", 1, AX, words({0xe12fff1e}), {}}}, {{r.symbol, 0, 4, GLOBAL, FUNC, 0, 1}}),
+                    "v.o"));
+    version_pattern pat{nullptr, "nope", version_pattern_literal};
+    version_node node{};
+    node.name = "V1";
+    node.vernum = 1;
+    node.globals = &pat;
+    node.match = [](version_pattern *list, version_pattern *prev, const char *name) -> version_pattern * {
+      for (version_pattern *p = prev ? prev->next : list; p; p = p->next)
+        if (strcmp(p->pattern, name) == 0) return p;
+      return nullptr;
+    };
+    EXPECT_FALSE(link({{".dynsym", 0x800}, {".dynstr", 0x1000}, {".text", 0x2000}, {".dynamic", 0x3000}}, {},
+                      r.node ? &node : nullptr, "libv.so"));
+    EXPECT_EQ(oxl_get_error(), oxl_error_bad_value);
+    bool found = false;
+    for (const std::string &m : msgs)
+      if (m.find(r.message) != std::string::npos) found = true;
+    EXPECT_TRUE(found) << (msgs.empty() ? "no message" : msgs.back());
+  }
+}
+
+} // namespace
