@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "oxl/elf-strtab.h"
 #include "oxl/internal.h"
@@ -65,15 +67,76 @@ elf_strtab_hash_entry *entry_of(elf_strtab_hash *tab, size_t index) {
   return tab->array[index];
 }
 
-// Orders strings by their characters read from the end, so that every
-// string sorts just before the longer strings it is a tail of.
-bool tail_order(const elf_strtab_hash_entry *a, const elf_strtab_hash_entry *b) {
-  const unsigned char *s1 = reinterpret_cast<const unsigned char *>(a->root.string) + a->len;
-  const unsigned char *s2 = reinterpret_cast<const unsigned char *>(b->root.string) + b->len;
-  int32_t l = std::min(a->len, b->len);
-  for (int32_t i = 1; i <= l; i++)
-    if (s1[-i] != s2[-i]) return s1[-i] < s2[-i];
-  return a->len < b->len;
+// The character DEPTH places before the end of E's string (its length is
+// without the terminating zero while sorting); 0 once the string is used up,
+// so that every string sorts just before the longer strings it is a tail of.
+inline int tail_char(const elf_strtab_hash_entry *e, int32_t depth) {
+  return depth < e->len ? static_cast<unsigned char>(e->root.string[e->len - 1 - depth]) : 0;
+}
+
+inline void swap_entries(elf_strtab_hash_entry **a, elf_strtab_hash_entry **b) {
+  elf_strtab_hash_entry *t = *a;
+  *a = *b;
+  *b = t;
+}
+
+// Sorts by the strings read from their ends: a three-way radix quicksort
+// (one character per level, equal keys handled once), which reads each
+// character about once instead of comparing whole tails in every step.
+// Pieces wait on a list of their own, so long names cannot deepen the
+// call stack.  False when that list cannot grow.
+bool tail_sort(elf_strtab_hash_entry **base, size_t count) {
+  struct piece {
+    elf_strtab_hash_entry **a;
+    size_t n;
+    int32_t depth;
+  };
+  std::vector<piece> todo;
+  try {
+    todo.push_back({base, count, 0});
+    while (!todo.empty()) {
+      piece p = todo.back();
+      todo.pop_back();
+      elf_strtab_hash_entry **a = p.a;
+      size_t n = p.n;
+      int32_t depth = p.depth;
+      if (n < 16) {
+        // Few left: insertion sort on the rest of the tails.
+        for (size_t i = 1; i < n; i++)
+          for (size_t j = i; j > 0; j--) {
+            int32_t d = depth;
+            int c1, c2;
+            do {
+              c1 = tail_char(a[j - 1], d);
+              c2 = tail_char(a[j], d);
+              d++;
+            } while (c1 == c2 && c1 != 0);
+            if (c1 <= c2) break;
+            swap_entries(&a[j - 1], &a[j]);
+          }
+        continue;
+      }
+      // The median of three characters as pivot.
+      int x = tail_char(a[0], depth), y = tail_char(a[n / 2], depth), z = tail_char(a[n - 1], depth);
+      int pivot = x < y ? (y < z ? y : (x < z ? z : x)) : (x < z ? x : (y < z ? z : y));
+      // [0, lt) less, [lt, gt) equal, [gt, n) greater.
+      size_t lt = 0, i = 0, gt = n;
+      while (i < gt) {
+        int c = tail_char(a[i], depth);
+        if (c < pivot) swap_entries(&a[lt++], &a[i++]);
+        else if (c > pivot) swap_entries(&a[i], &a[--gt]);
+        else i++;
+      }
+      if (lt > 1) todo.push_back({a, lt, depth});
+      if (n - gt > 1) todo.push_back({a + gt, n - gt, depth});
+      // The equal part goes on at the next character, unless its strings
+      // ended (they would all be the same, which the table never holds).
+      if (pivot != 0 && gt - lt > 1) todo.push_back({a + lt, gt - lt, depth + 1});
+    }
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -182,7 +245,11 @@ void _oxl_elf_strtab_finalize(elf_strtab_hash *tab) {
       } else
         e->len = 0;
     }
-    std::sort(sorted, sorted + n, tail_order);
+    if (!tail_sort(sorted, n)) {
+      // Laid out whole instead, as without the sorting array.
+      for (size_t k = 0; k < n; k++) sorted[k]->len += 1;
+      n = 0;
+    }
 
     // From the end: a string that ends the kept one, zero included,
     // becomes its tail; any other string is kept in turn.

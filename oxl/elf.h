@@ -244,6 +244,8 @@ enum elf_target_id { ARM_ELF_DATA = 2, GENERIC_ELF_DATA = 27 };
 
 struct elf_size_info;
 struct elf_back_end_data;
+struct elf_link_hash_entry;
+struct oxl_link_info;
 
 struct elf_file_data {
   elf_internal_ehdr elf_header;
@@ -391,7 +393,26 @@ struct elf_back_end_data {
   elf_backend_fn elf_backend_section_from_phdr;                               // 21
   bool (*elf_backend_fake_sections)(oxl *, elf_internal_shdr *, oxl_section *); // 22
   elf_backend_fn elf_backend_section_from_oxl_section;                        // 23
-  elf_backend_fn link_slots_24_to_38[15];                                     // 24-38
+  elf_backend_fn elf_backend_add_symbol_hook;                                 // 24
+  int (*elf_backend_link_output_symbol_hook)(oxl_link_info *, const char *, elf_internal_sym *, oxl_section *,
+                                             struct elf_link_hash_entry *);  // 25
+  elf_backend_fn elf_backend_create_dynamic_sections;                         // 26
+  elf_backend_fn elf_backend_omit_section_dynsym;                             // 27
+  elf_backend_fn relocs_compatible;                                           // 28
+  elf_backend_fn check_relocs;                                                // 29
+  elf_backend_fn check_directives;                                            // 30
+  elf_backend_fn as_needed_cleanup;                                           // 31
+  elf_backend_fn elf_backend_adjust_dynamic_symbol;                           // 32
+  bool (*elf_backend_always_size_sections)(oxl *, oxl_link_info *);          // 33
+  bool (*elf_backend_size_dynamic_sections)(oxl *, oxl_link_info *);         // 34
+  void (*elf_backend_init_index_section)(oxl *, oxl_link_info *);            // 35
+  // 0 on failure, 2 when the relocations must be emitted in a final link too.
+  int (*elf_backend_relocate_section)(oxl *output, oxl_link_info *, oxl *input, oxl_section *, uint8_t *contents,
+                                      elf_internal_rela *relocs, elf_internal_sym *local_syms,
+                                      oxl_section **local_sections);          // 36
+  bool (*elf_backend_finish_dynamic_symbol)(oxl *, oxl_link_info *, struct elf_link_hash_entry *,
+                                            elf_internal_sym *);             // 37
+  bool (*elf_backend_finish_dynamic_sections)(oxl *, oxl_link_info *);       // 38
   void (*elf_backend_begin_write_processing)(oxl *, oxl_link_info *);        // 39
   void (*elf_backend_final_write_processing)(oxl *, bool);                    // 40
   int (*elf_backend_additional_program_headers)(oxl *, oxl_link_info *);     // 41
@@ -400,13 +421,44 @@ struct elf_back_end_data {
   elf_backend_fn gc_slots_44_to_48[5];                                        // 44-48
   void (*elf_backend_post_process_headers)(oxl *, oxl_link_info *);         // 49
   elf_backend_fn elf_backend_print_symbol_all;                                // 50
-  elf_backend_fn slots_51_to_60[10];                                          // 51-60
+  // Writes symbols through FUNC (the final link's symbol writer, with its
+  // state as first argument).
+  bool (*elf_backend_output_arch_local_syms)(oxl *, oxl_link_info *, void *,
+                                             int (*)(void *, const char *, elf_internal_sym *, oxl_section *,
+                                                     struct elf_link_hash_entry *)); // 51
+  bool (*elf_backend_output_arch_syms)(oxl *, oxl_link_info *, void *,
+                                       int (*)(void *, const char *, elf_internal_sym *, oxl_section *,
+                                               struct elf_link_hash_entry *)); // 52
+  elf_backend_fn elf_backend_copy_indirect_symbol;                            // 53
+  void (*elf_backend_hide_symbol)(oxl_link_info *, struct elf_link_hash_entry *, bool force_local); // 54
+  elf_backend_fn elf_backend_fixup_symbol;                                    // 55
+  elf_backend_fn elf_backend_merge_symbol_attribute;                          // 56
+  elf_backend_fn elf_backend_get_target_dtag;                                 // 57
+  bool (*elf_backend_ignore_undef_symbol)(struct elf_link_hash_entry *);     // 58
+  bool (*elf_backend_emit_relocs)(oxl *, oxl_section *, elf_internal_shdr *, elf_internal_rela *,
+                                  struct elf_link_hash_entry **);            // 59
+  unsigned int (*elf_backend_count_relocs)(oxl_link_info *, oxl_section *);  // 60
   elf_backend_fn elf_backend_grok_prstatus;                                   // 61
   elf_backend_fn elf_backend_grok_psinfo;                                     // 62
-  elf_backend_fn slots_63_to_75[13];                                          // 63-75
+  elf_backend_fn elf_backend_write_core_note;                                 // 63
+  int (*elf_backend_reloc_type_class)(const elf_internal_rela *);            // 64
+  elf_backend_fn elf_backend_discard_info;                                    // 65
+  bool (*elf_backend_ignore_discarded_relocs)(oxl_section *);                // 66
+  unsigned int (*action_discarded)(oxl_section *);                            // 67
+  elf_backend_fn elf_backend_eh_frame_address_size;                           // 68
+  elf_backend_fn elf_backend_can_make_relative_eh_frame;                      // 69
+  elf_backend_fn elf_backend_can_make_lsda_relative_eh_frame;                 // 70
+  elf_backend_fn elf_backend_encode_eh_address;                               // 71
+  // True when the back end wrote the section's contents itself.
+  bool (*elf_backend_write_section)(oxl *, oxl_link_info *, oxl_section *, uint8_t *contents); // 72
+  elf_backend_fn slots_73_to_75[3];                                           // 73-75
   elf_backend_fn elf_backend_oxl_from_remote_memory;                          // 76
   elf_backend_fn plt_sym_val;                                                 // 77
-  elf_backend_fn slots_78_to_82[5];                                           // 78-82
+  bool (*common_definition)(elf_internal_sym *);                              // 78
+  unsigned int (*common_section_index)(oxl_section *);                        // 79
+  oxl_section *(*common_section)(oxl_section *);                              // 80
+  elf_backend_fn merge_symbol;                                                // 81
+  bool (*elf_hash_symbol)(struct elf_link_hash_entry *);                      // 82
   bool (*is_function_type)(unsigned int);                                     // 83
   oxl_error_handler_type link_order_error_handler;                            // 84
   const char *relplt_name;                                                    // 85

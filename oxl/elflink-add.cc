@@ -25,8 +25,6 @@ constexpr uint32_t shn_common = 0xfffffff2u;
 constexpr uint32_t shn_lo_reserved = 0xffffff00u;
 constexpr char version_separator = '@';
 
-enum { DT_NULL = 0, DT_NEEDED = 1, DT_SONAME = 14, DT_RPATH = 15, DT_RUNPATH = 29 };
-constexpr int32_t DT_AUDIT = 0x6ffffefc;
 
 bool is_shared(const oxl *f) { return f && (f->flags & DYNAMIC) != 0; }
 
@@ -112,6 +110,8 @@ bool _oxl_elf_link_create_dynamic_sections(oxl *abfd, oxl_link_info *info) {
   if (!make_linker_section(abfd, ".zuk.version_r", flags | SEC_READONLY, falign)) return false;
   if (!make_linker_section(abfd, ".dynsym", flags | SEC_READONLY, falign)) return false;
   if (!make_linker_section(abfd, ".dynstr", flags | SEC_READONLY, 0)) return false;
+  if (info->emit_hash && !make_linker_section(abfd, ".hash", flags | SEC_READONLY, falign)) return false;
+  if (info->emit_zuk_hash && !make_linker_section(abfd, ".zuk.hash", flags | SEC_READONLY, falign)) return false;
   oxl_section *dyn = make_linker_section(abfd, ".dynamic", flags, falign);
   if (!dyn) return false;
   if (!define_linkage_sym(abfd, info, dyn, "_DYNAMIC")) return false;

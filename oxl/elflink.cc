@@ -62,6 +62,11 @@ bool _oxl_elf_link_hash_table_init(elf_link_hash_table *table, oxl *abfd, oxl_ha
 }
 
 oxl_link_hash_table *_oxl_elf_link_hash_table_create(oxl *abfd) {
+  // Only an ELF output has the back end the table is made for.
+  if (!abfd || abfd->target->flavour != oxl_target_elf_flavour || !abfd->target->backend_data) {
+    oxl_set_error(oxl_error_wrong_format);
+    return nullptr;
+  }
   elf_link_hash_table *ret = static_cast<elf_link_hash_table *>(oxl_malloc(sizeof(elf_link_hash_table)));
   if (!ret) return nullptr;
   if (!_oxl_elf_link_hash_table_init(ret, abfd, _oxl_elf_link_hash_newfunc, sizeof(elf_link_hash_entry),

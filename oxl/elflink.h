@@ -7,6 +7,51 @@
 #include "oxl/elf-strtab.h"
 #include "oxl/elf.h"
 #include "oxl/linker.h"
+#include "oxl/reloc.h"
+
+// Dynamic-section tags the link writes.
+enum : int32_t {
+  DT_NULL = 0,
+  DT_NEEDED = 1,
+  DT_HASH = 4,
+  DT_STRTAB = 5,
+  DT_SYMTAB = 6,
+  DT_RELA = 7,
+  DT_RELASZ = 8,
+  DT_STRSZ = 10,
+  DT_SYMENT = 11,
+  DT_INIT = 12,
+  DT_FINI = 13,
+  DT_SONAME = 14,
+  DT_RPATH = 15,
+  DT_SYMBOLIC = 16,
+  DT_REL = 17,
+  DT_RELSZ = 18,
+  DT_TEXTREL = 22,
+  DT_BIND_NOW = 24,
+  DT_INIT_ARRAY = 25,
+  DT_FINI_ARRAY = 26,
+  DT_INIT_ARRAYSZ = 27,
+  DT_FINI_ARRAYSZ = 28,
+  DT_RUNPATH = 29,
+  DT_FLAGS = 30,
+  DT_PREINIT_ARRAY = 32,
+  DT_PREINIT_ARRAYSZ = 33,
+  DT_ZUK_HASH = 0x6ffffef5,
+  DT_DEPAUDIT = 0x6ffffefb,
+  DT_AUDIT = 0x6ffffefc,
+  DT_VERSYM = 0x6ffffff0,
+  DT_RELACOUNT = 0x6ffffff9,
+  DT_RELCOUNT = 0x6ffffffa,
+  DT_FLAGS_1 = 0x6ffffffb,
+  DT_VERDEF = 0x6ffffffc,
+  DT_VERDEFNUM = 0x6ffffffd,
+  DT_VERNEED = 0x6ffffffe,
+  DT_VERNEEDNUM = 0x6fffffff,
+  DT_AUXILIARY = 0x7ffffffd,
+  DT_FILTER = 0x7fffffff,
+};
+enum : uint32_t { DF_SYMBOLIC = 0x2, DF_BIND_NOW = 0x8, DF_STATIC_TLS = 0x10 };
 
 union elf_gotplt_value {
   int32_t refcount;
@@ -232,6 +277,123 @@ unsigned long compute_bucket_count(oxl_link_info *, const unsigned long *hashcod
 bool check_dynsym(oxl *, const elf_internal_sym *);
 int elf_sort_symbol(const void *, const void *);
 bool elf_link_check_versioned_symbol(oxl_link_info *, const elf_back_end_data *, elf_link_hash_entry *);
+
+// ------------------------------------------------------------ symbol flags and versions
+
+// The state of the traversals that fix, export, version and adjust symbols.
+struct elf_info_failed {
+  oxl_link_info *info;
+  version_node *verdefs;
+  bool failed;
+};
+bool _oxl_elf_fix_symbol_flags(elf_link_hash_entry *, elf_info_failed *);
+// Traversal steps (DATA an elf_info_failed).
+bool _oxl_elf_adjust_dynamic_symbol(oxl_link_hash_entry *, void *data);
+bool _oxl_elf_export_symbol(oxl_link_hash_entry *, void *data);
+bool _oxl_elf_link_assign_sym_version(oxl_link_hash_entry *, void *data);
+
+// The traversal state that collects the output's version needs.
+struct elf_find_verdep_info {
+  oxl_link_info *info;
+  unsigned int vers;
+  bool failed;
+};
+bool _oxl_elf_link_find_version_dependencies(oxl_link_hash_entry *, void *data);
+
+// ------------------------------------------------------------ sizing the dynamic sections
+
+// Decides the stack flags, versions every symbol and appends the dynamic
+// entries known before layout; *SINTERPP receives the ".interp" section.
+bool oxl_elf_size_dynamic_sections(oxl *output, const char *soname, const char *rpath, const char *filter_shlib,
+                                   const char *audit, const char *depaudit, const char *const *auxiliary_filters,
+                                   oxl_link_info *, oxl_section **sinterpp, version_node *verdefs);
+// Numbers the dynamic symbols and sizes ".dynsym", ".zuk.version", ".hash"
+// and ".zuk.hash"; finalises the dynamic strings and closes ".dynamic".
+bool oxl_elf_size_dynsym_hash_dynstr(oxl *output, oxl_link_info *);
+
+// ------------------------------------------------------------ the final link
+
+// The state of one final link.
+struct elf_final_link_info {
+  oxl_link_info *info;
+  oxl *output;
+  oxl_stringtab *symstrtab;
+  oxl_section *dynsym_sec, *hash_sec, *symver_sec;
+  // Buffers for the largest input, sized by the counting pass.
+  uint8_t *contents;
+  uint8_t *external_relocs;
+  elf_internal_rela *internal_relocs;
+  size_t internal_relocs_capacity;
+  uint8_t *external_syms;
+  uint8_t *locsym_shndx;
+  elf_internal_sym *internal_syms;
+  long *indices;
+  oxl_section **sections;
+  // The output symbols not yet written, and the extended section indices
+  // of the whole output symbol table.
+  uint8_t *symbuf;
+  size_t symbuf_count, symbuf_size;
+  uint8_t *symshndxbuf;
+  size_t shndxbuf_size;
+};
+
+bool oxl_elf_final_link(oxl *output, oxl_link_info *);
+// 1 when written, 0 on error, or the back end's own answer.
+int elf_link_output_sym(elf_final_link_info *, const char *name, elf_internal_sym *, oxl_section *input_sec,
+                        elf_link_hash_entry *);
+bool elf_link_flush_output_syms(elf_final_link_info *, const elf_back_end_data *);
+bool elf_link_input_oxl(elf_final_link_info *, oxl *input);
+// The state of the traversals that write the global symbols.
+struct elf_outext_info {
+  bool failed;
+  bool localsyms;
+  elf_final_link_info *flinfo;
+};
+bool elf_link_output_extsym(oxl_link_hash_entry *, void *data);
+
+// Output relocations.
+bool _oxl_elf_link_size_reloc_section(oxl *output, elf_reloc_data *);
+void elf_link_adjust_relocs(oxl *output, elf_reloc_data *);
+bool _oxl_elf_link_output_relocs(oxl *output, oxl_section *input_section, elf_internal_shdr *input_rel_hdr,
+                                 elf_internal_rela *internal_relocs, elf_link_hash_entry **rel_hash);
+// One dynamic relocation while the dynamic relocations are sorted.
+struct elf_link_sort_rela {
+  oxl_vma sym_mask;  // first the symbol mask, later the group offset
+  int type;          // the back end's relocation class
+  elf_internal_rela rela[3];
+};
+int elf_link_sort_cmp1(const void *, const void *);
+int elf_link_sort_cmp2(const void *, const void *);
+size_t elf_sort_dynamic_relocs(oxl *output, oxl_link_info *, oxl_section **psec);
+oxl_vma elf_get_linked_section_vma(oxl_link_order *);
+int compare_link_order(const void *, const void *);
+bool elf_order_linked_sections(oxl *output, oxl_section *);
+// Fills the values of the ".dynamic" entries sizing left at 0; the first
+// spare DT_NULL carries RELCOUNT relative relocations of RELDYN.
+bool oxl_elf_finish_dynamic_entries(oxl *output, oxl_link_info *, oxl_section *reldyn, size_t relcount);
+// Warns about text relocations and writes the linker-made dynamic sections.
+bool oxl_elf_write_dynamic_sections(oxl *output, oxl_link_info *);
+
+// Complex relocations: the value of an expression written into a symbol's
+// name, and the patch of the field the relocation's addend describes.
+bool eval_symbol(oxl_vma *result, const char **symp, oxl *input, elf_final_link_info *, oxl_vma dot,
+                 elf_internal_sym *isymbuf, size_t locsymcount, bool signed_p);
+oxl_reloc_status_type oxl_elf_perform_complex_relocation(oxl *input, oxl_section *, uint8_t *contents,
+                                                         const elf_internal_rela *, oxl_vma relocation);
+// A local symbol's place when a relocation's addend is applied: its offset
+// (REL) or output address with the RELA addend rebased, through merged
+// contents.
+oxl_vma _oxl_elf_rel_local_sym(oxl *output, elf_internal_sym *, oxl_section **psec, oxl_vma addend);
+oxl_vma _oxl_elf_rela_local_sym(oxl *output, elf_internal_sym *, oxl_section **psec, elf_internal_rela *);
+// An input's symbol count and local symbol count, no larger than the file
+// can hold.
+size_t elf_file_symbol_count(oxl *);
+size_t elf_local_symbol_count(oxl *);
+// What to do with relocations against discarded sections: 1 complain,
+// 2 use the kept copy.
+unsigned int _oxl_elf_default_action_discarded(oxl_section *);
+// The kept section that stands for a discarded one, or null.
+oxl_section *_oxl_elf_check_kept_section(oxl_section *, oxl_link_info *);
 
 // Installs the ELF link operations into an ELF vector.
 void _oxl_target_set_elf_link_ops(oxl_target *);

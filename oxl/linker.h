@@ -137,6 +137,26 @@ struct oxl_link_info {
   // The symbols kept dynamic by the dynamic list, as a version node's
   // pattern list.
   struct version_node *dynamic_symbol_list;
+  // What the ELF final link and the dynamic sizing read besides.
+  bool save_memory;
+  bool combine_relocs;
+  bool warn_shared_textrel;
+  bool new_dynamic_tags;
+  bool accept_undefined_versions;
+  bool make_default_version;
+  bool strip_discarded;
+  bool emit_hash;
+  bool emit_zuk_hash;
+  // 0: as the inputs' stack notes say; 1: executable; 2: not executable.
+  int execstack;
+  unsigned int spare_dynamic_tags;
+  // Undefined references from shared objects: 0 report, 1 ignore, 2 warn,
+  // 3 error.
+  int unresolved_in_shared_libs;
+  const char *init_function;
+  const char *fini_function;
+  uint32_t dt_flags;
+  uint32_t dt_flags_1;
   // Names whose sections garbage collection keeps.
   struct gc_kept_symbol {
     gc_kept_symbol *next;
@@ -226,6 +246,12 @@ struct version_pattern {
 constexpr unsigned int version_pattern_literal = 0x1;
 constexpr unsigned int version_pattern_from_versioned = 0x2;
 constexpr unsigned int version_pattern_from_script = 0x4;
+// A definition of exactly this name with this version was found.
+constexpr unsigned int version_pattern_defined = 0x8;
+struct version_dependency {
+  version_dependency *next;
+  struct version_node *version_needed;
+};
 struct version_node {
   version_node *next;
   const char *name;
@@ -235,6 +261,10 @@ struct version_node {
   // The next pattern of the list after prev (null: from the start) that
   // matches the name, or null.
   version_pattern *(*match)(version_pattern *list, version_pattern *prev, const char *name);
+  version_dependency *deps = nullptr;
+  // The name's index in the dynamic strings, -1 until known.
+  long name_indx = -1;
+  bool used = false;
 };
 version_node *oxl_find_version_for_sym(version_node *nodes, const char *name, bool *hide);
 

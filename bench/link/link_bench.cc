@@ -2,21 +2,27 @@
 // through the one-file link (OXL_BENCH_OBJECT names a large one; run.sh
 // builds a 2 MB object), and adding the symbols of a thousand objects and
 // of one object of 20,000 functions to a link table (both must grow
-// linearly).
+// linearly), and the ELF final link of that object into a program, with
+// and without garbage collection, ".debug_str" merged.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "oxl/elf-syms.h"
 #include "oxl/elf.h"
+#include "oxl/elflink.h"
 #include "oxl/linker.h"
 #include "oxl/merge.h"
 #include "oxl/oxl.h"
 #include "oxl/relocate.h"
 #include "tests/unit/oxl/elf_builder.h"
+#include "tests/unit/oxl/link_testvec.h"
 
 namespace {
 
@@ -194,5 +200,91 @@ void MergeStrings(benchmark::State &state) {
 BENCHMARK(MergeStrings)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace
+
+
+bool ok_undefined(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma, bool) { return true; }
+void no_einfo(const char *, ...) {}
+
+// Links the large object (ld.lld's figures on the same object: run.sh):
+// ".text" at 0x8000, the debug sections kept, mergeable ones merged.
+void FinalLinkLargeObject(benchmark::State &state) {
+  const char *env = getenv("OXL_BENCH_OBJECT");
+  std::string path = env ? env : write_file("/tmp/link-bench-final-" + std::to_string(getpid()) + ".o",
+                                            object_with_globals(20000, 0));
+  std::string out = "/tmp/link-bench-out-" + std::to_string(getpid());
+  oxl_link_callbacks cb{};
+  cb.multiple_definition = ok_multiple;
+  cb.common_conflict = ok_conflict;
+  cb.undefined_symbol = ok_undefined;
+  cb.einfo = no_einfo;
+  const bool gc = state.range(0) != 0;
+  for (auto _ : state) {
+    oxl *f = oxl_openr(path.c_str(), nullptr);
+    oxl_check_format(f, oxl_object);
+    link_test_adopt(f);
+    oxl *o = oxl_openw(out.c_str(), "elf32-littlearm");
+    link_test_adopt(o);
+    oxl_set_format(o, oxl_object);
+    oxl_link_info info{};
+    info.callbacks = &cb;
+    info.output_oxl = o;
+    info.executable_output = true;
+    info.keep_memory = true;
+    info.collect_garbage = gc;
+    oxl_link_info::gc_kept_symbol kept{nullptr, "function_0"};
+    info.gc_kept_symbols = &kept;
+    info.hash = _oxl_elf_link_hash_table_create(o);
+    info.input_oxls = f;
+    oxl_section_already_linked_table_init();
+    for (oxl_section *s = f->sections; s; s = s->next) f->target->section_already_linked(f, s, &info);
+    oxl_elf_link_add_symbols(f, &info);
+    if (gc) o->target->gc_sections(o, &info);
+    _oxl_elf_merge_sections(o, &info);
+    oxl_section *sinterp = nullptr;
+    oxl_elf_size_dynamic_sections(o, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &info, &sinterp, nullptr);
+    // One output section per kind of input: ".text" and each debug section.
+    oxl_vma dot = 0x8000;
+    for (oxl_section *s = f->sections; s; s = s->next) {
+      bool text = strncmp(s->name, ".text", 5) == 0;
+      if ((!text && !(s->flags & SEC_DEBUGGING)) || (s->flags & SEC_EXCLUDE)) {
+        s->output_section = oxl_abs_section;
+        continue;
+      }
+      const char *name = text ? ".text" : s->name;
+      oxl_section *os = oxl_get_section_by_name(o, name);
+      if (!os) {
+        os = oxl_make_section_anyway_with_flags(o, name, s->flags & ~SEC_RELOC);
+        os->vma = os->lma = text ? 0x8000 : 0;
+      }
+      oxl_vma size = os->size;
+      oxl_vma align = oxl_vma(1) << s->alignment_power;
+      size = (size + align - 1) & ~(align - 1);
+      oxl_link_order *lo = oxl_new_link_order(o, os);
+      lo->type = oxl_indirect_link_order;
+      lo->u.indirect.section = s;
+      lo->offset = s->output_offset = size;
+      lo->size = s->size;
+      s->output_section = os;
+      if (os->alignment_power < s->alignment_power) os->alignment_power = s->alignment_power;
+      oxl_set_section_size(o, os, size + s->size);
+      if (text) dot = 0x8000 + size + s->size;
+    }
+    benchmark::DoNotOptimize(dot);
+    oxl_elf_size_dynsym_hash_dynstr(o, &info);
+    o->flags |= EXECUTABLE | DEMAND_PAGED;
+    _oxl_elf_map_sections_to_segments(o, &info);
+    if (!oxl_elf_final_link(o, &info)) state.SkipWithError("the final link failed");
+    oxl_close(o);
+    _oxl_elf_link_hash_table_free(info.hash);
+    oxl_section_already_linked_table_free();
+    oxl_close(f);
+  }
+  struct rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_mb"] = double(ru.ru_maxrss) / 1024.0;
+  unlink(out.c_str());
+  if (!env) unlink(path.c_str());
+}
+BENCHMARK(FinalLinkLargeObject)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/formats/input.h"
+#include "fuzz/oxl/link_callbacks.h"
 #include "oxl/elflink.h"
 #include "oxl/linker.h"
 #include "oxl/merge.h"
@@ -19,30 +20,7 @@
 namespace {
 
 using fuzz_formats::input;
-bool yes_member(oxl_link_info *, oxl *, const char *, oxl **) { return true; }
-bool yes_multiple(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma, oxl *, oxl_section *, oxl_vma) {
-  return true;
-}
-bool yes_conflict(oxl_link_info *, const char *, oxl *, oxl_link_hash_type, oxl_vma, oxl *, oxl_link_hash_type,
-                  oxl_vma) {
-  return true;
-}
-bool yes_set(oxl_link_info *, oxl_link_hash_entry *, int, oxl *, oxl_section *, oxl_vma) { return true; }
-bool yes_ctor(oxl_link_info *, bool, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
-bool yes_warning(oxl_link_info *, const char *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
-bool yes_undefined(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma, bool) { return true; }
-bool yes_overflow(oxl_link_info *, oxl_link_hash_entry *, const char *, const char *, oxl_vma, oxl *, oxl_section *,
-                  oxl_vma) {
-  return true;
-}
-bool yes_dangerous(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
-bool yes_unattached(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
-bool yes_notice(oxl_link_info *, const char *, oxl *, oxl_section *, oxl_vma) { return true; }
-void no_einfo(const char *, ...) {}
 
-const oxl_link_callbacks callbacks = {yes_member,    yes_multiple, yes_conflict,  yes_set,
-                                      yes_ctor,      yes_warning,  yes_undefined, yes_overflow,
-                                      yes_dangerous, yes_unattached, yes_notice,  no_einfo};
 
 } // namespace
 
@@ -70,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (files.empty()) return 0;
 
   oxl_link_info info{};
-  info.callbacks = &callbacks;
+  info.callbacks = &fuzz_link::callbacks;
   info.output_oxl = files[0];
   info.hash = _oxl_generic_link_hash_table_create(files[0]);
   if (info.hash) {
@@ -95,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }();
   if (elf_output) {
     oxl_link_info einfo{};
-    einfo.callbacks = &callbacks;
+    einfo.callbacks = &fuzz_link::callbacks;
     einfo.output_oxl = elf_output;
     einfo.executable_output = true;
     einfo.keep_memory = true;

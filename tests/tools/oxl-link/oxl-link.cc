@@ -18,6 +18,16 @@
 // --eh-frame edits the inputs' exception frames (after garbage collection
 // when asked) as for an output with ".eh_frame_hdr" and lists each record's
 // fate; --shared makes the link one for a shared object.
+//
+// ELF outputs are linked by the ELF final link through the test back end
+// (tests/unit/oxl/link_testvec): -T NAME with no address follows the
+// previous output section; non-allocated sections may be placed too.
+// --sym NAME=SEC, NAME=SEC+end and NAME=SEC+OFFSET define NAME in an
+// output section.  -r links relocatably, --emit-relocs keeps the
+// relocations, --strip-all and --discard-all drop symbols; --soname,
+// --rpath, --interp-at (".interp" placed there), --hash-style sysv|zuk|both,
+// --spare-tags N, --version NAME[:GLOBAL,...] (a version node) and
+// --default-version shape a dynamic link.  A failed link removes OUT.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
@@ -30,9 +40,11 @@
 #include <vector>
 
 #include "oxl/elf-eh-frame.h"
+#include "oxl/elf-syms.h"
 #include "oxl/elflink.h"
 #include "oxl/linker.h"
 #include "oxl/oxl.h"
+#include "tests/unit/oxl/link_testvec.h"
 
 namespace {
 
@@ -110,6 +122,7 @@ std::vector<oxl *> pulled;
 bool link_errors = false;
 
 bool cb_add_archive_member(oxl_link_info *, oxl *member, const char *name, oxl **) {
+  link_test_adopt(member);
   pulled.push_back(member);
   printf("archive member %s for %s\n", file_text(member).c_str(), name);
   return true;
@@ -373,6 +386,7 @@ int compare(int argc, char **argv) {
 struct placement {
   std::string name;
   oxl_vma address;
+  bool fixed;
 };
 
 bool name_matches(const std::string &want, const char *name) {
@@ -386,6 +400,257 @@ bool define_common(oxl_link_hash_entry *h, void *data) {
   return true;
 }
 
+
+// ------------------------------------------------------------ ELF final links
+
+// A version node of the command line: NAME[:GLOBAL,GLOBAL...].
+struct version_text {
+  std::string name;
+  std::vector<std::string> globals;
+};
+
+version_pattern *match_literal(version_pattern *list, version_pattern *prev, const char *name) {
+  for (version_pattern *p = prev ? prev->next : list; p; p = p->next)
+    if (strcmp(p->pattern, name) == 0 || strcmp(p->pattern, "*") == 0) return p;
+  return nullptr;
+}
+
+struct defined_symbol {
+  std::string name, section;
+  bool at_end;
+  oxl_vma offset;
+};
+
+bool parse_sym(const char *text, defined_symbol *out) {
+  const char *eq = strchr(text, '=');
+  if (!eq || eq == text) return false;
+  out->name.assign(text, eq);
+  std::string rest = eq + 1;
+  size_t plus = rest.find('+', 1);
+  out->section = rest.substr(0, plus);
+  out->at_end = false;
+  out->offset = 0;
+  if (plus != std::string::npos) {
+    std::string what = rest.substr(plus + 1);
+    if (what == "end") out->at_end = true;
+    else out->offset = oxl_vma(strtoul(what.c_str(), nullptr, 0));
+  }
+  return !out->section.empty();
+}
+
+struct elf_link_request {
+  std::vector<placement> layout;
+  std::vector<defined_symbol> syms;
+  std::vector<version_text> versions;
+  const char *entry_name = nullptr;
+  const char *soname = nullptr;
+  const char *rpath = nullptr;
+};
+
+oxl_vma align_up(oxl_vma v, unsigned int power) {
+  oxl_vma a = oxl_vma(1) << (power < 31 ? power : 31);
+  return (v + a - 1) & ~(a - 1);
+}
+
+void unlink_section(oxl *output, oxl_section *osec) {
+  if (osec->prev) osec->prev->next = osec->next;
+  else output->sections = osec->next;
+  if (osec->next) osec->next->prev = osec->prev;
+  else output->section_last = osec->prev;
+  output->section_count--;
+}
+
+// Every input section to the output section its name picks, in input
+// order; the rest stays out.
+bool assign_sections(oxl *output, oxl_link_info *info, const std::vector<placement> &layout,
+                     const std::vector<std::string> &referenced, std::vector<oxl_section *> &outs) {
+  for (const placement &p : layout) {
+    oxl_section *osec = oxl_get_section_by_name(output, p.name.c_str());
+    if (!osec) {
+      // Section names must live as long as the output.
+      char *name = static_cast<char *>(oxl_alloc(output, p.name.size() + 1));
+      if (!name) return false;
+      memcpy(name, p.name.c_str(), p.name.size() + 1);
+      osec = oxl_make_section_anyway_with_flags(output, name, 0);
+    }
+    if (!osec) return false;
+    outs.push_back(osec);
+    uint32_t flags = 0;
+    for (oxl *f = info->input_oxls; f; f = f->link_next)
+      for (oxl_section *s = f->sections; s; s = s->next) {
+        bool common = strcmp(s->name, "COMMON") == 0 && p.name == ".bss";
+        bool group = (s->flags & SEC_GROUP) != 0;
+        if (s->output_section || (s->flags & SEC_EXCLUDE) || (group && !info->relocatable) ||
+            (!common && !name_matches(p.name, s->name)))
+          continue;
+        s->output_section = osec;
+        oxl_link_order *o = oxl_new_link_order(output, osec);
+        if (!o) return false;
+        o->type = oxl_indirect_link_order;
+        o->u.indirect.section = s;
+        if (osec->alignment_power < s->alignment_power) osec->alignment_power = s->alignment_power;
+        flags |= s->flags & (SEC_ALLOC | SEC_LOAD | SEC_READONLY | SEC_CODE | SEC_DATA | SEC_HAS_CONTENTS |
+                             SEC_THREAD_LOCAL | SEC_DEBUGGING);
+        if (info->relocatable) flags |= s->flags & (SEC_GROUP | SEC_LINK_ONCE | SEC_LINK_DUPLICATES);
+      }
+    // A section is read-only only when all its inputs are.
+    for (oxl_link_order *o = osec->link_orders_head; o; o = o->next)
+      if (!(o->u.indirect.section->flags & SEC_READONLY)) flags &= ~SEC_READONLY;
+    if (osec->link_orders_head) osec->bits |= SEC_BIT_LINKER_HAS_INPUT;
+    // An empty section stays (an allocated place) only when a symbol names it.
+    if (!osec->link_orders_head) {
+      bool named = false;
+      for (const std::string &n : referenced)
+        if (n == p.name) named = true;
+      if (!named) {
+        unlink_section(output, osec);
+        outs.back() = nullptr;
+        continue;
+      }
+      flags = SEC_ALLOC | SEC_LOAD | SEC_DATA;
+    }
+    oxl_set_section_flags(output, osec, flags);
+  }
+  for (oxl *f = info->input_oxls; f; f = f->link_next)
+    for (oxl_section *s = f->sections; s; s = s->next)
+      if (!s->output_section) s->output_section = oxl_abs_section;
+  return true;
+}
+
+// Inputs the sizing excluded leave their output sections; sections left
+// empty go unless a symbol names them.
+void drop_excluded(oxl *output, std::vector<oxl_section *> &outs, const std::vector<std::string> &referenced) {
+  for (oxl_section *&osec : outs) {
+    if (!osec) continue;
+    oxl_link_order **pp = &osec->link_orders_head;
+    osec->link_orders_tail = nullptr;
+    while (*pp) {
+      oxl_section *s = (*pp)->u.indirect.section;
+      if ((*pp)->type == oxl_indirect_link_order && (s->flags & SEC_EXCLUDE)) {
+        s->output_section = oxl_abs_section;
+        *pp = (*pp)->next;
+      } else {
+        osec->link_orders_tail = *pp;
+        pp = &(*pp)->next;
+      }
+    }
+    if (osec->link_orders_head || std::find(referenced.begin(), referenced.end(), osec->name) != referenced.end())
+      continue;
+    unlink_section(output, osec);
+    osec = nullptr;
+  }
+}
+
+// Offsets and sizes from the inputs' final sizes, addresses from the layout.
+void place_sections(oxl *output, const std::vector<placement> &layout, const std::vector<oxl_section *> &outs,
+                    bool relocatable) {
+  oxl_vma dot = 0;
+  for (size_t i = 0; i < outs.size(); i++) {
+    oxl_section *osec = outs[i];
+    if (!osec) continue;
+    oxl_vma size = 0;
+    for (oxl_link_order *o = osec->link_orders_head; o; o = o->next) {
+      oxl_section *s = o->u.indirect.section;
+      size = align_up(size, s->alignment_power);
+      s->output_offset = size;
+      o->offset = size;
+      o->size = s->size;
+      size += s->size;
+    }
+    oxl_set_section_size(output, osec, size);
+    if (relocatable || !(osec->flags & SEC_ALLOC)) {
+      osec->vma = osec->lma = 0;
+      continue;
+    }
+    oxl_vma at = layout[i].fixed ? layout[i].address : align_up(dot, osec->alignment_power);
+    osec->vma = osec->lma = at;
+    dot = at + size;
+  }
+}
+
+bool elf_final(oxl *output, oxl_link_info *info, elf_link_request &req) {
+  // Symbols the layout defines exist before the sizing looks at them.
+  for (const defined_symbol &d : req.syms) {
+    if (!oxl_elf_record_link_assignment(output, info, d.name.c_str(), false, false)) return false;
+    oxl_link_hash_entry *h = oxl_link_hash_lookup(info->hash, d.name.c_str(), false, false, false);
+    if (!h) return false;
+    h->type = link_sym_defined;
+    h->u.def.section = oxl_abs_section;
+    h->u.def.value = 0;
+  }
+  // The version nodes, numbered from 1 in the order given.
+  std::vector<version_node> nodes(req.versions.size());
+  std::vector<std::vector<version_pattern>> patterns(req.versions.size());
+  for (size_t i = 0; i < req.versions.size(); i++) {
+    const version_text &v = req.versions[i];
+    patterns[i].resize(v.globals.size());
+    for (size_t j = 0; j < v.globals.size(); j++) {
+      patterns[i][j].pattern = v.globals[j].c_str();
+      patterns[i][j].flags = v.globals[j] == "*" ? 0 : version_pattern_literal | version_pattern_from_script;
+      patterns[i][j].next = j + 1 < v.globals.size() ? &patterns[i][j + 1] : nullptr;
+    }
+    version_node &n = nodes[i];
+    n = version_node{};
+    n.name = v.name.c_str();
+    n.vernum = unsigned(i + 1);
+    n.globals = patterns[i].empty() ? nullptr : &patterns[i][0];
+    n.name_indx = -1;
+    n.match = match_literal;
+    n.next = i + 1 < nodes.size() ? &nodes[i + 1] : nullptr;
+  }
+  // Inputs go to their output sections first: the sizing asks which
+  // output sections received input.
+  oxl_link_hash_traverse(info->hash, define_common, info);
+  std::vector<std::string> referenced;
+  for (const defined_symbol &d : req.syms) referenced.push_back(d.section);
+  std::vector<oxl_section *> outs;
+  if (!assign_sections(output, info, req.layout, referenced, outs)) return false;
+  oxl_section *sinterp = nullptr;
+  if (!oxl_elf_size_dynamic_sections(output, req.soname, req.rpath, nullptr, nullptr, nullptr, nullptr, info,
+                                     &sinterp, nodes.empty() ? nullptr : &nodes[0]))
+    return false;
+  drop_excluded(output, outs, referenced);
+  // The interpreter's path is written, never run here.
+  static const char interp[] = "/lib/ld-linux.so.3";
+  if (sinterp) {
+    sinterp->contents = reinterpret_cast<uint8_t *>(const_cast<char *>(interp));
+    sinterp->size = sizeof interp;
+    sinterp->flags |= SEC_IN_MEMORY;
+  }
+  place_sections(output, req.layout, outs, info->relocatable);
+  if (!oxl_elf_size_dynsym_hash_dynstr(output, info)) return false;
+  place_sections(output, req.layout, outs, info->relocatable);
+
+  for (const defined_symbol &d : req.syms) {
+    oxl_section *osec = oxl_get_section_by_name(output, d.section.c_str());
+    oxl_link_hash_entry *h = oxl_link_hash_lookup(info->hash, d.name.c_str(), false, false, false);
+    if (!osec || !h) {
+      fprintf(stderr, "%s: --sym %s: no output section %s\n", program, d.name.c_str(), d.section.c_str());
+      return false;
+    }
+    osec->output_section = osec;
+    h->u.def.section = osec;
+    h->u.def.value = d.at_end ? osec->size : d.offset;
+  }
+  if (req.entry_name) {
+    oxl_link_hash_entry *h = oxl_link_hash_lookup(info->hash, req.entry_name, false, false, true);
+    if (h && (h->type == link_sym_defined || h->type == link_sym_defined_weak) && h->u.def.section->output_section)
+      oxl_set_start_address(output, h->u.def.section->output_section->vma + h->u.def.section->output_offset +
+                                        h->u.def.value);
+  }
+  for (oxl *f = info->input_oxls; f; f = f->link_next)
+    if (f->target->flavour == oxl_target_elf_flavour && f->format_data && !(f->flags & DYNAMIC)) {
+      oxl_set_arch_mach(output, oxl_get_arch(f), oxl_get_mach(f));
+      output->target->set_private_flags(output, elf_elfheader(f)->e_flags);
+      break;
+    }
+  if (info->shared_output) output->flags |= DYNAMIC | DEMAND_PAGED;
+  else if (!info->relocatable) output->flags |= EXECUTABLE | DEMAND_PAGED;
+  else output->flags |= HAS_RELOCS;
+  // The segments follow the layout, as a link driver plans them.
+  if (!info->relocatable && !_oxl_elf_map_sections_to_segments(output, info)) return false;
+  return output->target->final_link(output, info);
+}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -398,10 +663,37 @@ int main(int argc, char **argv) {
   const char *reference = nullptr;
   bool dump = false, gc = false, print_gc = false, discarded = false, frames = false, shared = false;
   std::vector<placement> layout;
-  std::vector<const char *> undefs, wraps, inputs;
+  std::vector<const char *> undefs, wraps, inputs, syms, version_texts;
+  const char *soname = nullptr, *rpath = nullptr, *hash_style = "both";
+  unsigned int spare_tags = 0;
+  bool relocatable = false, emit_relocs = false, strip_all_syms = false, discard_all_syms = false,
+       default_version = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     auto next = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--sym" || a == "--soname" || a == "--rpath" || a == "--hash-style" || a == "--spare-tags" ||
+        a == "--version") {
+      const char *v = next();
+      if (!v) return usage();
+      if (a == "--sym") syms.push_back(v);
+      else if (a == "--soname") soname = v;
+      else if (a == "--rpath") rpath = v;
+      else if (a == "--hash-style") hash_style = v;
+      else if (a == "--spare-tags") spare_tags = unsigned(strtoul(v, nullptr, 0));
+      else version_texts.push_back(v);
+      continue;
+    }
+    if (a == "-r") {
+      relocatable = true;
+      continue;
+    }
+    if (a == "--emit-relocs" || a == "--strip-all" || a == "--discard-all" || a == "--default-version") {
+      if (a == "--emit-relocs") emit_relocs = true;
+      else if (a == "--strip-all") strip_all_syms = true;
+      else if (a == "--discard-all") discard_all_syms = true;
+      else default_version = true;
+      continue;
+    }
     if (a == "-O" || a == "-o" || a == "-T" || a == "-u" || a == "--wrap" || a == "-e" || a == "--compare-with") {
       const char *v = next();
       if (!v) return usage();
@@ -413,8 +705,8 @@ int main(int argc, char **argv) {
       else if (a == "--compare-with") reference = v;
       else {
         const char *eq = strchr(v, '=');
-        if (!eq) return usage();
-        layout.push_back({std::string(v, eq), oxl_vma(strtoul(eq + 1, nullptr, 0))});
+        if (!eq) layout.push_back({v, 0, false});
+        else layout.push_back({std::string(v, eq), oxl_vma(strtoul(eq + 1, nullptr, 0)), true});
       }
     } else if (a == "--dump") dump = true;
     else if (a == "--gc-sections") gc = true;
@@ -438,6 +730,8 @@ int main(int argc, char **argv) {
     out_path = scratch.c_str();
   }
   oxl *output = oxl_openw(out_path, target);
+  // ARM ELF output links through the test back end.
+  if (output) link_test_adopt(output);
   if (!output || !oxl_set_format(output, oxl_object)) {
     fprintf(stderr, "%s: %s: %s\n", program, out_path, oxl_errmsg(oxl_get_error()));
     return 1;
@@ -456,6 +750,17 @@ int main(int argc, char **argv) {
   info.executable_output = !shared;
   info.shared_output = shared;
   info.keep_memory = true;
+  info.relocatable = relocatable;
+  if (relocatable) info.executable_output = false;
+  info.emit_relocations = emit_relocs;
+  if (strip_all_syms) info.strip = strip_all;
+  if (discard_all_syms) info.discard = discard_all;
+  info.emit_hash = strcmp(hash_style, "zuk") != 0;
+  info.emit_zuk_hash = strcmp(hash_style, "sysv") != 0;
+  info.spare_dynamic_tags = spare_tags;
+  info.make_default_version = default_version;
+  info.combine_relocs = true;
+  info.warn_shared_textrel = true;
   info.report_removed_sections = print_gc;
   info.hash = elf_output ? _oxl_elf_link_hash_table_create(output) : oxl_link_hash_table_create(output);
   is_elf_table = elf_output;
@@ -495,6 +800,7 @@ int main(int argc, char **argv) {
       break;
     }
     files.push_back(f);
+    link_test_adopt(f);
     if (f->format == oxl_object) {
       for (oxl_section *s = f->sections; s; s = s->next) f->target->section_already_linked(f, s, &info);
       *tail = f;
@@ -518,17 +824,49 @@ int main(int argc, char **argv) {
   if (frames && elf_output)
     for (oxl *f = info.input_oxls; f; f = f->link_next)
       if (oxl_section *eh = oxl_get_section_by_name(f, ".eh_frame")) eh->flags |= SEC_KEEP;
+  // The array sections are kept as a link script keeps them.
+  if (gc && elf_output)
+    for (oxl *f = info.input_oxls; f; f = f->link_next)
+      for (oxl_section *s = f->sections; f->target->flavour == oxl_target_elf_flavour && s; s = s->next) {
+        uint32_t type = s->format_data ? elf_section_data_of(s)->this_hdr.sh_type : 0;
+        if (type == SHT_INIT_ARRAY || type == SHT_FINI_ARRAY || type == SHT_PREINIT_ARRAY) s->flags |= SEC_KEEP;
+      }
   if (status == 0 && gc && !output->target->gc_sections(output, &info)) status = 1;
   if (status == 0 && frames && elf_output && !edit_frames(output, &info)) status = 1;
 
   if (status == 0 && discarded) list_discarded(&info, gc);
   if (status == 0 && dump) dump_table(&info);
 
-  if (status == 0 && !layout.empty() && elf_output) {
-    fprintf(stderr, "%s: %s: no final link for ELF output yet\n", program, target);
-    status = 1;
+  bool linked = false;
+  if (status == 0 && elf_output && (!layout.empty() || relocatable)) {
+    elf_link_request req;
+    req.layout = layout;
+    req.entry_name = entry_name;
+    req.soname = soname;
+    req.rpath = rpath;
+    for (const char *t : syms) {
+      defined_symbol d;
+      if (!parse_sym(t, &d)) return usage();
+      req.syms.push_back(d);
+    }
+    for (const char *t : version_texts) {
+      version_text v;
+      const char *colon = strchr(t, ':');
+      v.name = colon ? std::string(t, colon) : std::string(t);
+      for (const char *p = colon ? colon + 1 : nullptr; p && *p;) {
+        const char *comma = strchr(p, ',');
+        v.globals.push_back(comma ? std::string(p, comma) : std::string(p));
+        p = comma ? comma + 1 : nullptr;
+      }
+      req.versions.push_back(v);
+    }
+    linked = true;
+    if (!elf_final(output, &info, req)) {
+      fprintf(stderr, "%s: final link failed: %s\n", program, oxl_errmsg(oxl_get_error()));
+      status = 1;
+    }
   }
-  if (status == 0 && !layout.empty()) {
+  if (status == 0 && !layout.empty() && !linked) {
     // Commons get their places first, in their "COMMON" sections, which the
     // layout then places like any other section.
     oxl_link_hash_traverse(info.hash, define_common, &info);
@@ -588,10 +926,15 @@ int main(int argc, char **argv) {
   }
 
   const oxl_target *otarget = output->target;
-  if (!oxl_close(output)) {
+  if (linked && status != 0) {
+    // A failed link leaves no output behind.
+    oxl_close_all_done(output);
+    unlink(out_path);
+  } else if (!oxl_close(output)) {
     fprintf(stderr, "%s: %s: %s\n", program, out_path, oxl_errmsg(oxl_get_error()));
     status = 1;
   }
+  if (linked && status == 0 && link_errors) unlink(out_path);
   if (elf_output) _oxl_elf_link_hash_table_free(info.hash);
   else otarget->link_hash_table_free(info.hash);
   if (info.wrapped_names) oxl_hash_table_free(&wrapped);

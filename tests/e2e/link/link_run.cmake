@@ -1,0 +1,39 @@
+# One program linked by oxl-link and run: LINK links LINK_ARGS ("|"
+# separated) into OUTPUT, which must pass the structural checks of CHECK
+# and print its private data through PROBE; under each of RUNNERS ("|"
+# separated) it must print EXPECT_OUT (when the runner prints at all: QUIET
+# runners only give the status) and end with status 0.
+foreach(v LINK LINK_ARGS OUTPUT PYTHON CHECK PROBE RUNNERS EXPECT_OUT)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "link_run.cmake needs ${v}")
+  endif()
+endforeach()
+get_filename_component(outdir ${OUTPUT} DIRECTORY)
+file(REMOVE_RECURSE ${outdir})
+file(MAKE_DIRECTORY ${outdir})
+string(REPLACE "|" ";" link_args "${LINK_ARGS}")
+execute_process(COMMAND ${LINK} -o ${OUTPUT} ${link_args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                TIMEOUT 120)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "linking ${OUTPUT} failed (${rc}):\n${out}${err}")
+endif()
+execute_process(COMMAND ${PYTHON} ${CHECK} --structure ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OUTPUT} is not sound:\n${out}${err}")
+endif()
+execute_process(COMMAND ${PROBE} --private ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "${OUTPUT} does not read back (${rc}):\n${out}${err}")
+endif()
+file(READ ${EXPECT_OUT} expected)
+string(REPLACE "|" ";" runners "${RUNNERS}")
+foreach(runner IN LISTS runners)
+  execute_process(COMMAND ${runner} ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OUTPUT} under ${runner} ended with ${rc}:\n${out}${err}")
+  endif()
+  if(NOT runner STREQUAL "${QUIET}" AND NOT out STREQUAL expected)
+    message(FATAL_ERROR "${OUTPUT} under ${runner} printed:\n${out}${err}\ninstead of:\n${expected}")
+  endif()
+endforeach()
