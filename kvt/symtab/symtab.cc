@@ -15,6 +15,7 @@
 #include "kvt/symtab/block.h"
 #include "kvt/load/overlay.h"
 #include "kvt/cp/cp-namespace.h"
+#include "kvt/lang/d-lang.h"
 #include "kvt/cp/cp-support.h"
 #include "kvt/cp/cp-valops.h"
 #include "kvt/lang/language.h"
@@ -75,6 +76,13 @@ char *symbol_find_demangled_name(symbol_base *gsymbol, const char *mangled) {
     demangled = cplus_demangle(mangled, DMGL_PARAMS | DMGL_ANSI | DMGL_JAVA);
     if (demangled != nullptr)
       return demangled;
+  }
+  if (gsymbol->language == language_d || gsymbol->language == language_auto) {
+    demangled = d_demangle(mangled, 0);
+    if (demangled != nullptr) {
+      gsymbol->language = language_d;
+      return demangled;
+    }
   }
   return nullptr;
 }
@@ -614,6 +622,8 @@ char *searched_name(const char *name, enum language language) {
   }
   if (language == language_java)
     return cplus_demangle(name, DMGL_ANSI | DMGL_PARAMS | DMGL_JAVA);
+  if (language == language_d)
+    return d_demangle(name, 0);
   return nullptr;
 }
 
