@@ -7,6 +7,8 @@
 #include "kvt/lang/expression.h"
 #include "kvt/lang/f-lang.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/opencl-lang.h"
+#include "kvt/arch/kvtarch.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/ui-file.h"
 #include "tests/unit/kvt/kvt_shell.h"
@@ -108,6 +110,47 @@ TEST_F(Langs, FortranPrecedences) {
   };
   for (auto &c : cases)
     EXPECT_EQ(run(c.text), c.result) << c.text;
+}
+
+// The OpenCL built-in types and the vector lookup the operators use for
+// their results.
+TEST_F(Langs, OpenclVectorTypes) {
+  kvtarch *arch = get_current_arch();
+  type **types = builtin_opencl_type(arch);
+  int n = 0;
+  while (types[n] != nullptr)
+    n++;
+  EXPECT_EQ(n, 76);
+  struct {
+    int index;
+    const char *name;
+    unsigned length;
+  } rows[] = {{0, "char", 1},      {2, "char3", 4},     {5, "char16", 16},  {26, "int3", 16},
+              {42, "ulong", 8},    {48, "half", 2},     {53, "half16", 32}, {56, "float3", 16},
+              {71, "size_t", 4},   {75, "void", 1}};
+  for (auto &r : rows) {
+    EXPECT_STREQ(TYPE_NAME(types[r.index]), r.name) << r.index;
+    EXPECT_EQ(TYPE_LENGTH(types[r.index]), r.length) << r.name;
+  }
+  struct {
+    enum type_code code;
+    unsigned el_length;
+    int is_unsigned;
+    int count;
+    const char *found; // null: none
+  } lookups[] = {{TYPE_CODE_INT, 4, 0, 4, "int4"},   {TYPE_CODE_INT, 4, 1, 2, "uint2"},
+                 {TYPE_CODE_FLT, 4, 0, 3, "float3"}, {TYPE_CODE_INT, 8, 0, 16, "long16"},
+                 {TYPE_CODE_INT, 2, 0, 8, "short8"}, {TYPE_CODE_INT, 16, 0, 2, nullptr},
+                 {TYPE_CODE_FLT, 1, 0, 2, nullptr}};
+  for (auto &l : lookups) {
+    type *t = lookup_opencl_vector_type(arch, l.code, l.el_length, l.is_unsigned, l.count);
+    if (l.found == nullptr)
+      EXPECT_EQ(t, nullptr) << l.el_length;
+    else
+      EXPECT_STREQ(t != nullptr ? TYPE_NAME(t) : "(none)", l.found);
+  }
+  EXPECT_EQ(error_of([&] { lookup_opencl_vector_type(arch, TYPE_CODE_INT, 4, 0, 5); }),
+            "error: Invalid OpenCL vector size: 5");
 }
 
 } // namespace
