@@ -16,6 +16,7 @@
 #include "kvt/load/overlay.h"
 #include "kvt/cp/cp-namespace.h"
 #include "kvt/lang/d-lang.h"
+#include "kvt/lang/p-lang.h"
 #include "kvt/cp/cp-support.h"
 #include "kvt/cp/cp-valops.h"
 #include "kvt/lang/language.h"
@@ -830,8 +831,10 @@ void set_main_name(const char *name) {
 }
 
 const char *main_name(void) {
-  if (name_of_main == nullptr)
-    set_main_name("main");
+  if (name_of_main == nullptr) {
+    const char *pascal = pascal_main_name();
+    set_main_name(pascal != nullptr ? pascal : "main");
+  }
   return name_of_main;
 }
 

@@ -2,12 +2,14 @@
 // and strings, Fortran expressions' records (text to the printed form).
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "kvt/lang/d-lang.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/f-lang.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/opencl-lang.h"
+#include "kvt/lang/p-lang.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/ui-file.h"
@@ -151,6 +153,88 @@ TEST_F(Langs, OpenclVectorTypes) {
   }
   EXPECT_EQ(error_of([&] { lookup_opencl_vector_type(arch, TYPE_CODE_INT, 4, 0, 5); }),
             "error: Invalid OpenCL vector size: 5");
+}
+
+// Characters and strings in Pascal notation.
+TEST_F(Langs, PascalCharacters) {
+  set_language(language_pascal);
+  struct {
+    int c;
+    std::string text;
+  } chars[] = {{65, "'A'"},  {10, "#10"},   {39, "''''"}, {200, std::string("'\310'")},
+               {300, "#300"}, {127, "#127"}, {159, "#159"}};
+  ui_file *out = mem_fileopen();
+  for (auto &c : chars) {
+    pascal_printchar(c.c, nullptr, out);
+    EXPECT_EQ(take(out), c.text) << c.c;
+  }
+  sevenbit_strings = 1;
+  pascal_printchar(200, nullptr, out);
+  EXPECT_EQ(take(out), "#200");
+  sevenbit_strings = 0;
+  value_print_options opts;
+  get_user_print_options(&opts);
+  struct {
+    std::string bytes;
+    int force;
+    const char *text;
+  } strings[] = {
+      {"ab\ncd", 0, "'ab'#10'cd'"},
+      {"", 0, "''"},
+      {std::string("ab") + '\0', 0, "'ab'"}, // the terminating zero goes
+      {std::string("ab") + '\0', 1, "'ab'#0..."},
+      {std::string(30, 'x'), 0, "'x' <repeats 30 times>"},
+      {"it's", 0, "'it''s'"},
+  };
+  for (auto &s : strings) {
+    pascal_printstr(out, nullptr, reinterpret_cast<const unsigned char *>(s.bytes.data()),
+                    static_cast<unsigned>(s.bytes.size()), nullptr, s.force, &opts);
+    EXPECT_EQ(take(out), s.text) << s.bytes;
+  }
+  ui_file_delete(out);
+}
+
+// The two string record layouts and what is not one.
+TEST_F(Langs, PascalStringRecords) {
+  kvtarch *arch = get_current_arch();
+  const struct builtin_type *bt = builtin_type(arch);
+  type *chars = keep(lookup_array_range_type(bt->builtin_char, 0, 9));
+  type *rows = keep(lookup_array_range_type(chars, 0, 1));
+  auto record = [&](std::initializer_list<std::pair<const char *, type *>> fields) {
+    type *t = keep(arch_composite_type(arch, nullptr, TYPE_CODE_STRUCT));
+    for (auto &f : fields)
+      append_composite_type_field(t, f.first, f.second);
+    return t;
+  };
+  int length_pos = -1, length_size = -1, string_pos = -1;
+  type *char_type = nullptr;
+  const char *name = nullptr;
+  type *shortstr = record({{"length", bt->builtin_unsigned_char}, {"st", chars}});
+  EXPECT_EQ(is_pascal_string_type(shortstr, &length_pos, &length_size, &string_pos, &char_type,
+                                  &name),
+            2);
+  EXPECT_EQ(length_pos, 0);
+  EXPECT_EQ(length_size, 1);
+  EXPECT_EQ(string_pos, 1);
+  EXPECT_EQ(char_type, bt->builtin_char);
+  EXPECT_STREQ(name, "st");
+  type *schema =
+      record({{"Capacity", bt->builtin_int}, {"length", bt->builtin_int}, {"sChars", rows}});
+  EXPECT_EQ(is_pascal_string_type(schema, &length_pos, nullptr, &string_pos, &char_type, &name),
+            3);
+  EXPECT_EQ(length_pos, 4);
+  EXPECT_EQ(string_pos, 8);
+  EXPECT_EQ(char_type, bt->builtin_char); // the element of the inner array
+  EXPECT_STREQ(name, "sChars");
+  type *not_strings[] = {
+      record({{"st", chars}, {"length", bt->builtin_int}}),
+      record({{"length", bt->builtin_int}, {"st", chars}, {"x", bt->builtin_int}}),
+      record({{"Length", bt->builtin_int}, {"st", chars}}),
+      bt->builtin_int,
+      nullptr,
+  };
+  for (type *t : not_strings)
+    EXPECT_EQ(is_pascal_string_type(t, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
 } // namespace
