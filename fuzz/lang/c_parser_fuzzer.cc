@@ -8,40 +8,11 @@
 #include "kvt/utils.h"
 
 #include "../kvt/batch_shell.h"
+#include "parse_print.h"
 #include "kvt/exceptions.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
 #include "kvt/ui-file.h"
-
-namespace {
-
-void parse_print_dump(const char *text, bool again) {
-  // The stream outlives the catch: a dump or the printer may raise an
-  // error half way.
-  ui_file *out = mem_fileopen();
-  std::string printed;
-  bool parsed = false;
-  kvt_catch(uiout, mask_all, [&] {
-    expression *exp = parse_expression(text);
-    cleanup *chain = make_cleanup_free_expression(exp);
-    dump_raw_expression(exp, out, "fuzz");
-    dump_prefix_expression(exp, out);
-    ui_file_rewind(out);
-    print_expression(exp, out);
-    long length = 0;
-    char *bytes = ui_file_xstrdup(out, &length);
-    printed.assign(bytes, length);
-    xfree(bytes);
-    parsed = true;
-    do_cleanups(chain);
-  });
-  do_cleanups(nullptr);
-  ui_file_delete(out);
-  if (parsed && again)
-    parse_print_dump(printed.c_str(), false);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool ready = (start_batch_shell(), true);

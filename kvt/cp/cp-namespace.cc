@@ -3,8 +3,10 @@
 #include "kvt/cp/cp-namespace.h"
 #include "kvt/symtab/dictionary.h"
 #include "kvt/symtab/objfiles.h"
+#include "kvt/target/progspace.h"
 
 #include <string>
+#include <vector>
 
 #include "kvt/cli/cli-decode.h"
 #include "kvt/cp/cp-support.h"
@@ -78,7 +80,7 @@ void cp_scan_for_anonymous_namespaces(const symbol *sym) {
       std::string dest(name, dest_len);
       std::string src(name, next_component);
       cp_add_using_directive(dest.c_str(), src.c_str(), nullptr, nullptr,
-                             objfile_type_pool(symbol_objfile(sym)));
+                             SYMBOL_SYMTAB(sym)->objfile->objfile_obstack);
     }
     previous_component = next_component + 2;
     next_component = previous_component + cp_find_first_component(name + previous_component);
@@ -183,11 +185,14 @@ static symbol *cp_lookup_symbol_in_namespace(const char *namespace_name, const c
   if (symbol *sym = lookup_symbol_global(full.c_str(), b, domain))
     return sym;
   // Possibly a namespace that no reader recorded as a symbol.
-  if (domain == VAR_DOMAIN)
-    for (objfile *o : cp_objfiles())
+  if (domain == VAR_DOMAIN) {
+    objfile *o;
+    ALL_OBJFILES(o) {
       if (symbol *sym =
               lookup_symbol_aux_block(full.c_str(), get_possible_namespace_block(o), domain))
         return sym;
+    }
+  }
   return nullptr;
 }
 
@@ -322,12 +327,12 @@ type *cp_lookup_transparent_type(const char *name) {
 
 static void maintenance_cplus_namespace(char *, int) {
   printf_unfiltered(_("Possible namespaces:\n"));
-  for (objfile *o : cp_objfiles())
-  {
+  objfile *o;
+  ALL_OBJFILES(o) {
     dict_iterator iter;
     symbol *sym;
     ALL_BLOCK_SYMBOLS(get_possible_namespace_block(o), iter, sym) {
-      printf_unfiltered("%s\n", demangle ? symbol_natural_name(sym) : symbol_linkage_name(sym));
+      printf_unfiltered("%s\n", demangle ? symbol_natural_name(sym) : SYMBOL_LINKAGE_NAME(sym));
     }
   }
 }

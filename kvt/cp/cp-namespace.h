@@ -4,8 +4,11 @@
 #ifndef KVT_CP_CP_NAMESPACE_H
 #define KVT_CP_CP_NAMESPACE_H
 
-// INTERIM: blocks, symbols and their lookups, until the symbol tables exist.
-#include "kvt/cp/cp-interim-symtab.h"
+#include "kvt/symtab/block.h"
+#include "kvt/symtab/buildsym.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/symtab/symtab.h"
+#include "libmerrow/objalloc.h"
 
 // One namespace import attached to a block: a using directive (the whole
 // of IMPORT_SRC imported into IMPORT_DEST), a namespace alias (ALIAS

@@ -11,6 +11,11 @@
 #include "kvt/cp/cp-namespace.h"
 #include "kvt/defs.h"
 #include "kvt/exceptions.h"
+#include "kvt/frame/stack.h"
+#include "kvt/symtab/dictionary.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/target/progspace.h"
+#include "kvt/symtab/psymtab.h"
 #include "kvt/lang/expression.h"
 #include "kvt/ui-out.h"
 #include "kvt/value/value.h"
@@ -376,12 +381,14 @@ static int sym_return_val_index;
 static void overload_list_add_block(const char *name, block *b) {
   if (b == nullptr)
     return;
-  for (symbol *sym : block_symbols_named(b, name)) {
+  dict_iterator iter;
+  for (symbol *sym = dict_iter_name_first(BLOCK_DICT(b), name, &iter); sym != nullptr;
+       sym = dict_iter_name_next(name, &iter)) {
     if (SYMBOL_TYPE(sym) == nullptr)
       continue;
     bool seen = false;
     for (int i = 0; i < sym_return_val_index && !seen; i++)
-      seen = strcmp(symbol_linkage_name(sym), symbol_linkage_name(sym_return_val[i])) == 0;
+      seen = strcmp(SYMBOL_LINKAGE_NAME(sym), SYMBOL_LINKAGE_NAME(sym_return_val[i])) == 0;
     if (seen)
       continue;
     char *sym_name = cp_remove_params(symbol_natural_name(sym));
@@ -438,20 +445,33 @@ static void overload_list_add_using(const char *func_name, const char *the_names
 
 // Every scope's candidates for the qualified NAME.
 static void overload_list_add_qualified(const char *name) {
+  objfile *o;
+  // Files not read yet that may define NAME are read first.
+  ALL_OBJFILES(o) {
+    if (o->sf != nullptr && o->sf->qf != nullptr)
+      o->sf->qf->expand_symtabs_for_function(o, name);
+  }
   block *selected = cp_selected_block();
   for (block *b = selected; b != nullptr; b = b->superblock)
     overload_list_add_block(name, b);
   block *surrounding_static = selected != nullptr ? block_static_block(selected) : nullptr;
-  for (objfile *o : cp_objfiles()) {
+  symtab *s;
+  ALL_PRIMARY_SYMTABS(o, s) {
     QUIT;
-    overload_list_add_block(name, interim_objfile_global_block(o));
+    overload_list_add_block(name, BLOCKVECTOR_BLOCK(BLOCKVECTOR(s), GLOBAL_BLOCK));
   }
-  for (objfile *o : cp_objfiles())
-    for (block *b : interim_objfile_static_blocks(o)) {
-      QUIT;
-      if (b != surrounding_static)
-        overload_list_add_block(name, b);
-    }
+  ALL_PRIMARY_SYMTABS(o, s) {
+    QUIT;
+    block *b = BLOCKVECTOR_BLOCK(BLOCKVECTOR(s), STATIC_BLOCK);
+    if (b != surrounding_static)
+      overload_list_add_block(name, b);
+  }
+}
+
+block *cp_test_selected_block;
+
+block *cp_selected_block(void) {
+  return cp_test_selected_block != nullptr ? cp_test_selected_block : get_selected_block(nullptr);
 }
 
 symbol **make_symbol_overload_list(const char *func_name, const char *the_namespace) {

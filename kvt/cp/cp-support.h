@@ -45,6 +45,12 @@ struct type;
 
 // The class type named CLASS_NAME (from a virtual table's symbol), or null
 // after a warning.
+// The block the C++ lookups start from: the selected frame's innermost
+// block (get_selected_block), or, when a unit test without frames names
+// one, cp_test_selected_block.
+struct block *cp_selected_block(void);
+extern struct block *cp_test_selected_block;
+
 struct type *cp_lookup_rtti_type(const char *class_name, struct block *block);
 
 // Overload candidates for FUNC_NAME in NAMESPACE ("" for the global one):

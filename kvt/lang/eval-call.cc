@@ -8,6 +8,7 @@
 
 #include "kvt/cp/cp-abi.h"
 #include "kvt/cp/cp-namespace.h"
+#include "kvt/lang/f-lang.h"
 #include "kvt/cp/cp-valops.h"
 #include "kvt/exceptions.h"
 #include "kvt/frame/stack.h"
@@ -307,23 +308,29 @@ static value *evaluate_fortran_arglist(type *, expression *exp, int *pos, enum n
     int ndimensions = calc_f77_array_dims(t);
     if (nargs != ndimensions)
       error(_("Wrong number of subscripts"));
-    LONGEST subscript_array[MAX_FORTRAN_DIMS];
-    LONGEST array_size_array[MAX_FORTRAN_DIMS];
+    LONGEST subscript_array[MAX_FORTRAN_DIMS] = {};
+    LONGEST array_size_array[MAX_FORTRAN_DIMS] = {};
     for (int i = 0; i < nargs; i++)
       subscript_array[i] = value_as_long(evaluate_subexp_with_coercion(exp, pos, noside));
     type *tmp_type = t;
     for (int i = 0; i < nargs; i++) {
-      type *range = TYPE_INDEX_TYPE(tmp_type);
-      LONGEST upper = TYPE_HIGH_BOUND(range);
-      LONGEST lower = TYPE_LOW_BOUND(range);
+      LONGEST upper = f77_get_upperbound(tmp_type);
+      LONGEST lower = f77_get_lowerbound(tmp_type);
       array_size_array[nargs - i - 1] = upper - lower + 1;
       subscript_array[nargs - i - 1] -= lower;
       if (i < nargs - 1)
         tmp_type = check_typedef(TYPE_TARGET_TYPE(tmp_type));
     }
     LONGEST offset = subscript_array[nargs - 1];
-    for (int i = nargs - 1; i >= 1; i--)
+    LONGEST total = array_size_array[nargs - 1];
+    for (int i = nargs - 1; i >= 1; i--) {
       offset = array_size_array[i - 1] * offset + subscript_array[i - 1];
+      total *= array_size_array[i - 1];
+    }
+    // The element is read from the whole array's storage, seen as one
+    // dimension: the innermost level alone is shorter than the offset.
+    if (nargs > 1)
+      tmp_type = lookup_array_range_type(TYPE_TARGET_TYPE(tmp_type), 0, total - 1);
     deprecated_set_value_type(arg1, tmp_type);
     return value_subscripted_rvalue(arg1, offset, 0);
   }

@@ -689,6 +689,11 @@ int dump_subexp_body_standard(expression *exp, ui_file *stream, int elt) {
       return exp->nelts;
     elt += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(len + 1));
   } break;
+  case OP_BOOL:
+    // Its value slot is a number, not an operator: skipped with the record.
+    fprintf_filtered(stream, "Unknown format");
+    elt += 2;
+    break;
   default:
     fprintf_filtered(stream, "Unknown format");
   }

@@ -74,6 +74,16 @@ char *find_method_overload_end(char *p) {
   return p;
 }
 
+// The C++ name of a file's anonymous namespace holds a blank and
+// parentheses, yet is one scope name: unquoted locations step over it.
+static const char anonymous_namespace[] = "(anonymous namespace)";
+
+static char *skip_anonymous_namespace(char *p) {
+  while (strncmp(p, anonymous_namespace, sizeof anonymous_namespace - 1) == 0)
+    p += sizeof anonymous_namespace - 1;
+  return p;
+}
+
 char *locate_first_half(char **argptr, int *is_quote_enclosed) {
   // A comma at the top level separates two locations: scan one at a time.
   char *comma = find_toplevel_char(*argptr, ',');
@@ -93,6 +103,10 @@ char *locate_first_half(char **argptr, int *is_quote_enclosed) {
     }
   }
   for (; *p != '\0'; p++) {
+    if (char *after = skip_anonymous_namespace(p); after != p) {
+      p = after - 1;
+      continue;
+    }
     if (p[0] == '<') {
       char *temp_end = find_template_name_end(p);
       if (temp_end == nullptr) {
@@ -154,8 +168,26 @@ char *linespec_name_end(char *start, char *quote_start, int is_objc, const char 
       error(_("Unmatched single quote."));
   } else if (is_objc)
     p = start + strlen(start);
-  else
-    p = skip_quoted_chars(start, nullptr, break_chars);
+  else {
+    // "(anonymous namespace)::f", "A::(anonymous namespace)::f": once an
+    // anonymous namespace is named, the name goes on over each "::".
+    p = start;
+    bool anonymous = false;
+    for (;;) {
+      char *after = skip_anonymous_namespace(p);
+      anonymous |= after != p;
+      p = skip_quoted_chars(after, nullptr, break_chars);
+      if (strncmp(p, anonymous_namespace, sizeof anonymous_namespace - 1) == 0)
+        continue;
+      if (p[0] == ':' && p[1] == ':' &&
+          (anonymous ||
+           strncmp(p + 2, anonymous_namespace, sizeof anonymous_namespace - 1) == 0)) {
+        p += 2;
+        continue;
+      }
+      break;
+    }
+  }
 
   if (p[0] == '<') {
     char *temp_end = find_template_name_end(p);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdarg>
 #include <string>
+#include <string_view>
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cli/cli-cmds.h"
@@ -784,8 +785,16 @@ symtabs_and_lines decode_line_1(char **argptr, int funfirstline, symtab *default
       return values;
   }
 
-  // Classes, namespaces and their members.
-  if (p[0] == '.' || (p[0] == ':' && p[1] == ':')) {
+  // Classes, namespaces and their members.  A scope that is a file's
+  // anonymous namespace names no class: the whole name is looked up, as
+  // when it is quoted.
+  bool anonymous_scope = false;
+  if (quote_start == nullptr && !is_objc_method) {
+    char *end = linespec_name_end(*argptr, nullptr, 0, default_word_break_characters());
+    anonymous_scope = std::string_view(*argptr, end - *argptr).find("(anonymous namespace)") !=
+                      std::string_view::npos;
+  }
+  if (!anonymous_scope && (p[0] == '.' || (p[0] == ':' && p[1] == ':'))) {
     symtabs_and_lines values =
         decode_compound(argptr, funfirstline, canonical, saved_arg, p, not_found_ptr);
     if (quote_start != nullptr && **argptr == '\'')
@@ -795,7 +804,7 @@ symtabs_and_lines decode_line_1(char **argptr, int funfirstline, symtab *default
 
   // A file name and what follows it in that file.
   symtab *file_symtab = nullptr;
-  if (p[0] == ':') {
+  if (p[0] == ':' && !anonymous_scope) {
     file_symtab = symtab_from_filename(argptr, p, is_quote_enclosed, not_found_ptr);
     if (quote_start == nullptr) {
       if (**argptr == '\'')

@@ -15,6 +15,8 @@
 #include "kvt/symtab/block.h"
 #include "kvt/load/overlay.h"
 #include "kvt/cp/cp-namespace.h"
+#include "kvt/lang/d-lang.h"
+#include "kvt/lang/p-lang.h"
 #include "kvt/cp/cp-support.h"
 #include "kvt/cp/cp-valops.h"
 #include "kvt/lang/language.h"
@@ -75,6 +77,13 @@ char *symbol_find_demangled_name(symbol_base *gsymbol, const char *mangled) {
     demangled = cplus_demangle(mangled, DMGL_PARAMS | DMGL_ANSI | DMGL_JAVA);
     if (demangled != nullptr)
       return demangled;
+  }
+  if (gsymbol->language == language_d || gsymbol->language == language_auto) {
+    demangled = d_demangle(mangled, 0);
+    if (demangled != nullptr) {
+      gsymbol->language = language_d;
+      return demangled;
+    }
   }
   return nullptr;
 }
@@ -614,6 +623,8 @@ char *searched_name(const char *name, enum language language) {
   }
   if (language == language_java)
     return cplus_demangle(name, DMGL_ANSI | DMGL_PARAMS | DMGL_JAVA);
+  if (language == language_d)
+    return d_demangle(name, 0);
   return nullptr;
 }
 
@@ -820,8 +831,10 @@ void set_main_name(const char *name) {
 }
 
 const char *main_name(void) {
-  if (name_of_main == nullptr)
-    set_main_name("main");
+  if (name_of_main == nullptr) {
+    const char *pascal = pascal_main_name();
+    set_main_name(pascal != nullptr ? pascal : "main");
+  }
   return name_of_main;
 }
 

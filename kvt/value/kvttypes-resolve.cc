@@ -50,7 +50,7 @@ static type *become_variant_of(type *t, type *found) {
   return make_qualified_type(found, flags, t);
 }
 
-type *check_typedef(type *t) {
+type *check_typedef_1(type *t) {
   // Most types need nothing: not a typedef, nothing left to complete.  The
   // answer is then the type itself, as the full walk below would find.
   if (TYPE_CODE(t) != TYPE_CODE_TYPEDEF && !TYPE_STUB(t) && !TYPE_TARGET_STUB(t) &&

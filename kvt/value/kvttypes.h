@@ -456,7 +456,17 @@ void recursive_dump_type(type *t, int spaces);
 
 // ---- Resolution and lookup ----
 
-type *check_typedef(type *t);
+type *check_typedef_1(type *t);
+// Most types need no resolution (not a typedef, nothing left to complete,
+// not a structure that may be opaque): those answer inline, since every
+// value operation asks several times.
+inline type *check_typedef(type *t) {
+  enum type_code code = TYPE_CODE(t);
+  if (code != TYPE_CODE_TYPEDEF && code != TYPE_CODE_STRUCT && code != TYPE_CODE_UNION &&
+      !TYPE_STUB(t) && !TYPE_TARGET_STUB(t))
+    return t;
+  return check_typedef_1(t);
+}
 #define CHECK_TYPEDEF(t) ((t) = check_typedef(t))
 void check_stub_method_group(type *t, int method_id);
 type *lookup_typename(const language_defn *language, kvtarch *arch, const char *name,

@@ -535,6 +535,21 @@ static ULONGEST integer_binop(enum exp_opcode op, LONGEST l1, LONGEST l2, bool i
   }
 }
 
+// An integer operand's value: plain integers are read straight from their
+// bytes (the common case of every expression), the rest as value_as_long
+// reads them.  T is the operand's resolved type.
+// RESULT_TYPE and BYTE_ORDER spare a look-up when T is the result's type.
+static LONGEST integer_operand(value *v, type *t, type *result_type, int byte_order) {
+  if (TYPE_CODE(t) != TYPE_CODE_INT || TYPE_LENGTH(t) > sizeof(LONGEST))
+    return value_as_long(v);
+  const unsigned char *p = value_contents(v);
+  if (t != result_type)
+    byte_order = kvtarch_byte_order(get_type_arch(t));
+  if (TYPE_UNSIGNED(t))
+    return static_cast<LONGEST>(extract_unsigned_integer(p, TYPE_LENGTH(t), byte_order));
+  return extract_signed_integer(p, TYPE_LENGTH(t), byte_order);
+}
+
 static value *scalar_binop(value *arg1, value *arg2, enum exp_opcode op) {
   arg1 = coerce_ref(arg1);
   arg2 = coerce_ref(arg2);
@@ -630,8 +645,8 @@ static value *scalar_binop(value *arg1, value *arg2, enum exp_opcode op) {
 
   value *val = allocate_value(result_type);
   int byte_order = kvtarch_byte_order(get_type_arch(result_type));
-  LONGEST l1 = value_as_long(arg1);
-  LONGEST l2 = value_as_long(arg2);
+  LONGEST l1 = integer_operand(arg1, type1, result_type, byte_order);
+  LONGEST l2 = integer_operand(arg2, type2, result_type, byte_order);
   if (TYPE_UNSIGNED(result_type))
     store_unsigned_integer(value_contents_raw(val), TYPE_LENGTH(value_type(val)), byte_order,
                            integer_binop(op, l1, l2, true));

@@ -57,16 +57,57 @@ static value *all_values;
 
 // ---- Allocation ----
 
+// Freed records are kept for reuse: a command's arithmetic makes and frees
+// many short-lived values, and the allocator's round trip was most of the
+// cost of an integer operation.  Under the address sanitizer every record
+// goes back to the allocator, so a use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define KVT_VALUE_RECYCLE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVT_VALUE_RECYCLE 0
+#endif
+#endif
+#ifndef KVT_VALUE_RECYCLE
+#define KVT_VALUE_RECYCLE 1
+#endif
+
+namespace {
+constexpr int max_spare_values = 256;
+value *spare_values[max_spare_values];
+int n_spare_values;
+} // namespace
+
+// A record whose every field allocate_value_lazy then sets.
+static value *new_value_record(void) {
+  if (KVT_VALUE_RECYCLE && n_spare_values > 0)
+    return spare_values[--n_spare_values];
+  return static_cast<value *>(xmalloc(sizeof(value)));
+}
+
+static void free_value_record(value *v) {
+  if (KVT_VALUE_RECYCLE && n_spare_values < max_spare_values)
+    spare_values[n_spare_values++] = v;
+  else
+    xfree(v);
+}
+
 value *allocate_value_lazy(type *t) {
   check_typedef(t);
-  value *val = static_cast<value *>(xzalloc(sizeof(value)));
+  value *val = new_value_record();
   val->contents = nullptr;
   val->next = all_values;
   all_values = val;
   val->type = t;
   val->enclosing_type = t;
   VALUE_LVAL(val) = not_lval;
+  val->location.computed.funcs = nullptr;
+  val->location.computed.closure = nullptr;
   val->location.address = 0;
+  val->parent = nullptr;
+  val->unavailable = 0;
+  val->stack = 0;
+  memset(val->inline_contents, 0, sizeof val->inline_contents);
   VALUE_FRAME_ID(val) = null_frame_id;
   val->offset = 0;
   val->bitpos = 0;
@@ -388,7 +429,7 @@ void value_free(value *val) {
   }
   if (val->contents != val->inline_contents)
     xfree(val->contents);
-  xfree(val);
+  free_value_record(val);
 }
 
 static void value_free_cleanup(void *v) { value_free(static_cast<value *>(v)); }

@@ -10,6 +10,7 @@
 #include "kvt/cp/cp-support.h"
 #include "kvt/value/kvttypes.h"
 #include "tests/unit/kvt/cp_test_shell.h"
+#include "tests/unit/kvt/cp_test_symbols.h"
 #include "tests/unit/kvt/cp_test_types.h"
 
 namespace {
@@ -18,20 +19,20 @@ class CpNamespace : public CpShell {
 protected:
   void SetUp() override {
     CpShell::SetUp();
-    file = interim_new_objfile();
-    file_static = interim_new_static_block(file);
+    file = cp_test_objfile();
+    file_static = cp_test_static_block(file);
   }
-  void TearDown() override { interim_free_objfiles(); }
+  void TearDown() override { cp_test_free_objfiles(); }
 
   // A function body inside FILE_STATIC whose scope is SCOPE.
   block *body(const char *scope) {
-    block *b = interim_new_block(file_static, nullptr);
+    block *b = cp_test_block(file_static, nullptr);
     block_set_scope(b, scope, objfile_type_pool(file));
     return b;
   }
   symbol *global(const char *name, objfile *o = nullptr) {
     o = o != nullptr ? o : file;
-    return interim_add_symbol(interim_objfile_global_block(o), o, name);
+    return cp_test_symbol(cp_test_global_block(o), o, name);
   }
   // Attaches the pending directives to B, as the builder does when it
   // finishes a block.
@@ -59,7 +60,7 @@ TEST_F(CpNamespace, InnermostNamespaceFirst) {
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("x", b, VAR_DOMAIN)), "x");
   global("A::x");
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("x", b, VAR_DOMAIN)), "A::x");
-  interim_add_symbol(file_static, file, "A::B::x");
+  cp_test_symbol(file_static, file, "A::B::x");
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("x", b, VAR_DOMAIN)), "A::B::x");
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("x", b, STRUCT_DOMAIN)), "none");
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("y", b, VAR_DOMAIN)), "none");
@@ -139,7 +140,7 @@ TEST_F(CpNamespace, PendingDirectivesAreRecordedOnce) {
 TEST_F(CpNamespace, AnonymousNamespaces) {
   auto scan = [&](const char *demangled) {
     symbol *s = global("f");
-    interim_set_demangled_name(s, demangled);
+    cp_test_set_demangled_name(s, demangled);
     cp_scan_for_anonymous_namespaces(s);
     std::string r;
     for (using_direct *u = using_directives; u != nullptr; u = u->next)
@@ -159,28 +160,28 @@ TEST_F(CpNamespace, AnonymousNamespaces) {
   EXPECT_EQ(cp_is_anonymous("a::(anonymous)"), 0);
 
   // A name of another file's anonymous namespace is not found from here.
-  objfile *other = interim_new_objfile();
-  interim_new_static_block(other);
+  objfile *other = cp_test_objfile();
+  cp_test_static_block(other);
   global("(anonymous namespace)::h", other);
   block *b = body("(anonymous namespace)");
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("h", b, VAR_DOMAIN)), "none");
   global("(anonymous namespace)::h");
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("h", b, VAR_DOMAIN)), "(anonymous namespace)::h");
-  EXPECT_EQ(symbol_objfile(cp_lookup_symbol_nonlocal("h", b, VAR_DOMAIN)), file);
+  EXPECT_EQ(SYMBOL_SYMTAB(cp_lookup_symbol_nonlocal("h", b, VAR_DOMAIN))->objfile, file);
 }
 
 TEST_F(CpNamespace, BlockScopes) {
   symbol *fn = global("f");
-  interim_set_demangled_name(fn, "geo::Shape::area() const");
-  block *b = interim_new_block(file_static, fn);
+  cp_test_set_demangled_name(fn, "geo::Shape::area() const");
+  block *b = cp_test_block(file_static, fn);
   cp_set_block_scope(fn, b, objfile_type_pool(file), "ignored", 0);
   EXPECT_STREQ(block_scope(b), "geo::Shape");
   cp_set_block_scope(fn, b, objfile_type_pool(file), "geo::detail", 1);
   EXPECT_STREQ(block_scope(b), "geo::detail");
-  block *inner = interim_new_block(b, nullptr);
+  block *inner = cp_test_block(b, nullptr);
   EXPECT_STREQ(block_scope(inner), "geo::detail");
-  interim_set_demangled_name(fn, nullptr);
-  block *c = interim_new_block(file_static, fn);
+  cp_test_set_demangled_name(fn, nullptr);
+  block *c = cp_test_block(file_static, fn);
   cp_set_block_scope(fn, c, objfile_type_pool(file), "", 0);
   EXPECT_STREQ(block_scope(c), "");
 }
@@ -203,7 +204,7 @@ protected:
     fn = keep(lookup_function_type(builtin_type(arch)->builtin_int));
   }
   symbol *function(block *b, const char *name, objfile *o = nullptr) {
-    return interim_add_symbol(b, o != nullptr ? o : file, name, VAR_DOMAIN, LOC_BLOCK, fn);
+    return cp_test_symbol(b, o != nullptr ? o : file, name, VAR_DOMAIN, LOC_BLOCK, fn);
   }
   type *klass(const char *name, std::initializer_list<type *> bases,
               std::initializer_list<int> private_bases = {}) {
@@ -222,15 +223,15 @@ protected:
 // Without frames every global and static block is searched; the
 // namespace steps add nothing.
 TEST_F(CpOverloadList, WithoutFrames) {
-  objfile *other = interim_new_objfile();
-  block *other_static = interim_new_static_block(other);
-  function(interim_objfile_global_block(file), "f(int)");
+  objfile *other = cp_test_objfile();
+  block *other_static = cp_test_static_block(other);
+  function(cp_test_global_block(file), "f(int)");
   function(file_static, "f(char)");
   function(other_static, "f(double)", other);
-  function(interim_objfile_global_block(other), "f(int)", other);  // same linkage name
-  function(interim_objfile_global_block(file), "g(int)");
-  function(interim_objfile_global_block(file), "N::f(int*)");
-  interim_add_symbol(interim_objfile_global_block(file), file, "f");  // no type
+  function(cp_test_global_block(other), "f(int)", other);  // same linkage name
+  function(cp_test_global_block(file), "g(int)");
+  function(cp_test_global_block(file), "N::f(int*)");
+  cp_test_symbol(cp_test_global_block(file), file, "f");  // no type
   symbol **list = make_symbol_overload_list("f", "");
   EXPECT_EQ(names(list), "f(int) f(char) f(double)");
   xfree(list);
@@ -240,13 +241,13 @@ TEST_F(CpOverloadList, WithoutFrames) {
 }
 
 TEST_F(CpOverloadList, ImportedNamespacesFromTheSelectedBlock) {
-  block *body = interim_new_block(file_static, nullptr);
-  interim_selected_block = body;
+  block *body = cp_test_block(file_static, nullptr);
+  cp_test_selected_block = body;
   import(body, "", "N");
   import(body, "N", "K");
   import(body, "K", "N");  // a cycle
-  function(interim_objfile_global_block(file), "N::f(int*)");
-  function(interim_objfile_global_block(file), "K::f(long)");
+  function(cp_test_global_block(file), "N::f(int*)");
+  function(cp_test_global_block(file), "K::f(long)");
   function(file_static, "f(int)");
   function(body, "f(char)");
   symbol **list = make_symbol_overload_list("f", "");
@@ -260,7 +261,7 @@ TEST_F(CpOverloadList, ImportedNamespacesFromTheSelectedBlock) {
 
 TEST_F(CpOverloadList, GrowsPastItsFirstCapacity) {
   for (int i = 0; i < 150; i++)
-    function(interim_objfile_global_block(file), ("f(T" + std::to_string(i) + ")").c_str());
+    function(cp_test_global_block(file), ("f(T" + std::to_string(i) + ")").c_str());
   symbol **list = make_symbol_overload_list("f", "");
   int n = 0;
   while (list[n] != nullptr)
@@ -276,20 +277,20 @@ TEST_F(CpOverloadList, GrowsPastItsFirstCapacity) {
 // A pointer to an array of N::S, whose public base is M::B and private
 // base P::C: N and M are searched, P is not.
 TEST_F(CpOverloadList, ArgumentDependentLookup) {
-  interim_selected_block = interim_new_block(file_static, nullptr);
+  cp_test_selected_block = cp_test_block(file_static, nullptr);
   type *mb = klass("M::B", {});
   type *pc = klass("P::C", {});
   type *ns = klass("N::S", {mb, pc}, {1});
   type *arg = lookup_pointer_type(keep(lookup_array_range_type(ns, 0, 1)));
   for (const char *name : {"N::h(N::S*)", "M::h(M::B*)", "P::h(P::C*)"})
-    function(interim_objfile_global_block(file), name);
+    function(cp_test_global_block(file), name);
   symbol **list = make_symbol_overload_list("h", "");
   EXPECT_EQ(names(list), "");
   list = make_symbol_overload_list_adl(&arg, 1, "h");
   EXPECT_EQ(names(list), "N::h(N::S*) M::h(M::B*)");
   xfree(list);
   // Without frames argument-dependent lookup has no file to search.
-  interim_selected_block = nullptr;
+  cp_test_selected_block = nullptr;
   list = make_symbol_overload_list("h", "");
   list = make_symbol_overload_list_adl(&arg, 1, "h");
   EXPECT_EQ(names(list), "");
@@ -314,9 +315,9 @@ TEST_F(CpOverloadList, RunTimeTypeLookup) {
       {LOC_TYPEDEF, shape, shape, ""},
   };
   for (const auto &c : cases) {
-    block *b = interim_new_block(file_static, nullptr);
+    block *b = cp_test_block(file_static, nullptr);
     if (c.t != nullptr)
-      interim_add_symbol(b, file, "geo::Shape", STRUCT_DOMAIN, c.aclass, c.t);
+      cp_test_symbol(b, file, "geo::Shape", STRUCT_DOMAIN, c.aclass, c.t);
     take(kvt_stderr);
     EXPECT_EQ(cp_lookup_rtti_type("geo::Shape", b), c.expected);
     // A warning starts on a fresh line.
@@ -375,19 +376,19 @@ TEST_F(CpTypes, NestedTypes) {
   type *outer = klass("Outer", {});
   TYPE_TAG_NAME(outer) = "Outer";
   type *inner = klass("Outer::Inner", {});
-  interim_add_symbol(interim_objfile_global_block(file), file, "Outer::Inner", VAR_DOMAIN,
+  cp_test_symbol(cp_test_global_block(file), file, "Outer::Inner", VAR_DOMAIN,
                      LOC_TYPEDEF, inner);
   block *b = body("");
   EXPECT_EQ(cp_lookup_nested_type(outer, "Inner", b), inner);
   EXPECT_EQ(cp_lookup_nested_type(outer, "Missing", b), nullptr);
   // Only in another file's static scope.
-  objfile *other = interim_new_objfile();
-  block *other_static = interim_new_static_block(other);
+  objfile *other = cp_test_objfile();
+  block *other_static = cp_test_static_block(other);
   type *deep = klass("Outer::Deep", {});
-  interim_add_symbol(other_static, other, "Outer::Deep", VAR_DOMAIN, LOC_TYPEDEF, deep);
+  cp_test_symbol(other_static, other, "Outer::Deep", VAR_DOMAIN, LOC_TYPEDEF, deep);
   EXPECT_EQ(cp_lookup_nested_type(outer, "Deep", b), deep);
   // Not a typedef: no type.
-  interim_add_symbol(interim_objfile_global_block(file), file, "Outer::var", VAR_DOMAIN,
+  cp_test_symbol(cp_test_global_block(file), file, "Outer::var", VAR_DOMAIN,
                      LOC_UNDEF, inner);
   EXPECT_EQ(cp_lookup_nested_type(outer, "var", b), nullptr);
   // No tag name: no nested types.
@@ -400,11 +401,11 @@ TEST_F(CpTypes, TransparentTypesInsideTheScope) {
   auto complete = [&](const char *name) {
     type *t = klass(name, {});
     append_composite_type_field(t, "x", builtin_type(arch)->builtin_int);
-    interim_add_symbol(interim_objfile_global_block(file), file, name, STRUCT_DOMAIN,
+    cp_test_symbol(cp_test_global_block(file), file, name, STRUCT_DOMAIN,
                        LOC_TYPEDEF, t);
     return t;
   };
-  interim_selected_block = body("A::B");
+  cp_test_selected_block = body("A::B");
   EXPECT_EQ(cp_lookup_transparent_type("T"), nullptr);
   type *at = complete("A::T");
   EXPECT_EQ(cp_lookup_transparent_type("T"), at);
@@ -415,7 +416,7 @@ TEST_F(CpTypes, TransparentTypesInsideTheScope) {
   // An opaque declaration does not count.
   type *opaque = klass("U", {});
   TYPE_STUB(opaque) = 1;
-  interim_add_symbol(interim_objfile_global_block(file), file, "U", STRUCT_DOMAIN, LOC_TYPEDEF,
+  cp_test_symbol(cp_test_global_block(file), file, "U", STRUCT_DOMAIN, LOC_TYPEDEF,
                      opaque);
   EXPECT_EQ(cp_lookup_transparent_type("U"), nullptr);
 }

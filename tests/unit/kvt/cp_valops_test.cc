@@ -4,12 +4,12 @@
 // unions, destructor names and the overload-resolution setting.
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cp/cp-abi.h"
-#include "kvt/cp/cp-interim-symtab.h"
 #include "kvt/lang/expression.h"
 #include "kvt/cp/cp-valops.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
 #include "tests/unit/kvt/cp_test_shell.h"
+#include "tests/unit/kvt/cp_test_symbols.h"
 #include "tests/unit/kvt/cp_test_types.h"
 
 namespace {
@@ -20,12 +20,12 @@ protected:
     CpShell::SetUp();
     arch = get_current_arch();
     bt = builtin_type(arch);
-    file = interim_new_objfile();
-    file_static = interim_new_static_block(file);
-    interim_selected_block = interim_new_block(file_static, nullptr);
+    file = cp_test_objfile();
+    file_static = cp_test_static_block(file);
+    cp_test_selected_block = cp_test_block(file_static, nullptr);
   }
   void TearDown() override {
-    interim_free_objfiles();
+    cp_test_free_objfiles();
     free_all_values();
   }
   // A function type taking PARAMS.
@@ -41,7 +41,7 @@ protected:
     return t;
   }
   symbol *function(const char *name, std::initializer_list<type *> params) {
-    return interim_add_symbol(interim_objfile_global_block(file), file, name, VAR_DOMAIN,
+    return cp_test_symbol(cp_test_global_block(file), file, name, VAR_DOMAIN,
                               LOC_BLOCK, func(params));
   }
   type *klass(const char *name) { return keep(cp_test_class(arch, name, {{}})); }

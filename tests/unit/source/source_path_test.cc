@@ -264,6 +264,8 @@ TEST(LinespecScan, FirstHalf) {
       {"-[Cls sel:]", "-[Cls sel:]", 0, 0},
       {"file.m:-[Cls sel]", ":-[Cls sel]", 0, 0},
       {"x.c:10,20", ":10,20", 0, 0},
+      {"(anonymous namespace)::peek", "::peek", 0, 0},
+      {"N::(anonymous namespace)::f if 1", "::(anonymous namespace)::f if 1", 0, 0},
   };
   for (auto &c : cases) {
     std::string text = c.text;
@@ -322,6 +324,10 @@ TEST(LinespecScan, NameEnds) {
       {"$$2", 0, "", "$$2"},
       {"foo bar' if 1", 1, "if 1", "foo bar"},
       {"'quoted'", 0, "", "quoted"},
+      {"(anonymous namespace)::peek if 1", 0, "if 1", "(anonymous namespace)::peek"},
+      {"N::(anonymous namespace)::f(int)", 0, "", "N::(anonymous namespace)::f(int)"},
+      {"(anonymous namespace)::A::m", 0, "", "(anonymous namespace)::A::m"},
+      {"(anonymous namespace)", 0, "", "(anonymous namespace)"},
   };
   for (auto &c : cases) {
     std::string text = std::string(c.quoted ? "'" : "") + c.text;
