@@ -567,9 +567,14 @@ static void update_breakpoint_locations(breakpoint *b, const sal_list &sals) {
     bp_location *new_loc = add_location_to_breakpoint(b, &sal);
     if (b->cond_string != nullptr) {
       char *s = b->cond_string;
+      // In the breakpoint's own language: selecting a frame on the way
+      // here may have switched to another (the start-up code's), whose
+      // lookups do not see the members of "this".
+      enum language saved = set_language(static_cast<enum language>(b->language));
       kvt_exception e = kvt_catch(uiout, mask_error, [&] {
         new_loc->cond = parse_breakpoint_condition(&s, sal.pc);
       });
+      set_language(saved);
       if (e.reason < 0) {
         warning(_("failed to reevaluate condition for breakpoint %d: %s"), b->number, e.message);
         new_loc->enabled = 0;

@@ -223,7 +223,9 @@ bpstat *bpstat_stop_status(address_space *aspace, CORE_ADDR bp_addr, ptid_t ptid
       // The value check covers the whole expression of a write watchpoint.
       if (b->type == bp_hardware_watchpoint && bl != b->loc)
         break;
-      if (bl->shlib_disabled)
+      // A disabled location does not stop the program, even when another
+      // breakpoint's trap at its address did.
+      if (!bl->enabled || bl->shlib_disabled)
         continue;
       if (!bpstat_check_location(bl, aspace, bp_addr))
         continue;
