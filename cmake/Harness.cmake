@@ -20,7 +20,7 @@ function(kvt_unit_test name)
 endfunction()
 
 # kvt_e2e_test(NAME PROGRAM target-or-path [ARGS a...] [STDIN file] [EXPECT prefix]
-#              [ENV VAR=value...] [WORKDIR dir] [MASK_HOST])
+#              [ENV VAR=value...] [WORKDIR dir] [MASK_HOST] [FIXED_PATH])
 # Runs a real program and compares its standard output, standard error and exit
 # status with the files PREFIX.out, PREFIX.err and PREFIX.status (each optional:
 # a missing .err means "must be empty", a missing .status means 0).  PREFIX
@@ -29,10 +29,12 @@ endfunction()
 # expected texts @FIXTURES@ stands for tests/fixtures, @BIN@ for the program
 # directory and @TMP@ for a scratch directory made fresh for the test.  With
 # MASK_HOST, hex numbers of nine digits or more (host addresses) read @HOST@.
+# With FIXED_PATH, a file named as "@FIXTURES@/..." runs from a copy whose
+# path has the same length in every checkout (see run_case.cmake).
 # Arguments cannot contain a semicolon (CMake splits lists there): put such a
 # command in a script file.
 function(kvt_e2e_test name)
-  cmake_parse_arguments(A "MASK_HOST" "PROGRAM;STDIN;EXPECT;WORKDIR" "ARGS;ENV" ${ARGN})
+  cmake_parse_arguments(A "MASK_HOST;FIXED_PATH" "PROGRAM;STDIN;EXPECT;WORKDIR" "ARGS;ENV" ${ARGN})
   if(NOT A_EXPECT)
     set(A_EXPECT ${CMAKE_CURRENT_SOURCE_DIR}/${name})
   endif()
@@ -56,6 +58,7 @@ function(kvt_e2e_test name)
       -DEXPECT=${A_EXPECT}
       -DWORKDIR=${A_WORKDIR}
       -DMASK_HOST=${A_MASK_HOST}
+      -DFIXED_PATH=${A_FIXED_PATH}
       -DFIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures
       -DBIN=${PROJECT_BINARY_DIR}/bin
       -DTMP=${PROJECT_BINARY_DIR}/tests/tmp/${name}

@@ -21,26 +21,38 @@ endfunction()
 file(REMOVE_RECURSE "${TMP}")
 file(MAKE_DIRECTORY "${TMP}")
 
-# Programs on the simulator get their own path as their command line, and
-# the run-time copies it to the start of the heap: every heap address in a
-# session would move with the length of the checkout's path.  Arguments
-# name the fixtures through a link whose path has the same length in every
-# checkout; in the output the link reads as the fixtures' own path again.
-string(MD5 fixtures_key "${FIXTURES}")
-string(SUBSTRING "${fixtures_key}" 0 12 fixtures_key)
-set(FIXTURES_LINK "/tmp/kvt-fixtures-${fixtures_key}")
-if(NOT IS_SYMLINK "${FIXTURES_LINK}")
-  file(CREATE_LINK "${FIXTURES}" "${FIXTURES_LINK}" RESULT link_result SYMBOLIC)
+# With FIXED_PATH, a program named under the fixtures runs from a copy at
+# a path of one length in every checkout: a program on the simulator gets
+# its own full path as its command line, and the run-time copies it to the
+# start of the heap, so heap addresses in a session would move with the
+# length of the checkout's path.  (A link does not do: the debugger
+# resolves the directories of the file it is given.)  In the output the
+# copy's directory reads as the fixtures' own.
+set(fixed_dir "")
+if(FIXED_PATH)
+  string(MD5 fixed_key "${FIXTURES}|${EXPECT}")
+  string(SUBSTRING "${fixed_key}" 0 15 fixed_key)
+  set(fixed_dir "/tmp/kvt-e2e-${fixed_key}")
+  file(REMOVE_RECURSE "${fixed_dir}")
 endif()
 function(subst_arg var text)
-  if(IS_SYMLINK "${FIXTURES_LINK}")
-    string(REPLACE "@FIXTURES@" "${FIXTURES_LINK}" text "${text}")
+  if(fixed_dir AND text MATCHES "^@FIXTURES@/(.+)$")
+    set(rel "${CMAKE_MATCH_1}")
+    if(NOT IS_DIRECTORY "${FIXTURES}/${rel}" AND EXISTS "${FIXTURES}/${rel}")
+      get_filename_component(reldir "${fixed_dir}/${rel}" DIRECTORY)
+      file(MAKE_DIRECTORY "${reldir}")
+      file(COPY_FILE "${FIXTURES}/${rel}" "${fixed_dir}/${rel}")
+      set(${var} "${fixed_dir}/${rel}" PARENT_SCOPE)
+      return()
+    endif()
   endif()
   subst(text "${text}")
   set(${var} "${text}" PARENT_SCOPE)
 endfunction()
-function(unlink var text)
-  string(REPLACE "${FIXTURES_LINK}" "${FIXTURES}" text "${text}")
+function(unfix var text)
+  if(fixed_dir)
+    string(REPLACE "${fixed_dir}" "${FIXTURES}" text "${text}")
+  endif()
   set(${var} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -92,8 +104,11 @@ if(MASK_HOST)
     "@HOST@" err "${err}")
 endif()
 
-unlink(out "${out}")
-unlink(err "${err}")
+unfix(out "${out}")
+unfix(err "${err}")
+if(fixed_dir)
+  file(REMOVE_RECURSE "${fixed_dir}")
+endif()
 untime(out "${out}")
 untime(err "${err}")
 
