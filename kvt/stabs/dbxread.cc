@@ -1006,6 +1006,11 @@ void drop_open_blocks(void) {
       add_free_pendings(local_symbols);
     local_symbols = ctx->locals;
   }
+  // Locals outside any function have no block at all.
+  if (context_stack_depth == 0 && local_symbols != nullptr) {
+    add_free_pendings(local_symbols);
+    local_symbols = nullptr;
+  }
 }
 
 void finish_function_block(objfile *objfile, struct context_stack *ctx, CORE_ADDR end) {
@@ -1122,6 +1127,9 @@ void dbx_psymtab_to_symtab(partial_symtab *pst) {
       kvt_flush(kvt_stdout);
     }
     next_symbol_text_func = dbx_next_symbol_text;
+    // Symbols of an expansion that failed part way may still wait for
+    // their addresses; their object file may be gone.
+    stabsread_new_init();
     stabs_objfile_state *st = dbx_objfile_state(objfile);
     cleanup *back_to = make_cleanup(free_stabs_data, nullptr);
     if (st != nullptr && st->stab_section != nullptr)

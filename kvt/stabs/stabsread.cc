@@ -263,6 +263,17 @@ type **dbx_lookup_type(const int typenums[2], objfile *objfile) {
     temp_type = objfile_error_type(objfile);
     return &temp_type;
   }
+  // No stab text can define a type number larger than the strings it is
+  // written in: such a number is damage, never a table size.
+  stabs_objfile_state *state = dbx_objfile_state(objfile);
+  long most = state != nullptr ? state->stringtab_size : 0x10000;
+  if (index > most) {
+    complaint(&symfile_complaints,
+              _("Invalid symbol data: type number (%d,%d) out of range at symtab pos %d."), filenum,
+              index, symnum);
+    temp_type = objfile_error_type(objfile);
+    return &temp_type;
+  }
   if (filenum == 0) {
     if (index < 0) {
       temp_type = rs6000_builtin_type(index, objfile);
@@ -339,6 +350,18 @@ type *error_type(const char **pp, objfile *objfile) {
   return objfile_error_type(objfile);
 }
 
+namespace {
+// Whether FROM's chain of typedefs and targets comes to T: replacing T by
+// FROM would then make a loop.
+bool reaches(type *from, type *t) {
+  int steps = 0;
+  for (type *u = from; u != nullptr && steps < 100000; u = TYPE_TARGET_TYPE(u), steps++)
+    if (u == t || u->main_type == t->main_type)
+      return true;
+  return false;
+}
+} // namespace
+
 void cleanup_undefined_types(objfile *) {
   for (type *t : undef_types) {
     switch (TYPE_CODE(t)) {
@@ -358,7 +381,8 @@ void cleanup_undefined_types(objfile *) {
                 TYPE_CODE(SYMBOL_TYPE(sym)) == TYPE_CODE(t) &&
                 TYPE_INSTANCE_FLAGS(t) == TYPE_INSTANCE_FLAGS(SYMBOL_TYPE(sym)) &&
                 strcmp(SYMBOL_LINKAGE_NAME(sym), tag) == 0)
-              replace_type(t, SYMBOL_TYPE(sym));
+              if (!reaches(SYMBOL_TYPE(sym), t))
+                replace_type(t, SYMBOL_TYPE(sym));
           }
       }
       break;
@@ -372,9 +396,9 @@ void cleanup_undefined_types(objfile *) {
 
   for (const nat &n : noname_undefs) {
     type **slot = dbx_lookup_type(n.typenums, current_read_objfile);
-    if (slot != nullptr && *slot != nullptr && *slot != n.t && TYPE_CODE(*slot) != TYPE_CODE_UNDEF) {
+    if (slot != nullptr && *slot != nullptr && *slot != n.t && TYPE_CODE(*slot) != TYPE_CODE_UNDEF &&
+        !reaches(*slot, n.t))
       replace_type(n.t, *slot);
-    }
   }
   noname_undefs.clear();
 }
@@ -409,11 +433,12 @@ type *cross_reference(const char **pp, const int typenums[2], objfile *objfile) 
   }
   if (**pp == '\0')
     return error_type(pp, objfile);
-  const char *p = strchr(*pp, ':');
+  // The name starts after the kind character.
+  const char *p = strchr(*pp + 1, ':');
   if (p == nullptr)
     return error_type(pp, objfile);
   // A template name may hold "::" inside its angle brackets.
-  const char *lt = strchr(*pp, '<');
+  const char *lt = strchr(*pp + 1, '<');
   if (lt != nullptr && lt < p && p[1] == ':') {
     int depth = 0;
     const char *q = lt;
@@ -479,6 +504,13 @@ type *read_type(const char **pp, objfile *objfile) {
       return t;
     }
     (*pp)++;
+    // A number is defined once; a forward reference's stub may be
+    // completed.  Defining it again would rebuild, in place, a type that
+    // others (or the built-in and error types) already are.
+    type **slot = dbx_lookup_type(typenums, objfile);
+    if (slot != nullptr && *slot != nullptr && TYPE_CODE(*slot) != TYPE_CODE_UNDEF &&
+        !TYPE_STUB(*slot) && **pp != 's' && **pp != 'u')
+      return error_type(pp, objfile);
   }
   // Attributes before the descriptor.
   for (;;) {
@@ -511,7 +543,14 @@ type *read_type(const char **pp, objfile *objfile) {
     type *self = dbx_alloc_type(typenums, objfile);
     set_code(self, TYPE_CODE_TYPEDEF);
     type *xtype = read_type(pp, objfile);
-    if (xtype == self) {
+    // A chain of definitions that comes back to this type (N=M, M=N) is
+    // cut: following it would never end.
+    bool loops = false;
+    int steps = 0;
+    for (type *u = xtype; u != nullptr && TYPE_CODE(u) == TYPE_CODE_TYPEDEF && !loops && steps < 100000;
+         u = TYPE_TARGET_TYPE(u), steps++)
+      loops = u == self;
+    if (xtype == self || loops) {
       set_code(self, TYPE_CODE_VOID);
       TYPE_LENGTH(self) = 1;
       t = self;
@@ -527,34 +566,33 @@ type *read_type(const char **pp, objfile *objfile) {
     }
     break;
   }
-  case '*': {
-    type *target = read_type(pp, objfile);
-    if (typenums[0] == -1)
-      t = make_pointer_type(target, nullptr);
-    else
-      t = make_pointer_type(target, dbx_lookup_type(typenums, objfile));
-    break;
-  }
-  case '&': {
-    type *target = read_type(pp, objfile);
-    t = make_reference_type(target, typenums[0] == -1 ? nullptr : dbx_lookup_type(typenums, objfile));
-    break;
-  }
-  case 'f': {
-    type *target = read_type(pp, objfile);
-    t = make_function_type(target, typenums[0] == -1 ? nullptr : dbx_lookup_type(typenums, objfile));
-    break;
-  }
-  case 'k': {
-    type *target = read_type(pp, objfile);
-    t = make_cv_type(1, TYPE_VOLATILE(target), target,
-                     typenums[0] == -1 ? nullptr : dbx_lookup_type(typenums, objfile));
-    break;
-  }
+  // Pointers, references, functions and qualified types are made anew and
+  // then put in their slot; a forward reference to the number handed out
+  // before is completed at the file's end from the slot.  Rebuilding the
+  // slot's type in place would let a hostile table tie type rings into
+  // knots.
+  case '*':
+  case '&':
+  case 'f':
+  case 'k':
   case 'B': {
     type *target = read_type(pp, objfile);
-    t = make_cv_type(TYPE_CONST(target), 1, target,
-                     typenums[0] == -1 ? nullptr : dbx_lookup_type(typenums, objfile));
+    if (typenums[0] != -1 && target == *dbx_lookup_type(typenums, objfile))
+      return error_type(pp, objfile);
+    switch (type_descriptor) {
+    case '*': t = make_pointer_type(target, nullptr); break;
+    case '&': t = make_reference_type(target, nullptr); break;
+    case 'f': t = make_function_type(target, nullptr); break;
+    case 'k': t = make_cv_type(1, TYPE_VOLATILE(target), target, nullptr); break;
+    default: t = make_cv_type(TYPE_CONST(target), 1, target, nullptr); break;
+    }
+    if (typenums[0] != -1) {
+      type **slot = dbx_lookup_type(typenums, objfile);
+      if (slot != nullptr && *slot != nullptr && TYPE_CODE(*slot) == TYPE_CODE_UNDEF)
+        add_undefined_type(*slot, typenums);
+      if (slot != nullptr)
+        *slot = t;
+    }
     break;
   }
   case 'x':
@@ -817,6 +855,13 @@ type *read_array_type(const char **pp, type *t, objfile *objfile) {
   if (nbits != 0)
     return error_type(pp, objfile);
   type *element_type = read_type(pp, objfile);
+  // An array of itself (directly or through typedefs) has no size.
+  for (type *u = element_type; u != nullptr; u = TYPE_TARGET_TYPE(u)) {
+    if (u == t || u->main_type == t->main_type)
+      return error_type(pp, objfile);
+    if (TYPE_CODE(u) != TYPE_CODE_TYPEDEF)
+      break;
+  }
   if (adjustable) {
     lower = 0;
     upper = -1;
@@ -1262,6 +1307,10 @@ symbol *define_symbol(CORE_ADDR valu, const char *string, int desc, int type_cod
 // ---- Beginning and end of a file ----
 
 void start_stabs(void) {
+  // A read that failed part way leaves its forward references, whose
+  // types may be gone with their object file.
+  undef_types.clear();
+  noname_undefs.clear();
   n_this_object_header_files = 1;
   xfree(type_vector);
   type_vector = nullptr;

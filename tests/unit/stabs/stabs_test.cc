@@ -281,7 +281,10 @@ TEST_F(Stabs, StabStringsGiveTheirTypes) {
       {"sign:T(0,14)=eNEG:-1,POS:1,;", TYPE_CODE_ENUM, 4, false},
       // A number defined as another: a typedef of int.
       {"myint:t(0,15)=(0,1)", TYPE_CODE_TYPEDEF, 0, false},
-      {"t1:t1=1", TYPE_CODE_VOID, 1, false},
+      // The plain number form, defined as itself: void.
+      {"t41:t41=41", TYPE_CODE_VOID, 1, false},
+      // A number defined a second time: the error type, the first stays.
+      {"again:t(0,1)=*(0,2)", TYPE_CODE_ERROR, 0, false},
       {"cint:t(0,16)=k(0,17)=r(0,17);-2147483648;2147483647;", TYPE_CODE_INT, 4, false},
       // The classic unsigned int: an upper bound of 2^32 - 1 in octal.
       {"unsigned int:t(0,18)=r(0,18);0;037777777777;", TYPE_CODE_INT, 4, true},
@@ -295,7 +298,7 @@ TEST_F(Stabs, StabStringsGiveTheirTypes) {
     type *t = SYMBOL_TYPE(sym);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(TYPE_CODE(t), c.code);
-    if (c.code != TYPE_CODE_TYPEDEF) {
+    if (c.code != TYPE_CODE_TYPEDEF && c.code != TYPE_CODE_ERROR) {
       EXPECT_EQ(static_cast<int>(TYPE_LENGTH(t)), c.length);
     }
     if (c.code == TYPE_CODE_INT) {
@@ -352,6 +355,11 @@ TEST_F(Stabs, StabStringsGiveTheirTypes) {
   ASSERT_NE(y, nullptr);
   run("echo \\n");
   EXPECT_NE(take(kvt_stderr).find("type number (5,2) out of range"), std::string::npos);
+  // A type number beyond the string table: never a table that size.
+  symbol *w = define_symbol(0, "w:t(0,999999999)=*(0,1)", 0, N_LSYM, o);
+  ASSERT_NE(w, nullptr);
+  run("echo \\n");
+  EXPECT_NE(take(kvt_stderr).find("type number (0,999999999) out of range"), std::string::npos);
   this_object_header_files[1] = saved_first;
   n_this_object_header_files = saved_files;
 
