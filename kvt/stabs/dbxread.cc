@@ -3,6 +3,7 @@
 // a.out reader record), the minimal symbols of non-debugging stabs, and the
 // quick scan that makes one partial symbol table per source file.
 #include "kvt/stabs/stabs.h"
+#include "kvt/stabs/stabsread.h"
 
 #include <cstring>
 #include <string>
@@ -66,9 +67,9 @@ struct header_file_location {
 };
 std::vector<header_file_location> bincl_list;
 
-// No ARM ABI of this system lets function stabs lack their addresses; the
-// rules for such targets stay in place behind this test.
-int sofun_address_maybe_missing(objfile *) { return 0; }
+int sofun_address_maybe_missing(objfile *objfile) {
+  return kvtarch_sofun_address_maybe_missing(kvtsym::get_objfile_arch(objfile));
+}
 
 int sect_index(objfile *objfile, int index, const char *what) {
   if (index < 0)
@@ -996,9 +997,27 @@ CORE_ADDR offset_at(objfile *objfile, const CORE_ADDR *offsets, int index, const
   return offsets[sect_index(objfile, index, what)];
 }
 
+// Blocks still open inside the function when its file ends: their symbols
+// have no block to go to.
+void drop_open_blocks(void) {
+  while (context_stack_depth > 1) {
+    struct context_stack *ctx = pop_context();
+    if (local_symbols != nullptr)
+      add_free_pendings(local_symbols);
+    local_symbols = ctx->locals;
+  }
+  // Locals outside any function have no block at all.
+  if (context_stack_depth == 0 && local_symbols != nullptr) {
+    add_free_pendings(local_symbols);
+    local_symbols = nullptr;
+  }
+}
+
 void finish_function_block(objfile *objfile, struct context_stack *ctx, CORE_ADDR end) {
-  block *b = finish_block(ctx->name, &local_symbols, ctx->old_blocks, ctx->start_addr, end, objfile);
-  (void)b;
+  finish_block(ctx->name, &local_symbols, ctx->old_blocks, ctx->start_addr, end, objfile);
+  // What was pending outside the function has no block of its own.
+  add_free_pendings(ctx->locals);
+  add_free_pendings(ctx->params);
 }
 
 void read_ofile_symtab(partial_symtab *pst) {
@@ -1048,8 +1067,11 @@ void read_ofile_symtab(partial_symtab *pst) {
     last_source_start_addr = pst->textlow;
   for (; include_depth > 0; include_depth--)
     pop_subfile();
-  if (last_source_file != nullptr)
+  if (last_source_file != nullptr) {
+    cleanup_undefined_types(objfile);
+    drop_open_blocks();
     pst->symtab = end_symtab(pst->texthigh, objfile, objfile->sect_index_text);
+  }
   end_stabs();
   current_objfile = nullptr;
 }
@@ -1105,6 +1127,9 @@ void dbx_psymtab_to_symtab(partial_symtab *pst) {
       kvt_flush(kvt_stdout);
     }
     next_symbol_text_func = dbx_next_symbol_text;
+    // Symbols of an expansion that failed part way may still wait for
+    // their addresses; their object file may be gone.
+    stabsread_new_init();
     stabs_objfile_state *st = dbx_objfile_state(objfile);
     cleanup *back_to = make_cleanup(free_stabs_data, nullptr);
     if (st != nullptr && st->stab_section != nullptr)
@@ -1169,9 +1194,11 @@ void process_one_symbol(int type, int desc, CORE_ADDR valu, const char *name,
     struct context_stack *ctx = pop_context();
     if (desc != ctx->depth)
       complaint(&symfile_complaints, _("N_LBRAC/N_RBRAC symbol mismatch at symtab pos %d"), symnum);
-    if (local_symbols != nullptr)
+    if (local_symbols != nullptr) {
       complaint(&symfile_complaints,
                 _("misplaced N_LBRAC entry; discarding local symbols which have no enclosing block"));
+      add_free_pendings(local_symbols);
+    }
     local_symbols = ctx->locals;
     if (context_stack_depth > 1) {
       if (local_symbols != nullptr) {
@@ -1202,6 +1229,8 @@ void process_one_symbol(int type, int desc, CORE_ADDR valu, const char *name,
       // The includes still open end with the file.
       for (; include_depth > 0; include_depth--)
         pop_subfile();
+      cleanup_undefined_types(objfile);
+      drop_open_blocks();
       end_symtab(valu, objfile, objfile->sect_index_text);
       end_stabs();
     }

@@ -28,6 +28,8 @@ enum : unsigned char {
   N_NBDATA = 0xf2, N_NBBSS = 0xf4, N_NBSTS = 0xf6, N_NBLCS = 0xf8, N_LENG = 0xfe,
   // A type with any of these bits is a debugging stab.
   N_STAB = 0xe0,
+  // The section bits of a type.
+  N_TYPE_BITS = 0x1e,
 };
 
 // An include file met while reading a unit: the types it defines by number.

@@ -177,7 +177,13 @@ void really_free_pendings(void *) {
   free_pending_list(&free_pendings);
   free_pending_list(&file_symbols);
   free_pending_list(&global_symbols);
-  // A read that failed inside a scope leaves its lists too.
+  // A read that failed inside a scope leaves its lists too, and the lists
+  // its open scopes had saved.
+  for (int i = 0; i < context_stack_depth; i++) {
+    free_pending_list(&context_stack[i].locals);
+    free_pending_list(&context_stack[i].params);
+  }
+  context_stack_depth = 0;
   free_pending_list(&local_symbols);
   free_pending_list(&param_symbols);
   pending_blocks = nullptr;

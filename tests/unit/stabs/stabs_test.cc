@@ -11,7 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "kvt/stabs/stabs.h"
+#include "kvt/stabs/stabsread.h"
+#include "kvt/symtab/buildsym.h"
 #include "kvt/symtab/objfiles.h"
+#include "kvt/value/kvttypes.h"
 #include "kvt/symtab/psymtab.h"
 #include "kvt/target/progspace.h"
 #include "tests/unit/kvt/kvt_shell.h"
@@ -199,6 +203,196 @@ TEST_F(Stabs, RelocatableObjectAtItsAddress) {
   take(kvt_stderr);
   EXPECT_EQ(run("info line *0x20004").rfind("Line 5 of \"stabs-util.c\" starts at address 0x20004", 0),
             0u);
+}
+
+// Numbers of stab strings: octal after a leading 0, overflow reported as
+// the octal number's width, garbage as -1.
+TEST_F(Stabs, HugeNumbers) {
+  struct Case {
+    const char *text;
+    int end;
+    int twos;
+    long value;
+    int bits;
+    const char *rest;
+  } cases[] = {
+      {"127;", ';', 0, 127, 0, ""},
+      {"-128;", ';', 0, -128, 0, ""},
+      {"017;", ';', 0, 15, 0, ""},
+      {"0;x", ';', 0, 0, 0, "x"},
+      {"42", ';', 0, 42, 0, ""},
+      {"42x", ';', 0, 0, -1, "42x"},
+      {"12", 0, 0, 12, 0, ""},
+      {"12)", 0, 0, 12, 0, ")"},
+      // Values are 32 bits: 2^31 wraps; past 2^31 + 9 a decimal number
+      // overflows, which it cannot report as a width; octal can.
+      {"2147483648;", ';', 0, -2147483648L, 0, ""},
+      {"4294967295;", ';', 0, 0, -1, ""},
+      {"037777777777;", ';', 0, 0, 32, ""},
+      // 64-bit bounds of a long long in octal: 64 and 63 bits.
+      {"01000000000000000000000;", ';', 0, 0, 64, ""},
+      {"0777777777777777777777;", ';', 0, 0, 63, ""},
+      {"-01000000000000000000000;", ';', 0, 0, 65, ""},
+      // All ones in 64 bits, read as two's complement: -1.
+      {"01777777777777777777777;", ';', 64, -1, 0, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    const char *p = c.text;
+    int bits = 99;
+    long v = read_huge_number(&p, c.end, &bits, c.twos);
+    EXPECT_EQ(bits, c.bits);
+    if (bits == 0) {
+      EXPECT_EQ(v, c.value);
+    }
+    if (bits != -1) {
+      EXPECT_STREQ(p, c.rest);
+    }
+  }
+}
+
+// Stab strings into symbols and types, the cases of the format one by one.
+TEST_F(Stabs, StabStringsGiveTheirTypes) {
+  ASSERT_EQ(load(slurp(kFixture)), "");
+  objfile *o = symfile_objfile;
+  start_stabs();
+  stabs_objfile_state *st = dbx_objfile_state(o);
+  ASSERT_NE(st, nullptr);
+  struct Case {
+    const char *stab;
+    type_code code;
+    int length;
+    bool is_unsigned;
+  } cases[] = {
+      {"int:t(0,1)=r(0,1);-2147483648;2147483647;", TYPE_CODE_INT, 4, false},
+      {"char:t(0,2)=r(0,2);0;127;", TYPE_CODE_INT, 1, false},
+      {"unsigned char:t(0,3)=r(0,3);0;255;", TYPE_CODE_INT, 1, true},
+      {"float:t(0,4)=r(0,1);4;0;", TYPE_CODE_FLT, 4, false},
+      {"complex float:t(0,5)=r(0,5);4;0;", TYPE_CODE_COMPLEX, 8, false},
+      {"void:t(0,6)=(0,6)", TYPE_CODE_VOID, 1, false},
+      {"long long:t(0,7)=@s64;r(0,7);01000000000000000000000;0777777777777777777777;",
+       TYPE_CODE_INT, 8, false},
+      {"unsigned long long:t(0,8)=@s64;r(0,8);0;01777777777777777777777;", TYPE_CODE_INT, 8, true},
+      {"ten:t(0,9)=ar(0,1);0;9;(0,2)", TYPE_CODE_ARRAY, 10, false},
+      {"ptr:t(0,10)=*(0,1)", TYPE_CODE_PTR, 4, false},
+      {"bits:t(0,11)=bu8;0;12;", TYPE_CODE_INT, 1, true},
+      {"dbl:t(0,12)=R2;8;", TYPE_CODE_FLT, 8, false},
+      {"pair:T(0,13)=s8a:(0,1),0,32;b:(0,2),32,8;;", TYPE_CODE_STRUCT, 8, false},
+      {"sign:T(0,14)=eNEG:-1,POS:1,;", TYPE_CODE_ENUM, 4, false},
+      // A number defined as another: a typedef of int.
+      {"myint:t(0,15)=(0,1)", TYPE_CODE_TYPEDEF, 0, false},
+      // The plain number form, defined as itself: void.
+      {"t41:t41=41", TYPE_CODE_VOID, 1, false},
+      // A number defined a second time: the error type, the first stays.
+      {"again:t(0,1)=*(0,2)", TYPE_CODE_ERROR, 0, false},
+      {"cint:t(0,16)=k(0,17)=r(0,17);-2147483648;2147483647;", TYPE_CODE_INT, 4, false},
+      // The classic unsigned int: an upper bound of 2^32 - 1 in octal.
+      {"unsigned int:t(0,18)=r(0,18);0;037777777777;", TYPE_CODE_INT, 4, true},
+      // A bound that is not a number makes the array adjustable: 0 to -1.
+      {"adj:t(0,19)=ar(0,1);x;9;(0,2)", TYPE_CODE_ARRAY, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stab);
+    symbol *sym = define_symbol(0, c.stab, 0, N_LSYM, o);
+    ASSERT_NE(sym, nullptr);
+    type *t = SYMBOL_TYPE(sym);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(TYPE_CODE(t), c.code);
+    if (c.code != TYPE_CODE_TYPEDEF && c.code != TYPE_CODE_ERROR) {
+      EXPECT_EQ(static_cast<int>(TYPE_LENGTH(t)), c.length);
+    }
+    if (c.code == TYPE_CODE_INT) {
+      EXPECT_EQ(TYPE_UNSIGNED(t) != 0, c.is_unsigned);
+    }
+  }
+  // The enumeration's constants are symbols of the file, with its type.
+  int typenums[2] = {0, 14};
+  type *sign = *dbx_lookup_type(typenums, o);
+  ASSERT_EQ(TYPE_NFIELDS(sign), 2);
+  EXPECT_STREQ(TYPE_FIELD_NAME(sign, 0), "NEG");
+  EXPECT_EQ(TYPE_FIELD_BITPOS(sign, 0), -1);
+  EXPECT_FALSE(TYPE_UNSIGNED(sign));
+  // Member b of pair sits at bit 32, not a bit field.
+  typenums[1] = 13;
+  type *pair = *dbx_lookup_type(typenums, o);
+  ASSERT_EQ(TYPE_NFIELDS(pair), 2);
+  EXPECT_EQ(TYPE_FIELD_BITPOS(pair, 1), 32);
+  EXPECT_EQ(TYPE_FIELD_BITSIZE(pair, 1), 0);
+
+  // Built-in numbers: -9 is "unsigned", asked twice the same type; -35 is
+  // unknown.
+  int neg9[2] = {0, -9}, neg3[2] = {0, -3}, neg35[2] = {0, -35};
+  type *u = *dbx_lookup_type(neg9, o);
+  EXPECT_STREQ(TYPE_NAME(u), "unsigned");
+  EXPECT_EQ(TYPE_LENGTH(u), 4u);
+  EXPECT_TRUE(TYPE_UNSIGNED(u));
+  EXPECT_EQ(*dbx_lookup_type(neg3, o), *dbx_lookup_type(neg3, o));
+  take(kvt_stderr);
+  type *bad = *dbx_lookup_type(neg35, o);
+  EXPECT_EQ(TYPE_CODE(bad), TYPE_CODE_ERROR);
+  run("echo \\n");
+  EXPECT_NE(take(kvt_stderr).find("Unknown builtin type -35"), std::string::npos);
+
+  // A type of include file 1: its slot 3 in that file's vector.
+  int saved_files = n_this_object_header_files;
+  int saved_first = this_object_header_files[1];
+  st->header_files = static_cast<stabs_header_file *>(
+      xrealloc(st->header_files, (st->n_header_files + 1) * sizeof(stabs_header_file)));
+  stabs_header_file *h = &st->header_files[st->n_header_files];
+  h->name = xstrdup("x.h");
+  h->instance = 0;
+  h->length = 10;
+  h->vector = static_cast<type **>(xcalloc(10, sizeof(type *)));
+  this_object_header_files[1] = st->n_header_files++;
+  st->n_allocated_header_files = st->n_header_files;
+  n_this_object_header_files = 2;
+  symbol *x = define_symbol(0, "x:t(1,3)=*(0,1)", 0, N_LSYM, o);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(h->vector[3], SYMBOL_TYPE(x));
+  EXPECT_EQ(TYPE_CODE(h->vector[3]), TYPE_CODE_PTR);
+  // File 5 is not numbered: a complaint and the error type.
+  symbol *y = define_symbol(0, "y:t(0,20)=(5,2)", 0, N_LSYM, o);
+  ASSERT_NE(y, nullptr);
+  run("echo \\n");
+  EXPECT_NE(take(kvt_stderr).find("type number (5,2) out of range"), std::string::npos);
+  // A type number beyond the string table: never a table that size.
+  symbol *w = define_symbol(0, "w:t(0,999999999)=*(0,1)", 0, N_LSYM, o);
+  ASSERT_NE(w, nullptr);
+  run("echo \\n");
+  EXPECT_NE(take(kvt_stderr).find("type number (0,999999999) out of range"), std::string::npos);
+  this_object_header_files[1] = saved_first;
+  n_this_object_header_files = saved_files;
+
+  // Damaged strings end in the error type with the complaint.
+  for (const char *bad_stab : {"z:t(0,30)=ar(0,1)0;9;(0,2)", "z:t(0,31)=Q", "z:t(0,32)=s8a:(0,1);;",
+                               "z:t(0,33)=xs", "z:t(0,34)=r(0,1);4x;0;"}) {
+    SCOPED_TRACE(bad_stab);
+    symbol *z = define_symbol(0, bad_stab, 0, N_LSYM, o);
+    ASSERT_NE(z, nullptr);
+    run("echo \\n");
+    std::string err = take(kvt_stderr);
+    EXPECT_TRUE(TYPE_CODE(SYMBOL_TYPE(z)) == TYPE_CODE_ERROR ||
+                err.find("couldn't parse type") != std::string::npos)
+        << err;
+  }
+  really_free_pendings(nullptr);
+  end_stabs();
+}
+
+// After expansion: functions, typed globals with their addresses from the
+// minimal symbols, tags, enumerators and parameters.
+TEST_F(Stabs, SymbolsAfterExpansion) {
+  ASSERT_EQ(load(slurp(kFixture)), "");
+  EXPECT_EQ(run("ptype struct point"), "type = struct point {\n    int x;\n    int y;\n}\n");
+  EXPECT_EQ(run("info address counter"), "Symbol \"counter\" is static storage at address 0x18020.\n");
+  EXPECT_EQ(run("print counter"), "$1 = 42\n");
+  EXPECT_EQ(run("print/d BLUE"), "$2 = 2\n");
+  EXPECT_EQ(run("ptype mode"), "type = enum {SLOW, FAST}\n");
+  EXPECT_EQ(run("whatis helper_static"), "type = int (void)\n");
+  EXPECT_EQ(run("print sizeof(hidden)"), "$3 = 1\n");
+  EXPECT_EQ(run("break util"), "Breakpoint 1 at 0x801c: file stabs-util.c, line 5.\n");
+  run("delete");
+  EXPECT_EQ(run("maintenance check-symtabs"), "");
 }
 
 } // namespace
