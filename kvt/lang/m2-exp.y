@@ -80,7 +80,7 @@ static const struct builtin_m2_type *m2types(void) { return builtin_m2_type(pars
 %token TSIZE
 %token INC DEC INCL EXCL
 
-/* The GDB scope operator */
+/* The debugger's scope operator */
 %token COLONCOLON
 
 %token <sval> INTERNAL_VAR
@@ -269,7 +269,7 @@ arglist	:	arglist ',' exp
 			{ arglist_len++; }
 	;
 
-/* GDB construct */
+/* The debugger's own construct */
 exp	:	'{' type '}' exp  %prec UNARY
 			{ write_exp_elt_opcode (UNOP_MEMVAL);
 			  write_exp_elt_type ($2);
@@ -289,7 +289,7 @@ exp	:	'(' exp ')'
 /* Binary operators in order of decreasing precedence.  Note that some
    of these operators are overloaded!  (ie. sets) */
 
-/* GDB construct */
+/* The debugger's own construct */
 exp	:	exp '@' exp
 			{ write_exp_elt_opcode (BINOP_REPEAT); }
 	;
@@ -431,7 +431,7 @@ fblock	:	BLOCKNAME
 	;
 
 
-/* GDB scope operator */
+/* The debugger's scope operator */
 fblock	:	block COLONCOLON BLOCKNAME
 			{ struct symbol *tem
 			    = lookup_symbol (copy_name ($3), $1,
@@ -451,12 +451,12 @@ variable:	fblock
 			  write_exp_elt_opcode (OP_VAR_VALUE); }
 	;
 
-/* GDB internal ($foo) variable */
+/* A convenience ($foo) variable */
 variable:	INTERNAL_VAR
 			{ }
 	;
 
-/* GDB scope operator */
+/* The debugger's scope operator */
 variable:	block COLONCOLON NAME
 			{ struct symbol *sym;
 			  sym = lookup_symbol (copy_name ($3), $1,

@@ -955,7 +955,7 @@ retry:
     return c;
 
   case '"': {
-    // Build the gdb internal form of the input string in tempbuf.
+    // Build the internal form of the input string in tempbuf.
     tempbuf.clear();
     const char *tokptr = tokstart + 1;
     for (;;) {
