@@ -40,6 +40,14 @@ struct field_info {
   std::vector<symbol *> template_args;
 };
 
+// Offsets and sizes come from the file and can be anything: bit
+// positions are worked out modulo 2^32 rather than overflowing an int.
+int wrapped_bits(unsigned bits) { return int(bits); }
+
+int member_bitpos(attribute *attr, dwarf2_cu *cu) {
+  return wrapped_bits(unsigned(ULONGEST(dwarf2_member_location(attr, cu)) * 8u));
+}
+
 // The accessibility a member has without DW_AT_accessibility.  From DWARF
 // 3 on, a class's members and bases are private and a structure's or
 // union's public (compilers leave the attribute out when it is the
@@ -72,12 +80,12 @@ void dwarf2_add_field(field_info *fip, die_info *die, dwarf2_cu *cu) {
     FIELD_BITSIZE(*fp) = attr != nullptr ? unsigned(attr->u.unsnd) : 0;
     attr = dwarf2_attr(die, DW_AT_data_member_location, cu);
     if (attr != nullptr)
-      SET_FIELD_BITPOS(*fp, int(dwarf2_member_location(attr, cu) * 8));
+      SET_FIELD_BITPOS(*fp, member_bitpos(attr, cu));
     attr = dwarf2_attr(die, DW_AT_bit_offset, cu);
     if (attr != nullptr) {
       int bit_offset = int(attr->u.unsnd);
       if (arch != nullptr && kvtarch_bits_big_endian(arch)) {
-        FIELD_BITPOS(*fp) += bit_offset;
+        FIELD_BITPOS(*fp) = wrapped_bits(unsigned(FIELD_BITPOS(*fp)) + unsigned(bit_offset));
       } else {
         int anonymous_size;
         attribute *size_attr = dwarf2_attr(die, DW_AT_byte_size, cu);
@@ -85,7 +93,8 @@ void dwarf2_add_field(field_info *fip, die_info *die, dwarf2_cu *cu) {
           anonymous_size = int(size_attr->u.unsnd);
         else
           anonymous_size = int(TYPE_LENGTH(fp->type));
-        FIELD_BITPOS(*fp) += anonymous_size * 8 - bit_offset - int(FIELD_BITSIZE(*fp));
+        FIELD_BITPOS(*fp) = wrapped_bits(unsigned(FIELD_BITPOS(*fp)) + unsigned(anonymous_size) * 8u -
+                                         unsigned(bit_offset) - unsigned(FIELD_BITSIZE(*fp)));
       }
     }
     const char *fieldname = dwarf2_name(die, cu);
@@ -115,7 +124,7 @@ void dwarf2_add_field(field_info *fip, die_info *die, dwarf2_cu *cu) {
     fip->fields.push_back(node);
   } else if (die->tag == DW_TAG_inheritance) {
     attr = dwarf2_attr(die, DW_AT_data_member_location, cu);
-    SET_FIELD_BITPOS(*fp, attr != nullptr ? int(dwarf2_member_location(attr, cu) * 8) : 0);
+    SET_FIELD_BITPOS(*fp, attr != nullptr ? member_bitpos(attr, cu) : 0);
     FIELD_BITSIZE(*fp) = 0;
     fp->type = die_type(die, cu);
     fp->name = type_name_no_tag(fp->type);
