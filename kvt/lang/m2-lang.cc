@@ -17,23 +17,7 @@
 #include "kvt/value/value.h"
 
 void m2_emit_char(int c, type *, ui_file *stream, int quoter) {
-  c &= 0xFF;
-  if (c >= 32 && !(c >= 127 && c <= 159) && !(sevenbit_strings && c >= 128)) {
-    if (c == '\\' || c == quoter)
-      fputs_filtered("\\", stream);
-    fprintf_filtered(stream, "%c", c);
-    return;
-  }
-  switch (c) {
-  case 7: fputs_filtered("\\a", stream); break;
-  case 8: fputs_filtered("\\b", stream); break;
-  case 9: fputs_filtered("\\t", stream); break;
-  case 10: fputs_filtered("\\n", stream); break;
-  case 12: fputs_filtered("\\f", stream); break;
-  case 13: fputs_filtered("\\r", stream); break;
-  case 27: fputs_filtered("\\e", stream); break;
-  default: fprintf_filtered(stream, "\\%.3o", static_cast<unsigned>(c)); break;
-  }
+  escaped_emit_char(c, stream, quoter);
 }
 
 void m2_printchar(int c, type *t, ui_file *stream) {
@@ -44,48 +28,7 @@ void m2_printchar(int c, type *t, ui_file *stream) {
 
 void m2_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
                  const char *, int force_ellipses, const value_print_options *options) {
-  if (length == 0) {
-    fputs_filtered("\"\"", stream);
-    return;
-  }
-  unsigned int i, things_printed = 0;
-  int in_quotes = 0;
-  int need_comma = 0;
-  for (i = 0; i < length && things_printed < options->print_max; ++i) {
-    QUIT;
-    if (need_comma) {
-      fputs_filtered(", ", stream);
-      need_comma = 0;
-    }
-    unsigned int rep1 = i + 1;
-    unsigned int reps = 1;
-    while (rep1 < length && string[rep1] == string[i]) {
-      ++rep1;
-      ++reps;
-    }
-    if (reps > options->repeat_count_threshold) {
-      if (in_quotes) {
-        fputs_filtered(options->inspect_it ? "\\\", " : "\", ", stream);
-        in_quotes = 0;
-      }
-      m2_printchar(string[i], t, stream);
-      fprintf_filtered(stream, " <repeats %u times>", reps);
-      i = rep1 - 1;
-      things_printed += options->repeat_count_threshold;
-      need_comma = 1;
-    } else {
-      if (!in_quotes) {
-        fputs_filtered(options->inspect_it ? "\\\"" : "\"", stream);
-        in_quotes = 1;
-      }
-      current_language->la_emitchar(string[i], t, stream, '"');
-      ++things_printed;
-    }
-  }
-  if (in_quotes)
-    fputs_filtered(options->inspect_it ? "\\\"" : "\"", stream);
-  if (force_ellipses || i < length)
-    fputs_filtered("...", stream);
+  quoted_printstr(stream, t, string, length, force_ellipses, options, '"');
 }
 
 static value *int_one(expression *exp) {

@@ -338,29 +338,7 @@ int m2_val_print(type *t, const unsigned char *valaddr, int embedded_offset, COR
     if (get_discrete_bounds(elttype, &low_bound, &high_bound) < 0)
       fputs_filtered(_("<error value>"), stream);
     else {
-      int need_comma = 0;
-      for (LONGEST i = low_bound; i <= high_bound; i++) {
-        int element = value_bit_index(t, v, static_cast<int>(i));
-        if (element < 0) {
-          fputs_filtered(_("<error value>"), stream);
-          break;
-        }
-        if (is_bitstring)
-          fprintf_filtered(stream, "%d", element);
-        else if (element) {
-          if (need_comma)
-            fputs_filtered(", ", stream);
-          print_type_scalar(elttype, i, stream);
-          need_comma = 1;
-          if (i + 1 <= high_bound && value_bit_index(t, v, static_cast<int>(++i)) == 1) {
-            LONGEST j = i;
-            fputs_filtered("..", stream);
-            while (i + 1 <= high_bound && value_bit_index(t, v, static_cast<int>(++i)) == 1)
-              j = i;
-            print_type_scalar(elttype, j, stream);
-          }
-        }
-      }
+      val_print_set_members(t, v, elttype, low_bound, high_bound, is_bitstring, stream);
     }
     fputs_filtered(is_bitstring ? "'" : "}", stream);
     break;

@@ -486,30 +486,7 @@ int pascal_val_print(type *t, const unsigned char *valaddr, int embedded_offset,
     if (i < 0) {
       fputs_filtered("<error value>", stream);
     } else {
-      int need_comma = 0;
-      for (LONGEST i2 = low_bound; i2 <= high_bound; i2++) {
-        int element = value_bit_index(t, v, static_cast<int>(i2));
-        if (element < 0) {
-          i = element;
-          fputs_filtered("<error value>", stream);
-          break;
-        }
-        if (is_bitstring)
-          fprintf_filtered(stream, "%d", element);
-        else if (element) {
-          if (need_comma)
-            fputs_filtered(", ", stream);
-          print_type_scalar(range, i2, stream);
-          need_comma = 1;
-          if (i2 + 1 <= high_bound && value_bit_index(t, v, static_cast<int>(++i2)) == 1) {
-            LONGEST j = i2;
-            fputs_filtered("..", stream);
-            while (i2 + 1 <= high_bound && value_bit_index(t, v, static_cast<int>(++i2)) == 1)
-              j = i2;
-            print_type_scalar(range, j, stream);
-          }
-        }
-      }
+      val_print_set_members(t, v, range, low_bound, high_bound, is_bitstring, stream);
     }
     fputs_filtered(is_bitstring ? "'" : "]", stream);
     break;

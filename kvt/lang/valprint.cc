@@ -21,6 +21,7 @@
 #include "kvt/target/target.h"
 #include "kvt/ui-file.h"
 #include "kvt/value/dfp.h"
+#include "kvt/lang/typeprint.h"
 #include "kvt/value/value.h"
 
 value_print_options user_print_options = {
@@ -101,6 +102,106 @@ int val_print_scalar_type_p(type *t) {
     return 0;
   default:
     return 1;
+  }
+}
+
+void escaped_emit_char(int c, ui_file *stream, int quoter) {
+  c &= 0xFF;
+  if (c < 32 || (c >= 127 && c <= 159) || (c > 127 && sevenbit_strings)) {
+    switch (c) {
+    case 7: fputs_filtered("\\a", stream); break;
+    case 8: fputs_filtered("\\b", stream); break;
+    case 9: fputs_filtered("\\t", stream); break;
+    case 10: fputs_filtered("\\n", stream); break;
+    case 12: fputs_filtered("\\f", stream); break;
+    case 13: fputs_filtered("\\r", stream); break;
+    case 27: fputs_filtered("\\e", stream); break;
+    default: fprintf_filtered(stream, "\\%.3o", static_cast<unsigned>(c)); break;
+    }
+    return;
+  }
+  if (c == '\\' || c == quoter)
+    fputs_filtered("\\", stream);
+  fprintf_filtered(stream, "%c", c);
+}
+
+void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
+                     int force_ellipses, const value_print_options *options, char quote) {
+  const char empty[] = {quote, quote, 0};
+  const char open[] = {quote, 0};
+  const char open_inspect[] = {'\\', quote, 0};
+  const char close_run[] = {quote, ',', ' ', 0};
+  const char close_run_inspect[] = {'\\', quote, ',', ' ', 0};
+  if (length == 0) {
+    fputs_filtered(empty, stream);
+    return;
+  }
+  unsigned int i, things_printed = 0;
+  int in_quotes = 0;
+  int need_comma = 0;
+  for (i = 0; i < length && things_printed < options->print_max; ++i) {
+    QUIT;
+    if (need_comma) {
+      fputs_filtered(", ", stream);
+      need_comma = 0;
+    }
+    unsigned int rep1 = i + 1;
+    unsigned int reps = 1;
+    while (rep1 < length && string[rep1] == string[i]) {
+      ++rep1;
+      ++reps;
+    }
+    if (reps > options->repeat_count_threshold) {
+      if (in_quotes) {
+        fputs_filtered(options->inspect_it ? close_run_inspect : close_run, stream);
+        in_quotes = 0;
+      }
+      fputs_filtered("'", stream);
+      current_language->la_emitchar(string[i], t, stream, '\'');
+      fputs_filtered("'", stream);
+      fprintf_filtered(stream, " <repeats %u times>", reps);
+      i = rep1 - 1;
+      things_printed += options->repeat_count_threshold;
+      need_comma = 1;
+    } else {
+      if (!in_quotes) {
+        fputs_filtered(options->inspect_it ? open_inspect : open, stream);
+        in_quotes = 1;
+      }
+      current_language->la_emitchar(string[i], t, stream, quote);
+      ++things_printed;
+    }
+  }
+  if (in_quotes)
+    fputs_filtered(options->inspect_it ? open_inspect : open, stream);
+  if (force_ellipses || i < length)
+    fputs_filtered("...", stream);
+}
+
+void val_print_set_members(type *set_type, const unsigned char *bits, type *elttype, LONGEST low,
+                           LONGEST high, bool is_bitstring, ui_file *stream) {
+  bool need_comma = false;
+  for (LONGEST i = low; i <= high; i++) {
+    int element = value_bit_index(set_type, bits, static_cast<int>(i));
+    if (element < 0) {
+      fputs_filtered(_("<error value>"), stream);
+      break;
+    }
+    if (is_bitstring)
+      fprintf_filtered(stream, "%d", element);
+    else if (element) {
+      if (need_comma)
+        fputs_filtered(", ", stream);
+      print_type_scalar(elttype, i, stream);
+      need_comma = true;
+      if (i + 1 <= high && value_bit_index(set_type, bits, static_cast<int>(++i)) == 1) {
+        LONGEST j = i;
+        fputs_filtered("..", stream);
+        while (i + 1 <= high && value_bit_index(set_type, bits, static_cast<int>(++i)) == 1)
+          j = i;
+        print_type_scalar(elttype, j, stream);
+      }
+    }
   }
 }
 

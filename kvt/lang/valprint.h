@@ -80,6 +80,26 @@ type *float_type_from_length(type *t);
 // Whether the type holds a single scalar (not an aggregate or a string).
 int val_print_scalar_type_p(type *t);
 
+// One character C of a string or character literal quoted by QUOTER, in
+// the escapes the languages without C's rules share (Fortran, Modula-2):
+// \a \b \t \n \f \r \e, other unprintable ones in octal, a backslash or
+// the quote itself after a backslash.
+void escaped_emit_char(int c, ui_file *stream, int quoter);
+
+// A string of LENGTH characters between QUOTE characters, runs past the
+// repeat threshold shown as 'c' <repeats N times>, at most print elements
+// characters, "..." when cut short or FORCE_ELLIPSES.
+void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
+                     int force_ellipses, const value_print_options *options, char quote);
+
+// The members LOW to HIGH of the set or bit string SET_TYPE whose bits are
+// at BITS, as the set languages print them: runs of three or more members
+// as "first..last" named by ELTTYPE, or one digit a bit for a bit string;
+// an unreadable bit ends the list with "<error value>".  The brackets are
+// the caller's.
+void val_print_set_members(type *set_type, const unsigned char *bits, type *elttype, LONGEST low,
+                           LONGEST high, bool is_bitstring, ui_file *stream);
+
 // ---- The print commands (printcmd.cc) ----
 
 struct format_data {
