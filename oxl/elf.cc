@@ -783,7 +783,12 @@ bool section_from_shdr_1(oxl *abfd, unsigned int shindex, elf_load_index *ix) {
     if (!target_sect) return false;
     elf_section_data *esdt = elf_section_data_of(target_sect);
     elf_internal_shdr **hdr2 = hdr->sh_type == SHT_REL ? &esdt->rel.hdr : &esdt->rela.hdr;
-    if (*hdr2) oxl_assert(__FILE__, __LINE__);
+    if (*hdr2) {
+      // A second relocation section for one target: its entries are not
+      // counted, or the count would outgrow the one header kept.
+      oxl_assert(__FILE__, __LINE__);
+      return _oxl_elf_make_section_from_shdr(abfd, hdr, name, int(shindex));
+    }
     *hdr2 = static_cast<elf_internal_shdr *>(oxl_alloc(abfd, sizeof(elf_internal_shdr)));
     if (!*hdr2) return false;
     **hdr2 = *hdr;
@@ -964,10 +969,18 @@ long _oxl_elf_get_reloc_upper_bound(oxl *abfd, oxl_section *asect) {
   // in the file are refused before anyone allocates room for them.
   const elf_section_data *d = elf_section_data_of(asect);
   file_ptr size = d ? oxl_get_size(abfd) : 0;
-  for (const elf_internal_shdr *h : {d ? d->rel.hdr : nullptr, d ? d->rela.hdr : nullptr})
+  uint64_t entries = 0;
+  for (const elf_internal_shdr *h : {d ? d->rel.hdr : nullptr, d ? d->rela.hdr : nullptr}) {
     if (h && size > 0 && (file_ptr(h->sh_offset) > size || file_ptr(h->sh_size) > size - file_ptr(h->sh_offset))) {
       oxl_set_error(oxl_error_file_truncated);
       return -1;
     }
+    if (h && h->sh_entsize) entries += h->sh_size / h->sh_entsize;
+  }
+  // A count the headers cannot hold is damage, not a request for room.
+  if (d && size > 0 && asect->reloc_count > entries) {
+    oxl_set_error(oxl_error_file_truncated);
+    return -1;
+  }
   return (long(asect->reloc_count) + 1) * long(sizeof(oxl_reloc_entry *));
 }

@@ -289,3 +289,47 @@ TEST(Malformed, FailedProbeLeavesRecordUnchanged) {
 }
 
 } // namespace
+
+namespace {
+
+// Two relocation sections naming one target: the count of relocations must
+// stay what the header kept can hold, whatever the other one says.
+TEST(Malformed, SecondRelocationSectionForOneTargetIsNotCounted) {
+  auto e = basic();
+  test_section symtab;
+  symtab.name = ".symtab";
+  symtab.type = 2;
+  symtab.entsize = 16;
+  symtab.link = 3;
+  symtab.info = 1;
+  symtab.data.assign(16, 0);
+  test_section strtab;
+  strtab.name = ".strtab";
+  strtab.type = 3;
+  strtab.data = {0};
+  test_section rel;
+  rel.name = ".rel.text";
+  rel.type = 9;
+  rel.link = 2;
+  rel.info = 1;
+  rel.entsize = 8;
+  rel.data.assign(8, 0);
+  test_section huge = rel;
+  huge.name = ".rel.more";
+  huge.size = 0x7ffffff0;  // far past the file's end
+  e.sections.push_back(symtab);
+  e.sections.push_back(strtab);
+  e.sections.push_back(huge);
+  e.sections.push_back(rel);
+  std::string path = write_temp(e.bytes());
+  oxl *abfd = oxl_openr(path.c_str(), nullptr);
+  ASSERT_TRUE(oxl_check_format(abfd, oxl_object));
+  oxl_section *text = oxl_get_section_by_name(abfd, ".text");
+  ASSERT_NE(text, nullptr);
+  long bound = oxl_get_reloc_upper_bound(abfd, text);
+  EXPECT_LT(bound, 1024);
+  oxl_close(abfd);
+  unlink(path.c_str());
+}
+
+} // namespace
