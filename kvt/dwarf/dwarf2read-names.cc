@@ -213,6 +213,21 @@ const char *determine_prefix(die_info *die, dwarf2_cu *cu) {
   enum language lang = dwarf2_cu_language(cu);
   if (lang != language_cplus && lang != language_java && lang != language_fortran)
     return "";
+  // Reading an enclosing type names it, which asks for its own scope, and
+  // other parents are climbed through their declarations: damaged DWARF
+  // whose links lead back into a DIE being read would recurse without end,
+  // so past this depth the scope is none.
+  static int reading_depth;
+  constexpr int max_reading_depth = 256;
+  if (reading_depth >= max_reading_depth) {
+    complaint(&symfile_complaints, _("enclosing scopes nest too deeply at DIE 0x%x [in module %s]"),
+              die->offset, cu->objfile->name);
+    return "";
+  }
+  struct depth_guard {
+    depth_guard() { reading_depth++; }
+    ~depth_guard() { reading_depth--; }
+  } guard;
   dwarf2_cu *spec_cu = cu;
   die_info *spec = die_specification(die, &spec_cu);
   die_info *parent;
@@ -240,20 +255,6 @@ const char *determine_prefix(die_info *die, dwarf2_cu *cu) {
   }
   case DW_TAG_class_type: case DW_TAG_interface_type: case DW_TAG_structure_type: case DW_TAG_union_type:
   case DW_TAG_module: {
-    // Reading the enclosing type names it, which asks for its own scope:
-    // damaged DWARF whose declaration link leads back into the type being
-    // read would recurse without end, so past this depth the scope is none.
-    static int reading_depth;
-    constexpr int max_reading_depth = 256;
-    if (reading_depth >= max_reading_depth) {
-      complaint(&symfile_complaints, _("enclosing scopes nest too deeply at DIE 0x%x [in module %s]"),
-                die->offset, cu->objfile->name);
-      return "";
-    }
-    struct depth_guard {
-      depth_guard() { reading_depth++; }
-      ~depth_guard() { reading_depth--; }
-    } guard;
     type *parent_type = read_type_die(parent, cu);
     if (parent_type != nullptr && TYPE_TAG_NAME(parent_type) != nullptr)
       return TYPE_TAG_NAME(parent_type);
