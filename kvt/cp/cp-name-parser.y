@@ -609,6 +609,11 @@ ptr_operator:
         $$.comp = cpname_fill(DEMANGLE_COMPONENT_REFERENCE, NULL, NULL);
         $$.last = &$$.comp->u.s_binary.left;
       }
+  | ANDAND
+      {
+        $$.comp = cpname_fill(DEMANGLE_COMPONENT_RVALUE_REFERENCE, NULL, NULL);
+        $$.last = &$$.comp->u.s_binary.left;
+      }
   | nested_name '*' qualifiers_opt
       {
         /* The class is the nested name without its open last link.  */

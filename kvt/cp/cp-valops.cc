@@ -541,6 +541,12 @@ value *value_full_object(value *argp, type *rtype, int xfull, int xtop, int xusi
 
   if (real_type == nullptr || real_type == value_enclosing_type(argp))
     return argp;
+  // A run-time type that cannot hold the value where the virtual table
+  // puts it (a damaged object, or a base's table seen in a destructor)
+  // is no object to read.
+  if (top < 0 ||
+      top + TYPE_LENGTH(value_type(argp)) > static_cast<ULONGEST>(TYPE_LENGTH(real_type)))
+    return argp;
   // The object already holds the whole of its run-time type.
   if (full) {
     argp = value_copy(argp);
@@ -603,6 +609,22 @@ static enum oload_classification classify_oload_match(const badness_list *bv, in
 
 // The index of the best of NUM_FNS candidates (methods FNS_PTR or
 // functions OLOAD_SYMS), -1 without candidates; *CHAMP_BV its ranking.
+// A const object cannot call a method that is not const, and a const
+// method is the worse choice for an object that is not: the qualifiers of
+// the object against those of the method's "this".
+static void rank_this_qualifiers(type *self, type *object, badness *rank) {
+  self = check_typedef(self);
+  object = check_typedef(object);
+  if (TYPE_CODE(self) != TYPE_CODE_PTR || TYPE_CODE(object) != TYPE_CODE_PTR)
+    return;
+  bool self_const = TYPE_CONST(TYPE_TARGET_TYPE(self));
+  bool object_const = TYPE_CONST(TYPE_TARGET_TYPE(object));
+  if (object_const && !self_const)
+    *rank = INCOMPATIBLE_TYPE_BADNESS;
+  else if (self_const && !object_const)
+    rank->subrank++;
+}
+
 static int find_oload_champ(type **arg_types, int nargs, int method, int num_fns,
                             fn_field *fns_ptr, symbol **oload_syms, badness_list **champ_bv,
                             owned_lists &owned) {
@@ -617,6 +639,8 @@ static int find_oload_champ(type **arg_types, int nargs, int method, int num_fns
       parm_types[jj] = TYPE_FIELD_TYPE(ftype, jj);
     badness_list *bv = owned.own(
         rank_function(parm_types.data(), nparms, arg_types + static_offset, nargs - static_offset));
+    if (method && !static_offset && nparms > 0 && nargs > 0)
+      rank_this_qualifiers(parm_types[0], arg_types[0], &bv->rank[1]);
     if (*champ_bv == nullptr) {
       *champ_bv = bv;
       champ = 0;

@@ -248,11 +248,12 @@ static void cp_print_value(type *t, type *real_type, const unsigned char *valadd
           boffset + offset + static_cast<LONGEST>(TYPE_LENGTH(baseclass)) >
               static_cast<LONGEST>(TYPE_LENGTH(real_type))) {
         buf.resize(TYPE_LENGTH(baseclass));
-        if (target_read_memory(address + boffset, buf.data(), TYPE_LENGTH(baseclass)) != 0)
+        if (target_read_memory(address + offset + boffset, buf.data(),
+                               TYPE_LENGTH(baseclass)) != 0)
           skip = 1;
         base_valaddr = buf.data();
         base_offset = 0;
-        base_address = address + boffset;
+        base_address = address + offset + boffset;
         boffset = 0;
         base_real_type = baseclass;
       }

@@ -183,11 +183,29 @@ static value *value_cast_structs(type *t, value *v2) {
     if (v != nullptr)
       return v;
   }
+  if (n2 != nullptr && is_ancestor(t2, t1)) {
+    // A downcast through the object's run-time class first: the only way
+    // past a virtual base, whose place in a T1 only the object knows.
+    int full, top, using_enc;
+    if (type *real_type = value_rtti_type(v2, &full, &top, &using_enc)) {
+      value *whole = value_full_object(v2, real_type, full, top, using_enc);
+      if (value_enclosing_type(whole) == real_type) {
+        whole = value_at_lazy(real_type, value_address(whole));
+        const char *real_name = type_name_no_tag(real_type);
+        if (real_name != nullptr && strcmp(real_name, n1) == 0)
+          return whole;
+        if (value *v = search_base_named(whole, n1))
+          return v;
+      }
+    }
+  }
   if (n2 != nullptr) {
     // A downcast: find where the value sits inside a T1.
     value *v = search_base_named(value_zero(t1, not_lval), n2);
     if (v != nullptr) {
-      CORE_ADDR addr2 = value_address(v2);
+      // V2 may be a base part of a larger object read whole: its own
+      // address is past the embedded offset.
+      CORE_ADDR addr2 = value_address(v2) + value_embedded_offset(v2);
       addr2 -= value_address(v) + value_embedded_offset(v);
       return value_at(t, addr2);
     }

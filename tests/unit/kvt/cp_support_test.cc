@@ -88,6 +88,9 @@ TEST_F(CpSupport, FunctionNameAndParameters) {
       {"~A()", "~A", "~A"},
       {"A::f(int) const", "f", "A::f"},
       {"N::g<int, char>(int*)", "g<int, char>", "N::g<int, char>"},
+      // Rvalue references among the parameters, alone and under const.
+      {"net::drain(net::Sink&, int&&, int)", "drain", "net::drain"},
+      {"A::take(A const&&, char*&&)", "take", "A::take"},
       {"f(int)::x", "x", "null"},
       // Conversion operators have no unqualified name of their own.
       {"A::operator int*() const", "null", "A::operator int*"},
