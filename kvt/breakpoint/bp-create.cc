@@ -691,9 +691,16 @@ static int breakpoint_re_set_one(void *bint) {
   case bp_watchpoint:
   case bp_hardware_watchpoint:
   case bp_read_watchpoint:
-  case bp_access_watchpoint:
-    update_watchpoint(b, 1);
+  case bp_access_watchpoint: {
+    // Read again in the language it was made in, as a breakpoint's
+    // condition is: the start-up code's C does not see C++ scopes.
+    enum language saved = set_language(static_cast<enum language>(b->language));
+    kvt_exception e = kvt_catch(uiout, mask_error, [&] { update_watchpoint(b, 1); });
+    set_language(saved);
+    if (e.reason < 0)
+      throw_exception(e);
     return 0;
+  }
   case bp_overlay_event:
   case bp_longjmp_master:
   case bp_std_terminate_master:

@@ -609,19 +609,18 @@ static enum oload_classification classify_oload_match(const badness_list *bv, in
 
 // The index of the best of NUM_FNS candidates (methods FNS_PTR or
 // functions OLOAD_SYMS), -1 without candidates; *CHAMP_BV its ranking.
-// A const object cannot call a method that is not const, and a const
-// method is the worse choice for an object that is not: the qualifiers of
-// the object against those of the method's "this".
+// A const object takes a const method before one that is not: the
+// qualifiers of the object against those of the method's "this".  The
+// other is still allowed when alone, as a debugger user looking into a
+// const object expects.  (Which of two methods an object that is not
+// const calls also turns on reference qualifiers, which the types do not
+// record: that stays a tie.)
 static void rank_this_qualifiers(type *self, type *object, badness *rank) {
   self = check_typedef(self);
   object = check_typedef(object);
   if (TYPE_CODE(self) != TYPE_CODE_PTR || TYPE_CODE(object) != TYPE_CODE_PTR)
     return;
-  bool self_const = TYPE_CONST(TYPE_TARGET_TYPE(self));
-  bool object_const = TYPE_CONST(TYPE_TARGET_TYPE(object));
-  if (object_const && !self_const)
-    *rank = INCOMPATIBLE_TYPE_BADNESS;
-  else if (self_const && !object_const)
+  if (TYPE_CONST(TYPE_TARGET_TYPE(object)) && !TYPE_CONST(TYPE_TARGET_TYPE(self)))
     rank->subrank++;
 }
 
