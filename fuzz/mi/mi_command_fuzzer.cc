@@ -35,7 +35,9 @@ const char *const kCommands[] = {
     "-file-list-exec-source-files", "-symbol-list-lines", "-list-features",
     "-list-target-features", "-exec-continue",      "-exec-next",
     "-exec-step",           "-exec-finish",         "-exec-interrupt",
-    "-exec-return",         "-target-detach",
+    "-exec-return",         "-target-detach",       "-trace-start",
+    "-trace-stop",          "-trace-status",        "-trace-find",
+    "-trace-define-variable", "-trace-list-variables",
 };
 constexpr size_t kCount = sizeof kCommands / sizeof kCommands[0];
 

@@ -84,7 +84,12 @@ mi_cmd_argv_ftype mi_cmd_thread_select;
 
 mi_cmd_argv_ftype mi_cmd_enable_pretty_printing;
 mi_cmd_argv_ftype mi_cmd_trace_define_variable;
+mi_cmd_argv_ftype mi_cmd_trace_find;
 mi_cmd_argv_ftype mi_cmd_trace_list_variables;
+mi_cmd_argv_ftype mi_cmd_trace_save;
+mi_cmd_argv_ftype mi_cmd_trace_start;
+mi_cmd_argv_ftype mi_cmd_trace_status;
+mi_cmd_argv_ftype mi_cmd_trace_stop;
 mi_cmd_argv_ftype mi_cmd_var_assign;
 mi_cmd_argv_ftype mi_cmd_var_create;
 mi_cmd_argv_ftype mi_cmd_var_delete;

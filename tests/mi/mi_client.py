@@ -26,8 +26,10 @@ class RecordError(Exception):
     pass
 
 
-def _parse_value(text, pos):
-    """Returns the end of the value starting at POS."""
+def _parse_value(text, pos, lines=False):
+    """Returns the end of the value starting at POS.  With LINES, a tuple
+    may hold plain strings: the breakpoint table's "script" tuple writes
+    its command lines as nameless fields."""
     if pos >= len(text):
         raise RecordError('value expected')
     c = text[pos]
@@ -42,7 +44,8 @@ def _parse_value(text, pos):
         if pos < len(text) and text[pos] == close:
             return pos + 1
         while True:
-            if c == '{' or (pos < len(text) and text[pos] not in '"{['):
+            if (c == '{' and not (lines and text[pos:pos + 1] == '"')) or \
+                    (pos < len(text) and text[pos] not in '"{['):
                 pos = _parse_result(text, pos)
             else:
                 pos = _parse_value(text, pos)
@@ -59,7 +62,7 @@ def _parse_result(text, pos):
     m = re.compile(r'[A-Za-z_][A-Za-z0-9_-]*=').match(text, pos)
     if not m:
         raise RecordError('result name expected at %d' % pos)
-    return _parse_value(text, m.end())
+    return _parse_value(text, m.end(), lines=m.group(0) == 'script=')
 
 
 def _parse_results(text, pos, bare_values=False):

@@ -332,6 +332,20 @@ def case_data_sample(ctx):
 
 # ---- Variable objects ----
 
+def case_trace_sim(ctx):
+    # The simulator does not trace: a run is refused once there is a
+    # tracepoint to download; the frame and save commands check their
+    # arguments first.
+    scripted(ctx, 'elf/traceloop-arm4t.elf', [
+        START,
+        (['-trace-status', '-trace-start', '-break-insert -a traceloop.c:17',
+          '-break-passcount 1 3', '-break-commands 1 "collect $regs"', '-trace-define-variable $cnt 5',
+          '-trace-start', '-trace-stop', '-trace-find', '-trace-find Line 17', '-trace-find pc',
+          '-trace-find pc-inside-range 0x8000', '-trace-find none', '-trace-find frame-number 0',
+          '-trace-save', '-trace-save -x f', '-trace-list-variables', '-break-list'], 0),
+    ])
+
+
 def case_sigint(ctx):
     # The simulator runs synchronously: a line sent while it runs waits for
     # the stop, and SIGINT stops it.  Where in the loop it stops varies, so
@@ -627,6 +641,18 @@ def case_qemu_varobj(ctx):
         (['-exec-next'], 1),
         (['-var-update --all-values *'], 0),
     ], name='qemu-varobj', extra_masks=[(':%d' % port, ':PORT')])
+
+
+def case_qemu_trace(ctx):
+    # qemu-arm's stub traces nothing: the run and the frame commands are
+    # refused in the target's words.
+    elf = 'elf/traceloop-arm4t.elf'
+    port = start_qemu(ctx, elf)
+    scripted(ctx, elf, [
+        (['-target-select remote :%d' % port], 0),
+        (['-trace-status', '-break-insert -a traceloop.c:17', '-trace-start', '-trace-stop',
+          '-trace-find frame-number 0', '-trace-find none', '-trace-save -r f'], 0),
+    ], name='qemu-trace', extra_masks=[(':%d' % port, ':PORT')])
 
 
 class Context:

@@ -274,6 +274,15 @@ TEST_F(MiExec, UsageErrorsOfEachHandler) {
       {"-trace-define-variable $a+1", "Invalid name of trace variable"},
       {"-trace-define-variable $", "Invalid name of trace variable"},
       {"-trace-list-variables x", "-trace-list-variables: no arguments are allowed"},
+      {"-trace-start", "No tracepoints defined, not starting trace"},
+      {"-trace-find", "trace selection mode is required"},
+      {"-trace-find frame-number", "frame number is required"},
+      {"-trace-find pc-outside-range 1", "Start and end PC are required"},
+      {"-trace-find line", "Line is required"},
+      {"-trace-find Line 3", "Invalid mode 'Line'"},
+      {"-trace-save", "Usage: -trace-save [-r] filename"},
+      {"-trace-save -r a b", "Usage: -trace-save [-r] filename"},
+      {"-trace-save -x a", "Invalid option: -x"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(exec(c.line), std::string("^error,msg=\"") + c.msg + "\"\n(kvt) \n") << c.line;

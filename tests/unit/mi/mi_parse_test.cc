@@ -98,8 +98,14 @@ TEST_F(MiParse, Lines) {
     EXPECT_EQ(parse(c.line), c.want) << c.line;
 }
 
-TEST_F(MiParse, CommandsNotYetJoinedAnswerAsUndefined) {
-  EXPECT_EQ(parse("-trace-start"), "^error,msg=\"Undefined MI command: trace-start\"\n");
+// Every row of the table runs something: a handler of its own or a CLI
+// command; none answers as undefined.
+TEST_F(MiParse, EveryCommandHasAHandlerOrACliForm) {
+  int rows = 0;
+  for (const mi_cmd *c = mi_cmds; c->name != nullptr; c++, rows++)
+    EXPECT_TRUE(c->argv_func != nullptr || c->cli.cmd != nullptr) << c->name;
+  EXPECT_EQ(rows, MI_CMD_COUNT);
+  EXPECT_EQ(parse("-trace-start").find("Undefined MI command"), std::string::npos);
 }
 
 TEST_F(MiParse, Escapes) {
