@@ -237,6 +237,9 @@ uploaded_tp *get_uploaded_tp(int number, ULONGEST address, uploaded_tp **list) {
   uploaded_tp *u = new uploaded_tp{};
   u->number = number;
   u->address = address;
+  // Pieces that come without their "T" piece describe a plain tracepoint,
+  // never a record of no breakpoint kind.
+  u->kind = bp_tracepoint;
   u->next = *list;
   *list = u;
   return u;

@@ -94,6 +94,7 @@ void flush_for_new_frame(void) {
 trace_status *current_trace_status(void) { return &trace_status_record; }
 
 int get_traceframe_number(void) { return traceframe_number; }
+int get_tracepoint_number(void) { return tracepoint_number; }
 
 void set_traceframe_number(int num) {
   if (traceframe_number == num)
@@ -168,8 +169,6 @@ void stop_tracing(void) {
   current_target.to_trace_stop();
   trace_status_record.running = 0;
 }
-
-namespace {
 
 void trace_start_command(char *, int from_tty) {
   dont_repeat();
@@ -268,8 +267,6 @@ void trace_status_command(char *, int) {
     printf_filtered(_("Looking at trace frame %d, tracepoint %d.\n"), traceframe_number,
                     tracepoint_number);
 }
-
-} // namespace
 
 void trace_status_mi(int on_stop) {
   trace_status *ts = &trace_status_record;
@@ -400,6 +397,8 @@ void check_trace_running(void) {
     error(_("May not look at trace frames while trace is running."));
 }
 
+} // namespace
+
 void trace_find_command(char *args, int from_tty) {
   check_trace_running();
   int frameno = -1;
@@ -420,6 +419,8 @@ void trace_find_command(char *args, int from_tty) {
     error(_("invalid input (%d is less than zero)"), frameno);
   tfind_1(tfind_number, frameno, 0, 0, from_tty);
 }
+
+namespace {
 
 void trace_find_start_command(char *, int from_tty) {
   char zero[] = "0";
@@ -494,6 +495,8 @@ void trace_find_outside_command(char *args, int from_tty) {
   tfind_1(tfind_outside, 0, start, stop, from_tty);
 }
 
+} // namespace
+
 void trace_find_line_command(char *args, int from_tty) {
   check_trace_running();
   symtab_and_line sal;
@@ -532,6 +535,8 @@ void trace_find_line_command(char *args, int from_tty) {
   else
     tfind_1(tfind_outside, 0, start_pc, end_pc - 1, from_tty);
 }
+
+namespace {
 
 // ---- tdump ----
 
@@ -613,6 +618,8 @@ void trace_dump_actions(command_line *action, int stepping_actions, int stepping
   }
 }
 
+} // namespace
+
 void trace_dump_command(char *, int from_tty) {
   if (tracepoint_number == -1) {
     warning(_("No current trace frame."));
@@ -645,7 +652,11 @@ void trace_dump_command(char *, int from_tty) {
   trace_dump_actions(actions, 0, stepping_frame, from_tty);
 }
 
+namespace {
+
 // ---- info scope ----
+
+} // namespace
 
 void scope_info(char *args, int) {
   if (args == nullptr || *args == '\0')
@@ -778,6 +789,8 @@ void scope_info(char *args, int) {
   if (count <= 0)
     printf_filtered("Scope for %s contains no locals or arguments.\n", label.c_str());
 }
+
+namespace {
 
 void set_disconnected_tracing(char *, int, cmd_list_element *) {
   current_target.to_set_disconnected_tracing(disconnected_tracing);

@@ -221,12 +221,14 @@ void add_tracepoint_definition_commands(void);
 void add_tracepoint_action_commands(void);
 void add_tracepoint_run_commands(void);
 void add_tracepoint_marker_commands(void);
+void add_tracefile_commands(void);
 
 void _initialize_tracepoint(void) {
   add_tracepoint_definition_commands();
   add_tracepoint_action_commands();
   add_tracepoint_run_commands();
   add_tracepoint_marker_commands();
+  add_tracefile_commands();
   cmd_list_element *c = add_com("tvariable", class_trace, trace_variable_command,
           _("Define a trace state variable.\n"
             "Argument is a $-prefixed name, optionally followed\n"

@@ -184,5 +184,23 @@ cleanup *make_cleanup_restore_current_traceframe(void);
 // Before the target is left: asks about a run going on.
 void disconnect_tracing(int from_tty);
 void tfind_1(enum trace_find_type type, int num, ULONGEST addr1, ULONGEST addr2, int from_tty);
+// The debugger's number of the selected frame's tracepoint (-1 none).
+int get_tracepoint_number(void);
+// The commands, for front ends that offer them under their own names.
+void trace_start_command(char *args, int from_tty);
+void trace_stop_command(char *args, int from_tty);
+void trace_status_command(char *args, int from_tty);
+void trace_find_command(char *args, int from_tty);
+void trace_find_line_command(char *args, int from_tty);
+void trace_dump_command(char *args, int from_tty);
+void scope_info(char *args, int from_tty);
+
+// ---- Trace files ----
+
+// Writes the target's trace data to FILENAME, or with TARGET_DOES_SAVE
+// asks the target to write it on its own side.
+void trace_save(const char *filename, int target_does_save);
+// "tsave [-r] FILE".
+void trace_save_command(char *args, int from_tty);
 
 #endif
