@@ -289,6 +289,18 @@ breakpoint *create_tracepoint_from_upload(uploaded_tp *utp) {
                              static_cast<enum bptype>(utp->kind), 0, pending_break_support,
                              nullptr, 0, utp->enabled, 0);
   });
+  // A marker can only be found on a target that lists markers (not in a
+  // trace file): the static tracepoint is made at its address instead.
+  if ((e.reason < 0 || !made) && utp->kind == bp_static_tracepoint &&
+      utp->location_text != nullptr && is_marker_spec(utp->location_text)) {
+    warning(_("Uploaded tracepoint %d marker not found, using raw address"), utp->number);
+    addr_str = std::string("*") + hex_string(static_cast<LONGEST>(utp->address));
+    e = kvt_catch(uiout, mask_error, [&] {
+      made = create_breakpoint(get_current_arch(), addr_str.data(), utp->condition_text, -1, 0,
+                               0, static_cast<enum bptype>(utp->kind), 0, pending_break_support,
+                               nullptr, 0, utp->enabled, 0);
+    });
+  }
   if (e.reason < 0 || !made)
     return nullptr;
 

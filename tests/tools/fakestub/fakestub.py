@@ -21,6 +21,8 @@ connection.  The script is followed line by line:
   close                       end the session (the line reaches end of file)
   # ...                       a comment
 
+With --trace first it is a stub that traces instead: see tracing.py.
+
 A mismatch is reported on standard error as "fakestub: ..." and ends the
 stub with status 1; the script's end closes the line.  Every wait is bounded
 (10 s), so a stuck exchange cannot hang a test.
@@ -156,6 +158,10 @@ def run(script, line):
 
 def main():
     args = sys.argv[1:]
+    if args and args[0] == "--trace":
+        import tracing
+        tracing.main(args[1:])
+        return
     tcp = False
     if args and args[0] == "--tcp":
         tcp = True
