@@ -20,6 +20,7 @@ MACHINE lines ("#" starts a comment):
                            FastTracepoints, StaticTracepoints,
                            DisconnectedTracing, TracepointSource
   buffer SIZE              the trace buffer's size in bytes (default 16384)
+  packet SIZE              the packet size it announces (default 0x3fff)
   elf PATH                 memory from the loadable segments of PATH
   regs NAME=HEX...         the registers at the start (r0-r12 sp lr pc fps cpsr)
   mem ADDR HEX             bytes of memory
@@ -474,6 +475,7 @@ class Tracer:
         self.machine = machine
         self.features = [f for f in FEATURES if f not in script.withheld]
         self.buffer_size = script.buffer_size
+        self.packet_size = script.packet_size
         self.markers = script.markers
         self.uploaded = script.uploaded
         self.uploaded_tsvs = script.uploaded_tsvs
@@ -861,6 +863,7 @@ class Script:
     def __init__(self, path):
         self.withheld = set()
         self.buffer_size = 16384
+        self.packet_size = 0x3fff
         self.memory = Memory()
         self.regs = {}
         self.states = []
@@ -883,6 +886,8 @@ class Script:
                 self.withheld.add(rest[0].lstrip("-"))
             elif word == "buffer":
                 self.buffer_size = int(rest[0], 0)
+            elif word == "packet":
+                self.packet_size = int(rest[0], 0)
             elif word == "elf":
                 load_elf(os.path.join(os.path.dirname(os.path.abspath(path)), rest[0]),
                          self.memory)
@@ -930,7 +935,7 @@ class Script:
 # ---- Serving the debugger ----
 
 def supported(tracer, live_reply=None):
-    features = ["PacketSize=3fff"] + ["%s+" % f for f in tracer.features]
+    features = ["PacketSize=%x" % tracer.packet_size] + ["%s+" % f for f in tracer.features]
     features.append("qXfer:statictrace:read+" if "StaticTracepoints" in tracer.features
                     else "qXfer:statictrace:read-")
     return ";".join(features).encode()
