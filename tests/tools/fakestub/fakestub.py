@@ -21,7 +21,8 @@ connection.  The script is followed line by line:
   close                       end the session (the line reaches end of file)
   # ...                       a comment
 
-With --trace first it is a stub that traces instead: see tracing.py.
+With --trace first (before --tcp) it is a stub that traces instead: see
+tracing.py.
 
 A mismatch is reported on standard error as "fakestub: ..." and ends the
 stub with status 1; the script's end closes the line.  Every wait is bounded
@@ -156,29 +157,42 @@ def run(script, line):
             fail("unknown script line %r" % text)
 
 
+def accept_one():
+    """A connection on a loopback port of the kernel's choosing, announced
+    as "port N" on standard output."""
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.bind(("127.0.0.1", 0))
+    server.listen(1)
+    sys.stdout.write("port %d\n" % server.getsockname()[1])
+    sys.stdout.flush()
+    ready, _, _ = select.select([server], [], [], WAIT)
+    if not ready:
+        fail("nobody connected")
+    conn, _ = server.accept()
+    server.close()
+    return conn
+
+
 def main():
     args = sys.argv[1:]
-    if args and args[0] == "--trace":
-        import tracing
-        tracing.main(args[1:])
-        return
+    trace = bool(args) and args[0] == "--trace"
+    if trace:
+        args = args[1:]
     tcp = False
     if args and args[0] == "--tcp":
         tcp = True
         args = args[1:]
+    conn = accept_one() if tcp else None
+    if trace:
+        import tracing
+        if conn is not None:
+            tracing.main(args, conn, conn)
+        else:
+            tracing.main(args, sys.stdin.buffer, sys.stdout.buffer)
+        return
     if len(args) != 1:
         fail("usage: fakestub.py [--tcp] SCRIPT")
-    if tcp:
-        server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        server.bind(("127.0.0.1", 0))
-        server.listen(1)
-        sys.stdout.write("port %d\n" % server.getsockname()[1])
-        sys.stdout.flush()
-        ready, _, _ = select.select([server], [], [], WAIT)
-        if not ready:
-            fail("nobody connected")
-        conn, _ = server.accept()
-        server.close()
+    if conn is not None:
         run(args[0], Line(conn, conn))
         conn.close()
     else:

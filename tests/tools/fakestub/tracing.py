@@ -804,22 +804,15 @@ class Tracer:
             return b"U"
         if text.startswith("QTSave:"):
             return self.save(bytes.fromhex(text[7:]).decode("latin-1"))
-        if text in ("qTfP", "qTsP"):
-            if text == "qTfP":
+        if text in ("qTfP", "qTsP", "qTfV", "qTsV"):
+            # One definition a reply, from the first again at each "f".
+            if text[2] == "f":
                 self.upload_at = 0
-            pieces = self.upload_pieces()
-            if self.upload_at >= len(pieces):
+            items = self.upload_pieces() if text[3] == "P" else self.tsv_lines()
+            if self.upload_at >= len(items):
                 return b"l"
             self.upload_at += 1
-            return pieces[self.upload_at - 1].encode()
-        if text in ("qTfV", "qTsV"):
-            if text == "qTfV":
-                self.tsv_at = 0
-            lines = self.tsv_lines()
-            if self.tsv_at >= len(lines):
-                return b"l"
-            self.tsv_at += 1
-            return lines[self.tsv_at - 1].encode()
+            return items[self.upload_at - 1].encode()
         if text in ("qTfSTM", "qTsSTM"):
             if text == "qTfSTM":
                 self.marker_at = 0
@@ -1132,35 +1125,15 @@ def serve_live(line, script, port):
             qemu.exited = reply
 
 
-def main(args):
-    tcp = False
+def main(args, rfd, wfd):
     live = None
-    while args and args[0].startswith("--"):
-        if args[0] == "--tcp":
-            tcp = True
-            args = args[1:]
-        elif args[0] == "--live" and len(args) > 1:
-            live = int(args[1])
-            args = args[2:]
-        else:
-            break
+    if len(args) > 2 and args[0] == "--live":
+        live = int(args[1])
+        args = args[2:]
     if len(args) != 1:
         fail("usage: fakestub.py --trace [--tcp] [--live PORT] MACHINE")
     script = Script(args[0])
-    if tcp:
-        server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        server.bind(("127.0.0.1", 0))
-        server.listen(1)
-        sys.stdout.write("port %d\n" % server.getsockname()[1])
-        sys.stdout.flush()
-        ready, _, _ = select.select([server], [], [], WAIT)
-        if not ready:
-            fail("nobody connected")
-        conn, _ = server.accept()
-        server.close()
-        line = Line(conn, conn)
-    else:
-        line = Line(sys.stdin.buffer, sys.stdout.buffer)
+    line = Line(rfd, wfd)
     if live is not None:
         serve_live(line, script, live)
     else:
