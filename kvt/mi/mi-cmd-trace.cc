@@ -41,18 +41,6 @@ void mi_cmd_trace_list_variables(const char *, char **, int argc) {
   tvariables_info_1();
 }
 
-namespace {
-
-// Interim until the tracepoint module writes trace files itself: only the
-// target's own save is there to call.
-void trace_save(const char *filename, int target_does_save) {
-  if (!target_does_save)
-    error(_("Saving trace data to a file of the debugger's is not built yet."));
-  current_target.to_save_trace_data(filename);
-}
-
-} // namespace
-
 void mi_cmd_trace_start(const char *, char **, int) { start_tracing(); }
 
 void mi_cmd_trace_stop(const char *, char **, int) {
