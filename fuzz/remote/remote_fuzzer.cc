@@ -2,9 +2,8 @@
 // input: connecting (capabilities, the description, the stop state,
 // thread and offset queries, the register block), then registers, memory,
 // a breakpoint, resuming (with the stub's File-I/O requests), stepping,
-// finish, the thread list, a raw packet and a monitor command.  The line is an in-memory kind
-// registered under the name "pc" (a DOS line name no interface of this
-// host takes); what the debugger writes is dropped; the end of the input
+// finish, the thread list, a raw packet and a monitor command.  The line is
+// the in-memory kind "pc" (fuzz/kvt/memory_line.h); the end of the input
 // reads as a closed line, which ends the connection.  Built with
 // KVT_FUZZ_HOSTIO, the commands are those of files on the stub's host.
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "fuzz/kvt/batch_shell.h"
+#include "fuzz/kvt/memory_line.h"
 #include "kvt/exceptions.h"
 #include "kvt/interim.h"
 #include "kvt/remote/remote-internal.h"
@@ -25,28 +25,6 @@
 #include "kvt/ui-out.h"
 
 namespace {
-
-const uint8_t *input;
-size_t input_size, input_pos;
-
-int memory_readchar(serial *, int) {
-  if (input_pos < input_size)
-    return input[input_pos++];
-  return SERIAL_RC_EOF;
-}
-int memory_write(serial *, const char *, int) { return 0; }
-int memory_open(serial *scb, const char *) {
-  scb->fd = -1;
-  return 0;
-}
-void memory_close(serial *scb) { scb->fd = -1; }
-int memory_flush(serial *) { return 0; }
-int memory_break(serial *) { return 0; }
-void memory_raw(serial *) {}
-serial_ttystate memory_get_tty_state(serial *) { return nullptr; }
-int memory_set_tty_state(serial *, serial_ttystate) { return 0; }
-int memory_setbaudrate(serial *, int) { return 0; }
-int memory_drain(serial *) { return 0; }
 
 void run(const char *command) {
   std::string copy = command;
@@ -59,21 +37,7 @@ void run(const char *command) {
 void init(void) {
   start_batch_shell();
   uiout = cli_out_new(kvt_stdout);
-  static serial_ops ops = {};
-  ops.name = "pc";
-  ops.open = memory_open;
-  ops.close = memory_close;
-  ops.readchar = memory_readchar;
-  ops.write = memory_write;
-  ops.flush_output = memory_flush;
-  ops.flush_input = memory_flush;
-  ops.send_break = memory_break;
-  ops.go_raw = memory_raw;
-  ops.get_tty_state = memory_get_tty_state;
-  ops.set_tty_state = memory_set_tty_state;
-  ops.setbaudrate = memory_setbaudrate;
-  ops.drain_output = memory_drain;
-  serial_add_interface(&ops);
+  memory_line_install();
   // The program's console input (a File-I/O read) is at its end.
   static ui_file *no_input = ui_file_new();
   set_ui_file_read(no_input, [](ui_file *, char *, long) -> long { return 0; });
@@ -126,9 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // A line cannot carry more than this in one session worth testing.
   if (size > 1 << 16)
     return 0;
-  input = data;
-  input_size = size;
-  input_pos = 0;
+  memory_line_feed(data, size);
 #ifdef KVT_FUZZ_HOSTIO
   // Files on the stub's host: every reply to the "vFile" requests, and an
   // object file read through them.  Fetched files go nowhere.
