@@ -309,6 +309,10 @@ breakpoint *create_tracepoint_from_upload(uploaded_tp *utp) {
   if (tp == nullptr)
     internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
                    "tp != NULL");
+  // The step count comes with the definition, not from re-reading the
+  // commands: without it a second merge of the same definition would not
+  // find this tracepoint again.
+  tp->step_count = utp->steps;
   if (utp->passes > 0) {
     std::string buf = std::to_string(utp->passes) + " " + std::to_string(tp->number);
     trace_pass_command(buf.data(), 0);
