@@ -11,6 +11,7 @@
 #include "kvt/breakpoint/breakpoint.h"
 #include "kvt/cli/cli-script.h"
 #include "kvt/symtab/minsyms.h"
+#include "kvt/tracepoint/remote-trace.h"
 #include "kvt/tracepoint/tracepoint.h"
 #include "tests/unit/kvt/kvt_shell.h"
 
@@ -270,7 +271,8 @@ protected:
 
 TEST_F(TraceUploads, TracepointsAreMadeFromUploadedDefinitions) {
   // With a source form: the location, the pass count and the command
-  // lines (read without checks, so the step count stays 0).
+  // lines (read without checks); the step count is the definition's, so
+  // that a second merge of it finds this tracepoint.
   uploaded_tp *list = nullptr;
   uploaded_tp *u = get_uploaded_tp(7, 0x8b50, &list);
   EXPECT_EQ(get_uploaded_tp(7, 0x8b50, &list), u);
@@ -283,7 +285,8 @@ TEST_F(TraceUploads, TracepointsAreMadeFromUploadedDefinitions) {
   breakpoint *t = create_tracepoint_from_upload(u);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->pass_count, 3);
-  EXPECT_EQ(t->step_count, 0);
+  EXPECT_EQ(t->step_count, 2);
+  EXPECT_EQ(find_matching_tracepoint(u), t);
   EXPECT_EQ(tracepoint_count, t->number);
   std::string listing = run("info tracepoints " + std::to_string(t->number));
   EXPECT_NE(listing.find("        collect g_count\n"
