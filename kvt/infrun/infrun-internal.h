@@ -21,4 +21,14 @@ breakpoint *set_momentary_breakpoint_at(kvtarch *arch, CORE_ADDR pc, obj_section
 // its line in *LINE, and whether it has a source file.
 int decode_location(char **arg, CORE_ADDR *pc, int *line, int *has_symtab);
 
+// Forks, vforks and execs (infrun-follow.cc).  follow_fork returns 1 when
+// the caller may resume the program.
+int follow_fork(void);
+void follow_exec(ptid_t ptid, char *execd_pathname);
+void handle_vfork_child_exec_or_exit(int exec);
+int proceed_after_vfork_done(thread_info *thread, void *arg);
+// The settings "follow-fork-mode child" and "follow-exec-mode new".
+int follow_fork_child_p(void);
+int follow_exec_new_p(void);
+
 #endif

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kvt/annotate.h"
+#include "kvt/breakpoint/bp-internal.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/cli/cli-cmds.h"
@@ -123,6 +124,8 @@ enum exec_direction_kind execution_direction = EXEC_FORWARD;
 static cmd_list_element *stop_command;
 
 int non_stop_mode(void) { return non_stop; }
+int follow_fork_child_p(void) { return follow_fork_mode_string == follow_fork_mode_child; }
+int follow_exec_new_p(void) { return follow_exec_mode_string == follow_exec_mode_new; }
 int return_child_result_value(void) { return child_result; }
 
 #define infrun_log(...)                                                        \
@@ -408,8 +411,13 @@ static int prepare_to_proceed(int step) {
 }
 
 void proceed(CORE_ADDR addr, enum target_signal siggnal, int step) {
-  // Forks are not reported by any target of this system, so there is never
-  // a pending fork to follow first.
+  // A fork reported at the last stop is followed first, by the mode set
+  // now; a target that declines leaves the program stopped.
+  if (!follow_fork()) {
+    normal_stop();
+    return;
+  }
+
   regcache *regs = get_current_regcache();
   kvtarch *arch = get_regcache_arch(regs);
   address_space *aspace = get_regcache_aspace(regs);
@@ -710,6 +718,33 @@ static void handle_step_into_function_backward(kvtarch *arch, execution_control_
 static void insert_step_resume_breakpoint_at_pc(kvtarch *arch, CORE_ADDR pc);
 static void process_event_stop_test(execution_control_state *ecs);
 
+// A system call entered or left: it stops only for a catchpoint of its
+// number.  1 when the thread was resumed.
+static int handle_syscall_event(execution_control_state *ecs) {
+  if (!ptid_equal(ecs->ptid, inferior_ptid))
+    context_switch(ecs->ptid);
+  regcache *regs = get_thread_regcache(ecs->ptid);
+  kvtarch *arch = get_regcache_arch(regs);
+  int syscall_number = kvtarch_get_syscall_number_p(arch)
+                           ? static_cast<int>(kvtarch_get_syscall_number(arch, ecs->ptid))
+                           : -1;
+  stop_pc = regcache_read_pc(regs);
+  target_last_waitstatus.value.syscall_number = syscall_number;
+  if (catch_syscall_enabled() > 0 && catching_syscall_number(syscall_number) > 0) {
+    infrun_log("infrun: syscall number = '%d'\n", syscall_number);
+    thread_bpstat(ecs->event_thread) =
+        bpstat_stop_status(get_regcache_aspace(regs), stop_pc, ecs->ptid);
+    ecs->random_signal = thread_bpstat(ecs->event_thread) == nullptr;
+    if (!ecs->random_signal) {
+      ecs->event_thread->stop_signal = TARGET_SIGNAL_TRAP;
+      return 0;
+    }
+  }
+  ecs->event_thread->stop_signal = TARGET_SIGNAL_0;
+  keep_going(ecs);
+  return 1;
+}
+
 static void end_stepping_range(execution_control_state *ecs) {
   ecs->event_thread->stop_step = 1;
   print_end_stepping_range_reason();
@@ -817,6 +852,7 @@ void handle_inferior_event(execution_control_state *ecs) {
     print_exited_reason(ecs->ws.value.integer);
     set_internalvar_integer(lookup_internalvar("_exitcode"), ecs->ws.value.integer);
     kvt_flush(kvt_stdout);
+    handle_vfork_child_exec_or_exit(0);
     target_mourn_inferior();
     clear_singlestep_state();
     stop_print_frame = 0;
@@ -828,6 +864,7 @@ void handle_inferior_event(execution_control_state *ecs) {
     switch_to_event_inferior(ecs->ptid);
     stop_print_frame = 0;
     target_terminal_ours();
+    handle_vfork_child_exec_or_exit(0);
     target_mourn_inferior();
     print_signal_exited_reason(ecs->ws.value.sig);
     clear_singlestep_state();
@@ -855,24 +892,94 @@ void handle_inferior_event(execution_control_state *ecs) {
     break;
 
   case TARGET_WAITKIND_FORKED:
-  case TARGET_WAITKIND_VFORKED:
-  case TARGET_WAITKIND_EXECD:
-  case TARGET_WAITKIND_SYSCALL_ENTRY:
-  case TARGET_WAITKIND_SYSCALL_RETURN:
-    // No catchpoint of these events can exist yet, so none explains the
-    // event: the thread goes on.
-    if (debug_infrun) {
-      char *text = target_waitstatus_to_string(&ecs->ws);
-      fprintf_unfiltered(kvt_stdlog, "infrun: %s\n", text);
-      xfree(text);
-    }
-    if (!ptid_equal(ecs->ptid, inferior_ptid))
+  case TARGET_WAITKIND_VFORKED: {
+    infrun_log("infrun: TARGET_WAITKIND_FORKED\n");
+    if (!ptid_equal(ecs->ptid, inferior_ptid)) {
       context_switch(ecs->ptid);
-    if (ecs->event_thread != nullptr) {
+      reinit_frame_cache();
+    }
+    // No breakpoint instruction may stay in a forked child; a vfork child
+    // shares the memory, so its breakpoints go when it is followed.
+    if (ecs->ws.kind == TARGET_WAITKIND_FORKED)
+      detach_breakpoints(ptid_get_pid(ecs->ws.value.related_pid));
+    clear_singlestep_state();
+    // A catchpoint may report the fork first: it is followed at the next
+    // resume.
+    ecs->event_thread->pending_follow = ecs->ws;
+    stop_pc = thread_pc(ecs->ptid);
+    thread_bpstat(ecs->event_thread) =
+        bpstat_stop_status(get_regcache_aspace(get_current_regcache()), stop_pc, ecs->ptid);
+    ecs->random_signal = !bpstat_causes_stop(thread_bpstat(ecs->event_thread));
+    if (ecs->random_signal) {
+      int follow_child = follow_fork_child_p();
+      ecs->event_thread->stop_signal = TARGET_SIGNAL_0;
+      int should_resume = follow_fork();
+      ptid_t parent = ecs->ptid;
+      ptid_t child = ecs->ws.value.related_pid;
+      if (non_stop && !detach_fork) {
+        switch_to_thread(follow_child ? parent : child);
+        ecs->event_thread = inferior_thread();
+        ecs->ptid = inferior_ptid;
+        keep_going(ecs);
+      }
+      switch_to_thread(follow_child ? child : parent);
+      ecs->event_thread = inferior_thread();
+      ecs->ptid = inferior_ptid;
+      if (should_resume)
+        keep_going(ecs);
+      else
+        stop_stepping(ecs);
+      return;
+    }
+    ecs->event_thread->stop_signal = TARGET_SIGNAL_TRAP;
+    stop_print_frame = 1;
+    process_event_stop_test(ecs);
+    return;
+  }
+
+  case TARGET_WAITKIND_EXECD: {
+    infrun_log("infrun: TARGET_WAITKIND_EXECD\n");
+    if (!ptid_equal(ecs->ptid, inferior_ptid)) {
+      context_switch(ecs->ptid);
+      reinit_frame_cache();
+    }
+    clear_singlestep_state();
+    stop_pc = thread_pc(ecs->ptid);
+    handle_vfork_child_exec_or_exit(1);
+    follow_exec(inferior_ptid, ecs->ws.value.execd_pathname);
+    // A new inferior may hold the thread now.
+    ecs->event_thread = inferior_thread();
+    ecs->ptid = inferior_ptid;
+    thread_bpstat(ecs->event_thread) =
+        bpstat_stop_status(get_regcache_aspace(get_current_regcache()), stop_pc, ecs->ptid);
+    ecs->random_signal = thread_bpstat(ecs->event_thread) == nullptr;
+    // The path belongs to the event; the last status keeps no pointer
+    // to it.
+    if (target_last_waitstatus.kind == TARGET_WAITKIND_EXECD &&
+        target_last_waitstatus.value.execd_pathname == ecs->ws.value.execd_pathname)
+      target_last_waitstatus.value.execd_pathname = nullptr;
+    xfree(ecs->ws.value.execd_pathname);
+    ecs->ws.value.execd_pathname = nullptr;
+    if (ecs->random_signal) {
+      ecs->event_thread->stop_signal = TARGET_SIGNAL_0;
       keep_going(ecs);
       return;
     }
-    prepare_to_wait(ecs);
+    ecs->event_thread->stop_signal = TARGET_SIGNAL_TRAP;
+    stop_print_frame = 1;
+    process_event_stop_test(ecs);
+    return;
+  }
+
+  case TARGET_WAITKIND_SYSCALL_ENTRY:
+  case TARGET_WAITKIND_SYSCALL_RETURN:
+    infrun_log(ecs->ws.kind == TARGET_WAITKIND_SYSCALL_ENTRY
+                   ? "infrun: TARGET_WAITKIND_SYSCALL_ENTRY\n"
+                   : "infrun: TARGET_WAITKIND_SYSCALL_RETURN\n");
+    if (handle_syscall_event(ecs) != 0)
+      return;
+    stop_print_frame = 1;
+    process_event_stop_test(ecs);
     return;
 
   case TARGET_WAITKIND_VFORK_DONE:

@@ -123,6 +123,12 @@ void ensure_valid_thread(void);
 int strip_bg_char(char **args);
 void update_observer_mode(void);
 void prepare_for_detach(void);
+// Whether the last reported event of PID (a ptid) was of that kind; the
+// out parameter gets the child, the new program (a copy) or the number.
+int inferior_has_forked(ptid_t pid, ptid_t *child_pid);
+int inferior_has_vforked(ptid_t pid, ptid_t *child_pid);
+int inferior_has_execd(ptid_t pid, char **execd_pathname);
+int inferior_has_called_syscall(ptid_t pid, int *syscall_number);
 // "Value returned is $N = ..." for a function of FUNC_TYPE that returned
 // VALUE_TYPE, from the registers saved at the stop.
 void print_return_value(type *func_type, type *value_type);
