@@ -21,6 +21,7 @@
 #include "kvt/target/progspace.h"
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
+#include "kvt/ui-file.h"
 #include "kvt/utils.h"
 
 namespace {

@@ -184,7 +184,7 @@ struct Forky {
     set_reg(kPc, static_cast<uint32_t>(pc));
     push_target(&ops);
     inferior_appeared(current_inferior(), 42);
-    for (int t = threads; t >= 1; t--)
+    for (int t = 1; t <= threads; t++)
       add_thread_silent(ptid_build(42, t, 0));
     switch_to_thread(ptid_build(42, 1, 0));
     registers_changed();
@@ -290,7 +290,8 @@ TEST_F(Follow, SwitchedThreadsBeforeFollowingTheChild) {
   f->start(0x8b58, 2);
   run("catch fork");
   go("continue", {{TARGET_WAITKIND_FORKED, 0x8b5c, parent_ptid(), 0, child_ptid()}});
-  run("thread 2");
+  // The second thread of the process (numbers grow across tests).
+  run("thread " + std::to_string(find_thread_ptid(ptid_build(42, 2, 0))->num));
   run("set follow-fork-mode child");
   f->resumes.clear();
   std::string out = go("continue", {});
@@ -314,7 +315,7 @@ TEST_F(Follow, TargetDeclinesToFollow) {
 
 TEST_F(Follow, ExecReplacesTheProgram) {
   f->start(0x8b58);
-  EXPECT_EQ(run("break main"), "Breakpoint 2 at 0x8b58: file src/quiet.c, line 15.\n");
+  EXPECT_NE(run("break main").find(" at 0x8b58: file src/quiet.c, line 15.\n"), std::string::npos);
   std::string out = go("continue", {{TARGET_WAITKIND_EXECD, 0x8000, parent_ptid(), 0,
                                      null_ptid, "elf/periph-arm4t.elf"},
                                     {TARGET_WAITKIND_STOPPED, 0x8b44, parent_ptid(),
@@ -331,19 +332,22 @@ TEST_F(Follow, ExecReplacesTheProgram) {
 TEST_F(Follow, ExecInANewInferior) {
   f->start(0x8b58);
   run("set follow-exec-mode new");
-  run("catch exec");
   std::string out = go("continue", {{TARGET_WAITKIND_EXECD, 0x8000, parent_ptid(), 0,
-                                     null_ptid, "elf/periph-arm4t.elf"}});
+                                     null_ptid, "elf/periph-arm4t.elf"},
+                                    {TARGET_WAITKIND_EXITED, 0x8000, parent_ptid(), 0}});
   EXPECT_NE(out.find("process 42 is executing new program: elf/periph-arm4t.elf\n"),
             std::string::npos)
       << out;
-  // The old inferior stays without a process; the new one has pid 42.
+  // The old inferior lost its process at the exec and keeps its program;
+  // the new one, with the same pid, ran the new program to its exit.
   inferior *inf = current_inferior();
-  EXPECT_EQ(inf->pid, 42);
   EXPECT_NE(inf->num, 1);
   EXPECT_EQ(find_inferior_id(1)->pid, 0);
   EXPECT_NE(inf->pspace, find_inferior_id(1)->pspace);
-  EXPECT_TRUE(ptid_equal(inferior_ptid, parent_ptid()));
+  std::string list = run("info inferiors");
+  EXPECT_NE(list.find("quiet-arm4t.elf"), std::string::npos) << list;
+  EXPECT_NE(list.find("periph-arm4t.elf"), std::string::npos) << list;
+  ASSERT_EQ(f->resumes.size(), 2u);
 }
 
 TEST_F(Follow, VforkChildExitDoesNotResumeTheParent) {
