@@ -14,35 +14,11 @@
 #include "kvt/target/target.h"
 #include "oxl/oxl.h"
 #include "tests/unit/kvt/kvt_shell.h"
+#include "tests/unit/target/notes_layer.h"
 
 namespace {
 
-// One ELF note of a kind no reader interprets: name "KVT", type 0x4b56,
-// eight bytes of description.
-const unsigned char kNotes[] = {4, 0, 0, 0, 8, 0, 0, 0, 0x56, 0x4b, 0, 0, 'K', 'V', 'T', 0,
-                                'n', 'o', 't', 'e', 'd', 'a', 't', 'a'};
-
-char *test_notes(oxl *, int *size) {
-  *size = sizeof kNotes;
-  char *p = static_cast<char *>(xmalloc(sizeof kNotes));
-  memcpy(p, kNotes, sizeof kNotes);
-  return p;
-}
-
-struct closer {
-  void operator()(oxl *abfd) const {
-    char *name = const_cast<char *>(abfd->filename);
-    oxl_close(abfd);
-    xfree(name);
-  }
-};
-
-// Memory and everything else comes from the layers beneath.
-LONGEST pass_down(target_ops *ops, enum target_object object, const char *annex,
-                  kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset, LONGEST len) {
-  return ops->beneath->to_xfer_partial(ops->beneath, object, annex, readbuf, writebuf, offset,
-                                       len);
-}
+using namespace noteslayer;
 
 target_ops notes_layer;
 
@@ -54,19 +30,7 @@ protected:
     char tmpl[] = "/tmp/kvt-gcore-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    notes_layer.to_shortname = "notes";
-    notes_layer.to_longname = "test notes";
-    notes_layer.to_doc = "";
-    notes_layer.to_stratum = thread_stratum;
-    notes_layer.to_make_corefile_notes = test_notes;
-    notes_layer.to_xfer_partial = pass_down;
-    // The layer holds no memory, stack or process of its own.
-    notes_layer.to_has_all_memory = return_zero_ops;
-    notes_layer.to_has_memory = return_zero_ops;
-    notes_layer.to_has_stack = return_zero_ops;
-    notes_layer.to_has_registers = return_zero_ops;
-    notes_layer.to_has_execution = return_zero_ops;
-    notes_layer.to_magic = OPS_MAGIC;
+    init_notes_layer(&notes_layer);
   }
   void TearDown() override {
     if (target_is_pushed(&notes_layer))
