@@ -10,6 +10,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <csignal>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -86,6 +91,73 @@ using namespace noteslayer;
 
 target_ops notes_layer;
 
+// qemu-arm's stub for one program on a free loopback port; ended by its
+// pid.  start() is false when qemu-arm is not installed.
+struct QemuStub {
+  pid_t pid = -1;
+  int port = 0;
+  static bool installed() {
+    const char *path = getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    size_t at = 0;
+    while (at <= dirs.size()) {
+      size_t end = dirs.find(':', at);
+      if (end == std::string::npos)
+        end = dirs.size();
+      if (access((dirs.substr(at, end - at) + "/qemu-arm").c_str(), X_OK) == 0)
+        return true;
+      at = end + 1;
+    }
+    return false;
+  }
+  static int free_port() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n) == 0)
+      port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+  }
+  // The port in state LISTEN in the kernel's tables, without taking the
+  // stub's one connection.
+  bool listening() const {
+    char key[16];
+    snprintf(key, sizeof key, ":%04X ", port);
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+      std::ifstream in(table);
+      std::string line;
+      while (std::getline(in, line))
+        if (line.find(key) != std::string::npos && line.find(" 0A ") != std::string::npos)
+          return true;
+    }
+    return false;
+  }
+  bool start(const char *elf) {
+    if (!installed() || (port = free_port()) == 0)
+      return false;
+    pid = fork();
+    if (pid == 0) {
+      std::string p = std::to_string(port);
+      execlp("qemu-arm", "qemu-arm", "-g", p.c_str(), elf, static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 400 && !listening(); i++)
+      usleep(50000);
+    return pid > 0;
+  }
+  ~QemuStub() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
 class Record : public KvtShell {
 protected:
   std::string dir;
@@ -124,7 +196,7 @@ protected:
   // The three words the program stores, as "{0x1, 0x0, 0x0}".
   static std::string words() {
     kvt_byte b[12];
-    if (target_read_memory(0x8040, b, 12) != 0)
+    if (target_read_memory(0x9040, b, 12) != 0)
       return "unreadable";
     std::string r = "{";
     for (int i = 0; i < 3; i++) {
@@ -262,9 +334,9 @@ TEST_F(Record, ChangesWhileReplayingCutTheLog) {
 
   // A write while replaying asks first (answered yes here), drops the log
   // after this point and is itself recorded as an instruction.
-  std::string out = run("set var *(int *) 0x8048 = 9");
+  std::string out = run("set var *(int *) 0x9048 = 9");
   EXPECT_NE(out.find("Because KVT is in replay mode, writing to memory will make the execution "
-                     "log unusable from this point onward.  Write memory at address 0x8048?"),
+                     "log unusable from this point onward.  Write memory at address 0x9048?"),
             std::string::npos)
       << out;
   EXPECT_EQ(words(), "{0x1, 0x0, 0x9}");
@@ -363,7 +435,7 @@ TEST_F(Record, SaveAndRestore) {
     // The core image shows the state before the log: words[0] still 0.
     bool found_data = false;
     for (oxl_section *l = core->sections; l != nullptr; l = l->next)
-      if (strncmp(l->name, "load", 4) == 0 && l->vma == 0x8040 && l->size >= 4) {
+      if (strncmp(l->name, "load", 4) == 0 && l->vma == 0x9040 && l->size >= 4) {
         kvt_byte w[4];
         ASSERT_TRUE(oxl_get_section_contents(core.get(), l, w, 0, 4));
         EXPECT_EQ(w[0], 0);
@@ -376,7 +448,7 @@ TEST_F(Record, SaveAndRestore) {
   const std::vector<kvt_byte> expected = {
       0x20, 0x09, 0x10, 0x16,                                                    // magic
       1,    0,    0,    0,    15,   0x14, 0x80, 0, 0,                            // pc
-      2,    0,    0,    0,    4,    0,    0,    0, 0, 0, 0, 0x80, 0x40, 1, 0, 0, 0, // words[0]
+      2,    0,    0,    0,    4,    0,    0,    0, 0, 0, 0, 0x90, 0x40, 1, 0, 0, 0, // words[0]
       0,    0,    0,    0,    0,    0,    0,    0, 1};                         // end 1
   EXPECT_EQ(section, expected);
 
@@ -398,6 +470,38 @@ TEST_F(Record, SaveAndRestore) {
   EXPECT_EQ(words(), "{0x1, 0x0, 0x0}");
   EXPECT_EQ(pc(), "0x8014");
   EXPECT_EQ(run("record restore " + path), "error: KVT can't read core files on this machine.");
+}
+
+// The same layer over a remote target: qemu-arm's stub steps the program
+// while recording; replay changes its registers and memory by packets.
+TEST_F(Record, OverTheQemuStub) {
+  QemuStub stub;
+  if (!stub.start("record/record.elf"))
+    GTEST_SKIP() << "qemu-arm is not installed";
+  run("file record/record.elf");
+  run("target remote :" + std::to_string(stub.port));
+  run("break first");
+  run("continue");
+  run("delete");
+  take(kvt_stderr);
+  ASSERT_EQ(pc(), "0x8010");
+  set_kvtarch_process_record(target_kvtarch, test_record_method);
+  ASSERT_EQ(run("record"), "");
+  for (int i = 0; i < 3; i++)
+    run("stepi");
+  EXPECT_EQ(pc(), "0x801c");
+  EXPECT_EQ(words(), "{0x1, 0x3, 0x0}");
+  run("reverse-stepi");
+  EXPECT_EQ(pc(), "0x8018");
+  EXPECT_EQ(words(), "{0x1, 0x0, 0x0}");
+  std::string out = run("reverse-continue");
+  EXPECT_NE(out.find("\nNo more reverse-execution history.\n"), std::string::npos) << out;
+  EXPECT_EQ(words(), "{0x0, 0x0, 0x0}");
+  EXPECT_EQ(pc(), "0x8010");
+  run("record goto end");
+  EXPECT_EQ(words(), "{0x1, 0x3, 0x0}");
+  EXPECT_EQ(pc(), "0x801c");
+  EXPECT_EQ(run("record stop"), "Process record is stopped and all execution logs are deleted.\n");
 }
 
 TEST_F(Record, TheLogReaderChecksItsInput) {
