@@ -641,11 +641,12 @@ int read_string(CORE_ADDR addr, int len, int width, unsigned int fetchlimit, int
   } else
     buf.resize(1);
 
+  // A quit leaves before the caller owns the copy, so it comes first.
+  QUIT;
   *buffer = static_cast<unsigned char *>(xmalloc(buf.size() > 0 ? buf.size() : 1));
   if (!buf.empty())
     memcpy(*buffer, buf.data(), buf.size());
   *bytes_read = static_cast<int>(len == 0 || (len < -1) ? 0 : (len > 0 || len == -1 ? buf.size() : 0));
-  QUIT;
   return errcode;
 }
 
