@@ -373,6 +373,49 @@ TEST_F(Follow, VforkChildExitDoesNotResumeTheParent) {
   EXPECT_NE(child->pspace, parent->pspace);
 }
 
+TEST_F(Follow, VforkParentIsDetachedAtTheChildsExec) {
+  f->start(0x8b58);
+  run("set follow-fork-mode child");
+  run("set verbose on");
+  std::string out = go("continue", {{TARGET_WAITKIND_VFORKED, 0x8b5c, parent_ptid(), 0,
+                                     child_ptid()},
+                                    {TARGET_WAITKIND_EXECD, 0x8000, child_ptid(), 0, null_ptid,
+                                     "elf/periph-arm4t.elf"},
+                                    {TARGET_WAITKIND_EXITED, 0x8000, child_ptid(), 0}});
+  run("set verbose off");
+  EXPECT_NE(out.find("process 43 is executing new program: elf/periph-arm4t.elf\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(take(kvt_stderr).find("Detaching vfork parent process 42 after child exec.\n"),
+            std::string::npos);
+  // The parent went at the exec; the child ran on alone.
+  EXPECT_EQ(find_inferior_pid(42), nullptr);
+  ASSERT_EQ(f->resumes.size(), 3u);
+  EXPECT_EQ(ptid_get_pid(f->resumes[1].ptid) == 42, false);
+}
+
+TEST_F(Follow, VforkChildExecGivesItsOwnSpaces) {
+  f->start(0x8b58);
+  run("set follow-fork-mode child");
+  run("set detach-on-fork off");
+  go("continue", {{TARGET_WAITKIND_VFORKED, 0x8b5c, parent_ptid(), 0, child_ptid()},
+                  {TARGET_WAITKIND_EXECD, 0x8000, child_ptid(), 0, null_ptid,
+                   "elf/periph-arm4t.elf"},
+                  {TARGET_WAITKIND_EXITED, 0x8000, child_ptid(), 0}});
+  inferior *parent = find_inferior_pid(42);
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(parent->vfork_child, nullptr);
+  inferior *child = current_inferior();
+  EXPECT_NE(child, parent);
+  EXPECT_TRUE(child->removable);
+  EXPECT_EQ(child->vfork_parent, nullptr);
+  // The child's program replaced its own space, not the parent's.
+  EXPECT_NE(child->pspace, parent->pspace);
+  std::string list = run("info inferiors");
+  EXPECT_NE(list.find("quiet-arm4t.elf"), std::string::npos) << list;
+  EXPECT_NE(list.find("periph-arm4t.elf"), std::string::npos) << list;
+}
+
 TEST_F(Follow, SystemCallsGoOnWithoutACatchpoint) {
   f->start(0x8b58);
   std::string out = go("continue", {{TARGET_WAITKIND_SYSCALL_ENTRY, 0x8b5c, parent_ptid()},
