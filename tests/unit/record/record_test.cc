@@ -196,7 +196,7 @@ protected:
   // The three words the program stores, as "{0x1, 0x0, 0x0}".
   static std::string words() {
     kvt_byte b[12];
-    if (target_read_memory(0x9040, b, 12) != 0)
+    if (target_read_memory(0x9050, b, 12) != 0)
       return "unreadable";
     std::string r = "{";
     for (int i = 0; i < 3; i++) {
@@ -334,9 +334,9 @@ TEST_F(Record, ChangesWhileReplayingCutTheLog) {
 
   // A write while replaying asks first (answered yes here), drops the log
   // after this point and is itself recorded as an instruction.
-  std::string out = run("set var *(int *) 0x9048 = 9");
+  std::string out = run("set var *(int *) 0x9058 = 9");
   EXPECT_NE(out.find("Because KVT is in replay mode, writing to memory will make the execution "
-                     "log unusable from this point onward.  Write memory at address 0x9048?"),
+                     "log unusable from this point onward.  Write memory at address 0x9058?"),
             std::string::npos)
       << out;
   EXPECT_EQ(words(), "{0x1, 0x0, 0x9}");
@@ -399,8 +399,9 @@ TEST_F(Record, UnknownInstructionStopsRecording) {
   run("break done");
   // continue records instruction by instruction up to the breakpoint.
   std::string out = run("continue");
-  EXPECT_NE(out.find(", 0x00008024 in done ()"), std::string::npos) << out;
-  EXPECT_EQ(run("info record").find("Log contains 5 instructions.\n") != std::string::npos, true);
+  EXPECT_NE(out.find(", 0x00008028 in done ()"), std::string::npos) << out;
+  // The five stores and adds, the call and the leaf's three.
+  EXPECT_EQ(run("info record").find("Log contains 9 instructions.\n") != std::string::npos, true);
   run("delete");
   // The method gives up on nothing here: the swi saves r0 and the run
   // ends, which pops the layer.
@@ -435,7 +436,7 @@ TEST_F(Record, SaveAndRestore) {
     // The core image shows the state before the log: words[0] still 0.
     bool found_data = false;
     for (oxl_section *l = core->sections; l != nullptr; l = l->next)
-      if (strncmp(l->name, "load", 4) == 0 && l->vma == 0x9040 && l->size >= 4) {
+      if (strncmp(l->name, "load", 4) == 0 && l->vma == 0x9050 && l->size >= 4) {
         kvt_byte w[4];
         ASSERT_TRUE(oxl_get_section_contents(core.get(), l, w, 0, 4));
         EXPECT_EQ(w[0], 0);
@@ -448,7 +449,7 @@ TEST_F(Record, SaveAndRestore) {
   const std::vector<kvt_byte> expected = {
       0x20, 0x09, 0x10, 0x16,                                                    // magic
       1,    0,    0,    0,    15,   0x14, 0x80, 0, 0,                            // pc
-      2,    0,    0,    0,    4,    0,    0,    0, 0, 0, 0, 0x90, 0x40, 1, 0, 0, 0, // words[0]
+      2,    0,    0,    0,    4,    0,    0,    0, 0, 0, 0, 0x90, 0x50, 1, 0, 0, 0, // words[0]
       0,    0,    0,    0,    0,    0,    0,    0, 1};                         // end 1
   EXPECT_EQ(section, expected);
 
@@ -470,6 +471,31 @@ TEST_F(Record, SaveAndRestore) {
   EXPECT_EQ(words(), "{0x1, 0x0, 0x0}");
   EXPECT_EQ(pc(), "0x8014");
   EXPECT_EQ(run("record restore " + path), "error: KVT can't read core files on this machine.");
+}
+
+// Run control's reverse finish over the log: back out of the leaf to its
+// call; forward again with stepi into it.
+TEST_F(Record, ReverseFinishReturnsToTheCall) {
+  start();
+  // r3 as the program left it before the leaf (the simulator keeps it from
+  // earlier runs).
+  std::string r3 = run("output/x $r3");
+  run("record");
+  // The second instruction of leaf.
+  run("break *0x803c");
+  std::string out = run("continue");
+  EXPECT_NE(out.find("0x0000803c in leaf ()"), std::string::npos) << out;
+  EXPECT_EQ(run("output/x $r3"), "0x9");
+  run("delete");
+  out = run("reverse-finish");
+  EXPECT_EQ(pc(), "0x8024");
+  EXPECT_EQ(run("output/x $r3"), r3);
+  EXPECT_EQ(words(), "{0x1, 0x3, 0x7}");
+  run("stepi");
+  EXPECT_EQ(pc(), "0x8038");
+  run("stepi");
+  EXPECT_EQ(run("output/x $r3"), "0x9");
+  EXPECT_EQ(run("output/x $lr"), "0x8028");
 }
 
 // The same layer over a remote target: qemu-arm's stub steps the program
