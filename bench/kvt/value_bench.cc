@@ -11,7 +11,7 @@
 #include "kvt/ui-file.h"
 #include "kvt/value/charset.h"
 #include "kvt/value/dfp.h"
-#include "kvt/value/interim.h"
+#include "tests/unit/kvt/test_objfile.h"
 #include "kvt/value/value.h"
 
 static kvtarch *arm(void) {
@@ -42,7 +42,7 @@ static void BM_CheckTypedefComplete(benchmark::State &state) {
 BENCHMARK(BM_CheckTypedefComplete);
 
 static void BM_CheckTypedefChain500(benchmark::State &state) {
-  objfile *o = interim_objfile_new(arm());
+  objfile *o = test_objfile_new(arm());
   type *t = objfile_type(o)->builtin_int;
   for (int i = 0; i < 500; i++) {
     type *td = init_type(TYPE_CODE_TYPEDEF, 0, 0, "link", o);
@@ -51,7 +51,7 @@ static void BM_CheckTypedefChain500(benchmark::State &state) {
   }
   for (auto _ : state)
     benchmark::DoNotOptimize(check_typedef(t));
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 BENCHMARK(BM_CheckTypedefChain500);
 

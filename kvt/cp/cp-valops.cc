@@ -17,7 +17,7 @@
 #include "kvt/lang/language.h"
 #include "kvt/symtab/dictionary.h"
 #include "kvt/symtab/symtab.h"
-#include "kvt/lang/values-interim.h"
+#include "kvt/python/python.h"
 #include "libmerrow/demangle.h"
 #include "kvt/cp/cp-overload.h"
 #include "kvt/cp/cp-support.h"

@@ -6,8 +6,8 @@
 #include "kvt/source/symsearch.h"
 #include "kvt/cp/cp-support.h"
 #include "kvt/defs.h"
-// INTERIM: minimal symbols come from the frames' interim symbol store.
-#include "kvt/frame/frame-symbols.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/symtab.h"
 #include "libmerrow/demangle.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"

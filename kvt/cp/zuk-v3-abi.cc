@@ -10,8 +10,8 @@
 #include "kvt/cp/cp-abi.h"
 #include "kvt/lang/expression.h"
 #include "kvt/cp/cp-support.h"
-// INTERIM: minimal symbols come from the frames' interim symbol store.
-#include "kvt/frame/frame-symbols.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/frame/frame.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/objfiles.h"

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "kvt/arch/kvtarch.h"
-#include "kvt/lang/eval-interim.h"
+#include "kvt/cp/cp-valops.h"
+#include "kvt/infcall/infcall.h"
+#include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/lang/valprint.h"

@@ -134,6 +134,12 @@ value *evaluate_subexp(type *expect_type, expression *exp, int *pos, enum noside
 value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
                                 enum noside noside);
 value *evaluate_subexp_with_coercion(expression *exp, int *pos, enum noside noside);
+// The address of what the subexpression at POS designates.
+value *evaluate_subexp_for_address(expression *exp, int *pos, enum noside noside);
+// Calls (eval-call.cc) and aggregate literals (eval-array.cc): the
+// position is at the record's opcode.
+value *evaluate_funcall(type *expect_type, expression *exp, int *pos, enum noside noside);
+value *evaluate_array_literal(type *expect_type, expression *exp, int *pos, enum noside noside);
 char *extract_field_op(expression *exp, int *subexp);
 void fetch_subexp_value(expression *exp, int *pc, value **valp, value **resultp,
                         value **val_chain);

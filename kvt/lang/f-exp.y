@@ -24,10 +24,20 @@
 #include "kvt/lang/language.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/block.h"
 #include "kvt/symtab/symfile.h"
+#include "kvt/value/value.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/value/kvttypes.h"
-#include "kvt/value/interim.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/frame/frame.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/block.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/value/value.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/target.h"
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000

@@ -54,6 +54,8 @@ int f_val_print(struct type *t, const unsigned char *valaddr, int embedded_offse
 
 // The bounds of a Fortran array or string type; an assumed-size array's
 // upper bound is its lower one.
+// The number of dimensions of a Fortran array type.
+int calc_f77_array_dims(struct type *array_type);
 int f77_get_lowerbound(struct type *t);
 int f77_get_upperbound(struct type *t);
 void f77_get_dynamic_length_of_aggregate(struct type *t);

@@ -14,7 +14,13 @@
 #include "kvt/frame/stack.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/parser-defs.h"
-#include "kvt/value/interim.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/frame/frame.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/target.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/ui-file.h"
@@ -352,6 +358,10 @@ int value_true(value *val) { return !value_logical_not(val); }
 
 int pointer_type(struct type *t) {
   return TYPE_CODE(t) == TYPE_CODE_PTR || TYPE_CODE(t) == TYPE_CODE_REF;
+}
+
+struct type *lookup_transparent_type(const char *name) {
+  return current_language->la_lookup_transparent_type(name);
 }
 
 int current_language_c_style_arrays(void) {

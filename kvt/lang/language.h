@@ -136,6 +136,8 @@ void default_print_typedef(type *t, symbol *new_symbol, ui_file *stream);
 // The current language's array questions, for the value operations.
 int current_language_c_style_arrays(void);
 int current_language_string_lower_bound(void);
+// The complete type of an opaque NAME, as the current language finds it.
+type *lookup_transparent_type(const char *name);
 
 // What the start-up and the command loop ask.
 void set_language_c(void);

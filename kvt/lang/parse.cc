@@ -14,7 +14,15 @@
 #include "kvt/frame/user-regs.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
-#include "kvt/value/interim.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/frame/frame.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/block.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/value/value.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/target.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/load/overlay.h"
 #include "kvt/source/source.h"
@@ -907,9 +915,17 @@ int operator_check_standard(expression *exp, int pos,
     break;
   }
   case OP_VAR_VALUE: {
-    // INTERIM: the stand-in symbols name no object file; their type does.
+    // The variable's own file first, then the file of the code that
+    // refers to it, then its type's.
     symbol *sym = elts[pos + 2].symbol;
-    t = sym != nullptr ? SYMBOL_TYPE(sym) : nullptr;
+    if (sym == nullptr)
+      break;
+    if (SYMBOL_SYMTAB(sym) != nullptr && SYMBOL_SYMTAB(sym)->objfile != nullptr &&
+        objfile_func(SYMBOL_SYMTAB(sym)->objfile, data))
+      return 1;
+    if (elts[pos + 1].block != nullptr)
+      o = lookup_objfile_from_block(elts[pos + 1].block);
+    t = SYMBOL_TYPE(sym);
     break;
   }
   default:

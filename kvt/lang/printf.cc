@@ -9,7 +9,7 @@
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
-#include "kvt/lang/printcmd-interim.h"
+#include "kvt/lang/printcmd.h"
 #include "kvt/lang/printf-format.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/target/target.h"

@@ -9,7 +9,7 @@
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
 #include "kvt/lang/expression.h"
-#include "kvt/lang/printcmd-interim.h"
+#include "kvt/lang/printcmd.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/load/overlay.h"
 #include "kvt/symtab/minsyms.h"

@@ -7,7 +7,13 @@
 
 #include "kvt/defs.h"
 #include "kvt/value/decimal.h"
-#include "kvt/value/interim.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/frame/frame.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/target.h"
 #include "kvt/value/value.h"
 
 // The kit's encodings are in host order, which is little-endian here.

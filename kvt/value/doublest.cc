@@ -9,7 +9,13 @@
 #include <cstring>
 
 #include "kvt/defs.h"
-#include "kvt/value/interim.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/frame/frame.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/target.h"
 #include "kvt/value/kvttypes.h"
 #include "libmerrow/floatformat.h"
 

@@ -5,7 +5,14 @@
 #include "kvt/arch/regcache.h"
 #include "kvt/frame/frame.h"
 #include "kvt/frame/user-regs.h"
-#include "kvt/value/interim.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/frame/frame.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/load/overlay.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/target.h"
 #include "kvt/value/value.h"
 
 static void check_integer_length(int len) {

@@ -10,7 +10,13 @@
 #include "kvt/exceptions.h"
 #include "kvt/ui-file.h"
 #include "libmerrow/objalloc.h"
-#include "kvt/value/interim.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/frame/frame.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/target.h"
 #include "kvt/lang/typeprint.h"
 #include "kvt/value/kvttypes.h"
 #include "libmerrow/demangle.h"
@@ -550,8 +556,8 @@ const struct objfile_type *objfile_type(objfile *o) {
   auto *ot = static_cast<struct objfile_type *>(objfile_data(o, objfile_type_data));
   if (ot != nullptr)
     return ot;
-  kvtarch *arch = objfile_type_arch(o);
-  ot = static_cast<struct objfile_type *>(objalloc_alloc(objfile_type_pool(o), sizeof *ot));
+  kvtarch *arch = get_objfile_arch(o);
+  ot = static_cast<struct objfile_type *>(objalloc_alloc(o->objfile_obstack, sizeof *ot));
   if (ot == nullptr)
     nomem(sizeof *ot);
   int u = TYPE_FLAG_UNSIGNED;

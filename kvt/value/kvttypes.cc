@@ -7,7 +7,13 @@
 #include <vector>
 
 #include "kvt/cp/cp-abi.h"
-#include "kvt/value/interim.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/frame/frame.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/target.h"
 #include "libmerrow/floatformat.h"
 #include "libmerrow/hashtab.h"
 #include "libmerrow/objalloc.h"
@@ -31,7 +37,7 @@ int field_is_static(const field *f) {
 }
 
 static void *objfile_zalloc(objfile *o, size_t size) {
-  void *p = objalloc_alloc(objfile_type_pool(o), size);
+  void *p = objalloc_alloc(o->objfile_obstack, size);
   if (p == nullptr)
     nomem(static_cast<long>(size));
   memset(p, 0, size);
@@ -62,7 +68,7 @@ type *alloc_type(objfile *o) {
   type_assert(o != nullptr, "objfile != NULL");
   type *t = static_cast<type *>(objfile_zalloc(o, sizeof(type)));
   t->main_type = static_cast<main_type *>(objfile_zalloc(o, sizeof(main_type)));
-  objfile_count_type(o);
+  OBJSTAT(o, n_types)++;
   TYPE_OBJFILE_OWNED(t) = 1;
   TYPE_OWNER(t).objfile = o;
   t->main_type->code = TYPE_CODE_UNDEF;
@@ -91,7 +97,7 @@ type *alloc_type_copy(const type *t) {
 
 kvtarch *get_type_arch(const type *t) {
   if (TYPE_OBJFILE_OWNED(t))
-    return objfile_type_arch(TYPE_OWNER(t).objfile);
+    return get_objfile_arch(TYPE_OWNER(t).objfile);
   return TYPE_OWNER(t).kvtarch;
 }
 

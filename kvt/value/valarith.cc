@@ -11,12 +11,20 @@
 
 #include "kvt/cp/cp-valops.h"
 #include "kvt/infcall/infcall.h"
-#include "kvt/lang/eval-interim.h"
+#include "kvt/cp/cp-valops.h"
+#include "kvt/infcall/infcall.h"
+#include "kvt/lang/expression.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/value/dfp.h"
-#include "kvt/value/interim.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/frame/frame.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/target.h"
 #include "kvt/value/value.h"
 
 static bool is_floating_type(type *t) {

@@ -15,7 +15,6 @@
 #include "kvt/value/doublest.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/lang/expression.h"
-#include "kvt/lang/values-interim.h"
 
 struct value;
 struct internalvar;
@@ -270,6 +269,8 @@ value *value_ptradd(value *arg1, LONGEST arg2);
 value *value_ptrdiff(value *arg1, value *arg2);
 value *value_subscript(value *array, LONGEST index);
 value *value_subscripted_rvalue(value *array, LONGEST index, int lowerbound);
+// Bit strings' elements.
+value *value_bitstring_subscript(type *t, value *bitstring, LONGEST index);
 int value_bit_index(type *t, const unsigned char *addr, int index);
 int value_logical_not(value *arg1);
 int value_equal(value *arg1, value *arg2);

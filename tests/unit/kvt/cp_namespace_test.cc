@@ -27,7 +27,7 @@ protected:
   // A function body inside FILE_STATIC whose scope is SCOPE.
   block *body(const char *scope) {
     block *b = cp_test_block(file_static, nullptr);
-    block_set_scope(b, scope, objfile_type_pool(file));
+    block_set_scope(b, scope, file->objfile_obstack);
     return b;
   }
   symbol *global(const char *name, objfile *o = nullptr) {
@@ -37,15 +37,15 @@ protected:
   // Attaches the pending directives to B, as the builder does when it
   // finishes a block.
   void attach(block *b) {
-    block_set_using(b, using_directives, objfile_type_pool(file));
+    block_set_using(b, using_directives, file->objfile_obstack);
     using_directives = nullptr;
   }
   void import(block *b, const char *dest, const char *src, const char *alias = nullptr,
               const char *declaration = nullptr) {
     using_direct *saved = using_directives;
     using_directives = block_using(b);
-    cp_add_using_directive(dest, src, alias, declaration, objfile_type_pool(file));
-    block_set_using(b, using_directives, objfile_type_pool(file));
+    cp_add_using_directive(dest, src, alias, declaration, file->objfile_obstack);
+    block_set_using(b, using_directives, file->objfile_obstack);
     using_directives = saved;
   }
   static std::string found(symbol *s) { return s != nullptr ? s->name : "none"; }
@@ -79,7 +79,7 @@ TEST_F(CpNamespace, UsingDirectivesAndTheirCycles) {
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("z", b, VAR_DOMAIN)), "N::z");
   // ... but not inside a sibling of the destination's name.
   block *c = body("AB");
-  block_set_using(c, block_using(b), objfile_type_pool(file));
+  block_set_using(c, block_using(b), file->objfile_obstack);
   EXPECT_EQ(found(cp_lookup_symbol_nonlocal("z", c, VAR_DOMAIN)), "none");
 
   // M and N import each other: a name in neither is simply not found, and
@@ -121,11 +121,11 @@ TEST_F(CpNamespace, DeclarationsAndAliases) {
 }
 
 TEST_F(CpNamespace, PendingDirectivesAreRecordedOnce) {
-  cp_add_using_directive("A", "N", nullptr, nullptr, objfile_type_pool(file));
-  cp_add_using_directive("A", "N", nullptr, nullptr, objfile_type_pool(file));
-  cp_add_using_directive("A", "N", "al", nullptr, objfile_type_pool(file));
-  cp_add_using_directive("A", "N", nullptr, "x", objfile_type_pool(file));
-  cp_add_using_directive("", "N", nullptr, nullptr, objfile_type_pool(file));
+  cp_add_using_directive("A", "N", nullptr, nullptr, file->objfile_obstack);
+  cp_add_using_directive("A", "N", nullptr, nullptr, file->objfile_obstack);
+  cp_add_using_directive("A", "N", "al", nullptr, file->objfile_obstack);
+  cp_add_using_directive("A", "N", nullptr, "x", file->objfile_obstack);
+  cp_add_using_directive("", "N", nullptr, nullptr, file->objfile_obstack);
   int count = 0;
   for (using_direct *u = using_directives; u != nullptr; u = u->next)
     count++;
@@ -174,15 +174,15 @@ TEST_F(CpNamespace, BlockScopes) {
   symbol *fn = global("f");
   cp_test_set_demangled_name(fn, "geo::Shape::area() const");
   block *b = cp_test_block(file_static, fn);
-  cp_set_block_scope(fn, b, objfile_type_pool(file), "ignored", 0);
+  cp_set_block_scope(fn, b, file->objfile_obstack, "ignored", 0);
   EXPECT_STREQ(block_scope(b), "geo::Shape");
-  cp_set_block_scope(fn, b, objfile_type_pool(file), "geo::detail", 1);
+  cp_set_block_scope(fn, b, file->objfile_obstack, "geo::detail", 1);
   EXPECT_STREQ(block_scope(b), "geo::detail");
   block *inner = cp_test_block(b, nullptr);
   EXPECT_STREQ(block_scope(inner), "geo::detail");
   cp_test_set_demangled_name(fn, nullptr);
   block *c = cp_test_block(file_static, fn);
-  cp_set_block_scope(fn, c, objfile_type_pool(file), "", 0);
+  cp_set_block_scope(fn, c, file->objfile_obstack, "", 0);
   EXPECT_STREQ(block_scope(c), "");
 }
 

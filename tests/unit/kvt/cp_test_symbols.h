@@ -15,7 +15,7 @@
 #include "kvt/symtab/dictionary.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/symtab/symtab.h"
-#include "kvt/value/interim.h"
+#include "tests/unit/kvt/test_objfile.h"
 #include "kvt/value/kvttypes.h"
 #include "libmerrow/objalloc.h"
 
@@ -74,7 +74,7 @@ inline block *cp_test_new_file(objfile *o, block *global) {
 }
 
 inline objfile *cp_test_objfile(void) {
-  objfile *o = interim_objfile_new(get_current_arch());
+  objfile *o = test_objfile_new(get_current_arch());
   cptest::built_objfiles().push_back(o);
   cp_test_new_file(o, cp_test_block(nullptr, nullptr));
   return o;
@@ -112,7 +112,7 @@ inline void cp_test_free_objfiles(void) {
   for (objfile *o : cptest::built_objfiles()) {
     // The files live on the object file's pool.
     o->symtabs = nullptr;
-    interim_objfile_free(o);
+    test_objfile_free(o);
   }
   cptest::built_objfiles().clear();
   using_directives = nullptr;

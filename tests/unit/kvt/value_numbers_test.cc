@@ -332,7 +332,7 @@ TEST_F(Numbers, Casts) {
   const struct builtin_type *bt = builtin_type(a);
   value *i = value_from_longest(bt->builtin_int, -1);
   EXPECT_EQ(value_cast(bt->builtin_int, i), i);
-  objfile *o = interim_objfile_new(a);
+  objfile *o = test_objfile_new(a);
   type *td = init_type(TYPE_CODE_TYPEDEF, 0, 0, "myint", o);
   TYPE_TARGET_TYPE(td) = bt->builtin_unsigned_char;
   EXPECT_EQ(value_type(value_cast(td, i)), bt->builtin_unsigned_char);
@@ -369,7 +369,7 @@ TEST_F(Numbers, Casts) {
   EXPECT_EQ(extract_typed_floating(value_contents(z), bt->builtin_float), 2.0L);
   EXPECT_EQ(extract_typed_floating(value_contents(z) + 4, bt->builtin_float), 0.0L);
   EXPECT_EQ(error_of([&] { value_cast(cplx, p); }), "cannot cast non-number to complex");
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 TEST_F(Numbers, IntegerArithmetic) {
@@ -452,7 +452,7 @@ TEST_F(Numbers, PointersSubscriptsAndConcatenation) {
   value *p = value_from_pointer(ip, 0x4000);
   EXPECT_EQ(value_as_address(value_ptradd(p, 3)), 0x400Cu);
   EXPECT_EQ(value_as_long(value_ptrdiff(value_ptradd(p, 5), p)), 5);
-  objfile *o = interim_objfile_new(a);
+  objfile *o = test_objfile_new(a);
   type *inc = init_type(TYPE_CODE_STRUCT, 0, TYPE_FLAG_STUB | TYPE_STUB_SUPPORTED, "later", o);
   EXPECT_EQ(error_of([&] { value_ptradd(value_from_pointer(lookup_pointer_type(inc), 0), 1); }),
             "Cannot perform pointer math on incomplete type \"later\", try casting to a known "
@@ -496,12 +496,12 @@ TEST_F(Numbers, PointersSubscriptsAndConcatenation) {
   EXPECT_TRUE(value_lazy(slice));
   EXPECT_EQ(value_as_long(value_subscript(slice, 2)), 3);
   EXPECT_EQ(error_of([&] { value_slice(whole, 2, 2); }), "slice out of range");
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 TEST_F(Numbers, BitFieldAssignmentInPackedMemory) {
   kvtarch *a = le();
-  objfile *o = interim_objfile_new(a);
+  objfile *o = test_objfile_new(a);
   type *i = objfile_type(o)->builtin_int;
   type *u = objfile_type(o)->builtin_unsigned_int;
   // A packed structure at an odd address: a signed 3-bit field and an
@@ -536,7 +536,7 @@ TEST_F(Numbers, BitFieldAssignmentInPackedMemory) {
     after = (after << 8) | now[k];
   uint64_t field_bits = (uint64_t(7) << (8 + 13)) | (uint64_t(3) << (8 + 7));
   EXPECT_EQ(before & ~field_bits, after & ~field_bits);
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 // ---- Character sets ----

@@ -88,6 +88,9 @@ static type *transparent_hook(const char *name) {
   return it == transparent_types.end() ? nullptr : it->second;
 }
 
+// C, with opaque types completed from the test's table.
+static language_defn test_c_language;
+
 void ValueTest::SetUpTestSuite() {
   static bool done;
   if (done)
@@ -109,10 +112,12 @@ void ValueTest::SetUpTestSuite() {
   memory->ops.to_has_execution = return_zero_ops;
   memory->ops.to_magic = OPS_MAGIC;
   symbol_list.push_back(nullptr);
-  lookup_transparent_type_hook = transparent_hook;
+  test_c_language = *language_def(language_c);
+  test_c_language.la_lookup_transparent_type = transparent_hook;
 }
 
 void ValueTest::SetUp() {
+  current_language = &test_c_language;
   ui_file_rewind(kvt_stdout);
   ui_file_rewind(kvt_stderr);
   memory->mem.clear();

@@ -18,7 +18,11 @@
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 #include "kvt/value/doublest.h"
-#include "kvt/value/interim.h"
+#include "kvt/frame/frame.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/symtab/symtab.h"
+#include "tests/unit/kvt/test_objfile.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
 

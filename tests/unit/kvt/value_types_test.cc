@@ -3,7 +3,7 @@
 // standard type tables.
 #include "value_test_shell.h"
 
-#include "kvt/value/interim.h"
+#include "tests/unit/kvt/test_objfile.h"
 #include "libmerrow/floatformat.h"
 
 namespace value_test {
@@ -29,7 +29,7 @@ TEST_F(Types, QualifiedVariantsShareOneRing) {
 }
 
 TEST_F(Types, PointerCacheAndRebuiltRecords) {
-  objfile *o = interim_objfile_new(le());
+  objfile *o = test_objfile_new(le());
   type *s = init_type(TYPE_CODE_STRUCT, 8, 0, "s", o);
   type *p = lookup_pointer_type(s);
   EXPECT_EQ(lookup_pointer_type(s), p);
@@ -50,7 +50,7 @@ TEST_F(Types, PointerCacheAndRebuiltRecords) {
   type *r = lookup_reference_type(s);
   EXPECT_EQ(TYPE_CODE(r), TYPE_CODE_REF);
   EXPECT_FALSE(TYPE_UNSIGNED(r));
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 TEST_F(Types, ArraysRangesAndSets) {
@@ -85,19 +85,19 @@ TEST_F(Types, ArraysRangesAndSets) {
 }
 
 TEST_F(Types, RangeOverStubIndexWaitsForItsLength) {
-  objfile *o = interim_objfile_new(le());
+  objfile *o = test_objfile_new(le());
   type *stub = init_type(TYPE_CODE_INT, 0, TYPE_FLAG_STUB, "later", o);
   type *r = create_range_type(nullptr, stub, 0, 3);
   EXPECT_TRUE(TYPE_TARGET_STUB(r));
   EXPECT_EQ(TYPE_LENGTH(r), 0u);
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 TEST_F(Types, InitTypeFlagsAndNames) {
-  objfile *o = interim_objfile_new(le());
+  objfile *o = test_objfile_new(le());
   type *c = init_type(TYPE_CODE_INT, 1, 0, "char", o);
   EXPECT_TRUE(TYPE_NOSIGN(c));
-  EXPECT_EQ(objfile_type_count(o), 1);
+  EXPECT_EQ(OBJSTAT(o, n_types), 1);
   EXPECT_TRUE(raises([&] { init_type(TYPE_CODE_INT, 1, 0x40, "bad", o); }));
   type *u = init_type(TYPE_CODE_INT, 4, TYPE_FLAG_UNSIGNED | TYPE_FLAG_STUB, "u", o);
   EXPECT_TRUE(TYPE_UNSIGNED(u) && TYPE_STUB(u));
@@ -108,7 +108,7 @@ TEST_F(Types, InitTypeFlagsAndNames) {
   append_flags_type_flag(f, 31, "N");
   EXPECT_STREQ(TYPE_FIELD_NAME(f, 31), "N");
   EXPECT_TRUE(raises([&] { append_flags_type_flag(f, 32, "X"); }));
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 // A list node pointing at its own type.
@@ -125,12 +125,12 @@ static type *list_node(objfile *o) {
 }
 
 TEST_F(Types, DeepCopyEndsCyclesAndOutlivesTheObjectFile) {
-  objfile *o = interim_objfile_new(le());
+  objfile *o = test_objfile_new(le());
   type *node = list_node(o);
   htab *copied = create_copied_types_hash(o);
   type *copy = keep(copy_type_recursive(o, node, copied));
   htab_delete(copied);
-  interim_objfile_free(o);
+  test_objfile_free(o);
   EXPECT_FALSE(TYPE_OBJFILE_OWNED(copy));
   EXPECT_STREQ(TYPE_NAME(copy), "node");
   EXPECT_STREQ(TYPE_FIELD_NAME(copy, 1), "next");
@@ -140,7 +140,7 @@ TEST_F(Types, DeepCopyEndsCyclesAndOutlivesTheObjectFile) {
 }
 
 TEST_F(Types, DumpPrintsARepeatedNodeOnce) {
-  objfile *o = interim_objfile_new(le());
+  objfile *o = test_objfile_new(le());
   type *node = list_node(o);
   recursive_dump_type(node, 0);
   std::string out = take(kvt_stdout);
@@ -151,11 +151,11 @@ TEST_F(Types, DumpPrintsARepeatedNodeOnce) {
   recursive_dump_type(builtin_type(le())->builtin_float, 0);
   out = take(kvt_stdout);
   EXPECT_NE(out.find("flags\n"), std::string::npos);
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 TEST_F(Types, CheckTypedefMergesQualifiers) {
-  objfile *o = interim_objfile_new(le());
+  objfile *o = test_objfile_new(le());
   type *i = objfile_type(o)->builtin_int;
   type *vt = init_type(TYPE_CODE_TYPEDEF, 0, 0, "vint", o);
   TYPE_TARGET_TYPE(vt) = i;
@@ -175,11 +175,11 @@ TEST_F(Types, CheckTypedefMergesQualifiers) {
   type *rr = check_typedef(dtd);
   EXPECT_TRUE(TYPE_DATA_SPACE(rr));
   EXPECT_FALSE(TYPE_CODE_SPACE(rr));
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 TEST_F(Types, TypedefTargetsAreFoundLater) {
-  objfile *o = interim_objfile_new(le());
+  objfile *o = test_objfile_new(le());
   type *t = init_type(TYPE_CODE_TYPEDEF, 0, 0, "pending", o);
   currently_reading_symtab = 1;
   EXPECT_EQ(check_typedef(t), t);
@@ -192,12 +192,12 @@ TEST_F(Types, TypedefTargetsAreFoundLater) {
   // Without a definition the typedef names an unknown type.
   type *lost = init_type(TYPE_CODE_TYPEDEF, 0, 0, "lost", o);
   EXPECT_EQ(TYPE_CODE(check_typedef(lost)), TYPE_CODE_UNDEF);
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 TEST_F(Types, OpaqueStructuresResolve) {
-  objfile *a = interim_objfile_new(le());
-  objfile *b = interim_objfile_new(le());
+  objfile *a = test_objfile_new(le());
+  objfile *b = test_objfile_new(le());
   type *opaque_a = init_type(TYPE_CODE_STRUCT, 0, 0, "thing", a);
   type *full_b = init_type(TYPE_CODE_STRUCT, 16, 0, "thing", b);
   TYPE_NFIELDS(full_b) = 1;
@@ -227,12 +227,12 @@ TEST_F(Types, OpaqueStructuresResolve) {
             "Resolution of opaque struct/class/union types (if set before loading symbols) is "
             "off.\n");
   run("set opaque-type-resolution on");
-  interim_objfile_free(a);
-  interim_objfile_free(b);
+  test_objfile_free(a);
+  test_objfile_free(b);
 }
 
 TEST_F(Types, TargetStubArraysGetTheirLength) {
-  objfile *o = interim_objfile_new(le());
+  objfile *o = test_objfile_new(le());
   type *s = init_type(TYPE_CODE_STRUCT, 0, TYPE_FLAG_STUB | TYPE_STUB_SUPPORTED, "later", o);
   type *range = create_range_type(nullptr, objfile_type(o)->builtin_int, 0, 9);
   type *arr = create_array_type(nullptr, s, range);
@@ -251,7 +251,7 @@ TEST_F(Types, TargetStubArraysGetTheirLength) {
   TYPE_STUB(big) = 0;
   TYPE_LENGTH(big) = 16;
   EXPECT_EQ(TYPE_LENGTH(check_typedef(barr)), 0u);
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 TEST_F(Types, DiscreteBounds) {
@@ -315,18 +315,18 @@ TEST_F(Types, StandardTables) {
   EXPECT_EQ(floatformat_from_type(bt->builtin_float), &floatformat_ieee_single_little);
   EXPECT_EQ(floatformat_from_type(builtin_type(be())->builtin_double),
             &floatformat_ieee_double_big);
-  objfile *o = interim_objfile_new(be());
+  objfile *o = test_objfile_new(be());
   const struct objfile_type *ot = objfile_type(o);
   EXPECT_EQ(ot, objfile_type(o));
   EXPECT_EQ(TYPE_LENGTH(ot->builtin_core_addr), 4u);
   EXPECT_STREQ(TYPE_NAME(ot->nodebug_text_symbol), "<text variable, no debug info>");
   EXPECT_EQ(TYPE_TARGET_TYPE(ot->nodebug_text_symbol), ot->builtin_int);
   EXPECT_EQ(floatformat_from_type(ot->builtin_float), &floatformat_ieee_single_big);
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 TEST_F(Types, LookupsByName) {
-  objfile *o = interim_objfile_new(le());
+  objfile *o = test_objfile_new(le());
   type *st = init_type(TYPE_CODE_STRUCT, 4, 0, "point", o);
   type *un = init_type(TYPE_CODE_UNION, 4, 0, "either", o);
   define_symbol("point", STRUCT_DOMAIN, LOC_TYPEDEF, st);
@@ -358,11 +358,11 @@ TEST_F(Types, LookupsByName) {
             "Type point has no component named y.");
   EXPECT_EQ(error_of([&] { lookup_struct_elt_type(objfile_type(o)->builtin_int, "y", 0); }),
             "Type int is not a structure or union type.");
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 TEST_F(Types, StubMethodsGetTheirParameters) {
-  objfile *o = interim_objfile_new(le());
+  objfile *o = test_objfile_new(le());
   type *cls = init_type(TYPE_CODE_STRUCT, 4, 0, "Foo", o);
   allocate_cplus_struct_type(cls);
   TYPE_CPLUS_SPECIFIC(cls)->nfn_fields = 1;
@@ -391,7 +391,7 @@ TEST_F(Types, StubMethodsGetTheirParameters) {
   EXPECT_EQ(TYPE_NFIELDS(m1), 2);
   EXPECT_TRUE(TYPE_VARARGS(m1));
   EXPECT_EQ(TYPE_NFIELDS(list->fn_fields[2].type), 0);
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 } // namespace

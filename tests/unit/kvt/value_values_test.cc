@@ -100,7 +100,7 @@ TEST_F(Values, ChainMarksAndReferences) {
 }
 
 TEST_F(Values, LazyMemoryValuesAndFields) {
-  objfile *o = interim_objfile_new(le());
+  objfile *o = test_objfile_new(le());
   type *i = objfile_type(o)->builtin_int;
   type *s = init_type(TYPE_CODE_STRUCT, 8, 0, "pair", o);
   TYPE_NFIELDS(s) = 3;
@@ -126,7 +126,7 @@ TEST_F(Values, LazyMemoryValuesAndFields) {
   EXPECT_EQ(value_as_long(value_field(v, 2)), 0x135); // bits 36..47
   EXPECT_EQ(error_of([] { value_at(builtin_type(le())->builtin_int, 0x9000); }),
             "Cannot access memory at address 0x9000");
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 TEST_F(Values, HistoryChunksAndErrors) {
@@ -179,7 +179,7 @@ TEST_F(Values, ConvenienceVariables) {
   set_internalvar_string(v, "hi");
   EXPECT_EQ(TYPE_LENGTH(value_type(value_of_internalvar(a, v))), 2u);
   // A struct held by a variable is a copy: changing memory leaves it.
-  objfile *o = interim_objfile_new(a);
+  objfile *o = test_objfile_new(a);
   type *s = init_type(TYPE_CODE_STRUCT, 4, 0, "box", o);
   put_bytes(0x2000, {1, 2, 3, 4});
   internalvar *w = lookup_internalvar("cv_box");
@@ -200,7 +200,7 @@ TEST_F(Values, ConvenienceVariables) {
   EXPECT_EQ(value_contents(value_of_internalvar(a, w))[1], 0xFD);
   // The variable survives its object file with a copy of its type.
   preserve_values(o);
-  interim_objfile_free(o);
+  test_objfile_free(o);
   EXPECT_FALSE(TYPE_OBJFILE_OWNED(value_type(value_of_internalvar(a, w))));
   EXPECT_STREQ(TYPE_NAME(value_type(value_of_internalvar(a, w))), "box");
   EXPECT_NE(run("show convenience").find("$cv_box = {"), std::string::npos);
@@ -251,7 +251,7 @@ TEST_F(Values, InitIfUndefined) {
 }
 
 TEST_F(Values, EnclosingTypeGrowsWithZeroedBytes) {
-  objfile *o = interim_objfile_new(le());
+  objfile *o = test_objfile_new(le());
   type *small = init_type(TYPE_CODE_STRUCT, 2, 0, "small", o);
   type *big = init_type(TYPE_CODE_STRUCT, 6, 0, "big", o);
   value *v = allocate_value(small);
@@ -260,7 +260,7 @@ TEST_F(Values, EnclosingTypeGrowsWithZeroedBytes) {
   const unsigned char *c = value_contents_all_raw(v);
   EXPECT_EQ(std::vector<unsigned char>(c, c + 6),
             (std::vector<unsigned char>{0x55, 0x55, 0, 0, 0, 0}));
-  interim_objfile_free(o);
+  test_objfile_free(o);
 }
 
 } // namespace
