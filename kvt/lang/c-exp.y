@@ -6,6 +6,19 @@
    in C++ folds qualified type names into one token.  */
 
 %define api.prefix {c_exp_}
+
+/* Every conflict is a shift/reduce one whose shift is the reading wanted:
+   the longest run of qualifiers and address spaces after a type (or after
+   '@' NAME) belongs to it (states after typebase, ptype ... abs_decl,
+   the conversion type, const/volatile pairs: 19); pointer and reference
+   declarators of a conversion operator take every '*' and '&' (6); an
+   abstract declarator takes the array and function suffixes after it (2);
+   "operator new" and "delete" take a following "[]" (2); an unknown name
+   before '(' is a call looked up by its arguments (1); "exp (" before a
+   type name starts a parameter-type list (1).  Remove none without
+   reading the parser report: a change in this count is a change in the
+   language.  */
+%expect 31
 %define parse.trace
 
 %code requires {
@@ -735,7 +748,11 @@ const_or_volatile: const_or_volatile_noopt
 	|	%empty
 	;
 
-cv_with_space_id : const_or_volatile space_identifier const_or_volatile
+/* Spelled without a leading empty qualifier list, so that an '@' after a
+   type is shifted as the start of the address space, not taken for an empty
+   list that would compete with every other reduction there.  */
+cv_with_space_id : space_identifier const_or_volatile
+	|	const_or_volatile_noopt space_identifier const_or_volatile
 	;
 
 const_or_volatile_or_space_identifier_noopt: cv_with_space_id

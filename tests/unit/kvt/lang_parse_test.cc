@@ -202,4 +202,30 @@ TEST_F(LangParse, PrintedFormParsesToTheSameRecord) {
   }
 }
 
+// Runs of qualifiers and address spaces around a type: each belongs to the
+// longest type it can (the grammar's shifts), wherever it stands.
+TEST_F(LangParse, QualifiersAndAddressSpacesInTypes) {
+  const struct {
+    const char *text, *type;
+  } cases[] = {
+      {"const volatile int", "const volatile int"},
+      {"volatile const int", "const volatile int"},
+      {"int const", "const int"},
+      {"const int volatile", "const volatile int"},
+      {"const int * volatile", "const int * volatile"},
+      {"int * const *", "int * const *"},
+      {"int @code", "@code int"},
+      {"int @data *", "@data int *"},
+      {"const int @data", "const @data int"},
+      {"int @code const volatile", "const volatile @code int"},
+      {"int * @code", "int * @code"},
+      {"unsigned long long const", "const unsigned long long"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(run(std::string("whatis ") + c.text), std::string("type = ") + c.type + "\n")
+        << c.text;
+  EXPECT_EQ(run("whatis int @nowhere"),
+            "error: Unknown address space specifier: \"nowhere\"");
+}
+
 } // namespace
