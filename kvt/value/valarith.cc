@@ -65,11 +65,9 @@ value *value_ptradd(value *arg1, LONGEST arg2) {
   kvt_assert(TYPE_CODE(valptrtype) == TYPE_CODE_PTR);
   LONGEST sz = find_size_for_pointer_math(valptrtype);
   CORE_ADDR addr = static_cast<uint32_t>(value_as_address(arg1) + sz * arg2);
-  value *result = value_from_pointer(valptrtype, addr);
-  if (VALUE_LVAL(result) != lval_internalvar)
-    set_value_component_location(result, arg1);
-  VALUE_LVAL(result) = not_lval;
-  return result;
+  // A new pointer, no part of the old one: copying the old one's location
+  // would also hold a computed location's closure that nothing frees.
+  return value_from_pointer(valptrtype, addr);
 }
 
 value *value_ptrdiff(value *arg1, value *arg2) {
