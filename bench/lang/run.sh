@@ -8,6 +8,7 @@
 # 50,000 output lines a second, under 1 s for each print, under 0.5 s for
 # x, under 0.1 s for ptype.
 set -euo pipefail
+export PYTHONDONTWRITEBYTECODE=1
 BUILD=${BUILD:-build/release}
 kvt=$BUILD/bin/kvt
 [ -x "$kvt" ] || { echo "kvt not built"; exit 0; }
@@ -51,29 +52,18 @@ with open(sys.argv[1], 'w') as f:
         f.write(lines[i % len(lines)] + '\n')
 PY
 
-python3 - "$kvt" "$work" "$prog" "$fixtures/elf/types-arm4t.elf" <<'PY'
-import os, subprocess, sys, tempfile, time
-kvt, work, big, types = sys.argv[1:5]
-env = dict(os.environ, HOME=work, VELMOR='1')
-# Python's unbuffered mode would make the debugger's standard output
-# unbuffered too: a write per printed piece.
-env.pop('PYTHONUNBUFFERED', None)
+python3 - "$kvt" "$work" "$prog" "$fixtures/elf/types-arm4t.elf" "$here" <<'PY'
+import os, sys
+kvt, work, big, types, here = sys.argv[1:6]
+sys.path.insert(0, here)
+import timing
+env = timing.environment(work)
 
 def best(args):
-    times = []
-    for _ in range(3):
-        t0 = time.perf_counter()
-        subprocess.run([kvt, '--batch', '-nx'] + args, env=env, check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        times.append(time.perf_counter() - t0)
-    return min(times)
+    return timing.best(kvt, env, args)
 
 def session(*commands, prog=big):
-    args = []
-    for c in commands:
-        args += ['-ex', c]
-    return args + [prog]
+    return timing.session(prog, *commands)
 
 base_types = best(session('print 0', prog=types))
 t = best(['-x', os.path.join(work, 'output.kvt'), types]) - base_types

@@ -78,27 +78,17 @@ for lang, body in lines.items():
             f.write(body[i % len(body)] + '\n')
 PY
 
-python3 - "$kvt" "$work" "$langs" <<'PY'
-import os, subprocess, sys, time
-kvt, work, langs = sys.argv[1:4]
-env = dict(os.environ, HOME=work, VELMOR='1')
-env.pop('PYTHONUNBUFFERED', None)
+python3 - "$kvt" "$work" "$langs" "$here/../lang" <<'PY'
+import sys
+kvt, work, langs, lib = sys.argv[1:5]
+sys.path.insert(0, lib)
+import timing
+env = timing.environment(work)
 
 def best(args):
-    times = []
-    for _ in range(3):
-        t0 = time.perf_counter()
-        subprocess.run([kvt, '--batch', '-nx'] + args, env=env, check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        times.append(time.perf_counter() - t0)
-    return min(times)
+    return timing.best(kvt, env, args)
 
-def session(prog, *commands):
-    args = []
-    for c in commands:
-        args += ['-ex', c]
-    return args + [prog]
+session = timing.session
 
 for lang in ('fortran', 'pascal', 'm2', 'd'):
     prog = f'{langs}/{lang}.elf'
