@@ -37,9 +37,11 @@ for i in range(0, 65536, 3):  # every third member: runs of one
     members[i >> 3] |= 1 << (i & 7)
 write(sys.argv[3], 9, 'bench Pascal', [card, wide, wideset], [('big', wideset, bytes(members))],
       unit_name='big.pas')
-fields, types = [], [card]
+# Dies carry the labels of the unit they were written in: new ones here.
+mcard = base('CARDINAL', 'unsigned', 4)
+fields, types = [], [mcard]
 for k in range(64):
-    r = subrange(32 * k, 32 * k + 31, index=card)
+    r = subrange(32 * k, 32 * k + 31, index=mcard)
     st = set_of(r, 4)
     types += [r, st]
     fields.append(('', st, 4 * k))
@@ -62,7 +64,7 @@ fi
 python3 - "$work" <<'PY'
 import sys
 lines = {
-    'fortran': ['output a(2, 3) + 1', 'output v(2) * 3 - z(4)', 'output real(lf) .and. .true.',
+    'fortran': ['output a(2, 3) + 1', 'output v(2) * 3 - z(4)', 'output lf .and. .true.',
                 'output a(1, 2) ** 2'],
     'pascal': ['output numbers[3] + 1', 'output obj.b * 3', 'output 7 div 2 + c', 'output st'],
     'm2': ['output n DIV 2 + n MOD 2', 'output oi[2] * 2', 'output HIGH(oa) + ints[1]', 'output p.x'],
@@ -98,7 +100,8 @@ for lang in ('fortran', 'pascal', 'm2', 'd'):
 
 cases = [
     ('Fortran 1000 x 1000 array', f'{work}/big-f.elf', ['set print elements 0', 'print grid']),
-    ('Pascal set over 0..65535', f'{work}/big-p.elf', ['set print elements 0', 'print big']),
+    ('Pascal set over 0..65535', f'{work}/big-p.elf',
+     ['set language pascal', 'set print elements 0', 'print big']),
     ('Modula-2 long set of 64 fields', f'{work}/big-m.elf',
      ['set language modula-2', 'set print elements 0', 'print ls']),
     ('D slice claiming 2^31 - 1 elements', f'{langs}/d.elf', ['set language d', 'print bogus']),
