@@ -348,6 +348,25 @@ static void print_columns(const std::vector<std::string> &items) {
   begin_line();
 }
 
+// The natural names of every object file's method symbols that KEEP
+// accepts.
+template <typename Keep> static std::vector<const char *> method_symbol_names(Keep keep) {
+  std::vector<const char *> names;
+  objfile *o;
+  ALL_OBJFILES(o) {
+    if (o->msymbols == nullptr)
+      continue;
+    minimal_symbol *msym;
+    ALL_OBJFILE_MSYMBOLS(o, msym) {
+      QUIT;
+      const char *name = SYMBOL_NATURAL_NAME(msym);
+      if (is_method_name(name) && keep(name))
+        names.push_back(name);
+    }
+  }
+  return names;
+}
+
 static void classes_info(char *regexp, int) {
   std::string pattern = ".* ";
   regex_t re;
@@ -360,22 +379,9 @@ static void classes_info(char *regexp, int) {
       pattern += ".* ";
     compile_or_error(&re, pattern, regexp);
   }
-  std::vector<const char *> names;
-  objfile *o;
-  ALL_OBJFILES(o) {
-    if (o->msymbols == nullptr)
-      continue;
-    minimal_symbol *msym;
-    ALL_OBJFILE_MSYMBOLS(o, msym) {
-      QUIT;
-      const char *name = SYMBOL_NATURAL_NAME(msym);
-      if (!is_method_name(name))
-        continue;
-      if (have_re && regexec(&re, name + 2, 0, nullptr, 0) != 0)
-        continue;
-      names.push_back(name);
-    }
-  }
+  std::vector<const char *> names = method_symbol_names([&](const char *name) {
+    return !have_re || regexec(&re, name + 2, 0, nullptr, 0) == 0;
+  });
   if (have_re)
     regfree(&re);
   const char *shown = have_re ? regexp : "*";
@@ -428,25 +434,12 @@ static void selectors_info(char *regexp, int) {
   }
   if (have_arg)
     compile_or_error(&re, pattern, regexp);
-  std::vector<const char *> names;
-  objfile *o;
-  ALL_OBJFILES(o) {
-    if (o->msymbols == nullptr)
-      continue;
-    minimal_symbol *msym;
-    ALL_OBJFILE_MSYMBOLS(o, msym) {
-      QUIT;
-      const char *name = SYMBOL_NATURAL_NAME(msym);
-      if (!is_method_name(name) || (kind != 0 && name[0] != kind))
-        continue;
-      const char *sel = after_space(name + 2);
-      if (sel == nullptr)
-        continue;
-      if (have_arg && regexec(&re, sel, 0, nullptr, 0) != 0)
-        continue;
-      names.push_back(name);
-    }
-  }
+  std::vector<const char *> names = method_symbol_names([&](const char *name) {
+    if (kind != 0 && name[0] != kind)
+      return false;
+    const char *sel = after_space(name + 2);
+    return sel != nullptr && (!have_arg || regexec(&re, sel, 0, nullptr, 0) == 0);
+  });
   if (have_arg)
     regfree(&re);
   const char *shown = have_arg ? arg.c_str() : "*";
@@ -629,38 +622,6 @@ void objc_printstr(ui_file *stream, type *t, const unsigned char *string, unsign
 
 // ---- The language ----
 
-static const op_print objc_op_print_tab[] = {
-    {",", BINOP_COMMA, PREC_COMMA, 0},
-    {"=", BINOP_ASSIGN, PREC_ASSIGN, 1},
-    {"||", BINOP_LOGICAL_OR, PREC_LOGICAL_OR, 0},
-    {"&&", BINOP_LOGICAL_AND, PREC_LOGICAL_AND, 0},
-    {"|", BINOP_BITWISE_IOR, PREC_BITWISE_IOR, 0},
-    {"^", BINOP_BITWISE_XOR, PREC_BITWISE_XOR, 0},
-    {"&", BINOP_BITWISE_AND, PREC_BITWISE_AND, 0},
-    {"==", BINOP_EQUAL, PREC_EQUAL, 0},
-    {"!=", BINOP_NOTEQUAL, PREC_EQUAL, 0},
-    {"<=", BINOP_LEQ, PREC_ORDER, 0},
-    {">=", BINOP_GEQ, PREC_ORDER, 0},
-    {">", BINOP_GTR, PREC_ORDER, 0},
-    {"<", BINOP_LESS, PREC_ORDER, 0},
-    {">>", BINOP_RSH, PREC_SHIFT, 0},
-    {"<<", BINOP_LSH, PREC_SHIFT, 0},
-    {"+", BINOP_ADD, PREC_ADD, 0},
-    {"-", BINOP_SUB, PREC_ADD, 0},
-    {"*", BINOP_MUL, PREC_MUL, 0},
-    {"/", BINOP_DIV, PREC_MUL, 0},
-    {"%", BINOP_REM, PREC_MUL, 0},
-    {"@", BINOP_REPEAT, PREC_REPEAT, 0},
-    {"-", UNOP_NEG, PREC_PREFIX, 0},
-    {"!", UNOP_LOGICAL_NOT, PREC_PREFIX, 0},
-    {"~", UNOP_COMPLEMENT, PREC_PREFIX, 0},
-    {"*", UNOP_IND, PREC_PREFIX, 0},
-    {"&", UNOP_ADDR, PREC_PREFIX, 0},
-    {"sizeof ", UNOP_SIZEOF, PREC_PREFIX, 0},
-    {"++", UNOP_PREINCREMENT, PREC_PREFIX, 0},
-    {"--", UNOP_PREDECREMENT, PREC_PREFIX, 0},
-    {nullptr, OP_NULL, PREC_NULL, 0},
-};
 
 static symbol *objc_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
   return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
@@ -693,7 +654,8 @@ static const language_defn objc_language_defn = {
     basic_lookup_transparent_type,
     objc_demangle,
     nullptr,
-    objc_op_print_tab,
+    // The same rows as C's, in the same order.
+    c_op_print_tab,
     1,
     0,
     default_word_break_characters,
