@@ -23,8 +23,8 @@
 #include "kvt/source/linespec-scan.h"
 #include "kvt/breakpoint/breakpoint.h"
 #include "kvt/lang/expression.h"
+#include "kvt/lang/objc-lang.h"
 #include "kvt/lang/valprint.h"
-#include "kvt/source/source-interim.h"
 #include "kvt/source/source.h"
 #include "kvt/source/symsearch.h"
 #include "kvt/symtab/block.h"
@@ -195,6 +195,7 @@ int find_methods(type *t, const char *name, enum language language,
 symtabs_and_lines decode_line_2(std::vector<symbol *> &sym_arr, int funfirstline,
                                 std::vector<char *> *canonical);
 
+symtabs_and_lines minsym_found(int funfirstline, minimal_symbol *msymbol);
 symtabs_and_lines find_method(int funfirstline, std::vector<char *> *canonical, char *saved_arg,
                               const char *copy, type *t, symbol *sym_class, int *not_found_ptr) {
   std::vector<symbol *> sym_arr;
@@ -518,15 +519,21 @@ bool decode_objc(char **argptr, int funfirstline, symtab *file_symtab,
   block *b = file_symtab != nullptr ? BLOCKVECTOR_BLOCK(BLOCKVECTOR(file_symtab), STATIC_BLOCK)
                                     : get_selected_block(nullptr);
   unsigned int nsym = 0, ndebug = 0;
-  source_interim::find_imps(file_symtab, b, *argptr, nullptr, &nsym, &ndebug);
-  if (nsym == 0)
+  if (find_imps(file_symtab, b, *argptr, nullptr, &nsym, &ndebug) == nullptr || nsym == 0)
     return false;
-  std::vector<symbol *> syms(nsym);
-  char *rest = source_interim::find_imps(file_symtab, b, *argptr, syms.data(), &nsym, &ndebug);
+  // The entries and a null after them; past the first NDEBUG they are
+  // minimal symbols.
+  std::vector<symbol *> syms(nsym + 1);
+  char *rest = find_imps(file_symtab, b, *argptr, syms.data(), &nsym, &ndebug);
   *argptr = rest;
   if (nsym > 1) {
     std::vector<symbol *> debug(syms.begin(), syms.begin() + ndebug);
     *values = decode_line_2(debug, funfirstline, canonical);
+    return true;
+  }
+  if (ndebug == 0) {
+    // The one match has no debugging symbol.
+    *values = minsym_found(funfirstline, reinterpret_cast<minimal_symbol *>(syms[0]));
     return true;
   }
   symbol *sym = syms[0];
@@ -781,8 +788,15 @@ symtabs_and_lines decode_line_1(char **argptr, int funfirstline, symtab *default
   int is_objc_method = is_objc_method_format(p);
   {
     symtabs_and_lines values;
-    if (decode_objc(argptr, funfirstline, nullptr, canonical, &values))
+    if (decode_objc(argptr, funfirstline, nullptr, canonical, &values)) {
+      // The opening quote was passed over above: the closing one goes too.
+      if (quote_start != nullptr && **argptr == '\'') {
+        (*argptr)++;
+        while (**argptr == ' ' || **argptr == '\t')
+          (*argptr)++;
+      }
       return values;
+    }
   }
 
   // Classes, namespaces and their members.  A scope that is a file's

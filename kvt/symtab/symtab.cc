@@ -16,6 +16,7 @@
 #include "kvt/load/overlay.h"
 #include "kvt/cp/cp-namespace.h"
 #include "kvt/lang/d-lang.h"
+#include "kvt/lang/objc-lang.h"
 #include "kvt/lang/p-lang.h"
 #include "kvt/cp/cp-support.h"
 #include "kvt/cp/cp-valops.h"
@@ -66,6 +67,13 @@ char *symbol_find_demangled_name(symbol_base *gsymbol, const char *mangled) {
   char *demangled = nullptr;
   if (gsymbol->language == language_unknown)
     gsymbol->language = language_auto;
+  if (gsymbol->language == language_objc || gsymbol->language == language_auto) {
+    demangled = objc_demangle(mangled, 0);
+    if (demangled != nullptr) {
+      gsymbol->language = language_objc;
+      return demangled;
+    }
+  }
   if (gsymbol->language == language_cplus || gsymbol->language == language_auto) {
     demangled = cplus_demangle(mangled, DMGL_PARAMS | DMGL_ANSI | DMGL_VERBOSE);
     if (demangled != nullptr) {

@@ -1,0 +1,56 @@
+// Objective-C: method symbols and specifications, the method search for
+// locations, the listings of classes and selectors, and the calls into the
+// debugged program's run time.
+#ifndef KVT_LANG_OBJC_LANG_H
+#define KVT_LANG_OBJC_LANG_H
+
+#include "kvt/format.h"
+
+struct block;
+struct kvtarch;
+struct symbol;
+struct symtab;
+struct ui_file;
+struct type;
+struct value;
+struct value_print_options;
+
+// "-[Class selector]" or "+[Class(Category) selector]" for the symbol NAME
+// ("_i_Class__sel_", "_c_Class_Cat_sel"), newly allocated; null when NAME
+// is no Objective-C method symbol.
+char *objc_demangle(const char *name, int options);
+
+// Parse a method specification or a bare selector in place (the text is
+// changed); the position after it, or null when the text has no such form.
+// KIND is '+', '-' or 0.
+char *parse_method(char *method, char *kind, char **klass, char **category, char **selector);
+char *parse_selector(char *method, char **selector);
+
+// Compares A and B up to the first NUL, blank or ']' in either.
+int specialcmp(const char *a, const char *b);
+
+// The methods (and the symbol of a bare selector) that METHOD names, for
+// the location parser: the counts, and with SYMS (of *NSYM + 1 entries) the
+// symbols, debuggable ones first.  Returns the text after the
+// specification, METHOD itself when nothing matched, or null when METHOD
+// is neither a method specification nor a selector.
+char *find_imps(symtab *file_symtab, block *blk, char *method, symbol **syms,
+                unsigned int *nsym, unsigned int *ndebug);
+
+// What the running program's run time answers: a class's address, a
+// selector's value (0 without a running program or a way to ask), and a
+// new string object holding LEN bytes (null without a running program).
+CORE_ADDR lookup_objc_class(kvtarch *arch, const char *classname);
+CORE_ADDR lookup_child_selector(kvtarch *arch, const char *selname);
+value *value_nsstring(kvtarch *arch, const char *ptr, int len);
+
+// The struct type NAME in the struct domain; null with NOERR, else an
+// error, when there is none.
+symbol *lookup_struct_typedef(const char *name, const block *blk, int noerr);
+
+void objc_emit_char(int c, type *t, ui_file *stream, int quoter);
+void objc_printchar(int c, type *t, ui_file *stream);
+void objc_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
+                   const char *encoding, int force_ellipses, const value_print_options *options);
+
+#endif
