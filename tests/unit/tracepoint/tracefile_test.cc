@@ -108,4 +108,22 @@ TEST_F(TraceFile, RegisterBlocksAndTheirAbsence) {
   EXPECT_TRUE(regcache_raw_unavailable_p(rc, 0));
 }
 
+// From a terminal a frame that is not there is an error, and so is going
+// back from the first.
+TEST_F(TraceFile, TerminalRefusals) {
+  open(m_block(0x1000, "abcd"));
+  EXPECT_EQ(error_of([] { tfind_1(tfind_number, 5, 0, 0, 1); }),
+            "error: Target failed to find requested trace frame.");
+  // The frame still selected is still the one read.
+  EXPECT_EQ(get_traceframe_number(), 0);
+  kvt_byte buf[4];
+  EXPECT_EQ(read(0x1000, 4, buf), 4);
+  run("tfind 0");
+  std::string minus = "-";
+  EXPECT_EQ(error_of([&] { trace_find_command(minus.data(), 1); }),
+            "error: already at start of trace buffer");
+  // From a script it deselects instead.
+  EXPECT_EQ(run("tfind -"), "No longer looking at any trace frame\n");
+}
+
 } // namespace
