@@ -376,14 +376,17 @@ CORE_ADDR traceframe_address(int tpnum, std::map<int, CORE_ADDR> &known) {
 
 int tfile_trace_find(int type, int num, ULONGEST addr1, ULONGEST addr2, int *tpp) {
   std::map<int, CORE_ADDR> addresses;
-  // Asking for no frame (or a number no frame has) selects none.
-  cur_offset = 0;
-  cur_data_size = 0;
-  cur_frame_number = -1;
   if (tpp != nullptr)
     *tpp = -1;
-  if (type == tfind_number && num < 0)
+  // Asking for no frame selects none; a search that finds nothing leaves
+  // the frame that was selected, as the debugger still shows it when it
+  // reports the failure.
+  if (type == tfind_number && num < 0) {
+    cur_offset = 0;
+    cur_data_size = 0;
+    cur_frame_number = -1;
     return -1;
+  }
   for (size_t n = 0;; n++) {
     QUIT;
     const frame_entry *f = frame_at(type == tfind_number ? static_cast<size_t>(num) : n);
