@@ -353,6 +353,10 @@ symtabs_and_lines decode_compound(char **argptr, int funfirstline, std::vector<c
       std::string spec(saved_arg, q);
       if (!spec.empty() && spec.back() == '\'')
         spec.pop_back();
+      // A location quoted whole ("'A::f(int) const'") is matched without
+      // its quotes.
+      if (!spec.empty() && spec.front() == '\'')
+        spec.erase(0, 1);
       if (*q == '\'')
         q++;
       while (*q == ' ' || *q == '\t')
