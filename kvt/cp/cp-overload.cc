@@ -83,6 +83,17 @@ int types_equal(type *a, type *b) {
       b = TYPE_TARGET_TYPE(b);
       continue;
     }
+    // Function types have no names: theirs are their parameters and
+    // what they return (a function passed for a pointer to function).
+    if (TYPE_CODE(a) == TYPE_CODE_FUNC) {
+      if (TYPE_NFIELDS(a) != TYPE_NFIELDS(b) || TYPE_TARGET_TYPE(a) == nullptr ||
+          TYPE_TARGET_TYPE(b) == nullptr || !types_equal(TYPE_TARGET_TYPE(a), TYPE_TARGET_TYPE(b)))
+        return 0;
+      for (int i = 0; i < TYPE_NFIELDS(a); i++)
+        if (!types_equal(TYPE_FIELD_TYPE(a, i), TYPE_FIELD_TYPE(b, i)))
+          return 0;
+      return 1;
+    }
     return TYPE_NAME(a) != nullptr && TYPE_NAME(b) != nullptr &&
            strcmp(TYPE_NAME(a), TYPE_NAME(b)) == 0;
   }

@@ -903,6 +903,31 @@ int destructor_name_p(const char *name, type *t) {
   return 1;
 }
 
+// Whether NAME is T's own name without its scopes and template
+// arguments: the name of its constructors.
+static bool names_own_class(type *t, const char *name) {
+  const char *full = TYPE_TAG_NAME(t) != nullptr ? TYPE_TAG_NAME(t) : TYPE_NAME(t);
+  if (full == nullptr)
+    return false;
+  size_t start = 0, end = strlen(full);
+  int depth = 0;
+  bool cut = false;
+  for (size_t i = 0; full[i] != '\0'; i++) {
+    if (full[i] == '<' && depth++ == 0 && !cut) {
+      end = i;
+      cut = true;
+    } else if (full[i] == '>' && depth > 0) {
+      depth--;
+    } else if (depth == 0 && full[i] == ':' && full[i + 1] == ':') {
+      start = i + 2;
+      end = strlen(full);
+      cut = false;
+      i++;
+    }
+  }
+  return strlen(name) == end - start && strncmp(full + start, name, end - start) == 0;
+}
+
 int check_field(type *t, const char *name) {
   t = check_typedef(t);
   for (int i = TYPE_NFIELDS(t) - 1; i >= TYPE_N_BASECLASSES(t); i--) {
@@ -910,8 +935,10 @@ int check_field(type *t, const char *name) {
     if (field_name != nullptr && strcmp_iw(field_name, name) == 0)
       return 1;
   }
+  // A class's own name inside a method of it or of a derived class names
+  // the class, not its constructors.
   for (int i = TYPE_NFN_FIELDS(t) - 1; i >= 0; --i)
-    if (strcmp_iw(TYPE_FN_FIELDLIST_NAME(t, i), name) == 0)
+    if (strcmp_iw(TYPE_FN_FIELDLIST_NAME(t, i), name) == 0 && !names_own_class(t, name))
       return 1;
   for (int i = TYPE_N_BASECLASSES(t) - 1; i >= 0; i--)
     if (check_field(TYPE_BASECLASS(t, i), name))

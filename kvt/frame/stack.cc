@@ -141,8 +141,10 @@ void print_frame_args(symbol *func, frame_record *frame, int num, ui_file *strea
         symbol *nsym = lookup_symbol(SYMBOL_LINKAGE_NAME(sym), b, VAR_DOMAIN, nullptr);
         kvt_assert(nsym != NULL);
         // An argument passed on the stack and copied to a register prints
-        // its stack copy; any other symbol of the name shadows it.
-        if (!(SYMBOL_CLASS(nsym) == LOC_REGISTER && !SYMBOL_IS_ARGUMENT(nsym)))
+        // its stack copy; any other symbol of the name shadows it, but for
+        // another argument: the parameters of a pack share one name.
+        if (!(SYMBOL_CLASS(nsym) == LOC_REGISTER && !SYMBOL_IS_ARGUMENT(nsym)) &&
+            !(SYMBOL_IS_ARGUMENT(nsym) && nsym != sym))
           sym = nsym;
       }
       if (!first)
@@ -838,8 +840,10 @@ static void print_frame_arg_vars(frame_record *frame, ui_file *stream) {
     if (SYMBOL_IS_ARGUMENT(sym)) {
       values_printed = 1;
       symbol *sym2 = lookup_symbol(SYMBOL_LINKAGE_NAME(sym), b, VAR_DOMAIN, nullptr);
-      print_variable_and_value(SYMBOL_PRINT_NAME(sym), sym2 != nullptr ? sym2 : sym, frame,
-                               stream, 0);
+      // The parameters of a pack share one name: each is its own.
+      if (sym2 == nullptr || (SYMBOL_IS_ARGUMENT(sym2) && sym2 != sym))
+        sym2 = sym;
+      print_variable_and_value(SYMBOL_PRINT_NAME(sym), sym2, frame, stream, 0);
     }
   }
   if (!values_printed)

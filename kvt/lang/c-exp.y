@@ -1963,8 +1963,9 @@ static int c_exp_lex(void) {
   current_token = lex_one_token();
   if (current_token == NAME)
     current_token = classify_name(expression_context_block);
-  if (parse_language->la_language != language_cplus ||
-      (current_token != TYPENAME && current_token != COLONCOLON))
+  // "::" is C++ whatever the language: a C++ program stopped in C code
+  // (its start-up) names its classes' members the same way.
+  if (current_token != TYPENAME && current_token != COLONCOLON)
     return current_token;
 
   first_was_coloncolon = current_token == COLONCOLON;

@@ -3,6 +3,7 @@
 // which the user picks among several functions.
 #include "kvt/source/linespec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -320,6 +321,11 @@ symtabs_and_lines decode_compound(char **argptr, int funfirstline, std::vector<c
           q++;
       } else {
         q = name_start;
+        // An operator's own characters ("operator()", "operator<<") are
+        // part of its name.
+        int op_len = strncmp(q, "operator", 8) == 0 ? cp_validate_operator(q) : 0;
+        if (op_len > 0)
+          q += op_len;
         while (*q != '\0' && *q != ' ' && *q != '\t' && *q != ',' && *q != ':' && *q != '(')
           q++;
         // Operator names may hold a blank ("operator new").
@@ -348,13 +354,21 @@ symtabs_and_lines decode_compound(char **argptr, int funfirstline, std::vector<c
       std::string spec(saved_arg, q);
       if (!spec.empty() && spec.back() == '\'')
         spec.pop_back();
+      // A location quoted whole ("'A::f(int) const'") is matched without
+      // its quotes.
+      if (!spec.empty() && spec.front() == '\'')
+        spec.erase(0, 1);
       if (*q == '\'')
         q++;
       while (*q == ' ' || *q == '\t')
         q++;
       *argptr = q;
-      // Without the argument list the method is found by name.
-      std::string method = copy.substr(0, copy.find('('));
+      // Without the argument list the method is found by name (past an
+      // operator's own parentheses).
+      size_t name_len = strncmp(copy.c_str(), "operator", 8) == 0
+                            ? static_cast<size_t>(std::max(0, cp_validate_operator(copy.data())))
+                            : 0;
+      std::string method = copy.substr(0, copy.find('(', name_len));
       while (!method.empty() && method.back() == ' ')
         method.pop_back();
       return find_method(funfirstline, canonical, spec.data(), method.c_str(), t, sym_class,

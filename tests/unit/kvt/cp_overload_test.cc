@@ -26,6 +26,16 @@ protected:
     TYPE_TARGET_TYPE(t) = target;
     return t;
   }
+  type *function_of(type *ret, std::initializer_list<type *> params) {
+    type *t = keep(arch_type(arch, TYPE_CODE_FUNC, 1, nullptr));
+    TYPE_TARGET_TYPE(t) = ret;
+    TYPE_NFIELDS(t) = static_cast<int>(params.size());
+    TYPE_FIELDS(t) = static_cast<field *>(TYPE_ZALLOC(t, params.size() * sizeof(field)));
+    int n = 0;
+    for (type *p : params)
+      TYPE_FIELD_TYPE(t, n++) = p;
+    return t;
+  }
   static std::string str(badness b) {
     return "{" + std::to_string(b.rank) + "," + std::to_string(b.subrank) + "}";
   }
@@ -191,6 +201,18 @@ TEST_F(CpOverload, TypesAndAncestors) {
   EXPECT_TRUE(types_equal(lookup_pointer_type(i), lookup_pointer_type(typedef_of("t", i))));
   EXPECT_FALSE(types_equal(lookup_pointer_type(i), lookup_reference_type(i)));
   EXPECT_FALSE(types_equal(i, bt->builtin_unsigned_int));
+
+  // Function types are equal by what they return and take: a function
+  // passes for a pointer to a function of its kind.
+  type *f = function_of(i, {i, bt->builtin_char});
+  EXPECT_TRUE(types_equal(f, function_of(typedef_of("r", i), {i, bt->builtin_char})));
+  EXPECT_FALSE(types_equal(f, function_of(i, {i, bt->builtin_int})));
+  EXPECT_FALSE(types_equal(f, function_of(i, {i})));
+  EXPECT_FALSE(types_equal(f, function_of(bt->builtin_long, {i, bt->builtin_char})));
+  EXPECT_EQ(str(rank_one_type(lookup_pointer_type(f), function_of(i, {i, bt->builtin_char}))),
+            "{0,0}");
+  EXPECT_EQ(str(rank_one_type(lookup_pointer_type(f), function_of(i, {bt->builtin_char}))),
+            "{100,0}");
 }
 
 TEST_F(CpOverload, TraceUnderTheOverloadDebugSetting) {
