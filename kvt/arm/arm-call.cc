@@ -106,6 +106,21 @@ int arm_vfp_cprc_sub_candidate(type *t, enum arm_vfp_cprc_base_type *base_type) 
     default:
       return -1;
     }
+  case TYPE_CODE_COMPLEX: {
+    // A complex float or double is laid out as a structure of its real and
+    // imaginary parts.
+    enum arm_vfp_cprc_base_type part;
+    switch (TYPE_LENGTH(t)) {
+    case 8: part = VFP_CPRC_SINGLE; break;
+    case 16: part = VFP_CPRC_DOUBLE; break;
+    default: return -1;
+    }
+    if (*base_type == VFP_CPRC_UNKNOWN)
+      *base_type = part;
+    else if (*base_type != part)
+      return -1;
+    return 2;
+  }
   case TYPE_CODE_ARRAY: {
     int count = arm_vfp_cprc_sub_candidate(TYPE_TARGET_TYPE(t), base_type);
     if (count == -1)
@@ -482,8 +497,10 @@ enum return_value_convention arm_return_value(kvtarch *arch, type *func_type, ty
   }
 
   valtype = check_typedef(valtype);
+  // A complex value is a composite of its two parts: one longer than a
+  // word comes back in memory, as a structure does.
   if (TYPE_CODE(valtype) == TYPE_CODE_STRUCT || TYPE_CODE(valtype) == TYPE_CODE_UNION ||
-      TYPE_CODE(valtype) == TYPE_CODE_ARRAY) {
+      TYPE_CODE(valtype) == TYPE_CODE_ARRAY || TYPE_CODE(valtype) == TYPE_CODE_COMPLEX) {
     if (arm_return_in_memory(arch, valtype))
       return RETURN_VALUE_STRUCT_CONVENTION;
   }

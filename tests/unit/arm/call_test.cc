@@ -307,6 +307,19 @@ TEST_F(ArmTest, ReturnValues) {
          return struct_of(a, {builtin_type(a)->builtin_short, builtin_type(a)->builtin_short});
        },
        RETURN_VALUE_STRUCT_CONVENTION},
+      // Complex values are composites of their two parts, as the compilers
+      // return them: in memory past a word, in two VFP registers with VFP.
+      {"AAPCS, complex float", aapcs, [](kvtarch *a) { return builtin_type(a)->builtin_complex; },
+       RETURN_VALUE_STRUCT_CONVENTION},
+      {"AAPCS, complex double", aapcs,
+       [](kvtarch *a) { return builtin_type(a)->builtin_double_complex; },
+       RETURN_VALUE_STRUCT_CONVENTION},
+      {"APCS, complex double", apcs,
+       [](kvtarch *a) { return builtin_type(a)->builtin_double_complex; },
+       RETURN_VALUE_STRUCT_CONVENTION},
+      {"VFP, complex double", vfp,
+       [](kvtarch *a) { return builtin_type(a)->builtin_double_complex; },
+       RETURN_VALUE_REGISTER_CONVENTION},
   };
   for (const Case &c : cases) {
     Return r(c.arch);
@@ -351,6 +364,14 @@ TEST_F(ArmTest, ReturnValues) {
     unsigned char back[8] = {};
     r.read(builtin_type(vfp)->builtin_double, back);
     EXPECT_EQ(extract_typed_floating(back, builtin_type(vfp)->builtin_double), 6.25);
+    // A complex double: the real part in d0, the imaginary part in d1.
+    type *dbl = builtin_type(vfp)->builtin_double;
+    unsigned char z[16];
+    store_typed_floating(z, dbl, 1.5);
+    store_typed_floating(z + 8, dbl, -4.0);
+    r.write(builtin_type(vfp)->builtin_double_complex, z);
+    EXPECT_EQ(extract_typed_floating(r.t.regs[ARM_D0_REGNUM], dbl), 1.5);
+    EXPECT_EQ(extract_typed_floating(r.t.regs[ARM_D0_REGNUM + 1], dbl), -4.0);
   }
   {
     // FPA: f0 holds the value in the extended format.
