@@ -49,6 +49,9 @@ bool elf32_arm_fake_sections(oxl *, elf_internal_shdr *hdr, oxl_section *sec) {
   if (strncmp(name, ".ARM.exidx", 10) == 0 || strncmp(name, ".zuk.linkonce.armexidx.", 23) == 0) {
     hdr->sh_type = SHT_ARM_EXIDX;
     hdr->sh_flags |= SHF_LINK_ORDER;
+  } else if (strcmp(name, ".ARM.attributes") == 0) {
+    // A link's merged attributes keep the attribute section's type.
+    hdr->sh_type = SHT_ARM_ATTRIBUTES;
   }
   return true;
 }
