@@ -3,6 +3,7 @@
 // section's bytes (unwind edits, BE8 code order), the final link that also
 // writes stubs and glue, and the ARM rules of section garbage collection.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>

@@ -26,6 +26,14 @@ execute_process(COMMAND ${PROBE} --private ${OUTPUT} RESULT_VARIABLE rc OUTPUT_V
 if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "${OUTPUT} does not read back (${rc}):\n${out}${err}")
 endif()
+# With EXIDX, the unwind index must be sorted, cover the code from its
+# first entry, and have one PT_ARM_EXIDX segment over it.
+if(DEFINED EXIDX)
+  execute_process(COMMAND ${PYTHON} ${EXIDX} ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OUTPUT}: unwind index:\n${out}${err}")
+  endif()
+endif()
 file(READ ${EXPECT_OUT} expected)
 string(REPLACE "|" ";" runners "${RUNNERS}")
 foreach(runner IN LISTS runners)
