@@ -408,7 +408,11 @@ bool elf32_arm_final_link(oxl *output, oxl_link_info *info) {
 
 // ------------------------------------------------------------ sizing
 
-bool elf32_arm_size_dynamic_sections(oxl *, oxl_link_info *info) {
+bool elf32_arm_size_dynamic_sections(oxl *output, oxl_link_info *info) {
+  return elf32_arm_before_allocation(output, info);
+}
+
+bool elf32_arm_before_allocation(oxl *, oxl_link_info *info) {
   elf32_arm_link_hash_table *htab = elf32_arm_hash_table(info);
   if (!htab) return false;
   check_use_blx(htab);

@@ -360,6 +360,9 @@ bool elf32_arm_output_arch_local_syms(oxl *output, oxl_link_info *, void *flagin
 bool elf32_arm_write_section(oxl *output, oxl_link_info *, oxl_section *, uint8_t *contents);
 bool elf32_arm_final_link(oxl *output, oxl_link_info *);
 bool elf32_arm_size_dynamic_sections(oxl *output, oxl_link_info *);
+// What a static link's driver runs before layout (a dynamic link's sizing
+// runs it too): mapping symbols read, glue recorded and allocated.
+bool elf32_arm_before_allocation(oxl *output, oxl_link_info *);
 oxl_section *elf32_arm_gc_mark_hook(oxl_section *, oxl_link_info *, elf_internal_rela *, elf_link_hash_entry *,
                                     elf_internal_sym *);
 

@@ -745,6 +745,8 @@ bool elf_final(oxl *output, oxl_link_info *info, elf_link_request &req) {
   if (!oxl_elf_size_dynamic_sections(output, req.soname, req.rpath, nullptr, nullptr, nullptr, nullptr, info,
                                      &sinterp, nodes.empty() ? nullptr : &nodes[0]))
     return false;
+  if (arm && !info->relocatable && !elf_hash_table(info)->dynamic_owner && !elf32_arm_before_allocation(output, info))
+    return false;
   drop_excluded(output, outs, referenced);
   // The interpreter's path is written, never run here.
   static const char interp[] = "/lib/ld-linux.so.3";
