@@ -475,6 +475,7 @@ void _oxl_elf32_arm_set_link_ops(oxl_target *t) {
 
 void _oxl_elf32_arm_set_back_end_link_hooks(elf_back_end_data *bed) {
   bed->elf_backend_relocate_section = elf32_arm_relocate_section;
+  bed->elf_backend_begin_write_processing = elf32_arm_begin_write_processing;
   bed->elf_backend_size_dynamic_sections = elf32_arm_size_dynamic_sections;
   bed->elf_backend_reloc_type_class = elf32_arm_reloc_type_class;
   bed->elf_backend_output_arch_local_syms = elf32_arm_output_arch_local_syms;

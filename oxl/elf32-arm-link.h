@@ -318,6 +318,9 @@ elf_link_hash_entry *elf32_arm_create_thumb_stub(oxl_link_info *, const char *na
                                                  oxl_section *sym_sec, oxl_vma val, oxl_section *s,
                                                  const char **error_message);
 elf_link_hash_entry *find_thumb_glue(oxl_link_info *, const char *name, const char **error_message);
+// Writes the ARM entry glue of every exported Thumb symbol that has one.
+bool elf32_arm_to_thumb_export_stub(oxl_link_info *);
+void elf32_arm_begin_write_processing(oxl *, oxl_link_info *);
 bool elf32_arm_output_glue_section(oxl_link_info *, oxl *output, oxl *glue_file, const char *name);
 // The BX of one R_ARM_V4BX relocation at LOC (OFFSET in INPUT_SECTION).
 void elf32_arm_fix_v4bx(elf32_arm_link_hash_table *, oxl *input, oxl_section *, uint8_t *loc, oxl_vma offset);

@@ -636,7 +636,7 @@ int elf32_arm_relocate_section(oxl *output, oxl_link_info *info, oxl *input, oxl
     if (r_type == R_ARM_ZUK_VTENTRY || r_type == R_ARM_ZUK_VTINHERIT) continue;
     const reloc_howto *howto = elf32_arm_howto_from_type(r_type);
     if (!howto || !howto->name) {
-      (*_oxl_error_handler)(_("%B: unrecognized relocation (0x%x) in section `%A'"), input, r_type, sec);
+      (*_oxl_error_handler)(_("%B: unrecognized relocation (0x%x) in section `%A'"), input, sec, r_type);
       oxl_set_error(oxl_error_bad_value);
       return 0;
     }

@@ -192,7 +192,7 @@ elf32_arm_stub_type arm_type_of_stub(oxl_link_info *info, oxl_section *input_sec
       } else {
         if (target_file && !interworking_file(target_file))
           (*_oxl_error_handler)(_("%B(%s): warning: interworking not enabled.\n  first occurrence: %B: Thumb call to ARM"),
-                                target_file, name ? name : "", input);
+                                target_file, input, name ? name : "");
         if (pic) kind = blx_call ? arm_stub_long_branch_any_arm_pic : arm_stub_long_branch_v4t_thumb_arm_pic;
         else {
           kind = blx_call ? arm_stub_long_branch_any_any : arm_stub_long_branch_v4t_thumb_arm;
@@ -205,7 +205,7 @@ elf32_arm_stub_type arm_type_of_stub(oxl_link_info *info, oxl_section *input_sec
     if (thumb_target) {
       if (target_file && !interworking_file(target_file))
         (*_oxl_error_handler)(_("%B(%s): warning: interworking not enabled.\n  first occurrence: %B: ARM call to Thumb"),
-                              target_file, name ? name : "", input);
+                              target_file, input, name ? name : "");
       if (branch_offset > 0x2000006 || branch_offset < -33554424 ||
           (r_type == R_ARM_CALL && !globals->blx_allowed) || r_type == R_ARM_JUMP24 || r_type == R_ARM_PLT32) {
         if (pic) kind = globals->blx_allowed ? arm_stub_long_branch_any_thumb_pic : arm_stub_long_branch_v4t_arm_thumb_pic;
@@ -892,7 +892,7 @@ elf_link_hash_entry *elf32_arm_create_thumb_stub(oxl_link_info *info, const char
   if (my_offset & 1) {
     if (sym_sec && sym_sec->owner && !interworking_file(sym_sec->owner))
       (*_oxl_error_handler)(_("%B(%s): warning: interworking not enabled.\n  first occurrence: %B: arm call to thumb"),
-                            sym_sec->owner, name, input);
+                            sym_sec->owner, input, name);
     --my_offset;
     myh->root.u.def.value = my_offset;
     if (s->contents) put_a2t_glue(info, globals, output, s, my_offset, val);
@@ -938,4 +938,37 @@ bool elf32_arm_output_glue_section(oxl_link_info *info, oxl *output, oxl *glue_f
   if (elf32_arm_write_section(output, info, sec, sec->contents)) return true;
   return oxl_set_section_contents(output, sec->output_section, sec->contents, file_ptr(sec->output_offset),
                                   sec->size);
+}
+
+namespace {
+
+bool export_stub_step(oxl_link_hash_entry *gen, void *data) {
+  auto *info = static_cast<oxl_link_info *>(data);
+  auto *eh = reinterpret_cast<arm_link_entry *>(gen);
+  if (!eh->export_stub_marker) return true;
+  elf32_arm_link_hash_table *globals = elf32_arm_hash_table(info);
+  oxl_section *s = globals->glue_file ? oxl_get_section_by_name(globals->glue_file, ".glue_7") : nullptr;
+  elf_link_hash_entry *marker = eh->export_stub_marker;
+  if (!s || !s->contents || !s->output_section || !(marker->root.type == link_sym_defined ||
+                                                    marker->root.type == link_sym_defined_weak))
+    return true;
+  oxl_section *msec = marker->root.u.def.section;
+  oxl_vma val = marker->root.u.def.value + output_address(msec);
+  const char *error = nullptr;
+  elf32_arm_create_thumb_stub(info, marker->root.root.string, globals->glue_file, info->output_oxl, msec, val, s,
+                              &error);
+  return true;
+}
+
+} // namespace
+
+bool elf32_arm_to_thumb_export_stub(oxl_link_info *info) {
+  elf32_arm_link_hash_table *globals = elf32_arm_hash_table(info);
+  if (globals) oxl_link_hash_traverse(&globals->root.root, export_stub_step, info);
+  return true;
+}
+
+void elf32_arm_begin_write_processing(oxl *, oxl_link_info *info) {
+  elf32_arm_link_hash_table *globals = info ? elf32_arm_hash_table(info) : nullptr;
+  if (globals && !globals->blx_allowed) elf32_arm_to_thumb_export_stub(info);
 }
