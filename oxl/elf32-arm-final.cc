@@ -29,9 +29,11 @@ uint32_t section_type(oxl_section *s) {
   return d ? d->this_hdr.sh_type : 0;
 }
 
-void add_unwind_table_edit(arm_unwind_edit **head, arm_unwind_edit **tail, int kind, oxl_section *linked,
-                           unsigned int index) {
-  auto *e = static_cast<arm_unwind_edit *>(calloc(1, sizeof(arm_unwind_edit)));
+// Edits live in the index section's file pool: they go with the
+// section's data, whether or not the section is ever written.
+void add_unwind_table_edit(oxl_section *exidx, arm_unwind_edit **head, arm_unwind_edit **tail, int kind,
+                           oxl_section *linked, unsigned int index) {
+  auto *e = static_cast<arm_unwind_edit *>(oxl_zalloc(exidx->owner, sizeof(arm_unwind_edit)));
   if (!e) return;
   e->kind = kind;
   e->linked_section = linked;
@@ -57,7 +59,7 @@ void adjust_exidx_size(oxl_section *exidx, int adjust) {
 void insert_cantunwind_after(oxl_section *text, oxl_section *exidx) {
   arm_elf_section_data *d = arm_data(exidx);
   if (!d) return;
-  add_unwind_table_edit(&d->unwind_edit_list, &d->unwind_edit_tail, INSERT_EXIDX_CANTUNWIND_AT_END, text,
+  add_unwind_table_edit(exidx, &d->unwind_edit_list, &d->unwind_edit_tail, INSERT_EXIDX_CANTUNWIND_AT_END, text,
                         ~0u);
   adjust_exidx_size(exidx, 8);
 }
@@ -83,13 +85,7 @@ bool discarded(const oxl_section *s) {
 
 void elf32_arm_free_unwind_edits(oxl_section *sec) {
   arm_elf_section_data *d = arm_data(sec);
-  if (!d) return;
-  for (arm_unwind_edit *e = d->unwind_edit_list; e;) {
-    arm_unwind_edit *next = e->next;
-    free(e);
-    e = next;
-  }
-  d->unwind_edit_list = d->unwind_edit_tail = nullptr;
+  if (d) d->unwind_edit_list = d->unwind_edit_tail = nullptr;
 }
 
 bool elf32_arm_fix_exidx_coverage(oxl_section **text_section_order, unsigned int num_text_sections,
@@ -141,7 +137,7 @@ bool elf32_arm_fix_exidx_coverage(oxl_section **text_section_order, unsigned int
         kind = 2;
       }
       if (elide) {
-        add_unwind_table_edit(&head, &tail, DELETE_EXIDX_ENTRY, nullptr, unsigned(j / 8));
+        add_unwind_table_edit(exidx_sec, &head, &tail, DELETE_EXIDX_ENTRY, nullptr, unsigned(j / 8));
         deleted++;
       }
       last_second_word_kind = kind;

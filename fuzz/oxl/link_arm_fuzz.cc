@@ -14,6 +14,7 @@
 
 #include "fuzz/formats/input.h"
 #include "fuzz/oxl/link_callbacks.h"
+#include "fuzz/oxl/link_output.h"
 #include "oxl/elf-syms.h"
 #include "oxl/elf32-arm-link.h"
 #include "oxl/elflink.h"
@@ -24,20 +25,8 @@ namespace {
 
 using fuzz_formats::input;
 
-bool small_enough(oxl *abfd) {
-  uint64_t total = 0;
-  for (oxl_section *s = abfd->sections; s; s = s->next) {
-    if (s->alignment_power > 12) return false;
-    total += s->size;
-  }
-  return total < (1u << 20) && abfd->section_count < 256;
-}
-
-void discard(oxl *obfd) {
-  obfd->target->close_and_cleanup(obfd);
-  if (obfd->iovec) obfd->iovec->bclose(obfd);
-  _oxl_delete_oxl(obfd);
-}
+using fuzz_link::discard;
+using fuzz_link::small_enough;
 
 // One run's layout: an output section per allocated input section (code
 // ones a gap apart when asked), the stub file for the stub sections.
