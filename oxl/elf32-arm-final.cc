@@ -302,6 +302,7 @@ bool elf32_arm_write_section(oxl *output, oxl_link_info *info, oxl_section *sec,
   elf32_arm_link_hash_table *globals = elf32_arm_hash_table(info);
   arm_elf_section_data *arm_data_p = arm_data(sec);
   if (!globals || !arm_data_p) return false;
+  if (!elf32_arm_write_vfp11_fixes(output, sec, contents)) return false;
 
   if (section_type(sec) == SHT_ARM_EXIDX) {
     oxl_size_type in_size = sec->stored_size ? sec->stored_size : sec->size;
@@ -417,7 +418,7 @@ bool elf32_arm_before_allocation(oxl *, oxl_link_info *info) {
         elf_tdata(ibfd)->target_id != ARM_ELF_DATA || (ibfd->flags & DYNAMIC))
       continue;
     oxl_elf32_arm_init_maps(ibfd);
-    if (!oxl_elf32_arm_process_before_allocation(ibfd, info)) {
+    if (!oxl_elf32_arm_process_before_allocation(ibfd, info) || !oxl_elf32_arm_vfp11_erratum_scan(ibfd, info)) {
       (*_oxl_error_handler)(_("Errors encountered processing file %s"), ibfd->filename);
       return false;
     }

@@ -340,6 +340,37 @@ int arm_stub_required_alignment(elf32_arm_stub_type);
 const insn_sequence *arm_stub_template(elf32_arm_stub_type, int *length);
 unsigned int find_stub_size_and_template(elf32_arm_stub_type, const insn_sequence **, int *length);
 
+// ------------------------------------------------------------ the VFP11 erratum
+
+enum vfp11_erratum_type { VFP11_ERRATUM_BRANCH_TO_ARM_VENEER = 0, VFP11_ERRATUM_ARM_VENEER = 2 };
+// One record of a section: a branch to a veneer (in the code) or a veneer
+// (in ".vfp11_veneer"); VMA is all ones until the layout is known.
+struct elf32_vfp11_erratum_list {
+  elf32_vfp11_erratum_list *next;
+  oxl_vma vma;
+  int kind;
+  union {
+    struct {
+      elf32_vfp11_erratum_list *veneer;
+      uint32_t vfp_insn;
+    } b;
+    struct {
+      elf32_vfp11_erratum_list *branch;
+      unsigned int id;
+    } v;
+  } u;
+};
+void oxl_elf32_arm_set_vfp11_fix(oxl *output, oxl_link_info *);
+unsigned int oxl_arm_vfp11_regno(uint32_t insn, bool is_double, unsigned int rx, unsigned int x);
+void oxl_arm_vfp11_write_mask(unsigned int *wmask, unsigned int reg);
+bool oxl_arm_vfp11_antidependency(unsigned int wmask, const int *regs, int numregs);
+// The pipeline class: 0 FMAC, 1 load/store, 2 divide/square root, 3 none.
+int oxl_arm_vfp11_insn_decode(uint32_t insn, unsigned int *destmask, int *regs, int *numregs);
+bool oxl_elf32_arm_vfp11_erratum_scan(oxl *, oxl_link_info *);
+bool oxl_elf32_arm_vfp11_fix_veneer_locations(oxl *, oxl_link_info *);
+// The fixes of SEC applied to its CONTENTS as they are written.
+bool elf32_arm_write_vfp11_fixes(oxl *output, oxl_section *, uint8_t *contents);
+
 // ------------------------------------------------------------ relocation
 
 int elf32_arm_relocate_section(oxl *output, oxl_link_info *, oxl *input, oxl_section *, uint8_t *contents,

@@ -209,6 +209,8 @@ oxl_reloc_status_type elf32_arm_final_link_relocate(const reloc_howto *howto, ox
   const oxl_vma place =
       input_section->output_section->vma + input_section->output_offset + offset;
   const bool rel_only = globals->rel_only;
+  // Nothing is read for R_ARM_NONE: its place need not lie in the section.
+  if (r_type == R_ARM_NONE) return oxl_reloc_ok;
   int32_t addend = rel_only ? rel_addend(input, howto, hit) : int32_t(rel->r_addend);
   oxl_vma branch_type = st_type == STT_ARM_TFUNC ? 1 : 0;
   const char *shown = sym_name ? sym_name : "(local)";
@@ -646,8 +648,11 @@ int elf32_arm_relocate_section(oxl *output, oxl_link_info *info, oxl *input, oxl
                           (!(r_type == R_ARM_THM_CALL || r_type == R_ARM_THM_JUMP24 || r_type == R_ARM_THM_XPC22 ||
                              r_type == R_ARM_THM_JUMP19) ||
                            limit - rel->r_offset >= 4);
-    if (r_type != R_ARM_NONE && !in_range) {
-      if (!info->callbacks->reloc_dangerous(info, _("out of range"), input, sec, rel->r_offset)) return 0;
+    if (!in_range) {
+      // R_ARM_NONE changes nothing, wherever it points.
+      if (r_type != R_ARM_NONE &&
+          !info->callbacks->reloc_dangerous(info, _("out of range"), input, sec, rel->r_offset))
+        return 0;
       continue;
     }
     uint8_t *loc = contents + rel->r_offset;

@@ -732,6 +732,7 @@ bool elf_final(oxl *output, oxl_link_info *info, elf_link_request &req) {
                                     req.arm.use_blx, req.arm.vfp11, req.arm.no_enum_warn, req.arm.no_wchar_warn,
                                     req.arm.pic_veneer, req.arm.fix_a8);
     oxl_elf32_arm_set_byteswap_code(info, req.arm.be8);
+    oxl_elf32_arm_set_vfp11_fix(output, info);
     for (oxl *f = info->input_oxls; f; f = f->link_next)
       if (f->target->flavour == oxl_target_elf_flavour && !(f->flags & DYNAMIC)) {
         if (!oxl_elf32_arm_get_oxl_for_interworking(f, info)) return false;
@@ -760,6 +761,8 @@ bool elf_final(oxl *output, oxl_link_info *info, elf_link_request &req) {
   if (!oxl_elf_size_dynsym_hash_dynstr(output, info)) return false;
   place_sections(output, req.layout, outs, info->relocatable);
   if (arm && !info->relocatable && !elf32_arm_build_stubs(info)) return false;
+  for (oxl *f = info->input_oxls; arm && !info->relocatable && f; f = f->link_next)
+    if (!oxl_elf32_arm_vfp11_fix_veneer_locations(f, info)) return false;
 
   for (const defined_symbol &d : req.syms) {
     oxl_section *osec = oxl_get_section_by_name(output, d.section.c_str());
