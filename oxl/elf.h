@@ -418,7 +418,14 @@ struct elf_back_end_data {
   int (*elf_backend_additional_program_headers)(oxl *, oxl_link_info *);     // 41
   bool (*elf_backend_modify_segment_map)(oxl *, oxl_link_info *);            // 42
   elf_backend_fn elf_backend_modify_program_headers;                          // 43
-  elf_backend_fn gc_slots_44_to_48[5];                                        // 44-48
+  elf_backend_fn gc_slots_44_to_45[2];                                        // 44-45
+  oxl_section *(*gc_mark_hook)(oxl_section *, oxl_link_info *, elf_internal_rela *, struct elf_link_hash_entry *,
+                               elf_internal_sym *);                           // 46
+  // Marks what the generic marking cannot see; MARK is the hook in use.
+  bool (*gc_mark_extra_sections)(oxl_link_info *,
+                                 oxl_section *(*mark)(oxl_section *, oxl_link_info *, elf_internal_rela *,
+                                                      struct elf_link_hash_entry *, elf_internal_sym *)); // 47
+  elf_backend_fn gc_sweep_hook;                                               // 48
   void (*elf_backend_post_process_headers)(oxl *, oxl_link_info *);         // 49
   elf_backend_fn elf_backend_print_symbol_all;                                // 50
   // Writes symbols through FUNC (the final link's symbol writer, with its
@@ -560,7 +567,10 @@ struct arm_elf_section_data {
   arm_map_entry *map_entries;
   unsigned int vfp11_erratum_count;
   void *vfp11_erratum_list;
-  void *exidx_data[2];
+  // Unwind-table edits of an ".ARM.exidx" section, applied when it is
+  // written, and for a code section the index section that covers it.
+  struct arm_unwind_edit *unwind_edit_list, *unwind_edit_tail;
+  oxl_section *exidx_section;
 };
 
 struct arm_elf_file_data {

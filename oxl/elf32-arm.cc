@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "oxl/elf.h"
+#include "oxl/elf32-arm-link.h"
 #include "oxl/internal.h"
 
 arm_elf_section_data *get_arm_elf_section_data(oxl_section *sec) {
@@ -49,6 +50,9 @@ bool elf32_arm_fake_sections(oxl *, elf_internal_shdr *hdr, oxl_section *sec) {
   if (strncmp(name, ".ARM.exidx", 10) == 0 || strncmp(name, ".zuk.linkonce.armexidx.", 23) == 0) {
     hdr->sh_type = SHT_ARM_EXIDX;
     hdr->sh_flags |= SHF_LINK_ORDER;
+  } else if (strcmp(name, ".ARM.attributes") == 0) {
+    // A link's merged attributes keep the attribute section's type.
+    hdr->sh_type = SHT_ARM_ATTRIBUTES;
   }
   return true;
 }
@@ -159,10 +163,12 @@ bool elf32_arm_print_private_oxl_data(oxl *abfd, FILE *file) {
 
 // The byte-swapped-code request of a link adds BE8 once the ARM link hash
 // table is there.
-void elf32_arm_post_process_headers(oxl *abfd, oxl_link_info *) {
+void elf32_arm_post_process_headers(oxl *abfd, oxl_link_info *info) {
   elf_internal_ehdr *i_ehdrp = elf_elfheader(abfd);
   i_ehdrp->e_ident[EI_OSABI] = EF_ARM_EABI_VERSION(i_ehdrp->e_flags) == 0 ? ELFOSABI_ARM : 0;
   i_ehdrp->e_ident[EI_ABIVERSION] = 0;
+  elf32_arm_link_hash_table *globals = info ? elf32_arm_hash_table(info) : nullptr;
+  if (globals && globals->swap_code_bytes) i_ehdrp->e_flags |= 0x800000;
 }
 
 void elf32_arm_final_write_processing(oxl *abfd, bool) { oxl_arm_update_notes(abfd, ".note.zuk.arm.ident"); }

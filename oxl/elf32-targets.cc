@@ -9,6 +9,7 @@
 #include "oxl/elf-write.h"
 #include "oxl/elf.h"
 #include "oxl/internal.h"
+#include "oxl/elf32-arm-link.h"
 #include "oxl/elflink.h"
 #include "oxl/linker.h"
 #include "oxl/targets.h"
@@ -99,6 +100,7 @@ elf_back_end_data arm_bed() {
   b.obj_attrs_handle_unknown = elf32_arm_obj_attrs_handle_unknown;
   b.static_tls_alignment = 1;
   b.flags = 0x2f2304;
+  _oxl_elf32_arm_set_back_end_link_hooks(&b);
   return b;
 }
 
@@ -226,6 +228,7 @@ oxl_target elf32_arm(const char *name, bool big, const oxl_target *twin, const e
   t.reloc_name_lookup = elf32_arm_reloc_name_lookup;
   t.find_nearest_line = elf32_arm_find_nearest_line;
   t.find_inliner_info = elf32_arm_find_inliner_info;
+  _oxl_elf32_arm_set_link_ops(&t);
   return t;
 }
 

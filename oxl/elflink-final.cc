@@ -463,6 +463,24 @@ bool oxl_elf_final_link(oxl *abfd, oxl_link_info *info) {
   if (!info->relocatable && merged)
     oxl_link_hash_traverse(info->hash, _oxl_elf_link_sec_merge_syms, abfd);
 
+  // An output section of link-ordered inputs links to the output section
+  // of its first input's linked section.
+  for (oxl_section *o = abfd->sections; o; o = o->next) {
+    elf_section_data *od = elf_section_data_of(o);
+    if (!od || od->linked_to) continue;
+    for (oxl_link_order *p = o->link_orders_head; p; p = p->next) {
+      if (p->type != oxl_indirect_link_order) continue;
+      oxl_section *s = p->u.indirect.section;
+      elf_section_data *sd = is_elf_file(s->owner) && s->format_data ? elf_section_data_of(s) : nullptr;
+      if (sd && (sd->this_hdr.sh_flags & SHF_LINK_ORDER) && sd->linked_to && sd->linked_to->output_section &&
+          !oxl_is_abs_section(sd->linked_to->output_section)) {
+        od->linked_to = sd->linked_to->output_section;
+        od->this_hdr.sh_flags |= SHF_LINK_ORDER;
+      }
+      break;
+    }
+  }
+
   // The layout; a symbol count of one gives the symbol table its number.
   abfd->symbol_count = info->strip == strip_all ? 0 : 1;
   OXL_ASSERT(!(abfd->bits & OXL_OUTPUT_HAS_BEGUN));

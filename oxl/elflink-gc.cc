@@ -559,12 +559,14 @@ bool oxl_elf_gc_sections(oxl *output, oxl_link_info *info) {
   if (elf_hash_table(info)->dynamic_sections_created)
     oxl_link_hash_traverse(info->hash, gc_mark_dynamic_ref_symbol, info);
 
+  elf_gc_mark_hook_fn mark_hook = bed->gc_mark_hook ? bed->gc_mark_hook : _oxl_elf_gc_mark_hook;
   for (oxl *sub = info->input_oxls; sub; sub = sub->link_next) {
     if (!is_elf(sub)) continue;
     for (oxl_section *o = sub->sections; o; o = o->next)
       if ((o->flags & (SEC_KEEP | SEC_EXCLUDE)) == SEC_KEEP && !gc_marked(o))
-        if (!_oxl_elf_gc_mark(info, o, _oxl_elf_gc_mark_hook)) return false;
+        if (!_oxl_elf_gc_mark(info, o, mark_hook)) return false;
   }
+  if (bed->gc_mark_extra_sections && !bed->gc_mark_extra_sections(info, mark_hook)) return false;
 
   for (oxl *sub = info->input_oxls; sub; sub = sub->link_next) {
     if (!is_elf(sub)) continue;

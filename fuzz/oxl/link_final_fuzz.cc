@@ -11,6 +11,7 @@
 
 #include "fuzz/formats/input.h"
 #include "fuzz/oxl/link_callbacks.h"
+#include "fuzz/oxl/link_output.h"
 #include "oxl/elf-syms.h"
 #include "oxl/elflink.h"
 #include "oxl/internal.h"
@@ -22,21 +23,8 @@ namespace {
 using fuzz_formats::input;
 
 
-// Inputs whose output would pass a megabyte in memory are only read.
-bool small_enough(oxl *abfd) {
-  uint64_t total = 0;
-  for (oxl_section *s = abfd->sections; s; s = s->next) {
-    if (s->alignment_power > 12) return false;
-    total += s->size;
-  }
-  return total < (1u << 20) && abfd->section_count < 256;
-}
-
-void discard(oxl *obfd) {
-  obfd->target->close_and_cleanup(obfd);
-  if (obfd->iovec) obfd->iovec->bclose(obfd);
-  _oxl_delete_oxl(obfd);
-}
+using fuzz_link::discard;
+using fuzz_link::small_enough;
 
 } // namespace
 

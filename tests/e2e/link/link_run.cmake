@@ -26,6 +26,30 @@ execute_process(COMMAND ${PROBE} --private ${OUTPUT} RESULT_VARIABLE rc OUTPUT_V
 if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "${OUTPUT} does not read back (${rc}):\n${out}${err}")
 endif()
+# With EXIDX, the unwind index must be sorted, cover the code from its
+# first entry, and have one PT_ARM_EXIDX segment over it.
+if(DEFINED EXIDX)
+  execute_process(COMMAND ${PYTHON} ${EXIDX} ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OUTPUT}: unwind index:\n${out}${err}")
+  endif()
+endif()
+# With STUBS, the stub symbols (local functions named __X_from_arm,
+# __X_from_thumb or __X_veneer) are listed as "address type name" and
+# compared with that file.
+if(DEFINED STUBS)
+  execute_process(COMMAND ${SYMS} ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX MATCHALL "[0-9a-f]+ l     F [^\n]*(_from_arm|_from_thumb|_veneer)" lines "${out}")
+  set(got "")
+  foreach(l IN LISTS lines)
+    string(REGEX REPLACE "^([0-9a-f]+) l     F [a-z] [^ ]+ +type=([0-9]+) (.*)$" "\\1 \\2 \\3" l "${l}")
+    string(APPEND got "${l}\n")
+  endforeach()
+  file(READ ${STUBS} want)
+  if(NOT got STREQUAL want)
+    message(FATAL_ERROR "${OUTPUT} has the stubs:\n${got}instead of:\n${want}")
+  endif()
+endif()
 file(READ ${EXPECT_OUT} expected)
 string(REPLACE "|" ";" runners "${RUNNERS}")
 foreach(runner IN LISTS runners)

@@ -19,8 +19,8 @@
 // when asked) as for an output with ".eh_frame_hdr" and lists each record's
 // fate; --shared makes the link one for a shared object.
 //
-// ELF outputs are linked by the ELF final link through the test back end
-// (tests/unit/oxl/link_testvec): -T NAME with no address follows the
+// ELF outputs are linked by the ELF final link (ARM outputs through the ARM
+// back end, with its options below): -T NAME with no address follows the
 // previous output section; non-allocated sections may be placed too.
 // --sym NAME=SEC, NAME=SEC+end and NAME=SEC+OFFSET define NAME in an
 // output section.  -r links relocatably, --emit-relocs keeps the
@@ -41,10 +41,10 @@
 
 #include "oxl/elf-eh-frame.h"
 #include "oxl/elf-syms.h"
+#include "oxl/elf32-arm-link.h"
 #include "oxl/elflink.h"
 #include "oxl/linker.h"
 #include "oxl/oxl.h"
-#include "tests/unit/oxl/link_testvec.h"
 
 namespace {
 
@@ -122,7 +122,6 @@ std::vector<oxl *> pulled;
 bool link_errors = false;
 
 bool cb_add_archive_member(oxl_link_info *, oxl *member, const char *name, oxl **) {
-  link_test_adopt(member);
   pulled.push_back(member);
   printf("archive member %s for %s\n", file_text(member).c_str(), name);
   return true;
@@ -187,6 +186,50 @@ const oxl_link_callbacks callbacks = {cb_add_archive_member, cb_multiple_definit
                                       cb_add_set_element,    cb_record_constructor,  cb_warning,
                                       cb_undefined_symbol,   cb_reloc_overflow,      cb_reloc_dangerous,
                                       cb_unattached_reloc,   cb_notice,              einfo};
+
+// The ARM back end's options.
+struct arm_options {
+  bool target1_rel = false;
+  const char *target2 = "rel";
+  int v4bx = 0;
+  bool use_blx = false;
+  int vfp11 = 1;
+  bool no_enum_warn = false, no_wchar_warn = false;
+  bool pic_veneer = false;
+  int fix_a8 = 0;
+  bool be8 = false;
+  long stub_group_size = 1;
+  bool merge_exidx = true;
+};
+
+// The ARM back end's options: --target1-rel, --target1-abs,
+// --target2=rel|abs|got-rel, --fix-v4bx, --fix-v4bx-interworking, --use-blx,
+// --vfp11-denorm-fix=none|scalar|vector, --no-enum-size-warning,
+// --no-wchar-size-warning, --pic-veneer, --fix-cortex-a8, --be8,
+// --stub-group-size=N, --no-merge-exidx-entries.
+bool arm_option(const std::string &a, arm_options &o) {
+  auto value = [&](const char *prefix) -> const char * {
+    size_t n = strlen(prefix);
+    return a.compare(0, n, prefix) == 0 ? a.c_str() + n : nullptr;
+  };
+  const char *v;
+  if (a == "--target1-rel") o.target1_rel = true;
+  else if (a == "--target1-abs") o.target1_rel = false;
+  else if ((v = value("--target2="))) o.target2 = strdup(v);
+  else if (a == "--fix-v4bx") o.v4bx = 1;
+  else if (a == "--fix-v4bx-interworking") o.v4bx = 2;
+  else if (a == "--use-blx") o.use_blx = true;
+  else if ((v = value("--vfp11-denorm-fix="))) o.vfp11 = strcmp(v, "scalar") == 0 ? 2 : strcmp(v, "vector") == 0 ? 3 : 1;
+  else if (a == "--no-enum-size-warning") o.no_enum_warn = true;
+  else if (a == "--no-wchar-size-warning") o.no_wchar_warn = true;
+  else if (a == "--pic-veneer") o.pic_veneer = true;
+  else if (a == "--fix-cortex-a8") o.fix_a8 = 1;
+  else if (a == "--be8") o.be8 = true;
+  else if ((v = value("--stub-group-size="))) o.stub_group_size = strtol(v, nullptr, 0);
+  else if (a == "--no-merge-exidx-entries") o.merge_exidx = false;
+  else return false;
+  return true;
+}
 
 int usage() {
   fprintf(stderr,
@@ -439,6 +482,7 @@ bool parse_sym(const char *text, defined_symbol *out) {
 }
 
 struct elf_link_request {
+  arm_options arm;
   std::vector<placement> layout;
   std::vector<defined_symbol> syms;
   std::vector<version_text> versions;
@@ -480,8 +524,10 @@ bool assign_sections(oxl *output, oxl_link_info *info, const std::vector<placeme
       for (oxl_section *s = f->sections; s; s = s->next) {
         bool common = strcmp(s->name, "COMMON") == 0 && p.name == ".bss";
         bool group = (s->flags & SEC_GROUP) != 0;
+        // The glue the link makes goes with the code.
+        bool glue = p.name == ".text" && (s->flags & SEC_LINKER_CREATED) && (s->flags & SEC_CODE);
         if (s->output_section || (s->flags & SEC_EXCLUDE) || (group && !info->relocatable) ||
-            (!common && !name_matches(p.name, s->name)))
+            (!common && !glue && !name_matches(p.name, s->name)))
           continue;
         s->output_section = osec;
         oxl_link_order *o = oxl_new_link_order(output, osec);
@@ -568,7 +614,77 @@ void place_sections(oxl *output, const std::vector<placement> &layout, const std
   }
 }
 
+// The stub sections the ARM back end asks for: "<input>.stub" after the
+// input section, in the stub file, laid out again when they grow.
+struct stub_layout {
+  oxl *output;
+  oxl *stub_file;
+  const std::vector<placement> *layout;
+  const std::vector<oxl_section *> *outs;
+} stub_state;
+
+oxl_section *make_stub_section(const char *name, oxl_section *after) {
+  oxl_section *osec = after->output_section;
+  if (!osec || oxl_is_abs_section(osec)) return nullptr;
+  oxl_section *s = oxl_make_section_anyway_with_flags(stub_state.stub_file, name, 0x10411b);
+  if (!s) return nullptr;
+  s->alignment_power = 3;
+  s->output_section = osec;
+  oxl_link_order *o = static_cast<oxl_link_order *>(oxl_zalloc(stub_state.output, sizeof(oxl_link_order)));
+  if (!o) return nullptr;
+  o->type = oxl_indirect_link_order;
+  o->u.indirect.section = s;
+  for (oxl_link_order *l = osec->link_orders_head; l; l = l->next)
+    if (l->type == oxl_indirect_link_order && l->u.indirect.section == after) {
+      o->next = l->next;
+      l->next = o;
+      if (osec->link_orders_tail == l) osec->link_orders_tail = o;
+      break;
+    }
+  if (osec->alignment_power < s->alignment_power) osec->alignment_power = s->alignment_power;
+  return s;
+}
+
+void relayout_stubs() { place_sections(stub_state.output, *stub_state.layout, *stub_state.outs, false); }
+
+bool arm_stubs_and_tables(oxl *output, oxl_link_info *info, const elf_link_request &req,
+                          const std::vector<oxl_section *> &outs, oxl *glue_file) {
+  oxl *stub_file = glue_file ? glue_file : info->input_oxls;
+  if (!stub_file) return true;
+  stub_state = {output, stub_file, &req.layout, &outs};
+  int ret = elf32_arm_setup_section_lists(output, info);
+  if (ret < 0) return false;
+  std::vector<oxl_section *> code;
+  for (oxl_section *osec : outs) {
+    if (!osec) continue;
+    for (oxl_link_order *o = osec->link_orders_head; o; o = o->next)
+      if (o->type == oxl_indirect_link_order) {
+        elf32_arm_next_input_section(info, o->u.indirect.section);
+        if (o->u.indirect.section->flags & SEC_CODE) code.push_back(o->u.indirect.section);
+      }
+  }
+  if (ret > 0 && !elf32_arm_size_stubs(output, stub_file, info, req.arm.stub_group_size, make_stub_section,
+                                       relayout_stubs))
+    return false;
+  std::sort(code.begin(), code.end(), [](oxl_section *a, oxl_section *b) {
+    return a->output_section->vma + a->output_offset < b->output_section->vma + b->output_offset;
+  });
+  if (!elf32_arm_fix_exidx_coverage(code.data(), unsigned(code.size()), info, req.arm.merge_exidx)) return false;
+  place_sections(output, req.layout, outs, false);
+  return true;
+}
+
 bool elf_final(oxl *output, oxl_link_info *info, elf_link_request &req) {
+  // Each input's attributes and flags join the output's, whose
+  // architecture is the vector's own until then.
+  if (elf32_arm_hash_table(info)) oxl_set_arch_mach(output, oxl_arch_arm, 0);
+  if (elf32_arm_hash_table(info))
+    for (oxl *f = info->input_oxls; f; f = f->link_next)
+      if (f->target->flavour == oxl_target_elf_flavour && f->format_data && !(f->flags & DYNAMIC) &&
+          !output->target->merge_private_oxl_data(f, output)) {
+        fprintf(stderr, "%s: failed to merge target specific data of file %s\n", program, file_text(f).c_str());
+        return false;
+      }
   // Symbols the layout defines exist before the sizing looks at them.
   for (const defined_symbol &d : req.syms) {
     if (!oxl_elf_record_link_assignment(output, info, d.name.c_str(), false, false)) return false;
@@ -604,10 +720,33 @@ bool elf_final(oxl *output, oxl_link_info *info, elf_link_request &req) {
   std::vector<std::string> referenced;
   for (const defined_symbol &d : req.syms) referenced.push_back(d.section);
   std::vector<oxl_section *> outs;
+  elf32_arm_link_hash_table *arm = elf32_arm_hash_table(info);
+  // The merged build attributes are written as a link script would place
+  // them, after the layout's sections.
+  if (arm && std::none_of(req.layout.begin(), req.layout.end(),
+                          [](const placement &p) { return p.name == ".ARM.attributes"; }))
+    req.layout.push_back({".ARM.attributes", 0, false});
+  oxl *glue_file = nullptr;
+  if (arm && !info->relocatable) {
+    oxl_elf32_arm_set_target_relocs(output, info, req.arm.target1_rel, req.arm.target2, req.arm.v4bx,
+                                    req.arm.use_blx, req.arm.vfp11, req.arm.no_enum_warn, req.arm.no_wchar_warn,
+                                    req.arm.pic_veneer, req.arm.fix_a8);
+    oxl_elf32_arm_set_byteswap_code(info, req.arm.be8);
+    oxl_elf32_arm_set_vfp11_fix(output, info);
+    for (oxl *f = info->input_oxls; f; f = f->link_next)
+      if (f->target->flavour == oxl_target_elf_flavour && !(f->flags & DYNAMIC)) {
+        if (!oxl_elf32_arm_get_oxl_for_interworking(f, info)) return false;
+        glue_file = arm->glue_file;
+        break;
+      }
+    if (glue_file && !oxl_elf32_arm_add_glue_sections_to_oxl(glue_file, info)) return false;
+  }
   if (!assign_sections(output, info, req.layout, referenced, outs)) return false;
   oxl_section *sinterp = nullptr;
   if (!oxl_elf_size_dynamic_sections(output, req.soname, req.rpath, nullptr, nullptr, nullptr, nullptr, info,
                                      &sinterp, nodes.empty() ? nullptr : &nodes[0]))
+    return false;
+  if (arm && !info->relocatable && !elf_hash_table(info)->dynamic_owner && !elf32_arm_before_allocation(output, info))
     return false;
   drop_excluded(output, outs, referenced);
   // The interpreter's path is written, never run here.
@@ -618,8 +757,12 @@ bool elf_final(oxl *output, oxl_link_info *info, elf_link_request &req) {
     sinterp->flags |= SEC_IN_MEMORY;
   }
   place_sections(output, req.layout, outs, info->relocatable);
+  if (arm && !info->relocatable && !arm_stubs_and_tables(output, info, req, outs, glue_file)) return false;
   if (!oxl_elf_size_dynsym_hash_dynstr(output, info)) return false;
   place_sections(output, req.layout, outs, info->relocatable);
+  if (arm && !info->relocatable && !elf32_arm_build_stubs(info)) return false;
+  for (oxl *f = info->input_oxls; arm && !info->relocatable && f; f = f->link_next)
+    if (!oxl_elf32_arm_vfp11_fix_veneer_locations(f, info)) return false;
 
   for (const defined_symbol &d : req.syms) {
     oxl_section *osec = oxl_get_section_by_name(output, d.section.c_str());
@@ -638,12 +781,13 @@ bool elf_final(oxl *output, oxl_link_info *info, elf_link_request &req) {
       oxl_set_start_address(output, h->u.def.section->output_section->vma + h->u.def.section->output_offset +
                                         h->u.def.value);
   }
-  for (oxl *f = info->input_oxls; f; f = f->link_next)
-    if (f->target->flavour == oxl_target_elf_flavour && f->format_data && !(f->flags & DYNAMIC)) {
-      oxl_set_arch_mach(output, oxl_get_arch(f), oxl_get_mach(f));
-      output->target->set_private_flags(output, elf_elfheader(f)->e_flags);
-      break;
-    }
+  if (!arm)
+    for (oxl *f = info->input_oxls; f; f = f->link_next)
+      if (f->target->flavour == oxl_target_elf_flavour && f->format_data && !(f->flags & DYNAMIC)) {
+        oxl_set_arch_mach(output, oxl_get_arch(f), oxl_get_mach(f));
+        output->target->set_private_flags(output, elf_elfheader(f)->e_flags);
+        break;
+      }
   if (info->shared_output) output->flags |= DYNAMIC | DEMAND_PAGED;
   else if (!info->relocatable) output->flags |= EXECUTABLE | DEMAND_PAGED;
   else output->flags |= HAS_RELOCS;
@@ -666,6 +810,7 @@ int main(int argc, char **argv) {
   std::vector<const char *> undefs, wraps, inputs, syms, version_texts;
   const char *soname = nullptr, *rpath = nullptr, *hash_style = "both";
   unsigned int spare_tags = 0;
+  arm_options arm;
   bool relocatable = false, emit_relocs = false, strip_all_syms = false, discard_all_syms = false,
        default_version = false;
   for (int i = 1; i < argc; i++) {
@@ -687,6 +832,7 @@ int main(int argc, char **argv) {
       relocatable = true;
       continue;
     }
+    if (arm_option(a, arm)) continue;
     if (a == "--emit-relocs" || a == "--strip-all" || a == "--discard-all" || a == "--default-version") {
       if (a == "--emit-relocs") emit_relocs = true;
       else if (a == "--strip-all") strip_all_syms = true;
@@ -730,8 +876,6 @@ int main(int argc, char **argv) {
     out_path = scratch.c_str();
   }
   oxl *output = oxl_openw(out_path, target);
-  // ARM ELF output links through the test back end.
-  if (output) link_test_adopt(output);
   if (!output || !oxl_set_format(output, oxl_object)) {
     fprintf(stderr, "%s: %s: %s\n", program, out_path, oxl_errmsg(oxl_get_error()));
     return 1;
@@ -744,8 +888,7 @@ int main(int argc, char **argv) {
   info.output_oxl = output;
   info.strip = strip_none;
   info.discard = discard_sec_merge;
-  // ELF outputs link through the ELF table; the ARM vectors' own table and
-  // final link are still to come, so the generic creator serves meanwhile.
+  // ELF outputs link through the ELF table (the ARM one for ARM outputs).
   const bool elf_output = output->target->flavour == oxl_target_elf_flavour;
   info.executable_output = !shared;
   info.shared_output = shared;
@@ -762,7 +905,10 @@ int main(int argc, char **argv) {
   info.combine_relocs = true;
   info.warn_shared_textrel = true;
   info.report_removed_sections = print_gc;
-  info.hash = elf_output ? _oxl_elf_link_hash_table_create(output) : oxl_link_hash_table_create(output);
+  const bool arm_output = output->target->link_hash_table_create == elf32_arm_link_hash_table_create;
+  info.hash = arm_output   ? elf32_arm_link_hash_table_create(output)
+              : elf_output ? _oxl_elf_link_hash_table_create(output)
+                           : oxl_link_hash_table_create(output);
   is_elf_table = elf_output;
   std::vector<oxl_link_info::gc_kept_symbol> kept;
   kept.reserve(undefs.size() + 1);
@@ -800,7 +946,6 @@ int main(int argc, char **argv) {
       break;
     }
     files.push_back(f);
-    link_test_adopt(f);
     if (f->format == oxl_object) {
       for (oxl_section *s = f->sections; s; s = s->next) f->target->section_already_linked(f, s, &info);
       *tail = f;
@@ -840,6 +985,7 @@ int main(int argc, char **argv) {
   bool linked = false;
   if (status == 0 && elf_output && (!layout.empty() || relocatable)) {
     elf_link_request req;
+    req.arm = arm;
     req.layout = layout;
     req.entry_name = entry_name;
     req.soname = soname;
@@ -935,7 +1081,8 @@ int main(int argc, char **argv) {
     status = 1;
   }
   if (linked && status == 0 && link_errors) unlink(out_path);
-  if (elf_output) _oxl_elf_link_hash_table_free(info.hash);
+  if (arm_output) elf32_arm_hash_table_free(info.hash);
+  else if (elf_output) _oxl_elf_link_hash_table_free(info.hash);
   else otarget->link_hash_table_free(info.hash);
   if (info.wrapped_names) oxl_hash_table_free(&wrapped);
   oxl_section_already_linked_table_free();

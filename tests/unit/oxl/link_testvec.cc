@@ -28,6 +28,10 @@ elf_back_end_data make_bed() {
   elf_back_end_data b = *static_cast<const elf_back_end_data *>(oxl_elf32_littlearm_vec.backend_data);
   b.elf_backend_relocate_section = link_test_relocate_section;
   b.elf_backend_reloc_type_class = link_test_reloc_type_class;
+  // The ARM back end's own hooks need its link table.
+  b.elf_backend_output_arch_local_syms = nullptr;
+  b.elf_backend_write_section = nullptr;
+  b.elf_backend_size_dynamic_sections = nullptr;
   return b;
 }
 
@@ -38,6 +42,7 @@ oxl_target make_vec(const elf_back_end_data *bed) {
   t.link_hash_table_free = _oxl_elf_link_hash_table_free;
   t.link_add_symbols = oxl_elf_link_add_symbols;
   t.final_link = oxl_elf_final_link;
+  t.merge_private_oxl_data = oxl_elf32_little_generic_vec.merge_private_oxl_data;
   return t;
 }
 
