@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -330,14 +331,27 @@ char *find_imps(symtab *, block *blk, char *method, symbol **syms, unsigned int 
 
 // ---- Listings ----
 
-static void compile_or_error(regex_t *re, const std::string &pattern, const char *arg) {
-  int code = regcomp(re, pattern.c_str(), REG_NOSUB);
-  if (code != 0) {
-    char msg[256];
-    regerror(code, re, msg, sizeof msg);
-    error(_("Invalid regexp (%s): %s"), msg, arg);
+// A listing's pattern, freed however the listing ends (a quit included).
+struct listing_regex {
+  regex_t re;
+  bool compiled = false;
+  listing_regex(const std::string &pattern, const char *arg) {
+    int code = regcomp(&re, pattern.c_str(), REG_NOSUB);
+    if (code != 0) {
+      char msg[256];
+      regerror(code, &re, msg, sizeof msg);
+      error(_("Invalid regexp (%s): %s"), msg, arg);
+    }
+    compiled = true;
   }
-}
+  ~listing_regex() {
+    if (compiled)
+      regfree(&re);
+  }
+  listing_regex(const listing_regex &) = delete;
+  listing_regex &operator=(const listing_regex &) = delete;
+  bool matches(const char *text) const { return regexec(&re, text, 0, nullptr, 0) == 0; }
+};
 
 static void print_columns(const std::vector<std::string> &items) {
   size_t width = 0;
@@ -368,22 +382,19 @@ template <typename Keep> static std::vector<const char *> method_symbol_names(Ke
 }
 
 static void classes_info(char *regexp, int) {
-  std::string pattern = ".* ";
-  regex_t re;
   bool have_re = regexp != nullptr && *regexp != '\0';
+  std::optional<listing_regex> re;
   if (have_re) {
-    pattern = regexp;
-    if (!pattern.empty() && pattern.back() == '$')
+    std::string pattern = regexp;
+    if (pattern.back() == '$')
       pattern.back() = ' ';
     else
       pattern += ".* ";
-    compile_or_error(&re, pattern, regexp);
+    re.emplace(pattern, regexp);
   }
   std::vector<const char *> names = method_symbol_names([&](const char *name) {
-    return !have_re || regexec(&re, name + 2, 0, nullptr, 0) == 0;
+    return !re || re->matches(name + 2);
   });
-  if (have_re)
-    regfree(&re);
   const char *shown = have_re ? regexp : "*";
   if (names.empty()) {
     printf_filtered(_("No classes matching \"%s\"\n"), shown);
@@ -422,26 +433,23 @@ static void selectors_info(char *regexp, int) {
       p++;
     arg = p;
   }
-  bool have_re = have_arg && !arg.empty();
   std::string pattern = ".*]";
-  regex_t re;
-  if (have_re) {
+  if (have_arg && !arg.empty()) {
     pattern = arg;
     if (pattern.back() == '$')
       pattern.back() = ']';
     else
       pattern += ".*]";
   }
+  std::optional<listing_regex> re;
   if (have_arg)
-    compile_or_error(&re, pattern, regexp);
+    re.emplace(pattern, regexp);
   std::vector<const char *> names = method_symbol_names([&](const char *name) {
     if (kind != 0 && name[0] != kind)
       return false;
     const char *sel = after_space(name + 2);
-    return sel != nullptr && (!have_arg || regexec(&re, sel, 0, nullptr, 0) == 0);
+    return sel != nullptr && (!re || re->matches(sel));
   });
-  if (have_arg)
-    regfree(&re);
   const char *shown = have_arg ? arg.c_str() : "*";
   if (names.empty()) {
     printf_filtered(_("No selectors matching \"%s\"\n"), shown);
