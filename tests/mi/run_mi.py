@@ -705,7 +705,7 @@ def case_qemu_trace_stub(ctx):
     ctx.cleanups.append(lambda: shutil.rmtree(tmp, ignore_errors=True))
     machine = os.path.join(tmp, 'live.machine')
     with open(machine, 'w') as f:
-        f.write('buffer 65536\n')
+        f.write('buffer 16384\n')
     trace_run(ctx, 'qemu-trace-stub', trace_stub_command(ctx, '--live', str(port), machine))
 
 
