@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -140,9 +141,30 @@ static const char *decimal2str(const char *sign, ULONGEST addr, int width) {
   if (width < 0)
     width = 0;
   switch (i) {
-  case 1:
-    xsnprintf(str, CELLSIZE, "%s%0*lu", sign, width, temp[0]);
+  case 1: {
+    // By hand: the printer formats every integer it shows through here.
+    char digits[24];
+    int n = 0;
+    unsigned long rest = temp[0];
+    do {
+      digits[n++] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    size_t sign_len = strlen(sign);
+    if (sign_len + static_cast<size_t>(width > n ? width : n) >= CELLSIZE) {
+      xsnprintf(str, CELLSIZE, "%s%0*lu", sign, width, temp[0]);
+      break;
+    }
+    char *p = str;
+    memcpy(p, sign, sign_len);
+    p += sign_len;
+    for (int pad = width - n; pad > 0; pad--)
+      *p++ = '0';
+    while (n > 0)
+      *p++ = digits[--n];
+    *p = '\0';
     break;
+  }
   case 2:
     xsnprintf(str, CELLSIZE, "%s%0*lu%09lu", sign, width, temp[1], temp[0]);
     break;

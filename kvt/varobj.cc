@@ -130,6 +130,9 @@ std::vector<varobj_root *> &rootlist() {
 
 int varobj_counter;
 int pretty_printing;
+// How many roots have left the list: a walk over a copy of the list only
+// searches for a root when one left meanwhile.
+unsigned long root_removals;
 
 void install_variable(varobj *var) {
   auto &table = varobj_table();
@@ -159,6 +162,7 @@ void uninstall_variable(varobj *var) {
       return;
     }
     roots.erase(r);
+    root_removals++;
   }
 }
 
@@ -774,10 +778,48 @@ value *value_of_child(varobj *parent, int index) {
   return parent->root->lang->value_of_child(parent, index);
 }
 
+// A memory stream to print one text into, taken from those kept from
+// earlier texts and given back, emptied, when done: an update prints
+// thousands of texts.  Nested printing takes a stream of its own.
+class print_stream {
+public:
+  print_stream() {
+    if (spare().empty()) {
+      file = mem_fileopen();
+    } else {
+      file = spare().back();
+      spare().pop_back();
+    }
+  }
+  ~print_stream() {
+    ui_file_rewind(file);
+    spare().push_back(file);
+  }
+  print_stream(const print_stream &) = delete;
+  print_stream &operator=(const print_stream &) = delete;
+  ui_file *file;
+
+private:
+  static std::vector<ui_file *> &spare() {
+    static auto *streams = new std::vector<ui_file *>;
+    return *streams;
+  }
+};
+
 // The text of V in FORMAT; through VAR's printer when it has one.
 char *value_get_print_value(value *v, enum varobj_display_format format, varobj *var) {
   if (v == nullptr)
     return nullptr;
+  if (var == nullptr || var->pretty_printer == nullptr) {
+    // The common case, without a printer's text or string to show.
+    value_print_options opts;
+    get_formatted_print_options(&opts, format_code[static_cast<int>(format)]);
+    opts.deref_ref = 0;
+    opts.raw = 1;
+    print_stream stb;
+    common_val_print(v, stb.file, 0, &opts, current_language);
+    return ui_file_xstrdup(stb.file, nullptr);
+  }
   ui_file *stb = mem_fileopen();
   cleanup *old = make_cleanup_ui_file_delete(stb);
   std::string text;
@@ -1638,10 +1680,11 @@ std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
 
 void all_root_varobjs(void (*func)(varobj *var, void *data), void *data) {
   std::vector<varobj_root *> roots = rootlist();
+  const unsigned long removals = root_removals;
   for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
     // An earlier call may have deleted this root.
     auto &now = rootlist();
-    if (std::find(now.begin(), now.end(), *it) == now.end())
+    if (root_removals != removals && std::find(now.begin(), now.end(), *it) == now.end())
       continue;
     func((*it)->rootvar, data);
   }

@@ -5,6 +5,7 @@
 #include "kvt/lang/c-lang.h"
 
 #include <climits>
+#include <strings.h>
 #include <cwctype>
 #include <string>
 
@@ -98,9 +99,15 @@ static void print_escaped_bytes(const unsigned char *orig, int orig_len, int wid
   for (i = 0; i + width <= orig_len; i += width) {
     ULONGEST value = extract_unsigned_integer(orig + i, width, byte_order);
     char octal[32];
-    if (value <= 0777)
-      snprintf(octal, sizeof octal, "\\%.3o", static_cast<int>(value));
-    else
+    // Three octal digits written by hand: this runs for every
+    // unprintable character shown.
+    if (value <= 0777) {
+      octal[0] = '\\';
+      octal[1] = static_cast<char>('0' + ((value >> 6) & 7));
+      octal[2] = static_cast<char>('0' + ((value >> 3) & 7));
+      octal[3] = static_cast<char>('0' + (value & 7));
+      octal[4] = '\0';
+    } else
       snprintf(octal, sizeof octal, "\\x%lx", static_cast<long>(value));
     append_ascii(output, octal);
   }
@@ -163,6 +170,16 @@ static void write_host(ui_file *stream, const std::wstring &wide) {
   fputs_filtered(out.c_str(), stream);
 }
 
+// Whether the bytes below 0x80 of CHARSET are the ASCII characters, each
+// its own code point.
+static bool ascii_superset(const char *charset) {
+  for (const char *name : {"ASCII", "ANSI_X3.4-1968", "US-ASCII", "UTF-8", "UTF8", "ISO-8859-1",
+                           "ISO_8859-1", "ISO8859-1", "LATIN1"})
+    if (strcasecmp(charset, name) == 0)
+      return true;
+  return false;
+}
+
 void c_emit_char(int c, type *t, ui_file *stream, int quoter) {
   kvtarch *arch = get_type_arch(t);
   int byte_order = kvtarch_byte_order(arch);
@@ -171,6 +188,24 @@ void c_emit_char(int c, type *t, ui_file *stream, int quoter) {
   unsigned len = TYPE_LENGTH(t) > 0 ? TYPE_LENGTH(t) : 1;
   std::string buf(len, '\0');
   pack_long(reinterpret_cast<unsigned char *>(&buf[0]), t, c);
+
+  // A single ASCII byte between ASCII-compatible sets needs no converter:
+  // its wide character is its value, and everything printed for it is
+  // ASCII, which the host set writes as it is.  The text is the one the
+  // converters would give.
+  const unsigned char byte = static_cast<unsigned char>(buf[0]);
+  if (len == 1 && byte < 0x80 && ascii_superset(encoding) && ascii_superset(host_charset())) {
+    std::wstring output;
+    int need_escape = 0;
+    const kvt_wchar_t w = byte;
+    print_wchar(wchar_printable(w) ? static_cast<wint_t>(w) : WEOF, &byte, 1, 1, byte_order, &output,
+                quoter, &need_escape);
+    std::string narrow(output.size(), '\0');
+    for (size_t i = 0; i < output.size(); i++)
+      narrow[i] = static_cast<char>(output[i]);
+    fputs_filtered(narrow.c_str(), stream);
+    return;
+  }
 
   wchar_iterator *iter = make_wchar_iterator(reinterpret_cast<const unsigned char *>(buf.data()),
                                              len, encoding, len);

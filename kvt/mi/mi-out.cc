@@ -4,6 +4,7 @@
 // buffer.
 #include "kvt/mi/mi-out.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "kvt/ui-file.h"
@@ -114,9 +115,10 @@ void mi_begin(ui_out *u, enum ui_out_type type, int, const char *id) {
 void mi_end(ui_out *u, enum ui_out_type type, int) { close_container(data_of(u), type); }
 
 void mi_field_int(ui_out *u, int, int, enum ui_align, const char *fldname, int value) {
+  // Without the printf machinery: a listing writes thousands of these.
   char buf[24];
-  snprintf(buf, sizeof buf, "%d", value);
-  put_string_field(data_of(u), fldname, buf);
+  char *end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+  put_string_field(data_of(u), fldname, std::string_view(buf, static_cast<size_t>(end - buf)));
 }
 
 void mi_field_skip(ui_out *u, int, int, enum ui_align, const char *fldname) {
@@ -159,13 +161,23 @@ ui_out_impl mi_ui_out_impl = {
 void mi_quote_append(std::string &out, std::string_view text, int quote) {
   static const char letter_escapes[32] = {0,   0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n', 0, 'f', 'r', 0, 0,
                                             0,   0, 0, 0, 0, 0, 0, 0,   0,   0,   0,   'e', 0, 0, 0, 0};
+  // Which bytes go out as they are, with and without the seven-bit
+  // setting, before the quote character is considered.
+  struct plain_table {
+    bool plain[2][256];
+    plain_table() {
+      for (unsigned c = 0; c < 256; c++)
+        for (int seven = 0; seven < 2; seven++)
+          plain[seven][c] = c >= 0x20 && !(c >= 0x7F && c < 0xA0) && !(seven && c >= 0x80) && c != '\\';
+    }
+  };
+  static const plain_table table;
+  const bool *plain = table.plain[sevenbit_strings ? 1 : 0];
   size_t start = 0;
   const size_t n = text.size();
   for (size_t i = 0; i < n; i++) {
     unsigned c = static_cast<unsigned char>(text[i]);
-    bool plain = c >= 0x20 && !(c >= 0x7F && c < 0xA0) && !(sevenbit_strings && c >= 0x80) &&
-                 c != '\\' && (quote == 0 || c != static_cast<unsigned>(quote));
-    if (plain)
+    if (plain[c] && (quote == 0 || c != static_cast<unsigned>(quote)))
       continue;
     out.append(text.data() + start, i - start);
     start = i + 1;

@@ -251,8 +251,11 @@ value *read_var_value(symbol *var, frame_record *frame) {
   check_typedef(t);
   enum address_class aclass = static_cast<enum address_class>(SYMBOL_CLASS(var));
   value *v = nullptr;
+  // Lazy from the start: most classes end as a lazy value at an address,
+  // and the contents (a whole array, say) are only allocated when read.
+  // The classes that return a value made here take it out of lazy mode.
   if (aclass != LOC_COMPUTED && aclass != LOC_REGISTER) {
-    v = allocate_value(t);
+    v = allocate_value_lazy(t);
     VALUE_LVAL(v) = lval_memory;
   }
   if (symbol_read_needs_frame(var) && frame == nullptr)
@@ -262,16 +265,19 @@ value *read_var_value(symbol *var, frame_record *frame) {
   int len = TYPE_LENGTH(t);
   switch (aclass) {
   case LOC_CONST:
+    set_value_lazy(v, 0);
     store_signed_integer(value_contents_raw(v), len, kvtarch_byte_order(get_type_arch(t)),
                          static_cast<LONGEST>(SYMBOL_VALUE(var)));
     VALUE_LVAL(v) = not_lval;
     return v;
   case LOC_LABEL:
+    set_value_lazy(v, 0);
     store_typed_address(value_contents_raw(v), t,
                         overlay_mapped(SYMBOL_VALUE_ADDRESS(var), var));
     VALUE_LVAL(v) = not_lval;
     return v;
   case LOC_CONST_BYTES:
+    set_value_lazy(v, 0);
     memcpy(value_contents_raw(v), SYMBOL_VALUE_BYTES(var), len);
     VALUE_LVAL(v) = not_lval;
     return v;
@@ -299,6 +305,7 @@ value *read_var_value(symbol *var, frame_record *frame) {
   case LOC_TYPEDEF:
     error(_("Cannot look up value of a typedef"));
   case LOC_BLOCK:
+    set_value_lazy(v, 0);
     set_value_address(v, overlay_mapped(BLOCK_START(SYMBOL_BLOCK_VALUE(var)), var));
     return v;
   case LOC_REGISTER:
@@ -331,6 +338,7 @@ value *read_var_value(symbol *var, frame_record *frame) {
     break;
   }
   case LOC_OPTIMIZED_OUT:
+    set_value_lazy(v, 0);
     VALUE_LVAL(v) = not_lval;
     set_value_optimized_out(v, 1);
     return v;

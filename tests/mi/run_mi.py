@@ -15,6 +15,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -346,6 +347,46 @@ def case_trace_sim(ctx):
     ])
 
 
+def trace_stub_command(ctx, *args):
+    tools = os.path.join(os.path.dirname(ctx.fixtures), 'tools', 'fakestub')
+    return '-target-select remote | %s %s --trace %s' % (
+        sys.executable, os.path.join(tools, 'fakestub.py'), ' '.join(args))
+
+
+def trace_run(ctx, name, connect):
+    # A trace run through the tracing stub: a tracepoint in the loop with
+    # its actions and pass count, a trace state variable, the run, its
+    # status, the frames by every mode, the data saved by the debugger and
+    # by the stub, and the saved file read back as a target.
+    tmp = tempfile.mkdtemp(prefix='mi-trace-')
+    ctx.cleanups.append(lambda: shutil.rmtree(tmp, ignore_errors=True))
+    saved = os.path.join(tmp, 'mi.tf')
+    scripted(ctx, 'elf/traceloop-arm4t.elf', [
+        ([connect], 0),
+        (['-trace-status', '-break-insert -a traceloop.c:17', '-break-commands 1 "collect $regs" '
+          '"collect i, g_sum, squares" "teval $cnt = $cnt + 1"', '-break-passcount 1 4',
+          '-trace-define-variable $cnt 5', '-break-insert traceloop.c:19', '-trace-start',
+          '-trace-status', '-trace-find frame-number 0', '-trace-find none'], 0),
+        (['-exec-continue'], 1),
+        (['-trace-stop', '-trace-status', '-trace-list-variables', '-trace-find frame-number 0',
+          '-data-evaluate-expression i', '-data-evaluate-expression g_sum',
+          '-trace-find tracepoint-number 1', '-trace-find pc 0x8b94',
+          '-trace-find pc-inside-range 0x8b94 0x8b97', '-trace-find pc-outside-range 0x8b94 0x8b97',
+          '-trace-find line traceloop.c:17', '-trace-find Line 17', '-trace-find frame-number 3',
+          '-data-evaluate-expression i', '-data-evaluate-expression squares',
+          '-trace-find frame-number 4', '-trace-find none', '-trace-save ' + saved,
+          '-trace-save -r ' + os.path.join(tmp, 'stub.tf'), '-trace-save -x ' + saved,
+          '-target-select tfile ' + saved, '-trace-status', '-trace-find frame-number 2',
+          '-data-evaluate-expression i', '-stack-list-frames', '-trace-find none'], 0),
+    ], name=name, extra_masks=[(tmp, '@TMP@'), (connect.split(' | ', 1)[1], '@STUB@')])
+    assert os.path.getsize(saved) > 0, 'the debugger saved nothing'
+
+
+def case_trace_stub(ctx):
+    machine = os.path.join(os.path.dirname(ctx.fixtures), 'e2e', 'trace', 'traceloop.machine')
+    trace_run(ctx, 'trace-stub', trace_stub_command(ctx, machine))
+
+
 def case_sigint(ctx):
     # The simulator runs synchronously: a line sent while it runs waits for
     # the stop, and SIGINT stops it.  Where in the loop it stops varies, so
@@ -655,6 +696,19 @@ def case_qemu_trace(ctx):
     ], name='qemu-trace', extra_masks=[(':%d' % port, ':PORT')])
 
 
+def case_qemu_trace_stub(ctx):
+    # The same run with the tracing stub in front of qemu-arm -g, which
+    # runs the program itself.
+    elf = 'elf/traceloop-arm4t.elf'
+    port = start_qemu(ctx, elf)
+    tmp = tempfile.mkdtemp(prefix='mi-trace-machine-')
+    ctx.cleanups.append(lambda: shutil.rmtree(tmp, ignore_errors=True))
+    machine = os.path.join(tmp, 'live.machine')
+    with open(machine, 'w') as f:
+        f.write('buffer 16384\n')
+    trace_run(ctx, 'qemu-trace-stub', trace_stub_command(ctx, '--live', str(port), machine))
+
+
 class Context:
     pass
 
@@ -671,6 +725,7 @@ def main():
     ctx.case = opts.case
     ctx.sessions = []
     ctx.children = []
+    ctx.cleanups = []
     fn = globals().get('case_' + opts.case.replace('-', '_'))
     if fn is None:
         print('no such case: ' + opts.case)
@@ -691,6 +746,8 @@ def main():
             if p.poll() is None:
                 p.kill()
             p.wait(10)
+        for c in ctx.cleanups:
+            c()
     return 0
 
 

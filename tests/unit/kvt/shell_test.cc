@@ -508,6 +508,26 @@ TEST_F(KvtShell, ObserversRunNewestFirstAndDetachExactlyOne) {
 } // namespace
 
 namespace {
+// Decimals with and without a width, on both sides of the nine-digit
+// chunks they are made from.
+TEST(KvtFormat, Decimals) {
+  struct Case {
+    LONGEST value;
+    int is_signed, width;
+    const char *want;
+  } cases[] = {
+      {0, 1, 0, "0"},           {7, 1, 0, "7"},           {-7, 1, 0, "-7"},
+      {42, 0, 5, "00042"},      {-42, 1, 5, "-00042"},    {123456, 1, 3, "123456"},
+      {999999999, 1, 0, "999999999"}, {1000000000, 1, 0, "1000000000"},
+      {1000000000, 1, 12, "001000000000"}, {-2147483648LL, 1, 0, "-2147483648"},
+      {5, 1, 40, "0000000000000000000000000000000000000005"},
+  };
+  for (const Case &c : cases)
+    EXPECT_STREQ(int_string(c.value, 10, c.is_signed, c.width, 0), c.want) << c.value << " " << c.width;
+  EXPECT_STREQ(plongest(-1), "-1");
+  EXPECT_STREQ(pulongest(10), "10");
+}
+
 TEST(KvtFormat, NumbersAndAddresses) {
   EXPECT_STREQ(phex_nz(0, 8), "0");
   EXPECT_STREQ(hex_string(0x100000000LL), "0x100000000");

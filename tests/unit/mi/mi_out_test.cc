@@ -2,6 +2,7 @@
 // separators, containers and tables.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "kvt/defs.h"
@@ -72,6 +73,13 @@ TEST_F(MiBuilder, FirstFieldHasItsComma) {
   ui_out_field_int(b, "n", -7);
   ui_out_field_skip(b, "s");
   EXPECT_EQ(text(), ",a=\"1\",n=\"-7\",s=\"\"");
+}
+
+TEST_F(MiBuilder, IntegersAtTheirLimits) {
+  ui_out_field_int(b, "lo", INT_MIN);
+  ui_out_field_int(b, "hi", INT_MAX);
+  ui_out_field_int(b, "z", 0);
+  EXPECT_EQ(text(), ",lo=\"-2147483648\",hi=\"2147483647\",z=\"0\"");
 }
 
 TEST_F(MiBuilder, EmptyContainersThenItems) {

@@ -42,14 +42,17 @@ protected:
     dir = tmpl;
     host = dir + "/host";
     ASSERT_EQ(mkdir(host.c_str(), 0700), 0);
-    std::ofstream(dir + "/script") << "qSupported*\tPacketSize=3fff\n?\tT05thread:1;\nqC\tQC1\n"
+    exec(std::string("-file-exec-and-symbols ") + KVT_FIXTURES + "/elf/types-arm4t.elf");
+    std::ofstream(dir + "/script") << extra_rules() << "qSupported*\tPacketSize=3fff\n?\tT05thread:1;\nqC\tQC1\n"
                                       "qOffsets\tText=0;Data=0;Bss=0\nqAttached*\t1\nqSymbol::\tOK\n"
                                       "g\t" + registers() + "\nH*\tOK\nm*\t00000000\nD\tOK\n";
-    exec(std::string("-file-exec-and-symbols ") + KVT_FIXTURES + "/elf/types-arm4t.elf");
     std::string connect = exec("-target-select remote | " FAKE_STUB " " + dir + "/script " + dir +
                                "/log " + host);
     ASSERT_NE(connect.find("^connected"), std::string::npos) << connect;
   }
+  // Rules of a derived suite, ahead of the common ones; the program is
+  // loaded by then.
+  virtual std::string extra_rules() { return ""; }
   // How many packets starting with PREFIX the stub received so far.
   int count_sent(const std::string &prefix) {
     std::ifstream in(dir + "/log");
@@ -111,6 +114,61 @@ TEST_F(MiTargetFile, UpdatesReadOnlyTheValuesTheyCompare) {
   EXPECT_EQ(count_sent("m") - before, 0);
   for (const char *name : {"a", "b", "o", "f"})
     result(std::string("-var-delete ") + name);
+}
+
+// The fifteen elements of g_grid, each a root: every update reads each
+// once; with their memory marked cacheable, one read of 64 bytes per
+// cache line they touch serves them all.
+class MiCachedMemory : public MiTargetFile {
+protected:
+  std::string extra_rules() override {
+    std::string out = result("-data-evaluate-expression &g_grid");
+    size_t at = out.find("0x");
+    EXPECT_NE(at, std::string::npos) << out;
+    grid = strtoul(out.c_str() + at, nullptr, 16);
+    std::string rules;
+    for (unsigned long line = grid & ~63ul; line < grid + 60; line += 64) {
+      char rule[64];
+      snprintf(rule, sizeof rule, "m%lx,40\t", line);
+      rules += rule + std::string(128, '0') + "\n";
+      lines++;
+    }
+    return rules;
+  }
+  unsigned long grid = 0;
+  int lines = 0;
+};
+
+TEST_F(MiCachedMemory, CacheableDataIsReadALineAtATime) {
+  ASSERT_NE(grid, 0ul);
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 5; c++) {
+      std::string n = std::to_string(r) + std::to_string(c);
+      ASSERT_EQ(result("-var-create g" + n + " * g_grid[" + std::to_string(r) + "][" + std::to_string(c) + "]")
+                    .rfind("^done", 0),
+                0u);
+    }
+  int before = count_sent("m");
+  result("-var-update *");
+  EXPECT_EQ(count_sent("m") - before, 15);
+  char mem[96];
+  snprintf(mem, sizeof mem, "-interpreter-exec console \"mem 0x%lx 0x%lx cache\"", grid & ~63ul,
+           (grid & ~63ul) + 64ul * static_cast<unsigned long>(lines));
+  ASSERT_NE(exec(mem).find("^done"), std::string::npos);
+  before = count_sent("m");
+  result("-var-update *");
+  EXPECT_EQ(count_sent("m") - before, lines);
+  // Those reads are whole lines.
+  std::ifstream in(dir + "/log");
+  std::string packet;
+  int n = 0;
+  while (std::getline(in, packet))
+    if (packet.rfind("m", 0) == 0 && n++ >= before)
+      EXPECT_EQ(packet.substr(packet.size() - 3), ",40") << packet;
+  exec("-interpreter-exec console \"delete mem\"");
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 5; c++)
+      result("-var-delete g" + std::to_string(r) + std::to_string(c));
 }
 
 } // namespace

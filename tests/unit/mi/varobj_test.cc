@@ -3,8 +3,10 @@
 // ranges, formats, print-values choices and the commands' usage errors.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "kvt/mi/mi-out.h"
 #include "kvt/varobj.h"
 #include "tests/unit/mi/mi_shell.h"
 
@@ -111,6 +113,46 @@ TEST_F(Varobj, FormatsByPrefix) {
   EXPECT_EQ(result("-var-evaluate-expression -f o f"), "^done,value=\"012\"");
   EXPECT_EQ(result("-var-show-format f"), "^done,format=\"natural\"");
   result("-var-delete f");
+}
+
+// Every single-byte character's text, worked out by hand: printable ones
+// as themselves (a quote and a backslash escaped), the named controls by
+// letter, the rest in octal.  The same under a target set the printer
+// takes without a converter (ASCII) and under one it converts through
+// (ISO-8859-15, when the C library has it).
+TEST_F(Varobj, CharacterTextsUnderEverySet) {
+  auto expected = [](int c) {
+    std::string text = std::to_string(c) + " '";
+    const char *named = c == 7 ? "\\a" : c == 8 ? "\\b" : c == 9 ? "\\t" : c == 10 ? "\\n"
+                        : c == 11 ? "\\v" : c == 12 ? "\\f" : c == 13 ? "\\r" : nullptr;
+    if (named != nullptr) {
+      text += named;
+    } else if (c >= 0x20 && c < 0x7f) {
+      if (c == '\'' || c == '\\')
+        text += '\\';
+      text += static_cast<char>(c);
+    } else {
+      char octal[8];
+      snprintf(octal, sizeof octal, "\\%03o", c);
+      text += octal;
+    }
+    return text + "'";
+  };
+  std::string sets[] = {"ASCII", "UTF-8", "ISO-8859-15"};
+  for (const std::string &set : sets) {
+    std::string switched = exec("-interpreter-exec console \"set target-charset " + set + "\"");
+    if (set == "ISO-8859-15" && switched.find("^done") == std::string::npos)
+      continue;
+    ASSERT_NE(switched.find("^done"), std::string::npos) << switched;
+    for (int c = 0; c < 128; c++) {
+      std::string made = result("-var-create ch * (char)" + std::to_string(c));
+      ASSERT_EQ(made.rfind("^done", 0), 0u) << made;
+      EXPECT_EQ(result("-var-evaluate-expression ch"), "^done,value=" + mi_quoted(expected(c)))
+          << set << " " << c;
+      result("-var-delete ch");
+    }
+  }
+  exec("-interpreter-exec console \"set target-charset auto\"");
 }
 
 TEST_F(Varobj, UsageErrors) {
