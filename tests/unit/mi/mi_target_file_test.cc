@@ -162,9 +162,11 @@ TEST_F(MiCachedMemory, CacheableDataIsReadALineAtATime) {
   std::ifstream in(dir + "/log");
   std::string packet;
   int n = 0;
-  while (std::getline(in, packet))
-    if (packet.rfind("m", 0) == 0 && n++ >= before)
+  while (std::getline(in, packet)) {
+    if (packet.rfind("m", 0) == 0 && n++ >= before) {
       EXPECT_EQ(packet.substr(packet.size() - 3), ",40") << packet;
+    }
+  }
   exec("-interpreter-exec console \"delete mem\"");
   for (int r = 0; r < 3; r++)
     for (int c = 0; c < 5; c++)
