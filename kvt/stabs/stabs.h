@@ -5,6 +5,8 @@
 #ifndef KVT_STABS_STABS_H
 #define KVT_STABS_STABS_H
 
+#include <vector>
+
 #include "kvt/defs.h"
 #include "kvt/observer.h"
 #include "oxl/oxl.h"
@@ -61,6 +63,9 @@ struct stabs_objfile_state {
   oxl_section *data_section;
   oxl_section *bss_section;
   oxl_section *stab_section;
+  // A COFF file's further stab sections, read after the first.
+  oxl_section **more_stab_sections;
+  int n_more_stab_sections;
 };
 
 stabs_objfile_state *dbx_objfile_state(objfile *objfile);
@@ -80,6 +85,9 @@ struct stabs_psymtab_extent {
 
 void elfstab_build_psymtabs(objfile *objfile, oxl_section *stabsect, file_ptr stabstroffset,
                             unsigned int stabstrsize);
+void coffstab_build_psymtabs(objfile *objfile, CORE_ADDR textaddr, unsigned int textsize,
+                             const std::vector<oxl_section *> &stabsects, file_ptr stabstroffset,
+                             unsigned int stabstrsize);
 void stabsect_build_psymtabs(objfile *objfile, const char *stab_name, const char *stabstr_name,
                              const char *text_name);
 
