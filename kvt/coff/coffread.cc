@@ -554,7 +554,9 @@ void patch_opaque_types(symtab *s) {
         opaque_type_chain[hash] = next;
       type *target = TYPE_TARGET_TYPE(SYMBOL_TYPE(sym));
       type *full = TYPE_TARGET_TYPE(rt);
-      if (target != full && target->main_type != full->main_type) {
+      // Only a structure completes a structure (a union a union): another
+      // kind's fields are no members.
+      if (target != full && target->main_type != full->main_type && TYPE_CODE(target) == TYPE_CODE(full)) {
         TYPE_LENGTH(target) = TYPE_LENGTH(full);
         TYPE_NFIELDS(target) = TYPE_NFIELDS(full);
         size_t n = static_cast<size_t>(TYPE_NFIELDS(full));
