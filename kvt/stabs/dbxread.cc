@@ -3,6 +3,7 @@
 // a.out reader record), the minimal symbols of non-debugging stabs, and the
 // quick scan that makes one partial symbol table per source file.
 #include "kvt/stabs/stabs.h"
+#include "libmerrow/filenames.h"
 #include "kvt/stabs/stabsread.h"
 
 #include <cstring>
@@ -246,9 +247,54 @@ void dbx_new_init(objfile *) {
   init_header_files();
 }
 
+void free_elf_stab_section_info(stabs_objfile_state *st) {
+  for (elf_stab_section_info *p = st->stab_section_info; p != nullptr;) {
+    elf_stab_section_info *next = p->next;
+    xfree(p->sections);
+    xfree(p);
+    p = next;
+  }
+  st->stab_section_info = nullptr;
+}
+
+void elfstab_offset_sections(objfile *objfile, partial_symtab *pst) {
+  stabs_objfile_state *st = dbx_objfile_state(objfile);
+  if (st == nullptr || pst->filename == nullptr)
+    return;
+  const char *filename = lbasename(pst->filename);
+  elf_stab_section_info *maybe = nullptr, *questionable = nullptr;
+  for (elf_stab_section_info *p = st->stab_section_info; p != nullptr; p = p->next)
+    if (p->filename != nullptr && strcmp(filename, p->filename) == 0) {
+      if (p->found == 0) {
+        maybe = p;
+        break;
+      }
+      questionable = p;
+    }
+  if (maybe == nullptr && questionable != nullptr) {
+    complaint(&symfile_complaints, _("elf/stab section information questionable for %s"), filename);
+    maybe = questionable;
+  }
+  if (maybe == nullptr) {
+    if (st->stab_section_info != nullptr)
+      complaint(&symfile_complaints, _("elf/stab section information missing for %s"), filename);
+    return;
+  }
+  maybe->found++;
+  int n = objfile->num_sections;
+  CORE_ADDR *offsets = static_cast<CORE_ADDR *>(objfile_pool_alloc(objfile, sizeof(CORE_ADDR) * (n > 0 ? n : 1)));
+  // A section the file named no address for keeps the object file's
+  // offset.
+  for (int i = 0; i < n; i++)
+    offsets[i] = i < maybe->num_sections && maybe->sections[i] != 0 ? maybe->sections[i]
+                                                                    : objfile->section_offsets[i];
+  pst->section_offsets = offsets;
+}
+
 void dbx_symfile_finish(objfile *objfile) {
   stabs_objfile_state *st = dbx_objfile_state(objfile);
   if (st != nullptr) {
+    free_elf_stab_section_info(st);
     for (int i = 0; i < st->n_header_files; i++) {
       xfree(st->header_files[i].name);
       xfree(st->header_files[i].vector);
@@ -372,6 +418,7 @@ void elfstab_build_psymtabs(objfile *objfile, oxl_section *stabsect, file_ptr st
   st->bss_section = oxl_get_section_by_name(sym_oxl, ".bss");
 
   read_stab_section(objfile, st, stabsect, stabstroffset, stabstrsize);
+  free_elf_stab_section_info(st);
 }
 
 void coffstab_build_psymtabs(objfile *objfile, CORE_ADDR textaddr, unsigned int textsize,
@@ -481,6 +528,8 @@ partial_symtab *start_psymtab(objfile *objfile, const char *filename, CORE_ADDR 
   ext->file_string_offset = static_cast<int>(file_string_table_offset);
   result->read_symtab_private = ext;
   result->read_symtab = dbx_psymtab_to_symtab;
+  if (objfile->obfd->target != nullptr && objfile->obfd->target->flavour == oxl_target_elf_flavour)
+    elfstab_offset_sections(objfile, result);
   psymtab_language = deduce_language_from_filename(filename);
   return result;
 }

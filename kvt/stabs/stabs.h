@@ -13,6 +13,7 @@
 
 struct objfile;
 struct partial_symtab;
+struct stabs_objfile_state;
 struct type;
 struct sym_fns;
 
@@ -42,8 +43,17 @@ struct stabs_header_file {
   int length;
 };
 
-// Where the ELF reader found a source file's data, bss and read-only data.
-struct elf_stab_section_info;
+// Where the ELF reader found a source file's data, bss and read-only data
+// (its local symbols "Ddata.data", "Bbss.bss" and "Drodata.rodata"): the
+// offsets of that file's stabs, by section index.
+struct elf_stab_section_info {
+  const char *filename;
+  elf_stab_section_info *next;
+  int found;
+  int num_sections; // indexes 0 .. num_sections - 1
+  CORE_ADDR *sections;
+};
+void free_elf_stab_section_info(stabs_objfile_state *st);
 
 // Everything the stabs reader keeps for an object file; hung on the
 // object file's reader-private pointer.
@@ -83,6 +93,8 @@ struct stabs_psymtab_extent {
   int file_string_offset;
 };
 
+// Gives PST the section offsets the ELF reader found for its file.
+void elfstab_offset_sections(objfile *objfile, partial_symtab *pst);
 void elfstab_build_psymtabs(objfile *objfile, oxl_section *stabsect, file_ptr stabstroffset,
                             unsigned int stabstrsize);
 void coffstab_build_psymtabs(objfile *objfile, CORE_ADDR textaddr, unsigned int textsize,

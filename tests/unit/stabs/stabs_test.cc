@@ -515,6 +515,53 @@ TEST_F(Stabs, ClassesFromStabStrings) {
   run("set cp-abi auto");
 }
 
+// The local symbols that give a file's data and bss starts: damaged, a
+// complaint each and the file still read.
+TEST_F(Stabs, FileSectionSymbols) {
+  std::vector<uint8_t> elf = slurp("stabs/stabs-rel-arm4t.elf");
+  section_at symtab = find_section(elf, ".symtab"), strtab = find_section(elf, ".strtab");
+  ASSERT_NE(symtab.header, 0u);
+  uint32_t symsize = get32(elf, symtab.header + 20);
+  // The symbol entry named NAME, and the string offset of a name.
+  auto entry = [&](const char *name) -> size_t {
+    for (size_t at = symtab.contents; at < symtab.contents + symsize; at += 16)
+      if (strcmp(reinterpret_cast<const char *>(&elf[strtab.contents + get32(elf, at)]), name) == 0)
+        return at;
+    return 0;
+  };
+  size_t file_sym = entry("stabs-rel.c"), bss_sym = entry("Bbss.bss"), data_sym = entry("Ddata.data");
+  ASSERT_TRUE(file_sym != 0 && bss_sym != 0 && data_sym != 0);
+
+  struct Case {
+    const char *what;
+    void (*damage)(std::vector<uint8_t> &, size_t file_sym, size_t bss_sym, size_t data_sym);
+    const char *complaints[2];
+  } cases[] = {
+      {"no file symbol before them",
+       [](std::vector<uint8_t> &e, size_t f, size_t, size_t) { e[f + 12] = 0; /* STT_NOTYPE */ },
+       {"elf/stab section information Ddata.data without a preceding file symbol",
+        "elf/stab section information missing for stabs-rel.c"}},
+      {"one section named twice",
+       [](std::vector<uint8_t> &e, size_t, size_t b, size_t d) { put32(e, b, get32(e, d)); },
+       {"duplicated elf/stab section information for stabs-rel.c", nullptr}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> copy = elf;
+    c.damage(copy, file_sym, bss_sym, data_sym);
+    std::string out = load(copy);
+    out += run("info scope main");
+    run("echo \\n");
+    out += take(kvt_stderr);
+    for (const char *text : c.complaints) {
+      if (text != nullptr) {
+        EXPECT_NE(out.find(text), std::string::npos) << out;
+      }
+    }
+    EXPECT_NE(out.find("Symbol count is in static storage"), std::string::npos) << out;
+  }
+}
+
 // After expansion: functions, typed globals with their addresses from the
 // minimal symbols, tags, enumerators and parameters.
 TEST_F(Stabs, SymbolsAfterExpansion) {
