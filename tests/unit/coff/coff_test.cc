@@ -389,4 +389,57 @@ TEST_F(CoffRead, PeExports) {
   EXPECT_EQ(lookup_minimal_symbol("M!alpha", nullptr, nullptr), nullptr);
 }
 
+// Stabs in a COFF file: ".stab" and ".stab1" sections (both join the
+// list; ".stabx" does not) read with ".stabstr" into a partial table whose
+// lines and function come out on expansion; without ".stabstr" the file is
+// refused with the reader's message.
+TEST_F(CoffRead, StabsInCoff) {
+  // One unit: header, SO, the int type, main with two lines, the end.
+  std::string strings("\0coffstab.c\0int:t1=r1;-2147483648;2147483647;\0main:F1\0", 55);
+  auto stab = [](coff_bytes &b, uint32_t strx, uint8_t type, uint16_t desc, uint32_t value) {
+    b.u32(strx).u8(type).u8(0).u16(desc).u32(value);
+  };
+  coff_bytes first, second;
+  stab(first, 1, 0, 7, static_cast<uint32_t>(strings.size())); // header: 7 stabs follow
+  stab(first, 1, 0x64, 0, 0x1000);                              // N_SO coffstab.c
+  stab(first, 12, 0x80, 0, 0);                                  // N_LSYM int
+  stab(second, 46, 0x24, 7, 0x1000);                            // N_FUN main
+  stab(second, 0, 0x44, 7, 0);                                  // N_SLINE 7 at +0
+  stab(second, 0, 0x44, 8, 4);                                  // N_SLINE 8 at +4
+  stab(second, 0, 0x24, 0, 8);                                  // N_FUN end, size 8
+  stab(second, 0, 0x64, 0, 0x1008);                             // N_SO end
+  auto image = [&](bool with_strings, const char *second_name) {
+    coff_image img;
+    coff_image_section text, s1, s2, str;
+    text.name = ".text";
+    text.vaddr = 0x1000;
+    text.data.assign(0x10, 0);
+    s1.name = ".stab";
+    s1.data = first.b;
+    s1.flags = 0;
+    s2.name = second_name;
+    s2.data = second.b;
+    s2.flags = 0;
+    str.name = ".stabstr";
+    str.data.assign(strings.begin(), strings.end());
+    str.flags = 0;
+    img.sections = {text, s1, s2};
+    if (with_strings)
+      img.sections.push_back(str);
+    img.no_symtab = true;
+    return img.build();
+  };
+  ASSERT_EQ(load(image(true, ".stab1")), "");
+  EXPECT_EQ(run("info line *0x1004"),
+            "Line 8 of \"coffstab.c\" starts at address 0x1004 <main+4> and ends at 0x1008.\n");
+  EXPECT_EQ(run("whatis main"), "type = int (void)\n");
+  // ".stabx" is no stab section: main's records are not read.
+  load(image(true, ".stabx"));
+  EXPECT_EQ(run("info line *0x1004").find("Line 8"), std::string::npos);
+  EXPECT_NE(load(image(false, ".stab1"))
+                .find("The debugging information in `test.o' is corrupted.\nThe file has a `.stabs' "
+                      "section, but no `.stabstr' section."),
+            std::string::npos);
+}
+
 } // namespace
