@@ -3,6 +3,7 @@
 // a.out reader record), the minimal symbols of non-debugging stabs, and the
 // quick scan that makes one partial symbol table per source file.
 #include "kvt/stabs/stabs.h"
+#include "libmerrow/filenames.h"
 #include "kvt/stabs/stabsread.h"
 
 #include <cstring>
@@ -132,6 +133,24 @@ void free_stabs_data(void *) {
 
 // The stab section's contents into stabs_data: relocated for an object
 // file, else as they stand in the file.
+void load_stabs_data(objfile *objfile, oxl_section *sect);
+
+// The stabs of a COFF file may span several sections: the first loaded as
+// any other, the others after it.
+void load_all_stabs_data(objfile *objfile, stabs_objfile_state *st) {
+  load_stabs_data(objfile, st->stab_section);
+  for (int i = 0; i < st->n_more_stab_sections; i++) {
+    oxl_section *sect = st->more_stab_sections[i];
+    std::vector<uint8_t> first;
+    first.swap(stabs_data);
+    load_stabs_data(objfile, sect);
+    // Whole records only, as the symbol count has it.
+    stabs_data.resize(stabs_data.size() / 12 * 12);
+    first.insert(first.end(), stabs_data.begin(), stabs_data.end());
+    first.swap(stabs_data);
+  }
+}
+
 void load_stabs_data(objfile *objfile, oxl_section *sect) {
   oxl *abfd = objfile->obfd;
   if (sect->size > static_cast<oxl_size_type>(oxl_get_size(abfd)))
@@ -172,13 +191,16 @@ void reset_for_new_table(void);
 void read_stab_section(objfile *objfile, stabs_objfile_state *st, oxl_section *stabsect,
                        file_ptr str_pos, unsigned int str_size) {
   st->symbol_size = 12;
-  st->symcount = static_cast<int>(stabsect->size / 12);
+  oxl_size_type records = stabsect->size / 12;
+  for (int i = 0; i < st->n_more_stab_sections; i++)
+    records += st->more_stab_sections[i]->size / 12;
+  st->symcount = static_cast<int>(records);
   st->symtab_offset = stabsect->file_position;
   st->stab_section = stabsect;
   read_string_table(objfile, st, str_pos, str_size);
   reset_for_new_table();
   cleanup *back_to = make_cleanup(free_stabs_data, nullptr);
-  load_stabs_data(objfile, stabsect);
+  load_all_stabs_data(objfile, st);
   dbx_symfile_read(objfile, 0);
   do_cleanups(back_to);
 }
@@ -225,14 +247,60 @@ void dbx_new_init(objfile *) {
   init_header_files();
 }
 
+void free_elf_stab_section_info(stabs_objfile_state *st) {
+  for (elf_stab_section_info *p = st->stab_section_info; p != nullptr;) {
+    elf_stab_section_info *next = p->next;
+    xfree(p->sections);
+    xfree(p);
+    p = next;
+  }
+  st->stab_section_info = nullptr;
+}
+
+void elfstab_offset_sections(objfile *objfile, partial_symtab *pst) {
+  stabs_objfile_state *st = dbx_objfile_state(objfile);
+  if (st == nullptr || pst->filename == nullptr)
+    return;
+  const char *filename = lbasename(pst->filename);
+  elf_stab_section_info *maybe = nullptr, *questionable = nullptr;
+  for (elf_stab_section_info *p = st->stab_section_info; p != nullptr; p = p->next)
+    if (p->filename != nullptr && strcmp(filename, p->filename) == 0) {
+      if (p->found == 0) {
+        maybe = p;
+        break;
+      }
+      questionable = p;
+    }
+  if (maybe == nullptr && questionable != nullptr) {
+    complaint(&symfile_complaints, _("elf/stab section information questionable for %s"), filename);
+    maybe = questionable;
+  }
+  if (maybe == nullptr) {
+    if (st->stab_section_info != nullptr)
+      complaint(&symfile_complaints, _("elf/stab section information missing for %s"), filename);
+    return;
+  }
+  maybe->found++;
+  int n = objfile->num_sections;
+  CORE_ADDR *offsets = static_cast<CORE_ADDR *>(objfile_pool_alloc(objfile, sizeof(CORE_ADDR) * (n > 0 ? n : 1)));
+  // A section the file named no address for keeps the object file's
+  // offset.
+  for (int i = 0; i < n; i++)
+    offsets[i] = i < maybe->num_sections && maybe->sections[i] != 0 ? maybe->sections[i]
+                                                                    : objfile->section_offsets[i];
+  pst->section_offsets = offsets;
+}
+
 void dbx_symfile_finish(objfile *objfile) {
   stabs_objfile_state *st = dbx_objfile_state(objfile);
   if (st != nullptr) {
+    free_elf_stab_section_info(st);
     for (int i = 0; i < st->n_header_files; i++) {
       xfree(st->header_files[i].name);
       xfree(st->header_files[i].vector);
     }
     xfree(st->header_files);
+    xfree(st->more_stab_sections);
     xfree(st);
     objfile->deprecated_sym_private = nullptr;
   }
@@ -350,6 +418,35 @@ void elfstab_build_psymtabs(objfile *objfile, oxl_section *stabsect, file_ptr st
   st->bss_section = oxl_get_section_by_name(sym_oxl, ".bss");
 
   read_stab_section(objfile, st, stabsect, stabstroffset, stabstrsize);
+  free_elf_stab_section_info(st);
+}
+
+void coffstab_build_psymtabs(objfile *objfile, CORE_ADDR textaddr, unsigned int textsize,
+                             const std::vector<oxl_section *> &stabsects, file_ptr stabstroffset,
+                             unsigned int stabstrsize) {
+  oxl *sym_oxl = objfile->obfd;
+  stabs_objfile_state *st = dbx_objfile_state_alloc(objfile);
+  st->text_addr = textaddr;
+  st->text_size = static_cast<int>(textsize);
+  st->text_section = oxl_get_section_by_name(sym_oxl, ".text");
+  st->data_section = oxl_get_section_by_name(sym_oxl, ".data");
+  st->bss_section = oxl_get_section_by_name(sym_oxl, ".bss");
+  xfree(st->more_stab_sections);
+  st->more_stab_sections = nullptr;
+  st->n_more_stab_sections = 0;
+  oxl_size_type total = stabsects[0]->size / 12 * 12;
+  if (stabsects.size() > 1) {
+    st->n_more_stab_sections = static_cast<int>(stabsects.size() - 1);
+    st->more_stab_sections = static_cast<oxl_section **>(
+        xcalloc(stabsects.size() - 1, sizeof(oxl_section *)));
+    for (size_t i = 1; i < stabsects.size(); i++) {
+      st->more_stab_sections[i - 1] = stabsects[i];
+      total += stabsects[i]->size / 12 * 12;
+    }
+  }
+  if (total > static_cast<oxl_size_type>(oxl_get_size(sym_oxl)))
+    error(_("Premature end of file reading symbol table"));
+  read_stab_section(objfile, st, stabsects[0], stabstroffset, stabstrsize);
 }
 
 void stabsect_build_psymtabs(objfile *objfile, const char *stab_name, const char *stabstr_name,
@@ -431,6 +528,8 @@ partial_symtab *start_psymtab(objfile *objfile, const char *filename, CORE_ADDR 
   ext->file_string_offset = static_cast<int>(file_string_table_offset);
   result->read_symtab_private = ext;
   result->read_symtab = dbx_psymtab_to_symtab;
+  if (objfile->obfd->target != nullptr && objfile->obfd->target->flavour == oxl_target_elf_flavour)
+    elfstab_offset_sections(objfile, result);
   psymtab_language = deduce_language_from_filename(filename);
   return result;
 }
@@ -1133,7 +1232,7 @@ void dbx_psymtab_to_symtab(partial_symtab *pst) {
     stabs_objfile_state *st = dbx_objfile_state(objfile);
     cleanup *back_to = make_cleanup(free_stabs_data, nullptr);
     if (st != nullptr && st->stab_section != nullptr)
-      load_stabs_data(objfile, st->stab_section);
+      load_all_stabs_data(objfile, st);
     dbx_psymtab_to_symtab_1(pst);
     scan_file_globals(objfile);
     do_cleanups(back_to);

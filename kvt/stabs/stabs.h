@@ -5,12 +5,15 @@
 #ifndef KVT_STABS_STABS_H
 #define KVT_STABS_STABS_H
 
+#include <vector>
+
 #include "kvt/defs.h"
 #include "kvt/observer.h"
 #include "oxl/oxl.h"
 
 struct objfile;
 struct partial_symtab;
+struct stabs_objfile_state;
 struct type;
 struct sym_fns;
 
@@ -40,8 +43,17 @@ struct stabs_header_file {
   int length;
 };
 
-// Where the ELF reader found a source file's data, bss and read-only data.
-struct elf_stab_section_info;
+// Where the ELF reader found a source file's data, bss and read-only data
+// (its local symbols "Ddata.data", "Bbss.bss" and "Drodata.rodata"): the
+// offsets of that file's stabs, by section index.
+struct elf_stab_section_info {
+  const char *filename;
+  elf_stab_section_info *next;
+  int found;
+  int num_sections; // indexes 0 .. num_sections - 1
+  CORE_ADDR *sections;
+};
+void free_elf_stab_section_info(stabs_objfile_state *st);
 
 // Everything the stabs reader keeps for an object file; hung on the
 // object file's reader-private pointer.
@@ -61,6 +73,9 @@ struct stabs_objfile_state {
   oxl_section *data_section;
   oxl_section *bss_section;
   oxl_section *stab_section;
+  // A COFF file's further stab sections, read after the first.
+  oxl_section **more_stab_sections;
+  int n_more_stab_sections;
 };
 
 stabs_objfile_state *dbx_objfile_state(objfile *objfile);
@@ -78,8 +93,13 @@ struct stabs_psymtab_extent {
   int file_string_offset;
 };
 
+// Gives PST the section offsets the ELF reader found for its file.
+void elfstab_offset_sections(objfile *objfile, partial_symtab *pst);
 void elfstab_build_psymtabs(objfile *objfile, oxl_section *stabsect, file_ptr stabstroffset,
                             unsigned int stabstrsize);
+void coffstab_build_psymtabs(objfile *objfile, CORE_ADDR textaddr, unsigned int textsize,
+                             const std::vector<oxl_section *> &stabsects, file_ptr stabstroffset,
+                             unsigned int stabstrsize);
 void stabsect_build_psymtabs(objfile *objfile, const char *stab_name, const char *stabstr_name,
                              const char *text_name);
 

@@ -11,7 +11,10 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/complaints.h"
+#include "kvt/cp/cp-abi.h"
+#include "kvt/cp/cp-namespace.h"
 #include "kvt/cp/cp-support.h"
+#include "kvt/source/symsearch.h"
 #include "kvt/stabs/stabs.h"
 #include "kvt/symtab/buildsym.h"
 #include "kvt/symtab/minsyms.h"
@@ -21,6 +24,7 @@
 #include "kvt/target/progspace.h"
 #include "kvt/utils.h"
 #include "kvt/value/kvttypes.h"
+#include "libmerrow/demangle.h"
 
 namespace {
 
@@ -411,6 +415,7 @@ type *read_range_type(const char **pp, const int typenums[2], int type_size, obj
 type *read_array_type(const char **pp, type *t, objfile *objfile);
 type *read_enum_type(const char **pp, type *t, objfile *objfile);
 type *read_struct_type(const char **pp, type *t, type_code code, objfile *objfile);
+void stabs_continue(const char **pp, objfile *objfile);
 
 void set_code(type *t, type_code code) { t->main_type->code = code; }
 
@@ -481,6 +486,73 @@ type *cross_reference(const char **pp, const int typenums[2], objfile *objfile) 
   TYPE_TAG_NAME(t) = type_name;
   t->main_type->flag_stub = 1;
   add_undefined_type(t, typenums);
+  return t;
+}
+
+// T is what the pair now names; a forward reference handed out before is
+// completed from it at the file's end.
+void store_in_slot(const int typenums[2], type *t, objfile *objfile) {
+  if (typenums[0] == -1)
+    return;
+  type **slot = dbx_lookup_type(typenums, objfile);
+  if (slot == nullptr)
+    return;
+  if (*slot != nullptr && TYPE_CODE(*slot) == TYPE_CODE_UNDEF)
+    add_undefined_type(*slot, typenums);
+  *slot = t;
+}
+
+// '#': "#RET;" a method of unknown class (its arguments come from the
+// physical name), else "CLASS,RET,ARG,...;".  Null for a format error.
+type *read_method_type(const char **pp, const int typenums[2], objfile *objfile) {
+  type *self = typenums[0] != -1 ? *dbx_lookup_type(typenums, objfile) : nullptr;
+  type *t;
+  if (**pp == '#') {
+    ++*pp;
+    type *ret = read_type(pp, objfile);
+    if (**pp != ';')
+      complaint(&symfile_complaints, _("invalid (minimal) member type data format at symtab pos %d."),
+                symnum);
+    if (**pp != '\0')
+      ++*pp;
+    if (self != nullptr && ret == self)
+      return nullptr;
+    t = allocate_stub_method(ret);
+  } else {
+    type *domain = read_type(pp, objfile);
+    if (**pp != ',')
+      return nullptr;
+    ++*pp;
+    type *ret = read_type(pp, objfile);
+    std::vector<type *> args;
+    while (**pp != ';') {
+      if (**pp != ',')
+        return nullptr;
+      ++*pp;
+      stabs_continue(pp, objfile);
+      args.push_back(read_type(pp, objfile));
+    }
+    ++*pp;
+    if (self != nullptr && (ret == self || domain == self))
+      return nullptr;
+    int varargs = 1;
+    if (args.empty()) {
+      complaint(&symfile_complaints, _("Invalid (empty) method arguments"));
+      varargs = 0;
+    } else if (TYPE_CODE(args.back()) == TYPE_CODE_VOID) {
+      args.pop_back();
+      varargs = 0;
+    }
+    if (args.size() > 0x7fff)
+      return nullptr;
+    t = alloc_type(objfile);
+    field *fields = static_cast<field *>(TYPE_ALLOC(t, sizeof(field) * (args.empty() ? 1 : args.size())));
+    memset(fields, 0, sizeof(field) * (args.empty() ? 1 : args.size()));
+    for (size_t i = 0; i < args.size(); i++)
+      fields[i].type = args[i];
+    smash_to_method_type(t, domain, ret, fields, static_cast<int>(args.size()), varargs);
+  }
+  store_in_slot(typenums, t, objfile);
   return t;
 }
 
@@ -598,6 +670,54 @@ type *read_type(const char **pp, objfile *objfile) {
   case 'x':
     t = cross_reference(pp, typenums, objfile);
     return t;
+  case 'g': {
+    // A prototyped function: its argument types up to '#'.
+    type *ret = read_type(pp, objfile);
+    if (typenums[0] != -1 && ret == *dbx_lookup_type(typenums, objfile))
+      return error_type(pp, objfile);
+    std::vector<type *> args;
+    while (**pp != '\0' && **pp != '#')
+      args.push_back(read_type(pp, objfile));
+    if (**pp == '#')
+      ++*pp;
+    else
+      complaint(&symfile_complaints,
+                _("Prototyped function type didn't end arguments with `#':\n%s"), type_start);
+    if (args.size() == 1 && TYPE_CODE(args[0]) == TYPE_CODE_VOID)
+      args.clear();
+    t = make_function_type(ret, nullptr);
+    if (args.size() > 0x7fff)
+      return error_type(pp, objfile);
+    field *fields = static_cast<field *>(TYPE_ALLOC(t, sizeof(field) * (args.empty() ? 1 : args.size())));
+    memset(fields, 0, sizeof(field) * (args.empty() ? 1 : args.size()));
+    for (size_t i = 0; i < args.size(); i++)
+      fields[i].type = args[i];
+    TYPE_FIELDS(t) = fields;
+    TYPE_NFIELDS(t) = static_cast<short>(args.size());
+    t->main_type->flag_prototyped = 1;
+    store_in_slot(typenums, t, objfile);
+    break;
+  }
+  case '#':
+    t = read_method_type(pp, typenums, objfile);
+    if (t == nullptr)
+      return error_type(pp, objfile);
+    break;
+  case '@': {
+    // A pointer to a data member: class ',' member type.
+    type *domain = read_type(pp, objfile);
+    if (**pp != ',')
+      return error_type(pp, objfile);
+    ++*pp;
+    type *memtype = read_type(pp, objfile);
+    type *self = typenums[0] != -1 ? *dbx_lookup_type(typenums, objfile) : nullptr;
+    if (self != nullptr && (memtype == self || domain == self))
+      return error_type(pp, objfile);
+    t = alloc_type(objfile);
+    smash_to_memberptr_type(t, domain, memtype);
+    store_in_slot(typenums, t, objfile);
+    break;
+  }
   case 'r':
     t = read_range_type(pp, typenums, type_size, objfile);
     if (typenums[0] != -1 && t != nullptr) {
@@ -705,10 +825,7 @@ type *read_type(const char **pp, objfile *objfile) {
     break;
   }
   default:
-    // Descriptors this reader does not know, C++ member and method types
-    // among them.
     --*pp;
-    (void)type_start;
     return error_type(pp, objfile);
   }
 
@@ -926,104 +1043,535 @@ type *read_enum_type(const char **pp, type *t, objfile *objfile) {
   return t;
 }
 
-// Structures and unions with data members; C++ base classes and member
-// functions are a format error of this reader.
-type *read_struct_type(const char **pp, type *t, type_code code, objfile *objfile) {
-  if (TYPE_CODE(t) != TYPE_CODE_UNDEF && !TYPE_STUB(t)) {
-    const char *kind = "";
-    const char *name = TYPE_TAG_NAME(t);
-    if (name != nullptr)
-      kind = TYPE_CODE(t) == TYPE_CODE_STRUCT ? "struct "
-             : TYPE_CODE(t) == TYPE_CODE_UNION ? "union "
-             : TYPE_CODE(t) == TYPE_CODE_ENUM  ? "enum "
-                                               : "";
-    else if (TYPE_NAME(t) != nullptr)
-      name = TYPE_NAME(t);
-    else
-      name = "<unknown>";
-    complaint(&symfile_complaints, _("struct/union type gets multiply defined: %s%s"), kind, name);
-    return t;
-  }
-  set_code(t, code);
-  t->main_type->flag_stub = 0;
-  int nbits;
-  long size = read_huge_number(pp, 0, &nbits, 0);
-  if (nbits != 0 || size < 0)
-    return error_type(pp, objfile);
-  TYPE_LENGTH(t) = static_cast<int>(size);
-  if (**pp == '!')
-    return error_type(pp, objfile);
+// A text that ends in '\' (or a lone '?') goes on in the next stab.
+void stabs_continue(const char **pp, objfile *objfile) {
+  if ((**pp == '\\' || (**pp == '?' && (*pp)[1] == '\0')) && next_symbol_text_func != nullptr)
+    *pp = next_symbol_text_func(objfile);
+}
 
-  struct member {
-    const char *name;
-    type *mtype;
-    long bitpos;
-    long bitsize;
-  };
-  std::vector<member> members;
+void complain_about_struct_wipeout(type *t) {
+  const char *kind = "";
+  const char *name = TYPE_TAG_NAME(t);
+  if (name != nullptr)
+    kind = TYPE_CODE(t) == TYPE_CODE_STRUCT ? "struct "
+           : TYPE_CODE(t) == TYPE_CODE_UNION ? "union "
+           : TYPE_CODE(t) == TYPE_CODE_ENUM  ? "enum "
+                                             : "";
+  else if (TYPE_NAME(t) != nullptr)
+    name = TYPE_NAME(t);
+  else
+    name = "<unknown>";
+  complaint(&symfile_complaints, _("struct/union type gets multiply defined: %s%s"), kind, name);
+}
+
+// The variants of T (const, volatile...) made before its size was known
+// take that size.
+void set_length_in_type_chain(type *t) {
+  for (type *ntype = TYPE_CHAIN(t); ntype != nullptr && ntype != t; ntype = TYPE_CHAIN(ntype)) {
+    if (TYPE_LENGTH(ntype) == 0)
+      TYPE_LENGTH(ntype) = TYPE_LENGTH(t);
+    else
+      complain_about_struct_wipeout(ntype);
+  }
+}
+
+// What one structure's reading gathers before it is attached to the type.
+struct stab_field {
+  field f;
+  char visibility;
+};
+struct stab_method {
+  fn_field f;
+  char visibility;
+};
+struct stab_method_group {
+  std::string name;
+  std::vector<stab_method> overloads;
+};
+struct field_info {
+  std::vector<stab_field> fields;
+  std::vector<stab_method_group> groups;
+};
+
+// Thrown inside the structure reader for text it cannot parse; the caller
+// turns it into the error type.
+struct format_error {};
+
+long read_number_or_fail(const char **pp, int end) {
+  int nbits;
+  long v = read_huge_number(pp, end, &nbits, 0);
+  if (nbits != 0)
+    throw format_error();
+  return v;
+}
+
+const char *type_name_or_empty(type *t) {
+  const char *n = type_name_no_tag(t);
+  return n != nullptr ? n : "";
+}
+
+// "$vf" (virtual-table pointer) and "$vb" (virtual base pointer) members.
+void read_cpp_abbrev(field_info &fi, const char **pp, objfile *objfile) {
+  stab_field sf{};
+  (*pp)++; // the marker
+  if (**pp != 'v') {
+    complaint(&symfile_complaints, _("invalid C++ abbreviation `%s'"), *pp);
+    throw format_error();
+  }
+  (*pp)++;
+  char cpp_abbrev = **pp;
+  if (cpp_abbrev != '\0')
+    (*pp)++;
+  std::string name;
+  switch (cpp_abbrev) {
+  case 'f':
+    name = std::string("_vptr$") + type_name_or_empty(read_type(pp, objfile));
+    break;
+  case 'b': {
+    type *ctx = read_type(pp, objfile);
+    const char *n = type_name_no_tag(ctx);
+    if (n == nullptr) {
+      complaint(&symfile_complaints, _("C++ abbreviated type name unknown at symtab pos %d"), symnum);
+      n = "FOO";
+    }
+    name = std::string("_vb$") + n;
+    break;
+  }
+  default:
+    complaint(&symfile_complaints, _("invalid C++ abbreviation `%s'"), *pp);
+    name = "INVALID_CPLUSPLUS_ABBREV";
+    break;
+  }
+  sf.f.name = pool_name(objfile, name.data(), name.size());
+  if (**pp != ':') {
+    complaint(&symfile_complaints, _("invalid C++ abbreviation `%s'"), *pp);
+    throw format_error();
+  }
+  (*pp)++;
+  sf.f.type = read_type(pp, objfile);
+  if (**pp != ',')
+    throw format_error();
+  (*pp)++;
+  SET_FIELD_BITPOS(sf.f, read_number_or_fail(pp, ';'));
+  sf.f.bitsize = 0;
+  sf.visibility = '0';
+  fi.fields.push_back(sf);
+}
+
+void read_one_struct_field(field_info &fi, const char **pp, const char *p, objfile *objfile) {
+  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
+  stab_field sf{};
+  sf.f.name = pool_name(objfile, *pp, static_cast<size_t>(p - *pp));
+  *pp = p + 1;
+  sf.visibility = '2';
+  if (**pp == '/') {
+    (*pp)++;
+    if (**pp != '\0')
+      sf.visibility = *(*pp)++;
+  }
+  sf.f.type = read_type(pp, objfile);
+  if (**pp == ':') {
+    // A static member: its physical name runs to the ';'.
+    const char *q = strchr(*pp, ';');
+    if (q == nullptr)
+      throw format_error();
+    SET_FIELD_PHYSNAME(sf.f, pool_name(objfile, *pp + 1, static_cast<size_t>(q - *pp - 1)));
+    *pp = q + 1;
+    fi.fields.push_back(sf);
+    return;
+  }
+  if (**pp != ',') {
+    complaint(&symfile_complaints, _("bad structure-type format"));
+    fi.fields.push_back(sf);
+    return;
+  }
+  (*pp)++;
+  int nbits;
+  long bitpos = read_huge_number(pp, ',', &nbits, 0);
+  if (nbits != 0) {
+    complaint(&symfile_complaints, _("bad structure-type format"));
+    fi.fields.push_back(sf);
+    return;
+  }
+  long bitsize = read_huge_number(pp, ';', &nbits, 0);
+  if (nbits != 0 || bitsize < 0 || bitsize > 0x1fffffff) {
+    complaint(&symfile_complaints, _("bad structure-type format"));
+    fi.fields.push_back(sf);
+    return;
+  }
+  SET_FIELD_BITPOS(sf.f, bitpos);
+  if (bitpos == 0 && bitsize == 0) {
+    // Optimised out.
+    sf.visibility = '9';
+  } else {
+    type *real = check_typedef(sf.f.type);
+    type_code rc = TYPE_CODE(real);
+    if (rc != TYPE_CODE_INT && rc != TYPE_CODE_RANGE && rc != TYPE_CODE_BOOL && rc != TYPE_CODE_ENUM)
+      bitsize = 0;
+    else if ((bitsize == TARGET_CHAR_BIT * static_cast<long>(TYPE_LENGTH(real)) ||
+              (rc == TYPE_CODE_ENUM && bitsize == kvtarch_int_bit(arch))) &&
+             bitpos % 8 == 0)
+      bitsize = 0;
+  }
+  sf.f.bitsize = static_cast<unsigned>(bitsize);
+  fi.fields.push_back(sf);
+}
+
+bool base_reaches(type *base, type *t, int depth) {
+  base = check_typedef(base);
+  if (base == t || base->main_type == t->main_type)
+    return true;
+  if (depth > 64 || !HAVE_CPLUS_STRUCT(base))
+    return depth > 64;
+  for (int i = 0; i < TYPE_N_BASECLASSES(base) && i < TYPE_NFIELDS(base); i++)
+    if (TYPE_FIELD_TYPE(base, i) != nullptr && base_reaches(TYPE_FIELD_TYPE(base, i), t, depth + 1))
+      return true;
+  return false;
+}
+
+void read_baseclasses(field_info &fi, const char **pp, type *t, objfile *objfile) {
+  if (**pp != '!')
+    return;
+  (*pp)++;
+  long n = read_number_or_fail(pp, ',');
+  // The count is a short of the class record.
+  if (n < 0 || n > 0x7fff)
+    throw format_error();
+  ALLOCATE_CPLUS_STRUCT_TYPE(t);
+  TYPE_CPLUS_SPECIFIC(t)->n_baseclasses = static_cast<short>(n);
+  unsigned char *virtual_bits = static_cast<unsigned char *>(TYPE_ALLOC(t, B_BYTES(n)));
+  B_CLRALL(virtual_bits, n);
+  TYPE_CPLUS_SPECIFIC(t)->virtual_field_bits = virtual_bits;
+  for (long i = 0; i < n; i++) {
+    stabs_continue(pp, objfile);
+    stab_field sf{};
+    switch (**pp) {
+    case '0': break;
+    case '1': B_SET(virtual_bits, i); break;
+    default:
+      complaint(&symfile_complaints, _("Unknown virtual character `%c' for baseclass"), **pp);
+      break;
+    }
+    if (**pp != '\0')
+      (*pp)++;
+    sf.visibility = **pp;
+    if (**pp != '\0')
+      (*pp)++;
+    if (sf.visibility != '0' && sf.visibility != '1' && sf.visibility != '2') {
+      complaint(&symfile_complaints, _("Unknown visibility `%c' for baseclass"), sf.visibility);
+      sf.visibility = '2';
+    }
+    SET_FIELD_BITPOS(sf.f, read_number_or_fail(pp, ','));
+    sf.f.type = read_type(pp, objfile);
+    // A class that is its own base, directly or through others, would
+    // send every walk over the bases round for ever.
+    if (base_reaches(sf.f.type, t, 0))
+      throw format_error();
+    sf.f.name = type_name_no_tag(sf.f.type);
+    if (**pp != ';')
+      throw format_error();
+    (*pp)++;
+    fi.fields.push_back(sf);
+  }
+}
+
+bool is_base_ctor_or_dtor(const std::string &name) {
+  std::string squeezed;
+  for (char c : name)
+    if (c != ' ' && c != '\t' && c != '\n')
+      squeezed += c;
+  return squeezed == "__base_ctor" || squeezed == "__base_dtor" || name == "__deleting_dtor";
+}
+
+void read_member_functions(field_info &fi, const char **pp, type *t, objfile *objfile) {
+  type *look_ahead_type = nullptr;
   while (**pp != ';' && **pp != '\0') {
-    if (**pp == '\\' || (**pp == '?' && (*pp)[1] == '\0'))
-      *pp = next_symbol_text_func(objfile);
     const char *p = *pp;
     while (*p != '\0' && *p != ':')
       p++;
-    if (*p != ':' || p[1] == ':')
-      return error_type(pp, objfile);
-    member m{};
-    m.name = pool_name(objfile, *pp, static_cast<size_t>(p - *pp));
-    *pp = p + 1;
-    if (**pp == '/') {
+    if (*p == '\0')
+      throw format_error();
+    if (p[1] != ':')
+      break;
+    stab_method_group group;
+    if ((*pp)[0] == 'o' && (*pp)[1] == 'p' && is_cplus_marker((*pp)[2])) {
+      // An operator of the old mangling: "op$::TEXT." names "op$TEXT".
+      *pp = p + 2;
+      stabs_continue(pp, objfile);
+      const char *dot = strchr(*pp, '.');
+      if (dot == nullptr)
+        throw format_error();
+      group.name = "op$" + std::string(*pp, dot);
+      *pp = dot + 1;
+    } else {
+      group.name.assign(*pp, p);
+      *pp = p + 2;
+    }
+
+    do {
+      stab_method m{};
+      if (look_ahead_type == nullptr) {
+        stabs_continue(pp, objfile);
+        m.f.type = read_type(pp, objfile);
+        if (**pp != ':')
+          throw format_error();
+      } else {
+        m.f.type = look_ahead_type;
+        look_ahead_type = nullptr;
+      }
       (*pp)++;
+      const char *semi = strchr(*pp, ';');
+      if (semi == nullptr)
+        throw format_error();
+      m.f.physname = pool_name(objfile, *pp, static_cast<size_t>(semi - *pp));
+      *pp = semi + 1;
+      if (TYPE_STUB(m.f.type)) {
+        if (TYPE_DOMAIN_TYPE(m.f.type) == nullptr)
+          TYPE_DOMAIN_TYPE(m.f.type) = t;
+        m.f.is_stub = 1;
+      }
+      m.visibility = **pp;
       if (**pp != '\0')
         (*pp)++;
-    }
-    m.mtype = read_type(pp, objfile);
-    if (**pp == ':') {
-      // A static member: its physical name runs to the ';'.
-      const char *q = strchr(*pp, ';');
-      if (q == nullptr)
-        return error_type(pp, objfile);
-      *pp = q + 1;
+      switch (m.visibility) {
+      case '0': m.f.is_private = 1; break;
+      case '1': m.f.is_protected = 1; break;
+      default: break;
+      }
+      stabs_continue(pp, objfile);
+      switch (**pp) {
+      case 'A': (*pp)++; break;
+      case 'B': m.f.is_const = 1; (*pp)++; break;
+      case 'C': m.f.is_volatile = 1; (*pp)++; break;
+      case 'D': m.f.is_const = 1; m.f.is_volatile = 1; (*pp)++; break;
+      case '*': case '?': case '.': break;
+      default:
+        complaint(&symfile_complaints, _("const/volatile indicator missing, got '%c'"), **pp);
+        break;
+      }
+      char kind = **pp;
+      if (kind != '\0')
+        (*pp)++;
+      switch (kind) {
+      case '*': {
+        long index = read_number_or_fail(pp, ';');
+        m.f.voffset = static_cast<unsigned>((index & 0x7fffffff) + 2);
+        stabs_continue(pp, objfile);
+        if (**pp != ';' && **pp != '\0') {
+          // The class whose virtual table holds this function.
+          type *ctx = read_type(pp, objfile);
+          if (**pp == ':')
+            look_ahead_type = ctx;
+          else {
+            m.f.fcontext = ctx;
+            if (**pp != ';')
+              throw format_error();
+            (*pp)++;
+          }
+        }
+        break;
+      }
+      case '?': {
+        m.f.voffset = VOFFSET_STATIC;
+        std::string prefix = group.name + "__";
+        if (strncmp(m.f.physname, prefix.c_str(), prefix.size()) != 0)
+          m.f.is_stub = 1;
+        break;
+      }
+      case '.':
+        break;
+      default:
+        complaint(&symfile_complaints, _("member function type missing, got '%c'"), kind);
+        break;
+      }
+      group.overloads.push_back(m);
+      stabs_continue(pp, objfile);
+    } while (**pp != ';' && **pp != '\0');
+    if (**pp == ';')
+      (*pp)++;
+    stabs_continue(pp, objfile);
+
+    if (is_base_ctor_or_dtor(group.name))
       continue;
+    bool has_stub = false, is_v3 = false;
+    size_t dtors = 0;
+    for (const stab_method &m : group.overloads) {
+      has_stub |= m.f.is_stub != 0;
+      is_v3 |= strncmp(m.f.physname, "_Z", 2) == 0;
+      if (is_destructor_name(m.f.physname) != 0)
+        dtors++;
     }
-    if (**pp != ',') {
-      complaint(&symfile_complaints, _("bad structure-type format"));
-      return error_type(pp, objfile);
+    if (dtors != 0 && dtors != group.overloads.size()) {
+      stab_method_group dgroup;
+      dgroup.name = "~" + group.name;
+      std::vector<stab_method> rest;
+      for (stab_method &m : group.overloads)
+        (is_destructor_name(m.f.physname) != 0 ? dgroup.overloads : rest).push_back(m);
+      group.overloads = rest;
+      fi.groups.push_back(dgroup);
+    } else if (is_v3) {
+      char *name = method_name_from_physname(group.overloads.back().f.physname);
+      if (name == nullptr)
+        complaint(&symfile_complaints, _("Method has bad physname %s\n"),
+                  group.overloads.back().f.physname);
+      else
+        group.name = name;
+      xfree(name);
+    } else if (dtors != 0 && group.name[0] != '~') {
+      group.name = "~" + group.name;
+    } else if (!has_stub) {
+      char buf[256];
+      if (cplus_demangle_opname(group.name.c_str(), buf, sizeof buf, DMGL_ANSI) ||
+          cplus_demangle_opname(group.name.c_str(), buf, sizeof buf, 0))
+        group.name = buf;
     }
-    (*pp)++;
-    m.bitpos = read_huge_number(pp, ',', &nbits, 0);
-    if (nbits != 0) {
-      complaint(&symfile_complaints, _("bad structure-type format"));
-      return error_type(pp, objfile);
-    }
-    m.bitsize = read_huge_number(pp, ';', &nbits, 0);
-    if (nbits != 0) {
-      complaint(&symfile_complaints, _("bad structure-type format"));
-      return error_type(pp, objfile);
-    }
-    if (m.bitpos == 0 && m.bitsize == 0)
-      continue;
-    type *real = check_typedef(m.mtype);
-    type_code rc = TYPE_CODE(real);
-    if (rc != TYPE_CODE_INT && rc != TYPE_CODE_RANGE && rc != TYPE_CODE_BOOL && rc != TYPE_CODE_ENUM)
-      m.bitsize = 0;
-    else if ((m.bitsize == TARGET_CHAR_BIT * TYPE_LENGTH(real) ||
-              (rc == TYPE_CODE_ENUM && m.bitsize == kvtarch_int_bit(kvtsym::get_objfile_arch(objfile)))) &&
-             m.bitpos % 8 == 0)
-      m.bitsize = 0;
-    members.push_back(m);
+    fi.groups.push_back(group);
   }
+}
+
+void attach_fields(field_info &fi, type *t) {
+  size_t n = fi.fields.size();
+  if (n > 0x7fff)
+    throw format_error();
+  TYPE_NFIELDS(t) = static_cast<short>(n);
+  TYPE_FIELDS(t) = static_cast<field *>(TYPE_ALLOC(t, sizeof(field) * (n == 0 ? 1 : n)));
+  memset(TYPE_FIELDS(t), 0, sizeof(field) * (n == 0 ? 1 : n));
+  bool non_public = false;
+  for (const stab_field &sf : fi.fields)
+    non_public |= sf.visibility != '2';
+  unsigned char *priv = nullptr, *prot = nullptr, *ign = nullptr;
+  if (non_public) {
+    ALLOCATE_CPLUS_STRUCT_TYPE(t);
+    priv = static_cast<unsigned char *>(TYPE_ALLOC(t, B_BYTES(n)));
+    prot = static_cast<unsigned char *>(TYPE_ALLOC(t, B_BYTES(n)));
+    ign = static_cast<unsigned char *>(TYPE_ALLOC(t, B_BYTES(n)));
+    B_CLRALL(priv, n);
+    B_CLRALL(prot, n);
+    B_CLRALL(ign, n);
+    TYPE_CPLUS_SPECIFIC(t)->private_field_bits = priv;
+    TYPE_CPLUS_SPECIFIC(t)->protected_field_bits = prot;
+    TYPE_CPLUS_SPECIFIC(t)->omitted_field_bits = ign;
+  }
+  for (size_t i = 0; i < n; i++) {
+    TYPE_FIELD(t, i) = fi.fields[i].f;
+    switch (fi.fields[i].visibility) {
+    case '0': B_SET(priv, i); break;
+    case '1': B_SET(prot, i); break;
+    case '9': B_SET(ign, i); break;
+    case '2': break;
+    default:
+      complaint(&symfile_complaints, _("Unknown visibility `%c' for field"), fi.fields[i].visibility);
+      break;
+    }
+  }
+}
+
+void attach_fn_fields(field_info &fi, type *t) {
+  if (fi.groups.empty())
+    return;
+  size_t total = 0;
+  for (const stab_method_group &g : fi.groups)
+    total += g.overloads.size();
+  if (fi.groups.size() > 0x7fff || total > 0x7fff)
+    throw format_error();
+  ALLOCATE_CPLUS_STRUCT_TYPE(t);
+  fn_fieldlist *lists =
+      static_cast<fn_fieldlist *>(TYPE_ALLOC(t, sizeof(fn_fieldlist) * fi.groups.size()));
+  for (size_t i = 0; i < fi.groups.size(); i++) {
+    const stab_method_group &g = fi.groups[i];
+    lists[i].name = static_cast<char *>(TYPE_ALLOC(t, g.name.size() + 1));
+    memcpy(const_cast<char *>(lists[i].name), g.name.c_str(), g.name.size() + 1);
+    lists[i].length = static_cast<int>(g.overloads.size());
+    lists[i].fn_fields =
+        static_cast<fn_field *>(TYPE_ALLOC(t, sizeof(fn_field) * (g.overloads.empty() ? 1 : g.overloads.size())));
+    for (size_t j = 0; j < g.overloads.size(); j++)
+      lists[i].fn_fields[j] = g.overloads[j].f;
+  }
+  TYPE_CPLUS_SPECIFIC(t)->fn_fieldlists = lists;
+  TYPE_CPLUS_SPECIFIC(t)->nfn_fields = static_cast<short>(fi.groups.size());
+  TYPE_CPLUS_SPECIFIC(t)->nfn_fields_total = static_cast<short>(total);
+}
+
+// "~%TYPE;": the class whose virtual table this one uses.
+void read_tilde_fields(const char **pp, type *t, objfile *objfile) {
+  stabs_continue(pp, objfile);
   if (**pp == ';')
     (*pp)++;
-  TYPE_NFIELDS(t) = static_cast<int>(members.size());
-  size_t n = members.empty() ? 1 : members.size();
-  TYPE_FIELDS(t) = static_cast<field *>(TYPE_ALLOC(t, sizeof(field) * n));
-  memset(TYPE_FIELDS(t), 0, sizeof(field) * n);
-  for (size_t i = 0; i < members.size(); i++) {
-    TYPE_FIELD_NAME(t, i) = members[i].name;
-    TYPE_FIELD_TYPE(t, i) = members[i].mtype;
-    SET_FIELD_BITPOS(TYPE_FIELD(t, i), members[i].bitpos);
-    TYPE_FIELD_BITSIZE(t, i) = static_cast<int>(members[i].bitsize);
+  if (**pp != '~')
+    return;
+  (*pp)++;
+  if (**pp == '=' || **pp == '+' || **pp == '-')
+    (*pp)++;
+  char c = **pp;
+  if (c == '\0')
+    return;
+  (*pp)++;
+  if (c != '%')
+    return;
+  type *vbase = read_type(pp, objfile);
+  const char *p = strchr(*pp, ';');
+  if (p == nullptr)
+    throw format_error();
+  TYPE_VPTR_BASETYPE(t) = vbase;
+  if (vbase == t) {
+    int i;
+    for (i = TYPE_NFIELDS(t) - 1; i >= TYPE_N_BASECLASSES(t); --i) {
+      const char *name = TYPE_FIELD_NAME(t, i);
+      if (name != nullptr && strncmp(name, "_vptr", 5) == 0 && is_cplus_marker(name[5])) {
+        TYPE_VPTR_FIELDNO(t) = static_cast<short>(i);
+        break;
+      }
+    }
+    if (i < TYPE_N_BASECLASSES(t)) {
+      complaint(&symfile_complaints,
+                _("virtual function table pointer not found when defining class `%s'"),
+                TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : "");
+      throw format_error();
+    }
+  } else
+    TYPE_VPTR_FIELDNO(t) = TYPE_VPTR_FIELDNO(vbase);
+  *pp = p + 1;
+}
+
+// Structures and unions: base classes, data members, member functions and
+// the virtual-table note.
+type *read_struct_type(const char **pp, type *t, type_code code, objfile *objfile) {
+  if (TYPE_CODE(t) != TYPE_CODE_UNDEF && !TYPE_STUB(t)) {
+    complain_about_struct_wipeout(t);
+    return t;
+  }
+  INIT_CPLUS_SPECIFIC(t);
+  set_code(t, code);
+  t->main_type->flag_stub = 0;
+  field_info fi;
+  try {
+    long size = read_number_or_fail(pp, 0);
+    if (size < 0)
+      throw format_error();
+    TYPE_LENGTH(t) = static_cast<unsigned>(size);
+    set_length_in_type_chain(t);
+    read_baseclasses(fi, pp, t, objfile);
+    while (**pp != ';' && **pp != '\0') {
+      stabs_continue(pp, objfile);
+      if (is_cplus_marker(**pp) && (*pp)[1] != '_') {
+        read_cpp_abbrev(fi, pp, objfile);
+        continue;
+      }
+      const char *p = *pp;
+      while (*p != '\0' && *p != ':')
+        p++;
+      if (*p == '\0')
+        throw format_error();
+      if (p[1] == ':')
+        break; // the member functions
+      read_one_struct_field(fi, pp, p, objfile);
+    }
+    attach_fields(fi, t);
+    read_member_functions(fi, pp, t, objfile);
+    attach_fn_fields(fi, t);
+    read_tilde_fields(pp, t, objfile);
+  } catch (const format_error &) {
+    return error_type(pp, objfile);
   }
   return t;
 }
@@ -1064,15 +1612,35 @@ symbol *define_symbol(CORE_ADDR valu, const char *string, int desc, int type_cod
   }
   SYMBOL_LINE(sym) = processing_xqr_compilation ? static_cast<unsigned>(desc) : 0;
   enum language lang = current_subfile != nullptr ? current_subfile->language : language_c;
-  symbol_set_language(sym, lang);
-  std::string name(string, p);
-  if (lang == language_cplus) {
-    char *canon = cp_canonicalize_string(name.c_str());
-    if (canon != nullptr && *canon != '\0')
-      name = canon;
-    xfree(canon);
+  // Names the C++ compiler makes up: "$t" is this, "$e" the thrown
+  // exception; "$v..." and "$_..." are ordinary names.
+  const char *special = nullptr;
+  if (is_cplus_marker(string[0])) {
+    switch (string[1]) {
+    case 't': special = "this"; break;
+    case 'e': special = "eh_throw"; break;
+    case 'v':
+    case '_': break;
+    default:
+      complaint(&symfile_complaints, _("Unknown C++ symbol name `%s'"), string);
+      break;
+    }
   }
-  SYMBOL_SET_NAMES(sym, name.c_str(), static_cast<int>(name.size()), 1, objfile);
+  if (special != nullptr)
+    SYMBOL_SET_NAMES(sym, special, static_cast<int>(strlen(special)), 1, objfile);
+  else {
+    symbol_set_language(sym, lang);
+    std::string name(string, p);
+    if (lang == language_cplus) {
+      char *canon = cp_canonicalize_string(name.c_str());
+      if (canon != nullptr && *canon != '\0')
+        name = canon;
+      xfree(canon);
+    }
+    SYMBOL_SET_NAMES(sym, name.c_str(), static_cast<int>(name.size()), 1, objfile);
+    if (lang == language_cplus)
+      cp_scan_for_anonymous_namespaces(sym);
+  }
 
   p++;
   char deftype;
@@ -1229,6 +1797,20 @@ symbol *define_symbol(CORE_ADDR valu, const char *string, int desc, int type_cod
     SYMBOL_IS_ARGUMENT(sym) = deftype != 'r';
     set_register();
     SYMBOL_DOMAIN(sym) = VAR_DOMAIN;
+    if (deftype == 'r' && within_function && local_symbols != nullptr && local_symbols->nsyms > 0 &&
+        kvtarch_stabs_argument_has_addr(arch, SYMBOL_TYPE(sym))) {
+      // An argument passed by address and then kept in a register: one
+      // symbol, in the register.
+      symbol *prev = local_symbols->symbol[local_symbols->nsyms - 1];
+      if ((SYMBOL_CLASS(prev) == LOC_REF_ARG || SYMBOL_CLASS(prev) == LOC_ARG) &&
+          strcmp(SYMBOL_LINKAGE_NAME(prev), SYMBOL_LINKAGE_NAME(sym)) == 0) {
+        SYMBOL_CLASS(prev) = LOC_REGISTER;
+        SYMBOL_TYPE(prev) = SYMBOL_TYPE(sym);
+        SYMBOL_VALUE(prev) = SYMBOL_VALUE(sym);
+        sym = prev;
+        break;
+      }
+    }
     add_symbol_to_list(sym, deftype == 'r' && !within_function ? &file_symbols : &local_symbols);
     break;
   case 'v':
@@ -1256,6 +1838,10 @@ symbol *define_symbol(CORE_ADDR valu, const char *string, int desc, int type_cod
     SYMBOL_VALUE(sym) = static_cast<long>(valu);
     SYMBOL_DOMAIN(sym) = VAR_DOMAIN;
     type *t = SYMBOL_TYPE(sym);
+    if (TYPE_NAME(t) != nullptr && (TYPE_CODE(t) == TYPE_CODE_STRUCT || TYPE_CODE(t) == TYPE_CODE_UNION))
+      for (int j = 0; j < TYPE_N_BASECLASSES(t) && j < TYPE_NFIELDS(t); j++)
+        if (TYPE_BASECLASS_NAME(t, j) == nullptr)
+          TYPE_BASECLASS_NAME(t, j) = type_name_no_tag(TYPE_BASECLASS(t, j));
     if (TYPE_NAME(t) == nullptr && TYPE_CODE(t) != TYPE_CODE_FUNC &&
         (TYPE_CODE(t) != TYPE_CODE_PTR || strcmp(SYMBOL_LINKAGE_NAME(sym), "__vtbl_ptr_type") == 0))
       TYPE_NAME(t) = SYMBOL_LINKAGE_NAME(sym);

@@ -1,6 +1,7 @@
 // The ELF symbol reader: minimal symbols from the static and dynamic symbol
 // tables and the synthetic PLT symbols; ARM mapping symbols go to the
 // architecture.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/complaints.h"
 #include "kvt/main.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/psymtab.h"
@@ -53,11 +55,57 @@ const elf_symbol *elf_symbol_of(const oxl_symbol *sym) {
 
 // The regular symbol table of the file being read is empty.
 bool stripped;
+// The section-information record the current file's special symbols fill.
+elf_stab_section_info *pending_stab_section_info;
+
+// "Bbss.bss", "Ddata.data" and "Drodata.rodata" name where the current
+// source file's bss, data and read-only data start, for its stabs; they
+// make no minimal symbol.  False for any other name.
+bool record_stab_section_address(objfile *objfile, const char *name, const char *filesymname,
+                                 CORE_ADDR symaddr) {
+  int index;
+  if (strcmp(name, "Bbss.bss") == 0)
+    index = objfile->sect_index_bss;
+  else if (strcmp(name, "Ddata.data") == 0) {
+    if (objfile->sect_index_data == -1)
+      internal_error(__FILE__, __LINE__, _("sect_index_data not initialized"));
+    index = objfile->sect_index_data;
+  } else if (strcmp(name, "Drodata.rodata") == 0) {
+    if (objfile->sect_index_rodata == -1)
+      internal_error(__FILE__, __LINE__, _("sect_index_rodata not initialized"));
+    index = objfile->sect_index_rodata;
+  } else
+    return false;
+  if (index < 0 || index >= objfile->num_sections)
+    return false;
+  stabs_objfile_state *st = dbx_objfile_state_alloc(objfile);
+  if (pending_stab_section_info == nullptr) {
+    elf_stab_section_info *p = static_cast<elf_stab_section_info *>(xcalloc(1, sizeof *p));
+    int n = std::max({objfile->sect_index_bss, objfile->sect_index_data, objfile->sect_index_rodata, index}) + 1;
+    p->num_sections = n;
+    p->sections = static_cast<CORE_ADDR *>(xcalloc(static_cast<size_t>(n), sizeof(CORE_ADDR)));
+    if (filesymname != nullptr && *filesymname != '\0')
+      p->filename = filesymname;
+    else
+      complaint(&symfile_complaints,
+                _("elf/stab section information %s without a preceding file symbol"), name);
+    p->next = st->stab_section_info;
+    st->stab_section_info = p;
+    pending_stab_section_info = p;
+  }
+  elf_stab_section_info *p = pending_stab_section_info;
+  if (p->sections[index] != 0)
+    complaint(&symfile_complaints, _("duplicated elf/stab section information for %s"),
+              p->filename != nullptr ? p->filename : "");
+  p->sections[index] = symaddr;
+  return true;
+}
 
 void elf_symtab_read(objfile *objfile, int type, long number_of_symbols, oxl_symbol **symbol_table,
                      int copy_names) {
   kvtarch *arch = kvtsym::get_objfile_arch(objfile);
   const char *filesymname = "";
+  pending_stab_section_info = nullptr;
   for (long i = 0; i < number_of_symbols; i++) {
     oxl_symbol *sym = symbol_table[i];
     if (sym->name == nullptr || *sym->name == '\0')
@@ -101,6 +149,8 @@ void elf_symtab_read(objfile *objfile, int type, long number_of_symbols, oxl_sym
     if ((sym->flags & SYM_FILE) != 0) {
       filesymname = kvtsym::obsavestring(sym->name, static_cast<int>(strlen(sym->name)),
                                  objfile->objfile_obstack);
+      // The next file's special symbols start a record of their own.
+      pending_stab_section_info = nullptr;
       continue;
     }
     if ((sym->flags & SYM_SECTION_SYM) != 0 ||
@@ -133,9 +183,11 @@ void elf_symtab_read(objfile *objfile, int type, long number_of_symbols, oxl_sym
     } else if ((sect->flags & SEC_ALLOC) != 0) {
       if ((sym->flags & (SYM_GLOBAL | SYM_WEAK)) != 0)
         ms_type = (sect->flags & SEC_LOAD) != 0 ? mst_data : mst_bss;
-      else if ((sym->flags & SYM_LOCAL) != 0)
+      else if ((sym->flags & SYM_LOCAL) != 0) {
+        if (record_stab_section_address(objfile, sym->name, filesymname, symaddr))
+          continue;
         ms_type = (sect->flags & SEC_LOAD) != 0 ? mst_file_data : mst_file_bss;
-      else
+      } else
         ms_type = mst_unknown;
     } else
       continue;

@@ -647,7 +647,7 @@ void maintenance_check_symtabs(char *, int) {
     block *b = BLOCKVECTOR_BLOCK(bv, STATIC_BLOCK);
     partial_symbol **psym = objfile->static_psymbols.list + ps->statics_offset;
     for (int length = ps->n_static_syms; length-- > 0; psym++) {
-      if (lookup_block_symbol(b, (*psym)->name, static_cast<domain_enum>(PSYMBOL_DOMAIN(*psym))) ==
+      if (lookup_block_symbol(b, SYMBOL_SEARCH_NAME(*psym), static_cast<domain_enum>(PSYMBOL_DOMAIN(*psym))) ==
           nullptr) {
         printf_filtered("Static symbol `");
         puts_filtered((*psym)->name);
@@ -659,7 +659,7 @@ void maintenance_check_symtabs(char *, int) {
     b = BLOCKVECTOR_BLOCK(bv, GLOBAL_BLOCK);
     psym = objfile->global_psymbols.list + ps->globals_offset;
     for (int length = ps->n_global_syms; length-- > 0; psym++) {
-      if (lookup_block_symbol(b, (*psym)->name, static_cast<domain_enum>(PSYMBOL_DOMAIN(*psym))) ==
+      if (lookup_block_symbol(b, SYMBOL_SEARCH_NAME(*psym), static_cast<domain_enum>(PSYMBOL_DOMAIN(*psym))) ==
           nullptr) {
         printf_filtered("Global symbol `");
         puts_filtered((*psym)->name);

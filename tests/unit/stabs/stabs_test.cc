@@ -2,6 +2,7 @@
 // partial tables per source file with their includes and dependencies,
 // lines and blocks after expansion, and damaged copies of the file, each
 // giving its complaint or error and never a crash.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -371,12 +372,194 @@ TEST_F(Stabs, StabStringsGiveTheirTypes) {
     ASSERT_NE(z, nullptr);
     run("echo \\n");
     std::string err = take(kvt_stderr);
+    // A member without its bit position keeps its type, with a complaint.
     EXPECT_TRUE(TYPE_CODE(SYMBOL_TYPE(z)) == TYPE_CODE_ERROR ||
-                err.find("couldn't parse type") != std::string::npos)
+                err.find("couldn't parse type") != std::string::npos ||
+                err.find("bad structure-type format") != std::string::npos)
         << err;
   }
   really_free_pendings(nullptr);
   end_stabs();
+}
+
+// C++ classes in stab strings: bases (virtual or not, with visibility),
+// data members by visibility, the "$vf" abbreviation, method groups with
+// virtual, static and const overloads, destructors split from the other
+// methods, old-style operator names, member pointers, method types and
+// prototyped functions; damaged forms end in the error type.
+TEST_F(Stabs, ClassesFromStabStrings) {
+  ASSERT_EQ(load(slurp(kFixture)), "");
+  // Destructors are told by their physical names in the ABI's mangling.
+  run("set cp-abi zuk-v3");
+  objfile *o = symfile_objfile;
+  start_stabs();
+  auto def = [&](const char *stab) {
+    symbol *sym = define_symbol(0, stab, 0, N_LSYM, o);
+    EXPECT_NE(sym, nullptr) << stab;
+    return sym != nullptr ? SYMBOL_TYPE(sym) : nullptr;
+  };
+  def("int:t(0,1)=r(0,1);-2147483648;2147483647;");
+  def("void:t(0,2)=(0,2)");
+  take(kvt_stderr);
+
+  // A base with a virtual-table pointer found by the "~%" note.
+  type *a = def("A:Tt(0,3)=s8_vptr.A:(0,4)=*(0,1),0,32;x:(0,1),32,32;"
+                "f::(0,5)=#(0,3),(0,1),(0,6)=*(0,3),(0,2);:_ZN1A1fEv;2A*0;(0,3);;;~%(0,3);");
+  ASSERT_EQ(TYPE_CODE(a), TYPE_CODE_STRUCT);
+  EXPECT_EQ(TYPE_LENGTH(a), 8u);
+  EXPECT_EQ(TYPE_VPTR_FIELDNO(a), 0);
+  EXPECT_EQ(TYPE_VPTR_BASETYPE(a), a);
+  ASSERT_EQ(TYPE_NFN_FIELDS(a), 1);
+  EXPECT_STREQ(TYPE_FN_FIELDLIST_NAME(a, 0), "f");
+  fn_field *f = TYPE_FN_FIELDLIST1(a, 0);
+  EXPECT_STREQ(TYPE_FN_FIELD_PHYSNAME(f, 0), "_ZN1A1fEv");
+  EXPECT_TRUE(TYPE_FN_FIELD_VIRTUAL_P(f, 0));
+  EXPECT_EQ(TYPE_FN_FIELD_VOFFSET(f, 0), 0);
+  EXPECT_EQ(TYPE_FN_FIELD_FCONTEXT(f, 0), a);
+  type *mt = TYPE_FN_FIELD_TYPE(f, 0);
+  ASSERT_EQ(TYPE_CODE(mt), TYPE_CODE_METHOD);
+  EXPECT_EQ(TYPE_DOMAIN_TYPE(mt), a);
+  EXPECT_EQ(TYPE_NFIELDS(mt), 1); // this; the closing void dropped
+  EXPECT_FALSE(TYPE_VARARGS(mt));
+
+  // A derived class: virtual protected base, private member, a static
+  // member, a const method, a static method, a destructor beside another
+  // overload (moved to its own group before it), and an old operator.
+  type *b = def("B:Tt(0,7)=s16!1,111,(0,3);y:/0(0,1),64,32;n:/2(0,1):_ZN1B1nE;"
+                "g::(0,8)=#(0,7),(0,1),(0,9)=*(0,7),(0,2);:_ZNK1B1gEv;2B.;"
+                "s::(0,10)=#(0,7),(0,1),(0,2);:_ZN1B1sEv;1A?;"
+                "B::(0,11)=#(0,7),(0,2),(0,9),(0,2);:_ZN1BD1Ev;2A.(0,11):_ZN1BC1Ev;2A.;"
+                "op$::pl.(0,12)=#(0,7),(0,7),(0,9),(0,7),(0,2);:__pl__1BG1B;2A.;;~%(0,3);");
+  ASSERT_EQ(TYPE_CODE(b), TYPE_CODE_STRUCT) << take(kvt_stderr);
+  EXPECT_EQ(TYPE_N_BASECLASSES(b), 1);
+  EXPECT_TRUE(BASETYPE_VIA_VIRTUAL(b, 0));
+  EXPECT_TRUE(TYPE_FIELD_PROTECTED(b, 0));
+  EXPECT_STREQ(TYPE_BASECLASS_NAME(b, 0), "A");
+  EXPECT_EQ(TYPE_BASECLASS_BITPOS(b, 0), 1);
+  EXPECT_TRUE(TYPE_FIELD_PRIVATE(b, 1));
+  EXPECT_EQ(TYPE_FIELD_BITPOS(b, 1), 64);
+  EXPECT_STREQ(TYPE_FIELD_STATIC_PHYSNAME(b, 2), "_ZN1B1nE");
+  EXPECT_EQ(TYPE_VPTR_BASETYPE(b), a);
+  ASSERT_EQ(TYPE_NFN_FIELDS(b), 5);
+  EXPECT_EQ(TYPE_NFN_FIELDS_TOTAL(b), 5);
+  const char *names[] = {"g", "s", "~B", "B", "operator+"};
+  for (int i = 0; i < 5; i++)
+    EXPECT_STREQ(TYPE_FN_FIELDLIST_NAME(b, i), names[i]) << i;
+  EXPECT_TRUE(TYPE_FN_FIELD_CONST(TYPE_FN_FIELDLIST1(b, 0), 0));
+  EXPECT_TRUE(TYPE_FN_FIELD_STATIC_P(TYPE_FN_FIELDLIST1(b, 1), 0));
+  EXPECT_TRUE(TYPE_FN_FIELD_PROTECTED(TYPE_FN_FIELDLIST1(b, 1), 0));
+  EXPECT_STREQ(TYPE_FN_FIELD_PHYSNAME(TYPE_FN_FIELDLIST1(b, 2), 0), "_ZN1BD1Ev");
+  EXPECT_EQ(TYPE_FN_FIELDLIST_LENGTH(b, 3), 1);
+  // The constructor stayed in the group of the destructor's own type.
+  EXPECT_EQ(TYPE_FN_FIELD_TYPE(TYPE_FN_FIELDLIST1(b, 3), 0),
+            TYPE_FN_FIELD_TYPE(TYPE_FN_FIELDLIST1(b, 2), 0));
+
+  // The "$vf" abbreviation names the pointer after the class given.
+  type *c = def("C:T(0,13)=s4$vf(0,3):(0,4),0;;~%(0,13);");
+  ASSERT_EQ(TYPE_CODE(c), TYPE_CODE_STRUCT);
+  EXPECT_STREQ(TYPE_FIELD_NAME(c, 0), "_vptr$A");
+  EXPECT_TRUE(TYPE_FIELD_PRIVATE(c, 0));
+  EXPECT_EQ(TYPE_VPTR_FIELDNO(c), 0);
+
+  struct Case {
+    const char *stab;
+    type_code code;
+    int nfields;
+  } cases[] = {
+      {"mp:t(0,20)=@(0,3),(0,1)", TYPE_CODE_MEMBERPTR, 0},
+      {"stubm:t(0,21)=##(0,1);", TYPE_CODE_METHOD, 0},
+      {"vm:t(0,22)=#(0,3),(0,1),(0,6),(0,1);", TYPE_CODE_METHOD, 2},
+      {"pf:t(0,23)=g(0,1)(0,1)(0,1)#", TYPE_CODE_FUNC, 2},
+      {"pv:t(0,24)=g(0,1)(0,2)#", TYPE_CODE_FUNC, 0},
+      // Damaged: a base that is the class itself, a member without ':',
+      // a physical name without ';', an operator without '.', a method
+      // type without ',', a virtual note whose pointer is missing.
+      {"bad1:T(0,30)=s4!1,020,(0,30);;", TYPE_CODE_ERROR, 0},
+      {"bad2:T(0,31)=s4x", TYPE_CODE_ERROR, 0},
+      {"bad3:T(0,32)=s4f::(0,5):_ZN1A1fEv", TYPE_CODE_ERROR, 0},
+      {"bad4:T(0,33)=s4op$::+;", TYPE_CODE_ERROR, 0},
+      {"bad5:t(0,34)=#(0,3)(0,1);", TYPE_CODE_ERROR, 0},
+      {"bad6:T(0,35)=s4x:(0,1),0,32;;~%(0,35);", TYPE_CODE_ERROR, 0},
+      {"bad7:T(0,36)=s4!99999,", TYPE_CODE_ERROR, 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.stab);
+    type *t = def(k.stab);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(TYPE_CODE(t), k.code);
+    if (k.code != TYPE_CODE_ERROR && k.code != TYPE_CODE_MEMBERPTR) {
+      EXPECT_EQ(TYPE_NFIELDS(t), k.nfields);
+    }
+  }
+  int mp[2] = {0, 20};
+  type *memptr = *dbx_lookup_type(mp, o);
+  EXPECT_EQ(TYPE_DOMAIN_TYPE(memptr), a);
+  EXPECT_TRUE(TYPE_VARARGS(*dbx_lookup_type(std::array<int, 2>{0, 22}.data(), o)));
+
+  // Complaints that leave the class readable.
+  take(kvt_stderr);
+  type *d = def("D:T(0,40)=s4!1,7x0,(0,3);;");
+  EXPECT_EQ(TYPE_CODE(d), TYPE_CODE_STRUCT);
+  run("echo \\n");
+  std::string err = take(kvt_stderr);
+  EXPECT_NE(err.find("Unknown virtual character `7' for baseclass"), std::string::npos) << err;
+  EXPECT_NE(err.find("Unknown visibility `x' for baseclass"), std::string::npos) << err;
+  type *e = def("E:T(0,41)=s4m::(0,5):_ZN1E1mEv;2Q;;");
+  EXPECT_EQ(TYPE_CODE(e), TYPE_CODE_STRUCT);
+  run("echo \\n");
+  err = take(kvt_stderr);
+  EXPECT_NE(err.find("const/volatile indicator missing, got 'Q'"), std::string::npos) << err;
+  EXPECT_NE(err.find("member function type missing, got 'Q'"), std::string::npos) << err;
+  really_free_pendings(nullptr);
+  end_stabs();
+  run("set cp-abi auto");
+}
+
+// The local symbols that give a file's data and bss starts: damaged, a
+// complaint each and the file still read.
+TEST_F(Stabs, FileSectionSymbols) {
+  std::vector<uint8_t> elf = slurp("stabs/stabs-rel-arm4t.elf");
+  section_at symtab = find_section(elf, ".symtab"), strtab = find_section(elf, ".strtab");
+  ASSERT_NE(symtab.header, 0u);
+  uint32_t symsize = get32(elf, symtab.header + 20);
+  // The symbol entry named NAME, and the string offset of a name.
+  auto entry = [&](const char *name) -> size_t {
+    for (size_t at = symtab.contents; at < symtab.contents + symsize; at += 16)
+      if (strcmp(reinterpret_cast<const char *>(&elf[strtab.contents + get32(elf, at)]), name) == 0)
+        return at;
+    return 0;
+  };
+  size_t file_sym = entry("stabs-rel.c"), bss_sym = entry("Bbss.bss"), data_sym = entry("Ddata.data");
+  ASSERT_TRUE(file_sym != 0 && bss_sym != 0 && data_sym != 0);
+
+  struct Case {
+    const char *what;
+    void (*damage)(std::vector<uint8_t> &, size_t file_sym, size_t bss_sym, size_t data_sym);
+    const char *complaints[2];
+  } cases[] = {
+      {"no file symbol before them",
+       [](std::vector<uint8_t> &e, size_t f, size_t, size_t) { e[f + 12] = 0; /* STT_NOTYPE */ },
+       {"elf/stab section information Ddata.data without a preceding file symbol",
+        "elf/stab section information missing for stabs-rel.c"}},
+      {"one section named twice",
+       [](std::vector<uint8_t> &e, size_t, size_t b, size_t d) { put32(e, b, get32(e, d)); },
+       {"duplicated elf/stab section information for stabs-rel.c", nullptr}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> copy = elf;
+    c.damage(copy, file_sym, bss_sym, data_sym);
+    std::string out = load(copy);
+    out += run("info scope main");
+    run("echo \\n");
+    out += take(kvt_stderr);
+    for (const char *text : c.complaints) {
+      if (text != nullptr) {
+        EXPECT_NE(out.find(text), std::string::npos) << out;
+      }
+    }
+    EXPECT_NE(out.find("Symbol count is in static storage"), std::string::npos) << out;
+  }
 }
 
 // After expansion: functions, typed globals with their addresses from the
