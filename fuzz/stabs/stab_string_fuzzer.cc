@@ -11,6 +11,7 @@
 #include "kvt/stabs/stabsread.h"
 #include "kvt/symtab/buildsym.h"
 #include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symfile.h"
 #include "kvt/target/progspace.h"
 #include "kvt/top.h"
 
@@ -34,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);
   // Each line is one stab of the same source file.
   next_symbol_text_func = no_more_text;
+  // As in a real read: no other file's symbols are read meanwhile, which
+  // would start the lists over under this one.
+  ++currently_reading_symtab;
   start_stabs();
   size_t at = 0;
   while (at <= text.size()) {
@@ -47,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   kvt_catch(nullptr, mask_all, [&] { cleanup_undefined_types(o); });
   really_free_pendings(nullptr);
   end_stabs();
+  --currently_reading_symtab;
   ui_file_rewind(kvt_stdout);
   ui_file_rewind(kvt_stderr);
   return 0;

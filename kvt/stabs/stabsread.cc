@@ -840,6 +840,17 @@ type *read_type(const char **pp, objfile *objfile) {
 
 namespace {
 
+// The type under a chain of typedefs.  Unlike check_typedef this never
+// looks an opaque type up: that could read another file's symbols in the
+// middle of this one's, and the lists being built would be lost.
+type *strip_typedefs(type *t) {
+  for (int depth = 0; t != nullptr && TYPE_CODE(t) == TYPE_CODE_TYPEDEF && TYPE_TARGET_TYPE(t) != nullptr &&
+                      depth < 64;
+       depth++)
+    t = TYPE_TARGET_TYPE(t);
+  return t;
+}
+
 type *read_range_type(const char **pp, const int typenums[2], int type_size, objfile *objfile) {
   kvtarch *arch = kvtsym::get_objfile_arch(objfile);
   const char *orig_pp = *pp;
@@ -1204,7 +1215,7 @@ void read_one_struct_field(field_info &fi, const char **pp, const char *p, objfi
     // Optimised out.
     sf.visibility = '9';
   } else {
-    type *real = check_typedef(sf.f.type);
+    type *real = strip_typedefs(sf.f.type);
     type_code rc = TYPE_CODE(real);
     if (rc != TYPE_CODE_INT && rc != TYPE_CODE_RANGE && rc != TYPE_CODE_BOOL && rc != TYPE_CODE_ENUM)
       bitsize = 0;
@@ -1218,7 +1229,7 @@ void read_one_struct_field(field_info &fi, const char **pp, const char *p, objfi
 }
 
 bool base_reaches(type *base, type *t, int depth) {
-  base = check_typedef(base);
+  base = strip_typedefs(base);
   if (base == t || base->main_type == t->main_type)
     return true;
   if (depth > 64 || !HAVE_CPLUS_STRUCT(base))
