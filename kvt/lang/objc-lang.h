@@ -20,8 +20,8 @@ struct value_print_options;
 // is no Objective-C method symbol.
 char *objc_demangle(const char *name, int options);
 
-// Parse a method specification or a bare selector in place (the text is
-// changed); the position after it, or null when the text has no such form.
+// Parse a method name (such as -[Class sel:]) or a bare selector in place
+// (the text is changed); the position after it, or null when the text has no such form.
 // KIND is '+', '-' or 0.
 char *parse_method(char *method, char *kind, char **klass, char **category, char **selector);
 char *parse_selector(char *method, char **selector);
@@ -32,8 +32,8 @@ int specialcmp(const char *a, const char *b);
 // The methods (and the symbol of a bare selector) that METHOD names, for
 // the location parser: the counts, and with SYMS (of *NSYM + 1 entries) the
 // symbols, debuggable ones first.  Returns the text after the
-// specification, METHOD itself when nothing matched, or null when METHOD
-// is neither a method specification nor a selector.
+// method name, METHOD itself when nothing matched, or null when METHOD
+// is neither a method name nor a selector.
 char *find_imps(symtab *file_symtab, block *blk, char *method, symbol **syms,
                 unsigned int *nsym, unsigned int *ndebug);
 
