@@ -566,7 +566,8 @@ static int parse_number(int olen) {
 
   while (len-- > 0) {
     c = static_cast<unsigned char>(*p++);
-    n *= base;
+    // Wraps, as the check below expects, rather than overflowing.
+    n = static_cast<LONGEST>(static_cast<ULONGEST>(n) * static_cast<ULONGEST>(base));
     if (c >= '0' && c <= '9') {
       i = c - '0';
       if (base == 8 && i > 7)
@@ -581,7 +582,7 @@ static int parse_number(int olen) {
     if (range_check != range_check_off && i != 0 && prevn != 0) {
       if (unsigned_p && static_cast<unsigned int>(prevn) >= static_cast<unsigned int>(n))
         range_error(_("Overflow on numeric constant."));
-      else if (!unsigned_p && -prevn <= -n)
+      else if (!unsigned_p && prevn >= n)
         range_error(_("Overflow on numeric constant."));
     }
     prevn = n;
