@@ -159,8 +159,6 @@ static const char *pool_copy_n(const char *text, size_t len);
 %token TRUEKEYWORD
 %token FALSEKEYWORD
 
-%left ','
-%left ABOVE_COMMA
 %right '=' ASSIGN_MODIFY
 %right '?'
 %left OROR
@@ -344,7 +342,7 @@ arglist	:	exp
 			{ arglist_len = 1; }
 	;
 
-arglist	:	arglist ',' exp   %prec ABOVE_COMMA
+arglist	:	arglist ',' exp
 			{ arglist_len++; }
 	;
 
