@@ -204,11 +204,7 @@ int f_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
     break;
 
   case TYPE_CODE_INT:
-    if (options->format || options->output_format) {
-      value_print_options opts = *options;
-      opts.format = options->format ? options->format : options->output_format;
-      print_scalar_formatted(valaddr, t, &opts, 0, stream);
-    } else {
+    if (!val_print_scalar_in_format(t, valaddr, options, stream)) {
       val_print_type_code_int(t, valaddr, stream);
       // A character also shows as itself.
       if (TYPE_LENGTH(t) == 1) {
@@ -246,11 +242,7 @@ int f_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
     break;
 
   case TYPE_CODE_BOOL:
-    if (options->format || options->output_format) {
-      value_print_options opts = *options;
-      opts.format = options->format ? options->format : options->output_format;
-      print_scalar_formatted(valaddr, t, &opts, 0, stream);
-    } else {
+    if (!val_print_scalar_in_format(t, valaddr, options, stream)) {
       ULONGEST v = extract_unsigned_integer(valaddr, TYPE_LENGTH(t), byte_order);
       if (v == 0)
         fputs_filtered(".FALSE.", stream);

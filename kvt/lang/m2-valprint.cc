@@ -139,16 +139,6 @@ static void print_unpacked_pointer(type *t, CORE_ADDR address, CORE_ADDR addr,
     val_print_string(TYPE_TARGET_TYPE(t), nullptr, addr, -1, stream, options);
 }
 
-static bool formatted_scalar(type *t, const unsigned char *valaddr,
-                             const value_print_options *options, ui_file *stream) {
-  if (!options->format && !options->output_format)
-    return false;
-  value_print_options opts = *options;
-  opts.format = options->format ? options->format : options->output_format;
-  print_scalar_formatted(valaddr, t, &opts, 0, stream);
-  return true;
-}
-
 int m2_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE_ADDR address,
                  ui_file *stream, int recurse, const value *original_value,
                  const value_print_options *options) {
@@ -276,7 +266,7 @@ int m2_val_print(type *t, const unsigned char *valaddr, int embedded_offset, COR
     break;
 
   case TYPE_CODE_BOOL:
-    if (formatted_scalar(t, v, options, stream))
+    if (val_print_scalar_in_format(t, v, options, stream))
       break;
     {
       LONGEST val = unpack_long(t, v);
@@ -297,22 +287,14 @@ int m2_val_print(type *t, const unsigned char *valaddr, int embedded_offset, COR
     }
     [[fallthrough]];
   case TYPE_CODE_INT:
-    if (!formatted_scalar(t, v, options, stream))
+    if (!val_print_scalar_in_format(t, v, options, stream))
       val_print_type_code_int(t, v, stream);
     break;
 
   case TYPE_CODE_CHAR:
-    if (formatted_scalar(t, v, options, stream))
+    if (val_print_scalar_in_format(t, v, options, stream))
       break;
-    {
-      LONGEST val = unpack_long(t, v);
-      if (TYPE_UNSIGNED(t))
-        fprintf_filtered(stream, "%u", static_cast<unsigned int>(val));
-      else
-        fprintf_filtered(stream, "%d", static_cast<int>(val));
-      fputs_filtered(" ", stream);
-      current_language->la_printchar(static_cast<unsigned char>(val), t, stream);
-    }
+    val_print_char_code(t, v, stream);
     break;
 
   case TYPE_CODE_FLT:

@@ -202,17 +202,6 @@ void pascal_object_print_value_fields(type *t, const unsigned char *valaddr, COR
   fprintf_filtered(stream, "}");
 }
 
-// A format, or else the output format, for a scalar.
-static bool formatted_scalar(type *t, const unsigned char *valaddr,
-                             const value_print_options *options, ui_file *stream) {
-  if (!options->format && !options->output_format)
-    return false;
-  value_print_options opts = *options;
-  opts.format = options->format ? options->format : options->output_format;
-  print_scalar_formatted(valaddr, t, &opts, 0, stream);
-  return true;
-}
-
 // The pointer ADDR of type T (resolved target ELTTYPE) as Pascal prints
 // it: the address, then a string it points at.
 static int print_pointer(type *t, type *elttype, CORE_ADDR addr, ui_file *stream, int recurse,
@@ -420,7 +409,7 @@ int pascal_val_print(type *t, const unsigned char *valaddr, int embedded_offset,
     break;
 
   case TYPE_CODE_BOOL:
-    if (formatted_scalar(t, v, options, stream))
+    if (val_print_scalar_in_format(t, v, options, stream))
       break;
     {
       LONGEST val = unpack_long(t, v);
@@ -438,22 +427,14 @@ int pascal_val_print(type *t, const unsigned char *valaddr, int embedded_offset,
 
   case TYPE_CODE_RANGE:
   case TYPE_CODE_INT:
-    if (!formatted_scalar(t, v, options, stream))
+    if (!val_print_scalar_in_format(t, v, options, stream))
       val_print_type_code_int(t, v, stream);
     break;
 
   case TYPE_CODE_CHAR:
-    if (formatted_scalar(t, v, options, stream))
+    if (val_print_scalar_in_format(t, v, options, stream))
       break;
-    {
-      LONGEST val = unpack_long(t, v);
-      if (TYPE_UNSIGNED(t))
-        fprintf_filtered(stream, "%u", static_cast<unsigned int>(val));
-      else
-        fprintf_filtered(stream, "%d", static_cast<int>(val));
-      fputs_filtered(" ", stream);
-      current_language->la_printchar(static_cast<unsigned char>(val), t, stream);
-    }
+    val_print_char_code(t, v, stream);
     break;
 
   case TYPE_CODE_FLT:

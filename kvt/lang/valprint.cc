@@ -277,6 +277,26 @@ int value_print(value *val, ui_file *stream, const value_print_options *options)
 
 // ---- Scalars ----
 
+bool val_print_scalar_in_format(type *t, const unsigned char *valaddr, const value_print_options *options,
+                                ui_file *stream) {
+  if (!options->format && !options->output_format)
+    return false;
+  value_print_options opts = *options;
+  opts.format = options->format ? options->format : options->output_format;
+  print_scalar_formatted(valaddr, t, &opts, 0, stream);
+  return true;
+}
+
+void val_print_char_code(type *t, const unsigned char *valaddr, ui_file *stream) {
+  LONGEST val = unpack_long(t, valaddr);
+  if (TYPE_UNSIGNED(t))
+    fprintf_filtered(stream, "%u", static_cast<unsigned int>(val));
+  else
+    fprintf_filtered(stream, "%d", static_cast<int>(val));
+  fputs_filtered(" ", stream);
+  current_language->la_printchar(static_cast<unsigned char>(val), t, stream);
+}
+
 void val_print_type_code_int(type *t, const unsigned char *valaddr, ui_file *stream) {
   int byte_order = kvtarch_byte_order(get_type_arch(t));
   if (TYPE_LENGTH(t) > sizeof(LONGEST)) {

@@ -71,6 +71,12 @@ void print_binary_chars(ui_file *stream, const unsigned char *valaddr, unsigned 
 void print_char_chars(ui_file *stream, type *t, const unsigned char *valaddr, unsigned len,
                       int byte_order);
 void val_print_type_code_int(type *t, const unsigned char *valaddr, ui_file *stream);
+// Prints the scalar at VALADDR in the format OPTIONS ask for, or else the
+// output format; false, printing nothing, when neither is set.
+bool val_print_scalar_in_format(type *t, const unsigned char *valaddr, const value_print_options *options,
+                                ui_file *stream);
+// A character as its code and then as the language writes it: 65 'A'.
+void val_print_char_code(type *t, const unsigned char *valaddr, ui_file *stream);
 void val_print_type_code_flags(type *t, const unsigned char *valaddr, ui_file *stream);
 int longest_to_int(LONGEST arg);
 
