@@ -579,7 +579,10 @@ def start_qemu(ctx, elf):
         print('qemu-arm is not installed: skipping this remote session (install qemu-user)')
         sys.exit(SKIP)
     port = free_port()
-    proc = subprocess.Popen([qemu, '-g', str(port), os.path.join(ctx.fixtures, elf)],
+    # Named relative to the fixtures: the program's name is copied to the
+    # top of its stack, so an absolute name would move every stack address
+    # with the length of the checkout's path.
+    proc = subprocess.Popen([qemu, '-g', str(port), elf], cwd=ctx.fixtures,
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     ctx.children.append(proc)
