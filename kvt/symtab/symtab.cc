@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "kvt/ada/ada-lang.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/load/solib.h"
 #include "kvt/source/source.h"
@@ -203,12 +204,16 @@ static bool shows_demangled_name(unsigned char language) {
 }
 
 const char *symbol_natural_name(const symbol_base *gsymbol) {
+  if (gsymbol->language == language_ada)
+    return ada_decode_symbol(gsymbol);
   if (shows_demangled_name(gsymbol->language) && gsymbol->demangled_name != nullptr)
     return gsymbol->demangled_name;
   return gsymbol->name;
 }
 
 const char *symbol_demangled_name(const symbol_base *gsymbol) {
+  if (gsymbol->language == language_ada)
+    return ada_decode_symbol(gsymbol);
   return shows_demangled_name(gsymbol->language) ? gsymbol->demangled_name : nullptr;
 }
 
@@ -840,8 +845,10 @@ void set_main_name(const char *name) {
 
 const char *main_name(void) {
   if (name_of_main == nullptr) {
-    const char *pascal = pascal_main_name();
-    set_main_name(pascal != nullptr ? pascal : "main");
+    const char *name = ada_main_name();
+    if (name == nullptr)
+      name = pascal_main_name();
+    set_main_name(name != nullptr ? name : "main");
   }
   return name_of_main;
 }

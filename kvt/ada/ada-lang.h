@@ -1,0 +1,104 @@
+// The Ada language: its record, its own expression opcodes, the encoding
+// of Ada names in the symbol tables, and the lookups, menu and completion
+// that work on those names.
+#ifndef KVT_ADA_ADA_LANG_H
+#define KVT_ADA_ADA_LANG_H
+
+#include <vector>
+
+#include "kvt/lang/expression.h"
+
+struct block;
+struct inferior;
+struct kvtarch;
+struct language_arch_info;
+struct symbol;
+struct symbol_base;
+struct type;
+
+// Ada's own opcodes follow the standard ones.
+enum ada_operator {
+  BINOP_IN_BOUNDS = OP_EXTENDED0, // value, array; inline: dimension
+  TERNOP_IN_RANGE,                // value, low, high
+  OP_ATR_FIRST,                   // prefix, dimension
+  OP_ATR_LAST,
+  OP_ATR_LENGTH,
+  OP_ATR_IMAGE, // type prefix, value
+  OP_ATR_MAX,   // type prefix, two values
+  OP_ATR_MIN,
+  OP_ATR_MODULUS, // type prefix
+  OP_ATR_POS,     // type prefix, value
+  OP_ATR_SIZE,    // prefix
+  OP_ATR_TAG,
+  OP_ATR_VAL,           // type prefix, value
+  UNOP_QUAL,            // inline: type
+  UNOP_IN_RANGE,        // inline: type
+  OP_AGGREGATE,         // inline: component count
+  OP_OTHERS,            // the value
+  OP_CHOICES,           // inline: choice count; the choices, then the value
+  OP_POSITIONAL,        // inline: position
+  OP_DISCRETE_RANGE,    // low, high
+  OP_ADA_LAST
+};
+
+// An operator function's encoded name, its Ada text (quotes included) and
+// the opcode it stands for; the row with a null name ends the table.
+struct ada_opname_map {
+  const char *encoded;
+  const char *decoded;
+  enum exp_opcode op;
+};
+extern const ada_opname_map ada_opname_table[];
+
+// ---- Module state (ada-lang.cc) ----
+
+// Record fixing trusts PAD types over XVS ones ("set ada trust-PAD-over-XVS").
+extern int trust_pad_over_xvs;
+// The largest object, in bytes, built from dynamic Ada types.
+extern int varsize_limit;
+// Which run-time hooks the exception catchpoints use; null until the first
+// catchpoint chooses, and again whenever the executable changes.
+struct exception_support_info;
+extern const exception_support_info *exception_info;
+
+// What Ada keeps per inferior, created on first use and freed when the
+// inferior exits.
+struct ada_inferior_data {
+  type *tsd_type = nullptr; // "ada__tags__type_specific_data", found lazily
+};
+ada_inferior_data *get_ada_inferior_data(inferior *inf);
+
+const char *ada_attribute_name(enum exp_opcode op);
+// The Ada text of the operator with opcode OP ("\"+\"" for BINOP_ADD).
+const char *ada_decoded_op_name(enum exp_opcode op);
+// Ada when the program has the run time's "adainit", else LANG.
+enum language ada_update_initial_language(enum language lang);
+// The Ada main program's name, or null; the text is replaced by the next
+// call.
+const char *ada_main_name(void);
+char *ada_la_decode(const char *encoded, int options);
+const char *ada_get_kvt_completer_word_break_characters(void);
+void ada_language_arch_info(kvtarch *arch, language_arch_info *lai);
+
+// ---- Names (ada-names.cc) ----
+// The results of ada_fold_name, ada_encode and ada_decode live in a buffer
+// of each operation that its next call overwrites; callers copy what they
+// keep.
+
+const char *ada_fold_name(const char *name);
+const char *ada_encode(const char *decoded);
+const char *ada_decode(const char *encoded);
+// The symbol's decoded name, computed once and kept with the symbol.
+const char *ada_decode_symbol(const symbol_base *gsymbol);
+void ada_remove_trailing_digits(const char *encoded, int *len);
+void ada_remove_po_subprogram_suffix(const char *encoded, int *len);
+int is_name_suffix(const char *str);
+int is_suffix(const char *str, const char *suffix);
+// 0 when NAME encodes an entity whose last component is PATN.
+int wild_match(const char *name, const char *patn);
+// 0 when NAME is PATN (or "_ada_" PATN) followed by a name suffix.
+int full_match(const char *name, const char *patn);
+int match_name(const char *sym_name, const char *name, int wild);
+int compare_names(const char *string1, const char *string2);
+
+#endif
