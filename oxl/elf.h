@@ -362,6 +362,13 @@ constexpr uint32_t ELF_BED_DEFAULT_RELA = 1u << 4;
 constexpr uint32_t ELF_BED_RELA_PLTS_AND_COPIES = 1u << 5;
 constexpr uint32_t ELF_BED_RELA_NORMAL = 1u << 6;
 constexpr uint32_t ELF_BED_SIGN_EXTEND_VMA = 1u << 7;
+constexpr uint32_t ELF_BED_WANT_GOT_PLT = 1u << 8;
+constexpr uint32_t ELF_BED_PLT_READONLY = 1u << 9;
+constexpr uint32_t ELF_BED_WANT_PLT_SYM = 1u << 10;
+constexpr uint32_t ELF_BED_PLT_NOT_LOADED = 1u << 11;
+constexpr unsigned int ELF_BED_PLT_ALIGNMENT_SHIFT = 12;
+constexpr uint32_t ELF_BED_WANT_GOT_SYM = 1u << 18;
+constexpr uint32_t ELF_BED_WANT_DYNBSS = 1u << 19;
 constexpr uint32_t ELF_BED_WANT_P_PADDR_SET_TO_ZERO = 1u << 20;
 
 // The back-end record of an ELF vector, slots in order.  Operations of parts
@@ -396,13 +403,15 @@ struct elf_back_end_data {
   elf_backend_fn elf_backend_add_symbol_hook;                                 // 24
   int (*elf_backend_link_output_symbol_hook)(oxl_link_info *, const char *, elf_internal_sym *, oxl_section *,
                                              struct elf_link_hash_entry *);  // 25
-  elf_backend_fn elf_backend_create_dynamic_sections;                         // 26
+  bool (*elf_backend_create_dynamic_sections)(oxl *dynobj, oxl_link_info *);  // 26
   elf_backend_fn elf_backend_omit_section_dynsym;                             // 27
   elf_backend_fn relocs_compatible;                                           // 28
-  elf_backend_fn check_relocs;                                                // 29
+  // Counts what the relocations of one input section need of the GOT, the
+  // PLT and the dynamic relocations while the inputs are read.
+  bool (*check_relocs)(oxl *, oxl_link_info *, oxl_section *, const struct elf_internal_rela *); // 29
   elf_backend_fn check_directives;                                            // 30
   elf_backend_fn as_needed_cleanup;                                           // 31
-  elf_backend_fn elf_backend_adjust_dynamic_symbol;                           // 32
+  bool (*elf_backend_adjust_dynamic_symbol)(oxl_link_info *, struct elf_link_hash_entry *); // 32
   bool (*elf_backend_always_size_sections)(oxl *, oxl_link_info *);          // 33
   bool (*elf_backend_size_dynamic_sections)(oxl *, oxl_link_info *);         // 34
   void (*elf_backend_init_index_section)(oxl *, oxl_link_info *);            // 35
@@ -425,7 +434,8 @@ struct elf_back_end_data {
   bool (*gc_mark_extra_sections)(oxl_link_info *,
                                  oxl_section *(*mark)(oxl_section *, oxl_link_info *, elf_internal_rela *,
                                                       struct elf_link_hash_entry *, elf_internal_sym *)); // 47
-  elf_backend_fn gc_sweep_hook;                                               // 48
+  // Undoes the counts of a collected section's relocations.
+  bool (*gc_sweep_hook)(oxl *, oxl_link_info *, oxl_section *, const struct elf_internal_rela *); // 48
   void (*elf_backend_post_process_headers)(oxl *, oxl_link_info *);         // 49
   elf_backend_fn elf_backend_print_symbol_all;                                // 50
   // Writes symbols through FUNC (the final link's symbol writer, with its

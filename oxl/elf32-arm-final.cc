@@ -229,6 +229,27 @@ bool arm_map_one_stub(oxl_hash_entry *gen, void *data) {
   return true;
 }
 
+struct plt_map_state {
+  output_arch_syminfo *osi;
+  elf32_arm_link_hash_table *htab;
+  bool ok;
+};
+
+bool plt_map_step(oxl_link_hash_entry *gen, void *data) {
+  auto *st = static_cast<plt_map_state *>(data);
+  auto *h = reinterpret_cast<elf_link_hash_entry *>(gen);
+  if (h->root.type == link_sym_indirect) return true;
+  if (h->root.type == link_sym_warning) h = reinterpret_cast<elf_link_hash_entry *>(h->root.u.i.target);
+  oxl_vma thumb_at, arm_at;
+  if (!h || !elf32_arm_plt_map_marks(st->htab, h, &thumb_at, &arm_at)) return true;
+  if ((thumb_at != oxl_vma(-1) && !output_map_sym(st->osi, ARM_MAP_THUMB, thumb_at)) ||
+      (arm_at != oxl_vma(-1) && !output_map_sym(st->osi, ARM_MAP_ARM, arm_at))) {
+    st->ok = false;
+    return false;
+  }
+  return true;
+}
+
 bool set_osi_section(output_arch_syminfo *osi, oxl *output, oxl_section *sec) {
   if (!sec || !sec->output_section || oxl_is_abs_section(sec->output_section) || (sec->flags & SEC_EXCLUDE))
     return false;
@@ -292,6 +313,9 @@ bool elf32_arm_output_arch_local_syms(oxl *output, oxl_link_info *info, void *fl
       if (!output_map_sym(&osi, ARM_MAP_ARM, 0)) return false;
       if (!output_map_sym(&osi, ARM_MAP_DATA, htab->is_vxworks ? 12 : 16)) return false;
     }
+    plt_map_state st{&osi, htab, true};
+    oxl_link_hash_traverse(info->hash, plt_map_step, &st);
+    if (!st.ok) return false;
   }
   return true;
 }
@@ -405,10 +429,6 @@ bool elf32_arm_final_link(oxl *output, oxl_link_info *info) {
 
 // ------------------------------------------------------------ sizing
 
-bool elf32_arm_size_dynamic_sections(oxl *output, oxl_link_info *info) {
-  return elf32_arm_before_allocation(output, info);
-}
-
 bool elf32_arm_before_allocation(oxl *, oxl_link_info *info) {
   elf32_arm_link_hash_table *htab = elf32_arm_hash_table(info);
   if (!htab) return false;
@@ -480,4 +500,10 @@ void _oxl_elf32_arm_set_back_end_link_hooks(elf_back_end_data *bed) {
   bed->elf_backend_copy_indirect_symbol = reinterpret_cast<elf_backend_fn>(elf32_arm_copy_indirect_symbol);
   bed->gc_mark_hook = elf32_arm_gc_mark_hook;
   bed->gc_mark_extra_sections = elf32_arm_gc_mark_extra_sections;
+  bed->gc_sweep_hook = elf32_arm_gc_sweep_hook;
+  bed->check_relocs = elf32_arm_check_relocs;
+  bed->elf_backend_create_dynamic_sections = elf32_arm_create_dynamic_sections;
+  bed->elf_backend_adjust_dynamic_symbol = elf32_arm_adjust_dynamic_symbol;
+  bed->elf_backend_finish_dynamic_symbol = elf32_arm_finish_dynamic_symbol;
+  bed->elf_backend_finish_dynamic_sections = elf32_arm_finish_dynamic_sections;
 }

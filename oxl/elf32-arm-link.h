@@ -317,6 +317,8 @@ bool oxl_elf32_arm_allocate_interworking_sections(oxl_link_info *);
 elf_link_hash_entry *elf32_arm_create_thumb_stub(oxl_link_info *, const char *name, oxl *input, oxl *output,
                                                  oxl_section *sym_sec, oxl_vma val, oxl_section *s,
                                                  const char **error_message);
+// The ARM-to-Thumb glue of H ("__NAME_from_arm"), recorded once.
+elf_link_hash_entry *record_arm_to_thumb_glue(oxl_link_info *, elf_link_hash_entry *h);
 elf_link_hash_entry *find_thumb_glue(oxl_link_info *, const char *name, const char **error_message);
 // Writes the ARM entry glue of every exported Thumb symbol that has one.
 bool elf32_arm_to_thumb_export_stub(oxl_link_info *);
@@ -394,6 +396,27 @@ bool elf32_arm_output_arch_local_syms(oxl *output, oxl_link_info *, void *flagin
 bool elf32_arm_write_section(oxl *output, oxl_link_info *, oxl_section *, uint8_t *contents);
 bool elf32_arm_final_link(oxl *output, oxl_link_info *);
 bool elf32_arm_size_dynamic_sections(oxl *output, oxl_link_info *);
+
+// ------------------------------------------------------------ dynamic linking
+
+bool elf32_arm_create_dynamic_sections(oxl *dynobj, oxl_link_info *);
+bool elf32_arm_check_relocs(oxl *, oxl_link_info *, oxl_section *, const elf_internal_rela *);
+bool elf32_arm_adjust_dynamic_symbol(oxl_link_info *, elf_link_hash_entry *);
+bool elf32_arm_finish_dynamic_symbol(oxl *output, oxl_link_info *, elf_link_hash_entry *, elf_internal_sym *);
+bool elf32_arm_finish_dynamic_sections(oxl *output, oxl_link_info *);
+bool elf32_arm_gc_sweep_hook(oxl *, oxl_link_info *, oxl_section *, const elf_internal_rela *);
+// The size of one dynamic relocation record (REL 8, RELA 12) and the
+// append of one to SRELOC.
+unsigned int elf32_arm_reloc_size(const elf32_arm_link_hash_table *);
+void elf32_arm_add_dynreloc(oxl *output, elf32_arm_link_hash_table *, oxl_section *sreloc, elf_internal_rela *);
+// The file's per-local-symbol GOT counts (later offsets) and TLS kinds;
+// null until a GOT relocation against a local symbol was seen.
+elf_gotplt_value *elf32_arm_local_got(oxl *);
+uint8_t *elf32_arm_local_tls_kinds(oxl *);
+// Where the PLT entry of H needs "$t" (its Thumb halfwords) and "$a";
+// all ones for none.  False when H has no PLT entry.
+bool elf32_arm_plt_map_marks(const elf32_arm_link_hash_table *, const elf_link_hash_entry *h, oxl_vma *thumb_at,
+                             oxl_vma *arm_at);
 // What a static link's driver runs before layout (a dynamic link's sizing
 // runs it too): mapping symbols read, glue recorded and allocated.
 bool elf32_arm_before_allocation(oxl *output, oxl_link_info *);

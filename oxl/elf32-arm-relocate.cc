@@ -221,6 +221,53 @@ oxl_reloc_status_type elf32_arm_final_link_relocate(const reloc_howto *howto, ox
     return generic_relocate(howto, input, hit, plt_address(globals, h), oxl_vma(int32_t(rel->r_addend)), place);
   }
 
+  // A shared or relocatable-executable output passes word relocations on
+  // to the dynamic linker.
+  const bool shared_like = info->shared_output || globals->root.relocatable_executable;
+  const bool word_reloc = r_type == R_ARM_ABS32 || r_type == R_ARM_ABS32_NOI || r_type == R_ARM_XPC25 ||
+                          r_type == R_ARM_REL32 || r_type == R_ARM_REL32_NOI ||
+                          (r_type == R_ARM_ABS12 && globals->is_vxworks);
+  if (shared_like && word_reloc && (input_section->flags & SEC_ALLOC) &&
+      !(globals->is_vxworks && strcmp(input_section->output_section->name, ".tls_vars") == 0) &&
+      !strstr(input_section->name, ".stub") &&
+      ((r_type != R_ARM_REL32 && r_type != R_ARM_REL32_NOI) || !_oxl_elf_symbol_refs_local_p(h, info, true)) &&
+      (!h || elf_visibility(h->other) == STV_DEFAULT || h->root.type != link_sym_undefined_weak)) {
+    *unresolved_reloc = false;
+    oxl_section *sreloc = elf_section_data_of(input_section)->sreloc;
+    if (!sreloc) return oxl_reloc_notsupported;
+    elf_internal_rela outrel{};
+    bool skip = false, relocate = false;
+    oxl_vma at = _oxl_elf_section_offset(output, info, input_section, rel->r_offset);
+    if (at == oxl_vma(-1)) skip = true;
+    else if (at == oxl_vma(-2)) skip = relocate = true;
+    outrel.r_offset = at + input_section->output_section->vma + input_section->output_offset;
+    outrel.r_addend = rel_only ? 0 : addend;
+    if (skip) {
+      outrel = elf_internal_rela{};
+    } else if (h && h->dynamic_index != -1 && (!info->shared_output || !info->bind_symbolic || !h->regular_def)) {
+      outrel.r_info = (uint32_t(h->dynamic_index) << 8) | r_type;
+    } else {
+      value |= branch_type;
+      outrel.r_info = R_ARM_RELATIVE;
+      if (globals->is_symbian) {
+        // Symbian names the section the target lies in.
+        oxl_section *osec = sym_sec && sym_sec->output_section ? sym_sec->output_section : nullptr;
+        long indx = osec && osec->format_data ? elf_section_data_of(osec)->dynindx : 0;
+        if (indx <= 0) {
+          oxl_section *isec = (input_section->flags & SEC_READONLY) ? globals->root.text_index_section
+                                                                     : globals->root.data_index_section;
+          indx = isec && isec->format_data ? elf_section_data_of(isec)->dynindx : 0;
+        }
+        outrel.r_info = (uint32_t(indx > 0 ? indx : 0) << 8) | r_type;
+      }
+      if (rel_only) relocate = true;
+      else outrel.r_addend += int32_t(value);
+    }
+    elf32_arm_add_dynreloc(output, globals, sreloc, &outrel);
+    if (!relocate) return oxl_reloc_ok;
+    return _oxl_relocate_contents(howto, input, value, hit);
+  }
+
   switch (r_type) {
   case R_ARM_NONE: return oxl_reloc_ok;
 
@@ -568,11 +615,56 @@ oxl_reloc_status_type elf32_arm_final_link_relocate(const reloc_howto *howto, ox
 
   case R_ARM_GOT32:
   case R_ARM_GOT_PREL: {
-    if (!globals->root.got_section) {
+    oxl_section *sgot = globals->got_sec;
+    if (!sgot || !sgot->contents || !sgot->output_section) {
       *error_message = _("GOT relocation without a .got section");
       return oxl_reloc_dangerous;
     }
-    return oxl_reloc_notsupported;
+    oxl_vma off;
+    const bool dyn = globals->root.dynamic_sections_created;
+    if (h) {
+      off = h->got.offset;
+      if (off == oxl_vma(uint32_t(-1)) || (off & ~oxl_vma(1)) + 4 > sgot->size) {
+        *error_message = _("GOT relocation against a symbol without a GOT entry");
+        return oxl_reloc_dangerous;
+      }
+      const bool finished = dyn && (info->shared_output || !h->forced_local) &&
+                            (h->dynamic_index != -1 || h->forced_local);
+      if (!finished || (info->shared_output && _oxl_elf_symbol_refs_local_p(h, info, false)) ||
+          (elf_visibility(h->other) != STV_DEFAULT && h->root.type == link_sym_undefined_weak)) {
+        // Filled here; in a shared output the dynamic linker rebases it.
+        if (off & 1) off &= ~oxl_vma(1);
+        else {
+          if (rel_only) output->target->putx32(value | branch_type, sgot->contents + off);
+          h->got.offset |= 1;
+        }
+      } else {
+        *unresolved_reloc = false;
+      }
+    } else {
+      elf_gotplt_value *local_got = elf32_arm_local_got(input);
+      if (!local_got || r_symndx >= elf_local_symbol_count(input) || local_got[r_symndx].offset == uint32_t(-1) ||
+          (local_got[r_symndx].offset & ~1u) + 4 > sgot->size) {
+        *error_message = _("GOT relocation against a symbol without a GOT entry");
+        return oxl_reloc_dangerous;
+      }
+      off = local_got[r_symndx].offset;
+      if (off & 1) off &= ~oxl_vma(1);
+      else {
+        if (rel_only) output->target->putx32(value | branch_type, sgot->contents + off);
+        if (info->shared_output && globals->relgot_sec) {
+          elf_internal_rela outrel{};
+          outrel.r_offset = sgot->output_section->vma + sgot->output_offset + off;
+          outrel.r_info = R_ARM_RELATIVE;
+          outrel.r_addend = rel_only ? 0 : int32_t(value | branch_type);
+          elf32_arm_add_dynreloc(output, globals, globals->relgot_sec, &outrel);
+        }
+        local_got[r_symndx].offset |= 1;
+      }
+    }
+    oxl_vma v = sgot->output_offset + off;
+    if (r_type != R_ARM_GOT32) v += sgot->output_section->vma;
+    return generic_relocate(howto, input, hit, v, oxl_vma(rel->r_addend), place);
   }
 
   case R_ARM_TLS_LDO32:
@@ -594,14 +686,118 @@ oxl_reloc_status_type elf32_arm_final_link_relocate(const reloc_howto *howto, ox
     return generic_relocate(howto, input, hit, tp, oxl_vma(addend), place);
   }
 
-  case R_ARM_TLS_GD32:
-  case R_ARM_TLS_IE32:
-  case R_ARM_TLS_LDM32:
-    if (!globals->root.got_section) {
+  case R_ARM_TLS_LDM32: {
+    oxl_section *sgot = globals->got_sec;
+    oxl_vma off = globals->tls_module_slot.offset;
+    if (!sgot || !sgot->contents || !sgot->output_section || off == oxl_vma(-1) ||
+        (off & ~oxl_vma(1)) + 8 > sgot->size) {
       *error_message = _("TLS relocation without a .got section");
       return oxl_reloc_dangerous;
     }
-    return oxl_reloc_notsupported;
+    const oxl_vma got_base = sgot->output_section->vma + sgot->output_offset;
+    if ((off & 1) == 0) {
+      if (info->shared_output && globals->relgot_sec) {
+        elf_internal_rela outrel{};
+        outrel.r_offset = got_base + off;
+        outrel.r_info = R_ARM_TLS_DTPMOD32;
+        elf32_arm_add_dynreloc(output, globals, globals->relgot_sec, &outrel);
+      } else {
+        output->target->putx32(1, sgot->contents + off);
+      }
+      globals->tls_module_slot.offset |= 1;
+    }
+    off &= ~oxl_vma(1);
+    return generic_relocate(howto, input, hit, got_base + off - place, oxl_vma(rel->r_addend), place);
+  }
+
+  case R_ARM_TLS_GD32:
+  case R_ARM_TLS_IE32: {
+    oxl_section *sgot = globals->got_sec;
+    if (!sgot || !sgot->contents || !sgot->output_section) {
+      *error_message = _("TLS relocation without a .got section");
+      return oxl_reloc_dangerous;
+    }
+    oxl_section *tls = globals->root.tls_section;
+    const oxl_vma tls_start = tls ? tls->vma : 0;
+    oxl_vma tp = 0;
+    if (tls) {
+      oxl_vma align = oxl_vma(1) << (tls->alignment_power < 31 ? tls->alignment_power : 31);
+      tp = value - tls_start + ((8 + align - 1) & ~(align - 1));
+    }
+    const bool dyn = globals->root.dynamic_sections_created;
+    long indx = 0;
+    oxl_vma off;
+    uint8_t kind;
+    uint32_t *mark;
+    if (h) {
+      if (dyn && (info->shared_output || !h->forced_local) && (h->dynamic_index != -1 || h->forced_local) &&
+          (!info->shared_output || !_oxl_elf_symbol_refs_local_p(h, info, false)))
+        indx = h->dynamic_index;
+      mark = &h->got.offset;
+      kind = reinterpret_cast<arm_link_entry *>(h)->tls_kind;
+    } else {
+      elf_gotplt_value *local_got = elf32_arm_local_got(input);
+      if (!local_got || r_symndx >= elf_local_symbol_count(input)) {
+        *error_message = _("TLS relocation against a symbol without a GOT entry");
+        return oxl_reloc_dangerous;
+      }
+      mark = &local_got[r_symndx].offset;
+      kind = elf32_arm_local_tls_kinds(input)[r_symndx];
+    }
+    off = *mark;
+    const unsigned int need = ((kind & GOT_TLS_GD) ? 8 : 0) + ((kind & GOT_TLS_IE) ? 4 : 0);
+    if (off == oxl_vma(uint32_t(-1)) || need == 0 || (off & ~oxl_vma(1)) + need > sgot->size) {
+      *error_message = _("TLS relocation against a symbol without a GOT entry");
+      return oxl_reloc_dangerous;
+    }
+    const oxl_vma got_base = sgot->output_section->vma + sgot->output_offset;
+    if (off & 1) off &= ~oxl_vma(1);
+    else {
+      const bool need_relocs = (info->shared_output || indx != 0) &&
+                               (!h || elf_visibility(h->other) == STV_DEFAULT || h->root.type != link_sym_undefined_weak);
+      oxl_vma cur = off;
+      if (kind & GOT_TLS_GD) {
+        if (need_relocs && globals->relgot_sec) {
+          elf_internal_rela outrel{};
+          outrel.r_offset = got_base + cur;
+          outrel.r_info = (uint32_t(indx) << 8) | R_ARM_TLS_DTPMOD32;
+          if (rel_only) output->target->putx32(0, sgot->contents + cur);
+          elf32_arm_add_dynreloc(output, globals, globals->relgot_sec, &outrel);
+          if (indx == 0) {
+            output->target->putx32(value - tls_start, sgot->contents + cur + 4);
+          } else {
+            outrel.r_info = (uint32_t(indx) << 8) | R_ARM_TLS_DTPOFF32;
+            outrel.r_offset += 4;
+            if (rel_only) output->target->putx32(0, sgot->contents + cur + 4);
+            elf32_arm_add_dynreloc(output, globals, globals->relgot_sec, &outrel);
+          }
+        } else {
+          // Bound here: the executable is module 1.
+          output->target->putx32(1, sgot->contents + cur);
+          output->target->putx32(value - tls_start, sgot->contents + cur + 4);
+        }
+        cur += 8;
+      }
+      if (kind & GOT_TLS_IE) {
+        if (need_relocs && globals->relgot_sec) {
+          elf_internal_rela outrel{};
+          outrel.r_addend = indx == 0 ? int32_t(value - tls_start) : 0;
+          outrel.r_offset = got_base + cur;
+          outrel.r_info = (uint32_t(indx) << 8) | R_ARM_TLS_TPOFF32;
+          if (rel_only) {
+            output->target->putx32(uint32_t(outrel.r_addend), sgot->contents + cur);
+            outrel.r_addend = 0;
+          }
+          elf32_arm_add_dynreloc(output, globals, globals->relgot_sec, &outrel);
+        } else {
+          output->target->putx32(tp, sgot->contents + cur);
+        }
+      }
+      *mark |= 1;
+    }
+    if ((kind & GOT_TLS_GD) && r_type != R_ARM_TLS_GD32) off += 8;
+    return generic_relocate(howto, input, hit, got_base + off - place, oxl_vma(rel->r_addend), place);
+  }
 
   default: {
     group_reloc g;

@@ -709,6 +709,8 @@ elf_link_hash_entry *define_glue_symbol(oxl_link_info *info, elf32_arm_link_hash
   return myh;
 }
 
+} // namespace
+
 elf_link_hash_entry *record_arm_to_thumb_glue(oxl_link_info *info, elf_link_hash_entry *h) {
   elf32_arm_link_hash_table *globals = elf32_arm_hash_table(info);
   oxl_section *s = oxl_get_section_by_name(globals->glue_file, ARM2THUMB_GLUE);
@@ -724,6 +726,8 @@ elf_link_hash_entry *record_arm_to_thumb_glue(oxl_link_info *info, elf_link_hash
   globals->a2t_glue_bytes += size;
   return myh;
 }
+
+namespace {
 
 void record_arm_bx_glue(oxl_link_info *info, int reg) {
   elf32_arm_link_hash_table *globals = elf32_arm_hash_table(info);
@@ -955,8 +959,11 @@ bool export_stub_step(oxl_link_hash_entry *gen, void *data) {
   oxl_section *msec = marker->root.u.def.section;
   oxl_vma val = marker->root.u.def.value + output_address(msec);
   const char *error = nullptr;
-  elf32_arm_create_thumb_stub(info, marker->root.root.string, globals->glue_file, info->output_oxl, msec, val, s,
-                              &error);
+  // The glue is the exported symbol's own ("__NAME_from_arm"), entering
+  // the Thumb code at the marker.
+  oxl_section *hsec = eh->root.root.u.def.section;
+  elf32_arm_create_thumb_stub(info, eh->root.root.root.string, hsec && hsec->owner ? hsec->owner : globals->glue_file,
+                              info->output_oxl, msec, val, s, &error);
   return true;
 }
 

@@ -115,9 +115,107 @@ bool _oxl_elf_link_create_dynamic_sections(oxl *abfd, oxl_link_info *info) {
   oxl_section *dyn = make_linker_section(abfd, ".dynamic", flags, falign);
   if (!dyn) return false;
   if (!define_linkage_sym(abfd, info, dyn, "_DYNAMIC")) return false;
-  // The back end's own dynamic sections (PLT, GOT) come with its link code.
+  // The back end's own dynamic sections: PLT, GOT, copies.
+  if (bed->elf_backend_create_dynamic_sections && bed->target_id == htab->target_id &&
+      !bed->elf_backend_create_dynamic_sections(abfd, info))
+    return false;
   htab->dynamic_sections_created = true;
   return true;
+}
+
+bool _oxl_elf_create_got_section(oxl *abfd, oxl_link_info *info) {
+  oxl_section *s = oxl_get_section_by_name(abfd, ".got");
+  if (s && (s->flags & SEC_LINKER_CREATED)) return true;
+  elf_link_hash_table *htab = elf_hash_table(info);
+  const elf_back_end_data *bed = get_elf_backend_data(abfd);
+  const uint32_t flags = bed->dynamic_sec_flags;
+  const unsigned int falign = bed->s->log_file_align;
+  const bool rela = (bed->flags & ELF_BED_RELA_PLTS_AND_COPIES) != 0;
+  s = make_linker_section(abfd, rela ? ".rela.got" : ".rel.got", flags | SEC_READONLY, falign);
+  if (!s) return false;
+  htab->got_reloc_section = s;
+  s = make_linker_section(abfd, ".got", flags, falign);
+  if (!s) return false;
+  htab->got_section = s;
+  if (bed->flags & ELF_BED_WANT_GOT_PLT) {
+    s = make_linker_section(abfd, ".got.plt", flags, falign);
+    if (!s) return false;
+    htab->gotplt_section = s;
+  }
+  // The header goes in the last section made.
+  s->size += bed->got_header_size;
+  if (bed->flags & ELF_BED_WANT_GOT_SYM) {
+    elf_link_hash_entry *h = define_linkage_sym(abfd, info, s, "_GLOBAL_OFFSET_TABLE_");
+    htab->got_symbol = h;
+    if (!h) return false;
+  }
+  return true;
+}
+
+bool _oxl_elf_create_dynamic_sections(oxl *abfd, oxl_link_info *info) {
+  elf_link_hash_table *htab = elf_hash_table(info);
+  const elf_back_end_data *bed = get_elf_backend_data(abfd);
+  const uint32_t flags = bed->dynamic_sec_flags;
+  const unsigned int falign = bed->s->log_file_align;
+  const bool rela = (bed->flags & ELF_BED_RELA_PLTS_AND_COPIES) != 0;
+  uint32_t pltflags = (bed->flags & ELF_BED_PLT_NOT_LOADED) ? flags & ~uint32_t(SEC_CODE | SEC_LOAD | SEC_HAS_CONTENTS)
+                                                           : flags | SEC_ALLOC | SEC_LOAD | SEC_CODE;
+  if (bed->flags & ELF_BED_PLT_READONLY) pltflags |= SEC_READONLY;
+  oxl_section *s = make_linker_section(abfd, ".plt", pltflags, (bed->flags >> ELF_BED_PLT_ALIGNMENT_SHIFT) & 0xf);
+  if (!s) return false;
+  htab->plt_section = s;
+  if (bed->flags & ELF_BED_WANT_PLT_SYM) {
+    elf_link_hash_entry *h = define_linkage_sym(abfd, info, s, "_PROCEDURE_LINKAGE_TABLE_");
+    htab->plt_symbol = h;
+    if (!h) return false;
+  }
+  s = make_linker_section(abfd, rela ? ".rela.plt" : ".rel.plt", flags | SEC_READONLY, falign);
+  if (!s) return false;
+  htab->plt_reloc_section = s;
+  if (!_oxl_elf_create_got_section(abfd, info)) return false;
+  if (bed->flags & ELF_BED_WANT_DYNBSS) {
+    if (!make_linker_section(abfd, ".dynbss", SEC_ALLOC | SEC_LINKER_CREATED, 0)) return false;
+    if (!info->shared_output &&
+        !make_linker_section(abfd, rela ? ".rela.bss" : ".rel.bss", flags | SEC_READONLY, falign))
+      return false;
+  }
+  return true;
+}
+
+oxl_section *_oxl_elf_make_dynamic_reloc_section(oxl_section *sec, oxl *dynobj, unsigned int alignment, oxl *abfd,
+                                                bool is_rela) {
+  elf_section_data *d = sec->format_data ? elf_section_data_of(sec) : nullptr;
+  if (!d) return nullptr;
+  if (d->sreloc) return d->sreloc;
+  // The name of the section's own relocation section, which must be the
+  // relocation prefix followed by the section's name.
+  const elf_reloc_data &rd = is_rela ? d->rela : d->rel;
+  const char *prefix = is_rela ? ".rela" : ".rel";
+  const char *name = nullptr;
+  if (rd.hdr) name = oxl_elf_string_from_elf_section(abfd, elf_elfheader(abfd)->e_shstrndx, rd.hdr->sh_name);
+  if (!name || strncmp(name, prefix, strlen(prefix)) != 0 || strcmp(name + strlen(prefix), sec->name) != 0) {
+    static bool reported = false;
+    if (!reported) {
+      reported = true;
+      (*_oxl_error_handler)(_("%B: bad relocation section name `%s'"), abfd, name ? name : "");
+    }
+    return nullptr;
+  }
+  oxl_section *s = oxl_get_section_by_name(dynobj, name);
+  if (!s) {
+    uint32_t flags = SEC_HAS_CONTENTS | SEC_READONLY | SEC_IN_MEMORY | SEC_LINKER_CREATED;
+    if (sec->flags & SEC_ALLOC) flags |= SEC_ALLOC | SEC_LOAD;
+    // The name lives as long as the dynamic owner.
+    size_t n = strlen(name) + 1;
+    char *copy = static_cast<char *>(oxl_alloc(dynobj, n));
+    if (!copy) return nullptr;
+    memcpy(copy, name, n);
+    s = oxl_make_section_anyway_with_flags(dynobj, copy, flags);
+    if (!s) return nullptr;
+    s->alignment_power = alignment;
+  }
+  d->sreloc = s;
+  return s;
 }
 
 bool _oxl_elf_add_dynamic_entry(oxl_link_info *info, int32_t tag, uint32_t val) {
@@ -721,6 +819,23 @@ bool elf_link_add_object_symbols(oxl *abfd, oxl_link_info *info) {
           return false;
         break;
       }
+    }
+  }
+
+  // The back end counts what the relocations need of the GOT, the PLT and
+  // the dynamic relocations.
+  if (!dynamic && elf_table && bed->check_relocs && t->target_id == htab->target_id &&
+      abfd->target->backend_data == info->output_oxl->target->backend_data) {
+    for (oxl_section *o = abfd->sections; o; o = o->next) {
+      if (!(o->flags & SEC_RELOC) || o->reloc_count == 0 ||
+          ((info->strip == strip_all || info->strip == strip_debugger) && (o->flags & SEC_DEBUGGING)) ||
+          (o->output_section && oxl_is_abs_section(o->output_section)))
+        continue;
+      elf_internal_rela *relocs = _oxl_elf_link_read_relocs(abfd, o, nullptr, nullptr, info->keep_memory);
+      if (!relocs) return false;
+      bool ok = bed->check_relocs(abfd, info, o, relocs);
+      if (elf_section_data_of(o)->relocs != relocs) free(relocs);
+      if (!ok) return false;
     }
   }
 

@@ -580,6 +580,15 @@ bool oxl_elf_gc_sections(oxl *output, oxl_link_info *info) {
       o->flags |= SEC_EXCLUDE;
       if (info->report_removed_sections && o->size != 0)
         (*_oxl_error_handler)(_("Removing unused section '%s' in file '%B'"), sub, o->name);
+      // The back end forgets what the removed relocations counted.
+      if (bed->gc_sweep_hook && (o->flags & SEC_RELOC) && o->reloc_count &&
+          !(o->output_section && oxl_is_abs_section(o->output_section))) {
+        elf_internal_rela *relocs = _oxl_elf_link_read_relocs(sub, o, nullptr, nullptr, info->keep_memory);
+        if (!relocs) return false;
+        bool ok = bed->gc_sweep_hook(sub, info, o, relocs);
+        if (elf_section_data_of(o)->relocs != relocs) free(relocs);
+        if (!ok) return false;
+      }
     }
   }
 

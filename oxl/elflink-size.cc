@@ -136,10 +136,40 @@ bool _oxl_elf_adjust_dynamic_symbol(oxl_link_hash_entry *bh, void *data) {
     (*_oxl_error_handler)(_("warning: type and size of dynamic symbol `%s' are not defined"), h->root.root.string);
   const elf_back_end_data *bed = get_elf_backend_data(info->output_oxl);
   if (bed->elf_backend_adjust_dynamic_symbol &&
-      !reinterpret_cast<bool (*)(oxl_link_info *, elf_link_hash_entry *)>(bed->elf_backend_adjust_dynamic_symbol)(info, h)) {
+      !bed->elf_backend_adjust_dynamic_symbol(info, h)) {
     eif->failed = true;
     return false;
   }
+  return true;
+}
+
+oxl_section *_oxl_elf_tls_setup(oxl *output, oxl_link_info *info) {
+  elf_link_hash_table *htab = elf_hash_table(info);
+  oxl_section *sec = output->sections;
+  while (sec && !(sec->flags & SEC_THREAD_LOCAL)) sec = sec->next;
+  htab->tls_section = sec;
+  if (sec) {
+    unsigned int power = sec->alignment_power;
+    for (oxl_section *s = sec->next; s && (s->flags & SEC_THREAD_LOCAL); s = s->next)
+      if (s->alignment_power > power) power = s->alignment_power;
+    sec->alignment_power = power;
+  }
+  return sec;
+}
+
+bool _oxl_elf_adjust_dynamic_copy(elf_link_hash_entry *h, oxl_section *dynbss) {
+  oxl_section *sec = h->root.u.def.section;
+  unsigned int power = sec ? sec->alignment_power : 0;
+  const oxl_vma value = h->root.u.def.value;
+  while (power > 0 && (value & ((oxl_vma(1) << power) - 1)) != 0) --power;
+  if (power > dynbss->alignment_power) dynbss->alignment_power = power;
+  oxl_vma align = oxl_vma(1) << power;
+  oxl_vma size = dynbss->size;
+  oxl_vma rounded = (size + align - 1) & ~(align - 1);
+  if (rounded < size) rounded = oxl_vma(-1);
+  h->root.u.def.section = dynbss;
+  h->root.u.def.value = rounded;
+  dynbss->size = rounded + h->size;
   return true;
 }
 

@@ -13,11 +13,14 @@
 enum : int32_t {
   DT_NULL = 0,
   DT_NEEDED = 1,
+  DT_PLTRELSZ = 2,
+  DT_PLTGOT = 3,
   DT_HASH = 4,
   DT_STRTAB = 5,
   DT_SYMTAB = 6,
   DT_RELA = 7,
   DT_RELASZ = 8,
+  DT_RELAENT = 9,
   DT_STRSZ = 10,
   DT_SYMENT = 11,
   DT_INIT = 12,
@@ -27,7 +30,11 @@ enum : int32_t {
   DT_SYMBOLIC = 16,
   DT_REL = 17,
   DT_RELSZ = 18,
+  DT_RELENT = 19,
+  DT_PLTREL = 20,
+  DT_DEBUG = 21,
   DT_TEXTREL = 22,
+  DT_JMPREL = 23,
   DT_BIND_NOW = 24,
   DT_INIT_ARRAY = 25,
   DT_FINI_ARRAY = 26,
@@ -51,7 +58,7 @@ enum : int32_t {
   DT_AUXILIARY = 0x7ffffffd,
   DT_FILTER = 0x7fffffff,
 };
-enum : uint32_t { DF_SYMBOLIC = 0x2, DF_BIND_NOW = 0x8, DF_STATIC_TLS = 0x10 };
+enum : uint32_t { DF_SYMBOLIC = 0x2, DF_TEXTREL = 0x4, DF_BIND_NOW = 0x8, DF_STATIC_TLS = 0x10 };
 
 union elf_gotplt_value {
   int32_t refcount;
@@ -264,6 +271,20 @@ bool _oxl_elf_link_sec_merge_syms(oxl_link_hash_entry *, void *output);
 bool _oxl_elf_link_create_dynstrtab(oxl *, oxl_link_info *);
 bool _oxl_elf_link_create_dynamic_sections(oxl *, oxl_link_info *);
 bool _oxl_elf_add_dynamic_entry(oxl_link_info *, int32_t tag, uint32_t value);
+// The GOT sections (".got", ".got.plt", their relocations) in the dynamic
+// owner, once; and the default back-end dynamic sections (PLT, GOT, copies).
+bool _oxl_elf_create_got_section(oxl *, oxl_link_info *);
+bool _oxl_elf_create_dynamic_sections(oxl *, oxl_link_info *);
+// The dynamic relocation section of an input section (".rel" + its name in
+// DYNOBJ), made on first need and cached in the section's data; null when
+// the section's own relocation section is misnamed.
+oxl_section *_oxl_elf_make_dynamic_reloc_section(oxl_section *, oxl *dynobj, unsigned int alignment, oxl *abfd,
+                                                bool is_rela);
+// The first thread-local output section becomes the link's TLS section,
+// aligned as the most aligned of the thread-local sections it starts.
+oxl_section *_oxl_elf_tls_setup(oxl *output, oxl_link_info *);
+// Places a copy-relocated symbol in DYNBSS.
+bool _oxl_elf_adjust_dynamic_copy(elf_link_hash_entry *, oxl_section *dynbss);
 // -1 on failure, 1 when the name is already needed, 0 otherwise (the
 // entry added when DO_IT).
 int elf_add_dt_needed_tag(oxl *, oxl_link_info *, const char *soname, bool do_it);

@@ -298,7 +298,9 @@ bool oxl_close(oxl *abfd) {
 }
 
 bool oxl_close_all_done(oxl *abfd) {
-  bool ret = oxl_cache_close(abfd);
+  // Nothing is written, but the format's data goes as in a full close.
+  bool ret = abfd->target->close_and_cleanup(abfd);
+  ret = oxl_cache_close(abfd) && ret;
   make_executable_if_needed(abfd, ret);
   _oxl_delete_oxl(abfd);
   return ret;

@@ -520,12 +520,22 @@ bool assign_sections(oxl *output, oxl_link_info *info, const std::vector<placeme
     if (!osec) return false;
     outs.push_back(osec);
     uint32_t flags = 0;
+    for (int pass = 0; pass < 2; pass++)
     for (oxl *f = info->input_oxls; f; f = f->link_next)
       for (oxl_section *s = f->sections; s; s = s->next) {
-        bool common = strcmp(s->name, "COMMON") == 0 && p.name == ".bss";
+        if (pass == 0 && p.name != ".got") break;
+        const bool made = (s->flags & SEC_LINKER_CREATED) != 0;
+        bool common = (strcmp(s->name, "COMMON") == 0 || (made && strcmp(s->name, ".dynbss") == 0)) &&
+                      p.name == ".bss";
         bool group = (s->flags & SEC_GROUP) != 0;
         // The glue the link makes goes with the code.
-        bool glue = p.name == ".text" && (s->flags & SEC_LINKER_CREATED) && (s->flags & SEC_CODE);
+        bool glue = p.name == ".text" && made && (s->flags & SEC_CODE) && strcmp(s->name, ".plt") != 0;
+        // ".rel.dyn" gathers the dynamic relocations but the PLT's; ".got"
+        // holds ".got.plt" (with the GOT header) first.
+        bool reldyn = p.name == ".rel.dyn" && made && strncmp(s->name, ".rel", 4) == 0 &&
+                      strcmp(s->name, ".rel.plt") != 0;
+        if (reldyn && !s->output_section && !(s->flags & SEC_EXCLUDE)) common = true;
+        if (p.name == ".got" && pass == 0 && !(made && strcmp(s->name, ".got.plt") == 0)) continue;
         if (s->output_section || (s->flags & SEC_EXCLUDE) || (group && !info->relocatable) ||
             (!common && !glue && !name_matches(p.name, s->name)))
           continue;
@@ -728,9 +738,6 @@ bool elf_final(oxl *output, oxl_link_info *info, elf_link_request &req) {
     req.layout.push_back({".ARM.attributes", 0, false});
   oxl *glue_file = nullptr;
   if (arm && !info->relocatable) {
-    oxl_elf32_arm_set_target_relocs(output, info, req.arm.target1_rel, req.arm.target2, req.arm.v4bx,
-                                    req.arm.use_blx, req.arm.vfp11, req.arm.no_enum_warn, req.arm.no_wchar_warn,
-                                    req.arm.pic_veneer, req.arm.fix_a8);
     oxl_elf32_arm_set_byteswap_code(info, req.arm.be8);
     oxl_elf32_arm_set_vfp11_fix(output, info);
     for (oxl *f = info->input_oxls; f; f = f->link_next)
@@ -742,6 +749,7 @@ bool elf_final(oxl *output, oxl_link_info *info, elf_link_request &req) {
     if (glue_file && !oxl_elf32_arm_add_glue_sections_to_oxl(glue_file, info)) return false;
   }
   if (!assign_sections(output, info, req.layout, referenced, outs)) return false;
+  if (!info->relocatable) _oxl_elf_tls_setup(output, info);
   oxl_section *sinterp = nullptr;
   if (!oxl_elf_size_dynamic_sections(output, req.soname, req.rpath, nullptr, nullptr, nullptr, nullptr, info,
                                      &sinterp, nodes.empty() ? nullptr : &nodes[0]))
@@ -751,7 +759,7 @@ bool elf_final(oxl *output, oxl_link_info *info, elf_link_request &req) {
   drop_excluded(output, outs, referenced);
   // The interpreter's path is written, never run here.
   static const char interp[] = "/lib/ld-linux.so.3";
-  if (sinterp) {
+  if (sinterp && !sinterp->contents) {
     sinterp->contents = reinterpret_cast<uint8_t *>(const_cast<char *>(interp));
     sinterp->size = sizeof interp;
     sinterp->flags |= SEC_IN_MEMORY;
@@ -892,6 +900,9 @@ int main(int argc, char **argv) {
   const bool elf_output = output->target->flavour == oxl_target_elf_flavour;
   info.executable_output = !shared;
   info.shared_output = shared;
+  // A shared object may leave what the libraries it uses need to the
+  // program that loads them.
+  if (shared) info.unresolved_in_shared_libs = 1;
   info.keep_memory = true;
   info.relocatable = relocatable;
   if (relocatable) info.executable_output = false;
@@ -921,6 +932,11 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s: %s\n", program, oxl_errmsg(oxl_get_error()));
     return 1;
   }
+  // The ARM options come first: reading the inputs counts their relocations
+  // by the types TARGET1 and TARGET2 stand for.
+  if (arm_output && !relocatable)
+    oxl_elf32_arm_set_target_relocs(output, &info, arm.target1_rel, arm.target2, arm.v4bx, arm.use_blx, arm.vfp11,
+                                    arm.no_enum_warn, arm.no_wchar_warn, arm.pic_veneer, arm.fix_a8);
   oxl_section_already_linked_table_init();
   if (!wraps.empty()) {
     oxl_hash_table_init(&wrapped, oxl_hash_newfunc, sizeof(oxl_hash_entry));
@@ -1072,7 +1088,7 @@ int main(int argc, char **argv) {
   }
 
   const oxl_target *otarget = output->target;
-  if (linked && status != 0) {
+  if (status != 0) {
     // A failed link leaves no output behind.
     oxl_close_all_done(output);
     unlink(out_path);

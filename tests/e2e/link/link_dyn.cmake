@@ -1,0 +1,64 @@
+cmake_minimum_required(VERSION 3.25)
+# A dynamic link read back: LINK links LIB_ARGS ("|" separated) into
+# OUTDIR/libdyn.so when given, then LINK_ARGS (where @LIB@ names that
+# library) into OUTPUT; the structural checks of CHECK pass; what DYNCHECK
+# prints (dynamic entries, dynamic symbols, dynamic relocations, hash
+# lookups) is the golden EXPECT (rewritten when KVT_UPDATE_GOLDEN is set);
+# and the words WORDS_EXPECT lists are in OUTPUT (checked by WORDS).  With
+# FAIL_ARGS, a link of those that must fail, printing FAIL_EXPECT (with
+# @LIB@ for the library and @DYN@ for the directory DYN), and leave no
+# output.
+foreach(v LINK LINK_ARGS OUTPUT PYTHON CHECK DYNCHECK EXPECT WORDS WORDS_EXPECT)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "link_dyn.cmake needs ${v}")
+  endif()
+endforeach()
+get_filename_component(outdir ${OUTPUT} DIRECTORY)
+file(REMOVE_RECURSE ${outdir})
+file(MAKE_DIRECTORY ${outdir})
+set(lib ${outdir}/libdyn.so)
+if(DEFINED LIB_ARGS)
+  string(REPLACE "|" ";" lib_args "${LIB_ARGS}")
+  execute_process(COMMAND ${LINK} -o ${lib} ${lib_args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  TIMEOUT 120)
+  if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+    message(FATAL_ERROR "linking ${lib} failed (${rc}):\n${out}${err}")
+  endif()
+endif()
+string(REPLACE "@LIB@" "${lib}" link_args "${LINK_ARGS}")
+string(REPLACE "|" ";" link_args "${link_args}")
+execute_process(COMMAND ${LINK} -o ${OUTPUT} ${link_args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                TIMEOUT 120)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "linking ${OUTPUT} failed (${rc}):\n${out}${err}")
+endif()
+execute_process(COMMAND ${PYTHON} ${CHECK} --structure ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OUTPUT} is not sound:\n${out}${err}")
+endif()
+execute_process(COMMAND ${PYTHON} ${DYNCHECK} ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(DEFINED ENV{KVT_UPDATE_GOLDEN} AND rc EQUAL 0)
+  file(WRITE ${EXPECT} "${out}")
+endif()
+file(READ ${EXPECT} expected)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
+  message(FATAL_ERROR "${OUTPUT} reads back as (${rc}):\n${out}${err}\ninstead of:\n${expected}")
+endif()
+execute_process(COMMAND ${PYTHON} ${WORDS} ${OUTPUT} ${WORDS_EXPECT} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OUTPUT} holds other words:\n${out}${err}")
+endif()
+if(DEFINED FAIL_ARGS)
+  string(REPLACE "@LIB@" "${lib}" fail_args "${FAIL_ARGS}")
+  string(REPLACE "|" ";" fail_args "${fail_args}")
+  execute_process(COMMAND ${LINK} -o ${outdir}/failed.elf ${fail_args} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err TIMEOUT 120)
+  file(READ ${FAIL_EXPECT} expected)
+  string(REPLACE "@LIB@" "${lib}" expected "${expected}")
+  string(REPLACE "@DYN@" "${DYN}" expected "${expected}")
+  if(rc EQUAL 0 OR NOT err STREQUAL expected OR EXISTS ${outdir}/failed.elf)
+    message(FATAL_ERROR "the failing link gave (${rc}):\n${out}${err}\ninstead of:\n${expected}")
+  endif()
+endif()
