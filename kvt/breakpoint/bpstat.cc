@@ -2,6 +2,7 @@
 // wants the program to stop and be announced, the one action run control
 // takes from them, the stop message, and the command lists run afterwards.
 #include <cstring>
+#include <unordered_set>
 
 #include "kvt/annotate.h"
 #include "kvt/breakpoint/bp-internal.h"
@@ -157,6 +158,9 @@ static int bpstat_check_location(const bp_location *bl, address_space *aspace, C
   return 1;
 }
 
+// Breakpoints whose conditions are being tested, innermost last.
+static std::unordered_set<const breakpoint *> conditions_in_test;
+
 static void bpstat_check_breakpoint_conditions(bpstat *bs, ptid_t ptid) {
   int thread_id = pid_to_thread_id(ptid);
   bp_location *bl = bs->bp_location_at;
@@ -173,17 +177,30 @@ static void bpstat_check_breakpoint_conditions(bpstat *bs, ptid_t ptid) {
     int value_is_zero = 0;
     if (is_watchpoint(b) && b->cond_exp_valid_block != nullptr) {
       warning(_("Watchpoint condition cannot be tested in the current scope"));
-    } else {
+    } else if (conditions_in_test.count(b) == 0) {
       if (has_stack_frames())
         select_frame(get_current_frame());
-      kvt_exception e = kvt_catch(uiout, mask_error, [&] {
-        value_is_zero = breakpoint_cond_eval(cond);
-      });
+      // The condition may call the program, and that call may reach this
+      // breakpoint again: there its condition is not tested (it would
+      // call again without end) and the breakpoint stops the call.  Only
+      // the values made here are freed: an expression that called the
+      // program is still being evaluated around this test.
+      struct in_test {
+        const breakpoint *b;
+        explicit in_test(const breakpoint *bp) : b(bp) { conditions_in_test.insert(b); }
+        ~in_test() { conditions_in_test.erase(b); }
+      };
+      value *mark = value_mark();
+      kvt_exception e;
+      {
+        in_test guard(b);
+        e = kvt_catch(uiout, mask_error, [&] { value_is_zero = breakpoint_cond_eval(cond); });
+      }
       if (e.reason < 0) {
         exception_fprintf(kvt_stderr, e, _("Error in testing breakpoint condition:\n"));
         value_is_zero = 0;
       }
-      free_all_values();
+      value_free_to_mark(mark);
     }
     if (value_is_zero) {
       bs->stop = 0;

@@ -1202,8 +1202,13 @@ void handle_inferior_event(execution_control_state *ecs) {
       tp->stop_signal = TARGET_SIGNAL_0;
       return;
     }
-    thread_bpstat(tp) =
-        bpstat_stop_status(get_regcache_aspace(get_current_regcache()), stop_pc, ecs->ptid);
+    {
+      bpstat *bs =
+          bpstat_stop_status(get_regcache_aspace(get_current_regcache()), stop_pc, ecs->ptid);
+      // A condition that called the program leaves that call's stop here.
+      bpstat_clear(&thread_bpstat(tp));
+      thread_bpstat(tp) = bs;
+    }
     stop_print_frame = 1;
     if (tp->stop_signal == TARGET_SIGNAL_TRAP) {
       ecs->random_signal =
