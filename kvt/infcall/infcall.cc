@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "kvt/ada/ada-eval.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/breakpoint/breakpoint.h"
@@ -57,9 +58,6 @@ static value *value_arg_coerce(kvtarch *arch, value *arg, type *param_type, int 
   const struct builtin_type *bt = builtin_type(arch);
   type *arg_type = check_typedef(value_type(arg));
   type *t = param_type != nullptr ? check_typedef(param_type) : arg_type;
-
-  if (current_language->la_language == language_ada)
-    error(_("Calls of Ada functions are not supported yet."));
 
   // Values the program must be able to address go to its memory first.
   if (value_must_coerce_to_target(arg))
@@ -333,6 +331,11 @@ value *call_function_by_hand(value *function, int nargs, value **args) {
       prototyped = 0;
     if (i < TYPE_NFIELDS(ftype))
       param_type = TYPE_FIELD_TYPE(ftype, i);
+    // Ada passes descriptors for unconstrained arrays and addresses for
+    // objects passed by reference.
+    if (current_language->la_language == language_ada)
+      args[i] = ada_convert_actual(
+          args[i], param_type != nullptr ? check_typedef(param_type) : value_type(args[i]));
     args[i] = value_arg_coerce(arch, args[i], param_type, prototyped);
   }
 
