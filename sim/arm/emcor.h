@@ -5,6 +5,7 @@
 #ifndef SIM_ARM_EMCOR_H
 #define SIM_ARM_EMCOR_H
 
+#include <cstddef>
 #include <cstdint>
 
 struct host_callback;
@@ -179,6 +180,11 @@ EMCOR_HOT void Emcor_CodeCheck(Emcor_State *s, ARMword a) {
 // The decoded forms of the execution engine (32-bit build only).
 void Emcor_EngineFree(Emcor_State *s);
 extern EMCOR_LOCAL ARMword Emcor_EngineEnabled;
+// How many bytes of decoded code the engine keeps before it starts over:
+// a run through memory it has never seen (a jump into nothing executes the
+// zeros there) would otherwise decode the whole address space.
+extern EMCOR_LOCAL size_t Emcor_EngineBudget;
+size_t Emcor_EngineDecodedBytes(const Emcor_State *s);
 
 EMCOR_HOT ARMword *Emcor_WordPtr(Emcor_State *s, ARMword a, int store) {
   ARMword *p = s->mem_pages[a >> 16];

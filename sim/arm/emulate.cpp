@@ -1742,12 +1742,20 @@ struct Emcor_Engine {
   // The Thumb operations, one per halfword.
   EngineOp *thumb_pages[MEM_PAGE_COUNT];
   bool running, thumb;
+  // The size of the pages above; past the budget they are dropped at the
+  // next start of an engine.
+  size_t decoded_bytes;
   // A store hit the pipeline's words; they were these before it.
   bool window_hit;
   ARMword window_decoded, window_loaded;
 };
 
 ARMword Emcor_EngineEnabled = 1;
+size_t Emcor_EngineBudget = size_t{256} << 20;
+
+size_t Emcor_EngineDecodedBytes(const Emcor_State *s) {
+  return s->engine != nullptr ? s->engine->decoded_bytes : 0;
+}
 
 namespace {
 
@@ -1768,6 +1776,7 @@ EngineOp *EngineNewPage(Emcor_Engine *e, ARMword pc) {
     page[i] = EngineOp{0, base + 4 * i, K_DECODE, 0, 0, 0, 0, 0, nullptr};
   page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, 0, 0, 0, 0, 0, nullptr};
   e->pages[pc >> 16] = page;
+  e->decoded_bytes += sizeof(EngineOp) * kEngineOps;
   return page;
 }
 
@@ -1954,6 +1963,19 @@ Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
   if (s->engine == nullptr)
     s->engine = static_cast<Emcor_Engine *>(xcalloc(1, sizeof(Emcor_Engine)));
   Emcor_Engine *const e = s->engine;
+  // No operation is in use between runs (branches point only into pages
+  // of the same engine): all of them can go at once.
+  if (__builtin_expect(e->decoded_bytes > Emcor_EngineBudget, 0)) {
+    for (EngineOp *&page : e->pages) {
+      std::free(page);
+      page = nullptr;
+    }
+    for (EngineOp *&page : e->thumb_pages) {
+      std::free(page);
+      page = nullptr;
+    }
+    e->decoded_bytes = 0;
+  }
   e->running = true;
   e->thumb = thumb;
   e->window_hit = false;
@@ -1969,6 +1991,16 @@ EMCOR_HOT bool EngineStops(Emcor_State *s, ARMword target) {
     return true;
   }
   return false;
+}
+
+// Whether the decoded pages have outgrown their budget, with a refill at
+// `target` pending if so.
+bool EngineOverBudget(Emcor_State *s, const Emcor_Engine *e, ARMword target) {
+  if (__builtin_expect(e->decoded_bytes <= Emcor_EngineBudget, 1))
+    return false;
+  s->reg[15] = target;
+  s->next_instr |= 4;
+  return true;
 }
 
 // A taken branch, as the quiet loop makes it: R15 is written only if the
@@ -2110,8 +2142,10 @@ L_DECODE:
   ENGINE_NEXT;
 L_PAGE_END:
   // Straight-line code meets no branch: a stop is asked for here too,
-  // once a page, as at a branch to the next page.
-  if (EngineStops(s, op->pc))
+  // once a page, as at a branch to the next page.  Past the budget the run
+  // leaves with the refill pending, as for a stop, and the next start drops
+  // the pages.
+  if (EngineStops(s, op->pc) || EngineOverBudget(s, e, op->pc))
     goto done;
   op = EngineLookup(e, op->pc);
   ENGINE_NEXT;
@@ -2520,6 +2554,7 @@ EngineOp *ThumbNewPage(Emcor_Engine *e, ARMword pc) {
     page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, nullptr};
   page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, nullptr};
   e->thumb_pages[pc >> 16] = page;
+  e->decoded_bytes += sizeof(EngineOp) * (n + 1);
   return page;
 }
 
@@ -2863,7 +2898,7 @@ T_DECODE:
   ThumbDecodeOp(s, op);
   TENGINE_NEXT;
 T_PAGE_END:
-  if (EngineStops(s, op->pc))
+  if (EngineStops(s, op->pc) || EngineOverBudget(s, e, op->pc))
     goto done;
   op = ThumbLookup(e, op->pc);
   TENGINE_NEXT;

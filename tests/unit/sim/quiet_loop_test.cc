@@ -570,6 +570,37 @@ TEST(QuietLoop, HostStopEndsARunaway) {
   EXPECT_GT(m.s->num_instrs, 1000u);
 }
 
+// A run through memory nobody wrote (the zeros there are ARM "andeq r0,
+// r0, r0" and Thumb "movs r0, r0") decodes page after page: past the
+// budget the engine drops its pages and goes on, so the decoded code stays
+// bounded, and the run still ends where the program says.
+TEST(QuietLoop, DecodedCodeStaysWithinItsBudget) {
+  const size_t budget = Emcor_EngineBudget;
+  Emcor_EngineBudget = size_t{1} << 20;
+  for (bool thumb : {false, true}) {
+    SCOPED_TRACE(thumb ? "Thumb" : "ARM");
+    Machine m;
+    // Eight pages of zeros, then the breakpoint.
+    const ARMword stop = kCode + 8 * 0x10000;
+    if (thumb)
+      m.StopThumb(stop);
+    else
+      m.StopArm(stop);
+    m.s->reg[15] = kCode;
+    m.s->t_flag = thumb ? 1 : 0;
+    m.s->next_instr = 8;
+    // Without the host hook, so that the quiet loop hands over to the
+    // engine.
+    m.s->end_condition = 0;
+    stop_simulator = 0;
+    EXPECT_EQ(Emcor_DoProg(m.s), stop);
+    // At most one page (a Thumb page is 1 MB) past the budget.
+    EXPECT_LE(Emcor_EngineDecodedBytes(m.s), Emcor_EngineBudget + (size_t{1} << 20) + 0x10000);
+    EXPECT_EQ(m.s->num_instrs, (stop - kCode) / (thumb ? 2 : 4) + 1);
+  }
+  Emcor_EngineBudget = budget;
+}
+
 // Thumb BL and BLX pairs: both halves run as one instruction in either
 // loop, whatever the offset.  Targets and link values worked out by hand.
 struct BlPair {
