@@ -327,6 +327,7 @@ bool elf32_arm_write_section(oxl *output, oxl_link_info *info, oxl_section *sec,
   arm_elf_section_data *arm_data_p = arm_data(sec);
   if (!globals || !arm_data_p) return false;
   if (!elf32_arm_write_vfp11_fixes(output, sec, contents)) return false;
+  if (!elf32_arm_write_a8_branches(output, info, sec, contents)) return false;
 
   if (section_type(sec) == SHT_ARM_EXIDX) {
     oxl_size_type in_size = sec->stored_size ? sec->stored_size : sec->size;

@@ -245,7 +245,7 @@ struct elf32_arm_link_hash_table {
   oxl_vma bx_veneer_slot[15];
   oxl_size_type vfp11_veneer_bytes;
   a8_erratum_fix *a8_fix_table;
-  unsigned int a8_fix_total;
+  unsigned int a8_fix_total, a8_fix_capacity;
   oxl *glue_file;
   bool swap_code_bytes;
   bool target1_relative;
@@ -341,6 +341,13 @@ arm_stub_entry *elf32_arm_get_stub_entry(oxl_section *input_section, oxl_section
 int arm_stub_required_alignment(elf32_arm_stub_type);
 const insn_sequence *arm_stub_template(elf32_arm_stub_type, int *length);
 unsigned int find_stub_size_and_template(elf32_arm_stub_type, const insn_sequence **, int *length);
+
+// ------------------------------------------------------------ the Cortex-A8 erratum
+
+int a8_reloc_compare(const void *a, const void *b);
+// Redirects the veneered branches of SEC (being written into CONTENTS) to
+// their Cortex-A8 veneers; false with an error when one cannot be reached.
+bool elf32_arm_write_a8_branches(oxl *output, oxl_link_info *, oxl_section *sec, uint8_t *contents);
 
 // ------------------------------------------------------------ the VFP11 erratum
 

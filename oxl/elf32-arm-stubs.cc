@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "oxl/elf32-arm-link.h"
 #include "oxl/internal.h"
@@ -112,6 +113,12 @@ bool pic_output(oxl_link_info *info, elf32_arm_link_hash_table *globals) {
 
 oxl_vma output_address(const oxl_section *s) {
   return (s->output_section ? s->output_section->vma : 0) + s->output_offset;
+}
+
+int64_t sign_extend_bits(uint32_t v, unsigned int bits) {
+  uint32_t m = uint32_t(1) << (bits - 1);
+  v &= (m << 1) - 1;
+  return int64_t(int32_t((v ^ m) - m));
 }
 
 } // namespace
@@ -380,7 +387,161 @@ oxl_section *section_of_index(oxl *abfd, unsigned int shndx) {
   return oxl_section_from_elf_index(abfd, shndx);
 }
 
+// ------------------------------------------------------------ the Cortex-A8 erratum
+
+// The fix of the branch at OFFSET of SECTION, kept in the table at NUMBER:
+// a fix the previous pass had there keeps its stub name.
+bool record_a8_fix(elf32_arm_link_hash_table *htab, unsigned int number, unsigned int prev_total, oxl *input,
+                   oxl_section *section, oxl_vma offset, oxl_vma addend, uint32_t insn, elf32_arm_stub_type kind,
+                   unsigned int st_type, bool *stub_changed) {
+  if (number >= htab->a8_fix_capacity) {
+    unsigned int cap = htab->a8_fix_capacity ? htab->a8_fix_capacity * 2 : 10;
+    auto *t = static_cast<a8_erratum_fix *>(realloc(htab->a8_fix_table, cap * sizeof(a8_erratum_fix)));
+    if (!t) return false;
+    for (unsigned int k = htab->a8_fix_capacity; k < cap; k++) t[k] = a8_erratum_fix{};
+    htab->a8_fix_table = t;
+    htab->a8_fix_capacity = cap;
+  }
+  a8_erratum_fix &f = htab->a8_fix_table[number];
+  char *name = nullptr;
+  if (number < prev_total) {
+    if (f.section == section && f.offset == offset) name = f.stub_name;
+    else {
+      free(f.stub_name);
+      f.stub_name = nullptr;
+      *stub_changed = true;
+    }
+  } else {
+    *stub_changed = true;
+  }
+  if (!name) {
+    std::string n = format("%x:%x", section->id, unsigned(offset));
+    name = strdup(n.c_str());
+    if (!name) return false;
+  }
+  f = a8_erratum_fix{input, section, offset, addend, insn, name, kind, st_type};
+  return true;
+}
+
+// The 32-bit Thumb-2 branches that end a 4 KB page after a 32-bit
+// non-branch instruction and reach into the page: each gets a veneer
+// elsewhere.  RELOCS are the file's candidate branches, sorted.
+bool cortex_a8_erratum_scan(oxl *input, oxl_link_info *info, std::vector<a8_erratum_reloc> &relocs,
+                            unsigned int *total, unsigned int prev_total, bool *stub_changed) {
+  elf32_arm_link_hash_table *htab = elf32_arm_hash_table(info);
+  for (oxl_section *section = input->sections; section; section = section->next) {
+    arm_elf_section_data *d = get_arm_elf_section_data(section);
+    if (!d || d->elf.this_hdr.sh_type != SHT_PROGBITS || !(d->elf.this_hdr.sh_flags & SHF_EXECINSTR) ||
+        (section->flags & SEC_EXCLUDE) || ((section->bits & SEC_BIT_EDITED_MASK) >> 7) == 4 ||
+        !section->output_section || oxl_is_abs_section(section->output_section) || d->map_count == 0 ||
+        !d->map_entries || section->size == 0)
+      continue;
+    std::vector<uint8_t> contents(section->size);
+    if (!oxl_get_section_contents(input, section, contents.data(), 0, section->size)) return false;
+    qsort(d->map_entries, d->map_count, sizeof(arm_map_entry), elf32_arm_compare_mapping);
+    const oxl_vma base_vma = output_address(section);
+    for (unsigned int span = 0; span < d->map_count; span++) {
+      if (d->map_entries[span].kind != 't') continue;
+      oxl_vma span_start = d->map_entries[span].address;
+      oxl_vma span_end = span + 1 < d->map_count ? d->map_entries[span + 1].address : section->size;
+      if (span_end > section->size) span_end = section->size;
+      if (span_start >= span_end ||
+          ((base_vma + span_start) & ~oxl_vma(0xfff)) == ((base_vma + span_end - 1) & ~oxl_vma(0xfff)))
+        continue;
+      bool last_was_32bit = false, last_was_branch = false;
+      for (oxl_vma i = span_start; i + 2 <= span_end;) {
+        uint32_t insn = uint32_t(contents[i]) | (uint32_t(contents[i + 1]) << 8);
+        const bool insn_32bit = (insn & 0xe000) == 0xe000 && (insn & 0x1800) != 0;
+        if (insn_32bit) {
+          if (i + 4 > span_end) break;
+          insn = (insn << 16) | uint32_t(contents[i + 2]) | (uint32_t(contents[i + 3]) << 8);
+        }
+        const bool is_b = insn_32bit && (insn & 0xf800d000) == 0xf0009000;
+        bool is_bl = insn_32bit && (insn & 0xf800d000) == 0xf000d000;
+        bool is_blx = insn_32bit && (insn & 0xf800d000) == 0xf000c000;
+        const bool is_bcc = insn_32bit && (insn & 0xf800d000) == 0xf0008000 && (insn & 0x07f00000) != 0x03800000;
+        const bool is_32bit_branch = is_b || is_bl || is_blx || is_bcc;
+        if (((base_vma + i) & 0xfff) == 0xffe && is_32bit_branch && last_was_32bit && !last_was_branch) {
+          a8_erratum_reloc key{};
+          key.from = base_vma + i;
+          auto *found = static_cast<a8_erratum_reloc *>(
+              relocs.empty() ? nullptr
+                             : bsearch(&key, relocs.data(), relocs.size(), sizeof(a8_erratum_reloc), a8_reloc_compare));
+          bool force_arm = false, force_thumb = false, use_plt = false;
+          if (found) {
+            const char *error = nullptr;
+            if (found->sym_name && find_thumb_glue(info, found->sym_name, &error)) found->non_a8_stub = true;
+            use_plt = htab->plt_sec && found->hash && found->hash->root.plt.offset != uint32_t(-1);
+            if (found->r_type == R_ARM_THM_CALL) {
+              if (found->st_type != STT_ARM_TFUNC || use_plt) force_arm = true;
+              else force_thumb = true;
+            }
+          }
+          elf32_arm_stub_type kind = arm_stub_none;
+          int64_t offset = 0;
+          if (found && found->non_a8_stub) {
+            // The stub already made for the branch moves it away.
+          } else if (is_bcc) {
+            kind = arm_stub_a8_veneer_b_cond;
+            uint32_t o = (insn & 0x7ff) << 1;
+            o |= (insn & 0x3f0000) >> 4;
+            o |= (insn & 0x2000) ? 0x40000 : 0;
+            o |= (insn & 0x800) ? 0x80000 : 0;
+            o |= (insn & 0x4000000) ? 0x100000 : 0;
+            offset = sign_extend_bits(o, 21);
+          } else if (is_b || is_bl || is_blx) {
+            uint32_t sbit = (insn >> 26) & 1, j1 = (insn >> 13) & 1, j2 = (insn >> 11) & 1;
+            uint32_t i1 = !(j1 ^ sbit), i2 = !(j2 ^ sbit);
+            uint32_t o = (insn & 0x7ff) << 1;
+            o |= (insn & 0x3ff0000) >> 4;
+            o |= i2 << 22;
+            o |= i1 << 23;
+            o |= sbit << 24;
+            offset = sign_extend_bits(o, 25);
+            if (is_blx) offset &= ~int64_t(3);
+            kind = is_blx ? arm_stub_a8_veneer_blx : is_bl ? arm_stub_a8_veneer_bl : arm_stub_a8_veneer_b;
+          }
+          if (kind != arm_stub_none) {
+            if (htab->blx_allowed && force_arm && kind == arm_stub_a8_veneer_bl) {
+              kind = arm_stub_a8_veneer_blx;
+              is_blx = true;
+              is_bl = false;
+            } else if (force_thumb && kind == arm_stub_a8_veneer_blx) {
+              kind = arm_stub_a8_veneer_bl;
+              is_blx = false;
+              is_bl = true;
+            }
+            oxl_vma pc = base_vma + i + 4;
+            if (is_blx) pc &= ~oxl_vma(3);
+            if (found) offset = int64_t(int32_t(uint32_t(found->destination - pc)));
+            // A Thumb branch to a PLT entry enters at its Thumb halfwords.
+            if (kind != arm_stub_a8_veneer_blx && use_plt) offset -= 4;
+            const oxl_vma target = pc + oxl_vma(offset);
+            if (((base_vma + i) & ~oxl_vma(0xfff)) == (target & ~oxl_vma(0xfff))) {
+              // The veneer is given the target relative to the branch.
+              if (!record_a8_fix(htab, *total, prev_total, input, section, i, target - (base_vma + i), insn, kind,
+                                 is_blx ? STT_FUNC : STT_ARM_TFUNC, stub_changed))
+                return false;
+              ++*total;
+            }
+          }
+        }
+        i += insn_32bit ? 4 : 2;
+        last_was_32bit = insn_32bit;
+        last_was_branch = is_32bit_branch;
+      }
+    }
+  }
+  return true;
+}
+
 } // namespace
+
+int a8_reloc_compare(const void *a, const void *b) {
+  const auto *ra = static_cast<const a8_erratum_reloc *>(a);
+  const auto *rb = static_cast<const a8_erratum_reloc *>(b);
+  return ra->from < rb->from ? -1 : ra->from > rb->from ? 1 : 0;
+}
 
 bool elf32_arm_size_stubs(oxl *output, oxl *stub_file, oxl_link_info *info, long group_size,
                           arm_make_stub_section_fn add_stub_section, arm_relayout_fn layout_sections_again) {
@@ -397,7 +558,9 @@ bool elf32_arm_size_stubs(oxl *output, oxl *stub_file, oxl_link_info *info, long
   if (htab->cortex_a8_mode == 1 && htab->relayout) htab->relayout();
 
   htab->sizing_passes = 0;
+  unsigned int prev_fixes = 0;
   for (;;) {
+    unsigned int num_fixes = 0;
     if (++htab->sizing_passes > 100) {
       (*_oxl_error_handler)(_("%B: stub sizing did not settle after 100 passes"), output);
       oxl_set_error(oxl_error_bad_value);
@@ -413,6 +576,7 @@ bool elf32_arm_size_stubs(oxl *output, oxl *stub_file, oxl_link_info *info, long
       if (symtab_hdr->sh_info == 0) continue;
       const size_t locsymcount = elf_local_symbol_count(input);
       std::unique_ptr<elf_internal_sym, decltype(&free)> local_syms(nullptr, free);
+      std::vector<a8_erratum_reloc> a8_relocs;
       for (oxl_section *section = input->sections; section; section = section->next) {
         if (!(section->flags & SEC_RELOC) || section->reloc_count == 0 || !(section->flags & SEC_CODE) ||
             !section->output_section || section->output_section->owner != output ||
@@ -488,6 +652,15 @@ bool elf32_arm_size_stubs(oxl *output, oxl *stub_file, oxl_link_info *info, long
           }
           elf32_arm_stub_type kind =
               arm_type_of_stub(info, section, &rel, &st_type, hash, destination, sym_sec, input, sym_name);
+          // Thumb branches at the end of a page are the erratum's candidates;
+          // whether they reach into the page is known only when scanning.
+          if (htab->cortex_a8_mode == 1 &&
+              (r_type == R_ARM_THM_JUMP24 || r_type == R_ARM_THM_JUMP19 || r_type == R_ARM_THM_CALL ||
+               r_type == R_ARM_THM_XPC22)) {
+            oxl_vma from = output_address(section) + irela->r_offset;
+            if ((from & 0xfff) == 0xffe)
+              a8_relocs.push_back({from, destination, hash, sym_name, r_type, st_type, kind, kind != arm_stub_none});
+          }
           if (kind == arm_stub_none) continue;
           oxl_section *id_sec = htab->group_map[section->id].link_sec;
           if (!id_sec) continue;
@@ -525,14 +698,90 @@ bool elf32_arm_size_stubs(oxl *output, oxl *stub_file, oxl_link_info *info, long
           stub_changed = true;
         }
       }
+      if (htab->cortex_a8_mode == 1) {
+        if (!a8_relocs.empty())
+          qsort(a8_relocs.data(), a8_relocs.size(), sizeof(a8_erratum_reloc), a8_reloc_compare);
+        if (!cortex_a8_erratum_scan(input, info, a8_relocs, &num_fixes, prev_fixes, &stub_changed)) return false;
+      }
     }
+    if (num_fixes != prev_fixes) stub_changed = true;
+    // Fixes of the last pass beyond this pass's are dropped.
+    for (unsigned int k = num_fixes; k < prev_fixes && k < htab->a8_fix_capacity; k++) {
+      free(htab->a8_fix_table[k].stub_name);
+      htab->a8_fix_table[k] = a8_erratum_fix{};
+    }
+    prev_fixes = num_fixes;
+    htab->a8_fix_total = num_fixes;
     if (!stub_changed) break;
     reset_stub_sizes(htab);
     oxl_hash_traverse(&htab->stub_table, arm_size_one_stub, nullptr);
+    for (unsigned int k = 0; k < num_fixes; k++) {
+      oxl_section *stub_sec = create_or_find_stub_sec(nullptr, htab->a8_fix_table[k].section, htab);
+      if (!stub_sec) return false;
+      stub_sec->size += find_stub_size_and_template(htab->a8_fix_table[k].stub_type, nullptr, nullptr);
+    }
     if (htab->relayout) htab->relayout();
   }
-  htab->a8_fix_table = nullptr;
-  htab->a8_fix_total = 0;
+  // The veneers join the stub table, to be built after the other stubs.
+  for (unsigned int k = 0; k < htab->a8_fix_total; k++) {
+    const a8_erratum_fix &f = htab->a8_fix_table[k];
+    if (!f.section || f.section->id > htab->max_section_id) continue;
+    auto *e = reinterpret_cast<arm_stub_entry *>(oxl_hash_lookup(&htab->stub_table, f.stub_name, true, true));
+    if (!e) {
+      (*_oxl_error_handler)(_("%s: cannot create stub entry %s"), f.input->filename, f.stub_name);
+      return false;
+    }
+    e->stub_section = htab->group_map[f.section->id].stub_sec;
+    e->group_section = htab->group_map[f.section->id].link_sec;
+    e->placed_at = 0;
+    e->stub_kind = f.stub_type;
+    e->dest_section = f.section;
+    e->dest_value = f.offset;
+    e->dest_addend = f.addend;
+    e->branch_insn = f.orig_insn;
+    e->dest_type = f.st_type;
+    e->code_bytes = find_stub_size_and_template(f.stub_type, &e->stub_template, &e->template_length);
+    if (!e->stub_section) return false;
+  }
+  return true;
+}
+
+bool elf32_arm_write_a8_branches(oxl *output, oxl_link_info *info, oxl_section *sec, uint8_t *contents) {
+  elf32_arm_link_hash_table *htab = elf32_arm_hash_table(info);
+  if (!htab || htab->cortex_a8_mode == 0 || htab->a8_fix_total == 0) return true;
+  (void)output;
+  for (unsigned int k = 0; k < htab->a8_fix_total; k++) {
+    const a8_erratum_fix &f = htab->a8_fix_table[k];
+    if (f.section != sec || !f.stub_name) continue;
+    auto *e = reinterpret_cast<arm_stub_entry *>(oxl_hash_lookup(&htab->stub_table, f.stub_name, false, false));
+    if (!e || !e->stub_section || !e->stub_section->output_section) continue;
+    if (f.offset + 4 > (sec->stored_size ? sec->stored_size : sec->size)) continue;
+    oxl_vma branch = output_address(sec) + f.offset;
+    const oxl_vma veneered = branch;
+    if (f.stub_type == arm_stub_a8_veneer_blx) branch &= ~oxl_vma(3);
+    const oxl_vma veneer = output_address(e->stub_section) + e->placed_at;
+    if ((veneered & ~oxl_vma(0xfff)) == (veneer & ~oxl_vma(0xfff))) {
+      (*_oxl_error_handler)(_("%B: error: Cortex-A8 erratum stub is allocated in unsafe location"), f.input);
+      return false;
+    }
+    const int64_t offset = int64_t(veneer) - int64_t(branch) - 4;
+    if (offset < -16777216 || offset > 16777214) {
+      (*_oxl_error_handler)(_("%B: error: Cortex-A8 erratum stub out of range (input file too large)"), f.input);
+      return false;
+    }
+    uint32_t insn = f.stub_type == arm_stub_a8_veneer_bl    ? 0xf000d000u
+                    : f.stub_type == arm_stub_a8_veneer_blx ? 0xf000e800u
+                                                            : 0xf0009000u;
+    const uint32_t o = uint32_t(offset);
+    const uint32_t sbit = (o >> 24) & 1;
+    insn |= (o >> 1) & 0x7ff;
+    insn |= ((o >> 12) & 0x3ff) << 16;
+    insn |= sbit << 26;
+    insn |= ((((o >> 23) & 1) ^ 1) ^ sbit) << 13;
+    insn |= ((((o >> 22) & 1) ^ 1) ^ sbit) << 11;
+    f.input->target->putx16(insn >> 16, contents + f.offset);
+    f.input->target->putx16(insn & 0xffff, contents + f.offset + 2);
+  }
   return true;
 }
 
@@ -629,7 +878,8 @@ bool arm_build_one_stub(oxl_hash_entry *gen, void *data) {
     if (w.r_type == R_ARM_THM_JUMP24 || w.r_type == R_ARM_THM_JUMP19 || w.r_type == R_ARM_THM_CALL ||
         w.r_type == R_ARM_THM_XPC22) {
       oxl_vma value = sym_value + e->dest_addend;
-      if (e->stub_kind == arm_stub_a8_veneer_b_cond && i == 0) value = sym_value;
+      // The conditional veneer's first branch returns after the veneered one.
+      if (e->stub_kind == arm_stub_a8_veneer_b_cond && i == 0) value = sym_value + 4;
       rel.r_addend = w.reloc_addend;
       elf32_arm_final_link_relocate(howto, stub_file, info->output_oxl, stub_sec, stub_sec->contents, &rel, value,
                                     info, e->dest_section, "", w.r_type == R_ARM_THM_XPC22 ? 0 : STT_ARM_TFUNC,

@@ -2,7 +2,9 @@
 // held in memory: attribute merging, interworking glue, long-branch stub
 // sizing and building (code sections placed far apart when the input asks
 // for it, so that branches need stubs), unwind-table edits and the ARM
-// relocation processing.  The input's length picks the link options.
+// relocation processing; with some lengths a shared object (PLT, GOT and
+// dynamic relocations) or the Cortex-A8 veneers.  The input's length picks
+// the link options.
 // Errors are fine; crashes, hangs and leaks are not.  Every run starts from
 // a fresh link state.
 #include <algorithm>
@@ -98,12 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     oxl_close(ibfd);
     return 0;
   }
-  output->flags |= EXECUTABLE | DEMAND_PAGED;
+  const bool shared = (size & 1024) != 0;
+  output->flags |= (shared ? DYNAMIC : EXECUTABLE) | DEMAND_PAGED;
   oxl_set_arch_mach(output, oxl_arch_arm, 0);
   oxl_link_info info{};
   info.callbacks = &fuzz_link::callbacks;
   info.output_oxl = output;
-  info.executable_output = true;
+  info.executable_output = !shared;
+  info.shared_output = shared;
+  info.unresolved_in_shared_libs = shared ? 1 : 0;
+  info.emit_hash = true;
   info.keep_memory = (size & 1) != 0;
   info.hash = elf32_arm_link_hash_table_create(output);
   oxl_section_already_linked_table_init();
@@ -120,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (ok) ok = output->target->merge_private_oxl_data(ibfd, output);
   if (ok) {
     oxl_elf32_arm_set_target_relocs(output, &info, (size & 4) != 0, (size & 8) ? "abs" : "rel", int((size >> 4) % 3),
-                                    (size & 64) != 0, VFP11_NONE, 0, 0, (size & 128) != 0, 0);
+                                    (size & 64) != 0, VFP11_NONE, 0, 0, (size & 128) != 0, (size & 2048) ? 1 : 0);
     ok = oxl_elf32_arm_get_oxl_for_interworking(ibfd, &info) && oxl_elf32_arm_add_glue_sections_to_oxl(ibfd, &info);
   }
   oxl_section *sinterp = nullptr;

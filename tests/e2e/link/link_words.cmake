@@ -1,5 +1,6 @@
 # LINK links LINK_ARGS ("|" separated) into OUTPUT, whose words must be those
-# EXPECT lists (checked by WORDS).
+# EXPECT lists (checked by WORDS); with RUNNER, the program must end with
+# status 0 under it.
 foreach(v LINK LINK_ARGS OUTPUT PYTHON WORDS EXPECT)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "link_words.cmake needs ${v}")
@@ -18,4 +19,10 @@ execute_process(COMMAND ${PYTHON} ${WORDS} ${OUTPUT} ${EXPECT} RESULT_VARIABLE r
                 ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OUTPUT} holds other words:\n${out}${err}")
+endif()
+if(DEFINED RUNNER AND RUNNER)
+  execute_process(COMMAND ${RUNNER} ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OUTPUT} under ${RUNNER} ended with ${rc}:\n${out}${err}")
+  endif()
 endif()
