@@ -28,6 +28,7 @@
 // --rpath, --interp-at (".interp" placed there), --hash-style sysv|zuk|both,
 // --spare-tags N, --version NAME[:GLOBAL,...] (a version node) and
 // --default-version shape a dynamic link.  A failed link removes OUT.
+// --print-stub-passes says how many passes the ARM stub sizing took.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
@@ -657,6 +658,9 @@ oxl_section *make_stub_section(const char *name, oxl_section *after) {
 
 void relayout_stubs() { place_sections(stub_state.output, *stub_state.layout, *stub_state.outs, false); }
 
+// --print-stub-passes: how many passes the stub sizing took.
+bool print_stub_passes = false;
+
 bool arm_stubs_and_tables(oxl *output, oxl_link_info *info, const elf_link_request &req,
                           const std::vector<oxl_section *> &outs, oxl *glue_file) {
   oxl *stub_file = glue_file ? glue_file : info->input_oxls;
@@ -676,6 +680,7 @@ bool arm_stubs_and_tables(oxl *output, oxl_link_info *info, const elf_link_reque
   if (ret > 0 && !elf32_arm_size_stubs(output, stub_file, info, req.arm.stub_group_size, make_stub_section,
                                        relayout_stubs))
     return false;
+  if (ret > 0 && print_stub_passes) printf("stub sizing passes: %u\n", elf32_arm_hash_table(info)->sizing_passes);
   std::sort(code.begin(), code.end(), [](oxl_section *a, oxl_section *b) {
     return a->output_section->vma + a->output_offset < b->output_section->vma + b->output_offset;
   });
@@ -867,6 +872,7 @@ int main(int argc, char **argv) {
     else if (a == "--print-gc-sections") print_gc = true;
     else if (a == "--discarded") discarded = true;
     else if (a == "--eh-frame") frames = true;
+    else if (a == "--print-stub-passes") print_stub_passes = true;
     else if (a == "--shared") shared = true;
     else if (!a.empty() && a[0] == '-') return usage();
     else inputs.push_back(argv[i]);
