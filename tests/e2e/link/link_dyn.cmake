@@ -7,7 +7,8 @@ cmake_minimum_required(VERSION 3.25)
 # and the words WORDS_EXPECT lists are in OUTPUT (checked by WORDS).  With
 # FAIL_ARGS, a link of those that must fail, printing FAIL_EXPECT (with
 # @LIB@ for the library and @DYN@ for the directory DYN), and leave no
-# output.
+# output.  With KVT, the debugger opens OUTPUT and what its KVT_COMMANDS
+# ("|" separated) print is the golden KVT_EXPECT.
 foreach(v LINK LINK_ARGS OUTPUT PYTHON CHECK DYNCHECK EXPECT WORDS WORDS_EXPECT)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "link_dyn.cmake needs ${v}")
@@ -60,5 +61,21 @@ if(DEFINED FAIL_ARGS)
   string(REPLACE "@DYN@" "${DYN}" expected "${expected}")
   if(rc EQUAL 0 OR NOT err STREQUAL expected OR EXISTS ${outdir}/failed.elf)
     message(FATAL_ERROR "the failing link gave (${rc}):\n${out}${err}\ninstead of:\n${expected}")
+  endif()
+endif()
+if(DEFINED KVT)
+  string(REPLACE "|" ";" commands "${KVT_COMMANDS}")
+  set(kvt_args --batch)
+  foreach(c IN LISTS commands)
+    list(APPEND kvt_args -ex "${c}")
+  endforeach()
+  execute_process(COMMAND ${KVT} ${kvt_args} ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  TIMEOUT 60)
+  if(DEFINED ENV{KVT_UPDATE_GOLDEN} AND rc EQUAL 0)
+    file(WRITE ${KVT_EXPECT} "${out}${err}")
+  endif()
+  file(READ ${KVT_EXPECT} expected)
+  if(NOT rc EQUAL 0 OR NOT "${out}${err}" STREQUAL expected)
+    message(FATAL_ERROR "kvt on ${OUTPUT} gave (${rc}):\n${out}${err}\ninstead of:\n${expected}")
   endif()
 endif()
