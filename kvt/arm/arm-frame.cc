@@ -128,8 +128,10 @@ value *arm_prologue_prev_register(frame_record *this_frame, void **this_cache, i
 int arm_stub_unwind_sniffer(const frame_unwind *, frame_record *this_frame, void **) {
   CORE_ADDR addr_in_block = get_frame_address_in_block(this_frame);
   unsigned char dummy[4];
+  // Through the code cache: a deep backtrace asks this of the same few
+  // return addresses again and again.
   if (in_plt_section(addr_in_block, nullptr) ||
-      target_read_memory(get_frame_pc(this_frame), dummy, 4) != 0)
+      target_read_code(get_frame_pc(this_frame), dummy, 4) != 0)
     return 1;
   return 0;
 }

@@ -25,6 +25,16 @@ cleanup *make_cleanup_free_dwarf_expr_context(dwarf_expr_context *ctx) {
   return make_cleanup(free_dwarf_expr_context_cleanup, ctx);
 }
 
+// An address made from the stack pointer lies in the program's stack, so
+// what is read there may come through the stack cache as frame-base
+// addresses do: compilers locate arguments and locals from sp directly.
+static int breg_in_stack_memory(const dwarf_expr_context *ctx, int dwarf_regnum) {
+  if (ctx->arch == nullptr || dwarf_regnum < 0)
+    return 0;
+  int sp = kvtarch_sp_regnum(ctx->arch);
+  return sp >= 0 && kvtarch_dwarf2_reg_to_regnum(ctx->arch, dwarf_regnum) == sp;
+}
+
 // Values live on the stack reduced to the address width.
 static ULONGEST address_mask(const dwarf_expr_context *ctx) {
   if (ctx->addr_size >= 8)
@@ -274,6 +284,7 @@ static void execute_stack_op(dwarf_expr_context *ctx, const kvt_byte *op_ptr,
     case DW_OP_breg0 ... DW_OP_breg31: {
       LONGEST offset = r.sleb();
       result = need(ctx->read_reg, op)(ctx->baton, op - DW_OP_breg0) + offset;
+      in_stack_memory = breg_in_stack_memory(ctx, op - DW_OP_breg0);
       break;
     }
     case DW_OP_bregx: {
@@ -282,6 +293,7 @@ static void execute_stack_op(dwarf_expr_context *ctx, const kvt_byte *op_ptr,
       // A number no register has reaches the callback as -1, which it refuses.
       int regnum = reg > static_cast<ULONGEST>(INT_MAX) ? -1 : static_cast<int>(reg);
       result = need(ctx->read_reg, op)(ctx->baton, regnum) + offset;
+      in_stack_memory = breg_in_stack_memory(ctx, regnum);
       break;
     }
 

@@ -67,7 +67,9 @@ static LONGEST memory_xfer_partial(target_ops *ops, enum target_object object, k
   inferior *inf = ptid_equal(inferior_ptid, null_ptid) ? nullptr : find_inferior_pid(inferior_ptid.pid);
   LONGEST res;
   if (inf != nullptr && get_traceframe_number() == -1 &&
-      (region->attrib.cache || (stack_cache_enabled_p && object == TARGET_OBJECT_STACK_MEMORY))) {
+      (region->attrib.cache ||
+       (stack_cache_enabled_p &&
+        (object == TARGET_OBJECT_STACK_MEMORY || object == TARGET_OBJECT_CODE_MEMORY)))) {
     if (readbuf != nullptr)
       res = dcache_xfer_memory(ops, target_dcache, memaddr, readbuf, static_cast<int>(reg_len), 0);
     else
@@ -98,7 +100,7 @@ static LONGEST memory_xfer_partial(target_ops *ops, enum target_object object, k
 
   // A plain write to stack memory must not leave stale cached stack bytes.
   if (res > 0 && inf != nullptr && writebuf != nullptr && !region->attrib.cache &&
-      stack_cache_enabled_p && object != TARGET_OBJECT_STACK_MEMORY)
+      stack_cache_enabled_p && object == TARGET_OBJECT_MEMORY)
     dcache_update(target_dcache, memaddr, writebuf, static_cast<int>(res));
 
   return res;
@@ -114,7 +116,8 @@ LONGEST target_xfer_partial(target_ops *ops, enum target_object object, const ch
           plongest(len));
 
   LONGEST retval;
-  if (object == TARGET_OBJECT_MEMORY || object == TARGET_OBJECT_STACK_MEMORY)
+  if (object == TARGET_OBJECT_MEMORY || object == TARGET_OBJECT_STACK_MEMORY ||
+      object == TARGET_OBJECT_CODE_MEMORY)
     retval = memory_xfer_partial(ops, object, readbuf, writebuf, offset, len);
   else {
     enum target_object raw_object = object == TARGET_OBJECT_RAW_MEMORY ? TARGET_OBJECT_MEMORY : object;
@@ -287,6 +290,13 @@ int target_read_memory(CORE_ADDR memaddr, kvt_byte *myaddr, int len) {
 int target_read_stack(CORE_ADDR memaddr, kvt_byte *myaddr, int len) {
   target_ops *ops = current_target.beneath;
   if (target_read(ops, TARGET_OBJECT_STACK_MEMORY, nullptr, myaddr, memaddr, len) == len)
+    return 0;
+  return EIO;
+}
+
+int target_read_code(CORE_ADDR memaddr, kvt_byte *myaddr, int len) {
+  target_ops *ops = current_target.beneath;
+  if (target_read(ops, TARGET_OBJECT_CODE_MEMORY, nullptr, myaddr, memaddr, len) == len)
     return 0;
   return EIO;
 }

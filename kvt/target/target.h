@@ -70,7 +70,10 @@ enum target_object {
   TARGET_OBJECT_OSDATA,
   TARGET_OBJECT_SIGNAL_INFO,
   TARGET_OBJECT_THREADS,
-  TARGET_OBJECT_STATIC_TRACE_DATA
+  TARGET_OBJECT_STATIC_TRACE_DATA,
+  // Memory known to hold code: read through the data cache like the stack
+  // (unwinders look at the same instructions frame after frame).
+  TARGET_OBJECT_CODE_MEMORY
 };
 
 enum target_waitkind {
@@ -248,6 +251,7 @@ char *target_get_osdata(const char *type);
 
 int target_read_memory(CORE_ADDR memaddr, kvt_byte *myaddr, int len);
 int target_read_stack(CORE_ADDR memaddr, kvt_byte *myaddr, int len);
+int target_read_code(CORE_ADDR memaddr, kvt_byte *myaddr, int len);
 int target_write_memory(CORE_ADDR memaddr, const kvt_byte *myaddr, int len);
 void get_target_memory(target_ops *ops, CORE_ADDR addr, kvt_byte *buf, LONGEST len);
 ULONGEST get_target_memory_unsigned(target_ops *ops, CORE_ADDR addr, int len, int byte_order);

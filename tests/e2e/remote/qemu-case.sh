@@ -7,6 +7,9 @@
 #   qemu-case.sh parity KVT ELF [kvt arguments...]
 #       The same commands through "target remote" and through "target sim"
 #       (with load) must print the same, but for the connection lines.
+#   qemu-case.sh packets KVT MAX ELF [kvt arguments...]
+#       The memory packets ("m") the session logs under "set debug remote 1"
+#       must be no more than MAX (and at least one).
 #
 # In arguments, @PORT@ stands for the port.  QEMU_CASE_MASK, when set, is
 # one more sed expression applied to the session's output.  The stub's life
@@ -16,6 +19,8 @@ set -u
 mode=$1 kvt=$2; shift 2
 golden=
 if [ "$mode" = golden ]; then golden=$1; shift; fi
+max=
+if [ "$mode" = packets ]; then max=$1; shift; fi
 elf=$1; shift
 QEMU=${QEMU_ARM:-$(command -v qemu-arm || true)}
 if [ -z "$QEMU" ]; then
@@ -92,8 +97,13 @@ parity)
   fi
   printf '%s\n' "$remote"
   ;;
+packets)
+  n=$(run_remote "$@" | grep -c 'Sending packet: \$m')
+  echo "$n memory packets (at most $max)"
+  [ "$n" -ge 1 ] && [ "$n" -le "$max" ] || exit 1
+  ;;
 *)
-  echo "usage: qemu-case.sh golden|parity ..." >&2
+  echo "usage: qemu-case.sh golden|parity|packets ..." >&2
   exit 2
   ;;
 esac

@@ -328,6 +328,28 @@ TEST_F(DwarfExprTest, FrameAndCfaAddressesAreInStackMemory) {
   free_dwarf_expr_context(ctx);
 }
 
+// Addresses made from the stack pointer are stack memory too (so their
+// reads go through the stack cache); other registers' are not.
+TEST_F(DwarfExprTest, StackPointerAddressesAreInStackMemory) {
+  const struct {
+    bytes code;
+    int in_stack;
+  } rows[] = {
+      {{DW_OP_breg0 + 13, 8}, 1},
+      {{DW_OP_bregx, 13, 0x7c}, 1},
+      {{DW_OP_breg0 + 11, 8}, 0},
+      {{DW_OP_breg0, 0}, 0},
+      {{DW_OP_bregx, 0, 4}, 0},
+      {{DW_OP_breg0 + 13, 0, DW_OP_lit4, DW_OP_plus}, 0}, // arithmetic makes a plain value
+  };
+  for (const auto &row : rows) {
+    dwarf_expr_context *ctx = nullptr;
+    ASSERT_EQ(eval(row.code, 4, &ctx), "");
+    EXPECT_EQ(dwarf_expr_fetch_in_stack_memory(ctx, 0), row.in_stack) << int(row.code[0]);
+    free_dwarf_expr_context(ctx);
+  }
+}
+
 TEST_F(DwarfExprTest, FrameBaseKinds) {
   dwarf_expr_context *ctx = nullptr;
   // A register frame base reads the register.

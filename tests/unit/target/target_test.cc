@@ -477,6 +477,46 @@ TEST_F(TargetStack, TheCacheReadsALineOnceUntilResumeOrThreadSwitch) {
   delete_thread(ptid_build(77, 1, 0));
 }
 
+// Stack and code reads share the data cache while the stack cache is on;
+// plain reads of memory outside cacheable regions never use it.
+TEST_F(TargetStack, StackAndCodeReadsAreCachedWhileTheStackCacheIsOn) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.readable = {{0x1000, 0x2000}};
+  for (CORE_ADDR x = 0x1000; x < 0x2000; x++)
+    a.mem[x] = static_cast<kvt_byte>(x * 3);
+  push_target(&a.ops);
+  start_process(78);
+  const struct {
+    const char *cache;
+    int (*reader)(CORE_ADDR, kvt_byte *, int);
+    int calls; // for three 4-byte reads inside one line
+  } rows[] = {
+      {"on", target_read_stack, 1}, {"on", target_read_code, 1},  {"on", target_read_memory, 3},
+      {"off", target_read_stack, 3}, {"off", target_read_code, 3},
+  };
+  for (const auto &row : rows) {
+    run((std::string("set stack-cache ") + row.cache).c_str());
+    target_dcache_invalidate();
+    int calls = a.xfer_calls;
+    kvt_byte b[4];
+    for (CORE_ADDR at : {0x1104, 0x1108, 0x1104}) {
+      ASSERT_EQ(row.reader(at, b, 4), 0);
+      EXPECT_EQ(b[3], static_cast<kvt_byte>((at + 3) * 3));
+    }
+    EXPECT_EQ(a.xfer_calls - calls, row.calls) << row.cache;
+  }
+  // A plain write shows in a cached code line; unreadable code fails.
+  run("set stack-cache on");
+  kvt_byte b[4], w = 0x5a;
+  ASSERT_EQ(target_read_code(0x1200, b, 4), 0);
+  ASSERT_EQ(target_write_memory(0x1201, &w, 1), 0);
+  ASSERT_EQ(target_read_code(0x1200, b, 4), 0);
+  EXPECT_EQ(b[1], 0x5a);
+  EXPECT_EQ(target_read_code(0x1ffe, b, 4), EIO);
+  EXPECT_EQ(target_read_code(0x3000, b, 4), EIO);
+}
+
 TEST_F(TargetStack, ALineThatCannotFillStillDeliversTheReadableBytes) {
   fake_layer a;
   init_fake<0>(&a, "fakea", process_stratum);
