@@ -146,10 +146,9 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
     ui_out_text(uiout, pc_prefix(pc));
     ui_out_field_core_addr(uiout, "address", addr_bit, pc);
 
-    char *name = nullptr;
-    char *filename = nullptr;
-    int offset = 0, line = 0, unmapped = 0;
-    if (!build_address_symbolic(arch, pc, 0, &name, &offset, &filename, &line, &unmapped)) {
+    const char *name = nullptr;
+    int offset = 0, unmapped = 0;
+    if (!address_symbol_name(arch, pc, 0, &name, &offset, &unmapped)) {
       ui_out_text(uiout, " <");
       if ((flags & DISASSEMBLY_OMIT_FNAME) == 0)
         ui_out_field_string(uiout, "func-name", name);
@@ -158,8 +157,6 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
       ui_out_text(uiout, ">:\t");
     } else
       ui_out_text(uiout, ":\t");
-    xfree(filename);
-    xfree(name);
 
     ui_file_rewind(stb->stream);
     int len = kvtarch_print_insn(arch, pc, di);

@@ -12,6 +12,7 @@
 #include "kvt/lang/printcmd.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/load/overlay.h"
+#include "kvt/symtab/block.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/target/progspace.h"
@@ -20,8 +21,11 @@
 unsigned int max_symbolic_offset = UINT_MAX;
 int print_symbol_filename = 0;
 
-int build_address_symbolic(kvtarch *arch, CORE_ADDR addr, int do_demangle, char **name,
-                           int *offset, char **filename, int *line, int *unmapped) {
+// The symbol that names ADDR and ADDR's offset from it, without copies;
+// SECTION and the address used for the source line come back too.
+static int address_symbol(kvtarch *arch, CORE_ADDR addr, int do_demangle, const char **name,
+                          int *offset, obj_section **section_out, CORE_ADDR *addr_out,
+                          int *unmapped) {
   *unmapped = 0;
   // An address in an overlay's load range names what runs there.
   obj_section *section = nullptr;
@@ -34,7 +38,14 @@ int build_address_symbolic(kvtarch *arch, CORE_ADDR addr, int do_demangle, char 
   }
 
   minimal_symbol *msymbol = kvtsym::lookup_minimal_symbol_by_pc_section(addr, section);
-  symbol *function = find_pc_sect_function(addr, section);
+  // find_pc_sect_function, given the minimal symbol just found so that the
+  // symtab search does not look it up again.
+  symbol *function = nullptr;
+  if (symtab *st = kvtsym::find_pc_sect_symtab_given_msymbol(addr, section, msymbol)) {
+    block *b = nullptr;
+    if (kvtsym::blockvector_for_pc_sect(addr, section, &b, st) != nullptr && b != nullptr)
+      function = block_linkage_function(b);
+  }
   // A function symbol without its block (a stand-in store) names nothing.
   if (function != nullptr && SYMBOL_BLOCK_VALUE(function) == nullptr)
     function = nullptr;
@@ -67,6 +78,18 @@ int build_address_symbolic(kvtarch *arch, CORE_ADDR addr, int do_demangle, char 
     return 1;
 
   *offset = static_cast<int>(addr - name_location);
+  *name = name_temp;
+  *section_out = section;
+  *addr_out = addr;
+  return 0;
+}
+
+int build_address_symbolic(kvtarch *arch, CORE_ADDR addr, int do_demangle, char **name,
+                           int *offset, char **filename, int *line, int *unmapped) {
+  const char *name_temp = nullptr;
+  obj_section *section = nullptr;
+  if (address_symbol(arch, addr, do_demangle, &name_temp, offset, &section, &addr, unmapped))
+    return 1;
   *name = xstrdup(name_temp);
   *filename = nullptr;
   *line = 0;
@@ -78,6 +101,13 @@ int build_address_symbolic(kvtarch *arch, CORE_ADDR addr, int do_demangle, char 
     }
   }
   return 0;
+}
+
+int address_symbol_name(kvtarch *arch, CORE_ADDR addr, int do_demangle, const char **name,
+                        int *offset, int *unmapped) {
+  obj_section *section = nullptr;
+  CORE_ADDR at = addr;
+  return address_symbol(arch, addr, do_demangle, name, offset, &section, &at, unmapped);
 }
 
 void print_address_symbolic(kvtarch *arch, CORE_ADDR addr, ui_file *stream, int do_demangle,

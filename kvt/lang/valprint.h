@@ -129,6 +129,10 @@ void print_address_symbolic(struct kvtarch *arch, CORE_ADDR addr, ui_file *strea
                             const char *leadin);
 int build_address_symbolic(struct kvtarch *arch, CORE_ADDR addr, int do_demangle, char **name,
                            int *offset, char **filename, int *line, int *unmapped);
+// As build_address_symbolic without the source file and line, the name
+// pointing into the symbol tables (valid until they change), not a copy.
+int address_symbol_name(struct kvtarch *arch, CORE_ADDR addr, int do_demangle, const char **name,
+                        int *offset, int *unmapped);
 const char *pc_prefix(CORE_ADDR addr);
 extern unsigned int max_symbolic_offset;
 extern int print_symbol_filename;

@@ -56,6 +56,9 @@ namespace {
 struct objfile_pspace_info {
   int objfiles_changed_p = 0;
   std::vector<obj_section *> sections;
+  // The section found last: listings and unwinders ask about many
+  // addresses of one section in a row.
+  obj_section *last = nullptr;
 };
 
 const program_space_key *objfiles_pspace_data;
@@ -557,6 +560,7 @@ static void update_section_map(program_space *pspace, objfile_pspace_info *info)
     i = k;
   }
   info->sections = std::move(result);
+  info->last = nullptr;
   info->objfiles_changed_p = 0;
 }
 
@@ -564,13 +568,17 @@ obj_section *kvtsym::find_pc_section(CORE_ADDR pc) {
   objfile_pspace_info *info = get_objfile_pspace_data(current_program_space);
   if (info->objfiles_changed_p != 0)
     update_section_map(current_program_space, info);
+  // The map's sections do not overlap, so one that holds pc is the answer.
+  if (info->last != nullptr && obj_section_addr(info->last) <= pc &&
+      pc < obj_section_endaddr(info->last))
+    return info->last;
   auto it = std::upper_bound(info->sections.begin(), info->sections.end(), pc,
                              [](CORE_ADDR a, const obj_section *s) { return a < obj_section_addr(s); });
   if (it == info->sections.begin())
     return nullptr;
   obj_section *s = *(it - 1);
   if (pc < obj_section_endaddr(s))
-    return s;
+    return info->last = s;
   return nullptr;
 }
 

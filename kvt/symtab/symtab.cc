@@ -313,7 +313,12 @@ static int pc_is_data(minimal_symbol *msymbol) {
 namespace kvtsym {
 
 symtab *find_pc_sect_symtab(CORE_ADDR pc, obj_section *section) {
-  minimal_symbol *msymbol = lookup_minimal_symbol_by_pc_section(pc, section);
+  return find_pc_sect_symtab_given_msymbol(pc, section,
+                                           lookup_minimal_symbol_by_pc_section(pc, section));
+}
+
+symtab *find_pc_sect_symtab_given_msymbol(CORE_ADDR pc, obj_section *section,
+                                          minimal_symbol *msymbol) {
   if (pc_is_data(msymbol))
     return nullptr;
 

@@ -235,6 +235,10 @@ struct symbol *fixup_symbol_section(struct symbol *sym, struct objfile *objfile)
 
 // ---- Addresses to symtabs and lines ----
 struct symtab *find_pc_sect_symtab(CORE_ADDR pc, obj_section *section);
+// The same, for a caller that has looked up the minimal symbol of pc in
+// section already (lookup_minimal_symbol_by_pc_section (pc, section)).
+struct symtab *find_pc_sect_symtab_given_msymbol(CORE_ADDR pc, obj_section *section,
+                                                 struct minimal_symbol *msymbol);
 struct symtab *find_pc_symtab(CORE_ADDR pc);
 struct symtab *find_pc_sect_symtab_via_partial(CORE_ADDR pc, obj_section *section);
 symtab_and_line find_pc_sect_line(CORE_ADDR pc, obj_section *section, int notcurrent);
