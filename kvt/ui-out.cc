@@ -1,6 +1,8 @@
 // The structured output builder: nesting, table discipline, field numbering.
 #include "kvt/ui-out.h"
 
+#include <string>
+
 #include "kvt/ui-file.h"
 
 namespace {
@@ -280,15 +282,39 @@ void ui_out_field_core_addr(ui_out *u, const char *fldname, int addr_bit,
 }
 
 void ui_out_field_stream(ui_out *u, const char *fldname, ui_out_stream *buf) {
-  long length;
-  char *buffer = ui_file_xstrdup(buf->stream, &length);
-  cleanup *old_cleanup = make_cleanup(xfree, buffer);
-  if (length > 0)
-    ui_out_field_string(u, fldname, buffer);
+  // The text is gathered in one buffer kept from call to call (listings
+  // write a field this way for every line), or, should a field's writer
+  // come back here, in a copy of its own.
+  static std::string gathered;
+  static bool in_use;
+  if (in_use) {
+    long length;
+    char *buffer = ui_file_xstrdup(buf->stream, &length);
+    cleanup *old_cleanup = make_cleanup(xfree, buffer);
+    if (length > 0)
+      ui_out_field_string(u, fldname, buffer);
+    else
+      ui_out_field_skip(u, fldname);
+    ui_file_rewind(buf->stream);
+    do_cleanups(old_cleanup);
+    return;
+  }
+  gathered.clear();
+  ui_file_put(
+      buf->stream,
+      [](void *dest, const char *text, long length) {
+        static_cast<std::string *>(dest)->append(text, static_cast<size_t>(length));
+      },
+      &gathered);
+  struct busy {
+    busy() { in_use = true; }
+    ~busy() { in_use = false; }
+  } hold;
+  if (!gathered.empty())
+    ui_out_field_string(u, fldname, gathered.c_str());
   else
     ui_out_field_skip(u, fldname);
   ui_file_rewind(buf->stream);
-  do_cleanups(old_cleanup);
 }
 
 void ui_out_field_skip(ui_out *u, const char *fldname) {

@@ -1,6 +1,7 @@
 // Addresses in symbolic form (<symbol+offset>), the marker of the current
 // instruction, and info symbol.  These read the object files' function
 // symbols, minimal symbols and line tables.
+#include <charconv>
 #include <climits>
 #include <string>
 
@@ -125,8 +126,13 @@ void print_address_symbolic(kvtarch *arch, CORE_ADDR addr, ui_file *stream, int 
   fputs_filtered(leadin, stream);
   fputs_filtered(unmapped ? "<*" : "<", stream);
   fputs_filtered(name, stream);
-  if (offset != 0)
-    fprintf_filtered(stream, "+%u", static_cast<unsigned int>(offset));
+  if (offset != 0) {
+    // Without the printf machinery: listings print one for every branch.
+    char buf[16] = "+";
+    char *end = std::to_chars(buf + 1, buf + sizeof buf - 1, static_cast<unsigned int>(offset)).ptr;
+    *end = '\0';
+    fputs_filtered(buf, stream);
+  }
 
   // Append source filename and line number if desired.
   if (print_symbol_filename && filename != nullptr) {

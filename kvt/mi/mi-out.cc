@@ -5,7 +5,9 @@
 #include "kvt/mi/mi-out.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
@@ -61,12 +63,28 @@ void close_container(mi_writer_data *d, enum ui_out_type type) {
 }
 
 void put_string_field(mi_writer_data *d, const char *name, std::string_view text) {
-  field_separator(d);
-  if (name != nullptr) {
+  // The separator, the name, "=" and the opening quote go out in one
+  // piece: a listing writes thousands of fields.
+  char head[64];
+  size_t len = 0;
+  if (d->suppress_field_separator)
+    d->suppress_field_separator = 0;
+  else
+    head[len++] = ',';
+  size_t name_len = name != nullptr ? strlen(name) : 0;
+  if (name_len + 3 <= sizeof head) {
+    if (name != nullptr) {
+      memcpy(head + len, name, name_len);
+      len += name_len;
+      head[len++] = '=';
+    }
+    head[len++] = '"';
+    d->buffer.append(head, len);
+  } else {
+    d->buffer.append(head, len);
     d->buffer += name;
-    d->buffer += '=';
+    d->buffer += "=\"";
   }
-  d->buffer += '"';
   mi_quote_append(d->buffer, text, '"');
   d->buffer += '"';
 }
@@ -162,35 +180,58 @@ void mi_quote_append(std::string &out, std::string_view text, int quote) {
   static const char letter_escapes[32] = {0,   0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n', 0, 'f', 'r', 0, 0,
                                             0,   0, 0, 0, 0, 0, 0, 0,   0,   0,   0,   'e', 0, 0, 0, 0};
   // Which bytes go out as they are, with and without the seven-bit
-  // setting, before the quote character is considered.
+  // setting, and with the usual double quote or no quote character (any
+  // other quote is checked apart).
   struct plain_table {
-    bool plain[2][256];
+    bool plain[2][2][256];
     plain_table() {
       for (unsigned c = 0; c < 256; c++)
         for (int seven = 0; seven < 2; seven++)
-          plain[seven][c] = c >= 0x20 && !(c >= 0x7F && c < 0xA0) && !(seven && c >= 0x80) && c != '\\';
+          for (int dq = 0; dq < 2; dq++)
+            plain[seven][dq][c] = c >= 0x20 && !(c >= 0x7F && c < 0xA0) && !(seven && c >= 0x80) &&
+                                  c != '\\' && !(dq && c == '"');
     }
   };
   static const plain_table table;
-  const bool *plain = table.plain[sevenbit_strings ? 1 : 0];
-  size_t start = 0;
+  const bool *plain = table.plain[sevenbit_strings ? 1 : 0][quote == '"' ? 1 : 0];
+  const unsigned other_quote = quote != 0 && quote != '"' ? static_cast<unsigned char>(quote) : 256;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text.data());
   const size_t n = text.size();
-  for (size_t i = 0; i < n; i++) {
-    unsigned c = static_cast<unsigned char>(text[i]);
-    if (plain[c] && (quote == 0 || c != static_cast<unsigned>(quote)))
-      continue;
+  size_t start = 0;
+  for (size_t i = 0;; i++) {
+    // Runs of plain bytes go out in one piece, skipped eight at a time
+    // while none is below a blank, a double quote, a backslash or 0x7f and
+    // above.
+    if (other_quote == 256)
+      while (n - i >= 8) {
+        uint64_t x;
+        memcpy(&x, p + i, 8);
+        const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        auto has_zero = [&](uint64_t v) { return (v - ones) & ~v & highs; };
+        if (((x - 0x20 * ones) & ~x & highs) | has_zero(x ^ ('"' * ones)) |
+            has_zero(x ^ ('\\' * ones)) | (((x + ones) | x) & highs))
+          break;
+        i += 8;
+      }
+    while (i < n && plain[p[i]] && p[i] != other_quote)
+      i++;
+    if (i == n)
+      break;
     out.append(text.data() + start, i - start);
     start = i + 1;
+    unsigned c = p[i];
+    char buf[8];
     if (c < 0x20 && letter_escapes[c] != 0) {
-      out += '\\';
-      out += letter_escapes[c];
+      buf[0] = '\\';
+      buf[1] = letter_escapes[c];
+      out.append(buf, 2);
     } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c >= 0x80) {
-      char buf[8];
       snprintf(buf, sizeof buf, "\\%.3o", c);
-      out += buf;
+      out.append(buf, 4);
     } else {
-      out += '\\';
-      out += static_cast<char>(c);
+      buf[0] = '\\';
+      buf[1] = static_cast<char>(c);
+      out.append(buf, 2);
     }
   }
   out.append(text.data() + start, n - start);

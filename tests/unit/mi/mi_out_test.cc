@@ -49,6 +49,25 @@ TEST(MiQuote, Table) {
     EXPECT_EQ(mi_quoted(c.in), c.out) << c.in;
 }
 
+// Without a quote character a double quote passes; another quote
+// character is escaped in its place.
+TEST(MiQuote, QuoteCharacters) {
+  SevenBit on(1);
+  const struct {
+    int quote;
+    const char *in, *out;
+  } rows[] = {
+      {0, "a\"b'c\t", "a\"b'c\\t"},
+      {'\'', "a\"b'c\t", "a\"b\\'c\\t"},
+      {'"', "a\"b'c\t", "a\\\"b'c\\t"},
+  };
+  for (const auto &row : rows) {
+    std::string out = "<";
+    mi_quote_append(out, row.in, row.quote);
+    EXPECT_EQ(out, std::string("<") + row.out) << row.quote;
+  }
+}
+
 TEST(MiQuote, HighBytesPassWithoutSevenBitStrings) {
   SevenBit off(0);
   EXPECT_EQ(mi_quoted("\xc8\x9f"), "\"\xc8\\237\"");
