@@ -312,12 +312,19 @@ TEST_F(RemoteTarget, LostLine) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.command);
+    // Without the cache, so that the frames built again read the
+    // instruction again rather than the line kept from the stop.
+    bool uncached = c.command == "flushregs";
+    if (uncached)
+      run("set stack-cache off");
     connect(c.rules);
     std::string out = run(c.command) + take(kvt_stderr);
     EXPECT_EQ(out.find("Remote connection closed") != std::string::npos, c.reported) << out;
     EXPECT_TRUE(remote_line_lost_p());
     EXPECT_EQ(run("info threads"), "");
     EXPECT_FALSE(remote_connected_p());
+    if (uncached)
+      run("set stack-cache on");
   }
   // Killing or detaching with the line lost ends the connection quietly.
   for (const char *command : {"kill", "detach"}) {
