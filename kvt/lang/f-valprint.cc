@@ -132,9 +132,18 @@ static void f77_print_array(type *t, const unsigned char *valaddr, CORE_ADDR add
                     &elts);
 }
 
+// Prints of elements and fields nested in the value being printed: the
+// stream is flushed once, when the outermost print ends, rather than after
+// each of a large array's elements.
+static int f_val_print_depth;
+
 int f_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE_ADDR address,
                 ui_file *stream, int recurse, const value *original_value,
                 const value_print_options *options) {
+  struct nested {
+    nested() { ++f_val_print_depth; }
+    ~nested() { --f_val_print_depth; }
+  } level;
   kvtarch *arch = get_type_arch(t);
   int byte_order = kvtarch_byte_order(arch);
   type *elttype;
@@ -295,7 +304,8 @@ int f_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
   default:
     error(_("Invalid F77 type code %d in symbol table."), TYPE_CODE(t));
   }
-  kvt_flush(stream);
+  if (f_val_print_depth == 1)
+    kvt_flush(stream);
   return 0;
 }
 
