@@ -33,6 +33,7 @@
 #include "kvt/symtab/symtab.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/load/overlay.h"
+#include "kvt/load/solist.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/target.h"
 #include "kvt/top.h"
@@ -849,16 +850,34 @@ static void enable_display_command(char *args, int) { enable_disable_display_com
 
 static void disable_display_command(char *args, int) { enable_disable_display_command(args, 0); }
 
-// INTERIM until shared libraries name their object files: every display
-// of the program space is parsed again when one goes.
-static void clear_dangling_display_expressions(so_list *) {
+// A library that goes takes its symbols and blocks with it: the displays
+// that use them are parsed again (or disabled) the next time they show.
+static void clear_dangling_display_expressions(so_list *solib) {
+  objfile *objfile = solib->objfile;
+  // With no symbol file there is no block or expression from it.
+  if (objfile == nullptr)
+    return;
+  if (objfile->separate_debug_objfile_backlink != nullptr)
+    objfile = objfile->separate_debug_objfile_backlink;
+  kvt_assert(objfile->pspace == solib->pspace);
+
   for (display *d = display_chain; d != nullptr; d = d->next) {
-    if (d->pspace != current_program_space)
+    if (d->pspace != solib->pspace)
       continue;
-    xfree(d->exp);
-    d->exp = nullptr;
-    d->blk = nullptr;
+    if (lookup_objfile_from_block(d->blk) == objfile ||
+        (d->exp != nullptr && exp_uses_objfile(d->exp, objfile))) {
+      xfree(d->exp);
+      d->exp = nullptr;
+      d->blk = nullptr;
+    }
   }
+}
+
+int display_expression_parsed(int num) {
+  for (display *d = display_chain; d != nullptr; d = d->next)
+    if (d->number == num)
+      return d->exp != nullptr;
+  return -1;
 }
 
 void print_variable_and_value(const char *name, symbol *var, frame_record *frame, ui_file *stream,
