@@ -35,19 +35,36 @@ int xsnprintf(char *str, size_t size, const char *format, ...) {
   return ret;
 }
 
+// V in lower-case hexadecimal, at least MIN_DIGITS digits (leading zeros
+// added), into OUT; the end of the text.  By hand: addresses are printed
+// for every line of a listing, and the printf machinery was most of that.
+static char *put_hex(char *out, ULONGEST v, int min_digits) {
+  char digits[16];
+  int n = 0;
+  do {
+    digits[n++] = "0123456789abcdef"[v & 0xf];
+    v >>= 4;
+  } while (v != 0);
+  while (n < min_digits)
+    digits[n++] = '0';
+  while (n > 0)
+    *out++ = digits[--n];
+  *out = '\0';
+  return out;
+}
+
 const char *phex(ULONGEST l, int sizeof_l) {
   char *str = get_cell();
   switch (sizeof_l) {
   case 8:
   default:
-    xsnprintf(str, CELLSIZE, "%08lx%08lx", (unsigned long)(l >> 32),
-              (unsigned long)(l & 0xffffffff));
+    put_hex(str, l, 16);
     break;
   case 4:
-    xsnprintf(str, CELLSIZE, "%08lx", (unsigned long)(l & 0xffffffff));
+    put_hex(str, l & 0xffffffff, 8);
     break;
   case 2:
-    xsnprintf(str, CELLSIZE, "%04x", (unsigned short)(l & 0xffff));
+    put_hex(str, l & 0xffff, 4);
     break;
   }
   return str;
@@ -57,19 +74,14 @@ const char *phex_nz(ULONGEST l, int sizeof_l) {
   char *str = get_cell();
   switch (sizeof_l) {
   case 8:
-  default: {
-    unsigned long high = (unsigned long)(l >> 32);
-    if (high == 0)
-      xsnprintf(str, CELLSIZE, "%lx", (unsigned long)(l & 0xffffffff));
-    else
-      xsnprintf(str, CELLSIZE, "%lx%08lx", high, (unsigned long)(l & 0xffffffff));
+  default:
+    put_hex(str, l, 1);
     break;
-  }
   case 4:
-    xsnprintf(str, CELLSIZE, "%lx", (unsigned long)(l & 0xffffffff));
+    put_hex(str, l & 0xffffffff, 1);
     break;
   case 2:
-    xsnprintf(str, CELLSIZE, "%x", (unsigned short)(l & 0xffff));
+    put_hex(str, l & 0xffff, 1);
     break;
   }
   return str;
@@ -77,7 +89,9 @@ const char *phex_nz(ULONGEST l, int sizeof_l) {
 
 const char *hex_string(LONGEST num) {
   char *result = get_cell();
-  xsnprintf(result, CELLSIZE, "0x%s", phex_nz(num, sizeof(num)));
+  result[0] = '0';
+  result[1] = 'x';
+  put_hex(result + 2, static_cast<ULONGEST>(num), 1);
   return result;
 }
 

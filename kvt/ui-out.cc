@@ -220,34 +220,19 @@ void ui_out_end(ui_out *u, enum ui_out_type type) {
     u->impl->end(u, type, old_level);
 }
 
-namespace {
-struct ui_out_end_cleanup_data {
-  ui_out *uiout;
-  enum ui_out_type type;
-};
-} // namespace
-
-static void do_cleanup_end(void *data) {
-  auto *end_cleanup_data = static_cast<ui_out_end_cleanup_data *>(data);
-  ui_out_end(end_cleanup_data->uiout, end_cleanup_data->type);
-  xfree(end_cleanup_data);
-}
-
-static cleanup *make_cleanup_ui_out_end(ui_out *u, enum ui_out_type type) {
-  auto *d = static_cast<ui_out_end_cleanup_data *>(xmalloc(sizeof(ui_out_end_cleanup_data)));
-  d->uiout = u;
-  d->type = type;
-  return make_cleanup(do_cleanup_end, d);
-}
+// The end of a tuple or a list as a cleanup: the builder is the argument,
+// so no record is allocated (listings make one for every line).
+static void do_cleanup_end_tuple(void *u) { ui_out_end(static_cast<ui_out *>(u), ui_out_type_tuple); }
+static void do_cleanup_end_list(void *u) { ui_out_end(static_cast<ui_out *>(u), ui_out_type_list); }
 
 cleanup *make_cleanup_ui_out_tuple_begin_end(ui_out *u, const char *id) {
   ui_out_begin(u, ui_out_type_tuple, id);
-  return make_cleanup_ui_out_end(u, ui_out_type_tuple);
+  return make_cleanup(do_cleanup_end_tuple, u);
 }
 
 cleanup *make_cleanup_ui_out_list_begin_end(ui_out *u, const char *id) {
   ui_out_begin(u, ui_out_type_list, id);
-  return make_cleanup_ui_out_end(u, ui_out_type_list);
+  return make_cleanup(do_cleanup_end_list, u);
 }
 
 void ui_out_field_int(ui_out *u, const char *fldname, int value) {

@@ -543,6 +543,24 @@ TEST(KvtFormat, NumbersAndAddresses) {
   EXPECT_STREQ(core_addr_to_string(0x10), "0x00000010");
   EXPECT_STREQ(core_addr_to_string_nz(0x10), "0x10");
   EXPECT_STREQ(phex(0x12345, 2), "2345");
+  const struct {
+    ULONGEST value;
+    int size;
+    const char *padded, *bare;
+  } hex_rows[] = {
+      {0, 8, "0000000000000000", "0"},
+      {0xabcdef0123456789ull, 8, "abcdef0123456789", "abcdef0123456789"},
+      {0x100000000ull, 8, "0000000100000000", "100000000"},
+      {0x1234567890ull, 4, "34567890", "34567890"},
+      {0xf00d0000ull, 4, "f00d0000", "f00d0000"},
+      {0x10, 4, "00000010", "10"},
+      {0xfff0, 2, "fff0", "fff0"},
+  };
+  for (const auto &row : hex_rows) {
+    EXPECT_STREQ(phex(row.value, row.size), row.padded);
+    EXPECT_STREQ(phex_nz(row.value, row.size), row.bare);
+  }
+  EXPECT_STREQ(hex_string(-1), "0xffffffffffffffff");
   EXPECT_STREQ(paddress(16, 0x12345), "0x2345");
   // The cells rotate: the first of seventeen results is overwritten.
   const char *first = hex_string(1);
