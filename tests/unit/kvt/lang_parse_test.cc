@@ -228,4 +228,13 @@ TEST_F(LangParse, QualifiersAndAddressSpacesInTypes) {
             "error: Unknown address space specifier: \"nowhere\"");
 }
 
+// A parse that nests deeper than the parser's first stacks and then fails
+// frees the stacks it grew (the leak checker of sanitized builds sees any
+// left behind).
+TEST_F(LangParse, AFailedDeepParseFreesItsGrownStacks) {
+  std::string text = std::string(300, '(') + "no_such_name" + std::string(300, ')');
+  EXPECT_EQ(printed(text), "error: No symbol table is loaded.  Use the \"file\" command.");
+  EXPECT_EQ(printed(std::string(300, '(') + "1" + std::string(300, ')')), "1");
+}
+
 } // namespace
