@@ -62,7 +62,8 @@ void close_container(mi_writer_data *d, enum ui_out_type type) {
   d->suppress_field_separator = 0;
 }
 
-void put_string_field(mi_writer_data *d, const char *name, std::string_view text) {
+void put_string_field(mi_writer_data *d, const char *name, std::string_view text,
+                      bool plain = false) {
   // The separator, the name, "=" and the opening quote go out in one
   // piece: a listing writes thousands of fields.
   char head[64];
@@ -85,7 +86,11 @@ void put_string_field(mi_writer_data *d, const char *name, std::string_view text
     d->buffer += name;
     d->buffer += "=\"";
   }
-  mi_quote_append(d->buffer, text, '"');
+  // Numbers hold nothing to escape.
+  if (plain)
+    d->buffer.append(text);
+  else
+    mi_quote_append(d->buffer, text, '"');
   d->buffer += '"';
 }
 
@@ -136,7 +141,8 @@ void mi_field_int(ui_out *u, int, int, enum ui_align, const char *fldname, int v
   // Without the printf machinery: a listing writes thousands of these.
   char buf[24];
   char *end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-  put_string_field(data_of(u), fldname, std::string_view(buf, static_cast<size_t>(end - buf)));
+  put_string_field(data_of(u), fldname, std::string_view(buf, static_cast<size_t>(end - buf)),
+                   true);
 }
 
 void mi_field_skip(ui_out *u, int, int, enum ui_align, const char *fldname) {
