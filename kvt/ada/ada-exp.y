@@ -39,6 +39,8 @@
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 #define YYFPRINTF parser_fprintf
+#define YYMALLOC parse_stack_malloc
+#define YYFREE parse_stack_free
 
 static void ada_exp_error(const char *msg) { ada_error(msg); }
 
@@ -613,6 +615,7 @@ primary	:	'*' primary		%prec '.'
 %%
 
 int ada_parse(void) {
+  parse_stack_scope stacks;
   warnings_issued = 0;
   ada_lexer_init();
   type_qualifier = nullptr;

@@ -89,10 +89,6 @@ static void write_variable_by_name(symtoken name_sym, stoken name);
    ends it.  */
 static void *parse_xrealloc(void *old, size_t size);
 static const char *pool_copy_n(const char *text, size_t len);
-/* The parser's grown stacks too: an error thrown out of a rule or the
-   lexer would otherwise leave them allocated.  */
-static void *parse_stack_malloc(size_t size);
-static void parse_stack_free(void *p);
 #define YYMALLOC parse_stack_malloc
 #define YYFREE parse_stack_free
 }
@@ -1155,18 +1151,6 @@ static void *parse_xrealloc(void *old, size_t size) {
   return p;
 }
 
-static void *parse_stack_malloc(size_t size) { return parse_xrealloc(nullptr, size); }
-
-static void parse_stack_free(void *p) {
-  for (void *&a : parse_allocs)
-    if (a == p) {
-      a = parse_allocs.back();
-      parse_allocs.pop_back();
-      break;
-    }
-  xfree(p);
-}
-
 static const char *pool_copy_n(const char *text, size_t len) {
   return pool_copy(std::string(text, len));
 }
@@ -2099,6 +2083,7 @@ static void free_macro_expansions(void *) {
 }
 
 int c_parse(void) {
+  parse_stack_scope stacks;
   static int saved_debug;
   saved_debug = c_exp_debug;
   cleanup *back_to = make_cleanup(reset_parser_debug, &saved_debug);

@@ -42,6 +42,8 @@
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 #define YYFPRINTF parser_fprintf
+#define YYMALLOC parse_stack_malloc
+#define YYFREE parse_stack_free
 
 static int f_exp_lex(void);
 static void f_exp_error(const char *msg);
@@ -874,6 +876,7 @@ static void write_variable(symtoken name) {
 static void reset_parser_debug(void *p) { f_exp_debug = *static_cast<int *>(p); }
 
 int f_parse(void) {
+  parse_stack_scope stacks;
   static int saved_debug;
   saved_debug = f_exp_debug;
   cleanup *back_to = make_cleanup(reset_parser_debug, &saved_debug);

@@ -35,6 +35,8 @@
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 #define YYFPRINTF parser_fprintf
+#define YYMALLOC parse_stack_malloc
+#define YYFREE parse_stack_free
 
 static int m2_exp_lex(void);
 static void m2_exp_error(const char *msg);
@@ -875,6 +877,7 @@ retry:
 static void reset_parser_debug(void *p) { m2_exp_debug = *static_cast<int *>(p); }
 
 int m2_parse(void) {
+  parse_stack_scope stacks;
   static int saved_debug;
   saved_debug = m2_exp_debug;
   cleanup *back_to = make_cleanup(reset_parser_debug, &saved_debug);

@@ -39,6 +39,8 @@
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 #define YYFPRINTF parser_fprintf
+#define YYMALLOC parse_stack_malloc
+#define YYFREE parse_stack_free
 
 static int pascal_exp_lex(void);
 static void pascal_exp_error(const char *msg);
@@ -1175,6 +1177,7 @@ static void restore_caller_text(void *) {
 }
 
 int pascal_parse(void) {
+  parse_stack_scope stacks;
   static int saved_debug;
   saved_debug = pascal_exp_debug;
   cleanup *back_to = make_cleanup(reset_parser_debug, &saved_debug);

@@ -957,6 +957,34 @@ int exp_uses_objfile(expression *exp, objfile *o) {
   return 0;
 }
 
+// In the order they were made, so that a parse within a parse frees only
+// its own.
+static std::vector<void *> parse_stacks;
+
+void *parse_stack_malloc(size_t size) {
+  void *p = xmalloc(size);
+  parse_stacks.push_back(p);
+  return p;
+}
+
+void parse_stack_free(void *p) {
+  for (auto it = parse_stacks.begin(); it != parse_stacks.end(); ++it)
+    if (*it == p) {
+      parse_stacks.erase(it);
+      break;
+    }
+  xfree(p);
+}
+
+parse_stack_scope::parse_stack_scope() : mark_(parse_stacks.size()) {}
+
+parse_stack_scope::~parse_stack_scope() {
+  while (parse_stacks.size() > mark_) {
+    xfree(parse_stacks.back());
+    parse_stacks.pop_back();
+  }
+}
+
 void parser_fprintf(FILE *x, const char *y, ...) {
   va_list args;
   va_start(args, y);

@@ -113,6 +113,23 @@ void null_post_parser(expression **exp, int void_context_p);
 // The generated parsers' trace output.
 void parser_fprintf(FILE *x, const char *y, ...) KVT_PRINTF(2, 3);
 
+// The stacks a generated parser grows past its first entries, as its
+// YYMALLOC and YYFREE.  An error thrown out of a rule or the lexer leaves
+// the parser without freeing them: a parse_stack_scope around the parse
+// frees what that parse left.
+void *parse_stack_malloc(size_t size);
+void parse_stack_free(void *p);
+class parse_stack_scope {
+public:
+  parse_stack_scope();
+  ~parse_stack_scope();
+  parse_stack_scope(const parse_stack_scope &) = delete;
+  parse_stack_scope &operator=(const parse_stack_scope &) = delete;
+
+private:
+  size_t mark_;
+};
+
 #define parse_language (expout->language_defn)
 #define parse_kvtarch (expout->kvtarch)
 

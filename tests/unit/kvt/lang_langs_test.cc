@@ -237,4 +237,17 @@ TEST_F(Langs, PascalStringRecords) {
     EXPECT_EQ(is_pascal_string_type(t, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
 }
 
+// A parse that nests deeper than a parser's first stacks and then fails
+// frees the stacks it grew (the leak checker of sanitized builds sees any
+// left behind), in every language with a generated parser of its own.
+TEST_F(Langs, FailedDeepParsesFreeTheirGrownStacks) {
+  for (const char *lang : {"fortran", "pascal", "modula-2", "ada"}) {
+    SCOPED_TRACE(lang);
+    run(std::string("set language ") + lang);
+    std::string deep = std::string(300, '(') + "no_such_name" + std::string(300, ')');
+    EXPECT_EQ(run("print " + deep).rfind("error: ", 0), 0u);
+    EXPECT_EQ(run("output " + std::string(300, '(') + "1" + std::string(300, ')')), "1");
+  }
+}
+
 } // namespace
