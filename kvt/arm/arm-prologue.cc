@@ -624,6 +624,12 @@ CORE_ADDR arm_skip_prologue(kvtarch *arch, CORE_ADDR pc) {
   return skip_pc;
 }
 
+// A branch out of its function ends it as a return would: a tail call
+// made once the frame is torn down.
+static bool branch_leaves(CORE_ADDR dest, CORE_ADDR func_start, CORE_ADDR func_end) {
+  return dest < func_start || dest >= func_end;
+}
+
 int arm_in_function_epilogue_p(kvtarch *arch, CORE_ADDR pc) {
   int byte_order_for_code = kvtarch_byte_order_for_code(arch);
   CORE_ADDR func_start, func_end;
@@ -651,6 +657,12 @@ int arm_in_function_epilogue_p(kvtarch *arch, CORE_ADDR pc) {
         // mov lr, rN: ARMv4T cannot pop into the pc and interwork, so its
         // return pops the address into a low register, moves it to lr and
         // ends with bx lr.
+      } else if ((insn & 0xf800) == 0xe000) {
+        // b: leaving the function it is a tail call, which returns for it.
+        int32_t off = (int32_t)((insn & 0x7ff) << 21) >> 20;
+        if (!branch_leaves(scan_pc + 2 + off, func_start, func_end))
+          break;
+        found_return = 1;
       } else if ((insn & 0xe000) == 0xe000) {
         if (target_read_memory(scan_pc, buf, 2) != 0)
           break;
@@ -666,6 +678,15 @@ int arm_in_function_epilogue_p(kvtarch *arch, CORE_ADDR pc) {
             found_return = 1;
         } else if ((insn & 0xffbf) == 0xecbd && (insn2 & 0x0e00) == 0x0a00) { // vldm sp!
           found_stack_adjust = 1;
+        } else if ((insn & 0xf800) == 0xf000 && (insn2 & 0xd000) == 0x9000) { // b.w
+          uint32_t s = (insn >> 10) & 1;
+          uint32_t i1 = !(((insn2 >> 13) & 1) ^ s), i2 = !(((insn2 >> 11) & 1) ^ s);
+          uint32_t imm = (s << 24) | (i1 << 23) | (i2 << 22) | ((insn & 0x3ff) << 12) |
+                         ((insn2 & 0x7ff) << 1);
+          int32_t off = (int32_t)(imm << 7) >> 7;
+          if (!branch_leaves(scan_pc + off, func_start, func_end))
+            break;
+          found_return = 1;
         } else {
           break;
         }
@@ -708,6 +729,9 @@ int arm_in_function_epilogue_p(kvtarch *arch, CORE_ADDR pc) {
       found_return = 1;
     else if ((insn & 0x0fff0000) == 0x08bd0000 && (insn & 0x0000c000) != 0)
       found_return = 1; // ldmia sp!, {..., lr or pc}
+    else if ((insn & 0x0f000000) == 0x0a000000 &&
+             branch_leaves(pc + 8 + ((int32_t)(insn << 8) >> 6), func_start, func_end))
+      found_return = 1; // b to another function: a tail call
   }
   if (!found_return)
     return 0;

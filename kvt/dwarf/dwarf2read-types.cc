@@ -349,7 +349,19 @@ static type *read_typedef(die_info *die, dwarf2_cu *cu) {
   type *this_type = init_type(TYPE_CODE_TYPEDEF, 0, TYPE_FLAG_TARGET_STUB, nullptr, objfile);
   TYPE_NAME(this_type) = name;
   set_die_type(die, this_type, cu);
-  TYPE_TARGET_TYPE(this_type) = die_type(die, cu);
+  type *target = die_type(die, cu);
+  // A typedef naming itself, directly or through other typedefs, would
+  // send every walk to its target round for ever.  Each cycle closes at
+  // the typedef whose target is set last, so the walk from here finds it.
+  for (type *t = target; t != nullptr && TYPE_CODE(t) == TYPE_CODE_TYPEDEF;
+       t = TYPE_TARGET_TYPE(t))
+    if (TYPE_MAIN_TYPE(t) == TYPE_MAIN_TYPE(this_type)) {
+      complaint(&symfile_complaints, _("Self-referential DW_TAG_typedef - DIE at 0x%x [in module %s]"),
+                die->offset, objfile->name);
+      target = nullptr;
+      break;
+    }
+  TYPE_TARGET_TYPE(this_type) = target;
   return this_type;
 }
 

@@ -14,11 +14,10 @@
    declarators of a conversion operator take every '*' and '&' (6); an
    abstract declarator takes the array and function suffixes after it (2);
    "operator new" and "delete" take a following "[]" (2); an unknown name
-   before '(' is a call looked up by its arguments (1); "exp (" before a
-   type name starts a parameter-type list (1).  Remove none without
-   reading the parser report: a change in this count is a change in the
-   language.  */
-%expect 31
+   before '(' is a call looked up by its arguments (1).  Remove none
+   without reading the parser report: a change in this count is a change
+   in the language.  */
+%expect 30
 %define parse.trace
 
 %code requires {
@@ -308,12 +307,19 @@ exp	:	exp '[' exp1 ']'
 			{ write_exp_elt_opcode (BINOP_SUBSCRIPT); }
 	;
 
-exp	:	exp '('
-			{ start_arglist (); }
-		arglist ')'	%prec ARROW
+exp	:	exp '(' funcall_start arglist ')'	%prec ARROW
 			{ write_exp_elt_opcode (OP_FUNCALL);
 			  write_exp_elt_longcst ((LONGEST) end_arglist ());
 			  write_exp_elt_opcode (OP_FUNCALL); }
+	;
+
+/* The count starts before the parser knows whether arguments or
+   parameter types follow the "(": with a count started only for
+   arguments, a first argument beginning with a type's name (a static
+   member, an enumerator named by its class) was taken for a parameter
+   type.  */
+funcall_start	:	%empty
+			{ start_arglist (); }
 	;
 
 exp	:	UNKNOWN_PQZ_NAME '('
@@ -348,13 +354,14 @@ arglist	:	arglist ',' exp
 			{ arglist_len++; }
 	;
 
-exp     :       exp '(' nonempty_typelist ')' const_or_volatile
+exp     :       exp '(' funcall_start nonempty_typelist ')' const_or_volatile
 			{ int i;
+			  end_arglist ();
 			  write_exp_elt_opcode (OP_PARAM_TYPE_LIST);
-			  write_exp_elt_longcst ((LONGEST) $<ivec>3[0]);
-			  for (i = 0; i < $<ivec>3[0]; ++i)
-			    write_exp_elt_type ($3[i + 1]);
-			  write_exp_elt_longcst((LONGEST) $<ivec>3[0]);
+			  write_exp_elt_longcst ((LONGEST) $<ivec>4[0]);
+			  for (i = 0; i < $<ivec>4[0]; ++i)
+			    write_exp_elt_type ($4[i + 1]);
+			  write_exp_elt_longcst((LONGEST) $<ivec>4[0]);
 			  write_exp_elt_opcode (OP_PARAM_TYPE_LIST);
 			}
 	;

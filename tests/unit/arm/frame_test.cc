@@ -79,6 +79,13 @@ TEST_F(ArmFrameTest, EpiloguesOfArmAndThumbCode) {
       {"bx r3 after mov r3, r0", true, {0x46c0, 0x46c0, 0x4603, 0x4718}, 6, 0},
       {"bx lr after add sp, #8", true, {0x46c0, 0xb002, 0x4770}, 4, 1},
       {"a move before the pop", true, {0x46c0, 0xbd00}, 0, 0},
+      // Tail calls: a branch out of the function once the frame is gone.
+      {"pop {r4, fp, lr} before b target_fn", false, {0xe8bd4810, 0xea0004bd}, 4, 1},
+      {"a branch inside the function after the pop", false, {0xe8bd4810, 0xea000001}, 4, 0},
+      {"b target_fn after a load", false, {0xe5910000, 0xea0004bd}, 4, 0},
+      {"b.w target_fn after pop {r4, r7}", true, {0x46c0, 0xbc90, 0xf001, 0xb8fc}, 4, 1},
+      {"b arm_f after pop {r4, r7}", true, {0x46c0, 0xbc90, 0xe77c}, 4, 1},
+      {"a loop's branch back after the pop", true, {0x46c0, 0xbc90, 0xe7fc}, 4, 0},
   };
   for (const Case &c : cases) {
     CORE_ADDR base = c.thumb ? 0x1100 : 0x1000;

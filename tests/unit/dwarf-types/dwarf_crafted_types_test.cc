@@ -211,6 +211,55 @@ TEST_F(DwarfCrafted, SubrangesConstArraysPointersAndChars) {
   EXPECT_FALSE(TYPE_NOSIGN(type_at(schar)));
 }
 
+// Typedefs naming themselves, directly, through another typedef and
+// through a const variant, lose their target with a complaint (a walk to
+// the target would never end); a typedef of one of them still resolves.
+TEST_F(DwarfCrafted, SelfReferentialTypedefs) {
+  unit_writer w;
+  cu_die(w, DW_LANG_C99);
+  uint32_t self = w.die(DW_TAG_typedef, false, {{DW_AT_name, F_string}, {DW_AT_type, F_ref4}});
+  w.info.str("loop");
+  w.fill(w.ref_slot(), self);
+  uint32_t a = w.die(DW_TAG_typedef, false, {{DW_AT_name, F_string}, {DW_AT_type, F_ref4}});
+  w.info.str("ping");
+  size_t a_to = w.ref_slot();
+  uint32_t b = w.die(DW_TAG_typedef, false, {{DW_AT_name, F_string}, {DW_AT_type, F_ref4}});
+  w.info.str("pong");
+  w.fill(w.ref_slot(), a);
+  w.fill(a_to, b);
+  uint32_t c = w.die(DW_TAG_typedef, false, {{DW_AT_name, F_string}, {DW_AT_type, F_ref4}});
+  w.info.str("tick");
+  size_t c_to = w.ref_slot();
+  uint32_t cc = w.die(DW_TAG_const_type, false, {{DW_AT_type, F_ref4}});
+  w.info.u32(c);
+  w.fill(c_to, cc);
+  uint32_t int_die = w.die(DW_TAG_base_type, false, {{DW_AT_name, F_string}, {DW_AT_encoding, F_data1}, {DW_AT_byte_size, F_data1}});
+  w.info.str("int").u8(5).u8(4);
+  uint32_t fine = w.die(DW_TAG_typedef, false, {{DW_AT_name, F_string}, {DW_AT_type, F_ref4}});
+  w.info.str("fine");
+  w.info.u32(int_die);
+  uint32_t over = w.die(DW_TAG_typedef, false, {{DW_AT_name, F_string}, {DW_AT_type, F_ref4}});
+  w.info.str("over");
+  w.info.u32(fine);
+  w.end_children();
+  load(w);
+
+  for (uint32_t off : {self, a, b, c}) {
+    type *t = type_at(off);
+    ASSERT_NE(t, nullptr);
+    // At most one step before the chain ends.
+    type *target = TYPE_TARGET_TYPE(t);
+    if (target != nullptr && TYPE_CODE(target) == TYPE_CODE_TYPEDEF)
+      target = TYPE_TARGET_TYPE(target);
+    EXPECT_TRUE(target == nullptr || TYPE_CODE(target) != TYPE_CODE_TYPEDEF) << off;
+    EXPECT_NE(text(t).find(TYPE_NAME(t)), std::string::npos) << off;
+  }
+  std::string said = complaints_text();
+  EXPECT_NE(said.find("Self-referential DW_TAG_typedef - DIE at 0x"), std::string::npos) << said;
+  EXPECT_EQ(TYPE_CODE(check_typedef(type_at(over))), TYPE_CODE_INT);
+  EXPECT_EQ(text(type_at(over)), "over");
+}
+
 TEST_F(DwarfCrafted, PascalCharactersAreCharacters) {
   unit_writer w;
   cu_die(w, DW_LANG_Pascal83);

@@ -1,12 +1,19 @@
 // The C expression parser through its records: text to the printed form
 // and to the prefix dump over the precedence cases, the lexer's numbers
-// and literals, and parse -> print -> parse giving the same record.
+// and literals, and parse -> print -> parse giving the same record; calls
+// whose arguments begin with a class's name.
 #include <cctype>
+#include <cstring>
 #include <string>
 
+#include "kvt/arch/kvtarch.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
+#include "kvt/symtab/buildsym.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/ui-file.h"
+#include "tests/unit/kvt/cp_test_types.h"
 #include "tests/unit/kvt/kvt_shell.h"
 
 namespace {
@@ -235,6 +242,70 @@ TEST_F(LangParse, AFailedDeepParseFreesItsGrownStacks) {
   std::string text = std::string(300, '(') + "no_such_name" + std::string(300, ')');
   EXPECT_EQ(printed(text), "error: No symbol table is loaded.  Use the \"file\" command.");
   EXPECT_EQ(printed(std::string(300, '(') + "1" + std::string(300, ')')), "1");
+}
+
+// A class the lexer knows by name, for calls in C++.
+class LangParseCxx : public LangParse {
+protected:
+  void SetUp() override {
+    LangParse::SetUp();
+    set_language(language_cplus);
+    objf = allocate_objfile(nullptr, 0);
+    objf->arch = get_current_arch();
+    buildsym_init();
+    start_symtab("card.cc", "/src", 0x1000);
+    symbol *s = static_cast<symbol *>(objfile_pool_alloc(objf, sizeof(symbol)));
+    memset(s, 0, sizeof *s);
+    s->language = language_cplus;
+    symbol_set_names(s, "Card", 4, 1, objf);
+    SYMBOL_CLASS(s) = LOC_TYPEDEF;
+    SYMBOL_DOMAIN(s) = STRUCT_DOMAIN;
+    SYMBOL_TYPE(s) = keep(cp_test_class(objf->arch, "Card", {{}}));
+    add_symbol_to_list(s, &global_symbols);
+    ASSERT_NE(end_symtab(0x1010, objf, 0), nullptr);
+  }
+  void TearDown() override {
+    really_free_pendings(nullptr);
+    free_all_objfiles();
+    set_language(language_c);
+  }
+  objfile *objf = nullptr;
+};
+
+// After "(" the grammar reads arguments or a function's parameter types;
+// an argument that begins with a class's name is still an argument.
+TEST_F(LangParseCxx, ArgumentsBeginningWithAClassName) {
+  const precedence_case cases[] = {
+      {"$f(Card::made)", "$f (Card::made)", "OP_FUNCALL OP_INTERNALVAR OP_SCOPE"},
+      {"$f(Card::made, 2)", "$f (Card::made, 2)", "OP_FUNCALL OP_INTERNALVAR OP_SCOPE OP_LONG"},
+      {"$f(Card::made - 1)", "$f (Card::made - 1)",
+       "OP_FUNCALL OP_INTERNALVAR BINOP_SUB OP_SCOPE OP_LONG"},
+      {"$f($g(Card::made), Card::gone)", "$f ($g (Card::made), Card::gone)",
+       "OP_FUNCALL OP_INTERNALVAR OP_FUNCALL OP_INTERNALVAR OP_SCOPE OP_SCOPE"},
+      {"{Card::made, 2}", " {Card::made, 2}", "OP_ARRAY OP_SCOPE OP_LONG"},
+      {"{1, $f(Card::made, 2)}", " {1, $f (Card::made, 2)}",
+       "OP_ARRAY OP_LONG OP_FUNCALL OP_INTERNALVAR OP_SCOPE OP_LONG"},
+  };
+  for (const precedence_case &c : cases) {
+    EXPECT_EQ(printed(c.text), c.printed) << c.text;
+    EXPECT_EQ(prefix(c.text), c.prefix) << c.text;
+  }
+  // Parameter types still name one function of an overload set (a record
+  // the printer does not show: its top operator tells), and the count of
+  // an enclosing call is kept across them.
+  auto top = [](const std::string &text) {
+    return with_record(text, [](expression *exp, ui_file *out) {
+      enum exp_opcode op = exp->elts[0].opcode;
+      fputs_unfiltered(op == OP_PARAM_TYPE_LIST ? "OP_PARAM_TYPE_LIST" : op_name(exp, op), out);
+    });
+  };
+  EXPECT_EQ(top("$f(Card)"), "OP_PARAM_TYPE_LIST");
+  EXPECT_EQ(top("$f(Card *, int) const"), "OP_PARAM_TYPE_LIST");
+  EXPECT_EQ(top("$f(1, $g(Card), 3)"), "OP_FUNCALL");
+  EXPECT_EQ(with_record("$f(1, $g(Card), 3)", [](expression *exp, ui_file *out) {
+              fprintf_unfiltered(out, "%d", static_cast<int>(exp->elts[1].longconst));
+            }),
+            "3");
 }
 
 } // namespace
