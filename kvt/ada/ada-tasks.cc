@@ -175,6 +175,20 @@ void read_fat_string_name(value *image, char *name) {
   name[len] = '\0';
 }
 
+// Element INDEX of the array ARRAY.  An index within the bounds takes the
+// element from the block already read, as Ada indexing does whatever the
+// current language.
+value *element_of(value *array, LONGEST index) {
+  type *array_type = check_typedef(value_type(array));
+  if (TYPE_CODE(array_type) == TYPE_CODE_ARRAY) {
+    LONGEST low, high;
+    if (get_discrete_bounds(TYPE_INDEX_TYPE(array_type), &low, &high) >= 0 && index >= low &&
+        index <= high)
+      return value_subscripted_rvalue(array, index, static_cast<int>(low));
+  }
+  return value_subscript(array, index);
+}
+
 // Reads the control block at TASK_ID into INFO.
 void read_atcb(CORE_ADDR task_id, ada_task_info *info) {
   if (atcb_type == nullptr)
@@ -206,7 +220,7 @@ void read_atcb(CORE_ADDR task_id, ada_task_info *info) {
   if (fieldno.atc_nesting_level >= 0 && fieldno.entry_calls >= 0) {
     LONGEST level = value_as_long(value_field(tcb, fieldno.atc_nesting_level));
     value *calls = ada_coerce_to_simple_array_ptr(value_field(tcb, fieldno.entry_calls));
-    value *call = value_subscript(calls, level);
+    value *call = element_of(calls, level);
     int called_fieldno = ada_get_field_index(value_type(call), "called_task", 0);
     info->called_task = value_as_address(value_field(call, called_fieldno));
   }
