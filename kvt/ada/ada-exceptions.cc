@@ -53,6 +53,7 @@ struct exception_support_info {
 
 CORE_ADDR ada_unhandled_exception_name_addr(void);
 CORE_ADDR ada_unhandled_exception_name_addr_from_raise(void);
+void ada_exception_support_info_sniffer(void);
 
 const exception_support_info default_exception_support_info = {
     "__kesh_debug_raise_exception", "__kesh_unhandled_exception",
@@ -151,6 +152,8 @@ CORE_ADDR ada_unhandled_exception_name_addr_from_raise(void) {
 // The address of the name of the exception that stopped the program at a
 // catchpoint of KIND, or 0.
 CORE_ADDR ada_exception_name_addr_1(enum exception_catchpoint_kind kind) {
+  // The executable may have changed since the catchpoint was made.
+  ada_exception_support_info_sniffer();
   switch (kind) {
   case ex_catch_exception:
     return ada_unhandled_exception_name_addr();
