@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kvt/ada/ada-lang.h"
 #include "kvt/ada/ada-tasks-interim.h"
 #include "kvt/annotate.h"
 #include "kvt/arch/kvtarch.h"
@@ -23,7 +24,6 @@
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/valprint.h"
-#include "kvt/observer.h"
 #include "kvt/symtab/block.h"
 #include "kvt/source/source.h"
 #include "kvt/symtab/objfiles.h"
@@ -34,22 +34,21 @@
 #include "kvt/ui-out.h"
 #include "kvt/utils.h"
 
-using ada_rt_interim::ada_update_initial_language;
 using ada_rt_interim::standard_lookup;
-
-namespace {
-
-enum exception_catchpoint_kind { ex_catch_exception, ex_catch_exception_unhandled, ex_catch_assert };
 
 typedef CORE_ADDR(ada_unhandled_exception_name_addr_ftype)(void);
 
-// One run time's hook names.
+// One run time's hook names (the language module keeps the one in use).
 struct exception_support_info {
   const char *catch_exception_sym;
   const char *catch_exception_unhandled_sym;
   const char *catch_assert_sym;
   ada_unhandled_exception_name_addr_ftype *unhandled_exception_name_addr;
 };
+
+namespace {
+
+enum exception_catchpoint_kind { ex_catch_exception, ex_catch_exception_unhandled, ex_catch_assert };
 
 CORE_ADDR ada_unhandled_exception_name_addr(void);
 CORE_ADDR ada_unhandled_exception_name_addr_from_raise(void);
@@ -62,9 +61,6 @@ const exception_support_info default_exception_support_info = {
 const exception_support_info exception_support_info_fallback = {
     "__kesh_raise_nodefer_with_msg", "__kesh_unhandled_exception",
     "system__assertions__raise_assert_failure", ada_unhandled_exception_name_addr_from_raise};
-
-// The hooks in use; none until the first catchpoint.
-const exception_support_info *exception_info;
 
 // Exceptions of package Standard: a condition names them "standard.NAME".
 const char *const standard_exc[] = {"constraint_error", "program_error", "storage_error",
@@ -177,11 +173,6 @@ CORE_ADDR ada_exception_name_addr(enum exception_catchpoint_kind kind) {
 
 // Chooses the hook names of the program's run time.
 void ada_exception_support_info_sniffer(void) {
-  static bool observer_attached;
-  if (!observer_attached) {
-    observer_attach_executable_changed(ada_exception_support_reset);
-    observer_attached = true;
-  }
   if (exception_info != nullptr)
     return;
   if (standard_lookup(default_exception_support_info.catch_exception_sym, nullptr, VAR_DOMAIN) !=
@@ -418,8 +409,6 @@ symtab_and_line ada_exception_sal(enum exception_catchpoint_kind kind, const cha
 }
 
 } // namespace
-
-void ada_exception_support_reset(void) { exception_info = nullptr; }
 
 void ada_find_printable_frame(frame_record *frame) {
   for (frame_record *fi = frame; fi != nullptr; fi = get_prev_frame(fi))

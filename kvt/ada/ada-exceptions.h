@@ -29,7 +29,4 @@ int ada_exception_catchpoint_p(breakpoint *b);
 // selection when every frame is such a routine.
 void ada_find_printable_frame(frame_record *frame);
 
-// Forgets which run-time hooks are in use (the executable changed).
-void ada_exception_support_reset(void);
-
 #endif

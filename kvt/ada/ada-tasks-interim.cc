@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "kvt/exceptions.h"
-#include "kvt/symtab/minsyms.h"
 #include "kvt/utils.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
@@ -13,12 +12,6 @@ namespace ada_rt_interim {
 
 symbol *standard_lookup(const char *name, const block *block, domain_enum domain) {
   return lookup_symbol_in_language(name, block, domain, language_c, nullptr);
-}
-
-enum language ada_update_initial_language(enum language lang) {
-  if (kvtsym::lookup_minimal_symbol("adainit", nullptr, nullptr) != nullptr)
-    return language_ada;
-  return lang;
 }
 
 // A field name matches NAME exactly or with an encoding suffix ("___...").

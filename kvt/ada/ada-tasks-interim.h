@@ -1,6 +1,6 @@
 // INTERIM: the Ada services the task list and the exception catchpoints
-// call that the Ada language module (name lookup, start-up language) and
-// the Ada type module (record fields, arrays, dynamic records) provide.
+// call that the Ada lookup module (the run time's names) and the Ada type
+// module (record fields, arrays, dynamic records) provide.
 // Each has the shape of the real routine and the least behaviour the run
 // time's C-laid-out data needs; each goes when its owner lands.
 #ifndef KVT_ADA_ADA_TASKS_INTERIM_H
@@ -14,8 +14,6 @@ struct value;
 namespace ada_rt_interim {
 // The plain lookup with C rules, for the run time's own names.
 symbol *standard_lookup(const char *name, const block *block, domain_enum domain);
-// Ada when the program has "adainit", else LANG.
-enum language ada_update_initial_language(enum language lang);
 // The index of the field NAME of TYPE (typedefs stripped); -1 when there
 // is none and MAYBE_MISSING, else an error.
 int ada_get_field_index(type *type, const char *name, int maybe_missing);
