@@ -41,3 +41,4 @@ for command in ("-list-features", "-kvt-show width"):
     dt = time.perf_counter() - t0
     print(f"mi {command}: {records} answers in {dt:.2f} s, {records / dt:,.0f} commands/s")
 PY
+bash "$(dirname "$0")/ada-tasks.sh"

@@ -62,7 +62,6 @@ int user_addressprint(void);
 void set_next_address(kvtarch *arch, CORE_ADDR addr);
 // "<function+offset>" for an address.
 void print_address_symbolic_interim(kvtarch *arch, CORE_ADDR addr, ui_file *stream);
-int ada_exception_catchpoint_p(breakpoint *b);
 // The address width of ARCH, 32 without one.
 int kvtarch_addr_bit_or_32(kvtarch *arch);
 // Whether no two names are the same.
@@ -82,18 +81,9 @@ int current_breakpoint_input_radix(void);
 int overlay_debugging_on(void);
 int overlay_debugging_auto(void);
 
-// Ada tasks (interim until the Ada support lands: no program has tasks).
-int ada_get_task_number(ptid_t ptid);
-int valid_task_id(int task);
-// Ada exception and assertion catchpoints: where to stop, the texts and the
-// condition from the arguments (interim until the Ada support lands: no
-// program is an Ada program).
-struct symtab_and_line ada_decode_exception_location(char *args, char **addr_string,
-                                                     char **excep_string, char **cond_string,
-                                                     struct expression **cond,
-                                                     breakpoint_ops **ops);
-struct symtab_and_line ada_decode_assert_location(char *args, char **addr_string,
-                                                  breakpoint_ops **ops);
+// Ada task numbers and exception catchpoints.
+#include "kvt/ada/ada-exceptions.h"
+#include "kvt/ada/ada-tasks.h"
 // "save" and "save breakpoints" (bp-save.cc).
 void add_save_commands(void);
 // "catch" and "tcatch" with their subcommands (catchpoint.cc).

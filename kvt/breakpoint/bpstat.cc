@@ -211,6 +211,11 @@ static void bpstat_check_breakpoint_conditions(bpstat *bs, ptid_t ptid) {
     bs->stop = 0;
     return;
   }
+  // Another breakpoint at this address may have stopped the thread.
+  if (b->task != 0 && b->task != ada_get_task_number(ptid)) {
+    bs->stop = 0;
+    return;
+  }
   if (b->ignore_count > 0) {
     b->ignore_count--;
     annotate_ignore_count_change();

@@ -1,22 +1,10 @@
-// INTERIM: what breakpoints ask of modules that are not built yet: the Ada
-// task list and exception catchpoints, shared libraries and overlays.  Each definition goes when its owner lands.
+// INTERIM: what breakpoints ask of modules that are not built yet: shared
+// libraries and overlays.  Each definition goes when its owner lands.
 #include "kvt/breakpoint/bp-internal.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/ui-file.h"
 #include "kvt/value/value.h"
-
-int ada_get_task_number(ptid_t) { return 0; }
-int valid_task_id(int) { return 0; }
-
-symtab_and_line ada_decode_exception_location(char *, char **, char **, char **, expression **,
-                                              breakpoint_ops **) {
-  error(_("Unable to insert catchpoint.  Is this an Ada main program?"));
-}
-
-symtab_and_line ada_decode_assert_location(char *, char **, breakpoint_ops **) {
-  error(_("Unable to insert catchpoint.  Is this an Ada main program?"));
-}
 
 
 namespace bpt_interim {
@@ -35,5 +23,3 @@ void print_address_symbolic_interim(kvtarch *, CORE_ADDR addr, ui_file *stream) 
   else
     fprintf_filtered(stream, "<%s>", SYMBOL_LINKAGE_NAME(msym));
 }
-
-int ada_exception_catchpoint_p(breakpoint *) { return 0; }
