@@ -198,10 +198,6 @@ static void ada_executable_changed_observer(void) {
 
 // ---- The record ----
 
-static symbol *ada_lookup_symbol_nonlocal_interim(const char *name, const block *blk, int domain) {
-  return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
-}
-
 static const language_defn ada_language_defn = {
     "ada",
     language_ada,
@@ -223,7 +219,7 @@ static const language_defn ada_language_defn = {
     c_value_print,
     nullptr,
     nullptr,
-    ada_lookup_symbol_nonlocal_interim,
+    ada_lookup_symbol_nonlocal,
     basic_lookup_transparent_type,
     ada_la_decode,
     nullptr,
@@ -231,7 +227,7 @@ static const language_defn ada_language_defn = {
     0,
     1,
     ada_get_kvt_completer_word_break_characters,
-    default_make_symbol_completion_list,
+    ada_make_symbol_completion_list,
     ada_language_arch_info,
     default_print_array_index,
     default_pass_by_reference,
