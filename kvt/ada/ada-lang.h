@@ -70,6 +70,12 @@ struct ada_inferior_data {
 };
 ada_inferior_data *get_ada_inferior_data(inferior *inf);
 
+// The operations on Ada's expression records.
+extern const exp_descriptor ada_exp_descriptor;
+// Measures the operator that starts at PC (a forward walk): its own
+// elements and the number of operand subexpressions after them.
+void ada_forward_operator_length(const expression *exp, int pc, int *oplenp, int *argsp);
+
 const char *ada_attribute_name(enum exp_opcode op);
 // The Ada text of the operator with opcode OP ("\"+\"" for BINOP_ADD).
 const char *ada_decoded_op_name(enum exp_opcode op);
