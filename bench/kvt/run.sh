@@ -41,3 +41,6 @@ for command in ("-list-features", "-kvt-show width"):
     dt = time.perf_counter() - t0
     print(f"mi {command}: {records} answers in {dt:.2f} s, {records / dt:,.0f} commands/s")
 PY
+
+# Ada name lookups on 200,000 globals.
+bash "$(dirname "$0")/ada-names.sh"
