@@ -136,13 +136,14 @@ minimal_symbol *ada_lookup_simple_minsym(const char *name);
 symbol *standard_lookup(const char *name, const struct block *block, domain_enum domain);
 symbol *ada_find_any_symbol(const char *name);
 type *ada_find_any_type(const char *name);
-// Whether some candidate is neither a function nor an enumeration literal.
-int is_nonfunction(const std::vector<ada_symbol_info> &syms);
+// Whether one of the N candidates is neither a function nor an
+// enumeration literal.
+int is_nonfunction(const ada_symbol_info *syms, int n);
 
-// The overload menu: lets the user choose at most MAX_RESULTS of the first
-// NSYMS candidates, moves the chosen ones to the front in menu order and
-// returns their number.
-int user_select_syms(std::vector<ada_symbol_info> &syms, int nsyms, int max_results);
+// The overload menu: lets the user choose at most MAX_RESULTS of the NSYMS
+// candidates, moves the chosen ones to the front in menu order and returns
+// their number.
+int user_select_syms(ada_symbol_info *syms, int nsyms, int max_results);
 // Reads the user's choice numbers into CHOICES (sorted, without duplicates,
 // as entry indexes) and returns their count.
 int get_selections(int *choices, int n_choices, int max_results, int is_all_choice,

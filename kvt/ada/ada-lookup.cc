@@ -353,7 +353,7 @@ const char *linkage_or_null(const ada_symbol_info &info) {
 }
 
 // Insertion sort: ties come out in the reverse of their order.
-void sort_choices(std::vector<ada_symbol_info> &syms, int nsyms) {
+void sort_choices(ada_symbol_info *syms, int nsyms) {
   for (int i = 1; i < nsyms; i++) {
     ada_symbol_info sym = syms[i];
     int j;
@@ -402,10 +402,10 @@ void print_choice(int k, symbol *sym) {
 
 } // namespace
 
-int is_nonfunction(const std::vector<ada_symbol_info> &syms) {
-  for (const ada_symbol_info &info : syms) {
-    type *t = SYMBOL_TYPE(info.sym);
-    if ((t == nullptr || TYPE_CODE(t) != TYPE_CODE_FUNC) && !is_enumeral(info.sym))
+int is_nonfunction(const ada_symbol_info *syms, int n) {
+  for (int i = 0; i < n; i++) {
+    type *t = SYMBOL_TYPE(syms[i].sym);
+    if ((t == nullptr || TYPE_CODE(t) != TYPE_CODE_FUNC) && !is_enumeral(syms[i].sym))
       return 1;
   }
   return 0;
@@ -428,7 +428,7 @@ int ada_lookup_symbol_list(const char *name0, const struct block *block0, domain
   for (; block != nullptr; block = BLOCK_SUPERBLOCK(block)) {
     ada_add_block_symbols(pool, block, name, domain, wild);
     // A local object hides every homonym further out.
-    if (is_nonfunction(pool)) {
+    if (is_nonfunction(pool.data(), static_cast<int>(pool.size()))) {
       local_done = true;
       break;
     }
@@ -667,7 +667,7 @@ int get_selections(int *choices, int n_choices, int max_results, int is_all_choi
   return n_chosen;
 }
 
-int user_select_syms(std::vector<ada_symbol_info> &syms, int nsyms, int max_results) {
+int user_select_syms(ada_symbol_info *syms, int nsyms, int max_results) {
   if (max_results < 1)
     error(_("Request to select 0 symbols!"));
   if (nsyms <= 1)

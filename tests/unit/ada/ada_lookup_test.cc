@@ -157,7 +157,7 @@ TEST_F(AdaLookup, MenuWithOneChoice) {
     std::vector<ada_symbol_info> syms;
     ASSERT_EQ(ada_lookup_symbol_list("f", nullptr, VAR_DOMAIN, &syms), 3);
     int n = -1;
-    EXPECT_EQ(answering(c.answer, [&] { n = user_select_syms(syms, 3, 1); }), c.error)
+    EXPECT_EQ(answering(c.answer, [&] { n = user_select_syms(syms.data(), 3, 1); }), c.error)
         << c.answer;
     std::string out = take(kvt_stdout);
     EXPECT_EQ(out.substr(0, menu.size()), menu) << c.answer;
@@ -191,7 +191,7 @@ TEST_F(AdaLookup, MenuWithAll) {
     std::vector<ada_symbol_info> syms;
     ASSERT_EQ(ada_lookup_symbol_list("f", nullptr, VAR_DOMAIN, &syms), 3);
     int n = -1;
-    EXPECT_EQ(answering(c.answer, [&] { n = user_select_syms(syms, 3, 3); }), c.error)
+    EXPECT_EQ(answering(c.answer, [&] { n = user_select_syms(syms.data(), 3, 3); }), c.error)
         << c.answer;
     EXPECT_EQ(take(kvt_stdout).substr(0, menu.size()), menu) << c.answer;
     if (c.error[0] == '\0') {
@@ -206,15 +206,15 @@ TEST_F(AdaLookup, MenuWithAll) {
 TEST_F(AdaLookup, MenuSettingsAndLimits) {
   std::vector<ada_symbol_info> syms;
   ada_lookup_symbol_list("f", nullptr, VAR_DOMAIN, &syms);
-  EXPECT_EQ(error_of([&] { user_select_syms(syms, 3, 0); }),
+  EXPECT_EQ(error_of([&] { user_select_syms(syms.data(), 3, 0); }),
             "error: Request to select 0 symbols!");
   // "all" answers for a choice of several without asking.
   EXPECT_EQ(run("set multiple-symbols all"), "");
-  EXPECT_EQ(user_select_syms(syms, 3, 3), 3);
+  EXPECT_EQ(user_select_syms(syms.data(), 3, 3), 3);
   EXPECT_EQ(take(kvt_stdout), "");
-  EXPECT_EQ(user_select_syms(syms, 1, 1), 1);
+  EXPECT_EQ(user_select_syms(syms.data(), 1, 1), 1);
   EXPECT_EQ(run("set multiple-symbols cancel"), "");
-  EXPECT_EQ(error_of([&] { user_select_syms(syms, 3, 3); }),
+  EXPECT_EQ(error_of([&] { user_select_syms(syms.data(), 3, 3); }),
             "error: canceled because the command is ambiguous\nSee set/show multiple-symbol.");
   EXPECT_EQ(run("set multiple-symbols all"), "");
 }
@@ -236,7 +236,7 @@ TEST_F(AdaLookup, MenuOrder) {
   std::vector<ada_symbol_info> syms = {
       {x1, nullptr}, {f10, nullptr}, {d12, nullptr}, {x2, nullptr}, {f2, nullptr}, {d3, nullptr}};
   EXPECT_EQ(run("set multiple-symbols ask"), "");
-  EXPECT_EQ(answering("1\n", [&] { EXPECT_EQ(user_select_syms(syms, 6, 6), 6); }), "");
+  EXPECT_EQ(answering("1\n", [&] { EXPECT_EQ(user_select_syms(syms.data(), 6, 6), 6); }), "");
   EXPECT_EQ(take(kvt_stdout), "[0] cancel\n[1] all\n[2] p.f at ?\n[3] p.f at ?\n[4] p.x at ?\n"
                               "[5] p.x at ?\n[6] q at ?\n[7] q at ?\n> ");
   // Ties come out in the reverse of their order.
