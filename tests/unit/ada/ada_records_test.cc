@@ -14,7 +14,7 @@
 
 namespace {
 
-class AdaExp : public KvtShell {
+class AdaRecords : public KvtShell {
 protected:
   static void SetUpTestSuite() {
     KvtShell::SetUpTestSuite();
@@ -85,7 +85,7 @@ protected:
   }
 };
 
-TEST_F(AdaExp, MembershipInsideAComparison) {
+TEST_F(AdaRecords, MembershipInsideAComparison) {
   Exp x;
   x.ada1(TERNOP_IN_RANGE);
   x.lit(5);
@@ -102,7 +102,7 @@ TEST_F(AdaExp, MembershipInsideAComparison) {
   EXPECT_EQ(printed(y), "(5 in 1 .. 10) = 1");
 }
 
-TEST_F(AdaExp, Attributes) {
+TEST_F(AdaRecords, Attributes) {
   Exp first;
   first.ada1(OP_ATR_FIRST);
   first.lit(7);
@@ -135,7 +135,7 @@ TEST_F(AdaExp, Attributes) {
   EXPECT_EQ(printed(max), "integer'max (1, 2)");
 }
 
-TEST_F(AdaExp, QualifiedAndMembershipOfAType) {
+TEST_F(AdaRecords, QualifiedAndMembershipOfAType) {
   Exp q;
   q.ada3t(UNOP_QUAL, integer());
   q.lit(5);
@@ -146,7 +146,7 @@ TEST_F(AdaExp, QualifiedAndMembershipOfAType) {
   EXPECT_EQ(printed(in), "5 in integer");
 }
 
-TEST_F(AdaExp, Aggregates) {
+TEST_F(AdaRecords, Aggregates) {
   Exp a;
   a.ada3(OP_AGGREGATE, 3);
   a.ada3(OP_POSITIONAL, 0);
@@ -170,7 +170,7 @@ TEST_F(AdaExp, Aggregates) {
   EXPECT_EQ(printed(c), "(1|3 => 5, 1..3 => 7)");
 }
 
-TEST_F(AdaExp, OperatorsPrintInAdaSpelling) {
+TEST_F(AdaRecords, OperatorsPrintInAdaSpelling) {
   Exp x;
   x.op(BINOP_MOD);
   x.lit(7);
@@ -184,7 +184,7 @@ TEST_F(AdaExp, OperatorsPrintInAdaSpelling) {
   EXPECT_EQ(printed(y), "not (1 /= 2)");
 }
 
-TEST_F(AdaExp, OpcodeNames) {
+TEST_F(AdaRecords, OpcodeNames) {
   const exp_descriptor *d = &ada_exp_descriptor;
   EXPECT_STREQ(d->op_name(static_cast<exp_opcode>(BINOP_IN_BOUNDS)), "BINOP_IN_BOUNDS");
   EXPECT_STREQ(d->op_name(static_cast<exp_opcode>(OP_ATR_VAL)), "OP_ATR_VAL");
@@ -194,7 +194,7 @@ TEST_F(AdaExp, OpcodeNames) {
   EXPECT_STREQ(d->op_name(BINOP_ADD), "BINOP_ADD");
 }
 
-TEST_F(AdaExp, Dump) {
+TEST_F(AdaRecords, Dump) {
   Exp x;
   x.ada3(BINOP_IN_BOUNDS, 2);
   x.lit(5);
@@ -214,7 +214,7 @@ TEST_F(AdaExp, Dump) {
 
 // A record measured from its last element (as the parser does before the
 // expression is put in prefix order) and from its first.
-TEST_F(AdaExp, RecordLengths) {
+TEST_F(AdaRecords, RecordLengths) {
   struct Case {
     int opcode;
     bool inline_count;
@@ -270,7 +270,7 @@ TEST_F(AdaExp, RecordLengths) {
   xfree(e);
 }
 
-TEST_F(AdaExp, DamagedCountsAreMeasuredShort) {
+TEST_F(AdaRecords, DamagedCountsAreMeasuredShort) {
   Exp x;
   x.ada3(OP_AGGREGATE, 1000000);
   expression *e = x.make();
