@@ -8,7 +8,9 @@
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/interim.h"
+#include "kvt/exceptions.h"
 #include "kvt/lang/expression.h"
+#include "kvt/lang/language.h"
 #include "kvt/source/symsearch.h"
 #include "kvt/value/kvttypes.h"
 
@@ -24,6 +26,13 @@ static const char kvt_completer_quote_characters[] = "'";
 const char *get_kvt_completer_quote_characters(void) { return kvt_completer_quote_characters; }
 
 static void set_word_break(const char *chars) { rl_completer_word_break_characters = chars; }
+
+// The current language's word-break characters.
+static const char *language_word_break_characters(void) {
+  if (current_language != nullptr && current_language->la_word_break_characters != nullptr)
+    return current_language->la_word_break_characters();
+  return default_word_break_characters();
+}
 
 char **noop_completer(cmd_list_element *, char *, char *) { return nullptr; }
 
@@ -83,7 +92,7 @@ static size_t completion_count(char **list) {
 char **location_completer(cmd_list_element *, char *text, char *word) {
   char *colon = nullptr;
   char *symbol_start = text;
-  const char *breaks = default_word_break_characters();
+  const char *breaks = language_word_break_characters();
   char *p;
   for (p = text; *p != '\0'; ++p) {
     if (*p == '\\' && p[1] == '\'')
@@ -174,7 +183,15 @@ static void add_struct_fields(type *t, const char *name, size_t namelen,
 // Expressions: members after "." or "->", else as a location.
 char **expression_completer(cmd_list_element *ignore, char *text, char *word) {
   char *fieldname = nullptr;
-  type *t = parse_field_expression(text, &fieldname);
+  type *t = nullptr;
+  // A text that does not parse has nothing to complete.
+  kvt_exception e = kvt_catch(uiout, mask_error, [&] { t = parse_field_expression(text, &fieldname); });
+  if (e.reason < 0) {
+    xfree(fieldname);
+    char **none = static_cast<char **>(xmalloc(sizeof(char *)));
+    none[0] = nullptr;
+    return none;
+  }
   if (fieldname != nullptr && t != nullptr) {
     for (;;) {
       t = check_typedef(t);
@@ -209,7 +226,7 @@ static char **complete_line_internal(const char *text, char *line_buffer, int po
   char *tmp_command, *p;
   cmd_list_element *c, *result_list;
 
-  set_word_break(default_word_break_characters());
+  set_word_break(language_word_break_characters());
 
   tmp_command = static_cast<char *>(alloca(point + 1));
   p = tmp_command;
@@ -345,7 +362,7 @@ char *skip_quoted_chars(char *str, const char *quotechars, const char *breakchar
   if (quotechars == nullptr)
     quotechars = kvt_completer_quote_characters;
   if (breakchars == nullptr)
-    breakchars = default_word_break_characters();
+    breakchars = language_word_break_characters();
   for (scan = str; *scan != '\0'; scan++) {
     if (quote_char != '\0') {
       if (*scan == quote_char) {

@@ -42,3 +42,6 @@ for command in ("-list-features", "-kvt-show width"):
     print(f"mi {command}: {records} answers in {dt:.2f} s, {records / dt:,.0f} commands/s")
 PY
 bash "$(dirname "$0")/ada-tasks.sh"
+
+# Ada name lookups on 200,000 globals.
+bash "$(dirname "$0")/ada-names.sh"

@@ -15,6 +15,7 @@
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
+#include "kvt/lang/typeprint.h"
 #include "kvt/observer.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symtab.h"
@@ -83,6 +84,304 @@ static const op_print ada_op_print_tab[] = {
     {"'access", UNOP_ADDR, PREC_SUFFIX, 1},
     {"'size", static_cast<exp_opcode>(OP_ATR_SIZE), PREC_SUFFIX, 1},
     {nullptr, OP_NULL, PREC_NULL, 0}};
+
+// ---- The expression descriptor ----
+
+// Counts of inline elements are checked against the record, so that a
+// damaged one is measured short instead of read past its end.
+static int inline_count(const expression *exp, int at, LONGEST limit) {
+  if (at < 0 || at >= exp->nelts)
+    return 0;
+  LONGEST n = exp->elts[at].longconst;
+  return n < 0 || n > limit ? 0 : static_cast<int>(n);
+}
+static int inline_count(const expression *exp, int at) { return inline_count(exp, at, exp->nelts); }
+// The byte count of a text, which its record's elements hold.
+static int text_length(const expression *exp, int at) {
+  return inline_count(exp, at, static_cast<LONGEST>(EXP_ELEM_TO_BYTES(exp->nelts)));
+}
+
+// The length and operand count of Ada opcode OP, with N the count its
+// record carries.
+static bool ada_opcode_length(int op, int n, int *oplenp, int *argsp) {
+  switch (op) {
+  case BINOP_IN_BOUNDS:
+    *oplenp = 3;
+    *argsp = 2;
+    return true;
+  case TERNOP_IN_RANGE:
+  case OP_ATR_MAX:
+  case OP_ATR_MIN:
+    *oplenp = 1;
+    *argsp = 3;
+    return true;
+  case OP_ATR_FIRST:
+  case OP_ATR_LAST:
+  case OP_ATR_LENGTH:
+  case OP_ATR_IMAGE:
+  case OP_ATR_POS:
+  case OP_ATR_VAL:
+  case OP_DISCRETE_RANGE:
+    *oplenp = 1;
+    *argsp = 2;
+    return true;
+  case OP_ATR_MODULUS:
+  case OP_ATR_SIZE:
+  case OP_ATR_TAG:
+  case OP_OTHERS:
+    *oplenp = 1;
+    *argsp = 1;
+    return true;
+  case UNOP_QUAL:
+  case UNOP_IN_RANGE:
+  case OP_POSITIONAL:
+    *oplenp = 3;
+    *argsp = 1;
+    return true;
+  case OP_AGGREGATE:
+    *oplenp = 3;
+    *argsp = n;
+    return true;
+  case OP_CHOICES:
+    *oplenp = 3;
+    *argsp = n + 1;
+    return true;
+  default:
+    return false;
+  }
+}
+
+static void ada_operator_length(const expression *exp, int pc, int *oplenp, int *argsp) {
+  if (pc < 1) {
+    *oplenp = *argsp = 0;
+    return;
+  }
+  int op = exp->elts[pc - 1].opcode;
+  if (op == OP_VAR_VALUE) {
+    *oplenp = 4;
+    *argsp = 0;
+    return;
+  }
+  if (!ada_opcode_length(op, inline_count(exp, pc - 2), oplenp, argsp))
+    operator_length_standard(exp, pc, oplenp, argsp);
+}
+
+void ada_forward_operator_length(const expression *exp, int pc, int *oplenp, int *argsp) {
+  int op = exp->elts[pc].opcode;
+  switch (op) {
+  case OP_VAR_VALUE:
+    *oplenp = 4;
+    *argsp = 0;
+    return;
+  case OP_STRING:
+  case OP_NAME: {
+    int len = text_length(exp, pc + 1);
+    *oplenp = 4 + static_cast<int>(BYTES_TO_EXP_ELEM(len + 1));
+    *argsp = 0;
+    return;
+  }
+  default:
+    if (!ada_opcode_length(op, inline_count(exp, pc + 1), oplenp, argsp))
+      *oplenp = *argsp = 0;
+    return;
+  }
+}
+
+static int ada_operator_check(expression *exp, int pos,
+                              int (*objfile_func)(objfile *objfile, void *data), void *data) {
+  const union exp_element *const elts = exp->elts;
+  switch (static_cast<int>(elts[pos].opcode)) {
+  case UNOP_IN_RANGE:
+  case UNOP_QUAL: {
+    type *t = elts[pos + 1].type;
+    if (t != nullptr && TYPE_OBJFILE(t) != nullptr && objfile_func(TYPE_OBJFILE(t), data))
+      return 1;
+    return 0;
+  }
+  default:
+    return operator_check_standard(exp, pos, objfile_func, data);
+  }
+}
+
+static const char *const ada_opcode_names[] = {
+    "BINOP_IN_BOUNDS", "TERNOP_IN_RANGE", "OP_ATR_FIRST",  "OP_ATR_LAST",    "OP_ATR_LENGTH",
+    "OP_ATR_IMAGE",    "OP_ATR_MAX",      "OP_ATR_MIN",    "OP_ATR_MODULUS", "OP_ATR_POS",
+    "OP_ATR_SIZE",     "OP_ATR_TAG",      "OP_ATR_VAL",    "UNOP_QUAL",      "UNOP_IN_RANGE",
+    "OP_AGGREGATE",    "OP_OTHERS",       "OP_CHOICES",    "OP_POSITIONAL",  "OP_DISCRETE_RANGE"};
+static_assert(sizeof ada_opcode_names / sizeof ada_opcode_names[0] == static_cast<size_t>(OP_ADA_LAST) - static_cast<size_t>(OP_EXTENDED0),
+              "one name per Ada opcode");
+
+static const char *ada_op_name(enum exp_opcode opcode) {
+  int n = static_cast<int>(opcode);
+  if (n >= OP_EXTENDED0 && n < OP_ADA_LAST)
+    return ada_opcode_names[n - OP_EXTENDED0];
+  switch (opcode) {
+  case OP_VAR_VALUE:
+    return "OP_VAR_VALUE";
+  case OP_NAME:
+    return "OP_NAME";
+  default:
+    return op_name_standard(opcode);
+  }
+}
+
+static void ada_print_subexp(expression *exp, int *pos, ui_file *stream, enum precedence prec) {
+  int oplen, nargs;
+  int pc = *pos;
+  int op = exp->elts[pc].opcode;
+  ada_forward_operator_length(exp, pc, &oplen, &nargs);
+  *pos += oplen;
+  switch (op) {
+  default:
+    *pos -= oplen;
+    print_subexp_standard(exp, pos, stream, prec);
+    return;
+  case OP_VAR_VALUE:
+    fputs_filtered(SYMBOL_NATURAL_NAME(exp->elts[pc + 2].symbol), stream);
+    return;
+  case BINOP_IN_BOUNDS:
+    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    fputs_filtered(" in ", stream);
+    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    fputs_filtered("'range", stream);
+    if (exp->elts[pc + 1].longconst > 1)
+      fprintf_filtered(stream, "(%ld)", static_cast<long>(exp->elts[pc + 1].longconst));
+    return;
+  case TERNOP_IN_RANGE:
+    if (prec >= PREC_EQUAL)
+      fputs_filtered("(", stream);
+    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    fputs_filtered(" in ", stream);
+    print_subexp(exp, pos, stream, PREC_EQUAL);
+    fputs_filtered(" .. ", stream);
+    print_subexp(exp, pos, stream, PREC_EQUAL);
+    if (prec >= PREC_EQUAL)
+      fputs_filtered(")", stream);
+    return;
+  case OP_ATR_FIRST:
+  case OP_ATR_LAST:
+  case OP_ATR_LENGTH:
+  case OP_ATR_IMAGE:
+  case OP_ATR_MAX:
+  case OP_ATR_MIN:
+  case OP_ATR_MODULUS:
+  case OP_ATR_POS:
+  case OP_ATR_SIZE:
+  case OP_ATR_TAG:
+  case OP_ATR_VAL:
+    if (*pos < exp->nelts && exp->elts[*pos].opcode == OP_TYPE) {
+      type *t = exp->elts[*pos + 1].type;
+      if (TYPE_CODE(t) != TYPE_CODE_VOID)
+        current_language->la_print_type(t, "", stream, 0, 0);
+      *pos += 3;
+    } else {
+      print_subexp(exp, pos, stream, PREC_SUFFIX);
+    }
+    fprintf_filtered(stream, "'%s", ada_attribute_name(static_cast<exp_opcode>(op)));
+    if (nargs > 1) {
+      for (int tem = 1; tem < nargs; tem++) {
+        fputs_filtered(tem == 1 ? " (" : ", ", stream);
+        print_subexp(exp, pos, stream, PREC_ABOVE_COMMA);
+      }
+      fputs_filtered(")", stream);
+    }
+    return;
+  case UNOP_QUAL:
+    type_print(exp->elts[pc + 1].type, "", stream, 0);
+    fputs_filtered("'(", stream);
+    print_subexp(exp, pos, stream, PREC_PREFIX);
+    fputs_filtered(")", stream);
+    return;
+  case UNOP_IN_RANGE:
+    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    fputs_filtered(" in ", stream);
+    current_language->la_print_type(exp->elts[pc + 1].type, "", stream, 1, 0);
+    return;
+  case OP_DISCRETE_RANGE:
+    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    fputs_filtered("..", stream);
+    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    return;
+  case OP_OTHERS:
+    fputs_filtered("others => ", stream);
+    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    return;
+  case OP_CHOICES:
+    for (int i = 0; i < nargs - 1; i++) {
+      if (i > 0)
+        fputs_filtered("|", stream);
+      print_subexp(exp, pos, stream, PREC_SUFFIX);
+    }
+    fputs_filtered(" => ", stream);
+    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    return;
+  case OP_POSITIONAL:
+    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    return;
+  case OP_AGGREGATE:
+    fputs_filtered("(", stream);
+    for (int i = 0; i < nargs; i++) {
+      if (i > 0)
+        fputs_filtered(", ", stream);
+      print_subexp(exp, pos, stream, PREC_SUFFIX);
+    }
+    fputs_filtered(")", stream);
+    return;
+  }
+}
+
+static int ada_dump_subexp_body(expression *exp, ui_file *stream, int elt) {
+  int oplen, nargs;
+  int op = exp->elts[elt].opcode;
+  ada_forward_operator_length(exp, elt, &oplen, &nargs);
+  switch (op) {
+  default:
+    return dump_subexp_body_standard(exp, stream, elt);
+  case OP_STRING:
+  case OP_NAME:
+    fprintf_filtered(stream, "Text: `%.*s'", text_length(exp, elt + 1),
+                     &exp->elts[elt + 2].string);
+    break;
+  case BINOP_IN_BOUNDS:
+    fprintf_filtered(stream, " (%d)", static_cast<int>(exp->elts[elt + 1].longconst));
+    break;
+  case UNOP_IN_RANGE:
+  case UNOP_QUAL:
+    fprintf_filtered(stream, "Type @");
+    kvt_print_host_address(exp->elts[elt + 1].type, stream);
+    fprintf_filtered(stream, " (");
+    type_print(exp->elts[elt + 1].type, nullptr, stream, 0);
+    fprintf_filtered(stream, ")");
+    break;
+  case TERNOP_IN_RANGE:
+  case OP_ATR_FIRST:
+  case OP_ATR_LAST:
+  case OP_ATR_LENGTH:
+  case OP_ATR_IMAGE:
+  case OP_ATR_MAX:
+  case OP_ATR_MIN:
+  case OP_ATR_MODULUS:
+  case OP_ATR_POS:
+  case OP_ATR_SIZE:
+  case OP_ATR_TAG:
+  case OP_ATR_VAL:
+  case OP_AGGREGATE:
+  case OP_OTHERS:
+  case OP_CHOICES:
+  case OP_POSITIONAL:
+  case OP_DISCRETE_RANGE:
+    break;
+  }
+  elt += oplen;
+  for (int i = 0; i < nargs; i++)
+    elt = dump_subexp(exp, stream, elt);
+  return elt;
+}
+
+// Interim: the standard evaluator, until Ada's own takes the slot.
+const exp_descriptor ada_exp_descriptor = {ada_print_subexp,    ada_operator_length,
+                                           ada_operator_check,  ada_op_name,
+                                           ada_dump_subexp_body, evaluate_subexp_standard};
 
 // ---- Primitive types ----
 
@@ -198,10 +497,6 @@ static void ada_executable_changed_observer(void) {
 
 // ---- The record ----
 
-static symbol *ada_lookup_symbol_nonlocal_interim(const char *name, const block *blk, int domain) {
-  return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
-}
-
 static const language_defn ada_language_defn = {
     "ada",
     language_ada,
@@ -210,7 +505,7 @@ static const language_defn ada_language_defn = {
     case_sensitive_on,
     array_row_major,
     macro_expansion_no,
-    &exp_descriptor_standard,
+    &ada_exp_descriptor,
     c_parse,
     c_error,
     null_post_parser,
@@ -223,7 +518,7 @@ static const language_defn ada_language_defn = {
     c_value_print,
     nullptr,
     nullptr,
-    ada_lookup_symbol_nonlocal_interim,
+    ada_lookup_symbol_nonlocal,
     basic_lookup_transparent_type,
     ada_la_decode,
     nullptr,
@@ -231,7 +526,7 @@ static const language_defn ada_language_defn = {
     0,
     1,
     ada_get_kvt_completer_word_break_characters,
-    default_make_symbol_completion_list,
+    ada_make_symbol_completion_list,
     ada_language_arch_info,
     default_print_array_index,
     default_pass_by_reference,

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "kvt/lang/expression.h"
+#include "kvt/symtab/symtab.h"
 
 struct block;
 struct inferior;
+struct minimal_symbol;
 struct kvtarch;
 struct language_arch_info;
 struct symbol;
@@ -68,6 +70,12 @@ struct ada_inferior_data {
 };
 ada_inferior_data *get_ada_inferior_data(inferior *inf);
 
+// The operations on Ada's expression records.
+extern const exp_descriptor ada_exp_descriptor;
+// Measures the operator that starts at PC (a forward walk): its own
+// elements and the number of operand subexpressions after them.
+void ada_forward_operator_length(const expression *exp, int pc, int *oplenp, int *argsp);
+
 const char *ada_attribute_name(enum exp_opcode op);
 // The Ada text of the operator with opcode OP ("\"+\"" for BINOP_ADD).
 const char *ada_decoded_op_name(enum exp_opcode op);
@@ -100,5 +108,62 @@ int wild_match(const char *name, const char *patn);
 int full_match(const char *name, const char *patn);
 int match_name(const char *sym_name, const char *name, int wild);
 int compare_names(const char *string1, const char *string2);
+
+// ---- Lookup, the overload menu and completion (ada-lookup.cc) ----
+// Names given here are already encoded and folded (ada_encode of
+// ada_fold_name), except for ada_lookup_symbol's.
+
+// One definition found: the symbol and the block it was found in (null
+// for symbols found through an object file's index without one).
+struct ada_symbol_info {
+  symbol *sym;
+  const struct block *block;
+};
+
+// Every definition of NAME visible from BLOCK in DOMAIN, useless ones
+// removed, into *RESULTS (which the caller owns); returns their number.
+int ada_lookup_symbol_list(const char *name, const struct block *block, domain_enum domain,
+                           std::vector<ada_symbol_info> *results);
+// The first definition of NAME, its block in *BLOCK_FOUND when asked.
+symbol *ada_lookup_encoded_symbol(const char *name, const struct block *block, domain_enum domain,
+                                  const struct block **block_found);
+// The same for a name as the user typed it.
+symbol *ada_lookup_symbol(const char *name, const struct block *block, domain_enum domain,
+                          int *is_a_field_of_this);
+symbol *ada_lookup_symbol_nonlocal(const char *name, const struct block *block, int domain);
+minimal_symbol *ada_lookup_simple_minsym(const char *name);
+// The plain lookup by C rules, for the run time's own names.
+symbol *standard_lookup(const char *name, const struct block *block, domain_enum domain);
+symbol *ada_find_any_symbol(const char *name);
+type *ada_find_any_type(const char *name);
+// Whether one of the N candidates is neither a function nor an
+// enumeration literal.
+int is_nonfunction(const ada_symbol_info *syms, int n);
+
+// The overload menu: lets the user choose at most MAX_RESULTS of the NSYMS
+// candidates, moves the chosen ones to the front in menu order and returns
+// their number.
+int user_select_syms(ada_symbol_info *syms, int nsyms, int max_results);
+// Reads the user's choice numbers into CHOICES (sorted, without duplicates,
+// as entry indexes) and returns their count.
+int get_selections(int *choices, int n_choices, int max_results, int is_all_choice,
+                   const char *annotation_suffix);
+
+char **ada_make_symbol_completion_list(char *text, char *word);
+
+// The kinds of renaming symbols.
+enum ada_renaming_category {
+  ADA_NOT_RENAMING,
+  ADA_OBJECT_RENAMING,
+  ADA_EXCEPTION_RENAMING,
+  ADA_PACKAGE_RENAMING,
+  ADA_SUBPROGRAM_RENAMING
+};
+// Classifies SYM; for a renaming, the renamed entity's text and length and
+// the renaming expression go to the outputs that are given.
+enum ada_renaming_category ada_parse_renaming(symbol *sym, const char **renamed_entity,
+                                              int *len, const char **renaming_expr);
+// The renaming symbol of entity NAME seen from BLOCK, or null.
+symbol *ada_find_renaming_symbol(const char *name, const struct block *block);
 
 #endif

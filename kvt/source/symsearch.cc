@@ -690,6 +690,8 @@ char **default_make_symbol_completion_list(char *text, char *word) {
 }
 
 char **make_symbol_completion_list(char *text, char *word) {
+  if (current_language != nullptr && current_language->la_make_symbol_completion_list != nullptr)
+    return current_language->la_make_symbol_completion_list(text, word);
   return default_make_symbol_completion_list(text, word);
 }
 
