@@ -314,6 +314,25 @@ bool renumber_one(oxl_link_hash_entry *e, void *data) {
 
 } // namespace
 
+bool _oxl_elf_link_omit_section_dynsym(oxl *output, oxl_link_info *info, oxl_section *p) {
+  elf_link_hash_table *htab = elf_hash_table(info);
+  // Output sections get their ELF types at layout; until then the type
+  // their name gives stands for it.
+  uint32_t type = elf_section_data_of(p)->this_hdr.sh_type;
+  if (type == SHT_NULL)
+    if (const elf_special_section *ss = _oxl_elf_get_sec_type_attr(output, p)) type = ss->type;
+  if (type != SHT_NULL && type != SHT_PROGBITS && type != SHT_NOBITS) return true;
+  if (p == htab->tls_section) return false;
+  if (htab->text_index_section) return p != htab->text_index_section && p != htab->data_index_section;
+  if (htab->dynamic_owner)
+    for (const char *name : {".got", ".got.plt", ".plt"}) {
+      if (strcmp(p->name, name) != 0) continue;
+      oxl_section *ip = oxl_get_section_by_name(htab->dynamic_owner, name);
+      if (ip && (ip->flags & SEC_LINKER_CREATED) && ip->output_section == p) return true;
+    }
+  return false;
+}
+
 uint32_t _oxl_elf_link_renumber_dynsyms(oxl *output, oxl_link_info *info, uint32_t *section_sym_count) {
   uint32_t dynsymcount = 0;
   elf_link_hash_table *htab = elf_hash_table(info);
@@ -321,7 +340,8 @@ uint32_t _oxl_elf_link_renumber_dynsyms(oxl *output, oxl_link_info *info, uint32
     for (oxl_section *p = output->sections; p; p = p->next) {
       elf_section_data *d = elf_section_data_of(p);
       if (!d) continue;
-      if ((p->flags & SEC_EXCLUDE) == 0 && (p->flags & SEC_ALLOC) != 0) d->dynindx = int(++dynsymcount);
+      if ((p->flags & SEC_EXCLUDE) == 0 && (p->flags & SEC_ALLOC) != 0 && !_oxl_elf_link_omit_section_dynsym(output, info, p))
+        d->dynindx = int(++dynsymcount);
       else d->dynindx = 0;
     }
   }

@@ -191,6 +191,8 @@ bool oxl_elf_record_link_assignment(oxl *, oxl_link_info *, const char *name, bo
 bool _oxl_elf_dynamic_symbol_p(elf_link_hash_entry *, oxl_link_info *, bool ignore_protected);
 bool _oxl_elf_symbol_refs_local_p(elf_link_hash_entry *, oxl_link_info *, bool local_protected);
 bool _oxl_elf_hash_symbol(elf_link_hash_entry *);
+// Whether output section P needs no section symbol in ".dynsym".
+bool _oxl_elf_link_omit_section_dynsym(oxl *output, oxl_link_info *, oxl_section *p);
 uint32_t _oxl_elf_link_renumber_dynsyms(oxl *, oxl_link_info *, uint32_t *section_sym_count);
 
 // ------------------------------------------------------------ flags and merging
