@@ -1,7 +1,10 @@
 // Ada arrays: thick and thin array descriptors, their bounds, index-type
 // descriptions, coercion to simple arrays, and packed arrays with the bit
 // moving and unpacking in the target's bit order.
+#include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -436,10 +439,17 @@ long decode_packed_array_bitsize(type *t) {
   if (raw_name == nullptr)
     return 0;
   const char *tail = strstr(raw_name, "___XP");
-  long bits;
+  long bits = -1;
   // The size is the element's: anything past 64 bits or unreadable is a
   // name this reader does not understand.
-  if (tail == nullptr || sscanf(tail + 5, "%ld", &bits) != 1 || bits < 0 || bits > 64) {
+  if (tail != nullptr && isdigit(static_cast<unsigned char>(tail[5]))) {
+    errno = 0;
+    char *end;
+    bits = strtol(tail + 5, &end, 10);
+    if (errno != 0)
+      bits = -1;
+  }
+  if (bits < 0 || bits > 64) {
     adat_lim_warning(_("could not understand bit size information on packed array"));
     return 0;
   }

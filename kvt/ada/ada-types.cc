@@ -42,7 +42,11 @@ int ada_scan_number(const char *str, int k, LONGEST *r, int *new_k) {
     return 0;
   ULONGEST v = 0;
   while (isdigit(static_cast<unsigned char>(str[k]))) {
-    v = v * 10 + static_cast<ULONGEST>(str[k] - '0');
+    ULONGEST d = static_cast<ULONGEST>(str[k] - '0');
+    // A number past 64 bits is no number of this encoding.
+    if (v > (UINT64_MAX - d) / 10)
+      return 0;
+    v = v * 10 + d;
     k++;
   }
   LONGEST rv = static_cast<LONGEST>(v);

@@ -455,15 +455,25 @@ static int print_field_values(type *t, const unsigned char *valaddr, ui_file *st
         int bit_pos = TYPE_FIELD_BITPOS(t, i);
         int bit_size = TYPE_FIELD_BITSIZE(t, i);
         type *ft = TYPE_FIELD_TYPE(t, i);
+        // The field's bits must lie in the record's bytes.
+        if (bit_pos < 0 ||
+            static_cast<long long>(bit_pos) + bit_size > static_cast<long long>(TYPE_LENGTH(t)) * 8)
+          error(_("Packed field lies outside its value."));
         if (TYPE_CODE(ft) == TYPE_CODE_RANGE && TYPE_LOW_BOUND(ft) >= 0)
           TYPE_UNSIGNED(ft) = 1;
         value *v = ada_value_primitive_packed_val(nullptr, valaddr, bit_pos / 8, bit_pos % 8,
                                                   bit_size, ft);
         val_print(ft, value_contents(v), 0, 0, stream, recurse + 1, v, &opts, current_language);
       }
-    } else
+    } else {
+      // A component must lie in the record's bytes, which are all there is.
+      long long end = static_cast<long long>(TYPE_FIELD_BITPOS(t, i)) / 8 +
+                      TYPE_LENGTH(check_typedef(TYPE_FIELD_TYPE(t, i)));
+      if (TYPE_FIELD_BITPOS(t, i) < 0 || end > static_cast<long long>(TYPE_LENGTH(t)))
+        error(_("Component lies outside its record."));
       ada_val_print(TYPE_FIELD_TYPE(t, i), valaddr, TYPE_FIELD_BITPOS(t, i) / 8, 0, stream,
                     recurse + 1, val, &opts);
+    }
     annotate_field_end();
   }
   return comma_needed;

@@ -83,7 +83,8 @@ TEST_F(AdaTypes, NumbersInNames) {
   } cases[] = {
       {"12m", 0, 1, -12, 3}, {"12", 0, 1, 12, 2},     {"x3", 0, 0, 0, 0},
       {"S1R3T5", 1, 1, 1, 2}, {"R3T5", 3, 1, 5, 4}, {"0", 0, 1, 0, 1},
-      {"18446744073709551615", 0, 1, -1, 20},
+      {"18446744073709551615", 0, 1, -1, 20}, {"18446744073709551616", 0, 0, 0, 0},
+      {"99999999999999999999999", 0, 0, 0, 0},
   };
   for (auto &c : cases) {
     LONGEST v = 0;
@@ -352,6 +353,49 @@ TEST_F(AdaTypes, DescriptorBounds) {
   type *i = init_type(TYPE_CODE_INT, 4, 0, "integer", o);
   EXPECT_EQ(ada_array_bound_from_type(i, 1, 0), 0);
   EXPECT_EQ(ada_array_bound_from_type(i, 1, 1), -1);
+  test_objfile_free(o);
+}
+
+TEST_F(AdaTypes, WalksEndOnCycles) {
+  objfile *o = test_objfile_new(le());
+  // Two types that name each other as their descriptive types: a search
+  // for a name on neither ends as not found.
+  type *a = init_type(TYPE_CODE_INT, 4, 0, "a___XP1", o);
+  type *b = init_type(TYPE_CODE_INT, 4, 0, "b", o);
+  allocate_kesh_aux_type(a);
+  allocate_kesh_aux_type(b);
+  TYPE_DESCRIPTIVE_TYPE(a) = b;
+  TYPE_DESCRIPTIVE_TYPE(b) = a;
+  EXPECT_EQ(ada_find_parallel_type_with_name(a, "b"), b);
+  EXPECT_EQ(ada_find_parallel_type_with_name(a, "zzz"), nullptr);
+  EXPECT_EQ(ada_find_parallel_type(b, "___XA"), nullptr);
+  // A record whose only field is a wrapper of itself: lookups end.
+  type *r = init_type(TYPE_CODE_STRUCT, 4, 0, "r", o);
+  TYPE_NFIELDS(r) = 1;
+  TYPE_FIELDS(r) = static_cast<field *>(TYPE_ZALLOC(r, sizeof(field)));
+  TYPE_FIELD_NAME(r, 0) = "REP";
+  TYPE_FIELD_TYPE(r, 0) = r;
+  EXPECT_EQ(find_struct_field("x", r, 0, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ada_lookup_struct_elt_type(r, "x", 0, 1, nullptr), nullptr);
+  const unsigned char bytes[4] = {};
+  value *v = value_from_contents_and_address(r, bytes, 0);
+  EXPECT_EQ(ada_search_struct_field("x", v, 0, r), nullptr);
+  test_objfile_free(o);
+}
+
+TEST_F(AdaTypes, UnpackingReadsOnlyWhatExists) {
+  objfile *o = test_objfile_new(le());
+  type *i = init_type(TYPE_CODE_INT, 4, 0, "integer", o);
+  type *two = init_type(TYPE_CODE_INT, 2, TYPE_FLAG_UNSIGNED, "w", o);
+  // A value with no place in memory has only its two bytes.
+  value *v = value_from_longest(two, 0x1234);
+  EXPECT_EQ(value_as_long(ada_value_primitive_packed_val(v, nullptr, 0, 4, 8, i)), 0x23);
+  EXPECT_EQ(error_of([&] { ada_value_primitive_packed_val(v, nullptr, 1, 4, 8, i); }),
+            "Packed field lies outside its value.");
+  // One in memory reads the rest from the target.
+  put_bytes(0x4000, {0x34, 0x12, 0x56});
+  value *m = value_at(two, 0x4000);
+  EXPECT_EQ(value_as_long(ada_value_primitive_packed_val(m, nullptr, 1, 4, 8, i)), 0x61);
   test_objfile_free(o);
 }
 
