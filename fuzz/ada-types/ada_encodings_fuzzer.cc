@@ -32,17 +32,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i < name.size(); i++)
       ada_scan_number(n, static_cast<int>(i), &v, &k);
   });
-  // Types named by the input, of each kind the encodings are read from.
-  type *base = builtin_type(arch)->builtin_int;
-  type *range = create_range_type(alloc_type_arch(arch), base, 1, 10);
-  TYPE_NAME(range) = n;
-  type *integer = arch_integer_type(arch, 32, 0, n);
-  type *uni = arch_composite_type(arch, n, TYPE_CODE_UNION);
-  append_composite_type_field(uni, n, base);
-  append_composite_type_field(uni, "S1R3T5O", base);
-  type *rec = arch_composite_type(arch, "r", TYPE_CODE_STRUCT);
-  append_composite_type_field(rec, "disc", base);
-  append_composite_type_field(rec, "v", uni);
+  // Types named by the input, of each kind the encodings are read from;
+  // made once (an architecture's types live as long as it does) and
+  // renamed for each input.
+  static type *base, *range, *integer, *uni, *rec;
+  if (base == nullptr) {
+    base = builtin_type(arch)->builtin_int;
+    range = create_range_type(alloc_type_arch(arch), base, 1, 10);
+    integer = arch_integer_type(arch, 32, 0, "i");
+    uni = arch_composite_type(arch, "u", TYPE_CODE_UNION);
+    append_composite_type_field(uni, "f", base);
+    append_composite_type_field(uni, "S1R3T5O", base);
+    rec = arch_composite_type(arch, "r", TYPE_CODE_STRUCT);
+    append_composite_type_field(rec, "disc", base);
+    append_composite_type_field(rec, "v", uni);
+  }
+  TYPE_NAME(range) = TYPE_NAME(integer) = TYPE_NAME(uni) = n;
+  TYPE_FIELD_NAME(uni, 0) = n;
   for (type *t : {range, integer, uni, rec}) {
     kvt_catch(uiout, mask_all, [&] {
       decoded_type_name(t);
@@ -69,5 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   });
   ui_file_rewind(kvt_stdout);
   ui_file_rewind(kvt_stderr);
+  // The name is this input's: nothing keeps it past the run.
+  TYPE_NAME(range) = TYPE_NAME(integer) = TYPE_NAME(uni) = "x";
+  TYPE_FIELD_NAME(uni, 0) = "x";
   return 0;
 }
