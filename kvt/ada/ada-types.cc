@@ -15,6 +15,7 @@
 #include "kvt/lang/language.h"
 #include "kvt/lang/typeprint.h"
 #include "kvt/symtab/symtab.h"
+#include "kvt/target/inferior.h"
 #include "kvt/target/target.h"
 #include "kvt/ui-file.h"
 #include "kvt/value/kvttypes.h"
@@ -1075,7 +1076,11 @@ static const char *ada_tag_name_1(value *tag) {
     name_val = ada_value_struct_elt(tsd, "expanded_name", 1);
   else {
     layout = 1;
-    type *tsd_type = adat_find_any_type("ada__tags__type_specific_data");
+    // Looked up once for the inferior; dropped with it.
+    ada_inferior_data *data = get_ada_inferior_data(current_inferior());
+    if (data->tsd_type == nullptr)
+      data->tsd_type = adat_find_any_type("ada__tags__type_specific_data");
+    type *tsd_type = data->tsd_type;
     if (tsd_type == nullptr)
       return nullptr;
     value *p = value_cast(lookup_pointer_type(lookup_pointer_type(tsd_type)), tag);

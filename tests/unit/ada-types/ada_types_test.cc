@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <deque>
+#include <tuple>
 
 #include "kvt/ada/ada-types.h"
 #include "kvt/lang/valprint.h"
@@ -396,6 +397,103 @@ TEST_F(AdaTypes, UnpackingReadsOnlyWhatExists) {
   put_bytes(0x4000, {0x34, 0x12, 0x56});
   value *m = value_at(two, 0x4000);
   EXPECT_EQ(value_as_long(ada_value_primitive_packed_val(m, nullptr, 1, 4, 8, i)), 0x61);
+  test_objfile_free(o);
+}
+
+// A template record of the given fields (name, type, bit position
+// relative to the aligned running offset), of alignment ALIGN bytes.
+type *template_of(objfile *o, const char *name, unsigned align,
+                  std::initializer_list<std::tuple<const char *, type *, int>> fields) {
+  type *t = init_type(TYPE_CODE_STRUCT, align, 0, name, o);
+  TYPE_NFIELDS(t) = static_cast<short>(fields.size());
+  TYPE_FIELDS(t) = static_cast<field *>(TYPE_ZALLOC(t, fields.size() * sizeof(field)));
+  int k = 0;
+  for (auto &[fname, ftype, bitpos] : fields) {
+    TYPE_FIELD_NAME(t, k) = fname;
+    TYPE_FIELD_TYPE(t, k) = ftype;
+    SET_FIELD_BITPOS(TYPE_FIELD(t, k), bitpos);
+    k++;
+  }
+  return t;
+}
+
+TEST_F(AdaTypes, TemplateFieldAlignment) {
+  objfile *o = test_objfile_new(le());
+  type *c = init_type(TYPE_CODE_INT, 1, 0, "character", o);
+  type *i = init_type(TYPE_CODE_INT, 4, 0, "integer", o);
+  // Each field after a one-byte one: ___XVA4 aligns to 32 bits, ___XVA16
+  // to 128, a name ending in a digit without the pattern to a byte, one
+  // ending in a letter not at all.
+  struct {
+    const char *name;
+    int bitpos;
+  } cases[] = {{"x___XVA4", 32}, {"x___XVA16", 128}, {"x4", 8}, {"x", 8}, {"___XVA4", 8}};
+  for (auto &cs : cases) {
+    type *t = template_of(o, "t___XVE", 4, {{"c", c, 0}, {cs.name, i, 0}});
+    const unsigned char bytes[32] = {};
+    type *f = ada_template_to_fixed_record_type_1(t, bytes, 0, nullptr, 1);
+    ASSERT_EQ(TYPE_NFIELDS(f), 2) << cs.name;
+    EXPECT_EQ(TYPE_FIELD_BITPOS(f, 1), cs.bitpos) << cs.name;
+    EXPECT_TRUE(TYPE_FIXED_INSTANCE_P(f));
+    EXPECT_EQ(TYPE_LENGTH(f) % 4, 0u) << cs.name;
+  }
+  // A field that is not byte-aligned keeps its bit size, and a template
+  // of alignment 0 warns and keeps the laid-out length.
+  type *t0 = template_of(o, "z___XVE", 0, {{"c", c, 0}});
+  const unsigned char bytes[4] = {};
+  type *f0 = ada_template_to_fixed_record_type_1(t0, bytes, 0, nullptr, 1);
+  EXPECT_EQ(TYPE_LENGTH(f0), 1u);
+  EXPECT_EQ(warnings(), "\nwarning: Invalid type size for `z___XVE' detected: 0.\n");
+  test_objfile_free(o);
+}
+
+TEST_F(AdaTypes, PackedElementSizes) {
+  objfile *o = test_objfile_new(le());
+  struct {
+    const char *name;
+    long bits;
+    bool warns;
+  } cases[] = {{"p___XP3", 3, false},   {"p___XP12", 12, false}, {"p___XP", 0, true},
+               {"p___XPx", 0, true},    {"p___XP65", 0, true},
+               {"p___XP99999999999999999999", 0, true}};
+  for (auto &c : cases) {
+    type *t = init_type(TYPE_CODE_INT, 4, TYPE_FLAG_UNSIGNED, c.name, o);
+    EXPECT_EQ(decode_packed_array_bitsize(t), c.bits) << c.name;
+    std::string w = warnings();
+    EXPECT_EQ(w.find("could not understand bit size information on packed array") !=
+                  std::string::npos,
+              c.warns)
+        << c.name << ": " << w;
+  }
+  test_objfile_free(o);
+}
+
+TEST_F(AdaTypes, VariantBranches) {
+  objfile *o = test_objfile_new(le());
+  type *i = init_type(TYPE_CODE_INT, 4, 0, "integer", o);
+  type *branch = template_of(o, "b", 4, {{"x", i, 0}});
+  TYPE_NAME(branch) = nullptr;
+  type *u = template_of(o, "r___disc___XVN", 4, {{"O", branch, 0}, {"S7", branch, 0}});
+  TYPE_MAIN_TYPE(u)->code = TYPE_CODE_UNION;
+  type *r = template_of(o, "r", 8, {{"disc", i, 0}, {"v", u, 32}});
+  // An others clause before the matching branch does not win.
+  const unsigned char seven[8] = {7, 0, 0, 0, 1, 0, 0, 0};
+  EXPECT_EQ(ada_which_variant_applies(u, r, seven), 1);
+  const unsigned char three[8] = {3, 0, 0, 0, 1, 0, 0, 0};
+  EXPECT_EQ(ada_which_variant_applies(u, r, three), 0);
+  // Without an others clause a value no branch holds gives the empty
+  // record, and the record shrinks by the variant part.
+  TYPE_FIELD_NAME(u, 0) = "S1";
+  EXPECT_EQ(ada_which_variant_applies(u, r, three), -1);
+  type *f = to_fixed_record_type(r, three, 0, nullptr);
+  ASSERT_EQ(TYPE_NFIELDS(f), 2);
+  EXPECT_STREQ(TYPE_NAME(TYPE_FIELD_TYPE(f, 1)), "<empty>");
+  EXPECT_EQ(TYPE_LENGTH(TYPE_FIELD_TYPE(f, 1)), 0u);
+  EXPECT_EQ(TYPE_LENGTH(f), 4u);
+  type *g = to_fixed_record_type(r, seven, 0, nullptr);
+  EXPECT_STREQ(TYPE_FIELD_NAME(g, 1), "S");
+  EXPECT_EQ(TYPE_FIELD_TYPE(g, 1), branch);
+  EXPECT_EQ(TYPE_LENGTH(g), 8u);
   test_objfile_free(o);
 }
 
