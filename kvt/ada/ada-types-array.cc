@@ -214,6 +214,34 @@ static value *desc_one_bound(value *bounds, int i, int which) {
                           _("Bad KESH array descriptor bounds"));
 }
 
+// The field of bound WHICH (0 lower, 1 upper) of dimension I (from 1) in
+// the bounds record of descriptor type T, or -1.
+static int bound_field_index(type *t, int i, int which) {
+  int k = 2 * (i - 1) + which;
+  if (k < 0 || k >= 2 * max_bound_dims)
+    error(_("Bad KESH array descriptor bounds"));
+  type *b = desc_base_type(desc_bounds_type(t));
+  if (b == nullptr || TYPE_CODE(b) != TYPE_CODE_STRUCT)
+    error(_("Bad KESH array descriptor bounds"));
+  int f = ada_get_field_index(b, bound_name[k], 1);
+  if (f < 0)
+    error(_("Bad KESH array descriptor bounds"));
+  return f;
+}
+
+int desc_bound_bitpos(type *t, int i, int which) {
+  type *b = desc_base_type(desc_bounds_type(t));
+  return TYPE_FIELD_BITPOS(b, bound_field_index(t, i, which));
+}
+
+int desc_bound_bitsize(type *t, int i, int which) {
+  type *b = desc_base_type(desc_bounds_type(t));
+  int f = bound_field_index(t, i, which);
+  if (TYPE_FIELD_BITSIZE(b, f) > 0)
+    return TYPE_FIELD_BITSIZE(b, f);
+  return 8 * TYPE_LENGTH(ada_check_typedef(TYPE_FIELD_TYPE(b, f)));
+}
+
 // ---- Whole arrays ----
 
 int ada_array_arity(type *t) {

@@ -549,13 +549,6 @@ int ada_is_ignored_field(type *t, int field_num) {
   return 0;
 }
 
-int ada_is_others_clause(type *t, int field_num) {
-  if (!field_index_ok(t, field_num))
-    return 0;
-  const char *name = TYPE_FIELD_NAME(t, field_num);
-  return name != nullptr && name[0] == 'O';
-}
-
 const char *ada_variant_discrim_name(type *type0) {
   static std::string result;
   type *t = type0;

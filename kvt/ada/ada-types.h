@@ -62,6 +62,7 @@ int is_dynamic_field(type *t, int field_num);
 int ada_is_wrapper_field(type *t, int field_num);
 int ada_is_parent_field(type *t, int field_num);
 int ada_is_ignored_field(type *t, int field_num);
+// (ada_is_others_clause is the aggregates' own: kvt/ada/ada-aggregate.cc.)
 int ada_is_others_clause(type *t, int field_num);
 const char *ada_variant_discrim_name(type *type0);
 type *ada_variant_discrim_type(type *var_type, type *outer_type);
@@ -106,6 +107,8 @@ type *desc_data_target_type(type *t);
 int desc_arity(type *t);
 value *desc_bounds(value *arr);
 value *desc_data(value *arr);
+int desc_bound_bitpos(type *t, int i, int which);
+int desc_bound_bitsize(type *t, int i, int which);
 int ada_is_array_descriptor_type(type *t);
 int ada_is_bogus_array_descriptor(type *t);
 int ada_is_simple_array_type(type *t);

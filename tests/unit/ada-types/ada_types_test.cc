@@ -336,6 +336,8 @@ TEST_F(AdaTypes, DescriptorBounds) {
   EXPECT_EQ(ada_array_bound(v, 1, 0), 2);
   EXPECT_EQ(ada_array_bound(v, 1, 1), 4);
   EXPECT_EQ(ada_array_length(v, 1), 3);
+  EXPECT_EQ(desc_bound_bitpos(fat1, 1, 1), 32);
+  EXPECT_EQ(desc_bound_bitsize(fat1, 1, 0), 32);
   const unsigned char null_desc[8] = {};
   value *n = value_from_contents_and_address(fat1, null_desc, 0);
   EXPECT_EQ(ada_type_of_array(n, 1), nullptr);
@@ -350,6 +352,7 @@ TEST_F(AdaTypes, DescriptorBounds) {
   value *v9 = value_from_contents_and_address(fat9, desc9, 0);
   EXPECT_EQ(error_of([&] { ada_array_bound(v9, 9, 0); }), "Bad KESH array descriptor bounds");
   EXPECT_EQ(error_of([&] { ada_type_of_array(v9, 1); }), "Bad KESH array descriptor bounds");
+  EXPECT_EQ(error_of([&] { desc_bound_bitpos(fat9, 9, 1); }), "Bad KESH array descriptor bounds");
   // Not an array: an empty range.
   type *i = init_type(TYPE_CODE_INT, 4, 0, "integer", o);
   EXPECT_EQ(ada_array_bound_from_type(i, 1, 0), 0);
