@@ -3,6 +3,7 @@
 // Ada: the main program's name, whether the program is an Ada program, the
 // attribute and operator names.
 #include "kvt/ada/ada-lang.h"
+#include "kvt/ada/ada-types.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -509,13 +510,13 @@ static const language_defn ada_language_defn = {
     c_parse,
     c_error,
     null_post_parser,
-    c_printchar,
-    c_printstr,
-    c_emit_char,
-    c_print_type,
-    c_print_typedef,
-    c_val_print,
-    c_value_print,
+    ada_printchar,
+    ada_printstr,
+    ada_la_emit_char,
+    ada_print_type,
+    ada_print_typedef,
+    ada_val_print,
+    ada_value_print,
     nullptr,
     nullptr,
     ada_lookup_symbol_nonlocal,
@@ -528,7 +529,7 @@ static const language_defn ada_language_defn = {
     ada_get_kvt_completer_word_break_characters,
     ada_make_symbol_completion_list,
     ada_language_arch_info,
-    default_print_array_index,
+    ada_print_array_index,
     default_pass_by_reference,
     c_get_string,
     LANG_MAGIC};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kvt/ada/ada-types.h"
 #include "kvt/annotate.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cli/cli-cmds.h"
@@ -258,6 +259,9 @@ int common_val_print(value *val, ui_file *stream, int recurse, const value_print
                      const language_defn *language) {
   if (!value_check_printable(val, stream))
     return 0;
+  // Ada values print with the type their contents give them.
+  if (language->la_language == language_ada)
+    val = ada_to_fixed_value(val);
   return val_print(value_type(val), value_contents_for_printing(val), value_embedded_offset(val),
                    value_address(val), stream, recurse, val, options, language);
 }
