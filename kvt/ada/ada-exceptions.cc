@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "kvt/ada/ada-lang.h"
-#include "kvt/ada/ada-tasks-interim.h"
+#include "kvt/ada/ada-lang.h"
+#include "kvt/ada/ada-types.h"
 #include "kvt/annotate.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/breakpoint/breakpoint.h"
@@ -34,7 +35,6 @@
 #include "kvt/ui-out.h"
 #include "kvt/utils.h"
 
-using ada_rt_interim::standard_lookup;
 
 typedef CORE_ADDR(ada_unhandled_exception_name_addr_ftype)(void);
 

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "kvt/ada/ada-exceptions.h"
-#include "kvt/ada/ada-tasks-interim.h"
+#include "kvt/ada/ada-lang.h"
+#include "kvt/ada/ada-types.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/exceptions.h"
@@ -29,10 +30,6 @@
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
 
-using ada_rt_interim::ada_coerce_to_simple_array_ptr;
-using ada_rt_interim::ada_get_field_index;
-using ada_rt_interim::ada_template_to_fixed_record_type_1;
-using ada_rt_interim::standard_lookup;
 
 namespace {
 

@@ -1,30 +1,23 @@
-// Interim forms of what the Ada type modules need of the Ada symbol lookup
-// and the expression evaluator, in the shape of those interfaces: a type or
-// variable found by its encoded name through the ordinary symbol lookup,
-// warnings printed as they come, references and pointers followed with the
-// type of the designated object fixed.
+// What the Ada type modules need of the Ada symbol lookup, through it, and
+// interim forms of what they need of the expression evaluator, in the shape
+// of those interfaces: warnings printed as they come, references and
+// pointers followed with the type of the designated object fixed.
 #include <cctype>
 #include <cstdarg>
 #include <string>
 
+#include "kvt/ada/ada-lang.h"
 #include "kvt/ada/ada-types-internal.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
 
 type *adat_find_any_type(const char *name) {
-  if (name == nullptr)
-    return nullptr;
-  symbol *sym = lookup_symbol(name, nullptr, VAR_DOMAIN, nullptr);
-  if (sym == nullptr || SYMBOL_CLASS(sym) != LOC_TYPEDEF)
-    sym = lookup_symbol(name, nullptr, STRUCT_DOMAIN, nullptr);
-  if (sym != nullptr && SYMBOL_CLASS(sym) == LOC_TYPEDEF)
-    return SYMBOL_TYPE(sym);
-  return nullptr;
+  return name != nullptr ? ada_find_any_type(name) : nullptr;
 }
 
 symbol *adat_lookup_one_variable(const char *name, const block *block) {
-  symbol *sym = lookup_symbol(name, block, VAR_DOMAIN, nullptr);
+  symbol *sym = ada_lookup_encoded_symbol(name, block, VAR_DOMAIN, nullptr);
   if (sym == nullptr || SYMBOL_CLASS(sym) == LOC_TYPEDEF)
     return nullptr;
   return sym;

@@ -143,7 +143,8 @@ TEST_F(AdaRecords, QualifiedAndMembershipOfAType) {
   Exp in;
   in.ada3t(UNOP_IN_RANGE, integer());
   in.lit(5);
-  EXPECT_EQ(printed(in), "5 in integer");
+  // The type of a membership test prints expanded, as ptype shows it.
+  EXPECT_EQ(printed(in), "5 in <4-byte integer>");
 }
 
 TEST_F(AdaRecords, Aggregates) {
