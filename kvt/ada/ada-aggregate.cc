@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kvt/ada/ada-eval.h"
+#include "kvt/ada/ada-resolve-interim.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/exceptions.h"
 #include "kvt/observer.h"
@@ -176,8 +177,14 @@ value *assign_aggregate(value *container, value *lhs, expression *exp, int *pos,
             error(_("Invalid record component association."));
           ada_evaluate_subexp(nullptr, exp, &choice_pos, EVAL_SKIP);
           int ind = 0;
-          if (!find_struct_field(name, lhs_type, 0, nullptr, nullptr, nullptr, nullptr, &ind))
-            error(_("Unknown component name: %s."), name);
+          if (!find_struct_field(name, lhs_type, 0, nullptr, nullptr, nullptr, nullptr, &ind)) {
+            // A name the parser took for a visible variable (pkg.x for x)
+            // still names the component by its last part.
+            const char *last = op == OP_VAR_VALUE ? strrchr(name, '.') : nullptr;
+            if (last == nullptr ||
+                !find_struct_field(last + 1, lhs_type, 0, nullptr, nullptr, nullptr, nullptr, &ind))
+              error(_("Unknown component name: %s."), name);
+          }
           lower = upper = ind;
         }
         if (lower <= upper && (lower < low_index || upper > high_index))
@@ -302,11 +309,6 @@ value *ada_value_subscript(value *arr, int arity, value **ind) {
     elt_type = ada_check_typedef(value_type(elt));
   }
   return elt;
-}
-
-int ada_is_others_clause(type *t, int field_num) {
-  const char *name = TYPE_FIELD_NAME(t, field_num);
-  return name != nullptr && name[0] == 'O';
 }
 
 // ---- Call arguments ----

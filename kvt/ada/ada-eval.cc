@@ -3,6 +3,7 @@
 // arrays, membership tests, the attributes, aggregates outside an
 // assignment, and calls; everything else goes to the standard evaluator.
 #include "kvt/ada/ada-eval.h"
+#include "kvt/ada/ada-resolve-interim.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -835,7 +836,13 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
 
   case OP_ATR_SIZE: {
     (*pos)++;
-    arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
+    // A type prefix (Integer'Size) is only its type: evaluating it as a
+    // value would refuse it.
+    arg1 = ada_evaluate_subexp(
+        nullptr, exp, pos,
+        noside == EVAL_NORMAL && static_cast<int>(exp->elts[*pos].opcode) == OP_TYPE
+            ? EVAL_AVOID_SIDE_EFFECTS
+            : noside);
     if (noside == EVAL_SKIP)
       return placeholder(exp);
     type *t = value_type(arg1);
@@ -898,7 +905,22 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
   arg1 = evaluate_subexp_standard(expect_type, exp, pos, noside);
   if (noside == EVAL_SKIP)
     return arg1;
-  if ((op == OP_LONG || op == OP_DOUBLE) && expect_type != nullptr)
-    return ada_value_cast(expect_type, arg1);
+  // A literal takes the representation of the scalar type expected of it
+  // (Ada's float and fixed-point types differ); an array or record
+  // expected of it is left to the operator to refuse.
+  if ((op == OP_LONG || op == OP_DOUBLE) && expect_type != nullptr) {
+    switch (TYPE_CODE(ada_check_typedef(expect_type))) {
+    case TYPE_CODE_INT:
+    case TYPE_CODE_FLT:
+    case TYPE_CODE_RANGE:
+    case TYPE_CODE_ENUM:
+    case TYPE_CODE_CHAR:
+    case TYPE_CODE_BOOL:
+    case TYPE_CODE_PTR:
+      return ada_value_cast(expect_type, arg1);
+    default:
+      break;
+    }
+  }
   return unwrap_value(arg1);
 }

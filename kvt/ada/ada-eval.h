@@ -43,7 +43,6 @@ value *assign_aggregate(value *container, value *lhs, expression *exp, int *pos,
                         enum noside noside);
 value *ada_value_assign(value *toval, value *fromval);
 value *ada_value_subscript(value *arr, int arity, value **ind);
-int ada_is_others_clause(type *t, int field_num);
 value *ada_convert_actual(value *actual, type *formal_type0);
 value *ensure_lval(value *val);
 ULONGEST value_pointer(value *value, type *t);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kvt/ada/ada-lex.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
@@ -379,10 +380,11 @@ static int ada_dump_subexp_body(expression *exp, ui_file *stream, int elt) {
   return elt;
 }
 
-// Interim: the standard evaluator, until Ada's own takes the slot.
+value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum noside noside);
+
 const exp_descriptor ada_exp_descriptor = {ada_print_subexp,    ada_operator_length,
                                            ada_operator_check,  ada_op_name,
-                                           ada_dump_subexp_body, evaluate_subexp_standard};
+                                           ada_dump_subexp_body, ada_evaluate_subexp};
 
 // ---- Primitive types ----
 
@@ -498,6 +500,10 @@ static void ada_executable_changed_observer(void) {
 
 // ---- The record ----
 
+// The expression modules' entries (kvt/ada/ada-eval.h).
+int ada_parse(void);
+void ada_resolve(expression **expp, int void_context_p);
+
 static const language_defn ada_language_defn = {
     "ada",
     language_ada,
@@ -507,9 +513,9 @@ static const language_defn ada_language_defn = {
     array_row_major,
     macro_expansion_no,
     &ada_exp_descriptor,
-    c_parse,
-    c_error,
-    null_post_parser,
+    ada_parse,
+    ada_error,
+    ada_resolve,
     ada_printchar,
     ada_printstr,
     ada_la_emit_char,

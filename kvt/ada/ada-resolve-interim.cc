@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "kvt/ada/ada-eval.h"
 #include "kvt/exceptions.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symtab.h"
@@ -365,3 +366,60 @@ int desc_bound_bitsize(type *, int, int) { return 0; }
 value *desc_data(value *) { error(_("array descriptors are not supported yet")); }
 
 } // namespace ada_interim
+
+// ---- The expression descriptor's measuring and naming ----
+
+namespace ada_interim {
+
+// The operator whose last element is just before PC, measured backwards.
+static void operator_length_backward(const expression *exp, int pc, int *oplenp, int *argsp) {
+  switch (static_cast<int>(exp->elts[pc - 1].opcode)) {
+  case OP_VAR_VALUE: *oplenp = 4; *argsp = 0; return;
+  case BINOP_IN_BOUNDS: *oplenp = 3; *argsp = 2; return;
+  case TERNOP_IN_RANGE: *oplenp = 1; *argsp = 3; return;
+  case OP_ATR_FIRST: case OP_ATR_LAST: case OP_ATR_LENGTH: case OP_ATR_IMAGE:
+  case OP_ATR_POS: case OP_ATR_VAL:
+    *oplenp = 1; *argsp = 2; return;
+  case OP_ATR_MAX: case OP_ATR_MIN: *oplenp = 1; *argsp = 3; return;
+  case OP_ATR_MODULUS: case OP_ATR_SIZE: case OP_ATR_TAG: *oplenp = 1; *argsp = 1; return;
+  case UNOP_QUAL: case UNOP_IN_RANGE: *oplenp = 3; *argsp = 1; return;
+  case OP_AGGREGATE: *oplenp = 3; *argsp = static_cast<int>(exp->elts[pc - 2].longconst); return;
+  case OP_OTHERS: *oplenp = 1; *argsp = 1; return;
+  case OP_CHOICES:
+    *oplenp = 3;
+    *argsp = static_cast<int>(exp->elts[pc - 2].longconst) + 1;
+    return;
+  case OP_POSITIONAL: *oplenp = 3; *argsp = 1; return;
+  case OP_DISCRETE_RANGE: *oplenp = 1; *argsp = 2; return;
+  default: operator_length_standard(exp, pc, oplenp, argsp);
+  }
+}
+
+static const char *op_name(enum exp_opcode op) {
+  static const char *const names[] = {
+      "BINOP_IN_BOUNDS", "TERNOP_IN_RANGE", "OP_ATR_FIRST",  "OP_ATR_LAST",  "OP_ATR_LENGTH",
+      "OP_ATR_IMAGE",    "OP_ATR_MAX",      "OP_ATR_MIN",    "OP_ATR_MODULUS", "OP_ATR_POS",
+      "OP_ATR_SIZE",     "OP_ATR_TAG",      "OP_ATR_VAL",    "UNOP_QUAL",    "UNOP_IN_RANGE",
+      "OP_AGGREGATE",    "OP_OTHERS",       "OP_CHOICES",    "OP_POSITIONAL", "OP_DISCRETE_RANGE"};
+  int k = static_cast<int>(op) - static_cast<int>(OP_EXTENDED0);
+  if (k >= 0 && k < static_cast<int>(sizeof names / sizeof names[0]))
+    return names[k];
+  return op_name_standard(op);
+}
+
+static int dump_subexp_body(expression *exp, ui_file *stream, int elt) {
+  if (static_cast<int>(exp->elts[elt].opcode) < static_cast<int>(OP_EXTENDED0))
+    return dump_subexp_body_standard(exp, stream, elt);
+  int oplen, nargs;
+  ada_forward_operator_length(exp, elt, &oplen, &nargs);
+  elt += oplen;
+  for (int i = 0; i < nargs; i++)
+    elt = dump_subexp(exp, stream, elt);
+  return elt;
+}
+
+} // namespace ada_interim
+
+const exp_descriptor ada_exp_descriptor_interim = {
+    print_subexp_standard,     ada_interim::operator_length_backward, operator_check_standard,
+    ada_interim::op_name,      ada_interim::dump_subexp_body,        ada_evaluate_subexp};

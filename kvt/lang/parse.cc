@@ -812,8 +812,10 @@ expression *parse_exp_in_context(const char **stringptr, const block *blk, int c
   expout->nelts = expout_ptr;
   expout = static_cast<expression *>(xrealloc(expout, expression_bytes(expout_ptr)));
   expression *result = expout;
-  // From here on the record is the caller's; a failure below frees it.
-  cleanup *free_result = make_cleanup_free_expression(result);
+  // From here on the record is the caller's; a failure below frees it,
+  // or the one the post-parser put in its place.
+  cleanup *free_result = make_cleanup(
+      [](void *p) { free_expression(*static_cast<expression **>(p)); }, &result);
 
   if (expressiondebug)
     dump_raw_expression(result, kvt_stdlog, "before conversion to prefix form");
