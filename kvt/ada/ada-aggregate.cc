@@ -51,6 +51,14 @@ void add_component_interval(LONGEST low, LONGEST high, LONGEST *indices, int *si
 
 // ---- Components ----
 
+// Whether branch FIELD_NUM of the variant part T is its "others" branch
+// (declared with the type services in ada-types.h):
+// such a branch is named from the letter 'O'.
+int ada_is_others_clause(type *t, int field_num) {
+  const char *name = TYPE_FIELD_NAME(t, field_num);
+  return name != nullptr && name[0] == 'O';
+}
+
 static type *array_index_type_of(type *t) { return TYPE_INDEX_TYPE(check_typedef(t)); }
 
 static void assign_component(value *container, value *lhs, LONGEST index, expression *exp,

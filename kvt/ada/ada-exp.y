@@ -42,25 +42,6 @@
 #define YYMALLOC parse_stack_malloc
 #define YYFREE parse_stack_free
 
-// The parser's grown stacks, freed by ada_parse when an error ends the
-// parse half way (the generated parser frees them only when it returns).
-static std::vector<void *> parser_stacks;
-static void *parser_stack_alloc(size_t size) {
-  void *p = xmalloc(size);
-  parser_stacks.push_back(p);
-  return p;
-}
-static void parser_stack_free(void *p) {
-  for (size_t i = 0; i < parser_stacks.size(); i++)
-    if (parser_stacks[i] == p) {
-      parser_stacks.erase(parser_stacks.begin() + static_cast<long>(i));
-      break;
-    }
-  xfree(p);
-}
-#define YYMALLOC parser_stack_alloc
-#define YYFREE parser_stack_free
-
 static void ada_exp_error(const char *msg) { ada_error(msg); }
 
 // Ada's own opcodes follow the standard ones.
@@ -139,7 +120,6 @@ static type *type_system_address(void);
 %right '.' '(' '[' DOT_ID DOT_ALL
 
 %token NEW OTHERS
-
 
 %%
 
@@ -475,7 +455,6 @@ opt_type_prefix :
 			  write_exp_elt_opcode (OP_TYPE); }
 	;
 
-
 primary	:	INT
 			{ write_int ((LONGEST) $1.val, $1.type); }
 	;
@@ -646,9 +625,6 @@ int ada_parse(void) {
     result = ada_exp_parse();
   } catch (...) {
     ada_exp_debug = saved_debug;
-    for (void *p : parser_stacks)
-      xfree(p);
-    parser_stacks.clear();
     throw;
   }
   ada_exp_debug = saved_debug;
