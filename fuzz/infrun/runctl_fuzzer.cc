@@ -4,7 +4,9 @@
 // frame, with counts) run from factorial's entry with main as its caller.
 // Semihosting is off, so the code cannot reach host files, and an interval
 // timer interrupts a command that runs too long, as Ctrl-C would: no input
-// may crash the debugger or keep a command from ending.
+// may crash the debugger or keep a command from ending.  The timer counts
+// the process's own processor time, so a loaded machine does not move the
+// point where a given input is interrupted.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -58,7 +60,7 @@ void arm_timer(bool on) {
     t.it_value.tv_usec = 20000;
     t.it_interval.tv_usec = 5000;
   }
-  setitimer(ITIMER_REAL, &t, nullptr);
+  setitimer(ITIMER_PROF, &t, nullptr);
 }
 
 const char *const kCommands[] = {"stepi", "nexti",   "step",       "next",    "finish",
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     struct sigaction sa {};
     sa.sa_handler = on_alarm;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGALRM, &sa, nullptr);
+    sigaction(SIGPROF, &sa, nullptr);
     run(std::string("file ") + KVT_FIXTURES + "/elf/sample-arm4t.elf");
     run("target sim --swi-support=none");
     run("load");
