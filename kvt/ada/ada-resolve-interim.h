@@ -131,8 +131,4 @@ void move_bits(unsigned char *target, int targ_offset, const unsigned char *sour
 } // namespace ada_interim
 using namespace ada_interim;
 
-// Measures, names and dumps Ada's own opcodes and evaluates with Ada's
-// evaluator, until the language record has its own descriptor.
-extern const exp_descriptor ada_exp_descriptor_interim;
-
 #endif
