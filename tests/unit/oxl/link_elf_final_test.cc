@@ -26,17 +26,35 @@ namespace {
 
 std::vector<std::string> *final_messages;
 
-// %B and %A print the file and section names, the rest as printf.
-void record(const char *format, va_list ap) {
+// %B and %A print the file and section names, the rest as printf.  The
+// library's handler takes the files and sections first, the other
+// arguments after them; the callbacks' einfo takes all in order.
+void record_as(bool files_first, const char *format, va_list ap) {
   std::string out;
   char buf[256];
+  std::vector<std::string> named;
+  if (files_first)
+    for (const char *p = format; *p; p++)
+      if (p[0] == '%' && (p[1] == 'B' || p[1] == 'A')) {
+        if (p[1] == 'B') {
+          oxl *f = va_arg(ap, oxl *);
+          named.push_back(f && f->filename ? f->filename : "(null)");
+        } else {
+          oxl_section *s = va_arg(ap, oxl_section *);
+          named.push_back(s ? s->name : "(null)");
+        }
+        ++p;
+      }
+  size_t next_named = 0;
   for (const char *p = format; *p; p++) {
     if (*p != '%' || !p[1]) {
       out += *p;
       continue;
     }
     char c = *++p;
-    if (c == 'B') {
+    if ((c == 'B' || c == 'A') && files_first) {
+      out += next_named < named.size() ? named[next_named++] : "(null)";
+    } else if (c == 'B') {
       oxl *f = va_arg(ap, oxl *);
       out += f && f->filename ? f->filename : "(null)";
     } else if (c == 'A') {
@@ -65,13 +83,13 @@ void record(const char *format, va_list ap) {
 void record_error(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  record(format, ap);
+  record_as(true, format, ap);
   va_end(ap);
 }
 void record_einfo(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  record(format, ap);
+  record_as(false, format, ap);
   va_end(ap);
 }
 
@@ -302,6 +320,10 @@ protected:
       for (oxl *f = info.input_oxls; f; f = f->link_next) order.push_back(f);
     if (oxl *dynobj = elf_hash_table(&info)->dynamic_owner)
       if (std::find(order.begin(), order.end(), dynobj) == order.end()) order.push_back(dynobj);
+    // The input sections of each name, in link order.
+    std::map<std::string, std::vector<oxl_section *>> by_name;
+    for (oxl *f : order)
+      for (oxl_section *s = f->sections; s; s = s->next) by_name[s->name].push_back(s);
     std::vector<oxl_section *> outs;
     for (const placed &p : layout) {
       // The output keeps the name, not a copy.
@@ -311,16 +333,15 @@ protected:
       if (!osec) return false;
       outs.push_back(osec);
       uint32_t flags = 0;
-      for (oxl *f : order)
-        for (oxl_section *s = f->sections; s; s = s->next) {
-          if (s->output_section || strcmp(s->name, p.name.c_str()) != 0 || (s->flags & SEC_EXCLUDE)) continue;
-          s->output_section = osec;
-          oxl_link_order *o = oxl_new_link_order(output, osec);
-          o->type = oxl_indirect_link_order;
-          o->u.indirect.section = s;
-          flags |= s->flags & (SEC_ALLOC | SEC_LOAD | SEC_READONLY | SEC_CODE | SEC_DATA | SEC_HAS_CONTENTS);
-          if (osec->alignment_power < s->alignment_power) osec->alignment_power = s->alignment_power;
-        }
+      for (oxl_section *s : by_name[p.name]) {
+        if (s->output_section || (s->flags & SEC_EXCLUDE)) continue;
+        s->output_section = osec;
+        oxl_link_order *o = oxl_new_link_order(output, osec);
+        o->type = oxl_indirect_link_order;
+        o->u.indirect.section = s;
+        flags |= s->flags & (SEC_ALLOC | SEC_LOAD | SEC_READONLY | SEC_CODE | SEC_DATA | SEC_HAS_CONTENTS);
+        if (osec->alignment_power < s->alignment_power) osec->alignment_power = s->alignment_power;
+      }
       oxl_set_section_flags(output, osec, flags);
     }
     for (oxl *f : order)
@@ -957,6 +978,142 @@ TEST_F(FinalLink, VersionErrorsOfASharedLink) {
       if (m.find(r.message) != std::string::npos) found = true;
     EXPECT_TRUE(found) << (msgs.empty() ? "no message" : msgs.back());
   }
+}
+
+} // namespace
+
+namespace {
+
+bool has_message(const std::vector<std::string> &msgs, const std::string &text) {
+  for (const std::string &m : msgs)
+    if (m.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// g.o: a COMDAT group "G" of ".text.g" with the local lg, and code in
+// ".text"; with DATA, ".data" holds the address of lg.
+test_elf grouped(bool data) {
+  constexpr uint32_t GROUP_MEMBER = 0x200;
+  std::vector<sec_spec> secs = {{".group", 17, 0, words({1, 2}), {}},
+                                {".text.g", 1, AX | GROUP_MEMBER, words({0xe12fff1e}), {}},
+                                {".text", 1, AX, words({0xe12fff1e}), {}}};
+  secs[0].link = data ? 5 : 4;
+  if (data) secs.push_back({".data", 1, WA, words({0}), {{0, 2, 2}}});
+  test_elf e = make_object(secs, {{"G", 0, 0, LOCAL, NOTYPE, 0, 2}, {"lg", 0, 4, LOCAL, FUNC, 0, 2}});
+  e.sections[0].info = 1;
+  e.sections[0].entsize = 4;
+  return e;
+}
+
+// A reference from kept code to a symbol of a discarded group copy is
+// reported, and resolved to the kept copy; a relocation naming a global
+// symbol the table never entered fails the link.
+TEST_F(FinalLink, ReferencesToDiscardedOrMissingSymbols) {
+  begin();
+  ASSERT_TRUE(add(grouped(false), "g1.o")) << oxl_errmsg(oxl_get_error()) << (msgs.empty() ? "" : msgs[0]);
+  ASSERT_TRUE(add(grouped(true), "g2.o"));
+  ASSERT_EQ(oxl_get_section_by_name(inputs[1], ".text.g")->output_section, oxl_abs_section);
+  ASSERT_TRUE(link({{".text.g", 0x8000}, {".text", 0x8100}, {".data", 0x9000}})) << (msgs.empty() ? "" : msgs[0]);
+  EXPECT_TRUE(has_message(msgs, "`lg' referenced in section `.data' of " + dir +
+                                    "/g2.o: defined in discarded section `.text.g' of " + dir + "/g2.o"))
+      << (msgs.empty() ? "no message" : msgs.back());
+  oxl *f = reopen();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(get32(contents(f, ".data"), 0), 0x8000u);
+
+  TearDown();
+  SetUp();
+  begin();
+  // A local symbol past sh_info gets no table entry.
+  test_elf e = make_object({{".data", 1, WA, words({0}), {{0, 2, 2}}}},
+                           {{"g", 0, 4, GLOBAL, OBJECT, 0, 1}, {"odd", 0, 4, LOCAL, OBJECT, 0, 1}});
+  e.sections[1].info = 1;
+  ASSERT_TRUE(add(e, "x.o"));
+  EXPECT_FALSE(link({{".data", 0x9000}}));
+  EXPECT_EQ(oxl_get_error(), oxl_error_bad_value);
+  EXPECT_TRUE(has_message(msgs, "error: " + dir +
+                                    "/x.o contains a reloc (0x00000202) for section .data that references a "
+                                    "non-existent global symbol"))
+      << (msgs.empty() ? "no message" : msgs.back());
+}
+
+} // namespace
+
+namespace {
+
+// Past 0xff00 output sections the symbol table is followed by
+// ".symtab_shndx": symbols of the sections numbered 0xff00 or more hold
+// SHN_XINDEX and their section numbers go there.  The relocatable output
+// keeps the link light (no segments).
+TEST_F(FinalLink, ManyOutputSectionsGetAnExtendedIndexTable) {
+  const unsigned n = 0xff08;
+  std::vector<sec_spec> secs;
+  for (unsigned i = 0; i < n; i++) secs.push_back({".s" + std::to_string(i), 1, 0, words({i}), {}});
+  info.relocatable = true;
+  info.executable_output = false;
+  begin();
+  ASSERT_TRUE(add(make_object(secs, {{"loc0", 0, 4, LOCAL, OBJECT, 0, 1}, {"in_s0", 0, 4, GLOBAL, OBJECT, 0, 1}}),
+                  "many.o"));
+  // ".s0", which holds the symbols, goes last.
+  std::vector<placed> layout;
+  for (unsigned i = 1; i < n; i++) layout.push_back({secs[i].name, 0});
+  layout.push_back({".s0", 0});
+  ASSERT_TRUE(link(layout)) << (msgs.empty() ? "" : msgs[0]);
+  ASSERT_TRUE(oxl_close(output));
+  output = nullptr;
+
+  FILE *fp = fopen(out_path.c_str(), "rb");
+  ASSERT_TRUE(fp);
+  std::vector<uint8_t> b;
+  uint8_t chunk[65536];
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, fp)) > 0;) b.insert(b.end(), chunk, chunk + got);
+  fclose(fp);
+  auto half = [&](size_t at) { return at + 2 <= b.size() ? uint32_t(b[at] | b[at + 1] << 8) : 0u; };
+  uint32_t shoff = get32(b, 32), shnum = half(48), shstrndx = half(50);
+  if (shnum == 0) shnum = get32(b, shoff + 20);
+  if (shstrndx == 0xffff) shstrndx = get32(b, shoff + 24);
+  ASSERT_LE(size_t(shoff) + 40 * size_t(shnum), b.size());
+  struct raw {
+    std::string name;
+    uint32_t type, offset, size, link;
+  };
+  std::vector<raw> sh;
+  uint32_t names = get32(b, shoff + 40 * shstrndx + 16);
+  std::map<std::string, uint32_t> index;
+  for (uint32_t i = 0; i < shnum; i++) {
+    size_t at = shoff + 40 * size_t(i);
+    uint32_t name = names + get32(b, at);
+    ASSERT_LT(name, b.size());
+    sh.push_back({reinterpret_cast<const char *>(b.data()) + name, get32(b, at + 4), get32(b, at + 16),
+                  get32(b, at + 20), get32(b, at + 24)});
+    index[sh.back().name] = i;
+  }
+  ASSERT_TRUE(index.count(".symtab") && index.count(".symtab_shndx") && index.count(".strtab"));
+  const raw &symtab = sh[index[".symtab"]], &shndx = sh[index[".symtab_shndx"]], &strtab = sh[index[".strtab"]];
+  EXPECT_EQ(index[".s0"], n);
+  EXPECT_EQ(shndx.type, uint32_t(SHT_SYMTAB_SHNDX));
+  EXPECT_EQ(shndx.link, index[".symtab"]);
+  ASSERT_EQ(shndx.size, symtab.size / 4);
+  ASSERT_LE(size_t(shndx.offset) + shndx.size, b.size());
+  // Each symbol's section: its own field, or the extended table's entry.
+  std::map<std::string, uint32_t> sym_section;
+  uint32_t section_symbols_past = 0;
+  for (uint32_t i = 0; i < symtab.size / 16; i++) {
+    size_t at = symtab.offset + 16 * size_t(i);
+    uint32_t st_shndx = half(at + 14), ext = get32(b, shndx.offset + 4 * size_t(i));
+    uint32_t sec = st_shndx == 0xffff ? ext : st_shndx;
+    if (st_shndx != 0xffff) {
+      EXPECT_EQ(ext, 0u) << i;
+    }
+    EXPECT_EQ(st_shndx == 0xffff, sec >= 0xff00) << i;
+    if ((b[at + 12] & 0xf) == SECTION && sec >= 0xff00) ++section_symbols_past;
+    uint32_t name = strtab.offset + get32(b, at);
+    if (get32(b, at) && name < b.size()) sym_section[reinterpret_cast<const char *>(b.data()) + name] = sec;
+  }
+  EXPECT_EQ(sym_section["loc0"], n);
+  EXPECT_EQ(sym_section["in_s0"], n);
+  // Output sections 0xff00 to n have section symbols.
+  EXPECT_EQ(section_symbols_past, n - 0xff00 + 1);
 }
 
 } // namespace
