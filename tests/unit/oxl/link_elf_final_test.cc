@@ -17,6 +17,7 @@
 
 #include "elf_builder.h"
 #include "link_testvec.h"
+#include "oxl_message.h"
 #include "oxl/elf-syms.h"
 #include "oxl/elflink.h"
 #include "oxl/internal.h"
@@ -26,35 +27,18 @@ namespace {
 
 std::vector<std::string> *final_messages;
 
-// %B and %A print the file and section names, the rest as printf.  The
-// library's handler takes the files and sections first, the other
-// arguments after them; the callbacks' einfo takes all in order.
-void record_as(bool files_first, const char *format, va_list ap) {
+// The callbacks' einfo: %B and %A print the file and section names, the
+// rest as printf, all arguments in order.
+void record_in_order(const char *format, va_list ap) {
   std::string out;
   char buf[256];
-  std::vector<std::string> named;
-  if (files_first)
-    for (const char *p = format; *p; p++)
-      if (p[0] == '%' && (p[1] == 'B' || p[1] == 'A')) {
-        if (p[1] == 'B') {
-          oxl *f = va_arg(ap, oxl *);
-          named.push_back(f && f->filename ? f->filename : "(null)");
-        } else {
-          oxl_section *s = va_arg(ap, oxl_section *);
-          named.push_back(s ? s->name : "(null)");
-        }
-        ++p;
-      }
-  size_t next_named = 0;
   for (const char *p = format; *p; p++) {
     if (*p != '%' || !p[1]) {
       out += *p;
       continue;
     }
     char c = *++p;
-    if ((c == 'B' || c == 'A') && files_first) {
-      out += next_named < named.size() ? named[next_named++] : "(null)";
-    } else if (c == 'B') {
+    if (c == 'B') {
       oxl *f = va_arg(ap, oxl *);
       out += f && f->filename ? f->filename : "(null)";
     } else if (c == 'A') {
@@ -83,13 +67,15 @@ void record_as(bool files_first, const char *format, va_list ap) {
 void record_error(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  record_as(true, format, ap);
+  std::string out = oxl_message_text(format, ap);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  final_messages->push_back(out);
   va_end(ap);
 }
 void record_einfo(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  record_as(false, format, ap);
+  record_in_order(format, ap);
   va_end(ap);
 }
 
