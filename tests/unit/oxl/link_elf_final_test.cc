@@ -1103,3 +1103,44 @@ TEST_F(FinalLink, ManyOutputSectionsGetAnExtendedIndexTable) {
 }
 
 } // namespace
+
+namespace {
+
+// A thread-local symbol met as an ordinary one, or the other way round:
+// each pairing of definitions and references has its own text, the TLS
+// side first; the second file fails to add.
+TEST_F(FinalLink, ThreadLocalMismatches) {
+  constexpr uint8_t TLS = 6;
+  constexpr uint32_t TLS_FLAG = 0x400;
+  auto object = [](bool tls, bool defined) {
+    std::vector<sec_spec> secs = {{tls ? ".tdata" : ".data", 1, WA | (tls ? TLS_FLAG : 0u), words({0}), {}}};
+    return make_object(secs, {{"tv", 0, defined ? 4u : 0u, GLOBAL, tls ? TLS : OBJECT, 0, uint16_t(defined ? 1 : 0)}});
+  };
+  struct row {
+    bool first_tls, first_defined, second_defined;
+    const char *text;  // with A for the first file, B for the second
+  };
+  const row rows[] = {
+      {true, true, true, "tv: TLS definition in A section .tdata mismatches non-TLS definition in B section .data"},
+      {false, true, true, "tv: TLS definition in B section .tdata mismatches non-TLS definition in A section .data"},
+      {true, true, false, "tv: TLS definition in A section .tdata mismatches non-TLS reference in B"},
+      {true, false, true, "tv: TLS reference in A mismatches non-TLS definition in B section .data"},
+      {false, false, false, "tv: TLS reference in B mismatches non-TLS reference in A"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.text);
+    TearDown();
+    SetUp();
+    begin();
+    ASSERT_TRUE(add(object(r.first_tls, r.first_defined), "a.o"));
+    msgs.clear();
+    EXPECT_FALSE(add(object(!r.first_tls, r.second_defined), "b.o"));
+    EXPECT_EQ(oxl_get_error(), oxl_error_bad_value);
+    std::string want = r.text;
+    want.replace(want.find(" A"), 2, " " + dir + "/a.o");
+    want.replace(want.find(" B"), 2, " " + dir + "/b.o");
+    EXPECT_TRUE(has_message(msgs, want)) << (msgs.empty() ? "no message" : msgs[0]);
+  }
+}
+
+} // namespace
