@@ -484,7 +484,8 @@ TEST_F(ElfLink, MergedStringsAndConstants) {
   msgs.clear();
   oxl_section *s = sa;
   EXPECT_EQ(_oxl_merged_section_offset(output, &s, elf_section_data_of(sa)->sec_info, 9), 6u);
-  EXPECT_EQ(msgs.size(), 1u);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0], "link/strings_a.o: access beyond end of merged section (9)");
 }
 
 // ------------------------------------------------------------ exception frames
