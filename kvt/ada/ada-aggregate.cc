@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "kvt/ada/ada-eval.h"
-#include "kvt/ada/ada-resolve-interim.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/exceptions.h"
 #include "kvt/observer.h"
@@ -188,7 +187,9 @@ value *assign_aggregate(value *container, value *lhs, expression *exp, int *pos,
           if (!find_struct_field(name, lhs_type, 0, nullptr, nullptr, nullptr, nullptr, &ind)) {
             // A name the parser took for a visible variable (pkg.x for x)
             // still names the component by its last part.
+            // The index counts the fields passed, so it starts again.
             const char *last = op == OP_VAR_VALUE ? strrchr(name, '.') : nullptr;
+            ind = 0;
             if (last == nullptr ||
                 !find_struct_field(last + 1, lhs_type, 0, nullptr, nullptr, nullptr, nullptr, &ind))
               error(_("Unknown component name: %s."), name);

@@ -3,7 +3,6 @@
 // arrays, membership tests, the attributes, aggregates outside an
 // assignment, and calls; everything else goes to the standard evaluator.
 #include "kvt/ada/ada-eval.h"
-#include "kvt/ada/ada-resolve-interim.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -335,7 +334,7 @@ static value *eval_funcall(expression *exp, int *pos, enum noside noside) {
     }
     return unwrap_value(ada_value_subscript(ada_coerce_to_simple_array(fn), nargs, args));
   case TYPE_CODE_PTR: {
-    type *arr_type = to_fixed_array_type(TYPE_TARGET_TYPE(t), nullptr, 1);
+    type *arr_type = to_fixed_array_type(TYPE_TARGET_TYPE(t), nullptr);
     if (noside == EVAL_AVOID_SIDE_EFFECTS) {
       type *elt = ada_array_element_type(arr_type, nargs);
       if (elt == nullptr)
@@ -386,7 +385,7 @@ static value *eval_slice(expression *exp, int *pos, enum noside noside) {
     type *target = TYPE_TARGET_TYPE(at);
     if (high < low || noside == EVAL_AVOID_SIDE_EFFECTS)
       return empty_array(target, low);
-    type *arr_type = to_fixed_array_type(target, nullptr, 1);
+    type *arr_type = to_fixed_array_type(target, nullptr);
     return ada_value_slice_from_ptr(array, arr_type, low, high);
   }
   if (noside == EVAL_AVOID_SIDE_EFFECTS)
