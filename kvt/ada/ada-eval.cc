@@ -820,7 +820,14 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
     t = ada_check_typedef(t);
     if (!ada_is_modular_type(t))
       error(_("'modulus must be applied to modular type"));
-    return value_from_longest(TYPE_TARGET_TYPE(t), static_cast<LONGEST>(ada_modulus(t)));
+    // A modulus of 2 ** N does not fit the N-bit type a modular type is
+    // built on ("mod 256" has a one-byte base): it takes a wider one.
+    type *result = TYPE_TARGET_TYPE(t);
+    ULONGEST modulus = ada_modulus(t);
+    if (TYPE_LENGTH(result) < sizeof(ULONGEST) &&
+        (modulus >> (TYPE_LENGTH(result) * TARGET_CHAR_BIT)) != 0)
+      result = builtin_type(exp->kvtarch)->builtin_unsigned_long_long;
+    return value_from_longest(result, static_cast<LONGEST>(modulus));
   }
 
   case OP_ATR_POS:
