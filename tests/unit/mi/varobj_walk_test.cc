@@ -277,6 +277,34 @@ TEST_F(VarobjWalk, AnAssignmentIsReportedEvenWhenItRestoresTheText) {
   EXPECT_EQ(update(v), "");
 }
 
+// An unchanged number keeps its text without being printed again, but
+// only while the settings it was printed with hold.
+TEST_F(VarobjWalk, HeldTextsFollowThePrintSettings) {
+  varobj *v = root("v", "g_int");
+  varobj *e = root("e", "g_shade");
+  EXPECT_EQ(update(v), "");
+  exec("-interpreter-exec console \"set output-radix 16\"");
+  EXPECT_EQ(update(v), "v!");
+  EXPECT_EQ(value(v), "0xfffe1dc0");
+  EXPECT_EQ(update(v), "");
+  exec("-interpreter-exec console \"set output-radix 10\"");
+  EXPECT_EQ(update(v), "v!");
+  EXPECT_EQ(value(v), "-123456");
+  d.put<int>(addr("g_shade"), -1);
+  EXPECT_EQ(update(e), "e!");
+  EXPECT_EQ(value(e), "SHADE_DARK");
+  // A character's text goes through the character sets as well.
+  varobj *c = root("c", "g_char");
+  EXPECT_EQ(value(c), "65 'A'");
+  exec("-interpreter-exec console \"set target-charset EBCDIC-US\"");
+  EXPECT_EQ(update(c), "c!");
+  EXPECT_NE(value(c), "65 'A'");
+  exec("-interpreter-exec console \"set target-charset auto\"");
+  EXPECT_EQ(update(c), "c!");
+  EXPECT_EQ(value(c), "65 'A'");
+  EXPECT_EQ(update(c), "");
+}
+
 TEST_F(VarobjWalk, NothingBelowARootOutOfScopeIsVisited) {
   exec("-interpreter-exec console \"set $p = &g_outer\"");
   varobj *o = root("o", "*$p");
