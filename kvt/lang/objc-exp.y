@@ -19,15 +19,6 @@
 
 %code requires {
 #include "kvt/lang/parser-defs.h"
-
-/* The number reader, for its tests: INT, FLOAT, or -1 for a malformed
-   literal, with the value and its type.  */
-struct objc_number {
-  LONGEST val;
-  DOUBLEST dval;
-  struct type *type;
-};
-int objc_parse_number(const char *p, int len, int parsed_float, objc_number *out);
 }
 
 %code {
@@ -940,19 +931,6 @@ static int parse_number(const char *p, int len, int parsed_float, OBJC_EXP_STYPE
   putithere->typed_val_int.val = static_cast<LONGEST>(n);
   putithere->typed_val_int.type = unsigned_p || (n & high_bit) ? unsigned_type : signed_type;
   return INT;
-}
-
-int objc_parse_number(const char *p, int len, int parsed_float, objc_number *out) {
-  OBJC_EXP_STYPE v;
-  int tok = parse_number(p, len, parsed_float, &v);
-  if (tok == INT) {
-    out->val = v.typed_val_int.val;
-    out->type = v.typed_val_int.type;
-  } else if (tok == FLOAT) {
-    out->dval = v.typed_val_float.dval;
-    out->type = v.typed_val_float.type;
-  }
-  return tok;
 }
 
 /* ---- The lexer ----  */
