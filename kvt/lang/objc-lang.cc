@@ -634,10 +634,7 @@ static CORE_ADDR read_objc_word(kvtarch *arch, CORE_ADDR addr) {
   return static_cast<CORE_ADDR>(read_memory_unsigned_integer(addr, 4, kvtarch_byte_order(arch)));
 }
 
-// The implementation of SEL found from class CLS up through its
-// superclasses, 0 when there is none.  The walk ends at a class seen
-// before, and a damaged method list ends the search with none.
-static CORE_ADDR find_implementation_from_class(kvtarch *arch, CORE_ADDR cls, CORE_ADDR sel) {
+CORE_ADDR find_implementation_from_class(kvtarch *arch, CORE_ADDR cls, CORE_ADDR sel) {
   std::vector<CORE_ADDR> seen;
   while (cls != 0) {
     if (std::find(seen.begin(), seen.end(), cls) != seen.end())

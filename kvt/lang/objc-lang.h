@@ -53,6 +53,14 @@ value *value_nsstring(kvtarch *arch, const char *ptr, int len);
 // error, when there is none.
 symbol *lookup_struct_typedef(const char *name, const block *blk, int noerr);
 
+// The implementation of the selector SEL found from the class at CLS up
+// through its superclasses in the program's run-time records, 0 when
+// there is none.  The walk ends at a class seen before, a class's table
+// is read to 1024 method lists, and a list of more than 65535 methods is
+// damage that ends the search with none; unreadable records raise the
+// memory error.
+CORE_ADDR find_implementation_from_class(kvtarch *arch, CORE_ADDR cls, CORE_ADDR sel);
+
 // Whether PC lies in one of the run time's message-send functions and
 // where the method it sends to starts (*NEW_PC, 0 when unknown): 0 when
 // PC is in none, in one that sends nowhere, or the method was found; 1
