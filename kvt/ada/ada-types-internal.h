@@ -1,6 +1,6 @@
-// What the Ada type modules share among themselves: the few lookups they
-// need of the name and expression modules, through one place so that the
-// interim forms (ada-types-interim.cc) are swapped in one step.
+// What the Ada type modules share among themselves, with the expression
+// services they use (limited warnings, references and pointers followed
+// with the designated type fixed).
 #ifndef KVT_ADA_ADA_TYPES_INTERNAL_H
 #define KVT_ADA_ADA_TYPES_INTERNAL_H
 
@@ -9,17 +9,11 @@
 
 struct block;
 
-// The type named NAME (encoded) in any domain, or null.
-type *adat_find_any_type(const char *name);
-// The one variable named NAME seen from BLOCK, or null (none, or several).
-symbol *adat_lookup_one_variable(const char *name, const block *block);
-// A warning that at most two of a parsed expression's evaluations print.
-void adat_lim_warning(const char *fmt, ...) KVT_PRINTF(1, 2);
-// The value a reference designates, its type fixed; the value itself when
-// it is no reference.
-value *adat_coerce_ref(value *val);
-// The value a pointer designates, its type fixed.
-value *adat_value_ind(value *val);
+// The evaluator's services (ada-eval.cc), declared here rather than through
+// its header, which brings the expression modules' own names along.
+void lim_warning(const char *format, ...) KVT_PRINTF(1, 2);
+value *ada_coerce_ref(value *val0);
+value *ada_value_ind(value *val0);
 
 // Whether the architecture of T numbers bits from the most significant.
 int adat_bits_big_endian(type *t);

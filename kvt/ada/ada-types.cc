@@ -335,12 +335,14 @@ value *cast_to_fixed(type *t, value *arg) {
 // ---- Range encodings ----
 
 LONGEST get_int_var_value(const char *name, int *flag) {
-  symbol *sym = adat_lookup_one_variable(name, get_selected_block(nullptr));
-  if (sym == nullptr) {
+  std::vector<ada_symbol_info> syms;
+  if (name == nullptr ||
+      ada_lookup_symbol_list(name, get_selected_block(nullptr), VAR_DOMAIN, &syms) != 1 ||
+      SYMBOL_CLASS(syms[0].sym) == LOC_TYPEDEF) {
     *flag = 0;
     return 0;
   }
-  value *v = value_of_variable(sym, nullptr);
+  value *v = value_of_variable(syms[0].sym, syms[0].block);
   *flag = 1;
   return value_as_long(v);
 }
@@ -399,7 +401,7 @@ type *to_fixed_range_type(type *raw_type, value *dval) {
     int ok;
     l = get_int_var_value((prefix + "___L").c_str(), &ok);
     if (!ok) {
-      adat_lim_warning(_("Unknown lower bound, using 1."));
+      lim_warning(_("Unknown lower bound, using 1."));
       l = 1;
     }
   }
@@ -411,7 +413,7 @@ type *to_fixed_range_type(type *raw_type, value *dval) {
     int ok;
     u = get_int_var_value((prefix + "___U").c_str(), &ok);
     if (!ok) {
-      adat_lim_warning(_("Unknown upper bound, using %ld."), static_cast<long>(l));
+      lim_warning(_("Unknown upper bound, using %ld."), static_cast<long>(l));
       u = l;
     }
   }
@@ -471,7 +473,7 @@ type *ada_check_typedef(type *t) {
     if (t == nullptr || TYPE_CODE(t) != TYPE_CODE_ENUM || !TYPE_STUB(t) ||
         TYPE_TAG_NAME(t) == nullptr)
       return t;
-    type *full = adat_find_any_type(TYPE_TAG_NAME(t));
+    type *full = ada_find_any_type(TYPE_TAG_NAME(t));
     if (full == nullptr || full == t)
       return t;
     t = full;
@@ -922,7 +924,7 @@ value *ada_value_struct_elt(value *arg, const char *name, int no_err) {
                              nullptr))
         v = nullptr;
       else if (bit_size != 0) {
-        value *whole = TYPE_CODE(t) == TYPE_CODE_REF ? adat_coerce_ref(arg) : adat_value_ind(arg);
+        value *whole = TYPE_CODE(t) == TYPE_CODE_REF ? ada_coerce_ref(arg) : ada_value_ind(arg);
         v = ada_value_primitive_packed_val(whole, nullptr, byte_offset, bit_offset, bit_size,
                                            field_type);
       } else
@@ -968,7 +970,7 @@ const unsigned char *ada_aligned_value_addr(type *t, const unsigned char *valadd
 // ---- Parallel types ----
 
 type *ada_find_parallel_type_with_name(type *t, const char *name) {
-  if (t == nullptr)
+  if (t == nullptr || name == nullptr)
     return nullptr;
   if (TYPE_SPECIFIC_FIELD(t) == TYPE_SPECIFIC_KESH_STUFF && TYPE_KESH_STUFF(t) != nullptr) {
     // A descriptive-type chain that comes back on itself ends the walk.
@@ -995,10 +997,10 @@ type *ada_find_parallel_type_with_name(type *t, const char *name) {
     }
   not_on_chain:
     if (ada_is_constrained_packed_array_type(t))
-      return adat_find_any_type(name);
+      return ada_find_any_type(name);
     return nullptr;
   }
-  return adat_find_any_type(name);
+  return ada_find_any_type(name);
 }
 
 type *ada_find_parallel_type(type *t, const char *suffix) {
@@ -1021,7 +1023,7 @@ type *ada_get_base_type(type *raw_type) {
   if (ft != nullptr && TYPE_CODE(ft) == TYPE_CODE_REF)
     return TYPE_TARGET_TYPE(ft) != nullptr ? TYPE_TARGET_TYPE(ft) : raw_type;
   const char *fname = TYPE_FIELD_NAME(real_type_namer, 0);
-  type *raw_real_type = fname == nullptr ? nullptr : adat_find_any_type(fname);
+  type *raw_real_type = fname == nullptr ? nullptr : ada_find_any_type(fname);
   return raw_real_type == nullptr ? raw_type : raw_real_type;
 }
 
@@ -1072,7 +1074,7 @@ static const char *ada_tag_name_1(value *tag) {
     // Looked up once for the inferior; dropped with it.
     ada_inferior_data *data = get_ada_inferior_data(current_inferior());
     if (data->tsd_type == nullptr)
-      data->tsd_type = adat_find_any_type("ada__tags__type_specific_data");
+      data->tsd_type = ada_find_any_type("ada__tags__type_specific_data");
     type *tsd_type = data->tsd_type;
     if (tsd_type == nullptr)
       return nullptr;
@@ -1107,7 +1109,7 @@ type *type_from_tag(value *tag) {
   const char *name = ada_tag_name(tag);
   if (name == nullptr)
     return nullptr;
-  return adat_find_any_type(ada_encode(name));
+  return ada_find_any_type(ada_encode(name));
 }
 
 int ada_prefer_type(type *type0, type *type1) {
