@@ -363,9 +363,13 @@ int scan_discrim_bound(const char *str, int k, value *dval, LONGEST *px, int *pn
 
 // A range type over BASE named NAME, allocated like RAW.
 static type *new_range_like(type *raw, type *base, LONGEST low, LONGEST high, const char *name) {
+  fixed_type_key key('R');
+  key.add(raw).add(base).add(low).add(high).add(name);
+  if (type *shared = adat_shared_fixed_type(raw, key))
+    return shared;
   type *r = create_range_type(alloc_type_copy(raw), base, low, high);
   TYPE_NAME(r) = name;
-  return r;
+  return adat_share_fixed_type(raw, key, r);
 }
 
 type *to_fixed_range_type(type *raw_type, value *dval) {
