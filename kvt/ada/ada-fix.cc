@@ -57,22 +57,10 @@ void free_fixed_types(objfile *, void *datum) { delete static_cast<fixed_type_ma
 const struct objfile_data *fixed_types_key =
     register_objfile_data_with_cleanup(nullptr, free_fixed_types);
 
-fixed_type_map *fixed_types_of(const type *owner, bool create) {
-  if (owner == nullptr || !TYPE_OBJFILE_OWNED(owner) || TYPE_OWNER(owner).objfile == nullptr)
-    return nullptr;
-  objfile *o = TYPE_OWNER(owner).objfile;
-  auto *map = static_cast<fixed_type_map *>(objfile_data(o, fixed_types_key));
-  if (map == nullptr && create) {
-    map = new fixed_type_map;
-    set_objfile_data(o, fixed_types_key, map);
-  }
-  return map;
-}
-
 } // namespace
 
 type *adat_shared_fixed_type(const type *owner, const fixed_type_key &key) {
-  fixed_type_map *map = fixed_types_of(owner, false);
+  fixed_type_map *map = adat_owner_data<fixed_type_map>(owner, fixed_types_key);
   if (map == nullptr)
     return nullptr;
   auto it = map->find(key.bytes());
@@ -80,7 +68,7 @@ type *adat_shared_fixed_type(const type *owner, const fixed_type_key &key) {
 }
 
 type *adat_share_fixed_type(const type *owner, const fixed_type_key &key, type *t) {
-  if (fixed_type_map *map = fixed_types_of(owner, true))
+  if (fixed_type_map *map = adat_owner_data<fixed_type_map>(owner, fixed_types_key))
     map->emplace(key.bytes(), t);
   return t;
 }
@@ -521,9 +509,14 @@ static type *ada_to_fixed_type_1(type *t, const unsigned char *valaddr, CORE_ADD
       LONGEST size = get_int_var_value(size_name.c_str(), &xvz_found);
       if (xvz_found && size >= 0 && size <= varsize_limit &&
           static_cast<ULONGEST>(size) != TYPE_LENGTH(fixed_record_type)) {
-        fixed_record_type = copy_type(fixed_record_type);
-        TYPE_LENGTH(fixed_record_type) = static_cast<unsigned>(size);
-        TYPE_STUB(fixed_record_type) = 0;
+        fixed_type_key key('Z');
+        key.add(fixed_record_type).add(size);
+        if (type *shared = adat_shared_fixed_type(fixed_record_type, key))
+          return shared;
+        type *sized = copy_type(fixed_record_type);
+        TYPE_LENGTH(sized) = static_cast<unsigned>(size);
+        TYPE_STUB(sized) = 0;
+        return adat_share_fixed_type(fixed_record_type, key, sized);
       }
     }
     return fixed_record_type;

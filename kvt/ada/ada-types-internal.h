@@ -8,6 +8,8 @@
 
 #include "kvt/ada/ada-lang.h"
 #include "kvt/ada/ada-types.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/value/kvttypes.h"
 
 struct block;
 
@@ -36,6 +38,21 @@ private:
 };
 type *adat_shared_fixed_type(const type *owner, const fixed_type_key &key);
 type *adat_share_fixed_type(const type *owner, const fixed_type_key &key, type *t);
+
+// The record of type T that KEY hangs on the object file owning OWNER (the
+// module's caches of that file's types), made on first use; none for a
+// type the architecture owns.
+template <typename T> T *adat_owner_data(const type *owner, const struct objfile_data *key) {
+  if (owner == nullptr || !TYPE_OBJFILE_OWNED(owner) || TYPE_OWNER(owner).objfile == nullptr)
+    return nullptr;
+  objfile *o = TYPE_OWNER(owner).objfile;
+  T *data = static_cast<T *>(objfile_data(o, key));
+  if (data == nullptr) {
+    data = new T;
+    set_objfile_data(o, key, data);
+  }
+  return data;
+}
 
 // Whether the architecture of T numbers bits from the most significant.
 int adat_bits_big_endian(type *t);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "kvt/ada/ada-types-internal.h"
 #include "kvt/arch/kvtarch.h"
@@ -14,6 +15,8 @@
 #include "kvt/frame/stack.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/typeprint.h"
+#include "kvt/observer.h"
+#include "kvt/symtab/objfiles.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/target.h"
@@ -973,6 +976,48 @@ const unsigned char *ada_aligned_value_addr(type *t, const unsigned char *valadd
 
 // ---- Parallel types ----
 
+// Fixing and printing a value look for the same parallel types by name
+// each time, and most are not there: what a name finds for a type is kept
+// with the object file owning the type, until another object file comes,
+// whose symbols may answer.
+namespace {
+
+struct parallel_names {
+  unsigned generation = 0;
+  std::unordered_map<std::string, type *> found;
+};
+
+unsigned parallel_generation = 0;
+
+void free_parallel_names(objfile *, void *datum) { delete static_cast<parallel_names *>(datum); }
+
+const struct objfile_data *parallel_names_key =
+    register_objfile_data_with_cleanup(nullptr, free_parallel_names);
+
+void forget_parallel_types(objfile *) { parallel_generation++; }
+
+type *find_parallel_by_name(type *t, const char *name) {
+  parallel_names *names = adat_owner_data<parallel_names>(t, parallel_names_key);
+  if (names == nullptr)
+    return ada_find_any_type(name);
+  if (names->generation != parallel_generation) {
+    names->found.clear();
+    names->generation = parallel_generation;
+  }
+  std::string key(reinterpret_cast<const char *>(&t), sizeof t);
+  key += name;
+  auto it = names->found.find(key);
+  if (it != names->found.end())
+    return it->second;
+  type *found = ada_find_any_type(name);
+  names->found.emplace(std::move(key), found);
+  return found;
+}
+
+} // namespace
+
+void _initialize_ada_types(void) { observer_attach_new_objfile(forget_parallel_types); }
+
 type *ada_find_parallel_type_with_name(type *t, const char *name) {
   if (t == nullptr || name == nullptr)
     return nullptr;
@@ -1001,10 +1046,10 @@ type *ada_find_parallel_type_with_name(type *t, const char *name) {
     }
   not_on_chain:
     if (ada_is_constrained_packed_array_type(t))
-      return ada_find_any_type(name);
+      return find_parallel_by_name(t, name);
     return nullptr;
   }
-  return ada_find_any_type(name);
+  return find_parallel_by_name(t, name);
 }
 
 type *ada_find_parallel_type(type *t, const char *suffix) {
