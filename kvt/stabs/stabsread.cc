@@ -38,9 +38,11 @@ struct nat {
 };
 std::vector<nat> noname_undefs;
 
-// Symbols of 'G' stabs waiting for their addresses, by name hash.
-constexpr int HASHSIZE = 127;
+} // namespace
+
 symbol *global_sym_chain[HASHSIZE];
+
+namespace {
 
 const struct objfile_data *builtin_type_key;
 
