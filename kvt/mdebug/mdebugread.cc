@@ -1512,6 +1512,16 @@ int register_number(CORE_ADDR value) {
   return kvtarch_ecoff_reg_to_regnum(get_objfile_arch(mdebug_objfile), static_cast<int>(value));
 }
 
+// Fields not (yet) described by a record read as unnamed ints, so that a
+// member list shorter than its count leaves no field without a type.
+void clear_fields(type *t, int n) {
+  memset(TYPE_FIELDS(t), 0, std::max(1, n) * sizeof(field));
+  for (int i = 0; i < n; i++) {
+    FIELD_TYPE(TYPE_FIELD(t, i)) = objfile_type(mdebug_objfile)->builtin_int;
+    FIELD_NAME(TYPE_FIELD(t, i)) = "";
+  }
+}
+
 // A symbol of the data rule: its class, its block and its type.
 void add_data_symbol(const ecoff_symr &sh, int aux_fd, int bigend, symbol *s, address_class aclass, block *b,
                      const char *name) {
@@ -1758,7 +1768,7 @@ int parse_symbol(const ecoff_symr &sh_in, int aux_fd, const void *ext_sh, long s
     TYPE_LENGTH(t) = static_cast<unsigned>(sh.value);
     TYPE_NFIELDS(t) = nfields;
     TYPE_FIELDS(t) = static_cast<field *>(TYPE_ZALLOC(t, std::max(1, nfields) * sizeof(field)));
-    memset(TYPE_FIELDS(t), 0, std::max(1, nfields) * sizeof(field));
+    clear_fields(t, nfields);
 
     if (code == TYPE_CODE_ENUM) {
       if (TYPE_LENGTH(t) == static_cast<unsigned>(nfields) || TYPE_LENGTH(t) == 0)
@@ -1820,7 +1830,7 @@ int parse_symbol(const ecoff_symr &sh_in, int aux_fd, const void *ext_sh, long s
       type *ftype = top.cur_type;
       if (ftype != nullptr && TYPE_NFIELDS(ftype) == 0 && top.numargs > 0) {
         TYPE_FIELDS(ftype) = static_cast<field *>(TYPE_ZALLOC(ftype, top.numargs * sizeof(field)));
-        memset(TYPE_FIELDS(ftype), 0, top.numargs * sizeof(field));
+        clear_fields(ftype, top.numargs);
         TYPE_NFIELDS(ftype) = top.numargs;
         int iparams = 0;
         dict_iterator iter;
@@ -2312,6 +2322,9 @@ void mdebug_build_psymtabs(objfile *objfile, const ecoff_debug_swap *swap, ecoff
   buildsym_new_init();
   free_header_files();
   init_header_files();
+  // Encapsulated stabs keep their include files in the stabs reader's
+  // state; their strings are the local strings.
+  stabs_objfile_state *stabs = dbx_objfile_state_alloc(objfile);
   if (info->fdr == nullptr) {
     long files = std::max(0L, info->symbolic_header.ifdMax);
     info->fdr = static_cast<ecoff_fdr *>(objfile_pool_alloc(objfile, std::max(1L, files) * sizeof(ecoff_fdr)));
@@ -2320,6 +2333,8 @@ void mdebug_build_psymtabs(objfile *objfile, const ecoff_debug_swap *swap, ecoff
                         info->fdr + i);
   }
   check_symbolic_info();
+  if (info->symbolic_header.issMax > stabs->stringtab_size)
+    stabs->stringtab_size = static_cast<int>(std::min(info->symbolic_header.issMax, long(INT32_MAX)));
   parse_partial_symbols(objfile);
 }
 

@@ -19,7 +19,11 @@ void mipscoff_new_init(objfile *) {
 
 void mipscoff_symfile_init(objfile *) {}
 
-void mipscoff_symfile_finish(objfile *) {}
+// What the stabs of stabs-in-ECOFF files left behind.
+void mipscoff_symfile_finish(objfile *objfile) {
+  if (dbx_objfile_state(objfile) != nullptr)
+    dbx_symfile_finish(objfile);
+}
 
 void mipscoff_symfile_read(objfile *objfile, int) {
   oxl *abfd = objfile->obfd;

@@ -366,6 +366,18 @@ TEST_F(MdebugRead, DamagedInformation) {
       {"small-bss global without .sbss",
        [](program &p) { p.b.external("tiny", 0, 0x3020, stGlobal, scSBss); }, {},
        "small-bss symbol tiny without a \".sbss\" section", nullptr},
+      {"structure whose members are cut off by a foreign end",
+       [](program &p) {
+         mdebug_file &f = p.b.files[0];
+         unsigned t_int = 0;
+         unsigned at = static_cast<unsigned>(f.syms.size());
+         f.add("cut", 8, stBlock, scInfo, at + 5);
+         f.add("x", 0, stMember, scInfo, t_int);
+         f.add("other", 0, stEnd, scInfo);
+         f.add("y", 32, stMember, scInfo, t_int);
+         f.add("cut", 0, stEnd, scInfo);
+       },
+       {}, "int x;", "ptype struct cut"},
       {"forward typedef naming itself",
        [](program &p) {
          // An unnamed typedef whose record says: typedef, defined by me.
