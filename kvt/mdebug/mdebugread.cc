@@ -119,7 +119,7 @@ long cur_sdx;
 mdebug_pending_type **pending_list;
 enum language psymtab_language = language_unknown;
 objfile *mdebug_objfile; // the objfile being read or expanded
-int prev_textlow_not_set_so; // the previous source-file stab number of the scan
+int prev_so_symnum = -10; // the previous source-file stab number of the scan
 bool found_ecoff_debugging_info;
 int n_undef_symbols, n_undef_labels, n_undef_vars, n_undef_procs;
 
@@ -531,11 +531,11 @@ void scan_stabs_file(stabs_scan &sc) {
     case N_SO: {
       text_offset(objfile);
       *sc.textlow_not_set = value == 0 && kvtarch_sofun_address_maybe_missing(sc.arch);
-      if (prev_textlow_not_set_so != symnum - 1) {
+      if (prev_so_symnum != symnum - 1) {
         sc.pst = nullptr;
         sc.includes->clear();
       }
-      prev_textlow_not_set_so = symnum;
+      prev_so_symnum = symnum;
       size_t n = strlen(namestring);
       if (n == 0 || namestring[n - 1] == '/')
         break;

@@ -300,6 +300,31 @@ TEST_F(MdebugRead, StabsInEcoff) {
   EXPECT_EQ(run("whatis ONE"), "type = struct <unknown>\n");
 }
 
+// Stabs the partial scan complains about, each after the program's own.
+TEST_F(MdebugRead, StabsScanComplaints) {
+  struct Case {
+    const char *what;
+    std::function<void(mdebug_file &)> more;
+    const char *complaint;
+  } cases[] = {
+      {"function after the unit's end",
+       [](mdebug_file &f) {
+         f.add("", 0x1010, stNil, scInfo, stab(N_SO));
+         f.add("late:F1", 0x1010, stNil, scInfo, stab(N_FUN));
+       },
+       "function `late' appears to be defined outside of all compilation units"},
+      {"unknown stab type", [](mdebug_file &f) { f.add("odd", 0, stNil, scInfo, stab(0x90)); },
+       "unknown symbol type 0x90"},
+      {"unknown descriptor", [](mdebug_file &f) { f.add("q:Q1", 0, stNil, scInfo, stab(N_LSYM)); },
+       "unknown symbol descriptor `Q'"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out = load_ecoff(stabs_program(c.more));
+    EXPECT_NE(out.find(c.complaint), std::string::npos) << out;
+  }
+}
+
 TEST_F(MdebugRead, ElfMdebugSection) {
   std::string out = load(ecoff_test_open_elf(ecoff_test_elf(make_program().b.build())));
   ASSERT_EQ(out, "");
