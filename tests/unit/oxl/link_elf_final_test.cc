@@ -282,7 +282,11 @@ protected:
     fwrite(b.data(), 1, b.size(), f);
     fclose(f);
     names.push_back(path);
-    oxl *in = oxl_openr(names.back().c_str(), nullptr);
+    return add_file(names.back().c_str());
+  }
+  // An input from the fixtures, or one add wrote; PATH must outlive it.
+  bool add_file(const char *path) {
+    oxl *in = oxl_openr(path, nullptr);
     if (!in || !oxl_check_format(in, oxl_object)) return false;
     inputs.push_back(in);
     link_test_adopt(in);
@@ -1140,6 +1144,88 @@ TEST_F(FinalLink, ThreadLocalMismatches) {
     want.replace(want.find(" A"), 2, " " + dir + "/a.o");
     want.replace(want.find(" B"), 2, " " + dir + "/b.o");
     EXPECT_TRUE(has_message(msgs, want)) << (msgs.empty() ? "no message" : msgs[0]);
+  }
+}
+
+} // namespace
+
+namespace {
+
+const out_sym *find_sym(const std::vector<out_sym> &syms, const std::string &name) {
+  for (const out_sym &x : syms)
+    if (x.name == name) return &x;
+  return nullptr;
+}
+
+// How globals reach the output symbol table: a definition only a shared
+// object has is written undefined and of no size; an undefined weak
+// reference with a strong one elsewhere is global, with weak ones only it
+// stays weak.
+TEST_F(FinalLink, GlobalSymbolBinding) {
+  // libutil.so defines scale (a function of some size).
+  begin();
+  ASSERT_TRUE(add(make_object({{".text", 1, AX, words({0xebfffffe}), {{0, 1, 28}}}, {".data", 1, WA, words({0}), {}}},
+                              {{"scale", 0, 0, GLOBAL, NOTYPE, 0, 0}, {"origin", 0, 4, GLOBAL, OBJECT, 0, 2}}),
+                  "s.o"));
+  ASSERT_TRUE(add_file("elf/libutil-arm4t.so"));
+  ASSERT_TRUE(link({{".hash", 0x100}, {".zuk.hash", 0x400}, {".dynsym", 0x800}, {".dynstr", 0x1000},
+                    {".text", 0x8000}, {".data", 0x9000}, {".dynamic", 0xa000}}))
+      << (msgs.empty() ? "" : msgs.back());
+  oxl *f = reopen();
+  ASSERT_TRUE(f);
+  const out_sym *scale = nullptr;
+  std::vector<out_sym> syms = file_symbols(f, ".symtab", nullptr);
+  scale = find_sym(syms, "scale");
+  ASSERT_TRUE(scale);
+  EXPECT_EQ(scale->shndx, 0u);
+  EXPECT_EQ(scale->bind, unsigned(GLOBAL));
+  elf_internal_shdr *hdr = &elf_tdata(f)->symtab_header;
+  elf_internal_sym *raw = oxl_elf_get_elf_syms(f, hdr, hdr->sh_size / 16, 0, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw[scale - syms.data()].st_size, 0u);
+  free(raw);
+
+  struct row {
+    uint8_t first, second;
+    unsigned bind;
+  };
+  const row rows[] = {{WEAK, GLOBAL, GLOBAL}, {GLOBAL, WEAK, GLOBAL}, {WEAK, WEAK, WEAK}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(int(r.first) * 10 + r.second);
+    TearDown();
+    SetUp();
+    begin();
+    ASSERT_TRUE(add(make_object({{".data", 1, WA, words({0}), {{0, 1, 2}}}}, {{"w", 0, 0, r.first, NOTYPE, 0, 0}}),
+                    "r1.o"));
+    ASSERT_TRUE(add(make_object({{".data", 1, WA, words({0}), {{0, 1, 2}}}}, {{"w", 0, 0, r.second, NOTYPE, 0, 0}}),
+                    "r2.o"));
+    ASSERT_TRUE(link({{".data", 0x9000}})) << (msgs.empty() ? "" : msgs[0]);
+    oxl *g = reopen();
+    ASSERT_TRUE(g);
+    std::vector<out_sym> out = file_symbols(g, ".symtab", nullptr);
+    const out_sym *w = find_sym(out, "w");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->bind, r.bind);
+    EXPECT_EQ(w->shndx, 0u);
+  }
+}
+
+// A hidden definition a shared object needs is an error in a program
+// only: a shared object may keep it to itself.
+TEST_F(FinalLink, HiddenDefinitionNeededByASharedObject) {
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "program");
+    TearDown();
+    SetUp();
+    info.shared_output = shared;
+    info.executable_output = !shared;
+    begin();
+    ASSERT_TRUE(add(make_object({{".data", 1, WA, words({0}), {}}}, {{"origin", 0, 4, GLOBAL, OBJECT, 2, 1}}), "h.o"));
+    ASSERT_TRUE(add_file("elf/libutil-arm4t.so"));
+    bool ok = link({{".hash", 0x100}, {".zuk.hash", 0x400}, {".dynsym", 0x800}, {".dynstr", 0x1000},
+                    {".data", 0x9000}, {".dynamic", 0xa000}});
+    EXPECT_EQ(ok, shared) << (msgs.empty() ? "" : msgs[0]);
+    EXPECT_EQ(has_message(msgs, "out: hidden symbol `origin' in " + dir + "/h.o is referenced by DSO"), !shared);
   }
 }
 
