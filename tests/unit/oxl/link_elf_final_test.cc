@@ -300,9 +300,9 @@ protected:
   // Output sections of LAYOUT take the input sections called so, in input
   // order (or in the order of FROM's files when given); the rest stays out.
   bool link(const std::vector<placed> &layout, const std::vector<oxl *> &from = {},
-            version_node *verdefs = nullptr, const char *soname = nullptr) {
+            version_node *verdefs = nullptr, const char *soname = nullptr, const char *rpath = nullptr) {
     oxl_section *sinterp = nullptr;
-    if (!oxl_elf_size_dynamic_sections(output, soname, nullptr, nullptr, nullptr, nullptr, nullptr, &info, &sinterp,
+    if (!oxl_elf_size_dynamic_sections(output, soname, rpath, nullptr, nullptr, nullptr, nullptr, &info, &sinterp,
                                        verdefs))
       return false;
     std::vector<oxl *> order = from;
@@ -494,6 +494,18 @@ TEST_F(FinalLink, EmittedRelocationsCarryFinalOffsetsAndIndices) {
     // final link stores the address.
     EXPECT_EQ(get32(data, 0), relocatable ? 8u : 0x8008u);
   }
+}
+
+// Emitted relocations naming local symbols need those symbols: stripping
+// them all cannot be done.
+TEST_F(FinalLink, EmittedRelocationsOfLocalsRefuseStrippingAll) {
+  info.strip = strip_all;
+  info.emit_relocations = true;
+  begin();
+  ASSERT_TRUE(add(object_a(), "a.o"));
+  ASSERT_TRUE(add(object_b(), "b.o"));
+  EXPECT_FALSE(link({{".text", 0x8000}, {".data", 0x9000}}));
+  EXPECT_EQ(oxl_get_error(), oxl_error_invalid_operation);
 }
 
 TEST_F(FinalLink, StrippingAllWritesNoSymbols) {
@@ -1226,6 +1238,82 @@ TEST_F(FinalLink, HiddenDefinitionNeededByASharedObject) {
                     {".data", 0x9000}, {".dynamic", 0xa000}});
     EXPECT_EQ(ok, shared) << (msgs.empty() ? "" : msgs[0]);
     EXPECT_EQ(has_message(msgs, "out: hidden symbol `origin' in " + dir + "/h.o is referenced by DSO"), !shared);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The entries of a ".dynamic" up to the first DT_NULL.
+std::map<int32_t, uint32_t> dynamic_entries(const std::vector<uint8_t> &dyn) {
+  std::map<int32_t, uint32_t> tags;
+  for (size_t at = 0; at + 8 <= dyn.size(); at += 8) {
+    int32_t tag = int32_t(get32(dyn, at));
+    if (tag == DT_NULL) break;
+    tags[tag] = get32(dyn, at + 4);
+  }
+  return tags;
+}
+
+// Entries the link's settings decide: DT_RUNPATH only beside DT_RPATH and
+// with the new tags; the DF_1 bits of initialising first, no deleting and
+// no opening dropped in a program; without a SONAME the base version is
+// named after the output file, and without versions the definitions are
+// made only when a default version is asked for.
+TEST_F(FinalLink, DynamicEntriesOfTheLinkSettings) {
+  const std::vector<placed> layout = {{".hash", 0x100}, {".zuk.hash", 0x400}, {".dynsym", 0x800}, {".dynstr", 0x1000},
+                                      {".zuk.version", 0x1800}, {".zuk.version_d", 0x1900}, {".text", 0x2000},
+                                      {".data", 0x2800}, {".dynamic", 0x3000}};
+  struct row {
+    const char *what;
+    bool shared, new_tags, default_version;
+    const char *rpath;
+    uint32_t flags_1;
+    std::vector<int32_t> present, absent;
+    uint32_t want_flags_1;
+  };
+  const row rows[] = {
+      {"old tags", true, false, false, "/r", 0, {DT_RPATH}, {DT_RUNPATH, DT_VERDEF, DT_FLAGS_1}, 0},
+      {"new tags", true, true, false, "/r", 0, {DT_RPATH, DT_RUNPATH}, {}, 0},
+      {"new tags, no path", true, true, false, nullptr, 0, {}, {DT_RPATH, DT_RUNPATH}, 0},
+      {"shared flags", true, false, false, nullptr, 0x69, {DT_FLAGS_1}, {}, 0x69},
+      {"program flags", false, false, false, nullptr, 0x69, {DT_FLAGS_1}, {}, 0x1},
+      {"default version", true, false, true, nullptr, 0, {DT_VERDEF, DT_VERDEFNUM}, {DT_SONAME}, 0},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.what);
+    TearDown();
+    SetUp();
+    info.shared_output = r.shared;
+    info.executable_output = !r.shared;
+    info.new_dynamic_tags = r.new_tags;
+    info.make_default_version = r.default_version;
+    info.dt_flags_1 = r.flags_1;
+    begin();
+    ASSERT_TRUE(add(make_object({{".text", 1, AX, words({0xe12fff1e}), {}}, {".data", 1, WA, words({0}), {}}},
+                                {{"f0", 0, 4, GLOBAL, FUNC, 0, 1}, {"origin", 0, 4, GLOBAL, OBJECT, 0, 2}}),
+                    "f.o"));
+    if (!r.shared) {
+      ASSERT_TRUE(add_file("elf/libutil-arm4t.so"));
+    }
+    ASSERT_TRUE(link(layout, {}, nullptr, nullptr, r.rpath)) << (msgs.empty() ? "" : msgs.back());
+    oxl *f = reopen();
+    ASSERT_TRUE(f);
+    std::map<int32_t, uint32_t> tags = dynamic_entries(contents(f, ".dynamic"));
+    for (int32_t t : r.present) EXPECT_TRUE(tags.count(t)) << std::hex << t;
+    for (int32_t t : r.absent) EXPECT_FALSE(tags.count(t)) << std::hex << t;
+    if (tags.count(DT_FLAGS_1)) {
+      EXPECT_EQ(tags[DT_FLAGS_1], r.want_flags_1);
+    }
+    if (r.default_version) {
+      ASSERT_TRUE(_oxl_elf_slurp_version_tables(f, false));
+      auto *defs = static_cast<elf_internal_verdef *>(elf_tdata(f)->verdefs);
+      ASSERT_TRUE(defs);
+      ASSERT_EQ(elf_tdata(f)->verdef_count, 2u);
+      EXPECT_STREQ(defs[0].vd_nodename, "out");
+      EXPECT_EQ(defs[1].vd_ndx, 2);
+    }
   }
 }
 
