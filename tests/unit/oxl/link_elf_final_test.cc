@@ -1318,3 +1318,31 @@ TEST_F(FinalLink, DynamicEntriesOfTheLinkSettings) {
 }
 
 } // namespace
+
+namespace {
+
+// A dynamic string that ends another shares its bytes, and the entry
+// naming it is rewritten to the place inside the longer one.
+TEST_F(FinalLink, DynamicStringsShareTails) {
+  info.shared_output = true;
+  info.executable_output = false;
+  begin();
+  ASSERT_TRUE(add(functions(1), "f.o"));
+  ASSERT_TRUE(link({{".hash", 0x100}, {".zuk.hash", 0x400}, {".dynsym", 0x800}, {".dynstr", 0x1000},
+                    {".text", 0x2000}, {".dynamic", 0x3000}},
+                   {}, nullptr, "0"))
+      << (msgs.empty() ? "" : msgs[0]);
+  oxl *f = reopen();
+  ASSERT_TRUE(f);
+  std::vector<uint8_t> dynstr = contents(f, ".dynstr");
+  std::map<int32_t, uint32_t> tags = dynamic_entries(contents(f, ".dynamic"));
+  ASSERT_TRUE(tags.count(DT_SONAME));
+  std::string all(dynstr.begin(), dynstr.end());
+  size_t f0 = all.find(std::string("f0\0", 3));
+  ASSERT_NE(f0, std::string::npos);
+  EXPECT_EQ(tags[DT_SONAME], f0 + 1);
+  EXPECT_EQ(all.find(std::string("\0" "0\0", 3)), std::string::npos) << "\"0\" written on its own";
+  EXPECT_EQ(tags[DT_STRSZ], dynstr.size());
+}
+
+} // namespace
