@@ -49,7 +49,7 @@ program make_program() {
   program r;
   mdebug_file f("main.c");
   unsigned t_int = f.tir(btInt);
-  f.rfds = {0};
+  f.rfds = {0, 1};
   f.add("main.c", 0, stFile, scText, 23);
   unsigned point = f.add("point", 8, stBlock, scInfo, 5);
   f.add("x", 0, stMember, scInfo, t_int);
@@ -180,7 +180,20 @@ TEST_F(MdebugRead, FunctionsBlocksAndLines) {
 }
 
 TEST_F(MdebugRead, TypesAcrossFiles) {
+  // Each file depends on the other: both are read once, the dependency
+  // announced on the way.
   ASSERT_EQ(load_ecoff(make_program().b.build()), "");
+  run("set verbose on");
+  std::string first = run("whatis util"), second = run("ptype struct point");
+  run("set verbose off");
+  // Undefined external symbols are reported as they are met (the counts
+  // add up over the expansions that did not print them).
+  EXPECT_EQ(first.find("Reading in symbols for util.c... and main.c...Warning: procedure `elsewhere' is undefined "
+                       "(in main.c)\nFile main.c contains "),
+            0u)
+      << first;
+  EXPECT_NE(first.find("procedures\n\t   0 labels\ndone.\ntype = int (pt *)\n"), std::string::npos) << first;
+  EXPECT_EQ(second.find("Reading in"), std::string::npos) << second;
   EXPECT_EQ(run("ptype struct point"), "type = struct point {\n    int x;\n    int y;\n}\n");
   EXPECT_EQ(run("ptype enum colour"), "type = enum colour {RED, BLUE = 2}\n");
   EXPECT_EQ(run("whatis grid"), "type = int [3]\n");
