@@ -276,19 +276,40 @@ int is_object_type(type *t) {
     return 1;
   name = TYPE_NFIELDS(t) > 0 ? TYPE_FIELD_NAME(t, 0) : nullptr;
   if (name != nullptr && strcmp(name, "vtable") == 0) {
-    // The structure, not the pointer, is what an object's header is.
-    if (java_object_type == nullptr)
-      set_java_object_type(t);
+    // The structure, not the pointer, is what an object's header is; the
+    // program's own java.lang.Object is preferred to this root.
+    if (java_object_type == nullptr) {
+      symbol *sym = lookup_symbol("java.lang.Object", nullptr, STRUCT_DOMAIN, nullptr);
+      set_java_object_type(sym != nullptr ? SYMBOL_TYPE(sym) : t);
+    }
     return 1;
   }
   return 0;
+}
+
+// The run time's data is read through the target's memory cache, each
+// record whole: a remote target is asked for lines, not for members.
+static value *fetched(value *v) {
+  if (value_lazy(v) && VALUE_LVAL(v) == lval_memory) {
+    set_value_stack(v, 1);
+    value_fetch_lazy(v);
+  }
+  return v;
+}
+
+static value *deref(value *v) {
+  if (TYPE_CODE(check_typedef(value_type(v))) == TYPE_CODE_PTR)
+    v = value_ind(v);
+  return fetched(v);
 }
 
 value *java_class_from_object(value *obj_val) {
   type *t = check_typedef(value_type(obj_val));
   if (TYPE_CODE(t) == TYPE_CODE_PTR && TYPE_LENGTH(check_typedef(TYPE_TARGET_TYPE(t))) == 0)
     obj_val = value_at(get_java_object_type(), value_as_address(obj_val));
+  obj_val = deref(obj_val);
   value *vtable_val = value_struct_elt(&obj_val, nullptr, "vtable", nullptr, "structure");
+  vtable_val = deref(vtable_val);
   return value_struct_elt(&vtable_val, nullptr, "class", nullptr, "structure");
 }
 
@@ -375,21 +396,21 @@ static value *member(value *v, const char *name) {
 }
 
 char *get_java_utf8_name(objalloc *pool, value *name) {
-  value *temp = name;
+  value *temp = deref(name);
   value *length_val = value_struct_elt(&temp, nullptr, "length", nullptr, "structure");
   int name_length = checked_count(length_val, "name length", 65535);
   CORE_ADDR data_addr = value_address(length_val) + TYPE_LENGTH(value_type(length_val));
   char *chrs = static_cast<char *>(objalloc_alloc(pool, name_length + 1));
   chrs[name_length] = '\0';
-  read_memory(data_addr, reinterpret_cast<kvt_byte *>(chrs), name_length);
+  read_stack(data_addr, reinterpret_cast<kvt_byte *>(chrs), name_length);
   return chrs;
 }
 
-// The records from the first one of the pointer PTR on, each one the
+// Record I of the consecutive records from FIRST on, each one the
 // record type's length further.
 static value *record_at(value *first, int i) {
   type *t = value_type(first);
-  return value_at_lazy(t, value_address(first) + static_cast<CORE_ADDR>(i) * TYPE_LENGTH(t));
+  return fetched(value_at_lazy(t, value_address(first) + static_cast<CORE_ADDR>(i) * TYPE_LENGTH(t)));
 }
 
 static type *java_link_class_type(kvtarch *arch, type *t, value *clas);
@@ -404,6 +425,7 @@ type *type_from_class(kvtarch *arch, value *clas) {
       return nullptr;
     clas = value_ind(clas);
   }
+  clas = fetched(clas);
   CORE_ADDR addr = value_address(clas);
   objfile *o = get_dynamics_objfile(arch);
 
@@ -443,8 +465,9 @@ type *type_from_class(kvtarch *arch, value *clas) {
       strcpy(signature, name);
     }
     java_demangled_signature_copy(name, signature);
-    value *element = member(clas, "methods");
-    deprecated_set_value_type(element, lookup_pointer_type(value_type(clas)));
+    // The element class stands in the method pointer.
+    value *element = value_from_pointer(lookup_pointer_type(value_type(clas)),
+                                        value_as_address(member(clas, "methods")));
     TYPE_TARGET_TYPE(t) = type_from_class(arch, element);
   }
 
@@ -656,8 +679,7 @@ static value *evaluate_subexp_java(type *expect_type, expression *exp, int *pos,
     if (TYPE_CODE(t) == TYPE_CODE_STRUCT && len > 2 && name[len - 1] == ']') {
       kvtarch *arch = get_type_arch(t);
       value *clas = java_class_from_object(arg1);
-      value *element = member(clas, "methods");
-      deprecated_set_value_type(element, value_type(clas));
+      value *element = value_from_pointer(value_type(clas), value_as_address(member(clas, "methods")));
       type *el_type = type_from_class(arch, element);
       if (el_type == nullptr)
         error(_("cannot subscript requested type"));
@@ -665,7 +687,11 @@ static value *evaluate_subexp_java(type *expect_type, expression *exp, int *pos,
         el_type = lookup_pointer_type(el_type);
       if (noside == EVAL_AVOID_SIDE_EFFECTS)
         return value_zero(el_type, VALUE_LVAL(arg1));
-      CORE_ADDR address = value_as_address(arg1) + get_java_object_header_size(arch);
+      // The array is referred to, or is the value itself.
+      CORE_ADDR address = TYPE_CODE(check_typedef(value_type(arg1))) == TYPE_CODE_PTR
+                              ? value_as_address(arg1)
+                              : value_address(arg1);
+      address += get_java_object_header_size(arch);
       kvt_byte buf[4];
       read_memory(address, buf, 4);
       LONGEST length = extract_signed_integer(buf, 4, kvtarch_byte_order(arch));

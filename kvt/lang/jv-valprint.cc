@@ -155,7 +155,9 @@ int java_value_print(value *val, ui_file *stream, const value_print_options *opt
     CORE_ADDR count = value_as_address(value_struct_elt(&temp, nullptr, "count", nullptr, nullptr));
     value_free_to_mark(mark);
     type *char_type = builtin_java_type(arch)->builtin_char;
-    val_print_string(char_type, nullptr, data + boffset, static_cast<int>(count), stream, options);
+    // Java characters are UTF-16 code units.
+    const char *encoding = kvtarch_byte_order(arch) == OXL_ENDIAN_BIG ? "UTF-16BE" : "UTF-16LE";
+    val_print_string(char_type, encoding, data + boffset, static_cast<int>(count), stream, options);
     return 0;
   }
 
@@ -175,7 +177,8 @@ static void java_print_value_fields(type *t, const unsigned char *valaddr, CORE_
   if (n_baseclasses > 0) {
     for (int i = 0; i < n_baseclasses; i++) {
       type *baseclass = check_typedef(TYPE_FIELD_TYPE(t, i));
-      const char *basename = TYPE_NAME(baseclass);
+      // Classes read from the program have only their tag name.
+      const char *basename = TYPE_NAME(baseclass) ? TYPE_NAME(baseclass) : TYPE_TAG_NAME(baseclass);
       if (BASETYPE_VIA_VIRTUAL(t, i))
         continue;
       if (basename != nullptr && strcmp(basename, "java.lang.Object") == 0)
