@@ -391,6 +391,9 @@ static int checked_count(value *v, const char *what, long limit) {
   return static_cast<int>(n);
 }
 
+// The largest instance: values of a class are read whole.
+constexpr long instance_size_limit = 1 << 20;
+
 static value *member(value *v, const char *name) {
   return value_struct_elt(&v, nullptr, name, nullptr, "structure");
 }
@@ -529,7 +532,8 @@ static type *java_link_class_type(kvtarch *arch, type *t, value *clas) {
   if (nfields + nbases + 1 > SHRT_MAX)
     error(_("Invalid Java class data: field count %d is out of range"), nfields);
   nfields += nbases + 1;
-  TYPE_NFIELDS(t) = static_cast<short>(nfields);
+  // The counts and the length are set last: a read that fails half way
+  // leaves the class without members, never with members half read.
   TYPE_FIELDS(t) = static_cast<field *>(objalloc_alloc(pool, sizeof(field) * nfields));
   memset(TYPE_FIELDS(t), 0, sizeof(field) * nfields);
   cplus_struct_type *cp = TYPE_CPLUS_SPECIFIC(t);
@@ -542,7 +546,6 @@ static type *java_link_class_type(kvtarch *arch, type *t, value *clas) {
   cp->protected_field_bits = bits(nfields);
   cp->omitted_field_bits = bits(nfields);
   cp->virtual_field_bits = bits(nbases);
-  cp->n_baseclasses = static_cast<short>(nbases);
 
   if (tsuper != nullptr) {
     TYPE_FIELD_TYPE(t, 0) = tsuper;
@@ -550,11 +553,13 @@ static type *java_link_class_type(kvtarch *arch, type *t, value *clas) {
       B_SET(cp->private_field_bits, 0);
   }
 
+  unsigned length;
   size_t name_len = strlen(name);
   if (name_len > 2 && name[name_len - 1] == ']' && tsuper != nullptr)
-    TYPE_LENGTH(t) = TYPE_LENGTH(tsuper) + 4; // the array length
+    length = TYPE_LENGTH(tsuper) + 4; // the array length
   else
-    TYPE_LENGTH(t) = static_cast<unsigned>(value_as_long(member(clas, "size_in_bytes")));
+    length = static_cast<unsigned>(
+        checked_count(member(clas, "size_in_bytes"), "instance size", instance_size_limit));
 
   int i = nfields - 1;
   TYPE_FIELD_NAME(t, i) = "class";
@@ -586,13 +591,19 @@ static type *java_link_class_type(kvtarch *arch, type *t, value *clas) {
           ftype = lookup_pointer_type(ftype);
       }
       TYPE_FIELD_TYPE(t, i) = ftype;
+      // A member lies within the instance.
+      if (!(accflags & 0x0008) && ftype != nullptr) {
+        LONGEST offset = value_as_long(boffset);
+        if (offset < 0 || offset + TYPE_LENGTH(check_typedef(ftype)) > length)
+          error(_("Invalid Java class data: field %s at offset %s is out of range"),
+                TYPE_FIELD_NAME(t, i), plongest(offset));
+      }
     }
   }
 
   int nmethods = checked_count(member(clas, "method_count"), "method count", 65535);
   if (nmethods > SHRT_MAX)
     error(_("Invalid Java class data: method count %d is out of range"), nmethods);
-  cp->nfn_fields_total = static_cast<short>(nmethods);
   auto *entries = static_cast<fn_field *>(objalloc_alloc(pool, sizeof(fn_field) * (nmethods + 1)));
   memset(entries, 0, sizeof(fn_field) * (nmethods + 1));
 
@@ -630,7 +641,6 @@ static type *java_link_class_type(kvtarch *arch, type *t, value *clas) {
     e.is_stub = 1;
     e.type = method_type;
   }
-  cp->nfn_fields = static_cast<short>(groups.size());
   cp->fn_fieldlists =
       static_cast<fn_fieldlist *>(objalloc_alloc(pool, sizeof(fn_fieldlist) * (groups.size() + 1)));
   for (size_t g = 0; g < groups.size(); g++) {
@@ -638,6 +648,11 @@ static type *java_link_class_type(kvtarch *arch, type *t, value *clas) {
     cp->fn_fieldlists[g].length = groups[g].count;
     cp->fn_fieldlists[g].fn_fields = entries + groups[g].first;
   }
+  TYPE_NFIELDS(t) = static_cast<short>(nfields);
+  TYPE_LENGTH(t) = length;
+  cp->n_baseclasses = static_cast<short>(nbases);
+  cp->nfn_fields_total = static_cast<short>(nmethods);
+  cp->nfn_fields = static_cast<short>(groups.size());
   return t;
 }
 
