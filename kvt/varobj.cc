@@ -265,6 +265,10 @@ type *get_type(varobj *var) {
 
 type *get_value_type(varobj *var) {
   type *t = var->val != nullptr ? value_type(var->val) : var->vtype;
+  // A member whose type is not known (a field of a class read from the
+  // running program that names no class) has neither value nor children.
+  if (t == nullptr)
+    return builtin_type(get_current_arch())->builtin_void;
   t = check_typedef(t);
   if (TYPE_CODE(t) == TYPE_CODE_REF)
     t = check_typedef(TYPE_TARGET_TYPE(t));

@@ -549,6 +549,8 @@ static type *java_link_class_type(kvtarch *arch, type *t, value *clas) {
 
   if (tsuper != nullptr) {
     TYPE_FIELD_TYPE(t, 0) = tsuper;
+    // Named as the class it is, which front ends show as the child.
+    TYPE_FIELD_NAME(t, 0) = TYPE_NAME(tsuper) != nullptr ? TYPE_NAME(tsuper) : TYPE_TAG_NAME(tsuper);
     if (is_object)
       B_SET(cp->private_field_bits, 0);
   }
@@ -673,7 +675,9 @@ static value *evaluate_subexp_java(type *expect_type, expression *exp, int *pos,
     value *arg1 = evaluate_subexp(nullptr, exp, pos, EVAL_NORMAL);
     if (is_object_type(value_type(arg1))) {
       type *t = type_from_class(exp->kvtarch, java_class_from_object(arg1));
-      arg1 = value_cast(lookup_pointer_type(t), arg1);
+      // An object whose class pointer is null keeps its static type.
+      if (t != nullptr)
+        arg1 = value_cast(lookup_pointer_type(t), arg1);
     }
     return value_ind(arg1);
   }
