@@ -455,7 +455,9 @@ bool smash_unused_vtentry_relocs(oxl_link_hash_entry *e, void *data) {
   }
   unsigned int align = file_align(sec->owner);
   elf_internal_rela *relend = relstart + reloc_entries(sec->owner, sec);
-  oxl_vma lo = h->root.u.def.value, hi = lo + h->vtable_info->size;
+  // The whole table, as large as its symbol: slots past the recorded size
+  // were never used.
+  oxl_vma lo = h->root.u.def.value, hi = lo + h->size;
   for (elf_internal_rela *rel = relstart; rel < relend; rel++)
     if (rel->r_offset >= lo && rel->r_offset < hi) {
       oxl_vma entry = (rel->r_offset - lo) / align;

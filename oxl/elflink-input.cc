@@ -274,7 +274,7 @@ bool elf_link_input_oxl(elf_final_link_info *flinfo, oxl *input) {
             snprintf(buf, sizeof buf, "%08lx", static_cast<unsigned long>(rel->r_info));
             (*_oxl_error_handler)(
                 _("error: %B contains a reloc (0x%s) for section %A that references a non-existent global symbol"),
-                input, buf, o);
+                input, o, buf);
             oxl_set_error(oxl_error_bad_value);
             return false;
           }
@@ -483,9 +483,12 @@ bool elf_link_output_extsym(oxl_link_hash_entry *bh, void *data) {
         !oxl_is_abs_section(h->root.u.def.section) && h->root.u.def.section->owner)
       def = h->root.u.def.section->owner;
     unsigned int vis = elf_visibility(h->other);
-    (*_oxl_error_handler)(_("%B: %s symbol `%s' in %B is referenced by DSO"), output,
+    // The files of "%B" come first, before the other arguments.
+    (*_oxl_error_handler)(_("%B: %s symbol `%s' in %B is referenced by DSO"), output, def,
                           vis == STV_INTERNAL ? "internal" : vis == STV_HIDDEN ? "hidden" : "local",
-                          h->root.root.string, def);
+                          h->root.root.string);
+    // The link reports this failure, not an error left from before.
+    oxl_set_error(oxl_error_bad_value);
     eoinfo->failed = true;
     return false;
   }
@@ -542,6 +545,7 @@ bool elf_link_output_extsym(oxl_link_hash_entry *bh, void *data) {
       if (sym.st_shndx == SHN_BAD) {
         (*_oxl_error_handler)(_("%B: could not find output section %A for input section %A"), output, osec,
                               input_sec);
+        oxl_set_error(oxl_error_nonrepresentable_section);
         eoinfo->failed = true;
         return false;
       }
@@ -593,6 +597,8 @@ bool elf_link_output_extsym(oxl_link_hash_entry *bh, void *data) {
     (*_oxl_error_handler)(_("%B: %s symbol `%s' isn't defined"), output,
                           vis == STV_PROTECTED ? "protected" : vis == STV_INTERNAL ? "internal" : "hidden",
                           h->root.root.string);
+    // The link reports this failure, not an error left from before.
+    oxl_set_error(oxl_error_bad_value);
     eoinfo->failed = true;
     return false;
   }

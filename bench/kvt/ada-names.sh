@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Ada name lookups on a generated program of 200,000 Ada-named globals
 # (pkgN__name_I in 100 package units marked Ada): "print name_12345" (a
-# wild lookup), "print pkg45__name_12345" (a full one) and completing a
-# three-letter prefix.  Each figure is the best of three sessions less the
-# best session that only loads the program.  Aims: under 20 ms, under 5 ms,
-# under 150 ms.
+# wild lookup), "print pkg45.name_12345" and "print pkg45__name_12345" (full
+# ones, as typed in Ada and encoded) and completing a three-letter prefix.  Each figure is the best of three sessions less the
+# best session that only loads the program.  Aims: under 20 ms, under 5 ms
+# (both full ones), under 150 ms.
 set -euo pipefail
 export PYTHONDONTWRITEBYTECODE=1
 BUILD=${BUILD:-build/release}
@@ -47,7 +47,8 @@ def best(*commands):
     return timing.best(kvt, env, timing.session(prog, 'set language ada', *commands))
 base = best('print 0')
 for label, command in [('print name_12345 (wild)', 'print name_12345'),
-                       ('print pkg45__name_12345 (full)', 'print pkg45__name_12345'),
+                       ('print pkg45.name_12345 (full)', 'print pkg45.name_12345'),
+                       ('print pkg45__name_12345 (full, encoded)', 'print pkg45__name_12345'),
                        ('complete print nam (three letters)', 'complete print nam')]:
     print(f'{label}: {(best(command) - base) * 1000:.1f} ms')
 PY

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "kvt/ada/ada-eval.h"
-#include "kvt/ada/ada-resolve-interim.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/exceptions.h"
 #include "kvt/observer.h"
@@ -188,7 +187,9 @@ value *assign_aggregate(value *container, value *lhs, expression *exp, int *pos,
           if (!find_struct_field(name, lhs_type, 0, nullptr, nullptr, nullptr, nullptr, &ind)) {
             // A name the parser took for a visible variable (pkg.x for x)
             // still names the component by its last part.
+            // The index counts the fields passed, so it starts again.
             const char *last = op == OP_VAR_VALUE ? strrchr(name, '.') : nullptr;
+            ind = 0;
             if (last == nullptr ||
                 !find_struct_field(last + 1, lhs_type, 0, nullptr, nullptr, nullptr, nullptr, &ind))
               error(_("Unknown component name: %s."), name);
@@ -356,11 +357,13 @@ static value *make_array_descriptor(type *t, value *arr) {
   type *desc_type = desc_base_type(t);
   value *descriptor = allocate_value(desc_type);
   value *bounds = allocate_value(bounds_type);
+  // The bound fields are found from the descriptor's type, which leads to
+  // the bounds record.
   for (int i = ada_array_arity(ada_check_typedef(value_type(arr))); i > 0; i--) {
     modify_field(value_type(bounds), value_contents_raw(bounds), ada_array_bound(arr, i, 0),
-                 desc_bound_bitpos(bounds_type, i, 0), desc_bound_bitsize(bounds_type, i, 0));
+                 desc_bound_bitpos(t, i, 0), desc_bound_bitsize(t, i, 0));
     modify_field(value_type(bounds), value_contents_raw(bounds), ada_array_bound(arr, i, 1),
-                 desc_bound_bitpos(bounds_type, i, 1), desc_bound_bitsize(bounds_type, i, 1));
+                 desc_bound_bitpos(t, i, 1), desc_bound_bitsize(t, i, 1));
   }
   bounds = ensure_lval(bounds);
   store_field(descriptor, 0, value_pointer(ensure_lval(arr), TYPE_FIELD_TYPE(desc_type, 0)));

@@ -3,7 +3,6 @@
 // arrays, membership tests, the attributes, aggregates outside an
 // assignment, and calls; everything else goes to the standard evaluator.
 #include "kvt/ada/ada-eval.h"
-#include "kvt/ada/ada-resolve-interim.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -335,7 +334,7 @@ static value *eval_funcall(expression *exp, int *pos, enum noside noside) {
     }
     return unwrap_value(ada_value_subscript(ada_coerce_to_simple_array(fn), nargs, args));
   case TYPE_CODE_PTR: {
-    type *arr_type = to_fixed_array_type(TYPE_TARGET_TYPE(t), nullptr, 1);
+    type *arr_type = to_fixed_array_type(TYPE_TARGET_TYPE(t), nullptr);
     if (noside == EVAL_AVOID_SIDE_EFFECTS) {
       type *elt = ada_array_element_type(arr_type, nargs);
       if (elt == nullptr)
@@ -386,7 +385,7 @@ static value *eval_slice(expression *exp, int *pos, enum noside noside) {
     type *target = TYPE_TARGET_TYPE(at);
     if (high < low || noside == EVAL_AVOID_SIDE_EFFECTS)
       return empty_array(target, low);
-    type *arr_type = to_fixed_array_type(target, nullptr, 1);
+    type *arr_type = to_fixed_array_type(target, nullptr);
     return ada_value_slice_from_ptr(array, arr_type, low, high);
   }
   if (noside == EVAL_AVOID_SIDE_EFFECTS)
@@ -821,7 +820,14 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
     t = ada_check_typedef(t);
     if (!ada_is_modular_type(t))
       error(_("'modulus must be applied to modular type"));
-    return value_from_longest(TYPE_TARGET_TYPE(t), static_cast<LONGEST>(ada_modulus(t)));
+    // A modulus of 2 ** N does not fit the N-bit type a modular type is
+    // built on ("mod 256" has a one-byte base): it takes a wider one.
+    type *result = TYPE_TARGET_TYPE(t);
+    ULONGEST modulus = ada_modulus(t);
+    if (TYPE_LENGTH(result) < sizeof(ULONGEST) &&
+        (modulus >> (TYPE_LENGTH(result) * TARGET_CHAR_BIT)) != 0)
+      result = builtin_type(exp->kvtarch)->builtin_unsigned_long_long;
+    return value_from_longest(result, static_cast<LONGEST>(modulus));
   }
 
   case OP_ATR_POS:

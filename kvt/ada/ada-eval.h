@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "kvt/ada/ada-resolve-interim.h"
+#include "kvt/ada/ada-lang.h"
+#include "kvt/ada/ada-types.h"
 #include "kvt/lang/expression.h"
 
 // ---- Parsing (ada-exp.y) ----

@@ -707,7 +707,7 @@ static void write_selectors(const char *sels) {
   }
 }
 
-static int ada_nget_field_index(const type *t, const char *field_name0, int field_name_len,
+static int ada_nget_field_index(type *t, const char *field_name0, int field_name_len,
                                 int maybe_missing) {
   std::string field_name(field_name0, static_cast<size_t>(field_name_len));
   return ada_get_field_index(t, field_name.c_str(), maybe_missing);
@@ -807,7 +807,8 @@ static type *write_var_or_type(const block *blk, stoken name0) {
       int nsyms = static_cast<int>(syms.size());
 
       if (nsyms == 1) {
-        symbol *renaming = ada_find_renaming_symbol(syms[0].sym, syms[0].block);
+        symbol *renaming =
+            ada_find_renaming_symbol(SYMBOL_LINKAGE_NAME(syms[0].sym), syms[0].block);
         if (renaming != nullptr)
           syms[0].sym = renaming;
       }
@@ -913,7 +914,7 @@ static const char *write_renaming_index(const char *expr, const block *orig_left
     end = expr + strlen(expr);
   char *index_name = ada_parse_strdup(expr, static_cast<size_t>(end - expr));
   ada_symbol_info index_sym;
-  ada_lookup_encoded_symbol(index_name, nullptr, VAR_DOMAIN, &index_sym);
+  index_sym.sym = ada_lookup_encoded_symbol(index_name, nullptr, VAR_DOMAIN, &index_sym.block);
   if (index_sym.sym == nullptr)
     error(_("Could not find %s"), index_name);
   const block *b = index_sym.block;
@@ -933,7 +934,7 @@ static void write_object_renaming(const block *orig_left_context, const char *re
 
   char *name = ada_parse_strdup(renamed_entity, static_cast<size_t>(renamed_entity_len));
   ada_symbol_info sym_info;
-  ada_lookup_encoded_symbol(name, orig_left_context, VAR_DOMAIN, &sym_info);
+  sym_info.sym = ada_lookup_encoded_symbol(name, orig_left_context, VAR_DOMAIN, &sym_info.block);
   if (sym_info.sym == nullptr)
     error(_("Could not find renamed variable: %s"), ada_decode(name));
   if (SYMBOL_CLASS(sym_info.sym) == LOC_TYPEDEF)

@@ -48,6 +48,15 @@ static bool is_lower_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= '
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 static bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 static bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
+// Whether P starts with LIT; P is NUL-terminated, so a short P fails at
+// its end.  The decoder tests every position, where a library call per
+// test costs more than the comparison.
+static bool starts_with(const char *p, const char *lit) {
+  for (; *lit != '\0'; p++, lit++)
+    if (*p != *lit)
+      return false;
+  return true;
+}
 
 const char *ada_fold_name(const char *name) {
   size_t len = strlen(name);
@@ -120,7 +129,7 @@ static const char *bracketed(const char *encoded) {
 }
 
 const char *ada_decode(const char *encoded) {
-  if (strncmp(encoded, "_ada_", 5) == 0)
+  if (starts_with(encoded, "_ada_"))
     encoded += 5;
   // Names of the compiler's own making, and those already bracketed.
   if (encoded[0] == '_' || encoded[0] == '<')
@@ -159,12 +168,16 @@ const char *ada_decode(const char *encoded) {
       len0 = i;
   }
 
+  // Written through a pointer into room for the longest result: an
+  // operator of three or more characters grows by at most one, every other
+  // step writes no more than it reads, and the longest operator text fits
+  // in the margin.
   std::string &decoded = decoding_buffer;
-  decoded.clear();
-  decoded.reserve(2 * len0 + 1);
+  decoded.resize(2 * static_cast<size_t>(len0) + 8);
+  char *out = decoded.data();
   int i = 0;
   while (i < len0 && !is_alpha(encoded[i]))
-    decoded += encoded[i++];
+    *out++ = encoded[i++];
 
   bool at_start_name = true;
   while (i < len0) {
@@ -174,7 +187,9 @@ const char *ada_decode(const char *encoded) {
         int op_len = static_cast<int>(strlen(m->encoded));
         if (strncmp(m->encoded + 1, encoded + i + 1, op_len - 1) == 0 &&
             !is_alnum(encoded[i + op_len])) {
-          decoded += m->decoded;
+          size_t n = strlen(m->decoded);
+          memcpy(out, m->decoded, n);
+          out += n;
           i += op_len;
           found = true;
           break;
@@ -187,15 +202,15 @@ const char *ada_decode(const char *encoded) {
     at_start_name = false;
 
     // "TK__" of a task: the "TK" goes.
-    if (i < len0 - 4 && strncmp(encoded + i, "TK__", 4) == 0)
+    if (i < len0 - 4 && starts_with(encoded + i, "TK__"))
       i += 2;
 
     // A block marker "__B_DIGITS" before the next component goes.
-    if (len0 - i > 5 && strncmp(encoded + i, "__B_", 4) == 0 && is_digit(encoded[i + 4])) {
+    if (len0 - i > 5 && starts_with(encoded + i, "__B_") && is_digit(encoded[i + 4])) {
       int k = i + 5;
       while (k < len0 && is_digit(encoded[k]))
         k++;
-      if (len0 - k > 2 && strncmp(encoded + k, "__", 2) == 0)
+      if (len0 - k > 2 && starts_with(encoded + k, "__"))
         i = k;
     }
 
@@ -233,15 +248,16 @@ const char *ada_decode(const char *encoded) {
         return bracketed(encoded);
       break;
     } else if (i < len0 - 2 && encoded[i] == '_' && encoded[i + 1] == '_') {
-      decoded += '.';
+      *out++ = '.';
       at_start_name = true;
       i += 2;
     } else {
-      decoded += encoded[i];
+      *out++ = encoded[i];
       i++;
     }
   }
 
+  decoded.resize(static_cast<size_t>(out - decoded.data()));
   for (char c : decoded)
     if ((c >= 'A' && c <= 'Z') || c == ' ')
       return bracketed(encoded);

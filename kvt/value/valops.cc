@@ -609,8 +609,11 @@ value *value_assign(value *toval, value *fromval) {
     int changed_len;
     unsigned char buffer[sizeof(LONGEST)];
     if (value_bitsize(toval)) {
+      // A bit field unpacked on its own (Ada's packed components) has no
+      // parent: its own address is where its bits start.
       value *parent = value_parent(toval);
-      CORE_ADDR field_addr = value_address(parent) + value_offset(toval);
+      CORE_ADDR field_addr = parent != nullptr ? value_address(parent) + value_offset(toval)
+                                               : value_address(toval);
       int bitpos = value_bitpos(toval);
       int bitsize = value_bitsize(toval);
       int needed = (bitpos + bitsize + TARGET_CHAR_BIT - 1) / TARGET_CHAR_BIT;
@@ -666,7 +669,7 @@ value *value_assign(value *toval, value *fromval) {
       kvtarch_value_to_register(arch, frame, value_reg, t, value_contents(fromval));
     } else if (value_bitsize(toval)) {
       value *parent = value_parent(toval);
-      int offset = value_offset(parent) + value_offset(toval);
+      int offset = (parent != nullptr ? value_offset(parent) : 0) + value_offset(toval);
       int changed_len =
           (value_bitpos(toval) + value_bitsize(toval) + TARGET_CHAR_BIT - 1) / TARGET_CHAR_BIT;
       if (changed_len > static_cast<int>(sizeof(LONGEST)))

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Reads back the dynamic parts of a linked little-endian ELF32 ARM file:
 the ".dynamic" entries by tag, the dynamic symbols, the records of every
-allocated relocation section (offset, type, symbol), and a lookup of every
-global dynamic symbol through ".hash" (the System V table) that must find it."""
+allocated relocation section (offset, type, symbol), and lookups that must
+find every global dynamic symbol through ".hash" (the System V table:
+bucket, then chain) and every hashed one through ".zuk.hash" (the bloom
+filter, the bucket, then the chain of hash values up to the one that ends
+it)."""
 import struct
 import sys
 
@@ -26,6 +29,13 @@ def sysv_hash(name):
         if g:
             h ^= g >> 24
         h &= ~g & 0xffffffff
+    return h
+
+
+def zuk_hash(name):
+    h = 5381
+    for c in name:
+        h = (h * 33 + c) & 0xffffffff
     return h
 
 
@@ -95,6 +105,45 @@ def main(path):
                 print('%s: not found through .hash' % name.decode())
                 bad += 1
         print('.hash: %d buckets, %d of %d global symbols found' % (nbucket, found, wanted))
+    for i in by_type.get(0x6ffffff6, []):
+        s = secs[i]
+        nbucket, symoffset, maskwords, shift2 = struct.unpack_from('<IIII', d, s[4])
+        bloom = struct.unpack_from('<%dI' % maskwords, d, s[4] + 16)
+        at = s[4] + 16 + 4 * maskwords
+        buckets = struct.unpack_from('<%dI' % nbucket, d, at)
+        nchains = max(len(syms) - symoffset, 0)
+        chains = struct.unpack_from('<%dI' % nchains, d, at + 4 * nbucket)
+
+        def lookup(name):
+            h = zuk_hash(name)
+            word = bloom[(h // 32) % maskwords]
+            bits = (1 << (h % 32)) | (1 << ((h >> shift2) % 32))
+            if word & bits != bits:
+                return None
+            j = buckets[h % nbucket]
+            if j == 0:
+                return None
+            while symoffset <= j < len(syms):
+                c = chains[j - symoffset]
+                if c | 1 == h | 1 and syms[j][0] == name:
+                    return j
+                if c & 1:
+                    return None
+                j += 1
+            return None
+
+        found = 0
+        for k in range(symoffset, len(syms)):
+            if lookup(syms[k][0]) == k:
+                found += 1
+            else:
+                print('%s: not found through .zuk.hash' % syms[k][0].decode())
+                bad += 1
+        if lookup(b'not-a-dynamic-symbol') is not None:
+            print('.zuk.hash finds a name it does not hold')
+            bad += 1
+        print('.zuk.hash: %d buckets, %d bloom words, %d of %d hashed symbols found'
+              % (nbucket, maskwords, found, len(syms) - symoffset))
     return 1 if bad else 0
 
 

@@ -1,7 +1,8 @@
 # A shared object linked by oxl-link and read back: LINK links LINK_ARGS
 # ("|" separated) into OUTPUT, the structural checks of CHECK pass, and
 # what PROBE --private prints (the output's path as @OUT@) is the golden
-# EXPECT (rewritten when KVT_UPDATE_GOLDEN is set).
+# EXPECT (rewritten when KVT_UPDATE_GOLDEN is set).  With DYNCHECK, its
+# lookups find every dynamic symbol through the output's hash sections.
 foreach(v LINK LINK_ARGS OUTPUT PYTHON CHECK PROBE EXPECT)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "link_probe.cmake needs ${v}")
@@ -23,6 +24,12 @@ endif()
 execute_process(COMMAND ${PROBE} --private ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "${OUTPUT} does not read back (${rc}):\n${out}${err}")
+endif()
+if(DEFINED DYNCHECK)
+  execute_process(COMMAND ${PYTHON} ${DYNCHECK} ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE dyn ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OUTPUT}: its hash sections do not find its symbols (${rc}):\n${dyn}${err}")
+  endif()
 endif()
 string(REPLACE "${OUTPUT}" "@OUT@" out "${out}")
 if(DEFINED ENV{KVT_UPDATE_GOLDEN})

@@ -57,8 +57,13 @@ std::string file_text(oxl *f) {
   return f->filename ? f->filename : "";
 }
 
+// Set by the callbacks that report a failed link and by the messages
+// marked %X; the link goes on so that every such problem is reported once.
+bool link_errors = false;
+
 // The link messages: %P the program, %B a file, %A a section, %E the
-// library's error, %F fatal; the rest as printf.
+// library's error, %F fatal, %X an error that fails the link once it is
+// done; the rest as printf.
 void message(const char *format, va_list ap) {
   std::string out;
   bool fatal = false;
@@ -79,6 +84,7 @@ void message(const char *format, va_list ap) {
     }
     case 'E': out += oxl_errmsg(oxl_get_error()); break;
     case 'F': fatal = true; break;
+    case 'X': link_errors = true; break;
     case 's': {
       const char *s = va_arg(ap, const char *);
       out += s ? s : "(null)";
@@ -118,9 +124,6 @@ void say(const char *format, ...) {
 }
 
 std::vector<oxl *> pulled;
-// Set by the callbacks that report a failed link; the link goes on so that
-// every such problem is reported once.
-bool link_errors = false;
 
 bool cb_add_archive_member(oxl_link_info *, oxl *member, const char *name, oxl **) {
   pulled.push_back(member);

@@ -24,6 +24,9 @@ TEST(AdaDecode, Table) {
       {"Oadd2", "<Oadd2>"},
       {"pkg__Oexpon", "pkg.\"**\""},
       {"Oand", "\"and\""},
+      // Operators that grow most: each result is longer than its name.
+      {"Oor", "\"or\""},
+      {"Oor__One__Ole__Oor", "\"or\".\"/=\".\"<=\".\"or\""},
       {"pkg__proc__2", "pkg.proc"},
       {"pkg__proc$3", "pkg.proc"},
       {"pkg__proc__2_1", "pkg.proc"},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "elf_builder.h"
+#include "oxl_message.h"
 #include "oxl/elf-syms.h"
 #include "oxl/elf-write.h"
 #include "oxl/internal.h"
@@ -18,12 +19,10 @@ namespace {
 
 std::vector<std::string> messages;
 void record(const char *format, ...) {
-  char buf[512];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(buf, sizeof buf, format, ap);
+  messages.push_back(oxl_message_text(format, ap));
   va_end(ap);
-  messages.push_back(buf);
 }
 
 struct message_scope {
@@ -390,6 +389,20 @@ TEST(ElfWrite, LayoutErrors) {
     EXPECT_FALSE(o.write());
     EXPECT_EQ(oxl_get_error(), oxl_error_bad_value);
     EXPECT_TRUE(ms.saw("Not enough room for program headers, try linking with -N"));
+  }
+  {
+    // Sections loaded one after the other whose run addresses go down: the
+    // segment starts at the first one's and cannot hold the second.
+    message_scope ms;
+    output o(oxl_object, EXECUTABLE);
+    oxl_section *a = o.section(".a", SEC_ALLOC | SEC_LOAD | SEC_HAS_CONTENTS, 0x2000, 4);
+    oxl_section *b = o.section(".b", SEC_ALLOC | SEC_LOAD | SEC_HAS_CONTENTS, 0x1000, 4);
+    a->lma = 0x1000;
+    b->lma = 0x1004;
+    oxl_section *both[2] = {a, b};
+    ASSERT_TRUE(oxl_record_phdr(o.abfd, PT_LOAD, false, 0, false, 0, false, false, 2, both));
+    o.write();
+    EXPECT_TRUE(ms.saw("out: section `.b' can't be allocated in segment 0"));
   }
   {
     // An allocated section outside every segment is placed all the same.

@@ -17,6 +17,7 @@
 
 #include "elf_builder.h"
 #include "link_testvec.h"
+#include "oxl_message.h"
 #include "oxl/elf-syms.h"
 #include "oxl/elflink.h"
 #include "oxl/internal.h"
@@ -26,8 +27,9 @@ namespace {
 
 std::vector<std::string> *final_messages;
 
-// %B and %A print the file and section names, the rest as printf.
-void record(const char *format, va_list ap) {
+// The callbacks' einfo: %B and %A print the file and section names, the
+// rest as printf, all arguments in order.
+void record_in_order(const char *format, va_list ap) {
   std::string out;
   char buf[256];
   for (const char *p = format; *p; p++) {
@@ -65,13 +67,15 @@ void record(const char *format, va_list ap) {
 void record_error(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  record(format, ap);
+  std::string out = oxl_message_text(format, ap);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  final_messages->push_back(out);
   va_end(ap);
 }
 void record_einfo(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  record(format, ap);
+  record_in_order(format, ap);
   va_end(ap);
 }
 
@@ -302,6 +306,10 @@ protected:
       for (oxl *f = info.input_oxls; f; f = f->link_next) order.push_back(f);
     if (oxl *dynobj = elf_hash_table(&info)->dynamic_owner)
       if (std::find(order.begin(), order.end(), dynobj) == order.end()) order.push_back(dynobj);
+    // The input sections of each name, in link order.
+    std::map<std::string, std::vector<oxl_section *>> by_name;
+    for (oxl *f : order)
+      for (oxl_section *s = f->sections; s; s = s->next) by_name[s->name].push_back(s);
     std::vector<oxl_section *> outs;
     for (const placed &p : layout) {
       // The output keeps the name, not a copy.
@@ -311,16 +319,15 @@ protected:
       if (!osec) return false;
       outs.push_back(osec);
       uint32_t flags = 0;
-      for (oxl *f : order)
-        for (oxl_section *s = f->sections; s; s = s->next) {
-          if (s->output_section || strcmp(s->name, p.name.c_str()) != 0 || (s->flags & SEC_EXCLUDE)) continue;
-          s->output_section = osec;
-          oxl_link_order *o = oxl_new_link_order(output, osec);
-          o->type = oxl_indirect_link_order;
-          o->u.indirect.section = s;
-          flags |= s->flags & (SEC_ALLOC | SEC_LOAD | SEC_READONLY | SEC_CODE | SEC_DATA | SEC_HAS_CONTENTS);
-          if (osec->alignment_power < s->alignment_power) osec->alignment_power = s->alignment_power;
-        }
+      for (oxl_section *s : by_name[p.name]) {
+        if (s->output_section || (s->flags & SEC_EXCLUDE)) continue;
+        s->output_section = osec;
+        oxl_link_order *o = oxl_new_link_order(output, osec);
+        o->type = oxl_indirect_link_order;
+        o->u.indirect.section = s;
+        flags |= s->flags & (SEC_ALLOC | SEC_LOAD | SEC_READONLY | SEC_CODE | SEC_DATA | SEC_HAS_CONTENTS);
+        if (osec->alignment_power < s->alignment_power) osec->alignment_power = s->alignment_power;
+      }
       oxl_set_section_flags(output, osec, flags);
     }
     for (oxl *f : order)
@@ -956,6 +963,183 @@ TEST_F(FinalLink, VersionErrorsOfASharedLink) {
     for (const std::string &m : msgs)
       if (m.find(r.message) != std::string::npos) found = true;
     EXPECT_TRUE(found) << (msgs.empty() ? "no message" : msgs.back());
+  }
+}
+
+} // namespace
+
+namespace {
+
+bool has_message(const std::vector<std::string> &msgs, const std::string &text) {
+  for (const std::string &m : msgs)
+    if (m.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// g.o: a COMDAT group "G" of ".text.g" with the local lg, and code in
+// ".text"; with DATA, ".data" holds the address of lg.
+test_elf grouped(bool data) {
+  constexpr uint32_t GROUP_MEMBER = 0x200;
+  std::vector<sec_spec> secs = {{".group", 17, 0, words({1, 2}), {}},
+                                {".text.g", 1, AX | GROUP_MEMBER, words({0xe12fff1e}), {}},
+                                {".text", 1, AX, words({0xe12fff1e}), {}}};
+  secs[0].link = data ? 5 : 4;
+  if (data) secs.push_back({".data", 1, WA, words({0}), {{0, 2, 2}}});
+  test_elf e = make_object(secs, {{"G", 0, 0, LOCAL, NOTYPE, 0, 2}, {"lg", 0, 4, LOCAL, FUNC, 0, 2}});
+  e.sections[0].info = 1;
+  e.sections[0].entsize = 4;
+  return e;
+}
+
+// A reference from kept code to a symbol of a discarded group copy is
+// reported, and resolved to the kept copy; a relocation naming a global
+// symbol the table never entered fails the link.
+TEST_F(FinalLink, ReferencesToDiscardedOrMissingSymbols) {
+  begin();
+  ASSERT_TRUE(add(grouped(false), "g1.o")) << oxl_errmsg(oxl_get_error()) << (msgs.empty() ? "" : msgs[0]);
+  ASSERT_TRUE(add(grouped(true), "g2.o"));
+  ASSERT_EQ(oxl_get_section_by_name(inputs[1], ".text.g")->output_section, oxl_abs_section);
+  ASSERT_TRUE(link({{".text.g", 0x8000}, {".text", 0x8100}, {".data", 0x9000}})) << (msgs.empty() ? "" : msgs[0]);
+  EXPECT_TRUE(has_message(msgs, "`lg' referenced in section `.data' of " + dir +
+                                    "/g2.o: defined in discarded section `.text.g' of " + dir + "/g2.o"))
+      << (msgs.empty() ? "no message" : msgs.back());
+  oxl *f = reopen();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(get32(contents(f, ".data"), 0), 0x8000u);
+
+  TearDown();
+  SetUp();
+  begin();
+  // A local symbol past sh_info gets no table entry.
+  test_elf e = make_object({{".data", 1, WA, words({0}), {{0, 2, 2}}}},
+                           {{"g", 0, 4, GLOBAL, OBJECT, 0, 1}, {"odd", 0, 4, LOCAL, OBJECT, 0, 1}});
+  e.sections[1].info = 1;
+  ASSERT_TRUE(add(e, "x.o"));
+  EXPECT_FALSE(link({{".data", 0x9000}}));
+  EXPECT_EQ(oxl_get_error(), oxl_error_bad_value);
+  EXPECT_TRUE(has_message(msgs, "error: " + dir +
+                                    "/x.o contains a reloc (0x00000202) for section .data that references a "
+                                    "non-existent global symbol"))
+      << (msgs.empty() ? "no message" : msgs.back());
+}
+
+} // namespace
+
+namespace {
+
+// Past 0xff00 output sections the symbol table is followed by
+// ".symtab_shndx": symbols of the sections numbered 0xff00 or more hold
+// SHN_XINDEX and their section numbers go there.  The relocatable output
+// keeps the link light (no segments).
+TEST_F(FinalLink, ManyOutputSectionsGetAnExtendedIndexTable) {
+  const unsigned n = 0xff08;
+  std::vector<sec_spec> secs;
+  for (unsigned i = 0; i < n; i++) secs.push_back({".s" + std::to_string(i), 1, 0, words({i}), {}});
+  info.relocatable = true;
+  info.executable_output = false;
+  begin();
+  ASSERT_TRUE(add(make_object(secs, {{"loc0", 0, 4, LOCAL, OBJECT, 0, 1}, {"in_s0", 0, 4, GLOBAL, OBJECT, 0, 1}}),
+                  "many.o"));
+  // ".s0", which holds the symbols, goes last.
+  std::vector<placed> layout;
+  for (unsigned i = 1; i < n; i++) layout.push_back({secs[i].name, 0});
+  layout.push_back({".s0", 0});
+  ASSERT_TRUE(link(layout)) << (msgs.empty() ? "" : msgs[0]);
+  ASSERT_TRUE(oxl_close(output));
+  output = nullptr;
+
+  FILE *fp = fopen(out_path.c_str(), "rb");
+  ASSERT_TRUE(fp);
+  std::vector<uint8_t> b;
+  uint8_t chunk[65536];
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, fp)) > 0;) b.insert(b.end(), chunk, chunk + got);
+  fclose(fp);
+  auto half = [&](size_t at) { return at + 2 <= b.size() ? uint32_t(b[at] | b[at + 1] << 8) : 0u; };
+  uint32_t shoff = get32(b, 32), shnum = half(48), shstrndx = half(50);
+  if (shnum == 0) shnum = get32(b, shoff + 20);
+  if (shstrndx == 0xffff) shstrndx = get32(b, shoff + 24);
+  ASSERT_LE(size_t(shoff) + 40 * size_t(shnum), b.size());
+  struct raw {
+    std::string name;
+    uint32_t type, offset, size, link;
+  };
+  std::vector<raw> sh;
+  uint32_t names = get32(b, shoff + 40 * shstrndx + 16);
+  std::map<std::string, uint32_t> index;
+  for (uint32_t i = 0; i < shnum; i++) {
+    size_t at = shoff + 40 * size_t(i);
+    uint32_t name = names + get32(b, at);
+    ASSERT_LT(name, b.size());
+    sh.push_back({reinterpret_cast<const char *>(b.data()) + name, get32(b, at + 4), get32(b, at + 16),
+                  get32(b, at + 20), get32(b, at + 24)});
+    index[sh.back().name] = i;
+  }
+  ASSERT_TRUE(index.count(".symtab") && index.count(".symtab_shndx") && index.count(".strtab"));
+  const raw &symtab = sh[index[".symtab"]], &shndx = sh[index[".symtab_shndx"]], &strtab = sh[index[".strtab"]];
+  EXPECT_EQ(index[".s0"], n);
+  EXPECT_EQ(shndx.type, uint32_t(SHT_SYMTAB_SHNDX));
+  EXPECT_EQ(shndx.link, index[".symtab"]);
+  ASSERT_EQ(shndx.size, symtab.size / 4);
+  ASSERT_LE(size_t(shndx.offset) + shndx.size, b.size());
+  // Each symbol's section: its own field, or the extended table's entry.
+  std::map<std::string, uint32_t> sym_section;
+  uint32_t section_symbols_past = 0;
+  for (uint32_t i = 0; i < symtab.size / 16; i++) {
+    size_t at = symtab.offset + 16 * size_t(i);
+    uint32_t st_shndx = half(at + 14), ext = get32(b, shndx.offset + 4 * size_t(i));
+    uint32_t sec = st_shndx == 0xffff ? ext : st_shndx;
+    if (st_shndx != 0xffff) {
+      EXPECT_EQ(ext, 0u) << i;
+    }
+    EXPECT_EQ(st_shndx == 0xffff, sec >= 0xff00) << i;
+    if ((b[at + 12] & 0xf) == SECTION && sec >= 0xff00) ++section_symbols_past;
+    uint32_t name = strtab.offset + get32(b, at);
+    if (get32(b, at) && name < b.size()) sym_section[reinterpret_cast<const char *>(b.data()) + name] = sec;
+  }
+  EXPECT_EQ(sym_section["loc0"], n);
+  EXPECT_EQ(sym_section["in_s0"], n);
+  // Output sections 0xff00 to n have section symbols.
+  EXPECT_EQ(section_symbols_past, n - 0xff00 + 1);
+}
+
+} // namespace
+
+namespace {
+
+// A thread-local symbol met as an ordinary one, or the other way round:
+// each pairing of definitions and references has its own text, the TLS
+// side first; the second file fails to add.
+TEST_F(FinalLink, ThreadLocalMismatches) {
+  constexpr uint8_t TLS = 6;
+  constexpr uint32_t TLS_FLAG = 0x400;
+  auto object = [](bool tls, bool defined) {
+    std::vector<sec_spec> secs = {{tls ? ".tdata" : ".data", 1, WA | (tls ? TLS_FLAG : 0u), words({0}), {}}};
+    return make_object(secs, {{"tv", 0, defined ? 4u : 0u, GLOBAL, tls ? TLS : OBJECT, 0, uint16_t(defined ? 1 : 0)}});
+  };
+  struct row {
+    bool first_tls, first_defined, second_defined;
+    const char *text;  // with A for the first file, B for the second
+  };
+  const row rows[] = {
+      {true, true, true, "tv: TLS definition in A section .tdata mismatches non-TLS definition in B section .data"},
+      {false, true, true, "tv: TLS definition in B section .tdata mismatches non-TLS definition in A section .data"},
+      {true, true, false, "tv: TLS definition in A section .tdata mismatches non-TLS reference in B"},
+      {true, false, true, "tv: TLS reference in A mismatches non-TLS definition in B section .data"},
+      {false, false, false, "tv: TLS reference in B mismatches non-TLS reference in A"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.text);
+    TearDown();
+    SetUp();
+    begin();
+    ASSERT_TRUE(add(object(r.first_tls, r.first_defined), "a.o"));
+    msgs.clear();
+    EXPECT_FALSE(add(object(!r.first_tls, r.second_defined), "b.o"));
+    EXPECT_EQ(oxl_get_error(), oxl_error_bad_value);
+    std::string want = r.text;
+    want.replace(want.find(" A"), 2, " " + dir + "/a.o");
+    want.replace(want.find(" B"), 2, " " + dir + "/b.o");
+    EXPECT_TRUE(has_message(msgs, want)) << (msgs.empty() ? "no message" : msgs[0]);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "elf_builder.h"
+#include "oxl_message.h"
 #include "eh_frame_object.h"
 #include "oxl/elf-eh-frame.h"
 #include "oxl/elflink.h"
@@ -23,36 +24,11 @@ namespace {
 
 std::vector<std::string> *messages;
 
-std::string file_name(oxl *f) { return f ? f->filename : "(null)"; }
-
-// %B and %A take their arguments first, the rest as printf.
 void record_message(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string rest;
-  std::vector<std::string> fa;
-  for (const char *p = format; *p; p++)
-    if (p[0] == '%' && (p[1] == 'B' || p[1] == 'A')) {
-      fa.push_back(p[1] == 'B' ? file_name(va_arg(ap, oxl *)) : va_arg(ap, oxl_section *)->name);
-      ++p;
-    }
-  char buf[512];
-  std::string f2;
-  size_t k = 0;
-  for (const char *p = format; *p; p++) {
-    if (p[0] == '%' && (p[1] == 'B' || p[1] == 'A')) {
-      for (char c : fa[k++]) {
-        f2 += c;
-        if (c == '%') f2 += '%';
-      }
-      ++p;
-    } else {
-      f2 += *p;
-    }
-  }
-  vsnprintf(buf, sizeof buf, f2.c_str(), ap);
+  messages->push_back(oxl_message_text(format, ap));
   va_end(ap);
-  messages->push_back(buf);
 }
 
 bool yes_member(oxl_link_info *, oxl *, const char *, oxl **) { return true; }
@@ -190,6 +166,58 @@ TEST_F(ElfLink, ObjectThenSharedObject) {
   ASSERT_TRUE(add("elf/libutil-arm4t.so"));
   EXPECT_EQ(htab->dynamic_symbol_count, dynsyms);
   EXPECT_EQ(htab->loaded_files->next->next, nullptr);
+}
+
+// A shared object whose version table gives one of its dynamic symbols a
+// version it does not have fails to add, naming the symbol: a definition
+// past the definitions, an undefined symbol with no such needed version.
+TEST_F(ElfLink, SharedObjectWithAnInvalidVersion) {
+  struct row {
+    const char *file;
+    bool defined;
+    const char *message;  // after the symbol's name
+  };
+  const row rows[] = {{"elfwrite/libversioned.so", true, "invalid version 9 (max "},
+                      {"elfwrite/libuser.so", false, "invalid needed version 9"}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.message);
+    FILE *in = fopen(r.file, "rb");
+    ASSERT_TRUE(in);
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    for (size_t got; (got = fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    fclose(in);
+    auto word = [&](size_t at) { return at + 4 <= bytes.size() ? oxl_getl32(&bytes[at]) : 0u; };
+    auto half = [&](size_t at) { return at + 2 <= bytes.size() ? unsigned(oxl_getl16(&bytes[at])) : 0u; };
+    uint32_t shoff = word(32), shnum = half(48);
+    uint32_t versym = 0, dynsym = 0, dynsym_size = 0;
+    for (uint32_t i = 0; i < shnum; i++) {
+      size_t at = shoff + 40 * size_t(i);
+      if (word(at + 4) == 0x6fffffff) versym = word(at + 16);
+      if (word(at + 4) == 11) dynsym = word(at + 16), dynsym_size = word(at + 20);
+    }
+    ASSERT_TRUE(versym && dynsym);
+    // The first symbol of a version of its own, defined or not as the row
+    // asks, gets version 9.
+    uint32_t damaged = 0;
+    for (uint32_t i = 1; i < dynsym_size / 16 && !damaged; i++)
+      if ((half(dynsym + 16 * i + 14) != 0) == r.defined && half(versym + 2 * i) >= 2) damaged = i;
+    ASSERT_NE(damaged, 0u) << "no versioned symbol to damage";
+    bytes[versym + 2 * damaged] = 9;
+    bytes[versym + 2 * damaged + 1] = 0;
+    std::string path = out_path + ".so";
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    msgs.clear();
+    EXPECT_FALSE(add(path.c_str()));
+    EXPECT_EQ(oxl_get_error(), oxl_error_bad_value);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].rfind(path + ": ", 0), 0u) << msgs[0];
+    EXPECT_NE(msgs[0].find(std::string(": ") + r.message), std::string::npos) << msgs[0];
+    unlink(path.c_str());
+  }
 }
 
 TEST_F(ElfLink, ThreadLocalMismatch) {
@@ -456,7 +484,8 @@ TEST_F(ElfLink, MergedStringsAndConstants) {
   msgs.clear();
   oxl_section *s = sa;
   EXPECT_EQ(_oxl_merged_section_offset(output, &s, elf_section_data_of(sa)->sec_info, 9), 6u);
-  EXPECT_EQ(msgs.size(), 1u);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0], "link/strings_a.o: access beyond end of merged section (9)");
 }
 
 // ------------------------------------------------------------ exception frames

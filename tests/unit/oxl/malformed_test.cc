@@ -1,6 +1,7 @@
 // Damaged ELF headers: each gives a clear library error, never a crash.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "elf_builder.h"
+#include "oxl_message.h"
 #include "oxl/elf.h"
 #include "oxl/oxl.h"
 
@@ -25,20 +27,10 @@ std::string write_temp(const std::vector<uint8_t> &bytes) {
 
 std::string messages;
 void capture(const char *fmt, ...) {
-  char buf[512];
   va_list ap;
   va_start(ap, fmt);
-  // %B and %A are not used by the messages these cases reach with a file
-  // argument first; take the file name for %B.
-  std::string f = fmt;
-  size_t b = f.find("%B");
-  if (b != std::string::npos) {
-    oxl *abfd = va_arg(ap, oxl *);
-    f.replace(b, 2, abfd->filename);
-  }
-  vsnprintf(buf, sizeof buf, f.c_str(), ap);
+  messages += oxl_message_text(fmt, ap);
   va_end(ap);
-  messages += buf;
   messages += '\n';
 }
 
@@ -234,6 +226,51 @@ TEST(Malformed, TableOfDamagedHeaders) {
     }
     if (c.message) {
       EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    }
+  }
+  oxl_set_error_handler(old);
+}
+
+// A section ordered by another names it in sh_link: without one the back
+// end's link-order handler (the library's default, on standard error)
+// warns and the file still reads; one naming a header that is no section
+// is an error, and one past the sections does not read.
+TEST(Malformed, LinkOrderedSectionWithoutItsSection) {
+  struct row {
+    uint32_t link;
+    bool recognised;
+    const char *on_stderr, *to_handler;
+  };
+  const row rows[] = {
+      {0, true, "warning: sh_link not set for section `.idx'", nullptr},
+      {3, false, nullptr, "sh_link [3] in section `.idx' is incorrect"},  // the names
+      {9, false, nullptr, nullptr},
+      {1, true, nullptr, nullptr},
+  };
+  oxl_error_handler_type old = oxl_set_error_handler(capture);
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.link);
+    test_elf e = basic();
+    test_section idx;
+    idx.name = ".idx";
+    idx.flags = 0x82;  // allocated, ordered by its linked section
+    idx.link = r.link;
+    idx.data = {1, 2, 3, 4};
+    e.sections.push_back(idx);
+    messages.clear();
+    testing::internal::CaptureStderr();
+    outcome o = probe(e.bytes());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(o.recognised, r.recognised);
+    if (r.on_stderr) {
+      EXPECT_NE(err.find(r.on_stderr), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+    if (r.to_handler) {
+      EXPECT_NE(messages.find(r.to_handler), std::string::npos) << messages;
+    } else {
+      EXPECT_EQ(messages, "");
     }
   }
   oxl_set_error_handler(old);

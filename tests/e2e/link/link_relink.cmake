@@ -1,0 +1,44 @@
+cmake_minimum_required(VERSION 3.25)
+# A relocatable link linked again: LINK links LINK_ARGS ("|" separated)
+# into OUTDIR/direct.elf; PART_ARGS with -r into the part; the same link
+# with the part (@PART@) in place of its objects, RELINK_ARGS, into
+# OUTDIR/relinked.elf.  Both pass the structural checks
+# of CHECK, SAME finds their load images equal, and the relinked program
+# run by RUNNER prints EXPECT_OUT.
+foreach(v LINK LINK_ARGS PART_ARGS RELINK_ARGS OUTDIR PYTHON CHECK SAME RUNNER EXPECT_OUT)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "link_relink.cmake needs ${v}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${OUTDIR})
+file(MAKE_DIRECTORY ${OUTDIR})
+set(part ${OUTDIR}/part.o)
+foreach(step "direct.elf:${LINK_ARGS}" "part.o:-r|${PART_ARGS}" "relinked.elf:${RELINK_ARGS}")
+  string(FIND "${step}" ":" colon)
+  string(SUBSTRING "${step}" 0 ${colon} out)
+  math(EXPR colon "${colon} + 1")
+  string(SUBSTRING "${step}" ${colon} -1 args)
+  string(REPLACE "@PART@" "${part}" args "${args}")
+  string(REPLACE "|" ";" args "${args}")
+  execute_process(COMMAND ${LINK} -o ${OUTDIR}/${out} ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE o
+                  ERROR_VARIABLE e TIMEOUT 120)
+  if(NOT rc EQUAL 0 OR NOT e STREQUAL "")
+    message(FATAL_ERROR "linking ${out} failed (${rc}):\n${o}${e}")
+  endif()
+  execute_process(COMMAND ${PYTHON} ${CHECK} --structure ${OUTDIR}/${out} RESULT_VARIABLE rc OUTPUT_VARIABLE o
+                  ERROR_VARIABLE e)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${out} is not sound:\n${o}${e}")
+  endif()
+endforeach()
+execute_process(COMMAND ${PYTHON} ${SAME} ${OUTDIR}/direct.elf ${OUTDIR}/relinked.elf RESULT_VARIABLE rc
+                OUTPUT_VARIABLE o ERROR_VARIABLE e)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the relinked program is another:\n${o}${e}")
+endif()
+execute_process(COMMAND ${RUNNER} ${OUTDIR}/relinked.elf RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e
+                TIMEOUT 60)
+file(READ ${EXPECT_OUT} expected)
+if(NOT rc EQUAL 0 OR NOT o STREQUAL expected)
+  message(FATAL_ERROR "the relinked program gave (${rc}):\n${o}${e}\ninstead of:\n${expected}")
+endif()
