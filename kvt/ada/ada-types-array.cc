@@ -447,7 +447,7 @@ void ada_fixup_array_indexes_type(type *index_desc_type) {
     return;
   for (int i = 0; i < TYPE_NFIELDS(index_desc_type); i++) {
     const char *name = TYPE_FIELD_NAME(index_desc_type, i);
-    type *raw_type = name == nullptr ? nullptr : adat_find_any_type(name);
+    type *raw_type = name == nullptr ? nullptr : ada_find_any_type(name);
     if (raw_type != nullptr)
       TYPE_FIELD_TYPE(index_desc_type, i) = ada_check_typedef(raw_type);
   }
@@ -478,7 +478,7 @@ long decode_packed_array_bitsize(type *t) {
       bits = -1;
   }
   if (bits < 0 || bits > 64) {
-    adat_lim_warning(_("could not understand bit size information on packed array"));
+    lim_warning(_("could not understand bit size information on packed array"));
     return 0;
   }
   return bits;
@@ -521,12 +521,12 @@ type *decode_constrained_packed_array_type(type *t) {
   std::string name = tail == nullptr ? std::string(raw_name) : std::string(raw_name, tail);
   type *shadow_type = ada_find_parallel_type_with_name(desc_base_type(t), name.c_str());
   if (shadow_type == nullptr) {
-    adat_lim_warning(_("could not find bounds information on packed array"));
+    lim_warning(_("could not find bounds information on packed array"));
     return nullptr;
   }
   shadow_type = check_typedef(shadow_type);
   if (TYPE_CODE(shadow_type) != TYPE_CODE_ARRAY) {
-    adat_lim_warning(_("could not understand bounds information on packed array"));
+    lim_warning(_("could not understand bounds information on packed array"));
     return nullptr;
   }
   long bits = decode_packed_array_bitsize(t);
@@ -534,7 +534,7 @@ type *decode_constrained_packed_array_type(type *t) {
 }
 
 value *decode_constrained_packed_array(value *arr) {
-  arr = adat_coerce_ref(arr);
+  arr = ada_coerce_ref(arr);
   if (TYPE_CODE(ada_check_typedef(value_type(arr))) == TYPE_CODE_PTR)
     arr = value_ind(arr);
   type *t = decode_constrained_packed_array_type(value_type(arr));

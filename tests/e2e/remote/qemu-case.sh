@@ -12,9 +12,10 @@
 #       must be no more than MAX (and at least one).
 #
 # In arguments, @PORT@ stands for the port and @TMP@ for a scratch
-# directory made for the case (removed at its end; shown as TMP).  QEMU_CASE_MASK, when set, is
-# one more sed expression applied to the session's output; QEMU_CASE_STDIN,
-# when set, is the file each session reads as its standard input.  The stub's life
+# directory made for the case (removed at its end; shown as TMP).
+# QEMU_CASE_MASK, when set, is one more sed expression applied to the
+# session's output; QEMU_CASE_STDIN, when set, is the file each session
+# reads as its standard input.  The stub's life
 # is bounded by a timeout and it is ended by its own pid.  Without qemu-arm the case is
 # skipped (status 77) with a message saying so.
 set -u
@@ -30,12 +31,13 @@ if [ -z "$QEMU" ]; then
   exit 77
 fi
 
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
 # with_input COMMAND...: runs COMMAND with QEMU_CASE_STDIN as its input.
 with_input() {
   if [ -n "${QEMU_CASE_STDIN:-}" ]; then "$@" <"$QEMU_CASE_STDIN"; else "$@"; fi
 }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
