@@ -580,10 +580,16 @@ static type *java_link_class_type(kvtarch *arch, type *t, value *clas) {
         B_SET(cp->private_field_bits, i);
       if (accflags & 0x0004)
         B_SET(cp->protected_field_bits, i);
+      // A member lies within the instance (checked again with its length
+      // below).
+      LONGEST offset = value_as_long(boffset);
+      if (!(accflags & 0x0008) && (offset < 0 || offset > length))
+        error(_("Invalid Java class data: field %s at offset %s is out of range"),
+              TYPE_FIELD_NAME(t, i), plongest(offset));
       if (accflags & 0x0008)
         SET_FIELD_PHYSADDR(TYPE_FIELD(t, i), value_as_address(boffset));
       else
-        SET_FIELD_BITPOS(TYPE_FIELD(t, i), 8 * static_cast<int>(value_as_long(boffset)));
+        SET_FIELD_BITPOS(TYPE_FIELD(t, i), 8 * static_cast<int>(offset));
       type *ftype;
       if (accflags & 0x8000)
         ftype = lookup_pointer_type(get_java_object_type());
@@ -593,10 +599,8 @@ static type *java_link_class_type(kvtarch *arch, type *t, value *clas) {
           ftype = lookup_pointer_type(ftype);
       }
       TYPE_FIELD_TYPE(t, i) = ftype;
-      // A member lies within the instance.
       if (!(accflags & 0x0008) && ftype != nullptr) {
-        LONGEST offset = value_as_long(boffset);
-        if (offset < 0 || offset + TYPE_LENGTH(check_typedef(ftype)) > length)
+        if (offset + TYPE_LENGTH(check_typedef(ftype)) > length)
           error(_("Invalid Java class data: field %s at offset %s is out of range"),
                 TYPE_FIELD_NAME(t, i), plongest(offset));
       }
