@@ -264,7 +264,7 @@ CORE_ADDR relocate_by_class(objfile *objfile, unsigned sc, CORE_ADDR value) {
   }
 }
 
-// ---- Complaints shared by the parts of the reader ----
+// ---- Complaints shared across the reader ----
 
 void index_complaint(const char *name) {
   complaint(&symfile_complaints, _("bad aux index at symbol %s"), name);

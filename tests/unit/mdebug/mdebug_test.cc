@@ -49,7 +49,7 @@ program make_program() {
   program r;
   mdebug_file f("main.c");
   unsigned t_int = f.tir(btInt);
-  f.rfds = {0};
+  f.rfds = {0, 1};
   f.add("main.c", 0, stFile, scText, 23);
   unsigned point = f.add("point", 8, stBlock, scInfo, 5);
   f.add("x", 0, stMember, scInfo, t_int);
@@ -180,7 +180,20 @@ TEST_F(MdebugRead, FunctionsBlocksAndLines) {
 }
 
 TEST_F(MdebugRead, TypesAcrossFiles) {
+  // Each file depends on the other: both are read once, the dependency
+  // announced on the way.
   ASSERT_EQ(load_ecoff(make_program().b.build()), "");
+  run("set verbose on");
+  std::string first = run("whatis util"), second = run("ptype struct point");
+  run("set verbose off");
+  // Undefined external symbols are reported as they are met (the counts
+  // add up over the expansions that did not print them).
+  EXPECT_EQ(first.find("Reading in symbols for util.c... and main.c...Warning: procedure `elsewhere' is undefined "
+                       "(in main.c)\nFile main.c contains "),
+            0u)
+      << first;
+  EXPECT_NE(first.find("procedures\n\t   0 labels\ndone.\ntype = int (pt *)\n"), std::string::npos) << first;
+  EXPECT_EQ(second.find("Reading in"), std::string::npos) << second;
   EXPECT_EQ(run("ptype struct point"), "type = struct point {\n    int x;\n    int y;\n}\n");
   EXPECT_EQ(run("ptype enum colour"), "type = enum colour {RED, BLUE = 2}\n");
   EXPECT_EQ(run("whatis grid"), "type = int [3]\n");
@@ -250,6 +263,66 @@ TEST_F(MdebugRead, TypeRecords) {
     if (c.complaint != nullptr) {
       EXPECT_NE(out.find(c.complaint), std::string::npos) << out;
     }
+  }
+}
+
+// Definitions as the full reader decides them, each in a file of its own
+// between its file record and that record's end.
+TEST_F(MdebugRead, DefinitionRecords) {
+  struct Case {
+    const char *what;
+    std::function<void(mdebug_file &)> records;
+    const char *command;
+    const char *expect;
+  } cases[] = {
+      {"members all at 0 without a type clue",
+       [](mdebug_file &f) {
+         unsigned t = f.tir(btInt);
+         f.add("u", 4, stBlock, scInfo, 5);
+         f.add("a", 0, stMember, scInfo, t);
+         f.add("b", 0, stMember, scInfo, t);
+         f.add("u", 0, stEnd, scInfo);
+       },
+       "ptype union u", "type = union u {\n    int a;\n    int b;\n}\n"},
+      {"enumeration with a negative member",
+       [](mdebug_file &f) {
+         f.add("e", 0, stBlock, scInfo, 5);
+         f.add("M", static_cast<uint32_t>(-1), stMember, scInfo);
+         f.add("N", 1, stMember, scInfo);
+         f.add("e", 0, stEnd, scInfo);
+       },
+       "output sizeof(enum e) == 4 && (enum e)-1 < 0", "1"},
+      {"structure without members",
+       [](mdebug_file &f) {
+         f.add("empty", 0, stBlock, scInfo, 3);
+         f.add("empty", 0, stEnd, scInfo);
+       },
+       "ptype struct empty", "error: No struct type named empty."},
+      {"malloc returning void",
+       [](mdebug_file &f) {
+         unsigned end = f.word(4);
+         f.tir(btVoid);
+         f.add("malloc", 0x1000, stProc, scText, end);
+         f.add("malloc", 0x10, stEnd, scText);
+       },
+       "whatis malloc", "type = void *()\n"},
+      {"typedef of a pointer names no type",
+       [](mdebug_file &f) {
+         f.add("pint", 0, stTypedef, scInfo, f.tir(btInt, {tqPtr}));
+       },
+       "whatis (pint) 0", "type = int *\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    mdebug_info_builder b;
+    mdebug_file f("d.c");
+    f.add("d.c", 0, stFile, scText);
+    c.records(f);
+    f.syms[0].index = static_cast<unsigned>(f.syms.size() + 1);
+    f.add("d.c", 0, stEnd, scText);
+    b.files.push_back(f);
+    ASSERT_EQ(load_ecoff(b.build()), "");
+    EXPECT_EQ(run(c.command), c.expect);
   }
 }
 
