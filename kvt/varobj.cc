@@ -24,6 +24,7 @@
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
 #include "kvt/frame/stack.h"
+#include "kvt/lang/c-lang.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
@@ -34,6 +35,7 @@
 #include "kvt/target/thread.h"
 #include "kvt/ui-file.h"
 #include "kvt/utils.h"
+#include "kvt/value/charset.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
 #include "kvt/wrapper.h"
@@ -82,6 +84,17 @@ struct varobj {
   bool updated = false;
   std::string print_value;
   bool has_print_value = false;
+  // Set while PRINT_VALUE is the text of a scalar made from its bytes
+  // alone, with these settings: a later value of the same type and bytes
+  // has the same text, and is not printed again.
+  bool text_from_bytes = false;
+  enum varobj_display_format text_format = FORMAT_NATURAL;
+  const language_defn *text_language = nullptr;
+  value_print_options text_options{};
+  // For a character, the character sets it was shown in (host, target,
+  // wide).
+  bool text_is_character = false;
+  std::string text_charsets[3];
   bool frozen = false;
   bool not_fetched = false;
   int from = -1;
@@ -806,16 +819,22 @@ private:
   }
 };
 
+// The options value texts are printed with in FORMAT.
+value_print_options text_print_options(enum varobj_display_format format) {
+  value_print_options opts;
+  get_formatted_print_options(&opts, format_code[static_cast<int>(format)]);
+  opts.deref_ref = 0;
+  opts.raw = 1;
+  return opts;
+}
+
 // The text of V in FORMAT; through VAR's printer when it has one.
 char *value_get_print_value(value *v, enum varobj_display_format format, varobj *var) {
   if (v == nullptr)
     return nullptr;
   if (var == nullptr || var->pretty_printer == nullptr) {
     // The common case, without a printer's text or string to show.
-    value_print_options opts;
-    get_formatted_print_options(&opts, format_code[static_cast<int>(format)]);
-    opts.deref_ref = 0;
-    opts.raw = 1;
+    value_print_options opts = text_print_options(format);
     print_stream stb;
     common_val_print(v, stb.file, 0, &opts, current_language);
     return ui_file_xstrdup(stb.file, nullptr);
@@ -969,6 +988,63 @@ void install_new_value_visualizer(varobj *var) {
   });
 }
 
+// Whether V is shown as a character in FORMAT, and then through which
+// character sets (host, target, wide) into NAMES.
+bool shown_as_character(value *v, enum varobj_display_format format, const char *names[3]) {
+  if (!c_textual_element_type(value_type(v), format_code[static_cast<int>(format)]))
+    return false;
+  kvtarch *arch = get_type_arch(value_type(v));
+  names[0] = host_charset();
+  names[1] = target_charset(arch);
+  names[2] = target_wide_charset(arch);
+  return true;
+}
+
+// Whether the text of V, printed without a printer in FORMAT, follows from
+// its type and bytes, the print settings and the character sets alone: a
+// number, a character, an enumerator or a truth value of C or C++, fully
+// there.
+bool text_follows_bytes(value *v) {
+  if (value_lazy(v) || value_optimized_out(v) || value_bitsize(v) != 0)
+    return false;
+  if (current_language->la_language != language_c &&
+      current_language->la_language != language_cplus)
+    return false;
+  type *t = check_typedef(value_type(v));
+  switch (TYPE_CODE(t)) {
+  case TYPE_CODE_INT:
+  case TYPE_CODE_CHAR:
+  case TYPE_CODE_ENUM:
+  case TYPE_CODE_FLT:
+  case TYPE_CODE_BOOL:
+    break;
+  default:
+    return false;
+  }
+  return value_bits_valid(v, 0, TARGET_CHAR_BIT * static_cast<int>(TYPE_LENGTH(t)));
+}
+
+// VAR's text when it is also the text of V, a new value of the same bytes
+// printed with the same settings; null when V must be printed.
+char *held_text_for(varobj *var, value *v, const value_print_options &opts) {
+  value *old = var->val;
+  if (!var->text_from_bytes || !var->has_print_value || old == nullptr || old == v ||
+      value_lazy(old) || value_type(old) != value_type(v) || var->text_format != var->format ||
+      var->text_language != current_language ||
+      memcmp(&var->text_options, &opts, sizeof opts) != 0 || !text_follows_bytes(v))
+    return nullptr;
+  size_t len = TYPE_LENGTH(check_typedef(value_type(v)));
+  if (memcmp(value_contents(old), value_contents(v), len) != 0)
+    return nullptr;
+  const char *names[3];
+  bool character = shown_as_character(v, var->format, names);
+  if (character != var->text_is_character ||
+      (character && (var->text_charsets[0] != names[0] || var->text_charsets[1] != names[1] ||
+                     var->text_charsets[2] != names[2])))
+    return nullptr;
+  return xstrdup(var->print_value.c_str());
+}
+
 int install_new_value(varobj *var, value *v, int initial) {
   kvt_assert(var->vtype || cplus_fake_child(var));
   int changeable = varobj_value_is_changeable_p(var) || var->pretty_printer != nullptr;
@@ -988,10 +1064,34 @@ int install_new_value(varobj *var, value *v, int initial) {
       v = nullptr;
   }
 
+  // The text is freed on every way out; cleanups the calls below leave
+  // run at the end, as the command's would.  Neither needs a record on the
+  // chain for each of the thousands of objects an update installs.
   char *print_value = nullptr;
-  cleanup *old = make_cleanup(free_current_contents, &print_value);
-  if (v != nullptr && !value_lazy(v) && var->pretty_printer == nullptr)
-    print_value = value_get_print_value(v, var->format, var);
+  struct text_owner {
+    char *&text;
+    ~text_owner() { xfree(text); }
+  } owner{print_value};
+  cleanup *old = save_cleanups();
+  restore_cleanups(old);
+  bool from_bytes = false;
+  value_print_options text_opts{};
+  if (v != nullptr && !value_lazy(v) && var->pretty_printer == nullptr) {
+    // Most objects keep their value from one stop to the next: their
+    // bytes are compared rather than printed again.
+    text_opts = text_print_options(var->format);
+    print_value = held_text_for(var, v, text_opts);
+    if (print_value == nullptr) {
+      print_value = value_get_print_value(v, var->format, var);
+      from_bytes = print_value != nullptr && text_follows_bytes(v);
+      const char *names[3];
+      var->text_is_character = from_bytes && shown_as_character(v, var->format, names);
+      if (var->text_is_character)
+        for (int i = 0; i < 3; i++)
+          var->text_charsets[i] = names[i];
+    } else
+      from_bytes = true;
+  }
 
   if (!initial && changeable) {
     if (var->updated)
@@ -1028,6 +1128,7 @@ int install_new_value(varobj *var, value *v, int initial) {
   // With a printer the printer's text decides.
   if (var->pretty_printer != nullptr) {
     xfree(print_value);
+    print_value = nullptr;
     print_value = value_get_print_value(var->val, var->format, var);
     if ((var->has_print_value != (print_value != nullptr)) ||
         (print_value != nullptr && var->print_value != print_value))
@@ -1036,6 +1137,10 @@ int install_new_value(varobj *var, value *v, int initial) {
 
   var->print_value = print_value != nullptr ? print_value : "";
   var->has_print_value = print_value != nullptr;
+  var->text_from_bytes = from_bytes && var->pretty_printer == nullptr;
+  var->text_format = var->format;
+  var->text_language = current_language;
+  var->text_options = text_opts;
   do_cleanups(old);
   kvt_assert(!var->val || value_type(var->val));
   return changed;
@@ -1342,6 +1447,7 @@ enum varobj_display_format varobj_set_display_format(varobj *var, enum varobj_di
     char *text = value_get_print_value(var->val, var->format, var);
     var->print_value = text != nullptr ? text : "";
     var->has_print_value = text != nullptr;
+    var->text_from_bytes = false;
     xfree(text);
   }
   return var->format;
@@ -1380,6 +1486,7 @@ void varobj_set_visualizer(varobj *var, const char *visualizer) {
     char *text = value_get_print_value(var->val, var->format, var);
     var->print_value = text != nullptr ? text : "";
     var->has_print_value = text != nullptr;
+    var->text_from_bytes = false;
     xfree(text);
   }
 }
@@ -1709,6 +1816,7 @@ void invalidate_root(varobj *var) {
   var->vtype = nullptr;
   var->num_children = 0;
   var->has_print_value = false;
+  var->text_from_bytes = false;
   var->root->is_valid = 0;
 }
 

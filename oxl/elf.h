@@ -468,7 +468,10 @@ struct elf_back_end_data {
   elf_backend_fn elf_backend_encode_eh_address;                               // 71
   // True when the back end wrote the section's contents itself.
   bool (*elf_backend_write_section)(oxl *, oxl_link_info *, oxl_section *, uint8_t *contents); // 72
-  elf_backend_fn slots_73_to_75[3];                                           // 73-75
+  elf_backend_fn slots_73_to_74[2];                                           // 73-74
+  // How to read ".mdebug" (ECOFF symbolic information), when the back end
+  // knows its layout; none does.
+  const struct ecoff_debug_swap *elf_backend_ecoff_debug_swap;                // 75
   elf_backend_fn elf_backend_oxl_from_remote_memory;                          // 76
   elf_backend_fn plt_sym_val;                                                 // 77
   bool (*common_definition)(elf_internal_sym *);                              // 78

@@ -3,6 +3,7 @@
 // packed arrays.  Before the program runs, the bytes come from the file.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "bench/kvt/bench_shell.h"
@@ -35,6 +36,31 @@ static void BM_OutputDiscriminatedRecord(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_OutputDiscriminatedRecord);
+
+static long resident_kb(void) {
+  long pages = 0, resident = 0;
+  if (FILE *f = fopen("/proc/self/statm", "r")) {
+    if (fscanf(f, "%ld %ld", &pages, &resident) != 2)
+      resident = 0;
+    fclose(f);
+  }
+  return resident * 4;
+}
+
+// 100,000 of them in a row (aim: 20,000 a second) and what the resident
+// memory grew by over them (aim: flat, identical fixed types are shared).
+static void BM_Output100000DiscriminatedRecords(benchmark::State &state) {
+  load();
+  for (int i = 0; i < 100; i++)
+    run("output pkg__dr3");
+  long before = resident_kb();
+  for (auto _ : state)
+    for (int i = 0; i < 100000; i++)
+      benchmark::DoNotOptimize(run("output pkg__dr3"));
+  state.counters["rss_growth_kb"] = static_cast<double>(resident_kb() - before);
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_Output100000DiscriminatedRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_OutputPackedArray(benchmark::State &state) {
   load();

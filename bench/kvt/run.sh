@@ -45,3 +45,6 @@ bash "$(dirname "$0")/ada-tasks.sh"
 
 # Ada name lookups on 200,000 globals.
 bash "$(dirname "$0")/ada-names.sh"
+
+# Objective-C selectors and method breakpoints over 20,000 method symbols.
+bash "$(dirname "$0")/objc-methods.sh"

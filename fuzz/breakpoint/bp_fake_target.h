@@ -26,6 +26,13 @@ struct bp_fake_target {
   int inserts = 0, removes = 0, hw_inserts = 0, hw_removes = 0, writes = 0;
   // Answer of the hardware-breakpoint question: 0 none, negative too many.
   int hw_answer = 0;
+  // Faults at the Nth memory write from now (1 the next one): an interrupt
+  // that arrives during the write (the transfer's check raises it after
+  // the bytes went), or an error before it, as from a lost line.  The
+  // place of the write that failed is kept.
+  int quit_after_write = 0, error_at_write = 0;
+  CORE_ADDR failed_addr = 0;
+  LONGEST failed_len = 0;
 
   static bp_fake_target *&current() {
     static bp_fake_target *t;
@@ -43,8 +50,15 @@ struct bp_fake_target {
     if (readbuf != nullptr)
       memcpy(readbuf, &f->mem[offset - f->base], n);
     else {
+      if (f->error_at_write > 0 && --f->error_at_write == 0) {
+        f->failed_addr = offset;
+        f->failed_len = n;
+        error(_("Remote connection closed"));
+      }
       memcpy(&f->mem[offset - f->base], writebuf, n);
       f->writes++;
+      if (f->quit_after_write > 0 && --f->quit_after_write == 0)
+        quit_flag = 1;
     }
     return n;
   }

@@ -19,10 +19,14 @@ inline ui_file *mi_fuzz_batch_streams[2];
 
 // What F holds, F emptied.
 inline std::string mi_fuzz_take(ui_file *f) {
-  long len = 0;
-  char *s = ui_file_xstrdup(f, &len);
-  std::string r(s, static_cast<size_t>(len));
-  xfree(s);
+  // Copied once, straight from the stream: a listing's records run to
+  // megabytes.
+  std::string r;
+  ui_file_put(
+      f, [](void *dest, const char *buffer, long length) {
+        static_cast<std::string *>(dest)->append(buffer, static_cast<size_t>(length));
+      },
+      &r);
   ui_file_rewind(f);
   return r;
 }

@@ -97,6 +97,22 @@ struct pattern_list {
 pattern_list known_runtime_file_name_patterns{"^[agis]-.*\\.ad[bs]$"};
 pattern_list known_auxiliary_function_name_patterns{"___clean[.$a-zA-Z0-9_]*$"};
 
+// The name of FRAME's function as the patterns and hook names spell it:
+// an Ada name that does not decode is shown as "<encoded>", and that is
+// the encoded name the run time's routines have.  Empty when unknown.
+std::string frame_function_name(frame_record *frame) {
+  char *func_name = nullptr;
+  int func_lang;
+  find_frame_funname(frame, &func_name, &func_lang, nullptr);
+  if (func_name == nullptr)
+    return std::string();
+  std::string name(func_name);
+  xfree(func_name);
+  if (name.size() > 2 && name.front() == '<' && name.back() == '>')
+    name = name.substr(1, name.size() - 2);
+  return name;
+}
+
 bool is_known_support_routine(frame_record *frame) {
   symtab_and_line sal;
   find_frame_sal(frame, &sal);
@@ -111,14 +127,8 @@ bool is_known_support_routine(frame_record *frame) {
   if (sal.symtab->objfile != nullptr && sal.symtab->objfile->name != nullptr &&
       known_runtime_file_name_patterns.matches(sal.symtab->objfile->name))
     return true;
-  char *func_name = nullptr;
-  int func_lang;
-  find_frame_funname(frame, &func_name, &func_lang, nullptr);
-  if (func_name == nullptr)
-    return true;
-  bool auxiliary = known_auxiliary_function_name_patterns.matches(func_name);
-  xfree(func_name);
-  return auxiliary;
+  std::string func_name = frame_function_name(frame);
+  return func_name.empty() || known_auxiliary_function_name_patterns.matches(func_name.c_str());
 }
 
 CORE_ADDR ada_unhandled_exception_name_addr(void) { return parse_and_eval_address("e.full_name"); }
@@ -130,12 +140,7 @@ CORE_ADDR ada_unhandled_exception_name_addr_from_raise(void) {
   for (int level = 0; level < 3 && fi != nullptr; level++)
     fi = get_prev_frame(fi);
   while (fi != nullptr) {
-    char *func_name = nullptr;
-    int func_lang;
-    find_frame_funname(fi, &func_name, &func_lang, nullptr);
-    bool found = func_name != nullptr && strcmp(func_name, exception_info->catch_exception_sym) == 0;
-    xfree(func_name);
-    if (found)
+    if (frame_function_name(fi) == exception_info->catch_exception_sym)
       break;
     fi = get_prev_frame(fi);
   }

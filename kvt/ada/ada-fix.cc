@@ -5,8 +5,11 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "kvt/ada/ada-types-internal.h"
+#include "kvt/symtab/objfiles.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
 
@@ -43,6 +46,33 @@ static int field_alignment(type *t, int f) {
   return atoi(name + align_offset) * 8;
 }
 
+// ---- Shared fixed types ----
+
+namespace {
+
+typedef std::unordered_map<std::string, type *> fixed_type_map;
+
+void free_fixed_types(objfile *, void *datum) { delete static_cast<fixed_type_map *>(datum); }
+
+const struct objfile_data *fixed_types_key =
+    register_objfile_data_with_cleanup(nullptr, free_fixed_types);
+
+} // namespace
+
+type *adat_shared_fixed_type(const type *owner, const fixed_type_key &key) {
+  fixed_type_map *map = adat_owner_data<fixed_type_map>(owner, fixed_types_key);
+  if (map == nullptr)
+    return nullptr;
+  auto it = map->find(key.bytes());
+  return it != map->end() ? it->second : nullptr;
+}
+
+type *adat_share_fixed_type(const type *owner, const fixed_type_key &key, type *t) {
+  if (fixed_type_map *map = adat_owner_data<fixed_type_map>(owner, fixed_types_key))
+    map->emplace(key.bytes(), t);
+  return t;
+}
+
 // A record type of NFIELDS cleared fields allocated like T.
 static type *new_record_like(type *t, int nfields) {
   type *r = alloc_type_copy(t);
@@ -56,6 +86,50 @@ static type *new_record_like(type *t, int nfields) {
   return r;
 }
 
+// A fixed record while it is laid out, on the heap: the layout is made for
+// every value fixed, and only one unlike all kept before is kept (`keep`).
+struct record_draft {
+  type t{};
+  main_type m{};
+  std::vector<field> fields;
+
+  record_draft(const type *like, int nfields) : fields(static_cast<size_t>(nfields)) {
+    t.main_type = &m;
+    t.chain = &t;
+    m.code = TYPE_CODE_STRUCT;
+    m.flag_objfile_owned = TYPE_OBJFILE_OWNED(like);
+    m.owner = TYPE_OWNER(like);
+    m.vptr_fieldno = -1;
+    INIT_CPLUS_SPECIFIC(&t);
+    m.nfields = static_cast<short>(nfields);
+    m.flds_bnds.fields = nfields == 0 ? nullptr : fields.data();
+  }
+
+  // The kept record laid out as this one, made from TEMPLATE.
+  type *keep(type *templ) {
+    fixed_type_key key('S');
+    key.add(templ).add(m.name).add(m.tag_name).add(t.length).add(m.nfields);
+    key.add(static_cast<unsigned char>(m.flag_fixed_instance));
+    for (int f = 0; f < m.nfields; f++) {
+      const field &fl = fields[static_cast<size_t>(f)];
+      key.add(fl.type).add(fl.name).add(fl.loc.bitpos).add(fl.bitsize).add(fl.artificial);
+      key.add(fl.loc_kind);
+      if (fl.loc_kind != FIELD_LOC_KIND_BITPOS)
+        key.add(fl.loc.physaddr);
+    }
+    if (type *shared = adat_shared_fixed_type(templ, key))
+      return shared;
+    type *r = new_record_like(templ, m.nfields);
+    TYPE_NAME(r) = m.name;
+    TYPE_TAG_NAME(r) = m.tag_name;
+    TYPE_FIXED_INSTANCE_P(r) = m.flag_fixed_instance;
+    TYPE_LENGTH(r) = t.length;
+    if (m.nfields > 0)
+      memcpy(TYPE_FIELDS(r), fields.data(), sizeof(field) * static_cast<size_t>(m.nfields));
+    return adat_share_fixed_type(templ, key, r);
+  }
+};
+
 type *dynamic_template_type(type *t) {
   t = ada_check_typedef(t);
   if (t == nullptr || TYPE_CODE(t) != TYPE_CODE_STRUCT || ada_type_name(t) == nullptr)
@@ -66,6 +140,9 @@ type *dynamic_template_type(type *t) {
     return t;
   return ada_find_parallel_type(t, "___XVE");
 }
+
+static void lay_out_fixed_record(type *t, type *rtype, int nfields, const unsigned char *valaddr,
+                                 CORE_ADDR address, value *dval0);
 
 type *ada_template_to_fixed_record_type_1(type *t, const unsigned char *valaddr,
                                           CORE_ADDR address, value *dval0,
@@ -78,10 +155,28 @@ type *ada_template_to_fixed_record_type_1(type *t, const unsigned char *valaddr,
     while (nfields < TYPE_NFIELDS(t) && !ada_is_variant_part(t, nfields) &&
            !is_dynamic_field(t, nfields))
       nfields++;
-  type *rtype = new_record_like(t, nfields);
+  record_draft draft(t, nfields);
+  type *rtype = &draft.t;
   TYPE_NAME(rtype) = ada_type_name(t);
   TYPE_TAG_NAME(rtype) = nullptr;
   TYPE_FIXED_INSTANCE_P(rtype) = 1;
+  // Values made on the way see the draft: they go before it does.
+  try {
+    lay_out_fixed_record(t, rtype, nfields, valaddr, address, dval0);
+  } catch (...) {
+    value_free_to_mark(mark);
+    throw;
+  }
+  value_free_to_mark(mark);
+  if (TYPE_LENGTH(rtype) > static_cast<unsigned>(varsize_limit))
+    error(_("record type with dynamic size is larger than varsize-limit"));
+  return draft.keep(t);
+}
+
+// Lays out RTYPE, the first NFIELDS fields of template T fixed for the
+// record at VALADDR / ADDRESS (or DVAL0).
+static void lay_out_fixed_record(type *t, type *rtype, int nfields, const unsigned char *valaddr,
+                                 CORE_ADDR address, value *dval0) {
   long long off = 0, bit_len = 0;
   int variant_field = -1;
   for (int f = 0; f < nfields; f++) {
@@ -160,10 +255,6 @@ type *ada_template_to_fixed_record_type_1(type *t, const unsigned char *valaddr,
       warning(_("Invalid type size for <unnamed> detected: %d."), TYPE_LENGTH(t));
   } else
     TYPE_LENGTH(rtype) = static_cast<unsigned>(align_value(TYPE_LENGTH(rtype), TYPE_LENGTH(t)));
-  value_free_to_mark(mark);
-  if (TYPE_LENGTH(rtype) > static_cast<unsigned>(varsize_limit))
-    error(_("record type with dynamic size is larger than varsize-limit"));
-  return rtype;
 }
 
 type *template_to_static_fixed_type(type *type0) {
@@ -241,11 +332,9 @@ type *static_unwrap_type(type *t) {
 }
 
 static type *empty_record(type *t) {
-  type *r = new_record_like(t, 0);
-  TYPE_NAME(r) = "<empty>";
-  TYPE_TAG_NAME(r) = nullptr;
-  TYPE_LENGTH(r) = 0;
-  return r;
+  record_draft draft(t, 0);
+  draft.m.name = "<empty>";
+  return draft.keep(t);
 }
 
 type *to_fixed_variant_branch_type(type *var_type0, const unsigned char *valaddr,
@@ -273,8 +362,10 @@ static type *to_record_with_fixed_variant_part(type *t, const unsigned char *val
   value *mark = value_mark();
   value *dval = dval0 != nullptr ? dval0 : value_from_contents_and_address(t, valaddr, address);
   int nfields = TYPE_NFIELDS(t);
-  type *rtype = new_record_like(t, nfields);
-  memcpy(TYPE_FIELDS(rtype), TYPE_FIELDS(t), sizeof(field) * nfields);
+  record_draft draft(t, nfields);
+  type *rtype = &draft.t;
+  if (nfields > 0)
+    memcpy(TYPE_FIELDS(rtype), TYPE_FIELDS(t), sizeof(field) * nfields);
   TYPE_NAME(rtype) = ada_type_name(t);
   TYPE_TAG_NAME(rtype) = nullptr;
   TYPE_FIXED_INSTANCE_P(rtype) = 1;
@@ -300,7 +391,7 @@ static type *to_record_with_fixed_variant_part(type *t, const unsigned char *val
                   TYPE_LENGTH(TYPE_FIELD_TYPE(t, variant_field));
   TYPE_LENGTH(rtype) = len < 0 ? 0 : static_cast<unsigned>(len);
   value_free_to_mark(mark);
-  return rtype;
+  return draft.keep(t);
 }
 
 type *to_fixed_record_type(type *type0, const unsigned char *valaddr, CORE_ADDR address,
@@ -332,28 +423,46 @@ type *to_fixed_array_type(type *type0, value *dval) {
   }
   type *index_type_desc = ada_find_parallel_type(type0, "___XA");
   ada_fixup_array_indexes_type(index_type_desc);
-  type *result;
+  // The array is made of its element type and index types, fixed first.
+  fixed_type_key key('A');
+  key.add(type0).add(static_cast<char>(constrained_packed_array_p));
+  type *elt_type0, *elt_type;
+  std::vector<type *> ranges;
   if (index_type_desc == nullptr) {
-    type *elt_type0 = ada_check_typedef(TYPE_TARGET_TYPE(type0));
-    type *elt_type = ada_to_fixed_type(elt_type0, nullptr, 0, dval, 1);
-    if (elt_type0 == elt_type && !constrained_packed_array_p)
-      result = type0;
-    else
-      result = create_array_type(alloc_type_copy(type0), elt_type, TYPE_INDEX_TYPE(type0));
+    elt_type0 = ada_check_typedef(TYPE_TARGET_TYPE(type0));
+    elt_type = ada_to_fixed_type(elt_type0, nullptr, 0, dval, 1);
+    if (elt_type0 == elt_type && !constrained_packed_array_p) {
+      TYPE_FIXED_INSTANCE_P(type0) = 1;
+      return type0;
+    }
   } else {
-    type *elt_type0 = type0;
+    elt_type0 = type0;
     for (int i = TYPE_NFIELDS(index_type_desc); i > 0 && elt_type0 != nullptr; i--)
       elt_type0 = TYPE_TARGET_TYPE(elt_type0);
-    result = ada_to_fixed_type(ada_check_typedef(elt_type0), nullptr, 0, dval, 1);
-    for (int i = TYPE_NFIELDS(index_type_desc) - 1; i >= 0; i--) {
-      type *range_type = to_fixed_range_type(TYPE_FIELD_TYPE(index_type_desc, i), dval);
+    elt_type = ada_to_fixed_type(ada_check_typedef(elt_type0), nullptr, 0, dval, 1);
+    ranges.resize(static_cast<size_t>(TYPE_NFIELDS(index_type_desc)));
+    for (int i = TYPE_NFIELDS(index_type_desc) - 1; i >= 0; i--)
+      ranges[static_cast<size_t>(i)] = to_fixed_range_type(TYPE_FIELD_TYPE(index_type_desc, i), dval);
+  }
+  key.add(elt_type);
+  for (type *range_type : ranges)
+    key.add(range_type);
+  if (type *shared = adat_shared_fixed_type(type0, key))
+    return shared;
+
+  type *result;
+  if (index_type_desc == nullptr) {
+    result = create_array_type(alloc_type_copy(type0), elt_type, TYPE_INDEX_TYPE(type0));
+  } else {
+    result = elt_type;
+    for (size_t i = ranges.size(); i-- > 0;) {
       LONGEST lo, hi;
       // Counts from discriminants are checked before a size is made of them.
-      if (get_discrete_bounds(range_type, &lo, &hi) >= 0 && hi >= lo &&
+      if (get_discrete_bounds(ranges[i], &lo, &hi) >= 0 && hi >= lo &&
           (static_cast<__int128>(hi) - lo + 1) * TYPE_LENGTH(result) > INT_MAX)
         error(_("object size is larger than varsize-limit"));
       result = create_array_type(alloc_type_copy(elt_type0 != nullptr ? elt_type0 : type0), result,
-                                 range_type);
+                                 ranges[i]);
     }
   }
   if (constrained_packed_array_p && TYPE_LENGTH(TYPE_TARGET_TYPE(result)) > 0) {
@@ -363,7 +472,7 @@ type *to_fixed_array_type(type *type0, value *dval) {
     TYPE_LENGTH(result) = static_cast<unsigned>((n * bits + 7) / 8);
   }
   TYPE_FIXED_INSTANCE_P(result) = 1;
-  return result;
+  return adat_share_fixed_type(type0, key, result);
 }
 
 static type *ada_to_fixed_type_1(type *t, const unsigned char *valaddr, CORE_ADDR address,
@@ -400,9 +509,14 @@ static type *ada_to_fixed_type_1(type *t, const unsigned char *valaddr, CORE_ADD
       LONGEST size = get_int_var_value(size_name.c_str(), &xvz_found);
       if (xvz_found && size >= 0 && size <= varsize_limit &&
           static_cast<ULONGEST>(size) != TYPE_LENGTH(fixed_record_type)) {
-        fixed_record_type = copy_type(fixed_record_type);
-        TYPE_LENGTH(fixed_record_type) = static_cast<unsigned>(size);
-        TYPE_STUB(fixed_record_type) = 0;
+        fixed_type_key key('Z');
+        key.add(fixed_record_type).add(size);
+        if (type *shared = adat_shared_fixed_type(fixed_record_type, key))
+          return shared;
+        type *sized = copy_type(fixed_record_type);
+        TYPE_LENGTH(sized) = static_cast<unsigned>(size);
+        TYPE_STUB(sized) = 0;
+        return adat_share_fixed_type(fixed_record_type, key, sized);
       }
     }
     return fixed_record_type;

@@ -447,7 +447,7 @@ void ada_fixup_array_indexes_type(type *index_desc_type) {
     return;
   for (int i = 0; i < TYPE_NFIELDS(index_desc_type); i++) {
     const char *name = TYPE_FIELD_NAME(index_desc_type, i);
-    type *raw_type = name == nullptr ? nullptr : adat_find_any_type(name);
+    type *raw_type = name == nullptr ? nullptr : ada_find_any_type(name);
     if (raw_type != nullptr)
       TYPE_FIELD_TYPE(index_desc_type, i) = ada_check_typedef(raw_type);
   }
@@ -478,7 +478,7 @@ long decode_packed_array_bitsize(type *t) {
       bits = -1;
   }
   if (bits < 0 || bits > 64) {
-    adat_lim_warning(_("could not understand bit size information on packed array"));
+    lim_warning(_("could not understand bit size information on packed array"));
     return 0;
   }
   return bits;
@@ -488,18 +488,14 @@ static type *constrained_packed_array_type(type *t, long *elt_bits) {
   t = ada_check_typedef(t);
   if (TYPE_CODE(t) != TYPE_CODE_ARRAY)
     return t;
-  type *new_type = alloc_type_copy(t);
   type *new_elt_type = constrained_packed_array_type(ada_check_typedef(TYPE_TARGET_TYPE(t)),
                                                      elt_bits);
-  create_array_type(new_type, new_elt_type, TYPE_INDEX_TYPE(t));
-  TYPE_FIELD_BITSIZE(new_type, 0) = static_cast<unsigned>(*elt_bits);
-  TYPE_NAME(new_type) = TYPE_NAME(t);
+  long elt_size = *elt_bits;
   LONGEST low_bound, high_bound;
   if (get_discrete_bounds(TYPE_INDEX_TYPE(t), &low_bound, &high_bound) < 0)
     low_bound = high_bound = 0;
   if (high_bound < low_bound) {
     *elt_bits = 0;
-    TYPE_LENGTH(new_type) = 0;
   } else {
     // Counts and sizes from a name or the bounds are checked: a packed
     // array past the object limit has no sound size.
@@ -507,10 +503,19 @@ static type *constrained_packed_array_type(type *t, long *elt_bits) {
     if (bits > static_cast<__int128>(varsize_limit) * 8)
       error(_("object size is larger than varsize-limit"));
     *elt_bits = static_cast<long>(bits);
-    TYPE_LENGTH(new_type) = static_cast<unsigned>((*elt_bits + 7) / 8);
   }
+  // Decoded for every value of the type: the same decoding is shared.
+  fixed_type_key key('P');
+  key.add(t).add(new_elt_type).add(elt_size);
+  if (type *shared = adat_shared_fixed_type(t, key))
+    return shared;
+  type *new_type = alloc_type_copy(t);
+  create_array_type(new_type, new_elt_type, TYPE_INDEX_TYPE(t));
+  TYPE_FIELD_BITSIZE(new_type, 0) = static_cast<unsigned>(elt_size);
+  TYPE_NAME(new_type) = TYPE_NAME(t);
+  TYPE_LENGTH(new_type) = static_cast<unsigned>((*elt_bits + 7) / 8);
   TYPE_FIXED_INSTANCE_P(new_type) = 1;
-  return new_type;
+  return adat_share_fixed_type(t, key, new_type);
 }
 
 type *decode_constrained_packed_array_type(type *t) {
@@ -521,12 +526,12 @@ type *decode_constrained_packed_array_type(type *t) {
   std::string name = tail == nullptr ? std::string(raw_name) : std::string(raw_name, tail);
   type *shadow_type = ada_find_parallel_type_with_name(desc_base_type(t), name.c_str());
   if (shadow_type == nullptr) {
-    adat_lim_warning(_("could not find bounds information on packed array"));
+    lim_warning(_("could not find bounds information on packed array"));
     return nullptr;
   }
   shadow_type = check_typedef(shadow_type);
   if (TYPE_CODE(shadow_type) != TYPE_CODE_ARRAY) {
-    adat_lim_warning(_("could not understand bounds information on packed array"));
+    lim_warning(_("could not understand bounds information on packed array"));
     return nullptr;
   }
   long bits = decode_packed_array_bitsize(t);
@@ -534,7 +539,7 @@ type *decode_constrained_packed_array_type(type *t) {
 }
 
 value *decode_constrained_packed_array(value *arr) {
-  arr = adat_coerce_ref(arr);
+  arr = ada_coerce_ref(arr);
   if (TYPE_CODE(ada_check_typedef(value_type(arr))) == TYPE_CODE_PTR)
     arr = value_ind(arr);
   type *t = decode_constrained_packed_array_type(value_type(arr));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "kvt/ada/ada-types-internal.h"
 #include "kvt/arch/kvtarch.h"
@@ -14,6 +15,8 @@
 #include "kvt/frame/stack.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/typeprint.h"
+#include "kvt/observer.h"
+#include "kvt/symtab/objfiles.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/target.h"
@@ -335,12 +338,14 @@ value *cast_to_fixed(type *t, value *arg) {
 // ---- Range encodings ----
 
 LONGEST get_int_var_value(const char *name, int *flag) {
-  symbol *sym = adat_lookup_one_variable(name, get_selected_block(nullptr));
-  if (sym == nullptr) {
+  std::vector<ada_symbol_info> syms;
+  if (name == nullptr ||
+      ada_lookup_symbol_list(name, get_selected_block(nullptr), VAR_DOMAIN, &syms) != 1 ||
+      SYMBOL_CLASS(syms[0].sym) == LOC_TYPEDEF) {
     *flag = 0;
     return 0;
   }
-  value *v = value_of_variable(sym, nullptr);
+  value *v = value_of_variable(syms[0].sym, syms[0].block);
   *flag = 1;
   return value_as_long(v);
 }
@@ -361,9 +366,13 @@ int scan_discrim_bound(const char *str, int k, value *dval, LONGEST *px, int *pn
 
 // A range type over BASE named NAME, allocated like RAW.
 static type *new_range_like(type *raw, type *base, LONGEST low, LONGEST high, const char *name) {
+  fixed_type_key key('R');
+  key.add(raw).add(base).add(low).add(high).add(name);
+  if (type *shared = adat_shared_fixed_type(raw, key))
+    return shared;
   type *r = create_range_type(alloc_type_copy(raw), base, low, high);
   TYPE_NAME(r) = name;
-  return r;
+  return adat_share_fixed_type(raw, key, r);
 }
 
 type *to_fixed_range_type(type *raw_type, value *dval) {
@@ -399,7 +408,7 @@ type *to_fixed_range_type(type *raw_type, value *dval) {
     int ok;
     l = get_int_var_value((prefix + "___L").c_str(), &ok);
     if (!ok) {
-      adat_lim_warning(_("Unknown lower bound, using 1."));
+      lim_warning(_("Unknown lower bound, using 1."));
       l = 1;
     }
   }
@@ -411,7 +420,7 @@ type *to_fixed_range_type(type *raw_type, value *dval) {
     int ok;
     u = get_int_var_value((prefix + "___U").c_str(), &ok);
     if (!ok) {
-      adat_lim_warning(_("Unknown upper bound, using %ld."), static_cast<long>(l));
+      lim_warning(_("Unknown upper bound, using %ld."), static_cast<long>(l));
       u = l;
     }
   }
@@ -471,7 +480,7 @@ type *ada_check_typedef(type *t) {
     if (t == nullptr || TYPE_CODE(t) != TYPE_CODE_ENUM || !TYPE_STUB(t) ||
         TYPE_TAG_NAME(t) == nullptr)
       return t;
-    type *full = adat_find_any_type(TYPE_TAG_NAME(t));
+    type *full = ada_find_any_type(TYPE_TAG_NAME(t));
     if (full == nullptr || full == t)
       return t;
     t = full;
@@ -922,7 +931,7 @@ value *ada_value_struct_elt(value *arg, const char *name, int no_err) {
                              nullptr))
         v = nullptr;
       else if (bit_size != 0) {
-        value *whole = TYPE_CODE(t) == TYPE_CODE_REF ? adat_coerce_ref(arg) : adat_value_ind(arg);
+        value *whole = TYPE_CODE(t) == TYPE_CODE_REF ? ada_coerce_ref(arg) : ada_value_ind(arg);
         v = ada_value_primitive_packed_val(whole, nullptr, byte_offset, bit_offset, bit_size,
                                            field_type);
       } else
@@ -967,8 +976,50 @@ const unsigned char *ada_aligned_value_addr(type *t, const unsigned char *valadd
 
 // ---- Parallel types ----
 
+// Fixing and printing a value look for the same parallel types by name
+// each time, and most are not there: what a name finds for a type is kept
+// with the object file owning the type, until another object file comes,
+// whose symbols may answer.
+namespace {
+
+struct parallel_names {
+  unsigned generation = 0;
+  std::unordered_map<std::string, type *> found;
+};
+
+unsigned parallel_generation = 0;
+
+void free_parallel_names(objfile *, void *datum) { delete static_cast<parallel_names *>(datum); }
+
+const struct objfile_data *parallel_names_key =
+    register_objfile_data_with_cleanup(nullptr, free_parallel_names);
+
+void forget_parallel_types(objfile *) { parallel_generation++; }
+
+type *find_parallel_by_name(type *t, const char *name) {
+  parallel_names *names = adat_owner_data<parallel_names>(t, parallel_names_key);
+  if (names == nullptr)
+    return ada_find_any_type(name);
+  if (names->generation != parallel_generation) {
+    names->found.clear();
+    names->generation = parallel_generation;
+  }
+  std::string key(reinterpret_cast<const char *>(&t), sizeof t);
+  key += name;
+  auto it = names->found.find(key);
+  if (it != names->found.end())
+    return it->second;
+  type *found = ada_find_any_type(name);
+  names->found.emplace(std::move(key), found);
+  return found;
+}
+
+} // namespace
+
+void _initialize_ada_types(void) { observer_attach_new_objfile(forget_parallel_types); }
+
 type *ada_find_parallel_type_with_name(type *t, const char *name) {
-  if (t == nullptr)
+  if (t == nullptr || name == nullptr)
     return nullptr;
   if (TYPE_SPECIFIC_FIELD(t) == TYPE_SPECIFIC_KESH_STUFF && TYPE_KESH_STUFF(t) != nullptr) {
     // A descriptive-type chain that comes back on itself ends the walk.
@@ -995,10 +1046,10 @@ type *ada_find_parallel_type_with_name(type *t, const char *name) {
     }
   not_on_chain:
     if (ada_is_constrained_packed_array_type(t))
-      return adat_find_any_type(name);
+      return find_parallel_by_name(t, name);
     return nullptr;
   }
-  return adat_find_any_type(name);
+  return find_parallel_by_name(t, name);
 }
 
 type *ada_find_parallel_type(type *t, const char *suffix) {
@@ -1021,7 +1072,7 @@ type *ada_get_base_type(type *raw_type) {
   if (ft != nullptr && TYPE_CODE(ft) == TYPE_CODE_REF)
     return TYPE_TARGET_TYPE(ft) != nullptr ? TYPE_TARGET_TYPE(ft) : raw_type;
   const char *fname = TYPE_FIELD_NAME(real_type_namer, 0);
-  type *raw_real_type = fname == nullptr ? nullptr : adat_find_any_type(fname);
+  type *raw_real_type = fname == nullptr ? nullptr : ada_find_any_type(fname);
   return raw_real_type == nullptr ? raw_type : raw_real_type;
 }
 
@@ -1072,7 +1123,7 @@ static const char *ada_tag_name_1(value *tag) {
     // Looked up once for the inferior; dropped with it.
     ada_inferior_data *data = get_ada_inferior_data(current_inferior());
     if (data->tsd_type == nullptr)
-      data->tsd_type = adat_find_any_type("ada__tags__type_specific_data");
+      data->tsd_type = ada_find_any_type("ada__tags__type_specific_data");
     type *tsd_type = data->tsd_type;
     if (tsd_type == nullptr)
       return nullptr;
@@ -1107,7 +1158,7 @@ type *type_from_tag(value *tag) {
   const char *name = ada_tag_name(tag);
   if (name == nullptr)
     return nullptr;
-  return adat_find_any_type(ada_encode(name));
+  return ada_find_any_type(ada_encode(name));
 }
 
 int ada_prefer_type(type *type0, type *type1) {

@@ -651,7 +651,7 @@ static int ada_val_print_1(type *type0, const unsigned char *valaddr0, int embed
       fputs_filtered("(null)", stream);
       break;
     }
-    value *deref_val = adat_value_ind(value_from_pointer(lookup_pointer_type(elttype),
+    value *deref_val = ada_value_ind(value_from_pointer(lookup_pointer_type(elttype),
                                                          deref_val_int));
     val_print(value_type(deref_val), value_contents_for_printing(deref_val),
               value_embedded_offset(deref_val), value_address(deref_val), stream, recurse + 1,

@@ -511,6 +511,16 @@ enum return_value_convention arm_return_value(kvtarch *arch, type *func_type, ty
   return RETURN_VALUE_REGISTER_CONVENTION;
 }
 
+CORE_ADDR arm_fetch_pointer_argument(frame_record *frame, int argi, type *) {
+  if (argi < 4)
+    return get_frame_register_unsigned(frame, ARM_A1_REGNUM + argi);
+  // Past the four argument registers, the words the caller left at sp.
+  kvtarch *arch = get_frame_arch(frame);
+  CORE_ADDR sp = get_frame_register_unsigned(frame, ARM_SP_REGNUM);
+  return read_memory_unsigned_integer(sp + 4 * static_cast<CORE_ADDR>(argi - 4), 4,
+                                      kvtarch_byte_order(arch));
+}
+
 CORE_ADDR arm_skip_stub(frame_record *frame, CORE_ADDR pc) {
   const char *name;
   CORE_ADDR start_addr;

@@ -340,6 +340,7 @@ kvtarch *arm_kvtarch_init(kvtarch_info info, kvtarch_list *arches) {
   set_kvtarch_skip_prologue(arch, arm_skip_prologue);
   set_kvtarch_in_function_epilogue_p(arch, arm_in_function_epilogue_p);
   set_kvtarch_skip_trampoline_code(arch, arm_skip_stub);
+  set_kvtarch_fetch_pointer_argument(arch, arm_fetch_pointer_argument);
   set_kvtarch_inner_than(arch, core_addr_lessthan);
   set_kvtarch_breakpoint_from_pc(arch, arm_breakpoint_from_pc);
   set_kvtarch_remote_breakpoint_from_pc(arch, arm_remote_breakpoint_from_pc);

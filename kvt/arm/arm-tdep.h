@@ -204,6 +204,9 @@ CORE_ADDR arm_push_dummy_call(kvtarch *arch, value *function, regcache *regcache
 enum return_value_convention arm_return_value(kvtarch *arch, type *func_type, type *valtype,
                                               regcache *regcache, unsigned char *readbuf,
                                               const unsigned char *writebuf);
+// The ARGI-th pointer argument of FRAME's function at its first
+// instruction: r0-r3, then the words from sp.
+CORE_ADDR arm_fetch_pointer_argument(frame_record *frame, int argi, type *t);
 CORE_ADDR arm_skip_stub(frame_record *frame, CORE_ADDR pc);
 
 // ---- Displaced stepping and longjmp (arm-displaced.cc) ----

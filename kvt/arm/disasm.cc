@@ -134,6 +134,22 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
                CORE_ADDR high, int how_many, int flags, ui_out_stream *stb, int *total) {
   int num_displayed = 0;
   int addr_bit = kvtarch_addr_bit(arch);
+  // One cleanup for the whole range closes a line's tuple should the line
+  // fail half-way (a memory error): a record made and run for every line
+  // cost as much as some of its fields.
+  struct open_tuple {
+    ui_out *u;
+    bool open;
+  } line{uiout, false};
+  cleanup *close_line = make_cleanup(
+      [](void *arg) {
+        auto *t = static_cast<open_tuple *>(arg);
+        if (t->open) {
+          t->open = false;
+          ui_out_end(t->u, ui_out_type_tuple);
+        }
+      },
+      &line);
   for (CORE_ADDR pc = low; pc < high;) {
     QUIT;
     if (how_many >= 0) {
@@ -142,7 +158,10 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
       ++*total;
     }
     ++num_displayed;
-    cleanup *tuple = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
+    cleanup *line_mark = save_cleanups();
+    restore_cleanups(line_mark);
+    ui_out_begin(uiout, ui_out_type_tuple, nullptr);
+    line.open = true;
     ui_out_text(uiout, pc_prefix(pc));
     ui_out_field_core_addr(uiout, "address", addr_bit, pc);
 
@@ -180,13 +199,17 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
     }
     ui_out_field_stream(uiout, "inst", stb);
     ui_file_rewind(stb->stream);
-    do_cleanups(tuple);
+    // What the line's calls left to clean up goes first, as it always has.
+    do_cleanups(line_mark);
+    line.open = false;
+    ui_out_end(uiout, ui_out_type_tuple);
     ui_out_text(uiout, "\n");
     // The last instruction of the address space ends the range.
     if (next < pc)
       break;
     pc = next;
   }
+  do_cleanups(close_line);
   return num_displayed;
 }
 

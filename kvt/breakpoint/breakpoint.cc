@@ -4,8 +4,9 @@
 #include "kvt/breakpoint/breakpoint.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "kvt/annotate.h"
 #include "kvt/arch/kvtarch.h"
@@ -374,6 +375,30 @@ breakpoint *get_breakpoint(int num) {
   return nullptr;
 }
 
+// The first exception of a pass that must run to its end before anything
+// is raised: lifting a location can throw (an interrupt noticed after the
+// transfer, a target that lost its line), and a list left half reconciled
+// would keep locations whose owner is gone.
+struct held_exception {
+  int reason = 0, code = 0;
+  std::string message;
+  void hold(const kvt_exception &e) {
+    if (reason < 0 || e.reason >= 0)
+      return;
+    reason = e.reason;
+    code = e.code;
+    message = e.message != nullptr ? e.message : "";
+  }
+  // An interrupt goes back to the quit flag, for the next check to raise;
+  // an error is raised again.
+  void raise() {
+    if (reason == reason_quit)
+      quit_flag = 1;
+    else if (reason == reason_error)
+      throw_error(code, "%s", message.c_str());
+  }
+};
+
 static void forget_in_stop_chains(breakpoint *b) {
   for (thread_info *tp = thread_list; tp != nullptr; tp = tp->next)
     for (bpstat *bs = static_cast<bpstat *>(tp->stop_bpstat); bs != nullptr; bs = bs->next)
@@ -429,14 +454,19 @@ void delete_breakpoint(breakpoint *bpt) {
     if (std::find(bp_locations.begin(), bp_locations.end(), loc) == bp_locations.end())
       unlisted.push_back(loc);
   // The locations leave the global list (and the target) while their owner
-  // is still known.
-  update_global_location_list(0);
+  // is still known.  The record goes whatever the target does meanwhile:
+  // an error is raised once it has, an interrupt waits for the next check
+  // (the caller may be deleting more than this one).
+  kvt_exception e = kvt_catch(uiout, mask_all, [] { update_global_location_list(0); });
   for (bp_location *loc : unlisted) {
     loc->owner = nullptr;
     decref_bp_location(&loc);
   }
   bpt->type = bp_none;
   xfree(bpt);
+  held_exception held;
+  held.hold(e);
+  held.raise();
 }
 
 static void do_delete_breakpoint_cleanup(void *b) {
@@ -709,8 +739,9 @@ static size_t run_end(size_t from, CORE_ADDR addr) {
 
 // The reconciliation of one old location with the new list: lifted from
 // the target unless a matching new location takes its placement over,
-// and released when it left the list.
-static void reconcile_old_location(bp_location *old_loc, int found_object) {
+// and released when it left the list.  Whatever the lifting throws is
+// held in HELD; the location is dealt with all the same.
+static void reconcile_old_location(bp_location *old_loc, int found_object, held_exception &held) {
   int removed = 0;
   if (old_loc->inserted && (!found_object || !should_be_inserted(old_loc))) {
     int keep_in_target = 0;
@@ -742,8 +773,10 @@ static void reconcile_old_location(bp_location *old_loc, int found_object) {
       // has anything in the target.
       old_loc->inserted = 0;
     } else {
-      if (remove_breakpoint(old_loc, mark_uninserted) != 0)
-        printf_filtered(_("warning: Error removing breakpoint %d\n"), old_loc->owner->number);
+      held.hold(kvt_catch(uiout, mask_all, [&] {
+        if (remove_breakpoint(old_loc, mark_uninserted) != 0)
+          printf_filtered(_("warning: Error removing breakpoint %d\n"), old_loc->owner->number);
+      }));
       removed = 1;
     }
   }
@@ -802,11 +835,13 @@ static void rebuild_global_location_list(int should_insert) {
 
   std::vector<bp_location *> present = bp_locations;
   std::sort(present.begin(), present.end());
+  held_exception held;
   for (bp_location *old_loc : old_locations)
-    reconcile_old_location(old_loc,
-                           std::binary_search(present.begin(), present.end(), old_loc));
+    reconcile_old_location(old_loc, std::binary_search(present.begin(), present.end(), old_loc),
+                           held);
   recompute_duplicates(0, bp_locations.size());
   note_rechecks(0, bp_locations.size());
+  held.raise();
   finish_update(should_insert);
 }
 
@@ -882,15 +917,17 @@ void update_global_location_list(int should_insert) {
     if (!std::binary_search(present.begin(), present.end(), loc))
       gone_entries.push_back(loc);
   std::sort(gone_entries.begin(), gone_entries.end());
+  held_exception held;
   for (bp_location *old_loc : old_at_touched)
-    reconcile_old_location(old_loc,
-                           !std::binary_search(gone_entries.begin(), gone_entries.end(), old_loc));
+    reconcile_old_location(
+        old_loc, !std::binary_search(gone_entries.begin(), gone_entries.end(), old_loc), held);
 
   for (CORE_ADDR a : touched) {
     size_t from = run_start(a), to = run_end(from, a);
     recompute_duplicates(from, to);
     note_rechecks(from, to);
   }
+  held.raise();
   finish_update(should_insert);
 }
 

@@ -252,17 +252,17 @@ void handle_vfork_child_exec_or_exit(int exec) {
     inf->vfork_parent->vfork_child = nullptr;
   } else {
     // The child died: mourning it must not touch the parent's spaces, so
-    // it gets a copy of them.
+    // it gets a copy of them.  The new space is the child's before the
+    // copy: reading the program re-sets breakpoints, which may switch
+    // threads and so needs every inferior to have a space.
     ptid_t saved = inferior_ptid;
     inferior_ptid = null_ptid;
-    inf->aspace = nullptr;
-    inf->pspace = nullptr;
     program_space *pspace = add_program_space(maybe_new_address_space());
+    inf->pspace = pspace;
+    inf->aspace = pspace->aspace;
     set_current_program_space(pspace);
     inf->removable = 1;
     clone_program_space(pspace, inf->vfork_parent->pspace);
-    inf->pspace = pspace;
-    inf->aspace = pspace->aspace;
     inferior_ptid = saved;
     resume_parent = inf->vfork_parent->pid;
     inf->vfork_parent->vfork_child = nullptr;

@@ -17,6 +17,11 @@
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/target/target.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/frame/blockframe.h"
+#include "kvt/lang/objc-lang.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/value/value.h"
 
@@ -356,28 +361,136 @@ static value *evaluate_fortran_arglist(type *, expression *exp, int *pos, enum n
   }
 }
 
-// INTERIM: message sends reach a receiver only through the Objective-C
-// runtime's dispatchers, which need a running program; a send to nil
-// gives 0 without one.
-static value *evaluate_objc_message(type *, expression *exp, int *pos, enum noside noside) {
+// Calls DISPATCHER with RECEIVER, SELECTOR (as a long) and the ARGS; with
+// the lookup run time the function it returns is then called with the
+// same arguments.
+static value *send_through(value *dispatcher, bool lookup_runtime, std::vector<value *> &args) {
+  value *result = call_function_by_hand(dispatcher, static_cast<int>(args.size()), args.data());
+  if (lookup_runtime)
+    result = call_function_by_hand(result, static_cast<int>(args.size()), args.data());
+  return result;
+}
+
+// The bracketed message send: the receiver, the arguments, and the send
+// through the run time's dispatcher, after asking the receiver whether it
+// answers the selector and for the method's address (whose symbol gives
+// the result type).  Messages to nil return 0.
+static value *evaluate_objc_message(type *expect_type, expression *exp, int *pos,
+                                    enum noside noside) {
   int pc = *pos;
-  (*pos) += 3;
+  // The record: the opcode, the selector, the count, the opcode.
+  (*pos) += 4;
+  CORE_ADDR selector = static_cast<CORE_ADDR>(exp->elts[pc + 1].longconst);
   int nargs = longest_to_int(exp->elts[pc + 2].longconst);
-  type *long_type = builtin_type(exp->kvtarch)->builtin_long;
+  kvtarch *arch = exp->kvtarch;
+  type *long_type = builtin_type(arch)->builtin_long;
+  type *data_ptr = builtin_type(arch)->builtin_data_ptr;
   enum noside sub_no_side = noside == EVAL_AVOID_SIDE_EFFECTS ? EVAL_NORMAL : noside;
-  value *target = evaluate_subexp(builtin_type(exp->kvtarch)->builtin_data_ptr, exp, pos,
-                                  sub_no_side);
+  value *target = evaluate_subexp(data_ptr, exp, pos, sub_no_side);
   if (noside == EVAL_SKIP) {
     for (int i = 0; i < nargs; i++)
       skip_subexp(exp, pos);
     return placeholder(exp);
   }
-  if (target != nullptr && value_as_long(target) == 0) {
+  if (value_as_long(target) == 0) {
     for (int i = 0; i < nargs; i++)
       skip_subexp(exp, pos);
     return value_from_longest(long_type, 0);
   }
-  error(_("no 'respondsTo:' or 'respondsToSelector:' method"));
+
+  // The run time: objc_msg_lookup returns the method to call; otherwise
+  // objc_msgSend (objc_msgSend_stret for structure results) sends.
+  bool lookup_runtime = lookup_minimal_symbol("objc_msg_lookup", nullptr, nullptr) != nullptr;
+  value *msg_send, *msg_send_stret = nullptr;
+  if (lookup_runtime) {
+    type *t = lookup_pointer_type(lookup_function_type(data_ptr));
+    t = lookup_pointer_type(lookup_function_type(t));
+    msg_send = value_from_pointer(
+        t, value_as_address(find_function_in_inferior("objc_msg_lookup", nullptr)));
+    msg_send_stret = msg_send;
+  } else {
+    msg_send = find_function_in_inferior("objc_msgSend", nullptr);
+  }
+  auto stret_dispatcher = [&]() {
+    if (msg_send_stret == nullptr)
+      msg_send_stret = find_function_in_inferior("objc_msgSend_stret", nullptr);
+    return msg_send_stret;
+  };
+
+  CORE_ADDR responds_selector = lookup_child_selector(arch, "respondsToSelector:");
+  if (responds_selector == 0)
+    responds_selector = lookup_child_selector(arch, "respondsTo:");
+  if (responds_selector == 0)
+    error(_("no 'respondsTo:' or 'respondsToSelector:' method"));
+  CORE_ADDR method_selector = lookup_child_selector(arch, "methodForSelector:");
+  if (method_selector == 0)
+    method_selector = lookup_child_selector(arch, "methodFor:");
+  if (method_selector == 0)
+    error(_("no 'methodFor:' or 'methodForSelector:' method"));
+
+  std::vector<value *> ask = {target,
+                              value_from_longest(long_type, static_cast<LONGEST>(responds_selector)),
+                              value_from_longest(long_type, static_cast<LONGEST>(selector))};
+  if (value_as_long(send_through(msg_send, lookup_runtime, ask)) == 0)
+    error(_("Target does not respond to this message selector."));
+  ask[1] = value_from_longest(long_type, static_cast<LONGEST>(method_selector));
+  CORE_ADDR funaddr = value_as_address(send_through(msg_send, lookup_runtime, ask));
+
+  value *method = nullptr;
+  if (funaddr != 0) {
+    funaddr = kvtarch_convert_from_func_ptr_addr(arch, funaddr, &current_target);
+    symbol *sym = find_pc_function(funaddr);
+    if (sym != nullptr)
+      method = value_of_variable(sym, nullptr);
+  }
+
+  value *called;
+  if (method != nullptr) {
+    type *val_type = nullptr;
+    find_function_addr(method, &val_type);
+    if (val_type != nullptr)
+      val_type = check_typedef(val_type);
+    if ((val_type == nullptr || TYPE_CODE(val_type) == TYPE_CODE_ERROR) && expect_type != nullptr)
+      val_type = expect_type;
+    bool struct_return = val_type != nullptr &&
+                         using_struct_return(arch, value_type(method), val_type) != 0;
+    type *method_type = value_type(method);
+    if (TYPE_CODE(method_type) != TYPE_CODE_FUNC)
+      error(_("method address has symbol information with non-function type; skipping"));
+    value *dispatcher = struct_return ? stret_dispatcher() : msg_send;
+    called = value_from_pointer(lookup_pointer_type(method_type), value_as_address(dispatcher));
+  } else {
+    bool struct_return = expect_type != nullptr &&
+                         using_struct_return(arch, nullptr, check_typedef(expect_type)) != 0;
+    called = struct_return ? stret_dispatcher() : msg_send;
+  }
+
+  if (noside == EVAL_AVOID_SIDE_EFFECTS) {
+    type *ftype = value_type(called);
+    if (TYPE_CODE(ftype) == TYPE_CODE_PTR)
+      ftype = TYPE_TARGET_TYPE(ftype);
+    type *ret = ftype != nullptr ? TYPE_TARGET_TYPE(ftype) : nullptr;
+    // Through the lookup run time the call's result is the method.
+    if (method == nullptr && lookup_runtime && ret != nullptr && TYPE_CODE(ret) == TYPE_CODE_PTR)
+      ret = TYPE_TARGET_TYPE(TYPE_TARGET_TYPE(ret));
+    if (ret == nullptr)
+      error(_("Expression of type other than \"method returning ...\" used as a method"));
+    if (TYPE_CODE(ret) == TYPE_CODE_ERROR && expect_type != nullptr)
+      return allocate_value(expect_type);
+    for (int i = 0; i < nargs; i++)
+      skip_subexp(exp, pos);
+    return allocate_value(ret);
+  }
+
+  std::vector<value *> args = {target, value_from_longest(long_type, static_cast<LONGEST>(selector))};
+  for (int i = 0; i < nargs; i++)
+    args.push_back(evaluate_subexp_with_coercion(exp, pos, noside));
+  if (lookup_runtime && method != nullptr) {
+    // The lookup returns the method, typed as the method.
+    type *lookup_type = lookup_pointer_type(lookup_function_type(value_type(called)));
+    called = value_from_pointer(lookup_type, value_as_address(called));
+  }
+  return send_through(called, lookup_runtime, args);
 }
 
 value *evaluate_funcall(type *expect_type, expression *exp, int *pos, enum noside noside) {

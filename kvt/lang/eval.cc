@@ -17,6 +17,7 @@
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
+#include "kvt/lang/objc-lang.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/frame/frame.h"
 #include "kvt/lang/language.h"
@@ -400,6 +401,28 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
       return eval_skip_value(exp);
     return value_string(&exp->elts[pc + 2].string, tem,
                         language_string_char_type(exp->language_defn, arch));
+
+  case OP_OBJC_STRING_LITERAL: {
+    tem = static_cast<int>(exp->elts[pc + 1].longconst);
+    (*pos) += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(tem + 1));
+    if (noside == EVAL_SKIP)
+      return eval_skip_value(exp);
+    // The run time makes the object, with the text's NUL.
+    value *object = value_nsstring(arch, &exp->elts[pc + 2].string, tem + 1);
+    if (object == nullptr)
+      noprocess();
+    return object;
+  }
+
+  case OP_SELECTOR_LITERAL: {
+    tem = static_cast<int>(exp->elts[pc + 1].longconst);
+    (*pos) += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(tem + 1));
+    if (noside == EVAL_SKIP)
+      return eval_skip_value(exp);
+    // The record keeps the text with its NUL.
+    CORE_ADDR selector = lookup_child_selector(arch, &exp->elts[pc + 2].string);
+    return value_from_pointer(builtin_type(arch)->builtin_data_ptr, selector);
+  }
 
   case OP_BITSTRING:
     tem = static_cast<int>(exp->elts[pc + 1].longconst);

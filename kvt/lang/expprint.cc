@@ -159,6 +159,62 @@ void print_subexp_standard(expression *exp, int *pos, ui_file *stream, enum prec
     fprintf_unfiltered(stream, "B'<unimplemented>'");
     return;
 
+  case OP_OBJC_STRING_LITERAL: {
+    value_print_options opts;
+    nargs = longest_to_int(exp->elts[pc + 1].longconst);
+    (*pos) += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(nargs + 1));
+    get_user_print_options(&opts);
+    // The string printer gives the quotes.
+    fputs_filtered("@", stream);
+    current_language->la_printstr(
+        stream, builtin_type(exp->kvtarch)->builtin_char,
+        reinterpret_cast<const unsigned char *>(&exp->elts[pc + 2].string), nargs, nullptr, 0,
+        &opts);
+    return;
+  }
+
+  case OP_SELECTOR_LITERAL:
+    nargs = longest_to_int(exp->elts[pc + 1].longconst);
+    (*pos) += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(nargs + 1));
+    fprintf_filtered(stream, "@selector(%s)", &exp->elts[pc + 2].string);
+    return;
+
+  case OP_OBJC_MESSAGE: {
+    // "[receiver key: arg key: arg]", the selector's name read from the
+    // program.
+    (*pos) += 3;
+    nargs = longest_to_int(exp->elts[pc + 2].longconst);
+    fputs_filtered("[", stream);
+    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    char *name = nullptr;
+    int err = 0;
+    target_read_string(static_cast<CORE_ADDR>(exp->elts[pc + 1].longconst), &name, 1024, &err);
+    std::string selector = name != nullptr ? name : "";
+    xfree(name);
+    if (err != 0)
+      error(_("bad selector"));
+    if (nargs == 0) {
+      fprintf_filtered(stream, " %s", selector.c_str());
+    } else {
+      // Arguments past the selector's keywords ("[obj add: 1, 2]") follow
+      // the last one after commas.
+      size_t start = 0;
+      for (unsigned i = 0; i < nargs; i++) {
+        size_t colon = start == std::string::npos ? start : selector.find(':', start);
+        if (colon == std::string::npos) {
+          fputs_filtered(", ", stream);
+          start = colon;
+        } else {
+          fprintf_filtered(stream, " %s: ", selector.substr(start, colon - start).c_str());
+          start = colon + 1;
+        }
+        print_subexp(exp, pos, stream, PREC_ABOVE_COMMA);
+      }
+    }
+    fputs_filtered("]", stream);
+    return;
+  }
+
   case OP_ARRAY:
     (*pos) += 3;
     nargs = longest_to_int(exp->elts[pc + 2].longconst);

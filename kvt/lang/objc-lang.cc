@@ -20,6 +20,7 @@
 #include "kvt/complaints.h"
 #include "kvt/exceptions.h"
 #include "kvt/frame/blockframe.h"
+#include "kvt/frame/frame.h"
 #include "kvt/infcall/infcall.h"
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/expression.h"
@@ -608,6 +609,175 @@ static void print_object_command(char *args, int) {
   printf_filtered("\n");
 }
 
+// ---- Message sends ----
+
+// The run time's records, each field a 4-byte word: an object's class at
+// 0; a class's superclass at 4 and, at 28, its null-ended table of method
+// lists; a list's count at 4 and its 12-byte methods (selector, types,
+// implementation) from 8; a super record's class at 4.
+enum {
+  objc_class_super_offset = 4,
+  objc_class_methods_offset = 28,
+  objc_methlist_count_offset = 4,
+  objc_methlist_methods_offset = 8,
+  objc_method_size = 12,
+  objc_method_imp_offset = 8,
+  objc_super_class_offset = 4,
+};
+
+// A class's method-list table is read no further than this many lists,
+// and a list claiming more methods than this is damage.
+static const int objc_max_method_lists = 1024;
+static const ULONGEST objc_max_methods = 65535;
+
+static CORE_ADDR read_objc_word(kvtarch *arch, CORE_ADDR addr) {
+  return static_cast<CORE_ADDR>(read_memory_unsigned_integer(addr, 4, kvtarch_byte_order(arch)));
+}
+
+CORE_ADDR find_implementation_from_class(kvtarch *arch, CORE_ADDR cls, CORE_ADDR sel) {
+  std::vector<CORE_ADDR> seen;
+  while (cls != 0) {
+    if (std::find(seen.begin(), seen.end(), cls) != seen.end())
+      return 0;
+    seen.push_back(cls);
+    CORE_ADDR table = read_objc_word(arch, cls + objc_class_methods_offset);
+    for (int n = 0; table != 0 && n < objc_max_method_lists; n++) {
+      CORE_ADDR list = read_objc_word(arch, table + 4 * static_cast<CORE_ADDR>(n));
+      if (list == 0)
+        break;
+      ULONGEST count = read_objc_word(arch, list + objc_methlist_count_offset);
+      if (count > objc_max_methods)
+        return 0;
+      for (ULONGEST i = 0; i < count; i++) {
+        CORE_ADDR method = list + objc_methlist_methods_offset + i * objc_method_size;
+        if (read_objc_word(arch, method) == sel)
+          return read_objc_word(arch, method + objc_method_imp_offset);
+      }
+    }
+    cls = read_objc_word(arch, cls + objc_class_super_offset);
+  }
+  return 0;
+}
+
+static CORE_ADDR find_implementation(kvtarch *arch, CORE_ADDR object, CORE_ADDR sel) {
+  if (object == 0)
+    return 0;
+  CORE_ADDR cls = read_objc_word(arch, object);
+  if (cls == 0)
+    return 0;
+  return find_implementation_from_class(arch, cls, sel);
+}
+
+// The message-send function's pointer argument N, at its first
+// instruction.
+static CORE_ADDR send_argument(int n) {
+  frame_record *frame = get_current_frame();
+  kvtarch *arch = get_frame_arch(frame);
+  if (!kvtarch_fetch_pointer_argument_p(arch))
+    error(_("This architecture cannot read the arguments of a message send."));
+  return kvtarch_fetch_pointer_argument(arch, frame, n, builtin_type(arch)->builtin_func_ptr);
+}
+
+// Resolvers: the method a send at PC goes to in *NEW_PC; 0 when found.
+static int resolve_object_send(int receiver_arg, CORE_ADDR *new_pc) {
+  kvtarch *arch = get_frame_arch(get_current_frame());
+  CORE_ADDR object = send_argument(receiver_arg);
+  CORE_ADDR sel = send_argument(receiver_arg + 1);
+  CORE_ADDR res = find_implementation(arch, object, sel);
+  if (new_pc != nullptr)
+    *new_pc = res;
+  return res == 0 ? 1 : 0;
+}
+
+static int resolve_super_send(int super_arg, CORE_ADDR *new_pc) {
+  kvtarch *arch = get_frame_arch(get_current_frame());
+  CORE_ADDR super = send_argument(super_arg);
+  CORE_ADDR sel = send_argument(super_arg + 1);
+  CORE_ADDR cls = read_objc_word(arch, super + objc_super_class_offset);
+  if (cls == 0)
+    return 0;
+  CORE_ADDR res = find_implementation_from_class(arch, cls, sel);
+  if (new_pc != nullptr)
+    *new_pc = res;
+  return res == 0 ? 1 : 0;
+}
+
+static int resolve_msgsend(CORE_ADDR, CORE_ADDR *new_pc) { return resolve_object_send(0, new_pc); }
+static int resolve_msgsend_stret(CORE_ADDR, CORE_ADDR *new_pc) {
+  return resolve_object_send(1, new_pc);
+}
+static int resolve_msgsend_super(CORE_ADDR, CORE_ADDR *new_pc) {
+  return resolve_super_send(0, new_pc);
+}
+static int resolve_msgsend_super_stret(CORE_ADDR, CORE_ADDR *new_pc) {
+  return resolve_super_send(1, new_pc);
+}
+
+struct objc_methcall {
+  const char *name;
+  int (*resolver)(CORE_ADDR, CORE_ADDR *);
+};
+
+static const objc_methcall methcalls[] = {
+    {"_objc_msgSend", resolve_msgsend},
+    {"_objc_msgSend_stret", resolve_msgsend_stret},
+    {"_objc_msgSendSuper", resolve_msgsend_super},
+    {"_objc_msgSendSuper_stret", resolve_msgsend_super_stret},
+    {"_objc_getClass", nullptr},
+    {"_objc_getMetaClass", nullptr},
+};
+
+struct resolver_call {
+  int (*resolver)(CORE_ADDR, CORE_ADDR *);
+  CORE_ADDR pc;
+  CORE_ADDR *new_pc;
+};
+
+// 1 when the resolver succeeded, 2 when it did not (catch_errors gives 0
+// for an error).
+static int run_resolver(void *arg) {
+  resolver_call *call = static_cast<resolver_call *>(arg);
+  return call->resolver(call->pc, call->new_pc) == 0 ? 1 : 2;
+}
+
+int find_objc_msgcall(CORE_ADDR pc, CORE_ADDR *new_pc) {
+  if (new_pc != nullptr)
+    *new_pc = 0;
+  for (const objc_methcall &row : methcalls) {
+    // The table's addresses are looked up afresh: objects come and go.
+    minimal_symbol *msym = lookup_minimal_symbol(row.name, nullptr, nullptr);
+    if (msym == nullptr && row.name[0] == '_')
+      msym = lookup_minimal_symbol(row.name + 1, nullptr, nullptr);
+    if (msym == nullptr)
+      continue;
+    CORE_ADDR start = SYMBOL_VALUE_ADDRESS(msym), end = 0;
+    if (!find_pc_partial_function(start, nullptr, nullptr, &end))
+      continue;
+    if (pc < start || pc >= end)
+      continue;
+    if (row.resolver == nullptr)
+      return 0;
+    resolver_call call = {row.resolver, pc, new_pc};
+    int res = catch_errors(run_resolver, &call,
+                           "Unable to determine target of Objective-C method call (ignoring):\n",
+                           mask_all);
+    return res == 1 ? 0 : 1;
+  }
+  return 0;
+}
+
+CORE_ADDR objc_skip_trampoline(frame_record *frame, CORE_ADDR stop_pc) {
+  kvtarch *arch = get_frame_arch(frame);
+  CORE_ADDR real_stop_pc = kvtarch_skip_trampoline_code(arch, frame, stop_pc);
+  CORE_ADDR method_stop_pc = 0;
+  find_objc_msgcall(real_stop_pc != 0 ? real_stop_pc : stop_pc, &method_stop_pc);
+  if (method_stop_pc != 0) {
+    CORE_ADDR past = kvtarch_skip_trampoline_code(arch, frame, method_stop_pc);
+    return past != 0 ? past : method_stop_pc;
+  }
+  return real_stop_pc;
+}
+
 // ---- Characters and strings ----
 
 void objc_emit_char(int c, type *, ui_file *stream, int quoter) {
@@ -644,10 +814,8 @@ static const language_defn objc_language_defn = {
     array_row_major,
     macro_expansion_c,
     &exp_descriptor_standard,
-    // INTERIM: the C grammar until the Objective-C one (message sends,
-    // @selector, @"...") is built.
-    c_parse,
-    c_error,
+    objc_parse,
+    objc_error,
     null_post_parser,
     objc_printchar,
     objc_printstr,
@@ -656,7 +824,7 @@ static const language_defn objc_language_defn = {
     c_print_typedef,
     c_val_print,
     c_value_print,
-    nullptr,
+    objc_skip_trampoline,
     "self",
     objc_lookup_symbol_nonlocal,
     basic_lookup_transparent_type,

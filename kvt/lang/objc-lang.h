@@ -7,6 +7,7 @@
 #include "kvt/format.h"
 
 struct block;
+struct frame_record;
 struct kvtarch;
 struct symbol;
 struct symtab;
@@ -14,6 +15,10 @@ struct ui_file;
 struct type;
 struct value;
 struct value_print_options;
+
+// The expression parser and its error routine (objc-exp.y).
+int objc_parse(void);
+void objc_error(const char *msg);
 
 // "-[Class selector]" or "+[Class(Category) selector]" for the symbol NAME
 // ("_i_Class__sel_", "_c_Class_Cat_sel"), newly allocated; null when NAME
@@ -47,6 +52,24 @@ value *value_nsstring(kvtarch *arch, const char *ptr, int len);
 // The struct type NAME in the struct domain; null with NOERR, else an
 // error, when there is none.
 symbol *lookup_struct_typedef(const char *name, const block *blk, int noerr);
+
+// The implementation of the selector SEL found from the class at CLS up
+// through its superclasses in the program's run-time records, 0 when
+// there is none.  The walk ends at a class seen before, a class's table
+// is read to 1024 method lists, and a list of more than 65535 methods is
+// damage that ends the search with none; unreadable records raise the
+// memory error.
+CORE_ADDR find_implementation_from_class(kvtarch *arch, CORE_ADDR cls, CORE_ADDR sel);
+
+// Whether PC lies in one of the run time's message-send functions and
+// where the method it sends to starts (*NEW_PC, 0 when unknown): 0 when
+// PC is in none, in one that sends nowhere, or the method was found; 1
+// when finding it failed.
+int find_objc_msgcall(CORE_ADDR pc, CORE_ADDR *new_pc);
+// Where stepping into a call at STOP_PC should go on: past the run time's
+// send to the method, or past the architecture's trampolines; 0 for
+// neither.
+CORE_ADDR objc_skip_trampoline(frame_record *frame, CORE_ADDR stop_pc);
 
 void objc_emit_char(int c, type *t, ui_file *stream, int quoter);
 void objc_printchar(int c, type *t, ui_file *stream);

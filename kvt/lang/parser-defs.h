@@ -61,7 +61,7 @@ struct symtoken {
 struct objc_class_str {
   struct stoken stoken;
   struct type *type;
-  int theclass;
+  CORE_ADDR theclass;
 };
 
 enum type_pieces {

@@ -60,6 +60,8 @@ struct record_entry {
 };
 
 target_ops record_ops;
+// The variant that replays over a core file instead of a process.
+target_ops record_core_ops;
 
 // The head of the log: an end entry numbered 0.
 record_entry record_first;
@@ -98,6 +100,18 @@ struct beneath_ops {
 };
 beneath_ops beneath;
 
+// The record-core variant: the registers as they were when it opened
+// (MAX_REGISTER_SIZE bytes a register), the core file's sections, and
+// the copies of those sections replay has written to.
+std::vector<kvt_byte> record_core_regbuf;
+target_section *record_core_start;
+target_section *record_core_end;
+struct record_core_buf_entry {
+  target_section *p;
+  std::vector<kvt_byte> buf;
+};
+std::vector<record_core_buf_entry> record_core_buf_list;
+
 cmd_list_element *record_cmdlist;
 cmd_list_element *set_record_cmdlist;
 cmd_list_element *show_record_cmdlist;
@@ -109,7 +123,11 @@ int insn_max(void) {
   return record_insn_max_num == UINT_MAX ? 0 : static_cast<int>(record_insn_max_num);
 }
 
-bool record_is_used(void) { return current_target.beneath == &record_ops; }
+bool record_is_used(void) {
+  return current_target.beneath == &record_ops || current_target.beneath == &record_core_ops;
+}
+
+bool record_is_core(void) { return current_target.beneath == &record_core_ops; }
 
 bool record_is_replay(void) {
   return record_list->next != nullptr || execution_direction == EXEC_REVERSE;
@@ -362,7 +380,29 @@ void record_sig_handler(int) {
   record_get_sig = 1;
 }
 
-void record_open(char *, int) {
+// Opens the record-core variant over the open core file: the registers
+// are copied, the file's sections become the memory replay works on, and
+// the log saved in the file is read.
+void record_core_open_1(const char *name) {
+  regcache *regcache = get_current_regcache();
+  int regnum = kvtarch_num_regs(get_regcache_arch(regcache));
+  target_fetch_registers(regcache, -1);
+  record_core_regbuf.assign(static_cast<size_t>(MAX_REGISTER_SIZE * regnum), 0);
+  for (int i = 0; i < regnum; i++)
+    regcache_raw_collect(regcache, i,
+                         &record_core_regbuf[static_cast<size_t>(MAX_REGISTER_SIZE * i)]);
+
+  if (build_section_table(core_oxl, &record_core_start, &record_core_end) != 0) {
+    record_core_regbuf.clear();
+    error(_("\"%s\": Can't find sections: %s"), core_oxl->filename,
+          oxl_errmsg(oxl_get_error()));
+  }
+
+  push_target(&record_core_ops);
+  record_restore(core_oxl, name != nullptr ? name : core_oxl->filename);
+}
+
+void record_open(char *name, int) {
   record_log(0, "Process record: record_open\n");
 
   if (current_target.beneath != nullptr && current_target.beneath->to_stratum == record_stratum)
@@ -403,6 +443,11 @@ void record_open(char *, int) {
   record_list_release_all();
   beneath = found;
 
+  if (core_oxl != nullptr) {
+    record_core_open_1(name);
+    return;
+  }
+
   record_log(0, "Process record: record_open\n");
   if (!target_has_execution)
     error(_("Process record: the program is not being run."));
@@ -434,6 +479,11 @@ void record_open(char *, int) {
 void record_close(int) {
   record_log(0, "Process record: record_close\n");
   record_list_release_all();
+  record_core_regbuf.clear();
+  xfree(record_core_start);
+  record_core_start = nullptr;
+  record_core_end = nullptr;
+  record_core_buf_list.clear();
 }
 
 void record_resume(target_ops *, ptid_t ptid, int step, enum target_signal signal) {
@@ -622,7 +672,7 @@ ptid_t record_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int opt
     ~restore_sigint() { sigaction(SIGINT, saved, nullptr); }
   } restore{&saved};
 
-  if (!record_is_replay())
+  if (!record_is_replay() && !record_is_core())
     return record_wait_record_mode(ptid, status, options);
   record_wait_replay_mode(status);
   return inferior_ptid;
@@ -734,6 +784,101 @@ void record_disconnect(target_ops *, char *args, int from_tty) {
   target_disconnect(args, from_tty);
 }
 
+// ---- The record-core variant ----
+
+void record_core_resume(target_ops *, ptid_t, int step, enum target_signal) {
+  record_resume_step = step;
+}
+
+void record_core_kill(target_ops *) {
+  record_log(0, "Process record: record_core_kill\n");
+  unpush_target(&record_core_ops);
+}
+
+kvt_byte *record_core_reg(int regno) {
+  return &record_core_regbuf[static_cast<size_t>(MAX_REGISTER_SIZE * regno)];
+}
+
+// Calls F for REGNO, or for every raw register when it is -1.
+template <typename F> void for_each_raw_register(regcache *regcache, int regno, F f) {
+  if (regno >= 0) {
+    f(regno);
+    return;
+  }
+  int num = kvtarch_num_regs(get_regcache_arch(regcache));
+  for (int i = 0; i < num; i++)
+    f(i);
+}
+
+void record_core_fetch_registers(target_ops *, regcache *regcache, int regno) {
+  for_each_raw_register(regcache, regno,
+                        [&](int i) { regcache_raw_supply(regcache, i, record_core_reg(i)); });
+}
+
+void record_core_prepare_to_store(regcache *) {}
+
+void record_core_store_registers(target_ops *, regcache *regcache, int regno) {
+  if (!record_kvt_operation_disable)
+    error(_("You can't do that without a process to debug."));
+  for_each_raw_register(regcache, regno,
+                        [&](int i) { regcache_raw_collect(regcache, i, record_core_reg(i)); });
+}
+
+// Memory is the core file's sections; what replay writes goes into a copy
+// of the section, made on its first write, which later reads then see.
+LONGEST record_core_xfer_partial(target_ops *, enum target_object object, const char *annex,
+                                 kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
+                                 LONGEST len) {
+  if (object != TARGET_OBJECT_MEMORY)
+    return beneath.to_xfer_partial(beneath.xfer_ops, object, annex, readbuf, writebuf, offset, len);
+  if (!record_kvt_operation_disable && writebuf != nullptr)
+    error(_("You can't do that without a process to debug."));
+
+  for (target_section *p = record_core_start; p < record_core_end; p++) {
+    if (offset < p->addr || offset >= p->endaddr)
+      continue;
+    ULONGEST sec_offset = offset - p->addr;
+    len = std::min<LONGEST>(len, static_cast<LONGEST>(p->endaddr - offset));
+    const oxl_section *osec = p->the_oxl_section;
+    if (!(osec->flags & SEC_HAS_CONTENTS) || (osec->flags & SEC_CONSTRUCTOR)) {
+      if (readbuf != nullptr)
+        memset(readbuf, 0, static_cast<size_t>(len));
+      return len;
+    }
+    record_core_buf_entry *entry = nullptr;
+    for (record_core_buf_entry &e : record_core_buf_list)
+      if (e.p == p)
+        entry = &e;
+    if (writebuf != nullptr) {
+      if (entry == nullptr) {
+        // The section's size comes from the file: a section that cannot
+        // lie in it is not copied.
+        ULONGEST size = p->endaddr - p->addr;
+        file_ptr file_size = oxl_get_size(p->the_oxl);
+        if (file_size < 0 || size > static_cast<ULONGEST>(file_size))
+          return 0;
+        std::vector<kvt_byte> buf(size);
+        if (!oxl_get_section_contents(p->the_oxl, p->the_oxl_section, buf.data(), 0, size))
+          return 0;
+        record_core_buf_list.push_back({p, std::move(buf)});
+        entry = &record_core_buf_list.back();
+      }
+      memcpy(&entry->buf[sec_offset], writebuf, static_cast<size_t>(len));
+    } else {
+      if (entry == nullptr)
+        return beneath.to_xfer_partial(beneath.xfer_ops, object, annex, readbuf, writebuf, offset,
+                                       len);
+      memcpy(readbuf, &entry->buf[sec_offset], static_cast<size_t>(len));
+    }
+    return len;
+  }
+  return -1;
+}
+
+int record_core_insert_breakpoint(kvtarch *, bp_target_info *) { return 0; }
+int record_core_remove_breakpoint(kvtarch *, bp_target_info *) { return 0; }
+int record_core_has_execution(target_ops *) { return 1; }
+
 int record_can_execute_reverse(void) { return 1; }
 
 kvt_byte *record_get_bookmark(char *, int) {
@@ -786,6 +931,29 @@ void init_record_ops(void) {
   record_ops.to_get_bookmark = record_get_bookmark;
   record_ops.to_goto_bookmark = record_goto_bookmark;
   record_ops.to_magic = OPS_MAGIC;
+
+  record_core_ops.to_shortname = "record-core";
+  record_core_ops.to_longname = record_ops.to_longname;
+  record_core_ops.to_doc = record_ops.to_doc;
+  record_core_ops.to_open = record_open;
+  record_core_ops.to_close = record_close;
+  record_core_ops.to_resume = record_core_resume;
+  record_core_ops.to_wait = record_wait;
+  record_core_ops.to_kill = record_core_kill;
+  record_core_ops.to_fetch_registers = record_core_fetch_registers;
+  record_core_ops.to_prepare_to_store = record_core_prepare_to_store;
+  record_core_ops.to_store_registers = record_core_store_registers;
+  record_core_ops.to_xfer_partial = record_core_xfer_partial;
+  record_core_ops.to_insert_breakpoint = record_core_insert_breakpoint;
+  record_core_ops.to_remove_breakpoint = record_core_remove_breakpoint;
+  record_core_ops.to_stopped_by_watchpoint = record_stopped_by_watchpoint;
+  record_core_ops.to_stopped_data_address = record_stopped_data_address;
+  record_core_ops.to_can_execute_reverse = record_can_execute_reverse;
+  record_core_ops.to_has_execution = record_core_has_execution;
+  record_core_ops.to_stratum = record_stratum;
+  record_core_ops.to_get_bookmark = record_get_bookmark;
+  record_core_ops.to_goto_bookmark = record_goto_bookmark;
+  record_core_ops.to_magic = OPS_MAGIC;
 }
 
 // ---- Commands ----
@@ -811,7 +979,7 @@ void cmd_record_stop(char *, int) {
     printf_unfiltered(_("Process record is not started.\n"));
     return;
   }
-  unpush_target(&record_ops);
+  unpush_target(current_target.beneath);
   printf_unfiltered(_("Process record is stopped and all execution logs are deleted.\n"));
 }
 
@@ -1263,6 +1431,7 @@ void record_restore(oxl *core, const char *filename) {
 void _initialize_record(void) {
   init_record_ops();
   add_target(&record_ops);
+  add_target(&record_core_ops);
 
   add_setshow_zinteger_cmd("record", no_class, &record_debug,
                            _("Set debugging of record/replay feature."),

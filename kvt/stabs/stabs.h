@@ -137,6 +137,11 @@ void scan_file_globals(objfile *objfile);
 void common_block_start(const char *name, objfile *objfile);
 void common_block_end(objfile *objfile);
 
+// Symbols waiting for their addresses from the minimal symbols, by
+// hashname of their names.
+constexpr int HASHSIZE = 127;
+extern struct symbol *global_sym_chain[HASHSIZE];
+
 // Include-file numbers of the object being read (the stab strings' type
 // references go through them).
 extern int *this_object_header_files;

@@ -38,9 +38,11 @@ struct nat {
 };
 std::vector<nat> noname_undefs;
 
-// Symbols of 'G' stabs waiting for their addresses, by name hash.
-constexpr int HASHSIZE = 127;
+} // namespace
+
 symbol *global_sym_chain[HASHSIZE];
+
+namespace {
 
 const struct objfile_data *builtin_type_key;
 
@@ -1028,6 +1030,8 @@ type *read_enum_type(const char **pp, type *t, objfile *objfile) {
     SYMBOL_CLASS(sym) = LOC_CONST;
     SYMBOL_DOMAIN(sym) = VAR_DOMAIN;
     SYMBOL_VALUE(sym) = n;
+    // Typed at once: a list cut short below leaves the symbols listed.
+    SYMBOL_TYPE(sym) = t;
     add_symbol_to_list(sym, &file_symbols);
     syms.push_back(sym);
   }

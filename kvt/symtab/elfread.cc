@@ -16,6 +16,7 @@
 #include "kvt/symtab/symtab.h"
 #include "kvt/dwarf/dwarf2read.h"
 #include "kvt/stabs/stabs.h"
+#include "kvt/mdebug/mdebugread.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symfile.h"
 #include "oxl/dwarf2.h"
@@ -330,6 +331,13 @@ void elf_symfile_read(objfile *objfile, int symfile_flags) {
 
   install_minimal_symbols(objfile);
   do_cleanups(back_to);
+
+  // ECOFF symbolic information, when the back end can read it.
+  if (oxl_section *mdebug = oxl_get_section_by_name(abfd, ".mdebug")) {
+    const elf_back_end_data *bed = get_elf_backend_data(abfd);
+    if (bed != nullptr && bed->elf_backend_ecoff_debug_swap != nullptr)
+      elfmdebug_build_psymtabs(objfile, bed->elf_backend_ecoff_debug_swap, mdebug);
+  }
 
   // Stabs, when the file has them with their strings (the last section of
   // each name counts).

@@ -11,9 +11,11 @@
 #       The memory packets ("m") the session logs under "set debug remote 1"
 #       must be no more than MAX (and at least one).
 #
-# In arguments, @PORT@ stands for the port.  QEMU_CASE_MASK, when set, is
-# one more sed expression applied to the session's output; QEMU_CASE_STDIN,
-# when set, is the file each session reads as its standard input.  The stub's life
+# In arguments, @PORT@ stands for the port and @TMP@ for a scratch
+# directory made for the case (removed at its end; shown as TMP).
+# QEMU_CASE_MASK, when set, is one more sed expression applied to the
+# session's output; QEMU_CASE_STDIN, when set, is the file each session
+# reads as its standard input.  The stub's life
 # is bounded by a timeout and it is ended by its own pid.  Without qemu-arm the case is
 # skipped (status 77) with a message saying so.
 set -u
@@ -28,6 +30,9 @@ if [ -z "$QEMU" ]; then
   echo "qemu-arm is not installed: skipping this remote session (install qemu-user)"
   exit 77
 fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
 
 # with_input COMMAND...: runs COMMAND with QEMU_CASE_STDIN as its input.
 with_input() {
@@ -57,10 +62,10 @@ run_remote() {
     if grep -q ":$hexport [0-9A-F:]* 0A " /proc/net/tcp /proc/net/tcp6 2>/dev/null; then break; fi
     sleep 0.05
   done
-  for a in "$@"; do args+=("${a//@PORT@/$port}"); done
+  for a in "$@"; do a=${a//@TMP@/$tmp}; args+=("${a//@PORT@/$port}"); done
   with_input env -i HOME=/nonexistent TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C \
     timeout 120 "$kvt" "${args[@]}" 2>&1 |
-    sed -e "s/:$port\b/:PORT/g" -e 's/Thread [0-9][0-9]*/Thread TID/g' -e 's/"QC[0-9a-f]*"/"QCTID"/' \
+    sed -e "s/:$port\b/:PORT/g" -e "s|$tmp|TMP|g" -e 's/Thread [0-9][0-9]*/Thread TID/g' -e 's/"QC[0-9a-f]*"/"QCTID"/' \
       -e "${QEMU_CASE_MASK:-}"
 
   kill -KILL "$qpid" 2>/dev/null

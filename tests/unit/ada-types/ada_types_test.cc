@@ -7,6 +7,7 @@
 #include <deque>
 #include <tuple>
 
+#include "kvt/ada/ada-types-internal.h"
 #include "kvt/ada/ada-types.h"
 #include "kvt/lang/valprint.h"
 #include "tests/unit/kvt/test_objfile.h"
@@ -461,6 +462,9 @@ TEST_F(AdaTypes, PackedElementSizes) {
                {"p___XP99999999999999999999", 0, true}};
   for (auto &c : cases) {
     type *t = init_type(TYPE_CODE_INT, 4, TYPE_FLAG_UNSIGNED, c.name, o);
+    // Each case stands for its own expression: at most two warnings print
+    // for one.
+    warnings_issued = 0;
     EXPECT_EQ(decode_packed_array_bitsize(t), c.bits) << c.name;
     std::string w = warnings();
     EXPECT_EQ(w.find("could not understand bit size information on packed array") !=
@@ -468,17 +472,39 @@ TEST_F(AdaTypes, PackedElementSizes) {
               c.warns)
         << c.name << ": " << w;
   }
+  // Within one expression the third warning and those after it are held.
+  warnings_issued = 0;
+  type *bad = init_type(TYPE_CODE_INT, 4, TYPE_FLAG_UNSIGNED, "q___XP", o);
+  for (int i = 0; i < 4; i++)
+    decode_packed_array_bitsize(bad);
+  std::string w = warnings();
+  size_t n = 0;
+  for (size_t at = w.find("could not understand"); at != std::string::npos;
+       at = w.find("could not understand", at + 1))
+    n++;
+  EXPECT_EQ(n, 2u) << w;
   test_objfile_free(o);
 }
+
+// A record "r" of an integer discriminant and a variant part whose
+// branches FIRST and "S7" are both the unnamed record BRANCH of one
+// integer.
+struct variant_record {
+  type *branch, *u, *r;
+  variant_record(objfile *o, type *i, const char *first) {
+    branch = template_of(o, "b", 4, {{"x", i, 0}});
+    TYPE_NAME(branch) = nullptr;
+    u = template_of(o, "r___disc___XVN", 4, {{first, branch, 0}, {"S7", branch, 0}});
+    TYPE_MAIN_TYPE(u)->code = TYPE_CODE_UNION;
+    r = template_of(o, "r", 8, {{"disc", i, 0}, {"v", u, 32}});
+  }
+};
 
 TEST_F(AdaTypes, VariantBranches) {
   objfile *o = test_objfile_new(le());
   type *i = init_type(TYPE_CODE_INT, 4, 0, "integer", o);
-  type *branch = template_of(o, "b", 4, {{"x", i, 0}});
-  TYPE_NAME(branch) = nullptr;
-  type *u = template_of(o, "r___disc___XVN", 4, {{"O", branch, 0}, {"S7", branch, 0}});
-  TYPE_MAIN_TYPE(u)->code = TYPE_CODE_UNION;
-  type *r = template_of(o, "r", 8, {{"disc", i, 0}, {"v", u, 32}});
+  variant_record vr(o, i, "O");
+  type *branch = vr.branch, *u = vr.u, *r = vr.r;
   // An others clause before the matching branch does not win.
   const unsigned char seven[8] = {7, 0, 0, 0, 1, 0, 0, 0};
   EXPECT_EQ(ada_which_variant_applies(u, r, seven), 1);
@@ -497,6 +523,37 @@ TEST_F(AdaTypes, VariantBranches) {
   EXPECT_STREQ(TYPE_FIELD_NAME(g, 1), "S");
   EXPECT_EQ(TYPE_FIELD_TYPE(g, 1), branch);
   EXPECT_EQ(TYPE_LENGTH(g), 8u);
+  test_objfile_free(o);
+}
+
+// Fixing the same layout again gives the type made the first time, and
+// makes no type: printing a value over and over stays in its memory.
+TEST_F(AdaTypes, IdenticalFixedTypesAreShared) {
+  objfile *o = test_objfile_new(le());
+  type *c = init_type(TYPE_CODE_INT, 1, 0, "character", o);
+  type *i = init_type(TYPE_CODE_INT, 4, 0, "integer", o);
+  type *t = template_of(o, "t___XVE", 4, {{"c", c, 0}, {"x___XVA4", i, 0}});
+  variant_record vr(o, i, "S1");
+  type *branch = vr.branch, *r = vr.r;
+  const unsigned char seven[8] = {7, 0, 0, 0, 1, 0, 0, 0};
+  const unsigned char three[8] = {3, 0, 0, 0, 1, 0, 0, 0};
+  const unsigned char other_seven[8] = {7, 0, 0, 0, 9, 9, 0, 0};
+
+  type *ft = ada_template_to_fixed_record_type_1(t, seven, 0, nullptr, 1);
+  type *f7 = to_fixed_record_type(r, seven, 0, nullptr);
+  type *f3 = to_fixed_record_type(r, three, 0, nullptr);
+  int made = OBJSTAT(o, n_types);
+  for (int n = 0; n < 3; n++) {
+    EXPECT_EQ(ada_template_to_fixed_record_type_1(t, three, 0, nullptr, 1), ft);
+    EXPECT_EQ(to_fixed_record_type(r, other_seven, 0, nullptr), f7);
+    EXPECT_EQ(to_fixed_record_type(r, three, 0, nullptr), f3);
+  }
+  EXPECT_EQ(OBJSTAT(o, n_types), made);
+  // Layouts that differ are types that differ.
+  EXPECT_NE(f7, f3);
+  EXPECT_EQ(TYPE_NFIELDS(f3), 2);
+  EXPECT_STREQ(TYPE_NAME(TYPE_FIELD_TYPE(f3, 1)), "<empty>");
+  EXPECT_EQ(TYPE_FIELD_TYPE(f7, 1), branch);
   test_objfile_free(o);
 }
 

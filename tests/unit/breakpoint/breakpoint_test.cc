@@ -12,6 +12,7 @@
 #include "kvt/arm/arm-tdep.h"
 #include "kvt/cli/cli-script.h"
 #include "kvt/frame/frame.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/target/progspace.h"
 #include "kvt/value/value.h"
 #include "tests/unit/kvt/kvt_shell.h"
@@ -349,6 +350,87 @@ TEST_F(Breakpoints, CommandListsRunOncePerStopInChainOrder) {
   auto *bs = static_cast<bpstat *>(tp->stop_bpstat);
   bpstat_clear(&bs);
   tp->stop_bpstat = nullptr;
+}
+
+// Deleting or disabling a breakpoint lifts its locations, and the target
+// may throw at any of those writes.  Whatever it throws, and wherever, a
+// deleted record goes, the list holds exactly the breakpoints' locations,
+// and memory differs from them at most by the write that failed.  An
+// interrupt waits for the next check; an error comes out once the list is
+// whole.
+TEST_F(Breakpoints, LiftingSurvivesAFaultAtEachWrite) {
+  enum fault { interrupt, lost_line };
+  enum operation { delete_one, delete_all, disable_one };
+  struct {
+    fault kind;
+    operation op;
+    int writes; // the writes the operation makes
+  } cases[] = {{interrupt, delete_one, 2}, {lost_line, delete_one, 2},
+               {interrupt, delete_all, 4}, {lost_line, delete_all, 4},
+               {interrupt, disable_one, 2}, {lost_line, disable_one, 2}};
+  for (auto &c : cases) {
+    for (int n = 1; n <= c.writes + 1; n++) {
+      SCOPED_TRACE("fault " + std::to_string(c.kind) + " operation " + std::to_string(c.op) +
+                   " at write " + std::to_string(n));
+      // Three locations, the middle one shared with a second breakpoint
+      // (which takes its placement over), and a third breakpoint apart.
+      CORE_ADDR a = t.base + 0x20;
+      run("break " + at(a));
+      breakpoint *three = last();
+      for (CORE_ADDR off : {8, 16}) {
+        symtab_and_line sal;
+        init_sal(&sal);
+        sal.pc = a + off;
+        sal.pspace = current_program_space;
+        add_location_to_breakpoint(three, &sal);
+      }
+      mark_breakpoint_changed(three);
+      run("break " + at(a + 8));
+      run("break " + at(a + 40));
+      int number = three->number, apart = last()->number;
+      insert_breakpoints();
+      ASSERT_EQ(t.check(), "");
+
+      (c.kind == interrupt ? t.quit_after_write : t.error_at_write) = n;
+      std::string failure;
+      if (c.op == delete_all)
+        failure = run("delete");
+      else if (c.op == delete_one)
+        failure = error_of([&] { delete_breakpoint(three); });
+      else
+        failure = error_of([&] { disable_breakpoint(three); });
+      bool fired = t.quit_after_write == 0 && t.error_at_write == 0;
+      EXPECT_EQ(fired, n <= c.writes);
+      t.quit_after_write = t.error_at_write = 0;
+      bool quit_pending = quit_flag != 0;
+      quit_flag = 0;
+
+      if (c.op != disable_one) {
+        EXPECT_EQ(get_breakpoint(number), nullptr);
+      }
+      // Only an error ends deleting them all early.
+      if (c.op == delete_all && !(fired && c.kind == lost_line)) {
+        EXPECT_EQ(get_breakpoint(apart), nullptr);
+      }
+      if (!fired) {
+        EXPECT_EQ(failure, "");
+      } else if (c.kind == interrupt) {
+        // The command's own check raised it, or the flag waits.
+        EXPECT_TRUE(quit_pending || failure == "error: Quit") << failure;
+      } else {
+        EXPECT_EQ(failure, "error: Remote connection closed");
+        // A location that left the list leaves its instruction behind.
+        if (c.op != disable_one)
+          std::copy_n(t.original.begin() + (t.failed_addr - t.base), t.failed_len,
+                      t.mem.begin() + (t.failed_addr - t.base));
+      }
+      EXPECT_EQ(t.check(), "");
+      breakpoint *b, *tmp;
+      ALL_BREAKPOINTS_SAFE(b, tmp)
+      delete_breakpoint(b);
+      EXPECT_EQ(t.mem, t.original);
+    }
+  }
 }
 
 TEST_F(Breakpoints, RandomOperationsKeepTheListInvariants) {

@@ -169,6 +169,7 @@ struct Forky {
     ops.to_kill = [](target_ops *) {};
     ops.to_thread_alive = [](target_ops *, ptid_t) { return 1; };
     ops.to_pid_to_str = [](target_ops *, ptid_t ptid) { return normal_pid_to_str(ptid); };
+    ops.to_supports_non_stop = [] { return 1; };
   }
 
   void set_reg(int r, uint32_t v) {
@@ -203,6 +204,7 @@ protected:
     f = std::make_unique<Forky>();
   }
   void TearDown() override {
+    non_stop = 0;
     run("delete");
     run("set follow-fork-mode parent");
     run("set detach-on-fork on");
@@ -414,6 +416,75 @@ TEST_F(Follow, VforkChildExecGivesItsOwnSpaces) {
   std::string list = run("info inferiors");
   EXPECT_NE(list.find("quiet-arm4t.elf"), std::string::npos) << list;
   EXPECT_NE(list.find("periph-arm4t.elf"), std::string::npos) << list;
+}
+
+// In non-stop mode with both processes kept, the branch not followed runs
+// on as well: first the other one is resumed, then the followed one.
+class FollowNonStop : public Follow, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(FollowNonStop, ResumesBothBranchesOfAFork) {
+  bool child = std::string(GetParam()) == "child";
+  ptid_t followed = child ? child_ptid() : parent_ptid();
+  ptid_t other = child ? parent_ptid() : child_ptid();
+  f->start(0x8b58);
+  non_stop = 1;
+  run(std::string("set follow-fork-mode ") + GetParam());
+  run("set detach-on-fork off");
+  go("continue", {{TARGET_WAITKIND_FORKED, 0x8b5c, parent_ptid(), 0, child_ptid()},
+                  {TARGET_WAITKIND_STOPPED, 0x8b60, followed, TARGET_SIGNAL_INT}});
+  ASSERT_EQ(f->resumes.size(), 3u);
+  EXPECT_TRUE(ptid_equal(f->resumes[0].ptid, parent_ptid()));
+  EXPECT_TRUE(ptid_equal(f->resumes[1].ptid, other));
+  EXPECT_TRUE(ptid_equal(f->resumes[2].ptid, followed));
+  EXPECT_EQ(f->follows, std::vector<int>{child});
+  // Both processes stay; the one not followed is still running.
+  EXPECT_NE(find_inferior_pid(42), nullptr);
+  EXPECT_NE(find_inferior_pid(43), nullptr);
+  EXPECT_TRUE(ptid_equal(inferior_ptid, followed));
+  EXPECT_TRUE(is_running(other));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FollowNonStop, ::testing::Values("parent", "child"));
+
+// With detach-on-fork on, non-stop mode changes nothing: only the followed
+// branch is resumed.
+TEST_F(Follow, NonStopWithDetachOnForkResumesOnlyTheFollowedBranch) {
+  f->start(0x8b58);
+  non_stop = 1;
+  go("continue", {{TARGET_WAITKIND_FORKED, 0x8b5c, parent_ptid(), 0, child_ptid()},
+                  {TARGET_WAITKIND_STOPPED, 0x8b60, parent_ptid(), TARGET_SIGNAL_INT}});
+  ASSERT_EQ(f->resumes.size(), 2u);
+  EXPECT_TRUE(ptid_equal(f->resumes[1].ptid, parent_ptid()));
+  EXPECT_EQ(find_inferior_pid(43), nullptr);
+}
+
+// A vfork child's exit in non-stop mode resumes those of the parent's
+// threads that run for the user but were held by the vfork; a thread the
+// user stopped, or one with a signal to deliver, stays.
+TEST_F(Follow, NonStopVforkChildExitResumesTheParentsThreads) {
+  f->start(0x8b58, 4);
+  non_stop = 1;
+  run("set follow-fork-mode child");
+  run("set detach-on-fork off");
+  run("catch vfork");
+  go("continue", {{TARGET_WAITKIND_VFORKED, 0x8b5c, parent_ptid(), 0, child_ptid()}});
+  // Threads 2 to 4 of the parent run for the user and are held.
+  for (int t = 2; t <= 4; t++) {
+    ptid_t p = ptid_build(42, t, 0);
+    set_running(p, 1);
+    set_executing(p, 0);
+  }
+  find_thread_ptid(ptid_build(42, 3, 0))->stop_requested = 1;
+  find_thread_ptid(ptid_build(42, 4, 0))->stop_signal = TARGET_SIGNAL_USR1;
+  f->resumes.clear();
+  std::string out = go("continue", {{TARGET_WAITKIND_EXITED, 0x8b60, child_ptid(), 0},
+                                    {TARGET_WAITKIND_STOPPED, 0x8b60, ptid_build(42, 2, 0),
+                                     TARGET_SIGNAL_INT}});
+  // The child, then the parent's thread 2 and no other.
+  ASSERT_EQ(f->resumes.size(), 2u) << out;
+  EXPECT_TRUE(ptid_equal(f->resumes[0].ptid, child_ptid()));
+  EXPECT_TRUE(ptid_equal(f->resumes[1].ptid, ptid_build(42, 2, 0)));
+  EXPECT_EQ(find_inferior_pid(42)->vfork_child, nullptr);
 }
 
 TEST_F(Follow, SystemCallsGoOnWithoutACatchpoint) {

@@ -282,7 +282,11 @@ protected:
     fwrite(b.data(), 1, b.size(), f);
     fclose(f);
     names.push_back(path);
-    oxl *in = oxl_openr(names.back().c_str(), nullptr);
+    return add_file(names.back().c_str());
+  }
+  // An input from the fixtures, or one add wrote; PATH must outlive it.
+  bool add_file(const char *path) {
+    oxl *in = oxl_openr(path, nullptr);
     if (!in || !oxl_check_format(in, oxl_object)) return false;
     inputs.push_back(in);
     link_test_adopt(in);
@@ -296,9 +300,9 @@ protected:
   // Output sections of LAYOUT take the input sections called so, in input
   // order (or in the order of FROM's files when given); the rest stays out.
   bool link(const std::vector<placed> &layout, const std::vector<oxl *> &from = {},
-            version_node *verdefs = nullptr, const char *soname = nullptr) {
+            version_node *verdefs = nullptr, const char *soname = nullptr, const char *rpath = nullptr) {
     oxl_section *sinterp = nullptr;
-    if (!oxl_elf_size_dynamic_sections(output, soname, nullptr, nullptr, nullptr, nullptr, nullptr, &info, &sinterp,
+    if (!oxl_elf_size_dynamic_sections(output, soname, rpath, nullptr, nullptr, nullptr, nullptr, &info, &sinterp,
                                        verdefs))
       return false;
     std::vector<oxl *> order = from;
@@ -490,6 +494,18 @@ TEST_F(FinalLink, EmittedRelocationsCarryFinalOffsetsAndIndices) {
     // final link stores the address.
     EXPECT_EQ(get32(data, 0), relocatable ? 8u : 0x8008u);
   }
+}
+
+// Emitted relocations naming local symbols need those symbols: stripping
+// them all cannot be done.
+TEST_F(FinalLink, EmittedRelocationsOfLocalsRefuseStrippingAll) {
+  info.strip = strip_all;
+  info.emit_relocations = true;
+  begin();
+  ASSERT_TRUE(add(object_a(), "a.o"));
+  ASSERT_TRUE(add(object_b(), "b.o"));
+  EXPECT_FALSE(link({{".text", 0x8000}, {".data", 0x9000}}));
+  EXPECT_EQ(oxl_get_error(), oxl_error_invalid_operation);
 }
 
 TEST_F(FinalLink, StrippingAllWritesNoSymbols) {
@@ -1141,6 +1157,192 @@ TEST_F(FinalLink, ThreadLocalMismatches) {
     want.replace(want.find(" B"), 2, " " + dir + "/b.o");
     EXPECT_TRUE(has_message(msgs, want)) << (msgs.empty() ? "no message" : msgs[0]);
   }
+}
+
+} // namespace
+
+namespace {
+
+const out_sym *find_sym(const std::vector<out_sym> &syms, const std::string &name) {
+  for (const out_sym &x : syms)
+    if (x.name == name) return &x;
+  return nullptr;
+}
+
+// How globals reach the output symbol table: a definition only a shared
+// object has is written undefined and of no size; an undefined weak
+// reference with a strong one elsewhere is global, with weak ones only it
+// stays weak.
+TEST_F(FinalLink, GlobalSymbolBinding) {
+  // libutil.so defines scale (a function of some size).
+  begin();
+  ASSERT_TRUE(add(make_object({{".text", 1, AX, words({0xebfffffe}), {{0, 1, 28}}}, {".data", 1, WA, words({0}), {}}},
+                              {{"scale", 0, 0, GLOBAL, NOTYPE, 0, 0}, {"origin", 0, 4, GLOBAL, OBJECT, 0, 2}}),
+                  "s.o"));
+  ASSERT_TRUE(add_file("elf/libutil-arm4t.so"));
+  ASSERT_TRUE(link({{".hash", 0x100}, {".zuk.hash", 0x400}, {".dynsym", 0x800}, {".dynstr", 0x1000},
+                    {".text", 0x8000}, {".data", 0x9000}, {".dynamic", 0xa000}}))
+      << (msgs.empty() ? "" : msgs.back());
+  oxl *f = reopen();
+  ASSERT_TRUE(f);
+  const out_sym *scale = nullptr;
+  std::vector<out_sym> syms = file_symbols(f, ".symtab", nullptr);
+  scale = find_sym(syms, "scale");
+  ASSERT_TRUE(scale);
+  EXPECT_EQ(scale->shndx, 0u);
+  EXPECT_EQ(scale->bind, unsigned(GLOBAL));
+  elf_internal_shdr *hdr = &elf_tdata(f)->symtab_header;
+  elf_internal_sym *raw = oxl_elf_get_elf_syms(f, hdr, hdr->sh_size / 16, 0, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw[scale - syms.data()].st_size, 0u);
+  free(raw);
+
+  struct row {
+    uint8_t first, second;
+    unsigned bind;
+  };
+  const row rows[] = {{WEAK, GLOBAL, GLOBAL}, {GLOBAL, WEAK, GLOBAL}, {WEAK, WEAK, WEAK}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(int(r.first) * 10 + r.second);
+    TearDown();
+    SetUp();
+    begin();
+    ASSERT_TRUE(add(make_object({{".data", 1, WA, words({0}), {{0, 1, 2}}}}, {{"w", 0, 0, r.first, NOTYPE, 0, 0}}),
+                    "r1.o"));
+    ASSERT_TRUE(add(make_object({{".data", 1, WA, words({0}), {{0, 1, 2}}}}, {{"w", 0, 0, r.second, NOTYPE, 0, 0}}),
+                    "r2.o"));
+    ASSERT_TRUE(link({{".data", 0x9000}})) << (msgs.empty() ? "" : msgs[0]);
+    oxl *g = reopen();
+    ASSERT_TRUE(g);
+    std::vector<out_sym> out = file_symbols(g, ".symtab", nullptr);
+    const out_sym *w = find_sym(out, "w");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->bind, r.bind);
+    EXPECT_EQ(w->shndx, 0u);
+  }
+}
+
+// A hidden definition a shared object needs is an error in a program
+// only: a shared object may keep it to itself.
+TEST_F(FinalLink, HiddenDefinitionNeededByASharedObject) {
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "program");
+    TearDown();
+    SetUp();
+    info.shared_output = shared;
+    info.executable_output = !shared;
+    begin();
+    ASSERT_TRUE(add(make_object({{".data", 1, WA, words({0}), {}}}, {{"origin", 0, 4, GLOBAL, OBJECT, 2, 1}}), "h.o"));
+    ASSERT_TRUE(add_file("elf/libutil-arm4t.so"));
+    bool ok = link({{".hash", 0x100}, {".zuk.hash", 0x400}, {".dynsym", 0x800}, {".dynstr", 0x1000},
+                    {".data", 0x9000}, {".dynamic", 0xa000}});
+    EXPECT_EQ(ok, shared) << (msgs.empty() ? "" : msgs[0]);
+    EXPECT_EQ(has_message(msgs, "out: hidden symbol `origin' in " + dir + "/h.o is referenced by DSO"), !shared);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The entries of a ".dynamic" up to the first DT_NULL.
+std::map<int32_t, uint32_t> dynamic_entries(const std::vector<uint8_t> &dyn) {
+  std::map<int32_t, uint32_t> tags;
+  for (size_t at = 0; at + 8 <= dyn.size(); at += 8) {
+    int32_t tag = int32_t(get32(dyn, at));
+    if (tag == DT_NULL) break;
+    tags[tag] = get32(dyn, at + 4);
+  }
+  return tags;
+}
+
+// Entries the link's settings decide: DT_RUNPATH only beside DT_RPATH and
+// with the new tags; the DF_1 bits of initialising first, no deleting and
+// no opening dropped in a program; without a SONAME the base version is
+// named after the output file, and without versions the definitions are
+// made only when a default version is asked for.
+TEST_F(FinalLink, DynamicEntriesOfTheLinkSettings) {
+  const std::vector<placed> layout = {{".hash", 0x100}, {".zuk.hash", 0x400}, {".dynsym", 0x800}, {".dynstr", 0x1000},
+                                      {".zuk.version", 0x1800}, {".zuk.version_d", 0x1900}, {".text", 0x2000},
+                                      {".data", 0x2800}, {".dynamic", 0x3000}};
+  struct row {
+    const char *what;
+    bool shared, new_tags, default_version;
+    const char *rpath;
+    uint32_t flags_1;
+    std::vector<int32_t> present, absent;
+    uint32_t want_flags_1;
+  };
+  const row rows[] = {
+      {"old tags", true, false, false, "/r", 0, {DT_RPATH}, {DT_RUNPATH, DT_VERDEF, DT_FLAGS_1}, 0},
+      {"new tags", true, true, false, "/r", 0, {DT_RPATH, DT_RUNPATH}, {}, 0},
+      {"new tags, no path", true, true, false, nullptr, 0, {}, {DT_RPATH, DT_RUNPATH}, 0},
+      {"shared flags", true, false, false, nullptr, 0x69, {DT_FLAGS_1}, {}, 0x69},
+      {"program flags", false, false, false, nullptr, 0x69, {DT_FLAGS_1}, {}, 0x1},
+      {"default version", true, false, true, nullptr, 0, {DT_VERDEF, DT_VERDEFNUM}, {DT_SONAME}, 0},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.what);
+    TearDown();
+    SetUp();
+    info.shared_output = r.shared;
+    info.executable_output = !r.shared;
+    info.new_dynamic_tags = r.new_tags;
+    info.make_default_version = r.default_version;
+    info.dt_flags_1 = r.flags_1;
+    begin();
+    ASSERT_TRUE(add(make_object({{".text", 1, AX, words({0xe12fff1e}), {}}, {".data", 1, WA, words({0}), {}}},
+                                {{"f0", 0, 4, GLOBAL, FUNC, 0, 1}, {"origin", 0, 4, GLOBAL, OBJECT, 0, 2}}),
+                    "f.o"));
+    if (!r.shared) {
+      ASSERT_TRUE(add_file("elf/libutil-arm4t.so"));
+    }
+    ASSERT_TRUE(link(layout, {}, nullptr, nullptr, r.rpath)) << (msgs.empty() ? "" : msgs.back());
+    oxl *f = reopen();
+    ASSERT_TRUE(f);
+    std::map<int32_t, uint32_t> tags = dynamic_entries(contents(f, ".dynamic"));
+    for (int32_t t : r.present) EXPECT_TRUE(tags.count(t)) << std::hex << t;
+    for (int32_t t : r.absent) EXPECT_FALSE(tags.count(t)) << std::hex << t;
+    if (tags.count(DT_FLAGS_1)) {
+      EXPECT_EQ(tags[DT_FLAGS_1], r.want_flags_1);
+    }
+    if (r.default_version) {
+      ASSERT_TRUE(_oxl_elf_slurp_version_tables(f, false));
+      auto *defs = static_cast<elf_internal_verdef *>(elf_tdata(f)->verdefs);
+      ASSERT_TRUE(defs);
+      ASSERT_EQ(elf_tdata(f)->verdef_count, 2u);
+      EXPECT_STREQ(defs[0].vd_nodename, "out");
+      EXPECT_EQ(defs[1].vd_ndx, 2);
+    }
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A dynamic string that ends another shares its bytes, and the entry
+// naming it is rewritten to the place inside the longer one.
+TEST_F(FinalLink, DynamicStringsShareTails) {
+  info.shared_output = true;
+  info.executable_output = false;
+  begin();
+  ASSERT_TRUE(add(functions(1), "f.o"));
+  ASSERT_TRUE(link({{".hash", 0x100}, {".zuk.hash", 0x400}, {".dynsym", 0x800}, {".dynstr", 0x1000},
+                    {".text", 0x2000}, {".dynamic", 0x3000}},
+                   {}, nullptr, "0"))
+      << (msgs.empty() ? "" : msgs[0]);
+  oxl *f = reopen();
+  ASSERT_TRUE(f);
+  std::vector<uint8_t> dynstr = contents(f, ".dynstr");
+  std::map<int32_t, uint32_t> tags = dynamic_entries(contents(f, ".dynamic"));
+  ASSERT_TRUE(tags.count(DT_SONAME));
+  std::string all(dynstr.begin(), dynstr.end());
+  size_t f0 = all.find(std::string("f0\0", 3));
+  ASSERT_NE(f0, std::string::npos);
+  EXPECT_EQ(tags[DT_SONAME], f0 + 1);
+  EXPECT_EQ(all.find(std::string("\0" "0\0", 3)), std::string::npos) << "\"0\" written on its own";
+  EXPECT_EQ(tags[DT_STRSZ], dynstr.size());
 }
 
 } // namespace

@@ -21,8 +21,12 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/record/record.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inferior.h"
 #include "kvt/target/target.h"
+#include "kvt/target/thread.h"
 #include "oxl/oxl.h"
+#include "tests/unit/kvt/arm_test_shell.h"
 #include "tests/unit/kvt/kvt_shell.h"
 #include "tests/unit/target/notes_layer.h"
 
@@ -169,6 +173,7 @@ protected:
     init_notes_layer(&notes_layer);
   }
   void TearDown() override {
+    core_oxl = nullptr;
     if (target_is_pushed(&notes_layer))
       unpush_target(&notes_layer);
     run("record stop");
@@ -471,6 +476,110 @@ TEST_F(Record, SaveAndRestore) {
   EXPECT_EQ(words(), "{0x1, 0x0, 0x0}");
   EXPECT_EQ(pc(), "0x8014");
   EXPECT_EQ(run("record restore " + path), "error: KVT can't read core files on this machine.");
+}
+
+// The record-core variant replays a saved log over the core file it was
+// saved in.  The debugger cannot open core files, so the test stands in
+// for the core-file target: a process without execution giving the
+// registers the program had where the log starts and the memory of the
+// file's sections, with the file as the open core file.
+struct CoreStandIn : arm_test::ArmTarget {
+  target_section *start = nullptr, *end = nullptr;
+  CoreStandIn() : ArmTarget(target_kvtarch) {
+    ops.to_shortname = "core";
+    ops.to_has_execution = return_zero_ops;
+    read_memory = [this](CORE_ADDR addr, unsigned char *buf, int len) {
+      return section_table_xfer_memory_partial(buf, nullptr, addr, len, start, end, nullptr) ==
+             len;
+    };
+  }
+  ~CoreStandIn() {
+    core_oxl = nullptr;
+    xfree(start);
+  }
+  // The registers the core file would give: the current ones.
+  void capture() {
+    regcache *cache = get_current_regcache();
+    for (int r = 0; r < kvtarch_num_regs(get_regcache_arch(cache)) && r < ARM_NUM_REGS; r++)
+      regcache_raw_collect(cache, r, regs[r]);
+  }
+  void open(oxl *core) {
+    build_section_table(core, &start, &end);
+    core_oxl = core;
+    install();
+  }
+};
+
+TEST_F(Record, CoreVariantReplaysTheSavedLog) {
+  start();
+  run("record");
+  for (int i = 0; i < 5; i++)
+    run("stepi");
+  push_target(&notes_layer);
+  std::string path = dir + "/rec";
+  ASSERT_EQ(run("record save " + path), "Saved core file " + path + " with execution log.\n");
+  unpush_target(&notes_layer);
+  // The core image holds the state where the log starts.
+  run("record goto start");
+  CoreStandIn core;
+  core.capture();
+  run("record stop");
+  run("kill");
+  std::unique_ptr<oxl, closer> file(oxl_openr(xstrdup(path.c_str()), nullptr));
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(oxl_check_format(file.get(), oxl_core));
+  core.open(file.get());
+  EXPECT_EQ(words(), "{0x0, 0x0, 0x0}");
+
+  // Opening reads the log; the variant replays from its start.
+  std::string out = run("target record");
+  EXPECT_EQ(out.rfind("Restored records from core file " + path + ".\n", 0), 0u) << out;
+  EXPECT_EQ(run("info record"), "Replay mode:\n"
+                                "Lowest recorded instruction number is 1.\n"
+                                "Current instruction number is 0.\n"
+                                "Highest recorded instruction number is 5.\n"
+                                "Log contains 5 instructions.\n"
+                                "Max logged instructions is 200000.\n");
+  EXPECT_EQ(pc(), "0x8010");
+
+  // Forward and back: registers in the layer's copy, memory in copies of
+  // the core's sections.
+  run("stepi");
+  run("stepi");
+  EXPECT_EQ(pc(), "0x8018");
+  EXPECT_EQ(words(), "{0x1, 0x0, 0x0}");
+  EXPECT_EQ(run("output/x $r0"), "0x3");
+  run("record goto end");
+  EXPECT_EQ(words(), "{0x1, 0x3, 0x7}");
+  EXPECT_EQ(pc(), "0x8024");
+  out = run("stepi");
+  EXPECT_NE(out.find("No more reverse-execution history.\n"), std::string::npos) << out;
+  run("reverse-stepi");
+  EXPECT_EQ(words(), "{0x1, 0x3, 0x0}");
+  // The section beneath is untouched: the core stand-in still reads 0.
+  kvt_byte w[4] = {1, 1, 1, 1};
+  ASSERT_TRUE(core.read_memory(0x9050, w, 4));
+  EXPECT_EQ(w[0], 0);
+
+  // A breakpoint stops replay; it is never written into the file's memory.
+  run("break *0x8018");
+  run("record goto start");
+  out = run("continue");
+  EXPECT_NE(out.find("Breakpoint "), std::string::npos) << out;
+  EXPECT_EQ(pc(), "0x8018");
+  run("delete");
+
+  // The user cannot change what a core file holds.
+  EXPECT_EQ(run("set var *(int *)0x9050 = 5"),
+            "error: You can't do that without a process to debug.");
+  EXPECT_EQ(run("set var $r0 = 5"), "error: You can't do that without a process to debug.");
+  EXPECT_EQ(words(), "{0x1, 0x0, 0x0}");
+
+  // kill takes only the variant away; the core stays.
+  run("kill");
+  EXPECT_EQ(run("info record"),
+            "target record is not active.\nMax logged instructions is 200000.\n");
+  EXPECT_TRUE(target_is_pushed(&core.ops));
 }
 
 // Run control's reverse finish over the log: back out of the leaf to its

@@ -6,7 +6,10 @@
 // when it ends in "*"; "^C" matches the interrupt byte.  The first rule
 // that matches answers (a "once" rule is then dropped); without one the
 // reply is empty.  REPLY is sent as one packet; "<none>" sends nothing;
-// "<close>" ends the stub, so the line is lost;
+// "<close>" ends the stub, so the line is lost; a REPLY that begins with
+// "<sigint>" first sends SIGINT to the process whose number is in the
+// environment variable FAKE_STUB_INTERRUPT_PID (the debugger of a test
+// that interrupts it while it waits for this reply);
 // " || " separates several packets sent in a row; a packet written "%..."
 // goes as a notification.  Escapes in PATTERN and REPLY: \t, \n, \\, \xNN.  Every
 // packet received is written to LOG on a line of its own, with bytes
@@ -18,6 +21,7 @@
 // absolute names and ".." are refused), writing at most MAXWRITE bytes a
 // "vFile:pwrite" when given.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -237,6 +241,11 @@ void answer(const std::string &body) {
       return;
     if (reply == "<close>")
       _exit(0);
+    if (reply.rfind("<sigint>", 0) == 0) {
+      reply = reply.substr(8);
+      if (const char *pid = getenv("FAKE_STUB_INTERRUPT_PID"))
+        kill(static_cast<pid_t>(atol(pid)), SIGINT);
+    }
     size_t pos = 0;
     for (;;) {
       size_t sep = reply.find(" || ", pos);

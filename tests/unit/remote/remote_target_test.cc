@@ -3,6 +3,7 @@
 // edge case, each checking what the debugger printed and what it sent.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -759,6 +760,33 @@ TEST_F(RemoteFileio, InterruptedRequest) {
   settle();
   EXPECT_TRUE(was_sent("F-1,4,C"));
   EXPECT_FALSE(was_sent("m2000,6"));
+}
+
+// Ctrl-C while a request is served: before the host call (here while the
+// name is read) the call is not made and the reply says so; during it
+// (here the console read) the call finishes and its reply is marked.
+TEST_F(RemoteFileio, CtrlCBeforeAndDuringTheHostCall) {
+  std::string file = dir + "/made";
+  setenv("FAKE_STUB_INTERRUPT_PID", std::to_string(getpid()).c_str(), 1);
+  std::string rules = name_rule("2000", file);
+  rules.insert(rules.find('\t') + 1, "<sigint>");
+  EXPECT_EQ(reply("Fopen," + name_arg("2000", file) + ",201,1a4", rules), "F-1,4,C");
+  EXPECT_NE(access(file.c_str(), F_OK), 0);
+  unsetenv("FAKE_STUB_INTERRUPT_PID");
+
+  ui_file *in = ui_file_new();
+  set_ui_file_read(in, [](ui_file *, char *buf, long) -> long {
+    raise(SIGINT);
+    memcpy(buf, "abcd", 4);
+    return 4;
+  });
+  ui_file *saved_in = kvt_stdtargin;
+  kvt_stdtargin = in;
+  std::string r = reply("Fread,0,3000,4");
+  kvt_stdtargin = saved_in;
+  ui_file_delete(in);
+  EXPECT_EQ(r, "F4,0,C");
+  EXPECT_TRUE(was_sent("M3000,4:61626364"));
 }
 
 // ---- The stop-reply parser ----

@@ -121,4 +121,37 @@ TEST_F(Gcore, WritesNotesAndMemory) {
                                             "stack"}));
 }
 
+// The heap: from the end of the program's data to what its sbrk (0)
+// answers, called in the program; an answer of 0 or 0xffffffff (sbrk's
+// failure) gives no heap.
+TEST_F(Gcore, HeapEndsWhereSbrkSays) {
+  struct Case {
+    const char *top;
+    bool heap;
+  } cases[] = {{"0x20000", true}, {"0xffffffff", false}, {"0", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.top);
+    start("gcore/heap.elf");
+    run(std::string("set var heap_top = ") + c.top);
+    push_target(&notes_layer);
+    std::string path = dir + "/core";
+    EXPECT_EQ(run("gcore " + path), "Saved corefile " + path + "\n");
+    unpush_target(&notes_layer);
+    std::unique_ptr<oxl, closer> core(oxl_openr(xstrdup(path.c_str()), nullptr));
+    ASSERT_NE(core, nullptr);
+    ASSERT_TRUE(oxl_check_format(core.get(), oxl_core)) << oxl_errmsg(oxl_get_error());
+    bool heap = false;
+    for (oxl_section *sec = core->sections; sec != nullptr; sec = sec->next)
+      if (strncmp(sec->name, "load", 4) == 0 && sec->vma == 0x9034) {
+        heap = true;
+        EXPECT_EQ(sec->vma + sec->size, 0x20000u);
+        EXPECT_NE(sec->flags & SEC_HAS_CONTENTS, 0u);
+      }
+    EXPECT_EQ(heap, c.heap);
+    // The call left the program where it was.
+    EXPECT_EQ(run("output/x $pc"), "0x8004");
+    run("kill");
+  }
+}
+
 } // namespace
