@@ -998,13 +998,20 @@ void forget_parallel_types(objfile *) { parallel_generation++; }
 
 type *find_parallel_by_name(type *t, const char *name) {
   parallel_names *names = adat_owner_data<parallel_names>(t, parallel_names_key);
-  if (names == nullptr)
-    return ada_find_any_type(name);
+  std::string key;
+  if (names == nullptr) {
+    // The architecture's types (the integers that arithmetic yields among
+    // them) last as long as it does, and what a name finds does not depend
+    // on the type asking: their answers are kept by the name alone.
+    static auto *arch_names = new parallel_names;
+    names = arch_names;
+  } else {
+    key.assign(reinterpret_cast<const char *>(&t), sizeof t);
+  }
   if (names->generation != parallel_generation) {
     names->found.clear();
     names->generation = parallel_generation;
   }
-  std::string key(reinterpret_cast<const char *>(&t), sizeof t);
   key += name;
   auto it = names->found.find(key);
   if (it != names->found.end())
