@@ -14,6 +14,8 @@
 #include "kvt/source/symsearch.h"
 #include "kvt/value/kvttypes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -378,3 +380,53 @@ char *skip_quoted_chars(char *str, const char *quotechars, const char *breakchar
 }
 
 char *skip_quoted(char *str) { return skip_quoted_chars(str, nullptr, nullptr); }
+
+// A list of symbols holds each name about twice (as a symbol and as a
+// minimal symbol) and most names share their first letters: the sort
+// compares the first sixteen bytes as two numbers and follows the
+// pointers only on a tie.
+size_t sort_unique_completions(char **list, size_t n) {
+  struct keyed {
+    uint64_t hi, lo;
+    char *text;
+  };
+  auto bytes = [](const unsigned char *t, int &k) {
+    uint64_t key = 0;
+    int start = k;
+    for (; k < start + 8 && t[k] != '\0'; k++)
+      key = key << 8 | t[k];
+    return k == start ? 0 : key << 8 * (start + 8 - k);
+  };
+  std::vector<keyed> items(n);
+  for (size_t i = 0; i < n; i++) {
+    const unsigned char *t = reinterpret_cast<const unsigned char *>(list[i]);
+    int k = 0;
+    uint64_t hi = bytes(t, k);
+    uint64_t lo = k == 8 ? bytes(t, k) : 0;
+    items[i] = {hi, lo, list[i]};
+  }
+  // The lowest byte of the second number is zero only for a text shorter
+  // than sixteen bytes, which the numbers then hold whole.
+  auto compare = [](const keyed &a, const keyed &b) {
+    if (a.hi != b.hi)
+      return a.hi < b.hi ? -1 : 1;
+    if (a.lo != b.lo)
+      return a.lo < b.lo ? -1 : 1;
+    if ((a.lo & 0xff) == 0)
+      return 0;
+    return strcmp(a.text + 16, b.text + 16);
+  };
+  std::sort(items.begin(), items.end(),
+            [&](const keyed &a, const keyed &b) { return compare(a, b) < 0; });
+  size_t kept = 0;
+  for (size_t i = 0; i < n; i++) {
+    if (kept != 0 && compare(items[i], items[kept - 1]) == 0) {
+      xfree(items[i].text);
+      continue;
+    }
+    items[kept++] = items[i];
+  }
+  for (size_t i = 0; i < kept; i++)
+    list[i] = items[i].text;
+  return kept;
+}

@@ -278,6 +278,10 @@ type *get_type(varobj *var) {
 
 type *get_value_type(varobj *var) {
   type *t = var->val != nullptr ? value_type(var->val) : var->vtype;
+  // A member whose type is not known (a field of a class read from the
+  // running program that names no class) has neither value nor children.
+  if (t == nullptr)
+    return builtin_type(get_current_arch())->builtin_void;
   t = check_typedef(t);
   if (TYPE_CODE(t) == TYPE_CODE_REF)
     t = check_typedef(TYPE_TARGET_TYPE(t));
@@ -1698,8 +1702,19 @@ std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
         }
         new_value = v->root->lang->value_of_root(varp);
       }
-    } else
+    } else {
       new_value = v->root->lang->value_of_root(varp);
+      // The same expression can have another type at another stop (an
+      // object shown under the class the running program gives it): the
+      // children were the old type's.
+      if (new_value != nullptr && v->vtype != nullptr &&
+          check_typedef(value_type(new_value)) != check_typedef(v->vtype)) {
+        varobj_delete(v, nullptr, 1);
+        v->num_children = -1;
+        v->vtype = value_type(new_value);
+        type_changed = 1;
+      }
+    }
     r.type_changed = type_changed;
     r.changed = install_new_value(v, new_value, type_changed);
     if (new_value == nullptr) {

@@ -708,60 +708,76 @@ struct completion_state {
   bool verbatim, encoded, wild;
   const char *orig_text;
   const char *word;
+  bool plain_text = false; // the text holds only lower-case letters, digits and '_'
+  std::string buf;
 };
 
-// The completion of NAME, or null.
+// Whether the last component of NAME's decoded form may start with the
+// text S matches.  That component is copied from NAME as it stands, but
+// for an entry suffix ("_E" and digits) or a protected subprogram's 'N'
+// before "__" taken out of it, so a name that holds neither the text nor
+// one of those need not be decoded.  Only a text of the characters of
+// plain names is sure to show that way.
+bool wild_match_possible(const char *name, const completion_state &s) {
+  if (!s.plain_text || strstr(name, s.match) != nullptr || strstr(name, "N__") != nullptr)
+    return true;
+  for (const char *e = strstr(name, "_E"); e != nullptr; e = strstr(e + 2, "_E"))
+    if (e[2] >= '0' && e[2] <= '9')
+      return true;
+  return false;
+}
+
+// The completion of NAME, or null; a result that is not NAME itself is
+// in the decoder's buffer.
 const char *symbol_completion_match(const char *name, const completion_state &s,
                                     std::string &buf) {
   if (name == nullptr)
     return nullptr;
+  const char *decoded = nullptr;
   bool match = strncmp(name, s.match, s.len) == 0;
-  if (match && !s.encoded)
-    match = (ada_decode(name)[0] == '<') == s.verbatim;
+  if (match && !s.encoded) {
+    decoded = ada_decode(name);
+    match = (decoded[0] == '<') == s.verbatim;
+  }
   if (match && !s.verbatim)
     for (const char *p = name; *p != '\0' && match; p++)
       if (*p >= 'A' && *p <= 'Z')
         match = false;
   if (!match) {
-    if (!s.wild)
+    if (!s.wild || !wild_match_possible(name, s))
       return nullptr;
-    const char *decoded = ada_decode(name);
+    if (decoded == nullptr)
+      decoded = ada_decode(name);
     const char *last = strrchr(decoded, '.');
     last = last != nullptr ? last + 1 : decoded;
-    if (strncmp(last, s.match, s.len) == 0) {
-      buf = last;
-      return buf.c_str();
-    }
-    return nullptr;
+    return strncmp(last, s.match, s.len) == 0 ? last : nullptr;
   }
   if (s.verbatim) {
     buf = std::string("<") + name + ">";
     return buf.c_str();
   }
-  if (!s.encoded) {
-    buf = ada_decode(name);
-    return buf.c_str();
-  }
-  buf = name;
-  return buf.c_str();
+  if (!s.encoded)
+    return decoded;
+  return name;
 }
 
 void add_completion(const char *name, completion_state &s) {
-  std::string buf;
-  const char *result = symbol_completion_match(name, s, buf);
+  const char *result = symbol_completion_match(name, s, s.buf);
   if (result == nullptr)
     return;
-  std::string completion;
+  char *completion;
   if (s.word == s.orig_text) {
-    completion = result;
+    completion = xstrdup(result);
   } else if (s.word > s.orig_text) {
     size_t skip = static_cast<size_t>(s.word - s.orig_text);
-    completion = skip < strlen(result) ? std::string(result + skip) : std::string();
+    completion = xstrdup(skip < strlen(result) ? result + skip : "");
   } else {
-    completion.assign(s.word, static_cast<size_t>(s.orig_text - s.word));
-    completion += result;
+    size_t before = static_cast<size_t>(s.orig_text - s.word), len = strlen(result);
+    completion = static_cast<char *>(xmalloc(before + len + 1));
+    memcpy(completion, s.word, before);
+    memcpy(completion + before, result, len + 1);
   }
-  s.out.push_back(xstrdup(completion.c_str()));
+  s.out.push_back(completion);
 }
 
 void add_completion_name(const char *name, void *data) {
@@ -780,7 +796,7 @@ char **ada_make_symbol_completion_list(char *text0, char *word) {
   std::vector<char *> out;
   out.reserve(128);
   std::string typed;
-  completion_state s{out, text0, nullptr, 0, false, false, false, text0, word};
+  completion_state s{out, text0, nullptr, 0, false, false, false, text0, word, false, {}};
   if (text0[0] == '<') {
     s.verbatim = true;
     s.encoded = true;
@@ -794,6 +810,7 @@ char **ada_make_symbol_completion_list(char *text0, char *word) {
     s.len = typed.size();
     s.encoded = strstr(text0, "__") != nullptr;
     s.wild = strchr(text0, '.') == nullptr && strstr(text0, "__") == nullptr;
+    s.plain_text = s.len != 0 && strspn(s.match, "abcdefghijklmnopqrstuvwxyz0123456789_") == s.len;
   }
 
   objfile *objfile;

@@ -5,8 +5,12 @@
 // typed name matches a symbol name.
 #include <cctype>
 #include <cstring>
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 #include "kvt/ada/ada-lang.h"
 #include "kvt/defs.h"
@@ -128,12 +132,37 @@ static const char *bracketed(const char *encoded) {
   return decoding_buffer.c_str();
 }
 
+// Whether a name not starting with '_' decodes to itself: it holds only
+// lower-case letters, digits, dots and single underscores, and does not end
+// in a dot and digits (a homonym number).  Names already decoded are
+// like that, and completion decodes every one it is offered.
+static bool decodes_to_itself(const char *name) {
+  const char *last_dot = nullptr;
+  for (const char *p = name; *p != '\0'; p++) {
+    if (*p == '.')
+      last_dot = p;
+    else if (*p == '_') {
+      if (p[1] == '_')
+        return false;
+    } else if (!is_lower_or_digit(*p))
+      return false;
+  }
+  if (last_dot == nullptr || last_dot[1] == '\0')
+    return true;
+  for (const char *p = last_dot + 1; *p != '\0'; p++)
+    if (!is_digit(*p))
+      return true;
+  return false;
+}
+
 const char *ada_decode(const char *encoded) {
   if (starts_with(encoded, "_ada_"))
     encoded += 5;
   // Names of the compiler's own making, and those already bracketed.
   if (encoded[0] == '_' || encoded[0] == '<')
     return bracketed(encoded);
+  if (decodes_to_itself(encoded))
+    return encoded;
 
   int len0 = static_cast<int>(strlen(encoded));
   ada_remove_trailing_digits(encoded, &len0);
@@ -267,11 +296,79 @@ const char *ada_decode(const char *encoded) {
   return decoded.c_str();
 }
 
-// Decoded names of symbols that belong to no object file; never freed.
-static std::unordered_set<std::string> &decoded_names_store() {
-  static auto *store = new std::unordered_set<std::string>(256);
+// Decoded names of symbols that belong to no object file, each kept once;
+// never freed.  A first completion decodes every partial symbol's name, so
+// the texts go into large blocks and are found again through an open
+// table of their hashes.
+namespace {
+
+class decoded_names_store {
+public:
+  const char *intern(const char *text) {
+    size_t len = strlen(text);
+    size_t hash = std::hash<std::string_view>()(std::string_view(text, len));
+    if (2 * (count_ + 1) > slots_.size())
+      grow();
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      slot &s = slots_[i];
+      if (s.text == nullptr) {
+        s = {hash, copy(text, len)};
+        count_++;
+        return s.text;
+      }
+      if (s.hash == hash && strcmp(s.text, text) == 0)
+        return s.text;
+    }
+  }
+
+private:
+  struct slot {
+    size_t hash;
+    const char *text;
+  };
+  static constexpr size_t block_size = 1 << 16;
+
+  const char *copy(const char *text, size_t len) {
+    if (len + 1 > room_) {
+      size_t size = std::max(block_size, len + 1);
+      blocks_.emplace_back(new char[size]);
+      next_ = blocks_.back().get();
+      room_ = size;
+    }
+    char *out = next_;
+    memcpy(out, text, len + 1);
+    next_ += len + 1;
+    room_ -= len + 1;
+    return out;
+  }
+
+  void grow() {
+    std::vector<slot> old(std::max<size_t>(256, 2 * slots_.size()));
+    old.swap(slots_);
+    size_t mask = slots_.size() - 1;
+    for (const slot &s : old)
+      if (s.text != nullptr) {
+        size_t i = s.hash & mask;
+        while (slots_[i].text != nullptr)
+          i = (i + 1) & mask;
+        slots_[i] = s;
+      }
+  }
+
+  std::vector<slot> slots_;
+  size_t count_ = 0;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char *next_ = nullptr;
+  size_t room_ = 0;
+};
+
+decoded_names_store &decoded_names() {
+  static auto *store = new decoded_names_store;
   return *store;
 }
+
+} // namespace
 
 const char *ada_decode_symbol(const symbol_base *gsymbol) {
   auto *g = const_cast<symbol_base *>(gsymbol);
@@ -284,7 +381,7 @@ const char *ada_decode_symbol(const symbol_base *gsymbol) {
     memcpy(copy, decoded, n);
     g->demangled_name = copy;
   } else {
-    g->demangled_name = decoded_names_store().emplace(decoded).first->c_str();
+    g->demangled_name = decoded_names().intern(decoded);
   }
   return g->demangled_name;
 }

@@ -488,18 +488,14 @@ static type *constrained_packed_array_type(type *t, long *elt_bits) {
   t = ada_check_typedef(t);
   if (TYPE_CODE(t) != TYPE_CODE_ARRAY)
     return t;
-  type *new_type = alloc_type_copy(t);
   type *new_elt_type = constrained_packed_array_type(ada_check_typedef(TYPE_TARGET_TYPE(t)),
                                                      elt_bits);
-  create_array_type(new_type, new_elt_type, TYPE_INDEX_TYPE(t));
-  TYPE_FIELD_BITSIZE(new_type, 0) = static_cast<unsigned>(*elt_bits);
-  TYPE_NAME(new_type) = TYPE_NAME(t);
+  long elt_size = *elt_bits;
   LONGEST low_bound, high_bound;
   if (get_discrete_bounds(TYPE_INDEX_TYPE(t), &low_bound, &high_bound) < 0)
     low_bound = high_bound = 0;
   if (high_bound < low_bound) {
     *elt_bits = 0;
-    TYPE_LENGTH(new_type) = 0;
   } else {
     // Counts and sizes from a name or the bounds are checked: a packed
     // array past the object limit has no sound size.
@@ -507,10 +503,19 @@ static type *constrained_packed_array_type(type *t, long *elt_bits) {
     if (bits > static_cast<__int128>(varsize_limit) * 8)
       error(_("object size is larger than varsize-limit"));
     *elt_bits = static_cast<long>(bits);
-    TYPE_LENGTH(new_type) = static_cast<unsigned>((*elt_bits + 7) / 8);
   }
+  // Decoded for every value of the type: the same decoding is shared.
+  fixed_type_key key('P');
+  key.add(t).add(new_elt_type).add(elt_size);
+  if (type *shared = adat_shared_fixed_type(t, key))
+    return shared;
+  type *new_type = alloc_type_copy(t);
+  create_array_type(new_type, new_elt_type, TYPE_INDEX_TYPE(t));
+  TYPE_FIELD_BITSIZE(new_type, 0) = static_cast<unsigned>(elt_size);
+  TYPE_NAME(new_type) = TYPE_NAME(t);
+  TYPE_LENGTH(new_type) = static_cast<unsigned>((*elt_bits + 7) / 8);
   TYPE_FIXED_INSTANCE_P(new_type) = 1;
-  return new_type;
+  return adat_share_fixed_type(t, key, new_type);
 }
 
 type *decode_constrained_packed_array_type(type *t) {

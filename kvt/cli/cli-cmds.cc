@@ -106,20 +106,15 @@ static void complete_command(char *arg, int) {
   char **completions = complete_line(point, arg, argpoint);
   if (completions == nullptr)
     return;
-  int size = 0;
+  size_t size = 0;
   while (completions[size] != nullptr)
     size++;
-  std::sort(completions, completions + size,
-            [](const char *a, const char *b) { return strcmp(a, b) < 0; });
-  for (int item = 0; item < size;) {
-    printf_unfiltered("%s%s\n", prefix.c_str(), completions[item]);
-    int next_item = item + 1;
-    while (next_item < size && !strcmp(completions[item], completions[next_item])) {
-      xfree(completions[next_item]);
-      ++next_item;
-    }
+  size = sort_unique_completions(completions, size);
+  std::string line;
+  for (size_t item = 0; item < size; item++) {
+    line.assign(prefix).append(completions[item]).push_back('\n');
+    fputs_unfiltered(line.c_str(), kvt_stdout);
     xfree(completions[item]);
-    item = next_item;
   }
   xfree(completions);
 }

@@ -12,6 +12,7 @@
 #include "kvt/cp/cp-support.h"
 #include "kvt/dwarf/dwarf2loc.h"
 #include "kvt/lang/c-lang.h"
+#include "kvt/lang/jv-lang.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/symtab/buildsym.h"
@@ -379,7 +380,7 @@ static const char *dwarf2_compute_name(const char *name, die_info *die, dwarf2_c
       if (lang == language_java) {
         // The Java printer writes the return type after the parameters.
         fputs_unfiltered(" ", buf);
-        c_print_type(TYPE_TARGET_TYPE(ftype), "", buf, -1, 0);
+        java_print_type(TYPE_TARGET_TYPE(ftype), "", buf, 0, 0);
       } else if (TYPE_NFIELDS(ftype) > 0 && TYPE_FIELD_ARTIFICIAL(ftype, 0)) {
         type *this_type = TYPE_FIELD_TYPE(ftype, 0);
         if (TYPE_CODE(this_type) == TYPE_CODE_PTR && TYPE_CONST(TYPE_TARGET_TYPE(this_type)))

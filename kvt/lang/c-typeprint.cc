@@ -10,6 +10,7 @@
 #include "kvt/cp/cp-abi.h"
 #include "kvt/cp/cp-support.h"
 #include "kvt/lang/c-lang.h"
+#include "kvt/lang/jv-lang.h"
 #include "kvt/lang/language.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/frame/frame.h"
@@ -253,7 +254,10 @@ void c_type_print_args(type *t, ui_file *stream, int linkage_name, enum language
       fprintf_filtered(stream, ", ");
       wrap_here("    ");
     }
-    c_print_type(TYPE_FIELD_TYPE(t, i), "", stream, -1, 0);
+    if (language == language_java)
+      java_print_type(TYPE_FIELD_TYPE(t, i), "", stream, -1, 0);
+    else
+      c_print_type(TYPE_FIELD_TYPE(t, i), "", stream, -1, 0);
     printed_any = 1;
   }
 

@@ -41,7 +41,10 @@ char *type_to_string(type *t) {
 
 static void whatis_exp(char *exp, int show) {
   value *val;
+  // The chain as it was before the expression's cleanup: null when it
+  // was empty, so whether there is one to run is kept apart.
   cleanup *old_chain = nullptr;
+  bool parsed = false;
   type *real_type = nullptr;
   int full = 0, top = 0, using_enc = 0;
   value_print_options opts;
@@ -49,6 +52,7 @@ static void whatis_exp(char *exp, int show) {
   if (exp != nullptr) {
     expression *expr = parse_expression(exp);
     old_chain = make_cleanup_free_expression(expr);
+    parsed = true;
     val = evaluate_type(expr);
   } else
     val = access_value_history(0);
@@ -87,7 +91,7 @@ static void whatis_exp(char *exp, int show) {
   type_print(t, "", kvt_stdout, show);
   printf_filtered("\n");
 
-  if (old_chain != nullptr)
+  if (parsed)
     do_cleanups(old_chain);
 }
 

@@ -648,7 +648,9 @@ htab *create_copied_types_hash(objfile *) {
 type *copy_type_recursive(objfile *o, type *t, htab *copied_types) {
   if (!TYPE_OBJFILE_OWNED(t))
     return t;
-  type_assert(TYPE_OBJFILE(t) == o, "TYPE_OBJFILE (type) == objfile");
+  // A type of the file going away may refer to the types of another one
+  // (a class read from the running program to the executable's): those
+  // are copied too, so that the copy never refers into a file freed later.
 
   type_pair pair{t, nullptr};
   void **slot = htab_find_slot(copied_types, &pair, INSERT);

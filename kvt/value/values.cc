@@ -705,6 +705,11 @@ value *value_primitive_field(value *arg1, int offset, int fieldno, type *arg_typ
   value *v;
   CHECK_TYPEDEF(arg_type);
   type *t = TYPE_FIELD_TYPE(arg_type, fieldno);
+  // A member of a class read from a running program whose own class was
+  // not given.
+  if (t == nullptr)
+    error(_("The type of member `%s' is unknown."),
+          TYPE_FIELD_NAME(arg_type, fieldno) ? TYPE_FIELD_NAME(arg_type, fieldno) : "");
   t = check_typedef(t);
 
   if (TYPE_FIELD_BITSIZE(arg_type, fieldno)) {

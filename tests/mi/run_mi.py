@@ -519,6 +519,27 @@ def case_varobj_fixture(ctx):
     ])
 
 
+def case_varobj_java(ctx):
+    # Stopped in the Java unit: objects under their run-time class, whose
+    # superclass's name is spelt with "-" in the child's name; no path
+    # expressions.  At the second stop the same expression has another
+    # class: the object's type changes and its children go.
+    scripted(ctx, 'java/jv.elf', [
+        START,
+        (['-break-insert stop'], 0),
+        (['-exec-run'], 1),
+        (['-var-create s * self', '-var-info-expression s', '-var-list-children s',
+          '-var-create o * *self', '-var-list-children --all-values o',
+          '-var-list-children --all-values o.public', '-var-list-children --all-values o.private',
+          '-var-info-path-expression o.public.x', '-var-create a * *ints',
+          '-var-list-children a', '-var-evaluate-expression a', '-var-delete a'], 0),
+        (['-exec-continue'], 1),
+        (['-var-update --all-values *', '-var-list-children o', '-var-create b * *self', '-var-list-children b',
+          '-var-list-children --all-values b.Point', '-var-info-expression b.Point',
+          '-var-list-children --all-values b.public'], 0),
+    ])
+
+
 def case_varobj_pretty(ctx):
     scripted(ctx, 'python/pretty-arm4t.elf', [
         START,

@@ -10,6 +10,7 @@
 #include "kvt/ada/ada-lang.h"
 #include "kvt/symtab/block.h"
 #include "kvt/symtab/symtab.h"
+#include "tests/unit/kvt/cp_test_symbols.h"
 #include "tests/unit/kvt/kvt_shell.h"
 
 namespace {
@@ -264,6 +265,33 @@ TEST_F(AdaLookup, Completion) {
   EXPECT_EQ(completions("__kesh"), Names{"__kesh_ada_main_program_name"});
   EXPECT_EQ(completions("kesh"), Names{});
   EXPECT_EQ(completions("zzz"), Names{});
+}
+
+TEST_F(AdaLookup, WildCompletionOfNamesWhoseDecodedFormIsNotInThem) {
+  // An entry suffix or a protected subprogram's 'N' taken out of the last
+  // component: the text is in the decoded name only.
+  objfile *o = cp_test_objfile();
+  block *global = cp_test_global_block(o);
+  for (const char *name : {"pkg__worker_E1b_count", "pkg__guardN__", "pkg__plain_name",
+                           "pkg__planet", "pkg__other"})
+    cp_test_symbol(global, o, name, VAR_DOMAIN, LOC_STATIC);
+  const struct {
+    const char *text;
+    Names want;
+  } cases[] = {
+      {"worker_c", {"worker_count"}},
+      {"guard_", {"guard__"}},
+      {"pla", {"planet", "plain_name"}},
+      {"plain_n", {"plain_name"}},
+      {"oth", {"other"}},
+      {"count", {"counter"}},
+  };
+  for (const auto &c : cases) {
+    Names want = c.want;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(completions(c.text), want) << c.text;
+  }
+  cp_test_free_objfiles();
 }
 
 } // namespace

@@ -52,6 +52,15 @@ TEST(AdaDecode, Table) {
       {"a__", "a__"},
       {"9x__y", "9x.y"},
       {"pkg__p N", "<pkg__p N>"},
+      // Names decoded already, and the homonym number after a dot.
+      {"pkg.proc", "pkg.proc"},
+      {"pkg.inner.x_1", "pkg.inner.x_1"},
+      {"a.b.12", "a.b"},
+      {"a.1b", "a.1b"},
+      {"x.", "x."},
+      {"9", "9"},
+      {"pkg.Proc", "<pkg.Proc>"},
+      {"pkg.p$2", "pkg.p"},
   };
   for (const Decoded &c : cases)
     EXPECT_EQ(std::string(ada_decode(c.encoded)), c.decoded) << c.encoded;

@@ -3,6 +3,8 @@
 // internal problems.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/complaints.h"
+#include "kvt/completer.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/annotate.h"
 #include "kvt/event-loop.h"
@@ -722,3 +725,40 @@ TEST_F(KvtShell, HistoryExpansionOfTheInputLine) {
   clear_history();
 }
 } // namespace
+
+namespace {
+
+// The completions of TEXTS as the "complete" command prints them: sorted in
+// byte order, each once.
+std::vector<std::string> sorted_unique(const std::vector<std::string> &texts) {
+  std::vector<char *> list;
+  for (const std::string &t : texts)
+    list.push_back(xstrdup(t.c_str()));
+  size_t n = sort_unique_completions(list.data(), list.size());
+  std::vector<std::string> out(list.begin(), list.begin() + static_cast<long>(n));
+  for (size_t i = 0; i < n; i++)
+    xfree(list[i]);
+  return out;
+}
+
+} // namespace
+
+TEST(KvtCompleter, SortsInByteOrderAndKeepsEachTextOnce) {
+  // Texts around the eight and sixteen bytes compared at once, ties that
+  // go on past them, bytes above 0x7f, the empty text and repeats.
+  std::vector<std::string> texts = {
+      "name_1",           "name_10",          "name_100",          "name_1000000",
+      "name_10000000000", "name_100000000000", "name_100000000001", "name_1000000000000",
+      "name_100000000000", "name_10",         "name_",             "",
+      "name_1000000",     "abcdefgh",         "abcdefg",           "abcdefghi",
+      "abcdefghijklmnop", "abcdefghijklmno",  "abcdefghijklmnopq", "abcdefghijklmnopq",
+      "\xc3\xa9t\xc3\xa9", "zeta",             "Zeta",              "abcdefgh\xff",
+      "abcdefgh\x01",     "",                 "name_1",            "abcdefghijklmnop\x80"};
+  std::vector<std::string> want = texts;
+  std::sort(want.begin(), want.end(),
+            [](const std::string &a, const std::string &b) { return strcmp(a.c_str(), b.c_str()) < 0; });
+  want.erase(std::unique(want.begin(), want.end()), want.end());
+  EXPECT_EQ(sorted_unique(texts), want);
+  EXPECT_EQ(sorted_unique({}), std::vector<std::string>{});
+  EXPECT_EQ(sorted_unique({"x", "x", "x"}), std::vector<std::string>{"x"});
+}
