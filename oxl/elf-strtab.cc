@@ -10,6 +10,7 @@
 
 #include "oxl/elf-strtab.h"
 #include "oxl/internal.h"
+#include "oxl/tail-sort.h"
 
 namespace {
 
@@ -67,75 +68,31 @@ elf_strtab_hash_entry *entry_of(elf_strtab_hash *tab, size_t index) {
   return tab->array[index];
 }
 
-// The character DEPTH places before the end of E's string (its length is
-// without the terminating zero while sorting); 0 once the string is used up,
-// so that every string sorts just before the longer strings it is a tail of.
-inline int tail_char(const elf_strtab_hash_entry *e, int32_t depth) {
-  return depth < e->len ? static_cast<unsigned char>(e->root.string[e->len - 1 - depth]) : 0;
-}
-
-inline void swap_entries(elf_strtab_hash_entry **a, elf_strtab_hash_entry **b) {
-  elf_strtab_hash_entry *t = *a;
-  *a = *b;
-  *b = t;
-}
-
-// Sorts by the strings read from their ends: a three-way radix quicksort
-// (one character per level, equal keys handled once), which reads each
-// character about once instead of comparing whole tails in every step.
-// Pieces wait on a list of their own, so long names cannot deepen the
-// call stack.  False when that list cannot grow.
+// Sorts the COUNT entries at BASE by their strings read from the ends (the
+// lengths are without the terminating zero while sorting).  False when
+// memory runs out.
 bool tail_sort(elf_strtab_hash_entry **base, size_t count) {
-  struct piece {
-    elf_strtab_hash_entry **a;
-    size_t n;
-    int32_t depth;
-  };
-  std::vector<piece> todo;
+  std::vector<oxl_tail_item> items;
   try {
-    todo.push_back({base, count, 0});
-    while (!todo.empty()) {
-      piece p = todo.back();
-      todo.pop_back();
-      elf_strtab_hash_entry **a = p.a;
-      size_t n = p.n;
-      int32_t depth = p.depth;
-      if (n < 16) {
-        // Few left: insertion sort on the rest of the tails.
-        for (size_t i = 1; i < n; i++)
-          for (size_t j = i; j > 0; j--) {
-            int32_t d = depth;
-            int c1, c2;
-            do {
-              c1 = tail_char(a[j - 1], d);
-              c2 = tail_char(a[j], d);
-              d++;
-            } while (c1 == c2 && c1 != 0);
-            if (c1 <= c2) break;
-            swap_entries(&a[j - 1], &a[j]);
-          }
-        continue;
-      }
-      // The median of three characters as pivot.
-      int x = tail_char(a[0], depth), y = tail_char(a[n / 2], depth), z = tail_char(a[n - 1], depth);
-      int pivot = x < y ? (y < z ? y : (x < z ? z : x)) : (x < z ? x : (y < z ? z : y));
-      // [0, lt) less, [lt, gt) equal, [gt, n) greater.
-      size_t lt = 0, i = 0, gt = n;
-      while (i < gt) {
-        int c = tail_char(a[i], depth);
-        if (c < pivot) swap_entries(&a[lt++], &a[i++]);
-        else if (c > pivot) swap_entries(&a[i], &a[--gt]);
-        else i++;
-      }
-      if (lt > 1) todo.push_back({a, lt, depth});
-      if (n - gt > 1) todo.push_back({a + gt, n - gt, depth});
-      // The equal part goes on at the next character, unless its strings
-      // ended (they would all be the same, which the table never holds).
-      if (pivot != 0 && gt - lt > 1) todo.push_back({a + lt, gt - lt, depth + 1});
-    }
+    items.resize(count);
   } catch (const std::bad_alloc &) {
     return false;
   }
+  for (size_t i = 0; i < count; i++) {
+    const auto *s = reinterpret_cast<const uint8_t *>(base[i]->root.string);
+    items[i].len = size_t(base[i]->len);
+    items[i].end = s + items[i].len;
+    items[i].index = i;
+  }
+  if (!_oxl_tail_sort(items)) return false;
+  std::vector<elf_strtab_hash_entry *> order;
+  try {
+    order.resize(count);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  for (size_t i = 0; i < count; i++) order[i] = base[items[i].index];
+  std::copy(order.begin(), order.end(), base);
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "oxl/internal.h"
 #include "oxl/merge.h"
+#include "oxl/tail-sort.h"
 
 struct sec_merge_sec_info;
 
@@ -214,16 +215,6 @@ void lay_out(sec_merge_hash *t, sec_merge_info *sinfo) {
 
 // Compares two strings from their last characters back: a tail sorts
 // before the string it ends.
-bool tail_less(const sec_merge_hash_entry *a, const sec_merge_hash_entry *b) {
-  const uint8_t *s = a->key + a->len, *t = b->key + b->len;
-  unsigned int l = std::min(a->len, b->len);
-  for (unsigned int i = 0; i < l; i++) {
-    uint8_t x = *--s, y = *--t;
-    if (x != y) return x < y;
-  }
-  return a->len < b->len;
-}
-
 void merge_strings(sec_merge_hash *t, sec_merge_info *sinfo) {
   std::vector<sec_merge_hash_entry *> array;
   for (sec_merge_hash_entry *e = t->first; e; e = e->next)
@@ -231,7 +222,17 @@ void merge_strings(sec_merge_hash *t, sec_merge_info *sinfo) {
       e->len -= t->entsize;
       array.push_back(e);
     }
-  std::stable_sort(array.begin(), array.end(), tail_less);
+  // By the strings read backwards, equal ones in order of appearance.
+  std::vector<oxl_tail_item> items(array.size());
+  for (size_t i = 0; i < array.size(); i++) {
+    items[i].len = array[i]->len;
+    items[i].end = array[i]->key + array[i]->len;
+    items[i].index = i;
+  }
+  if (!_oxl_tail_sort(items)) throw std::bad_alloc();
+  std::vector<sec_merge_hash_entry *> sorted(array.size());
+  for (size_t i = 0; i < array.size(); i++) sorted[i] = array[items[i].index];
+  array.swap(sorted);
   sec_merge_hash_entry *cmp = nullptr;
   for (size_t k = array.size(); k-- > 0;) {
     sec_merge_hash_entry *e = array[k];

@@ -217,6 +217,9 @@ struct oxl_hash_entry {
   oxl_hash_entry *next;
   const char *string;
   uint32_t hash;
+  // A second, independent hash of the key, set by the table: keys whose
+  // full hashes collide are told apart by it without reading the strings.
+  uint32_t check;
 };
 
 struct oxl_hash_table;

@@ -149,6 +149,7 @@ oxl_section *oxl_make_section_anyway_with_flags(oxl *abfd, const char *name, uin
     if (!nsh) return nullptr;
     nsh->root.string = sh->root.string;
     nsh->root.hash = sh->root.hash;
+    nsh->root.check = sh->root.check;
     nsh->root.next = sh->root.next;
     sh->root.next = &nsh->root;
     newsect = &nsh->section;

@@ -119,6 +119,29 @@ TEST(Hash, GrowthAndDuplicates) {
   oxl_hash_set_default_size(4051);
 }
 
+TEST(Hash, KeysWithEqualFullHashesStayApart) {
+  // Two names of one full hash, as numbered names often have.
+  ASSERT_EQ(oxl_hash_string("name_25"), oxl_hash_string("name_60"));
+  oxl_hash_table t;
+  ASSERT_TRUE(oxl_hash_table_init_n(&t, plain_newfunc, sizeof(oxl_hash_entry), 251));
+  oxl_hash_entry *a = oxl_hash_lookup(&t, "name_25", true, false);
+  oxl_hash_entry *b = oxl_hash_lookup(&t, "name_60", true, false);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->hash, b->hash);
+  EXPECT_EQ(oxl_hash_lookup(&t, "name_25", false, false), a);
+  EXPECT_EQ(oxl_hash_lookup(&t, "name_60", false, false), b);
+  // Entries inserted with a hash of their own and renamed ones are found by
+  // name as well.
+  oxl_hash_entry *c = oxl_hash_insert(&t, "name_26", oxl_hash_string("name_26"));
+  EXPECT_EQ(oxl_hash_lookup(&t, "name_26", false, false), c);
+  oxl_hash_rename(&t, "name_61", c);
+  EXPECT_EQ(oxl_hash_lookup(&t, "name_61", false, false), c);
+  EXPECT_EQ(oxl_hash_lookup(&t, "name_26", false, false), nullptr);
+  oxl_hash_table_free(&t);
+}
+
 TEST(Hash, TraversalFreezesGrowth) {
   oxl_hash_table t;
   ASSERT_TRUE(oxl_hash_table_init_n(&t, plain_newfunc, sizeof(oxl_hash_entry), 251));
