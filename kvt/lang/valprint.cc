@@ -689,7 +689,11 @@ int val_print_string(type *elttype, const char *encoding, CORE_ADDR addr, int le
                 : (static_cast<unsigned>(len) < options->print_max ? static_cast<unsigned>(len)
                                                                     : options->print_max);
 
-  errcode = read_string(addr, len, width, fetchlimit, byte_order, &buffer, &bytes_read);
+  // A length the program's memory gives is read only as far as it prints:
+  // what lies past the limit shows as an ellipsis, and a damaged count asks
+  // for no more than that.
+  int read_len = len > 0 && static_cast<unsigned>(len) > fetchlimit ? static_cast<int>(fetchlimit) : len;
+  errcode = read_string(addr, read_len, width, fetchlimit, byte_order, &buffer, &bytes_read);
   cleanup *old_chain = make_cleanup(xfree, buffer);
   addr += bytes_read;
 
