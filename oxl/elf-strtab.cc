@@ -17,30 +17,6 @@ namespace {
 // Longer strings would not fit the signed length an entry keeps.
 constexpr size_t max_string_length = 0x7ffffffe;
 
-// The builder's own hash of a string of LEN bytes.  Its values are never
-// written anywhere, so it need not be the library's string hash, which
-// gives numbered names (the usual case here) few distinct values and so long
-// runs of equal hashes to walk.  Eight bytes at a time, multiplied and folded.
-uint32_t strtab_hash(const char *str, size_t len) {
-  constexpr uint64_t k = 0x9e3779b97f4a7c15u;
-  uint64_t h = uint64_t(len) * k;
-  const auto *p = reinterpret_cast<const unsigned char *>(str);
-  for (; len >= 8; p += 8, len -= 8) {
-    uint64_t w;
-    memcpy(&w, p, 8);
-    h = (h ^ w) * k;
-    h ^= h >> 32;
-  }
-  if (len) {
-    uint64_t w = 0;
-    for (size_t i = 0; i < len; i++) w |= uint64_t(p[i]) << (8 * i);
-    h = (h ^ w) * k;
-    h ^= h >> 32;
-  }
-  h *= k;
-  return uint32_t(h >> 32);
-}
-
 } // namespace
 
 struct elf_strtab_hash_entry {
@@ -236,7 +212,7 @@ size_t _oxl_elf_strtab_add(elf_strtab_hash *tab, const char *str, bool copy) {
     oxl_set_error(oxl_error_bad_value);
     return elf_strtab_bad_index;
   }
-  uint32_t hash = strtab_hash(str, length);
+  uint32_t hash = _oxl_mixed_hash(str, length);
   elf_strtab_slot *slot = nullptr;
   elf_strtab_hash_entry *entry = lookup(tab, str, hash, &slot);
   if (!entry) {
