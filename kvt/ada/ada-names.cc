@@ -48,7 +48,9 @@ static std::string encoding_buffer;
 static std::string decoding_buffer;
 static std::string fold_buffer;
 
-static bool is_lower_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+static bool is_lower_or_digit(char c) {
+  return static_cast<unsigned char>(c - 'a') < 26 || static_cast<unsigned char>(c - '0') < 10;
+}
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 static bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 static bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
@@ -155,6 +157,42 @@ static bool decodes_to_itself(const char *name) {
   return false;
 }
 
+// The decoded form of the commonest encoded name, or null when NAME is not
+// of that form: lower-case letters, digits and single underscores, starting
+// with a letter, in components joined by "__", the last of which holds a
+// letter (so no homonym number follows).  None of the compiler's suffixes
+// can show in such a name, and each "__" becomes a dot.
+static const char *decode_plain(const char *name) {
+  if (!(name[0] >= 'a' && name[0] <= 'z'))
+    return nullptr;
+  std::string &decoded = decoding_buffer;
+  decoded.resize(strlen(name));
+  char *out = decoded.data();
+  bool letter = false;
+  for (const char *p = name; *p != '\0'; p++) {
+    char c = *p;
+    if (c >= 'a' && c <= 'z') {
+      letter = true;
+    } else if (c == '_') {
+      if (p[1] == '_') {
+        if (p[2] == '_')
+          return nullptr;
+        *out++ = '.';
+        p++;
+        letter = false;
+        continue;
+      }
+    } else if (!is_digit(c)) {
+      return nullptr;
+    }
+    *out++ = c;
+  }
+  if (!letter)
+    return nullptr;
+  decoded.resize(static_cast<size_t>(out - decoded.data()));
+  return decoded.c_str();
+}
+
 const char *ada_decode(const char *encoded) {
   if (starts_with(encoded, "_ada_"))
     encoded += 5;
@@ -163,8 +201,11 @@ const char *ada_decode(const char *encoded) {
     return bracketed(encoded);
   if (decodes_to_itself(encoded))
     return encoded;
+  if (const char *plain = decode_plain(encoded))
+    return plain;
 
-  int len0 = static_cast<int>(strlen(encoded));
+  const size_t full_len = strlen(encoded);
+  int len0 = static_cast<int>(full_len);
   ada_remove_trailing_digits(encoded, &len0);
   ada_remove_po_subprogram_suffix(encoded, &len0);
 
@@ -204,9 +245,17 @@ const char *ada_decode(const char *encoded) {
   std::string &decoded = decoding_buffer;
   decoded.resize(2 * static_cast<size_t>(len0) + 8);
   char *out = decoded.data();
+  // An upper-case letter or a blank copied as it stands makes the name
+  // foreign; the operators' texts hold neither.
+  bool foreign = false;
+  auto copy = [&](char c) {
+    *out++ = c;
+    if ((c >= 'A' && c <= 'Z') || c == ' ')
+      foreign = true;
+  };
   int i = 0;
   while (i < len0 && !is_alpha(encoded[i]))
-    *out++ = encoded[i++];
+    copy(encoded[i++]);
 
   bool at_start_name = true;
   while (i < len0) {
@@ -229,6 +278,15 @@ const char *ada_decode(const char *encoded) {
         continue;
     }
     at_start_name = false;
+
+    // Lower-case letters and digits stand for themselves and start none of
+    // the forms below.
+    if (is_lower_or_digit(encoded[i])) {
+      do
+        *out++ = encoded[i++];
+      while (i < len0 && is_lower_or_digit(encoded[i]));
+      continue;
+    }
 
     // "TK__" of a task: the "TK" goes.
     if (i < len0 - 4 && starts_with(encoded + i, "TK__"))
@@ -281,17 +339,15 @@ const char *ada_decode(const char *encoded) {
       at_start_name = true;
       i += 2;
     } else {
-      *out++ = encoded[i];
+      copy(encoded[i]);
       i++;
     }
   }
 
   decoded.resize(static_cast<size_t>(out - decoded.data()));
-  for (char c : decoded)
-    if ((c >= 'A' && c <= 'Z') || c == ' ')
-      return bracketed(encoded);
-
-  if (decoded == encoded)
+  if (foreign)
+    return bracketed(encoded);
+  if (decoded.size() == full_len && memcmp(decoded.data(), encoded, full_len) == 0)
     return encoded;
   return decoded.c_str();
 }
