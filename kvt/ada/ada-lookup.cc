@@ -710,14 +710,16 @@ struct completion_state {
   const char *word;
   bool plain_text = false; // the text holds only lower-case letters, digits and '_'
   std::string buf;
+  std::string natural; // a partial symbol's name decoded here
 };
 
-// Whether the last component of NAME's decoded form may start with the
-// text S matches.  That component is copied from NAME as it stands, but
-// for an entry suffix ("_E" and digits) or a protected subprogram's 'N'
-// before "__" taken out of it, so a name that holds neither the text nor
-// one of those need not be decoded.  Only a text of the characters of
-// plain names is sure to show that way.
+// Whether NAME's decoded form, or the last component of that, may start
+// with the text S matches.  The letters, digits and underscores of a
+// decoded name stand in the encoded one as they are, in the same runs, but
+// where an entry suffix ("_E" and digits) or a protected subprogram's 'N'
+// before "__" is taken out from between them; so a name that holds neither
+// the text nor one of those need not be decoded.  Only a text of the
+// characters of plain names is sure to show that way.
 bool wild_match_possible(const char *name, const completion_state &s) {
   if (!s.plain_text || strstr(name, s.match) != nullptr || strstr(name, "N__") != nullptr)
     return true;
@@ -784,6 +786,21 @@ void add_completion_name(const char *name, void *data) {
   add_completion(name, *static_cast<completion_state *>(data));
 }
 
+// A partial symbol's name: an Ada name not decoded yet is decoded only
+// when the text may match it, and not kept.
+void add_partial_completion(const partial_symbol *psym, void *data) {
+  auto &s = *static_cast<completion_state *>(data);
+  if (psym->language != language_ada || psym->demangled_name != nullptr) {
+    add_completion(symbol_natural_name(psym), s);
+    return;
+  }
+  if (!wild_match_possible(psym->name, s))
+    return;
+  // The matcher decodes again, into the decoder's buffer.
+  s.natural.assign(ada_decode(psym->name));
+  add_completion(s.natural.c_str(), s);
+}
+
 void add_block_completions(const struct block *b, completion_state &s) {
   dict_iterator iter;
   symbol *sym;
@@ -796,7 +813,7 @@ char **ada_make_symbol_completion_list(char *text0, char *word) {
   std::vector<char *> out;
   out.reserve(128);
   std::string typed;
-  completion_state s{out, text0, nullptr, 0, false, false, false, text0, word, false, {}};
+  completion_state s{out, text0, nullptr, 0, false, false, false, text0, word, false, {}, {}};
   if (text0[0] == '<') {
     s.verbatim = true;
     s.encoded = true;
@@ -815,7 +832,9 @@ char **ada_make_symbol_completion_list(char *text0, char *word) {
 
   objfile *objfile;
   ALL_OBJFILES(objfile) {
-    if (objfile->sf != nullptr && objfile->sf->qf != nullptr)
+    if (objfile->sf != nullptr && objfile->sf->qf == &psym_functions)
+      map_partial_symbols(objfile, add_partial_completion, &s);
+    else if (objfile->sf != nullptr && objfile->sf->qf != nullptr)
       objfile->sf->qf->map_symbol_names(objfile, add_completion_name, &s);
   }
   minimal_symbol *msymbol;

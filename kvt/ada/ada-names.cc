@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -134,63 +135,68 @@ static const char *bracketed(const char *encoded) {
   return decoding_buffer.c_str();
 }
 
-// Whether a name not starting with '_' decodes to itself: it holds only
-// lower-case letters, digits, dots and single underscores, and does not end
-// in a dot and digits (a homonym number).  Names already decoded are
-// like that, and completion decodes every one it is offered.
-static bool decodes_to_itself(const char *name) {
-  const char *last_dot = nullptr;
-  for (const char *p = name; *p != '\0'; p++) {
-    if (*p == '.')
-      last_dot = p;
-    else if (*p == '_') {
-      if (p[1] == '_')
-        return false;
-    } else if (!is_lower_or_digit(*p))
-      return false;
-  }
-  if (last_dot == nullptr || last_dot[1] == '\0')
-    return true;
-  for (const char *p = last_dot + 1; *p != '\0'; p++)
-    if (!is_digit(*p))
-      return true;
-  return false;
-}
-
-// The decoded form of the commonest encoded name, or null when NAME is not
-// of that form: lower-case letters, digits and single underscores, starting
-// with a letter, in components joined by "__", the last of which holds a
-// letter (so no homonym number follows).  None of the compiler's suffixes
-// can show in such a name, and each "__" becomes a dot.
-static const char *decode_plain(const char *name) {
-  if (!(name[0] >= 'a' && name[0] <= 'z'))
-    return nullptr;
-  std::string &decoded = decoding_buffer;
-  decoded.resize(strlen(name));
-  char *out = decoded.data();
-  bool letter = false;
-  for (const char *p = name; *p != '\0'; p++) {
-    char c = *p;
-    if (c >= 'a' && c <= 'z') {
-      letter = true;
-    } else if (c == '_') {
+// The decoded form of a name of the two commonest forms, or null for any
+// other name not starting with '_'.  A name of lower-case letters, digits,
+// dots and single underscores that does not end in a dot and digits (a
+// homonym number) decodes to itself: names decoded already are like that,
+// and completion decodes every one it is offered.  A name of lower-case
+// letters, digits and single underscores, starting with a letter, in
+// components joined by "__" the last of which holds a letter (so no
+// homonym number follows) decodes with a dot for each "__".  None of the
+// compiler's suffixes can show in either.
+static const char *decode_simple(const char *name) {
+  static constexpr auto lower_or_digit = [] {
+    std::array<bool, 256> t{};
+    for (int c = 'a'; c <= 'z'; c++)
+      t[c] = true;
+    for (int c = '0'; c <= '9'; c++)
+      t[c] = true;
+    return t;
+  }();
+  static std::vector<char> buffer;
+  size_t len = strlen(name);
+  if (buffer.size() < len + 1)
+    buffer.resize(len + 1);
+  char *out = buffer.data();
+  const char *last = out; // the last component, after the last dot
+  bool joined = false, dotted = false;
+  for (const char *p = name;; p++) {
+    while (lower_or_digit[static_cast<unsigned char>(*p)])
+      *out++ = *p++;
+    if (*p == '_') {
       if (p[1] == '_') {
         if (p[2] == '_')
           return nullptr;
+        joined = true;
         *out++ = '.';
+        last = out;
         p++;
-        letter = false;
-        continue;
+      } else {
+        *out++ = '_';
       }
-    } else if (!is_digit(c)) {
+    } else if (*p == '.') {
+      dotted = true;
+      *out++ = '.';
+      last = out;
+    } else if (*p == '\0') {
+      break;
+    } else {
       return nullptr;
     }
-    *out++ = c;
   }
-  if (!letter)
+  const char *q = last;
+  while (q < out && is_digit(*q))
+    q++;
+  bool digits_only = q == out && last != out;
+  while (q < out && !(*q >= 'a' && *q <= 'z'))
+    q++;
+  bool letter = q < out;
+  if (!joined)
+    return dotted && digits_only ? nullptr : name;
+  if (dotted || !letter || !(name[0] >= 'a' && name[0] <= 'z'))
     return nullptr;
-  decoded.resize(static_cast<size_t>(out - decoded.data()));
-  return decoded.c_str();
+  *out = '\0';
+  return buffer.data();
 }
 
 const char *ada_decode(const char *encoded) {
@@ -199,10 +205,8 @@ const char *ada_decode(const char *encoded) {
   // Names of the compiler's own making, and those already bracketed.
   if (encoded[0] == '_' || encoded[0] == '<')
     return bracketed(encoded);
-  if (decodes_to_itself(encoded))
-    return encoded;
-  if (const char *plain = decode_plain(encoded))
-    return plain;
+  if (const char *simple = decode_simple(encoded))
+    return simple;
 
   const size_t full_len = strlen(encoded);
   int len0 = static_cast<int>(full_len);
@@ -449,6 +453,9 @@ static bool all_digits(const char *p) {
 }
 
 int is_name_suffix(const char *str) {
+  // Every suffix starts with a mark; a letter or a digit goes on the name.
+  if (is_lower_or_digit(str[0]))
+    return 0;
   const size_t len = strlen(str);
 
   // A homonym number "__DIGITS" may precede the other suffixes.
