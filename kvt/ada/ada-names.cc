@@ -153,47 +153,66 @@ static const char *decode_simple(const char *name) {
       t[c] = true;
     return t;
   }();
+  auto plain = [&](char c) { return lower_or_digit[static_cast<unsigned char>(c)]; };
+
+  // Up to the first "__" the name stands as it is.
+  const char *p = name;
+  const char *last = name; // the last component, after the last dot
+  for (;; p++) {
+    while (plain(*p))
+      p++;
+    if (*p == '_') {
+      if (p[1] == '_')
+        break;
+    } else if (*p == '.') {
+      last = p + 1;
+    } else if (*p == '\0') {
+      // Decodes to itself unless a homonym number ends it.
+      if (last == name || last == p)
+        return name;
+      for (const char *q = last; q < p; q++)
+        if (!is_digit(*q))
+          return name;
+      return nullptr;
+    } else {
+      return nullptr;
+    }
+  }
+  if (last != name || !(name[0] >= 'a' && name[0] <= 'z'))
+    return nullptr;
+
   static std::vector<char> buffer;
-  size_t len = strlen(name);
+  size_t len = strlen(p) + static_cast<size_t>(p - name);
   if (buffer.size() < len + 1)
     buffer.resize(len + 1);
   char *out = buffer.data();
-  const char *last = out; // the last component, after the last dot
-  bool joined = false, dotted = false;
-  for (const char *p = name;; p++) {
-    while (lower_or_digit[static_cast<unsigned char>(*p)])
+  memcpy(out, name, static_cast<size_t>(p - name));
+  out += p - name;
+  char *component = out;
+  for (;; p++) {
+    while (plain(*p))
       *out++ = *p++;
     if (*p == '_') {
       if (p[1] == '_') {
         if (p[2] == '_')
           return nullptr;
-        joined = true;
         *out++ = '.';
-        last = out;
+        component = out;
         p++;
       } else {
         *out++ = '_';
       }
-    } else if (*p == '.') {
-      dotted = true;
-      *out++ = '.';
-      last = out;
     } else if (*p == '\0') {
       break;
     } else {
       return nullptr;
     }
   }
-  const char *q = last;
-  while (q < out && is_digit(*q))
-    q++;
-  bool digits_only = q == out && last != out;
+  // The last component must hold a letter.
+  const char *q = component;
   while (q < out && !(*q >= 'a' && *q <= 'z'))
     q++;
-  bool letter = q < out;
-  if (!joined)
-    return dotted && digits_only ? nullptr : name;
-  if (dotted || !letter || !(name[0] >= 'a' && name[0] <= 'z'))
+  if (q == out)
     return nullptr;
   *out = '\0';
   return buffer.data();
