@@ -33,8 +33,20 @@ struct elf_strtab_hash_entry {
   } u;
 };
 
+// A slot of the builder's index: the hash of an entry's string and the
+// entry's index, 0 in a free slot.
+struct elf_strtab_slot {
+  uint32_t hash;
+  uint32_t index;
+};
+
 struct elf_strtab_hash {
-  oxl_hash_table table;
+  // Entries and copied strings, freed with the builder.
+  oxl_pool *memory;
+  // Open addressing over a power-of-two number of slots, at most half full,
+  // so that a lookup reads the entries only for a matching hash.
+  elf_strtab_slot *slots;
+  size_t slot_mask;
   // Entries in use, counting the reserved entry 0, and the array's length.
   size_t size;
   size_t alloced;
@@ -46,15 +58,25 @@ struct elf_strtab_hash {
 
 namespace {
 
-oxl_hash_entry *elf_strtab_hash_newfunc(oxl_hash_entry *entry, oxl_hash_table *table, const char *string) {
-  auto *ret = reinterpret_cast<elf_strtab_hash_entry *>(entry);
-  if (!ret) ret = static_cast<elf_strtab_hash_entry *>(oxl_hash_allocate(table, sizeof(elf_strtab_hash_entry)));
-  if (!ret) return nullptr;
-  oxl_hash_newfunc(&ret->root, table, string);
-  ret->len = 0;
-  ret->refcount = 0;
-  ret->u.index = 0;
-  return &ret->root;
+constexpr size_t initial_slots = 256;
+
+// Doubles the index; false when memory runs out.
+bool grow_slots(elf_strtab_hash *tab) {
+  size_t count = (tab->slot_mask + 1) * 2;
+  auto *slots = static_cast<elf_strtab_slot *>(oxl_zmalloc2(count, sizeof(elf_strtab_slot)));
+  if (!slots) return false;
+  size_t mask = count - 1;
+  for (size_t i = 0; i <= tab->slot_mask; i++) {
+    elf_strtab_slot s = tab->slots[i];
+    if (!s.index) continue;
+    size_t j = s.hash & mask;
+    while (slots[j].index) j = (j + 1) & mask;
+    slots[j] = s;
+  }
+  free(tab->slots);
+  tab->slots = slots;
+  tab->slot_mask = mask;
+  return true;
 }
 
 // The entry of an index others may use, or null (reported) when the index
@@ -96,22 +118,63 @@ bool tail_sort(elf_strtab_hash_entry **base, size_t count) {
   return true;
 }
 
+// The entry of STR (LEN bytes), or null with *SLOT the free slot where it
+// belongs.
+elf_strtab_hash_entry *lookup(elf_strtab_hash *tab, const char *str, uint32_t hash, elf_strtab_slot **slot) {
+  for (size_t i = hash & tab->slot_mask;; i = (i + 1) & tab->slot_mask) {
+    elf_strtab_slot *s = &tab->slots[i];
+    if (!s->index) {
+      *slot = s;
+      return nullptr;
+    }
+    if (s->hash == hash) {
+      elf_strtab_hash_entry *e = tab->array[s->index];
+      if (strcmp(e->root.string, str) == 0) return e;
+    }
+  }
+}
+
+// A new entry for STR (LEN bytes), not yet in the index or the entry array;
+// null when memory runs out.
+elf_strtab_hash_entry *make_entry(elf_strtab_hash *tab, const char *str, size_t len, uint32_t hash, bool copy) {
+  auto *e = static_cast<elf_strtab_hash_entry *>(oxl_pool_alloc(tab->memory, sizeof(elf_strtab_hash_entry)));
+  if (e && copy) {
+    char *key = static_cast<char *>(oxl_pool_alloc(tab->memory, len + 1));
+    if (!key) e = nullptr;
+    else {
+      memcpy(key, str, len + 1);
+      str = key;
+    }
+  }
+  if (!e) {
+    oxl_set_error(oxl_error_no_memory);
+    return nullptr;
+  }
+  e->root.next = nullptr;
+  e->root.string = str;
+  e->root.hash = hash;
+  e->root.check = 0;
+  e->len = 0;
+  e->refcount = 0;
+  e->u.index = 0;
+  return e;
+}
+
 } // namespace
 
 elf_strtab_hash *_oxl_elf_strtab_init() {
   auto *table = static_cast<elf_strtab_hash *>(oxl_malloc(sizeof(elf_strtab_hash)));
   if (!table) return nullptr;
-  if (!oxl_hash_table_init(&table->table, elf_strtab_hash_newfunc, sizeof(elf_strtab_hash_entry))) {
-    free(table);
-    return nullptr;
-  }
+  table->memory = oxl_pool_create();
+  table->slots = static_cast<elf_strtab_slot *>(oxl_zmalloc2(initial_slots, sizeof(elf_strtab_slot)));
+  table->slot_mask = initial_slots - 1;
   table->size = 1;
   table->alloced = 64;
   table->sec_size = 0;
   table->array = static_cast<elf_strtab_hash_entry **>(oxl_malloc2(table->alloced, sizeof(elf_strtab_hash_entry *)));
-  if (!table->array) {
-    oxl_hash_table_free(&table->table);
-    free(table);
+  if (!table->memory || !table->slots || !table->array) {
+    oxl_set_error(oxl_error_no_memory);
+    _oxl_elf_strtab_free(table);
     return nullptr;
   }
   table->array[0] = nullptr;
@@ -120,10 +183,24 @@ elf_strtab_hash *_oxl_elf_strtab_init() {
 
 void _oxl_elf_strtab_free(elf_strtab_hash *tab) {
   if (!tab) return;
-  oxl_hash_table_free(&tab->table);
+  oxl_pool_free(tab->memory);
+  free(tab->slots);
   free(tab->array);
   free(tab);
 }
+
+namespace {
+
+// Gives up the entry array after an allocation failed: the builder is then
+// unusable.
+size_t unusable(elf_strtab_hash *tab) {
+  free(tab->array);
+  tab->array = nullptr;
+  oxl_set_error(oxl_error_no_memory);
+  return elf_strtab_bad_index;
+}
+
+} // namespace
 
 size_t _oxl_elf_strtab_add(elf_strtab_hash *tab, const char *str, bool copy) {
   if (*str == 0) return 0;
@@ -135,25 +212,28 @@ size_t _oxl_elf_strtab_add(elf_strtab_hash *tab, const char *str, bool copy) {
     oxl_set_error(oxl_error_bad_value);
     return elf_strtab_bad_index;
   }
-  auto *entry = reinterpret_cast<elf_strtab_hash_entry *>(oxl_hash_lookup(&tab->table, str, true, copy));
-  if (!entry) return elf_strtab_bad_index;
-  entry->refcount++;
-  if (entry->len == 0) {
-    entry->len = int32_t(length + 1);
+  uint32_t hash = _oxl_mixed_hash(str, length);
+  elf_strtab_slot *slot = nullptr;
+  elf_strtab_hash_entry *entry = lookup(tab, str, hash, &slot);
+  if (!entry) {
+    // The index numbers entries in 32 bits, and stays at most half full.
+    if (tab->size > UINT32_MAX) return unusable(tab);
     if (tab->size == tab->alloced) {
       auto *grown = static_cast<elf_strtab_hash_entry **>(
           oxl_realloc2(tab->array, tab->alloced * 2, sizeof(elf_strtab_hash_entry *)));
-      if (!grown) {
-        free(tab->array);
-        tab->array = nullptr;
-        return elf_strtab_bad_index;
-      }
+      if (!grown) return unusable(tab);
       tab->array = grown;
       tab->alloced *= 2;
     }
+    entry = make_entry(tab, str, length, hash, copy);
+    if (!entry) return elf_strtab_bad_index;
+    entry->len = int32_t(length + 1);
     entry->u.index = tab->size++;
     tab->array[entry->u.index] = entry;
+    *slot = {hash, uint32_t(entry->u.index)};
+    if (tab->size > (tab->slot_mask + 1) / 2 && !grow_slots(tab)) return unusable(tab);
   }
+  entry->refcount++;
   return entry->u.index;
 }
 

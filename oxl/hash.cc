@@ -39,6 +39,27 @@ oxl_hash_entry *insert_hashed(oxl_hash_table *table, const char *key, uint32_t h
 
 uint32_t oxl_hash_string(const char *key) { return hash_key(key).hash; }
 
+// Eight bytes at a time, multiplied and folded.
+uint32_t _oxl_mixed_hash(const char *str, size_t len) {
+  constexpr uint64_t k = 0x9e3779b97f4a7c15u;
+  uint64_t h = uint64_t(len) * k;
+  const auto *p = reinterpret_cast<const unsigned char *>(str);
+  for (; len >= 8; p += 8, len -= 8) {
+    uint64_t w;
+    memcpy(&w, p, 8);
+    h = (h ^ w) * k;
+    h ^= h >> 32;
+  }
+  if (len) {
+    uint64_t w = 0;
+    for (size_t i = 0; i < len; i++) w |= uint64_t(p[i]) << (8 * i);
+    h = (h ^ w) * k;
+    h ^= h >> 32;
+  }
+  h *= k;
+  return uint32_t(h >> 32);
+}
+
 bool oxl_hash_table_init_n(oxl_hash_table *table, oxl_hash_newfunc_type newfunc, unsigned int entsize,
                            unsigned int size) {
   table->memory = oxl_pool_create();
@@ -255,10 +276,32 @@ oxl_stringtab *_oxl_xcoff_stringtab_init() {
   return ret;
 }
 
+namespace {
+
+// The entry of STR, made when new.  The table is keyed by a mixed hash,
+// which the strings of symbol tables (numbered names) need; only this
+// function looks entries up in it.
+strtab_hash_entry *stringtab_lookup(oxl_stringtab *tab, const char *str, bool copy) {
+  oxl_hash_table *table = &tab->table;
+  size_t len = strlen(str);
+  uint32_t hash = _oxl_mixed_hash(str, len);
+  for (oxl_hash_entry *e = table->table[hash % table->size]; e; e = e->next)
+    if (e->hash == hash && strcmp(e->string, str) == 0) return reinterpret_cast<strtab_hash_entry *>(e);
+  if (copy) {
+    char *key = static_cast<char *>(oxl_hash_allocate(table, unsigned(len + 1)));
+    if (!key) return nullptr;
+    memcpy(key, str, len + 1);
+    str = key;
+  }
+  return reinterpret_cast<strtab_hash_entry *>(oxl_hash_insert(table, str, hash));
+}
+
+} // namespace
+
 oxl_size_type _oxl_stringtab_add(oxl_stringtab *tab, const char *str, bool hash, bool copy) {
   strtab_hash_entry *entry;
   if (hash) {
-    entry = reinterpret_cast<strtab_hash_entry *>(oxl_hash_lookup(&tab->table, str, true, copy));
+    entry = stringtab_lookup(tab, str, copy);
     if (!entry) return oxl_size_type(-1);
   } else {
     entry = static_cast<strtab_hash_entry *>(oxl_hash_allocate(&tab->table, sizeof(strtab_hash_entry)));

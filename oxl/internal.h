@@ -49,4 +49,9 @@ bool _oxl_read_at(oxl *, file_ptr pos, void *buf, size_t count);
 // Releases the whole-file mapping of oxl_section_view.
 void _oxl_release_view(oxl *);
 
+// A well-mixed hash of the LEN bytes at STR, for tables whose hash values
+// nobody else sees: numbered names, which the library's string hash folds
+// onto few values, spread over it.
+uint32_t _oxl_mixed_hash(const char *str, size_t len);
+
 #endif

@@ -24,13 +24,22 @@ int compare_badness(const badness_list *a, const badness_list *b) {
     return 1;
   bool found_pos = false; // some position where B is better
   bool found_neg = false; // some position where A is better
+  bool a_invalid = false;  // A cannot be called with these arguments
+  bool b_invalid = false;
   for (int i = 0; i < a->length; i++) {
     int c = compare_ranks(b->rank[i], a->rank[i]);
     if (c > 0)
       found_pos = true;
     else if (c < 0)
       found_neg = true;
+    a_invalid |= a->rank[i].rank >= INCOMPATIBLE_TYPE_BADNESS.rank;
+    b_invalid |= b->rank[i].rank >= INCOMPATIBLE_TYPE_BADNESS.rank;
   }
+  // A candidate that cannot take the arguments loses to one that can,
+  // however much better it fits some single argument: the unary
+  // "operator-() const" member is no rival to a free binary operator-.
+  if (a_invalid != b_invalid)
+    return a_invalid ? 3 : 2;
   if (found_pos && found_neg)
     return 1;
   if (found_pos)

@@ -42,7 +42,8 @@ constexpr badness TOO_FEW_PARAMS_BADNESS = {100, 0};
 badness sum_ranks(badness a, badness b);
 // 0 when equal, 1 when A is better, -1 when A is worse.
 int compare_ranks(badness a, badness b);
-// 0 identical, 1 incomparable, 2 A better, 3 A worse.
+// 0 identical, 1 incomparable, 2 A better, 3 A worse.  A list with an
+// incompatible entry is worse than one without.
 int compare_badness(const badness_list *a, const badness_list *b);
 
 badness_list *rank_function(type **parm_types, int nparms, type **arg_types, int nargs);

@@ -828,7 +828,13 @@ int find_overload_match(type **arg_types, int nargs, const char *name,
     throw_error(err_not_found, _("No symbol \"%s\" in current context."),
                 name != nullptr ? name : func_name);
 
-  if (method_oload_champ >= 0 && func_oload_champ >= 0) {
+  if (method_oload_champ >= 0 && func_oload_champ >= 0 && method_match_quality == INCOMPATIBLE &&
+      func_match_quality == INCOMPATIBLE) {
+    // Neither can take the arguments: that is the user's error to hear
+    // about, not a comparison of two unusable candidates.
+    method_oload_champ = -1;
+    match_quality = INCOMPATIBLE;
+  } else if (method_oload_champ >= 0 && func_oload_champ >= 0) {
     switch (compare_badness(func_badness, method_badness)) {
     case 0:
       error(_("Ambiguous overload resolution"));

@@ -335,15 +335,7 @@ static void psymtab_to_symtab_1(partial_symtab *pst, int depth) {
   if (depth < 32)
     for (int i = 0; i < pst->number_of_dependencies; i++)
       if (!pst->dependencies[i]->readin) {
-        if (info_verbose) {
-          fputs_filtered(" ", kvt_stdout);
-          wrap_here("");
-          fputs_filtered("and ", kvt_stdout);
-          wrap_here("");
-          printf_filtered("%s...", pst->dependencies[i]->filename);
-          wrap_here("");
-          kvt_flush(kvt_stdout);
-        }
+        announce_psymtab_dependency(pst->dependencies[i]);
         psymtab_to_symtab_1(pst->dependencies[i], depth + 1);
       }
   dwarf2_per_cu_data *per_cu = static_cast<dwarf2_per_cu_data *>(pst->read_symtab_private);

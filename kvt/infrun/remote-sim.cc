@@ -50,11 +50,13 @@ int callbacks_initialized;
 int kvtsim_is_open;
 struct sigaction prev_sigint;
 struct sigaction prev_sigterm;
+struct sigaction prev_sighup;
 // A stop the simulator refused while it ran; raised once it returns.
 volatile sig_atomic_t stop_refused;
 // A termination request that arrived while the simulator ran: the
 // debugger's own handler gets it once the simulator has stopped.
 volatile sig_atomic_t term_pending;
+volatile sig_atomic_t hup_pending;
 
 constexpr int INITIAL_PID = 42000;
 constexpr int MAX_REGISTER_SIZE = 64;
@@ -379,6 +381,15 @@ void kvtsim_cntrl_term(int) {
   kvtsim_cntrl_c(SIGINT);
 }
 
+// The terminal went away while the program runs: stop it, and let the
+// debugger's own hangup handling end the session once the simulator has
+// returned.  Without this a program that never stops kept the debugger
+// running, alone, for ever.
+void kvtsim_cntrl_hup(int) {
+  hup_pending = 1;
+  kvtsim_cntrl_c(SIGINT);
+}
+
 void kvtsim_stop_inferior(inferior *inf) {
   sim_inferior_data *d = get_sim_inferior_data(inf, 1);
   if (!sim_stop(d->kvtsim_desc))
@@ -421,13 +432,27 @@ ptid_t kvtsim_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int) {
   sigaction(SIGINT, &sa, &prev_sigint);
   sa.sa_handler = kvtsim_cntrl_term;
   sigaction(SIGTERM, &sa, &prev_sigterm);
+  // A hangup the user asked to ignore (nohup) stays ignored.
+  hup_pending = 0;
+  sigaction(SIGHUP, nullptr, &prev_sighup);
+  bool catch_hup = prev_sighup.sa_handler != SIG_IGN;
+  if (catch_hup) {
+    sa.sa_handler = kvtsim_cntrl_hup;
+    sigaction(SIGHUP, &sa, nullptr);
+  }
   sim_resume(d->kvtsim_desc, d->resume_step, static_cast<int>(d->resume_siggnal));
+  if (catch_hup)
+    sigaction(SIGHUP, &prev_sighup, nullptr);
   sigaction(SIGTERM, &prev_sigterm, nullptr);
   sigaction(SIGINT, &prev_sigint, nullptr);
   d->resume_step = 0;
   if (term_pending) {
     term_pending = 0;
     raise(SIGTERM);
+  }
+  if (hup_pending) {
+    hup_pending = 0;
+    raise(SIGHUP);
   }
   if (stop_refused) {
     stop_refused = 0;

@@ -2250,15 +2250,7 @@ void psymtab_to_symtab_1(partial_symtab *pst) {
   pst->readin = 1;
   for (int i = 0; i < pst->number_of_dependencies; i++)
     if (!pst->dependencies[i]->readin) {
-      if (info_verbose) {
-        fputs_filtered(" ", kvt_stdout);
-        wrap_here("");
-        fputs_filtered("and ", kvt_stdout);
-        wrap_here("");
-        printf_filtered("%s...", pst->dependencies[i]->filename);
-        wrap_here("");
-        kvt_flush(kvt_stdout);
-      }
+      announce_psymtab_dependency(pst->dependencies[i]);
       psymtab_to_symtab_1(pst->dependencies[i]);
     }
   if (pst->n_global_syms == 0 && pst->n_static_syms == 0 && pst->textlow == 0 && pst->texthigh == 0)

@@ -326,7 +326,10 @@ symtabs_and_lines decode_compound(char **argptr, int funfirstline, std::vector<c
         int op_len = strncmp(q, "operator", 8) == 0 ? cp_validate_operator(q) : 0;
         if (op_len > 0)
           q += op_len;
-        while (*q != '\0' && *q != ' ' && *q != '\t' && *q != ',' && *q != ':' && *q != '(')
+        // The name stops before a template argument list, taken whole
+        // below: its arguments may be qualified ("fold<ds::Max>").
+        while (*q != '\0' && *q != ' ' && *q != '\t' && *q != ',' && *q != ':' && *q != '(' &&
+               *q != '<')
           q++;
         // Operator names may hold a blank ("operator new").
         if (*q == ' ' && q - name_start >= 8) {

@@ -1185,15 +1185,7 @@ void dbx_psymtab_to_symtab_1(partial_symtab *pst) {
   }
   for (int i = 0; i < pst->number_of_dependencies; i++)
     if (!pst->dependencies[i]->readin) {
-      if (info_verbose) {
-        fputs_filtered(" ", kvt_stdout);
-        wrap_here("");
-        fputs_filtered("and ", kvt_stdout);
-        wrap_here("");
-        printf_filtered("%s...", pst->dependencies[i]->filename);
-        wrap_here("");
-        kvt_flush(kvt_stdout);
-      }
+      announce_psymtab_dependency(pst->dependencies[i]);
       dbx_psymtab_to_symtab_1(pst->dependencies[i]);
     }
   stabs_psymtab_extent *ext = static_cast<stabs_psymtab_extent *>(pst->read_symtab_private);

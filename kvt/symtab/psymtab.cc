@@ -161,6 +161,18 @@ void sort_pst_symbols(partial_symtab *pst) {
   std::stable_sort(begin, begin + pst->n_global_syms, compare_psymbols);
 }
 
+void announce_psymtab_dependency(const partial_symtab *dep) {
+  if (!info_verbose)
+    return;
+  fputs_filtered(" ", kvt_stdout);
+  wrap_here("");
+  fputs_filtered("and ", kvt_stdout);
+  wrap_here("");
+  printf_filtered("%s...", dep->filename);
+  wrap_here("");
+  kvt_flush(kvt_stdout);
+}
+
 void discard_psymtab(partial_symtab *pst) {
   partial_symtab **prev_pst = &pst->objfile->psymtabs;
   while (*prev_pst != pst)

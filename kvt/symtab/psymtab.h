@@ -106,6 +106,9 @@ struct bcache *psymbol_bcache_get_bcache(struct bcache *bcache);
 // ---- Using ----
 
 symtab *psymtab_to_symtab(partial_symtab *pst);
+// Under `set verbose', tells that the dependency DEP of a table being
+// expanded is read too (" and FILE...").
+void announce_psymtab_dependency(const partial_symtab *dep);
 partial_symbol *lookup_partial_symbol(partial_symtab *pst, const char *name, int global,
                                       domain_enum domain);
 partial_symbol *find_pc_sect_psymbol(partial_symtab *psymtab, CORE_ADDR pc,

@@ -6,7 +6,9 @@
 #   interrupt-case.sh KVT FAKE_STUB GOLDEN ELF SIGNALS RULES...
 #
 # SIGNALS is how many interrupts to send, a second apart; each RULE is one
-# line of the stub's script (see tests/unit/remote/fake_stub.cc).
+# line of the stub's script (see tests/unit/remote/fake_stub.cc).  With
+# KVT_SIGNAL=HUP the signals are hangups instead, as when the terminal
+# goes away.
 set -u
 kvt=$1 stub=$2 golden=$3 elf=$4 signals=$5; shift 5
 tmp=$(mktemp -d)
@@ -36,7 +38,7 @@ pid=$!
 wpid=$!
 for i in $(seq 1 "$signals"); do
   sleep 1
-  kill -INT "$pid" 2>/dev/null
+  kill -"${KVT_SIGNAL:-INT}" "$pid" 2>/dev/null
 done
 wait "$pid"
 status=$?

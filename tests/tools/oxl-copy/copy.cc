@@ -101,6 +101,7 @@ bool copy_file(oxl *ibfd, oxl *obfd, const copy_options &options, std::string *e
 
   // Relocations first: the layout made by the first contents written
   // depends on which sections keep theirs.
+  file_ptr file_size = oxl_get_size(ibfd);
   for (oxl_section *isec = ibfd->sections; isec; isec = isec->next) {
     oxl_section *osec = isec->output_section;
     if (!osec) continue;
@@ -108,7 +109,6 @@ bool copy_file(oxl *ibfd, oxl *obfd, const copy_options &options, std::string *e
     if (relsize < 0) return fail(error, std::string("reading the relocations of ") + isec->name);
     // Each relocation takes at least 8 bytes of the file: a count the file
     // cannot hold is damage, not something to make room for.
-    file_ptr file_size = oxl_get_size(ibfd);
     if (file_size > 0 && uint64_t(relsize) / sizeof(oxl_reloc_entry *) > uint64_t(file_size) / 8 + 1) {
       oxl_set_error(oxl_error_file_truncated);
       return fail(error, std::string("reading the relocations of ") + isec->name);

@@ -168,7 +168,20 @@ TEST_F(CpOverload, WholeCandidates) {
   EXPECT_EQ(str(many->rank[0]), "{100,0}");
   EXPECT_EQ(str(many->rank[2]), "{2,0}");
 
-  for (badness_list *l : {a, b, exact, few, many})
+  // A unary member (the object only) against a free binary function, as
+  // for "a - b": the member misses an argument, the function converts one
+  // by reference.  The callable one wins, either way round.
+  badness_list *unary = rank_function(parms_i, 1, args_ii, 2);
+  EXPECT_EQ(str(unary->rank[0]), "{100,0}");
+  EXPECT_EQ(str(unary->rank[1]), "{0,0}");
+  EXPECT_EQ(compare_badness(b, unary), 2);
+  EXPECT_EQ(compare_badness(unary, b), 3);
+  // Both unable to take the arguments: still incomparable.
+  type *parms_dd[] = {d, d};
+  badness_list *short_d = rank_function(parms_dd, 2, args_iii, 3);
+  EXPECT_EQ(compare_badness(few, short_d), 1);
+
+  for (badness_list *l : {a, b, exact, few, many, unary, short_d})
     free_badness_list(l);
 
   EXPECT_EQ(compare_ranks({1, 2}, {1, 3}), 1);

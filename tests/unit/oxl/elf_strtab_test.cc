@@ -176,6 +176,16 @@ TEST(ElfStrtab, ManyStringsGrowTheEntryArray) {
   EXPECT_EQ(reports, 0);
 }
 
+TEST(ElfStrtab, StringsAddedAgainFindTheirEntriesAfterGrowth) {
+  builder b;
+  const size_t count = 5000;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < count; i++) names.push_back("name_" + std::to_string(i * 7919 % 10007));
+  for (size_t i = 0; i < count; i++) ASSERT_EQ(_oxl_elf_strtab_add(b.tab, names[i].c_str(), true), i + 1);
+  for (size_t i = count; i-- > 0;) ASSERT_EQ(_oxl_elf_strtab_add(b.tab, names[i].c_str(), false), i + 1);
+  EXPECT_EQ(_oxl_elf_strtab_size(b.tab), count + 1);
+}
+
 TEST(ElfStrtab, MisusesAreReportedAndSurvived) {
   builder b;
   report_scope rs;
