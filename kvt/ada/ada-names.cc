@@ -49,9 +49,16 @@ static std::string encoding_buffer;
 static std::string decoding_buffer;
 static std::string fold_buffer;
 
-static bool is_lower_or_digit(char c) {
-  return static_cast<unsigned char>(c - 'a') < 26 || static_cast<unsigned char>(c - '0') < 10;
-}
+// Scans over names look each character up.
+static constexpr auto lower_or_digit_table = [] {
+  std::array<bool, 256> t{};
+  for (int c = 'a'; c <= 'z'; c++)
+    t[c] = true;
+  for (int c = '0'; c <= '9'; c++)
+    t[c] = true;
+  return t;
+}();
+static bool is_lower_or_digit(char c) { return lower_or_digit_table[static_cast<unsigned char>(c)]; }
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 static bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 static bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
@@ -145,21 +152,11 @@ static const char *bracketed(const char *encoded) {
 // homonym number follows) decodes with a dot for each "__".  None of the
 // compiler's suffixes can show in either.
 static const char *decode_simple(const char *name) {
-  static constexpr auto lower_or_digit = [] {
-    std::array<bool, 256> t{};
-    for (int c = 'a'; c <= 'z'; c++)
-      t[c] = true;
-    for (int c = '0'; c <= '9'; c++)
-      t[c] = true;
-    return t;
-  }();
-  auto plain = [&](char c) { return lower_or_digit[static_cast<unsigned char>(c)]; };
-
   // Up to the first "__" the name stands as it is.
   const char *p = name;
   const char *last = name; // the last component, after the last dot
   for (;; p++) {
-    while (plain(*p))
+    while (is_lower_or_digit(*p))
       p++;
     if (*p == '_') {
       if (p[1] == '_')
@@ -190,7 +187,7 @@ static const char *decode_simple(const char *name) {
   out += p - name;
   char *component = out;
   for (;; p++) {
-    while (plain(*p))
+    while (is_lower_or_digit(*p))
       *out++ = *p++;
     if (*p == '_') {
       if (p[1] == '_') {
@@ -562,6 +559,8 @@ static bool is_valid_name_for_wild_match(const char *name0) {
 static bool advance_wild_match(const char **namep, const char *name0, char target0) {
   const char *name = *namep;
   for (;;) {
+    while (is_lower_or_digit(*name))
+      name++;
     char t0 = name[0];
     if (t0 == '_') {
       char t1 = name[1];
