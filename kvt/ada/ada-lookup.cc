@@ -730,15 +730,17 @@ bool wild_match_possible(const char *name, const completion_state &s) {
 }
 
 // The completion of NAME, or null; a result that is not NAME itself is
-// in the decoder's buffer.
+// in the decoder's buffer.  KNOWN is NAME's decoded form when the caller
+// has it, or null.
 const char *symbol_completion_match(const char *name, const completion_state &s,
-                                    std::string &buf) {
+                                    std::string &buf, const char *known = nullptr) {
   if (name == nullptr)
     return nullptr;
-  const char *decoded = nullptr;
+  const char *decoded = known;
   bool match = strncmp(name, s.match, s.len) == 0;
   if (match && !s.encoded) {
-    decoded = ada_decode(name);
+    if (decoded == nullptr)
+      decoded = ada_decode(name);
     match = (decoded[0] == '<') == s.verbatim;
   }
   if (match && !s.verbatim)
@@ -763,8 +765,8 @@ const char *symbol_completion_match(const char *name, const completion_state &s,
   return name;
 }
 
-void add_completion(const char *name, completion_state &s) {
-  const char *result = symbol_completion_match(name, s, s.buf);
+void add_completion(const char *name, completion_state &s, const char *decoded = nullptr) {
+  const char *result = symbol_completion_match(name, s, s.buf, decoded);
   if (result == nullptr)
     return;
   char *completion;
@@ -796,8 +798,14 @@ void add_partial_completion(const partial_symbol *psym, void *data) {
   }
   if (!wild_match_possible(psym->name, s))
     return;
+  bool fixed;
+  const char *natural = ada_decode_fixed(psym->name, &fixed);
+  if (fixed) {
+    add_completion(natural, s, natural);
+    return;
+  }
   // The matcher decodes again, into the decoder's buffer.
-  s.natural.assign(ada_decode(psym->name));
+  s.natural.assign(natural);
   add_completion(s.natural.c_str(), s);
 }
 

@@ -216,13 +216,24 @@ static const char *decode_simple(const char *name) {
 }
 
 const char *ada_decode(const char *encoded) {
+  bool fixed;
+  return ada_decode_fixed(encoded, &fixed);
+}
+
+const char *ada_decode_fixed(const char *encoded, bool *fixed) {
+  *fixed = false;
   if (starts_with(encoded, "_ada_"))
     encoded += 5;
   // Names of the compiler's own making, and those already bracketed.
   if (encoded[0] == '_' || encoded[0] == '<')
     return bracketed(encoded);
-  if (const char *simple = decode_simple(encoded))
+  // Either form comes out as a name of the first: lower-case letters,
+  // digits, dots and single underscores, starting with a letter or digit,
+  // its last component not all digits.
+  if (const char *simple = decode_simple(encoded)) {
+    *fixed = true;
     return simple;
+  }
 
   const size_t full_len = strlen(encoded);
   int len0 = static_cast<int>(full_len);
