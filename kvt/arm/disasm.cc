@@ -334,6 +334,9 @@ int kvt_buffered_insn_length(kvtarch *arch, const unsigned char *insn, int max_l
 
 void kvt_disassembly(kvtarch *arch, ui_out *uiout, char *, int flags, int how_many,
                      CORE_ADDR low, CORE_ADDR high) {
+  // The symbols of the range's addresses are looked up about once a
+  // function, not for every line.
+  address_symbol_cache_scope symbols;
   ui_out_stream *stb = ui_out_stream_new(uiout);
   cleanup *cleanups = make_cleanup_ui_out_stream_delete(stb);
   cached_disassemble_info cached;

@@ -134,6 +134,24 @@ int build_address_symbolic(struct kvtarch *arch, CORE_ADDR addr, int do_demangle
 int address_symbol_name(struct kvtarch *arch, CORE_ADDR addr, int do_demangle, const char **name,
                         int *offset, int *unmapped);
 const char *pc_prefix(CORE_ADDR addr);
+
+// While one lives, the symbols that name an address are remembered with the
+// stretch of addresses the lookups would name the same way, so that a
+// command printing many addresses (a listing) looks them up about once a
+// function.  The symbol tables must not be reloaded meanwhile; tables
+// read in are noticed.
+struct address_symbol_cache;
+class address_symbol_cache_scope {
+public:
+  address_symbol_cache_scope();
+  ~address_symbol_cache_scope();
+  address_symbol_cache_scope(const address_symbol_cache_scope &) = delete;
+  address_symbol_cache_scope &operator=(const address_symbol_cache_scope &) = delete;
+
+private:
+  address_symbol_cache *saved_;
+  address_symbol_cache *cache_;
+};
 extern unsigned int max_symbolic_offset;
 extern int print_symbol_filename;
 

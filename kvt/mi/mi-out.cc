@@ -4,6 +4,7 @@
 // buffer.
 #include "kvt/mi/mi-out.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include "kvt/ui-out.h"
 
 namespace {
+
+char *quote_to(char *out, std::string_view text, int quote);
 
 struct mi_writer_data {
   int suppress_field_separator;
@@ -64,34 +67,30 @@ void close_container(mi_writer_data *d, enum ui_out_type type) {
 
 void put_string_field(mi_writer_data *d, const char *name, std::string_view text,
                       bool plain = false) {
-  // The separator, the name, "=" and the opening quote go out in one
-  // piece: a listing writes thousands of fields.
-  char head[64];
-  size_t len = 0;
+  // The separator, the name, "=", the quoted text and the closing quote go
+  // out in one piece: a listing writes thousands of fields.
+  const size_t name_len = name != nullptr ? strlen(name) : 0;
+  const size_t start = d->buffer.size();
+  d->buffer.resize(start + name_len + 4 + (plain ? 1 : 4) * text.size() + 8);
+  char *out = d->buffer.data() + start;
   if (d->suppress_field_separator)
     d->suppress_field_separator = 0;
   else
-    head[len++] = ',';
-  size_t name_len = name != nullptr ? strlen(name) : 0;
-  if (name_len + 3 <= sizeof head) {
-    if (name != nullptr) {
-      memcpy(head + len, name, name_len);
-      len += name_len;
-      head[len++] = '=';
-    }
-    head[len++] = '"';
-    d->buffer.append(head, len);
-  } else {
-    d->buffer.append(head, len);
-    d->buffer += name;
-    d->buffer += "=\"";
+    *out++ = ',';
+  if (name != nullptr) {
+    memcpy(out, name, name_len);
+    out += name_len;
+    *out++ = '=';
   }
+  *out++ = '"';
   // Numbers hold nothing to escape.
-  if (plain)
-    d->buffer.append(text);
-  else
-    mi_quote_append(d->buffer, text, '"');
-  d->buffer += '"';
+  if (plain) {
+    memcpy(out, text.data(), text.size());
+    out += text.size();
+  } else
+    out = quote_to(out, text, '"');
+  *out++ = '"';
+  d->buffer.resize(static_cast<size_t>(out - d->buffer.data()));
 }
 
 void mi_table_begin(ui_out *u, int nr_cols, int nr_rows, const char *tblid) {
@@ -182,7 +181,12 @@ ui_out_impl mi_ui_out_impl = {
 
 } // namespace
 
-void mi_quote_append(std::string &out, std::string_view text, int quote) {
+namespace {
+
+// Writes TEXT at OUT as a C string's contents quoted with QUOTE (0 for
+// none); OUT has room for four bytes for each of TEXT's and eight more.
+// The end.
+char *quote_to(char *out, std::string_view text, int quote) {
   static const char letter_escapes[32] = {0,   0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n', 0, 'f', 'r', 0, 0,
                                             0,   0, 0, 0, 0, 0, 0, 0,   0,   0,   0,   'e', 0, 0, 0, 0};
   // Which bytes go out as they are, with and without the seven-bit
@@ -203,44 +207,64 @@ void mi_quote_append(std::string &out, std::string_view text, int quote) {
   const unsigned other_quote = quote != 0 && quote != '"' ? static_cast<unsigned char>(quote) : 256;
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text.data());
   const size_t n = text.size();
-  size_t start = 0;
-  for (size_t i = 0;; i++) {
-    // Runs of plain bytes go out in one piece, skipped eight at a time
-    // while none is below a blank, a double quote, a backslash or 0x7f and
-    // above.
-    if (other_quote == 256)
-      while (n - i >= 8) {
-        uint64_t x;
-        memcpy(&x, p + i, 8);
-        const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-        auto has_zero = [&](uint64_t v) { return (v - ones) & ~v & highs; };
-        if (((x - 0x20 * ones) & ~x & highs) | has_zero(x ^ ('"' * ones)) |
-            has_zero(x ^ ('\\' * ones)) | (((x + ones) | x) & highs))
-          break;
+  // Whether none of the eight bytes of X is below a blank, a double quote,
+  // a backslash or 0x7f and above.
+  auto all_plain = [](uint64_t x) {
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto has_zero = [&](uint64_t v) { return (v - ones) & ~v & highs; };
+    return (((x - 0x20 * ones) & ~x & highs) | has_zero(x ^ ('"' * ones)) |
+            has_zero(x ^ ('\\' * ones)) | (((x + ones) | x) & highs)) == 0;
+  };
+  size_t i = 0;
+  while (i < n) {
+    // Eight bytes at a time while they need no escapes; the eight with one
+    // that does, one by one.
+    if (other_quote == 256) {
+      bool copied = false;
+      uint64_t x;
+      while (n - i >= 8 && (memcpy(&x, p + i, 8), all_plain(x))) {
+        memcpy(out, &x, 8);
+        out += 8;
         i += 8;
+        copied = true;
       }
-    while (i < n && plain[p[i]] && p[i] != other_quote)
-      i++;
-    if (i == n)
-      break;
-    out.append(text.data() + start, i - start);
-    start = i + 1;
-    unsigned c = p[i];
-    char buf[8];
-    if (c < 0x20 && letter_escapes[c] != 0) {
-      buf[0] = '\\';
-      buf[1] = letter_escapes[c];
-      out.append(buf, 2);
-    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c >= 0x80) {
-      snprintf(buf, sizeof buf, "\\%.3o", c);
-      out.append(buf, 4);
-    } else {
-      buf[0] = '\\';
-      buf[1] = static_cast<char>(c);
-      out.append(buf, 2);
+      // A short rest after a plain word: the last eight bytes, which end
+      // with the rest, overwrite what they repeat.
+      if (copied && i < n && n - i < 8 && (memcpy(&x, p + n - 8, 8), all_plain(x))) {
+        memcpy(out - (8 - (n - i)), &x, 8);
+        out += n - i;
+        break;
+      }
+    }
+    for (size_t stop = std::min(n, i + 8); i < stop; i++) {
+      unsigned c = p[i];
+      if (plain[c] && c != other_quote) {
+        *out++ = static_cast<char>(c);
+        continue;
+      }
+      *out++ = '\\';
+      if (c < 0x20 && letter_escapes[c] != 0) {
+        *out++ = letter_escapes[c];
+      } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c >= 0x80) {
+        // Three octal digits.
+        *out++ = static_cast<char>('0' + (c >> 6));
+        *out++ = static_cast<char>('0' + ((c >> 3) & 7));
+        *out++ = static_cast<char>('0' + (c & 7));
+      } else {
+        *out++ = static_cast<char>(c);
+      }
     }
   }
-  out.append(text.data() + start, n - start);
+  return out;
+}
+
+} // namespace
+
+void mi_quote_append(std::string &out, std::string_view text, int quote) {
+  const size_t start = out.size();
+  out.resize(start + 4 * text.size() + 8);
+  char *end = quote_to(out.data() + start, text, quote);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 std::string mi_quoted(std::string_view text) {

@@ -391,16 +391,44 @@ static int preferred_type(int want_trampoline) {
   return want_trampoline ? mst_solib_trampoline : mst_text;
 }
 
-minimal_symbol *lookup_minimal_symbol_by_pc_section_1(CORE_ADDR pc, obj_section *section,
-                                                      int want_trampoline) {
-  kvt_assert(section != NULL);
+namespace {
+
+// The addresses that compare with every bound a search looked at as its
+// address did: [*low, *high), narrowed at each comparison when asked for.
+struct pc_sides {
+  CORE_ADDR pc;
+  CORE_ADDR *low;
+  CORE_ADDR *high;
+
+  // pc >= BOUND.
+  bool at_or_above(CORE_ADDR bound) const {
+    bool above = pc >= bound;
+    if (low != nullptr) {
+      if (above)
+        *low = std::max(*low, bound);
+      else
+        *high = std::min(*high, bound);
+    }
+    return above;
+  }
+  // Every address of [START, END) is answered as pc is.
+  void within(CORE_ADDR start, CORE_ADDR end) const {
+    if (low != nullptr) {
+      *low = std::max(*low, start);
+      *high = std::min(*high, end);
+    }
+  }
+};
+
+minimal_symbol *search_by_pc(const pc_sides &at, obj_section *section, int want_trampoline) {
+  const CORE_ADDR pc = at.pc;
   int want_type = preferred_type(want_trampoline);
   int other_type = want_trampoline ? mst_text : mst_solib_trampoline;
   minimal_symbol *best_symbol = nullptr;
   for (objfile *objfile = section->objfile; objfile != nullptr;
        objfile = objfile_separate_debug_iterate(section->objfile, objfile)) {
     minimal_symbol *msymbol = objfile->msymbols;
-    if (objfile->minimal_symbol_count <= 0 || pc < SYMBOL_VALUE_ADDRESS(&msymbol[0]))
+    if (objfile->minimal_symbol_count <= 0 || !at.at_or_above(SYMBOL_VALUE_ADDRESS(&msymbol[0])))
       continue;
     int lo = 0, hi = objfile->minimal_symbol_count - 1;
     // The last symbol at or below pc.
@@ -414,6 +442,11 @@ minimal_symbol *lookup_minimal_symbol_by_pc_section_1(CORE_ADDR pc, obj_section 
     while (hi < objfile->minimal_symbol_count - 1 &&
            SYMBOL_VALUE_ADDRESS(&msymbol[hi]) == SYMBOL_VALUE_ADDRESS(&msymbol[hi + 1]))
       hi++;
+    // The table is sorted: every address from that symbol's to the next
+    // one's starts from it.
+    at.within(SYMBOL_VALUE_ADDRESS(&msymbol[hi]),
+              hi + 1 < objfile->minimal_symbol_count ? SYMBOL_VALUE_ADDRESS(&msymbol[hi + 1])
+                                                      : ~static_cast<CORE_ADDR>(0));
     int best_zero_sized = -1;
     while (hi >= 0) {
       if (MSYMBOL_TYPE(&msymbol[hi]) == mst_abs) {
@@ -440,8 +473,8 @@ minimal_symbol *lookup_minimal_symbol_by_pc_section_1(CORE_ADDR pc, obj_section 
         continue;
       }
       if (hi > 0 && MSYMBOL_SIZE(&msymbol[hi]) != 0 &&
-          pc >= SYMBOL_VALUE_ADDRESS(&msymbol[hi]) + MSYMBOL_SIZE(&msymbol[hi]) &&
-          pc < SYMBOL_VALUE_ADDRESS(&msymbol[hi - 1]) + MSYMBOL_SIZE(&msymbol[hi - 1])) {
+          at.at_or_above(SYMBOL_VALUE_ADDRESS(&msymbol[hi]) + MSYMBOL_SIZE(&msymbol[hi])) &&
+          !at.at_or_above(SYMBOL_VALUE_ADDRESS(&msymbol[hi - 1]) + MSYMBOL_SIZE(&msymbol[hi - 1]))) {
         hi--;
         continue;
       }
@@ -450,7 +483,7 @@ minimal_symbol *lookup_minimal_symbol_by_pc_section_1(CORE_ADDR pc, obj_section 
     if (best_zero_sized != -1 && (hi < 0 || MSYMBOL_SIZE(&msymbol[hi]) == 0))
       hi = best_zero_sized;
     if (hi >= 0 && MSYMBOL_SIZE(&msymbol[hi]) != 0 &&
-        pc >= SYMBOL_VALUE_ADDRESS(&msymbol[hi]) + MSYMBOL_SIZE(&msymbol[hi])) {
+        at.at_or_above(SYMBOL_VALUE_ADDRESS(&msymbol[hi]) + MSYMBOL_SIZE(&msymbol[hi]))) {
       if (best_zero_sized != -1)
         hi = best_zero_sized;
       else
@@ -461,6 +494,26 @@ minimal_symbol *lookup_minimal_symbol_by_pc_section_1(CORE_ADDR pc, obj_section 
       best_symbol = &msymbol[hi];
   }
   return best_symbol;
+}
+
+} // namespace
+
+minimal_symbol *lookup_minimal_symbol_by_pc_section_1(CORE_ADDR pc, obj_section *section,
+                                                      int want_trampoline) {
+  kvt_assert(section != NULL);
+  return search_by_pc({pc, nullptr, nullptr}, section, want_trampoline);
+}
+
+minimal_symbol *lookup_minimal_symbol_by_pc_range(CORE_ADDR pc, CORE_ADDR *low, CORE_ADDR *high) {
+  obj_section *section = kvtsym::find_pc_section(pc);
+  if (section == nullptr) {
+    // Nothing to narrow to: an empty stretch.
+    *low = *high = pc;
+    return nullptr;
+  }
+  *low = std::max(*low, obj_section_addr(section));
+  *high = std::min(*high, obj_section_endaddr(section));
+  return search_by_pc({pc, low, high}, section, 0);
 }
 
 minimal_symbol *kvtsym::lookup_minimal_symbol_by_pc_section(CORE_ADDR pc, obj_section *section) {

@@ -96,6 +96,10 @@ minimal_symbol *lookup_minimal_symbol_by_pc_section(CORE_ADDR pc, obj_section *s
 using kvtsym::lookup_minimal_symbol;
 using kvtsym::lookup_minimal_symbol_by_pc;
 using kvtsym::lookup_minimal_symbol_by_pc_section;
+// As lookup_minimal_symbol_by_pc_section (PC, nullptr), narrowing [*LOW,
+// *HIGH) to addresses around PC that it answers the same way (an empty
+// stretch when there is no section at PC).
+minimal_symbol *lookup_minimal_symbol_by_pc_range(CORE_ADDR pc, CORE_ADDR *low, CORE_ADDR *high);
 // The preference search itself.
 minimal_symbol *lookup_minimal_symbol_by_pc_section_1(CORE_ADDR pc, obj_section *section,
                                                       int want_trampoline);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "kvt/defs.h"
@@ -65,6 +66,40 @@ TEST(MiQuote, QuoteCharacters) {
     std::string out = "<";
     mi_quote_append(out, row.in, row.quote);
     EXPECT_EQ(out, std::string("<") + row.out) << row.quote;
+  }
+}
+
+// Texts are quoted a word at a time where nothing needs escaping: every
+// byte that does, at every place of texts as long as a few words, with
+// and without the seven-bit setting, comes out as the table above says.
+TEST(MiQuote, EscapesAtEveryPlaceOfLongTexts) {
+  auto one_byte = [](unsigned char c, bool seven) -> std::string {
+    const char *letter = c == 7 ? "a" : c == 8 ? "b" : c == 9 ? "t" : c == 10 ? "n" : c == 12 ? "f"
+                       : c == 13 ? "r" : c == 0x1b ? "e" : c == '"' ? "\"" : c == '\\' ? "\\" : nullptr;
+    if (letter != nullptr)
+      return std::string("\\") + letter;
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0) || (seven && c >= 0x80)) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\%03o", c);
+      return buf;
+    }
+    return std::string(1, static_cast<char>(c));
+  };
+  const unsigned char specials[] = {'\t', '"', '\\', 0x7f, 0x80, 0x9f, 0xc8, 0x1b, 0x01, 0, 'z'};
+  for (int seven = 0; seven < 2; seven++) {
+    SevenBit setting(seven);
+    for (size_t len = 1; len <= 26; len++)
+      for (size_t at = 0; at < len; at++)
+        for (unsigned char c : specials) {
+          std::string in(len, 'x');
+          in[at] = static_cast<char>(c);
+          in[len - 1 - at / 2] = static_cast<char>(c);
+          std::string want = "\"";
+          for (unsigned char b : in)
+            want += one_byte(b, seven != 0);
+          want += '"';
+          ASSERT_EQ(mi_quoted(in), want) << len << " " << at << " " << static_cast<int>(c);
+        }
   }
 }
 
