@@ -5,6 +5,7 @@
 #include "kvt/mi/mi-out.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -207,53 +208,68 @@ char *quote_to(char *out, std::string_view text, int quote) {
   const unsigned other_quote = quote != 0 && quote != '"' ? static_cast<unsigned char>(quote) : 256;
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text.data());
   const size_t n = text.size();
-  // Whether none of the eight bytes of X is below a blank, a double quote,
-  // a backslash or 0x7f and above.
-  auto all_plain = [](uint64_t x) {
-    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    auto has_zero = [&](uint64_t v) { return (v - ones) & ~v & highs; };
-    return (((x - 0x20 * ones) & ~x & highs) | has_zero(x ^ ('"' * ones)) |
-            has_zero(x ^ ('\\' * ones)) | (((x + ones) | x) & highs)) == 0;
+  // The byte after a backslash.
+  auto escape = [&](unsigned c) {
+    *out++ = '\\';
+    if (c < 0x20 && letter_escapes[c] != 0) {
+      *out++ = letter_escapes[c];
+    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c >= 0x80) {
+      // Three octal digits.
+      *out++ = static_cast<char>('0' + (c >> 6));
+      *out++ = static_cast<char>('0' + ((c >> 3) & 7));
+      *out++ = static_cast<char>('0' + (c & 7));
+    } else {
+      *out++ = static_cast<char>(c);
+    }
   };
   size_t i = 0;
-  while (i < n) {
-    // Eight bytes at a time while they need no escapes; the eight with one
-    // that does, one by one.
-    if (other_quote == 256) {
-      bool copied = false;
+  if (other_quote == 256 && n >= 8) {
+    // Eight bytes at a time: each word goes out whole, up to its first
+    // byte below a blank, double quote, backslash or 0x7f and above (the
+    // lowest byte the mask marks is such a byte), which the table decides
+    // on.  The last word is the text's last eight bytes, shifted down
+    // past those already done.
+    static_assert(std::endian::native == std::endian::little);
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto has_zero = [&](uint64_t v) { return (v - ones) & ~v & highs; };
+    while (i < n) {
       uint64_t x;
-      while (n - i >= 8 && (memcpy(&x, p + i, 8), all_plain(x))) {
-        memcpy(out, &x, 8);
-        out += 8;
-        i += 8;
-        copied = true;
+      unsigned shift = 0;
+      if (n - i >= 8)
+        memcpy(&x, p + i, 8);
+      else {
+        memcpy(&x, p + n - 8, 8);
+        shift = static_cast<unsigned>(8 * (8 - (n - i)));
+        x >>= shift;
       }
-      // A short rest after a plain word: the last eight bytes, which end
-      // with the rest, overwrite what they repeat.
-      if (copied && i < n && n - i < 8 && (memcpy(&x, p + n - 8, 8), all_plain(x))) {
-        memcpy(out - (8 - (n - i)), &x, 8);
-        out += n - i;
-        break;
-      }
-    }
-    for (size_t stop = std::min(n, i + 8); i < stop; i++) {
-      unsigned c = p[i];
-      if (plain[c] && c != other_quote) {
-        *out++ = static_cast<char>(c);
+      uint64_t marks = ((x - 0x20 * ones) & ~x & highs) | has_zero(x ^ ('"' * ones)) |
+                       has_zero(x ^ ('\\' * ones)) | (((x + ones) | x) & highs);
+      // Marks for the bytes shifted in from above are not the text's.
+      marks &= ~static_cast<uint64_t>(0) >> shift;
+      memcpy(out, &x, 8);
+      if (marks == 0) {
+        size_t len = (64 - shift) / 8;
+        out += len;
+        i += len;
         continue;
       }
-      *out++ = '\\';
-      if (c < 0x20 && letter_escapes[c] != 0) {
-        *out++ = letter_escapes[c];
-      } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c >= 0x80) {
-        // Three octal digits.
-        *out++ = static_cast<char>('0' + (c >> 6));
-        *out++ = static_cast<char>('0' + ((c >> 3) & 7));
-        *out++ = static_cast<char>('0' + (c & 7));
-      } else {
+      size_t k = static_cast<size_t>(std::countr_zero(marks)) / 8;
+      out += k;
+      i += k;
+      unsigned c = p[i++];
+      if (plain[c])
         *out++ = static_cast<char>(c);
-      }
+      else
+        escape(c);
     }
+    return out;
+  }
+  for (; i < n; i++) {
+    unsigned c = p[i];
+    if (plain[c] && c != other_quote)
+      *out++ = static_cast<char>(c);
+    else
+      escape(c);
   }
   return out;
 }
