@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
@@ -18,10 +19,55 @@ namespace {
 
 char *quote_to(char *out, std::string_view text, int quote);
 
+// The record being built: bytes written straight into room made for them
+// beforehand, the room growing by doubling.
+class record_buffer {
+public:
+  // Room for N more bytes; where they go.  commit gives the end of what
+  // was written there.
+  char *room(size_t n) {
+    if (capacity_ - size_ < n) {
+      size_t capacity = std::max(capacity_ * 2, size_ + n + 256);
+      auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+      if (size_ != 0)
+        memcpy(bytes.get(), bytes_.get(), size_);
+      bytes_ = std::move(bytes);
+      capacity_ = capacity;
+    }
+    return bytes_.get() + size_;
+  }
+  void commit(const char *end) { size_ = static_cast<size_t>(end - bytes_.get()); }
+  void append(const char *text, size_t n) {
+    char *at = room(n);
+    memcpy(at, text, n);
+    commit(at + n);
+  }
+  record_buffer &operator+=(char c) {
+    char *at = room(1);
+    *at = c;
+    commit(at + 1);
+    return *this;
+  }
+  record_buffer &operator+=(const char *text) {
+    append(text, strlen(text));
+    return *this;
+  }
+  const char *data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  operator std::string_view() const { return {bytes_.get(), size_}; }
+
+private:
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 struct mi_writer_data {
   int suppress_field_separator;
   int version;
-  std::string buffer;
+  record_buffer buffer;
 };
 
 mi_writer_data *data_of(ui_out *u) { return static_cast<mi_writer_data *>(ui_out_data(u)); }
@@ -71,9 +117,7 @@ void put_string_field(mi_writer_data *d, const char *name, std::string_view text
   // The separator, the name, "=", the quoted text and the closing quote go
   // out in one piece: a listing writes thousands of fields.
   const size_t name_len = name != nullptr ? strlen(name) : 0;
-  const size_t start = d->buffer.size();
-  d->buffer.resize(start + name_len + 4 + (plain ? 1 : 4) * text.size() + 8);
-  char *out = d->buffer.data() + start;
+  char *out = d->buffer.room(name_len + 4 + (plain ? 1 : 4) * text.size() + 8);
   if (d->suppress_field_separator)
     d->suppress_field_separator = 0;
   else
@@ -91,7 +135,7 @@ void put_string_field(mi_writer_data *d, const char *name, std::string_view text
   } else
     out = quote_to(out, text, '"');
   *out++ = '"';
-  d->buffer.resize(static_cast<size_t>(out - d->buffer.data()));
+  d->buffer.commit(out);
 }
 
 void mi_table_begin(ui_out *u, int nr_cols, int nr_rows, const char *tblid) {

@@ -135,6 +135,29 @@ TEST_F(MiBuilder, FirstFieldHasItsComma) {
   EXPECT_EQ(text(), ",a=\"1\",n=\"-7\",s=\"\"");
 }
 
+// A record grows while it is built: long ones (a listing is one record)
+// keep every field whole and in order, across a rewind too.
+TEST_F(MiBuilder, LongRecordsKeepEveryField) {
+  for (int round = 0; round < 2; round++) {
+    std::string want;
+    ui_out_begin(b, ui_out_type_list, "asm_insns");
+    want += ",asm_insns=[";
+    for (int i = 0; i < 20000; i++) {
+      std::string value = std::string(static_cast<size_t>(i % 40), 'v') + "\t" + std::to_string(i);
+      ui_out_begin(b, ui_out_type_tuple, nullptr);
+      ui_out_field_string(b, "inst", value.c_str());
+      ui_out_field_int(b, "offset", i);
+      ui_out_end(b, ui_out_type_tuple);
+      want += std::string(i == 0 ? "" : ",") + "{inst=\"" + std::string(static_cast<size_t>(i % 40), 'v') +
+              "\\t" + std::to_string(i) + "\",offset=\"" + std::to_string(i) + "\"}";
+    }
+    ui_out_end(b, ui_out_type_list);
+    want += "]";
+    EXPECT_EQ(text(), want);
+    mi_out_rewind(b);
+  }
+}
+
 TEST_F(MiBuilder, IntegersAtTheirLimits) {
   ui_out_field_int(b, "lo", INT_MIN);
   ui_out_field_int(b, "hi", INT_MAX);
