@@ -3,6 +3,7 @@
 // symbol table with its string table, and the contents of group sections.
 // The file layout itself is in elf-layout.cc.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "oxl/elf-strtab.h"
@@ -369,42 +370,59 @@ bool elf_map_symbols(oxl *abfd, unsigned int *pnum_locals) {
   t->section_symbols = sect_syms;
   t->section_symbol_count = int(max_index);
 
+  // Each symbol is classed once: left out (a section symbol of another
+  // file's section that does not stand for an output section), local or
+  // global.  Section symbols of output sections that no symbol stands for
+  // are classed by section index.
+  enum : uint8_t { left_out, local, global };
+  std::vector<uint8_t> sym_class, sect_class;
+  try {
+    sym_class.resize(symcount);
+    sect_class.resize(max_index);
+  } catch (const std::bad_alloc &) {
+    oxl_set_error(oxl_error_no_memory);
+    return false;
+  }
+  unsigned int num_locals = 0, num_globals = 0;
   for (unsigned int idx = 0; idx < symcount; idx++) {
     oxl_symbol *sym = syms[idx];
-    if ((sym->flags & SYM_SECTION_SYM) && sym->value == 0 && !ignore_section_sym(abfd, sym)) {
+    if (ignore_section_sym(abfd, sym)) {
+      sym_class[idx] = left_out;
+      continue;
+    }
+    if ((sym->flags & SYM_SECTION_SYM) && sym->value == 0) {
       oxl_section *sec = sym->section;
       if (sec->owner != abfd) sec = sec->output_section;
       if (sec && sec->owner == abfd && sec->index < max_index) sect_syms[sec->index] = sym;
     }
-  }
-
-  unsigned int num_locals = 0, num_globals = 0;
-  for (unsigned int idx = 0; idx < symcount; idx++) {
-    if (ignore_section_sym(abfd, syms[idx])) continue;
-    if (!sym_is_global(abfd, syms[idx])) num_locals++;
-    else num_globals++;
+    bool is_global = sym_is_global(abfd, sym);
+    sym_class[idx] = is_global ? global : local;
+    if (is_global) num_globals++;
+    else num_locals++;
   }
   for (oxl_section *asect = abfd->sections; asect; asect = asect->next) {
     if (sect_syms[asect->index]) continue;
-    if (!sym_is_global(abfd, asect->symbol)) num_locals++;
-    else num_globals++;
+    bool is_global = sym_is_global(abfd, asect->symbol);
+    sect_class[asect->index] = is_global ? global : local;
+    if (is_global) num_globals++;
+    else num_locals++;
   }
 
   unsigned int total = num_locals + num_globals;
   oxl_symbol **new_syms = static_cast<oxl_symbol **>(oxl_alloc2(abfd, total + 1, sizeof(oxl_symbol *)));
   if (!new_syms) return false;
   unsigned int next_local = 0, next_global = num_locals;
-  auto place = [&](oxl_symbol *sym) {
-    unsigned int i = sym_is_global(abfd, sym) ? next_global++ : next_local++;
+  auto place = [&](oxl_symbol *sym, uint8_t kind) {
+    unsigned int i = kind == global ? next_global++ : next_local++;
     new_syms[i] = sym;
     sym->udata.i = i + 1;
   };
   for (unsigned int idx = 0; idx < symcount; idx++)
-    if (!ignore_section_sym(abfd, syms[idx])) place(syms[idx]);
+    if (sym_class[idx] != left_out) place(syms[idx], sym_class[idx]);
   for (oxl_section *asect = abfd->sections; asect; asect = asect->next) {
     if (sect_syms[asect->index]) continue;
     sect_syms[asect->index] = asect->symbol;
-    place(asect->symbol);
+    place(asect->symbol, sect_class[asect->index]);
   }
   new_syms[total] = nullptr;
   abfd->symbols = new_syms;

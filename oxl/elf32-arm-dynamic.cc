@@ -269,6 +269,10 @@ bool elf32_arm_check_relocs(oxl *abfd, oxl_link_info *info, oxl_section *sec, co
       if (!oxl_elf_gc_record_vtinherit(abfd, sec, h, rel->r_offset)) return false;
       break;
     case R_ARM_ZUK_VTENTRY:
+      // The slot used is the relocation's addend.  A REL record has none of
+      // its own and this type takes no bits from the place (its source mask
+      // is 0: the place is code at the use, not an offset), so only the
+      // RELA form of VxWorks can name a slot other than the first.
       if (h && !oxl_elf_gc_record_vtentry(abfd, sec, h, oxl_vma(rel->r_addend))) return false;
       break;
 

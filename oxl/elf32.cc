@@ -426,6 +426,7 @@ const oxl_target *oxl_elf32_object_p(oxl *abfd) {
 
   // 17: sections, groups and linked-order sections.
   if (i_ehdrp->e_shstrndx != 0 && i_ehdrp->e_shoff != 0) {
+    _oxl_hash_table_reserve(&abfd->section_table, elf_numsections(abfd));
     for (unsigned int shindex = 1; shindex < elf_numsections(abfd); shindex++)
       if (!oxl_section_from_shdr(abfd, shindex)) return give_up();
     if (!_oxl_elf_setup_sections(abfd)) return wrong();

@@ -156,6 +156,33 @@ void grow(oxl_hash_table *table) {
   table->size = newsize;
 }
 
+} // namespace
+
+void _oxl_hash_table_reserve(oxl_hash_table *table, uint32_t count) {
+  if (table->count != 0 || table->frozen) return;
+  uint32_t newsize = table->size;
+  while (count > newsize * uint64_t(3) / 4) {
+    uint32_t next = 0;
+    for (uint32_t s : growth_sizes)
+      if (s > newsize) {
+        next = s;
+        break;
+      }
+    if (next == 0) break;
+    newsize = next;
+  }
+  uint64_t bytes = uint64_t(newsize) * sizeof(oxl_hash_entry *);
+  if (newsize == table->size || bytes > UINT32_MAX) return;
+  auto **newtable = static_cast<oxl_hash_entry **>(oxl_pool_alloc(table->memory, bytes));
+  // Without the memory the table grows as it fills.
+  if (!newtable) return;
+  memset(newtable, 0, bytes);
+  table->table = newtable;
+  table->size = newsize;
+}
+
+namespace {
+
 oxl_hash_entry *insert_hashed(oxl_hash_table *table, const char *key, uint32_t hash, uint32_t check) {
   oxl_hash_entry *e = (*table->newfunc)(nullptr, table, key);
   if (!e) return nullptr;
@@ -174,6 +201,10 @@ oxl_hash_entry *insert_hashed(oxl_hash_table *table, const char *key, uint32_t h
 
 oxl_hash_entry *oxl_hash_insert(oxl_hash_table *table, const char *key, uint32_t hash) {
   return insert_hashed(table, key, hash, hash_key(key).check);
+}
+
+oxl_hash_entry *_oxl_hash_insert_unchecked(oxl_hash_table *table, const char *key, uint32_t hash) {
+  return insert_hashed(table, key, hash, hash);
 }
 
 void oxl_hash_replace(oxl_hash_table *table, oxl_hash_entry *old, oxl_hash_entry *nw) {
@@ -293,7 +324,7 @@ strtab_hash_entry *stringtab_lookup(oxl_stringtab *tab, const char *str, bool co
     memcpy(key, str, len + 1);
     str = key;
   }
-  return reinterpret_cast<strtab_hash_entry *>(oxl_hash_insert(table, str, hash));
+  return reinterpret_cast<strtab_hash_entry *>(_oxl_hash_insert_unchecked(table, str, hash));
 }
 
 } // namespace

@@ -53,5 +53,12 @@ void _oxl_release_view(oxl *);
 // nobody else sees: numbered names, which the library's string hash folds
 // onto few values, spread over it.
 uint32_t _oxl_mixed_hash(const char *str, size_t len);
+// oxl_hash_insert for a table that only its owner's own lookups search,
+// by the full hash and the string: the check hash is not computed.
+oxl_hash_entry *_oxl_hash_insert_unchecked(oxl_hash_table *, const char *key, uint32_t hash);
+// Gives a table that holds no entry yet the bucket count it would have
+// grown to by COUNT insertions, so that filling it does not rehash it step
+// by step.
+void _oxl_hash_table_reserve(oxl_hash_table *, uint32_t count);
 
 #endif

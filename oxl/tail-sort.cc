@@ -6,6 +6,8 @@
 #include "oxl/tail-sort.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -17,7 +19,16 @@ void load_chunk(oxl_tail_item &it, size_t depth) {
     size_t left = it.len - depth;
     n = left < 8 ? unsigned(left) : 8;
     const uint8_t *p = it.end - depth;
-    for (unsigned int k = 0; k < n; k++) chunk |= uint64_t(*--p) << (56 - 8 * k);
+    if (n == 8) {
+      // The last byte read backwards is the top one: the eight bytes as a
+      // little-endian word.
+      uint64_t w;
+      memcpy(&w, p - 8, 8);
+      if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+      chunk = w;
+    } else {
+      for (unsigned int k = 0; k < n; k++) chunk |= uint64_t(*--p) << (56 - 8 * k);
+    }
   }
   it.chunk = chunk;
   it.chunk_len = n;

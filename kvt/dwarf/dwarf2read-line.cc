@@ -118,6 +118,10 @@ struct line_state {
   int line = 1;
   bool is_stmt = false;
   void *last_subfile = nullptr;
+  // The sequence starts at address 0 in a file with nothing loaded there:
+  // the linker discarded its code (a second copy of an inline function or
+  // of a template's member), so its rows describe no code at all.
+  bool discarded = false;
 
   bool file_valid() const { return file >= 1 && file <= lh->file_names.size(); }
 
@@ -139,7 +143,7 @@ struct line_state {
       return;
     }
     lh->file_names[file - 1].included_p = 1;
-    if (sink == nullptr || !is_stmt)
+    if (sink == nullptr || !is_stmt || discarded)
       return;
     void *current = sink->current_subfile();
     if (current != last_subfile) {
@@ -177,6 +181,7 @@ void dwarf_decode_lines_1(line_header *lh, const char *, oxl *abfd, dwarf2_cu *c
     st.file = 1;
     st.line = 1;
     st.is_stmt = lh->default_is_stmt != 0;
+    st.discarded = false;
     if (sink != nullptr && !lh->file_names.empty())
       st.switch_file();
     bool end_sequence = false;
@@ -205,10 +210,18 @@ void dwarf_decode_lines_1(line_header *lh, const char *, oxl *abfd, dwarf2_cu *c
         case 1: // DW_LNE_end_sequence
           end_sequence = true;
           break;
-        case 2: // DW_LNE_set_address
-          st.address = read_address(c, cu) + baseaddr;
+        case 2: { // DW_LNE_set_address
+          CORE_ADDR raw = read_address(c, cu);
+          if (raw == 0 && !dwarf2_per_objfile->has_section_at_zero) {
+            if (!st.discarded)
+              complaint(&symfile_complaints, _(".debug_line address at offset 0x%lx is 0"),
+                        static_cast<unsigned long>(c.pos()));
+            st.discarded = true;
+          }
+          st.address = raw + baseaddr;
           st.op_index = 0;
           break;
+        }
         case 3: { // DW_LNE_define_file
           file_entry fe{};
           fe.name = c.c_str();
@@ -283,7 +296,7 @@ void dwarf_decode_lines_1(line_header *lh, const char *, oxl *abfd, dwarf2_cu *c
       complaint(&symfile_complaints, _(".debug_line section has line data without a file"));
     else {
       lh->file_names[st.file - 1].included_p = 1;
-      if (sink != nullptr)
+      if (sink != nullptr && !st.discarded)
         sink->record_line(sink->current_subfile(), 0, st.address);
     }
     if (!c.ok())

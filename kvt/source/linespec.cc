@@ -603,6 +603,24 @@ symtab *symtab_from_filename(char **argptr, char *p, int is_quote_enclosed, int 
   return file_symtab;
 }
 
+// The first single ":" (one not part of a "::") in [START, END), outside
+// template argument lists, or null.
+static char *single_colon_before(char *start, char *end) {
+  for (char *q = start; q < end; q++) {
+    if (*q == '<') {
+      char *close = find_template_name_end(q);
+      if (close == nullptr || close > end)
+        return nullptr;
+      q = close - 1;
+    } else if (q[0] == ':') {
+      if (q[1] != ':')
+        return q;
+      q++;
+    }
+  }
+  return nullptr;
+}
+
 symtabs_and_lines decode_all_digits(char **argptr, symtab *default_symtab, int default_line,
                                     std::vector<char *> *canonical, symtab *file_symtab) {
   if (file_symtab == nullptr && default_symtab == nullptr) {
@@ -824,6 +842,17 @@ symtabs_and_lines decode_line_1(char **argptr, int funfirstline, symtab *default
     char *end = linespec_name_end(*argptr, nullptr, 0, default_word_break_characters());
     anonymous_scope = std::string_view(*argptr, end - *argptr).find("(anonymous namespace)") !=
                       std::string_view::npos;
+  }
+  // "FILE:ns::name": the first half ends at the name's first "::", with
+  // the file name and its single colon in front.  The file must exist;
+  // the qualified name after it is then decoded on its own.
+  if (!anonymous_scope && quote_start == nullptr && !is_objc_method && p[0] == ':' &&
+      p[1] == ':') {
+    if (char *colon = single_colon_before(*argptr, p); colon != nullptr) {
+      symtab_from_filename(argptr, colon, is_quote_enclosed, not_found_ptr);
+      saved_arg = *argptr;
+      p = locate_first_half(argptr, &is_quote_enclosed);
+    }
   }
   if (!anonymous_scope && (p[0] == '.' || (p[0] == ':' && p[1] == ':'))) {
     symtabs_and_lines values =

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "oxl/elf.h"
+#include "oxl/internal.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ bool copy_file(oxl *ibfd, oxl *obfd, const copy_options &options, std::string *e
     if (symcount < 0) return fail(error, "reading the symbols");
   }
 
+  _oxl_hash_table_reserve(&obfd->section_table, ibfd->section_count);
   for (oxl_section *isec = ibfd->sections; isec; isec = isec->next) {
     isec->output_section = nullptr;
     isec->output_offset = 0;

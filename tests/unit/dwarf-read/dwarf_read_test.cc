@@ -654,6 +654,25 @@ TEST_F(LinePrograms, RowsSubfilesAndEndsOfSequences) {
   EXPECT_EQ(sink.finished, (std::vector<std::string>{"a.c", "b.h"}));
 }
 
+// A second copy of an inline function, discarded by the linker, keeps its
+// rows with addresses from 0: they name no code and are dropped, while the
+// kept copy's sequence is recorded.
+TEST_F(LinePrograms, SequencesOfDiscardedCodeAreDropped) {
+  line_program p;
+  p.header({}, {{"a.c", 0}, {"box.h", 0}});
+  p.set_address(0).b.u8(4).uleb(2).u8(3).sleb(7).u8(1);  // box.h:8 at 0
+  p.b.u8(2).uleb(8).u8(1);                               // box.h:8 at 0x10
+  p.end_sequence();
+  p.set_address(0x1000).b.u8(4).uleb(2).u8(3).sleb(7).u8(1);
+  p.end_sequence();
+  run(p.done());
+  ASSERT_NE(lh, nullptr);
+  // (a.c:0 closes the unit's own file where box.h begins, as in any sequence.)
+  EXPECT_EQ(sink.rows, (std::vector<std::string>{"a.c:0@4096", "box.h:8@4096", "box.h:0@4096"}));
+  EXPECT_TRUE(lh->file_names[1].included_p);
+  EXPECT_NE(err_text().find(".debug_line address at offset 0x"), std::string::npos);
+}
+
 TEST_F(LinePrograms, DamagedPrograms) {
   struct row {
     const char *what;

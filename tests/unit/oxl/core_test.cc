@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "oxl/internal.h"
@@ -119,6 +120,25 @@ TEST(Hash, GrowthAndDuplicates) {
   oxl_hash_set_default_size(4051);
 }
 
+TEST(Hash, ReservedTableTakesItsEntriesWithoutGrowing) {
+  oxl_hash_table t;
+  ASSERT_TRUE(oxl_hash_table_init_n(&t, plain_newfunc, sizeof(oxl_hash_entry), 251));
+  // The bucket count that 189 insertions grow the table to, at once.
+  _oxl_hash_table_reserve(&t, 189);
+  EXPECT_EQ(t.size, 2039u);
+  char names[189][16];
+  for (int i = 0; i < 189; i++) {
+    snprintf(names[i], 16, "n%d", i);
+    ASSERT_NE(oxl_hash_lookup(&t, names[i], true, false), nullptr);
+  }
+  EXPECT_EQ(t.size, 2039u);
+  for (int i = 0; i < 189; i++) EXPECT_STREQ(oxl_hash_lookup(&t, names[i], false, false)->string, names[i]);
+  // A table that holds entries keeps its buckets.
+  _oxl_hash_table_reserve(&t, 100000);
+  EXPECT_EQ(t.size, 2039u);
+  oxl_hash_table_free(&t);
+}
+
 TEST(Hash, KeysWithEqualFullHashesStayApart) {
   // Two names of one full hash, as numbered names often have.
   ASSERT_EQ(oxl_hash_string("name_25"), oxl_hash_string("name_60"));
@@ -167,6 +187,20 @@ TEST(Hash, TraversalFreezesGrowth) {
   oxl_hash_lookup(&t, "after", true, false);
   EXPECT_EQ(t.size, 2039u);
   oxl_hash_table_free(&t);
+}
+
+TEST(Hash, StringTableFindsNumberedNamesAfterGrowing) {
+  oxl_stringtab *tab = _oxl_stringtab_init();
+  ASSERT_NE(tab, nullptr);
+  std::vector<std::string> names;
+  std::vector<oxl_size_type> offsets;
+  for (int i = 0; i < 5000; i++) names.push_back("f" + std::to_string(i));
+  for (const std::string &name : names) offsets.push_back(_oxl_stringtab_add(tab, name.c_str(), true, false));
+  oxl_size_type size = _oxl_stringtab_size(tab);
+  for (size_t i = names.size(); i-- > 0;) EXPECT_EQ(_oxl_stringtab_add(tab, names[i].c_str(), true, true), offsets[i]);
+  EXPECT_EQ(_oxl_stringtab_size(tab), size);
+  EXPECT_EQ(offsets[10], 30u) << "f0 to f9 take three bytes each";
+  _oxl_stringtab_free(tab);
 }
 
 TEST(Hash, XcoffStringTable) {

@@ -153,6 +153,11 @@ TEST_F(CxxLocations, MethodsOverloadsAndBases) {
                     "\"Nosuch::f\"\nHint: try 'Nosuch::f<TAB> or 'Nosuch::f<ESC-?>\n"
                     "(Note leading single quote.) [not found]"},
       {"Stack<int::push", "error: malformed template specification in command"},
+      // A file name in front of a qualified name.
+      {"shapes.cc:Shape::area", "Shape::area()"},
+      {"shapes.cc:Shape::describe(int)", "Shape::describe(int)"},
+      {"shapes.cc:Square::area", "Shape::area()"},
+      {"other.cc:Shape::area", "error: No source file named other.cc. [not found]"},
   };
   for (auto &c : cases)
     EXPECT_EQ(decode(c.spec), c.want) << c.spec;
