@@ -131,7 +131,8 @@ TEST_P(SymbolicAddress, CachedAnswersAreThoseOfTheFullLookups) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, SymbolicAddress,
                          ::testing::Values("road/plant-arm4t.elf", "road/plant-thumb5te-O2.elf",
                                            "road/calc-arm5te-O2.elf", "road/depot-thumb4t.elf",
-                                           "road/events-thumb5te-dwarf2.elf",
+                                           "road/events-thumb5te-dwarf2.elf", "road4/coins-thumb5te-O2.elf",
+                                           "road4/ring-arm5te-O2.elf",
                                            "opt/optxx-arm5te-O2.elf", "opt/opt-thumb5te-O2.elf",
                                            "ada/ada-arm4t.elf", "langs/pascal.elf",
                                            "stabs/stabs-arm4t.elf"));
