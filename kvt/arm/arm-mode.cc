@@ -102,7 +102,12 @@ void arm_record_special_symbol(kvtarch *, objfile *objfile, oxl_symbol *sym) {
                new_map_sym);
 }
 
-char arm_find_mapping_symbol(CORE_ADDR memaddr, CORE_ADDR *start) {
+namespace {
+
+// The mapping symbol that holds MEMADDR: its type, its address in *START
+// when asked for, and in [*LOW, *HIGH) when asked for the addresses that
+// the same symbol holds in the same way.
+char find_mapping_symbol(CORE_ADDR memaddr, CORE_ADDR *start, CORE_ADDR *low, CORE_ADDR *high) {
   obj_section *sec = kvtsym::find_pc_section(memaddr);
   if (sec == nullptr)
     return 0;
@@ -127,6 +132,24 @@ char arm_find_mapping_symbol(CORE_ADDR memaddr, CORE_ADDR *start) {
   if (it == map.begin())
     return 0;
   --it;
+  if (low != nullptr) {
+    // Up to the next symbol; where several share an address, the one the
+    // address itself asks for differs from the one of the addresses past it.
+    auto last = it;
+    bool shared = it != map.begin() && (it - 1)->value == it->value;
+    CORE_ADDR next = obj_section_endaddr(sec);
+    if (last + 1 != map.end()) {
+      shared = shared || (last + 1)->value == last->value;
+      next = std::min(next, base + (last + 1)->value);
+    }
+    CORE_ADDR at = base + it->value;
+    if (!shared)
+      *low = at, *high = next;
+    else if (it->value == key.value)
+      *low = at, *high = at + 1;
+    else
+      *low = at + 1, *high = next;
+  }
   // Of symbols at the very address asked about, the first in the map
   // holds; past it, the last.
   if (it->value == key.value)
@@ -135,6 +158,31 @@ char arm_find_mapping_symbol(CORE_ADDR memaddr, CORE_ADDR *start) {
   if (start != nullptr)
     *start = it->value + base;
   return it->type;
+}
+
+} // namespace
+
+// While a listing runs, the last answer of the mapping symbols and the
+// addresses it holds for.
+struct arm_mode_memo {
+  CORE_ADDR low = 0;
+  CORE_ADDR high = 0;
+  char type = 0;
+};
+
+static arm_mode_memo *active_memo;
+
+arm_mode_cache_scope::arm_mode_cache_scope() : saved_(active_memo), memo_(new arm_mode_memo) {
+  active_memo = memo_;
+}
+
+arm_mode_cache_scope::~arm_mode_cache_scope() {
+  active_memo = saved_;
+  delete memo_;
+}
+
+char arm_find_mapping_symbol(CORE_ADDR memaddr, CORE_ADDR *start) {
+  return find_mapping_symbol(memaddr, start, nullptr, nullptr);
 }
 
 int arm_pc_is_thumb(kvtarch *arch, CORE_ADDR memaddr) {
@@ -146,7 +194,16 @@ int arm_pc_is_thumb(kvtarch *arch, CORE_ADDR memaddr) {
   if (kvtarch_tdep(arch)->is_m)
     return 1;
 
-  char type = arm_find_mapping_symbol(memaddr, nullptr);
+  char type;
+  if (arm_mode_memo *memo = active_memo) {
+    if (memo->low <= memaddr && memaddr < memo->high)
+      return memo->type == 't';
+    CORE_ADDR low = 0, high = 0;
+    type = find_mapping_symbol(memaddr, nullptr, &low, &high);
+    if (type != 0 && low <= memaddr && memaddr < high)
+      *memo = {low, high, type};
+  } else
+    type = arm_find_mapping_symbol(memaddr, nullptr);
   if (type != 0)
     return type == 't';
 

@@ -131,6 +131,21 @@ int insn_references_pc(uint32_t insn, uint32_t bitmask);
 
 int arm_pc_is_thumb(kvtarch *arch, CORE_ADDR memaddr);
 char arm_find_mapping_symbol(CORE_ADDR memaddr, CORE_ADDR *start);
+// While one lives, arm_pc_is_thumb remembers the stretch of addresses the
+// last mapping symbol it used holds, so that a listing asks the mapping
+// symbols about once a stretch.  The symbols must not be reloaded meanwhile.
+struct arm_mode_memo;
+class arm_mode_cache_scope {
+public:
+  arm_mode_cache_scope();
+  ~arm_mode_cache_scope();
+  arm_mode_cache_scope(const arm_mode_cache_scope &) = delete;
+  arm_mode_cache_scope &operator=(const arm_mode_cache_scope &) = delete;
+
+private:
+  arm_mode_memo *saved_;
+  arm_mode_memo *memo_;
+};
 void arm_record_special_symbol(kvtarch *arch, objfile *objfile, oxl_symbol *sym);
 void arm_elf_make_msymbol_special(oxl_symbol *sym, minimal_symbol *msym);
 void arm_coff_make_msymbol_special(int val, minimal_symbol *msym);

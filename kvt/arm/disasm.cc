@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/arm/arm-tdep.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/source/source.h"
 #include "kvt/symtab/symtab.h"
@@ -334,9 +335,10 @@ int kvt_buffered_insn_length(kvtarch *arch, const unsigned char *insn, int max_l
 
 void kvt_disassembly(kvtarch *arch, ui_out *uiout, char *, int flags, int how_many,
                      CORE_ADDR low, CORE_ADDR high) {
-  // The symbols of the range's addresses are looked up about once a
-  // function, not for every line.
+  // The symbols of the range's addresses, and whether they hold ARM or
+  // Thumb code, are looked up about once a function, not for every line.
   address_symbol_cache_scope symbols;
+  arm_mode_cache_scope modes;
   ui_out_stream *stb = ui_out_stream_new(uiout);
   cleanup *cleanups = make_cleanup_ui_out_stream_delete(stb);
   cached_disassemble_info cached;

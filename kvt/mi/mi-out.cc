@@ -5,10 +5,12 @@
 #include "kvt/mi/mi-out.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
@@ -17,10 +19,55 @@ namespace {
 
 char *quote_to(char *out, std::string_view text, int quote);
 
+// The record being built: bytes written straight into room made for them
+// beforehand, the room growing by doubling.
+class record_buffer {
+public:
+  // Room for N more bytes; where they go.  commit gives the end of what
+  // was written there.
+  char *room(size_t n) {
+    if (capacity_ - size_ < n) {
+      size_t capacity = std::max(capacity_ * 2, size_ + n + 256);
+      auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+      if (size_ != 0)
+        memcpy(bytes.get(), bytes_.get(), size_);
+      bytes_ = std::move(bytes);
+      capacity_ = capacity;
+    }
+    return bytes_.get() + size_;
+  }
+  void commit(const char *end) { size_ = static_cast<size_t>(end - bytes_.get()); }
+  void append(const char *text, size_t n) {
+    char *at = room(n);
+    memcpy(at, text, n);
+    commit(at + n);
+  }
+  record_buffer &operator+=(char c) {
+    char *at = room(1);
+    *at = c;
+    commit(at + 1);
+    return *this;
+  }
+  record_buffer &operator+=(const char *text) {
+    append(text, strlen(text));
+    return *this;
+  }
+  const char *data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  operator std::string_view() const { return {bytes_.get(), size_}; }
+
+private:
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 struct mi_writer_data {
   int suppress_field_separator;
   int version;
-  std::string buffer;
+  record_buffer buffer;
 };
 
 mi_writer_data *data_of(ui_out *u) { return static_cast<mi_writer_data *>(ui_out_data(u)); }
@@ -70,9 +117,7 @@ void put_string_field(mi_writer_data *d, const char *name, std::string_view text
   // The separator, the name, "=", the quoted text and the closing quote go
   // out in one piece: a listing writes thousands of fields.
   const size_t name_len = name != nullptr ? strlen(name) : 0;
-  const size_t start = d->buffer.size();
-  d->buffer.resize(start + name_len + 4 + (plain ? 1 : 4) * text.size() + 8);
-  char *out = d->buffer.data() + start;
+  char *out = d->buffer.room(name_len + 4 + (plain ? 1 : 4) * text.size() + 8);
   if (d->suppress_field_separator)
     d->suppress_field_separator = 0;
   else
@@ -90,7 +135,7 @@ void put_string_field(mi_writer_data *d, const char *name, std::string_view text
   } else
     out = quote_to(out, text, '"');
   *out++ = '"';
-  d->buffer.resize(static_cast<size_t>(out - d->buffer.data()));
+  d->buffer.commit(out);
 }
 
 void mi_table_begin(ui_out *u, int nr_cols, int nr_rows, const char *tblid) {
@@ -207,53 +252,68 @@ char *quote_to(char *out, std::string_view text, int quote) {
   const unsigned other_quote = quote != 0 && quote != '"' ? static_cast<unsigned char>(quote) : 256;
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text.data());
   const size_t n = text.size();
-  // Whether none of the eight bytes of X is below a blank, a double quote,
-  // a backslash or 0x7f and above.
-  auto all_plain = [](uint64_t x) {
-    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    auto has_zero = [&](uint64_t v) { return (v - ones) & ~v & highs; };
-    return (((x - 0x20 * ones) & ~x & highs) | has_zero(x ^ ('"' * ones)) |
-            has_zero(x ^ ('\\' * ones)) | (((x + ones) | x) & highs)) == 0;
+  // The byte after a backslash.
+  auto escape = [&](unsigned c) {
+    *out++ = '\\';
+    if (c < 0x20 && letter_escapes[c] != 0) {
+      *out++ = letter_escapes[c];
+    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c >= 0x80) {
+      // Three octal digits.
+      *out++ = static_cast<char>('0' + (c >> 6));
+      *out++ = static_cast<char>('0' + ((c >> 3) & 7));
+      *out++ = static_cast<char>('0' + (c & 7));
+    } else {
+      *out++ = static_cast<char>(c);
+    }
   };
   size_t i = 0;
-  while (i < n) {
-    // Eight bytes at a time while they need no escapes; the eight with one
-    // that does, one by one.
-    if (other_quote == 256) {
-      bool copied = false;
+  if (other_quote == 256 && n >= 8) {
+    // Eight bytes at a time: each word goes out whole, up to its first
+    // byte below a blank, double quote, backslash or 0x7f and above (the
+    // lowest byte the mask marks is such a byte), which the table decides
+    // on.  The last word is the text's last eight bytes, shifted down
+    // past those already done.
+    static_assert(std::endian::native == std::endian::little);
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto has_zero = [&](uint64_t v) { return (v - ones) & ~v & highs; };
+    while (i < n) {
       uint64_t x;
-      while (n - i >= 8 && (memcpy(&x, p + i, 8), all_plain(x))) {
-        memcpy(out, &x, 8);
-        out += 8;
-        i += 8;
-        copied = true;
+      unsigned shift = 0;
+      if (n - i >= 8)
+        memcpy(&x, p + i, 8);
+      else {
+        memcpy(&x, p + n - 8, 8);
+        shift = static_cast<unsigned>(8 * (8 - (n - i)));
+        x >>= shift;
       }
-      // A short rest after a plain word: the last eight bytes, which end
-      // with the rest, overwrite what they repeat.
-      if (copied && i < n && n - i < 8 && (memcpy(&x, p + n - 8, 8), all_plain(x))) {
-        memcpy(out - (8 - (n - i)), &x, 8);
-        out += n - i;
-        break;
-      }
-    }
-    for (size_t stop = std::min(n, i + 8); i < stop; i++) {
-      unsigned c = p[i];
-      if (plain[c] && c != other_quote) {
-        *out++ = static_cast<char>(c);
+      uint64_t marks = ((x - 0x20 * ones) & ~x & highs) | has_zero(x ^ ('"' * ones)) |
+                       has_zero(x ^ ('\\' * ones)) | (((x + ones) | x) & highs);
+      // Marks for the bytes shifted in from above are not the text's.
+      marks &= ~static_cast<uint64_t>(0) >> shift;
+      memcpy(out, &x, 8);
+      if (marks == 0) {
+        size_t len = (64 - shift) / 8;
+        out += len;
+        i += len;
         continue;
       }
-      *out++ = '\\';
-      if (c < 0x20 && letter_escapes[c] != 0) {
-        *out++ = letter_escapes[c];
-      } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c >= 0x80) {
-        // Three octal digits.
-        *out++ = static_cast<char>('0' + (c >> 6));
-        *out++ = static_cast<char>('0' + ((c >> 3) & 7));
-        *out++ = static_cast<char>('0' + (c & 7));
-      } else {
+      size_t k = static_cast<size_t>(std::countr_zero(marks)) / 8;
+      out += k;
+      i += k;
+      unsigned c = p[i++];
+      if (plain[c])
         *out++ = static_cast<char>(c);
-      }
+      else
+        escape(c);
     }
+    return out;
+  }
+  for (; i < n; i++) {
+    unsigned c = p[i];
+    if (plain[c] && c != other_quote)
+      *out++ = static_cast<char>(c);
+    else
+      escape(c);
   }
   return out;
 }

@@ -268,8 +268,9 @@ def check_tokens(lines, tokens):
 
 _MASKS = [
     (re.compile(r'(wallclock|user|system)="[0-9]+\.[0-9]{5}"'), r'\1="T"'),
-    (re.compile(r'Transfer rate: [0-9]+ bits in [^.]*\.'), 'Transfer rate: RATE.'),
-    # The load reports its bits, or its rate when it took a second or more.
+    # The load reports its bits, or its rate when it took a millisecond or
+    # more (a loaded machine).
+    (re.compile(r'Transfer rate: [0-9]+ bits(?:/sec| in [^.]*)\.'), 'Transfer rate: RATE.'),
     (re.compile(r'(transferred-bits|transfer-rate)="[0-9]+"'), 'transfer="N"'),
     (re.compile(r'write-rate="[0-9]+"'), 'write-rate="RATE"'),
 ]

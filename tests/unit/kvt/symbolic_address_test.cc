@@ -1,8 +1,9 @@
-// Symbolic addresses while a listing remembers its lookups: every address
-// of every code section of a set of fixtures (ARM, Thumb, optimised C and
-// C++ with inlined code, several units, Ada and Pascal with nested
-// subprograms, stabs) is named as it is without the cache, whatever order
-// the addresses come in and whether the tables are read in meanwhile.
+// Symbolic addresses and the ARM or Thumb question while a listing
+// remembers its lookups: every address of every code section of a set of
+// fixtures (ARM, Thumb, optimised C and C++ with inlined code, several
+// units, Ada, Pascal, stabs) is named and classed as it is without the
+// caches, whatever order the addresses come in and whether the tables are
+// read in meanwhile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kvt/arm/arm-tdep.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/target/progspace.h"
@@ -50,7 +52,7 @@ protected:
     print_address_symbolic(target_arch(), addr, stream, 1, " ");
     r += "|" + take(stream);
     ui_file_delete(stream);
-    return r;
+    return r + (arm_pc_is_thumb(target_arch(), addr) ? "|thumb" : "|arm");
   }
 
   static kvtarch *target_arch() { return get_objfile_arch(current_program_space->symfile_object_file); }
@@ -81,8 +83,11 @@ protected:
     std::vector<std::pair<CORE_ADDR, std::string>> out;
     {
       std::optional<address_symbol_cache_scope> scope;
-      if (cached)
+      std::optional<arm_mode_cache_scope> modes;
+      if (cached) {
         scope.emplace();
+        modes.emplace();
+      }
       for (CORE_ADDR a : order_of)
         out.emplace_back(a, named(a));
     }
@@ -108,7 +113,7 @@ protected:
   }
 };
 
-TEST_P(SymbolicAddress, CachedNamesAreThoseOfTheFullLookup) {
+TEST_P(SymbolicAddress, CachedAnswersAreThoseOfTheFullLookups) {
   // First under the cache, with the tables read in as the addresses come.
   load(GetParam());
   std::vector<std::string> while_reading = name_all(true, 0);
@@ -126,6 +131,8 @@ TEST_P(SymbolicAddress, CachedNamesAreThoseOfTheFullLookup) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, SymbolicAddress,
                          ::testing::Values("road/plant-arm4t.elf", "road/plant-thumb5te-O2.elf",
                                            "road/calc-arm5te-O2.elf", "road/depot-thumb4t.elf",
+                                           "road/events-thumb5te-dwarf2.elf", "road4/coins-thumb5te-O2.elf",
+                                           "road4/ring-arm5te-O2.elf",
                                            "opt/optxx-arm5te-O2.elf", "opt/opt-thumb5te-O2.elf",
                                            "ada/ada-arm4t.elf", "langs/pascal.elf",
                                            "stabs/stabs-arm4t.elf"));

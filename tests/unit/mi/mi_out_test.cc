@@ -73,7 +73,11 @@ TEST(MiQuote, QuoteCharacters) {
 // byte that does, at every place of texts as long as a few words, with
 // and without the seven-bit setting, comes out as the table above says.
 TEST(MiQuote, EscapesAtEveryPlaceOfLongTexts) {
-  auto one_byte = [](unsigned char c, bool seven) -> std::string {
+  auto one_byte = [](unsigned char c, bool seven, int quote) -> std::string {
+    if (quote != '"' && c == '"')
+      return "\"";
+    if (quote == '\'' && c == '\'')
+      return "\\'";
     const char *letter = c == 7 ? "a" : c == 8 ? "b" : c == 9 ? "t" : c == 10 ? "n" : c == 12 ? "f"
                        : c == 13 ? "r" : c == 0x1b ? "e" : c == '"' ? "\"" : c == '\\' ? "\\" : nullptr;
     if (letter != nullptr)
@@ -85,22 +89,24 @@ TEST(MiQuote, EscapesAtEveryPlaceOfLongTexts) {
     }
     return std::string(1, static_cast<char>(c));
   };
-  const unsigned char specials[] = {'\t', '"', '\\', 0x7f, 0x80, 0x9f, 0xc8, 0x1b, 0x01, 0, 'z'};
-  for (int seven = 0; seven < 2; seven++) {
-    SevenBit setting(seven);
-    for (size_t len = 1; len <= 26; len++)
-      for (size_t at = 0; at < len; at++)
-        for (unsigned char c : specials) {
-          std::string in(len, 'x');
-          in[at] = static_cast<char>(c);
-          in[len - 1 - at / 2] = static_cast<char>(c);
-          std::string want = "\"";
-          for (unsigned char b : in)
-            want += one_byte(b, seven != 0);
-          want += '"';
-          ASSERT_EQ(mi_quoted(in), want) << len << " " << at << " " << static_cast<int>(c);
-        }
-  }
+  const unsigned char specials[] = {'\t', '"', '\\', '\'', 0x7f, 0x80, 0x9f, 0xc8, 0x1b, 0x01, 0, 'z'};
+  for (int quote : {int{'"'}, 0, int{'\''}})
+    for (int seven = 0; seven < 2; seven++) {
+      SevenBit setting(seven);
+      for (size_t len = 1; len <= 26; len++)
+        for (size_t at = 0; at < len; at++)
+          for (unsigned char c : specials) {
+            std::string in(len, 'x');
+            in[at] = static_cast<char>(c);
+            in[len - 1 - at / 2] = static_cast<char>(c);
+            std::string want;
+            for (unsigned char b : in)
+              want += one_byte(b, seven != 0, quote);
+            std::string got;
+            mi_quote_append(got, in, quote);
+            ASSERT_EQ(got, want) << len << " " << at << " " << static_cast<int>(c) << " " << quote;
+          }
+    }
 }
 
 TEST(MiQuote, HighBytesPassWithoutSevenBitStrings) {
@@ -127,6 +133,29 @@ TEST_F(MiBuilder, FirstFieldHasItsComma) {
   ui_out_field_int(b, "n", -7);
   ui_out_field_skip(b, "s");
   EXPECT_EQ(text(), ",a=\"1\",n=\"-7\",s=\"\"");
+}
+
+// A record grows while it is built: long ones (a listing is one record)
+// keep every field whole and in order, across a rewind too.
+TEST_F(MiBuilder, LongRecordsKeepEveryField) {
+  for (int round = 0; round < 2; round++) {
+    std::string want;
+    ui_out_begin(b, ui_out_type_list, "asm_insns");
+    want += ",asm_insns=[";
+    for (int i = 0; i < 20000; i++) {
+      std::string value = std::string(static_cast<size_t>(i % 40), 'v') + "\t" + std::to_string(i);
+      ui_out_begin(b, ui_out_type_tuple, nullptr);
+      ui_out_field_string(b, "inst", value.c_str());
+      ui_out_field_int(b, "offset", i);
+      ui_out_end(b, ui_out_type_tuple);
+      want += std::string(i == 0 ? "" : ",") + "{inst=\"" + std::string(static_cast<size_t>(i % 40), 'v') +
+              "\\t" + std::to_string(i) + "\",offset=\"" + std::to_string(i) + "\"}";
+    }
+    ui_out_end(b, ui_out_type_list);
+    want += "]";
+    EXPECT_EQ(text(), want);
+    mi_out_rewind(b);
+  }
 }
 
 TEST_F(MiBuilder, IntegersAtTheirLimits) {
