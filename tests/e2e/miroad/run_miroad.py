@@ -218,6 +218,36 @@ def case_qemu_tasks(ctx):
     tasks(ctx, 'road3/tasks-arm4t.elf')
 
 
+def probe(ctx, elf):
+    scripted(ctx, elf, [
+        (['-break-insert average', '-break-insert -t -c "avg > 20" check'], 0),
+        (['RUN'], 1),
+        (['-var-create c * *c', '-var-list-children --all-values c', '-var-create g * cfg',
+          '-var-list-children --all-values g', '-break-watch sum', '-break-watch -a chan.raw[1]'], 0),
+        (['-exec-continue'], 1),
+        (['-exec-continue'], 1),
+        (['-stack-list-locals --all-values', '-break-delete 1', '-exec-continue'], 1),
+        (['-exec-continue'], 1),
+        (['-stack-list-frames', '-break-list'], 0),
+        (['-exec-continue'], 1),
+        (['-var-update --all-values *', '-stack-list-arguments 1 0 1',
+          '-data-evaluate-expression "cfg.scale(3, 4)"', '-data-evaluate-expression cfg.scale(3,4)',
+          '-data-evaluate-expression status', '-exec-finish'], 1),
+        (['-exec-next'], 1),
+        (['-exec-next'], 1),
+        (['-data-list-register-values x 0 1 2 3', '-var-update --all-values *',
+          '-data-disassemble -s $pc -e $pc+12 0', '-thread-info', '-exec-continue'], 1),
+    ])
+
+
+def case_probe(ctx):
+    probe(ctx, 'road3/probe-arm4t.elf')
+
+
+def case_qemu_probe(ctx):
+    probe(ctx, 'road3/probe-arm4t.elf')
+
+
 class Context:
     pass
 
@@ -243,6 +273,7 @@ def main():
     except (AssertionError, TimeoutError, EOFError, mi_client.RecordError) as e:
         print('FAILED: %s' % e)
         for s in ctx.sessions:
+            print('transcript:\n' + '\n'.join(s.transcript[-200:]))
             err = s.stderr()
             if err:
                 print('kvt standard error:\n' + err)
