@@ -13,49 +13,15 @@ with 77 when qemu-arm is not installed.
 import argparse
 import os
 import re
-import shutil
-import socket
-import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'mi'))
 import mi_client  # noqa: E402
+from run_mi import start_qemu  # noqa: E402
 
-SKIP = 77
 # Stack addresses through qemu-arm depend on its version and environment.
 QEMU_STACK = (re.compile(r'0x40[0-9a-f]{6}'), '@STACK@')
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(('127.0.0.1', 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def start_qemu(ctx, elf):
-    qemu = os.environ.get('QEMU_ARM') or shutil.which('qemu-arm')
-    if not qemu:
-        print('qemu-arm is not installed: skipping this remote session (install qemu-user)')
-        sys.exit(SKIP)
-    port = free_port()
-    proc = subprocess.Popen([qemu, '-g', str(port), elf], cwd=ctx.fixtures,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    ctx.children.append(proc)
-    hexport = ':%04X ' % port
-    for _ in range(200):
-        try:
-            tables = open('/proc/net/tcp').read() + open('/proc/net/tcp6').read()
-        except OSError:
-            tables = ''
-        if any(hexport in l and l.split()[3] == '0A' for l in tables.splitlines()[1:]):
-            break
-        time.sleep(0.05)
-    return port
 
 
 def scripted(ctx, elf, batches):
@@ -144,6 +110,10 @@ def case_filt(ctx):
     filt(ctx, 'road3/filt-arm4t.elf')
 
 
+def case_filt_thumb(ctx):
+    filt(ctx, 'road3/filt-thumb4t.elf')
+
+
 def case_qemu_filt(ctx):
     filt(ctx, 'road3/filt-arm4t.elf')
 
@@ -177,6 +147,10 @@ def ring(ctx, elf):
 
 def case_ring(ctx):
     ring(ctx, 'road4/ring-arm4t.elf')
+
+
+def case_ring_thumb(ctx):
+    ring(ctx, 'road4/ring-thumb4t.elf')
 
 
 def case_qemu_ring(ctx):
@@ -246,6 +220,136 @@ def case_probe(ctx):
 
 def case_qemu_probe(ctx):
     probe(ctx, 'road3/probe-arm4t.elf')
+
+
+def meter(ctx, elf):
+    scripted(ctx, elf, [
+        (['-break-insert meter.cc:126', '-break-insert -t "hw::Gauge::read"'], 0),
+        (['RUN'], 1),
+        (['-var-create g * g', '-var-list-children --all-values g',
+          '-var-list-children --all-values g.public', '-var-list-children --all-values g.private',
+          '-var-list-children --all-values g.public.bits_', '-var-list-children --all-values g.public.bits_.public',
+          '-var-list-children --all-values g.public.bits_.public.u',
+          '-var-list-children --all-values g.public.bits_.public.u.public',
+          '-var-create t * t', '-stack-list-locals --simple-values',
+          '-data-evaluate-expression g.*base_ptr', '-data-evaluate-expression hw::Probe::live',
+          '-data-evaluate-expression "mix(2.5)"', '-data-evaluate-expression quiet'], 0),
+        (['-exec-step'], 1),
+        (['-stack-list-frames', '-stack-list-arguments 1', '-var-create th * *this',
+          '-exec-finish'], 1),
+        (['-var-update --all-values *'], 0),
+        (['-exec-continue'], 1),
+        (['-stack-list-variables --all-values', '-exec-finish'], 1),
+        (['-exec-next'], 1),
+        (['-exec-next'], 1),
+        (['-var-update --all-values *', '-break-watch quiet'], 0),
+        (['-exec-continue'], 1),
+        (['-stack-list-frames', '-exec-until 134'], 1),
+        (['-var-update --all-values *', '-exec-continue'], 1),
+    ])
+
+
+def case_meter(ctx):
+    meter(ctx, 'road4/meter-arm4t.elf')
+
+
+def case_qemu_meter(ctx):
+    meter(ctx, 'road4/meter-arm4t.elf')
+
+
+def coins(ctx, elf):
+    scripted(ctx, elf, [
+        (['-break-insert coins.cc:117', '-break-insert -t coins.cc:131', '-break-insert -t bank::take'], 0),
+        (['RUN'], 1),
+        (['-exec-step'], 1),
+        (['-stack-list-arguments 1', '-stack-list-variables --all-values', '-var-create ra * a',
+          '-var-list-children --all-values ra', '-exec-finish'], 1),
+        (['-exec-next'], 1),
+        (['-var-create big * big',
+          '-var-list-children --all-values big', '-exec-continue'], 1),
+        (['-stack-list-arguments 2 0 0', '-var-create f * from', '-var-list-children --all-values f',
+          '-exec-finish'], 1),
+        (['-exec-continue'], 1),
+        (['-var-create j * j', '-var-list-children --all-values j',
+          '-var-list-children --all-values j.bank::Saving', '-var-list-children --all-values j.bank::Saving.public',
+          '-var-create acct * acct', '-var-list-children --all-values acct',
+          '-var-create ck * *ck', '-var-list-children --all-values ck',
+          '-var-list-children --all-values ck.public', '-data-evaluate-expression j.rate_',
+          '-data-evaluate-expression acct->id_', '-data-evaluate-expression j.bank::Checking::open_',
+          '-data-evaluate-expression "(long) j.bank::Checking::open_"'], 0),
+        (['-exec-step'], 1),
+        (['-stack-list-frames', '-stack-list-arguments 1', '-exec-finish'], 1),
+        (['-var-update --all-values *', '-exec-next'], 1),
+        (['-stack-list-locals --simple-values', '-exec-continue'], 1),
+    ])
+
+
+def case_coins(ctx):
+    coins(ctx, 'road4/coins-arm4t.elf')
+
+
+def case_qemu_coins(ctx):
+    coins(ctx, 'road4/coins-arm4t.elf')
+
+
+def shelf(ctx, elf):
+    scripted(ctx, elf, [
+        (['-break-insert shelf.cc:26', '-break-insert -t shelf.h:34',
+          '-break-insert -c "item > 10" "Shelf<int, 4>::put"', '-break-list'], 0),
+        (['RUN'], 1),
+        (['-stack-list-frames', '-stack-list-arguments 1', '-exec-finish'], 1),
+        (['-exec-continue'], 1),
+        (['-var-create ints * ints', '-var-list-children --all-values ints',
+          '-var-list-children --all-values ints.private',
+          '-var-list-children --all-values ints.private.items_', '-exec-step'], 1),
+        (['-stack-list-variables --simple-values', '-var-create s * s',
+          '-var-list-children --all-values s', '-exec-continue'], 1),
+        (['-stack-list-frames', '-stack-list-arguments 1', '-break-delete 3', '-exec-finish'], 1),
+        (['-exec-finish'], 1),
+        (['-var-update --all-values *', '-data-evaluate-expression ints.total()',
+          '-exec-until 31'], 1),
+        (['-exec-step'], 1),
+        (['-stack-list-arguments 2 0 0', '-exec-next'], 1),
+        (['-exec-next'], 1),
+        (['-stack-list-locals 1', '-exec-continue'], 1),
+    ])
+
+
+def case_shelf(ctx):
+    shelf(ctx, 'road4/shelf-arm4t.elf')
+
+
+def case_qemu_shelf(ctx):
+    shelf(ctx, 'road4/shelf-arm4t.elf')
+
+
+def codec(ctx, elf):
+    scripted(ctx, elf, [
+        (['-break-insert widest', '-break-insert codec.h:15', '-break-list'], 0),
+        (['RUN'], 1),
+        (['-stack-list-frames', '-stack-list-arguments --all-values', '-exec-finish'], 1),
+        (['-break-delete 2', '-exec-continue'], 1),
+        (['-stack-list-frames', '-stack-list-arguments --simple-values', '-stack-list-arguments 1',
+          '-var-create s * s', '-var-list-children --all-values s', '-var-create b * blk',
+          '-var-list-children --all-values b', '-var-list-children --all-values b.data',
+          '-data-evaluate-expression blk.data[2]', '-data-evaluate-expression back'], 0),
+        (['-exec-next'], 1),
+        (['-exec-next'], 1),
+        (['-var-update --all-values *', '-stack-list-locals --all-values', '-exec-finish'], 1),
+        (['-exec-continue'], 1),
+    ])
+
+
+def case_codec(ctx):
+    codec(ctx, 'road3/codec-arm4t.elf')
+
+
+def case_qemu_codec(ctx):
+    codec(ctx, 'road3/codec-arm4t.elf')
+
+
+def case_codec_opt(ctx):
+    codec(ctx, 'road3/codec-arm5te-O2.elf')
 
 
 class Context:
