@@ -21,6 +21,7 @@
 #include "kvt/lang/expression.h"
 #include "kvt/value/value.h"
 #include "kvt/observer.h"
+#include "kvt/source/source.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/memattr.h"
@@ -1952,7 +1953,10 @@ const char *function_name_at(CORE_ADDR pc) {
   return msym != nullptr ? SYMBOL_LINKAGE_NAME(msym) : nullptr;
 }
 
+// The full name of the file whose line table holds PC: a header's code
+// names the header, as the "file" field beside it does, not the unit that
+// included it.
 const char *fullname_at(CORE_ADDR pc) {
-  symtab *s = find_pc_symtab(pc);
-  return s != nullptr ? s->fullname : nullptr;
+  symtab_and_line sal = find_pc_line(pc, 0);
+  return sal.symtab != nullptr ? symtab_to_fullname(sal.symtab) : nullptr;
 }
