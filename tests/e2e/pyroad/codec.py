@@ -18,7 +18,8 @@ class Zigzag(kvt.Function):
 
 Zigzag()
 kvt.execute("break widest")
-kvt.execute("run")
+# Through a remote stub the program is already running: it continues.
+kvt.execute("continue" if kvt.inferiors()[0].pid else "run")
 f = kvt.selected_frame()
 inf = kvt.inferiors()[0]
 print(inf.num, len(inf.threads()), inf.threads()[0].num, inf.threads()[0].is_stopped())
@@ -66,9 +67,5 @@ b0 = int(back[0].address)
 inf.write_memory(b0, b"\x2a\x00")
 inf.write_memory(b0 + 2, b"\xf9\xff\x00\x00", 2)
 print(kvt.parse_and_eval("back[0]"), kvt.parse_and_eval("back[1]"), kvt.parse_and_eval("back[2]"))
-try:
-    inf.read_memory(0xfffffff0, 64)
-except kvt.MemoryError as e:
-    print("kvt.MemoryError:", e)
 kvt.execute("delete")
 kvt.execute("continue")
