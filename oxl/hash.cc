@@ -319,8 +319,11 @@ strtab_hash_entry *stringtab_lookup(oxl_stringtab *tab, const char *str, bool co
   for (oxl_hash_entry *e = table->table[hash % table->size]; e; e = e->next)
     if (e->hash == hash && strcmp(e->string, str) == 0) return reinterpret_cast<strtab_hash_entry *>(e);
   if (copy) {
-    char *key = static_cast<char *>(oxl_hash_allocate(table, unsigned(len + 1)));
-    if (!key) return nullptr;
+    char *key = static_cast<char *>(oxl_pool_alloc(table->memory, len + 1));
+    if (!key) {
+      oxl_set_error(oxl_error_no_memory);
+      return nullptr;
+    }
     memcpy(key, str, len + 1);
     str = key;
   }

@@ -660,9 +660,14 @@ static void recompute_duplicates(size_t first, size_t last) {
   for (size_t ix = first; ix < last; ix++) {
     bp_location *loc = bp_locations[ix];
     breakpoint *b = loc->owner;
+    // A location whose breakpoint goes at the next stop is never inserted
+    // again, so it cannot stand for the others at its address: a finish
+    // or a temporary breakpoint placed where a deleted watchpoint's scope
+    // breakpoint was would otherwise never be inserted.
     if (b->enable_state == bp_disabled || b->enable_state == bp_call_disabled ||
         b->enable_state == bp_startup_disabled || !loc->enabled || loc->shlib_disabled ||
-        !breakpoint_address_is_meaningful(b) || is_tracepoint(b))
+        !breakpoint_address_is_meaningful(b) || is_tracepoint(b) ||
+        b->disposition == disp_del_at_next_stop)
       continue;
     if (b->enable_state == bp_permanent && !loc->inserted)
       internal_error(__FILE__, __LINE__, _("allegedly permanent breakpoint is not actually inserted"));

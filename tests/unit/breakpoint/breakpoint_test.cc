@@ -107,6 +107,27 @@ TEST_F(Breakpoints, TwoAtOneAddressAreInsertedOnceAndHandOver) {
   EXPECT_EQ(t.mem, t.original);
 }
 
+// A breakpoint that goes at the next stop (a deleted watchpoint's scope
+// breakpoint) is never inserted again: another one at its address is the
+// one placed, not a duplicate of it.
+TEST_F(Breakpoints, OneGoingAtTheNextStopDoesNotHideAnother) {
+  CORE_ADDR a = t.base + 0x28;
+  run("break " + at(a));
+  breakpoint *going = last();
+  going->disposition = disp_del_at_next_stop;
+  update_global_location_list(0);
+  run("tbreak " + at(a));
+  breakpoint *b = last();
+  EXPECT_FALSE(b->loc->duplicate);
+  insert_breakpoints();
+  EXPECT_EQ(t.inserts, 1);
+  EXPECT_TRUE(b->loc->inserted);
+  EXPECT_FALSE(going->loc->inserted);
+  delete_breakpoint(b);
+  delete_breakpoint(going);
+  EXPECT_EQ(t.mem, t.original);
+}
+
 TEST_F(Breakpoints, SoftwareAndHardwareAtOneAddressMatch) {
   t.hw_answer = 1;
   CORE_ADDR a = t.base + 0x30;
