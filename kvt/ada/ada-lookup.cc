@@ -748,7 +748,8 @@ const char *symbol_completion_match(const char *name, const completion_state &s,
       if (*p >= 'A' && *p <= 'Z')
         match = false;
   if (!match) {
-    if (!s.wild || !wild_match_possible(name, s))
+    // A caller that knows the decoded form has tested the encoded name.
+    if (!s.wild || (known == nullptr && !wild_match_possible(name, s)))
       return nullptr;
     if (decoded == nullptr)
       decoded = ada_decode(name);
