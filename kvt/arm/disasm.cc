@@ -214,6 +214,9 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
   return num_displayed;
 }
 
+void do_assembly_only(kvtarch *arch, disassemble_info *di, CORE_ADDR low, CORE_ADDR high,
+                      int how_many, int flags, ui_out_stream *stb, ui_out *uiout);
+
 void do_mixed_source_and_assembly(kvtarch *arch, disassemble_info *di, symtab *symtab,
                                   CORE_ADDR low, CORE_ADDR high, int how_many, int flags,
                                   ui_out_stream *stb, ui_out *uiout) {
@@ -240,14 +243,21 @@ void do_mixed_source_and_assembly(kvtarch *arch, disassemble_info *di, symtab *s
       out_of_order = true;
   }
   // The last item has no successor: its line ends where the line table
-  // says the code of that line ends.
-  if (i == nlines - 1 && le[i].pc < high) {
+  // says the code of that line ends.  Below LOW it is not in the range at
+  // all, and line 0 only marks where the table's code ends.
+  if (i == nlines - 1 && le[i].pc < high && le[i].pc >= low && le[i].line != 0) {
     symtab_and_line sal = find_pc_line(le[i].pc, 0);
     mle.push_back({le[i].line, le[i].pc, sal.end});
   }
 
   if (out_of_order)
     std::sort(mle.begin(), mle.end(), compare_lines);
+  // No line of this table lies in the range (code of a header the unit
+  // included has lines of its own table): the instructions alone.
+  if (mle.empty()) {
+    do_assembly_only(arch, di, low, high, how_many, flags, stb, uiout);
+    return;
+  }
 
   cleanup *list_chain = make_cleanup_ui_out_list_begin_end(uiout, "asm_insns");
   int next_line = 0;
