@@ -15,6 +15,7 @@
 #include "kvt/value/kvttypes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -382,28 +383,27 @@ char *skip_quoted_chars(char *str, const char *quotechars, const char *breakchar
 char *skip_quoted(char *str) { return skip_quoted_chars(str, nullptr, nullptr); }
 
 // A list of symbols holds each name about twice (as a symbol and as a
-// minimal symbol) and most names share their first letters: the sort
-// compares the first sixteen bytes as two numbers and follows the
-// pointers only on a tie.
+// minimal symbol) and most names share their first letters: each text is
+// keyed by its first sixteen bytes as two numbers, the repeated ones are
+// found through a table of those keys before the sort, and the pointers
+// are followed only on a tie of keys.
 size_t sort_unique_completions(char **list, size_t n) {
   struct keyed {
     uint64_t hi, lo;
     char *text;
   };
-  auto bytes = [](const unsigned char *t, int &k) {
-    uint64_t key = 0;
-    int start = k;
-    for (; k < start + 8 && t[k] != '\0'; k++)
-      key = key << 8 | t[k];
-    return k == start ? 0 : key << 8 * (start + 8 - k);
+  auto big_endian = [](const unsigned char *b) {
+    uint64_t v;
+    memcpy(&v, b, sizeof v);
+    if constexpr (std::endian::native == std::endian::little)
+      v = __builtin_bswap64(v);
+    return v;
   };
   std::vector<keyed> items(n);
   for (size_t i = 0; i < n; i++) {
-    const unsigned char *t = reinterpret_cast<const unsigned char *>(list[i]);
-    int k = 0;
-    uint64_t hi = bytes(t, k);
-    uint64_t lo = k == 8 ? bytes(t, k) : 0;
-    items[i] = {hi, lo, list[i]};
+    unsigned char bytes[16] = {};
+    memcpy(bytes, list[i], strnlen(list[i], sizeof bytes));
+    items[i] = {big_endian(bytes), big_endian(bytes + 8), list[i]};
   }
   // The lowest byte of the second number is zero only for a text shorter
   // than sixteen bytes, which the numbers then hold whole.
@@ -416,17 +416,48 @@ size_t sort_unique_completions(char **list, size_t n) {
       return 0;
     return strcmp(a.text + 16, b.text + 16);
   };
+
+  // Every bit of a key moves the slot; names differ in their last bytes.
+  auto mix = [](uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    return x ^ (x >> 33);
+  };
+  // Repeats go before the sort, through a table whose slots hold an item's
+  // index plus one (zero: free); a list too long for those numbers only
+  // loses them after the sort.
+  size_t kept = n;
+  if (n < UINT32_MAX / 2) {
+    size_t size = 16;
+    while (size < 2 * n)
+      size *= 2;
+    std::vector<uint32_t> slots(size);
+    kept = 0;
+    for (size_t i = 0; i < n; i++) {
+      size_t s = static_cast<size_t>(mix(items[i].hi ^ mix(items[i].lo))) & (size - 1);
+      while (slots[s] != 0 && compare(items[slots[s] - 1], items[i]) != 0)
+        s = (s + 1) & (size - 1);
+      if (slots[s] != 0) {
+        xfree(items[i].text);
+        continue;
+      }
+      items[kept] = items[i];
+      slots[s] = static_cast<uint32_t>(++kept);
+    }
+    items.resize(kept);
+  }
   std::sort(items.begin(), items.end(),
             [&](const keyed &a, const keyed &b) { return compare(a, b) < 0; });
-  size_t kept = 0;
-  for (size_t i = 0; i < n; i++) {
-    if (kept != 0 && compare(items[i], items[kept - 1]) == 0) {
+  size_t unique = 0;
+  for (size_t i = 0; i < kept; i++) {
+    if (unique != 0 && compare(items[i], items[unique - 1]) == 0) {
       xfree(items[i].text);
       continue;
     }
-    items[kept++] = items[i];
+    list[unique++] = items[i].text;
+    items[unique - 1] = items[i];
   }
-  for (size_t i = 0; i < kept; i++)
-    list[i] = items[i].text;
-  return kept;
+  return unique;
 }

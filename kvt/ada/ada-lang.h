@@ -96,6 +96,9 @@ void ada_language_arch_info(kvtarch *arch, language_arch_info *lai);
 const char *ada_fold_name(const char *name);
 const char *ada_encode(const char *decoded);
 const char *ada_decode(const char *encoded);
+// ada_decode, telling in *FIXED whether the result decodes to itself, so
+// that a caller holding it need not decode it again.
+const char *ada_decode_fixed(const char *encoded, bool *fixed);
 // The symbol's decoded name, computed once and kept with the symbol.
 const char *ada_decode_symbol(const symbol_base *gsymbol);
 void ada_remove_trailing_digits(const char *encoded, int *len);

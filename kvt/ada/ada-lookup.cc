@@ -710,14 +710,16 @@ struct completion_state {
   const char *word;
   bool plain_text = false; // the text holds only lower-case letters, digits and '_'
   std::string buf;
+  std::string natural; // a partial symbol's name decoded here
 };
 
-// Whether the last component of NAME's decoded form may start with the
-// text S matches.  That component is copied from NAME as it stands, but
-// for an entry suffix ("_E" and digits) or a protected subprogram's 'N'
-// before "__" taken out of it, so a name that holds neither the text nor
-// one of those need not be decoded.  Only a text of the characters of
-// plain names is sure to show that way.
+// Whether NAME's decoded form, or the last component of that, may start
+// with the text S matches.  The letters, digits and underscores of a
+// decoded name stand in the encoded one as they are, in the same runs, but
+// where an entry suffix ("_E" and digits) or a protected subprogram's 'N'
+// before "__" is taken out from between them; so a name that holds neither
+// the text nor one of those need not be decoded.  Only a text of the
+// characters of plain names is sure to show that way.
 bool wild_match_possible(const char *name, const completion_state &s) {
   if (!s.plain_text || strstr(name, s.match) != nullptr || strstr(name, "N__") != nullptr)
     return true;
@@ -728,15 +730,17 @@ bool wild_match_possible(const char *name, const completion_state &s) {
 }
 
 // The completion of NAME, or null; a result that is not NAME itself is
-// in the decoder's buffer.
+// in the decoder's buffer.  KNOWN is NAME's decoded form when the caller
+// has it, or null.
 const char *symbol_completion_match(const char *name, const completion_state &s,
-                                    std::string &buf) {
+                                    std::string &buf, const char *known = nullptr) {
   if (name == nullptr)
     return nullptr;
-  const char *decoded = nullptr;
+  const char *decoded = known;
   bool match = strncmp(name, s.match, s.len) == 0;
   if (match && !s.encoded) {
-    decoded = ada_decode(name);
+    if (decoded == nullptr)
+      decoded = ada_decode(name);
     match = (decoded[0] == '<') == s.verbatim;
   }
   if (match && !s.verbatim)
@@ -761,8 +765,8 @@ const char *symbol_completion_match(const char *name, const completion_state &s,
   return name;
 }
 
-void add_completion(const char *name, completion_state &s) {
-  const char *result = symbol_completion_match(name, s, s.buf);
+void add_completion(const char *name, completion_state &s, const char *decoded = nullptr) {
+  const char *result = symbol_completion_match(name, s, s.buf, decoded);
   if (result == nullptr)
     return;
   char *completion;
@@ -784,6 +788,27 @@ void add_completion_name(const char *name, void *data) {
   add_completion(name, *static_cast<completion_state *>(data));
 }
 
+// A partial symbol's name: an Ada name not decoded yet is decoded only
+// when the text may match it, and not kept.
+void add_partial_completion(const partial_symbol *psym, void *data) {
+  auto &s = *static_cast<completion_state *>(data);
+  if (psym->language != language_ada || psym->demangled_name != nullptr) {
+    add_completion(symbol_natural_name(psym), s);
+    return;
+  }
+  if (!wild_match_possible(psym->name, s))
+    return;
+  bool fixed;
+  const char *natural = ada_decode_fixed(psym->name, &fixed);
+  if (fixed) {
+    add_completion(natural, s, natural);
+    return;
+  }
+  // The matcher decodes again, into the decoder's buffer.
+  s.natural.assign(natural);
+  add_completion(s.natural.c_str(), s);
+}
+
 void add_block_completions(const struct block *b, completion_state &s) {
   dict_iterator iter;
   symbol *sym;
@@ -796,7 +821,7 @@ char **ada_make_symbol_completion_list(char *text0, char *word) {
   std::vector<char *> out;
   out.reserve(128);
   std::string typed;
-  completion_state s{out, text0, nullptr, 0, false, false, false, text0, word, false, {}};
+  completion_state s{out, text0, nullptr, 0, false, false, false, text0, word, false, {}, {}};
   if (text0[0] == '<') {
     s.verbatim = true;
     s.encoded = true;
@@ -815,7 +840,9 @@ char **ada_make_symbol_completion_list(char *text0, char *word) {
 
   objfile *objfile;
   ALL_OBJFILES(objfile) {
-    if (objfile->sf != nullptr && objfile->sf->qf != nullptr)
+    if (objfile->sf != nullptr && objfile->sf->qf == &psym_functions)
+      map_partial_symbols(objfile, add_partial_completion, &s);
+    else if (objfile->sf != nullptr && objfile->sf->qf != nullptr)
       objfile->sf->qf->map_symbol_names(objfile, add_completion_name, &s);
   }
   minimal_symbol *msymbol;

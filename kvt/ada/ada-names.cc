@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,7 +49,16 @@ static std::string encoding_buffer;
 static std::string decoding_buffer;
 static std::string fold_buffer;
 
-static bool is_lower_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+// Scans over names look each character up.
+static constexpr auto lower_or_digit_table = [] {
+  std::array<bool, 256> t{};
+  for (int c = 'a'; c <= 'z'; c++)
+    t[c] = true;
+  for (int c = '0'; c <= '9'; c++)
+    t[c] = true;
+  return t;
+}();
+static bool is_lower_or_digit(char c) { return lower_or_digit_table[static_cast<unsigned char>(c)]; }
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 static bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 static bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
@@ -132,39 +142,101 @@ static const char *bracketed(const char *encoded) {
   return decoding_buffer.c_str();
 }
 
-// Whether a name not starting with '_' decodes to itself: it holds only
-// lower-case letters, digits, dots and single underscores, and does not end
-// in a dot and digits (a homonym number).  Names already decoded are
-// like that, and completion decodes every one it is offered.
-static bool decodes_to_itself(const char *name) {
-  const char *last_dot = nullptr;
-  for (const char *p = name; *p != '\0'; p++) {
-    if (*p == '.')
-      last_dot = p;
-    else if (*p == '_') {
+// The decoded form of a name of the two commonest forms, or null for any
+// other name not starting with '_'.  A name of lower-case letters, digits,
+// dots and single underscores that does not end in a dot and digits (a
+// homonym number) decodes to itself: names decoded already are like that,
+// and completion decodes every one it is offered.  A name of lower-case
+// letters, digits and single underscores, starting with a letter, in
+// components joined by "__" the last of which holds a letter (so no
+// homonym number follows) decodes with a dot for each "__".  None of the
+// compiler's suffixes can show in either.
+static const char *decode_simple(const char *name) {
+  // Up to the first "__" the name stands as it is.
+  const char *p = name;
+  const char *last = name; // the last component, after the last dot
+  for (;; p++) {
+    while (is_lower_or_digit(*p))
+      p++;
+    if (*p == '_') {
       if (p[1] == '_')
-        return false;
-    } else if (!is_lower_or_digit(*p))
-      return false;
+        break;
+    } else if (*p == '.') {
+      last = p + 1;
+    } else if (*p == '\0') {
+      // Decodes to itself unless a homonym number ends it.
+      if (last == name || last == p)
+        return name;
+      for (const char *q = last; q < p; q++)
+        if (!is_digit(*q))
+          return name;
+      return nullptr;
+    } else {
+      return nullptr;
+    }
   }
-  if (last_dot == nullptr || last_dot[1] == '\0')
-    return true;
-  for (const char *p = last_dot + 1; *p != '\0'; p++)
-    if (!is_digit(*p))
-      return true;
-  return false;
+  if (last != name || !(name[0] >= 'a' && name[0] <= 'z'))
+    return nullptr;
+
+  static std::vector<char> buffer;
+  size_t len = strlen(p) + static_cast<size_t>(p - name);
+  if (buffer.size() < len + 1)
+    buffer.resize(len + 1);
+  char *out = buffer.data();
+  memcpy(out, name, static_cast<size_t>(p - name));
+  out += p - name;
+  char *component = out;
+  for (;; p++) {
+    while (is_lower_or_digit(*p))
+      *out++ = *p++;
+    if (*p == '_') {
+      if (p[1] == '_') {
+        if (p[2] == '_')
+          return nullptr;
+        *out++ = '.';
+        component = out;
+        p++;
+      } else {
+        *out++ = '_';
+      }
+    } else if (*p == '\0') {
+      break;
+    } else {
+      return nullptr;
+    }
+  }
+  // The last component must hold a letter.
+  const char *q = component;
+  while (q < out && !(*q >= 'a' && *q <= 'z'))
+    q++;
+  if (q == out)
+    return nullptr;
+  *out = '\0';
+  return buffer.data();
 }
 
 const char *ada_decode(const char *encoded) {
+  bool fixed;
+  return ada_decode_fixed(encoded, &fixed);
+}
+
+const char *ada_decode_fixed(const char *encoded, bool *fixed) {
+  *fixed = false;
   if (starts_with(encoded, "_ada_"))
     encoded += 5;
   // Names of the compiler's own making, and those already bracketed.
   if (encoded[0] == '_' || encoded[0] == '<')
     return bracketed(encoded);
-  if (decodes_to_itself(encoded))
-    return encoded;
+  // Either form comes out as a name of the first: lower-case letters,
+  // digits, dots and single underscores, starting with a letter or digit,
+  // its last component not all digits.
+  if (const char *simple = decode_simple(encoded)) {
+    *fixed = true;
+    return simple;
+  }
 
-  int len0 = static_cast<int>(strlen(encoded));
+  const size_t full_len = strlen(encoded);
+  int len0 = static_cast<int>(full_len);
   ada_remove_trailing_digits(encoded, &len0);
   ada_remove_po_subprogram_suffix(encoded, &len0);
 
@@ -204,9 +276,17 @@ const char *ada_decode(const char *encoded) {
   std::string &decoded = decoding_buffer;
   decoded.resize(2 * static_cast<size_t>(len0) + 8);
   char *out = decoded.data();
+  // An upper-case letter or a blank copied as it stands makes the name
+  // foreign; the operators' texts hold neither.
+  bool foreign = false;
+  auto copy = [&](char c) {
+    *out++ = c;
+    if ((c >= 'A' && c <= 'Z') || c == ' ')
+      foreign = true;
+  };
   int i = 0;
   while (i < len0 && !is_alpha(encoded[i]))
-    *out++ = encoded[i++];
+    copy(encoded[i++]);
 
   bool at_start_name = true;
   while (i < len0) {
@@ -229,6 +309,15 @@ const char *ada_decode(const char *encoded) {
         continue;
     }
     at_start_name = false;
+
+    // Lower-case letters and digits stand for themselves and start none of
+    // the forms below.
+    if (is_lower_or_digit(encoded[i])) {
+      do
+        *out++ = encoded[i++];
+      while (i < len0 && is_lower_or_digit(encoded[i]));
+      continue;
+    }
 
     // "TK__" of a task: the "TK" goes.
     if (i < len0 - 4 && starts_with(encoded + i, "TK__"))
@@ -281,17 +370,15 @@ const char *ada_decode(const char *encoded) {
       at_start_name = true;
       i += 2;
     } else {
-      *out++ = encoded[i];
+      copy(encoded[i]);
       i++;
     }
   }
 
   decoded.resize(static_cast<size_t>(out - decoded.data()));
-  for (char c : decoded)
-    if ((c >= 'A' && c <= 'Z') || c == ' ')
-      return bracketed(encoded);
-
-  if (decoded == encoded)
+  if (foreign)
+    return bracketed(encoded);
+  if (decoded.size() == full_len && memcmp(decoded.data(), encoded, full_len) == 0)
     return encoded;
   return decoded.c_str();
 }
@@ -393,6 +480,9 @@ static bool all_digits(const char *p) {
 }
 
 int is_name_suffix(const char *str) {
+  // Every suffix starts with a mark; a letter or a digit goes on the name.
+  if (is_lower_or_digit(str[0]))
+    return 0;
   const size_t len = strlen(str);
 
   // A homonym number "__DIGITS" may precede the other suffixes.
@@ -480,6 +570,8 @@ static bool is_valid_name_for_wild_match(const char *name0) {
 static bool advance_wild_match(const char **namep, const char *name0, char target0) {
   const char *name = *namep;
   for (;;) {
+    while (is_lower_or_digit(*name))
+      name++;
     char t0 = name[0];
     if (t0 == '_') {
       char t1 = name[1];

@@ -300,6 +300,25 @@ const char *psymtab_to_fullname(partial_symtab *ps) {
   return ps->fullname;
 }
 
+void map_partial_symbols(objfile *objfile, void (*fun)(const partial_symbol *, void *),
+                         void *data) {
+  partial_symtab *ps;
+  ALL_OBJFILE_PSYMTABS(objfile, ps) {
+    if (ps->readin)
+      continue;
+    for (partial_symbol **psym = psymtab_globals(ps);
+         psym < psymtab_globals(ps) + ps->n_global_syms; psym++) {
+      QUIT;
+      fun(*psym, data);
+    }
+    for (partial_symbol **psym = psymtab_statics(ps);
+         psym < psymtab_statics(ps) + ps->n_static_syms; psym++) {
+      QUIT;
+      fun(*psym, data);
+    }
+  }
+}
+
 void map_partial_symbol_names(symbol_name_ftype fun, void *data) {
   objfile *objfile;
   ALL_OBJFILES(objfile) {
@@ -602,21 +621,17 @@ symtab *find_pc_sect_symtab_from_partial(objfile *objfile, minimal_symbol *msymb
                                          CORE_ADDR pc, obj_section *section, int warn_if_readin);
 
 void map_symbol_names_psymtab(objfile *objfile, symbol_name_ftype fun, void *data) {
-  partial_symtab *ps;
-  ALL_OBJFILE_PSYMTABS(objfile, ps) {
-    if (ps->readin)
-      continue;
-    for (partial_symbol **psym = psymtab_globals(ps);
-         psym < psymtab_globals(ps) + ps->n_global_syms; psym++) {
-      QUIT;
-      fun(symbol_natural_name(*psym), data);
-    }
-    for (partial_symbol **psym = psymtab_statics(ps);
-         psym < psymtab_statics(ps) + ps->n_static_syms; psym++) {
-      QUIT;
-      fun(symbol_natural_name(*psym), data);
-    }
-  }
+  struct names {
+    symbol_name_ftype fun;
+    void *data;
+  } n{fun, data};
+  map_partial_symbols(
+      objfile,
+      [](const partial_symbol *psym, void *d) {
+        auto *n = static_cast<names *>(d);
+        n->fun(symbol_natural_name(psym), n->data);
+      },
+      &n);
 }
 
 void map_symbol_filenames_psymtab(objfile *objfile, symbol_filename_ftype fun, void *data) {

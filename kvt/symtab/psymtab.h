@@ -116,6 +116,11 @@ partial_symbol *find_pc_sect_psymbol(partial_symtab *psymtab, CORE_ADDR pc,
 void fixup_psymbol_section(partial_symbol *psym, objfile *objfile);
 const char *psymtab_to_fullname(partial_symtab *ps);
 void map_partial_symbol_names(symbol_name_ftype fun, void *data);
+// Calls FUN with each partial symbol of OBJFILE's tables not read in yet,
+// the globals and then the statics of each table: the symbols behind the
+// names map_symbol_names gives, for a caller that need not name them all.
+void map_partial_symbols(objfile *objfile, void (*fun)(const partial_symbol *, void *),
+                         void *data);
 void map_partial_symbol_filenames(symbol_filename_ftype fun, void *data);
 
 #endif

@@ -9,9 +9,12 @@
 
 #include "kvt/ada/ada-lang.h"
 #include "kvt/symtab/block.h"
+#include "kvt/symtab/psymtab.h"
+#include "kvt/symtab/symfile.h"
 #include "kvt/symtab/symtab.h"
 #include "tests/unit/kvt/cp_test_symbols.h"
 #include "tests/unit/kvt/kvt_shell.h"
+#include "tests/unit/kvt/test_objfile.h"
 
 namespace {
 
@@ -267,14 +270,13 @@ TEST_F(AdaLookup, Completion) {
   EXPECT_EQ(completions("zzz"), Names{});
 }
 
-TEST_F(AdaLookup, WildCompletionOfNamesWhoseDecodedFormIsNotInThem) {
-  // An entry suffix or a protected subprogram's 'N' taken out of the last
-  // component: the text is in the decoded name only.
-  objfile *o = cp_test_objfile();
-  block *global = cp_test_global_block(o);
-  for (const char *name : {"pkg__worker_E1b_count", "pkg__guardN__", "pkg__plain_name",
-                           "pkg__planet", "pkg__other"})
-    cp_test_symbol(global, o, name, VAR_DOMAIN, LOC_STATIC);
+// Names whose decoded form holds a text that they do not: an entry suffix
+// or a protected subprogram's 'N' is taken out of the last component.
+const char *const joined_names[] = {"pkg__worker_E1b_count", "pkg__guardN__", "pkg__plain_name",
+                                    "pkg__planet", "pkg__other"};
+
+void expect_joined_name_completions(std::vector<std::string> (*completions)(const char *,
+                                                                           size_t)) {
   const struct {
     const char *text;
     Names want;
@@ -289,9 +291,43 @@ TEST_F(AdaLookup, WildCompletionOfNamesWhoseDecodedFormIsNotInThem) {
   for (const auto &c : cases) {
     Names want = c.want;
     std::sort(want.begin(), want.end());
-    EXPECT_EQ(completions(c.text), want) << c.text;
+    EXPECT_EQ(completions(c.text, 0), want) << c.text;
   }
+}
+
+TEST_F(AdaLookup, WildCompletionOfNamesWhoseDecodedFormIsNotInThem) {
+  objfile *o = cp_test_objfile();
+  block *global = cp_test_global_block(o);
+  for (const char *name : joined_names)
+    cp_test_symbol(global, o, name, VAR_DOMAIN, LOC_STATIC);
+  expect_joined_name_completions(completions);
   cp_test_free_objfiles();
+}
+
+TEST_F(AdaLookup, CompletionOfPartialSymbolsDecodesOnlyThoseThatMayMatch) {
+  static sym_fns partial_only{};
+  partial_only.qf = &psym_functions;
+  objfile *o = test_objfile_new(get_current_arch());
+  o->sf = &partial_only;
+  init_psymbol_list(o, 10);
+  partial_symtab *ps = start_psymtab_common(o, o->section_offsets, "pkg.adb", 0,
+                                            o->global_psymbols.next, o->static_psymbols.next);
+  std::vector<const partial_symbol *> psyms;
+  for (const char *name : joined_names)
+    psyms.push_back(add_psymbol_to_list(name, static_cast<int>(strlen(name)), 1, VAR_DOMAIN,
+                                        LOC_STATIC, &o->global_psymbols, 0, 0x100,
+                                        language_ada, o));
+  ps->n_global_syms =
+      static_cast<int>(o->global_psymbols.next - o->global_psymbols.list) - ps->globals_offset;
+  sort_pst_symbols(ps);
+
+  EXPECT_EQ(completions("zzz"), Names{});
+  for (const partial_symbol *p : psyms)
+    EXPECT_EQ(p->demangled_name, nullptr) << p->name;
+  expect_joined_name_completions(completions);
+  // The reader's own record has nothing to finish.
+  o->sf = nullptr;
+  test_objfile_free(o);
 }
 
 } // namespace

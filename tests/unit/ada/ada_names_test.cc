@@ -61,6 +61,18 @@ TEST(AdaDecode, Table) {
       {"9", "9"},
       {"pkg.Proc", "<pkg.Proc>"},
       {"pkg.p$2", "pkg.p"},
+      // Lower-case components joined by "__", and the forms beside them
+      // that need the whole decoder.
+      {"pkg7__name_12345", "pkg7.name_12345"},
+      {"a__b__c_1", "a.b.c_1"},
+      {"a__1x", "a.1x"},
+      {"a__b1__2x", "a.b1.2x"},
+      {"a__b_", "a.b_"},
+      {"a__b__", "a.b__"},
+      {"a___b", "<a___b>"},
+      {"1__x", "1__x"},
+      {"a__1", "a"},
+      {"z__y__3", "z.y"},
   };
   for (const Decoded &c : cases)
     EXPECT_EQ(std::string(ada_decode(c.encoded)), c.decoded) << c.encoded;

@@ -1,0 +1,23 @@
+# Session helpers shared by the road directories.  DIR names both the
+# fixtures' subdirectory holding the programs and the tests' prefix.
+
+# road_session(DIR NAME ELF COMMANDS...): a batch session on the
+# simulator, the program loaded first; its output must equal golden/NAME.
+function(road_session dir name elf)
+  kvt_e2e_test(${dir}.${name} PROGRAM kvt ARGS --batch -nx @FIXTURES@/${dir}/${elf}.elf
+    -ex "target sim" -ex "load" ${ARGN}
+    ENV -i HOME=@TMP@ TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C
+    EXPECT ${CMAKE_CURRENT_SOURCE_DIR}/golden/${name} FIXED_PATH)
+endfunction()
+
+# road_session_remote(DIR NAME ELF COMMANDS...): the same through
+# qemu-arm's stub (skipped without qemu-arm).  Where qemu-arm puts the
+# stack depends on its version: stack addresses are compared as one word.
+function(road_session_remote dir name elf)
+  add_test(NAME ${dir}.${name} COMMAND bash ${PROJECT_SOURCE_DIR}/tests/e2e/remote/qemu-case.sh
+    golden $<TARGET_FILE:kvt> ${CMAKE_CURRENT_SOURCE_DIR}/golden/${name} ${dir}/${elf}.elf
+    --batch -nx ${dir}/${elf}.elf -ex "target remote :@PORT@" ${ARGN}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/fixtures)
+  set_tests_properties(${dir}.${name} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77
+    ENVIRONMENT "QEMU_CASE_MASK=s/0x40[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]/@STACK@/g")
+endfunction()
