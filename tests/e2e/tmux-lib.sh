@@ -21,3 +21,16 @@ wait_count() {
   fail "waiting for $2 x '$1'"
 }
 keys() { tmux -S "$SOCK" send-keys -t kvt "$@"; }
+# wait_gone: until kvt has left and the session's shell command runs its
+# closing "sleep" (10 s at most), so that the server is not killed under a
+# debugger that is still ending (a hangup during the leak checker's stop
+# of the process leaves both waiting on each other for ever).
+wait_gone() {
+  i=0
+  while [ "$i" -lt 200 ]; do
+    tmux -S "$SOCK" list-panes -t kvt -F '#{pane_current_command}' 2>/dev/null | grep -q '^sleep$' && return 0
+    sleep 0.05
+    i=$((i + 1))
+  done
+  fail "kvt did not quit"
+}

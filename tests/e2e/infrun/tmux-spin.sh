@@ -52,14 +52,6 @@ wait_count "$PROMPT" 8
 keys 'info program' Enter
 wait_count 'The program being debugged is not being run.' 1
 keys 'quit' Enter
-# The session's shell command sleeps after kvt leaves; kvt is gone when
-# its prompt no longer answers.
-i=0
-while [ "$i" -lt 200 ]; do
-  tmux -S "$SOCK" list-panes -t kvt -F '#{pane_current_command}' 2>/dev/null | grep -q '^sleep$' && break
-  sleep 0.05
-  i=$((i + 1))
-done
-[ "$i" -lt 200 ] || fail "kvt did not quit"
+wait_gone
 echo "all run-control terminal checks passed"
 exit 0

@@ -40,4 +40,5 @@ wait_count "[0] cancel" 2
 keys "0" Enter
 wait_count "canceled" 1
 keys "quit" Enter
+wait_gone
 exit 0

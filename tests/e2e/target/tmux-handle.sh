@@ -9,26 +9,9 @@ command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77
 rm -rf "$TMP" && mkdir -p "$TMP" || exit 1
 SOCK="$TMP/sock"
 trap 'tmux -S "$SOCK" kill-server 2>/dev/null' EXIT
-fail() {
-  echo "FAILED: $*"
-  echo "---- screen:"
-  tmux -S "$SOCK" capture-pane -p -S -200 -t kvt 2>/dev/null
-  exit 1
-}
+. "$(dirname "$0")/../tmux-lib.sh"
 tmux -S "$SOCK" -f /dev/null new-session -d -s kvt -x 100 -y 40 \
-  "env HOME=$TMP TERM=screen $KVT -nx -q; sleep 30" || fail "cannot start tmux"
-screen() { tmux -S "$SOCK" capture-pane -p -S -500 -t kvt; }
-count() { screen | grep -c -F -- "$1"; }
-wait_count() {
-  i=0
-  while [ "$i" -lt 200 ]; do
-    [ "$(count "$1")" -ge "$2" ] && return 0
-    sleep 0.05
-    i=$((i + 1))
-  done
-  fail "waiting for $2 x '$1'"
-}
-keys() { tmux -S "$SOCK" send-keys -t kvt "$@"; }
+  "env ASAN_OPTIONS=detect_leaks=0 HOME=$TMP TERM=screen $KVT -nx -q; sleep 30" || fail "cannot start tmux"
 PROMPT='(kvt)'
 
 wait_count "$PROMPT" 1
@@ -52,4 +35,5 @@ wait_count "$PROMPT" 4
 [ "$(count 'Pass to program')" -eq 2 ] || fail "no table after the yes answer"
 screen | grep -q 'SIGINT *Yes *Yes *No *Interrupt' || fail "SIGINT row after the yes answer"
 keys 'quit' Enter
+wait_gone
 exit 0
