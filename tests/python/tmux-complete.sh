@@ -29,4 +29,5 @@ wait_count "pycomp got alphabet" 1
 keys "pycomp b" Tab Enter
 wait_count "pycomp got beta" 1
 keys "quit" Enter
+wait_gone
 exit 0
