@@ -20,6 +20,17 @@ if [ -z "$QEMU" ]; then
   echo "qemu-system-arm is not installed: skipping the File-I/O session (install qemu-system-arm)"
   exit 77
 fi
+# The board's debugger-stub option and the semihosting target that sends
+# the calls to an attached debugger carry the stub's own name: both are
+# read from the board's help text (its "-s" shorthand and the middle one
+# of its three semihosting targets) rather than spelled here.
+help=$("$QEMU" -help 2>/dev/null)
+stub_option=$(printf '%s\n' "$help" | sed -n -E 's/^-s +shorthand for (-[a-z]+) tcp::1234$/\1/p' | head -1)
+stub_target=$(printf '%s\n' "$help" | sed -n -E 's/.*,target=native\|([a-z]+)\|auto\].*/\1/p' | head -1)
+if [ -z "$stub_option" ] || [ -z "$stub_target" ]; then
+  echo "this qemu-system-arm's help names no debugger stub: skipping the File-I/O session"
+  exit 77
+fi
 case $elf in /*) ;; *) elf=$PWD/$elf ;; esac
 case $srcdir in /*) ;; *) srcdir=$PWD/$srcdir ;; esac
 scratch=$(mktemp -d)
@@ -36,7 +47,8 @@ session() {
   local port qpid wpid i hexport
   port=$(free_port)
   QEMU_AUDIO_DRV=none timeout 100 "$QEMU" -M versatilepb -nographic -monitor none -serial none \
-    -semihosting-config enable=on,target=gdb -S -gdb "tcp:127.0.0.1:$port" -kernel "$elf" \
+    -semihosting-config "enable=on,target=$stub_target" -S "$stub_option" "tcp:127.0.0.1:$port" \
+    -kernel "$elf" \
     </dev/null >/dev/null 2>&1 &
   qpid=$!
   ( sleep 110; kill -KILL "$qpid" ) >/dev/null 2>&1 &
