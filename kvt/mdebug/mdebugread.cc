@@ -382,34 +382,6 @@ void add_stab_psymbol(const char *name, const char *colon, domain_enum domain, a
                       psymtab_language, objfile);
 }
 
-// The enumerators of a "T" or "t" stab whose type text starts at P.
-void stab_enumerators(const char *p, objfile *objfile) {
-  while ((*p >= '0' && *p <= '9') || *p == '(' || *p == ',' || *p == ')' || *p == '=')
-    p++;
-  if (*p++ != 'e')
-    return;
-  if (*p == '-') {
-    while (*p != '\0' && *p != ':')
-      p++;
-    if (*p == ':')
-      p++;
-  }
-  while (*p != '\0' && *p != ';' && *p != ',') {
-    if (*p == '\\' || (*p == '?' && p[1] == '\0'))
-      p = next_symbol_text_func(objfile);
-    const char *q = p;
-    while (*q != '\0' && *q != ':')
-      q++;
-    add_psymbol_to_list(p, static_cast<int>(q - p), 1, VAR_DOMAIN, LOC_CONST, &objfile->static_psymbols, 0, 0,
-                        psymtab_language, objfile);
-    p = q;
-    while (*p != '\0' && *p != ',')
-      p++;
-    if (*p != '\0')
-      p++;
-  }
-}
-
 void stab_descriptor(stabs_scan &sc, const char *namestring, CORE_ADDR value) {
   objfile *objfile = sc.ofile;
   const char *p = strchr(namestring, ':');
@@ -439,13 +411,13 @@ void stab_descriptor(stabs_scan &sc, const char *namestring, CORE_ADDR value) {
       }
     } else if (p[2] == 't')
       p++;
-    stab_enumerators(p + 2, objfile);
+    add_stab_enumerators(p + 2, objfile, psymtab_language, nullptr);
     return;
   case 't':
     if (p != namestring)
       add_stab_psymbol(namestring, p, VAR_DOMAIN, LOC_TYPEDEF, &objfile->static_psymbols,
                        static_cast<long>(value), 0, objfile);
-    stab_enumerators(p + 2, objfile);
+    add_stab_enumerators(p + 2, objfile, psymtab_language, nullptr);
     return;
   case 'c':
     add_stab_psymbol(namestring, p, VAR_DOMAIN, LOC_CONST, &objfile->static_psymbols, static_cast<long>(value), 0,

@@ -542,7 +542,9 @@ void include_language(const char *name) {
     psymtab_language = tmp;
 }
 
-void add_enumerators(const char *p, const char *namestring, objfile *objfile, char **next_text) {
+} // namespace
+
+void add_stab_enumerators(const char *p, objfile *objfile, enum language language, char **next_text) {
   // Past the type number and any '=' chains.
   while ((*p >= '0' && *p <= '9') || *p == '(' || *p == ',' || *p == ')' || *p == '=')
     p++;
@@ -555,16 +557,19 @@ void add_enumerators(const char *p, const char *namestring, objfile *objfile, ch
     if (*p == ':')
       p++;
   }
-  (void)namestring;
   while (*p != '\0' && *p != ';' && *p != ',') {
     // A string ending in '\' or '?' continues in the next stab.
-    if (*p == '\\' || (*p == '?' && p[1] == '\0'))
-      p = *next_text = next_symbol_text_func(objfile);
+    if (*p == '\\' || (*p == '?' && p[1] == '\0')) {
+      char *next = next_symbol_text_func(objfile);
+      if (next_text != nullptr)
+        *next_text = next;
+      p = next;
+    }
     const char *q = p;
     while (*q != '\0' && *q != ':')
       q++;
     add_psymbol_to_list(p, static_cast<int>(q - p), 1, VAR_DOMAIN, LOC_CONST,
-                        &objfile->static_psymbols, 0, 0, psymtab_language, objfile);
+                        &objfile->static_psymbols, 0, 0, language, objfile);
     p = q;
     while (*p != '\0' && *p != ',')
       p++;
@@ -572,8 +577,6 @@ void add_enumerators(const char *p, const char *namestring, objfile *objfile, ch
       p++;
   }
 }
-
-} // namespace
 
 CORE_ADDR find_stab_function_addr(const char *namestring, const char *filename, objfile *objfile) {
   const char *colon = strchr(namestring, ':');
@@ -969,14 +972,14 @@ void read_dbx_symtab(objfile *objfile) {
             p += 1;
           }
         }
-        add_enumerators(p + 2, namestring, objfile, &text);
+        add_stab_enumerators(p + 2, objfile, psymtab_language, &text);
         continue;
       case 't':
         if (sym_len > 0)
           add_psymbol_to_list(sym_name, sym_len, 1, VAR_DOMAIN, LOC_TYPEDEF,
                               &objfile->static_psymbols, static_cast<long>(nlist.value), 0,
                               psymtab_language, objfile);
-        add_enumerators(p + 2, namestring, objfile, &text);
+        add_stab_enumerators(p + 2, objfile, psymtab_language, &text);
         continue;
       case 'c':
         add_psymbol_to_list(sym_name, sym_len, 1, VAR_DOMAIN, LOC_CONST, &objfile->static_psymbols,

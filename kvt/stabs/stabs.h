@@ -113,6 +113,12 @@ void record_minimal_symbol(const char *name, CORE_ADDR address, int type, objfil
 
 // The partial-symbol scan of the table set up for OBJFILE.
 void read_dbx_symtab(objfile *objfile);
+// The enumerators of a "T" or "t" stab whose type text starts at P become
+// partial constants of LANGUAGE; a text continued in the next stab is
+// fetched through next_symbol_text_func and, when NEXT_TEXT is not null,
+// left there for the caller.
+void add_stab_enumerators(const char *p, objfile *objfile, enum language language,
+                          char **next_text);
 partial_symtab *end_psymtab(partial_symtab *pst, const char **include_list, int num_includes,
                             int capping_symbol_offset, CORE_ADDR capping_text,
                             partial_symtab **dependency_list, int number_dependencies,
