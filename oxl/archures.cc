@@ -234,7 +234,10 @@ bool oxl_is_arm_special_symbol_name(const char *name, int type) {
 
 unsigned int oxl_arm_get_mach_from_notes(oxl *abfd, const char *note_section) {
   oxl_section *arm_arch_section = oxl_get_section_by_name(abfd, note_section);
-  if (!arm_arch_section || arm_arch_section->size == 0) return oxl_mach_arm_unknown;
+  // A note section that takes no file space (a damaged header can make
+  // one NOBITS) has nothing to read, however large it says it is.
+  if (!arm_arch_section || arm_arch_section->size == 0 || !(arm_arch_section->flags & SEC_HAS_CONTENTS))
+    return oxl_mach_arm_unknown;
   size_t buffer_size;
   uint8_t *buffer = read_note_section(abfd, arm_arch_section, &buffer_size);
   if (!buffer) return oxl_mach_arm_unknown;
