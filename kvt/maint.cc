@@ -5,7 +5,13 @@
 
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/interim.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/lang/expression.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/objfiles.h"
 #include "kvt/symtab/symmisc.h"
+#include "kvt/symtab/symtab.h"
+#include "kvt/target/progspace.h"
 #include "kvt/ui-file.h"
 #include "libmerrow/demangle.h"
 
@@ -81,6 +87,7 @@ static void maintenance_print_command(char *, int) {
 
 static void maintenance_translate_address(char *arg, int) {
   char *p;
+  obj_section *sect = nullptr;
   const char *section_name = nullptr;
   if (arg == nullptr || *arg == 0)
     error(_("requires argument (address or section + address)"));
@@ -94,14 +101,136 @@ static void maintenance_translate_address(char *arg, int) {
     while (isspace((unsigned char)*p))
       p++;
     section_name = arg;
-    // No object file is loaded yet, so no section bears the name.
-    error(_("Unknown section %s."), section_name);
+    objfile *objf;
+    ALL_OBJFILES(objf) {
+      obj_section *osect;
+      ALL_OBJFILE_OSECTIONS(objf, osect) {
+        if (strcmp(osect->the_oxl_section->name, section_name) == 0) {
+          sect = osect;
+          break;
+        }
+      }
+      if (sect != nullptr)
+        break;
+    }
+    if (sect == nullptr)
+      error(_("Unknown section %s."), section_name);
   }
-  unsigned long address = static_cast<unsigned long>(parse_and_eval_long(p));
-  // Minimal symbols come with the symbol tables; none is known yet.
-  char hex[24];
-  snprintf(hex, sizeof hex, "0x%lx", address);
-  printf_filtered(_("no symbol at %s\n"), hex);
+  CORE_ADDR address = parse_and_eval_address(p);
+  minimal_symbol *sym = sect != nullptr ? lookup_minimal_symbol_by_pc_section(address, sect)
+                                        : lookup_minimal_symbol_by_pc(address);
+  if (sym != nullptr) {
+    const char *symbol_name = SYMBOL_PRINT_NAME(sym);
+    const char *symbol_offset = pulongest(address - SYMBOL_VALUE_ADDRESS(sym));
+    obj_section *osect = SYMBOL_OBJ_SECTION(sym);
+    if (osect != nullptr) {
+      kvt_assert(osect->objfile && osect->objfile->name);
+      const char *obj_name = osect->objfile->name;
+      kvt_assert(osect->the_oxl_section && osect->the_oxl_section->name);
+      const char *sect_name = osect->the_oxl_section->name;
+      if (current_program_space->objfiles != nullptr &&
+          current_program_space->objfiles->next != nullptr)
+        printf_filtered(_("%s + %s in section %s of %s\n"), symbol_name, symbol_offset,
+                        sect_name, obj_name);
+      else
+        printf_filtered(_("%s + %s in section %s\n"), symbol_name, symbol_offset, sect_name);
+    } else
+      printf_filtered(_("%s + %s\n"), symbol_name, symbol_offset);
+  } else if (sect != nullptr)
+    printf_filtered(_("no symbol at %s:%s\n"), sect->the_oxl_section->name, hex_string(address));
+  else
+    printf_filtered(_("no symbol at %s\n"), hex_string(address));
+}
+
+// Whether WORD stands in STRING as a whole word, delimited by the ends of
+// the text, blanks or tabs.
+static int match_substring(const char *string, const char *word) {
+  size_t len = strlen(word);
+  if (len == 0)
+    return 0;
+  for (const char *tok = strstr(string, word); tok != nullptr; tok = strstr(tok + 1, word)) {
+    if (tok != string && tok[-1] != ' ' && tok[-1] != '\t')
+      continue;
+    if (tok[len] != '\0' && tok[len] != ' ' && tok[len] != '\t')
+      continue;
+    return 1;
+  }
+  return 0;
+}
+
+// The section flags the listing names, in the order it tests and prints them.
+static const struct {
+  const char *name;
+  uint32_t bit;
+} section_flag_names[] = {
+    {"ALLOC", 0x1},         {"LOAD", 0x2},         {"RELOC", 0x4},
+    {"READONLY", 0x8},      {"CODE", 0x10},        {"DATA", 0x20},
+    {"ROM", 0x40},          {"CONSTRUCTOR", 0x80}, {"HAS_CONTENTS", 0x100},
+    {"NEVER_LOAD", 0x200},  {"COFF_SHARED_LIBRARY", 0x4000000},
+    {"IS_COMMON", 0x1000},
+};
+
+static int match_oxl_flags(const char *string, uint32_t flags) {
+  for (const auto &f : section_flag_names)
+    if ((flags & f.bit) != 0 && match_substring(string, f.name))
+      return 1;
+  return 0;
+}
+
+static void print_oxl_section_info(kvtarch *arch, oxl_section *asect, CORE_ADDR offset,
+                                   const char *string) {
+  const char *name = asect->name;
+  if (string != nullptr && *string != '\0' && !match_substring(string, name) &&
+      !match_oxl_flags(string, asect->flags))
+    return;
+  int addr_size = kvtarch_addr_bit(arch) / 8;
+  CORE_ADDR addr = static_cast<CORE_ADDR>(asect->vma) + offset;
+  CORE_ADDR endaddr = addr + static_cast<CORE_ADDR>(asect->size);
+  printf_filtered("    %s", hex_string_custom(static_cast<LONGEST>(addr), addr_size));
+  printf_filtered("->%s", hex_string_custom(static_cast<LONGEST>(endaddr), addr_size));
+  printf_filtered(" at %s", hex_string_custom(static_cast<LONGEST>(asect->file_position), 8));
+  printf_filtered(": %s", name);
+  for (const auto &f : section_flag_names)
+    if ((asect->flags & f.bit) != 0)
+      printf_filtered(" %s", f.name);
+  printf_filtered("\n");
+}
+
+static void print_file_header(const char *what, oxl *abfd) {
+  printf_filtered("%s", what);
+  printf_filtered("    `%s', ", abfd->filename);
+  wrap_here("        ");
+  printf_filtered(_("file type %s.\n"), abfd->target->name);
+}
+
+static void maintenance_info_sections(char *arg, int) {
+  if (exec_oxl != nullptr) {
+    print_file_header(_("Exec file:\n"), exec_oxl);
+    if (arg != nullptr && *arg != '\0' && match_substring(arg, "ALLOBJ")) {
+      // Exactly ALLOBJ lists everything; otherwise the words filter.
+      const char *filter = strcmp(arg, "ALLOBJ") == 0 ? nullptr : arg;
+      objfile *objf;
+      ALL_OBJFILES(objf) {
+        printf_filtered(_("  Object file: %s\n"), objf->obfd->filename);
+        kvtarch *arch = kvtarch_from_oxl(objf->obfd);
+        obj_section *osect;
+        ALL_OBJFILE_OSECTIONS(objf, osect) {
+          oxl_section *asect = osect->the_oxl_section;
+          print_oxl_section_info(arch, asect, objf->section_offsets[asect->index], filter);
+        }
+      }
+    } else {
+      kvtarch *arch = kvtarch_from_oxl(exec_oxl);
+      for (oxl_section *asect = exec_oxl->sections; asect != nullptr; asect = asect->next)
+        print_oxl_section_info(arch, asect, 0, arg);
+    }
+  }
+  if (core_oxl != nullptr) {
+    print_file_header(_("Core file:\n"), core_oxl);
+    kvtarch *arch = kvtarch_from_oxl(core_oxl);
+    for (oxl_section *asect = core_oxl->sections; asect != nullptr; asect = asect->next)
+      print_oxl_section_info(arch, asect, 0, arg);
+  }
 }
 
 static void maintenance_print_statistics(char *, int) {
@@ -199,6 +328,14 @@ void _initialize_maint_cmds(void) {
           _("Demangle a C++/ObjC mangled name.\nCall internal KVT demangler routine to "
             "demangle a C++ link name\nand prints the result."),
           &maintenancelist);
+  add_cmd("sections", class_maintenance, maintenance_info_sections,
+          _("List the OXL sections of the exec and core files. \nArguments may be any "
+            "combination of:\n\t[one or more section names]\n\tALLOC LOAD RELOC READONLY "
+            "CODE DATA ROM CONSTRUCTOR\n\tHAS_CONTENTS NEVER_LOAD COFF_SHARED_LIBRARY "
+            "IS_COMMON\nSections matching any argument will be listed (no argument\nimplies "
+            "all sections).  In addition, the special argument\n\tALLOBJ\nlists all sections "
+            "from all object files, including shared libraries."),
+          &maintenanceinfolist);
   add_cmd("translate-address", class_maintenance, maintenance_translate_address,
           _("Translate a section name and address to a symbol."), &maintenancelist);
   add_cmd("deprecate", class_maintenance, maintenance_deprecate,
