@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include "kvt/annotate.h"
+#include "kvt/breakpoint/breakpoint.h"
 #include "kvt/interim.h"
+#include "oxl/oxl.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 
@@ -337,7 +339,7 @@ void perror_with_name(const char *string) {
   strcpy(combined, string);
   strcat(combined, ": ");
   strcat(combined, err);
-  oxl_set_error_none();
+  oxl_set_error(oxl_error_no_error);
   errno = 0;
   error(_("%s."), combined);
 }

@@ -20,7 +20,6 @@
 struct ui_file;
 
 // Execution control.
-void clear_thread_stop_actions(void);
 extern int readnow_symbol_files;
 extern int epoch_interface;
 
@@ -41,9 +40,6 @@ void symbol_file_add_main(char *args, int from_tty);
 
 // Python scripting.
 #include "kvt/python/python.h"
-
-// Object-file library.
-void oxl_set_error_none(void);
 
 #endif
 

@@ -83,6 +83,13 @@ void bpstat_clear_actions(bpstat *bs) {
   }
 }
 
+void clear_thread_stop_actions(void) {
+  if (ptid_equal(inferior_ptid, null_ptid))
+    return;
+  if (thread_info *tp = find_thread_ptid(inferior_ptid))
+    bpstat_clear_actions(static_cast<bpstat *>(tp->stop_bpstat));
+}
+
 bpstat *bpstat_find_breakpoint(bpstat *bsp, breakpoint *breakpoint) {
   for (; bsp != nullptr; bsp = bsp->next)
     if (bsp->breakpoint_at == breakpoint)

@@ -302,6 +302,10 @@ void breakpoint_auto_delete(bpstat *bs);
 void bpstat_clear(bpstat **bsp);
 bpstat *bpstat_copy(bpstat *bs);
 void bpstat_clear_actions(bpstat *bs);
+// The breakpoint commands still pending in the current thread's stop
+// report are dropped: every throw does this, so that a failing command does
+// not leave them to run after the user's next command.
+void clear_thread_stop_actions(void);
 bpstat *bpstat_find_breakpoint(bpstat *bs, breakpoint *b);
 int bpstat_num(bpstat **bsp, int *num);
 int bpstat_causes_stop(bpstat *bs);

@@ -9,5 +9,4 @@ int epoch_interface;
 int baud_rate = -1;
 int remote_timeout = 2;
 
-void clear_thread_stop_actions(void) {}
 

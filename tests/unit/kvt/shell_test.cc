@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -28,6 +29,7 @@
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
+#include "oxl/oxl.h"
 
 namespace {
 
@@ -132,6 +134,18 @@ TEST_F(KvtShell, CatchHelpersReturnValuesAndMessages) {
   // A message with newlines ends with exactly one more.
   catch_errors([](void *) -> int { error("a\nb"); }, nullptr, "", mask_all);
   EXPECT_EQ(take(kvt_stderr), "a\nb\n");
+}
+
+// A system error names the text and errno's message, and leaves neither
+// errno nor the object-file library's error code set for what comes next.
+TEST_F(KvtShell, PerrorWithNameResetsErrnoAndTheObjectFileError) {
+  oxl_set_error(oxl_error_file_truncated);
+  errno = ENOENT;
+  kvt_exception e = kvt_catch(uiout, mask_all, [] { perror_with_name("prog.elf"); });
+  EXPECT_EQ(e.reason, reason_error);
+  EXPECT_STREQ(e.message, "prog.elf: No such file or directory.");
+  EXPECT_EQ(errno, 0);
+  EXPECT_EQ(oxl_get_error(), oxl_error_no_error);
 }
 
 TEST_F(KvtShell, DiscardRunsOnlyTheDestructors) {
