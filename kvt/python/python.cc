@@ -23,6 +23,8 @@
 #include "kvt/cli/cli-script.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
+#include "kvt/load/solib.h"
+#include "kvt/target/progspace.h"
 #include "kvt/main.h"
 #include "kvt/remote/serial.h"
 #include "kvt/source/linespec.h"
@@ -419,6 +421,22 @@ static PyObject *kvtpy_flush(PyObject *, PyObject *) {
   Py_RETURN_NONE;
 }
 
+// "solib_name": the shared library holding an address of the current
+// program space, or None.
+static PyObject *kvtpy_solib_name(PyObject *, PyObject *args) {
+  unsigned long long pc;
+  if (!PyArg_ParseTuple(args, "K", &pc))
+    return nullptr;
+  const char *soname = nullptr;
+  if (!kvtpy_try([&] {
+        soname = solib_name_from_address(current_program_space, static_cast<CORE_ADDR>(pc));
+      }))
+    return nullptr;
+  if (soname == nullptr)
+    Py_RETURN_NONE;
+  return PyUnicode_Decode(soname, strlen(soname), host_charset(), nullptr);
+}
+
 // "decode_line": a location list decoded the way "break" decodes it, and
 // the text it did not use.
 static PyObject *kvtpy_decode_line(PyObject *, PyObject *args) {
@@ -566,6 +584,9 @@ static PyMethodDef KvtMethods[] = {
      "object-oriented)."},
     {"block_for_pc", kvtpy_block_for_pc, METH_VARARGS,
      "Return the block containing the given pc value, or None."},
+    {"solib_name", kvtpy_solib_name, METH_VARARGS,
+     "solib_name (Long) -> String.\nReturn the name of the shared library holding a given "
+     "address, or None."},
     {"decode_line", kvtpy_decode_line, METH_VARARGS,
      "decode_line (String) -> Tuple.  Decode a string argument the way\nthat 'break' or 'edit' "
      "does.  Return a tuple containing two elements.\nThe first element contains any unparsed "
