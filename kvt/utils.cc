@@ -1,6 +1,7 @@
 // Allocation wrappers, internal problems, command statistics, filtered and
 // paginated output, yes/no questions and the screen-size settings.
 #include "kvt/utils.h"
+#include "kvt/value/charset.h"
 
 #include <cctype>
 #include <cerrno>
@@ -424,8 +425,9 @@ int query(const char *ctlstr, ...) {
 
 // ---- Escapes and quoting ----
 
-int parse_escape(char **string_ptr) {
+int parse_escape(kvtarch *arch, char **string_ptr) {
   int c = *(*string_ptr)++;
+  int host_char;
   switch (c) {
   case '\n':
     return -2;
@@ -447,24 +449,41 @@ int parse_escape(char **string_ptr) {
     return i;
   }
   case 'a':
-    return '\a';
+    host_char = '\a';
+    break;
   case 'b':
-    return '\b';
+    host_char = '\b';
+    break;
   case 'f':
-    return '\f';
+    host_char = '\f';
+    break;
   case 'n':
-    return '\n';
+    host_char = '\n';
+    break;
   case 'r':
-    return '\r';
+    host_char = '\r';
+    break;
   case 't':
-    return '\t';
+    host_char = '\t';
+    break;
   case 'v':
-    return '\v';
+    host_char = '\v';
+    break;
   default:
-    // Host and target character sets agree until the character-set
-    // module comes: every other character stands for itself.
-    return c;
+    host_char = c;
+    break;
   }
+  // What the escape names is a host character; the program sees it in the
+  // target's character set, where it must be a single byte.
+  unsigned char host_byte = static_cast<unsigned char>(host_char);
+  std::string target;
+  convert_between_encodings(host_charset(), target_charset(arch), &host_byte, 1, 1, &target,
+                            translit_none);
+  if (target.size() != 1)
+    error(_("The escape sequence `%c' is equivalent to plain `%c', which has no equivalent\n"
+            "in the `%s' character set."),
+          c, c, target_charset(arch));
+  return static_cast<unsigned char>(target[0]);
 }
 
 // ---- Screen size and pagination ----

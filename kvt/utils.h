@@ -7,7 +7,10 @@
 // Escapes of strings typed by the user (backslash already consumed):
 // returns the character, 0 for the end of the text, -1 for an escaped
 // newline.
-int parse_escape(char **string_ptr);
+struct kvtarch;
+// The character a backslash escape names, in the target character set of
+// ARCH; -2 for a line continuation.
+int parse_escape(kvtarch *arch, char **string_ptr);
 // Prints a text with non-printing characters and QUOTER escaped.
 void fputstr_filtered(const char *str, int quoter, ui_file *stream);
 

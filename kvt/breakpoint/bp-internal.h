@@ -58,10 +58,10 @@ void attach_bpstat_observers(void);
 int current_breakpoint_language(void);
 // Address printing of the user's print settings.
 int user_addressprint(void);
+// The library-unloaded notification's handler.
+void attach_solib_observers(void);
 // The next default examine address and $_.
 void set_next_address(kvtarch *arch, CORE_ADDR addr);
-// "<function+offset>" for an address.
-void print_address_symbolic_interim(kvtarch *arch, CORE_ADDR addr, ui_file *stream);
 // The address width of ARCH, 32 without one.
 int kvtarch_addr_bit_or_32(kvtarch *arch);
 // Whether no two names are the same.
@@ -90,10 +90,5 @@ void add_save_commands(void);
 void add_catch_commands(void);
 int catching_syscall_number(int syscall_number);
 int catch_syscall_enabled(void);
-
-namespace bpt_interim {
-// Shared libraries: none are known yet.
-const char *solib_name_from_address(program_space *pspace, CORE_ADDR address);
-} // namespace bpt_interim
 
 #endif

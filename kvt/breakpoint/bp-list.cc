@@ -7,6 +7,7 @@
 #include "kvt/breakpoint/bp-internal.h"
 #include "kvt/cli/cli-script.h"
 #include "kvt/exceptions.h"
+#include "kvt/lang/valprint.h"
 #include "kvt/observer.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/progspace.h"
@@ -136,7 +137,7 @@ static void print_one_breakpoint_location(breakpoint *b, bp_location *loc, int l
           } else {
             ui_out_stream *stb = ui_out_stream_new(uiout);
             cleanup *c = make_cleanup_ui_out_stream_delete(stb);
-            print_address_symbolic_interim(loc->kvtarch, loc->address, stb->stream);
+            print_address_symbolic(loc->kvtarch, loc->address, stb->stream, demangle, "");
             ui_out_field_stream(uiout, "at", stb);
             do_cleanups(c);
           }

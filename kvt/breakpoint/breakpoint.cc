@@ -12,11 +12,14 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/breakpoint/bp-internal.h"
 #include "kvt/load/overlay.h"
+#include "kvt/load/solib.h"
+#include "kvt/load/solist.h"
 #include "kvt/lang/expression.h"
 #include "kvt/symtab/block.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/cli/cli-script.h"
 #include "kvt/exceptions.h"
+#include "kvt/lang/valprint.h"
 #include "kvt/interim.h"
 #include "kvt/lang/expression.h"
 #include "kvt/value/value.h"
@@ -1005,7 +1008,7 @@ static int insert_bp_location(bp_location *bl, ui_file *tmp_error_stream,
       note_location_shadow(bl);
       return 0;
     }
-    if (bpt_interim::solib_name_from_address(bl->pspace, bl->address) != nullptr) {
+    if (solib_name_from_address(bl->pspace, bl->address) != nullptr) {
       bl->shlib_disabled = 1;
       mark_breakpoint_changed(bl->owner);
       if (!*disabled_breaks) {
@@ -1176,7 +1179,7 @@ static int remove_breakpoint_1(bp_location *bl, enum insertion_state_t is) {
       val = target_remove_breakpoint(bl->kvtarch, &bl->target_info);
     }
     // A library may be gone before its unload event arrives.
-    if (val != 0 && bpt_interim::solib_name_from_address(bl->pspace, bl->address) != nullptr)
+    if (val != 0 && solib_name_from_address(bl->pspace, bl->address) != nullptr)
       val = 0;
     if (val != 0)
       return val;
@@ -1574,6 +1577,39 @@ void update_breakpoints_after_exec(void) {
   create_event_breakpoints();
 }
 
+// A library is gone: its breakpoints can neither stay inserted nor be
+// removed, so they wait, pending, for it to come back.
+static void disable_breakpoints_in_unloaded_shlib(so_list *solib) {
+  if (exec_oxl != nullptr && exec_oxl->target->flavour == oxl_target_aout_flavour)
+    return;
+  int disabled_shlib_breaks = 0;
+  for (bp_location *loc : bp_locations) {
+    breakpoint *b = loc->owner;
+    if (solib->pspace == loc->pspace && !loc->shlib_disabled &&
+        (b->type == bp_breakpoint || b->type == bp_jit_event ||
+         b->type == bp_hardware_breakpoint) &&
+        (loc->loc_type == bp_loc_hardware_breakpoint ||
+         loc->loc_type == bp_loc_software_breakpoint) &&
+        solib_contains_address_p(solib, loc->address)) {
+      loc->shlib_disabled = 1;
+      loc->inserted = 0;
+      mark_breakpoint_changed(b);
+      if (!disabled_shlib_breaks) {
+        target_terminal_ours_for_output();
+        warning(_("Temporarily disabling breakpoints for unloaded shared library \"%s\""),
+                solib->so_name);
+      }
+      disabled_shlib_breaks = 1;
+    }
+  }
+}
+
+int user_addressprint(void) { return user_print_options.addressprint; }
+
+void attach_solib_observers(void) {
+  observer_attach_solib_unloaded(disable_breakpoints_in_unloaded_shlib);
+}
+
 void disable_breakpoints_in_shlibs(void) {
   for (bp_location *loc : bp_locations) {
     breakpoint *b = loc->owner;
@@ -1582,7 +1618,7 @@ void disable_breakpoints_in_shlibs(void) {
         loc->pspace == current_program_space && !loc->shlib_disabled &&
         (b->type == bp_breakpoint || b->type == bp_jit_event ||
          b->type == bp_hardware_breakpoint || is_tracepoint(b)) &&
-        bpt_interim::solib_name_from_address(loc->pspace, loc->address) != nullptr) {
+        solib_name_from_address(loc->pspace, loc->address) != nullptr) {
       loc->shlib_disabled = 1;
       mark_breakpoint_changed(b);
     }

@@ -1,5 +1,6 @@
 // The shared command lists, the help classes and the commands of the
 // command language that the shell needs from the start.
+#include "kvt/arch/kvtarch.h"
 #include "kvt/cli/cli-cmds.h"
 
 #include <cerrno>
@@ -129,7 +130,7 @@ static void echo_command(char *text, int) {
         // nothing.
         if (*p == '\0')
           return;
-        c = parse_escape(&p);
+        c = parse_escape(get_current_arch(), &p);
         if (c >= 0)
           printf_filtered("%c", c);
       } else

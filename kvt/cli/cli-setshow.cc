@@ -3,6 +3,7 @@
 #include <climits>
 #include <readline/tilde.h>
 
+#include "kvt/arch/kvtarch.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/interim.h"
@@ -179,7 +180,7 @@ static void set_string_with_escapes(char *arg, char **var) {
     if (ch == '\\') {
       if (*p == '\000')
         break;
-      ch = parse_escape(&p);
+      ch = parse_escape(get_current_arch(), &p);
       if (ch == 0)
         break;
       else if (ch > 0)

@@ -25,8 +25,10 @@
 #include "kvt/lang/language.h"
 #include "kvt/lang/typeprint.h"
 #include "kvt/lang/valprint.h"
+#include "kvt/load/solib.h"
 #include "kvt/target/environ.h"
 #include "kvt/target/exec.h"
+#include "kvt/target/progspace.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/inflow.h"
 #include "kvt/target/progspace.h"
@@ -114,6 +116,13 @@ void post_create_inferior(target_ops *target, int from_tty) {
   if (target_find_description != nullptr)
     target_find_description();
   stop_pc = regcache_read_pc(get_current_regcache());
+  if (exec_oxl != nullptr) {
+    // The libraries the program has from its start (a stub may list them
+    // at once) are read now rather than at the first library event.
+    solib_create_inferior_hook(from_tty);
+    if (!kvtarch_has_global_solist(target_kvtarch) && exec_oxl != nullptr)
+      solib_add(nullptr, from_tty, target, auto_solib_add);
+  }
   breakpoint_re_set();
   observer_notify_inferior_created(target, from_tty);
 }

@@ -723,7 +723,7 @@ retry:
       c = static_cast<signed char>(*lexptr++);
       if (c == '\\') {
         char *ptr = const_cast<char *>(lexptr);
-        c = parse_escape(&ptr);
+        c = parse_escape(parse_kvtarch, &ptr);
         lexptr = ptr;
       } else if (c == '\'')
         error(_("Empty character constant"));
@@ -854,7 +854,7 @@ retry:
         tempbuf.reserve(tempbuf.capacity() + 64);
       if (c == '\\') {
         char *ptr = const_cast<char *>(p + 1);
-        c = parse_escape(&ptr);
+        c = parse_escape(parse_kvtarch, &ptr);
         p = ptr;
         tempbuf.push_back(static_cast<char>(c));
         continue;

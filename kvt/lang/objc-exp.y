@@ -1030,7 +1030,7 @@ static int lex_string(const char *quote, int token) {
       char *q = const_cast<char *>(p + 1);
       if (*q == '\0')
         error(_("Unterminated string in expression."));
-      c = parse_escape(&q);
+      c = parse_escape(parse_kvtarch, &q);
       p = q;
       if (c >= 0)
         text.push_back(static_cast<char>(c));
@@ -1213,7 +1213,7 @@ retry:
       error(_("Empty character constant."));
     if (c == '\\') {
       char *q = const_cast<char *>(p + 1);
-      c = parse_escape(&q);
+      c = parse_escape(parse_kvtarch, &q);
       p = q;
     } else if (c != '\0')
       p++;

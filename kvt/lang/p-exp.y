@@ -837,7 +837,7 @@ retry:
     c = static_cast<unsigned char>(*lexptr++);
     if (c == '\\') {
       char *p = const_cast<char *>(lexptr);
-      c = parse_escape(&p);
+      c = parse_escape(parse_kvtarch, &p);
       lexptr = p;
     } else if (c == '\'')
       error(_("Empty character constant."));
@@ -965,7 +965,7 @@ retry:
       if (c == '\\') {
         tokptr++;
         char *p = const_cast<char *>(tokptr);
-        int e = parse_escape(&p);
+        int e = parse_escape(parse_kvtarch, &p);
         tokptr = p;
         if (e != -1)
           tempbuf.push_back(static_cast<char>(e));

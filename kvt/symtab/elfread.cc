@@ -381,17 +381,68 @@ void elf_symfile_read(objfile *objfile, int symfile_flags) {
   }
 }
 
+// The file's loadable segments from its program headers, and which of them
+// holds each allocated section: what a target that reports where segments
+// were placed (a stub's segment offsets, a library list of segments) needs
+// to move the sections.
+symfile_segment_data *elf_symfile_segments(oxl *abfd) {
+  long phdrs_size = oxl_get_elf_phdr_upper_bound(abfd);
+  if (phdrs_size == -1)
+    return nullptr;
+  std::vector<elf_internal_phdr> phdrs(static_cast<size_t>(phdrs_size) / sizeof(elf_internal_phdr) +
+                                       1);
+  int num_phdrs = oxl_get_elf_phdrs(abfd, phdrs.data());
+  if (num_phdrs == -1)
+    return nullptr;
+  std::vector<const elf_internal_phdr *> segments;
+  for (int i = 0; i < num_phdrs; i++)
+    if (phdrs[i].p_type == 1 /* PT_LOAD */)
+      segments.push_back(&phdrs[i]);
+  if (segments.empty())
+    return nullptr;
+
+  auto *data = static_cast<symfile_segment_data *>(xcalloc(1, sizeof(symfile_segment_data)));
+  data->num_segments = static_cast<int>(segments.size());
+  data->segment_bases = static_cast<CORE_ADDR *>(xcalloc(segments.size(), sizeof(CORE_ADDR)));
+  data->segment_sizes = static_cast<CORE_ADDR *>(xcalloc(segments.size(), sizeof(CORE_ADDR)));
+  for (size_t i = 0; i < segments.size(); i++) {
+    data->segment_bases[i] = static_cast<CORE_ADDR>(segments[i]->p_vaddr);
+    data->segment_sizes[i] = static_cast<CORE_ADDR>(segments[i]->p_memsz);
+  }
+  data->segment_info = static_cast<int *>(xcalloc(abfd->section_count + 1, sizeof(int)));
+  for (oxl_section *sect = abfd->sections; sect != nullptr; sect = sect->next) {
+    if ((sect->flags & SEC_ALLOC) == 0)
+      continue;
+    CORE_ADDR vma = static_cast<CORE_ADDR>(sect->vma);
+    int which = 0;
+    for (size_t j = 0; j < segments.size(); j++)
+      if (segments[j]->p_memsz != 0 && vma >= segments[j]->p_vaddr &&
+          vma - segments[j]->p_vaddr < segments[j]->p_memsz) {
+        which = static_cast<int>(j) + 1;
+        break;
+      }
+    if (sect->index <= abfd->section_count)
+      data->segment_info[sect->index] = which;
+    // Zero-filled data need not be in any segment's file image.
+    if (which == 0 && sect->size > 0 && (sect->flags & SEC_LOAD) != 0)
+      warning(_("Loadable segment \"%s\" outside of ELF segments"), sect->name);
+  }
+  return data;
+}
+
 } // namespace
 
 const sym_fns elf_sym_fns = {
     oxl_target_elf_flavour, elf_new_init, elf_symfile_init, elf_symfile_read, elf_symfile_finish,
-    default_symfile_offsets, nullptr, nullptr, default_symfile_relocate, &psym_functions,
+    default_symfile_offsets, elf_symfile_segments, nullptr, default_symfile_relocate,
+    &psym_functions,
 };
 
 // The reader once the file's index section is in use (or it is read at once).
 const sym_fns elf_sym_fns_kvt_index = {
     oxl_target_elf_flavour, elf_new_init, elf_symfile_init, elf_symfile_read, elf_symfile_finish,
-    default_symfile_offsets, nullptr, nullptr, default_symfile_relocate, &dwarf2_kvt_index_functions,
+    default_symfile_offsets, elf_symfile_segments, nullptr, default_symfile_relocate,
+    &dwarf2_kvt_index_functions,
 };
 
 void _initialize_elfread(void) { add_symtab_fns(&elf_sym_fns); }

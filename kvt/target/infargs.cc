@@ -2,12 +2,10 @@
 // name and the environment of the current inferior, and their commands.
 #define KVT_MODULE "kvt/infargs"
 
-#include <algorithm>
-#include <readline/tilde.h>
 #include <string>
-#include <vector>
 
 #include "kvt/cli/cli-cmds.h"
+#include "kvt/source/source.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/inflow.h"
 #include "kvt/top.h"
@@ -164,59 +162,6 @@ static void unset_environment_command(char *var, int from_tty) {
     }
   } else
     unset_in_environ(current_inferior()->environment, var);
-}
-
-// INTERIM until source paths exist: the source-path editing of mod_path
-// for a colon-separated list.  Each directory goes to the front, an
-// earlier copy of it is dropped; "$cwd" stays as it is written.
-static void mod_path(const char *dirname, char **which_path) {
-  std::vector<std::string> dirs;
-  for (const char *p = dirname; *p != '\0';) {
-    const char *colon = strchr(p, ':');
-    std::string d(p, colon != nullptr ? static_cast<size_t>(colon - p) : strlen(p));
-    while (!d.empty() && (d.back() == ' ' || d.back() == '\t'))
-      d.pop_back();
-    size_t lead = d.find_first_not_of(" \t");
-    d = lead == std::string::npos ? "" : d.substr(lead);
-    if (!d.empty()) {
-      if (d[0] == '~') {
-        char *expanded = tilde_expand(d.c_str());
-        d = expanded;
-        xfree(expanded);
-      }
-      while (d.size() > 1 && d.back() == '/')
-        d.pop_back();
-      if (d != "$cwd" && d[0] != '/' && current_directory != nullptr)
-        d = std::string(current_directory) + "/" + d;
-      dirs.push_back(d);
-    }
-    if (colon == nullptr)
-      break;
-    p = colon + 1;
-  }
-  std::vector<std::string> old;
-  for (const char *p = *which_path; *p != '\0';) {
-    const char *colon = strchr(p, ':');
-    old.emplace_back(p, colon != nullptr ? static_cast<size_t>(colon - p) : strlen(p));
-    if (colon == nullptr)
-      break;
-    p = colon + 1;
-  }
-  std::vector<std::string> result;
-  for (const std::string &d : dirs)
-    if (std::find(result.begin(), result.end(), d) == result.end())
-      result.push_back(d);
-  for (const std::string &d : old)
-    if (!d.empty() && std::find(result.begin(), result.end(), d) == result.end())
-      result.push_back(d);
-  std::string joined;
-  for (size_t i = 0; i < result.size(); i++) {
-    if (i > 0)
-      joined += ':';
-    joined += result[i];
-  }
-  xfree(*which_path);
-  *which_path = xstrdup(joined.c_str());
 }
 
 static void path_info(char *, int) {

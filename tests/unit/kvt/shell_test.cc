@@ -624,7 +624,7 @@ TEST(KvtFormat, NamesAndPaths) {
   EXPECT_EQ(strlen(n_spaces(2)), 2u);
   char digits[] = "1019";
   char *p = digits;
-  EXPECT_EQ(parse_escape(&p), 65);
+  EXPECT_EQ(parse_escape(nullptr, &p), 65);
   EXPECT_EQ(p - digits, 3);
 }
 } // namespace
