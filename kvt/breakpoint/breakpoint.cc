@@ -1133,6 +1133,15 @@ void insert_breakpoint_locations(void) {
     target_terminal_ours_for_output();
     error_stream(tmp_error_stream);
   }
+  if (disabled_breaks) {
+    // Only library breakpoints failed: say which wait for their library,
+    // and let the program go on.
+    target_terminal_ours_for_output();
+    long length;
+    char *report = ui_file_xstrdup(tmp_error_stream, &length);
+    fputs_unfiltered(report, kvt_stderr);
+    xfree(report);
+  }
   do_cleanups(cleanups);
 }
 

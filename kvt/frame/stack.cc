@@ -338,13 +338,20 @@ void print_frame_info(frame_record *frame, int print_level, enum print_what prin
 
   if (source_print && sal.symtab != nullptr) {
     int mid_statement = print_what == SRC_LINE && frame_show_address(frame, sal);
-    value_print_options opts;
-    get_user_print_options(&opts);
-    if (opts.addressprint && mid_statement) {
-      ui_out_field_core_addr(uiout, "addr", kvtarch_addr_bit(arch), get_frame_pc(frame));
-      ui_out_text(uiout, "\t");
+    // An editor that follows the source-line marker is told the position
+    // instead of being shown the line.
+    int done = 0;
+    if (annotation_level > 0)
+      done = identify_source_line(sal.symtab, sal.line, mid_statement, get_frame_pc(frame));
+    if (!done) {
+      value_print_options opts;
+      get_user_print_options(&opts);
+      if (opts.addressprint && mid_statement) {
+        ui_out_field_core_addr(uiout, "addr", kvtarch_addr_bit(arch), get_frame_pc(frame));
+        ui_out_text(uiout, "\t");
+      }
+      print_source_lines(sal.symtab, sal.line, sal.line + 1, 0);
     }
-    print_source_lines(sal.symtab, sal.line, sal.line + 1, 0);
     if (disassemble_next_line == AUTO_BOOLEAN_TRUE)
       do_kvt_disassembly(arch, -1, sal.pc, sal.end);
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A remote-protocol peer on standard input and output that answers by
-table: a stopped ARM program at 0x8000 that lists shared libraries and
-reports section offsets.
+table: a stopped ARM program at 0x8000 that lists shared libraries,
+reports section offsets, refuses writes to the libraries' memory and exits
+when continued.
 
 Usage: libstub.py LIBRARY-LIST-XML [QOFFSETS-REPLY]
 
@@ -48,6 +49,12 @@ def main():
             reply(line, b"S05")
         elif p == b"g":
             reply(line, registers())
+        elif p[:1] in (b"M", b"X"):
+            # The libraries' text is read-only: breakpoints cannot go there.
+            addr = int(p[1:].split(b",")[0], 16)
+            reply(line, b"E01" if 0x20000 <= addr < 0x30000 else b"OK")
+        elif p == b"c" or p.startswith(b"vCont;c"):
+            reply(line, b"W00")
         elif p.startswith(b"m"):
             addr, length = (int(x, 16) for x in p[1:].split(b","))
             reply(line, b"00" * length)
