@@ -58,7 +58,7 @@ run_remote() {
   # loaded machine can take seconds to start the stub.
   local hexport
   hexport=$(printf '%04X' "$port")
-  for i in $(seq 1 400); do
+  for i in $(seq 1 1200); do
     if grep -q ":$hexport [0-9A-F:]* 0A " /proc/net/tcp /proc/net/tcp6 2>/dev/null; then break; fi
     sleep 0.05
   done
