@@ -96,8 +96,12 @@ function(kvt_fuzzer name)
     set(work ${PROJECT_BINARY_DIR}/fuzz/work/${name})
     # A fixed seed makes the smoke run the same mutations each time, so a
     # finding shows again on the next run; longer campaigns pick their own.
+    # The per-input limit is wall-clock time: it is generous, so that an
+    # input a loaded machine slows down still passes, while a hang still
+    # fails well within the test's own limit (the mutations stop after a
+    # minute, the last input gets a minute more).
     add_test(NAME fuzz-smoke.${name}
-      COMMAND sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${A_CORPUS}'/. '${work}'/ 2>/dev/null; exec '$<TARGET_FILE:${name}>' -seed=1 -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048 -timeout=10 '${work}'")
+      COMMAND sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${A_CORPUS}'/. '${work}'/ 2>/dev/null; exec '$<TARGET_FILE:${name}>' -seed=1 -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048 -timeout=60 '${work}'")
   else()
     add_test(NAME fuzz-smoke.${name} COMMAND ${name} ${A_CORPUS})
   endif()

@@ -609,7 +609,7 @@ def start_qemu(ctx, elf):
     ctx.children.append(proc)
     # Bounded wait until the stub listens, without taking its connection.
     hexport = ':%04X ' % port
-    for _ in range(200):
+    for _ in range(1200):
         try:
             tables = open('/proc/net/tcp').read() + open('/proc/net/tcp6').read()
         except OSError:

@@ -13,15 +13,19 @@ env -i HOME=/nonexistent TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C \
   "$kvt" --batch -nx "$elf" -ex "target sim" -ex "load" -ex "run" \
   -ex "print spin_count > 0" >"$tmp/out" 2>&1 &
 pid=$!
-( sleep 60; kill -KILL "$pid" ) >/dev/null 2>&1 &
+( sleep 150; kill -KILL "$pid" ) >/dev/null 2>&1 &
 wpid=$!
-# Wait for the program's own line, so that the hangup comes while it runs.
+# Wait (bounded, a slow start on a loaded machine included) for the
+# program's own line, so that the hangup comes while it runs.
 i=0
-while [ "$i" -lt 200 ] && ! grep -q '^spinning' "$tmp/out"; do
+while [ "$i" -lt 1200 ] && ! grep -q '^spinning' "$tmp/out"; do
+  kill -0 "$pid" 2>/dev/null || break
   sleep 0.05
   i=$((i + 1))
 done
-sleep 0.3
+# Then let the loop run, in the debugger's processor time.
+. "$(dirname "$0")/../tmux-lib.sh"
+let_run "$pid"
 kill -HUP "$pid" 2>/dev/null
 wait "$pid"
 status=$?

@@ -29,7 +29,7 @@ wait_count 'Start address 0x8000' 1
 keys 'run' Enter
 wait_count 'spinning' 1
 # Give the loop time to be running, not starting.
-sleep 0.3
+run_a_while
 keys C-c
 wait_count "$STOP" 1
 wait_count "$PROMPT" 4
@@ -37,7 +37,7 @@ keys 'print spin_count > 0' Enter
 wait_count '$1 = 1' 1
 keys 'continue' Enter
 wait_count 'Continuing.' 1
-sleep 0.3
+run_a_while
 keys C-c
 wait_count "$STOP" 2
 # run again asks first; no leaves the program where it is.

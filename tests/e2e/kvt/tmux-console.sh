@@ -38,10 +38,11 @@ start() {
 screen() { tmux -S "$SOCK" capture-pane -p -S -500 -t kvt; }
 # count PATTERN: how many screen lines contain the fixed text.
 count() { screen | grep -c -F -- "$1"; }
-# wait_count PATTERN N: until at least N lines contain the text (10 s at most).
+# wait_count PATTERN N: until at least N lines contain the text (a minute at most, for a
+# loaded machine).
 wait_count() {
   i=0
-  while [ "$i" -lt 200 ]; do
+  while [ "$i" -lt 1200 ]; do
     [ "$(count "$1")" -ge "$2" ] && return 0
     sleep 0.05
     i=$((i + 1))
@@ -109,7 +110,7 @@ keys 'y' Enter
 i=0
 while tmux -S "$SOCK" list-panes -t kvt -F '#{pane_current_command}' 2>/dev/null | grep -q kvt; do
   i=$((i + 1))
-  [ "$i" -lt 200 ] || fail "the debugger did not quit after y"
+  [ "$i" -lt 1200 ] || fail "the debugger did not quit after y"
   sleep 0.05
 done
 
@@ -151,7 +152,7 @@ kill -TERM "$kvt_pid"
 i=0
 while kill -0 "$kvt_pid" 2>/dev/null; do
   i=$((i + 1))
-  [ "$i" -lt 200 ] || fail "the debugger did not leave on SIGTERM"
+  [ "$i" -lt 1200 ] || fail "the debugger did not leave on SIGTERM"
   sleep 0.05
 done
 fi

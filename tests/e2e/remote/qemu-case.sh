@@ -51,20 +51,23 @@ run_remote() {
   qpid=$!
   # The stub waiting for its debugger does not end on SIGTERM: a watchdog
   # kills it, and so does the end of the session.
-  ( sleep 150; kill -KILL "$qpid" ) >/dev/null 2>&1 &
+  ( sleep 270; kill -KILL "$qpid" ) >/dev/null 2>&1 &
   wpid=$!
   # Wait (bounded) until the stub listens: the port in state LISTEN (0A)
   # in the kernel's table, without taking the stub's one connection.  A
   # loaded machine can take seconds to start the stub.
   local hexport
   hexport=$(printf '%04X' "$port")
-  for i in $(seq 1 400); do
+  for i in $(seq 1 1200); do
     if grep -q ":$hexport [0-9A-F:]* 0A " /proc/net/tcp /proc/net/tcp6 2>/dev/null; then break; fi
     sleep 0.05
   done
+  # A loaded machine can leave the stub without the processor for longer
+  # than the debugger's usual two seconds a reply.
+  args=(-ex "set remotetimeout 30")
   for a in "$@"; do a=${a//@TMP@/$tmp}; args+=("${a//@PORT@/$port}"); done
   with_input env -i HOME=/nonexistent TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C \
-    timeout 120 "$kvt" "${args[@]}" 2>&1 |
+    timeout 240 "$kvt" "${args[@]}" 2>&1 |
     sed -e "s/:$port\b/:PORT/g" -e "s|$tmp|TMP|g" -e 's/Thread [0-9][0-9]*/Thread TID/g' -e 's/"QC[0-9a-f]*"/"QCTID"/' \
       -e "${QEMU_CASE_MASK:-}"
 

@@ -37,7 +37,7 @@ start_qemu() {
   ( sleep 150; kill -KILL "$qpid" ) >/dev/null 2>&1 &
   local hexport i
   hexport=$(printf '%04X' "$port")
-  for i in $(seq 1 400); do
+  for i in $(seq 1 1200); do
     grep -q ":$hexport [0-9A-F:]* 0A " /proc/net/tcp /proc/net/tcp6 2>/dev/null && break
     sleep 0.05
   done

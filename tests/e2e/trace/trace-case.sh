@@ -34,7 +34,7 @@ port=
 if [ -n "${TRACE_TCP_MACHINE:-}" ]; then
   "$py" "$tools/fakestub.py" --trace --tcp "$TRACE_TCP_MACHINE" >"$tmp/port" 2>"$tmp/stub.err" &
   spid=$!
-  for i in $(seq 1 200); do
+  for i in $(seq 1 1200); do
     port=$(sed -n 's/^port //p' "$tmp/port")
     [ -n "$port" ] && break
     sleep 0.05

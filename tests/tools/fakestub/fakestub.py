@@ -34,7 +34,9 @@ import socket
 import sys
 import time
 
-WAIT = 10.0
+# Generous: a loaded machine can keep the debugger from the processor
+# between two packets for seconds.
+WAIT = 60.0
 
 
 class Line:

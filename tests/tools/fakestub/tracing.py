@@ -46,7 +46,9 @@ import sys
 
 import tracefile
 
-WAIT = 10.0
+# Generous: a loaded machine can keep the debugger from the processor
+# between two packets for seconds.
+WAIT = 60.0
 FEATURES = ["ConditionalTracepoints", "FastTracepoints", "StaticTracepoints",
             "DisconnectedTracing", "TracepointSource"]
 REGNAMES = {"sp": 13, "lr": 14, "pc": 15, "fps": 24, "cpsr": 25}

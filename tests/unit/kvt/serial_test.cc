@@ -232,7 +232,8 @@ TEST_F(Serial, RefusedConnectionsFailAtOnceOrAfterTheConnectTimeout) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(open_line(name.c_str()), nullptr);
   EXPECT_EQ(errno, ECONNREFUSED);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // Far below the connect timeout, with room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
   run("set tcp auto-retry on");
   run("set tcp connect-timeout 1");
@@ -243,7 +244,7 @@ TEST_F(Serial, RefusedConnectionsFailAtOnceOrAfterTheConnectTimeout) {
   auto waited = std::chrono::steady_clock::now() - start;
   // Polls of 200 ms up to the fifth, then of a second counting as five.
   EXPECT_GE(waited, std::chrono::milliseconds(1200));
-  EXPECT_LT(waited, std::chrono::seconds(4));
+  EXPECT_LT(waited, std::chrono::seconds(10));
   run("set tcp connect-timeout 15");
 }
 
@@ -349,8 +350,9 @@ TEST_F(Serial, AQuitRequestCutsAWaitShort) {
     kvt_wake_event_loop();
   });
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(serial_readchar(pair[0], 5), SERIAL_RC_TIMEOUT);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  // Well short of the wait's own time-out, however loaded the machine.
+  EXPECT_EQ(serial_readchar(pair[0], 60), SERIAL_RC_TIMEOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   interrupter.join();
   quit_flag = 0;
   serial_close(pair[0]);

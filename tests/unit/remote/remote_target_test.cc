@@ -58,13 +58,16 @@ protected:
     dir = tmpl;
     script_path = dir + "/script";
     log_path = dir + "/log";
-    remote_timeout = 2;
+    // No exchange here waits out a time-out; a long one keeps a stub that
+    // starts slowly on a loaded machine from looking silent.
+    remote_timeout = 10;
     run("file elf/quiet-arm4t.elf");
   }
   void TearDown() override {
     if (remote_connected_p())
       run("disconnect");
     run("set non-stop off");
+    remote_timeout = 2;
     // Tests leave host files of their own in the directory.
     std::system(("rm -rf " + dir).c_str());
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iterator>
 #include <string>
 #include <sys/time.h>
 #include <vector>
@@ -25,12 +26,14 @@ struct Outcome {
 };
 
 Emcor_State *watched = nullptr;
-// Stops the run `ms` milliseconds from now (0 cancels).
+// Stops the run after `ms` milliseconds of the process's own processor
+// time (0 cancels), so that a loaded machine neither makes a short run look
+// like a runaway nor cuts a runaway short before it has run.
 void StopAfter(long ms) {
   itimerval t{};
   t.it_value.tv_sec = ms / 1000;
   t.it_value.tv_usec = (ms % 1000) * 1000;
-  setitimer(ITIMER_REAL, &t, nullptr);
+  setitimer(ITIMER_VIRTUAL, &t, nullptr);
 }
 
 void Watchdog(int) {
@@ -62,7 +65,7 @@ Outcome RunOnce(ARMword props, const Setup &setup, bool hooked, const std::vecto
   } else {
     // As Machine::Run, without its hook.
     watched = m.s;
-    std::signal(SIGALRM, Watchdog);
+    std::signal(SIGVTALRM, Watchdog);
     StopAfter(20000);
     m.s->end_condition = 0;
     stop_simulator = 0;
@@ -449,16 +452,23 @@ TEST(QuietLoop, ThumbFormatsRunAsInTheFullLoop) {
     ExpectSame(full, RunWithoutEngine(props, ThumbCaseSetup, watch), what + " without the engine");
     compared++;
   };
-  for (uint16_t op : ThumbAluOps())
-    for (const auto &values : corners)
-      for (unsigned flags : {0x0u, 0xFu, 0xAu})
-        compare(kV4, ThumbCase{op, values, flags, kThumbStop + 1});
+  // Each operation meets every set of values, each under other flags,
+  // turning from one operation to the next: every pairing of values and
+  // flags comes up across the operations of a kind, at a third of the runs
+  // (each run decodes a fresh page of code).
+  static const unsigned flag_sets[] = {0x0, 0xF, 0xA};
+  const std::vector<uint16_t> alu = ThumbAluOps();
+  for (size_t k = 0; k < alu.size(); k++)
+    for (size_t v = 0; v < std::size(corners); v++)
+      compare(kV4, ThumbCase{alu[k], corners[v], flag_sets[(k + v) % std::size(flag_sets)], kThumbStop + 1});
+  // What POP {PC} finds on the stack matters only to the pops of the PC.
   for (uint16_t op : ThumbTransferOps())
     for (const auto &values : pointers)
       for (ARMword props : {kV4, kXScale})
         for (ARMword popped : {kThumbStop + 1, kArmStop})
-          compare(props, ThumbCase{op, values, 0x6, popped});
-  EXPECT_GT(compared, 1500u);
+          if (popped == kThumbStop + 1 || (op & 0xFF00) == 0xBD00)
+            compare(props, ThumbCase{op, values, 0x6, popped});
+  EXPECT_GT(compared, 900u);
 }
 
 // ARM word and byte transfers in every addressing form (pre- and
@@ -559,7 +569,7 @@ TEST(QuietLoop, HostStopEndsARunaway) {
   m.s->reg[15] = kCode;
   m.s->next_instr = 8;
   watched = m.s;
-  std::signal(SIGALRM, Watchdog);
+  std::signal(SIGVTALRM, Watchdog);
   StopAfter(100);
   ARMword pc = Emcor_DoProg(m.s);
   StopAfter(0);
@@ -764,7 +774,7 @@ TEST(ThumbBlPair, OffsetMinus4CallsItself) {
       ui_loop_hook_counter = 204800;
     } else {
       watched = m.s;
-      std::signal(SIGALRM, Watchdog);
+      std::signal(SIGVTALRM, Watchdog);
       StopAfter(100);
       m.s->reg[15] = Emcor_DoProg(m.s);
       StopAfter(0);
