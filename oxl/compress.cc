@@ -52,6 +52,11 @@ bool elf_compressed(oxl *abfd, oxl_section *sec) {
 
 } // namespace
 
+bool _oxl_fits_header_size(const oxl_section *sec, size_t size) {
+  oxl_size_type header = sec->stored_size > sec->size ? sec->stored_size : sec->size;
+  return size <= header;
+}
+
 bool _oxl_full_contents_size(oxl *abfd, oxl_section *sec, size_t *size) {
   oxl_size_type stored = sec->stored_size ? sec->stored_size : sec->size;
   *size = 0;

@@ -49,6 +49,10 @@ bool _oxl_dwarf_section_bytes(oxl *, oxl_section *, oxl_symbol **, const uint8_t
 // The size of those bytes (the inflated size of a compressed section),
 // from the header alone.
 bool _oxl_full_contents_size(oxl *, oxl_section *, size_t *size);
+// Whether SIZE bytes of contents fit a buffer a caller sized from the
+// section's header (its size, or its stored size when that is larger): the
+// inflated contents of a compressed section usually do not.
+bool _oxl_fits_header_size(const oxl_section *, size_t size);
 
 // Separate debug files named by ".zuk_debuglink".
 uint32_t oxl_calc_zuk_debuglink_crc32(uint32_t crc, const uint8_t *buf, size_t len);

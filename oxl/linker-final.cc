@@ -27,6 +27,13 @@ uint8_t *oxl_generic_get_relocated_section_contents(oxl *abfd, oxl_link_info *in
   uint8_t *owned;
   if (!_oxl_dwarf_section_bytes(input, sec, nullptr, &bytes, &size, &owned)) return nullptr;
   uint8_t *made = nullptr;
+  if (data && !_oxl_fits_header_size(sec, size)) {
+    // DATA was sized from the section header; inflated contents need a
+    // buffer of their own, which the caller asks for by passing none.
+    free(owned);
+    oxl_set_error(oxl_error_bad_value);
+    return nullptr;
+  }
   if (!data) {
     if (owned) {
       data = made = owned;

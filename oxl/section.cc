@@ -240,6 +240,9 @@ bool oxl_set_section_contents(oxl *abfd, oxl_section *section, const void *locat
 
 bool oxl_get_section_contents(oxl *abfd, oxl_section *section, void *location, file_ptr offset,
                               oxl_size_type count) {
+  // Nothing to read: LOCATION may be the null storage of an empty buffer.
+  if (count == 0 && offset >= 0 && uint64_t(offset) <= (section->stored_size ? section->stored_size : section->size))
+    return true;
   if (section->flags & SEC_CONSTRUCTOR) {
     memset(location, 0, count);
     return true;
@@ -249,7 +252,6 @@ bool oxl_get_section_contents(oxl *abfd, oxl_section *section, void *location, f
     oxl_set_error(oxl_error_bad_value);
     return false;
   }
-  if (count == 0) return true;
   if (!(section->flags & SEC_HAS_CONTENTS)) {
     memset(location, 0, count);
     return true;

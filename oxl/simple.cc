@@ -23,6 +23,11 @@ uint8_t *full_contents(oxl *abfd, oxl_section *sec, uint8_t *outbuf, size_t &siz
     if (owned) return owned;
     outbuf = static_cast<uint8_t *>(oxl_malloc(size ? size : 1));
     if (!outbuf) return nullptr;
+  } else if (!_oxl_fits_header_size(sec, size)) {
+    // The caller's buffer holds the header's size only.
+    free(owned);
+    oxl_set_error(oxl_error_bad_value);
+    return nullptr;
   }
   if (size) memcpy(outbuf, data, size);
   if (owned && owned != outbuf) free(owned);

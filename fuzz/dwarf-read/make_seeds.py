@@ -89,3 +89,22 @@ thead = struct.pack('<HIBQI', 4, 0, 4, sig, 23)
 tu = struct.pack('<I', len(thead) + len(tbody)) + thead + tbody
 cu = unit(uleb(1) + uleb(2) + b's\0' + struct.pack('<Q', sig) + b'\0')
 open(os.path.join(out, 'type-unit'), 'wb').write(seed(abt, cu, b'', b'', tu))
+# A line program whose line, file and address registers leave their ranges.
+def sleb(n):
+    out = bytearray()
+    while True:
+        b = n & 0x7f
+        n >>= 7
+        if (n == 0 and not b & 0x40) or (n == -1 and b & 0x40):
+            return bytes(out + bytes([b]))
+        out.append(b | 0x80)
+
+def line_program_out_of_range():
+    hdr = bytes([2, 1, 1, 0xfb, 14, 13, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1]) + b'\0' + b'a.c\0' + uleb(0) * 3 + b'\0'
+    prog = b'\0' + uleb(5) + b'\2' + struct.pack('<I', 0x1000) + b'\3' + sleb(0x7ffffff0) + b'\1'
+    prog += b'\3' + sleb(0x7ffffff0) + b'\1' + b'\3' + sleb(-0x7fffffff * 4) + b'\1'
+    prog += b'\4' + uleb(0x100000001) + b'\1' + b'\4' + uleb(1) + b'\2' + uleb(0x4000000000000001) + b'\1'
+    prog += b'\0' + uleb(1) + b'\1'
+    body = struct.pack('<HI', 4, len(hdr)) + hdr + prog
+    return struct.pack('<I', len(body)) + body
+open(os.path.join(out, 'lines-out-of-range'), 'wb').write(seed(ab, info, strs, line_program_out_of_range()))

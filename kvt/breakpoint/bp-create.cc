@@ -133,8 +133,11 @@ static sal_list expand_line_sal_maybe(symtab_and_line sal) {
     bool found = false;
     for (const symtab_and_line &r : result)
       found |= r.pc == original_pc;
+    // The position's line has no code at its own pc: the file's blocks and
+    // its line table disagree (an inlined call's range that covers code of
+    // another line, say).  The position itself is what was asked for.
     if (!found)
-      internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__, "found");
+      return {sal};
   }
   return result;
 }

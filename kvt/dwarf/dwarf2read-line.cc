@@ -3,6 +3,7 @@
 // when a unit is read in full).
 #include "kvt/dwarf/dwarf2read-internal.h"
 
+#include <climits>
 #include <cstring>
 
 #include "kvt/complaints.h"
@@ -16,6 +17,10 @@ const char *file_entry_dir(const line_header *lh, const file_entry *fe) {
     return nullptr;
   return lh->include_dirs[fe->dir_index - 1];
 }
+
+// A directory index past what the register holds names no directory
+// rather than, truncated, another one.
+static unsigned int dir_index_of(uint64_t n) { return n <= UINT_MAX ? unsigned(n) : UINT_MAX; }
 
 line_header *dwarf_decode_line_header(unsigned int offset, oxl *abfd, dwarf2_cu *cu) {
   dwarf2_read_section(dwarf2_per_objfile->objfile, &dwarf2_per_objfile->line);
@@ -78,7 +83,7 @@ line_header *dwarf_decode_line_header(unsigned int offset, oxl *abfd, dwarf2_cu 
       break;
     file_entry fe{};
     fe.name = name;
-    fe.dir_index = unsigned(h.uleb());
+    fe.dir_index = dir_index_of(h.uleb());
     fe.mod_time = unsigned(h.uleb());
     fe.length = unsigned(h.uleb());
     if (!h.ok())
@@ -115,7 +120,9 @@ struct line_state {
   CORE_ADDR address = 0;
   unsigned int op_index = 0;
   unsigned int file = 1;
-  int line = 1;
+  // Wide enough that no advance a file can hold overflows it; a row whose
+  // line is out of range is not recorded.
+  int64_t line = 1;
   bool is_stmt = false;
   void *last_subfile = nullptr;
   // The sequence starts at address 0 in a file with nothing loaded there:
@@ -124,6 +131,15 @@ struct line_state {
   bool discarded = false;
 
   bool file_valid() const { return file >= 1 && file <= lh->file_names.size(); }
+
+  void advance_line(int64_t delta) {
+    // Wraps rather than overflows; a wrapped line is out of range anyway.
+    line = int64_t(uint64_t(line) + uint64_t(delta));
+  }
+  bool line_valid() const { return line >= 0 && line <= INT_MAX; }
+
+  // File numbers past the register's range are invalid, not truncated.
+  void set_file(uint64_t n) { file = n <= UINT_MAX ? unsigned(n) : 0; }
 
   void advance(uint64_t operations) {
     uint64_t adv = op_index + operations;
@@ -143,6 +159,10 @@ struct line_state {
       return;
     }
     lh->file_names[file - 1].included_p = 1;
+    if (!line_valid()) {
+      complaint(&symfile_complaints, _(".debug_line section has a line number out of range"));
+      return;
+    }
     if (sink == nullptr || !is_stmt || discarded)
       return;
     void *current = sink->current_subfile();
@@ -151,7 +171,7 @@ struct line_state {
         sink->record_line(last_subfile, 0, address);
       last_subfile = current;
     }
-    sink->record_line(current, line, address);
+    sink->record_line(current, int(line), address);
   }
 };
 
@@ -194,7 +214,7 @@ void dwarf_decode_lines_1(line_header *lh, const char *, oxl *abfd, dwarf2_cu *c
       if (op_code >= lh->opcode_base) {
         unsigned adjusted = op_code - lh->opcode_base;
         st.advance(adjusted / lh->line_range);
-        st.line += lh->line_base + int(adjusted % lh->line_range);
+        st.advance_line(lh->line_base + int(adjusted % lh->line_range));
         if (!st.file_valid())
           complaint(&symfile_complaints, _(".debug_line section has line data without a file"));
         else if (st.op_index == 0)
@@ -225,7 +245,7 @@ void dwarf_decode_lines_1(line_header *lh, const char *, oxl *abfd, dwarf2_cu *c
         case 3: { // DW_LNE_define_file
           file_entry fe{};
           fe.name = c.c_str();
-          fe.dir_index = unsigned(c.uleb());
+          fe.dir_index = dir_index_of(c.uleb());
           fe.mod_time = unsigned(c.uleb());
           fe.length = unsigned(c.uleb());
           if (c.ok() && fe.name != nullptr)
@@ -255,10 +275,10 @@ void dwarf_decode_lines_1(line_header *lh, const char *, oxl *abfd, dwarf2_cu *c
         st.advance(c.uleb());
         break;
       case 3: // DW_LNS_advance_line
-        st.line += int(c.sleb());
+        st.advance_line(c.sleb());
         break;
       case 4: // DW_LNS_set_file
-        st.file = unsigned(c.uleb());
+        st.set_file(c.uleb());
         if (!st.file_valid())
           complaint(&symfile_complaints, _(".debug_line section has line data without a file"));
         else if (sink != nullptr) {

@@ -165,6 +165,13 @@ int dwarf2_has_info(objfile *objfile) {
   return d->info.asection != nullptr && d->abbrev.asection != nullptr;
 }
 
+// A section that cannot be read is empty to every reader: its header's
+// size must not outlive the failure (the next reader finds it read in).
+static void forget_section(dwarf2_section_info *info) {
+  info->size = 0;
+  info->buffer = nullptr;
+}
+
 // The header of a ".zdebug" section, checked before anything is inflated:
 // the size is held in 32 bits and must be one the stored bytes can reach.
 static void check_zlib_header(objfile *objfile, dwarf2_section_info *info) {
@@ -183,8 +190,10 @@ static void check_zlib_header(objfile *objfile, dwarf2_section_info *info) {
   c.skip(4);
   uint64_t size = c.u64();
   // zlib reaches at most about 1032 bytes per stored byte.
-  if (!c.ok() || size > 0xffffffffu || size / 1032 > stored)
+  if (!c.ok() || size > 0xffffffffu || size / 1032 > stored) {
+    forget_section(info);
     error(_("Dwarf Error: Corrupt DWARF ZLIB header from '%s'"), abfd->filename);
+  }
 }
 
 void dwarf2_read_section(objfile *objfile, dwarf2_section_info *info) {
@@ -193,23 +202,32 @@ void dwarf2_read_section(objfile *objfile, dwarf2_section_info *info) {
   info->readin = true;
   info->buffer = nullptr;
   oxl_section *sec = info->asection;
-  if (sec == nullptr || info->size == 0)
+  if (sec == nullptr || info->size == 0) {
+    info->size = 0;
     return;
+  }
   oxl *abfd = objfile->obfd;
   // A relocatable object's sections are relocated, never mapped.
   if ((abfd->flags & HAS_RELOCS) && (sec->flags & SEC_RELOC) && objfile->sf != nullptr &&
       objfile->sf->sym_relocate != nullptr) {
-    // The buffer is sized from the section header: a size the file's bytes
-    // cannot hold (or inflate to) is refused before anything is allocated.
+    // A size the file's bytes cannot hold (or inflate to) is refused
+    // before anything is allocated.
     check_zlib_header(objfile, info);
     oxl_size_type stored = sec->stored_size ? sec->stored_size : sec->size;
     file_ptr file_size = oxl_get_size(abfd);
-    if (file_size < 0 || stored > static_cast<oxl_size_type>(file_size) || info->size / 1032 > stored)
+    size_t full = 0;
+    if (!_oxl_full_contents_size(abfd, sec, &full) || file_size < 0 ||
+        stored > static_cast<oxl_size_type>(file_size) || full / 1032 > stored) {
+      forget_section(info);
       error(_("Dwarf Error: Can't read DWARF data from '%s'"), abfd->filename);
-    uint8_t *buf = static_cast<uint8_t *>(objfile_pool_alloc(objfile, info->size));
-    uint8_t *r = objfile->sf->sym_relocate(objfile, sec, buf);
+    }
+    // The library sizes the buffer itself: a compressed section inflates
+    // to more than its header says.
+    uint8_t *r = objfile->sf->sym_relocate(objfile, sec, nullptr);
     if (r != nullptr) {
       info->buffer = r;
+      info->owned = r;
+      info->size = full;
       return;
     }
   }
@@ -218,12 +236,13 @@ void dwarf2_read_section(objfile *objfile, dwarf2_section_info *info) {
   size_t size = 0;
   uint8_t *owned = nullptr;
   if (!_oxl_dwarf_section_bytes(abfd, sec, nullptr, &data, &size, &owned)) {
+    forget_section(info);
     if (sec->name != nullptr && strncmp(sec->name, ".z", 2) == 0)
       error(_("Dwarf Error: zlib error uncompressing from '%s': %d"), abfd->filename, -3);
     error(_("Dwarf Error: Can't read DWARF data from '%s'"), abfd->filename);
   }
   info->buffer = data;
-  info->size = size;
+  info->size = data != nullptr ? size : 0;
   info->owned = owned;
 }
 

@@ -156,12 +156,18 @@ void load_stabs_data(objfile *objfile, oxl_section *sect) {
   if (sect->size > static_cast<oxl_size_type>(oxl_get_size(abfd)))
     error(_("Premature end of file reading symbol table"));
   stabs_data.assign(static_cast<size_t>(sect->size), 0);
+  // An empty section has nothing to read, nor to relocate (its
+  // relocations, if any, lie outside it).
+  if (stabs_data.empty())
+    return;
   if ((abfd->flags & HAS_RELOCS) != 0 && (sect->flags & SEC_RELOC) != 0 && objfile->sf != nullptr &&
       objfile->sf->sym_relocate != nullptr) {
     uint8_t *r = objfile->sf->sym_relocate(objfile, sect, stabs_data.data());
     if (r != nullptr) {
-      if (r != stabs_data.data())
+      if (r != stabs_data.data()) {
         memcpy(stabs_data.data(), r, stabs_data.size());
+        free(r);
+      }
       return;
     }
   }
