@@ -183,9 +183,12 @@ void mi_cmd_data_write_register_values(const char *, char **argv, int argc) {
 }
 
 void mi_cmd_data_list_changed_registers(const char *, char **argv, int argc) {
+  // The new copy is taken before the saved one is given up: when there is
+  // no frame to copy, the saved copy stays saved, not freed under it.
+  regcache *now = frame_save_as_regcache(get_selected_frame(nullptr));
   regcache *prev = this_regs;
+  this_regs = now;
   cleanup *old = make_cleanup(free_regcache, prev);
-  this_regs = frame_save_as_regcache(get_selected_frame(nullptr));
   kvtarch *arch = get_regcache_arch(this_regs);
   int numregs = register_count(arch);
   cleanup *list = make_cleanup_ui_out_list_begin_end(uiout, "changed-registers");
