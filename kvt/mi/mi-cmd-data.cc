@@ -99,6 +99,18 @@ const char hex_digits[] = "0123456789abcdef";
 
 constexpr unsigned long max_read = 256ul << 20;
 
+// An address reached by counting forwards from one the front end gave:
+// the end of a block, the next row or page.  Past the top of the address
+// space it is written whole (0x100000000 for 32 bits): the address field,
+// cut to the address width, would show it as a low address whose bytes
+// were never read.
+void forward_address_field(const char *name, int addr_bit, CORE_ADDR addr) {
+  if (addr_bit > 0 && addr_bit < 64 && addr >= CORE_ADDR{1} << addr_bit)
+    ui_out_field_string(uiout, name, hex_string_custom(static_cast<LONGEST>(addr), 8));
+  else
+    ui_out_field_core_addr(uiout, name, addr_bit, addr);
+}
+
 } // namespace
 
 void mi_cmd_data_evaluate_expression(const char *, char **argv, int argc) {
@@ -275,9 +287,9 @@ void mi_cmd_data_read_memory(const char *, char **argv, int argc) {
   ui_out_field_int(uiout, "nr-bytes", static_cast<int>(nr_bytes));
   ui_out_field_int(uiout, "total-bytes", static_cast<int>(total_bytes));
   CORE_ADDR row_bytes = static_cast<CORE_ADDR>(word_size * nr_cols);
-  ui_out_field_core_addr(uiout, "next-row", addr_bit, addr + row_bytes);
+  forward_address_field("next-row", addr_bit, addr + row_bytes);
   ui_out_field_core_addr(uiout, "prev-row", addr_bit, addr - row_bytes);
-  ui_out_field_core_addr(uiout, "next-page", addr_bit, addr + total_bytes);
+  forward_address_field("next-page", addr_bit, addr + total_bytes);
   ui_out_field_core_addr(uiout, "prev-page", addr_bit, addr - total_bytes);
 
   ui_out_stream *ostream = ui_out_stream_new(uiout);
@@ -289,7 +301,7 @@ void mi_cmd_data_read_memory(const char *, char **argv, int argc) {
   LONGEST row_byte = 0;
   for (long row = 0; row < nr_rows; row++, row_byte += row_bytes) {
     cleanup *tuple = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
-    ui_out_field_core_addr(uiout, "addr", addr_bit, addr + row_byte);
+    forward_address_field("addr", addr_bit, addr + row_byte);
     cleanup *data = make_cleanup_ui_out_list_begin_end(uiout, "data");
     LONGEST col_byte = row_byte;
     for (long col = 0; col < nr_cols; col++, col_byte += word_size) {
@@ -352,7 +364,7 @@ void mi_cmd_data_read_memory_bytes(const char *, char **argv, int argc) {
     cleanup *tuple = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
     ui_out_field_core_addr(uiout, "begin", addr_bit, r.begin);
     ui_out_field_core_addr(uiout, "offset", addr_bit, r.begin - addr - offset);
-    ui_out_field_core_addr(uiout, "end", addr_bit, r.end);
+    forward_address_field("end", addr_bit, r.end);
     std::string data;
     data.reserve((r.end - r.begin) * 2);
     for (ULONGEST i = 0; i < r.end - r.begin; i++) {
