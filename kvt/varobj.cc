@@ -358,13 +358,10 @@ void member_access(varobj *var, int was_ptr, std::string *base, const char **joi
 }
 
 // The full expression of member FIELD_NAME of PARENT in FORMAT (the
-// parent's expression, the operator, the name); null for an anonymous
-// member, which no expression denotes.
-char *member_expression(varobj *parent, int was_ptr, const char *format, const char *field_name,
-                        type *field_type) {
-  type *ft = field_type != nullptr ? check_typedef(field_type) : nullptr;
-  if (*field_name == '\0' && ft != nullptr &&
-      (TYPE_CODE(ft) == TYPE_CODE_STRUCT || TYPE_CODE(ft) == TYPE_CODE_UNION))
+// parent's expression, the operator, the name); null for a member without
+// a name, which no expression denotes.
+char *member_expression(varobj *parent, int was_ptr, const char *format, const char *field_name) {
+  if (*field_name == '\0')
     return nullptr;
   std::string base;
   const char *join;
@@ -464,8 +461,7 @@ void c_describe_child(varobj *parent, int index, char **cname, value **cvalue, t
     if (ctype)
       *ctype = TYPE_FIELD_TYPE(t, index);
     if (cfull_expression)
-      *cfull_expression = member_expression(parent, was_ptr, "(%s)%s%s", field_name,
-                                            TYPE_FIELD_TYPE(t, index));
+      *cfull_expression = member_expression(parent, was_ptr, "(%s)%s%s", field_name);
     break;
   }
   case TYPE_CODE_PTR:
@@ -695,8 +691,7 @@ void cplus_describe_child(varobj *parent, int index, char **cname, value **cvalu
     if (ctype)
       *ctype = TYPE_FIELD_TYPE(t, type_index);
     if (cfull_expression)
-      *cfull_expression = member_expression(var, was_ptr, "((%s)%s%s)", field_name,
-                                            TYPE_FIELD_TYPE(t, type_index));
+      *cfull_expression = member_expression(var, was_ptr, "((%s)%s%s)", field_name);
   } else if (index < TYPE_N_BASECLASSES(t)) {
     const char *base_name = TYPE_FIELD_NAME(t, index);
     if (base_name == nullptr)
