@@ -395,7 +395,9 @@ void mi_cmd_data_write_memory(const char *, char **argv, int argc) {
   if (word_size <= 0 || word_size > 8)
     error(_("Invalid word size %ld."), word_size);
   LONGEST value = static_cast<LONGEST>(parse_and_eval_address(argv[3]));
-  addr += offset * word_size;
+  // Address arithmetic: any column offset the front end gives lands on
+  // some address (one past the top of memory is refused by the write).
+  addr += static_cast<CORE_ADDR>(offset) * static_cast<CORE_ADDR>(word_size);
   kvt_byte buffer[8];
   store_unsigned_integer(buffer, static_cast<int>(word_size), kvtarch_byte_order(arch),
                          static_cast<ULONGEST>(value));

@@ -47,7 +47,8 @@ def case_changed_registers(ctx):
 
 def case_memory_top(ctx):
     # Memory ends at 0xffffffff: reads stop there, writes across it are
-    # refused whole, and nothing reaches the bytes at address 0.
+    # refused whole, and nothing reaches the bytes at address 0 (the reset
+    # vector, read before and after).
     scripted(ctx, 'elf/sample-arm4t.elf', [
         START,
         (['-break-insert factorial'], 0),
@@ -70,7 +71,11 @@ def case_memory_top(ctx):
           '-interpreter-exec console "dump binary memory /dev/null 0xfffffff8 0x100000008"',
           '-data-read-memory-bytes 0xfffffff0 16', '-data-read-memory-bytes 0 8',
           '-data-write-memory-bytes 0xfffffffc 0a0b0c0d', '-data-write-memory 0xfffffffe x 2 0x4142',
-          '-data-read-memory-bytes 0xfffffff8 8', '-data-read-memory-bytes 0 8'], 0),
+          '-data-read-memory-bytes 0xfffffff8 8', '-data-read-memory-bytes 0 8',
+          # Offsets are address arithmetic, whatever their size.
+          '-data-write-memory -o 9223372036854775807 0xfffffff0 x 8 0x0102030405060708',
+          '-data-read-memory-bytes 0xffffffe8 8', '-data-read-memory -o -9223372036854775807 0 x 4 1 1',
+          '-data-read-memory-bytes -o 9223372036854775807 0 4'], 0),
     ])
 
 
