@@ -351,7 +351,9 @@ void member_access(varobj *var, int was_ptr, std::string *base, const char **joi
     if (cplus_fake_child(var))
       var = var->parent;
     type *t = get_value_type(var);
-    adjust_value_for_child_access(nullptr, &t, &was_ptr);
+    was_ptr = 0;
+    if (t != nullptr)
+      adjust_value_for_child_access(nullptr, &t, &was_ptr);
   }
   *base = varobj_get_path_expr(var);
   *join = was_ptr ? "->" : ".";
