@@ -89,8 +89,6 @@ bool register_changed_p(int regnum, regcache *prev, regcache *now) {
   return a != b;
 }
 
-void free_regcache(void *r) { regcache_xfree(static_cast<regcache *>(r)); }
-
 // Reads a number that must be whole: "-data-read-memory" takes sizes as
 // the C library does.
 long number_argument(const char *text) { return atol(text); }
@@ -200,7 +198,7 @@ void mi_cmd_data_list_changed_registers(const char *, char **argv, int argc) {
   regcache *now = frame_save_as_regcache(get_selected_frame(nullptr));
   regcache *prev = this_regs;
   this_regs = now;
-  cleanup *old = make_cleanup(free_regcache, prev);
+  cleanup *old = make_cleanup_regcache_xfree(prev);
   kvtarch *arch = get_regcache_arch(this_regs);
   int numregs = register_count(arch);
   cleanup *list = make_cleanup_ui_out_list_begin_end(uiout, "changed-registers");
