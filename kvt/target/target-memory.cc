@@ -347,7 +347,7 @@ int target_write_memory(CORE_ADDR memaddr, const kvt_byte *myaddr, int len) {
 
 // An address beyond the address space is shown whole: cut to the address
 // width it would name a byte that can be read.
-static const char *memory_address_text(CORE_ADDR memaddr) {
+const char *memory_address_string(CORE_ADDR memaddr) {
   ULONGEST end = address_space_end();
   return end != 0 && memaddr >= end ? hex_string(static_cast<LONGEST>(memaddr))
                                     : paddress(target_addr_bit(), memaddr);
@@ -355,8 +355,8 @@ static const char *memory_address_text(CORE_ADDR memaddr) {
 
 void memory_error(int status, CORE_ADDR memaddr) {
   if (status == EIO)
-    throw_error(err_memory, _("Cannot access memory at address %s"), memory_address_text(memaddr));
-  throw_error(err_memory, _("Error accessing memory address %s: %s."), memory_address_text(memaddr),
+    throw_error(err_memory, _("Cannot access memory at address %s"), memory_address_string(memaddr));
+  throw_error(err_memory, _("Error accessing memory address %s: %s."), memory_address_string(memaddr),
               safe_strerror(status));
 }
 

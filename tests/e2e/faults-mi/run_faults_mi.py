@@ -72,6 +72,7 @@ def case_memory_top(ctx):
           '-interpreter-exec console "dump binary memory /dev/null 0xfffffff8 0x100000008"',
           '-data-read-memory-bytes 0xfffffff0 16', '-data-read-memory-bytes 0 8',
           '-data-write-memory-bytes 0xfffffffc 0a0b0c0d', '-data-write-memory 0xfffffffe x 2 0x4142',
+          '-interpreter-exec console "x/s 0xfffffffc"',
           '-data-read-memory-bytes 0xfffffff8 8', '-data-read-memory-bytes 0 8',
           # Offsets are address arithmetic, whatever their size.
           '-data-write-memory -o 9223372036854775807 0xfffffff0 x 8 0x0102030405060708',
