@@ -333,6 +333,44 @@ value *value_struct_element_index(value *v, int type_index) {
   return result;
 }
 
+// A structure or union member without a name (C11 and C++ anonymous
+// unions and structures): no expression denotes it, its members are
+// reached as members of the object that holds it.
+bool anonymous_member_p(const varobj *v) {
+  if (is_root_p(v) || !v->name.empty() || cplus_fake_child(v) || v->vtype == nullptr)
+    return false;
+  type *t = check_typedef(v->vtype);
+  return TYPE_CODE(t) == TYPE_CODE_STRUCT || TYPE_CODE(t) == TYPE_CODE_UNION;
+}
+
+// The expression and the operator through which the members of VAR are
+// reached; WAS_PTR tells whether VAR's own value is a pointer to them.
+void member_access(varobj *var, int was_ptr, std::string *base, const char **join) {
+  while (anonymous_member_p(var)) {
+    var = var->parent;
+    if (cplus_fake_child(var))
+      var = var->parent;
+    type *t = get_value_type(var);
+    was_ptr = 0;
+    if (t != nullptr)
+      adjust_value_for_child_access(nullptr, &t, &was_ptr);
+  }
+  *base = varobj_get_path_expr(var);
+  *join = was_ptr ? "->" : ".";
+}
+
+// The full expression of member FIELD_NAME of PARENT in FORMAT (the
+// parent's expression, the operator, the name); null for a member without
+// a name, which no expression denotes.
+char *member_expression(varobj *parent, int was_ptr, const char *format, const char *field_name) {
+  if (*field_name == '\0')
+    return nullptr;
+  std::string base;
+  const char *join;
+  member_access(parent, was_ptr, &base, &join);
+  return xstrprintf(format, base.c_str(), join, field_name);
+}
+
 // ---- The C row ----
 
 int c_number_of_children(varobj *var) {
@@ -425,7 +463,7 @@ void c_describe_child(varobj *parent, int index, char **cname, value **cvalue, t
     if (ctype)
       *ctype = TYPE_FIELD_TYPE(t, index);
     if (cfull_expression)
-      *cfull_expression = xstrprintf("(%s)%s%s", parent_expression, was_ptr ? "->" : ".", field_name);
+      *cfull_expression = member_expression(parent, was_ptr, "(%s)%s%s", field_name);
     break;
   }
   case TYPE_CODE_PTR:
@@ -622,7 +660,6 @@ void cplus_describe_child(varobj *parent, int index, char **cname, value **cvalu
     c_describe_child(parent, index, cname, cvalue, ctype, cfull_expression);
     return;
   }
-  const char *join = was_ptr ? "->" : ".";
   if (cplus_fake_child(parent)) {
     enum accessibility acc = parent->name == "private"     ? private_field
                              : parent->name == "protected" ? protected_field
@@ -656,7 +693,7 @@ void cplus_describe_child(varobj *parent, int index, char **cname, value **cvalu
     if (ctype)
       *ctype = TYPE_FIELD_TYPE(t, type_index);
     if (cfull_expression)
-      *cfull_expression = xstrprintf("((%s)%s%s)", parent_expression, join, field_name);
+      *cfull_expression = member_expression(var, was_ptr, "((%s)%s%s)", field_name);
   } else if (index < TYPE_N_BASECLASSES(t)) {
     const char *base_name = TYPE_FIELD_NAME(t, index);
     if (base_name == nullptr)
@@ -1160,7 +1197,10 @@ varobj *create_child_with_value(varobj *parent, int index, const char *name, val
   child->index = index;
   child->parent = parent;
   child->root = parent->root;
-  child->obj_name = parent->obj_name + "." + name;
+  // Members without a name (anonymous unions) would all be called
+  // "parent.": such a child is named by its index, which no member name
+  // can be.
+  child->obj_name = parent->obj_name + "." + (*name != '\0' ? std::string(name) : std::to_string(index));
   cleanup *old = make_cleanup(free_variable_cleanup, child);
   install_variable(child);
   discard_cleanups(old);

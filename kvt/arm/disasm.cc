@@ -4,6 +4,7 @@
 #include "kvt/arm/disasm.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,9 @@
 #include "oxl/oxl.h"
 
 namespace {
+
+// The highest address the instruction printer can be given.
+constexpr CORE_ADDR dis_vma_max = static_cast<dis_vma>(-1);
 
 int dis_asm_read_memory(dis_vma memaddr, unsigned char *myaddr, unsigned int len,
                         disassemble_info *) {
@@ -151,6 +155,9 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
         }
       },
       &line);
+  // A range that starts past the top of the address space has no code.
+  if (low < high && low > dis_vma_max)
+    memory_error(EIO, low);
   for (CORE_ADDR pc = low; pc < high;) {
     QUIT;
     if (how_many >= 0) {
@@ -205,8 +212,9 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
     line.open = false;
     ui_out_end(uiout, ui_out_type_tuple);
     ui_out_text(uiout, "\n");
-    // The last instruction of the address space ends the range.
-    if (next < pc)
+    // The last instruction of the address space ends the range: the
+    // printer's addresses are 32 bits, the next one would be address 0.
+    if (next < pc || next > dis_vma_max)
       break;
     pc = next;
   }
@@ -320,6 +328,10 @@ disassemble_info kvt_disassemble_info(kvtarch *arch, ui_file *stream) {
 }
 
 int kvt_print_insn(kvtarch *arch, CORE_ADDR memaddr, ui_file *stream, int *branch_delay_insns) {
+  // Past the top of the address space there is no code; cut to the
+  // printer's 32 bits the address would name the code at 0.
+  if (memaddr > dis_vma_max)
+    memory_error(EIO, memaddr);
   disassemble_info di = kvt_disassemble_info(arch, stream);
   int length = kvtarch_print_insn(arch, static_cast<dis_vma>(memaddr), &di);
   if (branch_delay_insns != nullptr)

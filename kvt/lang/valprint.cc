@@ -721,11 +721,11 @@ int val_print_string(type *elttype, const char *encoding, CORE_ADDR addr, int le
   if (errcode != 0) {
     if (errcode == EIO) {
       fprintf_filtered(stream, " <Address ");
-      fputs_filtered(paddress(kvtarch_addr_bit(arch), addr), stream);
+      fputs_filtered(memory_address_string(addr), stream);
       fprintf_filtered(stream, " out of bounds>");
     } else {
       fprintf_filtered(stream, " <Error reading address ");
-      fputs_filtered(paddress(kvtarch_addr_bit(arch), addr), stream);
+      fputs_filtered(memory_address_string(addr), stream);
       fprintf_filtered(stream, ": %s>", safe_strerror(errcode));
     }
   }

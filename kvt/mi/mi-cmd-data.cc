@@ -89,8 +89,6 @@ bool register_changed_p(int regnum, regcache *prev, regcache *now) {
   return a != b;
 }
 
-void free_regcache(void *r) { regcache_xfree(static_cast<regcache *>(r)); }
-
 // Reads a number that must be whole: "-data-read-memory" takes sizes as
 // the C library does.
 long number_argument(const char *text) { return atol(text); }
@@ -98,6 +96,18 @@ long number_argument(const char *text) { return atol(text); }
 const char hex_digits[] = "0123456789abcdef";
 
 constexpr unsigned long max_read = 256ul << 20;
+
+// An address reached by counting forwards from one the front end gave:
+// the end of a block, the next row or page.  Past the top of the address
+// space it is written whole (0x100000000 for 32 bits): the address field,
+// cut to the address width, would show it as a low address whose bytes
+// were never read.
+void forward_address_field(const char *name, int addr_bit, CORE_ADDR addr) {
+  if (addr_bit > 0 && addr_bit < 64 && addr >= CORE_ADDR{1} << addr_bit)
+    ui_out_field_string(uiout, name, hex_string_custom(static_cast<LONGEST>(addr), 8));
+  else
+    ui_out_field_core_addr(uiout, name, addr_bit, addr);
+}
 
 } // namespace
 
@@ -183,9 +193,12 @@ void mi_cmd_data_write_register_values(const char *, char **argv, int argc) {
 }
 
 void mi_cmd_data_list_changed_registers(const char *, char **argv, int argc) {
+  // The new copy is taken before the saved one is given up: when there is
+  // no frame to copy, the saved copy stays saved, not freed under it.
+  regcache *now = frame_save_as_regcache(get_selected_frame(nullptr));
   regcache *prev = this_regs;
-  cleanup *old = make_cleanup(free_regcache, prev);
-  this_regs = frame_save_as_regcache(get_selected_frame(nullptr));
+  this_regs = now;
+  cleanup *old = make_cleanup_regcache_xfree(prev);
   kvtarch *arch = get_regcache_arch(this_regs);
   int numregs = register_count(arch);
   cleanup *list = make_cleanup_ui_out_list_begin_end(uiout, "changed-registers");
@@ -272,9 +285,9 @@ void mi_cmd_data_read_memory(const char *, char **argv, int argc) {
   ui_out_field_int(uiout, "nr-bytes", static_cast<int>(nr_bytes));
   ui_out_field_int(uiout, "total-bytes", static_cast<int>(total_bytes));
   CORE_ADDR row_bytes = static_cast<CORE_ADDR>(word_size * nr_cols);
-  ui_out_field_core_addr(uiout, "next-row", addr_bit, addr + row_bytes);
+  forward_address_field("next-row", addr_bit, addr + row_bytes);
   ui_out_field_core_addr(uiout, "prev-row", addr_bit, addr - row_bytes);
-  ui_out_field_core_addr(uiout, "next-page", addr_bit, addr + total_bytes);
+  forward_address_field("next-page", addr_bit, addr + total_bytes);
   ui_out_field_core_addr(uiout, "prev-page", addr_bit, addr - total_bytes);
 
   ui_out_stream *ostream = ui_out_stream_new(uiout);
@@ -286,7 +299,7 @@ void mi_cmd_data_read_memory(const char *, char **argv, int argc) {
   LONGEST row_byte = 0;
   for (long row = 0; row < nr_rows; row++, row_byte += row_bytes) {
     cleanup *tuple = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
-    ui_out_field_core_addr(uiout, "addr", addr_bit, addr + row_byte);
+    forward_address_field("addr", addr_bit, addr + row_byte);
     cleanup *data = make_cleanup_ui_out_list_begin_end(uiout, "data");
     LONGEST col_byte = row_byte;
     for (long col = 0; col < nr_cols; col++, col_byte += word_size) {
@@ -349,7 +362,7 @@ void mi_cmd_data_read_memory_bytes(const char *, char **argv, int argc) {
     cleanup *tuple = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
     ui_out_field_core_addr(uiout, "begin", addr_bit, r.begin);
     ui_out_field_core_addr(uiout, "offset", addr_bit, r.begin - addr - offset);
-    ui_out_field_core_addr(uiout, "end", addr_bit, r.end);
+    forward_address_field("end", addr_bit, r.end);
     std::string data;
     data.reserve((r.end - r.begin) * 2);
     for (ULONGEST i = 0; i < r.end - r.begin; i++) {
@@ -380,7 +393,9 @@ void mi_cmd_data_write_memory(const char *, char **argv, int argc) {
   if (word_size <= 0 || word_size > 8)
     error(_("Invalid word size %ld."), word_size);
   LONGEST value = static_cast<LONGEST>(parse_and_eval_address(argv[3]));
-  addr += offset * word_size;
+  // Address arithmetic: any column offset the front end gives lands on
+  // some address (one past the top of memory is refused by the write).
+  addr += static_cast<CORE_ADDR>(offset) * static_cast<CORE_ADDR>(word_size);
   kvt_byte buffer[8];
   store_unsigned_integer(buffer, static_cast<int>(word_size), kvtarch_byte_order(arch),
                          static_cast<ULONGEST>(value));

@@ -24,6 +24,33 @@ int show_memory_breakpoints;
 
 static const char *log_str(const char *s) { return s != nullptr ? s : "(null)"; }
 
+// ---- The end of the address space ----
+
+// One past the highest address of the program's architecture; 0 when
+// addresses take all 64 bits.
+static ULONGEST address_space_end() {
+  int bits = target_addr_bit();
+  return bits > 0 && bits < 64 ? ULONGEST{1} << bits : 0;
+}
+
+// How many of LEN bytes at ADDR lie inside the address space.  The layers
+// below take addresses modulo their own width: a range past the top would
+// come back as the bytes at address 0.
+static LONGEST within_address_space(ULONGEST addr, LONGEST len) {
+  ULONGEST end = address_space_end();
+  if (end == 0 || len <= 0)
+    return len;
+  if (addr >= end)
+    return 0;
+  return static_cast<ULONGEST>(len) > end - addr ? static_cast<LONGEST>(end - addr) : len;
+}
+
+static bool memory_object_p(enum target_object object) {
+  return object == TARGET_OBJECT_MEMORY || object == TARGET_OBJECT_RAW_MEMORY ||
+         object == TARGET_OBJECT_STACK_MEMORY || object == TARGET_OBJECT_CODE_MEMORY ||
+         object == TARGET_OBJECT_FLASH;
+}
+
 // ---- The memory path ----
 
 static LONGEST memory_xfer_partial(target_ops *ops, enum target_object object, kvt_byte *readbuf,
@@ -115,9 +142,15 @@ LONGEST target_xfer_partial(target_ops *ops, enum target_object object, const ch
     error(_("Writing to memory is not allowed (addr %s, len %s)"), core_addr_to_string_nz(offset),
           plongest(len));
 
+  // Memory ends at the top of the address space: nothing more moves there.
+  if (memory_object_p(object))
+    len = within_address_space(offset, len);
+
   LONGEST retval;
-  if (object == TARGET_OBJECT_MEMORY || object == TARGET_OBJECT_STACK_MEMORY ||
-      object == TARGET_OBJECT_CODE_MEMORY)
+  if (len <= 0 && memory_object_p(object))
+    retval = 0;
+  else if (object == TARGET_OBJECT_MEMORY || object == TARGET_OBJECT_STACK_MEMORY ||
+           object == TARGET_OBJECT_CODE_MEMORY)
     retval = memory_xfer_partial(ops, object, readbuf, writebuf, offset, len);
   else {
     enum target_object raw_object = object == TARGET_OBJECT_RAW_MEMORY ? TARGET_OBJECT_MEMORY : object;
@@ -185,6 +218,10 @@ LONGEST target_write_with_progress(target_ops *ops, enum target_object object,
                                    const char *annex, const kvt_byte *buf, ULONGEST offset,
                                    LONGEST len, void (*progress)(ULONGEST, void *),
                                    void *baton) {
+  // A write that would run past the top of the address space is refused
+  // whole, before a byte of it lands.
+  if (memory_object_p(object) && within_address_space(offset, len) < len)
+    return -1;
   if (progress != nullptr)
     progress(0, baton);
   LONGEST xfered = 0;
@@ -308,12 +345,19 @@ int target_write_memory(CORE_ADDR memaddr, const kvt_byte *myaddr, int len) {
   return EIO;
 }
 
+// An address beyond the address space is shown whole: cut to the address
+// width it would name a byte that can be read.
+const char *memory_address_string(CORE_ADDR memaddr) {
+  ULONGEST end = address_space_end();
+  return end != 0 && memaddr >= end ? hex_string(static_cast<LONGEST>(memaddr))
+                                    : paddress(target_addr_bit(), memaddr);
+}
+
 void memory_error(int status, CORE_ADDR memaddr) {
   if (status == EIO)
-    throw_error(err_memory, _("Cannot access memory at address %s"),
-                paddress(target_addr_bit(), memaddr));
-  throw_error(err_memory, _("Error accessing memory address %s: %s."),
-              paddress(target_addr_bit(), memaddr), safe_strerror(status));
+    throw_error(err_memory, _("Cannot access memory at address %s"), memory_address_string(memaddr));
+  throw_error(err_memory, _("Error accessing memory address %s: %s."), memory_address_string(memaddr),
+              safe_strerror(status));
 }
 
 void get_target_memory(target_ops *ops, CORE_ADDR addr, kvt_byte *buf, LONGEST len) {
@@ -529,6 +573,7 @@ void free_memory_read_result_vector(memory_read_result_vector *v) {
 
 memory_read_result_vector read_memory_robust(target_ops *ops, ULONGEST offset, LONGEST len) {
   memory_read_result_vector result;
+  len = within_address_space(offset, len);
   LONGEST xfered = 0;
   while (xfered < len) {
     mem_region *region = lookup_mem_region(offset + xfered);

@@ -737,7 +737,9 @@ class Context:
     pass
 
 
-def main():
+def main(cases=None):
+    """Runs the case named on the command line, a case_* function of CASES
+    (a module's globals; this module's by default)."""
     ap = argparse.ArgumentParser()
     ap.add_argument('--kvt', required=True)
     ap.add_argument('--fixtures', required=True)
@@ -750,7 +752,7 @@ def main():
     ctx.sessions = []
     ctx.children = []
     ctx.cleanups = []
-    fn = globals().get('case_' + opts.case.replace('-', '_'))
+    fn = (cases if cases is not None else globals()).get('case_' + opts.case.replace('-', '_'))
     if fn is None:
         print('no such case: ' + opts.case)
         return 2

@@ -581,6 +581,42 @@ TEST_F(TargetStack, RobustReadsSalvageTheReadableStart) {
   EXPECT_TRUE(v.empty());
 }
 
+// A layer that would serve addresses past 0xffffffff (a 32-bit one takes
+// them modulo 2^32, as the bytes at 0) is never asked for them.
+TEST_F(TargetStack, MemoryEndsAtTheTopOfTheAddressSpace) {
+  fake_layer a;
+  init_fake<0>(&a, "fakea", process_stratum);
+  a.readable = {{0xffffff00, 0x100000100}};
+  a.all_memory = 1;
+  for (CORE_ADDR addr = 0xfffffff0; addr < 0x100000010; addr++)
+    a.mem[addr] = static_cast<kvt_byte>(addr);
+  push_target(&a.ops);
+  kvt_byte buf[32] = {};
+  EXPECT_EQ(target_read(current_target.beneath, TARGET_OBJECT_MEMORY, nullptr, buf, 0xfffffff0, 32), 16);
+  EXPECT_EQ(buf[15], 0xff);
+  EXPECT_EQ(target_read(current_target.beneath, TARGET_OBJECT_RAW_MEMORY, nullptr, buf, 0xfffffff8, 32), 8);
+  EXPECT_EQ(target_read_memory(0xfffffff0, buf, 32), EIO);
+  memory_read_result_vector v = read_memory_robust(current_target.beneath, 0xfffffff0, 32);
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].begin, 0xfffffff0u);
+  EXPECT_EQ(v[0].end, 0x100000000u);
+  free_memory_read_result_vector(&v);
+  // Beyond the top nothing is asked, and the error names the address whole.
+  int calls = a.xfer_calls;
+  EXPECT_EQ(target_read_memory(0x100000000, buf, 4), EIO);
+  EXPECT_TRUE(read_memory_robust(current_target.beneath, 0x100000000, 4).empty());
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] { read_memory(0x100000000, buf, 4); });
+  EXPECT_STREQ(e.message, "Cannot access memory at address 0x100000000");
+  // A write across the top is refused before a byte lands.
+  const kvt_byte data[4] = {1, 2, 3, 4};
+  EXPECT_EQ(target_write_memory(0xfffffffe, data, 4), EIO);
+  EXPECT_EQ(a.xfer_calls, calls);
+  EXPECT_EQ(a.mem[0xfffffffe], 0xfe);
+  EXPECT_EQ(a.mem[0x100000000], 0x00);
+  EXPECT_EQ(target_write_memory(0xfffffffc, data, 4), 0);
+  EXPECT_EQ(a.mem[0xffffffff], 4);
+}
+
 TEST_F(TargetStack, StringsReadByteByByteWhereAWordFails) {
   fake_layer a;
   init_fake<0>(&a, "fakea", process_stratum);

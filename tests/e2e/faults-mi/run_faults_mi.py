@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Machine-interface sessions over what front ends and users can throw at
+the data commands and variable objects: the saved registers of
+-data-list-changed-registers when there are no registers, memory at the
+top of the 32-bit address space, and structures with anonymous members.
+
+  run_faults_mi.py --kvt KVT --fixtures DIR CASE
+
+Each case drives kvt through tests/mi's record reader and compares the
+masked transcript with golden/CASE.out (KVT_UPDATE_GOLDEN=1 writes it).
+"""
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MI = os.path.join(HERE, '..', '..', 'mi')
+sys.path.insert(0, MI)
+import run_mi  # noqa: E402
+from run_mi import START  # noqa: E402
+
+
+def scripted(ctx, elf, batches):
+    # The goldens live here, beside this runner.
+    run_mi.scripted(ctx, elf, batches,
+                    name=os.path.relpath(os.path.join(HERE, 'golden', ctx.case), os.path.join(MI, 'golden')))
+
+
+def case_changed_registers(ctx):
+    # The saved copy survives the calls that find no registers (before the
+    # run, after the exit): each of them is an error, and the next run's
+    # first call lists every register again.
+    scripted(ctx, 'elf/sample-arm4t.elf', [
+        START,
+        (['-data-list-changed-registers', '-data-list-changed-registers 0', '-break-insert factorial'], 0),
+        (['-exec-run'], 1),
+        (['-data-list-changed-registers 0 13', '-data-list-changed-registers 0 13',
+          '-data-list-changed-registers 999', '-data-list-changed-registers 0 13'], 0),
+        (['-break-delete'], 0),
+        (['-exec-continue'], 1),
+        (['-data-list-changed-registers', '-data-list-changed-registers 0', '-data-list-changed-registers',
+          '-break-insert factorial'], 0),
+        (['-exec-run'], 1),
+        (['-data-list-changed-registers 0 13', '-data-list-changed-registers 0 13'], 0),
+    ])
+
+
+def case_memory_top(ctx):
+    # Memory ends at 0xffffffff: reads stop there, writes across it are
+    # refused whole, and nothing reaches the bytes at address 0 (the reset
+    # vector, read before and after).
+    scripted(ctx, 'elf/sample-arm4t.elf', [
+        START,
+        (['-break-insert factorial'], 0),
+        (['-exec-run'], 1),
+        (['-data-read-memory-bytes 0 8',
+          '-data-write-memory-bytes 0xfffffff0 00112233445566778899aabbccddeeff',
+          '-data-read-memory-bytes 0xfffffff0 32', '-data-read-memory-bytes -o 8 0xfffffff0 32',
+          '-data-read-memory-bytes 0xffffffff 1', '-data-read-memory-bytes 0x100000000 4',
+          '-data-read-memory-bytes -o 16 0xfffffff0 4', '-data-read-memory-bytes 0xfffffff0 268435456',
+          '-data-read-memory 0xfffffff8 x 4 2 2 .', '-data-read-memory 0x100000000 x 4 1 1',
+          '-data-write-memory-bytes 0xfffffffe deadbeef', '-data-write-memory 0xfffffffe x 4 0x12345678',
+          '-data-write-memory -o 1 0xfffffffc x 4 0x12345678', '-data-write-memory 0x100000000 x 1 7',
+          '-data-write-memory-bytes 0x100000000 01',
+          '-interpreter-exec console "x/4xw 0xfffffff8"', '-interpreter-exec console "x/3i 0xfffffff8"',
+          '-data-disassemble -s 0xfffffff8 -e 0x100000008 -- 0', '-data-disassemble -s 0x100000000 -e 0x100000008 -- 0',
+          '-interpreter-exec console "set var *(int *) 0xfffffffe = 1"',
+          '-interpreter-exec console "print *(short *) 0xffffffff"',
+          '-interpreter-exec console "find /b 0xfffffff0, +32, 0x00"',
+          '-interpreter-exec console "find /b 0xfffffff0, +16, 0xff"',
+          '-interpreter-exec console "find /b 0xfffffff8, 0x100000007, 0x01"',
+          '-interpreter-exec console "dump binary memory /dev/null 0xfffffff8 0x100000008"',
+          '-data-read-memory-bytes 0xfffffff0 16', '-data-read-memory-bytes 0 8',
+          '-data-write-memory-bytes 0xfffffffc 0a0b0c0d', '-data-write-memory 0xfffffffe x 2 0x4142',
+          '-interpreter-exec console "x/s 0xfffffffc"',
+          '-data-read-memory-bytes 0xfffffff8 8', '-data-read-memory-bytes 0 8',
+          # Offsets are address arithmetic, whatever their size.
+          '-data-write-memory -o 9223372036854775807 0xfffffff0 x 8 0x0102030405060708',
+          '-data-read-memory-bytes 0xffffffe8 8', '-data-read-memory -o -9223372036854775807 0 x 4 1 1',
+          '-data-read-memory-bytes -o 9223372036854775807 0 4'], 0),
+    ])
+
+
+def case_anon_c(ctx):
+    # Two anonymous unions, one holding an anonymous structure, beside a
+    # named union: each anonymous member is a child of its own, named by
+    # its index, with an empty expression; the path expressions of their
+    # members go through the structure that holds them, by "." and by
+    # "->".
+    scripted(ctx, 'faults-mi/anon-c-arm4t.elf', [
+        START,
+        (['-break-insert poke'], 0),
+        (['-exec-run'], 1),
+        (['-var-create s * pkt', '-var-list-children --all-values s', '-var-list-children --all-values s.1',
+          '-var-list-children --all-values s.2', '-var-list-children --all-values s.2.1',
+          '-var-list-children --all-values s.named', '-var-info-expression s.1',
+          '-var-info-path-expression s.1', '-var-info-path-expression s.2.1',
+          '-var-info-path-expression s.1.word', '-var-info-path-expression s.2.1.hi',
+          '-var-info-path-expression s.named.b', '-var-info-num-children s.2',
+          '-var-create p * p', '-var-list-children p', '-var-list-children --all-values p.2',
+          '-var-list-children --all-values p.2.1', '-var-info-path-expression p.2.1.lo',
+          '-var-list-children --all-values p.1', '-var-info-path-expression p.1.word',
+          '-var-list-children --all-values s.1.bytes',
+          '-data-evaluate-expression (pkt).word', '-data-evaluate-expression (pkt).hi',
+          '-data-evaluate-expression (p)->lo', '-data-evaluate-expression (p)->word'], 0),
+        (['-exec-next'], 1),
+        (['-var-update --all-values *', '-var-delete s.2', '-var-list-children s',
+          '-var-list-children --all-values s.2', '-var-delete s'], 0),
+    ])
+
+
+def case_anon_cxx(ctx):
+    # The same in a class: the anonymous unions under "public" and the
+    # anonymous structure under "private", each with access groups of its
+    # own.
+    scripted(ctx, 'faults-mi/anon-cxx-arm4t.elf', [
+        START,
+        (['-break-insert Cell::sum'], 0),
+        (['-exec-run'], 1),
+        (['-var-create t * this', '-var-list-children t', '-var-list-children t.public',
+          '-var-list-children t.private', '-var-list-children t.public.0', '-var-list-children t.public.1',
+          '-var-list-children --all-values t.public.0.public', '-var-list-children --all-values t.public.1.public',
+          '-var-list-children t.private.0', '-var-list-children --all-values t.private.0.public',
+          '-var-info-expression t.public.0', '-var-info-path-expression t.public.0',
+          '-var-info-path-expression t.public.0.public', '-var-info-path-expression t.public.0.public.i',
+          '-var-info-path-expression t.private.0.public.y',
+          '-var-create c * *this', '-var-list-children c', '-var-list-children c.public',
+          '-var-list-children c.public.1', '-var-list-children --all-values c.public.1.public',
+          '-var-info-path-expression c.public.1.public.c',
+          '-data-evaluate-expression ((this)->i)', '-data-evaluate-expression (((*this)).c)',
+          '-data-evaluate-expression ((this)->y)'], 0),
+        (['-interpreter-exec console "set var this->i = 9"'], 0),
+        (['-var-update --all-values *'], 0),
+    ])
+
+
+if __name__ == '__main__':
+    sys.exit(run_mi.main(globals()))
