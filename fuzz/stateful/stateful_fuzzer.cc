@@ -91,6 +91,10 @@ const command_row table[] = {
     {"-file-exec-and-symbols", NONE},
     {"-break-insert %s", FUNCTION},
     {"-exec-jump %s", LINE},
+    {"symbol-file %s", PROGRAM},     {"exec-file %s", PROGRAM},
+    {"add-symbol-file %s 0x8000", PROGRAM}, {"info symbol $pc", NONE},
+    {"info scope %s", FUNCTION},     {"tbreak %s", LINE},
+    {"-stack-list-variables 1", NONE},
 };
 constexpr size_t table_size = sizeof table / sizeof table[0];
 // A session of a few dozen commands shows what a state leads to; longer
