@@ -725,7 +725,6 @@ static std::string break_help(const char *first_line, const char *name) {
 
 void _initialize_breakpoint(void) {
   attach_solib_observers();
-  attach_create_observers();
   breakpoint_chain = nullptr;
   breakpoint_count = 0;
 

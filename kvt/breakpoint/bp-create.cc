@@ -759,14 +759,3 @@ void breakpoint_re_set_thread(breakpoint *b) {
   }
 }
 
-// Reading a main symbol file announces the change twice, first as a
-// change of every symbol table and then as the new file; one re-set is
-// enough (and reports each breakpoint's error once).
-static void breakpoint_re_set_on_new_objfile(objfile *objfile) {
-  if (objfile != nullptr && objfile == current_program_space->symfile_object_file &&
-      objfile->sf != nullptr)
-    return;
-  breakpoint_re_set();
-}
-
-void attach_create_observers(void) { observer_attach_new_objfile(breakpoint_re_set_on_new_objfile); }

@@ -66,7 +66,6 @@ void set_next_address(kvtarch *arch, CORE_ADDR addr);
 int kvtarch_addr_bit_or_32(kvtarch *arch);
 // Whether no two names are the same.
 bool names_unique(const std::vector<const char *> &names);
-void attach_create_observers(void);
 // The architecture of the object file of SAL's section, else of its
 // symbol table's, or null.
 kvtarch *get_sal_arch(const symtab_and_line &sal);

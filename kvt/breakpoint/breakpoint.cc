@@ -548,6 +548,52 @@ void set_default_breakpoint(int valid, program_space *pspace, CORE_ADDR addr, sy
   default_breakpoint.line = line;
 }
 
+// A location keeps no section or condition of a freed file; the re-set
+// that follows every free parses the condition again.
+static void forget_objfile_in_location(bp_location *loc, objfile *objfile) {
+  if (loc->section != nullptr && loc->section->objfile == objfile)
+    loc->section = nullptr;
+  if (loc->cond != nullptr && exp_uses_objfile(loc->cond, objfile)) {
+    free_expression(loc->cond);
+    loc->cond = nullptr;
+  }
+}
+
+void breakpoint_free_objfile(objfile *objfile) {
+  if (default_breakpoint.symtab != nullptr && default_breakpoint.symtab->objfile == objfile)
+    set_default_breakpoint(0, nullptr, 0, nullptr, 0);
+  for (bp_location *loc : moribund_locations)
+    forget_objfile_in_location(loc, objfile);
+  breakpoint *b, *temp;
+  ALL_BREAKPOINTS_SAFE(b, temp) {
+    for (bp_location *loc = b->loc; loc != nullptr; loc = loc->next)
+      forget_objfile_in_location(loc, objfile);
+    if (!is_watchpoint(b))
+      continue;
+    bool uses = b->exp != nullptr && exp_uses_objfile(b->exp, objfile);
+    if (uses && b->exp_valid_block != nullptr) {
+      // The block its expression was valid in goes with the file.
+      printf_filtered(_("Watchpoint %d deleted because the program has left the block in\n"
+                        "which its expression is valid.\n"),
+                      b->number);
+      kvt_catch(uiout, mask_error, [&] { delete_breakpoint(b); });
+      continue;
+    }
+    if (uses) {
+      free_expression(b->exp);
+      b->exp = nullptr;
+      value_free(b->val);
+      b->val = nullptr;
+      b->val_valid = 0;
+    }
+    if (b->cond_exp != nullptr && exp_uses_objfile(b->cond_exp, objfile)) {
+      free_expression(b->cond_exp);
+      b->cond_exp = nullptr;
+      b->cond_exp_valid_block = nullptr;
+    }
+  }
+}
+
 // ---- Matching ----
 
 int breakpoint_address_match(address_space *aspace1, CORE_ADDR addr1, address_space *aspace2,

@@ -248,6 +248,9 @@ void clear_breakpoint_hit_counts(void);
 int breakpoint_enabled(const breakpoint *b);
 void set_default_breakpoint(int valid, program_space *pspace, CORE_ADDR addr, struct symtab *s,
                             int line);
+// Drops every pointer the breakpoints hold into OBJFILE, which is about to
+// be freed; the next re-set resolves them against what is left.
+void breakpoint_free_objfile(struct objfile *objfile);
 breakpoint *get_breakpoint(int num);
 // Validates COMMANDS for B and makes them its list (B owns them then).
 void breakpoint_set_commands(breakpoint *b, command_line *commands);

@@ -382,6 +382,15 @@ void clear_current_source_symtab_and_line(void) {
   current_source_line = 0;
 }
 
+void forget_source_of_objfile(objfile *objfile) {
+  if (current_source_symtab != nullptr && current_source_symtab->objfile == objfile)
+    clear_current_source_symtab_and_line();
+  if (last_source_visited != nullptr && last_source_visited->objfile == objfile) {
+    last_source_visited = nullptr;
+    last_source_error = 0;
+  }
+}
+
 void set_default_source_symtab_and_line(void) {
   if (!have_full_symbols() && !have_partial_symbols())
     error(_("No symbol table is loaded.  Use the \"file\" command."));

@@ -66,6 +66,9 @@ symtab_and_line get_current_source_symtab_and_line(void);
 // previous one.
 symtab_and_line set_current_source_symtab_and_line(const symtab_and_line *sal);
 void clear_current_source_symtab_and_line(void);
+// Forgets the current position and the last listed file when they belong
+// to OBJFILE, which is about to be freed.
+void forget_source_of_objfile(struct objfile *objfile);
 // Chooses a current source file when there is none.
 void set_default_source_symtab_and_line(void);
 // Makes S current at line 1, or with null chooses the default file: main's,

@@ -13,6 +13,8 @@
 #include "kvt/complaints.h"
 #include "kvt/observer.h"
 #include "kvt/frame/blockframe.h"
+#include "kvt/frame/frame.h"
+#include "kvt/frame/inline-frame.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/symtab/addrmap.h"
 #include "kvt/symtab/bcache.h"
@@ -302,12 +304,23 @@ static void free_objfile_separate_debug(objfile *objfile) {
   }
 }
 
+// Everything outside the record that may point into its pool lets go
+// before the pool does: cached answers and parser scopes, the source
+// position, the breakpoints' sections and expressions, and the frames,
+// whose caches and inline states name the file's blocks and symbols.
+static void forget_users_of_objfile(objfile *objfile) {
+  breakpoint_free_objfile(objfile);
+  clear_pc_function_cache();
+  innermost_block = nullptr;
+  expression_context_block = nullptr;
+  forget_source_of_objfile(objfile);
+  clear_inline_frame_state(minus_one_ptid);
+  reinit_frame_cache();
+}
+
 void free_objfile(objfile *objfile) {
   free_objfile_separate_debug(objfile);
-  // The current source position must not outlive the symtab it names.
-  symtab_and_line cursal = get_current_source_symtab_and_line();
-  if (cursal.symtab != nullptr && cursal.symtab->objfile == objfile)
-    clear_current_source_symtab_and_line();
+  forget_users_of_objfile(objfile);
   if (objfile->separate_debug_objfile_backlink != nullptr) {
     struct objfile *child = objfile->separate_debug_objfile_backlink->separate_debug_objfile;
     if (child == objfile)
@@ -330,10 +343,6 @@ void free_objfile(objfile *objfile) {
   unlink_objfile(objfile);
   if (objfile == objfile->pspace->symfile_object_file)
     objfile->pspace->symfile_object_file = nullptr;
-  // Cached answers and parser scopes may point into the pool.
-  clear_pc_function_cache();
-  innermost_block = nullptr;
-  expression_context_block = nullptr;
   xfree(objfile->name);
   free_objfile_storage(objfile);
   get_objfile_pspace_data(objfile->pspace)->objfiles_changed_p = 1;
@@ -349,9 +358,7 @@ void objfile_start_reread(objfile *objfile, oxl *abfd) {
   clear_objfile_data(objfile);
   // The reader finds them again.
   free_objfile_separate_debug(objfile);
-  symtab_and_line cursal = get_current_source_symtab_and_line();
-  if (cursal.symtab != nullptr && cursal.symtab->objfile == objfile)
-    clear_current_source_symtab_and_line();
+  forget_users_of_objfile(objfile);
   // A shared-library record may still hold the old handle.
   kvt_oxl_unref(objfile->obfd);
   objfile->obfd = nullptr;
@@ -376,9 +383,6 @@ void objfile_start_reread(objfile *objfile, oxl *abfd) {
   memset(objfile->msymbol_hash, 0, sizeof objfile->msymbol_hash);
   memset(objfile->msymbol_demangled_hash, 0, sizeof objfile->msymbol_demangled_hash);
   memset(&objfile->stats, 0, sizeof objfile->stats);
-  clear_pc_function_cache();
-  innermost_block = nullptr;
-  expression_context_block = nullptr;
 
   objfile->objfile_obstack = objalloc_create();
   if (objfile->objfile_obstack == nullptr)

@@ -17,7 +17,11 @@
 #include "kvt/cli/cli-decode.h"
 #include "kvt/complaints.h"
 #include "kvt/completer.h"
+#include "kvt/breakpoint/breakpoint.h"
+#include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
+#include "kvt/lang/parser-defs.h"
+#include "kvt/lang/valprint.h"
 #include "kvt/observer.h"
 #include "kvt/lang/language.h"
 #include "kvt/symtab/minsyms.h"
@@ -571,7 +575,8 @@ objfile *symbol_file_add_from_oxl(oxl *abfd, int add_flags, section_addr_info *a
     if (mainline) {
       current_program_space->symfile_object_file = objfile;
       clear_symtab_users(add_flags);
-    }
+    } else if ((add_flags & SYMFILE_DEFER_BP_RESET) == 0)
+      breakpoint_re_set();
     clear_complaints(&symfile_complaints, 0, add_flags & SYMFILE_VERBOSE);
   }
   observer_notify_new_objfile(objfile);
@@ -684,11 +689,18 @@ void set_initial_language(void) {
 
 void symbol_file_add_main(char *args, int from_tty) { symbol_file_add_main_1(args, from_tty, 0); }
 
-void clear_symtab_users(int) {
-  // The users of symbol tables (source position, displays, breakpoints,
-  // expression blocks, variable objects) join later; they hear of the
-  // change through the observer.
+void clear_symtab_users(int add_flags) {
+  // Every user of symbol tables starts again from the symbols there are
+  // now: displays name blocks, the default position a symtab.
+  clear_current_source_symtab_and_line();
+  clear_displays();
+  if ((add_flags & SYMFILE_DEFER_BP_RESET) == 0)
+    breakpoint_re_set();
+  set_default_breakpoint(0, nullptr, 0, nullptr, 0);
+  clear_pc_function_cache();
   observer_notify_new_objfile(nullptr);
+  innermost_block = nullptr;
+  expression_context_block = nullptr;
   varobj_invalidate();
 }
 

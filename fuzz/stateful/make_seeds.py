@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Writes the stateful fuzzer's seeds: each a session given as commands of
+the fuzzer's table (read from stateful_fuzzer.cc, so the order never
+drifts) with the argument byte that picks its argument."""
+import os
+import re
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+src = open(os.path.join(HERE, 'stateful_fuzzer.cc')).read()
+body = src[src.index('const command_row table[] = {'):]
+body = body[:body.index('};')]
+rows = [(bytes(m.group(1), 'ascii').decode('unicode_escape'), m.group(2))
+        for m in re.finditer(r'\{"((?:[^"\\]|\\.)*)",\s*([A-Z]+)\}', body)]
+KINDS = {None: 'NONE', 'line': 'LINE', 'level': 'LEVEL', 'functions': 'FUNCTION',
+         'expressions': 'EXPRESSION', 'calls': 'CALL', 'programs': 'PROGRAM',
+         'languages': 'LANGUAGE'}
+
+
+def lists(name):
+    m = re.search(r'const char \*const %s\[\] = \{(.*?)\};' % name, src, re.S)
+    return re.findall(r'"([^"]*)"', m.group(1))
+
+
+def arg(kind, value):
+    if kind is None:
+        return 0
+    if kind == 'line':
+        return value - 1
+    if kind == 'level':
+        return value
+    return lists(kind).index(value)
+
+
+def cmd(fmt, kind=None, value=None):
+    return bytes([rows.index((fmt, KINDS[kind])), arg(kind, value)])
+
+
+F = ('break %s', 'functions')
+seeds = {
+    # Stopped in leaf, the same program read again, then the commands
+    # that work from the stop.
+    'reload-same': [cmd('file %s', 'programs', 'elf/frames-arm4t.elf'), cmd('load'),
+                    cmd(*F, 'leaf'), cmd('run'), cmd('file %s', 'programs', 'elf/frames-arm4t.elf'),
+                    cmd('break %s', 'line', 20), cmd('jump %s', 'line', 21), cmd('bt'), cmd('step'),
+                    cmd('list'), cmd('trace %s', 'line', 20), cmd('info frame')],
+    'unload': [cmd('file %s', 'programs', 'elf/frames-arm4t.elf'), cmd('load'), cmd(*F, 'leaf'),
+               cmd('run'), cmd('display %s', 'expressions', 'bias + 1'),
+               cmd('watch %s', 'expressions', 's'), cmd('file'), cmd('break %s', 'line', 20),
+               cmd('jump %s', 'line', 21), cmd('bt'), cmd('step'), cmd('next'), cmd('list'),
+               cmd('-thread-info'),
+               cmd('-stack-list-frames')],
+    'other': [cmd(*F, 'factorial'), cmd('run'), cmd('up'),
+              cmd('file %s', 'programs', 'elf/inline-arm4t-O2.elf'), cmd('frame %s', 'level', 1),
+              cmd('info frame'), cmd('finish'), cmd('bt full'), cmd('list %s', 'line', 11)],
+    'inline': [cmd('file %s', 'programs', 'elf/inline-arm4t-O2.elf'), cmd('load'),
+               cmd('break %s', 'line', 11), cmd('run'),
+               cmd('-file-exec-and-symbols %s', 'programs',
+                   'elf/frames-arm4t.elf'),
+               cmd('-thread-info'),
+               cmd('-stack-list-frames'), cmd('step'), cmd('bt')],
+    'calls': [cmd(*F, 'factorial'), cmd('run'), cmd('call %s', 'calls', 'factorial(3)'),
+              cmd('set language %s', 'languages', 'ada'), cmd('print %s', 'expressions', 'n'),
+              cmd('set language %s', 'languages', 'pascal'), cmd('next'), cmd('finish'),
+              cmd('-var-create - * %s', 'expressions', 'n'),
+              cmd('-exec-next'),
+              cmd('-var-update --all-values *'),
+              cmd('-data-evaluate-expression %s', 'expressions', '$pc')],
+    'runaway': [cmd(*F, 'factorial'), cmd('run'), cmd('set var %s = 1', 'expressions', 'n'),
+                cmd('jump %s', 'line', 24), cmd('continue'), cmd('bt')],
+}
+out = os.path.join(HERE, 'corpus', 'kvt_stateful_fuzzer')
+os.makedirs(out, exist_ok=True)
+for name, parts in seeds.items():
+    with open(os.path.join(out, name), 'wb') as f:
+        f.write(b''.join(parts))

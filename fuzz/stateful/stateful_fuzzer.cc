@@ -1,0 +1,214 @@
+// Sessions on a program stopped on the simulator: each input is a sequence
+// of commands taken from a table, console and front-end alike, with their
+// arguments (lines, frames, expressions, programs, languages) chosen by the
+// bytes that follow.  Between the commands the state they leave stays: a
+// program read again, replaced or dropped while it is stopped, a step after
+// a change of language, a call, a display, a watchpoint.  Each input starts
+// from the same session: the fixture loaded and nothing running.
+//
+// A command has a budget of processor time; past it the timer stops the
+// simulator and asks for a quit every 20 ms, as Ctrl-C would, so a program
+// sent into an endless loop (a jump, a changed variable) comes back.
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/time.h>
+#include <unistd.h>
+#include <vector>
+
+#include "fuzz/mi/mi_shell.h"
+#include "kvt/exceptions.h"
+#include "kvt/mi/mi-main.h"
+#include "kvt/top.h"
+#include "kvt/ui-file.h"
+#include "kvt/varobj.h"
+#include "sim/common/sim_iface.h"
+
+namespace {
+
+const std::string fixtures = KVT_FIXTURES;
+
+// The programs: frames.c's chain of calls, sample.c's recursion and
+// tables, inline.c's inlined chain at -O2.
+const char *const programs[] = {"elf/sample-arm4t.elf", "elf/frames-arm4t.elf",
+                                "elf/inline-arm4t-O2.elf"};
+const char *const functions[] = {"main", "leaf", "level3", "factorial", "sum_table",
+                                 "inner", "outer", "rt_putkv", "nosuch", "*0x8000"};
+const char *const expressions[] = {"n", "s", "v[0]", "$pc", "*v@4", "bias + 1", "local",
+                                   "seed", "factorial", "&s", "p", "$sp", "r", "$_",
+                                   "$1", "t", "i", "v", "favourite", "file_static"};
+const char *const calls[] = {"factorial(3)", "sum_table(0, 0)", "level1(1)", "leaf(0, 0, 2)",
+                             "main()", "rt_putkv(0, 1)"};
+const char *const languages[] = {"auto", "c", "c++", "asm", "minimal", "pascal", "java",
+                                 "ada", "objective-c", "modula-2", "fortran", "scheme"};
+
+enum arg_kind { NONE, LINE, LEVEL, FUNCTION, EXPRESSION, CALL, PROGRAM, LANGUAGE };
+
+struct command_row {
+  const char *format;  // printf text with at most one %s
+  arg_kind arg;
+};
+
+// The front end is the top interpreter: its commands and the console's
+// (which it runs as they are) come in one stream, as from a front end that
+// lets its user type console commands.
+const command_row table[] = {
+    {"break %s", LINE},          {"tbreak %s", FUNCTION},     {"break %s", FUNCTION},
+    {"run", NONE},               {"continue", NONE},          {"next", NONE},
+    {"step", NONE},              {"stepi", NONE},             {"nexti", NONE},
+    {"finish", NONE},            {"up", NONE},                {"down", NONE},
+    {"frame %s", LEVEL},         {"bt", NONE},                {"bt full", NONE},
+    {"print %s", EXPRESSION},    {"call %s", CALL},           {"info locals", NONE},
+    {"info frame", NONE},        {"info args", NONE},         {"display %s", EXPRESSION},
+    {"undisplay", NONE},         {"watch %s", EXPRESSION},    {"delete", NONE},
+    {"file %s", PROGRAM},        {"file", NONE},              {"symbol-file", NONE},
+    {"set language %s", LANGUAGE}, {"list", NONE},            {"list %s", LINE},
+    {"jump %s", LINE},           {"until", NONE},             {"advance %s", LINE},
+    {"kill", NONE},              {"info breakpoints", NONE},  {"trace %s", LINE},
+    {"info display", NONE},      {"x/4x $sp", NONE},          {"info registers pc", NONE},
+    {"return", NONE},            {"info source", NONE},       {"info line %s", FUNCTION},
+    {"load", NONE},              {"set var %s = 1", EXPRESSION},
+    {"-exec-next", NONE},
+    {"-exec-step", NONE},
+    {"-exec-finish", NONE},
+    {"-exec-continue", NONE},
+    {"-exec-run", NONE},
+    {"-stack-list-frames", NONE},
+    {"-stack-list-locals 1", NONE},
+    {"-stack-list-arguments 1", NONE},
+    {"-stack-info-frame", NONE},
+    {"-stack-select-frame %s", LEVEL},
+    {"-thread-info", NONE},
+    {"-var-create - * %s", EXPRESSION},
+    {"-var-update --all-values *", NONE},
+    {"-data-evaluate-expression %s", EXPRESSION},
+    {"-data-list-register-values x 0 15", NONE},
+    {"-file-exec-and-symbols %s", PROGRAM},
+    {"-file-exec-and-symbols", NONE},
+    {"-break-insert %s", FUNCTION},
+    {"-exec-jump %s", LINE},
+    {"symbol-file %s", PROGRAM},     {"exec-file %s", PROGRAM},
+    {"add-symbol-file %s 0x8000", PROGRAM}, {"info symbol $pc", NONE},
+    {"info scope %s", FUNCTION},     {"tbreak %s", LINE},
+    {"-stack-list-variables 1", NONE},
+};
+constexpr size_t table_size = sizeof table / sizeof table[0];
+// A session of a few dozen commands shows what a state leads to; longer
+// inputs only cost time.
+constexpr size_t max_commands = 40;
+
+template <size_t N> const char *pick(const char *const (&list)[N], uint8_t b) {
+  return list[b % N];
+}
+
+std::string argument(arg_kind kind, uint8_t b) {
+  switch (kind) {
+  case NONE:
+    return "";
+  case LINE:
+    return std::to_string(b % 48 + 1);
+  case LEVEL:
+    return std::to_string(b % 8);
+  case FUNCTION:
+    return pick(functions, b);
+  case EXPRESSION:
+    return pick(expressions, b);
+  case CALL:
+    return pick(calls, b);
+  case PROGRAM:
+    return fixtures + "/" + pick(programs, b);
+  case LANGUAGE:
+    return pick(languages, b);
+  }
+  return "";
+}
+
+ui_out *builder;
+
+void run_line(const std::string &text) {
+  uiout = builder;
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+    mi_execute_command(text.c_str(), 0);
+    do_cleanups(nullptr);
+  });
+  (void)e;
+}
+
+void arm_budget(bool on) {
+  // 200 ms of processor time, then a quit every 20 ms.
+  itimerval t = {};
+  if (on)
+    t = {{0, 20000}, {0, 200000}};
+  setitimer(ITIMER_VIRTUAL, &t, nullptr);
+}
+
+void delete_root(varobj *var, void *) { varobj_delete(var, nullptr, 0); }
+
+// The same start for every input: nothing running, no breakpoints,
+// displays or variable objects, the first program read and loaded.
+void reset_session(void) {
+  quit_flag = 0;
+  std::vector<varobj *> roots;
+  all_root_varobjs([](varobj *var, void *data) {
+    static_cast<std::vector<varobj *> *>(data)->push_back(var);
+  }, &roots);
+  for (varobj *var : roots)
+    kvt_catch(uiout, mask_all, [&] { delete_root(var, nullptr); });
+  for (const std::string &line :
+       {std::string("kill"), std::string("delete"), std::string("undisplay"),
+        std::string("set language auto"), "file " + fixtures + "/" + programs[0],
+        std::string("load")})
+    run_line(line);
+  mi_fuzz_take(raw_stdout);
+}
+
+void init_session(void) {
+  // The program's reads of standard input find its end.
+  int null_fd = open("/dev/null", O_RDONLY);
+  if (null_fd >= 0) {
+    dup2(null_fd, 0);
+    close(null_fd);
+  }
+  builder = mi_fuzz_start(programs[0]);
+  // libFuzzer keeps SIGALRM for its own time limits.
+  signal(SIGVTALRM, [](int) {
+    sim_stop(nullptr);
+    quit_flag = 1;
+  });
+  for (const std::string &line : {"directory " + fixtures, std::string("target sim"),
+                                  std::string("set confirm off"), std::string("set height 0"),
+                                  std::string("set width 0")})
+    run_line(line);
+  mi_fuzz_take(raw_stdout);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool ready = (init_session(), true);
+  (void)ready;
+  reset_session();
+  static const bool verbose = getenv("KVT_FUZZ_VERBOSE") != nullptr;
+  size_t count = 0;
+  for (size_t i = 0; i + 1 < size && count < max_commands; i += 2, count++) {
+    const command_row &row = table[data[i] % table_size];
+    std::string arg = argument(row.arg, data[i + 1]);
+    char text[512];
+    snprintf(text, sizeof text, row.format, arg.c_str());
+    if (verbose)
+      fprintf(stderr, "(cmd) %s\n", text);
+    quit_flag = 0;
+    arm_budget(true);
+    run_line(text);
+    arm_budget(false);
+    quit_flag = 0;
+    std::string out = mi_fuzz_take(raw_stdout);
+    if (verbose)
+      fprintf(stderr, "%s", out.c_str());
+  }
+  return 0;
+}
