@@ -1,5 +1,6 @@
 // The value record and its life cycle, scalars and fields of values, the
 // value history and convenience variables and functions.
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -158,6 +159,14 @@ value *allocate_repeat_value(type *t, int count) {
   int low_bound = current_language_string_lower_bound();
   type *array_type = lookup_array_range_type(t, low_bound, count + low_bound - 1);
   return allocate_value(array_type);
+}
+
+int longest_to_int_saturated(LONGEST arg) {
+  if (arg > INT_MAX)
+    return INT_MAX;
+  if (arg < -INT_MAX)
+    return -INT_MAX;
+  return static_cast<int>(arg);
 }
 
 value *value_from_longest(type *t, LONGEST num) {
