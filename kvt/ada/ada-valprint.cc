@@ -408,7 +408,9 @@ static int print_field_values(type *t, const unsigned char *valaddr, ui_file *st
   t = ada_check_typedef(t);
   int len = TYPE_NFIELDS(t);
   for (int i = 0; i < len; i++) {
-    if (ada_is_ignored_field(t, i))
+    // A static member (a C++ record printed as Ada) is no part of the
+    // record's bytes.
+    if (ada_is_ignored_field(t, i) || field_is_static(&TYPE_FIELD(t, i)))
       continue;
     if (ada_is_wrapper_field(t, i)) {
       comma_needed = print_field_values(TYPE_FIELD_TYPE(t, i),

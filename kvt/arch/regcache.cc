@@ -499,6 +499,28 @@ void regcache_cpy(regcache *dst, regcache *src) {
     regcache_cpy_no_passthrough(dst, src);
 }
 
+void regcache_restore_from(regcache *dst, regcache *src) {
+  if (src->descr->kvtarch == dst->descr->kvtarch) {
+    regcache_cpy(dst, src);
+    return;
+  }
+  REGCACHE_ASSERT("regcache_restore_from", src->readonly_p && !dst->readonly_p);
+  kvtarch *src_arch = src->descr->kvtarch, *dst_arch = dst->descr->kvtarch;
+  for (int d = 0; d < dst->descr->nr_raw_registers; d++) {
+    const char *name = kvtarch_register_name(dst_arch, d);
+    if (name == nullptr || *name == '\0')
+      continue;
+    for (int s = 0; s < src->descr->nr_raw_registers; s++) {
+      const char *src_name = kvtarch_register_name(src_arch, s);
+      if (src_name == nullptr || strcmp(name, src_name) != 0)
+        continue;
+      if (src->valid_flags[s] && src->descr->sizeof_register[s] == dst->descr->sizeof_register[d])
+        regcache_raw_write(dst, d, register_buffer(src, s));
+      break;
+    }
+  }
+}
+
 void regcache_cpy_no_passthrough(regcache *dst, regcache *src) {
   REGCACHE_ASSERT("regcache_cpy_no_passthrough", src != NULL && dst != NULL);
   REGCACHE_ASSERT("regcache_cpy_no_passthrough", src->descr->kvtarch == dst->descr->kvtarch);

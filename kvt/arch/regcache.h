@@ -84,6 +84,11 @@ regcache *regcache_dup(regcache *src);
 regcache *regcache_dup_no_passthrough(regcache *src);
 void regcache_cpy(regcache *dst, regcache *src);
 void regcache_cpy_no_passthrough(regcache *dst, regcache *src);
+// As regcache_cpy from a read-only SRC into the live DST, but SRC may have
+// been saved under another architecture (the user may change it while a
+// call or a frame waits to be unwound): then the raw registers that both
+// name alike and size alike are written, and only those.
+void regcache_restore_from(regcache *dst, regcache *src);
 
 // ---- Program counter ----
 

@@ -81,7 +81,8 @@ int arm_type_align(type *t) {
     return align;
   }
   default:
-    internal_error(__FILE__, __LINE__, _("unknown type alignment"));
+    // A void or otherwise sizeless argument is the user's to give.
+    error(_("unknown type alignment"));
   }
 }
 
@@ -187,7 +188,9 @@ int vfp_regnum(kvtarch *arch, char reg_char, int regno) {
   char name_buf[16];
   snprintf(name_buf, sizeof name_buf, "%c%d", reg_char, regno);
   int regnum = user_reg_map_name_to_regnum(arch, name_buf, -1);
-  kvt_assert(regnum >= 0);
+  // The floating-point model is the user's to set, whatever the target has.
+  if (regnum < 0)
+    error(_("The target has no VFP register %s for the VFP calling convention."), name_buf);
   return regnum;
 }
 

@@ -678,15 +678,14 @@ static int bp_location_has_shadow(const bp_location *bl) {
          bl->target_info.shadow_len != 0;
 }
 
+// The placed instruction covers the location's address.  Measured as an
+// offset from its start: a user's address at the top of the address space
+// (*-1) has a shadow whose end wraps past zero.
 static void check_shadow_range(const bp_location *bl) {
   CORE_ADDR start = bl->target_info.placed_address;
-  CORE_ADDR end = start + bl->target_info.shadow_len;
-  if (bl->address < start)
+  if (bl->address - start >= static_cast<CORE_ADDR>(bl->target_info.shadow_len))
     internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                   "bl->address >= start");
-  if (bl->address >= end)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                   "bl->address < end");
+                   "bl->address - start < shadow_len");
 }
 
 // Widens the two shadow bounds for a location that just got a shadow.

@@ -1150,7 +1150,7 @@ void frame_pop(frame_record *this_frame) {
   // Save first: the registers are read through the cache about to change.
   regcache *scratch = frame_save_as_regcache(prev_frame);
   cleanup *old = make_cleanup_regcache_xfree(scratch);
-  regcache_cpy(get_current_regcache(), scratch);
+  regcache_restore_from(get_current_regcache(), scratch);
   do_cleanups(old);
   reinit_frame_cache();
 }

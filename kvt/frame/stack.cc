@@ -4,6 +4,7 @@
 #include "kvt/frame/stack.h"
 
 #include <cctype>
+#include <climits>
 
 #include "kvt/annotate.h"
 #include "kvt/arm/disasm.h"
@@ -429,13 +430,19 @@ static frame_record *parse_frame_specification_1(const char *frame_exp, const ch
     *selected_frame_p = 0;
 
   if (numargs == 1) {
-    int level = static_cast<int>(value_as_long(args[0]));
-    int wanted = level;
-    frame_record *fid = find_relative_frame(get_current_frame(), &level);
-    if (level == 0)
-      return fid;
-    (void)wanted;
+    // A number beyond int is no level: it can only be a stack address.
+    LONGEST wanted = value_as_long(args[0]);
+    if (wanted >= INT_MIN && wanted <= INT_MAX) {
+      int level = static_cast<int>(wanted);
+      frame_record *fid = find_relative_frame(get_current_frame(), &level);
+      if (level == 0)
+        return fid;
+    }
   }
+
+  // A free-standing frame is built on the registers of the thread.
+  if (!has_stack_frames())
+    error("%s", message);
 
   for (int i = 0; i < numargs; i++)
     addrs[i] = value_as_address(args[i]);
@@ -481,7 +488,7 @@ static void current_frame_command(char *, int) {
 static void up_silently_base(char *count_exp) {
   int count = 1;
   if (count_exp != nullptr)
-    count = static_cast<int>(parse_and_eval_long(count_exp));
+    count = longest_to_int_saturated(parse_and_eval_long(count_exp));
   frame_record *frame = find_relative_frame(get_selected_frame("No stack."), &count);
   if (count != 0 && count_exp == nullptr)
     error(_("Initial frame selected; you cannot go up."));
@@ -498,7 +505,7 @@ static void up_command(char *count_exp, int) {
 static void down_silently_base(char *count_exp) {
   int count = -1;
   if (count_exp != nullptr)
-    count = -static_cast<int>(parse_and_eval_long(count_exp));
+    count = -longest_to_int_saturated(parse_and_eval_long(count_exp));
   frame_record *frame = find_relative_frame(get_selected_frame("No stack."), &count);
   if (count != 0 && count_exp == nullptr)
     error(_("Bottom (innermost) frame selected; you cannot go down."));
@@ -689,7 +696,7 @@ static void backtrace_command_1(char *count_exp, int show_locals, int from_tty) 
   frame_record *trailing = get_current_frame();
   int count;
   if (count_exp != nullptr) {
-    count = static_cast<int>(parse_and_eval_long(count_exp));
+    count = longest_to_int_saturated(parse_and_eval_long(count_exp));
     if (count < 0) {
       frame_record *current = trailing;
       while (current != nullptr && count++ < 0) {

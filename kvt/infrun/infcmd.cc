@@ -26,6 +26,7 @@
 #include "kvt/lang/typeprint.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/load/solib.h"
+#include "kvt/value/value.h"
 #include "kvt/target/environ.h"
 #include "kvt/target/exec.h"
 #include "kvt/target/progspace.h"
@@ -225,6 +226,10 @@ void continue_1(int all_threads) {
   }
 }
 
+// "continue N" ignores the breakpoint N - 1 more times; a count below 1 is
+// no count at all, and none is large enough to overflow.
+static LONGEST ignore_from_count(LONGEST count) { return count < 1 ? 0 : count - 1; }
+
 static void continue_command(char *args, int from_tty) {
   int all_threads = 0;
   ERROR_NO_INFERIOR();
@@ -259,7 +264,8 @@ static void continue_command(char *args, int from_tty) {
       bs = static_cast<bpstat *>(tp->stop_bpstat);
     while ((stat = bpstat_num(&bs, &num)) != 0)
       if (stat > 0) {
-        set_ignore_count(num, static_cast<int>(parse_and_eval_long(args)) - 1, from_tty);
+        set_ignore_count(num, longest_to_int_saturated(ignore_from_count(parse_and_eval_long(args))),
+                         from_tty);
         if (from_tty)
           printf_filtered("  ");
         stopped = 1;
@@ -372,7 +378,8 @@ static void step_1(int skip_subroutines, int single_inst, char *count_string) {
   int async_exec = strip_bg_char(&count_string);
   check_background(async_exec);
 
-  int count = count_string != nullptr ? static_cast<int>(parse_and_eval_long(count_string)) : 1;
+  int count =
+      count_string != nullptr ? longest_to_int_saturated(parse_and_eval_long(count_string)) : 1;
   static int thread;
   cleanup *cleanups = make_cleanup(null_cleanup, nullptr);
   if (!single_inst || skip_subroutines) {
@@ -705,7 +712,7 @@ static void signal_command(char *signum_exp, int from_tty) {
 
   enum target_signal oursig = target_signal_from_name(signum_exp);
   if (oursig == TARGET_SIGNAL_UNKNOWN) {
-    int num = static_cast<int>(parse_and_eval_long(signum_exp));
+    int num = longest_to_int_saturated(parse_and_eval_long(signum_exp));
     oursig = num == 0 ? TARGET_SIGNAL_0 : target_signal_from_command(num);
   }
   if (from_tty) {

@@ -1908,7 +1908,7 @@ void restore_inferior_thread_state(inferior_thread_state *s) {
   inferior_thread()->stop_signal = s->stop_signal;
   stop_pc = s->stop_pc;
   if (target_has_execution)
-    regcache_cpy(get_current_regcache(), s->registers);
+    regcache_restore_from(get_current_regcache(), s->registers);
   discard_inferior_thread_state(s);
 }
 

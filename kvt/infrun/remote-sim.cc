@@ -403,7 +403,8 @@ void kvtsim_stop(ptid_t ptid) {
         kvtsim_stop_inferior(inf);
     return;
   }
-  inferior *inf = find_inferior_pid(ptid_get_pid(ptid));
+  // No process (pid 0) has no inferior to stop either.
+  inferior *inf = ptid_get_pid(ptid) > 0 ? find_inferior_pid(ptid_get_pid(ptid)) : nullptr;
   if (inf == nullptr)
     error(_("Can't stop pid %d.  No inferior found."), ptid_get_pid(ptid));
   kvtsim_stop_inferior(inf);

@@ -4,6 +4,7 @@
 // operator table of the expression printer.
 #include "kvt/lang/c-lang.h"
 
+#include <algorithm>
 #include <climits>
 #include <strings.h>
 #include <cwctype>
@@ -480,8 +481,9 @@ void c_get_string(value *val, unsigned char **buffer, int *length, type **char_t
         fetchlimit != UINT_MAX) {
       int i;
       const unsigned char *contents = value_contents(val);
+      // The contents hold the array's elements and nothing past them.
       if (req_length >= 0)
-        i = req_length;
+        i = static_cast<int>(std::min<unsigned>(static_cast<unsigned>(req_length), fetchlimit));
       else
         for (i = 0; i < static_cast<int>(fetchlimit); i++)
           if (extract_unsigned_integer(contents + i * width, width, byte_order) == 0)

@@ -289,17 +289,32 @@ int f_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
     break;
 
   case TYPE_CODE_STRUCT:
-  case TYPE_CODE_UNION:
+  case TYPE_CODE_UNION: {
+    // A structure of another language (C++ in a frame printed as Fortran)
+    // has static members, which are no part of its bytes and may be of the
+    // structure's own type; and reference members, which are not followed
+    // (one may refer back to the structure).
+    value_print_options field_opts = *options;
+    field_opts.deref_ref = 0;
+    int printed = 0;
     fputs_filtered("( ", stream);
     for (int index = 0; index < TYPE_NFIELDS(t); index++) {
-      int offset = static_cast<int>(TYPE_FIELD_BITPOS(t, index) / 8);
-      val_print(TYPE_FIELD_TYPE(t, index), valaddr + offset, embedded_offset, address,
-                stream, recurse + 1, original_value, options, current_language);
-      if (index != TYPE_NFIELDS(t) - 1)
+      if (field_is_static(&TYPE_FIELD(t, index)))
+        continue;
+      if (printed++ > 0)
         fputs_filtered(", ", stream);
+      type *field_type = TYPE_FIELD_TYPE(t, index);
+      LONGEST offset = TYPE_FIELD_BITPOS(t, index) / 8;
+      if (offset < 0 || offset + TYPE_LENGTH(check_typedef(field_type)) > TYPE_LENGTH(t)) {
+        fputs_filtered(_("<invalid field>"), stream);
+        continue;
+      }
+      val_print(field_type, valaddr + offset, embedded_offset, address, stream, recurse + 1,
+                original_value, &field_opts, current_language);
     }
     fputs_filtered(" )", stream);
     break;
+  }
 
   default:
     error(_("Invalid F77 type code %d in symbol table."), TYPE_CODE(t));

@@ -35,7 +35,8 @@ int m2_is_long_set(type *t) {
     previous_high = TYPE_HIGH_BOUND(range);
     i++;
   }
-  return i == len;
+  // Base classes alone (a C++ class without members of its own) are no set.
+  return i == len && i > TYPE_N_BASECLASSES(t);
 }
 
 int get_long_set_bounds(type *t, LONGEST *low, LONGEST *high) {

@@ -1,6 +1,8 @@
 // The print, output, call, inspect, set, x and display commands, the
 // format letters they share and the formatted scalar printer.
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -81,10 +83,15 @@ static format_data decode_format(const char **string_ptr, int oformat, int osize
   val.count = 1;
   val.raw = 0;
 
-  if (*p >= '0' && *p <= '9')
-    val.count = atoi(p);
-  while (*p >= '0' && *p <= '9')
-    p++;
+  if (*p >= '0' && *p <= '9') {
+    const char *digits = p;
+    LONGEST count = 0;
+    for (; *p >= '0' && *p <= '9'; p++)
+      count = std::min<LONGEST>(count * 10 + (*p - '0'), LONGEST(INT_MAX) + 1);
+    if (count > INT_MAX)
+      error(_("Item count %.*s is too large."), static_cast<int>(p - digits), digits);
+    val.count = static_cast<int>(count);
+  }
 
   // Size and format letters, in any order; the last of each wins.
   while (1) {

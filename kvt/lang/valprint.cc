@@ -206,6 +206,10 @@ void val_print_set_members(type *set_type, const unsigned char *bits, type *eltt
   }
 }
 
+// Far beyond any real program's nesting of aggregates, well within the
+// host's stack.
+static const int max_val_print_depth = 400;
+
 int val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE_ADDR address,
               ui_file *stream, int recurse, const value *val, const value_print_options *options,
               const language_defn *language) {
@@ -214,6 +218,19 @@ int val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE_A
     local_opts.pretty = local_opts.prettyprint_structs ? 1 : 0;
 
   QUIT;
+
+  // A type that holds itself (from a damaged file, or a printer meeting
+  // another language's types) would nest without end: the depth of real
+  // nesting is bounded, whatever the printers pass as their level.
+  static int depth;
+  if (depth >= max_val_print_depth) {
+    fputs_filtered("{...}", stream);
+    return 0;
+  }
+  struct nest {
+    nest() { ++depth; }
+    ~nest() { --depth; }
+  } level;
 
   if (!options->raw) {
     int ret = apply_val_pretty_printer(t, valaddr, embedded_offset, address, stream, recurse,

@@ -296,6 +296,10 @@ static PyObject *valpy_lazy_string(PyObject *self, PyObject *args, PyObject *kw)
   if (!PyArg_ParseTupleAndKeywords(args, kw, "|zn", const_cast<char **>(keywords),
                                    &user_encoding, &length))
     return nullptr;
+  if (length < -1 || length > INT_MAX) {
+    PyErr_SetString(PyExc_ValueError, _("Invalid length."));
+    return nullptr;
+  }
   PyObject *result = nullptr;
   bool made = false;
   if (!kvtpy_try([&] {
@@ -319,8 +323,12 @@ static PyObject *valpy_string(PyObject *self, PyObject *args, PyObject *kw) {
   if (!PyArg_ParseTupleAndKeywords(args, kw, "|zzn", const_cast<char **>(keywords),
                                    &user_encoding, &errors, &user_length))
     return nullptr;
+  if (user_length < -1 || user_length > INT_MAX) {
+    PyErr_SetString(PyExc_ValueError, _("Invalid length."));
+    return nullptr;
+  }
   unsigned char *buffer = nullptr;
-  int length = (int)user_length;
+  int length = static_cast<int>(user_length);
   type *char_type = nullptr;
   const char *la_encoding = nullptr;
   if (!kvtpy_try([&] {

@@ -148,7 +148,10 @@ void remote_add_inferior(int pid, int attached) {
     }
   }
   inferior *inf;
-  if (kvtarch_has_global_solist(target_kvtarch)) {
+  // A stub may name a thread of a second process: the current inferior
+  // keeps its own process and threads, and the new one gets an inferior.
+  if (kvtarch_has_global_solist(target_kvtarch) ||
+      (current_inferior()->pid != 0 && current_inferior()->pid != pid)) {
     inf = add_inferior(pid);
     inf->aspace = maybe_new_address_space();
     inf->pspace = current_program_space;

@@ -11,6 +11,7 @@
 #include "kvt/defs.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
+#include "kvt/value/value.h"
 #include "kvt/source/linespec.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/symtab/symtab.h"
@@ -71,6 +72,12 @@ std::string shell_quote(const char *text) {
   return out;
 }
 
+// LINE moved by DELTA lines; an unlimited listing size is the largest int,
+// so the sum is taken wide and held within int.
+int line_plus(int line, LONGEST delta) {
+  return longest_to_int_saturated(static_cast<LONGEST>(line) + delta);
+}
+
 } // namespace
 
 void list_command(char *arg, int from_tty) {
@@ -79,14 +86,14 @@ void list_command(char *arg, int from_tty) {
   if (arg == nullptr || strcmp(arg, "+") == 0) {
     set_default_source_symtab_and_line();
     symtab_and_line cursal = get_current_source_symtab_and_line();
-    print_source_lines(cursal.symtab, cursal.line, cursal.line + lines, 0);
+    print_source_lines(cursal.symtab, cursal.line, line_plus(cursal.line, lines), 0);
     return;
   }
   if (strcmp(arg, "-") == 0) {
     set_default_source_symtab_and_line();
     symtab_and_line cursal = get_current_source_symtab_and_line();
     int first = get_first_line_listed();
-    print_source_lines(cursal.symtab, std::max(first - lines, 1), first, 0);
+    print_source_lines(cursal.symtab, std::max(line_plus(first, -lines), 1), first, 0);
     return;
   }
 
@@ -154,15 +161,16 @@ void list_command(char *arg, int from_tty) {
   if (dummy_beg && sal_end.symtab == nullptr)
     error(_("No default source file yet.  Do \"help list\"."));
   if (dummy_beg)
-    print_source_lines(sal_end.symtab, std::max(sal_end.line - (lines - 1), 1), sal_end.line + 1,
-                       0);
+    print_source_lines(sal_end.symtab, std::max(line_plus(sal_end.line, 1 - lines), 1),
+                       line_plus(sal_end.line, 1), 0);
   else if (sal.symtab == nullptr)
     error(_("No default source file yet.  Do \"help list\"."));
   else if (no_end) {
-    int first = std::max(sal.line - lines / 2, 1);
-    print_source_lines(sal.symtab, first, first + lines, 0);
+    int first = std::max(line_plus(sal.line, -(lines / 2)), 1);
+    print_source_lines(sal.symtab, first, line_plus(first, lines), 0);
   } else
-    print_source_lines(sal.symtab, sal.line, dummy_end ? sal.line + lines : sal_end.line + 1, 0);
+    print_source_lines(sal.symtab, sal.line,
+                       dummy_end ? line_plus(sal.line, lines) : line_plus(sal_end.line, 1), 0);
   do_cleanups(old);
 }
 
@@ -173,7 +181,7 @@ void edit_command(char *arg, int) {
     sal = get_current_source_symtab_and_line();
     if (sal.symtab == nullptr)
       error(_("No default source file yet."));
-    sal.line += get_lines_to_list() / 2;
+    sal.line = line_plus(sal.line, get_lines_to_list() / 2);
   } else {
     char *arg1 = arg;
     if (!decode_one_location(&arg1, nullptr, 0, &sal))

@@ -525,7 +525,7 @@ static void thread_command(char *tidstr, int) {
 }
 
 static void do_captured_thread_select(ui_out *out, char *tidstr) {
-  int num = static_cast<int>(parse_and_eval_long(tidstr));
+  int num = longest_to_int_saturated(parse_and_eval_long(tidstr));
   thread_info *tp = find_thread_id(num);
   if (tp == nullptr)
     error(_("Thread ID %d not known."), num);

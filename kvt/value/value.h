@@ -52,6 +52,10 @@ value *allocate_value(type *t);
 void allocate_value_contents(value *v);
 value *allocate_computed_value(type *t, const lval_funcs *funcs, void *closure);
 value *allocate_repeat_value(type *t, int count);
+// ARG brought into -INT_MAX .. INT_MAX: a count larger than any chain, list
+// or program stands for "as many as there are", and the result can be
+// negated.
+int longest_to_int_saturated(LONGEST arg);
 value *value_from_longest(type *t, LONGEST num);
 value *value_from_ulongest(type *t, ULONGEST num);
 value *value_from_pointer(type *t, CORE_ADDR addr);

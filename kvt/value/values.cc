@@ -1,5 +1,6 @@
 // The value record and its life cycle, scalars and fields of values, the
 // value history and convenience variables and functions.
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -156,8 +157,22 @@ value *allocate_computed_value(type *t, const lval_funcs *funcs, void *closure) 
 
 value *allocate_repeat_value(type *t, int count) {
   int low_bound = current_language_string_lower_bound();
-  type *array_type = lookup_array_range_type(t, low_bound, count + low_bound - 1);
+  if (static_cast<LONGEST>(low_bound) + count - 1 > INT_MAX)
+    error(_("Invalid number %d of repetitions."), count);
+  // The contents are held whole: their length must fit a type's length.
+  unsigned elt_len = TYPE_LENGTH(check_typedef(t));
+  if (count > 0 && static_cast<ULONGEST>(count) * elt_len > UINT_MAX)
+    error(_("Repeated value too large: %d repetitions of %u bytes."), count, elt_len);
+  type *array_type = lookup_array_range_type(t, low_bound, low_bound + (count - 1));
   return allocate_value(array_type);
+}
+
+int longest_to_int_saturated(LONGEST arg) {
+  if (arg > INT_MAX)
+    return INT_MAX;
+  if (arg < -INT_MAX)
+    return -INT_MAX;
+  return static_cast<int>(arg);
 }
 
 value *value_from_longest(type *t, LONGEST num) {
