@@ -28,9 +28,12 @@ for n, p in [('sample', SAMPLE), ('inline', INLINE), ('kinds', KINDS), ('locs', 
     seed(f'as-is-{n}', p)
 seed('run-bits', BITS | RUN)
 seed('run-locs', LOCS | RUN)
-# Every abstract origin of the inlined program's abbreviations read as a
-# section offset (DW_FORM_ref_addr) instead of a unit offset.
-seed('origin-ref-addr', INLINE, *[edit(ABBREV, FORM, i, 0x10) for i in range(0, 64, 8)])
+# The abstract origin of an inlined call (the 577th attribute of the
+# inlined program's abbreviations), and of one inlined in it (585th), read
+# as section offsets (DW_FORM_ref_addr) instead of unit offsets: one
+# abbreviation byte each.
+seed('origin-ref-addr', INLINE | RUN, edit(ABBREV, FORM, 577, 0x10))
+seed('origin-ref-addr-inner', INLINE, edit(ABBREV, FORM, 585, 0x10))
 # Forms, lengths, line programs, ranges and location lists made wrong.
 seed('form-data1', KINDS | RUN, edit(ABBREV, FORM, 5, 0x0b), edit(ABBREV, FORM, 17, 0x0b))
 seed('unit-length', SAMPLE, edit(INFO, LENGTH, 6, 0xf0))
