@@ -3,8 +3,8 @@
 // by clang, after which the debugger reads the file as a user's "file"
 // command would and looks at it the usual ways (every unit expanded, main
 // and a source line looked up, listings, scopes, types, a breakpoint at a
-// line; with the run flag also the program stopped there on the simulator,
-// its locals and backtrace printed).  Every edit must end in the reader's
+// line; with the run flag also the program stopped on the simulator where
+// that line is in the intact file, its locals and backtrace printed).  Every edit must end in the reader's
 // errors or complaints, never a crash, a hang or runaway memory.
 //
 // Input: byte 0 picks the program (low bits) and whether it runs (bit 7);
@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include "../kvt/batch_shell.h"
+#include "kvt/breakpoint/breakpoint.h"
 #include "kvt/exceptions.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/symtab/psymtab.h"
@@ -238,11 +239,37 @@ void apply_edit(std::vector<uint8_t> &elf, std::vector<section> &secs, const uin
 void run(const std::string &command) { run_batch_command(command); }
 
 // Damaged information may send a command round for long: it is
-// interrupted after two seconds of processor time.
-void arm_timer(bool on) { batch_interrupt_timer(on ? 2000000 : 0, 50000); }
+// interrupted after half a second of processor time.
+void arm_timer(bool on) { batch_interrupt_timer(on ? 500000 : 0, 50000); }
 
 std::vector<uint8_t> fixtures[kPrograms_n];
+// Where each program stops when run: its line's address as the intact
+// file gives it.  A damaged line table may place a breakpoint inside an
+// instruction, and the program then goes where no input could tell.
+std::string stops[kPrograms_n];
 char scratch[64];
+
+bool write_scratch(const std::vector<uint8_t> &bytes) {
+  FILE *f = fopen(scratch, "wb");
+  if (f == nullptr)
+    return false;
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  return true;
+}
+
+std::string stop_of(const program &prog) {
+  run(std::string("file ") + scratch);
+  int before = breakpoint_count;
+  run(std::string("break ") + prog.line);
+  std::string at;
+  if (breakpoint_count != before)
+    if (breakpoint *b = get_breakpoint(breakpoint_count); b != nullptr && b->loc != nullptr)
+      at = "*" + std::to_string(b->loc->address);
+  run("delete");
+  run("file");
+  return at;
+}
 
 } // namespace
 
@@ -257,6 +284,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i < kPrograms_n; i++) {
       std::ifstream in(std::string(KVT_FIXTURES) + "/" + kPrograms[i].path, std::ios::binary);
       fixtures[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (!fixtures[i].empty() && write_scratch(fixtures[i]))
+        stops[i] = stop_of(kPrograms[i]);
     }
   }
   if (size == 0)
@@ -271,11 +300,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (size_t at = 1; at + 6 <= size && edits < kMaxEdits; at += 6, edits++)
     apply_edit(elf, secs, data + at);
 
-  FILE *f = fopen(scratch, "wb");
-  if (f == nullptr)
+  if (!write_scratch(elf))
     return 0;
-  fwrite(elf.data(), 1, elf.size(), f);
-  fclose(f);
 
   arm_timer(true);
   run(std::string("file ") + scratch);
@@ -296,9 +322,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::string("info functions ^ma"), std::string("info variables ."), std::string("info types ."),
         std::string("maintenance check-symtabs")})
     run(c);
+  run("delete");
   arm_timer(false);
-  if (run_it) {
+  if (run_it && !stops[&prog - kPrograms].empty()) {
     arm_timer(true);
+    run("break " + stops[&prog - kPrograms]);
     run("target sim");
     run("load");
     run("run");

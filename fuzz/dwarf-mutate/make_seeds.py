@@ -2,6 +2,8 @@
 # Writes the seed inputs of kvt_dwarf_mutate_fuzzer into corpus/ (see the
 # input layout at the top of dwarf_mutate_fuzzer.cc): each program as it
 # is, read and run, and a few edits of the kinds the reader got wrong.
+# (corpus/ also keeps inputs the fuzzer found, which this does not write:
+# run-kinds-slow moves a line into the middle of an instruction.)
 import os
 import struct
 
