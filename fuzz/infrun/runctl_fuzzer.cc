@@ -28,13 +28,7 @@
 
 namespace {
 
-// Runs one command line and throws its output away.
-void run(const std::string &command) {
-  std::string copy = command;
-  kvt_catch(uiout, mask_all, [&] { execute_command(copy.data(), 0); });
-  ui_file_rewind(kvt_stdout);
-  ui_file_rewind(kvt_stderr);
-}
+void run(const std::string &command) { run_batch_command(command); }
 
 // The address a new breakpoint on LOCATION gets, the breakpoint deleted.
 CORE_ADDR breakpoint_address(const char *location) {
@@ -50,18 +44,7 @@ CORE_ADDR breakpoint_address(const char *location) {
   return addr;
 }
 
-// The timer's signal becomes the interrupt key's: the simulator target
-// asks the simulator to stop, or the shell sets its quit flag.
-void on_alarm(int) { raise(SIGINT); }
-
-void arm_timer(bool on) {
-  itimerval t{};
-  if (on) {
-    t.it_value.tv_usec = 20000;
-    t.it_interval.tv_usec = 5000;
-  }
-  setitimer(ITIMER_PROF, &t, nullptr);
-}
+void arm_timer(bool on) { batch_interrupt_timer(on ? 20000 : 0, 5000); }
 
 const char *const kCommands[] = {"stepi", "nexti",   "step",       "next",    "finish",
                                  "until", "stepi 5", "next 2",     "bt",      "info frame",
@@ -79,10 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ready = true;
     start_batch_shell();
     uiout = cli_out_new(kvt_stdout);
-    struct sigaction sa {};
-    sa.sa_handler = on_alarm;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGPROF, &sa, nullptr);
+    batch_interrupts_on_timer();
     run(std::string("file ") + KVT_FIXTURES + "/elf/sample-arm4t.elf");
     run("target sim --swi-support=none");
     run("load");

@@ -4,16 +4,20 @@
 #ifndef FUZZ_KVT_BATCH_SHELL_H
 #define FUZZ_KVT_BATCH_SHELL_H
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
+#include "kvt/exceptions.h"
 #include "kvt/python/python.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
+#include "kvt/ui-out.h"
 
 // Python stays out unless a test program asks for it before the shell
 // comes up: fuzz inputs must not run as Python code.
@@ -42,6 +46,39 @@ inline void start_batch_shell(void) {
     cmd_list_element *c = lookup_cmd(&p, maintenance_set_cmdlist, "", 0, 1);
     do_setshow_command(p, 0, c);
   }
+}
+
+// Runs one command line and throws its output away.
+inline void run_batch_command(const std::string &command) {
+  std::string copy = command;
+  kvt_catch(uiout, mask_all, [&] { execute_command(copy.data(), 0); });
+  ui_file_rewind(kvt_stdout);
+  ui_file_rewind(kvt_stderr);
+}
+
+// An interval timer whose signal becomes the interrupt key's, as Ctrl-C
+// would: the simulator target asks the simulator to stop, or the shell
+// sets its quit flag, so that a command that runs too long ends.  It
+// counts the process's own processor time, so a loaded machine does not
+// move the point where a given input is interrupted.
+inline void batch_interrupts_on_timer(void) {
+  struct sigaction sa {};
+  sa.sa_handler = [](int) { raise(SIGINT); };
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGPROF, &sa, nullptr);
+}
+
+// Starts the timer (first interrupt after FIRST_US microseconds of
+// processor time, then every EVERY_US), or with FIRST_US 0 stops it.
+inline void batch_interrupt_timer(long first_us, long every_us) {
+  itimerval t{};
+  t.it_value.tv_sec = first_us / 1000000;
+  t.it_value.tv_usec = first_us % 1000000;
+  if (first_us != 0) {
+    t.it_interval.tv_sec = every_us / 1000000;
+    t.it_interval.tv_usec = every_us % 1000000;
+  }
+  setitimer(ITIMER_PROF, &t, nullptr);
 }
 
 #endif

@@ -150,9 +150,9 @@ struct piece_span {
 
 // Calls FN for every piece the value's bits overlap, in order.  The bits
 // taken from a piece entered part-way are what is left of it after the
-// entry point, cut to what the value still needs.
-// Answers whether the pieces covered all of the value's bytes.
-template <typename F> bool walk_pieces(const value *v, F fn) {
+// entry point, cut to what the value still needs.  Bits past the last
+// piece are no piece's: the walk ends there.
+template <typename F> void walk_pieces(const value *v, F fn) {
   const piece_closure *c = closure_of(v);
   ULONGEST skip, length;
   value_bit_range(v, &skip, &length);
@@ -171,8 +171,6 @@ template <typename F> bool walk_pieces(const value *v, F fn) {
     done += size;
     skip = 0;
   }
-  // A bit piece that fills part of a byte stands for that byte.
-  return (done + 7) / 8 * 8 >= length;
 }
 
 int pieced_bits_big_endian(const value *v) {
@@ -192,10 +190,10 @@ void read_pieced_value(value *v) {
   kvt_byte *contents = value_contents_raw(v);
   std::vector<kvt_byte> buffer;
 
-  // Bits past the last piece have no location: the compiler described
-  // only the front of the object (a structure of which one member is left
-  // in a register, say), and the rest is not known.
-  const bool covered = walk_pieces(v, [&](const piece_span &span) {
+  // Bits past the last piece keep the zeros of new contents: a compiler
+  // that describes only the low word of a wider object (an 8-byte
+  // integer whose value fits in one register, say) gives that word.
+  walk_pieces(v, [&](const piece_span &span) {
     const dwarf_expr_piece &p = *span.piece;
     ULONGEST source_bits = span.piece_bit + p.offset;
     const ULONGEST nbytes = (span.size_bits + source_bits % 8 + 7) / 8;
@@ -269,8 +267,6 @@ void read_pieced_value(value *v) {
     copy_bitwise(contents, span.value_bit, buffer.data(), source_bits % 8, span.size_bits,
                  bits_big_endian);
   });
-  if (!covered)
-    set_value_optimized_out(v, 1);
 }
 
 void write_pieced_value(value *to, value *from) {
@@ -283,7 +279,7 @@ void write_pieced_value(value *to, value *from) {
   const kvt_byte *contents = value_contents(from);
   std::vector<kvt_byte> buffer;
 
-  const bool covered = walk_pieces(to, [&](const piece_span &span) {
+  walk_pieces(to, [&](const piece_span &span) {
     const dwarf_expr_piece &p = *span.piece;
     const ULONGEST dest_bits = span.piece_bit + p.offset;
     const ULONGEST source_bits = span.value_bit;
@@ -342,9 +338,6 @@ void write_pieced_value(value *to, value *from) {
       break;
     }
   });
-  // Bits past the last piece have nowhere to go.
-  if (!covered)
-    set_value_optimized_out(to, 1);
 }
 
 // VALIDITY 1: are all the bits available; 0: is any of them.
@@ -354,16 +347,8 @@ int check_pieced_value_bits(const value *v, ULONGEST bit_offset, ULONGEST bit_le
   ULONGEST start, whole;
   value_bit_range(v, &start, &whole);
   bit_offset += start;
-  // Bytes past the last piece are not available.
-  // (Sizes come from the file: the sums saturate.)
-  const ULONGEST max = ~ULONGEST(0) & ~ULONGEST(7);
-  ULONGEST pieces_bits = 0;
-  for (const dwarf_expr_piece &p : c->pieces)
-    pieces_bits = p.size >= max - pieces_bits ? max : pieces_bits + p.size;
-  const ULONGEST pieces_end = pieces_bits >= max ? max : (pieces_bits + 7) / 8 * 8;
-  if (validity && bit_length > 0 &&
-      (bit_offset >= pieces_end || bit_length > pieces_end - bit_offset))
-    return 0;
+  // Only an optimized-out piece makes bits unavailable; bits past the
+  // last piece are read as zeros.
   for (const dwarf_expr_piece &p : c->pieces) {
     if (bit_length == 0)
       break;

@@ -332,10 +332,10 @@ static const char *dwarf2_compute_name(const char *name, die_info *die, dwarf2_c
   std::string text = prefix[0] != '\0' ? concat_names(prefix, name, physname, cu) : std::string(name);
 
   if (lang == language_cplus && strchr(name, '<') == nullptr) {
-    struct fullname_guard {
-      die_info *die;
-      ~fullname_guard() { die->building_fullname = 0; }
-    } guard{die};
+    // A cleanup rather than a destructor: an error's cleanups may free the
+    // DIE's unit before the stack unwinds.
+    cleanup *back_to =
+        make_cleanup([](void *p) { static_cast<die_info *>(p)->building_fullname = 0; }, die);
     die->building_fullname = 1;
     mem_stream stream;
     ui_file *buf = stream.f;
@@ -364,6 +364,7 @@ static const char *dwarf2_compute_name(const char *name, die_info *die, dwarf2_c
       }
       print_template_value(child, value_attr, t, cu, buf);
     }
+    do_cleanups(back_to);
     std::string args = stream.text();
     if (!args.empty()) {
       args += args.back() == '>' ? " >" : ">";

@@ -386,11 +386,19 @@ static void inherit_abstract_dies(die_info *die, dwarf2_cu *cu) {
   // A DIE that is its own origin would process itself again.
   if (origin_die == die)
     return;
-  struct restore {
-    dwarf2_cu *c;
-    void *l;
-    ~restore() { c->list_in_scope = l; }
-  } restore_list{origin_cu, origin_cu->list_in_scope};
+  // The origin's unit gets its list back by a cleanup, not a destructor:
+  // an error's cleanups free the units it loaded (the origin's among
+  // them) before the stack unwinds, and a cleanup made here runs first.
+  struct saved_list {
+    dwarf2_cu *cu;
+    void *list;
+  } saved{origin_cu, origin_cu->list_in_scope};
+  cleanup *back_to = make_cleanup(
+      [](void *p) {
+        saved_list *s = static_cast<saved_list *>(p);
+        s->cu->list_in_scope = s->list;
+      },
+      &saved);
   origin_cu->list_in_scope = cu->list_in_scope;
   if (!tags_match(die->tag, origin_die->tag))
     complaint(&symfile_complaints, _("DIE 0x%x and its abstract origin 0x%x have different tags"), die->offset,
@@ -429,6 +437,7 @@ static void inherit_abstract_dies(die_info *die, dwarf2_cu *cu) {
        origin_child = origin_child->sibling)
     if (!std::binary_search(offsets.begin(), offsets.end(), origin_child->offset))
       process_die(origin_child, origin_cu);
+  do_cleanups(back_to);
 }
 
 static void read_lexical_block_scope(die_info *die, dwarf2_cu *cu) {

@@ -39,8 +39,19 @@ void read_unit_dies(dwarf2_cu *cu, die_reader_specs *reader, size_t first_die) {
   }
   kvt_assert(cu->die_hash == nullptr);
   cu->die_hash = new std::unordered_map<unsigned, die_info *>(cu->header.length / 12 + 1);
+  // A read that fails leaves no half-filled table behind: the unit stays
+  // cached (a partial-symbol unit, say) and may be read again.
+  cleanup *half_read = make_cleanup(
+      [](void *p) {
+        dwarf2_cu *c = static_cast<dwarf2_cu *>(p);
+        delete c->die_hash;
+        c->die_hash = nullptr;
+        c->dies = nullptr;
+      },
+      cu);
   oxl_cursor c = unit_cursor(reader, first_die);
   cu->dies = read_die_and_children(reader, c, nullptr);
+  discard_cleanups(half_read);
   do_cleanups(back_to);
 }
 

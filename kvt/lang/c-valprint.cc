@@ -277,6 +277,8 @@ static void cp_print_value(type *t, type *real_type, const unsigned char *valadd
 
     if (skip >= 1)
       fprintf_filtered(stream, "<invalid address>");
+    else if (!BASETYPE_VIA_VIRTUAL(t, i) && !field_within_type(t, i))
+      fputs_filtered(_("<outside the object>"), stream);
     else {
       // A Python printer of the base class prints the base part.
       int printed = 0;
@@ -377,13 +379,16 @@ static void cp_print_value_fields(type *t, type *real_type, const unsigned char 
         annotate_field_value();
       }
 
-      if (!field_is_static(&TYPE_FIELD(t, i)) && TYPE_FIELD_PACKED(t, i)) {
+      if (!field_within_type(t, i))
+        fputs_filtered(_("<outside the object>"), stream);
+      else if (!field_is_static(&TYPE_FIELD(t, i)) && TYPE_FIELD_PACKED(t, i)) {
         // Bitfields require special handling, especially due to byte
         // order problems.
         if (TYPE_FIELD_IGNORE(t, i))
           fputs_filtered("<optimized out or zero length>", stream);
         else if (val != nullptr &&
-                 !value_bits_valid(val, TYPE_FIELD_BITPOS(t, i), TYPE_FIELD_BITSIZE(t, i)))
+                 !value_bits_valid(val, TARGET_CHAR_BIT * offset + TYPE_FIELD_BITPOS(t, i),
+                                  TYPE_FIELD_BITSIZE(t, i)))
           fputs_filtered(_("<value optimized out>"), stream);
         else {
           value_print_options opts = *options;

@@ -667,10 +667,12 @@ void scope_info(char *args, int) {
     xfree(sals.sals);
     return;
   }
-  // A line's position needs its address.
+  // A line's position needs its address, which may fail (a line of a
+  // unit whose reading fails): the places are freed either way.
+  cleanup *old_chain = make_cleanup(xfree, sals.sals);
   resolve_sal_pc(&sals.sals[0]);
   CORE_ADDR start = sals.sals[0].pc;
-  xfree(sals.sals);
+  do_cleanups(old_chain);
   std::string label(save_args, args);
   block *b = block_for_pc(start);
   kvtarch *arch = get_current_arch();

@@ -70,6 +70,12 @@ int value_fetch_lazy(value *val) {
   if (value_bitsize(val)) {
     value *parent = value_parent(val);
     const unsigned char *contents = value_contents_for_printing(parent);
+    // The bits' bytes must be the parent's: a field placed past the end
+    // of its structure has none there.
+    const LONGEST bytes = (value_bitpos(val) % 8 + LONGEST(value_bitsize(val)) + 7) / 8;
+    if (value_bitpos(val) < 0 || value_bitsize(val) < 0 ||
+        !value_bytes_within(parent, value_offset(val) + value_bitpos(val) / 8, bytes))
+      error(_("The bit-field lies outside its structure."));
     LONGEST num = unpack_bits_as_long(value_type(val), contents + value_offset(val),
                                       value_bitpos(val), value_bitsize(val));
     int len = TYPE_LENGTH(t);

@@ -152,6 +152,13 @@ void pack_unsigned_long(unsigned char *buf, type *t, ULONGEST num);
 LONGEST unpack_bits_as_long(type *field_type, const unsigned char *valaddr, int bitpos,
                             int bitsize);
 LONGEST unpack_field_as_long(type *t, const unsigned char *valaddr, int fieldno);
+// Whether field FIELDNO of structure T lies within T's bytes (a file may
+// place a member past the end of its structure, or make it wider).
+// Static fields and virtual bases have no place in the object: true.
+bool field_within_type(type *t, int fieldno);
+// Whether the bytes [OFFSET, OFFSET + LENGTH) lie within the contents of
+// V (its enclosing type's length).
+bool value_bytes_within(const value *v, LONGEST offset, LONGEST length);
 void modify_field(type *t, unsigned char *addr, LONGEST fieldval, int bitpos, int bitsize);
 value *coerce_ref(value *v);
 value *coerce_array(value *v);

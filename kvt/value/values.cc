@@ -660,7 +660,36 @@ LONGEST unpack_bits_as_long(type *field_type, const unsigned char *valaddr, int 
   return static_cast<LONGEST>(val);
 }
 
+[[noreturn]] static void field_outside_error(type *t, int fieldno) {
+  error(_("Field `%s' lies outside its structure."),
+        TYPE_FIELD_NAME(t, fieldno) != nullptr ? TYPE_FIELD_NAME(t, fieldno) : "");
+}
+
+bool field_within_type(type *t, int fieldno) {
+  t = check_typedef(t);
+  if (field_is_static(&TYPE_FIELD(t, fieldno)) ||
+      (fieldno < TYPE_N_BASECLASSES(t) && BASETYPE_VIA_VIRTUAL(t, fieldno)))
+    return true;
+  const LONGEST bitpos = TYPE_FIELD_BITPOS(t, fieldno);
+  if (bitpos < 0)
+    return false;
+  LONGEST bits = TYPE_FIELD_BITSIZE(t, fieldno);
+  if (bits == 0) {
+    type *ft = TYPE_FIELD_TYPE(t, fieldno);
+    bits = ft != nullptr ? 8 * static_cast<LONGEST>(TYPE_LENGTH(check_typedef(ft))) : 0;
+  }
+  return bits >= 0 && bitpos + bits <= 8 * static_cast<LONGEST>(TYPE_LENGTH(t));
+}
+
+bool value_bytes_within(const value *v, LONGEST offset, LONGEST length) {
+  const LONGEST have = TYPE_LENGTH(value_enclosing_type(v));
+  return offset >= 0 && length >= 0 && offset <= have && length <= have - offset;
+}
+
 LONGEST unpack_field_as_long(type *t, const unsigned char *valaddr, int fieldno) {
+  // VALADDR holds an object of T: a field past its end has no bytes there.
+  if (!field_within_type(t, fieldno))
+    field_outside_error(t, fieldno);
   return unpack_bits_as_long(TYPE_FIELD_TYPE(t, fieldno), valaddr, TYPE_FIELD_BITPOS(t, fieldno),
                              TYPE_FIELD_BITSIZE(t, fieldno));
 }
@@ -727,6 +756,11 @@ value *value_primitive_field(value *arg1, int offset, int fieldno, type *arg_typ
           TYPE_FIELD_NAME(arg_type, fieldno) ? TYPE_FIELD_NAME(arg_type, fieldno) : "");
   t = check_typedef(t);
 
+  // A field outside its structure has no bytes in the structure's
+  // contents; reading a lazy one from memory would be past the object too.
+  if (!field_within_type(arg_type, fieldno))
+    field_outside_error(arg_type, fieldno);
+
   if (TYPE_FIELD_BITSIZE(arg_type, fieldno)) {
     int bitpos = TYPE_FIELD_BITPOS(arg_type, fieldno);
     int container_bitsize = TYPE_LENGTH(t) * 8;
@@ -762,6 +796,10 @@ value *value_primitive_field(value *arg1, int offset, int fieldno, type *arg_typ
     if (value_lazy(arg1)) {
       v = allocate_value_lazy(t);
     } else {
+      // OFFSET comes from the caller (a member of a base part): the bytes
+      // must still be the structure's.
+      if (!value_bytes_within(arg1, value_embedded_offset(arg1) + byte, TYPE_LENGTH(t)))
+        field_outside_error(arg_type, fieldno);
       v = allocate_value(t);
       memcpy(value_contents_raw(v), value_contents_raw(arg1) + byte, TYPE_LENGTH(t));
     }

@@ -335,20 +335,33 @@ TEST_F(DwarfLoc, OptimizedOutPieces) {
   EXPECT_FALSE(value_bits_valid(v, 16, 32));
   EXPECT_FALSE(value_bits_valid(v, 32, 8));
 
-  // Pieces that stop short of the value: the rest is not known, not zero.
-  program.set_reg(0, 0x11111111);
+  // Pieces that stop short of the value: the bits they describe, zeros
+  // past them (an 8-byte integer whose low word is in a register).
+  program.set_reg(0, 20);
   bytes front = cat({op(DW_OP_reg0), op(DW_OP_piece), uleb(4)});
   v = eval(front, llong_type());
   value_fetch_lazy(v);
-  EXPECT_TRUE(value_optimized_out(v));
-  EXPECT_FALSE(value_entirely_optimized_out(v));
+  EXPECT_FALSE(value_optimized_out(v));
+  EXPECT_EQ(unpack_long(llong_type(), value_contents(v)), 20);
   EXPECT_TRUE(value_bits_valid(v, 0, 32));
-  EXPECT_FALSE(value_bits_valid(v, 24, 16));
-  EXPECT_FALSE(value_bits_valid(v, 32, 32));
+  EXPECT_TRUE(value_bits_valid(v, 24, 16));
+  EXPECT_TRUE(value_bits_valid(v, 32, 32));
+  program.set_reg(0, 0x11111111);
   value *front_to = eval(front, llong_type());
   pieced_value_funcs.write(front_to, value_from_longest(llong_type(), 0x0102030405060708ll));
   EXPECT_EQ(program.reg(0), 0x05060708u) << "the piece there is written";
-  EXPECT_TRUE(value_optimized_out(front_to)) << "the rest had nowhere to go";
+  EXPECT_FALSE(value_optimized_out(front_to)) << "the rest is no piece's";
+  // A bit piece of 3 bits of a 2-byte value, and a byte piece of a 4-byte
+  // one: both give the described bits and zeros above them.
+  program.set_reg(1, 0xfffffffd);
+  v = eval(cat({op(DW_OP_reg1), op(DW_OP_bit_piece), uleb(3), uleb(0)}), short_type());
+  value_fetch_lazy(v);
+  EXPECT_FALSE(value_optimized_out(v));
+  EXPECT_EQ(unpack_long(short_type(), value_contents(v)), 5);
+  v = eval(cat({op(DW_OP_reg1), op(DW_OP_piece), uleb(1)}), int_type());
+  value_fetch_lazy(v);
+  EXPECT_FALSE(value_optimized_out(v));
+  EXPECT_EQ(unpack_long(int_type(), value_contents(v)), 0xfd);
 
   // Writing a piece that has no place to go marks the value.
   bytes stack = cat({op(DW_OP_lit1), op(DW_OP_stack_value), op(DW_OP_piece), uleb(4)});
