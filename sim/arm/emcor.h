@@ -186,12 +186,19 @@ extern EMCOR_LOCAL ARMword Emcor_EngineEnabled;
 extern EMCOR_LOCAL size_t Emcor_EngineBudget;
 size_t Emcor_EngineDecodedBytes(const Emcor_State *s);
 
+// Memory never written reads as zero from one shared page, so that a
+// program reading or running over the empty address space costs no host
+// memory; only a store makes a page of its own.  A read pointer must not
+// be written through.
+extern EMCOR_LOCAL const ARMword Emcor_ZeroPage[MEM_PAGE_WORDS];
 EMCOR_HOT ARMword *Emcor_WordPtr(Emcor_State *s, ARMword a, int store) {
   ARMword *p = s->mem_pages[a >> 16];
   if (__builtin_expect(p == nullptr, 0))
-    p = Emcor_NewPage(s, a, store);
+    p = store ? Emcor_NewPage(s, a, store) : const_cast<ARMword *>(Emcor_ZeroPage);
   return p + ((a >> 2) & (MEM_PAGE_WORDS - 1));
 }
+// Whether the program ever stored into the 64 KB page holding `a`.
+EMCOR_HOT bool Emcor_PageWritten(const Emcor_State *s, ARMword a) { return s->mem_pages[a >> 16] != nullptr; }
 
 EMCOR_HOT ARMword Emcor_GetWord(Emcor_State *s, ARMword a) {
   if (__builtin_expect(s->xscale_memacc_live, 0))

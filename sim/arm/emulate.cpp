@@ -480,7 +480,11 @@ unsigned Multiply64(Emcor_State *s, ARMword instr, bool is_signed, bool set_flag
   const unsigned hi = (instr >> 16) & 0xF, lo = (instr >> 12) & 0xF, rs = (instr >> 8) & 0xF, rm = instr & 0xF;
   ARMword rm_used;
   ARMword res_hi = 0, res_lo = 0;
-  if (hi == 15 || lo == 15 || rs == 15 || rm == 15 || hi == lo || hi == rm || lo == rm) {
+  // Before ARMv6 a destination equal to Rm is unpredictable; from ARMv6 on
+  // only RdHi = RdLo is, and compilers use the other forms for every
+  // 32x32->64 product.
+  const bool overlaps_rm = !s->has_v6 && (hi == rm || lo == rm);
+  if (hi == 15 || lo == 15 || rs == 15 || rm == 15 || hi == lo || overlaps_rm) {
     std::fputs("sim: MULTIPLY64 - INVALID ARGUMENTS\n", stderr);
     rm_used = s->reg[rm];
   } else {
@@ -1038,6 +1042,21 @@ template <unsigned B> void ExecMultiply(Emcor_State *s, ARMword instr) {
     Emcor_Icycles(s, Multiply64(s, instr, is_signed, flags), 0);
 }
 
+// Words with bits 7:4 = 1001 that are neither a multiply nor SWP or SWPB:
+// on ARMv6 these are UMAAL and the exclusive loads and stores, which are
+// not modelled.  Taken as the data-processing words they resemble they
+// would compute a wrong value without a word said.
+template <unsigned B> constexpr bool V6SyncSpace(ARMword w) {
+  if ((w & 0xF0) != 0x90)
+    return false;
+  if constexpr (B < 0x04 || (B >= 0x08 && B <= 0x0F))
+    return false;
+  else if constexpr (B == 0x10 || B == 0x14)
+    return (w & 0xF00) != 0;
+  else
+    return B < 0x20;
+}
+
 bool TryDouble(Emcor_State *s, ARMword instr, ARMword H) {
   if (H != 0xD && H != 0xF)
     return false;
@@ -1049,6 +1068,13 @@ bool TryDouble(Emcor_State *s, ARMword instr, ARMword H) {
 // data-processing operation.
 template <unsigned B> void ExecLow(Emcor_State *s, ARMword instr, ARMword pc) {
   const ARMword H = (instr >> 4) & 0xF, M = (instr >> 4) & 0xFF;
+  if constexpr (!kMode26) {
+    if (V6SyncSpace<B>(instr) && s->has_v6) {
+      if (!handle_v6_insn(s, instr))
+        Emcor_UndefInstr(s, instr);
+      return;
+    }
+  }
   constexpr bool L = B & 1;
   constexpr bool immform = B & 0x04;
   if constexpr (L) {
@@ -1405,9 +1431,17 @@ template <unsigned B> constexpr bool Unsettles(ARMword w) {
     return true;
   else if constexpr (B >= 0x60 && B < 0x80)
     return (w & 0x10) != 0;
-  else if constexpr (B == 0x12)
-    return ((w >> 4) & 0xF) == 7;
-  else if constexpr ((B >= 0x11 && B <= 0x17 && (B & 1)) || (B >= 0x31 && B <= 0x37 && (B & 1)))
+  else if constexpr (B < 0x20) {
+    // The ARMv6 words of the multiply space may enter the undefined vector.
+    if (V6SyncSpace<B>(w))
+      return true;
+    if constexpr (B == 0x12)
+      return ((w >> 4) & 0xF) == 7;
+    else if constexpr (B >= 0x11 && B <= 0x17 && (B & 1))
+      return ((w >> 12) & 0xF) == 15;
+    else
+      return false;
+  } else if constexpr (B >= 0x31 && B <= 0x37 && (B & 1))
     return ((w >> 12) & 0xF) == 15;
   else
     return false;
@@ -1462,7 +1496,8 @@ struct FetchCache {
   const ARMword *page = nullptr;
 };
 
-inline __attribute__((always_inline)) ARMword Fetch(Emcor_State *s, FetchCache &c, ARMword at, ARMword size) {
+inline __attribute__((always_inline)) ARMword Fetch(Emcor_State *s, FetchCache &c, ARMword &wild, ARMword at,
+                                                     ARMword size) {
   if ((at >> 16) == c.index && !s->xscale_memacc_live) {
     const ARMword i = (at >> 2) & (MEM_PAGE_WORDS - 1);
     if (size == 4 || (at & 2) == 0)
@@ -1471,9 +1506,25 @@ inline __attribute__((always_inline)) ARMword Fetch(Emcor_State *s, FetchCache &
       return s->big_endian ? (c.page[i + 1] >> 16) | (c.page[i] << 16) : (c.page[i + 1] << 16) | (c.page[i] >> 16);
   }
   ARMword w = Emcor_ReLoadInstr(s, at, size);
-  c.index = at >> 16;
-  c.page = s->mem_pages[c.index];
+  // A page never written has no memory of its own yet; a store may make
+  // one at any time, so only real pages are kept.
+  c.page = s->mem_pages[at >> 16];
+  c.index = c.page != nullptr ? at >> 16 : ~0u;
+  if (c.page == nullptr && wild == ~0u)
+    wild = at;
   return w;
+}
+
+// Execution has reached a page that nothing ever stored into: the program
+// has run away (a call of data, a wild pointer, a file that was never
+// linked), and would otherwise run on over the zeros of the whole address
+// space.  The run stops there, before the word, as a prefetch abort.
+__attribute__((noinline, cold)) void Runaway(Emcor_State *s, ARMword pc) {
+  Emcor_HostPrintf("sim: exception: Prefetch abort at 0x%08x: no code there.  Stopping.\n", pc);
+  s->end_condition = 4;
+  s->emulate = EMU_STOP;
+  s->reg[15] = pc;
+  s->next_instr |= 4;
 }
 
 // True while the loop may take its quiet path: no event or interrupt line
@@ -1489,7 +1540,17 @@ inline bool Quiet(const Emcor_State *s) {
 // execute stage, the decoded and the loaded word.
 struct Pipeline {
   ARMword pc, instr, decoded, loaded;
+  // The address of the first word in the pipeline that was fetched from a
+  // page never written, or ~0: the run stops before executing it.
+  ARMword wild = ~0u;
 };
+
+// Notes a fetch at `at` from a page never written, unless an earlier one
+// is already noted.
+EMCOR_HOT void NoteWild(const Emcor_State *s, ARMword &wild, ARMword at) {
+  if (__builtin_expect(!Emcor_PageWritten(s, at), 0) && wild == ~0u)
+    wild = at;
+}
 
 // How the quiet loop hands back to the full one: at the start of a pass
 // (the full loop advances the pipeline), with the advanced instruction
@@ -2064,6 +2125,11 @@ template <bool Thumb> void EngineHandBack(Emcor_State *s, Emcor_Engine *e, const
   e->running = false;
   p.pc = op->pc;
   p.instr = op->raw;
+  constexpr ARMword size = Thumb ? 2 : 4;
+  p.wild = ~0u;
+  NoteWild(s, p.wild, op->pc);
+  NoteWild(s, p.wild, op->pc + size);
+  NoteWild(s, p.wild, op->pc + 2 * size);
   if (e->window_hit) {
     p.decoded = e->window_decoded;
     p.loaded = e->window_loaded;
@@ -2138,6 +2204,10 @@ L_COND_NEVER:
   how = QUIET_EXECUTE;
   goto out;
 L_DECODE:
+  if (__builtin_expect(!Emcor_PageWritten(s, op->pc), 0)) {
+    Runaway(s, op->pc);
+    goto done;
+  }
   EngineDecode(s, op);
   ENGINE_NEXT;
 L_PAGE_END:
@@ -2895,6 +2965,10 @@ T_DECODER: {
   goto next;
 }
 T_DECODE:
+  if (__builtin_expect(!Emcor_PageWritten(s, op->pc), 0)) {
+    Runaway(s, op->pc);
+    goto done;
+  }
   ThumbDecodeOp(s, op);
   TENGINE_NEXT;
 T_PAGE_END:
@@ -2953,7 +3027,7 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
   // As every pass of the full loop does; the state cannot change within
   // the quiet loop.
   isize = size;
-  ARMword pc = p.pc, instr = p.instr, decoded = p.decoded, loaded = p.loaded;
+  ARMword pc = p.pc, instr = p.instr, decoded = p.decoded, loaded = p.loaded, wild = p.wild;
   const ARMword *fp = Emcor_WordPtr(s, pc + 2 * size, 0);
   // In Thumb state on a little-endian host, the host address of the
   // loaded halfword.
@@ -3012,12 +3086,19 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
           std::memcpy(&loaded, hp, 4);
         } else {
           fp = Emcor_WordPtr(s, at, 0);
+          NoteWild(s, wild, at);
           hp = reinterpret_cast<const unsigned char *>(fp) + (at & 2);
           loaded = ThumbWord(s, fp, at);
         }
       } else {
-        if (!Thumb || (at & 2) == 0)
-          fp = (at & 0xFFFC) != 0 ? fp + 1 : Emcor_WordPtr(s, at, 0);
+        if (!Thumb || (at & 2) == 0) {
+          if (__builtin_expect((at & 0xFFFC) != 0, 1)) {
+            fp++;
+          } else {
+            fp = Emcor_WordPtr(s, at, 0);
+            NoteWild(s, wild, at);
+          }
+        }
         loaded = Thumb ? ThumbWord(s, fp, at) : *fp;
       }
     } else if (ni == 1) {
@@ -3046,6 +3127,10 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
         }
       }
 #endif
+      wild = ~0u;
+      NoteWild(s, wild, pc);
+      NoteWild(s, wild, pc + size);
+      NoteWild(s, wild, pc + 2 * size);
       if (!Thumb && (pc & 0xFFFF) <= 0xFFF4) {
         const ARMword *w = Emcor_WordPtr(s, pc, 0);
         instr = w[0];
@@ -3082,6 +3167,14 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
     } else {
       exit = QUIET_ADVANCE;
       break;
+    }
+    if (__builtin_expect(pc == wild, 0)) {
+      wild = ~0u;
+      if (!Emcor_PageWritten(s, pc)) {
+        Runaway(s, pc);
+        exit = QUIET_DONE;
+        break;
+      }
     }
     s->num_instrs++;
     {
@@ -3202,6 +3295,7 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
   p.instr = instr;
   p.decoded = decoded;
   p.loaded = loaded;
+  p.wild = wild;
   return exit;
 }
 
@@ -3247,7 +3341,7 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
         instr = decoded;
         decoded = loaded;
         s->num_s_cycles++;
-        loaded = Fetch(s, cache, pc + 8, 4);
+        loaded = Fetch(s, cache, p.wild, pc + 8, 4);
       } else if (s->next_instr == 0) {
         isize = 2;
         s->reg[15] += 2;
@@ -3255,7 +3349,7 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
         instr = decoded;
         decoded = loaded;
         s->num_s_cycles++;
-        loaded = Fetch(s, cache, pc + 4, 2);
+        loaded = Fetch(s, cache, p.wild, pc + 4, 2);
       } else {
         const ARMword isz = s->t_flag ? 2 : 4;
         isize = isz;
@@ -3266,7 +3360,7 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
           instr = decoded;
           decoded = loaded;
           s->num_n_cycles++;
-          loaded = Fetch(s, cache, pc + 2 * isz, isz);
+          loaded = Fetch(s, cache, p.wild, pc + 2 * isz, isz);
           s->next_instr = 0;
           break;
         case 2:
@@ -3278,27 +3372,29 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
             s->num_s_cycles++;
           else
             s->num_n_cycles++;
-          loaded = Fetch(s, cache, pc + 2 * isz, isz);
+          loaded = Fetch(s, cache, p.wild, pc + 2 * isz, isz);
           s->next_instr = 0;
           break;
         case 8:
           pc = kMode26 ? s->reg[15] & kPC26 : s->reg[15];
+          p.wild = ~0u;
           s->reg[15] = pc + 2 * isz;
           s->aborted = 0;
-          instr = Fetch(s, cache, pc, isz);
-          decoded = Fetch(s, cache, pc + isz, isz);
-          loaded = Fetch(s, cache, pc + 2 * isz, isz);
+          instr = Fetch(s, cache, p.wild, pc, isz);
+          decoded = Fetch(s, cache, p.wild, pc + isz, isz);
+          loaded = Fetch(s, cache, p.wild, pc + 2 * isz, isz);
           s->next_instr = 0;
           break;
         default:
           pc = kMode26 ? s->reg[15] & kPC26 : s->reg[15];
+          p.wild = ~0u;
           s->reg[15] = pc + 2 * isz;
           s->aborted = 0;
           s->num_n_cycles++;
           s->num_s_cycles += 2;
-          instr = Fetch(s, cache, pc, isz);
-          decoded = Fetch(s, cache, pc + isz, isz);
-          loaded = Fetch(s, cache, pc + 2 * isz, isz);
+          instr = Fetch(s, cache, p.wild, pc, isz);
+          decoded = Fetch(s, cache, p.wild, pc + isz, isz);
+          loaded = Fetch(s, cache, p.wild, pc + 2 * isz, isz);
           s->next_instr = 0;
           break;
         }
@@ -3323,6 +3419,13 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
         }
         if (s->emulate < EMU_ONCE) {
           s->next_instr = 8;
+          break;
+        }
+      }
+      if (__builtin_expect(pc == p.wild, 0)) {
+        p.wild = ~0u;
+        if (!Emcor_PageWritten(s, pc)) {
+          Runaway(s, pc);
           break;
         }
       }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 ARMword SWI_vector_installed = 0;
+const ARMword Emcor_ZeroPage[MEM_PAGE_WORDS] = {};
 
 unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
   if (size != 0)

@@ -67,6 +67,11 @@ void handle_v6_thumb_insn(Emcor_State *s, ARMword tinstr, thumb_result *result) 
   case 0xB240: *rd = SignExtend(rm & 0xFF, 8); break;
   case 0xB280: *rd = rm & 0xFFFF; break;
   case 0xB2C0: *rd = rm & 0xFF; break;
+  // ARMv6 allows ADD and MOV of the high-register format between two low
+  // registers (compilers emit MOV Rd, Rm so); CMP stays unpredictable.
+  // Neither changes the flags.
+  case 0x4400: *rd += rm; break;
+  case 0x4600: *rd = rm; break;
   default:
     Emcor_HostPrintf("Unhandled v6 thumb insn: %04x\n", tinstr);
     *result = thumb_undefined;

@@ -10,20 +10,10 @@
 
 namespace {
 
-std::string captured;
-
-void capture(host_callback *, const char *format, va_list ap) {
-  char buf[256];
-  vsnprintf(buf, sizeof buf, format, ap);
-  captured += buf;
-}
-
 TEST(Diagnostics, UnhandledArmv6InstructionsAreReportedThroughTheCallbacks) {
   Machine m(kV6);
-  host_callback cb = default_callback;
-  cb.vprintf_filtered = capture;
-  Emcor_Callback = &cb;
-  captured.clear();
+  CallbackCapture capture;
+  std::string &captured = capture.text();
   // SADD16 r0, r1, r2: recognised, not modelled.
   m.Word(kCode, 0xE6110F12);
   m.s->reg[15] = kCode;
@@ -36,7 +26,6 @@ TEST(Diagnostics, UnhandledArmv6InstructionsAreReportedThroughTheCallbacks) {
   // A Thumb encoding of the ARMv6 space that is not modelled.
   Emcor_ThumbDecode(m.s, kCode, 0xBA40, &arm);
   EXPECT_EQ(captured, "Unhandled v6 thumb insn: ba40\n");
-  Emcor_Callback = &default_callback;
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include "sim/arm/emcor.h"
 #include "sim/common/callback.h"
 
+#include <cctype>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <stdexcept>
@@ -152,5 +155,38 @@ public:
   ARMword end = 0;
   bool thumb = false;
 };
+
+// What the simulator says through the host callbacks while one lives.
+class CallbackCapture {
+public:
+  CallbackCapture() {
+    text().clear();
+    cb_ = default_callback;
+    cb_.vprintf_filtered = [](host_callback *, const char *format, va_list ap) {
+      char buf[256];
+      vsnprintf(buf, sizeof buf, format, ap);
+      text() += buf;
+    };
+    Emcor_Callback = &cb_;
+  }
+  ~CallbackCapture() { Emcor_Callback = &default_callback; }
+  CallbackCapture(const CallbackCapture &) = delete;
+  CallbackCapture &operator=(const CallbackCapture &) = delete;
+  static std::string &text() {
+    static std::string captured;
+    return captured;
+  }
+
+private:
+  host_callback cb_;
+};
+
+// A test name made of a case's label.
+inline std::string LabelName(const char *label) {
+  std::string n;
+  for (const char *p = label; *p; p++)
+    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return n;
+}
 
 #endif

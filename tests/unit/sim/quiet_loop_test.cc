@@ -580,10 +580,11 @@ TEST(QuietLoop, HostStopEndsARunaway) {
   EXPECT_GT(m.s->num_instrs, 1000u);
 }
 
-// A run through memory nobody wrote (the zeros there are ARM "andeq r0,
-// r0, r0" and Thumb "movs r0, r0") decodes page after page: past the
-// budget the engine drops its pages and goes on, so the decoded code stays
-// bounded, and the run still ends where the program says.
+// A run through pages of zeros (ARM "andeq r0, r0, r0" and Thumb "movs
+// r0, r0") decodes page after page: past the budget the engine drops its
+// pages and goes on, so the decoded code stays bounded, and the run still
+// ends where the program says.  The zeros are stored: memory never written
+// stops the run instead (RunawayStopsAtMemoryNeverWritten).
 TEST(QuietLoop, DecodedCodeStaysWithinItsBudget) {
   const size_t budget = Emcor_EngineBudget;
   Emcor_EngineBudget = size_t{1} << 20;
@@ -592,6 +593,8 @@ TEST(QuietLoop, DecodedCodeStaysWithinItsBudget) {
     Machine m;
     // Eight pages of zeros, then the breakpoint.
     const ARMword stop = kCode + 8 * 0x10000;
+    for (ARMword at = kCode; at < stop; at += 0x10000)
+      m.Word(at, 0);
     if (thumb)
       m.StopThumb(stop);
     else
