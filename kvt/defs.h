@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <libintl.h>
+#include <memory>
 
 #include "libmerrow/libmerrow.h"
 
@@ -64,6 +65,9 @@ struct kvt_exception {
   int reason;
   int code;
   const char *message;
+  // A thrown message lives as long as any copy of its exception, however
+  // many other errors come and go before it is printed.
+  std::shared_ptr<const char> message_owner = {};
 };
 
 extern const kvt_exception exception_none;

@@ -26,8 +26,9 @@ const char *warning_pre_print = "\nwarning: ";
 namespace {
 cleanup *cleanup_chain;
 cleanup *final_cleanup_chain;
-// The most recently thrown message; it belongs to this module.
-char *last_message;
+// The most recently thrown message, kept for callers that hold on to its
+// text rather than to the exception.
+std::shared_ptr<const char> last_message;
 } // namespace
 
 // ---- Cleanups ----
@@ -267,9 +268,9 @@ static void print_any_exception(ui_file *file, const char *prefix, kvt_exception
 
 [[noreturn]] static void print_and_throw(int reason, int code, const char *fmt, va_list ap) {
   char *msg = xstrvprintf(fmt, ap);
-  xfree(last_message);
-  last_message = msg;
   kvt_exception e = {reason, code, msg};
+  e.message_owner = std::shared_ptr<const char>(msg, [](const char *m) { xfree(const_cast<char *>(m)); });
+  last_message = e.message_owner;
   throw_exception(e);
 }
 

@@ -17,6 +17,7 @@
 
 #include "fuzz/kvt/batch_shell.h"
 #include "fuzz/kvt/memory_line.h"
+#include "fuzz/kvt/without_leak_checks.h"
 #include "kvt/exceptions.h"
 #include "kvt/interim.h"
 #include "kvt/remote/remote-internal.h"
@@ -67,22 +68,6 @@ extern "C" int rename(const char *, const char *) {
   return -1;
 }
 
-// A connection that dies inside some commands still leaves records
-// unreachable (the stop's register copy in normal_stop when the stop
-// cannot be reported); leak checking would stop the run there, so this
-// target checks for crashes, hangs and memory use.
-extern "C" const char *__lsan_default_options(void) { return "detect_leaks=0"; }
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  static std::vector<char *> args;
-  static char no_leaks[] = "-detect_leaks=0";
-  args.assign(*argv, *argv + *argc);
-  args.insert(args.begin() + 1, no_leaks);
-  args.push_back(nullptr);
-  *argc = static_cast<int>(args.size()) - 1;
-  *argv = args.data();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool ready = (init(), true);

@@ -1,6 +1,7 @@
 // Stop replies: parsing "T", "S", "W" and "X" replies into records, the
 // queue of acknowledged stops and the pending "Stop:" notification, the
 // wait operation of both modes, and the expedited registers a stop brings.
+#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -185,9 +186,12 @@ void remote_parse_stop_reply(const char *buf, stop_reply *event) {
         error(_("unknown stop reply packet: %s"), buf);
       ULONGEST upid;
       const char *rest = unpack_varlen_hex(p + strlen(";process:"), &upid);
-      if (*rest != '\0')
+      if (*rest != '\0' || upid == 0 || upid > static_cast<ULONGEST>(INT_MAX))
         error(_("unknown stop reply packet: %s"), buf);
-      pid = static_cast<int>(upid);
+      // Without the multi-process extensions the connection has one
+      // process, whatever the stub says.
+      if (remote_multi_process_p(get_remote_state_raw()))
+        pid = static_cast<int>(upid);
     }
     event->ptid = pid_to_ptid(pid);
     break;

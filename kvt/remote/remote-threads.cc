@@ -2,6 +2,7 @@
 // the stub's selected threads, the thread lists ("qXfer:threads",
 // "qfThreadInfo", the oldest "qL"), extra thread information and keeping
 // the debugger's inferior and thread lists in step with the stub.
+#include <climits>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -65,18 +66,28 @@ static const char *read_hex(const char *p, ULONGEST *value) { return unpack_varl
 ptid_t read_ptid(const char *buf, const char **obuf) {
   const char *p = buf;
   ULONGEST pid = 0, tid = 0;
+  bool named_process = false;
   if (*p == 'p') {
     p = read_hex(p + 1, &pid);
     if (*p != '.')
       error(_("invalid remote ptid: %s"), p);
-    p = read_hex(p + 1, &tid);
-    if (obuf != nullptr)
-      *obuf = p;
-    return ptid_build(static_cast<int>(pid), 0, static_cast<long>(tid));
+    named_process = true;
+    p++;
   }
   p = read_hex(p, &tid);
   if (obuf != nullptr)
     *obuf = p;
+  // A number beyond the debugger's own is no thread the stub can mean.
+  if (tid > static_cast<ULONGEST>(LONG_MAX))
+    error(_("invalid remote ptid: %s"), buf);
+  // A process named by a stub without the multi-process extensions can
+  // only be the one process of the connection; with them, process 0 (or a
+  // number beyond the debugger's) is none.
+  if (named_process && remote_multi_process_p(get_remote_state_raw())) {
+    if (pid == 0 || pid > static_cast<ULONGEST>(INT_MAX))
+      error(_("invalid remote ptid: %s"), buf);
+    return ptid_build(static_cast<int>(pid), 0, static_cast<long>(tid));
+  }
   int owner = ptid_equal(inferior_ptid, null_ptid) ? ptid_get_pid(magic_null_ptid)
                                                    : ptid_get_pid(inferior_ptid);
   return ptid_build(owner, 0, static_cast<long>(tid));
@@ -148,13 +159,17 @@ void remote_add_inferior(int pid, int attached) {
     }
   }
   inferior *inf;
-  // A stub may name a thread of a second process: the current inferior
-  // keeps its own process and threads, and the new one gets an inferior.
-  if (kvtarch_has_global_solist(target_kvtarch) ||
-      (current_inferior()->pid != 0 && current_inferior()->pid != pid)) {
+  inferior *current = current_inferior();
+  if (kvtarch_has_global_solist(target_kvtarch)) {
     inf = add_inferior(pid);
     inf->aspace = maybe_new_address_space();
     inf->pspace = current_program_space;
+  } else if (current->pid != 0 && current->pid != pid) {
+    // The current inferior's process lives on, with its threads: another
+    // process gets an inferior of its own in the same spaces.
+    inf = add_inferior(pid);
+    inf->aspace = current->aspace;
+    inf->pspace = current->pspace;
   } else {
     inf = current_inferior();
     inferior_appeared(inf, pid);
@@ -437,10 +452,12 @@ void remote_threads_info(target_ops *) {
     error(_("Command can only be used when connected to the remote target."));
 
   if (remote_protocol_packets[PACKET_qXfer_threads].support == PACKET_ENABLE) {
+    // The list's cleanup runs at the end of this branch: the list must
+    // live as long.
+    threads_parsing_context context;
     char *xml = target_read_stralloc(&current_target, TARGET_OBJECT_THREADS, nullptr);
     cleanup *back_to = make_cleanup(xfree, xml);
     if (xml != nullptr && *xml != '\0') {
-      threads_parsing_context context;
       make_cleanup(clear_threads_parsing_context, &context);
       kvt_xml_parser *parser =
           kvt_xml_create_parser_and_cleanup(_("threads"), threads_elements, &context);

@@ -333,8 +333,11 @@ int putpkt_binary(const char *buf, int cnt) {
       debug_escaped("Sending packet: %s...", frame.data(), frame.size());
       kvt_flush(kvt_stdlog);
     }
-    if (serial_write(remote_desc, frame.data(), frame.size()))
+    if (serial_write(remote_desc, frame.data(), frame.size())) {
+      // Part of a frame may have gone: the line cannot be trusted again.
+      remote_line_lost = 1;
       perror_with_name(_("putpkt: write failed"));
+    }
     if (rs->ack_disabled)
       return 0;
 
@@ -448,10 +451,14 @@ long read_frame(char **buf_p, long *sizeof_buf) {
     int c = readchar(remote_timeout);
     switch (c) {
     case SERIAL_RC_TIMEOUT:
+      // The remains of a broken frame stay in the buffer for the callers
+      // that look at it: always as a string.
+      buf[bc] = '\0';
       if (remote_debug)
         fputs_filtered("Timeout in mid-packet, retrying\n", kvt_stdlog);
       return -1;
     case '$':
+      buf[bc] = '\0';
       if (remote_debug)
         fputs_filtered("Saw new packet start in middle of old one\n", kvt_stdlog);
       return -1;

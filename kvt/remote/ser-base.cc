@@ -3,11 +3,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "kvt/event-loop.h"
+#include "kvt/interim.h"
 #include "kvt/ui-file.h"
 
 // ---- Asynchronous scheduling ----
@@ -71,15 +74,15 @@ static void fd_event(int error, void *context) {
     scb->buffered_count = SERIAL_RC_ERROR;
   else if (scb->buffered_count == 0)
     fill_buffer(scb);
-  scb->async_callback(scb, scb->async_callback_data);
-  reschedule(scb);
+  if (serial_call_handler(scb))
+    reschedule(scb);
 }
 
 static void push_event(void *context) {
   auto *scb = static_cast<serial *>(context);
   scb->async_registration = ASYNC_IDLE; // timers fire once
-  scb->async_callback(scb, scb->async_callback_data);
-  reschedule(scb);
+  if (serial_call_handler(scb))
+    reschedule(scb);
 }
 
 void ser_base_async(serial *scb, int async_p) {
@@ -284,8 +287,55 @@ int ser_unix_read_prim(serial *scb, size_t count) {
   }
 }
 
+// One write of what the descriptor takes now.  A terminal line is made
+// non-blocking for it; sockets are asked not to block.
+static ssize_t write_nonblocking(int fd, const void *buf, size_t len) {
+  ssize_t n = send(fd, buf, len, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (n >= 0 || errno != ENOTSOCK)
+    return n;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags != -1 && !(flags & O_NONBLOCK))
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  n = write(fd, buf, len);
+  int saved = errno;
+  if (flags != -1 && !(flags & O_NONBLOCK))
+    fcntl(fd, F_SETFL, flags);
+  errno = saved;
+  return n;
+}
+
+int ser_base_write_prim_bounded(serial *scb, const void *buf, size_t len) {
+  // A peer that stops reading fills the line; the wait for room is
+  // bounded by the remote timeout (none when it is not positive) and cut
+  // short by a quit request, so the debugger is never stuck in a write.
+  int waited = 0;
+  for (;;) {
+    ssize_t n = write_nonblocking(scb->fd, buf, len);
+    if (n >= 0)
+      return static_cast<int>(n);
+    if (errno == EINTR)
+      continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      return -1;
+    if (remote_timeout > 0 && waited >= remote_timeout) {
+      errno = ETIMEDOUT;
+      return -1;
+    }
+    pollfd p = {scb->fd, POLLOUT, 0};
+    int r = poll(&p, 1, 1000);
+    if (r < 0 && errno != EINTR)
+      return -1;
+    if (r == 0)
+      waited++;
+    if (quit_flag) {
+      errno = EINTR;
+      return -1;
+    }
+  }
+}
+
 int ser_unix_write_prim(serial *scb, const void *buf, size_t len) {
-  return static_cast<int>(write(scb->fd, buf, len));
+  return ser_base_write_prim_bounded(scb, buf, len);
 }
 
 serial_ops ser_base_ops(const char *name) {

@@ -26,6 +26,9 @@ void ser_base_async(serial *scb, int async_p);
 
 int ser_unix_read_prim(serial *scb, size_t count);
 int ser_unix_write_prim(serial *scb, const void *buf, size_t len);
+// Writes what the line takes, waiting for room no longer than the remote
+// timeout: the count written, or -1 with errno set (ETIMEDOUT).
+int ser_base_write_prim_bounded(serial *scb, const void *buf, size_t len);
 
 // A table of operations with the base's members filled, for a kind to
 // complete.

@@ -168,7 +168,7 @@ static int net_read_prim(serial *scb, size_t count) {
 }
 
 static int net_write_prim(serial *scb, const void *buf, size_t count) {
-  return static_cast<int>(send(scb->fd, buf, count, MSG_NOSIGNAL));
+  return ser_base_write_prim_bounded(scb, buf, count);
 }
 
 // A Telnet interpret-as-command and break, for stubs behind a Telnet

@@ -258,7 +258,30 @@ static void do_serial_close(serial *scb, int really_close) {
     p = &(*p)->next;
   if (*p == scb)
     *p = scb->next;
+  if (scb->handler_depth > 0) {
+    scb->free_pending = 1;
+    scb->name = nullptr;
+    scb->fd = -1;
+    scb->ops = nullptr;
+    return;
+  }
   xfree(scb);
+}
+
+bool serial_call_handler(serial *scb) {
+  scb->handler_depth++;
+  try {
+    scb->async_callback(scb, scb->async_callback_data);
+  } catch (...) {
+    if (--scb->handler_depth == 0 && scb->free_pending)
+      xfree(scb);
+    throw;
+  }
+  if (--scb->handler_depth == 0 && scb->free_pending) {
+    xfree(scb);
+    return false;
+  }
+  return !scb->free_pending;
 }
 
 void serial_close(serial *scb) { do_serial_close(scb, 1); }

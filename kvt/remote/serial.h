@@ -45,6 +45,11 @@ struct serial {
   int async_registration;
   void *async_callback_data;
   serial_event_ftype *async_callback;
+  // While the line's event handler runs, the handler may close the line
+  // (the program exits, the stub dies): the record is then freed only
+  // when the handler returns.
+  int handler_depth;
+  int free_pending;
 };
 
 struct serial_ops {
@@ -84,6 +89,10 @@ serial *serial_fdopen_ops(int fd, const serial_ops *ops);
 int serial_pipe(serial *scbs[2]);
 void serial_close(serial *scb);
 void serial_un_fdopen(serial *scb);
+
+// Runs SCB's asynchronous handler; false when the handler closed the line,
+// whose record is then gone.
+bool serial_call_handler(serial *scb);
 
 int serial_readchar(serial *scb, int timeout);
 int serial_write(serial *scb, const char *str, int len);
