@@ -66,16 +66,19 @@ function(kvt_e2e_test name)
   set_tests_properties(${name} PROPERTIES LABELS e2e)
 endfunction()
 
-# kvt_fuzzer(NAME SOURCES src... [LIBS lib...] [CORPUS dir])
+# kvt_fuzzer(NAME SOURCES src... [LIBS lib...] [CORPUS dir] [RUNS n] [REPLAY_ROUNDS n])
 # A fuzz target exporting LLVMFuzzerTestOneInput.  Under the fuzz preset it is a
 # real libFuzzer binary and "fuzz-smoke.NAME" runs the seeds plus a bounded
-# number of mutations; in other builds it links a small driver that replays the
-# seeds and a fixed set of deterministic mutations of them, so every build
-# exercises it.
+# number of mutations (RUNS); in other builds it links a small driver that
+# replays the seeds and a fixed set of deterministic mutations of them
+# (REPLAY_ROUNDS per seed, 200 by default), so every build exercises it.
 function(kvt_fuzzer name)
-  cmake_parse_arguments(A "" "CORPUS;RUNS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "CORPUS;RUNS;REPLAY_ROUNDS" "SOURCES;LIBS" ${ARGN})
   if(NOT A_RUNS)
     set(A_RUNS 20000)
+  endif()
+  if(NOT A_REPLAY_ROUNDS)
+    set(A_REPLAY_ROUNDS 200)
   endif()
   if(NOT A_CORPUS)
     set(A_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
@@ -103,7 +106,7 @@ function(kvt_fuzzer name)
     add_test(NAME fuzz-smoke.${name}
       COMMAND sh -c "rm -rf '${work}' && mkdir -p '${work}' && cp -r '${A_CORPUS}'/. '${work}'/ 2>/dev/null; exec '$<TARGET_FILE:${name}>' -seed=1 -runs=${A_RUNS} -max_total_time=60 -rss_limit_mb=2048 -timeout=60 '${work}'")
   else()
-    add_test(NAME fuzz-smoke.${name} COMMAND ${name} ${A_CORPUS})
+    add_test(NAME fuzz-smoke.${name} COMMAND ${name} -rounds=${A_REPLAY_ROUNDS} ${A_CORPUS})
   endif()
   set_tests_properties(fuzz-smoke.${name} PROPERTIES LABELS fuzz-smoke)
 endfunction()

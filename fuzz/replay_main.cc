@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -64,7 +66,15 @@ std::vector<uint8_t> slurp(const std::filesystem::path &p) {
 
 int main(int argc, char **argv) {
   std::vector<std::filesystem::path> files;
+  // Mutations run per input; a target whose inputs may each run to a
+  // work limit asks for fewer, to keep its smoke short.
+  uint32_t rounds = 200;
   for (int i = 1; i < argc; ++i) {
+    std::string_view arg(argv[i]);
+    if (arg.starts_with("-rounds=")) {
+      rounds = static_cast<uint32_t>(std::strtoul(argv[i] + 8, nullptr, 10));
+      continue;
+    }
     std::filesystem::path p(argv[i]);
     if (std::filesystem::is_directory(p)) {
       for (auto &e : std::filesystem::recursive_directory_iterator(p))
@@ -78,7 +88,7 @@ int main(int argc, char **argv) {
   for (auto &f : files) {
     auto bytes = slurp(f);
     run(bytes);
-    mutate_and_run(bytes, 200);
+    mutate_and_run(bytes, rounds);
   }
   std::printf("replayed %zu inputs with mutations\n", files.size());
   return 0;
