@@ -2,6 +2,7 @@
 // format letters they share and the formatted scalar printer.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -533,6 +534,10 @@ static void do_examine(format_data fmt, kvtarch *arch, CORE_ADDR addr) {
   // At most maxelts units a line, each line led by the address.
   while (count > 0) {
     QUIT;
+    // Past the top of the address space a line would be labelled with the
+    // address cut to its width, as if it were at 0.
+    if (memory_address_past_top(next_address))
+      memory_error(EIO, next_address);
     if (format == 'i')
       fputs_filtered(pc_prefix(next_address), kvt_stdout);
     print_address(next_kvtarch, next_address, kvt_stdout);

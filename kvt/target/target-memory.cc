@@ -345,12 +345,16 @@ int target_write_memory(CORE_ADDR memaddr, const kvt_byte *myaddr, int len) {
   return EIO;
 }
 
+bool memory_address_past_top(CORE_ADDR memaddr) {
+  ULONGEST end = address_space_end();
+  return end != 0 && memaddr >= end;
+}
+
 // An address beyond the address space is shown whole: cut to the address
 // width it would name a byte that can be read.
 const char *memory_address_string(CORE_ADDR memaddr) {
-  ULONGEST end = address_space_end();
-  return end != 0 && memaddr >= end ? hex_string(static_cast<LONGEST>(memaddr))
-                                    : paddress(target_addr_bit(), memaddr);
+  return memory_address_past_top(memaddr) ? hex_string(static_cast<LONGEST>(memaddr))
+                                          : paddress(target_addr_bit(), memaddr);
 }
 
 void memory_error(int status, CORE_ADDR memaddr) {

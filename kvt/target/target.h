@@ -262,6 +262,8 @@ void write_memory(CORE_ADDR memaddr, const kvt_byte *myaddr, ssize_t len);
 // MEMADDR as memory errors name it: in the address format, or whole when it
 // lies past the top of the address space.
 const char *memory_address_string(CORE_ADDR memaddr);
+// Whether MEMADDR lies past the top of the program's address space.
+bool memory_address_past_top(CORE_ADDR memaddr);
 LONGEST read_memory_integer(CORE_ADDR memaddr, int len, int byte_order);
 ULONGEST read_memory_unsigned_integer(CORE_ADDR memaddr, int len, int byte_order);
 int safe_read_memory_integer(CORE_ADDR memaddr, int len, int byte_order, LONGEST *return_value);
