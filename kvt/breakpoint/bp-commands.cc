@@ -39,8 +39,9 @@ static int get_number_trailer(char **pp, int trailer) {
       p++;
     std::string name(varname, p);
     LONGEST val;
+    // As for digits: a value past int names no breakpoint.
     if (get_internalvar_integer(lookup_internalvar(name.c_str()), &val))
-      retval = static_cast<int>(val);
+      retval = val >= -INT_MAX && val <= INT_MAX ? static_cast<int>(val) : 0;
     else {
       printf_filtered(_("Convenience variable must have integer value.\n"));
       retval = 0;
@@ -504,7 +505,7 @@ static void ignore_command(char *args, int from_tty) {
     error(_("bad breakpoint number: '%s'"), args);
   if (*p == '\0')
     error(_("Second argument (specified ignore-count) is missing."));
-  set_ignore_count(num, static_cast<int>(parse_and_eval_long(p)), from_tty);
+  set_ignore_count(num, longest_to_int_saturated(parse_and_eval_long(p)), from_tty);
   if (from_tty)
     printf_filtered("\n");
 }

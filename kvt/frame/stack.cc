@@ -440,10 +440,6 @@ static frame_record *parse_frame_specification_1(const char *frame_exp, const ch
     }
   }
 
-  // A free-standing frame is built on the registers of the thread.
-  if (!has_stack_frames())
-    error("%s", message);
-
   for (int i = 0; i < numargs; i++)
     addrs[i] = value_as_address(args[i]);
 
@@ -463,11 +459,12 @@ static frame_record *parse_frame_specification_1(const char *frame_exp, const ch
     }
   }
 
-  if (numargs == 1)
-    return create_new_frame(addrs[0], 0);
-  if (numargs == 2)
-    return create_new_frame(addrs[0], addrs[1]);
-  error(_("Too many args in frame specification"));
+  if (numargs > 2)
+    error(_("Too many args in frame specification"));
+  // A free-standing frame is built on the registers of the thread.
+  if (!has_stack_frames())
+    error("%s", message);
+  return create_new_frame(addrs[0], numargs == 2 ? addrs[1] : 0);
 }
 
 static void select_frame_command(char *level_exp, int) {

@@ -645,13 +645,13 @@ symtabs_and_lines decode_all_digits(char **argptr, symtab *default_symtab, int d
     if (q == *argptr)
       val.line = 5;
     if (file_symtab == nullptr)
-      val.line = default_line + val.line;
+      val.line = longest_to_int_saturated(static_cast<LONGEST>(default_line) + val.line);
     break;
   case minus:
     if (q == *argptr)
       val.line = 15;
     if (file_symtab == nullptr)
-      val.line = default_line - val.line;
+      val.line = longest_to_int_saturated(static_cast<LONGEST>(default_line) - val.line);
     else
       val.line = 1;
     break;
@@ -734,7 +734,7 @@ symtabs_and_lines decode_dollar(const char *copy, int funfirstline, symtab *defa
     if (TYPE_CODE(check_typedef(value_type(valx))) != TYPE_CODE_INT)
       error(_("History values used in line specs must have integer values."));
     val.symtab = file_symtab != nullptr ? file_symtab : default_symtab;
-    val.line = static_cast<int>(value_as_long(valx));
+    val.line = longest_to_int_saturated(value_as_long(valx));
     return one_sal(val);
   }
   // A symbol whose name starts with "$", then a convenience variable.

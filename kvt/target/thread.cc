@@ -620,7 +620,7 @@ static void thread_apply_command(char *tidlist, int from_tty) {
   cleanup *old_chain = make_cleanup(xfree, saved_cmd);
   while (tidlist < cmd) {
     char *p = tidlist;
-    int start = static_cast<int>(strtol(tidlist, &p, 10));
+    int start = longest_to_int_saturated(strtol(tidlist, &p, 10));
     if (p == tidlist)
       error(_("Error parsing %s"), tidlist);
     tidlist = p;
@@ -629,7 +629,7 @@ static void thread_apply_command(char *tidlist, int from_tty) {
     int end;
     if (*tidlist == '-') {
       tidlist++;
-      end = static_cast<int>(strtol(tidlist, &p, 10));
+      end = longest_to_int_saturated(strtol(tidlist, &p, 10));
       if (p == tidlist)
         error(_("Error parsing %s"), tidlist);
       tidlist = p;
@@ -638,8 +638,14 @@ static void thread_apply_command(char *tidlist, int from_tty) {
     } else
       end = start;
     make_cleanup_restore_current_thread();
+    // No thread has a number past the highest given so far: the rest of a
+    // range beyond it (1-2147483647) is unknown as a whole, said once.
     for (; start <= end; start++) {
       thread_info *tp = find_thread_id(start);
+      if (tp == nullptr && start > highest_thread_num) {
+        warning(_("Unknown thread %d."), start);
+        break;
+      }
       if (tp == nullptr)
         warning(_("Unknown thread %d."), start);
       else if (!thread_alive(tp))
