@@ -293,8 +293,12 @@ int f_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
     fputs_filtered("( ", stream);
     for (int index = 0; index < TYPE_NFIELDS(t); index++) {
       int offset = static_cast<int>(TYPE_FIELD_BITPOS(t, index) / 8);
-      val_print(TYPE_FIELD_TYPE(t, index), valaddr + offset, embedded_offset, address,
-                stream, recurse + 1, original_value, options, current_language);
+      // VALADDR holds this structure only.
+      if (!field_within_type(t, index))
+        fputs_filtered(_("<outside the object>"), stream);
+      else
+        val_print(TYPE_FIELD_TYPE(t, index), valaddr + offset, embedded_offset, address,
+                  stream, recurse + 1, original_value, options, current_language);
       if (index != TYPE_NFIELDS(t) - 1)
         fputs_filtered(", ", stream);
     }
