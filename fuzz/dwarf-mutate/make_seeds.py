@@ -3,7 +3,9 @@
 # input layout at the top of dwarf_mutate_fuzzer.cc): each program as it
 # is, read and run, and a few edits of the kinds the reader got wrong.
 # (corpus/ also keeps inputs the fuzzer found, which this does not write:
-# run-kinds-slow, where a program ran astray from a moved line.)
+# run-kinds-slow, where a program ran astray from a moved line, and
+# run-fortran-members, a unit made Fortran whose structure printer read
+# a member past its structure.)
 import os
 import struct
 
