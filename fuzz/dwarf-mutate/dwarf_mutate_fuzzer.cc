@@ -23,6 +23,9 @@
 //              8 abbrevs: the children flag or tag of entry <position>
 //              9 units: add the signed operand to the length of unit
 //                <position> (.debug_info) or line program (.debug_line)
+//             10 entries: set the low byte of the value of attribute
+//                number <position> of .debug_info (any section chosen)
+//             11 entries: xor that byte with the operand
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -171,6 +174,87 @@ abbrev_map map_abbrevs(const uint8_t *p, size_t n) {
   return m;
 }
 
+// The positions of the attribute values of every entry of a DWARF 2 to 4
+// .debug_info, read with the units' abbreviations; a form this does not
+// know ends its unit.
+std::vector<size_t> map_values(const uint8_t *info, size_t n, const uint8_t *abbrev, size_t an) {
+  std::vector<size_t> out;
+  size_t unit = 0;
+  while (unit + 11 <= n && out.size() < 65536) {
+    uint32_t len = uint32_t(info[unit]) | uint32_t(info[unit + 1]) << 8 | uint32_t(info[unit + 2]) << 16 |
+                   uint32_t(info[unit + 3]) << 24;
+    uint16_t version = uint16_t(info[unit + 4] | info[unit + 5] << 8);
+    size_t end = unit + 4 + size_t(len);
+    if (len >= 0xfffffff0u || end > n || version < 2 || version > 4)
+      break;
+    size_t aoff = size_t(info[unit + 6]) | size_t(info[unit + 7]) << 8 | size_t(info[unit + 8]) << 16 |
+                  size_t(info[unit + 9]) << 24;
+    // Code -> the (name, form) list of that abbreviation.
+    std::vector<std::pair<uint64_t, std::vector<uint64_t>>> table;
+    size_t at = aoff;
+    uint64_t v;
+    while (at < an && table.size() < 4096) {
+      uint64_t code;
+      if (!uleb(abbrev, an, &at, &code) || code == 0)
+        break;
+      if (!uleb(abbrev, an, &at, &v) || at >= an)
+        break;
+      at++;
+      std::vector<uint64_t> forms;
+      for (;;) {
+        uint64_t name, form;
+        if (!uleb(abbrev, an, &at, &name) || !uleb(abbrev, an, &at, &form) || (name == 0 && form == 0))
+          break;
+        forms.push_back(form);
+      }
+      table.emplace_back(code, std::move(forms));
+    }
+    at = unit + 11;
+    bool ok = true;
+    while (ok && at < end) {
+      uint64_t code;
+      if (!uleb(info, end, &at, &code))
+        break;
+      if (code == 0)
+        continue;
+      const std::vector<uint64_t> *forms = nullptr;
+      for (auto &e : table)
+        if (e.first == code)
+          forms = &e.second;
+      if (forms == nullptr)
+        break;
+      for (uint64_t form : *forms) {
+        if (at >= end) {
+          ok = false;
+          break;
+        }
+        out.push_back(at);
+        size_t size = 0;
+        switch (form) {
+        case 0x11: case 0x0c: case 0x0b: size = 1; break;         // data1 flag ref1
+        case 0x05: case 0x12: size = 2; break;                     // data2 ref2
+        case 0x01: case 0x06: case 0x0e: case 0x10: case 0x13: case 0x17: size = 4; break;
+        case 0x07: case 0x14: case 0x20: size = 8; break;          // data8 ref8 sig8
+        case 0x19: size = 0; break;                                // flag_present
+        case 0x0d: case 0x0f: case 0x15: uleb(info, end, &at, &v); break;
+        case 0x08: while (at < end && info[at] != 0) at++; at++; break;
+        case 0x0a: size = at < end ? 1 + info[at] : 0; break;      // block1
+        case 0x18: case 0x09: {                                    // exprloc block
+          size_t l = at;
+          uleb(info, end, &l, &v);
+          size = l - at + size_t(v);
+          break;
+        }
+        default: ok = false; break;
+        }
+        at += size;
+      }
+    }
+    unit = end;
+  }
+  return out;
+}
+
 // Offsets of the unit lengths of .debug_info or .debug_line (32-bit form).
 std::vector<size_t> unit_lengths(const uint8_t *p, size_t n) {
   std::vector<size_t> out;
@@ -187,14 +271,15 @@ std::vector<size_t> unit_lengths(const uint8_t *p, size_t n) {
 }
 
 void apply_edit(std::vector<uint8_t> &elf, std::vector<section> &secs, const uint8_t *e) {
-  section &s = secs[e[0] % kSections_n];
+  const int op = e[1] % 12;
+  section &s = secs[op >= 10 ? 0 : e[0] % kSections_n];
   if (s.size == 0)
     return;
   const size_t pos = size_t(e[2]) | size_t(e[3]) << 8 | size_t(e[4]) << 16;
   const uint8_t operand = e[5];
   uint8_t *p = elf.data() + s.offset;
   const size_t at = pos % s.size;
-  switch (e[1] % 10) {
+  switch (op) {
   case 0:
     p[at] = operand;
     break;
@@ -220,7 +305,7 @@ void apply_edit(std::vector<uint8_t> &elf, std::vector<section> &secs, const uin
   case 7:
   case 8: {
     abbrev_map m = map_abbrevs(p, s.size);
-    std::vector<size_t> &list = e[1] % 10 == 6 ? m.forms : e[1] % 10 == 7 ? m.names : m.entries;
+    std::vector<size_t> &list = op == 6 ? m.forms : op == 7 ? m.names : m.entries;
     if (!list.empty())
       p[list[pos % list.size()]] = operand & 0x7f;
     break;
@@ -230,6 +315,18 @@ void apply_edit(std::vector<uint8_t> &elf, std::vector<section> &secs, const uin
     if (!units.empty()) {
       size_t u = s.offset + units[pos % units.size()];
       put32(elf, u, get32(elf, u) + uint32_t(int32_t(int8_t(operand))));
+    }
+    break;
+  }
+  case 10:
+  case 11: {
+    const section &a = secs[1];
+    if (a.size == 0)
+      break;
+    std::vector<size_t> values = map_values(p, s.size, elf.data() + a.offset, a.size);
+    if (!values.empty()) {
+      uint8_t &b = p[values[pos % values.size()]];
+      b = op == 10 ? operand : uint8_t(b ^ operand);
     }
     break;
   }

@@ -3,7 +3,9 @@
 # input layout at the top of dwarf_mutate_fuzzer.cc): each program as it
 # is, read and run, and a few edits of the kinds the reader got wrong.
 # (corpus/ also keeps inputs the fuzzer found, which this does not write:
-# run-kinds-slow moves a line into the middle of an instruction.)
+# run-kinds-slow, where a program ran astray from a moved line, and
+# run-fortran-members, a unit made Fortran whose structure printer read
+# a member past its structure.)
 import os
 import struct
 
@@ -12,7 +14,7 @@ OUT = os.path.join(HERE, 'corpus', 'kvt_dwarf_mutate_fuzzer')
 SAMPLE, INLINE, KINDS, LOCS, CXX, BITS, ORIGIN = range(7)
 RUN = 0x80
 INFO, ABBREV, LINE, RANGES, LOC, STR, FRAME, ARANGES = range(8)
-SET, XOR, ADD, WORD, CUT, ZERO, FORM, NAME, ENTRY, LENGTH = range(10)
+SET, XOR, ADD, WORD, CUT, ZERO, FORM, NAME, ENTRY, LENGTH, VALUE, VALUE_XOR = range(12)
 
 
 def edit(section, op, pos, operand):
@@ -43,3 +45,6 @@ seed('line-length', SAMPLE, edit(LINE, LENGTH, 6, 0x40), edit(LINE, SET, 40, 0x0
 seed('ranges-word', INLINE | RUN, edit(RANGES, WORD, 0, 0x90), edit(RANGES, WORD, 4, 0x10))
 seed('loc-cut', LOCS | RUN, edit(LOC, CUT, 30, 0), edit(LOC, XOR, 9, 0x40))
 seed('str-zero', CXX, edit(STR, ZERO, 100, 200))
+# Attribute values of entries: sizes, offsets, bounds and references.
+seed('values-kinds', KINDS | RUN, *[edit(INFO, VALUE, k, 0x7f) for k in (300, 301, 420, 555)])
+seed('values-xor-sample', SAMPLE | RUN, *[edit(INFO, VALUE_XOR, k, 0x40) for k in (120, 200, 260)])

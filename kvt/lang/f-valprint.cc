@@ -305,8 +305,9 @@ int f_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
         fputs_filtered(", ", stream);
       type *field_type = TYPE_FIELD_TYPE(t, index);
       LONGEST offset = TYPE_FIELD_BITPOS(t, index) / 8;
-      if (offset < 0 || offset + TYPE_LENGTH(check_typedef(field_type)) > TYPE_LENGTH(t)) {
-        fputs_filtered(_("<invalid field>"), stream);
+      // VALADDR holds this structure only.
+      if (!field_within_type(t, index)) {
+        fputs_filtered(_("<outside the object>"), stream);
         continue;
       }
       val_print(field_type, valaddr + offset, embedded_offset, address, stream, recurse + 1,

@@ -251,7 +251,9 @@ static void java_print_value_fields(type *t, const unsigned char *valaddr, CORE_
 
       value_print_options opts = *options;
       opts.deref_ref = 0;
-      if (!is_static && TYPE_FIELD_PACKED(t, i)) {
+      if (!field_within_type(t, i))
+        fputs_filtered(_("<outside the object>"), stream);
+      else if (!is_static && TYPE_FIELD_PACKED(t, i)) {
         if (TYPE_FIELD_IGNORE(t, i))
           fputs_filtered("<optimized out or zero length>", stream);
         else if (value_bits_valid(val, TYPE_FIELD_BITPOS(t, i), TYPE_FIELD_BITSIZE(t, i))) {

@@ -158,6 +158,8 @@ void pascal_object_print_value_fields(type *t, const unsigned char *valaddr, COR
       opts.deref_ref = 0;
       if (TYPE_FIELD_IGNORE(t, i))
         fputs_filtered("<optimized out or zero length>", stream);
+      else if (!field_within_type(t, i))
+        fputs_filtered(_("<outside the object>"), stream);
       else if (!is_static && TYPE_FIELD_PACKED(t, i)) {
         if (val != nullptr &&
             !value_bits_valid(val, TYPE_FIELD_BITPOS(t, i), TYPE_FIELD_BITSIZE(t, i)))

@@ -246,13 +246,6 @@ int val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE_A
     return 0;
   }
 
-  // The contents hold the value's own bytes only: a member or an array
-  // that a file lays out past them has nothing to print.
-  if (val != nullptr && !value_bytes_within(val, embedded_offset, TYPE_LENGTH(real_type))) {
-    fprintf_filtered(stream, _("<outside the object>"));
-    return 0;
-  }
-
   // Aggregates are checked member by member by the language printers.
   if (TYPE_CODE(real_type) != TYPE_CODE_ARRAY && TYPE_CODE(real_type) != TYPE_CODE_STRUCT &&
       TYPE_CODE(real_type) != TYPE_CODE_UNION && val != nullptr &&
