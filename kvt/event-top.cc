@@ -410,6 +410,9 @@ void async_request_quit(kvt_client_data) {
 
 static void handle_sigterm(int sig) {
   signal(sig, handle_sigterm);
+  // A command that keeps the program running (a step that never leaves
+  // its line) comes back to the event loop only through a quit.
+  quit_flag = 1;
   mark_async_signal_handler(sigterm_token);
   kvt_wake_event_loop();
 }

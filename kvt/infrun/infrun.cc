@@ -49,6 +49,7 @@ int stop_print_frame;
 int stopped_by_random_signal;
 int stop_stack_dummy;
 int stop_after_trap;
+int stopped_at_program_breakpoint;
 symbol *step_start_function;
 ptid_t previous_inferior_ptid;
 regcache *stop_registers;
@@ -341,6 +342,7 @@ void resume(int step, enum target_signal sig) {
   }
   infrun_log("infrun: resume (step=%d, signal=%d), trap_expected=%d\n", step,
              static_cast<int>(sig), tp->trap_expected);
+  stopped_at_program_breakpoint = 0;
 
   if (breakpoint_here_p(aspace, pc) == permanent_breakpoint_here) {
     if (kvtarch_skip_permanent_breakpoint_p(arch))
@@ -1214,6 +1216,9 @@ void handle_inferior_event(execution_control_state *ecs) {
       ecs->random_signal =
           !(thread_bpstat(tp) != nullptr || stopped_by_watchpoint || tp->trap_expected ||
             (stepping_range_p(tp) && tp->step_resume_breakpoint == nullptr));
+      // Stepping again would stop at the same instruction for ever.
+      if (stopped_at_program_breakpoint && thread_bpstat(tp) == nullptr && !tp->trap_expected)
+        ecs->random_signal = 1;
       if (thread_bpstat(tp) == nullptr && stopped_by_watchpoint)
         infrun_log("infrun: no user watchpoint explains watchpoint SIGTRAP, ignoring\n");
     } else {

@@ -28,6 +28,11 @@ extern int stop_print_frame;
 extern int stopped_by_random_signal;
 extern int stop_stack_dummy;
 extern int stop_after_trap;
+// Set by a target's wait when the trap it reports comes from a breakpoint
+// instruction of the program that a single step did not get past; such a
+// trap is the program's own signal, not the end of the step.  Cleared at
+// every resume.
+extern int stopped_at_program_breakpoint;
 extern symbol *step_start_function;
 extern ptid_t previous_inferior_ptid;
 // The registers at the last stop of a finish-like command.

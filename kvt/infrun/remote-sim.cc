@@ -23,6 +23,7 @@
 #include "kvt/target/progspace.h"
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
+#include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/utils.h"
 #include "oxl/oxl.h"
@@ -366,14 +367,14 @@ void kvtsim_resume(target_ops *, ptid_t ptid, int step, enum target_signal siggn
     error(_("The program is not being run."));
 }
 
-// Only asks; the refusal, which raises, is handled after the simulator
-// has returned.
+// The instance that runs inside kvtsim_wait, for the signal handlers.
+SIM_DESC volatile running_desc;
+
+// Only asks (sim_stop stores two words); the refusal, which raises, is
+// handled after the simulator has returned.
 void kvtsim_cntrl_c(int) {
-  for (inferior *inf = inferior_list; inf != nullptr; inf = inf->next) {
-    auto *d = static_cast<sim_inferior_data *>(inferior_data(inf, sim_inferior_data_key));
-    if (d != nullptr && d->kvtsim_desc != nullptr && !sim_stop(d->kvtsim_desc))
-      stop_refused = 1;
-  }
+  if (!sim_stop(running_desc))
+    stop_refused = 1;
 }
 
 void kvtsim_cntrl_term(int) {
@@ -441,15 +442,21 @@ ptid_t kvtsim_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int) {
     sa.sa_handler = kvtsim_cntrl_hup;
     sigaction(SIGHUP, &sa, nullptr);
   }
+  running_desc = d->kvtsim_desc;
   sim_resume(d->kvtsim_desc, d->resume_step, static_cast<int>(d->resume_siggnal));
+  stopped_at_program_breakpoint = d->resume_step && sim_stopped_at_program_breakpoint(d->kvtsim_desc);
   if (catch_hup)
     sigaction(SIGHUP, &prev_sighup, nullptr);
   sigaction(SIGTERM, &prev_sigterm, nullptr);
   sigaction(SIGINT, &prev_sigint, nullptr);
   d->resume_step = 0;
+  // Ended as the debugger's own handler ends it when idle: a command that
+  // runs the program again and again (a step that never leaves its line,
+  // a script) would otherwise never come back to the event loop that
+  // handler waits for.
   if (term_pending) {
     term_pending = 0;
-    raise(SIGTERM);
+    quit_force(nullptr, 0);
   }
   if (hup_pending) {
     hup_pending = 0;

@@ -25,6 +25,8 @@ host_callback *sim_callback = nullptr;
 int verbosity = 0;
 int big_endian = 0;
 ARMword mem_size = 0x200000;
+// The last single step stopped at the program's own breakpoint.
+int program_breakpoint = 0;
 
 SIM_DESC const kHandle = reinterpret_cast<SIM_DESC>(1);
 
@@ -311,9 +313,11 @@ void sim_resume(SIM_DESC, int step, int) {
   Init();
   state->end_condition = 0;
   stop_simulator = 0;
+  program_breakpoint = 0;
   if (step) {
     state->once_completed = 0;
     state->reg[15] = Emcor_DoInstr(state);
+    program_breakpoint = state->end_condition == END_BREAKPOINT && !state->once_completed;
     // An instruction that ended the program (an exit call) is an exit,
     // not a completed step.
     if (state->end_condition == 0 && state->once_completed)
@@ -324,6 +328,8 @@ void sim_resume(SIM_DESC, int step, int) {
   }
   state->next_instr |= 4;
 }
+
+int sim_stopped_at_program_breakpoint(SIM_DESC) { return program_breakpoint; }
 
 int sim_stop(SIM_DESC) {
   if (state != nullptr)

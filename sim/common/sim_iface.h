@@ -27,6 +27,10 @@ SIM_RC sim_create_inferior(SIM_DESC sd, oxl *file, char *const *argv, char *cons
 void sim_resume(SIM_DESC sd, int step, int siggnal);
 int sim_stop(SIM_DESC sd);
 void sim_stop_reason(SIM_DESC sd, enum sim_stop *reason, int *sigrc);
+// 1 when the last single step ended at the program's own breakpoint (BKPT,
+// the breakpoint SWI or word) without getting past it, so that its trap
+// is not taken for the step's.
+int sim_stopped_at_program_breakpoint(SIM_DESC sd);
 int sim_read(SIM_DESC sd, uint32_t address, unsigned char *buffer, int length);
 int sim_write(SIM_DESC sd, uint32_t address, const unsigned char *buffer, int length);
 int sim_fetch_register(SIM_DESC sd, int regno, unsigned char *buffer, int length);
