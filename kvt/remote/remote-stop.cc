@@ -188,10 +188,7 @@ void remote_parse_stop_reply(const char *buf, stop_reply *event) {
       const char *rest = unpack_varlen_hex(p + strlen(";process:"), &upid);
       if (*rest != '\0' || upid == 0 || upid > static_cast<ULONGEST>(INT_MAX))
         error(_("unknown stop reply packet: %s"), buf);
-      // Without the multi-process extensions the connection has one
-      // process, whatever the stub says.
-      if (remote_multi_process_p(get_remote_state_raw()))
-        pid = static_cast<int>(upid);
+      pid = static_cast<int>(upid);
     }
     event->ptid = pid_to_ptid(pid);
     break;
@@ -308,6 +305,9 @@ void remote_get_pending_stop_replies(void) {
 // ---- Turning a record into a wait result ----
 
 ptid_t process_stop_reply(stop_reply *reply, target_waitstatus *status) {
+  // Noticing the thread asks the stub more, which may fail: the record
+  // goes either way.
+  cleanup *old_chain = make_cleanup(do_stop_reply_xfree, reply);
   *status = reply->ws;
   ptid_t ptid = reply->ptid;
   if (ptid_equal(ptid, null_ptid))
@@ -324,7 +324,7 @@ ptid_t process_stop_reply(stop_reply *reply, target_waitstatus *status) {
     remote_watch_data_address = reply->watch_data_address;
     remote_set_thread_core(ptid, reply->core);
   }
-  stop_reply_xfree(reply);
+  do_cleanups(old_chain);
   return ptid;
 }
 

@@ -80,10 +80,8 @@ ptid_t read_ptid(const char *buf, const char **obuf) {
   // A number beyond the debugger's own is no thread the stub can mean.
   if (tid > static_cast<ULONGEST>(LONG_MAX))
     error(_("invalid remote ptid: %s"), buf);
-  // A process named by a stub without the multi-process extensions can
-  // only be the one process of the connection; with them, process 0 (or a
-  // number beyond the debugger's) is none.
-  if (named_process && remote_multi_process_p(get_remote_state_raw())) {
+  // Process 0, or a number beyond the debugger's, is no process.
+  if (named_process) {
     if (pid == 0 || pid > static_cast<ULONGEST>(INT_MAX))
       error(_("invalid remote ptid: %s"), buf);
     return ptid_build(static_cast<int>(pid), 0, static_cast<long>(tid));
