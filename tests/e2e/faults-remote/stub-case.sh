@@ -41,7 +41,9 @@ feed | env -i HOME=/nonexistent TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C PATH="$PA
   ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
   timeout -k 10 150 "$kvt" "${args[@]}" >"$tmp/out" 2>&1
 status=${PIPESTATUS[1]}
-sed -i "s|$tmp|TMP|g" "$tmp/out"
+# The checkout's own path reads ROOT, so the goldens hold in any clone.
+root=$(cd "$here/../../.." && pwd)
+sed -i "s|$tmp|TMP|g; s|$root|ROOT|g" "$tmp/out"
 printf 'status %s\n' "$status" >>"$tmp/out"
 printf 'stub received:\n' >>"$tmp/out"
 [ -f "$tmp/log" ] && grep -v '^qSupported\|^m' "$tmp/log" >>"$tmp/out"
