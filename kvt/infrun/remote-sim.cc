@@ -474,15 +474,17 @@ ptid_t kvtsim_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int) {
     status->kind = TARGET_WAITKIND_EXITED;
     status->value.integer = sigrc;
     break;
+  // The simulator reports the debugger's own signal numbers, not the
+  // host's: its bus error (10) is no host SIGUSR1.
   case sim_stopped:
-    if (sigrc == SIGABRT)
+    if (sigrc == TARGET_SIGNAL_ABRT)
       quit();
     status->kind = TARGET_WAITKIND_STOPPED;
-    status->value.sig = target_signal_from_host(sigrc);
+    status->value.sig = static_cast<enum target_signal>(sigrc);
     break;
   case sim_signalled:
     status->kind = TARGET_WAITKIND_SIGNALLED;
-    status->value.sig = target_signal_from_host(sigrc);
+    status->value.sig = static_cast<enum target_signal>(sigrc);
     break;
   case sim_running:
   case sim_polling:
