@@ -58,6 +58,9 @@ volatile sig_atomic_t stop_refused;
 // debugger's own handler gets it once the simulator has stopped.
 volatile sig_atomic_t term_pending;
 volatile sig_atomic_t hup_pending;
+// An interrupt while the simulator was asked to run: one that came before
+// the simulator began (which clears its own stop request) still stops.
+volatile sig_atomic_t interrupted;
 
 constexpr int INITIAL_PID = 42000;
 constexpr int MAX_REGISTER_SIZE = 64;
@@ -373,6 +376,7 @@ SIM_DESC volatile running_desc;
 // Only asks (sim_stop stores two words); the refusal, which raises, is
 // handled after the simulator has returned.
 void kvtsim_cntrl_c(int) {
+  interrupted = 1;
   if (!sim_stop(running_desc))
     stop_refused = 1;
 }
@@ -431,6 +435,7 @@ ptid_t kvtsim_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int) {
   sa.sa_flags = 0;
   stop_refused = 0;
   term_pending = 0;
+  interrupted = 0;
   sigaction(SIGINT, &sa, &prev_sigint);
   sa.sa_handler = kvtsim_cntrl_term;
   sigaction(SIGTERM, &sa, &prev_sigterm);
@@ -470,20 +475,27 @@ ptid_t kvtsim_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int) {
   enum sim_stop reason = sim_running;
   int sigrc = 0;
   sim_stop_reason(d->kvtsim_desc, &reason, &sigrc);
+  if (interrupted) {
+    interrupted = 0;
+    reason = sim_stopped;
+    sigrc = TARGET_SIGNAL_INT;
+  }
   switch (reason) {
   case sim_exited:
     status->kind = TARGET_WAITKIND_EXITED;
     status->value.integer = sigrc;
     break;
+  // The simulator reports the debugger's own signal numbers, not the
+  // host's: its bus error (10) is no host SIGUSR1.
   case sim_stopped:
-    if (sigrc == SIGABRT)
+    if (sigrc == TARGET_SIGNAL_ABRT)
       quit();
     status->kind = TARGET_WAITKIND_STOPPED;
-    status->value.sig = target_signal_from_host(sigrc);
+    status->value.sig = static_cast<enum target_signal>(sigrc);
     break;
   case sim_signalled:
     status->kind = TARGET_WAITKIND_SIGNALLED;
-    status->value.sig = target_signal_from_host(sigrc);
+    status->value.sig = static_cast<enum target_signal>(sigrc);
     break;
   case sim_running:
   case sim_polling:

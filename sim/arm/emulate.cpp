@@ -1520,7 +1520,8 @@ inline __attribute__((always_inline)) ARMword Fetch(Emcor_State *s, FetchCache &
 // linked), and would otherwise run on over the zeros of the whole address
 // space.  The run stops there, before the word, as a prefetch abort.
 __attribute__((noinline, cold)) void Runaway(Emcor_State *s, ARMword pc) {
-  Emcor_HostPrintf("sim: exception: Prefetch abort at 0x%08x: no code there.  Stopping.\n", pc);
+  Emcor_HostPrintf("sim: exception: Prefetch abort at 0x%08x: no code there.  Stopping.\n",
+                   pc & (s->t_flag ? ~1u : ~3u));
   s->end_condition = 4;
   s->emulate = EMU_STOP;
   s->reg[15] = pc;

@@ -15,8 +15,44 @@ case $what in
   # Run control works between the steps here, and its memory is not the
   # simulator's: only the ending is looked at.
   step-spin) printf 'target sim\nload\nbreak _start\nrun\ndelete\nstep\nprint 1\n' >"$cmds"; prog=sim/spin.elf measure=0 ;;
+  # An interrupt ends the endless step, and the next command runs.
+  step-interrupt) printf 'target sim\nload\nbreak _start\nrun\ndelete\n' >"$cmds"; prog=sim/spin.elf measure=0 ;;
   *) echo "no case $what"; exit 2 ;;
 esac
+# signal_and_wait SIG: sends SIG to the debugger and waits up to 60 s for
+# it to leave.
+signal_and_wait() {
+  kill -"$1" $pid 2>/dev/null
+  i=0
+  while [ $i -lt 600 ] && kill -0 $pid 2>/dev/null; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+  if kill -0 $pid 2>/dev/null; then
+    echo "still running 60 s after SIG$1"
+    kill -KILL $pid
+  fi
+  wait $pid 2>/dev/null
+}
+if [ "$what" = step-interrupt ]; then
+  out=$(mktemp)
+  "$kvt" --batch -nx -x "$cmds" -ex step -ex "print 6 * 7" $prog >"$out" 2>&1 &
+  pid=$!
+  # Interrupt only once the step has begun (up to 60 s for the start).
+  i=0
+  while [ $i -lt 600 ] && ! grep -q '^Single stepping' "$out"; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+  sleep 1
+  signal_and_wait INT
+  # The interrupt lands in the simulator's run (a SIGINT stop) or between
+  # two runs (a quit): either ends the step.
+  grep -qE '^(Quit|Program received signal SIGINT)' "$out" && echo "step interrupted"
+  grep -E '^\$1 = 42' "$out"
+  rm -f "$out"
+  exit 0
+fi
 "$kvt" --batch -nx -x "$cmds" $prog >/dev/null 2>&1 &
 pid=$!
 peak=0
@@ -32,15 +68,5 @@ done
 if [ "$measure" = 1 ] && [ "$peak" -gt 409600 ]; then
   echo "resident size grew to $peak kB"
 fi
-kill -TERM $pid 2>/dev/null
-i=0
-while [ $i -lt 600 ] && kill -0 $pid 2>/dev/null; do
-  sleep 0.1
-  i=$((i + 1))
-done
-if kill -0 $pid 2>/dev/null; then
-  echo "still running 60 s after SIGTERM"
-  kill -KILL $pid
-fi
-wait $pid 2>/dev/null
+signal_and_wait TERM
 echo "$what: done"
