@@ -9,7 +9,7 @@
 # arguments, @STUB@ stands for the pipe command that starts the stub.
 # STDIN is the file the debugger reads as its input ("-" for none; @STUB@
 # stands for the stub there too, and a line "@PAUSE@" waits a while).
-# @TMP@ stands for a scratch directory holding "big", a megabyte of
+# @TMP@ stands for a scratch directory holding "big", four megabytes of
 # zeros.  The
 # output, the exit status and the packets the stub received (without the
 # memory reads, which differ with the stack cache) must equal GOLDEN;
@@ -25,8 +25,8 @@ cat "$here/rules/connect.rules" >>"$tmp/rules"
 args=()
 for a in "$@"; do args+=("${a//@STUB@/| python3 $here/stub.py $tmp/rules $tmp/log}"); done
 args=("${args[@]//@TMP@/$tmp}")
-# A megabyte to write to the target.
-head -c 1048576 /dev/zero >"$tmp/big"
+# Four megabytes to write to the target: more than a line holds.
+head -c 4194304 /dev/zero >"$tmp/big"
 stub="| python3 $here/stub.py $tmp/rules $tmp/log"
 # feed: the input, a line at a time; "@PAUSE@" waits a while there, so a
 # front end's later commands come after what the program does meanwhile.
