@@ -2,7 +2,14 @@
 #include "kvt/annotate.h"
 
 #include "kvt/defs.h"
-#include "kvt/interim.h"
+#include "kvt/infrun/infrun.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/inflow.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/lang/valprint.h"
 #include "kvt/ui-file.h"
 
 void (*deprecated_annotate_signal_hook)(void);

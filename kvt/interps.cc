@@ -4,7 +4,13 @@
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/event-top.h"
-#include "kvt/interim.h"
+#include "kvt/infrun/infrun.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/inflow.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
 #include "kvt/ui-out.h"
 
 struct interp {

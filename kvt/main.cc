@@ -14,7 +14,15 @@
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/event-top.h"
 #include "kvt/exceptions.h"
-#include "kvt/interim.h"
+#include "kvt/infrun/infrun.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/inflow.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/python/python.h"
 #include "kvt/interps.h"
 #include "kvt/source/source.h"
 #include "kvt/top.h"
@@ -51,6 +59,7 @@ int return_child_result;
 int xdb_commands;
 int dbx_commands;
 int annotation_level;
+int epoch_interface;
 
 ui_file *kvt_stdout;
 ui_file *kvt_stderr;

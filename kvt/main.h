@@ -20,5 +20,7 @@ extern int use_windows;
 const char *kvt_bug_report_address(void);
 // The version string the banner shows.
 const char *kvt_version(void);
+// Set by --epoch: "inspect" prints in the Epoch interface's way.
+extern int epoch_interface;
 
 #endif

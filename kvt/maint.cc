@@ -4,7 +4,12 @@
 #include <unistd.h>
 
 #include "kvt/cli/cli-cmds.h"
-#include "kvt/interim.h"
+#include "kvt/infrun/infrun.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/inflow.h"
+#include "kvt/target/target.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/lang/expression.h"
 #include "kvt/symtab/minsyms.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kvt/ada/ada-lang.h"
+#include "kvt/ada/ada-types.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/defs.h"
 #include "kvt/frame/stack.h"
@@ -27,15 +28,6 @@
 
 namespace {
 
-// The name a type answers to for the equivalence of candidates.
-// Interim: the plain type name, until the Ada type names of the type
-// module take its place.
-const char *candidate_type_name(type *t) {
-  if (t == nullptr)
-    return nullptr;
-  return TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : TYPE_TAG_NAME(t);
-}
-
 bool equiv_types(type *t0, type *t1) {
   if (t0 == t1)
     return true;
@@ -43,7 +35,7 @@ bool equiv_types(type *t0, type *t1) {
     return false;
   if ((TYPE_CODE(t0) == TYPE_CODE_STRUCT && TYPE_CODE(t1) == TYPE_CODE_STRUCT) ||
       (TYPE_CODE(t0) == TYPE_CODE_ENUM && TYPE_CODE(t1) == TYPE_CODE_ENUM)) {
-    const char *n0 = candidate_type_name(t0), *n1 = candidate_type_name(t1);
+    const char *n0 = ada_type_name(t0), *n1 = ada_type_name(t1);
     return n0 != nullptr && n1 != nullptr && n0[0] != '\0' && strcmp(n0, n1) == 0;
   }
   return false;
@@ -212,7 +204,7 @@ void remove_extra_symbols(std::vector<ada_symbol_info> &syms) {
                  SYMBOL_LINKAGE_NAME(syms[j].sym) != nullptr &&
                  strcmp(linkage, SYMBOL_LINKAGE_NAME(syms[j].sym)) == 0;
     } else if (linkage != nullptr && SYMBOL_CLASS(sym) == LOC_STATIC) {
-      const char *tname = candidate_type_name(SYMBOL_TYPE(sym));
+      const char *tname = ada_type_name(SYMBOL_TYPE(sym));
       if (tname != nullptr && strcmp(tname, "<variable, no debug info>") == 0)
         for (size_t j = 0; j < syms.size() && !remove; j++)
           remove = j != i && SYMBOL_CLASS(syms[j].sym) == LOC_STATIC &&

@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-#include "kvt/arch/interim.h"
+#include "kvt/infrun/infrun.h"
+#include "kvt/symtab/objfiles.h"
 #include "kvt/frame/frame.h"
 #include "kvt/target/exec.h"
 #include "kvt/target/progspace.h"

@@ -50,4 +50,9 @@ const char *selected_architecture_name(void);
 extern const struct oxl_arch_info *target_architecture_user;
 extern int target_byte_order_user;
 
+// The default of "info registers": every register of the group, by name,
+// raw and natural values.
+void default_print_registers_info(kvtarch *arch, ui_file *file, frame_record *frame, int regnum,
+                                  int all);
+
 #endif

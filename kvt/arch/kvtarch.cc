@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "kvt/arch/arch-utils.h"
-#include "kvt/arch/interim.h"
+#include "kvt/value/charset.h"
 #include "kvt/value/value.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/arch/reggroups.h"

@@ -109,6 +109,9 @@ void kvtarch_info_init(kvtarch_info *info);
 
 // Header fields, fixed from the key when the record is allocated.
 const struct oxl_arch_info *kvtarch_oxl_arch_info(kvtarch *arch);
+inline const char *kvtarch_printable_name(kvtarch *arch) {
+  return kvtarch_oxl_arch_info(arch)->printable_name;
+}
 int kvtarch_byte_order(kvtarch *arch);
 int kvtarch_byte_order_for_code(kvtarch *arch);
 enum kvt_osabi kvtarch_osabi(kvtarch *arch);

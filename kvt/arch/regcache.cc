@@ -8,7 +8,6 @@
 #include <type_traits>
 
 #include "kvt/arch/arch-utils.h"
-#include "kvt/arch/interim.h"
 #include "kvt/value/value.h"
 #include "kvt/frame/frame.h"
 #include "kvt/target/exec.h"

@@ -33,8 +33,6 @@ void update_watchpoints_before_insertion(void);
 // Re-reads the hardware watchpoints of a chain that did not stop.
 void update_hw_watchpoints_after_stop(bpstat *bs);
 void update_watchpoint(breakpoint *b, int reparse);
-// Marks the hardware watchpoints the target says triggered the stop.
-int watchpoints_triggered(struct target_waitstatus *ws);
 // Whether a watchpoint entry stops, from its value and scope.
 void bpstat_check_watchpoint(bpstat *bs);
 int hw_watchpoint_used_count(enum bptype type, int *other_type_used);

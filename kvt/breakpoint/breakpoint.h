@@ -309,6 +309,8 @@ void bpstat_clear_actions(bpstat *bs);
 // report are dropped: every throw does this, so that a failing command does
 // not leave them to run after the user's next command.
 void clear_thread_stop_actions(void);
+// Marks the hardware watchpoints the target says triggered the stop.
+int watchpoints_triggered(struct target_waitstatus *ws);
 bpstat *bpstat_find_breakpoint(bpstat *bs, breakpoint *b);
 int bpstat_num(bpstat **bsp, int *num);
 int bpstat_causes_stop(bpstat *bs);

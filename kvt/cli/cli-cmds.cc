@@ -17,7 +17,15 @@
 #include <algorithm>
 #include <readline/readline.h>
 #include "kvt/exceptions.h"
-#include "kvt/interim.h"
+#include "kvt/infrun/infrun.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/inflow.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/tracepoint/tracepoint.h"
+#include "kvt/python/python.h"
 #include "kvt/source/source.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
@@ -356,6 +364,9 @@ static void show_history_expansion_p(ui_file *file, int, cmd_list_element *,
                                      const char *value) {
   fprintf_filtered(file, _("History expansion on command input is %s.\n"), value);
 }
+
+int baud_rate = -1;
+int remote_timeout = 2;
 
 static void show_baud_rate(ui_file *file, int, cmd_list_element *, const char *value) {
   fprintf_filtered(file, _("Baud rate for remote serial I/O is %s.\n"), value);

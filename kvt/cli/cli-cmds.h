@@ -50,6 +50,11 @@ void shell_escape(char *arg, int from_tty);
 void info_command(char *arg, int from_tty);
 void show_command(char *arg, int from_tty);
 
+// The serial line's speed ("set remotebaud", -1 for the line's own) and
+// the remote protocol's time limit in seconds ("set remotetimeout").
+extern int baud_rate;
+extern int remote_timeout;
+
 #include "kvt/completer.h"
 
 #endif

@@ -8,7 +8,16 @@
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 #include "kvt/breakpoint/breakpoint.h"
-#include "kvt/interim.h"
+#include "kvt/infrun/infrun.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/inflow.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/value/value.h"
+#include "kvt/lang/expression.h"
+#include "kvt/python/python.h"
 
 #include <algorithm>
 #include <cctype>

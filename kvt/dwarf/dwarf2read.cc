@@ -39,8 +39,7 @@ static constexpr int max_indirect_forms = 8;
 
 // ---------------------------------------------------------------- records
 //
-// INTERIM: until object files carry per-reader data slots, the DWARF
-// records are kept here by object file.
+// The DWARF records, kept here by object file.
 
 namespace {
 // Never destroyed: records of object files still loaded at exit stay

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "kvt/arch/interim.h"
+#include "kvt/arch/arch-utils.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/arch/reggroups.h"

@@ -2,7 +2,11 @@
 // inferior's next stop (the next step of "step 3", the return value of
 // "finish", the end of an attach), run or discarded by the event loop.
 #include "kvt/infrun/infrun.h"
-#include "kvt/interim.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inflow.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/thread.h"
 

@@ -21,7 +21,10 @@
 #include "kvt/frame/stack.h"
 #include "kvt/infrun/infrun-internal.h"
 #include "kvt/infrun/infrun.h"
-#include "kvt/interim.h"
+#include "kvt/target/dcache.h"
+#include "kvt/symtab/symfile.h"
+#include "kvt/lang/expression.h"
+#include "kvt/tracepoint/tracepoint.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/typeprint.h"
 #include "kvt/lang/valprint.h"
@@ -38,18 +41,12 @@
 #include "kvt/top.h"
 #include "kvt/ui-out.h"
 #include "kvt/utils.h"
+#include "kvt/load/overlay.h"
+#include "kvt/tdesc/target-descriptions.h"
 #include "oxl/oxl.h"
 
 // Services of later modules, taken when they are there: rereading changed
 // symbol files and the trace-frame state.
-void reread_symbols(void) __attribute__((weak));
-int get_traceframe_number(void);
-void target_find_description(void) __attribute__((weak));
-int section_is_mapped(obj_section *section) __attribute__((weak));
-
-// The shared-library list; its header clashes with the frame module's
-// stand-in symbol declarations.
-void no_shared_libraries(char *ignored, int from_tty);
 
 void (*deprecated_attach_hook)(void);
 void (*deprecated_detach_hook)(void);

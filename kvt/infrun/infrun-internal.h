@@ -1,8 +1,5 @@
-// What the run-control modules share among themselves.  The frame chain
-// still describes program locations with its stand-in records while the
-// breakpoint module takes the symbol store's, and the two cannot meet in
-// one unit: run control sees the frame chain's, and the breakpoint calls
-// that take a location go through infrun-bp.cc, which sees the store's.
+// What the run-control modules share among themselves; the breakpoint
+// calls that take a program location go through infrun-bp.cc.
 #ifndef KVT_INFRUN_INFRUN_INTERNAL_H
 #define KVT_INFRUN_INFRUN_INTERNAL_H
 

@@ -20,7 +20,10 @@
 #include "kvt/frame/inline-frame.h"
 #include "kvt/frame/stack.h"
 #include "kvt/infrun/infrun-internal.h"
-#include "kvt/interim.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inflow.h"
+#include "kvt/lang/valprint.h"
 #include "kvt/load/jit.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/progspace.h"
@@ -31,20 +34,12 @@
 #include "kvt/ui-out.h"
 #include "kvt/utils.h"
 #include "kvt/value/value.h"
+#include "kvt/lang/language.h"
+#include "kvt/symtab/symtab.h"
 
-// The display module prints the auto-display expressions at each stop;
-// until it exists there are none.
-void do_displays(void) __attribute__((weak));
-// The symbol tables' prologue test and the languages' trampoline skipper;
-// until those modules land no pc is taken as a prologue or a trampoline.
-int in_prologue(kvtarch *arch, CORE_ADDR pc, CORE_ADDR func_start) __attribute__((weak));
-CORE_ADDR skip_language_trampoline(frame_record *frame, CORE_ADDR stop_pc) __attribute__((weak));
-// Watchpoints at run time; until they exist none triggers.
-int watchpoints_triggered(target_waitstatus *ws) __attribute__((weak));
 
 // ---- Globals ----
 
-// stop_pc itself is the thread module's (switch_to_thread sets it).
 int stop_print_frame;
 int stopped_by_random_signal;
 int stop_stack_dummy;
@@ -80,6 +75,14 @@ static int child_result = -1;
 
 int debug_infrun;
 int debug_displaced;
+// Where the current thread last stopped; switching threads sets it too.
+CORE_ADDR stop_pc;
+
+void displaced_step_dump_bytes(ui_file *file, const unsigned char *buf, size_t len) {
+  for (size_t i = 0; i < len; i++)
+    fprintf_unfiltered(file, "%02x ", buf[i]);
+  fputs_unfiltered("\n", file);
+}
 int non_stop;
 static int non_stop_1;
 int stop_on_solib_events;

@@ -42,6 +42,8 @@ extern regcache *stop_registers;
 
 extern int debug_infrun;
 extern int debug_displaced;
+// The bytes of a displaced copy, in hex, for "set debug displaced".
+void displaced_step_dump_bytes(ui_file *file, const unsigned char *buf, size_t len);
 extern int non_stop;
 extern int step_stop_if_no_debug;
 extern int stop_on_solib_events;
@@ -121,6 +123,8 @@ void resume_cleanups(void *ignore);
 void post_create_inferior(target_ops *target, int from_tty);
 void notice_new_inferior(ptid_t ptid, int leave_running, int from_tty);
 void detach_command(char *args, int from_tty);
+// Called after a detach, for a graphical front end.
+extern void (*deprecated_detach_hook)(void);
 void attach_command(char *args, int from_tty);
 void continue_1(int all_threads);
 void interrupt_target_1(int all_threads);

@@ -16,7 +16,12 @@
 #include "kvt/exceptions.h"
 #include "kvt/frame/frame.h"
 #include "kvt/frame/stack.h"
-#include "kvt/interim.h"  // epoch_interface, set by the command line
+#include "kvt/infrun/infrun.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/inflow.h"
+#include "kvt/main.h"
 #include "kvt/lang/c-lang.h"
 #include "kvt/cp/cp-valops.h"
 #include "kvt/infcall/infcall.h"

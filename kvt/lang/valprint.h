@@ -121,6 +121,8 @@ void print_scalar_formatted(const unsigned char *valaddr, type *t,
 void set_next_address(struct kvtarch *arch, CORE_ADDR addr);
 void do_displays(void);
 void disable_current_display(void);
+// Whether a value of type T can be followed to what it points at.
+int type_can_dereference(struct type *t);
 void clear_displays(void);
 void output_command(char *exp, int from_tty);
 void print_address(struct kvtarch *arch, CORE_ADDR addr, ui_file *stream);

@@ -10,7 +10,14 @@
 #include <unistd.h>
 
 #include "kvt/event-loop.h"
-#include "kvt/interim.h"
+#include "kvt/infrun/infrun.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/inflow.h"
+#include "kvt/target/progspace.h"
+#include "kvt/target/target.h"
+#include "kvt/cli/cli-cmds.h"
 #include "kvt/ui-file.h"
 
 // ---- Asynchronous scheduling ----

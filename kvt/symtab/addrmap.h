@@ -15,7 +15,7 @@ typedef int (*addrmap_foreach_fn)(void *data, CORE_ADDR start_addr, void *obj);
 struct addrmap *addrmap_create_mutable(struct objalloc *obstack);
 // Maps to OBJ every address of [START, END_INCLUSIVE] that maps to null.
 void addrmap_set_empty(struct addrmap *map, CORE_ADDR start, CORE_ADDR end_inclusive, void *obj);
-// The frame chain's interim defines this name too (see symtab.h).
+// In the symbol tables' namespace (see symtab.h).
 namespace kvtsym {
 void *addrmap_find(struct addrmap *map, CORE_ADDR addr);
 }

@@ -10,7 +10,7 @@ struct using_direct;
 
 #define ALL_BLOCK_SYMBOLS(block, iter, sym) ALL_DICT_SYMBOLS(BLOCK_DICT(block), iter, sym)
 
-// See symtab.h for why these sit in a namespace for now.
+// In the symbol tables' namespace (see symtab.h).
 namespace kvtsym {
 struct block *allocate_block(struct objalloc *obstack);
 void block_set_scope(struct block *block, const char *scope, struct objalloc *obstack);

@@ -87,7 +87,7 @@ minimal_symbol *lookup_minimal_symbol_and_objfile(const char *name, objfile **ob
 minimal_symbol *lookup_solib_trampoline_symbol_by_pc(CORE_ADDR pc);
 objfile *msymbol_objfile(minimal_symbol *sym);
 
-// See objfiles.h for why these sit in a namespace for now.
+// In the symbol tables' namespace (see symtab.h).
 namespace kvtsym {
 minimal_symbol *lookup_minimal_symbol(const char *name, const char *sfile, objfile *objf);
 minimal_symbol *lookup_minimal_symbol_by_pc(CORE_ADDR pc);

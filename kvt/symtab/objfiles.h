@@ -179,10 +179,7 @@ oxl *kvt_oxl_ref(oxl *abfd);
 void kvt_oxl_unref(oxl *abfd);
 int kvt_oxl_close_or_warn(oxl *abfd);
 
-// The frame chain's and the value system's interim symbol tables still
-// define these names with records of their own shape; until those interims
-// go, the real ones live in this namespace so that neither replaces the
-// other at link time.
+// Object-file queries of the symbol tables' namespace (see symtab.h).
 namespace kvtsym {
 kvtarch *get_objfile_arch(objfile *objfile);
 obj_section *find_pc_section(CORE_ADDR pc);

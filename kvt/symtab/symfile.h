@@ -51,7 +51,7 @@ enum : int {
 };
 
 extern int readnow_symbol_files;
-// Defined by the value system's interim until it goes.
+// Set while a symbol table is being read in: types are not resolved then.
 extern int currently_reading_symtab;
 
 void add_symtab_fns(const sym_fns *sf);
@@ -109,7 +109,7 @@ int symfile_map_offsets_to_segments(oxl *abfd, const symfile_segment_data *data,
 void default_symfile_offsets(objfile *objfile, section_addr_info *addrs);
 uint8_t *default_symfile_relocate(objfile *objfile, oxl_section *sectp, uint8_t *buf);
 
-// The C++ namespace code's interim defines this name too; see objfiles.h.
+// In the symbol tables' namespace (see symtab.h).
 namespace kvtsym {
 char *obsavestring(const char *ptr, int size, struct objalloc *pool);
 }

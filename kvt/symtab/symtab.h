@@ -223,10 +223,8 @@ struct symtabs_and_lines {
 // object file's section table.
 void fixup_section(symbol_base *ginfo, CORE_ADDR addr, struct objfile *objfile);
 
-// The frame chain's, the value system's and the C++ code's interim symbol
-// tables still define some of these names with records of their own shape;
-// until those interims go the real ones live in this namespace, and callers
-// reach them through the using-declarations below.
+// The symbol tables' lookups live in the namespace kvtsym; callers reach
+// them through the using-declarations below.
 namespace kvtsym {
 void init_sal(symtab_and_line *sal);
 

@@ -1,6 +1,6 @@
 // What the target stack needs of a placed software breakpoint: where it
-// went and the bytes it covers.  Interim home until the breakpoint module
-// exists; that module then owns this record.
+// went and the bytes it covers.  The breakpoint module fills it in; it
+// lives here so that the target layers need not see breakpoint records.
 #ifndef KVT_TARGET_BP_TARGET_INFO_H
 #define KVT_TARGET_BP_TARGET_INFO_H
 

@@ -12,11 +12,23 @@
 #include "kvt/annotate.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/exceptions.h"
-#include "kvt/interim.h"
-#include "kvt/target/arch-interim.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inflow.h"
+#include "kvt/target/target.h"
+#include "kvt/lang/expression.h"
+#include "kvt/arch/kvtarch.h"
+#include "kvt/arch/regcache.h"
+#include "kvt/frame/frame.h"
+#include "kvt/tdesc/target-descriptions.h"
 #include "kvt/target/inferior.h"
 #include "kvt/frame/stack.h"
-#include "kvt/target/neighbours-interim.h"
+#include "kvt/format.h"
+#include "kvt/frame/inline-frame.h"
+#include "kvt/breakpoint/breakpoint.h"
+#include "kvt/tracepoint/tracepoint.h"
+#include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/symfile.h"
 #include "kvt/target/progspace.h"
 #include "kvt/target/target-internal.h"
 #include "kvt/top.h"
@@ -28,9 +40,6 @@
 thread_info *thread_list;
 static int highest_thread_num;
 int print_thread_events = 1;
-// INTERIM home of run control's stop pc, which switching threads sets;
-// it moves to run control when that lands.
-CORE_ADDR stop_pc;
 
 void bpstat_clear(bpstat **bsp);
 

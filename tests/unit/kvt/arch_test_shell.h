@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "kvt/arch/arch-utils.h"
-#include "kvt/arch/interim.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/arch/reggroups.h"

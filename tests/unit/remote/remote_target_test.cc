@@ -16,7 +16,12 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/infrun/infrun.h"
-#include "kvt/interim.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/inflow.h"
+#include "kvt/target/progspace.h"
+#include "kvt/cli/cli-cmds.h"
 #include "kvt/remote/remote-internal.h"
 #include "kvt/target/target.h"
 #include "tests/unit/kvt/kvt_shell.h"

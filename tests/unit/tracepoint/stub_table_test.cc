@@ -9,7 +9,14 @@
 #include <unistd.h>
 
 #include "kvt/breakpoint/breakpoint.h"
-#include "kvt/interim.h"
+#include "kvt/infrun/infrun.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/exec.h"
+#include "kvt/target/inferior.h"
+#include "kvt/target/inflow.h"
+#include "kvt/target/progspace.h"
+#include "kvt/cli/cli-cmds.h"
+#include "kvt/python/python.h"
 #include "kvt/remote/remote.h"
 #include "kvt/remote/serial.h"
 #include "kvt/target/target.h"
