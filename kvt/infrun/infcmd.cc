@@ -35,7 +35,6 @@
 #include "kvt/target/progspace.h"
 #include "kvt/target/inferior.h"
 #include "kvt/target/inflow.h"
-#include "kvt/target/progspace.h"
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
 #include "kvt/top.h"

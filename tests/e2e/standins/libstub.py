@@ -26,9 +26,8 @@ def registers():
     words = [0] * 16
     words[13] = 0x80000
     words[15] = 0x8000
-    out = b"".join(b"%08x" % int.from_bytes(w.to_bytes(4, "little"), "big") for w in words)
-    out += b"00" * 12 * 8 + b"00000000" + b"%08x" % int.from_bytes((0x10).to_bytes(4, "little"), "big")
-    return out
+    words += [0] * 3 * 8 + [0, 0x10]
+    return b"".join(w.to_bytes(4, "little").hex().encode() for w in words)
 
 
 def main():
