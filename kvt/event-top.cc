@@ -174,7 +174,15 @@ void command_handler(char *command) {
 
   if (command == nullptr) {
     printf_unfiltered("quit\n");
-    execute_command(const_cast<char *>("quit"), stdin == instream);
+    // Nothing more can be read: a quit that fails (a hook's error, a
+    // frame that cannot be read) must not come back to the end of input
+    // for ever, so its error is shown and the debugger leaves anyway.
+    kvt_exception e = kvt_catch(uiout, mask_all,
+                                [] { execute_command(const_cast<char *>("quit"), stdin == instream); });
+    if (e.reason < 0) {
+      exception_print(kvt_stderr, e);
+      quit_force(nullptr, stdin == instream);
+    }
   }
 
   cleanup *stat_chain = make_command_stats_cleanup(1);

@@ -838,8 +838,12 @@ void select_frame(frame_record *fi) {
   if (deprecated_selected_frame_level_changed_hook != nullptr)
     deprecated_selected_frame_level_changed_hook(frame_relative_level(fi));
   if (fi != nullptr) {
-    // Follow the language of the selected frame's code.
-    symtab *s = find_pc_symtab(get_frame_address_in_block(fi));
+    // Follow the language of the selected frame's code.  A frame whose
+    // code address cannot be worked out (its memory refused) stays
+    // selected and leaves the language as it was: the error belongs to the
+    // command that reads the frame, not to every later one.
+    symtab *s = nullptr;
+    kvt_catch(uiout, mask_error, [&] { s = find_pc_symtab(get_frame_address_in_block(fi)); });
     if (s != nullptr && s->language != current_language->la_language &&
         s->language != language_unknown && language_mode == language_mode_auto)
       set_language(s->language);
