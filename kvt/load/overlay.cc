@@ -358,6 +358,11 @@ obj_section *find_pc_mapped_section(CORE_ADDR pc) {
   return nullptr;
 }
 
+void overlay_forget_objfile(objfile *objf) {
+  if (objf == table_objfile)
+    simple_free_overlay_table();
+}
+
 void simple_free_overlay_table(void) {
   cache_ovly_table.clear();
   cache_novlys = 0;

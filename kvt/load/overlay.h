@@ -28,5 +28,7 @@ obj_section *find_pc_mapped_section(CORE_ADDR pc);
 void simple_overlay_update(obj_section *osect);
 // Forgets the cached copy of the program's table.
 void simple_free_overlay_table(void);
+// The cached table goes when the file it was read from is freed.
+void overlay_forget_objfile(objfile *objf);
 
 #endif

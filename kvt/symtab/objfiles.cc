@@ -313,6 +313,7 @@ static void free_objfile_separate_debug(objfile *objfile) {
 // whose caches and inline states name the file's blocks and symbols.
 static void forget_users_of_objfile(objfile *objfile) {
   breakpoint_free_objfile(objfile);
+  overlay_forget_objfile(objfile);
   clear_pc_function_cache();
   innermost_block = nullptr;
   expression_context_block = nullptr;

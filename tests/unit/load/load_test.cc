@@ -387,4 +387,21 @@ TEST_F(Overlays, ProgramTableReader) {
                "in inferior.  Use `overlay manual' mode.");
 }
 
+// The cached table names the file it was read from: reading the program
+// again frees that file, and the next update reads the table afresh
+// rather than through the freed file's layout.
+TEST_F(Overlays, TableForgetsItsFreedFile) {
+  run("load");
+  run("overlay auto");
+  simple_overlay_update(nullptr);
+  EXPECT_EQ(sect(".ov2")->ovly_mapped, 1);
+  run("file");
+  run("file load/overlay.elf");
+  b.mem[0x8008 + 12] = 1;
+  b.mem[0x8008 + 16 + 12] = 0;
+  simple_overlay_update(sect(".ov1"));
+  EXPECT_EQ(sect(".ov1")->ovly_mapped, 1);
+  EXPECT_EQ(sect(".ov2")->ovly_mapped, 0);
+}
+
 } // namespace
