@@ -110,8 +110,7 @@ static void resuming_preconditions(void) {
 
 void post_create_inferior(target_ops *target, int from_tty) {
   target_terminal_ours();
-  if (target_find_description != nullptr)
-    target_find_description();
+  target_find_description();
   stop_pc = regcache_read_pc(get_current_regcache());
   if (exec_oxl != nullptr) {
     // The libraries the program has from its start (a stub may list them
@@ -143,8 +142,7 @@ static void run_command_1(char *args, int from_tty, int tbreak_at_main) {
   clear_breakpoint_hit_counts();
   target_pre_inferior(from_tty);
   reopen_exec_file();
-  if (reread_symbols != nullptr)
-    reread_symbols();
+  reread_symbols();
 
   if (tbreak_at_main) {
     if (symfile_objfile == nullptr)
@@ -671,8 +669,7 @@ static void jump_command(char *arg, int from_tty) {
   }
   if (sfn != nullptr) {
     obj_section *section = find_pc_overlay(sal.pc);
-    if (section_is_overlay(section) && section_is_mapped != nullptr &&
-        !section_is_mapped(section) &&
+    if (section_is_overlay(section) && !section_is_mapped(section) &&
         !query(_("WARNING!!!  Destination is in unmapped overlay!  Jump anyway? ")))
       error(_("Not confirmed."));
   }
@@ -757,8 +754,7 @@ static void attach_command_post_wait(char *args, int from_tty, int async_exec) {
   char *exec_file = get_exec_file(0);
   if (exec_file != nullptr) {
     reopen_exec_file();
-    if (reread_symbols != nullptr)
-      reread_symbols();
+    reread_symbols();
   } else if (current_target.to_pid_to_exec_file != nullptr) {
     char *file = current_target.to_pid_to_exec_file(ptid_get_pid(inferior_ptid));
     if (file != nullptr) {

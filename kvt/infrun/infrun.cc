@@ -1138,7 +1138,7 @@ void handle_inferior_event(execution_control_state *ecs) {
   // 19. A watchpoint's instruction must complete before its new value shows.
   if (!stepped_after_stopped_by_watchpoint)
     stopped_by_watchpoint =
-        watchpoints_triggered != nullptr ? watchpoints_triggered(&ecs->ws) : 0;
+        watchpoints_triggered(&ecs->ws);
   if (stopped_by_watchpoint &&
       (current_target.to_have_steppable_watchpoint || kvtarch_have_nonsteppable_watchpoint(arch))) {
     if (!current_target.to_have_steppable_watchpoint)
@@ -1467,8 +1467,7 @@ static void process_event_stop_test(execution_control_state *ecs) {
        step_start_function != find_pc_function(stop_pc))) {
     infrun_log("infrun: stepped into subroutine\n");
     if (tp->step_over_calls == STEP_OVER_NONE ||
-        (tp->step_range_end == 1 && in_prologue != nullptr &&
-         in_prologue(arch, tp->prev_pc, ecs->stop_func_start))) {
+        (tp->step_range_end == 1 && in_prologue(arch, tp->prev_pc, ecs->stop_func_start))) {
       end_stepping_range(ecs);
       return;
     }
@@ -1486,7 +1485,7 @@ static void process_event_stop_test(execution_control_state *ecs) {
       return;
     }
     CORE_ADDR real_stop_pc =
-        skip_language_trampoline != nullptr ? skip_language_trampoline(frame, stop_pc) : 0;
+        skip_language_trampoline(frame, stop_pc);
     if (real_stop_pc == 0)
       real_stop_pc = kvtarch_skip_trampoline_code(arch, frame, stop_pc);
     if (real_stop_pc != 0)
@@ -1762,8 +1761,7 @@ void normal_stop(void) {
           }
           if (do_frame_printing)
             print_stack_frame(get_selected_frame(nullptr), 0, source_flag);
-          if (do_displays != nullptr)
-            do_displays();
+          do_displays();
         }
       }
 
