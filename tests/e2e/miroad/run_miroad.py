@@ -38,6 +38,10 @@ def scripted(ctx, elf, batches):
         patterns.append(QEMU_STACK)
         run = '-exec-continue'
     else:
+        # qemu-arm is given the program by its name relative to the
+        # fixtures; the simulator's run gets a copy at a fixed-length path.
+        top, elf = mi_client.fixed_copy(ctx.fixtures, elf, ctx.cleanups)
+        masks.insert(0, (top, ctx.fixtures))
         connect = ['-target-select sim', '-target-download']
         run = '-exec-run'
     s = mi_client.Session(ctx.kvt, ['--nx', '-q', '--interpreter=mi2', '-d', '.', elf],
@@ -369,6 +373,7 @@ def main():
     ctx.case = opts.case
     ctx.sessions = []
     ctx.children = []
+    ctx.cleanups = []
     fn = globals().get('case_' + opts.case.replace('-', '_'))
     if fn is None:
         print('no such case: ' + opts.case)
@@ -390,6 +395,8 @@ def main():
             if p.poll() is None:
                 p.kill()
             p.wait(10)
+        for c in ctx.cleanups:
+            c()
     return 0
 
 
