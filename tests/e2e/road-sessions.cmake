@@ -21,3 +21,21 @@ function(road_session_remote dir name elf)
   set_tests_properties(${dir}.${name} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77
     ENVIRONMENT "QEMU_CASE_MASK=s/0x40[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]/@STACK@/g")
 endfunction()
+
+# road_sessions(DIR PROG COMMANDS [SIM variant...] [REMOTE variant...]
+#               [FIRST command...]): the road COMMANDS (a variable's name)
+# on the simulator as DIR.PROG-VARIANT for each SIM variant, and through
+# qemu-arm's stub as DIR.remote-PROG-VARIANT for each REMOTE variant, each
+# on golden/ of its own name and on DIR/PROG-VARIANT.elf.  The stub starts
+# the program itself, so there "run" reads "continue"; FIRST comes before
+# the road there (e.g. watchpoints in software: the user-mode stub has none).
+function(road_sessions dir prog commands)
+  cmake_parse_arguments(A "" "" "SIM;REMOTE;FIRST" ${ARGN})
+  foreach(v IN LISTS A_SIM)
+    road_session(${dir} ${prog}-${v} ${prog}-${v} ${${commands}})
+  endforeach()
+  list(TRANSFORM ${commands} REPLACE "^run$" "continue" OUTPUT_VARIABLE remote)
+  foreach(v IN LISTS A_REMOTE)
+    road_session_remote(${dir} remote-${prog}-${v} ${prog}-${v} ${A_FIRST} ${remote})
+  endforeach()
+endfunction()
