@@ -1,12 +1,16 @@
 # Session helpers shared by the road directories.  DIR names both the
 # fixtures' subdirectory holding the programs and the tests' prefix.
 
+# The environment of every session on the simulator: nothing of the
+# caller's, a terminal of a fixed size.
+set(road_env -i HOME=@TMP@ TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C)
+
 # road_session(DIR NAME ELF COMMANDS...): a batch session on the
 # simulator, the program loaded first; its output must equal golden/NAME.
 function(road_session dir name elf)
   kvt_e2e_test(${dir}.${name} PROGRAM kvt ARGS --batch -nx @FIXTURES@/${dir}/${elf}.elf
     -ex "target sim" -ex "load" ${ARGN}
-    ENV -i HOME=@TMP@ TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C
+    ENV ${road_env}
     EXPECT ${CMAKE_CURRENT_SOURCE_DIR}/golden/${name} FIXED_PATH)
 endfunction()
 
