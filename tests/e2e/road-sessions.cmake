@@ -1,12 +1,16 @@
 # Session helpers shared by the road directories.  DIR names both the
 # fixtures' subdirectory holding the programs and the tests' prefix.
 
+# The environment of every session on the simulator: nothing of the
+# caller's, a terminal of a fixed size.
+set(road_env -i HOME=@TMP@ TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C)
+
 # road_session(DIR NAME ELF COMMANDS...): a batch session on the
 # simulator, the program loaded first; its output must equal golden/NAME.
 function(road_session dir name elf)
   kvt_e2e_test(${dir}.${name} PROGRAM kvt ARGS --batch -nx @FIXTURES@/${dir}/${elf}.elf
     -ex "target sim" -ex "load" ${ARGN}
-    ENV -i HOME=@TMP@ TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C
+    ENV ${road_env}
     EXPECT ${CMAKE_CURRENT_SOURCE_DIR}/golden/${name} FIXED_PATH)
 endfunction()
 
@@ -20,4 +24,22 @@ function(road_session_remote dir name elf)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/fixtures)
   set_tests_properties(${dir}.${name} PROPERTIES LABELS e2e TIMEOUT 300 SKIP_RETURN_CODE 77
     ENVIRONMENT "QEMU_CASE_MASK=s/0x40[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]/@STACK@/g")
+endfunction()
+
+# road_sessions(DIR PROG COMMANDS [SIM variant...] [REMOTE variant...]
+#               [FIRST command...]): the road COMMANDS (a variable's name)
+# on the simulator as DIR.PROG-VARIANT for each SIM variant, and through
+# qemu-arm's stub as DIR.remote-PROG-VARIANT for each REMOTE variant, each
+# on golden/ of its own name and on DIR/PROG-VARIANT.elf.  The stub starts
+# the program itself, so there "run" reads "continue"; FIRST comes before
+# the road there (e.g. watchpoints in software: the user-mode stub has none).
+function(road_sessions dir prog commands)
+  cmake_parse_arguments(A "" "" "SIM;REMOTE;FIRST" ${ARGN})
+  foreach(v IN LISTS A_SIM)
+    road_session(${dir} ${prog}-${v} ${prog}-${v} ${${commands}})
+  endforeach()
+  list(TRANSFORM ${commands} REPLACE "^run$" "continue" OUTPUT_VARIABLE remote)
+  foreach(v IN LISTS A_REMOTE)
+    road_session_remote(${dir} remote-${prog}-${v} ${prog}-${v} ${A_FIRST} ${remote})
+  endforeach()
 endfunction()

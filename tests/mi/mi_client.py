@@ -11,6 +11,8 @@ started, by their pid.
 import os
 import queue
 import re
+import secrets
+import shutil
 import signal
 import subprocess
 import sys
@@ -252,6 +254,30 @@ class Session:
             except ProcessLookupError:
                 pass
             self.proc.wait(10)
+
+
+def fixed_copy(fixtures, rel, cleanups):
+    """Copies the program REL under FIXTURES to a new directory whose path
+    has one length in every checkout, and returns (directory, copy).
+
+    A program on the simulator gets its own full path as its command line,
+    and the run-time copies that to the start of the heap: heap addresses
+    would move with the length of the checkout's path.  (A link does not
+    do: the debugger resolves the directories of the file it is given.)
+    The directory, one per run, goes with CLEANUPS."""
+    while True:
+        # 28 characters, as the end-to-end harness's copies.
+        top = '/tmp/kvt-mi-' + secrets.token_hex(8)
+        try:
+            os.mkdir(top)
+            break
+        except FileExistsError:
+            continue
+    cleanups.append(lambda: shutil.rmtree(top, ignore_errors=True))
+    copy = os.path.join(top, rel)
+    os.makedirs(os.path.dirname(copy), exist_ok=True)
+    shutil.copyfile(os.path.join(fixtures, rel), copy)
+    return top, copy
 
 
 def check_tokens(lines, tokens):

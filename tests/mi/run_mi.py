@@ -31,12 +31,17 @@ def session(ctx, args, **kw):
     return s
 
 
-def finish(ctx, s, lines, name=None, extra_masks=()):
+def finish(ctx, s, lines, name=None, extra_masks=(), patterns=()):
+    """Compares LINES, masked by EXTRA_MASKS (text, replacement) and then
+    by PATTERNS (regular expression, replacement), with the golden of the
+    case in the golden directory of CTX.here."""
     if s.errors:
         raise AssertionError('bad output lines:\n' + '\n'.join(s.errors))
     masks = [(ctx.fixtures, '@FIXTURES@')] + list(extra_masks)
-    mi_client.compare_golden(os.path.join(HERE, 'golden', (name or ctx.case) + '.out'),
-                             mi_client.mask(lines, masks))
+    lines = mi_client.mask(lines, masks)
+    for pattern, repl in patterns:
+        lines = [pattern.sub(repl, l) for l in lines]
+    mi_client.compare_golden(os.path.join(ctx.here, 'golden', (name or ctx.case) + '.out'), lines)
 
 
 # ---- Cases ----
@@ -203,10 +208,10 @@ def case_timings(ctx):
 
 # ---- Command families on the simulator ----
 
-def scripted(ctx, elf, batches, name=None, extra_masks=()):
+def scripted(ctx, elf, batches, name=None, extra_masks=(), patterns=(), interpreter='mi'):
     """Runs BATCHES of commands, each batch written at once; a batch that
     resumes names the number of stops to await after its last command."""
-    s = session(ctx, ['--interpreter=mi', '-d', '.', elf])
+    s = session(ctx, ['--interpreter=' + interpreter, '-d', '.', elf])
     lines = s.read_prompts(1)
     n = 0
     tokens = []
@@ -231,7 +236,7 @@ def scripted(ctx, elf, batches, name=None, extra_masks=()):
     lines = [l for l in lines if not l.startswith(('~"Loading section', '~"Transfer rate', '~"Start address'))]
     # How many progress records a download gives depends on the machine.
     lines = [l for l in lines if not (l.startswith(str(2) + '+download') and 'section-sent=' in l)]
-    finish(ctx, s, lines, name=name, extra_masks=list(extra_masks))
+    finish(ctx, s, lines, name=name, extra_masks=list(extra_masks), patterns=patterns)
 
 
 START = (['-target-select sim', '-target-download'], 0)
@@ -737,9 +742,11 @@ class Context:
     pass
 
 
-def main(cases=None):
+def main(cases=None, here=HERE, transcripts=False):
     """Runs the case named on the command line, a case_* function of CASES
-    (a module's globals; this module's by default)."""
+    (a module's globals; this module's by default), whose goldens are in
+    HERE/golden.  With TRANSCRIPTS a failure shows the end of each
+    session's transcript too."""
     ap = argparse.ArgumentParser()
     ap.add_argument('--kvt', required=True)
     ap.add_argument('--fixtures', required=True)
@@ -749,6 +756,7 @@ def main(cases=None):
     ctx.kvt = os.path.abspath(opts.kvt)
     ctx.fixtures = os.path.abspath(opts.fixtures)
     ctx.case = opts.case
+    ctx.here = here
     ctx.sessions = []
     ctx.children = []
     ctx.cleanups = []
@@ -761,6 +769,8 @@ def main(cases=None):
     except (AssertionError, TimeoutError, EOFError, mi_client.RecordError) as e:
         print('FAILED: %s' % e)
         for s in ctx.sessions:
+            if transcripts:
+                print('transcript:\n' + '\n'.join(s.transcript[-200:]))
             err = s.stderr()
             if err:
                 print('kvt standard error:\n' + err)

@@ -21,34 +21,16 @@ import signal
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools',
+                                'fakestub'))
+from packets import frame, unescape as _unescape  # noqa: E402
+
+# Rules are split at a tab, so \t writes one.
+ESCAPES = {'t': b'\t'}
+
 
 def unescape(s):
-    out = bytearray()
-    i = 0
-    while i < len(s):
-        c = s[i]
-        if c == '\\' and i + 1 < len(s):
-            n = s[i + 1]
-            if n == 't':
-                out += b'\t'
-                i += 2
-            elif n == 'n':
-                out += b'\n'
-                i += 2
-            elif n == 'x' and i + 3 < len(s) + 1:
-                out.append(int(s[i + 2:i + 4], 16))
-                i += 4
-            else:
-                out += n.encode('latin-1')
-                i += 2
-        else:
-            out += c.encode('latin-1')
-            i += 1
-    return bytes(out)
-
-
-def frame(body):
-    return b'$' + body + b'#' + b'%02x' % (sum(body) & 0xff)
+    return _unescape(s, ESCAPES)
 
 
 def main():

@@ -10,7 +10,6 @@ A case named qemu-* runs the same batches through qemu-arm's stub and exits
 with 77 when qemu-arm is not installed.
 """
 
-import argparse
 import os
 import re
 import sys
@@ -18,7 +17,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'mi'))
 import mi_client  # noqa: E402
-from run_mi import start_qemu  # noqa: E402
+import run_mi  # noqa: E402
 
 # Stack addresses through qemu-arm depend on its version and environment.
 QEMU_STACK = (re.compile(r'0x40[0-9a-f]{6}'), '@STACK@')
@@ -26,50 +25,27 @@ QEMU_STACK = (re.compile(r'0x40[0-9a-f]{6}'), '@STACK@')
 
 def scripted(ctx, elf, batches):
     """Connects to the simulator, or to qemu-arm's stub for a qemu-* case,
-    then runs BATCHES of commands, each batch written at once; a batch that
-    resumes names the number of stops to await after its last command."""
-    masks = [(ctx.fixtures, '@FIXTURES@')]
+    then runs BATCHES of commands as the machine-interface sessions do; a
+    command RUN starts the program."""
+    masks = []
     patterns = []
     if ctx.case.startswith('qemu-'):
-        port = start_qemu(ctx, elf)
+        port = run_mi.start_qemu(ctx, elf)
         connect = ['-target-select remote :%d' % port, '-kvt-set can-use-hw-watchpoints 0']
         masks += [(':%d' % port, ':PORT'),
                   ('target-id="Thread %d"' % ctx.children[-1].pid, 'target-id="Thread PID"')]
         patterns.append(QEMU_STACK)
         run = '-exec-continue'
     else:
+        # qemu-arm is given the program by its name relative to the
+        # fixtures; the simulator's run gets a copy at a fixed-length path.
+        top, elf = mi_client.fixed_copy(ctx.fixtures, elf, ctx.cleanups)
+        masks.append((top, '@FIXTURES@'))
         connect = ['-target-select sim', '-target-download']
         run = '-exec-run'
-    s = mi_client.Session(ctx.kvt, ['--nx', '-q', '--interpreter=mi2', '-d', '.', elf],
-                          cwd=ctx.fixtures)
-    ctx.sessions.append(s)
-    lines = s.read_prompts(1)
-    n = 0
-    tokens = []
-    for commands, stops in [(connect, 0)] + batches:
-        numbered = []
-        for c in commands:
-            n += 1
-            tokens.append(str(n))
-            numbered.append(str(n) + (run if c == 'RUN' else c))
-        s.write(numbered)
-        lines += s.await_command(str(n), prompts=1 + (1 if stops else 0), stops=stops, timeout=90)
-    n += 1
-    s.write([str(n) + '-kvt-exit'])
-    lines += s.read_until(lambda l: l.endswith('^exit'))
-    rc = s.read_to_end()
-    assert rc == 0, 'exit status %d' % rc
-    mi_client.check_tokens(lines, tokens + [str(n)])
-    if s.errors:
-        raise AssertionError('bad output lines:\n' + '\n'.join(s.errors))
-    # The download's report depends on the machine's speed.
-    lines = [l for l in lines if not l.startswith(('~"Loading section', '~"Transfer rate',
-                                                  '~"Start address'))]
-    lines = [l for l in lines if not (l.startswith('2+download') and 'section-sent=' in l)]
-    lines = mi_client.mask(lines, masks)
-    for pattern, repl in patterns:
-        lines = [pattern.sub(repl, l) for l in lines]
-    mi_client.compare_golden(os.path.join(HERE, 'golden', ctx.case + '.out'), lines)
+    batches = [(connect, 0)] + [([run if c == 'RUN' else c for c in commands], stops)
+                                for commands, stops in batches]
+    run_mi.scripted(ctx, elf, batches, extra_masks=masks, patterns=patterns, interpreter='mi2')
 
 
 # ---- The sessions ----
@@ -353,45 +329,5 @@ def case_codec_opt(ctx):
     codec(ctx, 'road3/codec-arm5te-O2.elf')
 
 
-class Context:
-    pass
-
-
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--kvt', required=True)
-    ap.add_argument('--fixtures', required=True)
-    ap.add_argument('case')
-    opts = ap.parse_args()
-    ctx = Context()
-    ctx.kvt = os.path.abspath(opts.kvt)
-    ctx.fixtures = os.path.abspath(opts.fixtures)
-    ctx.case = opts.case
-    ctx.sessions = []
-    ctx.children = []
-    fn = globals().get('case_' + opts.case.replace('-', '_'))
-    if fn is None:
-        print('no such case: ' + opts.case)
-        return 2
-    try:
-        fn(ctx)
-    except (AssertionError, TimeoutError, EOFError, mi_client.RecordError) as e:
-        print('FAILED: %s' % e)
-        for s in ctx.sessions:
-            print('transcript:\n' + '\n'.join(s.transcript[-200:]))
-            err = s.stderr()
-            if err:
-                print('kvt standard error:\n' + err)
-        return 1
-    finally:
-        for s in ctx.sessions:
-            s.end()
-        for p in ctx.children:
-            if p.poll() is None:
-                p.kill()
-            p.wait(10)
-    return 0
-
-
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(run_mi.main(globals(), here=HERE, transcripts=True))

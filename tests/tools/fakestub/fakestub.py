@@ -28,69 +28,34 @@ A mismatch is reported on standard error as "fakestub: ..." and ends the
 stub with status 1; the script's end closes the line.  Every wait is bounded
 (10 s), so a stuck exchange cannot hang a test.
 """
-import os
 import select
 import socket
 import sys
 import time
 
-# Generous: a loaded machine can keep the debugger from the processor
-# between two packets for seconds.
-WAIT = 60.0
+import packets
+from packets import WAIT, checksum, fail
+
+# An expect line's last word may be its answer: a blank in a body is
+# written \s where it would split one off.
+ESCAPES = {"s": b" "}
 
 
-class Line:
-    def __init__(self, rfd, wfd):
-        self.rfd, self.wfd = rfd, wfd
-        self.pending = b""
+class Line(packets.Line):
+    """The debugger's side; a wait that times out or an end of the line
+    fails the script."""
 
     def read1(self):
-        if not self.pending:
-            ready, _, _ = select.select([self.rfd], [], [], WAIT)
-            if not ready:
-                fail("timed out waiting for the debugger")
-            data = os.read(self.rfd.fileno(), 4096)
-            if not data:
-                fail("the debugger closed the line")
-            self.pending = data
-        c, self.pending = self.pending[:1], self.pending[1:]
+        c = super().read1()
+        if c is None:
+            fail("timed out waiting for the debugger")
+        if not c:
+            fail("the debugger closed the line")
         return c
-
-    def write(self, data):
-        if hasattr(self.wfd, "sendall"):
-            self.wfd.sendall(data)
-        else:
-            self.wfd.write(data)
-            self.wfd.flush()
-
-
-def fail(message):
-    sys.stderr.write("fakestub: %s\n" % message)
-    sys.stderr.flush()
-    sys.exit(1)
-
-
-def checksum(body):
-    return b"#%02x" % (sum(body) & 0xff)
 
 
 def unescape(text):
-    out = bytearray()
-    i = 0
-    while i < len(text):
-        c = text[i]
-        if c == "\\" and i + 1 < len(text):
-            n = text[i + 1]
-            if n == "x":
-                out.append(int(text[i + 2:i + 4], 16))
-                i += 4
-                continue
-            out += {"n": b"\n", "\\": b"\\", "s": b" "}.get(n, n.encode())
-            i += 2
-            continue
-        out += c.encode("latin-1")
-        i += 1
-    return bytes(out)
+    return packets.unescape(text, ESCAPES)
 
 
 def read_packet(line, noack):

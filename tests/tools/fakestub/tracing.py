@@ -39,16 +39,14 @@ MACHINE lines ("#" starts a comment):
 Every wait is bounded, so a stuck exchange cannot hang a test.
 """
 import os
-import select
 import socket
 import struct
 import sys
 
+import packets
 import tracefile
+from packets import WAIT, checksum, fail
 
-# Generous: a loaded machine can keep the debugger from the processor
-# between two packets for seconds.
-WAIT = 60.0
 FEATURES = ["ConditionalTracepoints", "FastTracepoints", "StaticTracepoints",
             "DisconnectedTracing", "TracepointSource"]
 REGNAMES = {"sp": 13, "lr": 14, "pc": 15, "fps": 24, "cpsr": 25}
@@ -57,42 +55,8 @@ for _n in range(16):
 MASK64 = (1 << 64) - 1
 
 
-def fail(message):
-    sys.stderr.write("fakestub: %s\n" % message)
-    sys.stderr.flush()
-    sys.exit(1)
-
-
-def checksum(body):
-    return b"#%02x" % (sum(body) & 0xff)
-
-
-class Line:
+class Line(packets.Line):
     """One side of a packet connection (the debugger's, or qemu's)."""
-
-    def __init__(self, rfd, wfd):
-        self.rfd, self.wfd = rfd, wfd
-        self.pending = b""
-
-    def read1(self, wait=WAIT):
-        if not self.pending:
-            ready, _, _ = select.select([self.rfd], [], [], wait)
-            if not ready:
-                return None
-            fd = self.rfd.fileno()
-            data = self.rfd.recv(4096) if hasattr(self.rfd, "recv") else os.read(fd, 4096)
-            if not data:
-                return b""
-            self.pending = data
-        c, self.pending = self.pending[:1], self.pending[1:]
-        return c
-
-    def write(self, data):
-        if hasattr(self.wfd, "sendall"):
-            self.wfd.sendall(data)
-        else:
-            self.wfd.write(data)
-            self.wfd.flush()
 
     def read_packet(self, wait=WAIT):
         """The next packet's body; b"\\x03" for an interrupt; None at the end."""
