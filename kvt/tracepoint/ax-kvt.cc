@@ -780,6 +780,20 @@ const comparison_op comparison_ops[] = {
     {BINOP_LEQ, true, true, true},      {BINOP_GEQ, true, false, true},
 };
 
+const comparison_op *find_comparison_op(enum exp_opcode op) {
+  for (const comparison_op &c : comparison_ops)
+    if (c.op == op)
+      return &c;
+  return nullptr;
+}
+
+// The operations gen_expr_binop_rest compiles: those of the two tables and
+// subscripting.
+bool binop_rest_takes(enum exp_opcode op) {
+  return op == BINOP_SUBSCRIPT || find_arithmetic_op(op) != nullptr ||
+         find_comparison_op(op) != nullptr;
+}
+
 void gen_subscript(agent_expr *ax, axs_value *value, axs_value *value1, axs_value *value2) {
   if (binop_types_user_defined_p(BINOP_SUBSCRIPT, value1->type, value2->type))
     error(_("cannot subscript requested type: cannot call user defined functions"));
@@ -828,17 +842,15 @@ void gen_expr_binop_rest(expression *exp, enum exp_opcode op, int *pos, agent_ex
     gen_binop(ax, value, value1, value2, a->op_signed, a->op_unsigned, a->may_carry, a->name);
     return;
   }
-  type *int_type = builtin_int(ax);
-  for (const comparison_op &c : comparison_ops) {
-    if (c.op != op)
-      continue;
-    if (c.swap)
+  if (const comparison_op *c = find_comparison_op(op)) {
+    type *int_type = builtin_int(ax);
+    if (c->swap)
       ax_simple(ax, aop_swap);
-    if (c.less)
+    if (c->less)
       gen_less(ax, value, value1, value2, int_type);
     else
       gen_equal(ax, value, value1, value2, int_type);
-    if (c.negate)
+    if (c->negate)
       gen_logical_not(ax, value, int_type);
     return;
   }
@@ -858,29 +870,13 @@ void gen_expr(expression *exp, int *pos, agent_expr *ax, axs_value *value) {
   int pc = *pos;
   enum exp_opcode op = exp->elts[pc].opcode;
   value->optimized_out = 0;
-  switch (op) {
-  case BINOP_ADD:
-  case BINOP_SUB:
-  case BINOP_MUL:
-  case BINOP_DIV:
-  case BINOP_REM:
-  case BINOP_LSH:
-  case BINOP_RSH:
-  case BINOP_SUBSCRIPT:
-  case BINOP_BITWISE_AND:
-  case BINOP_BITWISE_IOR:
-  case BINOP_BITWISE_XOR:
-  case BINOP_EQUAL:
-  case BINOP_NOTEQUAL:
-  case BINOP_LESS:
-  case BINOP_GTR:
-  case BINOP_LEQ:
-  case BINOP_GEQ:
+  if (binop_rest_takes(op)) {
     (*pos)++;
     gen_converted(exp, pos, ax, &value1);
     gen_expr_binop_rest(exp, op, pos, ax, value, &value1, &value2);
-    break;
-
+    return;
+  }
+  switch (op) {
   case BINOP_LOGICAL_AND:
   case BINOP_LOGICAL_OR: {
     (*pos)++;
