@@ -488,6 +488,20 @@ inline bool pre_bit(unsigned long g) { return g & PRE_BIT; }
 inline bool negative(unsigned long g) { return (g & NEG_CLEAR) == 0; }
 inline bool writeback(unsigned long g) { return g & WB_BIT; }
 
+// The brackets of an address: "[" and the base, closed at once for a
+// post-indexed form (its offset follows) ...
+void open_address(Out &out, unsigned long rn, bool pre) {
+  out.ch('[');
+  out.str(reg(rn));
+  if (!pre) out.ch(']');
+}
+// ... or after the offset for a pre-indexed one, with "!" for write-back.
+void close_address(Out &out, bool pre, bool wb) {
+  if (!pre) return;
+  out.ch(']');
+  if (wb) out.ch('!');
+}
+
 int32_t print_arm_address(dis_vma pc, Out &out, unsigned long given) {
   uint32_t offset = 0;
   if ((given & 0x000f0000) == 0x000f0000 && (given & 0x02000000) == 0) {
@@ -510,40 +524,21 @@ int32_t print_arm_address(dis_vma pc, Out &out, unsigned long given) {
     out.address(target);
     return 0;
   }
-  out.ch('[');
-  out.str(reg(given >> 16));
+  open_address(out, given >> 16, pre_bit(given));
   const char *sign = negative(given) ? "-" : "";
-  if (pre_bit(given)) {
-    if ((given & 0x02000000) == 0) {
-      offset = given & 0xfff;
-      if (offset) {
-        out.str(", #");
-        out.str(sign);
-        out.dec(offset);
-      }
-    } else {
-      out.str(", ");
+  if ((given & 0x02000000) == 0) {
+    offset = given & 0xfff;
+    if (offset) {
+      out.str(", #");
       out.str(sign);
-      arm_decode_shift(given, out, true);
+      out.dec(offset);
     }
-    out.ch(']');
-    if (writeback(given)) out.ch('!');
   } else {
-    if ((given & 0x02000000) == 0) {
-      offset = given & 0xfff;
-      if (offset) {
-        out.str("], #");
-        out.str(sign);
-        out.dec(offset);
-      } else {
-        out.ch(']');
-      }
-    } else {
-      out.str("], ");
-      out.str(sign);
-      arm_decode_shift(given, out, true);
-    }
+    out.str(", ");
+    out.str(sign);
+    arm_decode_shift(given, out, true);
   }
+  close_address(out, pre_bit(given), writeback(given));
   return static_cast<int32_t>(offset);
 }
 
@@ -571,36 +566,22 @@ void print_halfword_address(dis_vma pc, Out &out, unsigned long given, bool allo
   }
   unsigned rm = given & 0xf;
   unsigned rt = (given >> 12) & 0xf;
-  out.ch('[');
-  out.str(reg(given >> 16));
-  const char *sign = negative(given) ? "-" : "";
-  if (pre_bit(given)) {
-    if ((given & 0x00400000) == 0) {
-      out.str(", ");
-      out.str(sign);
-      out.str(reg(rm));
-      if (!allow_unpredictable && writeback(given) && rm == rt) is_unpredictable = true;
-    } else if (writeback(given) || offset) {
-      out.str(", #");
-      out.dec(offset);
-      value_in_comment = offset;
-    }
-    out.ch(']');
-    if (writeback(given)) out.ch('!');
-  } else {
-    if ((given & 0x00400000) == 0) {
-      out.str("], ");
-      out.str(sign);
-      out.str(reg(rm));
-      if (!allow_unpredictable && rm == rt) is_unpredictable = true;
-    } else {
-      out.str("], #");
-      out.dec(offset);
-      value_in_comment = offset;
-    }
-    if (!allow_unpredictable && (writeback(given) || ((given & 0x00400000) == 0 && rm == 15)))
-      is_unpredictable = true;
+  bool pre = pre_bit(given), register_form = (given & 0x00400000) == 0;
+  open_address(out, given >> 16, pre);
+  if (register_form) {
+    out.str(", ");
+    out.str(negative(given) ? "-" : "");
+    out.str(reg(rm));
+  } else if (!pre || writeback(given) || offset) {
+    out.str(", #");
+    out.dec(offset);
+    value_in_comment = offset;
   }
+  close_address(out, pre, writeback(given));
+  if (allow_unpredictable) return;
+  if (pre ? register_form && writeback(given) && rm == rt
+          : writeback(given) || (register_form && (rm == rt || rm == 15)))
+    is_unpredictable = true;
 }
 
 // Every table word shares the bits COMMON_MASK with the value COMMON_VALUE;
@@ -718,6 +699,340 @@ struct coprocessor_layout {
 };
 const coprocessor_layout coproc_layout;
 
+// The first row of TABLE, among those INDEX lists for WORD, that WORD
+// matches and ACCEPT takes; null when there is none.
+template <typename Index, typename Row, typename Accept>
+const Row *first_match(const Index &index, const Row *table, unsigned long word, const Accept &accept) {
+  const uint16_t *cand, *cand_end;
+  index.candidates(static_cast<uint32_t>(word), &cand, &cand_end);
+  for (; cand != cand_end; cand++) {
+    const Row &row = table[*cand];
+    if ((word & row.mask) == row.value && accept(row)) return &row;
+  }
+  return nullptr;
+}
+constexpr auto any_row = [](const auto &) { return true; };
+
+// The same for a table whose last row matches every word.
+template <typename Index, typename Row, typename Accept = decltype(any_row)>
+const Row &sure_match(const Index &index, const Row *table, unsigned long word, const Accept &accept = any_row) {
+  const Row *row = first_match(index, table, word, accept);
+  if (row == nullptr) std::abort();
+  return *row;
+}
+
+// The printers that interpret rows.  A bit-field conversion or an escape
+// letter means different things to different printers, and each printer
+// accepts only its own; any other is a fault of the tables.
+enum class printer { arm, thumb, thumb2, coproc, neon };
+
+[[noreturn]] void bad_format() { std::abort(); }
+
+// What the interpretation of one row keeps besides its text.
+struct row_state {
+  dis_vma pc;
+  unsigned long given;  // the instruction word
+  unsigned cond;        // the condition "%c" prints, an index of arm_conditional
+  int32_t value_in_comment = 0;
+  bool is_unpredictable = false;
+  unsigned long u_reg = 16, U_reg = 16;  // the registers of the last "u" and "U" marks
+};
+
+// The condition of an instruction in Thumb state: the IT block's, or none.
+inline unsigned it_cond() { return ifthen_state ? ifthen_cond() : COND_UNCOND; }
+
+// An immediate printed "#N" that also becomes the comment value.
+void immediate(Out &out, row_state &st, uint32_t imm) {
+  out.ch('#');
+  out.udec(imm);
+  st.value_in_comment = static_cast<int32_t>(imm);
+}
+
+void d_register(Out &out, unsigned long v) {
+  out.ch('d');
+  out.dec(v);
+}
+
+// A bit-field conversion for printer P: C is at the field's first digit;
+// returns the position of the conversion's last character.
+template <printer P>
+const char *field_conversion(Out &out, const char *c, row_state &st) {
+  constexpr bool arm = P == printer::arm, thumb = P == printer::thumb, thumb2 = P == printer::thumb2,
+                 coproc = P == printer::coproc, neon = P == printer::neon;
+  int width;
+  unsigned long v;
+  c = decode_bitfield(c, st.given, &v, &width);
+  switch (*c) {
+    case 'R':
+      if constexpr (neon) {
+        // A D or a Q register, by the word's Q bit.
+        if (st.given & (1u << 6))
+          q_register(out, v);
+        else
+          d_register(out, v);
+        return c;
+      } else if constexpr (thumb) {
+        bad_format();
+      } else if (v == 15) {
+        st.is_unpredictable = true;
+      }
+      [[fallthrough]];
+    case 'r':
+      if constexpr (arm || coproc) {
+        if (c[1] == 'u') {
+          ++c;
+          if (st.u_reg == v) st.is_unpredictable = true;
+          st.u_reg = v;
+        }
+      }
+      if constexpr (arm) {
+        if (c[1] == 'U') {
+          ++c;
+          if (st.U_reg == v) st.is_unpredictable = true;
+          st.U_reg = v;
+        }
+      }
+      out.str(reg(v));
+      return c;
+    case 'd':
+      if constexpr (thumb2)
+        out.udec(v);
+      else
+        out.dec(static_cast<int32_t>(v));
+      st.value_in_comment = static_cast<int32_t>(v);
+      return c;
+    case 'x':
+      if constexpr (neon) bad_format();
+      out.str("0x");
+      // ARM words print all eight digits, Thumb halfwords four.
+      out.hex(v, arm ? 8 : thumb ? 4 : 1);
+      if constexpr (arm) {
+        if ((st.given & 0x0fffffff) == 0x0FF00000)
+          out.str("\t; IMB");
+        else if ((st.given & 0x0fffffff) == 0x0FF00001)
+          out.str("\t; IMBRange");
+      }
+      return c;
+    case 'W':
+      // ARM: a width less one; Thumb: a word offset.
+      if constexpr (arm) {
+        out.dec(static_cast<int32_t>(v + 1));
+        st.value_in_comment = static_cast<int32_t>(v + 1);
+      } else if constexpr (thumb || thumb2) {
+        out.udec(v * 4);
+        st.value_in_comment = static_cast<int32_t>(v * 4);
+      } else {
+        bad_format();
+      }
+      return c;
+    case 'c':
+      if constexpr (!thumb && !thumb2) bad_format();
+      out.str(arm_conditional[v & 15]);
+      return c;
+    case 'D':
+      if constexpr (!coproc && !neon) bad_format();
+      d_register(out, v);
+      return c;
+    case 'Q':
+      if constexpr (!coproc && !neon) bad_format();
+      q_register(out, v);
+      return c;
+    default:
+      break;
+  }
+  if constexpr (arm) {
+    switch (*c) {
+      case 'b':
+        out.dec(static_cast<int32_t>(v * 8));
+        st.value_in_comment = static_cast<int32_t>(v * 8);
+        return c;
+      case 'X':
+        out.hex(v & 0xf);
+        st.value_in_comment = static_cast<int32_t>(v);
+        return c;
+    }
+  }
+  if constexpr (thumb) {
+    switch (*c) {
+      case 'H':
+        out.udec(v * 2);
+        st.value_in_comment = static_cast<int32_t>(v * 2);
+        return c;
+      case 'a':
+        out.address(((st.pc + 4) & ~3u) + static_cast<uint32_t>(v << 2));
+        st.value_in_comment = 0;
+        return c;
+      case 'B': {
+        // Every such field starts at bit 0: its top bit is the sign.
+        long sv = static_cast<long>(v ^ (1ul << (width - 1))) - static_cast<long>(1ul << (width - 1));
+        out.address(st.pc + 4 + static_cast<uint32_t>(sv * 2));
+        st.value_in_comment = 0;
+        return c;
+      }
+      case '`':
+        bad_format();  // single-bit choices only
+    }
+  }
+  if constexpr (coproc) {
+    switch (*c) {
+      case 'k':
+        out.dec(static_cast<long>((st.given & (1u << 7)) ? 32 : 16) - static_cast<long>(v));
+        return c;
+      case 'f':
+        if (v > 7) {
+          out.ch('#');
+          out.str(arm_fp_const[v & 7]);
+        } else {
+          out.ch('f');
+          out.dec(v);
+        }
+        return c;
+      case 'w': out.str(width == 2 ? iwmmxt_wwnames[v & 3] : iwmmxt_wwssnames[v & 15]); return c;
+      case 'g': out.str(iwmmxt_regnames[v & 15]); return c;
+      case 'G': out.str(iwmmxt_cregnames[v & 15]); return c;
+    }
+  }
+  if constexpr (neon) {
+    switch (*c) {
+      case 'e': out.dec(static_cast<long>((1ul << width) - v)); return c;
+      case 'S':
+      case 'T':
+      case 'U': {
+        int base = 8 << (*c - 'S');
+        c++;
+        int limit;
+        if (*c >= '0' && *c <= '9')
+          limit = *c - '0';
+        else if (*c >= 'a' && *c <= 'f')
+          limit = *c - 'a' + 10;
+        else
+          bad_format();
+        unsigned low = limit >> 2, high = limit & 3;
+        if (v < low || v > high)
+          out.fmt("<illegal width %d>", base << v);
+        else
+          out.dec(base << v);
+        return c;
+      }
+    }
+  }
+  if (!bit_choice(out, c, v, width)) bad_format();
+  return c;
+}
+
+// Interprets the format of a matched row: literal text, "%%", "%c", the
+// bit-field conversions, and through ESCAPE the printer's own letters.
+// ESCAPE gets the letter's position and returns the position of the last
+// character it used, or null when the word turns out not to fit the row
+// after all (nothing is finished then).
+template <printer P, typename Escape>
+bool print_row(Out &out, const char *format, row_state &st, Escape &&escape) {
+  for (const char *c = format; *c; c++) {
+    if (*c != '%') {
+      c = out.literal(c);
+      continue;
+    }
+    switch (*++c) {
+      case '%': out.ch('%'); break;
+      case 'c': out.str(arm_conditional[st.cond]); break;
+      case '0': case '1': case '2': case '3': case '4':
+      case '5': case '6': case '7': case '8': case '9':
+        c = field_conversion<P>(out, c, st);
+        break;
+      default:
+        c = escape(c);
+        if (!c) return false;
+    }
+  }
+  finish(out, st.value_in_comment, st.is_unpredictable);
+  return true;
+}
+
+// The IT-block marks of the Thumb printers: "x" after a branch that is not
+// the last of its block, "X" after one inside a block.
+void it_mark(Out &out, char which) {
+  if (which == 'x') {
+    if (ifthen_next_state) out.str("\t; unpredictable branch in IT block\n");
+  } else if (ifthen_state) {
+    out.str("\t; unpredictable <IT:");
+    out.str(arm_conditional[ifthen_cond()]);
+    out.ch('>');
+  }
+}
+
+// "CPSR_" or "SPSR_" and the fields of the 4-bit mask FSXC (f, s, x, c
+// from its top bit down).
+void psr_fields(Out &out, bool spsr, unsigned fsxc) {
+  out.ch(spsr ? 'S' : 'C');
+  out.str("PSR_");
+  if (fsxc & 8) out.ch('f');
+  if (fsxc & 4) out.ch('s');
+  if (fsxc & 2) out.ch('x');
+  if (fsxc & 1) out.ch('c');
+}
+
+// A list of the D registers FIRST to FIRST + COUNT - 1, or a mark where it
+// runs past d31.  The table-lookup lists have always printed that mark
+// without its closing '>': CLOSE says which form.
+void d_register_list(Out &out, int first, int count, const char *close) {
+  int last = first + count - 1;
+  if (count == 1)
+    out.fmt("{d%d}", first);
+  else if (last >= 32)
+    out.fmt("{d%d-<overflow reg d%d%s}", first, last, close);
+  else
+    out.fmt("{d%d-d%d}", first, last);
+}
+
+// A co-processor load/store address (escape A of the ARM and co-processor
+// printers).  Only the co-processor printer names the target of a PC-based
+// form, and it keeps no comment value then; the ARM form takes the offset
+// as its comment value only when none was set before.
+void coprocessor_address(Out &out, row_state &st, const disassemble_info *pc_target) {
+  unsigned long given = st.given;
+  unsigned rn = (given >> 16) & 0xf;
+  int32_t offset = given & 0xff;
+  bool scaled = pre_bit(given) || writeback(given);
+  if (scaled) {
+    offset *= 4;
+    if (negative(given)) offset = -offset;
+  }
+  open_address(out, rn, pre_bit(given));
+  if (!scaled) {
+    out.str(", {");
+    out.dec(offset);
+    out.ch('}');
+    st.value_in_comment = offset;
+    return;
+  }
+  if (offset) {
+    out.str(", #");
+    out.dec(offset);
+  }
+  close_address(out, pre_bit(given), offset && writeback(given));
+  if (pc_target == nullptr) {
+    if (st.value_in_comment == 0) st.value_in_comment = offset;
+  } else if (rn == 15) {
+    out.str("\t; ");
+    out.address(static_cast<uint32_t>(offset) + st.pc + pc_target->bytes_per_chunk * 2 - (st.pc & 3));
+  } else {
+    st.value_in_comment = offset;
+  }
+}
+
+// One of four outputs chosen by the word's bits LOW (as bit 0) and HIGH
+// (as bit 1).
+inline unsigned two_bits(unsigned long given, unsigned long low, unsigned long high) {
+  return ((given & low) ? 1 : 0) | ((given & high) ? 2 : 0);
+}
+
+// Where the VFP register operands yN and zN take their number: a 4-bit
+// field and one more bit, for N = 0 to 4.
+struct vfp_field {
+  unsigned char shift, extra;
+};
+const vfp_field vfp_fields[5] = {{0, 5}, {12, 22}, {16, 7}, {12, 22}, {0, 5}};
+
 // Coprocessor printer.
 bool print_insn_coprocessor(dis_vma pc, disassemble_info *info, Out &out, unsigned long given, bool thumb) {
   auto *priv = static_cast<arm_private_data *>(info->private_data);
@@ -726,286 +1041,166 @@ bool print_insn_coprocessor(dis_vma pc, disassemble_info *info, Out &out, unsign
   // the core features.
   bool iwmmxt = info->mach == dis_mach_arm_XScale || info->mach == dis_mach_arm_iWMMXt ||
                 info->mach == dis_mach_arm_iWMMXt2;
-  const uint16_t *cand, *cand_end;
-  coprocessor_index().candidates(static_cast<uint32_t>(given), &cand, &cand_end);
-  for (; cand != cand_end; cand++) {
-    int index = *cand;
-    const arm_opcode32 *insn = &coprocessor_opcodes[index];
-    if (!iwmmxt && index > coproc_layout.iwmmxt_start && index < coproc_layout.iwmmxt_end) continue;
-    uint32_t allowed = index > coproc_layout.generic_start ? priv->core : priv->coproc;
-    unsigned long mask = insn->mask, value = insn->value;
-    unsigned cond;
-    if (thumb) {
-      mask |= 0xf0000000;
-      value |= 0xe0000000;
-      cond = ifthen_state ? ifthen_cond() : COND_UNCOND;
-    } else if ((given & 0xf0000000) == 0xf0000000) {
-      mask |= 0xf0000000;
-      cond = COND_UNCOND;
-    } else {
-      cond = (given >> 28) & 0xf;
-      if (cond == COND_ALWAYS) cond = COND_UNCOND;
-    }
-    if ((given & mask) != value) continue;
-    if ((insn->arch & allowed) == 0) continue;
-
-    unsigned long u_reg = 16;
-    bool is_unpredictable = false;
-    int32_t value_in_comment = 0;
-    for (const char *c = insn->assembler; *c; c++) {
-      if (*c != '%') {
-        c = out.literal(c);
-        continue;
-      }
-      switch (*++c) {
-        case '%': out.ch('%'); break;
-        case 'A': {
-          unsigned rn = (given >> 16) & 0xf;
-          int32_t offset = given & 0xff;
-          out.ch('[');
-          out.str(reg(rn));
-          bool scaled = pre_bit(given) || writeback(given);
-          if (scaled) {
-            offset *= 4;
-            if (negative(given)) offset = -offset;
-            if (rn != 15) value_in_comment = offset;
-          }
-          if (pre_bit(given)) {
-            if (offset) {
-              out.str(", #");
-              out.dec(offset);
-              out.ch(']');
-              if (writeback(given)) out.ch('!');
-            } else {
-              out.ch(']');
-            }
-          } else {
-            out.ch(']');
-            if (writeback(given)) {
-              if (offset) {
-                out.str(", #");
-                out.dec(offset);
-              }
-            } else {
-              out.str(", {");
-              out.dec(offset);
-              out.ch('}');
-              value_in_comment = offset;
-            }
-          }
-          if (rn == 15 && scaled) {
-            out.str("\t; ");
-            out.address(static_cast<uint32_t>(offset) + pc + info->bytes_per_chunk * 2 - (pc & 3));
-          }
-          break;
-        }
-        case 'B': {
-          int regno = ((given >> 12) & 0xf) | ((given >> (22 - 4)) & 0x10);
-          int offset = (given >> 1) & 0x3f;
-          if (offset == 1)
-            out.fmt("{d%d}", regno);
-          else if (regno + offset > 32)
-            out.fmt("{d%d-<overflow reg d%d>}", regno, regno + offset - 1);
-          else
-            out.fmt("{d%d-d%d}", regno, regno + offset - 1);
-          break;
-        }
-        case 'c': out.str(arm_conditional[cond]); break;
-        case 'I': {
-          int imm = (given & 0xf) | ((given & 0xe0) >> 1);
-          if (imm & 0x40) imm -= 0x80;
-          out.dec(imm);
-          break;
-        }
-        case 'F':
-          switch (given & 0x00408000) {
-            case 0: out.ch('4'); break;
-            case 0x8000: out.ch('1'); break;
-            case 0x00400000: out.ch('2'); break;
-            default: out.ch('3');
-          }
-          break;
-        case 'P':
-          switch (given & 0x00080080) {
-            case 0: out.ch('s'); break;
-            case 0x80: out.ch('d'); break;
-            case 0x00080000: out.ch('e'); break;
-            default: out.str(_("<illegal precision>")); break;
-          }
-          break;
-        case 'Q':
-          switch (given & 0x00408000) {
-            case 0: out.ch('s'); break;
-            case 0x8000: out.ch('d'); break;
-            case 0x00400000: out.ch('e'); break;
-            default: out.ch('p'); break;
-          }
-          break;
-        case 'R':
-          switch (given & 0x60) {
-            case 0: break;
-            case 0x20: out.ch('p'); break;
-            case 0x40: out.ch('m'); break;
-            default: out.ch('z'); break;
-          }
-          break;
-        case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9': {
-          int width;
-          unsigned long v;
-          c = decode_bitfield(c, given, &v, &width);
-          switch (*c) {
-            case 'R':
-              if (v == 15) is_unpredictable = true;
-              [[fallthrough]];
-            case 'r':
-              if (c[1] == 'u') {
-                ++c;
-                if (u_reg == v) is_unpredictable = true;
-                u_reg = v;
-              }
-              out.str(reg(v));
-              break;
-            case 'D': out.ch('d'); out.dec(v); break;
-            case 'Q': q_register(out, v); break;
-            case 'd': out.dec(static_cast<int32_t>(v)); value_in_comment = static_cast<int32_t>(v); break;
-            case 'k': out.dec(static_cast<long>((given & (1u << 7)) ? 32 : 16) - static_cast<long>(v)); break;
-            case 'f':
-              if (v > 7) {
-                out.ch('#');
-                out.str(arm_fp_const[v & 7]);
-              } else {
-                out.ch('f');
-                out.dec(v);
-              }
-              break;
-            case 'w':
-              out.str(width == 2 ? iwmmxt_wwnames[v & 3] : iwmmxt_wwssnames[v & 15]);
-              break;
-            case 'g': out.str(iwmmxt_regnames[v & 15]); break;
-            case 'G': out.str(iwmmxt_cregnames[v & 15]); break;
-            case 'x': out.str("0x"); out.hex(v & 0xffffffffUL); break;
-            default:
-              if (!bit_choice(out, c, v, width)) std::abort();
-          }
-          break;
-        }
-        case 'y':
-        case 'z': {
-          bool single = *c++ == 'y';
-          int regno;
-          switch (*c) {
-            case '4':
-            case '0':
-              regno = given & 0xf;
-              regno = single ? (regno << 1) + ((given >> 5) & 1) : regno + (((given >> 5) & 1) << 4);
-              break;
-            case '1':
-            case '3':
-              regno = (given >> 12) & 0xf;
-              regno = single ? (regno << 1) + ((given >> 22) & 1) : regno + (((given >> 22) & 1) << 4);
-              break;
-            case '2':
-              regno = (given >> 16) & 0xf;
-              regno = single ? (regno << 1) + ((given >> 7) & 1) : regno + (((given >> 7) & 1) << 4);
-              break;
-            default:
-              std::abort();
-          }
-          char rc = single ? 's' : 'd';
-          if (*c == '3') out.ch('{');
-          out.ch(rc);
-          out.dec(regno);
-          if (*c == '3') {
-            int count = given & 0xff;
-            if (!single) count >>= 1;
-            if (--count) {
-              out.ch('-');
-              out.ch(rc);
-              out.dec(regno + count);
-            }
-            out.ch('}');
-          } else if (*c == '4') {
-            out.str(", ");
-            out.ch(rc);
-            out.dec(regno + 1);
-          }
-          break;
-        }
-        case 'L':
-          switch (given & 0x00400100) {
-            case 0x00000000: out.ch('b'); break;
-            case 0x00400000: out.ch('h'); break;
-            case 0x00000100: out.ch('w'); break;
-            default: out.ch('d'); break;
-          }
-          break;
-        case 'Z':
-          out.dec(((given >> 16) & 0xf0) | (given & 0xf));
-          break;
-        case 'l': {
-          int offset = given & 0xff;
-          int multiplier = (given & 0x00000100) ? 4 : 1;
-          out.ch('[');
-          out.str(reg(given >> 16));
-          if (multiplier > 1) {
-            value_in_comment = offset * multiplier;
-            if (negative(given)) value_in_comment = -value_in_comment;
-          }
-          if (offset) {
-            const char *sign = negative(given) ? "-" : "";
-            if (pre_bit(given)) {
-              out.str(", #");
-              out.str(sign);
-              out.dec(offset * multiplier);
-              out.ch(']');
-              if (writeback(given)) out.ch('!');
-            } else {
-              out.str("], #");
-              out.str(sign);
-              out.dec(offset * multiplier);
-            }
-          } else {
-            out.ch(']');
-          }
-          break;
-        }
-        case 'r': {
-          int imm4 = (given >> 4) & 0xf;
-          int puw = ((given >> 22) & 6) | ((given >> 21) & 1);
-          char sign = negative(given) ? '-' : '+';
-          const char *rm = reg(given & 0xf);
-          const char *rn = reg(given >> 16);
-          switch (puw) {
-            case 1:
-            case 3:
-              out.fmt("[%s], %c%s", rn, sign, rm);
-              if (imm4) out.fmt(", lsl #%d", imm4);
-              break;
-            case 4: case 5: case 6: case 7:
-              out.fmt("[%s, %c%s", rn, sign, rm);
-              if (imm4 > 0) out.fmt(", lsl #%d", imm4);
-              out.ch(']');
-              if (puw == 5 || puw == 7) out.ch('!');
-              break;
-            default:
-              out.str("INVALID");
-          }
-          break;
-        }
-        case 'i': {
-          long imm5 = ((given & 0x100) >> 4) | (given & 0xf);
-          out.dec(imm5 == 0 ? 32 : imm5);
-          break;
-        }
-        default:
-          std::abort();
-      }
-    }
-    finish(out, value_in_comment, is_unpredictable);
-    return true;
+  // In Thumb state and for the unconditional ARM space the rows match with
+  // their condition bits fixed.
+  unsigned long top_mask = 0, top_value = 0;
+  unsigned cond;
+  if (thumb) {
+    top_mask = 0xf0000000;
+    top_value = 0xe0000000;
+    cond = it_cond();
+  } else if ((given & 0xf0000000) == 0xf0000000) {
+    top_mask = 0xf0000000;
+    cond = COND_UNCOND;
+  } else {
+    cond = (given >> 28) & 0xf;
+    if (cond == COND_ALWAYS) cond = COND_UNCOND;
   }
-  return false;
+  const arm_opcode32 *insn = first_match(coprocessor_index(), coprocessor_opcodes, given, [&](const arm_opcode32 &r) {
+    int index = static_cast<int>(&r - coprocessor_opcodes);
+    if (!iwmmxt && index > coproc_layout.iwmmxt_start && index < coproc_layout.iwmmxt_end) return false;
+    uint32_t allowed = index > coproc_layout.generic_start ? priv->core : priv->coproc;
+    return (given & (r.mask | top_mask)) == (r.value | top_value) && (r.arch & allowed) != 0;
+  });
+  if (insn == nullptr) return false;
+  row_state st{pc, given, cond};
+  print_row<printer::coproc>(out, insn->assembler, st, [&](const char *c) {
+    switch (*c) {
+      case 'A': coprocessor_address(out, st, info); break;
+      case 'B': {
+        int regno = ((given >> 12) & 0xf) | ((given >> (22 - 4)) & 0x10);
+        d_register_list(out, regno, (given >> 1) & 0x3f, ">");
+        break;
+      }
+      case 'I': {
+        int imm = (given & 0xf) | ((given & 0xe0) >> 1);
+        if (imm & 0x40) imm -= 0x80;
+        out.dec(imm);
+        break;
+      }
+      case 'F': out.ch("4123"[two_bits(given, 0x8000, 0x00400000)]); break;
+      case 'P': {
+        unsigned precision = two_bits(given, 0x80, 0x00080000);
+        if (precision == 3)
+          out.str(_("<illegal precision>"));
+        else
+          out.ch("sde"[precision]);
+        break;
+      }
+      case 'Q': out.ch("sdep"[two_bits(given, 0x8000, 0x00400000)]); break;
+      case 'R':
+        if (given & 0x60) out.ch(" pmz"[(given >> 5) & 3]);
+        break;
+      case 'y':
+      case 'z': {
+        bool single = *c++ == 'y';
+        if (*c < '0' || *c > '4') bad_format();
+        const vfp_field &f = vfp_fields[*c - '0'];
+        int regno = (given >> f.shift) & 0xf, extra = (given >> f.extra) & 1;
+        regno = single ? (regno << 1) + extra : regno + (extra << 4);
+        char rc = single ? 's' : 'd';
+        if (*c == '3') out.ch('{');
+        out.ch(rc);
+        out.dec(regno);
+        if (*c == '3') {
+          int count = given & 0xff;
+          if (!single) count >>= 1;
+          if (--count) {
+            out.ch('-');
+            out.ch(rc);
+            out.dec(regno + count);
+          }
+          out.ch('}');
+        } else if (*c == '4') {
+          out.str(", ");
+          out.ch(rc);
+          out.dec(regno + 1);
+        }
+        break;
+      }
+      case 'L': out.ch("bwhd"[two_bits(given, 0x100, 0x00400000)]); break;
+      case 'Z':
+        out.dec(((given >> 16) & 0xf0) | (given & 0xf));
+        break;
+      case 'l': {
+        int offset = given & 0xff;
+        int multiplier = (given & 0x00000100) ? 4 : 1;
+        if (multiplier > 1) {
+          st.value_in_comment = offset * multiplier;
+          if (negative(given)) st.value_in_comment = -st.value_in_comment;
+        }
+        // Without an offset the address is the base alone.
+        bool pre = pre_bit(given) || offset == 0;
+        open_address(out, given >> 16, pre);
+        if (offset) {
+          out.str(", #");
+          out.str(negative(given) ? "-" : "");
+          out.dec(offset * multiplier);
+        }
+        close_address(out, pre, offset && writeback(given));
+        break;
+      }
+      case 'r': {
+        int imm4 = (given >> 4) & 0xf;
+        int puw = ((given >> 22) & 6) | ((given >> 21) & 1);
+        char sign = negative(given) ? '-' : '+';
+        const char *rm = reg(given & 0xf);
+        const char *rn = reg(given >> 16);
+        switch (puw) {
+          case 1:
+          case 3:
+            out.fmt("[%s], %c%s", rn, sign, rm);
+            if (imm4) out.fmt(", lsl #%d", imm4);
+            break;
+          case 4: case 5: case 6: case 7:
+            out.fmt("[%s, %c%s", rn, sign, rm);
+            if (imm4 > 0) out.fmt(", lsl #%d", imm4);
+            out.ch(']');
+            if (puw == 5 || puw == 7) out.ch('!');
+            break;
+          default:
+            out.str("INVALID");
+        }
+        break;
+      }
+      case 'i': {
+        long imm5 = ((given & 0x100) >> 4) | (given & 0xf);
+        out.dec(imm5 == 0 ? 32 : imm5);
+        break;
+      }
+      default:
+        bad_format();
+    }
+    return c;
+  });
+  return true;
+}
+
+// The first register of a NEON structure transfer, its base and its
+// post-increment register.
+inline int neon_rd(unsigned long given) { return ((given >> 12) & 0xf) | (((given >> 22) & 1) << 4); }
+inline int neon_rn(unsigned long given) { return (given >> 16) & 0xf; }
+inline int neon_rm(unsigned long given) { return given & 0xf; }
+
+// The registers of a NEON structure transfer: N from RD, STRIDE apart, each
+// followed by SUFFIX ("[]" for all lanes).
+void neon_register_list(Out &out, int rd, int n, int stride, const char *suffix) {
+  if (stride > 1)
+    for (int ix = 0; ix != n; ix++) out.fmt("%sd%d%s", ix ? "," : "", rd + ix * stride, suffix);
+  else if (n == 1)
+    out.fmt("d%d%s", rd, suffix);
+  else
+    out.fmt("d%d%s-d%d%s", rd, suffix, rd + n - 1, suffix);
+}
+
+// The end of a NEON structure transfer after its register list: the base,
+// the alignment when there is one (BAD marks one the encoding does not
+// allow) and the write-back.
+void neon_address(Out &out, unsigned long given, int align, bool bad = false) {
+  out.str("}, [");
+  out.str(reg(neon_rn(given)));
+  if (align) out.fmt(bad ? " :<bad align %d>" : " :%d", align);
+  neon_writeback(out, neon_rm(given));
 }
 
 // NEON printer.  Output goes to OUT only when a row is claimed.
@@ -1022,895 +1217,525 @@ bool print_insn_neon(Out &out, unsigned long given, bool thumb) {
     }
   }
   if (!neon_filter.may_match(given)) return false;
-  const uint16_t *cand, *cand_end;
-  neon_index().candidates(static_cast<uint32_t>(given), &cand, &cand_end);
-  for (; cand != cand_end; cand++) {
-    const arm_opcode32 *insn = &neon_opcodes[*cand];
-    if ((given & insn->mask) != insn->value) continue;
-    int32_t value_in_comment = 0;
-    for (const char *c = insn->assembler; *c; c++) {
-      if (*c != '%') {
-        c = out.literal(c);
-        continue;
+  const arm_opcode32 *insn = first_match(neon_index(), neon_opcodes, given, any_row);
+  if (insn == nullptr) return false;
+  row_state st{0, given, thumb ? it_cond() : COND_UNCOND};
+  return print_row<printer::neon>(out, insn->assembler, st, [&](const char *c) -> const char * {
+    switch (*c) {
+      case 'A': {
+        static const unsigned char enc[16] = {0x4, 0x14, 0x4, 0x4, 0x3, 0x13, 0x3, 0x1,
+                                              0x2, 0x12, 0x2, 0,   0,   0,    0,   0};
+        int align = (given >> 4) & 0x3;
+        int type = (given >> 8) & 0xf;
+        out.ch('{');
+        neon_register_list(out, neon_rd(given), enc[type] & 0xf, (enc[type] >> 4) + 1, "");
+        neon_address(out, given, align ? 32 << align : 0);
+        break;
       }
-      switch (*++c) {
-        case '%': out.ch('%'); break;
-        case 'c':
-          if (thumb && ifthen_state) out.str(arm_conditional[ifthen_cond()]);
-          break;
-        case 'A': {
-          static const unsigned char enc[16] = {0x4, 0x14, 0x4, 0x4, 0x3, 0x13, 0x3, 0x1,
-                                                0x2, 0x12, 0x2, 0,   0,   0,    0,   0};
-          int rd = ((given >> 12) & 0xf) | (((given >> 22) & 1) << 4);
-          int rn = (given >> 16) & 0xf;
-          int rm = given & 0xf;
-          int align = (given >> 4) & 0x3;
-          int type = (given >> 8) & 0xf;
-          int n = enc[type] & 0xf;
-          int stride = (enc[type] >> 4) + 1;
-          out.ch('{');
-          if (stride > 1)
-            for (int ix = 0; ix != n; ix++) out.fmt("%sd%d", ix ? "," : "", rd + ix * stride);
-          else if (n == 1)
-            out.fmt("d%d", rd);
-          else
-            out.fmt("d%d-d%d", rd, rd + n - 1);
-          out.str("}, [");
-          out.str(reg(rn));
-          if (align) out.fmt(" :%d", 32 << align);
-          neon_writeback(out, rm);
-          break;
-        }
-        case 'B': {
-          int rd = ((given >> 12) & 0xf) | (((given >> 22) & 1) << 4);
-          int rn = (given >> 16) & 0xf;
-          int rm = given & 0xf;
-          int idx_align = (given >> 4) & 0xf;
-          int align = 0;
-          int size = (given >> 10) & 0x3;
-          int idx = idx_align >> (size + 1);
-          int length = ((given >> 8) & 3) + 1;
-          int stride = 1;
-          if (length > 1 && size > 0) stride = (idx_align & (1 << size)) ? 2 : 1;
-          switch (length) {
-            case 1: {
-              int amask = (1 << size) - 1;
-              if ((idx_align & (1 << size)) != 0) return false;
-              if (size > 0) {
-                if ((idx_align & amask) == amask)
-                  align = 8 << size;
-                else if ((idx_align & amask) != 0)
-                  return false;
-              }
-              break;
+      case 'B': {
+        int rd = neon_rd(given);
+        int idx_align = (given >> 4) & 0xf;
+        int align = 0;
+        int size = (given >> 10) & 0x3;
+        int idx = idx_align >> (size + 1);
+        int length = ((given >> 8) & 3) + 1;
+        int stride = 1;
+        if (length > 1 && size > 0) stride = (idx_align & (1 << size)) ? 2 : 1;
+        switch (length) {
+          case 1: {
+            int amask = (1 << size) - 1;
+            if ((idx_align & (1 << size)) != 0) return nullptr;
+            if (size > 0) {
+              if ((idx_align & amask) == amask)
+                align = 8 << size;
+              else if ((idx_align & amask) != 0)
+                return nullptr;
             }
-            case 2:
-              if (size == 2 && (idx_align & 2) != 0) return false;
-              align = (idx_align & 1) ? 16 << size : 0;
-              break;
-            case 3:
-              if ((size == 2 && (idx_align & 3) != 0) || (idx_align & 1) != 0) return false;
-              break;
-            case 4:
-              if (size == 2) {
-                if ((idx_align & 3) == 3) return false;
-                align = (idx_align & 3) * 64;
-              } else {
-                align = (idx_align & 1) ? 32 << size : 0;
-              }
-              break;
-          }
-          out.ch('{');
-          for (int i = 0; i < length; i++) out.fmt("%sd%d[%d]", i == 0 ? "" : ",", rd + i * stride, idx);
-          out.str("}, [");
-          out.str(reg(rn));
-          if (align) out.fmt(" :%d", align);
-          neon_writeback(out, rm);
-          break;
-        }
-        case 'C': {
-          int rd = ((given >> 12) & 0xf) | (((given >> 22) & 1) << 4);
-          int rn = (given >> 16) & 0xf;
-          int rm = given & 0xf;
-          int align = (given >> 4) & 0x1;
-          int size = (given >> 6) & 0x3;
-          int type = (given >> 8) & 0x3;
-          int n = type + 1;
-          int stride = (given >> 5) & 0x1;
-          if (stride && n == 1)
-            n++;
-          else
-            stride++;
-          out.ch('{');
-          if (stride > 1)
-            for (int ix = 0; ix != n; ix++) out.fmt("%sd%d[]", ix ? "," : "", rd + ix * stride);
-          else if (n == 1)
-            out.fmt("d%d[]", rd);
-          else
-            out.fmt("d%d[]-d%d[]", rd, rd + n - 1);
-          out.str("}, [");
-          out.str(reg(rn));
-          if (align) {
-            align = (8 * (type + 1)) << size;
-            if (type == 3) align = (size > 1) ? align >> 1 : align;
-            if (type == 2 || (type == 0 && !size))
-              out.fmt(" :<bad align %d>", align);
-            else
-              out.fmt(" :%d", align);
-          }
-          neon_writeback(out, rm);
-          break;
-        }
-        case 'D': {
-          int raw_reg = (given & 0xf) | ((given >> 1) & 0x10);
-          int size = (given >> 20) & 3;
-          int r = raw_reg & ((4 << size) - 1);
-          int ix = raw_reg >> size >> 2;
-          out.fmt("d%d[%d]", r, ix);
-          break;
-        }
-        case 'E': {
-          int bits = 0;
-          int cmode = (given >> 8) & 0xf;
-          int op = (given >> 5) & 0x1;
-          uint32_t value = 0, hival = 0;
-          int size = 0;
-          bool isfloat = false;
-          bits |= ((given >> 24) & 1) << 7;
-          bits |= ((given >> 16) & 7) << 4;
-          bits |= given & 15;
-          if (cmode < 8) {
-            value = static_cast<uint32_t>(bits) << (8 * ((cmode >> 1) & 3));
-            size = 32;
-          } else if (cmode < 12) {
-            value = static_cast<uint32_t>(bits) << (8 * ((cmode >> 1) & 1));
-            size = 16;
-          } else if (cmode < 14) {
-            unsigned shift = (cmode & 1) + 1;
-            value = static_cast<uint32_t>(bits) << (8 * shift);
-            value |= (1u << (8 * shift)) - 1;
-            size = 32;
-          } else if (cmode == 14) {
-            if (op) {
-              for (int ix = 7; ix >= 0; ix--) {
-                uint32_t m = ((bits >> ix) & 1) ? 0xff : 0;
-                if (ix <= 3)
-                  value = (value << 8) | m;
-                else
-                  hival = (hival << 8) | m;
-              }
-              size = 64;
-            } else {
-              value = bits;
-              size = 8;
-            }
-          } else if (!op) {
-            value = static_cast<uint32_t>(bits & 0x7f) << 19;
-            value |= static_cast<uint32_t>(bits & 0x80) << 24;
-            value |= static_cast<uint32_t>(bits & 0x40 ? 0x3c : 0x40) << 24;
-            size = 32;
-            isfloat = true;
-          } else {
-            out.fmt("<illegal constant %.8x:%x:%x>", bits, cmode, op);
             break;
           }
-          switch (size) {
-            case 8: out.fmt("#%ld\t; 0x%.2lx", static_cast<long>(value), static_cast<unsigned long>(value)); break;
-            case 16: out.fmt("#%ld\t; 0x%.4lx", static_cast<long>(value), static_cast<unsigned long>(value)); break;
-            case 32:
-              if (isfloat) {
-                float f;
-                std::memcpy(&f, &value, sizeof f);
-                out.fmt_float("#%.7g\t; 0x%.8lx", static_cast<double>(f), static_cast<unsigned long>(value));
-              } else {
-                out.fmt("#%ld\t; 0x%.8lx", static_cast<long>(static_cast<int32_t>(value)),
-                        static_cast<unsigned long>(value));
-              }
-              break;
-            case 64:
-              out.fmt("#0x%.8lx%.8lx", static_cast<unsigned long>(hival), static_cast<unsigned long>(value));
-              break;
-          }
-          break;
-        }
-        case 'F': {
-          int regno = ((given >> 16) & 0xf) | ((given >> (7 - 4)) & 0x10);
-          int num = (given >> 8) & 0x3;
-          if (!num)
-            out.fmt("{d%d}", regno);
-          else if (num + regno >= 32)
-            out.fmt("{d%d-<overflow reg d%d}", regno, regno + num);
-          else
-            out.fmt("{d%d-d%d}", regno, regno + num);
-          break;
-        }
-        case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9': {
-          int width;
-          unsigned long v;
-          c = decode_bitfield(c, given, &v, &width);
-          switch (*c) {
-            case 'r': out.str(reg(v)); break;
-            case 'd': out.dec(static_cast<int32_t>(v)); value_in_comment = static_cast<int32_t>(v); break;
-            case 'e': out.dec(static_cast<long>((1ul << width) - v)); break;
-            case 'S':
-            case 'T':
-            case 'U': {
-              int base = 8 << (*c - 'S');
-              c++;
-              int limit;
-              if (*c >= '0' && *c <= '9')
-                limit = *c - '0';
-              else if (*c >= 'a' && *c <= 'f')
-                limit = *c - 'a' + 10;
-              else
-                std::abort();
-              unsigned low = limit >> 2, high = limit & 3;
-              if (v < low || v > high) {
-                out.fmt("<illegal width %d>", base << v);
-              } else {
-                out.dec(base << v);
-              }
-              break;
+          case 2:
+            if (size == 2 && (idx_align & 2) != 0) return nullptr;
+            align = (idx_align & 1) ? 16 << size : 0;
+            break;
+          case 3:
+            if ((size == 2 && (idx_align & 3) != 0) || (idx_align & 1) != 0) return nullptr;
+            break;
+          case 4:
+            if (size == 2) {
+              if ((idx_align & 3) == 3) return nullptr;
+              align = (idx_align & 3) * 64;
+            } else {
+              align = (idx_align & 1) ? 32 << size : 0;
             }
-            case 'R':
-              if (given & (1u << 6)) goto q_reg;
-              [[fallthrough]];
-            case 'D':
-              out.ch('d');
-              out.dec(v);
-              break;
-            case 'Q':
-            q_reg:
-              q_register(out, v);
-              break;
-            default:
-              if (!bit_choice(out, c, v, width)) std::abort();
+            break;
+        }
+        out.ch('{');
+        for (int i = 0; i < length; i++) out.fmt("%sd%d[%d]", i == 0 ? "" : ",", rd + i * stride, idx);
+        neon_address(out, given, align);
+        break;
+      }
+      case 'C': {
+        int size = (given >> 6) & 0x3;
+        int type = (given >> 8) & 0x3;
+        int n = type + 1;
+        int stride = (given >> 5) & 0x1;
+        if (stride && n == 1)
+          n++;
+        else
+          stride++;
+        out.ch('{');
+        neon_register_list(out, neon_rd(given), n, stride, "[]");
+        int align = 0;
+        if ((given >> 4) & 0x1) {
+          align = (8 * (type + 1)) << size;
+          if (type == 3) align = (size > 1) ? align >> 1 : align;
+        }
+        neon_address(out, given, align, type == 2 || (type == 0 && !size));
+        break;
+      }
+      case 'D': {
+        int raw_reg = (given & 0xf) | ((given >> 1) & 0x10);
+        int size = (given >> 20) & 3;
+        int r = raw_reg & ((4 << size) - 1);
+        int ix = raw_reg >> size >> 2;
+        out.fmt("d%d[%d]", r, ix);
+        break;
+      }
+      case 'E': {
+        int bits = 0;
+        int cmode = (given >> 8) & 0xf;
+        int op = (given >> 5) & 0x1;
+        uint32_t value = 0, hival = 0;
+        int size = 0;
+        bool isfloat = false;
+        bits |= ((given >> 24) & 1) << 7;
+        bits |= ((given >> 16) & 7) << 4;
+        bits |= given & 15;
+        if (cmode < 8) {
+          value = static_cast<uint32_t>(bits) << (8 * ((cmode >> 1) & 3));
+          size = 32;
+        } else if (cmode < 12) {
+          value = static_cast<uint32_t>(bits) << (8 * ((cmode >> 1) & 1));
+          size = 16;
+        } else if (cmode < 14) {
+          unsigned shift = (cmode & 1) + 1;
+          value = static_cast<uint32_t>(bits) << (8 * shift);
+          value |= (1u << (8 * shift)) - 1;
+          size = 32;
+        } else if (cmode == 14) {
+          if (op) {
+            for (int ix = 7; ix >= 0; ix--) {
+              uint32_t m = ((bits >> ix) & 1) ? 0xff : 0;
+              if (ix <= 3)
+                value = (value << 8) | m;
+              else
+                hival = (hival << 8) | m;
+            }
+            size = 64;
+          } else {
+            value = bits;
+            size = 8;
           }
+        } else if (!op) {
+          value = static_cast<uint32_t>(bits & 0x7f) << 19;
+          value |= static_cast<uint32_t>(bits & 0x80) << 24;
+          value |= static_cast<uint32_t>(bits & 0x40 ? 0x3c : 0x40) << 24;
+          size = 32;
+          isfloat = true;
+        } else {
+          out.fmt("<illegal constant %.8x:%x:%x>", bits, cmode, op);
           break;
         }
-        default:
-          std::abort();
+        switch (size) {
+          case 8: out.fmt("#%ld\t; 0x%.2lx", static_cast<long>(value), static_cast<unsigned long>(value)); break;
+          case 16: out.fmt("#%ld\t; 0x%.4lx", static_cast<long>(value), static_cast<unsigned long>(value)); break;
+          case 32:
+            if (isfloat) {
+              float f;
+              std::memcpy(&f, &value, sizeof f);
+              out.fmt_float("#%.7g\t; 0x%.8lx", static_cast<double>(f), static_cast<unsigned long>(value));
+            } else {
+              out.fmt("#%ld\t; 0x%.8lx", static_cast<long>(static_cast<int32_t>(value)),
+                      static_cast<unsigned long>(value));
+            }
+            break;
+          case 64:
+            out.fmt("#0x%.8lx%.8lx", static_cast<unsigned long>(hival), static_cast<unsigned long>(value));
+            break;
+        }
+        break;
       }
+      case 'F': {
+        int regno = ((given >> 16) & 0xf) | ((given >> (7 - 4)) & 0x10);
+        d_register_list(out, regno, ((given >> 8) & 0x3) + 1, "");
+        break;
+      }
+      default:
+        bad_format();
     }
-    finish(out, value_in_comment, false);
-    return true;
-  }
+    return c;
+  });
+}
+
+// The co-processor and NEON printers see a 32-bit word before the ARM and
+// Thumb-2 tables do; what a printer that did not take it wrote is dropped.
+bool print_coprocessor_or_neon(dis_vma pc, disassemble_info *info, Out &out, unsigned long given, bool thumb) {
+  if (coproc_filter.may_match(given) && print_insn_coprocessor(pc, info, out, given, thumb)) return true;
+  if (print_insn_neon(out, given, thumb)) return true;
+  out.discard();
   return false;
 }
 
+// The banked register of an ARM MRS or MSR: bits 16 to 19 and 22, with bits
+// 8 and 9 above them.
+inline unsigned arm_banked_sysm(unsigned long given) {
+  return ((given & 0x004f0000) >> 16) | ((given & 0x300) >> 4);
+}
 
 void print_insn_arm(dis_vma pc, disassemble_info *info, long given_l) {
   unsigned long given = static_cast<uint32_t>(given_l);
   Out out(info);
-  if (coproc_filter.may_match(given) && print_insn_coprocessor(pc, info, out, given, false)) return;
-  if (print_insn_neon(out, given, false)) return;
-  out.discard();
+  if (print_coprocessor_or_neon(pc, info, out, given, false)) return;
   auto *priv = static_cast<arm_private_data *>(info->private_data);
-  const uint16_t *cand, *cand_end;
-  arm_index().candidates(static_cast<uint32_t>(given), &cand, &cand_end);
-  for (; cand != cand_end; cand++) {
-    const arm_opcode32 *insn = &arm_opcodes[*cand];
-    if ((given & insn->mask) != insn->value) continue;
-    if ((insn->arch & priv->core) == 0) continue;
-    if ((given & 0xF0000000) == 0xF0000000 && (insn->mask & 0xF0000000) != 0xF0000000 &&
-        !(insn->mask == 0 && insn->value == 0))
-      continue;
-    unsigned long u_reg = 16, U_reg = 16;
-    bool is_unpredictable = false;
-    int32_t value_in_comment = 0;
-    for (const char *c = insn->assembler; *c; c++) {
-      if (*c != '%') {
-        c = out.literal(c);
-        continue;
+  const arm_opcode32 &insn = sure_match(arm_index(), arm_opcodes, given, [&](const arm_opcode32 &r) {
+    // A word of the unconditional space takes only the rows written for it
+    // and the catch-all.
+    return (r.arch & priv->core) != 0 && ((given & 0xF0000000) != 0xF0000000 ||
+                                          (r.mask & 0xF0000000) == 0xF0000000 || (r.mask == 0 && r.value == 0));
+  });
+  unsigned cond = (given >> 28) & 0xf;
+  row_state st{pc, given, cond == COND_ALWAYS ? COND_UNCOND : cond};
+  print_row<printer::arm>(out, insn.assembler, st, [&](const char *c) {
+    bool allow_unpredictable = false;
+    switch (*c) {
+      case 'a': st.value_in_comment = print_arm_address(pc, out, given); break;
+      case 'P': st.value_in_comment = print_arm_address(pc, out, given | PRE_BIT); break;
+      case 'S':
+        allow_unpredictable = true;
+        [[fallthrough]];
+      case 's':
+        print_halfword_address(pc, out, given, allow_unpredictable, st.value_in_comment, st.is_unpredictable);
+        break;
+      case 'b':
+      case 'B': {
+        int32_t disp = static_cast<int32_t>(((given & 0xffffff) ^ 0x800000) - 0x800000);
+        dis_vma address = pc + 8 + static_cast<uint32_t>(disp) * 4;
+        // BLX of an immediate: the H bit adds a halfword.
+        if (*c == 'B' && (given & 0x01000000)) address += 2;
+        out.address(address);
+        break;
       }
-      bool allow_unpredictable = false;
-      switch (*++c) {
-        case '%': out.ch('%'); break;
-        case 'a': value_in_comment = print_arm_address(pc, out, given); break;
-        case 'P': value_in_comment = print_arm_address(pc, out, given | PRE_BIT); break;
-        case 'S':
-          allow_unpredictable = true;
-          [[fallthrough]];
-        case 's':
-          print_halfword_address(pc, out, given, allow_unpredictable, value_in_comment, is_unpredictable);
-          break;
-        case 'b': {
-          int32_t disp = static_cast<int32_t>(((given & 0xffffff) ^ 0x800000) - 0x800000);
-          out.address(pc + 8 + static_cast<uint32_t>(disp) * 4);
-          break;
-        }
-        case 'B': {
-          int32_t disp = static_cast<int32_t>(((given & 0xffffff) ^ 0x800000) - 0x800000);
-          dis_vma address = pc + 8 + static_cast<uint32_t>(disp) * 4;
-          if (given & 0x01000000) address += 2;
-          out.address(address);
-          break;
-        }
-        case 'c':
-          if (((given >> 28) & 0xf) != COND_ALWAYS) out.str(arm_conditional[(given >> 28) & 0xf]);
-          break;
-        case 'm': {
-          bool empty;
-          reglist16(out, given, &empty);
-          if (empty) is_unpredictable = true;
-          break;
-        }
-        case 'q': arm_decode_shift(given, out, false); break;
-        case 'o':
-          if (given & 0x02000000) {
-            unsigned rotate = (given & 0xf00) >> 7;
-            uint32_t immed = given & 0xff;
-            uint32_t a = rotate ? ((immed << (32 - rotate)) | (immed >> rotate)) : immed;
-            out.ch('#');
-            out.dec(static_cast<int32_t>(a));
-            value_in_comment = static_cast<int32_t>(a);
-          } else {
-            arm_decode_shift(given, out, true);
-          }
-          break;
-        case 'p':
-          if ((given & 0x0000f000) == 0x0000f000 && (priv->core & 0x1000) == 0) out.ch('p');
-          break;
-        case 't':
-          if ((given & 0x01200000) == 0x00200000) out.ch('t');
-          break;
-        case 'A': {
-          int32_t offset = (given & 0xff) * 4;
-          if (negative(given)) offset = -offset;
-          out.ch('[');
-          out.str(reg(given >> 16));
-          if (pre_bit(given)) {
-            if ((given & 0xff) == 0) {
-              out.ch(']');
-            } else {
-              out.str(", #");
-              out.dec(offset);
-              out.ch(']');
-              if (writeback(given)) out.ch('!');
-            }
-          } else {
-            out.ch(']');
-            if (!writeback(given)) {
-              out.str(", {");
-              out.dec(given & 0xff);
-              out.ch('}');
-              value_in_comment = given & 0xff;
-            } else if (given & 0xff) {
-              out.str(", #");
-              out.dec(offset);
-            }
-          }
-          if (value_in_comment == 0) value_in_comment = offset;
-          break;
-        }
-        case 'C':
-          if ((given & 0x02000200) == 0x200) {
-            unsigned sysm = (given & 0x004f0000) >> 16;
-            sysm |= (given & 0x300) >> 4;
-            banked(out, sysm);
-          } else {
-            out.ch((given & 0x00400000) ? 'S' : 'C');
-            out.str("PSR_");
-            if (given & 0x80000) out.ch('f');
-            if (given & 0x40000) out.ch('s');
-            if (given & 0x20000) out.ch('x');
-            if (given & 0x10000) out.ch('c');
-          }
-          break;
-        case 'R': {
-          unsigned sysm = (given & 0x004f0000) >> 16;
-          sysm |= (given & 0x300) >> 4;
-          banked(out, sysm);
-          break;
-        }
-        case 'U': barrier_option(out, given); break;
-        case 'E': {
-          unsigned long msb = (given & 0x001f0000) >> 16;
-          unsigned long lsb = (given & 0x00000f80) >> 7;
-          long w = static_cast<long>(msb) + 1 - static_cast<long>(lsb);
-          if (w > 0)
-            out.fmt("#%lu, #%ld", lsb, w);
-          else
-            out.fmt("(invalid: %lu:%lu)", lsb, msb);
-          break;
-        }
-        case 'e': {
-          unsigned long imm = ((given & 0xfff00) >> 4) | (given & 0xf);
-          out.dec(static_cast<int32_t>(imm));
-          value_in_comment = static_cast<int32_t>(imm);
-          break;
-        }
-        case 'V': {
-          unsigned long imm = ((given & 0x000f0000) >> 4) | (given & 0xfff);
+      case 'm': {
+        bool empty;
+        reglist16(out, given, &empty);
+        if (empty) st.is_unpredictable = true;
+        break;
+      }
+      case 'q': arm_decode_shift(given, out, false); break;
+      case 'o':
+        if (given & 0x02000000) {
+          unsigned rotate = (given & 0xf00) >> 7;
+          uint32_t immed = given & 0xff;
+          uint32_t a = rotate ? ((immed << (32 - rotate)) | (immed >> rotate)) : immed;
           out.ch('#');
-          out.udec(imm);
-          value_in_comment = static_cast<int32_t>(imm);
-          break;
+          out.dec(static_cast<int32_t>(a));
+          st.value_in_comment = static_cast<int32_t>(a);
+        } else {
+          arm_decode_shift(given, out, true);
         }
-        case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9': {
-          int width;
-          unsigned long v;
-          c = decode_bitfield(c, given, &v, &width);
-          switch (*c) {
-            case 'R':
-              if (v == 15) is_unpredictable = true;
-              [[fallthrough]];
-            case 'r':
-              if (c[1] == 'u') {
-                ++c;
-                if (u_reg == v) is_unpredictable = true;
-                u_reg = v;
-              }
-              if (c[1] == 'U') {
-                ++c;
-                if (U_reg == v) is_unpredictable = true;
-                U_reg = v;
-              }
-              out.str(reg(v));
-              break;
-            case 'd': out.dec(static_cast<int32_t>(v)); value_in_comment = static_cast<int32_t>(v); break;
-            case 'b': out.dec(static_cast<int32_t>(v * 8)); value_in_comment = static_cast<int32_t>(v * 8); break;
-            case 'W': out.dec(static_cast<int32_t>(v + 1)); value_in_comment = static_cast<int32_t>(v + 1); break;
-            case 'x':
-              out.str("0x");
-              out.hex(v, 8);
-              if ((given & 0x0fffffff) == 0x0FF00000)
-                out.str("\t; IMB");
-              else if ((given & 0x0fffffff) == 0x0FF00001)
-                out.str("\t; IMBRange");
-              break;
-            case 'X':
-              out.hex(v & 0xf);
-              value_in_comment = static_cast<int32_t>(v);
-              break;
-            default:
-              if (!bit_choice(out, c, v, width)) std::abort();
-          }
-          break;
-        }
-        default:
-          std::abort();
+        break;
+      case 'p':
+        if ((given & 0x0000f000) == 0x0000f000 && (priv->core & 0x1000) == 0) out.ch('p');
+        break;
+      case 't':
+        if ((given & 0x01200000) == 0x00200000) out.ch('t');
+        break;
+      case 'A': coprocessor_address(out, st, nullptr); break;
+      case 'C':
+        if ((given & 0x02000200) == 0x200)
+          banked(out, arm_banked_sysm(given));
+        else
+          psr_fields(out, given & 0x00400000, (given >> 16) & 0xf);
+        break;
+      case 'R': banked(out, arm_banked_sysm(given)); break;
+      case 'U': barrier_option(out, given); break;
+      case 'E': {
+        unsigned long msb = (given & 0x001f0000) >> 16;
+        unsigned long lsb = (given & 0x00000f80) >> 7;
+        long w = static_cast<long>(msb) + 1 - static_cast<long>(lsb);
+        if (w > 0)
+          out.fmt("#%lu, #%ld", lsb, w);
+        else
+          out.fmt("(invalid: %lu:%lu)", lsb, msb);
+        break;
       }
+      case 'e': {
+        unsigned long imm = ((given & 0xfff00) >> 4) | (given & 0xf);
+        out.dec(static_cast<int32_t>(imm));
+        st.value_in_comment = static_cast<int32_t>(imm);
+        break;
+      }
+      case 'V': immediate(out, st, ((given & 0x000f0000) >> 4) | (given & 0xfff)); break;
+      default:
+        bad_format();
     }
-    finish(out, value_in_comment, is_unpredictable);
-    return;
-  }
-  std::abort();
+    return c;
+  });
 }
 
 void print_insn_thumb16(dis_vma pc, disassemble_info *info, long given_l) {
   unsigned long given = static_cast<unsigned long>(given_l) & 0xffff;
   Out out(info);
-  const uint16_t *cand, *cand_end;
-  thumb_index().candidates(static_cast<uint32_t>(given), &cand, &cand_end);
-  for (; cand != cand_end; cand++) {
-    const arm_opcode16 *insn = &thumb_opcodes[*cand];
-    if ((given & insn->mask) != insn->value) continue;
-    int32_t value_in_comment = 0;
-    for (const char *c = insn->assembler; *c; c++) {
-      if (*c != '%') {
-        c = out.literal(c);
-        continue;
+  const arm_opcode16 &insn = sure_match(thumb_index(), thumb_opcodes, given);
+  row_state st{pc, given, it_cond()};
+  print_row<printer::thumb>(out, insn.assembler, st, [&](const char *c) {
+    switch (*c) {
+      case 'C':
+        if (ifthen_state)
+          out.str(arm_conditional[ifthen_cond()]);
+        else
+          out.ch('s');
+        break;
+      case 'I': {
+        ifthen_next_state = given & 0xff;
+        for (unsigned tmp = given << 1; tmp & 0xf; tmp <<= 1) out.ch(((given ^ tmp) & 0x10) ? 'e' : 't');
+        out.ch('\t');
+        out.str(arm_conditional[(given >> 4) & 0xf]);
+        break;
       }
-      bool domasklr = false, domaskpc = false;
-      switch (*++c) {
-        case '%': out.ch('%'); break;
-        case 'c':
-          if (ifthen_state) out.str(arm_conditional[ifthen_cond()]);
-          break;
-        case 'C':
-          if (ifthen_state)
-            out.str(arm_conditional[ifthen_cond()]);
-          else
-            out.ch('s');
-          break;
-        case 'I': {
-          ifthen_next_state = given & 0xff;
-          for (unsigned tmp = given << 1; tmp & 0xf; tmp <<= 1) out.ch(((given ^ tmp) & 0x10) ? 'e' : 't');
-          out.ch('\t');
-          out.str(arm_conditional[(given >> 4) & 0xf]);
-          break;
+      case 'x':
+      case 'X': it_mark(out, *c); break;
+      case 'S': out.str(reg(((given >> 3) & 7) + ((given & (1u << 6)) ? 8 : 0))); break;
+      case 'D': out.str(reg((given & 7) + ((given & (1u << 7)) ? 8 : 0))); break;
+      case 'M':
+      case 'N':
+      case 'O': {
+        // The low registers, and LR (N) or PC (O) when bit 8 is set.
+        unsigned long list = given & 0xff;
+        if (given & (1u << 8)) {
+          if (*c == 'N') list |= 1u << 14;
+          if (*c == 'O') list |= 1u << 15;
         }
-        case 'x':
-          if (ifthen_next_state) out.str("\t; unpredictable branch in IT block\n");
-          break;
-        case 'X':
-          if (ifthen_state) {
-            out.str("\t; unpredictable <IT:");
-            out.str(arm_conditional[ifthen_cond()]);
-            out.ch('>');
-          }
-          break;
-        case 'S': out.str(reg(((given >> 3) & 7) + ((given & (1u << 6)) ? 8 : 0))); break;
-        case 'D': out.str(reg((given & 7) + ((given & (1u << 7)) ? 8 : 0))); break;
-        case 'N':
-          if (given & (1u << 8)) domasklr = true;
-          [[fallthrough]];
-        case 'O':
-          if (*c == 'O' && (given & (1u << 8))) domaskpc = true;
-          [[fallthrough]];
-        case 'M': {
-          bool started = false;
-          out.ch('{');
-          for (int r = 0; r < 8; r++) {
-            if (given & (1u << r)) {
-              if (started) out.str(", ");
-              started = true;
-              out.str(reg(r));
-            }
-          }
-          if (domasklr) {
-            if (started) out.str(", ");
-            started = true;
-            out.str(reg(14));
-          }
-          if (domaskpc) {
-            if (started) out.str(", ");
-            out.str(reg(15));
-          }
-          out.ch('}');
-          break;
-        }
-        case 'W':
-          if ((given & (1u << ((given & 0x0700) >> 8))) == 0) out.ch('!');
-          break;
-        case 'b':
-          out.address(pc + 4 + ((given & 0x00f8) >> 2) + ((given & 0x0200) >> 3));
-          break;
-        case 's': {
-          long imm = (given & 0x07c0) >> 6;
-          out.ch('#');
-          out.dec(imm == 0 ? 32 : imm);
-          break;
-        }
-        case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9': {
-          int bitstart = *c++ - '0';
-          while (*c >= '0' && *c <= '9') bitstart = bitstart * 10 + *c++ - '0';
-          switch (*c) {
-            case '-': {
-              int bitend = 0;
-              c++;
-              while (*c >= '0' && *c <= '9') bitend = bitend * 10 + *c++ - '0';
-              if (bitend < bitstart || bitend > 31) std::abort();
-              unsigned long v = (given >> bitstart) & ((2ul << (bitend - bitstart)) - 1);
-              switch (*c) {
-                case 'r': out.str(reg(v)); break;
-                case 'd': out.dec(static_cast<long>(v)); value_in_comment = static_cast<int32_t>(v); break;
-                case 'H': out.dec(static_cast<long>(v << 1)); value_in_comment = static_cast<int32_t>(v * 2); break;
-                case 'W': out.dec(static_cast<long>(v << 2)); value_in_comment = static_cast<int32_t>(v * 4); break;
-                case 'a':
-                  out.address(((pc + 4) & ~3u) + static_cast<uint32_t>(v << 2));
-                  value_in_comment = 0;
-                  break;
-                case 'x': out.str("0x"); out.hex(v, 4); break;
-                case 'B': {
-                  long sv = static_cast<long>(v ^ (1ul << bitend)) - static_cast<long>(1ul << bitend);
-                  out.address(pc + 4 + static_cast<uint32_t>(sv * 2));
-                  value_in_comment = 0;
-                  break;
-                }
-                case 'c': out.str(arm_conditional[v]); break;
-                default: std::abort();
-              }
-              break;
-            }
-            case '\'':
-              c++;
-              if (given & (1ul << bitstart)) out.ch(*c);
-              break;
-            case '?':
-              ++c;
-              if (given & (1ul << bitstart))
-                out.ch(*c++);
-              else
-                out.ch(*++c);
-              break;
-            default:
-              std::abort();
-          }
-          break;
-        }
-        default:
-          std::abort();
+        reglist16(out, list, nullptr);
+        break;
       }
+      case 'W':
+        if ((given & (1u << ((given & 0x0700) >> 8))) == 0) out.ch('!');
+        break;
+      case 'b':
+        out.address(pc + 4 + ((given & 0x00f8) >> 2) + ((given & 0x0200) >> 3));
+        break;
+      case 's': {
+        long imm = (given & 0x07c0) >> 6;
+        out.ch('#');
+        out.dec(imm == 0 ? 32 : imm);
+        break;
+      }
+      default:
+        bad_format();
     }
-    finish(out, value_in_comment, false);
-    return;
-  }
-  std::abort();
+    return c;
+  });
 }
+
+// Thumb-2 immediates: the 12-bit i:imm3:imm8 of bits 26, 12 to 14 and 0 to
+// 7, and the 5-bit imm3:imm2 of bits 12 to 14 and 6 to 7.
+inline unsigned thumb2_imm12(unsigned long given) {
+  return (given & 0xff) | ((given & 0x7000) >> 4) | ((given & 0x04000000) >> 15);
+}
+inline unsigned thumb2_imm5(unsigned long given) { return ((given & 0xc0) >> 6) | ((given & 0x7000) >> 10); }
 
 void print_insn_thumb32(dis_vma pc, disassemble_info *info, long given_l) {
   unsigned long given = static_cast<uint32_t>(given_l);
   Out out(info);
-  if (coproc_filter.may_match(given) && print_insn_coprocessor(pc, info, out, given, true)) return;
-  if (print_insn_neon(out, given, true)) return;
-  out.discard();
-  const uint16_t *cand, *cand_end;
-  thumb32_index().candidates(static_cast<uint32_t>(given), &cand, &cand_end);
-  for (; cand != cand_end; cand++) {
-    const arm_opcode32 *insn = &thumb32_opcodes[*cand];
-    if ((given & insn->mask) != insn->value) continue;
-    bool is_unpredictable = false;
-    int32_t value_in_comment = 0;
-    for (const char *c = insn->assembler; *c; c++) {
-      if (*c != '%') {
-        c = out.literal(c);
-        continue;
+  if (print_coprocessor_or_neon(pc, info, out, given, true)) return;
+  const arm_opcode32 &insn = sure_match(thumb32_index(), thumb32_opcodes, given);
+  row_state st{pc, given, it_cond()};
+  print_row<printer::thumb2>(out, insn.assembler, st, [&](const char *c) {
+    switch (*c) {
+      case 'x':
+      case 'X': it_mark(out, *c); break;
+      case 'I': immediate(out, st, thumb2_imm12(given)); break;
+      case 'M': {
+        unsigned bits = thumb2_imm12(given);
+        unsigned imm8 = bits & 0xff, mod = (bits & 0xf00) >> 8, imm;
+        switch (mod) {
+          case 0: imm = imm8; break;
+          case 1: imm = (imm8 << 16) | imm8; break;
+          case 2: imm = (imm8 << 24) | (imm8 << 8); break;
+          case 3: imm = (imm8 << 24) | (imm8 << 16) | (imm8 << 8) | imm8; break;
+          default:
+            mod = (bits & 0xf80) >> 7;
+            imm8 = (bits & 0x07f) | 0x80;
+            imm = (imm8 << (32 - mod)) | (imm8 >> mod);
+        }
+        immediate(out, st, imm);
+        break;
       }
-      switch (*++c) {
-        case '%': out.ch('%'); break;
-        case 'c':
-          if (ifthen_state) out.str(arm_conditional[ifthen_cond()]);
-          break;
-        case 'x':
-          if (ifthen_next_state) out.str("\t; unpredictable branch in IT block\n");
-          break;
-        case 'X':
-          if (ifthen_state) {
-            out.str("\t; unpredictable <IT:");
-            out.str(arm_conditional[ifthen_cond()]);
-            out.ch('>');
-          }
-          break;
-        case 'I': {
-          unsigned imm12 = (given & 0xff) | ((given & 0x7000) >> 4) | ((given & 0x04000000) >> 15);
-          out.ch('#');
-          out.udec(imm12);
-          value_in_comment = static_cast<int32_t>(imm12);
-          break;
-        }
-        case 'M': {
-          unsigned bits = (given & 0xff) | ((given & 0x7000) >> 4) | ((given & 0x04000000) >> 15);
-          unsigned imm8 = bits & 0xff, mod = (bits & 0xf00) >> 8, imm;
-          switch (mod) {
-            case 0: imm = imm8; break;
-            case 1: imm = (imm8 << 16) | imm8; break;
-            case 2: imm = (imm8 << 24) | (imm8 << 8); break;
-            case 3: imm = (imm8 << 24) | (imm8 << 16) | (imm8 << 8) | imm8; break;
-            default:
-              mod = (bits & 0xf80) >> 7;
-              imm8 = (bits & 0x07f) | 0x80;
-              imm = (imm8 << (32 - mod)) | (imm8 >> mod);
-          }
-          out.ch('#');
-          out.udec(imm);
-          value_in_comment = static_cast<int32_t>(imm);
-          break;
-        }
-        case 'J': {
-          unsigned imm = (given & 0xff) | ((given & 0x7000) >> 4) | ((given & 0x04000000) >> 15) |
-                         ((given & 0xf0000) >> 4);
-          out.ch('#');
-          out.udec(imm);
-          value_in_comment = static_cast<int32_t>(imm);
-          break;
-        }
-        case 'K': {
-          unsigned imm = ((given & 0xf0000) >> 16) | (given & 0xff0) | ((given & 0xf) << 12);
-          out.ch('#');
-          out.udec(imm);
-          value_in_comment = static_cast<int32_t>(imm);
-          break;
-        }
-        case 'V': {
-          unsigned imm = (given & 0xfff) | ((given & 0xf0000) >> 4);
-          out.ch('#');
-          out.udec(imm);
-          value_in_comment = static_cast<int32_t>(imm);
-          break;
-        }
-        case 'S': {
-          unsigned r = given & 0xf;
-          unsigned stp = (given & 0x30) >> 4;
-          unsigned imm = ((given & 0xc0) >> 6) | ((given & 0x7000) >> 10);
-          out.str(reg(r));
-          switch (stp) {
-            case 0:
-              if (imm > 0) out.fmt(", lsl #%u", imm);
-              break;
-            case 1: out.fmt(", lsr #%u", imm ? imm : 32); break;
-            case 2: out.fmt(", asr #%u", imm ? imm : 32); break;
-            default:
-              if (imm == 0)
-                out.str(", rrx");
-              else
-                out.fmt(", ror #%u", imm);
-          }
-          break;
-        }
-        case 'a': {
-          unsigned rn = (given & 0xf0000) >> 16;
-          bool u = !negative(given);
-          unsigned op = (given & 0xf00) >> 8;
-          unsigned i12 = given & 0xfff, i8 = given & 0xff;
-          bool wb = false, postind = false;
-          int offset = 0;
-          out.ch('[');
-          out.str(reg(rn));
-          if (u) {
-            offset = static_cast<int>(i12);
-            if (rn != 15) value_in_comment = offset;
-          } else if (rn == 15) {
-            offset = -static_cast<int>(i12);
-          } else if (op == 0) {
-            unsigned rm = i8 & 0xf, sh = (i8 & 0x30) >> 4;
-            out.str(", ");
-            out.str(reg(rm));
-            if (sh) out.fmt(", lsl #%u", sh);
-            out.ch(']');
+      case 'J': immediate(out, st, thumb2_imm12(given) | ((given & 0xf0000) >> 4)); break;
+      case 'K': immediate(out, st, ((given & 0xf0000) >> 16) | (given & 0xff0) | ((given & 0xf) << 12)); break;
+      case 'V': immediate(out, st, (given & 0xfff) | ((given & 0xf0000) >> 4)); break;
+      case 'S': {
+        unsigned r = given & 0xf;
+        unsigned stp = (given & 0x30) >> 4;
+        unsigned imm = thumb2_imm5(given);
+        out.str(reg(r));
+        switch (stp) {
+          case 0:
+            if (imm > 0) out.fmt(", lsl #%u", imm);
             break;
-          } else {
-            switch (op) {
-              case 0xE: offset = static_cast<int>(i8); break;
-              case 0xC: offset = -static_cast<int>(i8); break;
-              case 0xF: offset = static_cast<int>(i8); wb = true; break;
-              case 0xD: offset = -static_cast<int>(i8); wb = true; break;
-              case 0xB: offset = static_cast<int>(i8); postind = true; break;
-              case 0x9: offset = -static_cast<int>(i8); postind = true; break;
-              default: out.str(", <undefined>]"); goto a_done;
-            }
-          }
-          if (postind) {
-            out.str("], #");
-            out.dec(offset);
-          } else {
-            if (offset) {
-              out.str(", #");
-              out.dec(offset);
-            }
-            out.str(wb ? "]!" : "]");
-          }
-          if (rn == 15) {
-            out.str("\t; ");
-            out.address(((pc + 4) & ~3u) + static_cast<uint32_t>(offset));
-          }
-        a_done:
-          break;
+          case 1: out.fmt(", lsr #%u", imm ? imm : 32); break;
+          case 2: out.fmt(", asr #%u", imm ? imm : 32); break;
+          default:
+            if (imm == 0)
+              out.str(", rrx");
+            else
+              out.fmt(", ror #%u", imm);
         }
-        case 'A': {
-          bool u = !negative(given), w = writeback(given);
-          unsigned rn = (given & 0xf0000) >> 16, off = given & 0xff;
-          out.ch('[');
-          out.str(reg(rn));
-          int32_t signed_off = u ? static_cast<int32_t>(off * 4) : -static_cast<int32_t>(off * 4);
-          if (pre_bit(given)) {
-            if (off || !u) {
-              out.fmt(", #%c%u", u ? '+' : '-', off * 4);
-              value_in_comment = signed_off;
-            }
-            out.ch(']');
-            if (w) out.ch('!');
-          } else {
-            out.str("], ");
-            if (w) {
-              out.fmt("#%c%u", u ? '+' : '-', off * 4);
-              value_in_comment = signed_off;
-            } else {
-              out.fmt("{%u}", off);
-              value_in_comment = static_cast<int32_t>(off);
-            }
-          }
-          break;
-        }
-        case 'w': {
-          unsigned sbit = (given & 0x01000000) >> 24;
-          switch ((given & 0x00600000) >> 21) {
-            case 0: out.str(sbit ? "sb" : "b"); break;
-            case 1: out.str(sbit ? "sh" : "h"); break;
-            case 2:
-              if (sbit) out.str("??");
-              break;
-            default: out.str("??"); break;
-          }
-          break;
-        }
-        case 'm': reglist16(out, given, nullptr); break;
-        case 'E': {
-          unsigned msb = given & 0x1f;
-          unsigned lsb = ((given & 0xc0) >> 6) | ((given & 0x7000) >> 10);
-          out.fmt("#%u, #%u", lsb, msb - lsb + 1);
-          break;
-        }
-        case 'F': {
-          unsigned width = (given & 0x1f) + 1;
-          unsigned lsb = ((given & 0xc0) >> 6) | ((given & 0x7000) >> 10);
-          out.fmt("#%u, #%u", lsb, width);
-          break;
-        }
-        case 'b': {
-          unsigned s = (given & 0x04000000) >> 26, j1 = (given & 0x2000) >> 13, j2 = (given & 0x800) >> 11;
-          uint32_t offset = 0;
-          offset |= (s ? 0u : 1u) << 20;
-          offset |= j2 << 19;
-          offset |= j1 << 18;
-          offset |= (given & 0x003f0000) >> 4;
-          offset |= (given & 0x7ff) << 1;
-          offset -= 1u << 20;
-          out.address(pc + 4 + offset);
-          break;
-        }
-        case 'B': {
-          unsigned s = (given & 0x04000000) >> 26, i1 = (given & 0x2000) >> 13, i2 = (given & 0x800) >> 11;
-          uint32_t offset = 0;
-          offset |= (s ? 0u : 1u) << 24;
-          offset |= (!(i1 ^ s) ? 1u : 0u) << 23;
-          offset |= (!(i2 ^ s) ? 1u : 0u) << 22;
-          offset |= (given & 0x03ff0000) >> 4;
-          offset |= (given & 0x7ff) << 1;
-          offset -= 1u << 24;
-          offset += pc + 4;
-          if ((given & 0x1000) == 0) offset &= ~2u;
-          out.address(offset);
-          break;
-        }
-        case 's': {
-          unsigned shift = ((given & 0xc0) >> 6) | ((given & 0x7000) >> 10);
-          if (writeback(given))
-            out.fmt(", asr #%u", shift);
-          else if (shift)
-            out.fmt(", lsl #%u", shift);
-          break;
-        }
-        case 'R': {
-          unsigned rot = (given & 0x30) >> 4;
-          if (rot) out.fmt(", ror #%u", rot * 8);
-          break;
-        }
-        case 'U': barrier_option(out, given); break;
-        case 'C':
-          if ((given & 0xff) == 0) {
-            out.ch((given & 0x100000) ? 'S' : 'C');
-            out.str("PSR_");
-            if (given & 0x800) out.ch('f');
-            if (given & 0x400) out.ch('s');
-            if (given & 0x200) out.ch('x');
-            if (given & 0x100) out.ch('c');
-          } else if ((given & 0x20) == 0x20) {
-            unsigned sysm = ((given & 0xf00) >> 8) | (given & 0x30) | ((given & 0x00100000) >> 14);
-            banked(out, sysm);
-          } else {
-            out.str(psr_name(given & 0xff));
-          }
-          break;
-        case 'D':
-          if ((given & 0xff) == 0 || (given & 0x20) == 0x20) {
-            unsigned sm = ((given & 0xf0000) >> 16) | (given & 0x30) | ((given & 0x00100000) >> 14);
-            banked(out, sm);
-          } else {
-            out.str(psr_name(given & 0xff));
-          }
-          break;
-        case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9': {
-          int width;
-          unsigned long v;
-          c = decode_bitfield(c, given, &v, &width);
-          switch (*c) {
-            case 'd': out.udec(v); value_in_comment = static_cast<int32_t>(v); break;
-            case 'W': out.udec(v * 4); value_in_comment = static_cast<int32_t>(v * 4); break;
-            case 'R':
-              if (v == 15) is_unpredictable = true;
-              [[fallthrough]];
-            case 'r': out.str(reg(v)); break;
-            case 'c': out.str(arm_conditional[v & 15]); break;
-            case 'x': out.str("0x"); out.hex(v & 0xffffffffUL); break;
-            default:
-              if (!bit_choice(out, c, v, width)) std::abort();
-          }
-          break;
-        }
-        default:
-          std::abort();
+        break;
       }
+      case 'a': {
+        unsigned rn = (given & 0xf0000) >> 16;
+        bool u = !negative(given);
+        unsigned op = (given & 0xf00) >> 8;
+        unsigned i12 = given & 0xfff, i8 = given & 0xff;
+        bool wb = false, postind = false;
+        int offset = 0;
+        out.ch('[');
+        out.str(reg(rn));
+        if (u) {
+          offset = static_cast<int>(i12);
+          if (rn != 15) st.value_in_comment = offset;
+        } else if (rn == 15) {
+          offset = -static_cast<int>(i12);
+        } else if (op == 0) {
+          unsigned rm = i8 & 0xf, sh = (i8 & 0x30) >> 4;
+          out.str(", ");
+          out.str(reg(rm));
+          if (sh) out.fmt(", lsl #%u", sh);
+          out.ch(']');
+          break;
+        } else {
+          switch (op) {
+            case 0xE: offset = static_cast<int>(i8); break;
+            case 0xC: offset = -static_cast<int>(i8); break;
+            case 0xF: offset = static_cast<int>(i8); wb = true; break;
+            case 0xD: offset = -static_cast<int>(i8); wb = true; break;
+            case 0xB: offset = static_cast<int>(i8); postind = true; break;
+            case 0x9: offset = -static_cast<int>(i8); postind = true; break;
+            default: out.str(", <undefined>]"); return c;
+          }
+        }
+        if (postind) {
+          out.str("], #");
+          out.dec(offset);
+        } else {
+          if (offset) {
+            out.str(", #");
+            out.dec(offset);
+          }
+          out.str(wb ? "]!" : "]");
+        }
+        if (rn == 15) {
+          out.str("\t; ");
+          out.address(((pc + 4) & ~3u) + static_cast<uint32_t>(offset));
+        }
+        break;
+      }
+      case 'A': {
+        bool u = !negative(given), w = writeback(given);
+        unsigned rn = (given & 0xf0000) >> 16, off = given & 0xff;
+        int32_t signed_off = u ? static_cast<int32_t>(off * 4) : -static_cast<int32_t>(off * 4);
+        open_address(out, rn, pre_bit(given));
+        if (pre_bit(given) ? off || !u : w) {
+          out.fmt(", #%c%u", u ? '+' : '-', off * 4);
+          st.value_in_comment = signed_off;
+        } else if (!pre_bit(given)) {
+          out.fmt(", {%u}", off);
+          st.value_in_comment = static_cast<int32_t>(off);
+        }
+        close_address(out, pre_bit(given), w);
+        break;
+      }
+      case 'w': {
+        unsigned sbit = (given & 0x01000000) >> 24;
+        switch ((given & 0x00600000) >> 21) {
+          case 0: out.str(sbit ? "sb" : "b"); break;
+          case 1: out.str(sbit ? "sh" : "h"); break;
+          case 2:
+            if (sbit) out.str("??");
+            break;
+          default: out.str("??"); break;
+        }
+        break;
+      }
+      case 'm': reglist16(out, given, nullptr); break;
+      case 'E':
+      case 'F': {
+        // Bit-field insert and clear (E: the msb) and extract (F: the width).
+        unsigned lsb = thumb2_imm5(given), field = given & 0x1f;
+        out.fmt("#%u, #%u", lsb, *c == 'E' ? field - lsb + 1 : field + 1);
+        break;
+      }
+      case 'b': {
+        unsigned s = (given & 0x04000000) >> 26, j1 = (given & 0x2000) >> 13, j2 = (given & 0x800) >> 11;
+        uint32_t offset = 0;
+        offset |= (s ? 0u : 1u) << 20;
+        offset |= j2 << 19;
+        offset |= j1 << 18;
+        offset |= (given & 0x003f0000) >> 4;
+        offset |= (given & 0x7ff) << 1;
+        offset -= 1u << 20;
+        out.address(pc + 4 + offset);
+        break;
+      }
+      case 'B': {
+        unsigned s = (given & 0x04000000) >> 26, i1 = (given & 0x2000) >> 13, i2 = (given & 0x800) >> 11;
+        uint32_t offset = 0;
+        offset |= (s ? 0u : 1u) << 24;
+        offset |= (!(i1 ^ s) ? 1u : 0u) << 23;
+        offset |= (!(i2 ^ s) ? 1u : 0u) << 22;
+        offset |= (given & 0x03ff0000) >> 4;
+        offset |= (given & 0x7ff) << 1;
+        offset -= 1u << 24;
+        offset += pc + 4;
+        if ((given & 0x1000) == 0) offset &= ~2u;
+        out.address(offset);
+        break;
+      }
+      case 's': {
+        unsigned shift = thumb2_imm5(given);
+        if (writeback(given))
+          out.fmt(", asr #%u", shift);
+        else if (shift)
+          out.fmt(", lsl #%u", shift);
+        break;
+      }
+      case 'R': {
+        unsigned rot = (given & 0x30) >> 4;
+        if (rot) out.fmt(", ror #%u", rot * 8);
+        break;
+      }
+      case 'U': barrier_option(out, given); break;
+      case 'C':
+        if ((given & 0xff) == 0)
+          psr_fields(out, given & 0x100000, (given >> 8) & 0xf);
+        else if ((given & 0x20) == 0x20)
+          banked(out, ((given & 0xf00) >> 8) | (given & 0x30) | ((given & 0x00100000) >> 14));
+        else
+          out.str(psr_name(given & 0xff));
+        break;
+      case 'D':
+        if ((given & 0xff) == 0 || (given & 0x20) == 0x20)
+          banked(out, ((given & 0xf0000) >> 16) | (given & 0x30) | ((given & 0x00100000) >> 14));
+        else
+          out.str(psr_name(given & 0xff));
+        break;
+      default:
+        bad_format();
     }
-    finish(out, value_in_comment, is_unpredictable);
-    return;
-  }
-  std::abort();
+    return c;
+  });
 }
 
 void print_insn_data(dis_vma, disassemble_info *info, long given) {
@@ -1962,6 +1787,26 @@ bool get_sym_code_type(disassemble_info *info, int n, map_type *type) {
   return false;
 }
 
+// The last symbol from START up to PC that KIND_OF gives a type for, else
+// the nearest such symbol below START; -1 when there is none.
+template <typename Kind>
+int find_typed_symbol(disassemble_info *info, int start, dis_vma pc, map_type *type, Kind &&kind_of) {
+  int last = -1;
+  for (int n = start; n < info->symtab_size; n++) {
+    if (info->symtab[n].value > pc) break;
+    if (kind_of(info, n, type)) last = n;
+  }
+  if (last < 0)
+    for (int n = start - 1; n >= 0; n--)
+      if (kind_of(info, n, type)) return n;
+  return last;
+}
+
+// A halfword of code in the given byte order.
+inline unsigned halfword(const unsigned char *b, bool little) {
+  return little ? (b[0] | (b[1] << 8)) : (b[1] | (b[0] << 8));
+}
+
 // Walks back from PC to find whether it lies inside an IT block.
 void find_ifthen_state(dis_vma pc, disassemble_info *info, bool little) {
   ifthen_address = pc;
@@ -1978,7 +1823,7 @@ void find_ifthen_state(dis_vma pc, disassemble_info *info, bool little) {
     addr -= 2;
     unsigned char b[2];
     if (info->read_memory_func(addr, b, 2, info)) return;
-    unsigned insn = little ? (b[0] | (b[1] << 8)) : (b[1] | (b[0] << 8));
+    unsigned insn = halfword(b, little);
     if (seen_it && (insn & 0xf800) < 0xe800) {
       if (count & 1) break;
       seen_it = 0;
@@ -2035,22 +1880,8 @@ int print_insn(dis_vma pc, disassemble_info *info, bool little) {
     int last_sym = -1;
     map_type type = MAP_ARM;
     if (priv->has_mapping_symbols != 0) {
-      for (int n = start; n < info->symtab_size; n++) {
-        if (info->symtab[n].value > pc) break;
-        if (get_map_sym_type(info, n, &type)) {
-          last_sym = n;
-          found = true;
-        }
-      }
-      if (!found) {
-        for (int n = start - 1; n >= 0; n--) {
-          if (get_map_sym_type(info, n, &type)) {
-            last_sym = n;
-            found = true;
-            break;
-          }
-        }
-      }
+      last_sym = find_typed_symbol(info, start, pc, &type, get_map_sym_type);
+      found = last_sym >= 0;
       if (found) priv->has_mapping_symbols = 1;
       if (!found && priv->has_mapping_symbols == -1) {
         for (int n = 0; n < info->symtab_size; n++) {
@@ -2067,22 +1898,8 @@ int print_insn(dis_vma pc, disassemble_info *info, bool little) {
       }
     }
     if (!found) {
-      for (int n = start; n < info->symtab_size; n++) {
-        if (info->symtab[n].value > pc) break;
-        if (get_sym_code_type(info, n, &type)) {
-          last_sym = n;
-          found = true;
-        }
-      }
-      if (!found) {
-        for (int n = start - 1; n >= 0; n--) {
-          if (get_sym_code_type(info, n, &type)) {
-            last_sym = n;
-            found = true;
-            break;
-          }
-        }
-      }
+      last_sym = find_typed_symbol(info, start, pc, &type, get_sym_code_type);
+      found = last_sym >= 0;
     }
     last_mapping_sym = last_sym;
     last_type = type;
@@ -2143,12 +1960,12 @@ int print_insn(dis_vma pc, disassemble_info *info, bool little) {
     info->bytes_per_chunk = 2;
     size = 2;
     status = info->read_memory_func(pc, b, 2, info);
-    given = little_code ? (b[0] | (b[1] << 8)) : (b[1] | (b[0] << 8));
+    given = halfword(b, little_code);
     if (!status) {
       unsigned top = given & 0xF800;
       if (top == 0xF800 || top == 0xF000 || top == 0xE800) {
         status = info->read_memory_func(pc + 2, b, 2, info);
-        given = (little_code ? (b[0] | (b[1] << 8)) : (b[1] | (b[0] << 8))) | (given << 16);
+        given = halfword(b, little_code) | (given << 16);
         printer = print_insn_thumb32;
         size = 4;
       }

@@ -40,32 +40,37 @@ type *builtin_int(agent_expr *ax) { return builtin_type(ax->arch)->builtin_int; 
 
 // ---- Small emitters ----
 
+void set_value(axs_value *value, enum axs_lvalue_kind kind, type *t) {
+  value->kind = kind;
+  value->type = t;
+}
+
 void gen_int_literal(agent_expr *ax, axs_value *value, LONGEST k, type *t) {
   ax_const_l(ax, k);
-  value->kind = axs_rvalue;
-  value->type = check_typedef(t);
+  set_value(value, axs_rvalue, check_typedef(t));
+}
+
+// N applied by OP_POSITIVE, or -N by OP_NEGATIVE when N is below 0;
+// nothing for 0.
+void gen_signed_operand(agent_expr *ax, LONGEST n, enum agent_op op_positive,
+                        enum agent_op op_negative) {
+  if (n > 0) {
+    ax_const_l(ax, n);
+    ax_simple(ax, op_positive);
+  } else if (n < 0) {
+    ax_const_l(ax, -n);
+    ax_simple(ax, op_negative);
+  }
 }
 
 void gen_offset(agent_expr *ax, LONGEST offset) {
-  if (offset > 0) {
-    ax_const_l(ax, offset);
-    ax_simple(ax, aop_add);
-  } else if (offset < 0) {
-    ax_const_l(ax, -offset);
-    ax_simple(ax, aop_sub);
-  }
+  gen_signed_operand(ax, offset, aop_add, aop_sub);
 }
 
 void gen_sym_offset(agent_expr *ax, symbol *var) { gen_offset(ax, SYMBOL_VALUE(var)); }
 
 void gen_left_shift(agent_expr *ax, int distance) {
-  if (distance > 0) {
-    ax_const_l(ax, distance);
-    ax_simple(ax, aop_lsh);
-  } else if (distance < 0) {
-    ax_const_l(ax, -distance);
-    ax_simple(ax, aop_rsh_unsigned);
-  }
+  gen_signed_operand(ax, distance, aop_lsh, aop_rsh_unsigned);
 }
 
 void gen_extend(agent_expr *ax, type *t) {
@@ -98,6 +103,9 @@ void gen_frame_locals_address(agent_expr *ax) { gen_frame_args_address(ax); }
 
 // ---- Fetching ----
 
+// The fetches of 1, 2, 4 and 8 bytes.
+const enum agent_op fetch_ops[] = {aop_ref8, aop_ref16, aop_ref32, aop_ref64};
+
 // Reads a scalar of type T from the address on the stack.  The texts are
 // those of internal problems, but typed text and debug information reach
 // them, so they are ordinary errors.
@@ -110,26 +118,18 @@ void gen_fetch(agent_expr *ax, type *t) {
   case TYPE_CODE_ENUM:
   case TYPE_CODE_INT:
   case TYPE_CODE_CHAR:
-  case TYPE_CODE_BOOL:
-    switch (TYPE_LENGTH(t)) {
-    case 1:
-      ax_simple(ax, aop_ref8);
-      break;
-    case 2:
-      ax_simple(ax, aop_ref16);
-      break;
-    case 4:
-      ax_simple(ax, aop_ref32);
-      break;
-    case 8:
-      ax_simple(ax, aop_ref64);
-      break;
-    default:
+  case TYPE_CODE_BOOL: {
+    // The fetch of 2^size bytes.
+    int size = 0;
+    while (size < 4 && TYPE_LENGTH(t) != 1u << size)
+      size++;
+    if (size == 4)
       error(_("gen_fetch: strange size"));
-    }
+    ax_simple(ax, fetch_ops[size]);
     if (!TYPE_UNSIGNED(t))
       ax_ext(ax, static_cast<int>(TYPE_LENGTH(t)) * 8);
     break;
+  }
   default:
     error(_("gen_fetch: bad type code"));
   }
@@ -261,24 +261,15 @@ void gen_cast(agent_expr *ax, axs_value *value, type *t) {
 
 // ---- Arithmetic ----
 
-void gen_ptradd(agent_expr *ax, axs_value *value, axs_value *value1, axs_value *value2) {
+// Pointer plus integer, or with OP sub, pointer minus integer.
+void gen_ptradd(agent_expr *ax, axs_value *value, axs_value *value1, axs_value *value2,
+                enum agent_op op = aop_add) {
   kvt_assert(pointer_type(value1->type));
   kvt_assert(TYPE_CODE(value2->type) == TYPE_CODE_INT);
   gen_scale(ax, aop_mul, value1->type);
-  ax_simple(ax, aop_add);
+  ax_simple(ax, op);
   gen_extend(ax, value1->type);
-  value->kind = axs_rvalue;
-  value->type = value1->type;
-}
-
-void gen_ptrsub(agent_expr *ax, axs_value *value, axs_value *value1, axs_value *value2) {
-  kvt_assert(pointer_type(value1->type));
-  kvt_assert(TYPE_CODE(value2->type) == TYPE_CODE_INT);
-  gen_scale(ax, aop_mul, value1->type);
-  ax_simple(ax, aop_sub);
-  gen_extend(ax, value1->type);
-  value->kind = axs_rvalue;
-  value->type = value1->type;
+  set_value(value, axs_rvalue, value1->type);
 }
 
 void gen_ptrdiff(agent_expr *ax, axs_value *value, axs_value *value1, axs_value *value2,
@@ -291,8 +282,7 @@ void gen_ptrdiff(agent_expr *ax, axs_value *value, axs_value *value1, axs_value 
             "an integer nor a pointer of the same type."));
   ax_simple(ax, aop_sub);
   gen_scale(ax, aop_div_unsigned, value1->type);
-  value->kind = axs_rvalue;
-  value->type = result_type;
+  set_value(value, axs_rvalue, result_type);
 }
 
 void gen_binop(agent_expr *ax, axs_value *value, axs_value *value1, axs_value *value2,
@@ -302,8 +292,7 @@ void gen_binop(agent_expr *ax, axs_value *value, axs_value *value1, axs_value *v
   ax_simple(ax, TYPE_UNSIGNED(value1->type) ? op_unsigned : op);
   if (may_carry)
     gen_extend(ax, value1->type);
-  value->kind = axs_rvalue;
-  value->type = value1->type;
+  set_value(value, axs_rvalue, value1->type);
 }
 
 void gen_logical_not(agent_expr *ax, axs_value *value, type *result_type) {
@@ -321,24 +310,26 @@ void gen_complement(agent_expr *ax, axs_value *value) {
   gen_extend(ax, value->type);
 }
 
+// gen_less and gen_equal: pointers compare as unsigned addresses.
+void gen_comparison(agent_expr *ax, axs_value *value, axs_value *value1, axs_value *value2,
+                    type *result_type, enum agent_op op, enum agent_op op_unsigned,
+                    const char *name) {
+  if (pointer_type(value1->type) || pointer_type(value2->type))
+    ax_simple(ax, op_unsigned);
+  else
+    gen_binop(ax, value, value1, value2, op, op_unsigned, 0, name);
+  set_value(value, axs_rvalue, result_type);
+}
+
 void gen_less(agent_expr *ax, axs_value *value, axs_value *value1, axs_value *value2,
               type *result_type) {
-  if (pointer_type(value1->type) || pointer_type(value2->type))
-    ax_simple(ax, aop_less_unsigned);
-  else
-    gen_binop(ax, value, value1, value2, aop_less_signed, aop_less_unsigned, 0, "less than");
-  value->kind = axs_rvalue;
-  value->type = result_type;
+  gen_comparison(ax, value, value1, value2, result_type, aop_less_signed, aop_less_unsigned,
+                 "less than");
 }
 
 void gen_equal(agent_expr *ax, axs_value *value, axs_value *value1, axs_value *value2,
                type *result_type) {
-  if (pointer_type(value1->type) || pointer_type(value2->type))
-    ax_simple(ax, aop_equal);
-  else
-    gen_binop(ax, value, value1, value2, aop_equal, aop_equal, 0, "equal");
-  value->kind = axs_rvalue;
-  value->type = result_type;
+  gen_comparison(ax, value, value1, value2, result_type, aop_equal, aop_equal, "equal");
 }
 
 void gen_deref(axs_value *value) {
@@ -378,31 +369,25 @@ void gen_var_ref(agent_expr *ax, axs_value *value, symbol *var) {
     value->kind = axs_rvalue;
     break;
   case LOC_LABEL:
+  case LOC_STATIC:
+    // A label's address is its value; a static variable lives there.
     ax_const_l(ax, static_cast<LONGEST>(SYMBOL_VALUE_ADDRESS(var)));
-    value->kind = axs_rvalue;
+    value->kind = SYMBOL_CLASS(var) == LOC_LABEL ? axs_rvalue : axs_lvalue_memory;
     break;
   case LOC_CONST_BYTES:
     internal_error(__FILE__, __LINE__,
                    _("gen_var_ref: LOC_CONST_BYTES symbols are not supported"));
-  case LOC_STATIC:
-    ax_const_l(ax, static_cast<LONGEST>(SYMBOL_VALUE_ADDRESS(var)));
-    value->kind = axs_lvalue_memory;
-    break;
   case LOC_ARG:
-    gen_frame_args_address(ax);
-    gen_sym_offset(ax, var);
-    value->kind = axs_lvalue_memory;
-    break;
   case LOC_REF_ARG:
-    gen_frame_args_address(ax);
-    gen_sym_offset(ax, var);
-    // The argument slot holds the object's address.
-    gen_fetch(ax, builtin_type(ax->arch)->builtin_data_ptr);
-    value->kind = axs_lvalue_memory;
-    break;
   case LOC_LOCAL:
-    gen_frame_locals_address(ax);
+    if (SYMBOL_CLASS(var) == LOC_LOCAL)
+      gen_frame_locals_address(ax);
+    else
+      gen_frame_args_address(ax);
     gen_sym_offset(ax, var);
+    // A reference argument's slot holds the object's address.
+    if (SYMBOL_CLASS(var) == LOC_REF_ARG)
+      gen_fetch(ax, builtin_type(ax->arch)->builtin_data_ptr);
     value->kind = axs_lvalue_memory;
     break;
   case LOC_TYPEDEF:
@@ -442,11 +427,16 @@ void gen_var_ref(agent_expr *ax, axs_value *value, symbol *var) {
   }
 }
 
+// A variable that must exist in the program.
+void gen_var_ref_present(agent_expr *ax, axs_value *value, symbol *sym) {
+  gen_var_ref(ax, value, sym);
+  if (value->optimized_out)
+    error(_("`%s' has been optimized out, cannot use"), SYMBOL_PRINT_NAME(sym));
+}
+
 // ---- Structures ----
 
 void gen_bitfield_ref(agent_expr *ax, axs_value *value, type *t, int start, int end) {
-  static const enum agent_op ops[] = {aop_ref8, aop_ref16, aop_ref32, aop_ref64};
-  static const int sizes[] = {8, 16, 32, 64};
   // Debug information can describe any width; the agent cannot fetch it.
   if (end - start > 128)
     error(_("gen_bitfield_ref: bitfield too wide"));
@@ -456,7 +446,7 @@ void gen_bitfield_ref(agent_expr *ax, axs_value *value, type *t, int start, int 
   int offset = bound_start;
   // From the widest fetch down, each at most once.
   for (int op = 3; op >= 0; op--) {
-    int op_size = sizes[op];
+    int op_size = 8 << op;
     if (offset + op_size > bound_end)
       continue;
     bool last_frag = offset + op_size == bound_end;
@@ -465,7 +455,7 @@ void gen_bitfield_ref(agent_expr *ax, axs_value *value, type *t, int start, int 
     gen_offset(ax, offset / 8);
     if (trace_kludge)
       ax_trace_quick(ax, op_size / 8);
-    ax_simple(ax, ops[op]);
+    ax_simple(ax, fetch_ops[op]);
     if (kvtarch_byte_order(ax->arch) == OXL_ENDIAN_BIG)
       gen_left_shift(ax, end - (offset + op_size));
     else
@@ -481,15 +471,13 @@ void gen_bitfield_ref(agent_expr *ax, axs_value *value, type *t, int start, int 
     ax_zero_ext(ax, end - start);
   else
     ax_ext(ax, end - start);
-  value->kind = axs_rvalue;
-  value->type = t;
+  set_value(value, axs_rvalue, t);
 }
 
 void gen_static_field(agent_expr *ax, axs_value *value, type *t, int fieldno) {
   if (TYPE_FIELD_LOC_KIND(t, fieldno) == FIELD_LOC_KIND_PHYSADDR) {
     ax_const_l(ax, static_cast<LONGEST>(TYPE_FIELD_STATIC_PHYSADDR(t, fieldno)));
-    value->kind = axs_lvalue_memory;
-    value->type = check_typedef(TYPE_FIELD_TYPE(t, fieldno));
+    set_value(value, axs_lvalue_memory, check_typedef(TYPE_FIELD_TYPE(t, fieldno)));
     value->optimized_out = 0;
     return;
   }
@@ -499,10 +487,27 @@ void gen_static_field(agent_expr *ax, axs_value *value, type *t, int fieldno) {
   if (sym != nullptr)
     gen_var_ref(ax, value, sym);
   else {
-    value->kind = axs_rvalue;
-    value->type = check_typedef(TYPE_FIELD_TYPE(t, fieldno));
+    set_value(value, axs_rvalue, check_typedef(TYPE_FIELD_TYPE(t, fieldno)));
     value->optimized_out = 1;
   }
+}
+
+// A static field that must exist in the program.
+void gen_static_field_present(agent_expr *ax, axs_value *value, type *t, int fieldno,
+                              const char *name) {
+  gen_static_field(ax, value, t, fieldno);
+  if (value->optimized_out)
+    error(_("static field `%s' has been optimized out, cannot use"), name);
+}
+
+// The last of T's own fields (not its base classes') named NAME, or -1.
+int find_own_field(type *t, const char *name) {
+  for (int i = TYPE_NFIELDS(t) - 1; i >= TYPE_N_BASECLASSES(t); i--) {
+    const char *field_name = TYPE_FIELD_NAME(t, i);
+    if (field_name != nullptr && strcmp(field_name, name) == 0)
+      return i;
+  }
+  return -1;
 }
 
 bool gen_struct_ref_recursive(agent_expr *ax, axs_value *value, const char *field, int offset,
@@ -510,32 +515,24 @@ bool gen_struct_ref_recursive(agent_expr *ax, axs_value *value, const char *fiel
   if (depth > max_base_class_depth)
     return false;
   t = check_typedef(t);
-  int nbases = TYPE_N_BASECLASSES(t);
-  for (int i = TYPE_NFIELDS(t) - 1; i >= nbases; i--) {
-    const char *this_name = TYPE_FIELD_NAME(t, i);
-    if (this_name == nullptr || strcmp(field, this_name) != 0)
-      continue;
+  int i = find_own_field(t, field);
+  if (i >= 0) {
     if (field_is_static(&TYPE_FIELD(t, i))) {
-      gen_static_field(ax, value, t, i);
-      if (value->optimized_out)
-        error(_("static field `%s' has been optimized out, cannot use"), field);
-      return true;
-    }
-    if (TYPE_FIELD_PACKED(t, i)) {
+      gen_static_field_present(ax, value, t, i, field);
+    } else if (TYPE_FIELD_PACKED(t, i)) {
       int start = offset * 8 + static_cast<int>(TYPE_FIELD_BITPOS(t, i));
       gen_bitfield_ref(ax, value, check_typedef(TYPE_FIELD_TYPE(t, i)), start,
                        start + static_cast<int>(TYPE_FIELD_BITSIZE(t, i)));
     } else {
       gen_offset(ax, offset + TYPE_FIELD_BITPOS(t, i) / 8);
-      value->kind = axs_lvalue_memory;
-      value->type = check_typedef(TYPE_FIELD_TYPE(t, i));
+      set_value(value, axs_lvalue_memory, check_typedef(TYPE_FIELD_TYPE(t, i)));
     }
     return true;
   }
-  for (int i = 0; i < nbases; i++)
+  for (int b = 0; b < TYPE_N_BASECLASSES(t); b++)
     if (gen_struct_ref_recursive(ax, value, field,
-                                 offset + static_cast<int>(TYPE_BASECLASS_BITPOS(t, i) / 8),
-                                 TYPE_FIELD_TYPE(t, i), depth + 1))
+                                 offset + static_cast<int>(TYPE_BASECLASS_BITPOS(t, b) / 8),
+                                 TYPE_FIELD_TYPE(t, b), depth + 1))
       return true;
   return false;
 }
@@ -563,9 +560,7 @@ bool gen_maybe_namespace_elt(agent_expr *ax, axs_value *value, type *curtype,
                                            block_for_pc(ax->scope), VAR_DOMAIN);
   if (sym == nullptr)
     return false;
-  gen_var_ref(ax, value, sym);
-  if (value->optimized_out)
-    error(_("`%s' has been optimized out, cannot use"), SYMBOL_PRINT_NAME(sym));
+  gen_var_ref_present(ax, value, sym);
   return true;
 }
 
@@ -574,14 +569,10 @@ void gen_aggregate_elt_ref(agent_expr *ax, axs_value *value, type *t, const char
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_STRUCT:
   case TYPE_CODE_UNION: {
-    for (int i = TYPE_NFIELDS(t) - 1; i >= TYPE_N_BASECLASSES(t); i--) {
-      const char *field_name = TYPE_FIELD_NAME(t, i);
-      if (field_name == nullptr || strcmp(field_name, name) != 0)
-        continue;
+    int i = find_own_field(t, name);
+    if (i >= 0) {
       if (field_is_static(&TYPE_FIELD(t, i))) {
-        gen_static_field(ax, value, t, i);
-        if (value->optimized_out)
-          error(_("static field `%s' has been optimized out, cannot use"), name);
+        gen_static_field_present(ax, value, t, i, name);
         return;
       }
       if (TYPE_FIELD_PACKED(t, i))
@@ -606,6 +597,22 @@ void gen_aggregate_elt_ref(agent_expr *ax, axs_value *value, type *t, const char
 
 void gen_traced_pop(agent_expr *ax, axs_value *value);
 
+// Records an lvalue's object: the memory is traced (which consumes the
+// address), the register is added to the mask.  An rvalue records nothing.
+void gen_trace_lvalue(agent_expr *ax, axs_value *value) {
+  switch (value->kind) {
+  case axs_lvalue_memory:
+    ax_const_l(ax, static_cast<LONGEST>(TYPE_LENGTH(value->type)));
+    ax_simple(ax, aop_trace);
+    break;
+  case axs_lvalue_register:
+    ax_reg_mask(ax, value->reg);
+    break;
+  case axs_rvalue:
+    break;
+  }
+}
+
 void gen_trace_static_fields(agent_expr *ax, type *t, int depth) {
   if (depth > max_base_class_depth)
     return;
@@ -616,19 +623,8 @@ void gen_trace_static_fields(agent_expr *ax, type *t, int depth) {
       continue;
     axs_value value{};
     gen_static_field(ax, &value, t, i);
-    if (value.optimized_out)
-      continue;
-    switch (value.kind) {
-    case axs_lvalue_memory:
-      ax_const_l(ax, static_cast<LONGEST>(TYPE_LENGTH(value.type)));
-      ax_simple(ax, aop_trace);
-      break;
-    case axs_lvalue_register:
-      ax_reg_mask(ax, value.reg);
-      break;
-    default:
-      break;
-    }
+    if (!value.optimized_out)
+      gen_trace_lvalue(ax, &value);
   }
   for (int i = 0; i < nbases; i++)
     gen_trace_static_fields(ax, TYPE_FIELD_TYPE(t, i), depth + 1);
@@ -639,19 +635,10 @@ void gen_traced_pop(agent_expr *ax, axs_value *value) {
     ax_simple(ax, aop_pop);
     return;
   }
-  switch (value->kind) {
-  case axs_rvalue:
+  if (value->kind == axs_rvalue)
     ax_simple(ax, aop_pop);
-    break;
-  case axs_lvalue_memory:
-    // The object is recorded, and the trace leaves nothing.
-    ax_const_l(ax, static_cast<LONGEST>(TYPE_LENGTH(value->type)));
-    ax_simple(ax, aop_trace);
-    break;
-  case axs_lvalue_register:
-    ax_reg_mask(ax, value->reg);
-    break;
-  }
+  else
+    gen_trace_lvalue(ax, value);
   type *t = check_typedef(value->type);
   if (TYPE_CODE(t) == TYPE_CODE_STRUCT || TYPE_CODE(t) == TYPE_CODE_UNION)
     gen_trace_static_fields(ax, t, 0);
@@ -722,6 +709,16 @@ const char *string_operand(expression *exp, int *pos, int length_slot, int fixed
   return &exp->elts[pc + length_slot + 1].string;
 }
 
+// The name of the variable an assignment at *POS sets; *POS moves past its
+// element.
+const char *assigned_name(expression *exp, int *pos) {
+  if (exp->elts[*pos].opcode != OP_INTERNALVAR)
+    error(_("May only assign to trace state variables"));
+  const char *name = internalvar_name(exp->elts[*pos + 1].internalvar);
+  *pos += 3;
+  return name;
+}
+
 trace_state_variable *tsv_for_assignment(const char *name) {
   trace_state_variable *tsv = find_trace_state_variable(name);
   if (tsv == nullptr)
@@ -729,95 +726,135 @@ trace_state_variable *tsv_for_assignment(const char *name) {
   return tsv;
 }
 
+// OP (getv or setv) on the variable; in trace mode its value is recorded.
+void gen_tsv(agent_expr *ax, enum agent_op op, trace_state_variable *tsv) {
+  ax_tsv(ax, op, tsv->number);
+  if (trace_kludge)
+    ax_tsv(ax, aop_tracev, tsv->number);
+}
+
+// Compiles the operand at *POS with the unary conversions.
+void gen_converted(expression *exp, int *pos, agent_expr *ax, axs_value *value) {
+  gen_expr(exp, pos, ax, value);
+  gen_usual_unary(ax, value);
+}
+
+// The operations that are one gen_binop: the opcodes for signed and
+// unsigned left operands, whether the result is extended to the left
+// type (carries out of its width), and the name in errors.
+struct arithmetic_op {
+  enum exp_opcode op;
+  enum agent_op op_signed, op_unsigned;
+  int may_carry;
+  const char *name;
+};
+const arithmetic_op arithmetic_ops[] = {
+    {BINOP_ADD, aop_add, aop_add, 1, "addition"},
+    {BINOP_SUB, aop_sub, aop_sub, 1, "subtraction"},
+    {BINOP_MUL, aop_mul, aop_mul, 1, "multiplication"},
+    {BINOP_DIV, aop_div_signed, aop_div_unsigned, 1, "division"},
+    {BINOP_REM, aop_rem_signed, aop_rem_unsigned, 1, "remainder"},
+    {BINOP_LSH, aop_lsh, aop_lsh, 1, "left shift"},
+    {BINOP_RSH, aop_rsh_signed, aop_rsh_unsigned, 1, "right shift"},
+    {BINOP_BITWISE_AND, aop_bit_and, aop_bit_and, 0, "bitwise and"},
+    {BINOP_BITWISE_IOR, aop_bit_or, aop_bit_or, 0, "bitwise or"},
+    {BINOP_BITWISE_XOR, aop_bit_xor, aop_bit_xor, 0, "bitwise exclusive-or"},
+};
+
+const arithmetic_op *find_arithmetic_op(enum exp_opcode op) {
+  for (const arithmetic_op &a : arithmetic_ops)
+    if (a.op == op)
+      return &a;
+  return nullptr;
+}
+
+// The comparisons: each is gen_less or gen_equal, the operands swapped
+// first or the result negated after.
+struct comparison_op {
+  enum exp_opcode op;
+  bool less, swap, negate;
+};
+const comparison_op comparison_ops[] = {
+    {BINOP_EQUAL, false, false, false}, {BINOP_NOTEQUAL, false, false, true},
+    {BINOP_LESS, true, false, false},   {BINOP_GTR, true, true, false},
+    {BINOP_LEQ, true, true, true},      {BINOP_GEQ, true, false, true},
+};
+
+const comparison_op *find_comparison_op(enum exp_opcode op) {
+  for (const comparison_op &c : comparison_ops)
+    if (c.op == op)
+      return &c;
+  return nullptr;
+}
+
+// The operations gen_expr_binop_rest compiles: those of the two tables and
+// subscripting.
+bool binop_rest_takes(enum exp_opcode op) {
+  return op == BINOP_SUBSCRIPT || find_arithmetic_op(op) != nullptr ||
+         find_comparison_op(op) != nullptr;
+}
+
+void gen_subscript(agent_expr *ax, axs_value *value, axs_value *value1, axs_value *value2) {
+  if (binop_types_user_defined_p(BINOP_SUBSCRIPT, value1->type, value2->type))
+    error(_("cannot subscript requested type: cannot call user defined functions"));
+  type *t = check_typedef(value1->type);
+  if (TYPE_CODE(t) != TYPE_CODE_ARRAY && TYPE_CODE(t) != TYPE_CODE_PTR) {
+    if (TYPE_NAME(value1->type) != nullptr)
+      error(_("cannot subscript something of type `%s'"), TYPE_NAME(value1->type));
+    error(_("cannot subscript requested type"));
+  }
+  if (!is_integral_type(value2->type))
+    error(_("Argument to arithmetic operation not a number or boolean."));
+  gen_ptradd(ax, value, value1, value2);
+  gen_deref(value);
+}
+
 void gen_expr_binop_rest(expression *exp, enum exp_opcode op, int *pos, agent_expr *ax,
                          axs_value *value, axs_value *value1, axs_value *value2) {
-  type *int_type = builtin_int(ax);
   gen_expr(exp, pos, ax, value2);
   gen_usual_unary(ax, value2);
   gen_usual_arithmetic(ax, value1, value2);
-  switch (op) {
-  case BINOP_ADD:
-    if (TYPE_CODE(value1->type) == TYPE_CODE_INT && pointer_type(value2->type)) {
-      ax_simple(ax, aop_swap);
-      gen_ptradd(ax, value, value2, value1);
-    } else if (pointer_type(value1->type) && TYPE_CODE(value2->type) == TYPE_CODE_INT)
-      gen_ptradd(ax, value, value1, value2);
-    else
-      gen_binop(ax, value, value1, value2, aop_add, aop_add, 1, "addition");
-    break;
-  case BINOP_SUB:
-    if (pointer_type(value1->type) && TYPE_CODE(value2->type) == TYPE_CODE_INT)
-      gen_ptrsub(ax, value, value1, value2);
-    else if (pointer_type(value1->type) && pointer_type(value2->type))
-      gen_ptrdiff(ax, value, value1, value2, builtin_type(ax->arch)->builtin_long);
-    else
-      gen_binop(ax, value, value1, value2, aop_sub, aop_sub, 1, "subtraction");
-    break;
-  case BINOP_MUL:
-    gen_binop(ax, value, value1, value2, aop_mul, aop_mul, 1, "multiplication");
-    break;
-  case BINOP_DIV:
-    gen_binop(ax, value, value1, value2, aop_div_signed, aop_div_unsigned, 1, "division");
-    break;
-  case BINOP_REM:
-    gen_binop(ax, value, value1, value2, aop_rem_signed, aop_rem_unsigned, 1, "remainder");
-    break;
-  case BINOP_LSH:
-    gen_binop(ax, value, value1, value2, aop_lsh, aop_lsh, 1, "left shift");
-    break;
-  case BINOP_RSH:
-    gen_binop(ax, value, value1, value2, aop_rsh_signed, aop_rsh_unsigned, 1, "right shift");
-    break;
-  case BINOP_BITWISE_AND:
-    gen_binop(ax, value, value1, value2, aop_bit_and, aop_bit_and, 0, "bitwise and");
-    break;
-  case BINOP_BITWISE_IOR:
-    gen_binop(ax, value, value1, value2, aop_bit_or, aop_bit_or, 0, "bitwise or");
-    break;
-  case BINOP_BITWISE_XOR:
-    gen_binop(ax, value, value1, value2, aop_bit_xor, aop_bit_xor, 0, "bitwise exclusive-or");
-    break;
-  case BINOP_EQUAL:
-    gen_equal(ax, value, value1, value2, int_type);
-    break;
-  case BINOP_NOTEQUAL:
-    gen_equal(ax, value, value1, value2, int_type);
-    gen_logical_not(ax, value, int_type);
-    break;
-  case BINOP_LESS:
-    gen_less(ax, value, value1, value2, int_type);
-    break;
-  case BINOP_GTR:
+  bool int1 = TYPE_CODE(value1->type) == TYPE_CODE_INT;
+  bool int2 = TYPE_CODE(value2->type) == TYPE_CODE_INT;
+  bool ptr1 = pointer_type(value1->type), ptr2 = pointer_type(value2->type);
+  if (op == BINOP_ADD && int1 && ptr2) {
     ax_simple(ax, aop_swap);
-    gen_less(ax, value, value1, value2, int_type);
-    break;
-  case BINOP_LEQ:
-    ax_simple(ax, aop_swap);
-    gen_less(ax, value, value1, value2, int_type);
-    gen_logical_not(ax, value, int_type);
-    break;
-  case BINOP_GEQ:
-    gen_less(ax, value, value1, value2, int_type);
-    gen_logical_not(ax, value, int_type);
-    break;
-  case BINOP_SUBSCRIPT: {
-    if (binop_types_user_defined_p(op, value1->type, value2->type))
-      error(_("cannot subscript requested type: cannot call user defined functions"));
-    type *t = check_typedef(value1->type);
-    if (TYPE_CODE(t) != TYPE_CODE_ARRAY && TYPE_CODE(t) != TYPE_CODE_PTR) {
-      if (TYPE_NAME(value1->type) != nullptr)
-        error(_("cannot subscript something of type `%s'"), TYPE_NAME(value1->type));
-      error(_("cannot subscript requested type"));
-    }
-    if (!is_integral_type(value2->type))
-      error(_("Argument to arithmetic operation not a number or boolean."));
+    gen_ptradd(ax, value, value2, value1);
+    return;
+  }
+  if (op == BINOP_ADD && ptr1 && int2) {
     gen_ptradd(ax, value, value1, value2);
-    gen_deref(value);
-    break;
+    return;
   }
-  default:
-    internal_error(__FILE__, __LINE__, _("gen_expr: op case sets don't match"));
+  if (op == BINOP_SUB && ptr1 && int2) {
+    gen_ptradd(ax, value, value1, value2, aop_sub);
+    return;
   }
+  if (op == BINOP_SUB && ptr1 && ptr2) {
+    gen_ptrdiff(ax, value, value1, value2, builtin_type(ax->arch)->builtin_long);
+    return;
+  }
+  if (op == BINOP_SUBSCRIPT) {
+    gen_subscript(ax, value, value1, value2);
+    return;
+  }
+  if (const arithmetic_op *a = find_arithmetic_op(op)) {
+    gen_binop(ax, value, value1, value2, a->op_signed, a->op_unsigned, a->may_carry, a->name);
+    return;
+  }
+  if (const comparison_op *c = find_comparison_op(op)) {
+    type *int_type = builtin_int(ax);
+    if (c->swap)
+      ax_simple(ax, aop_swap);
+    if (c->less)
+      gen_less(ax, value, value1, value2, int_type);
+    else
+      gen_equal(ax, value, value1, value2, int_type);
+    if (c->negate)
+      gen_logical_not(ax, value, int_type);
+    return;
+  }
+  internal_error(__FILE__, __LINE__, _("gen_expr: op case sets don't match"));
 }
 
 void gen_expr(expression *exp, int *pos, agent_expr *ax, axs_value *value) {
@@ -833,88 +870,53 @@ void gen_expr(expression *exp, int *pos, agent_expr *ax, axs_value *value) {
   int pc = *pos;
   enum exp_opcode op = exp->elts[pc].opcode;
   value->optimized_out = 0;
-  switch (op) {
-  case BINOP_ADD:
-  case BINOP_SUB:
-  case BINOP_MUL:
-  case BINOP_DIV:
-  case BINOP_REM:
-  case BINOP_LSH:
-  case BINOP_RSH:
-  case BINOP_SUBSCRIPT:
-  case BINOP_BITWISE_AND:
-  case BINOP_BITWISE_IOR:
-  case BINOP_BITWISE_XOR:
-  case BINOP_EQUAL:
-  case BINOP_NOTEQUAL:
-  case BINOP_LESS:
-  case BINOP_GTR:
-  case BINOP_LEQ:
-  case BINOP_GEQ:
+  if (binop_rest_takes(op)) {
     (*pos)++;
-    gen_expr(exp, pos, ax, &value1);
-    gen_usual_unary(ax, &value1);
+    gen_converted(exp, pos, ax, &value1);
     gen_expr_binop_rest(exp, op, pos, ax, value, &value1, &value2);
-    break;
-
-  case BINOP_LOGICAL_AND: {
-    (*pos)++;
-    gen_expr(exp, pos, ax, &value1);
-    gen_usual_unary(ax, &value1);
-    int if1 = ax_goto(ax, aop_if_goto);
-    int go1 = ax_goto(ax, aop_goto);
-    ax_label(ax, if1, ax->code_len);
-    gen_expr(exp, pos, ax, &value2);
-    gen_usual_unary(ax, &value2);
-    int if2 = ax_goto(ax, aop_if_goto);
-    int go2 = ax_goto(ax, aop_goto);
-    ax_label(ax, if2, ax->code_len);
-    ax_const_l(ax, 1);
-    int end = ax_goto(ax, aop_goto);
-    ax_label(ax, go1, ax->code_len);
-    ax_label(ax, go2, ax->code_len);
-    ax_const_l(ax, 0);
-    ax_label(ax, end, ax->code_len);
-    value->kind = axs_rvalue;
-    value->type = int_type;
-    break;
+    return;
   }
-
+  switch (op) {
+  case BINOP_LOGICAL_AND:
   case BINOP_LOGICAL_OR: {
     (*pos)++;
-    gen_expr(exp, pos, ax, &value1);
-    gen_usual_unary(ax, &value1);
-    int if1 = ax_goto(ax, aop_if_goto);
-    gen_expr(exp, pos, ax, &value2);
-    gen_usual_unary(ax, &value2);
-    int if2 = ax_goto(ax, aop_if_goto);
-    ax_const_l(ax, 0);
+    // Each operand's test either leaves for the result it decides (0 for
+    // "&&", 1 for "||") or goes on; after both, the other result.
+    bool is_and = op == BINOP_LOGICAL_AND;
+    int decided[2];
+    axs_value *operands[2] = {&value1, &value2};
+    for (int i = 0; i < 2; i++) {
+      gen_converted(exp, pos, ax, operands[i]);
+      int test = ax_goto(ax, aop_if_goto);
+      if (is_and) {
+        decided[i] = ax_goto(ax, aop_goto);
+        ax_label(ax, test, ax->code_len);
+      } else {
+        decided[i] = test;
+      }
+    }
+    ax_const_l(ax, is_and ? 1 : 0);
     int end = ax_goto(ax, aop_goto);
-    ax_label(ax, if1, ax->code_len);
-    ax_label(ax, if2, ax->code_len);
-    ax_const_l(ax, 1);
+    for (int label : decided)
+      ax_label(ax, label, ax->code_len);
+    ax_const_l(ax, is_and ? 0 : 1);
     ax_label(ax, end, ax->code_len);
-    value->kind = axs_rvalue;
-    value->type = int_type;
+    set_value(value, axs_rvalue, int_type);
     break;
   }
 
   case TERNOP_COND: {
     (*pos)++;
-    gen_expr(exp, pos, ax, &value1);
-    gen_usual_unary(ax, &value1);
+    gen_converted(exp, pos, ax, &value1);
     // The condition is negated so that the true branch falls through.
     gen_logical_not(ax, &value1, int_type);
     int if1 = ax_goto(ax, aop_if_goto);
-    gen_expr(exp, pos, ax, &value2);
-    gen_usual_unary(ax, &value2);
+    gen_converted(exp, pos, ax, &value2);
     int end = ax_goto(ax, aop_goto);
     ax_label(ax, if1, ax->code_len);
-    gen_expr(exp, pos, ax, &value3);
-    gen_usual_unary(ax, &value3);
+    gen_converted(exp, pos, ax, &value3);
     ax_label(ax, end, ax->code_len);
-    value->kind = value2.kind;
-    value->type = value2.type;
+    set_value(value, value2.kind, value2.type);
     break;
   }
 
@@ -934,8 +936,8 @@ void gen_expr(expression *exp, int *pos, agent_expr *ax, axs_value *value) {
     // The array type's bounds are ints.
     if (length > INT_MAX)
       error(_("Right operand of `@' is too large."));
-    value->kind = axs_lvalue_memory;
-    value->type = lookup_array_range_type(value1.type, 0, static_cast<int>(length - 1));
+    set_value(value, axs_lvalue_memory,
+              lookup_array_range_type(value1.type, 0, static_cast<int>(length - 1)));
     break;
   }
 
@@ -948,65 +950,34 @@ void gen_expr(expression *exp, int *pos, agent_expr *ax, axs_value *value) {
 
   case BINOP_ASSIGN: {
     (*pos)++;
-    if (exp->elts[*pos].opcode != OP_INTERNALVAR)
-      error(_("May only assign to trace state variables"));
-    const char *name = internalvar_name(exp->elts[*pos + 1].internalvar);
-    *pos += 3;
+    const char *name = assigned_name(exp, pos);
     gen_expr(exp, pos, ax, value);
     // The variable takes the value, not an address the right side left
     // (and a register leaves nothing at all on the stack).
     require_rvalue(ax, value);
-    trace_state_variable *tsv = tsv_for_assignment(name);
-    ax_tsv(ax, aop_setv, tsv->number);
-    if (trace_kludge)
-      ax_tsv(ax, aop_tracev, tsv->number);
+    gen_tsv(ax, aop_setv, tsv_for_assignment(name));
     break;
   }
 
   case BINOP_ASSIGN_MODIFY: {
     enum exp_opcode op2 = exp->elts[pc + 1].opcode;
     *pos += 3;
-    if (exp->elts[*pos].opcode != OP_INTERNALVAR)
-      error(_("May only assign to trace state variables"));
-    const char *name = internalvar_name(exp->elts[*pos + 1].internalvar);
-    *pos += 3;
-    trace_state_variable *tsv = tsv_for_assignment(name);
-    ax_tsv(ax, aop_getv, tsv->number);
-    if (trace_kludge)
-      ax_tsv(ax, aop_tracev, tsv->number);
-    value1.kind = axs_rvalue;
-    value1.type = builtin_type(ax->arch)->builtin_long_long;
-    switch (op2) {
-    case BINOP_ADD:
-    case BINOP_SUB:
-    case BINOP_MUL:
-    case BINOP_DIV:
-    case BINOP_REM:
-    case BINOP_LSH:
-    case BINOP_RSH:
-    case BINOP_BITWISE_AND:
-    case BINOP_BITWISE_IOR:
-    case BINOP_BITWISE_XOR:
-      break;
-    default:
-      // A modifying operation the parser does not make.
+    trace_state_variable *tsv = tsv_for_assignment(assigned_name(exp, pos));
+    gen_tsv(ax, aop_getv, tsv);
+    set_value(&value1, axs_rvalue, builtin_type(ax->arch)->builtin_long_long);
+    // The modifying operations are the plain arithmetic ones; the parser
+    // makes no other.
+    if (find_arithmetic_op(op2) == nullptr)
       error(_("Unsupported operator %s (%d) in expression."), op_name(exp, op2), op2);
-    }
     gen_expr_binop_rest(exp, op2, pos, ax, value, &value1, &value2);
-    ax_tsv(ax, aop_setv, tsv->number);
-    if (trace_kludge)
-      ax_tsv(ax, aop_tracev, tsv->number);
+    gen_tsv(ax, aop_setv, tsv);
     break;
   }
 
-  case OP_VAR_VALUE: {
-    symbol *sym = exp->elts[pc + 2].symbol;
-    gen_var_ref(ax, value, sym);
-    if (value->optimized_out)
-      error(_("`%s' has been optimized out, cannot use"), SYMBOL_PRINT_NAME(sym));
+  case OP_VAR_VALUE:
+    gen_var_ref_present(ax, value, exp->elts[pc + 2].symbol);
     *pos += 4;
     break;
-  }
 
   case OP_REGISTER: {
     const char *name = string_operand(exp, pos, 1, 4);
@@ -1016,9 +987,8 @@ void gen_expr(expression *exp, int *pos, agent_expr *ax, axs_value *value) {
       error(_("Register $%s not available"), name);
     if (reg >= kvtarch_num_regs(ax->arch))
       error(_("'%s' is a pseudo-register; KVT cannot yet trace pseudoregister contents."), name);
-    value->kind = axs_lvalue_register;
+    set_value(value, axs_lvalue_register, register_type(ax->arch, reg));
     value->reg = reg;
-    value->type = register_type(ax->arch, reg);
     break;
   }
 
@@ -1030,31 +1000,24 @@ void gen_expr(expression *exp, int *pos, agent_expr *ax, axs_value *value) {
       error(_("$%s is not a trace state variable; KVT agent expressions cannot use convenience "
               "variables."),
             name);
-    ax_tsv(ax, aop_getv, tsv->number);
-    if (trace_kludge)
-      ax_tsv(ax, aop_tracev, tsv->number);
-    value->kind = axs_rvalue;
-    value->type = builtin_type(ax->arch)->builtin_long_long;
+    gen_tsv(ax, aop_getv, tsv);
+    set_value(value, axs_rvalue, builtin_type(ax->arch)->builtin_long_long);
     break;
   }
 
-  case UNOP_CAST: {
-    type *t = check_typedef(exp->elts[pc + 1].type);
-    *pos += 3;
-    gen_expr(exp, pos, ax, value);
-    gen_cast(ax, value, t);
-    break;
-  }
-
+  case UNOP_CAST:
   case UNOP_MEMVAL: {
     type *t = check_typedef(exp->elts[pc + 1].type);
     *pos += 3;
     gen_expr(exp, pos, ax, value);
+    if (op == UNOP_CAST) {
+      gen_cast(ax, value, t);
+      break;
+    }
     // The operand's value is the address, as when the expression is
     // evaluated: {int} p reads the int p points at.
     require_rvalue(ax, value);
-    value->kind = axs_lvalue_memory;
-    value->type = t;
+    set_value(value, axs_lvalue_memory, t);
     break;
   }
 
@@ -1062,33 +1025,26 @@ void gen_expr(expression *exp, int *pos, agent_expr *ax, axs_value *value) {
     (*pos)++;
     gen_int_literal(ax, &value1, 0, int_type);
     gen_usual_unary(ax, &value1);
-    gen_expr(exp, pos, ax, &value2);
-    gen_usual_unary(ax, &value2);
+    gen_converted(exp, pos, ax, &value2);
     gen_usual_arithmetic(ax, &value1, &value2);
     gen_binop(ax, value, &value1, &value2, aop_sub, aop_sub, 1, "negation");
     break;
 
   case UNOP_LOGICAL_NOT:
-    (*pos)++;
-    gen_expr(exp, pos, ax, value);
-    gen_usual_unary(ax, value);
-    gen_logical_not(ax, value, int_type);
-    break;
-
   case UNOP_COMPLEMENT:
-    (*pos)++;
-    gen_expr(exp, pos, ax, value);
-    gen_usual_unary(ax, value);
-    gen_complement(ax, value);
-    break;
-
   case UNOP_IND:
+  case UNOP_PLUS:
     (*pos)++;
-    gen_expr(exp, pos, ax, value);
-    gen_usual_unary(ax, value);
-    if (!pointer_type(value->type))
-      error(_("Argument of unary `*' is not a pointer."));
-    gen_deref(value);
+    gen_converted(exp, pos, ax, value);
+    if (op == UNOP_LOGICAL_NOT) {
+      gen_logical_not(ax, value, int_type);
+    } else if (op == UNOP_COMPLEMENT) {
+      gen_complement(ax, value);
+    } else if (op == UNOP_IND) {
+      if (!pointer_type(value->type))
+        error(_("Argument of unary `*' is not a pointer."));
+      gen_deref(value);
+    }
     break;
 
   case UNOP_ADDR:
@@ -1107,12 +1063,6 @@ void gen_expr(expression *exp, int *pos, agent_expr *ax, axs_value *value) {
                     int_type);
     break;
   }
-
-  case UNOP_PLUS:
-    (*pos)++;
-    gen_expr(exp, pos, ax, value);
-    gen_usual_unary(ax, value);
-    break;
 
   case STRUCTOP_STRUCT:
   case STRUCTOP_PTR: {
@@ -1137,9 +1087,7 @@ void gen_expr(expression *exp, int *pos, agent_expr *ax, axs_value *value) {
                       : nullptr;
     if (sym == nullptr)
       error(_("no `%s' found"), this_name);
-    gen_var_ref(ax, value, sym);
-    if (value->optimized_out)
-      error(_("`%s' has been optimized out, cannot use"), SYMBOL_PRINT_NAME(sym));
+    gen_var_ref_present(ax, value, sym);
     break;
   }
 
