@@ -5,6 +5,7 @@
 #include "libmerrow/cp-demangle.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,9 +114,8 @@ typedef enum demangle_component_type ctype;
 // ---------------------------------------------------------------------------
 // Parser helpers
 
-inline char d_peek_char(const d_info *di) {
-  return di->n < di->send ? *di->n : '\0';
-}
+// The position never passes the end, where the text's NUL stands.
+inline char d_peek_char(const d_info *di) { return *di->n; }
 inline char d_peek_next_char(const d_info *di) {
   return di->n + 1 < di->send ? di->n[1] : '\0';
 }
@@ -1663,10 +1663,34 @@ __attribute__((noinline)) void d_append_buffer_slow(d_print_info *dpi, const cha
 }
 
 // Most appends fit the buffer as they are; only the rest takes the loop.
+// A copy of the short pieces that most appends are, without a call: two
+// overlapping moves of a power of two cover any length up to twice it.
+inline __attribute__((always_inline)) void d_copy_short(char *d, const char *s, size_t l) {
+  if (l >= 8 && l <= 16) {
+    uint64_t a, b;
+    memcpy(&a, s, 8);
+    memcpy(&b, s + l - 8, 8);
+    memcpy(d, &a, 8);
+    memcpy(d + l - 8, &b, 8);
+  } else if (l >= 4 && l < 8) {
+    uint32_t a, b;
+    memcpy(&a, s, 4);
+    memcpy(&b, s + l - 4, 4);
+    memcpy(d, &a, 4);
+    memcpy(d + l - 4, &b, 4);
+  } else if (l < 4) {
+    d[0] = s[0];
+    d[l / 2] = s[l / 2];
+    d[l - 1] = s[l - 1];
+  } else {
+    memcpy(d, s, l);
+  }
+}
+
 inline __attribute__((always_inline)) void d_append_buffer(d_print_info *dpi, const char *s,
                                                            size_t l) {
   if (l > 0 && dpi->len + l <= dpi->fast_end) {
-    memcpy(dpi->buf + dpi->len, s, l);
+    d_copy_short(dpi->buf + dpi->len, s, l);
     dpi->len += l;
     dpi->last_char = s[l - 1];
     return;
@@ -1699,7 +1723,7 @@ inline char d_last_char(const d_print_info *dpi) { return dpi->last_char; }
 inline const comp *d_left(const comp *dc) { return dc->u.s_binary.left; }
 inline const comp *d_right(const comp *dc) { return dc->u.s_binary.right; }
 
-void d_print_comp(d_print_info *dpi, const comp *dc);
+inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const comp *dc);
 
 // DIRECT, when given, is where the text goes as a whole, with no callback.
 void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
@@ -2651,13 +2675,14 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
   }
 }
 
-void d_print_comp(d_print_info *dpi, const comp *dc) {
+// Inlined where it is called: names and built-in types are most of the
+// nodes and print no children, so they cost no call.
+inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const comp *dc) {
   // After a failure the limit is 0, so this also stops all further printing.
-  if (dc == nullptr || dpi->depth >= dpi->depth_limit) {
+  if (__builtin_expect(dc == nullptr || dpi->depth >= dpi->depth_limit, 0)) {
     d_print_error(dpi);
     return;
   }
-  // Names and built-in types are most of the nodes and print no children.
   if ((dpi->options & DMGL_JAVA) == 0) {
     if (dc->type == DEMANGLE_COMPONENT_NAME) {
       d_append_buffer(dpi, dc->u.s_name.s, dc->u.s_name.len);
@@ -2887,6 +2912,27 @@ struct demangle_component *cplus_demangle_v3_components(const char *mangled,
 
 char *cplus_demangle_v3(const char *mangled, int options) {
   return d_demangle(mangled, options);
+}
+
+long cplus_demangle_v3_reuse(const char *mangled, size_t len, int options, char **buf,
+                             size_t *size) {
+  d_top_kind kind;
+  if (mangled == nullptr || !d_classify(mangled, options, &kind))
+    return -1;
+  d_growable_string dgs;
+  dgs.buf = *buf;
+  dgs.len = 0;
+  dgs.alc = *buf != nullptr ? *size : 0;
+  dgs.allocation_failure = 0;
+  // The same first size as a result of its own gets.
+  if (dgs.alc < 4 * len + 16)
+    d_growable_string_resize(&dgs, 4 * len + 16);
+  bool ok = !dgs.allocation_failure &&
+            d_demangle_callback(mangled, options, nullptr, nullptr, &dgs, len) &&
+            !dgs.allocation_failure;
+  *buf = dgs.buf;
+  *size = dgs.buf != nullptr ? dgs.alc : 0;
+  return ok ? (long)dgs.len : -1;
 }
 
 char *java_demangle_v3(const char *mangled) {
