@@ -2057,7 +2057,7 @@ void d_print_expr_op(d_print_info *dpi, const comp *dc) {
 
 // "<ARGS>" after a template's name.  Two '<' or '>' in a row would read as
 // a shift operator.
-inline void d_print_template_args(d_print_info *dpi, const comp *args) {
+inline __attribute__((always_inline)) void d_print_template_args(d_print_info *dpi, const comp *args) {
   if (d_last_char(dpi) == '<')
     d_append_char(dpi, ' ');
   d_append_char(dpi, '<');
@@ -2387,22 +2387,50 @@ __attribute__((noinline)) void d_print_expression(d_print_info *dpi, const comp 
 }
 
 __attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
-  if (d_left(dc) != nullptr)
-    d_print_comp(dpi, d_left(dc));
-  if (d_right(dc) == nullptr)
-    return;
-  // Keep the separator in the buffer so that it can be taken back when
-  // the rest (an empty pack) prints nothing.
-  if (dpi->len >= dpi->cap - 2)
-    d_print_flush(dpi);
-  d_append_string(dpi, ", ");
-  size_t len = dpi->len;
-  unsigned long flush_count = dpi->flush_count;
-  d_print_comp(dpi, d_right(dc));
-  if (dpi->flush_count == flush_count && dpi->len == len && !d_print_saw_error(dpi) &&
-      !dpi->sink_failure) {
-    dpi->len -= 2;
+  // The rest of a list is a list again: walked here rather than nested,
+  // each link a level deeper as it would be nested.  A separator is kept in
+  // the buffer so that it can be taken back when all that follows it (empty
+  // packs) prints nothing: the separators at the end with nothing after
+  // them form a run, which a flush cuts short.
+  int levels = 0;
+  size_t run = 0;
+  size_t after_last = 0;       // the length after the run's last separator
+  unsigned long run_flushes = 0; // the flush count when the run began
+  for (;;) {
+    if (d_left(dc) != nullptr)
+      d_print_comp(dpi, d_left(dc));
+    if (run > 0 && (dpi->len != after_last || dpi->flush_count != run_flushes))
+      run = 0;
+    const comp *rest = d_right(dc);
+    if (rest == nullptr)
+      break;
+    if (dpi->len >= dpi->cap - 2)
+      d_print_flush(dpi);
+    d_append_string(dpi, ", ");
+    if (run > 0 && dpi->flush_count != run_flushes)
+      run = 0;
+    if (run == 0)
+      run_flushes = dpi->flush_count;
+    ++run;
+    after_last = dpi->len;
+    if (rest->type != DEMANGLE_COMPONENT_ARGLIST &&
+        rest->type != DEMANGLE_COMPONENT_TEMPLATE_ARGLIST) {
+      d_print_comp(dpi, rest);
+      if (dpi->len != after_last || dpi->flush_count != run_flushes)
+        run = 0;
+      break;
+    }
+    if (dpi->depth >= dpi->depth_limit) {
+      d_print_error(dpi);
+      break;
+    }
+    ++dpi->depth;
+    ++levels;
+    dc = rest;
   }
+  if (!d_print_saw_error(dpi) && !dpi->sink_failure)
+    dpi->len -= 2 * run;
+  dpi->depth -= levels;
 }
 
 // "TEXT" and the number N counted from 1, then "}": the numbered entities
