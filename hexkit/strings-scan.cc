@@ -38,7 +38,6 @@ template <bool eight_bit> __attribute__((always_inline)) inline uint64_t mask16(
 // or a character from space to tilde, and with EIGHT_BIT any byte from 128
 // up.  Runs are then found from the mask's bit changes, so the work per byte
 // has no branches.
-template <bool wide>
 __attribute__((always_inline)) inline uint64_t printable_mask64(const uint8_t *p, bool eight_bit, [[maybe_unused]] const bool *table) {
 #ifdef __SSE2__
   if (eight_bit)
@@ -63,8 +62,7 @@ __attribute__((target("avx2"))) inline uint64_t mask32(const uint8_t *p, bool ei
   return uint32_t(_mm256_movemask_epi8(ok));
 }
 
-template <>
-__attribute__((target("avx2"))) inline uint64_t printable_mask64<true>(const uint8_t *p, bool eight_bit, const bool *) {
+__attribute__((target("avx2"))) inline uint64_t printable_mask64_wide(const uint8_t *p, bool eight_bit) {
   return mask32(p, eight_bit) | mask32(p + 32, eight_bit) << 32;
 }
 
@@ -259,6 +257,14 @@ size_t strings_scanner::scan_blocks(const uint8_t *base, size_t i, size_t size) 
   return scan_blocks_as<false, false>(base, i, size);
 }
 
+// The mask by the compares the loop is built for.
+template <bool wide> inline uint64_t block_mask(const uint8_t *p, bool eight_bit, const bool *table) {
+#if WIDE_MASKS
+  if constexpr (wide) return printable_mask64_wide(p, eight_bit);
+#endif
+  return printable_mask64(p, eight_bit, table);
+}
+
 #if WIDE_MASKS
 // The loop built for the wide compares; flatten inlines what it calls, the
 // mask among them, which may only be inlined into code built the same way.
@@ -277,7 +283,7 @@ template <bool wide, bool four> size_t strings_scanner::scan_blocks_as(const uin
   int shifts[8];
   const int nshifts = nshifts_;
   for (int k = 0; k < nshifts; k++) shifts[k] = shifts_[k];
-  uint64_t m = printable_mask64<wide>(base + i, eight_bit, table_);
+  uint64_t m = block_mask<wide>(base + i, eight_bit, table_);
   uint64_t carry = 0;  // the byte before the block is printable
   bool in_run = false;
   size_t run_from = 0;
@@ -310,7 +316,7 @@ template <bool wide, bool four> size_t strings_scanner::scan_blocks_as(const uin
     emit(base, from, to);
   };
   for (; size - i >= 128; i += 64) {
-    uint64_t next = printable_mask64<wide>(base + i + 64, eight_bit, table_);
+    uint64_t next = block_mask<wide>(base + i + 64, eight_bit, table_);
     if (in_run) {
       if (m == ~uint64_t(0)) {
         m = next;
@@ -375,7 +381,7 @@ void strings_scanner::scan_rest(const uint8_t *base, size_t i, size_t size) {
   bool open = printing_ || !pending_.empty();
   const uint8_t *from = base + i;
   for (; size - i >= 64; i += 64) {
-    uint64_t m = printable_mask64<false>(base + i, eight_bit, t);
+    uint64_t m = printable_mask64(base + i, eight_bit, t);
     uint64_t change = m ^ ((m << 1) | uint64_t(open));
     while (change) {
       const uint8_t *at = base + i + low_bit(change);
@@ -401,7 +407,7 @@ void strings_scanner::feed_bytes(const uint8_t *base, size_t size) {
     // The run left open by the last input ends first.
     const bool eight_bit = s_.encoding == 'S';
     uint64_t m = ~uint64_t(0);
-    while (size - i >= 64 && (m = printable_mask64<false>(base + i, eight_bit, table_)) == ~uint64_t(0)) i += 64;
+    while (size - i >= 64 && (m = printable_mask64(base + i, eight_bit, table_)) == ~uint64_t(0)) i += 64;
     if (size - i >= 64) i += size_t(low_bit(~m));
     else
       while (i < size && table_[base[i]]) i++;
