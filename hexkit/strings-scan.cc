@@ -3,9 +3,14 @@
 // wider encodings assemble characters first.
 #include "hexkit/strings-scan.h"
 
-#include <bit>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define WIDE_MASKS 1
+#else
+#define WIDE_MASKS 0
 #endif
 #include <cinttypes>
 #include <cstring>
@@ -18,8 +23,9 @@ __extension__ typedef unsigned __int128 uint128;
 template <bool eight_bit> __attribute__((always_inline)) inline uint64_t mask16([[maybe_unused]] const uint8_t *p) {
 #ifdef __SSE2__
   __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  // Signed compares: bytes from 128 up are negative, so fail the first.
-  __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(31)), _mm_cmplt_epi8(x, _mm_set1_epi8(127)));
+  // Adding 96 moves space..tilde to -128..-34 as signed bytes, so one
+  // signed compare tests the range.
+  __m128i ok = _mm_cmpgt_epi8(_mm_set1_epi8(-33), _mm_add_epi8(x, _mm_set1_epi8(96)));
   ok = _mm_or_si128(ok, _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')));
   if (eight_bit) ok = _mm_or_si128(ok, _mm_cmplt_epi8(x, _mm_setzero_si128()));
   return uint32_t(_mm_movemask_epi8(ok)) & 0xffff;
@@ -44,6 +50,50 @@ __attribute__((always_inline)) inline uint64_t printable_mask64(const uint8_t *p
   return m;
 #endif
 }
+
+#if WIDE_MASKS
+// The same from two 32-byte compares, for processors that have them; only
+// the scanning loop that is built for them calls it.
+__attribute__((target("avx2"))) inline uint64_t mask32(const uint8_t *p, bool eight_bit) {
+  __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  __m256i ok = _mm256_cmpgt_epi8(_mm256_set1_epi8(-33), _mm256_add_epi8(x, _mm256_set1_epi8(96)));
+  ok = _mm256_or_si256(ok, _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')));
+  if (eight_bit) ok = _mm256_or_si256(ok, _mm256_cmpgt_epi8(_mm256_setzero_si256(), x));
+  return uint32_t(_mm256_movemask_epi8(ok));
+}
+
+__attribute__((target("avx2"))) inline uint64_t printable_mask64_wide(const uint8_t *p, bool eight_bit) {
+  return mask32(p, eight_bit) | mask32(p + 32, eight_bit) << 32;
+}
+
+bool have_wide_masks() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
+// Bit i is set when the string_min bytes from bit i on are printable, from
+// the masks of this block and the next, by the shifts of the settings; FOUR
+// is the default minimum, whose shifts are constants.
+template <bool four>
+__attribute__((always_inline)) inline uint64_t long_starts(uint64_t mask, uint64_t next, const int *shifts, int nshifts) {
+  uint128 x = uint128(next) << 64 | mask;
+  if (four) {
+    x &= x >> 1;
+    x &= x >> 2;
+    return uint64_t(x);
+  }
+  for (int k = 0; k < nshifts; k++) {
+    // Every shift is below 64, which spares the 128-bit shift its test.
+    if (shifts[k] >= 64) __builtin_unreachable();
+    x &= x >> shifts[k];
+  }
+  return uint64_t(x);
+}
+
+// The index of the lowest set bit of X, which is not 0.  std::countr_zero
+// tests for 0 first, a branch that random data mispredicts.
+inline unsigned low_bit(uint64_t x) { return unsigned(__builtin_ctzll(x)); }
 
 // The lowest non-printable byte at or after bit B of a block's mask M, as a
 // mask of that one bit; 0 when the rest of the block is printable.
@@ -191,14 +241,6 @@ void strings_scanner::close_run(const uint8_t *base, const uint8_t *from, const 
   pending_.clear();
 }
 
-// Bit i is set when the string_min bytes from bit i on are printable, from
-// the masks of this block and the next.
-inline uint64_t strings_scanner::long_starts(uint64_t mask, uint64_t next) const {
-  uint128 x = uint128(next) << 64 | mask;
-  for (int k = 0; k < nshifts_; k++) x &= x >> shifts_[k];
-  return uint64_t(x);
-}
-
 // Scans from I, where no run is open, while a block and the one after it
 // lie in the input.  Only the runs of at least the minimum are looked at,
 // each where it starts (a run that long has a long start at its first
@@ -208,9 +250,40 @@ inline uint64_t strings_scanner::long_starts(uint64_t mask, uint64_t next) const
 // shorter run still open.
 size_t strings_scanner::scan_blocks(const uint8_t *base, size_t i, size_t size) {
   if (!fast_ || size - i < 128) return i;
+#if WIDE_MASKS
+  if (have_wide_masks()) return scan_blocks_wide(base, i, size);
+#endif
+  if (s_.string_min == 4) return scan_blocks_as<false, true>(base, i, size);
+  return scan_blocks_as<false, false>(base, i, size);
+}
+
+// The mask by the compares the loop is built for.
+template <bool wide> inline uint64_t block_mask(const uint8_t *p, bool eight_bit, const bool *table) {
+#if WIDE_MASKS
+  if constexpr (wide) return printable_mask64_wide(p, eight_bit);
+#endif
+  return printable_mask64(p, eight_bit, table);
+}
+
+#if WIDE_MASKS
+// The loop built for the wide compares; flatten inlines what it calls, the
+// mask among them, which may only be inlined into code built the same way.
+__attribute__((target("avx2"), flatten)) size_t strings_scanner::scan_blocks_wide(const uint8_t *base, size_t i, size_t size) {
+  if (s_.string_min == 4) return scan_blocks_as<true, true>(base, i, size);
+  return scan_blocks_as<true, false>(base, i, size);
+}
+#endif
+
+template <bool wide, bool four> size_t strings_scanner::scan_blocks_as(const uint8_t *base, size_t i, size_t size) {
   const size_t first = i;
   const bool eight_bit = s_.encoding == 'S';
-  uint64_t m = printable_mask64(base + i, eight_bit, table_);
+  const bool plain = plain_;
+  // Locals: the members could be read again after every store through the
+  // output buffer.
+  int shifts[8];
+  const int nshifts = nshifts_;
+  for (int k = 0; k < nshifts; k++) shifts[k] = shifts_[k];
+  uint64_t m = block_mask<wide>(base + i, eight_bit, table_);
   uint64_t carry = 0;  // the byte before the block is printable
   bool in_run = false;
   size_t run_from = 0;
@@ -222,8 +295,8 @@ size_t strings_scanner::scan_blocks(const uint8_t *base, size_t i, size_t size) 
     if (span_to != span_from) put(base + span_from, span_to - span_from);
     span_from = span_to;
   };
-  auto run = [&](size_t from, size_t to) {
-    if (plain_ && base[to] == '\n') {
+  auto run = [&](size_t from, size_t to) __attribute__((always_inline)) {
+    if (plain && base[to] == '\n') {
       if (from != span_to) {
         copy_span();
         span_from = from;
@@ -232,7 +305,7 @@ size_t strings_scanner::scan_blocks(const uint8_t *base, size_t i, size_t size) 
       return;
     }
     copy_span();
-    if (plain_ && to - from <= 64 && out_size - used_ > 64) {
+    if (plain && to - from <= 64 && out_size - used_ > 64) {
       // A short run is copied as a whole 64 bytes, which the input holds
       // here (a block lies beyond), and the newline put over its end.
       memcpy(out_buf_.get() + used_, base + from, 64);
@@ -243,25 +316,25 @@ size_t strings_scanner::scan_blocks(const uint8_t *base, size_t i, size_t size) 
     emit(base, from, to);
   };
   for (; size - i >= 128; i += 64) {
-    uint64_t next = printable_mask64(base + i + 64, eight_bit, table_);
+    uint64_t next = block_mask<wide>(base + i + 64, eight_bit, table_);
     if (in_run) {
       if (m == ~uint64_t(0)) {
         m = next;
         continue;  // carry stays set
       }
-      run(run_from, i + size_t(std::countr_one(m)));
+      run(run_from, i + size_t(low_bit(~m)));
       in_run = false;
     }
-    uint64_t starts = m & ~(m << 1 | carry) & long_starts(m, next);
+    uint64_t starts = m & ~(m << 1 | carry) & long_starts<four>(m, next, shifts, nshifts);
     while (starts) {
-      unsigned b = unsigned(std::countr_zero(starts));
+      unsigned b = low_bit(starts);
       uint64_t end = end_from(m, b);
       if (!end) {
         in_run = true;
         run_from = i + b;
         break;
       }
-      run(i + b, i + size_t(std::countr_zero(end)));
+      run(i + b, i + size_t(low_bit(end)));
       // The next start lies after this run's end.
       starts &= ~(end - 1);
     }
@@ -311,7 +384,7 @@ void strings_scanner::scan_rest(const uint8_t *base, size_t i, size_t size) {
     uint64_t m = printable_mask64(base + i, eight_bit, t);
     uint64_t change = m ^ ((m << 1) | uint64_t(open));
     while (change) {
-      const uint8_t *at = base + i + std::countr_zero(change);
+      const uint8_t *at = base + i + low_bit(change);
       change &= change - 1;
       if (!open) from = at;
       else close_run(base, from, at);
@@ -335,7 +408,7 @@ void strings_scanner::feed_bytes(const uint8_t *base, size_t size) {
     const bool eight_bit = s_.encoding == 'S';
     uint64_t m = ~uint64_t(0);
     while (size - i >= 64 && (m = printable_mask64(base + i, eight_bit, table_)) == ~uint64_t(0)) i += 64;
-    if (size - i >= 64) i += size_t(std::countr_one(m));
+    if (size - i >= 64) i += size_t(low_bit(~m));
     else
       while (i < size && table_[base[i]]) i++;
     if (i == size) {

@@ -43,10 +43,11 @@ private:
   void flush();
   void feed_bytes(const uint8_t *data, size_t size);
   size_t scan_blocks(const uint8_t *base, size_t i, size_t size);
+  template <bool wide, bool four> size_t scan_blocks_as(const uint8_t *base, size_t i, size_t size);
+  size_t scan_blocks_wide(const uint8_t *base, size_t i, size_t size);
   void scan_rest(const uint8_t *base, size_t i, size_t size);
   void keep_open(const uint8_t *base, const uint8_t *from, size_t size);
   void emit(const uint8_t *base, size_t from, size_t to);
-  uint64_t long_starts(uint64_t mask, uint64_t next) const;
   void close_run(const uint8_t *base, const uint8_t *from, const uint8_t *to);
   void character(uint32_t c);
   void start_line();

@@ -10,6 +10,7 @@
 #include <libintl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "hexkit/bucomm.h"
 #include "hexkit/strings-scan.h"
@@ -74,12 +75,23 @@ strings_scanner::settings settings_for(const char *filename) {
 bool scan_stream(FILE *stream, const char *filename) {
   strings_scanner scanner(settings_for(filename), stdout);
   scanner.begin(0);
-  constexpr size_t block = size_t(1) << 20;
+  // Reads of a size that stays in the processor's cache, so the scanner
+  // finds the bytes where the kernel copied them; straight from the
+  // descriptor, as the stream has buffered nothing.
+  constexpr size_t block = size_t(64) << 10;
   std::unique_ptr<uint8_t[]> buf(new uint8_t[block]);
-  size_t n;
-  while ((n = fread(buf.get(), 1, block, stream)) > 0) scanner.feed(buf.get(), n);
-  scanner.end();
-  return !ferror(stream);
+  const int fd = fileno(stream);
+  for (;;) {
+    ssize_t n = read(fd, buf.get(), block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int saved = errno;  // for the caller's message
+      scanner.end();
+      errno = saved;
+      return n == 0;
+    }
+    scanner.feed(buf.get(), size_t(n));
+  }
 }
 
 void report_errno(const char *file) {

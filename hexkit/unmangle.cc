@@ -58,6 +58,52 @@ const struct option long_options[] = {
   exit(status);
 }
 
+// Output is gathered here and written in large blocks: the filter writes
+// a few pieces for every word, each a stdio call otherwise.
+char out_buf[1 << 16];
+size_t out_used = 0;
+
+// As stdio does, a failed write drops the rest.
+void write_all(const char *p, size_t len) {
+  while (len > 0) {
+    ssize_t n = write(1, p, len);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return;
+    p += n;
+    len -= (size_t)n;
+  }
+}
+
+void out_flush() {
+  write_all(out_buf, out_used);
+  out_used = 0;
+}
+
+void out_put(const void *data, size_t len) {
+  if (len > sizeof out_buf - out_used) {
+    out_flush();
+    if (len > sizeof out_buf) {
+      write_all((const char *)data, len);
+      return;
+    }
+  }
+  memcpy(out_buf + out_used, data, len);
+  out_used += len;
+}
+
+void out_char(char c) {
+  if (out_used == sizeof out_buf)
+    out_flush();
+  out_buf[out_used++] = c;
+}
+
+// The result of the last name, kept for the next one.
+char *text_buf = nullptr;
+size_t text_size = 0;
+
+// MANGLED_NAME has LEN characters and a NUL after them.
 void demangle_it(const char *mangled_name, size_t len) {
   // Assembler sources put "." or "$" in front of some names.
   size_t skip_first = 0;
@@ -65,13 +111,33 @@ void demangle_it(const char *mangled_name, size_t len) {
     ++skip_first;
   if (strip_underscore && mangled_name[skip_first] == '_')
     ++skip_first;
-  char *result = cplus_demangle(mangled_name + skip_first, flags);
+  const char *name = mangled_name + skip_first;
+  // The styles that start with the v3 grammar take it into a buffer kept
+  // from name to name; what it does not take goes on to the other styles
+  // the usual way.
+  int style = (flags & DMGL_STYLE_MASK) != 0 ? flags : (int)current_demangling_style;
+  if ((style & (auto_demangling | zuk_v3_demangling)) != 0 &&
+      current_demangling_style != no_demangling) {
+    long n = cplus_demangle_v3_reuse(name, len - skip_first, flags | (style & DMGL_STYLE_MASK),
+                                     &text_buf, &text_size);
+    if (n >= 0) {
+      if (mangled_name[0] == '.')
+        out_char('.');
+      out_put(text_buf, (size_t)n);
+      return;
+    }
+    if ((style & zuk_v3_demangling) != 0) {
+      out_put(mangled_name, len);
+      return;
+    }
+  }
+  char *result = cplus_demangle(name, flags);
   if (result == nullptr)
-    fwrite(mangled_name, 1, len, stdout);
+    out_put(mangled_name, len);
   else {
     if (mangled_name[0] == '.')
-      putc_unlocked('.', stdout);
-    fputs(result, stdout);
+      out_char('.');
+    out_put(result, strlen(result));
     free(result);
   }
 }
@@ -100,7 +166,7 @@ const char *symbol_alphabet() {
 // whenever the input runs dry, so every line already read is on its way
 // before the program waits for more, without a write per line.
 bool read_block(unsigned char *buf, size_t size, size_t *len) {
-  fflush(stdout);
+  out_flush();
   ssize_t n;
   do
     n = read(0, buf, size);
@@ -122,19 +188,33 @@ void filter(const char *alphabet) {
   // run is copied as it is and a new word starts behind it.
   static char mbuffer[32767];
   const size_t word_max = sizeof mbuffer - 1;
-  static unsigned char buf[1 << 16];
-  static char outbuf[1 << 16];
-  setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+  // One byte more than a block, for a NUL behind the input: no word
+  // goes on past it, so the scans need not test for the end.
+  static unsigned char buf[(1 << 16) + 1];
   size_t wlen = 0; // characters of the current word, which may span blocks
   size_t len;
-  while (read_block(buf, sizeof buf, &len)) {
-    const unsigned char *p = buf, *end = buf + len;
+  while (read_block(buf, sizeof buf - 1, &len)) {
+    unsigned char *p = buf, *end = buf + len;
+    *end = '\0';
     while (p < end) {
       if (wlen > 0 || is_word[*p]) {
-        const unsigned char *q = p;
-        size_t room = word_max - wlen;
-        while (q < end && (size_t)(q - p) < room && is_word[*q])
+        unsigned char *q = p;
+        while (is_word[*q])
           ++q;
+        size_t room = word_max - wlen;
+        if ((size_t)(q - p) > room)
+          q = p + room;
+        if (wlen == 0 && q < end) {
+          // The whole word lies in the block: demangled where it is, with
+          // a NUL put for a moment over the character after it.
+          unsigned char after = *q;
+          *q = '\0';
+          demangle_it((const char *)p, (size_t)(q - p));
+          *q = after;
+          p = q;
+          out_char((char)*p++);
+          continue;
+        }
         memcpy(mbuffer + wlen, p, (size_t)(q - p));
         wlen += (size_t)(q - p);
         p = q;
@@ -143,12 +223,12 @@ void filter(const char *alphabet) {
         mbuffer[wlen] = '\0';
         demangle_it(mbuffer, wlen);
         wlen = 0;
-        putc_unlocked(*p++, stdout);
+        out_char((char)*p++);
       } else {
-        const unsigned char *q = p;
+        unsigned char *q = p;
         while (q < end && !is_word[*q])
           ++q;
-        fwrite(p, 1, (size_t)(q - p), stdout);
+        out_put(p, (size_t)(q - p));
         p = q;
       }
     }
@@ -157,7 +237,7 @@ void filter(const char *alphabet) {
     mbuffer[wlen] = '\0';
     demangle_it(mbuffer, wlen);
   }
-  fflush(stdout);
+  out_flush();
 }
 
 } // namespace
@@ -211,8 +291,9 @@ int main(int argc, char **argv) {
   if (optind < argc) {
     for (; optind < argc; optind++) {
       demangle_it(argv[optind], strlen(argv[optind]));
-      putchar('\n');
+      out_char('\n');
     }
+    out_flush();
     return 0;
   }
 

@@ -5,6 +5,7 @@
 #include "libmerrow/cp-demangle.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,15 +108,57 @@ const struct d_standard_sub_info standard_subs[] = {
      NL("std::basic_iostream<char, std::char_traits<char> >"), NL("basic_iostream")},
 };
 
+// Groups of kinds that several switches take together, so that each list
+// is written once.  The qualifiers of a type, and those of a member
+// function's object:
+#define D_CASES_CV \
+  case DEMANGLE_COMPONENT_RESTRICT: \
+  case DEMANGLE_COMPONENT_VOLATILE: \
+  case DEMANGLE_COMPONENT_CONST
+#define D_CASES_CV_THIS \
+  case DEMANGLE_COMPONENT_RESTRICT_THIS: \
+  case DEMANGLE_COMPONENT_VOLATILE_THIS: \
+  case DEMANGLE_COMPONENT_CONST_THIS
+// Names built of two parts:
+#define D_CASES_COMPOSITE_NAME \
+  case DEMANGLE_COMPONENT_QUAL_NAME: \
+  case DEMANGLE_COMPONENT_LOCAL_NAME: \
+  case DEMANGLE_COMPONENT_TYPED_NAME: \
+  case DEMANGLE_COMPONENT_TEMPLATE: \
+  case DEMANGLE_COMPONENT_CONSTRUCTION_VTABLE: \
+  case DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL
+// Expressions and their operand lists:
+#define D_CASES_EXPRESSION \
+  case DEMANGLE_COMPONENT_UNARY: \
+  case DEMANGLE_COMPONENT_BINARY: \
+  case DEMANGLE_COMPONENT_BINARY_ARGS: \
+  case DEMANGLE_COMPONENT_TRINARY: \
+  case DEMANGLE_COMPONENT_TRINARY_ARG1: \
+  case DEMANGLE_COMPONENT_TRINARY_ARG2: \
+  case DEMANGLE_COMPONENT_LITERAL: \
+  case DEMANGLE_COMPONENT_LITERAL_NEG
+// The special names of one operand, printed as a phrase before it:
+#define D_CASES_SPECIAL \
+  case DEMANGLE_COMPONENT_VTABLE: \
+  case DEMANGLE_COMPONENT_VTT: \
+  case DEMANGLE_COMPONENT_TYPEINFO: \
+  case DEMANGLE_COMPONENT_TYPEINFO_NAME: \
+  case DEMANGLE_COMPONENT_TYPEINFO_FN: \
+  case DEMANGLE_COMPONENT_THUNK: \
+  case DEMANGLE_COMPONENT_VIRTUAL_THUNK: \
+  case DEMANGLE_COMPONENT_COVARIANT_THUNK: \
+  case DEMANGLE_COMPONENT_JAVA_CLASS: \
+  case DEMANGLE_COMPONENT_GUARD: \
+  case DEMANGLE_COMPONENT_REFTEMP
+
 typedef struct demangle_component comp;
 typedef enum demangle_component_type ctype;
 
 // ---------------------------------------------------------------------------
 // Parser helpers
 
-inline char d_peek_char(const d_info *di) {
-  return di->n < di->send ? *di->n : '\0';
-}
+// The position never passes the end, where the text's NUL stands.
+inline char d_peek_char(const d_info *di) { return *di->n; }
 inline char d_peek_next_char(const d_info *di) {
   return di->n + 1 < di->send ? di->n[1] : '\0';
 }
@@ -150,28 +193,25 @@ inline comp *d_make_empty(d_info *di) {
   return p;
 }
 
+// A new node of kind TYPE whose fields the caller fills; null when the work
+// space is used up.
+inline comp *d_new(d_info *di, ctype type) {
+  comp *p = d_make_empty(di);
+  if (p != nullptr)
+    p->type = type;
+  return p;
+}
+
 // The general node constructor: a kind that needs a child refuses a null one,
 // so a failure below makes every parent fail too.  Nearly every caller names
 // the kind as a constant, so inlined the checks of the kind fold away.
 inline __attribute__((always_inline)) comp *d_make_comp(d_info *di, ctype type, comp *left,
                                                         comp *right) {
   switch (type) {
-  case DEMANGLE_COMPONENT_QUAL_NAME:
-  case DEMANGLE_COMPONENT_LOCAL_NAME:
-  case DEMANGLE_COMPONENT_TYPED_NAME:
-  case DEMANGLE_COMPONENT_TEMPLATE:
-  case DEMANGLE_COMPONENT_CONSTRUCTION_VTABLE:
-  case DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL:
+  D_CASES_COMPOSITE_NAME:
   case DEMANGLE_COMPONENT_PTRMEM_TYPE:
   case DEMANGLE_COMPONENT_VECTOR_TYPE:
-  case DEMANGLE_COMPONENT_UNARY:
-  case DEMANGLE_COMPONENT_BINARY:
-  case DEMANGLE_COMPONENT_BINARY_ARGS:
-  case DEMANGLE_COMPONENT_TRINARY:
-  case DEMANGLE_COMPONENT_TRINARY_ARG1:
-  case DEMANGLE_COMPONENT_TRINARY_ARG2:
-  case DEMANGLE_COMPONENT_LITERAL:
-  case DEMANGLE_COMPONENT_LITERAL_NEG:
+  D_CASES_EXPRESSION:
   case DEMANGLE_COMPONENT_COMPOUND_NAME:
     if (left == nullptr || right == nullptr)
       return nullptr;
@@ -180,17 +220,7 @@ inline __attribute__((always_inline)) comp *d_make_comp(d_info *di, ctype type, 
     if (right == nullptr)
       return nullptr;
     break;
-  case DEMANGLE_COMPONENT_VTABLE:
-  case DEMANGLE_COMPONENT_VTT:
-  case DEMANGLE_COMPONENT_TYPEINFO:
-  case DEMANGLE_COMPONENT_TYPEINFO_NAME:
-  case DEMANGLE_COMPONENT_TYPEINFO_FN:
-  case DEMANGLE_COMPONENT_THUNK:
-  case DEMANGLE_COMPONENT_VIRTUAL_THUNK:
-  case DEMANGLE_COMPONENT_COVARIANT_THUNK:
-  case DEMANGLE_COMPONENT_JAVA_CLASS:
-  case DEMANGLE_COMPONENT_GUARD:
-  case DEMANGLE_COMPONENT_REFTEMP:
+  D_CASES_SPECIAL:
   case DEMANGLE_COMPONENT_HIDDEN_ALIAS:
   case DEMANGLE_COMPONENT_POINTER:
   case DEMANGLE_COMPONENT_REFERENCE:
@@ -207,12 +237,8 @@ inline __attribute__((always_inline)) comp *d_make_comp(d_info *di, ctype type, 
     if (left == nullptr)
       return nullptr;
     break;
-  case DEMANGLE_COMPONENT_RESTRICT:
-  case DEMANGLE_COMPONENT_VOLATILE:
-  case DEMANGLE_COMPONENT_CONST:
-  case DEMANGLE_COMPONENT_RESTRICT_THIS:
-  case DEMANGLE_COMPONENT_VOLATILE_THIS:
-  case DEMANGLE_COMPONENT_CONST_THIS:
+  D_CASES_CV:
+  D_CASES_CV_THIS:
   case DEMANGLE_COMPONENT_FUNCTION_TYPE:
   case DEMANGLE_COMPONENT_ARGLIST:
   case DEMANGLE_COMPONENT_TEMPLATE_ARGLIST:
@@ -220,9 +246,8 @@ inline __attribute__((always_inline)) comp *d_make_comp(d_info *di, ctype type, 
   default:
     return nullptr;
   }
-  comp *p = d_make_empty(di);
+  comp *p = d_new(di, type);
   if (p != nullptr) {
-    p->type = type;
     p->u.s_binary.left = left;
     p->u.s_binary.right = right;
   }
@@ -237,9 +262,8 @@ comp *d_make_name(d_info *di, const char *s, int len) {
 }
 
 comp *d_make_sub(d_info *di, const char *name, int len) {
-  comp *p = d_make_empty(di);
+  comp *p = d_new(di, DEMANGLE_COMPONENT_SUB_STD);
   if (p != nullptr) {
-    p->type = DEMANGLE_COMPONENT_SUB_STD;
     p->u.s_string.string = name;
     p->u.s_string.len = len;
   }
@@ -247,29 +271,24 @@ comp *d_make_sub(d_info *di, const char *name, int len) {
 }
 
 comp *d_make_builtin_type(d_info *di, const demangle_builtin_type_info *type) {
-  comp *p = d_make_empty(di);
-  if (p != nullptr) {
-    p->type = DEMANGLE_COMPONENT_BUILTIN_TYPE;
+  comp *p = d_new(di, DEMANGLE_COMPONENT_BUILTIN_TYPE);
+  if (p != nullptr)
     p->u.s_builtin.type = type;
-  }
   return p;
 }
 
 comp *d_make_number(d_info *di, ctype type, long n) {
-  comp *p = d_make_empty(di);
-  if (p != nullptr) {
-    p->type = type;
+  comp *p = d_new(di, type);
+  if (p != nullptr)
     p->u.s_number.number = n;
-  }
   return p;
 }
 
 comp *d_make_unary_num(d_info *di, ctype type, comp *sub, int num) {
   if (sub == nullptr && type == DEMANGLE_COMPONENT_DEFAULT_ARG)
     return nullptr;
-  comp *p = d_make_empty(di);
+  comp *p = d_new(di, type);
   if (p != nullptr) {
-    p->type = type;
     p->u.s_unary_num.sub = sub;
     p->u.s_unary_num.num = num;
   }
@@ -277,12 +296,19 @@ comp *d_make_unary_num(d_info *di, ctype type, comp *sub, int num) {
 }
 
 comp *d_make_character(d_info *di, int c) {
-  comp *p = d_make_empty(di);
-  if (p != nullptr) {
-    p->type = DEMANGLE_COMPONENT_CHARACTER;
+  comp *p = d_new(di, DEMANGLE_COMPONENT_CHARACTER);
+  if (p != nullptr)
     p->u.s_character.character = c;
-  }
   return p;
+}
+
+// Puts ITEM at the end of a list of KIND whose last link is TAIL; the new
+// last link, or null when ITEM is null or the work space is used up.
+inline comp **d_list_append(d_info *di, ctype kind, comp **tail, comp *item) {
+  if (item == nullptr)
+    return nullptr;
+  *tail = d_make_comp(di, kind, item, nullptr);
+  return *tail != nullptr ? &(*tail)->u.s_binary.right : nullptr;
 }
 
 bool d_add_substitution(d_info *di, comp *dc) {
@@ -391,28 +417,20 @@ comp *d_operator_name(d_info *di) {
 }
 
 comp *d_ctor_dtor_name(d_info *di) {
-  comp *p;
-  if (d_peek_char(di) == 'C') {
-    char k = d_peek_next_char(di);
-    if (k < '1' || k > '3')
-      return nullptr;
-    d_advance(di, 2);
-    p = d_make_empty(di);
-    if (!cplus_demangle_fill_ctor(p, (zuk_v3_ctor_kinds)(k - '0'), di->last_name))
-      return nullptr;
-    return p;
-  }
-  if (d_peek_char(di) == 'D') {
-    char k = d_peek_next_char(di);
-    if (k < '0' || k > '2')
-      return nullptr;
-    d_advance(di, 2);
-    p = d_make_empty(di);
-    if (!cplus_demangle_fill_dtor(p, (zuk_v3_dtor_kinds)(k - '0' + 1), di->last_name))
-      return nullptr;
-    return p;
-  }
-  return nullptr;
+  // "C1" to "C3" and "D0" to "D2"; the kinds count from 1 in both.
+  const bool ctor = d_peek_char(di) == 'C';
+  if (!ctor && d_peek_char(di) != 'D')
+    return nullptr;
+  const char first = ctor ? '1' : '0';
+  const char k = d_peek_next_char(di);
+  if (k < first || k > first + 2)
+    return nullptr;
+  d_advance(di, 2);
+  comp *p = d_make_empty(di);
+  const int kind = k - first + 1;
+  bool ok = ctor ? cplus_demangle_fill_ctor(p, (zuk_v3_ctor_kinds)kind, di->last_name)
+                 : cplus_demangle_fill_dtor(p, (zuk_v3_dtor_kinds)kind, di->last_name);
+  return ok ? p : nullptr;
 }
 
 comp *d_lambda(d_info *di) {
@@ -684,62 +702,57 @@ comp *d_java_resource(d_info *di) {
   return d_make_comp(di, DEMANGLE_COMPONENT_JAVA_RESOURCE, p, nullptr);
 }
 
+// The special names "T?" and "G?" of one operand: the kind, what the
+// operand is, and the call offsets before it ('\0' a "v" or "h" offset,
+// 'h' or 'v' that one only, ' ' none).
+enum d_operand { D_TYPE_OPERAND, D_NAME_OPERAND, D_ENCODING_OPERAND };
+struct d_special_row {
+  char prefix, code;
+  ctype type;
+  d_operand operand;
+  char offset1, offset2;
+};
+const d_special_row special_rows[] = {
+    {'T', 'V', DEMANGLE_COMPONENT_VTABLE, D_TYPE_OPERAND, ' ', ' '},
+    {'T', 'T', DEMANGLE_COMPONENT_VTT, D_TYPE_OPERAND, ' ', ' '},
+    {'T', 'I', DEMANGLE_COMPONENT_TYPEINFO, D_TYPE_OPERAND, ' ', ' '},
+    {'T', 'S', DEMANGLE_COMPONENT_TYPEINFO_NAME, D_TYPE_OPERAND, ' ', ' '},
+    {'T', 'F', DEMANGLE_COMPONENT_TYPEINFO_FN, D_TYPE_OPERAND, ' ', ' '},
+    {'T', 'J', DEMANGLE_COMPONENT_JAVA_CLASS, D_TYPE_OPERAND, ' ', ' '},
+    {'T', 'h', DEMANGLE_COMPONENT_THUNK, D_ENCODING_OPERAND, 'h', ' '},
+    {'T', 'v', DEMANGLE_COMPONENT_VIRTUAL_THUNK, D_ENCODING_OPERAND, 'v', ' '},
+    {'T', 'c', DEMANGLE_COMPONENT_COVARIANT_THUNK, D_ENCODING_OPERAND, '\0', '\0'},
+    {'G', 'V', DEMANGLE_COMPONENT_GUARD, D_NAME_OPERAND, ' ', ' '},
+    {'G', 'R', DEMANGLE_COMPONENT_REFTEMP, D_NAME_OPERAND, ' ', ' '},
+    {'G', 'A', DEMANGLE_COMPONENT_HIDDEN_ALIAS, D_ENCODING_OPERAND, ' ', ' '},
+};
+
 comp *d_special_name(d_info *di) {
-  if (d_check_char(di, 'T')) {
-    switch (d_next_char(di)) {
-    case 'V':
-      return d_make_comp(di, DEMANGLE_COMPONENT_VTABLE, cplus_demangle_type(di), nullptr);
-    case 'T':
-      return d_make_comp(di, DEMANGLE_COMPONENT_VTT, cplus_demangle_type(di), nullptr);
-    case 'I':
-      return d_make_comp(di, DEMANGLE_COMPONENT_TYPEINFO, cplus_demangle_type(di), nullptr);
-    case 'S':
-      return d_make_comp(di, DEMANGLE_COMPONENT_TYPEINFO_NAME, cplus_demangle_type(di),
-                         nullptr);
-    case 'F':
-      return d_make_comp(di, DEMANGLE_COMPONENT_TYPEINFO_FN, cplus_demangle_type(di),
-                         nullptr);
-    case 'J':
-      return d_make_comp(di, DEMANGLE_COMPONENT_JAVA_CLASS, cplus_demangle_type(di),
-                         nullptr);
-    case 'h':
-      if (!d_call_offset(di, 'h'))
-        return nullptr;
-      return d_make_comp(di, DEMANGLE_COMPONENT_THUNK, d_encoding(di, 0), nullptr);
-    case 'v':
-      if (!d_call_offset(di, 'v'))
-        return nullptr;
-      return d_make_comp(di, DEMANGLE_COMPONENT_VIRTUAL_THUNK, d_encoding(di, 0), nullptr);
-    case 'c':
-      if (!d_call_offset(di, '\0') || !d_call_offset(di, '\0'))
-        return nullptr;
-      return d_make_comp(di, DEMANGLE_COMPONENT_COVARIANT_THUNK, d_encoding(di, 0),
-                         nullptr);
-    case 'C': {
-      comp *derived = cplus_demangle_type(di);
-      if (derived == nullptr || d_number(di) < 0 || !d_check_char(di, '_'))
-        return nullptr;
-      comp *base = cplus_demangle_type(di);
-      return d_make_comp(di, DEMANGLE_COMPONENT_CONSTRUCTION_VTABLE, base, derived);
-    }
-    default:
+  const char prefix = d_peek_char(di);
+  if (prefix != 'T' && prefix != 'G')
+    return nullptr;
+  d_advance(di, 1);
+  const char code = d_next_char(di);
+  for (const d_special_row &row : special_rows) {
+    if (row.prefix != prefix || row.code != code)
+      continue;
+    if ((row.offset1 != ' ' && !d_call_offset(di, row.offset1)) ||
+        (row.offset2 != ' ' && !d_call_offset(di, row.offset2)))
       return nullptr;
-    }
+    comp *operand = row.operand == D_TYPE_OPERAND   ? cplus_demangle_type(di)
+                    : row.operand == D_NAME_OPERAND ? d_name(di)
+                                                    : d_encoding(di, 0);
+    return d_make_comp(di, row.type, operand, nullptr);
   }
-  if (d_check_char(di, 'G')) {
-    switch (d_next_char(di)) {
-    case 'V':
-      return d_make_comp(di, DEMANGLE_COMPONENT_GUARD, d_name(di), nullptr);
-    case 'R':
-      return d_make_comp(di, DEMANGLE_COMPONENT_REFTEMP, d_name(di), nullptr);
-    case 'A':
-      return d_make_comp(di, DEMANGLE_COMPONENT_HIDDEN_ALIAS, d_encoding(di, 0), nullptr);
-    case 'r':
-      return d_java_resource(di);
-    default:
+  if (prefix == 'T' && code == 'C') {
+    comp *derived = cplus_demangle_type(di);
+    if (derived == nullptr || d_number(di) < 0 || !d_check_char(di, '_'))
       return nullptr;
-    }
+    comp *base = cplus_demangle_type(di);
+    return d_make_comp(di, DEMANGLE_COMPONENT_CONSTRUCTION_VTABLE, base, derived);
   }
+  if (prefix == 'G' && code == 'r')
+    return d_java_resource(di);
   return nullptr;
 }
 
@@ -766,9 +779,7 @@ bool has_return_type(const comp *dc) {
     switch (dc->type) {
     case DEMANGLE_COMPONENT_TEMPLATE:
       return !is_ctor_dtor_or_conversion(dc->u.s_binary.left);
-    case DEMANGLE_COMPONENT_RESTRICT_THIS:
-    case DEMANGLE_COMPONENT_VOLATILE_THIS:
-    case DEMANGLE_COMPONENT_CONST_THIS:
+    D_CASES_CV_THIS:
       dc = dc->u.s_binary.left;
       break;
     default:
@@ -776,6 +787,11 @@ bool has_return_type(const comp *dc) {
     }
   }
   return false;
+}
+
+inline bool is_cv_qualifier(ctype t) {
+  return t == DEMANGLE_COMPONENT_RESTRICT || t == DEMANGLE_COMPONENT_VOLATILE ||
+         t == DEMANGLE_COMPONENT_CONST;
 }
 
 inline bool is_this_qualifier(const comp *dc) {
@@ -791,13 +807,9 @@ comp *d_parmlist(d_info *di) {
     char peek = d_peek_char(di);
     if (peek == '\0' || peek == 'E')
       break;
-    comp *type = cplus_demangle_type(di);
-    if (type == nullptr)
+    ptl = d_list_append(di, DEMANGLE_COMPONENT_ARGLIST, ptl, cplus_demangle_type(di));
+    if (ptl == nullptr)
       return nullptr;
-    *ptl = d_make_comp(di, DEMANGLE_COMPONENT_ARGLIST, type, nullptr);
-    if (*ptl == nullptr)
-      return nullptr;
-    ptl = &(*ptl)->u.s_binary.right;
   }
   if (tl == nullptr)
     return nullptr;
@@ -871,13 +883,9 @@ comp *d_template_args(d_info *di) {
   comp *al = nullptr;
   comp **pal = &al;
   for (;;) {
-    comp *a = d_template_arg(di);
-    if (a == nullptr)
+    pal = d_list_append(di, DEMANGLE_COMPONENT_TEMPLATE_ARGLIST, pal, d_template_arg(di));
+    if (pal == nullptr)
       return nullptr;
-    *pal = d_make_comp(di, DEMANGLE_COMPONENT_TEMPLATE_ARGLIST, a, nullptr);
-    if (*pal == nullptr)
-      return nullptr;
-    pal = &(*pal)->u.s_binary.right;
     if (d_peek_char(di) == 'E') {
       d_advance(di, 1);
       break;
@@ -944,13 +952,9 @@ comp *d_exprlist(d_info *di) {
   if (d_check_char(di, 'E'))
     return d_make_comp(di, DEMANGLE_COMPONENT_ARGLIST, nullptr, nullptr);
   for (;;) {
-    comp *arg = d_expression(di);
-    if (arg == nullptr)
+    p = d_list_append(di, DEMANGLE_COMPONENT_ARGLIST, p, d_expression(di));
+    if (p == nullptr)
       return nullptr;
-    *p = d_make_comp(di, DEMANGLE_COMPONENT_ARGLIST, arg, nullptr);
-    if (*p == nullptr)
-      return nullptr;
-    p = &(*p)->u.s_binary.right;
     if (d_check_char(di, 'E'))
       break;
   }
@@ -1369,6 +1373,8 @@ int cplus_demangle_fill_extended_operator(struct demangle_component *p, int args
   return 1;
 }
 
+// Constructors and destructors have kinds and union members of their own,
+// so each fills its own.
 int cplus_demangle_fill_ctor(struct demangle_component *p, enum zuk_v3_ctor_kinds kind,
                              struct demangle_component *name) {
   if (p == nullptr || name == nullptr || (int)kind < zuk_v3_complete_object_ctor ||
@@ -1398,43 +1404,17 @@ int cplus_demangle_fill_component(struct demangle_component *p,
   if (p == nullptr)
     return 0;
   switch (type) {
-  case DEMANGLE_COMPONENT_QUAL_NAME:
-  case DEMANGLE_COMPONENT_LOCAL_NAME:
-  case DEMANGLE_COMPONENT_TYPED_NAME:
-  case DEMANGLE_COMPONENT_TEMPLATE:
-  case DEMANGLE_COMPONENT_CONSTRUCTION_VTABLE:
-  case DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL:
+  D_CASES_COMPOSITE_NAME:
   case DEMANGLE_COMPONENT_FUNCTION_TYPE:
   case DEMANGLE_COMPONENT_ARRAY_TYPE:
   case DEMANGLE_COMPONENT_PTRMEM_TYPE:
   case DEMANGLE_COMPONENT_ARGLIST:
   case DEMANGLE_COMPONENT_TEMPLATE_ARGLIST:
-  case DEMANGLE_COMPONENT_UNARY:
-  case DEMANGLE_COMPONENT_BINARY:
-  case DEMANGLE_COMPONENT_BINARY_ARGS:
-  case DEMANGLE_COMPONENT_TRINARY:
-  case DEMANGLE_COMPONENT_TRINARY_ARG1:
-  case DEMANGLE_COMPONENT_TRINARY_ARG2:
-  case DEMANGLE_COMPONENT_LITERAL:
-  case DEMANGLE_COMPONENT_LITERAL_NEG:
+  D_CASES_EXPRESSION:
     break;
-  case DEMANGLE_COMPONENT_VTABLE:
-  case DEMANGLE_COMPONENT_VTT:
-  case DEMANGLE_COMPONENT_TYPEINFO:
-  case DEMANGLE_COMPONENT_TYPEINFO_NAME:
-  case DEMANGLE_COMPONENT_TYPEINFO_FN:
-  case DEMANGLE_COMPONENT_THUNK:
-  case DEMANGLE_COMPONENT_VIRTUAL_THUNK:
-  case DEMANGLE_COMPONENT_COVARIANT_THUNK:
-  case DEMANGLE_COMPONENT_JAVA_CLASS:
-  case DEMANGLE_COMPONENT_GUARD:
-  case DEMANGLE_COMPONENT_REFTEMP:
-  case DEMANGLE_COMPONENT_RESTRICT:
-  case DEMANGLE_COMPONENT_VOLATILE:
-  case DEMANGLE_COMPONENT_CONST:
-  case DEMANGLE_COMPONENT_RESTRICT_THIS:
-  case DEMANGLE_COMPONENT_VOLATILE_THIS:
-  case DEMANGLE_COMPONENT_CONST_THIS:
+  D_CASES_SPECIAL:
+  D_CASES_CV:
+  D_CASES_CV_THIS:
   case DEMANGLE_COMPONENT_POINTER:
   case DEMANGLE_COMPONENT_REFERENCE:
   case DEMANGLE_COMPONENT_COMPLEX:
@@ -1663,10 +1643,34 @@ __attribute__((noinline)) void d_append_buffer_slow(d_print_info *dpi, const cha
 }
 
 // Most appends fit the buffer as they are; only the rest takes the loop.
+// A copy of the short pieces that most appends are, without a call: two
+// overlapping moves of a power of two cover any length up to twice it.
+inline __attribute__((always_inline)) void d_copy_short(char *d, const char *s, size_t l) {
+  if (l >= 8 && l <= 16) {
+    uint64_t a, b;
+    memcpy(&a, s, 8);
+    memcpy(&b, s + l - 8, 8);
+    memcpy(d, &a, 8);
+    memcpy(d + l - 8, &b, 8);
+  } else if (l >= 4 && l < 8) {
+    uint32_t a, b;
+    memcpy(&a, s, 4);
+    memcpy(&b, s + l - 4, 4);
+    memcpy(d, &a, 4);
+    memcpy(d + l - 4, &b, 4);
+  } else if (l < 4) {
+    d[0] = s[0];
+    d[l / 2] = s[l / 2];
+    d[l - 1] = s[l - 1];
+  } else {
+    memcpy(d, s, l);
+  }
+}
+
 inline __attribute__((always_inline)) void d_append_buffer(d_print_info *dpi, const char *s,
                                                            size_t l) {
   if (l > 0 && dpi->len + l <= dpi->fast_end) {
-    memcpy(dpi->buf + dpi->len, s, l);
+    d_copy_short(dpi->buf + dpi->len, s, l);
     dpi->len += l;
     dpi->last_char = s[l - 1];
     return;
@@ -1699,7 +1703,7 @@ inline char d_last_char(const d_print_info *dpi) { return dpi->last_char; }
 inline const comp *d_left(const comp *dc) { return dc->u.s_binary.left; }
 inline const comp *d_right(const comp *dc) { return dc->u.s_binary.right; }
 
-void d_print_comp(d_print_info *dpi, const comp *dc);
+inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const comp *dc);
 
 // DIRECT, when given, is where the text goes as a whole, with no callback.
 void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
@@ -1735,26 +1739,7 @@ void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
   d_print_set_fast_end(dpi);
 }
 
-const comp *d_lookup_template_argument(d_print_info *dpi, const comp *dc) {
-  if (dpi->templates == nullptr) {
-    d_print_error(dpi);
-    return nullptr;
-  }
-  long i = dc->u.s_number.number;
-  const comp *a;
-  for (a = d_right(dpi->templates->template_decl); a != nullptr; a = d_right(a)) {
-    if (a->type != DEMANGLE_COMPONENT_TEMPLATE_ARGLIST)
-      return nullptr;
-    if (i <= 0)
-      break;
-    --i;
-  }
-  if (i != 0 || a == nullptr)
-    return nullptr;
-  return d_left(a);
-}
-
-const comp *d_index_template_argument(const comp *args, int i) {
+const comp *d_index_template_argument(const comp *args, long i) {
   const comp *a;
   for (a = args; a != nullptr; a = d_right(a)) {
     if (a->type != DEMANGLE_COMPONENT_TEMPLATE_ARGLIST)
@@ -1767,6 +1752,16 @@ const comp *d_index_template_argument(const comp *args, int i) {
     return nullptr;
   return d_left(a);
 }
+
+const comp *d_lookup_template_argument(d_print_info *dpi, const comp *dc) {
+  if (dpi->templates == nullptr) {
+    d_print_error(dpi);
+    return nullptr;
+  }
+  return d_index_template_argument(d_right(dpi->templates->template_decl),
+                                   dc->u.s_number.number);
+}
+
 
 // The argument pack that a pack expansion's pattern refers to, if any.
 const comp *d_find_pack(d_print_info *dpi, const comp *dc, int depth) {
@@ -1920,6 +1915,16 @@ void d_print_mod_text(d_print_info *dpi, const comp *mod) {
 void d_print_function_type(d_print_info *dpi, const comp *dc, d_print_mod *mods);
 void d_print_array_type(d_print_info *dpi, const comp *dc, d_print_mod *mods);
 
+// MOD goes to the front of the modifiers still to print, in the scope of
+// the current templates.
+inline void d_push_mod(d_print_info *dpi, d_print_mod *dpm, const comp *mod) {
+  dpm->next = dpi->modifiers;
+  dpi->modifiers = dpm;
+  dpm->mod = mod;
+  dpm->printed = 0;
+  dpm->templates = dpi->templates;
+}
+
 void d_print_mod_list(d_print_info *dpi, d_print_mod *mods, int suffix) {
   for (; mods != nullptr && !d_print_saw_error(dpi); mods = mods->next) {
     if (mods->printed || (!suffix && is_this_qualifier(mods->mod)))
@@ -1967,6 +1972,14 @@ void d_print_mod_list(d_print_info *dpi, d_print_mod *mods, int suffix) {
   }
 }
 
+// OPEN, DC when there is one, CLOSE: a parameter list or an array bound.
+void d_print_enclosed(d_print_info *dpi, char open, const comp *dc, char close) {
+  d_append_char(dpi, open);
+  if (dc != nullptr)
+    d_print_comp(dpi, dc);
+  d_append_char(dpi, close);
+}
+
 void d_print_function_type(d_print_info *dpi, const comp *dc, d_print_mod *mods) {
   bool need_paren = false, need_space = false;
   for (d_print_mod *p = mods; p != nullptr; p = p->next) {
@@ -2006,10 +2019,7 @@ void d_print_function_type(d_print_info *dpi, const comp *dc, d_print_mod *mods)
   d_print_mod_list(dpi, mods, 0);
   if (need_paren)
     d_append_char(dpi, ')');
-  d_append_char(dpi, '(');
-  if (d_right(dc) != nullptr)
-    d_print_comp(dpi, d_right(dc));
-  d_append_char(dpi, ')');
+  d_print_enclosed(dpi, '(', d_right(dc), ')');
   d_print_mod_list(dpi, mods, 1);
   dpi->modifiers = hold_modifiers;
 }
@@ -2035,10 +2045,7 @@ void d_print_array_type(d_print_info *dpi, const comp *dc, d_print_mod *mods) {
   }
   if (need_space)
     d_append_char(dpi, ' ');
-  d_append_char(dpi, '[');
-  if (d_left(dc) != nullptr)
-    d_print_comp(dpi, d_left(dc));
-  d_append_char(dpi, ']');
+  d_print_enclosed(dpi, '[', d_left(dc), ']');
 }
 
 void d_print_expr_op(d_print_info *dpi, const comp *dc) {
@@ -2046,6 +2053,18 @@ void d_print_expr_op(d_print_info *dpi, const comp *dc) {
     d_append_buffer(dpi, dc->u.s_operator.op->name, dc->u.s_operator.op->len);
   else
     d_print_comp(dpi, dc);
+}
+
+// "<ARGS>" after a template's name.  Two '<' or '>' in a row would read as
+// a shift operator.
+inline __attribute__((always_inline)) void d_print_template_args(d_print_info *dpi, const comp *args) {
+  if (d_last_char(dpi) == '<')
+    d_append_char(dpi, ' ');
+  d_append_char(dpi, '<');
+  d_print_comp(dpi, args);
+  if (d_last_char(dpi) == '>')
+    d_append_char(dpi, ' ');
+  d_append_char(dpi, '>');
 }
 
 __attribute__((noinline)) void d_print_cast(d_print_info *dpi, const comp *dc) {
@@ -2063,13 +2082,7 @@ __attribute__((noinline)) void d_print_cast(d_print_info *dpi, const comp *dc) {
   dpt.template_decl = type;
   d_print_comp(dpi, d_left(type));
   dpi->templates = dpt.next;
-  if (d_last_char(dpi) == '<')
-    d_append_char(dpi, ' ');
-  d_append_char(dpi, '<');
-  d_print_comp(dpi, d_right(type));
-  if (d_last_char(dpi) == '>')
-    d_append_char(dpi, ' ');
-  d_append_char(dpi, '>');
+  d_print_template_args(dpi, d_right(type));
   dpi->modifiers = hold_dpm;
 }
 
@@ -2087,11 +2100,7 @@ __attribute__((noinline)) void d_print_typed_name(d_print_info *dpi, const comp 
       dpi->modifiers = hold_modifiers;
       return;
     }
-    adpm[i].next = dpi->modifiers;
-    dpi->modifiers = &adpm[i];
-    adpm[i].mod = typed_name;
-    adpm[i].printed = 0;
-    adpm[i].templates = dpi->templates;
+    d_push_mod(dpi, &adpm[i], typed_name);
     ++i;
     if (!is_this_qualifier(typed_name))
       break;
@@ -2150,18 +2159,12 @@ __attribute__((noinline)) void d_print_array(d_print_info *dpi, const comp *dc) 
   // after the element type and before the brackets.
   d_print_mod adpm[4];
   d_print_mod *hold_modifiers = dpi->modifiers;
-  adpm[0].next = hold_modifiers;
-  dpi->modifiers = &adpm[0];
-  adpm[0].mod = dc;
-  adpm[0].printed = 0;
-  adpm[0].templates = dpi->templates;
+  d_push_mod(dpi, &adpm[0], dc);
   unsigned i = 1;
   for (d_print_mod *pdpm = hold_modifiers; pdpm != nullptr; pdpm = pdpm->next) {
     if (pdpm->printed)
       continue;
-    ctype t = pdpm->mod->type;
-    if (t != DEMANGLE_COMPONENT_RESTRICT && t != DEMANGLE_COMPONENT_VOLATILE &&
-        t != DEMANGLE_COMPONENT_CONST)
+    if (!is_cv_qualifier(pdpm->mod->type))
       break;
     if (i >= 4) {
       d_print_error(dpi);
@@ -2186,28 +2189,21 @@ __attribute__((noinline)) void d_print_array(d_print_info *dpi, const comp *dc) 
 }
 
 __attribute__((noinline)) void d_print_modifier(d_print_info *dpi, const comp *dc) {
-  if (dc->type == DEMANGLE_COMPONENT_RESTRICT || dc->type == DEMANGLE_COMPONENT_VOLATILE ||
-      dc->type == DEMANGLE_COMPONENT_CONST) {
+  if (is_cv_qualifier(dc->type)) {
     // A qualifier repeated by substitutions is written once.
     for (d_print_mod *p = dpi->modifiers; p != nullptr; p = p->next) {
       if (p->printed)
         continue;
-      ctype t = p->mod->type;
-      if (t != DEMANGLE_COMPONENT_RESTRICT && t != DEMANGLE_COMPONENT_VOLATILE &&
-          t != DEMANGLE_COMPONENT_CONST)
+      if (!is_cv_qualifier(p->mod->type))
         break;
-      if (t == dc->type) {
+      if (p->mod->type == dc->type) {
         d_print_comp(dpi, d_left(dc));
         return;
       }
     }
   }
   d_print_mod dpm;
-  dpm.next = dpi->modifiers;
-  dpi->modifiers = &dpm;
-  dpm.mod = dc;
-  dpm.printed = 0;
-  dpm.templates = dpi->templates;
+  d_push_mod(dpi, &dpm, dc);
   bool right_is_type = dc->type == DEMANGLE_COMPONENT_PTRMEM_TYPE ||
                        dc->type == DEMANGLE_COMPONENT_VECTOR_TYPE;
   d_print_comp(dpi, right_is_type ? d_right(dc) : d_left(dc));
@@ -2228,14 +2224,7 @@ __attribute__((noinline)) void d_print_template_comp(d_print_info *dpi, const co
     d_append_string(dpi, "[]");
   } else {
     d_print_comp(dpi, dcl);
-    if (d_last_char(dpi) == '<')
-      d_append_char(dpi, ' ');
-    d_append_char(dpi, '<');
-    d_print_comp(dpi, d_right(dc));
-    // Two '>' in a row would read as a shift operator.
-    if (d_last_char(dpi) == '>')
-      d_append_char(dpi, ' ');
-    d_append_char(dpi, '>');
+    d_print_template_args(dpi, d_right(dc));
   }
   dpi->modifiers = hold_dpm;
 }
@@ -2259,13 +2248,20 @@ __attribute__((noinline)) void d_print_template_param(d_print_info *dpi, const c
   dpi->templates = hold_dpt;
 }
 
+// The two children of DC, which must both be there (else printing fails).
+bool d_both_children(d_print_info *dpi, const comp *dc, const comp **left, const comp **right) {
+  *left = d_left(dc);
+  *right = d_right(dc);
+  if (*left != nullptr && *right != nullptr)
+    return true;
+  d_print_error(dpi);
+  return false;
+}
+
 __attribute__((noinline)) void d_print_literal(d_print_info *dpi, const comp *dc) {
-  const comp *type = d_left(dc);
-  const comp *value = d_right(dc);
-  if (type == nullptr || value == nullptr) {
-    d_print_error(dpi);
+  const comp *type, *value;
+  if (!d_both_children(dpi, dc, &type, &value))
     return;
-  }
   d_builtin_type_print tp = D_PRINT_DEFAULT;
   if (type->type == DEMANGLE_COMPONENT_BUILTIN_TYPE) {
     tp = type->u.s_builtin.type->print;
@@ -2334,12 +2330,9 @@ __attribute__((noinline)) void d_print_pack_expansion(d_print_info *dpi, const c
 }
 
 __attribute__((noinline)) void d_print_expression(d_print_info *dpi, const comp *dc) {
-  const comp *op = d_left(dc);
-  const comp *args = d_right(dc);
-  if (op == nullptr || args == nullptr) {
-    d_print_error(dpi);
+  const comp *op, *args;
+  if (!d_both_children(dpi, dc, &op, &args))
     return;
-  }
   switch (dc->type) {
   case DEMANGLE_COMPONENT_UNARY:
     if (op->type != DEMANGLE_COMPONENT_CAST)
@@ -2394,22 +2387,86 @@ __attribute__((noinline)) void d_print_expression(d_print_info *dpi, const comp 
 }
 
 __attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
-  if (d_left(dc) != nullptr)
-    d_print_comp(dpi, d_left(dc));
-  if (d_right(dc) == nullptr)
-    return;
-  // Keep the separator in the buffer so that it can be taken back when
-  // the rest (an empty pack) prints nothing.
-  if (dpi->len >= dpi->cap - 2)
-    d_print_flush(dpi);
-  d_append_string(dpi, ", ");
-  size_t len = dpi->len;
-  unsigned long flush_count = dpi->flush_count;
-  d_print_comp(dpi, d_right(dc));
-  if (dpi->flush_count == flush_count && dpi->len == len && !d_print_saw_error(dpi) &&
-      !dpi->sink_failure) {
-    dpi->len -= 2;
+  // The rest of a list is a list again: walked here rather than nested,
+  // each link a level deeper as it would be nested.  A separator is kept in
+  // the buffer so that it can be taken back when all that follows it (empty
+  // packs) prints nothing: the separators at the end with nothing after
+  // them form a run, which a flush cuts short.
+  int levels = 0;
+  size_t run = 0;
+  size_t after_last = 0;       // the length after the run's last separator
+  unsigned long run_flushes = 0; // the flush count when the run began
+  for (;;) {
+    if (d_left(dc) != nullptr)
+      d_print_comp(dpi, d_left(dc));
+    if (run > 0 && (dpi->len != after_last || dpi->flush_count != run_flushes))
+      run = 0;
+    const comp *rest = d_right(dc);
+    if (rest == nullptr)
+      break;
+    if (dpi->len >= dpi->cap - 2)
+      d_print_flush(dpi);
+    d_append_string(dpi, ", ");
+    if (run > 0 && dpi->flush_count != run_flushes)
+      run = 0;
+    if (run == 0)
+      run_flushes = dpi->flush_count;
+    ++run;
+    after_last = dpi->len;
+    if (rest->type != DEMANGLE_COMPONENT_ARGLIST &&
+        rest->type != DEMANGLE_COMPONENT_TEMPLATE_ARGLIST) {
+      d_print_comp(dpi, rest);
+      if (dpi->len != after_last || dpi->flush_count != run_flushes)
+        run = 0;
+      break;
+    }
+    if (dpi->depth >= dpi->depth_limit) {
+      d_print_error(dpi);
+      break;
+    }
+    ++dpi->depth;
+    ++levels;
+    dc = rest;
   }
+  if (!d_print_saw_error(dpi) && !dpi->sink_failure)
+    dpi->len -= 2 * run;
+  dpi->depth -= levels;
+}
+
+// "TEXT" and the number N counted from 1, then "}": the numbered entities
+// (parameters, lambdas, unnamed types) of a scope.
+void d_print_numbered(d_print_info *dpi, const char *text, long n) {
+  d_append_string(dpi, text);
+  d_append_num(dpi, n + 1);
+  d_append_char(dpi, '}');
+}
+
+// The phrase that a special name of one operand prints before it.
+const char *d_special_phrase(ctype type) {
+  static const struct {
+    ctype type;
+    const char *phrase;
+  } phrases[] = {
+      {DEMANGLE_COMPONENT_VTABLE, "vtable for "},
+      {DEMANGLE_COMPONENT_VTT, "VTT for "},
+      {DEMANGLE_COMPONENT_TYPEINFO, "typeinfo for "},
+      {DEMANGLE_COMPONENT_TYPEINFO_NAME, "typeinfo name for "},
+      {DEMANGLE_COMPONENT_TYPEINFO_FN, "typeinfo fn for "},
+      {DEMANGLE_COMPONENT_THUNK, "non-virtual thunk to "},
+      {DEMANGLE_COMPONENT_VIRTUAL_THUNK, "virtual thunk to "},
+      {DEMANGLE_COMPONENT_COVARIANT_THUNK, "covariant return thunk to "},
+      {DEMANGLE_COMPONENT_JAVA_CLASS, "java Class for "},
+      {DEMANGLE_COMPONENT_GUARD, "guard variable for "},
+      {DEMANGLE_COMPONENT_REFTEMP, "reference temporary for "},
+      {DEMANGLE_COMPONENT_HIDDEN_ALIAS, "hidden alias for "},
+      {DEMANGLE_COMPONENT_JAVA_RESOURCE, "java resource "},
+      {DEMANGLE_COMPONENT_GLOBAL_CONSTRUCTORS, "global constructors keyed to "},
+      {DEMANGLE_COMPONENT_GLOBAL_DESTRUCTORS, "global destructors keyed to "},
+  };
+  for (const auto &row : phrases)
+    if (row.type == type)
+      return row.phrase;
+  return "";
 }
 
 __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp *dc) {
@@ -2439,9 +2496,7 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
     d_print_template_param(dpi, dc);
     return;
   case DEMANGLE_COMPONENT_FUNCTION_PARAM:
-    d_append_string(dpi, "{parm#");
-    d_append_num(dpi, dc->u.s_number.number + 1);
-    d_append_char(dpi, '}');
+    d_print_numbered(dpi, "{parm#", dc->u.s_number.number);
     return;
   case DEMANGLE_COMPONENT_CTOR:
     d_print_comp(dpi, dc->u.s_ctor.name);
@@ -2450,12 +2505,12 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
     d_append_char(dpi, '~');
     d_print_comp(dpi, dc->u.s_dtor.name);
     return;
-  case DEMANGLE_COMPONENT_VTABLE:
-    d_append_string(dpi, "vtable for ");
-    d_print_comp(dpi, d_left(dc));
-    return;
-  case DEMANGLE_COMPONENT_VTT:
-    d_append_string(dpi, "VTT for ");
+  D_CASES_SPECIAL:
+  case DEMANGLE_COMPONENT_HIDDEN_ALIAS:
+  case DEMANGLE_COMPONENT_JAVA_RESOURCE:
+  case DEMANGLE_COMPONENT_GLOBAL_CONSTRUCTORS:
+  case DEMANGLE_COMPONENT_GLOBAL_DESTRUCTORS:
+    d_append_string(dpi, d_special_phrase(dc->type));
     d_print_comp(dpi, d_left(dc));
     return;
   case DEMANGLE_COMPONENT_CONSTRUCTION_VTABLE:
@@ -2464,55 +2519,11 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
     d_append_string(dpi, "-in-");
     d_print_comp(dpi, d_right(dc));
     return;
-  case DEMANGLE_COMPONENT_TYPEINFO:
-    d_append_string(dpi, "typeinfo for ");
-    d_print_comp(dpi, d_left(dc));
-    return;
-  case DEMANGLE_COMPONENT_TYPEINFO_NAME:
-    d_append_string(dpi, "typeinfo name for ");
-    d_print_comp(dpi, d_left(dc));
-    return;
-  case DEMANGLE_COMPONENT_TYPEINFO_FN:
-    d_append_string(dpi, "typeinfo fn for ");
-    d_print_comp(dpi, d_left(dc));
-    return;
-  case DEMANGLE_COMPONENT_THUNK:
-    d_append_string(dpi, "non-virtual thunk to ");
-    d_print_comp(dpi, d_left(dc));
-    return;
-  case DEMANGLE_COMPONENT_VIRTUAL_THUNK:
-    d_append_string(dpi, "virtual thunk to ");
-    d_print_comp(dpi, d_left(dc));
-    return;
-  case DEMANGLE_COMPONENT_COVARIANT_THUNK:
-    d_append_string(dpi, "covariant return thunk to ");
-    d_print_comp(dpi, d_left(dc));
-    return;
-  case DEMANGLE_COMPONENT_JAVA_CLASS:
-    d_append_string(dpi, "java Class for ");
-    d_print_comp(dpi, d_left(dc));
-    return;
-  case DEMANGLE_COMPONENT_GUARD:
-    d_append_string(dpi, "guard variable for ");
-    d_print_comp(dpi, d_left(dc));
-    return;
-  case DEMANGLE_COMPONENT_REFTEMP:
-    d_append_string(dpi, "reference temporary for ");
-    d_print_comp(dpi, d_left(dc));
-    return;
-  case DEMANGLE_COMPONENT_HIDDEN_ALIAS:
-    d_append_string(dpi, "hidden alias for ");
-    d_print_comp(dpi, d_left(dc));
-    return;
   case DEMANGLE_COMPONENT_SUB_STD:
     d_append_buffer(dpi, dc->u.s_string.string, dc->u.s_string.len);
     return;
-  case DEMANGLE_COMPONENT_RESTRICT:
-  case DEMANGLE_COMPONENT_VOLATILE:
-  case DEMANGLE_COMPONENT_CONST:
-  case DEMANGLE_COMPONENT_RESTRICT_THIS:
-  case DEMANGLE_COMPONENT_VOLATILE_THIS:
-  case DEMANGLE_COMPONENT_CONST_THIS:
+  D_CASES_CV:
+  D_CASES_CV_THIS:
   case DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL:
   case DEMANGLE_COMPONENT_POINTER:
   case DEMANGLE_COMPONENT_REFERENCE:
@@ -2540,11 +2551,7 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
       // The return type is a modifier of the function; a pointer to this
       // function type prints the whole declarator inside it.
       d_print_mod dpm;
-      dpm.next = dpi->modifiers;
-      dpi->modifiers = &dpm;
-      dpm.mod = dc;
-      dpm.printed = 0;
-      dpm.templates = dpi->templates;
+      d_push_mod(dpi, &dpm, dc);
       d_print_comp(dpi, d_left(dc));
       dpi->modifiers = dpm.next;
       if (dpm.printed)
@@ -2603,10 +2610,6 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
   case DEMANGLE_COMPONENT_LITERAL_NEG:
     d_print_literal(dpi, dc);
     return;
-  case DEMANGLE_COMPONENT_JAVA_RESOURCE:
-    d_append_string(dpi, "java resource ");
-    d_print_comp(dpi, d_left(dc));
-    return;
   case DEMANGLE_COMPONENT_COMPOUND_NAME:
     d_print_comp(dpi, d_left(dc));
     d_print_comp(dpi, d_right(dc));
@@ -2622,25 +2625,13 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
     d_print_comp(dpi, d_left(dc));
     d_append_char(dpi, ')');
     return;
-  case DEMANGLE_COMPONENT_GLOBAL_CONSTRUCTORS:
-    d_append_string(dpi, "global constructors keyed to ");
-    d_print_comp(dpi, d_left(dc));
-    return;
-  case DEMANGLE_COMPONENT_GLOBAL_DESTRUCTORS:
-    d_append_string(dpi, "global destructors keyed to ");
-    d_print_comp(dpi, d_left(dc));
-    return;
   case DEMANGLE_COMPONENT_LAMBDA:
     d_append_string(dpi, "{lambda(");
     d_print_comp(dpi, dc->u.s_unary_num.sub);
-    d_append_string(dpi, ")#");
-    d_append_num(dpi, dc->u.s_unary_num.num + 1);
-    d_append_char(dpi, '}');
+    d_print_numbered(dpi, ")#", dc->u.s_unary_num.num);
     return;
   case DEMANGLE_COMPONENT_UNNAMED_TYPE:
-    d_append_string(dpi, "{unnamed type#");
-    d_append_num(dpi, dc->u.s_number.number + 1);
-    d_append_char(dpi, '}');
+    d_print_numbered(dpi, "{unnamed type#", dc->u.s_number.number);
     return;
   case DEMANGLE_COMPONENT_PACK_EXPANSION:
     d_print_pack_expansion(dpi, dc);
@@ -2651,13 +2642,14 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
   }
 }
 
-void d_print_comp(d_print_info *dpi, const comp *dc) {
+// Inlined where it is called: names and built-in types are most of the
+// nodes and print no children, so they cost no call.
+inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const comp *dc) {
   // After a failure the limit is 0, so this also stops all further printing.
-  if (dc == nullptr || dpi->depth >= dpi->depth_limit) {
+  if (__builtin_expect(dc == nullptr || dpi->depth >= dpi->depth_limit, 0)) {
     d_print_error(dpi);
     return;
   }
-  // Names and built-in types are most of the nodes and print no children.
   if ((dpi->options & DMGL_JAVA) == 0) {
     if (dc->type == DEMANGLE_COMPONENT_NAME) {
       d_append_buffer(dpi, dc->u.s_name.s, dc->u.s_name.len);
@@ -2796,9 +2788,7 @@ void is_ctor_or_dtor(const char *mangled, int *ctor_kind, int *dtor_kind) {
     switch (dc->type) {
     case DEMANGLE_COMPONENT_TYPED_NAME:
     case DEMANGLE_COMPONENT_TEMPLATE:
-    case DEMANGLE_COMPONENT_RESTRICT_THIS:
-    case DEMANGLE_COMPONENT_VOLATILE_THIS:
-    case DEMANGLE_COMPONENT_CONST_THIS:
+    D_CASES_CV_THIS:
       dc = d_left(dc);
       break;
     case DEMANGLE_COMPONENT_QUAL_NAME:
@@ -2887,6 +2877,27 @@ struct demangle_component *cplus_demangle_v3_components(const char *mangled,
 
 char *cplus_demangle_v3(const char *mangled, int options) {
   return d_demangle(mangled, options);
+}
+
+long cplus_demangle_v3_reuse(const char *mangled, size_t len, int options, char **buf,
+                             size_t *size) {
+  d_top_kind kind;
+  if (mangled == nullptr || !d_classify(mangled, options, &kind))
+    return -1;
+  d_growable_string dgs;
+  dgs.buf = *buf;
+  dgs.len = 0;
+  dgs.alc = *buf != nullptr ? *size : 0;
+  dgs.allocation_failure = 0;
+  // The same first size as a result of its own gets.
+  if (dgs.alc < 4 * len + 16)
+    d_growable_string_resize(&dgs, 4 * len + 16);
+  bool ok = !dgs.allocation_failure &&
+            d_demangle_callback(mangled, options, nullptr, nullptr, &dgs, len) &&
+            !dgs.allocation_failure;
+  *buf = dgs.buf;
+  *size = dgs.buf != nullptr ? dgs.alc : 0;
+  return ok ? (long)dgs.len : -1;
 }
 
 char *java_demangle_v3(const char *mangled) {

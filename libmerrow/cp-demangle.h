@@ -28,7 +28,7 @@ struct d_standard_sub_info {
 // The parse state of one demangling.
 struct d_info {
   const char *s;    // start of the mangled text
-  const char *send; // its end
+  const char *send; // its end, where a NUL stands
   int options;
   const char *n;    // current position
   struct demangle_component *comps;

@@ -67,6 +67,13 @@ char *ada_demangle(const char *mangled, int options);
 // The ABI-v3 demangler.
 char *cplus_demangle_v3(const char *mangled, int options);
 char *java_demangle_v3(const char *mangled);
+// As cplus_demangle_v3, for a caller that demangles many names: MANGLED has
+// LEN characters before its NUL, and the text goes into *BUF, a block of
+// *SIZE bytes from malloc (or null and 0) that grows as needed and is kept
+// for the next call.  The length of the text, or -1 when the name does not
+// demangle.
+long cplus_demangle_v3_reuse(const char *mangled, size_t len, int options, char **buf,
+                             size_t *size);
 
 // Callback forms: the text arrives in NUL-terminated chunks of at most 255
 // characters; nothing is allocated for the result.

@@ -2,8 +2,11 @@
 # Command-level figures of the object-file utilities: strings -a with its
 # output going to the null device over three generated 200 MB files (random
 # bytes, text lines, and text runs between binary bytes as in an
-# executable), in MB/s, the best of three runs; and size over 1,000 object
-# files.  BUILD is a build directory (the release preset's).
+# executable), in MB/s, the best of three runs; strings -a beside wc -l on
+# each file in processor time (alternating runs, medians), with an older
+# strings as well when OLD names one (its output must be the same, byte for
+# byte, under every option tried); and size over 1,000 object files.
+# BUILD is a build directory (the release preset's).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -48,6 +51,22 @@ for f in random.bin text.txt mixed.bin; do
 done
 t=$(best "$BUILD/bin/strings" -a -t x -f "$work/text.txt")
 printf 'strings -a -t x -f, 200 MB text.txt: %.3f s, %.0f MB/s\n' "$t" "$(echo "200 / $t" | bc -l)"
+for f in random.bin text.txt mixed.bin; do
+  echo "processor time beside wc -l, 200 MB $f (median of 9):"
+  set -- -- wc -l "$work/$f" -- "$BUILD/bin/strings" -a "$work/$f"
+  if [ -n "${OLD:-}" ]; then set -- "$@" -- "$OLD" -a "$work/$f"; fi
+  python3 "$here/cpu_ratio.py" 9 "$@"
+done
+if [ -n "${OLD:-}" ]; then
+  for f in random.bin mixed.bin text.txt; do
+    for opts in "-a" "-a -t x" "-a -t d -f" "-a -n 1" "-a -n 9" "-a -n 64" "-a -n 65" "-a -e S" "-a -e l" "-a -e B -t o"; do
+      # shellcheck disable=SC2086
+      cmp -s <("$BUILD/bin/strings" $opts "$work/$f") <("$OLD" $opts "$work/$f") ||
+        { echo "strings $opts $f: output differs from $OLD"; exit 1; }
+    done
+  done
+  echo "strings: output the same as $OLD under every option tried"
+fi
 mkdir "$work/objs"
 objs=("$here"/../../tests/fixtures/elf/*.o)
 for i in $(seq 1 1000); do cp "${objs[$((i % ${#objs[@]}))]}" "$work/objs/o$i.o"; done

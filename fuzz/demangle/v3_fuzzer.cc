@@ -1,9 +1,12 @@
-// The ABI-v3 parser and printer on arbitrary names: the allocating and the
-// callback entries, the tree interface and the constructor tests.
+// The ABI-v3 parser and printer on arbitrary names: the allocating, the
+// kept-buffer and the callback entries, the tree interface and the
+// constructor tests.  The kept-buffer entry must give the allocating one's
+// text.
 #include "libmerrow/demangle.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -19,7 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string name(reinterpret_cast<const char *>(data + 1), size - 1);
   const char *s = name.c_str();
 
-  free(cplus_demangle_v3(s, options));
+  char *text = cplus_demangle_v3(s, options);
+  static char *kept = nullptr;
+  static size_t kept_size = 0;
+  long n = cplus_demangle_v3_reuse(s, strlen(s), options, &kept, &kept_size);
+  if ((text == nullptr) != (n < 0) ||
+      (text != nullptr && (strlen(text) != (size_t)n || memcmp(text, kept, (size_t)n) != 0)))
+    abort();
+  free(text);
   size_t chunks = 0;
   cplus_demangle_v3_callback(s, options, sink, &chunks);
   free(java_demangle_v3(s));

@@ -271,4 +271,63 @@ TEST(DemangleV3, ConstructorAndDestructorKinds) {
   EXPECT_EQ(is_zuk_v3_mangled_ctor("garbage"), 0);
 }
 
+// The entry that demangles into a caller's buffer kept from name to name:
+// the same text as the allocating entry for every fixture name and option
+// set, a buffer that grows when a name prints far longer than its mangled
+// form, and failures that leave the buffer to the caller.
+struct Kept {
+  char *buf = nullptr;
+  size_t size = 0;
+  ~Kept() { free(buf); }
+  std::string demangle(const std::string &name, int options) {
+    long n = cplus_demangle_v3_reuse(name.c_str(), name.size(), options, &buf, &size);
+    if (n < 0)
+      return "(null)";
+    EXPECT_NE(buf, nullptr);
+    EXPECT_LT((size_t)n, size);
+    EXPECT_EQ(buf[n], '\0') << name;
+    return std::string(buf, (size_t)n);
+  }
+};
+
+TEST(DemangleV3Reuse, AgreesWithTheAllocatingEntry) {
+  std::set<std::string> syms = fixture_symbols();
+  ASSERT_FALSE(syms.empty()) << "tests/fixtures/demangle/names.syms is missing";
+  std::vector<std::string> names(syms.begin(), syms.end());
+  // Names that fail, print nothing of their own or end early, among them.
+  for (const char *extra : {"", "_Z", "junk", "_Z1fv", "_ZN1A1fEv.cold", "_Z1fIJEEvDpT_",
+                            "_GLOBAL__I_x", "_GLOBAL__D__Z1fv", "i", "PKc", "_ZTV3Foo"})
+    names.push_back(extra);
+  const int option_sets[] = {0, DMGL_PARAMS, DMGL_PARAMS | DMGL_VERBOSE | DMGL_ANSI,
+                             DMGL_PARAMS | DMGL_TYPES, DMGL_PARAMS | DMGL_JAVA,
+                             DMGL_PARAMS | DMGL_RET_POSTFIX};
+  Kept kept;
+  for (int options : option_sets)
+    for (const std::string &name : names)
+      EXPECT_EQ(kept.demangle(name, options), demangle(name.c_str(), options))
+          << name << " options " << options;
+}
+
+TEST(DemangleV3Reuse, GrowsAKeptBuffer) {
+  // Each "Ss" prints as the whole string type: far past four times the
+  // mangled length, which is the first size a buffer gets.
+  std::string name = "_Z1f";
+  for (int i = 0; i < 200; ++i)
+    name += "Ss";
+  const int options = DMGL_PARAMS | DMGL_VERBOSE;
+  std::string want = demangle(name.c_str(), options);
+  ASSERT_GT(want.size(), 4 * name.size() + 16);
+  Kept kept;
+  kept.buf = (char *)malloc(1);
+  kept.size = 1;
+  EXPECT_EQ(kept.demangle("_Z1fv", options), "f()");
+  EXPECT_EQ(kept.demangle(name, options), want);
+  EXPECT_GT(kept.size, want.size());
+  // A failure keeps the buffer for the next name.
+  char *held = kept.buf;
+  EXPECT_EQ(kept.demangle("_Z1fI", options), "(null)");
+  EXPECT_EQ(kept.buf, held);
+  EXPECT_EQ(kept.demangle("_Z1gv", options), "g()");
+}
+
 } // namespace
