@@ -162,18 +162,11 @@ void c_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_
     break;
 
   case TYPE_CODE_MEMBERPTR:
-    c_type_print_varspec_prefix(TYPE_TARGET_TYPE(t), stream, show, 0, 0);
-    name = type_name_no_tag(TYPE_DOMAIN_TYPE(t));
-    if (name)
-      fputs_filtered(name, stream);
-    else
-      c_type_print_base(TYPE_DOMAIN_TYPE(t), stream, 0, passed_a_ptr);
-    fprintf_filtered(stream, "::*");
-    break;
-
   case TYPE_CODE_METHODPTR:
     c_type_print_varspec_prefix(TYPE_TARGET_TYPE(t), stream, show, 0, 0);
-    fprintf_filtered(stream, "(");
+    // A pointer to a method is (Class::*)(args).
+    if (TYPE_CODE(t) == TYPE_CODE_METHODPTR)
+      fprintf_filtered(stream, "(");
     name = type_name_no_tag(TYPE_DOMAIN_TYPE(t));
     if (name)
       fputs_filtered(name, stream);
@@ -659,18 +652,32 @@ static void c_type_print_struct_body(type *t, ui_file *stream, int show, int lev
                       TYPE_LOCALTYPE_PTR(t)->line);
 }
 
+// The tag of the structure, union or enumeration T, unless the made-up
+// "{unnamed ...}" some compilers give an unnamed one; then whether its
+// body follows: not for SHOW < 0 (which shows "{...}" for no tag), nor
+// for a tag alone when SHOW is 0.
+static bool c_type_print_tag(type *t, ui_file *stream, int show) {
+  if (TYPE_TAG_NAME(t) != nullptr && strncmp(TYPE_TAG_NAME(t), "{unnamed", 8)) {
+    fputs_filtered(TYPE_TAG_NAME(t), stream);
+    if (show > 0)
+      fputs_filtered(" ", stream);
+  }
+  wrap_here("    ");
+  if (show < 0) {
+    if (TYPE_TAG_NAME(t) == nullptr)
+      fprintf_filtered(stream, "{...}");
+    return false;
+  }
+  return show > 0 || TYPE_TAG_NAME(t) == nullptr;
+}
+
 void c_type_print_base(type *t, ui_file *stream, int show, int level) {
   int i;
   int len;
   int lastval;
 
-  QUIT;
-
-  wrap_here("    ");
-  if (t == nullptr) {
-    fputs_filtered(_("<type unknown>"), stream);
+  if (type_print_unknown(t, stream))
     return;
-  }
 
   // When SHOW is zero or less, and there is a valid type name, then
   // always just print the type name directly from the type.
@@ -715,41 +722,14 @@ void c_type_print_base(type *t, ui_file *stream, int show, int level) {
     else
       fprintf_filtered(stream, "struct ");
 
-    // Print the tag if it exists.  The HP aCC compiler emits a spurious
-    // "{unnamed struct}"/"{unnamed union}"/"{unnamed enum}" tag for
-    // unnamed struct/union/enum's, which we don't want to print.
-    if (TYPE_TAG_NAME(t) != nullptr && strncmp(TYPE_TAG_NAME(t), "{unnamed", 8)) {
-      fputs_filtered(TYPE_TAG_NAME(t), stream);
-      if (show > 0)
-        fputs_filtered(" ", stream);
-    }
-    wrap_here("    ");
-    if (show < 0) {
-      // If we just printed a tag name, no need to print anything else.
-      if (TYPE_TAG_NAME(t) == nullptr)
-        fprintf_filtered(stream, "{...}");
-    } else if (show > 0 || TYPE_TAG_NAME(t) == nullptr)
+    if (c_type_print_tag(t, stream, show))
       c_type_print_struct_body(t, stream, show, level);
     break;
 
   case TYPE_CODE_ENUM:
     c_type_print_modifier(t, stream, 0, 1);
     fprintf_filtered(stream, "enum ");
-    // Print the tag name if it exists.  The aCC compiler emits a spurious
-    // "{unnamed struct}"/"{unnamed union}"/"{unnamed enum}" tag for
-    // unnamed struct/union/enum's, which we don't want to print.
-    if (TYPE_TAG_NAME(t) != nullptr && strncmp(TYPE_TAG_NAME(t), "{unnamed", 8)) {
-      fputs_filtered(TYPE_TAG_NAME(t), stream);
-      if (show > 0)
-        fputs_filtered(" ", stream);
-    }
-
-    wrap_here("    ");
-    if (show < 0) {
-      // If we just printed a tag name, no need to print anything else.
-      if (TYPE_TAG_NAME(t) == nullptr)
-        fprintf_filtered(stream, "{...}");
-    } else if (show > 0 || TYPE_TAG_NAME(t) == nullptr) {
+    if (c_type_print_tag(t, stream, show)) {
       fprintf_filtered(stream, "{");
       len = TYPE_NFIELDS(t);
       lastval = 0;
@@ -778,7 +758,7 @@ void c_type_print_base(type *t, ui_file *stream, int show, int level) {
     break;
 
   case TYPE_CODE_ERROR:
-    fprintf_filtered(stream, "%s", TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : _("<error type>"));
+    fputs_filtered(error_type_name(t), stream);
     break;
 
   case TYPE_CODE_RANGE:

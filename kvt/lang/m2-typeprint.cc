@@ -121,12 +121,8 @@ static void m2_record_fields(type *t, ui_file *stream, int show, int level) {
 void m2_print_type(type *t, const char *, ui_file *stream, int show, int level) {
   if (t != nullptr)
     t = check_typedef(t);
-  QUIT;
-  wrap_here("    ");
-  if (t == nullptr) {
-    fputs_filtered(_("<type unknown>"), stream);
+  if (type_print_unknown(t, stream))
     return;
-  }
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_SET:
     fprintf_filtered(stream, "SET [");

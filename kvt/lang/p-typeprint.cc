@@ -282,20 +282,12 @@ static void print_members(type *t, ui_file *stream, int show, int level) {
 }
 
 void pascal_type_print_base(type *t, ui_file *stream, int show, int level) {
-  QUIT;
-  wrap_here("    ");
-  if (t == nullptr) {
-    fputs_filtered("<type unknown>", stream);
+  if (type_print_unknown_or_name(t, stream, show))
     return;
-  }
   // A pointer to void.
   if (TYPE_CODE(t) == TYPE_CODE_PTR && TYPE_TARGET_TYPE(t) != nullptr &&
       TYPE_CODE(TYPE_TARGET_TYPE(t)) == TYPE_CODE_VOID) {
     fputs_filtered(TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : "pointer", stream);
-    return;
-  }
-  if (show <= 0 && TYPE_NAME(t) != nullptr) {
-    fputs_filtered(TYPE_NAME(t), stream);
     return;
   }
   t = check_typedef(t);
@@ -364,7 +356,7 @@ void pascal_type_print_base(type *t, ui_file *stream, int show, int level) {
     fputs_filtered("record <unknown>", stream);
     break;
   case TYPE_CODE_ERROR:
-    fputs_filtered(TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : _("<error type>"), stream);
+    fputs_filtered(error_type_name(t), stream);
     break;
   case TYPE_CODE_RANGE: {
     type *target = TYPE_TARGET_TYPE(t);
