@@ -574,10 +574,6 @@ static const exp_descriptor exp_descriptor_opencl = {
     print_subexp_standard,   operator_length_standard,  operator_check_standard,
     op_name_standard,        dump_subexp_body_standard, evaluate_subexp_opencl};
 
-static symbol *opencl_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
-  return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
-}
-
 static const language_defn opencl_language_defn = {
     "opencl",
     language_opencl,
@@ -599,7 +595,7 @@ static const language_defn opencl_language_defn = {
     c_value_print,
     nullptr,
     nullptr,
-    opencl_lookup_symbol_nonlocal,
+    default_lookup_symbol_nonlocal,
     basic_lookup_transparent_type,
     nullptr,
     nullptr,
