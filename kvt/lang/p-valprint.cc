@@ -299,6 +299,8 @@ int pascal_val_print(type *t, const unsigned char *valaddr, int embedded_offset,
     break;
   }
 
+  // Unlike Modula-2's, a set is in brackets and one without a range has
+  // as many members as it has bits.
   case TYPE_CODE_BITSTRING:
   case TYPE_CODE_SET: {
     elttype = TYPE_INDEX_TYPE(t);
