@@ -147,12 +147,8 @@ void c_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_
                                  int need_post_space) {
   const char *name;
 
-  if (t == 0)
+  if (!type_print_varspec_p(t, show))
     return;
-  if (TYPE_NAME(t) && show <= 0)
-    return;
-
-  QUIT;
 
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_PTR:
@@ -273,12 +269,8 @@ void c_type_print_args(type *t, ui_file *stream, int linkage_name, enum language
 
 void c_type_print_varspec_suffix(type *t, ui_file *stream, int show, int passed_a_ptr,
                                  int demangled_args) {
-  if (t == 0)
+  if (!type_print_varspec_p(t, show))
     return;
-  if (TYPE_NAME(t) && show <= 0)
-    return;
-
-  QUIT;
 
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_ARRAY: {

@@ -28,11 +28,8 @@ void f_print_type(type *t, const char *varstring, ui_file *stream, int show, int
 }
 
 void f_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_a_ptr) {
-  if (t == nullptr)
+  if (!type_print_varspec_p(t, show))
     return;
-  if (TYPE_NAME(t) != nullptr && show <= 0)
-    return;
-  QUIT;
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_PTR:
     f_type_print_varspec_prefix(TYPE_TARGET_TYPE(t), stream, 0, 1);
@@ -52,11 +49,8 @@ void f_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_
 
 void f_type_print_varspec_suffix(type *t, ui_file *stream, int show, int passed_a_ptr,
                                  int demangled_args, int arrayprint_recurse_level) {
-  if (t == nullptr)
+  if (!type_print_varspec_p(t, show))
     return;
-  if (TYPE_NAME(t) != nullptr && show <= 0)
-    return;
-  QUIT;
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_ARRAY: {
     arrayprint_recurse_level++;

@@ -80,11 +80,8 @@ static bool not_handled(enum type_code code) {
 }
 
 void pascal_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_a_ptr) {
-  if (t == nullptr)
+  if (!type_print_varspec_p(t, show))
     return;
-  if (TYPE_NAME(t) != nullptr && show <= 0)
-    return;
-  QUIT;
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_PTR:
     fputs_filtered("^", stream);
@@ -139,11 +136,8 @@ static void pascal_print_func_result(type *t, ui_file *stream, int show, int pas
 
 void pascal_type_print_varspec_suffix(type *t, ui_file *stream, int show, int passed_a_ptr,
                                       int demangled_args) {
-  if (t == nullptr)
+  if (!type_print_varspec_p(t, show))
     return;
-  if (TYPE_NAME(t) != nullptr && show <= 0)
-    return;
-  QUIT;
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_ARRAY:
     if (passed_a_ptr)

@@ -117,6 +117,13 @@ bool type_print_unknown_or_name(type *t, ui_file *stream, int show) {
   return true;
 }
 
+bool type_print_varspec_p(type *t, int show) {
+  if (t == nullptr || (TYPE_NAME(t) != nullptr && show <= 0))
+    return false;
+  QUIT;
+  return true;
+}
+
 const char *error_type_name(type *t) {
   return TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : _("<error type>");
 }
