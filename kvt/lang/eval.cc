@@ -310,6 +310,18 @@ value *evaluate_subexp_with_coercion(expression *exp, int *pos, enum noside nosi
 
 // ---- The standard evaluator ----
 
+// After a binary operator's operands, its value when there is nothing of
+// the operator's own to work out: when skipping, or for a user-defined
+// operator; else null.
+static value *binop_skipped_or_user(expression *exp, enum exp_opcode op, value *arg1,
+                                    value *arg2, enum noside noside) {
+  if (noside == EVAL_SKIP)
+    return eval_skip_value(exp);
+  if (binop_user_defined_p(op, arg1, arg2))
+    return value_x_binop(arg1, arg2, op, OP_NULL, noside);
+  return nullptr;
+}
+
 value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
                                 enum noside noside) {
   value *arg1 = nullptr;
@@ -565,10 +577,8 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   case BINOP_CONCAT:
     arg1 = evaluate_subexp_with_coercion(exp, pos, noside);
     arg2 = evaluate_subexp_with_coercion(exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    if (binop_user_defined_p(op, arg1, arg2))
-      return value_x_binop(arg1, arg2, op, OP_NULL, noside);
+    if (value *done = binop_skipped_or_user(exp, op, arg1, arg2, noside))
+      return done;
     return value_concat(arg1, arg2);
 
   case BINOP_ASSIGN:
@@ -612,10 +622,8 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   case BINOP_SUB:
     arg1 = evaluate_subexp_with_coercion(exp, pos, noside);
     arg2 = evaluate_subexp_with_coercion(exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    if (binop_user_defined_p(op, arg1, arg2))
-      return value_x_binop(arg1, arg2, op, OP_NULL, noside);
+    if (value *done = binop_skipped_or_user(exp, op, arg1, arg2, noside))
+      return done;
     if (op == BINOP_SUB && ptrmath_type_p(exp->language_defn, value_type(arg1)) &&
         ptrmath_type_p(exp->language_defn, value_type(arg2))) {
       // Pointer difference: an element count as a long.
@@ -645,10 +653,8 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   case BINOP_BITWISE_XOR:
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     arg2 = evaluate_subexp(nullptr, exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    if (binop_user_defined_p(op, arg1, arg2))
-      return value_x_binop(arg1, arg2, op, OP_NULL, noside);
+    if (value *done = binop_skipped_or_user(exp, op, arg1, arg2, noside))
+      return done;
     // Only the type is wanted: a zero divisor must not fail.
     if (noside == EVAL_AVOID_SIDE_EFFECTS &&
         (op == BINOP_DIV || op == BINOP_INTDIV || op == BINOP_REM || op == BINOP_MOD) &&
@@ -671,10 +677,8 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   case BINOP_SUBSCRIPT: {
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     arg2 = evaluate_subexp(nullptr, exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    if (binop_user_defined_p(op, arg1, arg2))
-      return value_x_binop(arg1, arg2, op, OP_NULL, noside);
+    if (value *done = binop_skipped_or_user(exp, op, arg1, arg2, noside))
+      return done;
     arg1 = coerce_ref(arg1);
     type *t = check_typedef(value_type(arg1));
     if (TYPE_CODE(t) != TYPE_CODE_ARRAY && TYPE_CODE(t) != TYPE_CODE_PTR)
@@ -755,10 +759,8 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   case BINOP_LEQ:
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     arg2 = evaluate_subexp(value_type(arg1), exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    if (binop_user_defined_p(op, arg1, arg2))
-      return value_x_binop(arg1, arg2, op, OP_NULL, noside);
+    if (value *done = binop_skipped_or_user(exp, op, arg1, arg2, noside))
+      return done;
     binop_promote(exp->language_defn, arch, &arg1, &arg2);
     switch (op) {
     case BINOP_EQUAL:
