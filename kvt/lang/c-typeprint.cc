@@ -439,53 +439,24 @@ static void c_type_print_struct_body(type *t, ui_file *stream, int show, int lev
       fprintfi_filtered(level + 4, stream, _("<no data fields>\n"));
   }
 
-  // Whether access labels are needed.
-  if (TYPE_DECLARED_CLASS(t)) {
+  // Whether access labels are needed: some member's access is not the
+  // default, private in a class and public in a struct.
+  bool is_class = TYPE_DECLARED_CLASS(t);
+  auto not_default = [is_class](bool is_private, bool is_protected) {
+    return is_class ? !is_private : is_private || is_protected;
+  };
+  QUIT;
+  len = TYPE_NFIELDS(t);
+  for (i = TYPE_N_BASECLASSES(t); i < len && !need_access_label; i++)
+    need_access_label = not_default(TYPE_FIELD_PRIVATE(t, i), TYPE_FIELD_PROTECTED(t, i));
+  QUIT;
+  len2 = TYPE_NFN_FIELDS(t);
+  for (j = 0; j < len2 && !need_access_label; j++) {
     QUIT;
-    len = TYPE_NFIELDS(t);
-    for (i = TYPE_N_BASECLASSES(t); i < len; i++)
-      if (!TYPE_FIELD_PRIVATE(t, i)) {
-        need_access_label = 1;
-        break;
-      }
-    QUIT;
-    if (!need_access_label) {
-      len2 = TYPE_NFN_FIELDS(t);
-      for (j = 0; j < len2; j++) {
-        len = TYPE_FN_FIELDLIST_LENGTH(t, j);
-        for (i = 0; i < len; i++)
-          if (!TYPE_FN_FIELD_PRIVATE(TYPE_FN_FIELDLIST1(t, j), i)) {
-            need_access_label = 1;
-            break;
-          }
-        if (need_access_label)
-          break;
-      }
-    }
-  } else {
-    QUIT;
-    len = TYPE_NFIELDS(t);
-    for (i = TYPE_N_BASECLASSES(t); i < len; i++)
-      if (TYPE_FIELD_PRIVATE(t, i) || TYPE_FIELD_PROTECTED(t, i)) {
-        need_access_label = 1;
-        break;
-      }
-    QUIT;
-    if (!need_access_label) {
-      len2 = TYPE_NFN_FIELDS(t);
-      for (j = 0; j < len2; j++) {
-        QUIT;
-        len = TYPE_FN_FIELDLIST_LENGTH(t, j);
-        for (i = 0; i < len; i++)
-          if (TYPE_FN_FIELD_PROTECTED(TYPE_FN_FIELDLIST1(t, j), i) ||
-              TYPE_FN_FIELD_PRIVATE(TYPE_FN_FIELDLIST1(t, j), i)) {
-            need_access_label = 1;
-            break;
-          }
-        if (need_access_label)
-          break;
-      }
-    }
+    fn_field *f = TYPE_FN_FIELDLIST1(t, j);
+    len = TYPE_FN_FIELDLIST_LENGTH(t, j);
+    for (i = 0; i < len && !need_access_label; i++)
+      need_access_label = not_default(TYPE_FN_FIELD_PRIVATE(f, i), TYPE_FN_FIELD_PROTECTED(f, i));
   }
 
   // If there is a base class for this type, do not print the field that
