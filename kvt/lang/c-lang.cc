@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <cwctype>
 #include <string>
+#include <vector>
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cp/cp-abi.h"
@@ -741,16 +742,11 @@ static type **make_primitive_vector(kvtarch *arch, bool with_bool) {
                   bt->builtin_decfloat,
                   bt->builtin_decdouble,
                   bt->builtin_declong};
-  size_t n = sizeof list / sizeof list[0];
-  auto **v = static_cast<type **>(kvtarch_obstack_zalloc(arch, (n + 1) * sizeof(type *)));
-  size_t j = 0;
-  for (size_t i = 0; i < n; i++) {
-    if (list[i] == bt->builtin_bool && !with_bool)
-      continue;
-    v[j++] = list[i];
-  }
-  v[j] = nullptr;
-  return v;
+  std::vector<type *> types;
+  for (type *t : list)
+    if (t != bt->builtin_bool || with_bool)
+      types.push_back(t);
+  return primitive_type_vector(arch, types);
 }
 
 void c_language_arch_info(kvtarch *arch, language_arch_info *lai) {
@@ -765,10 +761,6 @@ static void cplus_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   lai->string_char_type = builtin_type(arch)->builtin_char;
   lai->bool_type_symbol = "bool";
   lai->bool_type_default = builtin_type(arch)->builtin_bool;
-}
-
-static symbol *c_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
-  return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
 }
 
 static symbol *cplus_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
@@ -822,7 +814,7 @@ static char *cplus_class_name_from_physname(const char *physname) {
    LANG_MAGIC}
 
 static const language_defn c_language_defn =
-    C_FAMILY_LANGUAGE("c", language_c, nullptr, nullptr, c_lookup_symbol_nonlocal,
+    C_FAMILY_LANGUAGE("c", language_c, nullptr, nullptr, default_lookup_symbol_nonlocal,
                       basic_lookup_transparent_type, nullptr, nullptr, c_language_arch_info,
                       default_pass_by_reference);
 static const language_defn cplus_language_defn =
@@ -831,11 +823,11 @@ static const language_defn cplus_language_defn =
                       cplus_class_name_from_physname, cplus_language_arch_info,
                       cp_pass_by_reference);
 static const language_defn asm_language_defn =
-    C_FAMILY_LANGUAGE("asm", language_asm, nullptr, nullptr, c_lookup_symbol_nonlocal,
+    C_FAMILY_LANGUAGE("asm", language_asm, nullptr, nullptr, default_lookup_symbol_nonlocal,
                       basic_lookup_transparent_type, nullptr, nullptr, c_language_arch_info,
                       default_pass_by_reference);
 static const language_defn minimal_language_defn =
-    C_FAMILY_LANGUAGE("minimal", language_minimal, nullptr, nullptr, c_lookup_symbol_nonlocal,
+    C_FAMILY_LANGUAGE("minimal", language_minimal, nullptr, nullptr, default_lookup_symbol_nonlocal,
                       basic_lookup_transparent_type, nullptr, nullptr, c_language_arch_info,
                       default_pass_by_reference);
 

@@ -147,12 +147,8 @@ void c_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_
                                  int need_post_space) {
   const char *name;
 
-  if (t == 0)
+  if (!type_print_varspec_p(t, show))
     return;
-  if (TYPE_NAME(t) && show <= 0)
-    return;
-
-  QUIT;
 
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_PTR:
@@ -162,18 +158,11 @@ void c_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_
     break;
 
   case TYPE_CODE_MEMBERPTR:
-    c_type_print_varspec_prefix(TYPE_TARGET_TYPE(t), stream, show, 0, 0);
-    name = type_name_no_tag(TYPE_DOMAIN_TYPE(t));
-    if (name)
-      fputs_filtered(name, stream);
-    else
-      c_type_print_base(TYPE_DOMAIN_TYPE(t), stream, 0, passed_a_ptr);
-    fprintf_filtered(stream, "::*");
-    break;
-
   case TYPE_CODE_METHODPTR:
     c_type_print_varspec_prefix(TYPE_TARGET_TYPE(t), stream, show, 0, 0);
-    fprintf_filtered(stream, "(");
+    // A pointer to a method is (Class::*)(args).
+    if (TYPE_CODE(t) == TYPE_CODE_METHODPTR)
+      fprintf_filtered(stream, "(");
     name = type_name_no_tag(TYPE_DOMAIN_TYPE(t));
     if (name)
       fputs_filtered(name, stream);
@@ -280,12 +269,8 @@ void c_type_print_args(type *t, ui_file *stream, int linkage_name, enum language
 
 void c_type_print_varspec_suffix(type *t, ui_file *stream, int show, int passed_a_ptr,
                                  int demangled_args) {
-  if (t == 0)
+  if (!type_print_varspec_p(t, show))
     return;
-  if (TYPE_NAME(t) && show <= 0)
-    return;
-
-  QUIT;
 
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_ARRAY: {
@@ -454,53 +439,24 @@ static void c_type_print_struct_body(type *t, ui_file *stream, int show, int lev
       fprintfi_filtered(level + 4, stream, _("<no data fields>\n"));
   }
 
-  // Whether access labels are needed.
-  if (TYPE_DECLARED_CLASS(t)) {
+  // Whether access labels are needed: some member's access is not the
+  // default, private in a class and public in a struct.
+  bool is_class = TYPE_DECLARED_CLASS(t);
+  auto not_default = [is_class](bool is_private, bool is_protected) {
+    return is_class ? !is_private : is_private || is_protected;
+  };
+  QUIT;
+  len = TYPE_NFIELDS(t);
+  for (i = TYPE_N_BASECLASSES(t); i < len && !need_access_label; i++)
+    need_access_label = not_default(TYPE_FIELD_PRIVATE(t, i), TYPE_FIELD_PROTECTED(t, i));
+  QUIT;
+  len2 = TYPE_NFN_FIELDS(t);
+  for (j = 0; j < len2 && !need_access_label; j++) {
     QUIT;
-    len = TYPE_NFIELDS(t);
-    for (i = TYPE_N_BASECLASSES(t); i < len; i++)
-      if (!TYPE_FIELD_PRIVATE(t, i)) {
-        need_access_label = 1;
-        break;
-      }
-    QUIT;
-    if (!need_access_label) {
-      len2 = TYPE_NFN_FIELDS(t);
-      for (j = 0; j < len2; j++) {
-        len = TYPE_FN_FIELDLIST_LENGTH(t, j);
-        for (i = 0; i < len; i++)
-          if (!TYPE_FN_FIELD_PRIVATE(TYPE_FN_FIELDLIST1(t, j), i)) {
-            need_access_label = 1;
-            break;
-          }
-        if (need_access_label)
-          break;
-      }
-    }
-  } else {
-    QUIT;
-    len = TYPE_NFIELDS(t);
-    for (i = TYPE_N_BASECLASSES(t); i < len; i++)
-      if (TYPE_FIELD_PRIVATE(t, i) || TYPE_FIELD_PROTECTED(t, i)) {
-        need_access_label = 1;
-        break;
-      }
-    QUIT;
-    if (!need_access_label) {
-      len2 = TYPE_NFN_FIELDS(t);
-      for (j = 0; j < len2; j++) {
-        QUIT;
-        len = TYPE_FN_FIELDLIST_LENGTH(t, j);
-        for (i = 0; i < len; i++)
-          if (TYPE_FN_FIELD_PROTECTED(TYPE_FN_FIELDLIST1(t, j), i) ||
-              TYPE_FN_FIELD_PRIVATE(TYPE_FN_FIELDLIST1(t, j), i)) {
-            need_access_label = 1;
-            break;
-          }
-        if (need_access_label)
-          break;
-      }
-    }
+    fn_field *f = TYPE_FN_FIELDLIST1(t, j);
+    len = TYPE_FN_FIELDLIST_LENGTH(t, j);
+    for (i = 0; i < len && !need_access_label; i++)
+      need_access_label = not_default(TYPE_FN_FIELD_PRIVATE(f, i), TYPE_FN_FIELD_PROTECTED(f, i));
   }
 
   // If there is a base class for this type, do not print the field that
@@ -659,18 +615,32 @@ static void c_type_print_struct_body(type *t, ui_file *stream, int show, int lev
                       TYPE_LOCALTYPE_PTR(t)->line);
 }
 
+// The tag of the structure, union or enumeration T, unless the made-up
+// "{unnamed ...}" some compilers give an unnamed one; then whether its
+// body follows: not for SHOW < 0 (which shows "{...}" for no tag), nor
+// for a tag alone when SHOW is 0.
+static bool c_type_print_tag(type *t, ui_file *stream, int show) {
+  if (TYPE_TAG_NAME(t) != nullptr && strncmp(TYPE_TAG_NAME(t), "{unnamed", 8)) {
+    fputs_filtered(TYPE_TAG_NAME(t), stream);
+    if (show > 0)
+      fputs_filtered(" ", stream);
+  }
+  wrap_here("    ");
+  if (show < 0) {
+    if (TYPE_TAG_NAME(t) == nullptr)
+      fprintf_filtered(stream, "{...}");
+    return false;
+  }
+  return show > 0 || TYPE_TAG_NAME(t) == nullptr;
+}
+
 void c_type_print_base(type *t, ui_file *stream, int show, int level) {
   int i;
   int len;
   int lastval;
 
-  QUIT;
-
-  wrap_here("    ");
-  if (t == nullptr) {
-    fputs_filtered(_("<type unknown>"), stream);
+  if (type_print_unknown(t, stream))
     return;
-  }
 
   // When SHOW is zero or less, and there is a valid type name, then
   // always just print the type name directly from the type.
@@ -715,41 +685,14 @@ void c_type_print_base(type *t, ui_file *stream, int show, int level) {
     else
       fprintf_filtered(stream, "struct ");
 
-    // Print the tag if it exists.  The HP aCC compiler emits a spurious
-    // "{unnamed struct}"/"{unnamed union}"/"{unnamed enum}" tag for
-    // unnamed struct/union/enum's, which we don't want to print.
-    if (TYPE_TAG_NAME(t) != nullptr && strncmp(TYPE_TAG_NAME(t), "{unnamed", 8)) {
-      fputs_filtered(TYPE_TAG_NAME(t), stream);
-      if (show > 0)
-        fputs_filtered(" ", stream);
-    }
-    wrap_here("    ");
-    if (show < 0) {
-      // If we just printed a tag name, no need to print anything else.
-      if (TYPE_TAG_NAME(t) == nullptr)
-        fprintf_filtered(stream, "{...}");
-    } else if (show > 0 || TYPE_TAG_NAME(t) == nullptr)
+    if (c_type_print_tag(t, stream, show))
       c_type_print_struct_body(t, stream, show, level);
     break;
 
   case TYPE_CODE_ENUM:
     c_type_print_modifier(t, stream, 0, 1);
     fprintf_filtered(stream, "enum ");
-    // Print the tag name if it exists.  The aCC compiler emits a spurious
-    // "{unnamed struct}"/"{unnamed union}"/"{unnamed enum}" tag for
-    // unnamed struct/union/enum's, which we don't want to print.
-    if (TYPE_TAG_NAME(t) != nullptr && strncmp(TYPE_TAG_NAME(t), "{unnamed", 8)) {
-      fputs_filtered(TYPE_TAG_NAME(t), stream);
-      if (show > 0)
-        fputs_filtered(" ", stream);
-    }
-
-    wrap_here("    ");
-    if (show < 0) {
-      // If we just printed a tag name, no need to print anything else.
-      if (TYPE_TAG_NAME(t) == nullptr)
-        fprintf_filtered(stream, "{...}");
-    } else if (show > 0 || TYPE_TAG_NAME(t) == nullptr) {
+    if (c_type_print_tag(t, stream, show)) {
       fprintf_filtered(stream, "{");
       len = TYPE_NFIELDS(t);
       lastval = 0;
@@ -778,7 +721,7 @@ void c_type_print_base(type *t, ui_file *stream, int show, int level) {
     break;
 
   case TYPE_CODE_ERROR:
-    fprintf_filtered(stream, "%s", TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : _("<error type>"));
+    fputs_filtered(error_type_name(t), stream);
     break;
 
   case TYPE_CODE_RANGE:

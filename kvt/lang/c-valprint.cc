@@ -32,8 +32,6 @@
 #include "kvt/value/value.h"
 #include "libmerrow/demangle.h"
 
-static const char vtbl_ptr_name[] = "__vtbl_ptr_type";
-
 static int textual_name(const char *name) {
   return strcmp(name, "wchar_t") == 0 || strcmp(name, "char16_t") == 0 ||
          strcmp(name, "char32_t") == 0;
@@ -73,10 +71,7 @@ int c_textual_element_type(type *t, char format) {
   return 0;
 }
 
-int cp_is_vtbl_ptr_type(type *t) {
-  const char *typename_ = type_name_no_tag(t);
-  return typename_ != nullptr && strcmp(typename_, vtbl_ptr_name) == 0;
-}
+int cp_is_vtbl_ptr_type(type *t) { return val_print_vtbl_ptr_type_p(t); }
 
 int cp_is_vtbl_member(type *t) {
   if (TYPE_CODE(t) == TYPE_CODE_PTR) {
@@ -91,18 +86,6 @@ int cp_is_vtbl_member(type *t) {
       return cp_is_vtbl_ptr_type(t);
   }
   return 0;
-}
-
-static void print_function_pointer_address(kvtarch *arch, CORE_ADDR address, ui_file *stream,
-                                           int addressprint) {
-  CORE_ADDR func_addr = kvtarch_convert_from_func_ptr_addr(arch, address, &current_target);
-  // A descriptor: its own address first.
-  if (addressprint && func_addr != address) {
-    fputs_filtered("@", stream);
-    fputs_filtered(paddress(kvtarch_addr_bit(arch), address), stream);
-    fputs_filtered(": ", stream);
-  }
-  print_address_demangle(arch, func_addr, stream, demangle);
 }
 
 // The member of *DOMAIN at BITPOS: its own members first, then those of
@@ -267,13 +250,7 @@ static void cp_print_value(type *t, type *real_type, const unsigned char *valadd
       }
     }
 
-    if (options->pretty) {
-      fprintf_filtered(stream, "\n");
-      print_spaces_filtered(2 * recurse, stream);
-    }
-    fputs_filtered("<", stream);
-    fputs_filtered(basename ? basename : "", stream);
-    fputs_filtered("> = ", stream);
+    val_print_base_heading(basename, recurse, options, stream);
 
     if (skip >= 1)
       fprintf_filtered(stream, "<invalid address>");
@@ -336,24 +313,8 @@ static void cp_print_value_fields(type *t, type *real_type, const unsigned char 
       if (!options->static_field_print && field_is_static(&TYPE_FIELD(t, i)))
         continue;
 
-      if (fields_seen)
-        fprintf_filtered(stream, ", ");
-      else if (n_baseclasses > 0) {
-        if (options->pretty) {
-          fprintf_filtered(stream, "\n");
-          print_spaces_filtered(2 + 2 * recurse, stream);
-          fputs_filtered("members of ", stream);
-          fputs_filtered(type_name_no_tag(t) ? type_name_no_tag(t) : "", stream);
-          fputs_filtered(": ", stream);
-        }
-      }
+      val_print_field_lead(t, !fields_seen, n_baseclasses, recurse, options, stream);
       fields_seen = 1;
-
-      if (options->pretty) {
-        fprintf_filtered(stream, "\n");
-        print_spaces_filtered(2 + 2 * recurse, stream);
-      } else
-        wrap_here(n_spaces(2 + 2 * recurse));
 
       if (options->inspect_it) {
         if (TYPE_CODE(TYPE_FIELD_TYPE(t, i)) == TYPE_CODE_PTR)
@@ -462,7 +423,6 @@ int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
                 const value_print_options *options) {
   kvtarch *arch = get_type_arch(t);
   int byte_order = kvtarch_byte_order(arch);
-  unsigned int i = 0;
   unsigned len;
   type *elttype, *unresolved_elttype;
   type *unresolved_type = t;
@@ -489,33 +449,13 @@ int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
           (original_value == nullptr ||
            value_bits_valid(original_value, TARGET_CHAR_BIT * embedded_offset,
                             TARGET_CHAR_BIT * TYPE_LENGTH(t)))) {
-        // If requested, look for the first null char and only print
-        // elements up to it.
-        if (options->stop_print_at_null) {
-          unsigned int temp_len;
-          for (temp_len = 0; (temp_len < len && temp_len < options->print_max &&
-                              extract_unsigned_integer(valaddr + embedded_offset + temp_len * eltlen,
-                                                       eltlen, byte_order) != 0);
-               ++temp_len)
-            ;
-          len = temp_len;
-        }
+        len = val_print_string_length(valaddr + embedded_offset, len, eltlen, byte_order,
+                                      options);
         current_language->la_printstr(stream, unresolved_elttype, valaddr + embedded_offset, len,
                                       nullptr, 0, options);
-        i = len;
-      } else {
-        fprintf_filtered(stream, "{");
-        // If this is a virtual function table, print the 0th entry
-        // specially, and the rest of the members normally.
-        if (cp_is_vtbl_ptr_type(elttype)) {
-          i = 1;
-          fprintf_filtered(stream, _("%d vtable entries"), len - 1);
-        } else
-          i = 0;
-        val_print_array_elements(t, valaddr + embedded_offset, address + embedded_offset, stream,
-                                 recurse, original_value, options, i);
-        fprintf_filtered(stream, "}");
-      }
+      } else
+        val_print_vtbl_array(t, elttype, valaddr + embedded_offset, address + embedded_offset,
+                             stream, recurse, original_value, options, len);
       break;
     }
     // Array of unspecified length: treat like pointer to first elt.
@@ -543,7 +483,7 @@ int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
       // Print the unmangled name if desired.  Print vtable entry - we
       // only get here if we ARE using -fvtable_thunks.
       CORE_ADDR a = extract_typed_address(valaddr + embedded_offset, t);
-      print_function_pointer_address(arch, a, stream, options->addressprint);
+      val_print_function_pointer(arch, a, stream, options->addressprint);
       break;
     }
     unresolved_elttype = TYPE_TARGET_TYPE(t);
@@ -552,7 +492,7 @@ int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
   print_unpacked_pointer:
     if (TYPE_CODE(elttype) == TYPE_CODE_FUNC) {
       // Try to print what function it points to.
-      print_function_pointer_address(arch, addr, stream, options->addressprint);
+      val_print_function_pointer(arch, addr, stream, options->addressprint);
       return 0;
     }
     if (options->addressprint)
@@ -562,59 +502,17 @@ int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
     // to, unless pointer is null.
     if (c_textual_element_type(unresolved_elttype, options->format) && addr != 0)
       return val_print_string(unresolved_elttype, nullptr, addr, -1, stream, options);
-    if (cp_is_vtbl_member(t)) {
-      // Print vtbl's nicely.
-      CORE_ADDR vt_address = unpack_pointer(t, valaddr + embedded_offset);
-      minimal_symbol *msymbol = lookup_minimal_symbol_by_pc(vt_address);
-      if (msymbol != nullptr && vt_address == SYMBOL_VALUE_ADDRESS(msymbol)) {
-        fputs_filtered(" <", stream);
-        fputs_filtered(SYMBOL_PRINT_NAME(msymbol), stream);
-        fputs_filtered(">", stream);
-      }
-      if (vt_address && options->vtblprint) {
-        symbol *wsym = nullptr;
-        type *wtype;
-        if (msymbol != nullptr)
-          wsym = lookup_symbol(SYMBOL_LINKAGE_NAME(msymbol), nullptr, VAR_DOMAIN, nullptr);
-        if (wsym != nullptr)
-          wtype = SYMBOL_TYPE(wsym);
-        else
-          wtype = unresolved_elttype;
-        value *vt_val = value_at(wtype, vt_address);
-        common_val_print(vt_val, stream, recurse + 1, options, current_language);
-        if (options->pretty) {
-          fprintf_filtered(stream, "\n");
-          print_spaces_filtered(2 + 2 * recurse, stream);
-        }
-      }
-    }
+    if (cp_is_vtbl_member(t))
+      val_print_vtbl_pointer(unresolved_elttype, addr, stream, recurse, options);
     return 0;
 
   case TYPE_CODE_REF:
-    elttype = check_typedef(TYPE_TARGET_TYPE(t));
-    if (options->addressprint) {
-      CORE_ADDR a = extract_typed_address(valaddr + embedded_offset, t);
-      fprintf_filtered(stream, "@");
-      fputs_filtered(paddress(kvtarch_addr_bit(arch), a), stream);
-      if (options->deref_ref)
-        fputs_filtered(": ", stream);
-    }
-    // De-reference the reference.
-    if (options->deref_ref) {
-      if (TYPE_CODE(elttype) != TYPE_CODE_UNDEF) {
-        value *deref_val = value_at(TYPE_TARGET_TYPE(t),
-                                    unpack_pointer(t, valaddr + embedded_offset));
-        common_val_print(deref_val, stream, recurse, options, current_language);
-      } else
-        fputs_filtered("???", stream);
-    }
+    val_print_reference(t, valaddr + embedded_offset, stream, recurse, options);
     break;
 
   case TYPE_CODE_UNION:
-    if (recurse && !options->unionprint) {
-      fprintf_filtered(stream, "{...}");
+    if (val_print_union_elided(recurse, options, stream))
       break;
-    }
     [[fallthrough]];
   case TYPE_CODE_STRUCT:
     if (options->vtblprint && cp_is_vtbl_ptr_type(t)) {
@@ -622,60 +520,21 @@ int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
       int offset = embedded_offset + TYPE_FIELD_BITPOS(t, 2) / 8;
       type *field_type = TYPE_FIELD_TYPE(t, 2);
       CORE_ADDR a = extract_typed_address(valaddr + offset, field_type);
-      print_function_pointer_address(arch, a, stream, options->addressprint);
+      val_print_function_pointer(arch, a, stream, options->addressprint);
     } else
       cp_print_value_fields_rtti(t, valaddr, embedded_offset, address, stream, recurse,
                                  original_value, options, nullptr, 0);
     break;
 
-  case TYPE_CODE_ENUM: {
-    if (options->format) {
-      print_scalar_formatted(valaddr + embedded_offset, t, options, 0, stream);
-      break;
-    }
-    len = TYPE_NFIELDS(t);
-    LONGEST val = unpack_long(t, valaddr + embedded_offset);
-    for (i = 0; i < len; i++) {
-      QUIT;
-      if (val == TYPE_FIELD_BITPOS(t, i))
-        break;
-    }
-    if (i < len)
-      fputs_filtered(TYPE_FIELD_NAME(t, i), stream);
-    else
-      print_longest(stream, 'd', 0, val);
-    break;
-  }
-
-  case TYPE_CODE_FLAGS:
-    if (options->format)
-      print_scalar_formatted(valaddr + embedded_offset, t, options, 0, stream);
-    else
-      val_print_type_code_flags(t, valaddr + embedded_offset, stream);
-    break;
-
-  case TYPE_CODE_FUNC:
   case TYPE_CODE_METHOD:
-    if (options->format) {
-      print_scalar_formatted(valaddr + embedded_offset, t, options, 0, stream);
-      break;
-    }
-    // FIXME, we should consider, at least for ANSI C language,
-    // eliminating the distinction made between FUNCs and POINTERs to
-    // FUNCs.
-    fprintf_filtered(stream, "{");
-    type_print(t, "", stream, -1);
-    fprintf_filtered(stream, "} ");
-    // Try to print what function it points to, and its address.
-    print_address_demangle(arch, address, stream, demangle);
+    val_print_function(t, valaddr + embedded_offset, address, options, stream);
     break;
 
+  // Booleans, integers and characters print as the other languages' do
+  // but for a boolean other than 0 or 1 as the bare number, and a
+  // character (or a one-byte integer) as its declared, perhaps wide, type.
   case TYPE_CODE_BOOL:
-    if (options->format || options->output_format) {
-      value_print_options opts = *options;
-      opts.format = (options->format ? options->format : options->output_format);
-      print_scalar_formatted(valaddr + embedded_offset, t, &opts, 0, stream);
-    } else {
+    if (!val_print_scalar_in_format(t, valaddr + embedded_offset, options, stream)) {
       LONGEST val = unpack_long(t, valaddr + embedded_offset);
       if (val == 0)
         fputs_filtered("false", stream);
@@ -688,11 +547,7 @@ int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
 
   case TYPE_CODE_RANGE:
   case TYPE_CODE_INT:
-    if (options->format || options->output_format) {
-      value_print_options opts = *options;
-      opts.format = (options->format ? options->format : options->output_format);
-      print_scalar_formatted(valaddr + embedded_offset, t, &opts, 0, stream);
-    } else {
+    if (!val_print_scalar_in_format(t, valaddr + embedded_offset, options, stream)) {
       val_print_type_code_int(t, valaddr + embedded_offset, stream);
       // C and C++ has no single byte int type, char is used instead.
       // Since we don't know whether the value is really intended to be
@@ -707,11 +562,7 @@ int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
     break;
 
   case TYPE_CODE_CHAR:
-    if (options->format || options->output_format) {
-      value_print_options opts = *options;
-      opts.format = (options->format ? options->format : options->output_format);
-      print_scalar_formatted(valaddr + embedded_offset, t, &opts, 0, stream);
-    } else {
+    if (!val_print_scalar_in_format(t, valaddr + embedded_offset, options, stream)) {
       LONGEST val = unpack_long(t, valaddr + embedded_offset);
       if (TYPE_UNSIGNED(t))
         fprintf_filtered(stream, "%u", static_cast<unsigned int>(val));
@@ -722,13 +573,6 @@ int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
     }
     break;
 
-  case TYPE_CODE_FLT:
-    if (options->format)
-      print_scalar_formatted(valaddr + embedded_offset, t, options, 0, stream);
-    else
-      print_floating(valaddr + embedded_offset, t, stream);
-    break;
-
   case TYPE_CODE_DECFLOAT:
     if (options->format)
       print_scalar_formatted(valaddr + embedded_offset, t, options, 0, stream);
@@ -736,38 +580,18 @@ int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
       print_decimal_floating(valaddr + embedded_offset, t, stream);
     break;
 
-  case TYPE_CODE_VOID:
-    fprintf_filtered(stream, "void");
-    break;
-
-  case TYPE_CODE_ERROR:
-    fprintf_filtered(stream, "%s", TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : _("<error type>"));
-    break;
-
-  case TYPE_CODE_UNDEF:
-    // This happens (without TYPE_FLAG_STUB set) on systems which don't
-    // use dbx xrefs (a compiler option) if a file has a "struct foo *
-    // bar" and no complete type for struct foo in that file.
-    fprintf_filtered(stream, _("<incomplete type>"));
-    break;
-
   case TYPE_CODE_COMPLEX:
-    if (options->format)
-      print_scalar_formatted(valaddr + embedded_offset, TYPE_TARGET_TYPE(t), options, 0, stream);
-    else
-      print_floating(valaddr + embedded_offset, TYPE_TARGET_TYPE(t), stream);
+    val_print_float(TYPE_TARGET_TYPE(t), valaddr + embedded_offset, options, stream);
     fprintf_filtered(stream, " + ");
-    if (options->format)
-      print_scalar_formatted(valaddr + embedded_offset + TYPE_LENGTH(TYPE_TARGET_TYPE(t)),
-                             TYPE_TARGET_TYPE(t), options, 0, stream);
-    else
-      print_floating(valaddr + embedded_offset + TYPE_LENGTH(TYPE_TARGET_TYPE(t)),
-                     TYPE_TARGET_TYPE(t), stream);
+    val_print_float(TYPE_TARGET_TYPE(t),
+                    valaddr + embedded_offset + TYPE_LENGTH(TYPE_TARGET_TYPE(t)), options, stream);
     fprintf_filtered(stream, " * I");
     break;
 
   default:
-    error(_("Invalid C/C++ type code %d in symbol table."), TYPE_CODE(t));
+    if (!generic_val_print(t, valaddr + embedded_offset, address, stream, options, "false",
+                           "true"))
+      error(_("Invalid C/C++ type code %d in symbol table."), TYPE_CODE(t));
   }
   // The outermost value flushes what it printed; a flush per element made
   // a write per element of a large array.

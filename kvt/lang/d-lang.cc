@@ -62,10 +62,6 @@ char *d_demangle(const char *symbol, int) {
   return xstrdup(name.c_str());
 }
 
-static symbol *d_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
-  return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
-}
-
 // D prints expressions as C does: the C operator table.
 static const language_defn d_language_defn = {
     "d",
@@ -88,7 +84,7 @@ static const language_defn d_language_defn = {
     c_value_print,
     nullptr,
     "this",
-    d_lookup_symbol_nonlocal,
+    default_lookup_symbol_nonlocal,
     basic_lookup_transparent_type,
     d_demangle,
     nullptr,

@@ -310,6 +310,18 @@ value *evaluate_subexp_with_coercion(expression *exp, int *pos, enum noside nosi
 
 // ---- The standard evaluator ----
 
+// After a binary operator's operands, its value when there is nothing of
+// the operator's own to work out: when skipping, or for a user-defined
+// operator; else null.
+static value *binop_skipped_or_user(expression *exp, enum exp_opcode op, value *arg1,
+                                    value *arg2, enum noside noside) {
+  if (noside == EVAL_SKIP)
+    return eval_skip_value(exp);
+  if (binop_user_defined_p(op, arg1, arg2))
+    return value_x_binop(arg1, arg2, op, OP_NULL, noside);
+  return nullptr;
+}
+
 value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
                                 enum noside noside) {
   value *arg1 = nullptr;
@@ -436,22 +448,15 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
     (*pos)--;
     return evaluate_array_literal(expect_type, exp, pos, noside);
 
-  case TERNOP_SLICE: {
-    value *array = evaluate_subexp(nullptr, exp, pos, noside);
-    int lowbound = static_cast<int>(value_as_long(evaluate_subexp(nullptr, exp, pos, noside)));
-    int upper = static_cast<int>(value_as_long(evaluate_subexp(nullptr, exp, pos, noside)));
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    return value_slice(array, lowbound, upper - lowbound + 1);
-  }
-
+  case TERNOP_SLICE:
   case TERNOP_SLICE_COUNT: {
     value *array = evaluate_subexp(nullptr, exp, pos, noside);
     int lowbound = static_cast<int>(value_as_long(evaluate_subexp(nullptr, exp, pos, noside)));
-    int length = static_cast<int>(value_as_long(evaluate_subexp(nullptr, exp, pos, noside)));
+    // A slice's upper bound, or a counted slice's length.
+    int last = static_cast<int>(value_as_long(evaluate_subexp(nullptr, exp, pos, noside)));
     if (noside == EVAL_SKIP)
       return eval_skip_value(exp);
-    return value_slice(array, lowbound, length);
+    return value_slice(array, lowbound, op == TERNOP_SLICE ? last - lowbound + 1 : last);
   }
 
   case TERNOP_COND:
@@ -572,10 +577,8 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   case BINOP_CONCAT:
     arg1 = evaluate_subexp_with_coercion(exp, pos, noside);
     arg2 = evaluate_subexp_with_coercion(exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    if (binop_user_defined_p(op, arg1, arg2))
-      return value_x_binop(arg1, arg2, op, OP_NULL, noside);
+    if (value *done = binop_skipped_or_user(exp, op, arg1, arg2, noside))
+      return done;
     return value_concat(arg1, arg2);
 
   case BINOP_ASSIGN:
@@ -616,29 +619,12 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   }
 
   case BINOP_ADD:
-    arg1 = evaluate_subexp_with_coercion(exp, pos, noside);
-    arg2 = evaluate_subexp_with_coercion(exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    if (binop_user_defined_p(op, arg1, arg2))
-      return value_x_binop(arg1, arg2, op, OP_NULL, noside);
-    if (ptrmath_type_p(exp->language_defn, value_type(arg1)) &&
-        is_integral_type(value_type(arg2)))
-      return value_ptradd(arg1, value_as_long(arg2));
-    if (ptrmath_type_p(exp->language_defn, value_type(arg2)) &&
-        is_integral_type(value_type(arg1)))
-      return value_ptradd(arg2, value_as_long(arg1));
-    binop_promote(exp->language_defn, arch, &arg1, &arg2);
-    return value_binop(arg1, arg2, BINOP_ADD);
-
   case BINOP_SUB:
     arg1 = evaluate_subexp_with_coercion(exp, pos, noside);
     arg2 = evaluate_subexp_with_coercion(exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    if (binop_user_defined_p(op, arg1, arg2))
-      return value_x_binop(arg1, arg2, op, OP_NULL, noside);
-    if (ptrmath_type_p(exp->language_defn, value_type(arg1)) &&
+    if (value *done = binop_skipped_or_user(exp, op, arg1, arg2, noside))
+      return done;
+    if (op == BINOP_SUB && ptrmath_type_p(exp->language_defn, value_type(arg1)) &&
         ptrmath_type_p(exp->language_defn, value_type(arg2))) {
       // Pointer difference: an element count as a long.
       return value_from_longest(builtin_type(arch)->builtin_long,
@@ -646,9 +632,13 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
     }
     if (ptrmath_type_p(exp->language_defn, value_type(arg1)) &&
         is_integral_type(value_type(arg2)))
-      return value_ptradd(arg1, -value_as_long(arg2));
+      return value_ptradd(arg1, op == BINOP_ADD ? value_as_long(arg2) : -value_as_long(arg2));
+    // An integer plus a pointer; not minus one.
+    if (op == BINOP_ADD && ptrmath_type_p(exp->language_defn, value_type(arg2)) &&
+        is_integral_type(value_type(arg1)))
+      return value_ptradd(arg2, value_as_long(arg1));
     binop_promote(exp->language_defn, arch, &arg1, &arg2);
-    return value_binop(arg1, arg2, BINOP_SUB);
+    return value_binop(arg1, arg2, op);
 
   case BINOP_EXP:
   case BINOP_MUL:
@@ -663,10 +653,8 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   case BINOP_BITWISE_XOR:
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     arg2 = evaluate_subexp(nullptr, exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    if (binop_user_defined_p(op, arg1, arg2))
-      return value_x_binop(arg1, arg2, op, OP_NULL, noside);
+    if (value *done = binop_skipped_or_user(exp, op, arg1, arg2, noside))
+      return done;
     // Only the type is wanted: a zero divisor must not fail.
     if (noside == EVAL_AVOID_SIDE_EFFECTS &&
         (op == BINOP_DIV || op == BINOP_INTDIV || op == BINOP_REM || op == BINOP_MOD) &&
@@ -689,10 +677,8 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   case BINOP_SUBSCRIPT: {
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     arg2 = evaluate_subexp(nullptr, exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    if (binop_user_defined_p(op, arg1, arg2))
-      return value_x_binop(arg1, arg2, op, OP_NULL, noside);
+    if (value *done = binop_skipped_or_user(exp, op, arg1, arg2, noside))
+      return done;
     arg1 = coerce_ref(arg1);
     type *t = check_typedef(value_type(arg1));
     if (TYPE_CODE(t) != TYPE_CODE_ARRAY && TYPE_CODE(t) != TYPE_CODE_PTR)
@@ -744,24 +730,7 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
     return arg1;
   }
 
-  case BINOP_LOGICAL_AND: {
-    arg1 = evaluate_subexp(nullptr, exp, pos, noside);
-    if (noside == EVAL_SKIP) {
-      evaluate_subexp(nullptr, exp, pos, noside);
-      return eval_skip_value(exp);
-    }
-    int oldpos = *pos;
-    arg2 = evaluate_subexp(nullptr, exp, pos, EVAL_AVOID_SIDE_EFFECTS);
-    *pos = oldpos;
-    if (binop_user_defined_p(op, arg1, arg2)) {
-      arg2 = evaluate_subexp(nullptr, exp, pos, noside);
-      return value_x_binop(arg1, arg2, op, OP_NULL, noside);
-    }
-    tem = value_logical_not(arg1);
-    arg2 = evaluate_subexp(nullptr, exp, pos, (tem ? EVAL_SKIP : noside));
-    return value_bool(exp, !tem && !value_logical_not(arg2));
-  }
-
+  case BINOP_LOGICAL_AND:
   case BINOP_LOGICAL_OR: {
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP) {
@@ -776,8 +745,10 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
       return value_x_binop(arg1, arg2, op, OP_NULL, noside);
     }
     tem = value_logical_not(arg1);
-    arg2 = evaluate_subexp(nullptr, exp, pos, (!tem ? EVAL_SKIP : noside));
-    return value_bool(exp, !tem || !value_logical_not(arg2));
+    // The right operand runs only when the left one does not decide.
+    bool decided = op == BINOP_LOGICAL_AND ? tem : !tem;
+    arg2 = evaluate_subexp(nullptr, exp, pos, decided ? EVAL_SKIP : noside);
+    return value_bool(exp, decided ? !tem : !value_logical_not(arg2));
   }
 
   case BINOP_EQUAL:
@@ -788,10 +759,8 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   case BINOP_LEQ:
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     arg2 = evaluate_subexp(value_type(arg1), exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    if (binop_user_defined_p(op, arg1, arg2))
-      return value_x_binop(arg1, arg2, op, OP_NULL, noside);
+    if (value *done = binop_skipped_or_user(exp, op, arg1, arg2, noside))
+      return done;
     binop_promote(exp->language_defn, arch, &arg1, &arg2);
     switch (op) {
     case BINOP_EQUAL:
@@ -919,38 +888,31 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   }
 
   case UNOP_DYNAMIC_CAST:
+  case UNOP_REINTERPRET_CAST: {
     (*pos) += 2;
-    arg1 = evaluate_subexp(exp->elts[pc + 1].type, exp, pos, noside);
+    type *t = exp->elts[pc + 1].type;
+    arg1 = evaluate_subexp(t, exp, pos, noside);
     if (noside == EVAL_SKIP)
       return eval_skip_value(exp);
-    return value_dynamic_cast(exp->elts[pc + 1].type, arg1);
-
-  case UNOP_REINTERPRET_CAST:
-    (*pos) += 2;
-    arg1 = evaluate_subexp(exp->elts[pc + 1].type, exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    return value_reinterpret_cast(exp->elts[pc + 1].type, arg1);
+    return op == UNOP_DYNAMIC_CAST ? value_dynamic_cast(t, arg1) : value_reinterpret_cast(t, arg1);
+  }
 
   case UNOP_MEMVAL:
-    (*pos) += 2;
+  case UNOP_MEMVAL_TLS: {
+    // A thread-local one names its object file before the type.
+    int tls = op == UNOP_MEMVAL_TLS;
+    (*pos) += 2 + tls;
     arg1 = evaluate_subexp(expect_type, exp, pos, noside);
     if (noside == EVAL_SKIP)
       return eval_skip_value(exp);
+    type *t = exp->elts[pc + 1 + tls].type;
     if (noside == EVAL_AVOID_SIDE_EFFECTS)
-      return value_zero(exp->elts[pc + 1].type, lval_memory);
-    return value_at_lazy(exp->elts[pc + 1].type, value_as_address(arg1));
-
-  case UNOP_MEMVAL_TLS:
-    (*pos) += 3;
-    arg1 = evaluate_subexp(expect_type, exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return eval_skip_value(exp);
-    if (noside == EVAL_AVOID_SIDE_EFFECTS)
-      return value_zero(exp->elts[pc + 2].type, lval_memory);
-    return value_at_lazy(exp->elts[pc + 2].type,
-                         target_translate_tls_address(exp->elts[pc + 1].objfile,
-                                                      value_as_address(arg1)));
+      return value_zero(t, lval_memory);
+    CORE_ADDR addr = value_as_address(arg1);
+    if (tls)
+      addr = target_translate_tls_address(exp->elts[pc + 1].objfile, addr);
+    return value_at_lazy(t, addr);
+  }
 
   case UNOP_PREINCREMENT:
   case UNOP_PREDECREMENT:

@@ -18,16 +18,6 @@
 
 // ---- Characters and strings ----
 
-void f_emit_char(int c, type *, ui_file *stream, int quoter) {
-  escaped_emit_char(c, stream, quoter);
-}
-
-void f_printchar(int c, type *t, ui_file *stream) {
-  fputs_filtered("'", stream);
-  current_language->la_emitchar(c, t, stream, '\'');
-  fputs_filtered("'", stream);
-}
-
 void f_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
                 const char *, int force_ellipses, const value_print_options *options) {
   quoted_printstr(stream, t, string, length, force_ellipses, options, '\'');
@@ -69,11 +59,7 @@ static void f_language_arch_info(kvtarch *arch, language_arch_info *lai) {
                   bt->builtin_integer_s2, bt->builtin_real,       bt->builtin_real_s8,
                   bt->builtin_real_s16,   bt->builtin_complex_s8, bt->builtin_complex_s16,
                   bt->builtin_void};
-  size_t n = sizeof list / sizeof list[0];
-  auto **v = static_cast<type **>(kvtarch_obstack_zalloc(arch, (n + 1) * sizeof(type *)));
-  memcpy(v, list, sizeof list);
-  v[n] = nullptr;
-  lai->primitive_type_vector = v;
+  lai->primitive_type_vector = primitive_type_vector(arch, list);
   lai->bool_type_symbol = "logical";
   lai->bool_type_default = bt->builtin_logical_s2;
 }
@@ -138,9 +124,9 @@ static const language_defn f_language_defn = {
     f_parse,
     f_error,
     null_post_parser,
-    f_printchar,
+    quoted_printchar,
     f_printstr,
-    f_emit_char,
+    escaped_emit_char,
     f_print_type,
     default_print_typedef,
     f_val_print,

@@ -34,8 +34,6 @@ const struct builtin_f_type *builtin_f_type(struct kvtarch *arch);
 int f_parse(void);
 void f_error(const char *message);
 
-void f_printchar(int c, struct type *t, struct ui_file *stream);
-void f_emit_char(int c, struct type *t, struct ui_file *stream, int quoter);
 void f_printstr(struct ui_file *stream, struct type *t, const unsigned char *string,
                 unsigned int length, const char *encoding, int force_ellipses,
                 const struct value_print_options *options);

@@ -28,11 +28,8 @@ void f_print_type(type *t, const char *varstring, ui_file *stream, int show, int
 }
 
 void f_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_a_ptr) {
-  if (t == nullptr)
+  if (!type_print_varspec_p(t, show))
     return;
-  if (TYPE_NAME(t) != nullptr && show <= 0)
-    return;
-  QUIT;
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_PTR:
     f_type_print_varspec_prefix(TYPE_TARGET_TYPE(t), stream, 0, 1);
@@ -52,11 +49,8 @@ void f_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_
 
 void f_type_print_varspec_suffix(type *t, ui_file *stream, int show, int passed_a_ptr,
                                  int demangled_args, int arrayprint_recurse_level) {
-  if (t == nullptr)
+  if (!type_print_varspec_p(t, show))
     return;
-  if (TYPE_NAME(t) != nullptr && show <= 0)
-    return;
-  QUIT;
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_ARRAY: {
     arrayprint_recurse_level++;
@@ -100,16 +94,8 @@ void f_type_print_varspec_suffix(type *t, ui_file *stream, int show, int passed_
 }
 
 void f_type_print_base(type *t, ui_file *stream, int show, int level) {
-  QUIT;
-  wrap_here("    ");
-  if (t == nullptr) {
-    fputs_filtered("<type unknown>", stream);
+  if (type_print_unknown_or_name(t, stream, show))
     return;
-  }
-  if (show <= 0 && TYPE_NAME(t) != nullptr) {
-    fputs_filtered(TYPE_NAME(t), stream);
-    return;
-  }
   if (TYPE_CODE(t) != TYPE_CODE_TYPEDEF)
     t = check_typedef(t);
   switch (TYPE_CODE(t)) {
@@ -121,11 +107,8 @@ void f_type_print_base(type *t, ui_file *stream, int show, int level) {
     f_type_print_base(TYPE_TARGET_TYPE(t), stream, show, level);
     return;
   case TYPE_CODE_PTR:
-    fprintfi_filtered(level, stream, "PTR TO -> ( ");
-    f_type_print_base(TYPE_TARGET_TYPE(t), stream, 0, level);
-    return;
   case TYPE_CODE_REF:
-    fprintfi_filtered(level, stream, "REF TO -> ( ");
+    fprintfi_filtered(level, stream, TYPE_CODE(t) == TYPE_CODE_PTR ? "PTR TO -> ( " : "REF TO -> ( ");
     f_type_print_base(TYPE_TARGET_TYPE(t), stream, 0, level);
     return;
   case TYPE_CODE_VOID:
@@ -135,8 +118,7 @@ void f_type_print_base(type *t, ui_file *stream, int show, int level) {
     fprintfi_filtered(level, stream, "struct <unknown>");
     return;
   case TYPE_CODE_ERROR:
-    fprintfi_filtered(level, stream, "%s", TYPE_NAME(t) != nullptr ? TYPE_NAME(t)
-                                                                    : _("<error type>"));
+    fprintfi_filtered(level, stream, "%s", error_type_name(t));
     return;
   case TYPE_CODE_RANGE:
     fprintfi_filtered(level, stream, "<range type>");

@@ -183,33 +183,11 @@ int f_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
     return 0;
 
   case TYPE_CODE_REF:
-    elttype = check_typedef(TYPE_TARGET_TYPE(t));
-    if (options->addressprint) {
-      CORE_ADDR a = extract_typed_address(valaddr + embedded_offset, t);
-      fputs_filtered("@", stream);
-      fputs_filtered(paddress(kvtarch_addr_bit(arch), a), stream);
-      if (options->deref_ref)
-        fputs_filtered(": ", stream);
-    }
-    if (options->deref_ref) {
-      if (TYPE_CODE(elttype) != TYPE_CODE_UNDEF) {
-        value *deref_val = value_at(TYPE_TARGET_TYPE(t),
-                                    unpack_pointer(t, valaddr + embedded_offset));
-        common_val_print(deref_val, stream, recurse, options, current_language);
-      } else
-        fputs_filtered("???", stream);
-    }
+    val_print_reference(t, valaddr + embedded_offset, stream, recurse, options);
     break;
 
   case TYPE_CODE_FUNC:
-    if (options->format) {
-      print_scalar_formatted(valaddr, t, options, 0, stream);
-      break;
-    }
-    fputs_filtered("{", stream);
-    type_print(t, "", stream, -1);
-    fputs_filtered("} ", stream);
-    print_address_demangle(arch, address, stream, demangle);
+    val_print_function(t, valaddr, address, options, stream);
     break;
 
   case TYPE_CODE_INT:
@@ -225,17 +203,11 @@ int f_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
     break;
 
   case TYPE_CODE_FLAGS:
-    if (options->format)
-      print_scalar_formatted(valaddr, t, options, 0, stream);
-    else
-      val_print_type_code_flags(t, valaddr, stream);
+    val_print_flags(t, valaddr, options, stream);
     break;
 
   case TYPE_CODE_FLT:
-    if (options->format)
-      print_scalar_formatted(valaddr, t, options, 0, stream);
-    else
-      print_floating(valaddr, t, stream);
+    val_print_float(t, valaddr, options, stream);
     break;
 
   case TYPE_CODE_VOID:
@@ -243,7 +215,7 @@ int f_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE
     break;
 
   case TYPE_CODE_ERROR:
-    fputs_filtered(TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : _("<error type>"), stream);
+    fputs_filtered(error_type_name(t), stream);
     break;
 
   case TYPE_CODE_RANGE:

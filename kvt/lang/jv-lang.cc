@@ -794,24 +794,12 @@ static const op_print java_op_print_tab[] = {
 static void java_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   const struct builtin_java_type *bt = builtin_java_type(arch);
   lai->string_char_type = bt->builtin_char;
-  auto **v = static_cast<type **>(kvtarch_obstack_zalloc(arch, 10 * sizeof(type *)));
-  v[0] = bt->builtin_int;
-  v[1] = bt->builtin_short;
-  v[2] = bt->builtin_long;
-  v[3] = bt->builtin_byte;
-  v[4] = bt->builtin_boolean;
-  v[5] = bt->builtin_char;
-  v[6] = bt->builtin_float;
-  v[7] = bt->builtin_double;
-  v[8] = bt->builtin_void;
-  v[9] = nullptr;
-  lai->primitive_type_vector = v;
+  type *list[] = {bt->builtin_int,   bt->builtin_short, bt->builtin_long,
+                  bt->builtin_byte,  bt->builtin_boolean, bt->builtin_char,
+                  bt->builtin_float, bt->builtin_double, bt->builtin_void};
+  lai->primitive_type_vector = primitive_type_vector(arch, list);
   lai->bool_type_symbol = "boolean";
   lai->bool_type_default = bt->builtin_boolean;
-}
-
-static symbol *java_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
-  return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
 }
 
 static const language_defn java_language_defn = {
@@ -835,7 +823,7 @@ static const language_defn java_language_defn = {
     java_value_print,
     nullptr,
     "this",
-    java_lookup_symbol_nonlocal,
+    default_lookup_symbol_nonlocal,
     basic_lookup_transparent_type,
     java_demangle,
     java_class_name_from_physname,

@@ -76,17 +76,8 @@ static void java_print_method(type *t, int i, int j, ui_file *stream, int level)
 }
 
 static void java_type_print_base(type *t, ui_file *stream, int show, int level) {
-  QUIT;
-  wrap_here("    ");
-  if (t == nullptr) {
-    fputs_filtered("<type unknown>", stream);
+  if (type_print_unknown_or_name(t, stream, show))
     return;
-  }
-  // When SHOW is zero or less and the type has a name, the name is all.
-  if (show <= 0 && TYPE_NAME(t) != nullptr) {
-    fputs_filtered(TYPE_NAME(t), stream);
-    return;
-  }
   t = check_typedef(t);
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_PTR:

@@ -183,14 +183,7 @@ static void java_print_value_fields(type *t, const unsigned char *valaddr, CORE_
         continue;
       if (basename != nullptr && strcmp(basename, "java.lang.Object") == 0)
         continue;
-      if (options->pretty) {
-        fprintf_filtered(stream, "\n");
-        print_spaces_filtered(2 * (recurse + 1), stream);
-      }
-      fputs_filtered("<", stream);
-      // Not the printed name of the type (fputs_filtered).
-      fputs_filtered(basename ? basename : "", stream);
-      fputs_filtered("> = ", stream);
+      val_print_base_heading(basename, recurse + 1, options, stream);
       java_print_value_fields(baseclass, valaddr, address, stream, recurse + 1, val, options);
       fputs_filtered(", ", stream);
     }
@@ -210,22 +203,8 @@ static void java_print_value_fields(type *t, const unsigned char *valaddr, CORE_
         if (name != nullptr && strcmp(name, "class") == 0)
           continue;
       }
-      if (fields_seen)
-        fprintf_filtered(stream, ", ");
-      else if (n_baseclasses > 0 && options->pretty) {
-        fprintf_filtered(stream, "\n");
-        print_spaces_filtered(2 + 2 * recurse, stream);
-        fputs_filtered("members of ", stream);
-        fputs_filtered(type_name_no_tag(t) ? type_name_no_tag(t) : "", stream);
-        fputs_filtered(": ", stream);
-      }
+      val_print_field_lead(t, !fields_seen, n_baseclasses, recurse, options, stream);
       fields_seen = 1;
-
-      if (options->pretty) {
-        fprintf_filtered(stream, "\n");
-        print_spaces_filtered(2 + 2 * recurse, stream);
-      } else
-        wrap_here(n_spaces(2 + 2 * recurse));
       type *ftype = TYPE_FIELD_TYPE(t, i);
       if (options->inspect_it) {
         if (ftype != nullptr && TYPE_CODE(ftype) == TYPE_CODE_PTR)

@@ -2,6 +2,7 @@
 #include "kvt/lang/language.h"
 #include "kvt/symtab/symfile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <string>
@@ -429,16 +430,23 @@ static char *unk_lang_demangle(const char *mangled, int options) {
 
 static char *unk_lang_class_name(const char *) { return nullptr; }
 
-static symbol *unk_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
+symbol *default_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
   return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
 }
 
 static const op_print unk_op_print_tab[] = {{nullptr, OP_NULL, PREC_NULL, 0}};
 
+struct type **primitive_type_vector(kvtarch *arch, std::span<struct type *const> types) {
+  auto **v = static_cast<struct type **>(
+      kvtarch_obstack_zalloc(arch, (types.size() + 1) * sizeof(struct type *)));
+  std::copy(types.begin(), types.end(), v);
+  v[types.size()] = nullptr;
+  return v;
+}
+
 static void unknown_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   lai->string_char_type = builtin_type(arch)->builtin_char;
-  lai->primitive_type_vector = static_cast<struct type **>(
-      kvtarch_obstack_zalloc(arch, sizeof(struct type *)));
+  lai->primitive_type_vector = primitive_type_vector(arch, {});
   lai->bool_type_default = builtin_type(arch)->builtin_int;
   lai->bool_type_symbol = nullptr;
 }
@@ -464,7 +472,7 @@ static void unknown_language_arch_info(kvtarch *arch, language_arch_info *lai) {
    unk_lang_value_print,                                                                    \
    unk_lang_trampoline,                                                                     \
    "this",                                                                                  \
-   unk_lookup_symbol_nonlocal,                                                              \
+   default_lookup_symbol_nonlocal,                                                              \
    basic_lookup_transparent_type,                                                           \
    unk_lang_demangle,                                                                       \
    unk_lang_class_name,                                                                     \

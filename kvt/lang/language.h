@@ -6,6 +6,8 @@
 #ifndef KVT_LANG_LANGUAGE_H
 #define KVT_LANG_LANGUAGE_H
 
+#include <span>
+
 #include "kvt/format.h"
 
 struct block;
@@ -123,8 +125,16 @@ type *language_lookup_primitive_type_by_name(const language_defn *la, kvtarch *a
 type *language_string_char_type(const language_defn *la, kvtarch *arch);
 type *language_bool_type(const language_defn *la, kvtarch *arch);
 
+// A language's primitive types as its arch info holds them: TYPES in the
+// architecture's obstack, ended by a null.
+type **primitive_type_vector(struct kvtarch *arch, std::span<type *const> types);
+
 // Slot implementations shared by many records.
 const char *default_word_break_characters(void);
+// The lookup of a name outside the function's blocks for a language
+// without namespaces: the static block, then the global symbols.
+struct symbol *default_lookup_symbol_nonlocal(const char *name, const struct block *blk,
+                                              int domain);
 char **default_make_symbol_completion_list(char *text, char *word);
 int default_pass_by_reference(type *t);
 void default_print_array_index(value *index_value, ui_file *stream,

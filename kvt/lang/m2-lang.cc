@@ -16,16 +16,6 @@
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
 
-void m2_emit_char(int c, type *, ui_file *stream, int quoter) {
-  escaped_emit_char(c, stream, quoter);
-}
-
-void m2_printchar(int c, type *t, ui_file *stream) {
-  fputs_filtered("'", stream);
-  current_language->la_emitchar(c, t, stream, '\'');
-  fputs_filtered("'", stream);
-}
-
 void m2_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
                  const char *, int force_ellipses, const value_print_options *options) {
   quoted_printstr(stream, t, string, length, force_ellipses, options, '"');
@@ -150,20 +140,11 @@ const struct builtin_m2_type *builtin_m2_type(kvtarch *arch) {
 static void m2_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   const struct builtin_m2_type *bt = builtin_m2_type(arch);
   lai->string_char_type = bt->builtin_char;
-  auto **v = static_cast<type **>(kvtarch_obstack_zalloc(arch, 6 * sizeof(type *)));
-  v[0] = bt->builtin_char;
-  v[1] = bt->builtin_int;
-  v[2] = bt->builtin_card;
-  v[3] = bt->builtin_real;
-  v[4] = bt->builtin_bool;
-  v[5] = nullptr;
-  lai->primitive_type_vector = v;
+  type *list[] = {bt->builtin_char, bt->builtin_int, bt->builtin_card, bt->builtin_real,
+                  bt->builtin_bool};
+  lai->primitive_type_vector = primitive_type_vector(arch, list);
   lai->bool_type_symbol = "BOOLEAN";
   lai->bool_type_default = bt->builtin_bool;
-}
-
-static symbol *m2_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
-  return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
 }
 
 static const language_defn m2_language_defn = {
@@ -178,16 +159,16 @@ static const language_defn m2_language_defn = {
     m2_parse,
     m2_error,
     null_post_parser,
-    m2_printchar,
+    quoted_printchar,
     m2_printstr,
-    m2_emit_char,
+    escaped_emit_char,
     m2_print_type,
     m2_print_typedef,
     m2_val_print,
     c_value_print,
     nullptr,
     nullptr,
-    m2_lookup_symbol_nonlocal,
+    default_lookup_symbol_nonlocal,
     basic_lookup_transparent_type,
     nullptr,
     nullptr,

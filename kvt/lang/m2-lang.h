@@ -25,8 +25,6 @@ const struct builtin_m2_type *builtin_m2_type(struct kvtarch *arch);
 int m2_parse(void);
 void m2_error(const char *message);
 
-void m2_printchar(int c, struct type *t, struct ui_file *stream);
-void m2_emit_char(int c, struct type *t, struct ui_file *stream, int quoter);
 void m2_printstr(struct ui_file *stream, struct type *t, const unsigned char *string,
                  unsigned int length, const char *encoding, int force_ellipses,
                  const struct value_print_options *options);

@@ -54,18 +54,12 @@ int get_long_set_bounds(type *t, LONGEST *low, LONGEST *high) {
 // Whether the long set T covers the whole range of its element type, the
 // type *OF_TYPE then.
 static int m2_is_long_set_of_type(type *t, type **of_type) {
-  if (TYPE_CODE(t) != TYPE_CODE_STRUCT)
-    error(_("expecting long_set"));
-  int len = TYPE_NFIELDS(t);
-  int i = TYPE_N_BASECLASSES(t);
-  if (len <= i)
+  LONGEST l1, h1;
+  if (!get_long_set_bounds(t, &l1, &h1))
     return 0;
-  type *range = TYPE_INDEX_TYPE(TYPE_FIELD_TYPE(t, i));
-  type *target = TYPE_TARGET_TYPE(range);
+  type *target = TYPE_TARGET_TYPE(TYPE_INDEX_TYPE(TYPE_FIELD_TYPE(t, TYPE_N_BASECLASSES(t))));
   if (target == nullptr)
     return 0;
-  LONGEST l1 = TYPE_LOW_BOUND(range);
-  LONGEST h1 = TYPE_HIGH_BOUND(TYPE_INDEX_TYPE(TYPE_FIELD_TYPE(t, len - 1)));
   *of_type = target;
   LONGEST l2, h2;
   if (TYPE_CODE(target) == TYPE_CODE_CHAR && !TYPE_UNSIGNED(target) && TYPE_LENGTH(target) < 8) {
@@ -121,12 +115,8 @@ static void m2_record_fields(type *t, ui_file *stream, int show, int level) {
 void m2_print_type(type *t, const char *, ui_file *stream, int show, int level) {
   if (t != nullptr)
     t = check_typedef(t);
-  QUIT;
-  wrap_here("    ");
-  if (t == nullptr) {
-    fputs_filtered(_("<type unknown>"), stream);
+  if (type_print_unknown(t, stream))
     return;
-  }
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_SET:
     fprintf_filtered(stream, "SET [");

@@ -119,14 +119,7 @@ static void print_unpacked_pointer(type *t, CORE_ADDR address, CORE_ADDR addr,
   kvtarch *arch = get_type_arch(t);
   type *elttype = check_typedef(TYPE_TARGET_TYPE(t));
   if (TYPE_CODE(elttype) == TYPE_CODE_FUNC) {
-    // The function's entry, which a function pointer may encode.
-    CORE_ADDR func_addr = kvtarch_convert_from_func_ptr_addr(arch, addr, &current_target);
-    if (options->addressprint && func_addr != addr) {
-      fputs_filtered("@", stream);
-      fputs_filtered(paddress(kvtarch_addr_bit(arch), addr), stream);
-      fputs_filtered(": ", stream);
-    }
-    print_address_demangle(arch, func_addr, stream, demangle);
+    val_print_function_pointer(arch, addr, stream, options->addressprint);
     return;
   }
   (void)address;
@@ -158,17 +151,8 @@ int m2_val_print(type *t, const unsigned char *valaddr, int embedded_offset, COR
           (TYPE_CODE(elttype) == TYPE_CODE_INT ||
            (TYPE_CODE(elttype) == TYPE_CODE_CHAR && current_language->la_language == language_m2)) &&
           (options->format == 0 || options->format == 's')) {
-        // If requested, look for the first null char and only print
-        // elements up to it.
-        if (options->stop_print_at_null) {
-          unsigned int temp_len;
-          for (temp_len = 0; temp_len < len && temp_len < options->print_max &&
-                             v[temp_len] != 0;
-               ++temp_len)
-            ;
-          len = temp_len;
-        }
-        current_language->la_printstr(stream, TYPE_TARGET_TYPE(t), v, len, nullptr, 0, options);
+        unsigned shown = val_print_string_length(v, len, 1, kvtarch_byte_order(arch), options);
+        current_language->la_printstr(stream, TYPE_TARGET_TYPE(t), v, shown, nullptr, 0, options);
       } else {
         fprintf_filtered(stream, "{");
         val_print_array_elements(t, v, address, stream, recurse, original_value, options, 0);
@@ -200,30 +184,13 @@ int m2_val_print(type *t, const unsigned char *valaddr, int embedded_offset, COR
       print_unpacked_pointer(t, address, unpack_pointer(t, v), options, stream);
     break;
 
-  case TYPE_CODE_REF: {
-    type *elttype = check_typedef(TYPE_TARGET_TYPE(t));
-    if (options->addressprint) {
-      CORE_ADDR addr = extract_typed_address(v, t);
-      fputs_filtered("@", stream);
-      fputs_filtered(paddress(kvtarch_addr_bit(arch), addr), stream);
-      if (options->deref_ref)
-        fputs_filtered(": ", stream);
-    }
-    if (options->deref_ref) {
-      if (TYPE_CODE(elttype) != TYPE_CODE_UNDEF)
-        common_val_print(value_at(TYPE_TARGET_TYPE(t), unpack_pointer(t, v)), stream, recurse,
-                         options, current_language);
-      else
-        fputs_filtered("???", stream);
-    }
+  case TYPE_CODE_REF:
+    val_print_reference(t, v, stream, recurse, options);
     break;
-  }
 
   case TYPE_CODE_UNION:
-    if (recurse && !options->unionprint) {
-      fprintf_filtered(stream, "{...}");
+    if (val_print_union_elided(recurse, options, stream))
       break;
-    }
     [[fallthrough]];
   case TYPE_CODE_STRUCT:
     if (m2_is_long_set(t))
@@ -235,73 +202,13 @@ int m2_val_print(type *t, const unsigned char *valaddr, int embedded_offset, COR
                   options);
     break;
 
-  case TYPE_CODE_ENUM: {
-    if (options->format) {
-      print_scalar_formatted(v, t, options, 0, stream);
-      break;
-    }
-    LONGEST val = unpack_long(t, v);
-    int i, len = TYPE_NFIELDS(t);
-    for (i = 0; i < len; i++) {
-      QUIT;
-      if (val == TYPE_FIELD_BITPOS(t, i))
-        break;
-    }
-    if (i < len)
-      fputs_filtered(TYPE_FIELD_NAME(t, i), stream);
-    else
-      print_longest(stream, 'd', 0, val);
-    break;
-  }
-
-  case TYPE_CODE_FUNC:
-    if (options->format) {
-      print_scalar_formatted(v, t, options, 0, stream);
-      break;
-    }
-    fprintf_filtered(stream, "{");
-    type_print(t, "", stream, -1);
-    fprintf_filtered(stream, "} ");
-    print_address_demangle(arch, address, stream, demangle);
-    break;
-
-  case TYPE_CODE_BOOL:
-    if (val_print_scalar_in_format(t, v, options, stream))
-      break;
-    {
-      LONGEST val = unpack_long(t, v);
-      if (val == 0)
-        fputs_filtered("FALSE", stream);
-      else if (val == 1)
-        fputs_filtered("TRUE", stream);
-      else
-        fprintf_filtered(stream, "TRUE (%ld)", static_cast<long>(val));
-    }
-    break;
-
   case TYPE_CODE_RANGE:
     if (TYPE_TARGET_TYPE(t) != nullptr && TYPE_LENGTH(t) == TYPE_LENGTH(TYPE_TARGET_TYPE(t))) {
       m2_val_print(TYPE_TARGET_TYPE(t), valaddr, embedded_offset, address, stream, recurse,
                    original_value, options);
       break;
     }
-    [[fallthrough]];
-  case TYPE_CODE_INT:
-    if (!val_print_scalar_in_format(t, v, options, stream))
-      val_print_type_code_int(t, v, stream);
-    break;
-
-  case TYPE_CODE_CHAR:
-    if (val_print_scalar_in_format(t, v, options, stream))
-      break;
-    val_print_char_code(t, v, stream);
-    break;
-
-  case TYPE_CODE_FLT:
-    if (options->format)
-      print_scalar_formatted(v, t, options, 0, stream);
-    else
-      print_floating(v, t, stream);
+    val_print_int(t, v, options, stream);
     break;
 
   case TYPE_CODE_METHOD:
@@ -326,20 +233,11 @@ int m2_val_print(type *t, const unsigned char *valaddr, int embedded_offset, COR
     break;
   }
 
-  case TYPE_CODE_VOID:
-    fprintf_filtered(stream, "void");
-    break;
-
-  case TYPE_CODE_ERROR:
-    fprintf_filtered(stream, "%s", TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : _("<error type>"));
-    break;
-
-  case TYPE_CODE_UNDEF:
-    fprintf_filtered(stream, _("<incomplete type>"));
-    break;
-
   default:
-    error(_("Invalid m2 type code %d in symbol table."), TYPE_CODE(t));
+    // Modula-2 has no flags type.
+    if (TYPE_CODE(t) == TYPE_CODE_FLAGS ||
+        !generic_val_print(t, v, address, stream, options, "FALSE", "TRUE"))
+      error(_("Invalid m2 type code %d in symbol table."), TYPE_CODE(t));
   }
   kvt_flush(stream);
   return 0;

@@ -780,13 +780,11 @@ CORE_ADDR objc_skip_trampoline(frame_record *frame, CORE_ADDR stop_pc) {
 
 // ---- Characters and strings ----
 
-void objc_emit_char(int c, type *, ui_file *stream, int quoter) {
-  escaped_emit_char(c, stream, quoter);
-}
-
+// Not quoted_printchar: a character prints in these escapes whatever the
+// current language.
 void objc_printchar(int c, type *t, ui_file *stream) {
   fputs_filtered("'", stream);
-  objc_emit_char(c, t, stream, '\'');
+  escaped_emit_char(c, t, stream, '\'');
   fputs_filtered("'", stream);
 }
 
@@ -800,10 +798,6 @@ void objc_printstr(ui_file *stream, type *t, const unsigned char *string, unsign
 
 // ---- The language ----
 
-
-static symbol *objc_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
-  return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
-}
 
 static const language_defn objc_language_defn = {
     "objective-c",
@@ -819,14 +813,14 @@ static const language_defn objc_language_defn = {
     null_post_parser,
     objc_printchar,
     objc_printstr,
-    objc_emit_char,
+    escaped_emit_char,
     c_print_type,
     c_print_typedef,
     c_val_print,
     c_value_print,
     objc_skip_trampoline,
     "self",
-    objc_lookup_symbol_nonlocal,
+    default_lookup_symbol_nonlocal,
     basic_lookup_transparent_type,
     objc_demangle,
     nullptr,

@@ -71,7 +71,6 @@ int find_objc_msgcall(CORE_ADDR pc, CORE_ADDR *new_pc);
 // neither.
 CORE_ADDR objc_skip_trampoline(frame_record *frame, CORE_ADDR stop_pc);
 
-void objc_emit_char(int c, type *t, ui_file *stream, int quoter);
 void objc_printchar(int c, type *t, ui_file *stream);
 void objc_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
                    const char *encoding, int force_ellipses, const value_print_options *options);

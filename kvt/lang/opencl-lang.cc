@@ -149,14 +149,23 @@ static int covered_elements(value *v) {
   return static_cast<int>(highb - lowb + 1);
 }
 
-static void lval_func_read(value *v) {
-  auto *c = static_cast<lval_closure *>(value_computed_closure(v));
+// The elements of the selection C that the piece V covers: the type of
+// the elements, the first one's place in the selection, their number.
+static type *covered_selection(value *v, const lval_closure *c, int *first, int *n) {
   type *eltype = check_typedef(TYPE_TARGET_TYPE(check_typedef(value_type(c->val))));
   int elsize = static_cast<int>(TYPE_LENGTH(eltype));
   int offset = value_offset(v);
-  int n = covered_elements(v);
+  *n = covered_elements(v);
   kvt_assert(offset % elsize == 0);
-  offset /= elsize;
+  *first = offset / elsize;
+  return eltype;
+}
+
+static void lval_func_read(value *v) {
+  auto *c = static_cast<lval_closure *>(value_computed_closure(v));
+  int offset, n;
+  type *eltype = covered_selection(v, c, &offset, &n);
+  int elsize = static_cast<int>(TYPE_LENGTH(eltype));
   kvt_assert(offset + n <= c->n);
   for (int i = offset; i < n + offset; i++)
     memcpy(value_contents_raw(v) + (i - offset) * elsize,
@@ -166,12 +175,9 @@ static void lval_func_read(value *v) {
 static void lval_func_write(value *v, value *fromval) {
   value *mark = value_mark();
   auto *c = static_cast<lval_closure *>(value_computed_closure(v));
-  type *eltype = check_typedef(TYPE_TARGET_TYPE(check_typedef(value_type(c->val))));
+  int offset, n;
+  type *eltype = covered_selection(v, c, &offset, &n);
   int elsize = static_cast<int>(TYPE_LENGTH(eltype));
-  int offset = value_offset(v);
-  int n = covered_elements(v);
-  kvt_assert(offset % elsize == 0);
-  offset /= elsize;
   // Do not write past the selection.
   if (offset + n > c->n)
     n = c->n - offset;
@@ -574,10 +580,6 @@ static const exp_descriptor exp_descriptor_opencl = {
     print_subexp_standard,   operator_length_standard,  operator_check_standard,
     op_name_standard,        dump_subexp_body_standard, evaluate_subexp_opencl};
 
-static symbol *opencl_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
-  return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
-}
-
 static const language_defn opencl_language_defn = {
     "opencl",
     language_opencl,
@@ -599,7 +601,7 @@ static const language_defn opencl_language_defn = {
     c_value_print,
     nullptr,
     nullptr,
-    opencl_lookup_symbol_nonlocal,
+    default_lookup_symbol_nonlocal,
     basic_lookup_transparent_type,
     nullptr,
     nullptr,

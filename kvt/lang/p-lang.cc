@@ -68,11 +68,15 @@ int is_pascal_string_type(type *t, int *length_pos, int *length_size, int *strin
   return 0;
 }
 
+static bool pascal_printable(int c) {
+  return static_cast<unsigned>(c) <= 255 && c >= 32 && !(c >= 127 && c <= 159) &&
+         !(sevenbit_strings && c >= 128);
+}
+
 // A character literal in the text, or as #N; *IN_QUOTES says whether a
 // quoted part is open.
 static void pascal_one_char(int c, ui_file *stream, int *in_quotes) {
-  if (c == '\'' || (static_cast<unsigned>(c) <= 255 && c >= 32 && !(c >= 127 && c <= 159) &&
-                    !(sevenbit_strings && c >= 128))) {
+  if (c == '\'' || pascal_printable(c)) {
     if (!*in_quotes)
       fputs_filtered("'", stream);
     *in_quotes = 1;
@@ -88,11 +92,6 @@ static void pascal_one_char(int c, ui_file *stream, int *in_quotes) {
   }
 }
 
-static bool pascal_printable(int c) {
-  return static_cast<unsigned>(c) <= 255 && c >= 32 && !(c >= 127 && c <= 159) &&
-         !(sevenbit_strings && c >= 128);
-}
-
 void pascal_emit_char(int c, type *, ui_file *stream, int) {
   int in_quotes = 0;
   pascal_one_char(c, stream, &in_quotes);
@@ -100,13 +99,10 @@ void pascal_emit_char(int c, type *, ui_file *stream, int) {
     fputs_filtered("'", stream);
 }
 
-void pascal_printchar(int c, type *, ui_file *stream) {
-  int in_quotes = 0;
-  pascal_one_char(c, stream, &in_quotes);
-  if (in_quotes)
-    fputs_filtered("'", stream);
-}
+void pascal_printchar(int c, type *t, ui_file *stream) { pascal_emit_char(c, t, stream, '\''); }
 
+// Not quoted_printstr: Pascal shows an unprintable character outside the
+// quotes as #N, and a character may be wider than a byte.
 void pascal_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
                      const char *, int force_ellipses, const value_print_options *options) {
   int width = t != nullptr ? static_cast<int>(TYPE_LENGTH(t)) : 1;
@@ -184,18 +180,10 @@ static void pascal_language_arch_info(kvtarch *arch, language_arch_info *lai) {
                   bt->builtin_long_double,
                   bt->builtin_complex,
                   bt->builtin_double_complex};
-  size_t n = sizeof list / sizeof list[0];
-  auto **v = static_cast<type **>(kvtarch_obstack_zalloc(arch, (n + 1) * sizeof(type *)));
-  memcpy(v, list, sizeof list);
-  v[n] = nullptr;
-  lai->primitive_type_vector = v;
+  lai->primitive_type_vector = primitive_type_vector(arch, list);
   lai->string_char_type = bt->builtin_char;
   lai->bool_type_symbol = "boolean";
   lai->bool_type_default = bt->builtin_bool;
-}
-
-static symbol *pascal_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
-  return basic_lookup_symbol_nonlocal(name, blk, static_cast<domain_enum>(domain));
 }
 
 static const op_print pascal_op_print_tab[] = {
@@ -247,7 +235,7 @@ static const language_defn pascal_language_defn = {
     pascal_value_print,
     nullptr,
     "this",
-    pascal_lookup_symbol_nonlocal,
+    default_lookup_symbol_nonlocal,
     basic_lookup_transparent_type,
     nullptr,
     nullptr,

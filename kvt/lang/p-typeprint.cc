@@ -80,11 +80,8 @@ static bool not_handled(enum type_code code) {
 }
 
 void pascal_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_a_ptr) {
-  if (t == nullptr)
+  if (!type_print_varspec_p(t, show))
     return;
-  if (TYPE_NAME(t) != nullptr && show <= 0)
-    return;
-  QUIT;
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_PTR:
     fputs_filtered("^", stream);
@@ -139,11 +136,8 @@ static void pascal_print_func_result(type *t, ui_file *stream, int show, int pas
 
 void pascal_type_print_varspec_suffix(type *t, ui_file *stream, int show, int passed_a_ptr,
                                       int demangled_args) {
-  if (t == nullptr)
+  if (!type_print_varspec_p(t, show))
     return;
-  if (TYPE_NAME(t) != nullptr && show <= 0)
-    return;
-  QUIT;
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_ARRAY:
     if (passed_a_ptr)
@@ -282,20 +276,12 @@ static void print_members(type *t, ui_file *stream, int show, int level) {
 }
 
 void pascal_type_print_base(type *t, ui_file *stream, int show, int level) {
-  QUIT;
-  wrap_here("    ");
-  if (t == nullptr) {
-    fputs_filtered("<type unknown>", stream);
+  if (type_print_unknown_or_name(t, stream, show))
     return;
-  }
   // A pointer to void.
   if (TYPE_CODE(t) == TYPE_CODE_PTR && TYPE_TARGET_TYPE(t) != nullptr &&
       TYPE_CODE(TYPE_TARGET_TYPE(t)) == TYPE_CODE_VOID) {
     fputs_filtered(TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : "pointer", stream);
-    return;
-  }
-  if (show <= 0 && TYPE_NAME(t) != nullptr) {
-    fputs_filtered(TYPE_NAME(t), stream);
     return;
   }
   t = check_typedef(t);
@@ -364,7 +350,7 @@ void pascal_type_print_base(type *t, ui_file *stream, int show, int level) {
     fputs_filtered("record <unknown>", stream);
     break;
   case TYPE_CODE_ERROR:
-    fputs_filtered(TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : _("<error type>"), stream);
+    fputs_filtered(error_type_name(t), stream);
     break;
   case TYPE_CODE_RANGE: {
     type *target = TYPE_TARGET_TYPE(t);

@@ -23,20 +23,14 @@
 #include "libmerrow/demangle.h"
 #include "kvt/value/value.h"
 
-static const char pascal_vtbl_ptr_name[] = "__vtbl_ptr_type";
-
-static int pascal_object_is_vtbl_ptr_type(type *t) {
-  const char *type_name = type_name_no_tag(t);
-  return type_name != nullptr && strcmp(type_name, pascal_vtbl_ptr_name) == 0;
-}
-
+// Unlike C++'s, only a pointer to an array of entries is a table.
 static int pascal_object_is_vtbl_member(type *t) {
   if (TYPE_CODE(t) == TYPE_CODE_PTR) {
     t = TYPE_TARGET_TYPE(t);
     if (TYPE_CODE(t) == TYPE_CODE_ARRAY) {
       t = TYPE_TARGET_TYPE(t);
       if (TYPE_CODE(t) == TYPE_CODE_STRUCT || TYPE_CODE(t) == TYPE_CODE_PTR)
-        return pascal_object_is_vtbl_ptr_type(t);
+        return val_print_vtbl_ptr_type_p(t);
     }
   }
   return 0;
@@ -63,14 +57,7 @@ static void pascal_object_print_value(type *t, const unsigned char *valaddr, COR
       dont_print_vb.push_back(baseclass);
     }
     int boffset = baseclass_offset(t, i, valaddr, address);
-    if (options->pretty) {
-      fprintf_filtered(stream, "\n");
-      print_spaces_filtered(2 * recurse, stream);
-    }
-    fputs_filtered("<", stream);
-    const char *basename = type_name_no_tag(baseclass);
-    fputs_filtered(basename != nullptr ? basename : "", stream);
-    fputs_filtered("> = ", stream);
+    val_print_base_heading(type_name_no_tag(baseclass), recurse, options, stream);
     if (boffset == -1)
       fprintf_filtered(stream, "<invalid address>");
     else {
@@ -116,21 +103,8 @@ void pascal_object_print_value_fields(type *t, const unsigned char *valaddr, COR
       bool is_static = field_is_static(&TYPE_FIELD(t, i));
       if (!options->pascal_static_field_print && is_static)
         continue;
-      if (fields_seen)
-        fprintf_filtered(stream, ", ");
-      else if (n_baseclasses > 0 && options->pretty) {
-        fprintf_filtered(stream, "\n");
-        print_spaces_filtered(2 + 2 * recurse, stream);
-        fputs_filtered("members of ", stream);
-        fputs_filtered(type_name_no_tag(t) != nullptr ? type_name_no_tag(t) : "", stream);
-        fputs_filtered(": ", stream);
-      }
+      val_print_field_lead(t, !fields_seen, n_baseclasses, recurse, options, stream);
       fields_seen = 1;
-      if (options->pretty) {
-        fprintf_filtered(stream, "\n");
-        print_spaces_filtered(2 + 2 * recurse, stream);
-      } else
-        wrap_here(n_spaces(2 + 2 * recurse));
       const char *fname = TYPE_FIELD_NAME(t, i) != nullptr ? TYPE_FIELD_NAME(t, i) : "";
       if (options->inspect_it) {
         fputs_filtered(TYPE_CODE(TYPE_FIELD_TYPE(t, i)) == TYPE_CODE_PTR ? "\"( ptr \""
@@ -233,28 +207,8 @@ static int print_pointer(type *t, type *elttype, CORE_ADDR addr, ui_file *stream
                                                       kvtarch_byte_order(arch));
     printed = val_print_string(char_type, nullptr, addr + string_pos,
                                static_cast<int>(string_length), stream, options);
-  } else if (pascal_object_is_vtbl_member(t)) {
-    // The virtual table's symbol, and the table itself.
-    minimal_symbol *msymbol = lookup_minimal_symbol_by_pc(addr);
-    if (msymbol != nullptr && addr == SYMBOL_VALUE_ADDRESS(msymbol)) {
-      fputs_filtered(" <", stream);
-      fputs_filtered(SYMBOL_PRINT_NAME(msymbol), stream);
-      fputs_filtered(">", stream);
-    }
-    if (addr != 0 && options->vtblprint) {
-      type *wtype = TYPE_TARGET_TYPE(t);
-      if (msymbol != nullptr)
-        if (symbol *wsym = lookup_symbol(SYMBOL_LINKAGE_NAME(msymbol), nullptr, VAR_DOMAIN,
-                                         nullptr))
-          wtype = SYMBOL_TYPE(wsym);
-      value *vt_val = value_at(wtype, addr);
-      common_val_print(vt_val, stream, recurse + 1, options, current_language);
-      if (options->pretty) {
-        fprintf_filtered(stream, "\n");
-        print_spaces_filtered(2 + 2 * recurse, stream);
-      }
-    }
-  }
+  } else if (pascal_object_is_vtbl_member(t))
+    val_print_vtbl_pointer(TYPE_TARGET_TYPE(t), addr, stream, recurse, options);
   return printed;
 }
 
@@ -279,25 +233,13 @@ int pascal_val_print(type *t, const unsigned char *valaddr, int embedded_offset,
       if (options->format == 's' ||
           (!options->format && TYPE_CODE(elttype) == TYPE_CODE_CHAR &&
            (eltlen == 1 || eltlen == 2 || eltlen == 4))) {
-        if (options->stop_print_at_null) {
-          LONGEST temp_len = 0;
-          while (temp_len < len && temp_len < options->print_max &&
-                 extract_unsigned_integer(v + temp_len * eltlen, eltlen, byte_order) != 0)
-            ++temp_len;
-          len = temp_len;
-        }
-        current_language->la_printstr(stream, TYPE_TARGET_TYPE(t), v,
-                                      static_cast<unsigned>(len), nullptr, 0, options);
-      } else {
-        fprintf_filtered(stream, "{");
-        unsigned int i = 0;
-        if (pascal_object_is_vtbl_ptr_type(elttype)) {
-          i = 1;
-          fprintf_filtered(stream, "%d vtable entries", static_cast<int>(len - 1));
-        }
-        val_print_array_elements(t, v, address, stream, recurse, original_value, options, i);
-        fprintf_filtered(stream, "}");
-      }
+        current_language->la_printstr(
+            stream, TYPE_TARGET_TYPE(t), v,
+            val_print_string_length(v, len, eltlen, byte_order, options),
+            nullptr, 0, options);
+      } else
+        val_print_vtbl_array(t, elttype, v, address, stream, recurse, original_value, options,
+                             static_cast<unsigned>(len));
       break;
     }
     // An array of unknown bounds prints like a pointer to its first
@@ -313,7 +255,7 @@ int pascal_val_print(type *t, const unsigned char *valaddr, int embedded_offset,
       print_scalar_formatted(v, t, options, 0, stream);
       break;
     }
-    if (options->vtblprint && pascal_object_is_vtbl_ptr_type(t)) {
+    if (options->vtblprint && val_print_vtbl_ptr_type_p(t)) {
       // The function a virtual table entry points to.
       CORE_ADDR addr = extract_unsigned_integer(v, TYPE_LENGTH(t), byte_order);
       print_address_demangle(arch, addr, stream, demangle);
@@ -324,33 +266,17 @@ int pascal_val_print(type *t, const unsigned char *valaddr, int embedded_offset,
     break;
 
   case TYPE_CODE_REF:
-    elttype = check_typedef(TYPE_TARGET_TYPE(t));
-    if (options->addressprint) {
-      CORE_ADDR addr = extract_typed_address(v, t);
-      fputs_filtered("@", stream);
-      fputs_filtered(paddress(kvtarch_addr_bit(arch), addr), stream);
-      if (options->deref_ref)
-        fputs_filtered(": ", stream);
-    }
-    if (options->deref_ref) {
-      if (TYPE_CODE(elttype) != TYPE_CODE_UNDEF) {
-        value *deref_val = value_at(TYPE_TARGET_TYPE(t), unpack_pointer(t, v));
-        common_val_print(deref_val, stream, recurse + 1, options, current_language);
-      } else
-        fputs_filtered("???", stream);
-    }
+    val_print_reference(t, v, stream, recurse + 1, options);
     break;
 
   case TYPE_CODE_UNION:
-    if (recurse && !options->unionprint) {
-      fprintf_filtered(stream, "{...}");
+    if (val_print_union_elided(recurse, options, stream))
       break;
-    }
     [[fallthrough]];
   case TYPE_CODE_STRUCT: {
     int length_pos, length_size, string_pos;
     type *char_type;
-    if (options->vtblprint && pascal_object_is_vtbl_ptr_type(t)) {
+    if (options->vtblprint && val_print_vtbl_ptr_type_p(t)) {
       // The function address of a virtual table entry is in field 2.
       CORE_ADDR addr = extract_unsigned_integer(v + TYPE_FIELD_BITPOS(t, 2) / 8,
                                                 TYPE_LENGTH(TYPE_FIELD_TYPE(t, 2)), byte_order);
@@ -373,79 +299,8 @@ int pascal_val_print(type *t, const unsigned char *valaddr, int embedded_offset,
     break;
   }
 
-  case TYPE_CODE_ENUM: {
-    if (options->format) {
-      print_scalar_formatted(v, t, options, 0, stream);
-      break;
-    }
-    LONGEST val = unpack_long(t, v);
-    int i, len = TYPE_NFIELDS(t);
-    for (i = 0; i < len; i++) {
-      QUIT;
-      if (val == TYPE_FIELD_BITPOS(t, i))
-        break;
-    }
-    if (i < len)
-      fputs_filtered(TYPE_FIELD_NAME(t, i), stream);
-    else
-      print_longest(stream, 'd', 0, val);
-    break;
-  }
-
-  case TYPE_CODE_FLAGS:
-    if (options->format)
-      print_scalar_formatted(v, t, options, 0, stream);
-    else
-      val_print_type_code_flags(t, v, stream);
-    break;
-
-  case TYPE_CODE_FUNC:
-    if (options->format) {
-      print_scalar_formatted(v, t, options, 0, stream);
-      break;
-    }
-    fprintf_filtered(stream, "{");
-    type_print(t, "", stream, -1);
-    fprintf_filtered(stream, "} ");
-    print_address_demangle(arch, address, stream, demangle);
-    break;
-
-  case TYPE_CODE_BOOL:
-    if (val_print_scalar_in_format(t, v, options, stream))
-      break;
-    {
-      LONGEST val = unpack_long(t, v);
-      if (val == 0)
-        fputs_filtered("false", stream);
-      else if (val == 1)
-        fputs_filtered("true", stream);
-      else {
-        fputs_filtered("true (", stream);
-        fprintf_filtered(stream, "%ld", static_cast<long>(val));
-        fputs_filtered(")", stream);
-      }
-    }
-    break;
-
-  case TYPE_CODE_RANGE:
-  case TYPE_CODE_INT:
-    if (!val_print_scalar_in_format(t, v, options, stream))
-      val_print_type_code_int(t, v, stream);
-    break;
-
-  case TYPE_CODE_CHAR:
-    if (val_print_scalar_in_format(t, v, options, stream))
-      break;
-    val_print_char_code(t, v, stream);
-    break;
-
-  case TYPE_CODE_FLT:
-    if (options->format)
-      print_scalar_formatted(v, t, options, 0, stream);
-    else
-      print_floating(v, t, stream);
-    break;
-
+  // Unlike Modula-2's, a set is in brackets and one without a range has
+  // as many members as it has bits.
   case TYPE_CODE_BITSTRING:
   case TYPE_CODE_SET: {
     elttype = TYPE_INDEX_TYPE(t);
@@ -475,20 +330,9 @@ int pascal_val_print(type *t, const unsigned char *valaddr, int embedded_offset,
     break;
   }
 
-  case TYPE_CODE_VOID:
-    fprintf_filtered(stream, "void");
-    break;
-
-  case TYPE_CODE_ERROR:
-    fprintf_filtered(stream, "%s", TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : _("<error type>"));
-    break;
-
-  case TYPE_CODE_UNDEF:
-    fprintf_filtered(stream, "<incomplete type>");
-    break;
-
   default:
-    error(_("Invalid pascal type code %d in symbol table."), TYPE_CODE(t));
+    if (!generic_val_print(t, v, address, stream, options, "false", "true"))
+      error(_("Invalid pascal type code %d in symbol table."), TYPE_CODE(t));
   }
   kvt_flush(stream);
   return result;

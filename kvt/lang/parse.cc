@@ -105,46 +105,28 @@ void write_exp_elt(exp_element expelt) {
   expout->elts[expout_ptr++] = expelt;
 }
 
-void write_exp_elt_opcode(enum exp_opcode op) {
+// One slot holding VALUE in FIELD, the rest of it zero.
+template <typename T> static void write_exp_elt_field(T exp_element::*field, T value) {
   exp_element e;
   memset(&e, 0, sizeof e);
-  e.opcode = op;
+  e.*field = value;
   write_exp_elt(e);
 }
 
-void write_exp_elt_sym(symbol *sym) {
-  exp_element e;
-  memset(&e, 0, sizeof e);
-  e.symbol = sym;
-  write_exp_elt(e);
-}
+void write_exp_elt_opcode(enum exp_opcode op) { write_exp_elt_field(&exp_element::opcode, op); }
 
-void write_exp_elt_block(const block *b) {
-  exp_element e;
-  memset(&e, 0, sizeof e);
-  e.block = b;
-  write_exp_elt(e);
-}
+void write_exp_elt_sym(symbol *sym) { write_exp_elt_field(&exp_element::symbol, sym); }
 
-void write_exp_elt_objfile(objfile *o) {
-  exp_element e;
-  memset(&e, 0, sizeof e);
-  e.objfile = o;
-  write_exp_elt(e);
-}
+void write_exp_elt_block(const block *b) { write_exp_elt_field(&exp_element::block, b); }
+
+void write_exp_elt_objfile(objfile *o) { write_exp_elt_field(&exp_element::objfile, o); }
 
 void write_exp_elt_longcst(LONGEST expelt) {
-  exp_element e;
-  memset(&e, 0, sizeof e);
-  e.longconst = expelt;
-  write_exp_elt(e);
+  write_exp_elt_field(&exp_element::longconst, expelt);
 }
 
 void write_exp_elt_dblcst(DOUBLEST expelt) {
-  exp_element e;
-  memset(&e, 0, sizeof e);
-  e.doubleconst = expelt;
-  write_exp_elt(e);
+  write_exp_elt_field(&exp_element::doubleconst, expelt);
 }
 
 void write_exp_elt_decfloatcst(const unsigned char expelt[16]) {
@@ -153,18 +135,20 @@ void write_exp_elt_decfloatcst(const unsigned char expelt[16]) {
   write_exp_elt(e);
 }
 
-void write_exp_elt_type(type *t) {
-  exp_element e;
-  memset(&e, 0, sizeof e);
-  e.type = t;
-  write_exp_elt(e);
-}
+void write_exp_elt_type(type *t) { write_exp_elt_field(&exp_element::type, t); }
 
 void write_exp_elt_intern(internalvar *var) {
-  exp_element e;
-  memset(&e, 0, sizeof e);
-  e.internalvar = var;
-  write_exp_elt(e);
+  write_exp_elt_field(&exp_element::internalvar, var);
+}
+
+// N bytes at PTR in SLOTS slots of their own, zero-padded; the room is the
+// caller's.
+static void write_exp_bytes(const char *ptr, int n, int slots) {
+  char *data = reinterpret_cast<char *>(&expout->elts[expout_ptr]);
+  memset(data, 0, EXP_ELEM_TO_BYTES(slots));
+  if (n > 0)
+    memcpy(data, ptr, n);
+  expout_ptr += slots;
 }
 
 // A counted string: its length, the bytes and a NUL packed into slots, and
@@ -174,11 +158,7 @@ void write_exp_string(stoken str) {
   int lenelt = static_cast<int>(BYTES_TO_EXP_ELEM(len + 1));
   grow_expout(expout_ptr + lenelt + 2);
   write_exp_elt_longcst(len);
-  char *strdata = reinterpret_cast<char *>(&expout->elts[expout_ptr]);
-  memset(strdata, 0, EXP_ELEM_TO_BYTES(lenelt));
-  if (len > 0)
-    memcpy(strdata, str.ptr, len);
-  expout_ptr += lenelt;
+  write_exp_bytes(str.ptr, len, lenelt);
   write_exp_elt_longcst(len);
 }
 
@@ -196,12 +176,7 @@ void write_exp_string_vector(int type, stoken_vector *vec) {
   for (int i = 0; i < vec->len; i++) {
     int n = vec->tokens[i].length;
     write_exp_elt_longcst(n);
-    int slots = static_cast<int>(BYTES_TO_EXP_ELEM(n));
-    char *data = reinterpret_cast<char *>(&expout->elts[expout_ptr]);
-    memset(data, 0, EXP_ELEM_TO_BYTES(slots));
-    if (n > 0)
-      memcpy(data, vec->tokens[i].ptr, n);
-    expout_ptr += slots;
+    write_exp_bytes(vec->tokens[i].ptr, n, static_cast<int>(BYTES_TO_EXP_ELEM(n)));
   }
   write_exp_elt_longcst(len);
   write_exp_elt_opcode(OP_STRING);
@@ -213,11 +188,7 @@ void write_exp_bitstring(stoken str) {
   int lenelt = static_cast<int>(BYTES_TO_EXP_ELEM(len));
   grow_expout(expout_ptr + lenelt + 2);
   write_exp_elt_longcst(bits);
-  char *data = reinterpret_cast<char *>(&expout->elts[expout_ptr]);
-  memset(data, 0, EXP_ELEM_TO_BYTES(lenelt));
-  if (len > 0)
-    memcpy(data, str.ptr, len);
-  expout_ptr += lenelt;
+  write_exp_bytes(str.ptr, len, lenelt);
   write_exp_elt_longcst(bits);
 }
 

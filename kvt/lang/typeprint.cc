@@ -99,6 +99,35 @@ static void whatis_command(char *exp, int) { whatis_exp(exp, -1); }
 
 static void ptype_command(char *typename_, int) { whatis_exp(typename_, 1); }
 
+bool type_print_unknown(type *t, ui_file *stream) {
+  QUIT;
+  wrap_here("    ");
+  if (t != nullptr)
+    return false;
+  fputs_filtered(_("<type unknown>"), stream);
+  return true;
+}
+
+bool type_print_unknown_or_name(type *t, ui_file *stream, int show) {
+  if (type_print_unknown(t, stream))
+    return true;
+  if (show > 0 || TYPE_NAME(t) == nullptr)
+    return false;
+  fputs_filtered(TYPE_NAME(t), stream);
+  return true;
+}
+
+bool type_print_varspec_p(type *t, int show) {
+  if (t == nullptr || (TYPE_NAME(t) != nullptr && show <= 0))
+    return false;
+  QUIT;
+  return true;
+}
+
+const char *error_type_name(type *t) {
+  return TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : _("<error type>");
+}
+
 void print_type_scalar(type *t, LONGEST val, ui_file *stream) {
   unsigned int i;
   unsigned len;

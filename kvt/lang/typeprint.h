@@ -13,6 +13,17 @@ void type_print(type *t, const char *varstring, ui_file *stream, int show);
 void typedef_print(type *t, symbol *newobj, ui_file *stream);
 char *type_to_string(type *t);
 void print_type_scalar(type *t, LONGEST val, ui_file *stream);
+// The start of printing the base of T: a place to wrap, then "<type
+// unknown>" for no type; whether that was all.
+bool type_print_unknown(type *t, ui_file *stream);
+// As type_print_unknown, and then the name alone of a named T unless SHOW
+// is positive; whether that was all.
+bool type_print_unknown_or_name(type *t, ui_file *stream, int show);
+// Whether the declarator around a name of type T shows anything: not for
+// no type, nor for a named one unless SHOW is positive.
+bool type_print_varspec_p(type *t, int show);
+// The name an error type shows.
+const char *error_type_name(type *t);
 void maintenance_print_type(char *type_name, int from_tty);
 
 #endif

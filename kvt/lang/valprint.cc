@@ -19,6 +19,8 @@
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
 #include "kvt/python/python.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/target/target.h"
 #include "kvt/ui-file.h"
 #include "kvt/value/dfp.h"
@@ -106,7 +108,7 @@ int val_print_scalar_type_p(type *t) {
   }
 }
 
-void escaped_emit_char(int c, ui_file *stream, int quoter) {
+void escaped_emit_char(int c, type *, ui_file *stream, int quoter) {
   c &= 0xFF;
   if (c < 32 || (c >= 127 && c <= 159) || (c > 127 && sevenbit_strings)) {
     switch (c) {
@@ -124,6 +126,12 @@ void escaped_emit_char(int c, ui_file *stream, int quoter) {
   if (c == '\\' || c == quoter)
     fputs_filtered("\\", stream);
   fprintf_filtered(stream, "%c", c);
+}
+
+void quoted_printchar(int c, type *t, ui_file *stream) {
+  fputs_filtered("'", stream);
+  current_language->la_emitchar(c, t, stream, '\'');
+  fputs_filtered("'", stream);
 }
 
 void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
@@ -157,9 +165,7 @@ void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsi
         fputs_filtered(options->inspect_it ? close_run_inspect : close_run, stream);
         in_quotes = 0;
       }
-      fputs_filtered("'", stream);
-      current_language->la_emitchar(string[i], t, stream, '\'');
-      fputs_filtered("'", stream);
+      quoted_printchar(string[i], t, stream);
       fprintf_filtered(stream, " <repeats %u times>", reps);
       i = rep1 - 1;
       things_printed += options->repeat_count_threshold;
@@ -308,7 +314,10 @@ bool val_print_scalar_in_format(type *t, const unsigned char *valaddr, const val
   return true;
 }
 
-void val_print_char_code(type *t, const unsigned char *valaddr, ui_file *stream) {
+static void val_print_char(type *t, const unsigned char *valaddr,
+                           const value_print_options *options, ui_file *stream) {
+  if (val_print_scalar_in_format(t, valaddr, options, stream))
+    return;
   LONGEST val = unpack_long(t, valaddr);
   if (TYPE_UNSIGNED(t))
     fprintf_filtered(stream, "%u", static_cast<unsigned int>(val));
@@ -332,6 +341,12 @@ void val_print_type_code_int(type *t, const unsigned char *valaddr, ui_file *str
     print_longest(stream, TYPE_UNSIGNED(t) ? 'u' : 'd', 0, unpack_long(t, valaddr));
 }
 
+void val_print_int(type *t, const unsigned char *valaddr, const value_print_options *options,
+                   ui_file *stream) {
+  if (!val_print_scalar_in_format(t, valaddr, options, stream))
+    val_print_type_code_int(t, valaddr, stream);
+}
+
 void val_print_type_code_flags(type *t, const unsigned char *valaddr, ui_file *stream) {
   ULONGEST val = unpack_long(t, valaddr);
   fputs_filtered("[ ", stream);
@@ -344,6 +359,216 @@ void val_print_type_code_flags(type *t, const unsigned char *valaddr, ui_file *s
     }
   }
   fputs_filtered("]", stream);
+}
+
+// ---- The cases the languages print alike ----
+
+void val_print_enum(type *t, const unsigned char *valaddr, const value_print_options *options,
+                    ui_file *stream) {
+  if (options->format) {
+    print_scalar_formatted(valaddr, t, options, 0, stream);
+    return;
+  }
+  print_type_scalar(t, unpack_long(t, valaddr), stream);
+}
+
+void val_print_flags(type *t, const unsigned char *valaddr, const value_print_options *options,
+                     ui_file *stream) {
+  if (options->format)
+    print_scalar_formatted(valaddr, t, options, 0, stream);
+  else
+    val_print_type_code_flags(t, valaddr, stream);
+}
+
+void val_print_float(type *t, const unsigned char *valaddr, const value_print_options *options,
+                     ui_file *stream) {
+  if (options->format)
+    print_scalar_formatted(valaddr, t, options, 0, stream);
+  else
+    print_floating(valaddr, t, stream);
+}
+
+void val_print_function(type *t, const unsigned char *valaddr, CORE_ADDR address,
+                        const value_print_options *options, ui_file *stream) {
+  if (options->format) {
+    print_scalar_formatted(valaddr, t, options, 0, stream);
+    return;
+  }
+  fputs_filtered("{", stream);
+  type_print(t, "", stream, -1);
+  fputs_filtered("} ", stream);
+  print_address_demangle(get_type_arch(t), address, stream, demangle);
+}
+
+void val_print_function_pointer(kvtarch *arch, CORE_ADDR address, ui_file *stream,
+                                int addressprint) {
+  CORE_ADDR func_addr = kvtarch_convert_from_func_ptr_addr(arch, address, &current_target);
+  // A descriptor: its own address first.
+  if (addressprint && func_addr != address) {
+    fputs_filtered("@", stream);
+    fputs_filtered(paddress(kvtarch_addr_bit(arch), address), stream);
+    fputs_filtered(": ", stream);
+  }
+  print_address_demangle(arch, func_addr, stream, demangle);
+}
+
+void val_print_reference(type *t, const unsigned char *valaddr, ui_file *stream, int recurse,
+                         const value_print_options *options) {
+  if (options->addressprint) {
+    CORE_ADDR addr = extract_typed_address(valaddr, t);
+    fputs_filtered("@", stream);
+    fputs_filtered(paddress(kvtarch_addr_bit(get_type_arch(t)), addr), stream);
+    if (options->deref_ref)
+      fputs_filtered(": ", stream);
+  }
+  if (!options->deref_ref)
+    return;
+  if (TYPE_CODE(check_typedef(TYPE_TARGET_TYPE(t))) != TYPE_CODE_UNDEF)
+    common_val_print(value_at(TYPE_TARGET_TYPE(t), unpack_pointer(t, valaddr)), stream, recurse,
+                     options, current_language);
+  else
+    fputs_filtered("???", stream);
+}
+
+unsigned val_print_string_length(const unsigned char *valaddr, LONGEST len, unsigned eltlen,
+                                 int byte_order, const value_print_options *options) {
+  if (!options->stop_print_at_null)
+    return static_cast<unsigned>(len);
+  unsigned n = 0;
+  while (n < len && n < options->print_max &&
+         extract_unsigned_integer(valaddr + n * eltlen, eltlen, byte_order) != 0)
+    ++n;
+  return n;
+}
+
+static void val_print_boolean(type *t, const unsigned char *valaddr, const value_print_options *options,
+                              ui_file *stream, const char *false_name, const char *true_name) {
+  if (val_print_scalar_in_format(t, valaddr, options, stream))
+    return;
+  LONGEST val = unpack_long(t, valaddr);
+  if (val == 0)
+    fputs_filtered(false_name, stream);
+  else if (val == 1)
+    fputs_filtered(true_name, stream);
+  else
+    fprintf_filtered(stream, "%s (%ld)", true_name, static_cast<long>(val));
+}
+
+bool generic_val_print(type *t, const unsigned char *valaddr, CORE_ADDR address, ui_file *stream,
+                       const value_print_options *options, const char *false_name,
+                       const char *true_name) {
+  switch (TYPE_CODE(t)) {
+  case TYPE_CODE_ENUM:
+    val_print_enum(t, valaddr, options, stream);
+    break;
+  case TYPE_CODE_FLAGS:
+    val_print_flags(t, valaddr, options, stream);
+    break;
+  case TYPE_CODE_FUNC:
+    val_print_function(t, valaddr, address, options, stream);
+    break;
+  case TYPE_CODE_BOOL:
+    val_print_boolean(t, valaddr, options, stream, false_name, true_name);
+    break;
+  case TYPE_CODE_RANGE:
+  case TYPE_CODE_INT:
+    val_print_int(t, valaddr, options, stream);
+    break;
+  case TYPE_CODE_CHAR:
+    val_print_char(t, valaddr, options, stream);
+    break;
+  case TYPE_CODE_FLT:
+    val_print_float(t, valaddr, options, stream);
+    break;
+  case TYPE_CODE_VOID:
+    fputs_filtered("void", stream);
+    break;
+  case TYPE_CODE_ERROR:
+    fputs_filtered(error_type_name(t), stream);
+    break;
+  case TYPE_CODE_UNDEF:
+    fputs_filtered(_("<incomplete type>"), stream);
+    break;
+  default:
+    return false;
+  }
+  return true;
+}
+
+bool val_print_union_elided(int recurse, const value_print_options *options, ui_file *stream) {
+  if (!recurse || options->unionprint)
+    return false;
+  fprintf_filtered(stream, "{...}");
+  return true;
+}
+
+void val_print_vtbl_array(type *t, type *elttype, const unsigned char *valaddr, CORE_ADDR address,
+                          ui_file *stream, int recurse, const value *val,
+                          const value_print_options *options, unsigned len) {
+  fprintf_filtered(stream, "{");
+  unsigned int i = 0;
+  // A virtual function table: its 0th entry is the count.
+  if (val_print_vtbl_ptr_type_p(elttype)) {
+    i = 1;
+    fprintf_filtered(stream, _("%d vtable entries"), static_cast<int>(len - 1));
+  }
+  val_print_array_elements(t, valaddr, address, stream, recurse, val, options, i);
+  fprintf_filtered(stream, "}");
+}
+
+int val_print_vtbl_ptr_type_p(type *t) {
+  const char *name = type_name_no_tag(t);
+  return name != nullptr && strcmp(name, "__vtbl_ptr_type") == 0;
+}
+
+void val_print_vtbl_pointer(type *target, CORE_ADDR addr, ui_file *stream, int recurse,
+                            const value_print_options *options) {
+  minimal_symbol *msymbol = lookup_minimal_symbol_by_pc(addr);
+  if (msymbol != nullptr && addr == SYMBOL_VALUE_ADDRESS(msymbol)) {
+    fputs_filtered(" <", stream);
+    fputs_filtered(SYMBOL_PRINT_NAME(msymbol), stream);
+    fputs_filtered(">", stream);
+  }
+  if (addr == 0 || !options->vtblprint)
+    return;
+  type *wtype = target;
+  if (msymbol != nullptr)
+    if (symbol *wsym = lookup_symbol(SYMBOL_LINKAGE_NAME(msymbol), nullptr, VAR_DOMAIN, nullptr))
+      wtype = SYMBOL_TYPE(wsym);
+  common_val_print(value_at(wtype, addr), stream, recurse + 1, options, current_language);
+  if (options->pretty) {
+    fprintf_filtered(stream, "\n");
+    print_spaces_filtered(2 + 2 * recurse, stream);
+  }
+}
+
+void val_print_base_heading(const char *basename, int recurse, const value_print_options *options,
+                            ui_file *stream) {
+  if (options->pretty) {
+    fprintf_filtered(stream, "\n");
+    print_spaces_filtered(2 * recurse, stream);
+  }
+  fputs_filtered("<", stream);
+  fputs_filtered(basename != nullptr ? basename : "", stream);
+  fputs_filtered("> = ", stream);
+}
+
+void val_print_field_lead(type *t, bool first, int n_baseclasses, int recurse,
+                          const value_print_options *options, ui_file *stream) {
+  if (!first)
+    fprintf_filtered(stream, ", ");
+  else if (n_baseclasses > 0 && options->pretty) {
+    fprintf_filtered(stream, "\n");
+    print_spaces_filtered(2 + 2 * recurse, stream);
+    fputs_filtered("members of ", stream);
+    fputs_filtered(type_name_no_tag(t) != nullptr ? type_name_no_tag(t) : "", stream);
+    fputs_filtered(": ", stream);
+  }
+  if (options->pretty) {
+    fprintf_filtered(stream, "\n");
+    print_spaces_filtered(2 + 2 * recurse, stream);
+  } else
+    wrap_here(n_spaces(2 + 2 * recurse));
 }
 
 void print_longest(ui_file *stream, int format, int use_c_format, LONGEST val_long) {

@@ -75,8 +75,9 @@ void val_print_type_code_int(type *t, const unsigned char *valaddr, ui_file *str
 // output format; false, printing nothing, when neither is set.
 bool val_print_scalar_in_format(type *t, const unsigned char *valaddr, const value_print_options *options,
                                 ui_file *stream);
-// A character as its code and then as the language writes it: 65 'A'.
-void val_print_char_code(type *t, const unsigned char *valaddr, ui_file *stream);
+// An integer, or in the format or output format asked for.
+void val_print_int(type *t, const unsigned char *valaddr, const value_print_options *options,
+                   ui_file *stream);
 void val_print_type_code_flags(type *t, const unsigned char *valaddr, ui_file *stream);
 int longest_to_int(LONGEST arg);
 
@@ -89,8 +90,12 @@ int val_print_scalar_type_p(type *t);
 // One character C of a string or character literal quoted by QUOTER, in
 // the escapes the languages without C's rules share (Fortran, Modula-2):
 // \a \b \t \n \f \r \e, other unprintable ones in octal, a backslash or
-// the quote itself after a backslash.
-void escaped_emit_char(int c, ui_file *stream, int quoter);
+// the quote itself after a backslash.  A language's emitchar.
+void escaped_emit_char(int c, type *t, ui_file *stream, int quoter);
+
+// The character C between single quotes, in the current language's
+// escapes.  A language's printchar.
+void quoted_printchar(int c, type *t, ui_file *stream);
 
 // A string of LENGTH characters between QUOTE characters, runs past the
 // repeat threshold shown as 'c' <repeats N times>, at most print elements
@@ -105,6 +110,71 @@ void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsi
 // the caller's.
 void val_print_set_members(type *set_type, const unsigned char *bits, type *elttype, LONGEST low,
                            LONGEST high, bool is_bitstring, ui_file *stream);
+
+// ---- The cases the languages print alike ----
+// Each prints the value at VALADDR of the resolved type T.
+
+// An enumeration by the name of its value, else the number; or in the
+// format OPTIONS ask for.
+void val_print_enum(type *t, const unsigned char *valaddr, const value_print_options *options,
+                    ui_file *stream);
+// Flags as [ NAME ... ], or in the format asked for.
+void val_print_flags(type *t, const unsigned char *valaddr, const value_print_options *options,
+                     ui_file *stream);
+// A floating-point number, or in the format asked for.
+void val_print_float(type *t, const unsigned char *valaddr, const value_print_options *options,
+                     ui_file *stream);
+// A function at ADDRESS as {its type} and the symbol there, or in the
+// format asked for.
+void val_print_function(type *t, const unsigned char *valaddr, CORE_ADDR address,
+                        const value_print_options *options, ui_file *stream);
+// The function a function pointer holding ADDRESS designates; a
+// descriptor's own address first when ADDRESSPRINT.
+void val_print_function_pointer(struct kvtarch *arch, CORE_ADDR address, ui_file *stream,
+                                int addressprint);
+// A reference: @address when addresses print, then, when OPTIONS follow
+// references, the value referred to at depth RECURSE.
+void val_print_reference(type *t, const unsigned char *valaddr, ui_file *stream, int recurse,
+                         const value_print_options *options);
+// The value of the resolved type T at VALADDR (at ADDRESS) where its code
+// is one that the languages print alike: an enumeration by name, flags,
+// a function, a boolean as FALSE_NAME or TRUE_NAME (another value as
+// "TRUE_NAME (N)"), an integer or range, a character as its code and
+// itself (65 'A'), a floating-point number, void, an error type or an
+// incomplete one; each in the format OPTIONS ask for where it has one.
+// False, printing nothing, for another code.
+bool generic_val_print(type *t, const unsigned char *valaddr, CORE_ADDR address, ui_file *stream,
+                       const value_print_options *options, const char *false_name,
+                       const char *true_name);
+// How many of the LEN characters of ELTLEN bytes at VALADDR a string
+// shows: up to the first null within the print limit when OPTIONS stop at
+// null, else LEN.
+unsigned val_print_string_length(const unsigned char *valaddr, LONGEST len, unsigned eltlen,
+                                 int byte_order, const value_print_options *options);
+// "{...}" for a union within another value when OPTIONS hide those;
+// whether it was.
+bool val_print_union_elided(int recurse, const value_print_options *options, ui_file *stream);
+// Whether T is the type of a virtual function table's entries.
+int val_print_vtbl_ptr_type_p(type *t);
+// The array T of LEN elements of ELTTYPE in braces; a virtual function
+// table's 0th entry as the count of entries.
+void val_print_vtbl_array(type *t, type *elttype, const unsigned char *valaddr, CORE_ADDR address,
+                          ui_file *stream, int recurse, const value *val,
+                          const value_print_options *options, unsigned len);
+// After a pointer to a virtual function table at ADDR: the table's symbol
+// in angle brackets and, when OPTIONS print tables, the table as TARGET
+// or the type its symbol gives.
+void val_print_vtbl_pointer(type *target, CORE_ADDR addr, ui_file *stream, int recurse,
+                            const value_print_options *options);
+// A base class's heading "<NAME> = " within a structure, on a line of its
+// own when pretty.
+void val_print_base_heading(const char *basename, int recurse, const value_print_options *options,
+                            ui_file *stream);
+// What goes before a member of the structure T: a comma unless FIRST, the
+// heading "members of T: " after base classes when pretty, then a new line
+// or a place to wrap.
+void val_print_field_lead(type *t, bool first, int n_baseclasses, int recurse,
+                          const value_print_options *options, ui_file *stream);
 
 // ---- The print commands (printcmd.cc) ----
 

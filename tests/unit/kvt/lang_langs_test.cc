@@ -63,7 +63,7 @@ TEST_F(Langs, FortranCharacters) {
                {159, "'\\237'"}, {0x141, "'A'"}}; // only the low byte counts
   for (auto &c : chars) {
     ui_file *out = mem_fileopen();
-    f_printchar(c.c, nullptr, out);
+    quoted_printchar(c.c, nullptr, out);
     EXPECT_EQ(take(out), c.text) << c.c;
     ui_file_delete(out);
   }
