@@ -2,6 +2,7 @@
 // command language that the shell needs from the start.
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-settings.h"
 
 #include <cerrno>
 #include <readline/tilde.h>
@@ -411,6 +412,16 @@ void init_cmd_lists(void) {
   showchecklist = nullptr;
 }
 
+// "set NAME" and "show NAME", prefixes of their own lists.
+static void add_setshow_prefix_cmds(const char *name, enum command_class theclass,
+                                    cmd_cfunc_ftype *set_func, cmd_cfunc_ftype *show_func,
+                                    const char *set_doc, const char *show_doc,
+                                    cmd_list_element **set_sublist, const char *set_prefix,
+                                    cmd_list_element **show_sublist, const char *show_prefix) {
+  add_prefix_cmd(name, theclass, set_func, set_doc, set_sublist, set_prefix, 0, &setlist);
+  add_prefix_cmd(name, theclass, show_func, show_doc, show_sublist, show_prefix, 0, &showlist);
+}
+
 void init_cli_cmds(void) {
   cmd_list_element *c;
 
@@ -477,14 +488,7 @@ void init_cli_cmds(void) {
     c = add_cmd("source", class_support, source_command, source_help_text, &cmdlist);
     set_cmd_completer(c, filename_completer);
   }
-  add_setshow_enum_cmd("script-extension", class_support, script_ext_enums, &script_ext_mode,
-                       _("Set mode for script filename extension recognition."),
-                       _("Show mode for script filename extension recognition."),
-                       _("off  == no filename extension recognition (all sourced files are "
-                         "KVT scripts)\nsoft == evaluate script according to filename "
-                         "extension, fallback to KVT script\nstrict == evaluate script "
-                         "according to filename extension, error if not supported"),
-                       nullptr, show_script_ext_mode, &setlist, &showlist);
+#include "kvt/cli/cli-cmds-settings.def"
 
   add_com("quit", class_support, quit_command, _("Exit kvt."));
   c = add_com("help", class_support, help_command, _("Print list of commands."));
@@ -492,22 +496,12 @@ void init_cli_cmds(void) {
   add_com_alias("q", "quit", class_support, 1);
   add_com_alias("h", "help", class_support, 1);
 
-  add_setshow_boolean_cmd("verbose", class_support, &info_verbose, _("Set verbosity."),
-                          _("Show verbosity."), nullptr, set_verbose, show_info_verbose,
-                          &setlist, &showlist);
 
-  add_prefix_cmd("history", class_support, set_history,
-                 _("Generic command for setting command history parameters."), &sethistlist,
-                 "set history ", 0, &setlist);
-  add_prefix_cmd("history", class_support, show_history,
-                 _("Generic command for showing command history parameters."), &showhistlist,
-                 "show history ", 0, &showlist);
+  add_setshow_prefix_cmds("history", class_support, set_history, show_history,
+                          _("Generic command for setting command history parameters."),
+                          _("Generic command for showing command history parameters."),
+                          &sethistlist, "set history ", &showhistlist, "show history ");
 
-  add_setshow_boolean_cmd("expansion", no_class, &history_expansion_p,
-                          _("Set history expansion on command input."),
-                          _("Show history expansion on command input."),
-                          _("Without an argument, history expansion is enabled."), nullptr,
-                          show_history_expansion_p, &sethistlist, &showhistlist);
 
   add_prefix_cmd("info", class_info, info_command,
                  _("Generic command for showing things about the program being debugged."),
@@ -543,27 +537,11 @@ void init_cli_cmds(void) {
             "terminated by the word 'else' or `end'.  If an else clause\nis used, the same "
             "rules apply to its nested commands as to the first ones."));
 
-  add_setshow_zinteger_cmd("remotebaud", no_class, &baud_rate,
-                           _("Set baud rate for remote serial I/O."),
-                           _("Show baud rate for remote serial I/O."), nullptr, nullptr,
-                           show_baud_rate, &setlist, &showlist);
-  add_setshow_zinteger_cmd("remote", no_class, &remote_debug,
-                           _("Set debugging of remote protocol."),
-                           _("Show debugging of remote protocol."),
-                           _("When enabled, each packet sent or received with the remote "
-                             "target\nis displayed."),
-                           nullptr, show_remote_debug, &setdebuglist, &showdebuglist);
-  add_setshow_integer_cmd("remotetimeout", no_class, &remote_timeout,
-                          _("Set timeout limit to wait for target to respond."),
-                          _("Show timeout limit to wait for target to respond."), nullptr,
-                          nullptr, show_remote_timeout, &setlist, &showlist);
 
-  add_prefix_cmd("debug", no_class, set_debug,
-                 _("Generic command for setting kvt debugging flags"), &setdebuglist,
-                 "set debug ", 0, &setlist);
-  add_prefix_cmd("debug", no_class, show_debug,
-                 _("Generic command for showing kvt debugging flags"), &showdebuglist,
-                 "show debug ", 0, &showlist);
+  add_setshow_prefix_cmds("debug", no_class, set_debug, show_debug,
+                          _("Generic command for setting kvt debugging flags"),
+                          _("Generic command for showing kvt debugging flags"), &setdebuglist,
+                          "set debug ", &showdebuglist, "show debug ");
 
   c = add_com("shell", class_support, shell_escape,
               _("Execute the rest of the line as a shell command.\nWith no arguments, run an "
@@ -625,14 +603,5 @@ void init_cli_cmds(void) {
               _("Search for commands matching a REGEXP"));
   (void)c;
 
-  add_setshow_integer_cmd("max-user-call-depth", no_class, &max_user_call_depth,
-                          _("Set the max call depth for user-defined commands."),
-                          _("Show the max call depth for user-defined commands."), nullptr,
-                          nullptr, show_max_user_call_depth, &setlist, &showlist);
 
-  add_setshow_boolean_cmd("trace-commands", no_class, &trace_commands,
-                          _("Set tracing of KVT CLI commands."),
-                          _("Show state of KVT CLI command tracing."),
-                          _("When 'on', each command is displayed as it is executed."), nullptr,
-                          nullptr, &setlist, &showlist);
 }
