@@ -45,18 +45,11 @@ static cmd_list_element *targetlist;
 int targetdebug;
 int target_async_permitted;
 static int target_async_permitted_1;
-int may_write_registers = 1;
-int may_write_memory = 1;
-int may_insert_breakpoints = 1;
-int may_insert_tracepoints = 1;
-int may_insert_fast_tracepoints = 1;
-int may_stop = 1;
-static int may_write_registers_1 = 1;
-static int may_write_memory_1 = 1;
-static int may_insert_breakpoints_1 = 1;
-static int may_insert_tracepoints_1 = 1;
-static int may_insert_fast_tracepoints_1 = 1;
-static int may_stop_1 = 1;
+#define TARGET_PERMISSION(name, var, set_doc, show_doc, help, set_func)       \
+  int var = 1;                                                                 \
+  static int var##_1 = 1;
+#include "kvt/target/target-permissions.def"
+#undef TARGET_PERMISSION
 
 void target_log(const char *fmt, ...) {
   va_list ap;
@@ -868,24 +861,27 @@ static void show_targetdebug(ui_file *file, int, cmd_list_element *, const char 
 }
 
 void update_target_permissions(void) {
-  may_write_registers_1 = may_write_registers;
-  may_write_memory_1 = may_write_memory;
-  may_insert_breakpoints_1 = may_insert_breakpoints;
-  may_insert_tracepoints_1 = may_insert_tracepoints;
-  may_insert_fast_tracepoints_1 = may_insert_fast_tracepoints;
-  may_stop_1 = may_stop;
+#define TARGET_PERMISSION(name, var, set_doc, show_doc, help, set_func) var##_1 = var;
+#include "kvt/target/target-permissions.def"
+#undef TARGET_PERMISSION
 }
+
+static bool same_hook(cmd_sfunc_ftype *a, cmd_sfunc_ftype *b) { return a == b; }
+
+static void set_write_memory_permission(char *, int, cmd_list_element *);
 
 static void set_target_permissions(char *, int, cmd_list_element *) {
   if (target_has_execution) {
     update_target_permissions();
     error(_("Cannot change this setting while the inferior is running."));
   }
-  may_write_registers = may_write_registers_1;
-  may_insert_breakpoints = may_insert_breakpoints_1;
-  may_insert_tracepoints = may_insert_tracepoints_1;
-  may_insert_fast_tracepoints = may_insert_fast_tracepoints_1;
-  may_stop = may_stop_1;
+  // The permissions with this hook; writing memory has its own, which
+  // lets it change while a program runs.
+#define TARGET_PERMISSION(name, var, set_doc, show_doc, help, set_func)       \
+  if (same_hook(set_func, set_target_permissions))                             \
+    var = var##_1;
+#include "kvt/target/target-permissions.def"
+#undef TARGET_PERMISSION
   update_observer_mode();
 }
 
@@ -931,10 +927,11 @@ void initialize_targets(void) {
           _("Print the name of each layer of the internal target stack."),
           &maintenanceprintlist);
 
-#define TARGET_PERMISSION(name, var, set_doc, show_doc, help, set_func)       \
-  add_setshow_boolean_cmd(name, class_support, &var, _(set_doc), _(show_doc), _(help), set_func, \
-                          nullptr, &setlist, &showlist);
 #include "kvt/target/target-settings.def"
+#define TARGET_PERMISSION(name, var, set_doc, show_doc, help, set_func)       \
+  add_setshow_boolean_cmd(name, class_support, &var##_1, _(set_doc), _(show_doc), _(help),   \
+                          set_func, nullptr, &setlist, &showlist);
+#include "kvt/target/target-permissions.def"
 #undef TARGET_PERMISSION
 
   target_dcache = dcache_init();
