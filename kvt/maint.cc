@@ -45,18 +45,19 @@ static void maintenance_show_cmd(char *, int from_tty) {
   cmd_show_list(maintenance_show_cmdlist, from_tty, "");
 }
 
-static void maintenance_time_display(char *args, int) {
+static void set_display_from_arg(char *args, const char *what, void (*set)(int)) {
   if (args == nullptr || *args == '\0')
-    printf_unfiltered(_("\"maintenance time\" takes a numeric argument.\n"));
+    printf_unfiltered(_("\"maintenance %s\" takes a numeric argument.\n"), what);
   else
-    set_display_time(strtol(args, nullptr, 10));
+    set(strtol(args, nullptr, 10));
+}
+
+static void maintenance_time_display(char *args, int) {
+  set_display_from_arg(args, "time", set_display_time);
 }
 
 static void maintenance_space_display(char *args, int) {
-  if (args == nullptr || *args == '\0')
-    printf_unfiltered(_("\"maintenance space\" takes a numeric argument.\n"));
-  else
-    set_display_space(strtol(args, nullptr, 10));
+  set_display_from_arg(args, "space", set_display_space);
 }
 
 static void maintenance_dump_me(char *, int) {
@@ -310,50 +311,21 @@ static void show_watchdog(ui_file *file, int, cmd_list_element *, const char *va
 }
 
 void _initialize_maint_cmds(void) {
-  add_prefix_cmd("maintenance", class_maintenance, maintenance_command,
-                 _("Commands for use by KVT maintainers.\nIncludes commands to dump specific "
-                   "internal KVT structures in\na human readable form, to cause KVT to "
-                   "deliberately dump core,\nto test internal functions such as the C++/ObjC "
-                   "demangler, etc."),
-                 &maintenancelist, "maintenance ", 0, &cmdlist);
+#define MAINT_PREFIX(name, func, list, prefixname, parent, doc)                \
+  add_prefix_cmd(name, class_maintenance, func, _(doc), &list, prefixname, 0, &parent);
+#define MAINT_COMMAND(name, func, list, doc)
+#include "kvt/maint-cmds.def"
+#undef MAINT_PREFIX
+#undef MAINT_COMMAND
   add_com_alias("mt", "maintenance", class_maintenance, 1);
-
-  add_prefix_cmd("info", class_maintenance, maintenance_info_command,
-                 _("Commands for showing internal info about the program being debugged."),
-                 &maintenanceinfolist, "maintenance info ", 0, &maintenancelist);
   add_alias_cmd("i", "info", class_maintenance, 1, &maintenancelist);
-  add_prefix_cmd("print", class_maintenance, maintenance_print_command,
-                 _("Maintenance command for printing KVT internal state."),
-                 &maintenanceprintlist, "maintenance print ", 0, &maintenancelist);
-  add_cmd("dump-me", class_maintenance, maintenance_dump_me,
-          _("Get fatal error; make debugger dump its core.\nKVT sets its handling of SIGQUIT "
-            "back to SIG_DFL and then sends\nitself a SIGQUIT signal."),
-          &maintenancelist);
-  add_cmd("demangle", class_maintenance, maintenance_demangle,
-          _("Demangle a C++/ObjC mangled name.\nCall internal KVT demangler routine to "
-            "demangle a C++ link name\nand prints the result."),
-          &maintenancelist);
-  add_cmd("sections", class_maintenance, maintenance_info_sections,
-          _("List the OXL sections of the exec and core files. \nArguments may be any "
-            "combination of:\n\t[one or more section names]\n\tALLOC LOAD RELOC READONLY "
-            "CODE DATA ROM CONSTRUCTOR\n\tHAS_CONTENTS NEVER_LOAD COFF_SHARED_LIBRARY "
-            "IS_COMMON\nSections matching any argument will be listed (no argument\nimplies "
-            "all sections).  In addition, the special argument\n\tALLOBJ\nlists all sections "
-            "from all object files, including shared libraries."),
-          &maintenanceinfolist);
-  add_cmd("translate-address", class_maintenance, maintenance_translate_address,
-          _("Translate a section name and address to a symbol."), &maintenancelist);
-  add_cmd("deprecate", class_maintenance, maintenance_deprecate,
-          _("Deprecate a command.  Note that this is just in here so the \ntestsuite can check "
-            "the command deprecator. You probably shouldn't use this,\nrather you should use "
-            "the C function deprecate_cmd().  If you decide you \nwant to use it: maintenance "
-            "deprecate 'commandname' \"replacement\". The \nreplacement is optional."),
-          &maintenancelist);
-  add_cmd("undeprecate", class_maintenance, maintenance_undeprecate,
-          _("Undeprecate a command.  Note that this is just in here so the \ntestsuite can "
-            "check the command deprecator. You probably shouldn't use this,\nif you decide you "
-            "want to use it: maintenance undeprecate 'commandname'"),
-          &maintenancelist);
+
+#define MAINT_PREFIX(name, func, list, prefixname, parent, doc)
+#define MAINT_COMMAND(name, func, list, doc) add_cmd(name, class_maintenance, func, _(doc), &list);
+#include "kvt/maint-cmds.def"
+#undef MAINT_PREFIX
+#undef MAINT_COMMAND
+
   add_setshow_zinteger_cmd("watchdog", class_maintenance, &watchdog, _("Set watchdog timer."),
                            _("Show watchdog timer."),
                            _("When non-zero, this timeout is used instead of waiting forever for "
@@ -362,66 +334,9 @@ void _initialize_maint_cmds(void) {
                              "target, an error occurs."),
                            nullptr, show_watchdog, &setlist, &showlist);
 
-  add_prefix_cmd("set", class_maintenance, maintenance_set_cmd,
-                 _("Set KVT internal variables used by the KVT maintainer.\nConfigure variables "
-                   "internal to KVT that aid in KVT's maintenance"),
-                 &maintenance_set_cmdlist, "maintenance set ", 0, &maintenancelist);
-  add_prefix_cmd("show", class_maintenance, maintenance_show_cmd,
-                 _("Show KVT internal variables used by the KVT maintainer.\nConfigure variables "
-                   "internal to KVT that aid in KVT's maintenance"),
-                 &maintenance_show_cmdlist, "maintenance show ", 0, &maintenancelist);
-
   add_setshow_boolean_cmd("profile", class_maintenance, &maintenance_profile_p,
                           _("Set internal profiling."), _("Show internal profiling."),
                           _("When enabled KVT is profiled."), maintenance_set_profile_cmd,
                           show_maintenance_profile_p, &maintenance_set_cmdlist,
                           &maintenance_show_cmdlist);
-
-  add_cmd("internal-error", class_maintenance, maintenance_internal_error,
-          _("Give KVT an internal error.\nCause KVT to behave as if an internal error was "
-            "detected."),
-          &maintenancelist);
-  add_cmd("internal-warning", class_maintenance, maintenance_internal_warning,
-          _("Give KVT an internal warning.\nCause KVT to behave as if an internal warning was "
-            "reported."),
-          &maintenancelist);
-  add_cmd("symbols", class_maintenance, maintenance_print_symbols,
-          _("Print dump of current symbol definitions.\nEntries in the full symbol table are "
-            "dumped to file OUTFILE.\nIf a SOURCE file is specified, dump only that file's "
-            "symbols."),
-          &maintenanceprintlist);
-  add_cmd("msymbols", class_maintenance, maintenance_print_msymbols,
-          _("Print dump of current minimal symbol definitions.\nEntries in the minimal symbol "
-            "table are dumped to file OUTFILE.\nIf a SOURCE file is specified, dump only that "
-            "file's minimal symbols."),
-          &maintenanceprintlist);
-  add_cmd("psymbols", class_maintenance, maintenance_print_psymbols,
-          _("Print dump of current partial symbol definitions.\nEntries in the partial symbol "
-            "table are dumped to file OUTFILE.\nIf a SOURCE file is specified, dump only that "
-            "file's partial symbols."),
-          &maintenanceprintlist);
-  add_cmd("objfiles", class_maintenance, maintenance_print_objfiles,
-          _("Print dump of current object file definitions."), &maintenanceprintlist);
-  add_cmd("symtabs", class_maintenance, maintenance_info_symtabs,
-          _("List the full symbol tables for all object files.\nThis does not include "
-            "information about individual symbols, blocks, or\nlinetables --- just the symbol "
-            "table structures themselves."),
-          &maintenanceinfolist);
-  add_cmd("psymtabs", class_maintenance, maintenance_info_psymtabs,
-          _("List the partial symbol tables for all object files.\nThis does not include "
-            "information about individual partial symbols,\njust the symbol table structures "
-            "themselves."),
-          &maintenanceinfolist);
-  add_cmd("statistics", class_maintenance, maintenance_print_statistics,
-          _("Print statistics about internal kvt state."), &maintenanceprintlist);
-  add_cmd("check-symtabs", class_maintenance, maintenance_check_symtabs,
-          _("Check consistency of psymtabs and symtabs."), &maintenancelist);
-  add_cmd("time", class_maintenance, maintenance_time_display,
-          _("Set the display of time usage.\nIf nonzero, will cause the execution time for each "
-            "command to be\ndisplayed, following the command's output."),
-          &maintenancelist);
-  add_cmd("space", class_maintenance, maintenance_space_display,
-          _("Set the display of space usage.\nIf nonzero, will cause the execution space for "
-            "each command to be\ndisplayed, following the command's output."),
-          &maintenancelist);
 }

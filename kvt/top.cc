@@ -10,6 +10,7 @@
 
 #include "kvt/breakpoint/breakpoint.h"
 #include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-settings.h"
 #include "kvt/cli/cli-script.h"
 #include "kvt/completer.h"
 #include "kvt/event-top.h"
@@ -747,67 +748,10 @@ static void init_main(void) {
 
   init_line_editor();
 
-  add_setshow_string_cmd("prompt", class_support, &new_async_prompt, _("Set kvt's prompt"),
-                         _("Show kvt's prompt"), nullptr, set_async_prompt,
-                         show_new_async_prompt, &setlist, &showlist);
+#include "kvt/top-settings.def"
   add_com("dont-repeat", class_support, dont_repeat_command,
           _("Don't repeat this command.\nPrimarily used inside of user-defined commands that "
             "should not be repeated when\nhitting return."));
-  add_setshow_boolean_cmd(
-      "editing", class_support, &async_command_editing_p,
-      _("Set editing of command lines as they are typed."),
-      _("Show editing of command lines as they are typed."),
-      _("Use \"on\" to enable the editing, and \"off\" to disable it.\nWithout an argument, "
-        "command line editing is enabled.  To edit, use\nVELMOR-like or VI-like commands like "
-        "control-P or ESC."),
-      set_async_editing_command, show_async_command_editing_p, &setlist, &showlist);
-  add_setshow_boolean_cmd("save", no_class, &write_history_p,
-                          _("Set saving of the history record on exit."),
-                          _("Show saving of the history record on exit."),
-                          _("Use \"on\" to enable the saving, and \"off\" to disable it.\n"
-                            "Without an argument, saving is enabled."),
-                          nullptr, show_write_history_p, &sethistlist, &showhistlist);
-  add_setshow_integer_cmd("size", no_class, &history_size,
-                          _("Set the size of the command history,"),
-                          _("Show the size of the command history,"),
-                          _("ie. the number of previous commands to keep a record of."),
-                          set_history_size_command, show_history_size, &sethistlist,
-                          &showhistlist);
-  add_setshow_filename_cmd("filename", no_class, &history_filename,
-                           _("Set the filename in which to record the command history"),
-                           _("Show the filename in which to record the command history"),
-                           _("(the list of previous commands of which a record is kept)."),
-                           nullptr, show_history_filename, &sethistlist, &showhistlist);
-  add_setshow_boolean_cmd("confirm", class_support, &caution,
-                          _("Set whether to confirm potentially dangerous operations."),
-                          _("Show whether to confirm potentially dangerous operations."),
-                          nullptr, nullptr, show_caution, &setlist, &showlist);
-  add_setshow_zinteger_cmd("annotate", class_obscure, &annotation_level,
-                           _("Set annotation_level."), _("Show annotation_level."),
-                           _("0 == normal;     1 == fullname (for use when running under "
-                             "velmor)\n2 == output annotated suitably for use by programs that "
-                             "control KVT."),
-                           set_async_annotation_level, show_annotation_level, &setlist,
-                           &showlist);
-  add_setshow_boolean_cmd(
-      "exec-done-display", class_support, &exec_done_display_p,
-      _("Set notification of completion for asynchronous execution commands."),
-      _("Show notification of completion for asynchronous execution commands."),
-      _("Use \"on\" to enable the notification, and \"off\" to disable it."), nullptr,
-      show_exec_done_display_p, &setlist, &showlist);
-  add_setshow_auto_boolean_cmd(
-      "interactive-mode", class_support, &interactive_mode,
-      _("Set whether KVT should run in interactive mode or not"),
-      _("Show whether KVT runs in interactive mode"),
-      _("If on, run in interactive mode and wait for the user to answer\nall queries.  If off, "
-        "run in non-interactive mode and automatically\nassume the default answer to all "
-        "queries.  If auto (the default),\ndetermine which mode to use based on the standard "
-        "input settings"),
-      nullptr, show_interactive_mode, &setlist, &showlist);
-  add_setshow_filename_cmd("data-directory", class_maintenance, &kvt_datadir,
-                           _("Set KVT's data directory."), _("Show KVT's data directory."),
-                           _("When set, KVT uses the specified path to search for data files."),
-                           nullptr, nullptr, &setlist, &showlist);
 }
 
 void kvt_init(char *) {

@@ -2,6 +2,7 @@
 // command language that the shell needs from the start.
 #include "kvt/arch/kvtarch.h"
 #include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-settings.h"
 
 #include <cerrno>
 #include <readline/tilde.h>
@@ -411,61 +412,35 @@ void init_cmd_lists(void) {
   showchecklist = nullptr;
 }
 
+static void add_cli_command(const char *name, enum command_class theclass,
+                            cmd_cfunc_ftype *func, const char *doc, cmd_list_element **list,
+                            completer_ftype *completer) {
+  cmd_list_element *c = add_cmd(name, theclass, func, _(doc), list);
+  if (completer != nullptr)
+    set_cmd_completer(c, completer);
+}
+
+// "set NAME" and "show NAME", prefixes of their own lists.
+static void add_setshow_prefix_cmds(const char *name, enum command_class theclass,
+                                    cmd_cfunc_ftype *set_func, cmd_cfunc_ftype *show_func,
+                                    const char *set_doc, const char *show_doc,
+                                    cmd_list_element **set_sublist, const char *set_prefix,
+                                    cmd_list_element **show_sublist, const char *show_prefix) {
+  add_prefix_cmd(name, theclass, set_func, set_doc, set_sublist, set_prefix, 0, &setlist);
+  add_prefix_cmd(name, theclass, show_func, show_doc, show_sublist, show_prefix, 0, &showlist);
+}
+
 void init_cli_cmds(void) {
   cmd_list_element *c;
 
-  add_cmd("internals", class_maintenance, nullptr,
-          _("Maintenance commands.\nSome KVT commands are provided just for use by KVT "
-            "maintainers.\nThese commands are subject to frequent change, and may not be as\n"
-            "well documented as user commands."),
-          &cmdlist);
-  add_cmd("obscure", class_obscure, nullptr, _("Obscure features."), &cmdlist);
-  add_cmd("aliases", class_alias, nullptr, _("Aliases of other commands."), &cmdlist);
-  add_cmd("user-defined", class_user, nullptr,
-          _("User-defined commands.\nThe commands in this class are those defined by the "
-            "user.\nUse the \"define\" command to define a command."),
-          &cmdlist);
-  add_cmd("support", class_support, nullptr, _("Support facilities."), &cmdlist);
+#define CLI_COMMAND(name, theclass, func, list, completer, doc)                \
+  add_cli_command(name, theclass, func, doc, &list, completer);
+#include "kvt/cli/cli-cmds.def"
+#undef CLI_COMMAND
+
   if (!dbx_commands)
     add_cmd("status", class_info, nullptr, _("Status inquiries."), &cmdlist);
-  add_cmd("files", class_files, nullptr, _("Specifying and examining files."), &cmdlist);
-  add_cmd("breakpoints", class_breakpoint, nullptr,
-          _("Making program stop at certain points."), &cmdlist);
-  add_cmd("data", class_vars, nullptr, _("Examining data."), &cmdlist);
-  add_cmd("stack", class_stack, nullptr,
-          _("Examining the stack.\nThe stack is made up of stack frames.  KVT assigns numbers "
-            "to stack frames\ncounting from zero for the innermost (currently executing) "
-            "frame.\n\nAt any time KVT identifies one frame as the \"selected\" frame.\n"
-            "Variable lookups are done with respect to the selected frame.\nWhen the program "
-            "being debugged stops, KVT selects the innermost frame.\nThe commands below can be "
-            "used to select other frames by number or address."),
-          &cmdlist);
-  add_cmd("running", class_run, nullptr, _("Running the program."), &cmdlist);
 
-  add_com("pwd", class_files, pwd_command,
-          _("Print working directory.  This is used for your program as well."));
-  c = add_cmd("cd", class_files, cd_command,
-              _("Set working directory to DIR for debugger and program being debugged.\nThe "
-                "change does not take effect for the program being debugged\nuntil the next "
-                "time it is started."),
-              &cmdlist);
-  set_cmd_completer(c, filename_completer);
-
-  add_com("echo", class_support, echo_command,
-          _("Print a constant string.  Give string as argument.\nC escape sequences may be "
-            "used in the argument.\nNo newline is added at the end of the argument;\nuse "
-            "\"\\n\" if you want a newline to be printed.\nSince leading and trailing "
-            "whitespace are ignored in command arguments,\nif you want to print some you must "
-            "use \"\\\" before leading whitespace\nto be printed or after trailing "
-            "whitespace."));
-  add_com("document", class_support, document_command,
-          _("Document a user-defined command.\nGive command name as argument.  Give "
-            "documentation on following lines.\nEnd with a line of just \"end\"."));
-  add_com("define", class_support, define_command,
-          _("Define a new command name.  Command name is argument.\nDefinition appears on "
-            "following lines, one command per line.\nEnd with a line of just \"end\".\nUse "
-            "the \"document\" command to give documentation for the new command.\nCommands "
-            "defined in this way may have up to ten arguments."));
   {
     static char *source_help_text =
         xstrprintf(_("Read commands from a file named FILE.\n\nUsage: source [-s] [-v] FILE\n"
@@ -477,37 +452,15 @@ void init_cli_cmds(void) {
     c = add_cmd("source", class_support, source_command, source_help_text, &cmdlist);
     set_cmd_completer(c, filename_completer);
   }
-  add_setshow_enum_cmd("script-extension", class_support, script_ext_enums, &script_ext_mode,
-                       _("Set mode for script filename extension recognition."),
-                       _("Show mode for script filename extension recognition."),
-                       _("off  == no filename extension recognition (all sourced files are "
-                         "KVT scripts)\nsoft == evaluate script according to filename "
-                         "extension, fallback to KVT script\nstrict == evaluate script "
-                         "according to filename extension, error if not supported"),
-                       nullptr, show_script_ext_mode, &setlist, &showlist);
+#include "kvt/cli/cli-cmds-settings.def"
 
-  add_com("quit", class_support, quit_command, _("Exit kvt."));
-  c = add_com("help", class_support, help_command, _("Print list of commands."));
-  set_cmd_completer(c, command_completer);
   add_com_alias("q", "quit", class_support, 1);
   add_com_alias("h", "help", class_support, 1);
 
-  add_setshow_boolean_cmd("verbose", class_support, &info_verbose, _("Set verbosity."),
-                          _("Show verbosity."), nullptr, set_verbose, show_info_verbose,
-                          &setlist, &showlist);
-
-  add_prefix_cmd("history", class_support, set_history,
-                 _("Generic command for setting command history parameters."), &sethistlist,
-                 "set history ", 0, &setlist);
-  add_prefix_cmd("history", class_support, show_history,
-                 _("Generic command for showing command history parameters."), &showhistlist,
-                 "show history ", 0, &showlist);
-
-  add_setshow_boolean_cmd("expansion", no_class, &history_expansion_p,
-                          _("Set history expansion on command input."),
-                          _("Show history expansion on command input."),
-                          _("Without an argument, history expansion is enabled."), nullptr,
-                          show_history_expansion_p, &sethistlist, &showhistlist);
+  add_setshow_prefix_cmds("history", class_support, set_history, show_history,
+                          _("Generic command for setting command history parameters."),
+                          _("Generic command for showing command history parameters."),
+                          &sethistlist, "set history ", &showhistlist, "show history ");
 
   add_prefix_cmd("info", class_info, info_command,
                  _("Generic command for showing things about the program being debugged."),
@@ -515,84 +468,15 @@ void init_cli_cmds(void) {
   add_com_alias("i", "info", class_info, 1);
   add_com_alias("inf", "info", class_info, 1);
 
-  add_com("complete", class_obscure, complete_command,
-          _("List the completions for the rest of the line as a command."));
-
   add_prefix_cmd("show", class_info, show_command,
                  _("Generic command for showing things about the debugger."), &showlist,
                  "show ", 0, &cmdlist);
-  add_cmd("set", no_class, show_command, _("Show all KVT settings."), &infolist);
 
-  add_cmd("commands", no_class, show_commands,
-          _("Show the history of commands you typed.\nYou can supply a command number to start "
-            "with, or a `+' to list additional\ncommands.  Just \"show commands +\" "
-            "continues after the last list."),
-          &showlist);
-  add_cmd("version", no_class, show_version, _("Show what version of KVT this is."),
-          &showlist);
+  add_setshow_prefix_cmds("debug", no_class, set_debug, show_debug,
+                          _("Generic command for setting kvt debugging flags"),
+                          _("Generic command for showing kvt debugging flags"), &setdebuglist,
+                          "set debug ", &showdebuglist, "show debug ");
 
-  add_com("while", class_support, while_command,
-          _("Execute nested commands WHILE the conditional expression is non zero.\nThe "
-            "conditional expression must follow the word `while' and must in turn be\n"
-            "followed by a new line.  The nested commands must be entered one per line,\nand "
-            "should be terminated by the word `end'."));
-  add_com("if", class_support, if_command,
-          _("Execute nested commands once IF the conditional expression is non zero.\nThe "
-            "conditional expression must follow the word `if' and must in turn be\nfollowed "
-            "by a new line.  The nested commands must be entered one per line,\nand should be "
-            "terminated by the word 'else' or `end'.  If an else clause\nis used, the same "
-            "rules apply to its nested commands as to the first ones."));
-
-  add_setshow_zinteger_cmd("remotebaud", no_class, &baud_rate,
-                           _("Set baud rate for remote serial I/O."),
-                           _("Show baud rate for remote serial I/O."), nullptr, nullptr,
-                           show_baud_rate, &setlist, &showlist);
-  add_setshow_zinteger_cmd("remote", no_class, &remote_debug,
-                           _("Set debugging of remote protocol."),
-                           _("Show debugging of remote protocol."),
-                           _("When enabled, each packet sent or received with the remote "
-                             "target\nis displayed."),
-                           nullptr, show_remote_debug, &setdebuglist, &showdebuglist);
-  add_setshow_integer_cmd("remotetimeout", no_class, &remote_timeout,
-                          _("Set timeout limit to wait for target to respond."),
-                          _("Show timeout limit to wait for target to respond."), nullptr,
-                          nullptr, show_remote_timeout, &setlist, &showlist);
-
-  add_prefix_cmd("debug", no_class, set_debug,
-                 _("Generic command for setting kvt debugging flags"), &setdebuglist,
-                 "set debug ", 0, &setlist);
-  add_prefix_cmd("debug", no_class, show_debug,
-                 _("Generic command for showing kvt debugging flags"), &showdebuglist,
-                 "show debug ", 0, &showlist);
-
-  c = add_com("shell", class_support, shell_escape,
-              _("Execute the rest of the line as a shell command.\nWith no arguments, run an "
-                "inferior shell."));
-  set_cmd_completer(c, filename_completer);
-  c = add_com("edit", class_files, edit_command,
-              _("Edit specified file or function.\n"
-                "With no argument, edits file containing most recent line listed.\n"
-                "Editing targets can be specified in these ways:\n"
-                "  FILE:LINENUM, to edit at that line in that file,\n"
-                "  FUNCTION, to edit at the beginning of that function,\n"
-                "  FILE:FUNCTION, to distinguish among like-named static functions.\n"
-                "  *ADDRESS, to edit at the line containing that address.\n"
-                "Uses EDITOR environment variable contents as editor (or ex as default)."));
-  c->completer = location_completer;
-
-  add_com("list", class_files, list_command,
-          _("List specified function or line.\n"
-            "With no argument, lists ten more lines after or around previous listing.\n"
-            "\"list -\" lists the ten lines before a previous ten-line listing.\n"
-            "One argument specifies a line, and ten lines are listed around that line.\n"
-            "Two arguments with comma between specify starting and ending lines to list.\n"
-            "Lines can be specified in these ways:\n"
-            "  LINENUM, to list around that line in current file,\n"
-            "  FILE:LINENUM, to list around that line in that file,\n"
-            "  FUNCTION, to list around beginning of that function,\n"
-            "  FILE:FUNCTION, to distinguish among like-named static functions.\n"
-            "  *ADDRESS, to list around the line containing that address.\n"
-            "With two args if one is empty it stands for ten lines away from the other arg."));
   if (!xdb_commands)
     add_com_alias("l", "list", class_files, 1);
   else
@@ -600,39 +484,7 @@ void init_cli_cmds(void) {
   if (dbx_commands)
     add_com_alias("file", "list", class_files, 1);
 
-  c = add_com("disassemble", class_vars, disassemble_command,
-              _("Disassemble a specified section of memory.\n"
-                "Default is the function surrounding the pc of the selected frame.\n"
-                "With a /m modifier, source lines are included (if available).\n"
-                "With a /r modifier, raw instructions in hex are included.\n"
-                "With a single argument, the function surrounding that address is dumped.\n"
-                "Two arguments (separated by a comma) are taken as a range of memory to dump,\n"
-                "  in the form of \"start,end\", or \"start,+length\"."));
-  set_cmd_completer(c, location_completer);
   if (xdb_commands)
     add_com_alias("va", "disassemble", class_xdb, 0);
 
-  c = add_com("make", class_support, make_command,
-              _("Run the ``make'' program using the rest of the line as arguments."));
-  set_cmd_completer(c, filename_completer);
-  add_cmd("user", no_class, show_user,
-          _("Show definitions of user defined commands.\nArgument is the name of the user "
-            "defined command.\nWith no argument, show definitions of all user defined "
-            "commands."),
-          &showlist);
-
-  c = add_com("apropos", class_support, apropos_command,
-              _("Search for commands matching a REGEXP"));
-  (void)c;
-
-  add_setshow_integer_cmd("max-user-call-depth", no_class, &max_user_call_depth,
-                          _("Set the max call depth for user-defined commands."),
-                          _("Show the max call depth for user-defined commands."), nullptr,
-                          nullptr, show_max_user_call_depth, &setlist, &showlist);
-
-  add_setshow_boolean_cmd("trace-commands", no_class, &trace_commands,
-                          _("Set tracing of KVT CLI commands."),
-                          _("Show state of KVT CLI command tracing."),
-                          _("When 'on', each command is displayed as it is executed."), nullptr,
-                          nullptr, &setlist, &showlist);
 }

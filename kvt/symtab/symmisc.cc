@@ -40,6 +40,28 @@ const char *addr_text(objfile *objfile, CORE_ADDR addr) {
   return paddress(kvtarch_addr_bit(objfile_arch_or_default(objfile)), addr);
 }
 
+// LOW, SEP and HIGH, the addresses at the width of OBJFILE's architecture.
+void print_addr_range(ui_file *outfile, objfile *objfile, CORE_ADDR low, const char *sep,
+                      CORE_ADDR high) {
+  fputs_filtered(addr_text(objfile, low), outfile);
+  fputs_filtered(sep, outfile);
+  fputs_filtered(addr_text(objfile, high), outfile);
+}
+
+// Runs FN on each object file of each program space, with that space
+// current while it runs; the space current before is current again after.
+template <typename F> void for_each_objfile_of_all_spaces(F fn) {
+  cleanup *pspace_chain = save_current_program_space();
+  program_space *pspace;
+  ALL_PSPACES(pspace) {
+    set_current_program_space(pspace);
+    objfile *objfile;
+    ALL_OBJFILES(objfile)
+      fn(objfile);
+  }
+  do_cleanups(pspace_chain);
+}
+
 // The output file of a dump: the first word, "/dev/tty" without one.
 ui_file *open_dump_file(char **argv, cleanup **chain) {
   const char *name = argv != nullptr && argv[0] != nullptr ? argv[0] : "/dev/tty";
@@ -100,6 +122,19 @@ void print_section_of(ui_file *outfile, obj_section *section) {
     fprintf_filtered(outfile, " section %s", section->the_oxl_section->name);
 }
 
+void print_read_from(ui_file *outfile, const char *indent, objfile *objfile) {
+  fprintf_filtered(outfile, "%sRead from object file %s (", indent, objfile->name);
+  kvt_print_host_address(objfile, outfile);
+  fprintf_filtered(outfile, ")\n");
+}
+
+void print_address_in_section(ui_file *outfile, const char *what, symbol *symbol,
+                              objfile *objfile) {
+  fputs_filtered(what, outfile);
+  fputs_filtered(addr_text(objfile, SYMBOL_VALUE_ADDRESS(symbol)), outfile);
+  print_section_of(outfile, SYMBOL_OBJ_SECTION(symbol));
+}
+
 const char *dump_name(symbol *symbol) {
   return demangle ? SYMBOL_NATURAL_NAME(symbol) : SYMBOL_LINKAGE_NAME(symbol);
 }
@@ -107,13 +142,9 @@ const char *dump_name(symbol *symbol) {
 void print_symbol(symbol *symbol, int depth, ui_file *outfile, objfile *objfile) {
   print_spaces_filtered(depth, outfile);
   if (SYMBOL_DOMAIN(symbol) == LABEL_DOMAIN) {
-    fprintf_filtered(outfile, "label %s at ", dump_name(symbol));
-    fputs_filtered(addr_text(objfile, SYMBOL_VALUE_ADDRESS(symbol)), outfile);
-    if (SYMBOL_OBJ_SECTION(symbol) != nullptr)
-      fprintf_filtered(outfile, " section %s\n",
-                       SYMBOL_OBJ_SECTION(symbol)->the_oxl_section->name);
-    else
-      fprintf_filtered(outfile, "\n");
+    fprintf_filtered(outfile, "label %s", dump_name(symbol));
+    print_address_in_section(outfile, " at ", symbol, objfile);
+    fprintf_filtered(outfile, "\n");
     return;
   }
   if (SYMBOL_DOMAIN(symbol) == STRUCT_DOMAIN) {
@@ -139,10 +170,10 @@ void print_symbol(symbol *symbol, int depth, ui_file *outfile, objfile *objfile)
   } else {
     fprintf_filtered(outfile, "%s ", dump_name(symbol));
   }
+  unsigned long hex_value = static_cast<unsigned long>(SYMBOL_VALUE(symbol));
   switch (SYMBOL_CLASS(symbol)) {
   case LOC_CONST:
-    fprintf_filtered(outfile, "const %ld (0x%lx)", SYMBOL_VALUE(symbol),
-                     static_cast<unsigned long>(SYMBOL_VALUE(symbol)));
+    fprintf_filtered(outfile, "const %ld (0x%lx)", SYMBOL_VALUE(symbol), hex_value);
     break;
   case LOC_CONST_BYTES: {
     type *t = SYMBOL_TYPE(symbol);
@@ -153,9 +184,7 @@ void print_symbol(symbol *symbol, int depth, ui_file *outfile, objfile *objfile)
     break;
   }
   case LOC_STATIC:
-    fprintf_filtered(outfile, "static at ");
-    fputs_filtered(addr_text(objfile, SYMBOL_VALUE_ADDRESS(symbol)), outfile);
-    print_section_of(outfile, SYMBOL_OBJ_SECTION(symbol));
+    print_address_in_section(outfile, "static at ", symbol, objfile);
     break;
   case LOC_REGISTER:
     if (SYMBOL_IS_ARGUMENT(symbol))
@@ -164,35 +193,29 @@ void print_symbol(symbol *symbol, int depth, ui_file *outfile, objfile *objfile)
       fprintf_filtered(outfile, "register %ld", SYMBOL_VALUE(symbol));
     break;
   case LOC_ARG:
-    fprintf_filtered(outfile, "arg at offset 0x%lx",
-                     static_cast<unsigned long>(SYMBOL_VALUE(symbol)));
+    fprintf_filtered(outfile, "arg at offset 0x%lx", hex_value);
     break;
   case LOC_REF_ARG:
-    fprintf_filtered(outfile, "reference arg at 0x%lx",
-                     static_cast<unsigned long>(SYMBOL_VALUE(symbol)));
+    fprintf_filtered(outfile, "reference arg at 0x%lx", hex_value);
     break;
   case LOC_REGPARM_ADDR:
     fprintf_filtered(outfile, "address parameter register %ld", SYMBOL_VALUE(symbol));
     break;
   case LOC_LOCAL:
-    fprintf_filtered(outfile, "local at offset 0x%lx",
-                     static_cast<unsigned long>(SYMBOL_VALUE(symbol)));
+    fprintf_filtered(outfile, "local at offset 0x%lx", hex_value);
     break;
   case LOC_TYPEDEF:
     break;
   case LOC_LABEL:
-    fprintf_filtered(outfile, "label at ");
-    fputs_filtered(addr_text(objfile, SYMBOL_VALUE_ADDRESS(symbol)), outfile);
-    print_section_of(outfile, SYMBOL_OBJ_SECTION(symbol));
+    print_address_in_section(outfile, "label at ", symbol, objfile);
     break;
   case LOC_BLOCK: {
     block *b = SYMBOL_BLOCK_VALUE(symbol);
     fprintf_filtered(outfile, "block object ");
     fputs_filtered(host_address_to_string(b), outfile);
     fprintf_filtered(outfile, ", ");
-    fputs_filtered(addr_text(objfile, b != nullptr ? BLOCK_START(b) : 0), outfile);
-    fprintf_filtered(outfile, "..");
-    fputs_filtered(addr_text(objfile, b != nullptr ? BLOCK_END(b) : 0), outfile);
+    print_addr_range(outfile, objfile, b != nullptr ? BLOCK_START(b) : 0, "..",
+                     b != nullptr ? BLOCK_END(b) : 0);
     print_section_of(outfile, SYMBOL_OBJ_SECTION(symbol));
     break;
   }
@@ -216,9 +239,7 @@ void dump_symtab_1(objfile *objfile, symtab *symtab, ui_file *outfile) {
   fprintf_filtered(outfile, "\nSymtab for file %s\n", symtab->filename);
   if (symtab->dirname != nullptr)
     fprintf_filtered(outfile, "Compilation directory is %s\n", symtab->dirname);
-  fprintf_filtered(outfile, "Read from object file %s (", objfile->name);
-  kvt_print_host_address(objfile, outfile);
-  fprintf_filtered(outfile, ")\n");
+  print_read_from(outfile, "", objfile);
   fprintf_filtered(outfile, "Language: %s\n", language_str(static_cast<enum language>(symtab->language)));
 
   linetable *l = LINETABLE(symtab);
@@ -249,9 +270,7 @@ void dump_symtab_1(objfile *objfile, symtab *symtab, ui_file *outfile) {
       kvt_print_host_address(BLOCK_SUPERBLOCK(b), outfile);
     }
     fprintf_filtered(outfile, ", %d syms/buckets in ", dict_size(BLOCK_DICT(b)));
-    fputs_filtered(addr_text(objfile, BLOCK_START(b)), outfile);
-    fprintf_filtered(outfile, "..");
-    fputs_filtered(addr_text(objfile, BLOCK_END(b)), outfile);
+    print_addr_range(outfile, objfile, BLOCK_START(b), "..", BLOCK_END(b));
     if (BLOCK_FUNCTION(b) != nullptr) {
       fprintf_filtered(outfile, ", function %s", SYMBOL_LINKAGE_NAME(BLOCK_FUNCTION(b)));
       if (SYMBOL_DEMANGLED_NAME(BLOCK_FUNCTION(b)) != nullptr)
@@ -307,8 +326,7 @@ void dump_msymbols(objfile *objfile, ui_file *outfile) {
     fprintf_filtered(outfile, "[%2d] %c ", index, msymbol_kind_letter(msymbol));
     fputs_filtered(addr_text(objfile, SYMBOL_VALUE_ADDRESS(msymbol)), outfile);
     fprintf_filtered(outfile, " %s", SYMBOL_LINKAGE_NAME(msymbol));
-    if (SYMBOL_OBJ_SECTION(msymbol) != nullptr)
-      fprintf_filtered(outfile, " section %s", SYMBOL_OBJ_SECTION(msymbol)->the_oxl_section->name);
+    print_section_of(outfile, SYMBOL_OBJ_SECTION(msymbol));
     if (msymbol->demangled_name != nullptr)
       fprintf_filtered(outfile, "  %s", msymbol->demangled_name);
     if (msymbol->filename != nullptr && msymbol->filename[0] != '\0')
@@ -371,9 +389,7 @@ void dump_psymtab(objfile *objfile, partial_symtab *psymtab, ui_file *outfile) {
   fprintf_filtered(outfile, "(object ");
   kvt_print_host_address(psymtab, outfile);
   fprintf_filtered(outfile, ")\n\n");
-  fprintf_filtered(outfile, "  Read from object file %s (", objfile->name);
-  kvt_print_host_address(objfile, outfile);
-  fprintf_filtered(outfile, ")\n");
+  print_read_from(outfile, "  ", objfile);
   if (psymtab->readin) {
     fprintf_filtered(outfile, "  Full symtab was read (at ");
     kvt_print_host_address(psymtab->symtab, outfile);
@@ -393,9 +409,7 @@ void dump_psymtab(objfile *objfile, partial_symtab *psymtab, ui_file *outfile) {
   }
   fprintf_filtered(outfile, "\n");
   fprintf_filtered(outfile, "  Symbols cover text addresses ");
-  fputs_filtered(addr_text(objfile, psymtab->textlow), outfile);
-  fprintf_filtered(outfile, "-");
-  fputs_filtered(addr_text(objfile, psymtab->texthigh), outfile);
+  print_addr_range(outfile, objfile, psymtab->textlow, "-", psymtab->texthigh);
   fprintf_filtered(outfile, "\n");
   fprintf_filtered(outfile, "  Depends on %d other partial symtabs.\n",
                    psymtab->number_of_dependencies);
@@ -433,19 +447,89 @@ struct compiled_regexp {
   }
 };
 
+// Opens the output file of D and runs BODY on it, immediate quits allowed.
+template <typename F> void run_dump(dump_args &d, F body) {
+  open_dump(d);
+  immediate_quit_scope quit_scope;
+  body(d.outfile);
+  do_cleanups(d.cleanups);
+}
+
+// The dump of the tables in LIST of each object file, or of those of the
+// symbol file that ARGS names.
+template <typename T>
+void dump_tables(char *args, const char *missing, T *objfile::*list,
+                 void (*dump)(objfile *, T *, ui_file *)) {
+  dump_args d = start_dump(args, missing);
+  run_dump(d, [&](ui_file *outfile) {
+    objfile *objfile;
+    ALL_OBJFILES(objfile) {
+      for (T *table = objfile->*list; table != nullptr; table = table->next)
+        if (d.symname == nullptr || strcmp(d.symname, table->filename) == 0)
+          dump(objfile, table, outfile);
+    }
+  });
+}
+
+// The "maintenance info" listing of the tables in LIST whose file names
+// REGEXP matches, each printed by PRINT, grouped under their object files.
+template <typename T, typename F>
+void list_matching_tables(const char *regexp, T *objfile::*list, F print) {
+  dont_repeat();
+  compiled_regexp re(regexp);
+  for_each_objfile_of_all_spaces([&](objfile *objfile) {
+    int printed_objfile_start = 0;
+    for (T *table = objfile->*list; table != nullptr; table = table->next) {
+      QUIT;
+      if (!re.matches(table->filename))
+        continue;
+      if (!printed_objfile_start) {
+        printf_filtered("{ objfile %s ", objfile->name);
+        wrap_here("  ");
+        printf_filtered("((struct objfile *) %s)\n", host_address_to_string(objfile));
+        printed_objfile_start = 1;
+      }
+      print(objfile, table);
+    }
+    if (printed_objfile_start)
+      printf_filtered("}\n");
+  });
+}
+
+void print_psymbol_list_entry(const char *what, partial_symbol **list, int count) {
+  printf_filtered("    %s ", what);
+  if (count != 0)
+    printf_filtered("(* (struct partial_symbol **) %s @ %d)\n", host_address_to_string(list),
+                    count);
+  else
+    printf_filtered("(none)\n");
+}
+
+// Reports each of the COUNT partial symbols at PSYM that block B lacks.
+void check_psymbols_in_block(block *b, partial_symbol **psym, int count, const char *which,
+                             partial_symtab *ps) {
+  for (; count-- > 0; psym++) {
+    if (lookup_block_symbol(b, SYMBOL_SEARCH_NAME(*psym),
+                            static_cast<domain_enum>(PSYMBOL_DOMAIN(*psym))) != nullptr)
+      continue;
+    printf_filtered("%s symbol `", which);
+    puts_filtered((*psym)->name);
+    printf_filtered("' only found in ");
+    puts_filtered(ps->filename);
+    printf_filtered(" psymtab\n");
+  }
+}
+
+void print_count_if_any(const char *format, int count) {
+  if (count > 0)
+    printf_filtered(format, count);
+}
+
 } // namespace
 
 void maintenance_print_symbols(char *args, int) {
-  dump_args d = start_dump(args, _("Arguments missing: an output file name and an optional symbol file name"));
-  open_dump(d);
-  immediate_quit_scope quit_scope;
-  objfile *objfile;
-  symtab *s;
-  ALL_SYMTABS(objfile, s) {
-    if (d.symname == nullptr || strcmp(d.symname, s->filename) == 0)
-      dump_symtab_1(objfile, s, d.outfile);
-  }
-  do_cleanups(d.cleanups);
+  dump_tables(args, _("Arguments missing: an output file name and an optional symbol file name"),
+              &objfile::symtabs, dump_symtab_1);
 }
 
 void maintenance_print_msymbols(char *args, int) {
@@ -458,223 +542,117 @@ void maintenance_print_msymbols(char *args, int) {
     if (stat(full, &sym_st) != 0)
       perror_with_name(full);
   }
-  open_dump(d);
-  ui_file *outfile = d.outfile;
-  immediate_quit_scope quit_scope;
-  cleanup *pspace_chain = save_current_program_space();
-  program_space *pspace;
-  ALL_PSPACES(pspace) {
-    set_current_program_space(pspace);
-    objfile *objfile;
-    ALL_OBJFILES(objfile) {
+  run_dump(d, [&](ui_file *outfile) {
+    for_each_objfile_of_all_spaces([&](objfile *objfile) {
       struct stat obj_st;
       if (symname == nullptr ||
           (stat(objfile->name, &obj_st) == 0 && sym_st.st_ino == obj_st.st_ino))
         dump_msymbols(objfile, outfile);
-    }
-  }
-  do_cleanups(pspace_chain);
-  fprintf_filtered(outfile, "\n\n");
-  do_cleanups(d.cleanups);
+    });
+    fprintf_filtered(outfile, "\n\n");
+  });
 }
 
 void maintenance_print_psymbols(char *args, int) {
-  dump_args d = start_dump(args, _("print-psymbols takes an output file name and optional symbol file name"));
-  open_dump(d);
-  immediate_quit_scope quit_scope;
-  objfile *objfile;
-  partial_symtab *ps;
-  ALL_PSYMTABS(objfile, ps) {
-    if (d.symname == nullptr || strcmp(d.symname, ps->filename) == 0)
-      dump_psymtab(objfile, ps, d.outfile);
-  }
-  do_cleanups(d.cleanups);
+  dump_tables(args, _("print-psymbols takes an output file name and optional symbol file name"),
+              &objfile::psymtabs, dump_psymtab);
 }
 
 void maintenance_print_objfiles(char *, int) {
   dont_repeat();
   immediate_quit_scope quit_scope;
-  cleanup *pspace_chain = save_current_program_space();
-  program_space *pspace;
-  ALL_PSPACES(pspace) {
-    set_current_program_space(pspace);
-    objfile *objfile;
-    ALL_OBJFILES(objfile) {
-      printf_filtered("\nObject file %s:  ", objfile->name);
-      printf_filtered("Objfile at ");
-      kvt_print_host_address(objfile, kvt_stdout);
-      printf_filtered(", oxl at ");
-      kvt_print_host_address(objfile->obfd, kvt_stdout);
-      printf_filtered(", %d minsyms\n\n", objfile->minimal_symbol_count);
-      if (objfile->sf != nullptr)
-        objfile->sf->qf->dump(objfile);
-      if (objfile->symtabs != nullptr) {
-        printf_filtered("Symtabs:\n");
-        for (symtab *s = objfile->symtabs; s != nullptr; s = s->next) {
-          printf_filtered("%s at ", s->filename);
-          kvt_print_host_address(s, kvt_stdout);
-          printf_filtered(", ");
-          if (s->objfile != objfile)
-            printf_filtered("NOT ON CHAIN!  ");
-          wrap_here("  ");
-        }
-        printf_filtered("\n\n");
+  for_each_objfile_of_all_spaces([](objfile *objfile) {
+    printf_filtered("\nObject file %s:  ", objfile->name);
+    printf_filtered("Objfile at ");
+    kvt_print_host_address(objfile, kvt_stdout);
+    printf_filtered(", oxl at ");
+    kvt_print_host_address(objfile->obfd, kvt_stdout);
+    printf_filtered(", %d minsyms\n\n", objfile->minimal_symbol_count);
+    if (objfile->sf != nullptr)
+      objfile->sf->qf->dump(objfile);
+    if (objfile->symtabs != nullptr) {
+      printf_filtered("Symtabs:\n");
+      for (symtab *s = objfile->symtabs; s != nullptr; s = s->next) {
+        printf_filtered("%s at ", s->filename);
+        kvt_print_host_address(s, kvt_stdout);
+        printf_filtered(", ");
+        if (s->objfile != objfile)
+          printf_filtered("NOT ON CHAIN!  ");
+        wrap_here("  ");
       }
+      printf_filtered("\n\n");
     }
-  }
-  do_cleanups(pspace_chain);
+  });
 }
 
 void maintenance_info_symtabs(char *regexp, int) {
-  dont_repeat();
-  compiled_regexp re(regexp);
-  cleanup *pspace_chain = save_current_program_space();
-  program_space *pspace;
-  ALL_PSPACES(pspace) {
-    set_current_program_space(pspace);
-    objfile *objfile;
-    ALL_OBJFILES(objfile) {
-      int printed_objfile_start = 0;
-      for (symtab *symtab = objfile->symtabs; symtab != nullptr; symtab = symtab->next) {
-        QUIT;
-        if (!re.matches(symtab->filename))
-          continue;
-        if (!printed_objfile_start) {
-          printf_filtered("{ objfile %s ", objfile->name);
-          wrap_here("  ");
-          printf_filtered("((struct objfile *) %s)\n", host_address_to_string(objfile));
-          printed_objfile_start = 1;
-        }
-        printf_filtered("\t{ symtab %s ", symtab->filename);
-        wrap_here("    ");
-        printf_filtered("((struct symtab *) %s)\n", host_address_to_string(symtab));
-        printf_filtered("\t  dirname %s\n", symtab->dirname != nullptr ? symtab->dirname : "(null)");
-        printf_filtered("\t  fullname %s\n",
-                        symtab->fullname != nullptr ? symtab->fullname : "(null)");
-        printf_filtered("\t  blockvector ((struct blockvector *) %s)%s\n",
-                        host_address_to_string(symtab->blockvector),
-                        symtab->primary ? " (primary)" : "");
-        printf_filtered("\t  linetable ((struct linetable *) %s)\n",
-                        host_address_to_string(symtab->linetable));
-        printf_filtered("\t  debugformat %s\n", symtab->debugformat);
-        printf_filtered("\t}\n");
-      }
-      if (printed_objfile_start)
-        printf_filtered("}\n");
-    }
-  }
-  do_cleanups(pspace_chain);
+  list_matching_tables(regexp, &objfile::symtabs, [](objfile *, symtab *symtab) {
+    printf_filtered("\t{ symtab %s ", symtab->filename);
+    wrap_here("    ");
+    printf_filtered("((struct symtab *) %s)\n", host_address_to_string(symtab));
+    printf_filtered("\t  dirname %s\n", symtab->dirname != nullptr ? symtab->dirname : "(null)");
+    printf_filtered("\t  fullname %s\n",
+                    symtab->fullname != nullptr ? symtab->fullname : "(null)");
+    printf_filtered("\t  blockvector ((struct blockvector *) %s)%s\n",
+                    host_address_to_string(symtab->blockvector),
+                    symtab->primary ? " (primary)" : "");
+    printf_filtered("\t  linetable ((struct linetable *) %s)\n",
+                    host_address_to_string(symtab->linetable));
+    printf_filtered("\t  debugformat %s\n", symtab->debugformat);
+    printf_filtered("\t}\n");
+  });
 }
 
 void maintenance_info_psymtabs(char *regexp, int) {
-  dont_repeat();
-  compiled_regexp re(regexp);
-  cleanup *pspace_chain = save_current_program_space();
-  program_space *pspace;
-  ALL_PSPACES(pspace) {
-    set_current_program_space(pspace);
-    objfile *objfile;
-    ALL_OBJFILES(objfile) {
-      int printed_objfile_start = 0;
-      partial_symtab *psymtab;
-      ALL_OBJFILE_PSYMTABS(objfile, psymtab) {
-        QUIT;
-        if (!re.matches(psymtab->filename))
-          continue;
-        if (!printed_objfile_start) {
-          printf_filtered("{ objfile %s ", objfile->name);
-          wrap_here("  ");
-          printf_filtered("((struct objfile *) %s)\n", host_address_to_string(objfile));
-          printed_objfile_start = 1;
-        }
-        printf_filtered("  { psymtab %s ", psymtab->filename);
-        wrap_here("    ");
-        printf_filtered("((struct partial_symtab *) %s)\n", host_address_to_string(psymtab));
-        printf_filtered("    readin %s\n", psymtab->readin ? "yes" : "no");
-        printf_filtered("    fullname %s\n",
-                        psymtab->fullname != nullptr ? psymtab->fullname : "(null)");
-        printf_filtered("    text addresses ");
-        fputs_filtered(addr_text(objfile, psymtab->textlow), kvt_stdout);
-        printf_filtered(" -- ");
-        fputs_filtered(addr_text(objfile, psymtab->texthigh), kvt_stdout);
-        printf_filtered("\n");
-        printf_filtered("    globals ");
-        if (psymtab->n_global_syms != 0)
-          printf_filtered("(* (struct partial_symbol **) %s @ %d)\n",
-                          host_address_to_string(objfile->global_psymbols.list +
-                                                 psymtab->globals_offset),
-                          psymtab->n_global_syms);
-        else
-          printf_filtered("(none)\n");
-        printf_filtered("    statics ");
-        if (psymtab->n_static_syms != 0)
-          printf_filtered("(* (struct partial_symbol **) %s @ %d)\n",
-                          host_address_to_string(objfile->static_psymbols.list +
-                                                 psymtab->statics_offset),
-                          psymtab->n_static_syms);
-        else
-          printf_filtered("(none)\n");
-        printf_filtered("    dependencies ");
-        if (psymtab->number_of_dependencies != 0) {
-          printf_filtered("{\n");
-          for (int i = 0; i < psymtab->number_of_dependencies; i++) {
-            partial_symtab *dep = psymtab->dependencies[i];
-            printf_filtered("      psymtab %s ((struct partial_symtab *) %s)\n", dep->filename,
-                            host_address_to_string(dep));
-          }
-          printf_filtered("    }\n");
-        } else {
-          printf_filtered("(none)\n");
-        }
-        printf_filtered("  }\n");
+  list_matching_tables(regexp, &objfile::psymtabs, [](objfile *objfile, partial_symtab *psymtab) {
+    printf_filtered("  { psymtab %s ", psymtab->filename);
+    wrap_here("    ");
+    printf_filtered("((struct partial_symtab *) %s)\n", host_address_to_string(psymtab));
+    printf_filtered("    readin %s\n", psymtab->readin ? "yes" : "no");
+    printf_filtered("    fullname %s\n",
+                    psymtab->fullname != nullptr ? psymtab->fullname : "(null)");
+    printf_filtered("    text addresses ");
+    print_addr_range(kvt_stdout, objfile, psymtab->textlow, " -- ", psymtab->texthigh);
+    printf_filtered("\n");
+    print_psymbol_list_entry("globals", objfile->global_psymbols.list + psymtab->globals_offset,
+                             psymtab->n_global_syms);
+    print_psymbol_list_entry("statics", objfile->static_psymbols.list + psymtab->statics_offset,
+                             psymtab->n_static_syms);
+    printf_filtered("    dependencies ");
+    if (psymtab->number_of_dependencies != 0) {
+      printf_filtered("{\n");
+      for (int i = 0; i < psymtab->number_of_dependencies; i++) {
+        partial_symtab *dep = psymtab->dependencies[i];
+        printf_filtered("      psymtab %s ((struct partial_symtab *) %s)\n", dep->filename,
+                        host_address_to_string(dep));
       }
-      if (printed_objfile_start)
-        printf_filtered("}\n");
+      printf_filtered("    }\n");
+    } else {
+      printf_filtered("(none)\n");
     }
-  }
-  do_cleanups(pspace_chain);
+    printf_filtered("  }\n");
+  });
 }
 
 void maintenance_check_symtabs(char *, int) {
   objfile *objfile;
   partial_symtab *ps;
   ALL_PSYMTABS(objfile, ps) {
-    kvtarch *arch = objfile_arch_or_default(objfile);
     symtab *s = psymtab_to_symtab(ps);
     if (s == nullptr)
       continue;
     blockvector *bv = BLOCKVECTOR(s);
-    block *b = BLOCKVECTOR_BLOCK(bv, STATIC_BLOCK);
-    partial_symbol **psym = objfile->static_psymbols.list + ps->statics_offset;
-    for (int length = ps->n_static_syms; length-- > 0; psym++) {
-      if (lookup_block_symbol(b, SYMBOL_SEARCH_NAME(*psym), static_cast<domain_enum>(PSYMBOL_DOMAIN(*psym))) ==
-          nullptr) {
-        printf_filtered("Static symbol `");
-        puts_filtered((*psym)->name);
-        printf_filtered("' only found in ");
-        puts_filtered(ps->filename);
-        printf_filtered(" psymtab\n");
-      }
-    }
-    b = BLOCKVECTOR_BLOCK(bv, GLOBAL_BLOCK);
-    psym = objfile->global_psymbols.list + ps->globals_offset;
-    for (int length = ps->n_global_syms; length-- > 0; psym++) {
-      if (lookup_block_symbol(b, SYMBOL_SEARCH_NAME(*psym), static_cast<domain_enum>(PSYMBOL_DOMAIN(*psym))) ==
-          nullptr) {
-        printf_filtered("Global symbol `");
-        puts_filtered((*psym)->name);
-        printf_filtered("' only found in ");
-        puts_filtered(ps->filename);
-        printf_filtered(" psymtab\n");
-      }
-    }
+    check_psymbols_in_block(BLOCKVECTOR_BLOCK(bv, STATIC_BLOCK),
+                            objfile->static_psymbols.list + ps->statics_offset,
+                            ps->n_static_syms, "Static", ps);
+    block *b = BLOCKVECTOR_BLOCK(bv, GLOBAL_BLOCK);
+    check_psymbols_in_block(b, objfile->global_psymbols.list + ps->globals_offset,
+                            ps->n_global_syms, "Global", ps);
     if (ps->texthigh < ps->textlow) {
       printf_filtered("Psymtab ");
       puts_filtered(ps->filename);
       printf_filtered(" covers bad range ");
-      fputs_filtered(paddress(kvtarch_addr_bit(arch), ps->textlow), kvt_stdout);
-      printf_filtered(" - ");
-      fputs_filtered(paddress(kvtarch_addr_bit(arch), ps->texthigh), kvt_stdout);
+      print_addr_range(kvt_stdout, objfile, ps->textlow, " - ", ps->texthigh);
       printf_filtered("\n");
       continue;
     }
@@ -684,83 +662,57 @@ void maintenance_check_symtabs(char *, int) {
       printf_filtered("Psymtab ");
       puts_filtered(ps->filename);
       printf_filtered(" covers ");
-      fputs_filtered(paddress(kvtarch_addr_bit(arch), ps->textlow), kvt_stdout);
-      printf_filtered(" - ");
-      fputs_filtered(paddress(kvtarch_addr_bit(arch), ps->texthigh), kvt_stdout);
+      print_addr_range(kvt_stdout, objfile, ps->textlow, " - ", ps->texthigh);
       printf_filtered(" but symtab covers only ");
-      fputs_filtered(paddress(kvtarch_addr_bit(arch), BLOCK_START(b)), kvt_stdout);
-      printf_filtered(" - ");
-      fputs_filtered(paddress(kvtarch_addr_bit(arch), BLOCK_END(b)), kvt_stdout);
+      print_addr_range(kvt_stdout, objfile, BLOCK_START(b), " - ", BLOCK_END(b));
       printf_filtered("\n");
     }
   }
 }
 
 void print_objfile_statistics(void) {
-  cleanup *pspace_chain = save_current_program_space();
-  program_space *pspace;
-  ALL_PSPACES(pspace) {
-    set_current_program_space(pspace);
-    objfile *objfile;
-    ALL_OBJFILES(objfile) {
-      QUIT;
-      printf_filtered(_("Statistics for '%s':\n"), objfile->name);
-      if (OBJSTAT(objfile, n_stabs) > 0)
-        printf_filtered(_("  Number of \"stab\" symbols read: %d\n"), OBJSTAT(objfile, n_stabs));
-      if (OBJSTAT(objfile, n_minsyms) > 0)
-        printf_filtered(_("  Number of \"minimal\" symbols read: %d\n"),
-                        OBJSTAT(objfile, n_minsyms));
-      if (OBJSTAT(objfile, n_psyms) > 0)
-        printf_filtered(_("  Number of \"partial\" symbols read: %d\n"),
-                        OBJSTAT(objfile, n_psyms));
-      if (OBJSTAT(objfile, n_syms) > 0)
-        printf_filtered(_("  Number of \"full\" symbols read: %d\n"), OBJSTAT(objfile, n_syms));
-      if (OBJSTAT(objfile, n_types) > 0)
-        printf_filtered(_("  Number of \"types\" defined: %d\n"), OBJSTAT(objfile, n_types));
-      if (objfile->sf != nullptr)
-        objfile->sf->qf->print_stats(objfile);
-      int i = 0, linetables = 0, blockvectors = 0;
-      for (symtab *s = objfile->symtabs; s != nullptr; s = s->next) {
-        i++;
-        if (s->linetable != nullptr)
-          linetables++;
-        if (s->primary)
-          blockvectors++;
-      }
-      printf_filtered(_("  Number of symbol tables: %d\n"), i);
-      printf_filtered(_("  Number of symbol tables with line tables: %d\n"), linetables);
-      printf_filtered(_("  Number of symbol tables with blockvectors: %d\n"), blockvectors);
-      if (OBJSTAT(objfile, sz_strtab) > 0)
-        printf_filtered(_("  Space used by a.out string tables: %d\n"),
-                        OBJSTAT(objfile, sz_strtab));
-      printf_filtered(_("  Total memory used for objfile obstack: %d\n"),
-                      static_cast<int>(pool_memory_used(objfile->objfile_obstack)));
-      printf_filtered(_("  Total memory used for psymbol cache: %d\n"),
-                      bcache_memory_used(objfile->psymbol_cache));
-      printf_filtered(_("  Total memory used for macro cache: %d\n"),
-                      bcache_memory_used(objfile->macro_cache));
-      printf_filtered(_("  Total memory used for file name cache: %d\n"),
-                      bcache_memory_used(objfile->filename_cache));
+  for_each_objfile_of_all_spaces([](objfile *objfile) {
+    QUIT;
+    printf_filtered(_("Statistics for '%s':\n"), objfile->name);
+    print_count_if_any(_("  Number of \"stab\" symbols read: %d\n"), OBJSTAT(objfile, n_stabs));
+    print_count_if_any(_("  Number of \"minimal\" symbols read: %d\n"),
+                       OBJSTAT(objfile, n_minsyms));
+    print_count_if_any(_("  Number of \"partial\" symbols read: %d\n"), OBJSTAT(objfile, n_psyms));
+    print_count_if_any(_("  Number of \"full\" symbols read: %d\n"), OBJSTAT(objfile, n_syms));
+    print_count_if_any(_("  Number of \"types\" defined: %d\n"), OBJSTAT(objfile, n_types));
+    if (objfile->sf != nullptr)
+      objfile->sf->qf->print_stats(objfile);
+    int i = 0, linetables = 0, blockvectors = 0;
+    for (symtab *s = objfile->symtabs; s != nullptr; s = s->next) {
+      i++;
+      if (s->linetable != nullptr)
+        linetables++;
+      if (s->primary)
+        blockvectors++;
     }
-  }
-  do_cleanups(pspace_chain);
+    printf_filtered(_("  Number of symbol tables: %d\n"), i);
+    printf_filtered(_("  Number of symbol tables with line tables: %d\n"), linetables);
+    printf_filtered(_("  Number of symbol tables with blockvectors: %d\n"), blockvectors);
+    print_count_if_any(_("  Space used by a.out string tables: %d\n"), OBJSTAT(objfile, sz_strtab));
+    printf_filtered(_("  Total memory used for objfile obstack: %d\n"),
+                    static_cast<int>(pool_memory_used(objfile->objfile_obstack)));
+    printf_filtered(_("  Total memory used for psymbol cache: %d\n"),
+                    bcache_memory_used(objfile->psymbol_cache));
+    printf_filtered(_("  Total memory used for macro cache: %d\n"),
+                    bcache_memory_used(objfile->macro_cache));
+    printf_filtered(_("  Total memory used for file name cache: %d\n"),
+                    bcache_memory_used(objfile->filename_cache));
+  });
 }
 
 void print_symbol_bcache_statistics(void) {
-  cleanup *pspace_chain = save_current_program_space();
-  program_space *pspace;
-  ALL_PSPACES(pspace) {
-    set_current_program_space(pspace);
-    objfile *objfile;
-    ALL_OBJFILES(objfile) {
-      QUIT;
-      printf_filtered(_("Byte cache statistics for '%s':\n"), objfile->name);
-      print_bcache_statistics(objfile->psymbol_cache, "partial symbol cache");
-      print_bcache_statistics(objfile->macro_cache, "preprocessor macro cache");
-      print_bcache_statistics(objfile->filename_cache, "file name cache");
-    }
-  }
-  do_cleanups(pspace_chain);
+  for_each_objfile_of_all_spaces([](objfile *objfile) {
+    QUIT;
+    printf_filtered(_("Byte cache statistics for '%s':\n"), objfile->name);
+    print_bcache_statistics(objfile->psymbol_cache, "partial symbol cache");
+    print_bcache_statistics(objfile->macro_cache, "preprocessor macro cache");
+    print_bcache_statistics(objfile->filename_cache, "file name cache");
+  });
 }
 
 void _initialize_symmisc(void) {

@@ -623,18 +623,10 @@ memory_read_result_vector read_memory_robust(target_ops *ops, ULONGEST offset, L
 
 // ---- The memory map, flash and verification ----
 
-#define FIND_LAYER(member)                                                     \
-  ([]() -> target_ops * {                                                      \
-    for (target_ops *t = current_target.beneath; t != nullptr; t = t->beneath) \
-      if (t->member != nullptr)                                                \
-        return t;                                                              \
-    return nullptr;                                                            \
-  }())
-
 mem_region_vector *target_memory_map(void) {
   if (targetdebug)
     target_log("target_memory_map ()\n");
-  target_ops *t = FIND_LAYER(to_memory_map);
+  target_ops *t = find_layer<&target_ops::to_memory_map>();
   if (t == nullptr)
     return nullptr;
   mem_region_vector *result = t->to_memory_map(t);
@@ -656,7 +648,7 @@ mem_region_vector *target_memory_map(void) {
 }
 
 void target_flash_erase(ULONGEST address, LONGEST length) {
-  target_ops *t = FIND_LAYER(to_flash_erase);
+  target_ops *t = find_layer<&target_ops::to_flash_erase>();
   if (t == nullptr)
     tcomplain();
   if (targetdebug)
@@ -666,7 +658,7 @@ void target_flash_erase(ULONGEST address, LONGEST length) {
 }
 
 void target_flash_done(void) {
-  target_ops *t = FIND_LAYER(to_flash_done);
+  target_ops *t = find_layer<&target_ops::to_flash_done>();
   if (t == nullptr)
     tcomplain();
   if (targetdebug)
@@ -675,7 +667,7 @@ void target_flash_done(void) {
 }
 
 int target_verify_memory(const kvt_byte *data, CORE_ADDR memaddr, ULONGEST size) {
-  target_ops *t = FIND_LAYER(to_verify_memory);
+  target_ops *t = find_layer<&target_ops::to_verify_memory>();
   if (t == nullptr)
     tcomplain();
   int retval = t->to_verify_memory(t, data, memaddr, size);

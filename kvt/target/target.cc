@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "kvt/cli/cli-cmds.h"
+#include "kvt/cli/cli-settings.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/frame/frame.h"
@@ -44,18 +45,11 @@ static cmd_list_element *targetlist;
 int targetdebug;
 int target_async_permitted;
 static int target_async_permitted_1;
-int may_write_registers = 1;
-int may_write_memory = 1;
-int may_insert_breakpoints = 1;
-int may_insert_tracepoints = 1;
-int may_insert_fast_tracepoints = 1;
-int may_stop = 1;
-static int may_write_registers_1 = 1;
-static int may_write_memory_1 = 1;
-static int may_insert_breakpoints_1 = 1;
-static int may_insert_tracepoints_1 = 1;
-static int may_insert_fast_tracepoints_1 = 1;
-static int may_stop_1 = 1;
+#define TARGET_PERMISSION(name, var, set_doc, show_doc, help, set_func)       \
+  int var = 1;                                                                 \
+  static int var##_1 = 1;
+#include "kvt/target/target-permissions.def"
+#undef TARGET_PERMISSION
 
 void target_log(const char *fmt, ...) {
   va_list ap;
@@ -297,19 +291,20 @@ static void target_command(char *, int) {
   fputs_filtered(_("Argument required (target name).  Try `help target'\n"), kvt_stdout);
 }
 
-void add_target(target_ops *t) {
+// The transfer and the "has" questions that the wrappers call on every
+// layer without checking, defaulted where the kind leaves them out.
+static void default_walked_members(target_ops *t) {
   if (t->to_xfer_partial == nullptr)
     t->to_xfer_partial = default_xfer_partial;
-  if (t->to_has_all_memory == nullptr)
-    t->to_has_all_memory = return_zero_ops;
-  if (t->to_has_memory == nullptr)
-    t->to_has_memory = return_zero_ops;
-  if (t->to_has_stack == nullptr)
-    t->to_has_stack = return_zero_ops;
-  if (t->to_has_registers == nullptr)
-    t->to_has_registers = return_zero_ops;
-  if (t->to_has_execution == nullptr)
-    t->to_has_execution = return_zero_ops;
+  for (auto member : {&target_ops::to_has_all_memory, &target_ops::to_has_memory,
+                      &target_ops::to_has_stack, &target_ops::to_has_registers,
+                      &target_ops::to_has_execution})
+    if (t->*member == nullptr)
+      t->*member = return_zero_ops;
+}
+
+void add_target(target_ops *t) {
+  default_walked_members(t);
   if (target_structs.empty())
     target_structs.reserve(10);
   target_structs.push_back(t);
@@ -474,19 +469,17 @@ TARGET_HAS(has_execution)
 
 // ---- Wrappers that walk the stack ----
 
-// The first layer from the top that has the member, or null.
-#define FIND_LAYER(member)                                                     \
-  ([]() -> target_ops * {                                                      \
-    for (target_ops *t = current_target.beneath; t != nullptr; t = t->beneath) \
-      if (t->member != nullptr)                                                \
-        return t;                                                              \
-    return nullptr;                                                            \
-  }())
+// The first layer that has MEMBER: the stack always has one for the
+// operations whose wrappers ask for it here.
+template <auto member> static target_ops *find_required_layer(const char *what) {
+  target_ops *t = find_layer<member>();
+  if (t == nullptr)
+    internal_error(KVT_MODULE, __LINE__, _("could not find a target to %s"), what);
+  return t;
+}
 
 void target_attach(char *args, int from_tty) {
-  target_ops *t = FIND_LAYER(to_attach);
-  if (t == nullptr)
-    internal_error(KVT_MODULE, __LINE__, _("could not find a target to attach"));
+  target_ops *t = find_required_layer<&target_ops::to_attach>("attach");
   t->to_attach(t, args, from_tty);
   if (targetdebug)
     target_log("target_attach (%s, %d)\n", log_str(args), from_tty);
@@ -496,9 +489,7 @@ void target_detach(char *args, int from_tty) {
   if (!kvtarch_has_global_breakpoints(target_kvtarch))
     remove_breakpoints_pid(inferior_ptid.pid);
   prepare_for_detach();
-  target_ops *t = FIND_LAYER(to_detach);
-  if (t == nullptr)
-    internal_error(KVT_MODULE, __LINE__, _("could not find a target to detach"));
+  target_ops *t = find_required_layer<&target_ops::to_detach>("detach");
   t->to_detach(t, args, from_tty);
   if (targetdebug)
     target_log("target_detach (%s, %d)\n", log_str(args), from_tty);
@@ -506,7 +497,7 @@ void target_detach(char *args, int from_tty) {
 
 void target_disconnect(char *args, int from_tty) {
   remove_breakpoints();
-  target_ops *t = FIND_LAYER(to_disconnect);
+  target_ops *t = find_layer<&target_ops::to_disconnect>();
   if (t == nullptr)
     tcomplain();
   if (targetdebug)
@@ -516,7 +507,7 @@ void target_disconnect(char *args, int from_tty) {
 
 void target_resume(ptid_t ptid, int step, enum target_signal signal) {
   target_dcache_invalidate();
-  target_ops *t = FIND_LAYER(to_resume);
+  target_ops *t = find_layer<&target_ops::to_resume>();
   if (t == nullptr)
     noprocess();
   t->to_resume(t, ptid, step, signal);
@@ -530,7 +521,7 @@ void target_resume(ptid_t ptid, int step, enum target_signal signal) {
 }
 
 ptid_t target_wait(ptid_t ptid, target_waitstatus *status, int options) {
-  target_ops *t = FIND_LAYER(to_wait);
+  target_ops *t = find_layer<&target_ops::to_wait>();
   if (t == nullptr)
     noprocess();
   ptid_t retval = t->to_wait(t, ptid, status, options);
@@ -568,7 +559,7 @@ static void debug_print_register(const char *func, regcache *regs, int regno) {
 }
 
 void target_fetch_registers(regcache *regs, int regno) {
-  target_ops *t = FIND_LAYER(to_fetch_registers);
+  target_ops *t = find_layer<&target_ops::to_fetch_registers>();
   if (t == nullptr)
     return;
   t->to_fetch_registers(t, regs, regno);
@@ -585,7 +576,7 @@ kvtarch *target_thread_architecture(ptid_t ptid) {
 void target_store_registers(regcache *regs, int regno) {
   if (!may_write_registers)
     error(_("Writing to registers is not allowed (regno %d)"), regno);
-  target_ops *t = FIND_LAYER(to_store_registers);
+  target_ops *t = find_layer<&target_ops::to_store_registers>();
   if (t == nullptr)
     noprocess();
   t->to_store_registers(t, regs, regno);
@@ -596,16 +587,14 @@ void target_store_registers(regcache *regs, int regno) {
 void target_kill(void) {
   if (targetdebug)
     target_log("target_kill ()\n");
-  target_ops *t = FIND_LAYER(to_kill);
+  target_ops *t = find_layer<&target_ops::to_kill>();
   if (t == nullptr)
     noprocess();
   t->to_kill(t);
 }
 
 void target_create_inferior(char *exec_file, char *args, char **env, int from_tty) {
-  target_ops *t = FIND_LAYER(to_create_inferior);
-  if (t == nullptr)
-    internal_error(KVT_MODULE, __LINE__, _("could not find a target to create inferior"));
+  target_ops *t = find_required_layer<&target_ops::to_create_inferior>("create inferior");
   t->to_create_inferior(t, exec_file, args, env, from_tty);
   if (targetdebug)
     target_log("target_create_inferior (%s, %s, xxx, %d)\n", log_str(exec_file), log_str(args),
@@ -613,9 +602,7 @@ void target_create_inferior(char *exec_file, char *args, char **env, int from_tt
 }
 
 int target_follow_fork(int follow_child) {
-  target_ops *t = FIND_LAYER(to_follow_fork);
-  if (t == nullptr)
-    internal_error(KVT_MODULE, __LINE__, _("could not find a target to follow fork"));
+  target_ops *t = find_required_layer<&target_ops::to_follow_fork>("follow fork");
   int retval = t->to_follow_fork(t, follow_child);
   if (targetdebug)
     target_log("target_follow_fork (%d) = %d\n", follow_child, retval);
@@ -623,9 +610,7 @@ int target_follow_fork(int follow_child) {
 }
 
 void target_mourn_inferior(void) {
-  target_ops *t = FIND_LAYER(to_mourn_inferior);
-  if (t == nullptr)
-    internal_error(KVT_MODULE, __LINE__, _("could not find a target to follow mourn inferior"));
+  target_ops *t = find_required_layer<&target_ops::to_mourn_inferior>("follow mourn inferior");
   t->to_mourn_inferior(t);
   if (targetdebug)
     target_log("target_mourn_inferior ()\n");
@@ -633,7 +618,7 @@ void target_mourn_inferior(void) {
 }
 
 int target_thread_alive(ptid_t ptid) {
-  target_ops *t = FIND_LAYER(to_thread_alive);
+  target_ops *t = find_layer<&target_ops::to_thread_alive>();
   int retval = t != nullptr ? t->to_thread_alive(t, ptid) : 0;
   if (t != nullptr && targetdebug)
     target_log("target_thread_alive (%d) = %d\n", ptid.pid, retval);
@@ -641,7 +626,7 @@ int target_thread_alive(ptid_t ptid) {
 }
 
 void target_find_new_threads(void) {
-  target_ops *t = FIND_LAYER(to_find_new_threads);
+  target_ops *t = find_layer<&target_ops::to_find_new_threads>();
   if (t == nullptr)
     return;
   t->to_find_new_threads(t);
@@ -650,14 +635,14 @@ void target_find_new_threads(void) {
 }
 
 char *target_pid_to_str(ptid_t ptid) {
-  target_ops *t = FIND_LAYER(to_pid_to_str);
+  target_ops *t = find_layer<&target_ops::to_pid_to_str>();
   if (t == nullptr)
     return normal_pid_to_str(ptid);
   return t->to_pid_to_str(t, ptid);
 }
 
 int target_core_of_thread(ptid_t ptid) {
-  target_ops *t = FIND_LAYER(to_core_of_thread);
+  target_ops *t = find_layer<&target_ops::to_core_of_thread>();
   if (t == nullptr)
     return -1;
   int retval = t->to_core_of_thread(t, ptid);
@@ -668,7 +653,7 @@ int target_core_of_thread(ptid_t ptid) {
 
 address_space *target_thread_address_space(ptid_t ptid) {
   address_space *aspace;
-  target_ops *t = FIND_LAYER(to_thread_address_space);
+  target_ops *t = find_layer<&target_ops::to_thread_address_space>();
   if (t != nullptr) {
     aspace = t->to_thread_address_space(t, ptid);
     target_assert(aspace);
@@ -687,7 +672,7 @@ address_space *target_thread_address_space(ptid_t ptid) {
 }
 
 int target_supports_non_stop(void) {
-  target_ops *t = FIND_LAYER(to_supports_non_stop);
+  target_ops *t = find_layer<&target_ops::to_supports_non_stop>();
   return t != nullptr ? t->to_supports_non_stop() : 0;
 }
 
@@ -763,6 +748,7 @@ void target_log_command(const char *cmd) {
 
 char *target_waitstatus_to_string(const target_waitstatus *ws) {
   const char *kind_str = "status->kind = ";
+  const char *text;
   switch (ws->kind) {
   case TARGET_WAITKIND_EXITED:
     return xstrprintf("%sexited, status = %d", kind_str, ws->value.integer);
@@ -771,27 +757,18 @@ char *target_waitstatus_to_string(const target_waitstatus *ws) {
   case TARGET_WAITKIND_SIGNALLED:
     return xstrprintf("%ssignalled, signal = %s", kind_str,
                       target_signal_to_name(ws->value.sig));
-  case TARGET_WAITKIND_LOADED:
-    return xstrprintf("%sloaded", kind_str);
-  case TARGET_WAITKIND_FORKED:
-    return xstrprintf("%sforked", kind_str);
-  case TARGET_WAITKIND_VFORKED:
-    return xstrprintf("%svforked", kind_str);
-  case TARGET_WAITKIND_EXECD:
-    return xstrprintf("%sexecd", kind_str);
-  case TARGET_WAITKIND_SYSCALL_ENTRY:
-    return xstrprintf("%sentered syscall", kind_str);
-  case TARGET_WAITKIND_SYSCALL_RETURN:
-    return xstrprintf("%sexited syscall", kind_str);
-  case TARGET_WAITKIND_SPURIOUS:
-    return xstrprintf("%sspurious", kind_str);
-  case TARGET_WAITKIND_IGNORE:
-    return xstrprintf("%signore", kind_str);
-  case TARGET_WAITKIND_NO_HISTORY:
-    return xstrprintf("%sno-history", kind_str);
-  default:
-    return xstrprintf("%sunknown???", kind_str);
+  case TARGET_WAITKIND_LOADED: text = "loaded"; break;
+  case TARGET_WAITKIND_FORKED: text = "forked"; break;
+  case TARGET_WAITKIND_VFORKED: text = "vforked"; break;
+  case TARGET_WAITKIND_EXECD: text = "execd"; break;
+  case TARGET_WAITKIND_SYSCALL_ENTRY: text = "entered syscall"; break;
+  case TARGET_WAITKIND_SYSCALL_RETURN: text = "exited syscall"; break;
+  case TARGET_WAITKIND_SPURIOUS: text = "spurious"; break;
+  case TARGET_WAITKIND_IGNORE: text = "ignore"; break;
+  case TARGET_WAITKIND_NO_HISTORY: text = "no-history"; break;
+  default: text = "unknown???"; break;
   }
+  return xstrprintf("%s%s", kind_str, text);
 }
 
 void store_waitstatus(target_waitstatus *ourstatus, int hoststatus) {
@@ -884,24 +861,27 @@ static void show_targetdebug(ui_file *file, int, cmd_list_element *, const char 
 }
 
 void update_target_permissions(void) {
-  may_write_registers_1 = may_write_registers;
-  may_write_memory_1 = may_write_memory;
-  may_insert_breakpoints_1 = may_insert_breakpoints;
-  may_insert_tracepoints_1 = may_insert_tracepoints;
-  may_insert_fast_tracepoints_1 = may_insert_fast_tracepoints;
-  may_stop_1 = may_stop;
+#define TARGET_PERMISSION(name, var, set_doc, show_doc, help, set_func) var##_1 = var;
+#include "kvt/target/target-permissions.def"
+#undef TARGET_PERMISSION
 }
+
+static bool same_hook(cmd_sfunc_ftype *a, cmd_sfunc_ftype *b) { return a == b; }
+
+static void set_write_memory_permission(char *, int, cmd_list_element *);
 
 static void set_target_permissions(char *, int, cmd_list_element *) {
   if (target_has_execution) {
     update_target_permissions();
     error(_("Cannot change this setting while the inferior is running."));
   }
-  may_write_registers = may_write_registers_1;
-  may_insert_breakpoints = may_insert_breakpoints_1;
-  may_insert_tracepoints = may_insert_tracepoints_1;
-  may_insert_fast_tracepoints = may_insert_fast_tracepoints_1;
-  may_stop = may_stop_1;
+  // The permissions with this hook; writing memory has its own, which
+  // lets it change while a program runs.
+#define TARGET_PERMISSION(name, var, set_doc, show_doc, help, set_func)       \
+  if (same_hook(set_func, set_target_permissions))                             \
+    var = var##_1;
+#include "kvt/target/target-permissions.def"
+#undef TARGET_PERMISSION
   update_observer_mode();
 }
 
@@ -926,40 +906,19 @@ void initialize_targets(void) {
   dummy_target.to_make_corefile_notes = dummy_make_corefile_notes;
   dummy_target.to_get_bookmark = dummy_get_bookmark;
   dummy_target.to_goto_bookmark = dummy_goto_bookmark;
-  dummy_target.to_xfer_partial = default_xfer_partial;
-  dummy_target.to_has_all_memory = return_zero_ops;
-  dummy_target.to_has_memory = return_zero_ops;
-  dummy_target.to_has_stack = return_zero_ops;
-  dummy_target.to_has_registers = return_zero_ops;
-  dummy_target.to_has_execution = return_zero_ops;
+  default_walked_members(&dummy_target);
   dummy_target.to_stopped_by_watchpoint = dflt<decltype(dummy_target.to_stopped_by_watchpoint)>::zero;
   dummy_target.to_stopped_data_address = dflt<decltype(dummy_target.to_stopped_data_address)>::zero;
   dummy_target.to_magic = OPS_MAGIC;
   push_target(&dummy_target);
 
-  add_info("target", target_info,
-           _("Names of targets and files being debugged.\n"
-             "Shows the entire stack of targets currently in use (including the exec-file,\n"
-             "core-file, and process, if any), as well as the symbol file name."));
-  add_info("files", target_info,
-           _("Names of targets and files being debugged.\n"
-             "Shows the entire stack of targets currently in use (including the exec-file,\n"
-             "core-file, and process, if any), as well as the symbol file name."));
-
-  add_setshow_zinteger_cmd("target", class_maintenance, &targetdebug,
-                           _("Set target debugging."), _("Show target debugging."),
-                           _("When non-zero, target debugging is enabled.  Higher numbers are more\n"
-                             "verbose.  Changes do not take effect until the next \"run\" or \"target\"\n"
-                             "command."),
-                           nullptr, show_targetdebug, &setdebuglist, &showdebuglist);
-
-  add_setshow_boolean_cmd("trust-readonly-sections", class_support, &trust_readonly,
-                          _("Set mode for reading from readonly sections."),
-                          _("Show mode for reading from readonly sections."),
-                          _("When this mode is on, memory reads from readonly sections (such as .text)\n"
-                            "will be read from the object file instead of from the target.  This will\n"
-                            "result in significant performance improvement for remote targets."),
-                          nullptr, show_trust_readonly, &setlist, &showlist);
+  // "info target" and "info files" are one command under two names.
+  static const char target_info_doc[] =
+      "Names of targets and files being debugged.\n"
+      "Shows the entire stack of targets currently in use (including the exec-file,\n"
+      "core-file, and process, if any), as well as the symbol file name.";
+  add_info("target", target_info, _(target_info_doc));
+  add_info("files", target_info, _(target_info_doc));
 
   add_com("monitor", class_obscure, do_monitor_command,
           _("Send a command to the remote monitor (remote targets only)."));
@@ -968,50 +927,12 @@ void initialize_targets(void) {
           _("Print the name of each layer of the internal target stack."),
           &maintenanceprintlist);
 
-  add_setshow_boolean_cmd("target-async", no_class, &target_async_permitted_1,
-                          _("Set whether kvt controls the inferior in asynchronous mode."),
-                          _("Show whether kvt controls the inferior in asynchronous mode."),
-                          _("Tells kvt whether to control the inferior in asynchronous mode."),
-                          set_target_async_command, show_target_async_command, &setlist,
-                          &showlist);
-
-  add_setshow_boolean_cmd("may-write-registers", class_support, &may_write_registers_1,
-                          _("Set permission to write into registers."),
-                          _("Show permission to write into registers."),
-                          _("When this permission is on, KVT may write into the target's registers.\n"
-                            "Otherwise, any sort of write attempt will result in an error."),
-                          set_target_permissions, nullptr, &setlist, &showlist);
-  add_setshow_boolean_cmd("may-write-memory", class_support, &may_write_memory_1,
-                          _("Set permission to write into target memory."),
-                          _("Show permission to write into target memory."),
-                          _("When this permission is on, KVT may write into the target's memory.\n"
-                            "Otherwise, any sort of write attempt will result in an error."),
-                          set_write_memory_permission, nullptr, &setlist, &showlist);
-  add_setshow_boolean_cmd("may-insert-breakpoints", class_support, &may_insert_breakpoints_1,
-                          _("Set permission to insert breakpoints in the target."),
-                          _("Show permission to insert breakpoints in the target."),
-                          _("When this permission is on, KVT may insert breakpoints in the program.\n"
-                            "Otherwise, any sort of insertion attempt will result in an error."),
-                          set_target_permissions, nullptr, &setlist, &showlist);
-  add_setshow_boolean_cmd("may-insert-tracepoints", class_support, &may_insert_tracepoints_1,
-                          _("Set permission to insert tracepoints in the target."),
-                          _("Show permission to insert tracepoints in the target."),
-                          _("When this permission is on, KVT may insert tracepoints in the program.\n"
-                            "Otherwise, any sort of insertion attempt will result in an error."),
-                          set_target_permissions, nullptr, &setlist, &showlist);
-  add_setshow_boolean_cmd("may-insert-fast-tracepoints", class_support,
-                          &may_insert_fast_tracepoints_1,
-                          _("Set permission to insert fast tracepoints in the target."),
-                          _("Show permission to insert fast tracepoints in the target."),
-                          _("When this permission is on, KVT may insert fast tracepoints.\n"
-                            "Otherwise, any sort of insertion attempt will result in an error."),
-                          set_target_permissions, nullptr, &setlist, &showlist);
-  add_setshow_boolean_cmd("may-interrupt", class_support, &may_stop_1,
-                          _("Set permission to interrupt or signal the target."),
-                          _("Show permission to interrupt or signal the target."),
-                          _("When this permission is on, KVT may interrupt/stop the target's execution.\n"
-                            "Otherwise, any attempt to interrupt or stop will be ignored."),
-                          set_target_permissions, nullptr, &setlist, &showlist);
+#include "kvt/target/target-settings.def"
+#define TARGET_PERMISSION(name, var, set_doc, show_doc, help, set_func)       \
+  add_setshow_boolean_cmd(name, class_support, &var##_1, _(set_doc), _(show_doc), _(help),   \
+                          set_func, nullptr, &setlist, &showlist);
+#include "kvt/target/target-permissions.def"
+#undef TARGET_PERMISSION
 
   target_dcache = dcache_init();
 }
