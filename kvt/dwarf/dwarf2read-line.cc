@@ -177,7 +177,140 @@ struct line_state {
 
 } // namespace
 
+// Reads LEB128 at P (below END) into *V; null past the end or past 64 bits.
+static const uint8_t *scan_leb(const uint8_t *p, const uint8_t *end, uint64_t *v, bool is_signed) {
+  uint64_t result = 0;
+  unsigned shift = 0;
+  uint8_t byte;
+  do {
+    if (p == end || shift >= 64)
+      return nullptr;
+    byte = *p++;
+    result |= uint64_t(byte & 0x7f) << shift;
+    shift += 7;
+  } while (byte & 0x80);
+  if (is_signed && shift < 64 && (byte & 0x40))
+    result |= ~uint64_t(0) << shift;
+  *v = result;
+  return p;
+}
+
+// Without a sink the program is run only for the files its rows name.  This
+// marks them as the state machine below would, with no addresses and no
+// subfiles, and gives up (false) at anything that machine would complain of
+// or treat specially; the machine then runs the program from its start, so
+// every complaint and every mark is its own.
+static bool scan_line_files(line_header *lh, dwarf2_cu *cu) {
+  if (lh->maximum_ops_per_instruction != 1 || lh->line_range == 0)
+    return false;
+  const unsigned addr_size = cu->header.addr_size;
+  if (addr_size != 2 && addr_size != 4 && addr_size != 8)
+    return false;
+  const dwarf2_section_info &sec = dwarf2_per_objfile->line;
+  const uint8_t *p = sec.buffer + lh->statement_program_start;
+  const uint8_t *const end = sec.buffer + lh->statement_program_end;
+  const uint64_t nfiles = lh->file_names.size();
+  const unsigned opcode_base = lh->opcode_base;
+  const unsigned line_range = lh->line_range;
+  const int line_base = lh->line_base;
+  const bool zero_is_code = dwarf2_per_objfile->has_section_at_zero != 0;
+  // The file register, and that of the last row marked (a run of rows in
+  // one file marks it once).
+  uint64_t file = 1, marked = 0;
+  int64_t line = 1;
+  uint64_t v;
+  auto row = [&]() {
+    if (file < 1 || file > nfiles || line < 0 || line > INT_MAX)
+      return false;
+    if (file != marked) {
+      lh->file_names[file - 1].included_p = 1;
+      marked = file;
+    }
+    return true;
+  };
+  while (p < end) {
+    file = 1;
+    line = 1;
+    for (;;) {
+      if (p == end)
+        return false;
+      unsigned op = *p++;
+      if (op >= opcode_base) {
+        unsigned adjusted = op - opcode_base;
+        line = int64_t(uint64_t(line) + uint64_t(int64_t(line_base + int(adjusted % line_range))));
+        if (!row())
+          return false;
+        continue;
+      }
+      if (op == 0) {
+        if ((p = scan_leb(p, end, &v, false)) == nullptr || v == 0 || v > uint64_t(end - p))
+          return false;
+        const uint8_t *ext_end = p + v;
+        unsigned ext = *p++;
+        if (ext == 1) { // DW_LNE_end_sequence
+          if (p != ext_end || file < 1 || file > nfiles)
+            return false;
+          lh->file_names[file - 1].included_p = 1;
+          break;
+        }
+        if (ext == 2) { // DW_LNE_set_address
+          if (size_t(ext_end - p) != addr_size)
+            return false;
+          bool zero = true;
+          for (unsigned i = 0; i < addr_size; i++)
+            zero = zero && p[i] == 0;
+          if (zero && !zero_is_code)
+            return false;
+          p = ext_end;
+        } else if (ext == 4) // DW_LNE_set_discriminator
+          p = ext_end;
+        else
+          return false;
+        continue;
+      }
+      switch (op) {
+      case 1: // DW_LNS_copy
+        if (!row())
+          return false;
+        break;
+      case 2: // DW_LNS_advance_pc
+      case 5: // DW_LNS_set_column
+        if ((p = scan_leb(p, end, &v, false)) == nullptr)
+          return false;
+        break;
+      case 3: // DW_LNS_advance_line
+        if ((p = scan_leb(p, end, &v, true)) == nullptr)
+          return false;
+        line = int64_t(uint64_t(line) + v);
+        break;
+      case 4: // DW_LNS_set_file
+        if ((p = scan_leb(p, end, &v, false)) == nullptr || v < 1 || v > nfiles)
+          return false;
+        file = v;
+        break;
+      case 6: // DW_LNS_negate_stmt
+      case 7: // DW_LNS_set_basic_block
+      case 8: // DW_LNS_const_add_pc
+        break;
+      case 9: // DW_LNS_fixed_advance_pc
+        if (end - p < 2)
+          return false;
+        p += 2;
+        break;
+      default:
+        for (unsigned i = 0; i < lh->standard_opcode_lengths[op]; i++)
+          if ((p = scan_leb(p, end, &v, false)) == nullptr)
+            return false;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
 void dwarf_decode_lines_1(line_header *lh, const char *, oxl *abfd, dwarf2_cu *cu, line_program_sink *sink) {
+  if (sink == nullptr && scan_line_files(lh, cu))
+    return;
   const dwarf2_section_info &sec = dwarf2_per_objfile->line;
   oxl_cursor c(sec.buffer, lh->statement_program_end, abfd_big_endian(abfd));
   c.seek(lh->statement_program_start);
