@@ -142,6 +142,13 @@ struct attr_abbrev {
   unsigned short form;
 };
 
+// One step of skipping a DIE: FIXED bytes of fixed-size attributes, then
+// one attribute of FORM, whose size is in the DIE.
+struct abbrev_skip_step {
+  unsigned int fixed;
+  unsigned short form;
+};
+
 struct abbrev_info {
   unsigned int number;
   unsigned int tag;
@@ -149,6 +156,13 @@ struct abbrev_info {
   unsigned short num_attrs;
   attr_abbrev *attrs;
   abbrev_info *next;
+  // How a DIE of this abbreviation is stepped over, worked out at the first
+  // skip: unknown, by the steps below and SKIP_TAIL bytes, or attribute by
+  // attribute (a sibling, an indirect or an unknown form).
+  enum : unsigned char { skip_unplanned, skip_planned, skip_general } skip_state;
+  unsigned short skip_nsteps;
+  unsigned int skip_tail;
+  abbrev_skip_step *skip_steps;
 };
 
 constexpr int ABBREV_HASH_SIZE = 121;

@@ -178,7 +178,7 @@ struct line_state {
 } // namespace
 
 // Reads LEB128 at P (below END) into *V; null past the end or past 64 bits.
-static const uint8_t *scan_leb(const uint8_t *p, const uint8_t *end, uint64_t *v, bool is_signed) {
+static const uint8_t *scan_leb_long(const uint8_t *p, const uint8_t *end, uint64_t *v, bool is_signed) {
   uint64_t result = 0;
   unsigned shift = 0;
   uint8_t byte;
@@ -195,13 +195,23 @@ static const uint8_t *scan_leb(const uint8_t *p, const uint8_t *end, uint64_t *v
   return p;
 }
 
+// The one-byte form, by far the most common, inline.
+static inline const uint8_t *scan_leb(const uint8_t *p, const uint8_t *end, uint64_t *v, bool is_signed) {
+  if (p != end && *p < 0x80) {
+    *v = is_signed && (*p & 0x40) ? uint64_t(*p) | ~uint64_t(0x7f) : *p;
+    return p + 1;
+  }
+  return scan_leb_long(p, end, v, is_signed);
+}
+
 // Without a sink the program is run only for the files its rows name.  This
 // marks them as the state machine below would, with no addresses and no
 // subfiles, and gives up (false) at anything that machine would complain of
 // or treat specially; the machine then runs the program from its start, so
 // every complaint and every mark is its own.
 static bool scan_line_files(line_header *lh, dwarf2_cu *cu) {
-  if (lh->maximum_ops_per_instruction != 1 || lh->line_range == 0)
+  const uint64_t nfiles = lh->file_names.size();
+  if (lh->maximum_ops_per_instruction != 1 || lh->line_range == 0 || nfiles == 0)
     return false;
   const unsigned addr_size = cu->header.addr_size;
   if (addr_size != 2 && addr_size != 4 && addr_size != 8)
@@ -209,25 +219,17 @@ static bool scan_line_files(line_header *lh, dwarf2_cu *cu) {
   const dwarf2_section_info &sec = dwarf2_per_objfile->line;
   const uint8_t *p = sec.buffer + lh->statement_program_start;
   const uint8_t *const end = sec.buffer + lh->statement_program_end;
-  const uint64_t nfiles = lh->file_names.size();
   const unsigned opcode_base = lh->opcode_base;
-  const unsigned line_range = lh->line_range;
-  const int line_base = lh->line_base;
+  // The line advance of each special opcode.
+  int line_step[256] = {};
+  for (unsigned op = opcode_base; op < 256; op++)
+    line_step[op] = lh->line_base + int((op - opcode_base) % lh->line_range);
   const bool zero_is_code = dwarf2_per_objfile->has_section_at_zero != 0;
-  // The file register, and that of the last row marked (a run of rows in
-  // one file marks it once).
+  // The file register, valid throughout (a change to an invalid one gives
+  // up), and the last file marked (a run of rows in one file marks it once).
   uint64_t file = 1, marked = 0;
   int64_t line = 1;
   uint64_t v;
-  auto row = [&]() {
-    if (file < 1 || file > nfiles || line < 0 || line > INT_MAX)
-      return false;
-    if (file != marked) {
-      lh->file_names[file - 1].included_p = 1;
-      marked = file;
-    }
-    return true;
-  };
   while (p < end) {
     file = 1;
     line = 1;
@@ -236,72 +238,73 @@ static bool scan_line_files(line_header *lh, dwarf2_cu *cu) {
         return false;
       unsigned op = *p++;
       if (op >= opcode_base) {
-        unsigned adjusted = op - opcode_base;
-        line = int64_t(uint64_t(line) + uint64_t(int64_t(line_base + int(adjusted % line_range))));
-        if (!row())
-          return false;
-        continue;
-      }
-      if (op == 0) {
-        if ((p = scan_leb(p, end, &v, false)) == nullptr || v == 0 || v > uint64_t(end - p))
-          return false;
-        const uint8_t *ext_end = p + v;
-        unsigned ext = *p++;
-        if (ext == 1) { // DW_LNE_end_sequence
-          if (p != ext_end || file < 1 || file > nfiles)
+        line = int64_t(uint64_t(line) + uint64_t(int64_t(line_step[op])));
+      } else if (op == 1) { // DW_LNS_copy
+      } else {
+        if (op == 0) {
+          if ((p = scan_leb(p, end, &v, false)) == nullptr || v == 0 || v > uint64_t(end - p))
             return false;
-          lh->file_names[file - 1].included_p = 1;
-          break;
+          const uint8_t *ext_end = p + v;
+          unsigned ext = *p++;
+          if (ext == 1) { // DW_LNE_end_sequence
+            if (p != ext_end)
+              return false;
+            lh->file_names[file - 1].included_p = 1;
+            marked = file;
+            break;
+          }
+          if (ext == 2) { // DW_LNE_set_address
+            if (size_t(ext_end - p) != addr_size)
+              return false;
+            bool zero = true;
+            for (unsigned i = 0; i < addr_size; i++)
+              zero = zero && p[i] == 0;
+            if (zero && !zero_is_code)
+              return false;
+          } else if (ext != 4) // DW_LNE_set_discriminator
+            return false;
+          p = ext_end;
+          continue;
         }
-        if (ext == 2) { // DW_LNE_set_address
-          if (size_t(ext_end - p) != addr_size)
-            return false;
-          bool zero = true;
-          for (unsigned i = 0; i < addr_size; i++)
-            zero = zero && p[i] == 0;
-          if (zero && !zero_is_code)
-            return false;
-          p = ext_end;
-        } else if (ext == 4) // DW_LNE_set_discriminator
-          p = ext_end;
-        else
-          return false;
-        continue;
-      }
-      switch (op) {
-      case 1: // DW_LNS_copy
-        if (!row())
-          return false;
-        break;
-      case 2: // DW_LNS_advance_pc
-      case 5: // DW_LNS_set_column
-        if ((p = scan_leb(p, end, &v, false)) == nullptr)
-          return false;
-        break;
-      case 3: // DW_LNS_advance_line
-        if ((p = scan_leb(p, end, &v, true)) == nullptr)
-          return false;
-        line = int64_t(uint64_t(line) + v);
-        break;
-      case 4: // DW_LNS_set_file
-        if ((p = scan_leb(p, end, &v, false)) == nullptr || v < 1 || v > nfiles)
-          return false;
-        file = v;
-        break;
-      case 6: // DW_LNS_negate_stmt
-      case 7: // DW_LNS_set_basic_block
-      case 8: // DW_LNS_const_add_pc
-        break;
-      case 9: // DW_LNS_fixed_advance_pc
-        if (end - p < 2)
-          return false;
-        p += 2;
-        break;
-      default:
-        for (unsigned i = 0; i < lh->standard_opcode_lengths[op]; i++)
+        switch (op) {
+        case 2: // DW_LNS_advance_pc
+        case 5: // DW_LNS_set_column
           if ((p = scan_leb(p, end, &v, false)) == nullptr)
             return false;
-        break;
+          break;
+        case 3: // DW_LNS_advance_line
+          if ((p = scan_leb(p, end, &v, true)) == nullptr)
+            return false;
+          line = int64_t(uint64_t(line) + v);
+          break;
+        case 4: // DW_LNS_set_file
+          if ((p = scan_leb(p, end, &v, false)) == nullptr || v < 1 || v > nfiles)
+            return false;
+          file = v;
+          break;
+        case 6: // DW_LNS_negate_stmt
+        case 7: // DW_LNS_set_basic_block
+        case 8: // DW_LNS_const_add_pc
+          break;
+        case 9: // DW_LNS_fixed_advance_pc
+          if (end - p < 2)
+            return false;
+          p += 2;
+          break;
+        default:
+          for (unsigned i = 0; i < lh->standard_opcode_lengths[op]; i++)
+            if ((p = scan_leb(p, end, &v, false)) == nullptr)
+              return false;
+          break;
+        }
+        continue;
+      }
+      // A row: special opcodes and DW_LNS_copy.
+      if (uint64_t(line) > uint64_t(INT_MAX))
+        return false;
+      if (file != marked) {
+        lh->file_names[file - 1].included_p = 1;
+        marked = file;
       }
     }
   }

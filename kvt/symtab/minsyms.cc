@@ -181,6 +181,37 @@ static bool compare_minimal_symbols(const minimal_symbol &a, const minimal_symbo
   return na != nullptr && nb == nullptr;
 }
 
+// The stable order of compare_minimal_symbols.  Records are large: small
+// keys are sorted, ties broken by position, and the records moved once.
+static void sort_minimal_symbols(std::vector<minimal_symbol> &all) {
+  struct key {
+    CORE_ADDR address;
+    const char *name;
+    size_t index;
+  };
+  std::vector<key> keys(all.size());
+  for (size_t i = 0; i < all.size(); i++)
+    keys[i] = {all[i].address, all[i].name, i};
+  std::sort(keys.begin(), keys.end(), [](const key &a, const key &b) {
+    if (a.address != b.address)
+      return a.address < b.address;
+    if (a.name != b.name) {
+      if (a.name != nullptr && b.name != nullptr) {
+        int c = strcmp(a.name, b.name);
+        if (c != 0)
+          return c < 0;
+      } else
+        return a.name != nullptr;
+    }
+    return a.index < b.index;
+  });
+  std::vector<minimal_symbol> sorted;
+  sorted.reserve(all.size());
+  for (const key &k : keys)
+    sorted.push_back(all[k.index]);
+  all.swap(sorted);
+}
+
 // Of neighbours with one address and one name only the last stays; it
 // takes over a known kind when its own is unknown.
 static int compact_minimal_symbols(minimal_symbol *msymbol, int mcount) {
@@ -237,7 +268,7 @@ void install_minimal_symbols(objfile *objfile) {
     all.insert(all.end(), msym_bunches[b]->contents, msym_bunches[b]->contents + n);
   }
   msym_bunch_index = BUNCH_SIZE;
-  std::stable_sort(all.begin(), all.end(), compare_minimal_symbols);
+  sort_minimal_symbols(all);
   int mcount = compact_minimal_symbols(all.data(), static_cast<int>(all.size()));
   minimal_symbol *msymbols = static_cast<minimal_symbol *>(
       objfile_pool_alloc(objfile, sizeof(minimal_symbol) * (mcount + 1)));
