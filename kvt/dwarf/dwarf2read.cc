@@ -822,6 +822,27 @@ static int fixed_form_size(unsigned form, const dwarf2_cu *cu) {
   }
 }
 
+// Steps over an attribute of FORM whose size is in the DIE (fixed_form_size
+// gives -1).
+static void skip_sized_form(oxl_cursor &c, unsigned form) {
+  switch (form) {
+  case DW_FORM_block2: c.skip(c.u16()); break;
+  case DW_FORM_block4: c.skip(c.u32()); break;
+  case DW_FORM_string: c.cstr(); break;
+  case DW_FORM_exprloc:
+  case DW_FORM_block: {
+    uint64_t n = c.uleb();
+    if (n > c.remaining())
+      c.fail();
+    else
+      c.skip(size_t(n));
+    break;
+  }
+  case DW_FORM_block1: c.skip(c.u8()); break;
+  default: c.uleb(); break;
+  }
+}
+
 // Most DIEs skipped are of a few abbreviations: each gets its sizes summed
 // once, so that a skip reads only the attributes whose size is in the DIE.
 static void plan_abbrev_skip(abbrev_info *abbrev, dwarf2_cu *cu) {
@@ -863,22 +884,7 @@ static bool skip_die_attributes(oxl_cursor &c, abbrev_info *abbrev, dwarf2_cu *c
     for (unsigned i = 0; i < abbrev->skip_nsteps; i++) {
       const abbrev_skip_step &step = abbrev->skip_steps[i];
       c.skip(step.fixed);
-      switch (step.form) {
-      case DW_FORM_block2: c.skip(c.u16()); break;
-      case DW_FORM_block4: c.skip(c.u32()); break;
-      case DW_FORM_string: c.cstr(); break;
-      case DW_FORM_exprloc:
-      case DW_FORM_block: {
-        uint64_t n = c.uleb();
-        if (n > c.remaining())
-          c.fail();
-        else
-          c.skip(size_t(n));
-        break;
-      }
-      case DW_FORM_block1: c.skip(c.u8()); break;
-      default: c.uleb(); break;
-      }
+      skip_sized_form(c, step.form);
     }
     c.skip(abbrev->skip_tail);
     if (!c.ok())
@@ -906,26 +912,16 @@ static bool skip_die_attributes(oxl_cursor &c, abbrev_info *abbrev, dwarf2_cu *c
       case DW_FORM_ref_addr:
         c.skip(cu->header.version == 2 ? cu->header.addr_size : cu->header.offset_size);
         break;
-      case DW_FORM_block2: c.skip(c.u16()); break;
-      case DW_FORM_block4: c.skip(c.u32()); break;
       case DW_FORM_data1: case DW_FORM_ref1: case DW_FORM_flag: c.skip(1); break;
       case DW_FORM_flag_present: break;
       case DW_FORM_data2: case DW_FORM_ref2: c.skip(2); break;
       case DW_FORM_data4: case DW_FORM_ref4: c.skip(4); break;
       case DW_FORM_data8: case DW_FORM_ref8: case DW_FORM_sig8: c.skip(8); break;
-      case DW_FORM_string: c.cstr(); break;
       case DW_FORM_sec_offset: case DW_FORM_strp: c.skip(cu->header.offset_size); break;
-      case DW_FORM_exprloc:
-      case DW_FORM_block: {
-        uint64_t n = c.uleb();
-        if (n > c.remaining())
-          c.fail();
-        else
-          c.skip(size_t(n));
+      case DW_FORM_block1: case DW_FORM_block2: case DW_FORM_block4: case DW_FORM_block: case DW_FORM_exprloc:
+      case DW_FORM_string: case DW_FORM_sdata: case DW_FORM_udata: case DW_FORM_ref_udata:
+        skip_sized_form(c, form);
         break;
-      }
-      case DW_FORM_block1: c.skip(c.u8()); break;
-      case DW_FORM_sdata: case DW_FORM_udata: case DW_FORM_ref_udata: c.uleb(); break;
       case DW_FORM_indirect: {
         uint64_t actual = c.uleb();
         if (depth >= max_indirect_forms)
