@@ -238,6 +238,28 @@ struct delayed_method_info {
   die_info *die;
 };
 
+// The partial DIEs of a unit that may be looked up by offset.  Most units
+// are never asked: the entries are listed as they are read and hashed at
+// the first lookup.
+struct partial_die_table {
+  std::vector<std::pair<unsigned, partial_die_info *>> pending;
+  std::unordered_map<unsigned, partial_die_info *> map;
+
+  void add(unsigned offset, partial_die_info *pdi) { pending.emplace_back(offset, pdi); }
+  partial_die_info *find(unsigned offset) {
+    if (!pending.empty()) {
+      map.reserve(map.size() + pending.size());
+      // In reading order: a later DIE at an offset replaces an earlier one.
+      for (auto &[o, p] : pending)
+        map[o] = p;
+      pending.clear();
+      pending.shrink_to_fit();
+    }
+    auto it = map.find(offset);
+    return it == map.end() ? nullptr : it->second;
+  }
+};
+
 struct dwarf2_cu {
   struct objfile *objfile;
   comp_unit_head header;
@@ -250,7 +272,7 @@ struct dwarf2_cu {
   void *list_in_scope;
   abbrev_info **dwarf2_abbrevs;
   objalloc *abbrev_obstack;
-  std::unordered_map<unsigned, partial_die_info *> *partial_dies;
+  partial_die_table *partial_dies;
   objalloc *comp_unit_obstack;
   dwarf2_per_cu_data *read_in_chain;
   dwarf2_per_cu_data *per_cu;
