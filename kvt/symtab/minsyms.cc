@@ -182,34 +182,46 @@ static bool compare_minimal_symbols(const minimal_symbol &a, const minimal_symbo
 }
 
 // The stable order of compare_minimal_symbols.  Records are large: small
-// keys are sorted, ties broken by position, and the records moved once.
+// keys are sorted, ties broken by position, and the records moved into
+// place along the cycles of the order, with no second array.
 static void sort_minimal_symbols(std::vector<minimal_symbol> &all) {
   struct key {
     CORE_ADDR address;
-    const char *name;
     size_t index;
   };
   std::vector<key> keys(all.size());
   for (size_t i = 0; i < all.size(); i++)
-    keys[i] = {all[i].address, all[i].name, i};
-  std::sort(keys.begin(), keys.end(), [](const key &a, const key &b) {
+    keys[i] = {all[i].address, i};
+  std::sort(keys.begin(), keys.end(), [&all](const key &a, const key &b) {
     if (a.address != b.address)
       return a.address < b.address;
-    if (a.name != b.name) {
-      if (a.name != nullptr && b.name != nullptr) {
-        int c = strcmp(a.name, b.name);
+    const char *na = all[a.index].name, *nb = all[b.index].name;
+    if (na != nb) {
+      if (na != nullptr && nb != nullptr) {
+        int c = strcmp(na, nb);
         if (c != 0)
           return c < 0;
       } else
-        return a.name != nullptr;
+        return na != nullptr;
     }
     return a.index < b.index;
   });
-  std::vector<minimal_symbol> sorted;
-  sorted.reserve(all.size());
-  for (const key &k : keys)
-    sorted.push_back(all[k.index]);
-  all.swap(sorted);
+  // Position i takes the record at keys[i].index; a placed position points
+  // at itself.
+  for (size_t i = 0; i < keys.size(); i++) {
+    if (keys[i].index == i)
+      continue;
+    minimal_symbol held = all[i];
+    size_t j = i;
+    while (keys[j].index != i) {
+      size_t from = keys[j].index;
+      all[j] = all[from];
+      keys[j].index = j;
+      j = from;
+    }
+    all[j] = held;
+    keys[j].index = j;
+  }
 }
 
 // Of neighbours with one address and one name only the last stays; it
