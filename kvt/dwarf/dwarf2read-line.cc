@@ -239,6 +239,11 @@ static bool scan_line_files(line_header *lh, dwarf2_cu *cu) {
       unsigned op = *p++;
       if (op >= opcode_base) {
         line = int64_t(uint64_t(line) + uint64_t(int64_t(line_step[op])));
+      } else if ((op == 5 || op == 2) && p != end && *p < 0x80) {
+        // DW_LNS_set_column or DW_LNS_advance_pc with a one-byte operand,
+        // between nearly every two rows.
+        p++;
+        continue;
       } else if (op == 1) { // DW_LNS_copy
       } else {
         if (op == 0) {
