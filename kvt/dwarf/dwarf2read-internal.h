@@ -271,6 +271,9 @@ struct dwarf2_cu {
   // The builder's pending list that new file-scope symbols go to.
   void *list_in_scope;
   abbrev_info **dwarf2_abbrevs;
+  // The abbreviations of numbers below abbrevs_by_number_size, by number.
+  abbrev_info **abbrevs_by_number;
+  unsigned abbrevs_by_number_size;
   objalloc *abbrev_obstack;
   partial_die_table *partial_dies;
   objalloc *comp_unit_obstack;

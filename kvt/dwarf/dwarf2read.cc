@@ -481,7 +481,12 @@ static void abbrev_damage(unsigned int offset) {
   dwarf2_error(_("abbreviation table at 0x%x runs off the end of .debug_abbrev"), offset);
 }
 
+// Abbreviation numbers up to this are looked up by index.
+static constexpr unsigned max_indexed_abbrev = 1024;
+
 void dwarf2_read_abbrevs(oxl *abfd, dwarf2_cu *cu) {
+  cu->abbrevs_by_number = nullptr;
+  cu->abbrevs_by_number_size = 0;
   cu->abbrev_obstack = objalloc_create();
   if (cu->abbrev_obstack == nullptr)
     xmalloc_failed(ABBREV_HASH_SIZE);
@@ -550,11 +555,31 @@ void dwarf2_read_abbrevs(oxl *abfd, dwarf2_cu *cu) {
     if (number <= 0xffffffffu && dwarf2_lookup_abbrev(unsigned(number), cu) != nullptr)
       break;
   }
+  // Producers number abbreviations from 1 up: small numbers are looked up
+  // by index, without the hash chains.
+  unsigned top = 0;
+  for (unsigned h = 0; h < ABBREV_HASH_SIZE; h++)
+    for (abbrev_info *a = cu->dwarf2_abbrevs[h]; a != nullptr; a = a->next)
+      if (a->number <= max_indexed_abbrev)
+        top = std::max(top, a->number);
+  size_t bytes = sizeof(abbrev_info *) * (top + 1);
+  auto **by_number = static_cast<abbrev_info **>(objalloc_alloc(cu->abbrev_obstack, bytes));
+  if (by_number == nullptr)
+    xmalloc_failed(bytes);
+  memset(by_number, 0, bytes);
+  for (unsigned h = 0; h < ABBREV_HASH_SIZE; h++)
+    for (abbrev_info *a = cu->dwarf2_abbrevs[h]; a != nullptr; a = a->next)
+      if (a->number <= top && by_number[a->number] == nullptr)
+        by_number[a->number] = a;
+  cu->abbrevs_by_number = by_number;
+  cu->abbrevs_by_number_size = top + 1;
 }
 
 abbrev_info *dwarf2_lookup_abbrev(unsigned int number, dwarf2_cu *cu) {
   if (cu->dwarf2_abbrevs == nullptr)
     return nullptr;
+  if (number < cu->abbrevs_by_number_size)
+    return cu->abbrevs_by_number[number];
   for (abbrev_info *a = cu->dwarf2_abbrevs[number % ABBREV_HASH_SIZE]; a != nullptr; a = a->next)
     if (a->number == number)
       return a;
@@ -567,6 +592,8 @@ void dwarf2_free_abbrev_table(void *ptr_to_cu) {
     objalloc_free(cu->abbrev_obstack);
   cu->abbrev_obstack = nullptr;
   cu->dwarf2_abbrevs = nullptr;
+  cu->abbrevs_by_number = nullptr;
+  cu->abbrevs_by_number_size = 0;
 }
 
 static void die_damage(size_t offset) {
