@@ -417,6 +417,12 @@ void fputstrn_unfiltered(const char *str, int n, int quoter, ui_file *stream) {
 // end of either.
 static void walk_iw(const char **string1, const char **string2) {
   const char *a = *string1, *b = *string2;
+  // Equal printable bytes other than blanks step on as the loop below
+  // would, without asking the locale about each.
+  while (*a == *b && static_cast<unsigned char>(*a) - 0x21u < 0x5eu) {
+    a++;
+    b++;
+  }
   while ((*a != '\0') && (*b != '\0')) {
     while (isspace((unsigned char)*a))
       a++;

@@ -142,6 +142,13 @@ struct attr_abbrev {
   unsigned short form;
 };
 
+// One step of skipping a DIE: FIXED bytes of fixed-size attributes, then
+// one attribute of FORM, whose size is in the DIE.
+struct abbrev_skip_step {
+  unsigned int fixed;
+  unsigned short form;
+};
+
 struct abbrev_info {
   unsigned int number;
   unsigned int tag;
@@ -149,6 +156,13 @@ struct abbrev_info {
   unsigned short num_attrs;
   attr_abbrev *attrs;
   abbrev_info *next;
+  // How a DIE of this abbreviation is stepped over, worked out at the first
+  // skip: unknown, by the steps below and SKIP_TAIL bytes, or attribute by
+  // attribute (a sibling, an indirect or an unknown form).
+  enum : unsigned char { skip_unplanned, skip_planned, skip_general } skip_state;
+  unsigned short skip_nsteps;
+  unsigned int skip_tail;
+  abbrev_skip_step *skip_steps;
 };
 
 constexpr int ABBREV_HASH_SIZE = 121;
@@ -224,6 +238,28 @@ struct delayed_method_info {
   die_info *die;
 };
 
+// The partial DIEs of a unit that may be looked up by offset.  Most units
+// are never asked: the entries are listed as they are read and hashed at
+// the first lookup.
+struct partial_die_table {
+  std::vector<std::pair<unsigned, partial_die_info *>> pending;
+  std::unordered_map<unsigned, partial_die_info *> map;
+
+  void add(unsigned offset, partial_die_info *pdi) { pending.emplace_back(offset, pdi); }
+  partial_die_info *find(unsigned offset) {
+    if (!pending.empty()) {
+      map.reserve(map.size() + pending.size());
+      // In reading order: a later DIE at an offset replaces an earlier one.
+      for (auto &[o, p] : pending)
+        map[o] = p;
+      pending.clear();
+      pending.shrink_to_fit();
+    }
+    auto it = map.find(offset);
+    return it == map.end() ? nullptr : it->second;
+  }
+};
+
 struct dwarf2_cu {
   struct objfile *objfile;
   comp_unit_head header;
@@ -235,8 +271,11 @@ struct dwarf2_cu {
   // The builder's pending list that new file-scope symbols go to.
   void *list_in_scope;
   abbrev_info **dwarf2_abbrevs;
+  // The abbreviations of numbers below abbrevs_by_number_size, by number.
+  abbrev_info **abbrevs_by_number;
+  unsigned abbrevs_by_number_size;
   objalloc *abbrev_obstack;
-  std::unordered_map<unsigned, partial_die_info *> *partial_dies;
+  partial_die_table *partial_dies;
   objalloc *comp_unit_obstack;
   dwarf2_per_cu_data *read_in_chain;
   dwarf2_per_cu_data *per_cu;

@@ -177,7 +177,148 @@ struct line_state {
 
 } // namespace
 
+// Reads LEB128 at P (below END) into *V; null past the end or past 64 bits.
+static const uint8_t *scan_leb_long(const uint8_t *p, const uint8_t *end, uint64_t *v, bool is_signed) {
+  uint64_t result = 0;
+  unsigned shift = 0;
+  uint8_t byte;
+  do {
+    if (p == end || shift >= 64)
+      return nullptr;
+    byte = *p++;
+    result |= uint64_t(byte & 0x7f) << shift;
+    shift += 7;
+  } while (byte & 0x80);
+  if (is_signed && shift < 64 && (byte & 0x40))
+    result |= ~uint64_t(0) << shift;
+  *v = result;
+  return p;
+}
+
+// The one-byte form, by far the most common, inline.
+static inline const uint8_t *scan_leb(const uint8_t *p, const uint8_t *end, uint64_t *v, bool is_signed) {
+  if (p != end && *p < 0x80) {
+    *v = is_signed && (*p & 0x40) ? uint64_t(*p) | ~uint64_t(0x7f) : *p;
+    return p + 1;
+  }
+  return scan_leb_long(p, end, v, is_signed);
+}
+
+// Without a sink the program is run only for the files its rows name.  This
+// marks them as the state machine below would, with no addresses and no
+// subfiles, and gives up (false) at anything that machine would complain of
+// or treat specially; the machine then runs the program from its start, so
+// every complaint and every mark is its own.
+static bool scan_line_files(line_header *lh, dwarf2_cu *cu) {
+  const uint64_t nfiles = lh->file_names.size();
+  if (lh->maximum_ops_per_instruction != 1 || lh->line_range == 0 || nfiles == 0)
+    return false;
+  const unsigned addr_size = cu->header.addr_size;
+  if (addr_size != 2 && addr_size != 4 && addr_size != 8)
+    return false;
+  const dwarf2_section_info &sec = dwarf2_per_objfile->line;
+  const uint8_t *p = sec.buffer + lh->statement_program_start;
+  const uint8_t *const end = sec.buffer + lh->statement_program_end;
+  const unsigned opcode_base = lh->opcode_base;
+  // The line advance of each special opcode.
+  int line_step[256] = {};
+  for (unsigned op = opcode_base; op < 256; op++)
+    line_step[op] = lh->line_base + int((op - opcode_base) % lh->line_range);
+  const bool zero_is_code = dwarf2_per_objfile->has_section_at_zero != 0;
+  // The file register, valid throughout (a change to an invalid one gives
+  // up), and the last file marked (a run of rows in one file marks it once).
+  uint64_t file = 1, marked = 0;
+  int64_t line = 1;
+  uint64_t v;
+  while (p < end) {
+    file = 1;
+    line = 1;
+    for (;;) {
+      if (p == end)
+        return false;
+      unsigned op = *p++;
+      if (op >= opcode_base) {
+        line = int64_t(uint64_t(line) + uint64_t(int64_t(line_step[op])));
+      } else if ((op == 5 || op == 2) && p != end && *p < 0x80) {
+        // DW_LNS_set_column or DW_LNS_advance_pc with a one-byte operand,
+        // between nearly every two rows.
+        p++;
+        continue;
+      } else if (op == 1) { // DW_LNS_copy
+      } else {
+        if (op == 0) {
+          if ((p = scan_leb(p, end, &v, false)) == nullptr || v == 0 || v > uint64_t(end - p))
+            return false;
+          const uint8_t *ext_end = p + v;
+          unsigned ext = *p++;
+          if (ext == 1) { // DW_LNE_end_sequence
+            if (p != ext_end)
+              return false;
+            lh->file_names[file - 1].included_p = 1;
+            marked = file;
+            break;
+          }
+          if (ext == 2) { // DW_LNE_set_address
+            if (size_t(ext_end - p) != addr_size)
+              return false;
+            bool zero = true;
+            for (unsigned i = 0; i < addr_size; i++)
+              zero = zero && p[i] == 0;
+            if (zero && !zero_is_code)
+              return false;
+          } else if (ext != 4) // DW_LNE_set_discriminator
+            return false;
+          p = ext_end;
+          continue;
+        }
+        switch (op) {
+        case 2: // DW_LNS_advance_pc
+        case 5: // DW_LNS_set_column
+          if ((p = scan_leb(p, end, &v, false)) == nullptr)
+            return false;
+          break;
+        case 3: // DW_LNS_advance_line
+          if ((p = scan_leb(p, end, &v, true)) == nullptr)
+            return false;
+          line = int64_t(uint64_t(line) + v);
+          break;
+        case 4: // DW_LNS_set_file
+          if ((p = scan_leb(p, end, &v, false)) == nullptr || v < 1 || v > nfiles)
+            return false;
+          file = v;
+          break;
+        case 6: // DW_LNS_negate_stmt
+        case 7: // DW_LNS_set_basic_block
+        case 8: // DW_LNS_const_add_pc
+          break;
+        case 9: // DW_LNS_fixed_advance_pc
+          if (end - p < 2)
+            return false;
+          p += 2;
+          break;
+        default:
+          for (unsigned i = 0; i < lh->standard_opcode_lengths[op]; i++)
+            if ((p = scan_leb(p, end, &v, false)) == nullptr)
+              return false;
+          break;
+        }
+        continue;
+      }
+      // A row: special opcodes and DW_LNS_copy.
+      if (uint64_t(line) > uint64_t(INT_MAX))
+        return false;
+      if (file != marked) {
+        lh->file_names[file - 1].included_p = 1;
+        marked = file;
+      }
+    }
+  }
+  return true;
+}
+
 void dwarf_decode_lines_1(line_header *lh, const char *, oxl *abfd, dwarf2_cu *cu, line_program_sink *sink) {
+  if (sink == nullptr && scan_line_files(lh, cu))
+    return;
   const dwarf2_section_info &sec = dwarf2_per_objfile->line;
   oxl_cursor c(sec.buffer, lh->statement_program_end, abfd_big_endian(abfd));
   c.seek(lh->statement_program_start);

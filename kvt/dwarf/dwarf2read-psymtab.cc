@@ -177,7 +177,7 @@ static partial_die_info *load_partial_dies(oxl_cursor &c, int building, dwarf2_c
   objfile *objfile = cu->objfile;
   int load_all = cu->per_cu != nullptr && cu->per_cu->load_all_dies;
   if (cu->partial_dies == nullptr)
-    cu->partial_dies = new std::unordered_map<unsigned, partial_die_info *>(cu->header.length / 12 + 1);
+    cu->partial_dies = new partial_die_table;
   int nesting_level = 1;
   partial_die_info *parent_die = nullptr, *last_die = nullptr, *first_die = nullptr;
   enum language lang = dwarf2_cu_language(cu);
@@ -243,7 +243,7 @@ static partial_die_info *load_partial_dies(oxl_cursor &c, int building, dwarf2_c
       first_die = pdi;
     if (load_all || pdi->tag == DW_TAG_constant || pdi->tag == DW_TAG_subprogram || pdi->tag == DW_TAG_variable ||
         pdi->tag == DW_TAG_namespace || pdi->is_declaration)
-      (*cu->partial_dies)[pdi->offset] = pdi;
+      cu->partial_dies->add(pdi->offset, pdi);
     bool descend =
         pdi->has_children &&
         (load_all || pdi->tag == DW_TAG_namespace || pdi->tag == DW_TAG_module ||
@@ -295,8 +295,7 @@ void load_unit_partial_dies(dwarf2_cu *cu) {
 partial_die_info *find_in_table(dwarf2_cu *cu, unsigned offset) {
   if (cu->partial_dies == nullptr)
     return nullptr;
-  auto it = cu->partial_dies->find(offset);
-  return it == cu->partial_dies->end() ? nullptr : it->second;
+  return cu->partial_dies->find(offset);
 }
 
 bool offset_in_unit(const dwarf2_cu *cu, unsigned offset) {

@@ -481,7 +481,12 @@ static void abbrev_damage(unsigned int offset) {
   dwarf2_error(_("abbreviation table at 0x%x runs off the end of .debug_abbrev"), offset);
 }
 
+// Abbreviation numbers up to this are looked up by index.
+static constexpr unsigned max_indexed_abbrev = 1024;
+
 void dwarf2_read_abbrevs(oxl *abfd, dwarf2_cu *cu) {
+  cu->abbrevs_by_number = nullptr;
+  cu->abbrevs_by_number_size = 0;
   cu->abbrev_obstack = objalloc_create();
   if (cu->abbrev_obstack == nullptr)
     xmalloc_failed(ABBREV_HASH_SIZE);
@@ -550,11 +555,31 @@ void dwarf2_read_abbrevs(oxl *abfd, dwarf2_cu *cu) {
     if (number <= 0xffffffffu && dwarf2_lookup_abbrev(unsigned(number), cu) != nullptr)
       break;
   }
+  // Producers number abbreviations from 1 up: small numbers are looked up
+  // by index, without the hash chains.
+  unsigned top = 0;
+  for (unsigned h = 0; h < ABBREV_HASH_SIZE; h++)
+    for (abbrev_info *a = cu->dwarf2_abbrevs[h]; a != nullptr; a = a->next)
+      if (a->number <= max_indexed_abbrev)
+        top = std::max(top, a->number);
+  size_t bytes = sizeof(abbrev_info *) * (top + 1);
+  auto **by_number = static_cast<abbrev_info **>(objalloc_alloc(cu->abbrev_obstack, bytes));
+  if (by_number == nullptr)
+    xmalloc_failed(bytes);
+  memset(by_number, 0, bytes);
+  for (unsigned h = 0; h < ABBREV_HASH_SIZE; h++)
+    for (abbrev_info *a = cu->dwarf2_abbrevs[h]; a != nullptr; a = a->next)
+      if (a->number <= top && by_number[a->number] == nullptr)
+        by_number[a->number] = a;
+  cu->abbrevs_by_number = by_number;
+  cu->abbrevs_by_number_size = top + 1;
 }
 
 abbrev_info *dwarf2_lookup_abbrev(unsigned int number, dwarf2_cu *cu) {
   if (cu->dwarf2_abbrevs == nullptr)
     return nullptr;
+  if (number < cu->abbrevs_by_number_size)
+    return cu->abbrevs_by_number[number];
   for (abbrev_info *a = cu->dwarf2_abbrevs[number % ABBREV_HASH_SIZE]; a != nullptr; a = a->next)
     if (a->number == number)
       return a;
@@ -567,6 +592,8 @@ void dwarf2_free_abbrev_table(void *ptr_to_cu) {
     objalloc_free(cu->abbrev_obstack);
   cu->abbrev_obstack = nullptr;
   cu->dwarf2_abbrevs = nullptr;
+  cu->abbrevs_by_number = nullptr;
+  cu->abbrevs_by_number_size = 0;
 }
 
 static void die_damage(size_t offset) {
@@ -802,8 +829,95 @@ attribute *dwarf2_attr(die_info *die, unsigned int name, dwarf2_cu *cu) {
 
 // Skips the attributes of a DIE whose abbreviation was read; true when a
 // sibling attribute moved the cursor past the DIE's children too.
+// The size of FORM in this unit when it has one, 0 when it has none, -1
+// when the DIE holds it, -2 when DIEs of the form are not skipped in steps.
+static int fixed_form_size(unsigned form, const dwarf2_cu *cu) {
+  switch (form) {
+  case DW_FORM_addr: return cu->header.addr_size;
+  case DW_FORM_ref_addr: return cu->header.version == 2 ? cu->header.addr_size : cu->header.offset_size;
+  case DW_FORM_data1: case DW_FORM_ref1: case DW_FORM_flag: return 1;
+  case DW_FORM_flag_present: return 0;
+  case DW_FORM_data2: case DW_FORM_ref2: return 2;
+  case DW_FORM_data4: case DW_FORM_ref4: return 4;
+  case DW_FORM_data8: case DW_FORM_ref8: case DW_FORM_sig8: return 8;
+  case DW_FORM_sec_offset: case DW_FORM_strp: return cu->header.offset_size;
+  case DW_FORM_block1: case DW_FORM_block2: case DW_FORM_block4: case DW_FORM_block: case DW_FORM_exprloc:
+  case DW_FORM_string: case DW_FORM_sdata: case DW_FORM_udata: case DW_FORM_ref_udata:
+    return -1;
+  default:
+    return -2;
+  }
+}
+
+// Steps over an attribute of FORM whose size is in the DIE (fixed_form_size
+// gives -1).
+static void skip_sized_form(oxl_cursor &c, unsigned form) {
+  switch (form) {
+  case DW_FORM_block2: c.skip(c.u16()); break;
+  case DW_FORM_block4: c.skip(c.u32()); break;
+  case DW_FORM_string: c.cstr(); break;
+  case DW_FORM_exprloc:
+  case DW_FORM_block: {
+    uint64_t n = c.uleb();
+    if (n > c.remaining())
+      c.fail();
+    else
+      c.skip(size_t(n));
+    break;
+  }
+  case DW_FORM_block1: c.skip(c.u8()); break;
+  default: c.uleb(); break;
+  }
+}
+
+// Most DIEs skipped are of a few abbreviations: each gets its sizes summed
+// once, so that a skip reads only the attributes whose size is in the DIE.
+static void plan_abbrev_skip(abbrev_info *abbrev, dwarf2_cu *cu) {
+  abbrev->skip_state = abbrev_info::skip_general;
+  unsigned nsteps = 0;
+  for (unsigned i = 0; i < abbrev->num_attrs; i++) {
+    int size = fixed_form_size(abbrev->attrs[i].form, cu);
+    if (size == -2 || abbrev->attrs[i].name == DW_AT_sibling)
+      return;
+    nsteps += size == -1;
+  }
+  auto *steps = static_cast<abbrev_skip_step *>(
+      objalloc_alloc(cu->abbrev_obstack, sizeof(abbrev_skip_step) * (nsteps ? nsteps : 1)));
+  if (steps == nullptr)
+    xmalloc_failed(sizeof(abbrev_skip_step) * (nsteps ? nsteps : 1));
+  unsigned fixed = 0, n = 0;
+  for (unsigned i = 0; i < abbrev->num_attrs; i++) {
+    int size = fixed_form_size(abbrev->attrs[i].form, cu);
+    if (size >= 0) {
+      fixed += unsigned(size);
+      continue;
+    }
+    steps[n].fixed = fixed;
+    steps[n].form = abbrev->attrs[i].form;
+    n++;
+    fixed = 0;
+  }
+  abbrev->skip_steps = steps;
+  abbrev->skip_nsteps = uint16_t(nsteps);
+  abbrev->skip_tail = fixed;
+  abbrev->skip_state = abbrev_info::skip_planned;
+}
+
 static bool skip_die_attributes(oxl_cursor &c, abbrev_info *abbrev, dwarf2_cu *cu) {
   size_t die_start = c.pos();
+  if (abbrev->skip_state == abbrev_info::skip_unplanned)
+    plan_abbrev_skip(abbrev, cu);
+  if (abbrev->skip_state == abbrev_info::skip_planned) {
+    for (unsigned i = 0; i < abbrev->skip_nsteps; i++) {
+      const abbrev_skip_step &step = abbrev->skip_steps[i];
+      c.skip(step.fixed);
+      skip_sized_form(c, step.form);
+    }
+    c.skip(abbrev->skip_tail);
+    if (!c.ok())
+      die_damage(die_start);
+    return false;
+  }
   for (unsigned i = 0; i < abbrev->num_attrs; i++) {
     unsigned form = abbrev->attrs[i].form;
     if (abbrev->attrs[i].name == DW_AT_sibling) {
@@ -825,26 +939,16 @@ static bool skip_die_attributes(oxl_cursor &c, abbrev_info *abbrev, dwarf2_cu *c
       case DW_FORM_ref_addr:
         c.skip(cu->header.version == 2 ? cu->header.addr_size : cu->header.offset_size);
         break;
-      case DW_FORM_block2: c.skip(c.u16()); break;
-      case DW_FORM_block4: c.skip(c.u32()); break;
       case DW_FORM_data1: case DW_FORM_ref1: case DW_FORM_flag: c.skip(1); break;
       case DW_FORM_flag_present: break;
       case DW_FORM_data2: case DW_FORM_ref2: c.skip(2); break;
       case DW_FORM_data4: case DW_FORM_ref4: c.skip(4); break;
       case DW_FORM_data8: case DW_FORM_ref8: case DW_FORM_sig8: c.skip(8); break;
-      case DW_FORM_string: c.cstr(); break;
       case DW_FORM_sec_offset: case DW_FORM_strp: c.skip(cu->header.offset_size); break;
-      case DW_FORM_exprloc:
-      case DW_FORM_block: {
-        uint64_t n = c.uleb();
-        if (n > c.remaining())
-          c.fail();
-        else
-          c.skip(size_t(n));
+      case DW_FORM_block1: case DW_FORM_block2: case DW_FORM_block4: case DW_FORM_block: case DW_FORM_exprloc:
+      case DW_FORM_string: case DW_FORM_sdata: case DW_FORM_udata: case DW_FORM_ref_udata:
+        skip_sized_form(c, form);
         break;
-      }
-      case DW_FORM_block1: c.skip(c.u8()); break;
-      case DW_FORM_sdata: case DW_FORM_udata: case DW_FORM_ref_udata: c.uleb(); break;
       case DW_FORM_indirect: {
         uint64_t actual = c.uleb();
         if (depth >= max_indirect_forms)

@@ -39,7 +39,9 @@ static bool extract_identifiers(const char *mangled, std::string *out) {
 }
 
 char *d_demangle(const char *symbol, int) {
-  if (symbol == nullptr)
+  // Every D mangling starts with an underscore: most names are passed over
+  // at their first byte.
+  if (symbol == nullptr || symbol[0] != '_')
     return nullptr;
   if (strcmp(symbol, "_Dmain") == 0)
     return xstrdup("D main");

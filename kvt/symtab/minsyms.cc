@@ -181,6 +181,49 @@ static bool compare_minimal_symbols(const minimal_symbol &a, const minimal_symbo
   return na != nullptr && nb == nullptr;
 }
 
+// The stable order of compare_minimal_symbols.  Records are large: small
+// keys are sorted, ties broken by position, and the records moved into
+// place along the cycles of the order, with no second array.
+static void sort_minimal_symbols(std::vector<minimal_symbol> &all) {
+  struct key {
+    CORE_ADDR address;
+    size_t index;
+  };
+  std::vector<key> keys(all.size());
+  for (size_t i = 0; i < all.size(); i++)
+    keys[i] = {all[i].address, i};
+  std::sort(keys.begin(), keys.end(), [&all](const key &a, const key &b) {
+    if (a.address != b.address)
+      return a.address < b.address;
+    const char *na = all[a.index].name, *nb = all[b.index].name;
+    if (na != nb) {
+      if (na != nullptr && nb != nullptr) {
+        int c = strcmp(na, nb);
+        if (c != 0)
+          return c < 0;
+      } else
+        return na != nullptr;
+    }
+    return a.index < b.index;
+  });
+  // Position i takes the record at keys[i].index; a placed position points
+  // at itself.
+  for (size_t i = 0; i < keys.size(); i++) {
+    if (keys[i].index == i)
+      continue;
+    minimal_symbol held = all[i];
+    size_t j = i;
+    while (keys[j].index != i) {
+      size_t from = keys[j].index;
+      all[j] = all[from];
+      keys[j].index = j;
+      j = from;
+    }
+    all[j] = held;
+    keys[j].index = j;
+  }
+}
+
 // Of neighbours with one address and one name only the last stays; it
 // takes over a known kind when its own is unknown.
 static int compact_minimal_symbols(minimal_symbol *msymbol, int mcount) {
@@ -237,7 +280,7 @@ void install_minimal_symbols(objfile *objfile) {
     all.insert(all.end(), msym_bunches[b]->contents, msym_bunches[b]->contents + n);
   }
   msym_bunch_index = BUNCH_SIZE;
-  std::stable_sort(all.begin(), all.end(), compare_minimal_symbols);
+  sort_minimal_symbols(all);
   int mcount = compact_minimal_symbols(all.data(), static_cast<int>(all.size()));
   minimal_symbol *msymbols = static_cast<minimal_symbol *>(
       objfile_pool_alloc(objfile, sizeof(minimal_symbol) * (mcount + 1)));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -152,13 +153,20 @@ const partial_symbol *add_psymbol_to_list(const char *name, int namelength, int 
   return psym;
 }
 
-static bool compare_psymbols(const partial_symbol *s1, const partial_symbol *s2) {
-  return strcmp_iw_ordered(symbol_search_name(s1), symbol_search_name(s2)) < 0;
-}
-
 void sort_pst_symbols(partial_symtab *pst) {
   partial_symbol **begin = pst->objfile->global_psymbols.list + pst->globals_offset;
-  std::stable_sort(begin, begin + pst->n_global_syms, compare_psymbols);
+  // Each search name is worked out once, not at every comparison.
+  struct named {
+    const char *name;
+    partial_symbol *psym;
+  };
+  std::vector<named> v(size_t(std::max(pst->n_global_syms, 0)));
+  for (size_t i = 0; i < v.size(); i++)
+    v[i] = {symbol_search_name(begin[i]), begin[i]};
+  std::stable_sort(v.begin(), v.end(),
+                   [](const named &a, const named &b) { return strcmp_iw_ordered(a.name, b.name) < 0; });
+  for (size_t i = 0; i < v.size(); i++)
+    begin[i] = v[i].psym;
 }
 
 void announce_psymtab_dependency(const partial_symtab *dep) {

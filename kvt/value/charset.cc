@@ -6,12 +6,13 @@
 #include <cstring>
 #include <algorithm>
 #include <dirent.h>
-#include <fstream>
+#include <cstdio>
 #include <glob.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "kvt/arch/kvtarch.h"
@@ -51,21 +52,43 @@ void add_name(std::vector<const char *> &names, std::set<std::string> &seen, std
     names.push_back(xstrdup(name.c_str()));
 }
 
+// The file is read whole and split by hand: a stream per line made this
+// the larger part of the debugger's start-up.
 void read_gconv_modules(const std::string &file, std::vector<const char *> &names,
                         std::set<std::string> &seen) {
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t hash = line.find('#');
-    if (hash != std::string::npos)
-      line.erase(hash);
-    std::istringstream words(line);
-    std::string keyword, a, b;
-    if (!(words >> keyword >> a >> b))
+  std::string text;
+  if (FILE *f = fopen(file.c_str(), "r")) {
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+      text.append(buf, n);
+    fclose(f);
+  }
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos)
+      eol = text.size();
+    size_t end = std::min(eol, text.find('#', pos));
+    std::string_view words[3];
+    size_t count = 0, i = pos;
+    while (count < 3) {
+      while (i < end && blank(text[i]))
+        i++;
+      if (i == end)
+        break;
+      size_t start = i;
+      while (i < end && !blank(text[i]))
+        i++;
+      words[count++] = std::string_view(text).substr(start, i - start);
+    }
+    pos = eol + 1;
+    if (count < 3)
       continue;
-    if (keyword == "alias" || keyword == "module") {
-      add_name(names, seen, a);
-      add_name(names, seen, b);
+    if (words[0] == "alias" || words[0] == "module") {
+      add_name(names, seen, std::string(words[1]));
+      add_name(names, seen, std::string(words[2]));
     }
   }
 }

@@ -746,6 +746,87 @@ TEST_F(LinePrograms, DamagedPrograms) {
   }
 }
 
+// Without a sink the program only marks the files its rows name: the same
+// marks and the same complaints as a full run, for plain and damaged
+// programs alike.
+TEST_F(LinePrograms, PartialRunsMarkAndComplainAsFullRuns) {
+  using files = std::vector<std::pair<std::string, unsigned>>;
+  const files two = {{"a.c", 0}, {"b.h", 0}};
+  struct row {
+    const char *what;
+    files names;
+    unsigned max_ops, opcode_base;
+    // The program after its first DW_LNE_set_address.
+    std::function<void(line_program &)> body;
+    std::vector<bool> marks;
+  } rows[] = {
+      {"rows in two of three files", {{"a.c", 0}, {"b.h", 1}, {"unused.h", 1}}, 1, 13,
+       [](line_program &p) {
+         p.b.u8(5).uleb(3).u8(1).u8(4).uleb(2).u8(20).u8(9).u16(4).u8(3).sleb(-1).u8(1);
+         p.b.u8(4).uleb(1).u8(8).u8(7).u8(6).u8(2).uleb(300).u8(0).uleb(2).u8(4).u8(7).u8(1);
+         p.end_sequence();
+       },
+       {true, true, false}},
+      {"a file named only by the end of a sequence", two, 1, 13,
+       [](line_program &p) { p.b.u8(4).uleb(2); p.end_sequence(); }, {false, true}},
+      {"two sequences", two, 1, 13,
+       [](line_program &p) {
+         p.b.u8(1);
+         p.end_sequence();
+         p.set_address(0x2000).b.u8(4).uleb(2).u8(1);
+         p.end_sequence();
+       },
+       {true, true}},
+      {"file past the table", two, 1, 13,
+       [](line_program &p) { p.b.u8(1).u8(4).uleb(5).u8(1); p.end_sequence(); }, {true, false}},
+      {"line out of range", two, 1, 13,
+       [](line_program &p) { p.b.u8(4).uleb(2).u8(3).sleb(-10).u8(1); p.end_sequence(); }, {false, true}},
+      {"a defined file", {{"a.c", 0}}, 1, 13,
+       [](line_program &p) {
+         p.b.u8(0).uleb(8).u8(3).str("d.h").uleb(0).uleb(0).uleb(0).u8(4).uleb(2).u8(1);
+         p.end_sequence();
+       },
+       {false, true}},
+      {"no end of sequence", two, 1, 13, [](line_program &p) { p.b.u8(4).uleb(2).u8(1); }, {false, true}},
+      {"extended opcode longer than its operands", two, 1, 13,
+       [](line_program &p) { p.b.u8(1).u8(4).uleb(2).u8(0).uleb(9).u8(2).u32(0x20); }, {true, false}},
+      {"unknown extended opcode", two, 1, 13,
+       [](line_program &p) { p.b.u8(1).u8(0).uleb(1).u8(0x80).u8(4).uleb(2).u8(1); p.end_sequence(); },
+       {true, false}},
+      {"two operations an instruction", two, 2, 13,
+       [](line_program &p) { p.b.u8(4).uleb(2).u8(20).u8(2).uleb(1).u8(1); p.end_sequence(); }, {false, true}},
+      {"few standard opcodes", two, 1, 4,
+       [](line_program &p) { p.b.u8(4).u8(9).u8(1); p.end_sequence(); }, {true, false}},
+      {"a LEB128 past the program", two, 1, 13, [](line_program &p) { p.b.u8(1).u8(4).u8(0x82); },
+       {true, false}},
+  };
+  for (unsigned address : {0x1000u, 0u})
+    for (row &r : rows) {
+      std::vector<bool> marks[2];
+      std::string text[2];
+      for (int full = 1; full >= 0; full--) {
+        line_program p;
+        p.max_ops = r.max_ops;
+        p.opcode_base = r.opcode_base;
+        p.header({"inc"}, r.names);
+        p.set_address(address);
+        r.body(p);
+        sink = recording_sink{};
+        if (lh != nullptr)
+          free_line_header(lh);
+        lh = nullptr;
+        run(p.done(), full != 0);
+        ASSERT_NE(lh, nullptr) << r.what;
+        for (const file_entry &fe : lh->file_names)
+          marks[full].push_back(fe.included_p != 0);
+        text[full] = err_text();
+      }
+      EXPECT_EQ(marks[0], r.marks) << r.what << " at " << address;
+      EXPECT_EQ(marks[0], marks[1]) << r.what << " at " << address;
+      EXPECT_EQ(text[0], text[1]) << r.what << " at " << address;
+    }
+}
+
 TEST_F(LinePrograms, HeadersThatDoNotFit) {
   line_program p;
   p.header({}, {{"a.c", 0}});
