@@ -127,6 +127,21 @@ int bpstat_should_step(void) {
   return 0;
 }
 
+int breakpoints_quiet_in_range(CORE_ADDR start, CORE_ADDR end) {
+  if (!moribund_locations_view().empty())
+    return 0;
+  breakpoint *b;
+  ALL_BREAKPOINTS(b) {
+    // These are checked at every stop, wherever the pc is.
+    if (is_watchpoint(b) || b->type == bp_catchpoint)
+      return 0;
+    for (bp_location *bl = b->loc; bl != nullptr; bl = bl->next)
+      if (bl->address >= start && bl->address < end)
+        return 0;
+  }
+  return 1;
+}
+
 int breakpoint_cond_eval(expression *exp) {
   value *mark = value_mark();
   int i = !value_true(evaluate_expression(exp));

@@ -315,6 +315,9 @@ bpstat *bpstat_find_breakpoint(bpstat *bs, breakpoint *b);
 int bpstat_num(bpstat **bsp, int *num);
 int bpstat_causes_stop(bpstat *bs);
 int bpstat_should_step(void);
+// Nonzero when no breakpoint, watchpoint or catchpoint could explain a stop
+// at a pc in [START, END): each such stop would find nothing to report.
+int breakpoints_quiet_in_range(CORE_ADDR start, CORE_ADDR end);
 int breakpoint_cond_eval(expression *exp);
 
 // ---- Internal, momentary and single-step breakpoints ----

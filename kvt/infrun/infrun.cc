@@ -330,6 +330,26 @@ static int maybe_software_singlestep(kvtarch *arch, CORE_ADDR pc) {
   return 0;
 }
 
+// Whether a step may go on through the thread's stepping range without
+// coming back here after each instruction: only when every stop inside
+// the range would be classified as nothing but a step in the range (no
+// breakpoint there, nothing checked at each stop, no other thread, no
+// stop the inferior expects), so that run control would resume at once.
+static int can_step_range(thread_info *tp, kvtarch *arch, enum target_signal sig) {
+  return execution_direction == EXEC_FORWARD && !debug_infrun && !non_stop &&
+         sig == TARGET_SIGNAL_0 && tp->step_range_end > 1 &&
+         tp->step_range_start < tp->step_range_end && tp->step_resume_breakpoint == nullptr &&
+         !tp->trap_expected && !tp->stepping_over_breakpoint && !tp->stop_requested &&
+         !tp->stepping_past_solib_catch && !tp->step_after_step_resume && !stop_after_trap &&
+         current_inferior()->stop_soon == NO_STOP_QUIETLY &&
+         !current_inferior()->waiting_for_vfork_done && infwait_state == infwait_normal_state &&
+         ptid_equal(deferred_step_ptid, null_ptid) && !stepping_past_singlestep_breakpoint &&
+         !singlestep_breakpoints_inserted_p && thread_count() == 1 &&
+         kvtarch_decr_pc_after_break(arch) == 0 && !kvtarch_single_step_through_delay_p(arch) &&
+         !kvtarch_read_pc_p(arch) &&
+         breakpoints_quiet_in_range(tp->step_range_start, tp->step_range_end);
+}
+
 void resume(int step, enum target_signal sig) {
   cleanup *old_cleanups = make_cleanup(resume_cleanups, nullptr);
   regcache *regs = get_current_regcache();
@@ -385,7 +405,10 @@ void resume(int step, enum target_signal sig) {
 
   target_terminal_inferior();
   tp->stop_signal = TARGET_SIGNAL_0;
-  target_resume(resume_ptid, step, sig);
+  if (!(step && can_step_range(tp, arch, sig) &&
+        target_resume_range(inferior_ptid, tp->step_range_start, tp->step_range_end,
+                            &tp->prev_pc)))
+    target_resume(resume_ptid, step, sig);
   discard_cleanups(old_cleanups);
 }
 

@@ -27,6 +27,7 @@
 #include "kvt/target/thread.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
+#include "kvt/value/value.h"
 #include "kvt/utils.h"
 #include "oxl/oxl.h"
 #include "libmerrow/libmerrow.h"
@@ -43,6 +44,12 @@ struct sim_inferior_data {
   ptid_t remote_sim_ptid;
   enum target_signal resume_siggnal;
   int resume_step;
+  // A range step: steps go on while the pc stays in [range_start,
+  // range_end); range_prev_pc gets the pc the last one began at.
+  CORE_ADDR range_start;
+  CORE_ADDR range_end;
+  CORE_ADDR *range_prev_pc;
+  kvtarch *range_arch;
 };
 
 const inferior_key *sim_inferior_data_key;
@@ -120,6 +127,9 @@ sim_inferior_data *get_sim_inferior_data(inferior *inf, int sim_instance_needed)
     d->kvtsim_desc = desc;
     d->resume_siggnal = TARGET_SIGNAL_0;
     d->resume_step = 0;
+    d->range_start = d->range_end = 0;
+    d->range_prev_pc = nullptr;
+    d->range_arch = nullptr;
   } else if (desc != nullptr) {
     d->kvtsim_desc = desc;
   }
@@ -372,6 +382,49 @@ void kvtsim_resume(target_ops *, ptid_t ptid, int step, enum target_signal siggn
     error(_("The program is not being run."));
 }
 
+void kvtsim_resume_range(target_ops *ops, ptid_t ptid, CORE_ADDR start, CORE_ADDR end,
+                         CORE_ADDR *prev_pc) {
+  kvtsim_resume(ops, ptid, 1, TARGET_SIGNAL_0);
+  sim_inferior_data *d = get_sim_inferior_data_by_ptid(ptid, 0);
+  d->range_start = start;
+  d->range_end = end;
+  d->range_prev_pc = prev_pc;
+  d->range_arch = get_regcache_arch(get_thread_regcache(ptid));
+}
+
+// The pc as run control reads it from the register cache.
+CORE_ADDR sim_pc(SIM_DESC desc, kvtarch *arch) {
+  int regno = kvtarch_pc_regnum(arch);
+  int size = register_size(arch, regno);
+  unsigned char buf[MAX_REGISTER_SIZE] = {};
+  sim_fetch_register(desc, kvtarch_register_sim_regno(arch, regno), buf, size);
+  return kvtarch_addr_bits_remove(arch, extract_unsigned_integer(buf, size, kvtarch_byte_order(arch)));
+}
+
+// A range step is single steps, each one as the simulator does it for a
+// plain step, with no return to run control in between: it ends at the
+// first step that stops the program in any other way (an exit, a signal,
+// the program's own breakpoint, an interrupt), or leaves the range.
+void run_range(sim_inferior_data *d) {
+  kvtarch *arch = d->range_arch;
+  CORE_ADDR pc = sim_pc(d->kvtsim_desc, arch);
+  for (;;) {
+    *d->range_prev_pc = pc;
+    sim_resume(d->kvtsim_desc, 1, static_cast<int>(TARGET_SIGNAL_0));
+    if (interrupted || stop_refused || term_pending || hup_pending ||
+        sim_stopped_at_program_breakpoint(d->kvtsim_desc))
+      return;
+    enum sim_stop reason = sim_running;
+    int sigrc = 0;
+    sim_stop_reason(d->kvtsim_desc, &reason, &sigrc);
+    if (reason != sim_stopped || sigrc != TARGET_SIGNAL_TRAP)
+      return;
+    pc = sim_pc(d->kvtsim_desc, arch);
+    if (pc < d->range_start || pc >= d->range_end)
+      return;
+  }
+}
+
 // The instance that runs inside kvtsim_wait, for the signal handlers.
 SIM_DESC volatile running_desc;
 
@@ -450,7 +503,11 @@ ptid_t kvtsim_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int) {
     sigaction(SIGHUP, &sa, nullptr);
   }
   running_desc = d->kvtsim_desc;
-  sim_resume(d->kvtsim_desc, d->resume_step, static_cast<int>(d->resume_siggnal));
+  if (d->range_end > d->range_start)
+    run_range(d);
+  else
+    sim_resume(d->kvtsim_desc, d->resume_step, static_cast<int>(d->resume_siggnal));
+  d->range_start = d->range_end = 0;
   stopped_at_program_breakpoint = d->resume_step && sim_stopped_at_program_breakpoint(d->kvtsim_desc);
   if (catch_hup)
     sigaction(SIGHUP, &prev_sighup, nullptr);
@@ -674,6 +731,7 @@ void _initialize_remote_sim(void) {
   kvtsim_ops.to_close = kvtsim_close;
   kvtsim_ops.to_detach = kvtsim_detach;
   kvtsim_ops.to_resume = kvtsim_resume;
+  kvtsim_ops.to_resume_range = kvtsim_resume_range;
   kvtsim_ops.to_wait = kvtsim_wait;
   kvtsim_ops.to_fetch_registers = kvtsim_fetch_register;
   kvtsim_ops.to_store_registers = kvtsim_store_register;
