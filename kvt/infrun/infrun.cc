@@ -1483,6 +1483,15 @@ static void process_event_stop_test(execution_control_state *ecs) {
     return;
   }
 
+  // A stepi ends at 4 if it entered a subroutine and at 9 if not, unless
+  // 6 finds a return trampoline: the frames 4 compares are not worked out.
+  if (tp->step_range_end == 1 && tp->step_over_calls == STEP_OVER_NONE &&
+      execution_direction != EXEC_REVERSE && !debug_infrun &&
+      !kvtarch_in_solib_return_trampoline(arch, stop_pc, ecs->stop_func_name)) {
+    end_stepping_range(ecs);
+    return;
+  }
+
   // 4. Into a subroutine.
   if (!frame_id_eq(get_stack_frame_id(frame), tp->step_stack_frame_id) &&
       frame_id_eq(frame_unwind_caller_id(get_current_frame()), tp->step_stack_frame_id) &&
@@ -1715,8 +1724,14 @@ void normal_stop(void) {
     previous_inferior_ptid = inferior_ptid;
   }
 
-  // 3.
-  if (!breakpoints_always_inserted_mode() && target_has_execution) {
+  // 3. The next step of a counted step, which the command starts at once,
+  // would only put the breakpoints back; the command takes them out if it
+  // ends early.
+  thread_info *stepping =
+      ptid_equal(inferior_ptid, null_ptid) ? nullptr : find_thread_ptid(inferior_ptid);
+  int step_goes_on = !exited && stepping != nullptr && stepping->step_multi &&
+                     stepping->stop_step && !target_can_async_p();
+  if (!breakpoints_always_inserted_mode() && target_has_execution && !step_goes_on) {
     if (remove_breakpoints() != 0) {
       target_terminal_ours_for_output();
       printf_filtered(_("Cannot remove breakpoints because program is no longer writable.\n"
