@@ -127,7 +127,9 @@ int bpstat_should_step(void) {
   return 0;
 }
 
-int breakpoints_quiet_in_range(CORE_ADDR start, CORE_ADDR end) {
+int breakpoint_addresses_in_range(CORE_ADDR start, CORE_ADDR end,
+                                  std::vector<CORE_ADDR> *addresses) {
+  addresses->clear();
   if (!moribund_locations_view().empty())
     return 0;
   breakpoint *b;
@@ -137,7 +139,7 @@ int breakpoints_quiet_in_range(CORE_ADDR start, CORE_ADDR end) {
       return 0;
     for (bp_location *bl = b->loc; bl != nullptr; bl = bl->next)
       if (bl->address >= start && bl->address < end)
-        return 0;
+        addresses->push_back(bl->address);
   }
   return 1;
 }

@@ -330,10 +330,13 @@ static int maybe_software_singlestep(kvtarch *arch, CORE_ADDR pc) {
   return 0;
 }
 
+// The breakpoint locations in the range a step goes through.
+static std::vector<CORE_ADDR> range_stops;
+
 // Whether a step may go on through the thread's stepping range without
 // coming back here after each instruction: only when every stop inside
-// the range would be classified as nothing but a step in the range (no
-// breakpoint there, nothing checked at each stop, no other thread, no
+// the range, off its breakpoints, would be classified as nothing but a
+// step in the range (nothing checked at each stop, no other thread, no
 // stop the inferior expects), so that run control would resume at once.
 static int can_step_range(thread_info *tp, kvtarch *arch, enum target_signal sig) {
   return execution_direction == EXEC_FORWARD && !debug_infrun && !non_stop &&
@@ -347,7 +350,7 @@ static int can_step_range(thread_info *tp, kvtarch *arch, enum target_signal sig
          !singlestep_breakpoints_inserted_p && thread_count() == 1 &&
          kvtarch_decr_pc_after_break(arch) == 0 && !kvtarch_single_step_through_delay_p(arch) &&
          !kvtarch_read_pc_p(arch) &&
-         breakpoints_quiet_in_range(tp->step_range_start, tp->step_range_end);
+         breakpoint_addresses_in_range(tp->step_range_start, tp->step_range_end, &range_stops);
 }
 
 void resume(int step, enum target_signal sig) {
@@ -407,7 +410,7 @@ void resume(int step, enum target_signal sig) {
   tp->stop_signal = TARGET_SIGNAL_0;
   if (!(step && can_step_range(tp, arch, sig) &&
         target_resume_range(inferior_ptid, tp->step_range_start, tp->step_range_end,
-                            &tp->prev_pc)))
+                            &range_stops, &tp->prev_pc)))
     target_resume(resume_ptid, step, sig);
   discard_cleanups(old_cleanups);
 }

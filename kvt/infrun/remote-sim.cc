@@ -3,6 +3,7 @@
 // operation reads or changes its state in place.
 #define KVT_MODULE "kvt/remote-sim"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
@@ -45,9 +46,11 @@ struct sim_inferior_data {
   enum target_signal resume_siggnal;
   int resume_step;
   // A range step: steps go on while the pc stays in [range_start,
-  // range_end); range_prev_pc gets the pc the last one began at.
+  // range_end) and off range_stops; range_prev_pc gets the pc the last one
+  // began at.
   CORE_ADDR range_start;
   CORE_ADDR range_end;
+  const std::vector<CORE_ADDR> *range_stops;
   CORE_ADDR *range_prev_pc;
   kvtarch *range_arch;
 };
@@ -128,6 +131,7 @@ sim_inferior_data *get_sim_inferior_data(inferior *inf, int sim_instance_needed)
     d->resume_siggnal = TARGET_SIGNAL_0;
     d->resume_step = 0;
     d->range_start = d->range_end = 0;
+    d->range_stops = nullptr;
     d->range_prev_pc = nullptr;
     d->range_arch = nullptr;
   } else if (desc != nullptr) {
@@ -383,11 +387,12 @@ void kvtsim_resume(target_ops *, ptid_t ptid, int step, enum target_signal siggn
 }
 
 void kvtsim_resume_range(target_ops *ops, ptid_t ptid, CORE_ADDR start, CORE_ADDR end,
-                         CORE_ADDR *prev_pc) {
+                         const std::vector<CORE_ADDR> *stops, CORE_ADDR *prev_pc) {
   kvtsim_resume(ops, ptid, 1, TARGET_SIGNAL_0);
   sim_inferior_data *d = get_sim_inferior_data_by_ptid(ptid, 0);
   d->range_start = start;
   d->range_end = end;
+  d->range_stops = stops;
   d->range_prev_pc = prev_pc;
   d->range_arch = get_regcache_arch(get_thread_regcache(ptid));
 }
@@ -420,7 +425,8 @@ void run_range(sim_inferior_data *d) {
     if (reason != sim_stopped || sigrc != TARGET_SIGNAL_TRAP)
       return;
     pc = sim_pc(d->kvtsim_desc, arch);
-    if (pc < d->range_start || pc >= d->range_end)
+    if (pc < d->range_start || pc >= d->range_end ||
+        std::find(d->range_stops->begin(), d->range_stops->end(), pc) != d->range_stops->end())
       return;
   }
 }

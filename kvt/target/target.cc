@@ -535,13 +535,14 @@ void target_resume(ptid_t ptid, int step, enum target_signal signal) {
   mark_resumed(ptid);
 }
 
-int target_resume_range(ptid_t ptid, CORE_ADDR start, CORE_ADDR end, CORE_ADDR *prev_pc) {
+int target_resume_range(ptid_t ptid, CORE_ADDR start, CORE_ADDR end,
+                        const std::vector<CORE_ADDR> *stops, CORE_ADDR *prev_pc) {
   target_ops *t = FIND_LAYER(to_resume);
   // The log shows every resume: stepping one instruction at a time keeps it.
   if (t == nullptr || t->to_resume_range == nullptr || targetdebug)
     return 0;
   target_dcache_invalidate();
-  t->to_resume_range(t, ptid, start, end, prev_pc);
+  t->to_resume_range(t, ptid, start, end, stops, prev_pc);
   mark_resumed(ptid);
   return 1;
 }
