@@ -708,6 +708,11 @@ char *kvtsim_pid_to_str(target_ops *, ptid_t ptid) { return normal_pid_to_str(pt
 
 int default_child_has_stack(target_ops *) { return !ptid_equal(inferior_ptid, null_ptid); }
 
+// The simulator runs only inside the wait.  Saying so here spares run
+// control, which asks several times a step, the search of the default
+// target's layers for the same answer.
+int kvtsim_can_async_p(void) { return 0; }
+
 void simulator_command(char *args, int) {
   auto *d = static_cast<sim_inferior_data *>(
       inferior_data(current_inferior(), sim_inferior_data_key));
@@ -759,6 +764,8 @@ void _initialize_remote_sim(void) {
   kvtsim_ops.to_has_stack = default_child_has_stack;
   kvtsim_ops.to_has_registers = default_child_has_stack;
   kvtsim_ops.to_has_execution = default_child_has_stack;
+  kvtsim_ops.to_can_async_p = kvtsim_can_async_p;
+  kvtsim_ops.to_is_async_p = kvtsim_can_async_p;
   kvtsim_ops.to_magic = OPS_MAGIC;
   add_target(&kvtsim_ops);
 
