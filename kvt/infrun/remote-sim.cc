@@ -389,6 +389,9 @@ void kvtsim_resume(target_ops *, ptid_t ptid, int step, enum target_signal siggn
 void kvtsim_resume_range(target_ops *ops, ptid_t ptid, CORE_ADDR start, CORE_ADDR end,
                          const std::vector<CORE_ADDR> *stops, CORE_ADDR *prev_pc) {
   kvtsim_resume(ops, ptid, 1, TARGET_SIGNAL_0);
+  // The log shows each step on its own.
+  if (remote_debug)
+    return;
   sim_inferior_data *d = get_sim_inferior_data_by_ptid(ptid, 0);
   d->range_start = start;
   d->range_end = end;
