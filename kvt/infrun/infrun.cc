@@ -409,7 +409,7 @@ void resume(int step, enum target_signal sig) {
   target_terminal_inferior();
   tp->stop_signal = TARGET_SIGNAL_0;
   if (!(step && can_step_range(tp, arch, sig) &&
-        target_resume_range(inferior_ptid, tp->step_range_start, tp->step_range_end,
+        target_resume_range(resume_ptid, tp->step_range_start, tp->step_range_end,
                             &range_stops, &tp->prev_pc)))
     target_resume(resume_ptid, step, sig);
   discard_cleanups(old_cleanups);

@@ -392,12 +392,13 @@ void kvtsim_resume_range(target_ops *ops, ptid_t ptid, CORE_ADDR start, CORE_ADD
   // The log shows each step on its own.
   if (remote_debug)
     return;
-  sim_inferior_data *d = get_sim_inferior_data_by_ptid(ptid, 0);
+  // The one thread there is steps; the wait takes it as the current one.
+  sim_inferior_data *d = get_sim_inferior_data(current_inferior(), 0);
   d->range_start = start;
   d->range_end = end;
   d->range_stops = stops;
   d->range_prev_pc = prev_pc;
-  d->range_arch = get_regcache_arch(get_thread_regcache(ptid));
+  d->range_arch = get_regcache_arch(get_thread_regcache(inferior_ptid));
 }
 
 // The pc as run control reads it from the register cache.
