@@ -30,8 +30,8 @@ until grep -q 'next begins' "$TMP/out"; do
   [ $n -le 600 ] || { kill -9 $pid; fail "the next never began"; }
   sleep 0.1
 done
-# Let the step run for a while first.
-sleep 1
+# Let the step get well into the loop first (a loaded machine is slow).
+sleep 2
 kill -INT $pid
 n=0
 while kill -0 $pid 2>/dev/null; do
