@@ -127,6 +127,23 @@ int bpstat_should_step(void) {
   return 0;
 }
 
+int breakpoint_addresses_in_range(CORE_ADDR start, CORE_ADDR end,
+                                  std::vector<CORE_ADDR> *addresses) {
+  addresses->clear();
+  if (!moribund_locations_view().empty())
+    return 0;
+  breakpoint *b;
+  ALL_BREAKPOINTS(b) {
+    // These are checked at every stop, wherever the pc is.
+    if (is_watchpoint(b) || b->type == bp_catchpoint)
+      return 0;
+    for (bp_location *bl = b->loc; bl != nullptr; bl = bl->next)
+      if (bl->address >= start && bl->address < end)
+        addresses->push_back(bl->address);
+  }
+  return 1;
+}
+
 int breakpoint_cond_eval(expression *exp) {
   value *mark = value_mark();
   int i = !value_true(evaluate_expression(exp));

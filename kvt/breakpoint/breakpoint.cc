@@ -1130,6 +1130,11 @@ static int insert_bp_location(bp_location *bl, ui_file *tmp_error_stream,
 }
 
 void insert_breakpoint_locations(void) {
+  // Run control asks before every resume, and after the first time all is
+  // usually in: then there is nothing to do, nor any thread to switch to.
+  if (std::none_of(bp_locations.begin(), bp_locations.end(),
+                   [](bp_location *bl) { return should_be_inserted(bl) && !bl->inserted; }))
+    return;
   int error_flag = 0, disabled_breaks = 0, hw_breakpoint_error = 0;
   ui_file *tmp_error_stream = mem_fileopen();
   cleanup *cleanups = make_cleanup_ui_file_delete(tmp_error_stream);

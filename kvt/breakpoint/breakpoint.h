@@ -315,6 +315,11 @@ bpstat *bpstat_find_breakpoint(bpstat *bs, breakpoint *b);
 int bpstat_num(bpstat **bsp, int *num);
 int bpstat_causes_stop(bpstat *bs);
 int bpstat_should_step(void);
+// Only a stop at one of *ADDRESSES, the breakpoint locations in [START,
+// END), can be explained by a breakpoint there; returns 0 (a stop anywhere
+// may be) when a watchpoint, a catchpoint or a retiring location exists.
+int breakpoint_addresses_in_range(CORE_ADDR start, CORE_ADDR end,
+                                  std::vector<CORE_ADDR> *addresses);
 int breakpoint_cond_eval(expression *exp);
 
 // ---- Internal, momentary and single-step breakpoints ----

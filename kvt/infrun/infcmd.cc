@@ -323,7 +323,11 @@ static int step_once(int skip_subroutines, int single_inst, int count, int threa
   frame_record *frame = get_current_frame();
   thread_info *tp = inferior_thread();
   clear_proceed_status();
-  set_step_info(frame, find_frame_sal_of(frame));
+  // Run control ends a stepi without comparing frames or lines, and only
+  // the last one's stop is shown, with its frame compared to the one it
+  // started in: the steps before it need neither.
+  if (!(single_inst && !skip_subroutines && count > 1 && !debug_infrun))
+    set_step_info(frame, find_frame_sal_of(frame));
 
   if (!single_inst) {
     CORE_ADDR pc = get_frame_pc(frame);
@@ -367,6 +371,11 @@ static int step_once(int skip_subroutines, int single_inst, int count, int threa
   return 0;
 }
 
+static void remove_breakpoints_cleanup(void *) {
+  if (!breakpoints_always_inserted_mode() && target_has_execution)
+    remove_breakpoints();
+}
+
 static void step_1(int skip_subroutines, int single_inst, char *count_string) {
   resuming_preconditions();
   int async_exec = strip_bg_char(&count_string);
@@ -383,6 +392,8 @@ static void step_1(int skip_subroutines, int single_inst, char *count_string) {
   }
 
   if (!target_can_async_p()) {
+    // Between the steps the breakpoints stay in (see normal_stop).
+    make_cleanup(remove_breakpoints_cleanup, nullptr);
     for (; count > 0; count--) {
       step_once(skip_subroutines, single_inst, count, thread);
       if (!target_has_execution || ptid_equal(inferior_ptid, null_ptid))

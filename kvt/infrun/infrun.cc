@@ -330,6 +330,29 @@ static int maybe_software_singlestep(kvtarch *arch, CORE_ADDR pc) {
   return 0;
 }
 
+// The breakpoint locations in the range a step goes through.
+static std::vector<CORE_ADDR> range_stops;
+
+// Whether a step may go on through the thread's stepping range without
+// coming back here after each instruction: only when every stop inside
+// the range, off its breakpoints, would be classified as nothing but a
+// step in the range (nothing checked at each stop, no other thread, no
+// stop the inferior expects), so that run control would resume at once.
+static int can_step_range(thread_info *tp, kvtarch *arch, enum target_signal sig) {
+  return execution_direction == EXEC_FORWARD && !debug_infrun && !non_stop &&
+         sig == TARGET_SIGNAL_0 && tp->step_range_end > 1 &&
+         tp->step_range_start < tp->step_range_end && tp->step_resume_breakpoint == nullptr &&
+         !tp->trap_expected && !tp->stepping_over_breakpoint && !tp->stop_requested &&
+         !tp->stepping_past_solib_catch && !tp->step_after_step_resume && !stop_after_trap &&
+         current_inferior()->stop_soon == NO_STOP_QUIETLY &&
+         !current_inferior()->waiting_for_vfork_done && infwait_state == infwait_normal_state &&
+         ptid_equal(deferred_step_ptid, null_ptid) && !stepping_past_singlestep_breakpoint &&
+         !singlestep_breakpoints_inserted_p && thread_count() == 1 &&
+         kvtarch_decr_pc_after_break(arch) == 0 && !kvtarch_single_step_through_delay_p(arch) &&
+         !kvtarch_read_pc_p(arch) &&
+         breakpoint_addresses_in_range(tp->step_range_start, tp->step_range_end, &range_stops);
+}
+
 void resume(int step, enum target_signal sig) {
   cleanup *old_cleanups = make_cleanup(resume_cleanups, nullptr);
   regcache *regs = get_current_regcache();
@@ -385,7 +408,10 @@ void resume(int step, enum target_signal sig) {
 
   target_terminal_inferior();
   tp->stop_signal = TARGET_SIGNAL_0;
-  target_resume(resume_ptid, step, sig);
+  if (!(step && can_step_range(tp, arch, sig) &&
+        target_resume_range(resume_ptid, tp->step_range_start, tp->step_range_end,
+                            &range_stops, &tp->prev_pc)))
+    target_resume(resume_ptid, step, sig);
   discard_cleanups(old_cleanups);
 }
 
@@ -1460,6 +1486,15 @@ static void process_event_stop_test(execution_control_state *ecs) {
     return;
   }
 
+  // A stepi ends at 4 if it entered a subroutine and at 9 if not, unless
+  // 6 finds a return trampoline: the frames 4 compares are not worked out.
+  if (tp->step_range_end == 1 && tp->step_over_calls == STEP_OVER_NONE &&
+      execution_direction != EXEC_REVERSE && !debug_infrun &&
+      !kvtarch_in_solib_return_trampoline(arch, stop_pc, ecs->stop_func_name)) {
+    end_stepping_range(ecs);
+    return;
+  }
+
   // 4. Into a subroutine.
   if (!frame_id_eq(get_stack_frame_id(frame), tp->step_stack_frame_id) &&
       frame_id_eq(frame_unwind_caller_id(get_current_frame()), tp->step_stack_frame_id) &&
@@ -1691,8 +1726,14 @@ void normal_stop(void) {
     previous_inferior_ptid = inferior_ptid;
   }
 
-  // 3.
-  if (!breakpoints_always_inserted_mode() && target_has_execution) {
+  // 3. The next step of a counted step, which the command starts at once,
+  // would only put the breakpoints back; the command takes them out if it
+  // ends early.
+  thread_info *stepping =
+      ptid_equal(inferior_ptid, null_ptid) ? nullptr : find_thread_ptid(inferior_ptid);
+  int step_goes_on = !exited && stepping != nullptr && stepping->step_multi &&
+                     stepping->stop_step && !target_can_async_p();
+  if (!breakpoints_always_inserted_mode() && target_has_execution && !step_goes_on) {
     if (remove_breakpoints() != 0) {
       target_terminal_ours_for_output();
       printf_filtered(_("Cannot remove breakpoints because program is no longer writable.\n"

@@ -3,6 +3,7 @@
 // operation reads or changes its state in place.
 #define KVT_MODULE "kvt/remote-sim"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "kvt/target/thread.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
+#include "kvt/value/value.h"
 #include "kvt/utils.h"
 #include "oxl/oxl.h"
 #include "libmerrow/libmerrow.h"
@@ -43,6 +45,14 @@ struct sim_inferior_data {
   ptid_t remote_sim_ptid;
   enum target_signal resume_siggnal;
   int resume_step;
+  // A range step: steps go on while the pc stays in [range_start,
+  // range_end) and off range_stops; range_prev_pc gets the pc the last one
+  // began at.
+  CORE_ADDR range_start;
+  CORE_ADDR range_end;
+  const std::vector<CORE_ADDR> *range_stops;
+  CORE_ADDR *range_prev_pc;
+  kvtarch *range_arch;
 };
 
 const inferior_key *sim_inferior_data_key;
@@ -120,6 +130,10 @@ sim_inferior_data *get_sim_inferior_data(inferior *inf, int sim_instance_needed)
     d->kvtsim_desc = desc;
     d->resume_siggnal = TARGET_SIGNAL_0;
     d->resume_step = 0;
+    d->range_start = d->range_end = 0;
+    d->range_stops = nullptr;
+    d->range_prev_pc = nullptr;
+    d->range_arch = nullptr;
   } else if (desc != nullptr) {
     d->kvtsim_desc = desc;
   }
@@ -372,6 +386,55 @@ void kvtsim_resume(target_ops *, ptid_t ptid, int step, enum target_signal siggn
     error(_("The program is not being run."));
 }
 
+void kvtsim_resume_range(target_ops *ops, ptid_t ptid, CORE_ADDR start, CORE_ADDR end,
+                         const std::vector<CORE_ADDR> *stops, CORE_ADDR *prev_pc) {
+  kvtsim_resume(ops, ptid, 1, TARGET_SIGNAL_0);
+  // The log shows each step on its own.
+  if (remote_debug)
+    return;
+  // The one thread there is steps; the wait takes it as the current one.
+  sim_inferior_data *d = get_sim_inferior_data(current_inferior(), 0);
+  d->range_start = start;
+  d->range_end = end;
+  d->range_stops = stops;
+  d->range_prev_pc = prev_pc;
+  d->range_arch = get_regcache_arch(get_thread_regcache(inferior_ptid));
+}
+
+// The pc as run control reads it from the register cache.
+CORE_ADDR sim_pc(SIM_DESC desc, kvtarch *arch) {
+  int regno = kvtarch_pc_regnum(arch);
+  int size = register_size(arch, regno);
+  unsigned char buf[MAX_REGISTER_SIZE] = {};
+  sim_fetch_register(desc, kvtarch_register_sim_regno(arch, regno), buf, size);
+  return kvtarch_addr_bits_remove(arch, extract_unsigned_integer(buf, size, kvtarch_byte_order(arch)));
+}
+
+// A range step is single steps, each one as the simulator does it for a
+// plain step, with no return to run control in between: it ends at the
+// first step that stops the program in any other way (an exit, a signal,
+// the program's own breakpoint, an interrupt), or leaves the range.
+void run_range(sim_inferior_data *d) {
+  kvtarch *arch = d->range_arch;
+  CORE_ADDR pc = sim_pc(d->kvtsim_desc, arch);
+  for (;;) {
+    *d->range_prev_pc = pc;
+    sim_resume(d->kvtsim_desc, 1, static_cast<int>(TARGET_SIGNAL_0));
+    if (interrupted || stop_refused || term_pending || hup_pending ||
+        sim_stopped_at_program_breakpoint(d->kvtsim_desc))
+      return;
+    enum sim_stop reason = sim_running;
+    int sigrc = 0;
+    sim_stop_reason(d->kvtsim_desc, &reason, &sigrc);
+    if (reason != sim_stopped || sigrc != TARGET_SIGNAL_TRAP)
+      return;
+    pc = sim_pc(d->kvtsim_desc, arch);
+    if (pc < d->range_start || pc >= d->range_end ||
+        std::find(d->range_stops->begin(), d->range_stops->end(), pc) != d->range_stops->end())
+      return;
+  }
+}
+
 // The instance that runs inside kvtsim_wait, for the signal handlers.
 SIM_DESC volatile running_desc;
 
@@ -450,7 +513,11 @@ ptid_t kvtsim_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int) {
     sigaction(SIGHUP, &sa, nullptr);
   }
   running_desc = d->kvtsim_desc;
-  sim_resume(d->kvtsim_desc, d->resume_step, static_cast<int>(d->resume_siggnal));
+  if (d->range_end > d->range_start)
+    run_range(d);
+  else
+    sim_resume(d->kvtsim_desc, d->resume_step, static_cast<int>(d->resume_siggnal));
+  d->range_start = d->range_end = 0;
   stopped_at_program_breakpoint = d->resume_step && sim_stopped_at_program_breakpoint(d->kvtsim_desc);
   if (catch_hup)
     sigaction(SIGHUP, &prev_sighup, nullptr);
@@ -645,6 +712,11 @@ char *kvtsim_pid_to_str(target_ops *, ptid_t ptid) { return normal_pid_to_str(pt
 
 int default_child_has_stack(target_ops *) { return !ptid_equal(inferior_ptid, null_ptid); }
 
+// The simulator runs only inside the wait.  Saying so here spares run
+// control, which asks several times a step, the search of the default
+// target's layers for the same answer.
+int kvtsim_can_async_p(void) { return 0; }
+
 void simulator_command(char *args, int) {
   auto *d = static_cast<sim_inferior_data *>(
       inferior_data(current_inferior(), sim_inferior_data_key));
@@ -674,6 +746,7 @@ void _initialize_remote_sim(void) {
   kvtsim_ops.to_close = kvtsim_close;
   kvtsim_ops.to_detach = kvtsim_detach;
   kvtsim_ops.to_resume = kvtsim_resume;
+  kvtsim_ops.to_resume_range = kvtsim_resume_range;
   kvtsim_ops.to_wait = kvtsim_wait;
   kvtsim_ops.to_fetch_registers = kvtsim_fetch_register;
   kvtsim_ops.to_store_registers = kvtsim_store_register;
@@ -695,6 +768,8 @@ void _initialize_remote_sim(void) {
   kvtsim_ops.to_has_stack = default_child_has_stack;
   kvtsim_ops.to_has_registers = default_child_has_stack;
   kvtsim_ops.to_has_execution = default_child_has_stack;
+  kvtsim_ops.to_can_async_p = kvtsim_can_async_p;
+  kvtsim_ops.to_is_async_p = kvtsim_can_async_p;
   kvtsim_ops.to_magic = OPS_MAGIC;
   add_target(&kvtsim_ops);
 

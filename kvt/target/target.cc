@@ -505,6 +505,15 @@ void target_disconnect(char *args, int from_tty) {
   t->to_disconnect(t, args, from_tty);
 }
 
+// What the debugger knew of a thread's registers and frames is stale once
+// it runs.
+static void mark_resumed(ptid_t ptid) {
+  registers_changed_ptid(ptid);
+  set_executing(ptid, 1);
+  set_running(ptid, 1);
+  clear_inline_frame_state(ptid);
+}
+
 void target_resume(ptid_t ptid, int step, enum target_signal signal) {
   target_dcache_invalidate();
   target_ops *t = find_layer<&target_ops::to_resume>();
@@ -514,10 +523,19 @@ void target_resume(ptid_t ptid, int step, enum target_signal signal) {
   if (targetdebug)
     target_log("target_resume (%d, %s, %s)\n", ptid.pid, step ? "step" : "continue",
                target_signal_to_name(signal));
-  registers_changed_ptid(ptid);
-  set_executing(ptid, 1);
-  set_running(ptid, 1);
-  clear_inline_frame_state(ptid);
+  mark_resumed(ptid);
+}
+
+int target_resume_range(ptid_t ptid, CORE_ADDR start, CORE_ADDR end,
+                        const std::vector<CORE_ADDR> *stops, CORE_ADDR *prev_pc) {
+  target_ops *t = FIND_LAYER(to_resume);
+  // The log shows every resume: stepping one instruction at a time keeps it.
+  if (t == nullptr || t->to_resume_range == nullptr || targetdebug)
+    return 0;
+  target_dcache_invalidate();
+  t->to_resume_range(t, ptid, start, end, stops, prev_pc);
+  mark_resumed(ptid);
+  return 1;
 }
 
 ptid_t target_wait(ptid_t ptid, target_waitstatus *status, int options) {

@@ -173,6 +173,14 @@ void target_attach(char *args, int from_tty);
 void target_detach(char *args, int from_tty);
 void target_disconnect(char *args, int from_tty);
 void target_resume(ptid_t ptid, int step, enum target_signal signal);
+// Resumes PTID as target_resume does for a step: the current thread steps
+// once, and on while each step completes cleanly and leaves the pc in
+// [START, END) and at none of *STOPS (the target may stop sooner); the wait
+// reports the last step's stop, and *PREV_PC holds the pc that step began
+// at.  Both pointers stay valid until the wait.  Returns 0, resuming
+// nothing, when the layer that resumes cannot do it.
+int target_resume_range(ptid_t ptid, CORE_ADDR start, CORE_ADDR end,
+                        const std::vector<CORE_ADDR> *stops, CORE_ADDR *prev_pc);
 ptid_t target_wait(ptid_t ptid, target_waitstatus *status, int options);
 void target_fetch_registers(regcache *regs, int regno);
 void target_prepare_to_store(regcache *regs);
