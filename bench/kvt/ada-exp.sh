@@ -17,8 +17,8 @@ export PYTHONDONTWRITEBYTECODE=1
 
 python3 - "$langs" "$work/ada.s" <<'PY'
 import sys
-sys.path.insert(0, sys.argv[1])
-from dwarfgen import *  # noqa: F401,F403
+sys.path.insert(0, sys.argv[1] + '/..')
+from dwgen import *  # noqa: F401,F403
 integer = base('integer', 'signed', 4)
 arr = array(integer, subrange(1, 10, index=integer))
 rec = struct('rec', 8, [('x', integer, 0), ('y', integer, 4)])

@@ -22,8 +22,8 @@ prog=$work/big.elf
 if [ ! -f "$prog" ] || [ "$here/run.sh" -nt "$prog" ]; then
   python3 - "$langs" "$work/big-f.s" "$work/big-p.s" "$work/big-m.s" <<'PY'
 import sys
-sys.path.insert(0, sys.argv[1])
-from dwarfgen import *  # noqa: F401,F403
+sys.path.insert(0, sys.argv[1] + '/..')
+from dwgen import *  # noqa: F401,F403
 integer = base('integer', 'signed', 4)
 grid = array(integer, subrange(1, 1000), subrange(1, 1000))
 values = b''.join(((i * 2654435761) % 100003).to_bytes(4, 'little') for i in range(1000 * 1000))
