@@ -565,9 +565,9 @@ CORE_ADDR arm_skip_stub(frame_record *frame, CORE_ADDR pc) {
     else
       target_len -= strlen("_from_arm");
     std::string target_name(name + 2, target_len);
-    obj_section *sec = kvtsym::find_pc_section(pc);
+    obj_section *sec = find_pc_section(pc);
     objfile *objfile = sec != nullptr ? sec->objfile : nullptr;
-    minimal_symbol *minsym = kvtsym::lookup_minimal_symbol(target_name.c_str(), nullptr, objfile);
+    minimal_symbol *minsym = lookup_minimal_symbol(target_name.c_str(), nullptr, objfile);
     if (minsym != nullptr)
       return SYMBOL_VALUE_ADDRESS(minsym);
     return 0;

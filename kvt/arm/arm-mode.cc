@@ -108,7 +108,7 @@ namespace {
 // when asked for, and in [*LOW, *HIGH) when asked for the addresses that
 // the same symbol holds in the same way.
 char find_mapping_symbol(CORE_ADDR memaddr, CORE_ADDR *start, CORE_ADDR *low, CORE_ADDR *high) {
-  obj_section *sec = kvtsym::find_pc_section(memaddr);
+  obj_section *sec = find_pc_section(memaddr);
   if (sec == nullptr)
     return 0;
   arm_per_objfile *data = arm_objfile_data(sec->objfile);
@@ -207,7 +207,7 @@ int arm_pc_is_thumb(kvtarch *arch, CORE_ADDR memaddr) {
   if (type != 0)
     return type == 't';
 
-  minimal_symbol *sym = kvtsym::lookup_minimal_symbol_by_pc(memaddr);
+  minimal_symbol *sym = lookup_minimal_symbol_by_pc(memaddr);
   if (sym != nullptr)
     return MSYMBOL_TARGET_FLAG_1(sym);
 

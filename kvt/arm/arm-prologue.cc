@@ -118,7 +118,7 @@ void record_frame(kvtarch *arch, pv_t *regs, int nregs, pv_area *stack,
 } // namespace
 
 int skip_prologue_function(CORE_ADDR pc) {
-  minimal_symbol *msym = kvtsym::lookup_minimal_symbol_by_pc(pc);
+  minimal_symbol *msym = lookup_minimal_symbol_by_pc(pc);
   if (msym == nullptr || SYMBOL_VALUE_ADDRESS(msym) != pc || SYMBOL_LINKAGE_NAME(msym) == nullptr)
     return 0;
   const char *name = SYMBOL_LINKAGE_NAME(msym);

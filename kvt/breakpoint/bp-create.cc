@@ -85,7 +85,7 @@ void resolve_sal_pc(symtab_and_line *sal) {
     } else {
       cleanup *old = save_current_space_and_thread();
       switch_to_program_space_and_thread(sal->pspace);
-      minimal_symbol *msym = kvtsym::lookup_minimal_symbol_by_pc(sal->pc);
+      minimal_symbol *msym = lookup_minimal_symbol_by_pc(sal->pc);
       if (msym != nullptr)
         sal->section = SYMBOL_OBJ_SECTION(msym);
       do_cleanups(old);

@@ -1779,7 +1779,7 @@ void create_std_terminate_master_breakpoint(const char *func_name) {
     set_current_program_space(pspace);
     objfile *objfile;
     ALL_OBJFILES(objfile) {
-      minimal_symbol *m = kvtsym::lookup_minimal_symbol(func_name, nullptr, objfile);
+      minimal_symbol *m = lookup_minimal_symbol(func_name, nullptr, objfile);
       if (m == nullptr || (MSYMBOL_TYPE(m) != mst_text && MSYMBOL_TYPE(m) != mst_file_text))
         continue;
       breakpoint *b = create_internal_breakpoint(objfile->arch, SYMBOL_VALUE_ADDRESS(m),
@@ -2047,7 +2047,7 @@ const char *function_name_at(CORE_ADDR pc) {
   symbol *sym = bl != nullptr ? block_linkage_function(bl) : nullptr;
   if (sym != nullptr)
     return SYMBOL_PRINT_NAME(sym);
-  minimal_symbol *msym = kvtsym::lookup_minimal_symbol_by_pc(pc);
+  minimal_symbol *msym = lookup_minimal_symbol_by_pc(pc);
   return msym != nullptr ? SYMBOL_LINKAGE_NAME(msym) : nullptr;
 }
 

@@ -288,7 +288,7 @@ type *coff_read_struct_type(int index, int length, int lastsym, type_code code, 
 }
 
 type *coff_read_enum_type(int index, int length, int lastsym, objfile *objfile) {
-  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
+  kvtarch *arch = get_objfile_arch(objfile);
   type *t = coff_alloc_type(index, objfile);
   std::vector<symbol *> syms;
   bool done = false;
@@ -353,7 +353,7 @@ type *empty_aggregate(coff_sym *cs, type_code code, objfile *objfile) {
 }
 
 type *decode_base_type(coff_sym *cs, unsigned int c_type, coff_internal_auxent *aux, objfile *objfile) {
-  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
+  kvtarch *arch = get_objfile_arch(objfile);
   const struct objfile_type *bt = objfile_type(objfile);
   bool wide_field = cs->c_sclass == C_FIELD && aux->x_sym.x_lnsz.x_size > kvtarch_long_bit(arch);
   switch (c_type) {
@@ -444,7 +444,7 @@ symbol *process_coff_symbol(coff_sym *cs, coff_internal_auxent *aux, objfile *ob
   SYMBOL_VALUE(sym) = static_cast<long>(cs->c_value);
   SYMBOL_DOMAIN(sym) = VAR_DOMAIN;
   SYMBOL_SECTION(sym) = static_cast<short>(cs_to_section(cs->c_secnum, objfile));
-  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
+  kvtarch *arch = get_objfile_arch(objfile);
   CORE_ADDR toff = text_offset(objfile);
 
   if (isfcn(cs->c_type)) {
@@ -665,7 +665,7 @@ minimal_symbol *record_minimal_symbol(coff_sym *cs, CORE_ADDR address, minimal_s
 // The lines of one function: the entries after the function's own, up to
 // one of line 0 or past LAST_LINE.
 void enter_linenos(long file_offset, int first_line, int last_line, objfile *objfile) {
-  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
+  kvtarch *arch = get_objfile_arch(objfile);
   if (file_offset < linetab_offset) {
     complaint(&symfile_complaints, _("Line number pointer %ld lower than start of line numbers"),
               file_offset);
@@ -695,7 +695,7 @@ void enter_linenos(long file_offset, int first_line, int last_line, objfile *obj
 bool starts_with(const std::string &s, const char *p) { return s.compare(0, strlen(p), p) == 0; }
 
 void read_coff_symtab(objfile *objfile) {
-  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
+  kvtarch *arch = get_objfile_arch(objfile);
   coff_sym fcn_cs_saved{};
   coff_internal_auxent fcn_aux_saved{};
   coff_internal_auxent main_aux{};

@@ -46,9 +46,9 @@ symbol *lookup_function(CORE_ADDR addr, obj_section *section, minimal_symbol *ms
   symbol *function = nullptr;
   // find_pc_sect_function, given the minimal symbol just found so that the
   // symtab search does not look it up again.
-  if (symtab *st = kvtsym::find_pc_sect_symtab_given_msymbol(addr, section, msymbol)) {
+  if (symtab *st = find_pc_sect_symtab_given_msymbol(addr, section, msymbol)) {
     block *b = nullptr;
-    if (kvtsym::blockvector_for_pc_sect(addr, section, &b, st) != nullptr && b != nullptr)
+    if (blockvector_for_pc_sect(addr, section, &b, st) != nullptr && b != nullptr)
       function = block_linkage_function(b);
   }
   // A function symbol without its block (a stand-in store) names nothing.
@@ -59,7 +59,7 @@ symbol *lookup_function(CORE_ADDR addr, obj_section *section, minimal_symbol *ms
 
 address_symbols lookup_address_symbols(CORE_ADDR addr, obj_section *section) {
   address_symbols found;
-  found.msymbol = kvtsym::lookup_minimal_symbol_by_pc_section(addr, section);
+  found.msymbol = lookup_minimal_symbol_by_pc_section(addr, section);
   found.function = lookup_function(addr, section, found.msymbol);
   return found;
 }
@@ -552,7 +552,7 @@ void sym_info(char *arg, int) {
       sect_addr = addr;
       minimal_symbol *msymbol;
       if (obj_section_addr(osect) <= sect_addr && sect_addr < obj_section_endaddr(osect) &&
-          (msymbol = kvtsym::lookup_minimal_symbol_by_pc_section(sect_addr, osect)) != nullptr) {
+          (msymbol = lookup_minimal_symbol_by_pc_section(sect_addr, osect)) != nullptr) {
         const char *obj_name, *sec_name, *msym_name;
         std::string loc;
         matches = 1;

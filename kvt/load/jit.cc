@@ -190,14 +190,14 @@ static void place_jit_event_breakpoint(kvtarch *arch, CORE_ADDR addr) {
 static void jit_inferior_init(kvtarch *arch) {
   if (registering_code)
     return;
-  minimal_symbol *reg_symbol = kvtsym::lookup_minimal_symbol(jit_break_name, nullptr, nullptr);
+  minimal_symbol *reg_symbol = lookup_minimal_symbol(jit_break_name, nullptr, nullptr);
   if (reg_symbol == nullptr)
     return;
   CORE_ADDR reg_addr = SYMBOL_VALUE_ADDRESS(reg_symbol);
   if (reg_addr == 0)
     return;
   minimal_symbol *desc_symbol =
-      kvtsym::lookup_minimal_symbol(jit_descriptor_name, nullptr, nullptr);
+      lookup_minimal_symbol(jit_descriptor_name, nullptr, nullptr);
   if (desc_symbol == nullptr)
     return;
   jit_descriptor_addr = SYMBOL_VALUE_ADDRESS(desc_symbol);

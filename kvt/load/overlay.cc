@@ -194,7 +194,7 @@ void read_target_long_array(CORE_ADDR memaddr, ULONGEST *myaddr, int len, int si
 
 void simple_read_overlay_table(void) {
   simple_free_overlay_table();
-  minimal_symbol *novlys_msym = kvtsym::lookup_minimal_symbol("_novlys", nullptr, nullptr);
+  minimal_symbol *novlys_msym = lookup_minimal_symbol("_novlys", nullptr, nullptr);
   if (novlys_msym == nullptr)
     error(_("Error reading inferior's overlay table: couldn't find `_novlys' variable\n"
             "in inferior.  Use `overlay manual' mode."));
@@ -203,7 +203,7 @@ void simple_read_overlay_table(void) {
   {
     objfile *o;
     ALL_OBJFILES(o) {
-      ovly_table_msym = kvtsym::lookup_minimal_symbol("_ovly_table", nullptr, o);
+      ovly_table_msym = lookup_minimal_symbol("_ovly_table", nullptr, o);
       if (ovly_table_msym != nullptr) {
         objf = o;
         break;
@@ -373,7 +373,7 @@ void simple_free_overlay_table(void) {
 
 void simple_overlay_update(obj_section *osect) {
   if (osect != nullptr && cache_valid) {
-    minimal_symbol *msym = kvtsym::lookup_minimal_symbol("_ovly_table", nullptr, nullptr);
+    minimal_symbol *msym = lookup_minimal_symbol("_ovly_table", nullptr, nullptr);
     if (msym != nullptr && SYMBOL_VALUE_ADDRESS(msym) == cache_ovly_table_base &&
         simple_overlay_update_1(osect))
       return;

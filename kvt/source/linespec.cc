@@ -746,7 +746,7 @@ symtabs_and_lines decode_dollar(const char *copy, int funfirstline, symtab *defa
   symbol *sym = lookup_symbol(copy, nullptr, VAR_DOMAIN, nullptr);
   if (sym != nullptr)
     return symbol_found(funfirstline, canonical, copy, sym, nullptr);
-  minimal_symbol *msymbol = kvtsym::lookup_minimal_symbol(copy, nullptr, nullptr);
+  minimal_symbol *msymbol = lookup_minimal_symbol(copy, nullptr, nullptr);
   if (msymbol != nullptr)
     return minsym_found(funfirstline, msymbol);
   LONGEST valx;
@@ -782,7 +782,7 @@ symtabs_and_lines decode_variable(const char *copy, int funfirstline,
   }
   if (sym != nullptr)
     return symbol_found(funfirstline, canonical, copy, sym, file_symtab);
-  minimal_symbol *msymbol = kvtsym::lookup_minimal_symbol(copy, nullptr, nullptr);
+  minimal_symbol *msymbol = lookup_minimal_symbol(copy, nullptr, nullptr);
   if (msymbol != nullptr)
     return minsym_found(funfirstline, msymbol);
   if (not_found_ptr != nullptr)

@@ -69,7 +69,7 @@ struct header_file_location {
 std::vector<header_file_location> bincl_list;
 
 int sofun_address_maybe_missing(objfile *objfile) {
-  return kvtarch_sofun_address_maybe_missing(kvtsym::get_objfile_arch(objfile));
+  return kvtarch_sofun_address_maybe_missing(get_objfile_arch(objfile));
 }
 
 int sect_index(objfile *objfile, int index, const char *what) {
@@ -1245,7 +1245,7 @@ void dbx_psymtab_to_symtab(partial_symtab *pst) {
 
 void process_one_symbol(int type, int desc, CORE_ADDR valu, const char *name,
                         const CORE_ADDR *section_offsets, objfile *objfile) {
-  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
+  kvtarch *arch = get_objfile_arch(objfile);
   if (!block_address_function_relative)
     function_start_offset = text_offset(objfile, section_offsets);
   if (last_source_file == nullptr && type != N_SO)

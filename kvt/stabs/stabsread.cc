@@ -854,7 +854,7 @@ type *strip_typedefs(type *t) {
 }
 
 type *read_range_type(const char **pp, const int typenums[2], int type_size, objfile *objfile) {
-  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
+  kvtarch *arch = get_objfile_arch(objfile);
   const char *orig_pp = *pp;
   int rangenums[2];
   type *index_type = nullptr;
@@ -1001,7 +1001,7 @@ type *read_array_type(const char **pp, type *t, objfile *objfile) {
 }
 
 type *read_enum_type(const char **pp, type *t, objfile *objfile) {
-  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
+  kvtarch *arch = get_objfile_arch(objfile);
   std::vector<symbol *> syms;
   if (**pp == '-') {
     while (**pp != '\0' && **pp != ':')
@@ -1174,7 +1174,7 @@ void read_cpp_abbrev(field_info &fi, const char **pp, objfile *objfile) {
 }
 
 void read_one_struct_field(field_info &fi, const char **pp, const char *p, objfile *objfile) {
-  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
+  kvtarch *arch = get_objfile_arch(objfile);
   stab_field sf{};
   sf.f.name = pool_name(objfile, *pp, static_cast<size_t>(p - *pp));
   *pp = p + 1;
@@ -1597,7 +1597,7 @@ type *read_struct_type(const char **pp, type *t, type_code code, objfile *objfil
 
 symbol *define_symbol(CORE_ADDR valu, const char *string, int desc, int type_code_stab,
                       objfile *objfile) {
-  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
+  kvtarch *arch = get_objfile_arch(objfile);
   current_read_objfile = objfile;
   if (string == nullptr || *string == '\0')
     return nullptr;

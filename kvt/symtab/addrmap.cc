@@ -22,7 +22,7 @@ struct addrmap {
 void addrmap_set_empty(addrmap *map, CORE_ADDR start, CORE_ADDR end_inclusive, void *obj) {
   map->funcs->set_empty(map, start, end_inclusive, obj);
 }
-void *kvtsym::addrmap_find(addrmap *map, CORE_ADDR addr) { return map->funcs->find(map, addr); }
+void *addrmap_find(addrmap *map, CORE_ADDR addr) { return map->funcs->find(map, addr); }
 addrmap *addrmap_create_fixed(addrmap *original, objalloc *obstack) {
   return original->funcs->create_fixed(original, obstack);
 }

@@ -15,11 +15,7 @@ typedef int (*addrmap_foreach_fn)(void *data, CORE_ADDR start_addr, void *obj);
 struct addrmap *addrmap_create_mutable(struct objalloc *obstack);
 // Maps to OBJ every address of [START, END_INCLUSIVE] that maps to null.
 void addrmap_set_empty(struct addrmap *map, CORE_ADDR start, CORE_ADDR end_inclusive, void *obj);
-// In the symbol tables' namespace (see symtab.h).
-namespace kvtsym {
 void *addrmap_find(struct addrmap *map, CORE_ADDR addr);
-}
-using kvtsym::addrmap_find;
 struct addrmap *addrmap_create_fixed(struct addrmap *original, struct objalloc *obstack);
 void addrmap_relocate(struct addrmap *map, CORE_ADDR offset);
 int addrmap_foreach(struct addrmap *map, addrmap_foreach_fn fn, void *data);

@@ -26,7 +26,6 @@ void block_initialize_namespace(block *block, objalloc *obstack) {
 
 } // namespace
 
-namespace kvtsym {
 
 block *allocate_block(objalloc *obstack) {
   return static_cast<block *>(pool_zalloc(obstack, sizeof(block)));
@@ -151,4 +150,3 @@ block *block_for_pc_sect(CORE_ADDR pc, obj_section *section) {
 
 block *block_for_pc(CORE_ADDR pc) { return block_for_pc_sect(pc, find_pc_mapped_section(pc)); }
 
-} // namespace kvtsym

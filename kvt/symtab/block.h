@@ -10,8 +10,6 @@ struct using_direct;
 
 #define ALL_BLOCK_SYMBOLS(block, iter, sym) ALL_DICT_SYMBOLS(BLOCK_DICT(block), iter, sym)
 
-// In the symbol tables' namespace (see symtab.h).
-namespace kvtsym {
 struct block *allocate_block(struct objalloc *obstack);
 void block_set_scope(struct block *block, const char *scope, struct objalloc *obstack);
 void block_set_using(struct block *block, struct using_direct *using_decl,
@@ -28,21 +26,6 @@ struct blockvector *blockvector_for_pc_sect(CORE_ADDR pc, obj_section *section,
 struct blockvector *blockvector_for_pc(CORE_ADDR pc, struct block **pblock);
 struct block *block_for_pc_sect(CORE_ADDR pc, obj_section *section);
 struct block *block_for_pc(CORE_ADDR pc);
-} // namespace kvtsym
-using kvtsym::allocate_block;
-using kvtsym::block_for_pc;
-using kvtsym::block_for_pc_sect;
-using kvtsym::block_global_block;
-using kvtsym::block_inlined_p;
-using kvtsym::block_linkage_function;
-using kvtsym::block_scope;
-using kvtsym::block_set_scope;
-using kvtsym::block_set_using;
-using kvtsym::block_static_block;
-using kvtsym::block_using;
-using kvtsym::blockvector_for_pc;
-using kvtsym::blockvector_for_pc_sect;
-using kvtsym::contained_in;
 
 #include "kvt/symtab/dictionary.h"
 

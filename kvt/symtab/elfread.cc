@@ -39,7 +39,7 @@ constexpr unsigned SHN_MIPS_DATA_ = 0xff02;
 minimal_symbol *record_minimal_symbol(const char *name, int name_len, int copy_name,
                                       CORE_ADDR address, minimal_symbol_type ms_type,
                                       oxl_section *oxl_section, objfile *objfile) {
-  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
+  kvtarch *arch = get_objfile_arch(objfile);
   if (ms_type == mst_text || ms_type == mst_file_text)
     address = kvtarch_smash_text_address(arch, address);
   return prim_record_minimal_symbol_full(name, name_len, copy_name, address, ms_type,
@@ -104,7 +104,7 @@ bool record_stab_section_address(objfile *objfile, const char *name, const char 
 
 void elf_symtab_read(objfile *objfile, int type, long number_of_symbols, oxl_symbol **symbol_table,
                      int copy_names) {
-  kvtarch *arch = kvtsym::get_objfile_arch(objfile);
+  kvtarch *arch = get_objfile_arch(objfile);
   const char *filesymname = "";
   pending_stab_section_info = nullptr;
   for (long i = 0; i < number_of_symbols; i++) {
@@ -148,7 +148,7 @@ void elf_symtab_read(objfile *objfile, int type, long number_of_symbols, oxl_sym
     if (type == ST_DYNAMIC && !stripped)
       continue;
     if ((sym->flags & SYM_FILE) != 0) {
-      filesymname = kvtsym::obsavestring(sym->name, static_cast<int>(strlen(sym->name)),
+      filesymname = obsavestring(sym->name, static_cast<int>(strlen(sym->name)),
                                  objfile->objfile_obstack);
       // The next file's special symbols start a record of their own.
       pending_stab_section_info = nullptr;

@@ -308,7 +308,7 @@ static bool objfile_passes(objfile *objfile, struct objfile *objf) {
   return objf == nullptr || objfile == objf || objf == objfile->separate_debug_objfile_backlink;
 }
 
-minimal_symbol *kvtsym::lookup_minimal_symbol(const char *name, const char *sfile, objfile *objf) {
+minimal_symbol *lookup_minimal_symbol(const char *name, const char *sfile, objfile *objf) {
   minimal_symbol *found_symbol = nullptr;
   minimal_symbol *found_file_symbol = nullptr;
   minimal_symbol *trampoline_symbol = nullptr;
@@ -548,7 +548,7 @@ minimal_symbol *lookup_minimal_symbol_by_pc_section_1(CORE_ADDR pc, obj_section 
 }
 
 minimal_symbol *lookup_minimal_symbol_by_pc_range(CORE_ADDR pc, CORE_ADDR *low, CORE_ADDR *high) {
-  obj_section *section = kvtsym::find_pc_section(pc);
+  obj_section *section = find_pc_section(pc);
   if (section == nullptr) {
     // Nothing to narrow to: an empty stretch.
     *low = *high = pc;
@@ -559,21 +559,21 @@ minimal_symbol *lookup_minimal_symbol_by_pc_range(CORE_ADDR pc, CORE_ADDR *low, 
   return search_by_pc({pc, low, high}, section, 0);
 }
 
-minimal_symbol *kvtsym::lookup_minimal_symbol_by_pc_section(CORE_ADDR pc, obj_section *section) {
+minimal_symbol *lookup_minimal_symbol_by_pc_section(CORE_ADDR pc, obj_section *section) {
   if (section == nullptr) {
-    section = kvtsym::find_pc_section(pc);
+    section = find_pc_section(pc);
     if (section == nullptr)
       return nullptr;
   }
   return lookup_minimal_symbol_by_pc_section_1(pc, section, 0);
 }
 
-minimal_symbol *kvtsym::lookup_minimal_symbol_by_pc(CORE_ADDR pc) {
-  return kvtsym::lookup_minimal_symbol_by_pc_section(pc, nullptr);
+minimal_symbol *lookup_minimal_symbol_by_pc(CORE_ADDR pc) {
+  return lookup_minimal_symbol_by_pc_section(pc, nullptr);
 }
 
 minimal_symbol *lookup_solib_trampoline_symbol_by_pc(CORE_ADDR pc) {
-  obj_section *section = kvtsym::find_pc_section(pc);
+  obj_section *section = find_pc_section(pc);
   if (section == nullptr)
     return nullptr;
   minimal_symbol *msymbol = lookup_minimal_symbol_by_pc_section_1(pc, section, 1);

@@ -87,15 +87,9 @@ minimal_symbol *lookup_minimal_symbol_and_objfile(const char *name, objfile **ob
 minimal_symbol *lookup_solib_trampoline_symbol_by_pc(CORE_ADDR pc);
 objfile *msymbol_objfile(minimal_symbol *sym);
 
-// In the symbol tables' namespace (see symtab.h).
-namespace kvtsym {
 minimal_symbol *lookup_minimal_symbol(const char *name, const char *sfile, objfile *objf);
 minimal_symbol *lookup_minimal_symbol_by_pc(CORE_ADDR pc);
 minimal_symbol *lookup_minimal_symbol_by_pc_section(CORE_ADDR pc, obj_section *section);
-}
-using kvtsym::lookup_minimal_symbol;
-using kvtsym::lookup_minimal_symbol_by_pc;
-using kvtsym::lookup_minimal_symbol_by_pc_section;
 // As lookup_minimal_symbol_by_pc_section (PC, nullptr), narrowing [*LOW,
 // *HIGH) to addresses around PC that it answers the same way (an empty
 // stretch when there is no section at PC).

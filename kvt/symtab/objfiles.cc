@@ -202,7 +202,7 @@ objfile *allocate_objfile(oxl *abfd, int flags) {
   return objfile;
 }
 
-kvtarch *kvtsym::get_objfile_arch(objfile *objfile) { return objfile->arch; }
+kvtarch *get_objfile_arch(objfile *objfile) { return objfile->arch; }
 
 void init_entry_point_info(objfile *objfile) {
   oxl *abfd = objfile->obfd;
@@ -217,11 +217,11 @@ void init_entry_point_info(objfile *objfile) {
   }
 }
 
-int kvtsym::entry_point_address_query(CORE_ADDR *entry_p) {
+int entry_point_address_query(CORE_ADDR *entry_p) {
   objfile *main = current_program_space->symfile_object_file;
   if (main == nullptr || !main->ei.entry_point_p)
     return 0;
-  kvtarch *arch = kvtsym::get_objfile_arch(main);
+  kvtarch *arch = get_objfile_arch(main);
   CORE_ADDR entry = main->ei.entry_point;
   entry = kvtarch_convert_from_func_ptr_addr(arch, entry, &current_target);
   entry = kvtarch_addr_bits_remove(arch, entry);
@@ -231,7 +231,7 @@ int kvtsym::entry_point_address_query(CORE_ADDR *entry_p) {
 
 CORE_ADDR entry_point_address(void) {
   CORE_ADDR retval;
-  if (!kvtsym::entry_point_address_query(&retval))
+  if (!entry_point_address_query(&retval))
     error(_("Entry point address is not known."));
   return retval;
 }
@@ -556,7 +556,7 @@ static void update_section_map(program_space *pspace, objfile_pspace_info *info)
     size_t k = i + 1;
     for (; k < kept.size() && obj_section_addr(kept[k]) < sect1_end; k++) {
       obj_section *sect2 = kept[k];
-      kvtarch *arch = kvtsym::get_objfile_arch(sect1->objfile);
+      kvtarch *arch = get_objfile_arch(sect1->objfile);
       complaint(&symfile_complaints,
                 _("unexpected overlap between:\n (A) section `%s' from `%s' [%s, %s)\n (B) "
                   "section `%s' from `%s' [%s, %s).\nWill ignore section B"),
@@ -572,7 +572,7 @@ static void update_section_map(program_space *pspace, objfile_pspace_info *info)
   info->objfiles_changed_p = 0;
 }
 
-obj_section *kvtsym::find_pc_section(CORE_ADDR pc) {
+obj_section *find_pc_section(CORE_ADDR pc) {
   objfile_pspace_info *info = get_objfile_pspace_data(current_program_space);
   if (info->objfiles_changed_p != 0)
     update_section_map(current_program_space, info);
@@ -591,7 +591,7 @@ obj_section *kvtsym::find_pc_section(CORE_ADDR pc) {
 }
 
 int in_plt_section(CORE_ADDR pc, const char *) {
-  obj_section *s = kvtsym::find_pc_section(pc);
+  obj_section *s = find_pc_section(pc);
   return s != nullptr && s->the_oxl_section->name != nullptr &&
          strcmp(s->the_oxl_section->name, ".plt") == 0;
 }
@@ -671,7 +671,7 @@ static bool objfile_relocate1(objfile *objfile, const CORE_ADDR *new_offsets) {
   // The entry point moves with the section holding it, found at the old
   // offsets.
   if (objfile->ei.entry_point_p) {
-    obj_section *s = kvtsym::find_pc_section(objfile->ei.entry_point);
+    obj_section *s = find_pc_section(objfile->ei.entry_point);
     if (s != nullptr && s->objfile == objfile)
       objfile->ei.entry_point += delta[s->the_oxl_section->index];
     else if (objfile->sect_index_text >= 0)

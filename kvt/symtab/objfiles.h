@@ -179,15 +179,10 @@ oxl *kvt_oxl_ref(oxl *abfd);
 void kvt_oxl_unref(oxl *abfd);
 int kvt_oxl_close_or_warn(oxl *abfd);
 
-// Object-file queries of the symbol tables' namespace (see symtab.h).
-namespace kvtsym {
+// Object-file queries of the symbol tables.
 kvtarch *get_objfile_arch(objfile *objfile);
 obj_section *find_pc_section(CORE_ADDR pc);
 int entry_point_address_query(CORE_ADDR *entry_p);
-}
-using kvtsym::entry_point_address_query;
-using kvtsym::find_pc_section;
-using kvtsym::get_objfile_arch;
 CORE_ADDR entry_point_address(void);
 int in_plt_section(CORE_ADDR pc, const char *name);
 

@@ -65,7 +65,7 @@ const sym_fns *find_sym_fns(oxl *abfd) {
   error(_("I'm sorry, Vardo, I can't do that.  Symbol format `%s' unknown."), abfd->target->name);
 }
 
-char *kvtsym::obsavestring(const char *ptr, int size, struct objalloc *pool) {
+char *obsavestring(const char *ptr, int size, struct objalloc *pool) {
   char *p = static_cast<char *>(objalloc_alloc(pool, static_cast<size_t>(size) + 1));
   if (p == nullptr)
     xmalloc_failed(static_cast<size_t>(size) + 1);

@@ -109,10 +109,6 @@ int symfile_map_offsets_to_segments(oxl *abfd, const symfile_segment_data *data,
 void default_symfile_offsets(objfile *objfile, section_addr_info *addrs);
 uint8_t *default_symfile_relocate(objfile *objfile, oxl_section *sectp, uint8_t *buf);
 
-// In the symbol tables' namespace (see symtab.h).
-namespace kvtsym {
 char *obsavestring(const char *ptr, int size, struct objalloc *pool);
-}
-using kvtsym::obsavestring;
 
 #endif

@@ -234,11 +234,9 @@ int symbol_matches_domain(enum language symbol_language, domain_enum symbol_doma
   return symbol_domain == domain;
 }
 
-namespace kvtsym {
 
 void init_sal(symtab_and_line *sal) { memset(sal, 0, sizeof *sal); }
 
-} // namespace kvtsym
 
 // ------------------------------------------------------------ sections
 
@@ -263,7 +261,6 @@ void fixup_section(symbol_base *ginfo, CORE_ADDR addr, objfile *objfile) {
   }
 }
 
-namespace kvtsym {
 
 symbol *fixup_symbol_section(symbol *sym, objfile *objfile) {
   if (sym == nullptr || SYMBOL_OBJ_SECTION(sym) != nullptr)
@@ -290,7 +287,6 @@ symbol *fixup_symbol_section(symbol *sym, objfile *objfile) {
   return sym;
 }
 
-} // namespace kvtsym
 
 // ------------------------------------------------------------ addresses to symtabs
 
@@ -310,7 +306,6 @@ static int pc_is_data(minimal_symbol *msymbol) {
   }
 }
 
-namespace kvtsym {
 
 symtab *find_pc_sect_symtab(CORE_ADDR pc, obj_section *section) {
   return find_pc_sect_symtab_given_msymbol(pc, section,
@@ -475,7 +470,6 @@ symtab_and_line find_pc_line(CORE_ADDR pc, int notcurrent) {
   return find_pc_sect_line(pc, section, notcurrent);
 }
 
-} // namespace kvtsym
 
 // ------------------------------------------------------------ sections of two files
 
@@ -648,7 +642,6 @@ char *searched_name(const char *name, enum language language) {
 
 } // namespace
 
-namespace kvtsym {
 
 symbol *lookup_symbol_aux_block(const char *name, const block *block, const domain_enum domain) {
   symbol *sym = lookup_block_symbol(block, name, domain);
@@ -937,7 +930,6 @@ done:
   return result;
 }
 
-} // namespace kvtsym
 
 static void symtab_observer_executable_changed(void) { set_main_name(nullptr); }
 
@@ -945,7 +937,6 @@ void _initialize_symtab(void) { observer_attach_executable_changed(symtab_observ
 
 // ------------------------------------------------------------ lines to addresses
 
-namespace kvtsym {
 
 int find_pc_line_pc_range(CORE_ADDR pc, CORE_ADDR *startptr, CORE_ADDR *endptr) {
   symtab_and_line sal = find_pc_line(pc, 0);
@@ -954,7 +945,6 @@ int find_pc_line_pc_range(CORE_ADDR pc, CORE_ADDR *startptr, CORE_ADDR *endptr) 
   return sal.symtab != nullptr;
 }
 
-} // namespace kvtsym
 
 int find_line_common(linetable *l, int lineno, int *exact_match) {
   *exact_match = 0;

@@ -223,9 +223,6 @@ struct symtabs_and_lines {
 // object file's section table.
 void fixup_section(symbol_base *ginfo, CORE_ADDR addr, struct objfile *objfile);
 
-// The symbol tables' lookups live in the namespace kvtsym; callers reach
-// them through the using-declarations below.
-namespace kvtsym {
 void init_sal(symtab_and_line *sal);
 
 // ---- Sections ----
@@ -264,26 +261,9 @@ const char *main_name(void);
 void set_main_name(const char *name);
 const char *find_main_filename(void);
 struct symtab *lookup_symtab(const char *name);
-} // namespace kvtsym
-using kvtsym::basic_lookup_symbol_nonlocal;
-using kvtsym::basic_lookup_transparent_type;
-using kvtsym::find_main_filename;
-using kvtsym::lookup_global_symbol_from_objfile;
-using kvtsym::lookup_static_symbol_aux;
-using kvtsym::lookup_symbol;
-using kvtsym::lookup_symbol_aux_block;
-using kvtsym::lookup_symbol_global;
-using kvtsym::lookup_symbol_in_language;
-using kvtsym::lookup_symbol_static;
-using kvtsym::lookup_symtab;
-using kvtsym::main_name;
-using kvtsym::set_main_name;
 
 // ---- Lines to addresses and prologue ends ----
-namespace kvtsym {
 int find_pc_line_pc_range(CORE_ADDR pc, CORE_ADDR *startptr, CORE_ADDR *endptr);
-}
-using kvtsym::find_pc_line_pc_range;
 int find_line_common(struct linetable *l, int lineno, int *exact_match);
 struct symtab *find_line_symtab(struct symtab *symtab, int line, int *index, int *exact_match);
 int find_line_pc(struct symtab *symtab, int line, CORE_ADDR *pc);
@@ -309,12 +289,5 @@ struct symbol *lookup_block_symbol(const struct block *block, const char *name,
 struct objfile *lookup_objfile_from_block(const struct block *block);
 // Two sections, maybe of a file and its separate debug file, are the same.
 int matching_obj_sections(obj_section *obj_first, obj_section *obj_second);
-using kvtsym::find_pc_line;
-using kvtsym::fixup_symbol_section;
-using kvtsym::find_pc_sect_line;
-using kvtsym::find_pc_sect_symtab;
-using kvtsym::find_pc_sect_symtab_via_partial;
-using kvtsym::find_pc_symtab;
-using kvtsym::init_sal;
 
 #endif

@@ -528,7 +528,7 @@ void target_resume(ptid_t ptid, int step, enum target_signal signal) {
 
 int target_resume_range(ptid_t ptid, CORE_ADDR start, CORE_ADDR end,
                         const std::vector<CORE_ADDR> *stops, CORE_ADDR *prev_pc) {
-  target_ops *t = FIND_LAYER(to_resume);
+  target_ops *t = find_layer<&target_ops::to_resume>();
   // The log shows every resume: stepping one instruction at a time keeps it.
   if (t == nullptr || t->to_resume_range == nullptr || targetdebug)
     return 0;
