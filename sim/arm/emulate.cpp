@@ -1925,10 +1925,15 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   } else if (al && (w & 0x0FFFFFF0) == 0x012FFF10 && (w & 0xF) != 15) {
     op->kind = K_BX;
     op->rm = static_cast<uint8_t>(w & 0xF);
-  } else if (PlainDP(w)) {
+  } else if (PlainDP(w) || (b < 0x20 && (w & 0xFFF) == 15 && PlainDP(w & ~0xFu))) {
     op->kind = static_cast<uint16_t>((al ? K_DP : K_DPC) + b);
     unsigned form = FDP_NONE;
-    if (b >= 0x20) {
+    if ((w & 0xFFF) == 15 && b < 0x20) {
+      // An unshifted R15 operand (MOV LR, PC before a call through a
+      // register) is the constant its reading gives.
+      form = FDP_IMM;
+      op->imm = op->pc + 8;
+    } else if (b >= 0x20) {
       form = (w & 0xF00) ? FDP_IMM_ROT : FDP_IMM;
       op->imm = Emcor_ImmedTable[w & 0xFFF];
     } else if ((w & 0xFF0) == 0) {

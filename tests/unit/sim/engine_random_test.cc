@@ -71,6 +71,8 @@ std::vector<ARMword> ArmProgram(uint32_t seed) {
         op2 = 1u << 25 | d(16) << 8 | d(256);
       else if (d(5) == 0)
         op2 = d(8) << 8 | d(4) << 5 | 1u << 4 | rm; // shifted by a register
+      else if (d(6) == 0)
+        op2 = (d(2) ? d(32) << 7 | d(4) << 5 : 0) | 15; // R15, shifted or not
       else
         op2 = d(32) << 7 | d(4) << 5 | rm;
       w.push_back(c | opc << 21 | s << 20 | rn << 16 | rd << 12 | op2);
