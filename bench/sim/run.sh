@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../../tests/fixtures"
 RUN="$BUILD/bin/run"
-for prog in bench-arm4t-O2 bench-thumb4t-O2; do
+for prog in bench-arm4t-O2 bench-thumb4t-O2 interp-arm4t-O2 interp-thumb4t-O2; do
   start=$(date +%s%N)
   "$RUN" "elf/$prog.elf" > /dev/null
   end=$(date +%s%N)
@@ -27,7 +27,7 @@ if command -v qemu-arm > /dev/null; then
   rounds=${SIM_BENCH_ROUNDS:-300}
   pin=()
   command -v taskset > /dev/null && pin=(taskset -c "${SIM_BENCH_CPU:-1}")
-  for prog in bench-paged-arm4t-O2 bench-paged-thumb4t-O2; do
+  for prog in bench-paged-arm4t-O2 bench-paged-thumb4t-O2 interp-paged-arm4t-O2 interp-paged-thumb4t-O2; do
     : > /tmp/sim-bench-run.$$
     : > /tmp/sim-bench-qemu.$$
     for _ in 1 2 3 4 5; do
@@ -45,7 +45,8 @@ fi
 # more rounds, over ten times the simulated instructions of one round (as
 # the simulator benchmark counts them, start-up included).
 if command -v valgrind > /dev/null && [ -x "$BUILD/bench/bin/sim_bench" ]; then
-  for pair in "bench-arm4t-O2 BM_BenchArm" "bench-thumb4t-O2 BM_BenchThumb"; do
+  for pair in "bench-arm4t-O2 BM_BenchArm" "bench-thumb4t-O2 BM_BenchThumb" "interp-arm4t-O2 BM_InterpArm" \
+    "interp-thumb4t-O2 BM_InterpThumb"; do
     set -- $pair
     per_round=$("$BUILD/bench/bin/sim_bench" --benchmark_filter="^$2\$" --benchmark_min_time=0.01 \
       --benchmark_format=json 2> /dev/null | awk -F': ' '/"instructions\/run"/ { gsub(/,/, "", $2); print $2 }')

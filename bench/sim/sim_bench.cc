@@ -1,5 +1,6 @@
 // Simulated instructions per second on the CPU-bound fixture program
-// (CRC-32, a sieve, a matrix multiply and a string loop), ARM and Thumb.
+// (CRC-32, a sieve, a matrix multiply and a string loop) and on the
+// interpreter-like one (a compiler and a stack machine), ARM and Thumb.
 #include "oxl/oxl.h"
 #include "sim/arm/emcor.h"
 #include "sim/arm/testing.h"
@@ -56,10 +57,14 @@ void RunProgram(benchmark::State &bs, const char *name) {
 void BM_BenchArm(benchmark::State &bs) { RunProgram(bs, "bench-arm4t-O2.elf"); }
 void BM_BenchArm5te(benchmark::State &bs) { RunProgram(bs, "bench-arm5te-O2.elf"); }
 void BM_BenchThumb(benchmark::State &bs) { RunProgram(bs, "bench-thumb4t-O2.elf"); }
+void BM_InterpArm(benchmark::State &bs) { RunProgram(bs, "interp-arm4t-O2.elf"); }
+void BM_InterpThumb(benchmark::State &bs) { RunProgram(bs, "interp-thumb4t-O2.elf"); }
 
 BENCHMARK(BM_BenchArm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BenchArm5te)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BenchThumb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpArm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpThumb)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

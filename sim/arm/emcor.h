@@ -136,6 +136,11 @@ struct Emcor_State {
   // an instruction there: stores into such memory go through
   // Emcor_CodeWrite, which drops the decoded forms they overwrite.
   unsigned char *code_map;
+  // Per 4 KB of memory, the host address of its first word where the
+  // engines may store with no test at all: the page is made, nothing there
+  // is decoded code, and it is not the first 4 KB (the vectors).  Filled by
+  // the engines' first store there, cleared when code is decoded there.
+  ARMword **store_grains;
   struct Emcor_Engine *engine;
 };
 
@@ -172,6 +177,11 @@ void XScale_check_memacc(Emcor_State *state, ARMword *address, int store, ARMwor
 
 enum { CODE_GRAIN_SHIFT = 12 };
 void Emcor_CodeWrite(Emcor_State *s, ARMword a);
+// Notes that the 4 KB holding `a` holds decoded code from now on.
+inline void Emcor_MarkCode(Emcor_State *s, ARMword a) {
+  s->code_map[a >> CODE_GRAIN_SHIFT] = 1;
+  s->store_grains[a >> CODE_GRAIN_SHIFT] = nullptr;
+}
 // Every store into simulated memory comes through here first.
 EMCOR_HOT void Emcor_CodeCheck(Emcor_State *s, ARMword a) {
   if (__builtin_expect(s->code_map[a >> CODE_GRAIN_SHIFT], 0))

@@ -1594,6 +1594,31 @@ constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
   }
 }
 
+// The host word for an engine's store at `a` the long way: the vector note,
+// the code check (R15 set to `r15` for it), the page made; the grain is
+// noted for the next store if it qualifies.
+[[maybe_unused]] __attribute__((noinline)) ARMword *EngineStoreSlow(Emcor_State *s, ARMword a, ARMword r15) {
+  if (__builtin_expect(a == 8, 0))
+    SWI_vector_installed = 1;
+  EngineCodeCheck(s, a, r15);
+  ARMword *const p = Emcor_WordPtr(s, a, 1);
+  const ARMword g = a >> CODE_GRAIN_SHIFT;
+  if (g != 0 && !s->code_map[g])
+    s->store_grains[g] = p - ((a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1));
+  return p;
+}
+
+// The host word for an engine's store at `a`; `quick` is true when it came
+// from the store grains, so that nothing decoded can have been hit.
+[[maybe_unused]] inline __attribute__((always_inline)) ARMword *EngineStorePtr(Emcor_State *s, ARMword a, ARMword r15,
+                                                                               bool &quick) {
+  ARMword *const g = s->store_grains[a >> CODE_GRAIN_SHIFT];
+  quick = g != nullptr;
+  if (__builtin_expect(quick, 1))
+    return g + ((a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1));
+  return EngineStoreSlow(s, a, r15);
+}
+
 #ifndef EMCOR_MODE26
 // The execution engine of the quiet ARM state: each instruction word is
 // decoded once into an operation (a kind, chosen by bits 27:20, the
@@ -1625,6 +1650,14 @@ enum : uint16_t {
   K_FLS = K_FDP + 256,
   // + the condition (0 to 13): B under another condition.
   K_BCOND = K_FLS + 64,
+  // + the condition (0 to 13): a K_FDP operation (`then`) under another
+  // condition.
+  K_CFDP = K_BCOND + 14,
+  // BX of a register other than R15, condition AL.
+  K_BX = K_CFDP + 14,
+  // + bits 27:20 - 0x60: as K_FLS, the register offset shifted left by 1
+  // to 31.
+  K_FLSS,
 };
 // The kinds of Thumb operations (little-endian targets only): the
 // formats the quiet Thumb loop makes itself, and the ARM word of the rest.
@@ -1650,12 +1683,16 @@ enum : uint16_t {
   TK_DECODE,                   // not decoded yet, or overwritten since
   TK_PAGE_END,
   TK_BCC,                      // + the condition: B under it (0 to 13)
+  TK_LSH_REG = TK_BCC + 14,    // + STRH, LDRSB, LDRH, LDRSH (bits 11:10)
+  TK_LSH_IMM = TK_LSH_REG + 4, // + STRH, LDRH (the offset in imm)
+  TK_BX = TK_LSH_IMM + 2,      // of a register other than R15 (in rm)
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
   ARMword pc;  // its address
   uint16_t kind;
   uint8_t rd, rn, rm, shift;
+  uint16_t then; // of a K_CFDP: the kind run when the condition passes
   ARMword imm;
   EngineOp *target; // of a branch
 };
@@ -1672,11 +1709,13 @@ enum { FDP_IMM, FDP_IMM_ROT, FDP_REG, FDP_LSL, FDP_LSR, FDP_ASR, FDP_ROR, FDP_NO
 // The engine counts the transfers' cycles itself (see ENGINE_FLS);
 // `lane` is the byte lane's exclusive or for the target's byte order,
 // which no operation within a run can change.
-template <unsigned B> EMCOR_HOT void EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
+// True when a store went through the store grains (and a load always).
+template <unsigned B, bool Shifted = false>
+EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
   constexpr bool P = B & 0x10, U = B & 0x08, Byte = B & 0x04, W = B & 0x02, L = B & 0x01, Reg = B & 0x20;
   const unsigned rn = op->rn, rd = op->rd;
   const ARMword base = s->reg[rn];
-  const ARMword off = Reg ? s->reg[op->rm] : op->imm;
+  const ARMword off = !Reg ? op->imm : Shifted ? s->reg[op->rm] << op->shift : s->reg[op->rm];
   const ARMword address = P ? (U ? base + off : base - off) : base;
   const ARMword after = U ? base + off : base - off;
   if constexpr (L) {
@@ -1691,12 +1730,11 @@ template <unsigned B> EMCOR_HOT void EngineFastLS(Emcor_State *s, const EngineOp
     s->abort_line = 0;
     if (rd != rn && (!P || W))
       s->reg[rn] = after;
+    return true;
   } else {
     const ARMword v = s->reg[rd];
-    if (__builtin_expect(address == 8, 0))
-      SWI_vector_installed = 1;
-    EngineCodeCheck(s, address, op->pc + 8);
-    ARMword *p = Emcor_WordPtr(s, address, 1);
+    bool quick;
+    ARMword *p = EngineStorePtr(s, address, op->pc + 8, quick);
     if constexpr (!Byte) {
       *p = v;
     } else if constexpr (kLittleHost) {
@@ -1707,6 +1745,7 @@ template <unsigned B> EMCOR_HOT void EngineFastLS(Emcor_State *s, const EngineOp
     }
     if (!P || W)
       s->reg[rn] = after;
+    return quick;
   }
 }
 
@@ -1835,8 +1874,8 @@ EngineOp *EngineNewPage(Emcor_Engine *e, ARMword pc) {
   }
   const ARMword base = pc & ~0xFFFFu;
   for (unsigned i = 0; i < MEM_PAGE_WORDS; i++)
-    page[i] = EngineOp{0, base + 4 * i, K_DECODE, 0, 0, 0, 0, 0, nullptr};
-  page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, 0, 0, 0, 0, 0, nullptr};
+    page[i] = EngineOp{0, base + 4 * i, K_DECODE, 0, 0, 0, 0, 0, 0, nullptr};
+  page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, 0, 0, 0, 0, 0, 0, nullptr};
   e->pages[pc >> 16] = page;
   e->decoded_bytes += sizeof(EngineOp) * kEngineOps;
   return page;
@@ -1864,7 +1903,7 @@ bool PlainDP(ARMword w) {
 
 __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   const ARMword w = *Emcor_WordPtr(s, op->pc, 0);
-  s->code_map[op->pc >> CODE_GRAIN_SHIFT] = 1;
+  Emcor_MarkCode(s, op->pc);
   op->raw = w;
   const unsigned cond = w >> 28, b = (w >> 20) & 0xFF;
   const bool al = cond == 0xE;
@@ -1875,16 +1914,26 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     op->kind = static_cast<uint16_t>(kind);
     op->target = EngineLookup(s->engine, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6));
   } else if (al && b >= 0x40 && b < 0x80 && !((b & 0x12) == 0x02) && ((w >> 12) & 0xF) != 15 &&
-             ((w >> 16) & 0xF) != 15 && (b < 0x60 || ((w & 0xFF0) == 0 && (w & 0xF) != 15))) {
-    op->kind = static_cast<uint16_t>(K_FLS + b - 0x40);
+             ((w >> 16) & 0xF) != 15 && (b < 0x60 || ((w & 0x70) == 0 && (w & 0xF) != 15))) {
+    // A register offset may be shifted left by an immediate.
+    op->kind = static_cast<uint16_t>(b >= 0x60 && (w & 0xF80) != 0 ? K_FLSS + b - 0x60 : K_FLS + b - 0x40);
     op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
     op->rn = static_cast<uint8_t>((w >> 16) & 0xF);
     op->rm = static_cast<uint8_t>(w & 0xF);
+    op->shift = static_cast<uint8_t>((w >> 7) & 0x1F);
     op->imm = w & 0xFFF;
-  } else if (PlainDP(w)) {
+  } else if (al && (w & 0x0FFFFFF0) == 0x012FFF10 && (w & 0xF) != 15) {
+    op->kind = K_BX;
+    op->rm = static_cast<uint8_t>(w & 0xF);
+  } else if (PlainDP(w) || (b < 0x20 && (w & 0xFFF) == 15 && PlainDP(w & ~0xFu))) {
     op->kind = static_cast<uint16_t>((al ? K_DP : K_DPC) + b);
     unsigned form = FDP_NONE;
-    if (b >= 0x20) {
+    if ((w & 0xFFF) == 15 && b < 0x20) {
+      // An unshifted R15 operand (MOV LR, PC before a call through a
+      // register) is the constant its reading gives.
+      form = FDP_IMM;
+      op->imm = op->pc + 8;
+    } else if (b >= 0x20) {
       form = (w & 0xF00) ? FDP_IMM_ROT : FDP_IMM;
       op->imm = Emcor_ImmedTable[w & 0xFFF];
     } else if ((w & 0xFF0) == 0) {
@@ -1894,8 +1943,10 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
       form = FDP_LSL + ((w >> 5) & 3);
       op->shift = static_cast<uint8_t>((w >> 7) & 0x1F);
     }
-    if (al && form != FDP_NONE) {
-      op->kind = static_cast<uint16_t>(K_FDP + (((w >> 21) & 0xF) << 4 | ((w >> 20) & 1) << 3 | form));
+    if (form != FDP_NONE) {
+      const auto fast = static_cast<uint16_t>(K_FDP + (((w >> 21) & 0xF) << 4 | ((w >> 20) & 1) << 3 | form));
+      op->kind = al ? fast : static_cast<uint16_t>(K_CFDP + cond);
+      op->then = fast;
       op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
       op->rn = static_cast<uint8_t>((w >> 16) & 0xF);
       op->rm = static_cast<uint8_t>(w & 0xF);
@@ -1989,14 +2040,14 @@ struct EngineCounts {
 
 // Loads go on to a sequential fetch; stores to a non-sequential one, and
 // end the run if they hit the pipeline's words.
-#define ENGINE_FLS(hh)                                                                                         \
-  L_FLS_##hh:                                                                                                  \
+#define ENGINE_FLS_AS(L, hh, shifted)                                                                          \
+  L##hh:                                                                                                       \
     if constexpr (((0x##hh) & 0x12) != 0x02) {                                                                 \
-      EngineFastLS<(0x##hh)>(s, op, lane);                                                                     \
+      const bool quick = EngineFastLS<(0x##hh), shifted>(s, op, lane);                                         \
       if constexpr ((0x##hh) & 1) {                                                                            \
         loads++;                                                                                               \
       } else {                                                                                                 \
-        if (__builtin_expect(e->window_hit, 0)) {                                                              \
+        if (!quick && __builtin_expect(e->window_hit, 0)) {                                                    \
           instrs++;                                                                                            \
           s->num_n_cycles++;                                                                                   \
           s->next_instr |= 1;                                                                                  \
@@ -2008,6 +2059,8 @@ struct EngineCounts {
       ENGINE_NEXT;                                                                                             \
     }                                                                                                          \
     goto unreachable;
+#define ENGINE_FLS(hh) ENGINE_FLS_AS(L_FLS_, hh, false)
+#define ENGINE_FLSS(hh) ENGINE_FLS_AS(L_FLSS_, hh, true)
 
 // The entries of the table of kinds, in the order of the kinds.
 #define ENGINE_AT(name) &&L_##name,
@@ -2017,6 +2070,7 @@ struct EngineCounts {
 #define ENGINE_AT_DPC(hh) &&L_DPC_##hh,
 #define ENGINE_AT_FDP(hh) &&L_FDP_##hh,
 #define ENGINE_AT_FLS(hh) &&L_FLS_##hh,
+#define ENGINE_AT_FLSS(hh) &&L_FLSS_##hh,
 
 constexpr bool PlainDPCode(unsigned b) { return b < 0x40 && b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36; }
 
@@ -2153,14 +2207,18 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
       X64H(ENGINE_AT_FLS, 4, 5, 6, 7) ENGINE_AT(BCOND_0) ENGINE_AT(BCOND_1) ENGINE_AT(BCOND_2)
       ENGINE_AT(BCOND_3) ENGINE_AT(BCOND_4) ENGINE_AT(BCOND_5) ENGINE_AT(BCOND_6) ENGINE_AT(BCOND_7)
       ENGINE_AT(BCOND_8) ENGINE_AT(BCOND_9) ENGINE_AT(BCOND_10) ENGINE_AT(BCOND_11) ENGINE_AT(BCOND_12)
-      ENGINE_AT(BCOND_13)};
-  static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_BCOND + 14);
+      ENGINE_AT(BCOND_13) ENGINE_AT(CFDP_0) ENGINE_AT(CFDP_1) ENGINE_AT(CFDP_2) ENGINE_AT(CFDP_3)
+      ENGINE_AT(CFDP_4) ENGINE_AT(CFDP_5) ENGINE_AT(CFDP_6) ENGINE_AT(CFDP_7) ENGINE_AT(CFDP_8)
+      ENGINE_AT(CFDP_9) ENGINE_AT(CFDP_10) ENGINE_AT(CFDP_11) ENGINE_AT(CFDP_12) ENGINE_AT(CFDP_13)
+      ENGINE_AT(BX) XH16(ENGINE_AT_FLSS, 6) XH16(ENGINE_AT_FLSS, 7)};
+  static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_FLSS + 32);
   // The table's address stays in a register rather than being made again
   // at every jump.
   const void *const *code = kEngineCode;
   __asm__("" : "+r"(code));
   Emcor_Engine *const e = EngineStart(s, false);
   EngineOp *op = EngineLookup(e, start);
+  EngineOp *to; // of a taken branch
   QuietExit how;
   ENGINE_COUNTS;
   const unsigned lane = s->big_endian ? 3 : 0;
@@ -2170,6 +2228,8 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
   X64H(ENGINE_DP, 0, 1, 2, 3)
   X256H(ENGINE_FDP)
   X64H(ENGINE_FLS, 4, 5, 6, 7)
+  XH16(ENGINE_FLSS, 6)
+  XH16(ENGINE_FLSS, 7)
 L_BLC:
   if (!CondPassesPacked(s, op->raw >> 28))
     goto passed_over;
@@ -2190,14 +2250,35 @@ L_BC:
   ENGINE_BCOND(6) ENGINE_BCOND(7) ENGINE_BCOND(8) ENGINE_BCOND(9) ENGINE_BCOND(10) ENGINE_BCOND(11)
   ENGINE_BCOND(12) ENGINE_BCOND(13)
 #undef ENGINE_BCOND
+  // A condition that fails costs what a failed DPC costs; one that passes
+  // runs the operation as under AL.
+#define ENGINE_CFDP(c)                                                                                         \
+  L_CFDP_##c:                                                                                                  \
+    if (!CondPasses<c>(s))                                                                                     \
+      goto passed_over;                                                                                        \
+    goto *code[op->then];
+  ENGINE_CFDP(0) ENGINE_CFDP(1) ENGINE_CFDP(2) ENGINE_CFDP(3) ENGINE_CFDP(4) ENGINE_CFDP(5) ENGINE_CFDP(6)
+  ENGINE_CFDP(7) ENGINE_CFDP(8) ENGINE_CFDP(9) ENGINE_CFDP(10) ENGINE_CFDP(11) ENGINE_CFDP(12) ENGINE_CFDP(13)
+#undef ENGINE_CFDP
+L_BX: {
+  // Into ARM code this is a taken branch, as the quiet loop counts it (its
+  // refill after R15 is written); into Thumb code it goes the long way.
+  const ARMword v = s->reg[op->rm];
+  if (v & 1)
+    goto *code[K_GEN + 0x12];
+  to = EngineLookup(e, v & ~3u);
+  goto branch_to;
+}
   // on into the operation
 L_B:
 branch:
-  if (!EngineBranch(s, stop_test, op->target, taken)) {
+  to = op->target;
+branch_to:
+  if (!EngineBranch(s, stop_test, to, taken)) {
     instrs++;
     goto done;
   }
-  op = op->target;
+  op = to;
   ENGINE_NEXT;
 L_COND_NEVER:
   instrs++;
@@ -2255,6 +2336,8 @@ out:
 #undef ENGINE_DP
 #undef ENGINE_FDP
 #undef ENGINE_FLS
+#undef ENGINE_FLSS
+#undef ENGINE_FLS_AS
 #undef ENGINE_AT
 #undef ENGINE_AT_GEN
 #undef ENGINE_AT_GENC
@@ -2262,6 +2345,7 @@ out:
 #undef ENGINE_AT_DPC
 #undef ENGINE_AT_FDP
 #undef ENGINE_AT_FLS
+#undef ENGINE_AT_FLSS
 
 } // namespace
 
@@ -2441,8 +2525,9 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbImm8(Emcor
 // load's bus step does nothing and the store's is left to the engine, and
 // where no transfer can abort (see EngineRun); it sets R15 (to `r15`) only
 // for a store into decoded code, which looks at it.
+// The engine's store answers whether it went through the store grains.
 template <bool L, bool Byte, bool Engine = false>
-inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigned rd, ARMword address,
+inline __attribute__((always_inline)) bool ThumbTransfer(Emcor_State *s, unsigned rd, ARMword address,
                                                          [[maybe_unused]] ARMword r15 = 0) {
   if constexpr (Engine)
     ;
@@ -2452,11 +2537,15 @@ inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigne
     NSBusStep(s);
   if constexpr (!Engine)
     s->num_n_cycles++;
-  if constexpr (!L && Engine)
-    EngineCodeCheck(s, address, r15);
-  else if constexpr (!L)
-    Emcor_CodeCheck(s, address);
-  ARMword *const p = Emcor_WordPtr(s, address, L ? 0 : 1);
+  bool quick = false;
+  ARMword *p;
+  if constexpr (!L && Engine) {
+    p = EngineStorePtr(s, address, r15, quick);
+  } else {
+    if constexpr (!L)
+      Emcor_CodeCheck(s, address);
+    p = Emcor_WordPtr(s, address, L ? 0 : 1);
+  }
   if constexpr (L) {
     ARMword v;
     if constexpr (!Byte)
@@ -2467,7 +2556,7 @@ inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigne
       v = (*p >> (8 * (address & 3))) & 0xFF;
     if (!Engine && __builtin_expect(s->aborted, 0)) {
       Emcor_Abort(s, AbortVector(s));
-      return;
+      return false;
     }
     s->reg[rd] = v;
     if constexpr (Engine)
@@ -2476,7 +2565,7 @@ inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigne
       Emcor_Icycles(s, 1, 0);
   } else {
     const ARMword v = s->reg[rd];
-    if (__builtin_expect(address == 8, 0))
+    if (!Engine && __builtin_expect(address == 8, 0))
       SWI_vector_installed = 1;
     if constexpr (!Byte) {
       *p = v;
@@ -2488,6 +2577,40 @@ inline __attribute__((always_inline)) void ThumbTransfer(Emcor_State *s, unsigne
     }
     if (!Engine && __builtin_expect(s->aborted, 0))
       Emcor_Abort(s, AbortVector(s));
+  }
+  return quick;
+}
+
+// The engine's halfword and signed transfers of a low register, as
+// LoadSub and Store make them (see ThumbTransfer).  Kind: 0 STRH, 1 LDRSB,
+// 2 LDRH, 3 LDRSH.
+template <unsigned Kind>
+inline __attribute__((always_inline)) bool ThumbHalfTransfer(Emcor_State *s, unsigned rd, ARMword address,
+                                                             ARMword r15) {
+  if constexpr (Kind == 0) {
+    bool quick;
+    ARMword *const p = EngineStorePtr(s, address, r15, quick);
+    const ARMword v = s->reg[rd];
+    if constexpr (kLittleHost) {
+      const uint16_t h = static_cast<uint16_t>(v);
+      __builtin_memcpy(reinterpret_cast<unsigned char *>(p) + (address & 2), &h, 2);
+    } else {
+      const unsigned sh = 8 * (address & 2);
+      *p = (*p & ~(0xFFFFu << sh)) | ((v & 0xFFFF) << sh);
+    }
+    return quick;
+  } else {
+    const ARMword w = *Emcor_WordPtr(s, address, 0);
+    ARMword v;
+    if constexpr (Kind == 1)
+      v = SignExtend8((w >> (8 * (address & 3))) & 0xFF);
+    else if constexpr (Kind == 2)
+      v = (w >> (8 * (address & 2))) & 0xFFFF;
+    else
+      v = SignExtend16((w >> (8 * (address & 2))) & 0xFFFF);
+    s->reg[rd] = v;
+    s->abort_line = 0;
+    return true;
   }
 }
 
@@ -2622,8 +2745,8 @@ EngineOp *ThumbNewPage(Emcor_Engine *e, ARMword pc) {
   }
   const ARMword base = pc & ~0xFFFFu;
   for (unsigned i = 0; i < n; i++)
-    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, nullptr};
-  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, nullptr};
+    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, 0, nullptr};
+  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, 0, nullptr};
   e->thumb_pages[pc >> 16] = page;
   e->decoded_bytes += sizeof(EngineOp) * (n + 1);
   return page;
@@ -2664,8 +2787,8 @@ ThumbFlagUse FlagUse(ARMword t) {
     return {(k == 9 || k == 0xA || k == 0xB) ? NZCV : NZ, false, 0};
   }
   // The loads the engine makes itself leave the flags and the line alone.
-  if ((top >= 0x48 && top < 0x50) || top == 0x58 || top == 0x59 || top == 0x5C || top == 0x5D ||
-      (top >= 0x68 && top < 0x70) || (top >= 0x78 && top < 0x80) || (top >= 0x98 && top < 0xA0))
+  if ((top >= 0x48 && top < 0x50) || (top >= 0x56 && top < 0x60) || (top >= 0x68 && top < 0x70) ||
+      (top >= 0x78 && top < 0x80) || (top >= 0x88 && top < 0x90) || (top >= 0x98 && top < 0xA0))
     return {0, false, 0};
   return {0, true, 0};
 }
@@ -2691,8 +2814,8 @@ bool FlagsDead(Emcor_State *s, ARMword pc, unsigned sets) {
 __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   const ARMword pc = op->pc;
   const ARMword raw = ThumbFetch32(s, pc);
-  s->code_map[pc >> CODE_GRAIN_SHIFT] = 1;
-  s->code_map[(pc + 2) >> CODE_GRAIN_SHIFT] = 1;
+  Emcor_MarkCode(s, pc);
+  Emcor_MarkCode(s, pc + 2);
   op->raw = raw;
   const ARMword t = raw & 0xFFFF, w = Emcor_ThumbWord(t);
   op->imm = w;
@@ -2720,8 +2843,13 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     op->rd = static_cast<uint8_t>((t >> 8) & 7);
     op->imm = ((pc + 4) & ~3u) + ((t & 0xFF) << 2);
   } else if (top >= 0x50 && top < 0x60) {
-    if ((top & 2) == 0)
-      kind = static_cast<uint16_t>(TK_LS_REG + ((top >> 2) & 3));
+    kind = static_cast<uint16_t>(((top & 2) == 0 ? TK_LS_REG : TK_LSH_REG) + ((top >> 2) & 3));
+  } else if (top >= 0x80 && top < 0x90) {
+    kind = static_cast<uint16_t>(TK_LSH_IMM + ((top >> 3) & 1));
+    op->imm = ((t >> 6) & 0x1F) << 1;
+  } else if ((t & 0xFF87) == 0x4700 && ((t >> 3) & 0xF) != 15) {
+    kind = TK_BX;
+    op->rm = static_cast<uint8_t>((t >> 3) & 0xF);
   } else if (top >= 0x60 && top < 0x80) {
     kind = static_cast<uint16_t>(TK_LS_IMM + ((top >> 3) & 3));
     op->imm = top < 0x70 ? (t >> 4) & 0x7C : (t >> 6) & 0x1F;
@@ -2815,9 +2943,8 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
   loads++;                                                                                                     \
   ++op;                                                                                                        \
   TENGINE_NEXT;
-#define TENGINE_STORE(byte, address)                                                                           \
-  ThumbTransfer<false, (byte), true>(s, op->rd, (address), op->pc + 4);                                        \
-  if (__builtin_expect(e->window_hit, 0)) {                                                                    \
+#define TENGINE_STORED(quick)                                                                                  \
+  if (!(quick) && __builtin_expect(e->window_hit, 0)) {                                                        \
     instrs++;                                                                                                  \
     s->num_n_cycles++;                                                                                         \
     s->next_instr |= 1;                                                                                        \
@@ -2826,6 +2953,15 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
   stores++;                                                                                                    \
   ++op;                                                                                                        \
   TENGINE_NEXT;
+#define TENGINE_STORE(byte, address)                                                                           \
+  TENGINE_STORED((ThumbTransfer<false, (byte), true>(s, op->rd, (address), op->pc + 4)))
+#define TENGINE_HLOAD(kind, address)                                                                           \
+  ThumbHalfTransfer<(kind)>(s, op->rd, (address), 0);                                                          \
+  loads++;                                                                                                     \
+  ++op;                                                                                                        \
+  TENGINE_NEXT;
+#define TENGINE_HSTORE(address)                                                                                \
+  TENGINE_STORED((ThumbHalfTransfer<0>(s, op->rd, (address), op->pc + 4)))
 #define TENGINE_AT(name) &&T_##name,
 #define TENGINE_AT_ARM(hh) &&T_ARM_##hh,
 #define TENGINE_AT_ALU(hh) &&T_ALU_##hh,
@@ -2858,8 +2994,10 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       TENGINE_AT(DECODER) TENGINE_AT(DECODE) TENGINE_AT(PAGE_END)
       TENGINE_AT(BCC_0) TENGINE_AT(BCC_1) TENGINE_AT(BCC_2) TENGINE_AT(BCC_3) TENGINE_AT(BCC_4)
       TENGINE_AT(BCC_5) TENGINE_AT(BCC_6) TENGINE_AT(BCC_7) TENGINE_AT(BCC_8) TENGINE_AT(BCC_9)
-      TENGINE_AT(BCC_10) TENGINE_AT(BCC_11) TENGINE_AT(BCC_12) TENGINE_AT(BCC_13)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_BCC + 14);
+      TENGINE_AT(BCC_10) TENGINE_AT(BCC_11) TENGINE_AT(BCC_12) TENGINE_AT(BCC_13)
+      TENGINE_AT(LSH_REG_0) TENGINE_AT(LSH_REG_1) TENGINE_AT(LSH_REG_2) TENGINE_AT(LSH_REG_3)
+      TENGINE_AT(LSH_IMM_0) TENGINE_AT(LSH_IMM_1) TENGINE_AT(BX)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_BX + 1);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
@@ -2868,6 +3006,7 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
   __asm__("" : "+r"(code));
   Emcor_Engine *const e = EngineStart(s, true);
   EngineOp *op = ThumbLookup(e, start);
+  EngineOp *to; // of a taken branch
   QuietExit how;
   ENGINE_COUNTS;
   unsigned stop_test = kStopTests;
@@ -2911,23 +3050,46 @@ T_PUSH_0:
   instrs++;
   s->reg[15] = op->pc + 4;
   if (ThumbPush<false>(s, op->raw & 0xFFFF))
-    goto next;
+    goto pushed;
   Exec<0x92>(s, op->imm, op->pc);
   goto next;
 T_PUSH_1:
   instrs++;
   s->reg[15] = op->pc + 4;
   if (ThumbPush<true>(s, op->raw & 0xFFFF))
-    goto next;
+    goto pushed;
   Exec<0x92>(s, op->imm, op->pc);
   goto next;
 T_POP_0:
   instrs++;
   if (ThumbPop<false>(s, op->raw & 0xFFFF))
-    goto next;
+    goto pushed;
   s->reg[15] = op->pc + 4;
   Exec<0x8B>(s, op->imm, op->pc);
   goto next;
+pushed:
+  // What the end of the pass makes of a PUSH or of a POP without PC, while
+  // no store has hit the pipeline's words: a sequential fetch.
+  if (__builtin_expect(s->next_instr | e->window_hit, 0))
+    goto next;
+  s_cycles++;
+  ++op;
+  TENGINE_NEXT;
+T_LSH_REG_0: TENGINE_HSTORE(s->reg[op->rn] + s->reg[op->rm])
+T_LSH_REG_1: TENGINE_HLOAD(1, s->reg[op->rn] + s->reg[op->rm])
+T_LSH_REG_2: TENGINE_HLOAD(2, s->reg[op->rn] + s->reg[op->rm])
+T_LSH_REG_3: TENGINE_HLOAD(3, s->reg[op->rn] + s->reg[op->rm])
+T_LSH_IMM_0: TENGINE_HSTORE(s->reg[op->rn] + op->imm)
+T_LSH_IMM_1: TENGINE_HLOAD(2, s->reg[op->rn] + op->imm)
+T_BX: {
+  // Into Thumb code this is a taken branch, as the quiet loop counts it;
+  // into ARM code it goes the long way.
+  const ARMword v = s->reg[op->rm];
+  if ((v & 1) == 0)
+    goto *code[TK_ARM + 0x12];
+  to = ThumbLookup(e, v & ~1u);
+  goto branch_to;
+}
 T_POP_1:
   instrs++;
   if (ThumbPop<true>(s, op->raw & 0xFFFF))
@@ -2947,11 +3109,13 @@ T_BL:
   // on into the branch
 T_B:
 branch:
-  if (!EngineBranch(s, stop_test, op->target, taken)) {
+  to = op->target;
+branch_to:
+  if (!EngineBranch(s, stop_test, to, taken)) {
     instrs++;
     goto done;
   }
-  op = op->target;
+  op = to;
   TENGINE_NEXT;
 T_DECODER: {
   instrs++;
@@ -3013,6 +3177,9 @@ out:
 #undef TENGINE_AT_NF_ALU
 #undef TENGINE_BCC
 #undef TENGINE_LOAD
+#undef TENGINE_HLOAD
+#undef TENGINE_HSTORE
+#undef TENGINE_STORED
 #undef TENGINE_STORE
 #endif
 

@@ -14,11 +14,14 @@ unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
     s->mem_size = size;
   s->mem_pages = static_cast<ARMword **>(std::calloc(MEM_PAGE_COUNT, sizeof(ARMword *)));
   s->code_map = static_cast<unsigned char *>(std::calloc(size_t{1} << (32 - CODE_GRAIN_SHIFT), 1));
-  if (s->mem_pages == nullptr || s->code_map == nullptr) {
+  s->store_grains = static_cast<ARMword **>(std::calloc(size_t{1} << (32 - CODE_GRAIN_SHIFT), sizeof(ARMword *)));
+  if (s->mem_pages == nullptr || s->code_map == nullptr || s->store_grains == nullptr) {
     std::free(s->mem_pages);
     std::free(s->code_map);
+    std::free(s->store_grains);
     s->mem_pages = nullptr;
     s->code_map = nullptr;
+    s->store_grains = nullptr;
     return 0;
   }
   if (s->verbose)
@@ -30,6 +33,8 @@ void Emcor_MemoryExit(Emcor_State *s) {
   Emcor_EngineFree(s);
   std::free(s->code_map);
   s->code_map = nullptr;
+  std::free(s->store_grains);
+  s->store_grains = nullptr;
   if (s->mem_pages == nullptr)
     return;
   // Most of the space is never touched: free only the pages that were made.
