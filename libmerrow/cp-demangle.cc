@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -2469,6 +2470,34 @@ const char *d_special_phrase(ctype type) {
   return "";
 }
 
+__attribute__((noinline)) void d_print_qual_name(d_print_info *dpi, const comp *dc) {
+  d_print_comp(dpi, d_left(dc));
+  if ((dpi->options & DMGL_JAVA) == 0)
+    d_append_string(dpi, "::");
+  else
+    d_append_char(dpi, '.');
+  d_print_comp(dpi, d_right(dc));
+}
+
+__attribute__((noinline)) void d_print_function_comp(d_print_info *dpi, const comp *dc) {
+  if ((dpi->options & DMGL_RET_POSTFIX) != 0)
+    d_print_function_type(dpi, dc, dpi->modifiers);
+  if (d_left(dc) != nullptr) {
+    // The return type is a modifier of the function; a pointer to this
+    // function type prints the whole declarator inside it.
+    d_print_mod dpm;
+    d_push_mod(dpi, &dpm, dc);
+    d_print_comp(dpi, d_left(dc));
+    dpi->modifiers = dpm.next;
+    if (dpm.printed)
+      return;
+    if ((dpi->options & DMGL_RET_POSTFIX) == 0)
+      d_append_char(dpi, ' ');
+  }
+  if ((dpi->options & DMGL_RET_POSTFIX) == 0)
+    d_print_function_type(dpi, dc, dpi->modifiers);
+}
+
 __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp *dc) {
   switch (dc->type) {
   case DEMANGLE_COMPONENT_NAME:
@@ -2479,12 +2508,7 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
     return;
   case DEMANGLE_COMPONENT_QUAL_NAME:
   case DEMANGLE_COMPONENT_LOCAL_NAME:
-    d_print_comp(dpi, d_left(dc));
-    if ((dpi->options & DMGL_JAVA) == 0)
-      d_append_string(dpi, "::");
-    else
-      d_append_char(dpi, '.');
-    d_print_comp(dpi, d_right(dc));
+    d_print_qual_name(dpi, dc);
     return;
   case DEMANGLE_COMPONENT_TYPED_NAME:
     d_print_typed_name(dpi, dc);
@@ -2544,25 +2568,9 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
   case DEMANGLE_COMPONENT_VENDOR_TYPE:
     d_print_comp(dpi, d_left(dc));
     return;
-  case DEMANGLE_COMPONENT_FUNCTION_TYPE: {
-    if ((dpi->options & DMGL_RET_POSTFIX) != 0)
-      d_print_function_type(dpi, dc, dpi->modifiers);
-    if (d_left(dc) != nullptr) {
-      // The return type is a modifier of the function; a pointer to this
-      // function type prints the whole declarator inside it.
-      d_print_mod dpm;
-      d_push_mod(dpi, &dpm, dc);
-      d_print_comp(dpi, d_left(dc));
-      dpi->modifiers = dpm.next;
-      if (dpm.printed)
-        return;
-      if ((dpi->options & DMGL_RET_POSTFIX) == 0)
-        d_append_char(dpi, ' ');
-    }
-    if ((dpi->options & DMGL_RET_POSTFIX) == 0)
-      d_print_function_type(dpi, dc, dpi->modifiers);
+  case DEMANGLE_COMPONENT_FUNCTION_TYPE:
+    d_print_function_comp(dpi, dc);
     return;
-  }
   case DEMANGLE_COMPONENT_ARRAY_TYPE:
     d_print_array(dpi, dc);
     return;
@@ -2642,6 +2650,41 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
   }
 }
 
+typedef void (*d_print_fn)(d_print_info *, const comp *);
+
+// The kinds most nodes are go straight to their own printer, which saves
+// the big switch's entry and exit (it keeps every register it may need);
+// the rest go through the switch.
+struct d_print_dispatch {
+  enum { KINDS = DEMANGLE_COMPONENT_PACK_EXPANSION + 1 };
+  d_print_fn fn[KINDS];
+  constexpr d_print_dispatch() : fn() {
+    for (auto &f : fn)
+      f = d_print_comp_inner;
+    fn[DEMANGLE_COMPONENT_QUAL_NAME] = d_print_qual_name;
+    fn[DEMANGLE_COMPONENT_LOCAL_NAME] = d_print_qual_name;
+    fn[DEMANGLE_COMPONENT_TYPED_NAME] = d_print_typed_name;
+    fn[DEMANGLE_COMPONENT_TEMPLATE] = d_print_template_comp;
+    fn[DEMANGLE_COMPONENT_TEMPLATE_PARAM] = d_print_template_param;
+    fn[DEMANGLE_COMPONENT_FUNCTION_TYPE] = d_print_function_comp;
+    fn[DEMANGLE_COMPONENT_ARRAY_TYPE] = d_print_array;
+    fn[DEMANGLE_COMPONENT_ARGLIST] = d_print_list;
+    fn[DEMANGLE_COMPONENT_TEMPLATE_ARGLIST] = d_print_list;
+    fn[DEMANGLE_COMPONENT_PACK_EXPANSION] = d_print_pack_expansion;
+    fn[DEMANGLE_COMPONENT_LITERAL] = d_print_literal;
+    fn[DEMANGLE_COMPONENT_LITERAL_NEG] = d_print_literal;
+    for (ctype t : {DEMANGLE_COMPONENT_RESTRICT, DEMANGLE_COMPONENT_VOLATILE,
+                    DEMANGLE_COMPONENT_CONST, DEMANGLE_COMPONENT_RESTRICT_THIS,
+                    DEMANGLE_COMPONENT_VOLATILE_THIS, DEMANGLE_COMPONENT_CONST_THIS,
+                    DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL, DEMANGLE_COMPONENT_POINTER,
+                    DEMANGLE_COMPONENT_REFERENCE, DEMANGLE_COMPONENT_RVALUE_REFERENCE,
+                    DEMANGLE_COMPONENT_COMPLEX, DEMANGLE_COMPONENT_IMAGINARY,
+                    DEMANGLE_COMPONENT_PTRMEM_TYPE, DEMANGLE_COMPONENT_VECTOR_TYPE})
+      fn[t] = d_print_modifier;
+  }
+};
+constexpr d_print_dispatch d_print_kinds;
+
 // Inlined where it is called: names and built-in types are most of the
 // nodes and print no children, so they cost no call.
 inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const comp *dc) {
@@ -2660,8 +2703,11 @@ inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const
       return;
     }
   }
+  // A tree from outside may hold any value as its kind.
+  unsigned kind = (unsigned)dc->type;
+  d_print_fn fn = kind < d_print_dispatch::KINDS ? d_print_kinds.fn[kind] : d_print_comp_inner;
   ++dpi->depth;
-  d_print_comp_inner(dpi, dc);
+  fn(dpi, dc);
   --dpi->depth;
 }
 
