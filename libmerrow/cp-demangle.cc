@@ -255,10 +255,14 @@ inline __attribute__((always_inline)) comp *d_make_comp(d_info *di, ctype type, 
   return p;
 }
 
-comp *d_make_name(d_info *di, const char *s, int len) {
-  comp *p = d_make_empty(di);
-  if (!cplus_demangle_fill_name(p, s, len))
+inline comp *d_make_name(d_info *di, const char *s, int len) {
+  if (len <= 0)
     return nullptr;
+  comp *p = d_new(di, DEMANGLE_COMPONENT_NAME);
+  if (p != nullptr) {
+    p->u.s_name.s = s;
+    p->u.s_name.len = len;
+  }
   return p;
 }
 
@@ -336,14 +340,18 @@ long d_number(d_info *di) {
     d_advance(di, 1);
     peek = d_peek_char(di);
   }
+  // A digit is never the NUL at the end, so stepping over one is safe.
+  const char *n = di->n;
   long ret = 0;
   while (is_digit(peek)) {
-    if (ret > (INT_MAX - 9) / 10)
+    if (ret > (INT_MAX - 9) / 10) {
+      di->n = n;
       return -1;
+    }
     ret = ret * 10 + (peek - '0');
-    d_advance(di, 1);
-    peek = d_peek_char(di);
+    peek = *++n;
   }
+  di->n = n;
   return negative ? -ret : ret;
 }
 
