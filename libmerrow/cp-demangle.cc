@@ -167,6 +167,9 @@ inline void d_advance(d_info *di, long i) {
   long left = di->send - di->n;
   di->n += i < left ? i : left;
 }
+// Steps over the current character, which the caller has seen is not the
+// NUL at the end.
+inline void d_step(d_info *di) { ++di->n; }
 inline char d_next_char(d_info *di) {
   if (di->n >= di->send)
     return '\0';
@@ -337,7 +340,7 @@ long d_number(d_info *di) {
   char peek = d_peek_char(di);
   if (peek == 'n') {
     negative = true;
-    d_advance(di, 1);
+    d_step(di);
     peek = d_peek_char(di);
   }
   // A digit is never the NUL at the end, so stepping over one is safe.
@@ -375,7 +378,7 @@ long d_compact_number(d_info *di) {
 bool d_discriminator(d_info *di) {
   if (d_peek_char(di) != '_')
     return true;
-  d_advance(di, 1);
+  d_step(di);
   return d_number(di) >= 0;
 }
 
@@ -386,7 +389,7 @@ comp *d_identifier(d_info *di, long len) {
   d_advance(di, len);
   // Java identifiers may carry a "$" suffix.
   if ((di->options & DMGL_JAVA) != 0 && d_peek_char(di) == '$')
-    d_advance(di, 1);
+    d_step(di);
   if (len >= 10 && memcmp(name, "_GLOBAL_", 8) == 0 &&
       (name[8] == '.' || name[8] == '_' || name[8] == '$') && name[9] == 'N')
     return d_make_name(di, NL("(anonymous namespace)"));
@@ -476,7 +479,7 @@ comp *d_unqualified_name(d_info *di) {
   if (peek == 'C' || peek == 'D')
     return d_ctor_dtor_name(di);
   if (peek == 'L') {
-    d_advance(di, 1);
+    d_step(di);
     comp *ret = d_source_name(di);
     if (ret == nullptr || !d_discriminator(di))
       return nullptr;
@@ -496,7 +499,7 @@ comp *d_unqualified_name(d_info *di) {
 comp **d_cv_qualifiers(d_info *di, comp **pret, bool member_fn) {
   char peek = d_peek_char(di);
   while (peek == 'r' || peek == 'V' || peek == 'K') {
-    d_advance(di, 1);
+    d_step(di);
     ctype t;
     if (peek == 'r')
       t = member_fn ? DEMANGLE_COMPONENT_RESTRICT_THIS : DEMANGLE_COMPONENT_RESTRICT;
@@ -532,13 +535,13 @@ comp *d_prefix(d_info *di) {
     if (peek == 'E') {
       if (ret == nullptr)
         return nullptr;
-      d_advance(di, 1);
+      d_step(di);
       return ret;
     }
     if (peek == 'M') {
       if (ret == nullptr)
         return nullptr;
-      d_advance(di, 1);
+      d_step(di);
       continue;
     }
     ctype comb_type = DEMANGLE_COMPONENT_QUAL_NAME;
@@ -568,7 +571,7 @@ comp *d_prefix(d_info *di) {
 }
 
 comp *d_nested_name(d_info *di) {
-  d_advance(di, 1); // "N"
+  d_step(di); // "N"
   comp *ret = nullptr;
   comp **pret = d_cv_qualifiers(di, &ret, true);
   if (pret == nullptr)
@@ -580,12 +583,12 @@ comp *d_nested_name(d_info *di) {
 }
 
 comp *d_local_name(d_info *di) {
-  d_advance(di, 1); // "Z"
+  d_step(di); // "Z"
   comp *function = d_encoding(di, 0);
   if (function == nullptr || !d_check_char(di, 'E'))
     return nullptr;
   if (d_peek_char(di) == 's') {
-    d_advance(di, 1);
+    d_step(di);
     if (!d_discriminator(di))
       return nullptr;
     return d_make_comp(di, DEMANGLE_COMPONENT_LOCAL_NAME, function,
@@ -593,7 +596,7 @@ comp *d_local_name(d_info *di) {
   }
   long num = -1;
   if (d_peek_char(di) == 'd') {
-    d_advance(di, 1);
+    d_step(di);
     num = d_compact_number(di);
     if (num < 0)
       return nullptr;
@@ -740,7 +743,7 @@ comp *d_special_name(d_info *di) {
   const char prefix = d_peek_char(di);
   if (prefix != 'T' && prefix != 'G')
     return nullptr;
-  d_advance(di, 1);
+  d_step(di);
   const char code = d_next_char(di);
   for (const d_special_row &row : special_rows) {
     if (row.prefix != prefix || row.code != code)
@@ -832,7 +835,7 @@ comp *d_parmlist(d_info *di) {
 
 comp *d_bare_function_type(d_info *di, bool has_ret) {
   if (d_peek_char(di) == 'J') {
-    d_advance(di, 1);
+    d_step(di);
     has_ret = true;
   }
   comp *return_type = nullptr;
@@ -886,7 +889,7 @@ comp *d_template_args(d_info *di) {
   if (!d_check_char(di, 'I') && !d_check_char(di, 'J'))
     return nullptr;
   if (d_peek_char(di) == 'E') {
-    d_advance(di, 1);
+    d_step(di);
     return d_make_comp(di, DEMANGLE_COMPONENT_TEMPLATE_ARGLIST, nullptr, nullptr);
   }
   comp *al = nullptr;
@@ -896,7 +899,7 @@ comp *d_template_args(d_info *di) {
     if (pal == nullptr)
       return nullptr;
     if (d_peek_char(di) == 'E') {
-      d_advance(di, 1);
+      d_step(di);
       break;
     }
   }
@@ -918,13 +921,13 @@ comp *d_expr_primary(d_info *di) {
     ctype t = DEMANGLE_COMPONENT_LITERAL;
     if (d_peek_char(di) == 'n') {
       t = DEMANGLE_COMPONENT_LITERAL_NEG;
-      d_advance(di, 1);
+      d_step(di);
     }
     const char *s = di->n;
     while (d_peek_char(di) != 'E') {
       if (d_peek_char(di) == '\0')
         return nullptr;
-      d_advance(di, 1);
+      d_step(di);
     }
     ret = d_make_comp(di, t, type, d_make_name(di, s, (int)(di->n - s)));
   }
@@ -939,7 +942,7 @@ comp *d_template_arg(d_info *di) {
     return nullptr;
   switch (d_peek_char(di)) {
   case 'X': {
-    d_advance(di, 1);
+    d_step(di);
     comp *ret = d_expression(di);
     if (!d_check_char(di, 'E'))
       return nullptr;
@@ -1117,7 +1120,7 @@ comp *d_substitution(d_info *di, int prefix) {
 }
 
 comp *d_array_type(d_info *di) {
-  d_advance(di, 1); // "A"
+  d_step(di); // "A"
   comp *dim;
   char peek = d_peek_char(di);
   if (peek == '_')
@@ -1125,7 +1128,7 @@ comp *d_array_type(d_info *di) {
   else if (is_digit(peek)) {
     const char *s = di->n;
     do {
-      d_advance(di, 1);
+      d_step(di);
       peek = d_peek_char(di);
     } while (is_digit(peek));
     dim = d_make_name(di, s, (int)(di->n - s));
@@ -1144,7 +1147,7 @@ comp *d_array_type(d_info *di) {
 comp *d_vector_type(d_info *di) {
   comp *dim;
   if (d_peek_char(di) == '_') {
-    d_advance(di, 1);
+    d_step(di);
     dim = d_expression(di);
   } else
     dim = d_make_number(di, DEMANGLE_COMPONENT_NUMBER, d_number(di));
@@ -1154,7 +1157,7 @@ comp *d_vector_type(d_info *di) {
 }
 
 comp *d_pointer_to_member_type(d_info *di) {
-  d_advance(di, 1); // "M"
+  d_step(di); // "M"
   comp *cl = cplus_demangle_type(di);
   if (cl == nullptr)
     return nullptr;
@@ -1172,9 +1175,9 @@ comp *d_pointer_to_member_type(d_info *di) {
 }
 
 comp *d_function_type(d_info *di) {
-  d_advance(di, 1); // "F"
+  d_step(di); // "F"
   if (d_peek_char(di) == 'Y')
-    d_advance(di, 1);
+    d_step(di);
   comp *ret = d_bare_function_type(di, true);
   if (!d_check_char(di, 'E'))
     return nullptr;
@@ -1224,10 +1227,10 @@ struct demangle_component *cplus_demangle_type(struct d_info *di) {
   case 's': case 't': case 'v': case 'w': case 'x': case 'y': case 'z':
     ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[peek - 'a']);
     can_subst = false;
-    d_advance(di, 1);
+    d_step(di);
     break;
   case 'u':
-    d_advance(di, 1);
+    d_step(di);
     ret = d_make_comp(di, DEMANGLE_COMPONENT_VENDOR_TYPE, d_source_name(di), nullptr);
     break;
   case 'F':
@@ -1273,7 +1276,7 @@ struct demangle_component *cplus_demangle_type(struct d_info *di) {
   case 'R':
   case 'C':
   case 'G': {
-    d_advance(di, 1);
+    d_step(di);
     ctype t = peek == 'O'   ? DEMANGLE_COMPONENT_RVALUE_REFERENCE
               : peek == 'P' ? DEMANGLE_COMPONENT_POINTER
               : peek == 'R' ? DEMANGLE_COMPONENT_REFERENCE
@@ -1283,7 +1286,7 @@ struct demangle_component *cplus_demangle_type(struct d_info *di) {
     break;
   }
   case 'U': {
-    d_advance(di, 1);
+    d_step(di);
     comp *name = d_source_name(di);
     if (name == nullptr)
       return nullptr;
@@ -1293,7 +1296,7 @@ struct demangle_component *cplus_demangle_type(struct d_info *di) {
   }
   case 'D': {
     can_subst = false;
-    d_advance(di, 1);
+    d_step(di);
     char code = d_next_char(di);
     switch (code) {
     case 'T':
