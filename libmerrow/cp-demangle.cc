@@ -1524,8 +1524,9 @@ struct d_print_info {
   int sink_failure; // the result string could not grow
   int pack_index;
   unsigned long flush_count;
-  int depth;
-  int depth_limit; // D_MAX_PRINT_DEPTH, or 0 once printing has failed
+  // Levels of nesting still allowed: D_MAX_PRINT_DEPTH at the top, and far
+  // below 0 once printing has failed, so that every later node stops too.
+  int depth_room;
   char own_buf[256];
 };
 
@@ -1585,7 +1586,7 @@ void d_print_set_fast_end(d_print_info *dpi) {
 inline void d_print_error(d_print_info *dpi) {
   dpi->demangle_failure = 1;
   dpi->fast_end = 0;
-  dpi->depth_limit = 0;
+  dpi->depth_room = INT_MIN / 2;
 }
 inline bool d_print_saw_error(const d_print_info *dpi) {
   return dpi->demangle_failure != 0;
@@ -1746,8 +1747,7 @@ void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
   dpi->callback = callback;
   dpi->opaque = opaque;
   dpi->demangle_failure = 0;
-  dpi->depth = 0;
-  dpi->depth_limit = D_MAX_PRINT_DEPTH;
+  dpi->depth_room = D_MAX_PRINT_DEPTH;
   d_print_set_fast_end(dpi);
 }
 
@@ -2432,17 +2432,17 @@ __attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
         run = 0;
       break;
     }
-    if (dpi->depth >= dpi->depth_limit) {
+    if (dpi->depth_room <= 0) {
       d_print_error(dpi);
       break;
     }
-    ++dpi->depth;
+    --dpi->depth_room;
     ++levels;
     dc = rest;
   }
   if (!d_print_saw_error(dpi) && !dpi->sink_failure)
     dpi->len -= 2 * run;
-  dpi->depth -= levels;
+  dpi->depth_room += levels;
 }
 
 // "TEXT" and the number N counted from 1, then "}": the numbered entities
@@ -2699,8 +2699,9 @@ constexpr d_print_dispatch d_print_kinds;
 // Inlined where it is called: names and built-in types are most of the
 // nodes and print no children, so they cost no call.
 inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const comp *dc) {
-  // After a failure the limit is 0, so this also stops all further printing.
-  if (__builtin_expect(dc == nullptr || dpi->depth >= dpi->depth_limit, 0)) {
+  // After a failure there is no room left, so this also stops all further
+  // printing.
+  if (__builtin_expect(dc == nullptr || dpi->depth_room <= 0, 0)) {
     d_print_error(dpi);
     return;
   }
@@ -2717,9 +2718,9 @@ inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const
   // A tree from outside may hold any value as its kind.
   unsigned kind = (unsigned)dc->type;
   d_print_fn fn = kind < d_print_dispatch::KINDS ? d_print_kinds.fn[kind] : d_print_comp_inner;
-  ++dpi->depth;
+  --dpi->depth_room;
   fn(dpi, dc);
-  --dpi->depth;
+  ++dpi->depth_room;
 }
 
 // Work space of one demangling; small names keep it on the stack.
