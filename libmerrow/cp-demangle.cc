@@ -1514,7 +1514,11 @@ struct d_print_info {
   size_t cap;      // bytes at BUF, one of them kept for the terminating NUL
   size_t fast_end; // appends that end at or before this take the short path
   size_t flushed;  // characters already handed to the callback
-  char last_char;
+  // The last character printed is read back from BUF; these cover where
+  // it is not there: the text handed over before BUF, and a length that a
+  // list's trailing separators were taken back to (the ' ' of ", " counts).
+  char flushed_last;
+  size_t back_len;
   demangle_callbackref callback;
   void *opaque;
   d_growable_string *direct; // the result string BUF belongs to, if any
@@ -1592,10 +1596,18 @@ inline bool d_print_saw_error(const d_print_info *dpi) {
   return dpi->demangle_failure != 0;
 }
 
+inline char d_last_char(const d_print_info *dpi) {
+  if (dpi->len == dpi->back_len)
+    return ' ';
+  return dpi->len > 0 ? dpi->buf[dpi->len - 1] : dpi->flushed_last;
+}
+
 // Makes room in the buffer: hands a full block to the callback, or grows
 // the result string so that NEED more characters fit.
 void d_print_flush_for(d_print_info *dpi, size_t need) {
   if (dpi->direct == nullptr) {
+    dpi->flushed_last = d_last_char(dpi);
+    dpi->back_len = SIZE_MAX;
     dpi->buf[dpi->len] = '\0';
     dpi->callback(dpi->buf, dpi->len, dpi->opaque);
     dpi->flushed += dpi->len;
@@ -1648,7 +1660,6 @@ __attribute__((noinline)) void d_append_buffer_slow(d_print_info *dpi, const cha
     size_t n = l < room ? l : room;
     memcpy(dpi->buf + dpi->len, s, n);
     dpi->len += n;
-    dpi->last_char = s[n - 1];
     s += n;
     l -= n;
   }
@@ -1685,7 +1696,6 @@ inline __attribute__((always_inline)) void d_append_buffer(d_print_info *dpi, co
   if (l > 0 && dpi->len + l <= dpi->fast_end) {
     d_copy_short(dpi->buf + dpi->len, s, l);
     dpi->len += l;
-    dpi->last_char = s[l - 1];
     return;
   }
   if (l > 0)
@@ -1695,7 +1705,6 @@ inline __attribute__((always_inline)) void d_append_buffer(d_print_info *dpi, co
 inline __attribute__((always_inline)) void d_append_char(d_print_info *dpi, char c) {
   if (dpi->len < dpi->fast_end) {
     dpi->buf[dpi->len++] = c;
-    dpi->last_char = c;
     return;
   }
   d_append_buffer_slow(dpi, &c, 1);
@@ -1711,7 +1720,6 @@ void d_append_num(d_print_info *dpi, long l) {
   d_append_buffer(dpi, buf, (size_t)n);
 }
 
-inline char d_last_char(const d_print_info *dpi) { return dpi->last_char; }
 
 inline const comp *d_left(const comp *dc) { return dc->u.s_binary.left; }
 inline const comp *d_right(const comp *dc) { return dc->u.s_binary.right; }
@@ -1739,7 +1747,8 @@ void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
       dpi->cap = direct->alc;
     }
   }
-  dpi->last_char = '\0';
+  dpi->flushed_last = '\0';
+  dpi->back_len = SIZE_MAX;
   dpi->templates = nullptr;
   dpi->modifiers = nullptr;
   dpi->pack_index = 0;
@@ -2440,8 +2449,10 @@ __attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
     ++levels;
     dc = rest;
   }
-  if (!d_print_saw_error(dpi) && !dpi->sink_failure)
+  if (run > 0 && !d_print_saw_error(dpi) && !dpi->sink_failure) {
     dpi->len -= 2 * run;
+    dpi->back_len = dpi->len;
+  }
   dpi->depth_room += levels;
 }
 
