@@ -190,10 +190,18 @@ struct parse_depth {
   bool too_deep() const { return di->depth > D_MAX_PARSE_DEPTH; }
 };
 
+// The node array the parser takes its nodes from, NUM_COMPS of them.
+inline void d_attach_comps(d_info *di, comp *comps) {
+  di->comps = comps;
+  di->comp_next = comps;
+  di->comp_end = comps != nullptr ? comps + di->num_comps : nullptr;
+}
+
 inline comp *d_make_empty(d_info *di) {
-  if (di->next_comp >= di->num_comps)
+  comp *p = di->comp_next;
+  if (p == di->comp_end)
     return nullptr;
-  comp *p = &di->comps[di->next_comp++];
+  di->comp_next = p + 1;
   return p;
 }
 
@@ -1354,10 +1362,11 @@ void cplus_demangle_init_info(const char *mangled, int options, size_t len,
   // a larger name would need gigabytes of work space anyway.
   size_t cap = len > INT_MAX / 2 ? INT_MAX / 2 : len;
   di->num_comps = (int)(2 * cap);
-  di->next_comp = 0;
   di->num_subs = (int)cap;
   di->next_sub = 0;
   di->comps = nullptr;
+  di->comp_next = nullptr;
+  di->comp_end = nullptr;
   di->subs = nullptr;
   di->last_name = nullptr;
   di->depth = 0;
@@ -2744,13 +2753,13 @@ struct d_work_space {
 
   bool attach(d_info *di) {
     if (di->num_comps <= INLINE_COMPS) {
-      di->comps = inline_comps;
+      d_attach_comps(di, inline_comps);
       di->subs = inline_subs;
       return true;
     }
     heap_comps = (comp *)malloc(sizeof(comp) * (size_t)di->num_comps);
     heap_subs = (comp **)malloc(sizeof(comp *) * (size_t)(di->num_subs + 1));
-    di->comps = heap_comps;
+    d_attach_comps(di, heap_comps);
     di->subs = heap_subs;
     return heap_comps != nullptr && heap_subs != nullptr;
   }
@@ -2925,7 +2934,7 @@ struct demangle_component *cplus_demangle_v3_components(const char *mangled,
     return nullptr;
   d_info di;
   cplus_demangle_init_info(mangled, options, strlen(mangled), &di);
-  di.comps = (comp *)malloc(sizeof(comp) * (size_t)(di.num_comps > 0 ? di.num_comps : 1));
+  d_attach_comps(&di, (comp *)malloc(sizeof(comp) * (size_t)(di.num_comps > 0 ? di.num_comps : 1)));
   di.subs = (comp **)malloc(sizeof(comp *) * (size_t)(di.num_subs > 0 ? di.num_subs : 1));
   if (di.comps == nullptr || di.subs == nullptr) {
     free(di.comps);
