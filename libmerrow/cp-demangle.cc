@@ -405,7 +405,22 @@ comp *d_identifier(d_info *di, long len) {
 }
 
 comp *d_source_name(d_info *di) {
-  long len = d_number(di);
+  // Nearly always a plain length: read here rather than by a call.
+  long len;
+  if (is_digit(d_peek_char(di))) {
+    const char *n = di->n;
+    len = 0;
+    do {
+      if (len > (INT_MAX - 9) / 10) {
+        len = -1;
+        break;
+      }
+      len = len * 10 + (*n - '0');
+      ++n;
+    } while (is_digit(*n));
+    di->n = n;
+  } else
+    len = d_number(di);
   comp *ret = len <= 0 ? nullptr : d_identifier(di, len);
   di->last_name = ret;
   return ret;
@@ -554,8 +569,9 @@ comp *d_prefix(d_info *di) {
     }
     ctype comb_type = DEMANGLE_COMPONENT_QUAL_NAME;
     comp *dc;
-    if (is_digit(peek) || is_lower(peek) || peek == 'C' || peek == 'D' ||
-        peek == 'U' || peek == 'L')
+    if (is_digit(peek))
+      dc = d_source_name(di);
+    else if (is_lower(peek) || peek == 'C' || peek == 'D' || peek == 'U' || peek == 'L')
       dc = d_unqualified_name(di);
     else if (peek == 'S')
       dc = d_substitution(di, 1);
