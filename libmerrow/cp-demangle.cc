@@ -836,6 +836,22 @@ inline bool is_this_qualifier(const comp *dc) {
                            dc->type == DEMANGLE_COMPONENT_CONST_THIS);
 }
 
+// A type: a built-in one (most of them) made here, the rest by the full
+// rule.  The check of the depth is the one the full rule makes.
+inline comp *d_type(d_info *di) {
+  // The letters that stand for a built-in type on their own.
+  constexpr uint32_t builtin_letters = ~((1u << ('k' - 'a')) | (1u << ('p' - 'a')) |
+                                         (1u << ('q' - 'a')) | (1u << ('r' - 'a')) |
+                                         (1u << ('u' - 'a'))) & ((1u << 26) - 1);
+  unsigned letter = (unsigned char)d_peek_char(di) - 'a';
+  if (letter < 26 && ((builtin_letters >> letter) & 1) != 0 &&
+      di->depth < D_MAX_PARSE_DEPTH) {
+    d_step(di);
+    return d_make_builtin_type(di, &cplus_demangle_builtin_types[letter]);
+  }
+  return cplus_demangle_type(di);
+}
+
 comp *d_parmlist(d_info *di) {
   comp *tl = nullptr;
   comp **ptl = &tl;
@@ -843,7 +859,7 @@ comp *d_parmlist(d_info *di) {
     char peek = d_peek_char(di);
     if (peek == '\0' || peek == 'E')
       break;
-    ptl = d_list_append(di, DEMANGLE_COMPONENT_ARGLIST, ptl, cplus_demangle_type(di));
+    ptl = d_list_append(di, DEMANGLE_COMPONENT_ARGLIST, ptl, d_type(di));
     if (ptl == nullptr)
       return nullptr;
   }
@@ -978,7 +994,7 @@ comp *d_template_arg(d_info *di) {
   case 'J':
     return d_template_args(di);
   default:
-    return cplus_demangle_type(di);
+    return d_type(di);
   }
 }
 
