@@ -2269,8 +2269,15 @@ __attribute__((noinline)) void d_print_modifier(d_print_info *dpi, const comp *d
   bool right_is_type = dc->type == DEMANGLE_COMPONENT_PTRMEM_TYPE ||
                        dc->type == DEMANGLE_COMPONENT_VECTOR_TYPE;
   d_print_comp(dpi, right_is_type ? d_right(dc) : d_left(dc));
-  if (!dpm.printed)
-    d_print_mod_text(dpi, dc);
+  if (!dpm.printed) {
+    // The two most common ones without a call.
+    if (dc->type == DEMANGLE_COMPONENT_POINTER && (dpi->options & DMGL_JAVA) == 0)
+      d_append_char(dpi, '*');
+    else if (dc->type == DEMANGLE_COMPONENT_REFERENCE)
+      d_append_char(dpi, '&');
+    else
+      d_print_mod_text(dpi, dc);
+  }
   dpi->modifiers = dpm.next;
 }
 
