@@ -2119,11 +2119,20 @@ void d_print_expr_op(d_print_info *dpi, const comp *dc) {
 
 // "<ARGS>" after a template's name.  Two '<' or '>' in a row would read as
 // a shift operator.
+inline __attribute__((always_inline)) void d_print_list_body(d_print_info *dpi, const comp *dc);
+
 inline __attribute__((always_inline)) void d_print_template_args(d_print_info *dpi, const comp *args) {
   if (d_last_char(dpi) == '<')
     d_append_char(dpi, ' ');
   d_append_char(dpi, '<');
-  d_print_comp(dpi, args);
+  // The list printed here, as d_print_comp would send it, saves a call.
+  if (args != nullptr && args->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST &&
+      dpi->depth_room > 0) {
+    --dpi->depth_room;
+    d_print_list_body(dpi, args);
+    ++dpi->depth_room;
+  } else
+    d_print_comp(dpi, args);
   if (d_last_char(dpi) == '>')
     d_append_char(dpi, ' ');
   d_append_char(dpi, '>');
@@ -2455,7 +2464,7 @@ __attribute__((noinline)) void d_print_expression(d_print_info *dpi, const comp 
   }
 }
 
-__attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
+inline __attribute__((always_inline)) void d_print_list_body(d_print_info *dpi, const comp *dc) {
   // The rest of a list is a list again: walked here rather than nested,
   // each link a level deeper as it would be nested.  A separator is kept in
   // the buffer so that it can be taken back when all that follows it (empty
@@ -2502,6 +2511,10 @@ __attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
     dpi->back_len = dpi->len;
   }
   dpi->depth_room += levels;
+}
+
+__attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
+  d_print_list_body(dpi, dc);
 }
 
 // "TEXT" and the number N counted from 1, then "}": the numbered entities
