@@ -2034,11 +2034,26 @@ void d_print_mod_list(d_print_info *dpi, d_print_mod *mods, int suffix) {
   }
 }
 
+inline __attribute__((always_inline)) void d_print_list_body(d_print_info *dpi, const comp *dc);
+
+// DC, mostly a list: printed here, as d_print_comp would send it, which
+// saves a call.
+inline __attribute__((always_inline)) void d_print_comp_list(d_print_info *dpi, const comp *dc) {
+  if (dc != nullptr &&
+      (dc->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST || dc->type == DEMANGLE_COMPONENT_ARGLIST) &&
+      dpi->depth_room > 0) {
+    --dpi->depth_room;
+    d_print_list_body(dpi, dc);
+    ++dpi->depth_room;
+  } else
+    d_print_comp(dpi, dc);
+}
+
 // OPEN, DC when there is one, CLOSE: a parameter list or an array bound.
 void d_print_enclosed(d_print_info *dpi, char open, const comp *dc, char close) {
   d_append_char(dpi, open);
   if (dc != nullptr)
-    d_print_comp(dpi, dc);
+    d_print_comp_list(dpi, dc);
   d_append_char(dpi, close);
 }
 
@@ -2119,20 +2134,12 @@ void d_print_expr_op(d_print_info *dpi, const comp *dc) {
 
 // "<ARGS>" after a template's name.  Two '<' or '>' in a row would read as
 // a shift operator.
-inline __attribute__((always_inline)) void d_print_list_body(d_print_info *dpi, const comp *dc);
 
 inline __attribute__((always_inline)) void d_print_template_args(d_print_info *dpi, const comp *args) {
   if (d_last_char(dpi) == '<')
     d_append_char(dpi, ' ');
   d_append_char(dpi, '<');
-  // The list printed here, as d_print_comp would send it, saves a call.
-  if (args != nullptr && args->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST &&
-      dpi->depth_room > 0) {
-    --dpi->depth_room;
-    d_print_list_body(dpi, args);
-    ++dpi->depth_room;
-  } else
-    d_print_comp(dpi, args);
+  d_print_comp_list(dpi, args);
   if (d_last_char(dpi) == '>')
     d_append_char(dpi, ' ');
   d_append_char(dpi, '>');
