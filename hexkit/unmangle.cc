@@ -11,6 +11,9 @@
 #include <cstring>
 #include <getopt.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -177,30 +180,89 @@ bool read_block(unsigned char *buf, size_t size, size_t *len) {
   return true;
 }
 
-void filter(const char *alphabet) {
+// Finds where a run of word characters ends: letters, digits and the
+// characters of the alphabet.  Where the alphabet is a few plain ASCII
+// characters (the usual styles), sixteen bytes are looked at a time; the
+// text must then have sixteen readable bytes past the character that stops
+// the run.
+struct word_scanner {
   bool is_word[256] = {};
-  for (int c = 0; c < 256; ++c)
-    is_word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  for (const char *p = alphabet; *p; ++p)
-    is_word[(unsigned char)*p] = true;
+  int wide_extra = -1; // how many alphabet characters the wide test checks; -1: none
+  char extra[3] = {};
+
+  explicit word_scanner(const char *alphabet) {
+    for (int c = 0; c < 256; ++c)
+      is_word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    size_t n = 0;
+    bool plain = true;
+    for (const char *p = alphabet; *p; ++p) {
+      is_word[(unsigned char)*p] = true;
+      if ((unsigned char)*p >= 0x80)
+        plain = false;
+      if (n < sizeof extra)
+        extra[n] = *p;
+      ++n;
+    }
+#if defined(__SSE2__)
+    if (plain && n <= sizeof extra)
+      wide_extra = (int)n;
+#endif
+  }
+
+  const unsigned char *end_of_word(const unsigned char *q) const {
+#if defined(__SSE2__)
+    if (wide_extra >= 0) {
+      const __m128i case_bit = _mm_set1_epi8(0x20);
+      const __m128i to_letters = _mm_set1_epi8((char)(128 - 'a'));
+      const __m128i letters = _mm_set1_epi8((char)(-128 + 26));
+      const __m128i to_digits = _mm_set1_epi8((char)(128 - '0'));
+      const __m128i digits = _mm_set1_epi8((char)(-128 + 10));
+      const __m128i e0 = _mm_set1_epi8(extra[0]);
+      const __m128i e1 = _mm_set1_epi8(extra[1]);
+      const __m128i e2 = _mm_set1_epi8(extra[2]);
+      for (;;) {
+        __m128i v = _mm_loadu_si128((const __m128i *)q);
+        // Shifted so that the range starts at the lowest signed value, a
+        // range test is one signed comparison.
+        __m128i w = _mm_or_si128(
+            _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, case_bit), to_letters), letters),
+            _mm_cmplt_epi8(_mm_add_epi8(v, to_digits), digits));
+        // An unused slot holds NUL, which is never a word character anyway.
+        w = _mm_or_si128(w, _mm_cmpeq_epi8(v, e0));
+        w = _mm_or_si128(w, _mm_cmpeq_epi8(v, e1));
+        w = _mm_or_si128(w, _mm_cmpeq_epi8(v, e2));
+        unsigned stop = ~(unsigned)_mm_movemask_epi8(w) & 0xffffu;
+        if (stop != 0)
+          return q + __builtin_ctz(stop);
+        q += 16;
+      }
+    }
+#endif
+    while (is_word[*q])
+      ++q;
+    return q;
+  }
+};
+
+void filter(const char *alphabet) {
+  const word_scanner scan(alphabet);
+  const bool *is_word = scan.is_word;
 
   // A word holds at most 32766 characters; the character after a longer
   // run is copied as it is and a new word starts behind it.
   static char mbuffer[32767];
   const size_t word_max = sizeof mbuffer - 1;
-  // One byte more than a block, for a NUL behind the input: no word
-  // goes on past it, so the scans need not test for the end.
-  static unsigned char buf[(1 << 16) + 1];
+  // A block, a NUL behind the input (no word goes on past it, so the scans
+  // need not test for the end) and the sixteen bytes a wide scan may read.
+  static unsigned char buf[(1 << 16) + 1 + 16];
   size_t wlen = 0; // characters of the current word, which may span blocks
   size_t len;
-  while (read_block(buf, sizeof buf - 1, &len)) {
+  while (read_block(buf, sizeof buf - 1 - 16, &len)) {
     unsigned char *p = buf, *end = buf + len;
     *end = '\0';
     while (p < end) {
       if (wlen > 0 || is_word[*p]) {
-        unsigned char *q = p;
-        while (is_word[*q])
-          ++q;
+        unsigned char *q = p + (scan.end_of_word(p) - p);
         size_t room = word_max - wlen;
         if ((size_t)(q - p) > room)
           q = p + room;

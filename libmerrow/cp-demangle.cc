@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -166,6 +167,9 @@ inline void d_advance(d_info *di, long i) {
   long left = di->send - di->n;
   di->n += i < left ? i : left;
 }
+// Steps over the current character, which the caller has seen is not the
+// NUL at the end.
+inline void d_step(d_info *di) { ++di->n; }
 inline char d_next_char(d_info *di) {
   if (di->n >= di->send)
     return '\0';
@@ -186,10 +190,18 @@ struct parse_depth {
   bool too_deep() const { return di->depth > D_MAX_PARSE_DEPTH; }
 };
 
+// The node array the parser takes its nodes from, NUM_COMPS of them.
+inline void d_attach_comps(d_info *di, comp *comps) {
+  di->comps = comps;
+  di->comp_next = comps;
+  di->comp_end = comps != nullptr ? comps + di->num_comps : nullptr;
+}
+
 inline comp *d_make_empty(d_info *di) {
-  if (di->next_comp >= di->num_comps)
+  comp *p = di->comp_next;
+  if (p == di->comp_end)
     return nullptr;
-  comp *p = &di->comps[di->next_comp++];
+  di->comp_next = p + 1;
   return p;
 }
 
@@ -254,10 +266,14 @@ inline __attribute__((always_inline)) comp *d_make_comp(d_info *di, ctype type, 
   return p;
 }
 
-comp *d_make_name(d_info *di, const char *s, int len) {
-  comp *p = d_make_empty(di);
-  if (!cplus_demangle_fill_name(p, s, len))
+inline comp *d_make_name(d_info *di, const char *s, int len) {
+  if (len <= 0)
     return nullptr;
+  comp *p = d_new(di, DEMANGLE_COMPONENT_NAME);
+  if (p != nullptr) {
+    p->u.s_name.s = s;
+    p->u.s_name.len = len;
+  }
   return p;
 }
 
@@ -332,17 +348,21 @@ long d_number(d_info *di) {
   char peek = d_peek_char(di);
   if (peek == 'n') {
     negative = true;
-    d_advance(di, 1);
+    d_step(di);
     peek = d_peek_char(di);
   }
+  // A digit is never the NUL at the end, so stepping over one is safe.
+  const char *n = di->n;
   long ret = 0;
   while (is_digit(peek)) {
-    if (ret > (INT_MAX - 9) / 10)
+    if (ret > (INT_MAX - 9) / 10) {
+      di->n = n;
       return -1;
+    }
     ret = ret * 10 + (peek - '0');
-    d_advance(di, 1);
-    peek = d_peek_char(di);
+    peek = *++n;
   }
+  di->n = n;
   return negative ? -ret : ret;
 }
 
@@ -366,7 +386,7 @@ long d_compact_number(d_info *di) {
 bool d_discriminator(d_info *di) {
   if (d_peek_char(di) != '_')
     return true;
-  d_advance(di, 1);
+  d_step(di);
   return d_number(di) >= 0;
 }
 
@@ -377,7 +397,7 @@ comp *d_identifier(d_info *di, long len) {
   d_advance(di, len);
   // Java identifiers may carry a "$" suffix.
   if ((di->options & DMGL_JAVA) != 0 && d_peek_char(di) == '$')
-    d_advance(di, 1);
+    d_step(di);
   if (len >= 10 && memcmp(name, "_GLOBAL_", 8) == 0 &&
       (name[8] == '.' || name[8] == '_' || name[8] == '$') && name[9] == 'N')
     return d_make_name(di, NL("(anonymous namespace)"));
@@ -385,7 +405,22 @@ comp *d_identifier(d_info *di, long len) {
 }
 
 comp *d_source_name(d_info *di) {
-  long len = d_number(di);
+  // Nearly always a plain length: read here rather than by a call.
+  long len;
+  if (is_digit(d_peek_char(di))) {
+    const char *n = di->n;
+    len = 0;
+    do {
+      if (len > (INT_MAX - 9) / 10) {
+        len = -1;
+        break;
+      }
+      len = len * 10 + (*n - '0');
+      ++n;
+    } while (is_digit(*n));
+    di->n = n;
+  } else
+    len = d_number(di);
   comp *ret = len <= 0 ? nullptr : d_identifier(di, len);
   di->last_name = ret;
   return ret;
@@ -467,7 +502,7 @@ comp *d_unqualified_name(d_info *di) {
   if (peek == 'C' || peek == 'D')
     return d_ctor_dtor_name(di);
   if (peek == 'L') {
-    d_advance(di, 1);
+    d_step(di);
     comp *ret = d_source_name(di);
     if (ret == nullptr || !d_discriminator(di))
       return nullptr;
@@ -487,7 +522,7 @@ comp *d_unqualified_name(d_info *di) {
 comp **d_cv_qualifiers(d_info *di, comp **pret, bool member_fn) {
   char peek = d_peek_char(di);
   while (peek == 'r' || peek == 'V' || peek == 'K') {
-    d_advance(di, 1);
+    d_step(di);
     ctype t;
     if (peek == 'r')
       t = member_fn ? DEMANGLE_COMPONENT_RESTRICT_THIS : DEMANGLE_COMPONENT_RESTRICT;
@@ -523,19 +558,20 @@ comp *d_prefix(d_info *di) {
     if (peek == 'E') {
       if (ret == nullptr)
         return nullptr;
-      d_advance(di, 1);
+      d_step(di);
       return ret;
     }
     if (peek == 'M') {
       if (ret == nullptr)
         return nullptr;
-      d_advance(di, 1);
+      d_step(di);
       continue;
     }
     ctype comb_type = DEMANGLE_COMPONENT_QUAL_NAME;
     comp *dc;
-    if (is_digit(peek) || is_lower(peek) || peek == 'C' || peek == 'D' ||
-        peek == 'U' || peek == 'L')
+    if (is_digit(peek))
+      dc = d_source_name(di);
+    else if (is_lower(peek) || peek == 'C' || peek == 'D' || peek == 'U' || peek == 'L')
       dc = d_unqualified_name(di);
     else if (peek == 'S')
       dc = d_substitution(di, 1);
@@ -559,7 +595,7 @@ comp *d_prefix(d_info *di) {
 }
 
 comp *d_nested_name(d_info *di) {
-  d_advance(di, 1); // "N"
+  d_step(di); // "N"
   comp *ret = nullptr;
   comp **pret = d_cv_qualifiers(di, &ret, true);
   if (pret == nullptr)
@@ -571,12 +607,12 @@ comp *d_nested_name(d_info *di) {
 }
 
 comp *d_local_name(d_info *di) {
-  d_advance(di, 1); // "Z"
+  d_step(di); // "Z"
   comp *function = d_encoding(di, 0);
   if (function == nullptr || !d_check_char(di, 'E'))
     return nullptr;
   if (d_peek_char(di) == 's') {
-    d_advance(di, 1);
+    d_step(di);
     if (!d_discriminator(di))
       return nullptr;
     return d_make_comp(di, DEMANGLE_COMPONENT_LOCAL_NAME, function,
@@ -584,7 +620,7 @@ comp *d_local_name(d_info *di) {
   }
   long num = -1;
   if (d_peek_char(di) == 'd') {
-    d_advance(di, 1);
+    d_step(di);
     num = d_compact_number(di);
     if (num < 0)
       return nullptr;
@@ -731,7 +767,7 @@ comp *d_special_name(d_info *di) {
   const char prefix = d_peek_char(di);
   if (prefix != 'T' && prefix != 'G')
     return nullptr;
-  d_advance(di, 1);
+  d_step(di);
   const char code = d_next_char(di);
   for (const d_special_row &row : special_rows) {
     if (row.prefix != prefix || row.code != code)
@@ -800,6 +836,22 @@ inline bool is_this_qualifier(const comp *dc) {
                            dc->type == DEMANGLE_COMPONENT_CONST_THIS);
 }
 
+// A type: a built-in one (most of them) made here, the rest by the full
+// rule.  The check of the depth is the one the full rule makes.
+inline comp *d_type(d_info *di) {
+  // The letters that stand for a built-in type on their own.
+  constexpr uint32_t builtin_letters = ~((1u << ('k' - 'a')) | (1u << ('p' - 'a')) |
+                                         (1u << ('q' - 'a')) | (1u << ('r' - 'a')) |
+                                         (1u << ('u' - 'a'))) & ((1u << 26) - 1);
+  unsigned letter = (unsigned char)d_peek_char(di) - 'a';
+  if (letter < 26 && ((builtin_letters >> letter) & 1) != 0 &&
+      di->depth < D_MAX_PARSE_DEPTH) {
+    d_step(di);
+    return d_make_builtin_type(di, &cplus_demangle_builtin_types[letter]);
+  }
+  return cplus_demangle_type(di);
+}
+
 comp *d_parmlist(d_info *di) {
   comp *tl = nullptr;
   comp **ptl = &tl;
@@ -807,7 +859,7 @@ comp *d_parmlist(d_info *di) {
     char peek = d_peek_char(di);
     if (peek == '\0' || peek == 'E')
       break;
-    ptl = d_list_append(di, DEMANGLE_COMPONENT_ARGLIST, ptl, cplus_demangle_type(di));
+    ptl = d_list_append(di, DEMANGLE_COMPONENT_ARGLIST, ptl, d_type(di));
     if (ptl == nullptr)
       return nullptr;
   }
@@ -823,7 +875,7 @@ comp *d_parmlist(d_info *di) {
 
 comp *d_bare_function_type(d_info *di, bool has_ret) {
   if (d_peek_char(di) == 'J') {
-    d_advance(di, 1);
+    d_step(di);
     has_ret = true;
   }
   comp *return_type = nullptr;
@@ -877,7 +929,7 @@ comp *d_template_args(d_info *di) {
   if (!d_check_char(di, 'I') && !d_check_char(di, 'J'))
     return nullptr;
   if (d_peek_char(di) == 'E') {
-    d_advance(di, 1);
+    d_step(di);
     return d_make_comp(di, DEMANGLE_COMPONENT_TEMPLATE_ARGLIST, nullptr, nullptr);
   }
   comp *al = nullptr;
@@ -887,7 +939,7 @@ comp *d_template_args(d_info *di) {
     if (pal == nullptr)
       return nullptr;
     if (d_peek_char(di) == 'E') {
-      d_advance(di, 1);
+      d_step(di);
       break;
     }
   }
@@ -909,13 +961,13 @@ comp *d_expr_primary(d_info *di) {
     ctype t = DEMANGLE_COMPONENT_LITERAL;
     if (d_peek_char(di) == 'n') {
       t = DEMANGLE_COMPONENT_LITERAL_NEG;
-      d_advance(di, 1);
+      d_step(di);
     }
     const char *s = di->n;
     while (d_peek_char(di) != 'E') {
       if (d_peek_char(di) == '\0')
         return nullptr;
-      d_advance(di, 1);
+      d_step(di);
     }
     ret = d_make_comp(di, t, type, d_make_name(di, s, (int)(di->n - s)));
   }
@@ -930,7 +982,7 @@ comp *d_template_arg(d_info *di) {
     return nullptr;
   switch (d_peek_char(di)) {
   case 'X': {
-    d_advance(di, 1);
+    d_step(di);
     comp *ret = d_expression(di);
     if (!d_check_char(di, 'E'))
       return nullptr;
@@ -942,7 +994,7 @@ comp *d_template_arg(d_info *di) {
   case 'J':
     return d_template_args(di);
   default:
-    return cplus_demangle_type(di);
+    return d_type(di);
   }
 }
 
@@ -1108,7 +1160,7 @@ comp *d_substitution(d_info *di, int prefix) {
 }
 
 comp *d_array_type(d_info *di) {
-  d_advance(di, 1); // "A"
+  d_step(di); // "A"
   comp *dim;
   char peek = d_peek_char(di);
   if (peek == '_')
@@ -1116,7 +1168,7 @@ comp *d_array_type(d_info *di) {
   else if (is_digit(peek)) {
     const char *s = di->n;
     do {
-      d_advance(di, 1);
+      d_step(di);
       peek = d_peek_char(di);
     } while (is_digit(peek));
     dim = d_make_name(di, s, (int)(di->n - s));
@@ -1135,7 +1187,7 @@ comp *d_array_type(d_info *di) {
 comp *d_vector_type(d_info *di) {
   comp *dim;
   if (d_peek_char(di) == '_') {
-    d_advance(di, 1);
+    d_step(di);
     dim = d_expression(di);
   } else
     dim = d_make_number(di, DEMANGLE_COMPONENT_NUMBER, d_number(di));
@@ -1145,7 +1197,7 @@ comp *d_vector_type(d_info *di) {
 }
 
 comp *d_pointer_to_member_type(d_info *di) {
-  d_advance(di, 1); // "M"
+  d_step(di); // "M"
   comp *cl = cplus_demangle_type(di);
   if (cl == nullptr)
     return nullptr;
@@ -1163,9 +1215,9 @@ comp *d_pointer_to_member_type(d_info *di) {
 }
 
 comp *d_function_type(d_info *di) {
-  d_advance(di, 1); // "F"
+  d_step(di); // "F"
   if (d_peek_char(di) == 'Y')
-    d_advance(di, 1);
+    d_step(di);
   comp *ret = d_bare_function_type(di, true);
   if (!d_check_char(di, 'E'))
     return nullptr;
@@ -1215,10 +1267,10 @@ struct demangle_component *cplus_demangle_type(struct d_info *di) {
   case 's': case 't': case 'v': case 'w': case 'x': case 'y': case 'z':
     ret = d_make_builtin_type(di, &cplus_demangle_builtin_types[peek - 'a']);
     can_subst = false;
-    d_advance(di, 1);
+    d_step(di);
     break;
   case 'u':
-    d_advance(di, 1);
+    d_step(di);
     ret = d_make_comp(di, DEMANGLE_COMPONENT_VENDOR_TYPE, d_source_name(di), nullptr);
     break;
   case 'F':
@@ -1264,7 +1316,7 @@ struct demangle_component *cplus_demangle_type(struct d_info *di) {
   case 'R':
   case 'C':
   case 'G': {
-    d_advance(di, 1);
+    d_step(di);
     ctype t = peek == 'O'   ? DEMANGLE_COMPONENT_RVALUE_REFERENCE
               : peek == 'P' ? DEMANGLE_COMPONENT_POINTER
               : peek == 'R' ? DEMANGLE_COMPONENT_REFERENCE
@@ -1274,7 +1326,7 @@ struct demangle_component *cplus_demangle_type(struct d_info *di) {
     break;
   }
   case 'U': {
-    d_advance(di, 1);
+    d_step(di);
     comp *name = d_source_name(di);
     if (name == nullptr)
       return nullptr;
@@ -1284,7 +1336,7 @@ struct demangle_component *cplus_demangle_type(struct d_info *di) {
   }
   case 'D': {
     can_subst = false;
-    d_advance(di, 1);
+    d_step(di);
     char code = d_next_char(di);
     switch (code) {
     case 'T':
@@ -1342,10 +1394,11 @@ void cplus_demangle_init_info(const char *mangled, int options, size_t len,
   // a larger name would need gigabytes of work space anyway.
   size_t cap = len > INT_MAX / 2 ? INT_MAX / 2 : len;
   di->num_comps = (int)(2 * cap);
-  di->next_comp = 0;
   di->num_subs = (int)cap;
   di->next_sub = 0;
   di->comps = nullptr;
+  di->comp_next = nullptr;
+  di->comp_end = nullptr;
   di->subs = nullptr;
   di->last_name = nullptr;
   di->depth = 0;
@@ -1502,7 +1555,11 @@ struct d_print_info {
   size_t cap;      // bytes at BUF, one of them kept for the terminating NUL
   size_t fast_end; // appends that end at or before this take the short path
   size_t flushed;  // characters already handed to the callback
-  char last_char;
+  // The last character printed is read back from BUF; these cover where
+  // it is not there: the text handed over before BUF, and a length that a
+  // list's trailing separators were taken back to (the ' ' of ", " counts).
+  char flushed_last;
+  size_t back_len;
   demangle_callbackref callback;
   void *opaque;
   d_growable_string *direct; // the result string BUF belongs to, if any
@@ -1512,8 +1569,9 @@ struct d_print_info {
   int sink_failure; // the result string could not grow
   int pack_index;
   unsigned long flush_count;
-  int depth;
-  int depth_limit; // D_MAX_PRINT_DEPTH, or 0 once printing has failed
+  // Levels of nesting still allowed: D_MAX_PRINT_DEPTH at the top, and far
+  // below 0 once printing has failed, so that every later node stops too.
+  int depth_room;
   char own_buf[256];
 };
 
@@ -1573,16 +1631,24 @@ void d_print_set_fast_end(d_print_info *dpi) {
 inline void d_print_error(d_print_info *dpi) {
   dpi->demangle_failure = 1;
   dpi->fast_end = 0;
-  dpi->depth_limit = 0;
+  dpi->depth_room = INT_MIN / 2;
 }
 inline bool d_print_saw_error(const d_print_info *dpi) {
   return dpi->demangle_failure != 0;
+}
+
+inline char d_last_char(const d_print_info *dpi) {
+  if (dpi->len == dpi->back_len)
+    return ' ';
+  return dpi->len > 0 ? dpi->buf[dpi->len - 1] : dpi->flushed_last;
 }
 
 // Makes room in the buffer: hands a full block to the callback, or grows
 // the result string so that NEED more characters fit.
 void d_print_flush_for(d_print_info *dpi, size_t need) {
   if (dpi->direct == nullptr) {
+    dpi->flushed_last = d_last_char(dpi);
+    dpi->back_len = SIZE_MAX;
     dpi->buf[dpi->len] = '\0';
     dpi->callback(dpi->buf, dpi->len, dpi->opaque);
     dpi->flushed += dpi->len;
@@ -1635,7 +1701,6 @@ __attribute__((noinline)) void d_append_buffer_slow(d_print_info *dpi, const cha
     size_t n = l < room ? l : room;
     memcpy(dpi->buf + dpi->len, s, n);
     dpi->len += n;
-    dpi->last_char = s[n - 1];
     s += n;
     l -= n;
   }
@@ -1672,7 +1737,6 @@ inline __attribute__((always_inline)) void d_append_buffer(d_print_info *dpi, co
   if (l > 0 && dpi->len + l <= dpi->fast_end) {
     d_copy_short(dpi->buf + dpi->len, s, l);
     dpi->len += l;
-    dpi->last_char = s[l - 1];
     return;
   }
   if (l > 0)
@@ -1682,7 +1746,6 @@ inline __attribute__((always_inline)) void d_append_buffer(d_print_info *dpi, co
 inline __attribute__((always_inline)) void d_append_char(d_print_info *dpi, char c) {
   if (dpi->len < dpi->fast_end) {
     dpi->buf[dpi->len++] = c;
-    dpi->last_char = c;
     return;
   }
   d_append_buffer_slow(dpi, &c, 1);
@@ -1698,7 +1761,6 @@ void d_append_num(d_print_info *dpi, long l) {
   d_append_buffer(dpi, buf, (size_t)n);
 }
 
-inline char d_last_char(const d_print_info *dpi) { return dpi->last_char; }
 
 inline const comp *d_left(const comp *dc) { return dc->u.s_binary.left; }
 inline const comp *d_right(const comp *dc) { return dc->u.s_binary.right; }
@@ -1726,7 +1788,8 @@ void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
       dpi->cap = direct->alc;
     }
   }
-  dpi->last_char = '\0';
+  dpi->flushed_last = '\0';
+  dpi->back_len = SIZE_MAX;
   dpi->templates = nullptr;
   dpi->modifiers = nullptr;
   dpi->pack_index = 0;
@@ -1734,8 +1797,7 @@ void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
   dpi->callback = callback;
   dpi->opaque = opaque;
   dpi->demangle_failure = 0;
-  dpi->depth = 0;
-  dpi->depth_limit = D_MAX_PRINT_DEPTH;
+  dpi->depth_room = D_MAX_PRINT_DEPTH;
   d_print_set_fast_end(dpi);
 }
 
@@ -1972,11 +2034,26 @@ void d_print_mod_list(d_print_info *dpi, d_print_mod *mods, int suffix) {
   }
 }
 
+inline __attribute__((always_inline)) void d_print_list_body(d_print_info *dpi, const comp *dc);
+
+// DC, mostly a list: printed here, as d_print_comp would send it, which
+// saves a call.
+inline __attribute__((always_inline)) void d_print_comp_list(d_print_info *dpi, const comp *dc) {
+  if (dc != nullptr &&
+      (dc->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST || dc->type == DEMANGLE_COMPONENT_ARGLIST) &&
+      dpi->depth_room > 0) {
+    --dpi->depth_room;
+    d_print_list_body(dpi, dc);
+    ++dpi->depth_room;
+  } else
+    d_print_comp(dpi, dc);
+}
+
 // OPEN, DC when there is one, CLOSE: a parameter list or an array bound.
 void d_print_enclosed(d_print_info *dpi, char open, const comp *dc, char close) {
   d_append_char(dpi, open);
   if (dc != nullptr)
-    d_print_comp(dpi, dc);
+    d_print_comp_list(dpi, dc);
   d_append_char(dpi, close);
 }
 
@@ -2057,11 +2134,12 @@ void d_print_expr_op(d_print_info *dpi, const comp *dc) {
 
 // "<ARGS>" after a template's name.  Two '<' or '>' in a row would read as
 // a shift operator.
+
 inline __attribute__((always_inline)) void d_print_template_args(d_print_info *dpi, const comp *args) {
   if (d_last_char(dpi) == '<')
     d_append_char(dpi, ' ');
   d_append_char(dpi, '<');
-  d_print_comp(dpi, args);
+  d_print_comp_list(dpi, args);
   if (d_last_char(dpi) == '>')
     d_append_char(dpi, ' ');
   d_append_char(dpi, '>');
@@ -2207,8 +2285,15 @@ __attribute__((noinline)) void d_print_modifier(d_print_info *dpi, const comp *d
   bool right_is_type = dc->type == DEMANGLE_COMPONENT_PTRMEM_TYPE ||
                        dc->type == DEMANGLE_COMPONENT_VECTOR_TYPE;
   d_print_comp(dpi, right_is_type ? d_right(dc) : d_left(dc));
-  if (!dpm.printed)
-    d_print_mod_text(dpi, dc);
+  if (!dpm.printed) {
+    // The two most common ones without a call.
+    if (dc->type == DEMANGLE_COMPONENT_POINTER && (dpi->options & DMGL_JAVA) == 0)
+      d_append_char(dpi, '*');
+    else if (dc->type == DEMANGLE_COMPONENT_REFERENCE)
+      d_append_char(dpi, '&');
+    else
+      d_print_mod_text(dpi, dc);
+  }
   dpi->modifiers = dpm.next;
 }
 
@@ -2386,7 +2471,7 @@ __attribute__((noinline)) void d_print_expression(d_print_info *dpi, const comp 
   }
 }
 
-__attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
+inline __attribute__((always_inline)) void d_print_list_body(d_print_info *dpi, const comp *dc) {
   // The rest of a list is a list again: walked here rather than nested,
   // each link a level deeper as it would be nested.  A separator is kept in
   // the buffer so that it can be taken back when all that follows it (empty
@@ -2420,17 +2505,23 @@ __attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
         run = 0;
       break;
     }
-    if (dpi->depth >= dpi->depth_limit) {
+    if (dpi->depth_room <= 0) {
       d_print_error(dpi);
       break;
     }
-    ++dpi->depth;
+    --dpi->depth_room;
     ++levels;
     dc = rest;
   }
-  if (!d_print_saw_error(dpi) && !dpi->sink_failure)
+  if (run > 0 && !d_print_saw_error(dpi) && !dpi->sink_failure) {
     dpi->len -= 2 * run;
-  dpi->depth -= levels;
+    dpi->back_len = dpi->len;
+  }
+  dpi->depth_room += levels;
+}
+
+__attribute__((noinline)) void d_print_list(d_print_info *dpi, const comp *dc) {
+  d_print_list_body(dpi, dc);
 }
 
 // "TEXT" and the number N counted from 1, then "}": the numbered entities
@@ -2469,6 +2560,34 @@ const char *d_special_phrase(ctype type) {
   return "";
 }
 
+__attribute__((noinline)) void d_print_qual_name(d_print_info *dpi, const comp *dc) {
+  d_print_comp(dpi, d_left(dc));
+  if ((dpi->options & DMGL_JAVA) == 0)
+    d_append_string(dpi, "::");
+  else
+    d_append_char(dpi, '.');
+  d_print_comp(dpi, d_right(dc));
+}
+
+__attribute__((noinline)) void d_print_function_comp(d_print_info *dpi, const comp *dc) {
+  if ((dpi->options & DMGL_RET_POSTFIX) != 0)
+    d_print_function_type(dpi, dc, dpi->modifiers);
+  if (d_left(dc) != nullptr) {
+    // The return type is a modifier of the function; a pointer to this
+    // function type prints the whole declarator inside it.
+    d_print_mod dpm;
+    d_push_mod(dpi, &dpm, dc);
+    d_print_comp(dpi, d_left(dc));
+    dpi->modifiers = dpm.next;
+    if (dpm.printed)
+      return;
+    if ((dpi->options & DMGL_RET_POSTFIX) == 0)
+      d_append_char(dpi, ' ');
+  }
+  if ((dpi->options & DMGL_RET_POSTFIX) == 0)
+    d_print_function_type(dpi, dc, dpi->modifiers);
+}
+
 __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp *dc) {
   switch (dc->type) {
   case DEMANGLE_COMPONENT_NAME:
@@ -2479,12 +2598,7 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
     return;
   case DEMANGLE_COMPONENT_QUAL_NAME:
   case DEMANGLE_COMPONENT_LOCAL_NAME:
-    d_print_comp(dpi, d_left(dc));
-    if ((dpi->options & DMGL_JAVA) == 0)
-      d_append_string(dpi, "::");
-    else
-      d_append_char(dpi, '.');
-    d_print_comp(dpi, d_right(dc));
+    d_print_qual_name(dpi, dc);
     return;
   case DEMANGLE_COMPONENT_TYPED_NAME:
     d_print_typed_name(dpi, dc);
@@ -2544,25 +2658,9 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
   case DEMANGLE_COMPONENT_VENDOR_TYPE:
     d_print_comp(dpi, d_left(dc));
     return;
-  case DEMANGLE_COMPONENT_FUNCTION_TYPE: {
-    if ((dpi->options & DMGL_RET_POSTFIX) != 0)
-      d_print_function_type(dpi, dc, dpi->modifiers);
-    if (d_left(dc) != nullptr) {
-      // The return type is a modifier of the function; a pointer to this
-      // function type prints the whole declarator inside it.
-      d_print_mod dpm;
-      d_push_mod(dpi, &dpm, dc);
-      d_print_comp(dpi, d_left(dc));
-      dpi->modifiers = dpm.next;
-      if (dpm.printed)
-        return;
-      if ((dpi->options & DMGL_RET_POSTFIX) == 0)
-        d_append_char(dpi, ' ');
-    }
-    if ((dpi->options & DMGL_RET_POSTFIX) == 0)
-      d_print_function_type(dpi, dc, dpi->modifiers);
+  case DEMANGLE_COMPONENT_FUNCTION_TYPE:
+    d_print_function_comp(dpi, dc);
     return;
-  }
   case DEMANGLE_COMPONENT_ARRAY_TYPE:
     d_print_array(dpi, dc);
     return;
@@ -2642,11 +2740,47 @@ __attribute__((noinline)) void d_print_comp_inner(d_print_info *dpi, const comp 
   }
 }
 
+typedef void (*d_print_fn)(d_print_info *, const comp *);
+
+// The kinds most nodes are go straight to their own printer, which saves
+// the big switch's entry and exit (it keeps every register it may need);
+// the rest go through the switch.
+struct d_print_dispatch {
+  enum { KINDS = DEMANGLE_COMPONENT_PACK_EXPANSION + 1 };
+  d_print_fn fn[KINDS];
+  constexpr d_print_dispatch() : fn() {
+    for (auto &f : fn)
+      f = d_print_comp_inner;
+    fn[DEMANGLE_COMPONENT_QUAL_NAME] = d_print_qual_name;
+    fn[DEMANGLE_COMPONENT_LOCAL_NAME] = d_print_qual_name;
+    fn[DEMANGLE_COMPONENT_TYPED_NAME] = d_print_typed_name;
+    fn[DEMANGLE_COMPONENT_TEMPLATE] = d_print_template_comp;
+    fn[DEMANGLE_COMPONENT_TEMPLATE_PARAM] = d_print_template_param;
+    fn[DEMANGLE_COMPONENT_FUNCTION_TYPE] = d_print_function_comp;
+    fn[DEMANGLE_COMPONENT_ARRAY_TYPE] = d_print_array;
+    fn[DEMANGLE_COMPONENT_ARGLIST] = d_print_list;
+    fn[DEMANGLE_COMPONENT_TEMPLATE_ARGLIST] = d_print_list;
+    fn[DEMANGLE_COMPONENT_PACK_EXPANSION] = d_print_pack_expansion;
+    fn[DEMANGLE_COMPONENT_LITERAL] = d_print_literal;
+    fn[DEMANGLE_COMPONENT_LITERAL_NEG] = d_print_literal;
+    for (ctype t : {DEMANGLE_COMPONENT_RESTRICT, DEMANGLE_COMPONENT_VOLATILE,
+                    DEMANGLE_COMPONENT_CONST, DEMANGLE_COMPONENT_RESTRICT_THIS,
+                    DEMANGLE_COMPONENT_VOLATILE_THIS, DEMANGLE_COMPONENT_CONST_THIS,
+                    DEMANGLE_COMPONENT_VENDOR_TYPE_QUAL, DEMANGLE_COMPONENT_POINTER,
+                    DEMANGLE_COMPONENT_REFERENCE, DEMANGLE_COMPONENT_RVALUE_REFERENCE,
+                    DEMANGLE_COMPONENT_COMPLEX, DEMANGLE_COMPONENT_IMAGINARY,
+                    DEMANGLE_COMPONENT_PTRMEM_TYPE, DEMANGLE_COMPONENT_VECTOR_TYPE})
+      fn[t] = d_print_modifier;
+  }
+};
+constexpr d_print_dispatch d_print_kinds;
+
 // Inlined where it is called: names and built-in types are most of the
 // nodes and print no children, so they cost no call.
 inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const comp *dc) {
-  // After a failure the limit is 0, so this also stops all further printing.
-  if (__builtin_expect(dc == nullptr || dpi->depth >= dpi->depth_limit, 0)) {
+  // After a failure there is no room left, so this also stops all further
+  // printing.
+  if (__builtin_expect(dc == nullptr || dpi->depth_room <= 0, 0)) {
     d_print_error(dpi);
     return;
   }
@@ -2660,9 +2794,12 @@ inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const
       return;
     }
   }
-  ++dpi->depth;
-  d_print_comp_inner(dpi, dc);
-  --dpi->depth;
+  // A tree from outside may hold any value as its kind.
+  unsigned kind = (unsigned)dc->type;
+  d_print_fn fn = kind < d_print_dispatch::KINDS ? d_print_kinds.fn[kind] : d_print_comp_inner;
+  --dpi->depth_room;
+  fn(dpi, dc);
+  ++dpi->depth_room;
 }
 
 // Work space of one demangling; small names keep it on the stack.
@@ -2675,13 +2812,13 @@ struct d_work_space {
 
   bool attach(d_info *di) {
     if (di->num_comps <= INLINE_COMPS) {
-      di->comps = inline_comps;
+      d_attach_comps(di, inline_comps);
       di->subs = inline_subs;
       return true;
     }
     heap_comps = (comp *)malloc(sizeof(comp) * (size_t)di->num_comps);
     heap_subs = (comp **)malloc(sizeof(comp *) * (size_t)(di->num_subs + 1));
-    di->comps = heap_comps;
+    d_attach_comps(di, heap_comps);
     di->subs = heap_subs;
     return heap_comps != nullptr && heap_subs != nullptr;
   }
@@ -2856,7 +2993,7 @@ struct demangle_component *cplus_demangle_v3_components(const char *mangled,
     return nullptr;
   d_info di;
   cplus_demangle_init_info(mangled, options, strlen(mangled), &di);
-  di.comps = (comp *)malloc(sizeof(comp) * (size_t)(di.num_comps > 0 ? di.num_comps : 1));
+  d_attach_comps(&di, (comp *)malloc(sizeof(comp) * (size_t)(di.num_comps > 0 ? di.num_comps : 1)));
   di.subs = (comp **)malloc(sizeof(comp *) * (size_t)(di.num_subs > 0 ? di.num_subs : 1));
   if (di.comps == nullptr || di.subs == nullptr) {
     free(di.comps);

@@ -32,8 +32,9 @@ struct d_info {
   int options;
   const char *n;    // current position
   struct demangle_component *comps;
-  int next_comp;
   int num_comps;
+  struct demangle_component *comp_next; // the next free node at COMPS
+  struct demangle_component *comp_end;  // COMPS + NUM_COMPS
   struct demangle_component **subs;
   int next_sub;
   int num_subs;
