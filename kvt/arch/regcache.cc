@@ -349,38 +349,30 @@ void write_integer(regcache *regcache, int regnum, T val,
 #define REGCACHE_COOKED_RANGE(function)                                        \
   REGCACHE_ASSERT(function, regnum >= 0 && regnum < regcache->descr->nr_cooked_registers)
 
-void regcache_raw_read_signed(regcache *regcache, int regnum, LONGEST *val) {
-  REGCACHE_RAW_RANGE("regcache_raw_read_signed");
-  read_integer(regcache, regnum, val, regcache_raw_read);
-}
-void regcache_raw_read_unsigned(regcache *regcache, int regnum, ULONGEST *val) {
-  REGCACHE_RAW_RANGE("regcache_raw_read_unsigned");
-  read_integer(regcache, regnum, val, regcache_raw_read);
-}
-void regcache_raw_write_signed(regcache *regcache, int regnum, LONGEST val) {
-  REGCACHE_RAW_RANGE("regcache_raw_write_signed");
-  write_integer(regcache, regnum, val, regcache_raw_write);
-}
-void regcache_raw_write_unsigned(regcache *regcache, int regnum, ULONGEST val) {
-  REGCACHE_RAW_RANGE("regcache_raw_write_unsigned");
-  write_integer(regcache, regnum, val, regcache_raw_write);
-}
-void regcache_cooked_read_signed(regcache *regcache, int regnum, LONGEST *val) {
-  REGCACHE_COOKED_RANGE("regcache_cooked_read_signed");
-  read_integer(regcache, regnum, val, regcache_cooked_read);
-}
-void regcache_cooked_read_unsigned(regcache *regcache, int regnum, ULONGEST *val) {
-  REGCACHE_COOKED_RANGE("regcache_cooked_read_unsigned");
-  read_integer(regcache, regnum, val, regcache_cooked_read);
-}
-void regcache_cooked_write_signed(regcache *regcache, int regnum, LONGEST val) {
-  REGCACHE_COOKED_RANGE("regcache_cooked_write_signed");
-  write_integer(regcache, regnum, val, regcache_cooked_write);
-}
-void regcache_cooked_write_unsigned(regcache *regcache, int regnum, ULONGEST val) {
-  REGCACHE_COOKED_RANGE("regcache_cooked_write_unsigned");
-  write_integer(regcache, regnum, val, regcache_cooked_write);
-}
+// The integer accessors of one kind of register (raw or cooked), each
+// checking the register number against that kind's range.
+#define REGCACHE_INTEGER_ACCESSORS(kind, RANGE)                                                    \
+  void regcache_##kind##_read_signed(regcache *regcache, int regnum, LONGEST *val) {               \
+    RANGE("regcache_" #kind "_read_signed");                                                       \
+    read_integer(regcache, regnum, val, regcache_##kind##_read);                                   \
+  }                                                                                                \
+  void regcache_##kind##_read_unsigned(regcache *regcache, int regnum, ULONGEST *val) {            \
+    RANGE("regcache_" #kind "_read_unsigned");                                                     \
+    read_integer(regcache, regnum, val, regcache_##kind##_read);                                   \
+  }                                                                                                \
+  void regcache_##kind##_write_signed(regcache *regcache, int regnum, LONGEST val) {               \
+    RANGE("regcache_" #kind "_write_signed");                                                      \
+    write_integer(regcache, regnum, val, regcache_##kind##_write);                                 \
+  }                                                                                                \
+  void regcache_##kind##_write_unsigned(regcache *regcache, int regnum, ULONGEST val) {            \
+    RANGE("regcache_" #kind "_write_unsigned");                                                    \
+    write_integer(regcache, regnum, val, regcache_##kind##_write);                                 \
+  }
+
+REGCACHE_INTEGER_ACCESSORS(raw, REGCACHE_RAW_RANGE)
+REGCACHE_INTEGER_ACCESSORS(cooked, REGCACHE_COOKED_RANGE)
+
+#undef REGCACHE_INTEGER_ACCESSORS
 
 // ---- Parts ----
 
