@@ -966,11 +966,11 @@ void _initialize_infcmd(void) {
 
   add_com("stepi", class_run, stepi_command,
           _("Step one instruction exactly.\n"
-            "Argument N means do this N times (or till program stops for another reason)."));
+            STEP_COUNT_HELP));
   add_com_alias("si", "stepi", class_alias, 0);
   add_com("nexti", class_run, nexti_command,
           _("Step one instruction, but proceed through subroutine calls.\n"
-            "Argument N means do this N times (or till program stops for another reason)."));
+            STEP_COUNT_HELP));
   add_com_alias("ni", "nexti", class_alias, 0);
   add_com("finish", class_run, finish_command,
           _("Execute until selected stack frame returns.\n"
@@ -978,15 +978,14 @@ void _initialize_infcmd(void) {
   add_com_alias("fin", "finish", class_run, 1);
   add_com("next", class_run, next_command,
           _("Step program, proceeding through subroutine calls.\n"
-            "Like the \"step\" command as long as subroutine calls do not happen;\n"
-            "when they do, the call is treated as one instruction.\n"
-            "Argument N means do this N times (or till program stops for another reason)."));
+            NEXT_OVER_CALLS_HELP("step")
+            STEP_COUNT_HELP));
   add_com_alias("n", "next", class_run, 1);
   if (xdb_commands)
     add_com_alias("S", "next", class_run, 1);
   add_com("step", class_run, step_command,
           _("Step program until it reaches a different source line.\n"
-            "Argument N means do this N times (or till program stops for another reason)."));
+            STEP_COUNT_HELP));
   add_com_alias("s", "step", class_run, 1);
 
   c = add_com("until", class_run, until_command,
@@ -1018,9 +1017,7 @@ void _initialize_infcmd(void) {
 
   add_com("continue", class_run, continue_command,
           _("Continue program being debugged, after signal or breakpoint.\n"
-            "If proceeding from breakpoint, a number N may be used as an argument,\n"
-            "which means to set the ignore count of that breakpoint to N - 1 (so that\n"
-            "the breakpoint won't break until the Nth time it is reached).\n\n"
+            IGNORE_COUNT_HELP "\n\n"
             "If non-stop mode is enabled, continue only the current thread,\n"
             "otherwise all the threads in the program are continued.  To \n"
             "continue all stopped threads in non-stop mode, use the -a option.\n"

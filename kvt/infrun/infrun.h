@@ -163,4 +163,17 @@ void discard_all_intermediate_continuations(void);
 void discard_all_intermediate_continuations_thread(thread_info *thread);
 void discard_all_inferior_continuations(inferior *inf);
 
+
+// Help text that the stepping and continuing commands, forward and in
+// reverse, have in common.
+#define STEP_COUNT_HELP \
+  "Argument N means do this N times (or till program stops for another reason)."
+#define IGNORE_COUNT_HELP                                                      \
+  "If proceeding from breakpoint, a number N may be used as an argument,\n"    \
+  "which means to set the ignore count of that breakpoint to N - 1 (so that\n" \
+  "the breakpoint won't break until the Nth time it is reached)."
+#define NEXT_OVER_CALLS_HELP(step)                                             \
+  "Like the \"" step "\" command as long as subroutine calls do not happen;\n"  \
+  "when they do, the call is treated as one instruction.\n"
+
 #endif
