@@ -403,37 +403,25 @@ void regcache_xfer_part(regcache *regcache, int regnum, int offset, int len, voi
 
 } // namespace
 
-void regcache_raw_read_part(regcache *regcache, int regnum, int offset, int len,
-                            unsigned char *buf) {
-  REGCACHE_ASSERT("regcache_raw_read_part",
-                  regnum >= 0 && regnum < regcache->descr->nr_raw_registers);
-  regcache_xfer_part(regcache, regnum, offset, len, buf, nullptr, regcache_raw_read,
-                     regcache_raw_write);
-}
+// The part accessors of one kind of register (raw or cooked).
+#define REGCACHE_PART_ACCESSORS(kind, RANGE)                                                       \
+  void regcache_##kind##_read_part(regcache *regcache, int regnum, int offset, int len,            \
+                                   unsigned char *buf) {                                           \
+    RANGE("regcache_" #kind "_read_part");                                                         \
+    regcache_xfer_part(regcache, regnum, offset, len, buf, nullptr, regcache_##kind##_read,        \
+                       regcache_##kind##_write);                                                   \
+  }                                                                                                \
+  void regcache_##kind##_write_part(regcache *regcache, int regnum, int offset, int len,           \
+                                    const unsigned char *buf) {                                    \
+    RANGE("regcache_" #kind "_write_part");                                                        \
+    regcache_xfer_part(regcache, regnum, offset, len, nullptr, buf, regcache_##kind##_read,        \
+                       regcache_##kind##_write);                                                   \
+  }
 
-void regcache_raw_write_part(regcache *regcache, int regnum, int offset, int len,
-                             const unsigned char *buf) {
-  REGCACHE_ASSERT("regcache_raw_write_part",
-                  regnum >= 0 && regnum < regcache->descr->nr_raw_registers);
-  regcache_xfer_part(regcache, regnum, offset, len, nullptr, buf, regcache_raw_read,
-                     regcache_raw_write);
-}
+REGCACHE_PART_ACCESSORS(raw, REGCACHE_RAW_RANGE)
+REGCACHE_PART_ACCESSORS(cooked, REGCACHE_COOKED_RANGE)
 
-void regcache_cooked_read_part(regcache *regcache, int regnum, int offset, int len,
-                               unsigned char *buf) {
-  REGCACHE_ASSERT("regcache_cooked_read_part",
-                  regnum >= 0 && regnum < regcache->descr->nr_cooked_registers);
-  regcache_xfer_part(regcache, regnum, offset, len, buf, nullptr, regcache_cooked_read,
-                     regcache_cooked_write);
-}
-
-void regcache_cooked_write_part(regcache *regcache, int regnum, int offset, int len,
-                                const unsigned char *buf) {
-  REGCACHE_ASSERT("regcache_cooked_write_part",
-                  regnum >= 0 && regnum < regcache->descr->nr_cooked_registers);
-  regcache_xfer_part(regcache, regnum, offset, len, nullptr, buf, regcache_cooked_read,
-                     regcache_cooked_write);
-}
+#undef REGCACHE_PART_ACCESSORS
 
 // ---- Copies ----
 

@@ -1275,7 +1275,9 @@ void handle_inferior_event(execution_control_state *ecs) {
   process_event_stop_test(ecs);
 }
 
-// The second half: act on a classified stop.
+// The second half: act on a classified stop. The lettered and numbered
+// cases look alike (log, act, return) but each tests its own condition in
+// an order that matters, so they stay one after another.
 static void process_event_stop_test(execution_control_state *ecs) {
   thread_info *tp = ecs->event_thread;
   frame_record *frame = get_current_frame();
