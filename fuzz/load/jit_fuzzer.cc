@@ -29,7 +29,7 @@ void run(const std::string &command) {
 }
 
 CORE_ADDR address_of(const char *name) {
-  minimal_symbol *m = kvtsym::lookup_minimal_symbol(name, nullptr, nullptr);
+  minimal_symbol *m = lookup_minimal_symbol(name, nullptr, nullptr);
   return m != nullptr ? SYMBOL_VALUE_ADDRESS(m) : 0;
 }
 

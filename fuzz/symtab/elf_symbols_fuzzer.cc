@@ -43,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ALL_OBJFILE_MSYMBOLS(o, m) {
       if (n++ >= 256)
         break;
-      if (kvtsym::lookup_minimal_symbol(m->name, nullptr, nullptr) == nullptr)
+      if (lookup_minimal_symbol(m->name, nullptr, nullptr) == nullptr)
         abort();
-      kvtsym::lookup_minimal_symbol_by_pc(m->address);
-      kvtsym::lookup_minimal_symbol_by_pc(m->address + m->size);
+      lookup_minimal_symbol_by_pc(m->address);
+      lookup_minimal_symbol_by_pc(m->address + m->size);
       lookup_solib_trampoline_symbol_by_pc(m->address);
     }
   }

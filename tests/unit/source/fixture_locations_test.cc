@@ -127,7 +127,7 @@ TEST_F(FixtureLocations, EveryLineMarkerAsFileAndLine) {
         EXPECT_EQ(w.file, source);
         EXPECT_NE(w.pc, 0u);
         EXPECT_EQ(w.pc & 1, 0u);
-        minimal_symbol *f = kvtsym::lookup_minimal_symbol_by_pc(w.pc);
+        minimal_symbol *f = lookup_minimal_symbol_by_pc(w.pc);
         ASSERT_NE(f, nullptr);
         CORE_ADDR start = SYMBOL_VALUE_ADDRESS(f) & ~static_cast<CORE_ADDR>(1);
         EXPECT_GE(w.pc, start);

@@ -76,7 +76,7 @@ protected:
     buildsym_init();
     CORE_ADDR low = ~static_cast<CORE_ADDR>(0), high = 0;
     for (const fn_lines &f : sample_functions) {
-      minimal_symbol *m = kvtsym::lookup_minimal_symbol(f.name, nullptr, objf);
+      minimal_symbol *m = lookup_minimal_symbol(f.name, nullptr, objf);
       ASSERT_NE(m, nullptr) << f.name;
       low = std::min(low, SYMBOL_VALUE_ADDRESS(m));
       high = std::max(high, SYMBOL_VALUE_ADDRESS(m) + static_cast<CORE_ADDR>(MSYMBOL_SIZE(m)));
@@ -84,7 +84,7 @@ protected:
     start_symtab("sample.c", dir.c_str(), low);
     record_debugformat("DWARF 4");
     for (const fn_lines &f : sample_functions) {
-      minimal_symbol *m = kvtsym::lookup_minimal_symbol(f.name, nullptr, objf);
+      minimal_symbol *m = lookup_minimal_symbol(f.name, nullptr, objf);
       CORE_ADDR start = SYMBOL_VALUE_ADDRESS(m);
       CORE_ADDR end = start + static_cast<CORE_ADDR>(MSYMBOL_SIZE(m));
       starts[f.name] = start;

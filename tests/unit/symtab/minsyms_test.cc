@@ -104,7 +104,7 @@ TEST_F(MinimalSymbols, InstallSortsAndCompactsNeighbours) {
   install_minimal_symbols(o);
   ASSERT_EQ(o->minimal_symbol_count, 4);
   EXPECT_STREQ(o->msymbols[0].name, "d");
-  EXPECT_EQ(kvtsym::lookup_minimal_symbol("b", nullptr, nullptr), &o->msymbols[3]);
+  EXPECT_EQ(lookup_minimal_symbol("b", nullptr, nullptr), &o->msymbols[3]);
 }
 
 TEST_F(MinimalSymbols, ManyBunches) {
@@ -119,7 +119,7 @@ TEST_F(MinimalSymbols, ManyBunches) {
   ASSERT_EQ(o->minimal_symbol_count, 300);
   for (int i = 1; i < 300; i++)
     ASSERT_LT(o->msymbols[i - 1].address, o->msymbols[i].address);
-  EXPECT_EQ(kvtsym::lookup_minimal_symbol("s0", nullptr, nullptr)->address, 0x1000u + 4 * 299);
+  EXPECT_EQ(lookup_minimal_symbol("s0", nullptr, nullptr)->address, 0x1000u + 4 * 299);
 }
 
 TEST_F(MinimalSymbols, ByNamePreferences) {
@@ -128,17 +128,17 @@ TEST_F(MinimalSymbols, ByNamePreferences) {
   objfile *second = make({{"f", 0x30, mst_text, 0, nullptr},
                           {"loc", 0x40, mst_file_data, 0, "b.c"}});
   // A text symbol beats a trampoline met earlier.
-  EXPECT_EQ(kvtsym::lookup_minimal_symbol("f", nullptr, nullptr)->address, 0x30u);
+  EXPECT_EQ(lookup_minimal_symbol("f", nullptr, nullptr)->address, 0x30u);
   EXPECT_EQ(lookup_minimal_symbol_solib_trampoline("f", nullptr)->address, 0x10u);
   // File-local symbols only: the later objfile's.
-  EXPECT_EQ(kvtsym::lookup_minimal_symbol("loc", nullptr, nullptr)->address, 0x40u);
-  EXPECT_EQ(kvtsym::lookup_minimal_symbol("loc", "dir/a.c", nullptr)->address, 0x20u);
-  EXPECT_EQ(kvtsym::lookup_minimal_symbol("loc", "c.c", nullptr), nullptr);
-  EXPECT_EQ(kvtsym::lookup_minimal_symbol("f", nullptr, first)->address, 0x10u);
+  EXPECT_EQ(lookup_minimal_symbol("loc", nullptr, nullptr)->address, 0x40u);
+  EXPECT_EQ(lookup_minimal_symbol("loc", "dir/a.c", nullptr)->address, 0x20u);
+  EXPECT_EQ(lookup_minimal_symbol("loc", "c.c", nullptr), nullptr);
+  EXPECT_EQ(lookup_minimal_symbol("f", nullptr, first)->address, 0x10u);
   EXPECT_EQ(lookup_minimal_symbol_text("loc", nullptr)->address, 0x20u);
   EXPECT_EQ(lookup_minimal_symbol_by_pc_name(0x30, "f", nullptr), &second->msymbols[0]);
   EXPECT_EQ(lookup_minimal_symbol_by_pc_name(0x31, "f", nullptr), nullptr);
-  EXPECT_EQ(kvtsym::lookup_minimal_symbol("nothing", nullptr, nullptr), nullptr);
+  EXPECT_EQ(lookup_minimal_symbol("nothing", nullptr, nullptr), nullptr);
   objfile *found = nullptr;
   EXPECT_EQ(lookup_minimal_symbol_and_objfile("loc", &found)->address, 0x20u);
   EXPECT_EQ(found, first);
@@ -206,14 +206,14 @@ TEST_F(MinimalSymbols, ElfFixtures) {
     objfile *o = current_program_space->symfile_object_file;
     ASSERT_NE(o, nullptr);
     EXPECT_GT(o->minimal_symbol_count, 10);
-    minimal_symbol *start = kvtsym::lookup_minimal_symbol("_start", nullptr, nullptr);
+    minimal_symbol *start = lookup_minimal_symbol("_start", nullptr, nullptr);
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->address, 0x8000u);
     EXPECT_EQ(MSYMBOL_TYPE(start), mst_text);
-    minimal_symbol *sig = kvtsym::lookup_minimal_symbol("__rt_signature", nullptr, nullptr);
+    minimal_symbol *sig = lookup_minimal_symbol("__rt_signature", nullptr, nullptr);
     ASSERT_NE(sig, nullptr);
     EXPECT_EQ(sig->address, 0x8004u);
-    EXPECT_EQ(kvtsym::lookup_minimal_symbol_by_pc(0x8000), start);
+    EXPECT_EQ(lookup_minimal_symbol_by_pc(0x8000), start);
     minimal_symbol *m;
     ALL_OBJFILE_MSYMBOLS(o, m) {
       EXPECT_NE(m->name[0], '$') << m->name;
@@ -222,25 +222,25 @@ TEST_F(MinimalSymbols, ElfFixtures) {
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->address & 1, 0u);
     ASSERT_GT(MSYMBOL_SIZE(main), 2u);
-    EXPECT_EQ(kvtsym::lookup_minimal_symbol_by_pc(main->address + 2), main);
-    EXPECT_EQ(kvtsym::lookup_minimal_symbol_by_pc(0x10), nullptr);
+    EXPECT_EQ(lookup_minimal_symbol_by_pc(main->address + 2), main);
+    EXPECT_EQ(lookup_minimal_symbol_by_pc(0x10), nullptr);
     CORE_ADDR entry;
-    ASSERT_TRUE(kvtsym::entry_point_address_query(&entry));
+    ASSERT_TRUE(entry_point_address_query(&entry));
     EXPECT_EQ(entry, 0x8000u);
   }
   // The shared object's functions come from its regular table (the dynamic
   // one repeats them); it has no entry point.
   EXPECT_EQ(run("symbol-file elf/libutil-arm4t.so"), "");
   for (const char *name : {"scale", "manhattan"}) {
-    minimal_symbol *f = kvtsym::lookup_minimal_symbol(name, nullptr, nullptr);
+    minimal_symbol *f = lookup_minimal_symbol(name, nullptr, nullptr);
     ASSERT_NE(f, nullptr) << name;
     EXPECT_EQ(MSYMBOL_TYPE(f), mst_text) << name;
     EXPECT_EQ(lookup_minimal_symbol_solib_trampoline(name, nullptr), nullptr) << name;
     ASSERT_GT(MSYMBOL_SIZE(f), 2u);
-    EXPECT_EQ(kvtsym::lookup_minimal_symbol_by_pc(f->address + MSYMBOL_SIZE(f) - 1), f) << name;
+    EXPECT_EQ(lookup_minimal_symbol_by_pc(f->address + MSYMBOL_SIZE(f) - 1), f) << name;
   }
   CORE_ADDR entry;
-  EXPECT_FALSE(kvtsym::entry_point_address_query(&entry));
+  EXPECT_FALSE(entry_point_address_query(&entry));
   // A stripped file loads with no minimal symbols.
   EXPECT_EQ(run("symbol-file elf/hello-stripped-arm4t.elf"), "");
   EXPECT_EQ(current_program_space->symfile_object_file->minimal_symbol_count, 0);
