@@ -7,6 +7,9 @@
 #ifndef KVT_INFRUN_INFRUN_H
 #define KVT_INFRUN_INFRUN_H
 
+#include <span>
+
+#include "kvt/cli/cli-decode.h"
 #include "kvt/common/signals.h"
 #include "kvt/frame/frame.h"
 #include "kvt/target/ptid.h"
@@ -163,6 +166,19 @@ void discard_all_intermediate_continuations(void);
 void discard_all_intermediate_continuations_thread(thread_info *thread);
 void discard_all_inferior_continuations(inferior *inf);
 
+
+
+// A run-control command with at most one alias, as the tables of the
+// stepping commands, forward and in reverse, list them.
+struct run_control_command {
+  const char *name;
+  cmd_cfunc_ftype *func;
+  const char *doc;
+  const char *alias; // null for none
+  command_class alias_class;
+  int abbrev;
+};
+void add_run_commands(std::span<const run_control_command> cmds);
 
 // Help text that the stepping and continuing commands, forward and in
 // reverse, have in common.

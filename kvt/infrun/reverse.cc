@@ -184,34 +184,29 @@ void bookmarks_info(char *args, int) {
 } // namespace
 
 void _initialize_reverse(void) {
-  add_com("reverse-step", class_run, reverse_step,
-          _("Step program backward until it reaches the beginning of another source line.\n"
-            STEP_COUNT_HELP));
-  add_com_alias("rs", "reverse-step", class_alias, 1);
-
-  add_com("reverse-next", class_run, reverse_next,
-          _("Step program backward, proceeding through subroutine calls.\n"
-            NEXT_OVER_CALLS_HELP("reverse-step")
-            STEP_COUNT_HELP));
-  add_com_alias("rn", "reverse-next", class_alias, 1);
-
-  add_com("reverse-stepi", class_run, reverse_stepi,
-          _("Step backward exactly one instruction.\n"
-            STEP_COUNT_HELP));
-  add_com_alias("rsi", "reverse-stepi", class_alias, 0);
-
-  add_com("reverse-nexti", class_run, reverse_nexti,
-          _("Step backward one instruction, but proceed through called subroutines.\n"
-            STEP_COUNT_HELP));
-  add_com_alias("rni", "reverse-nexti", class_alias, 0);
-
-  add_com("reverse-continue", class_run, reverse_continue,
-          _("Continue program being debugged but run it in reverse.\n"
-            IGNORE_COUNT_HELP));
-  add_com_alias("rc", "reverse-continue", class_alias, 0);
-
-  add_com("reverse-finish", class_run, reverse_finish,
-          _("Execute backward until just before selected stack frame is called."));
+  static const run_control_command commands[] = {
+      {"reverse-step", reverse_step,
+       N_("Step program backward until it reaches the beginning of another source line.\n"
+          STEP_COUNT_HELP),
+       "rs", class_alias, 1},
+      {"reverse-next", reverse_next,
+       N_("Step program backward, proceeding through subroutine calls.\n"
+          NEXT_OVER_CALLS_HELP("reverse-step") STEP_COUNT_HELP),
+       "rn", class_alias, 1},
+      {"reverse-stepi", reverse_stepi, N_("Step backward exactly one instruction.\n" STEP_COUNT_HELP),
+       "rsi", class_alias, 0},
+      {"reverse-nexti", reverse_nexti,
+       N_("Step backward one instruction, but proceed through called subroutines.\n"
+          STEP_COUNT_HELP),
+       "rni", class_alias, 0},
+      {"reverse-continue", reverse_continue,
+       N_("Continue program being debugged but run it in reverse.\n" IGNORE_COUNT_HELP), "rc",
+       class_alias, 0},
+      {"reverse-finish", reverse_finish,
+       N_("Execute backward until just before selected stack frame is called."), nullptr,
+       class_alias, 0},
+  };
+  add_run_commands(commands);
 
   add_com("bookmark", class_bookmark, save_bookmark_command,
           _("Set a bookmark in the program's execution history.\n"
