@@ -772,19 +772,23 @@ void _initialize_regcache(void) {
 
   add_com("flushregs", class_maintenance, reg_flush_command,
           _("Force kvt to flush its register cache (maintainer command)"));
-  add_cmd("registers", class_maintenance, maintenance_print_registers,
-          _("Print the internal register configuration.\nTakes an optional file parameter."),
-          &maintenanceprintlist);
-  add_cmd("raw-registers", class_maintenance, maintenance_print_raw_registers,
-          _("Print the internal register configuration including raw values.\n"
-            "Takes an optional file parameter."),
-          &maintenanceprintlist);
-  add_cmd("cooked-registers", class_maintenance, maintenance_print_cooked_registers,
-          _("Print the internal register configuration including cooked values.\n"
-            "Takes an optional file parameter."),
-          &maintenanceprintlist);
-  add_cmd("register-groups", class_maintenance, maintenance_print_register_groups,
-          _("Print the internal register configuration including each register's group.\n"
-            "Takes an optional file parameter."),
-          &maintenanceprintlist);
+  static const struct {
+    const char *name;
+    cmd_cfunc_ftype *func;
+    const char *doc;
+  } dumps[] = {
+      {"registers", maintenance_print_registers,
+       N_("Print the internal register configuration.\nTakes an optional file parameter.")},
+      {"raw-registers", maintenance_print_raw_registers,
+       N_("Print the internal register configuration including raw values.\n"
+          "Takes an optional file parameter.")},
+      {"cooked-registers", maintenance_print_cooked_registers,
+       N_("Print the internal register configuration including cooked values.\n"
+          "Takes an optional file parameter.")},
+      {"register-groups", maintenance_print_register_groups,
+       N_("Print the internal register configuration including each register's group.\n"
+          "Takes an optional file parameter.")},
+  };
+  for (const auto &d : dumps)
+    add_cmd(d.name, class_maintenance, d.func, _(d.doc), &maintenanceprintlist);
 }
