@@ -599,6 +599,13 @@ void regcache_dump(regcache *regcache, ui_file *file, enum regcache_dump_what wh
                                        (kvtarch_num_regs(arch) + kvtarch_num_pseudo_regs(arch)));
 
   for (int regnum = -1; regnum < regcache->descr->nr_cooked_registers; regnum++) {
+    // The raw and cooked columns read the register their own way.
+    auto print_value = [&](void (*read)(struct regcache *, int, unsigned char *)) {
+      read(regcache, regnum, buf);
+      fprintf_unfiltered(file, "0x");
+      dump_endian_bytes(file, kvtarch_byte_order(arch), buf,
+                        regcache->descr->sizeof_register[regnum]);
+    };
     if (regnum < 0)
       fprintf_unfiltered(file, " %-10s", "Name");
     else {
@@ -671,10 +678,7 @@ void regcache_dump(regcache *regcache, ui_file *file, enum regcache_dump_what wh
       else if (!regcache_valid_p(regcache, regnum))
         fprintf_unfiltered(file, "<invalid>");
       else {
-        regcache_raw_read(regcache, regnum, buf);
-        fprintf_unfiltered(file, "0x");
-        dump_endian_bytes(file, kvtarch_byte_order(arch), buf,
-                          regcache->descr->sizeof_register[regnum]);
+        print_value(regcache_raw_read);
       }
     }
 
@@ -682,10 +686,7 @@ void regcache_dump(regcache *regcache, ui_file *file, enum regcache_dump_what wh
       if (regnum < 0)
         fprintf_unfiltered(file, "Cooked value");
       else {
-        regcache_cooked_read(regcache, regnum, buf);
-        fprintf_unfiltered(file, "0x");
-        dump_endian_bytes(file, kvtarch_byte_order(arch), buf,
-                          regcache->descr->sizeof_register[regnum]);
+        print_value(regcache_cooked_read);
       }
     }
 
