@@ -349,38 +349,30 @@ void write_integer(regcache *regcache, int regnum, T val,
 #define REGCACHE_COOKED_RANGE(function)                                        \
   REGCACHE_ASSERT(function, regnum >= 0 && regnum < regcache->descr->nr_cooked_registers)
 
-void regcache_raw_read_signed(regcache *regcache, int regnum, LONGEST *val) {
-  REGCACHE_RAW_RANGE("regcache_raw_read_signed");
-  read_integer(regcache, regnum, val, regcache_raw_read);
-}
-void regcache_raw_read_unsigned(regcache *regcache, int regnum, ULONGEST *val) {
-  REGCACHE_RAW_RANGE("regcache_raw_read_unsigned");
-  read_integer(regcache, regnum, val, regcache_raw_read);
-}
-void regcache_raw_write_signed(regcache *regcache, int regnum, LONGEST val) {
-  REGCACHE_RAW_RANGE("regcache_raw_write_signed");
-  write_integer(regcache, regnum, val, regcache_raw_write);
-}
-void regcache_raw_write_unsigned(regcache *regcache, int regnum, ULONGEST val) {
-  REGCACHE_RAW_RANGE("regcache_raw_write_unsigned");
-  write_integer(regcache, regnum, val, regcache_raw_write);
-}
-void regcache_cooked_read_signed(regcache *regcache, int regnum, LONGEST *val) {
-  REGCACHE_COOKED_RANGE("regcache_cooked_read_signed");
-  read_integer(regcache, regnum, val, regcache_cooked_read);
-}
-void regcache_cooked_read_unsigned(regcache *regcache, int regnum, ULONGEST *val) {
-  REGCACHE_COOKED_RANGE("regcache_cooked_read_unsigned");
-  read_integer(regcache, regnum, val, regcache_cooked_read);
-}
-void regcache_cooked_write_signed(regcache *regcache, int regnum, LONGEST val) {
-  REGCACHE_COOKED_RANGE("regcache_cooked_write_signed");
-  write_integer(regcache, regnum, val, regcache_cooked_write);
-}
-void regcache_cooked_write_unsigned(regcache *regcache, int regnum, ULONGEST val) {
-  REGCACHE_COOKED_RANGE("regcache_cooked_write_unsigned");
-  write_integer(regcache, regnum, val, regcache_cooked_write);
-}
+// The integer accessors of one kind of register (raw or cooked), each
+// checking the register number against that kind's range.
+#define REGCACHE_INTEGER_ACCESSORS(kind, RANGE)                                                    \
+  void regcache_##kind##_read_signed(regcache *regcache, int regnum, LONGEST *val) {               \
+    RANGE("regcache_" #kind "_read_signed");                                                       \
+    read_integer(regcache, regnum, val, regcache_##kind##_read);                                   \
+  }                                                                                                \
+  void regcache_##kind##_read_unsigned(regcache *regcache, int regnum, ULONGEST *val) {            \
+    RANGE("regcache_" #kind "_read_unsigned");                                                     \
+    read_integer(regcache, regnum, val, regcache_##kind##_read);                                   \
+  }                                                                                                \
+  void regcache_##kind##_write_signed(regcache *regcache, int regnum, LONGEST val) {               \
+    RANGE("regcache_" #kind "_write_signed");                                                      \
+    write_integer(regcache, regnum, val, regcache_##kind##_write);                                 \
+  }                                                                                                \
+  void regcache_##kind##_write_unsigned(regcache *regcache, int regnum, ULONGEST val) {            \
+    RANGE("regcache_" #kind "_write_unsigned");                                                    \
+    write_integer(regcache, regnum, val, regcache_##kind##_write);                                 \
+  }
+
+REGCACHE_INTEGER_ACCESSORS(raw, REGCACHE_RAW_RANGE)
+REGCACHE_INTEGER_ACCESSORS(cooked, REGCACHE_COOKED_RANGE)
+
+#undef REGCACHE_INTEGER_ACCESSORS
 
 // ---- Parts ----
 
@@ -411,37 +403,25 @@ void regcache_xfer_part(regcache *regcache, int regnum, int offset, int len, voi
 
 } // namespace
 
-void regcache_raw_read_part(regcache *regcache, int regnum, int offset, int len,
-                            unsigned char *buf) {
-  REGCACHE_ASSERT("regcache_raw_read_part",
-                  regnum >= 0 && regnum < regcache->descr->nr_raw_registers);
-  regcache_xfer_part(regcache, regnum, offset, len, buf, nullptr, regcache_raw_read,
-                     regcache_raw_write);
-}
+// The part accessors of one kind of register (raw or cooked).
+#define REGCACHE_PART_ACCESSORS(kind, RANGE)                                                       \
+  void regcache_##kind##_read_part(regcache *regcache, int regnum, int offset, int len,            \
+                                   unsigned char *buf) {                                           \
+    RANGE("regcache_" #kind "_read_part");                                                         \
+    regcache_xfer_part(regcache, regnum, offset, len, buf, nullptr, regcache_##kind##_read,        \
+                       regcache_##kind##_write);                                                   \
+  }                                                                                                \
+  void regcache_##kind##_write_part(regcache *regcache, int regnum, int offset, int len,           \
+                                    const unsigned char *buf) {                                    \
+    RANGE("regcache_" #kind "_write_part");                                                        \
+    regcache_xfer_part(regcache, regnum, offset, len, nullptr, buf, regcache_##kind##_read,        \
+                       regcache_##kind##_write);                                                   \
+  }
 
-void regcache_raw_write_part(regcache *regcache, int regnum, int offset, int len,
-                             const unsigned char *buf) {
-  REGCACHE_ASSERT("regcache_raw_write_part",
-                  regnum >= 0 && regnum < regcache->descr->nr_raw_registers);
-  regcache_xfer_part(regcache, regnum, offset, len, nullptr, buf, regcache_raw_read,
-                     regcache_raw_write);
-}
+REGCACHE_PART_ACCESSORS(raw, REGCACHE_RAW_RANGE)
+REGCACHE_PART_ACCESSORS(cooked, REGCACHE_COOKED_RANGE)
 
-void regcache_cooked_read_part(regcache *regcache, int regnum, int offset, int len,
-                               unsigned char *buf) {
-  REGCACHE_ASSERT("regcache_cooked_read_part",
-                  regnum >= 0 && regnum < regcache->descr->nr_cooked_registers);
-  regcache_xfer_part(regcache, regnum, offset, len, buf, nullptr, regcache_cooked_read,
-                     regcache_cooked_write);
-}
-
-void regcache_cooked_write_part(regcache *regcache, int regnum, int offset, int len,
-                                const unsigned char *buf) {
-  REGCACHE_ASSERT("regcache_cooked_write_part",
-                  regnum >= 0 && regnum < regcache->descr->nr_cooked_registers);
-  regcache_xfer_part(regcache, regnum, offset, len, nullptr, buf, regcache_cooked_read,
-                     regcache_cooked_write);
-}
+#undef REGCACHE_PART_ACCESSORS
 
 // ---- Copies ----
 
@@ -619,6 +599,13 @@ void regcache_dump(regcache *regcache, ui_file *file, enum regcache_dump_what wh
                                        (kvtarch_num_regs(arch) + kvtarch_num_pseudo_regs(arch)));
 
   for (int regnum = -1; regnum < regcache->descr->nr_cooked_registers; regnum++) {
+    // The raw and cooked columns read the register their own way.
+    auto print_value = [&](void (*read)(struct regcache *, int, unsigned char *)) {
+      read(regcache, regnum, buf);
+      fprintf_unfiltered(file, "0x");
+      dump_endian_bytes(file, kvtarch_byte_order(arch), buf,
+                        regcache->descr->sizeof_register[regnum]);
+    };
     if (regnum < 0)
       fprintf_unfiltered(file, " %-10s", "Name");
     else {
@@ -691,10 +678,7 @@ void regcache_dump(regcache *regcache, ui_file *file, enum regcache_dump_what wh
       else if (!regcache_valid_p(regcache, regnum))
         fprintf_unfiltered(file, "<invalid>");
       else {
-        regcache_raw_read(regcache, regnum, buf);
-        fprintf_unfiltered(file, "0x");
-        dump_endian_bytes(file, kvtarch_byte_order(arch), buf,
-                          regcache->descr->sizeof_register[regnum]);
+        print_value(regcache_raw_read);
       }
     }
 
@@ -702,10 +686,7 @@ void regcache_dump(regcache *regcache, ui_file *file, enum regcache_dump_what wh
       if (regnum < 0)
         fprintf_unfiltered(file, "Cooked value");
       else {
-        regcache_cooked_read(regcache, regnum, buf);
-        fprintf_unfiltered(file, "0x");
-        dump_endian_bytes(file, kvtarch_byte_order(arch), buf,
-                          regcache->descr->sizeof_register[regnum]);
+        print_value(regcache_cooked_read);
       }
     }
 
@@ -792,19 +773,23 @@ void _initialize_regcache(void) {
 
   add_com("flushregs", class_maintenance, reg_flush_command,
           _("Force kvt to flush its register cache (maintainer command)"));
-  add_cmd("registers", class_maintenance, maintenance_print_registers,
-          _("Print the internal register configuration.\nTakes an optional file parameter."),
-          &maintenanceprintlist);
-  add_cmd("raw-registers", class_maintenance, maintenance_print_raw_registers,
-          _("Print the internal register configuration including raw values.\n"
-            "Takes an optional file parameter."),
-          &maintenanceprintlist);
-  add_cmd("cooked-registers", class_maintenance, maintenance_print_cooked_registers,
-          _("Print the internal register configuration including cooked values.\n"
-            "Takes an optional file parameter."),
-          &maintenanceprintlist);
-  add_cmd("register-groups", class_maintenance, maintenance_print_register_groups,
-          _("Print the internal register configuration including each register's group.\n"
-            "Takes an optional file parameter."),
-          &maintenanceprintlist);
+  static const struct {
+    const char *name;
+    cmd_cfunc_ftype *func;
+    const char *doc;
+  } dumps[] = {
+      {"registers", maintenance_print_registers,
+       N_("Print the internal register configuration.\nTakes an optional file parameter.")},
+      {"raw-registers", maintenance_print_raw_registers,
+       N_("Print the internal register configuration including raw values.\n"
+          "Takes an optional file parameter.")},
+      {"cooked-registers", maintenance_print_cooked_registers,
+       N_("Print the internal register configuration including cooked values.\n"
+          "Takes an optional file parameter.")},
+      {"register-groups", maintenance_print_register_groups,
+       N_("Print the internal register configuration including each register's group.\n"
+          "Takes an optional file parameter.")},
+  };
+  for (const auto &d : dumps)
+    add_cmd(d.name, class_maintenance, d.func, _(d.doc), &maintenanceprintlist);
 }

@@ -932,6 +932,15 @@ static void kill_command(char *, int) {
 // pending here.
 void prepare_for_detach(void) {}
 
+// Registers each command, then its alias.
+void add_run_commands(std::span<const run_control_command> cmds) {
+  for (const run_control_command &c : cmds) {
+    add_com(c.name, class_run, c.func, _(c.doc));
+    if (c.alias != nullptr)
+      add_com_alias(c.alias, c.name, c.alias_class, c.abbrev);
+  }
+}
+
 void _initialize_infcmd(void) {
   cmd_list_element *c;
 
@@ -964,30 +973,27 @@ void _initialize_infcmd(void) {
           _("Continue program giving it signal specified by the argument.\n"
             "An argument of \"0\" means continue program without giving it a signal."));
 
-  add_com("stepi", class_run, stepi_command,
-          _("Step one instruction exactly.\n"
-            "Argument N means do this N times (or till program stops for another reason)."));
-  add_com_alias("si", "stepi", class_alias, 0);
-  add_com("nexti", class_run, nexti_command,
-          _("Step one instruction, but proceed through subroutine calls.\n"
-            "Argument N means do this N times (or till program stops for another reason)."));
-  add_com_alias("ni", "nexti", class_alias, 0);
-  add_com("finish", class_run, finish_command,
-          _("Execute until selected stack frame returns.\n"
-            "Upon return, the value returned is printed and put in the value history."));
-  add_com_alias("fin", "finish", class_run, 1);
-  add_com("next", class_run, next_command,
-          _("Step program, proceeding through subroutine calls.\n"
-            "Like the \"step\" command as long as subroutine calls do not happen;\n"
-            "when they do, the call is treated as one instruction.\n"
-            "Argument N means do this N times (or till program stops for another reason)."));
-  add_com_alias("n", "next", class_run, 1);
+  static const run_control_command commands[] = {
+      {"stepi", stepi_command, N_("Step one instruction exactly.\n" STEP_COUNT_HELP), "si",
+       class_alias, 0},
+      {"nexti", nexti_command,
+       N_("Step one instruction, but proceed through subroutine calls.\n" STEP_COUNT_HELP), "ni",
+       class_alias, 0},
+      {"finish", finish_command,
+       N_("Execute until selected stack frame returns.\n"
+          "Upon return, the value returned is printed and put in the value history."),
+       "fin", class_run, 1},
+      {"next", next_command,
+       N_("Step program, proceeding through subroutine calls.\n"
+          NEXT_OVER_CALLS_HELP("step") STEP_COUNT_HELP),
+       "n", class_run, 1},
+      {"step", step_command,
+       N_("Step program until it reaches a different source line.\n" STEP_COUNT_HELP), "s",
+       class_run, 1},
+  };
+  add_run_commands(commands);
   if (xdb_commands)
     add_com_alias("S", "next", class_run, 1);
-  add_com("step", class_run, step_command,
-          _("Step program until it reaches a different source line.\n"
-            "Argument N means do this N times (or till program stops for another reason)."));
-  add_com_alias("s", "step", class_run, 1);
 
   c = add_com("until", class_run, until_command,
               _("Execute until the program reaches a source line greater than the current\n"
@@ -1018,9 +1024,7 @@ void _initialize_infcmd(void) {
 
   add_com("continue", class_run, continue_command,
           _("Continue program being debugged, after signal or breakpoint.\n"
-            "If proceeding from breakpoint, a number N may be used as an argument,\n"
-            "which means to set the ignore count of that breakpoint to N - 1 (so that\n"
-            "the breakpoint won't break until the Nth time it is reached).\n\n"
+            IGNORE_COUNT_HELP "\n\n"
             "If non-stop mode is enabled, continue only the current thread,\n"
             "otherwise all the threads in the program are continued.  To \n"
             "continue all stopped threads in non-stop mode, use the -a option.\n"

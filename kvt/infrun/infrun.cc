@@ -3,6 +3,7 @@
 #define KVT_MODULE "kvt/infrun"
 #include "kvt/infrun/infrun.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -72,6 +73,17 @@ static target_waitstatus target_last_waitstatus;
 static int child_result = -1;
 
 // ---- Settings ----
+
+template <size_t N> struct show_text {
+  constexpr show_text(const char (&s)[N]) { std::copy_n(s, N, text); }
+  char text[N];
+};
+
+// The "show" reply of a setting that is one sentence around its value.
+template <show_text Format>
+static void show_sentence(ui_file *file, int, cmd_list_element *, const char *value) {
+  fprintf_filtered(file, _(Format.text), value);
+}
 
 int debug_infrun;
 int debug_displaced;
@@ -1263,7 +1275,9 @@ void handle_inferior_event(execution_control_state *ecs) {
   process_event_stop_test(ecs);
 }
 
-// The second half: act on a classified stop.
+// The second half: act on a classified stop. The lettered and numbered
+// cases look alike (log, act, return) but each tests its own condition in
+// an order that matters, so they stay one after another.
 static void process_event_stop_test(execution_control_state *ecs) {
   thread_info *tp = ecs->event_thread;
   frame_record *frame = get_current_frame();
@@ -1861,47 +1875,47 @@ struct inferior_status {
   int in_inferior_call;
 };
 
+// The state that is saved and put back as it is, one list for both ways:
+// SAVE copies from the thread into S, otherwise from S back.
+static void copy_inferior_status(inferior_status *s, thread_info *tp, bool save) {
+  auto copy = [save](auto &saved, auto &live) {
+    if (save)
+      saved = live;
+    else
+      live = saved;
+  };
+  copy(s->stop_step, tp->stop_step);
+  copy(s->stop_stack_dummy, stop_stack_dummy);
+  copy(s->stopped_by_random_signal, stopped_by_random_signal);
+  copy(s->stepping_over_breakpoint, tp->trap_expected);
+  copy(s->step_range_start, tp->step_range_start);
+  copy(s->step_range_end, tp->step_range_end);
+  copy(s->step_frame_id, tp->step_frame_id);
+  copy(s->step_stack_frame_id, tp->step_stack_frame_id);
+  copy(s->step_over_calls, tp->step_over_calls);
+  copy(s->stop_after_trap, stop_after_trap);
+  copy(s->stop_soon, current_inferior()->stop_soon);
+  copy(s->proceed_to_finish, tp->proceed_to_finish);
+  copy(s->in_inferior_call, tp->in_inferior_call);
+}
+
 inferior_status *save_inferior_status(void) {
   inferior_status *s = new inferior_status();
   thread_info *tp = inferior_thread();
-  s->stop_step = tp->stop_step;
-  s->stop_stack_dummy = stop_stack_dummy;
-  s->stopped_by_random_signal = stopped_by_random_signal;
-  s->stepping_over_breakpoint = tp->trap_expected;
-  s->step_range_start = tp->step_range_start;
-  s->step_range_end = tp->step_range_end;
-  s->step_frame_id = tp->step_frame_id;
-  s->step_stack_frame_id = tp->step_stack_frame_id;
-  s->step_over_calls = tp->step_over_calls;
-  s->stop_after_trap = stop_after_trap;
-  s->stop_soon = current_inferior()->stop_soon;
+  copy_inferior_status(s, tp, true);
   // The thread keeps a copy, so a caller walking the chain gets it back.
   s->stop_bpstat = thread_bpstat(tp);
   thread_bpstat(tp) = bpstat_copy(thread_bpstat(tp));
-  s->proceed_to_finish = tp->proceed_to_finish;
-  s->in_inferior_call = tp->in_inferior_call;
   s->selected_frame_id = get_frame_id(get_selected_frame(nullptr));
   return s;
 }
 
 void restore_inferior_status(inferior_status *s) {
   thread_info *tp = inferior_thread();
-  tp->stop_step = s->stop_step;
-  stop_stack_dummy = s->stop_stack_dummy;
-  stopped_by_random_signal = s->stopped_by_random_signal;
-  tp->trap_expected = s->stepping_over_breakpoint;
-  tp->step_range_start = s->step_range_start;
-  tp->step_range_end = s->step_range_end;
-  tp->step_frame_id = s->step_frame_id;
-  tp->step_stack_frame_id = s->step_stack_frame_id;
-  tp->step_over_calls = s->step_over_calls;
-  stop_after_trap = s->stop_after_trap;
-  current_inferior()->stop_soon = s->stop_soon;
+  copy_inferior_status(s, tp, false);
   bpstat_clear(&thread_bpstat(tp));
   thread_bpstat(tp) = s->stop_bpstat;
   s->stop_bpstat = nullptr;
-  tp->proceed_to_finish = s->proceed_to_finish;
-  tp->in_inferior_call = s->in_inferior_call;
 
   if (target_has_stack) {
     frame_id id = s->selected_frame_id;
@@ -2018,14 +2032,6 @@ static void infrun_inferior_exit(inferior *inf) {
 
 // ---- Settings ----
 
-static void show_debug_infrun(ui_file *file, int, cmd_list_element *, const char *value) {
-  fprintf_filtered(file, _("Inferior debugging is %s.\n"), value);
-}
-
-static void show_debug_displaced(ui_file *file, int, cmd_list_element *, const char *value) {
-  fprintf_filtered(file, _("Displace stepping debugging is %s.\n"), value);
-}
-
 static void set_non_stop(char *, int, cmd_list_element *) {
   if (target_has_execution) {
     non_stop_1 = non_stop;
@@ -2034,44 +2040,11 @@ static void set_non_stop(char *, int, cmd_list_element *) {
   non_stop = non_stop_1;
 }
 
-static void show_non_stop(ui_file *file, int, cmd_list_element *, const char *value) {
-  fprintf_filtered(file, _("Controlling the inferior in non-stop mode is %s.\n"), value);
-}
-
-static void show_stop_on_solib_events(ui_file *file, int, cmd_list_element *,
-                                      const char *value) {
-  fprintf_filtered(file, _("Stopping for shared library events is %s.\n"), value);
-}
-
-static void show_follow_fork_mode_string(ui_file *file, int, cmd_list_element *,
-                                         const char *value) {
-  fprintf_filtered(file, _("Debugger response to a program call of fork or vfork is \"%s\".\n"),
-                   value);
-}
-
-static void show_follow_exec_mode_string(ui_file *file, int, cmd_list_element *,
-                                         const char *value) {
-  fprintf_filtered(file, _("Follow exec mode is \"%s\".\n"), value);
-}
-
 static void set_schedlock_func(char *, int, cmd_list_element *) {
   if ((current_target.to_has_thread_control & 1) == 0) {
     scheduler_mode = schedlock_off;
     error(_("Target '%s' cannot support this command."), current_target.to_shortname);
   }
-}
-
-static void show_scheduler_mode(ui_file *file, int, cmd_list_element *, const char *value) {
-  fprintf_filtered(file, _("Mode for locking scheduler during execution is \"%s\".\n"), value);
-}
-
-static void show_schedule_multiple(ui_file *file, int, cmd_list_element *, const char *value) {
-  fprintf_filtered(file, _("Resuming the execution of threads of all processes is %s.\n"), value);
-}
-
-static void show_step_stop_if_no_debug(ui_file *file, int, cmd_list_element *,
-                                       const char *value) {
-  fprintf_filtered(file, _("Mode of the step operation is %s.\n"), value);
 }
 
 static void show_can_use_displaced_stepping(ui_file *file, int, cmd_list_element *,
@@ -2138,10 +2111,6 @@ static void set_observer_mode(char *, int from_tty, cmd_list_element *) {
     printf_filtered(_("Observer mode is now %s.\n"), observer_mode ? "on" : "off");
 }
 
-static void show_observer_mode(ui_file *file, int, cmd_list_element *, const char *value) {
-  fprintf_filtered(file, _("Observer mode is %s.\n"), value);
-}
-
 void update_observer_mode(void) {
   int newval = !may_insert_breakpoints && !may_insert_tracepoints &&
                may_insert_fast_tracepoints && !may_stop && non_stop;
@@ -2164,12 +2133,15 @@ void _initialize_infrun(void) {
   add_setshow_zinteger_cmd("infrun", class_maintenance, &debug_infrun,
                            _("Set inferior debugging."), _("Show inferior debugging."),
                            _("When non-zero, inferior specific debugging is enabled."), nullptr,
-                           show_debug_infrun, &setdebuglist, &showdebuglist);
+                           show_sentence<"Inferior debugging is %s.\n">,
+                           &setdebuglist, &showdebuglist);
   add_setshow_boolean_cmd("displaced", class_maintenance, &debug_displaced,
                           _("Set displaced stepping debugging."),
                           _("Show displaced stepping debugging."),
                           _("When non-zero, displaced stepping specific debugging is enabled."),
-                          nullptr, show_debug_displaced, &setdebuglist, &showdebuglist);
+                          nullptr,
+                          show_sentence<"Displace stepping debugging is %s.\n">,
+                          &setdebuglist, &showdebuglist);
   add_setshow_boolean_cmd("non-stop", no_class, &non_stop_1,
                           _("Set whether kvt controls the inferior in non-stop mode."),
                           _("Show whether kvt controls the inferior in non-stop mode."),
@@ -2183,14 +2155,16 @@ void _initialize_infrun(void) {
                             "In non-stop mode, when one thread stops, other threads can continue\n"
                             "to run freely.  You'll be able to step each thread independently,\n"
                             "leave it stopped or free to run as needed."),
-                          set_non_stop, show_non_stop, &setlist, &showlist);
+                          set_non_stop,
+                          show_sentence<"Controlling the inferior in non-stop mode is %s.\n">,
+                          &setlist, &showlist);
   add_setshow_zinteger_cmd(
       "stop-on-solib-events", class_support, &stop_on_solib_events,
       _("Set stopping for shared library events."), _("Show stopping for shared library events."),
       _("If nonzero, kvt will give control to the user when the dynamic linker\n"
         "notifies kvt of shared library events.  The most common event of interest\n"
         "to the user would be loading/unloading of a new library."),
-      nullptr, show_stop_on_solib_events, &setlist, &showlist);
+      nullptr, show_sentence<"Stopping for shared library events is %s.\n">, &setlist, &showlist);
   add_setshow_enum_cmd("follow-fork-mode", class_run, follow_fork_mode_kind_names,
                        &follow_fork_mode_string,
                        _("Set debugger response to a program call of fork or vfork."),
@@ -2200,7 +2174,9 @@ void _initialize_infrun(void) {
                          "  child   - the new process is debugged after a fork\n"
                          "The unfollowed process will continue to run.\n"
                          "By default, the debugger will follow the parent process."),
-                       nullptr, show_follow_fork_mode_string, &setlist, &showlist);
+                       nullptr,
+                       show_sentence<"Debugger response to a program call of fork or vfork is \"%s\".\n">,
+                       &setlist, &showlist);
   add_setshow_enum_cmd("follow-exec-mode", class_run, follow_exec_mode_names,
                        &follow_exec_mode_string, _("Set debugger response to a program call of exec."),
                        _("Show debugger response to a program call of exec."),
@@ -2215,7 +2191,9 @@ void _initialize_infrun(void) {
                          "the inferior.  Restarting the inferior after the exec call restarts\n"
                          "the executable the process was running after the exec call.\n\n"
                          "By default, the debugger will use the same inferior."),
-                       nullptr, show_follow_exec_mode_string, &setlist, &showlist);
+                       nullptr,
+                       show_sentence<"Follow exec mode is \"%s\".\n">,
+                       &setlist, &showlist);
   add_setshow_enum_cmd(
       "scheduler-locking", class_run, scheduler_enums, &scheduler_mode,
       _("Set mode for locking scheduler during execution."),
@@ -2225,7 +2203,9 @@ void _initialize_infrun(void) {
         "step == scheduler locked during every single-step operation.\n"
         "\tIn this mode, no other thread may run during a step command.\n"
         "\tOther threads may run while stepping over a function call ('next')."),
-      set_schedlock_func, show_scheduler_mode, &setlist, &showlist);
+      set_schedlock_func,
+      show_sentence<"Mode for locking scheduler during execution is \"%s\".\n">,
+      &setlist, &showlist);
   add_setshow_boolean_cmd("schedule-multiple", class_run, &sched_multi,
                           _("Set mode for resuming threads of all processes."),
                           _("Show mode for resuming threads of all processes."),
@@ -2234,14 +2214,18 @@ void _initialize_infrun(void) {
                             "commands only resume the threads of the current process.  The set of\n"
                             "threads that are resumed is further refined by the scheduler-locking\n"
                             "mode (see help set scheduler-locking)."),
-                          nullptr, show_schedule_multiple, &setlist, &showlist);
+                          nullptr,
+                          show_sentence<"Resuming the execution of threads of all processes is %s.\n">,
+                          &setlist, &showlist);
   add_setshow_boolean_cmd("step-mode", class_run, &step_stop_if_no_debug,
                           _("Set mode of the step operation."), _("Show mode of the step operation."),
                           _("When set, doing a step over a function without debug line information\n"
                             "will stop at the first instruction of that function. Otherwise, the\n"
                             "function is skipped and the step command stops at a different source "
                             "line."),
-                          nullptr, show_step_stop_if_no_debug, &setlist, &showlist);
+                          nullptr,
+                          show_sentence<"Mode of the step operation is %s.\n">,
+                          &setlist, &showlist);
   add_setshow_enum_cmd("displaced-stepping", class_run, can_use_displaced_stepping_enum,
                        &can_use_displaced_stepping,
                        _("Set debugger's willingness to use displaced stepping."),
@@ -2271,7 +2255,9 @@ void _initialize_infrun(void) {
                             "affect its execution.  Registers and memory may not be changed,\n"
                             "breakpoints may not be set, and the program cannot be interrupted\n"
                             "or signalled."),
-                          set_observer_mode, show_observer_mode, &setlist, &showlist);
+                          set_observer_mode,
+                          show_sentence<"Observer mode is %s.\n">,
+                          &setlist, &showlist);
 
   inferior_ptid = null_ptid;
   target_last_wait_ptid = minus_one_ptid;

@@ -7,6 +7,9 @@
 #ifndef KVT_INFRUN_INFRUN_H
 #define KVT_INFRUN_INFRUN_H
 
+#include <span>
+
+#include "kvt/cli/cli-decode.h"
 #include "kvt/common/signals.h"
 #include "kvt/frame/frame.h"
 #include "kvt/target/ptid.h"
@@ -162,5 +165,31 @@ void discard_all_continuations_thread(thread_info *thread);
 void discard_all_intermediate_continuations(void);
 void discard_all_intermediate_continuations_thread(thread_info *thread);
 void discard_all_inferior_continuations(inferior *inf);
+
+
+
+// A run-control command with at most one alias, as the tables of the
+// stepping commands, forward and in reverse, list them.
+struct run_control_command {
+  const char *name;
+  cmd_cfunc_ftype *func;
+  const char *doc;
+  const char *alias; // null for none
+  command_class alias_class;
+  int abbrev;
+};
+void add_run_commands(std::span<const run_control_command> cmds);
+
+// Help text that the stepping and continuing commands, forward and in
+// reverse, have in common.
+#define STEP_COUNT_HELP \
+  "Argument N means do this N times (or till program stops for another reason)."
+#define IGNORE_COUNT_HELP                                                      \
+  "If proceeding from breakpoint, a number N may be used as an argument,\n"    \
+  "which means to set the ignore count of that breakpoint to N - 1 (so that\n" \
+  "the breakpoint won't break until the Nth time it is reached)."
+#define NEXT_OVER_CALLS_HELP(step)                                             \
+  "Like the \"" step "\" command as long as subroutine calls do not happen;\n"  \
+  "when they do, the call is treated as one instruction.\n"
 
 #endif

@@ -110,12 +110,18 @@ void save_bookmark_command(char *args, int from_tty) {
                   paddress(kvtarch_addr_bit(arch), b->sal.pc));
 }
 
-// A number with C's prefixes for the base; false when ARG is not one.
-bool parse_bookmark_number(const char *arg, unsigned long *num) {
+// The bookmark ARG names by its number (C's prefixes for the base), or
+// null when ARG is no number or no bookmark has it.
+bookmark *find_bookmark(const char *arg) {
   char *end;
   errno = 0;
-  *num = strtoul(arg, &end, 0);
-  return end != arg && errno == 0;
+  unsigned long num = strtoul(arg, &end, 0);
+  if (end == arg || errno != 0)
+    return nullptr;
+  for (bookmark *b = bookmark_chain; b != nullptr; b = b->next)
+    if (static_cast<unsigned long>(b->number) == num)
+      return b;
+  return nullptr;
 }
 
 void delete_bookmark_command(char *args, int from_tty) {
@@ -129,13 +135,10 @@ void delete_bookmark_command(char *args, int from_tty) {
     delete_all_bookmarks();
     return;
   }
-  unsigned long num;
-  if (parse_bookmark_number(args, &num))
-    for (bookmark *b = bookmark_chain; b != nullptr; b = b->next)
-      if (static_cast<unsigned long>(b->number) == num) {
-        delete_one_bookmark(b);
-        return;
-      }
+  if (bookmark *b = find_bookmark(args)) {
+    delete_one_bookmark(b);
+    return;
+  }
   error(_("delete bookmark: no bookmark found for '%s'."), args);
 }
 
@@ -155,13 +158,10 @@ void goto_bookmark_command(char *args, int from_tty) {
     current_target.to_goto_bookmark(reinterpret_cast<kvt_byte *>(args), from_tty);
     return;
   }
-  unsigned long num;
-  if (parse_bookmark_number(args, &num))
-    for (bookmark *b = bookmark_chain; b != nullptr; b = b->next)
-      if (static_cast<unsigned long>(b->number) == num) {
-        current_target.to_goto_bookmark(b->opaque, from_tty);
-        return;
-      }
+  if (bookmark *b = find_bookmark(args)) {
+    current_target.to_goto_bookmark(b->opaque, from_tty);
+    return;
+  }
   error(_("goto-bookmark: no bookmark found for '%s'."), args);
 }
 
@@ -184,37 +184,29 @@ void bookmarks_info(char *args, int) {
 } // namespace
 
 void _initialize_reverse(void) {
-  add_com("reverse-step", class_run, reverse_step,
-          _("Step program backward until it reaches the beginning of another source line.\n"
-            "Argument N means do this N times (or till program stops for another reason)."));
-  add_com_alias("rs", "reverse-step", class_alias, 1);
-
-  add_com("reverse-next", class_run, reverse_next,
-          _("Step program backward, proceeding through subroutine calls.\n"
-            "Like the \"reverse-step\" command as long as subroutine calls do not happen;\n"
-            "when they do, the call is treated as one instruction.\n"
-            "Argument N means do this N times (or till program stops for another reason)."));
-  add_com_alias("rn", "reverse-next", class_alias, 1);
-
-  add_com("reverse-stepi", class_run, reverse_stepi,
-          _("Step backward exactly one instruction.\n"
-            "Argument N means do this N times (or till program stops for another reason)."));
-  add_com_alias("rsi", "reverse-stepi", class_alias, 0);
-
-  add_com("reverse-nexti", class_run, reverse_nexti,
-          _("Step backward one instruction, but proceed through called subroutines.\n"
-            "Argument N means do this N times (or till program stops for another reason)."));
-  add_com_alias("rni", "reverse-nexti", class_alias, 0);
-
-  add_com("reverse-continue", class_run, reverse_continue,
-          _("Continue program being debugged but run it in reverse.\n"
-            "If proceeding from breakpoint, a number N may be used as an argument,\n"
-            "which means to set the ignore count of that breakpoint to N - 1 (so that\n"
-            "the breakpoint won't break until the Nth time it is reached)."));
-  add_com_alias("rc", "reverse-continue", class_alias, 0);
-
-  add_com("reverse-finish", class_run, reverse_finish,
-          _("Execute backward until just before selected stack frame is called."));
+  static const run_control_command commands[] = {
+      {"reverse-step", reverse_step,
+       N_("Step program backward until it reaches the beginning of another source line.\n"
+          STEP_COUNT_HELP),
+       "rs", class_alias, 1},
+      {"reverse-next", reverse_next,
+       N_("Step program backward, proceeding through subroutine calls.\n"
+          NEXT_OVER_CALLS_HELP("reverse-step") STEP_COUNT_HELP),
+       "rn", class_alias, 1},
+      {"reverse-stepi", reverse_stepi, N_("Step backward exactly one instruction.\n" STEP_COUNT_HELP),
+       "rsi", class_alias, 0},
+      {"reverse-nexti", reverse_nexti,
+       N_("Step backward one instruction, but proceed through called subroutines.\n"
+          STEP_COUNT_HELP),
+       "rni", class_alias, 0},
+      {"reverse-continue", reverse_continue,
+       N_("Continue program being debugged but run it in reverse.\n" IGNORE_COUNT_HELP), "rc",
+       class_alias, 0},
+      {"reverse-finish", reverse_finish,
+       N_("Execute backward until just before selected stack frame is called."), nullptr,
+       class_alias, 0},
+  };
+  add_run_commands(commands);
 
   add_com("bookmark", class_bookmark, save_bookmark_command,
           _("Set a bookmark in the program's execution history.\n"
