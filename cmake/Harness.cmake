@@ -72,8 +72,16 @@ endfunction()
 # number of mutations (RUNS); in other builds it links a small driver that
 # replays the seeds and a fixed set of deterministic mutations of them
 # (REPLAY_ROUNDS per seed, 200 by default), so every build exercises it.
+# With FIXTURES set, the program finds the committed fixtures through
+# KVT_FIXTURES, the fixture directory's absolute path.
+function(kvt_name_fixtures name fixtures)
+  if(fixtures)
+    target_compile_definitions(${name} PRIVATE KVT_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  endif()
+endfunction()
+
 function(kvt_fuzzer name)
-  cmake_parse_arguments(A "" "CORPUS;RUNS;REPLAY_ROUNDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "FIXTURES" "CORPUS;RUNS;REPLAY_ROUNDS" "SOURCES;LIBS" ${ARGN})
   if(NOT A_RUNS)
     set(A_RUNS 20000)
   endif()
@@ -93,6 +101,7 @@ function(kvt_fuzzer name)
     add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cc)
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS})
+  kvt_name_fixtures(${name} ${A_FIXTURES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz/bin)
   add_dependencies(fuzzers ${name})
   if(KVT_FUZZ)
@@ -111,17 +120,18 @@ function(kvt_fuzzer name)
   set_tests_properties(fuzz-smoke.${name} PROPERTIES LABELS fuzz-smoke)
 endfunction()
 
-# kvt_benchmark(NAME SOURCES src... [LIBS lib...])
+# kvt_benchmark(NAME [FIXTURES] SOURCES src... [LIBS lib...])
 # A Google Benchmark executable; bench/run builds the release preset and runs
 # every one of them.
 function(kvt_benchmark name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "FIXTURES" "" "SOURCES;LIBS" ${ARGN})
   if(NOT KVT_BENCH)
     return()
   endif()
   find_package(benchmark REQUIRED)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  kvt_name_fixtures(${name} ${A_FIXTURES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench/bin)
 endfunction()
 
