@@ -501,31 +501,36 @@ static void async_stop_sig(kvt_client_data) {
 
 // SIGINT must interrupt blocking reads (queries read stdin directly), so no
 // handler is installed with SA_RESTART.
-static void install(int sig, void (*handler)(int)) {
+void install_signal_handler(int sig, void (*handler)(int), struct sigaction *old) {
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
-  sigaction(sig, &sa, nullptr);
+  sigaction(sig, &sa, old);
+}
+
+bool install_hangup_handler(void (*handler)(int), struct sigaction *old) {
+  sigaction(SIGHUP, nullptr, old);
+  if (old->sa_handler == SIG_IGN)
+    return false;
+  install_signal_handler(SIGHUP, handler, nullptr);
+  return true;
 }
 
 void async_init_signals(void) {
-  install(SIGINT, handle_sigint);
+  install_signal_handler(SIGINT, handle_sigint, nullptr);
   sigint_token = create_async_signal_handler(async_request_quit, nullptr);
-  install(SIGTERM, handle_sigterm);
+  install_signal_handler(SIGTERM, handle_sigterm, nullptr);
   sigterm_token = create_async_signal_handler(async_sigterm_handler, nullptr);
   signal(SIGTRAP, SIG_DFL);
-  install(SIGQUIT, handle_sigquit);
+  install_signal_handler(SIGQUIT, handle_sigquit, nullptr);
   sigquit_token = create_async_signal_handler(async_do_nothing, nullptr);
   struct sigaction old;
-  sigaction(SIGHUP, nullptr, &old);
-  bool hup_ignored = old.sa_handler == SIG_IGN;
-  if (!hup_ignored)
-    install(SIGHUP, handle_sighup);
+  bool hup_caught = install_hangup_handler(handle_sighup, &old);
   sighup_token =
-      create_async_signal_handler(hup_ignored ? async_do_nothing : async_disconnect, nullptr);
-  install(SIGFPE, handle_sigfpe);
+      create_async_signal_handler(hup_caught ? async_disconnect : async_do_nothing, nullptr);
+  install_signal_handler(SIGFPE, handle_sigfpe, nullptr);
   sigfpe_token = create_async_signal_handler(async_float_handler, nullptr);
   sigtstp_token = create_async_signal_handler(async_stop_sig, nullptr);
 }

@@ -5,9 +5,17 @@
 #include "kvt/event-loop.h"
 
 struct cmd_list_element;
+struct sigaction;
 
 void display_kvt_prompt(const char *new_prompt);
 void async_init_signals(void);
+// Installs HANDLER for SIG with no flags and nothing blocked (a blocking
+// read sees EINTR), keeping the action it replaces in OLD when OLD is not
+// null.
+void install_signal_handler(int sig, void (*handler)(int), struct sigaction *old);
+// The same for SIGHUP, unless hangups are ignored (nohup): those stay
+// ignored.  OLD gets the action found; returns whether HANDLER went in.
+bool install_hangup_handler(void (*handler)(int), struct sigaction *old);
 void set_async_editing_command(char *args, int from_tty, cmd_list_element *c);
 void set_async_annotation_level(char *args, int from_tty, cmd_list_element *c);
 void set_async_prompt(char *args, int from_tty, cmd_list_element *c);

@@ -392,8 +392,10 @@ static void step_1(int skip_subroutines, int single_inst, char *count_string) {
   }
 
   if (!target_can_async_p()) {
-    // Between the steps the breakpoints stay in (see normal_stop).
+    // Between the steps the breakpoints stay in (see normal_stop), and so
+    // do a target's own signal handlers.
     make_cleanup(remove_breakpoints_cleanup, nullptr);
+    wait_handlers_hold hold;
     for (; count > 0; count--) {
       step_once(skip_subroutines, single_inst, count, thread);
       if (!target_has_execution || ptid_equal(inferior_ptid, null_ptid))

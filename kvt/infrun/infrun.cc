@@ -600,8 +600,28 @@ static void print_target_wait_results(ptid_t waiton, ptid_t result_ptid,
 
 static void finish_thread_state_cleanup_all(void *) { finish_thread_state(minus_one_ptid); }
 
+// ---- Signal handlers kept between waits ----
+
+void (*wait_handlers_release)(void);
+static int wait_handlers_depth;
+
+wait_handlers_hold::wait_handlers_hold() { wait_handlers_depth++; }
+
+wait_handlers_hold::~wait_handlers_hold() {
+  if (--wait_handlers_depth == 0)
+    release_wait_handlers();
+}
+
+int wait_handlers_held(void) { return wait_handlers_depth > 0; }
+
+void release_wait_handlers(void) {
+  if (wait_handlers_release != nullptr)
+    wait_handlers_release();
+}
+
 void wait_for_inferior(int treat_exec_as_sigtrap) {
   infrun_log("infrun: wait_for_inferior (treat_exec_as_sigtrap=%d)\n", treat_exec_as_sigtrap);
+  wait_handlers_hold hold;
   cleanup *old_cleanups = make_cleanup(delete_step_thread_step_resume_breakpoint_cleanup, nullptr);
   execution_control_state ecss{};
   execution_control_state *ecs = &ecss;
@@ -1765,6 +1785,7 @@ void normal_stop(void) {
   // 5. One step of a counted step: nothing to show yet.
   if (!(target_has_execution && !exited && tp != nullptr && tp->step_multi && tp->stop_step)) {
     // 6.
+    release_wait_handlers();
     target_terminal_ours();
     if (has_stack_frames() && stop_stack_dummy == STOP_NONE)
       set_current_sal_from_frame(get_current_frame(), 1);

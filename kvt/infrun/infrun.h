@@ -100,6 +100,27 @@ void set_step_info(frame_record *frame, symtab_and_line sal);
 int target_can_async_p(void);
 int target_is_async_p(void);
 
+// ---- Signal handlers around waits ----
+//
+// A target whose wait installs signal handlers of its own (the simulator
+// runs the program inside its wait) may leave them in place from one wait
+// to the next while a hold lives: a counted step or one wait loop waits
+// thousands of times in a row, and two system calls a handler each time
+// were most of a step.  The target's release puts the debugger's handlers
+// back and hands them what arrived between the waits; it runs when the
+// last hold ends, and before a stop is shown (a hook or a query may run
+// there).
+struct wait_handlers_hold {
+  wait_handlers_hold();
+  ~wait_handlers_hold();
+  wait_handlers_hold(const wait_handlers_hold &) = delete;
+  wait_handlers_hold &operator=(const wait_handlers_hold &) = delete;
+};
+int wait_handlers_held(void);
+void release_wait_handlers(void);
+// Set by the target that keeps handlers; null when none does.
+extern void (*wait_handlers_release)(void);
+
 // ---- Normal stop and saved state ----
 
 void normal_stop(void);

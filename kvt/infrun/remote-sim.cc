@@ -16,6 +16,7 @@
 #include "kvt/arch/regcache.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
+#include "kvt/event-top.h"
 #include "kvt/infrun/infrun-internal.h"
 #include "kvt/infrun/infrun.h"
 #include "kvt/target/dcache.h"
@@ -438,15 +439,38 @@ void run_range(sim_inferior_data *d) {
 // The instance that runs inside kvtsim_wait, for the signal handlers.
 SIM_DESC volatile running_desc;
 
+// The handlers below are installed by a wait and, while run control holds
+// them (wait_handlers_hold), stay from one wait to the next.  A signal
+// that comes in between, outside the wait, belongs to the debugger: its
+// handler sets the quit flag at once, as the debugger's own does, and the
+// rest of what the debugger's handler does (waking its event loop) is
+// left for when the handlers are put back.
+volatile sig_atomic_t in_wait;
+bool handlers_installed;
+bool hup_caught;
+volatile sig_atomic_t int_between;
+volatile sig_atomic_t term_between;
+volatile sig_atomic_t hup_between;
+
 // Only asks (sim_stop stores two words); the refusal, which raises, is
 // handled after the simulator has returned.
 void kvtsim_cntrl_c(int) {
+  if (!in_wait) {
+    quit_flag = 1;
+    int_between = 1;
+    return;
+  }
   interrupted = 1;
   if (!sim_stop(running_desc))
     stop_refused = 1;
 }
 
 void kvtsim_cntrl_term(int) {
+  if (!in_wait) {
+    quit_flag = 1;
+    term_between = 1;
+    return;
+  }
   term_pending = 1;
   kvtsim_cntrl_c(SIGINT);
 }
@@ -456,8 +480,53 @@ void kvtsim_cntrl_term(int) {
 // returned.  Without this a program that never stops kept the debugger
 // running, alone, for ever.
 void kvtsim_cntrl_hup(int) {
+  if (!in_wait) {
+    hup_between = 1;
+    return;
+  }
   hup_pending = 1;
   kvtsim_cntrl_c(SIGINT);
+}
+
+void install_handlers(void) {
+  if (handlers_installed)
+    return;
+  stop_refused = 0;
+  term_pending = 0;
+  interrupted = 0;
+  hup_pending = 0;
+  int_between = 0;
+  term_between = 0;
+  hup_between = 0;
+  install_signal_handler(SIGINT, kvtsim_cntrl_c, &prev_sigint);
+  install_signal_handler(SIGTERM, kvtsim_cntrl_term, &prev_sigterm);
+  hup_caught = install_hangup_handler(kvtsim_cntrl_hup, &prev_sighup);
+  handlers_installed = true;
+}
+
+// A signal that came between two waits goes to the debugger's own handler
+// now; the quit flag stays as the debugger has left it since (a quit taken
+// in between must not come twice).
+void redeliver(volatile sig_atomic_t &between, int sig) {
+  if (!between)
+    return;
+  between = 0;
+  sig_atomic_t quit = quit_flag;
+  raise(sig);
+  quit_flag = quit;
+}
+
+void restore_handlers(void) {
+  if (!handlers_installed)
+    return;
+  handlers_installed = false;
+  if (hup_caught)
+    sigaction(SIGHUP, &prev_sighup, nullptr);
+  sigaction(SIGTERM, &prev_sigterm, nullptr);
+  sigaction(SIGINT, &prev_sigint, nullptr);
+  redeliver(int_between, SIGINT);
+  redeliver(term_between, SIGTERM);
+  redeliver(hup_between, SIGHUP);
 }
 
 void kvtsim_stop_inferior(inferior *inf) {
@@ -493,36 +562,18 @@ ptid_t kvtsim_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int) {
   if (remote_debug)
     fprintf_unfiltered(kvt_stdlog, "kvtsim_wait\n");
 
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = kvtsim_cntrl_c;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;
-  stop_refused = 0;
-  term_pending = 0;
-  interrupted = 0;
-  sigaction(SIGINT, &sa, &prev_sigint);
-  sa.sa_handler = kvtsim_cntrl_term;
-  sigaction(SIGTERM, &sa, &prev_sigterm);
-  // A hangup the user asked to ignore (nohup) stays ignored.
-  hup_pending = 0;
-  sigaction(SIGHUP, nullptr, &prev_sighup);
-  bool catch_hup = prev_sighup.sa_handler != SIG_IGN;
-  if (catch_hup) {
-    sa.sa_handler = kvtsim_cntrl_hup;
-    sigaction(SIGHUP, &sa, nullptr);
-  }
+  install_handlers();
   running_desc = d->kvtsim_desc;
+  in_wait = 1;
   if (d->range_end > d->range_start)
     run_range(d);
   else
     sim_resume(d->kvtsim_desc, d->resume_step, static_cast<int>(d->resume_siggnal));
+  in_wait = 0;
   d->range_start = d->range_end = 0;
   stopped_at_program_breakpoint = d->resume_step && sim_stopped_at_program_breakpoint(d->kvtsim_desc);
-  if (catch_hup)
-    sigaction(SIGHUP, &prev_sighup, nullptr);
-  sigaction(SIGTERM, &prev_sigterm, nullptr);
-  sigaction(SIGINT, &prev_sigint, nullptr);
+  if (!wait_handlers_held() || term_pending || hup_pending || stop_refused)
+    restore_handlers();
   d->resume_step = 0;
   // Ended as the debugger's own handler ends it when idle: a command that
   // runs the program again and again (a step that never leaves its line,
@@ -772,6 +823,7 @@ void _initialize_remote_sim(void) {
   kvtsim_ops.to_is_async_p = kvtsim_can_async_p;
   kvtsim_ops.to_magic = OPS_MAGIC;
   add_target(&kvtsim_ops);
+  wait_handlers_release = restore_handlers;
 
   sim_inferior_data_key = register_inferior_data_with_cleanup(sim_inferior_data_cleanup);
   add_com("sim", class_obscure, simulator_command, _("Send a command to the simulator."));

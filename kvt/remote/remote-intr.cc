@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "kvt/event-top.h"
 #include "kvt/exceptions.h"
 #include "kvt/infrun/infrun.h"
 #include "kvt/remote/remote-internal.h"
@@ -166,23 +167,14 @@ void remote_stop(ptid_t ptid) {
 // ---- Synchronous waiting ----
 
 void remote_wait_interrupts_begin(void) {
-  struct sigaction sa;
-  memset(&sa, 0, sizeof sa);
-  sa.sa_handler = remote_interrupt;
-  sigemptyset(&sa.sa_mask);
   served_interrupts = 0;
   remote_sigint_count = 0;
   // A quit asked for before the read is served as if the signal came now.
   if (quit_flag)
     remote_sigint_count = 1;
-  sigaction(SIGINT, &sa, &ofunc);
+  install_signal_handler(SIGINT, remote_interrupt, &ofunc);
   remote_hup_pending = 0;
-  sigaction(SIGHUP, nullptr, &ohup);
-  remote_wait_hup_caught = ohup.sa_handler != SIG_IGN;
-  if (remote_wait_hup_caught) {
-    sa.sa_handler = remote_hangup;
-    sigaction(SIGHUP, &sa, nullptr);
-  }
+  remote_wait_hup_caught = install_hangup_handler(remote_hangup, &ohup);
   remote_wait_interrupts_active = 1;
 }
 
