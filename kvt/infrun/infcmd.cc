@@ -320,13 +320,14 @@ static int pc_line_pc_range(CORE_ADDR pc, CORE_ADDR *start, CORE_ADDR *end) {
 static int step_once(int skip_subroutines, int single_inst, int count, int thread) {
   if (count <= 0)
     return 0;
-  frame_record *frame = get_current_frame();
-  thread_info *tp = inferior_thread();
-  clear_proceed_status();
   // Run control ends a stepi without comparing frames or lines, and only
   // the last one's stop is shown, with its frame compared to the one it
-  // started in: the steps before it need neither.
-  if (!(single_inst && !skip_subroutines && count > 1 && !debug_infrun))
+  // started in: the steps before it need neither, nor frame 0 at all.
+  bool quiet_stepi = single_inst && !skip_subroutines && count > 1 && !debug_infrun;
+  frame_record *frame = quiet_stepi ? nullptr : get_current_frame();
+  thread_info *tp = inferior_thread();
+  clear_proceed_status();
+  if (!quiet_stepi)
     set_step_info(frame, find_frame_sal_of(frame));
 
   if (!single_inst) {
@@ -396,6 +397,9 @@ static void step_1(int skip_subroutines, int single_inst, char *count_string) {
     // do a target's own signal handlers.
     make_cleanup(remove_breakpoints_cleanup, nullptr);
     wait_handlers_hold hold;
+    // A program without a frame 0 to show is refused before its first
+    // step, also when no step needs the frame.
+    get_current_frame();
     for (; count > 0; count--) {
       step_once(skip_subroutines, single_inst, count, thread);
       if (!target_has_execution || ptid_equal(inferior_ptid, null_ptid))

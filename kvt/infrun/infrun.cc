@@ -467,7 +467,12 @@ void proceed(CORE_ADDR addr, enum target_signal siggnal, int step) {
   CORE_ADDR pc = regcache_read_pc(regs);
   int oneproc = 0;
 
-  if (step > 0)
+  // A stepi that is not the last of a counted one ends without a look at
+  // functions, and its stop is not shown (see step_once).
+  thread_info *stepping = inferior_thread();
+  int quiet_stepi = stepping->step_multi && stepping->step_range_end == 1 &&
+                    stepping->step_over_calls == STEP_OVER_NONE && !debug_infrun;
+  if (step > 0 && !quiet_stepi)
     step_start_function = find_pc_function(pc);
   if (step < 0)
     stop_after_trap = 1;
@@ -518,7 +523,10 @@ void proceed(CORE_ADDR addr, enum target_signal siggnal, int step) {
   annotate_starting();
   kvt_flush(kvt_stdout);
 
-  tp->prev_pc = regcache_read_pc(get_current_regcache());
+  // The pc read above, unless it was written or another thread is to go.
+  tp->prev_pc = addr == static_cast<CORE_ADDR>(-1) && tp == stepping
+                    ? pc
+                    : regcache_read_pc(get_current_regcache());
   init_thread_stepping_state(tp);
   init_infwait_state();
 
@@ -1188,9 +1196,10 @@ void handle_inferior_event(execution_control_state *ecs) {
     context_switch(ecs->ptid);
   }
 
-  // 18.
-  frame_record *frame = get_current_frame();
-  kvtarch *arch = get_frame_arch(frame);
+  // 18. Frame 0 is worked out only where a test below needs it: a step
+  // inside the range, or a stepi, decides without it.  Its architecture is
+  // the register cache's.
+  kvtarch *arch = get_regcache_arch(get_current_regcache());
   clear_singlestep_state();
 
   // 19. A watchpoint's instruction must complete before its new value shows.
@@ -1230,7 +1239,7 @@ void handle_inferior_event(execution_control_state *ecs) {
   // 22.
   if (tp->stop_signal == TARGET_SIGNAL_TRAP && tp->trap_expected &&
       kvtarch_single_step_through_delay_p(arch) && currently_stepping(tp)) {
-    int step_through_delay = kvtarch_single_step_through_delay(arch, frame);
+    int step_through_delay = kvtarch_single_step_through_delay(arch, get_current_frame());
     if (step_through_delay)
       infrun_log("infrun: step through delay\n");
     if (tp->step_range_end == 0 && step_through_delay) {
@@ -1300,8 +1309,8 @@ void handle_inferior_event(execution_control_state *ecs) {
 // an order that matters, so they stay one after another.
 static void process_event_stop_test(execution_control_state *ecs) {
   thread_info *tp = ecs->event_thread;
-  frame_record *frame = get_current_frame();
-  kvtarch *arch = get_frame_arch(frame);
+  // Frame 0 is worked out only by the tests that need it.
+  kvtarch *arch = get_regcache_arch(get_current_regcache());
   inferior *inf = current_inferior();
   enum stop_kind stop_soon = inf->stop_soon;
 
@@ -1327,17 +1336,17 @@ static void process_event_stop_test(execution_control_state *ecs) {
 
     if (tp->prev_pc == stop_pc && tp->trap_expected && tp->step_resume_breakpoint == nullptr) {
       infrun_log("infrun: signal arrived while stepping over breakpoint\n");
-      insert_step_resume_breakpoint_at_frame(frame);
+      insert_step_resume_breakpoint_at_frame(get_current_frame());
       tp->step_after_step_resume = 1;
       keep_going(ecs);
       return;
     }
     if (tp->step_range_end != 0 && tp->stop_signal != TARGET_SIGNAL_0 &&
         stop_pc >= tp->step_range_start && stop_pc < tp->step_range_end &&
-        frame_id_eq(get_stack_frame_id(frame), tp->step_stack_frame_id) &&
+        frame_id_eq(get_stack_frame_id(get_current_frame()), tp->step_stack_frame_id) &&
         tp->step_resume_breakpoint == nullptr) {
       infrun_log("infrun: signal may take us out of single-step range\n");
-      insert_step_resume_breakpoint_at_frame(frame);
+      insert_step_resume_breakpoint_at_frame(get_current_frame());
       keep_going(ecs);
       return;
     }
@@ -1369,7 +1378,7 @@ static void process_event_stop_test(execution_control_state *ecs) {
       tp->stepping_over_breakpoint = 1;
       CORE_ADDR jmp_buf_pc;
       if (kvtarch_get_longjmp_target_p(arch) &&
-          kvtarch_get_longjmp_target(arch, frame, &jmp_buf_pc)) {
+          kvtarch_get_longjmp_target(arch, get_current_frame(), &jmp_buf_pc)) {
         delete_step_resume_breakpoint(tp);
         if (tp->step_resume_breakpoint != nullptr)
           internal_error(KVT_MODULE, __LINE__, _("%s: Assertion `%s' failed."), __func__,
@@ -1491,14 +1500,14 @@ static void process_event_stop_test(execution_control_state *ecs) {
     return;
   }
 
-  // G. Stepping.
-  frame = get_current_frame();
-  arch = get_frame_arch(frame);
+  // G. Stepping, with frame 0 taken again (when it is needed: not for a
+  // step forward inside the range, nor for a stepi's end).
+  arch = get_regcache_arch(get_current_regcache());
 
   // 1.
   if (stop_pc >= tp->step_range_start && stop_pc < tp->step_range_end &&
       (execution_direction != EXEC_REVERSE ||
-       frame_id_eq(get_frame_id(frame), tp->step_frame_id))) {
+       frame_id_eq(get_frame_id(get_current_frame()), tp->step_frame_id))) {
     infrun_log("infrun: stepping inside range [%s-%s]\n", paddress(kvtarch_addr_bit(arch), tp->step_range_start),
                paddress(kvtarch_addr_bit(arch), tp->step_range_end));
     if (stop_pc == tp->step_range_start && stop_pc != ecs->stop_func_start &&
@@ -1514,7 +1523,7 @@ static void process_event_stop_test(execution_control_state *ecs) {
   // 3.
   if (tp->step_range_end != 1 &&
       (tp->step_over_calls == STEP_OVER_UNDEBUGGABLE || tp->step_over_calls == STEP_OVER_ALL) &&
-      get_frame_type(frame) == SIGTRAMP_FRAME) {
+      get_frame_type(get_current_frame()) == SIGTRAMP_FRAME) {
     infrun_log("infrun: stepped into signal trampoline\n");
     keep_going(ecs);
     return;
@@ -1528,6 +1537,7 @@ static void process_event_stop_test(execution_control_state *ecs) {
     end_stepping_range(ecs);
     return;
   }
+  frame_record *frame = get_current_frame();
 
   // 4. Into a subroutine.
   if (!frame_id_eq(get_stack_frame_id(frame), tp->step_stack_frame_id) &&
