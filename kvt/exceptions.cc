@@ -40,9 +40,36 @@ std::shared_ptr<const char> last_message;
 
 // ---- Cleanups ----
 
+namespace {
+// Records of cleanups that have run, for the next ones: run control makes
+// and runs several for every single step.
+cleanup *spare_records;
+int spare_count;
+constexpr int kMaxSpareRecords = 64;
+
+cleanup *new_record(void) {
+  if (spare_records == nullptr)
+    return static_cast<cleanup *>(xmalloc(sizeof(cleanup)));
+  cleanup *n = spare_records;
+  spare_records = n->next;
+  spare_count--;
+  return n;
+}
+
+void free_record(cleanup *n) {
+  if (spare_count == kMaxSpareRecords) {
+    xfree(n);
+    return;
+  }
+  n->next = spare_records;
+  spare_records = n;
+  spare_count++;
+}
+} // namespace
+
 cleanup *make_my_cleanup2(cleanup **pmy_chain, make_cleanup_ftype *function, void *arg,
                           make_cleanup_dtor_ftype *free_arg) {
-  cleanup *n = static_cast<cleanup *>(xmalloc(sizeof(cleanup)));
+  cleanup *n = new_record();
   cleanup *old = *pmy_chain;
   n->next = old;
   n->function = function;
@@ -80,12 +107,12 @@ void do_my_cleanups(cleanup **pmy_chain, cleanup *old_chain) {
       // A cleanup that throws is unlinked already: free its record too.
       if (ptr->free_arg)
         (*ptr->free_arg)(ptr->arg);
-      xfree(ptr);
+      free_record(ptr);
       throw;
     }
     if (ptr->free_arg)
       (*ptr->free_arg)(ptr->arg);
-    xfree(ptr);
+    free_record(ptr);
   }
 }
 
@@ -98,7 +125,7 @@ void discard_my_cleanups(cleanup **pmy_chain, cleanup *old_chain) {
     *pmy_chain = ptr->next;
     if (ptr->free_arg)
       (*ptr->free_arg)(ptr->arg);
-    xfree(ptr);
+    free_record(ptr);
   }
 }
 

@@ -123,6 +123,10 @@ namespace {
 regcache *current_regcache;
 ptid_t current_thread_ptid;
 kvtarch *current_thread_arch;
+// A live cache dropped by the last invalidation, kept for the next one:
+// every resume and step drops the current thread's cache and makes it
+// again.
+regcache *spare_regcache;
 
 // Record, buffer and flags in one block: every resume and step rebuilds
 // the live cache.
@@ -166,7 +170,16 @@ regcache *get_thread_arch_regcache(ptid_t ptid, kvtarch *arch) {
   for (regcache *cache = current_regcache; cache != nullptr; cache = cache->next)
     if (ptid_equal(cache->ptid, ptid) && get_regcache_arch(cache) == arch)
       return cache;
-  regcache *new_regcache = regcache_new(arch, target_thread_address_space(ptid), 0);
+  regcache *new_regcache = nullptr;
+  if (spare_regcache != nullptr && spare_regcache->descr == regcache_descr_of(arch)) {
+    new_regcache = spare_regcache;
+    spare_regcache = nullptr;
+    regcache_descr *descr = new_regcache->descr;
+    memset(new_regcache->register_bytes, 0, descr->raw_bytes + descr->raw_valid_bytes);
+    new_regcache->aspace = target_thread_address_space(ptid);
+  } else {
+    new_regcache = regcache_new(arch, target_thread_address_space(ptid), 0);
+  }
   if (new_regcache->aspace == nullptr) {
     regcache_xfree(new_regcache);
     assertion_failed("get_thread_arch_regcache", "new_regcache->aspace != NULL");
@@ -194,10 +207,15 @@ void regcache_raw_read(regcache *regcache, int regnum, unsigned char *buf) {
   REGCACHE_ASSERT("regcache_raw_read",
                   regnum >= 0 && regnum < regcache->descr->nr_raw_registers);
   if (!regcache->readonly_p && !regcache->valid_flags[regnum]) {
-    cleanup *old_chain = save_inferior_ptid();
-    inferior_ptid = regcache->ptid;
-    target_fetch_registers(regcache, regnum);
-    do_cleanups(old_chain);
+    // The usual case, the current thread's cache, needs no switch.
+    if (ptid_equal(inferior_ptid, regcache->ptid)) {
+      target_fetch_registers(regcache, regnum);
+    } else {
+      cleanup *old_chain = save_inferior_ptid();
+      inferior_ptid = regcache->ptid;
+      target_fetch_registers(regcache, regnum);
+      do_cleanups(old_chain);
+    }
   }
   memcpy(buf, register_buffer(regcache, regnum), regcache->descr->sizeof_register[regnum]);
 }
@@ -553,7 +571,10 @@ void registers_changed_ptid(ptid_t ptid) {
     regcache *cache = *link;
     if (ptid_match(cache->ptid, ptid)) {
       *link = cache->next;
-      regcache_xfree(cache);
+      if (spare_regcache == nullptr)
+        spare_regcache = cache;
+      else
+        regcache_xfree(cache);
     } else
       link = &cache->next;
   }

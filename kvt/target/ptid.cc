@@ -11,8 +11,6 @@ ptid_t ptid_build(int pid, long lwp, long tid) { return ptid_t{pid, lwp, tid}; }
 
 ptid_t pid_to_ptid(int pid) { return ptid_build(pid, 0, 0); }
 
-int ptid_equal(ptid_t a, ptid_t b) { return a.pid == b.pid && a.lwp == b.lwp && a.tid == b.tid; }
-
 static void restore_inferior_ptid(void *p) {
   ptid_t *saved = static_cast<ptid_t *>(p);
   inferior_ptid = *saved;

@@ -16,7 +16,10 @@ ptid_t pid_to_ptid(int pid);
 inline int ptid_get_pid(ptid_t ptid) { return ptid.pid; }
 inline long ptid_get_lwp(ptid_t ptid) { return ptid.lwp; }
 inline long ptid_get_tid(ptid_t ptid) { return ptid.tid; }
-int ptid_equal(ptid_t a, ptid_t b);
+// Inline: run control compares ptids a hundred times a step.
+inline int ptid_equal(ptid_t a, ptid_t b) {
+  return a.pid == b.pid && a.lwp == b.lwp && a.tid == b.tid;
+}
 int ptid_is_pid(ptid_t ptid);
 int ptid_match(ptid_t ptid, ptid_t filter);
 struct cleanup;
