@@ -1,7 +1,10 @@
 // Stepping on the simulator: "next" over stepspeed's line that loops a
 // million times, each instruction a step inside the line's range (aim: at
-// least a million simulated instructions a second).  "stepi N" is
-// infrun_bench's BM_Stepi.
+// least a million simulated instructions a second); and "stepi N" in the
+// same loop with a breakpoint elsewhere and a display set (aim: at least
+// 200,000 steps a second; every step is a resume and a wait, the
+// breakpoint stays in and the display shows only at the end).
+// infrun_bench's BM_Stepi is the same count in a program with nothing set.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -42,6 +45,25 @@ void BM_NextOverLoop(benchmark::State &state) {
 }
 BENCHMARK(BM_NextOverLoop)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_NextOverLoop)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_StepiInLoop(benchmark::State &state) {
+  init_once();
+  const long steps = state.range(0);
+  // Rounds enough that no count here leaves the loop.
+  at_loop(1000000000);
+  run("break add3");
+  run("display sum");
+  const std::string command = "stepi " + std::to_string(steps);
+  for (auto _ : state)
+    if (run(command).find("22\t") == std::string::npos)
+      state.SkipWithError("did not stop in the loop line");
+  state.counters["steps/s"] = benchmark::Counter(
+      static_cast<double>(steps * state.iterations()), benchmark::Counter::kIsRate);
+  run("undisplay");
+  run("kill");
+}
+BENCHMARK(BM_StepiInLoop)->Arg(200000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_StepiInLoop)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
