@@ -170,15 +170,17 @@ regcache *get_thread_arch_regcache(ptid_t ptid, kvtarch *arch) {
   for (regcache *cache = current_regcache; cache != nullptr; cache = cache->next)
     if (ptid_equal(cache->ptid, ptid) && get_regcache_arch(cache) == arch)
       return cache;
+  // The address space first: finding it may fail.
+  address_space *aspace = target_thread_address_space(ptid);
   regcache *new_regcache = nullptr;
   if (spare_regcache != nullptr && spare_regcache->descr == regcache_descr_of(arch)) {
     new_regcache = spare_regcache;
     spare_regcache = nullptr;
     regcache_descr *descr = new_regcache->descr;
     memset(new_regcache->register_bytes, 0, descr->raw_bytes + descr->raw_valid_bytes);
-    new_regcache->aspace = target_thread_address_space(ptid);
+    new_regcache->aspace = aspace;
   } else {
-    new_regcache = regcache_new(arch, target_thread_address_space(ptid), 0);
+    new_regcache = regcache_new(arch, aspace, 0);
   }
   if (new_regcache->aspace == nullptr) {
     regcache_xfree(new_regcache);
