@@ -516,6 +516,16 @@ void redeliver(volatile sig_atomic_t &between, int sig) {
   quit_flag = quit;
 }
 
+// Whether run control's waits come here first.  A layer above (process
+// record) waits through this one with a SIGINT handler of its own around
+// each call, so the handlers here cannot stay in between.
+bool waits_first(void) {
+  for (target_ops *t = current_target.beneath; t != nullptr; t = t->beneath)
+    if (t->to_wait != nullptr)
+      return t == &kvtsim_ops;
+  return false;
+}
+
 void restore_handlers(void) {
   if (!handlers_installed)
     return;
@@ -572,7 +582,7 @@ ptid_t kvtsim_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int) {
   in_wait = 0;
   d->range_start = d->range_end = 0;
   stopped_at_program_breakpoint = d->resume_step && sim_stopped_at_program_breakpoint(d->kvtsim_desc);
-  if (!wait_handlers_held() || term_pending || hup_pending || stop_refused)
+  if (!wait_handlers_held() || !waits_first() || term_pending || hup_pending || stop_refused)
     restore_handlers();
   d->resume_step = 0;
   // Ended as the debugger's own handler ends it when idle: a command that
