@@ -574,12 +574,17 @@ ptid_t kvtsim_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int) {
 
   install_handlers();
   running_desc = d->kvtsim_desc;
-  in_wait = 1;
-  if (d->range_end > d->range_start)
-    run_range(d);
-  else
-    sim_resume(d->kvtsim_desc, d->resume_step, static_cast<int>(d->resume_siggnal));
-  in_wait = 0;
+  {
+    // Also when the simulator's error callback throws out of the run.
+    struct in_wait_scope {
+      in_wait_scope() { in_wait = 1; }
+      ~in_wait_scope() { in_wait = 0; }
+    } scope;
+    if (d->range_end > d->range_start)
+      run_range(d);
+    else
+      sim_resume(d->kvtsim_desc, d->resume_step, static_cast<int>(d->resume_siggnal));
+  }
   d->range_start = d->range_end = 0;
   stopped_at_program_breakpoint = d->resume_step && sim_stopped_at_program_breakpoint(d->kvtsim_desc);
   if (!wait_handlers_held() || !waits_first() || term_pending || hup_pending || stop_refused)
