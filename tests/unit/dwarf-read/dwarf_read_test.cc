@@ -612,6 +612,8 @@ struct line_program {
   }
 };
 
+struct partial_run_row;
+
 class LinePrograms : public DwarfRead {
 protected:
   recording_sink sink;
@@ -635,6 +637,9 @@ protected:
     if (lh != nullptr)
       dwarf_decode_lines_1(lh, "/cd", obj->obfd, cu, full ? &sink : nullptr);
   }
+  // Runs the program of R, its first address ADDRESS, in full or not; the
+  // marks it leaves.
+  std::vector<bool> run_row(const partial_run_row &r, unsigned address, bool full);
 };
 
 TEST_F(LinePrograms, RowsSubfilesAndEndsOfSequences) {
@@ -803,6 +808,25 @@ static std::vector<partial_run_row> partial_run_rows() {
   };
 }
 
+std::vector<bool> LinePrograms::run_row(const partial_run_row &r, unsigned address, bool full) {
+  line_program p;
+  p.max_ops = r.max_ops;
+  p.opcode_base = r.opcode_base;
+  p.header({"inc"}, r.names);
+  p.set_address(address);
+  r.body(p);
+  sink = recording_sink{};
+  if (lh != nullptr)
+    free_line_header(lh);
+  lh = nullptr;
+  run(p.done(), full);
+  std::vector<bool> marks;
+  if (lh != nullptr)
+    for (const file_entry &fe : lh->file_names)
+      marks.push_back(fe.included_p != 0);
+  return marks;
+}
+
 // Without a sink the program only marks the files its rows name: the same
 // marks and the same complaints as a full run, for plain and damaged
 // programs alike.
@@ -813,20 +837,8 @@ TEST_F(LinePrograms, PartialRunsMarkAndComplainAsFullRuns) {
       std::vector<bool> marks[2];
       std::string text[2];
       for (int full = 1; full >= 0; full--) {
-        line_program p;
-        p.max_ops = r.max_ops;
-        p.opcode_base = r.opcode_base;
-        p.header({"inc"}, r.names);
-        p.set_address(address);
-        r.body(p);
-        sink = recording_sink{};
-        if (lh != nullptr)
-          free_line_header(lh);
-        lh = nullptr;
-        run(p.done(), full != 0);
+        marks[full] = run_row(r, address, full != 0);
         ASSERT_NE(lh, nullptr) << r.what;
-        for (const file_entry &fe : lh->file_names)
-          marks[full].push_back(fe.included_p != 0);
         text[full] = err_text();
       }
       EXPECT_EQ(marks[0], r.marks) << r.what << " at " << address;
@@ -848,22 +860,11 @@ TEST_F(LinePrograms, QuietPartialRunsMarkAsFullRuns) {
       std::vector<bool> marks[2];
       bool may_define = false;
       for (int full = 1; full >= 0; full--) {
-        line_program p;
-        p.max_ops = r.max_ops;
-        p.opcode_base = r.opcode_base;
-        p.header({"inc"}, r.names);
-        p.set_address(address);
-        r.body(p);
-        if (lh != nullptr)
-          free_line_header(lh);
-        lh = nullptr;
         if (full == 0)
           set_complaints("0");
-        run(p.done(), full != 0);
+        marks[full] = run_row(r, address, full != 0);
         set_complaints("1000");
         ASSERT_NE(lh, nullptr) << r.what;
-        for (const file_entry &fe : lh->file_names)
-          marks[full].push_back(fe.included_p != 0);
         if (full == 0)
           may_define = line_program_may_define_files(lh);
       }
