@@ -134,6 +134,8 @@ void internal_complaint(complaints **complaints, const char *file, int line, con
   va_end(args);
 }
 
+bool complaints_shown(void) { return stop_whining > 0; }
+
 void clear_complaints(complaints **c, int less_verbose, int noisy) {
   complaints *complaints = get_complaints(c);
   for (complain *p = complaints->root; p != nullptr; p = p->next)

@@ -73,15 +73,18 @@ def cpu(argv):
 session = [kvt, "-batch", "-nx", "-ex", f"break {fn}", prog]
 lookup = [srcfind, "-f", "-e", prog, "%x" % addr]
 quit_only = [kvt, "-batch", "-nx", "-ex", "quit", prog]
+bare = [kvt, "-batch", "-nx", "-ex", "quit"]
 print("kvt:", cpu(session)[1].strip())
 print("srcfind:", " ".join(cpu(lookup)[1].split()))
-tk, ts, tq = [], [], []
+tk, ts, tq, tb = [], [], [], []
 for _ in range(runs):
     tk.append(cpu(session)[0])
     ts.append(cpu(lookup)[0])
     tq.append(cpu(quit_only)[0])
-mk, ms, mq = statistics.median(tk), statistics.median(ts), statistics.median(tq)
-print(f"kvt start-up:                {mq:8.1f} ms processor time (median of {runs})")
+    tb.append(cpu(bare)[0])
+mk, ms, mq, mb = (statistics.median(t) for t in (tk, ts, tq, tb))
+print(f"kvt start-up, no program:    {mb:8.1f} ms processor time (median of {runs})")
+print(f"kvt start-up:                {mq:8.1f} ms")
 print(f"kvt start-up, break {fn}: {mk:8.1f} ms")
 print(f"srcfind -f {addr:#x}:       {ms:8.1f} ms")
 print(f"ratio kvt/srcfind: {mk / ms:.2f} (aim at most 3)")

@@ -445,6 +445,9 @@ void dwarf_decode_lines_1(line_header *lh, const char *comp_dir, oxl *abfd, dwar
 char *file_full_name(int file, line_header *lh, const char *comp_dir);
 // The directory of a file entry: its include directory, or null.
 const char *file_entry_dir(const line_header *lh, const file_entry *fe);
+// Whether LH's program may hold a DW_LNE_define_file, which adds a file to
+// the table as the program runs.
+bool line_program_may_define_files(const line_header *lh);
 
 
 // ---- Scopes, partial symbols and expansion ----

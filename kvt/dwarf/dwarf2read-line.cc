@@ -177,6 +177,26 @@ struct line_state {
 
 } // namespace
 
+bool line_program_may_define_files(const line_header *lh) {
+  // An extended opcode is a zero byte, its length and its code: every
+  // DW_LNE_define_file shows as that pattern, and operands rarely do.
+  const dwarf2_section_info &sec = dwarf2_per_objfile->line;
+  const uint8_t *p = sec.buffer + lh->statement_program_start;
+  const uint8_t *const end = sec.buffer + lh->statement_program_end;
+  while (p < end) {
+    const uint8_t *zero = static_cast<const uint8_t *>(memchr(p, 0, size_t(end - p)));
+    if (zero == nullptr)
+      return false;
+    p = zero + 1;
+    const uint8_t *q = p;
+    while (q < end && (*q & 0x80) != 0)
+      q++;
+    if (q + 1 < end && q[1] == 3)
+      return true;
+  }
+  return false;
+}
+
 // Reads LEB128 at P (below END) into *V; null past the end or past 64 bits.
 static const uint8_t *scan_leb_long(const uint8_t *p, const uint8_t *end, uint64_t *v, bool is_signed) {
   uint64_t result = 0;
@@ -204,21 +224,71 @@ static inline const uint8_t *scan_leb(const uint8_t *p, const uint8_t *end, uint
   return scan_leb_long(p, end, v, is_signed);
 }
 
+// LH's program as the scans below see it.
+struct line_scan {
+  const uint8_t *start, *end;
+  uint64_t nfiles;
+  unsigned addr_size;
+};
+
+// Whether the scans can run LH's program (one operation to an instruction,
+// a line range to step by, files to mark and an address size they know),
+// and where it is.
+static bool start_line_scan(const line_header *lh, const dwarf2_cu *cu, line_scan *scan) {
+  const unsigned addr_size = cu->header.addr_size;
+  if (lh->maximum_ops_per_instruction != 1 || lh->line_range == 0 || lh->file_names.empty() ||
+      (addr_size != 2 && addr_size != 4 && addr_size != 8))
+    return false;
+  const dwarf2_section_info &sec = dwarf2_per_objfile->line;
+  *scan = {sec.buffer + lh->statement_program_start, sec.buffer + lh->statement_program_end,
+           lh->file_names.size(), addr_size};
+  return true;
+}
+
+enum class scanned { next, end_sequence, give_up };
+
+// Steps P over the extended opcode after its zero byte, for the scans
+// below: the end of a sequence (which marks FILE of LH, the last file
+// marked becoming *MARKED), another opcode they follow (an address, of 0
+// only where ZERO_OK, or a discriminator), or anything else.
+static scanned scan_extended_op(const uint8_t *&p, const uint8_t *end, unsigned addr_size,
+                                bool zero_ok, line_header *lh, uint64_t file, uint64_t *marked) {
+  uint64_t v;
+  if ((p = scan_leb(p, end, &v, false)) == nullptr || v == 0 || v > uint64_t(end - p))
+    return scanned::give_up;
+  const uint8_t *ext_end = p + v;
+  unsigned ext = *p++;
+  if (ext == 1) { // DW_LNE_end_sequence
+    if (p != ext_end)
+      return scanned::give_up;
+    lh->file_names[file - 1].included_p = 1;
+    *marked = file;
+    return scanned::end_sequence;
+  }
+  if (ext == 2) { // DW_LNE_set_address
+    if (size_t(ext_end - p) != addr_size)
+      return scanned::give_up;
+    bool zero = true;
+    for (unsigned i = 0; i < addr_size && zero; i++)
+      zero = p[i] == 0;
+    if (zero && !zero_ok)
+      return scanned::give_up;
+  } else if (ext != 4) // DW_LNE_set_discriminator
+    return scanned::give_up;
+  p = ext_end;
+  return scanned::next;
+}
+
 // Without a sink the program is run only for the files its rows name.  This
 // marks them as the state machine below would, with no addresses and no
 // subfiles, and gives up (false) at anything that machine would complain of
 // or treat specially; the machine then runs the program from its start, so
 // every complaint and every mark is its own.
 static bool scan_line_files(line_header *lh, dwarf2_cu *cu) {
-  const uint64_t nfiles = lh->file_names.size();
-  if (lh->maximum_ops_per_instruction != 1 || lh->line_range == 0 || nfiles == 0)
+  line_scan scan;
+  if (!start_line_scan(lh, cu, &scan))
     return false;
-  const unsigned addr_size = cu->header.addr_size;
-  if (addr_size != 2 && addr_size != 4 && addr_size != 8)
-    return false;
-  const dwarf2_section_info &sec = dwarf2_per_objfile->line;
-  const uint8_t *p = sec.buffer + lh->statement_program_start;
-  const uint8_t *const end = sec.buffer + lh->statement_program_end;
+  const uint8_t *p = scan.start, *const end = scan.end;
   const unsigned opcode_base = lh->opcode_base;
   // The line advance of each special opcode.
   int line_step[256] = {};
@@ -247,28 +317,11 @@ static bool scan_line_files(line_header *lh, dwarf2_cu *cu) {
       } else if (op == 1) { // DW_LNS_copy
       } else {
         if (op == 0) {
-          if ((p = scan_leb(p, end, &v, false)) == nullptr || v == 0 || v > uint64_t(end - p))
+          scanned s = scan_extended_op(p, end, scan.addr_size, zero_is_code, lh, file, &marked);
+          if (s == scanned::give_up)
             return false;
-          const uint8_t *ext_end = p + v;
-          unsigned ext = *p++;
-          if (ext == 1) { // DW_LNE_end_sequence
-            if (p != ext_end)
-              return false;
-            lh->file_names[file - 1].included_p = 1;
-            marked = file;
+          if (s == scanned::end_sequence)
             break;
-          }
-          if (ext == 2) { // DW_LNE_set_address
-            if (size_t(ext_end - p) != addr_size)
-              return false;
-            bool zero = true;
-            for (unsigned i = 0; i < addr_size; i++)
-              zero = zero && p[i] == 0;
-            if (zero && !zero_is_code)
-              return false;
-          } else if (ext != 4) // DW_LNE_set_discriminator
-            return false;
-          p = ext_end;
           continue;
         }
         switch (op) {
@@ -283,7 +336,7 @@ static bool scan_line_files(line_header *lh, dwarf2_cu *cu) {
           line = int64_t(uint64_t(line) + v);
           break;
         case 4: // DW_LNS_set_file
-          if ((p = scan_leb(p, end, &v, false)) == nullptr || v < 1 || v > nfiles)
+          if ((p = scan_leb(p, end, &v, false)) == nullptr || v < 1 || v > scan.nfiles)
             return false;
           file = v;
           break;
@@ -316,8 +369,92 @@ static bool scan_line_files(line_header *lh, dwarf2_cu *cu) {
   return true;
 }
 
+// scan_line_files when no complaint can be printed.  A line out of range
+// and an address of 0 change no mark, so lines are not tracked and such
+// programs need no second run; the opcodes go by a table of what each
+// one is followed by.
+static bool scan_line_files_quietly(line_header *lh, dwarf2_cu *cu) {
+  line_scan scan;
+  if (!start_line_scan(lh, cu, &scan))
+    return false;
+  const uint8_t *p = scan.start, *const end = scan.end;
+  enum : uint8_t { ROW, NOTHING, ULEB, SLEB, SET_FILE, FIXED, EXTENDED, OPERANDS };
+  uint8_t kind[256];
+  for (unsigned op = 0; op < 256; op++) {
+    if (op >= lh->opcode_base)
+      kind[op] = ROW;
+    else
+      switch (op) {
+      case 0: kind[op] = EXTENDED; break;
+      case 1: kind[op] = ROW; break;                  // DW_LNS_copy
+      case 2: case 5: kind[op] = ULEB; break;         // advance_pc, set_column
+      case 3: kind[op] = SLEB; break;                 // advance_line
+      case 4: kind[op] = SET_FILE; break;
+      case 6: case 7: case 8: kind[op] = NOTHING; break;
+      case 9: kind[op] = FIXED; break;                // fixed_advance_pc
+      default: kind[op] = lh->standard_opcode_lengths[op] == 0 ? NOTHING : OPERANDS; break;
+      }
+  }
+  uint64_t file = 1, marked = 0, v;
+  while (p < end) {
+    file = 1;
+    for (;;) {
+      if (p == end)
+        return false;
+      unsigned op = *p++;
+      switch (kind[op]) {
+      case ROW:
+        if (file != marked) {
+          lh->file_names[file - 1].included_p = 1;
+          marked = file;
+        }
+        continue;
+      case NOTHING:
+        continue;
+      case ULEB:
+        if (p != end && *p < 0x80) {
+          p++;
+          continue;
+        }
+        if ((p = scan_leb(p, end, &v, false)) == nullptr)
+          return false;
+        continue;
+      case SLEB:
+        if ((p = scan_leb(p, end, &v, true)) == nullptr)
+          return false;
+        continue;
+      case SET_FILE:
+        if ((p = scan_leb(p, end, &v, false)) == nullptr || v < 1 || v > scan.nfiles)
+          return false;
+        file = v;
+        continue;
+      case FIXED:
+        if (end - p < 2)
+          return false;
+        p += 2;
+        continue;
+      case OPERANDS:
+        for (unsigned i = 0; i < lh->standard_opcode_lengths[op]; i++)
+          if ((p = scan_leb(p, end, &v, false)) == nullptr)
+            return false;
+        continue;
+      default:
+        break;
+      }
+      // An extended opcode.
+      scanned s = scan_extended_op(p, end, scan.addr_size, true, lh, file, &marked);
+      if (s == scanned::give_up)
+        return false;
+      if (s == scanned::end_sequence)
+        break;
+    }
+  }
+  return true;
+}
+
 void dwarf_decode_lines_1(line_header *lh, const char *, oxl *abfd, dwarf2_cu *cu, line_program_sink *sink) {
-  if (sink == nullptr && scan_line_files(lh, cu))
+  if (sink == nullptr &&
+      (complaints_shown() ? scan_line_files(lh, cu) : scan_line_files_quietly(lh, cu)))
     return;
   const dwarf2_section_info &sec = dwarf2_per_objfile->line;
   oxl_cursor c(sec.buffer, lh->statement_program_end, abfd_big_endian(abfd));

@@ -622,27 +622,55 @@ static void scan_partial_symbols(partial_die_info *first_die, CORE_ADDR *lowpc, 
 
 // ---------------------------------------------------------------- include files
 
+// The unit's own file name, as the files of its line table are compared
+// with it.
+static std::string unit_own_name(const partial_symtab *pst) {
+  std::string own = pst->filename;
+  if (own[0] != '/' && pst->dirname != nullptr)
+    own = std::string(pst->dirname) + "/" + own;
+  return own;
+}
+
+// FE's name as an include file's symtab takes it; whether it is the unit's
+// own file OWN.
+static bool line_file_is_own(const line_header *lh, const file_entry &fe, const char *comp_dir,
+                             const std::string &own, std::string *include_name) {
+  std::string compare = fe.name;
+  *include_name = fe.name;
+  if (fe.name[0] != '/') {
+    const char *dir = file_entry_dir(lh, &fe);
+    if (dir != nullptr) {
+      *include_name = std::string(dir) + "/" + fe.name;
+      compare = *include_name;
+    }
+    if (compare[0] != '/' && comp_dir != nullptr)
+      compare = std::string(comp_dir) + "/" + compare;
+  }
+  return filename_cmp(own.c_str(), compare.c_str()) == 0;
+}
+
+// Whether running LH's program may make an include-file symtab: its table
+// names another file than the unit's own, or the program may add one.
+// When not, and no complaint can be printed, the run changes nothing seen.
+static bool line_program_may_name_includes(const line_header *lh, const partial_symtab *pst) {
+  const std::string own = unit_own_name(pst);
+  std::string include_name;
+  for (const file_entry &fe : lh->file_names)
+    if (fe.name != nullptr && !line_file_is_own(lh, fe, pst->dirname, own, &include_name))
+      return true;
+  return line_program_may_define_files(lh);
+}
+
 // An include-file partial symtab for every file of LH that the program
 // used, but the unit's own.
 static void dwarf2_create_include_psymtabs(line_header *lh, const char *comp_dir, partial_symtab *pst) {
   objfile *objfile = pst->objfile;
-  std::string own = pst->filename;
-  if (own[0] != '/' && pst->dirname != nullptr)
-    own = std::string(pst->dirname) + "/" + own;
+  const std::string own = unit_own_name(pst);
   for (file_entry &fe : lh->file_names) {
     if (!fe.included_p || fe.name == nullptr)
       continue;
-    std::string include_name = fe.name, compare = fe.name;
-    if (fe.name[0] != '/') {
-      const char *dir = file_entry_dir(lh, &fe);
-      if (dir != nullptr) {
-        include_name = std::string(dir) + "/" + fe.name;
-        compare = include_name;
-      }
-      if (compare[0] != '/' && comp_dir != nullptr)
-        compare = std::string(comp_dir) + "/" + compare;
-    }
-    if (filename_cmp(own.c_str(), compare.c_str()) == 0)
+    std::string include_name;
+    if (line_file_is_own(lh, fe, comp_dir, own, &include_name))
       continue;
     char *name = obsavestring(include_name.c_str(), int(include_name.size()), objfile->objfile_obstack);
     partial_symtab *subpst = allocate_psymtab(name, objfile);
@@ -751,7 +779,8 @@ static size_t process_psymtab_comp_unit(objfile *objfile, dwarf2_per_cu_data *pe
       line_header *lh = dwarf_decode_line_header(unsigned(attr->u.unsnd), objfile->obfd, cu);
       if (lh != nullptr) {
         make_cleanup([](void *p) { free_line_header(static_cast<line_header *>(p)); }, lh);
-        dwarf_decode_lines_1(lh, pst->dirname, objfile->obfd, cu, nullptr);
+        if (complaints_shown() || line_program_may_name_includes(lh, pst))
+          dwarf_decode_lines_1(lh, pst->dirname, objfile->obfd, cu, nullptr);
         dwarf2_create_include_psymtabs(lh, pst->dirname, pst);
       }
     }

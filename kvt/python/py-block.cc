@@ -225,12 +225,15 @@ static PyType_Spec block_syms_iterator_spec = {
     "kvt.BlockIterator", sizeof(block_syms_iterator_object), 0, Py_TPFLAGS_DEFAULT,
     block_syms_iterator_slots};
 
+void kvtpy_register_block_hooks(void) {
+  blpy_objfile_data_key = register_objfile_data_with_cleanup(nullptr, del_objfile_blocks);
+}
+
 int kvtpy_initialize_blocks(PyObject *module) {
   block_object_type = kvtpy_make_type(&block_object_spec);
   block_syms_iterator_object_type = kvtpy_make_type(&block_syms_iterator_spec);
   if (block_object_type == nullptr || block_syms_iterator_object_type == nullptr)
     return 0;
-  blpy_objfile_data_key = register_objfile_data_with_cleanup(nullptr, del_objfile_blocks);
   return kvtpy_add_type(module, "Block", block_object_type) &&
          kvtpy_add_type(module, "BlockIterator", block_syms_iterator_object_type);
 }

@@ -42,7 +42,7 @@ static bool bp_kind_has_object(enum bptype t) {
 // ---- Attaching and detaching ----
 
 static void kvtpy_breakpoint_created(int num) {
-  if (!kvtpy_available())
+  if (!kvtpy_running())
     return;
   breakpoint *bp = get_breakpoint(num);
   if (bp == nullptr)
@@ -78,7 +78,7 @@ static void kvtpy_breakpoint_created(int num) {
 }
 
 static void kvtpy_breakpoint_deleted(int num) {
-  if (!kvtpy_available())
+  if (!kvtpy_running())
     return;
   PyGILState_STATE state = PyGILState_Ensure();
   breakpoint *bp = get_breakpoint(num);
@@ -478,13 +478,24 @@ static PyType_Slot breakpoint_object_slots[] = {
 static PyType_Spec breakpoint_object_spec = {"kvt.Breakpoint", sizeof(breakpoint_object), 0,
                                              Py_TPFLAGS_DEFAULT, breakpoint_object_slots};
 
+void kvtpy_register_breakpoint_hooks(void) {
+  observer_attach_breakpoint_created(kvtpy_breakpoint_created);
+  observer_attach_breakpoint_deleted(kvtpy_breakpoint_deleted);
+}
+
+void kvtpy_adopt_breakpoints(void) {
+  breakpoint *b;
+  ALL_BREAKPOINTS(b) {
+    if (b->number > 0)
+      kvtpy_breakpoint_created(b->number);
+  }
+}
+
 int kvtpy_initialize_breakpoints(PyObject *module) {
   breakpoint_object_type = kvtpy_make_type(&breakpoint_object_spec);
   if (breakpoint_object_type == nullptr ||
       !kvtpy_add_type(module, "Breakpoint", breakpoint_object_type))
     return 0;
-  observer_attach_breakpoint_created(kvtpy_breakpoint_created);
-  observer_attach_breakpoint_deleted(kvtpy_breakpoint_deleted);
   static const kvtpy_int_constant constants[] = {
       {"BP_NONE", 0},
       {"BP_BREAKPOINT", bp_breakpoint},

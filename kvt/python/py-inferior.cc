@@ -4,9 +4,11 @@
 // threads appear and detached as they exit.
 #include "kvt/python/python-internal.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/observer.h"
@@ -97,7 +99,7 @@ static void drop_thread_entries(inferior_object *io) {
 }
 
 static void py_free_inferior(inferior *, void *datum) {
-  if (!kvtpy_available() || datum == nullptr)
+  if (!kvtpy_running() || datum == nullptr)
     return;
   cleanup *c = ensure_python_env(python_kvtarch, python_language);
   PyObject *obj = static_cast<PyObject *>(datum);
@@ -128,7 +130,7 @@ static PyObject *create_thread_object(thread_info *tp) {
 }
 
 static void add_thread_object(thread_info *tp) {
-  if (!kvtpy_available())
+  if (!kvtpy_running())
     return;
   cleanup *c = ensure_python_env(python_kvtarch, python_language);
   PyObject *obj = create_thread_object(tp);
@@ -144,7 +146,7 @@ static void add_thread_object(thread_info *tp) {
 }
 
 static void delete_thread_object(thread_info *tp, int) {
-  if (!kvtpy_available())
+  if (!kvtpy_running())
     return;
   inferior *inf = find_inferior_pid(ptid_get_pid(tp->ptid));
   if (inf == nullptr)
@@ -511,13 +513,26 @@ static PyType_Slot membuf_object_slots[] = {
 static PyType_Spec membuf_object_spec = {"kvt.Membuf", sizeof(membuf_object), 0,
                                          Py_TPFLAGS_DEFAULT, membuf_object_slots};
 
+void kvtpy_register_inferior_hooks(void) {
+  infpy_inf_data_key = register_inferior_data_with_cleanup(py_free_inferior);
+  observer_attach_new_thread(add_thread_object);
+  observer_attach_thread_exit(delete_thread_object);
+}
+
+void kvtpy_adopt_threads(void) {
+  std::vector<thread_info *> threads;
+  for (thread_info *tp = thread_list; tp != nullptr; tp = tp->next)
+    threads.push_back(tp);
+  std::sort(threads.begin(), threads.end(),
+            [](const thread_info *a, const thread_info *b) { return a->num < b->num; });
+  for (thread_info *tp : threads)
+    add_thread_object(tp);
+}
+
 int kvtpy_initialize_inferior(PyObject *module) {
   inferior_object_type = kvtpy_make_type(&inferior_object_spec);
   if (inferior_object_type == nullptr || !kvtpy_add_type(module, "Inferior", inferior_object_type))
     return 0;
-  infpy_inf_data_key = register_inferior_data_with_cleanup(py_free_inferior);
-  observer_attach_new_thread(add_thread_object);
-  observer_attach_thread_exit(delete_thread_object);
   membuf_object_type = kvtpy_make_type(&membuf_object_spec);
   return membuf_object_type != nullptr && kvtpy_add_type(module, "Membuf", membuf_object_type);
 }

@@ -96,7 +96,7 @@ PyObject *objfile_to_objfile_object(objfile *o) {
 }
 
 static void py_free_objfile(objfile *o, void *datum) {
-  if (!kvtpy_available())
+  if (!kvtpy_running())
     return;
   cleanup *c = ensure_python_env(get_objfile_arch(o), current_language);
   PyObject *obj = static_cast<PyObject *>(datum);
@@ -138,7 +138,7 @@ PyObject *kvtpy_objfiles(PyObject *, PyObject *) {
 static const program_space_key *pspy_pspace_data_key;
 
 static void py_free_pspace(program_space *, void *datum) {
-  if (!kvtpy_available() || datum == nullptr)
+  if (!kvtpy_running() || datum == nullptr)
     return;
   cleanup *c = ensure_python_env(get_current_arch(), current_language);
   PyObject *obj = static_cast<PyObject *>(datum);
@@ -217,14 +217,17 @@ static PyType_Slot pspace_slots_def[] = {
 static PyType_Spec pspace_spec = {"kvt.Progspace", sizeof(owner_object), 0, Py_TPFLAGS_DEFAULT,
                                   pspace_slots_def};
 
-int kvtpy_initialize_objfile(PyObject *module) {
+void kvtpy_register_objfile_hooks(void) {
+  pspy_pspace_data_key = register_program_space_data_with_cleanup(py_free_pspace);
   objfpy_objfile_data_key = register_objfile_data_with_cleanup(nullptr, py_free_objfile);
+}
+
+int kvtpy_initialize_objfile(PyObject *module) {
   objfile_object_type = kvtpy_make_type(&objfile_spec);
   return objfile_object_type && kvtpy_add_type(module, "Objfile", objfile_object_type);
 }
 
 int kvtpy_initialize_pspace(PyObject *module) {
-  pspy_pspace_data_key = register_program_space_data_with_cleanup(py_free_pspace);
   pspace_object_type = kvtpy_make_type(&pspace_spec);
   return pspace_object_type && kvtpy_add_type(module, "Progspace", pspace_object_type);
 }

@@ -339,7 +339,7 @@ static int apply_pretty_printer_1(type *t, const unsigned char *valaddr, int emb
 int apply_val_pretty_printer(type *t, const unsigned char *valaddr, int embedded_offset,
                              CORE_ADDR address, ui_file *stream, int recurse, value *val,
                              const value_print_options *options, const language_defn *language) {
-  if (!kvtpy_available())
+  if (!kvtpy_running())
     return 0;
   // Each element of a large array asks: with no printer registered the
   // answer is kept until Python code runs again (only then can a list have

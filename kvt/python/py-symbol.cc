@@ -194,11 +194,14 @@ static PyType_Spec symbol_object_spec = {"kvt.Symbol", sizeof(symbol_object), 0,
                                          Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION,
                                          symbol_object_slots};
 
+void kvtpy_register_symbol_hooks(void) {
+  sympy_objfile_data_key = register_objfile_data_with_cleanup(nullptr, del_objfile_symbols);
+}
+
 int kvtpy_initialize_symbols(PyObject *module) {
   symbol_object_type = kvtpy_make_type(&symbol_object_spec);
   if (symbol_object_type == nullptr)
     return 0;
-  sympy_objfile_data_key = register_objfile_data_with_cleanup(nullptr, del_objfile_symbols);
   static const kvtpy_int_constant constants[] = {
       {"SYMBOL_LOC_UNDEF", LOC_UNDEF},
       {"SYMBOL_LOC_CONST", LOC_CONST},

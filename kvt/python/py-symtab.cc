@@ -248,13 +248,16 @@ static PyType_Slot sal_object_slots[] = {
 static PyType_Spec sal_object_spec = {"kvt.Symtab_and_line", sizeof(sal_object), 0,
                                       Py_TPFLAGS_DEFAULT, sal_object_slots};
 
+void kvtpy_register_symtab_hooks(void) {
+  stpy_objfile_data_key = register_objfile_data_with_cleanup(nullptr, del_objfile_symtab);
+  salpy_objfile_data_key = register_objfile_data_with_cleanup(nullptr, del_objfile_sal);
+}
+
 int kvtpy_initialize_symtabs(PyObject *module) {
   symtab_object_type = kvtpy_make_type(&symtab_object_spec);
   sal_object_type = kvtpy_make_type(&sal_object_spec);
   if (symtab_object_type == nullptr || sal_object_type == nullptr)
     return 0;
-  stpy_objfile_data_key = register_objfile_data_with_cleanup(nullptr, del_objfile_symtab);
-  salpy_objfile_data_key = register_objfile_data_with_cleanup(nullptr, del_objfile_sal);
   return kvtpy_add_type(module, "Symtab", symtab_object_type) &&
          kvtpy_add_type(module, "Symtab_and_line", sal_object_type);
 }

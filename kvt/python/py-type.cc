@@ -78,7 +78,7 @@ static void typy_dealloc(PyObject *o) {
 // The object file O is about to go: every Type of its chain takes a deep
 // copy owned by the architecture and leaves the chain.
 static void save_objfile_types(objfile *o, void *datum) {
-  if (!kvtpy_available())
+  if (!kvtpy_running())
     return;
   cleanup *c = ensure_python_env(get_objfile_arch(o), current_language);
   htab *copied = create_copied_types_hash(o);
@@ -644,8 +644,11 @@ static const struct {
 #undef KVTPY_TYPE_CODE
 };
 
-int kvtpy_initialize_types(PyObject *module) {
+void kvtpy_register_type_hooks(void) {
   typy_objfile_data_key = register_objfile_data_with_cleanup(save_objfile_types, nullptr);
+}
+
+int kvtpy_initialize_types(PyObject *module) {
   type_object_type = kvtpy_make_type(&type_object_spec);
   field_object_type = kvtpy_make_type(&field_object_spec);
   if (type_object_type == nullptr || field_object_type == nullptr)

@@ -181,7 +181,7 @@ void kvtpy_unlink_from_objfile(kvtpy_objfile_link *l, const struct objfile_data 
 }
 
 void kvtpy_invalidate_objfile_chain(void *head, void (*invalidate)(PyObject *)) {
-  if (!kvtpy_available())
+  if (!kvtpy_running())
     return;
   PyGILState_STATE state = PyGILState_Ensure();
   auto *l = static_cast<kvtpy_objfile_link *>(head);

@@ -38,6 +38,28 @@ extern objfile *kvtpy_current_objfile;
 extern cmd_list_element *set_python_list;
 extern cmd_list_element *show_python_list;
 
+// Non-zero once the interpreter runs.  Until then no Python code has run,
+// so no Python object mirrors a breakpoint, thread, object file or type,
+// and no printer is registered: observers and cleanups have nothing to do.
+int kvtpy_running(void);
+
+// The keys and observers of the Python layer.  They are registered at
+// start-up, before the interpreter runs: object files, program spaces and
+// inferiors made before it starts must have room for the data it may
+// attach later.
+void kvtpy_register_symbol_hooks(void);
+void kvtpy_register_symtab_hooks(void);
+void kvtpy_register_block_hooks(void);
+void kvtpy_register_type_hooks(void);
+void kvtpy_register_objfile_hooks(void);
+void kvtpy_register_breakpoint_hooks(void);
+void kvtpy_register_inferior_hooks(void);
+
+// Once the interpreter runs: objects for the breakpoints and threads made
+// before it started, as their observers would have made them.
+void kvtpy_adopt_breakpoints(void);
+void kvtpy_adopt_threads(void);
+
 // Counts the entries into Python through ensure_python_env: what Python
 // code decides (the printer lists, for one) can only have changed when it
 // moved.

@@ -70,9 +70,21 @@ cmd_list_element *show_python_list;
 
 int kvtpy_no_start;
 static int python_started;
+// Start-up found the interpreter's library and prepared it; the
+// interpreter itself starts on the first entry, which most sessions never
+// make.
+static int python_startable;
+// The second start-up step came before the interpreter started: its script
+// runs as soon as the interpreter does.
+static int startup_script_due;
+// What the interpreter takes from start-up, kept for a later start.
+static std::string python_home;
+static bool python_home_from_env;
+static std::string python_dir;
 static PyThreadState *main_thread_state;
 
-int kvtpy_available(void) { return python_started; }
+int kvtpy_available(void) { return python_started || python_startable; }
+int kvtpy_running(void) { return python_started; }
 
 // ---- Entering and leaving Python ----
 
@@ -99,6 +111,8 @@ static void restore_python_env(void *p) {
 unsigned long kvtpy_entry_count;
 
 cleanup *ensure_python_env(kvtarch *arch, const language_defn *language) {
+  if (!python_started && !kvtpy_start())
+    error(_("Python scripting is not supported in this copy of KVT."));
   ++kvtpy_entry_count;
   python_env *env = new python_env;
   env->state = PyGILState_Ensure();
@@ -191,7 +205,7 @@ static int run_python_text(const char *text) {
 }
 
 static void require_python(void) {
-  if (!python_started)
+  if (!kvtpy_start())
     error(_("Python scripting is not supported in this copy of KVT."));
 }
 
@@ -263,7 +277,7 @@ void source_python_script(FILE *stream, const char *file) {
 static void clear_current_objfile(void *) { kvtpy_current_objfile = nullptr; }
 
 void source_python_script_for_objfile(objfile *o, FILE *stream, const char *file) {
-  if (!python_started)
+  if (!kvtpy_start())
     return;
   cleanup *c = ensure_python_env(get_objfile_arch(o), current_language);
   kvtpy_current_objfile = o;
@@ -652,11 +666,10 @@ static PyObject *kvtpy_init_module(void) {
   if (m == nullptr)
     return nullptr;
   kvt_module = m;
-  std::string pythondir = std::string(kvt_datadir ? kvt_datadir : "") + "/python";
   if (PyModule_AddStringConstant(m, "VERSION", kvt_version()) < 0 ||
       PyModule_AddStringConstant(m, "HOST_CONFIG", KVT_HOST_TRIPLET) < 0 ||
       PyModule_AddStringConstant(m, "TARGET_CONFIG", "arm-tamborvale-eabi") < 0 ||
-      PyModule_AddStringConstant(m, "PYTHONDIR", pythondir.c_str()) < 0)
+      PyModule_AddStringConstant(m, "PYTHONDIR", python_dir.c_str()) < 0)
     return nullptr;
   kvtpy_kvt_error = PyErr_NewException("kvt.error", PyExc_RuntimeError, nullptr);
   kvtpy_kvt_memory_error = PyErr_NewException("kvt.MemoryError", kvtpy_kvt_error, nullptr);
@@ -708,7 +721,12 @@ static bool python_home_usable(const char *home) {
   return stat(probe.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-static void start_python(void) {
+// The part of the interpreter's start that the rest of the debugger can
+// see from start-up on is done at once: the check for its library (with
+// its warning), the pre-initialisation (which sets the locale and may
+// coerce a C locale, changing the environment programs inherit) and the
+// event pipe.  The interpreter proper starts in kvtpy_start.
+static void prepare_python(void) {
   if (kvtpy_no_start)
     return;
   const char *env_home = getenv("PYTHONHOME");
@@ -719,22 +737,44 @@ static void start_python(void) {
             home);
     return;
   }
+  PyPreConfig preconfig;
+  PyPreConfig_InitPythonConfig(&preconfig);
 #if defined(__SANITIZE_ADDRESS__) || KVT_HAS_ASAN
-  {
-    // The interpreter's own allocator keeps its objects in arenas the leak
-    // checker does not scan, so everything they point to would show as a
-    // leak at exit: under the address checker Python allocates with malloc.
-    PyPreConfig preconfig;
-    PyPreConfig_InitPythonConfig(&preconfig);
-    preconfig.allocator = PYMEM_ALLOCATOR_MALLOC;
-    PyStatus pre = Py_PreInitialize(&preconfig);
-    if (PyStatus_Exception(pre)) {
-      warning(_("Python could not start: %s; Python scripting is not available."),
-              pre.err_msg ? pre.err_msg : "unknown error");
-      return;
-    }
-  }
+  // The interpreter's own allocator keeps its objects in arenas the leak
+  // checker does not scan, so everything they point to would show as a
+  // leak at exit: under the address checker Python allocates with malloc.
+  preconfig.allocator = PYMEM_ALLOCATOR_MALLOC;
 #endif
+  PyStatus pre = Py_PreInitialize(&preconfig);
+  if (PyStatus_Exception(pre)) {
+    warning(_("Python could not start: %s; Python scripting is not available."),
+            pre.err_msg ? pre.err_msg : "unknown error");
+    return;
+  }
+  python_home = home;
+  python_home_from_env = env_home && *env_home;
+  python_dir = std::string(kvt_datadir ? kvt_datadir : "") + "/python";
+  if (PyImport_AppendInittab("kvt", kvtpy_init_module) < 0) {
+    warning(_("Python could not start: %s; Python scripting is not available."),
+            "cannot register the kvt module");
+    return;
+  }
+  if (serial_pipe(kvtpy_event_fds) == 0) {
+    kvtpy_event_list_end = &kvtpy_event_list;
+    serial_async(kvtpy_event_fds[0], kvtpy_run_events, nullptr);
+  }
+  python_startable = 1;
+}
+
+static void run_startup_script(void);
+
+int kvtpy_start(void) {
+  if (python_started)
+    return 1;
+  if (!python_startable)
+    return 0;
+  // One attempt: a failed start leaves the debugger without Python.
+  python_startable = 0;
   PyConfig config;
   PyConfig_InitPythonConfig(&config);
   config.install_signal_handlers = 0;
@@ -746,22 +786,15 @@ static void start_python(void) {
   program = std::string(dir ? dir : KVT_PYTHON_PREFIX) + "/bin/python3";
   xfree(dir);
   PyStatus status = PyConfig_SetBytesString(&config, &config.program_name, program.c_str());
-  if (!PyStatus_Exception(status) && !(env_home && *env_home))
-    status = PyConfig_SetBytesString(&config, &config.home, home);
-  if (!PyStatus_Exception(status) && PyImport_AppendInittab("kvt", kvtpy_init_module) < 0)
-    status = PyStatus_Error("cannot register the kvt module");
+  if (!PyStatus_Exception(status) && !python_home_from_env)
+    status = PyConfig_SetBytesString(&config, &config.home, python_home.c_str());
   if (!PyStatus_Exception(status))
     status = Py_InitializeFromConfig(&config);
   PyConfig_Clear(&config);
   if (PyStatus_Exception(status)) {
     warning(_("Python could not start: %s; Python scripting is not available."),
             status.err_msg ? status.err_msg : "unknown error");
-    return;
-  }
-
-  if (serial_pipe(kvtpy_event_fds) == 0) {
-    kvtpy_event_list_end = &kvtpy_event_list;
-    serial_async(kvtpy_event_fds[0], kvtpy_run_events, nullptr);
+    return 0;
   }
 
   if (PyRun_SimpleString("import kvt") != 0 ||
@@ -769,7 +802,7 @@ static void start_python(void) {
     warning(_("Python could not start: the kvt module failed to load; Python scripting is not "
               "available."));
     main_thread_state = PyEval_SaveThread();
-    return;
+    return 0;
   }
   python_main_thread = PyThread_get_thread_ident();
   kvtpy_to_string_cst = PyUnicode_InternFromString("to_string");
@@ -781,6 +814,13 @@ static void start_python(void) {
   // From now on the debugger holds the interpreter lock only inside
   // ensure_python_env.
   main_thread_state = PyEval_SaveThread();
+  kvtpy_adopt_breakpoints();
+  kvtpy_adopt_threads();
+  if (startup_script_due) {
+    startup_script_due = 0;
+    run_startup_script();
+  }
+  return 1;
 }
 
 static const char python_startup_script[] =
@@ -831,12 +871,27 @@ static const char python_startup_script[] =
     "# Install the default kvt.PYTHONDIR.\n"
     "KvtSetPythonDirectory(kvt.PYTHONDIR)\n";
 
-void finish_python_initialization(void) {
-  if (!python_started)
-    return;
+static void run_startup_script(void) {
   cleanup *c = ensure_python_env(get_current_arch(), current_language);
   PyRun_SimpleString(python_startup_script);
   do_cleanups(c);
+}
+
+void finish_python_initialization(void) {
+  if (python_started) {
+    run_startup_script();
+    return;
+  }
+  if (!python_startable)
+    return;
+  startup_script_due = 1;
+  // The script runs the data directory's own Python start-up file, which
+  // may add commands, settings or printers: with such a file the
+  // interpreter starts now, as its effects are seen from start-up on.
+  std::string init = python_dir + "/kvt/__init__.py";
+  struct stat st;
+  if (stat(init.c_str(), &st) == 0)
+    kvtpy_start();
 }
 
 void _initialize_python(void);
@@ -859,5 +914,14 @@ void _initialize_python(void) {
                           _("Enables or disables printing of Python stack traces."), nullptr,
                           nullptr, &set_python_list, &show_python_list);
   kvtpy_initialize_auto_load();
-  start_python();
+  // In the order of the module's own initialisation: cleanups of one kind of
+  // data run in the order of their keys.
+  kvtpy_register_symbol_hooks();
+  kvtpy_register_symtab_hooks();
+  kvtpy_register_block_hooks();
+  kvtpy_register_type_hooks();
+  kvtpy_register_objfile_hooks();
+  kvtpy_register_breakpoint_hooks();
+  kvtpy_register_inferior_hooks();
+  prepare_python();
 }

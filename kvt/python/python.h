@@ -26,9 +26,13 @@ extern int kvtpy_global_auto_load;
 // shell outside input (the fuzz targets) must not run Python code from it.
 extern int kvtpy_no_start;
 
-// Non-zero once the interpreter started; a failed start leaves a debugger
+// Non-zero while Python can be used: the interpreter runs, or it starts on
+// the first entry (ensure_python_env).  A failed start leaves a debugger
 // without Python.
 int kvtpy_available(void);
+
+// Starts the interpreter if it is not running; non-zero when it runs.
+int kvtpy_start(void);
 
 // Runs the built-in start-up script once the language is set.
 void finish_python_initialization(void);

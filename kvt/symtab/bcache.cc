@@ -17,6 +17,11 @@ struct bstring {
   bstring *next;
   uint32_t length;
   uint16_t half_hash;
+  // The lower half, in what would be padding: a growing table places the
+  // entries again without hashing their bytes (a partial symbol's hash
+  // reads its name, elsewhere in memory).
+  uint16_t low_hash;
+  uint32_t full_hash() const { return uint32_t(half_hash) << 16 | low_hash; }
   // The bytes follow the header.
   unsigned char *bytes() { return reinterpret_cast<unsigned char *>(this + 1); }
 };
@@ -27,6 +32,8 @@ const unsigned long long bcache_sizes[] = {
     262144,    524287,    1048573,   2097143,    4194301,    8388617,    16777213,  33554467,
     67108859,  134217757, 268435459, 536870923, 1073741827, 2147483659ULL,
 };
+
+static_assert(sizeof(bstring) == 16, "the header's size counts in the memory statistics");
 
 } // namespace
 
@@ -85,9 +92,7 @@ static void expand_hash_table(struct bcache *b) {
     bstring *next;
     for (bstring *s = b->bucket[i]; s != nullptr; s = next) {
       next = s->next;
-      unsigned long long nb =
-          static_cast<uint32_t>(b->hash_function(s->bytes(), static_cast<int>(s->length))) %
-          new_num_buckets;
+      unsigned long long nb = s->full_hash() % new_num_buckets;
       s->next = new_buckets[nb];
       new_buckets[nb] = s;
     }
@@ -128,6 +133,7 @@ const void *bcache_full(const void *addr, int length, struct bcache *b, int *add
   memcpy(s->bytes(), addr, static_cast<size_t>(length));
   s->length = static_cast<uint32_t>(length);
   s->half_hash = half_hash;
+  s->low_hash = static_cast<uint16_t>(full_hash);
   s->next = b->bucket[hash_index];
   b->bucket[hash_index] = s;
   b->unique_count++;

@@ -111,7 +111,8 @@ minimal_symbol *prim_record_minimal_symbol_full(const char *name, int name_len, 
     return nullptr;
 
   if (msym_bunch_index == BUNCH_SIZE) {
-    msym_bunches.push_back(std::make_unique<msym_bunch>());
+    // Each record is cleared as it is taken: the bunch itself need not be.
+    msym_bunches.push_back(std::unique_ptr<msym_bunch>(new msym_bunch));
     msym_bunch_index = 0;
   }
   minimal_symbol *msymbol = &msym_bunches.back()->contents[msym_bunch_index];
@@ -181,21 +182,21 @@ static bool compare_minimal_symbols(const minimal_symbol &a, const minimal_symbo
   return na != nullptr && nb == nullptr;
 }
 
-// The stable order of compare_minimal_symbols.  Records are large: small
-// keys are sorted, ties broken by position, and the records moved into
-// place along the cycles of the order, with no second array.
-static void sort_minimal_symbols(std::vector<minimal_symbol> &all) {
+// The records of RECS in the stable order of compare_minimal_symbols: small
+// keys are sorted, ties broken by position.  Records are large: only
+// pointers move.
+static void sort_minimal_symbols(std::vector<minimal_symbol *> &recs) {
   struct key {
     CORE_ADDR address;
     size_t index;
   };
-  std::vector<key> keys(all.size());
-  for (size_t i = 0; i < all.size(); i++)
-    keys[i] = {all[i].address, i};
-  std::sort(keys.begin(), keys.end(), [&all](const key &a, const key &b) {
+  std::vector<key> keys(recs.size());
+  for (size_t i = 0; i < recs.size(); i++)
+    keys[i] = {recs[i]->address, i};
+  std::sort(keys.begin(), keys.end(), [&recs](const key &a, const key &b) {
     if (a.address != b.address)
       return a.address < b.address;
-    const char *na = all[a.index].name, *nb = all[b.index].name;
+    const char *na = recs[a.index]->name, *nb = recs[b.index]->name;
     if (na != nb) {
       if (na != nullptr && nb != nullptr) {
         int c = strcmp(na, nb);
@@ -206,41 +207,28 @@ static void sort_minimal_symbols(std::vector<minimal_symbol> &all) {
     }
     return a.index < b.index;
   });
-  // Position i takes the record at keys[i].index; a placed position points
-  // at itself.
-  for (size_t i = 0; i < keys.size(); i++) {
-    if (keys[i].index == i)
-      continue;
-    minimal_symbol held = all[i];
-    size_t j = i;
-    while (keys[j].index != i) {
-      size_t from = keys[j].index;
-      all[j] = all[from];
-      keys[j].index = j;
-      j = from;
-    }
-    all[j] = held;
-    keys[j].index = j;
-  }
+  std::vector<minimal_symbol *> sorted(recs.size());
+  for (size_t i = 0; i < keys.size(); i++)
+    sorted[i] = recs[keys[i].index];
+  recs.swap(sorted);
 }
 
 // Of neighbours with one address and one name only the last stays; it
 // takes over a known kind when its own is unknown.
-static int compact_minimal_symbols(minimal_symbol *msymbol, int mcount) {
-  if (mcount <= 0)
-    return mcount;
-  minimal_symbol *copyfrom = msymbol, *copyto = msymbol;
-  while (copyfrom < msymbol + mcount - 1) {
-    if (copyfrom->address == (copyfrom + 1)->address &&
-        strcmp(SYMBOL_LINKAGE_NAME(copyfrom), SYMBOL_LINKAGE_NAME(copyfrom + 1)) == 0) {
-      if (MSYMBOL_TYPE(copyfrom + 1) == mst_unknown)
-        MSYMBOL_TYPE(copyfrom + 1) = MSYMBOL_TYPE(copyfrom);
-      copyfrom++;
+static void compact_minimal_symbols(std::vector<minimal_symbol *> &recs) {
+  if (recs.empty())
+    return;
+  size_t to = 0;
+  for (size_t from = 0; from + 1 < recs.size(); from++) {
+    minimal_symbol *m = recs[from], *next = recs[from + 1];
+    if (m->address == next->address && strcmp(SYMBOL_LINKAGE_NAME(m), SYMBOL_LINKAGE_NAME(next)) == 0) {
+      if (MSYMBOL_TYPE(next) == mst_unknown)
+        MSYMBOL_TYPE(next) = MSYMBOL_TYPE(m);
     } else
-      *copyto++ = *copyfrom++;
+      recs[to++] = m;
   }
-  *copyto++ = *copyfrom++;
-  return static_cast<int>(copyto - msymbol);
+  recs[to++] = recs.back();
+  recs.resize(to);
 }
 
 static void build_minimal_symbol_hash_tables(objfile *objfile) {
@@ -271,20 +259,26 @@ void terminate_minimal_symbol_table(objfile *objfile) {
 void install_minimal_symbols(objfile *objfile) {
   if (msym_count <= 0)
     return;
-  int total = msym_count + objfile->minimal_symbol_count;
-  std::vector<minimal_symbol> all;
-  all.reserve(static_cast<size_t>(total));
-  all.insert(all.end(), objfile->msymbols, objfile->msymbols + objfile->minimal_symbol_count);
+  // The records are sorted and compacted through pointers and copied once,
+  // into the object file's own array: a big symbol table's records fill
+  // megabytes.
+  std::vector<minimal_symbol *> recs;
+  recs.reserve(static_cast<size_t>(msym_count + objfile->minimal_symbol_count));
+  for (int i = 0; i < objfile->minimal_symbol_count; i++)
+    recs.push_back(&objfile->msymbols[i]);
   for (size_t b = msym_bunches.size(); b-- > 0;) {
     int n = b + 1 == msym_bunches.size() ? msym_bunch_index : BUNCH_SIZE;
-    all.insert(all.end(), msym_bunches[b]->contents, msym_bunches[b]->contents + n);
+    for (int i = 0; i < n; i++)
+      recs.push_back(&msym_bunches[b]->contents[i]);
   }
   msym_bunch_index = BUNCH_SIZE;
-  sort_minimal_symbols(all);
-  int mcount = compact_minimal_symbols(all.data(), static_cast<int>(all.size()));
+  sort_minimal_symbols(recs);
+  compact_minimal_symbols(recs);
+  int mcount = static_cast<int>(recs.size());
   minimal_symbol *msymbols = static_cast<minimal_symbol *>(
       objfile_pool_alloc(objfile, sizeof(minimal_symbol) * (mcount + 1)));
-  std::copy(all.begin(), all.begin() + mcount, msymbols);
+  for (int i = 0; i < mcount; i++)
+    msymbols[i] = *recs[i];
   memset(&msymbols[mcount], 0, sizeof(minimal_symbol));
   objfile->minimal_symbol_count = mcount;
   objfile->msymbols = msymbols;

@@ -155,16 +155,30 @@ const partial_symbol *add_psymbol_to_list(const char *name, int namelength, int 
 
 void sort_pst_symbols(partial_symtab *pst) {
   partial_symbol **begin = pst->objfile->global_psymbols.list + pst->globals_offset;
-  // Each search name is worked out once, not at every comparison.
+  // Each search name is worked out once, not at every comparison, and so
+  // is whether it is plain: of printable bytes other than blanks and "(".
+  // Two plain names compare under strcmp_iw_ordered as under strcmp.
   struct named {
     const char *name;
     partial_symbol *psym;
+    bool plain;
+  };
+  auto is_plain = [](const char *p) {
+    for (; *p != '\0'; p++)
+      if (static_cast<unsigned char>(*p) - 0x21u >= 0x5eu || *p == '(')
+        return false;
+    return true;
   };
   std::vector<named> v(size_t(std::max(pst->n_global_syms, 0)));
-  for (size_t i = 0; i < v.size(); i++)
-    v[i] = {symbol_search_name(begin[i]), begin[i]};
-  std::stable_sort(v.begin(), v.end(),
-                   [](const named &a, const named &b) { return strcmp_iw_ordered(a.name, b.name) < 0; });
+  for (size_t i = 0; i < v.size(); i++) {
+    const char *name = symbol_search_name(begin[i]);
+    v[i] = {name, begin[i], is_plain(name)};
+  }
+  std::stable_sort(v.begin(), v.end(), [](const named &a, const named &b) {
+    if (a.plain && b.plain)
+      return strcmp(a.name, b.name) < 0;
+    return strcmp_iw_ordered(a.name, b.name) < 0;
+  });
   for (size_t i = 0; i < v.size(); i++)
     begin[i] = v[i].psym;
 }

@@ -54,9 +54,12 @@ int eq_demangled_name_entry(const void *a, const void *b) {
   return strcmp(da->mangled, db->mangled) == 0;
 }
 
-void create_demangled_names_hash(objfile *objfile) {
-  objfile->demangled_names_hash = htab_create_alloc(
-      256, hash_demangled_name_entry, eq_demangled_name_entry, nullptr, xcalloc, xfree);
+void create_demangled_names_hash(objfile *objfile, size_t expected = 0) {
+  // Room for what is expected without growing: each growth hashes every
+  // name again.
+  objfile->demangled_names_hash =
+      htab_create_alloc(std::max<size_t>(256, expected + expected / 2), hash_demangled_name_entry,
+                        eq_demangled_name_entry, nullptr, xcalloc, xfree);
 }
 
 constexpr char JAVA_PREFIX[] = "##JAVA$$";
@@ -108,6 +111,11 @@ void symbol_set_demangled_name(symbol_base *gsymbol, const char *name, objfile *
 
 const char *symbol_get_demangled_name(const symbol_base *gsymbol) {
   return gsymbol->demangled_name;
+}
+
+void expect_symbol_names(objfile *objfile, size_t count) {
+  if (objfile->demangled_names_hash == nullptr)
+    create_demangled_names_hash(objfile, count);
 }
 
 void symbol_set_names(symbol_base *gsymbol, const char *linkage_name, int len, int copy_name,

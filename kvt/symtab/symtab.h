@@ -200,6 +200,9 @@ struct symtab_and_line {
 
 // ---- Names ----
 
+// Names are about to be set for some COUNT symbols of OBJFILE: room is made
+// for them at once.
+void expect_symbol_names(objfile *objfile, size_t count);
 void symbol_set_names(symbol_base *gsymbol, const char *linkagename, int len, int copy_name,
                       objfile *objfile);
 void symbol_set_language(symbol_base *gsymbol, enum language language);

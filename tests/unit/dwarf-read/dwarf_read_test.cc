@@ -612,6 +612,8 @@ struct line_program {
   }
 };
 
+struct partial_run_row;
+
 class LinePrograms : public DwarfRead {
 protected:
   recording_sink sink;
@@ -635,6 +637,9 @@ protected:
     if (lh != nullptr)
       dwarf_decode_lines_1(lh, "/cd", obj->obfd, cu, full ? &sink : nullptr);
   }
+  // Runs the program of R, its first address ADDRESS, in full or not; the
+  // marks it leaves.
+  std::vector<bool> run_row(const partial_run_row &r, unsigned address, bool full);
 };
 
 TEST_F(LinePrograms, RowsSubfilesAndEndsOfSequences) {
@@ -746,20 +751,21 @@ TEST_F(LinePrograms, DamagedPrograms) {
   }
 }
 
-// Without a sink the program only marks the files its rows name: the same
-// marks and the same complaints as a full run, for plain and damaged
-// programs alike.
-TEST_F(LinePrograms, PartialRunsMarkAndComplainAsFullRuns) {
+// Line programs for the partial runs, plain and damaged: the files of the
+// table, the program after its first DW_LNE_set_address and the marks a
+// full run leaves.
+struct partial_run_row {
+  const char *what;
+  std::vector<std::pair<std::string, unsigned>> names;
+  unsigned max_ops, opcode_base;
+  std::function<void(line_program &)> body;
+  std::vector<bool> marks;
+};
+
+static std::vector<partial_run_row> partial_run_rows() {
   using files = std::vector<std::pair<std::string, unsigned>>;
   const files two = {{"a.c", 0}, {"b.h", 0}};
-  struct row {
-    const char *what;
-    files names;
-    unsigned max_ops, opcode_base;
-    // The program after its first DW_LNE_set_address.
-    std::function<void(line_program &)> body;
-    std::vector<bool> marks;
-  } rows[] = {
+  return {
       {"rows in two of three files", {{"a.c", 0}, {"b.h", 1}, {"unused.h", 1}}, 1, 13,
        [](line_program &p) {
          p.b.u8(5).uleb(3).u8(1).u8(4).uleb(2).u8(20).u8(9).u16(4).u8(3).sleb(-1).u8(1);
@@ -800,30 +806,75 @@ TEST_F(LinePrograms, PartialRunsMarkAndComplainAsFullRuns) {
       {"a LEB128 past the program", two, 1, 13, [](line_program &p) { p.b.u8(1).u8(4).u8(0x82); },
        {true, false}},
   };
+}
+
+std::vector<bool> LinePrograms::run_row(const partial_run_row &r, unsigned address, bool full) {
+  line_program p;
+  p.max_ops = r.max_ops;
+  p.opcode_base = r.opcode_base;
+  p.header({"inc"}, r.names);
+  p.set_address(address);
+  r.body(p);
+  sink = recording_sink{};
+  if (lh != nullptr)
+    free_line_header(lh);
+  lh = nullptr;
+  run(p.done(), full);
+  std::vector<bool> marks;
+  if (lh != nullptr)
+    for (const file_entry &fe : lh->file_names)
+      marks.push_back(fe.included_p != 0);
+  return marks;
+}
+
+// Without a sink the program only marks the files its rows name: the same
+// marks and the same complaints as a full run, for plain and damaged
+// programs alike.
+TEST_F(LinePrograms, PartialRunsMarkAndComplainAsFullRuns) {
+  std::vector<partial_run_row> rows = partial_run_rows();
   for (unsigned address : {0x1000u, 0u})
-    for (row &r : rows) {
+    for (partial_run_row &r : rows) {
       std::vector<bool> marks[2];
       std::string text[2];
       for (int full = 1; full >= 0; full--) {
-        line_program p;
-        p.max_ops = r.max_ops;
-        p.opcode_base = r.opcode_base;
-        p.header({"inc"}, r.names);
-        p.set_address(address);
-        r.body(p);
-        sink = recording_sink{};
-        if (lh != nullptr)
-          free_line_header(lh);
-        lh = nullptr;
-        run(p.done(), full != 0);
+        marks[full] = run_row(r, address, full != 0);
         ASSERT_NE(lh, nullptr) << r.what;
-        for (const file_entry &fe : lh->file_names)
-          marks[full].push_back(fe.included_p != 0);
         text[full] = err_text();
       }
       EXPECT_EQ(marks[0], r.marks) << r.what << " at " << address;
       EXPECT_EQ(marks[0], marks[1]) << r.what << " at " << address;
       EXPECT_EQ(text[0], text[1]) << r.what << " at " << address;
+    }
+}
+
+// With complaints not printed a partial run tracks no lines: the marks are
+// still those of a full run.  A program that defines a file is seen to from
+// its bytes.
+TEST_F(LinePrograms, QuietPartialRunsMarkAsFullRuns) {
+  auto set_complaints = [](const char *n) {
+    std::string set = std::string("set complaints ") + n;
+    execute_command(set.data(), 0);
+  };
+  for (unsigned address : {0x1000u, 0u})
+    for (partial_run_row &r : partial_run_rows()) {
+      std::vector<bool> marks[2];
+      bool may_define = false;
+      for (int full = 1; full >= 0; full--) {
+        if (full == 0)
+          set_complaints("0");
+        marks[full] = run_row(r, address, full != 0);
+        set_complaints("1000");
+        ASSERT_NE(lh, nullptr) << r.what;
+        if (full == 0)
+          may_define = line_program_may_define_files(lh);
+      }
+      EXPECT_EQ(marks[0], r.marks) << r.what << " at " << address;
+      EXPECT_EQ(marks[0], marks[1]) << r.what << " at " << address;
+      // Operands may look like a definition too; a definition is never
+      // missed.
+      if (std::string(r.what) == "a defined file") {
+        EXPECT_TRUE(may_define) << address;
+      }
     }
 }
 
