@@ -1535,6 +1535,29 @@ struct d_print_mod {
   d_print_template *templates;
 };
 
+// The text a template printed, where it still lies in the buffer, with what
+// it was printed under: the same template printed again under the same
+// conditions (substitutions and template parameters repeat whole argument
+// lists, std::basic_string's among them) is that text again, so it is
+// copied rather than printed.  Nothing else a template prints depends on:
+// its printer starts with no modifiers of its own.
+// What the text was printed under, as far as its printing looked: the
+// enclosing templates (for template parameters), the index into an
+// argument pack, and the character before it.
+enum { D_MEMO_TEMPLATES = 1, D_MEMO_PACK = 2, D_MEMO_LAST = 4 };
+
+struct d_print_memo {
+  const comp *dc;
+  const comp *decl[2];   // the enclosing templates, innermost first
+  int pack_index;
+  int depth_used;        // levels of nesting below it that it took
+  unsigned reads;        // D_MEMO_* of what its printing looked at
+  char last;
+  bool back_at_end;      // the text ended where trailing separators were taken back
+  unsigned long flush_count;
+  size_t start, end;
+};
+
 struct d_growable_string {
   char *buf;
   size_t len;
@@ -1572,6 +1595,15 @@ struct d_print_info {
   // Levels of nesting still allowed: D_MAX_PRINT_DEPTH at the top, and far
   // below 0 once printing has failed, so that every later node stops too.
   int depth_room;
+  // While a template's text is recorded: the least room left at any level
+  // below it, what of its conditions it looked at, and where it began
+  // (a look at the last character from there or before is a look outside).
+  int depth_low;
+  unsigned memo_reads;
+  size_t memo_floor;
+  enum { MEMO_SLOTS = 64 };
+  uint64_t memo_valid; // a bit for each slot that holds a memo
+  d_print_memo memo[MEMO_SLOTS];
   char own_buf[256];
 };
 
@@ -1637,7 +1669,15 @@ inline bool d_print_saw_error(const d_print_info *dpi) {
   return dpi->demangle_failure != 0;
 }
 
-inline char d_last_char(const d_print_info *dpi) {
+// After a level of nesting is entered.
+inline __attribute__((always_inline)) void d_print_note_depth(d_print_info *dpi) {
+  if (dpi->depth_room < dpi->depth_low)
+    dpi->depth_low = dpi->depth_room;
+}
+
+inline char d_last_char(d_print_info *dpi) {
+  if (dpi->len <= dpi->memo_floor)
+    dpi->memo_reads |= D_MEMO_LAST;
   if (dpi->len == dpi->back_len)
     return ' ';
   return dpi->len > 0 ? dpi->buf[dpi->len - 1] : dpi->flushed_last;
@@ -1798,6 +1838,10 @@ void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
   dpi->opaque = opaque;
   dpi->demangle_failure = 0;
   dpi->depth_room = D_MAX_PRINT_DEPTH;
+  dpi->depth_low = D_MAX_PRINT_DEPTH;
+  dpi->memo_reads = 0;
+  dpi->memo_floor = 0;
+  dpi->memo_valid = 0;
   d_print_set_fast_end(dpi);
 }
 
@@ -1816,6 +1860,7 @@ const comp *d_index_template_argument(const comp *args, long i) {
 }
 
 const comp *d_lookup_template_argument(d_print_info *dpi, const comp *dc) {
+  dpi->memo_reads |= D_MEMO_TEMPLATES;
   if (dpi->templates == nullptr) {
     d_print_error(dpi);
     return nullptr;
@@ -1831,6 +1876,7 @@ const comp *d_find_pack(d_print_info *dpi, const comp *dc, int depth) {
     return nullptr;
   switch (dc->type) {
   case DEMANGLE_COMPONENT_TEMPLATE_PARAM: {
+    dpi->memo_reads |= D_MEMO_TEMPLATES;
     if (dpi->templates == nullptr)
       return nullptr;
     const comp *a = d_lookup_template_argument(dpi, dc);
@@ -2043,6 +2089,7 @@ inline __attribute__((always_inline)) void d_print_comp_list(d_print_info *dpi, 
       (dc->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST || dc->type == DEMANGLE_COMPONENT_ARGLIST) &&
       dpi->depth_room > 0) {
     --dpi->depth_room;
+    d_print_note_depth(dpi);
     d_print_list_body(dpi, dc);
     ++dpi->depth_room;
   } else
@@ -2297,7 +2344,80 @@ __attribute__((noinline)) void d_print_modifier(d_print_info *dpi, const comp *d
   dpi->modifiers = dpm.next;
 }
 
+// The enclosing templates of a memo: false when there are more than it
+// keeps.
+inline bool d_memo_templates(const d_print_info *dpi, const comp *decl[2]) {
+  const d_print_template *t = dpi->templates;
+  decl[0] = decl[1] = nullptr;
+  for (int k = 0; t != nullptr; ++k, t = t->next) {
+    if (k == 2)
+      return false;
+    decl[k] = t->template_decl;
+  }
+  return true;
+}
+
+void d_print_template_body(d_print_info *dpi, const comp *dc);
+
 __attribute__((noinline)) void d_print_template_comp(d_print_info *dpi, const comp *dc) {
+  const comp *decl[2];
+  if (d_print_saw_error(dpi) || !d_memo_templates(dpi, decl)) {
+    d_print_template_body(dpi, dc);
+    return;
+  }
+  const unsigned slot = (unsigned)((uintptr_t)dc / sizeof(comp)) % d_print_info::MEMO_SLOTS;
+  d_print_memo &m = dpi->memo[slot];
+  const char last = dpi->len == dpi->back_len ? ' ' : dpi->len > 0 ? dpi->buf[dpi->len - 1] : dpi->flushed_last;
+  if ((dpi->memo_valid >> slot & 1) != 0 && m.dc == dc && m.flush_count == dpi->flush_count && m.end <= dpi->len &&
+      dpi->depth_room - m.depth_used > 0 &&
+      ((m.reads & D_MEMO_TEMPLATES) == 0 || (m.decl[0] == decl[0] && m.decl[1] == decl[1])) &&
+      ((m.reads & D_MEMO_PACK) == 0 || m.pack_index == dpi->pack_index) &&
+      ((m.reads & D_MEMO_LAST) == 0 || m.last == last)) {
+    size_t n = m.end - m.start;
+    if (dpi->len + n <= dpi->fast_end) {
+      memcpy(dpi->buf + dpi->len, dpi->buf + m.start, n);
+      dpi->len += n;
+      if (m.back_at_end)
+        dpi->back_len = dpi->len;
+      dpi->memo_reads |= m.reads;
+      if (dpi->depth_room - m.depth_used < dpi->depth_low)
+        dpi->depth_low = dpi->depth_room - m.depth_used;
+      return;
+    }
+  }
+  const size_t start = dpi->len;
+  const unsigned long flushes = dpi->flush_count;
+  const int room = dpi->depth_room, pack_index = dpi->pack_index;
+  const unsigned hold_reads = dpi->memo_reads;
+  const int hold_low = dpi->depth_low;
+  const size_t hold_floor = dpi->memo_floor;
+  dpi->memo_reads = 0;
+  dpi->depth_low = room;
+  dpi->memo_floor = start;
+  d_print_template_body(dpi, dc);
+  const unsigned reads = dpi->memo_reads;
+  const int used = room - dpi->depth_low;
+  dpi->memo_reads |= hold_reads;
+  if (hold_low < dpi->depth_low)
+    dpi->depth_low = hold_low;
+  dpi->memo_floor = hold_floor;
+  if (d_print_saw_error(dpi) || dpi->sink_failure || dpi->flush_count != flushes || dpi->len < start)
+    return;
+  dpi->memo_valid |= uint64_t(1) << slot;
+  m.dc = dc;
+  m.decl[0] = decl[0];
+  m.decl[1] = decl[1];
+  m.pack_index = pack_index;
+  m.depth_used = used;
+  m.reads = reads;
+  m.last = last;
+  m.back_at_end = dpi->back_len == dpi->len;
+  m.flush_count = flushes;
+  m.start = start;
+  m.end = dpi->len;
+}
+
+void d_print_template_body(d_print_info *dpi, const comp *dc) {
   d_print_mod *hold_dpm = dpi->modifiers;
   dpi->modifiers = nullptr;
   const comp *dcl = d_left(dc);
@@ -2315,13 +2435,16 @@ __attribute__((noinline)) void d_print_template_comp(d_print_info *dpi, const co
 }
 
 __attribute__((noinline)) void d_print_template_param(d_print_info *dpi, const comp *dc) {
+  dpi->memo_reads |= D_MEMO_TEMPLATES;
   if (dpi->templates == nullptr) {
     d_print_error(dpi);
     return;
   }
   const comp *a = d_lookup_template_argument(dpi, dc);
-  if (a != nullptr && a->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST)
+  if (a != nullptr && a->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST) {
+    dpi->memo_reads |= D_MEMO_PACK;
     a = d_index_template_argument(a, dpi->pack_index);
+  }
   if (a == nullptr) {
     d_print_error(dpi);
     return;
@@ -2510,6 +2633,7 @@ inline __attribute__((always_inline)) void d_print_list_body(d_print_info *dpi, 
       break;
     }
     --dpi->depth_room;
+    d_print_note_depth(dpi);
     ++levels;
     dc = rest;
   }
@@ -2798,6 +2922,7 @@ inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const
   unsigned kind = (unsigned)dc->type;
   d_print_fn fn = kind < d_print_dispatch::KINDS ? d_print_kinds.fn[kind] : d_print_comp_inner;
   --dpi->depth_room;
+  d_print_note_depth(dpi);
   fn(dpi, dc);
   ++dpi->depth_room;
 }
