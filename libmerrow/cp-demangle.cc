@@ -2357,26 +2357,33 @@ inline bool d_memo_templates(const d_print_info *dpi, const comp *decl[2]) {
   return true;
 }
 
+// Whether the conditions that the memo's printing looked at are the same
+// now; LAST is the character before.
+inline bool d_memo_applies(const d_print_info *dpi, const d_print_memo &m, char last) {
+  if ((m.reads & D_MEMO_TEMPLATES) != 0) {
+    const comp *decl[2];
+    if (!d_memo_templates(dpi, decl) || m.decl[0] != decl[0] || m.decl[1] != decl[1])
+      return false;
+  }
+  return ((m.reads & D_MEMO_PACK) == 0 || m.pack_index == dpi->pack_index) &&
+         ((m.reads & D_MEMO_LAST) == 0 || m.last == last);
+}
+
 void d_print_template_body(d_print_info *dpi, const comp *dc);
 
 __attribute__((noinline)) void d_print_template_comp(d_print_info *dpi, const comp *dc) {
-  const comp *decl[2];
-  if (d_print_saw_error(dpi) || !d_memo_templates(dpi, decl)) {
-    d_print_template_body(dpi, dc);
-    return;
-  }
   const unsigned slot = (unsigned)((uintptr_t)dc / sizeof(comp)) % d_print_info::MEMO_SLOTS;
   d_print_memo &m = dpi->memo[slot];
-  const char last = dpi->len == dpi->back_len ? ' ' : dpi->len > 0 ? dpi->buf[dpi->len - 1] : dpi->flushed_last;
-  if ((dpi->memo_valid >> slot & 1) != 0 && m.dc == dc && m.flush_count == dpi->flush_count && m.end <= dpi->len &&
-      dpi->depth_room - m.depth_used > 0 &&
-      ((m.reads & D_MEMO_TEMPLATES) == 0 || (m.decl[0] == decl[0] && m.decl[1] == decl[1])) &&
-      ((m.reads & D_MEMO_PACK) == 0 || m.pack_index == dpi->pack_index) &&
-      ((m.reads & D_MEMO_LAST) == 0 || m.last == last)) {
+  const size_t start = dpi->len;
+  const bool back_at_start = dpi->back_len == start;
+  // The character before, as d_last_char would read it.
+  auto last = [&] { return back_at_start ? ' ' : start > 0 ? dpi->buf[start - 1] : dpi->flushed_last; };
+  if ((dpi->memo_valid >> slot & 1) != 0 && m.dc == dc && m.flush_count == dpi->flush_count &&
+      m.end <= start && dpi->depth_room - m.depth_used > 0 && d_memo_applies(dpi, m, last())) {
     size_t n = m.end - m.start;
-    if (dpi->len + n <= dpi->fast_end) {
-      memcpy(dpi->buf + dpi->len, dpi->buf + m.start, n);
-      dpi->len += n;
+    if (start + n <= dpi->fast_end) {
+      memcpy(dpi->buf + start, dpi->buf + m.start, n);
+      dpi->len = start + n;
       if (m.back_at_end)
         dpi->back_len = dpi->len;
       dpi->memo_reads |= m.reads;
@@ -2385,7 +2392,6 @@ __attribute__((noinline)) void d_print_template_comp(d_print_info *dpi, const co
       return;
     }
   }
-  const size_t start = dpi->len;
   const unsigned long flushes = dpi->flush_count;
   const int room = dpi->depth_room, pack_index = dpi->pack_index;
   const unsigned hold_reads = dpi->memo_reads;
@@ -2403,14 +2409,18 @@ __attribute__((noinline)) void d_print_template_comp(d_print_info *dpi, const co
   dpi->memo_floor = hold_floor;
   if (d_print_saw_error(dpi) || dpi->sink_failure || dpi->flush_count != flushes || dpi->len < start)
     return;
+  // The enclosing templates are as they were before, and so is the text
+  // before START.
+  if ((reads & D_MEMO_TEMPLATES) != 0 && !d_memo_templates(dpi, m.decl)) {
+    dpi->memo_valid &= ~(uint64_t(1) << slot);
+    return;
+  }
   dpi->memo_valid |= uint64_t(1) << slot;
   m.dc = dc;
-  m.decl[0] = decl[0];
-  m.decl[1] = decl[1];
   m.pack_index = pack_index;
   m.depth_used = used;
   m.reads = reads;
-  m.last = last;
+  m.last = last();
   m.back_at_end = dpi->back_len == dpi->len;
   m.flush_count = flushes;
   m.start = start;
