@@ -1600,6 +1600,10 @@ struct d_print_info {
   // (a look at the last character from there or before is a look outside).
   int depth_low;
   unsigned memo_reads;
+  // The mangled text the tree's names point into, when known: a name with
+  // sixteen bytes of it from its start is copied as sixteen bytes, which
+  // spares the copy its tests of the length.
+  uintptr_t src_begin, src_end;
   size_t memo_floor;
   enum { MEMO_SLOTS = 64 };
   uint64_t memo_valid; // a bit for each slot that holds a memo
@@ -1783,6 +1787,21 @@ inline __attribute__((always_inline)) void d_append_buffer(d_print_info *dpi, co
     d_append_buffer_slow(dpi, s, l);
 }
 
+inline __attribute__((always_inline)) void d_append_name(d_print_info *dpi, const char *s, int l) {
+  const uintptr_t at = (uintptr_t)s;
+  if (l > 0 && l <= 16 && at >= dpi->src_begin && at + 16 <= dpi->src_end &&
+      dpi->len + 16 <= dpi->fast_end) {
+    uint64_t a, b;
+    memcpy(&a, s, 8);
+    memcpy(&b, s + 8, 8);
+    memcpy(dpi->buf + dpi->len, &a, 8);
+    memcpy(dpi->buf + dpi->len + 8, &b, 8);
+    dpi->len += (size_t)l;
+    return;
+  }
+  d_append_buffer(dpi, s, (size_t)l);
+}
+
 inline __attribute__((always_inline)) void d_append_char(d_print_info *dpi, char c) {
   if (dpi->len < dpi->fast_end) {
     dpi->buf[dpi->len++] = c;
@@ -1842,6 +1861,7 @@ void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
   dpi->memo_reads = 0;
   dpi->memo_floor = 0;
   dpi->memo_valid = 0;
+  dpi->src_begin = dpi->src_end = 0;
   d_print_set_fast_end(dpi);
 }
 
@@ -2920,7 +2940,7 @@ inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const
   }
   if ((dpi->options & DMGL_JAVA) == 0) {
     if (dc->type == DEMANGLE_COMPONENT_NAME) {
-      d_append_buffer(dpi, dc->u.s_name.s, dc->u.s_name.len);
+      d_append_name(dpi, dc->u.s_name.s, dc->u.s_name.len);
       return;
     }
     if (dc->type == DEMANGLE_COMPONENT_BUILTIN_TYPE) {
@@ -2989,7 +3009,7 @@ comp *d_global_name(d_info *di) {
 }
 
 int d_print_tree(int options, const comp *dc, demangle_callbackref callback, void *opaque,
-                 d_growable_string *direct);
+                 d_growable_string *direct, const char *src = nullptr, size_t src_len = 0);
 
 // DIRECT, when given, receives the whole text instead of the callback.
 int d_demangle_callback(const char *mangled, int options, demangle_callbackref callback,
@@ -3023,7 +3043,7 @@ int d_demangle_callback(const char *mangled, int options, demangle_callbackref c
     dc = nullptr;
   if (dc == nullptr)
     return 0;
-  return d_print_tree(options, dc, callback, opaque, direct);
+  return d_print_tree(options, dc, callback, opaque, direct, mangled, di.send - mangled);
 }
 
 char *d_demangle(const char *mangled, int options) {
@@ -3084,9 +3104,13 @@ void is_ctor_or_dtor(const char *mangled, int *ctor_kind, int *dtor_kind) {
 namespace {
 
 int d_print_tree(int options, const comp *dc, demangle_callbackref callback, void *opaque,
-                 d_growable_string *direct) {
+                 d_growable_string *direct, const char *src, size_t src_len) {
   d_print_info dpi;
   d_print_init(&dpi, options, callback, opaque, direct);
+  if (src != nullptr) {
+    dpi.src_begin = (uintptr_t)src;
+    dpi.src_end = (uintptr_t)src + src_len;
+  }
   d_print_comp(&dpi, dc);
   d_print_finish(&dpi);
   return !d_print_saw_error(&dpi);
