@@ -17,8 +17,6 @@
 
 namespace {
 
-__extension__ typedef unsigned __int128 uint128;
-
 // The printable bytes of the 16 at P, a bit each.
 template <bool eight_bit> __attribute__((always_inline)) inline uint64_t mask16([[maybe_unused]] const uint8_t *p) {
 #ifdef __SSE2__
@@ -67,8 +65,54 @@ __attribute__((target("avx2"))) inline uint64_t printable_mask64_wide(const uint
 }
 
 bool have_wide_masks() {
-  static const bool have = __builtin_cpu_supports("avx2");
+  static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
   return have;
+}
+
+// For each mask of 8 bytes, the positions of its set bits in order, as the
+// control of a byte shuffle that packs those bytes together (the rest of
+// the control zeroes); for the low 8 bytes of 16 and for the high 8.
+struct pack_table {
+  uint64_t low[256], high[256];
+  constexpr pack_table() : low(), high() {
+    for (unsigned k = 0; k < 256; k++) {
+      uint64_t c = 0x8080808080808080ull;
+      unsigned n = 0;
+      for (unsigned j = 0; j < 8; j++)
+        if (k >> j & 1) {
+          c = (c & ~(uint64_t(0xff) << 8 * n)) | uint64_t(j) << 8 * n;
+          n++;
+        }
+      low[k] = c;
+      high[k] = c + 0x0808080808080808ull;
+    }
+  }
+};
+constexpr pack_table pack;
+
+// Writes the bytes of the 16 in V whose bits are set in the low 16 of KEEP
+// to OUT, in order, and returns the byte after them; writes 16 bytes.
+__attribute__((target("avx2,popcnt"), always_inline)) inline char *pack16(char *out, __m128i v, uint64_t keep) {
+  const unsigned lo = unsigned(keep) & 0xff, hi = unsigned(keep >> 8) & 0xff;
+  __m128i ctrl = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&pack.low[lo]));
+  ctrl = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(ctrl), reinterpret_cast<const double *>(&pack.high[hi])));
+  __m128i packed = _mm_shuffle_epi8(v, ctrl);
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(out), packed);
+  out += __builtin_popcount(lo);
+  _mm_storeh_pi(reinterpret_cast<__m64 *>(out), _mm_castsi128_ps(packed));
+  return out + __builtin_popcount(hi);
+}
+
+// The 32 bytes at P with every byte that is not printable made a newline,
+// and their printable mask in *MASK.
+template <bool eight_bit>
+__attribute__((target("avx2"), always_inline)) inline __m256i lines32(const uint8_t *p, uint64_t *mask) {
+  __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+  __m256i ok = _mm256_cmpgt_epi8(_mm256_set1_epi8(-33), _mm256_add_epi8(x, _mm256_set1_epi8(96)));
+  ok = _mm256_or_si256(ok, _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')));
+  if (eight_bit) ok = _mm256_or_si256(ok, _mm256_cmpgt_epi8(_mm256_setzero_si256(), x));
+  *mask = uint32_t(_mm256_movemask_epi8(ok));
+  return _mm256_blendv_epi8(_mm256_set1_epi8('\n'), x, ok);
 }
 #endif
 
@@ -77,18 +121,24 @@ bool have_wide_masks() {
 // is the default minimum, whose shifts are constants.
 template <bool four>
 __attribute__((always_inline)) inline uint64_t long_starts(uint64_t mask, uint64_t next, const int *shifts, int nshifts) {
-  uint128 x = uint128(next) << 64 | mask;
+  // The 128 bits of both masks as two halves: a shift of the pair is a
+  // double shift into the low half and a plain one of the high half.
+  uint64_t x = mask, y = next;
+  auto step = [&](int k) __attribute__((always_inline)) {
+    x &= x >> k | y << (64 - k);
+    y &= y >> k;
+  };
   if (four) {
-    x &= x >> 1;
-    x &= x >> 2;
-    return uint64_t(x);
+    step(1);
+    step(2);
+    return x;
   }
   for (int k = 0; k < nshifts; k++) {
-    // Every shift is below 64, which spares the 128-bit shift its test.
-    if (shifts[k] >= 64) __builtin_unreachable();
-    x &= x >> shifts[k];
+    // Every shift is from 1 to 63.
+    if (shifts[k] < 1 || shifts[k] >= 64) __builtin_unreachable();
+    step(shifts[k]);
   }
-  return uint64_t(x);
+  return x;
 }
 
 // The index of the lowest set bit of X, which is not 0.  std::countr_zero
@@ -251,7 +301,7 @@ void strings_scanner::close_run(const uint8_t *base, const uint8_t *from, const 
 size_t strings_scanner::scan_blocks(const uint8_t *base, size_t i, size_t size) {
   if (!fast_ || size - i < 128) return i;
 #if WIDE_MASKS
-  if (have_wide_masks()) return scan_blocks_wide(base, i, size);
+  if (have_wide_masks()) return plain_ ? scan_blocks_plain(base, i, size) : scan_blocks_wide(base, i, size);
 #endif
   if (s_.string_min == 4) return scan_blocks_as<false, true>(base, i, size);
   return scan_blocks_as<false, false>(base, i, size);
@@ -272,6 +322,73 @@ __attribute__((target("avx2"), flatten)) size_t strings_scanner::scan_blocks_wid
   if (s_.string_min == 4) return scan_blocks_as<true, true>(base, i, size);
   return scan_blocks_as<true, false>(base, i, size);
 }
+
+template <bool four, bool eight_bit>
+__attribute__((target("avx2,popcnt"), always_inline)) inline size_t
+strings_scanner::scan_blocks_plain_as(const uint8_t *base, size_t i, size_t size) {
+  const size_t first = i;
+  int shifts[8];
+  const int nshifts = nshifts_;
+  for (int k = 0; k < nshifts; k++) shifts[k] = shifts_[k];
+  uint64_t lo, hi;
+  __m256i y0 = lines32<eight_bit>(base + i, &lo), y1 = lines32<eight_bit>(base + i + 32, &hi);
+  uint64_t m = lo | hi << 32;
+  uint64_t top = 0;             // the byte before the block is printable
+  unsigned char carry = 0;      // a run of the minimum goes on into the block
+  char *out = out_buf_.get() + used_;
+  char *const limit = out_buf_.get() + out_size - 128;
+  for (; size - i >= 128; i += 64) {
+    __m256i n0 = lines32<eight_bit>(base + i + 64, &lo), n1 = lines32<eight_bit>(base + i + 96, &hi);
+    const uint64_t next = lo | hi << 32;
+    const uint64_t starts = m & ~(m << 1 | top) & long_starts<four>(m, next, shifts, nshifts);
+    // Adding a run's first bit to the mask clears the run and sets the bit
+    // of the byte after it; the runs of the minimum are those with a start
+    // bit, and one that reaches the block's end carries into the next.
+    unsigned long long sum;
+    carry = _addcarry_u64(carry, m, starts, &sum);
+    const uint64_t keep = m ^ sum;
+    if (out > limit) {
+      used_ = size_t(out - out_buf_.get());
+      flush();
+      out = out_buf_.get();
+    }
+    if (keep == ~uint64_t(0)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), y0);
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 32), y1);
+      out += 64;
+    } else {
+      out = pack16(out, _mm256_castsi256_si128(y0), keep);
+      out = pack16(out, _mm256_extracti128_si256(y0, 1), keep >> 16);
+      out = pack16(out, _mm256_castsi256_si128(y1), keep >> 32);
+      out = pack16(out, _mm256_extracti128_si256(y1, 1), keep >> 48);
+    }
+    top = m >> 63;
+    m = next;
+    y0 = n0;
+    y1 = n1;
+  }
+  used_ = size_t(out - out_buf_.get());
+  if (carry) {
+    printing_ = true;
+    return i;
+  }
+  // A run shorter than the minimum so far is scanned again from its start.
+  while (i > first && table_[base[i - 1]]) i--;
+  return i;
+}
+
+// Without prefixes the output is the input's bytes that lie in runs of the
+// minimum, each run followed by a newline in place of the byte that ends
+// it: the bytes of a block to keep form a mask, and they are packed into
+// the output by shuffles, with no branch per run (random bytes hold
+// millions of runs at places no predictor guesses).
+__attribute__((target("avx2,popcnt"), flatten)) size_t strings_scanner::scan_blocks_plain(const uint8_t *base, size_t i,
+                                                                                       size_t size) {
+  if (s_.encoding == 'S') return scan_blocks_plain_as<false, true>(base, i, size);
+  if (s_.string_min == 4) return scan_blocks_plain_as<true, false>(base, i, size);
+  return scan_blocks_plain_as<false, false>(base, i, size);
+}
+
 #endif
 
 template <bool wide, bool four> size_t strings_scanner::scan_blocks_as(const uint8_t *base, size_t i, size_t size) {

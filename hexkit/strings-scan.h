@@ -45,6 +45,8 @@ private:
   size_t scan_blocks(const uint8_t *base, size_t i, size_t size);
   template <bool wide, bool four> size_t scan_blocks_as(const uint8_t *base, size_t i, size_t size);
   size_t scan_blocks_wide(const uint8_t *base, size_t i, size_t size);
+  size_t scan_blocks_plain(const uint8_t *base, size_t i, size_t size);
+  template <bool four, bool eight_bit> size_t scan_blocks_plain_as(const uint8_t *base, size_t i, size_t size);
   void scan_rest(const uint8_t *base, size_t i, size_t size);
   void keep_open(const uint8_t *base, const uint8_t *from, size_t size);
   void emit(const uint8_t *base, size_t from, size_t to);

@@ -1535,6 +1535,29 @@ struct d_print_mod {
   d_print_template *templates;
 };
 
+// The text a template printed, where it still lies in the buffer, with what
+// it was printed under: the same template printed again under the same
+// conditions (substitutions and template parameters repeat whole argument
+// lists, std::basic_string's among them) is that text again, so it is
+// copied rather than printed.  Nothing else a template prints depends on:
+// its printer starts with no modifiers of its own.
+// What the text was printed under, as far as its printing looked: the
+// enclosing templates (for template parameters), the index into an
+// argument pack, and the character before it.
+enum { D_MEMO_TEMPLATES = 1, D_MEMO_PACK = 2, D_MEMO_LAST = 4 };
+
+struct d_print_memo {
+  const comp *dc;
+  const comp *decl[2];   // the enclosing templates, innermost first
+  int pack_index;
+  int depth_used;        // levels of nesting below it that it took
+  unsigned reads;        // D_MEMO_* of what its printing looked at
+  char last;
+  bool back_at_end;      // the text ended where trailing separators were taken back
+  unsigned long flush_count;
+  size_t start, end;
+};
+
 struct d_growable_string {
   char *buf;
   size_t len;
@@ -1572,6 +1595,19 @@ struct d_print_info {
   // Levels of nesting still allowed: D_MAX_PRINT_DEPTH at the top, and far
   // below 0 once printing has failed, so that every later node stops too.
   int depth_room;
+  // While a template's text is recorded: the least room left at any level
+  // below it, what of its conditions it looked at, and where it began
+  // (a look at the last character from there or before is a look outside).
+  int depth_low;
+  unsigned memo_reads;
+  // The mangled text the tree's names point into, when known: a name with
+  // sixteen bytes of it from its start is copied as sixteen bytes, which
+  // spares the copy its tests of the length.
+  uintptr_t src_begin, src_end;
+  size_t memo_floor;
+  enum { MEMO_SLOTS = 64 };
+  uint64_t memo_valid; // a bit for each slot that holds a memo
+  d_print_memo memo[MEMO_SLOTS];
   char own_buf[256];
 };
 
@@ -1637,7 +1673,15 @@ inline bool d_print_saw_error(const d_print_info *dpi) {
   return dpi->demangle_failure != 0;
 }
 
-inline char d_last_char(const d_print_info *dpi) {
+// After a level of nesting is entered.
+inline __attribute__((always_inline)) void d_print_note_depth(d_print_info *dpi) {
+  if (dpi->depth_room < dpi->depth_low)
+    dpi->depth_low = dpi->depth_room;
+}
+
+inline char d_last_char(d_print_info *dpi) {
+  if (dpi->len <= dpi->memo_floor)
+    dpi->memo_reads |= D_MEMO_LAST;
   if (dpi->len == dpi->back_len)
     return ' ';
   return dpi->len > 0 ? dpi->buf[dpi->len - 1] : dpi->flushed_last;
@@ -1743,6 +1787,21 @@ inline __attribute__((always_inline)) void d_append_buffer(d_print_info *dpi, co
     d_append_buffer_slow(dpi, s, l);
 }
 
+inline __attribute__((always_inline)) void d_append_name(d_print_info *dpi, const char *s, int l) {
+  const uintptr_t at = (uintptr_t)s;
+  if (l > 0 && l <= 16 && at >= dpi->src_begin && at + 16 <= dpi->src_end &&
+      dpi->len + 16 <= dpi->fast_end) {
+    uint64_t a, b;
+    memcpy(&a, s, 8);
+    memcpy(&b, s + 8, 8);
+    memcpy(dpi->buf + dpi->len, &a, 8);
+    memcpy(dpi->buf + dpi->len + 8, &b, 8);
+    dpi->len += (size_t)l;
+    return;
+  }
+  d_append_buffer(dpi, s, (size_t)l);
+}
+
 inline __attribute__((always_inline)) void d_append_char(d_print_info *dpi, char c) {
   if (dpi->len < dpi->fast_end) {
     dpi->buf[dpi->len++] = c;
@@ -1798,6 +1857,11 @@ void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
   dpi->opaque = opaque;
   dpi->demangle_failure = 0;
   dpi->depth_room = D_MAX_PRINT_DEPTH;
+  dpi->depth_low = D_MAX_PRINT_DEPTH;
+  dpi->memo_reads = 0;
+  dpi->memo_floor = 0;
+  dpi->memo_valid = 0;
+  dpi->src_begin = dpi->src_end = 0;
   d_print_set_fast_end(dpi);
 }
 
@@ -1816,6 +1880,7 @@ const comp *d_index_template_argument(const comp *args, long i) {
 }
 
 const comp *d_lookup_template_argument(d_print_info *dpi, const comp *dc) {
+  dpi->memo_reads |= D_MEMO_TEMPLATES;
   if (dpi->templates == nullptr) {
     d_print_error(dpi);
     return nullptr;
@@ -1831,6 +1896,7 @@ const comp *d_find_pack(d_print_info *dpi, const comp *dc, int depth) {
     return nullptr;
   switch (dc->type) {
   case DEMANGLE_COMPONENT_TEMPLATE_PARAM: {
+    dpi->memo_reads |= D_MEMO_TEMPLATES;
     if (dpi->templates == nullptr)
       return nullptr;
     const comp *a = d_lookup_template_argument(dpi, dc);
@@ -2043,6 +2109,7 @@ inline __attribute__((always_inline)) void d_print_comp_list(d_print_info *dpi, 
       (dc->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST || dc->type == DEMANGLE_COMPONENT_ARGLIST) &&
       dpi->depth_room > 0) {
     --dpi->depth_room;
+    d_print_note_depth(dpi);
     d_print_list_body(dpi, dc);
     ++dpi->depth_room;
   } else
@@ -2297,7 +2364,90 @@ __attribute__((noinline)) void d_print_modifier(d_print_info *dpi, const comp *d
   dpi->modifiers = dpm.next;
 }
 
+// The enclosing templates of a memo: false when there are more than it
+// keeps.
+inline bool d_memo_templates(const d_print_info *dpi, const comp *decl[2]) {
+  const d_print_template *t = dpi->templates;
+  decl[0] = decl[1] = nullptr;
+  for (int k = 0; t != nullptr; ++k, t = t->next) {
+    if (k == 2)
+      return false;
+    decl[k] = t->template_decl;
+  }
+  return true;
+}
+
+// Whether the conditions that the memo's printing looked at are the same
+// now; LAST is the character before.
+inline bool d_memo_applies(const d_print_info *dpi, const d_print_memo &m, char last) {
+  if ((m.reads & D_MEMO_TEMPLATES) != 0) {
+    const comp *decl[2];
+    if (!d_memo_templates(dpi, decl) || m.decl[0] != decl[0] || m.decl[1] != decl[1])
+      return false;
+  }
+  return ((m.reads & D_MEMO_PACK) == 0 || m.pack_index == dpi->pack_index) &&
+         ((m.reads & D_MEMO_LAST) == 0 || m.last == last);
+}
+
+void d_print_template_body(d_print_info *dpi, const comp *dc);
+
 __attribute__((noinline)) void d_print_template_comp(d_print_info *dpi, const comp *dc) {
+  const unsigned slot = (unsigned)((uintptr_t)dc / sizeof(comp)) % d_print_info::MEMO_SLOTS;
+  d_print_memo &m = dpi->memo[slot];
+  const size_t start = dpi->len;
+  const bool back_at_start = dpi->back_len == start;
+  // The character before, as d_last_char would read it.
+  auto last = [&] { return back_at_start ? ' ' : start > 0 ? dpi->buf[start - 1] : dpi->flushed_last; };
+  if ((dpi->memo_valid >> slot & 1) != 0 && m.dc == dc && m.flush_count == dpi->flush_count &&
+      m.end <= start && dpi->depth_room - m.depth_used > 0 && d_memo_applies(dpi, m, last())) {
+    size_t n = m.end - m.start;
+    if (start + n <= dpi->fast_end) {
+      memcpy(dpi->buf + start, dpi->buf + m.start, n);
+      dpi->len = start + n;
+      if (m.back_at_end)
+        dpi->back_len = dpi->len;
+      dpi->memo_reads |= m.reads;
+      if (dpi->depth_room - m.depth_used < dpi->depth_low)
+        dpi->depth_low = dpi->depth_room - m.depth_used;
+      return;
+    }
+  }
+  const unsigned long flushes = dpi->flush_count;
+  const int room = dpi->depth_room, pack_index = dpi->pack_index;
+  const unsigned hold_reads = dpi->memo_reads;
+  const int hold_low = dpi->depth_low;
+  const size_t hold_floor = dpi->memo_floor;
+  dpi->memo_reads = 0;
+  dpi->depth_low = room;
+  dpi->memo_floor = start;
+  d_print_template_body(dpi, dc);
+  const unsigned reads = dpi->memo_reads;
+  const int used = room - dpi->depth_low;
+  dpi->memo_reads |= hold_reads;
+  if (hold_low < dpi->depth_low)
+    dpi->depth_low = hold_low;
+  dpi->memo_floor = hold_floor;
+  if (d_print_saw_error(dpi) || dpi->sink_failure || dpi->flush_count != flushes || dpi->len < start)
+    return;
+  // The enclosing templates are as they were before, and so is the text
+  // before START.
+  if ((reads & D_MEMO_TEMPLATES) != 0 && !d_memo_templates(dpi, m.decl)) {
+    dpi->memo_valid &= ~(uint64_t(1) << slot);
+    return;
+  }
+  dpi->memo_valid |= uint64_t(1) << slot;
+  m.dc = dc;
+  m.pack_index = pack_index;
+  m.depth_used = used;
+  m.reads = reads;
+  m.last = last();
+  m.back_at_end = dpi->back_len == dpi->len;
+  m.flush_count = flushes;
+  m.start = start;
+  m.end = dpi->len;
+}
+
+void d_print_template_body(d_print_info *dpi, const comp *dc) {
   d_print_mod *hold_dpm = dpi->modifiers;
   dpi->modifiers = nullptr;
   const comp *dcl = d_left(dc);
@@ -2315,13 +2465,16 @@ __attribute__((noinline)) void d_print_template_comp(d_print_info *dpi, const co
 }
 
 __attribute__((noinline)) void d_print_template_param(d_print_info *dpi, const comp *dc) {
+  dpi->memo_reads |= D_MEMO_TEMPLATES;
   if (dpi->templates == nullptr) {
     d_print_error(dpi);
     return;
   }
   const comp *a = d_lookup_template_argument(dpi, dc);
-  if (a != nullptr && a->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST)
+  if (a != nullptr && a->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST) {
+    dpi->memo_reads |= D_MEMO_PACK;
     a = d_index_template_argument(a, dpi->pack_index);
+  }
   if (a == nullptr) {
     d_print_error(dpi);
     return;
@@ -2510,6 +2663,7 @@ inline __attribute__((always_inline)) void d_print_list_body(d_print_info *dpi, 
       break;
     }
     --dpi->depth_room;
+    d_print_note_depth(dpi);
     ++levels;
     dc = rest;
   }
@@ -2786,7 +2940,7 @@ inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const
   }
   if ((dpi->options & DMGL_JAVA) == 0) {
     if (dc->type == DEMANGLE_COMPONENT_NAME) {
-      d_append_buffer(dpi, dc->u.s_name.s, dc->u.s_name.len);
+      d_append_name(dpi, dc->u.s_name.s, dc->u.s_name.len);
       return;
     }
     if (dc->type == DEMANGLE_COMPONENT_BUILTIN_TYPE) {
@@ -2798,6 +2952,7 @@ inline __attribute__((always_inline)) void d_print_comp(d_print_info *dpi, const
   unsigned kind = (unsigned)dc->type;
   d_print_fn fn = kind < d_print_dispatch::KINDS ? d_print_kinds.fn[kind] : d_print_comp_inner;
   --dpi->depth_room;
+  d_print_note_depth(dpi);
   fn(dpi, dc);
   ++dpi->depth_room;
 }
@@ -2854,7 +3009,7 @@ comp *d_global_name(d_info *di) {
 }
 
 int d_print_tree(int options, const comp *dc, demangle_callbackref callback, void *opaque,
-                 d_growable_string *direct);
+                 d_growable_string *direct, const char *src = nullptr, size_t src_len = 0);
 
 // DIRECT, when given, receives the whole text instead of the callback.
 int d_demangle_callback(const char *mangled, int options, demangle_callbackref callback,
@@ -2888,7 +3043,7 @@ int d_demangle_callback(const char *mangled, int options, demangle_callbackref c
     dc = nullptr;
   if (dc == nullptr)
     return 0;
-  return d_print_tree(options, dc, callback, opaque, direct);
+  return d_print_tree(options, dc, callback, opaque, direct, mangled, di.send - mangled);
 }
 
 char *d_demangle(const char *mangled, int options) {
@@ -2949,9 +3104,13 @@ void is_ctor_or_dtor(const char *mangled, int *ctor_kind, int *dtor_kind) {
 namespace {
 
 int d_print_tree(int options, const comp *dc, demangle_callbackref callback, void *opaque,
-                 d_growable_string *direct) {
+                 d_growable_string *direct, const char *src, size_t src_len) {
   d_print_info dpi;
   d_print_init(&dpi, options, callback, opaque, direct);
+  if (src != nullptr) {
+    dpi.src_begin = (uintptr_t)src;
+    dpi.src_end = (uintptr_t)src + src_len;
+  }
   d_print_comp(&dpi, dc);
   d_print_finish(&dpi);
   return !d_print_saw_error(&dpi);

@@ -59,9 +59,18 @@ for f in random.bin text.txt mixed.bin; do
 done
 if [ -n "${OLD:-}" ]; then
   for f in random.bin mixed.bin text.txt; do
-    for opts in "-a" "-a -t x" "-a -t d -f" "-a -n 1" "-a -n 9" "-a -n 64" "-a -n 65" "-a -e S" "-a -e l" "-a -e B -t o"; do
+    for opts in "-a" "-a -t x" "-a -t d -f" "-a -o" "-a -f" "-a -n 1" "-a -n 3" "-a -n 9" "-a -n 64" "-a -n 65" \
+                "-a -e S" "-a -e S -n 7" "-a -e l" "-a -e b" "-a -e L" "-a -e B -t o"; do
       # shellcheck disable=SC2086
       cmp -s <("$BUILD/bin/strings" $opts "$work/$f") <("$OLD" $opts "$work/$f") ||
+        { echo "strings $opts $f: output differs from $OLD"; exit 1; }
+    done
+  done
+  # Real object files, by their loadable sections and whole.
+  for f in "$here"/../../tests/fixtures/elf/*.elf "$here"/../../tests/fixtures/elf/*.o; do
+    for opts in "" "-f -t x" "-n 2" "-a" "-a -o" "-a -e S"; do
+      # shellcheck disable=SC2086
+      cmp -s <("$BUILD/bin/strings" $opts "$f") <("$OLD" $opts "$f") ||
         { echo "strings $opts $f: output differs from $OLD"; exit 1; }
     done
   done

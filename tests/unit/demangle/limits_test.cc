@@ -54,6 +54,31 @@ TEST(DemangleLimits, DeepNestingFails) {
   EXPECT_EQ(cplus_demangle_v3(nested.c_str(), DMGL_PARAMS), nullptr);
 }
 
+// A template printed a second time deep in the printer's nesting, as a
+// back reference, fails exactly where the same template written out fails:
+// its earlier text counts only while the levels it took are still there.
+TEST(DemangleLimits, RepeatedTemplateNearTheDepthLimit) {
+  int worked = 0, failed = 0;
+  for (int n = 2030; n < 2060; ++n) {
+    std::string tail;
+    for (int i = 0; i < n; ++i)
+      tail += "1a";
+    tail += "E";
+    char *back = cplus_demangle_v3(("_Z1fI1BIiEEvNS1_" + tail).c_str(), DMGL_PARAMS);
+    char *spelled = cplus_demangle_v3(("_Z1fI1BIiEEvN1BIiE" + tail).c_str(), DMGL_PARAMS);
+    ASSERT_EQ(back == nullptr, spelled == nullptr) << n;
+    if (back != nullptr) {
+      EXPECT_STREQ(back, spelled) << n;
+      ++worked;
+    } else
+      ++failed;
+    free(back);
+    free(spelled);
+  }
+  EXPECT_GT(worked, 0);
+  EXPECT_GT(failed, 0);
+}
+
 TEST(DemangleLimits, ExponentialSubstitutionsAreCut) {
   // Each parameter is a function type of two copies of the previous one, so
   // the text doubles with every level.

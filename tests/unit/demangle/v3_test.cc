@@ -204,6 +204,11 @@ const Case corner_cases[] = {
     {"_Z1fMN1A1BEKFivE", P, "f(int (A::B::*)() const)"},
     {"_ZN1AcvPFivEEv", P, "A::operator int (*)()()"},
     {"_ZN1Av11fEv", P, "A::operator f()"},
+    // A template printed again: the same text, unless what it holds reads
+    // differently there (here a pack expansion's pattern, once per element).
+    {"_Z1fI1AIiEEvS1_S1_", P, "void f<A<int> >(A<int>, A<int>)"},
+    {"_Z1fIJicEEvDp1AIT_E", P, "void f<int, char>(A<int>, A<char>)"},
+    {"_Z1fIJicEEvDp1AIT_ES2_", P, "void f<int, char>(A<int>, A<char>, A<int>)"},
 };
 
 TEST(DemangleV3, CornerCases) {
