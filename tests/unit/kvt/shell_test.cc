@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/complaints.h"
 #include "kvt/completer.h"
@@ -42,14 +43,7 @@ protected:
     if (done)
       return;
     done = true;
-    batch_flag = 1;
-    kvt_stdout = mem_fileopen();
-    kvt_stderr = mem_fileopen();
-    kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-    line = static_cast<char *>(xmalloc(linesize));
-    line[0] = '\0';
-    instream = stdin;
-    kvt_init(const_cast<char *>("kvt"));
+    start_memory_shell();
   }
   void SetUp() override {
     ui_file_rewind(kvt_stdout);
