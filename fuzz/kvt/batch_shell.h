@@ -60,6 +60,30 @@ inline void start_batch_shell(void) {
   }
 }
 
+// What F collected, as text; F is emptied.
+inline std::string take_output(ui_file *f) {
+  char *s = ui_file_xstrdup(f, nullptr);
+  std::string r(s);
+  xfree(s);
+  ui_file_rewind(f);
+  return r;
+}
+
+// Runs one command line under OUT; returns what it printed, then "error: "
+// and the message when it failed.
+inline std::string run_collected(const std::string &command, ui_out *out = uiout) {
+  char *copy = xstrdup(command.c_str());
+  kvt_exception e = kvt_catch(out, mask_all, [&] {
+    execute_command(copy, 0);
+    do_cleanups(nullptr);
+  });
+  xfree(copy);
+  std::string result = take_output(kvt_stdout);
+  if (e.reason < 0)
+    result += std::string("error: ") + (e.message ? e.message : "");
+  return result;
+}
+
 // Runs one command line and throws its output away.
 inline void run_batch_command(const std::string &command) {
   std::string copy = command;

@@ -49,28 +49,10 @@ protected:
     ui_file_rewind(kvt_stdout);
     ui_file_rewind(kvt_stderr);
   }
-  static std::string take(ui_file *f) {
-    char *s = ui_file_xstrdup(f, nullptr);
-    std::string r(s);
-    xfree(s);
-    ui_file_rewind(f);
-    return r;
-  }
+  static std::string take(ui_file *f) { return take_output(f); }
   // Runs one command line; returns what it printed, or "error: " and the
   // message.
-  static std::string run(const char *command) {
-    char *copy = xstrdup(command);
-    std::string result;
-    kvt_exception e = kvt_catch(uiout, mask_all, [&] {
-      execute_command(copy, 0);
-      do_cleanups(nullptr);
-    });
-    xfree(copy);
-    result = take(kvt_stdout);
-    if (e.reason < 0)
-      result += std::string("error: ") + (e.message ? e.message : "");
-    return result;
-  }
+  static std::string run(const char *command) { return run_collected(command); }
 };
 
 std::vector<int> order;

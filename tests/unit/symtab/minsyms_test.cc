@@ -36,6 +36,7 @@ protected:
     ui_file_rewind(kvt_stdout);
     ui_file_rewind(kvt_stderr);
   }
+  // Only the error, if any: what the command printed stays for the test.
   static std::string run(const char *command) {
     char *copy = xstrdup(command);
     std::string result;
