@@ -5,11 +5,7 @@
 # lookups find every dynamic symbol through the output's hash sections.
 include(${CMAKE_CURRENT_LIST_DIR}/link_steps.cmake)
 link_needs(link_probe.cmake LINK LINK_ARGS OUTPUT PYTHON CHECK PROBE EXPECT)
-get_filename_component(outdir ${OUTPUT} DIRECTORY)
-link_fresh_dir(${outdir})
-link_output(${OUTPUT} "${LINK_ARGS}")
-link_sound(${OUTPUT})
-link_read_back(${OUTPUT} out)
+link_checked(out)
 if(DEFINED DYNCHECK)
   execute_process(COMMAND ${PYTHON} ${DYNCHECK} ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE dyn ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)

@@ -5,11 +5,7 @@
 # runners only give the status) and end with status 0.
 include(${CMAKE_CURRENT_LIST_DIR}/link_steps.cmake)
 link_needs(link_run.cmake LINK LINK_ARGS OUTPUT PYTHON CHECK PROBE RUNNERS EXPECT_OUT)
-get_filename_component(outdir ${OUTPUT} DIRECTORY)
-link_fresh_dir(${outdir})
-link_output(${OUTPUT} "${LINK_ARGS}")
-link_sound(${OUTPUT})
-link_read_back(${OUTPUT} out)
+link_checked(out)
 # With EXIDX, the unwind index must be sorted, cover the code from its
 # first entry, and have one PT_ARM_EXIDX segment over it.
 if(DEFINED EXIDX)

@@ -44,6 +44,17 @@ function(link_read_back output var)
   set(${var} "${out}" PARENT_SCOPE)
 endfunction()
 
+# link_checked(VAR): OUTPUT linked from LINK_ARGS in a fresh directory,
+# sound, and what PROBE prints of it in VAR.
+function(link_checked var)
+  get_filename_component(dir ${OUTPUT} DIRECTORY)
+  link_fresh_dir(${dir})
+  link_output(${OUTPUT} "${LINK_ARGS}")
+  link_sound(${OUTPUT})
+  link_read_back(${OUTPUT} out)
+  set(${var} "${out}" PARENT_SCOPE)
+endfunction()
+
 # link_words(OUTPUT EXPECT): the words EXPECT lists are in OUTPUT (checked
 # by WORDS).
 function(link_words output expect)
