@@ -66,6 +66,57 @@ function(kvt_e2e_test name)
   set_tests_properties(${name} PROPERTIES LABELS e2e)
 endfunction()
 
+# The environment of a debugging session under test: a fresh home, a dumb
+# terminal of a fixed size and the C locale.
+set(KVT_SESSION_ENV HOME=@TMP@ TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C)
+
+# kvt_session_case(PREFIX NAME ARGS a... [CLEAN] [ENV VAR=value...]
+#                  [STDIN file] [WORKDIR dir] [MASK_HOST] [FIXED_PATH])
+# kvt with ARGS as the test PREFIX.NAME, against golden/NAME of the calling
+# directory, in KVT_SESSION_ENV and ENV; with CLEAN, nothing else of the
+# caller's environment.
+function(kvt_session_case prefix name)
+  cmake_parse_arguments(A "CLEAN;MASK_HOST;FIXED_PATH" "STDIN;WORKDIR" "ARGS;ENV" ${ARGN})
+  set(env ${KVT_SESSION_ENV} ${A_ENV})
+  if(A_CLEAN)
+    list(PREPEND env -i)
+  endif()
+  set(extra)
+  foreach(flag MASK_HOST FIXED_PATH)
+    if(A_${flag})
+      list(APPEND extra ${flag})
+    endif()
+  endforeach()
+  foreach(opt STDIN WORKDIR)
+    if(A_${opt})
+      list(APPEND extra ${opt} ${A_${opt}})
+    endif()
+  endforeach()
+  kvt_e2e_test(${prefix}.${name} PROGRAM kvt ARGS ${A_ARGS} ENV ${env}
+    EXPECT ${CMAKE_CURRENT_SOURCE_DIR}/golden/${name} ${extra})
+endfunction()
+
+# kvt_script_case(PREFIX NAME SCRIPT file [ERRORS file] [BEFORE a...]
+#                 [ARGS a...] [MASK_HOST])
+# A batch session (kvt_session_case): BEFORE, SCRIPT (a file of the calling
+# directory), then each line of ERRORS as its own -ex, since an error ends
+# a script, then ARGS.
+function(kvt_script_case prefix name)
+  cmake_parse_arguments(A "MASK_HOST" "SCRIPT;ERRORS" "BEFORE;ARGS" ${ARGN})
+  set(args --batch -nx ${A_BEFORE} -x ${CMAKE_CURRENT_SOURCE_DIR}/${A_SCRIPT})
+  if(A_ERRORS)
+    file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${A_ERRORS} lines)
+    foreach(line IN LISTS lines)
+      list(APPEND args -ex "${line}")
+    endforeach()
+  endif()
+  set(mask)
+  if(A_MASK_HOST)
+    set(mask MASK_HOST)
+  endif()
+  kvt_session_case(${prefix} ${name} ${mask} ARGS ${args} ${A_ARGS})
+endfunction()
+
 # kvt_fuzzer(NAME SOURCES src... [LIBS lib...] [CORPUS dir] [RUNS n] [REPLAY_ROUNDS n])
 # A fuzz target exporting LLVMFuzzerTestOneInput.  Under the fuzz preset it is a
 # real libFuzzer binary and "fuzz-smoke.NAME" runs the seeds plus a bounded

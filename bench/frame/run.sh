@@ -8,21 +8,12 @@
 # none for frames already unwound).  Times are the debugger's own
 # ("maint time 1"), so start-up and loading do not count.
 set -eu
-BUILD=${BUILD:-build/release}
 here=$(cd "$(dirname "$0")" && pwd)
 fx=$here/../../tests/fixtures
-kvt=$BUILD/bin/kvt
-[ -x "$kvt" ] || { echo "kvt not built"; exit 0; }
-# BENCH_WORK keeps the programs and the packet log there.
-if [ -n "${BENCH_WORK:-}" ]; then
-  work=$BENCH_WORK
-  mkdir -p "$work"
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
-
+. "$here/../bench-lib.sh"
 . "$here/../arm-lib.sh"
+need_kvt
+bench_work
 
 # build DEPTH OUTPUT: deep.c with DEPTH nested calls.
 build() {
@@ -55,11 +46,7 @@ echo "bt of 5000 frames, printed (sim): $(command_time "$work/deep5000.elf" bt)"
 LDS=$fx/rt/link.ld build 1000 "$work/deep1000.elf"
 echo "walk of 1000 frames (sim, bt -1): $(command_time "$work/deep1000.elf" "bt -1")"
 
-QEMU=${QEMU_ARM:-$(command -v qemu-arm || true)}
-if [ -z "$QEMU" ]; then
-  echo "qemu-arm is not installed: no remote figures"
-  exit 0
-fi
+need_qemu remote
 LDS=$fx/rt/link-paged.ld LDM="-z max-page-size=4096" build 200 "$work/deep200.elf"
 qemu_start "$work/deep200.elf"
 timeout 120 "$kvt" --batch -nx "$work/deep200.elf" -ex "target remote :$port" -ex "break bottom" \

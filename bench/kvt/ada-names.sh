@@ -7,14 +7,10 @@
 # (both full ones), under 150 ms.
 set -euo pipefail
 export PYTHONDONTWRITEBYTECODE=1
-BUILD=${BUILD:-build/release}
-kvt=$BUILD/bin/kvt
-[ -x "$kvt" ] || { echo "kvt not built"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
-work=${TMPDIR:-/tmp}/ada-names-bench
-mkdir -p "$work"
-prog=$work/names.elf
-if [ ! -f "$prog" ] || [ "$here/ada-names.sh" -nt "$prog" ]; then
+. "$here/../bench-lib.sh"
+need_kvt
+if cached_program ada-names names.elf; then
   objs=()
   for u in $(seq 0 99); do
     python3 - "$work/u$u.c" "$u" <<'PY'
@@ -39,12 +35,9 @@ PY
 fi
 python3 - "$kvt" "$work" "$prog" "$here/../lang" <<'PY'
 import sys
-kvt, work, prog, lang = sys.argv[1:5]
-sys.path.insert(0, lang)
+sys.path.insert(0, sys.argv[4])
 import timing
-env = timing.environment(work)
-def best(*commands):
-    return timing.best(kvt, env, timing.session(prog, 'set language ada', *commands))
+best = timing.timer(*sys.argv[1:4], 'set language ada')
 base = best('print 0')
 for label, command in [('print name_12345 (wild)', 'print name_12345'),
                        ('print pkg45.name_12345 (full)', 'print pkg45.name_12345'),

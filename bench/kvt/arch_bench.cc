@@ -4,6 +4,7 @@
 // 26 ARM registers, dropped (aim: under 1 us, one allocation).
 #include <benchmark/benchmark.h>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/target/ptid.h"
@@ -24,14 +25,7 @@ kvtarch *start(void) {
   static bool done;
   if (!done) {
     done = true;
-    batch_flag = 1;
-    kvt_stdout = mem_fileopen();
-    kvt_stderr = mem_fileopen();
-    kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-    line = static_cast<char *>(xmalloc(linesize));
-    line[0] = '\0';
-    instream = stdin;
-    kvt_init(const_cast<char *>("kvt"));
+    start_memory_shell();
     registers_layer.to_shortname = registers_layer.to_longname = "bench";
     registers_layer.to_stratum = process_stratum;
     registers_layer.to_thread_address_space = one_space;

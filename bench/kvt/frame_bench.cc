@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/frame/frame-unwind.h"
@@ -69,14 +70,7 @@ void start(int nframes) {
   static bool done;
   if (!done) {
     done = true;
-    batch_flag = 1;
-    kvt_stdout = mem_fileopen();
-    kvt_stderr = mem_fileopen();
-    kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-    line = static_cast<char *>(xmalloc(linesize));
-    line[0] = '\0';
-    instream = stdin;
-    kvt_init(const_cast<char *>("kvt"));
+    start_memory_shell();
     kvtarch_info info;
     kvtarch_info_init(&info);
     info.oxl_arch_info = &oxl_arm_arch;

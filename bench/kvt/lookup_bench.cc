@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/exceptions.h"
@@ -15,14 +16,7 @@ static void init_once(void) {
   if (done)
     return;
   done = true;
-  batch_flag = 1;
-  kvt_stdout = mem_fileopen();
-  kvt_stderr = mem_fileopen();
-  kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-  line = static_cast<char *>(xmalloc(linesize));
-  line[0] = '\0';
-  instream = stdin;
-  kvt_init(const_cast<char *>("kvt"));
+  start_memory_shell();
 }
 
 static void BM_LookupNestedSetting(benchmark::State &state) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/target/dcache.h"
 #include "kvt/target/exec.h"
 #include "kvt/target/inferior.h"
@@ -39,14 +40,7 @@ void init_once(void) {
   if (done)
     return;
   done = true;
-  batch_flag = 1;
-  kvt_stdout = mem_fileopen();
-  kvt_stderr = mem_fileopen();
-  kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-  line = static_cast<char *>(xmalloc(linesize));
-  line[0] = '\0';
-  instream = stdin;
-  kvt_init(const_cast<char *>("kvt"));
+  start_memory_shell();
   process_ops.to_shortname = "bench";
   process_ops.to_longname = "bench";
   process_ops.to_stratum = process_stratum;

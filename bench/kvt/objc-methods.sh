@@ -8,14 +8,10 @@
 # under 20 ms.
 set -euo pipefail
 export PYTHONDONTWRITEBYTECODE=1
-BUILD=${BUILD:-build/release}
-kvt=$BUILD/bin/kvt
-[ -x "$kvt" ] || { echo "kvt not built"; exit 0; }
 here=$(cd "$(dirname "$0")" && pwd)
-work=${TMPDIR:-/tmp}/objc-methods-bench
-mkdir -p "$work"
-prog=$work/methods.elf
-if [ ! -f "$prog" ] || [ "$here/objc-methods.sh" -nt "$prog" ]; then
+. "$here/../bench-lib.sh"
+need_kvt
+if cached_program objc-methods methods.elf; then
   python3 - "$work/methods.s" <<'PY'
 import sys
 with open(sys.argv[1], 'w') as f:
@@ -31,12 +27,9 @@ PY
 fi
 python3 - "$kvt" "$work" "$prog" "$here/../lang" <<'PY'
 import sys
-kvt, work, prog, lang = sys.argv[1:5]
-sys.path.insert(0, lang)
+sys.path.insert(0, sys.argv[4])
 import timing
-env = timing.environment(work)
-def best(*commands):
-    return timing.best(kvt, env, timing.session(prog, *commands))
+best = timing.timer(*sys.argv[1:4])
 first = 'break -[C0 m0:]'
 base = best(first)
 for label, command in [('info selectors (20,000 methods)', 'info selectors'),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
@@ -18,14 +19,7 @@ static kvtarch *arm(void) {
   static kvtarch *arch;
   if (arch != nullptr)
     return arch;
-  batch_flag = 1;
-  kvt_stdout = mem_fileopen();
-  kvt_stderr = mem_fileopen();
-  kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-  line = static_cast<char *>(xmalloc(linesize));
-  line[0] = '\0';
-  instream = stdin;
-  kvt_init(const_cast<char *>("kvt"));
+  start_memory_shell();
   kvtarch_info info;
   kvtarch_info_init(&info);
   info.oxl_arch_info = oxl_lookup_arch(oxl_arch_arm, 0);

@@ -30,3 +30,12 @@ def session(prog, *commands):
     for c in commands:
         args += ['-ex', c]
     return args + [prog]
+
+
+def timer(kvt, work, prog, *first):
+    """The best time of a session on PROG of FIRST then the commands given."""
+    env = environment(work)
+
+    def time_of(*commands):
+        return best(kvt, env, session(prog, *first, *commands))
+    return time_of

@@ -4,17 +4,14 @@
 # memory packets one load sends (with the protocol log on) against the
 # image size divided by the payload of the stub's packet size.
 set -eu
-BUILD=${BUILD:-build/release}
 here=$(cd "$(dirname "$0")" && pwd)
 fx=$here/../../tests/fixtures
-kvt=$BUILD/bin/kvt
-[ -x "$kvt" ] || { echo "kvt not built"; exit 0; }
-QEMU=${QEMU_ARM:-$(command -v qemu-arm || true)}
-[ -n "$QEMU" ] || { echo "qemu-arm is not installed: no load figures"; exit 0; }
+. "$here/../bench-lib.sh"
+. "$here/../arm-lib.sh"
+need_kvt
+need_qemu load
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-. "$here/../arm-lib.sh"
 # One writable segment: qemu-arm's stub refuses writes to read-only ones.
 LDS=$fx/rt/link-paged-rwx.ld LDM="-z max-page-size=4096" arm_program "$work/target.elf" "$here/target.c"
 

@@ -11,22 +11,13 @@
 # Times are the debugger's own ("maint time 1"), so start-up and the run to
 # the breakpoint do not count.
 set -eu
-BUILD=${BUILD:-build/release}
 here=$(cd "$(dirname "$0")" && pwd)
 fx=$here/../../tests/fixtures
-kvt=$BUILD/bin/kvt
-[ -x "$kvt" ] || { echo "kvt not built"; exit 0; }
-QEMU=${QEMU_ARM:-$(command -v qemu-arm || true)}
-[ -n "$QEMU" ] || { echo "qemu-arm is not installed: no remote figures"; exit 0; }
-if [ -n "${BENCH_WORK:-}" ]; then
-  work=$BENCH_WORK
-  mkdir -p "$work"
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
-
+. "$here/../bench-lib.sh"
 . "$here/../arm-lib.sh"
+need_kvt
+need_qemu remote
+bench_work
 LDS=$fx/rt/link-paged.ld LDM="-z max-page-size=4096" arm_program "$work/target.elf" "$here/target.c"
 
 # session NAME COMMANDS...: one session through a fresh stub, stopped at

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/target/target.h"
 #include "kvt/tdesc/target-descriptions.h"
@@ -36,14 +37,7 @@ void start(void) {
   if (done)
     return;
   done = true;
-  batch_flag = 1;
-  kvt_stdout = mem_fileopen();
-  kvt_stderr = mem_fileopen();
-  kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-  line = static_cast<char *>(xmalloc(linesize));
-  line[0] = '\0';
-  instream = stdin;
-  kvt_init(const_cast<char *>("kvt"));
+  start_memory_shell();
   features.to_shortname = features.to_longname = "bench";
   features.to_stratum = process_stratum;
   features.to_xfer_partial = features_xfer;

@@ -10,12 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "kvt/target/inferior.h"
-#include "kvt/target/target.h"
-#include "kvt/target/thread.h"
+#include "fuzz/fake_process.h"
 
-struct ada_tasks_fake_target {
-  target_ops ops{};
+struct ada_tasks_fake_target : fake_process {
   CORE_ADDR mem_base = 0;
   std::vector<kvt_byte> mem;
   CORE_ADDR unreadable_start = 0, unreadable_end = 0;
@@ -42,38 +39,23 @@ struct ada_tasks_fake_target {
     memcpy(readbuf, &f->mem[offset - f->mem_base], n);
     return n;
   }
-  static int one(target_ops *) { return 1; }
   static int has_all_memory(target_ops *) { return current()->all_memory; }
-  static int alive(target_ops *, ptid_t) { return 1; }
 
   // Pushes the layer with a process whose one thread is THREAD.
   void start(ptid_t thread) {
     current() = this;
-    ops.to_shortname = "adatasksfake";
-    ops.to_longname = "adatasksfake";
-    ops.to_doc = "";
-    ops.to_stratum = process_stratum;
+    init_ops("adatasksfake");
     ops.to_xfer_partial = xfer;
     ops.to_has_all_memory = has_all_memory;
     ops.to_has_memory = one;
     ops.to_has_stack = one;
     ops.to_has_registers = return_zero_ops;
     ops.to_has_execution = one;
-    ops.to_thread_alive = alive;
-    ops.to_magic = OPS_MAGIC;
-    push_target(&ops);
-    inferior_appeared(current_inferior(), thread.pid);
-    add_thread_silent(thread);
-    switch_to_thread(thread);
+    push(thread);
   }
 
   void stop() {
-    int pid = inferior_ptid.pid;
-    switch_to_thread(null_ptid);
-    if (pid != 0)
-      exit_inferior_silent(pid);
-    if (target_is_pushed(&ops))
-      unpush_target(&ops);
+    pop();
     current() = nullptr;
   }
 };

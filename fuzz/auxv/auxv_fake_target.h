@@ -7,12 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "kvt/target/inferior.h"
-#include "kvt/target/target.h"
-#include "kvt/target/thread.h"
+#include "fuzz/fake_process.h"
 
-struct auxv_fake_target {
-  target_ops ops{};
+struct auxv_fake_target : fake_process {
   std::vector<kvt_byte> auxv;
   // Memory from mem_base; reads elsewhere fail.
   CORE_ADDR mem_base = 0x1000;
@@ -45,37 +42,22 @@ struct auxv_fake_target {
     memcpy(readbuf, &f->mem[offset - f->mem_base], n);
     return n;
   }
-  static int one(target_ops *) { return 1; }
-  static int alive(target_ops *, ptid_t) { return 1; }
 
   // Pushes the layer with a process of one thread.
   void start(int pid = 4343) {
     current() = this;
-    ops.to_shortname = "auxvfake";
-    ops.to_longname = "auxvfake";
-    ops.to_doc = "";
-    ops.to_stratum = process_stratum;
+    init_ops("auxvfake");
     ops.to_xfer_partial = xfer;
     ops.to_has_all_memory = one;
     ops.to_has_memory = one;
     ops.to_has_stack = one;
     ops.to_has_registers = return_zero_ops;
     ops.to_has_execution = return_zero_ops;
-    ops.to_thread_alive = alive;
-    ops.to_magic = OPS_MAGIC;
-    push_target(&ops);
-    inferior_appeared(current_inferior(), pid);
-    add_thread_silent(ptid_build(pid, 1, 0));
-    switch_to_thread(ptid_build(pid, 1, 0));
+    push(ptid_build(pid, 1, 0));
   }
 
   void stop() {
-    int pid = inferior_ptid.pid;
-    switch_to_thread(null_ptid);
-    if (pid != 0)
-      exit_inferior_silent(pid);
-    if (target_is_pushed(&ops))
-      unpush_target(&ops);
+    pop();
     current() = nullptr;
   }
 

@@ -13,13 +13,10 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/breakpoint/breakpoint.h"
 #include "kvt/exceptions.h"
-#include "kvt/target/inferior.h"
-#include "kvt/target/target.h"
-#include "kvt/target/thread.h"
+#include "fuzz/fake_process.h"
 #include "kvt/top.h"
 
-struct bp_fake_target {
-  target_ops ops{};
+struct bp_fake_target : fake_process {
   // Memory from base, size bytes; original is what the program holds.
   CORE_ADDR base = 0x8000;
   std::vector<kvt_byte> mem, original;
@@ -79,8 +76,6 @@ struct bp_fake_target {
     return 0;
   }
   static int can_use_hw(int, int, int) { return current()->hw_answer; }
-  static int one(target_ops *) { return 1; }
-  static int alive(target_ops *, ptid_t) { return 1; }
 
   // Pushes the layer with a process of one thread and SIZE bytes of
   // patterned memory.
@@ -90,10 +85,7 @@ struct bp_fake_target {
     for (size_t i = 0; i < size; i++)
       mem[i] = static_cast<kvt_byte>(i * 7 + 3);
     original = mem;
-    ops.to_shortname = "bpfake";
-    ops.to_longname = "bpfake";
-    ops.to_doc = "";
-    ops.to_stratum = process_stratum;
+    init_ops("bpfake");
     ops.to_xfer_partial = xfer;
     ops.to_insert_breakpoint = insert_bp;
     ops.to_remove_breakpoint = remove_bp;
@@ -105,12 +97,7 @@ struct bp_fake_target {
     ops.to_has_stack = return_zero_ops;
     ops.to_has_registers = return_zero_ops;
     ops.to_has_execution = one;
-    ops.to_thread_alive = alive;
-    ops.to_magic = OPS_MAGIC;
-    push_target(&ops);
-    inferior_appeared(current_inferior(), pid);
-    add_thread_silent(ptid_build(pid, 1, 0));
-    switch_to_thread(ptid_build(pid, 1, 0));
+    push(ptid_build(pid, 1, 0));
   }
 
   // Deletes every breakpoint, drops the process and pops the layer.
@@ -118,12 +105,7 @@ struct bp_fake_target {
     breakpoint *b, *tmp;
     ALL_BREAKPOINTS_SAFE(b, tmp)
     delete_breakpoint(b);
-    int pid = inferior_ptid.pid;
-    switch_to_thread(null_ptid);
-    if (pid != 0)
-      exit_inferior_silent(pid);
-    if (target_is_pushed(&ops))
-      unpush_target(&ops);
+    pop();
     current() = nullptr;
   }
 

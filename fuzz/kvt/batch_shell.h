@@ -23,21 +23,33 @@
 // comes up: fuzz inputs must not run as Python code.
 inline bool batch_shell_python = false;
 
+// Batch mode with the standard streams collecting in memory (the log and
+// the target's streams going to standard error).
+inline void memory_streams(void) {
+  batch_flag = 1;
+  kvt_stdout = mem_fileopen();
+  kvt_stderr = mem_fileopen();
+  kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
+}
+
+// memory_streams, an empty command line, and the debugger's initialisation:
+// the shell as benchmarks and tests that drive it from code bring it up.
+inline void start_memory_shell(void) {
+  memory_streams();
+  line = static_cast<char *>(xmalloc(linesize));
+  line[0] = '\0';
+  instream = stdin;
+  kvt_init(const_cast<char *>("kvt"));
+}
+
 inline void start_batch_shell(void) {
   kvtpy_no_start = !batch_shell_python;
-  batch_flag = 1;
   // The start-up records the working directory before any command runs;
   // "pwd" and "cd" rely on it.
   if (getcwd(kvt_dirbuf, sizeof(kvt_dirbuf)) == nullptr)
     strcpy(kvt_dirbuf, "/");
   current_directory = kvt_dirbuf;
-  kvt_stdout = mem_fileopen();
-  kvt_stderr = mem_fileopen();
-  kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-  line = static_cast<char *>(xmalloc(linesize));
-  line[0] = '\0';
-  instream = stdin;
-  kvt_init(const_cast<char *>("kvt"));
+  start_memory_shell();
   for (const char *setting :
        {"internal-error quit no", "internal-error corefile no", "internal-warning quit no",
         "internal-warning corefile no"}) {
@@ -46,6 +58,30 @@ inline void start_batch_shell(void) {
     cmd_list_element *c = lookup_cmd(&p, maintenance_set_cmdlist, "", 0, 1);
     do_setshow_command(p, 0, c);
   }
+}
+
+// What F collected, as text; F is emptied.
+inline std::string take_output(ui_file *f) {
+  char *s = ui_file_xstrdup(f, nullptr);
+  std::string r(s);
+  xfree(s);
+  ui_file_rewind(f);
+  return r;
+}
+
+// Runs one command line under OUT; returns what it printed, then "error: "
+// and the message when it failed.
+inline std::string run_collected(const std::string &command, ui_out *out = uiout) {
+  char *copy = xstrdup(command.c_str());
+  kvt_exception e = kvt_catch(out, mask_all, [&] {
+    execute_command(copy, 0);
+    do_cleanups(nullptr);
+  });
+  xfree(copy);
+  std::string result = take_output(kvt_stdout);
+  if (e.reason < 0)
+    result += std::string("error: ") + (e.message ? e.message : "");
+  return result;
 }
 
 // Runs one command line and throws its output away.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/osabi.h"
 #include "kvt/target/target.h"
@@ -46,10 +47,7 @@ void start(void) {
   if (done)
     return;
   done = true;
-  batch_flag = 1;
-  kvt_stdout = mem_fileopen();
-  kvt_stderr = mem_fileopen();
-  kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
+  memory_streams();
   initialize_targets();
   initialize_utils();
   _initialize_kvt_osabi();

@@ -1,6 +1,26 @@
 # Shared helpers of the terminal tests that drive kvt inside tmux.  The
-# caller sets SOCK (the tmux server's socket) and names its session "kvt";
-# every wait polls the screen a bounded number of times.
+# caller sets SOCK (the tmux server's socket) and names its session "kvt"
+# (tmux_setup and tmux_kvt do both); every wait polls the screen a bounded
+# number of times.
+
+# tmux_setup DIR: skips the test (status 77) without tmux; DIR is made anew
+# and holds the server's socket; the server is killed when the script ends.
+tmux_setup() {
+  command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
+  rm -rf "$1" && mkdir -p "$1" || exit 1
+  SOCK="$1/sock"
+  trap 'tmux -S "$SOCK" kill-server 2>/dev/null' EXIT
+}
+# tmux_kvt COMMAND: the session "kvt", 100 by 40, runs the shell COMMAND
+# (the debugger's, after "cd $KVT_DIR &&" when KVT_DIR is set) with HOME in
+# TMP and a real terminal, then the "sleep" wait_gone waits for.  The leak
+# checker's tracer and a hung-up terminal can wait on each other when the
+# session ends; leaks are checked by the other tests.
+tmux_kvt() {
+  tmux -S "$SOCK" -f /dev/null new-session -d -s kvt -x 100 -y 40 \
+    "${KVT_DIR:+cd $KVT_DIR && }env ASAN_OPTIONS=detect_leaks=0 HOME=$TMP TERM=screen $1; sleep 30" ||
+    fail "cannot start tmux"
+}
 screen() { tmux -S "$SOCK" capture-pane -p -S -500 -t kvt; }
 fail() {
   echo "FAILED: $*"

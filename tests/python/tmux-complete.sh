@@ -7,15 +7,9 @@
 KVT=$1
 FIXTURES=$2
 TMP=$3
-command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
-rm -rf "$TMP" && mkdir -p "$TMP" || exit 1
-SOCK="$TMP/sock"
-trap 'tmux -S "$SOCK" kill-server 2>/dev/null' EXIT
 . "$(dirname "$0")/../e2e/tmux-lib.sh"
-# The leak checker and a hung-up terminal can wait on each other at exit.
-tmux -S "$SOCK" -f /dev/null new-session -d -s kvt -x 100 -y 40 \
-  "cd $FIXTURES && env ASAN_OPTIONS=detect_leaks=0 HOME=$TMP TERM=screen $KVT -nx -q -x ../python/tmux-complete.py; sleep 30" ||
-  fail "cannot start tmux"
+tmux_setup "$TMP"
+KVT_DIR=$FIXTURES tmux_kvt "$KVT -nx -q -x ../python/tmux-complete.py"
 wait_count "(kvt)" 1
 
 keys "pycomp al" Tab

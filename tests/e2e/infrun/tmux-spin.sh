@@ -8,16 +8,9 @@
 KVT=$1
 ELF=$2
 TMP=$3
-command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
-rm -rf "$TMP" && mkdir -p "$TMP" || exit 1
-SOCK="$TMP/sock"
-trap 'tmux -S "$SOCK" kill-server 2>/dev/null' EXIT
 . "$(dirname "$0")/../tmux-lib.sh"
-# The leak checker's tracer and a hung-up terminal can wait on each other
-# when the session ends; leaks are checked by the other tests.
-tmux -S "$SOCK" -f /dev/null new-session -d -s kvt -x 100 -y 40 \
-  "env ASAN_OPTIONS=detect_leaks=0 HOME=$TMP TERM=screen $KVT -nx -q $ELF; sleep 30" ||
-  fail "cannot start tmux"
+tmux_setup "$TMP"
+tmux_kvt "$KVT -nx -q $ELF"
 PROMPT='(kvt)'
 STOP='Program received signal SIGINT, Interrupt.'
 

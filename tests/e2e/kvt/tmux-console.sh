@@ -16,17 +16,13 @@ stop_all() {
   done
 }
 trap stop_all EXIT
-fail() {
-  echo "FAILED: $*"
-  echo "---- screen:"
-  tmux -S "$SOCK" capture-pane -p -S -200 -t kvt 2>/dev/null
-  exit 1
-}
+. "$(dirname "$0")/../tmux-lib.sh"
 # A debugger whose terminal is hung up while it exits can leave the leak
 # checker's tracer and the process waiting on each other under a sanitizer
 # build; leaks are checked by the other tests, so not here.
 NOLEAK="ASAN_OPTIONS=detect_leaks=0"
-# Each session gets a server of its own.
+# Each session gets a server of its own, of 80 by 24 (the paging checks
+# count on the height), with a history file of its own.
 start() {
   tmux -S "$SOCK" kill-server 2>/dev/null
   SESSIONS=$((SESSIONS + 1))
@@ -35,21 +31,6 @@ start() {
     "env $NOLEAK HOME=$TMP TERM=screen KVTHISTFILE=$TMP/history $KVT -nx -q; sleep 30" ||
     fail "cannot start tmux"
 }
-screen() { tmux -S "$SOCK" capture-pane -p -S -500 -t kvt; }
-# count PATTERN: how many screen lines contain the fixed text.
-count() { screen | grep -c -F -- "$1"; }
-# wait_count PATTERN N: until at least N lines contain the text (a minute at most, for a
-# loaded machine).
-wait_count() {
-  i=0
-  while [ "$i" -lt 1200 ]; do
-    [ "$(count "$1")" -ge "$2" ] && return 0
-    sleep 0.05
-    i=$((i + 1))
-  done
-  fail "waiting for $2 x '$1'"
-}
-keys() { tmux -S "$SOCK" send-keys -t kvt "$@"; }
 # Trailing blanks do not survive capture-pane.
 PROMPT='(kvt)'
 CONT='---Type <return> to continue, or q <return> to quit---'

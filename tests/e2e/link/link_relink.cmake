@@ -5,13 +5,9 @@ cmake_minimum_required(VERSION 3.25)
 # OUTDIR/relinked.elf.  Both pass the structural checks
 # of CHECK, SAME finds their load images equal, and the relinked program
 # run by RUNNER prints EXPECT_OUT.
-foreach(v LINK LINK_ARGS PART_ARGS RELINK_ARGS OUTDIR PYTHON CHECK SAME RUNNER EXPECT_OUT)
-  if(NOT DEFINED ${v})
-    message(FATAL_ERROR "link_relink.cmake needs ${v}")
-  endif()
-endforeach()
-file(REMOVE_RECURSE ${OUTDIR})
-file(MAKE_DIRECTORY ${OUTDIR})
+include(${CMAKE_CURRENT_LIST_DIR}/link_steps.cmake)
+link_needs(link_relink.cmake LINK LINK_ARGS PART_ARGS RELINK_ARGS OUTDIR PYTHON CHECK SAME RUNNER EXPECT_OUT)
+link_fresh_dir(${OUTDIR})
 set(part ${OUTDIR}/part.o)
 foreach(step "direct.elf:${LINK_ARGS}" "part.o:-r|${PART_ARGS}" "relinked.elf:${RELINK_ARGS}")
   string(FIND "${step}" ":" colon)
@@ -19,17 +15,8 @@ foreach(step "direct.elf:${LINK_ARGS}" "part.o:-r|${PART_ARGS}" "relinked.elf:${
   math(EXPR colon "${colon} + 1")
   string(SUBSTRING "${step}" ${colon} -1 args)
   string(REPLACE "@PART@" "${part}" args "${args}")
-  string(REPLACE "|" ";" args "${args}")
-  execute_process(COMMAND ${LINK} -o ${OUTDIR}/${out} ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE o
-                  ERROR_VARIABLE e TIMEOUT 120)
-  if(NOT rc EQUAL 0 OR NOT e STREQUAL "")
-    message(FATAL_ERROR "linking ${out} failed (${rc}):\n${o}${e}")
-  endif()
-  execute_process(COMMAND ${PYTHON} ${CHECK} --structure ${OUTDIR}/${out} RESULT_VARIABLE rc OUTPUT_VARIABLE o
-                  ERROR_VARIABLE e)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${out} is not sound:\n${o}${e}")
-  endif()
+  link_output(${OUTDIR}/${out} "${args}")
+  link_sound(${OUTDIR}/${out})
 endforeach()
 execute_process(COMMAND ${PYTHON} ${SAME} ${OUTDIR}/direct.elf ${OUTDIR}/relinked.elf RESULT_VARIABLE rc
                 OUTPUT_VARIABLE o ERROR_VARIABLE e)

@@ -3,29 +3,9 @@
 # and print its private data through PROBE; under each of RUNNERS ("|"
 # separated) it must print EXPECT_OUT (when the runner prints at all: QUIET
 # runners only give the status) and end with status 0.
-foreach(v LINK LINK_ARGS OUTPUT PYTHON CHECK PROBE RUNNERS EXPECT_OUT)
-  if(NOT DEFINED ${v})
-    message(FATAL_ERROR "link_run.cmake needs ${v}")
-  endif()
-endforeach()
-get_filename_component(outdir ${OUTPUT} DIRECTORY)
-file(REMOVE_RECURSE ${outdir})
-file(MAKE_DIRECTORY ${outdir})
-string(REPLACE "|" ";" link_args "${LINK_ARGS}")
-execute_process(COMMAND ${LINK} -o ${OUTPUT} ${link_args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-                TIMEOUT 120)
-if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
-  message(FATAL_ERROR "linking ${OUTPUT} failed (${rc}):\n${out}${err}")
-endif()
-execute_process(COMMAND ${PYTHON} ${CHECK} --structure ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${OUTPUT} is not sound:\n${out}${err}")
-endif()
-execute_process(COMMAND ${PROBE} --private ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
-  message(FATAL_ERROR "${OUTPUT} does not read back (${rc}):\n${out}${err}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/link_steps.cmake)
+link_needs(link_run.cmake LINK LINK_ARGS OUTPUT PYTHON CHECK PROBE RUNNERS EXPECT_OUT)
+link_checked(out)
 # With EXIDX, the unwind index must be sorted, cover the code from its
 # first entry, and have one PT_ARM_EXIDX segment over it.
 if(DEFINED EXIDX)

@@ -1,25 +1,12 @@
 # LINK links LINK_ARGS ("|" separated) into OUTPUT, whose words must be those
 # EXPECT lists (checked by WORDS); with RUNNER, the program must end with
 # status 0 under it.
-foreach(v LINK LINK_ARGS OUTPUT PYTHON WORDS EXPECT)
-  if(NOT DEFINED ${v})
-    message(FATAL_ERROR "link_words.cmake needs ${v}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/link_steps.cmake)
+link_needs(link_words.cmake LINK LINK_ARGS OUTPUT PYTHON WORDS EXPECT)
 get_filename_component(outdir ${OUTPUT} DIRECTORY)
-file(REMOVE_RECURSE ${outdir})
-file(MAKE_DIRECTORY ${outdir})
-string(REPLACE "|" ";" link_args "${LINK_ARGS}")
-execute_process(COMMAND ${LINK} -o ${OUTPUT} ${link_args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-                TIMEOUT 120)
-if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
-  message(FATAL_ERROR "linking ${OUTPUT} failed (${rc}):\n${out}${err}")
-endif()
-execute_process(COMMAND ${PYTHON} ${WORDS} ${OUTPUT} ${EXPECT} RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${OUTPUT} holds other words:\n${out}${err}")
-endif()
+link_fresh_dir(${outdir})
+link_output(${OUTPUT} "${LINK_ARGS}")
+link_words(${OUTPUT} ${EXPECT})
 if(DEFINED RUNNER AND RUNNER)
   execute_process(COMMAND ${RUNNER} ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
   if(NOT rc EQUAL 0)

@@ -5,13 +5,9 @@
 # Usage: tmux-handle.sh KVT-PROGRAM SCRATCH-DIRECTORY
 KVT=$1
 TMP=$2
-command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
-rm -rf "$TMP" && mkdir -p "$TMP" || exit 1
-SOCK="$TMP/sock"
-trap 'tmux -S "$SOCK" kill-server 2>/dev/null' EXIT
 . "$(dirname "$0")/../tmux-lib.sh"
-tmux -S "$SOCK" -f /dev/null new-session -d -s kvt -x 100 -y 40 \
-  "env ASAN_OPTIONS=detect_leaks=0 HOME=$TMP TERM=screen $KVT -nx -q; sleep 30" || fail "cannot start tmux"
+tmux_setup "$TMP"
+tmux_kvt "$KVT -nx -q"
 PROMPT='(kvt)'
 
 wait_count "$PROMPT" 1

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/arch/arch-utils.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/regcache.h"
@@ -188,13 +189,7 @@ inline void start(void) {
   initialize_current_architecture();
 }
 
-inline std::string take(ui_file *f) {
-  char *s = ui_file_xstrdup(f, nullptr);
-  std::string r(s);
-  xfree(s);
-  ui_file_rewind(f);
-  return r;
-}
+inline std::string take(ui_file *f) { return take_output(f); }
 
 // Runs BODY; the message of the internal problem it raised, or "" when it
 // raised none.  The problem's first line carries the source position,

@@ -31,13 +31,7 @@
 
 namespace arm_test {
 
-inline std::string take(ui_file *f) {
-  char *s = ui_file_xstrdup(f, nullptr);
-  std::string r(s);
-  xfree(s);
-  ui_file_rewind(f);
-  return r;
-}
+inline std::string take(ui_file *f) { return take_output(f); }
 
 inline void start_shell() {
   static bool done;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/arch/arch-utils.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/exceptions.h"
@@ -218,13 +219,7 @@ struct FakeProgram {
 
 // ---- The shell, brought up once with its streams in memory ----
 
-inline std::string take(ui_file *f) {
-  char *s = ui_file_xstrdup(f, nullptr);
-  std::string r(s);
-  xfree(s);
-  ui_file_rewind(f);
-  return r;
-}
+inline std::string take(ui_file *f) { return take_output(f); }
 
 // The text of the last internal problem, caught through the query hook;
 // answering no to both questions turns it into an ordinary error.

@@ -29,27 +29,10 @@ protected:
     ui_file_rewind(kvt_stdout);
     ui_file_rewind(kvt_stderr);
   }
-  static std::string take(ui_file *f) {
-    char *s = ui_file_xstrdup(f, nullptr);
-    std::string r(s);
-    xfree(s);
-    ui_file_rewind(f);
-    return r;
-  }
+  static std::string take(ui_file *f) { return take_output(f); }
   // Runs one command line; returns what it printed, then "error: " and the
   // message when it failed.
-  static std::string run(const std::string &command) {
-    char *copy = xstrdup(command.c_str());
-    kvt_exception e = kvt_catch(console, mask_all, [&] {
-      execute_command(copy, 0);
-      do_cleanups(nullptr);
-    });
-    xfree(copy);
-    std::string result = take(kvt_stdout);
-    if (e.reason < 0)
-      result += std::string("error: ") + (e.message ? e.message : "");
-    return result;
-  }
+  static std::string run(const std::string &command) { return run_collected(command, console); }
   // Runs BODY; returns "error: " and the message of what it threw, or "".
   template <typename F> static std::string error_of(F &&body) {
     kvt_exception e = kvt_catch(console, mask_all, body);

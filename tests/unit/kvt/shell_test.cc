@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/complaints.h"
 #include "kvt/completer.h"
@@ -42,41 +43,16 @@ protected:
     if (done)
       return;
     done = true;
-    batch_flag = 1;
-    kvt_stdout = mem_fileopen();
-    kvt_stderr = mem_fileopen();
-    kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-    line = static_cast<char *>(xmalloc(linesize));
-    line[0] = '\0';
-    instream = stdin;
-    kvt_init(const_cast<char *>("kvt"));
+    start_memory_shell();
   }
   void SetUp() override {
     ui_file_rewind(kvt_stdout);
     ui_file_rewind(kvt_stderr);
   }
-  static std::string take(ui_file *f) {
-    char *s = ui_file_xstrdup(f, nullptr);
-    std::string r(s);
-    xfree(s);
-    ui_file_rewind(f);
-    return r;
-  }
+  static std::string take(ui_file *f) { return take_output(f); }
   // Runs one command line; returns what it printed, or "error: " and the
   // message.
-  static std::string run(const char *command) {
-    char *copy = xstrdup(command);
-    std::string result;
-    kvt_exception e = kvt_catch(uiout, mask_all, [&] {
-      execute_command(copy, 0);
-      do_cleanups(nullptr);
-    });
-    xfree(copy);
-    result = take(kvt_stdout);
-    if (e.reason < 0)
-      result += std::string("error: ") + (e.message ? e.message : "");
-    return result;
-  }
+  static std::string run(const char *command) { return run_collected(command); }
 };
 
 std::vector<int> order;

@@ -147,24 +147,9 @@ type *ValueTest::keep(type *t) {
 }
 
 std::string ValueTest::take(ui_file *f) {
-  char *s = ui_file_xstrdup(f, nullptr);
-  std::string r(s);
-  xfree(s);
-  ui_file_rewind(f);
-  return r;
+  return take_output(f);
 }
 
-std::string ValueTest::run(const char *command) {
-  char *copy = xstrdup(command);
-  kvt_exception e = kvt_catch(uiout, mask_all, [&] {
-    execute_command(copy, 0);
-    do_cleanups(nullptr);
-  });
-  xfree(copy);
-  std::string result = take(kvt_stdout);
-  if (e.reason < 0)
-    result += std::string("error: ") + (e.message ? e.message : "");
-  return result;
-}
+std::string ValueTest::run(const char *command) { return run_collected(command); }
 
 } // namespace value_test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/defs.h"
 #include "kvt/exceptions.h"
 #include "kvt/symtab/minsyms.h"
@@ -27,14 +28,7 @@ protected:
     if (done)
       return;
     done = true;
-    batch_flag = 1;
-    kvt_stdout = mem_fileopen();
-    kvt_stderr = mem_fileopen();
-    kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = kvt_stderr;
-    line = static_cast<char *>(xmalloc(linesize));
-    line[0] = '\0';
-    instream = stdin;
-    kvt_init(const_cast<char *>("kvt"));
+    start_memory_shell();
     uiout = cli_out_new(kvt_stdout);
   }
   void TearDown() override {
@@ -42,6 +36,7 @@ protected:
     ui_file_rewind(kvt_stdout);
     ui_file_rewind(kvt_stderr);
   }
+  // Only the error, if any: what the command printed stays for the test.
   static std::string run(const char *command) {
     char *copy = xstrdup(command);
     std::string result;

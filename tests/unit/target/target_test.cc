@@ -126,25 +126,8 @@ protected:
     }
     target_dcache_invalidate();
   }
-  static std::string take(ui_file *f) {
-    char *s = ui_file_xstrdup(f, nullptr);
-    std::string r(s);
-    xfree(s);
-    ui_file_rewind(f);
-    return r;
-  }
-  static std::string run(const char *command) {
-    char *copy = xstrdup(command);
-    kvt_exception e = kvt_catch(uiout, mask_all, [&] {
-      execute_command(copy, 0);
-      do_cleanups(nullptr);
-    });
-    xfree(copy);
-    std::string result = take(kvt_stdout);
-    if (e.reason < 0)
-      result += std::string("error: ") + (e.message ? e.message : "");
-    return result;
-  }
+  static std::string take(ui_file *f) { return take_output(f); }
+  static std::string run(const char *command) { return run_collected(command); }
   // The layer names from the top.
   static std::vector<std::string> stack() {
     std::vector<std::string> names;
