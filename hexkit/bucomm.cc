@@ -4,6 +4,7 @@
 #include "libmerrow/libmerrow.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,16 @@
 #include "oxl/oxl.h"
 
 const char *program_name;
+
+void start_program(int *argc, char ***argv) {
+  setlocale(LC_MESSAGES, "");
+  setlocale(LC_CTYPE, "");
+  bindtextdomain("hexkit", "/tambor/share/i386/locale");
+  textdomain("hexkit");
+  program_name = (*argv)[0];
+  xmalloc_set_program_name(program_name);
+  expandargv(argc, argv);
+}
 
 void report(const char *format, va_list args) {
   fflush(stdout);

@@ -13,6 +13,11 @@ extern const char *program_name;
 // The address that the usage texts give for bug reports.
 #define REPORT_BUGS_TO "<https://bugs.zuk-toolchain.org/hexkit>"
 
+// Each program's first call: the message locale and catalogue, the program
+// name that messages start with, and the arguments with response files
+// ("@FILE") read in.
+void start_program(int *argc, char ***argv);
+
 // Each flushes standard output first, so that messages follow the output
 // already written, then writes "PROGRAM: MESSAGE\n" on standard error.
 void report(const char *format, va_list args);

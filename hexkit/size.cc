@@ -87,6 +87,18 @@ void calculate_common_size(oxl *abfd) {
 
 // ------------------------------------------------------------ Berkeley
 
+// A Berkeley row up to its name: the three sizes, then their sum in the
+// radix and in hex.  A file's row and the totals' row share it.
+void print_berkeley_sizes(unsigned long text, unsigned long data, unsigned long bss) {
+  rprint_number(7, text);
+  putchar('\t');
+  rprint_number(7, data);
+  putchar('\t');
+  rprint_number(7, bss);
+  unsigned long total = text + data + bss;
+  printf(radix == octal ? "\t%7lo\t%7lx\t" : "\t%7lu\t%7lx\t", total, total);
+}
+
 void print_berkeley_format(oxl *abfd) {
   textsize = datasize = bsssize = 0;
   for (oxl_section *sec = abfd->sections; sec; sec = sec->next) {
@@ -104,13 +116,7 @@ void print_berkeley_format(oxl *abfd) {
     total_datasize += datasize;
     total_bsssize += bsssize;
   }
-  rprint_number(7, textsize);
-  putchar('\t');
-  rprint_number(7, datasize);
-  putchar('\t');
-  rprint_number(7, bsssize);
-  unsigned long total = textsize + datasize + bsssize;
-  printf(radix == octal ? "\t%7lo\t%7lx\t" : "\t%7lu\t%7lx\t", total, total);
+  print_berkeley_sizes(textsize, datasize, bsssize);
   fputs(abfd->filename, stdout);
   if (abfd->archive) printf(" (ex %s)", abfd->archive->filename);
 }
@@ -260,13 +266,7 @@ void display_file(const char *filename) {
 char **size_arguments;
 
 int main(int argc, char **argv) {
-  setlocale(LC_MESSAGES, "");
-  setlocale(LC_CTYPE, "");
-  bindtextdomain("hexkit", "/tambor/share/i386/locale");
-  textdomain("hexkit");
-  program_name = argv[0];
-  xmalloc_set_program_name(program_name);
-  expandargv(&argc, &argv);
+  start_program(&argc, &argv);
   size_arguments = argv;
   oxl_init();
   set_default_oxl_target();
@@ -319,13 +319,7 @@ int main(int argc, char **argv) {
     for (; optind < argc;) display_file(argv[optind++]);
 
   if (show_totals && berkeley_format) {
-    rprint_number(7, total_textsize);
-    putchar('\t');
-    rprint_number(7, total_datasize);
-    putchar('\t');
-    rprint_number(7, total_bsssize);
-    unsigned long total = total_textsize + total_datasize + total_bsssize;
-    printf(radix == octal ? "\t%7lo\t%7lx\t" : "\t%7lu\t%7lx\t", total, total);
+    print_berkeley_sizes(total_textsize, total_datasize, total_bsssize);
     fputs("(TOTALS)\n", stdout);
   }
   return return_code;

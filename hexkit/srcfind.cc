@@ -245,13 +245,7 @@ int process_file(const char *file_name, const char *section_name, const char *ta
 char **srcfind_arguments;
 
 int main(int argc, char **argv) {
-  setlocale(LC_MESSAGES, "");
-  setlocale(LC_CTYPE, "");
-  bindtextdomain("hexkit", "/tambor/share/i386/locale");
-  textdomain("hexkit");
-  program_name = argv[0];
-  xmalloc_set_program_name(program_name);
-  expandargv(&argc, &argv);
+  start_program(&argc, &argv);
   srcfind_arguments = argv;
   oxl_init();
   set_default_oxl_target();

@@ -168,13 +168,7 @@ bool strings_file(const char *file) {
 char **strings_arguments;
 
 int main(int argc, char **argv) {
-  setlocale(LC_MESSAGES, "");
-  setlocale(LC_CTYPE, "");
-  bindtextdomain("hexkit", "/tambor/share/i386/locale");
-  textdomain("hexkit");
-  program_name = argv[0];
-  xmalloc_set_program_name(program_name);
-  expandargv(&argc, &argv);
+  start_program(&argc, &argv);
   strings_arguments = argv;
 
   int numeric_opt = 0;

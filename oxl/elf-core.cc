@@ -16,14 +16,6 @@ namespace {
 
 constexpr unsigned int EHDR_SIZE = 52, PHDR_SIZE = 32, SHDR_SIZE = 40;
 
-bool claims(const oxl_target *target, unsigned int machine) {
-  if (target->flavour != oxl_target_elf_flavour) return false;
-  const elf_back_end_data *back = static_cast<const elf_back_end_data *>(target->backend_data);
-  if (!back || back->s->arch_size != 32) return false;
-  return back->elf_machine_code == int(machine) || (back->elf_machine_alt1 != 0 && back->elf_machine_alt1 == int(machine)) ||
-         (back->elf_machine_alt2 != 0 && back->elf_machine_alt2 == int(machine));
-}
-
 void read_phdr(oxl *abfd, const uint8_t *src, elf_internal_phdr *dst) { oxl_elf32_swap_phdr_in(abfd, src, dst); }
 
 } // namespace
@@ -31,84 +23,53 @@ void read_phdr(oxl *abfd, const uint8_t *src, elf_internal_phdr *dst) { oxl_elf3
 const oxl_target *oxl_elf32_core_file_p(oxl *abfd) {
   const oxl_target *target = abfd->target;
   const elf_back_end_data *ebd = get_elf_backend_data(abfd);
-  oxl_preserve preserve;
-  preserve.marker = nullptr;
-  bool saved = false;
-  auto wrong = [&]() -> const oxl_target * {
-    oxl_set_error(oxl_error_wrong_format);
-    if (saved) oxl_preserve_restore(abfd, &preserve);
-    return nullptr;
-  };
-  auto give_up = [&]() -> const oxl_target * {
-    if (saved) oxl_preserve_restore(abfd, &preserve);
-    return nullptr;
-  };
+  elf32_probe probe{abfd};
 
   uint8_t x_ehdr[EHDR_SIZE];
-  if (oxl_bread(x_ehdr, EHDR_SIZE, abfd) != EHDR_SIZE) {
-    if (oxl_get_error() == oxl_error_system_call) return give_up();
-    return wrong();
-  }
-  if (x_ehdr[0] != 0x7f || x_ehdr[1] != 'E' || x_ehdr[2] != 'L' || x_ehdr[3] != 'F' || x_ehdr[EI_CLASS] != ELFCLASS32)
-    return wrong();
-  switch (x_ehdr[EI_DATA]) {
-  case ELFDATA2LSB:
-    if (target->byteorder != OXL_ENDIAN_LITTLE) return wrong();
-    break;
-  case ELFDATA2MSB:
-    if (target->byteorder != OXL_ENDIAN_BIG) return wrong();
-    break;
-  default: return wrong();
-  }
-  if (!oxl_preserve_save(abfd, &preserve)) return give_up();
-  saved = true;
-  if (!target->set_format[oxl_core](abfd)) return give_up();
-  preserve.marker = abfd->format_data;
+  // A core file is matched by the vector's data byte order and whatever its
+  // version byte says; an object file by its header order and version.
+  if (!probe.identified(x_ehdr, target->byteorder, false) || !probe.attached(oxl_core)) return nullptr;
   elf_file_data *t = elf_tdata(abfd);
   elf_internal_ehdr *i_ehdrp = &t->elf_header;
   elf_swap_ehdr_in(abfd, x_ehdr, i_ehdrp);
 
-  if (!claims(target, i_ehdrp->e_machine)) {
-    if (ebd->elf_machine_code != EM_NONE) return wrong();
-    for (const oxl_target *const *tp = oxl_target_vector; *tp; tp++)
-      if (*tp != target && claims(*tp, i_ehdrp->e_machine)) return wrong();
-  }
-  if (i_ehdrp->e_phoff == 0 || i_ehdrp->e_type != ET_CORE || i_ehdrp->e_phentsize != PHDR_SIZE) return wrong();
+  if (!elf32_machine_fits(target, i_ehdrp->e_machine)) return probe.wrong();
+  if (i_ehdrp->e_phoff == 0 || i_ehdrp->e_type != ET_CORE || i_ehdrp->e_phentsize != PHDR_SIZE) return probe.wrong();
 
   if (i_ehdrp->e_shoff != 0 && i_ehdrp->e_phnum == 0xffff) {
     uint8_t x_shdr[SHDR_SIZE];
-    if (oxl_seek(abfd, i_ehdrp->e_shoff, SEEK_SET) != 0) return give_up();
-    if (oxl_bread(x_shdr, SHDR_SIZE, abfd) != SHDR_SIZE) return give_up();
+    if (oxl_seek(abfd, i_ehdrp->e_shoff, SEEK_SET) != 0) return probe.give_up();
+    if (oxl_bread(x_shdr, SHDR_SIZE, abfd) != SHDR_SIZE) return probe.give_up();
     elf_internal_shdr i_shdr;
     elf_swap_shdr_in(abfd, x_shdr, &i_shdr);
     if (i_shdr.sh_info != 0) i_ehdrp->e_phnum = i_shdr.sh_info;
   }
   unsigned int phnum = i_ehdrp->e_phnum;
   if (phnum > 1) {
-    if (phnum > 134217727u) return wrong();
+    if (phnum > 134217727u) return probe.wrong();
     uint32_t where = i_ehdrp->e_phoff + (phnum - 1) * PHDR_SIZE;
-    if (where <= i_ehdrp->e_phoff) return wrong();
+    if (where <= i_ehdrp->e_phoff) return probe.wrong();
     uint8_t x_phdr[PHDR_SIZE];
-    if (oxl_seek(abfd, where, SEEK_SET) != 0) return give_up();
-    if (oxl_bread(x_phdr, PHDR_SIZE, abfd) != PHDR_SIZE) return give_up();
+    if (oxl_seek(abfd, where, SEEK_SET) != 0) return probe.give_up();
+    if (oxl_bread(x_phdr, PHDR_SIZE, abfd) != PHDR_SIZE) return probe.give_up();
   }
-  if (oxl_seek(abfd, i_ehdrp->e_phoff, SEEK_SET) != 0) return wrong();
+  if (oxl_seek(abfd, i_ehdrp->e_phoff, SEEK_SET) != 0) return probe.wrong();
   // The last header was read above, so the table is in the file.
   if (phnum) {
     t->program_headers = static_cast<elf_internal_phdr *>(oxl_alloc2(abfd, phnum, sizeof(elf_internal_phdr)));
-    if (!t->program_headers) return give_up();
+    if (!t->program_headers) return probe.give_up();
     std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[size_t(phnum) * PHDR_SIZE]);
     if (!raw) {
       oxl_set_error(oxl_error_no_memory);
-      return give_up();
+      return probe.give_up();
     }
-    if (oxl_bread(raw.get(), file_ptr(phnum) * PHDR_SIZE, abfd) != file_ptr(phnum) * PHDR_SIZE) return give_up();
+    if (oxl_bread(raw.get(), file_ptr(phnum) * PHDR_SIZE, abfd) != file_ptr(phnum) * PHDR_SIZE) return probe.give_up();
     for (unsigned int i = 0; i < phnum; i++) read_phdr(abfd, raw.get() + i * PHDR_SIZE, &t->program_headers[i]);
   }
-  if (!oxl_default_set_arch_mach(abfd, ebd->arch, 0) && ebd->elf_machine_code != EM_NONE) return give_up();
-  if (ebd->elf_backend_object_p && !ebd->elf_backend_object_p(abfd)) return wrong();
+  if (!oxl_default_set_arch_mach(abfd, ebd->arch, 0) && ebd->elf_machine_code != EM_NONE) return probe.give_up();
+  if (ebd->elf_backend_object_p && !ebd->elf_backend_object_p(abfd)) return probe.wrong();
   for (unsigned int i = 0; i < phnum; i++)
-    if (!oxl_section_from_phdr(abfd, &t->program_headers[i], int(i))) return give_up();
+    if (!oxl_section_from_phdr(abfd, &t->program_headers[i], int(i))) return probe.give_up();
 
   uint64_t high = 0;
   for (unsigned int i = 0; i < phnum; i++) {
@@ -121,7 +82,7 @@ const oxl_target *oxl_elf32_core_file_p(oxl *abfd) {
                           static_cast<unsigned long>(high), static_cast<unsigned long>(st.st_size));
 
   abfd->start_address = i_ehdrp->e_entry;
-  oxl_preserve_finish(abfd, &preserve);
+  oxl_preserve_finish(abfd, &probe.preserve);
   return target;
 }
 

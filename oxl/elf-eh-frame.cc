@@ -96,7 +96,8 @@ struct reader {
       if (!(*p++ & 0x80)) return true;
     return false;
   }
-  bool uleb128(uint64_t *out) {
+  // A LEB128 number; a signed one takes the sign of its last byte.
+  bool leb128(uint64_t *out, bool is_signed) {
     uint64_t v = 0;
     unsigned int shift = 0;
     while (p < end) {
@@ -104,26 +105,19 @@ struct reader {
       if (shift < 64) v |= uint64_t(b & 0x7f) << shift;
       shift += 7;
       if (!(b & 0x80)) {
+        if (is_signed && shift < 64 && (b & 0x40)) v |= ~uint64_t(0) << shift;
         *out = v;
         return true;
       }
     }
     return false;
   }
+  bool uleb128(uint64_t *out) { return leb128(out, false); }
   bool sleb128(int64_t *out) {
-    uint64_t v = 0;
-    unsigned int shift = 0;
-    while (p < end) {
-      uint8_t b = *p++;
-      if (shift < 64) v |= uint64_t(b & 0x7f) << shift;
-      shift += 7;
-      if (!(b & 0x80)) {
-        if (shift < 64 && (b & 0x40)) v |= ~uint64_t(0) << shift;
-        *out = int64_t(v);
-        return true;
-      }
-    }
-    return false;
+    uint64_t v;
+    if (!leb128(&v, true)) return false;
+    *out = int64_t(v);
+    return true;
   }
 };
 

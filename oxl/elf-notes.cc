@@ -38,6 +38,20 @@ bool note_section(oxl *abfd, const char *name, const elf_internal_note *note, un
   return copy && make_section(abfd, copy, note->descsz, note->descpos, align_power);
 }
 
+// The section NAME/KEY that holds one thread's note; null after an error.
+oxl_section *thread_note_section(oxl *abfd, const char *name, long key, size_t size, uint32_t filepos) {
+  char buf[100];
+  snprintf(buf, sizeof buf, "%s/%ld", name, key);
+  char *threaded = pool_copy(abfd, buf);
+  if (!threaded) return nullptr;
+  oxl_section *sect = oxl_make_section_anyway_with_flags(abfd, threaded, SEC_HAS_CONTENTS);
+  if (!sect) return nullptr;
+  sect->size = oxl_size_type(size);
+  sect->file_position = filepos;
+  sect->alignment_power = 2;
+  return sect;
+}
+
 bool name_is(const elf_internal_note *note, const char *name) {
   size_t len = strlen(name) + 1;
   return note->namesz == len && memcmp(note->namedata, name, len) == 0;
@@ -54,14 +68,8 @@ bool grok_win32pstatus(oxl *abfd, elf_internal_note *note) {
     return true;
   case 2: {
     long tid = long(get32(abfd, note->descdata + 8));
-    snprintf(buf, sizeof buf, ".reg/%ld", tid);
-    char *name = pool_copy(abfd, buf);
-    if (!name) return false;
-    oxl_section *sect = oxl_make_section_anyway_with_flags(abfd, name, SEC_HAS_CONTENTS);
+    oxl_section *sect = thread_note_section(abfd, ".reg", tid, 716, note->descpos + 12);
     if (!sect) return false;
-    sect->size = 716;
-    sect->file_position = note->descpos + 12;
-    sect->alignment_power = 2;
     if (tid != 0) return elfcore_maybe_make_sect(abfd, ".reg", sect);
     return true;
   }
@@ -146,7 +154,6 @@ bool grok_openbsd(oxl *abfd, elf_internal_note *note) {
 
 bool grok_qnx(oxl *abfd, elf_internal_note *note, long *tid) {
   elf_file_data *t = elf_tdata(abfd);
-  char buf[100];
   switch (note->type) {
   case 7: return elfcore_make_note_pseudosection(abfd, ".qnx_core_info", note);
   case 8: {
@@ -160,27 +167,14 @@ bool grok_qnx(oxl *abfd, elf_internal_note *note, long *tid) {
       t->core_lwpid = int(*tid);
     }
     if (flags & 0x80) t->core_lwpid = int(*tid);
-    snprintf(buf, sizeof buf, ".qnx_core_status/%ld", *tid);
-    char *name = pool_copy(abfd, buf);
-    if (!name) return false;
-    oxl_section *sect = oxl_make_section_anyway_with_flags(abfd, name, SEC_HAS_CONTENTS);
-    if (!sect) return false;
-    sect->size = note->descsz;
-    sect->file_position = note->descpos;
-    sect->alignment_power = 2;
-    return elfcore_maybe_make_sect(abfd, ".qnx_core_status", sect);
+    oxl_section *sect = thread_note_section(abfd, ".qnx_core_status", *tid, note->descsz, note->descpos);
+    return sect && elfcore_maybe_make_sect(abfd, ".qnx_core_status", sect);
   }
   case 9:
   case 10: {
     const char *base = note->type == 9 ? ".reg" : ".reg2";
-    snprintf(buf, sizeof buf, "%s/%ld", base, *tid);
-    char *name = pool_copy(abfd, buf);
-    if (!name) return false;
-    oxl_section *sect = oxl_make_section_anyway_with_flags(abfd, name, SEC_HAS_CONTENTS);
+    oxl_section *sect = thread_note_section(abfd, base, *tid, note->descsz, note->descpos);
     if (!sect) return false;
-    sect->size = note->descsz;
-    sect->file_position = note->descpos;
-    sect->alignment_power = 2;
     if (*tid == t->core_lwpid) return elfcore_maybe_make_sect(abfd, base, sect);
     return true;
   }
@@ -263,17 +257,9 @@ bool elfcore_maybe_make_sect(oxl *abfd, const char *name, oxl_section *sect) {
 
 bool _oxl_elfcore_make_pseudosection(oxl *abfd, const char *name, size_t size, uint32_t filepos) {
   elf_file_data *t = elf_tdata(abfd);
-  char buf[100];
   int key = t->core_lwpid ? t->core_lwpid : t->core_pid;
-  snprintf(buf, sizeof buf, "%s/%d", name, key);
-  char *threaded = pool_copy(abfd, buf);
-  if (!threaded) return false;
-  oxl_section *sect = oxl_make_section_anyway_with_flags(abfd, threaded, SEC_HAS_CONTENTS);
-  if (!sect) return false;
-  sect->size = oxl_size_type(size);
-  sect->file_position = filepos;
-  sect->alignment_power = 2;
-  return elfcore_maybe_make_sect(abfd, name, sect);
+  oxl_section *sect = thread_note_section(abfd, name, key, size, filepos);
+  return sect && elfcore_maybe_make_sect(abfd, name, sect);
 }
 
 bool elfcore_make_note_pseudosection(oxl *abfd, const char *name, elf_internal_note *note) {

@@ -19,17 +19,9 @@ bool data_big(const oxl *abfd) { return abfd->target->byteorder == OXL_ENDIAN_BI
 } // namespace
 
 const uint8_t *_oxl_elf_file_bytes(oxl *abfd, file_ptr pos, size_t count, std::unique_ptr<uint8_t[]> &hold) {
-  const uint8_t *base;
-  size_t size;
-  file_ptr origin;
-  if (_oxl_file_view(abfd, &base, &size, &origin)) {
-    file_ptr start = origin + pos;
-    if (pos < 0 || uint64_t(start) > size || count > size - uint64_t(start)) {
-      oxl_set_error(oxl_error_file_truncated);
-      return nullptr;
-    }
-    return base + start;
-  }
+  bool viewed;
+  const uint8_t *at = _oxl_view_bytes(abfd, pos, count, &viewed);
+  if (viewed) return at;
   file_ptr fsize = oxl_get_size(abfd);
   if (pos < 0 || (fsize > 0 && (pos > fsize || file_ptr(count) > fsize - pos))) {
     oxl_set_error(oxl_error_file_truncated);

@@ -130,6 +130,53 @@ char *_oxl_elfcore_strndup(oxl *, const char *start, size_t max);
 char *elfcore_write_note(oxl *, char *buf, int *bufsiz, const char *name, int type, const void *input, int size);
 char *elfcore_write_register_note(oxl *, char *buf, int *bufsiz, const char *section, const void *data, int size);
 
+// Whether TARGET, an ELF32 vector, takes files of MACHINE.
+bool elf32_machine_claimed_by(const oxl_target *target, unsigned int machine);
+// Whether a file of MACHINE suits TARGET: a machine of its own, or, for a
+// generic vector, one that no other vector claims.
+bool elf32_machine_fits(const oxl_target *target, unsigned int machine);
+// Reads the 52-byte ELF32 file header into X_EHDR and checks its
+// identification against BYTEORDER, and the version when CHECK_VERSION.
+enum class elf32_ident { ok, wrong, read_failed };
+elf32_ident elf32_read_ident(oxl *abfd, uint8_t *x_ehdr, int byteorder, bool check_version);
+
+// A format test's way out once it may have attached its data: the saved
+// state comes back, and "wrong" also says the file is not of this format.
+struct elf32_probe {
+  oxl *abfd;
+  oxl_preserve preserve{};
+  bool saved = false;
+  const oxl_target *give_up() {
+    if (saved) oxl_preserve_restore(abfd, &preserve);
+    return nullptr;
+  }
+  const oxl_target *wrong() {
+    oxl_set_error(oxl_error_wrong_format);
+    return give_up();
+  }
+  // elf32_read_ident, and the way out when it fails.
+  bool identified(uint8_t *x_ehdr, int byteorder, bool check_version) {
+    switch (elf32_read_ident(abfd, x_ehdr, byteorder, check_version)) {
+    case elf32_ident::ok: return true;
+    case elf32_ident::wrong: wrong(); return false;
+    case elf32_ident::read_failed: give_up(); return false;
+    }
+    return false;
+  }
+  // Saves the file's state and attaches fresh data of FORMAT to it.
+  bool attached(oxl_format format) {
+    if (!oxl_preserve_save(abfd, &preserve)) return false;
+    saved = true;
+    preserve.marker = nullptr;
+    if (!abfd->target->set_format[format](abfd)) {
+      give_up();
+      return false;
+    }
+    preserve.marker = abfd->format_data;
+    return true;
+  }
+};
+
 const oxl_target *oxl_elf32_core_file_p(oxl *);
 char *oxl_elf32_core_file_failing_command(oxl *);
 int oxl_elf32_core_file_failing_signal(oxl *);

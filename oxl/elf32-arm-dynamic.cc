@@ -61,6 +61,16 @@ elf_link_hash_entry *followed(elf_link_hash_entry *h) {
   return h;
 }
 
+// The global a relocation's symbol index names, followed to its real entry,
+// in *H (null for a local symbol); false when a global has no entry.
+bool reloc_symbol(elf_link_hash_entry **sym_hashes, size_t extsymoff, size_t r_symndx,
+                  elf_link_hash_entry **h) {
+  *h = nullptr;
+  if (r_symndx < extsymoff) return true;
+  *h = sym_hashes ? followed(sym_hashes[r_symndx - extsymoff]) : nullptr;
+  return *h != nullptr;
+}
+
 size_t section_reloc_count(oxl_section *sec) {
   elf_section_data *d = elf_section_data_of(sec);
   size_t n = 0;
@@ -208,9 +218,8 @@ bool elf32_arm_check_relocs(oxl *abfd, oxl_link_info *info, oxl_section *sec, co
       oxl_set_error(oxl_error_bad_value);
       return false;
     }
-    elf_link_hash_entry *h = nullptr;
-    if (r_symndx >= extsymoff) h = sym_hashes ? followed(sym_hashes[r_symndx - extsymoff]) : nullptr;
-    if (r_symndx >= extsymoff && !h) continue;
+    elf_link_hash_entry *h;
+    if (!reloc_symbol(sym_hashes, extsymoff, r_symndx, &h)) continue;
     arm_link_entry *eh = h ? arm_entry(h) : nullptr;
 
     switch (r_type) {
@@ -320,6 +329,9 @@ bool elf32_arm_check_relocs(oxl *abfd, oxl_link_info *info, oxl_section *sec, co
   return true;
 }
 
+// The mirror of the relocation check: what that counts up for a section
+// kept, this counts down for one dropped; a bad symbol index is skipped
+// here, having been reported there.
 bool elf32_arm_gc_sweep_hook(oxl *abfd, oxl_link_info *info, oxl_section *sec, const elf_internal_rela *relocs) {
   if (info->relocatable) return true;
   elf32_arm_link_hash_table *htab = elf32_arm_hash_table(info);
@@ -337,11 +349,8 @@ bool elf32_arm_gc_sweep_hook(oxl *abfd, oxl_link_info *info, oxl_section *sec, c
     const size_t r_symndx = relocs[i].r_info >> 8;
     const unsigned int r_type = arm_real_reloc_type(htab, relocs[i].r_info & 0xff);
     if (r_symndx >= nsyms && (nsyms != 0 || r_symndx != 0)) continue;
-    elf_link_hash_entry *h = nullptr;
-    if (r_symndx >= extsymoff) {
-      h = sym_hashes ? followed(sym_hashes[r_symndx - extsymoff]) : nullptr;
-      if (!h) continue;
-    }
+    elf_link_hash_entry *h;
+    if (!reloc_symbol(sym_hashes, extsymoff, r_symndx, &h)) continue;
     arm_link_entry *eh = h ? arm_entry(h) : nullptr;
     switch (r_type) {
     case R_ARM_GOT32:

@@ -9,13 +9,7 @@
 namespace {
 
 oxl_hash_entry *stub_hash_newfunc(oxl_hash_entry *entry, oxl_hash_table *table, const char *string) {
-  if (!entry) {
-    entry = static_cast<oxl_hash_entry *>(oxl_hash_allocate(table, sizeof(arm_stub_entry)));
-    if (!entry) return nullptr;
-  }
-  entry = oxl_hash_newfunc(entry, table, string);
-  if (entry) {
-    auto *e = reinterpret_cast<arm_stub_entry *>(entry);
+  auto init = [](arm_stub_entry *e) {
     e->stub_section = nullptr;
     e->placed_at = 0;
     e->dest_value = 0;
@@ -30,8 +24,8 @@ oxl_hash_entry *stub_hash_newfunc(oxl_hash_entry *entry, oxl_hash_table *table, 
     e->dest_type = 0;
     e->group_section = nullptr;
     e->local_name = nullptr;
-  }
-  return entry;
+  };
+  return oxl_extended_hash_newfunc<arm_stub_entry>(entry, table, string, oxl_hash_newfunc, init);
 }
 
 int output_attr(elf32_arm_link_hash_table *globals, int tag) {
@@ -43,13 +37,7 @@ int output_attr(elf32_arm_link_hash_table *globals, int tag) {
 } // namespace
 
 oxl_hash_entry *elf32_arm_link_hash_newfunc(oxl_hash_entry *entry, oxl_hash_table *table, const char *string) {
-  if (!entry) {
-    entry = static_cast<oxl_hash_entry *>(oxl_hash_allocate(table, sizeof(arm_link_entry)));
-    if (!entry) return nullptr;
-  }
-  entry = _oxl_elf_link_hash_newfunc(entry, table, string);
-  if (entry) {
-    auto *e = reinterpret_cast<arm_link_entry *>(entry);
+  auto init = [](arm_link_entry *e) {
     e->dynreloc_counts = nullptr;
     e->tls_kind = GOT_UNKNOWN;
     e->thumb_plt_refs = 0;
@@ -57,8 +45,8 @@ oxl_hash_entry *elf32_arm_link_hash_newfunc(oxl_hash_entry *entry, oxl_hash_tabl
     e->gotplt_slot = oxl_vma(-1);
     e->export_stub_marker = nullptr;
     e->last_stub = nullptr;
-  }
-  return entry;
+  };
+  return oxl_extended_hash_newfunc<arm_link_entry>(entry, table, string, _oxl_elf_link_hash_newfunc, init);
 }
 
 oxl_link_hash_table *elf32_arm_link_hash_table_create(oxl *output) {

@@ -27,27 +27,33 @@ bool generic_special_symbol(oxl *, oxl_symbol *) {
   return false;
 }
 
-elf_back_end_data generic_bed() {
+// What every ELF32 back end here has in common.
+elf_back_end_data elf32_base_bed() {
   elf_back_end_data b{};
-  b.arch = oxl_arch_unknown;
-  b.target_id = GENERIC_ELF_DATA;
-  b.elf_machine_code = EM_NONE;
   b.elf_osabi = ELFOSABI_NONE;
-  b.maxpagesize = 1;
-  b.minpagesize = 1;
-  b.commonpagesize = 1;
   b.dynamic_sec_flags = 0x104103;
-  b.elf_info_to_howto = reinterpret_cast<elf_backend_fn>(elf_generic_info_to_howto);
-  b.elf_info_to_howto_rel = reinterpret_cast<elf_backend_fn>(elf_generic_info_to_howto_rel);
-  b.elf_backend_section_from_shdr = _oxl_elf_make_section_from_shdr;
   b.elf_backend_section_from_phdr = reinterpret_cast<elf_backend_fn>(_oxl_elf_make_section_from_phdr);
   b.elf_backend_oxl_from_remote_memory = reinterpret_cast<elf_backend_fn>(_oxl_elf32_oxl_from_remote_memory);
   b.get_sec_type_attr = _oxl_elf_get_sec_type_attr;
-  b.is_function_type = _oxl_elf_is_function_type;
   b.link_order_error_handler = _oxl_default_error_handler;
+  b.static_tls_alignment = 1;
+  return b;
+}
+
+elf_back_end_data generic_bed() {
+  elf_back_end_data b = elf32_base_bed();
+  b.arch = oxl_arch_unknown;
+  b.target_id = GENERIC_ELF_DATA;
+  b.elf_machine_code = EM_NONE;
+  b.maxpagesize = 1;
+  b.minpagesize = 1;
+  b.commonpagesize = 1;
+  b.elf_info_to_howto = reinterpret_cast<elf_backend_fn>(elf_generic_info_to_howto);
+  b.elf_info_to_howto_rel = reinterpret_cast<elf_backend_fn>(elf_generic_info_to_howto_rel);
+  b.elf_backend_section_from_shdr = _oxl_elf_make_section_from_shdr;
+  b.is_function_type = _oxl_elf_is_function_type;
   b.s = &_oxl_elf32_size_info;
   b.obj_attrs_section_type = SHT_ZUK_ATTRIBUTES;
-  b.static_tls_alignment = 1;
   b.flags = 0x2c2038;
   return b;
 }
@@ -63,33 +69,27 @@ elf_size_info arm_size_info() {
 elf_size_info elf32_arm_size_info = arm_size_info();
 
 elf_back_end_data arm_bed() {
-  elf_back_end_data b{};
+  elf_back_end_data b = elf32_base_bed();
   b.arch = oxl_arch_arm;
   b.target_id = ARM_ELF_DATA;
   b.elf_machine_code = EM_ARM;
-  b.elf_osabi = ELFOSABI_NONE;
   b.maxpagesize = 0x8000;
   b.minpagesize = 0x1000;
   b.commonpagesize = 0x1000;
-  b.dynamic_sec_flags = 0x104103;
   b.elf_backend_object_p = elf32_arm_object_p;
   b.elf_info_to_howto_rel = reinterpret_cast<elf_backend_fn>(elf32_arm_info_to_howto);
   b.elf_backend_symbol_processing = reinterpret_cast<elf_backend_fn>(elf32_arm_symbol_processing);
   b.elf_backend_get_symbol_type = reinterpret_cast<elf_backend_fn>(elf32_arm_get_symbol_type);
-  b.elf_backend_section_from_phdr = reinterpret_cast<elf_backend_fn>(_oxl_elf_make_section_from_phdr);
-  b.elf_backend_oxl_from_remote_memory = reinterpret_cast<elf_backend_fn>(_oxl_elf32_oxl_from_remote_memory);
   b.elf_backend_grok_prstatus = reinterpret_cast<elf_backend_fn>(elf32_arm_nabi_grok_prstatus);
   b.elf_backend_grok_psinfo = reinterpret_cast<elf_backend_fn>(elf32_arm_nabi_grok_psinfo);
   b.elf_backend_section_from_shdr = elf32_arm_section_from_shdr;
   b.elf_backend_section_flags = elf32_arm_section_flags;
-  b.get_sec_type_attr = _oxl_elf_get_sec_type_attr;
   b.elf_backend_fake_sections = elf32_arm_fake_sections;
   b.elf_backend_final_write_processing = elf32_arm_final_write_processing;
   b.elf_backend_additional_program_headers = elf32_arm_additional_program_headers;
   b.elf_backend_modify_segment_map = elf32_arm_modify_segment_map;
   b.elf_backend_post_process_headers = elf32_arm_post_process_headers;
   b.is_function_type = elf32_arm_is_function_type;
-  b.link_order_error_handler = _oxl_default_error_handler;
   b.s = &elf32_arm_size_info;
   b.got_header_size = 12;
   b.obj_attrs_vendor = "aeabi";
@@ -98,7 +98,6 @@ elf_back_end_data arm_bed() {
   b.obj_attrs_section_type = SHT_ARM_ATTRIBUTES;
   b.obj_attrs_order = elf32_arm_obj_attrs_order;
   b.obj_attrs_handle_unknown = elf32_arm_obj_attrs_handle_unknown;
-  b.static_tls_alignment = 1;
   b.flags = 0x2f2304;
   _oxl_elf32_arm_set_back_end_link_hooks(&b);
   return b;

@@ -237,9 +237,7 @@ const elf_size_info _oxl_elf32_size_info = {
     oxl_elf32_swap_reloca_in, oxl_elf32_swap_reloca_out,
 };
 
-namespace {
-
-bool machine_claimed_by(const oxl_target *target, unsigned int machine) {
+bool elf32_machine_claimed_by(const oxl_target *target, unsigned int machine) {
   if (target->flavour != oxl_target_elf_flavour) return false;
   const elf_back_end_data *back = static_cast<const elf_back_end_data *>(target->backend_data);
   if (!back || back->s->arch_size != 32) return false;
@@ -247,84 +245,68 @@ bool machine_claimed_by(const oxl_target *target, unsigned int machine) {
          (back->elf_machine_alt2 != 0 && back->elf_machine_alt2 == int(machine));
 }
 
-} // namespace
+bool elf32_machine_fits(const oxl_target *target, unsigned int machine) {
+  if (elf32_machine_claimed_by(target, machine)) return true;
+  if (static_cast<const elf_back_end_data *>(target->backend_data)->elf_machine_code != EM_NONE) return false;
+  for (const oxl_target *const *tp = oxl_target_vector; *tp; tp++)
+    if (*tp != target && elf32_machine_claimed_by(*tp, machine)) return false;
+  return true;
+}
+
+elf32_ident elf32_read_ident(oxl *abfd, uint8_t *x_ehdr, int byteorder, bool check_version) {
+  if (oxl_bread(x_ehdr, EHDR_SIZE, abfd) != EHDR_SIZE)
+    return oxl_get_error() == oxl_error_system_call ? elf32_ident::read_failed : elf32_ident::wrong;
+  if (x_ehdr[0] != 0x7f || x_ehdr[1] != 'E' || x_ehdr[2] != 'L' || x_ehdr[3] != 'F' ||
+      (check_version && x_ehdr[EI_VERSION] != EV_CURRENT) || x_ehdr[EI_CLASS] != ELFCLASS32)
+    return elf32_ident::wrong;
+  switch (x_ehdr[EI_DATA]) {
+  case ELFDATA2MSB: return byteorder == OXL_ENDIAN_BIG ? elf32_ident::ok : elf32_ident::wrong;
+  case ELFDATA2LSB: return byteorder == OXL_ENDIAN_LITTLE ? elf32_ident::ok : elf32_ident::wrong;
+  default: return elf32_ident::wrong;
+  }
+}
 
 const oxl_target *oxl_elf32_object_p(oxl *abfd) {
   const oxl_target *target = abfd->target;
   const elf_back_end_data *ebd = get_elf_backend_data(abfd);
   uint8_t x_ehdr[EHDR_SIZE];
-  oxl_preserve preserve;
-  preserve.marker = nullptr;
-  bool saved = false;
-
-  auto wrong = [&]() -> const oxl_target * {
-    oxl_set_error(oxl_error_wrong_format);
-    if (saved) oxl_preserve_restore(abfd, &preserve);
-    return nullptr;
-  };
-  auto give_up = [&]() -> const oxl_target * {
-    if (saved) oxl_preserve_restore(abfd, &preserve);
-    return nullptr;
-  };
+  elf32_probe probe{abfd};
 
   // 1-3: identification.
-  if (oxl_bread(x_ehdr, EHDR_SIZE, abfd) != EHDR_SIZE) {
-    if (oxl_get_error() == oxl_error_system_call) return give_up();
-    return wrong();
-  }
-  if (x_ehdr[0] != 0x7f || x_ehdr[1] != 'E' || x_ehdr[2] != 'L' || x_ehdr[3] != 'F' || x_ehdr[EI_VERSION] != EV_CURRENT ||
-      x_ehdr[EI_CLASS] != ELFCLASS32)
-    return wrong();
-  switch (x_ehdr[EI_DATA]) {
-  case ELFDATA2MSB:
-    if (target->header_byteorder != OXL_ENDIAN_BIG) return wrong();
-    break;
-  case ELFDATA2LSB:
-    if (target->header_byteorder != OXL_ENDIAN_LITTLE) return wrong();
-    break;
-  default: return wrong();
-  }
+  if (!probe.identified(x_ehdr, target->header_byteorder, true)) return nullptr;
 
   // 4: save the state and attach fresh ELF data.
-  if (!oxl_preserve_save(abfd, &preserve)) return give_up();
-  saved = true;
-  preserve.marker = nullptr;
-  if (!target->set_format[oxl_object](abfd)) return give_up();
-  preserve.marker = abfd->format_data;
+  if (!probe.attached(oxl_object)) return nullptr;
 
   elf_file_data *tdata = elf_tdata(abfd);
   elf_internal_ehdr *i_ehdrp = &tdata->elf_header;
   elf_swap_ehdr_in(abfd, x_ehdr, i_ehdrp);
 
   // 6-7: kinds of file this layer does not take.
-  if (i_ehdrp->e_type == ET_CORE) return wrong();
-  if (i_ehdrp->e_type == ET_REL && i_ehdrp->e_shoff == 0) return wrong();
-  if (i_ehdrp->e_shentsize != SHDR_SIZE && i_ehdrp->e_shnum != 0) return wrong();
-  if (i_ehdrp->e_shoff == 0 && i_ehdrp->e_shnum != 0) return wrong();
-  if (ebd->s->arch_size != 32) return wrong();
+  if (i_ehdrp->e_type == ET_CORE) return probe.wrong();
+  if (i_ehdrp->e_type == ET_REL && i_ehdrp->e_shoff == 0) return probe.wrong();
+  if (i_ehdrp->e_shentsize != SHDR_SIZE && i_ehdrp->e_shnum != 0) return probe.wrong();
+  if (i_ehdrp->e_shoff == 0 && i_ehdrp->e_shnum != 0) return probe.wrong();
+  if (ebd->s->arch_size != 32) return probe.wrong();
 
   // 8: machine match; a generic vector leaves machines that others claim.
-  if (!machine_claimed_by(target, i_ehdrp->e_machine)) {
-    if (ebd->elf_machine_code != EM_NONE) return wrong();
-    for (const oxl_target *const *tp = oxl_target_vector; *tp; tp++)
-      if (*tp != target && machine_claimed_by(*tp, i_ehdrp->e_machine)) return wrong();
-  }
+  if (!elf32_machine_fits(target, i_ehdrp->e_machine)) return probe.wrong();
 
   // 9-11: file flags, architecture and OS ABI.
   if (i_ehdrp->e_type == ET_EXEC) abfd->flags |= EXECUTABLE;
   else if (i_ehdrp->e_type == ET_DYN) abfd->flags |= DYNAMIC;
   if (i_ehdrp->e_phnum > 0) abfd->flags |= DEMAND_PAGED;
   if (!oxl_default_set_arch_mach(abfd, ebd->arch, 0)) {
-    if (ebd->elf_machine_code != EM_NONE) return give_up();
+    if (ebd->elf_machine_code != EM_NONE) return probe.give_up();
   } else if (ebd->elf_machine_code != EM_NONE) {
     if (i_ehdrp->e_ident[EI_OSABI] != ebd->elf_osabi) {
-      if (ebd->elf_osabi != ELFOSABI_NONE) return wrong();
+      if (ebd->elf_osabi != ELFOSABI_NONE) return probe.wrong();
       for (const oxl_target *const *tp = oxl_target_vector; *tp; tp++) {
         if (*tp == target || (*tp)->flavour != oxl_target_elf_flavour) continue;
         if ((*tp)->byteorder != target->byteorder || (*tp)->header_byteorder != target->header_byteorder) continue;
         const elf_back_end_data *back = static_cast<const elf_back_end_data *>((*tp)->backend_data);
-        if (back->elf_osabi == i_ehdrp->e_ident[EI_OSABI] && machine_claimed_by(*tp, i_ehdrp->e_machine))
-          return wrong();
+        if (back->elf_osabi == i_ehdrp->e_ident[EI_OSABI] && elf32_machine_claimed_by(*tp, i_ehdrp->e_machine))
+          return probe.wrong();
       }
     }
   }
@@ -333,12 +315,12 @@ const oxl_target *oxl_elf32_object_p(oxl *abfd) {
   elf_internal_shdr i_shdr{};
   uint8_t x_shdr[SHDR_SIZE];
   if (i_ehdrp->e_shoff != 0) {
-    if (oxl_seek(abfd, i_ehdrp->e_shoff, SEEK_SET) != 0) return give_up();
-    if (oxl_bread(x_shdr, SHDR_SIZE, abfd) != SHDR_SIZE) return give_up();
+    if (oxl_seek(abfd, i_ehdrp->e_shoff, SEEK_SET) != 0) return probe.give_up();
+    if (oxl_bread(x_shdr, SHDR_SIZE, abfd) != SHDR_SIZE) return probe.give_up();
     elf_swap_shdr_in(abfd, x_shdr, &i_shdr);
     if (i_ehdrp->e_shnum == 0) {
       i_ehdrp->e_shnum = i_shdr.sh_size;
-      if (i_ehdrp->e_shnum == 0) return wrong();
+      if (i_ehdrp->e_shnum == 0) return probe.wrong();
     }
     if (i_ehdrp->e_shstrndx == 0xffff) i_ehdrp->e_shstrndx = i_shdr.sh_link;
     if (i_ehdrp->e_phnum == 0xffff && i_shdr.sh_info != 0) i_ehdrp->e_phnum = i_shdr.sh_info;
@@ -346,12 +328,12 @@ const oxl_target *oxl_elf32_object_p(oxl *abfd) {
 
   // 13: the last section header must be in the file.
   if (i_ehdrp->e_shnum != 1 && i_ehdrp->e_shoff != 0) {
-    if (i_ehdrp->e_shnum > 82595524u) return wrong();
+    if (i_ehdrp->e_shnum > 82595524u) return probe.wrong();
     uint32_t where = i_ehdrp->e_shoff + (i_ehdrp->e_shnum - 1) * SHDR_SIZE;
-    if (where <= i_ehdrp->e_shoff) return wrong();
-    if (oxl_seek(abfd, where, SEEK_SET) != 0) return give_up();
-    if (oxl_bread(x_shdr, SHDR_SIZE, abfd) != SHDR_SIZE) return give_up();
-    if (oxl_seek(abfd, file_ptr(i_ehdrp->e_shoff) + SHDR_SIZE, SEEK_SET) != 0) return give_up();
+    if (where <= i_ehdrp->e_shoff) return probe.wrong();
+    if (oxl_seek(abfd, where, SEEK_SET) != 0) return probe.give_up();
+    if (oxl_bread(x_shdr, SHDR_SIZE, abfd) != SHDR_SIZE) return probe.give_up();
+    if (oxl_seek(abfd, file_ptr(i_ehdrp->e_shoff) + SHDR_SIZE, SEEK_SET) != 0) return probe.give_up();
   }
 
   // 14: all section headers, read in one piece and converted one by one.
@@ -361,7 +343,7 @@ const oxl_target *oxl_elf32_object_p(oxl *abfd) {
         static_cast<elf_internal_shdr *>(oxl_alloc2(abfd, num_sec, sizeof(elf_internal_shdr)));
     tdata->section_headers =
         static_cast<elf_internal_shdr **>(oxl_alloc2(abfd, num_sec, sizeof(elf_internal_shdr *)));
-    if (!i_shdrp || !tdata->section_headers) return give_up();
+    if (!i_shdrp || !tdata->section_headers) return probe.give_up();
     tdata->section_header_count = num_sec;
     i_shdrp[0] = i_shdr;
     tdata->section_headers[0] = &i_shdrp[0];
@@ -369,7 +351,7 @@ const oxl_target *oxl_elf32_object_p(oxl *abfd) {
     size_t rest = size_t(num_sec - 1) * SHDR_SIZE;
     if (rest) {
       raw.resize(rest);
-      if (oxl_bread(raw.data(), file_ptr(rest), abfd) != file_ptr(rest)) return give_up();
+      if (oxl_bread(raw.data(), file_ptr(rest), abfd) != file_ptr(rest)) return probe.give_up();
     }
     oxl_cursor c(raw.data(), raw.size(), header_big(abfd));
     static const int reserved_link_machines[] = {2, 3, 6, 11, 18, 43, 62};
@@ -381,10 +363,10 @@ const oxl_target *oxl_elf32_object_p(oxl *abfd) {
       read_shdr(c, h);
       tdata->section_headers[shindex] = h;
       if (h->sh_link >= num_sec && !(reserved_links && (h->sh_link == 0xff00 || h->sh_link == 0xff01)))
-        return wrong();
+        return probe.wrong();
       if (((h->sh_flags & SHF_INFO_LINK) || h->sh_type == SHT_RELA || h->sh_type == SHT_REL) &&
           h->sh_info >= num_sec)
-        return wrong();
+        return probe.wrong();
       if (h->sh_size != 0 && (h->sh_flags & SHF_ALLOC) && h->sh_type != SHT_NOBITS && ebd->minpagesize != 0 &&
           ((h->sh_addr - uint32_t(h->sh_offset)) % ebd->minpagesize) != 0)
         abfd->flags &= ~DEMAND_PAGED;
@@ -398,7 +380,7 @@ const oxl_target *oxl_elf32_object_p(oxl *abfd) {
       i_ehdrp->e_shstrndx = 0;
     }
   } else if (i_ehdrp->e_shstrndx != 0) {
-    return wrong();
+    return probe.wrong();
   }
 
   // 16: program headers; their count must fit the file, like the sections.
@@ -411,15 +393,15 @@ const oxl_target *oxl_elf32_object_p(oxl *abfd) {
         (filesize > 0 && uint64_t(i_ehdrp->e_phoff) + uint64_t(phnum) * PHDR_SIZE > uint64_t(filesize))) {
       if (filesize > 0 && uint64_t(phnum) * PHDR_SIZE <= UINT32_MAX) {
         oxl_set_error(oxl_error_file_truncated);
-        return give_up();
+        return probe.give_up();
       }
-      return wrong();
+      return probe.wrong();
     }
     tdata->program_headers = static_cast<elf_internal_phdr *>(oxl_alloc2(abfd, phnum, sizeof(elf_internal_phdr)));
-    if (!tdata->program_headers) return give_up();
-    if (oxl_seek(abfd, i_ehdrp->e_phoff, SEEK_SET) != 0) return give_up();
+    if (!tdata->program_headers) return probe.give_up();
+    if (oxl_seek(abfd, i_ehdrp->e_phoff, SEEK_SET) != 0) return probe.give_up();
     std::vector<uint8_t> raw(size_t(phnum) * PHDR_SIZE);
-    if (oxl_bread(raw.data(), file_ptr(raw.size()), abfd) != file_ptr(raw.size())) return give_up();
+    if (oxl_bread(raw.data(), file_ptr(raw.size()), abfd) != file_ptr(raw.size())) return probe.give_up();
     oxl_cursor c(raw.data(), raw.size(), header_big(abfd));
     for (unsigned int i = 0; i < phnum; i++) read_phdr(c, &tdata->program_headers[i]);
   }
@@ -428,12 +410,12 @@ const oxl_target *oxl_elf32_object_p(oxl *abfd) {
   if (i_ehdrp->e_shstrndx != 0 && i_ehdrp->e_shoff != 0) {
     _oxl_hash_table_reserve(&abfd->section_table, elf_numsections(abfd));
     for (unsigned int shindex = 1; shindex < elf_numsections(abfd); shindex++)
-      if (!oxl_section_from_shdr(abfd, shindex)) return give_up();
-    if (!_oxl_elf_setup_sections(abfd)) return wrong();
+      if (!oxl_section_from_shdr(abfd, shindex)) return probe.give_up();
+    if (!_oxl_elf_setup_sections(abfd)) return probe.wrong();
   }
 
   // 18-19: the back end's check, then the entry point.
-  if (ebd->elf_backend_object_p && !ebd->elf_backend_object_p(abfd)) return wrong();
+  if (ebd->elf_backend_object_p && !ebd->elf_backend_object_p(abfd)) return probe.wrong();
   abfd->start_address = i_ehdrp->e_entry;
 
   // 20: relocations of debugging sections are debugging too.
@@ -447,6 +429,6 @@ const oxl_target *oxl_elf32_object_p(oxl *abfd) {
     }
   }
 
-  oxl_preserve_finish(abfd, &preserve);
+  oxl_preserve_finish(abfd, &probe.preserve);
   return target;
 }

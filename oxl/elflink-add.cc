@@ -914,15 +914,9 @@ bool elf_archive_member_defines_symbol(oxl *archive, file_ptr filepos, const cha
 }
 
 bool elf_link_archive_pass(oxl *abfd, oxl_link_info *info) {
+  bool done;
+  if (!_oxl_link_archive_has_map(abfd, &done)) return done;
   archive_data *ad = oxl_ardata(abfd);
-  if (!(abfd->bits & OXL_HAS_ARMAP) || !ad) {
-    if (!oxl_openr_next_archived_file(abfd, nullptr)) {
-      oxl_set_error(oxl_error_no_error);
-      return true;
-    }
-    oxl_set_error(oxl_error_no_armap);
-    return false;
-  }
   size_t c = ad->symdef_count;
   if (c == 0) return true;
   std::vector<char> defined(c, 0), included(c, 0);

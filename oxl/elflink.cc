@@ -26,13 +26,7 @@ elf_link_hash_entry *elf_follow_link(elf_link_hash_entry *h) {
 // ------------------------------------------------------------ the table
 
 oxl_hash_entry *_oxl_elf_link_hash_newfunc(oxl_hash_entry *entry, oxl_hash_table *table, const char *string) {
-  if (!entry) {
-    entry = static_cast<oxl_hash_entry *>(oxl_hash_allocate(table, sizeof(elf_link_hash_entry)));
-    if (!entry) return nullptr;
-  }
-  entry = _oxl_link_hash_newfunc(entry, table, string);
-  if (entry) {
-    elf_link_hash_entry *ret = reinterpret_cast<elf_link_hash_entry *>(entry);
+  auto init = [table](elf_link_hash_entry *ret) {
     elf_link_hash_table *htab = reinterpret_cast<elf_link_hash_table *>(table);
     memset(reinterpret_cast<char *>(ret) + sizeof(oxl_link_hash_entry), 0,
            sizeof(elf_link_hash_entry) - sizeof(oxl_link_hash_entry));
@@ -41,8 +35,8 @@ oxl_hash_entry *_oxl_elf_link_hash_newfunc(oxl_hash_entry *entry, oxl_hash_table
     ret->got = htab->got_init_count;
     ret->plt = htab->plt_init_count;
     ret->non_elf = 1;
-  }
-  return entry;
+  };
+  return oxl_extended_hash_newfunc<elf_link_hash_entry>(entry, table, string, _oxl_link_hash_newfunc, init);
 }
 
 bool _oxl_elf_link_hash_table_init(elf_link_hash_table *table, oxl *abfd, oxl_hash_newfunc_type newfunc,

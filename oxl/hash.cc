@@ -269,13 +269,11 @@ struct strtab_hash_entry {
 };
 
 oxl_hash_entry *strtab_hash_newfunc(oxl_hash_entry *entry, oxl_hash_table *table, const char *string) {
-  strtab_hash_entry *ret = reinterpret_cast<strtab_hash_entry *>(entry);
-  if (!ret) ret = static_cast<strtab_hash_entry *>(oxl_hash_allocate(table, sizeof(strtab_hash_entry)));
-  if (!ret) return nullptr;
-  oxl_hash_newfunc(&ret->root, table, string);
-  ret->index = oxl_size_type(-1);
-  ret->next = nullptr;
-  return &ret->root;
+  auto init = [](strtab_hash_entry *ret) {
+    ret->index = oxl_size_type(-1);
+    ret->next = nullptr;
+  };
+  return oxl_extended_hash_newfunc<strtab_hash_entry>(entry, table, string, oxl_hash_newfunc, init);
 }
 
 } // namespace

@@ -20,6 +20,21 @@ struct section_hash_entry {
   oxl_section section;
 };
 
+// How a hash table makes an entry of a type T that extends another: the
+// storage comes from TABLE unless a maker of a further extension passes its
+// own, BASE makes the part T extends, and INIT sets T's own fields.
+template <typename T, typename Init>
+oxl_hash_entry *oxl_extended_hash_newfunc(oxl_hash_entry *entry, oxl_hash_table *table, const char *string,
+                                          oxl_hash_newfunc_type base, Init init) {
+  if (!entry) {
+    entry = static_cast<oxl_hash_entry *>(oxl_hash_allocate(table, sizeof(T)));
+    if (!entry) return nullptr;
+  }
+  entry = base(entry, table, string);
+  if (entry) init(reinterpret_cast<T *>(entry));
+  return entry;
+}
+
 // Process-wide counters of record and section ids.
 extern unsigned int _oxl_id_counter;
 extern unsigned int _oxl_reserved_id_counter;
@@ -42,6 +57,9 @@ void _oxl_target_fill_refusing(oxl_target *);
 // first use), or the buffer of an in-memory file, with the origin of an
 // archive member inside it; false when the file has neither.
 bool _oxl_file_view(oxl *, const uint8_t **data, size_t *size, file_ptr *origin);
+// COUNT bytes at POS of the file's mapped view; VIEWED says whether it has
+// one. Null with a truncation error when the bytes pass the view's end.
+const uint8_t *_oxl_view_bytes(oxl *, file_ptr pos, size_t count, bool *viewed);
 // Reads count bytes at a file position: from the mapping when there is one
 // (no seek), else by seek and read.  False with the error set.
 bool _oxl_read_at(oxl *, file_ptr pos, void *buf, size_t count);

@@ -577,12 +577,10 @@ oxl_hash_table already_linked_table;
 bool already_linked_made = false;
 
 oxl_hash_entry *already_linked_newfunc(oxl_hash_entry *entry, oxl_hash_table *table, const char *string) {
-  already_linked_entry *ret = reinterpret_cast<already_linked_entry *>(entry);
-  if (!ret) ret = static_cast<already_linked_entry *>(oxl_hash_allocate(table, sizeof(already_linked_entry)));
-  if (!ret) return nullptr;
-  oxl_hash_newfunc(&ret->root, table, string);
-  ret->entry = nullptr;
-  return &ret->root;
+  auto init = [](already_linked_entry *ret) {
+    ret->entry = nullptr;
+  };
+  return oxl_extended_hash_newfunc<already_linked_entry>(entry, table, string, oxl_hash_newfunc, init);
 }
 
 } // namespace

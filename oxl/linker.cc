@@ -12,32 +12,20 @@
 // ------------------------------------------------------------ the table
 
 oxl_hash_entry *_oxl_link_hash_newfunc(oxl_hash_entry *entry, oxl_hash_table *table, const char *string) {
-  if (!entry) {
-    entry = static_cast<oxl_hash_entry *>(oxl_hash_allocate(table, sizeof(oxl_link_hash_entry)));
-    if (!entry) return nullptr;
-  }
-  entry = oxl_hash_newfunc(entry, table, string);
-  if (entry) {
-    oxl_link_hash_entry *h = reinterpret_cast<oxl_link_hash_entry *>(entry);
+  auto init = [](oxl_link_hash_entry *h) {
     h->type = link_sym_new;
     memset(&h->u, 0, sizeof h->u);
-  }
-  return entry;
+  };
+  return oxl_extended_hash_newfunc<oxl_link_hash_entry>(entry, table, string, oxl_hash_newfunc, init);
 }
 
 oxl_hash_entry *_oxl_generic_link_hash_newfunc(oxl_hash_entry *entry, oxl_hash_table *table,
                                                const char *string) {
-  if (!entry) {
-    entry = static_cast<oxl_hash_entry *>(oxl_hash_allocate(table, sizeof(oxl_generic_link_hash_entry)));
-    if (!entry) return nullptr;
-  }
-  entry = _oxl_link_hash_newfunc(entry, table, string);
-  if (entry) {
-    oxl_generic_link_hash_entry *ret = reinterpret_cast<oxl_generic_link_hash_entry *>(entry);
+  auto init = [](oxl_generic_link_hash_entry *ret) {
     ret->written = false;
     ret->sym = nullptr;
-  }
-  return entry;
+  };
+  return oxl_extended_hash_newfunc<oxl_generic_link_hash_entry>(entry, table, string, _oxl_link_hash_newfunc, init);
 }
 
 bool _oxl_link_hash_table_init(oxl_link_hash_table *table, oxl *, oxl_hash_newfunc_type newfunc,
@@ -504,19 +492,12 @@ bool _oxl_generic_link_add_one_symbol(oxl_link_info *info, oxl *abfd, const char
     }
 
     case act_ref_cycle:
-      mark_referenced(table, h);
-      [[fallthrough]];
     case act_cycle:
-      h = h->u.i.target;
-      if (!h) {
-        oxl_set_error(oxl_error_bad_value);
-        return false;
-      }
-      cycle = true;
-      break;
-
     case act_warn_cycle:
-      if (h->u.i.warning_text) {
+      // The symbol goes on to the indirection's target, after its mark or
+      // its warning.
+      if (action == act_ref_cycle) mark_referenced(table, h);
+      if (action == act_warn_cycle && h->u.i.warning_text) {
         if (!info->callbacks->warning(info, h->u.i.warning_text, h->root.string, abfd, nullptr, 0)) return false;
         h->u.i.warning_text = nullptr;
       }
@@ -690,13 +671,11 @@ struct archive_hash_entry {
 };
 
 oxl_hash_entry *archive_hash_newfunc(oxl_hash_entry *entry, oxl_hash_table *table, const char *string) {
-  archive_hash_entry *ret = reinterpret_cast<archive_hash_entry *>(entry);
-  if (!ret) ret = static_cast<archive_hash_entry *>(oxl_hash_allocate(table, sizeof(archive_hash_entry)));
-  if (!ret) return nullptr;
-  oxl_hash_newfunc(&ret->root, table, string);
-  ret->defs = nullptr;
-  ret->defs_tail = nullptr;
-  return &ret->root;
+  auto init = [](archive_hash_entry *ret) {
+    ret->defs = nullptr;
+    ret->defs_tail = nullptr;
+  };
+  return oxl_extended_hash_newfunc<archive_hash_entry>(entry, table, string, oxl_hash_newfunc, init);
 }
 
 struct archive_table {
@@ -709,16 +688,22 @@ struct archive_table {
 
 } // namespace
 
-bool _oxl_generic_link_add_archive_symbols(oxl *abfd, oxl_link_info *info, oxl_archive_check_fn check) {
-  archive_data *ad = oxl_ardata(abfd);
-  if (!(abfd->bits & OXL_HAS_ARMAP) || !ad) {
-    if (!oxl_openr_next_archived_file(abfd, nullptr)) {
-      oxl_set_error(oxl_error_no_error);
-      return true;
-    }
+bool _oxl_link_archive_has_map(oxl *abfd, bool *done) {
+  if ((abfd->bits & OXL_HAS_ARMAP) && oxl_ardata(abfd)) return true;
+  if (!oxl_openr_next_archived_file(abfd, nullptr)) {
+    oxl_set_error(oxl_error_no_error);
+    *done = true;
+  } else {
     oxl_set_error(oxl_error_no_armap);
-    return false;
+    *done = false;
   }
+  return false;
+}
+
+bool _oxl_generic_link_add_archive_symbols(oxl *abfd, oxl_link_info *info, oxl_archive_check_fn check) {
+  bool done;
+  if (!_oxl_link_archive_has_map(abfd, &done)) return done;
+  archive_data *ad = oxl_ardata(abfd);
 
   archive_table arh;
   if (!oxl_hash_table_init(&arh.table, archive_hash_newfunc, sizeof(archive_hash_entry))) return false;

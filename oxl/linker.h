@@ -196,6 +196,11 @@ bool _oxl_generic_link_add_symbols_collect(oxl *, oxl_link_info *);
 bool oxl_generic_link_read_symbols(oxl *);
 bool oxl_link_add_symbols(oxl *, oxl_link_info *);
 
+// Whether an archive has a symbol map for a link to search; when not, DONE
+// is what the search returns: true for an archive with no members, else
+// false with the error set.
+bool _oxl_link_archive_has_map(oxl *abfd, bool *done);
+
 // Archive search: the check function decides whether a member is needed
 // (and adds it when it is).
 typedef bool (*oxl_archive_check_fn)(oxl *member, oxl_link_info *, bool *needed);

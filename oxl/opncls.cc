@@ -416,6 +416,7 @@ bool oxl_preserve_save(oxl *abfd, oxl_preserve *preserve) {
   return true;
 }
 
+// The mirror of oxl_preserve_save: the same fields, copied back.
 void oxl_preserve_restore(oxl *abfd, oxl_preserve *preserve) {
   oxl_hash_table_free(&abfd->section_table);
   abfd->format_data = preserve->format_data;

@@ -38,13 +38,8 @@ oxl_section _oxl_std_section[4];
 static std_init std_init_instance;
 
 oxl_hash_entry *oxl_section_hash_newfunc(oxl_hash_entry *entry, oxl_hash_table *table, const char *string) {
-  if (!entry) {
-    entry = static_cast<oxl_hash_entry *>(oxl_hash_allocate(table, sizeof(section_hash_entry)));
-    if (!entry) return nullptr;
-  }
-  entry = oxl_hash_newfunc(entry, table, string);
-  if (entry) memset(&reinterpret_cast<section_hash_entry *>(entry)->section, 0, sizeof(oxl_section));
-  return entry;
+  auto init = [](section_hash_entry *e) { memset(&e->section, 0, sizeof(oxl_section)); };
+  return oxl_extended_hash_newfunc<section_hash_entry>(entry, table, string, oxl_hash_newfunc, init);
 }
 
 namespace {
@@ -405,18 +400,26 @@ bool _oxl_file_view(oxl *abfd, const uint8_t **data, size_t *size, file_ptr *ori
   return true;
 }
 
-bool _oxl_read_at(oxl *abfd, file_ptr pos, void *buf, size_t count) {
+const uint8_t *_oxl_view_bytes(oxl *abfd, file_ptr pos, size_t count, bool *viewed) {
   const uint8_t *base;
   size_t size;
   file_ptr origin;
-  if (_oxl_file_view(abfd, &base, &size, &origin)) {
-    file_ptr start = origin + pos;
-    if (pos < 0 || uint64_t(start) > size || count > size - uint64_t(start)) {
-      oxl_set_error(oxl_error_file_truncated);
-      return false;
-    }
-    memcpy(buf, base + start, count);
+  *viewed = _oxl_file_view(abfd, &base, &size, &origin);
+  if (!*viewed) return nullptr;
+  file_ptr start = origin + pos;
+  if (pos < 0 || uint64_t(start) > size || count > size - uint64_t(start)) {
+    oxl_set_error(oxl_error_file_truncated);
+    return nullptr;
+  }
+  return base + start;
+}
+
+bool _oxl_read_at(oxl *abfd, file_ptr pos, void *buf, size_t count) {
+  bool viewed;
+  if (const uint8_t *at = _oxl_view_bytes(abfd, pos, count, &viewed)) {
+    memcpy(buf, at, count);
     return true;
   }
+  if (viewed) return false;
   return oxl_seek(abfd, pos, SEEK_SET) == 0 && oxl_bread(buf, file_ptr(count), abfd) == file_ptr(count);
 }

@@ -28,13 +28,10 @@ struct stab_link_includes_entry {
 };
 
 oxl_hash_entry *stab_link_includes_newfunc(oxl_hash_entry *entry, oxl_hash_table *table, const char *string) {
-  if (!entry) {
-    entry = static_cast<oxl_hash_entry *>(oxl_hash_allocate(table, sizeof(stab_link_includes_entry)));
-    if (!entry) return nullptr;
-  }
-  entry = oxl_hash_newfunc(entry, table, string);
-  if (entry) reinterpret_cast<stab_link_includes_entry *>(entry)->totals = nullptr;
-  return entry;
+  auto init = [](stab_link_includes_entry *e) {
+    e->totals = nullptr;
+  };
+  return oxl_extended_hash_newfunc<stab_link_includes_entry>(entry, table, string, oxl_hash_newfunc, init);
 }
 
 bool stab_section_usable(oxl_section *s) {

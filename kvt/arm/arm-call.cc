@@ -199,6 +199,27 @@ struct stack_item {
   std::vector<unsigned char> data;
 };
 
+// The FPA's extended format as this target's byte order lays it out in F0.
+static const floatformat *arm_fpa_ext_format(int byte_order) {
+  return byte_order == OXL_ENDIAN_BIG ? &floatformat_arm_ext_big
+                                      : &floatformat_arm_ext_littlebyte_bigword;
+}
+
+// Scalars that travel in the core registers as integers, whatever their width.
+static bool arm_integer_like_scalar(type *t) {
+  switch (TYPE_CODE(t)) {
+  case TYPE_CODE_INT:
+  case TYPE_CODE_CHAR:
+  case TYPE_CODE_BOOL:
+  case TYPE_CODE_PTR:
+  case TYPE_CODE_REF:
+  case TYPE_CODE_ENUM:
+    return true;
+  default:
+    return false;
+  }
+}
+
 void arm_extract_return_value(type *t, regcache *regs, unsigned char *valbuf) {
   kvtarch *arch = get_regcache_arch(regs);
   int byte_order = kvtarch_byte_order(arch);
@@ -209,9 +230,7 @@ void arm_extract_return_value(type *t, regcache *regs, unsigned char *valbuf) {
       unsigned char tmpbuf[MAX_REGISTER_SIZE];
       regcache_cooked_read(regs, ARM_F0_REGNUM, tmpbuf);
       DOUBLEST d;
-      floatformat_to_doublest(byte_order == OXL_ENDIAN_BIG ? &floatformat_arm_ext_big
-                                                           : &floatformat_arm_ext_littlebyte_bigword,
-                              tmpbuf, &d);
+      floatformat_to_doublest(arm_fpa_ext_format(byte_order), tmpbuf, &d);
       store_typed_floating(valbuf, t, d);
       break;
     }
@@ -227,9 +246,7 @@ void arm_extract_return_value(type *t, regcache *regs, unsigned char *valbuf) {
       internal_error(__FILE__, __LINE__,
                      _("arm_extract_return_value: Floating point model not supported"));
     }
-  } else if (TYPE_CODE(t) == TYPE_CODE_INT || TYPE_CODE(t) == TYPE_CODE_CHAR ||
-             TYPE_CODE(t) == TYPE_CODE_BOOL || TYPE_CODE(t) == TYPE_CODE_PTR ||
-             TYPE_CODE(t) == TYPE_CODE_REF || TYPE_CODE(t) == TYPE_CODE_ENUM) {
+  } else if (arm_integer_like_scalar(t)) {
     int len = TYPE_LENGTH(t);
     int regno = ARM_A1_REGNUM;
     while (len > 0) {
@@ -254,6 +271,8 @@ void arm_extract_return_value(type *t, regcache *regs, unsigned char *valbuf) {
   }
 }
 
+// The mirror of arm_extract_return_value: its cases write where those read, and a
+// short integer is widened by its sign rather than cut to its bytes.
 void arm_store_return_value(type *t, regcache *regs, const unsigned char *valbuf) {
   kvtarch *arch = get_regcache_arch(regs);
   int byte_order = kvtarch_byte_order(arch);
@@ -263,10 +282,7 @@ void arm_store_return_value(type *t, regcache *regs, const unsigned char *valbuf
     switch (kvtarch_tdep(arch)->fp_model) {
     case ARM_FLOAT_FPA: {
       DOUBLEST d = extract_typed_floating(valbuf, t);
-      floatformat_from_doublest(byte_order == OXL_ENDIAN_BIG
-                                    ? &floatformat_arm_ext_big
-                                    : &floatformat_arm_ext_littlebyte_bigword,
-                                &d, buf);
+      floatformat_from_doublest(arm_fpa_ext_format(byte_order), &d, buf);
       regcache_cooked_write(regs, ARM_F0_REGNUM, buf);
       break;
     }
@@ -281,9 +297,7 @@ void arm_store_return_value(type *t, regcache *regs, const unsigned char *valbuf
       internal_error(__FILE__, __LINE__,
                      _("arm_store_return_value: Floating point model not supported"));
     }
-  } else if (TYPE_CODE(t) == TYPE_CODE_INT || TYPE_CODE(t) == TYPE_CODE_CHAR ||
-             TYPE_CODE(t) == TYPE_CODE_BOOL || TYPE_CODE(t) == TYPE_CODE_PTR ||
-             TYPE_CODE(t) == TYPE_CODE_REF || TYPE_CODE(t) == TYPE_CODE_ENUM) {
+  } else if (arm_integer_like_scalar(t)) {
     if (TYPE_LENGTH(t) <= 4) {
       // Widened to a whole register as the type's sign says.
       unsigned char buf[INT_REGISTER_SIZE];

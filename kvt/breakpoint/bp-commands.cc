@@ -357,46 +357,24 @@ static void stop_command(char *, int) {
                     "       stop at <line>\n"));
 }
 
+// True when ARG reads as a line (FILE:LINE or a number) rather than a
+// function: a qualified name ("A::f") is a function.
+static bool names_a_line(const char *arg) {
+  const char *colon = strchr(arg, ':');
+  if (colon != nullptr)
+    return colon[1] != ':';
+  return isdigit(static_cast<unsigned char>(*arg));
+}
+
 static void stopin_command(char *arg, int from_tty) {
-  int badInput = 0;
-  if (arg == nullptr)
-    badInput = 1;
-  else if (*arg != '*') {
-    // A qualified name ("A::f") passes; a line number does not.
-    char *argptr = arg;
-    int hasColon = 0;
-    while (*argptr && !hasColon) {
-      hasColon = *argptr == ':';
-      argptr++;
-    }
-    if (hasColon)
-      badInput = *argptr != ':';
-    else
-      badInput = isdigit(static_cast<unsigned char>(*arg));
-  }
-  if (badInput)
+  if (arg == nullptr || (*arg != '*' && names_a_line(arg)))
     printf_filtered(_("Usage: stop in <function | address>\n"));
   else
     break_command(arg, from_tty);
 }
 
 static void stopat_command(char *arg, int from_tty) {
-  int badInput = 0;
-  if (arg == nullptr || *arg == '*')
-    badInput = 1;
-  else {
-    // FILE:LINE or a line number.
-    char *argptr = arg;
-    int hasColon = 0;
-    while (*argptr && !hasColon) {
-      hasColon = *argptr == ':';
-      argptr++;
-    }
-    if (hasColon)
-      badInput = *argptr == ':';
-    else
-      badInput = !isdigit(static_cast<unsigned char>(*arg));
-  }
+  int badInput = arg == nullptr || *arg == '*' || !names_a_line(arg);
   if (badInput)
     printf_filtered(_("Usage: stop at <line>\n"));
   else
@@ -469,6 +447,14 @@ void set_breakpoint_condition(breakpoint *b, char *exp, int from_tty) {
   observer_notify_breakpoint_modified(b->number);
 }
 
+// The breakpoint numbered NUM; an error when there is none.
+static breakpoint *existing_breakpoint(int num) {
+  breakpoint *b = get_breakpoint(num);
+  if (b == nullptr)
+    error(_("No breakpoint number %d."), num);
+  return b;
+}
+
 static void condition_command(char *arg, int from_tty) {
   if (arg == nullptr)
     error_no_arg(_("breakpoint number"));
@@ -476,18 +462,13 @@ static void condition_command(char *arg, int from_tty) {
   int bnum = get_number(&p);
   if (bnum == 0)
     error(_("Bad breakpoint argument: '%s'"), arg);
-  breakpoint *b = get_breakpoint(bnum);
-  if (b == nullptr)
-    error(_("No breakpoint number %d."), bnum);
-  set_breakpoint_condition(b, p, from_tty);
+  set_breakpoint_condition(existing_breakpoint(bnum), p, from_tty);
 }
 
 void set_ignore_count(int bptnum, int count, int from_tty) {
   if (count < 0)
     count = 0;
-  breakpoint *b = get_breakpoint(bptnum);
-  if (b == nullptr)
-    error(_("No breakpoint number %d."), bptnum);
+  breakpoint *b = existing_breakpoint(bptnum);
   if (is_tracepoint(b)) {
     if (from_tty && count != 0)
       printf_filtered(_("Ignore count ignored for tracepoint %d."), bptnum);
@@ -640,22 +621,28 @@ enum command_control_type commands_from_control_command(char *arg, command_line 
 
 // ---- Listings ----
 
+// The listings' help, user and maintenance, shares these sentences.
+#define BREAKPOINT_TYPES_HELP                                                  \
+  "\tbreakpoint     - normal breakpoint\n"                                     \
+  "\twatchpoint     - watchpoint\n"
+#define BREAKPOINT_COLUMNS_HELP                                                                \
+  "The \"Disp\" column contains one of \"keep\", \"del\", or \"dis\" to indicate\n"                \
+  "the disposition of the breakpoint after it gets hit.  \"dis\" means that the\n"                  \
+  "breakpoint will be disabled.  The \"Address\" and \"What\" columns indicate the\n"              \
+  "address and file/line number respectively.\n"                                                   \
+  "\n"                                                                                             \
+  "Convenience variable \"$_\" and default examine address for \"x\"\n"                             \
+  "are set to the address of the last breakpoint listed unless the command\n"                      \
+  "is prefixed with \"server \".\n"                                                                \
+  "\n"                                                                                             \
+  "Convenience variable \"$bpnum\" contains the number of the last\n"                              \
+  "breakpoint set."
+
 static const char breakpoints_info_doc[] =
     N_("Status of user-settable breakpoints, or breakpoint number NUMBER.\n"
-     "The \"Type\" column indicates one of:\n"
-     "\tbreakpoint     - normal breakpoint\n"
-     "\twatchpoint     - watchpoint\n"
-     "The \"Disp\" column contains one of \"keep\", \"del\", or \"dis\" to indicate\n"
-     "the disposition of the breakpoint after it gets hit.  \"dis\" means that the\n"
-     "breakpoint will be disabled.  The \"Address\" and \"What\" columns indicate the\n"
-     "address and file/line number respectively.\n"
-     "\n"
-     "Convenience variable \"$_\" and default examine address for \"x\"\n"
-     "are set to the address of the last breakpoint listed unless the command\n"
-     "is prefixed with \"server \".\n"
-     "\n"
-     "Convenience variable \"$bpnum\" contains the number of the last\n"
-     "breakpoint set.");
+       "The \"Type\" column indicates one of:\n"
+       BREAKPOINT_TYPES_HELP
+       BREAKPOINT_COLUMNS_HELP);
 
 static void breakpoints_info(char *bnum_exp, int) {
   int bnum = -1;
@@ -881,23 +868,12 @@ void _initialize_breakpoint(void) {
   add_cmd("breakpoints", class_maintenance, maintenance_info_breakpoints,
           _("Status of all breakpoints, or breakpoint number NUMBER.\n"
             "The \"Type\" column indicates one of:\n"
-            "\tbreakpoint     - normal breakpoint\n"
-            "\twatchpoint     - watchpoint\n"
+            BREAKPOINT_TYPES_HELP
             "\tlongjmp        - internal breakpoint used to step through longjmp()\n"
             "\tlongjmp resume - internal breakpoint at the target of longjmp()\n"
             "\tuntil          - internal breakpoint used by the \"until\" command\n"
             "\tfinish         - internal breakpoint used by the \"finish\" command\n"
-            "The \"Disp\" column contains one of \"keep\", \"del\", or \"dis\" to indicate\n"
-            "the disposition of the breakpoint after it gets hit.  \"dis\" means that the\n"
-            "breakpoint will be disabled.  The \"Address\" and \"What\" columns indicate the\n"
-            "address and file/line number respectively.\n"
-            "\n"
-            "Convenience variable \"$_\" and default examine address for \"x\"\n"
-            "are set to the address of the last breakpoint listed unless the command\n"
-            "is prefixed with \"server \".\n"
-            "\n"
-            "Convenience variable \"$bpnum\" contains the number of the last\n"
-            "breakpoint set."),
+            BREAKPOINT_COLUMNS_HELP),
           &maintenanceinfolist);
 
   add_catch_commands();

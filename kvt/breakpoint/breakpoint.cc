@@ -253,18 +253,14 @@ bp_location *add_location_to_breakpoint(breakpoint *b, const symtab_and_line *sa
   loc->requested_address = sal->pc;
   loc->address = adjust_breakpoint_address(loc->kvtarch, sal->pc, b->type);
   loc->pspace = sal->pspace;
-  if (loc->pspace == nullptr)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                   "loc->pspace != NULL");
+  kvt_assert(loc->pspace != NULL);
   loc->section = sal->section;
   set_breakpoint_location_function(loc);
   return loc;
 }
 
 void set_breakpoint_location_function(bp_location *loc) {
-  if (loc->owner == nullptr)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                   "loc->owner != NULL");
+  kvt_assert(loc->owner != NULL);
   breakpoint *b = loc->owner;
   if (b->type == bp_breakpoint || b->type == bp_hardware_breakpoint || is_tracepoint(b)) {
     const char *name = function_name_at(loc->address);
@@ -299,8 +295,7 @@ CORE_ADDR adjust_breakpoint_address(kvtarch *arch, CORE_ADDR bpaddr, enum bptype
 }
 
 int bp_loc_is_permanent(bp_location *loc) {
-  if (loc == nullptr)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__, "loc != NULL");
+  kvt_assert(loc != NULL);
   if (loc->kvtarch == nullptr)
     return 0;
   CORE_ADDR addr = loc->address;
@@ -417,8 +412,7 @@ static void forget_in_stop_chains(breakpoint *b) {
 }
 
 void delete_breakpoint(breakpoint *bpt) {
-  if (bpt == nullptr)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__, "bpt != NULL");
+  kvt_assert(bpt != NULL);
   if (bpt->type == bp_none)
     return;
   if (bpt->related_breakpoint != nullptr) {
@@ -605,12 +599,8 @@ int breakpoint_address_match(address_space *aspace1, CORE_ADDR addr1, address_sp
 }
 
 static int watchpoint_locations_match(bp_location *loc1, bp_location *loc2) {
-  if (loc1->owner == nullptr)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                   "loc1->owner != NULL");
-  if (loc2->owner == nullptr)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                   "loc2->owner != NULL");
+  kvt_assert(loc1->owner != NULL);
+  kvt_assert(loc2->owner != NULL);
   // A condition the target evaluates needs an insertion of its own.
   if ((loc1->owner->cond_exp != nullptr &&
        current_target.to_can_accel_watchpoint_condition(loc1->address, loc1->length,
@@ -627,12 +617,8 @@ static int watchpoint_locations_match(bp_location *loc1, bp_location *loc2) {
 }
 
 int breakpoint_locations_match(bp_location *loc1, bp_location *loc2) {
-  if (loc1->owner == nullptr)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                   "loc1->owner != NULL");
-  if (loc2->owner == nullptr)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                   "loc2->owner != NULL");
+  kvt_assert(loc1->owner != NULL);
+  kvt_assert(loc2->owner != NULL);
   int hw1 = is_hardware_watchpoint(loc1->owner);
   int hw2 = is_hardware_watchpoint(loc2->owner);
   if (hw1 != hw2)
@@ -1207,15 +1193,22 @@ void insert_breakpoints(void) {
 
 // ---- Removal ----
 
-static int remove_breakpoint_1(bp_location *bl, enum insertion_state_t is) {
+// The location's owner must be a live breakpoint; a permanent one is never
+// lifted. FUNC names the caller in the assertion.
+static bool removable(bp_location *bl, const char *func) {
   if (bl->owner == nullptr)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                   "b->owner != NULL");
+    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), func, "b->owner != NULL");
   if (bl->owner->enable_state == bp_permanent)
-    return 0;
+    return false;
   if (bl->owner->type == bp_none)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
+    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), func,
                    "b->owner->type != bp_none");
+  return true;
+}
+
+static int remove_breakpoint_1(bp_location *bl, enum insertion_state_t is) {
+  if (!removable(bl, __func__))
+    return 0;
 
   if (bl->loc_type == bp_loc_software_breakpoint ||
       bl->loc_type == bp_loc_hardware_breakpoint) {
@@ -1269,14 +1262,8 @@ static int remove_breakpoint_1(bp_location *bl, enum insertion_state_t is) {
 }
 
 int remove_breakpoint(bp_location *bl, enum insertion_state_t is) {
-  if (bl->owner == nullptr)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                   "b->owner != NULL");
-  if (bl->owner->enable_state == bp_permanent)
+  if (!removable(bl, __func__))
     return 0;
-  if (bl->owner->type == bp_none)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                   "b->owner->type != bp_none");
   cleanup *old = save_current_space_and_thread();
   switch_to_program_space_and_thread(bl->pspace);
   // An interrupt that comes while the instruction is lifted waits for the
@@ -1730,6 +1717,8 @@ static void delete_kind_in_current_pspace(enum bptype type) {
 void remove_thread_event_breakpoints(void) { delete_kind_in_current_pspace(bp_thread_event); }
 void remove_solib_event_breakpoints(void) { delete_kind_in_current_pspace(bp_shlib_event); }
 
+// Unlike the master breakpoints, only the current program space's, and enabled
+// as the overlay debugging mode says.
 void create_overlay_event_breakpoint(const char *func_name) {
   objfile *objfile;
   ALL_OBJFILES(objfile) {
@@ -1750,20 +1739,20 @@ void create_overlay_event_breakpoint(const char *func_name) {
   update_global_location_list(1);
 }
 
-void create_longjmp_master_breakpoint(const char *func_name) {
+// A disabled internal breakpoint of TYPE at FUNC_NAME in every object file of
+// every program space where LOOKUP finds the function.
+template <typename Lookup>
+static void create_master_breakpoints(const char *func_name, bptype type, Lookup lookup) {
   cleanup *old = save_current_program_space();
   program_space *pspace;
   ALL_PSPACES(pspace) {
     set_current_program_space(pspace);
     objfile *objfile;
     ALL_OBJFILES(objfile) {
-      if (objfile->arch == nullptr || !kvtarch_get_longjmp_target_p(objfile->arch))
-        continue;
-      minimal_symbol *m = lookup_minimal_symbol_text(func_name, objfile);
+      minimal_symbol *m = lookup(objfile);
       if (m == nullptr)
         continue;
-      breakpoint *b = create_internal_breakpoint(objfile->arch, SYMBOL_VALUE_ADDRESS(m),
-                                                 bp_longjmp_master);
+      breakpoint *b = create_internal_breakpoint(objfile->arch, SYMBOL_VALUE_ADDRESS(m), type);
       b->addr_string = xstrdup(func_name);
       b->enable_state = bp_disabled;
     }
@@ -1772,24 +1761,21 @@ void create_longjmp_master_breakpoint(const char *func_name) {
   do_cleanups(old);
 }
 
+void create_longjmp_master_breakpoint(const char *func_name) {
+  create_master_breakpoints(func_name, bp_longjmp_master, [func_name](objfile *objfile) -> minimal_symbol * {
+    if (objfile->arch == nullptr || !kvtarch_get_longjmp_target_p(objfile->arch))
+      return nullptr;
+    return lookup_minimal_symbol_text(func_name, objfile);
+  });
+}
+
 void create_std_terminate_master_breakpoint(const char *func_name) {
-  cleanup *old = save_current_program_space();
-  program_space *pspace;
-  ALL_PSPACES(pspace) {
-    set_current_program_space(pspace);
-    objfile *objfile;
-    ALL_OBJFILES(objfile) {
-      minimal_symbol *m = lookup_minimal_symbol(func_name, nullptr, objfile);
-      if (m == nullptr || (MSYMBOL_TYPE(m) != mst_text && MSYMBOL_TYPE(m) != mst_file_text))
-        continue;
-      breakpoint *b = create_internal_breakpoint(objfile->arch, SYMBOL_VALUE_ADDRESS(m),
-                                                 bp_std_terminate_master);
-      b->addr_string = xstrdup(func_name);
-      b->enable_state = bp_disabled;
-    }
-  }
-  update_global_location_list(1);
-  do_cleanups(old);
+  create_master_breakpoints(func_name, bp_std_terminate_master, [func_name](objfile *objfile) -> minimal_symbol * {
+    minimal_symbol *m = lookup_minimal_symbol(func_name, nullptr, objfile);
+    if (m == nullptr || (MSYMBOL_TYPE(m) != mst_text && MSYMBOL_TYPE(m) != mst_file_text))
+      return nullptr;
+    return m;
+  });
 }
 
 breakpoint *clone_momentary_breakpoint(breakpoint *orig) {
@@ -1912,9 +1898,7 @@ void insert_single_step_breakpoint(kvtarch *arch, address_space *aspace, CORE_AD
 }
 
 void remove_single_step_breakpoints(void) {
-  if (single_step_breakpoints[0] == nullptr)
-    internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                   "single_step_breakpoints[0] != NULL");
+  kvt_assert(single_step_breakpoints[0] != NULL);
   for (int i = 0; i < 2; i++)
     if (single_step_breakpoints[i] != nullptr) {
       deprecated_remove_raw_breakpoint(single_step_kvtarch[i], single_step_breakpoints[i]);

@@ -239,44 +239,40 @@ char *pool_copy(objfile *objfile, const char *s) {
   return obsavestring(s, static_cast<int>(strlen(s)), objfile->objfile_obstack);
 }
 
-// Members up to the end-of-structure symbol, the end index or the end of
-// the table.
+// Hands each symbol after the current one to MEMBER, up to the
+// end-of-structure symbol, the end index or the end of the table.
+template <typename Member> void read_members(int lastsym, objfile *objfile, Member member) {
+  while (sym_index < lastsym && sym_index < nlist_nsyms_global) {
+    coff_sym ms;
+    coff_internal_syment sub_sym;
+    coff_internal_auxent sub_aux;
+    read_one_sym(&ms, &sub_sym, &sub_aux);
+    if (ms.c_sclass == C_EOS)
+      return;
+    member(ms, sub_aux, strip_leading_char(objfile, ms.c_name));
+  }
+}
+
 type *coff_read_struct_type(int index, int length, int lastsym, type_code code, objfile *objfile) {
   type *t = coff_alloc_type(index, objfile);
   INIT_CPLUS_SPECIFIC(t);
   t->main_type->code = code;
   TYPE_LENGTH(t) = static_cast<unsigned>(length);
   std::vector<field> fields;
-  bool done = false;
   struct_depth++;
-  while (!done && sym_index < lastsym && sym_index < nlist_nsyms_global) {
-    coff_sym ms;
-    coff_internal_syment sub_sym;
-    coff_internal_auxent sub_aux;
-    read_one_sym(&ms, &sub_sym, &sub_aux);
-    const char *name = strip_leading_char(objfile, ms.c_name);
-    switch (ms.c_sclass) {
-    case C_MOS:
-    case C_MOU:
-    case C_FIELD: {
-      field f{};
-      f.name = pool_copy(objfile, name);
-      f.type = decode_type(&ms, ms.c_type, &sub_aux, objfile);
-      if (ms.c_sclass == C_FIELD) {
-        SET_FIELD_BITPOS(f, static_cast<long>(ms.c_value));
-        f.bitsize = sub_aux.x_sym.x_lnsz.x_size;
-      } else
-        SET_FIELD_BITPOS(f, 8 * static_cast<long>(ms.c_value));
-      fields.push_back(f);
-      break;
-    }
-    case C_EOS:
-      done = true;
-      break;
-    default:
-      break;
-    }
-  }
+  read_members(lastsym, objfile, [&](coff_sym &ms, coff_internal_auxent &sub_aux, const char *name) {
+    if (ms.c_sclass != C_MOS && ms.c_sclass != C_MOU && ms.c_sclass != C_FIELD)
+      return;
+    field f{};
+    f.name = pool_copy(objfile, name);
+    f.type = decode_type(&ms, ms.c_type, &sub_aux, objfile);
+    if (ms.c_sclass == C_FIELD) {
+      SET_FIELD_BITPOS(f, static_cast<long>(ms.c_value));
+      f.bitsize = sub_aux.x_sym.x_lnsz.x_size;
+    } else
+      SET_FIELD_BITPOS(f, 8 * static_cast<long>(ms.c_value));
+    fields.push_back(f);
+  });
   struct_depth--;
   if (fields.size() > 0x7fff)
     fields.resize(0x7fff);
@@ -291,32 +287,18 @@ type *coff_read_enum_type(int index, int length, int lastsym, objfile *objfile) 
   kvtarch *arch = get_objfile_arch(objfile);
   type *t = coff_alloc_type(index, objfile);
   std::vector<symbol *> syms;
-  bool done = false;
-  while (!done && sym_index < lastsym && sym_index < nlist_nsyms_global) {
-    coff_sym ms;
-    coff_internal_syment sub_sym;
-    coff_internal_auxent sub_aux;
-    read_one_sym(&ms, &sub_sym, &sub_aux);
-    const char *name = strip_leading_char(objfile, ms.c_name);
-    switch (ms.c_sclass) {
-    case C_MOE: {
-      symbol *sym = static_cast<symbol *>(objfile_pool_alloc(objfile, sizeof(symbol)));
-      memset(sym, 0, sizeof(symbol));
-      SYMBOL_SET_NAMES(sym, name, static_cast<int>(strlen(name)), 1, objfile);
-      SYMBOL_CLASS(sym) = LOC_CONST;
-      SYMBOL_DOMAIN(sym) = VAR_DOMAIN;
-      SYMBOL_VALUE(sym) = static_cast<long>(static_cast<int32_t>(ms.c_value));
-      add_symbol_to_list(sym, within_function ? &local_symbols : &file_symbols);
-      syms.push_back(sym);
-      break;
-    }
-    case C_EOS:
-      done = true;
-      break;
-    default:
-      break;
-    }
-  }
+  read_members(lastsym, objfile, [&](coff_sym &ms, coff_internal_auxent &, const char *name) {
+    if (ms.c_sclass != C_MOE)
+      return;
+    symbol *sym = static_cast<symbol *>(objfile_pool_alloc(objfile, sizeof(symbol)));
+    memset(sym, 0, sizeof(symbol));
+    SYMBOL_SET_NAMES(sym, name, static_cast<int>(strlen(name)), 1, objfile);
+    SYMBOL_CLASS(sym) = LOC_CONST;
+    SYMBOL_DOMAIN(sym) = VAR_DOMAIN;
+    SYMBOL_VALUE(sym) = static_cast<long>(static_cast<int32_t>(ms.c_value));
+    add_symbol_to_list(sym, within_function ? &local_symbols : &file_symbols);
+    syms.push_back(sym);
+  });
   TYPE_LENGTH(t) = length > 0 ? static_cast<unsigned>(length)
                               : static_cast<unsigned>(kvtarch_int_bit(arch) / TARGET_CHAR_BIT);
   t->main_type->code = TYPE_CODE_ENUM;

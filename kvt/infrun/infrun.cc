@@ -273,16 +273,22 @@ void insert_step_resume_breakpoint_at_sal(kvtarch *arch, symtab_and_line sr_sal,
                                   bp_step_resume);
 }
 
+// At PC, in its overlay section, for the frame SR_ID (any frame when null).
+static void insert_step_resume_breakpoint_at_pc(kvtarch *arch, CORE_ADDR pc, frame_id sr_id = null_frame_id) {
+  symtab_and_line sr_sal;
+  init_sal(&sr_sal);
+  sr_sal.pc = pc;
+  sr_sal.section = find_pc_overlay(pc);
+  insert_step_resume_breakpoint_at_sal(arch, sr_sal, sr_id);
+}
+
 void insert_step_resume_breakpoint_at_frame(frame_record *return_frame) {
   if (return_frame == nullptr)
     internal_error(KVT_MODULE, __LINE__, _("%s: Assertion `%s' failed."), __func__,
                    "return_frame != NULL");
   kvtarch *arch = get_frame_arch(return_frame);
-  symtab_and_line sr_sal;
-  init_sal(&sr_sal);
-  sr_sal.pc = kvtarch_addr_bits_remove(arch, get_frame_pc(return_frame));
-  sr_sal.section = find_pc_overlay(sr_sal.pc);
-  insert_step_resume_breakpoint_at_sal(arch, sr_sal, get_stack_frame_id(return_frame));
+  CORE_ADDR pc = kvtarch_addr_bits_remove(arch, get_frame_pc(return_frame));
+  insert_step_resume_breakpoint_at_pc(arch, pc, get_stack_frame_id(return_frame));
 }
 
 void insert_step_resume_breakpoint_at_caller(frame_record *next_frame) {
@@ -290,11 +296,8 @@ void insert_step_resume_breakpoint_at_caller(frame_record *next_frame) {
     internal_error(KVT_MODULE, __LINE__, _("%s: Assertion `%s' failed."), __func__,
                    "frame_id_p (frame_unwind_caller_id (next_frame))");
   kvtarch *arch = frame_unwind_caller_arch(next_frame);
-  symtab_and_line sr_sal;
-  init_sal(&sr_sal);
-  sr_sal.pc = kvtarch_addr_bits_remove(arch, frame_unwind_caller_pc(next_frame));
-  sr_sal.section = find_pc_overlay(sr_sal.pc);
-  insert_step_resume_breakpoint_at_sal(arch, sr_sal, frame_unwind_caller_id(next_frame));
+  CORE_ADDR pc = kvtarch_addr_bits_remove(arch, frame_unwind_caller_pc(next_frame));
+  insert_step_resume_breakpoint_at_pc(arch, pc, frame_unwind_caller_id(next_frame));
 }
 
 static int delete_step_resume_callback(thread_info *tp, void *) {
@@ -726,18 +729,23 @@ static void print_exited_reason(int exitstatus) {
   child_result = exitstatus;
 }
 
-static void print_signal_exited_reason(enum target_signal siggnal) {
-  annotate_signalled();
-  if (ui_out_is_mi_like_p(uiout))
-    ui_out_field_string(uiout, "reason", "exited-signalled");
-  ui_out_text(uiout, "\nProgram terminated with signal ");
-  annotate_signal_name();
+// "NAME, MEANING" of a signal, with their annotations and fields.
+static void print_signal_name_and_meaning(enum target_signal siggnal) {
   ui_out_field_string(uiout, "signal-name", target_signal_to_name(siggnal));
   annotate_signal_name_end();
   ui_out_text(uiout, ", ");
   annotate_signal_string();
   ui_out_field_string(uiout, "signal-meaning", target_signal_to_string(siggnal));
   annotate_signal_string_end();
+}
+
+static void print_signal_exited_reason(enum target_signal siggnal) {
+  annotate_signalled();
+  if (ui_out_is_mi_like_p(uiout))
+    ui_out_field_string(uiout, "reason", "exited-signalled");
+  ui_out_text(uiout, "\nProgram terminated with signal ");
+  annotate_signal_name();
+  print_signal_name_and_meaning(siggnal);
   ui_out_text(uiout, ".\n");
   ui_out_text(uiout, "The program no longer exists.\n");
 }
@@ -755,12 +763,7 @@ static void print_signal_received_reason(enum target_signal siggnal) {
     annotate_signal_name();
     if (ui_out_is_mi_like_p(uiout))
       ui_out_field_string(uiout, "reason", "signal-received");
-    ui_out_field_string(uiout, "signal-name", target_signal_to_name(siggnal));
-    annotate_signal_name_end();
-    ui_out_text(uiout, ", ");
-    annotate_signal_string();
-    ui_out_field_string(uiout, "signal-meaning", target_signal_to_string(siggnal));
-    annotate_signal_string_end();
+    print_signal_name_and_meaning(siggnal);
   }
   ui_out_text(uiout, ".\n");
 }
@@ -786,7 +789,6 @@ static void switch_to_event_inferior(ptid_t ptid) {
 
 static void handle_step_into_function(kvtarch *arch, execution_control_state *ecs);
 static void handle_step_into_function_backward(kvtarch *arch, execution_control_state *ecs);
-static void insert_step_resume_breakpoint_at_pc(kvtarch *arch, CORE_ADDR pc);
 static void process_event_stop_test(execution_control_state *ecs);
 
 // A system call entered or left: it stops only for a catchpoint of its
@@ -820,6 +822,33 @@ static void end_stepping_range(execution_control_state *ecs) {
   ecs->event_thread->stop_step = 1;
   print_end_stepping_range_reason();
   stop_stepping(ecs);
+}
+
+// A stop test has decided: the debug log says which, then the thread goes
+// on or its step ends.
+static void keep_going_because(execution_control_state *ecs, const char *why) {
+  infrun_log("infrun: %s\n", why);
+  keep_going(ecs);
+}
+static void end_step_because(execution_control_state *ecs, const char *why) {
+  infrun_log("infrun: %s\n", why);
+  end_stepping_range(ecs);
+}
+
+// A fork or exec event: its thread becomes the current one, with its frames
+// read afresh.
+static void switch_to_event_thread(execution_control_state *ecs) {
+  if (!ptid_equal(ecs->ptid, inferior_ptid)) {
+    context_switch(ecs->ptid);
+    reinit_frame_cache();
+  }
+}
+
+// A catchpoint caught the event: the stop test runs as for a breakpoint's trap.
+static void stop_test_for_catchpoint(execution_control_state *ecs) {
+  ecs->event_thread->stop_signal = TARGET_SIGNAL_TRAP;
+  stop_print_frame = 1;
+  process_event_stop_test(ecs);
 }
 
 void handle_inferior_event(execution_control_state *ecs) {
@@ -965,10 +994,7 @@ void handle_inferior_event(execution_control_state *ecs) {
   case TARGET_WAITKIND_FORKED:
   case TARGET_WAITKIND_VFORKED: {
     infrun_log("infrun: TARGET_WAITKIND_FORKED\n");
-    if (!ptid_equal(ecs->ptid, inferior_ptid)) {
-      context_switch(ecs->ptid);
-      reinit_frame_cache();
-    }
+    switch_to_event_thread(ecs);
     // No breakpoint instruction may stay in a forked child; a vfork child
     // shares the memory, so its breakpoints go when it is followed.
     if (ecs->ws.kind == TARGET_WAITKIND_FORKED)
@@ -1002,18 +1028,13 @@ void handle_inferior_event(execution_control_state *ecs) {
         stop_stepping(ecs);
       return;
     }
-    ecs->event_thread->stop_signal = TARGET_SIGNAL_TRAP;
-    stop_print_frame = 1;
-    process_event_stop_test(ecs);
+    stop_test_for_catchpoint(ecs);
     return;
   }
 
   case TARGET_WAITKIND_EXECD: {
     infrun_log("infrun: TARGET_WAITKIND_EXECD\n");
-    if (!ptid_equal(ecs->ptid, inferior_ptid)) {
-      context_switch(ecs->ptid);
-      reinit_frame_cache();
-    }
+    switch_to_event_thread(ecs);
     clear_singlestep_state();
     stop_pc = thread_pc(ecs->ptid);
     handle_vfork_child_exec_or_exit(1);
@@ -1036,9 +1057,7 @@ void handle_inferior_event(execution_control_state *ecs) {
       keep_going(ecs);
       return;
     }
-    ecs->event_thread->stop_signal = TARGET_SIGNAL_TRAP;
-    stop_print_frame = 1;
-    process_event_stop_test(ecs);
+    stop_test_for_catchpoint(ecs);
     return;
   }
 
@@ -1307,6 +1326,16 @@ void handle_inferior_event(execution_control_state *ecs) {
 // The second half: act on a classified stop. The lettered and numbered
 // cases look alike (log, act, return) but each tests its own condition in
 // an order that matters, so they stay one after another.
+// Steps over the called function: back to its start in reverse, else on
+// to its return.
+static void step_over_function(kvtarch *arch, frame_record *frame, execution_control_state *ecs) {
+  if (execution_direction == EXEC_REVERSE)
+    insert_step_resume_breakpoint_at_pc(arch, ecs->stop_func_start);
+  else
+    insert_step_resume_breakpoint_at_caller(frame);
+  keep_going(ecs);
+}
+
 static void process_event_stop_test(execution_control_state *ecs) {
   thread_info *tp = ecs->event_thread;
   // Frame 0 is worked out only by the tests that need it.
@@ -1488,16 +1517,12 @@ static void process_event_stop_test(execution_control_state *ecs) {
 
   // E.
   if (tp->step_resume_breakpoint != nullptr) {
-    infrun_log("infrun: step-resume breakpoint is inserted\n");
-    keep_going(ecs);
-    return;
+    return keep_going_because(ecs, "step-resume breakpoint is inserted");
   }
 
   // F.
   if (tp->step_range_end == 0) {
-    infrun_log("infrun: no stepping, continue\n");
-    keep_going(ecs);
-    return;
+    return keep_going_because(ecs, "no stepping, continue");
   }
 
   // G. Stepping, with frame 0 taken again (when it is needed: not for a
@@ -1524,9 +1549,7 @@ static void process_event_stop_test(execution_control_state *ecs) {
   if (tp->step_range_end != 1 &&
       (tp->step_over_calls == STEP_OVER_UNDEBUGGABLE || tp->step_over_calls == STEP_OVER_ALL) &&
       get_frame_type(get_current_frame()) == SIGTRAMP_FRAME) {
-    infrun_log("infrun: stepped into signal trampoline\n");
-    keep_going(ecs);
-    return;
+    return keep_going_because(ecs, "stepped into signal trampoline");
   }
 
   // A stepi ends at 4 if it entered a subroutine and at 9 if not, unless
@@ -1555,14 +1578,8 @@ static void process_event_stop_test(execution_control_state *ecs) {
       keep_going(ecs);
       return;
     }
-    if (tp->step_over_calls == STEP_OVER_ALL) {
-      if (execution_direction == EXEC_REVERSE)
-        insert_step_resume_breakpoint_at_pc(arch, ecs->stop_func_start);
-      else
-        insert_step_resume_breakpoint_at_caller(frame);
-      keep_going(ecs);
-      return;
-    }
+    if (tp->step_over_calls == STEP_OVER_ALL)
+      return step_over_function(arch, frame, ecs);
     CORE_ADDR real_stop_pc =
         skip_language_trampoline(frame, stop_pc);
     if (real_stop_pc == 0)
@@ -1581,12 +1598,7 @@ static void process_event_stop_test(execution_control_state *ecs) {
       end_stepping_range(ecs);
       return;
     }
-    if (execution_direction == EXEC_REVERSE)
-      insert_step_resume_breakpoint_at_pc(arch, ecs->stop_func_start);
-    else
-      insert_step_resume_breakpoint_at_caller(frame);
-    keep_going(ecs);
-    return;
+    return step_over_function(arch, frame, ecs);
   }
 
   // 5.
@@ -1625,16 +1637,12 @@ static void process_event_stop_test(execution_control_state *ecs) {
 
   // 9.
   if (tp->step_range_end == 1) {
-    infrun_log("infrun: stepi/nexti\n");
-    end_stepping_range(ecs);
-    return;
+    return end_step_because(ecs, "stepi/nexti");
   }
 
   // 10.
   if (stop_pc_sal.line == 0) {
-    infrun_log("infrun: no line number info\n");
-    end_stepping_range(ecs);
-    return;
+    return end_step_because(ecs, "no line number info");
   }
 
   // 11.
@@ -1681,9 +1689,7 @@ static void process_event_stop_test(execution_control_state *ecs) {
   // 13.
   if (stop_pc_sal.pc == stop_pc &&
       (tp->current_line != stop_pc_sal.line || tp->current_symtab != stop_pc_sal.symtab)) {
-    infrun_log("infrun: stepped to a different line\n");
-    end_stepping_range(ecs);
-    return;
+    return end_step_because(ecs, "stepped to a different line");
   }
 
   // 14. The middle of a line, or the same line again.
@@ -1700,14 +1706,6 @@ void set_step_info(frame_record *frame, symtab_and_line sal) {
   tp->step_stack_frame_id = get_stack_frame_id(frame);
   tp->current_symtab = sal.symtab;
   tp->current_line = sal.line;
-}
-
-static void insert_step_resume_breakpoint_at_pc(kvtarch *arch, CORE_ADDR pc) {
-  symtab_and_line sr_sal;
-  init_sal(&sr_sal);
-  sr_sal.pc = pc;
-  sr_sal.section = find_pc_overlay(pc);
-  insert_step_resume_breakpoint_at_sal(arch, sr_sal, null_frame_id);
 }
 
 static void handle_step_into_function(kvtarch *arch, execution_control_state *ecs) {

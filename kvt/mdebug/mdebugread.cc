@@ -432,15 +432,8 @@ void stab_descriptor(stabs_scan &sc, const char *namestring, CORE_ADDR value) {
                      p[1] == 'F' ? &objfile->global_psymbols : &objfile->static_psymbols, 0, value, objfile);
     return;
   }
-  case 'V':
-  case '(':
-  case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-  case '-':
-  case '#':
-  case ':':
-    return;
   default:
-    complaint(&symfile_complaints, _("unknown symbol descriptor `%c'"), p[1]);
+    unhandled_stab_descriptor(p[1]);
     return;
   }
 }

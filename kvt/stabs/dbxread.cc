@@ -126,6 +126,21 @@ const char *namestring_of(const stab_record &r, objfile *objfile) {
   return stringtab_global + at;
 }
 
+// How far a text, data or bss minimal symbol moves with its section.
+CORE_ADDR section_offset_of(int type, objfile *objfile, const CORE_ADDR *offsets) {
+  switch (type) {
+  case N_TEXT | N_EXT:
+  case N_NBTEXT | N_EXT:
+    return text_offset(objfile, offsets);
+  case N_DATA:
+  case N_DATA | N_EXT:
+  case N_NBDATA | N_EXT:
+    return offsets[sect_index(objfile, objfile->sect_index_data, _("sect_index_data not initialized"))];
+  default:
+    return offsets[sect_index(objfile, objfile->sect_index_bss, _("Section index is uninitialized"))];
+  }
+}
+
 void free_stabs_data(void *) {
   stabs_data.clear();
   stabs_data.shrink_to_fit();
@@ -324,46 +339,34 @@ char *dbx_next_symbol_text(objfile *objfile) {
 
 // ---- Minimal symbols ----
 
+void unhandled_stab_descriptor(char descriptor) {
+  switch (descriptor) {
+  case 'V':
+  case '(':
+  case '0': case '1': case '2': case '3': case '4':
+  case '5': case '6': case '7': case '8': case '9':
+  case '-':
+  case '#':
+  case ':':
+    return;
+  default:
+    complaint(&symfile_complaints, _("unknown symbol descriptor `%c'"), descriptor);
+  }
+}
+
 void record_minimal_symbol(const char *name, CORE_ADDR address, int type, objfile *objfile) {
   minimal_symbol_type ms_type;
-  int section;
-  oxl_section *oxl_sect;
-  stabs_objfile_state *st = dbx_objfile_state(objfile);
   switch (type) {
-  case N_TEXT | N_EXT:
-    ms_type = mst_text;
-    section = objfile->sect_index_text;
-    oxl_sect = st->text_section;
-    break;
+  case N_TEXT | N_EXT: ms_type = mst_text; break;
   case N_DATA | N_EXT:
-  case N_SETV | N_EXT:
-    ms_type = mst_data;
-    section = objfile->sect_index_data;
-    oxl_sect = st->data_section;
-    break;
-  case N_BSS | N_EXT:
-    ms_type = mst_bss;
-    section = objfile->sect_index_bss;
-    oxl_sect = st->bss_section;
-    break;
-  case N_ABS | N_EXT:
-    ms_type = mst_abs;
-    section = -1;
-    oxl_sect = nullptr;
-    break;
-  case N_SETV:
-    ms_type = mst_file_data;
-    section = objfile->sect_index_data;
-    oxl_sect = st->data_section;
-    break;
+  case N_SETV | N_EXT: ms_type = mst_data; break;
+  case N_BSS | N_EXT: ms_type = mst_bss; break;
+  case N_ABS | N_EXT: ms_type = mst_abs; break;
+  case N_SETV: ms_type = mst_file_data; break;
   case N_TEXT:
   case N_NBTEXT:
   case N_FN:
-  case N_FN_SEQ:
-    ms_type = mst_file_text;
-    section = objfile->sect_index_text;
-    oxl_sect = st->text_section;
-    break;
+  case N_FN_SEQ: ms_type = mst_file_text; break;
   case N_DATA: {
     ms_type = mst_file_data;
     // Names the run-time looks for keep their global kind.
@@ -376,20 +379,32 @@ void record_minimal_symbol(const char *name, CORE_ADDR address, int type, objfil
       if (is_vtable_name(tempstring))
         ms_type = mst_data;
     }
+    break;
+  }
+  case N_BSS: ms_type = mst_file_bss; break;
+  default: ms_type = mst_unknown; break;
+  }
+  // The section follows from the kind; absolute and unknown ones have none.
+  int section = -1;
+  oxl_section *oxl_sect = nullptr;
+  stabs_objfile_state *st = dbx_objfile_state(objfile);
+  switch (ms_type) {
+  case mst_text:
+  case mst_file_text:
+    section = objfile->sect_index_text;
+    oxl_sect = st->text_section;
+    break;
+  case mst_data:
+  case mst_file_data:
     section = objfile->sect_index_data;
     oxl_sect = st->data_section;
     break;
-  }
-  case N_BSS:
-    ms_type = mst_file_bss;
+  case mst_bss:
+  case mst_file_bss:
     section = objfile->sect_index_bss;
     oxl_sect = st->bss_section;
     break;
-  default:
-    ms_type = mst_unknown;
-    section = -1;
-    oxl_sect = nullptr;
-    break;
+  default: break;
   }
   if ((ms_type == mst_file_text || ms_type == mst_text) && address < lowest_text_address)
     lowest_text_address = address;
@@ -792,22 +807,14 @@ void read_dbx_symtab(objfile *objfile) {
 
     case N_TEXT | N_EXT:
     case N_NBTEXT | N_EXT:
-      value += text_offset(objfile, offsets);
-      record_minimal_symbol(namestring_of(nlist, objfile), value, nlist.type, objfile);
-      continue;
-
     case N_DATA:
     case N_DATA | N_EXT:
     case N_NBDATA | N_EXT:
-      value += offsets[sect_index(objfile, objfile->sect_index_data, _("sect_index_data not initialized"))];
-      record_minimal_symbol(namestring_of(nlist, objfile), value, nlist.type, objfile);
-      continue;
-
     case N_BSS:
     case N_BSS | N_EXT:
     case N_SETV | N_EXT:
     case N_NBBSS | N_EXT:
-      value += offsets[sect_index(objfile, objfile->sect_index_bss, _("Section index is uninitialized"))];
+      value += section_offset_of(nlist.type, objfile, offsets);
       record_minimal_symbol(namestring_of(nlist, objfile), value, nlist.type, objfile);
       continue;
 
@@ -1020,16 +1027,8 @@ void read_dbx_symtab(objfile *objfile) {
                             valu, psymtab_language, objfile);
         continue;
       }
-      case 'V':
-      case '(':
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
-      case '-':
-      case '#':
-      case ':':
-        continue;
       default:
-        complaint(&symfile_complaints, _("unknown symbol descriptor `%c'"), p[1]);
+        unhandled_stab_descriptor(p[1]);
         continue;
       }
     }
@@ -1184,14 +1183,19 @@ void read_ofile_symtab(partial_symtab *pst) {
   current_objfile = nullptr;
 }
 
-void dbx_psymtab_to_symtab_1(partial_symtab *pst) {
+// A unit read in twice would hold its symbols twice: say so and leave it.
+bool nothing_to_read(partial_symtab *pst) {
   if (pst == nullptr)
+    return true;
+  if (!pst->readin)
+    return false;
+  fprintf_unfiltered(kvt_stderr, "Psymtab for %s already read in.  Shouldn't happen.\n", pst->filename);
+  return true;
+}
+
+void dbx_psymtab_to_symtab_1(partial_symtab *pst) {
+  if (nothing_to_read(pst))
     return;
-  if (pst->readin) {
-    fprintf_unfiltered(kvt_stderr, "Psymtab for %s already read in.  Shouldn't happen.\n",
-                       pst->filename);
-    return;
-  }
   for (int i = 0; i < pst->number_of_dependencies; i++)
     if (!pst->dependencies[i]->readin) {
       announce_psymtab_dependency(pst->dependencies[i]);
@@ -1212,13 +1216,8 @@ void dbx_psymtab_to_symtab_1(partial_symtab *pst) {
 } // namespace
 
 void dbx_psymtab_to_symtab(partial_symtab *pst) {
-  if (pst == nullptr)
+  if (nothing_to_read(pst))
     return;
-  if (pst->readin) {
-    fprintf_unfiltered(kvt_stderr, "Psymtab for %s already read in.  Shouldn't happen.\n",
-                       pst->filename);
-    return;
-  }
   stabs_psymtab_extent *ext = static_cast<stabs_psymtab_extent *>(pst->read_symtab_private);
   if ((ext != nullptr && ext->ldsymlen != 0) || pst->number_of_dependencies != 0) {
     objfile *objfile = pst->objfile;

@@ -110,6 +110,9 @@ void init_header_files(void);
 void free_header_files(void);
 char *dbx_next_symbol_text(objfile *objfile);
 void record_minimal_symbol(const char *name, CORE_ADDR address, int type, objfile *objfile);
+// A symbol descriptor that makes no partial symbol (a parameter, a register
+// or a type number) passes; any other unknown one draws a complaint.
+void unhandled_stab_descriptor(char descriptor);
 
 // The partial-symbol scan of the table set up for OBJFILE.
 void read_dbx_symtab(objfile *objfile);

@@ -598,6 +598,16 @@ void tfile_files_info(target_ops *) { printf_filtered("Looking at a trace file.\
 
 int tfile_yes(target_ops *) { return 1; }
 
+// The file's window, its frame index and the selected frame start afresh.
+void forget_frames() {
+  window.reset();
+  frame_index.clear();
+  index_complete = false;
+  cur_offset = 0;
+  cur_data_size = 0;
+  cur_frame_number = -1;
+}
+
 void tfile_close(int) {
   if (trace_fd < 0)
     return;
@@ -608,12 +618,7 @@ void tfile_close(int) {
   close(trace_fd);
   trace_fd = -1;
   trace_filename.clear();
-  window.reset();
-  frame_index.clear();
-  index_complete = false;
-  cur_offset = 0;
-  cur_data_size = 0;
-  cur_frame_number = -1;
+  forget_frames();
 }
 
 // One line of the text section, without its newline.
@@ -653,12 +658,7 @@ void tfile_open(char *arg, int from_tty) {
   push_target(&tfile_ops);
   trace_filename = filename;
   trace_fd = fd;
-  window.reset();
-  frame_index.clear();
-  index_complete = false;
-  cur_offset = 0;
-  cur_data_size = 0;
-  cur_frame_number = -1;
+  forget_frames();
 
   char header[8];
   if (window.read(0, header, 8) != 8)

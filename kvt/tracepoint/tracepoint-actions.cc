@@ -313,7 +313,8 @@ void collect_symbol(collection_list *collect, symbol *sym, kvtarch *arch, int fr
 }
 
 // Locals of the innermost block out to the function's own, or the
-// function's arguments.
+// function's arguments.  Unlike the frame's locals listing, an optimized-out
+// local is collected too, so that the trace frame says so when printed.
 void add_local_symbols(collection_list *collect, kvtarch *arch, CORE_ADDR pc, int frame_regno,
                        LONGEST frame_offset, int type) {
   int count = 0;
