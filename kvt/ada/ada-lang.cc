@@ -16,6 +16,7 @@
 #include "kvt/exceptions.h"
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/op-print-rows.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/lang/typeprint.h"
 #include "kvt/observer.h"
@@ -62,14 +63,7 @@ static const op_print ada_op_print_tab[] = {
     {"and", BINOP_BITWISE_AND, PREC_BITWISE_XOR, 0},
     {"=", BINOP_EQUAL, PREC_EQUAL, 0},
     {"/=", BINOP_NOTEQUAL, PREC_EQUAL, 0},
-    {"<=", BINOP_LEQ, PREC_ORDER, 0},
-    {">=", BINOP_GEQ, PREC_ORDER, 0},
-    {">", BINOP_GTR, PREC_ORDER, 0},
-    {"<", BINOP_LESS, PREC_ORDER, 0},
-    {">>", BINOP_RSH, PREC_SHIFT, 0},
-    {"<<", BINOP_LSH, PREC_SHIFT, 0},
-    {"+", BINOP_ADD, PREC_ADD, 0},
-    {"-", BINOP_SUB, PREC_ADD, 0},
+    OP_PRINT_ORDER_SHIFT_ADD_ROWS,
     {"&", BINOP_CONCAT, PREC_ADD, 0},
     {"*", BINOP_MUL, PREC_MUL, 0},
     {"/", BINOP_DIV, PREC_MUL, 0},

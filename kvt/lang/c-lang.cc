@@ -16,6 +16,7 @@
 #include "kvt/cp/cp-namespace.h"
 #include "kvt/cp/cp-support.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/op-print-rows.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/frame/frame.h"
@@ -681,37 +682,13 @@ value *evaluate_subexp_c(type *expect_type, expression *exp, int *pos, enum nosi
 
 // "&" binds tighter than "^", as in C, so that a printed expression means
 // what the parsed one did.
-const op_print c_op_print_tab[] = {
-    {",", BINOP_COMMA, PREC_COMMA, 0},
-    {"=", BINOP_ASSIGN, PREC_ASSIGN, 1},
-    {"||", BINOP_LOGICAL_OR, PREC_LOGICAL_OR, 0},
-    {"&&", BINOP_LOGICAL_AND, PREC_LOGICAL_AND, 0},
-    {"|", BINOP_BITWISE_IOR, PREC_BITWISE_IOR, 0},
-    {"^", BINOP_BITWISE_XOR, PREC_BITWISE_XOR, 0},
-    {"&", BINOP_BITWISE_AND, PREC_BITWISE_AND, 0},
-    {"==", BINOP_EQUAL, PREC_EQUAL, 0},
-    {"!=", BINOP_NOTEQUAL, PREC_EQUAL, 0},
-    {"<=", BINOP_LEQ, PREC_ORDER, 0},
-    {">=", BINOP_GEQ, PREC_ORDER, 0},
-    {">", BINOP_GTR, PREC_ORDER, 0},
-    {"<", BINOP_LESS, PREC_ORDER, 0},
-    {">>", BINOP_RSH, PREC_SHIFT, 0},
-    {"<<", BINOP_LSH, PREC_SHIFT, 0},
-    {"+", BINOP_ADD, PREC_ADD, 0},
-    {"-", BINOP_SUB, PREC_ADD, 0},
-    {"*", BINOP_MUL, PREC_MUL, 0},
-    {"/", BINOP_DIV, PREC_MUL, 0},
-    {"%", BINOP_REM, PREC_MUL, 0},
-    {"@", BINOP_REPEAT, PREC_REPEAT, 0},
-    {"-", UNOP_NEG, PREC_PREFIX, 0},
-    {"!", UNOP_LOGICAL_NOT, PREC_PREFIX, 0},
-    {"~", UNOP_COMPLEMENT, PREC_PREFIX, 0},
-    {"*", UNOP_IND, PREC_PREFIX, 0},
-    {"&", UNOP_ADDR, PREC_PREFIX, 0},
-    {"sizeof ", UNOP_SIZEOF, PREC_PREFIX, 0},
-    {"++", UNOP_PREINCREMENT, PREC_PREFIX, 0},
-    {"--", UNOP_PREDECREMENT, PREC_PREFIX, 0},
-    {nullptr, OP_NULL, PREC_NULL, 0}};
+const op_print c_op_print_tab[] = {OP_PRINT_C_BINARY_ROWS,
+                                   {"@", BINOP_REPEAT, PREC_REPEAT, 0},
+                                   OP_PRINT_C_PREFIX_ROWS,
+                                   {"&", UNOP_ADDR, PREC_PREFIX, 0},
+                                   {"sizeof ", UNOP_SIZEOF, PREC_PREFIX, 0},
+                                   OP_PRINT_C_INCDEC_ROWS,
+                                   {nullptr, OP_NULL, PREC_NULL, 0}};
 
 // ---- The records ----
 
@@ -719,33 +696,42 @@ const exp_descriptor exp_descriptor_c = {print_subexp_standard,  operator_length
                                          operator_check_standard, op_name_standard,
                                          dump_subexp_body_standard, evaluate_subexp_c};
 
+// The builtin types every C-family record starts its primitive list with,
+// in lookup order.
+static type *builtin_type::*const c_core_primitive_members[] = {
+    &builtin_type::builtin_int,
+    &builtin_type::builtin_long,
+    &builtin_type::builtin_short,
+    &builtin_type::builtin_char,
+    &builtin_type::builtin_float,
+    &builtin_type::builtin_double,
+    &builtin_type::builtin_void,
+    &builtin_type::builtin_long_long,
+    &builtin_type::builtin_signed_char,
+    &builtin_type::builtin_unsigned_char,
+    &builtin_type::builtin_unsigned_short,
+    &builtin_type::builtin_unsigned_int,
+    &builtin_type::builtin_unsigned_long,
+    &builtin_type::builtin_unsigned_long_long,
+    &builtin_type::builtin_long_double,
+    &builtin_type::builtin_complex,
+    &builtin_type::builtin_double_complex};
+
+std::vector<type *> c_core_primitive_types(kvtarch *arch) {
+  const struct builtin_type *bt = builtin_type(arch);
+  std::vector<type *> types;
+  for (type *builtin_type::*member : c_core_primitive_members)
+    types.push_back(bt->*member);
+  return types;
+}
+
 static type **make_primitive_vector(kvtarch *arch, bool with_bool) {
   const struct builtin_type *bt = builtin_type(arch);
-  type *list[] = {bt->builtin_int,
-                  bt->builtin_long,
-                  bt->builtin_short,
-                  bt->builtin_char,
-                  bt->builtin_float,
-                  bt->builtin_double,
-                  bt->builtin_void,
-                  bt->builtin_long_long,
-                  bt->builtin_signed_char,
-                  bt->builtin_unsigned_char,
-                  bt->builtin_unsigned_short,
-                  bt->builtin_unsigned_int,
-                  bt->builtin_unsigned_long,
-                  bt->builtin_unsigned_long_long,
-                  bt->builtin_long_double,
-                  bt->builtin_complex,
-                  bt->builtin_double_complex,
-                  bt->builtin_bool,
-                  bt->builtin_decfloat,
-                  bt->builtin_decdouble,
-                  bt->builtin_declong};
-  std::vector<type *> types;
-  for (type *t : list)
-    if (t != bt->builtin_bool || with_bool)
-      types.push_back(t);
+  std::vector<type *> types = c_core_primitive_types(arch);
+  if (with_bool)
+    types.push_back(bt->builtin_bool);
+  for (type *t : {bt->builtin_decfloat, bt->builtin_decdouble, bt->builtin_declong})
+    types.push_back(t);
   return primitive_type_vector(arch, types);
 }
 

@@ -5,6 +5,7 @@
 #define KVT_LANG_C_LANG_H
 
 #include <string>
+#include <vector>
 
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
@@ -29,6 +30,8 @@ void c_error(const char *msg);
 int c_parse_escape(const char **ptr, std::string *output);
 
 extern const exp_descriptor exp_descriptor_c;
+// The primitive types the C records and Pascal's share, in lookup order.
+std::vector<type *> c_core_primitive_types(kvtarch *arch);
 extern const op_print c_op_print_tab[];
 value *evaluate_subexp_c(type *expect_type, expression *exp, int *pos, enum noside noside);
 

@@ -8,6 +8,7 @@
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/op-print-rows.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/cp/cp-namespace.h"
@@ -90,14 +91,7 @@ static symbol *f_lookup_symbol_nonlocal(const char *name, const block *blk, int 
 
 // A dereference prints back as "*": "**" would read as a power.
 static const op_print f_op_print_tab[] = {
-    {"+", BINOP_ADD, PREC_ADD, 0},
-    {"+", UNOP_PLUS, PREC_PREFIX, 0},
-    {"-", BINOP_SUB, PREC_ADD, 0},
-    {"-", UNOP_NEG, PREC_PREFIX, 0},
-    {"*", BINOP_MUL, PREC_MUL, 0},
-    {"/", BINOP_DIV, PREC_MUL, 0},
-    {"DIV", BINOP_INTDIV, PREC_MUL, 0},
-    {"MOD", BINOP_REM, PREC_MUL, 0},
+    OP_PRINT_WIRTH_ARITH_ROWS,
     {"=", BINOP_ASSIGN, PREC_ASSIGN, 1},
     {".OR.", BINOP_LOGICAL_OR, PREC_LOGICAL_OR, 0},
     {".AND.", BINOP_LOGICAL_AND, PREC_LOGICAL_AND, 0},

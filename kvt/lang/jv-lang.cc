@@ -17,6 +17,7 @@
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/op-print-rows.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/symtab/dictionary.h"
@@ -762,34 +763,10 @@ static const exp_descriptor exp_descriptor_java = {
     print_subexp_standard,     operator_length_standard, operator_check_standard,
     op_name_standard,          dump_subexp_body_standard, evaluate_subexp_java};
 
-static const op_print java_op_print_tab[] = {
-    {",", BINOP_COMMA, PREC_COMMA, 0},
-    {"=", BINOP_ASSIGN, PREC_ASSIGN, 1},
-    {"||", BINOP_LOGICAL_OR, PREC_LOGICAL_OR, 0},
-    {"&&", BINOP_LOGICAL_AND, PREC_LOGICAL_AND, 0},
-    {"|", BINOP_BITWISE_IOR, PREC_BITWISE_IOR, 0},
-    {"^", BINOP_BITWISE_XOR, PREC_BITWISE_XOR, 0},
-    {"&", BINOP_BITWISE_AND, PREC_BITWISE_AND, 0},
-    {"==", BINOP_EQUAL, PREC_EQUAL, 0},
-    {"!=", BINOP_NOTEQUAL, PREC_EQUAL, 0},
-    {"<=", BINOP_LEQ, PREC_ORDER, 0},
-    {">=", BINOP_GEQ, PREC_ORDER, 0},
-    {">", BINOP_GTR, PREC_ORDER, 0},
-    {"<", BINOP_LESS, PREC_ORDER, 0},
-    {">>", BINOP_RSH, PREC_SHIFT, 0},
-    {"<<", BINOP_LSH, PREC_SHIFT, 0},
-    {"+", BINOP_ADD, PREC_ADD, 0},
-    {"-", BINOP_SUB, PREC_ADD, 0},
-    {"*", BINOP_MUL, PREC_MUL, 0},
-    {"/", BINOP_DIV, PREC_MUL, 0},
-    {"%", BINOP_REM, PREC_MUL, 0},
-    {"-", UNOP_NEG, PREC_PREFIX, 0},
-    {"!", UNOP_LOGICAL_NOT, PREC_PREFIX, 0},
-    {"~", UNOP_COMPLEMENT, PREC_PREFIX, 0},
-    {"*", UNOP_IND, PREC_PREFIX, 0},
-    {"++", UNOP_PREINCREMENT, PREC_PREFIX, 0},
-    {"--", UNOP_PREDECREMENT, PREC_PREFIX, 0},
-    {nullptr, OP_NULL, PREC_NULL, 0}};
+// C's rows less the repeat, address-of and sizeof, which Java lacks.
+static const op_print java_op_print_tab[] = {OP_PRINT_C_BINARY_ROWS, OP_PRINT_C_PREFIX_ROWS,
+                                             OP_PRINT_C_INCDEC_ROWS,
+                                             {nullptr, OP_NULL, PREC_NULL, 0}};
 
 static void java_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   const struct builtin_java_type *bt = builtin_java_type(arch);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/lang/c-lang.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
@@ -163,24 +164,7 @@ void pascal_printstr(ui_file *stream, type *t, const unsigned char *string, unsi
 
 static void pascal_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   const struct builtin_type *bt = builtin_type(arch);
-  type *list[] = {bt->builtin_int,
-                  bt->builtin_long,
-                  bt->builtin_short,
-                  bt->builtin_char,
-                  bt->builtin_float,
-                  bt->builtin_double,
-                  bt->builtin_void,
-                  bt->builtin_long_long,
-                  bt->builtin_signed_char,
-                  bt->builtin_unsigned_char,
-                  bt->builtin_unsigned_short,
-                  bt->builtin_unsigned_int,
-                  bt->builtin_unsigned_long,
-                  bt->builtin_unsigned_long_long,
-                  bt->builtin_long_double,
-                  bt->builtin_complex,
-                  bt->builtin_double_complex};
-  lai->primitive_type_vector = primitive_type_vector(arch, list);
+  lai->primitive_type_vector = primitive_type_vector(arch, c_core_primitive_types(arch));
   lai->string_char_type = bt->builtin_char;
   lai->bool_type_symbol = "boolean";
   lai->bool_type_default = bt->builtin_bool;
