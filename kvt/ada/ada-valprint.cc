@@ -61,52 +61,15 @@ static void printstr(ui_file *stream, type *elttype, const unsigned char *string
   kvtarch *arch = elttype == nullptr ? nullptr : get_type_arch(elttype);
   if (arch != nullptr)
     byte_order = kvtarch_byte_order(arch);
-  if (length == 0) {
-    fputs_filtered("\"\"", stream);
-    return;
-  }
-  unsigned things_printed = 0;
-  int in_quotes = 0;
-  int need_comma = 0;
-  unsigned i;
-  for (i = 0; i < length && things_printed < options->print_max; i += 1) {
-    QUIT;
-    if (need_comma) {
-      fputs_filtered(", ", stream);
-      need_comma = 0;
-    }
-    int c = char_at(string, i, type_len, byte_order);
-    unsigned rep1 = i + 1;
-    unsigned reps = 1;
-    while (rep1 < length && char_at(string, rep1, type_len, byte_order) == c) {
-      rep1 += 1;
-      reps += 1;
-    }
-    if (reps > options->repeat_count_threshold) {
-      if (in_quotes) {
-        fputs_filtered(options->inspect_it ? "\\\", " : "\", ", stream);
-        in_quotes = 0;
-      }
-      fputs_filtered("'", stream);
-      ada_emit_char(c, elttype, stream, '\'', type_len);
-      fputs_filtered("'", stream);
-      fprintf_filtered(stream, _(" <repeats %u times>"), reps);
-      i = rep1 - 1;
-      things_printed += options->repeat_count_threshold;
-      need_comma = 1;
-    } else {
-      if (!in_quotes) {
-        fputs_filtered(options->inspect_it ? "\\\"" : "\"", stream);
-        in_quotes = 1;
-      }
-      ada_emit_char(c, elttype, stream, '"', type_len);
-      things_printed += 1;
-    }
-  }
-  if (in_quotes)
-    fputs_filtered(options->inspect_it ? "\\\"" : "\"", stream);
-  if (force_ellipses || i < length)
-    fputs_filtered("...", stream);
+  print_quoted_runs(
+      stream, length, force_ellipses, options, '"',
+      [&](unsigned int i) { return char_at(string, static_cast<int>(i), type_len, byte_order); },
+      [&](int c) {
+        fputs_filtered("'", stream);
+        ada_emit_char(c, elttype, stream, '\'', type_len);
+        fputs_filtered("'", stream);
+      },
+      [&](int c, int *) { ada_emit_char(c, elttype, stream, '"', type_len); });
 }
 
 void ada_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,

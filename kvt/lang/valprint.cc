@@ -134,8 +134,12 @@ void quoted_printchar(int c, type *t, ui_file *stream) {
   fputs_filtered("'", stream);
 }
 
-void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
-                     int force_ellipses, const value_print_options *options, char quote) {
+void print_quoted_runs(ui_file *stream, unsigned int length, int force_ellipses,
+                       const value_print_options *options, char quote,
+                       const std::function<int(unsigned int)> &char_at,
+                       const std::function<void(int)> &print_literal,
+                       const std::function<void(int, int *)> &print_quoted,
+                       bool (*opens_quote)(int)) {
   const char empty[] = {quote, quote, 0};
   const char open[] = {quote, 0};
   const char open_inspect[] = {'\\', quote, 0};
@@ -154,9 +158,10 @@ void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsi
       fputs_filtered(", ", stream);
       need_comma = 0;
     }
+    int current_char = char_at(i);
     unsigned int rep1 = i + 1;
     unsigned int reps = 1;
-    while (rep1 < length && string[rep1] == string[i]) {
+    while (rep1 < length && char_at(rep1) == current_char) {
       ++rep1;
       ++reps;
     }
@@ -165,17 +170,17 @@ void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsi
         fputs_filtered(options->inspect_it ? close_run_inspect : close_run, stream);
         in_quotes = 0;
       }
-      quoted_printchar(string[i], t, stream);
+      print_literal(current_char);
       fprintf_filtered(stream, " <repeats %u times>", reps);
       i = rep1 - 1;
       things_printed += options->repeat_count_threshold;
       need_comma = 1;
     } else {
-      if (!in_quotes) {
+      if (!in_quotes && (opens_quote == nullptr || opens_quote(current_char))) {
         fputs_filtered(options->inspect_it ? open_inspect : open, stream);
         in_quotes = 1;
       }
-      current_language->la_emitchar(string[i], t, stream, quote);
+      print_quoted(current_char, &in_quotes);
       ++things_printed;
     }
   }
@@ -183,6 +188,14 @@ void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsi
     fputs_filtered(options->inspect_it ? open_inspect : open, stream);
   if (force_ellipses || i < length)
     fputs_filtered("...", stream);
+}
+
+void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
+                     int force_ellipses, const value_print_options *options, char quote) {
+  print_quoted_runs(
+      stream, length, force_ellipses, options, quote, [&](unsigned int i) { return string[i]; },
+      [&](int c) { quoted_printchar(c, t, stream); },
+      [&](int c, int *) { current_language->la_emitchar(c, t, stream, quote); });
 }
 
 void val_print_set_members(type *set_type, const unsigned char *bits, type *elttype, LONGEST low,
