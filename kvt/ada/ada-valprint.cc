@@ -85,6 +85,8 @@ void ada_print_array_index(value *index_value, ui_file *stream,
 
 // ---- Scalars ----
 
+// Not print_type_scalar: Ada names enumerators decoded, spells booleans in
+// lower case and follows a range to its base type in place.
 void ada_print_scalar(type *t, LONGEST val, ui_file *stream) {
   if (t == nullptr) {
     print_longest(stream, 'd', 0, val);
@@ -262,15 +264,7 @@ static void val_print_packed_array_elements(type *t, const unsigned char *valadd
                                           elttype);
   };
   auto separator = [&](unsigned k) {
-    if (k != 0) {
-      if (options->prettyprint_arrays) {
-        fprintf_filtered(stream, ",\n");
-        print_spaces_filtered(2 + 2 * recurse, stream);
-      } else
-        fprintf_filtered(stream, ", ");
-    }
-    wrap_here(n_spaces(2 + 2 * recurse));
-    maybe_print_array_index(index_type, k + low, stream, options);
+    print_array_element_lead(k, index_type, k + low, stream, recurse, options);
   };
   while (i < len && things_printed < options->print_max) {
     separator(i);

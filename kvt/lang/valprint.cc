@@ -18,6 +18,7 @@
 #include "kvt/exceptions.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/setting-rows.h"
 #include "kvt/python/python.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symtab.h"
@@ -791,6 +792,19 @@ void maybe_print_array_index(type *index_type, LONGEST index, ui_file *stream,
   current_language->la_print_array_index(index_value, stream, options);
 }
 
+void print_array_element_lead(unsigned int i, type *index_type, LONGEST index, ui_file *stream,
+                              int recurse, const value_print_options *options) {
+  if (i != 0) {
+    if (options->prettyprint_arrays) {
+      fprintf_filtered(stream, ",\n");
+      print_spaces_filtered(2 + 2 * recurse, stream);
+    } else
+      fprintf_filtered(stream, ", ");
+  }
+  wrap_here(n_spaces(2 + 2 * recurse));
+  maybe_print_array_index(index_type, index, stream, options);
+}
+
 void val_print_array_elements(type *t, const unsigned char *valaddr, CORE_ADDR address,
                               ui_file *stream, int recurse, const value *val,
                               const value_print_options *options, unsigned int i) {
@@ -816,15 +830,7 @@ void val_print_array_elements(type *t, const unsigned char *valaddr, CORE_ADDR a
   annotate_array_section_begin(i, elttype);
 
   for (; i < len && things_printed < options->print_max; i++) {
-    if (i != 0) {
-      if (options->prettyprint_arrays) {
-        fprintf_filtered(stream, ",\n");
-        print_spaces_filtered(2 + 2 * recurse, stream);
-      } else
-        fprintf_filtered(stream, ", ");
-    }
-    wrap_here(n_spaces(2 + 2 * recurse));
-    maybe_print_array_index(index_type, i + low_bound, stream, options);
+    print_array_element_lead(i, index_type, i + low_bound, stream, recurse, options);
 
     unsigned int rep1 = i + 1;
     unsigned int reps = 1;
@@ -991,6 +997,11 @@ int val_print_string(type *elttype, const char *encoding, CORE_ADDR addr, int le
 
 // ---- Radices ----
 
+// FORMAT has the radix three times: decimal, hex and octal.
+static void print_radix(const char *format, unsigned radix) {
+  printf_filtered(format, radix, radix, radix);
+}
+
 static void set_input_radix_1(int from_tty, unsigned radix) {
   if (radix < 2) {
     input_radix_1 = input_radix;
@@ -998,8 +1009,7 @@ static void set_input_radix_1(int from_tty, unsigned radix) {
   }
   input_radix_1 = input_radix = radix;
   if (from_tty)
-    printf_filtered(_("Input radix now set to decimal %u, hex %x, octal %o.\n"), radix, radix,
-                    radix);
+    print_radix(_("Input radix now set to decimal %u, hex %x, octal %o.\n"), radix);
 }
 
 static void set_input_radix(char *, int from_tty, cmd_list_element *) {
@@ -1023,8 +1033,7 @@ static void set_output_radix_1(int from_tty, unsigned radix) {
   }
   output_radix_1 = output_radix = radix;
   if (from_tty)
-    printf_filtered(_("Output radix now set to decimal %u, hex %x, octal %o.\n"), radix, radix,
-                    radix);
+    print_radix(_("Output radix now set to decimal %u, hex %x, octal %o.\n"), radix);
 }
 
 static void set_output_radix(char *, int from_tty, cmd_list_element *) {
@@ -1036,41 +1045,21 @@ static void set_radix(char *arg, int from_tty) {
   set_output_radix_1(0, radix);
   set_input_radix_1(0, radix);
   if (from_tty)
-    printf_filtered(_("Input and output radices now set to decimal %u, hex %x, octal %o.\n"),
-                    radix, radix, radix);
+    print_radix(_("Input and output radices now set to decimal %u, hex %x, octal %o.\n"), radix);
 }
 
 static void show_radix(char *, int from_tty) {
   if (!from_tty)
     return;
   if (input_radix == output_radix)
-    printf_filtered(_("Input and output radices set to decimal %u, hex %x, octal %o.\n"),
-                    input_radix, input_radix, input_radix);
+    print_radix(_("Input and output radices set to decimal %u, hex %x, octal %o.\n"), input_radix);
   else {
-    printf_filtered(_("Input radix set to decimal %u, hex %x, octal %o.\n"), input_radix,
-                    input_radix, input_radix);
-    printf_filtered(_("Output radix set to decimal %u, hex %x, octal %o.\n"), output_radix,
-                    output_radix, output_radix);
+    print_radix(_("Input radix set to decimal %u, hex %x, octal %o.\n"), input_radix);
+    print_radix(_("Output radix set to decimal %u, hex %x, octal %o.\n"), output_radix);
   }
 }
 
 // ---- Settings ----
-
-#define SHOW_FUNC(name, text)                                                                \
-  static void name(ui_file *file, int, cmd_list_element *, const char *value) {              \
-    fprintf_filtered(file, text, value);                                                     \
-  }
-
-SHOW_FUNC(show_print_max, _("Limit on string chars or array elements to print is %s.\n"))
-SHOW_FUNC(show_stop_print_at_null, _("Printing of char arrays to stop at first null char is %s.\n"))
-SHOW_FUNC(show_repeat_count_threshold, _("Threshold for repeated print elements is %s.\n"))
-SHOW_FUNC(show_prettyprint_structs, _("Prettyprinting of structures is %s.\n"))
-SHOW_FUNC(show_unionprint, _("Printing of unions interior to structures is %s.\n"))
-SHOW_FUNC(show_prettyprint_arrays, _("Prettyprinting of arrays is %s.\n"))
-SHOW_FUNC(show_addressprint, _("Printing of addresses is %s.\n"))
-SHOW_FUNC(show_input_radix, _("Default input radix for entering numbers is %s.\n"))
-SHOW_FUNC(show_output_radix, _("Default output radix for printing of values is %s.\n"))
-SHOW_FUNC(show_print_array_indexes, _("Printing of array indexes is %s.\n"))
 
 static void set_print(char *, int) {
   printf_unfiltered(_("\"set print\" must be followed by the name of a print subcommand.\n"));
@@ -1080,53 +1069,56 @@ static void set_print(char *, int) {
 static void show_print(char *, int from_tty) { cmd_show_list(showprintlist, from_tty, ""); }
 
 void _initialize_valprint(void) {
-  add_prefix_cmd("print", no_class, set_print, _("Generic command for setting how things print."),
-                 &setprintlist, "set print ", 0, &setlist);
-  add_alias_cmd("p", "print", no_class, 1, &setlist);
-  add_alias_cmd("pr", "print", no_class, 1, &setlist);
-  add_prefix_cmd("print", no_class, show_print, _("Generic command for showing print settings."),
-                 &showprintlist, "show print ", 0, &showlist);
-  add_alias_cmd("p", "print", no_class, 1, &showlist);
-  add_alias_cmd("pr", "print", no_class, 1, &showlist);
+  add_setshow_prefix_pair("print", set_print, _("Generic command for setting how things print."),
+                          &setprintlist, "set print ", show_print,
+                          _("Generic command for showing print settings."), &showprintlist,
+                          "show print ", {"p", "pr"});
 
-  add_setshow_uinteger_cmd("elements", no_class, &user_print_options.print_max,
-                           _("Set limit on string chars or array elements to print."),
-                           _("Show limit on string chars or array elements to print."),
-                           _("\"set print elements 0\" causes there to be no limit."), nullptr,
-                           show_print_max, &setprintlist, &showprintlist);
-  add_setshow_boolean_cmd("null-stop", no_class, &user_print_options.stop_print_at_null,
-                          _("Set printing of char arrays to stop at first null char."),
-                          _("Show printing of char arrays to stop at first null char."), nullptr,
-                          nullptr, show_stop_print_at_null, &setprintlist, &showprintlist);
-  add_setshow_uinteger_cmd("repeats", no_class, &user_print_options.repeat_count_threshold,
-                           _("Set threshold for repeated print elements."),
-                           _("Show threshold for repeated print elements."),
-                           _("\"set print repeats 0\" causes all elements to be individually "
-                             "printed."),
-                           nullptr, show_repeat_count_threshold, &setprintlist, &showprintlist);
-  add_setshow_boolean_cmd("pretty", class_support, &user_print_options.prettyprint_structs,
-                          _("Set prettyprinting of structures."),
-                          _("Show prettyprinting of structures."), nullptr, nullptr,
-                          show_prettyprint_structs, &setprintlist, &showprintlist);
-  add_setshow_boolean_cmd("union", class_support, &user_print_options.unionprint,
-                          _("Set printing of unions interior to structures."),
-                          _("Show printing of unions interior to structures."), nullptr, nullptr,
-                          show_unionprint, &setprintlist, &showprintlist);
-  add_setshow_boolean_cmd("array", class_support, &user_print_options.prettyprint_arrays,
-                          _("Set prettyprinting of arrays."), _("Show prettyprinting of arrays."),
-                          nullptr, nullptr, show_prettyprint_arrays, &setprintlist,
-                          &showprintlist);
-  add_setshow_boolean_cmd("address", class_support, &user_print_options.addressprint,
-                          _("Set printing of addresses."), _("Show printing of addresses."),
-                          nullptr, nullptr, show_addressprint, &setprintlist, &showprintlist);
-  add_setshow_zuinteger_cmd("input-radix", class_support, &input_radix_1,
-                            _("Set default input radix for entering numbers."),
-                            _("Show default input radix for entering numbers."), nullptr,
-                            set_input_radix, show_input_radix, &setlist, &showlist);
-  add_setshow_zuinteger_cmd("output-radix", class_support, &output_radix_1,
-                            _("Set default output radix for printing of values."),
-                            _("Show default output radix for printing of values."), nullptr,
-                            set_output_radix, show_output_radix, &setlist, &showlist);
+  value_print_options &o = user_print_options;
+  const setting_row rows[] = {
+      {"elements", no_class, var_uinteger, &o.print_max,
+       _("Set limit on string chars or array elements to print."),
+       _("Show limit on string chars or array elements to print."),
+       _("\"set print elements 0\" causes there to be no limit."),
+       _("Limit on string chars or array elements to print is %s.\n"), nullptr, &setprintlist,
+       &showprintlist},
+      {"null-stop", no_class, var_boolean, &o.stop_print_at_null,
+       _("Set printing of char arrays to stop at first null char."),
+       _("Show printing of char arrays to stop at first null char."), nullptr,
+       _("Printing of char arrays to stop at first null char is %s.\n"), nullptr, &setprintlist,
+       &showprintlist},
+      {"repeats", no_class, var_uinteger, &o.repeat_count_threshold,
+       _("Set threshold for repeated print elements."),
+       _("Show threshold for repeated print elements."),
+       _("\"set print repeats 0\" causes all elements to be individually printed."),
+       _("Threshold for repeated print elements is %s.\n"), nullptr, &setprintlist,
+       &showprintlist},
+      {"pretty", class_support, var_boolean, &o.prettyprint_structs,
+       _("Set prettyprinting of structures."), _("Show prettyprinting of structures."), nullptr,
+       _("Prettyprinting of structures is %s.\n"), nullptr, &setprintlist, &showprintlist},
+      {"union", class_support, var_boolean, &o.unionprint,
+       _("Set printing of unions interior to structures."),
+       _("Show printing of unions interior to structures."), nullptr,
+       _("Printing of unions interior to structures is %s.\n"), nullptr, &setprintlist,
+       &showprintlist},
+      {"array", class_support, var_boolean, &o.prettyprint_arrays,
+       _("Set prettyprinting of arrays."), _("Show prettyprinting of arrays."), nullptr,
+       _("Prettyprinting of arrays is %s.\n"), nullptr, &setprintlist, &showprintlist},
+      {"address", class_support, var_boolean, &o.addressprint, _("Set printing of addresses."),
+       _("Show printing of addresses."), nullptr, _("Printing of addresses is %s.\n"), nullptr,
+       &setprintlist, &showprintlist},
+      {"input-radix", class_support, var_zuinteger, &input_radix_1,
+       _("Set default input radix for entering numbers."),
+       _("Show default input radix for entering numbers."), nullptr,
+       _("Default input radix for entering numbers is %s.\n"), set_input_radix, &setlist,
+       &showlist},
+      {"output-radix", class_support, var_zuinteger, &output_radix_1,
+       _("Set default output radix for printing of values."),
+       _("Show default output radix for printing of values."), nullptr,
+       _("Default output radix for printing of values is %s.\n"), set_output_radix, &setlist,
+       &showlist},
+  };
+  add_setting_rows(rows);
   add_cmd("radix", class_support, set_radix,
           _("Set default input and output number radices.\n"
             "Use 'set input-radix' or 'set output-radix' to independently set each.\n"
@@ -1136,10 +1128,11 @@ void _initialize_valprint(void) {
           _("Show the default input and output number radices.\n"
             "Use 'show input-radix' or 'show output-radix' to independently show each."),
           &showlist);
-  add_setshow_boolean_cmd("array-indexes", class_support, &user_print_options.print_array_indexes,
-                          _("Set printing of array indexes."), _("Show printing of array indexes"),
-                          nullptr, nullptr, show_print_array_indexes, &setprintlist,
-                          &showprintlist);
+  const setting_row indexes[] = {
+      {"array-indexes", class_support, var_boolean, &o.print_array_indexes,
+       _("Set printing of array indexes."), _("Show printing of array indexes"), nullptr,
+       _("Printing of array indexes is %s.\n"), nullptr, &setprintlist, &showprintlist}};
+  add_setting_rows(indexes);
 }
 
 // The annotations ask whether a value's type can be dereferenced.

@@ -55,6 +55,10 @@ void val_print_array_elements(type *t, const unsigned char *valaddr, CORE_ADDR a
                               const value_print_options *options, unsigned int i);
 void maybe_print_array_index(type *index_type, LONGEST index, ui_file *stream,
                              const value_print_options *options);
+// What goes before array element I (at INDEX): the separator after the
+// first, a break point and the index when they are asked for.
+void print_array_element_lead(unsigned int i, type *index_type, LONGEST index, ui_file *stream,
+                              int recurse, const value_print_options *options);
 int val_print_string(type *elttype, const char *encoding, CORE_ADDR addr, int len,
                      ui_file *stream, const value_print_options *options);
 int read_string(CORE_ADDR addr, int len, int width, unsigned int fetchlimit, int byte_order,
