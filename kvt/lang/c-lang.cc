@@ -762,60 +762,58 @@ static char *cplus_class_name_from_physname(const char *physname) {
   return cp_class_name_from_physname(physname);
 }
 
-#define C_FAMILY_LANGUAGE(NAME, NUMBER, TRAMPOLINE, THIS, NONLOCAL, TRANSPARENT, DEMANGLE,     \
-                          CLASSNAME, ARCHINFO, BYREF)                                      \
-  {NAME,                                                                                   \
-   NUMBER,                                                                                 \
-   range_check_off,                                                                        \
-   type_check_off,                                                                         \
-   case_sensitive_on,                                                                      \
-   array_row_major,                                                                        \
-   macro_expansion_c,                                                                      \
-   &exp_descriptor_c,                                                                      \
-   c_parse,                                                                                \
-   c_error,                                                                                \
-   null_post_parser,                                                                       \
-   c_printchar,                                                                            \
-   c_printstr,                                                                             \
-   c_emit_char,                                                                            \
-   c_print_type,                                                                           \
-   c_print_typedef,                                                                        \
-   c_val_print,                                                                            \
-   c_value_print,                                                                          \
-   TRAMPOLINE,                                                                             \
-   THIS,                                                                                   \
-   NONLOCAL,                                                                               \
-   TRANSPARENT,                                                                            \
-   DEMANGLE,                                                                               \
-   CLASSNAME,                                                                              \
-   c_op_print_tab,                                                                         \
-   1,                                                                                      \
-   0,                                                                                      \
-   default_word_break_characters,                                                          \
-   default_make_symbol_completion_list,                                                    \
-   ARCHINFO,                                                                               \
-   default_print_array_index,                                                              \
-   BYREF,                                                                                  \
-   c_get_string,                                                                           \
-   LANG_MAGIC}
+language_defn c_family_language(const char *name, enum language number) {
+  return {name,
+          number,
+          range_check_off,
+          type_check_off,
+          case_sensitive_on,
+          array_row_major,
+          macro_expansion_c,
+          &exp_descriptor_c,
+          c_parse,
+          c_error,
+          null_post_parser,
+          c_printchar,
+          c_printstr,
+          c_emit_char,
+          c_print_type,
+          c_print_typedef,
+          c_val_print,
+          c_value_print,
+          nullptr,
+          nullptr,
+          default_lookup_symbol_nonlocal,
+          basic_lookup_transparent_type,
+          nullptr,
+          nullptr,
+          c_op_print_tab,
+          1,
+          0,
+          default_word_break_characters,
+          default_make_symbol_completion_list,
+          c_language_arch_info,
+          default_print_array_index,
+          default_pass_by_reference,
+          c_get_string,
+          LANG_MAGIC};
+}
 
-static const language_defn c_language_defn =
-    C_FAMILY_LANGUAGE("c", language_c, nullptr, nullptr, default_lookup_symbol_nonlocal,
-                      basic_lookup_transparent_type, nullptr, nullptr, c_language_arch_info,
-                      default_pass_by_reference);
-static const language_defn cplus_language_defn =
-    C_FAMILY_LANGUAGE("c++", language_cplus, cplus_skip_trampoline_frame, "this",
-                      cplus_lookup_symbol_nonlocal, cp_lookup_transparent_type, cplus_demangle,
-                      cplus_class_name_from_physname, cplus_language_arch_info,
-                      cp_pass_by_reference);
-static const language_defn asm_language_defn =
-    C_FAMILY_LANGUAGE("asm", language_asm, nullptr, nullptr, default_lookup_symbol_nonlocal,
-                      basic_lookup_transparent_type, nullptr, nullptr, c_language_arch_info,
-                      default_pass_by_reference);
-static const language_defn minimal_language_defn =
-    C_FAMILY_LANGUAGE("minimal", language_minimal, nullptr, nullptr, default_lookup_symbol_nonlocal,
-                      basic_lookup_transparent_type, nullptr, nullptr, c_language_arch_info,
-                      default_pass_by_reference);
+static const language_defn c_language_defn = c_family_language("c", language_c);
+static const language_defn cplus_language_defn = [] {
+  language_defn l = c_family_language("c++", language_cplus);
+  l.skip_trampoline = cplus_skip_trampoline_frame;
+  l.la_name_of_this = "this";
+  l.la_lookup_symbol_nonlocal = cplus_lookup_symbol_nonlocal;
+  l.la_lookup_transparent_type = cp_lookup_transparent_type;
+  l.la_demangle = cplus_demangle;
+  l.la_class_name_from_physname = cplus_class_name_from_physname;
+  l.la_language_arch_info = cplus_language_arch_info;
+  l.la_pass_by_reference = cp_pass_by_reference;
+  return l;
+}();
+static const language_defn asm_language_defn = c_family_language("asm", language_asm);
+static const language_defn minimal_language_defn = c_family_language("minimal", language_minimal);
 
 void _initialize_c_language(void) {
   add_language(&c_language_defn);

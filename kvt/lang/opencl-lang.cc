@@ -580,41 +580,13 @@ static const exp_descriptor exp_descriptor_opencl = {
     print_subexp_standard,   operator_length_standard,  operator_check_standard,
     op_name_standard,        dump_subexp_body_standard, evaluate_subexp_opencl};
 
-static const language_defn opencl_language_defn = {
-    "opencl",
-    language_opencl,
-    range_check_off,
-    type_check_off,
-    case_sensitive_on,
-    array_row_major,
-    macro_expansion_c,
-    &exp_descriptor_opencl,
-    c_parse,
-    c_error,
-    null_post_parser,
-    c_printchar,
-    c_printstr,
-    c_emit_char,
-    c_print_type,
-    c_print_typedef,
-    c_val_print,
-    c_value_print,
-    nullptr,
-    nullptr,
-    default_lookup_symbol_nonlocal,
-    basic_lookup_transparent_type,
-    nullptr,
-    nullptr,
-    c_op_print_tab,
-    1,
-    0,
-    default_word_break_characters,
-    default_make_symbol_completion_list,
-    opencl_language_arch_info,
-    default_print_array_index,
-    default_pass_by_reference,
-    c_get_string,
-    LANG_MAGIC};
+// OpenCL is C with its vector evaluation and types.
+static const language_defn opencl_language_defn = [] {
+  language_defn l = c_family_language("opencl", language_opencl);
+  l.la_exp_desc = &exp_descriptor_opencl;
+  l.la_language_arch_info = opencl_language_arch_info;
+  return l;
+}();
 
 void _initialize_opencl_language(void) {
   opencl_type_data = kvtarch_data_register_post_init(build_opencl_types);
