@@ -80,6 +80,21 @@ static value *placeholder(expression *exp) {
   return value_from_longest(builtin_type(exp->kvtarch)->builtin_int, 1);
 }
 
+// Evaluates the two operands of a binary operator into *ARG1 and *ARG2.
+// When NOSIDE wants no value, returns what to give back at once: the
+// placeholder when skipping, or a zero of ZERO_TYPE (the first operand's
+// type when null) when only the type is asked for; otherwise null.
+static value *eval_binary_operands(expression *exp, int *pos, enum noside noside, value **arg1,
+                                   value **arg2, type *zero_type) {
+  *arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
+  *arg2 = ada_evaluate_subexp(nullptr, exp, pos, noside);
+  if (noside == EVAL_SKIP)
+    return placeholder(exp);
+  if (noside == EVAL_AVOID_SIDE_EFFECTS)
+    return value_zero(zero_type != nullptr ? zero_type : value_type(*arg1), not_lval);
+  return nullptr;
+}
+
 static type *bool_type(expression *exp) {
   type *t = language_bool_type(exp->language_defn, exp->kvtarch);
   return t != nullptr ? t : builtin_type(exp->kvtarch)->builtin_bool;
@@ -675,12 +690,8 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
 
   case BINOP_EXP:
     (*pos)++;
-    arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
-    arg2 = ada_evaluate_subexp(nullptr, exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return placeholder(exp);
-    if (noside == EVAL_AVOID_SIDE_EFFECTS)
-      return value_zero(value_type(arg1), not_lval);
+    if (value *early = eval_binary_operands(exp, pos, noside, &arg1, &arg2, nullptr))
+      return early;
     if (is_integral_type(value_type(arg2)))
       unop_promote(exp->language_defn, arch, &arg1);
     else
@@ -758,12 +769,8 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
 
   case BINOP_IN_BOUNDS: {
     *pos += 3;
-    arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
-    arg2 = ada_evaluate_subexp(nullptr, exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return placeholder(exp);
-    if (noside == EVAL_AVOID_SIDE_EFFECTS)
-      return value_zero(bool_type(exp), not_lval);
+    if (value *early = eval_binary_operands(exp, pos, noside, &arg1, &arg2, bool_type(exp)))
+      return early;
     int n = static_cast<int>(exp->elts[pc + 1].longconst);
     type *t = ada_index_type(value_type(arg2), n, "range");
     if (t == nullptr)
@@ -802,12 +809,8 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
   case OP_ATR_MAX:
     (*pos)++;
     ada_evaluate_subexp(nullptr, exp, pos, EVAL_SKIP);
-    arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
-    arg2 = ada_evaluate_subexp(nullptr, exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return placeholder(exp);
-    if (noside == EVAL_AVOID_SIDE_EFFECTS)
-      return value_zero(value_type(arg1), not_lval);
+    if (value *early = eval_binary_operands(exp, pos, noside, &arg1, &arg2, nullptr))
+      return early;
     binop_promote(exp->language_defn, arch, &arg1, &arg2);
     return value_binop(arg1, arg2, static_cast<int>(op) == OP_ATR_MIN ? BINOP_MIN : BINOP_MAX);
 

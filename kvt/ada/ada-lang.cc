@@ -254,17 +254,7 @@ static void ada_print_subexp(expression *exp, int *pos, ui_file *stream, enum pr
     if (prec >= PREC_EQUAL)
       fputs_filtered(")", stream);
     return;
-  case OP_ATR_FIRST:
-  case OP_ATR_LAST:
-  case OP_ATR_LENGTH:
-  case OP_ATR_IMAGE:
-  case OP_ATR_MAX:
-  case OP_ATR_MIN:
-  case OP_ATR_MODULUS:
-  case OP_ATR_POS:
-  case OP_ATR_SIZE:
-  case OP_ATR_TAG:
-  case OP_ATR_VAL:
+  ADA_ATTRIBUTE_CASES:
     if (*pos < exp->nelts && exp->elts[*pos].opcode == OP_TYPE) {
       type *t = exp->elts[*pos + 1].type;
       if (TYPE_CODE(t) != TYPE_CODE_VOID)
@@ -350,17 +340,7 @@ static int ada_dump_subexp_body(expression *exp, ui_file *stream, int elt) {
     fprintf_filtered(stream, ")");
     break;
   case TERNOP_IN_RANGE:
-  case OP_ATR_FIRST:
-  case OP_ATR_LAST:
-  case OP_ATR_LENGTH:
-  case OP_ATR_IMAGE:
-  case OP_ATR_MAX:
-  case OP_ATR_MIN:
-  case OP_ATR_MODULUS:
-  case OP_ATR_POS:
-  case OP_ATR_SIZE:
-  case OP_ATR_TAG:
-  case OP_ATR_VAL:
+  ADA_ATTRIBUTE_CASES:
   case OP_AGGREGATE:
   case OP_OTHERS:
   case OP_CHOICES:
