@@ -269,8 +269,15 @@ int ptrmath_type_p(const language_defn *lang, type *t) {
 
 // ---- Helpers ----
 
-static value *eval_skip_value(expression *exp) {
+value *eval_skip_value(expression *exp) {
   return value_from_longest(builtin_type(exp->kvtarch)->builtin_int, 1);
+}
+
+value *evaluate_subexp_type_only(expression *exp, int *pos) {
+  int oldpos = *pos;
+  value *v = evaluate_subexp(nullptr, exp, pos, EVAL_AVOID_SIDE_EFFECTS);
+  *pos = oldpos;
+  return v;
 }
 
 static value *evaluate_subexp_for_sizeof(expression *exp, int *pos);
@@ -737,9 +744,7 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
       evaluate_subexp(nullptr, exp, pos, noside);
       return eval_skip_value(exp);
     }
-    int oldpos = *pos;
-    arg2 = evaluate_subexp(nullptr, exp, pos, EVAL_AVOID_SIDE_EFFECTS);
-    *pos = oldpos;
+    arg2 = evaluate_subexp_type_only(exp, pos);
     if (binop_user_defined_p(op, arg1, arg2)) {
       arg2 = evaluate_subexp(nullptr, exp, pos, noside);
       return value_x_binop(arg1, arg2, op, OP_NULL, noside);

@@ -131,6 +131,10 @@ value *evaluate_expression(expression *exp);
 value *evaluate_type(expression *exp);
 value *evaluate_subexpression_type(expression *exp, int subexp);
 value *evaluate_subexp(type *expect_type, expression *exp, int *pos, enum noside noside);
+// What a skipped evaluation gives back: the int 1.
+value *eval_skip_value(expression *exp);
+// The operand at *POS evaluated for its type alone; *POS stays where it is.
+value *evaluate_subexp_type_only(expression *exp, int *pos);
 value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
                                 enum noside noside);
 value *evaluate_subexp_with_coercion(expression *exp, int *pos, enum noside noside);

@@ -665,10 +665,6 @@ static type *java_link_class_type(kvtarch *arch, type *t, value *clas) {
 
 // ---- Evaluation ----
 
-static value *int_one(expression *exp) {
-  return value_from_longest(builtin_type(exp->kvtarch)->builtin_int, 1);
-}
-
 static value *evaluate_subexp_java(type *expect_type, expression *exp, int *pos, enum noside noside) {
   int pc = *pos;
   enum exp_opcode op = exp->elts[pc].opcode;
@@ -691,7 +687,7 @@ static value *evaluate_subexp_java(type *expect_type, expression *exp, int *pos,
     value *arg1 = evaluate_subexp_with_coercion(exp, pos, noside);
     value *arg2 = evaluate_subexp_with_coercion(exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return int_one(exp);
+      return eval_skip_value(exp);
     arg1 = coerce_ref(arg1);
     type *t = check_typedef(value_type(arg1));
     if (TYPE_CODE(t) == TYPE_CODE_PTR)
@@ -740,7 +736,7 @@ static value *evaluate_subexp_java(type *expect_type, expression *exp, int *pos,
     int i = static_cast<int>(exp->elts[pc + 1].longconst);
     (*pos) += 3 + BYTES_TO_EXP_ELEM(i + 1);
     if (noside == EVAL_SKIP)
-      return int_one(exp);
+      return eval_skip_value(exp);
     error(_("not implemented - java_value_string"));
   }
   case STRUCTOP_PTR: {

@@ -22,10 +22,6 @@ void m2_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned
   quoted_printstr(stream, t, string, length, force_ellipses, options, '"');
 }
 
-static value *int_one(expression *exp) {
-  return value_from_longest(builtin_type(exp->kvtarch)->builtin_int, 1);
-}
-
 static value *evaluate_subexp_modula2(type *expect_type, expression *exp, int *pos,
                                       enum noside noside) {
   enum exp_opcode op = exp->elts[*pos].opcode;
@@ -52,7 +48,7 @@ static value *evaluate_subexp_modula2(type *expect_type, expression *exp, int *p
     value *arg1 = evaluate_subexp_with_coercion(exp, pos, noside);
     value *arg2 = evaluate_subexp_with_coercion(exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return int_one(exp);
+      return eval_skip_value(exp);
     // Subscripts through a reference see its object.
     arg1 = coerce_ref(arg1);
     type *t = check_typedef(value_type(arg1));

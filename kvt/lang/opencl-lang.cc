@@ -425,10 +425,6 @@ static value *opencl_relop(expression *exp, value *val1, value *val2, enum exp_o
   return vector_relop(exp, val1, val2, op);
 }
 
-static value *int_one(expression *exp) {
-  return value_from_longest(builtin_type(exp->kvtarch)->builtin_int, 1);
-}
-
 static value *evaluate_subexp_opencl(type *expect_type, expression *exp, int *pos,
                                      enum noside noside) {
   enum exp_opcode op = exp->elts[*pos].opcode;
@@ -444,14 +440,14 @@ static value *evaluate_subexp_opencl(type *expect_type, expression *exp, int *po
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     arg2 = evaluate_subexp(value_type(arg1), exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return int_one(exp);
+      return eval_skip_value(exp);
     return opencl_relop(exp, arg1, arg2, op);
 
   case UNOP_LOGICAL_NOT: {
     (*pos)++;
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return int_one(exp);
+      return eval_skip_value(exp);
     type *type1 = check_typedef(value_type(arg1));
     if (is_vector(type1)) {
       LONGEST lowb, highb;
@@ -478,12 +474,9 @@ static value *evaluate_subexp_opencl(type *expect_type, expression *exp, int *po
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP) {
       evaluate_subexp(nullptr, exp, pos, noside);
-      return int_one(exp);
+      return eval_skip_value(exp);
     }
-    // Only the type of the second operand, without side effects.
-    int oldpos = *pos;
-    arg2 = evaluate_subexp(nullptr, exp, pos, EVAL_AVOID_SIDE_EFFECTS);
-    *pos = oldpos;
+    arg2 = evaluate_subexp_type_only(exp, pos);
     type *type1 = check_typedef(value_type(arg1));
     type *type2 = check_typedef(value_type(arg2));
     if (is_vector(type1) || is_vector(type2)) {
@@ -509,7 +502,7 @@ static value *evaluate_subexp_opencl(type *expect_type, expression *exp, int *po
       arg2 = evaluate_subexp(nullptr, exp, pos, noside);
       value *arg3 = evaluate_subexp(nullptr, exp, pos, noside);
       if (noside == EVAL_SKIP)
-        return int_one(exp);
+        return eval_skip_value(exp);
       type *type2 = check_typedef(value_type(arg2));
       type *type3 = check_typedef(value_type(arg3));
       // A scalar second operand takes the third's vector type; otherwise
@@ -561,7 +554,7 @@ static value *evaluate_subexp_opencl(type *expect_type, expression *exp, int *po
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     type *type1 = check_typedef(value_type(arg1));
     if (noside == EVAL_SKIP)
-      return int_one(exp);
+      return eval_skip_value(exp);
     if (is_vector(type1))
       return opencl_component_ref(exp, arg1, &exp->elts[pc + 2].string, noside);
     if (noside == EVAL_AVOID_SIDE_EFFECTS)
