@@ -692,9 +692,7 @@ const op_print c_op_print_tab[] = {OP_PRINT_C_BINARY_ROWS,
 
 // ---- The records ----
 
-const exp_descriptor exp_descriptor_c = {print_subexp_standard,  operator_length_standard,
-                                         operator_check_standard, op_name_standard,
-                                         dump_subexp_body_standard, evaluate_subexp_c};
+const exp_descriptor exp_descriptor_c = exp_descriptor_evaluating(evaluate_subexp_c);
 
 // The builtin types every C-family record starts its primitive list with,
 // in lookup order.

@@ -1074,6 +1074,4 @@ static value *evaluate_subexp_for_sizeof(expression *exp, int *pos) {
   }
 }
 
-const exp_descriptor exp_descriptor_standard = {
-    print_subexp_standard,   operator_length_standard,  operator_check_standard,
-    op_name_standard,        dump_subexp_body_standard, evaluate_subexp_standard};
+const exp_descriptor exp_descriptor_standard = exp_descriptor_evaluating(evaluate_subexp_standard);

@@ -172,4 +172,13 @@ void dump_prefix_expression(expression *exp, ui_file *stream);
 int dump_subexp(expression *exp, ui_file *stream, int elt);
 int dump_subexp_body_standard(expression *exp, ui_file *stream, int elt);
 
+// The standard descriptor with EVALUATE, a language's own evaluator, in
+// place of the standard one.
+constexpr exp_descriptor exp_descriptor_evaluating(value *(*evaluate)(type *expect_type,
+                                                                       expression *exp, int *pos,
+                                                                       enum noside noside)) {
+  return {print_subexp_standard,    operator_length_standard, operator_check_standard,
+          op_name_standard,         dump_subexp_body_standard, evaluate};
+}
+
 #endif

@@ -755,9 +755,7 @@ static value *evaluate_subexp_java(type *expect_type, expression *exp, int *pos,
 
 // ---- The language record ----
 
-static const exp_descriptor exp_descriptor_java = {
-    print_subexp_standard,     operator_length_standard, operator_check_standard,
-    op_name_standard,          dump_subexp_body_standard, evaluate_subexp_java};
+static const exp_descriptor exp_descriptor_java = exp_descriptor_evaluating(evaluate_subexp_java);
 
 // C's rows less the repeat, address-of and sizeof, which Java lacks.
 static const op_print java_op_print_tab[] = {OP_PRINT_C_BINARY_ROWS, OP_PRINT_C_PREFIX_ROWS,

@@ -81,9 +81,8 @@ static value *evaluate_subexp_modula2(type *expect_type, expression *exp, int *p
   return evaluate_subexp_standard(expect_type, exp, pos, noside);
 }
 
-static const exp_descriptor exp_descriptor_modula2 = {
-    print_subexp_standard,     operator_length_standard, operator_check_standard,
-    op_name_standard,          dump_subexp_body_standard, evaluate_subexp_modula2};
+static const exp_descriptor exp_descriptor_modula2 =
+    exp_descriptor_evaluating(evaluate_subexp_modula2);
 
 static const op_print m2_op_print_tab[] = {
     OP_PRINT_WIRTH_ARITH_ROWS,

@@ -569,9 +569,8 @@ static value *evaluate_subexp_opencl(type *expect_type, expression *exp, int *po
   return evaluate_subexp_c(expect_type, exp, pos, noside);
 }
 
-static const exp_descriptor exp_descriptor_opencl = {
-    print_subexp_standard,   operator_length_standard,  operator_check_standard,
-    op_name_standard,        dump_subexp_body_standard, evaluate_subexp_opencl};
+static const exp_descriptor exp_descriptor_opencl =
+    exp_descriptor_evaluating(evaluate_subexp_opencl);
 
 // OpenCL is C with its vector evaluation and types.
 static const language_defn opencl_language_defn = [] {
