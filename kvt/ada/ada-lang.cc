@@ -403,10 +403,7 @@ void ada_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   type *address = lookup_pointer_type(arch_type(arch, TYPE_CODE_VOID, 1, "void"));
   TYPE_NAME(address) = "system__address";
   v[ada_primitive_type_system_address] = address;
-  lai->primitive_type_vector = v;
-  lai->string_char_type = v[ada_primitive_type_char];
-  lai->bool_type_symbol = nullptr;
-  lai->bool_type_default = builtin->builtin_bool;
+  *lai = {v, v[ada_primitive_type_char], nullptr, builtin->builtin_bool};
 }
 
 // ---- Services ----

@@ -734,17 +734,13 @@ static type **make_primitive_vector(kvtarch *arch, bool with_bool) {
 }
 
 void c_language_arch_info(kvtarch *arch, language_arch_info *lai) {
-  lai->primitive_type_vector = make_primitive_vector(arch, false);
-  lai->string_char_type = builtin_type(arch)->builtin_char;
-  lai->bool_type_symbol = nullptr;
-  lai->bool_type_default = builtin_type(arch)->builtin_int;
+  *lai = {make_primitive_vector(arch, false),
+          builtin_type(arch)->builtin_char, nullptr, builtin_type(arch)->builtin_int};
 }
 
 static void cplus_language_arch_info(kvtarch *arch, language_arch_info *lai) {
-  lai->primitive_type_vector = make_primitive_vector(arch, true);
-  lai->string_char_type = builtin_type(arch)->builtin_char;
-  lai->bool_type_symbol = "bool";
-  lai->bool_type_default = builtin_type(arch)->builtin_bool;
+  *lai = {make_primitive_vector(arch, true),
+          builtin_type(arch)->builtin_char, "bool", builtin_type(arch)->builtin_bool};
 }
 
 static symbol *cplus_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {

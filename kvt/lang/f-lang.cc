@@ -54,15 +54,13 @@ const struct builtin_f_type *builtin_f_type(kvtarch *arch) {
 
 static void f_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   const struct builtin_f_type *bt = builtin_f_type(arch);
-  lai->string_char_type = bt->builtin_character;
   type *list[] = {bt->builtin_character, bt->builtin_logical,    bt->builtin_logical_s1,
                   bt->builtin_logical_s2, bt->builtin_logical_s8, bt->builtin_integer,
                   bt->builtin_integer_s2, bt->builtin_real,       bt->builtin_real_s8,
                   bt->builtin_real_s16,   bt->builtin_complex_s8, bt->builtin_complex_s16,
                   bt->builtin_void};
-  lai->primitive_type_vector = primitive_type_vector(arch, list);
-  lai->bool_type_symbol = "logical";
-  lai->bool_type_default = bt->builtin_logical_s2;
+  *lai = {primitive_type_vector(arch, list),
+          bt->builtin_character, "logical", bt->builtin_logical_s2};
 }
 
 // ---- Word breaks and completion ----

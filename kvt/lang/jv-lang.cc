@@ -764,13 +764,10 @@ static const op_print java_op_print_tab[] = {OP_PRINT_C_BINARY_ROWS, OP_PRINT_C_
 
 static void java_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   const struct builtin_java_type *bt = builtin_java_type(arch);
-  lai->string_char_type = bt->builtin_char;
   type *list[] = {bt->builtin_int,   bt->builtin_short, bt->builtin_long,
                   bt->builtin_byte,  bt->builtin_boolean, bt->builtin_char,
                   bt->builtin_float, bt->builtin_double, bt->builtin_void};
-  lai->primitive_type_vector = primitive_type_vector(arch, list);
-  lai->bool_type_symbol = "boolean";
-  lai->bool_type_default = bt->builtin_boolean;
+  *lai = {primitive_type_vector(arch, list), bt->builtin_char, "boolean", bt->builtin_boolean};
 }
 
 static const language_defn java_language_defn = {

@@ -446,10 +446,8 @@ struct type **primitive_type_vector(kvtarch *arch, std::span<struct type *const>
 }
 
 static void unknown_language_arch_info(kvtarch *arch, language_arch_info *lai) {
-  lai->string_char_type = builtin_type(arch)->builtin_char;
-  lai->primitive_type_vector = primitive_type_vector(arch, {});
-  lai->bool_type_default = builtin_type(arch)->builtin_int;
-  lai->bool_type_symbol = nullptr;
+  *lai = {primitive_type_vector(arch, {}),
+          builtin_type(arch)->builtin_char, nullptr, builtin_type(arch)->builtin_int};
 }
 
 #define PLACEHOLDER_LANGUAGE(NAME, NUMBER)                                                  \

@@ -128,12 +128,9 @@ const struct builtin_m2_type *builtin_m2_type(kvtarch *arch) {
 
 static void m2_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   const struct builtin_m2_type *bt = builtin_m2_type(arch);
-  lai->string_char_type = bt->builtin_char;
   type *list[] = {bt->builtin_char, bt->builtin_int, bt->builtin_card, bt->builtin_real,
                   bt->builtin_bool};
-  lai->primitive_type_vector = primitive_type_vector(arch, list);
-  lai->bool_type_symbol = "BOOLEAN";
-  lai->bool_type_default = bt->builtin_bool;
+  *lai = {primitive_type_vector(arch, list), bt->builtin_char, "BOOLEAN", bt->builtin_bool};
 }
 
 static const language_defn m2_language_defn = {

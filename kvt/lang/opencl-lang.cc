@@ -104,10 +104,7 @@ type *lookup_opencl_vector_type(kvtarch *arch, enum type_code code, unsigned el_
 
 static void opencl_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   type **types = builtin_opencl_type(arch);
-  lai->primitive_type_vector = types;
-  lai->string_char_type = types[0];
-  lai->bool_type_symbol = "int";
-  lai->bool_type_default = types[4 * 6]; // int
+  *lai = {types, types[0], "int", types[4 * 6] /* int */};
 }
 
 static bool is_vector(type *t) {

@@ -125,10 +125,8 @@ void pascal_printstr(ui_file *stream, type *t, const unsigned char *string, unsi
 
 static void pascal_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   const struct builtin_type *bt = builtin_type(arch);
-  lai->primitive_type_vector = primitive_type_vector(arch, c_core_primitive_types(arch));
-  lai->string_char_type = bt->builtin_char;
-  lai->bool_type_symbol = "boolean";
-  lai->bool_type_default = bt->builtin_bool;
+  *lai = {primitive_type_vector(arch, c_core_primitive_types(arch)),
+          bt->builtin_char, "boolean", bt->builtin_bool};
 }
 
 static const op_print pascal_op_print_tab[] = {

@@ -1002,38 +1002,37 @@ static void print_radix(const char *format, unsigned radix) {
   printf_filtered(format, radix, radix, radix);
 }
 
-static void set_input_radix_1(int from_tty, unsigned radix) {
-  if (radix < 2) {
-    input_radix_1 = input_radix;
-    error(_("Nonsense input radix ``decimal %u''; input radix unchanged."), radix);
+// Puts RADIX in force in *VAR and its setting's copy *SETTING, or, when it
+// is not VALID, puts the setting back and raises BAD_FORMAT.
+static void commit_radix(unsigned *var, unsigned *setting, unsigned radix, bool valid,
+                         const char *bad_format, const char *now_format, int from_tty) {
+  if (!valid) {
+    *setting = *var;
+    error(bad_format, radix);
   }
-  input_radix_1 = input_radix = radix;
+  *setting = *var = radix;
   if (from_tty)
-    print_radix(_("Input radix now set to decimal %u, hex %x, octal %o.\n"), radix);
+    print_radix(now_format, radix);
+}
+
+static void set_input_radix_1(int from_tty, unsigned radix) {
+  commit_radix(&input_radix, &input_radix_1, radix, radix >= 2,
+               _("Nonsense input radix ``decimal %u''; input radix unchanged."),
+               _("Input radix now set to decimal %u, hex %x, octal %o.\n"), from_tty);
 }
 
 static void set_input_radix(char *, int from_tty, cmd_list_element *) {
   set_input_radix_1(from_tty, input_radix_1);
 }
 
+// Only the radices the value printers have a format letter for.
 static void set_output_radix_1(int from_tty, unsigned radix) {
-  switch (radix) {
-  case 16:
-    user_print_options.output_format = 'x';
-    break;
-  case 10:
-    user_print_options.output_format = 0;
-    break;
-  case 8:
-    user_print_options.output_format = 'o';
-    break;
-  default:
-    output_radix_1 = output_radix;
-    error(_("Unsupported output radix ``decimal %u''; output radix unchanged."), radix);
-  }
-  output_radix_1 = output_radix = radix;
-  if (from_tty)
-    print_radix(_("Output radix now set to decimal %u, hex %x, octal %o.\n"), radix);
+  bool valid = radix == 16 || radix == 10 || radix == 8;
+  if (valid)
+    user_print_options.output_format = radix == 16 ? 'x' : radix == 8 ? 'o' : 0;
+  commit_radix(&output_radix, &output_radix_1, radix, valid,
+               _("Unsupported output radix ``decimal %u''; output radix unchanged."),
+               _("Output radix now set to decimal %u, hex %x, octal %o.\n"), from_tty);
 }
 
 static void set_output_radix(char *, int from_tty, cmd_list_element *) {
