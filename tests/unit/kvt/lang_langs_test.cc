@@ -20,6 +20,24 @@ namespace {
 class Langs : public KvtShell {
 protected:
   void TearDown() override { set_language(language_c); }
+
+  struct StringCase {
+    std::string bytes;
+    int force;
+    const char *text;
+  };
+  // Each string's bytes through PRINTSTR, with the user's print options.
+  static void expect_strings(la_printstr_ftype *printstr, std::initializer_list<StringCase> cases) {
+    value_print_options opts;
+    get_user_print_options(&opts);
+    ui_file *out = mem_fileopen();
+    for (const StringCase &s : cases) {
+      printstr(out, nullptr, reinterpret_cast<const unsigned char *>(s.bytes.data()),
+               static_cast<unsigned>(s.bytes.size()), nullptr, s.force, &opts);
+      EXPECT_EQ(take(out), s.text) << s.bytes;
+    }
+    ui_file_delete(out);
+  }
 };
 
 TEST(DDemangle, Names) {
@@ -67,26 +85,14 @@ TEST_F(Langs, FortranCharacters) {
     EXPECT_EQ(take(out), c.text) << c.c;
     ui_file_delete(out);
   }
-  value_print_options opts;
-  get_user_print_options(&opts);
-  struct {
-    std::string bytes;
-    int force;
-    const char *text;
-  } strings[] = {
-      {"", 0, "''"},
-      {"ab", 0, "'ab'"},
-      {"ab", 1, "'ab'..."},
-      {std::string(20, 'x'), 0, "'x' <repeats 20 times>"},
-      {"ab" + std::string(12, 'c') + "d", 0, "'ab', 'c' <repeats 12 times>, 'd'"},
-  };
-  for (auto &s : strings) {
-    ui_file *out = mem_fileopen();
-    f_printstr(out, nullptr, reinterpret_cast<const unsigned char *>(s.bytes.data()),
-               static_cast<unsigned>(s.bytes.size()), nullptr, s.force, &opts);
-    EXPECT_EQ(take(out), s.text) << s.bytes;
-    ui_file_delete(out);
-  }
+  expect_strings(f_printstr,
+                 {
+                     {"", 0, "''"},
+                     {"ab", 0, "'ab'"},
+                     {"ab", 1, "'ab'..."},
+                     {std::string(20, 'x'), 0, "'x' <repeats 20 times>"},
+                     {"ab" + std::string(12, 'c') + "d", 0, "'ab', 'c' <repeats 12 times>, 'd'"},
+                 });
 }
 
 // Text to the expression printed back; the precedences of the grammar.
@@ -172,26 +178,16 @@ TEST_F(Langs, PascalCharacters) {
   pascal_printchar(200, nullptr, out);
   EXPECT_EQ(take(out), "#200");
   sevenbit_strings = 0;
-  value_print_options opts;
-  get_user_print_options(&opts);
-  struct {
-    std::string bytes;
-    int force;
-    const char *text;
-  } strings[] = {
-      {"ab\ncd", 0, "'ab'#10'cd'"},
-      {"", 0, "''"},
-      {std::string("ab") + '\0', 0, "'ab'"}, // the terminating zero goes
-      {std::string("ab") + '\0', 1, "'ab'#0..."},
-      {std::string(30, 'x'), 0, "'x' <repeats 30 times>"},
-      {"it's", 0, "'it''s'"},
-  };
-  for (auto &s : strings) {
-    pascal_printstr(out, nullptr, reinterpret_cast<const unsigned char *>(s.bytes.data()),
-                    static_cast<unsigned>(s.bytes.size()), nullptr, s.force, &opts);
-    EXPECT_EQ(take(out), s.text) << s.bytes;
-  }
   ui_file_delete(out);
+  expect_strings(pascal_printstr,
+                 {
+                     {"ab\ncd", 0, "'ab'#10'cd'"},
+                     {"", 0, "''"},
+                     {std::string("ab") + '\0', 0, "'ab'"}, // the terminating zero goes
+                     {std::string("ab") + '\0', 1, "'ab'#0..."},
+                     {std::string(30, 'x'), 0, "'x' <repeats 30 times>"},
+                     {"it's", 0, "'it''s'"},
+                 });
 }
 
 // The two string record layouts and what is not one.
