@@ -586,36 +586,25 @@ void val_print_field_lead(type *t, bool first, int n_baseclasses, int recurse,
 }
 
 void print_longest(ui_file *stream, int format, int use_c_format, LONGEST val_long) {
-  const char *val;
-  switch (format) {
-  case 'd':
-    val = int_string(val_long, 10, 1, 0, 1);
-    break;
-  case 'u':
-    val = int_string(val_long, 10, 0, 0, 1);
-    break;
-  case 'x':
-    val = int_string(val_long, 16, 0, 0, use_c_format);
-    break;
-  case 'b':
-    val = int_string(val_long, 16, 0, 2, 1);
-    break;
-  case 'h':
-    val = int_string(val_long, 16, 0, 4, 1);
-    break;
-  case 'w':
-    val = int_string(val_long, 16, 0, 8, 1);
-    break;
-  case 'g':
-    val = int_string(val_long, 16, 0, 16, 1);
-    break;
-  case 'o':
-    val = int_string(val_long, 8, 0, 0, use_c_format);
-    break;
-  default:
-    internal_error(__FILE__, __LINE__, _("failed internal consistency check"));
-  }
-  fputs_filtered(val, stream);
+  // Each letter's radix, signedness and zero-padded width; only 'x' and
+  // 'o' leave their prefix to USE_C_FORMAT.
+  static const struct {
+    char letter;
+    int base;
+    int is_signed;
+    int width;
+    bool caller_prefix;
+  } formats[] = {{'d', 10, 1, 0, false}, {'u', 10, 0, 0, false}, {'x', 16, 0, 0, true},
+                 {'b', 16, 0, 2, false}, {'h', 16, 0, 4, false}, {'w', 16, 0, 8, false},
+                 {'g', 16, 0, 16, false}, {'o', 8, 0, 0, true}};
+  for (const auto &f : formats)
+    if (f.letter == format) {
+      fputs_filtered(int_string(val_long, f.base, f.is_signed, f.width,
+                                f.caller_prefix ? use_c_format : 1),
+                     stream);
+      return;
+    }
+  internal_error(__FILE__, __LINE__, _("failed internal consistency check"));
 }
 
 int longest_to_int(LONGEST arg) {
