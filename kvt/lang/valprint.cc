@@ -667,55 +667,39 @@ struct byte_walk {
   unsigned char at(unsigned i) const { return big ? valaddr[i] : valaddr[len - 1 - i]; }
 };
 
+// The bits of the LEN bytes, most significant first, as digits of BITS
+// bits each, grouped from the least significant end (the first digit takes
+// what is left over), leading zeros kept.
+static std::string bit_digits(const byte_walk &w, unsigned len, int bits) {
+  static const char digit[] = "0123456789abcdef";
+  std::string out;
+  unsigned total = len * 8;
+  unsigned group = total % bits != 0 ? total % bits : bits;
+  unsigned acc = 0, have = 0;
+  for (unsigned i = 0; i < len; i++) {
+    unsigned char b = w.at(i);
+    for (int bit = 7; bit >= 0; bit--) {
+      acc = acc << 1 | ((b >> bit) & 1);
+      if (++have == group) {
+        out.push_back(digit[acc]);
+        acc = have = 0;
+        group = bits;
+      }
+    }
+  }
+  return out;
+}
+
 void print_binary_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
                         int byte_order) {
   byte_walk w = {valaddr, len, byte_order == OXL_ENDIAN_BIG};
-  std::string out;
-  out.reserve(len * 8);
-  for (unsigned i = 0; i < len; i++) {
-    unsigned char b = w.at(i);
-    for (int bit = 7; bit >= 0; bit--)
-      out.push_back((b >> bit) & 1 ? '1' : '0');
-  }
-  fputs_filtered(out.c_str(), stream);
+  fputs_filtered(bit_digits(w, len, 1).c_str(), stream);
 }
 
 void print_octal_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
                        int byte_order) {
   byte_walk w = {valaddr, len, byte_order == OXL_ENDIAN_BIG};
-  std::string out = "0";
-  // Three bits a digit: bytes go in a cycle of three, starting where the
-  // total bit count leaves off.
-  int cycle = (len * 8) % 3;
-  unsigned carry = 0;
-  for (unsigned i = 0; i < len; i++) {
-    unsigned b = w.at(i);
-    switch (cycle) {
-    case 0:
-      out.push_back('0' + ((b >> 5) & 7));
-      out.push_back('0' + ((b >> 2) & 7));
-      carry = b & 3;
-      cycle = 1;
-      break;
-    case 1:
-      out.push_back('0' + ((carry << 1) | ((b >> 7) & 1)));
-      out.push_back('0' + ((b >> 4) & 7));
-      out.push_back('0' + ((b >> 1) & 7));
-      carry = b & 1;
-      cycle = 2;
-      break;
-    case 2:
-      out.push_back('0' + ((carry << 2) | ((b >> 6) & 3)));
-      out.push_back('0' + ((b >> 3) & 7));
-      out.push_back('0' + (b & 7));
-      carry = 0;
-      cycle = 0;
-      break;
-    default:
-      error(_("Internal error in octal conversion;"));
-    }
-  }
-  fputs_filtered(out.c_str(), stream);
+  fputs_filtered(("0" + bit_digits(w, len, 3)).c_str(), stream);
 }
 
 void print_decimal_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
@@ -751,14 +735,7 @@ void print_decimal_chars(ui_file *stream, const unsigned char *valaddr, unsigned
 void print_hex_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
                      int byte_order) {
   byte_walk w = {valaddr, len, byte_order == OXL_ENDIAN_BIG};
-  std::string out = "0x";
-  static const char hex[] = "0123456789abcdef";
-  for (unsigned i = 0; i < len; i++) {
-    unsigned char b = w.at(i);
-    out.push_back(hex[b >> 4]);
-    out.push_back(hex[b & 15]);
-  }
-  fputs_filtered(out.c_str(), stream);
+  fputs_filtered(("0x" + bit_digits(w, len, 4)).c_str(), stream);
 }
 
 void print_char_chars(ui_file *stream, type *t, const unsigned char *valaddr, unsigned len,

@@ -246,4 +246,56 @@ TEST_F(Langs, FailedDeepParsesFreeTheirGrownStacks) {
   }
 }
 
+// Values wider than an integer print digit by digit: binary, octal (its
+// first digit takes the bits left over) and hex, in either byte order.
+TEST_F(Langs, WideValuesInEachRadix) {
+  struct {
+    std::string bytes;
+    int byte_order;
+    const char *binary, *octal, *hex;
+  } cases[] = {
+      {"\x12\x34", OXL_ENDIAN_BIG, "0001001000110100", "0011064", "0x1234"},
+      {"\x34\x12", OXL_ENDIAN_LITTLE, "0001001000110100", "0011064", "0x1234"},
+      {"\xff", OXL_ENDIAN_BIG, "11111111", "0377", "0xff"},
+      {std::string("\x80\x00\x01", 3), OXL_ENDIAN_BIG, "100000000000000000000001",
+       "040000001", "0x800001"},
+      {std::string("\x00\x00\x00\x00\x00\x00\x00\x00\x01", 9), OXL_ENDIAN_BIG,
+       "000000000000000000000000000000000000000000000000000000000000000000000001",
+       "0000000000000000000000001", "0x000000000000000001"},
+  };
+  ui_file *out = mem_fileopen();
+  for (auto &c : cases) {
+    auto bytes = reinterpret_cast<const unsigned char *>(c.bytes.data());
+    unsigned len = static_cast<unsigned>(c.bytes.size());
+    print_binary_chars(out, bytes, len, c.byte_order);
+    EXPECT_EQ(take(out), c.binary);
+    print_octal_chars(out, bytes, len, c.byte_order);
+    EXPECT_EQ(take(out), c.octal);
+    print_hex_chars(out, bytes, len, c.byte_order);
+    EXPECT_EQ(take(out), c.hex);
+  }
+  ui_file_delete(out);
+}
+
+// Each format letter of an integer: radix, sign, padding and prefix.
+TEST_F(Langs, IntegerFormatLetters) {
+  struct {
+    int format;
+    int use_c_format;
+    LONGEST value;
+    const char *text;
+  } cases[] = {
+      {'d', 0, -5, "-5"},        {'u', 0, 5, "5"},         {'x', 0, 255, "ff"},
+      {'x', 1, 255, "0xff"},     {'b', 0, 10, "0x0a"},     {'h', 0, 10, "0x000a"},
+      {'w', 0, 10, "0x0000000a"}, {'g', 0, 10, "0x000000000000000a"},
+      {'o', 1, 8, "010"},        {'o', 0, 8, "10"},
+  };
+  ui_file *out = mem_fileopen();
+  for (auto &c : cases) {
+    print_longest(out, c.format, c.use_c_format, c.value);
+    EXPECT_EQ(take(out), c.text) << static_cast<char>(c.format) << c.use_c_format;
+  }
+  ui_file_delete(out);
+}
+
 } // namespace
