@@ -236,20 +236,14 @@ static void ada_print_subexp(expression *exp, int *pos, ui_file *stream, enum pr
     fputs_filtered(SYMBOL_NATURAL_NAME(exp->elts[pc + 2].symbol), stream);
     return;
   case BINOP_IN_BOUNDS:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered(" in ", stream);
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered("'range", stream);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, " in ", PREC_SUFFIX, "'range");
     if (exp->elts[pc + 1].longconst > 1)
       fprintf_filtered(stream, "(%ld)", static_cast<long>(exp->elts[pc + 1].longconst));
     return;
   case TERNOP_IN_RANGE:
     if (prec >= PREC_EQUAL)
       fputs_filtered("(", stream);
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered(" in ", stream);
-    print_subexp(exp, pos, stream, PREC_EQUAL);
-    fputs_filtered(" .. ", stream);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, " in ", PREC_EQUAL, " .. ");
     print_subexp(exp, pos, stream, PREC_EQUAL);
     if (prec >= PREC_EQUAL)
       fputs_filtered(")", stream);
@@ -279,14 +273,11 @@ static void ada_print_subexp(expression *exp, int *pos, ui_file *stream, enum pr
     fputs_filtered(")", stream);
     return;
   case UNOP_IN_RANGE:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered(" in ", stream);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, " in ");
     current_language->la_print_type(exp->elts[pc + 1].type, "", stream, 1, 0);
     return;
   case OP_DISCRETE_RANGE:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered("..", stream);
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, "..", PREC_SUFFIX);
     return;
   case OP_OTHERS:
     fputs_filtered("others => ", stream);

@@ -29,6 +29,17 @@ void print_subexp(expression *exp, int *pos, ui_file *stream, enum precedence pr
   exp->language_defn->la_exp_desc->print_subexp(exp, pos, stream, prec);
 }
 
+void print_operands_around(expression *exp, int *pos, ui_file *stream, enum precedence left,
+                           const char *text, enum precedence right, const char *close) {
+  print_subexp(exp, pos, stream, left);
+  fputs_filtered(text, stream);
+  if (right == PREC_NULL)
+    return;
+  print_subexp(exp, pos, stream, right);
+  if (close != nullptr)
+    fputs_filtered(close, stream);
+}
+
 void print_subexp_standard(expression *exp, int *pos, ui_file *stream, enum precedence prec) {
   unsigned tem;
   const op_print *op_print_tab;
@@ -315,32 +326,23 @@ void print_subexp_standard(expression *exp, int *pos, ui_file *stream, enum prec
     return;
 
   case STRUCTOP_MEMBER:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered(".*", stream);
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, ".*", PREC_SUFFIX);
     return;
 
   case STRUCTOP_MPTR:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered("->*", stream);
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, "->*", PREC_SUFFIX);
     return;
 
   case BINOP_SUBSCRIPT:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered("[", stream);
-    print_subexp(exp, pos, stream, PREC_ABOVE_COMMA);
-    fputs_filtered("]", stream);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, "[", PREC_ABOVE_COMMA, "]");
     return;
 
   case UNOP_POSTINCREMENT:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered("++", stream);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, "++");
     return;
 
   case UNOP_POSTDECREMENT:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered("--", stream);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, "--");
     return;
 
   case UNOP_CAST:

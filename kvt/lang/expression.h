@@ -164,6 +164,11 @@ int ptrmath_type_p(const language_defn *lang, type *t);
 void print_expression(expression *exp, ui_file *stream);
 void print_subexp(expression *exp, int *pos, ui_file *stream, enum precedence prec);
 void print_subexp_standard(expression *exp, int *pos, ui_file *stream, enum precedence prec);
+// The operand at *POS (printed at LEFT), then TEXT; unless RIGHT is
+// PREC_NULL the next operand (at RIGHT) follows, then CLOSE when given.
+void print_operands_around(expression *exp, int *pos, ui_file *stream, enum precedence left,
+                           const char *text, enum precedence right = PREC_NULL,
+                           const char *close = nullptr);
 const char *op_string(enum exp_opcode op);
 const char *op_name(expression *exp, enum exp_opcode opcode);
 const char *op_name_standard(enum exp_opcode opcode);
