@@ -442,11 +442,8 @@ static void print_record(type *t, const unsigned char *valaddr, ui_file *stream,
                          const value *val, const value_print_options *options) {
   t = ada_check_typedef(t);
   fprintf_filtered(stream, "(");
-  if (print_field_values(t, valaddr, stream, recurse, val, options, 0, t, valaddr, 0) != 0 &&
-      options->pretty) {
-    fprintf_filtered(stream, "\n");
-    print_spaces_filtered(2 * recurse, stream);
-  }
+  if (print_field_values(t, valaddr, stream, recurse, val, options, 0, t, valaddr, 0) != 0)
+    print_pretty_newline(2 * recurse, options, stream);
   fprintf_filtered(stream, ")");
 }
 

@@ -387,10 +387,7 @@ static void cp_print_value_fields(type *t, type *real_type, const unsigned char 
       }
     }
 
-    if (options->pretty) {
-      fprintf_filtered(stream, "\n");
-      print_spaces_filtered(2 * recurse, stream);
-    }
+    print_pretty_newline(2 * recurse, options, stream);
   }
   fprintf_filtered(stream, "}");
 }

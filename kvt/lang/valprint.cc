@@ -550,18 +550,12 @@ void val_print_vtbl_pointer(type *target, CORE_ADDR addr, ui_file *stream, int r
     if (symbol *wsym = lookup_symbol(SYMBOL_LINKAGE_NAME(msymbol), nullptr, VAR_DOMAIN, nullptr))
       wtype = SYMBOL_TYPE(wsym);
   common_val_print(value_at(wtype, addr), stream, recurse + 1, options, current_language);
-  if (options->pretty) {
-    fprintf_filtered(stream, "\n");
-    print_spaces_filtered(2 + 2 * recurse, stream);
-  }
+  print_pretty_newline(2 + 2 * recurse, options, stream);
 }
 
 void val_print_base_heading(const char *basename, int recurse, const value_print_options *options,
                             ui_file *stream) {
-  if (options->pretty) {
-    fprintf_filtered(stream, "\n");
-    print_spaces_filtered(2 * recurse, stream);
-  }
+  print_pretty_newline(2 * recurse, options, stream);
   fputs_filtered("<", stream);
   fputs_filtered(basename != nullptr ? basename : "", stream);
   fputs_filtered("> = ", stream);
@@ -756,6 +750,13 @@ void maybe_print_array_index(type *index_type, LONGEST index, ui_file *stream,
     return;
   value *index_value = value_from_longest(index_type, index);
   current_language->la_print_array_index(index_value, stream, options);
+}
+
+void print_pretty_newline(int indent, const value_print_options *options, ui_file *stream) {
+  if (!options->pretty)
+    return;
+  fprintf_filtered(stream, "\n");
+  print_spaces_filtered(indent, stream);
 }
 
 void print_array_element_lead(unsigned int i, type *index_type, LONGEST index, ui_file *stream,

@@ -55,6 +55,8 @@ void val_print_array_elements(type *t, const unsigned char *valaddr, CORE_ADDR a
                               const value_print_options *options, unsigned int i);
 void maybe_print_array_index(type *index_type, LONGEST index, ui_file *stream,
                              const value_print_options *options);
+// When printing pretty, a new line indented by INDENT spaces.
+void print_pretty_newline(int indent, const value_print_options *options, ui_file *stream);
 // What goes before array element I (at INDEX): the separator after the
 // first, a break point and the index when they are asked for.
 void print_array_element_lead(unsigned int i, type *index_type, LONGEST index, ui_file *stream,
