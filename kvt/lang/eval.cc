@@ -756,12 +756,7 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
     return value_bool(exp, decided ? !tem : !value_logical_not(arg2));
   }
 
-  case BINOP_EQUAL:
-  case BINOP_NOTEQUAL:
-  case BINOP_LESS:
-  case BINOP_GTR:
-  case BINOP_GEQ:
-  case BINOP_LEQ:
+  COMPARISON_OPCODE_CASES:
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     arg2 = evaluate_subexp(value_type(arg1), exp, pos, noside);
     if (value *done = binop_skipped_or_user(exp, op, arg1, arg2, noside))

@@ -586,12 +586,7 @@ int dump_subexp_body_standard(expression *exp, ui_file *stream, int elt) {
   case BINOP_BITWISE_AND:
   case BINOP_BITWISE_IOR:
   case BINOP_BITWISE_XOR:
-  case BINOP_EQUAL:
-  case BINOP_NOTEQUAL:
-  case BINOP_LESS:
-  case BINOP_GTR:
-  case BINOP_LEQ:
-  case BINOP_GEQ:
+  COMPARISON_OPCODE_CASES:
   case BINOP_REPEAT:
   case BINOP_ASSIGN:
   case BINOP_COMMA:

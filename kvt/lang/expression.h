@@ -97,6 +97,15 @@ struct exp_descriptor {
 
 extern const exp_descriptor exp_descriptor_standard;
 
+// The case labels of the six comparison opcodes.
+#define COMPARISON_OPCODE_CASES                                                             \
+  case BINOP_EQUAL:                                                                         \
+  case BINOP_NOTEQUAL:                                                                      \
+  case BINOP_LESS:                                                                          \
+  case BINOP_GTR:                                                                           \
+  case BINOP_LEQ:                                                                           \
+  case BINOP_GEQ
+
 // One row of a language's operator table; a row with OP_NULL ends it.
 struct op_print {
   const char *string;

@@ -427,12 +427,7 @@ static value *evaluate_subexp_opencl(type *expect_type, expression *exp, int *po
   enum exp_opcode op = exp->elts[*pos].opcode;
   value *arg1, *arg2;
   switch (op) {
-  case BINOP_EQUAL:
-  case BINOP_NOTEQUAL:
-  case BINOP_LESS:
-  case BINOP_GTR:
-  case BINOP_GEQ:
-  case BINOP_LEQ:
+  COMPARISON_OPCODE_CASES:
     (*pos)++;
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     arg2 = evaluate_subexp(value_type(arg1), exp, pos, noside);
