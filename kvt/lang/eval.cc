@@ -273,6 +273,24 @@ value *eval_skip_value(expression *exp) {
   return value_from_longest(builtin_type(exp->kvtarch)->builtin_int, 1);
 }
 
+// Steps over the inline name of the member access at PC and evaluates
+// its operand.
+static value *eval_member_operand(expression *exp, int *pos, int pc, enum noside noside) {
+  int len = static_cast<int>(exp->elts[pc + 1].longconst);
+  *pos += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(len + 1));
+  return evaluate_subexp(nullptr, exp, pos, noside);
+}
+
+// The member the access at PC names in ARG1 (WHAT says which kind of
+// operand, for the errors), or a zero of its type without side effects.
+static value *member_of(value *arg1, expression *exp, int pc, enum noside noside,
+                        const char *what) {
+  const char *name = &exp->elts[pc + 2].string;
+  if (noside == EVAL_AVOID_SIDE_EFFECTS)
+    return value_zero(lookup_struct_elt_type(value_type(arg1), name, 0), lval_memory);
+  return value_struct_elt(&arg1, nullptr, name, nullptr, what);
+}
+
 value *evaluate_subexp_type_only(expression *exp, int *pos) {
   int oldpos = *pos;
   value *v = evaluate_subexp(nullptr, exp, pos, EVAL_AVOID_SIDE_EFFECTS);
@@ -491,23 +509,13 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
     return value_literal_complex(arg1, arg2, exp->elts[pc + 1].type);
 
   case STRUCTOP_STRUCT:
-    tem = static_cast<int>(exp->elts[pc + 1].longconst);
-    (*pos) += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(tem + 1));
-    arg1 = evaluate_subexp(nullptr, exp, pos, noside);
+    arg1 = eval_member_operand(exp, pos, pc, noside);
     if (noside == EVAL_SKIP)
       return eval_skip_value(exp);
-    if (noside == EVAL_AVOID_SIDE_EFFECTS)
-      return value_zero(lookup_struct_elt_type(value_type(arg1), &exp->elts[pc + 2].string, 0),
-                        lval_memory);
-    {
-      value *temp = arg1;
-      return value_struct_elt(&temp, nullptr, &exp->elts[pc + 2].string, nullptr, "structure");
-    }
+    return member_of(arg1, exp, pc, noside, "structure");
 
   case STRUCTOP_PTR:
-    tem = static_cast<int>(exp->elts[pc + 1].longconst);
-    (*pos) += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(tem + 1));
-    arg1 = evaluate_subexp(nullptr, exp, pos, noside);
+    arg1 = eval_member_operand(exp, pos, pc, noside);
     if (noside == EVAL_SKIP)
       return eval_skip_value(exp);
     // A user "->" applies while the operand asks for it.
@@ -521,14 +529,7 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
       }
       arg1 = value;
     }
-    if (noside == EVAL_AVOID_SIDE_EFFECTS)
-      return value_zero(lookup_struct_elt_type(value_type(arg1), &exp->elts[pc + 2].string, 0),
-                        lval_memory);
-    {
-      value *temp = arg1;
-      return value_struct_elt(&temp, nullptr, &exp->elts[pc + 2].string, nullptr,
-                              "structure pointer");
-    }
+    return member_of(arg1, exp, pc, noside, "structure pointer");
 
   case STRUCTOP_MEMBER:
   case STRUCTOP_MPTR: {
