@@ -267,10 +267,7 @@ static void ada_print_subexp(expression *exp, int *pos, ui_file *stream, enum pr
     }
     return;
   case UNOP_QUAL:
-    type_print(exp->elts[pc + 1].type, "", stream, 0);
-    fputs_filtered("'(", stream);
-    print_subexp(exp, pos, stream, PREC_PREFIX);
-    fputs_filtered(")", stream);
+    print_type_applied(exp, pos, stream, exp->elts[pc + 1].type, "'(");
     return;
   case UNOP_IN_RANGE:
     print_operands_around(exp, pos, stream, PREC_SUFFIX, " in ");

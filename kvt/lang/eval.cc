@@ -291,6 +291,16 @@ static value *member_of(value *arg1, expression *exp, int pc, enum noside noside
   return value_struct_elt(&arg1, nullptr, name, nullptr, what);
 }
 
+bool evaluate_coerced_subscript(expression *exp, int *pos, enum noside noside, value **array,
+                                value **index) {
+  *array = evaluate_subexp_with_coercion(exp, pos, noside);
+  *index = evaluate_subexp_with_coercion(exp, pos, noside);
+  if (noside == EVAL_SKIP)
+    return false;
+  *array = coerce_ref(*array);
+  return true;
+}
+
 value *evaluate_subexp_type_only(expression *exp, int *pos) {
   int oldpos = *pos;
   value *v = evaluate_subexp(nullptr, exp, pos, EVAL_AVOID_SIDE_EFFECTS);

@@ -40,6 +40,13 @@ void print_operands_around(expression *exp, int *pos, ui_file *stream, enum prec
     fputs_filtered(close, stream);
 }
 
+void print_type_applied(expression *exp, int *pos, ui_file *stream, type *t, const char *open) {
+  type_print(t, "", stream, 0);
+  fputs_filtered(open, stream);
+  print_subexp(exp, pos, stream, PREC_PREFIX);
+  fputs_filtered(")", stream);
+}
+
 void print_subexp_standard(expression *exp, int *pos, ui_file *stream, enum precedence prec) {
   unsigned tem;
   const op_print *op_print_tab;
@@ -362,10 +369,7 @@ void print_subexp_standard(expression *exp, int *pos, ui_file *stream, enum prec
     fputs_filtered(opcode == UNOP_DYNAMIC_CAST ? "dynamic_cast" : "reinterpret_cast", stream);
     fputs_filtered("<", stream);
     (*pos) += 2;
-    type_print(exp->elts[pc + 1].type, "", stream, 0);
-    fputs_filtered("> (", stream);
-    print_subexp(exp, pos, stream, PREC_PREFIX);
-    fputs_filtered(")", stream);
+    print_type_applied(exp, pos, stream, exp->elts[pc + 1].type, "> (");
     return;
 
   case UNOP_MEMVAL:

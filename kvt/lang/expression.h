@@ -147,6 +147,11 @@ value *evaluate_subexp_type_only(expression *exp, int *pos);
 value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
                                 enum noside noside);
 value *evaluate_subexp_with_coercion(expression *exp, int *pos, enum noside noside);
+// The array and index operands of a subscript, from *POS, each with its
+// arrays coerced, the array seen through any reference; false when NOSIDE
+// skips evaluation.
+bool evaluate_coerced_subscript(expression *exp, int *pos, enum noside noside, value **array,
+                                value **index);
 // The address of what the subexpression at POS designates.
 value *evaluate_subexp_for_address(expression *exp, int *pos, enum noside noside);
 // Calls (eval-call.cc) and aggregate literals (eval-array.cc): the
@@ -178,6 +183,9 @@ void print_subexp_standard(expression *exp, int *pos, ui_file *stream, enum prec
 void print_operands_around(expression *exp, int *pos, ui_file *stream, enum precedence left,
                            const char *text, enum precedence right = PREC_NULL,
                            const char *close = nullptr);
+// T, then OPEN, then the operand at *POS, then ")": a cast or a
+// qualification written as a call on the type.
+void print_type_applied(expression *exp, int *pos, ui_file *stream, type *t, const char *open);
 const char *op_string(enum exp_opcode op);
 const char *op_name(expression *exp, enum exp_opcode opcode);
 const char *op_name_standard(enum exp_opcode opcode);

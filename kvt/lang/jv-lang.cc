@@ -684,11 +684,9 @@ static value *evaluate_subexp_java(type *expect_type, expression *exp, int *pos,
   }
   case BINOP_SUBSCRIPT: {
     (*pos)++;
-    value *arg1 = evaluate_subexp_with_coercion(exp, pos, noside);
-    value *arg2 = evaluate_subexp_with_coercion(exp, pos, noside);
-    if (noside == EVAL_SKIP)
+    value *arg1, *arg2;
+    if (!evaluate_coerced_subscript(exp, pos, noside, &arg1, &arg2))
       return eval_skip_value(exp);
-    arg1 = coerce_ref(arg1);
     type *t = check_typedef(value_type(arg1));
     if (TYPE_CODE(t) == TYPE_CODE_PTR)
       t = check_typedef(TYPE_TARGET_TYPE(t));

@@ -45,12 +45,9 @@ static value *evaluate_subexp_modula2(type *expect_type, expression *exp, int *p
   }
   case BINOP_SUBSCRIPT: {
     int pc = (*pos)++;
-    value *arg1 = evaluate_subexp_with_coercion(exp, pos, noside);
-    value *arg2 = evaluate_subexp_with_coercion(exp, pos, noside);
-    if (noside == EVAL_SKIP)
+    value *arg1, *arg2;
+    if (!evaluate_coerced_subscript(exp, pos, noside, &arg1, &arg2))
       return eval_skip_value(exp);
-    // Subscripts through a reference see its object.
-    arg1 = coerce_ref(arg1);
     type *t = check_typedef(value_type(arg1));
     if (m2_is_unbounded_array(t)) {
       type *contents_type = TYPE_FIELD_TYPE(t, 0);
@@ -90,12 +87,7 @@ static const op_print m2_op_print_tab[] = {
     {"OR", BINOP_LOGICAL_OR, PREC_LOGICAL_OR, 0},
     {"AND", BINOP_LOGICAL_AND, PREC_LOGICAL_AND, 0},
     {"NOT", UNOP_LOGICAL_NOT, PREC_PREFIX, 0},
-    {"=", BINOP_EQUAL, PREC_EQUAL, 0},
-    {"<>", BINOP_NOTEQUAL, PREC_EQUAL, 0},
-    {"<=", BINOP_LEQ, PREC_ORDER, 0},
-    {">=", BINOP_GEQ, PREC_ORDER, 0},
-    {">", BINOP_GTR, PREC_ORDER, 0},
-    {"<", BINOP_LESS, PREC_ORDER, 0},
+    OP_PRINT_WIRTH_COMPARISON_ROWS,
     {"^", UNOP_IND, PREC_PREFIX, 0},
     {"@", BINOP_REPEAT, PREC_REPEAT, 0},
     {"CAP", UNOP_CAP, PREC_BUILTIN_FUNCTION, 0},

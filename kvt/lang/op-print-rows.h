@@ -6,12 +6,20 @@
 
 #include "kvt/lang/expression.h"
 
+// The ordering comparisons, spelled alike in every table that has them.
+#define OP_PRINT_ORDER_ROWS                                                                 \
+  {"<=", BINOP_LEQ, PREC_ORDER, 0}, {">=", BINOP_GEQ, PREC_ORDER, 0},                      \
+      {">", BINOP_GTR, PREC_ORDER, 0}, {"<", BINOP_LESS, PREC_ORDER, 0}
+
 // Comparison, shift and additive rows of the C family and Ada.
 #define OP_PRINT_ORDER_SHIFT_ADD_ROWS                                                       \
-  {"<=", BINOP_LEQ, PREC_ORDER, 0}, {">=", BINOP_GEQ, PREC_ORDER, 0},                      \
-      {">", BINOP_GTR, PREC_ORDER, 0}, {"<", BINOP_LESS, PREC_ORDER, 0},                   \
-      {">>", BINOP_RSH, PREC_SHIFT, 0}, {"<<", BINOP_LSH, PREC_SHIFT, 0},                  \
+  OP_PRINT_ORDER_ROWS, {">>", BINOP_RSH, PREC_SHIFT, 0}, {"<<", BINOP_LSH, PREC_SHIFT, 0},  \
       {"+", BINOP_ADD, PREC_ADD, 0}, {"-", BINOP_SUB, PREC_ADD, 0}
+
+// Equality and ordering as Pascal and Modula-2 spell them.
+#define OP_PRINT_WIRTH_COMPARISON_ROWS                                                      \
+  {"=", BINOP_EQUAL, PREC_EQUAL, 0}, {"<>", BINOP_NOTEQUAL, PREC_EQUAL, 0},                \
+      OP_PRINT_ORDER_ROWS
 
 // The binary rows of C and Java, from "," down to "%".
 #define OP_PRINT_C_BINARY_ROWS                                                              \

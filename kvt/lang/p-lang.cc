@@ -8,6 +8,7 @@
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/op-print-rows.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/symtab/minsyms.h"
@@ -135,12 +136,7 @@ static const op_print pascal_op_print_tab[] = {
     {"or", BINOP_BITWISE_IOR, PREC_BITWISE_IOR, 0},
     {"xor", BINOP_BITWISE_XOR, PREC_BITWISE_XOR, 0},
     {"and", BINOP_BITWISE_AND, PREC_BITWISE_AND, 0},
-    {"=", BINOP_EQUAL, PREC_EQUAL, 0},
-    {"<>", BINOP_NOTEQUAL, PREC_EQUAL, 0},
-    {"<=", BINOP_LEQ, PREC_ORDER, 0},
-    {">=", BINOP_GEQ, PREC_ORDER, 0},
-    {">", BINOP_GTR, PREC_ORDER, 0},
-    {"<", BINOP_LESS, PREC_ORDER, 0},
+    OP_PRINT_WIRTH_COMPARISON_ROWS,
     {"shr", BINOP_RSH, PREC_SHIFT, 0},
     {"shl", BINOP_LSH, PREC_SHIFT, 0},
     {"+", BINOP_ADD, PREC_ADD, 0},
