@@ -35,6 +35,7 @@
 
 static struct kvtarch_data *java_type_data;
 
+// Not the architecture's C sizes: Java fixes the width of each type.
 static void *build_java_types(kvtarch *arch) {
   auto *bt = static_cast<struct builtin_java_type *>(
       kvtarch_obstack_zalloc(arch, sizeof(struct builtin_java_type)));
