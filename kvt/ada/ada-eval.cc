@@ -76,8 +76,19 @@ value *ada_value_cast(type *t, value *arg2) {
   return value_cast(t, arg2);
 }
 
-static value *placeholder(expression *exp) {
-  return value_from_longest(builtin_type(exp->kvtarch)->builtin_int, 1);
+// Evaluates the two operands of a binary operator into *ARG1 and *ARG2.
+// When NOSIDE wants no value, returns what to give back at once: the
+// skip value when skipping, or a zero of ZERO_TYPE (the first operand's
+// type when null) when only the type is asked for; otherwise null.
+static value *eval_binary_operands(expression *exp, int *pos, enum noside noside, value **arg1,
+                                   value **arg2, type *zero_type) {
+  *arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
+  *arg2 = ada_evaluate_subexp(nullptr, exp, pos, noside);
+  if (noside == EVAL_SKIP)
+    return eval_skip_value(exp);
+  if (noside == EVAL_AVOID_SIDE_EFFECTS)
+    return value_zero(zero_type != nullptr ? zero_type : value_type(*arg1), not_lval);
+  return nullptr;
 }
 
 static type *bool_type(expression *exp) {
@@ -187,7 +198,7 @@ static value *eval_first_last_length(expression *exp, int *pos, enum noside nosi
   int n = static_cast<int>(exp->elts[*pos + 2].longconst);
   *pos += 4;
   if (noside == EVAL_SKIP)
-    return placeholder(exp);
+    return eval_skip_value(exp);
 
   if (type_arg == nullptr) {
     arg1 = ada_coerce_ref(arg1);
@@ -276,7 +287,7 @@ static value *eval_funcall(expression *exp, int *pos, enum noside noside) {
   for (int i = 0; i <= nargs; i++)
     argvec[static_cast<size_t>(i)] = ada_evaluate_subexp(nullptr, exp, pos, noside);
   if (noside == EVAL_SKIP)
-    return placeholder(exp);
+    return eval_skip_value(exp);
 
   value *fn = argvec[0];
   value **args = argvec.data() + 1;
@@ -354,7 +365,7 @@ static value *eval_slice(expression *exp, int *pos, enum noside noside) {
   value *low_v = ada_evaluate_subexp(nullptr, exp, pos, noside);
   value *high_v = ada_evaluate_subexp(nullptr, exp, pos, noside);
   if (noside == EVAL_SKIP)
-    return placeholder(exp);
+    return eval_skip_value(exp);
   LONGEST low = pos_atr(coerce_ref(low_v));
   LONGEST high = pos_atr(coerce_ref(high_v));
 
@@ -399,7 +410,7 @@ static value *eval_ind(type *expect_type, expression *exp, int *pos, enum noside
   (*pos)++;
   value *arg1 = ada_evaluate_subexp(expect_type, exp, pos, noside);
   if (noside == EVAL_SKIP)
-    return placeholder(exp);
+    return eval_skip_value(exp);
   type *t = ada_check_typedef(value_type(arg1));
   if (noside == EVAL_AVOID_SIDE_EFFECTS) {
     if (ada_is_array_descriptor_type(t)) {
@@ -441,7 +452,7 @@ static value *eval_div_rem_mod(expression *exp, int *pos, enum noside noside,
   value *arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
   value *arg2 = ada_evaluate_subexp(nullptr, exp, pos, noside);
   if (noside == EVAL_SKIP)
-    return placeholder(exp);
+    return eval_skip_value(exp);
   if (noside == EVAL_AVOID_SIDE_EFFECTS) {
     binop_promote(exp->language_defn, exp->kvtarch, &arg1, &arg2);
     return value_zero(value_type(arg1), not_lval);
@@ -484,7 +495,7 @@ static value *eval_add_sub(expression *exp, int *pos, enum noside noside, enum e
   value *arg1 = evaluate_subexp_with_coercion(exp, pos, noside);
   value *arg2 = evaluate_subexp_with_coercion(exp, pos, noside);
   if (noside == EVAL_SKIP)
-    return placeholder(exp);
+    return eval_skip_value(exp);
   type *t1 = check_typedef(value_type(arg1));
   if (TYPE_CODE(t1) == TYPE_CODE_PTR) {
     LONGEST a = value_as_long(arg1), b = value_as_long(arg2);
@@ -505,7 +516,7 @@ static value *eval_equal(expression *exp, int *pos, enum noside noside, enum exp
   value *arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
   value *arg2 = ada_evaluate_subexp(value_type(arg1), exp, pos, noside);
   if (noside == EVAL_SKIP)
-    return placeholder(exp);
+    return eval_skip_value(exp);
   int tem;
   if (noside == EVAL_AVOID_SIDE_EFFECTS) {
     tem = 0;
@@ -584,7 +595,7 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
   case OP_VAR_VALUE: {
     if (noside == EVAL_SKIP) {
       *pos += 4;
-      return placeholder(exp);
+      return eval_skip_value(exp);
     }
     symbol *sym = exp->elts[pc + 2].symbol;
     if (SYMBOL_DOMAIN(sym) == UNDEF_DOMAIN)
@@ -617,7 +628,7 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
     *pos += 4 + static_cast<int>(BYTES_TO_EXP_ELEM(tem + 1));
     arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return placeholder(exp);
+      return eval_skip_value(exp);
     const char *name = &exp->elts[pc + 2].string;
     if (noside == EVAL_AVOID_SIDE_EFFECTS) {
       type *t = value_type(arg1);
@@ -638,7 +649,7 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
     type *t = exp->elts[pc + 1].type;
     arg1 = ada_evaluate_subexp(t, exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return placeholder(exp);
+      return eval_skip_value(exp);
     return ada_value_cast(t, arg1);
   }
 
@@ -651,7 +662,7 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
   case OP_TYPE:
     *pos += 3;
     if (noside == EVAL_SKIP)
-      return placeholder(exp);
+      return eval_skip_value(exp);
     if (noside == EVAL_AVOID_SIDE_EFFECTS)
       return allocate_value(exp->elts[pc + 1].type);
     error(_("Attempt to use a type name as an expression"));
@@ -675,12 +686,8 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
 
   case BINOP_EXP:
     (*pos)++;
-    arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
-    arg2 = ada_evaluate_subexp(nullptr, exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return placeholder(exp);
-    if (noside == EVAL_AVOID_SIDE_EFFECTS)
-      return value_zero(value_type(arg1), not_lval);
+    if (value *early = eval_binary_operands(exp, pos, noside, &arg1, &arg2, nullptr))
+      return early;
     if (is_integral_type(value_type(arg2)))
       unop_promote(exp->language_defn, arch, &arg1);
     else
@@ -715,7 +722,7 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
     (*pos)++;
     arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return placeholder(exp);
+      return eval_skip_value(exp);
     if (ada_is_fixed_point_type(value_type(arg1)))
       return value_cast(value_type(arg1), value_neg(arg1));
     unop_promote(exp->language_defn, arch, &arg1);
@@ -725,14 +732,14 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
     (*pos)++;
     arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return placeholder(exp);
+      return eval_skip_value(exp);
     return arg1;
 
   case UNOP_ABS:
     (*pos)++;
     arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return placeholder(exp);
+      return eval_skip_value(exp);
     unop_promote(exp->language_defn, arch, &arg1);
     if (value_less(arg1, value_zero(value_type(arg1), not_lval)))
       return value_neg(arg1);
@@ -745,7 +752,7 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
     *pos += 3;
     arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return placeholder(exp);
+      return eval_skip_value(exp);
     type *t = check_typedef(exp->elts[pc + 1].type);
     if (TYPE_CODE(t) == TYPE_CODE_RANGE) {
       value *lo = value_from_longest(t, TYPE_LOW_BOUND(t));
@@ -758,12 +765,8 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
 
   case BINOP_IN_BOUNDS: {
     *pos += 3;
-    arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
-    arg2 = ada_evaluate_subexp(nullptr, exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return placeholder(exp);
-    if (noside == EVAL_AVOID_SIDE_EFFECTS)
-      return value_zero(bool_type(exp), not_lval);
+    if (value *early = eval_binary_operands(exp, pos, noside, &arg1, &arg2, bool_type(exp)))
+      return early;
     int n = static_cast<int>(exp->elts[pc + 1].longconst);
     type *t = ada_index_type(value_type(arg2), n, "range");
     if (t == nullptr)
@@ -779,7 +782,7 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
     arg2 = ada_evaluate_subexp(nullptr, exp, pos, noside);
     value *arg3 = ada_evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return placeholder(exp);
+      return eval_skip_value(exp);
     return value_from_longest(bool_type(exp), in_range(exp, arg1, arg2, arg3));
   }
 
@@ -793,7 +796,7 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
     (*pos)++;
     arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return placeholder(exp);
+      return eval_skip_value(exp);
     if (noside == EVAL_AVOID_SIDE_EFFECTS)
       return value_zero(ada_tag_type(arg1), not_lval);
     return ada_value_tag(arg1);
@@ -802,12 +805,8 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
   case OP_ATR_MAX:
     (*pos)++;
     ada_evaluate_subexp(nullptr, exp, pos, EVAL_SKIP);
-    arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
-    arg2 = ada_evaluate_subexp(nullptr, exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return placeholder(exp);
-    if (noside == EVAL_AVOID_SIDE_EFFECTS)
-      return value_zero(value_type(arg1), not_lval);
+    if (value *early = eval_binary_operands(exp, pos, noside, &arg1, &arg2, nullptr))
+      return early;
     binop_promote(exp->language_defn, arch, &arg1, &arg2);
     return value_binop(arg1, arg2, static_cast<int>(op) == OP_ATR_MIN ? BINOP_MIN : BINOP_MAX);
 
@@ -816,7 +815,7 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
     type *t = exp->elts[pc + 2].type;
     ada_evaluate_subexp(nullptr, exp, pos, EVAL_SKIP);
     if (noside == EVAL_SKIP)
-      return placeholder(exp);
+      return eval_skip_value(exp);
     t = ada_check_typedef(t);
     if (!ada_is_modular_type(t))
       error(_("'modulus must be applied to modular type"));
@@ -835,7 +834,7 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
     ada_evaluate_subexp(nullptr, exp, pos, EVAL_SKIP);
     arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return placeholder(exp);
+      return eval_skip_value(exp);
     if (noside == EVAL_AVOID_SIDE_EFFECTS)
       return value_zero(builtin_type(arch)->builtin_int, not_lval);
     return value_pos_atr(builtin_type(arch)->builtin_int, arg1);
@@ -850,7 +849,7 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
             ? EVAL_AVOID_SIDE_EFFECTS
             : noside);
     if (noside == EVAL_SKIP)
-      return placeholder(exp);
+      return eval_skip_value(exp);
     type *t = value_type(arg1);
     if (TYPE_CODE(t) == TYPE_CODE_REF)
       t = TYPE_TARGET_TYPE(t);
@@ -866,7 +865,7 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
     ada_evaluate_subexp(nullptr, exp, pos, EVAL_SKIP);
     arg1 = ada_evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return placeholder(exp);
+      return eval_skip_value(exp);
     if (noside == EVAL_AVOID_SIDE_EFFECTS)
       return value_zero(t, not_lval);
     if (!discrete_type_p(t))
@@ -902,7 +901,7 @@ value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum no
       }
     }
     skip_operator(exp, pos, noside);
-    return placeholder(exp);
+    return eval_skip_value(exp);
 
   default:
     break;

@@ -16,6 +16,7 @@
 #include "kvt/exceptions.h"
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/op-print-rows.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/lang/typeprint.h"
 #include "kvt/observer.h"
@@ -62,14 +63,7 @@ static const op_print ada_op_print_tab[] = {
     {"and", BINOP_BITWISE_AND, PREC_BITWISE_XOR, 0},
     {"=", BINOP_EQUAL, PREC_EQUAL, 0},
     {"/=", BINOP_NOTEQUAL, PREC_EQUAL, 0},
-    {"<=", BINOP_LEQ, PREC_ORDER, 0},
-    {">=", BINOP_GEQ, PREC_ORDER, 0},
-    {">", BINOP_GTR, PREC_ORDER, 0},
-    {"<", BINOP_LESS, PREC_ORDER, 0},
-    {">>", BINOP_RSH, PREC_SHIFT, 0},
-    {"<<", BINOP_LSH, PREC_SHIFT, 0},
-    {"+", BINOP_ADD, PREC_ADD, 0},
-    {"-", BINOP_SUB, PREC_ADD, 0},
+    OP_PRINT_ORDER_SHIFT_ADD_ROWS,
     {"&", BINOP_CONCAT, PREC_ADD, 0},
     {"*", BINOP_MUL, PREC_MUL, 0},
     {"/", BINOP_DIV, PREC_MUL, 0},
@@ -242,35 +236,19 @@ static void ada_print_subexp(expression *exp, int *pos, ui_file *stream, enum pr
     fputs_filtered(SYMBOL_NATURAL_NAME(exp->elts[pc + 2].symbol), stream);
     return;
   case BINOP_IN_BOUNDS:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered(" in ", stream);
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered("'range", stream);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, " in ", PREC_SUFFIX, "'range");
     if (exp->elts[pc + 1].longconst > 1)
       fprintf_filtered(stream, "(%ld)", static_cast<long>(exp->elts[pc + 1].longconst));
     return;
   case TERNOP_IN_RANGE:
     if (prec >= PREC_EQUAL)
       fputs_filtered("(", stream);
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered(" in ", stream);
-    print_subexp(exp, pos, stream, PREC_EQUAL);
-    fputs_filtered(" .. ", stream);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, " in ", PREC_EQUAL, " .. ");
     print_subexp(exp, pos, stream, PREC_EQUAL);
     if (prec >= PREC_EQUAL)
       fputs_filtered(")", stream);
     return;
-  case OP_ATR_FIRST:
-  case OP_ATR_LAST:
-  case OP_ATR_LENGTH:
-  case OP_ATR_IMAGE:
-  case OP_ATR_MAX:
-  case OP_ATR_MIN:
-  case OP_ATR_MODULUS:
-  case OP_ATR_POS:
-  case OP_ATR_SIZE:
-  case OP_ATR_TAG:
-  case OP_ATR_VAL:
+  ADA_ATTRIBUTE_CASES:
     if (*pos < exp->nelts && exp->elts[*pos].opcode == OP_TYPE) {
       type *t = exp->elts[*pos + 1].type;
       if (TYPE_CODE(t) != TYPE_CODE_VOID)
@@ -289,20 +267,14 @@ static void ada_print_subexp(expression *exp, int *pos, ui_file *stream, enum pr
     }
     return;
   case UNOP_QUAL:
-    type_print(exp->elts[pc + 1].type, "", stream, 0);
-    fputs_filtered("'(", stream);
-    print_subexp(exp, pos, stream, PREC_PREFIX);
-    fputs_filtered(")", stream);
+    print_type_applied(exp, pos, stream, exp->elts[pc + 1].type, "'(");
     return;
   case UNOP_IN_RANGE:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered(" in ", stream);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, " in ");
     current_language->la_print_type(exp->elts[pc + 1].type, "", stream, 1, 0);
     return;
   case OP_DISCRETE_RANGE:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered("..", stream);
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, "..", PREC_SUFFIX);
     return;
   case OP_OTHERS:
     fputs_filtered("others => ", stream);
@@ -356,17 +328,7 @@ static int ada_dump_subexp_body(expression *exp, ui_file *stream, int elt) {
     fprintf_filtered(stream, ")");
     break;
   case TERNOP_IN_RANGE:
-  case OP_ATR_FIRST:
-  case OP_ATR_LAST:
-  case OP_ATR_LENGTH:
-  case OP_ATR_IMAGE:
-  case OP_ATR_MAX:
-  case OP_ATR_MIN:
-  case OP_ATR_MODULUS:
-  case OP_ATR_POS:
-  case OP_ATR_SIZE:
-  case OP_ATR_TAG:
-  case OP_ATR_VAL:
+  ADA_ATTRIBUTE_CASES:
   case OP_AGGREGATE:
   case OP_OTHERS:
   case OP_CHOICES:
@@ -429,10 +391,7 @@ void ada_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   type *address = lookup_pointer_type(arch_type(arch, TYPE_CODE_VOID, 1, "void"));
   TYPE_NAME(address) = "system__address";
   v[ada_primitive_type_system_address] = address;
-  lai->primitive_type_vector = v;
-  lai->string_char_type = v[ada_primitive_type_char];
-  lai->bool_type_symbol = nullptr;
-  lai->bool_type_default = builtin->builtin_bool;
+  *lai = {v, v[ada_primitive_type_char], nullptr, builtin->builtin_bool};
 }
 
 // ---- Services ----

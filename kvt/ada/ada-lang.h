@@ -43,6 +43,20 @@ enum ada_operator {
   OP_ADA_LAST
 };
 
+// The case labels of every attribute opcode, OP_ATR_FIRST to OP_ATR_VAL.
+#define ADA_ATTRIBUTE_CASES                                                                 \
+  case OP_ATR_FIRST:                                                                        \
+  case OP_ATR_LAST:                                                                         \
+  case OP_ATR_LENGTH:                                                                       \
+  case OP_ATR_IMAGE:                                                                        \
+  case OP_ATR_MAX:                                                                          \
+  case OP_ATR_MIN:                                                                          \
+  case OP_ATR_MODULUS:                                                                      \
+  case OP_ATR_POS:                                                                          \
+  case OP_ATR_SIZE:                                                                         \
+  case OP_ATR_TAG:                                                                          \
+  case OP_ATR_VAL
+
 // An operator function's encoded name, its Ada text (quotes included) and
 // the opcode it stands for; the row with a null name ends the table.
 struct ada_opname_map {

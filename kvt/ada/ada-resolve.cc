@@ -231,12 +231,7 @@ static int possible_user_operator_p(enum exp_opcode op, value *args[]) {
   case BINOP_BITWISE_IOR:
   case BINOP_BITWISE_XOR:
     return !(integer(type0) && integer(type1));
-  case BINOP_EQUAL:
-  case BINOP_NOTEQUAL:
-  case BINOP_LESS:
-  case BINOP_GTR:
-  case BINOP_LEQ:
-  case BINOP_GEQ:
+  COMPARISON_OPCODE_CASES:
     return !(scalar(type0) && scalar(type1));
   case BINOP_CONCAT:
     return !ada_is_array_type(type0) || !ada_is_array_type(type1);

@@ -99,41 +99,54 @@ void get_tcb_types_info(void) {
   }
   if (tcb == nullptr)
     error(_("Cannot find Ada_Task_Control_Block type. Aborting"));
-  type *common = symbol_type_or_null("system__tasking__common_atcb");
-  if (common == nullptr)
-    error(_("Cannot find Common_ATCB type. Aborting"));
-  type *ll = symbol_type_or_null("system__task_primitives__private_data");
-  if (ll == nullptr)
-    error(_("Cannot find Private_Data type. Aborting"));
-  type *call = symbol_type_or_null("system__tasking__entry_call_record");
-  if (call == nullptr)
-    error(_("Cannot find Entry_Call_Record type. Aborting"));
-  tcb = check_typedef(tcb);
-  common = check_typedef(common);
-  ll = check_typedef(ll);
-  call = check_typedef(call);
+  // The other record types, each with the error when it is missing.
+  enum { TCB, COMMON, LL, CALL };
+  static const struct {
+    const char *symbol, *missing;
+  } others[] = {
+      {"system__tasking__common_atcb", "Cannot find Common_ATCB type. Aborting"},
+      {"system__task_primitives__private_data", "Cannot find Private_Data type. Aborting"},
+      {"system__tasking__entry_call_record", "Cannot find Entry_Call_Record type. Aborting"}};
+  type *records[] = {tcb, nullptr, nullptr, nullptr};
+  for (int r = COMMON; r <= CALL; r++) {
+    records[r] = symbol_type_or_null(others[r - COMMON].symbol);
+    if (records[r] == nullptr)
+      error("%s", _(others[r - COMMON].missing));
+  }
+  for (type *&t : records)
+    t = check_typedef(t);
 
+  // Each field number: its record, its name, and whether it may be missing.
+  static const struct {
+    int tcb_fieldnos::*field;
+    int record;
+    const char *name;
+    int maybe_missing;
+  } fields[] = {{&tcb_fieldnos::common, TCB, "common", 0},
+                {&tcb_fieldnos::entry_calls, TCB, "entry_calls", 1},
+                {&tcb_fieldnos::atc_nesting_level, TCB, "atc_nesting_level", 1},
+                {&tcb_fieldnos::state, COMMON, "state", 0},
+                {&tcb_fieldnos::parent, COMMON, "parent", 1},
+                {&tcb_fieldnos::priority, COMMON, "base_priority", 0},
+                {&tcb_fieldnos::image, COMMON, "task_image", 1},
+                {&tcb_fieldnos::image_len, COMMON, "task_image_len", 1},
+                {&tcb_fieldnos::call, COMMON, "call", 1},
+                {&tcb_fieldnos::ll, COMMON, "ll", 0},
+                {&tcb_fieldnos::ll_thread, LL, "thread", 0},
+                {&tcb_fieldnos::ll_lwp, LL, "lwp", 1},
+                {&tcb_fieldnos::call_self, CALL, "self", 0}};
   tcb_fieldnos f;
-  f.common = ada_get_field_index(tcb, "common", 0);
-  f.entry_calls = ada_get_field_index(tcb, "entry_calls", 1);
-  f.atc_nesting_level = ada_get_field_index(tcb, "atc_nesting_level", 1);
-  f.state = ada_get_field_index(common, "state", 0);
-  f.parent = ada_get_field_index(common, "parent", 1);
-  f.priority = ada_get_field_index(common, "base_priority", 0);
-  f.image = ada_get_field_index(common, "task_image", 1);
-  f.image_len = ada_get_field_index(common, "task_image_len", 1);
-  f.call = ada_get_field_index(common, "call", 1);
-  f.ll = ada_get_field_index(common, "ll", 0);
-  f.ll_thread = ada_get_field_index(ll, "thread", 0);
-  f.ll_lwp = ada_get_field_index(ll, "lwp", 1);
-  if (f.ll_lwp < 0)
-    f.ll_lwp = ada_get_field_index(ll, "thread_id", 1);
-  f.call_self = ada_get_field_index(call, "self", 0);
+  for (const auto &row : fields) {
+    f.*row.field = ada_get_field_index(records[row.record], row.name, row.maybe_missing);
+    // An older run time names the lightweight process differently.
+    if (row.field == &tcb_fieldnos::ll_lwp && f.ll_lwp < 0)
+      f.ll_lwp = ada_get_field_index(records[LL], "thread_id", 1);
+  }
 
-  atcb_type = tcb;
-  atcb_common_type = common;
-  atcb_ll_type = ll;
-  atcb_call_type = call;
+  atcb_type = records[TCB];
+  atcb_common_type = records[COMMON];
+  atcb_ll_type = records[LL];
+  atcb_call_type = records[CALL];
   fieldno = f;
 }
 

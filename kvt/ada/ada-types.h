@@ -10,6 +10,7 @@
 
 #include "kvt/defs.h"
 #include "kvt/format.h"
+#include "kvt/lang/language.h"
 #include "kvt/observer.h"
 #include "kvt/value/doublest.h"
 
@@ -166,19 +167,16 @@ void ada_check_size(const type *t);
 
 // ---- Printers (ada-typeprint.cc, ada-valprint.cc) ----
 
-void ada_print_type(type *type0, const char *varstring, ui_file *stream, int show, int level);
+la_print_type_ftype ada_print_type;
 void ada_print_typedef(type *t, symbol *new_symbol, ui_file *stream);
 const char *decoded_type_name(type *t);
-int ada_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE_ADDR address,
-                  ui_file *stream, int recurse, const value *val,
-                  const value_print_options *options);
+la_val_print_ftype ada_val_print;
 int ada_value_print(value *val0, ui_file *stream, const value_print_options *options);
 void ada_print_scalar(type *t, LONGEST val, ui_file *stream);
 void ada_printchar(int c, type *t, ui_file *stream);
 void ada_emit_char(int c, type *t, ui_file *stream, int quoter, int type_len);
 void ada_la_emit_char(int c, type *t, ui_file *stream, int quoter);
-void ada_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
-                  const char *encoding, int force_ellipses, const value_print_options *options);
+la_printstr_ftype ada_printstr;
 void ada_print_array_index(value *index_value, ui_file *stream,
                            const value_print_options *options);
 // The Ada spelling of a floating text: Inf, NaN, 3.0, 1.0e+10.

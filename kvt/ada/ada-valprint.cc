@@ -61,52 +61,15 @@ static void printstr(ui_file *stream, type *elttype, const unsigned char *string
   kvtarch *arch = elttype == nullptr ? nullptr : get_type_arch(elttype);
   if (arch != nullptr)
     byte_order = kvtarch_byte_order(arch);
-  if (length == 0) {
-    fputs_filtered("\"\"", stream);
-    return;
-  }
-  unsigned things_printed = 0;
-  int in_quotes = 0;
-  int need_comma = 0;
-  unsigned i;
-  for (i = 0; i < length && things_printed < options->print_max; i += 1) {
-    QUIT;
-    if (need_comma) {
-      fputs_filtered(", ", stream);
-      need_comma = 0;
-    }
-    int c = char_at(string, i, type_len, byte_order);
-    unsigned rep1 = i + 1;
-    unsigned reps = 1;
-    while (rep1 < length && char_at(string, rep1, type_len, byte_order) == c) {
-      rep1 += 1;
-      reps += 1;
-    }
-    if (reps > options->repeat_count_threshold) {
-      if (in_quotes) {
-        fputs_filtered(options->inspect_it ? "\\\", " : "\", ", stream);
-        in_quotes = 0;
-      }
-      fputs_filtered("'", stream);
-      ada_emit_char(c, elttype, stream, '\'', type_len);
-      fputs_filtered("'", stream);
-      fprintf_filtered(stream, _(" <repeats %u times>"), reps);
-      i = rep1 - 1;
-      things_printed += options->repeat_count_threshold;
-      need_comma = 1;
-    } else {
-      if (!in_quotes) {
-        fputs_filtered(options->inspect_it ? "\\\"" : "\"", stream);
-        in_quotes = 1;
-      }
-      ada_emit_char(c, elttype, stream, '"', type_len);
-      things_printed += 1;
-    }
-  }
-  if (in_quotes)
-    fputs_filtered(options->inspect_it ? "\\\"" : "\"", stream);
-  if (force_ellipses || i < length)
-    fputs_filtered("...", stream);
+  print_quoted_runs(
+      stream, length, force_ellipses, options, '"',
+      [&](unsigned int i) { return char_at(string, static_cast<int>(i), type_len, byte_order); },
+      [&](int c) {
+        fputs_filtered("'", stream);
+        ada_emit_char(c, elttype, stream, '\'', type_len);
+        fputs_filtered("'", stream);
+      },
+      [&](int c, int *) { ada_emit_char(c, elttype, stream, '"', type_len); });
 }
 
 void ada_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
@@ -122,6 +85,8 @@ void ada_print_array_index(value *index_value, ui_file *stream,
 
 // ---- Scalars ----
 
+// Not print_type_scalar: Ada names enumerators decoded, spells booleans in
+// lower case and follows a range to its base type in place.
 void ada_print_scalar(type *t, LONGEST val, ui_file *stream) {
   if (t == nullptr) {
     print_longest(stream, 'd', 0, val);
@@ -299,15 +264,7 @@ static void val_print_packed_array_elements(type *t, const unsigned char *valadd
                                           elttype);
   };
   auto separator = [&](unsigned k) {
-    if (k != 0) {
-      if (options->prettyprint_arrays) {
-        fprintf_filtered(stream, ",\n");
-        print_spaces_filtered(2 + 2 * recurse, stream);
-      } else
-        fprintf_filtered(stream, ", ");
-    }
-    wrap_here(n_spaces(2 + 2 * recurse));
-    maybe_print_array_index(index_type, k + low, stream, options);
+    print_array_element_lead(k, index_type, k + low, stream, recurse, options);
   };
   while (i < len && things_printed < options->print_max) {
     separator(i);
@@ -485,11 +442,8 @@ static void print_record(type *t, const unsigned char *valaddr, ui_file *stream,
                          const value *val, const value_print_options *options) {
   t = ada_check_typedef(t);
   fprintf_filtered(stream, "(");
-  if (print_field_values(t, valaddr, stream, recurse, val, options, 0, t, valaddr, 0) != 0 &&
-      options->pretty) {
-    fprintf_filtered(stream, "\n");
-    print_spaces_filtered(2 * recurse, stream);
-  }
+  if (print_field_values(t, valaddr, stream, recurse, val, options, 0, t, valaddr, 0) != 0)
+    print_pretty_newline(2 * recurse, options, stream);
   fprintf_filtered(stream, ")");
 }
 

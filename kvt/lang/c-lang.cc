@@ -16,6 +16,7 @@
 #include "kvt/cp/cp-namespace.h"
 #include "kvt/cp/cp-support.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/op-print-rows.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/frame/frame.h"
@@ -681,86 +682,65 @@ value *evaluate_subexp_c(type *expect_type, expression *exp, int *pos, enum nosi
 
 // "&" binds tighter than "^", as in C, so that a printed expression means
 // what the parsed one did.
-const op_print c_op_print_tab[] = {
-    {",", BINOP_COMMA, PREC_COMMA, 0},
-    {"=", BINOP_ASSIGN, PREC_ASSIGN, 1},
-    {"||", BINOP_LOGICAL_OR, PREC_LOGICAL_OR, 0},
-    {"&&", BINOP_LOGICAL_AND, PREC_LOGICAL_AND, 0},
-    {"|", BINOP_BITWISE_IOR, PREC_BITWISE_IOR, 0},
-    {"^", BINOP_BITWISE_XOR, PREC_BITWISE_XOR, 0},
-    {"&", BINOP_BITWISE_AND, PREC_BITWISE_AND, 0},
-    {"==", BINOP_EQUAL, PREC_EQUAL, 0},
-    {"!=", BINOP_NOTEQUAL, PREC_EQUAL, 0},
-    {"<=", BINOP_LEQ, PREC_ORDER, 0},
-    {">=", BINOP_GEQ, PREC_ORDER, 0},
-    {">", BINOP_GTR, PREC_ORDER, 0},
-    {"<", BINOP_LESS, PREC_ORDER, 0},
-    {">>", BINOP_RSH, PREC_SHIFT, 0},
-    {"<<", BINOP_LSH, PREC_SHIFT, 0},
-    {"+", BINOP_ADD, PREC_ADD, 0},
-    {"-", BINOP_SUB, PREC_ADD, 0},
-    {"*", BINOP_MUL, PREC_MUL, 0},
-    {"/", BINOP_DIV, PREC_MUL, 0},
-    {"%", BINOP_REM, PREC_MUL, 0},
-    {"@", BINOP_REPEAT, PREC_REPEAT, 0},
-    {"-", UNOP_NEG, PREC_PREFIX, 0},
-    {"!", UNOP_LOGICAL_NOT, PREC_PREFIX, 0},
-    {"~", UNOP_COMPLEMENT, PREC_PREFIX, 0},
-    {"*", UNOP_IND, PREC_PREFIX, 0},
-    {"&", UNOP_ADDR, PREC_PREFIX, 0},
-    {"sizeof ", UNOP_SIZEOF, PREC_PREFIX, 0},
-    {"++", UNOP_PREINCREMENT, PREC_PREFIX, 0},
-    {"--", UNOP_PREDECREMENT, PREC_PREFIX, 0},
-    {nullptr, OP_NULL, PREC_NULL, 0}};
+const op_print c_op_print_tab[] = {OP_PRINT_C_BINARY_ROWS,
+                                   {"@", BINOP_REPEAT, PREC_REPEAT, 0},
+                                   OP_PRINT_C_PREFIX_ROWS,
+                                   {"&", UNOP_ADDR, PREC_PREFIX, 0},
+                                   {"sizeof ", UNOP_SIZEOF, PREC_PREFIX, 0},
+                                   OP_PRINT_C_INCDEC_ROWS,
+                                   {nullptr, OP_NULL, PREC_NULL, 0}};
 
 // ---- The records ----
 
-const exp_descriptor exp_descriptor_c = {print_subexp_standard,  operator_length_standard,
-                                         operator_check_standard, op_name_standard,
-                                         dump_subexp_body_standard, evaluate_subexp_c};
+const exp_descriptor exp_descriptor_c = exp_descriptor_evaluating(evaluate_subexp_c);
+
+// The builtin types every C-family record starts its primitive list with,
+// in lookup order.
+static type *builtin_type::*const c_core_primitive_members[] = {
+    &builtin_type::builtin_int,
+    &builtin_type::builtin_long,
+    &builtin_type::builtin_short,
+    &builtin_type::builtin_char,
+    &builtin_type::builtin_float,
+    &builtin_type::builtin_double,
+    &builtin_type::builtin_void,
+    &builtin_type::builtin_long_long,
+    &builtin_type::builtin_signed_char,
+    &builtin_type::builtin_unsigned_char,
+    &builtin_type::builtin_unsigned_short,
+    &builtin_type::builtin_unsigned_int,
+    &builtin_type::builtin_unsigned_long,
+    &builtin_type::builtin_unsigned_long_long,
+    &builtin_type::builtin_long_double,
+    &builtin_type::builtin_complex,
+    &builtin_type::builtin_double_complex};
+
+std::vector<type *> c_core_primitive_types(kvtarch *arch) {
+  const struct builtin_type *bt = builtin_type(arch);
+  std::vector<type *> types;
+  for (type *builtin_type::*member : c_core_primitive_members)
+    types.push_back(bt->*member);
+  return types;
+}
 
 static type **make_primitive_vector(kvtarch *arch, bool with_bool) {
   const struct builtin_type *bt = builtin_type(arch);
-  type *list[] = {bt->builtin_int,
-                  bt->builtin_long,
-                  bt->builtin_short,
-                  bt->builtin_char,
-                  bt->builtin_float,
-                  bt->builtin_double,
-                  bt->builtin_void,
-                  bt->builtin_long_long,
-                  bt->builtin_signed_char,
-                  bt->builtin_unsigned_char,
-                  bt->builtin_unsigned_short,
-                  bt->builtin_unsigned_int,
-                  bt->builtin_unsigned_long,
-                  bt->builtin_unsigned_long_long,
-                  bt->builtin_long_double,
-                  bt->builtin_complex,
-                  bt->builtin_double_complex,
-                  bt->builtin_bool,
-                  bt->builtin_decfloat,
-                  bt->builtin_decdouble,
-                  bt->builtin_declong};
-  std::vector<type *> types;
-  for (type *t : list)
-    if (t != bt->builtin_bool || with_bool)
-      types.push_back(t);
+  std::vector<type *> types = c_core_primitive_types(arch);
+  if (with_bool)
+    types.push_back(bt->builtin_bool);
+  for (type *t : {bt->builtin_decfloat, bt->builtin_decdouble, bt->builtin_declong})
+    types.push_back(t);
   return primitive_type_vector(arch, types);
 }
 
 void c_language_arch_info(kvtarch *arch, language_arch_info *lai) {
-  lai->primitive_type_vector = make_primitive_vector(arch, false);
-  lai->string_char_type = builtin_type(arch)->builtin_char;
-  lai->bool_type_symbol = nullptr;
-  lai->bool_type_default = builtin_type(arch)->builtin_int;
+  *lai = {make_primitive_vector(arch, false),
+          builtin_type(arch)->builtin_char, nullptr, builtin_type(arch)->builtin_int};
 }
 
 static void cplus_language_arch_info(kvtarch *arch, language_arch_info *lai) {
-  lai->primitive_type_vector = make_primitive_vector(arch, true);
-  lai->string_char_type = builtin_type(arch)->builtin_char;
-  lai->bool_type_symbol = "bool";
-  lai->bool_type_default = builtin_type(arch)->builtin_bool;
+  *lai = {make_primitive_vector(arch, true),
+          builtin_type(arch)->builtin_char, "bool", builtin_type(arch)->builtin_bool};
 }
 
 static symbol *cplus_lookup_symbol_nonlocal(const char *name, const block *blk, int domain) {
@@ -776,60 +756,58 @@ static char *cplus_class_name_from_physname(const char *physname) {
   return cp_class_name_from_physname(physname);
 }
 
-#define C_FAMILY_LANGUAGE(NAME, NUMBER, TRAMPOLINE, THIS, NONLOCAL, TRANSPARENT, DEMANGLE,     \
-                          CLASSNAME, ARCHINFO, BYREF)                                      \
-  {NAME,                                                                                   \
-   NUMBER,                                                                                 \
-   range_check_off,                                                                        \
-   type_check_off,                                                                         \
-   case_sensitive_on,                                                                      \
-   array_row_major,                                                                        \
-   macro_expansion_c,                                                                      \
-   &exp_descriptor_c,                                                                      \
-   c_parse,                                                                                \
-   c_error,                                                                                \
-   null_post_parser,                                                                       \
-   c_printchar,                                                                            \
-   c_printstr,                                                                             \
-   c_emit_char,                                                                            \
-   c_print_type,                                                                           \
-   c_print_typedef,                                                                        \
-   c_val_print,                                                                            \
-   c_value_print,                                                                          \
-   TRAMPOLINE,                                                                             \
-   THIS,                                                                                   \
-   NONLOCAL,                                                                               \
-   TRANSPARENT,                                                                            \
-   DEMANGLE,                                                                               \
-   CLASSNAME,                                                                              \
-   c_op_print_tab,                                                                         \
-   1,                                                                                      \
-   0,                                                                                      \
-   default_word_break_characters,                                                          \
-   default_make_symbol_completion_list,                                                    \
-   ARCHINFO,                                                                               \
-   default_print_array_index,                                                              \
-   BYREF,                                                                                  \
-   c_get_string,                                                                           \
-   LANG_MAGIC}
+language_defn c_family_language(const char *name, enum language number) {
+  return {name,
+          number,
+          range_check_off,
+          type_check_off,
+          case_sensitive_on,
+          array_row_major,
+          macro_expansion_c,
+          &exp_descriptor_c,
+          c_parse,
+          c_error,
+          null_post_parser,
+          c_printchar,
+          c_printstr,
+          c_emit_char,
+          c_print_type,
+          c_print_typedef,
+          c_val_print,
+          c_value_print,
+          nullptr,
+          nullptr,
+          default_lookup_symbol_nonlocal,
+          basic_lookup_transparent_type,
+          nullptr,
+          nullptr,
+          c_op_print_tab,
+          1,
+          0,
+          default_word_break_characters,
+          default_make_symbol_completion_list,
+          c_language_arch_info,
+          default_print_array_index,
+          default_pass_by_reference,
+          c_get_string,
+          LANG_MAGIC};
+}
 
-static const language_defn c_language_defn =
-    C_FAMILY_LANGUAGE("c", language_c, nullptr, nullptr, default_lookup_symbol_nonlocal,
-                      basic_lookup_transparent_type, nullptr, nullptr, c_language_arch_info,
-                      default_pass_by_reference);
-static const language_defn cplus_language_defn =
-    C_FAMILY_LANGUAGE("c++", language_cplus, cplus_skip_trampoline_frame, "this",
-                      cplus_lookup_symbol_nonlocal, cp_lookup_transparent_type, cplus_demangle,
-                      cplus_class_name_from_physname, cplus_language_arch_info,
-                      cp_pass_by_reference);
-static const language_defn asm_language_defn =
-    C_FAMILY_LANGUAGE("asm", language_asm, nullptr, nullptr, default_lookup_symbol_nonlocal,
-                      basic_lookup_transparent_type, nullptr, nullptr, c_language_arch_info,
-                      default_pass_by_reference);
-static const language_defn minimal_language_defn =
-    C_FAMILY_LANGUAGE("minimal", language_minimal, nullptr, nullptr, default_lookup_symbol_nonlocal,
-                      basic_lookup_transparent_type, nullptr, nullptr, c_language_arch_info,
-                      default_pass_by_reference);
+static const language_defn c_language_defn = c_family_language("c", language_c);
+static const language_defn cplus_language_defn = [] {
+  language_defn l = c_family_language("c++", language_cplus);
+  l.skip_trampoline = cplus_skip_trampoline_frame;
+  l.la_name_of_this = "this";
+  l.la_lookup_symbol_nonlocal = cplus_lookup_symbol_nonlocal;
+  l.la_lookup_transparent_type = cp_lookup_transparent_type;
+  l.la_demangle = cplus_demangle;
+  l.la_class_name_from_physname = cplus_class_name_from_physname;
+  l.la_language_arch_info = cplus_language_arch_info;
+  l.la_pass_by_reference = cp_pass_by_reference;
+  return l;
+}();
+static const language_defn asm_language_defn = c_family_language("asm", language_asm);
+static const language_defn minimal_language_defn = c_family_language("minimal", language_minimal);
 
 void _initialize_c_language(void) {
   add_language(&c_language_defn);

@@ -5,6 +5,7 @@
 #define KVT_LANG_C_LANG_H
 
 #include <string>
+#include <vector>
 
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
@@ -29,6 +30,11 @@ void c_error(const char *msg);
 int c_parse_escape(const char **ptr, std::string *output);
 
 extern const exp_descriptor exp_descriptor_c;
+// The C record under NAME and NUMBER, for the C family and the languages
+// that print and parse as C does to start theirs from.
+language_defn c_family_language(const char *name, enum language number);
+// The primitive types the C records and Pascal's share, in lookup order.
+std::vector<type *> c_core_primitive_types(kvtarch *arch);
 extern const op_print c_op_print_tab[];
 value *evaluate_subexp_c(type *expect_type, expression *exp, int *pos, enum noside noside);
 
@@ -36,19 +42,15 @@ enum c_string_type classify_type(type *elttype, kvtarch *arch, const char **enco
 const char *charset_for_string_type(enum c_string_type str_type, kvtarch *arch);
 void c_printchar(int c, type *t, ui_file *stream);
 void c_emit_char(int c, type *t, ui_file *stream, int quoter);
-void c_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
-                const char *user_encoding, int force_ellipses,
-                const value_print_options *options);
+la_printstr_ftype c_printstr;
 void c_get_string(value *val, unsigned char **buffer, int *length, type **char_type,
                   const char **charset);
 
-int c_val_print(type *t, const unsigned char *valaddr, int embedded_offset, CORE_ADDR address,
-                ui_file *stream, int recurse, const value *original_value,
-                const value_print_options *options);
+la_val_print_ftype c_val_print;
 int c_value_print(value *val, ui_file *stream, const value_print_options *options);
 int c_textual_element_type(type *t, char format);
 
-void c_print_type(type *t, const char *varstring, ui_file *stream, int show, int level);
+la_print_type_ftype c_print_type;
 void c_print_typedef(type *t, symbol *new_symbol, ui_file *stream);
 void c_type_print_base(type *t, ui_file *stream, int show, int level);
 void c_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_a_ptr,

@@ -16,6 +16,7 @@
 #include "kvt/infcall/infcall.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/setting-rows.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/frame/frame.h"
 #include "kvt/lang/language.h"
@@ -386,10 +387,7 @@ static void cp_print_value_fields(type *t, type *real_type, const unsigned char 
       }
     }
 
-    if (options->pretty) {
-      fprintf_filtered(stream, "\n");
-      print_spaces_filtered(2 * recurse, stream);
-    }
+    print_pretty_newline(2 * recurse, options, stream);
   }
   fprintf_filtered(stream, "}");
 }
@@ -687,30 +685,23 @@ int c_value_print(value *val, ui_file *stream, const value_print_options *option
 
 // ---- Settings ----
 
-static void show_static_field_print(ui_file *file, int, cmd_list_element *, const char *value) {
-  fprintf_filtered(file, _("Printing of C++ static members is %s.\n"), value);
-}
-
-static void show_vtblprint(ui_file *file, int, cmd_list_element *, const char *value) {
-  fprintf_filtered(file, _("Printing of C++ virtual function tables is %s.\n"), value);
-}
-
-static void show_objectprint(ui_file *file, int, cmd_list_element *, const char *value) {
-  fprintf_filtered(file, _("Printing of object's derived type based on vtable info is %s.\n"),
-                   value);
-}
-
 void _initialize_cp_valprint(void) {
-  add_setshow_boolean_cmd("static-members", class_support, &user_print_options.static_field_print,
-                          _("Set printing of C++ static members."),
-                          _("Show printing of C++ static members."), nullptr, nullptr,
-                          show_static_field_print, &setprintlist, &showprintlist);
-  add_setshow_boolean_cmd("vtbl", class_support, &user_print_options.vtblprint,
-                          _("Set printing of C++ virtual function tables."),
-                          _("Show printing of C++ virtual function tables."), nullptr, nullptr,
-                          show_vtblprint, &setprintlist, &showprintlist);
-  add_setshow_boolean_cmd("object", class_support, &user_print_options.objectprint,
-                          _("Set printing of object's derived type based on vtable info."),
-                          _("Show printing of object's derived type based on vtable info."),
-                          nullptr, nullptr, show_objectprint, &setprintlist, &showprintlist);
+  value_print_options &o = user_print_options;
+  const setting_row rows[] = {
+      {"static-members", class_support, var_boolean, &o.static_field_print,
+       _("Set printing of C++ static members."), _("Show printing of C++ static members."),
+       nullptr, _("Printing of C++ static members is %s.\n"), nullptr, &setprintlist,
+       &showprintlist},
+      {"vtbl", class_support, var_boolean, &o.vtblprint,
+       _("Set printing of C++ virtual function tables."),
+       _("Show printing of C++ virtual function tables."), nullptr,
+       _("Printing of C++ virtual function tables is %s.\n"), nullptr, &setprintlist,
+       &showprintlist},
+      {"object", class_support, var_boolean, &o.objectprint,
+       _("Set printing of object's derived type based on vtable info."),
+       _("Show printing of object's derived type based on vtable info."), nullptr,
+       _("Printing of object's derived type based on vtable info is %s.\n"), nullptr,
+       &setprintlist, &showprintlist},
+  };
+  add_setting_rows(rows);
 }

@@ -64,41 +64,13 @@ char *d_demangle(const char *symbol, int) {
   return xstrdup(name.c_str());
 }
 
-// D prints expressions as C does: the C operator table.
-static const language_defn d_language_defn = {
-    "d",
-    language_d,
-    range_check_off,
-    type_check_off,
-    case_sensitive_on,
-    array_row_major,
-    macro_expansion_c,
-    &exp_descriptor_c,
-    c_parse,
-    c_error,
-    null_post_parser,
-    c_printchar,
-    c_printstr,
-    c_emit_char,
-    c_print_type,
-    c_print_typedef,
-    d_val_print,
-    c_value_print,
-    nullptr,
-    "this",
-    default_lookup_symbol_nonlocal,
-    basic_lookup_transparent_type,
-    d_demangle,
-    nullptr,
-    c_op_print_tab,
-    1,
-    0,
-    default_word_break_characters,
-    default_make_symbol_completion_list,
-    c_language_arch_info,
-    default_print_array_index,
-    default_pass_by_reference,
-    c_get_string,
-    LANG_MAGIC};
+// D parses and prints expressions as C does; its values and names are its own.
+static const language_defn d_language_defn = [] {
+  language_defn l = c_family_language("d", language_d);
+  l.la_val_print = d_val_print;
+  l.la_name_of_this = "this";
+  l.la_demangle = d_demangle;
+  return l;
+}();
 
 void _initialize_d_language(void) { add_language(&d_language_defn); }

@@ -4,6 +4,7 @@
 #define KVT_LANG_D_LANG_H
 
 #include "kvt/format.h"
+#include "kvt/lang/language.h"
 
 struct type;
 struct ui_file;
@@ -14,8 +15,6 @@ struct value_print_options;
 // null for a name that is not a D name.
 char *d_demangle(const char *symbol, int options);
 
-int d_val_print(struct type *t, const unsigned char *valaddr, int embedded_offset,
-                CORE_ADDR address, struct ui_file *stream, int recurse, const struct value *val,
-                const struct value_print_options *options);
+la_val_print_ftype d_val_print;
 
 #endif

@@ -12,10 +12,6 @@
 #include "kvt/lang/valprint.h"
 #include "kvt/value/value.h"
 
-static value *eval_skip_placeholder(expression *exp) {
-  return value_from_longest(builtin_type(exp->kvtarch)->builtin_int, 1);
-}
-
 // Steps over an OP_LABELED record and returns its label, or null.
 static const char *get_label(expression *exp, int *pos) {
   int pc = *pos;
@@ -281,7 +277,7 @@ value *evaluate_array_literal(type *expect_type, expression *exp, int *pos,
     // Ensure that array expressions are coerced into pointer objects.
     argvec[tem] = evaluate_subexp_with_coercion(exp, pos, noside);
   if (noside == EVAL_SKIP)
-    return eval_skip_placeholder(exp);
+    return eval_skip_value(exp);
   return value_array(tem2, tem3, argvec.data());
 }
 

@@ -25,10 +25,6 @@
 #include "kvt/lang/valprint.h"
 #include "kvt/value/value.h"
 
-static value *placeholder(expression *exp) {
-  return value_from_longest(builtin_type(exp->kvtarch)->builtin_int, 1);
-}
-
 // Steps over the subexpression at POS without evaluating it.
 static void skip_subexp(expression *exp, int *pos) {
   evaluate_subexp(nullptr, exp, pos, EVAL_SKIP);
@@ -37,7 +33,7 @@ static void skip_subexp(expression *exp, int *pos) {
 // Calls FUNCTION with NARGS arguments, or only computes its result type.
 static value *call_or_type(expression *exp, enum noside noside, value **argvec, int nargs) {
   if (noside == EVAL_SKIP)
-    return placeholder(exp);
+    return eval_skip_value(exp);
   if (argvec[0] == nullptr)
     error(_("Cannot evaluate function -- may be inlined"));
   if (noside == EVAL_AVOID_SIDE_EFFECTS) {
@@ -187,7 +183,7 @@ static value *evaluate_funcall_1(type *, expression *exp, int *pos, enum noside 
   argvec[tem] = nullptr;
 
   if (noside == EVAL_SKIP)
-    return placeholder(exp);
+    return eval_skip_value(exp);
 
   auto arg_types = [&](int first, int count) {
     std::vector<type *> types(count > 0 ? count : 1);
@@ -290,7 +286,7 @@ static value *evaluate_fortran_arglist(type *, expression *exp, int *pos, enum n
   if (noside == EVAL_SKIP) {
     for (int i = 0; i <= nargs; i++)
       skip_subexp(exp, pos);
-    return placeholder(exp);
+    return eval_skip_value(exp);
   }
   value *arg1 = evaluate_subexp_with_coercion(exp, pos, noside);
   type *t = check_typedef(value_type(arg1));
@@ -390,7 +386,7 @@ static value *evaluate_objc_message(type *expect_type, expression *exp, int *pos
   if (noside == EVAL_SKIP) {
     for (int i = 0; i < nargs; i++)
       skip_subexp(exp, pos);
-    return placeholder(exp);
+    return eval_skip_value(exp);
   }
   if (value_as_long(target) == 0) {
     for (int i = 0; i < nargs; i++)

@@ -269,8 +269,43 @@ int ptrmath_type_p(const language_defn *lang, type *t) {
 
 // ---- Helpers ----
 
-static value *eval_skip_value(expression *exp) {
+value *eval_skip_value(expression *exp) {
   return value_from_longest(builtin_type(exp->kvtarch)->builtin_int, 1);
+}
+
+// Steps over the inline name of the member access at PC and evaluates
+// its operand.
+static value *eval_member_operand(expression *exp, int *pos, int pc, enum noside noside) {
+  int len = static_cast<int>(exp->elts[pc + 1].longconst);
+  *pos += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(len + 1));
+  return evaluate_subexp(nullptr, exp, pos, noside);
+}
+
+// The member the access at PC names in ARG1 (WHAT says which kind of
+// operand, for the errors), or a zero of its type without side effects.
+static value *member_of(value *arg1, expression *exp, int pc, enum noside noside,
+                        const char *what) {
+  const char *name = &exp->elts[pc + 2].string;
+  if (noside == EVAL_AVOID_SIDE_EFFECTS)
+    return value_zero(lookup_struct_elt_type(value_type(arg1), name, 0), lval_memory);
+  return value_struct_elt(&arg1, nullptr, name, nullptr, what);
+}
+
+bool evaluate_coerced_subscript(expression *exp, int *pos, enum noside noside, value **array,
+                                value **index) {
+  *array = evaluate_subexp_with_coercion(exp, pos, noside);
+  *index = evaluate_subexp_with_coercion(exp, pos, noside);
+  if (noside == EVAL_SKIP)
+    return false;
+  *array = coerce_ref(*array);
+  return true;
+}
+
+value *evaluate_subexp_type_only(expression *exp, int *pos) {
+  int oldpos = *pos;
+  value *v = evaluate_subexp(nullptr, exp, pos, EVAL_AVOID_SIDE_EFFECTS);
+  *pos = oldpos;
+  return v;
 }
 
 static value *evaluate_subexp_for_sizeof(expression *exp, int *pos);
@@ -484,23 +519,13 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
     return value_literal_complex(arg1, arg2, exp->elts[pc + 1].type);
 
   case STRUCTOP_STRUCT:
-    tem = static_cast<int>(exp->elts[pc + 1].longconst);
-    (*pos) += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(tem + 1));
-    arg1 = evaluate_subexp(nullptr, exp, pos, noside);
+    arg1 = eval_member_operand(exp, pos, pc, noside);
     if (noside == EVAL_SKIP)
       return eval_skip_value(exp);
-    if (noside == EVAL_AVOID_SIDE_EFFECTS)
-      return value_zero(lookup_struct_elt_type(value_type(arg1), &exp->elts[pc + 2].string, 0),
-                        lval_memory);
-    {
-      value *temp = arg1;
-      return value_struct_elt(&temp, nullptr, &exp->elts[pc + 2].string, nullptr, "structure");
-    }
+    return member_of(arg1, exp, pc, noside, "structure");
 
   case STRUCTOP_PTR:
-    tem = static_cast<int>(exp->elts[pc + 1].longconst);
-    (*pos) += 3 + static_cast<int>(BYTES_TO_EXP_ELEM(tem + 1));
-    arg1 = evaluate_subexp(nullptr, exp, pos, noside);
+    arg1 = eval_member_operand(exp, pos, pc, noside);
     if (noside == EVAL_SKIP)
       return eval_skip_value(exp);
     // A user "->" applies while the operand asks for it.
@@ -514,14 +539,7 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
       }
       arg1 = value;
     }
-    if (noside == EVAL_AVOID_SIDE_EFFECTS)
-      return value_zero(lookup_struct_elt_type(value_type(arg1), &exp->elts[pc + 2].string, 0),
-                        lval_memory);
-    {
-      value *temp = arg1;
-      return value_struct_elt(&temp, nullptr, &exp->elts[pc + 2].string, nullptr,
-                              "structure pointer");
-    }
+    return member_of(arg1, exp, pc, noside, "structure pointer");
 
   case STRUCTOP_MEMBER:
   case STRUCTOP_MPTR: {
@@ -737,9 +755,7 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
       evaluate_subexp(nullptr, exp, pos, noside);
       return eval_skip_value(exp);
     }
-    int oldpos = *pos;
-    arg2 = evaluate_subexp(nullptr, exp, pos, EVAL_AVOID_SIDE_EFFECTS);
-    *pos = oldpos;
+    arg2 = evaluate_subexp_type_only(exp, pos);
     if (binop_user_defined_p(op, arg1, arg2)) {
       arg2 = evaluate_subexp(nullptr, exp, pos, noside);
       return value_x_binop(arg1, arg2, op, OP_NULL, noside);
@@ -751,12 +767,7 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
     return value_bool(exp, decided ? !tem : !value_logical_not(arg2));
   }
 
-  case BINOP_EQUAL:
-  case BINOP_NOTEQUAL:
-  case BINOP_LESS:
-  case BINOP_GTR:
-  case BINOP_GEQ:
-  case BINOP_LEQ:
+  COMPARISON_OPCODE_CASES:
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     arg2 = evaluate_subexp(value_type(arg1), exp, pos, noside);
     if (value *done = binop_skipped_or_user(exp, op, arg1, arg2, noside))
@@ -1069,6 +1080,4 @@ static value *evaluate_subexp_for_sizeof(expression *exp, int *pos) {
   }
 }
 
-const exp_descriptor exp_descriptor_standard = {
-    print_subexp_standard,   operator_length_standard,  operator_check_standard,
-    op_name_standard,        dump_subexp_body_standard, evaluate_subexp_standard};
+const exp_descriptor exp_descriptor_standard = exp_descriptor_evaluating(evaluate_subexp_standard);

@@ -29,6 +29,24 @@ void print_subexp(expression *exp, int *pos, ui_file *stream, enum precedence pr
   exp->language_defn->la_exp_desc->print_subexp(exp, pos, stream, prec);
 }
 
+void print_operands_around(expression *exp, int *pos, ui_file *stream, enum precedence left,
+                           const char *text, enum precedence right, const char *close) {
+  print_subexp(exp, pos, stream, left);
+  fputs_filtered(text, stream);
+  if (right == PREC_NULL)
+    return;
+  print_subexp(exp, pos, stream, right);
+  if (close != nullptr)
+    fputs_filtered(close, stream);
+}
+
+void print_type_applied(expression *exp, int *pos, ui_file *stream, type *t, const char *open) {
+  type_print(t, "", stream, 0);
+  fputs_filtered(open, stream);
+  print_subexp(exp, pos, stream, PREC_PREFIX);
+  fputs_filtered(")", stream);
+}
+
 void print_subexp_standard(expression *exp, int *pos, ui_file *stream, enum precedence prec) {
   unsigned tem;
   const op_print *op_print_tab;
@@ -315,32 +333,23 @@ void print_subexp_standard(expression *exp, int *pos, ui_file *stream, enum prec
     return;
 
   case STRUCTOP_MEMBER:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered(".*", stream);
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, ".*", PREC_SUFFIX);
     return;
 
   case STRUCTOP_MPTR:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered("->*", stream);
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, "->*", PREC_SUFFIX);
     return;
 
   case BINOP_SUBSCRIPT:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered("[", stream);
-    print_subexp(exp, pos, stream, PREC_ABOVE_COMMA);
-    fputs_filtered("]", stream);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, "[", PREC_ABOVE_COMMA, "]");
     return;
 
   case UNOP_POSTINCREMENT:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered("++", stream);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, "++");
     return;
 
   case UNOP_POSTDECREMENT:
-    print_subexp(exp, pos, stream, PREC_SUFFIX);
-    fputs_filtered("--", stream);
+    print_operands_around(exp, pos, stream, PREC_SUFFIX, "--");
     return;
 
   case UNOP_CAST:
@@ -360,10 +369,7 @@ void print_subexp_standard(expression *exp, int *pos, ui_file *stream, enum prec
     fputs_filtered(opcode == UNOP_DYNAMIC_CAST ? "dynamic_cast" : "reinterpret_cast", stream);
     fputs_filtered("<", stream);
     (*pos) += 2;
-    type_print(exp->elts[pc + 1].type, "", stream, 0);
-    fputs_filtered("> (", stream);
-    print_subexp(exp, pos, stream, PREC_PREFIX);
-    fputs_filtered(")", stream);
+    print_type_applied(exp, pos, stream, exp->elts[pc + 1].type, "> (");
     return;
 
   case UNOP_MEMVAL:
@@ -584,12 +590,7 @@ int dump_subexp_body_standard(expression *exp, ui_file *stream, int elt) {
   case BINOP_BITWISE_AND:
   case BINOP_BITWISE_IOR:
   case BINOP_BITWISE_XOR:
-  case BINOP_EQUAL:
-  case BINOP_NOTEQUAL:
-  case BINOP_LESS:
-  case BINOP_GTR:
-  case BINOP_LEQ:
-  case BINOP_GEQ:
+  COMPARISON_OPCODE_CASES:
   case BINOP_REPEAT:
   case BINOP_ASSIGN:
   case BINOP_COMMA:

@@ -97,6 +97,15 @@ struct exp_descriptor {
 
 extern const exp_descriptor exp_descriptor_standard;
 
+// The case labels of the six comparison opcodes.
+#define COMPARISON_OPCODE_CASES                                                             \
+  case BINOP_EQUAL:                                                                         \
+  case BINOP_NOTEQUAL:                                                                      \
+  case BINOP_LESS:                                                                          \
+  case BINOP_GTR:                                                                           \
+  case BINOP_LEQ:                                                                           \
+  case BINOP_GEQ
+
 // One row of a language's operator table; a row with OP_NULL ends it.
 struct op_print {
   const char *string;
@@ -131,9 +140,18 @@ value *evaluate_expression(expression *exp);
 value *evaluate_type(expression *exp);
 value *evaluate_subexpression_type(expression *exp, int subexp);
 value *evaluate_subexp(type *expect_type, expression *exp, int *pos, enum noside noside);
+// What a skipped evaluation gives back: the int 1.
+value *eval_skip_value(expression *exp);
+// The operand at *POS evaluated for its type alone; *POS stays where it is.
+value *evaluate_subexp_type_only(expression *exp, int *pos);
 value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
                                 enum noside noside);
 value *evaluate_subexp_with_coercion(expression *exp, int *pos, enum noside noside);
+// The array and index operands of a subscript, from *POS, each with its
+// arrays coerced, the array seen through any reference; false when NOSIDE
+// skips evaluation.
+bool evaluate_coerced_subscript(expression *exp, int *pos, enum noside noside, value **array,
+                                value **index);
 // The address of what the subexpression at POS designates.
 value *evaluate_subexp_for_address(expression *exp, int *pos, enum noside noside);
 // Calls (eval-call.cc) and aggregate literals (eval-array.cc): the
@@ -160,6 +178,14 @@ int ptrmath_type_p(const language_defn *lang, type *t);
 void print_expression(expression *exp, ui_file *stream);
 void print_subexp(expression *exp, int *pos, ui_file *stream, enum precedence prec);
 void print_subexp_standard(expression *exp, int *pos, ui_file *stream, enum precedence prec);
+// The operand at *POS (printed at LEFT), then TEXT; unless RIGHT is
+// PREC_NULL the next operand (at RIGHT) follows, then CLOSE when given.
+void print_operands_around(expression *exp, int *pos, ui_file *stream, enum precedence left,
+                           const char *text, enum precedence right = PREC_NULL,
+                           const char *close = nullptr);
+// T, then OPEN, then the operand at *POS, then ")": a cast or a
+// qualification written as a call on the type.
+void print_type_applied(expression *exp, int *pos, ui_file *stream, type *t, const char *open);
 const char *op_string(enum exp_opcode op);
 const char *op_name(expression *exp, enum exp_opcode opcode);
 const char *op_name_standard(enum exp_opcode opcode);
@@ -167,5 +193,14 @@ void dump_raw_expression(expression *exp, ui_file *stream, const char *note);
 void dump_prefix_expression(expression *exp, ui_file *stream);
 int dump_subexp(expression *exp, ui_file *stream, int elt);
 int dump_subexp_body_standard(expression *exp, ui_file *stream, int elt);
+
+// The standard descriptor with EVALUATE, a language's own evaluator, in
+// place of the standard one.
+constexpr exp_descriptor exp_descriptor_evaluating(value *(*evaluate)(type *expect_type,
+                                                                       expression *exp, int *pos,
+                                                                       enum noside noside)) {
+  return {print_subexp_standard,    operator_length_standard, operator_check_standard,
+          op_name_standard,         dump_subexp_body_standard, evaluate};
+}
 
 #endif

@@ -8,6 +8,7 @@
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/op-print-rows.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/cp/cp-namespace.h"
@@ -53,15 +54,13 @@ const struct builtin_f_type *builtin_f_type(kvtarch *arch) {
 
 static void f_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   const struct builtin_f_type *bt = builtin_f_type(arch);
-  lai->string_char_type = bt->builtin_character;
   type *list[] = {bt->builtin_character, bt->builtin_logical,    bt->builtin_logical_s1,
                   bt->builtin_logical_s2, bt->builtin_logical_s8, bt->builtin_integer,
                   bt->builtin_integer_s2, bt->builtin_real,       bt->builtin_real_s8,
                   bt->builtin_real_s16,   bt->builtin_complex_s8, bt->builtin_complex_s16,
                   bt->builtin_void};
-  lai->primitive_type_vector = primitive_type_vector(arch, list);
-  lai->bool_type_symbol = "logical";
-  lai->bool_type_default = bt->builtin_logical_s2;
+  *lai = {primitive_type_vector(arch, list),
+          bt->builtin_character, "logical", bt->builtin_logical_s2};
 }
 
 // ---- Word breaks and completion ----
@@ -90,14 +89,7 @@ static symbol *f_lookup_symbol_nonlocal(const char *name, const block *blk, int 
 
 // A dereference prints back as "*": "**" would read as a power.
 static const op_print f_op_print_tab[] = {
-    {"+", BINOP_ADD, PREC_ADD, 0},
-    {"+", UNOP_PLUS, PREC_PREFIX, 0},
-    {"-", BINOP_SUB, PREC_ADD, 0},
-    {"-", UNOP_NEG, PREC_PREFIX, 0},
-    {"*", BINOP_MUL, PREC_MUL, 0},
-    {"/", BINOP_DIV, PREC_MUL, 0},
-    {"DIV", BINOP_INTDIV, PREC_MUL, 0},
-    {"MOD", BINOP_REM, PREC_MUL, 0},
+    OP_PRINT_WIRTH_ARITH_ROWS,
     {"=", BINOP_ASSIGN, PREC_ASSIGN, 1},
     {".OR.", BINOP_LOGICAL_OR, PREC_LOGICAL_OR, 0},
     {".AND.", BINOP_LOGICAL_AND, PREC_LOGICAL_AND, 0},

@@ -5,6 +5,7 @@
 #define KVT_LANG_F_LANG_H
 
 #include "kvt/format.h"
+#include "kvt/lang/language.h"
 
 struct kvtarch;
 struct symbol;
@@ -34,21 +35,16 @@ const struct builtin_f_type *builtin_f_type(struct kvtarch *arch);
 int f_parse(void);
 void f_error(const char *message);
 
-void f_printstr(struct ui_file *stream, struct type *t, const unsigned char *string,
-                unsigned int length, const char *encoding, int force_ellipses,
-                const struct value_print_options *options);
+la_printstr_ftype f_printstr;
 
-void f_print_type(struct type *t, const char *varstring, struct ui_file *stream, int show,
-                  int level);
+la_print_type_ftype f_print_type;
 void f_type_print_base(struct type *t, struct ui_file *stream, int show, int level);
 void f_type_print_varspec_prefix(struct type *t, struct ui_file *stream, int show,
                                  int passed_a_ptr);
 void f_type_print_varspec_suffix(struct type *t, struct ui_file *stream, int show,
                                  int passed_a_ptr, int demangled_args, int arrayprint_recurse_level);
 
-int f_val_print(struct type *t, const unsigned char *valaddr, int embedded_offset, CORE_ADDR address,
-                struct ui_file *stream, int recurse, const struct value *val,
-                const struct value_print_options *options);
+la_val_print_ftype f_val_print;
 
 // The bounds of a Fortran array or string type; an assumed-size array's
 // upper bound is its lower one.

@@ -17,6 +17,7 @@
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/op-print-rows.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/symtab/dictionary.h"
@@ -34,6 +35,7 @@
 
 static struct kvtarch_data *java_type_data;
 
+// Not the architecture's C sizes: Java fixes the width of each type.
 static void *build_java_types(kvtarch *arch) {
   auto *bt = static_cast<struct builtin_java_type *>(
       kvtarch_obstack_zalloc(arch, sizeof(struct builtin_java_type)));
@@ -664,10 +666,6 @@ static type *java_link_class_type(kvtarch *arch, type *t, value *clas) {
 
 // ---- Evaluation ----
 
-static value *int_one(expression *exp) {
-  return value_from_longest(builtin_type(exp->kvtarch)->builtin_int, 1);
-}
-
 static value *evaluate_subexp_java(type *expect_type, expression *exp, int *pos, enum noside noside) {
   int pc = *pos;
   enum exp_opcode op = exp->elts[pc].opcode;
@@ -687,11 +685,9 @@ static value *evaluate_subexp_java(type *expect_type, expression *exp, int *pos,
   }
   case BINOP_SUBSCRIPT: {
     (*pos)++;
-    value *arg1 = evaluate_subexp_with_coercion(exp, pos, noside);
-    value *arg2 = evaluate_subexp_with_coercion(exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return int_one(exp);
-    arg1 = coerce_ref(arg1);
+    value *arg1, *arg2;
+    if (!evaluate_coerced_subscript(exp, pos, noside, &arg1, &arg2))
+      return eval_skip_value(exp);
     type *t = check_typedef(value_type(arg1));
     if (TYPE_CODE(t) == TYPE_CODE_PTR)
       t = check_typedef(TYPE_TARGET_TYPE(t));
@@ -739,7 +735,7 @@ static value *evaluate_subexp_java(type *expect_type, expression *exp, int *pos,
     int i = static_cast<int>(exp->elts[pc + 1].longconst);
     (*pos) += 3 + BYTES_TO_EXP_ELEM(i + 1);
     if (noside == EVAL_SKIP)
-      return int_one(exp);
+      return eval_skip_value(exp);
     error(_("not implemented - java_value_string"));
   }
   case STRUCTOP_PTR: {
@@ -758,48 +754,19 @@ static value *evaluate_subexp_java(type *expect_type, expression *exp, int *pos,
 
 // ---- The language record ----
 
-static const exp_descriptor exp_descriptor_java = {
-    print_subexp_standard,     operator_length_standard, operator_check_standard,
-    op_name_standard,          dump_subexp_body_standard, evaluate_subexp_java};
+static const exp_descriptor exp_descriptor_java = exp_descriptor_evaluating(evaluate_subexp_java);
 
-static const op_print java_op_print_tab[] = {
-    {",", BINOP_COMMA, PREC_COMMA, 0},
-    {"=", BINOP_ASSIGN, PREC_ASSIGN, 1},
-    {"||", BINOP_LOGICAL_OR, PREC_LOGICAL_OR, 0},
-    {"&&", BINOP_LOGICAL_AND, PREC_LOGICAL_AND, 0},
-    {"|", BINOP_BITWISE_IOR, PREC_BITWISE_IOR, 0},
-    {"^", BINOP_BITWISE_XOR, PREC_BITWISE_XOR, 0},
-    {"&", BINOP_BITWISE_AND, PREC_BITWISE_AND, 0},
-    {"==", BINOP_EQUAL, PREC_EQUAL, 0},
-    {"!=", BINOP_NOTEQUAL, PREC_EQUAL, 0},
-    {"<=", BINOP_LEQ, PREC_ORDER, 0},
-    {">=", BINOP_GEQ, PREC_ORDER, 0},
-    {">", BINOP_GTR, PREC_ORDER, 0},
-    {"<", BINOP_LESS, PREC_ORDER, 0},
-    {">>", BINOP_RSH, PREC_SHIFT, 0},
-    {"<<", BINOP_LSH, PREC_SHIFT, 0},
-    {"+", BINOP_ADD, PREC_ADD, 0},
-    {"-", BINOP_SUB, PREC_ADD, 0},
-    {"*", BINOP_MUL, PREC_MUL, 0},
-    {"/", BINOP_DIV, PREC_MUL, 0},
-    {"%", BINOP_REM, PREC_MUL, 0},
-    {"-", UNOP_NEG, PREC_PREFIX, 0},
-    {"!", UNOP_LOGICAL_NOT, PREC_PREFIX, 0},
-    {"~", UNOP_COMPLEMENT, PREC_PREFIX, 0},
-    {"*", UNOP_IND, PREC_PREFIX, 0},
-    {"++", UNOP_PREINCREMENT, PREC_PREFIX, 0},
-    {"--", UNOP_PREDECREMENT, PREC_PREFIX, 0},
-    {nullptr, OP_NULL, PREC_NULL, 0}};
+// C's rows less the repeat, address-of and sizeof, which Java lacks.
+static const op_print java_op_print_tab[] = {OP_PRINT_C_BINARY_ROWS, OP_PRINT_C_PREFIX_ROWS,
+                                             OP_PRINT_C_INCDEC_ROWS,
+                                             {nullptr, OP_NULL, PREC_NULL, 0}};
 
 static void java_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   const struct builtin_java_type *bt = builtin_java_type(arch);
-  lai->string_char_type = bt->builtin_char;
   type *list[] = {bt->builtin_int,   bt->builtin_short, bt->builtin_long,
                   bt->builtin_byte,  bt->builtin_boolean, bt->builtin_char,
                   bt->builtin_float, bt->builtin_double, bt->builtin_void};
-  lai->primitive_type_vector = primitive_type_vector(arch, list);
-  lai->bool_type_symbol = "boolean";
-  lai->bool_type_default = bt->builtin_boolean;
+  *lai = {primitive_type_vector(arch, list), bt->builtin_char, "boolean", bt->builtin_boolean};
 }
 
 static const language_defn java_language_defn = {

@@ -5,6 +5,7 @@
 #define KVT_LANG_JV_LANG_H
 
 #include "kvt/format.h"
+#include "kvt/lang/language.h"
 #include "kvt/value/doublest.h"
 
 struct kvtarch;
@@ -63,10 +64,7 @@ char *get_java_utf8_name(struct objalloc *pool, struct value *name);
 // The printers (jv-valprint.cc, jv-typeprint.cc).
 int java_value_print(struct value *val, struct ui_file *stream,
                      const struct value_print_options *options);
-int java_val_print(struct type *t, const unsigned char *valaddr, int embedded_offset,
-                   CORE_ADDR address, struct ui_file *stream, int recurse,
-                   const struct value *val, const struct value_print_options *options);
-void java_print_type(struct type *t, const char *varstring, struct ui_file *stream, int show,
-                     int level);
+la_val_print_ftype java_val_print;
+la_print_type_ftype java_print_type;
 
 #endif

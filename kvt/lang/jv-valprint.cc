@@ -261,10 +261,7 @@ static void java_print_value_fields(type *t, const unsigned char *valaddr, CORE_
     }
   }
 
-  if (options->pretty) {
-    fprintf_filtered(stream, "\n");
-    print_spaces_filtered(2 * recurse, stream);
-  }
+  print_pretty_newline(2 * recurse, options, stream);
   fprintf_filtered(stream, "}");
 }
 

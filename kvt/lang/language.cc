@@ -15,6 +15,7 @@
 #include "kvt/frame/stack.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/parser-defs.h"
+#include "kvt/lang/setting-rows.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/frame/frame.h"
 #include "kvt/lang/language.h"
@@ -445,10 +446,8 @@ struct type **primitive_type_vector(kvtarch *arch, std::span<struct type *const>
 }
 
 static void unknown_language_arch_info(kvtarch *arch, language_arch_info *lai) {
-  lai->string_char_type = builtin_type(arch)->builtin_char;
-  lai->primitive_type_vector = primitive_type_vector(arch, {});
-  lai->bool_type_default = builtin_type(arch)->builtin_int;
-  lai->bool_type_symbol = nullptr;
+  *lai = {primitive_type_vector(arch, {}),
+          builtin_type(arch)->builtin_char, nullptr, builtin_type(arch)->builtin_int};
 }
 
 #define PLACEHOLDER_LANGUAGE(NAME, NUMBER)                                                  \
@@ -568,15 +567,10 @@ void check_frame_language_change(void) {
 void _initialize_language(void) {
   language_kvtarch_data = kvtarch_data_register_post_init(language_kvtarch_post_init);
 
-  add_prefix_cmd("check", no_class, set_check, _("Set the status of the type/range checker."),
-                 &setchecklist, "set check ", 0, &setlist);
-  add_alias_cmd("c", "check", no_class, 1, &setlist);
-  add_alias_cmd("ch", "check", no_class, 1, &setlist);
-
-  add_prefix_cmd("check", no_class, show_check, _("Show the status of the type/range checker."),
-                 &showchecklist, "show check ", 0, &showlist);
-  add_alias_cmd("c", "check", no_class, 1, &showlist);
-  add_alias_cmd("ch", "check", no_class, 1, &showlist);
+  add_setshow_prefix_pair("check", set_check, _("Set the status of the type/range checker."),
+                          &setchecklist, "set check ", show_check,
+                          _("Show the status of the type/range checker."), &showchecklist,
+                          "show check ", {"c", "ch"});
 
   add_setshow_enum_cmd("type", class_support, type_or_range_names, &type,
                        _("Set type checking.  (on/warn/off/auto)"),

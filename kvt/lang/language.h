@@ -53,6 +53,17 @@ struct language_arch_info {
 
 #define LANG_MAGIC 0xDE5E7
 
+// The signatures of the record's printing slots, by which the languages'
+// headers declare their own printers.
+typedef void la_printstr_ftype(ui_file *stream, type *elttype, const unsigned char *string,
+                               unsigned int length, const char *encoding, int force_ellipses,
+                               const value_print_options *options);
+typedef void la_print_type_ftype(type *t, const char *varstring, ui_file *stream, int show,
+                                 int level);
+typedef int la_val_print_ftype(type *t, const unsigned char *valaddr, int embedded_offset,
+                               CORE_ADDR address, ui_file *stream, int recurse, const value *val,
+                               const value_print_options *options);
+
 struct language_defn {
   const char *la_name;
   enum language la_language;
@@ -66,15 +77,11 @@ struct language_defn {
   void (*la_error)(const char *message);
   void (*la_post_parser)(expression **expp, int void_context_p);
   void (*la_printchar)(int ch, type *chtype, ui_file *stream);
-  void (*la_printstr)(ui_file *stream, type *elttype, const unsigned char *string,
-                      unsigned int length, const char *encoding, int force_ellipses,
-                      const value_print_options *options);
+  la_printstr_ftype *la_printstr;
   void (*la_emitchar)(int ch, type *chtype, ui_file *stream, int quoter);
-  void (*la_print_type)(type *t, const char *varstring, ui_file *stream, int show, int level);
+  la_print_type_ftype *la_print_type;
   void (*la_print_typedef)(type *t, symbol *new_symbol, ui_file *stream);
-  int (*la_val_print)(type *t, const unsigned char *valaddr, int embedded_offset,
-                      CORE_ADDR address, ui_file *stream, int recurse, const value *val,
-                      const value_print_options *options);
+  la_val_print_ftype *la_val_print;
   int (*la_value_print)(value *val, ui_file *stream, const value_print_options *options);
   CORE_ADDR (*skip_trampoline)(frame_record *frame, CORE_ADDR pc);
   const char *la_name_of_this;

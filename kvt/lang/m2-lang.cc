@@ -9,6 +9,7 @@
 #include "kvt/lang/expression.h"
 #include "kvt/lang/c-lang.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/op-print-rows.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/symtab/symtab.h"
@@ -19,10 +20,6 @@
 void m2_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
                  const char *, int force_ellipses, const value_print_options *options) {
   quoted_printstr(stream, t, string, length, force_ellipses, options, '"');
-}
-
-static value *int_one(expression *exp) {
-  return value_from_longest(builtin_type(exp->kvtarch)->builtin_int, 1);
 }
 
 static value *evaluate_subexp_modula2(type *expect_type, expression *exp, int *pos,
@@ -48,12 +45,9 @@ static value *evaluate_subexp_modula2(type *expect_type, expression *exp, int *p
   }
   case BINOP_SUBSCRIPT: {
     int pc = (*pos)++;
-    value *arg1 = evaluate_subexp_with_coercion(exp, pos, noside);
-    value *arg2 = evaluate_subexp_with_coercion(exp, pos, noside);
-    if (noside == EVAL_SKIP)
-      return int_one(exp);
-    // Subscripts through a reference see its object.
-    arg1 = coerce_ref(arg1);
+    value *arg1, *arg2;
+    if (!evaluate_coerced_subscript(exp, pos, noside, &arg1, &arg2))
+      return eval_skip_value(exp);
     type *t = check_typedef(value_type(arg1));
     if (m2_is_unbounded_array(t)) {
       type *contents_type = TYPE_FIELD_TYPE(t, 0);
@@ -84,29 +78,16 @@ static value *evaluate_subexp_modula2(type *expect_type, expression *exp, int *p
   return evaluate_subexp_standard(expect_type, exp, pos, noside);
 }
 
-static const exp_descriptor exp_descriptor_modula2 = {
-    print_subexp_standard,     operator_length_standard, operator_check_standard,
-    op_name_standard,          dump_subexp_body_standard, evaluate_subexp_modula2};
+static const exp_descriptor exp_descriptor_modula2 =
+    exp_descriptor_evaluating(evaluate_subexp_modula2);
 
 static const op_print m2_op_print_tab[] = {
-    {"+", BINOP_ADD, PREC_ADD, 0},
-    {"+", UNOP_PLUS, PREC_PREFIX, 0},
-    {"-", BINOP_SUB, PREC_ADD, 0},
-    {"-", UNOP_NEG, PREC_PREFIX, 0},
-    {"*", BINOP_MUL, PREC_MUL, 0},
-    {"/", BINOP_DIV, PREC_MUL, 0},
-    {"DIV", BINOP_INTDIV, PREC_MUL, 0},
-    {"MOD", BINOP_REM, PREC_MUL, 0},
+    OP_PRINT_WIRTH_ARITH_ROWS,
     {":=", BINOP_ASSIGN, PREC_ASSIGN, 1},
     {"OR", BINOP_LOGICAL_OR, PREC_LOGICAL_OR, 0},
     {"AND", BINOP_LOGICAL_AND, PREC_LOGICAL_AND, 0},
     {"NOT", UNOP_LOGICAL_NOT, PREC_PREFIX, 0},
-    {"=", BINOP_EQUAL, PREC_EQUAL, 0},
-    {"<>", BINOP_NOTEQUAL, PREC_EQUAL, 0},
-    {"<=", BINOP_LEQ, PREC_ORDER, 0},
-    {">=", BINOP_GEQ, PREC_ORDER, 0},
-    {">", BINOP_GTR, PREC_ORDER, 0},
-    {"<", BINOP_LESS, PREC_ORDER, 0},
+    OP_PRINT_WIRTH_COMPARISON_ROWS,
     {"^", UNOP_IND, PREC_PREFIX, 0},
     {"@", BINOP_REPEAT, PREC_REPEAT, 0},
     {"CAP", UNOP_CAP, PREC_BUILTIN_FUNCTION, 0},
@@ -139,12 +120,9 @@ const struct builtin_m2_type *builtin_m2_type(kvtarch *arch) {
 
 static void m2_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   const struct builtin_m2_type *bt = builtin_m2_type(arch);
-  lai->string_char_type = bt->builtin_char;
   type *list[] = {bt->builtin_char, bt->builtin_int, bt->builtin_card, bt->builtin_real,
                   bt->builtin_bool};
-  lai->primitive_type_vector = primitive_type_vector(arch, list);
-  lai->bool_type_symbol = "BOOLEAN";
-  lai->bool_type_default = bt->builtin_bool;
+  *lai = {primitive_type_vector(arch, list), bt->builtin_char, "BOOLEAN", bt->builtin_bool};
 }
 
 static const language_defn m2_language_defn = {

@@ -5,6 +5,7 @@
 #define KVT_LANG_M2_LANG_H
 
 #include "kvt/format.h"
+#include "kvt/lang/language.h"
 
 struct kvtarch;
 struct symbol;
@@ -25,16 +26,11 @@ const struct builtin_m2_type *builtin_m2_type(struct kvtarch *arch);
 int m2_parse(void);
 void m2_error(const char *message);
 
-void m2_printstr(struct ui_file *stream, struct type *t, const unsigned char *string,
-                 unsigned int length, const char *encoding, int force_ellipses,
-                 const struct value_print_options *options);
+la_printstr_ftype m2_printstr;
 
-void m2_print_type(struct type *t, const char *varstring, struct ui_file *stream, int show,
-                   int level);
+la_print_type_ftype m2_print_type;
 void m2_print_typedef(struct type *t, struct symbol *new_symbol, struct ui_file *stream);
-int m2_val_print(struct type *t, const unsigned char *valaddr, int embedded_offset,
-                 CORE_ADDR address, struct ui_file *stream, int recurse, const struct value *val,
-                 const struct value_print_options *options);
+la_val_print_ftype m2_val_print;
 
 // A record of "_m2_contents" (a pointer) and "_m2_high": an open array.
 int m2_is_unbounded_array(struct type *t);

@@ -799,43 +799,22 @@ void objc_printstr(ui_file *stream, type *t, const unsigned char *string, unsign
 // ---- The language ----
 
 
-static const language_defn objc_language_defn = {
-    "objective-c",
-    language_objc,
-    range_check_off,
-    type_check_off,
-    case_sensitive_on,
-    array_row_major,
-    macro_expansion_c,
-    &exp_descriptor_standard,
-    objc_parse,
-    objc_error,
-    null_post_parser,
-    objc_printchar,
-    objc_printstr,
-    escaped_emit_char,
-    c_print_type,
-    c_print_typedef,
-    c_val_print,
-    c_value_print,
-    objc_skip_trampoline,
-    "self",
-    default_lookup_symbol_nonlocal,
-    basic_lookup_transparent_type,
-    objc_demangle,
-    nullptr,
-    // The same rows as C's, in the same order.
-    c_op_print_tab,
-    1,
-    0,
-    default_word_break_characters,
-    default_make_symbol_completion_list,
-    c_language_arch_info,
-    default_print_array_index,
-    default_pass_by_reference,
-    default_get_string,
-    LANG_MAGIC,
-};
+// C's record with Objective-C's parser, strings, method trampolines and
+// names; expressions print with C's operator rows.
+static const language_defn objc_language_defn = [] {
+  language_defn l = c_family_language("objective-c", language_objc);
+  l.la_exp_desc = &exp_descriptor_standard;
+  l.la_parser = objc_parse;
+  l.la_error = objc_error;
+  l.la_printchar = objc_printchar;
+  l.la_printstr = objc_printstr;
+  l.la_emitchar = escaped_emit_char;
+  l.skip_trampoline = objc_skip_trampoline;
+  l.la_name_of_this = "self";
+  l.la_demangle = objc_demangle;
+  l.la_get_string = default_get_string;
+  return l;
+}();
 
 void _initialize_objc_language(void) {
   add_language(&objc_language_defn);

@@ -5,6 +5,7 @@
 #define KVT_LANG_OBJC_LANG_H
 
 #include "kvt/format.h"
+#include "kvt/lang/language.h"
 
 struct block;
 struct frame_record;
@@ -72,7 +73,6 @@ int find_objc_msgcall(CORE_ADDR pc, CORE_ADDR *new_pc);
 CORE_ADDR objc_skip_trampoline(frame_record *frame, CORE_ADDR stop_pc);
 
 void objc_printchar(int c, type *t, ui_file *stream);
-void objc_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
-                   const char *encoding, int force_ellipses, const value_print_options *options);
+la_printstr_ftype objc_printstr;
 
 #endif

@@ -104,10 +104,7 @@ type *lookup_opencl_vector_type(kvtarch *arch, enum type_code code, unsigned el_
 
 static void opencl_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   type **types = builtin_opencl_type(arch);
-  lai->primitive_type_vector = types;
-  lai->string_char_type = types[0];
-  lai->bool_type_symbol = "int";
-  lai->bool_type_default = types[4 * 6]; // int
+  *lai = {types, types[0], "int", types[4 * 6] /* int */};
 }
 
 static bool is_vector(type *t) {
@@ -425,33 +422,24 @@ static value *opencl_relop(expression *exp, value *val1, value *val2, enum exp_o
   return vector_relop(exp, val1, val2, op);
 }
 
-static value *int_one(expression *exp) {
-  return value_from_longest(builtin_type(exp->kvtarch)->builtin_int, 1);
-}
-
 static value *evaluate_subexp_opencl(type *expect_type, expression *exp, int *pos,
                                      enum noside noside) {
   enum exp_opcode op = exp->elts[*pos].opcode;
   value *arg1, *arg2;
   switch (op) {
-  case BINOP_EQUAL:
-  case BINOP_NOTEQUAL:
-  case BINOP_LESS:
-  case BINOP_GTR:
-  case BINOP_GEQ:
-  case BINOP_LEQ:
+  COMPARISON_OPCODE_CASES:
     (*pos)++;
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     arg2 = evaluate_subexp(value_type(arg1), exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return int_one(exp);
+      return eval_skip_value(exp);
     return opencl_relop(exp, arg1, arg2, op);
 
   case UNOP_LOGICAL_NOT: {
     (*pos)++;
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP)
-      return int_one(exp);
+      return eval_skip_value(exp);
     type *type1 = check_typedef(value_type(arg1));
     if (is_vector(type1)) {
       LONGEST lowb, highb;
@@ -478,12 +466,9 @@ static value *evaluate_subexp_opencl(type *expect_type, expression *exp, int *po
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP) {
       evaluate_subexp(nullptr, exp, pos, noside);
-      return int_one(exp);
+      return eval_skip_value(exp);
     }
-    // Only the type of the second operand, without side effects.
-    int oldpos = *pos;
-    arg2 = evaluate_subexp(nullptr, exp, pos, EVAL_AVOID_SIDE_EFFECTS);
-    *pos = oldpos;
+    arg2 = evaluate_subexp_type_only(exp, pos);
     type *type1 = check_typedef(value_type(arg1));
     type *type2 = check_typedef(value_type(arg2));
     if (is_vector(type1) || is_vector(type2)) {
@@ -509,7 +494,7 @@ static value *evaluate_subexp_opencl(type *expect_type, expression *exp, int *po
       arg2 = evaluate_subexp(nullptr, exp, pos, noside);
       value *arg3 = evaluate_subexp(nullptr, exp, pos, noside);
       if (noside == EVAL_SKIP)
-        return int_one(exp);
+        return eval_skip_value(exp);
       type *type2 = check_typedef(value_type(arg2));
       type *type3 = check_typedef(value_type(arg3));
       // A scalar second operand takes the third's vector type; otherwise
@@ -561,7 +546,7 @@ static value *evaluate_subexp_opencl(type *expect_type, expression *exp, int *po
     arg1 = evaluate_subexp(nullptr, exp, pos, noside);
     type *type1 = check_typedef(value_type(arg1));
     if (noside == EVAL_SKIP)
-      return int_one(exp);
+      return eval_skip_value(exp);
     if (is_vector(type1))
       return opencl_component_ref(exp, arg1, &exp->elts[pc + 2].string, noside);
     if (noside == EVAL_AVOID_SIDE_EFFECTS)
@@ -576,45 +561,16 @@ static value *evaluate_subexp_opencl(type *expect_type, expression *exp, int *po
   return evaluate_subexp_c(expect_type, exp, pos, noside);
 }
 
-static const exp_descriptor exp_descriptor_opencl = {
-    print_subexp_standard,   operator_length_standard,  operator_check_standard,
-    op_name_standard,        dump_subexp_body_standard, evaluate_subexp_opencl};
+static const exp_descriptor exp_descriptor_opencl =
+    exp_descriptor_evaluating(evaluate_subexp_opencl);
 
-static const language_defn opencl_language_defn = {
-    "opencl",
-    language_opencl,
-    range_check_off,
-    type_check_off,
-    case_sensitive_on,
-    array_row_major,
-    macro_expansion_c,
-    &exp_descriptor_opencl,
-    c_parse,
-    c_error,
-    null_post_parser,
-    c_printchar,
-    c_printstr,
-    c_emit_char,
-    c_print_type,
-    c_print_typedef,
-    c_val_print,
-    c_value_print,
-    nullptr,
-    nullptr,
-    default_lookup_symbol_nonlocal,
-    basic_lookup_transparent_type,
-    nullptr,
-    nullptr,
-    c_op_print_tab,
-    1,
-    0,
-    default_word_break_characters,
-    default_make_symbol_completion_list,
-    opencl_language_arch_info,
-    default_print_array_index,
-    default_pass_by_reference,
-    c_get_string,
-    LANG_MAGIC};
+// OpenCL is C with its vector evaluation and types.
+static const language_defn opencl_language_defn = [] {
+  language_defn l = c_family_language("opencl", language_opencl);
+  l.la_exp_desc = &exp_descriptor_opencl;
+  l.la_language_arch_info = opencl_language_arch_info;
+  return l;
+}();
 
 void _initialize_opencl_language(void) {
   opencl_type_data = kvtarch_data_register_post_init(build_opencl_types);

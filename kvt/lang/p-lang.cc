@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/lang/c-lang.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/op-print-rows.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/symtab/minsyms.h"
@@ -101,8 +103,8 @@ void pascal_emit_char(int c, type *, ui_file *stream, int) {
 
 void pascal_printchar(int c, type *t, ui_file *stream) { pascal_emit_char(c, t, stream, '\''); }
 
-// Not quoted_printstr: Pascal shows an unprintable character outside the
-// quotes as #N, and a character may be wider than a byte.
+// Pascal shows an unprintable character outside the quotes as #N, and a
+// character may be wider than a byte.
 void pascal_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
                      const char *, int force_ellipses, const value_print_options *options) {
   int width = t != nullptr ? static_cast<int>(TYPE_LENGTH(t)) : 1;
@@ -116,74 +118,16 @@ void pascal_printstr(ui_file *stream, type *t, const unsigned char *string, unsi
   // A terminating zero is not printed unless the string was cut.
   if (!force_ellipses && length > 0 && char_at(length - 1) == 0)
     length--;
-  if (length == 0) {
-    fputs_filtered("''", stream);
-    return;
-  }
-  unsigned int i, things_printed = 0;
-  int in_quotes = 0;
-  int need_comma = 0;
-  for (i = 0; i < length && things_printed < options->print_max; ++i) {
-    QUIT;
-    if (need_comma) {
-      fputs_filtered(", ", stream);
-      need_comma = 0;
-    }
-    unsigned int rep1 = i + 1;
-    unsigned int reps = 1;
-    int current_char = char_at(i);
-    while (rep1 < length && char_at(rep1) == current_char) {
-      ++rep1;
-      ++reps;
-    }
-    if (reps > options->repeat_count_threshold) {
-      if (in_quotes) {
-        fputs_filtered(options->inspect_it ? "\\', " : "', ", stream);
-        in_quotes = 0;
-      }
-      pascal_printchar(current_char, t, stream);
-      fprintf_filtered(stream, " <repeats %u times>", reps);
-      i = rep1 - 1;
-      things_printed += options->repeat_count_threshold;
-      need_comma = 1;
-    } else {
-      if (!in_quotes && pascal_printable(current_char)) {
-        fputs_filtered(options->inspect_it ? "\\'" : "'", stream);
-        in_quotes = 1;
-      }
-      pascal_one_char(current_char, stream, &in_quotes);
-      ++things_printed;
-    }
-  }
-  if (in_quotes)
-    fputs_filtered(options->inspect_it ? "\\'" : "'", stream);
-  if (force_ellipses || i < length)
-    fputs_filtered("...", stream);
+  print_quoted_runs(
+      stream, length, force_ellipses, options, '\'', char_at,
+      [&](int c) { pascal_printchar(c, t, stream); },
+      [&](int c, int *in_quotes) { pascal_one_char(c, stream, in_quotes); }, pascal_printable);
 }
 
 static void pascal_language_arch_info(kvtarch *arch, language_arch_info *lai) {
   const struct builtin_type *bt = builtin_type(arch);
-  type *list[] = {bt->builtin_int,
-                  bt->builtin_long,
-                  bt->builtin_short,
-                  bt->builtin_char,
-                  bt->builtin_float,
-                  bt->builtin_double,
-                  bt->builtin_void,
-                  bt->builtin_long_long,
-                  bt->builtin_signed_char,
-                  bt->builtin_unsigned_char,
-                  bt->builtin_unsigned_short,
-                  bt->builtin_unsigned_int,
-                  bt->builtin_unsigned_long,
-                  bt->builtin_unsigned_long_long,
-                  bt->builtin_long_double,
-                  bt->builtin_complex,
-                  bt->builtin_double_complex};
-  lai->primitive_type_vector = primitive_type_vector(arch, list);
-  lai->string_char_type = bt->builtin_char;
-  lai->bool_type_symbol = "boolean";
-  lai->bool_type_default = bt->builtin_bool;
+  *lai = {primitive_type_vector(arch, c_core_primitive_types(arch)),
+          bt->builtin_char, "boolean", bt->builtin_bool};
 }
 
 static const op_print pascal_op_print_tab[] = {
@@ -192,12 +136,7 @@ static const op_print pascal_op_print_tab[] = {
     {"or", BINOP_BITWISE_IOR, PREC_BITWISE_IOR, 0},
     {"xor", BINOP_BITWISE_XOR, PREC_BITWISE_XOR, 0},
     {"and", BINOP_BITWISE_AND, PREC_BITWISE_AND, 0},
-    {"=", BINOP_EQUAL, PREC_EQUAL, 0},
-    {"<>", BINOP_NOTEQUAL, PREC_EQUAL, 0},
-    {"<=", BINOP_LEQ, PREC_ORDER, 0},
-    {">=", BINOP_GEQ, PREC_ORDER, 0},
-    {">", BINOP_GTR, PREC_ORDER, 0},
-    {"<", BINOP_LESS, PREC_ORDER, 0},
+    OP_PRINT_WIRTH_COMPARISON_ROWS,
     {"shr", BINOP_RSH, PREC_SHIFT, 0},
     {"shl", BINOP_LSH, PREC_SHIFT, 0},
     {"+", BINOP_ADD, PREC_ADD, 0},

@@ -5,6 +5,7 @@
 #define KVT_LANG_P_LANG_H
 
 #include "kvt/format.h"
+#include "kvt/lang/language.h"
 
 struct symbol;
 struct type;
@@ -25,12 +26,9 @@ int is_pascal_string_type(struct type *t, int *length_pos, int *length_size, int
 
 void pascal_printchar(int c, struct type *t, struct ui_file *stream);
 void pascal_emit_char(int c, struct type *t, struct ui_file *stream, int quoter);
-void pascal_printstr(struct ui_file *stream, struct type *t, const unsigned char *string,
-                     unsigned int length, const char *encoding, int force_ellipses,
-                     const struct value_print_options *options);
+la_printstr_ftype pascal_printstr;
 
-void pascal_print_type(struct type *t, const char *varstring, struct ui_file *stream, int show,
-                       int level);
+la_print_type_ftype pascal_print_type;
 void pascal_print_typedef(struct type *t, struct symbol *new_symbol, struct ui_file *stream);
 void pascal_type_print_base(struct type *t, struct ui_file *stream, int show, int level);
 void pascal_type_print_varspec_prefix(struct type *t, struct ui_file *stream, int show,
@@ -40,10 +38,7 @@ void pascal_type_print_varspec_suffix(struct type *t, struct ui_file *stream, in
 void pascal_type_print_method_args(const char *physname, const char *methodname,
                                    struct ui_file *stream);
 
-int pascal_val_print(struct type *t, const unsigned char *valaddr, int embedded_offset,
-                     CORE_ADDR address, struct ui_file *stream, int recurse,
-                     const struct value *original_value,
-                     const struct value_print_options *options);
+la_val_print_ftype pascal_val_print;
 int pascal_value_print(struct value *val, struct ui_file *stream,
                        const struct value_print_options *options);
 void pascal_object_print_value_fields(struct type *t, const unsigned char *valaddr,

@@ -170,10 +170,7 @@ void pascal_object_print_value_fields(type *t, const unsigned char *valaddr, COR
     }
     if (dont_print_statmem_flag == 0)
       dont_print_statmem.resize(statmem_saved);
-    if (options->pretty) {
-      fprintf_filtered(stream, "\n");
-      print_spaces_filtered(2 * recurse, stream);
-    }
+    print_pretty_newline(2 * recurse, options, stream);
   }
   fprintf_filtered(stream, "}");
 }

@@ -18,6 +18,7 @@
 #include "kvt/exceptions.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/language.h"
+#include "kvt/lang/setting-rows.h"
 #include "kvt/python/python.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symtab.h"
@@ -134,8 +135,12 @@ void quoted_printchar(int c, type *t, ui_file *stream) {
   fputs_filtered("'", stream);
 }
 
-void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
-                     int force_ellipses, const value_print_options *options, char quote) {
+void print_quoted_runs(ui_file *stream, unsigned int length, int force_ellipses,
+                       const value_print_options *options, char quote,
+                       const std::function<int(unsigned int)> &char_at,
+                       const std::function<void(int)> &print_literal,
+                       const std::function<void(int, int *)> &print_quoted,
+                       bool (*opens_quote)(int)) {
   const char empty[] = {quote, quote, 0};
   const char open[] = {quote, 0};
   const char open_inspect[] = {'\\', quote, 0};
@@ -154,9 +159,10 @@ void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsi
       fputs_filtered(", ", stream);
       need_comma = 0;
     }
+    int current_char = char_at(i);
     unsigned int rep1 = i + 1;
     unsigned int reps = 1;
-    while (rep1 < length && string[rep1] == string[i]) {
+    while (rep1 < length && char_at(rep1) == current_char) {
       ++rep1;
       ++reps;
     }
@@ -165,17 +171,17 @@ void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsi
         fputs_filtered(options->inspect_it ? close_run_inspect : close_run, stream);
         in_quotes = 0;
       }
-      quoted_printchar(string[i], t, stream);
+      print_literal(current_char);
       fprintf_filtered(stream, " <repeats %u times>", reps);
       i = rep1 - 1;
       things_printed += options->repeat_count_threshold;
       need_comma = 1;
     } else {
-      if (!in_quotes) {
+      if (!in_quotes && (opens_quote == nullptr || opens_quote(current_char))) {
         fputs_filtered(options->inspect_it ? open_inspect : open, stream);
         in_quotes = 1;
       }
-      current_language->la_emitchar(string[i], t, stream, quote);
+      print_quoted(current_char, &in_quotes);
       ++things_printed;
     }
   }
@@ -183,6 +189,14 @@ void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsi
     fputs_filtered(options->inspect_it ? open_inspect : open, stream);
   if (force_ellipses || i < length)
     fputs_filtered("...", stream);
+}
+
+void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
+                     int force_ellipses, const value_print_options *options, char quote) {
+  print_quoted_runs(
+      stream, length, force_ellipses, options, quote, [&](unsigned int i) { return string[i]; },
+      [&](int c) { quoted_printchar(c, t, stream); },
+      [&](int c, int *) { current_language->la_emitchar(c, t, stream, quote); });
 }
 
 void val_print_set_members(type *set_type, const unsigned char *bits, type *elttype, LONGEST low,
@@ -536,18 +550,12 @@ void val_print_vtbl_pointer(type *target, CORE_ADDR addr, ui_file *stream, int r
     if (symbol *wsym = lookup_symbol(SYMBOL_LINKAGE_NAME(msymbol), nullptr, VAR_DOMAIN, nullptr))
       wtype = SYMBOL_TYPE(wsym);
   common_val_print(value_at(wtype, addr), stream, recurse + 1, options, current_language);
-  if (options->pretty) {
-    fprintf_filtered(stream, "\n");
-    print_spaces_filtered(2 + 2 * recurse, stream);
-  }
+  print_pretty_newline(2 + 2 * recurse, options, stream);
 }
 
 void val_print_base_heading(const char *basename, int recurse, const value_print_options *options,
                             ui_file *stream) {
-  if (options->pretty) {
-    fprintf_filtered(stream, "\n");
-    print_spaces_filtered(2 * recurse, stream);
-  }
+  print_pretty_newline(2 * recurse, options, stream);
   fputs_filtered("<", stream);
   fputs_filtered(basename != nullptr ? basename : "", stream);
   fputs_filtered("> = ", stream);
@@ -572,36 +580,25 @@ void val_print_field_lead(type *t, bool first, int n_baseclasses, int recurse,
 }
 
 void print_longest(ui_file *stream, int format, int use_c_format, LONGEST val_long) {
-  const char *val;
-  switch (format) {
-  case 'd':
-    val = int_string(val_long, 10, 1, 0, 1);
-    break;
-  case 'u':
-    val = int_string(val_long, 10, 0, 0, 1);
-    break;
-  case 'x':
-    val = int_string(val_long, 16, 0, 0, use_c_format);
-    break;
-  case 'b':
-    val = int_string(val_long, 16, 0, 2, 1);
-    break;
-  case 'h':
-    val = int_string(val_long, 16, 0, 4, 1);
-    break;
-  case 'w':
-    val = int_string(val_long, 16, 0, 8, 1);
-    break;
-  case 'g':
-    val = int_string(val_long, 16, 0, 16, 1);
-    break;
-  case 'o':
-    val = int_string(val_long, 8, 0, 0, use_c_format);
-    break;
-  default:
-    internal_error(__FILE__, __LINE__, _("failed internal consistency check"));
-  }
-  fputs_filtered(val, stream);
+  // Each letter's radix, signedness and zero-padded width; only 'x' and
+  // 'o' leave their prefix to USE_C_FORMAT.
+  static const struct {
+    char letter;
+    int base;
+    int is_signed;
+    int width;
+    bool caller_prefix;
+  } formats[] = {{'d', 10, 1, 0, false}, {'u', 10, 0, 0, false}, {'x', 16, 0, 0, true},
+                 {'b', 16, 0, 2, false}, {'h', 16, 0, 4, false}, {'w', 16, 0, 8, false},
+                 {'g', 16, 0, 16, false}, {'o', 8, 0, 0, true}};
+  for (const auto &f : formats)
+    if (f.letter == format) {
+      fputs_filtered(int_string(val_long, f.base, f.is_signed, f.width,
+                                f.caller_prefix ? use_c_format : 1),
+                     stream);
+      return;
+    }
+  internal_error(__FILE__, __LINE__, _("failed internal consistency check"));
 }
 
 int longest_to_int(LONGEST arg) {
@@ -664,55 +661,39 @@ struct byte_walk {
   unsigned char at(unsigned i) const { return big ? valaddr[i] : valaddr[len - 1 - i]; }
 };
 
+// The bits of the LEN bytes, most significant first, as digits of BITS
+// bits each, grouped from the least significant end (the first digit takes
+// what is left over), leading zeros kept.
+static std::string bit_digits(const byte_walk &w, unsigned len, int bits) {
+  static const char digit[] = "0123456789abcdef";
+  std::string out;
+  unsigned total = len * 8;
+  unsigned group = total % bits != 0 ? total % bits : bits;
+  unsigned acc = 0, have = 0;
+  for (unsigned i = 0; i < len; i++) {
+    unsigned char b = w.at(i);
+    for (int bit = 7; bit >= 0; bit--) {
+      acc = acc << 1 | ((b >> bit) & 1);
+      if (++have == group) {
+        out.push_back(digit[acc]);
+        acc = have = 0;
+        group = bits;
+      }
+    }
+  }
+  return out;
+}
+
 void print_binary_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
                         int byte_order) {
   byte_walk w = {valaddr, len, byte_order == OXL_ENDIAN_BIG};
-  std::string out;
-  out.reserve(len * 8);
-  for (unsigned i = 0; i < len; i++) {
-    unsigned char b = w.at(i);
-    for (int bit = 7; bit >= 0; bit--)
-      out.push_back((b >> bit) & 1 ? '1' : '0');
-  }
-  fputs_filtered(out.c_str(), stream);
+  fputs_filtered(bit_digits(w, len, 1).c_str(), stream);
 }
 
 void print_octal_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
                        int byte_order) {
   byte_walk w = {valaddr, len, byte_order == OXL_ENDIAN_BIG};
-  std::string out = "0";
-  // Three bits a digit: bytes go in a cycle of three, starting where the
-  // total bit count leaves off.
-  int cycle = (len * 8) % 3;
-  unsigned carry = 0;
-  for (unsigned i = 0; i < len; i++) {
-    unsigned b = w.at(i);
-    switch (cycle) {
-    case 0:
-      out.push_back('0' + ((b >> 5) & 7));
-      out.push_back('0' + ((b >> 2) & 7));
-      carry = b & 3;
-      cycle = 1;
-      break;
-    case 1:
-      out.push_back('0' + ((carry << 1) | ((b >> 7) & 1)));
-      out.push_back('0' + ((b >> 4) & 7));
-      out.push_back('0' + ((b >> 1) & 7));
-      carry = b & 1;
-      cycle = 2;
-      break;
-    case 2:
-      out.push_back('0' + ((carry << 2) | ((b >> 6) & 3)));
-      out.push_back('0' + ((b >> 3) & 7));
-      out.push_back('0' + (b & 7));
-      carry = 0;
-      cycle = 0;
-      break;
-    default:
-      error(_("Internal error in octal conversion;"));
-    }
-  }
-  fputs_filtered(out.c_str(), stream);
+  fputs_filtered(("0" + bit_digits(w, len, 3)).c_str(), stream);
 }
 
 void print_decimal_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
@@ -748,14 +729,7 @@ void print_decimal_chars(ui_file *stream, const unsigned char *valaddr, unsigned
 void print_hex_chars(ui_file *stream, const unsigned char *valaddr, unsigned len,
                      int byte_order) {
   byte_walk w = {valaddr, len, byte_order == OXL_ENDIAN_BIG};
-  std::string out = "0x";
-  static const char hex[] = "0123456789abcdef";
-  for (unsigned i = 0; i < len; i++) {
-    unsigned char b = w.at(i);
-    out.push_back(hex[b >> 4]);
-    out.push_back(hex[b & 15]);
-  }
-  fputs_filtered(out.c_str(), stream);
+  fputs_filtered(("0x" + bit_digits(w, len, 4)).c_str(), stream);
 }
 
 void print_char_chars(ui_file *stream, type *t, const unsigned char *valaddr, unsigned len,
@@ -776,6 +750,26 @@ void maybe_print_array_index(type *index_type, LONGEST index, ui_file *stream,
     return;
   value *index_value = value_from_longest(index_type, index);
   current_language->la_print_array_index(index_value, stream, options);
+}
+
+void print_pretty_newline(int indent, const value_print_options *options, ui_file *stream) {
+  if (!options->pretty)
+    return;
+  fprintf_filtered(stream, "\n");
+  print_spaces_filtered(indent, stream);
+}
+
+void print_array_element_lead(unsigned int i, type *index_type, LONGEST index, ui_file *stream,
+                              int recurse, const value_print_options *options) {
+  if (i != 0) {
+    if (options->prettyprint_arrays) {
+      fprintf_filtered(stream, ",\n");
+      print_spaces_filtered(2 + 2 * recurse, stream);
+    } else
+      fprintf_filtered(stream, ", ");
+  }
+  wrap_here(n_spaces(2 + 2 * recurse));
+  maybe_print_array_index(index_type, index, stream, options);
 }
 
 void val_print_array_elements(type *t, const unsigned char *valaddr, CORE_ADDR address,
@@ -803,15 +797,7 @@ void val_print_array_elements(type *t, const unsigned char *valaddr, CORE_ADDR a
   annotate_array_section_begin(i, elttype);
 
   for (; i < len && things_printed < options->print_max; i++) {
-    if (i != 0) {
-      if (options->prettyprint_arrays) {
-        fprintf_filtered(stream, ",\n");
-        print_spaces_filtered(2 + 2 * recurse, stream);
-      } else
-        fprintf_filtered(stream, ", ");
-    }
-    wrap_here(n_spaces(2 + 2 * recurse));
-    maybe_print_array_index(index_type, i + low_bound, stream, options);
+    print_array_element_lead(i, index_type, i + low_bound, stream, recurse, options);
 
     unsigned int rep1 = i + 1;
     unsigned int reps = 1;
@@ -978,40 +964,42 @@ int val_print_string(type *elttype, const char *encoding, CORE_ADDR addr, int le
 
 // ---- Radices ----
 
-static void set_input_radix_1(int from_tty, unsigned radix) {
-  if (radix < 2) {
-    input_radix_1 = input_radix;
-    error(_("Nonsense input radix ``decimal %u''; input radix unchanged."), radix);
+// FORMAT has the radix three times: decimal, hex and octal.
+static void print_radix(const char *format, unsigned radix) {
+  printf_filtered(format, radix, radix, radix);
+}
+
+// Puts RADIX in force in *VAR and its setting's copy *SETTING, or, when it
+// is not VALID, puts the setting back and raises BAD_FORMAT.
+static void commit_radix(unsigned *var, unsigned *setting, unsigned radix, bool valid,
+                         const char *bad_format, const char *now_format, int from_tty) {
+  if (!valid) {
+    *setting = *var;
+    error(bad_format, radix);
   }
-  input_radix_1 = input_radix = radix;
+  *setting = *var = radix;
   if (from_tty)
-    printf_filtered(_("Input radix now set to decimal %u, hex %x, octal %o.\n"), radix, radix,
-                    radix);
+    print_radix(now_format, radix);
+}
+
+static void set_input_radix_1(int from_tty, unsigned radix) {
+  commit_radix(&input_radix, &input_radix_1, radix, radix >= 2,
+               _("Nonsense input radix ``decimal %u''; input radix unchanged."),
+               _("Input radix now set to decimal %u, hex %x, octal %o.\n"), from_tty);
 }
 
 static void set_input_radix(char *, int from_tty, cmd_list_element *) {
   set_input_radix_1(from_tty, input_radix_1);
 }
 
+// Only the radices the value printers have a format letter for.
 static void set_output_radix_1(int from_tty, unsigned radix) {
-  switch (radix) {
-  case 16:
-    user_print_options.output_format = 'x';
-    break;
-  case 10:
-    user_print_options.output_format = 0;
-    break;
-  case 8:
-    user_print_options.output_format = 'o';
-    break;
-  default:
-    output_radix_1 = output_radix;
-    error(_("Unsupported output radix ``decimal %u''; output radix unchanged."), radix);
-  }
-  output_radix_1 = output_radix = radix;
-  if (from_tty)
-    printf_filtered(_("Output radix now set to decimal %u, hex %x, octal %o.\n"), radix, radix,
-                    radix);
+  bool valid = radix == 16 || radix == 10 || radix == 8;
+  if (valid)
+    user_print_options.output_format = radix == 16 ? 'x' : radix == 8 ? 'o' : 0;
+  commit_radix(&output_radix, &output_radix_1, radix, valid,
+               _("Unsupported output radix ``decimal %u''; output radix unchanged."),
+               _("Output radix now set to decimal %u, hex %x, octal %o.\n"), from_tty);
 }
 
 static void set_output_radix(char *, int from_tty, cmd_list_element *) {
@@ -1023,41 +1011,21 @@ static void set_radix(char *arg, int from_tty) {
   set_output_radix_1(0, radix);
   set_input_radix_1(0, radix);
   if (from_tty)
-    printf_filtered(_("Input and output radices now set to decimal %u, hex %x, octal %o.\n"),
-                    radix, radix, radix);
+    print_radix(_("Input and output radices now set to decimal %u, hex %x, octal %o.\n"), radix);
 }
 
 static void show_radix(char *, int from_tty) {
   if (!from_tty)
     return;
   if (input_radix == output_radix)
-    printf_filtered(_("Input and output radices set to decimal %u, hex %x, octal %o.\n"),
-                    input_radix, input_radix, input_radix);
+    print_radix(_("Input and output radices set to decimal %u, hex %x, octal %o.\n"), input_radix);
   else {
-    printf_filtered(_("Input radix set to decimal %u, hex %x, octal %o.\n"), input_radix,
-                    input_radix, input_radix);
-    printf_filtered(_("Output radix set to decimal %u, hex %x, octal %o.\n"), output_radix,
-                    output_radix, output_radix);
+    print_radix(_("Input radix set to decimal %u, hex %x, octal %o.\n"), input_radix);
+    print_radix(_("Output radix set to decimal %u, hex %x, octal %o.\n"), output_radix);
   }
 }
 
 // ---- Settings ----
-
-#define SHOW_FUNC(name, text)                                                                \
-  static void name(ui_file *file, int, cmd_list_element *, const char *value) {              \
-    fprintf_filtered(file, text, value);                                                     \
-  }
-
-SHOW_FUNC(show_print_max, _("Limit on string chars or array elements to print is %s.\n"))
-SHOW_FUNC(show_stop_print_at_null, _("Printing of char arrays to stop at first null char is %s.\n"))
-SHOW_FUNC(show_repeat_count_threshold, _("Threshold for repeated print elements is %s.\n"))
-SHOW_FUNC(show_prettyprint_structs, _("Prettyprinting of structures is %s.\n"))
-SHOW_FUNC(show_unionprint, _("Printing of unions interior to structures is %s.\n"))
-SHOW_FUNC(show_prettyprint_arrays, _("Prettyprinting of arrays is %s.\n"))
-SHOW_FUNC(show_addressprint, _("Printing of addresses is %s.\n"))
-SHOW_FUNC(show_input_radix, _("Default input radix for entering numbers is %s.\n"))
-SHOW_FUNC(show_output_radix, _("Default output radix for printing of values is %s.\n"))
-SHOW_FUNC(show_print_array_indexes, _("Printing of array indexes is %s.\n"))
 
 static void set_print(char *, int) {
   printf_unfiltered(_("\"set print\" must be followed by the name of a print subcommand.\n"));
@@ -1067,53 +1035,56 @@ static void set_print(char *, int) {
 static void show_print(char *, int from_tty) { cmd_show_list(showprintlist, from_tty, ""); }
 
 void _initialize_valprint(void) {
-  add_prefix_cmd("print", no_class, set_print, _("Generic command for setting how things print."),
-                 &setprintlist, "set print ", 0, &setlist);
-  add_alias_cmd("p", "print", no_class, 1, &setlist);
-  add_alias_cmd("pr", "print", no_class, 1, &setlist);
-  add_prefix_cmd("print", no_class, show_print, _("Generic command for showing print settings."),
-                 &showprintlist, "show print ", 0, &showlist);
-  add_alias_cmd("p", "print", no_class, 1, &showlist);
-  add_alias_cmd("pr", "print", no_class, 1, &showlist);
+  add_setshow_prefix_pair("print", set_print, _("Generic command for setting how things print."),
+                          &setprintlist, "set print ", show_print,
+                          _("Generic command for showing print settings."), &showprintlist,
+                          "show print ", {"p", "pr"});
 
-  add_setshow_uinteger_cmd("elements", no_class, &user_print_options.print_max,
-                           _("Set limit on string chars or array elements to print."),
-                           _("Show limit on string chars or array elements to print."),
-                           _("\"set print elements 0\" causes there to be no limit."), nullptr,
-                           show_print_max, &setprintlist, &showprintlist);
-  add_setshow_boolean_cmd("null-stop", no_class, &user_print_options.stop_print_at_null,
-                          _("Set printing of char arrays to stop at first null char."),
-                          _("Show printing of char arrays to stop at first null char."), nullptr,
-                          nullptr, show_stop_print_at_null, &setprintlist, &showprintlist);
-  add_setshow_uinteger_cmd("repeats", no_class, &user_print_options.repeat_count_threshold,
-                           _("Set threshold for repeated print elements."),
-                           _("Show threshold for repeated print elements."),
-                           _("\"set print repeats 0\" causes all elements to be individually "
-                             "printed."),
-                           nullptr, show_repeat_count_threshold, &setprintlist, &showprintlist);
-  add_setshow_boolean_cmd("pretty", class_support, &user_print_options.prettyprint_structs,
-                          _("Set prettyprinting of structures."),
-                          _("Show prettyprinting of structures."), nullptr, nullptr,
-                          show_prettyprint_structs, &setprintlist, &showprintlist);
-  add_setshow_boolean_cmd("union", class_support, &user_print_options.unionprint,
-                          _("Set printing of unions interior to structures."),
-                          _("Show printing of unions interior to structures."), nullptr, nullptr,
-                          show_unionprint, &setprintlist, &showprintlist);
-  add_setshow_boolean_cmd("array", class_support, &user_print_options.prettyprint_arrays,
-                          _("Set prettyprinting of arrays."), _("Show prettyprinting of arrays."),
-                          nullptr, nullptr, show_prettyprint_arrays, &setprintlist,
-                          &showprintlist);
-  add_setshow_boolean_cmd("address", class_support, &user_print_options.addressprint,
-                          _("Set printing of addresses."), _("Show printing of addresses."),
-                          nullptr, nullptr, show_addressprint, &setprintlist, &showprintlist);
-  add_setshow_zuinteger_cmd("input-radix", class_support, &input_radix_1,
-                            _("Set default input radix for entering numbers."),
-                            _("Show default input radix for entering numbers."), nullptr,
-                            set_input_radix, show_input_radix, &setlist, &showlist);
-  add_setshow_zuinteger_cmd("output-radix", class_support, &output_radix_1,
-                            _("Set default output radix for printing of values."),
-                            _("Show default output radix for printing of values."), nullptr,
-                            set_output_radix, show_output_radix, &setlist, &showlist);
+  value_print_options &o = user_print_options;
+  const setting_row rows[] = {
+      {"elements", no_class, var_uinteger, &o.print_max,
+       _("Set limit on string chars or array elements to print."),
+       _("Show limit on string chars or array elements to print."),
+       _("\"set print elements 0\" causes there to be no limit."),
+       _("Limit on string chars or array elements to print is %s.\n"), nullptr, &setprintlist,
+       &showprintlist},
+      {"null-stop", no_class, var_boolean, &o.stop_print_at_null,
+       _("Set printing of char arrays to stop at first null char."),
+       _("Show printing of char arrays to stop at first null char."), nullptr,
+       _("Printing of char arrays to stop at first null char is %s.\n"), nullptr, &setprintlist,
+       &showprintlist},
+      {"repeats", no_class, var_uinteger, &o.repeat_count_threshold,
+       _("Set threshold for repeated print elements."),
+       _("Show threshold for repeated print elements."),
+       _("\"set print repeats 0\" causes all elements to be individually printed."),
+       _("Threshold for repeated print elements is %s.\n"), nullptr, &setprintlist,
+       &showprintlist},
+      {"pretty", class_support, var_boolean, &o.prettyprint_structs,
+       _("Set prettyprinting of structures."), _("Show prettyprinting of structures."), nullptr,
+       _("Prettyprinting of structures is %s.\n"), nullptr, &setprintlist, &showprintlist},
+      {"union", class_support, var_boolean, &o.unionprint,
+       _("Set printing of unions interior to structures."),
+       _("Show printing of unions interior to structures."), nullptr,
+       _("Printing of unions interior to structures is %s.\n"), nullptr, &setprintlist,
+       &showprintlist},
+      {"array", class_support, var_boolean, &o.prettyprint_arrays,
+       _("Set prettyprinting of arrays."), _("Show prettyprinting of arrays."), nullptr,
+       _("Prettyprinting of arrays is %s.\n"), nullptr, &setprintlist, &showprintlist},
+      {"address", class_support, var_boolean, &o.addressprint, _("Set printing of addresses."),
+       _("Show printing of addresses."), nullptr, _("Printing of addresses is %s.\n"), nullptr,
+       &setprintlist, &showprintlist},
+      {"input-radix", class_support, var_zuinteger, &input_radix_1,
+       _("Set default input radix for entering numbers."),
+       _("Show default input radix for entering numbers."), nullptr,
+       _("Default input radix for entering numbers is %s.\n"), set_input_radix, &setlist,
+       &showlist},
+      {"output-radix", class_support, var_zuinteger, &output_radix_1,
+       _("Set default output radix for printing of values."),
+       _("Show default output radix for printing of values."), nullptr,
+       _("Default output radix for printing of values is %s.\n"), set_output_radix, &setlist,
+       &showlist},
+  };
+  add_setting_rows(rows);
   add_cmd("radix", class_support, set_radix,
           _("Set default input and output number radices.\n"
             "Use 'set input-radix' or 'set output-radix' to independently set each.\n"
@@ -1123,10 +1094,11 @@ void _initialize_valprint(void) {
           _("Show the default input and output number radices.\n"
             "Use 'show input-radix' or 'show output-radix' to independently show each."),
           &showlist);
-  add_setshow_boolean_cmd("array-indexes", class_support, &user_print_options.print_array_indexes,
-                          _("Set printing of array indexes."), _("Show printing of array indexes"),
-                          nullptr, nullptr, show_print_array_indexes, &setprintlist,
-                          &showprintlist);
+  const setting_row indexes[] = {
+      {"array-indexes", class_support, var_boolean, &o.print_array_indexes,
+       _("Set printing of array indexes."), _("Show printing of array indexes"), nullptr,
+       _("Printing of array indexes is %s.\n"), nullptr, &setprintlist, &showprintlist}};
+  add_setting_rows(indexes);
 }
 
 // The annotations ask whether a value's type can be dereferenced.

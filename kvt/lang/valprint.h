@@ -5,6 +5,8 @@
 #ifndef KVT_LANG_VALPRINT_H
 #define KVT_LANG_VALPRINT_H
 
+#include <functional>
+
 #include "kvt/format.h"
 
 struct language_defn;
@@ -53,6 +55,12 @@ void val_print_array_elements(type *t, const unsigned char *valaddr, CORE_ADDR a
                               const value_print_options *options, unsigned int i);
 void maybe_print_array_index(type *index_type, LONGEST index, ui_file *stream,
                              const value_print_options *options);
+// When printing pretty, a new line indented by INDENT spaces.
+void print_pretty_newline(int indent, const value_print_options *options, ui_file *stream);
+// What goes before array element I (at INDEX): the separator after the
+// first, a break point and the index when they are asked for.
+void print_array_element_lead(unsigned int i, type *index_type, LONGEST index, ui_file *stream,
+                              int recurse, const value_print_options *options);
 int val_print_string(type *elttype, const char *encoding, CORE_ADDR addr, int len,
                      ui_file *stream, const value_print_options *options);
 int read_string(CORE_ADDR addr, int len, int width, unsigned int fetchlimit, int byte_order,
@@ -102,6 +110,20 @@ void quoted_printchar(int c, type *t, ui_file *stream);
 // characters, "..." when cut short or FORCE_ELLIPSES.
 void quoted_printstr(ui_file *stream, type *t, const unsigned char *string, unsigned int length,
                      int force_ellipses, const value_print_options *options, char quote);
+
+// The walk of the quoting string printers: CHAR_AT(i) is character i of
+// LENGTH; a run past the repeat threshold prints as PRINT_LITERAL(c) and
+// " <repeats N times>", the other characters as PRINT_QUOTED(c, &in_quotes)
+// inside QUOTE characters, which are opened before a character when
+// OPENS_QUOTE is null or says so (PRINT_QUOTED may close them itself);
+// at most print elements characters, "..." when cut short or
+// FORCE_ELLIPSES, and an empty string as two quotes.
+void print_quoted_runs(ui_file *stream, unsigned int length, int force_ellipses,
+                       const value_print_options *options, char quote,
+                       const std::function<int(unsigned int)> &char_at,
+                       const std::function<void(int)> &print_literal,
+                       const std::function<void(int, int *)> &print_quoted,
+                       bool (*opens_quote)(int) = nullptr);
 
 // The members LOW to HIGH of the set or bit string SET_TYPE whose bits are
 // at BITS, as the set languages print them: runs of three or more members

@@ -467,40 +467,40 @@ int host_hex_value(int c) {
   internal_error(__FILE__, __LINE__, _("not a hex digit"));
 }
 
+// The pieces the character set settings' help texts share.
+#define HOST_CHARSET_DOC "The `host character set' is the one used by the system KVT is running on.\n"
+#define TARGET_CHARSET_DOC                                                                  \
+  "The `target character set' is the one used by the program being debugged.\n"
+#define TRANSLATES_DOC                                                                      \
+  "KVT translates characters and strings between the host and target\ncharacter sets as "    \
+  "needed.\n"
+#define LIST_DOC "To see a list of the character sets KVT supports, type `set "
+
 void _initialize_charset(void) {
   auto_host_charset_name = xstrdup(auto_host_charset_for_codeset(nl_langinfo(CODESET)));
   const char *const *names = charset_enum();
   add_setshow_enum_cmd("charset", class_support, names, &host_charset_name,
                        _("Set the host and target character sets."),
                        _("Show the host and target character sets."),
-                       _("The `host character set' is the one used by the system KVT is running "
-                         "on.\nThe `target character set' is the one used by the program being "
-                         "debugged.\nKVT translates characters and strings between the host and "
-                         "target\ncharacter sets as needed.\nTo see a list of the character sets "
-                         "KVT supports, type `set charset <TAB>'"),
+                       _(HOST_CHARSET_DOC TARGET_CHARSET_DOC TRANSLATES_DOC LIST_DOC
+                         "charset <TAB>'"),
                        set_charset_sfunc, show_charset, &setlist, &showlist);
   add_setshow_enum_cmd("host-charset", class_support, names, &host_charset_name,
                        _("Set the host character set."), _("Show the host character set."),
-                       _("The `host character set' is the one used by the system KVT is running "
-                         "on.\nOnly supersets of ASCII are supported as host character sets.\n"
-                         "To see a list of the character sets KVT supports, type `set "
-                         "host-charset <TAB>'"),
+                       _(HOST_CHARSET_DOC
+                         "Only supersets of ASCII are supported as host character sets.\n"
+                         LIST_DOC "host-charset <TAB>'"),
                        set_host_charset_sfunc, show_host_charset_name, &setlist, &showlist);
   add_setshow_enum_cmd("target-charset", class_support, names, &target_charset_name,
                        _("Set the target character set."), _("Show the target character set."),
-                       _("The `target character set' is the one used by the program being "
-                         "debugged.\nKVT translates characters and strings between the host and "
-                         "target\ncharacter sets as needed.\nTo see a list of the character sets "
-                         "KVT supports, type `set target-charset'<TAB>"),
+                       _(TARGET_CHARSET_DOC TRANSLATES_DOC LIST_DOC "target-charset'<TAB>"),
                        set_target_charset_sfunc, show_target_charset_name, &setlist, &showlist);
   add_setshow_enum_cmd("target-wide-charset", class_support, names, &target_wide_charset_name,
                        _("Set the target wide character set."),
                        _("Show the target wide character set."),
                        _("The `target wide character set' is the one used by the program being "
-                         "debugged.\nIn particular it is the encoding used by `wchar_t'.\nKVT "
-                         "translates characters and strings between the host and target\n"
-                         "character sets as needed.\nTo see a list of the character sets KVT "
-                         "supports, type `set target-wide-charset'<TAB>"),
+                         "debugged.\nIn particular it is the encoding used by `wchar_t'.\n"
+                         TRANSLATES_DOC LIST_DOC "target-wide-charset'<TAB>"),
                        set_target_wide_charset_sfunc, show_target_wide_charset_name, &setlist,
                        &showlist);
 }

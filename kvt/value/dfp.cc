@@ -3,6 +3,8 @@
 // comparison over the decimal kit.
 #include "kvt/value/dfp.h"
 
+#include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "kvt/defs.h"
@@ -144,38 +146,41 @@ int decimal_is_zero(const unsigned char *x, int len, int byte_order) {
   return decNumberIsZero(&number);
 }
 
-void decimal_binop(int op, const unsigned char *x, int len_x, int byte_order_x,
-                   const unsigned char *y, int len_y, int byte_order_y, unsigned char *result,
-                   int len_result, int byte_order_result) {
-  decContext set;
-  decNumber number1, number2, number3;
-  unsigned char dec1[16], dec2[16], dec3[16];
+// The two operands of a binary operation, each of its own length and byte
+// order, as numbers.
+static void operand_numbers(const unsigned char *x, int len_x, int byte_order_x,
+                            const unsigned char *y, int len_y, int byte_order_y,
+                            decNumber *number1, decNumber *number2) {
+  unsigned char dec1[16], dec2[16];
   required_format(len_x, _("Unknown decimal floating point type.\n"));
   required_format(len_y, _("Unknown decimal floating point type.\n"));
   match_endianness(x, len_x, byte_order_x, dec1);
   match_endianness(y, len_y, byte_order_y, dec2);
-  decimal_to_number(dec1, len_x, &number1);
-  decimal_to_number(dec2, len_y, &number2);
+  decimal_to_number(dec1, len_x, number1);
+  decimal_to_number(dec2, len_y, number2);
+}
+
+void decimal_binop(int op, const unsigned char *x, int len_x, int byte_order_x,
+                   const unsigned char *y, int len_y, int byte_order_y, unsigned char *result,
+                   int len_result, int byte_order_result) {
+  static const struct {
+    int op;
+    decNumber *(*fn)(decNumber *, const decNumber *, const decNumber *, decContext *);
+  } operations[] = {{BINOP_ADD, decNumberAdd},
+                    {BINOP_SUB, decNumberSubtract},
+                    {BINOP_MUL, decNumberMultiply},
+                    {BINOP_DIV, decNumberDivide},
+                    {BINOP_EXP, decNumberPower}};
+  decContext set;
+  decNumber number1, number2, number3;
+  unsigned char dec3[16];
+  operand_numbers(x, len_x, byte_order_x, y, len_y, byte_order_y, &number1, &number2);
   set_decnumber_context(&set, len_result);
-  switch (op) {
-  case BINOP_ADD:
-    decNumberAdd(&number3, &number1, &number2, &set);
-    break;
-  case BINOP_SUB:
-    decNumberSubtract(&number3, &number1, &number2, &set);
-    break;
-  case BINOP_MUL:
-    decNumberMultiply(&number3, &number1, &number2, &set);
-    break;
-  case BINOP_DIV:
-    decNumberDivide(&number3, &number1, &number2, &set);
-    break;
-  case BINOP_EXP:
-    decNumberPower(&number3, &number1, &number2, &set);
-    break;
-  default:
+  const auto *operation = std::find_if(std::begin(operations), std::end(operations),
+                                       [&](const auto &row) { return row.op == op; });
+  if (operation == std::end(operations))
     internal_error(__FILE__, __LINE__, _("Unknown decimal floating point operation."));
-  }
+  operation->fn(&number3, &number1, &number2, &set);
   decimal_check_errors(&set);
   decimal_from_number(&number3, dec3, len_result);
   match_endianness(dec3, len_result, byte_order_result, result);
@@ -185,13 +190,7 @@ int decimal_compare(const unsigned char *x, int len_x, int byte_order_x, const u
                     int len_y, int byte_order_y) {
   decNumber number1, number2, result;
   decContext set;
-  unsigned char dec1[16], dec2[16];
-  required_format(len_x, _("Unknown decimal floating point type.\n"));
-  required_format(len_y, _("Unknown decimal floating point type.\n"));
-  match_endianness(x, len_x, byte_order_x, dec1);
-  match_endianness(y, len_y, byte_order_y, dec2);
-  decimal_to_number(dec1, len_x, &number1);
-  decimal_to_number(dec2, len_y, &number2);
+  operand_numbers(x, len_x, byte_order_x, y, len_y, byte_order_y, &number1, &number2);
   set_decnumber_context(&set, len_x > len_y ? len_x : len_y);
   decNumberCompare(&result, &number1, &number2, &set);
   decimal_check_errors(&set);

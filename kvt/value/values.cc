@@ -607,19 +607,14 @@ static void pack_integer(unsigned char *buf, type *t, ULONGEST num, bool is_sign
   t = check_typedef(t);
   int len = TYPE_LENGTH(t);
   int byte_order = kvtarch_byte_order(get_type_arch(t));
-  switch (TYPE_CODE(t)) {
-  case TYPE_CODE_INT:
-  case TYPE_CODE_CHAR:
-  case TYPE_CODE_ENUM:
-  case TYPE_CODE_FLAGS:
-  case TYPE_CODE_BOOL:
-  case TYPE_CODE_RANGE:
-  case TYPE_CODE_MEMBERPTR:
+  if (is_integral_type(t) || TYPE_CODE(t) == TYPE_CODE_MEMBERPTR) {
     if (is_signed)
       store_signed_integer(buf, len, byte_order, static_cast<LONGEST>(num));
     else
       store_unsigned_integer(buf, len, byte_order, num);
-    break;
+    return;
+  }
+  switch (TYPE_CODE(t)) {
   case TYPE_CODE_REF:
   case TYPE_CODE_PTR:
     store_typed_address(buf, t, static_cast<CORE_ADDR>(num));

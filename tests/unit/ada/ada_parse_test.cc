@@ -11,6 +11,7 @@
 #include "kvt/lang/parser-defs.h"
 #include "kvt/ui-file.h"
 #include "tests/unit/kvt/kvt_shell.h"
+#include "tests/unit/kvt/lang_dump_opcodes.h"
 
 namespace {
 
@@ -64,33 +65,7 @@ protected:
 std::string opcodes(const std::string &dump) {
   if (dump.rfind("error: ", 0) == 0)
     return dump;
-  std::string out;
-  size_t start = 0;
-  while (start < dump.size()) {
-    size_t end = dump.find('\n', start);
-    if (end == std::string::npos)
-      end = dump.size();
-    size_t i = start;
-    while (i < end && (dump[i] == ' ' || dump[i] == '\t'))
-      i++;
-    size_t digits = i;
-    while (i < end && isdigit(static_cast<unsigned char>(dump[i])))
-      i++;
-    if (i > digits) {
-      while (i < end && dump[i] == ' ')
-        i++;
-      size_t name = i;
-      while (i < end && (isupper(static_cast<unsigned char>(dump[i])) || dump[i] == '_'))
-        i++;
-      if (i > name) {
-        if (!out.empty())
-          out += ' ';
-        out += dump.substr(name, i - name);
-      }
-    }
-    start = end + 1;
-  }
-  return out;
+  return dump_opcodes(dump);
 }
 
 struct ParseCase {

@@ -20,6 +20,24 @@ namespace {
 class Langs : public KvtShell {
 protected:
   void TearDown() override { set_language(language_c); }
+
+  struct StringCase {
+    std::string bytes;
+    int force;
+    const char *text;
+  };
+  // Each string's bytes through PRINTSTR, with the user's print options.
+  static void expect_strings(la_printstr_ftype *printstr, std::initializer_list<StringCase> cases) {
+    value_print_options opts;
+    get_user_print_options(&opts);
+    ui_file *out = mem_fileopen();
+    for (const StringCase &s : cases) {
+      printstr(out, nullptr, reinterpret_cast<const unsigned char *>(s.bytes.data()),
+               static_cast<unsigned>(s.bytes.size()), nullptr, s.force, &opts);
+      EXPECT_EQ(take(out), s.text) << s.bytes;
+    }
+    ui_file_delete(out);
+  }
 };
 
 TEST(DDemangle, Names) {
@@ -67,26 +85,14 @@ TEST_F(Langs, FortranCharacters) {
     EXPECT_EQ(take(out), c.text) << c.c;
     ui_file_delete(out);
   }
-  value_print_options opts;
-  get_user_print_options(&opts);
-  struct {
-    std::string bytes;
-    int force;
-    const char *text;
-  } strings[] = {
-      {"", 0, "''"},
-      {"ab", 0, "'ab'"},
-      {"ab", 1, "'ab'..."},
-      {std::string(20, 'x'), 0, "'x' <repeats 20 times>"},
-      {"ab" + std::string(12, 'c') + "d", 0, "'ab', 'c' <repeats 12 times>, 'd'"},
-  };
-  for (auto &s : strings) {
-    ui_file *out = mem_fileopen();
-    f_printstr(out, nullptr, reinterpret_cast<const unsigned char *>(s.bytes.data()),
-               static_cast<unsigned>(s.bytes.size()), nullptr, s.force, &opts);
-    EXPECT_EQ(take(out), s.text) << s.bytes;
-    ui_file_delete(out);
-  }
+  expect_strings(f_printstr,
+                 {
+                     {"", 0, "''"},
+                     {"ab", 0, "'ab'"},
+                     {"ab", 1, "'ab'..."},
+                     {std::string(20, 'x'), 0, "'x' <repeats 20 times>"},
+                     {"ab" + std::string(12, 'c') + "d", 0, "'ab', 'c' <repeats 12 times>, 'd'"},
+                 });
 }
 
 // Text to the expression printed back; the precedences of the grammar.
@@ -172,26 +178,16 @@ TEST_F(Langs, PascalCharacters) {
   pascal_printchar(200, nullptr, out);
   EXPECT_EQ(take(out), "#200");
   sevenbit_strings = 0;
-  value_print_options opts;
-  get_user_print_options(&opts);
-  struct {
-    std::string bytes;
-    int force;
-    const char *text;
-  } strings[] = {
-      {"ab\ncd", 0, "'ab'#10'cd'"},
-      {"", 0, "''"},
-      {std::string("ab") + '\0', 0, "'ab'"}, // the terminating zero goes
-      {std::string("ab") + '\0', 1, "'ab'#0..."},
-      {std::string(30, 'x'), 0, "'x' <repeats 30 times>"},
-      {"it's", 0, "'it''s'"},
-  };
-  for (auto &s : strings) {
-    pascal_printstr(out, nullptr, reinterpret_cast<const unsigned char *>(s.bytes.data()),
-                    static_cast<unsigned>(s.bytes.size()), nullptr, s.force, &opts);
-    EXPECT_EQ(take(out), s.text) << s.bytes;
-  }
   ui_file_delete(out);
+  expect_strings(pascal_printstr,
+                 {
+                     {"ab\ncd", 0, "'ab'#10'cd'"},
+                     {"", 0, "''"},
+                     {std::string("ab") + '\0', 0, "'ab'"}, // the terminating zero goes
+                     {std::string("ab") + '\0', 1, "'ab'#0..."},
+                     {std::string(30, 'x'), 0, "'x' <repeats 30 times>"},
+                     {"it's", 0, "'it''s'"},
+                 });
 }
 
 // The two string record layouts and what is not one.
@@ -248,6 +244,58 @@ TEST_F(Langs, FailedDeepParsesFreeTheirGrownStacks) {
     EXPECT_EQ(run("print " + deep).rfind("error: ", 0), 0u);
     EXPECT_EQ(run("output " + std::string(300, '(') + "1" + std::string(300, ')')), "1");
   }
+}
+
+// Values wider than an integer print digit by digit: binary, octal (its
+// first digit takes the bits left over) and hex, in either byte order.
+TEST_F(Langs, WideValuesInEachRadix) {
+  struct {
+    std::string bytes;
+    int byte_order;
+    const char *binary, *octal, *hex;
+  } cases[] = {
+      {"\x12\x34", OXL_ENDIAN_BIG, "0001001000110100", "0011064", "0x1234"},
+      {"\x34\x12", OXL_ENDIAN_LITTLE, "0001001000110100", "0011064", "0x1234"},
+      {"\xff", OXL_ENDIAN_BIG, "11111111", "0377", "0xff"},
+      {std::string("\x80\x00\x01", 3), OXL_ENDIAN_BIG, "100000000000000000000001",
+       "040000001", "0x800001"},
+      {std::string("\x00\x00\x00\x00\x00\x00\x00\x00\x01", 9), OXL_ENDIAN_BIG,
+       "000000000000000000000000000000000000000000000000000000000000000000000001",
+       "0000000000000000000000001", "0x000000000000000001"},
+  };
+  ui_file *out = mem_fileopen();
+  for (auto &c : cases) {
+    auto bytes = reinterpret_cast<const unsigned char *>(c.bytes.data());
+    unsigned len = static_cast<unsigned>(c.bytes.size());
+    print_binary_chars(out, bytes, len, c.byte_order);
+    EXPECT_EQ(take(out), c.binary);
+    print_octal_chars(out, bytes, len, c.byte_order);
+    EXPECT_EQ(take(out), c.octal);
+    print_hex_chars(out, bytes, len, c.byte_order);
+    EXPECT_EQ(take(out), c.hex);
+  }
+  ui_file_delete(out);
+}
+
+// Each format letter of an integer: radix, sign, padding and prefix.
+TEST_F(Langs, IntegerFormatLetters) {
+  struct {
+    int format;
+    int use_c_format;
+    LONGEST value;
+    const char *text;
+  } cases[] = {
+      {'d', 0, -5, "-5"},        {'u', 0, 5, "5"},         {'x', 0, 255, "ff"},
+      {'x', 1, 255, "0xff"},     {'b', 0, 10, "0x0a"},     {'h', 0, 10, "0x000a"},
+      {'w', 0, 10, "0x0000000a"}, {'g', 0, 10, "0x000000000000000a"},
+      {'o', 1, 8, "010"},        {'o', 0, 8, "10"},
+  };
+  ui_file *out = mem_fileopen();
+  for (auto &c : cases) {
+    print_longest(out, c.format, c.use_c_format, c.value);
+    EXPECT_EQ(take(out), c.text) << static_cast<char>(c.format) << c.use_c_format;
+  }
+  ui_file_delete(out);
 }
 
 } // namespace

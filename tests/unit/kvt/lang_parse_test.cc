@@ -15,6 +15,7 @@
 #include "kvt/ui-file.h"
 #include "tests/unit/kvt/cp_test_types.h"
 #include "tests/unit/kvt/kvt_shell.h"
+#include "tests/unit/kvt/lang_dump_opcodes.h"
 
 namespace {
 
@@ -49,31 +50,7 @@ protected:
   static std::string prefix(const std::string &text) {
     std::string dump =
         with_record(text, [](expression *exp, ui_file *out) { dump_prefix_expression(exp, out); });
-    // Operator lines are a tab, the position, blanks and the opcode name.
-    std::string ops;
-    size_t start = 0;
-    while (start < dump.size()) {
-      size_t end = dump.find('\n', start);
-      if (end == std::string::npos)
-        end = dump.size();
-      size_t i = start;
-      while (i < end && (dump[i] == '\t' || dump[i] == ' '))
-        i++;
-      size_t digits = i;
-      while (i < end && isdigit(static_cast<unsigned char>(dump[i])))
-        i++;
-      if (i > digits) {
-        while (i < end && dump[i] == ' ')
-          i++;
-        size_t name = i;
-        while (i < end && (isupper(static_cast<unsigned char>(dump[i])) || dump[i] == '_'))
-          i++;
-        if (i > name)
-          ops += (ops.empty() ? "" : " ") + dump.substr(name, i - name);
-      }
-      start = end + 1;
-    }
-    return ops;
+    return dump_opcodes(dump);
   }
 };
 
