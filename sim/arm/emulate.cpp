@@ -1658,6 +1658,10 @@ enum : uint16_t {
   // + bits 27:20 - 0x60: as K_FLS, the register offset shifted left by 1
   // to 31.
   K_FLSS,
+  // + bits 27:20 - 0x40: a word load into R15 (a return or a jump through
+  // a table), condition AL, base and offset registers other than R15; a
+  // register offset may be shifted left by an immediate.
+  K_LDPC = K_FLSS + 32,
 };
 // The kinds of Thumb operations (little-endian targets only): the
 // formats the quiet Thumb loop makes itself, and the ARM word of the rest.
@@ -1686,6 +1690,13 @@ enum : uint16_t {
   TK_LSH_REG = TK_BCC + 14,    // + STRH, LDRSB, LDRH, LDRSH (bits 11:10)
   TK_LSH_IMM = TK_LSH_REG + 4, // + STRH, LDRH (the offset in imm)
   TK_BX = TK_LSH_IMM + 2,      // of a register other than R15 (in rm)
+  // Register forms that leave the flags alone: Rd = Rn + imm (the SP
+  // additions, and ADD of R15 with its value in imm), Rd = imm (ADR, and
+  // MOV of R15), Rd += Rm and Rd = Rm of the high-register format.
+  TK_ADDI,
+  TK_MOVI,
+  TK_ADDR,
+  TK_MOVR,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -1710,14 +1721,24 @@ enum { FDP_IMM, FDP_IMM_ROT, FDP_REG, FDP_LSL, FDP_LSR, FDP_ASR, FDP_ROR, FDP_NO
 // `lane` is the byte lane's exclusive or for the target's byte order,
 // which no operation within a run can change.
 // True when a store went through the store grains (and a load always).
+// The address of a transfer the engine makes, and the base after it.
+struct EngineAddress {
+  ARMword address, after;
+};
+template <unsigned B, bool Shifted>
+inline __attribute__((always_inline)) EngineAddress EngineLSAddress(const Emcor_State *s, const EngineOp *op) {
+  constexpr bool P = B & 0x10, U = B & 0x08, Reg = B & 0x20;
+  const ARMword base = s->reg[op->rn];
+  const ARMword off = !Reg ? op->imm : Shifted ? s->reg[op->rm] << op->shift : s->reg[op->rm];
+  const ARMword after = U ? base + off : base - off;
+  return {P ? after : base, after};
+}
+
 template <unsigned B, bool Shifted = false>
 EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
-  constexpr bool P = B & 0x10, U = B & 0x08, Byte = B & 0x04, W = B & 0x02, L = B & 0x01, Reg = B & 0x20;
+  constexpr bool P = B & 0x10, Byte = B & 0x04, W = B & 0x02, L = B & 0x01;
   const unsigned rn = op->rn, rd = op->rd;
-  const ARMword base = s->reg[rn];
-  const ARMword off = !Reg ? op->imm : Shifted ? s->reg[op->rm] << op->shift : s->reg[op->rm];
-  const ARMword address = P ? (U ? base + off : base - off) : base;
-  const ARMword after = U ? base + off : base - off;
+  const auto [address, after] = EngineLSAddress<B, Shifted>(s, op);
   if constexpr (L) {
     const ARMword *p = Emcor_WordPtr(s, address, 0);
     ARMword v;
@@ -1913,6 +1934,23 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     const unsigned kind = b >= 0xB0 ? (al ? unsigned{K_BL} : unsigned{K_BLC}) : al ? unsigned{K_B} : K_BCOND + cond;
     op->kind = static_cast<uint16_t>(kind);
     op->target = EngineLookup(s->engine, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6));
+  } else if (al && b >= 0x40 && b < 0x80 && (b & 0x12) != 0x02 && (b & 0x05) == 0x01 && ((w >> 12) & 0xF) == 15 &&
+             ((w >> 16) & 0xF) != 15 && (b < 0x60 || ((w & 0x70) == 0 && (w & 0xF) != 15))) {
+    op->kind = static_cast<uint16_t>(K_LDPC + b - 0x40);
+    op->rd = 15;
+    op->rn = static_cast<uint8_t>((w >> 16) & 0xF);
+    op->rm = static_cast<uint8_t>(w & 0xF);
+    op->shift = static_cast<uint8_t>((w >> 7) & 0x1F);
+    op->imm = w & 0xFFF;
+  } else if ((b == 0x24 || b == 0x28) && ((w >> 16) & 0xF) == 15 && ((w >> 12) & 0xF) != 15) {
+    // ADD or SUB of R15 and an immediate (the address of a table or of
+    // a literal) is the constant it makes: a MOV of it.
+    const ARMword here = op->pc + 8, imm = Emcor_ImmedTable[w & 0xFFF];
+    const auto fast = static_cast<uint16_t>(K_FDP + (13 << 4 | FDP_IMM));
+    op->kind = al ? fast : static_cast<uint16_t>(K_CFDP + cond);
+    op->then = fast;
+    op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
+    op->imm = b == 0x28 ? here + imm : here - imm;
   } else if (al && b >= 0x40 && b < 0x80 && !((b & 0x12) == 0x02) && ((w >> 12) & 0xF) != 15 &&
              ((w >> 16) & 0xF) != 15 && (b < 0x60 || ((w & 0x70) == 0 && (w & 0xF) != 15))) {
     // A register offset may be shifted left by an immediate.
@@ -2059,6 +2097,27 @@ struct EngineCounts {
       ENGINE_NEXT;                                                                                             \
     }                                                                                                          \
     goto unreachable;
+// A word load into R15 is a taken branch into ARM code after a load's
+// non-sequential and internal cycles; into Thumb code it goes the long way,
+// which makes it again from the start.
+#define ENGINE_LDPC(hh)                                                                                        \
+  L_LDPC_##hh:                                                                                                 \
+    if constexpr (((0x##hh) & 0x12) != 0x02 && ((0x##hh) & 0x05) == 0x01) {                                  \
+      const auto [address, after] = EngineLSAddress<(0x##hh), true>(s, op);                                    \
+      ARMword v = *Emcor_WordPtr(s, address, 0);                                                               \
+      if (address & 3)                                                                                         \
+        v = Emcor_Align(s, address, v);                                                                        \
+      if (v & 1)                                                                                               \
+        goto *code[K_GEN + (0x##hh)];                                                                          \
+      s->abort_line = 0;                                                                                       \
+      if constexpr (!((0x##hh) & 0x10) || ((0x##hh) & 0x02))                                                   \
+        s->reg[op->rn] = after;                                                                                \
+      s->num_n_cycles++;                                                                                       \
+      s->num_i_cycles++;                                                                                       \
+      to = EngineLookup(e, v & ~3u);                                                                           \
+      goto branch_to;                                                                                          \
+    }                                                                                                          \
+    goto unreachable;
 #define ENGINE_FLS(hh) ENGINE_FLS_AS(L_FLS_, hh, false)
 #define ENGINE_FLSS(hh) ENGINE_FLS_AS(L_FLSS_, hh, true)
 
@@ -2071,6 +2130,7 @@ struct EngineCounts {
 #define ENGINE_AT_FDP(hh) &&L_FDP_##hh,
 #define ENGINE_AT_FLS(hh) &&L_FLS_##hh,
 #define ENGINE_AT_FLSS(hh) &&L_FLSS_##hh,
+#define ENGINE_AT_LDPC(hh) &&L_LDPC_##hh,
 
 constexpr bool PlainDPCode(unsigned b) { return b < 0x40 && b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36; }
 
@@ -2210,8 +2270,8 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
       ENGINE_AT(BCOND_13) ENGINE_AT(CFDP_0) ENGINE_AT(CFDP_1) ENGINE_AT(CFDP_2) ENGINE_AT(CFDP_3)
       ENGINE_AT(CFDP_4) ENGINE_AT(CFDP_5) ENGINE_AT(CFDP_6) ENGINE_AT(CFDP_7) ENGINE_AT(CFDP_8)
       ENGINE_AT(CFDP_9) ENGINE_AT(CFDP_10) ENGINE_AT(CFDP_11) ENGINE_AT(CFDP_12) ENGINE_AT(CFDP_13)
-      ENGINE_AT(BX) XH16(ENGINE_AT_FLSS, 6) XH16(ENGINE_AT_FLSS, 7)};
-  static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_FLSS + 32);
+      ENGINE_AT(BX) XH16(ENGINE_AT_FLSS, 6) XH16(ENGINE_AT_FLSS, 7) X64H(ENGINE_AT_LDPC, 4, 5, 6, 7)};
+  static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_LDPC + 64);
   // The table's address stays in a register rather than being made again
   // at every jump.
   const void *const *code = kEngineCode;
@@ -2230,6 +2290,7 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
   X64H(ENGINE_FLS, 4, 5, 6, 7)
   XH16(ENGINE_FLSS, 6)
   XH16(ENGINE_FLSS, 7)
+  X64H(ENGINE_LDPC, 4, 5, 6, 7)
 L_BLC:
   if (!CondPassesPacked(s, op->raw >> 28))
     goto passed_over;
@@ -2338,6 +2399,7 @@ out:
 #undef ENGINE_FLS
 #undef ENGINE_FLSS
 #undef ENGINE_FLS_AS
+#undef ENGINE_LDPC
 #undef ENGINE_AT
 #undef ENGINE_AT_GEN
 #undef ENGINE_AT_GENC
@@ -2346,6 +2408,7 @@ out:
 #undef ENGINE_AT_FDP
 #undef ENGINE_AT_FLS
 #undef ENGINE_AT_FLSS
+#undef ENGINE_AT_LDPC
 
 } // namespace
 
@@ -2786,6 +2849,12 @@ ThumbFlagUse FlagUse(ARMword t) {
       return {NZCV, false, 2};
     return {(k == 9 || k == 0xA || k == 0xB) ? NZCV : NZ, false, 0};
   }
+  if (top < 0x47) { // ADD, CMP and MOV of the high-register format
+    const unsigned d = (t & 7) | ((t >> 4) & 8), m = (t >> 3) & 0xF;
+    if ((t & 0xC0) == 0 || d == 15 || (top == 0x45 && m == 15))
+      return {0, true, 0};
+    return {top == 0x45 ? NZCV : 0, false, 0};
+  }
   // The loads the engine makes itself leave the flags and the line alone.
   if ((top >= 0x48 && top < 0x50) || (top >= 0x56 && top < 0x60) || (top >= 0x68 && top < 0x70) ||
       (top >= 0x78 && top < 0x80) || (top >= 0x88 && top < 0x90) || (top >= 0x98 && top < 0xA0))
@@ -2847,6 +2916,32 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   } else if (top >= 0x80 && top < 0x90) {
     kind = static_cast<uint16_t>(TK_LSH_IMM + ((top >> 3) & 1));
     op->imm = ((t >> 6) & 0x1F) << 1;
+  } else if (top >= 0x44 && top < 0x47 && (t & 0xC0) != 0) {
+    // ADD, CMP and MOV of the high-register format; R15 read is the
+    // constant it gives, R15 written a branch that goes the long way.
+    const unsigned d = (t & 7) | ((t >> 4) & 8), m = (t >> 3) & 0xF;
+    if (d != 15 && (top != 0x45 || m != 15)) {
+      op->rd = static_cast<uint8_t>(d);
+      op->rn = static_cast<uint8_t>(top == 0x45 ? m : d);
+      op->rm = static_cast<uint8_t>(m);
+      op->imm = pc + 4;
+      kind = static_cast<uint16_t>(top == 0x45   ? TK_ALU + 0xA
+                                   : top == 0x44 ? (m == 15 ? TK_ADDI : TK_ADDR)
+                                                 : (m == 15 ? TK_MOVI : TK_MOVR));
+    }
+  } else if (top >= 0xA0 && top < 0xB0) {
+    // ADR and ADD of SP and an immediate.
+    op->rd = static_cast<uint8_t>((t >> 8) & 7);
+    op->rn = 13;
+    op->imm = (t & 0xFF) << 2;
+    if (top < 0xA8)
+      op->imm += (pc + 4) & ~3u;
+    kind = top < 0xA8 ? TK_MOVI : TK_ADDI;
+  } else if (top == 0xB0) {
+    // ADD and SUB of SP and an immediate.
+    op->rd = op->rn = 13;
+    op->imm = (t & 0x80) ? 0u - ((t & 0x7F) << 2) : (t & 0x7F) << 2;
+    kind = TK_ADDI;
   } else if ((t & 0xFF87) == 0x4700 && ((t >> 3) & 0xF) != 15) {
     kind = TK_BX;
     op->rm = static_cast<uint8_t>((t >> 3) & 0xF);
@@ -2875,7 +2970,7 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
     op->target = ThumbLookup(s->engine, hi + (((raw >> 16) & 0x7FF) << 1));
   }
-  if (kind >= TK_SHIFT && kind < TK_NO_FLAGS && FlagsDead(s, pc, FlagUse(t).sets))
+  if (kind >= TK_SHIFT && kind < TK_NO_FLAGS && top < 0x44 && FlagsDead(s, pc, FlagUse(t).sets))
     kind = static_cast<uint16_t>(kind - TK_SHIFT + TK_NO_FLAGS);
   op->kind = kind;
 }
@@ -2996,8 +3091,9 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       TENGINE_AT(BCC_5) TENGINE_AT(BCC_6) TENGINE_AT(BCC_7) TENGINE_AT(BCC_8) TENGINE_AT(BCC_9)
       TENGINE_AT(BCC_10) TENGINE_AT(BCC_11) TENGINE_AT(BCC_12) TENGINE_AT(BCC_13)
       TENGINE_AT(LSH_REG_0) TENGINE_AT(LSH_REG_1) TENGINE_AT(LSH_REG_2) TENGINE_AT(LSH_REG_3)
-      TENGINE_AT(LSH_IMM_0) TENGINE_AT(LSH_IMM_1) TENGINE_AT(BX)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_BX + 1);
+      TENGINE_AT(LSH_IMM_0) TENGINE_AT(LSH_IMM_1) TENGINE_AT(BX) TENGINE_AT(ADDI) TENGINE_AT(MOVI)
+      TENGINE_AT(ADDR) TENGINE_AT(MOVR)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_MOVR + 1);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
@@ -3035,6 +3131,10 @@ T_NF_IMM8_1: TENGINE_FAST((ThumbImm8Op<1, false>(s, op->rd, op->imm)))
 T_NF_IMM8_2: TENGINE_FAST((ThumbImm8Op<2, false>(s, op->rd, op->imm)))
 T_NF_IMM8_3: TENGINE_FAST((ThumbImm8Op<3, false>(s, op->rd, op->imm)))
   XH16(TENGINE_ALU, 0)
+T_ADDI: TENGINE_FAST(s->reg[op->rd] = s->reg[op->rn] + op->imm)
+T_MOVI: TENGINE_FAST(s->reg[op->rd] = op->imm)
+T_ADDR: TENGINE_FAST(s->reg[op->rd] += s->reg[op->rm])
+T_MOVR: TENGINE_FAST(s->reg[op->rd] = s->reg[op->rm])
 T_LDR_PC: TENGINE_LOAD(false, op->imm)
 T_LS_REG_0: TENGINE_STORE(false, s->reg[op->rn] + s->reg[op->rm])
 T_LS_REG_1: TENGINE_STORE(true, s->reg[op->rn] + s->reg[op->rm])
