@@ -1697,6 +1697,9 @@ enum : uint16_t {
   TK_MOVI,
   TK_ADDR,
   TK_MOVR,
+  // ADD R15, Rm (a jump through a table): a taken branch to the
+  // instruction's address plus 4 (in imm) plus Rm, Rm not R15.
+  TK_ADDPC,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -2920,7 +2923,11 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     // ADD, CMP and MOV of the high-register format; R15 read is the
     // constant it gives, R15 written a branch that goes the long way.
     const unsigned d = (t & 7) | ((t >> 4) & 8), m = (t >> 3) & 0xF;
-    if (d != 15 && (top != 0x45 || m != 15)) {
+    if (top == 0x44 && d == 15 && m != 15) {
+      op->rm = static_cast<uint8_t>(m);
+      op->imm = pc + 4;
+      kind = TK_ADDPC;
+    } else if (d != 15 && (top != 0x45 || m != 15)) {
       op->rd = static_cast<uint8_t>(d);
       op->rn = static_cast<uint8_t>(top == 0x45 ? m : d);
       op->rm = static_cast<uint8_t>(m);
@@ -3092,8 +3099,8 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       TENGINE_AT(BCC_10) TENGINE_AT(BCC_11) TENGINE_AT(BCC_12) TENGINE_AT(BCC_13)
       TENGINE_AT(LSH_REG_0) TENGINE_AT(LSH_REG_1) TENGINE_AT(LSH_REG_2) TENGINE_AT(LSH_REG_3)
       TENGINE_AT(LSH_IMM_0) TENGINE_AT(LSH_IMM_1) TENGINE_AT(BX) TENGINE_AT(ADDI) TENGINE_AT(MOVI)
-      TENGINE_AT(ADDR) TENGINE_AT(MOVR)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_MOVR + 1);
+      TENGINE_AT(ADDR) TENGINE_AT(MOVR) TENGINE_AT(ADDPC)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_ADDPC + 1);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
@@ -3190,6 +3197,9 @@ T_BX: {
   to = ThumbLookup(e, v & ~1u);
   goto branch_to;
 }
+T_ADDPC:
+  to = ThumbLookup(e, (op->imm + s->reg[op->rm]) & ~1u);
+  goto branch_to;
 T_POP_1:
   instrs++;
   if (ThumbPop<true>(s, op->raw & 0xFFFF))
