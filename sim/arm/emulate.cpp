@@ -2509,37 +2509,112 @@ namespace {
 // loop the forms on the instruction.  The engine's forms leave the flags
 // alone (F false) where it has found that nothing reads them before they
 // are all set again.
-template <bool F> inline __attribute__((always_inline)) void NegZeroF(Emcor_State *s, ARMword r) {
-  if constexpr (F)
-    Emcor_NegZero(s, r);
+// F is kNoFlags, kFlags (the flag words) or kLazyFlags: the engine's own
+// record (lazy_n to lazy_b), which keeps what an addition or subtraction
+// was made of rather than its carry and overflow, and a result for N and Z.
+enum : unsigned { kNoFlags, kFlags, kLazyFlags };
+enum : ARMword { LAZY_NONE, LAZY_ADD, LAZY_SUB };
+
+// The carry and overflow as the record has them.
+inline __attribute__((always_inline)) void LazyCarryOverflow(const Emcor_State *s, bool &c, bool &v) {
+  const ARMword a = s->lazy_a, b = s->lazy_b;
+  c = s->c_flag;
+  v = s->v_flag;
+  if (s->lazy_cv == LAZY_SUB) {
+    c = a >= b;
+    v = SubOverflow(a, b, a - b);
+  } else if (s->lazy_cv == LAZY_ADD) {
+    c = a + b < a;
+    v = AddOverflow(a, b, a + b);
+  }
 }
-template <bool F> inline __attribute__((always_inline)) ARMword AddF(Emcor_State *s, ARMword a, ARMword b) {
-  if constexpr (F)
-    return AddFlags(s, a, b);
-  return a + b;
+// The carry and overflow words made from the record.
+inline __attribute__((always_inline)) void LazyCV(Emcor_State *s) {
+  if (s->lazy_cv != LAZY_NONE) {
+    bool c, v;
+    LazyCarryOverflow(s, c, v);
+    s->c_flag = c;
+    s->v_flag = v;
+    s->lazy_cv = LAZY_NONE;
+  }
 }
-template <bool F> inline __attribute__((always_inline)) ARMword SubF(Emcor_State *s, ARMword a, ARMword b) {
-  if constexpr (F)
-    return SubFlags(s, a, b);
-  return a - b;
+// The flag words from the record, which stays as good as it was.
+[[maybe_unused]] inline __attribute__((always_inline)) void EngineFlagsOut(Emcor_State *s) {
+  s->n_flag = s->lazy_n >> 31;
+  s->z_flag = s->lazy_z == 0;
+  LazyCV(s);
+}
+// The record from the flag words, which something else may have set.
+[[maybe_unused]] inline __attribute__((always_inline)) void EngineFlagsIn(Emcor_State *s) {
+  s->lazy_n = s->n_flag << 31;
+  s->lazy_z = s->z_flag ^ 1;
+  s->lazy_cv = LAZY_NONE;
+}
+// The condition C (0 to 13) on the record.
+template <unsigned C> inline __attribute__((always_inline)) bool LazyCondPasses(const Emcor_State *s) {
+  const bool n = static_cast<int32_t>(s->lazy_n) < 0, z = s->lazy_z == 0;
+  if constexpr (C == 0 || C == 1)
+    return (C == 0) == z;
+  if constexpr (C == 4 || C == 5)
+    return (C == 4) == n;
+  bool c, v;
+  LazyCarryOverflow(s, c, v);
+  if constexpr (C == 2 || C == 3)
+    return (C == 2) == c;
+  if constexpr (C == 6 || C == 7)
+    return (C == 6) == v;
+  if constexpr (C == 8 || C == 9)
+    return (C == 8) == (c && !z);
+  if constexpr (C == 10 || C == 11)
+    return (C == 10) == (n == v);
+  return (C == 12) == (!z && n == v);
 }
 
-template <unsigned K, bool F = true>
+template <unsigned F> inline __attribute__((always_inline)) void NegZeroF(Emcor_State *s, ARMword r) {
+  if constexpr (F == kLazyFlags) {
+    s->lazy_n = r;
+    s->lazy_z = r;
+  } else if constexpr (F == kFlags) {
+    Emcor_NegZero(s, r);
+  }
+}
+template <unsigned F, bool Sub> inline __attribute__((always_inline)) ARMword ArithF(Emcor_State *s, ARMword a, ARMword b) {
+  if constexpr (F == kLazyFlags) {
+    s->lazy_a = a;
+    s->lazy_b = b;
+    s->lazy_cv = Sub ? LAZY_SUB : LAZY_ADD;
+  } else if constexpr (F == kFlags) {
+    return Sub ? SubFlags(s, a, b) : AddFlags(s, a, b);
+  }
+  return Sub ? a - b : a + b;
+}
+template <unsigned F> inline __attribute__((always_inline)) ARMword AddF(Emcor_State *s, ARMword a, ARMword b) {
+  return ArithF<F, false>(s, a, b);
+}
+template <unsigned F> inline __attribute__((always_inline)) ARMword SubF(Emcor_State *s, ARMword a, ARMword b) {
+  return ArithF<F, true>(s, a, b);
+}
+// The carry of a shift, which leaves the overflow as it was.
+template <unsigned F> inline __attribute__((always_inline)) void CarryF(Emcor_State *s, ARMword c) {
+  if constexpr (F == kLazyFlags)
+    LazyCV(s);
+  if constexpr (F != kNoFlags)
+    s->c_flag = c;
+}
+
+template <unsigned K, unsigned F = kFlags>
 inline __attribute__((always_inline)) void ThumbShiftOp(Emcor_State *s, unsigned d, unsigned m, unsigned n) {
   ARMword v = s->reg[m];
   if constexpr (K == 0) {
     if (n != 0) {
-      if constexpr (F)
-        s->c_flag = Bit(v, 32 - n);
+      CarryF<F>(s, Bit(v, 32 - n));
       v <<= n;
     }
   } else if (n == 0) {
-    if constexpr (F)
-      s->c_flag = v >> 31;
+    CarryF<F>(s, v >> 31);
     v = K == 1 ? 0 : static_cast<ARMword>(static_cast<int32_t>(v) >> 31);
   } else {
-    if constexpr (F)
-      s->c_flag = Bit(v, n - 1);
+    CarryF<F>(s, Bit(v, n - 1));
     v = K == 1 ? v >> n : static_cast<ARMword>(static_cast<int32_t>(v) >> n);
   }
   s->reg[d] = v;
@@ -2551,7 +2626,7 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbShift(Emco
 
 // ADD and SUB of a register or a 3-bit immediate.
 // `m` is the register, or the immediate.
-template <bool Sub, bool Imm, bool F = true>
+template <bool Sub, bool Imm, unsigned F = kFlags>
 inline __attribute__((always_inline)) void ThumbAddSubOp(Emcor_State *s, unsigned d, unsigned n, unsigned m) {
   const ARMword a = s->reg[n], b = Imm ? m : s->reg[m];
   const ARMword r = Sub ? SubF<F>(s, a, b) : AddF<F>(s, a, b);
@@ -2563,7 +2638,7 @@ template <bool Sub, bool Imm> inline __attribute__((always_inline)) void ThumbAd
 }
 
 // MOV, CMP, ADD and SUB (0 to 3) of an 8-bit immediate.
-template <unsigned K, bool F = true>
+template <unsigned K, unsigned F = kFlags>
 inline __attribute__((always_inline)) void ThumbImm8Op(Emcor_State *s, unsigned d, ARMword b) {
   ARMword &rd = s->reg[d];
   const ARMword a = rd;
@@ -2732,11 +2807,16 @@ template <bool PC> inline __attribute__((always_inline)) bool ThumbPop(Emcor_Sta
 // MUL, by bits 9:6 of the instruction.
 [[maybe_unused]] constexpr bool ThumbAluHere(unsigned k) { return k != 2 && k != 3 && k != 4 && k != 7 && k != 0xD; }
 
-template <unsigned K, bool F = true>
+template <unsigned K, unsigned F = kFlags>
 inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d, unsigned m) {
   ARMword &rd = s->reg[d];
   const ARMword a = rd, b = s->reg[m];
   ARMword r;
+  // ADC and SBC read the carry, and set it and the overflow in the words
+  // (the engine's forms, which may leave the flags alone, run on the
+  // record).
+  if constexpr (F != kFlags && (K == 0x5 || K == 0x6))
+    LazyCV(s);
   if constexpr (K == 0x0) {
     r = a & b;
   } else if constexpr (K == 0x1) {
@@ -3011,13 +3091,17 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
   T_ARM_##hh:                                                                                                  \
     instrs++;                                                                                                  \
     s->reg[15] = op->pc + 4;                                                                                   \
+    EngineFlagsOut(s);                                                                                         \
     if constexpr (ThumbArmInline(0x##hh)) {                                                                    \
       Exec<(0x##hh)>(s, op->imm, op->pc);                                                                      \
+      EngineFlagsIn(s);                                                                                        \
       if (Unsettles<(0x##hh)>(op->imm))                                                                        \
         goto done;                                                                                             \
     } else {                                                                                                   \
-      ENGINE_FLUSH();                                                                \
-      if (ThumbExecArm(s, op->imm, op->pc))                                                                    \
+      ENGINE_FLUSH();                                                                                          \
+      const bool unsettled = ThumbExecArm(s, op->imm, op->pc);                                                 \
+      EngineFlagsIn(s);                                                                                        \
+      if (unsettled)                                                                                           \
         goto done;                                                                                             \
     }                                                                                                          \
     goto next;
@@ -3030,12 +3114,12 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 #define TENGINE_ALU(hh)                                                                                        \
   T_ALU_##hh:                                                                                                  \
     if constexpr (ThumbAluHere(0x##hh)) {                                                                      \
-      TENGINE_FAST(ThumbAluOp<(0x##hh)>(s, op->rd, op->rn))                                                    \
+      TENGINE_FAST((ThumbAluOp<(0x##hh), kLazyFlags>(s, op->rd, op->rn)))                                     \
     }                                                                                                          \
     goto unreachable;                                                                                          \
   T_NF_ALU_##hh:                                                                                               \
     if constexpr (ThumbAluHere(0x##hh)) {                                                                      \
-      TENGINE_FAST((ThumbAluOp<(0x##hh), false>(s, op->rd, op->rn)))                                           \
+      TENGINE_FAST((ThumbAluOp<(0x##hh), kNoFlags>(s, op->rd, op->rn)))                                           \
     }                                                                                                          \
     goto unreachable;
 // Loads go on to a sequential fetch; stores to a non-sequential one (the
@@ -3070,7 +3154,7 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 #define TENGINE_AT_NF_ALU(hh) &&T_NF_ALU_##hh,
 #define TENGINE_BCC(c)                                                                                         \
   T_BCC_##c:                                                                                                   \
-    if (!CondPasses<c>(s))                                                                                     \
+    if (!LazyCondPasses<c>(s))                                                                                 \
       goto passed_over;                                                                                        \
     goto branch;
 
@@ -3109,34 +3193,30 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
   __asm__("" : "+r"(code));
   Emcor_Engine *const e = EngineStart(s, true);
   EngineOp *op = ThumbLookup(e, start);
+  EngineFlagsIn(s);
   EngineOp *to; // of a taken branch
   QuietExit how;
   ENGINE_COUNTS;
   unsigned stop_test = kStopTests;
   TENGINE_NEXT;
   X256H(TENGINE_ARM)
-T_SHIFT_0: TENGINE_FAST(ThumbShiftOp<0>(s, op->rd, op->rn, op->shift))
-T_SHIFT_1: TENGINE_FAST(ThumbShiftOp<1>(s, op->rd, op->rn, op->shift))
-T_SHIFT_2: TENGINE_FAST(ThumbShiftOp<2>(s, op->rd, op->rn, op->shift))
-T_ADDSUB_0: TENGINE_FAST((ThumbAddSubOp<false, false>(s, op->rd, op->rn, op->rm)))
-T_ADDSUB_1: TENGINE_FAST((ThumbAddSubOp<true, false>(s, op->rd, op->rn, op->rm)))
-T_ADDSUB_2: TENGINE_FAST((ThumbAddSubOp<false, true>(s, op->rd, op->rn, op->rm)))
-T_ADDSUB_3: TENGINE_FAST((ThumbAddSubOp<true, true>(s, op->rd, op->rn, op->rm)))
-T_IMM8_0: TENGINE_FAST(ThumbImm8Op<0>(s, op->rd, op->imm))
-T_IMM8_1: TENGINE_FAST(ThumbImm8Op<1>(s, op->rd, op->imm))
-T_IMM8_2: TENGINE_FAST(ThumbImm8Op<2>(s, op->rd, op->imm))
-T_IMM8_3: TENGINE_FAST(ThumbImm8Op<3>(s, op->rd, op->imm))
-T_NF_SHIFT_0: TENGINE_FAST((ThumbShiftOp<0, false>(s, op->rd, op->rn, op->shift)))
-T_NF_SHIFT_1: TENGINE_FAST((ThumbShiftOp<1, false>(s, op->rd, op->rn, op->shift)))
-T_NF_SHIFT_2: TENGINE_FAST((ThumbShiftOp<2, false>(s, op->rd, op->rn, op->shift)))
-T_NF_ADDSUB_0: TENGINE_FAST((ThumbAddSubOp<false, false, false>(s, op->rd, op->rn, op->rm)))
-T_NF_ADDSUB_1: TENGINE_FAST((ThumbAddSubOp<true, false, false>(s, op->rd, op->rn, op->rm)))
-T_NF_ADDSUB_2: TENGINE_FAST((ThumbAddSubOp<false, true, false>(s, op->rd, op->rn, op->rm)))
-T_NF_ADDSUB_3: TENGINE_FAST((ThumbAddSubOp<true, true, false>(s, op->rd, op->rn, op->rm)))
-T_NF_IMM8_0: TENGINE_FAST((ThumbImm8Op<0, false>(s, op->rd, op->imm)))
-T_NF_IMM8_1: TENGINE_FAST((ThumbImm8Op<1, false>(s, op->rd, op->imm)))
-T_NF_IMM8_2: TENGINE_FAST((ThumbImm8Op<2, false>(s, op->rd, op->imm)))
-T_NF_IMM8_3: TENGINE_FAST((ThumbImm8Op<3, false>(s, op->rd, op->imm)))
+  // The register formats, on the flags' record and leaving the flags
+  // alone.
+#define TENGINE_REG_FORMS(P, F)                                                                                \
+  T_##P##SHIFT_0: TENGINE_FAST((ThumbShiftOp<0, F>(s, op->rd, op->rn, op->shift)))                             \
+  T_##P##SHIFT_1: TENGINE_FAST((ThumbShiftOp<1, F>(s, op->rd, op->rn, op->shift)))                             \
+  T_##P##SHIFT_2: TENGINE_FAST((ThumbShiftOp<2, F>(s, op->rd, op->rn, op->shift)))                             \
+  T_##P##ADDSUB_0: TENGINE_FAST((ThumbAddSubOp<false, false, F>(s, op->rd, op->rn, op->rm)))                   \
+  T_##P##ADDSUB_1: TENGINE_FAST((ThumbAddSubOp<true, false, F>(s, op->rd, op->rn, op->rm)))                    \
+  T_##P##ADDSUB_2: TENGINE_FAST((ThumbAddSubOp<false, true, F>(s, op->rd, op->rn, op->rm)))                    \
+  T_##P##ADDSUB_3: TENGINE_FAST((ThumbAddSubOp<true, true, F>(s, op->rd, op->rn, op->rm)))                     \
+  T_##P##IMM8_0: TENGINE_FAST((ThumbImm8Op<0, F>(s, op->rd, op->imm)))                                         \
+  T_##P##IMM8_1: TENGINE_FAST((ThumbImm8Op<1, F>(s, op->rd, op->imm)))                                         \
+  T_##P##IMM8_2: TENGINE_FAST((ThumbImm8Op<2, F>(s, op->rd, op->imm)))                                         \
+  T_##P##IMM8_3: TENGINE_FAST((ThumbImm8Op<3, F>(s, op->rd, op->imm)))
+  TENGINE_REG_FORMS(, kLazyFlags)
+  TENGINE_REG_FORMS(NF_, kNoFlags)
+#undef TENGINE_REG_FORMS
   XH16(TENGINE_ALU, 0)
 T_ADDI: TENGINE_FAST(s->reg[op->rd] = s->reg[op->rn] + op->imm)
 T_MOVI: TENGINE_FAST(s->reg[op->rd] = op->imm)
@@ -3158,21 +3238,27 @@ T_PUSH_0:
   s->reg[15] = op->pc + 4;
   if (ThumbPush<false>(s, op->raw & 0xFFFF))
     goto pushed;
+  EngineFlagsOut(s);
   Exec<0x92>(s, op->imm, op->pc);
+  EngineFlagsIn(s);
   goto next;
 T_PUSH_1:
   instrs++;
   s->reg[15] = op->pc + 4;
   if (ThumbPush<true>(s, op->raw & 0xFFFF))
     goto pushed;
+  EngineFlagsOut(s);
   Exec<0x92>(s, op->imm, op->pc);
+  EngineFlagsIn(s);
   goto next;
 T_POP_0:
   instrs++;
   if (ThumbPop<false>(s, op->raw & 0xFFFF))
     goto pushed;
   s->reg[15] = op->pc + 4;
+  EngineFlagsOut(s);
   Exec<0x8B>(s, op->imm, op->pc);
+  EngineFlagsIn(s);
   goto next;
 pushed:
   // What the end of the pass makes of a PUSH or of a POP without PC, while
@@ -3205,9 +3291,12 @@ T_POP_1:
   if (ThumbPop<true>(s, op->raw & 0xFFFF))
     goto next;
   s->reg[15] = op->pc + 4;
+  EngineFlagsOut(s);
   Exec<0x8B>(s, op->imm, op->pc);
+  EngineFlagsIn(s);
   goto next;
 T_BCOND:
+  EngineFlagsOut(s);
   if (!CondPassesPacked(s, op->rd))
     goto passed_over;
   goto branch;
@@ -3232,16 +3321,23 @@ T_DECODER: {
   s->reg[15] = op->pc + 4;
   ENGINE_FLUSH();
   ARMword w;
+  EngineFlagsOut(s);
   const thumb_result tr = Emcor_ThumbDecode(s, op->pc, op->raw, &w);
+  bool unsettled = false;
   if (tr == thumb_undefined)
     Emcor_UndefInstr(s, op->raw);
-  else if (tr == thumb_translated && ThumbExecArm(s, w, op->pc))
+  else if (tr == thumb_translated)
+    unsettled = ThumbExecArm(s, w, op->pc);
+  EngineFlagsIn(s);
+  if (unsettled)
     goto done;
   goto next;
 }
 T_DECODE:
   if (__builtin_expect(!Emcor_PageWritten(s, op->pc), 0)) {
+    EngineFlagsOut(s);
     Runaway(s, op->pc);
+    EngineFlagsIn(s);
     goto done;
   }
   ThumbDecodeOp(s, op);
@@ -3272,6 +3368,7 @@ next:
 done:
   how = QUIET_DONE;
 out:
+  EngineFlagsOut(s);
   ENGINE_FLUSH();
   EngineHandBack<true>(s, e, op, p);
   return how;
