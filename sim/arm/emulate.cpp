@@ -2516,27 +2516,23 @@ enum : unsigned { kNoFlags, kFlags, kLazyFlags };
 enum : ARMword { LAZY_NONE, LAZY_ADD, LAZY_SUB };
 
 // The carry and overflow as the record has them.
+// Both are worked out and one chosen, without a jump on what set them
+// (which alternates too often for the host to predict).
 inline __attribute__((always_inline)) void LazyCarryOverflow(const Emcor_State *s, bool &c, bool &v) {
-  const ARMword a = s->lazy_a, b = s->lazy_b;
-  c = s->c_flag;
-  v = s->v_flag;
-  if (s->lazy_cv == LAZY_SUB) {
-    c = a >= b;
-    v = SubOverflow(a, b, a - b);
-  } else if (s->lazy_cv == LAZY_ADD) {
-    c = a + b < a;
-    v = AddOverflow(a, b, a + b);
-  }
+  const ARMword a = s->lazy_a, b = s->lazy_b, cv = s->lazy_cv;
+  const bool sub_c = a >= b, add_c = a + b < a;
+  const bool sub_v = SubOverflow(a, b, a - b), add_v = AddOverflow(a, b, a + b);
+  const bool lazy_c = cv == LAZY_SUB ? sub_c : add_c, lazy_v = cv == LAZY_SUB ? sub_v : add_v;
+  c = cv == LAZY_NONE ? s->c_flag != 0 : lazy_c;
+  v = cv == LAZY_NONE ? s->v_flag != 0 : lazy_v;
 }
 // The carry and overflow words made from the record.
 inline __attribute__((always_inline)) void LazyCV(Emcor_State *s) {
-  if (s->lazy_cv != LAZY_NONE) {
-    bool c, v;
-    LazyCarryOverflow(s, c, v);
-    s->c_flag = c;
-    s->v_flag = v;
-    s->lazy_cv = LAZY_NONE;
-  }
+  bool c, v;
+  LazyCarryOverflow(s, c, v);
+  s->c_flag = c;
+  s->v_flag = v;
+  s->lazy_cv = LAZY_NONE;
 }
 // The flag words from the record, which stays as good as it was.
 [[maybe_unused]] inline __attribute__((always_inline)) void EngineFlagsOut(Emcor_State *s) {
