@@ -349,6 +349,51 @@ inline ARMword GetLS7RHS(Emcor_State *s, ARMword instr) {
 inline ARMword BaseValue(Emcor_State *s, unsigned rn) { return rn == 15 ? PCBase(s) : s->reg[rn]; }
 
 // Data processing.
+// The result of data-processing operation Op (bits 24:21) on its operands.
+template <unsigned Op> inline __attribute__((always_inline)) ARMword DPResult(const Emcor_State *s, ARMword lhs, ARMword rhs) {
+  ARMword r;
+  if constexpr (Op == 0 || Op == 8) r = lhs & rhs;
+  else if constexpr (Op == 1 || Op == 9) r = lhs ^ rhs;
+  else if constexpr (Op == 2 || Op == 10) r = lhs - rhs;
+  else if constexpr (Op == 3) r = rhs - lhs;
+  else if constexpr (Op == 4 || Op == 11) r = lhs + rhs;
+  else if constexpr (Op == 5) r = lhs + rhs + s->c_flag;
+  else if constexpr (Op == 6) r = lhs - rhs - (1 - s->c_flag);
+  else if constexpr (Op == 7) r = rhs - lhs - (1 - s->c_flag);
+  else if constexpr (Op == 12) r = lhs | rhs;
+  else if constexpr (Op == 13) r = rhs;
+  else if constexpr (Op == 14) r = lhs & ~rhs;
+  else r = ~rhs;
+  return r;
+}
+
+// The carry and overflow that the arithmetic operations (Op, bits 24:21)
+// set, from their operands and result r: the carry of a subtraction is
+// "no borrow", of an addition the bit past bit 31.  The logical ones
+// leave them alone.
+template <unsigned Op>
+inline __attribute__((always_inline)) void DPCarryOverflow(Emcor_State *s, ARMword lhs, ARMword rhs, ARMword r) {
+  if constexpr (Op == 10) {
+    s->c_flag = lhs >= rhs;
+    s->v_flag = SubOverflow(lhs, rhs, r);
+  } else if constexpr (Op == 11) {
+    s->c_flag = r < lhs;
+    s->v_flag = AddOverflow(lhs, rhs, r);
+  } else if constexpr (Op == 4 || Op == 5) {
+    const uint64_t wide = static_cast<uint64_t>(lhs) + rhs + (Op == 5 ? s->c_flag : 0);
+    s->c_flag = static_cast<ARMword>(wide >> 32);
+    s->v_flag = AddOverflow(lhs, rhs, r);
+  } else if constexpr (Op == 2 || Op == 3 || Op == 6 || Op == 7) {
+    const ARMword a = (Op == 3 || Op == 7) ? rhs : lhs;
+    const ARMword b = (Op == 3 || Op == 7) ? lhs : rhs;
+    if constexpr (Op == 2 || Op == 3)
+      s->c_flag = a >= b;
+    else
+      s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
+    s->v_flag = SubOverflow(a, b, r);
+  }
+}
+
 template <unsigned B> EMCOR_HOT void ExecDP(Emcor_State *s, ARMword instr) {
   constexpr unsigned op = (B >> 1) & 0xF;
   constexpr bool S = B & 1;
@@ -383,18 +428,7 @@ template <unsigned B> EMCOR_HOT void ExecDP(Emcor_State *s, ARMword instr) {
   // Thumb high-register ADD to PC adds to the instruction's address plus 4.
   const ARMword lhs = rn == 15 ? (imm || kMode26 ? PCBase(s) : s->reg[15]) : s->reg[rn];
   ARMword r;
-  if constexpr (op == 0 || op == 8) r = lhs & rhs;
-  else if constexpr (op == 1 || op == 9) r = lhs ^ rhs;
-  else if constexpr (op == 2 || op == 10) r = lhs - rhs;
-  else if constexpr (op == 3) r = rhs - lhs;
-  else if constexpr (op == 4 || op == 11) r = lhs + rhs;
-  else if constexpr (op == 5) r = lhs + rhs + s->c_flag;
-  else if constexpr (op == 6) r = lhs - rhs - (1 - s->c_flag);
-  else if constexpr (op == 7) r = rhs - lhs - (1 - s->c_flag);
-  else if constexpr (op == 12) r = lhs | rhs;
-  else if constexpr (op == 13) r = rhs;
-  else if constexpr (op == 14) r = lhs & ~rhs;
-  else r = ~rhs;
+  r = DPResult<op>(s, lhs, rhs);
 
   if constexpr (kMode26 && op >= 8 && op <= 11) {
     // TSTP, TEQP, CMPP, CMNP: the result's top bits become the status.
@@ -415,38 +449,15 @@ template <unsigned B> EMCOR_HOT void ExecDP(Emcor_State *s, ARMword instr) {
       WriteR15(s, r);
     else
       s->reg[rd] = r;
-  } else if constexpr (op == 8 || op == 9) {
-    Emcor_NegZero(s, r);
-  } else if constexpr (op == 10) {
-    // The carry of a subtraction is "no borrow"; of an addition the bit
-    // past bit 31.
-    Emcor_NegZero(s, r);
-    s->c_flag = lhs >= rhs;
-    s->v_flag = SubOverflow(lhs, rhs, r);
-  } else if constexpr (op == 11) {
-    Emcor_NegZero(s, r);
-    s->c_flag = r < lhs;
-    s->v_flag = AddOverflow(lhs, rhs, r);
-  } else if constexpr (op == 4 || op == 5) {
-    const uint64_t wide = static_cast<uint64_t>(lhs) + rhs + (op == 5 ? s->c_flag : 0);
-    Emcor_NegZero(s, r);
-    s->c_flag = static_cast<ARMword>(wide >> 32);
-    s->v_flag = AddOverflow(lhs, rhs, r);
-    if (rd == 15)
-      WriteSR15(s, r);
-    else
-      s->reg[rd] = r;
   } else {
-    if constexpr (op == 2 || op == 3 || op == 6 || op == 7) {
-      const ARMword a = (op == 3 || op == 7) ? rhs : lhs;
-      const ARMword b = (op == 3 || op == 7) ? lhs : rhs;
-      if constexpr (op == 2 || op == 3)
-        s->c_flag = a >= b;
-      else
-        s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
-      s->v_flag = SubOverflow(a, b, r);
-    }
-    if (rd == 15) {
+    DPCarryOverflow<op>(s, lhs, rhs, r);
+    if constexpr (op >= 8 && op <= 11) {
+      Emcor_NegZero(s, r);
+    } else if (rd == 15) {
+      // An addition sets N and Z before the status is restored; the
+      // others leave them to it.
+      if constexpr (op == 4 || op == 5)
+        Emcor_NegZero(s, r);
       WriteSR15(s, r);
     } else {
       s->reg[rd] = r;
@@ -1807,47 +1818,13 @@ template <unsigned K> EMCOR_HOT void EngineFastDP(Emcor_State *s, const EngineOp
   const ARMword lhs = s->reg[op->rn];
   ARMword &rd = s->reg[op->rd];
   ARMword r;
-  if constexpr (opc == 0 || opc == 8) r = lhs & rhs;
-  else if constexpr (opc == 1 || opc == 9) r = lhs ^ rhs;
-  else if constexpr (opc == 2 || opc == 10) r = lhs - rhs;
-  else if constexpr (opc == 3) r = rhs - lhs;
-  else if constexpr (opc == 4 || opc == 11) r = lhs + rhs;
-  else if constexpr (opc == 5) r = lhs + rhs + s->c_flag;
-  else if constexpr (opc == 6) r = lhs - rhs - (1 - s->c_flag);
-  else if constexpr (opc == 7) r = rhs - lhs - (1 - s->c_flag);
-  else if constexpr (opc == 12) r = lhs | rhs;
-  else if constexpr (opc == 13) r = rhs;
-  else if constexpr (opc == 14) r = lhs & ~rhs;
-  else r = ~rhs;
+  r = DPResult<opc>(s, lhs, rhs);
   if constexpr (!S) {
     rd = r;
-  } else if constexpr (opc == 8 || opc == 9) {
-    Emcor_NegZero(s, r);
-  } else if constexpr (opc == 10) {
-    Emcor_NegZero(s, r);
-    s->c_flag = lhs >= rhs;
-    s->v_flag = SubOverflow(lhs, rhs, r);
-  } else if constexpr (opc == 11) {
-    Emcor_NegZero(s, r);
-    s->c_flag = r < lhs;
-    s->v_flag = AddOverflow(lhs, rhs, r);
-  } else if constexpr (opc == 4 || opc == 5) {
-    const uint64_t wide = static_cast<uint64_t>(lhs) + rhs + (opc == 5 ? s->c_flag : 0);
-    Emcor_NegZero(s, r);
-    s->c_flag = static_cast<ARMword>(wide >> 32);
-    s->v_flag = AddOverflow(lhs, rhs, r);
-    rd = r;
   } else {
-    if constexpr (opc == 2 || opc == 3 || opc == 6 || opc == 7) {
-      const ARMword a = (opc == 3 || opc == 7) ? rhs : lhs;
-      const ARMword b = (opc == 3 || opc == 7) ? lhs : rhs;
-      if constexpr (opc == 2 || opc == 3)
-        s->c_flag = a >= b;
-      else
-        s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
-      s->v_flag = SubOverflow(a, b, r);
-    }
-    rd = r;
+    DPCarryOverflow<opc>(s, lhs, rhs, r);
+    if constexpr (opc < 8 || opc > 11)
+      rd = r;
     Emcor_NegZero(s, r);
   }
 }
@@ -2068,6 +2045,57 @@ struct EngineCounts {
     s->num_i_cycles += loads;                                                                                  \
     instrs = s_cycles = both = loads = stores = taken = 0;                                                    \
   } while (0)
+
+// What both engines make alike, with LOOKUP the engine's page lookup and
+// THUMB its instruction set.  A taken branch to `to` (or to the target of
+// `op`), as EngineBranch counts it:
+#define ENGINE_TAKEN                                                                                           \
+  branch:                                                                                                      \
+  to = op->target;                                                                                             \
+  branch_to:                                                                                                   \
+  if (!EngineBranch(s, stop_test, to, taken)) {                                                                \
+    instrs++;                                                                                                  \
+    goto done;                                                                                                 \
+  }                                                                                                            \
+  op = to;                                                                                                     \
+  ENGINE_NEXT;
+// The end of a page (straight-line code meets no branch: a stop is asked
+// for here too, once a page, as at a branch to the next page; past the
+// budget the run leaves with the refill pending, as for a stop, and the
+// next start drops the pages), then an operation whose condition fails (a
+// sequential cycle, and on, as the quiet loop makes it).
+#define ENGINE_PAGE_END(LOOKUP)                                                                                \
+  if (EngineStops(s, op->pc) || EngineOverBudget(s, e, op->pc))                                                \
+    goto done;                                                                                                 \
+  op = LOOKUP(e, op->pc);                                                                                      \
+  ENGINE_NEXT;                                                                                                 \
+  passed_over:                                                                                                 \
+  both++;                                                                                                      \
+  ++op;                                                                                                        \
+  ENGINE_NEXT;                                                                                                 \
+  unreachable:                                                                                                 \
+  __builtin_unreachable();
+// The end of a pass that went the long way, and the end of the run, where
+// FLAGS_OUT makes the flag words.
+#define ENGINE_END(LOOKUP, THUMB, FLAGS_OUT)                                                                   \
+  next:                                                                                                        \
+  switch (EngineNextPass<THUMB>(s, e, s_cycles, how)) {                                                        \
+  case STEP_ON:                                                                                                \
+    ++op;                                                                                                      \
+    ENGINE_NEXT;                                                                                               \
+  case STEP_REFILL:                                                                                            \
+    op = LOOKUP(e, s->reg[15]);                                                                                \
+    ENGINE_NEXT;                                                                                               \
+  case STEP_OUT:                                                                                               \
+    goto out;                                                                                                  \
+  }                                                                                                            \
+  done:                                                                                                        \
+  how = QUIET_DONE;                                                                                            \
+  out:                                                                                                         \
+  FLAGS_OUT;                                                                                                   \
+  ENGINE_FLUSH();                                                                                              \
+  EngineHandBack<THUMB>(s, e, op, p);                                                                          \
+  return how;
 
 #define ENGINE_FDP(hh)                                                                                         \
   L_FDP_##hh:                                                                                                  \
@@ -2335,15 +2363,7 @@ L_BX: {
 }
   // on into the operation
 L_B:
-branch:
-  to = op->target;
-branch_to:
-  if (!EngineBranch(s, stop_test, to, taken)) {
-    instrs++;
-    goto done;
-  }
-  op = to;
-  ENGINE_NEXT;
+  ENGINE_TAKEN
 L_COND_NEVER:
   instrs++;
   s->reg[15] = op->pc + 8;
@@ -2357,43 +2377,12 @@ L_DECODE:
   EngineDecode(s, op);
   ENGINE_NEXT;
 L_PAGE_END:
-  // Straight-line code meets no branch: a stop is asked for here too,
-  // once a page, as at a branch to the next page.  Past the budget the run
-  // leaves with the refill pending, as for a stop, and the next start drops
-  // the pages.
-  if (EngineStops(s, op->pc) || EngineOverBudget(s, e, op->pc))
-    goto done;
-  op = EngineLookup(e, op->pc);
-  ENGINE_NEXT;
-passed_over:
-  // A branch or register operation whose condition fails: a sequential
-  // cycle, and on, as the quiet loop makes it (R15 is not kept up to date
-  // by the operations that run here).
-  both++;
-  ++op;
-  ENGINE_NEXT;
-unreachable:
-  __builtin_unreachable();
+  // (R15 is not kept up to date by the operations that pass over.)
+  ENGINE_PAGE_END(EngineLookup)
 skipped:
   // Only the words that go through Exec keep R15 up to date.
   s->reg[15] = op->pc + 8;
-next:
-  switch (EngineNextPass<false>(s, e, s_cycles, how)) {
-  case STEP_ON:
-    ++op;
-    ENGINE_NEXT;
-  case STEP_REFILL:
-    op = EngineLookup(e, s->reg[15]);
-    ENGINE_NEXT;
-  case STEP_OUT:
-    goto out;
-  }
-done:
-  how = QUIET_DONE;
-out:
-  ENGINE_FLUSH();
-  EngineHandBack<false>(s, e, op, p);
-  return how;
+  ENGINE_END(EngineLookup, false, )
 }
 
 #undef ENGINE_GEN
@@ -3303,15 +3292,7 @@ T_BL:
   s->reg[14] = (op->pc + 4) | 1;
   // on into the branch
 T_B:
-branch:
-  to = op->target;
-branch_to:
-  if (!EngineBranch(s, stop_test, to, taken)) {
-    instrs++;
-    goto done;
-  }
-  op = to;
-  TENGINE_NEXT;
+  ENGINE_TAKEN
 T_DECODER: {
   instrs++;
   s->reg[15] = op->pc + 4;
@@ -3339,38 +3320,14 @@ T_DECODE:
   ThumbDecodeOp(s, op);
   TENGINE_NEXT;
 T_PAGE_END:
-  if (EngineStops(s, op->pc) || EngineOverBudget(s, e, op->pc))
-    goto done;
-  op = ThumbLookup(e, op->pc);
-  TENGINE_NEXT;
-passed_over:
-  // A branch whose condition fails: a sequential cycle, and on.
-  both++;
-  ++op;
-  TENGINE_NEXT;
-unreachable:
-  __builtin_unreachable();
-next:
-  switch (EngineNextPass<true>(s, e, s_cycles, how)) {
-  case STEP_ON:
-    ++op;
-    TENGINE_NEXT;
-  case STEP_REFILL:
-    op = ThumbLookup(e, s->reg[15]);
-    TENGINE_NEXT;
-  case STEP_OUT:
-    goto out;
-  }
-done:
-  how = QUIET_DONE;
-out:
-  EngineFlagsOut(s);
-  ENGINE_FLUSH();
-  EngineHandBack<true>(s, e, op, p);
-  return how;
+  ENGINE_PAGE_END(ThumbLookup)
+  ENGINE_END(ThumbLookup, true, EngineFlagsOut(s))
 }
 
 #undef TENGINE_NEXT
+#undef ENGINE_TAKEN
+#undef ENGINE_PAGE_END
+#undef ENGINE_END
 #undef TENGINE_ARM
 #undef TENGINE_FAST
 #undef TENGINE_ALU
