@@ -349,6 +349,51 @@ inline ARMword GetLS7RHS(Emcor_State *s, ARMword instr) {
 inline ARMword BaseValue(Emcor_State *s, unsigned rn) { return rn == 15 ? PCBase(s) : s->reg[rn]; }
 
 // Data processing.
+// The result of data-processing operation Op (bits 24:21) on its operands.
+template <unsigned Op> inline __attribute__((always_inline)) ARMword DPResult(const Emcor_State *s, ARMword lhs, ARMword rhs) {
+  ARMword r;
+  if constexpr (Op == 0 || Op == 8) r = lhs & rhs;
+  else if constexpr (Op == 1 || Op == 9) r = lhs ^ rhs;
+  else if constexpr (Op == 2 || Op == 10) r = lhs - rhs;
+  else if constexpr (Op == 3) r = rhs - lhs;
+  else if constexpr (Op == 4 || Op == 11) r = lhs + rhs;
+  else if constexpr (Op == 5) r = lhs + rhs + s->c_flag;
+  else if constexpr (Op == 6) r = lhs - rhs - (1 - s->c_flag);
+  else if constexpr (Op == 7) r = rhs - lhs - (1 - s->c_flag);
+  else if constexpr (Op == 12) r = lhs | rhs;
+  else if constexpr (Op == 13) r = rhs;
+  else if constexpr (Op == 14) r = lhs & ~rhs;
+  else r = ~rhs;
+  return r;
+}
+
+// The carry and overflow that the arithmetic operations (Op, bits 24:21)
+// set, from their operands and result r: the carry of a subtraction is
+// "no borrow", of an addition the bit past bit 31.  The logical ones
+// leave them alone.
+template <unsigned Op>
+inline __attribute__((always_inline)) void DPCarryOverflow(Emcor_State *s, ARMword lhs, ARMword rhs, ARMword r) {
+  if constexpr (Op == 10) {
+    s->c_flag = lhs >= rhs;
+    s->v_flag = SubOverflow(lhs, rhs, r);
+  } else if constexpr (Op == 11) {
+    s->c_flag = r < lhs;
+    s->v_flag = AddOverflow(lhs, rhs, r);
+  } else if constexpr (Op == 4 || Op == 5) {
+    const uint64_t wide = static_cast<uint64_t>(lhs) + rhs + (Op == 5 ? s->c_flag : 0);
+    s->c_flag = static_cast<ARMword>(wide >> 32);
+    s->v_flag = AddOverflow(lhs, rhs, r);
+  } else if constexpr (Op == 2 || Op == 3 || Op == 6 || Op == 7) {
+    const ARMword a = (Op == 3 || Op == 7) ? rhs : lhs;
+    const ARMword b = (Op == 3 || Op == 7) ? lhs : rhs;
+    if constexpr (Op == 2 || Op == 3)
+      s->c_flag = a >= b;
+    else
+      s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
+    s->v_flag = SubOverflow(a, b, r);
+  }
+}
+
 template <unsigned B> EMCOR_HOT void ExecDP(Emcor_State *s, ARMword instr) {
   constexpr unsigned op = (B >> 1) & 0xF;
   constexpr bool S = B & 1;
@@ -383,18 +428,7 @@ template <unsigned B> EMCOR_HOT void ExecDP(Emcor_State *s, ARMword instr) {
   // Thumb high-register ADD to PC adds to the instruction's address plus 4.
   const ARMword lhs = rn == 15 ? (imm || kMode26 ? PCBase(s) : s->reg[15]) : s->reg[rn];
   ARMword r;
-  if constexpr (op == 0 || op == 8) r = lhs & rhs;
-  else if constexpr (op == 1 || op == 9) r = lhs ^ rhs;
-  else if constexpr (op == 2 || op == 10) r = lhs - rhs;
-  else if constexpr (op == 3) r = rhs - lhs;
-  else if constexpr (op == 4 || op == 11) r = lhs + rhs;
-  else if constexpr (op == 5) r = lhs + rhs + s->c_flag;
-  else if constexpr (op == 6) r = lhs - rhs - (1 - s->c_flag);
-  else if constexpr (op == 7) r = rhs - lhs - (1 - s->c_flag);
-  else if constexpr (op == 12) r = lhs | rhs;
-  else if constexpr (op == 13) r = rhs;
-  else if constexpr (op == 14) r = lhs & ~rhs;
-  else r = ~rhs;
+  r = DPResult<op>(s, lhs, rhs);
 
   if constexpr (kMode26 && op >= 8 && op <= 11) {
     // TSTP, TEQP, CMPP, CMNP: the result's top bits become the status.
@@ -415,38 +449,15 @@ template <unsigned B> EMCOR_HOT void ExecDP(Emcor_State *s, ARMword instr) {
       WriteR15(s, r);
     else
       s->reg[rd] = r;
-  } else if constexpr (op == 8 || op == 9) {
-    Emcor_NegZero(s, r);
-  } else if constexpr (op == 10) {
-    // The carry of a subtraction is "no borrow"; of an addition the bit
-    // past bit 31.
-    Emcor_NegZero(s, r);
-    s->c_flag = lhs >= rhs;
-    s->v_flag = SubOverflow(lhs, rhs, r);
-  } else if constexpr (op == 11) {
-    Emcor_NegZero(s, r);
-    s->c_flag = r < lhs;
-    s->v_flag = AddOverflow(lhs, rhs, r);
-  } else if constexpr (op == 4 || op == 5) {
-    const uint64_t wide = static_cast<uint64_t>(lhs) + rhs + (op == 5 ? s->c_flag : 0);
-    Emcor_NegZero(s, r);
-    s->c_flag = static_cast<ARMword>(wide >> 32);
-    s->v_flag = AddOverflow(lhs, rhs, r);
-    if (rd == 15)
-      WriteSR15(s, r);
-    else
-      s->reg[rd] = r;
   } else {
-    if constexpr (op == 2 || op == 3 || op == 6 || op == 7) {
-      const ARMword a = (op == 3 || op == 7) ? rhs : lhs;
-      const ARMword b = (op == 3 || op == 7) ? lhs : rhs;
-      if constexpr (op == 2 || op == 3)
-        s->c_flag = a >= b;
-      else
-        s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
-      s->v_flag = SubOverflow(a, b, r);
-    }
-    if (rd == 15) {
+    DPCarryOverflow<op>(s, lhs, rhs, r);
+    if constexpr (op >= 8 && op <= 11) {
+      Emcor_NegZero(s, r);
+    } else if (rd == 15) {
+      // An addition sets N and Z before the status is restored; the
+      // others leave them to it.
+      if constexpr (op == 4 || op == 5)
+        Emcor_NegZero(s, r);
       WriteSR15(s, r);
     } else {
       s->reg[rd] = r;
@@ -1658,6 +1669,10 @@ enum : uint16_t {
   // + bits 27:20 - 0x60: as K_FLS, the register offset shifted left by 1
   // to 31.
   K_FLSS,
+  // + bits 27:20 - 0x40: a word load into R15 (a return or a jump through
+  // a table), condition AL, base and offset registers other than R15; a
+  // register offset may be shifted left by an immediate.
+  K_LDPC = K_FLSS + 32,
 };
 // The kinds of Thumb operations (little-endian targets only): the
 // formats the quiet Thumb loop makes itself, and the ARM word of the rest.
@@ -1686,6 +1701,16 @@ enum : uint16_t {
   TK_LSH_REG = TK_BCC + 14,    // + STRH, LDRSB, LDRH, LDRSH (bits 11:10)
   TK_LSH_IMM = TK_LSH_REG + 4, // + STRH, LDRH (the offset in imm)
   TK_BX = TK_LSH_IMM + 2,      // of a register other than R15 (in rm)
+  // Register forms that leave the flags alone: Rd = Rn + imm (the SP
+  // additions, and ADD of R15 with its value in imm), Rd = imm (ADR, and
+  // MOV of R15), Rd += Rm and Rd = Rm of the high-register format.
+  TK_ADDI,
+  TK_MOVI,
+  TK_ADDR,
+  TK_MOVR,
+  // ADD R15, Rm (a jump through a table): a taken branch to the
+  // instruction's address plus 4 (in imm) plus Rm, Rm not R15.
+  TK_ADDPC,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -1710,14 +1735,24 @@ enum { FDP_IMM, FDP_IMM_ROT, FDP_REG, FDP_LSL, FDP_LSR, FDP_ASR, FDP_ROR, FDP_NO
 // `lane` is the byte lane's exclusive or for the target's byte order,
 // which no operation within a run can change.
 // True when a store went through the store grains (and a load always).
+// The address of a transfer the engine makes, and the base after it.
+struct EngineAddress {
+  ARMword address, after;
+};
+template <unsigned B, bool Shifted>
+inline __attribute__((always_inline)) EngineAddress EngineLSAddress(const Emcor_State *s, const EngineOp *op) {
+  constexpr bool P = B & 0x10, U = B & 0x08, Reg = B & 0x20;
+  const ARMword base = s->reg[op->rn];
+  const ARMword off = !Reg ? op->imm : Shifted ? s->reg[op->rm] << op->shift : s->reg[op->rm];
+  const ARMword after = U ? base + off : base - off;
+  return {P ? after : base, after};
+}
+
 template <unsigned B, bool Shifted = false>
 EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
-  constexpr bool P = B & 0x10, U = B & 0x08, Byte = B & 0x04, W = B & 0x02, L = B & 0x01, Reg = B & 0x20;
+  constexpr bool P = B & 0x10, Byte = B & 0x04, W = B & 0x02, L = B & 0x01;
   const unsigned rn = op->rn, rd = op->rd;
-  const ARMword base = s->reg[rn];
-  const ARMword off = !Reg ? op->imm : Shifted ? s->reg[op->rm] << op->shift : s->reg[op->rm];
-  const ARMword address = P ? (U ? base + off : base - off) : base;
-  const ARMword after = U ? base + off : base - off;
+  const auto [address, after] = EngineLSAddress<B, Shifted>(s, op);
   if constexpr (L) {
     const ARMword *p = Emcor_WordPtr(s, address, 0);
     ARMword v;
@@ -1783,47 +1818,13 @@ template <unsigned K> EMCOR_HOT void EngineFastDP(Emcor_State *s, const EngineOp
   const ARMword lhs = s->reg[op->rn];
   ARMword &rd = s->reg[op->rd];
   ARMword r;
-  if constexpr (opc == 0 || opc == 8) r = lhs & rhs;
-  else if constexpr (opc == 1 || opc == 9) r = lhs ^ rhs;
-  else if constexpr (opc == 2 || opc == 10) r = lhs - rhs;
-  else if constexpr (opc == 3) r = rhs - lhs;
-  else if constexpr (opc == 4 || opc == 11) r = lhs + rhs;
-  else if constexpr (opc == 5) r = lhs + rhs + s->c_flag;
-  else if constexpr (opc == 6) r = lhs - rhs - (1 - s->c_flag);
-  else if constexpr (opc == 7) r = rhs - lhs - (1 - s->c_flag);
-  else if constexpr (opc == 12) r = lhs | rhs;
-  else if constexpr (opc == 13) r = rhs;
-  else if constexpr (opc == 14) r = lhs & ~rhs;
-  else r = ~rhs;
+  r = DPResult<opc>(s, lhs, rhs);
   if constexpr (!S) {
     rd = r;
-  } else if constexpr (opc == 8 || opc == 9) {
-    Emcor_NegZero(s, r);
-  } else if constexpr (opc == 10) {
-    Emcor_NegZero(s, r);
-    s->c_flag = lhs >= rhs;
-    s->v_flag = SubOverflow(lhs, rhs, r);
-  } else if constexpr (opc == 11) {
-    Emcor_NegZero(s, r);
-    s->c_flag = r < lhs;
-    s->v_flag = AddOverflow(lhs, rhs, r);
-  } else if constexpr (opc == 4 || opc == 5) {
-    const uint64_t wide = static_cast<uint64_t>(lhs) + rhs + (opc == 5 ? s->c_flag : 0);
-    Emcor_NegZero(s, r);
-    s->c_flag = static_cast<ARMword>(wide >> 32);
-    s->v_flag = AddOverflow(lhs, rhs, r);
-    rd = r;
   } else {
-    if constexpr (opc == 2 || opc == 3 || opc == 6 || opc == 7) {
-      const ARMword a = (opc == 3 || opc == 7) ? rhs : lhs;
-      const ARMword b = (opc == 3 || opc == 7) ? lhs : rhs;
-      if constexpr (opc == 2 || opc == 3)
-        s->c_flag = a >= b;
-      else
-        s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
-      s->v_flag = SubOverflow(a, b, r);
-    }
-    rd = r;
+    DPCarryOverflow<opc>(s, lhs, rhs, r);
+    if constexpr (opc < 8 || opc > 11)
+      rd = r;
     Emcor_NegZero(s, r);
   }
 }
@@ -1913,6 +1914,23 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     const unsigned kind = b >= 0xB0 ? (al ? unsigned{K_BL} : unsigned{K_BLC}) : al ? unsigned{K_B} : K_BCOND + cond;
     op->kind = static_cast<uint16_t>(kind);
     op->target = EngineLookup(s->engine, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6));
+  } else if (al && b >= 0x40 && b < 0x80 && (b & 0x12) != 0x02 && (b & 0x05) == 0x01 && ((w >> 12) & 0xF) == 15 &&
+             ((w >> 16) & 0xF) != 15 && (b < 0x60 || ((w & 0x70) == 0 && (w & 0xF) != 15))) {
+    op->kind = static_cast<uint16_t>(K_LDPC + b - 0x40);
+    op->rd = 15;
+    op->rn = static_cast<uint8_t>((w >> 16) & 0xF);
+    op->rm = static_cast<uint8_t>(w & 0xF);
+    op->shift = static_cast<uint8_t>((w >> 7) & 0x1F);
+    op->imm = w & 0xFFF;
+  } else if ((b == 0x24 || b == 0x28) && ((w >> 16) & 0xF) == 15 && ((w >> 12) & 0xF) != 15) {
+    // ADD or SUB of R15 and an immediate (the address of a table or of
+    // a literal) is the constant it makes: a MOV of it.
+    const ARMword here = op->pc + 8, imm = Emcor_ImmedTable[w & 0xFFF];
+    const auto fast = static_cast<uint16_t>(K_FDP + (13 << 4 | FDP_IMM));
+    op->kind = al ? fast : static_cast<uint16_t>(K_CFDP + cond);
+    op->then = fast;
+    op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
+    op->imm = b == 0x28 ? here + imm : here - imm;
   } else if (al && b >= 0x40 && b < 0x80 && !((b & 0x12) == 0x02) && ((w >> 12) & 0xF) != 15 &&
              ((w >> 16) & 0xF) != 15 && (b < 0x60 || ((w & 0x70) == 0 && (w & 0xF) != 15))) {
     // A register offset may be shifted left by an immediate.
@@ -2028,6 +2046,57 @@ struct EngineCounts {
     instrs = s_cycles = both = loads = stores = taken = 0;                                                    \
   } while (0)
 
+// What both engines make alike, with LOOKUP the engine's page lookup and
+// THUMB its instruction set.  A taken branch to `to` (or to the target of
+// `op`), as EngineBranch counts it:
+#define ENGINE_TAKEN                                                                                           \
+  branch:                                                                                                      \
+  to = op->target;                                                                                             \
+  branch_to:                                                                                                   \
+  if (!EngineBranch(s, stop_test, to, taken)) {                                                                \
+    instrs++;                                                                                                  \
+    goto done;                                                                                                 \
+  }                                                                                                            \
+  op = to;                                                                                                     \
+  ENGINE_NEXT;
+// The end of a page (straight-line code meets no branch: a stop is asked
+// for here too, once a page, as at a branch to the next page; past the
+// budget the run leaves with the refill pending, as for a stop, and the
+// next start drops the pages), then an operation whose condition fails (a
+// sequential cycle, and on, as the quiet loop makes it).
+#define ENGINE_PAGE_END(LOOKUP)                                                                                \
+  if (EngineStops(s, op->pc) || EngineOverBudget(s, e, op->pc))                                                \
+    goto done;                                                                                                 \
+  op = LOOKUP(e, op->pc);                                                                                      \
+  ENGINE_NEXT;                                                                                                 \
+  passed_over:                                                                                                 \
+  both++;                                                                                                      \
+  ++op;                                                                                                        \
+  ENGINE_NEXT;                                                                                                 \
+  unreachable:                                                                                                 \
+  __builtin_unreachable();
+// The end of a pass that went the long way, and the end of the run, where
+// FLAGS_OUT makes the flag words.
+#define ENGINE_END(LOOKUP, THUMB, FLAGS_OUT)                                                                   \
+  next:                                                                                                        \
+  switch (EngineNextPass<THUMB>(s, e, s_cycles, how)) {                                                        \
+  case STEP_ON:                                                                                                \
+    ++op;                                                                                                      \
+    ENGINE_NEXT;                                                                                               \
+  case STEP_REFILL:                                                                                            \
+    op = LOOKUP(e, s->reg[15]);                                                                                \
+    ENGINE_NEXT;                                                                                               \
+  case STEP_OUT:                                                                                               \
+    goto out;                                                                                                  \
+  }                                                                                                            \
+  done:                                                                                                        \
+  how = QUIET_DONE;                                                                                            \
+  out:                                                                                                         \
+  FLAGS_OUT;                                                                                                   \
+  ENGINE_FLUSH();                                                                                              \
+  EngineHandBack<THUMB>(s, e, op, p);                                                                          \
+  return how;
+
 #define ENGINE_FDP(hh)                                                                                         \
   L_FDP_##hh:                                                                                                  \
     if constexpr (((0x##hh) & 7) != FDP_NONE) {                                                                \
@@ -2059,6 +2128,27 @@ struct EngineCounts {
       ENGINE_NEXT;                                                                                             \
     }                                                                                                          \
     goto unreachable;
+// A word load into R15 is a taken branch into ARM code after a load's
+// non-sequential and internal cycles; into Thumb code it goes the long way,
+// which makes it again from the start.
+#define ENGINE_LDPC(hh)                                                                                        \
+  L_LDPC_##hh:                                                                                                 \
+    if constexpr (((0x##hh) & 0x12) != 0x02 && ((0x##hh) & 0x05) == 0x01) {                                  \
+      const auto [address, after] = EngineLSAddress<(0x##hh), true>(s, op);                                    \
+      ARMword v = *Emcor_WordPtr(s, address, 0);                                                               \
+      if (address & 3)                                                                                         \
+        v = Emcor_Align(s, address, v);                                                                        \
+      if (v & 1)                                                                                               \
+        goto *code[K_GEN + (0x##hh)];                                                                          \
+      s->abort_line = 0;                                                                                       \
+      if constexpr (!((0x##hh) & 0x10) || ((0x##hh) & 0x02))                                                   \
+        s->reg[op->rn] = after;                                                                                \
+      s->num_n_cycles++;                                                                                       \
+      s->num_i_cycles++;                                                                                       \
+      to = EngineLookup(e, v & ~3u);                                                                           \
+      goto branch_to;                                                                                          \
+    }                                                                                                          \
+    goto unreachable;
 #define ENGINE_FLS(hh) ENGINE_FLS_AS(L_FLS_, hh, false)
 #define ENGINE_FLSS(hh) ENGINE_FLS_AS(L_FLSS_, hh, true)
 
@@ -2071,6 +2161,7 @@ struct EngineCounts {
 #define ENGINE_AT_FDP(hh) &&L_FDP_##hh,
 #define ENGINE_AT_FLS(hh) &&L_FLS_##hh,
 #define ENGINE_AT_FLSS(hh) &&L_FLSS_##hh,
+#define ENGINE_AT_LDPC(hh) &&L_LDPC_##hh,
 
 constexpr bool PlainDPCode(unsigned b) { return b < 0x40 && b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36; }
 
@@ -2210,8 +2301,8 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
       ENGINE_AT(BCOND_13) ENGINE_AT(CFDP_0) ENGINE_AT(CFDP_1) ENGINE_AT(CFDP_2) ENGINE_AT(CFDP_3)
       ENGINE_AT(CFDP_4) ENGINE_AT(CFDP_5) ENGINE_AT(CFDP_6) ENGINE_AT(CFDP_7) ENGINE_AT(CFDP_8)
       ENGINE_AT(CFDP_9) ENGINE_AT(CFDP_10) ENGINE_AT(CFDP_11) ENGINE_AT(CFDP_12) ENGINE_AT(CFDP_13)
-      ENGINE_AT(BX) XH16(ENGINE_AT_FLSS, 6) XH16(ENGINE_AT_FLSS, 7)};
-  static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_FLSS + 32);
+      ENGINE_AT(BX) XH16(ENGINE_AT_FLSS, 6) XH16(ENGINE_AT_FLSS, 7) X64H(ENGINE_AT_LDPC, 4, 5, 6, 7)};
+  static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_LDPC + 64);
   // The table's address stays in a register rather than being made again
   // at every jump.
   const void *const *code = kEngineCode;
@@ -2230,6 +2321,7 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
   X64H(ENGINE_FLS, 4, 5, 6, 7)
   XH16(ENGINE_FLSS, 6)
   XH16(ENGINE_FLSS, 7)
+  X64H(ENGINE_LDPC, 4, 5, 6, 7)
 L_BLC:
   if (!CondPassesPacked(s, op->raw >> 28))
     goto passed_over;
@@ -2271,15 +2363,7 @@ L_BX: {
 }
   // on into the operation
 L_B:
-branch:
-  to = op->target;
-branch_to:
-  if (!EngineBranch(s, stop_test, to, taken)) {
-    instrs++;
-    goto done;
-  }
-  op = to;
-  ENGINE_NEXT;
+  ENGINE_TAKEN
 L_COND_NEVER:
   instrs++;
   s->reg[15] = op->pc + 8;
@@ -2293,43 +2377,12 @@ L_DECODE:
   EngineDecode(s, op);
   ENGINE_NEXT;
 L_PAGE_END:
-  // Straight-line code meets no branch: a stop is asked for here too,
-  // once a page, as at a branch to the next page.  Past the budget the run
-  // leaves with the refill pending, as for a stop, and the next start drops
-  // the pages.
-  if (EngineStops(s, op->pc) || EngineOverBudget(s, e, op->pc))
-    goto done;
-  op = EngineLookup(e, op->pc);
-  ENGINE_NEXT;
-passed_over:
-  // A branch or register operation whose condition fails: a sequential
-  // cycle, and on, as the quiet loop makes it (R15 is not kept up to date
-  // by the operations that run here).
-  both++;
-  ++op;
-  ENGINE_NEXT;
-unreachable:
-  __builtin_unreachable();
+  // (R15 is not kept up to date by the operations that pass over.)
+  ENGINE_PAGE_END(EngineLookup)
 skipped:
   // Only the words that go through Exec keep R15 up to date.
   s->reg[15] = op->pc + 8;
-next:
-  switch (EngineNextPass<false>(s, e, s_cycles, how)) {
-  case STEP_ON:
-    ++op;
-    ENGINE_NEXT;
-  case STEP_REFILL:
-    op = EngineLookup(e, s->reg[15]);
-    ENGINE_NEXT;
-  case STEP_OUT:
-    goto out;
-  }
-done:
-  how = QUIET_DONE;
-out:
-  ENGINE_FLUSH();
-  EngineHandBack<false>(s, e, op, p);
-  return how;
+  ENGINE_END(EngineLookup, false, )
 }
 
 #undef ENGINE_GEN
@@ -2338,6 +2391,7 @@ out:
 #undef ENGINE_FLS
 #undef ENGINE_FLSS
 #undef ENGINE_FLS_AS
+#undef ENGINE_LDPC
 #undef ENGINE_AT
 #undef ENGINE_AT_GEN
 #undef ENGINE_AT_GENC
@@ -2346,6 +2400,7 @@ out:
 #undef ENGINE_AT_FDP
 #undef ENGINE_AT_FLS
 #undef ENGINE_AT_FLSS
+#undef ENGINE_AT_LDPC
 
 } // namespace
 
@@ -2443,37 +2498,108 @@ namespace {
 // loop the forms on the instruction.  The engine's forms leave the flags
 // alone (F false) where it has found that nothing reads them before they
 // are all set again.
-template <bool F> inline __attribute__((always_inline)) void NegZeroF(Emcor_State *s, ARMword r) {
-  if constexpr (F)
-    Emcor_NegZero(s, r);
+// F is kNoFlags, kFlags (the flag words) or kLazyFlags: the engine's own
+// record (lazy_n to lazy_b), which keeps what an addition or subtraction
+// was made of rather than its carry and overflow, and a result for N and Z.
+enum : unsigned { kNoFlags, kFlags, kLazyFlags };
+enum : ARMword { LAZY_NONE, LAZY_ADD, LAZY_SUB };
+
+// The carry and overflow as the record has them.
+// Both are worked out and one chosen, without a jump on what set them
+// (which alternates too often for the host to predict).
+inline __attribute__((always_inline)) void LazyCarryOverflow(const Emcor_State *s, bool &c, bool &v) {
+  const ARMword a = s->lazy_a, b = s->lazy_b, cv = s->lazy_cv;
+  const bool sub_c = a >= b, add_c = a + b < a;
+  const bool sub_v = SubOverflow(a, b, a - b), add_v = AddOverflow(a, b, a + b);
+  const bool lazy_c = cv == LAZY_SUB ? sub_c : add_c, lazy_v = cv == LAZY_SUB ? sub_v : add_v;
+  c = cv == LAZY_NONE ? s->c_flag != 0 : lazy_c;
+  v = cv == LAZY_NONE ? s->v_flag != 0 : lazy_v;
 }
-template <bool F> inline __attribute__((always_inline)) ARMword AddF(Emcor_State *s, ARMword a, ARMword b) {
-  if constexpr (F)
-    return AddFlags(s, a, b);
-  return a + b;
+// The carry and overflow words made from the record.
+inline __attribute__((always_inline)) void LazyCV(Emcor_State *s) {
+  bool c, v;
+  LazyCarryOverflow(s, c, v);
+  s->c_flag = c;
+  s->v_flag = v;
+  s->lazy_cv = LAZY_NONE;
 }
-template <bool F> inline __attribute__((always_inline)) ARMword SubF(Emcor_State *s, ARMword a, ARMword b) {
-  if constexpr (F)
-    return SubFlags(s, a, b);
-  return a - b;
+// The flag words from the record, which stays as good as it was.
+[[maybe_unused]] inline __attribute__((always_inline)) void EngineFlagsOut(Emcor_State *s) {
+  s->n_flag = s->lazy_n >> 31;
+  s->z_flag = s->lazy_z == 0;
+  LazyCV(s);
+}
+// The record from the flag words, which something else may have set.
+[[maybe_unused]] inline __attribute__((always_inline)) void EngineFlagsIn(Emcor_State *s) {
+  s->lazy_n = s->n_flag << 31;
+  s->lazy_z = s->z_flag ^ 1;
+  s->lazy_cv = LAZY_NONE;
+}
+// The condition C (0 to 13) on the record.
+template <unsigned C> inline __attribute__((always_inline)) bool LazyCondPasses(const Emcor_State *s) {
+  const bool n = static_cast<int32_t>(s->lazy_n) < 0, z = s->lazy_z == 0;
+  if constexpr (C == 0 || C == 1)
+    return (C == 0) == z;
+  if constexpr (C == 4 || C == 5)
+    return (C == 4) == n;
+  bool c, v;
+  LazyCarryOverflow(s, c, v);
+  if constexpr (C == 2 || C == 3)
+    return (C == 2) == c;
+  if constexpr (C == 6 || C == 7)
+    return (C == 6) == v;
+  if constexpr (C == 8 || C == 9)
+    return (C == 8) == (c && !z);
+  if constexpr (C == 10 || C == 11)
+    return (C == 10) == (n == v);
+  return (C == 12) == (!z && n == v);
 }
 
-template <unsigned K, bool F = true>
+template <unsigned F> inline __attribute__((always_inline)) void NegZeroF(Emcor_State *s, ARMword r) {
+  if constexpr (F == kLazyFlags) {
+    s->lazy_n = r;
+    s->lazy_z = r;
+  } else if constexpr (F == kFlags) {
+    Emcor_NegZero(s, r);
+  }
+}
+template <unsigned F, bool Sub> inline __attribute__((always_inline)) ARMword ArithF(Emcor_State *s, ARMword a, ARMword b) {
+  if constexpr (F == kLazyFlags) {
+    s->lazy_a = a;
+    s->lazy_b = b;
+    s->lazy_cv = Sub ? LAZY_SUB : LAZY_ADD;
+  } else if constexpr (F == kFlags) {
+    return Sub ? SubFlags(s, a, b) : AddFlags(s, a, b);
+  }
+  return Sub ? a - b : a + b;
+}
+template <unsigned F> inline __attribute__((always_inline)) ARMword AddF(Emcor_State *s, ARMword a, ARMword b) {
+  return ArithF<F, false>(s, a, b);
+}
+template <unsigned F> inline __attribute__((always_inline)) ARMword SubF(Emcor_State *s, ARMword a, ARMword b) {
+  return ArithF<F, true>(s, a, b);
+}
+// The carry of a shift, which leaves the overflow as it was.
+template <unsigned F> inline __attribute__((always_inline)) void CarryF(Emcor_State *s, ARMword c) {
+  if constexpr (F == kLazyFlags)
+    LazyCV(s);
+  if constexpr (F != kNoFlags)
+    s->c_flag = c;
+}
+
+template <unsigned K, unsigned F = kFlags>
 inline __attribute__((always_inline)) void ThumbShiftOp(Emcor_State *s, unsigned d, unsigned m, unsigned n) {
   ARMword v = s->reg[m];
   if constexpr (K == 0) {
     if (n != 0) {
-      if constexpr (F)
-        s->c_flag = Bit(v, 32 - n);
+      CarryF<F>(s, Bit(v, 32 - n));
       v <<= n;
     }
   } else if (n == 0) {
-    if constexpr (F)
-      s->c_flag = v >> 31;
+    CarryF<F>(s, v >> 31);
     v = K == 1 ? 0 : static_cast<ARMword>(static_cast<int32_t>(v) >> 31);
   } else {
-    if constexpr (F)
-      s->c_flag = Bit(v, n - 1);
+    CarryF<F>(s, Bit(v, n - 1));
     v = K == 1 ? v >> n : static_cast<ARMword>(static_cast<int32_t>(v) >> n);
   }
   s->reg[d] = v;
@@ -2485,7 +2611,7 @@ template <unsigned K> inline __attribute__((always_inline)) void ThumbShift(Emco
 
 // ADD and SUB of a register or a 3-bit immediate.
 // `m` is the register, or the immediate.
-template <bool Sub, bool Imm, bool F = true>
+template <bool Sub, bool Imm, unsigned F = kFlags>
 inline __attribute__((always_inline)) void ThumbAddSubOp(Emcor_State *s, unsigned d, unsigned n, unsigned m) {
   const ARMword a = s->reg[n], b = Imm ? m : s->reg[m];
   const ARMword r = Sub ? SubF<F>(s, a, b) : AddF<F>(s, a, b);
@@ -2497,7 +2623,7 @@ template <bool Sub, bool Imm> inline __attribute__((always_inline)) void ThumbAd
 }
 
 // MOV, CMP, ADD and SUB (0 to 3) of an 8-bit immediate.
-template <unsigned K, bool F = true>
+template <unsigned K, unsigned F = kFlags>
 inline __attribute__((always_inline)) void ThumbImm8Op(Emcor_State *s, unsigned d, ARMword b) {
   ARMword &rd = s->reg[d];
   const ARMword a = rd;
@@ -2666,11 +2792,16 @@ template <bool PC> inline __attribute__((always_inline)) bool ThumbPop(Emcor_Sta
 // MUL, by bits 9:6 of the instruction.
 [[maybe_unused]] constexpr bool ThumbAluHere(unsigned k) { return k != 2 && k != 3 && k != 4 && k != 7 && k != 0xD; }
 
-template <unsigned K, bool F = true>
+template <unsigned K, unsigned F = kFlags>
 inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d, unsigned m) {
   ARMword &rd = s->reg[d];
   const ARMword a = rd, b = s->reg[m];
   ARMword r;
+  // ADC and SBC read the carry, and set it and the overflow in the words
+  // (the engine's forms, which may leave the flags alone, run on the
+  // record).
+  if constexpr (F != kFlags && (K == 0x5 || K == 0x6))
+    LazyCV(s);
   if constexpr (K == 0x0) {
     r = a & b;
   } else if constexpr (K == 0x1) {
@@ -2786,6 +2917,12 @@ ThumbFlagUse FlagUse(ARMword t) {
       return {NZCV, false, 2};
     return {(k == 9 || k == 0xA || k == 0xB) ? NZCV : NZ, false, 0};
   }
+  if (top < 0x47) { // ADD, CMP and MOV of the high-register format
+    const unsigned d = (t & 7) | ((t >> 4) & 8), m = (t >> 3) & 0xF;
+    if ((t & 0xC0) == 0 || d == 15 || (top == 0x45 && m == 15))
+      return {0, true, 0};
+    return {top == 0x45 ? NZCV : 0, false, 0};
+  }
   // The loads the engine makes itself leave the flags and the line alone.
   if ((top >= 0x48 && top < 0x50) || (top >= 0x56 && top < 0x60) || (top >= 0x68 && top < 0x70) ||
       (top >= 0x78 && top < 0x80) || (top >= 0x88 && top < 0x90) || (top >= 0x98 && top < 0xA0))
@@ -2847,6 +2984,36 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   } else if (top >= 0x80 && top < 0x90) {
     kind = static_cast<uint16_t>(TK_LSH_IMM + ((top >> 3) & 1));
     op->imm = ((t >> 6) & 0x1F) << 1;
+  } else if (top >= 0x44 && top < 0x47 && (t & 0xC0) != 0) {
+    // ADD, CMP and MOV of the high-register format; R15 read is the
+    // constant it gives, R15 written a branch that goes the long way.
+    const unsigned d = (t & 7) | ((t >> 4) & 8), m = (t >> 3) & 0xF;
+    if (top == 0x44 && d == 15 && m != 15) {
+      op->rm = static_cast<uint8_t>(m);
+      op->imm = pc + 4;
+      kind = TK_ADDPC;
+    } else if (d != 15 && (top != 0x45 || m != 15)) {
+      op->rd = static_cast<uint8_t>(d);
+      op->rn = static_cast<uint8_t>(top == 0x45 ? m : d);
+      op->rm = static_cast<uint8_t>(m);
+      op->imm = pc + 4;
+      kind = static_cast<uint16_t>(top == 0x45   ? TK_ALU + 0xA
+                                   : top == 0x44 ? (m == 15 ? TK_ADDI : TK_ADDR)
+                                                 : (m == 15 ? TK_MOVI : TK_MOVR));
+    }
+  } else if (top >= 0xA0 && top < 0xB0) {
+    // ADR and ADD of SP and an immediate.
+    op->rd = static_cast<uint8_t>((t >> 8) & 7);
+    op->rn = 13;
+    op->imm = (t & 0xFF) << 2;
+    if (top < 0xA8)
+      op->imm += (pc + 4) & ~3u;
+    kind = top < 0xA8 ? TK_MOVI : TK_ADDI;
+  } else if (top == 0xB0) {
+    // ADD and SUB of SP and an immediate.
+    op->rd = op->rn = 13;
+    op->imm = (t & 0x80) ? 0u - ((t & 0x7F) << 2) : (t & 0x7F) << 2;
+    kind = TK_ADDI;
   } else if ((t & 0xFF87) == 0x4700 && ((t >> 3) & 0xF) != 15) {
     kind = TK_BX;
     op->rm = static_cast<uint8_t>((t >> 3) & 0xF);
@@ -2875,7 +3042,7 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
     op->target = ThumbLookup(s->engine, hi + (((raw >> 16) & 0x7FF) << 1));
   }
-  if (kind >= TK_SHIFT && kind < TK_NO_FLAGS && FlagsDead(s, pc, FlagUse(t).sets))
+  if (kind >= TK_SHIFT && kind < TK_NO_FLAGS && top < 0x44 && FlagsDead(s, pc, FlagUse(t).sets))
     kind = static_cast<uint16_t>(kind - TK_SHIFT + TK_NO_FLAGS);
   op->kind = kind;
 }
@@ -2909,13 +3076,17 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
   T_ARM_##hh:                                                                                                  \
     instrs++;                                                                                                  \
     s->reg[15] = op->pc + 4;                                                                                   \
+    EngineFlagsOut(s);                                                                                         \
     if constexpr (ThumbArmInline(0x##hh)) {                                                                    \
       Exec<(0x##hh)>(s, op->imm, op->pc);                                                                      \
+      EngineFlagsIn(s);                                                                                        \
       if (Unsettles<(0x##hh)>(op->imm))                                                                        \
         goto done;                                                                                             \
     } else {                                                                                                   \
-      ENGINE_FLUSH();                                                                \
-      if (ThumbExecArm(s, op->imm, op->pc))                                                                    \
+      ENGINE_FLUSH();                                                                                          \
+      const bool unsettled = ThumbExecArm(s, op->imm, op->pc);                                                 \
+      EngineFlagsIn(s);                                                                                        \
+      if (unsettled)                                                                                           \
         goto done;                                                                                             \
     }                                                                                                          \
     goto next;
@@ -2928,12 +3099,12 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 #define TENGINE_ALU(hh)                                                                                        \
   T_ALU_##hh:                                                                                                  \
     if constexpr (ThumbAluHere(0x##hh)) {                                                                      \
-      TENGINE_FAST(ThumbAluOp<(0x##hh)>(s, op->rd, op->rn))                                                    \
+      TENGINE_FAST((ThumbAluOp<(0x##hh), kLazyFlags>(s, op->rd, op->rn)))                                     \
     }                                                                                                          \
     goto unreachable;                                                                                          \
   T_NF_ALU_##hh:                                                                                               \
     if constexpr (ThumbAluHere(0x##hh)) {                                                                      \
-      TENGINE_FAST((ThumbAluOp<(0x##hh), false>(s, op->rd, op->rn)))                                           \
+      TENGINE_FAST((ThumbAluOp<(0x##hh), kNoFlags>(s, op->rd, op->rn)))                                           \
     }                                                                                                          \
     goto unreachable;
 // Loads go on to a sequential fetch; stores to a non-sequential one (the
@@ -2968,7 +3139,7 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 #define TENGINE_AT_NF_ALU(hh) &&T_NF_ALU_##hh,
 #define TENGINE_BCC(c)                                                                                         \
   T_BCC_##c:                                                                                                   \
-    if (!CondPasses<c>(s))                                                                                     \
+    if (!LazyCondPasses<c>(s))                                                                                 \
       goto passed_over;                                                                                        \
     goto branch;
 
@@ -2996,8 +3167,9 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       TENGINE_AT(BCC_5) TENGINE_AT(BCC_6) TENGINE_AT(BCC_7) TENGINE_AT(BCC_8) TENGINE_AT(BCC_9)
       TENGINE_AT(BCC_10) TENGINE_AT(BCC_11) TENGINE_AT(BCC_12) TENGINE_AT(BCC_13)
       TENGINE_AT(LSH_REG_0) TENGINE_AT(LSH_REG_1) TENGINE_AT(LSH_REG_2) TENGINE_AT(LSH_REG_3)
-      TENGINE_AT(LSH_IMM_0) TENGINE_AT(LSH_IMM_1) TENGINE_AT(BX)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_BX + 1);
+      TENGINE_AT(LSH_IMM_0) TENGINE_AT(LSH_IMM_1) TENGINE_AT(BX) TENGINE_AT(ADDI) TENGINE_AT(MOVI)
+      TENGINE_AT(ADDR) TENGINE_AT(MOVR) TENGINE_AT(ADDPC)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_ADDPC + 1);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
@@ -3006,35 +3178,35 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
   __asm__("" : "+r"(code));
   Emcor_Engine *const e = EngineStart(s, true);
   EngineOp *op = ThumbLookup(e, start);
+  EngineFlagsIn(s);
   EngineOp *to; // of a taken branch
   QuietExit how;
   ENGINE_COUNTS;
   unsigned stop_test = kStopTests;
   TENGINE_NEXT;
   X256H(TENGINE_ARM)
-T_SHIFT_0: TENGINE_FAST(ThumbShiftOp<0>(s, op->rd, op->rn, op->shift))
-T_SHIFT_1: TENGINE_FAST(ThumbShiftOp<1>(s, op->rd, op->rn, op->shift))
-T_SHIFT_2: TENGINE_FAST(ThumbShiftOp<2>(s, op->rd, op->rn, op->shift))
-T_ADDSUB_0: TENGINE_FAST((ThumbAddSubOp<false, false>(s, op->rd, op->rn, op->rm)))
-T_ADDSUB_1: TENGINE_FAST((ThumbAddSubOp<true, false>(s, op->rd, op->rn, op->rm)))
-T_ADDSUB_2: TENGINE_FAST((ThumbAddSubOp<false, true>(s, op->rd, op->rn, op->rm)))
-T_ADDSUB_3: TENGINE_FAST((ThumbAddSubOp<true, true>(s, op->rd, op->rn, op->rm)))
-T_IMM8_0: TENGINE_FAST(ThumbImm8Op<0>(s, op->rd, op->imm))
-T_IMM8_1: TENGINE_FAST(ThumbImm8Op<1>(s, op->rd, op->imm))
-T_IMM8_2: TENGINE_FAST(ThumbImm8Op<2>(s, op->rd, op->imm))
-T_IMM8_3: TENGINE_FAST(ThumbImm8Op<3>(s, op->rd, op->imm))
-T_NF_SHIFT_0: TENGINE_FAST((ThumbShiftOp<0, false>(s, op->rd, op->rn, op->shift)))
-T_NF_SHIFT_1: TENGINE_FAST((ThumbShiftOp<1, false>(s, op->rd, op->rn, op->shift)))
-T_NF_SHIFT_2: TENGINE_FAST((ThumbShiftOp<2, false>(s, op->rd, op->rn, op->shift)))
-T_NF_ADDSUB_0: TENGINE_FAST((ThumbAddSubOp<false, false, false>(s, op->rd, op->rn, op->rm)))
-T_NF_ADDSUB_1: TENGINE_FAST((ThumbAddSubOp<true, false, false>(s, op->rd, op->rn, op->rm)))
-T_NF_ADDSUB_2: TENGINE_FAST((ThumbAddSubOp<false, true, false>(s, op->rd, op->rn, op->rm)))
-T_NF_ADDSUB_3: TENGINE_FAST((ThumbAddSubOp<true, true, false>(s, op->rd, op->rn, op->rm)))
-T_NF_IMM8_0: TENGINE_FAST((ThumbImm8Op<0, false>(s, op->rd, op->imm)))
-T_NF_IMM8_1: TENGINE_FAST((ThumbImm8Op<1, false>(s, op->rd, op->imm)))
-T_NF_IMM8_2: TENGINE_FAST((ThumbImm8Op<2, false>(s, op->rd, op->imm)))
-T_NF_IMM8_3: TENGINE_FAST((ThumbImm8Op<3, false>(s, op->rd, op->imm)))
+  // The register formats, on the flags' record and leaving the flags
+  // alone.
+#define TENGINE_REG_FORMS(P, F)                                                                                \
+  T_##P##SHIFT_0: TENGINE_FAST((ThumbShiftOp<0, F>(s, op->rd, op->rn, op->shift)))                             \
+  T_##P##SHIFT_1: TENGINE_FAST((ThumbShiftOp<1, F>(s, op->rd, op->rn, op->shift)))                             \
+  T_##P##SHIFT_2: TENGINE_FAST((ThumbShiftOp<2, F>(s, op->rd, op->rn, op->shift)))                             \
+  T_##P##ADDSUB_0: TENGINE_FAST((ThumbAddSubOp<false, false, F>(s, op->rd, op->rn, op->rm)))                   \
+  T_##P##ADDSUB_1: TENGINE_FAST((ThumbAddSubOp<true, false, F>(s, op->rd, op->rn, op->rm)))                    \
+  T_##P##ADDSUB_2: TENGINE_FAST((ThumbAddSubOp<false, true, F>(s, op->rd, op->rn, op->rm)))                    \
+  T_##P##ADDSUB_3: TENGINE_FAST((ThumbAddSubOp<true, true, F>(s, op->rd, op->rn, op->rm)))                     \
+  T_##P##IMM8_0: TENGINE_FAST((ThumbImm8Op<0, F>(s, op->rd, op->imm)))                                         \
+  T_##P##IMM8_1: TENGINE_FAST((ThumbImm8Op<1, F>(s, op->rd, op->imm)))                                         \
+  T_##P##IMM8_2: TENGINE_FAST((ThumbImm8Op<2, F>(s, op->rd, op->imm)))                                         \
+  T_##P##IMM8_3: TENGINE_FAST((ThumbImm8Op<3, F>(s, op->rd, op->imm)))
+  TENGINE_REG_FORMS(, kLazyFlags)
+  TENGINE_REG_FORMS(NF_, kNoFlags)
+#undef TENGINE_REG_FORMS
   XH16(TENGINE_ALU, 0)
+T_ADDI: TENGINE_FAST(s->reg[op->rd] = s->reg[op->rn] + op->imm)
+T_MOVI: TENGINE_FAST(s->reg[op->rd] = op->imm)
+T_ADDR: TENGINE_FAST(s->reg[op->rd] += s->reg[op->rm])
+T_MOVR: TENGINE_FAST(s->reg[op->rd] = s->reg[op->rm])
 T_LDR_PC: TENGINE_LOAD(false, op->imm)
 T_LS_REG_0: TENGINE_STORE(false, s->reg[op->rn] + s->reg[op->rm])
 T_LS_REG_1: TENGINE_STORE(true, s->reg[op->rn] + s->reg[op->rm])
@@ -3051,21 +3223,27 @@ T_PUSH_0:
   s->reg[15] = op->pc + 4;
   if (ThumbPush<false>(s, op->raw & 0xFFFF))
     goto pushed;
+  EngineFlagsOut(s);
   Exec<0x92>(s, op->imm, op->pc);
+  EngineFlagsIn(s);
   goto next;
 T_PUSH_1:
   instrs++;
   s->reg[15] = op->pc + 4;
   if (ThumbPush<true>(s, op->raw & 0xFFFF))
     goto pushed;
+  EngineFlagsOut(s);
   Exec<0x92>(s, op->imm, op->pc);
+  EngineFlagsIn(s);
   goto next;
 T_POP_0:
   instrs++;
   if (ThumbPop<false>(s, op->raw & 0xFFFF))
     goto pushed;
   s->reg[15] = op->pc + 4;
+  EngineFlagsOut(s);
   Exec<0x8B>(s, op->imm, op->pc);
+  EngineFlagsIn(s);
   goto next;
 pushed:
   // What the end of the pass makes of a PUSH or of a POP without PC, while
@@ -3090,14 +3268,20 @@ T_BX: {
   to = ThumbLookup(e, v & ~1u);
   goto branch_to;
 }
+T_ADDPC:
+  to = ThumbLookup(e, (op->imm + s->reg[op->rm]) & ~1u);
+  goto branch_to;
 T_POP_1:
   instrs++;
   if (ThumbPop<true>(s, op->raw & 0xFFFF))
     goto next;
   s->reg[15] = op->pc + 4;
+  EngineFlagsOut(s);
   Exec<0x8B>(s, op->imm, op->pc);
+  EngineFlagsIn(s);
   goto next;
 T_BCOND:
+  EngineFlagsOut(s);
   if (!CondPassesPacked(s, op->rd))
     goto passed_over;
   goto branch;
@@ -3108,66 +3292,42 @@ T_BL:
   s->reg[14] = (op->pc + 4) | 1;
   // on into the branch
 T_B:
-branch:
-  to = op->target;
-branch_to:
-  if (!EngineBranch(s, stop_test, to, taken)) {
-    instrs++;
-    goto done;
-  }
-  op = to;
-  TENGINE_NEXT;
+  ENGINE_TAKEN
 T_DECODER: {
   instrs++;
   s->reg[15] = op->pc + 4;
   ENGINE_FLUSH();
   ARMword w;
+  EngineFlagsOut(s);
   const thumb_result tr = Emcor_ThumbDecode(s, op->pc, op->raw, &w);
+  bool unsettled = false;
   if (tr == thumb_undefined)
     Emcor_UndefInstr(s, op->raw);
-  else if (tr == thumb_translated && ThumbExecArm(s, w, op->pc))
+  else if (tr == thumb_translated)
+    unsettled = ThumbExecArm(s, w, op->pc);
+  EngineFlagsIn(s);
+  if (unsettled)
     goto done;
   goto next;
 }
 T_DECODE:
   if (__builtin_expect(!Emcor_PageWritten(s, op->pc), 0)) {
+    EngineFlagsOut(s);
     Runaway(s, op->pc);
+    EngineFlagsIn(s);
     goto done;
   }
   ThumbDecodeOp(s, op);
   TENGINE_NEXT;
 T_PAGE_END:
-  if (EngineStops(s, op->pc) || EngineOverBudget(s, e, op->pc))
-    goto done;
-  op = ThumbLookup(e, op->pc);
-  TENGINE_NEXT;
-passed_over:
-  // A branch whose condition fails: a sequential cycle, and on.
-  both++;
-  ++op;
-  TENGINE_NEXT;
-unreachable:
-  __builtin_unreachable();
-next:
-  switch (EngineNextPass<true>(s, e, s_cycles, how)) {
-  case STEP_ON:
-    ++op;
-    TENGINE_NEXT;
-  case STEP_REFILL:
-    op = ThumbLookup(e, s->reg[15]);
-    TENGINE_NEXT;
-  case STEP_OUT:
-    goto out;
-  }
-done:
-  how = QUIET_DONE;
-out:
-  ENGINE_FLUSH();
-  EngineHandBack<true>(s, e, op, p);
-  return how;
+  ENGINE_PAGE_END(ThumbLookup)
+  ENGINE_END(ThumbLookup, true, EngineFlagsOut(s))
 }
 
 #undef TENGINE_NEXT
+#undef ENGINE_TAKEN
+#undef ENGINE_PAGE_END
+#undef ENGINE_END
 #undef TENGINE_ARM
 #undef TENGINE_FAST
 #undef TENGINE_ALU

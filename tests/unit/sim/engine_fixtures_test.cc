@@ -152,6 +152,8 @@ const Case kCases[] = {
     {"thumbentry-thumb5te-O2", {}},
     // The engines' own forms in hot loops, with code that writes code.
     {"simspeed/forms-arm", {}},  {"simspeed/forms-thumb", {}},
+    // Jumps through tables and loads into R15, ADR and the high registers.
+    {"simspeed/forms2-arm", {}}, {"simspeed/forms2-thumb", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {

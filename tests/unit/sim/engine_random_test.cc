@@ -61,7 +61,7 @@ std::vector<ARMword> ArmProgram(uint32_t seed) {
   for (unsigned i = 0; i < kBody; i++) {
     const ARMword c = cond() << 28;
     const ARMword rd = d(6), rn = d(6), rm = d(8);
-    switch (d(8)) {
+    switch (d(9)) {
     case 0:
     case 1:
     case 2: { // data processing, immediate or shifted register
@@ -98,6 +98,9 @@ std::vector<ARMword> ArmProgram(uint32_t seed) {
         w.push_back(0xE1A00000);
       break;
     }
+    case 7: // ADD or SUB of R15 and an immediate
+      w.push_back(c | (d(2) ? 0x02800000u : 0x02400000u) | 15u << 16 | rd << 12 | d(4096));
+      break;
     default: // multiply
       w.push_back(c | d(2) << 20 | rd << 16 | rm << 8 | 0x90 | rn);
       break;
@@ -116,7 +119,7 @@ std::vector<uint16_t> ThumbProgram(uint32_t seed) {
   for (unsigned i = 0; i < kBody; i++) {
     const unsigned rd = d(5), rs = d(5), rm = d(8);
     uint16_t t;
-    switch (d(9)) {
+    switch (d(11)) {
     case 0: t = static_cast<uint16_t>(d(3) << 11 | d(32) << 6 | rm << 3 | rd); break; // shifts
     case 1: t = static_cast<uint16_t>(0x1800 | d(4) << 9 | d(8) << 6 | rm << 3 | rd); break; // add, sub
     case 2: t = static_cast<uint16_t>(0x2000 | d(4) << 11 | rd << 8 | d(256)); break; // immediates
@@ -126,6 +129,20 @@ std::vector<uint16_t> ThumbProgram(uint32_t seed) {
     case 6: t = static_cast<uint16_t>(0x8000 | d(2) << 11 | d(16) << 6 | 7 << 3 | rd); break; // halfword
     case 7: // a forward conditional branch
       t = i + 4 < kBody ? static_cast<uint16_t>(0xD000 | d(14) << 8 | d(3)) : 0x46C0;
+      break;
+    case 8: { // ADD, CMP and MOV of the high-register format, R15 read included
+      const unsigned op = d(3), hd = d(2) ? rd : 8 + d(5);
+      unsigned m = d(16);
+      if (op == 1 && m == 15)
+        m = 14;
+      if (hd < 8 && m < 8)
+        m += 8;
+      t = static_cast<uint16_t>(0x4400 | op << 8 | (hd >> 3) << 7 | (m >> 3) << 6 | (m & 7) << 3 | (hd & 7));
+      break;
+    }
+    case 9: // ADR, ADD of SP, and ADD or SUB of SP itself
+      t = d(3) ? static_cast<uint16_t>(0xA000 | d(2) << 11 | rd << 8 | d(256))
+               : static_cast<uint16_t>(0xB000 | d(2) << 7 | d(128));
       break;
     default: t = static_cast<uint16_t>(0x1C00 | rs << 3 | rd); break; // a move that sets the flags
     }
