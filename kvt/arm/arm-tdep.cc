@@ -593,10 +593,9 @@ void _initialize_arm_tdep(void) {
   tdesc_arm_with_m = make_tdesc_arm_with_m();
   num_disassembly_options = get_arm_regname_num_options();
 
-  add_prefix_cmd("arm", no_class, set_arm_command, _("Various ARM-specific commands."),
-                 &setarmcmdlist, "set arm ", 0, &setlist);
-  add_prefix_cmd("arm", no_class, show_arm_command, _("Various ARM-specific commands."),
-                 &showarmcmdlist, "show arm ", 0, &showlist);
+  add_setshow_prefix_cmds("arm", no_class, set_arm_command, _("Various ARM-specific commands."),
+                          &setarmcmdlist, "set arm ", show_arm_command,
+                          _("Various ARM-specific commands."), &showarmcmdlist, "show arm ");
 
   parse_arm_disassembler_option("reg-names-std");
 

@@ -420,16 +420,6 @@ static void add_cli_command(const char *name, enum command_class theclass,
     set_cmd_completer(c, completer);
 }
 
-// "set NAME" and "show NAME", prefixes of their own lists.
-static void add_setshow_prefix_cmds(const char *name, enum command_class theclass,
-                                    cmd_cfunc_ftype *set_func, cmd_cfunc_ftype *show_func,
-                                    const char *set_doc, const char *show_doc,
-                                    cmd_list_element **set_sublist, const char *set_prefix,
-                                    cmd_list_element **show_sublist, const char *show_prefix) {
-  add_prefix_cmd(name, theclass, set_func, set_doc, set_sublist, set_prefix, 0, &setlist);
-  add_prefix_cmd(name, theclass, show_func, show_doc, show_sublist, show_prefix, 0, &showlist);
-}
-
 void init_cli_cmds(void) {
   cmd_list_element *c;
 
@@ -457,10 +447,11 @@ void init_cli_cmds(void) {
   add_com_alias("q", "quit", class_support, 1);
   add_com_alias("h", "help", class_support, 1);
 
-  add_setshow_prefix_cmds("history", class_support, set_history, show_history,
+  add_setshow_prefix_cmds("history", class_support, set_history,
                           _("Generic command for setting command history parameters."),
+                          &sethistlist, "set history ", show_history,
                           _("Generic command for showing command history parameters."),
-                          &sethistlist, "set history ", &showhistlist, "show history ");
+                          &showhistlist, "show history ");
 
   add_prefix_cmd("info", class_info, info_command,
                  _("Generic command for showing things about the program being debugged."),
@@ -472,10 +463,11 @@ void init_cli_cmds(void) {
                  _("Generic command for showing things about the debugger."), &showlist,
                  "show ", 0, &cmdlist);
 
-  add_setshow_prefix_cmds("debug", no_class, set_debug, show_debug,
-                          _("Generic command for setting kvt debugging flags"),
-                          _("Generic command for showing kvt debugging flags"), &setdebuglist,
-                          "set debug ", &showdebuglist, "show debug ");
+  add_setshow_prefix_cmds("debug", no_class, set_debug,
+                          _("Generic command for setting kvt debugging flags"), &setdebuglist,
+                          "set debug ", show_debug,
+                          _("Generic command for showing kvt debugging flags"), &showdebuglist,
+                          "show debug ");
 
   if (!xdb_commands)
     add_com_alias("l", "list", class_files, 1);

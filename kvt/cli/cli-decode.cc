@@ -212,6 +212,20 @@ cmd_list_element *add_alias_cmd(const char *name, const char *oldname,
   return c;
 }
 
+void add_setshow_prefix_cmds(const char *name, enum command_class theclass,
+                             cmd_cfunc_ftype *set_func, const char *set_doc,
+                             cmd_list_element **set_sublist, const char *set_prefix,
+                             cmd_cfunc_ftype *show_func, const char *show_doc,
+                             cmd_list_element **show_sublist, const char *show_prefix,
+                             std::initializer_list<const char *> aliases) {
+  add_prefix_cmd(name, theclass, set_func, set_doc, set_sublist, set_prefix, 0, &setlist);
+  for (const char *alias : aliases)
+    add_alias_cmd(alias, name, theclass, 1, &setlist);
+  add_prefix_cmd(name, theclass, show_func, show_doc, show_sublist, show_prefix, 0, &showlist);
+  for (const char *alias : aliases)
+    add_alias_cmd(alias, name, theclass, 1, &showlist);
+}
+
 cmd_list_element *add_com_alias(const char *name, const char *oldname,
                                 enum command_class theclass, int abbrev_flag) {
   return add_alias_cmd(name, oldname, theclass, abbrev_flag, &cmdlist);

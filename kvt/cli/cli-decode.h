@@ -4,6 +4,8 @@
 
 #include "kvt/defs.h"
 
+#include <initializer_list>
+
 struct command_line;
 #include <regex.h>
 
@@ -116,6 +118,14 @@ cmd_list_element *add_abbrev_prefix_cmd(const char *name, enum command_class the
                                         cmd_cfunc_ftype *fun, const char *doc,
                                         cmd_list_element **prefixlist, const char *prefixname,
                                         int allow_unknown, cmd_list_element **list);
+// "set NAME" and "show NAME" as prefixes of their own lists, each with
+// ALIASES in the same list.
+void add_setshow_prefix_cmds(const char *name, enum command_class theclass,
+                             cmd_cfunc_ftype *set_func, const char *set_doc,
+                             cmd_list_element **set_sublist, const char *set_prefix,
+                             cmd_cfunc_ftype *show_func, const char *show_doc,
+                             cmd_list_element **show_sublist, const char *show_prefix,
+                             std::initializer_list<const char *> aliases = {});
 cmd_list_element *add_alias_cmd(const char *name, const char *oldname,
                                 enum command_class theclass, int abbrev_flag,
                                 cmd_list_element **list);

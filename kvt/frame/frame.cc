@@ -1202,14 +1202,13 @@ static void frame_observer_target_changed(target_ops *) { reinit_frame_cache(); 
 void _initialize_frame(void) {
   observer_attach_target_changed(frame_observer_target_changed);
 
-  add_prefix_cmd("backtrace", class_maintenance, set_backtrace_cmd,
-                 _("Set backtrace specific variables.\n"
-                   "Configure backtrace variables such as the backtrace limit"),
-                 &set_backtrace_cmdlist, "set backtrace ", 0, &setlist);
-  add_prefix_cmd("backtrace", class_maintenance, show_backtrace_cmd,
-                 _("Show backtrace specific variables\n"
-                   "Show backtrace variables such as the backtrace limit"),
-                 &show_backtrace_cmdlist, "show backtrace ", 0, &showlist);
+  add_setshow_prefix_cmds("backtrace", class_maintenance, set_backtrace_cmd,
+                          _("Set backtrace specific variables.\n"
+                            "Configure backtrace variables such as the backtrace limit"),
+                          &set_backtrace_cmdlist, "set backtrace ", show_backtrace_cmd,
+                          _("Show backtrace specific variables\n"
+                            "Show backtrace variables such as the backtrace limit"),
+                          &show_backtrace_cmdlist, "show backtrace ");
 
   add_setshow_boolean_cmd("past-main", class_obscure, &backtrace_past_main,
                           _("Set whether backtraces should continue past \"main\"."),

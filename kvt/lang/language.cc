@@ -567,7 +567,7 @@ void check_frame_language_change(void) {
 void _initialize_language(void) {
   language_kvtarch_data = kvtarch_data_register_post_init(language_kvtarch_post_init);
 
-  add_setshow_prefix_pair("check", set_check, _("Set the status of the type/range checker."),
+  add_setshow_prefix_cmds("check", no_class, set_check, _("Set the status of the type/range checker."),
                           &setchecklist, "set check ", show_check,
                           _("Show the status of the type/range checker."), &showchecklist,
                           "show check ", {"c", "ch"});

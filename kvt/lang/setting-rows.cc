@@ -20,18 +20,3 @@ void add_setting_rows(std::span<const setting_row> rows) {
     set_cmd_context(show, const_cast<char *>(row.show_text));
   }
 }
-
-void add_setshow_prefix_pair(const char *name, cmd_cfunc_ftype *set_func, const char *set_doc,
-                             cmd_list_element **set_prefix_list, const char *set_prefix_name,
-                             cmd_cfunc_ftype *show_func, const char *show_doc,
-                             cmd_list_element **show_prefix_list, const char *show_prefix_name,
-                             std::initializer_list<const char *> aliases) {
-  add_prefix_cmd(name, no_class, set_func, set_doc, set_prefix_list, set_prefix_name, 0,
-                 &setlist);
-  for (const char *alias : aliases)
-    add_alias_cmd(alias, name, no_class, 1, &setlist);
-  add_prefix_cmd(name, no_class, show_func, show_doc, show_prefix_list, show_prefix_name, 0,
-                 &showlist);
-  for (const char *alias : aliases)
-    add_alias_cmd(alias, name, no_class, 1, &showlist);
-}

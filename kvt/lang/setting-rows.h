@@ -1,9 +1,7 @@
-// Settings registered from tables of rows, and the set/show prefix pairs
-// the printing and checking settings hang under.
+// Settings registered from tables of rows.
 #ifndef KVT_LANG_SETTING_ROWS_H
 #define KVT_LANG_SETTING_ROWS_H
 
-#include <initializer_list>
 #include <span>
 
 #include "kvt/cli/cli-decode.h"
@@ -25,13 +23,5 @@ struct setting_row {
 };
 
 void add_setting_rows(std::span<const setting_row> rows);
-
-// "set NAME" and "show NAME" as prefixes of SET_PREFIX_LIST and
-// SHOW_PREFIX_LIST, each with ALIASES.
-void add_setshow_prefix_pair(const char *name, cmd_cfunc_ftype *set_func, const char *set_doc,
-                             cmd_list_element **set_prefix_list, const char *set_prefix_name,
-                             cmd_cfunc_ftype *show_func, const char *show_doc,
-                             cmd_list_element **show_prefix_list, const char *show_prefix_name,
-                             std::initializer_list<const char *> aliases);
 
 #endif

@@ -1035,7 +1035,7 @@ static void set_print(char *, int) {
 static void show_print(char *, int from_tty) { cmd_show_list(showprintlist, from_tty, ""); }
 
 void _initialize_valprint(void) {
-  add_setshow_prefix_pair("print", set_print, _("Generic command for setting how things print."),
+  add_setshow_prefix_cmds("print", no_class, set_print, _("Generic command for setting how things print."),
                           &setprintlist, "set print ", show_print,
                           _("Generic command for showing print settings."), &showprintlist,
                           "show print ", {"p", "pr"});

@@ -1447,11 +1447,11 @@ void _initialize_record(void) {
   set_cmd_completer(c, filename_completer);
   add_com_alias("rec", "record", class_obscure, 1);
 
-  add_prefix_cmd("record", class_support, set_record_command, _("Set record options"),
-                 &set_record_cmdlist, "set record ", 0, &setlist);
+  add_setshow_prefix_cmds("record", class_support, set_record_command, _("Set record options"),
+                          &set_record_cmdlist, "set record ", show_record_command,
+                          _("Show record options"), &show_record_cmdlist, "show record ");
+  // The aliases are obscure, unlike the prefixes themselves.
   add_alias_cmd("rec", "record", class_obscure, 1, &setlist);
-  add_prefix_cmd("record", class_support, show_record_command, _("Show record options"),
-                 &show_record_cmdlist, "show record ", 0, &showlist);
   add_alias_cmd("rec", "record", class_obscure, 1, &showlist);
   add_prefix_cmd("record", class_support, info_record_command, _("Info record options"),
                  &info_record_cmdlist, "info record ", 0, &infolist);

@@ -1263,14 +1263,12 @@ void _initialize_remote(void) {
   rs->buffer = static_cast<char *>(xmalloc(rs->buffer_size));
   rs->buffer[0] = '\0';
 
-  add_prefix_cmd("remote", class_maintenance, set_remote_cmd,
-                 _("Remote protocol specific variables\nConfigure various remote-protocol "
-                   "specific variables such as\nthe packets being used"),
-                 &remote_set_cmdlist, "set remote ", 0, &setlist);
-  add_prefix_cmd("remote", class_maintenance, show_remote_cmd,
-                 _("Remote protocol specific variables\nConfigure various remote-protocol "
-                   "specific variables such as\nthe packets being used"),
-                 &remote_show_cmdlist, "show remote ", 0, &showlist);
+  const char *remote_doc = _("Remote protocol specific variables\nConfigure various "
+                             "remote-protocol specific variables such as\nthe packets being "
+                             "used");
+  add_setshow_prefix_cmds("remote", class_maintenance, set_remote_cmd, remote_doc,
+                          &remote_set_cmdlist, "set remote ", show_remote_cmd, remote_doc,
+                          &remote_show_cmdlist, "show remote ");
 
   add_setshow_enum_cmd("interrupt-sequence", class_support, interrupt_sequence_modes,
                        &interrupt_sequence_mode, _("Set interrupt sequence to remote target."),

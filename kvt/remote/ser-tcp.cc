@@ -195,14 +195,10 @@ void _initialize_ser_tcp(void) {
   ops.write_prim = net_write_prim;
   serial_add_interface(&ops);
 
-  add_prefix_cmd("tcp", class_maintenance, set_tcp_cmd,
-                 _("TCP protocol specific variables\nConfigure variables specific to remote "
-                   "TCP connections"),
-                 &tcp_set_cmdlist, "set tcp ", 0, &setlist);
-  add_prefix_cmd("tcp", class_maintenance, show_tcp_cmd,
-                 _("TCP protocol specific variables\nConfigure variables specific to remote "
-                   "TCP connections"),
-                 &tcp_show_cmdlist, "show tcp ", 0, &showlist);
+  const char *tcp_doc = _("TCP protocol specific variables\nConfigure variables specific to "
+                          "remote TCP connections");
+  add_setshow_prefix_cmds("tcp", class_maintenance, set_tcp_cmd, tcp_doc, &tcp_set_cmdlist,
+                          "set tcp ", show_tcp_cmd, tcp_doc, &tcp_show_cmdlist, "show tcp ");
   add_setshow_boolean_cmd("auto-retry", class_obscure, &tcp_auto_retry,
                           _("Set auto-retry on socket connect"),
                           _("Show auto-retry on socket connect"), nullptr, nullptr, nullptr,

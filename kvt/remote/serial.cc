@@ -414,12 +414,11 @@ static void serial_show_cmd(char *, int from_tty) {
 }
 
 void _initialize_serial(void) {
-  add_prefix_cmd("serial", class_maintenance, serial_set_cmd,
-                 _("Set default serial/parallel port configuration."), &serial_set_cmdlist,
-                 "set serial ", 0, &setlist);
-  add_prefix_cmd("serial", class_maintenance, serial_show_cmd,
-                 _("Show default serial/parallel port configuration."), &serial_show_cmdlist,
-                 "show serial ", 0, &showlist);
+  add_setshow_prefix_cmds("serial", class_maintenance, serial_set_cmd,
+                          _("Set default serial/parallel port configuration."),
+                          &serial_set_cmdlist, "set serial ", serial_show_cmd,
+                          _("Show default serial/parallel port configuration."),
+                          &serial_show_cmdlist, "show serial ");
   add_setshow_optional_filename_cmd(
       "remotelogfile", no_class, &serial_logfile, _("Set filename for remote session recording."),
       _("Show filename for remote session recording."),

@@ -828,12 +828,11 @@ void maint_print_c_tdesc_cmd(char *, int) {
 void _initialize_target_descriptions(void) {
   tdesc_data = kvtarch_data_register_pre_init(tdesc_data_init);
 
-  add_prefix_cmd("tdesc", class_maintenance, set_tdesc_cmd,
-                 _("Set target description specific variables."), &tdesc_set_cmdlist,
-                 "set tdesc ", 0, &setlist);
-  add_prefix_cmd("tdesc", class_maintenance, show_tdesc_cmd,
-                 _("Show target description specific variables."), &tdesc_show_cmdlist,
-                 "show tdesc ", 0, &showlist);
+  add_setshow_prefix_cmds("tdesc", class_maintenance, set_tdesc_cmd,
+                          _("Set target description specific variables."), &tdesc_set_cmdlist,
+                          "set tdesc ", show_tdesc_cmd,
+                          _("Show target description specific variables."),
+                          &tdesc_show_cmdlist, "show tdesc ");
   add_prefix_cmd("tdesc", class_maintenance, unset_tdesc_cmd,
                  _("Unset target description specific variables."), &tdesc_unset_cmdlist,
                  "unset tdesc ", 0, &unsetlist);
