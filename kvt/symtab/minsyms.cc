@@ -287,19 +287,18 @@ void terminate_minimal_symbol_table(objfile *objfile) {
 }
 
 // Moves the records of BLOCK so that BLOCK[j] is what BLOCK[FROM[j]] was;
-// FROM is a permutation of the block's positions.  Cycle by cycle, through
-// one spare record: the block is the object file's array, and no second one
-// of its size is touched.
-static void permute_in_place(minimal_symbol *block, const std::vector<size_t> &from) {
-  std::vector<bool> done(from.size());
+// FROM is a permutation of the block's positions, left as the identity.
+// Cycle by cycle, through one spare record: the block is the object file's
+// array, and no second one of its size is touched.
+static void permute_in_place(minimal_symbol *block, std::vector<size_t> &from) {
   for (size_t j = 0; j < from.size(); j++) {
-    if (done[j] || from[j] == j)
+    if (from[j] == j)
       continue;
     minimal_symbol spare = block[j];
     size_t k = j;
     for (;;) {
       size_t s = from[k];
-      done[k] = true;
+      from[k] = k;
       if (s == j) {
         block[k] = spare;
         break;
@@ -345,11 +344,11 @@ void install_minimal_symbols(objfile *objfile) {
   if (msym_block != nullptr && objfile->minimal_symbol_count == 0 && total == msym_block_used &&
       sizeof(minimal_symbol) * size_t(mcount + 1) > OBJALLOC_CHUNK_SIZE) {
     std::vector<size_t> from(msym_block_used);
-    std::vector<bool> taken(msym_block_used);
+    std::vector<unsigned char> taken(msym_block_used);
     for (int i = 0; i < mcount; i++) {
       size_t s = size_t(recs[size_t(i)] - msym_block);
       from[size_t(i)] = s;
-      taken[s] = true;
+      taken[s] = 1;
     }
     // The records compacted away fill the rest, to make a permutation.
     size_t j = size_t(mcount);
