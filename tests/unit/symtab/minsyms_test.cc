@@ -163,8 +163,9 @@ TEST_F(MinimalSymbols, ReservedRecordsInstallAsBunchedOnes) {
     for (int i = 0; i <= o->minimal_symbol_count; i++) {
       const minimal_symbol &a = plain->msymbols[i], &b = o->msymbols[i];
       ASSERT_EQ(a.name == nullptr, b.name == nullptr) << i;
-      if (a.name != nullptr)
+      if (a.name != nullptr) {
         EXPECT_STREQ(a.name, b.name) << i;
+      }
       EXPECT_EQ(a.address, b.address) << i;
       EXPECT_EQ(MSYMBOL_TYPE(&a), MSYMBOL_TYPE(&b)) << i;
       EXPECT_EQ(a.size, b.size) << i;
