@@ -29,6 +29,48 @@ static void fixup_partial_die(partial_die_info *pdi, dwarf2_cu *cu, int depth = 
 
 // ---------------------------------------------------------------- reading
 
+// Whether a partial DIE keeps anything of an attribute NAME.
+static bool partial_die_reads(unsigned name) {
+  switch (name) {
+  case DW_AT_name: case DW_AT_linkage_name: case DW_AT_MIPS_linkage_name: case DW_AT_low_pc:
+  case DW_AT_high_pc: case DW_AT_location: case DW_AT_external: case DW_AT_declaration:
+  case DW_AT_type: case DW_AT_byte_size: case DW_AT_abstract_origin: case DW_AT_specification:
+  case DW_AT_extension: case DW_AT_signature: case DW_AT_sibling: case DW_AT_calling_convention:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Steps over an attribute of FORM that nothing keeps, when reading it could
+// neither complain nor fail but by running off the unit; the cursor moves
+// (and fails) as reading would.  False leaves the attribute to be read.
+static bool skip_quiet_form(oxl_cursor &c, unsigned form, const dwarf2_cu *cu) {
+  auto block = [&c](uint64_t n) { c.bytes(n > c.remaining() ? c.remaining() + 1 : size_t(n)); };
+  switch (form) {
+  case DW_FORM_data1: case DW_FORM_flag: c.u8(); return true;
+  case DW_FORM_data2: c.u16(); return true;
+  case DW_FORM_data4: c.u32(); return true;
+  case DW_FORM_data8: c.u64(); return true;
+  case DW_FORM_flag_present: return true;
+  case DW_FORM_sec_offset:
+    if (cu->header.offset_size == 4)
+      c.u32();
+    else
+      c.u64();
+    return true;
+  case DW_FORM_sdata: c.sleb(); return true;
+  case DW_FORM_udata: c.uleb(); return true;
+  case DW_FORM_string: c.c_str(); return true;
+  case DW_FORM_block1: block(c.u8()); return true;
+  case DW_FORM_block2: block(c.u16()); return true;
+  case DW_FORM_block4: block(c.u32()); return true;
+  case DW_FORM_exprloc: case DW_FORM_block: block(c.uleb()); return true;
+  default:
+    return false;
+  }
+}
+
 // Reads the DIE whose abbreviation ABBREV was just read (the cursor is
 // past its number; START is where the DIE began).
 static void read_partial_die(partial_die_info *pdi, abbrev_info *abbrev, size_t start, oxl_cursor &c,
@@ -39,6 +81,8 @@ static void read_partial_die(partial_die_info *pdi, abbrev_info *abbrev, size_t 
   pdi->has_children = abbrev->has_children;
   bool has_low_pc = false, has_high_pc = false, high_is_offset = false;
   for (unsigned i = 0; i < abbrev->num_attrs; i++) {
+    if (!partial_die_reads(abbrev->attrs[i].name) && skip_quiet_form(c, abbrev->attrs[i].form, cu))
+      continue;
     attribute attr;
     read_attribute(&attr, &abbrev->attrs[i], c, cu);
     bool is_string = attr.form == DW_FORM_string || attr.form == DW_FORM_strp;

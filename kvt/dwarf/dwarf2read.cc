@@ -968,10 +968,88 @@ static bool skip_die_attributes(oxl_cursor &c, abbrev_info *abbrev, dwarf2_cu *c
   return false;
 }
 
+// Steps over the DIE at POS of a planned abbreviation reading the bytes
+// directly; the position past it, or 0 when it runs past END (the cursor's
+// own reads then give the error).
+static size_t skip_planned_die(const uint8_t *data, size_t pos, size_t end, const abbrev_info *abbrev) {
+  for (unsigned i = 0; i < abbrev->skip_nsteps; i++) {
+    const abbrev_skip_step &step = abbrev->skip_steps[i];
+    if (step.fixed > end - pos)
+      return 0;
+    pos += step.fixed;
+    uint64_t n = 0;
+    switch (step.form) {
+    case DW_FORM_exprloc:
+    case DW_FORM_block:
+    case DW_FORM_udata:
+    case DW_FORM_sdata:
+    case DW_FORM_ref_udata: {
+      unsigned shift = 0;
+      for (;;) {
+        if (pos >= end)
+          return 0;
+        uint8_t b = data[pos++];
+        if (shift < 64)
+          n |= uint64_t(b & 0x7f) << shift;
+        shift += 7;
+        if (!(b & 0x80))
+          break;
+      }
+      if (step.form != DW_FORM_exprloc && step.form != DW_FORM_block)
+        n = 0;
+      break;
+    }
+    case DW_FORM_block1:
+      if (pos >= end)
+        return 0;
+      n = data[pos++];
+      break;
+    case DW_FORM_string: {
+      const void *nul = memchr(data + pos, 0, end - pos);
+      if (nul == nullptr)
+        return 0;
+      n = size_t(static_cast<const uint8_t *>(nul) - (data + pos)) + 1;
+      break;
+    }
+    default:
+      return 0;
+    }
+    if (n > end - pos)
+      return 0;
+    pos += size_t(n);
+  }
+  if (abbrev->skip_tail > end - pos)
+    return 0;
+  return pos + abbrev->skip_tail;
+}
+
 void skip_children(oxl_cursor &c, dwarf2_cu *cu) {
   // Iterative, so that deep nesting costs no stack.
   size_t depth = 1;
+  const uint8_t *data = c.data();
+  size_t end = c.size();
   while (depth > 0) {
+    // Most DIEs skipped have a one-byte number of a planned abbreviation.
+    size_t pos = c.pos();
+    if (c.ok() && pos < end && data[pos] < 0x80) {
+      unsigned number = data[pos];
+      if (number == 0) {
+        c.seek(pos + 1);
+        depth--;
+        continue;
+      }
+      abbrev_info *a = number < cu->abbrevs_by_number_size ? cu->abbrevs_by_number[number] : nullptr;
+      if (a != nullptr && a->skip_state == abbrev_info::skip_unplanned)
+        plan_abbrev_skip(a, cu);
+      if (a != nullptr && a->skip_state == abbrev_info::skip_planned) {
+        size_t next = skip_planned_die(data, pos + 1, end, a);
+        if (next != 0) {
+          c.seek(next);
+          depth += a->has_children;
+          continue;
+        }
+      }
+    }
     abbrev_info *abbrev = peek_die_abbrev(c, cu);
     if (abbrev == nullptr) {
       depth--;

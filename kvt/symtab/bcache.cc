@@ -1,6 +1,7 @@
-// Byte cache.  Entries carry the upper half of their hash so that a chain is
-// walked without touching stored bytes, and their whole length (a 16-bit
-// length would store every long entry anew at each request).
+// Byte cache.  Each bucket's chain is a small array of the entries' hashes
+// and addresses, newest last, so that a chain is walked in one or two cache
+// lines without touching stored bytes; the entries keep their whole length
+// (a 16-bit length would store every long entry anew at each request).
 #include "kvt/symtab/bcache.h"
 
 #include <algorithm>
@@ -13,17 +14,21 @@
 
 namespace {
 
-struct bstring {
-  bstring *next;
+// What the memory statistics count for each entry besides its bytes: the
+// header a linked chain once gave it.
+constexpr size_t entry_header_size = 16;
+
+struct chain_link {
+  uint32_t full_hash;
   uint32_t length;
-  uint16_t half_hash;
-  // The lower half, in what would be padding: a growing table places the
-  // entries again without hashing their bytes (a partial symbol's hash
-  // reads its name, elsewhere in memory).
-  uint16_t low_hash;
-  uint32_t full_hash() const { return uint32_t(half_hash) << 16 | low_hash; }
-  // The bytes follow the header.
-  unsigned char *bytes() { return reinterpret_cast<unsigned char *>(this + 1); }
+  unsigned char *bytes;
+};
+
+// A bucket's chain: COUNT links of CAPACITY, oldest first.
+struct chain {
+  uint32_t count;
+  uint32_t capacity;
+  chain_link links[1];
 };
 
 // Bucket counts, roughly doubling primes; past the end the count doubles.
@@ -33,14 +38,16 @@ const unsigned long long bcache_sizes[] = {
     67108859,  134217757, 268435459, 536870923, 1073741827, 2147483659ULL,
 };
 
-static_assert(sizeof(bstring) == 16, "the header's size counts in the memory statistics");
 
 } // namespace
 
 struct bcache {
   objalloc *cache = nullptr;
   unsigned long long num_buckets = 0;
-  bstring **bucket = nullptr;
+  chain **bucket = nullptr;
+  // The chains' arrays; a chain that grows leaves its old array here until
+  // the table grows.
+  objalloc *chains = nullptr;
   unsigned long unique_count = 0;
   long total_count = 0;
   long unique_size = 0;
@@ -75,6 +82,29 @@ struct bcache *bcache_xmalloc(bcache_hash_fn hash_function, bcache_compare_fn co
   return b;
 }
 
+static chain *alloc_chain(struct bcache *b, uint32_t capacity) {
+  size_t need = sizeof(chain) + (capacity - 1) * sizeof(chain_link);
+  auto *c = static_cast<chain *>(objalloc_alloc(b->chains, need));
+  if (c == nullptr)
+    xmalloc_failed(need);
+  c->count = 0;
+  c->capacity = capacity;
+  return c;
+}
+
+static void chain_append(struct bcache *b, chain **slot, const chain_link &link) {
+  chain *c = *slot;
+  if (c == nullptr || c->count == c->capacity) {
+    chain *n = alloc_chain(b, c == nullptr ? 4 : c->capacity * 2);
+    if (c != nullptr) {
+      memcpy(n->links, c->links, c->count * sizeof(chain_link));
+      n->count = c->count;
+    }
+    *slot = c = n;
+  }
+  c->links[c->count++] = link;
+}
+
 static void expand_hash_table(struct bcache *b) {
   unsigned long long new_num_buckets = 0;
   for (unsigned long long s : bcache_sizes)
@@ -86,17 +116,33 @@ static void expand_hash_table(struct bcache *b) {
     new_num_buckets = b->num_buckets * 2;
   b->expand_count++;
   b->expand_hash_count += b->unique_count;
-  b->structure_size += static_cast<long>((new_num_buckets - b->num_buckets) * sizeof(bstring *));
-  bstring **new_buckets = static_cast<bstring **>(xcalloc(new_num_buckets, sizeof(bstring *)));
+  b->structure_size += static_cast<long>((new_num_buckets - b->num_buckets) * sizeof(chain *));
+  // Each new chain's size is counted first so that it gets one array.
+  std::vector<uint32_t> counts(new_num_buckets, 0);
+  for (unsigned long long i = 0; i < b->num_buckets; i++)
+    if (chain *c = b->bucket[i])
+      for (uint32_t j = 0; j < c->count; j++)
+        counts[c->links[j].full_hash % new_num_buckets]++;
+  objalloc *old_chains = b->chains;
+  b->chains = objalloc_create();
+  if (b->chains == nullptr)
+    xmalloc_failed(sizeof(objalloc));
+  chain **new_buckets = static_cast<chain **>(xcalloc(new_num_buckets, sizeof(chain *)));
+  // Links keep their age order within each new chain.
   for (unsigned long long i = 0; i < b->num_buckets; i++) {
-    bstring *next;
-    for (bstring *s = b->bucket[i]; s != nullptr; s = next) {
-      next = s->next;
-      unsigned long long nb = s->full_hash() % new_num_buckets;
-      s->next = new_buckets[nb];
-      new_buckets[nb] = s;
+    chain *c = b->bucket[i];
+    if (c == nullptr)
+      continue;
+    for (uint32_t j = 0; j < c->count; j++) {
+      unsigned long long nb = c->links[j].full_hash % new_num_buckets;
+      if (new_buckets[nb] == nullptr)
+        new_buckets[nb] = alloc_chain(b, std::max<uint32_t>(counts[nb], 4));
+      chain *d = new_buckets[nb];
+      d->links[d->count++] = c->links[j];
     }
   }
+  if (old_chains != nullptr)
+    objalloc_free(old_chains);
   xfree(b->bucket);
   b->bucket = new_buckets;
   b->num_buckets = new_num_buckets;
@@ -116,32 +162,31 @@ const void *bcache_full(const void *addr, int length, struct bcache *b, int *add
   uint16_t half_hash = static_cast<uint16_t>(full_hash >> 16);
   unsigned long long hash_index = full_hash % b->num_buckets;
 
-  for (bstring *s = b->bucket[hash_index]; s != nullptr; s = s->next) {
-    if (s->half_hash == half_hash) {
-      if (s->length == static_cast<uint32_t>(length) &&
-          b->compare_function(s->bytes(), addr, length))
-        return s->bytes();
-      b->half_hash_miss_count++;
+  if (chain *c = b->bucket[hash_index]) {
+    // Newest first, as a linked chain would be walked.
+    for (uint32_t i = c->count; i-- > 0;) {
+      const chain_link &l = c->links[i];
+      if ((l.full_hash >> 16) == half_hash) {
+        if (l.length == static_cast<uint32_t>(length) && b->compare_function(l.bytes, addr, length))
+          return l.bytes;
+        b->half_hash_miss_count++;
+      }
     }
   }
 
-  size_t need = sizeof(bstring) + static_cast<size_t>(length);
-  bstring *s = static_cast<bstring *>(objalloc_alloc(b->cache, need));
-  if (s == nullptr)
-    xmalloc_failed(need);
+  size_t need = entry_header_size + static_cast<size_t>(length);
+  auto *bytes = static_cast<unsigned char *>(objalloc_alloc(b->cache, std::max<size_t>(static_cast<size_t>(length), 1)));
+  if (bytes == nullptr)
+    xmalloc_failed(static_cast<size_t>(length));
   b->memory_used += static_cast<long>((need + OBJALLOC_ALIGN - 1) & ~size_t(OBJALLOC_ALIGN - 1));
-  memcpy(s->bytes(), addr, static_cast<size_t>(length));
-  s->length = static_cast<uint32_t>(length);
-  s->half_hash = half_hash;
-  s->low_hash = static_cast<uint16_t>(full_hash);
-  s->next = b->bucket[hash_index];
-  b->bucket[hash_index] = s;
+  memcpy(bytes, addr, static_cast<size_t>(length));
+  chain_append(b, &b->bucket[hash_index], chain_link{full_hash, static_cast<uint32_t>(length), bytes});
   b->unique_count++;
   b->unique_size += length;
   b->structure_size += static_cast<long>(need);
   if (added != nullptr)
     *added = 1;
-  return s->bytes();
+  return bytes;
 }
 
 const void *bcache(const void *addr, int length, struct bcache *cache) {
@@ -153,6 +198,8 @@ void bcache_xfree(struct bcache *b) {
     return;
   if (b->cache != nullptr)
     objalloc_free(b->cache);
+  if (b->chains != nullptr)
+    objalloc_free(b->chains);
   xfree(b->bucket);
   delete b;
 }
@@ -181,10 +228,11 @@ void print_bcache_statistics(struct bcache *c, const char *type) {
   int occupied_buckets = 0;
   for (unsigned long long b = 0; b < c->num_buckets; b++) {
     unsigned long len = 0;
-    for (bstring *s = c->bucket[b]; s != nullptr; s = s->next) {
-      entry_size.push_back(s->length);
-      len++;
-    }
+    if (chain *ch = c->bucket[b])
+      for (uint32_t i = ch->count; i-- > 0;) {
+        entry_size.push_back(ch->links[i].length);
+        len++;
+      }
     chain_length.push_back(len);
     if (len > 0)
       occupied_buckets++;

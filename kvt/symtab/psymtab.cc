@@ -29,12 +29,20 @@ static unsigned long psymbol_hash(const void *addr, int) {
   int32_t lang = psymbol->language;
   int32_t domain = PSYMBOL_DOMAIN(psymbol);
   int32_t theclass = PSYMBOL_CLASS(psymbol);
-  unsigned long h = hash_continue(&value, sizeof value, 0);
-  h = hash_continue(&lang, sizeof lang, h);
-  h = hash_continue(&domain, sizeof domain, h);
-  h = hash_continue(&theclass, sizeof theclass, h);
-  h = hash_continue(psymbol->name, static_cast<int>(strlen(psymbol->name)), h);
-  return h;
+  // The byte hash of the four fields and the name, run as one loop.
+  uint32_t x = 0;
+  auto mix = [&x](const void *p, size_t n) {
+    const unsigned char *k = static_cast<const unsigned char *>(p);
+    for (size_t i = 0; i < n; i++)
+      x = (x * 16777619u) ^ k[i];
+  };
+  mix(&value, sizeof value);
+  mix(&lang, sizeof lang);
+  mix(&domain, sizeof domain);
+  mix(&theclass, sizeof theclass);
+  for (const unsigned char *k = reinterpret_cast<const unsigned char *>(psymbol->name); *k != 0; k++)
+    x = (x * 16777619u) ^ *k;
+  return x;
 }
 
 static int psymbol_compare(const void *addr1, const void *addr2, int) {

@@ -10,9 +10,9 @@
 #include <glob.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <set>
 #include <sstream>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "kvt/arch/kvtarch.h"
@@ -43,19 +43,28 @@ const char *const builtin_charsets[] = {
     "UCS-2", "UCS-2BE", "UCS-2LE", "UCS-4", "UCS-4BE", "UCS-4LE", "UTF-16", "UTF-16BE",
     "UTF-16LE", "UTF-32", "UTF-32BE", "UTF-32LE", "UTF-7", "WCHAR_T"};
 
-void add_name(std::vector<const char *> &names, std::set<std::string> &seen, std::string name) {
+// The names seen so far, as views of the copies in the list (which live as
+// long as the debugger).
+using seen_names = std::unordered_set<std::string_view>;
+
+void add_name(std::vector<const char *> &names, seen_names &seen, std::string_view name) {
   while (!name.empty() && name.back() == '/')
-    name.pop_back();
-  if (name.empty() || name == "INTERNAL" || name.find('/') != std::string::npos)
+    name.remove_suffix(1);
+  if (name.empty() || name == "INTERNAL" || name.find('/') != std::string_view::npos)
     return;
-  if (seen.insert(name).second)
-    names.push_back(xstrdup(name.c_str()));
+  if (seen.count(name) != 0)
+    return;
+  char *copy = static_cast<char *>(xmalloc(name.size() + 1));
+  memcpy(copy, name.data(), name.size());
+  copy[name.size()] = '\0';
+  names.push_back(copy);
+  seen.insert(std::string_view(copy, name.size()));
 }
 
 // The file is read whole and split by hand: a stream per line made this
 // the larger part of the debugger's start-up.
 void read_gconv_modules(const std::string &file, std::vector<const char *> &names,
-                        std::set<std::string> &seen) {
+                        seen_names &seen) {
   std::string text;
   if (FILE *f = fopen(file.c_str(), "r")) {
     char buf[65536];
@@ -70,7 +79,9 @@ void read_gconv_modules(const std::string &file, std::vector<const char *> &name
     size_t eol = text.find('\n', pos);
     if (eol == std::string::npos)
       eol = text.size();
-    size_t end = std::min(eol, text.find('#', pos));
+    // A comment is looked for on this line only.
+    const void *hash = memchr(text.data() + pos, '#', eol - pos);
+    size_t end = hash != nullptr ? size_t(static_cast<const char *>(hash) - text.data()) : eol;
     std::string_view words[3];
     size_t count = 0, i = pos;
     while (count < 3) {
@@ -87,14 +98,14 @@ void read_gconv_modules(const std::string &file, std::vector<const char *> &name
     if (count < 3)
       continue;
     if (words[0] == "alias" || words[0] == "module") {
-      add_name(names, seen, std::string(words[1]));
-      add_name(names, seen, std::string(words[2]));
+      add_name(names, seen, words[1]);
+      add_name(names, seen, words[2]);
     }
   }
 }
 
 void read_gconv_dir(const std::string &dir, std::vector<const char *> &names,
-                    std::set<std::string> &seen) {
+                    seen_names &seen) {
   read_gconv_modules(dir + "/gconv-modules", names, seen);
   std::string sub = dir + "/gconv-modules.d";
   if (DIR *d = opendir(sub.c_str())) {
@@ -113,7 +124,7 @@ void read_gconv_dir(const std::string &dir, std::vector<const char *> &names,
 
 std::vector<const char *> *build_charset_names(void) {
   auto *names = new std::vector<const char *>;
-  std::set<std::string> seen;
+  seen_names seen;
   names->push_back(auto_name);
   for (const char *b : builtin_charsets)
     add_name(*names, seen, b);

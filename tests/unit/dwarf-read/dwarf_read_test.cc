@@ -384,6 +384,138 @@ TEST_F(DwarfRead, SkippingHonoursSiblingsThatMoveForward) {
   free_one_comp_unit(cu);
 }
 
+// Children skipped by their abbreviations' planned sizes end where reading
+// each attribute would, over every form whose size is in the DIE, and a
+// child that runs off the unit is the same error (at its attributes, past
+// its one-byte number).
+TEST_F(DwarfRead, SkippedChildrenEndWhereTheirAttributesDo) {
+  struct row {
+    const char *what;
+    // Writes the children of the subprogram, without their terminator.
+    std::function<void(dw_bytes &)> children;
+    bool damaged;
+  } rows[] = {
+      {"sized forms",
+       [](dw_bytes &i) {
+         std::vector<uint8_t> expr(200, 0x96);
+         i.uleb(3).u8(uint8_t(expr.size()));
+         i.v.insert(i.v.end(), expr.begin(), expr.end());
+         i.sleb(-100000).uleb(0x123456).u16(7);
+         i.uleb(4).uleb(expr.size());
+         i.v.insert(i.v.end(), expr.begin(), expr.end());
+         i.str("local").uleb(1).u32(9);
+       },
+       false},
+      {"nested and two-byte numbers",
+       [](dw_bytes &i) {
+         i.uleb(5).str("block").uleb(3).u8(1).u8(0x50).sleb(1).uleb(2).u16(3).u8(0);
+         i.uleb(200).u32(4).uleb(5).str("").u8(0);
+       },
+       false},
+      {"string off the end", [](dw_bytes &i) { i.uleb(5).u8('x'); }, true},
+      {"expression off the end", [](dw_bytes &i) { i.uleb(4).uleb(0x7fffff).u8(1); }, true},
+      {"length off the end", [](dw_bytes &i) { i.uleb(3).u8(3).u8(1); }, true},
+  };
+  for (row &r : rows) {
+    SCOPED_TRACE(r.what);
+    unit_bytes u;
+    u.abbrev.uleb(1).uleb(DW_TAG_compile_unit).u8(1).u8(0).u8(0);
+    u.abbrev.uleb(2).uleb(DW_TAG_subprogram).u8(1).uleb(DW_AT_name).uleb(DW_FORM_string);
+    u.abbrev.uleb(DW_AT_low_pc).uleb(DW_FORM_addr).uleb(DW_AT_frame_base).uleb(DW_FORM_exprloc).u8(0).u8(0);
+    u.abbrev.uleb(3).uleb(DW_TAG_variable).u8(0).uleb(DW_AT_location).uleb(DW_FORM_block1);
+    u.abbrev.uleb(DW_AT_const_value).uleb(DW_FORM_sdata).uleb(DW_AT_type).uleb(DW_FORM_ref_udata);
+    u.abbrev.uleb(DW_AT_decl_line).uleb(DW_FORM_data2).u8(0).u8(0);
+    u.abbrev.uleb(4).uleb(DW_TAG_formal_parameter).u8(0).uleb(DW_AT_location).uleb(DW_FORM_exprloc);
+    u.abbrev.uleb(DW_AT_name).uleb(DW_FORM_string).uleb(DW_AT_decl_file).uleb(DW_FORM_udata);
+    u.abbrev.uleb(DW_AT_decl_line).uleb(DW_FORM_data4).u8(0).u8(0);
+    u.abbrev.uleb(5).uleb(DW_TAG_lexical_block).u8(1).uleb(DW_AT_name).uleb(DW_FORM_string).u8(0).u8(0);
+    u.abbrev.uleb(200).uleb(DW_TAG_variable).u8(0).uleb(DW_AT_decl_line).uleb(DW_FORM_data4).u8(0).u8(0);
+    u.abbrev.u8(0);
+    u.header();
+    u.info.uleb(1);
+    size_t sub = u.info.size();
+    u.info.uleb(2).str("f").u32(0x1000).uleb(1).u8(0x9c);
+    size_t first_child = u.info.size();
+    r.children(u.info);
+    size_t end = 0;
+    if (!r.damaged) {
+      u.info.u8(0);
+      end = u.info.size();
+      u.info.u8(0);
+    }
+    u.finish();
+    open(u);
+    dwarf2_has_info(obj);
+    create_all_comp_units(obj);
+    dwarf2_cu *cu = alloc_comp_unit(obj);
+    oxl_cursor hc(dwarf2_per_objfile->info.buffer, dwarf2_per_objfile->info.size);
+    partial_read_comp_unit_head(&cu->header, hc, &dwarf2_per_objfile->info, obj->obfd);
+    dwarf2_read_abbrevs(obj->obfd, cu);
+    cu->per_cu = dwarf2_per_objfile->all_comp_units[0];
+    die_reader_specs reader;
+    init_cu_die_reader(&reader, cu);
+    cu->per_cu = nullptr;
+    oxl_cursor c = unit_cursor(&reader, sub);
+    abbrev_info *a = peek_die_abbrev(c, cu);
+    ASSERT_NE(a, nullptr);
+    std::string msg = error_of([&] { skip_one_die(c, a, cu); });
+    if (r.damaged) {
+      char want[64];
+      snprintf(want, sizeof want, "Dwarf Error: DIE at 0x%zx runs off the end of its unit", first_child + 1);
+      EXPECT_EQ(msg.substr(0, strlen(want)), want) << msg;
+    } else {
+      EXPECT_EQ(msg, "");
+      EXPECT_EQ(c.pos(), end);
+      EXPECT_TRUE(c.ok());
+    }
+    free_one_comp_unit(cu);
+  }
+}
+
+// Attributes a partial DIE keeps nothing of are stepped over as reading
+// them would: one cut short is damage at the place the read stopped (worked
+// out from the bytes: the attribute starts at 0x10, a block's bytes follow
+// its length).
+TEST_F(DwarfRead, PartialDiesStepOverWhatTheyDoNotKeep) {
+  struct row {
+    unsigned form;
+    std::vector<uint8_t> cut;
+    const char *damage;
+  } rows[] = {
+      {DW_FORM_data1, {}, "0x10"},
+      {DW_FORM_data2, {7}, "0x10"},
+      {DW_FORM_data4, {7, 0}, "0x10"},
+      {DW_FORM_data8, {7, 0, 0}, "0x10"},
+      {DW_FORM_sec_offset, {7}, "0x10"},
+      {DW_FORM_sdata, {0xff}, "0x11"},
+      {DW_FORM_udata, {0x80}, "0x11"},
+      {DW_FORM_string, {'x'}, "0x10"},
+      {DW_FORM_block1, {2, 1}, "0x11"},
+      {DW_FORM_block2, {3, 0, 1}, "0x12"},
+      {DW_FORM_block4, {3, 0, 0, 0}, "0x14"},
+      {DW_FORM_exprloc, {4, 0x50}, "0x11"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.form);
+    unit_bytes u;
+    u.abbrev.uleb(1).uleb(DW_TAG_compile_unit).u8(1).uleb(DW_AT_language).uleb(DW_FORM_data1).u8(0).u8(0);
+    u.abbrev.uleb(2).uleb(DW_TAG_subprogram).u8(0).uleb(DW_AT_name).uleb(DW_FORM_string);
+    u.abbrev.uleb(DW_AT_frame_base).uleb(r.form).uleb(DW_AT_external).uleb(DW_FORM_flag_present);
+    u.abbrev.uleb(DW_AT_low_pc).uleb(DW_FORM_addr).uleb(DW_AT_high_pc).uleb(DW_FORM_data4).u8(0).u8(0);
+    u.abbrev.u8(0);
+    u.header();
+    u.info.uleb(1).u8(DW_LANG_C99).uleb(2).str("f");
+    u.info.v.insert(u.info.v.end(), r.cut.begin(), r.cut.end());
+    u.finish();
+    open(u);
+    std::string msg = error_of([&] {
+      dwarf2_has_info(obj);
+      dwarf2_initialize_objfile(obj);
+    });
+    EXPECT_EQ(msg, std::string("Dwarf Error: DIE at ") + r.damage + " runs off the end of its unit" + module());
+  }
+}
+
 // ---------------------------------------------------------------- dumps and names
 
 TEST_F(DwarfRead, DieDumpText) {
