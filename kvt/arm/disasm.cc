@@ -73,9 +73,18 @@ __attribute__((format(printf, 2, 3))) int fprintf_disasm(void *stream, const cha
   ui_file *file = static_cast<ui_file *>(stream);
   va_list args;
   va_start(args, format);
-  // Most pieces are a plain text or one string.
-  if (strchr(format, '%') == nullptr || strcmp(format, "%s") == 0) {
-    fputs_filtered(format[0] == '%' ? va_arg(args, const char *) : format, file);
+  // Most pieces are one string (the printer hands its text over whole) or
+  // a plain text.  Only the debugger's standard output is paged; anything
+  // else takes the text as it is.
+  const bool one_string = format[0] == '%' && format[1] == 's' && format[2] == '\0';
+  if (one_string || strchr(format, '%') == nullptr) {
+    const char *text = one_string ? va_arg(args, const char *) : format;
+    if (text == nullptr)
+      ;
+    else if (file != kvt_stdout)
+      fputs_unfiltered(text, file);
+    else
+      fputs_filtered(text, file);
     va_end(args);
     return 0;
   }
