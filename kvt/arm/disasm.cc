@@ -54,7 +54,15 @@ int dis_asm_read_memory_cached(dis_vma memaddr, unsigned char *myaddr, unsigned 
     c->base = addr;
     c->len = sizeof c->bytes;
   }
-  memcpy(myaddr, c->bytes + (addr - c->base), len);
+  // The printer reads whole words and halfwords: copies of a fixed size
+  // need no library call.
+  const unsigned char *from = c->bytes + (addr - c->base);
+  if (len == 4)
+    memcpy(myaddr, from, 4);
+  else if (len == 2)
+    memcpy(myaddr, from, 2);
+  else
+    memcpy(myaddr, from, len);
   return 0;
 }
 
@@ -214,8 +222,8 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
       }
       ui_out_text(uiout, "\t");
     }
+    // The field empties the stream.
     ui_out_field_stream(uiout, "inst", stb);
-    ui_file_rewind(stb->stream);
     // What the line's calls left to clean up goes first, as it always has.
     do_cleanups(line_mark);
     line.open = false;

@@ -20,7 +20,7 @@
 
 namespace {
 
-char *quote_to(char *out, std::string_view text, int quote);
+[[gnu::always_inline]] inline char *quote_to(char *out, std::string_view text, int quote);
 
 // The record being built: bytes written straight into room made for them
 // beforehand, the room growing by doubling.
@@ -133,8 +133,9 @@ void put_string_field(mi_writer_data *d, const char *name, std::string_view text
   *out++ = '"';
   // Numbers hold nothing to escape.
   if (plain) {
-    memcpy(out, text.data(), text.size());
-    out += text.size();
+    // A few digits: no library call.
+    for (char c : text)
+      *out++ = c;
   } else
     out = quote_to(out, text, '"');
   *out++ = '"';
@@ -234,7 +235,7 @@ namespace {
 // Writes TEXT at OUT as a C string's contents quoted with QUOTE (0 for
 // none); OUT has room for four bytes for each of TEXT's and eight more.
 // The end.
-char *quote_to(char *out, std::string_view text, int quote) {
+[[gnu::always_inline]] inline char *quote_to(char *out, std::string_view text, int quote) {
   static const char letter_escapes[32] = {0,   0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n', 0, 'f', 'r', 0, 0,
                                             0,   0, 0, 0, 0, 0, 0, 0,   0,   0,   0,   'e', 0, 0, 0, 0};
   // Which bytes go out as they are, with and without the seven-bit
