@@ -12,6 +12,7 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arm/arm-tdep.h"
+#include "kvt/frame/frame.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/source/source.h"
 #include "kvt/symtab/symtab.h"
@@ -172,6 +173,8 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
         }
       },
       &line);
+  bool frame_known = false, has_frame = false;
+  CORE_ADDR frame_pc = 0;
   // A range that starts past the top of the address space has no code.
   if (low < high && low > dis_vma_max)
     memory_error(EIO, low);
@@ -187,7 +190,15 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
     restore_cleanups(line_mark);
     ui_out_begin(uiout, ui_out_type_tuple, nullptr);
     line.open = true;
-    ui_out_text(uiout, pc_prefix(pc));
+    // The line of the selected frame's pc is marked; that pc is found at
+    // the first line rather than at every one.
+    if (!frame_known) {
+      has_frame = has_stack_frames() != 0;
+      if (has_frame)
+        frame_pc = get_frame_pc(get_selected_frame(nullptr));
+      frame_known = true;
+    }
+    ui_out_text(uiout, has_frame && frame_pc == pc ? "=> " : "   ");
     ui_out_field_core_addr(uiout, "address", addr_bit, pc);
 
     const char *name = nullptr;
