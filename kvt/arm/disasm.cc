@@ -12,6 +12,7 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arm/arm-tdep.h"
+#include "kvt/frame/frame.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/source/source.h"
 #include "kvt/symtab/symtab.h"
@@ -54,7 +55,15 @@ int dis_asm_read_memory_cached(dis_vma memaddr, unsigned char *myaddr, unsigned 
     c->base = addr;
     c->len = sizeof c->bytes;
   }
-  memcpy(myaddr, c->bytes + (addr - c->base), len);
+  // The printer reads whole words and halfwords: copies of a fixed size
+  // need no library call.
+  const unsigned char *from = c->bytes + (addr - c->base);
+  if (len == 4)
+    memcpy(myaddr, from, 4);
+  else if (len == 2)
+    memcpy(myaddr, from, 2);
+  else
+    memcpy(myaddr, from, len);
   return 0;
 }
 
@@ -73,9 +82,18 @@ __attribute__((format(printf, 2, 3))) int fprintf_disasm(void *stream, const cha
   ui_file *file = static_cast<ui_file *>(stream);
   va_list args;
   va_start(args, format);
-  // Most pieces are a plain text or one string.
-  if (strchr(format, '%') == nullptr || strcmp(format, "%s") == 0) {
-    fputs_filtered(format[0] == '%' ? va_arg(args, const char *) : format, file);
+  // Most pieces are one string (the printer hands its text over whole) or
+  // a plain text.  Only the debugger's standard output is paged; anything
+  // else takes the text as it is.
+  const bool one_string = format[0] == '%' && format[1] == 's' && format[2] == '\0';
+  if (one_string || strchr(format, '%') == nullptr) {
+    const char *text = one_string ? va_arg(args, const char *) : format;
+    if (text == nullptr)
+      ;
+    else if (file != kvt_stdout)
+      fputs_unfiltered(text, file);
+    else
+      fputs_filtered(text, file);
     va_end(args);
     return 0;
   }
@@ -155,6 +173,8 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
         }
       },
       &line);
+  bool frame_known = false, has_frame = false;
+  CORE_ADDR frame_pc = 0;
   // A range that starts past the top of the address space has no code.
   if (low < high && low > dis_vma_max)
     memory_error(EIO, low);
@@ -170,7 +190,15 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
     restore_cleanups(line_mark);
     ui_out_begin(uiout, ui_out_type_tuple, nullptr);
     line.open = true;
-    ui_out_text(uiout, pc_prefix(pc));
+    // The line of the selected frame's pc is marked; that pc is found at
+    // the first line rather than at every one.
+    if (!frame_known) {
+      has_frame = has_stack_frames() != 0;
+      if (has_frame)
+        frame_pc = get_frame_pc(get_selected_frame(nullptr));
+      frame_known = true;
+    }
+    ui_out_text(uiout, has_frame && frame_pc == pc ? "=> " : "   ");
     ui_out_field_core_addr(uiout, "address", addr_bit, pc);
 
     const char *name = nullptr;
@@ -205,8 +233,8 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
       }
       ui_out_text(uiout, "\t");
     }
+    // The field empties the stream.
     ui_out_field_stream(uiout, "inst", stb);
-    ui_file_rewind(stb->stream);
     // What the line's calls left to clean up goes first, as it always has.
     do_cleanups(line_mark);
     line.open = false;

@@ -11,13 +11,16 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 
 namespace {
 
-char *quote_to(char *out, std::string_view text, int quote);
+[[gnu::always_inline]] inline char *quote_to(char *out, std::string_view text, int quote);
 
 // The record being built: bytes written straight into room made for them
 // beforehand, the room growing by doubling.
@@ -130,8 +133,9 @@ void put_string_field(mi_writer_data *d, const char *name, std::string_view text
   *out++ = '"';
   // Numbers hold nothing to escape.
   if (plain) {
-    memcpy(out, text.data(), text.size());
-    out += text.size();
+    // A few digits: no library call.
+    for (char c : text)
+      *out++ = c;
   } else
     out = quote_to(out, text, '"');
   *out++ = '"';
@@ -231,7 +235,7 @@ namespace {
 // Writes TEXT at OUT as a C string's contents quoted with QUOTE (0 for
 // none); OUT has room for four bytes for each of TEXT's and eight more.
 // The end.
-char *quote_to(char *out, std::string_view text, int quote) {
+[[gnu::always_inline]] inline char *quote_to(char *out, std::string_view text, int quote) {
   static const char letter_escapes[32] = {0,   0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n', 0, 'f', 'r', 0, 0,
                                             0,   0, 0, 0, 0, 0, 0, 0,   0,   0,   0,   'e', 0, 0, 0, 0};
   // Which bytes go out as they are, with and without the seven-bit
@@ -267,37 +271,52 @@ char *quote_to(char *out, std::string_view text, int quote) {
     }
   };
   size_t i = 0;
+#if defined(__SSE2__)
   if (other_quote == 256 && n >= 8) {
-    // Eight bytes at a time: each word goes out whole, up to its first
-    // byte below a blank, double quote, backslash or 0x7f and above (the
-    // lowest byte the mask marks is such a byte), which the table decides
-    // on.  The last word is the text's last eight bytes, shifted down
-    // past those already done.
-    static_assert(std::endian::native == std::endian::little);
-    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    auto has_zero = [&](uint64_t v) { return (v - ones) & ~v & highs; };
+    // Sixteen bytes at a time: each block goes out whole, up to its first
+    // byte below a blank, double quote, backslash or 0x7f and above, which
+    // the table decides on.  A last piece of eight to fifteen bytes is
+    // looked at as two overlapping words, the second ending at the text's
+    // end; a shorter one as the text's last word shifted down past the
+    // bytes already done.
+    const __m128i blank = _mm_set1_epi8(0x20), tilde = _mm_set1_epi8(0x7e);
+    const __m128i dquote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    // Signed compares: bytes from 0x80 up are below a blank.
+    auto marks_of = [&](__m128i x) {
+      __m128i odd = _mm_or_si128(_mm_cmplt_epi8(x, blank), _mm_cmpgt_epi8(x, tilde));
+      odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(x, dquote), _mm_cmpeq_epi8(x, backslash)));
+      return static_cast<unsigned>(_mm_movemask_epi8(odd));
+    };
     while (i < n) {
-      uint64_t x;
-      unsigned shift = 0;
-      if (n - i >= 8)
-        memcpy(&x, p + i, 8);
-      else {
-        memcpy(&x, p + n - 8, 8);
-        shift = static_cast<unsigned>(8 * (8 - (n - i)));
-        x >>= shift;
+      const size_t left = n - i;
+      unsigned marks;
+      if (left >= 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), x);
+        marks = marks_of(x);
+      } else {
+        uint64_t low, high;
+        memcpy(&high, p + n - 8, 8);
+        if (left >= 8) {
+          memcpy(&low, p + i, 8);
+          memcpy(out, &low, 8);
+          memcpy(out + left - 8, &high, 8);
+          unsigned both = marks_of(_mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)));
+          marks = (both & 0xff) | ((both >> 8) << (left - 8));
+        } else {
+          low = high >> (8 * (8 - left));
+          memcpy(out, &low, 8);
+          // The zeros shifted in are not the text's.
+          marks = marks_of(_mm_cvtsi64_si128(static_cast<long long>(low))) & ((1u << left) - 1);
+        }
       }
-      uint64_t marks = ((x - 0x20 * ones) & ~x & highs) | has_zero(x ^ ('"' * ones)) |
-                       has_zero(x ^ ('\\' * ones)) | (((x + ones) | x) & highs);
-      // Marks for the bytes shifted in from above are not the text's.
-      marks &= ~static_cast<uint64_t>(0) >> shift;
-      memcpy(out, &x, 8);
       if (marks == 0) {
-        size_t len = (64 - shift) / 8;
+        const size_t len = left >= 16 ? 16 : left;
         out += len;
         i += len;
         continue;
       }
-      size_t k = static_cast<size_t>(std::countr_zero(marks)) / 8;
+      size_t k = static_cast<size_t>(std::countr_zero(marks));
       out += k;
       i += k;
       unsigned c = p[i++];
@@ -308,6 +327,7 @@ char *quote_to(char *out, std::string_view text, int quote) {
     }
     return out;
   }
+#endif
   for (; i < n; i++) {
     unsigned c = p[i];
     if (plain[c] && c != other_quote)

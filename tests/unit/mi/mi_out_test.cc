@@ -69,7 +69,7 @@ TEST(MiQuote, QuoteCharacters) {
   }
 }
 
-// Texts are quoted a word at a time where nothing needs escaping: every
+// Texts are quoted a block at a time where nothing needs escaping: every
 // byte that does, at every place of texts as long as a few words, with
 // and without the seven-bit setting, comes out as the table above says.
 TEST(MiQuote, EscapesAtEveryPlaceOfLongTexts) {
@@ -93,7 +93,7 @@ TEST(MiQuote, EscapesAtEveryPlaceOfLongTexts) {
   for (int quote : {int{'"'}, 0, int{'\''}})
     for (int seven = 0; seven < 2; seven++) {
       SevenBit setting(seven);
-      for (size_t len = 1; len <= 26; len++)
+      for (size_t len = 1; len <= 40; len++)
         for (size_t at = 0; at < len; at++)
           for (unsigned char c : specials) {
             std::string in(len, 'x');
