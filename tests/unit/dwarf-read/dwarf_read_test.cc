@@ -118,6 +118,21 @@ protected:
   }
   std::string module() const { return std::string(" [in module ") + obj->name + "]"; }
 
+  // Unit 0 with its header and abbreviations read, as the DIE skipper
+  // sees it; the caller frees the unit.
+  dwarf2_cu *skipper_unit(die_reader_specs *reader) {
+    dwarf2_has_info(obj);
+    create_all_comp_units(obj);
+    dwarf2_cu *cu = alloc_comp_unit(obj);
+    oxl_cursor hc(dwarf2_per_objfile->info.buffer, dwarf2_per_objfile->info.size);
+    partial_read_comp_unit_head(&cu->header, hc, &dwarf2_per_objfile->info, obj->obfd);
+    dwarf2_read_abbrevs(obj->obfd, cu);
+    cu->per_cu = dwarf2_per_objfile->all_comp_units[0];
+    init_cu_die_reader(reader, cu);
+    cu->per_cu = nullptr;
+    return cu;
+  }
+
   // Reads unit 0 in full; its DIE tree.
   die_info *load_unit(int index = 0) {
     dwarf2_has_info(obj);
@@ -361,16 +376,8 @@ TEST_F(DwarfRead, SkippingHonoursSiblingsThatMoveForward) {
   u.info.u8(0);
   u.finish();
   open(u);
-  dwarf2_has_info(obj);
-  create_all_comp_units(obj);
-  dwarf2_cu *cu = alloc_comp_unit(obj);
-  oxl_cursor hc(dwarf2_per_objfile->info.buffer, dwarf2_per_objfile->info.size);
-  partial_read_comp_unit_head(&cu->header, hc, &dwarf2_per_objfile->info, obj->obfd);
-  dwarf2_read_abbrevs(obj->obfd, cu);
-  cu->per_cu = dwarf2_per_objfile->all_comp_units[0];
   die_reader_specs reader;
-  init_cu_die_reader(&reader, cu);
-  cu->per_cu = nullptr;
+  dwarf2_cu *cu = skipper_unit(&reader);
   oxl_cursor c = unit_cursor(&reader, 11);
   abbrev_info *a = peek_die_abbrev(c, cu);
   ASSERT_NE(a, nullptr);
@@ -445,16 +452,8 @@ TEST_F(DwarfRead, SkippedChildrenEndWhereTheirAttributesDo) {
     }
     u.finish();
     open(u);
-    dwarf2_has_info(obj);
-    create_all_comp_units(obj);
-    dwarf2_cu *cu = alloc_comp_unit(obj);
-    oxl_cursor hc(dwarf2_per_objfile->info.buffer, dwarf2_per_objfile->info.size);
-    partial_read_comp_unit_head(&cu->header, hc, &dwarf2_per_objfile->info, obj->obfd);
-    dwarf2_read_abbrevs(obj->obfd, cu);
-    cu->per_cu = dwarf2_per_objfile->all_comp_units[0];
     die_reader_specs reader;
-    init_cu_die_reader(&reader, cu);
-    cu->per_cu = nullptr;
+    dwarf2_cu *cu = skipper_unit(&reader);
     oxl_cursor c = unit_cursor(&reader, sub);
     abbrev_info *a = peek_die_abbrev(c, cu);
     ASSERT_NE(a, nullptr);
