@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../kvt/batch_shell.h"
+#include "fuzz/kvt/arm_arch.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/dwarf/dwarf2-frame.h"
 #include "kvt/dwarf/dwarf2loc.h"
@@ -15,24 +16,12 @@
 #include "kvt/symtab/objfiles.h"
 #include "kvt/ui-out.h"
 
-namespace {
-
-kvtarch *arch(int byte_order) {
-  kvtarch_info info;
-  kvtarch_info_init(&info);
-  info.oxl_arch_info = oxl_lookup_arch(oxl_arch_arm, 0);
-  info.byte_order = byte_order;
-  return kvtarch_find_by_info(info);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static kvtarch *arches[2];
   if (arches[0] == nullptr) {
     start_batch_shell();
-    arches[0] = arch(OXL_ENDIAN_LITTLE);
-    arches[1] = arch(OXL_ENDIAN_BIG);
+    arches[0] = arm_arch(OXL_ENDIAN_LITTLE);
+    arches[1] = arm_arch(OXL_ENDIAN_BIG);
   }
   if (size < 2)
     return 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../kvt/batch_shell.h"
+#include "fuzz/kvt/arm_arch.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/dwarf/dwarf2loc.h"
 #include "kvt/exceptions.h"
@@ -20,14 +21,6 @@
 #include "tests/unit/dwarf-loc/loc_unit.h"
 
 namespace {
-
-kvtarch *arch(int byte_order) {
-  kvtarch_info info;
-  kvtarch_info_init(&info);
-  info.oxl_arch_info = oxl_lookup_arch(oxl_arch_arm, 0);
-  info.byte_order = byte_order;
-  return kvtarch_find_by_info(info);
-}
 
 // The unit of each address size (2, 4, 8), byte order and offset size,
 // read once.
@@ -40,7 +33,7 @@ dwarf2_per_cu_data *unit_of(int addr_size, int big, int dwarf64) {
     shape.addr_size = addr_size;
     shape.big_endian = big != 0;
     shape.dwarf64 = dwarf64 != 0;
-    u = loctest::read_unit(arch(big ? OXL_ENDIAN_BIG : OXL_ENDIAN_LITTLE), "fuzz.elf", shape).per_cu;
+    u = loctest::read_unit(arm_arch(big ? OXL_ENDIAN_BIG : OXL_ENDIAN_LITTLE), "fuzz.elf", shape).per_cu;
     if (u == nullptr)
       abort();
   }

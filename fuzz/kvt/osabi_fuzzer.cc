@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/formats/input.h"
 #include "fuzz/kvt/batch_shell.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/osabi.h"
@@ -17,30 +18,6 @@ void _initialize_kvt_osabi(void);
 
 namespace {
 
-struct input {
-  const uint8_t *data;
-  size_t size;
-};
-
-void *open_input(oxl *, void *arg) { return arg; }
-
-file_ptr read_input(oxl *, void *stream, void *buf, file_ptr nbytes, file_ptr offset) {
-  input *in = static_cast<input *>(stream);
-  if (offset < 0 || size_t(offset) >= in->size)
-    return 0;
-  size_t n = in->size - size_t(offset);
-  if (size_t(nbytes) < n)
-    n = size_t(nbytes);
-  memcpy(buf, in->data + offset, n);
-  return file_ptr(n);
-}
-
-int stat_input(oxl *, void *stream, struct stat *sb) {
-  sb->st_size = static_cast<input *>(stream)->size;
-  return 0;
-}
-
-void quiet(const char *, ...) {}
 
 void start(void) {
   static bool done;
@@ -51,15 +28,14 @@ void start(void) {
   initialize_targets();
   initialize_utils();
   _initialize_kvt_osabi();
-  oxl_set_error_handler(quiet);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   start();
-  input in{data, size};
-  oxl *abfd = oxl_openr_iovec("fuzz", nullptr, open_input, &in, read_input, nullptr, stat_input);
+  fuzz_formats::input in{data, size};
+  oxl *abfd = fuzz_formats::open_bytes(&in, nullptr);
   if (abfd == nullptr)
     return 0;
   if (oxl_check_format(abfd, oxl_object)) {

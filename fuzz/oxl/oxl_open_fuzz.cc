@@ -7,40 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/formats/input.h"
 #include "oxl/elf.h"
 #include "oxl/oxl.h"
 
-namespace {
-
-struct input {
-  const uint8_t *data;
-  size_t size;
-};
-
-void *open_input(oxl *, void *arg) { return arg; }
-
-file_ptr read_input(oxl *, void *stream, void *buf, file_ptr nbytes, file_ptr offset) {
-  input *in = static_cast<input *>(stream);
-  if (offset < 0 || size_t(offset) >= in->size) return 0;
-  size_t n = in->size - size_t(offset);
-  if (size_t(nbytes) < n) n = size_t(nbytes);
-  memcpy(buf, in->data + offset, n);
-  return file_ptr(n);
-}
-
-int stat_input(oxl *, void *stream, struct stat *sb) {
-  sb->st_size = static_cast<input *>(stream)->size;
-  return 0;
-}
-
-void quiet(const char *, ...) {}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  oxl_set_error_handler(quiet);
-  input in{data, size};
-  oxl *abfd = oxl_openr_iovec("fuzz", nullptr, open_input, &in, read_input, nullptr, stat_input);
+  fuzz_formats::input in{data, size};
+  oxl *abfd = fuzz_formats::open_bytes(&in, nullptr);
   if (!abfd) return 0;
   char **matching = nullptr;
   if (oxl_check_format_matches(abfd, oxl_object, &matching)) {

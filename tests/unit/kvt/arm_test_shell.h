@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/kvt/arm_arch.h"
 #include "fuzz/kvt/batch_shell.h"
 #include "kvt/arch/arch-utils.h"
 #include "kvt/arch/regcache.h"
@@ -63,15 +64,6 @@ template <typename F> std::string error_of(F &&body) {
   if (e.reason >= 0)
     return "";
   return e.message != nullptr && *e.message ? e.message : "(an error without a message)";
-}
-
-// The ARM record for a bare key of one byte order.
-inline kvtarch *arm_arch(int byte_order = OXL_ENDIAN_LITTLE) {
-  kvtarch_info info;
-  kvtarch_info_init(&info);
-  info.oxl_arch_info = oxl_lookup_arch(oxl_arch_arm, 0);
-  info.byte_order = byte_order;
-  return kvtarch_find_by_info(info);
 }
 
 // A description of the ARM core registers (the M-profile feature with
