@@ -346,14 +346,7 @@ std::vector<uint8_t> fixtures[kPrograms_n];
 std::string stops[kPrograms_n];
 char scratch[64];
 
-bool write_scratch(const std::vector<uint8_t> &bytes) {
-  FILE *f = fopen(scratch, "wb");
-  if (f == nullptr)
-    return false;
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-  return true;
-}
+bool write_scratch(const std::vector<uint8_t> &bytes) { return ::write_scratch(scratch, bytes.data(), bytes.size()); }
 
 std::string stop_of(const program &prog) {
   run(std::string("file ") + scratch);
@@ -377,7 +370,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     start_batch_shell();
     uiout = cli_out_new(kvt_stdout);
     batch_interrupts_on_timer();
-    snprintf(scratch, sizeof scratch, "/tmp/kvt-dwarf-mutate-%d.elf", static_cast<int>(getpid()));
+    scratch_name(scratch, "dwarf-mutate", ".elf");
     for (size_t i = 0; i < kPrograms_n; i++) {
       std::ifstream in(std::string(KVT_FIXTURES) + "/" + kPrograms[i].path, std::ios::binary);
       fixtures[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

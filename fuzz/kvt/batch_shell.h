@@ -5,6 +5,7 @@
 #define FUZZ_KVT_BATCH_SHELL_H
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -58,6 +59,23 @@ inline void start_batch_shell(void) {
     cmd_list_element *c = lookup_cmd(&p, maintenance_set_cmdlist, "", 0, 1);
     do_setshow_command(p, 0, c);
   }
+}
+
+// A file of this process's own for a fuzz input that must be opened by
+// name: "/tmp/kvt-STEM-PID" and SUFFIX.
+inline void scratch_name(char (&path)[64], const char *stem, const char *suffix = "") {
+  snprintf(path, sizeof path, "/tmp/kvt-%s-%d%s", stem, static_cast<int>(getpid()), suffix);
+}
+
+// Writes SIZE bytes to PATH; false when the file cannot be made.
+inline bool write_scratch(const char *path, const void *bytes, size_t size) {
+  FILE *f = fopen(path, "wb");
+  if (f == nullptr)
+    return false;
+  if (size > 0)
+    fwrite(bytes, 1, size, f);
+  fclose(f);
+  return true;
 }
 
 // What F collected, as text; F is emptied.

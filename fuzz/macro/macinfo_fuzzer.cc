@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool ready;
   if (!ready) {
     start_batch_shell();
-    snprintf(scratch, sizeof scratch, "/tmp/kvt-macinfo-fuzz-%d", static_cast<int>(getpid()));
+    scratch_name(scratch, "macinfo-fuzz");
     ready = true;
   }
   test_elf e;
@@ -78,11 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   add(".debug_info", {8, 0, 0, 0, 4, 0, 0, 0, 0, 0, 4, 1, 0});
   add(".debug_macinfo", std::vector<uint8_t>(data, data + size));
   std::vector<uint8_t> bytes = e.bytes();
-  FILE *f = fopen(scratch, "wb");
-  if (f == nullptr)
+  if (!write_scratch(scratch, bytes.data(), bytes.size()))
     return 0;
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
 
   objfile *o = nullptr;
   kvt_catch(nullptr, mask_all, [&] { o = allocate_objfile(symfile_oxl_open(scratch), 0); });

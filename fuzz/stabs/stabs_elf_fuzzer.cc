@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool ready;
   if (!ready) {
     start_batch_shell();
-    snprintf(scratch, sizeof scratch, "/tmp/kvt-stabs-fuzz-%d", static_cast<int>(getpid()));
+    scratch_name(scratch, "stabs-fuzz");
     ready = true;
   }
   if (size < 2)
@@ -109,11 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (nstab > size - 2)
     nstab = size - 2;
   std::vector<uint8_t> elf = make_elf(data + 2, nstab, data + 2 + nstab, size - 2 - nstab);
-  FILE *f = fopen(scratch, "wb");
-  if (f == nullptr)
+  if (!write_scratch(scratch, elf.data(), elf.size()))
     return 0;
-  fwrite(elf.data(), 1, elf.size(), f);
-  fclose(f);
 
   kvt_catch(nullptr, mask_all, [] { symbol_file_add_main(scratch, 0); });
   objfile *o = current_program_space->symfile_object_file;

@@ -22,15 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool ready;
   if (!ready) {
     start_batch_shell();
-    snprintf(scratch, sizeof scratch, "/tmp/kvt-symtab-fuzz-%d", static_cast<int>(getpid()));
+    scratch_name(scratch, "symtab-fuzz");
     ready = true;
   }
-  FILE *f = fopen(scratch, "wb");
-  if (f == nullptr)
+  if (!write_scratch(scratch, data, size))
     return 0;
-  if (size > 0)
-    fwrite(data, 1, size, f);
-  fclose(f);
 
   kvt_catch(nullptr, mask_all, [] { symbol_file_add_main(scratch, 0); });
   objfile *o = current_program_space->symfile_object_file;

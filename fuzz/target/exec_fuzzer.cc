@@ -30,15 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool ready;
   if (!ready) {
     start_batch_shell();
-    snprintf(scratch, sizeof scratch, "/tmp/kvt-exec-fuzz-%d", static_cast<int>(getpid()));
+    scratch_name(scratch, "exec-fuzz");
     ready = true;
   }
-  FILE *f = fopen(scratch, "wb");
-  if (f == nullptr)
+  if (!write_scratch(scratch, data, size))
     return 0;
-  if (size > 0)
-    fwrite(data, 1, size, f);
-  fclose(f);
 
   kvt_exception e = kvt_catch(nullptr, mask_all, [] { exec_file_attach(scratch, 0); });
   if (e.reason == 0) {
