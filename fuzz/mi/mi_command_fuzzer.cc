@@ -102,16 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0)
     return 0;
   // One command per line of the input, at most eight.
-  std::string input(reinterpret_cast<const char *>(data), size);
-  size_t start = 0;
-  for (int n = 0; n < 8 && start < input.size(); n++) {
-    size_t end = input.find('\n', start);
-    if (end == std::string::npos)
-      end = input.size();
-    std::string piece = input.substr(start, end - start);
-    start = end + 1;
-    if (piece.empty())
-      continue;
+  for (const std::string &piece : mi_fuzz_lines(data, size, 8)) {
     std::string line = kCommands[static_cast<unsigned char>(piece[0]) % kCount];
     line += ' ';
     line += piece.substr(1);

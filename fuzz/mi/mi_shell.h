@@ -5,6 +5,7 @@
 #define FUZZ_MI_MI_SHELL_H
 
 #include <string>
+#include <vector>
 
 #include "fuzz/kvt/batch_shell.h"
 #include "kvt/interps.h"
@@ -47,6 +48,23 @@ inline ui_out *mi_fuzz_start(const char *elf) {
     mi_fuzz_take(raw_stdout);
   }
   return builder;
+}
+
+// The pieces between the newlines of a fuzz input, at most MAX of them,
+// the empty ones left out.
+inline std::vector<std::string> mi_fuzz_lines(const uint8_t *data, size_t size, int max) {
+  std::string input(reinterpret_cast<const char *>(data), size);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (int n = 0; n < max && start < input.size(); n++) {
+    size_t end = input.find('\n', start);
+    if (end == std::string::npos)
+      end = input.size();
+    if (end > start)
+      lines.push_back(input.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 #endif

@@ -66,16 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ui_out *builder = mi_fuzz_start("elf/types-arm4t.elf");
   uiout = builder;
   std::set<std::string> names;
-  std::string input(reinterpret_cast<const char *>(data), size);
-  size_t start = 0;
-  for (int n = 0; n < 12 && start < input.size(); n++) {
-    size_t end = input.find('\n', start);
-    if (end == std::string::npos)
-      end = input.size();
-    std::string piece = input.substr(start, end - start);
-    start = end + 1;
-    if (piece.empty())
-      continue;
+  for (const std::string &piece : mi_fuzz_lines(data, size, 12)) {
     std::string command = kCommands[static_cast<unsigned char>(piece[0]) % kCount];
     std::string args = piece.substr(1);
     // A leading '#' and a byte take a known name or expression instead.
