@@ -2392,7 +2392,11 @@ inline bool d_memo_applies(const d_print_info *dpi, const d_print_memo &m, char 
 void d_print_template_body(d_print_info *dpi, const comp *dc);
 
 __attribute__((noinline)) void d_print_template_comp(d_print_info *dpi, const comp *dc) {
-  const unsigned slot = (unsigned)((uintptr_t)dc / sizeof(comp)) % d_print_info::MEMO_SLOTS;
+  // Components are 24 bytes, so their addresses over 8 step by 3, which is
+  // prime to the slot count: 64 neighbouring templates still get 64 slots,
+  // and a shift is cheaper than the division.
+  static_assert(sizeof(comp) == 24, "the memo slot assumes 24-byte components");
+  const unsigned slot = (unsigned)((uintptr_t)dc >> 3) % d_print_info::MEMO_SLOTS;
   d_print_memo &m = dpi->memo[slot];
   const size_t start = dpi->len;
   const bool back_at_start = dpi->back_len == start;
