@@ -136,20 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (ok && !elf_hash_table(&info)->dynamic_owner) ok = elf32_arm_before_allocation(output, &info);
   std::vector<oxl_section *> code;
   for (oxl_section *s = ibfd->sections; s && ok; s = s->next) {
-    if (!(s->flags & SEC_ALLOC) || s->output_section || (s->flags & (SEC_EXCLUDE | SEC_GROUP))) {
-      if (!s->output_section) s->output_section = oxl_abs_section;
-      continue;
-    }
-    oxl_section *osec = oxl_make_section_anyway_with_flags(output, s->name, s->flags & ~(SEC_RELOC | SEC_LINK_ONCE |
-                                                                                           SEC_LINK_DUPLICATES));
-    oxl_link_order *lo = osec ? oxl_new_link_order(output, osec) : nullptr;
-    if (!lo) {
-      ok = false;
-      break;
-    }
-    lo->type = oxl_indirect_link_order;
-    lo->u.indirect.section = s;
-    s->output_section = osec;
+    oxl_section *osec = fuzz_link::place_input(output, s, ok);
+    if (!osec) continue;
     osec->alignment_power = std::max(osec->alignment_power, std::max(s->alignment_power, 3u));
     if (s->flags & SEC_CODE) code.push_back(s);
   }

@@ -68,21 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (ok) {
     oxl_vma dot = 0x8000;
     for (oxl_section *s = ibfd->sections; s && ok; s = s->next) {
-      if (!(s->flags & SEC_ALLOC) || s->output_section || (s->flags & (SEC_EXCLUDE | SEC_GROUP))) {
-        if (!s->output_section) s->output_section = oxl_abs_section;
-        continue;
-      }
-      oxl_section *osec = oxl_make_section_anyway_with_flags(output, s->name, s->flags & ~(SEC_RELOC | SEC_LINK_ONCE |
-                                                                                             SEC_LINK_DUPLICATES));
-      oxl_link_order *lo = osec ? oxl_new_link_order(output, osec) : nullptr;
-      if (!lo) {
-        ok = false;
-        break;
-      }
-      lo->type = oxl_indirect_link_order;
-      lo->u.indirect.section = s;
-      lo->size = s->size;
-      s->output_section = osec;
+      oxl_section *osec = fuzz_link::place_input(output, s, ok);
+      if (!osec) continue;
+      // This link sizes each order and lays the sections out itself.
+      osec->link_orders_tail->size = s->size;
       s->output_offset = 0;
       osec->alignment_power = s->alignment_power;
       oxl_vma align = oxl_vma(1) << s->alignment_power;

@@ -1,5 +1,6 @@
 // What the final-link fuzz targets share: which inputs are small enough to
-// link in memory, and how an output that failed is thrown away.
+// link in memory, how an input section gets its output, and how an output
+// that failed is thrown away.
 #ifndef FUZZ_OXL_LINK_OUTPUT_H
 #define FUZZ_OXL_LINK_OUTPUT_H
 
@@ -25,6 +26,28 @@ inline void discard(oxl *obfd) {
   obfd->target->close_and_cleanup(obfd);
   if (obfd->iovec) obfd->iovec->bclose(obfd);
   _oxl_delete_oxl(obfd);
+}
+
+// Gives input section S an output section of its own in OUTPUT, linked in
+// whole.  Null where S is not linked (not allocated, already placed,
+// excluded or a group: those without an output go to the absolute
+// section), and OK made false where the output could not be made.
+inline oxl_section *place_input(oxl *output, oxl_section *s, bool &ok) {
+  if (!(s->flags & SEC_ALLOC) || s->output_section || (s->flags & (SEC_EXCLUDE | SEC_GROUP))) {
+    if (!s->output_section) s->output_section = oxl_abs_section;
+    return nullptr;
+  }
+  oxl_section *osec =
+      oxl_make_section_anyway_with_flags(output, s->name, s->flags & ~(SEC_RELOC | SEC_LINK_ONCE | SEC_LINK_DUPLICATES));
+  oxl_link_order *lo = osec ? oxl_new_link_order(output, osec) : nullptr;
+  if (!lo) {
+    ok = false;
+    return nullptr;
+  }
+  lo->type = oxl_indirect_link_order;
+  lo->u.indirect.section = s;
+  s->output_section = osec;
+  return osec;
 }
 
 } // namespace fuzz_link
