@@ -2788,9 +2788,9 @@ template <bool PC> inline __attribute__((always_inline)) bool ThumbPop(Emcor_Sta
   return true;
 }
 
-// The register ALU operations other than the shifts by register, ROR and
-// MUL, by bits 9:6 of the instruction.
-[[maybe_unused]] constexpr bool ThumbAluHere(unsigned k) { return k != 2 && k != 3 && k != 4 && k != 7 && k != 0xD; }
+// The register ALU operations other than the shifts by register and ROR,
+// by bits 9:6 of the instruction.
+[[maybe_unused]] constexpr bool ThumbAluHere(unsigned k) { return k != 2 && k != 3 && k != 4 && k != 7; }
 
 template <unsigned K, unsigned F = kFlags>
 inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d, unsigned m) {
@@ -2832,6 +2832,9 @@ inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d
     return;
   } else if constexpr (K == 0xC) {
     r = a | b;
+  } else if constexpr (K == 0xD) { // MUL, the early end of the multiply by Rd's old value
+    r = b * a;
+    Emcor_Icycles(s, Emcor_MultTable[HighBit(a)], 0);
   } else if constexpr (K == 0xE) {
     r = a & ~b;
   } else {

@@ -154,6 +154,8 @@ const Case kCases[] = {
     {"simspeed/forms-arm", {}},  {"simspeed/forms-thumb", {}},
     // Jumps through tables and loads into R15, ADR and the high registers.
     {"simspeed/forms2-arm", {}}, {"simspeed/forms2-thumb", {}},
+    // Thumb MUL: multipliers of every size, flags read after.
+    {"simspeed/forms3-thumb", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {
