@@ -188,6 +188,16 @@ static void mem_file_write(ui_file *file, const char *buffer, long length_buffer
   stream->length_buffer = new_length;
 }
 
+bool ui_file_mem_view(ui_file *file, std::string_view *contents) {
+  if (file->to_put != mem_file_put)
+    return false;
+  mem_file *stream = mem_file_of(file, "ui_file_mem_view");
+  *contents = stream->length_buffer > 0
+                  ? std::string_view(stream->buffer, static_cast<size_t>(stream->length_buffer))
+                  : std::string_view();
+  return true;
+}
+
 ui_file *mem_fileopen(void) {
   auto *stream = static_cast<mem_file *>(xmalloc(sizeof(mem_file)));
   stream->magic = &mem_file_magic;

@@ -3,6 +3,7 @@
 #define KVT_UI_FILE_H
 
 #include <cstdio>
+#include <string_view>
 
 struct ui_file;
 struct obstack;
@@ -36,6 +37,9 @@ int ui_file_isatty(ui_file *);
 void ui_file_rewind(ui_file *stream);
 void ui_file_put(ui_file *src, ui_file_put_method_ftype *write, void *dest);
 char *ui_file_xstrdup(ui_file *file, long *length);
+// What a memory stream holds, seen in place (valid until it is next
+// written or rewound); false for any other kind of stream.
+bool ui_file_mem_view(ui_file *file, std::string_view *contents);
 
 ui_file *stdio_fileopen(FILE *file);
 ui_file *kvt_standard_stream(FILE *file);

@@ -1,6 +1,7 @@
 // The structured output builder: nesting, table discipline, field numbering.
 #include "kvt/ui-out.h"
 
+#include <cstring>
 #include <string>
 
 #include "kvt/ui-file.h"
@@ -100,8 +101,9 @@ int ui_out_clear_flags(ui_out *u, int mask) {
 int ui_out_test_flags(ui_out *u, int mask) { return u->flags & mask; }
 int ui_out_get_verblvl(ui_out *) { return 0; }
 
-// Checks the table discipline and finds the cell's width and alignment.
-static void verify_field(ui_out *u, int *fldno, int *width, enum ui_align *align) {
+// The table checks of verify_field, out of line: most fields are in no table.
+[[gnu::noinline, gnu::cold]] static void verify_table_field(ui_out *u, int *fldno, int *width,
+                                                            enum ui_align *align) {
   ui_out_level *current = current_level(u);
   if (u->table.flag && !u->table.body_flag)
     internal_error(__FILE__, __LINE__,
@@ -122,6 +124,17 @@ static void verify_field(ui_out *u, int *fldno, int *width, enum ui_align *align
     *align = ui_noalign;
     *fldno = current->field_count;
   }
+}
+
+// Checks the table discipline and finds the cell's width and alignment.
+static inline void verify_field(ui_out *u, int *fldno, int *width, enum ui_align *align) {
+  if (u->table.flag) {
+    verify_table_field(u, fldno, width, align);
+    return;
+  }
+  *width = 0;
+  *align = ui_noalign;
+  *fldno = ++current_level(u)->field_count;
 }
 
 static void ui_out_table_end(ui_out *u) {
@@ -252,6 +265,14 @@ void ui_out_field_fmt_int(ui_out *u, int input_width, enum ui_align input_align,
     u->impl->field_int(u, fldno, input_width, input_align, fldname, value);
 }
 
+// A string field of a writer that takes views, STRING holding no NUL.
+static inline void put_view_field(ui_out *u, std::string_view fldname, std::string_view string) {
+  int fldno, width;
+  enum ui_align align;
+  verify_field(u, &fldno, &width, &align);
+  u->impl->field_view(u, fldno, width, align, fldname, string);
+}
+
 void ui_out_field_core_addr(ui_out *u, const char *fldname, int addr_bit,
                             unsigned long long address) {
   if (addr_bit < 64)
@@ -262,16 +283,30 @@ void ui_out_field_core_addr(ui_out *u, const char *fldname, int addr_bit,
   char buf[24] = "0x";
   for (int i = n - 1; i >= 0; i--, address >>= 4)
     buf[2 + i] = digits[address & 0xf];
-  buf[2 + n] = '\0';
-  ui_out_field_string(u, fldname, buf);
+  std::string_view text(buf, static_cast<size_t>(2 + n));
+  std::string_view name = fldname != nullptr ? std::string_view(fldname) : std::string_view();
+  if (u->impl->field_view != nullptr)
+    put_view_field(u, name, text);
+  else
+    ui_out_field_view(u, name, text);
 }
+
+namespace {
+// Whether a stream field is being written; a field's writer that comes
+// back to write another gets a copy of its own.
+bool stream_field_busy;
+struct hold_stream_field {
+  hold_stream_field() { stream_field_busy = true; }
+  ~hold_stream_field() { stream_field_busy = false; }
+};
+} // namespace
 
 void ui_out_field_stream(ui_out *u, const char *fldname, ui_out_stream *buf) {
   // The text is gathered in one buffer kept from call to call (listings
   // write a field this way for every line), or, should a field's writer
   // come back here, in a copy of its own.
   static std::string gathered;
-  static bool in_use;
+  bool &in_use = stream_field_busy;
   if (in_use) {
     long length;
     char *buffer = ui_file_xstrdup(buf->stream, &length);
@@ -284,6 +319,22 @@ void ui_out_field_stream(ui_out *u, const char *fldname, ui_out_stream *buf) {
     do_cleanups(old_cleanup);
     return;
   }
+  // A memory stream's text is written from where it lies.
+  std::string_view text;
+  if (u->impl->field_view != nullptr && ui_file_mem_view(buf->stream, &text)) {
+    hold_stream_field hold;
+    const bool empty = text.empty();
+    // A C string would have ended at the first NUL.
+    if (const void *nul = empty ? nullptr : memchr(text.data(), '\0', text.size()))
+      text = text.substr(0, static_cast<size_t>(static_cast<const char *>(nul) - text.data()));
+    if (!empty)
+      put_view_field(u, fldname != nullptr ? std::string_view(fldname) : std::string_view(),
+                     text);
+    else
+      ui_out_field_skip(u, fldname);
+    ui_file_rewind(buf->stream);
+    return;
+  }
   gathered.clear();
   ui_file_put(
       buf->stream,
@@ -291,10 +342,7 @@ void ui_out_field_stream(ui_out *u, const char *fldname, ui_out_stream *buf) {
         static_cast<std::string *>(dest)->append(text, static_cast<size_t>(length));
       },
       &gathered);
-  struct busy {
-    busy() { in_use = true; }
-    ~busy() { in_use = false; }
-  } hold;
+  hold_stream_field hold;
   if (!gathered.empty())
     ui_out_field_string(u, fldname, gathered.c_str());
   else
@@ -314,8 +362,25 @@ void ui_out_field_string(ui_out *u, const char *fldname, const char *string) {
   int fldno, width;
   enum ui_align align;
   verify_field(u, &fldno, &width, &align);
-  if (u->impl->field_string)
+  if (u->impl->field_view)
+    u->impl->field_view(u, fldno, width, align,
+                        fldname != nullptr ? std::string_view(fldname) : std::string_view(),
+                        string != nullptr ? std::string_view(string) : std::string_view());
+  else if (u->impl->field_string)
     u->impl->field_string(u, fldno, width, align, fldname, string);
+}
+
+void ui_out_field_view(ui_out *u, std::string_view fldname, std::string_view string) {
+  // A C string would have ended at the first NUL.
+  if (const void *nul = string.empty() ? nullptr : memchr(string.data(), '\0', string.size()))
+    string = string.substr(0, static_cast<size_t>(static_cast<const char *>(nul) - string.data()));
+  if (u->impl->field_view == nullptr) {
+    // Writers that take C strings get copies.
+    std::string name(fldname), text(string);
+    ui_out_field_string(u, fldname.data() != nullptr ? name.c_str() : nullptr, text.c_str());
+    return;
+  }
+  put_view_field(u, fldname, string);
 }
 
 void ui_out_field_fmt(ui_out *u, const char *fldname, const char *format, ...) {

@@ -3,6 +3,7 @@
 #define KVT_UI_OUT_H
 
 #include <cstdarg>
+#include <string_view>
 
 #include "kvt/defs.h"
 
@@ -33,6 +34,11 @@ struct ui_out_impl {
   void (*flush)(ui_out *);
   int (*redirect)(ui_out *, ui_file *outstream);
   int is_mi_like_p;
+  // A string field given with its length, for writers that can take it
+  // so; null where only field_string is there.  A null FLDNAME's data
+  // stands for no name, as a null fldname does for field_string.
+  void (*field_view)(ui_out *, int fldno, int width, enum ui_align align,
+                     std::string_view fldname, std::string_view string);
 };
 
 extern ui_out_impl default_ui_out_impl;
@@ -60,6 +66,8 @@ void ui_out_field_int(ui_out *, const char *fldname, int value);
 void ui_out_field_fmt_int(ui_out *, int width, enum ui_align align, const char *fldname,
                           int value);
 void ui_out_field_string(ui_out *, const char *fldname, const char *string);
+// As ui_out_field_string, STRING ending at its first NUL, if any.
+void ui_out_field_view(ui_out *, std::string_view fldname, std::string_view string);
 void ui_out_field_fmt(ui_out *, const char *fldname, const char *format, ...)
     KVT_PRINTF(3, 4);
 void ui_out_field_skip(ui_out *, const char *fldname);

@@ -115,18 +115,19 @@ void close_container(mi_writer_data *d, enum ui_out_type type) {
   d->suppress_field_separator = 0;
 }
 
-void put_string_field(mi_writer_data *d, const char *name, std::string_view text,
+// NAME's null data stands for a field without a name.
+void put_string_field(mi_writer_data *d, std::string_view name, std::string_view text,
                       bool plain = false) {
   // The separator, the name, "=", the quoted text and the closing quote go
   // out in one piece: a listing writes thousands of fields.
-  const size_t name_len = name != nullptr ? strlen(name) : 0;
+  const size_t name_len = name.size();
   char *out = d->buffer.room(name_len + 4 + (plain ? 1 : 4) * text.size() + 8);
   if (d->suppress_field_separator)
     d->suppress_field_separator = 0;
   else
     *out++ = ',';
-  if (name != nullptr) {
-    memcpy(out, name, name_len);
+  if (name.data() != nullptr) {
+    memcpy(out, name.data(), name_len);
     out += name_len;
     *out++ = '=';
   }
@@ -140,6 +141,11 @@ void put_string_field(mi_writer_data *d, const char *name, std::string_view text
     out = quote_to(out, text, '"');
   *out++ = '"';
   d->buffer.commit(out);
+}
+
+// A field name as put_string_field takes it.
+std::string_view name_view(const char *name) {
+  return name != nullptr ? std::string_view(name) : std::string_view();
 }
 
 void mi_table_begin(ui_out *u, int nr_cols, int nr_rows, const char *tblid) {
@@ -189,17 +195,22 @@ void mi_field_int(ui_out *u, int, int, enum ui_align, const char *fldname, int v
   // Without the printf machinery: a listing writes thousands of these.
   char buf[24];
   char *end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-  put_string_field(data_of(u), fldname, std::string_view(buf, static_cast<size_t>(end - buf)),
+  put_string_field(data_of(u), name_view(fldname), std::string_view(buf, static_cast<size_t>(end - buf)),
                    true);
 }
 
 void mi_field_skip(ui_out *u, int, int, enum ui_align, const char *fldname) {
-  put_string_field(data_of(u), fldname, "");
+  put_string_field(data_of(u), name_view(fldname), "");
 }
 
 void mi_field_string(ui_out *u, int, int, enum ui_align, const char *fldname,
                      const char *string) {
-  put_string_field(data_of(u), fldname, string != nullptr ? string : "");
+  put_string_field(data_of(u), name_view(fldname), string != nullptr ? string : "");
+}
+
+void mi_field_view(ui_out *u, int, int, enum ui_align, std::string_view fldname,
+                   std::string_view string) {
+  put_string_field(data_of(u), fldname, string);
 }
 
 // Formatted fields are quoted like any other: a formatted text may hold a
@@ -210,7 +221,7 @@ void mi_field_fmt(ui_out *u, int, int, enum ui_align, const char *fldname, const
 void mi_field_fmt(ui_out *u, int, int, enum ui_align, const char *fldname, const char *format,
                   va_list args) {
   char *text = xstrvprintf(format, args);
-  put_string_field(data_of(u), fldname, text);
+  put_string_field(data_of(u), name_view(fldname), text);
   xfree(text);
 }
 
@@ -225,7 +236,7 @@ ui_out_impl mi_ui_out_impl = {
     mi_table_begin, mi_table_body,   mi_table_end,  mi_table_header, mi_begin,
     mi_end,         mi_field_int,    mi_field_skip, mi_field_string, mi_field_fmt,
     mi_spaces,      mi_text,         mi_message,    mi_wrap_hint,    mi_flush,
-    nullptr,        1,
+    nullptr,        1,               mi_field_view,
 };
 
 } // namespace

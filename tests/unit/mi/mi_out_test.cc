@@ -209,6 +209,61 @@ TEST_F(MiBuilder, PutWritesOnceAndEmpties) {
   ui_file_delete(f);
 }
 
+// Stream fields read a memory stream where it lies; what they write is
+// what the stream's text as a C string writes, and the stream is emptied.
+TEST_F(MiBuilder, StreamFieldsWriteTheTextAsAString) {
+  ui_out_stream *stb = ui_out_stream_new(b);
+  const std::string with_nul("ab\0cd", 5);
+  struct {
+    const char *name;
+    std::string text;
+    const char *want;
+  } cases[] = {
+      {"inst", "ldr\tr0, [pc, #8]\t; \"x\"", ",inst=\"ldr\\tr0, [pc, #8]\\t; \\\"x\\\"\""},
+      {"inst", "", ",inst=\"\""},
+      {"inst", with_nul, ",inst=\"ab\""},
+      {"inst", std::string("\0z", 2), ",inst=\"\""},
+      {nullptr, "v", ",\"v\""},
+      {"", "v", ",=\"v\""},
+  };
+  for (const auto &c : cases) {
+    mi_out_rewind(b);
+    ui_file_write(stb->stream, c.text.data(), static_cast<long>(c.text.size()));
+    ui_out_field_stream(b, c.name, stb);
+    EXPECT_EQ(text(), c.want) << c.text;
+    EXPECT_EQ(contents(stb->stream), "");
+  }
+  ui_out_stream_delete(stb);
+}
+
+// A field given with its length takes no more than that length, and
+// stops at a NUL as a C string would.
+TEST_F(MiBuilder, ViewFieldsTakeTheirLength) {
+  const std::string held("address=0x1234 rest\0more", 25);
+  std::string_view whole(held);
+  ui_out_field_view(b, whole.substr(0, 7), whole.substr(8, 6));
+  ui_out_field_view(b, std::string_view(), whole.substr(15));
+  ui_out_field_core_addr(b, "addr", 32, 0x123456789ULL);
+  EXPECT_EQ(text(), ",address=\"0x1234\",\"rest\",addr=\"0x23456789\"");
+}
+
+// Writers without views (the console's) get the same text.
+TEST(CliBuilder, ViewAndStreamFieldsAsStrings) {
+  // Builders live as long as the program: this one is kept.
+  static ui_file *f = mem_fileopen();
+  static ui_out *cli = cli_out_new(f);
+  const std::string held("0x1234 rest\0more", 17);
+  ui_out_field_view(cli, "a", std::string_view(held).substr(0, 6));
+  ui_out_field_view(cli, "b", std::string_view(held).substr(6));
+  ui_out_stream *stb = ui_out_stream_new(cli);
+  fputs_unfiltered("mov\tr0, r1", stb->stream);
+  ui_out_field_stream(cli, "inst", stb);
+  ui_out_field_core_addr(cli, "addr", 32, 0x10ULL);
+  EXPECT_EQ(contents(f), "0x1234 restmov\tr0, r10x00000010");
+  ui_out_stream_delete(stb);
+  ui_file_delete(f);
+}
+
 TEST(MiConsole, StreamsHoldTextUntilNewlineOrFlush) {
   SevenBit on(1);
   ui_file *raw = mem_fileopen();
