@@ -1558,8 +1558,9 @@ struct Pipeline {
 };
 
 // Notes a fetch at `at` from a page never written, unless an earlier one
-// is already noted.
-EMCOR_HOT void NoteWild(const Emcor_State *s, ARMword &wild, ARMword at) {
+// is already noted.  (clang takes its calls, all from templates and
+// always inlined, for no use at all and warns; the mark quiets that.)
+[[maybe_unused]] EMCOR_HOT void NoteWild(const Emcor_State *s, ARMword &wild, ARMword at) {
   if (__builtin_expect(!Emcor_PageWritten(s, at), 0) && wild == ~0u)
     wild = at;
 }
