@@ -102,8 +102,8 @@ int ui_out_test_flags(ui_out *u, int mask) { return u->flags & mask; }
 int ui_out_get_verblvl(ui_out *) { return 0; }
 
 // The table checks of verify_field, out of line: most fields are in no table.
-[[gnu::noinline, gnu::cold]] static void verify_table_field(ui_out *u, int *fldno, int *width,
-                                                            enum ui_align *align) {
+__attribute__((noinline, cold)) static void verify_table_field(ui_out *u, int *fldno, int *width,
+                                                               enum ui_align *align) {
   ui_out_level *current = current_level(u);
   if (u->table.flag && !u->table.body_flag)
     internal_error(__FILE__, __LINE__,

@@ -20,7 +20,7 @@
 
 namespace {
 
-[[gnu::always_inline]] inline char *quote_to(char *out, std::string_view text, int quote);
+inline __attribute__((always_inline)) char *quote_to(char *out, std::string_view text, int quote);
 
 // The record being built: bytes written straight into room made for them
 // beforehand, the room growing by doubling.
@@ -246,7 +246,7 @@ namespace {
 // Writes TEXT at OUT as a C string's contents quoted with QUOTE (0 for
 // none); OUT has room for four bytes for each of TEXT's and eight more.
 // The end.
-[[gnu::always_inline]] inline char *quote_to(char *out, std::string_view text, int quote) {
+inline __attribute__((always_inline)) char *quote_to(char *out, std::string_view text, int quote) {
   static const char letter_escapes[32] = {0,   0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n', 0, 'f', 'r', 0, 0,
                                             0,   0, 0, 0, 0, 0, 0, 0,   0,   0,   0,   'e', 0, 0, 0, 0};
   // Which bytes go out as they are, with and without the seven-bit
