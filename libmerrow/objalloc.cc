@@ -75,30 +75,6 @@ void *_objalloc_alloc(objalloc *pool, size_t len) {
   return data_of(c);
 }
 
-void *objalloc_detached_alloc(size_t len) {
-  if (len > SIZE_MAX - header_size - OBJALLOC_ALIGN)
-    return nullptr;
-  chunk *c = static_cast<chunk *>(std::malloc(header_size + len));
-  if (c == nullptr)
-    return nullptr;
-  c->next = nullptr;
-  c->current_ptr = nullptr;
-  return data_of(c);
-}
-
-void objalloc_adopt(objalloc *pool, void *object) {
-  // Linked as a big request's own chunk would be.
-  chunk *c = reinterpret_cast<chunk *>(static_cast<char *>(object) - header_size);
-  c->next = static_cast<chunk *>(pool->chunks);
-  c->current_ptr = pool->current_ptr;
-  pool->chunks = c;
-}
-
-void objalloc_detached_free(void *object) {
-  if (object != nullptr)
-    std::free(static_cast<char *>(object) - header_size);
-}
-
 void objalloc_free(objalloc *pool) {
   chunk *c = static_cast<chunk *>(pool->chunks);
   while (c != nullptr) {

@@ -27,12 +27,6 @@ struct objalloc *objalloc_create(void);
 void *_objalloc_alloc(struct objalloc *pool, size_t size);
 void objalloc_free(struct objalloc *pool);
 void objalloc_free_block(struct objalloc *pool, void *block);
-// A big object made before the pool that will own it is known to need it:
-// objalloc_adopt hands it over (as if the pool had made it then), and
-// objalloc_detached_free frees one never handed over.
-void *objalloc_detached_alloc(size_t size);
-void objalloc_adopt(struct objalloc *pool, void *object);
-void objalloc_detached_free(void *object);
 
 // The pointer-bump fast path; everything else goes to _objalloc_alloc.
 static inline void *objalloc_alloc(struct objalloc *pool, size_t size) {

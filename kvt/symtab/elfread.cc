@@ -302,7 +302,6 @@ void elf_symfile_read(objfile *objfile, int symfile_flags) {
     symbol_table.resize(static_cast<size_t>(symcount));
     stripped = symcount == 0;
     expect_symbol_names(objfile, static_cast<size_t>(symcount));
-    reserve_minimal_symbols(static_cast<size_t>(symcount));
     elf_symtab_read(objfile, ST_REGULAR, symcount, symbol_table.data(), 0);
   }
 

@@ -68,24 +68,10 @@ std::vector<std::unique_ptr<msym_bunch>> msym_bunches;
 int msym_bunch_index = BUNCH_SIZE;
 int msym_count;
 
-// A big symbol table's first records go straight into one array made for
-// them (room for a terminator included), which the object file takes over
-// when it installs them: neither bunches nor a copy of megabytes.
-minimal_symbol *msym_block;
-size_t msym_block_size;
-size_t msym_block_used;
-
-void free_msym_block() {
-  objalloc_detached_free(msym_block);
-  msym_block = nullptr;
-  msym_block_size = msym_block_used = 0;
-}
-
 void discard_minimal_symbols(void *) {
   msym_bunches.clear();
   msym_bunch_index = BUNCH_SIZE;
   msym_count = 0;
-  free_msym_block();
 }
 
 } // namespace
@@ -94,18 +80,6 @@ void init_minimal_symbol_collection(void) {
   msym_count = 0;
   msym_bunches.clear();
   msym_bunch_index = BUNCH_SIZE;
-  free_msym_block();
-}
-
-void reserve_minimal_symbols(size_t count) {
-  // Small tables are left to the bunches.
-  if (msym_count != 0 || msym_block != nullptr || count < 1024 || count > (size_t(1) << 26))
-    return;
-  msym_block = static_cast<minimal_symbol *>(objalloc_detached_alloc(sizeof(minimal_symbol) * (count + 1)));
-  if (msym_block == nullptr)
-    xmalloc_failed(sizeof(minimal_symbol) * (count + 1));
-  msym_block_size = count;
-  msym_block_used = 0;
 }
 
 cleanup *make_cleanup_discard_minimal_symbols(void) {
@@ -136,17 +110,12 @@ minimal_symbol *prim_record_minimal_symbol_full(const char *name, int name_len, 
   if (ms_type == mst_file_text && strncmp(name, "__zuk_compiled", 14) == 0)
     return nullptr;
 
-  minimal_symbol *msymbol;
-  if (msym_block_used < msym_block_size) {
-    msymbol = &msym_block[msym_block_used++];
-  } else {
-    if (msym_bunch_index == BUNCH_SIZE) {
-      // Each record is cleared as it is taken: the bunch itself need not be.
-      msym_bunches.push_back(std::unique_ptr<msym_bunch>(new msym_bunch));
-      msym_bunch_index = 0;
-    }
-    msymbol = &msym_bunches.back()->contents[msym_bunch_index++];
+  if (msym_bunch_index == BUNCH_SIZE) {
+    // Each record is cleared as it is taken: the bunch itself need not be.
+    msym_bunches.push_back(std::unique_ptr<msym_bunch>(new msym_bunch));
+    msym_bunch_index = 0;
   }
+  minimal_symbol *msymbol = &msym_bunches.back()->contents[msym_bunch_index];
   memset(msymbol, 0, sizeof *msymbol);
   msymbol->language = language_auto;
   symbol_set_names(msymbol, name, name_len, copy_name, objfile);
@@ -162,6 +131,7 @@ minimal_symbol *prim_record_minimal_symbol_full(const char *name, int name_len, 
     }
   }
   msymbol->type = static_cast<unsigned char>(ms_type);
+  msym_bunch_index++;
   msym_count++;
   OBJSTAT(objfile, n_minsyms++);
   return msymbol;
@@ -286,88 +256,29 @@ void terminate_minimal_symbol_table(objfile *objfile) {
   memset(m, 0, sizeof *m);
 }
 
-// Moves the records of BLOCK so that BLOCK[j] is what BLOCK[FROM[j]] was;
-// FROM is a permutation of the block's positions, left as the identity.
-// Cycle by cycle, through one spare record: the block is the object file's
-// array, and no second one of its size is touched.
-static void permute_in_place(minimal_symbol *block, std::vector<size_t> &from) {
-  for (size_t j = 0; j < from.size(); j++) {
-    if (from[j] == j)
-      continue;
-    minimal_symbol spare = block[j];
-    size_t k = j;
-    for (;;) {
-      size_t s = from[k];
-      from[k] = k;
-      if (s == j) {
-        block[k] = spare;
-        break;
-      }
-      block[k] = block[s];
-      k = s;
-    }
-  }
-}
-
 void install_minimal_symbols(objfile *objfile) {
   if (msym_count <= 0)
     return;
   // The records are sorted and compacted through pointers and copied once,
   // into the object file's own array: a big symbol table's records fill
-  // megabytes.  They are taken in the order the bunches held them: the
-  // newest bunch of BUNCH_SIZE records first, each bunch's records in turn
-  // (the order that breaks ties).
+  // megabytes.
   std::vector<minimal_symbol *> recs;
   recs.reserve(static_cast<size_t>(msym_count + objfile->minimal_symbol_count));
   for (int i = 0; i < objfile->minimal_symbol_count; i++)
     recs.push_back(&objfile->msymbols[i]);
-  size_t total = static_cast<size_t>(msym_count);
-  auto record = [](size_t seq) {
-    if (seq < msym_block_used)
-      return &msym_block[seq];
-    seq -= msym_block_used;
-    return &msym_bunches[seq / BUNCH_SIZE]->contents[seq % BUNCH_SIZE];
-  };
-  for (size_t first = (total - 1) / BUNCH_SIZE * BUNCH_SIZE;; first -= BUNCH_SIZE) {
-    for (size_t seq = first; seq < total && seq < first + BUNCH_SIZE; seq++)
-      recs.push_back(record(seq));
-    if (first == 0)
-      break;
+  for (size_t b = msym_bunches.size(); b-- > 0;) {
+    int n = b + 1 == msym_bunches.size() ? msym_bunch_index : BUNCH_SIZE;
+    for (int i = 0; i < n; i++)
+      recs.push_back(&msym_bunches[b]->contents[i]);
   }
   msym_bunch_index = BUNCH_SIZE;
   sort_minimal_symbols(recs);
   compact_minimal_symbols(recs);
   int mcount = static_cast<int>(recs.size());
-  minimal_symbol *msymbols;
-  // The block becomes the object file's array when it holds every record
-  // and the array would have had a chunk of the pool to itself anyway.
-  if (msym_block != nullptr && objfile->minimal_symbol_count == 0 && total == msym_block_used &&
-      sizeof(minimal_symbol) * size_t(mcount + 1) > OBJALLOC_CHUNK_SIZE) {
-    std::vector<size_t> from(msym_block_used);
-    std::vector<unsigned char> taken(msym_block_used);
-    for (int i = 0; i < mcount; i++) {
-      size_t s = size_t(recs[size_t(i)] - msym_block);
-      from[size_t(i)] = s;
-      taken[s] = 1;
-    }
-    // The records compacted away fill the rest, to make a permutation.
-    size_t j = size_t(mcount);
-    for (size_t s = 0; s < msym_block_used; s++)
-      if (!taken[s])
-        from[j++] = s;
-    permute_in_place(msym_block, from);
-    msymbols = msym_block;
-    objalloc_adopt(objfile->objfile_obstack, msym_block);
-    msym_block = nullptr;
-    msym_block_size = msym_block_used = 0;
-    // Nothing is left to install again.
-    msym_count = 0;
-  } else {
-    msymbols = static_cast<minimal_symbol *>(
-        objfile_pool_alloc(objfile, sizeof(minimal_symbol) * (mcount + 1)));
-    for (int i = 0; i < mcount; i++)
-      msymbols[i] = *recs[i];
-  }
+  minimal_symbol *msymbols = static_cast<minimal_symbol *>(
+      objfile_pool_alloc(objfile, sizeof(minimal_symbol) * (mcount + 1)));
+  for (int i = 0; i < mcount; i++)
+    msymbols[i] = *recs[i];
   memset(&msymbols[mcount], 0, sizeof(minimal_symbol));
   objfile->minimal_symbol_count = mcount;
   objfile->msymbols = msymbols;

@@ -65,9 +65,6 @@ unsigned int msymbol_hash_iw(const char *string);
 const char *symbol_search_name(const symbol_base *gsymbol);
 
 void init_minimal_symbol_collection(void);
-// Room for COUNT records about to be made (a symbol table's size), taken in
-// one piece when the table is big.
-void reserve_minimal_symbols(size_t count);
 cleanup *make_cleanup_discard_minimal_symbols(void);
 minimal_symbol *prim_record_minimal_symbol_full(const char *name, int name_len, int copy_name,
                                                 CORE_ADDR address, minimal_symbol_type ms_type,

@@ -117,60 +117,6 @@ TEST_F(MinimalSymbols, ManyBunches) {
   EXPECT_EQ(lookup_minimal_symbol("s0", nullptr, nullptr)->address, 0x1000u + 4 * 299);
 }
 
-// A big table's records reserved in one piece install as bunched records
-// do: the same order (ties between one address and name broken by when a
-// record came), the same compaction and the same pool chunks, whether
-// every record fits the reserve, some spill past it, or none was made.
-TEST_F(MinimalSymbols, ReservedRecordsInstallAsBunchedOnes) {
-  std::vector<std::string> names;
-  for (int i = 0; i < 1500; i++)
-    names.push_back("r" + std::to_string(i % 700));
-  auto build = [&](size_t reserve) {
-    objfile *o = allocate_objfile(nullptr, 0);
-    init_minimal_symbol_collection();
-    reserve_minimal_symbols(reserve);
-    for (int i = 0; i < 1500; i++) {
-      // Every name comes twice or more, some at one address with an
-      // unknown kind, sizes telling the records apart.
-      CORE_ADDR addr = 0x8000 + 4 * CORE_ADDR(i % 700 % 450);
-      minimal_symbol_type type = i % 3 == 0 ? mst_unknown : i % 3 == 1 ? mst_text : mst_data;
-      minimal_symbol *m = prim_record_minimal_symbol_full(
-          names[i].c_str(), static_cast<int>(names[i].size()), 1, addr, type, -1, nullptr, o);
-      m->size = static_cast<unsigned long>(i);
-    }
-    install_minimal_symbols(o);
-    do_cleanups(make_cleanup_discard_minimal_symbols());
-    return o;
-  };
-  auto chunks = [](const objfile *o) {
-    int n = 0;
-    for (auto *c = static_cast<void *const *>(o->objfile_obstack->chunks); c != nullptr;
-         c = static_cast<void *const *>(*c))
-      n++;
-    return n;
-  };
-  objfile *plain = build(0);
-  ASSERT_GT(plain->minimal_symbol_count, 0);
-  for (size_t reserve : {size_t(1500), size_t(1100), size_t(4000)}) {
-    SCOPED_TRACE(reserve);
-    objfile *o = build(reserve);
-    ASSERT_EQ(o->minimal_symbol_count, plain->minimal_symbol_count);
-    for (int i = 0; i <= o->minimal_symbol_count; i++) {
-      const minimal_symbol &a = plain->msymbols[i], &b = o->msymbols[i];
-      ASSERT_EQ(a.name == nullptr, b.name == nullptr) << i;
-      if (a.name != nullptr) {
-        EXPECT_STREQ(a.name, b.name) << i;
-      }
-      EXPECT_EQ(a.address, b.address) << i;
-      EXPECT_EQ(MSYMBOL_TYPE(&a), MSYMBOL_TYPE(&b)) << i;
-      EXPECT_EQ(a.size, b.size) << i;
-    }
-    EXPECT_EQ(chunks(o), chunks(plain));
-    EXPECT_EQ(lookup_minimal_symbol("r5", nullptr, o)->size,
-              lookup_minimal_symbol("r5", nullptr, plain)->size);
-  }
-}
-
 TEST_F(MinimalSymbols, ByNamePreferences) {
   objfile *first = make({{"f", 0x10, mst_solib_trampoline, 0, nullptr},
                          {"loc", 0x20, mst_file_text, 0, "a.c"}});
