@@ -37,3 +37,9 @@ cached_program() {
   prog=$work/$2
   [ ! -f "$prog" ] || [ "$here/$(basename "$0")" -nt "$prog" ]
 }
+
+# median [COLUMN]: the median of the numbers on standard input, one a line
+# (or of their COLUMNth fields).
+median() {
+  awk -v c="${1:-1}" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}

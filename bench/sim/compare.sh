@@ -4,6 +4,8 @@
 # the medians and each build's ratios to qemu-arm.
 #   bash bench/sim/compare.sh BEFORE/bin/run AFTER/bin/run
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../bench-lib.sh"
 before=$(realpath "$1")
 after=$(realpath "$2")
 cd "$(dirname "$0")/../../tests/fixtures"
@@ -14,9 +16,6 @@ trap 'rm -rf "$tmp"' EXIT
 cpu() { # PROGRAM ARGS...: wall and processor milliseconds of one run
   /usr/bin/time -f '%e %U %S' -o "$tmp/t" "$@" > /dev/null 2>&1 || true
   awk '{ printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000 }' "$tmp/t"
-}
-median() { # COLUMN
-  awk -v c="$1" '{ print $c }' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 for prog in ${SIM_BENCH_PROGS:-bench-paged-arm4t-O2 bench-paged-thumb4t-O2 interp-paged-arm4t-O2 interp-paged-thumb4t-O2}; do
   : > "$tmp/b"

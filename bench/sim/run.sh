@@ -3,6 +3,8 @@
 # the tools are installed) paired with qemu-arm on the same program, and
 # measured in host instructions per simulated instruction under callgrind.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../bench-lib.sh"
 cd "$(dirname "$0")/../../tests/fixtures"
 RUN="$BUILD/bin/run"
 for prog in bench-arm4t-O2 bench-thumb4t-O2 interp-arm4t-O2 interp-thumb4t-O2; do
@@ -19,7 +21,6 @@ ms() { # PROGRAM ARGS...: wall milliseconds of one run
   end=$(date +%s%N)
   echo $(( (end - start) / 1000000 ))
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Alternating runs of the same file (laid out so qemu-arm can map it), on
 # one core when taskset is there; the medians and their ratio.
