@@ -1352,6 +1352,8 @@ void breakpoint_init_inferior(enum inf_context context) {
       if (b->exp_valid_block != nullptr)
         delete_breakpoint(b);
       else if (context == inf_starting) {
+        // The starting value is read again when the watchpoint goes in.
+        value_free(b->val);
         b->val = nullptr;
         b->val_valid = 0;
       }
