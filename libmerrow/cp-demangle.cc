@@ -2982,8 +2982,11 @@ struct d_work_space {
     return heap_comps != nullptr && heap_subs != nullptr;
   }
   ~d_work_space() {
-    free(heap_comps);
-    free(heap_subs);
+    // Most names never leave the stack: no calls for them.
+    if (heap_comps != nullptr)
+      free(heap_comps);
+    if (heap_subs != nullptr)
+      free(heap_subs);
   }
 };
 
@@ -3015,11 +3018,15 @@ comp *d_global_name(d_info *di) {
 int d_print_tree(int options, const comp *dc, demangle_callbackref callback, void *opaque,
                  d_growable_string *direct, const char *src = nullptr, size_t src_len = 0);
 
-// DIRECT, when given, receives the whole text instead of the callback.
+// DIRECT, when given, receives the whole text instead of the callback, and
+// KNOWN the kind of name that the caller has found MANGLED to be.
 int d_demangle_callback(const char *mangled, int options, demangle_callbackref callback,
-                        void *opaque, d_growable_string *direct = nullptr, size_t len = 0) {
+                        void *opaque, d_growable_string *direct = nullptr, size_t len = 0,
+                        const d_top_kind *known = nullptr) {
   d_top_kind kind;
-  if (mangled == nullptr || !d_classify(mangled, options, &kind))
+  if (known != nullptr)
+    kind = *known;
+  else if (mangled == nullptr || !d_classify(mangled, options, &kind))
     return 0;
   d_info di;
   cplus_demangle_init_info(mangled, options, direct != nullptr ? len : strlen(mangled), &di);
@@ -3059,7 +3066,7 @@ char *d_demangle(const char *mangled, int options) {
   size_t len = strlen(mangled);
   d_growable_string dgs;
   d_growable_string_init(&dgs, 4 * len + 16);
-  if (!d_demangle_callback(mangled, options, nullptr, nullptr, &dgs, len)) {
+  if (!d_demangle_callback(mangled, options, nullptr, nullptr, &dgs, len, &kind)) {
     free(dgs.buf);
     return nullptr;
   }
@@ -3193,7 +3200,7 @@ long cplus_demangle_v3_reuse(const char *mangled, size_t len, int options, char 
   if (dgs.alc < 4 * len + 16)
     d_growable_string_resize(&dgs, 4 * len + 16);
   bool ok = !dgs.allocation_failure &&
-            d_demangle_callback(mangled, options, nullptr, nullptr, &dgs, len) &&
+            d_demangle_callback(mangled, options, nullptr, nullptr, &dgs, len, &kind) &&
             !dgs.allocation_failure;
   *buf = dgs.buf;
   *size = dgs.buf != nullptr ? dgs.alc : 0;
