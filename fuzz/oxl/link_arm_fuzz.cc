@@ -27,7 +27,7 @@ namespace {
 
 using fuzz_formats::input;
 
-using fuzz_link::discard;
+using fuzz_link::walk_or_discard;
 using fuzz_link::small_enough;
 
 // One run's layout: an output section per allocated input section (code
@@ -162,12 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (ok) ok = elf32_arm_build_stubs(&info);
   if (ok) ok = _oxl_elf_map_sections_to_segments(output, &info);
   if (ok) ok = output->target->final_link(output, &info);
-  if (ok && oxl_make_readable(output)) {
-    if (oxl_check_format(output, oxl_object)) fuzz_formats::walk_object(output);
-    oxl_close(output);
-  } else {
-    discard(output);
-  }
+  walk_or_discard(output, ok);
   if (info.hash) elf32_arm_hash_table_free(info.hash);
   oxl_section_already_linked_table_free();
   oxl_close(ibfd);

@@ -23,7 +23,7 @@ namespace {
 using fuzz_formats::input;
 
 
-using fuzz_link::discard;
+using fuzz_link::walk_or_discard;
 using fuzz_link::small_enough;
 
 } // namespace
@@ -84,12 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (ok) ok = oxl_elf_size_dynsym_hash_dynstr(output, &info);
   if (ok) ok = _oxl_elf_map_sections_to_segments(output, &info);
   if (ok) ok = oxl_elf_final_link(output, &info);
-  if (ok && oxl_make_readable(output)) {
-    if (oxl_check_format(output, oxl_object)) fuzz_formats::walk_object(output);
-    oxl_close(output);
-  } else {
-    discard(output);
-  }
+  walk_or_discard(output, ok);
   if (info.hash) _oxl_elf_link_hash_table_free(info.hash);
   oxl_section_already_linked_table_free();
   oxl_close(ibfd);

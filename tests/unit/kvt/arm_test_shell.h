@@ -13,6 +13,7 @@
 
 #include "fuzz/kvt/arm_arch.h"
 #include "fuzz/kvt/batch_shell.h"
+#include "fuzz/kvt/process_layer.h"
 #include "kvt/arch/arch-utils.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/arm/arm-tdep.h"
@@ -121,15 +122,7 @@ struct ArmTarget {
   }
 
   explicit ArmTarget(kvtarch *a) : arch(a) {
-    ops.to_shortname = "armtest";
-    ops.to_longname = "ARM test program";
-    ops.to_stratum = process_stratum;
-    ops.to_magic = OPS_MAGIC;
-    ops.to_has_all_memory = return_zero_ops;
-    ops.to_has_memory = [](target_ops *) { return 1; };
-    ops.to_has_stack = [](target_ops *) { return 1; };
-    ops.to_has_registers = [](target_ops *) { return 1; };
-    ops.to_has_execution = [](target_ops *) { return 1; };
+    init_live_process_layer(ops, "armtest", "ARM test program");
     ops.to_fetch_registers = [](target_ops *, regcache *cache, int regno) {
       ArmTarget *p = current();
       int n = kvtarch_num_regs(get_regcache_arch(cache));

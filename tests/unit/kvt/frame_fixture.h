@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fuzz/kvt/batch_shell.h"
+#include "fuzz/kvt/process_layer.h"
 #include "kvt/arch/arch-utils.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/exceptions.h"
@@ -118,15 +119,7 @@ struct FakeProgram {
   }
 
   explicit FakeProgram(kvtarch *a) : arch(a) {
-    ops.to_shortname = "frametest";
-    ops.to_longname = "frame test program";
-    ops.to_stratum = process_stratum;
-    ops.to_magic = OPS_MAGIC;
-    ops.to_has_all_memory = return_zero_ops;
-    ops.to_has_memory = [](target_ops *) { return 1; };
-    ops.to_has_stack = [](target_ops *) { return 1; };
-    ops.to_has_registers = [](target_ops *) { return 1; };
-    ops.to_has_execution = [](target_ops *) { return 1; };
+    init_live_process_layer(ops, "frametest", "frame test program");
     ops.to_fetch_registers = [](target_ops *, regcache *cache, int regno) {
       FakeProgram *p = current();
       for (int r = 0; r < NUM_REGS; r++)
