@@ -4,9 +4,20 @@
 #define TESTS_UNIT_OXL_ELF_BUILDER_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Writes BYTES to PATH; false when the file cannot be made.
+inline bool write_bytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (f == nullptr)
+    return false;
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  return true;
+}
 
 struct test_section {
   std::string name;

@@ -207,10 +207,7 @@ TEST_P(Slots, Run) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case> &info) {
-  std::string n;
-  for (const char *p = info.param.label; *p; p++)
-    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return n;
+  return LabelName(info.param.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Slots, ::testing::ValuesIn(cases), CaseName);

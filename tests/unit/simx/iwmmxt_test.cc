@@ -121,10 +121,7 @@ TEST_P(DataOps, Run) {
 }
 
 std::string Name(const ::testing::TestParamInfo<DataCase> &info) {
-  std::string n;
-  for (const char *p = info.param.label; *p; p++)
-    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return n;
+  return LabelName(info.param.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DataOps, ::testing::ValuesIn(data_cases), Name);
