@@ -168,6 +168,16 @@ struct FakeProgram {
   void add_function(const char *name, CORE_ADDR start, unsigned long size) {
     msymbols.push_back({name, start, size, &sections[0], language_c});
   }
+  // The minimal symbols of the nested test program: leaf, level3, level2,
+  // level1, main and _start, one after the other from 0x8000.
+  void add_nested_functions() {
+    add_function("leaf", 0x8000, 0x10);
+    add_function("level3", 0x8010, 0x20);
+    add_function("level2", 0x8030, 0x20);
+    add_function("level1", 0x8050, 0x20);
+    add_function("main", 0x8070, 0x20);
+    add_function("_start", 0x8090, 0x10);
+  }
   // Frames innermost first: frame 0's registers, then each caller's fp and
   // return address chained through memory; the last frame is outermost.
   void build_chain(const std::vector<test_frame> &frames) {

@@ -114,6 +114,19 @@ struct test_elf {
   }
 };
 
+// A relocatable object of one section, ".text" holding one ARM no-op
+// (mov r0, r0), with the header flags FLAGS.
+inline test_elf one_insn_object(uint32_t flags = 0x05000000) {
+  test_elf e;
+  e.flags = flags;
+  test_section text;
+  text.name = ".text";
+  text.flags = 6;
+  text.data = {0, 0, 0xa0, 0xe1};
+  e.sections.push_back(text);
+  return e;
+}
+
 // A relocatable object of four sections: ".text" (8 zero bytes),
 // ".symtab" holding SYMBOLS (16-byte entries, the first local), ".strtab"
 // (an empty name) and ".rel.text" holding RELOCS; sections 1 to 4 in that
