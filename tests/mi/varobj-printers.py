@@ -6,6 +6,8 @@
 import kvt
 
 
+# Not pretty.py's list printer: a case sources this file alone, and this
+# one adds the array hint.
 class ListPrinter:
     def __init__(self, val):
         self.val = val
