@@ -46,18 +46,7 @@ inline void start_shell() {
 
 // Runs a command line from a script; what it printed, and "error: " with the
 // message of an error that ended it.
-inline std::string run(const std::string &command) {
-  char *copy = xstrdup(command.c_str());
-  kvt_exception e = kvt_catch(uiout, mask_all, [&] {
-    execute_command(copy, 0);
-    do_cleanups(nullptr);
-  });
-  xfree(copy);
-  std::string result = take(kvt_stdout) + take(kvt_stderr);
-  if (e.reason < 0)
-    result += std::string("error: ") + (e.message ? e.message : "");
-  return result;
-}
+inline std::string run(const std::string &command) { return run_collected(command, uiout, true); }
 
 // The message of the error BODY raised, or "" when none.
 template <typename F> std::string error_of(F &&body) {

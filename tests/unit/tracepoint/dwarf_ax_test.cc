@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/kvt/arm_arch.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/dwarf/dwarf2loc-ax.h"
 #include "kvt/dwarf/dwarf2loc.h"
@@ -33,12 +34,7 @@ protected:
     run("file elf/trace-arm4t.elf");
     ASSERT_NE(symfile_objfile, nullptr);
     little = symfile_objfile->arch;
-    kvtarch_info info;
-    kvtarch_info_init(&info);
-    info.oxl_arch_info = kvtarch_oxl_arch_info(little);
-    info.byte_order = OXL_ENDIAN_BIG;
-    info.byte_order_for_code = OXL_ENDIAN_BIG;
-    big = kvtarch_find_by_info(info);
+    big = big_endian_arch(little);
     ASSERT_TRUE(dwarf2_has_info(symfile_objfile));
     if (dwarf2_per_objfile->all_comp_units == nullptr)
       create_all_comp_units(symfile_objfile);
