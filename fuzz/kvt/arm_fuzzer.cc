@@ -92,10 +92,7 @@ void start(void) {
       n++;
     return n == 0 ? -1 : n;
   };
-  push_target(&ops);
-  inferior_appeared(current_inferior(), 1);
-  add_thread_silent(ptid_build(1, 1, 0));
-  switch_to_thread(ptid_build(1, 1, 0));
+  push_live_process(ops);
 }
 
 void check_cache(const arm_prologue_cache &cache) {

@@ -161,16 +161,8 @@ built make_image() {
   return r;
 }
 
-class CoffRead : public KvtShell {
+class CoffRead : public SymbolReadShell {
 protected:
-  void SetUp() override {
-    KvtShell::SetUp();
-    run("set complaints 1000");
-  }
-  void TearDown() override {
-    run("file");
-    run("set complaints 0");
-  }
   // Reads IMAGE as the program's symbols; what reading printed on both
   // streams, or "error: " and the message.
   std::string load(const std::vector<uint8_t> &image, const oxl_target *target = &coff_test_vec) {

@@ -200,20 +200,13 @@ struct FakeProgram {
     symbols.lines = lines.data();
     interim_set_symbols(&symbols, arch);
     current() = this;
-    push_target(&ops);
-    inferior_appeared(current_inferior(), 1);
-    add_thread_silent(ptid_build(1, 1, 0));
-    switch_to_thread(ptid_build(1, 1, 0));
+    push_live_process(ops);
     installed = true;
     registers_changed();
   }
   ~FakeProgram() {
     if (installed) {
-      clear_inline_frame_state(minus_one_ptid);
-      pop_all_targets(0);
-      switch_to_thread(null_ptid);
-      exit_inferior_silent(1);
-      registers_changed();
+      pop_live_process();
     }
     interim_set_symbols(nullptr);
     current() = nullptr;

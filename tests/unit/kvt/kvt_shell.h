@@ -59,4 +59,18 @@ protected:
   }
 };
 
+// A shell for the tests of a symbol reader: every complaint shown while a
+// test runs, and the program's symbols dropped after it.
+class SymbolReadShell : public KvtShell {
+protected:
+  void SetUp() override {
+    KvtShell::SetUp();
+    run("set complaints 1000");
+  }
+  void TearDown() override {
+    run("file");
+    run("set complaints 0");
+  }
+};
+
 #endif

@@ -115,16 +115,8 @@ program make_program() {
   return r;
 }
 
-class MdebugRead : public KvtShell {
+class MdebugRead : public SymbolReadShell {
 protected:
-  void SetUp() override {
-    KvtShell::SetUp();
-    run("set complaints 1000");
-  }
-  void TearDown() override {
-    run("file");
-    run("set complaints 0");
-  }
   // Reads ABFD as the program's symbols; what reading printed, or
   // "error: " and the message.
   std::string load(oxl *abfd) {
