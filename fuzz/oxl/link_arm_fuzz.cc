@@ -27,6 +27,7 @@ namespace {
 
 using fuzz_formats::input;
 
+using fuzz_link::add_only_input;
 using fuzz_link::walk_or_discard;
 using fuzz_link::small_enough;
 
@@ -116,13 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   state.output = output;
   state.stub_file = ibfd;
   state.gap = (size & 2) ? 0x2000000 : 0;
-  bool ok = info.hash != nullptr;
-  if (ok) {
-    info.input_oxls = ibfd;
-    ibfd->link_next = nullptr;
-    for (oxl_section *s = ibfd->sections; s; s = s->next) ibfd->target->section_already_linked(ibfd, s, &info);
-    ok = oxl_elf_link_add_symbols(ibfd, &info);
-  }
+  bool ok = info.hash != nullptr && add_only_input(ibfd, info);
   if (ok) ok = output->target->merge_private_oxl_data(ibfd, output);
   if (ok) {
     oxl_elf32_arm_set_target_relocs(output, &info, (size & 4) != 0, (size & 8) ? "abs" : "rel", int((size >> 4) % 3),

@@ -57,9 +57,7 @@ protected:
       return e;
     ui_file *f = mem_fileopen();
     ax_print(f, ax.get());
-    char *s = ui_file_xstrdup(f, nullptr);
-    std::string listing(s);
-    xfree(s);
+    std::string listing = take_output(f);
     ui_file_delete(f);
     std::string out;
     size_t at = listing.find('\n', listing.find('\n') + 1) + 1;
