@@ -6,9 +6,7 @@
 import kvt
 
 
-# Not pretty.py's list printer: a case sources this file alone, and this
-# one adds the array hint.
-class ListPrinter:
+class ListPrinter:  # not pretty.py's: a case sources this file alone
     def __init__(self, val):
         self.val = val
 
