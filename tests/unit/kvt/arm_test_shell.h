@@ -219,6 +219,22 @@ protected:
   }
 };
 
+// An ArmTest whose tests each get the little-endian ARM record and a
+// target of their own, installed.
+class ArmTargetTest : public ArmTest {
+protected:
+  kvtarch *arch = nullptr;
+  ArmTarget *target = nullptr;
+  void SetUp() override {
+    ArmTest::SetUp();
+    arch = arm_arch();
+    ASSERT_NE(arch, nullptr);
+    target = new ArmTarget(arch);
+    target->install();
+  }
+  void TearDown() override { delete target; }
+};
+
 } // namespace arm_test
 
 #endif
