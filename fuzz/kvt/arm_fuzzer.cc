@@ -76,8 +76,7 @@ void start(void) {
   ops.to_xfer_partial = [](target_ops *, enum target_object object, const char *,
                            kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
                            LONGEST len) -> LONGEST {
-    if (object != TARGET_OBJECT_MEMORY && object != TARGET_OBJECT_STACK_MEMORY &&
-        object != TARGET_OBJECT_RAW_MEMORY)
+    if (!is_memory_object(object))
       return -1;
     if (readbuf == nullptr) {
       // Writes reach the scratch area only.

@@ -23,6 +23,12 @@ inline void init_live_process_layer(target_ops &ops, const char *shortname, cons
   ops.to_has_execution = [](target_ops *) { return 1; };
 }
 
+// Whether a transfer of OBJECT reads or writes memory, in any of its views.
+inline bool is_memory_object(enum target_object object) {
+  return object == TARGET_OBJECT_MEMORY || object == TARGET_OBJECT_STACK_MEMORY ||
+         object == TARGET_OBJECT_RAW_MEMORY;
+}
+
 // Pushes OPS with a process of its own (pid 1, one thread) selected.
 inline void push_live_process(target_ops &ops) {
   push_target(&ops);

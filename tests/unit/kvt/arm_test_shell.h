@@ -136,8 +136,7 @@ struct ArmTarget {
                              kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
                              LONGEST len) -> LONGEST {
       ArmTarget *p = current();
-      if (object != TARGET_OBJECT_MEMORY && object != TARGET_OBJECT_STACK_MEMORY &&
-          object != TARGET_OBJECT_RAW_MEMORY)
+      if (!is_memory_object(object))
         return -1;
       if (p->read_memory) {
         if (readbuf == nullptr || !p->read_memory(offset, readbuf, static_cast<int>(len)))

@@ -138,8 +138,7 @@ struct FakeProgram {
                              kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
                              LONGEST len) -> LONGEST {
       FakeProgram *p = current();
-      if (object != TARGET_OBJECT_MEMORY && object != TARGET_OBJECT_STACK_MEMORY &&
-          object != TARGET_OBJECT_RAW_MEMORY)
+      if (!is_memory_object(object))
         return -1;
       if (offset < STACK_BASE || offset >= STACK_BASE + p->memory.size())
         return -1;
