@@ -89,22 +89,8 @@ protected:
       obj = nullptr;
     }
   }
-  static std::string err_text() {
-    long len;
-    char *s = ui_file_xstrdup(kvt_stderr, &len);
-    std::string r(s, size_t(len));
-    xfree(s);
-    ui_file_rewind(kvt_stderr);
-    return r;
-  }
-  static std::string log_text() {
-    long len;
-    char *s = ui_file_xstrdup(kvt_stdlog, &len);
-    std::string r(s, size_t(len));
-    xfree(s);
-    ui_file_rewind(kvt_stdlog);
-    return r;
-  }
+  static std::string err_text() { return take_bytes(kvt_stderr); }
+  static std::string log_text() { return take_bytes(kvt_stdlog); }
   // Runs F; the error's message, or "" when none was raised.
   template <typename F> static std::string error_of(F f) {
     std::string msg;
@@ -638,12 +624,7 @@ TEST_F(DwarfRead, MaintenanceSettings) {
   auto run = [](const char *command) {
     std::string s = command;
     execute_command(s.data(), 0);
-    long len;
-    char *t = ui_file_xstrdup(kvt_stdout, &len);
-    std::string r(t, size_t(len));
-    xfree(t);
-    ui_file_rewind(kvt_stdout);
-    return r;
+    return take_bytes(kvt_stdout);
   };
   ui_file_rewind(kvt_stdout);
   EXPECT_EQ(run("maintenance show dwarf2 max-cache-age"),
