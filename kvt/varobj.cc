@@ -373,6 +373,22 @@ char *member_expression(varobj *parent, int was_ptr, const char *format, const c
 
 // ---- The C row ----
 
+// Member FIELDNO of struct T as a child: its name (returned too), value and
+// type.  The path expression is the caller's: C and C++ spell it apart.
+const char *describe_field_child(type *t, int fieldno, value *v, char **cname, value **cvalue,
+                                 type **ctype) {
+  const char *field_name = TYPE_FIELD_NAME(t, fieldno);
+  if (field_name == nullptr)
+    field_name = "";
+  if (cname)
+    *cname = xstrdup(field_name);
+  if (cvalue && v != nullptr)
+    *cvalue = value_struct_element_index(v, fieldno);
+  if (ctype)
+    *ctype = TYPE_FIELD_TYPE(t, fieldno);
+  return field_name;
+}
+
 int c_number_of_children(varobj *var) {
   type *t = get_value_type(var);
   adjust_value_for_child_access(nullptr, &t, nullptr);
@@ -453,15 +469,7 @@ void c_describe_child(varobj *parent, int index, char **cname, value **cvalue, t
   }
   case TYPE_CODE_STRUCT:
   case TYPE_CODE_UNION: {
-    const char *field_name = TYPE_FIELD_NAME(t, index);
-    if (field_name == nullptr)
-      field_name = "";
-    if (cname)
-      *cname = xstrdup(field_name);
-    if (cvalue && v != nullptr)
-      *cvalue = value_struct_element_index(v, index);
-    if (ctype)
-      *ctype = TYPE_FIELD_TYPE(t, index);
+    const char *field_name = describe_field_child(t, index, v, cname, cvalue, ctype);
     if (cfull_expression)
       *cfull_expression = member_expression(parent, was_ptr, "(%s)%s%s", field_name);
     break;
@@ -683,15 +691,7 @@ void cplus_describe_child(varobj *parent, int index, char **cname, value **cvalu
         *cfull_expression = xstrdup("???");
       return;
     }
-    const char *field_name = TYPE_FIELD_NAME(t, type_index);
-    if (field_name == nullptr)
-      field_name = "";
-    if (cname)
-      *cname = xstrdup(field_name);
-    if (cvalue && v != nullptr)
-      *cvalue = value_struct_element_index(v, type_index);
-    if (ctype)
-      *ctype = TYPE_FIELD_TYPE(t, type_index);
+    const char *field_name = describe_field_child(t, type_index, v, cname, cvalue, ctype);
     if (cfull_expression)
       *cfull_expression = member_expression(var, was_ptr, "((%s)%s%s)", field_name);
   } else if (index < TYPE_N_BASECLASSES(t)) {

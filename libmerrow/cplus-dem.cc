@@ -229,6 +229,7 @@ void string_appends(dstring *p, const dstring *s) {
     string_appendn(p, s->b, len_of(s));
 }
 
+// The mirrors of the three appenders, adding at the front instead.
 void string_prependn(dstring *p, const char *s, size_t n) {
   if (n != 0 && string_need(p, n)) {
     memmove(p->b + n, p->b, len_of(p));

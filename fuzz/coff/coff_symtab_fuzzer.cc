@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../kvt/batch_shell.h"
+#include "../kvt/symbols_input.h"
 #include "kvt/exceptions.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/utils.h"
@@ -32,16 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   oxl *abfd = coff_test_open_object(bytes, "fuzz.o", (data[0] & 1) != 0 ? &pe : &coff_test_vec);
   if (abfd == nullptr)
     return 0;
-  // The debugger owns (and frees) the names of the files it keeps.
-  abfd->filename = xstrdup("fuzz.o");
-  kvt_catch(nullptr, mask_all, [&] { symbol_file_add_from_oxl(abfd, SYMFILE_MAINLINE, nullptr, 0); });
-  for (const char *c : {"info functions", "info types", "info variables", "info line *0x1004",
-                        "maintenance check-symtabs"}) {
-    std::string cmd = c;
-    kvt_catch(nullptr, mask_all, [&] { execute_command(cmd.data(), 0); });
-  }
-  kvt_catch(nullptr, mask_all, [] { free_all_objfiles(); });
-  ui_file_rewind(kvt_stdout);
-  ui_file_rewind(kvt_stderr);
-  return 0;
+  return read_symbols_and_run(abfd, {"info functions", "info types", "info variables", "info line *0x1004",
+                                    "maintenance check-symtabs"});
 }

@@ -13,7 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/kvt/arm_arch.h"
 #include "fuzz/kvt/batch_shell.h"
+#include "fuzz/kvt/process_layer.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/arm/arm-tdep.h"
 #include "kvt/exceptions.h"
@@ -55,20 +57,8 @@ bool read_byte(CORE_ADDR addr, unsigned char *out) {
 void start(void) {
   start_batch_shell();
   uiout = cli_out_new(kvt_stdout);
-  kvtarch_info info;
-  kvtarch_info_init(&info);
-  info.oxl_arch_info = oxl_lookup_arch(oxl_arch_arm, 0);
-  info.byte_order = OXL_ENDIAN_LITTLE;
-  arch = kvtarch_find_by_info(info);
-  ops.to_shortname = "armfuzz";
-  ops.to_longname = "ARM fuzz program";
-  ops.to_stratum = process_stratum;
-  ops.to_magic = OPS_MAGIC;
-  ops.to_has_all_memory = return_zero_ops;
-  ops.to_has_memory = [](target_ops *) { return 1; };
-  ops.to_has_stack = [](target_ops *) { return 1; };
-  ops.to_has_registers = [](target_ops *) { return 1; };
-  ops.to_has_execution = [](target_ops *) { return 1; };
+  arch = arm_arch();
+  init_live_process_layer(ops, "armfuzz", "ARM fuzz program");
   ops.to_fetch_registers = [](target_ops *, regcache *cache, int) {
     unsigned char buf[16] = {};
     for (int r = 0; r < kvtarch_num_regs(arch); r++) {
@@ -86,8 +76,7 @@ void start(void) {
   ops.to_xfer_partial = [](target_ops *, enum target_object object, const char *,
                            kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
                            LONGEST len) -> LONGEST {
-    if (object != TARGET_OBJECT_MEMORY && object != TARGET_OBJECT_STACK_MEMORY &&
-        object != TARGET_OBJECT_RAW_MEMORY)
+    if (!is_memory_object(object))
       return -1;
     if (readbuf == nullptr) {
       // Writes reach the scratch area only.
@@ -102,10 +91,7 @@ void start(void) {
       n++;
     return n == 0 ? -1 : n;
   };
-  push_target(&ops);
-  inferior_appeared(current_inferior(), 1);
-  add_thread_silent(ptid_build(1, 1, 0));
-  switch_to_thread(ptid_build(1, 1, 0));
+  push_live_process(ops);
 }
 
 void check_cache(const arm_prologue_cache &cache) {

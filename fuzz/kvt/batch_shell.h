@@ -87,16 +87,30 @@ inline std::string take_output(ui_file *f) {
   return r;
 }
 
-// Runs one command line under OUT; returns what it printed, then "error: "
-// and the message when it failed.
-inline std::string run_collected(const std::string &command, ui_out *out = uiout) {
+// What F collected, every byte (a NUL too); F is emptied.
+inline std::string take_bytes(ui_file *f) {
+  long len = 0;
+  char *s = ui_file_xstrdup(f, &len);
+  std::string r(s, static_cast<size_t>(len));
+  xfree(s);
+  ui_file_rewind(f);
+  return r;
+}
+
+// Runs one command line under OUT (typed by a user when FROM_TTY); returns
+// what it printed (with WITH_STDERR, what it wrote to standard error after
+// that), then "error: " and the message when it failed.
+inline std::string run_collected(const std::string &command, ui_out *out = uiout,
+                                 bool with_stderr = false, int from_tty = 0) {
   char *copy = xstrdup(command.c_str());
   kvt_exception e = kvt_catch(out, mask_all, [&] {
-    execute_command(copy, 0);
+    execute_command(copy, from_tty);
     do_cleanups(nullptr);
   });
   xfree(copy);
   std::string result = take_output(kvt_stdout);
+  if (with_stderr)
+    result += take_output(kvt_stderr);
   if (e.reason < 0)
     result += std::string("error: ") + (e.message ? e.message : "");
   return result;

@@ -21,11 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   // The first byte picks the language: C or C++.
   set_language(data[0] & 1 ? language_cplus : language_c);
-  std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
-  if (text.find('\0') != std::string::npos)
-    return 0;
-  parse_print_dump(text.c_str(), true);
-  ui_file_rewind(kvt_stdout);
-  ui_file_rewind(kvt_stderr);
-  return 0;
+  return parse_print_input(data + 1, size - 1);
 }

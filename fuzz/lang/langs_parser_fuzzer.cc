@@ -30,11 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // A language not built yet stays with the one set before.
   if (language_def(lang) != nullptr && language_def(lang)->la_language == lang)
     set_language(lang);
-  std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
-  if (text.find('\0') != std::string::npos)
-    return 0;
-  parse_print_dump(text.c_str(), true);
-  ui_file_rewind(kvt_stdout);
-  ui_file_rewind(kvt_stderr);
-  return 0;
+  return parse_print_input(data + 1, size - 1);
 }

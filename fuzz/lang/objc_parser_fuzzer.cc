@@ -14,11 +14,5 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool ready = (start_batch_shell(), set_language(language_objc), true);
   (void)ready;
-  std::string text(reinterpret_cast<const char *>(data), size);
-  if (text.find('\0') != std::string::npos)
-    return 0;
-  parse_print_dump(text.c_str(), true);
-  ui_file_rewind(kvt_stdout);
-  ui_file_rewind(kvt_stderr);
-  return 0;
+  return parse_print_input(data, size);
 }

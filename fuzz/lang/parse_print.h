@@ -5,8 +5,11 @@
 #ifndef FUZZ_LANG_PARSE_PRINT_H
 #define FUZZ_LANG_PARSE_PRINT_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "kvt/defs.h"
 #include "kvt/exceptions.h"
 #include "kvt/lang/expression.h"
 #include "kvt/ui-file.h"
@@ -36,6 +39,18 @@ inline void parse_print_dump(const char *text, bool again) {
   ui_file_delete(out);
   if (parsed && again)
     parse_print_dump(printed.c_str(), false);
+}
+
+// A fuzz input of SIZE bytes at TEXT through parse_print_dump, unless it
+// holds a NUL; what was collected is thrown away.
+inline int parse_print_input(const uint8_t *text, size_t size) {
+  std::string s(reinterpret_cast<const char *>(text), size);
+  if (s.find('\0') != std::string::npos)
+    return 0;
+  parse_print_dump(s.c_str(), true);
+  ui_file_rewind(kvt_stdout);
+  ui_file_rewind(kvt_stderr);
+  return 0;
 }
 
 #endif

@@ -20,15 +20,6 @@
 
 namespace {
 
-std::string take(ui_file *f) {
-  long len = 0;
-  char *s = ui_file_xstrdup(f, &len);
-  std::string r(s, static_cast<size_t>(len));
-  xfree(s);
-  ui_file_rewind(f);
-  return r;
-}
-
 // Decodes one quoted string value as a front end reads it; the text must
 // be a complete quoted string and nothing else.
 bool unquote(const std::string &q, std::string *out) {
@@ -81,7 +72,7 @@ void check_round_trip(const std::string &bytes, ui_out *builder, ui_file *raw, u
 
   ui_file_write(console, bytes.data(), static_cast<long>(bytes.size()));
   kvt_flush(console);
-  std::string rec = take(raw);
+  std::string rec = take_bytes(raw);
   if (bytes.empty()) {
     if (!rec.empty())
       abort();

@@ -27,7 +27,8 @@ namespace {
 
 using fuzz_formats::input;
 
-using fuzz_link::discard;
+using fuzz_link::add_only_input;
+using fuzz_link::walk_or_discard;
 using fuzz_link::small_enough;
 
 // One run's layout: an output section per allocated input section (code
@@ -116,13 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   state.output = output;
   state.stub_file = ibfd;
   state.gap = (size & 2) ? 0x2000000 : 0;
-  bool ok = info.hash != nullptr;
-  if (ok) {
-    info.input_oxls = ibfd;
-    ibfd->link_next = nullptr;
-    for (oxl_section *s = ibfd->sections; s; s = s->next) ibfd->target->section_already_linked(ibfd, s, &info);
-    ok = oxl_elf_link_add_symbols(ibfd, &info);
-  }
+  bool ok = info.hash != nullptr && add_only_input(ibfd, info);
   if (ok) ok = output->target->merge_private_oxl_data(ibfd, output);
   if (ok) {
     oxl_elf32_arm_set_target_relocs(output, &info, (size & 4) != 0, (size & 8) ? "abs" : "rel", int((size >> 4) % 3),
@@ -162,12 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (ok) ok = elf32_arm_build_stubs(&info);
   if (ok) ok = _oxl_elf_map_sections_to_segments(output, &info);
   if (ok) ok = output->target->final_link(output, &info);
-  if (ok && oxl_make_readable(output)) {
-    if (oxl_check_format(output, oxl_object)) fuzz_formats::walk_object(output);
-    oxl_close(output);
-  } else {
-    discard(output);
-  }
+  walk_or_discard(output, ok);
   if (info.hash) elf32_arm_hash_table_free(info.hash);
   oxl_section_already_linked_table_free();
   oxl_close(ibfd);

@@ -23,7 +23,8 @@ namespace {
 using fuzz_formats::input;
 
 
-using fuzz_link::discard;
+using fuzz_link::add_only_input;
+using fuzz_link::walk_or_discard;
 using fuzz_link::small_enough;
 
 } // namespace
@@ -53,13 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   info.emit_relocations = (size & 2) != 0;
   info.hash = _oxl_elf_link_hash_table_create(output);
   oxl_section_already_linked_table_init();
-  bool ok = info.hash != nullptr;
-  if (ok) {
-    info.input_oxls = ibfd;
-    ibfd->link_next = nullptr;
-    for (oxl_section *s = ibfd->sections; s; s = s->next) ibfd->target->section_already_linked(ibfd, s, &info);
-    ok = oxl_elf_link_add_symbols(ibfd, &info);
-  }
+  bool ok = info.hash != nullptr && add_only_input(ibfd, info);
   oxl_section *sinterp = nullptr;
   if (ok)
     ok = oxl_elf_size_dynamic_sections(output, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &info, &sinterp,
@@ -84,12 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (ok) ok = oxl_elf_size_dynsym_hash_dynstr(output, &info);
   if (ok) ok = _oxl_elf_map_sections_to_segments(output, &info);
   if (ok) ok = oxl_elf_final_link(output, &info);
-  if (ok && oxl_make_readable(output)) {
-    if (oxl_check_format(output, oxl_object)) fuzz_formats::walk_object(output);
-    oxl_close(output);
-  } else {
-    discard(output);
-  }
+  walk_or_discard(output, ok);
   if (info.hash) _oxl_elf_link_hash_table_free(info.hash);
   oxl_section_already_linked_table_free();
   oxl_close(ibfd);

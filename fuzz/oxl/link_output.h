@@ -1,11 +1,14 @@
 // What the final-link fuzz targets share: which inputs are small enough to
-// link in memory, how an input section gets its output, and how an output
-// that failed is thrown away.
+// link in memory, how the input joins the link and an input section gets
+// its output, and how an output is walked when the link finished it or
+// else thrown away.
 #ifndef FUZZ_OXL_LINK_OUTPUT_H
 #define FUZZ_OXL_LINK_OUTPUT_H
 
 #include <cstdint>
 
+#include "fuzz/formats/input.h"
+#include "oxl/elflink.h"
 #include "oxl/internal.h"
 #include "oxl/oxl.h"
 
@@ -26,6 +29,26 @@ inline void discard(oxl *obfd) {
   obfd->target->close_and_cleanup(obfd);
   if (obfd->iovec) obfd->iovec->bclose(obfd);
   _oxl_delete_oxl(obfd);
+}
+
+// Makes IBFD the link's one input: its sections kept or dropped as link-once
+// groups say, its symbols added.  False where they could not be.
+inline bool add_only_input(oxl *ibfd, oxl_link_info &info) {
+  info.input_oxls = ibfd;
+  ibfd->link_next = nullptr;
+  for (oxl_section *s = ibfd->sections; s; s = s->next) ibfd->target->section_already_linked(ibfd, s, &info);
+  return oxl_elf_link_add_symbols(ibfd, &info);
+}
+
+// An output the link finished (OK) is read back and walked, then closed;
+// any other is discarded.
+inline void walk_or_discard(oxl *output, bool ok) {
+  if (ok && oxl_make_readable(output)) {
+    if (oxl_check_format(output, oxl_object)) fuzz_formats::walk_object(output);
+    oxl_close(output);
+  } else {
+    discard(output);
+  }
 }
 
 // Gives input section S an output section of its own in OUTPUT, linked in

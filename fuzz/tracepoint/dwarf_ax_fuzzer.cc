@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/kvt/arm_arch.h"
 #include "fuzz/kvt/batch_shell.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/dwarf/dwarf2loc-ax.h"
@@ -40,12 +41,7 @@ void start(void) {
   if (symfile_objfile == nullptr)
     __builtin_trap();
   little = symfile_objfile->arch;
-  kvtarch_info info;
-  kvtarch_info_init(&info);
-  info.oxl_arch_info = kvtarch_oxl_arch_info(little);
-  info.byte_order = OXL_ENDIAN_BIG;
-  info.byte_order_for_code = OXL_ENDIAN_BIG;
-  big = kvtarch_find_by_info(info);
+  big = big_endian_arch(little);
   if (!dwarf2_has_info(symfile_objfile))
     __builtin_trap();
   if (dwarf2_per_objfile->all_comp_units == nullptr)

@@ -480,6 +480,31 @@ static enum misc_command_type process_next_line(char *p, command_line **command,
   return ok_command;
 }
 
+// Whether a command of this kind has a body of lines, ended by "end".
+static bool opens_block(enum command_control_type t) {
+  return t == while_control || t == while_stepping_control || t == if_control ||
+         t == python_control || t == commands_control;
+}
+
+static enum command_control_type recurse_read_control_structure(
+    char *(*read_next_line_func)(void), command_line *current_cmd,
+    void (*validator)(char *, void *), void *closure);
+
+// Reads the body of CMD, one level deeper, when its kind has one; a command
+// without a body reads as simple_control.
+static enum command_control_type read_block_body(char *(*read_next_line_func)(void),
+                                                 command_line *cmd,
+                                                 void (*validator)(char *, void *),
+                                                 void *closure) {
+  if (!opens_block(cmd->control_type))
+    return simple_control;
+  control_level++;
+  enum command_control_type ret =
+      recurse_read_control_structure(read_next_line_func, cmd, validator, closure);
+  control_level--;
+  return ret;
+}
+
 static enum command_control_type recurse_read_control_structure(
     char *(*read_next_line_func)(void), command_line *current_cmd,
     void (*validator)(char *, void *), void *closure) {
@@ -502,11 +527,7 @@ static enum command_control_type recurse_read_control_structure(
     val = process_next_line(read_next_line_func(), &next,
                             current_cmd->control_type != python_control, validator, closure);
     if (val == end_command) {
-      if (current_cmd->control_type == while_control ||
-          current_cmd->control_type == while_stepping_control ||
-          current_cmd->control_type == if_control ||
-          current_cmd->control_type == python_control ||
-          current_cmd->control_type == commands_control) {
+      if (opens_block(current_cmd->control_type)) {
         ret = simple_control;
         break;
       }
@@ -537,15 +558,9 @@ static enum command_control_type recurse_read_control_structure(
       *body_ptr = next;
     }
     child_tail = next;
-    if (next->control_type == while_control || next->control_type == if_control ||
-        next->control_type == python_control || next->control_type == commands_control ||
-        next->control_type == while_stepping_control) {
-      control_level++;
-      ret = recurse_read_control_structure(read_next_line_func, next, validator, closure);
-      control_level--;
-      if (ret != simple_control)
-        break;
-    }
+    ret = read_block_body(read_next_line_func, next, validator, closure);
+    if (ret != simple_control)
+      break;
   }
   dont_repeat();
   return ret;
@@ -582,14 +597,9 @@ command_line *read_command_lines_1(char *(*read_next_line_func)(void), int parse
       old_chain = make_cleanup_free_command_lines(&head);
     }
     tail = next;
-    if (next->control_type == while_control || next->control_type == if_control ||
-        next->control_type == python_control || next->control_type == commands_control ||
-        next->control_type == while_stepping_control) {
-      control_level++;
-      ret = recurse_read_control_structure(read_next_line_func, next, validator, closure);
-      control_level--;
-      if (ret == invalid_control)
-        break;
+    if (read_block_body(read_next_line_func, next, validator, closure) == invalid_control) {
+      ret = invalid_control;
+      break;
     }
     ret = simple_control;
   }

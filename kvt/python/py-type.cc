@@ -460,18 +460,7 @@ static PyObject *typy_template_argument(PyObject *self, PyObject *args) {
 // ---- Text and comparison ----
 
 static PyObject *typy_str(PyObject *self) {
-  char *text = nullptr;
-  if (!kvtpy_try([&] {
-        ui_file *stb = mem_fileopen();
-        cleanup *c = make_cleanup_ui_file_delete(stb);
-        type_print(typy(self), "", stb, -1);
-        text = ui_file_xstrdup(stb, nullptr);
-        do_cleanups(c);
-      }))
-    return nullptr;
-  PyObject *r = host_string_to_python_string(text);
-  xfree(text);
-  return r;
+  return kvtpy_printed_string([&](ui_file *stb) { type_print(typy(self), "", stb, -1); });
 }
 
 static bool names_equal(const char *a, const char *b) {

@@ -48,31 +48,28 @@ PyObject *unicode_to_target_python_string(PyObject *unicode) {
   return PyUnicode_AsEncodedString(unicode, target_charset(python_kvtarch), nullptr);
 }
 
-char *python_string_to_host_string(PyObject *object) {
+// OBJECT as a unicode object, handed to CONVERT; null (with the Python
+// error set) when OBJECT is no string.
+template <typename R> static R *through_unicode(PyObject *object, R *(*convert)(PyObject *)) {
   PyObject *unicode = python_string_to_unicode(object);
   if (unicode == nullptr)
     return nullptr;
-  char *result = unicode_to_encoded_string(unicode, host_charset());
+  R *result = convert(unicode);
   Py_DECREF(unicode);
   return result;
+}
+
+char *python_string_to_host_string(PyObject *object) {
+  return through_unicode<char>(object,
+                               [](PyObject *u) { return unicode_to_encoded_string(u, host_charset()); });
 }
 
 char *python_string_to_target_string(PyObject *object) {
-  PyObject *unicode = python_string_to_unicode(object);
-  if (unicode == nullptr)
-    return nullptr;
-  char *result = unicode_to_target_string(unicode);
-  Py_DECREF(unicode);
-  return result;
+  return through_unicode(object, unicode_to_target_string);
 }
 
 PyObject *python_string_to_target_python_string(PyObject *object) {
-  PyObject *unicode = python_string_to_unicode(object);
-  if (unicode == nullptr)
-    return nullptr;
-  PyObject *result = unicode_to_target_python_string(unicode);
-  Py_DECREF(unicode);
-  return result;
+  return through_unicode(object, unicode_to_target_python_string);
 }
 
 // Text the debugger made, as a Python str; bytes the host character set

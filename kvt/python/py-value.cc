@@ -632,21 +632,12 @@ static PyObject *valpy_call(PyObject *self, PyObject *args, PyObject *) {
 }
 
 static PyObject *valpy_str(PyObject *self) {
-  char *text = nullptr;
-  if (!kvtpy_try([&] {
-        value_print_options opts;
-        get_user_print_options(&opts);
-        opts.deref_ref = 0;
-        ui_file *stb = mem_fileopen();
-        cleanup *c = make_cleanup_ui_file_delete(stb);
-        common_val_print(valpy(self), stb, 0, &opts, python_language);
-        text = ui_file_xstrdup(stb, nullptr);
-        do_cleanups(c);
-      }))
-    return nullptr;
-  PyObject *r = host_string_to_python_string(text);
-  xfree(text);
-  return r;
+  return kvtpy_printed_string([&](ui_file *stb) {
+    value_print_options opts;
+    get_user_print_options(&opts);
+    opts.deref_ref = 0;
+    common_val_print(valpy(self), stb, 0, &opts, python_language);
+  });
 }
 
 // ---- History ----

@@ -10,6 +10,7 @@
 #include "kvt/exceptions.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/python/python.h"
+#include "kvt/ui-file.h"
 
 struct block;
 struct program_space;
@@ -115,6 +116,22 @@ char *python_string_to_host_string(PyObject *object);
 char *python_string_to_target_string(PyObject *object);
 PyObject *python_string_to_target_python_string(PyObject *object);
 PyObject *host_string_to_python_string(const char *text);
+// What PRINT writes to a memory file, as a Python string; null, with the
+// converted exception set, when it threw.
+template <typename F> PyObject *kvtpy_printed_string(F &&print) {
+  char *text = nullptr;
+  if (!kvtpy_try([&] {
+        ui_file *stb = mem_fileopen();
+        cleanup *c = make_cleanup_ui_file_delete(stb);
+        print(stb);
+        text = ui_file_xstrdup(stb, nullptr);
+        do_cleanups(c);
+      }))
+    return nullptr;
+  PyObject *r = host_string_to_python_string(text);
+  xfree(text);
+  return r;
+}
 int get_addr_from_python(PyObject *object, CORE_ADDR *addr);
 char *kvtpy_obj_to_string(PyObject *object);
 char *kvtpy_exception_to_string(PyObject *type, PyObject *value);

@@ -41,6 +41,21 @@ static DCACHE *last_cache;
 
 static CORE_ADDR line_of(CORE_ADDR addr) { return addr & ~static_cast<CORE_ADDR>(LINE_SIZE - 1); }
 
+// The part of a transfer of LEN bytes at MEMADDR that starts DONE bytes in
+// and stays within one line: the line, the offset in it and the length.
+struct line_span {
+  CORE_ADDR line;
+  int off;
+  int n;
+};
+
+static line_span span_at(CORE_ADDR memaddr, int done, int len) {
+  CORE_ADDR addr = memaddr + static_cast<CORE_ADDR>(done);
+  CORE_ADDR line = line_of(addr);
+  int off = static_cast<int>(addr - line);
+  return {line, off, LINE_SIZE - off < len - done ? LINE_SIZE - off : len - done};
+}
+
 static void append_block(dcache_block **blist, dcache_block *block) {
   if (*blist != nullptr) {
     block->next = *blist;
@@ -200,21 +215,19 @@ int dcache_xfer_memory(target_ops *ops, DCACHE *dcache, CORE_ADDR memaddr, unsig
 
   int done = 0;
   while (done < len) {
-    CORE_ADDR addr = memaddr + done;
-    CORE_ADDR line = line_of(addr);
-    int off = static_cast<int>(addr - line);
-    int n = LINE_SIZE - off < len - done ? LINE_SIZE - off : len - done;
-    dcache_block *b = dcache_lookup(dcache, line);
+    line_span s = span_at(memaddr, done, len);
+    int n = s.n;
+    dcache_block *b = dcache_lookup(dcache, s.line);
     if (b != nullptr) {
       b->refs += n;
     } else {
-      b = dcache_alloc(dcache, line);
+      b = dcache_alloc(dcache, s.line);
       if (!dcache_read_line(b)) {
         // The line cannot be filled, but the bytes asked for may still
         // read on their own.
         dcache_discard(dcache, b);
         LONGEST got = target_read(&current_target, TARGET_OBJECT_RAW_MEMORY, nullptr,
-                                  myaddr + done, addr, n);
+                                  myaddr + done, memaddr + done, n);
         if (got > 0)
           done += static_cast<int>(got);
         if (got < n)
@@ -224,25 +237,21 @@ int dcache_xfer_memory(target_ops *ops, DCACHE *dcache, CORE_ADDR memaddr, unsig
       // The first byte was the miss; the rest of the chunk are hits.
       b->refs += n - 1;
     }
-    memcpy(myaddr + done, b->data + off, static_cast<size_t>(n));
+    memcpy(myaddr + done, b->data + s.off, static_cast<size_t>(n));
     done += n;
   }
   return len;
 }
 
 void dcache_update(DCACHE *dcache, CORE_ADDR memaddr, const unsigned char *myaddr, int len) {
-  int done = 0;
-  while (done < len) {
-    CORE_ADDR addr = memaddr + done;
-    CORE_ADDR line = line_of(addr);
-    int off = static_cast<int>(addr - line);
-    int n = LINE_SIZE - off < len - done ? LINE_SIZE - off : len - done;
-    dcache_block *b = dcache_lookup(dcache, line);
+  for (int done = 0; done < len;) {
+    line_span s = span_at(memaddr, done, len);
+    dcache_block *b = dcache_lookup(dcache, s.line);
     if (b != nullptr) {
-      b->refs += n;
-      memcpy(b->data + off, myaddr + done, static_cast<size_t>(n));
+      b->refs += s.n;
+      memcpy(b->data + s.off, myaddr + done, static_cast<size_t>(s.n));
     }
-    done += n;
+    done += s.n;
   }
 }
 

@@ -6,7 +6,7 @@
 import kvt
 
 
-class ListPrinter:
+class ListPrinter:  # not pretty.py's: a case sources this file alone
     def __init__(self, val):
         self.val = val
 

@@ -72,6 +72,7 @@ def work():
     (par.value, kvt.parameter("refcount-par"))
     kvt.string_to_argv("a 'b c'")
 
+# The measure of refcount.py, repeated here: each script runs alone under -x.
 for _ in range(100):
     work()
 before = [sys.getrefcount(o) for o in held]

@@ -18,11 +18,7 @@ foreach(step "direct.elf:${LINK_ARGS}" "part.o:-r|${PART_ARGS}" "relinked.elf:${
   link_output(${OUTDIR}/${out} "${args}")
   link_sound(${OUTDIR}/${out})
 endforeach()
-execute_process(COMMAND ${PYTHON} ${SAME} ${OUTDIR}/direct.elf ${OUTDIR}/relinked.elf RESULT_VARIABLE rc
-                OUTPUT_VARIABLE o ERROR_VARIABLE e)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the relinked program is another:\n${o}${e}")
-endif()
+link_python_check("the relinked program is another" ${SAME} ${OUTDIR}/direct.elf ${OUTDIR}/relinked.elf)
 execute_process(COMMAND ${RUNNER} ${OUTDIR}/relinked.elf RESULT_VARIABLE rc OUTPUT_VARIABLE o ERROR_VARIABLE e
                 TIMEOUT 60)
 file(READ ${EXPECT_OUT} expected)

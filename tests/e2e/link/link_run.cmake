@@ -9,10 +9,7 @@ link_checked(out)
 # With EXIDX, the unwind index must be sorted, cover the code from its
 # first entry, and have one PT_ARM_EXIDX segment over it.
 if(DEFINED EXIDX)
-  execute_process(COMMAND ${PYTHON} ${EXIDX} ${OUTPUT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${OUTPUT}: unwind index:\n${out}${err}")
-  endif()
+  link_python_check("${OUTPUT}: unwind index" ${EXIDX} ${OUTPUT})
 endif()
 # With STUBS, the stub symbols (local functions named __X_from_arm,
 # __X_from_thumb or __X_veneer) are listed as "address type name" and

@@ -26,13 +26,18 @@ function(link_output output args)
   endif()
 endfunction()
 
+# link_python_check(WHAT SCRIPT ARG...): PYTHON runs SCRIPT on the ARGs;
+# when it fails the case stops, saying WHAT and what the script printed.
+function(link_python_check what script)
+  execute_process(COMMAND ${PYTHON} ${script} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what}:\n${out}${err}")
+  endif()
+endfunction()
+
 # link_sound(OUTPUT): the structural checks of CHECK pass on OUTPUT.
 function(link_sound output)
-  execute_process(COMMAND ${PYTHON} ${CHECK} --structure ${output} RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                  ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${output} is not sound:\n${out}${err}")
-  endif()
+  link_python_check("${output} is not sound" ${CHECK} --structure ${output})
 endfunction()
 
 # link_read_back(OUTPUT VAR): what PROBE --private prints of OUTPUT, in VAR.
@@ -58,9 +63,5 @@ endfunction()
 # link_words(OUTPUT EXPECT): the words EXPECT lists are in OUTPUT (checked
 # by WORDS).
 function(link_words output expect)
-  execute_process(COMMAND ${PYTHON} ${WORDS} ${output} ${expect} RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                  ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${output} holds other words:\n${out}${err}")
-  endif()
+  link_python_check("${output} holds other words" ${WORDS} ${output} ${expect})
 endfunction()

@@ -900,6 +900,24 @@ def supported(tracer, live_reply=None):
     return ";".join(features).encode()
 
 
+def untraced_requests(line, tracer, timeout, interrupt=None):
+    """The packets from LINE that the tracer does not answer itself, as
+    (bytes, text), until the line closes; an interrupt goes to INTERRUPT."""
+    while True:
+        body = line.read_packet(timeout)
+        if body is None:
+            return
+        if body == b"\x03":
+            if interrupt is not None:
+                interrupt()
+            continue
+        reply = tracer.handle(body)
+        if reply is not None:
+            line.send_packet(reply)
+            continue
+        yield body, body.decode("latin-1")
+
+
 def serve_scripted(line, script):
     machine = ScriptedMachine(script.regs, script.memory, script.states, script.exit_code)
     tracer = Tracer(machine, script)
@@ -931,17 +949,7 @@ def serve_scripted(line, script):
         for tp in tracer.at_tracepoint(machine.pc()):
             stepping.append([tp, tp.step])
 
-    while True:
-        body = line.read_packet(60)
-        if body is None:
-            return
-        if body == b"\x03":
-            continue
-        text = body.decode("latin-1")
-        reply = tracer.handle(body)
-        if reply is not None:
-            line.send_packet(reply)
-            continue
+    for body, text in untraced_requests(line, tracer, 60):
         if text.startswith("qSupported"):
             reply = supported(tracer)
         elif text == "?":
@@ -1057,19 +1065,7 @@ def serve_live(line, script, port):
                 if qemu.pc() in breakpoints:
                     return reply
 
-    while True:
-        body = line.read_packet(120)
-        if body is None:
-            qemu.ask(b"k")
-            return
-        if body == b"\x03":
-            qemu.line.write(b"\x03")
-            continue
-        text = body.decode("latin-1")
-        reply = tracer.handle(body)
-        if reply is not None:
-            line.send_packet(reply)
-            continue
+    for body, text in untraced_requests(line, tracer, 120, lambda: qemu.line.write(b"\x03")):
         if text.startswith("qSupported"):
             reply = supported(tracer)
         elif text.startswith("qXfer:features") or text.startswith("QStartNoAckMode"):
@@ -1089,6 +1085,8 @@ def serve_live(line, script, port):
         line.send_packet(reply)
         if reply.startswith(b"W") or reply.startswith(b"X"):
             qemu.exited = reply
+    # The debugger went away.
+    qemu.ask(b"k")
 
 
 def main(args, rfd, wfd):

@@ -10,6 +10,8 @@
 
 namespace tlx {
 
+// Spelled out here rather than taken from xqr/tallix-io.h, so that a wrong
+// value there shows as files the reader refuses.
 constexpr uint32_t NOTES_MAGIC = 0x746C786E;
 constexpr uint32_t DATA_MAGIC = 0x746C7864;
 constexpr uint32_t VERSION = 0x34303665;

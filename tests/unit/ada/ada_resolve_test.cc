@@ -13,6 +13,7 @@
 #include "kvt/symtab/symtab.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
+#include "tests/unit/kvt/cp_test_types.h"
 #include "tests/unit/kvt/kvt_shell.h"
 
 namespace {
@@ -25,14 +26,7 @@ protected:
     bt = builtin_type(arch);
   }
   type *function_of(type *ret, std::initializer_list<type *> params) {
-    type *t = keep(arch_type(arch, TYPE_CODE_FUNC, 1, nullptr));
-    TYPE_TARGET_TYPE(t) = ret;
-    TYPE_NFIELDS(t) = static_cast<int>(params.size());
-    TYPE_FIELDS(t) = static_cast<field *>(TYPE_ZALLOC(t, params.size() * sizeof(field)));
-    int n = 0;
-    for (type *p : params)
-      TYPE_FIELD_TYPE(t, n++) = p;
-    return t;
+    return keep(test_function_type(arch, ret, params));
   }
   type *record(const char *name) {
     type *t = keep(arch_type(arch, TYPE_CODE_STRUCT, 4, name));

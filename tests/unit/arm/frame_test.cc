@@ -15,10 +15,8 @@ constexpr uint32_t T = 0x20;
 
 // A program of two functions, ARM code at 0x1000 and Thumb code at 0x1100,
 // and the helpers and stubs a prologue or a call may pass through.
-class ArmFrameTest : public ArmTest {
+class ArmFrameTest : public ArmTargetTest {
 protected:
-  kvtarch *arch = nullptr;
-  ArmTarget *target = nullptr;
   fake_section text[2] = {{0x1000, 0x2400}, {0, 0}};
   fake_msymbol msyms[13] = {
       {"arm_f", 0x1000, 0x40, &text[0], language_c},
@@ -38,10 +36,7 @@ protected:
   interim_symbols syms;
 
   void SetUp() override {
-    ArmTest::SetUp();
-    arch = arm_arch();
-    target = new ArmTarget(arch);
-    target->install();
+    ArmTargetTest::SetUp();
     syms.sections = text;
     syms.msymbols = msyms;
     interim_set_symbols(&syms, arch);
@@ -51,7 +46,7 @@ protected:
   }
   void TearDown() override {
     interim_set_symbols(nullptr);
-    delete target;
+    ArmTargetTest::TearDown();
     run("set arm apcs32 on");
     run("set arm fallback-mode auto");
   }

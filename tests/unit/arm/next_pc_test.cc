@@ -11,15 +11,10 @@ namespace {
 
 constexpr uint32_t T = 0x20, Z = 0x40000000;
 
-class NextPcTest : public ArmTest {
+class NextPcTest : public ArmTargetTest {
 protected:
-  kvtarch *arch = nullptr;
-  ArmTarget *target = nullptr;
   void SetUp() override {
-    ArmTest::SetUp();
-    arch = arm_arch();
-    target = new ArmTarget(arch);
-    target->install();
+    ArmTargetTest::SetUp();
     target->zero_fill(0x7000, 0x7100);
     target->put_word(0x7ffc, 0x8201);
     target->put_word(0x7000, 0x9001);
@@ -27,8 +22,6 @@ protected:
     target->put_word(0x7008, 0x812d);
     target->put_word(0x7010, 0x00030000);
   }
-  void TearDown() override { delete target; }
-
   struct Regs {
     uint32_t cpsr, r0, r2, r3, sp = 0x7000, lr = 0;
   };

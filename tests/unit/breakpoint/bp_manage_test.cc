@@ -44,18 +44,7 @@ protected:
   }
   // A command as typed at the terminal: what it printed on standard output
   // and standard error, then "error: " and its message when it failed.
-  std::string typed(const std::string &command) {
-    char *copy = xstrdup(numbered(command).c_str());
-    kvt_exception e = kvt_catch(console, mask_all, [&] {
-      execute_command(copy, 1);
-      do_cleanups(nullptr);
-    });
-    xfree(copy);
-    std::string result = take(kvt_stdout) + take(kvt_stderr);
-    if (e.reason < 0)
-      result += std::string("error: ") + (e.message ? e.message : "");
-    return result;
-  }
+  std::string typed(const std::string &command) { return run_collected(numbered(command), console, true, 1); }
   std::string numbers() const {
     std::string r;
     breakpoint *b;

@@ -161,16 +161,8 @@ built make_image() {
   return r;
 }
 
-class CoffRead : public KvtShell {
+class CoffRead : public SymbolReadShell {
 protected:
-  void SetUp() override {
-    KvtShell::SetUp();
-    run("set complaints 1000");
-  }
-  void TearDown() override {
-    run("file");
-    run("set complaints 0");
-  }
   // Reads IMAGE as the program's symbols; what reading printed on both
   // streams, or "error: " and the message.
   std::string load(const std::vector<uint8_t> &image, const oxl_target *target = &coff_test_vec) {
@@ -214,20 +206,9 @@ TEST_F(CoffRead, FilesFunctionsLinesAndBlocks) {
             "File main.c:\nint main();\nstatic int helper();\n");
   // Lines: first line - 1 + the entry's line after the function's own
   // entry; the one-line function's at its ".bf".
-  struct {
-    CORE_ADDR pc;
-    int line;
-    const char *file;
-  } lines[] = {{0x1000, 10, "main.c"}, {0x1004, 11, "main.c"}, {0x1008, 12, "main.c"},
-               {0x100c, 14, "main.c"}, {0x1010, 20, "main.c"}, {0x1020, 3, "other.c"},
-               {0x1024, 4, "other.c"}};
-  for (const auto &l : lines) {
-    SCOPED_TRACE(l.pc);
-    symtab_and_line sal = find_pc_line(l.pc, 0);
-    ASSERT_NE(sal.symtab, nullptr);
-    EXPECT_EQ(sal.line, l.line);
-    EXPECT_STREQ(sal.symtab->filename, l.file);
-  }
+  expect_lines({{0x1000, 10, "main.c"}, {0x1004, 11, "main.c"}, {0x1008, 12, "main.c"},
+                {0x100c, 14, "main.c"}, {0x1010, 20, "main.c"}, {0x1020, 3, "other.c"},
+                {0x1024, 4, "other.c"}});
   EXPECT_EQ(run("info line other.c:4"),
             "Line 4 of \"other.c\" starts at address 0x1024 <other+4> and ends at 0x1040.\n");
   EXPECT_EQ(run("info address helper"), "Symbol \"helper\" is a function at address 0x1010.\n");

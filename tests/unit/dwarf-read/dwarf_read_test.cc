@@ -19,6 +19,7 @@
 #include "kvt/symtab/symfile.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
+#include "tests/unit/dwarf/dwarf_elf.h"
 #include "tests/unit/dwarf/dwarf_test_util.h"
 #include "tests/unit/oxl/elf_builder.h"
 
@@ -36,24 +37,6 @@ struct unit_bytes {
   }
   void finish() { info.put32(start, uint32_t(info.size() - start - 4)); }
 };
-
-std::vector<uint8_t> elf_with(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &sections) {
-  test_elf e;
-  e.type = 2;
-  test_section text;
-  text.name = ".text";
-  text.flags = 6;
-  text.addr = 0x1000;
-  text.data.assign(0x40, 0);
-  e.sections.push_back(text);
-  for (auto &[name, data] : sections) {
-    test_section s;
-    s.name = name;
-    s.data = data;
-    e.sections.push_back(s);
-  }
-  return e.bytes();
-}
 
 class DwarfRead : public ::testing::Test {
 protected:
@@ -83,7 +66,21 @@ protected:
   void open(const unit_bytes &u, std::vector<std::pair<std::string, std::vector<uint8_t>>> more = {}) {
     more.insert(more.begin(), {".debug_info", u.info.v});
     more.insert(more.begin(), {".debug_abbrev", u.abbrev.v});
-    open(elf_with(more));
+    open(dwarf_elf(more));
+  }
+  // N compile units of 12 bytes each, with no attributes and no children,
+  // listed.
+  void open_empty_units(int n) {
+    unit_bytes u;
+    u.abbrev.uleb(1).uleb(DW_TAG_compile_unit).u8(0).u8(0).u8(0).u8(0);
+    for (int i = 0; i < n; i++) {
+      u.header();
+      u.info.uleb(1);
+      u.finish();
+    }
+    open(u);
+    dwarf2_has_info(obj);
+    create_all_comp_units(obj);
   }
   void close() {
     if (obj != nullptr) {
@@ -92,22 +89,8 @@ protected:
       obj = nullptr;
     }
   }
-  static std::string err_text() {
-    long len;
-    char *s = ui_file_xstrdup(kvt_stderr, &len);
-    std::string r(s, size_t(len));
-    xfree(s);
-    ui_file_rewind(kvt_stderr);
-    return r;
-  }
-  static std::string log_text() {
-    long len;
-    char *s = ui_file_xstrdup(kvt_stdlog, &len);
-    std::string r(s, size_t(len));
-    xfree(s);
-    ui_file_rewind(kvt_stdlog);
-    return r;
-  }
+  static std::string err_text() { return take_bytes(kvt_stderr); }
+  static std::string log_text() { return take_bytes(kvt_stdlog); }
   // Runs F; the error's message, or "" when none was raised.
   template <typename F> static std::string error_of(F f) {
     std::string msg;
@@ -570,16 +553,7 @@ TEST_F(DwarfRead, CodeNames) {
 // ---------------------------------------------------------------- the unit list, type units, the cache
 
 TEST_F(DwarfRead, ContainingUnitByOffset) {
-  unit_bytes u;
-  u.abbrev.uleb(1).uleb(DW_TAG_compile_unit).u8(0).u8(0).u8(0).u8(0);
-  for (int i = 0; i < 3; i++) {
-    u.header();
-    u.info.uleb(1);
-    u.finish();
-  }
-  open(u);
-  dwarf2_has_info(obj);
-  create_all_comp_units(obj);
+  open_empty_units(3);
   ASSERT_EQ(dwarf2_per_objfile->n_comp_units, 3);
   EXPECT_EQ(dwarf2_find_containing_comp_unit(0, obj)->offset, 0u);
   EXPECT_EQ(dwarf2_find_containing_comp_unit(13, obj)->offset, 12u);
@@ -621,16 +595,7 @@ TEST_F(DwarfRead, TypeUnitsBySignature) {
 }
 
 TEST_F(DwarfRead, CacheAging) {
-  unit_bytes u;
-  u.abbrev.uleb(1).uleb(DW_TAG_compile_unit).u8(0).u8(0).u8(0).u8(0);
-  for (int i = 0; i < 3; i++) {
-    u.header();
-    u.info.uleb(1);
-    u.finish();
-  }
-  open(u);
-  dwarf2_has_info(obj);
-  create_all_comp_units(obj);
+  open_empty_units(3);
   dwarf2_per_cu_data **units = dwarf2_per_objfile->all_comp_units;
   for (int i = 0; i < 3; i++)
     load_full_comp_unit(units[i], obj);
@@ -659,12 +624,7 @@ TEST_F(DwarfRead, MaintenanceSettings) {
   auto run = [](const char *command) {
     std::string s = command;
     execute_command(s.data(), 0);
-    long len;
-    char *t = ui_file_xstrdup(kvt_stdout, &len);
-    std::string r(t, size_t(len));
-    xfree(t);
-    ui_file_rewind(kvt_stdout);
-    return r;
+    return take_bytes(kvt_stdout);
   };
   ui_file_rewind(kvt_stdout);
   EXPECT_EQ(run("maintenance show dwarf2 max-cache-age"),

@@ -86,10 +86,7 @@ protected:
   static std::string type_text(type *t, int show) {
     ui_file *f = mem_fileopen();
     c_print_type(t, "", f, show, 0);
-    long len;
-    char *s = ui_file_xstrdup(f, &len);
-    std::string r(s, size_t(len));
-    xfree(s);
+    std::string r = take_bytes(f);
     ui_file_delete(f);
     return r;
   }
@@ -102,10 +99,7 @@ protected:
       value_print_options opts;
       get_user_print_options(&opts);
       common_val_print(v, f, 0, &opts, current_language);
-      long len;
-      char *s = ui_file_xstrdup(f, &len);
-      r.assign(s, size_t(len));
-      xfree(s);
+      r = take_bytes(f);
       ui_file_delete(f);
     });
     return err.empty() ? r : err;

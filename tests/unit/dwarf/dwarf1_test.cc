@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "crafted_dwarf.h"
+#include "lookup_rows.h"
 
 namespace {
 
@@ -79,22 +80,11 @@ std::vector<uint8_t> elf_with(const dwarf1 &dw) {
 TEST(Dwarf1, Lookups) {
   lookup_file f(elf_with(make_dwarf1()));
   ASSERT_NE(f.abfd, nullptr);
-  struct row {
-    uint32_t addr;
-    bool found;
-    const char *file, *function;
-    unsigned int line;
-  } rows[] = {
+  const lookup_row rows[] = {
       {0x1000, true, "one.c", "f", 5},  {0x1009, true, "one.c", "f", 5},   {0x1010, true, "one.c", "f", 6},
       {0x1024, true, "one.c", "g", 9},  {0x103f, true, "one.c", "g", 9},   {0x1040, false, "", "", 0},
   };
-  for (const row &r : rows) {
-    answer a = f.ask(r.addr);
-    EXPECT_EQ(a.found, r.found) << std::hex << r.addr;
-    EXPECT_EQ(a.file, r.file) << std::hex << r.addr;
-    EXPECT_EQ(a.function, r.function) << std::hex << r.addr;
-    EXPECT_EQ(a.line, r.line) << std::hex << r.addr;
-  }
+  expect_lookups(f, rows);
 }
 
 TEST(Dwarf1, BackwardSiblingAndTruncation) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "crafted_dwarf.h"
+#include "lookup_rows.h"
 
 namespace {
 
@@ -50,24 +51,13 @@ std::vector<uint8_t> stabs_elf() {
 TEST(Stabs, Lookups) {
   lookup_file f(stabs_elf());
   ASSERT_NE(f.abfd, nullptr);
-  struct row {
-    uint32_t addr;
-    bool found;
-    const char *file, *function;
-    unsigned int line;
-  } rows[] = {
+  const lookup_row rows[] = {
       {0x1000, true, "/src/a.c", "f", 3},    {0x100f, true, "/src/a.c", "f", 3},
       {0x1010, true, "/src/a.c", "f", 4},    {0x1014, true, "/src/a.c", "f", 4},  // the cached line
       {0x1024, true, "/src/a.c", "g", 10},   {0x1034, true, "/src/inc.h", "g", 20},
       {0x103f, true, "/src/inc.h", "g", 20},
   };
-  for (const row &r : rows) {
-    answer a = f.ask(r.addr);
-    EXPECT_EQ(a.found, r.found) << std::hex << r.addr;
-    EXPECT_EQ(a.file, r.file) << std::hex << r.addr;
-    EXPECT_EQ(a.function, r.function) << std::hex << r.addr;
-    EXPECT_EQ(a.line, r.line) << std::hex << r.addr;
-  }
+  expect_lookups(f, rows);
   // In the file without functions the stabs give neither a function nor
   // a line, and without symbols nothing answers.
   EXPECT_FALSE(f.ask(0x1048).found);

@@ -91,21 +91,47 @@ image read_image(const char *path, const char *target = nullptr) {
   return im;
 }
 
+// A text that is refused: the error and the one message (null: none).
+struct refused_case {
+  const char *what;
+  std::string text;
+  const char *message;
+  oxl_error_type error;
+};
+
 // Recognition fails with the error and the one message (or none).
-void expect_refused(const std::string &text, const char *message, oxl_error_type error) {
-  temp_file f(text);
+void expect_refused(const refused_case &r) {
+  SCOPED_TRACE(r.what);
+  temp_file f(r.text);
   handler_capture h;
   oxl *abfd = oxl_openr(f.path(), nullptr);
   ASSERT_NE(abfd, nullptr);
   EXPECT_FALSE(oxl_check_format(abfd, oxl_object));
-  EXPECT_EQ(oxl_get_error(), error) << oxl_errmsg(oxl_get_error());
-  if (message) {
+  EXPECT_EQ(oxl_get_error(), r.error) << oxl_errmsg(oxl_get_error());
+  if (r.message) {
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], message);
+    EXPECT_EQ(messages[0], r.message);
   } else {
     EXPECT_TRUE(messages.empty()) << messages[0];
   }
   oxl_close(abfd);
+}
+
+// A text that reads: the sections (address and size) and the start it gives.
+struct read_case {
+  const char *what;
+  std::string text;
+  std::vector<std::pair<oxl_vma, oxl_size_type>> sections;
+  oxl_vma start;
+};
+
+void expect_read(const read_case &r) {
+  SCOPED_TRACE(r.what);
+  temp_file f(r.text);
+  image im = read_image(f.path());
+  ASSERT_TRUE(im.ok) << oxl_errmsg(oxl_get_error());
+  EXPECT_EQ(im.sections, r.sections);
+  EXPECT_EQ(im.start, r.start);
 }
 
 // ------------------------------------------------------------ round trips
@@ -152,16 +178,10 @@ TEST(ImageRoundTrip, ArmProgramThroughEveryFormat) {
 // ------------------------------------------------------------ S-records
 
 TEST(Srec, RecordsBecomeSections) {
-  struct row {
-    const char *what;
-    std::string text;
-    std::vector<std::pair<oxl_vma, oxl_size_type>> sections;
-    oxl_vma start;
-  };
   const std::string s1a = "S1131000000102030405060708090A0B0C0D0E0F64\r\n";
   const std::string s1b = "S1131010101112131415161718191A1B1C1D1E1F54\r\n";
   const std::string s1c = "S1132000000102030405060708090A0B0C0D0E0F54\r\n";
-  const row rows[] = {
+  const read_case rows[] = {
       {"contiguous records, then a gap", s1a + s1b + s1c + "S9030000FC\r\n", {{0x1000, 32}, {0x2000, 16}}, 0},
       {"a $ line splits a run", s1a + "$$ x\r\n" + s1b, {{0x1000, 16}, {0x1010, 16}}, 0},
       {"a header splits a run", s1a + "S0030000FC\r\n" + s1b, {{0x1000, 16}, {0x1010, 16}}, 0},
@@ -170,14 +190,8 @@ TEST(Srec, RecordsBecomeSections) {
       {"S3 and S7", "S30601000000AA4E\r\nS70501000000F9\r\n", {{0x1000000, 1}}, 0x1000000},
       {"S5 and S4 are skipped", s1a + "S5030001FB\r\n" + "S4030000FC\r\n", {{0x1000, 16}}, 0},
   };
-  for (const row &r : rows) {
-    SCOPED_TRACE(r.what);
-    temp_file f(r.text);
-    image im = read_image(f.path());
-    ASSERT_TRUE(im.ok) << oxl_errmsg(oxl_get_error());
-    EXPECT_EQ(im.sections, r.sections);
-    EXPECT_EQ(im.start, r.start);
-  }
+  for (const read_case &r : rows)
+    expect_read(r);
 }
 
 TEST(Srec, SectionReaderStopsAtItsOwnSize) {
@@ -265,13 +279,7 @@ TEST(Srec, HeaderNameIsCutToForty) {
 }
 
 TEST(Srec, DamagedRecords) {
-  struct row {
-    const char *what;
-    std::string text;
-    const char *message; // null: no message
-    oxl_error_type error;
-  };
-  const row rows[] = {
+  const refused_case rows[] = {
       {"bad checksum", "S1131000000102030405060708090A0B0C0D0E0F65\r\n", "%B:%d: Bad checksum in S-record file\n",
        oxl_error_bad_value},
       {"count digit not hex", "S1041000AA41\r\nS1G4\r\n", "%B:%d: Unexpected character `%s' in S-record file\n",
@@ -284,10 +292,8 @@ TEST(Srec, DamagedRecords) {
       {"data past the end of the address space", "S307FFFFFFFFAABB97\r\n", nullptr, oxl_error_bad_value},
       {"$ line without an end", "S1041000AA41\r\n$$ name", nullptr, oxl_error_file_truncated},
   };
-  for (const row &r : rows) {
-    SCOPED_TRACE(r.what);
-    expect_refused(r.text, r.message, r.error);
-  }
+  for (const refused_case &r : rows)
+    expect_refused(r);
 }
 
 std::string tek(char type, const std::string &body);
@@ -408,13 +414,7 @@ TEST(Ihex, WrittenRecords) {
 }
 
 TEST(Ihex, RecordsRead) {
-  struct row {
-    const char *what;
-    std::string text;
-    std::vector<std::pair<oxl_vma, oxl_size_type>> sections;
-    oxl_vma start;
-  };
-  const row rows[] = {
+  const read_case rows[] = {
       {"no end record", ":0100000001FE\r\n", {{0, 1}}, 0},
       {"text after the end record", ":0100000001FE\r\n:00000001FF\r\nnot hex at all", {{0, 1}}, 0},
       {"end record's address as start", ":0100000001FE\r\n:00123401B9\r\n", {{0, 1}}, 0x1234},
@@ -425,24 +425,12 @@ TEST(Ihex, RecordsRead) {
        0},
       {"two-byte linear start", ":020000050010E9\r\n", {}, 0x100000},
   };
-  for (const row &r : rows) {
-    SCOPED_TRACE(r.what);
-    temp_file f(r.text);
-    image im = read_image(f.path());
-    ASSERT_TRUE(im.ok) << oxl_errmsg(oxl_get_error());
-    EXPECT_EQ(im.sections, r.sections);
-    EXPECT_EQ(im.start, r.start);
-  }
+  for (const read_case &r : rows)
+    expect_read(r);
 }
 
 TEST(Ihex, DamagedRecords) {
-  struct row {
-    const char *what;
-    std::string text;
-    const char *message;
-    oxl_error_type error;
-  };
-  const row rows[] = {
+  const refused_case rows[] = {
       {"bad checksum", ":0100000001FF\r\n", "%B:%u: bad checksum in Intel Hex file (expected %u, found %u)",
        oxl_error_bad_value},
       {"odd digit count", ":0100000001F\r\n", "%B:%d: unexpected character `%s' in Intel Hex file",
@@ -463,10 +451,8 @@ TEST(Ihex, DamagedRecords) {
       {"data past the end of the address space", ":02000004FFFFFC\r\n:02FFFF00AABB9B\r\n", nullptr,
        oxl_error_bad_value},
   };
-  for (const row &r : rows) {
-    SCOPED_TRACE(r.what);
-    expect_refused(r.text, r.message, r.error);
-  }
+  for (const refused_case &r : rows)
+    expect_refused(r);
 }
 
 // ------------------------------------------------------------ Tektronix hex

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/kvt/process_layer.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/infrun/infrun.h"
@@ -53,15 +54,9 @@ struct Forky {
 
   Forky() {
     self() = this;
-    ops.to_shortname = "forky";
-    ops.to_longname = "forking test program";
+    init_live_process_layer(ops, "forky", "forking test program");
     ops.to_doc = "";
-    ops.to_stratum = process_stratum;
-    ops.to_magic = OPS_MAGIC;
-    ops.to_has_all_memory = return_zero_ops;
-    ops.to_has_memory = [](target_ops *) { return 1; };
-    ops.to_has_stack = [](target_ops *) { return 1; };
-    ops.to_has_registers = [](target_ops *) { return 1; };
+    // Live only while a process is there: a fork's child may be left alone.
     ops.to_has_execution = [](target_ops *) { return inferior_ptid.pid != 0 ? 1 : 0; };
     ops.to_fetch_registers = [](target_ops *, regcache *cache, int regno) {
       auto &r = self()->regs;

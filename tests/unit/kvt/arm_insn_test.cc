@@ -43,18 +43,8 @@ TEST_F(ArmTest, ConditionsSizesItStateAndImmediates) {
   EXPECT_EQ(bitcount(0x8010), 2);
 }
 
-class ArmCodeTest : public ArmTest {
+class ArmCodeTest : public ArmTargetTest {
 protected:
-  kvtarch *arch = nullptr;
-  ArmTarget *target = nullptr;
-  void SetUp() override {
-    ArmTest::SetUp();
-    arch = arm_arch();
-    ASSERT_NE(arch, nullptr);
-    target = new ArmTarget(arch);
-    target->install();
-  }
-  void TearDown() override { delete target; }
   // Scans with a cache; offsets of saved registers from the entry sp.
   arm_prologue_cache scan(bool thumb, CORE_ADDR start, CORE_ADDR limit) {
     arm_prologue_cache cache{};

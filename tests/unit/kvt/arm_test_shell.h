@@ -13,6 +13,7 @@
 
 #include "fuzz/kvt/arm_arch.h"
 #include "fuzz/kvt/batch_shell.h"
+#include "fuzz/kvt/process_layer.h"
 #include "kvt/arch/arch-utils.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/arm/arm-tdep.h"
@@ -45,18 +46,7 @@ inline void start_shell() {
 
 // Runs a command line from a script; what it printed, and "error: " with the
 // message of an error that ended it.
-inline std::string run(const std::string &command) {
-  char *copy = xstrdup(command.c_str());
-  kvt_exception e = kvt_catch(uiout, mask_all, [&] {
-    execute_command(copy, 0);
-    do_cleanups(nullptr);
-  });
-  xfree(copy);
-  std::string result = take(kvt_stdout) + take(kvt_stderr);
-  if (e.reason < 0)
-    result += std::string("error: ") + (e.message ? e.message : "");
-  return result;
-}
+inline std::string run(const std::string &command) { return run_collected(command, uiout, true); }
 
 // The message of the error BODY raised, or "" when none.
 template <typename F> std::string error_of(F &&body) {
@@ -121,15 +111,7 @@ struct ArmTarget {
   }
 
   explicit ArmTarget(kvtarch *a) : arch(a) {
-    ops.to_shortname = "armtest";
-    ops.to_longname = "ARM test program";
-    ops.to_stratum = process_stratum;
-    ops.to_magic = OPS_MAGIC;
-    ops.to_has_all_memory = return_zero_ops;
-    ops.to_has_memory = [](target_ops *) { return 1; };
-    ops.to_has_stack = [](target_ops *) { return 1; };
-    ops.to_has_registers = [](target_ops *) { return 1; };
-    ops.to_has_execution = [](target_ops *) { return 1; };
+    init_live_process_layer(ops, "armtest", "ARM test program");
     ops.to_fetch_registers = [](target_ops *, regcache *cache, int regno) {
       ArmTarget *p = current();
       int n = kvtarch_num_regs(get_regcache_arch(cache));
@@ -154,8 +136,7 @@ struct ArmTarget {
                              kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
                              LONGEST len) -> LONGEST {
       ArmTarget *p = current();
-      if (object != TARGET_OBJECT_MEMORY && object != TARGET_OBJECT_STACK_MEMORY &&
-          object != TARGET_OBJECT_RAW_MEMORY)
+      if (!is_memory_object(object))
         return -1;
       if (p->read_memory) {
         if (readbuf == nullptr || !p->read_memory(offset, readbuf, static_cast<int>(len)))
@@ -216,20 +197,13 @@ struct ArmTarget {
   }
   void install() {
     current() = this;
-    push_target(&ops);
-    inferior_appeared(current_inferior(), 1);
-    add_thread_silent(ptid_build(1, 1, 0));
-    switch_to_thread(ptid_build(1, 1, 0));
+    push_live_process(ops);
     installed = true;
     registers_changed();
   }
   ~ArmTarget() {
     if (installed) {
-      clear_inline_frame_state(minus_one_ptid);
-      pop_all_targets(0);
-      switch_to_thread(null_ptid);
-      exit_inferior_silent(1);
-      registers_changed();
+      pop_live_process();
     }
     current() = nullptr;
   }
@@ -242,6 +216,22 @@ protected:
     take(kvt_stdout);
     take(kvt_stderr);
   }
+};
+
+// An ArmTest whose tests each get the little-endian ARM record and a
+// target of their own, installed.
+class ArmTargetTest : public ArmTest {
+protected:
+  kvtarch *arch = nullptr;
+  ArmTarget *target = nullptr;
+  void SetUp() override {
+    ArmTest::SetUp();
+    arch = arm_arch();
+    ASSERT_NE(arch, nullptr);
+    target = new ArmTarget(arch);
+    target->install();
+  }
+  void TearDown() override { delete target; }
 };
 
 } // namespace arm_test

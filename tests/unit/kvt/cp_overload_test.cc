@@ -27,14 +27,7 @@ protected:
     return t;
   }
   type *function_of(type *ret, std::initializer_list<type *> params) {
-    type *t = keep(arch_type(arch, TYPE_CODE_FUNC, 1, nullptr));
-    TYPE_TARGET_TYPE(t) = ret;
-    TYPE_NFIELDS(t) = static_cast<int>(params.size());
-    TYPE_FIELDS(t) = static_cast<field *>(TYPE_ZALLOC(t, params.size() * sizeof(field)));
-    int n = 0;
-    for (type *p : params)
-      TYPE_FIELD_TYPE(t, n++) = p;
-    return t;
+    return keep(test_function_type(arch, ret, params));
   }
   static std::string str(badness b) {
     return "{" + std::to_string(b.rank) + "," + std::to_string(b.subrank) + "}";

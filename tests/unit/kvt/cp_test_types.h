@@ -36,4 +36,17 @@ inline type *cp_test_class(kvtarch *arch, const char *name, const class_bases &b
   return t;
 }
 
+// A function type returning RET and taking PARAMS (for any language's
+// tests); the caller keeps it reachable.
+inline type *test_function_type(kvtarch *arch, type *ret, std::initializer_list<type *> params) {
+  type *t = arch_type(arch, TYPE_CODE_FUNC, 1, nullptr);
+  TYPE_TARGET_TYPE(t) = ret;
+  TYPE_NFIELDS(t) = static_cast<int>(params.size());
+  TYPE_FIELDS(t) = static_cast<field *>(TYPE_ZALLOC(t, params.size() * sizeof(field)));
+  int n = 0;
+  for (type *p : params)
+    TYPE_FIELD_TYPE(t, n++) = p;
+  return t;
+}
+
 #endif

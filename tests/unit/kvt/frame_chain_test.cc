@@ -80,12 +80,7 @@ TEST(FrameId, PrintedForm) {
 // _start, the stack growing down.
 struct Program : FakeProgram {
   explicit Program(kvtarch *arch) : FakeProgram(arch) {
-    add_function("leaf", 0x8000, 0x10);
-    add_function("level3", 0x8010, 0x20);
-    add_function("level2", 0x8030, 0x20);
-    add_function("level1", 0x8050, 0x20);
-    add_function("main", 0x8070, 0x20);
-    add_function("_start", 0x8090, 0x10);
+    add_nested_functions();
     build_chain({{0x1100, 0x8004},
                  {0x1120, 0x8018},
                  {0x1140, 0x8038},

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fuzz/kvt/batch_shell.h"
+#include "fuzz/kvt/process_layer.h"
 #include "kvt/arch/arch-utils.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/exceptions.h"
@@ -118,15 +119,7 @@ struct FakeProgram {
   }
 
   explicit FakeProgram(kvtarch *a) : arch(a) {
-    ops.to_shortname = "frametest";
-    ops.to_longname = "frame test program";
-    ops.to_stratum = process_stratum;
-    ops.to_magic = OPS_MAGIC;
-    ops.to_has_all_memory = return_zero_ops;
-    ops.to_has_memory = [](target_ops *) { return 1; };
-    ops.to_has_stack = [](target_ops *) { return 1; };
-    ops.to_has_registers = [](target_ops *) { return 1; };
-    ops.to_has_execution = [](target_ops *) { return 1; };
+    init_live_process_layer(ops, "frametest", "frame test program");
     ops.to_fetch_registers = [](target_ops *, regcache *cache, int regno) {
       FakeProgram *p = current();
       for (int r = 0; r < NUM_REGS; r++)
@@ -145,8 +138,7 @@ struct FakeProgram {
                              kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
                              LONGEST len) -> LONGEST {
       FakeProgram *p = current();
-      if (object != TARGET_OBJECT_MEMORY && object != TARGET_OBJECT_STACK_MEMORY &&
-          object != TARGET_OBJECT_RAW_MEMORY)
+      if (!is_memory_object(object))
         return -1;
       if (offset < STACK_BASE || offset >= STACK_BASE + p->memory.size())
         return -1;
@@ -175,6 +167,16 @@ struct FakeProgram {
   void add_function(const char *name, CORE_ADDR start, unsigned long size) {
     msymbols.push_back({name, start, size, &sections[0], language_c});
   }
+  // The minimal symbols of the nested test program: leaf, level3, level2,
+  // level1, main and _start, one after the other from 0x8000.
+  void add_nested_functions() {
+    add_function("leaf", 0x8000, 0x10);
+    add_function("level3", 0x8010, 0x20);
+    add_function("level2", 0x8030, 0x20);
+    add_function("level1", 0x8050, 0x20);
+    add_function("main", 0x8070, 0x20);
+    add_function("_start", 0x8090, 0x10);
+  }
   // Frames innermost first: frame 0's registers, then each caller's fp and
   // return address chained through memory; the last frame is outermost.
   void build_chain(const std::vector<test_frame> &frames) {
@@ -197,20 +199,13 @@ struct FakeProgram {
     symbols.lines = lines.data();
     interim_set_symbols(&symbols, arch);
     current() = this;
-    push_target(&ops);
-    inferior_appeared(current_inferior(), 1);
-    add_thread_silent(ptid_build(1, 1, 0));
-    switch_to_thread(ptid_build(1, 1, 0));
+    push_live_process(ops);
     installed = true;
     registers_changed();
   }
   ~FakeProgram() {
     if (installed) {
-      clear_inline_frame_state(minus_one_ptid);
-      pop_all_targets(0);
-      switch_to_thread(null_ptid);
-      exit_inferior_silent(1);
-      registers_changed();
+      pop_live_process();
     }
     interim_set_symbols(nullptr);
     current() = nullptr;

@@ -50,12 +50,7 @@ struct StackProgram : FakeProgram {
     SYMBOL_BLOCK_VALUE(&l1_fn) = &l1_b;
     SYMBOL_BLOCK_VALUE(&main_fn) = &main_b;
     blocks = {&static_block, &leaf_b, &l3_b, &l2_b, &l2_scope, &l1_b, &main_b};
-    add_function("leaf", 0x8000, 0x10);
-    add_function("level3", 0x8010, 0x20);
-    add_function("level2", 0x8030, 0x20);
-    add_function("level1", 0x8050, 0x20);
-    add_function("main", 0x8070, 0x20);
-    add_function("_start", 0x8090, 0x10);
+    add_nested_functions();
     // Each caller's return address starts the line after the call.
     lines = {{&file, &sections[0], 5, 0x8000, 0x8010},  {&file, &sections[0], 12, 0x8010, 0x8018},
              {&file, &sections[0], 13, 0x8018, 0x8030}, {&file, &sections[0], 22, 0x8030, 0x8038},

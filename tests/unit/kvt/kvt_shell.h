@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "fuzz/kvt/batch_shell.h"
 #include "kvt/exceptions.h"
 #include "kvt/init.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/ui-out.h"
 
 class KvtShell : public ::testing::Test {
@@ -56,6 +58,35 @@ protected:
     std::string r(s);
     xfree(s);
     return r;
+  }
+};
+
+// A shell for the tests of a symbol reader: every complaint shown while a
+// test runs, and the program's symbols dropped after it.
+class SymbolReadShell : public KvtShell {
+protected:
+  void SetUp() override {
+    KvtShell::SetUp();
+    run("set complaints 1000");
+  }
+  void TearDown() override {
+    run("file");
+    run("set complaints 0");
+  }
+  // Where the line table puts each address.
+  struct pc_line {
+    CORE_ADDR pc;
+    int line;
+    const char *file;
+  };
+  static void expect_lines(std::initializer_list<pc_line> rows) {
+    for (const pc_line &l : rows) {
+      SCOPED_TRACE(l.pc);
+      symtab_and_line sal = find_pc_line(l.pc, 0);
+      ASSERT_NE(sal.symtab, nullptr);
+      EXPECT_EQ(sal.line, l.line);
+      EXPECT_STREQ(sal.symtab->filename, l.file);
+    }
   }
 };
 

@@ -35,7 +35,9 @@
 namespace {
 
 // Brings the shell up once, with every standard stream collected in
-// memory, as a batch session would run.
+// memory, as a batch session would run.  Not kvt_shell.h's batch shell:
+// these tests set the internal-problem settings themselves, from their
+// defaults.
 class KvtShell : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {

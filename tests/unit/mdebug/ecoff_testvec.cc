@@ -15,6 +15,12 @@ constexpr uint32_t MAGIC = 0x4742444d; // "MDBG"
 
 uint32_t get32(const void *p) { return oxl_getl32(p); }
 int32_t sget32(const void *p) { return static_cast<int32_t>(oxl_getl32(p)); }
+// The record at RAW as N signed words, in order.
+template <size_t N> void words_in(const void *raw, long (&v)[N]) {
+  const uint8_t *p = static_cast<const uint8_t *>(raw);
+  for (size_t i = 0; i < N; i++)
+    v[i] = sget32(p + 4 * i);
+}
 void put32(std::vector<uint8_t> &b, uint32_t v) {
   for (int i = 0; i < 4; i++)
     b.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -45,10 +51,8 @@ void swap_ext_in(oxl *abfd, const void *raw, ecoff_extr *e) {
   swap_sym_in(abfd, p + 8, &e->asym);
 }
 void swap_fdr_in(oxl *, const void *raw, ecoff_fdr *f) {
-  const uint8_t *p = static_cast<const uint8_t *>(raw);
   long v[19];
-  for (int i = 0; i < 19; i++)
-    v[i] = sget32(p + 4 * i);
+  words_in(raw, v);
   f->adr = static_cast<uint32_t>(v[0]);
   f->rss = v[1], f->issBase = v[2], f->cbSs = v[3], f->isymBase = v[4], f->csym = v[5];
   f->ilineBase = v[6], f->cline = v[7], f->ioptBase = v[8], f->copt = v[9], f->ipdFirst = v[10];
@@ -61,10 +65,8 @@ void swap_fdr_in(oxl *, const void *raw, ecoff_fdr *f) {
   f->cbLineOffset = v[17], f->cbLine = v[18];
 }
 void swap_pdr_in(oxl *, const void *raw, ecoff_pdr *r) {
-  const uint8_t *p = static_cast<const uint8_t *>(raw);
   long v[14];
-  for (int i = 0; i < 14; i++)
-    v[i] = sget32(p + 4 * i);
+  words_in(raw, v);
   r->adr = static_cast<uint32_t>(v[0]);
   r->isym = v[1], r->iline = v[2], r->regmask = v[3], r->regoffset = v[4], r->iopt = v[5];
   r->fregmask = v[6], r->fregoffset = v[7], r->frameoffset = v[8];

@@ -115,16 +115,8 @@ program make_program() {
   return r;
 }
 
-class MdebugRead : public KvtShell {
+class MdebugRead : public SymbolReadShell {
 protected:
-  void SetUp() override {
-    KvtShell::SetUp();
-    run("set complaints 1000");
-  }
-  void TearDown() override {
-    run("file");
-    run("set complaints 0");
-  }
   // Reads ABFD as the program's symbols; what reading printed, or
   // "error: " and the message.
   std::string load(oxl *abfd) {
@@ -148,19 +140,8 @@ TEST_F(MdebugRead, FunctionsBlocksAndLines) {
   // the structure.
   EXPECT_EQ(run("info functions"), "All defined functions:\n\nFile util.c:\nint util(pt *);\n\n"
                                    "File main.c:\nint main(int);\nstatic void helper();\n");
-  struct {
-    CORE_ADDR pc;
-    int line;
-    const char *file;
-  } lines[] = {{0x1000, 10, "main.c"}, {0x1004, 11, "main.c"}, {0x1010, 11, "main.c"}, {0x1014, 16, "main.c"},
-               {0x1020, 30, "main.c"}, {0x1040, 40, "util.c"}};
-  for (const auto &l : lines) {
-    SCOPED_TRACE(l.pc);
-    symtab_and_line sal = find_pc_line(l.pc, 0);
-    ASSERT_NE(sal.symtab, nullptr);
-    EXPECT_EQ(sal.line, l.line);
-    EXPECT_STREQ(sal.symtab->filename, l.file);
-  }
+  expect_lines({{0x1000, 10, "main.c"}, {0x1004, 11, "main.c"}, {0x1010, 11, "main.c"}, {0x1014, 16, "main.c"},
+                {0x1020, 30, "main.c"}, {0x1040, 40, "util.c"}});
   block *inner = block_for_pc(0x1009);
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(BLOCK_START(inner), 0x1008u);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/kvt/batch_shell.h"
 #include "kvt/defs.h"
 #include "kvt/mi/mi-console.h"
 #include "kvt/mi/mi-out.h"
@@ -13,15 +14,6 @@
 #include "kvt/ui-out.h"
 
 namespace {
-
-std::string contents(ui_file *f) {
-  long len = 0;
-  char *s = ui_file_xstrdup(f, &len);
-  std::string r(s, static_cast<size_t>(len));
-  xfree(s);
-  ui_file_rewind(f);
-  return r;
-}
 
 struct SevenBit {
   int saved = sevenbit_strings;
@@ -201,7 +193,7 @@ TEST_F(MiBuilder, PutWritesOnceAndEmpties) {
   ui_out_field_string(b, "a", "b");
   mi_out_put(b, f);
   mi_out_put(b, f);
-  EXPECT_EQ(contents(f), ",a=\"b\"");
+  EXPECT_EQ(take_bytes(f), ",a=\"b\"");
   EXPECT_EQ(text(), "");
   EXPECT_EQ(mi_version(b), 2);
   EXPECT_EQ(ui_out_redirect(b, f), -1);
@@ -231,7 +223,7 @@ TEST_F(MiBuilder, StreamFieldsWriteTheTextAsAString) {
     ui_file_write(stb->stream, c.text.data(), static_cast<long>(c.text.size()));
     ui_out_field_stream(b, c.name, stb);
     EXPECT_EQ(text(), c.want) << c.text;
-    EXPECT_EQ(contents(stb->stream), "");
+    EXPECT_EQ(take_bytes(stb->stream), "");
   }
   ui_out_stream_delete(stb);
 }
@@ -259,7 +251,7 @@ TEST(CliBuilder, ViewAndStreamFieldsAsStrings) {
   fputs_unfiltered("mov\tr0, r1", stb->stream);
   ui_out_field_stream(cli, "inst", stb);
   ui_out_field_core_addr(cli, "addr", 32, 0x10ULL);
-  EXPECT_EQ(contents(f), "0x1234 restmov\tr0, r10x00000010");
+  EXPECT_EQ(take_bytes(f), "0x1234 restmov\tr0, r10x00000010");
   ui_out_stream_delete(stb);
   ui_file_delete(f);
 }
@@ -269,14 +261,14 @@ TEST(MiConsole, StreamsHoldTextUntilNewlineOrFlush) {
   ui_file *raw = mem_fileopen();
   ui_file *out = mi_console_file_new(raw, "~", '"');
   fputs_unfiltered("partial", out);
-  EXPECT_EQ(contents(raw), "");
+  EXPECT_EQ(take_bytes(raw), "");
   fputs_unfiltered(" line\nnext", out);
-  EXPECT_EQ(contents(raw), "~\"partial line\\nnext\"\n");
+  EXPECT_EQ(take_bytes(raw), "~\"partial line\\nnext\"\n");
   kvt_flush(out);
-  EXPECT_EQ(contents(raw), "");
+  EXPECT_EQ(take_bytes(raw), "");
   ui_file_write(out, "a\"\\\0\t", 5);
   kvt_flush(out);
-  EXPECT_EQ(contents(raw), "~\"a\\\"\\\\\\000\\t\"\n");
+  EXPECT_EQ(take_bytes(raw), "~\"a\\\"\\\\\\000\\t\"\n");
   ui_file_delete(out);
   ui_file_delete(raw);
 }
@@ -289,7 +281,7 @@ TEST(MiConsole, NotificationChannelKeepsQuotingOfItsWriters) {
   // A raw control byte cannot break the record's line.
   fputs_unfiltered("x\ny", ev);
   kvt_flush(ev);
-  EXPECT_EQ(contents(raw), "=library-loaded,id=\"a\\\"b\"\n=x\\ny\n");
+  EXPECT_EQ(take_bytes(raw), "=library-loaded,id=\"a\\\"b\"\n=x\\ny\n");
   ui_file_delete(ev);
   ui_file_delete(raw);
 }

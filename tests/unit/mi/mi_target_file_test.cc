@@ -3,6 +3,8 @@
 // stub has none), and the memory packets variable-object updates cost.
 #include <gtest/gtest.h>
 
+#include "tests/unit/file_text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,13 +15,6 @@
 #include "tests/unit/mi/mi_shell.h"
 
 namespace {
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The stub's registers: r13 and the pc somewhere plausible.
 std::string registers(void) {
@@ -77,9 +72,9 @@ TEST_F(MiTargetFile, FilesGoThereAndBackAndAreDeleted) {
     data += static_cast<char>(i * 7);
   std::ofstream(dir + "/local", std::ios::binary) << data;
   EXPECT_EQ(result("-target-file-put " + dir + "/local copy"), "^done");
-  EXPECT_EQ(slurp(host + "/copy"), data);
+  EXPECT_EQ(file_text(host + "/copy"), data);
   EXPECT_EQ(result("-target-file-get copy " + dir + "/back"), "^done");
-  EXPECT_EQ(slurp(dir + "/back"), data);
+  EXPECT_EQ(file_text(dir + "/back"), data);
   EXPECT_EQ(result("-target-file-delete copy"), "^done");
   EXPECT_NE(access((host + "/copy").c_str(), F_OK), 0);
   struct Case {

@@ -38,17 +38,6 @@ struct temp_object {
 
 void quiet(const char *, ...) {}
 
-test_elf with_text(uint32_t flags = 0x05000000) {
-  test_elf e;
-  e.flags = flags;
-  test_section text;
-  text.name = ".text";
-  text.flags = 6;
-  text.data = {0, 0, 0xa0, 0xe1};
-  e.sections.push_back(text);
-  return e;
-}
-
 std::string private_flags(oxl *abfd) {
   char *out = nullptr;
   size_t len = 0;
@@ -75,7 +64,7 @@ TEST(ArmElf, HeaderFlagTexts) {
       {0x09000000, "private flags = 9000000: <EABI version unrecognised>\n"},
   };
   for (auto &c : cases) {
-    temp_object o(with_text(c.flags));
+    temp_object o(one_insn_object(c.flags));
     ASSERT_NE(o.abfd, nullptr);
     EXPECT_EQ(private_flags(o.abfd), c.text);
   }
@@ -109,7 +98,7 @@ TEST(ArmElf, MachineFromNoteOrFlags) {
       {nullptr, 0x00000800, 11},  {nullptr, 0x05000000, 0},
   };
   for (auto &c : cases) {
-    test_elf e = with_text(c.flags);
+    test_elf e = one_insn_object(c.flags);
     if (c.note) e.sections.push_back(note(c.note));
     temp_object o(e);
     ASSERT_NE(o.abfd, nullptr);
@@ -146,7 +135,7 @@ TEST(ArmElf, AttributesParsed) {
   auto file = vendor_block("aeabi", 1, {5, 'c', 'o', 'r', 't', 'e', 'x', 0, 6, 10, 28, 1, 100, 1, 100, 2});
   auto zuk = vendor_block("zuk", 1, {26, 0xac, 0x02});
   for (auto *b : {&other, &section, &file, &zuk}) body.insert(body.end(), b->begin(), b->end());
-  test_elf e = with_text();
+  test_elf e = one_insn_object();
   e.sections.push_back(attributes(body));
   temp_object o(e);
   ASSERT_NE(o.abfd, nullptr);
@@ -169,7 +158,7 @@ TEST(ArmElf, DamagedAttributesStopCleanly) {
       {'B', 1, 2, 3},
   };
   for (auto &b : bodies) {
-    test_elf e = with_text();
+    test_elf e = one_insn_object();
     e.sections.push_back(attributes(b));
     temp_object o(e);
     EXPECT_NE(o.abfd, nullptr);
@@ -177,7 +166,7 @@ TEST(ArmElf, DamagedAttributesStopCleanly) {
 }
 
 TEST(ArmElf, AttributeSectionWriting) {
-  test_elf e = with_text();
+  test_elf e = one_insn_object();
   temp_object o(e);
   ASSERT_NE(o.abfd, nullptr);
   // All defaults: the processor vendor still gets an empty subsection.
@@ -195,7 +184,7 @@ TEST(ArmElf, AttributeSectionWriting) {
 }
 
 TEST(ArmElf, CompatibilityMerge) {
-  temp_object a(with_text()), b(with_text());
+  temp_object a(one_insn_object()), b(one_insn_object());
   ASSERT_NE(a.abfd, nullptr);
   ASSERT_NE(b.abfd, nullptr);
   oxl_error_handler_type old = oxl_set_error_handler(quiet);
@@ -261,7 +250,7 @@ TEST(ArmElf, SpecialSectionNames) {
   } cases[] = {{".stab.indexstr", true, SHT_STRTAB}, {".text.hot", true, SHT_PROGBITS}, {".textx", false, 0},
                {".note.ZUK-stack", true, SHT_PROGBITS}, {".note.x", true, SHT_NOTE},    {".rela.text", true, SHT_RELA},
                {".rel.text", true, SHT_REL},          {".bss.x", true, SHT_NOBITS},     {"text", false, 0}};
-  temp_object o(with_text());
+  temp_object o(one_insn_object());
   ASSERT_NE(o.abfd, nullptr);
   for (auto &c : cases) {
     oxl_section s{};

@@ -137,11 +137,7 @@ protected:
       e.sections.push_back(a);
     }
     std::string path = dir + "/" + name;
-    std::vector<uint8_t> b = e.bytes();
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return nullptr;
-    fwrite(b.data(), 1, b.size(), f);
-    fclose(f);
+    if (!write_bytes(path, e.bytes())) return nullptr;
     paths.push_back(path);
     oxl *in = oxl_openr(paths.back().c_str(), nullptr);
     if (!in || !oxl_check_format(in, oxl_object)) return nullptr;

@@ -4,9 +4,20 @@
 #define TESTS_UNIT_OXL_ELF_BUILDER_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Writes BYTES to PATH; false when the file cannot be made.
+inline bool write_bytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (f == nullptr)
+    return false;
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  return true;
+}
 
 struct test_section {
   std::string name;
@@ -102,6 +113,19 @@ struct test_elf {
     return out;
   }
 };
+
+// A relocatable object of one section, ".text" holding one ARM no-op
+// (mov r0, r0), with the header flags FLAGS.
+inline test_elf one_insn_object(uint32_t flags = 0x05000000) {
+  test_elf e;
+  e.flags = flags;
+  test_section text;
+  text.name = ".text";
+  text.flags = 6;
+  text.data = {0, 0, 0xa0, 0xe1};
+  e.sections.push_back(text);
+  return e;
+}
 
 // A relocatable object of four sections: ".text" (8 zero bytes),
 // ".symtab" holding SYMBOLS (16-byte entries, the first local), ".strtab"

@@ -276,11 +276,7 @@ protected:
   }
   bool add(const test_elf &e, const char *name) {
     std::string path = dir + "/" + name;
-    std::vector<uint8_t> b = e.bytes();
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    fwrite(b.data(), 1, b.size(), f);
-    fclose(f);
+    if (!write_bytes(path, e.bytes())) return false;
     names.push_back(path);
     return add_file(names.back().c_str());
   }

@@ -206,10 +206,7 @@ TEST_F(ElfLink, SharedObjectWithAnInvalidVersion) {
     bytes[versym + 2 * damaged] = 9;
     bytes[versym + 2 * damaged + 1] = 0;
     std::string path = out_path + ".so";
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    ASSERT_TRUE(write_bytes(path, bytes));
     msgs.clear();
     EXPECT_FALSE(add(path.c_str()));
     EXPECT_EQ(oxl_get_error(), oxl_error_bad_value);
@@ -276,10 +273,7 @@ std::vector<uint8_t> object_with_bad_reloc_index() {
 TEST_F(ElfLink, BadRelocationSymbolIndex) {
   auto bytes = object_with_bad_reloc_index();
   std::string path = out_path + ".bad";
-  FILE *f = fopen(path.c_str(), "wb");
-  ASSERT_TRUE(f);
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
+  ASSERT_TRUE(write_bytes(path, bytes));
   oxl *abfd = open(path.c_str());
   ASSERT_TRUE(abfd);
   oxl_section *text = oxl_get_section_by_name(abfd, ".text");
@@ -349,10 +343,7 @@ TEST_F(ElfLink, LongChainsAreMarkedWithoutRecursion) {
   e.sections.push_back(strtab);
   auto bytes = e.bytes();
   std::string path = out_path + ".chain";
-  FILE *f = fopen(path.c_str(), "wb");
-  ASSERT_TRUE(f);
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
+  ASSERT_TRUE(write_bytes(path, bytes));
   oxl *abfd = open(path.c_str());
   ASSERT_TRUE(abfd);
   abfd->link_next = nullptr;
@@ -579,9 +570,8 @@ protected:
     std::string path = out_path + ".in" + std::to_string(paths.size());
     paths.push_back(path);
     auto bytes = object_of(fr);
-    FILE *f = fopen(path.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    if (!write_bytes(path, bytes))
+      return nullptr;
     // The library keeps the name it was given.
     return add(paths.back().c_str()) ? inputs.back() : nullptr;
   }

@@ -34,16 +34,6 @@ void capture(const char *fmt, ...) {
   messages += '\n';
 }
 
-test_elf basic() {
-  test_elf e;
-  test_section text;
-  text.name = ".text";
-  text.flags = 6;
-  text.data = {0, 0, 0xa0, 0xe1};
-  e.sections.push_back(text);
-  return e;
-}
-
 struct outcome {
   bool recognised;
   oxl_error_type error;
@@ -69,69 +59,69 @@ struct malformed_case {
 
 TEST(Malformed, TableOfDamagedHeaders) {
   const malformed_case cases[] = {
-      {"valid", [] { return basic().bytes(); }, true, oxl_error_no_error, nullptr},
+      {"valid", [] { return one_insn_object().bytes(); }, true, oxl_error_no_error, nullptr},
       {"truncated identification", [] {
-         auto b = basic().bytes();
+         auto b = one_insn_object().bytes();
          b.resize(10);
          return b;
        }, false, oxl_error_file_not_recognized, nullptr},
       {"class 2", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.elf_class = 2;
          return e.bytes();
        }, false, oxl_error_file_not_recognized, nullptr},
       {"version 0", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.version = 0;
          return e.bytes();
        }, false, oxl_error_file_not_recognized, nullptr},
       {"data encoding 3", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.data_encoding = 3;
          return e.bytes();
        }, false, oxl_error_file_not_recognized, nullptr},
       {"section table past the end", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.shoff = 0x100000;
          return e.bytes();
        }, false, oxl_error_file_truncated, nullptr},
       {"section table cut short", [] {
-         auto b = basic().bytes();
+         auto b = one_insn_object().bytes();
          b.resize(b.size() - 20);
          return b;
        }, false, oxl_error_file_truncated, nullptr},
       {"huge section count", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.shnum = 0xfeff;
          return e.bytes();
        }, false, oxl_error_file_truncated, nullptr},
       {"section entry size 32", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.shentsize = 32;
          return e.bytes();
        }, false, oxl_error_file_not_recognized, nullptr},
       {"relocatable without section table", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.shoff = 0;
          return e.bytes();
        }, false, oxl_error_file_not_recognized, nullptr},
       {"string table index out of range", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.shstrndx = 9;
          return e.bytes();
        }, true, oxl_error_no_error, "has a corrupt string table index - ignoring"},
       {"link past the table", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.sections[0].link = 3;
          return e.bytes();
        }, false, oxl_error_file_not_recognized, nullptr},
       {"name offset past the string table", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.sections[0].name_offset = 0x1000;
          return e.bytes();
        }, false, oxl_error_file_not_recognized, "invalid string offset 4096 >= 17 for section `.shstrtab'"},
       {"huge string table", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          test_section s;
          s.name = ".strtab";
          s.type = 3;
@@ -140,12 +130,12 @@ TEST(Malformed, TableOfDamagedHeaders) {
          return e.bytes();
        }, true, oxl_error_no_error, nullptr},
       {"section larger than the file", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.sections[0].size = 0x7ffffff0;
          return e.bytes();
        }, true, oxl_error_no_error, nullptr},
       {"overlapping sections", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          test_section d;
          d.name = ".data";
          d.flags = 3;
@@ -156,7 +146,7 @@ TEST(Malformed, TableOfDamagedHeaders) {
          return e.bytes();
        }, true, oxl_error_no_error, nullptr},
       {"group with a bad member", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.sections[0].flags |= 0x200;
          test_section g;
          g.name = ".group";
@@ -167,7 +157,7 @@ TEST(Malformed, TableOfDamagedHeaders) {
          return e.bytes();
        }, false, oxl_error_file_not_recognized, "invalid SHT_GROUP entry"},
       {"group of odd size", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          test_section g;
          g.name = ".group";
          g.type = 17;
@@ -177,7 +167,7 @@ TEST(Malformed, TableOfDamagedHeaders) {
          return e.bytes();
        }, false, oxl_error_file_not_recognized, nullptr},
       {"strings that link to each other", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          test_section a, b;
          a.name = ".s1";
          a.type = 3;
@@ -191,7 +181,7 @@ TEST(Malformed, TableOfDamagedHeaders) {
          return e.bytes();
        }, false, oxl_error_file_not_recognized, nullptr},
       {"processor specific section", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          test_section x;
          x.name = ".proc";
          x.type = 0x70000010;
@@ -199,17 +189,17 @@ TEST(Malformed, TableOfDamagedHeaders) {
          return e.bytes();
        }, false, oxl_error_file_not_recognized, "don't know how to handle processor specific section `.proc'"},
       {"machine 4 is not ARM", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.machine = 4;
          return e.bytes();
        }, true, oxl_error_no_error, nullptr},
       {"core file", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.type = 4;
          return e.bytes();
        }, false, oxl_error_file_not_recognized, nullptr},
       {"program headers past the end", [] {
-         auto e = basic();
+         auto e = one_insn_object();
          e.phnum = 600;
          e.phoff = 52;
          return e.bytes();
@@ -250,7 +240,7 @@ TEST(Malformed, LinkOrderedSectionWithoutItsSection) {
   oxl_error_handler_type old = oxl_set_error_handler(capture);
   for (const row &r : rows) {
     SCOPED_TRACE(r.link);
-    test_elf e = basic();
+    test_elf e = one_insn_object();
     test_section idx;
     idx.name = ".idx";
     idx.flags = 0x82;  // allocated, ordered by its linked section
@@ -277,7 +267,7 @@ TEST(Malformed, LinkOrderedSectionWithoutItsSection) {
 }
 
 TEST(Malformed, SectionLargerThanTheFileFailsToRead) {
-  auto e = basic();
+  auto e = one_insn_object();
   e.sections[0].size = 0x7ffffff0;
   std::string path = write_temp(e.bytes());
   oxl *abfd = oxl_openr(path.c_str(), nullptr);
@@ -298,7 +288,7 @@ TEST(Malformed, SectionLargerThanTheFileFailsToRead) {
 }
 
 TEST(Malformed, GenericVectorTakesOtherMachines) {
-  auto e = basic();
+  auto e = one_insn_object();
   e.machine = 4;
   e.big = true;
   std::string path = write_temp(e.bytes());
@@ -311,7 +301,7 @@ TEST(Malformed, GenericVectorTakesOtherMachines) {
 }
 
 TEST(Malformed, FailedProbeLeavesRecordUnchanged) {
-  auto e = basic();
+  auto e = one_insn_object();
   e.sections[0].link = 3;
   std::string path = write_temp(e.bytes());
   oxl *abfd = oxl_openr(path.c_str(), nullptr);
@@ -332,7 +322,7 @@ namespace {
 // Two relocation sections naming one target: the count of relocations must
 // stay what the header kept can hold, whatever the other one says.
 TEST(Malformed, SecondRelocationSectionForOneTargetIsNotCounted) {
-  auto e = basic();
+  auto e = one_insn_object();
   test_section symtab;
   symtab.name = ".symtab";
   symtab.type = 2;

@@ -3,6 +3,8 @@
 // edge case, each checking what the debugger printed and what it sent.
 #include <gtest/gtest.h>
 
+#include "tests/unit/file_text.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -859,12 +861,6 @@ protected:
     stub_extra = " " + host + (max_write.empty() ? "" : " " + max_write);
     connect(rules);
   }
-  static std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   int count_sent(const std::string &prefix) {
     int n = 0;
     for (const std::string &p : sent())
@@ -904,9 +900,9 @@ TEST_F(RemoteHostio, CopiesFiles) {
   std::ofstream(dir + "/local", std::ios::binary) << data;
   serve();
   EXPECT_EQ(run("remote put " + dir + "/local copy"), "");
-  EXPECT_EQ(slurp(host + "/copy"), data);
+  EXPECT_EQ(file_text(host + "/copy"), data);
   EXPECT_EQ(run("remote get copy " + dir + "/back"), "");
-  EXPECT_EQ(slurp(dir + "/back"), data);
+  EXPECT_EQ(file_text(dir + "/back"), data);
   // A host file that cannot be made: the host's error, named.
   EXPECT_EQ(run("remote get copy /nonexistent/dir/x"),
             "error: /nonexistent/dir/x: No such file or directory.");
@@ -927,7 +923,7 @@ TEST_F(RemoteHostio, ShortWritesAndEmptyFiles) {
   std::ofstream(host + "/full", std::ios::binary) << "old contents";
   serve("", "3");
   EXPECT_EQ(run("remote put " + dir + "/ten ten"), "");
-  EXPECT_EQ(slurp(host + "/ten"), "0123456789");
+  EXPECT_EQ(file_text(host + "/ten"), "0123456789");
   // The unwritten rest goes again at the advanced offset.
   std::vector<std::string> writes;
   for (const std::string &p : sent())
@@ -936,7 +932,7 @@ TEST_F(RemoteHostio, ShortWritesAndEmptyFiles) {
   EXPECT_EQ(writes, (std::vector<std::string>{"0,0123456789", "3,3456789", "6,6789", "9,9"}));
   // An empty file still truncates the target's, with no write at all.
   EXPECT_EQ(run("remote put " + dir + "/empty full"), "");
-  EXPECT_EQ(slurp(host + "/full"), "");
+  EXPECT_EQ(file_text(host + "/full"), "");
   EXPECT_EQ(count_sent("vFile:pwrite:"), 4);
   // Write-only, create, truncate; mode 0700.
   EXPECT_TRUE(was_sent("vFile:open:" + hex_of("full") + ",601,1c0"));
@@ -985,7 +981,7 @@ TEST_F(RemoteHostio, Replies) {
     EXPECT_EQ(run(c.command), c.out);
     run("disconnect");
   }
-  EXPECT_EQ(slurp(dir + "/got"), "abc");
+  EXPECT_EQ(file_text(dir + "/got"), "abc");
 }
 
 TEST_F(RemoteHostio, StubWithoutHostFiles) {

@@ -260,10 +260,7 @@ TEST_P(Instructions, Run) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case> &info) {
-  std::string n;
-  for (const char *p = info.param.label; *p; p++)
-    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return n;
+  return LabelName(info.param.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Instructions, ::testing::ValuesIn(cases), CaseName);

@@ -91,6 +91,19 @@ public:
     s->t_flag = thumb ? 1 : 0;
     s->next_instr = 8;
   }
+  // Places the ARM words of CODE at kCode and a breakpoint SWI after them,
+  // whose address it returns; the pc starts at kCode.
+  template <typename Words> ARMword LoadArm(const Words &code) {
+    ARMword at = kCode;
+    for (ARMword w : code) {
+      Word(at, w);
+      at += 4;
+    }
+    StopArm(at);
+    s->reg[15] = kCode;
+    s->next_instr = 8;
+    return at;
+  }
   void StopArm(ARMword at) { Word(at, 0xEF180000); }
   void StopThumb(ARMword at) {
     Emcor_SafeWriteByte(s, at, s->big_endian ? 0xDF : 0x18);

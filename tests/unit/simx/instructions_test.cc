@@ -167,16 +167,9 @@ TEST_P(Slots, Run) {
   const Case &c = GetParam();
   Machine m(c.props);
   Emcor_SetCPSR(m.s, c.cpsr);
-  ARMword at = kCode;
-  for (ARMword w : c.code) {
-    m.Word(at, w);
-    at += 4;
-  }
-  m.StopArm(at);
+  ARMword at = m.LoadArm(c.code);
   if (c.stop_at != 0)
     m.StopArm(c.stop_at);
-  m.s->reg[15] = kCode;
-  m.s->next_instr = 8;
   m.s->accumulator = 0;
   m.s->s_flag = 0;
   for (const KV &kv : c.in)
@@ -207,10 +200,7 @@ TEST_P(Slots, Run) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case> &info) {
-  std::string n;
-  for (const char *p = info.param.label; *p; p++)
-    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return n;
+  return LabelName(info.param.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Slots, ::testing::ValuesIn(cases), CaseName);
@@ -404,14 +394,7 @@ TEST(XScaleDebug, InstructionBreakpoint) {
   Machine m(kXScale);
   const ARMword code[] = {MCR14_C10, 0xEE0E3F18 /* hand: mcr p15, 0, r3, c14, c8, 0 */, NOP,
                           0x13A05001 /* movne r5, #1 */, MOV_R5_1 + 1 /* mov r5, #2 */};
-  ARMword at = kCode;
-  for (ARMword w : code) {
-    m.Word(at, w);
-    at += 4;
-  }
-  m.StopArm(at);
-  m.s->reg[15] = kCode;
-  m.s->next_instr = 8;
+  m.LoadArm(code);
   m.s->reg[1] = 0x80000000;
   m.s->reg[3] = (kCode + 12) | 1;
   m.s->reg[5] = 0;

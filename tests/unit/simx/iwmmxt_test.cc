@@ -121,10 +121,7 @@ TEST_P(DataOps, Run) {
 }
 
 std::string Name(const ::testing::TestParamInfo<DataCase> &info) {
-  std::string n;
-  for (const char *p = info.param.label; *p; p++)
-    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return n;
+  return LabelName(info.param.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DataOps, ::testing::ValuesIn(data_cases), Name);
@@ -219,16 +216,9 @@ struct Program {
   Machine m;
   explicit Program(bool big_endian = false) : m(kIwmmxt, big_endian) { write_cp15_reg(m.s, 15, 0, 1, 3); }
   ARMword Run(std::initializer_list<ARMword> code) {
-    ARMword at = kCode;
-    for (ARMword w : code) {
-      m.Word(at, w);
-      at += 4;
-    }
-    m.StopArm(at);
+    m.LoadArm(code);
     m.StopArm(0x04); // undefined instruction
     m.StopArm(0x10); // data abort
-    m.s->reg[15] = kCode;
-    m.s->next_instr = 8;
     return m.Run();
   }
 };

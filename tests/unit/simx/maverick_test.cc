@@ -146,14 +146,7 @@ struct Program {
   Machine m;
   explicit Program(bool big_endian = false) : m(kMaverick, big_endian) {}
   void Run(std::initializer_list<ARMword> code) {
-    ARMword at = kCode;
-    for (ARMword w : code) {
-      m.Word(at, w);
-      at += 4;
-    }
-    m.StopArm(at);
-    m.s->reg[15] = kCode;
-    m.s->next_instr = 8;
+    m.LoadArm(code);
     m.Run();
   }
 };

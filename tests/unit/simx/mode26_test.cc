@@ -137,10 +137,7 @@ TEST_P(Mode26, Run) {
 }
 
 std::string Name(const ::testing::TestParamInfo<Case> &info) {
-  std::string n;
-  for (const char *p = info.param.label; *p; p++)
-    n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return n;
+  return LabelName(info.param.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Mode26, ::testing::ValuesIn(cases), Name);

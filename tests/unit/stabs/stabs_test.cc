@@ -54,18 +54,16 @@ section_at find_section(const std::vector<uint8_t> &elf, const char *name) {
   return {0, 0};
 }
 
-class Stabs : public KvtShell {
+class Stabs : public SymbolReadShell {
 protected:
   std::string copy;
   int loads = 0;
   void SetUp() override {
-    KvtShell::SetUp();
+    SymbolReadShell::SetUp();
     copy = "/tmp/kvt-stabs-" + std::to_string(getpid()) + ".elf";
-    run("set complaints 1000");
   }
   void TearDown() override {
-    run("file");
-    run("set complaints 0");
+    SymbolReadShell::TearDown();
     unlink(copy.c_str());
   }
   // Loads ELF (written to a scratch file); returns what loading printed

@@ -17,20 +17,13 @@
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
+#include "tests/unit/kvt/kvt_shell.h"
 #include "oxl/oxl.h"
 
 namespace {
 
-class MinimalSymbols : public ::testing::Test {
+class MinimalSymbols : public KvtShell {
 protected:
-  static void SetUpTestSuite() {
-    static bool done;
-    if (done)
-      return;
-    done = true;
-    start_memory_shell();
-    uiout = cli_out_new(kvt_stdout);
-  }
   void TearDown() override {
     free_all_objfiles();
     ui_file_rewind(kvt_stdout);

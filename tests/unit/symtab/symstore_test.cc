@@ -45,14 +45,7 @@ protected:
     really_free_pendings(nullptr);
     free_all_objfiles();
   }
-  static std::string out() {
-    long len = 0;
-    char *p = ui_file_xstrdup(kvt_stdout, &len);
-    std::string s(p, static_cast<size_t>(len));
-    xfree(p);
-    ui_file_rewind(kvt_stdout);
-    return s;
-  }
+  static std::string out() { return take_bytes(kvt_stdout); }
 
   symbol *sym(const char *name, address_class aclass = LOC_STATIC, CORE_ADDR value = 0,
               domain_enum domain = VAR_DOMAIN, enum language lang = language_c) {

@@ -38,6 +38,20 @@ protected:
     run("kill");
     std::system(("rm -rf " + dir).c_str());
   }
+  // "gcore" with the notes layer pushed, and the core file opened again;
+  // null (the test failed) where it cannot be read as a core file.
+  std::unique_ptr<oxl, closer> saved_core() {
+    push_target(&notes_layer);
+    std::string path = dir + "/core";
+    EXPECT_EQ(run("gcore " + path), "Saved corefile " + path + "\n");
+    unpush_target(&notes_layer);
+    std::unique_ptr<oxl, closer> core(oxl_openr(xstrdup(path.c_str()), nullptr));
+    if (core != nullptr && !oxl_check_format(core.get(), oxl_core)) {
+      ADD_FAILURE() << oxl_errmsg(oxl_get_error());
+      core.reset();
+    }
+    return core;
+  }
   void start(const char *elf) {
     run(std::string("file ") + elf);
     run("target sim");
@@ -68,14 +82,8 @@ TEST_F(Gcore, WritesNotesAndMemory) {
   run("set var global = 0x5a5a");
   take(kvt_stderr);
   unsigned sp = std::stoul(run("print/x $sp").substr(5), nullptr, 16);
-  push_target(&notes_layer);
-  std::string path = dir + "/core";
-  EXPECT_EQ(run("gcore " + path), "Saved corefile " + path + "\n");
-  unpush_target(&notes_layer);
-
-  std::unique_ptr<oxl, closer> core(oxl_openr(xstrdup(path.c_str()), nullptr));
+  std::unique_ptr<oxl, closer> core = saved_core();
   ASSERT_NE(core, nullptr);
-  ASSERT_TRUE(oxl_check_format(core.get(), oxl_core)) << oxl_errmsg(oxl_get_error());
 
   std::vector<std::string> seen;
   for (oxl_section *s = core->sections; s != nullptr; s = s->next) {
@@ -133,13 +141,8 @@ TEST_F(Gcore, HeapEndsWhereSbrkSays) {
     SCOPED_TRACE(c.top);
     start("gcore/heap.elf");
     run(std::string("set var heap_top = ") + c.top);
-    push_target(&notes_layer);
-    std::string path = dir + "/core";
-    EXPECT_EQ(run("gcore " + path), "Saved corefile " + path + "\n");
-    unpush_target(&notes_layer);
-    std::unique_ptr<oxl, closer> core(oxl_openr(xstrdup(path.c_str()), nullptr));
+    std::unique_ptr<oxl, closer> core = saved_core();
     ASSERT_NE(core, nullptr);
-    ASSERT_TRUE(oxl_check_format(core.get(), oxl_core)) << oxl_errmsg(oxl_get_error());
     bool heap = false;
     for (oxl_section *sec = core->sections; sec != nullptr; sec = sec->next)
       if (strncmp(sec->name, "load", 4) == 0 && sec->vma == 0x9034) {

@@ -29,6 +29,7 @@
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 #include "oxl/oxl.h"
+#include "tests/unit/kvt/kvt_shell.h"
 
 namespace {
 
@@ -100,22 +101,10 @@ template <int N> void init_fake(fake_layer *f, const char *name, enum strata str
   f->ops.to_magic = OPS_MAGIC;
 }
 
-class TargetStack : public ::testing::Test {
+// The batch shell of the fuzz targets; internal problems become plain
+// errors.
+class TargetStack : public KvtShell {
 protected:
-  static void SetUpTestSuite() {
-    static bool done;
-    if (done)
-      return;
-    done = true;
-    // The batch shell of the fuzz targets; internal problems become plain
-    // errors.
-    start_batch_shell();
-    uiout = cli_out_new(kvt_stdout);
-  }
-  void SetUp() override {
-    ui_file_rewind(kvt_stdout);
-    ui_file_rewind(kvt_stderr);
-  }
   void TearDown() override {
     pop_all_targets(0);
     run("mem auto");
@@ -126,8 +115,6 @@ protected:
     }
     target_dcache_invalidate();
   }
-  static std::string take(ui_file *f) { return take_output(f); }
-  static std::string run(const char *command) { return run_collected(command); }
   // The layer names from the top.
   static std::vector<std::string> stack() {
     std::vector<std::string> names;

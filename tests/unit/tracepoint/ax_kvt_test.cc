@@ -60,9 +60,7 @@ protected:
       EXPECT_EQ(ax->fault, agent_fault_none) << text;
       ui_file *f = mem_fileopen();
       ax_print(f, ax.get());
-      char *s = ui_file_xstrdup(f, nullptr);
-      std::string listing(s);
-      xfree(s);
+      std::string listing = take_output(f);
       ui_file_delete(f);
       size_t first = listing.find('\n') + 1;
       size_t body = listing.find('\n', first) + 1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/kvt/arm_arch.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/dwarf/dwarf2loc-ax.h"
 #include "kvt/dwarf/dwarf2loc.h"
@@ -33,12 +34,7 @@ protected:
     run("file elf/trace-arm4t.elf");
     ASSERT_NE(symfile_objfile, nullptr);
     little = symfile_objfile->arch;
-    kvtarch_info info;
-    kvtarch_info_init(&info);
-    info.oxl_arch_info = kvtarch_oxl_arch_info(little);
-    info.byte_order = OXL_ENDIAN_BIG;
-    info.byte_order_for_code = OXL_ENDIAN_BIG;
-    big = kvtarch_find_by_info(info);
+    big = big_endian_arch(little);
     ASSERT_TRUE(dwarf2_has_info(symfile_objfile));
     if (dwarf2_per_objfile->all_comp_units == nullptr)
       create_all_comp_units(symfile_objfile);
@@ -61,9 +57,7 @@ protected:
       return e;
     ui_file *f = mem_fileopen();
     ax_print(f, ax.get());
-    char *s = ui_file_xstrdup(f, nullptr);
-    std::string listing(s);
-    xfree(s);
+    std::string listing = take_output(f);
     ui_file_delete(f);
     std::string out;
     size_t at = listing.find('\n', listing.find('\n') + 1) + 1;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/file_text.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,13 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Stub programs stand in for the compilers: none of the real ones runs.
 class Execute : public ::testing::Test {
@@ -67,7 +62,7 @@ protected:
 TEST_F(Execute, RunsProgramsFoundAlongTheProgramList) {
   args({"brask", "-o", "out.s", "a.c"});
   EXPECT_EQ(execute(), 0);
-  EXPECT_EQ(slurp(log), "brask -o out.s a.c []\n");
+  EXPECT_EQ(file_text(log), "brask -o out.s a.c []\n");
 
   args({"fails", "x"});
   EXPECT_EQ(execute(), -1);
@@ -75,7 +70,7 @@ TEST_F(Execute, RunsProgramsFoundAlongTheProgramList) {
 
   args({"gen", "|", "sink"});
   EXPECT_EQ(execute(), 0);
-  EXPECT_EQ(slurp(log), "brask -o out.s a.c []\npiped\n");
+  EXPECT_EQ(file_text(log), "brask -o out.s a.c []\npiped\n");
 }
 
 TEST_F(Execute, WrapperWordsGoFirst) {
@@ -83,7 +78,7 @@ TEST_F(Execute, WrapperWordsGoFirst) {
   global_options.slots[VAR_wrapper].string = wrapper;
   args({"brask", "y.c"});
   EXPECT_EQ(execute(), 0);
-  EXPECT_EQ(slurp(log), "brask y.c [wrapped]\n");
+  EXPECT_EQ(file_text(log), "brask y.c [wrapped]\n");
 }
 
 TEST_F(Execute, ShowsCommandsUnderHashes) {
@@ -96,7 +91,7 @@ TEST_F(Execute, ShowsCommandsUnderHashes) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             " " + dir + "brask \"a b\" \"x\\$y\" \"-DX=\\\"1\\\"\"  plain-1.c |\n " + dir + "sink\n");
   EXPECT_EQ(execution_count, before + 1);
-  EXPECT_EQ(slurp(log), ""); // nothing ran
+  EXPECT_EQ(file_text(log), ""); // nothing ran
 }
 
 TEST_F(Execute, ChildKilledBySignal) {
@@ -142,7 +137,7 @@ TEST_F(Execute, ResponseFiles) {
   ASSERT_EQ(VEC_length(argbuf), 1u);
   const char *at = argbuf->vec[0];
   ASSERT_EQ(at[0], '@');
-  EXPECT_EQ(slurp(at + 1), "a\nb\\ c\n");
+  EXPECT_EQ(file_text(at + 1), "a\nb\\ c\n");
   delete_temp_files();
   EXPECT_EQ(access(at + 1, F_OK), -1);
   std::free(const_cast<char *>(at));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/unit/file_text.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,13 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 bool exists(const std::string &path) {
   struct stat st;
@@ -69,7 +64,7 @@ TEST_F(Pex, TwoStagePipe) {
   EXPECT_TRUE(WIFEXITED(status[0]) && WEXITSTATUS(status[0]) == 0);
   EXPECT_TRUE(WIFEXITED(status[1]) && WEXITSTATUS(status[1]) == 0);
   EXPECT_EQ(status[2], 0);
-  EXPECT_EQ(slurp(out), "one\ntwo\n");
+  EXPECT_EQ(file_text(out), "one\ntwo\n");
   // The pipeline is complete now.
   EXPECT_STREQ(pex_run(pex, PEX_LAST, "/bin/cat", cat_argv, nullptr, nullptr, &err), "pipeline already complete");
   EXPECT_EQ(err, 0);
@@ -86,7 +81,7 @@ TEST_F(Pex, TemporaryFilesChainAndAreDeleted) {
     ASSERT_EQ(pex_run(pex, PEX_LAST, "/bin/cat", cat_argv, out.c_str(), nullptr, &err), nullptr);
     int status[2];
     ASSERT_EQ(pex_get_status(pex, 2, status), 1);
-    EXPECT_EQ(slurp(out), "one\ntwo\n");
+    EXPECT_EQ(file_text(out), "one\ntwo\n");
     // The intermediate file is the base and six more characters.
     int temps = 0;
     std::string prefix = save ? "saved" : "base";
@@ -95,7 +90,7 @@ TEST_F(Pex, TemporaryFilesChainAndAreDeleted) {
       std::string name = e->d_name;
       if (name.rfind(prefix, 0) == 0 && name.size() == prefix.size() + 6) {
         temps++;
-        EXPECT_EQ(slurp(dir + "/" + name), "one\ntwo\n");
+        EXPECT_EQ(file_text(dir + "/" + name), "one\ntwo\n");
       }
     }
     closedir(d);
@@ -122,7 +117,7 @@ TEST_F(Pex, MissingProgram) {
   ASSERT_EQ(pex_get_status(pex, 1, &status), 1);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
-  EXPECT_EQ(slurp(errfile), std::string("pex-test: error trying to exec 'no-such-program-here': execvp: ") +
+  EXPECT_EQ(file_text(errfile), std::string("pex-test: error trying to exec 'no-such-program-here': execvp: ") +
                                 std::strerror(ENOENT) + "\n");
   pex_free(pex);
 }
