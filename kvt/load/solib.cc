@@ -92,8 +92,9 @@ bool has_drive_spec(const char *p) {
 }
 
 void copy_name(char *dst, const char *src) {
-  strncpy(dst, src, SO_NAME_MAX_PATH_SIZE - 1);
-  dst[SO_NAME_MAX_PATH_SIZE - 1] = '\0';
+  size_t n = strnlen(src, SO_NAME_MAX_PATH_SIZE - 1);
+  memcpy(dst, src, n);
+  memset(dst + n, 0, SO_NAME_MAX_PATH_SIZE - n);
 }
 
 // Opens the library's host file and relocates its sections to where it
