@@ -29,7 +29,6 @@
 #include "kvt/value/kvttypes.h"
 #include "libmerrow/demangle.h"
 #include "libmerrow/filenames.h"
-#include "libmerrow/hashtab.h"
 #include "oxl/oxl.h"
 
 // ------------------------------------------------------------ names
@@ -43,23 +42,110 @@ struct demangled_name_entry {
   char demangled[1];
 };
 
-hashval_t hash_demangled_name_entry(const void *data) {
-  const demangled_name_entry *e = static_cast<const demangled_name_entry *>(data);
-  return htab_hash_string(e->mangled);
+// The hash of the names table: a word at a time, the length folded in, the
+// bits mixed at the end so that names alike in their first bytes spread.
+uint64_t name_hash(const char *name, size_t len) {
+  constexpr uint64_t mul = 0x9e3779b97f4a7c15ull;
+  auto load32 = [](const char *p) {
+    uint32_t w;
+    memcpy(&w, p, 4);
+    return uint64_t(w);
+  };
+  uint64_t h = len * mul;
+  size_t i = 0;
+  for (; i + 8 <= len; i += 8) {
+    uint64_t w;
+    memcpy(&w, name + i, 8);
+    h = (h ^ w) * mul;
+    h ^= h >> 29;
+  }
+  size_t rest = len - i;
+  const char *p = name + i;
+  uint64_t tail;
+  if (rest >= 4)
+    tail = load32(p) | load32(p + rest - 4) << 32;
+  else if (rest > 0)
+    tail = uint64_t(static_cast<unsigned char>(p[0])) | uint64_t(static_cast<unsigned char>(p[rest / 2])) << 8 |
+           uint64_t(static_cast<unsigned char>(p[rest - 1])) << 16;
+  else
+    tail = 0;
+  h ^= tail;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
 }
 
-int eq_demangled_name_entry(const void *a, const void *b) {
-  const demangled_name_entry *da = static_cast<const demangled_name_entry *>(a);
-  const demangled_name_entry *db = static_cast<const demangled_name_entry *>(b);
-  return strcmp(da->mangled, db->mangled) == 0;
+} // namespace
+
+// Open addressing over a power-of-two array; each slot keeps its name's
+// hash and length so that a probe seldom reads the name itself.
+struct symbol_name_table {
+  struct slot {
+    uint32_t hash;
+    uint32_t len;
+    demangled_name_entry *entry;
+  };
+  slot *slots;
+  size_t mask;
+  size_t count;
+};
+
+namespace {
+
+symbol_name_table::slot *alloc_name_slots(size_t n) {
+  return static_cast<symbol_name_table::slot *>(xcalloc(n, sizeof(symbol_name_table::slot)));
 }
 
 void create_demangled_names_hash(objfile *objfile, size_t expected = 0) {
-  // Room for what is expected without growing: each growth hashes every
-  // name again.
-  objfile->demangled_names_hash =
-      htab_create_alloc(std::max<size_t>(256, expected + expected / 2), hash_demangled_name_entry,
-                        eq_demangled_name_entry, nullptr, xcalloc, xfree);
+  // Room for what is expected without growing.
+  size_t want = std::max<size_t>(256, expected + expected / 2);
+  size_t n = 256;
+  while (n < want)
+    n *= 2;
+  auto *t = static_cast<symbol_name_table *>(xmalloc(sizeof(symbol_name_table)));
+  t->slots = alloc_name_slots(n);
+  t->mask = n - 1;
+  t->count = 0;
+  objfile->demangled_names_hash = t;
+}
+
+void grow_names_table(symbol_name_table *t) {
+  size_t n = (t->mask + 1) * 2;
+  symbol_name_table::slot *slots = alloc_name_slots(n);
+  for (size_t i = 0; i <= t->mask; i++) {
+    const symbol_name_table::slot &s = t->slots[i];
+    if (s.entry == nullptr)
+      continue;
+    size_t j = s.hash & (n - 1);
+    while (slots[j].entry != nullptr)
+      j = (j + 1) & (n - 1);
+    slots[j] = s;
+  }
+  xfree(t->slots);
+  t->slots = slots;
+  t->mask = n - 1;
+}
+
+// The slot of the name NAME (LEN bytes, no NUL among them): its entry, or
+// an empty slot to fill.
+symbol_name_table::slot *find_name_slot(symbol_name_table *t, const char *name, size_t len) {
+  if ((t->count + 1) * 4 > (t->mask + 1) * 3)
+    grow_names_table(t);
+  uint32_t h = uint32_t(name_hash(name, len));
+  size_t i = h & t->mask;
+  for (;;) {
+    symbol_name_table::slot *s = &t->slots[i];
+    if (s->entry == nullptr) {
+      s->hash = h;
+      s->len = uint32_t(len);
+      return s;
+    }
+    if (s->hash == h && s->len == len && memcmp(s->entry->mangled, name, len) == 0)
+      return s;
+    i = (i + 1) & t->mask;
+  }
 }
 
 constexpr char JAVA_PREFIX[] = "##JAVA$$";
@@ -71,6 +157,12 @@ char *symbol_find_demangled_name(symbol_base *gsymbol, const char *mangled) {
   char *demangled = nullptr;
   if (gsymbol->language == language_unknown)
     gsymbol->language = language_auto;
+  // Under the automatic style every demangler wants a leading "_" or, for
+  // the older C++ grammar, a "__" somewhere: a plain C name is passed over
+  // without asking each of them.
+  if (gsymbol->language == language_auto && mangled[0] != '_' && current_demangling_style == auto_demangling &&
+      strstr(mangled, "__") == nullptr)
+    return nullptr;
   if (gsymbol->language == language_objc || gsymbol->language == language_auto) {
     demangled = objc_demangle(mangled, 0);
     if (demangled != nullptr) {
@@ -111,6 +203,13 @@ void symbol_set_demangled_name(symbol_base *gsymbol, const char *name, objfile *
 
 const char *symbol_get_demangled_name(const symbol_base *gsymbol) {
   return gsymbol->demangled_name;
+}
+
+void free_symbol_name_table(symbol_name_table *table) {
+  if (table == nullptr)
+    return;
+  xfree(table->slots);
+  xfree(table);
 }
 
 void expect_symbol_names(objfile *objfile, size_t count) {
@@ -158,11 +257,10 @@ void symbol_set_names(symbol_base *gsymbol, const char *linkage_name, int len, i
     lookup_name = linkage_name;
   }
 
-  // A key shaped like an entry: only its name pointer is read.
-  demangled_name_entry key;
-  key.mangled = lookup_name;
-  demangled_name_entry **slot = reinterpret_cast<demangled_name_entry **>(
-      htab_find_slot(objfile->demangled_names_hash, &key, INSERT));
+  // Names are compared as strings: up to the first NUL.
+  symbol_name_table *table = objfile->demangled_names_hash;
+  symbol_name_table::slot *found = find_name_slot(table, lookup_name, strlen(lookup_name));
+  demangled_name_entry **slot = &found->entry;
 
   if (*slot == nullptr) {
     char *demangled = symbol_find_demangled_name(gsymbol, lookup_name + (lookup_len - len));
@@ -186,6 +284,7 @@ void symbol_set_names(symbol_base *gsymbol, const char *linkage_name, int len, i
       e->demangled[0] = '\0';
     xfree(demangled);
     *slot = e;
+    table->count++;
   }
   xfree(alloc_name);
 
