@@ -265,7 +265,8 @@ static void build_minimal_symbol_hash_tables(objfile *objfile) {
   for (int i = 0; i < objfile->minimal_symbol_count; i++) {
     minimal_symbol *msym = &objfile->msymbols[i];
     add_minsym_to_hash_table(msym, objfile->msymbol_hash);
-    if (strcmp(symbol_search_name(msym), SYMBOL_LINKAGE_NAME(msym)) != 0)
+    const char *search = symbol_search_name(msym);
+    if (search != SYMBOL_LINKAGE_NAME(msym) && strcmp(search, SYMBOL_LINKAGE_NAME(msym)) != 0)
       add_minsym_to_demangled_hash_table(msym, objfile->msymbol_demangled_hash);
   }
 }

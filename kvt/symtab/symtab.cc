@@ -80,22 +80,20 @@ uint64_t name_hash(const char *name, size_t len) {
 } // namespace
 
 // Open addressing over a power-of-two array; each slot keeps its name's
-// hash and length so that a probe seldom reads the name itself.
+// hash beside the entry so that a probe seldom reads the name itself.
 struct symbol_name_table {
-  struct slot {
-    uint32_t hash;
-    uint32_t len;
-    demangled_name_entry *entry;
-  };
-  slot *slots;
+  uint32_t *hashes;
+  demangled_name_entry **entries;
   size_t mask;
   size_t count;
 };
 
 namespace {
 
-symbol_name_table::slot *alloc_name_slots(size_t n) {
-  return static_cast<symbol_name_table::slot *>(xcalloc(n, sizeof(symbol_name_table::slot)));
+void alloc_name_slots(symbol_name_table *t, size_t n) {
+  t->hashes = static_cast<uint32_t *>(xcalloc(n, sizeof(uint32_t)));
+  t->entries = static_cast<demangled_name_entry **>(xcalloc(n, sizeof(demangled_name_entry *)));
+  t->mask = n - 1;
 }
 
 void create_demangled_names_hash(objfile *objfile, size_t expected = 0) {
@@ -105,46 +103,41 @@ void create_demangled_names_hash(objfile *objfile, size_t expected = 0) {
   while (n < want)
     n *= 2;
   auto *t = static_cast<symbol_name_table *>(xmalloc(sizeof(symbol_name_table)));
-  t->slots = alloc_name_slots(n);
-  t->mask = n - 1;
+  alloc_name_slots(t, n);
   t->count = 0;
   objfile->demangled_names_hash = t;
 }
 
 void grow_names_table(symbol_name_table *t) {
-  size_t n = (t->mask + 1) * 2;
-  symbol_name_table::slot *slots = alloc_name_slots(n);
-  for (size_t i = 0; i <= t->mask; i++) {
-    const symbol_name_table::slot &s = t->slots[i];
-    if (s.entry == nullptr)
+  symbol_name_table old = *t;
+  alloc_name_slots(t, (old.mask + 1) * 2);
+  for (size_t i = 0; i <= old.mask; i++) {
+    if (old.entries[i] == nullptr)
       continue;
-    size_t j = s.hash & (n - 1);
-    while (slots[j].entry != nullptr)
-      j = (j + 1) & (n - 1);
-    slots[j] = s;
+    size_t j = old.hashes[i] & t->mask;
+    while (t->entries[j] != nullptr)
+      j = (j + 1) & t->mask;
+    t->hashes[j] = old.hashes[i];
+    t->entries[j] = old.entries[i];
   }
-  xfree(t->slots);
-  t->slots = slots;
-  t->mask = n - 1;
+  xfree(old.hashes);
+  xfree(old.entries);
 }
 
-// The slot of the name NAME (LEN bytes, no NUL among them): its entry, or
-// an empty slot to fill.
-symbol_name_table::slot *find_name_slot(symbol_name_table *t, const char *name, size_t len) {
+// The slot of the name NAME (LEN bytes, then its NUL): its entry, or an
+// empty slot to fill.
+demangled_name_entry **find_name_slot(symbol_name_table *t, const char *name, size_t len) {
   if ((t->count + 1) * 4 > (t->mask + 1) * 3)
     grow_names_table(t);
   uint32_t h = uint32_t(name_hash(name, len));
-  size_t i = h & t->mask;
-  for (;;) {
-    symbol_name_table::slot *s = &t->slots[i];
-    if (s->entry == nullptr) {
-      s->hash = h;
-      s->len = uint32_t(len);
-      return s;
+  for (size_t i = h & t->mask;; i = (i + 1) & t->mask) {
+    demangled_name_entry **e = &t->entries[i];
+    if (*e == nullptr) {
+      t->hashes[i] = h;
+      return e;
     }
-    if (s->hash == h && s->len == len && memcmp(s->entry->mangled, name, len) == 0)
-      return s;
-    i = (i + 1) & t->mask;
+    if (t->hashes[i] == h && strcmp((*e)->mangled, name) == 0)
+      return e;
   }
 }
 
@@ -160,8 +153,14 @@ char *symbol_find_demangled_name(symbol_base *gsymbol, const char *mangled) {
   // Under the automatic style every demangler wants a leading "_" or, for
   // the older C++ grammar, a "__" somewhere: a plain C name is passed over
   // without asking each of them.
+  auto holds_double_underscore = [](const char *p) {
+    for (; *p != '\0'; p++)
+      if (p[0] == '_' && p[1] == '_')
+        return true;
+    return false;
+  };
   if (gsymbol->language == language_auto && mangled[0] != '_' && current_demangling_style == auto_demangling &&
-      strstr(mangled, "__") == nullptr)
+      !holds_double_underscore(mangled))
     return nullptr;
   if (gsymbol->language == language_objc || gsymbol->language == language_auto) {
     demangled = objc_demangle(mangled, 0);
@@ -208,7 +207,8 @@ const char *symbol_get_demangled_name(const symbol_base *gsymbol) {
 void free_symbol_name_table(symbol_name_table *table) {
   if (table == nullptr)
     return;
-  xfree(table->slots);
+  xfree(table->hashes);
+  xfree(table->entries);
   xfree(table);
 }
 
@@ -259,8 +259,7 @@ void symbol_set_names(symbol_base *gsymbol, const char *linkage_name, int len, i
 
   // Names are compared as strings: up to the first NUL.
   symbol_name_table *table = objfile->demangled_names_hash;
-  symbol_name_table::slot *found = find_name_slot(table, lookup_name, strlen(lookup_name));
-  demangled_name_entry **slot = &found->entry;
+  demangled_name_entry **slot = find_name_slot(table, lookup_name, strlen(lookup_name));
 
   if (*slot == nullptr) {
     char *demangled = symbol_find_demangled_name(gsymbol, lookup_name + (lookup_len - len));
