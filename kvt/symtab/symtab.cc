@@ -154,8 +154,8 @@ char *symbol_find_demangled_name(symbol_base *gsymbol, const char *mangled) {
   // the older C++ grammar, a "__" somewhere: a plain C name is passed over
   // without asking each of them.
   auto holds_double_underscore = [](const char *p) {
-    for (; *p != '\0'; p++)
-      if (p[0] == '_' && p[1] == '_')
+    for (p = strchr(p, '_'); p != nullptr; p = strchr(p + 1, '_'))
+      if (p[1] == '_')
         return true;
     return false;
   };
