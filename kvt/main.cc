@@ -6,7 +6,11 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdint>
+#include <cstdlib>
 #include <getopt.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -598,7 +602,31 @@ static int captured_main(void *data) {
 
 static void kvt_nomem_hook(size_t size) { nomem(static_cast<long>(size)); }
 
+// Reading a big program's symbols allocates megabytes of records and frees
+// big tables on the way, and taking fresh pages from the kernel one fault at
+// a time costs more than the reading itself.  So big blocks come from the
+// heap, not mappings of their own; freed memory (up to a bound) stays for
+// the next use; and the heap grows in one step that the kernel may back
+// with large pages.
+static void prepare_heap() {
+  constexpr size_t step = size_t(32) << 20;
+  constexpr uintptr_t large_page = uintptr_t(2) << 20;
+  // The largest threshold the allocator takes.
+  mallopt(M_MMAP_THRESHOLD, int(size_t(32) << 20));
+  mallopt(M_TRIM_THRESHOLD, int(size_t(64) << 20));
+  mallopt(M_TOP_PAD, int(step));
+  uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
+  // A block bigger than what the heap has left makes it grow now.
+  void *volatile grow = malloc(size_t(1) << 20);
+  free(grow);
+  uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
+  uintptr_t from = (before + large_page - 1) & ~(large_page - 1);
+  if (before != uintptr_t(-1) && after > from && after - from >= large_page)
+    madvise(reinterpret_cast<void *>(from), after - from, MADV_HUGEPAGE);
+}
+
 int kvt_main(main_arguments *args) {
+  prepare_heap();
   use_windows = args->use_windows;
   xmalloc_set_failure_hook(kvt_nomem_hook);
   catch_errors(captured_main, args, "", mask_all);

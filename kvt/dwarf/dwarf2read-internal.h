@@ -147,6 +147,18 @@ struct attr_abbrev {
 struct abbrev_skip_step {
   unsigned int fixed;
   unsigned short form;
+  // How the direct skip reads FORM's size.
+  enum : unsigned char { by_number, by_length, by_byte_length, by_string, by_cursor } kind;
+};
+
+// One step of reading a partial DIE: FIXED bytes of attributes nothing
+// keeps, then attribute INDEX, stepped over by its size in the DIE or read.
+struct partial_read_step {
+  unsigned int fixed;
+  unsigned short index;
+  // Stepped over (0), read in general (1), or read by one of the partial
+  // reader's own cases for a common attribute and form.
+  unsigned char action;
 };
 
 struct abbrev_info {
@@ -163,6 +175,13 @@ struct abbrev_info {
   unsigned short skip_nsteps;
   unsigned int skip_tail;
   abbrev_skip_step *skip_steps;
+  // How a partial DIE of this abbreviation is read when the whole DIE is
+  // known to lie in its unit: unknown, by the steps below and PARTIAL_TAIL
+  // bytes, or attribute by attribute.
+  enum : unsigned char { partial_unplanned, partial_planned, partial_general } partial_state;
+  unsigned short partial_nsteps;
+  unsigned int partial_tail;
+  partial_read_step *partial_steps;
 };
 
 constexpr int ABBREV_HASH_SIZE = 121;
@@ -341,6 +360,106 @@ unsigned int dwarf2_get_ref_die_offset(const attribute *attr);
 attribute *dwarf2_attr(die_info *die, unsigned int name, dwarf2_cu *cu);
 attribute *dwarf2_attr_no_follow(die_info *die, unsigned int name, dwarf2_cu *cu);
 void dwarf2_invalid_attrib_class_complaint(const char *arg1, const char *arg2);
+
+// Walks ABBREV's attributes: the sizes SIZE_OF gives for attribute I (-1
+// for none) are summed into runs, each attribute without one ends a run by
+// ADD_STEP(run, I).  Returns the run after the last step.
+template <class SizeOf, class AddStep>
+unsigned plan_attribute_runs(const abbrev_info *abbrev, SizeOf size_of, AddStep add_step) {
+  unsigned fixed = 0;
+  for (unsigned i = 0; i < abbrev->num_attrs; i++) {
+    int size = size_of(i);
+    if (size >= 0) {
+      fixed += unsigned(size);
+      continue;
+    }
+    add_step(fixed, i);
+    fixed = 0;
+  }
+  return fixed;
+}
+
+// Works out how DIEs of ABBREV are skipped (abbrev_info::skip_state).
+void plan_abbrev_skip(abbrev_info *abbrev, dwarf2_cu *cu);
+
+// Steps over the DIE at POS of a planned abbreviation reading the bytes
+// directly; the position past it, or 0 when it runs past END (the cursor's
+// own reads then give the error).
+inline __attribute__((always_inline)) size_t skip_planned_die(const uint8_t *data, size_t pos, size_t end,
+                                                             const abbrev_info *abbrev) {
+  // The usual DIE of a local: an expression of fewer than 128 bytes first,
+  // then fixed sizes.
+  if (abbrev->skip_nsteps == 1 && abbrev->skip_steps[0].fixed == 0 &&
+      abbrev->skip_steps[0].kind == abbrev_skip_step::by_length && pos < end && data[pos] < 0x80) {
+    size_t n = data[pos];
+    if (n + abbrev->skip_tail > end - pos - 1)
+      return 0;
+    return pos + 1 + n + abbrev->skip_tail;
+  }
+  for (unsigned i = 0; i < abbrev->skip_nsteps; i++) {
+    const abbrev_skip_step &step = abbrev->skip_steps[i];
+    if (step.fixed > end - pos)
+      return 0;
+    pos += step.fixed;
+    // Every form with its size in the DIE takes a byte at least.
+    if (pos >= end)
+      return 0;
+    uint64_t n = 0;
+    switch (step.kind) {
+    case abbrev_skip_step::by_number:
+    case abbrev_skip_step::by_length: {
+      uint8_t b = data[pos++];
+      n = b & 0x7f;
+      for (unsigned shift = 7; b & 0x80; shift += 7) {
+        if (pos >= end)
+          return 0;
+        b = data[pos++];
+        if (shift < 64)
+          n |= uint64_t(b & 0x7f) << shift;
+      }
+      if (step.kind == abbrev_skip_step::by_number)
+        n = 0;
+      break;
+    }
+    case abbrev_skip_step::by_byte_length:
+      n = data[pos++];
+      break;
+    case abbrev_skip_step::by_string: {
+      const void *nul = memchr(data + pos, 0, end - pos);
+      if (nul == nullptr)
+        return 0;
+      n = size_t(static_cast<const uint8_t *>(nul) - (data + pos)) + 1;
+      break;
+    }
+    default:
+      return 0;
+    }
+    if (n > end - pos)
+      return 0;
+    pos += size_t(n);
+  }
+  if (abbrev->skip_tail > end - pos)
+    return 0;
+  return pos + abbrev->skip_tail;
+}
+
+// The end of the DIE of ABBREV whose attributes start at C's position when
+// it can be stepped over by its planned sizes and lies in C's range; 0 when
+// not (C does not move).
+inline size_t planned_die_end(const oxl_cursor &c, abbrev_info *abbrev, dwarf2_cu *cu) {
+  if (abbrev->skip_state == abbrev_info::skip_unplanned)
+    plan_abbrev_skip(abbrev, cu);
+  if (abbrev->skip_state != abbrev_info::skip_planned || !c.ok())
+    return 0;
+  return skip_planned_die(c.data(), c.pos(), c.size(), abbrev);
+}
+// The section offset VALUE of a unit-relative reference (an error when out
+// of range).
+unsigned int ref_offset(uint64_t value, dwarf2_cu *cu);
+// The string of a DW_FORM_strp attribute at C, null for an empty one.
+const char *read_strp_string(oxl_cursor &c, dwarf2_cu *cu);
+// Steps over an attribute of FORM whose size is in the DIE.
+void skip_sized_form(oxl_cursor &c, unsigned form);
 
 // Skips the DIE whose abbreviation has been read and its children.
 void skip_one_die(oxl_cursor &c, abbrev_info *abbrev, dwarf2_cu *cu);

@@ -71,6 +71,206 @@ static bool skip_quiet_form(oxl_cursor &c, unsigned form, const dwarf2_cu *cu) {
   }
 }
 
+// What reading a partial DIE's attributes has found besides the record.
+struct partial_pc_seen {
+  bool low = false, high = false, high_is_offset = false;
+};
+
+// Gives PDI the name NAME of its DW_AT_name.
+static void set_partial_name(partial_die_info *pdi, const char *name, dwarf2_cu *cu) {
+  switch (pdi->tag) {
+  case DW_TAG_compile_unit:
+  case DW_TAG_type_unit:
+  case DW_TAG_enumeration_type:
+  case DW_TAG_enumerator:
+    pdi->name = name;
+    break;
+  default:
+    pdi->name = dwarf2_canonicalize_name(name, cu, cu->objfile);
+    break;
+  }
+}
+
+// Keeps what PDI (which starts at START) needs of ATTR.
+static void take_partial_attribute(partial_die_info *pdi, const attribute &attr, size_t start,
+                                   partial_pc_seen &pc, dwarf2_cu *cu) {
+  bool is_string = attr.form == DW_FORM_string || attr.form == DW_FORM_strp;
+  switch (attr.name) {
+  case DW_AT_name:
+    if (is_string && attr.u.str != nullptr)
+      set_partial_name(pdi, attr.u.str, cu);
+    break;
+  case DW_AT_linkage_name:
+  case DW_AT_MIPS_linkage_name:
+    if (!is_string)
+      break;
+    pdi->linkage_name = attr.u.str;
+    if (cu->lang == unit_lang_ada)
+      pdi->name = attr.u.str;
+    break;
+  case DW_AT_low_pc:
+    if (attr.form == DW_FORM_addr) {
+      pc.low = true;
+      pdi->lowpc = attr.u.addr;
+    }
+    break;
+  case DW_AT_high_pc:
+    if (attr.form == DW_FORM_addr) {
+      pc.high = true;
+      pdi->highpc = attr.u.addr;
+    } else if (attr_form_is_constant(&attr)) {
+      pc.high = true;
+      pc.high_is_offset = true;
+      pdi->highpc = CORE_ADDR(attr.u.unsnd);
+    }
+    break;
+  case DW_AT_location:
+    if (attr_form_is_block(&attr))
+      pdi->locdesc = attr.u.blk;
+    else if (attr_form_is_section_offset(&attr))
+      complaint(&symfile_complaints, _("location expression too complex"));
+    else
+      dwarf2_invalid_attrib_class_complaint("DW_AT_location", "partial symbol information");
+    break;
+  case DW_AT_external:
+    pdi->is_external = attr.u.unsnd & 1;
+    break;
+  case DW_AT_declaration:
+    pdi->is_declaration = attr.u.unsnd & 1;
+    break;
+  case DW_AT_type:
+    pdi->has_type = 1;
+    break;
+  case DW_AT_byte_size:
+    pdi->has_byte_size = 1;
+    break;
+  case DW_AT_abstract_origin:
+  case DW_AT_specification:
+  case DW_AT_extension:
+    if (is_ref_attr(&attr)) {
+      pdi->has_specification = 1;
+      pdi->spec_offset = dwarf2_get_ref_die_offset(&attr);
+    }
+    break;
+  case DW_AT_signature:
+    if (attr.form == DW_FORM_sig8)
+      pdi->sig = attr.u.signatured_type;
+    break;
+  case DW_AT_sibling:
+    if (attr.form == DW_FORM_ref_addr)
+      complaint(&symfile_complaints, _("ignoring absolute DW_AT_sibling"));
+    else if (is_ref_attr(&attr) && attr.u.unsnd > start)
+      // A sibling that does not move forward is ignored.
+      pdi->sibling = size_t(attr.u.unsnd);
+    break;
+  case DW_AT_calling_convention:
+    // DW_CC_program: the main program of a Fortran unit.
+    if (attr_form_is_constant(&attr) && attr.u.unsnd == 2 && cu->lang == unit_lang_fortran &&
+        pdi->name != nullptr) {
+      set_main_name(pdi->name);
+      language_of_main = language_fortran;
+    }
+    break;
+  default:
+    break;
+  }
+}
+
+// Whether an attribute of FORM that nothing keeps is stepped over without
+// being read (as skip_quiet_form does).
+static bool quiet_form(unsigned form) {
+  switch (form) {
+  case DW_FORM_data1: case DW_FORM_flag: case DW_FORM_data2: case DW_FORM_data4: case DW_FORM_data8:
+  case DW_FORM_flag_present: case DW_FORM_sec_offset: case DW_FORM_sdata: case DW_FORM_udata:
+  case DW_FORM_string: case DW_FORM_block1: case DW_FORM_block2: case DW_FORM_block4: case DW_FORM_exprloc:
+  case DW_FORM_block:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The bytes of FORM in this unit when fixed, else -1 (sizes as the DIE
+// skipper's plan counts them).
+static int quiet_fixed_size(unsigned form, const dwarf2_cu *cu) {
+  switch (form) {
+  case DW_FORM_data1: case DW_FORM_flag: return 1;
+  case DW_FORM_data2: return 2;
+  case DW_FORM_data4: return 4;
+  case DW_FORM_data8: return 8;
+  case DW_FORM_flag_present: return 0;
+  case DW_FORM_sec_offset: return int(cu->header.offset_size);
+  default: return -1;
+  }
+}
+
+// The partial reader's own cases of an attribute it reads.
+enum partial_action : unsigned char {
+  pa_skip, pa_general, pa_name_strp, pa_low_addr, pa_high_addr, pa_high_data, pa_external, pa_declaration,
+  pa_type_ref4, pa_location_exprloc,
+};
+
+// How an attribute NAME of FORM that the partial reader reads is read.
+static partial_action partial_action_for(unsigned name, unsigned form) {
+  switch (name) {
+  case DW_AT_name:
+    return form == DW_FORM_strp ? pa_name_strp : pa_general;
+  case DW_AT_low_pc:
+    return form == DW_FORM_addr ? pa_low_addr : pa_general;
+  case DW_AT_high_pc:
+    if (form == DW_FORM_addr)
+      return pa_high_addr;
+    return form == DW_FORM_data1 || form == DW_FORM_data2 || form == DW_FORM_data4 || form == DW_FORM_data8
+               ? pa_high_data
+               : pa_general;
+  case DW_AT_external:
+    return form == DW_FORM_flag_present || form == DW_FORM_flag ? pa_external : pa_general;
+  case DW_AT_declaration:
+    return form == DW_FORM_flag_present || form == DW_FORM_flag ? pa_declaration : pa_general;
+  case DW_AT_type:
+    return form == DW_FORM_ref4 ? pa_type_ref4 : pa_general;
+  case DW_AT_location:
+    return form == DW_FORM_exprloc ? pa_location_exprloc : pa_general;
+  default:
+    return pa_general;
+  }
+}
+
+// Works out the steps of ABBREV's partial reads.  They apply only to a DIE
+// known to lie in its unit, where no read can run off it: the attributes
+// nothing keeps are stepped over in runs, the others read one by one.
+static void plan_partial_read(abbrev_info *abbrev, dwarf2_cu *cu) {
+  abbrev->partial_state = abbrev_info::partial_general;
+  const comp_unit_head &h = cu->header;
+  if ((h.addr_size != 2 && h.addr_size != 4 && h.addr_size != 8) || (h.offset_size != 4 && h.offset_size != 8))
+    return;
+  unsigned nsteps = 0;
+  for (unsigned i = 0; i < abbrev->num_attrs; i++) {
+    unsigned form = abbrev->attrs[i].form;
+    nsteps += partial_die_reads(abbrev->attrs[i].name) || !quiet_form(form) || quiet_fixed_size(form, cu) < 0;
+  }
+  auto *steps = static_cast<partial_read_step *>(
+      objalloc_alloc(cu->abbrev_obstack, sizeof(partial_read_step) * (nsteps ? nsteps : 1)));
+  if (steps == nullptr)
+    xmalloc_failed(sizeof(partial_read_step) * (nsteps ? nsteps : 1));
+  auto skipped = [abbrev](unsigned i) {
+    return !partial_die_reads(abbrev->attrs[i].name) && quiet_form(abbrev->attrs[i].form);
+  };
+  unsigned n = 0;
+  unsigned tail = plan_attribute_runs(
+      abbrev, [&](unsigned i) { return skipped(i) ? quiet_fixed_size(abbrev->attrs[i].form, cu) : -1; },
+      [&](unsigned fixed, unsigned i) {
+        partial_read_step &step = steps[n++];
+        step.fixed = fixed;
+        step.index = uint16_t(i);
+        step.action = skipped(i) ? pa_skip : partial_action_for(abbrev->attrs[i].name, abbrev->attrs[i].form);
+      });
+  abbrev->partial_steps = steps;
+  abbrev->partial_nsteps = uint16_t(nsteps);
+  abbrev->partial_tail = tail;
+  abbrev->partial_state = abbrev_info::partial_planned;
+}
+
 // Reads the DIE whose abbreviation ABBREV was just read (the cursor is
 // past its number; START is where the DIE began).
 static void read_partial_die(partial_die_info *pdi, abbrev_info *abbrev, size_t start, oxl_cursor &c,
@@ -79,107 +279,79 @@ static void read_partial_die(partial_die_info *pdi, abbrev_info *abbrev, size_t 
   pdi->offset = unsigned(start);
   pdi->tag = abbrev->tag;
   pdi->has_children = abbrev->has_children;
-  bool has_low_pc = false, has_high_pc = false, high_is_offset = false;
-  for (unsigned i = 0; i < abbrev->num_attrs; i++) {
-    if (!partial_die_reads(abbrev->attrs[i].name) && skip_quiet_form(c, abbrev->attrs[i].form, cu))
-      continue;
-    attribute attr;
-    read_attribute(&attr, &abbrev->attrs[i], c, cu);
-    bool is_string = attr.form == DW_FORM_string || attr.form == DW_FORM_strp;
-    switch (attr.name) {
-    case DW_AT_name:
-      if (!is_string || attr.u.str == nullptr)
+  partial_pc_seen pc;
+  if (abbrev->partial_state == abbrev_info::partial_unplanned)
+    plan_partial_read(abbrev, cu);
+  if (abbrev->partial_state == abbrev_info::partial_planned && planned_die_end(c, abbrev, cu) != 0) {
+    // No read below can run off the DIE: the common cases read their
+    // values directly, as read_attribute would.
+    for (unsigned i = 0; i < abbrev->partial_nsteps; i++) {
+      const partial_read_step &step = abbrev->partial_steps[i];
+      c.skip(step.fixed);
+      const attr_abbrev &a = abbrev->attrs[step.index];
+      switch (step.action) {
+      case pa_skip:
+        skip_sized_form(c, a.form);
         break;
-      switch (pdi->tag) {
-      case DW_TAG_compile_unit:
-      case DW_TAG_type_unit:
-      case DW_TAG_enumeration_type:
-      case DW_TAG_enumerator:
-        pdi->name = attr.u.str;
+      case pa_name_strp:
+        if (const char *name = read_strp_string(c, cu))
+          set_partial_name(pdi, name, cu);
         break;
-      default:
-        pdi->name = dwarf2_canonicalize_name(attr.u.str, cu, cu->objfile);
+      case pa_low_addr:
+        pc.low = true;
+        pdi->lowpc = read_address(c, cu);
+        break;
+      case pa_high_addr:
+        pc.high = true;
+        pdi->highpc = read_address(c, cu);
+        break;
+      case pa_high_data:
+        pc.high = true;
+        pc.high_is_offset = true;
+        pdi->highpc = a.form == DW_FORM_data4   ? c.u32()
+                      : a.form == DW_FORM_data1 ? c.u8()
+                      : a.form == DW_FORM_data2 ? c.u16()
+                                                : c.u64();
+        break;
+      case pa_external:
+        pdi->is_external = a.form == DW_FORM_flag_present ? 1 : c.u8() & 1;
+        break;
+      case pa_declaration:
+        pdi->is_declaration = a.form == DW_FORM_flag_present ? 1 : c.u8() & 1;
+        break;
+      case pa_type_ref4:
+        ref_offset(c.u32(), cu);
+        pdi->has_type = 1;
+        break;
+      case pa_location_exprloc: {
+        dwarf_block *blk = dwarf_alloc_block(cu);
+        std::span<const uint8_t> b = c.bytes(size_t(c.uleb()));
+        blk->size = b.size();
+        blk->data = b.data();
+        pdi->locdesc = blk;
         break;
       }
-      break;
-    case DW_AT_linkage_name:
-    case DW_AT_MIPS_linkage_name:
-      if (!is_string)
+      default: {
+        attribute attr;
+        read_attribute(&attr, &a, c, cu);
+        take_partial_attribute(pdi, attr, start, pc, cu);
         break;
-      pdi->linkage_name = attr.u.str;
-      if (cu->lang == unit_lang_ada)
-        pdi->name = attr.u.str;
-      break;
-    case DW_AT_low_pc:
-      if (attr.form == DW_FORM_addr) {
-        has_low_pc = true;
-        pdi->lowpc = attr.u.addr;
       }
-      break;
-    case DW_AT_high_pc:
-      if (attr.form == DW_FORM_addr) {
-        has_high_pc = true;
-        pdi->highpc = attr.u.addr;
-      } else if (attr_form_is_constant(&attr)) {
-        has_high_pc = true;
-        high_is_offset = true;
-        pdi->highpc = CORE_ADDR(attr.u.unsnd);
       }
-      break;
-    case DW_AT_location:
-      if (attr_form_is_block(&attr))
-        pdi->locdesc = attr.u.blk;
-      else if (attr_form_is_section_offset(&attr))
-        complaint(&symfile_complaints, _("location expression too complex"));
-      else
-        dwarf2_invalid_attrib_class_complaint("DW_AT_location", "partial symbol information");
-      break;
-    case DW_AT_external:
-      pdi->is_external = attr.u.unsnd & 1;
-      break;
-    case DW_AT_declaration:
-      pdi->is_declaration = attr.u.unsnd & 1;
-      break;
-    case DW_AT_type:
-      pdi->has_type = 1;
-      break;
-    case DW_AT_byte_size:
-      pdi->has_byte_size = 1;
-      break;
-    case DW_AT_abstract_origin:
-    case DW_AT_specification:
-    case DW_AT_extension:
-      if (is_ref_attr(&attr)) {
-        pdi->has_specification = 1;
-        pdi->spec_offset = dwarf2_get_ref_die_offset(&attr);
-      }
-      break;
-    case DW_AT_signature:
-      if (attr.form == DW_FORM_sig8)
-        pdi->sig = attr.u.signatured_type;
-      break;
-    case DW_AT_sibling:
-      if (attr.form == DW_FORM_ref_addr)
-        complaint(&symfile_complaints, _("ignoring absolute DW_AT_sibling"));
-      else if (is_ref_attr(&attr) && attr.u.unsnd > start)
-        // A sibling that does not move forward is ignored.
-        pdi->sibling = size_t(attr.u.unsnd);
-      break;
-    case DW_AT_calling_convention:
-      // DW_CC_program: the main program of a Fortran unit.
-      if (attr_form_is_constant(&attr) && attr.u.unsnd == 2 && cu->lang == unit_lang_fortran &&
-          pdi->name != nullptr) {
-        set_main_name(pdi->name);
-        language_of_main = language_fortran;
-      }
-      break;
-    default:
-      break;
+    }
+    c.skip(abbrev->partial_tail);
+  } else {
+    for (unsigned i = 0; i < abbrev->num_attrs; i++) {
+      if (!partial_die_reads(abbrev->attrs[i].name) && skip_quiet_form(c, abbrev->attrs[i].form, cu))
+        continue;
+      attribute attr;
+      read_attribute(&attr, &abbrev->attrs[i], c, cu);
+      take_partial_attribute(pdi, attr, start, pc, cu);
     }
   }
-  if (high_is_offset)
+  if (pc.high_is_offset)
     pdi->highpc += pdi->lowpc;
-  if (has_low_pc && has_high_pc && pdi->lowpc < pdi->highpc &&
+  if (pc.low && pc.high && pdi->lowpc < pdi->highpc &&
       (pdi->lowpc != 0 || dwarf2_per_objfile->has_section_at_zero))
     pdi->has_pc_info = 1;
 }

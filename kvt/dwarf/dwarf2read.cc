@@ -627,11 +627,24 @@ static void read_block(oxl_cursor &c, attribute *attr, uint64_t size, dwarf2_cu 
   attr->u.blk = blk;
 }
 
-static unsigned int ref_offset(uint64_t value, dwarf2_cu *cu) {
+unsigned int ref_offset(uint64_t value, dwarf2_cu *cu) {
   uint64_t off = value + cu->header.offset;
   if (value > 0xffffffffu || off > 0xffffffffu)
     dwarf2_error(_("DIE reference 0x%s out of range"), phex_nz(value, 8));
   return unsigned(off);
+}
+
+const char *read_strp_string(oxl_cursor &c, dwarf2_cu *cu) {
+  uint64_t off = read_offset_1(c, cu->header.offset_size);
+  dwarf2_read_section(dwarf2_per_objfile->objfile, &dwarf2_per_objfile->str);
+  const dwarf2_section_info &str = dwarf2_per_objfile->str;
+  if (str.buffer == nullptr)
+    error(_("DW_FORM_strp used without .debug_str section [in module %s]"), dwarf2_objfile_name());
+  // A section that ends in a NUL ends every string that starts in it.
+  if (off >= str.size || (str.buffer[str.size - 1] != 0 && memchr(str.buffer + off, 0, str.size - size_t(off)) == nullptr))
+    error(_("DW_FORM_strp pointing outside of .debug_str section [in module %s]"), dwarf2_objfile_name());
+  const char *s = reinterpret_cast<const char *>(str.buffer + off);
+  return *s != '\0' ? s : nullptr;
 }
 
 static void read_attribute_value(attribute *attr, unsigned int form, oxl_cursor &c, dwarf2_cu *cu, int depth) {
@@ -673,19 +686,10 @@ static void read_attribute_value(attribute *attr, unsigned int form, oxl_cursor 
     attr->string_is_canonical = 0;
     break;
   }
-  case DW_FORM_strp: {
-    uint64_t off = read_offset_1(c, cu->header.offset_size);
-    dwarf2_read_section(dwarf2_per_objfile->objfile, &dwarf2_per_objfile->str);
-    const dwarf2_section_info &str = dwarf2_per_objfile->str;
-    if (str.buffer == nullptr)
-      error(_("DW_FORM_strp used without .debug_str section [in module %s]"), dwarf2_objfile_name());
-    if (off >= str.size || memchr(str.buffer + off, 0, str.size - size_t(off)) == nullptr)
-      error(_("DW_FORM_strp pointing outside of .debug_str section [in module %s]"), dwarf2_objfile_name());
-    const char *s = reinterpret_cast<const char *>(str.buffer + off);
-    attr->u.str = *s != '\0' ? s : nullptr;
+  case DW_FORM_strp:
+    attr->u.str = read_strp_string(c, cu);
     attr->string_is_canonical = 0;
     break;
-  }
   case DW_FORM_exprloc:
   case DW_FORM_block:
     read_block(c, attr, c.uleb(), cu);
@@ -851,7 +855,7 @@ static int fixed_form_size(unsigned form, const dwarf2_cu *cu) {
 
 // Steps over an attribute of FORM whose size is in the DIE (fixed_form_size
 // gives -1).
-static void skip_sized_form(oxl_cursor &c, unsigned form) {
+void skip_sized_form(oxl_cursor &c, unsigned form) {
   switch (form) {
   case DW_FORM_block2: c.skip(c.u16()); break;
   case DW_FORM_block4: c.skip(c.u32()); break;
@@ -872,7 +876,7 @@ static void skip_sized_form(oxl_cursor &c, unsigned form) {
 
 // Most DIEs skipped are of a few abbreviations: each gets its sizes summed
 // once, so that a skip reads only the attributes whose size is in the DIE.
-static void plan_abbrev_skip(abbrev_info *abbrev, dwarf2_cu *cu) {
+void plan_abbrev_skip(abbrev_info *abbrev, dwarf2_cu *cu) {
   abbrev->skip_state = abbrev_info::skip_general;
   unsigned nsteps = 0;
   for (unsigned i = 0; i < abbrev->num_attrs; i++) {
@@ -885,21 +889,24 @@ static void plan_abbrev_skip(abbrev_info *abbrev, dwarf2_cu *cu) {
       objalloc_alloc(cu->abbrev_obstack, sizeof(abbrev_skip_step) * (nsteps ? nsteps : 1)));
   if (steps == nullptr)
     xmalloc_failed(sizeof(abbrev_skip_step) * (nsteps ? nsteps : 1));
-  unsigned fixed = 0, n = 0;
-  for (unsigned i = 0; i < abbrev->num_attrs; i++) {
-    int size = fixed_form_size(abbrev->attrs[i].form, cu);
-    if (size >= 0) {
-      fixed += unsigned(size);
-      continue;
-    }
-    steps[n].fixed = fixed;
-    steps[n].form = abbrev->attrs[i].form;
-    n++;
-    fixed = 0;
-  }
+  unsigned n = 0;
+  unsigned tail = plan_attribute_runs(
+      abbrev, [&](unsigned i) { return fixed_form_size(abbrev->attrs[i].form, cu); },
+      [&](unsigned fixed, unsigned i) {
+        abbrev_skip_step &step = steps[n++];
+        step.fixed = fixed;
+        step.form = abbrev->attrs[i].form;
+        switch (step.form) {
+        case DW_FORM_udata: case DW_FORM_sdata: case DW_FORM_ref_udata: step.kind = abbrev_skip_step::by_number; break;
+        case DW_FORM_exprloc: case DW_FORM_block: step.kind = abbrev_skip_step::by_length; break;
+        case DW_FORM_block1: step.kind = abbrev_skip_step::by_byte_length; break;
+        case DW_FORM_string: step.kind = abbrev_skip_step::by_string; break;
+        default: step.kind = abbrev_skip_step::by_cursor; break;
+        }
+      });
   abbrev->skip_steps = steps;
   abbrev->skip_nsteps = uint16_t(nsteps);
-  abbrev->skip_tail = fixed;
+  abbrev->skip_tail = tail;
   abbrev->skip_state = abbrev_info::skip_planned;
 }
 
@@ -966,61 +973,6 @@ static bool skip_die_attributes(oxl_cursor &c, abbrev_info *abbrev, dwarf2_cu *c
   if (!c.ok())
     die_damage(die_start);
   return false;
-}
-
-// Steps over the DIE at POS of a planned abbreviation reading the bytes
-// directly; the position past it, or 0 when it runs past END (the cursor's
-// own reads then give the error).
-static size_t skip_planned_die(const uint8_t *data, size_t pos, size_t end, const abbrev_info *abbrev) {
-  for (unsigned i = 0; i < abbrev->skip_nsteps; i++) {
-    const abbrev_skip_step &step = abbrev->skip_steps[i];
-    if (step.fixed > end - pos)
-      return 0;
-    pos += step.fixed;
-    uint64_t n = 0;
-    switch (step.form) {
-    case DW_FORM_exprloc:
-    case DW_FORM_block:
-    case DW_FORM_udata:
-    case DW_FORM_sdata:
-    case DW_FORM_ref_udata: {
-      unsigned shift = 0;
-      for (;;) {
-        if (pos >= end)
-          return 0;
-        uint8_t b = data[pos++];
-        if (shift < 64)
-          n |= uint64_t(b & 0x7f) << shift;
-        shift += 7;
-        if (!(b & 0x80))
-          break;
-      }
-      if (step.form != DW_FORM_exprloc && step.form != DW_FORM_block)
-        n = 0;
-      break;
-    }
-    case DW_FORM_block1:
-      if (pos >= end)
-        return 0;
-      n = data[pos++];
-      break;
-    case DW_FORM_string: {
-      const void *nul = memchr(data + pos, 0, end - pos);
-      if (nul == nullptr)
-        return 0;
-      n = size_t(static_cast<const uint8_t *>(nul) - (data + pos)) + 1;
-      break;
-    }
-    default:
-      return 0;
-    }
-    if (n > end - pos)
-      return 0;
-    pos += size_t(n);
-  }
-  if (abbrev->skip_tail > end - pos)
-    return 0;
-  return pos + abbrev->skip_tail;
 }
 
 void skip_children(oxl_cursor &c, dwarf2_cu *cu) {

@@ -182,35 +182,57 @@ static bool compare_minimal_symbols(const minimal_symbol &a, const minimal_symbo
   return na != nullptr && nb == nullptr;
 }
 
-// The records of RECS in the stable order of compare_minimal_symbols: small
-// keys are sorted, ties broken by position.  Records are large: only
-// pointers move.
+// The records of RECS in the stable order of compare_minimal_symbols: the
+// addresses are sorted by their digits (which keeps the records' order among
+// equal ones), then each run of one address by name, ties broken by
+// position.  Records are large: only pointers move.
 static void sort_minimal_symbols(std::vector<minimal_symbol *> &recs) {
   struct key {
     CORE_ADDR address;
-    size_t index;
+    minimal_symbol *rec;
   };
-  std::vector<key> keys(recs.size());
-  for (size_t i = 0; i < recs.size(); i++)
-    keys[i] = {recs[i]->address, i};
-  std::sort(keys.begin(), keys.end(), [&recs](const key &a, const key &b) {
-    if (a.address != b.address)
-      return a.address < b.address;
-    const char *na = recs[a.index]->name, *nb = recs[b.index]->name;
-    if (na != nb) {
-      if (na != nullptr && nb != nullptr) {
-        int c = strcmp(na, nb);
-        if (c != 0)
-          return c < 0;
-      } else
-        return na != nullptr;
+  size_t n = recs.size();
+  std::vector<key> keys(n), spare(n);
+  CORE_ADDR all = 0;
+  for (size_t i = 0; i < n; i++) {
+    keys[i] = {recs[i]->address, recs[i]};
+    all |= recs[i]->address;
+  }
+  constexpr unsigned digit_bits = 11;
+  constexpr size_t radix = size_t(1) << digit_bits;
+  std::vector<size_t> count(radix);
+  for (unsigned shift = 0; shift < 64 && (all >> shift) != 0; shift += digit_bits) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const key &k : keys)
+      count[(k.address >> shift) & (radix - 1)]++;
+    size_t at = 0;
+    for (size_t &c : count) {
+      size_t here = c;
+      c = at;
+      at += here;
     }
-    return a.index < b.index;
-  });
-  std::vector<minimal_symbol *> sorted(recs.size());
-  for (size_t i = 0; i < keys.size(); i++)
-    sorted[i] = recs[keys[i].index];
-  recs.swap(sorted);
+    for (const key &k : keys)
+      spare[count[(k.address >> shift) & (radix - 1)]++] = k;
+    keys.swap(spare);
+  }
+  auto by_name = [](const key &a, const key &b) {
+    const char *na = a.rec->name, *nb = b.rec->name;
+    if (na == nb)
+      return false;
+    if (na != nullptr && nb != nullptr)
+      return strcmp(na, nb) < 0;
+    return na != nullptr;
+  };
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && keys[j].address == keys[i].address)
+      j++;
+    if (j - i > 1)
+      std::stable_sort(keys.begin() + i, keys.begin() + j, by_name);
+    i = j;
+  }
+  for (size_t i = 0; i < n; i++)
+    recs[i] = keys[i].rec;
 }
 
 // Of neighbours with one address and one name only the last stays; it
@@ -243,7 +265,8 @@ static void build_minimal_symbol_hash_tables(objfile *objfile) {
   for (int i = 0; i < objfile->minimal_symbol_count; i++) {
     minimal_symbol *msym = &objfile->msymbols[i];
     add_minsym_to_hash_table(msym, objfile->msymbol_hash);
-    if (strcmp(symbol_search_name(msym), SYMBOL_LINKAGE_NAME(msym)) != 0)
+    const char *search = symbol_search_name(msym);
+    if (search != SYMBOL_LINKAGE_NAME(msym) && strcmp(search, SYMBOL_LINKAGE_NAME(msym)) != 0)
       add_minsym_to_demangled_hash_table(msym, objfile->msymbol_demangled_hash);
   }
 }

@@ -22,7 +22,7 @@
 #include "kvt/symtab/dictionary.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/psymtab.h"
-#include "libmerrow/hashtab.h"
+#include "kvt/symtab/symtab.h"
 #include "kvt/load/overlay.h"
 #include "kvt/source/source.h"
 #include "kvt/symtab/minsyms.h"
@@ -293,8 +293,7 @@ static void free_objfile_storage(objfile *objfile) {
   bcache_xfree(objfile->psymbol_cache);
   bcache_xfree(objfile->macro_cache);
   bcache_xfree(objfile->filename_cache);
-  if (objfile->demangled_names_hash != nullptr)
-    htab_delete(objfile->demangled_names_hash);
+  free_symbol_name_table(objfile->demangled_names_hash);
   objalloc_free(objfile->objfile_obstack);
 }
 

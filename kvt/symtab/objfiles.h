@@ -79,7 +79,7 @@ struct objfile {
   struct bcache *macro_cache;
   struct bcache *filename_cache;
   // Linkage names and their demangled forms, each stored once.
-  struct htab *demangled_names_hash;
+  struct symbol_name_table *demangled_names_hash;
   // The table of C++ namespaces found only by their members' names.
   struct symtab *cp_namespace_symtab;
   const sym_fns *sf;

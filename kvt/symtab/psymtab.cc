@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -29,17 +30,16 @@ static unsigned long psymbol_hash(const void *addr, int) {
   int32_t lang = psymbol->language;
   int32_t domain = PSYMBOL_DOMAIN(psymbol);
   int32_t theclass = PSYMBOL_CLASS(psymbol);
-  // The byte hash of the four fields and the name, run as one loop.
-  uint32_t x = 0;
-  auto mix = [&x](const void *p, size_t n) {
-    const unsigned char *k = static_cast<const unsigned char *>(p);
-    for (size_t i = 0; i < n; i++)
-      x = (x * 16777619u) ^ k[i];
-  };
-  mix(&value, sizeof value);
-  mix(&lang, sizeof lang);
-  mix(&domain, sizeof domain);
-  mix(&theclass, sizeof theclass);
+  // The byte hash of the four fields and the name, run as one loop (the
+  // fields' bytes one after another, unrolled).
+  int32_t fields[4] = {int32_t(value), lang, domain, theclass};
+  unsigned char bytes[sizeof fields];
+  memcpy(bytes, fields, sizeof fields);
+  uint32_t x = [&bytes]<size_t... I>(std::index_sequence<I...>) {
+    uint32_t h = 0;
+    ((h = (h * 16777619u) ^ bytes[I]), ...);
+    return h;
+  }(std::make_index_sequence<sizeof bytes>{});
   for (const unsigned char *k = reinterpret_cast<const unsigned char *>(psymbol->name); *k != 0; k++)
     x = (x * 16777619u) ^ *k;
   return x;
@@ -182,11 +182,15 @@ void sort_pst_symbols(partial_symtab *pst) {
     const char *name = symbol_search_name(begin[i]);
     v[i] = {name, begin[i], is_plain(name)};
   }
-  std::stable_sort(v.begin(), v.end(), [](const named &a, const named &b) {
+  auto before = [](const named &a, const named &b) {
     if (a.plain && b.plain)
       return strcmp(a.name, b.name) < 0;
     return strcmp_iw_ordered(a.name, b.name) < 0;
-  });
+  };
+  // Units often define their names in order already.
+  if (std::is_sorted(v.begin(), v.end(), before))
+    return;
+  std::stable_sort(v.begin(), v.end(), before);
   for (size_t i = 0; i < v.size(); i++)
     begin[i] = v[i].psym;
 }

@@ -29,7 +29,6 @@
 #include "kvt/value/kvttypes.h"
 #include "libmerrow/demangle.h"
 #include "libmerrow/filenames.h"
-#include "libmerrow/hashtab.h"
 #include "oxl/oxl.h"
 
 // ------------------------------------------------------------ names
@@ -43,23 +42,103 @@ struct demangled_name_entry {
   char demangled[1];
 };
 
-hashval_t hash_demangled_name_entry(const void *data) {
-  const demangled_name_entry *e = static_cast<const demangled_name_entry *>(data);
-  return htab_hash_string(e->mangled);
+// The hash of the names table: a word at a time, the length folded in, the
+// bits mixed at the end so that names alike in their first bytes spread.
+uint64_t name_hash(const char *name, size_t len) {
+  constexpr uint64_t mul = 0x9e3779b97f4a7c15ull;
+  auto load32 = [](const char *p) {
+    uint32_t w;
+    memcpy(&w, p, 4);
+    return uint64_t(w);
+  };
+  uint64_t h = len * mul;
+  size_t i = 0;
+  for (; i + 8 <= len; i += 8) {
+    uint64_t w;
+    memcpy(&w, name + i, 8);
+    h = (h ^ w) * mul;
+    h ^= h >> 29;
+  }
+  size_t rest = len - i;
+  const char *p = name + i;
+  uint64_t tail;
+  if (rest >= 4)
+    tail = load32(p) | load32(p + rest - 4) << 32;
+  else if (rest > 0)
+    tail = uint64_t(static_cast<unsigned char>(p[0])) | uint64_t(static_cast<unsigned char>(p[rest / 2])) << 8 |
+           uint64_t(static_cast<unsigned char>(p[rest - 1])) << 16;
+  else
+    tail = 0;
+  h ^= tail;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
 }
 
-int eq_demangled_name_entry(const void *a, const void *b) {
-  const demangled_name_entry *da = static_cast<const demangled_name_entry *>(a);
-  const demangled_name_entry *db = static_cast<const demangled_name_entry *>(b);
-  return strcmp(da->mangled, db->mangled) == 0;
+} // namespace
+
+// Open addressing over a power-of-two array; each slot keeps its name's
+// hash beside the entry so that a probe seldom reads the name itself.
+struct symbol_name_table {
+  uint32_t *hashes;
+  demangled_name_entry **entries;
+  size_t mask;
+  size_t count;
+};
+
+namespace {
+
+void alloc_name_slots(symbol_name_table *t, size_t n) {
+  t->hashes = static_cast<uint32_t *>(xcalloc(n, sizeof(uint32_t)));
+  t->entries = static_cast<demangled_name_entry **>(xcalloc(n, sizeof(demangled_name_entry *)));
+  t->mask = n - 1;
 }
 
 void create_demangled_names_hash(objfile *objfile, size_t expected = 0) {
-  // Room for what is expected without growing: each growth hashes every
-  // name again.
-  objfile->demangled_names_hash =
-      htab_create_alloc(std::max<size_t>(256, expected + expected / 2), hash_demangled_name_entry,
-                        eq_demangled_name_entry, nullptr, xcalloc, xfree);
+  // Room for what is expected without growing.
+  size_t want = std::max<size_t>(256, expected + expected / 2);
+  size_t n = 256;
+  while (n < want)
+    n *= 2;
+  auto *t = static_cast<symbol_name_table *>(xmalloc(sizeof(symbol_name_table)));
+  alloc_name_slots(t, n);
+  t->count = 0;
+  objfile->demangled_names_hash = t;
+}
+
+void grow_names_table(symbol_name_table *t) {
+  symbol_name_table old = *t;
+  alloc_name_slots(t, (old.mask + 1) * 2);
+  for (size_t i = 0; i <= old.mask; i++) {
+    if (old.entries[i] == nullptr)
+      continue;
+    size_t j = old.hashes[i] & t->mask;
+    while (t->entries[j] != nullptr)
+      j = (j + 1) & t->mask;
+    t->hashes[j] = old.hashes[i];
+    t->entries[j] = old.entries[i];
+  }
+  xfree(old.hashes);
+  xfree(old.entries);
+}
+
+// The slot of the name NAME (LEN bytes, then its NUL): its entry, or an
+// empty slot to fill.
+demangled_name_entry **find_name_slot(symbol_name_table *t, const char *name, size_t len) {
+  if ((t->count + 1) * 4 > (t->mask + 1) * 3)
+    grow_names_table(t);
+  uint32_t h = uint32_t(name_hash(name, len));
+  for (size_t i = h & t->mask;; i = (i + 1) & t->mask) {
+    demangled_name_entry **e = &t->entries[i];
+    if (*e == nullptr) {
+      t->hashes[i] = h;
+      return e;
+    }
+    if (t->hashes[i] == h && strcmp((*e)->mangled, name) == 0)
+      return e;
+  }
 }
 
 constexpr char JAVA_PREFIX[] = "##JAVA$$";
@@ -71,6 +150,18 @@ char *symbol_find_demangled_name(symbol_base *gsymbol, const char *mangled) {
   char *demangled = nullptr;
   if (gsymbol->language == language_unknown)
     gsymbol->language = language_auto;
+  // Under the automatic style every demangler wants a leading "_" or, for
+  // the older C++ grammar, a "__" somewhere: a plain C name is passed over
+  // without asking each of them.
+  auto holds_double_underscore = [](const char *p) {
+    for (p = strchr(p, '_'); p != nullptr; p = strchr(p + 1, '_'))
+      if (p[1] == '_')
+        return true;
+    return false;
+  };
+  if (gsymbol->language == language_auto && mangled[0] != '_' && current_demangling_style == auto_demangling &&
+      !holds_double_underscore(mangled))
+    return nullptr;
   if (gsymbol->language == language_objc || gsymbol->language == language_auto) {
     demangled = objc_demangle(mangled, 0);
     if (demangled != nullptr) {
@@ -111,6 +202,14 @@ void symbol_set_demangled_name(symbol_base *gsymbol, const char *name, objfile *
 
 const char *symbol_get_demangled_name(const symbol_base *gsymbol) {
   return gsymbol->demangled_name;
+}
+
+void free_symbol_name_table(symbol_name_table *table) {
+  if (table == nullptr)
+    return;
+  xfree(table->hashes);
+  xfree(table->entries);
+  xfree(table);
 }
 
 void expect_symbol_names(objfile *objfile, size_t count) {
@@ -158,11 +257,9 @@ void symbol_set_names(symbol_base *gsymbol, const char *linkage_name, int len, i
     lookup_name = linkage_name;
   }
 
-  // A key shaped like an entry: only its name pointer is read.
-  demangled_name_entry key;
-  key.mangled = lookup_name;
-  demangled_name_entry **slot = reinterpret_cast<demangled_name_entry **>(
-      htab_find_slot(objfile->demangled_names_hash, &key, INSERT));
+  // Names are compared as strings: up to the first NUL.
+  symbol_name_table *table = objfile->demangled_names_hash;
+  demangled_name_entry **slot = find_name_slot(table, lookup_name, strlen(lookup_name));
 
   if (*slot == nullptr) {
     char *demangled = symbol_find_demangled_name(gsymbol, lookup_name + (lookup_len - len));
@@ -186,6 +283,7 @@ void symbol_set_names(symbol_base *gsymbol, const char *linkage_name, int len, i
       e->demangled[0] = '\0';
     xfree(demangled);
     *slot = e;
+    table->count++;
   }
   xfree(alloc_name);
 

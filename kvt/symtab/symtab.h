@@ -203,6 +203,8 @@ struct symtab_and_line {
 // Names are about to be set for some COUNT symbols of OBJFILE: room is made
 // for them at once.
 void expect_symbol_names(objfile *objfile, size_t count);
+// Frees an object file's table of names (null is none).
+void free_symbol_name_table(struct symbol_name_table *table);
 void symbol_set_names(symbol_base *gsymbol, const char *linkagename, int len, int copy_name,
                       objfile *objfile);
 void symbol_set_language(symbol_base *gsymbol, enum language language);

@@ -16,6 +16,7 @@
 #include "kvt/dwarf/loc-describe.h"
 #include "kvt/exceptions.h"
 #include "kvt/symtab/objfiles.h"
+#include "kvt/symtab/psymtab.h"
 #include "kvt/symtab/symfile.h"
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
@@ -100,6 +101,18 @@ protected:
     return msg;
   }
   std::string module() const { return std::string(" [in module ") + obj->name + "]"; }
+
+  // Builds the partial symbols of the open file, its sections at their own
+  // addresses; the error's message, or "".
+  std::string read_partial_symbols() {
+    return error_of([&] {
+      section_addr_info *addrs = alloc_section_addr_info(0);
+      default_symfile_offsets(obj, addrs);
+      free_section_addr_info(addrs);
+      dwarf2_has_info(obj);
+      dwarf2_initialize_objfile(obj);
+    });
+  }
 
   // Unit 0 with its header and abbreviations read, as the DIE skipper
   // sees it; the caller frees the unit.
@@ -495,6 +508,148 @@ TEST_F(DwarfRead, PartialDiesStepOverWhatTheyDoNotKeep) {
       dwarf2_initialize_objfile(obj);
     });
     EXPECT_EQ(msg, std::string("Dwarf Error: DIE at ") + r.damage + " runs off the end of its unit" + module());
+  }
+}
+
+// A partial DIE read by its abbreviation's plan (the common forms read
+// directly) keeps what the attribute-by-attribute read keeps: each row
+// writes the same function and variables in other forms, and the partial
+// symbols, worked out by hand, are the same.
+TEST_F(DwarfRead, PartialDiesKeepTheSameInEveryForm) {
+  struct row {
+    const char *what;
+    unsigned name, high, external, type, location;
+  } rows[] = {
+      {"common", DW_FORM_strp, DW_FORM_data4, DW_FORM_flag_present, DW_FORM_ref4, DW_FORM_exprloc},
+      {"general", DW_FORM_string, DW_FORM_addr, DW_FORM_flag, DW_FORM_ref_udata, DW_FORM_block1},
+      {"small", DW_FORM_strp, DW_FORM_data1, DW_FORM_flag, DW_FORM_ref4, DW_FORM_block},
+      {"wide", DW_FORM_string, DW_FORM_data8, DW_FORM_flag_present, DW_FORM_ref1, DW_FORM_exprloc},
+  };
+  auto value = [](dw_bytes &b, unsigned form, uint64_t v) {
+    switch (form) {
+    case DW_FORM_data1: case DW_FORM_flag: case DW_FORM_ref1: b.u8(v); break;
+    case DW_FORM_data4: case DW_FORM_addr: case DW_FORM_ref4: b.u32(v); break;
+    case DW_FORM_data8: b.u32(v).u32(v >> 32); break;
+    case DW_FORM_ref_udata: b.uleb(v); break;
+    default: break;
+    }
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.what);
+    dw_bytes str;
+    str.str("f").str("v").str("s");
+    auto name = [&](dw_bytes &b, const char *n, unsigned off) {
+      if (r.name == DW_FORM_strp)
+        b.u32(off);
+      else
+        b.str(n);
+    };
+    auto location = [&](dw_bytes &b, uint32_t addr) {
+      if (r.location == DW_FORM_block1)
+        b.u8(5);
+      else
+        b.uleb(5);
+      b.u8(0x03).u32(addr);  // DW_OP_addr
+    };
+    unit_bytes u;
+    u.abbrev.uleb(1).uleb(DW_TAG_compile_unit).u8(1).uleb(DW_AT_language).uleb(DW_FORM_data1).u8(0).u8(0);
+    u.abbrev.uleb(2).uleb(DW_TAG_base_type).u8(0).uleb(DW_AT_byte_size).uleb(DW_FORM_data1).u8(0).u8(0);
+    // A function with a frame base and a line nothing keeps, and a child.
+    u.abbrev.uleb(3).uleb(DW_TAG_subprogram).u8(1).uleb(DW_AT_low_pc).uleb(DW_FORM_addr);
+    u.abbrev.uleb(DW_AT_high_pc).uleb(r.high).uleb(DW_AT_frame_base).uleb(DW_FORM_exprloc);
+    u.abbrev.uleb(DW_AT_name).uleb(r.name).uleb(DW_AT_decl_line).uleb(DW_FORM_data1);
+    u.abbrev.uleb(DW_AT_type).uleb(r.type).uleb(DW_AT_external).uleb(r.external).u8(0).u8(0);
+    u.abbrev.uleb(4).uleb(DW_TAG_variable).u8(0).uleb(DW_AT_name).uleb(r.name);
+    u.abbrev.uleb(DW_AT_type).uleb(r.type).uleb(DW_AT_external).uleb(r.external);
+    u.abbrev.uleb(DW_AT_location).uleb(r.location).u8(0).u8(0);
+    // A variable of the file alone: its flag is absent or false.
+    u.abbrev.uleb(5).uleb(DW_TAG_variable).u8(0).uleb(DW_AT_name).uleb(r.name);
+    u.abbrev.uleb(DW_AT_location).uleb(r.location);
+    if (r.external == DW_FORM_flag)
+      u.abbrev.uleb(DW_AT_external).uleb(DW_FORM_flag);
+    u.abbrev.u8(0).u8(0).u8(0);
+    u.header();
+    u.info.uleb(1).u8(DW_LANG_C99);
+    unsigned type_at = unsigned(u.info.size());
+    u.info.uleb(2).u8(4);
+    u.info.uleb(3).u32(0x1000);
+    value(u.info, r.high, r.high == DW_FORM_addr ? 0x1020 : 0x20);
+    u.info.uleb(2).u8(0x7d).u8(0);
+    name(u.info, "f", 0);
+    u.info.u8(7);
+    value(u.info, r.type, type_at);
+    value(u.info, r.external, 1);
+    u.info.uleb(2).u8(1);  // a child: skipped
+    u.info.u8(0);
+    u.info.uleb(4);
+    name(u.info, "v", 2);
+    value(u.info, r.type, type_at);
+    value(u.info, r.external, 1);
+    location(u.info, 0x2000);
+    u.info.uleb(5);
+    name(u.info, "s", 4);
+    location(u.info, 0x2004);
+    value(u.info, DW_FORM_flag, 0);
+    if (r.external != DW_FORM_flag)
+      u.info.v.pop_back();
+    u.info.u8(0);
+    u.finish();
+    open(u, {{".debug_str", str.v}});
+    std::string msg = read_partial_symbols();
+    ASSERT_EQ(msg, "");
+    std::vector<std::string> got;
+    auto list = [&](const psymbol_allocation_list &l, const char *scope) {
+      for (partial_symbol *const *p = l.list; p != l.next; p++)
+        got.push_back(std::string(scope) + " " + (*p)->name + " " + std::to_string(PSYMBOL_CLASS(*p)) + " " +
+                      std::to_string((*p)->address));
+    };
+    list(obj->global_psymbols, "global");
+    list(obj->static_psymbols, "static");
+    std::vector<std::string> want = {
+        "global f " + std::to_string(LOC_BLOCK) + " 4096",
+        "global v " + std::to_string(LOC_STATIC) + " 8192",
+        "static s " + std::to_string(LOC_STATIC) + " 8196",
+    };
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(err_text(), "");
+  }
+}
+
+// A string of ".debug_str" must end inside the section: one that runs to
+// its end without a NUL is refused wherever it starts, and one at or past
+// the end too.
+TEST_F(DwarfRead, StringsOfTheStringSectionEndInIt) {
+  struct row {
+    const char *str;
+    size_t size;
+    unsigned offset;
+    bool ok;
+  } rows[] = {
+      {"f\0g", 3, 0, true},
+      {"f\0g", 3, 2, false},
+      {"f\0g", 3, 3, false},
+      {"f\0g\0", 4, 2, true},
+      {"f\0g\0", 4, 4, false},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(std::to_string(r.size) + "@" + std::to_string(r.offset));
+    unit_bytes u;
+    u.abbrev.uleb(1).uleb(DW_TAG_compile_unit).u8(1).u8(0).u8(0);
+    u.abbrev.uleb(2).uleb(DW_TAG_subprogram).u8(0).uleb(DW_AT_name).uleb(DW_FORM_strp);
+    u.abbrev.uleb(DW_AT_low_pc).uleb(DW_FORM_addr).uleb(DW_AT_high_pc).uleb(DW_FORM_data4);
+    u.abbrev.uleb(DW_AT_external).uleb(DW_FORM_flag_present).u8(0).u8(0).u8(0);
+    u.header();
+    u.info.uleb(1).uleb(2).u32(r.offset).u32(0x1000).u32(0x10).u8(0);
+    u.finish();
+    open(u, {{".debug_str", std::vector<uint8_t>(r.str, r.str + r.size)}});
+    std::string msg = read_partial_symbols();
+    if (r.ok) {
+      EXPECT_EQ(msg, "");
+      ASSERT_EQ(obj->global_psymbols.next - obj->global_psymbols.list, 1);
+      EXPECT_STREQ(obj->global_psymbols.list[0]->name, r.str + r.offset);
+    } else {
+      EXPECT_EQ(msg, "DW_FORM_strp pointing outside of .debug_str section" + module());
+    }
   }
 }
 

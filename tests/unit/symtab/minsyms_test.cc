@@ -3,6 +3,7 @@
 // ELF reader makes of ARM and Thumb fixtures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,6 +109,31 @@ TEST_F(MinimalSymbols, ManyBunches) {
   for (int i = 1; i < 300; i++)
     ASSERT_LT(o->msymbols[i - 1].address, o->msymbols[i].address);
   EXPECT_EQ(lookup_minimal_symbol("s0", nullptr, nullptr)->address, 0x1000u + 4 * 299);
+}
+
+// Installation orders by address over every digit of an address (small
+// ones, ones past 32 bits, the top of the space) and by name among equal
+// addresses; one name twice at one address stays once.  The order is
+// checked against a plain sort of the pairs.
+TEST_F(MinimalSymbols, InstallOrdersByAddressThenName) {
+  const CORE_ADDR addrs[] = {0x7ff, 0x800, 0x0, 0x1000, 0x100000000ull, 0x7ff, 0xfffffffffffff000ull, 0x800};
+  const char *const names[] = {"b", "a", "ab", "a0", "c", "zz"};
+  std::vector<rec> recs;
+  std::vector<std::pair<CORE_ADDR, std::string>> want;
+  for (int i = 0; i < 400; i++) {
+    CORE_ADDR a = addrs[i * 5 % 8] + (i % 7 == 0 ? 0 : CORE_ADDR(i % 3) << 22);
+    const char *n = names[i * 7 % 6];
+    recs.push_back({n, a, mst_text, 0, nullptr});
+    want.emplace_back(a, n);
+  }
+  std::sort(want.begin(), want.end());
+  want.erase(std::unique(want.begin(), want.end()), want.end());
+  objfile *o = make(recs);
+  ASSERT_EQ(o->minimal_symbol_count, int(want.size()));
+  for (size_t i = 0; i < want.size(); i++) {
+    EXPECT_EQ(o->msymbols[i].address, want[i].first) << i;
+    EXPECT_EQ(o->msymbols[i].name, want[i].second) << i;
+  }
 }
 
 TEST_F(MinimalSymbols, ByNamePreferences) {

@@ -22,6 +22,7 @@
 #include "kvt/symtab/symtab.h"
 #include "kvt/ui-file.h"
 #include "libmerrow/objalloc.h"
+#include "libmerrow/demangle.h"
 #include "oxl/oxl.h"
 
 namespace {
@@ -291,6 +292,53 @@ TEST_F(SymStore, NamesAreStoredOnceAndDemangledByLanguage) {
 
   EXPECT_TRUE(symbol_matches_domain(language_cplus, STRUCT_DOMAIN, VAR_DOMAIN));
   EXPECT_FALSE(symbol_matches_domain(language_c, STRUCT_DOMAIN, VAR_DOMAIN));
+}
+
+// Thousands of names grow the table several times; each name stays one
+// copy, found again from a longer buffer cut to it, and from the bytes up
+// to a NUL inside the length given.
+TEST_F(SymStore, NamesTableGrowsAndFindsEachNameAgain) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; i++)
+    names.push_back((i % 3 ? "name_" : "n") + std::to_string(i * 7919 % 100003));
+  std::vector<const char *> first;
+  for (const std::string &n : names)
+    first.push_back(SYMBOL_LINKAGE_NAME(sym(n.c_str())));
+  for (size_t i = 0; i < names.size(); i++) {
+    ASSERT_STREQ(first[i], names[i].c_str());
+    ASSERT_EQ(SYMBOL_LINKAGE_NAME(sym(names[i].c_str())), first[i]);
+  }
+  symbol *cut = static_cast<symbol *>(objfile_pool_alloc(objf, sizeof(symbol)));
+  memset(cut, 0, sizeof *cut);
+  cut->language = language_c;
+  std::string longer = names[17] + "tail";
+  symbol_set_names(cut, longer.c_str(), int(names[17].size()), 1, objf);
+  EXPECT_EQ(SYMBOL_LINKAGE_NAME(cut), first[17]);
+  static const char inner[] = "n0\0rest";
+  symbol_set_names(cut, inner, int(sizeof inner - 1), 0, objf);
+  EXPECT_STREQ(SYMBOL_LINKAGE_NAME(cut), "n0");
+  EXPECT_EQ(SYMBOL_LINKAGE_NAME(cut), SYMBOL_LINKAGE_NAME(sym("n0")));
+}
+
+// A plain name is passed over by the demanglers under the automatic style
+// only: the older C++ grammar still takes one holding "__", and with
+// demangling off every name is its own demangled form.
+TEST_F(SymStore, PlainNamesAndTheDemanglingStyle) {
+  symbol *plain = sym("plain_name", LOC_BLOCK, 0, VAR_DOMAIN, language_auto);
+  EXPECT_EQ(SYMBOL_DEMANGLED_NAME(plain), nullptr);
+  EXPECT_EQ(SYMBOL_LANGUAGE(plain), language_auto);
+  symbol *older = sym("foo__Fi", LOC_BLOCK, 0, VAR_DOMAIN, language_auto);
+  EXPECT_STREQ(SYMBOL_DEMANGLED_NAME(older), "foo(int)");
+  EXPECT_EQ(SYMBOL_LANGUAGE(older), language_cplus);
+  objfile *other = allocate_objfile(nullptr, 0);
+  symbol s;
+  memset(&s, 0, sizeof s);
+  s.language = language_auto;
+  cplus_demangle_set_style(no_demangling);
+  symbol_set_names(&s, "plain_name", 10, 1, other);
+  cplus_demangle_set_style(auto_demangling);
+  EXPECT_STREQ(SYMBOL_DEMANGLED_NAME(&s), "plain_name");
+  EXPECT_EQ(SYMBOL_LANGUAGE(&s), language_cplus);
 }
 
 // ------------------------------------------------------------ the builder
