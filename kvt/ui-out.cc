@@ -227,6 +227,17 @@ void ui_out_begin(ui_out *u, enum ui_out_type type, const char *id) {
     u->impl->begin(u, type, u->level, id);
 }
 
+bool ui_out_takes_tuples(ui_out *u) { return u->impl->tuple != nullptr && !u->table.flag; }
+
+void ui_out_tuple(ui_out *u, const ui_out_field_text *fields, int count) {
+  // The tuple is a field of its container, and its fields would be one
+  // level deeper.
+  kvt_assert(!u->table.flag);
+  kvt_assert(u->level + 1 < MAX_UI_OUT_LEVELS);
+  ++current_level(u)->field_count;
+  u->impl->tuple(u, fields, count);
+}
+
 void ui_out_end(ui_out *u, enum ui_out_type type) {
   int old_level = pop_level(u, type);
   if (u->impl->end)
@@ -273,17 +284,34 @@ static inline void put_view_field(ui_out *u, std::string_view fldname, std::stri
   u->impl->field_view(u, fldno, width, align, fldname, string);
 }
 
-void ui_out_field_core_addr(ui_out *u, const char *fldname, int addr_bit,
-                            unsigned long long address) {
+std::string_view ui_out_core_addr_text(char (&buf)[24], int addr_bit, unsigned long long address) {
   if (addr_bit < 64)
     address &= (1ULL << addr_bit) - 1;
-  // By hand: listings print one per line, and snprintf was most of that.
-  static const char digits[] = "0123456789abcdef";
+  // By hand, a byte's two digits at a time: listings print one per line,
+  // and snprintf was most of that.
+  struct byte_digits {
+    char pair[256][2];
+    constexpr byte_digits() : pair() {
+      const char *digits = "0123456789abcdef";
+      for (int b = 0; b < 256; b++) {
+        pair[b][0] = digits[b >> 4];
+        pair[b][1] = digits[b & 0xf];
+      }
+    }
+  };
+  static constexpr byte_digits table;
   int n = addr_bit <= 32 ? 8 : 16;
-  char buf[24] = "0x";
-  for (int i = n - 1; i >= 0; i--, address >>= 4)
-    buf[2 + i] = digits[address & 0xf];
-  std::string_view text(buf, static_cast<size_t>(2 + n));
+  buf[0] = '0';
+  buf[1] = 'x';
+  for (int i = n - 2; i >= 0; i -= 2, address >>= 8)
+    memcpy(buf + 2 + i, table.pair[address & 0xff], 2);
+  return std::string_view(buf, static_cast<size_t>(2 + n));
+}
+
+void ui_out_field_core_addr(ui_out *u, const char *fldname, int addr_bit,
+                            unsigned long long address) {
+  char buf[24];
+  std::string_view text = ui_out_core_addr_text(buf, addr_bit, address);
   std::string_view name = fldname != nullptr ? std::string_view(fldname) : std::string_view();
   if (u->impl->field_view != nullptr)
     put_view_field(u, name, text);

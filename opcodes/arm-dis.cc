@@ -191,7 +191,10 @@ class Out {
   void flush() {
     if (n_ == 0) return;
     buf_[n_] = 0;
-    info_->fprintf_func(info_->stream, "%s", buf_);
+    if (info_->write_text_func != nullptr)
+      info_->write_text_func(info_->stream, buf_, n_);
+    else
+      info_->fprintf_func(info_->stream, "%s", buf_);
     n_ = 0;
   }
   void discard() { n_ = 0; }

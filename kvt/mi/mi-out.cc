@@ -225,6 +225,55 @@ void mi_field_fmt(ui_out *u, int, int, enum ui_align, const char *fldname, const
   xfree(text);
 }
 
+// Copies the N bytes at FROM to OUT; the end.  Field names and numbers
+// are short: a few word copies that may overlap beat a library call.
+inline char *copy_short(char *out, const char *from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    memcpy(out, from, 8);
+    memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    memcpy(out, from, 4);
+    memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; i++)
+      out[i] = from[i];
+  } else
+    memcpy(out, from, n);
+  return out + n;
+}
+
+// The tuple's brace, its fields and the closing brace go out in one piece:
+// a listing writes one such tuple for every line.
+void mi_tuple(ui_out *u, const ui_out_field_text *fields, int count) {
+  mi_writer_data *d = data_of(u);
+  size_t room = 4;
+  for (int i = 0; i < count; i++)
+    room += fields[i].name.size() + 12 + (fields[i].plain ? 1 : 4) * fields[i].text.size();
+  char *out = d->buffer.room(room);
+  if (d->suppress_field_separator)
+    d->suppress_field_separator = 0;
+  else
+    *out++ = ',';
+  *out++ = '{';
+  for (int i = 0; i < count; i++) {
+    const ui_out_field_text &f = fields[i];
+    if (i != 0)
+      *out++ = ',';
+    if (f.name.data() != nullptr) {
+      out = copy_short(out, f.name.data(), f.name.size());
+      *out++ = '=';
+    }
+    *out++ = '"';
+    if (f.plain)
+      out = copy_short(out, f.text.data(), f.text.size());
+    else
+      out = quote_to(out, f.text, '"');
+    *out++ = '"';
+  }
+  *out++ = '}';
+  d->buffer.commit(out);
+}
+
 void mi_spaces(ui_out *, int) {}
 void mi_text(ui_out *, const char *) {}
 void mi_message(ui_out *, int, const char *, va_list) KVT_PRINTF(3, 0);
@@ -236,7 +285,7 @@ ui_out_impl mi_ui_out_impl = {
     mi_table_begin, mi_table_body,   mi_table_end,  mi_table_header, mi_begin,
     mi_end,         mi_field_int,    mi_field_skip, mi_field_string, mi_field_fmt,
     mi_spaces,      mi_text,         mi_message,    mi_wrap_hint,    mi_flush,
-    nullptr,        1,               mi_field_view,
+    nullptr,        1,               mi_field_view,   mi_tuple,
 };
 
 } // namespace
