@@ -270,7 +270,9 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
     } else if (!whole)
       ui_out_text(uiout, ":\t");
 
-    ui_file_rewind(stb->stream);
+    // A line written whole left the stream empty.
+    if (!whole)
+      ui_file_rewind(stb->stream);
     int len = kvtarch_print_insn(arch, pc, di);
     // A printer never consumes nothing; a negative length follows a memory
     // error, which has ended the command already.

@@ -303,7 +303,7 @@ inline __attribute__((always_inline)) char *quote_to(char *out, std::string_view
   // other quote is checked apart).
   struct plain_table {
     bool plain[2][2][256];
-    plain_table() {
+    constexpr plain_table() : plain() {
       for (unsigned c = 0; c < 256; c++)
         for (int seven = 0; seven < 2; seven++)
           for (int dq = 0; dq < 2; dq++)
@@ -311,7 +311,7 @@ inline __attribute__((always_inline)) char *quote_to(char *out, std::string_view
                                   c != '\\' && !(dq && c == '"');
     }
   };
-  static const plain_table table;
+  static constexpr plain_table table;
   const bool *plain = table.plain[sevenbit_strings ? 1 : 0][quote == '"' ? 1 : 0];
   const unsigned other_quote = quote != 0 && quote != '"' ? static_cast<unsigned char>(quote) : 256;
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text.data());
