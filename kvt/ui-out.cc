@@ -1,6 +1,7 @@
 // The structured output builder: nesting, table discipline, field numbering.
 #include "kvt/ui-out.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -284,28 +285,36 @@ static inline void put_view_field(ui_out *u, std::string_view fldname, std::stri
   u->impl->field_view(u, fldno, width, align, fldname, string);
 }
 
+// The eight hex digits of V, most significant first, as the bytes of a
+// word in memory order: each nibble spread to a byte of its own, then
+// turned into its digit, all eight at once.
+static inline uint64_t hex_digits_of(uint32_t v) {
+  uint64_t x = v;
+  x = ((x & 0xffff0000ULL) << 16) | (x & 0xffffULL);
+  x = ((x & 0x0000ff000000ff00ULL) << 8) | (x & 0x000000ff000000ffULL);
+  x = ((x & 0x00f000f000f000f0ULL) << 4) | (x & 0x000f000f000f000fULL);
+  // A byte above 9 gets the distance from '9' + 1 to 'a' more.
+  const uint64_t above_nine = ((x + 0x0606060606060606ULL) >> 4) & 0x0101010101010101ULL;
+  x += 0x3030303030303030ULL + above_nine * ('a' - '9' - 1);
+  return __builtin_bswap64(x);
+}
+
 std::string_view ui_out_core_addr_text(char (&buf)[24], int addr_bit, unsigned long long address) {
   if (addr_bit < 64)
     address &= (1ULL << addr_bit) - 1;
-  // By hand, a byte's two digits at a time: listings print one per line,
-  // and snprintf was most of that.
-  struct byte_digits {
-    char pair[256][2];
-    constexpr byte_digits() : pair() {
-      const char *digits = "0123456789abcdef";
-      for (int b = 0; b < 256; b++) {
-        pair[b][0] = digits[b >> 4];
-        pair[b][1] = digits[b & 0xf];
-      }
-    }
-  };
-  static constexpr byte_digits table;
-  int n = addr_bit <= 32 ? 8 : 16;
+  // By hand: listings print one per line, and snprintf was most of that.
   buf[0] = '0';
   buf[1] = 'x';
-  for (int i = n - 2; i >= 0; i -= 2, address >>= 8)
-    memcpy(buf + 2 + i, table.pair[address & 0xff], 2);
-  return std::string_view(buf, static_cast<size_t>(2 + n));
+  if (addr_bit <= 32) {
+    uint64_t digits = hex_digits_of(static_cast<uint32_t>(address));
+    memcpy(buf + 2, &digits, 8);
+    return std::string_view(buf, 10);
+  }
+  uint64_t high = hex_digits_of(static_cast<uint32_t>(address >> 32));
+  uint64_t low = hex_digits_of(static_cast<uint32_t>(address));
+  memcpy(buf + 2, &high, 8);
+  memcpy(buf + 10, &low, 8);
+  return std::string_view(buf, 18);
 }
 
 void ui_out_field_core_addr(ui_out *u, const char *fldname, int addr_bit,
