@@ -213,6 +213,10 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
       &line);
   bool frame_known = false, has_frame = false;
   CORE_ADDR frame_pc = 0;
+  // A whole line's fields and the texts of its address and offset, filled
+  // afresh for each line.
+  ui_out_field_text fields[4];
+  char addr_buf[24], offset_buf[16];
   // A range that starts past the top of the address space has no code.
   if (low < high && low > dis_vma_max)
     memory_error(EIO, low);
@@ -226,9 +230,7 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
     ++num_displayed;
     cleanup *line_mark = save_cleanups();
     restore_cleanups(line_mark);
-    ui_out_field_text fields[4];
     int nfields = 0;
-    char addr_buf[24];
     if (whole) {
       fields[nfields++] = {"address", ui_out_core_addr_text(addr_buf, addr_bit, pc), true};
       line.fields = fields;
@@ -251,7 +253,6 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
 
     const char *name = nullptr;
     int offset = 0, unmapped = 0;
-    char offset_buf[16];
     if (!address_symbol_name(arch, pc, 0, &name, &offset, &unmapped)) {
       if (whole) {
         if ((flags & DISASSEMBLY_OMIT_FNAME) == 0)
