@@ -258,7 +258,8 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
         if ((flags & DISASSEMBLY_OMIT_FNAME) == 0)
           fields[nfields++] = {"func-name", name, false};
         char *end = std::to_chars(offset_buf, offset_buf + sizeof offset_buf, offset).ptr;
-        fields[nfields++] = {"offset", std::string_view(offset_buf, static_cast<size_t>(end - offset_buf)), true};
+        std::string_view digits(offset_buf, static_cast<size_t>(end - offset_buf));
+        fields[nfields++] = {"offset", digits, true};
         line.reached = nfields;
       } else {
         ui_out_text(uiout, " <");

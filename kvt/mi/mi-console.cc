@@ -106,11 +106,13 @@ mi_raw_file *raw_of(ui_file *file) {
   return r;
 }
 
-// Writes the LENGTH bytes at BUF to FD whole.
-void write_all(int fd, const char *buf, size_t length) {
+void mi_raw_file_flush(ui_file *file) {
+  mi_raw_file *r = raw_of(file);
+  // Anything a library printed through stdio goes first, in order.
+  fflush(stdout);
   size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::write(fd, buf + done, length - done);
+  while (done < r->buffer.size()) {
+    ssize_t n = ::write(r->fd, r->buffer.data() + done, r->buffer.size() - done);
     if (n < 0) {
       if (errno == EINTR)
         continue;
@@ -119,25 +121,11 @@ void write_all(int fd, const char *buf, size_t length) {
     }
     done += static_cast<size_t>(n);
   }
-}
-
-void mi_raw_file_flush(ui_file *file) {
-  mi_raw_file *r = raw_of(file);
-  // Anything a library printed through stdio goes first, in order.
-  fflush(stdout);
-  write_all(r->fd, r->buffer.data(), r->buffer.size());
   r->buffer.clear();
 }
 
-// Pieces this long (a listing's record) are written from where they lie,
-// after what was held, rather than copied in.
-constexpr long raw_direct_write = 64 * 1024;
-
 void mi_raw_file_write(ui_file *file, const char *buf, long length) {
-  if (length >= raw_direct_write) {
-    mi_raw_file_flush(file);
-    write_all(raw_of(file)->fd, buf, static_cast<size_t>(length));
-  } else if (length > 0)
+  if (length > 0)
     raw_of(file)->buffer.append(buf, static_cast<size_t>(length));
 }
 

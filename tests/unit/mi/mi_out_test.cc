@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "kvt/defs.h"
@@ -367,39 +366,6 @@ TEST(MiConsole, NotificationChannelKeepsQuotingOfItsWriters) {
   EXPECT_EQ(contents(raw), "=library-loaded,id=\"a\\\"b\"\n=x\\ny\n");
   ui_file_delete(ev);
   ui_file_delete(raw);
-}
-
-// The record stream holds what it is given until a flush, and writes a
-// long piece (a listing's record) at once after what it held: the file
-// gets every byte in order, and nothing before the flush but the long
-// piece and what came before it.
-TEST(MiConsole, RecordStreamKeepsOrderAroundLongPieces) {
-  char name[] = "/tmp/kvt-raw-XXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  unlink(name);
-  ui_file *raw = mi_raw_file_new(fd);
-  auto written = [&] {
-    std::string got;
-    char buf[4096];
-    ssize_t n;
-    for (off_t at = 0; (n = pread(fd, buf, sizeof buf, at)) > 0; at += n)
-      got.append(buf, static_cast<size_t>(n));
-    return got;
-  };
-  std::string big(200000, 'x');
-  big[0] = 'a';
-  big.back() = 'z';
-  ui_file_write(raw, "^done", 5);
-  EXPECT_EQ(written(), "");
-  ui_file_write(raw, big.data(), static_cast<long>(big.size()));
-  EXPECT_TRUE(written() == "^done" + big);
-  ui_file_write(raw, "\n(kvt) \n", 8);
-  EXPECT_TRUE(written() == "^done" + big);
-  kvt_flush(raw);
-  EXPECT_TRUE(written() == "^done" + big + "\n(kvt) \n");
-  ui_file_delete(raw);
-  close(fd);
 }
 
 } // namespace
