@@ -157,7 +157,7 @@ ui_out_impl cli_ui_out_impl = {
     cli_table_begin, cli_table_body, cli_table_end, cli_table_header, cli_begin,
     cli_end,         cli_field_int,  cli_field_skip, cli_field_string, cli_field_fmt,
     cli_spaces,      cli_text,       cli_message,    cli_wrap_hint,    cli_flush,
-    cli_redirect,    0,              nullptr};
+    cli_redirect,    0,              nullptr,         nullptr};
 } // namespace
 
 ui_out *cli_out_new(ui_file *stream) {

@@ -80,11 +80,14 @@ void ui_file_delete(ui_file *file) {
   xfree(file);
 }
 
-void *ui_file_data(ui_file *file) {
+// The data of FILE, checked; inlined where a stream writes.
+static inline void *checked_data(ui_file *file) {
   if (file->magic != &ui_file_magic)
     internal_error(__FILE__, __LINE__, _("ui_file_data: bad magic number"));
   return file->to_data;
 }
+
+void *ui_file_data(ui_file *file) { return checked_data(file); }
 
 void kvt_flush(ui_file *file) { file->to_flush(file); }
 int ui_file_isatty(ui_file *file) { return file->to_isatty(file); }
@@ -151,8 +154,8 @@ struct mem_file {
 };
 } // namespace
 
-static mem_file *mem_file_of(ui_file *file, const char *op) {
-  auto *stream = static_cast<mem_file *>(ui_file_data(file));
+static inline mem_file *mem_file_of(ui_file *file, const char *op) {
+  auto *stream = static_cast<mem_file *>(checked_data(file));
   if (stream->magic != &mem_file_magic)
     internal_error(__FILE__, __LINE__, "%s: bad magic number", op);
   return stream;

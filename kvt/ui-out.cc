@@ -1,6 +1,7 @@
 // The structured output builder: nesting, table discipline, field numbering.
 #include "kvt/ui-out.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -227,6 +228,17 @@ void ui_out_begin(ui_out *u, enum ui_out_type type, const char *id) {
     u->impl->begin(u, type, u->level, id);
 }
 
+bool ui_out_takes_tuples(ui_out *u) { return u->impl->tuple != nullptr && !u->table.flag; }
+
+void ui_out_tuple(ui_out *u, const ui_out_field_text *fields, int count) {
+  // The tuple is a field of its container, and its fields would be one
+  // level deeper.
+  kvt_assert(!u->table.flag);
+  kvt_assert(u->level + 1 < MAX_UI_OUT_LEVELS);
+  ++current_level(u)->field_count;
+  u->impl->tuple(u, fields, count);
+}
+
 void ui_out_end(ui_out *u, enum ui_out_type type) {
   int old_level = pop_level(u, type);
   if (u->impl->end)
@@ -273,17 +285,42 @@ static inline void put_view_field(ui_out *u, std::string_view fldname, std::stri
   u->impl->field_view(u, fldno, width, align, fldname, string);
 }
 
-void ui_out_field_core_addr(ui_out *u, const char *fldname, int addr_bit,
-                            unsigned long long address) {
+// The eight hex digits of V, most significant first, as the bytes of a
+// word in memory order: each nibble spread to a byte of its own, then
+// turned into its digit, all eight at once.
+static inline uint64_t hex_digits_of(uint32_t v) {
+  uint64_t x = v;
+  x = ((x & 0xffff0000ULL) << 16) | (x & 0xffffULL);
+  x = ((x & 0x0000ff000000ff00ULL) << 8) | (x & 0x000000ff000000ffULL);
+  x = ((x & 0x00f000f000f000f0ULL) << 4) | (x & 0x000f000f000f000fULL);
+  // A byte above 9 gets the distance from '9' + 1 to 'a' more.
+  const uint64_t above_nine = ((x + 0x0606060606060606ULL) >> 4) & 0x0101010101010101ULL;
+  x += 0x3030303030303030ULL + above_nine * ('a' - '9' - 1);
+  return __builtin_bswap64(x);
+}
+
+std::string_view ui_out_core_addr_text(char (&buf)[24], int addr_bit, unsigned long long address) {
   if (addr_bit < 64)
     address &= (1ULL << addr_bit) - 1;
   // By hand: listings print one per line, and snprintf was most of that.
-  static const char digits[] = "0123456789abcdef";
-  int n = addr_bit <= 32 ? 8 : 16;
-  char buf[24] = "0x";
-  for (int i = n - 1; i >= 0; i--, address >>= 4)
-    buf[2 + i] = digits[address & 0xf];
-  std::string_view text(buf, static_cast<size_t>(2 + n));
+  buf[0] = '0';
+  buf[1] = 'x';
+  if (addr_bit <= 32) {
+    uint64_t digits = hex_digits_of(static_cast<uint32_t>(address));
+    memcpy(buf + 2, &digits, 8);
+    return std::string_view(buf, 10);
+  }
+  uint64_t high = hex_digits_of(static_cast<uint32_t>(address >> 32));
+  uint64_t low = hex_digits_of(static_cast<uint32_t>(address));
+  memcpy(buf + 2, &high, 8);
+  memcpy(buf + 10, &low, 8);
+  return std::string_view(buf, 18);
+}
+
+void ui_out_field_core_addr(ui_out *u, const char *fldname, int addr_bit,
+                            unsigned long long address) {
+  char buf[24];
+  std::string_view text = ui_out_core_addr_text(buf, addr_bit, address);
   std::string_view name = fldname != nullptr ? std::string_view(fldname) : std::string_view();
   if (u->impl->field_view != nullptr)
     put_view_field(u, name, text);

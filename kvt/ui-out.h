@@ -11,6 +11,14 @@ enum ui_align { ui_left = -1, ui_center = 0, ui_right = 1, ui_noalign = 2 };
 enum ui_flags { ui_from_tty = 1, ui_source_list = 2 };
 enum ui_out_type { ui_out_type_tuple = 0, ui_out_type_list = 1 };
 
+// A string field handed over with others: its name (null data for none)
+// and its text, PLAIN when it holds nothing a writer would quote (digits).
+struct ui_out_field_text {
+  std::string_view name;
+  std::string_view text;
+  bool plain;
+};
+
 struct ui_out_impl {
   void (*table_begin)(ui_out *, int nbrofcols, int nr_rows, const char *tblid);
   void (*table_body)(ui_out *);
@@ -39,6 +47,9 @@ struct ui_out_impl {
   // stands for no name, as a null fldname does for field_string.
   void (*field_view)(ui_out *, int fldno, int width, enum ui_align align,
                      std::string_view fldname, std::string_view string);
+  // A tuple without a name and with COUNT string fields, written at once;
+  // null where it is not.  A writer that has it writes no texts.
+  void (*tuple)(ui_out *, const ui_out_field_text *fields, int count);
 };
 
 extern ui_out_impl default_ui_out_impl;
@@ -72,6 +83,16 @@ void ui_out_field_fmt(ui_out *, const char *fldname, const char *format, ...)
     KVT_PRINTF(3, 4);
 void ui_out_field_skip(ui_out *, const char *fldname);
 void ui_out_field_core_addr(ui_out *, const char *fldname, int addr_bit, unsigned long long address);
+// ADDRESS as ui_out_field_core_addr writes it ("0x" and 8 or 16 digits),
+// in BUF.
+std::string_view ui_out_core_addr_text(char (&buf)[24], int addr_bit, unsigned long long address);
+
+// Whether U takes tuples at once (ui_out_tuple) and writes no texts:
+// listings then build each of their lines in one piece.
+bool ui_out_takes_tuples(ui_out *);
+// What ui_out_begin of a tuple without a name, the string fields FIELDS
+// and ui_out_end write, for a builder that takes tuples.
+void ui_out_tuple(ui_out *, const ui_out_field_text *fields, int count);
 
 struct ui_out_stream {
   ui_out *uiout;

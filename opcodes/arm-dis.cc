@@ -42,7 +42,7 @@ struct arm_regname {
   const char *reg_names[16];
 };
 
-const arm_regname regnames[] = {
+constexpr arm_regname regnames[] = {
     {"raw", "Select raw register names",
      {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15"}},
     {"xqr", "Select register names used by XQR",
@@ -80,6 +80,26 @@ dis_vma ifthen_address;
 inline unsigned ifthen_cond() { return (ifthen_state >> 4) & 0xf; }
 inline const char *reg(unsigned long n) { return regnames[regname_selected].reg_names[n & 0xf]; }
 
+// Every set's register names padded to a word, with their lengths: a name
+// is copied as one word.
+struct padded_regnames {
+  char text[NUM_ARM_REGNAMES][16][4];
+  unsigned char len[NUM_ARM_REGNAMES][16];
+  constexpr padded_regnames() : text(), len() {
+    for (int set = 0; set < NUM_ARM_REGNAMES; set++)
+      for (int r = 0; r < 16; r++) {
+        const char *name = regnames[set].reg_names[r];
+        int k = 0;
+        for (; name[k] != 0; k++) {
+          if (k == 3) throw "a register name longer than three characters";
+          text[set][r][k] = name[k];
+        }
+        len[set][r] = static_cast<unsigned char>(k);
+      }
+  }
+};
+constexpr padded_regnames padded_regs;
+
 const char *const UNPREDICTABLE_INSTRUCTION = "\t; <UNPREDICTABLE>";
 
 // Output of one instruction: text is gathered here and handed to the
@@ -95,6 +115,12 @@ class Out {
   void ch(char c) {
     if (n_ >= sizeof buf_ - 1) flush();
     buf_[n_++] = c;
+  }
+  // Register N's name in the selected set.
+  void reg_name(unsigned long n) {
+    if (n_ + 4 >= sizeof buf_ - 1) flush();
+    memcpy(buf_ + n_, padded_regs.text[regname_selected][n & 0xf], 4);
+    n_ += padded_regs.len[regname_selected][n & 0xf];
   }
   // The copies below keep the position in a local pointer: a store of a
   // char may alias n_, so going through ch would reload it every time.
@@ -191,7 +217,10 @@ class Out {
   void flush() {
     if (n_ == 0) return;
     buf_[n_] = 0;
-    info_->fprintf_func(info_->stream, "%s", buf_);
+    if (info_->write_text_func != nullptr)
+      info_->write_text_func(info_->stream, buf_, n_);
+    else
+      info_->fprintf_func(info_->stream, "%s", buf_);
     n_ = 0;
   }
   void discard() { n_ = 0; }
@@ -396,7 +425,7 @@ void reglist16(Out &out, unsigned long given, bool *empty) {
     if (given & (1u << r)) {
       if (started) out.str(", ");
       started = true;
-      out.str(reg(r));
+      out.reg_name(r);
     }
   }
   out.ch('}');
@@ -432,7 +461,7 @@ void neon_writeback(Out &out, int rm) {
     out.ch('!');
   } else if (rm != 0xf) {
     out.str(", ");
-    out.str(reg(rm));
+    out.reg_name(rm);
   }
 }
 
@@ -449,7 +478,7 @@ void q_register(Out &out, unsigned long v) {
 }  // namespace
 
 void arm_decode_shift(long given, Out &out, bool print_shift) {
-  out.str(reg(given & 0xf));
+  out.reg_name(given & 0xf);
   if ((given & 0xff0) == 0) return;
   if ((given & 0x10) == 0) {
     int amount = (given & 0xf80) >> 7;
@@ -476,7 +505,7 @@ void arm_decode_shift(long given, Out &out, bool print_shift) {
       out.str(arm_shift[(given & 0x60) >> 5]);
       out.ch(' ');
     }
-    out.str(reg((given & 0xf00) >> 8));
+    out.reg_name((given & 0xf00) >> 8);
   }
 }
 
@@ -492,7 +521,7 @@ inline bool writeback(unsigned long g) { return g & WB_BIT; }
 // post-indexed form (its offset follows) ...
 void open_address(Out &out, unsigned long rn, bool pre) {
   out.ch('[');
-  out.str(reg(rn));
+  out.reg_name(rn);
   if (!pre) out.ch(']');
 }
 // ... or after the offset for a pre-indexed one, with "!" for write-back.
@@ -571,7 +600,7 @@ void print_halfword_address(dis_vma pc, Out &out, unsigned long given, bool allo
   if (register_form) {
     out.str(", ");
     out.str(negative(given) ? "-" : "");
-    out.str(reg(rm));
+    out.reg_name(rm);
   } else if (!pre || writeback(given) || offset) {
     out.str(", #");
     out.dec(offset);
@@ -792,7 +821,7 @@ const char *field_conversion(Out &out, const char *c, row_state &st) {
           st.U_reg = v;
         }
       }
-      out.str(reg(v));
+      out.reg_name(v);
       return c;
     case 'd':
       if constexpr (thumb2)
@@ -1198,7 +1227,7 @@ void neon_register_list(Out &out, int rd, int n, int stride, const char *suffix)
 // allow) and the write-back.
 void neon_address(Out &out, unsigned long given, int align, bool bad = false) {
   out.str("}, [");
-  out.str(reg(neon_rn(given)));
+  out.reg_name(neon_rn(given));
   if (align) out.fmt(bad ? " :<bad align %d>" : " :%d", align);
   neon_writeback(out, neon_rm(given));
 }
@@ -1505,8 +1534,8 @@ void print_insn_thumb16(dis_vma pc, disassemble_info *info, long given_l) {
       }
       case 'x':
       case 'X': it_mark(out, *c); break;
-      case 'S': out.str(reg(((given >> 3) & 7) + ((given & (1u << 6)) ? 8 : 0))); break;
-      case 'D': out.str(reg((given & 7) + ((given & (1u << 7)) ? 8 : 0))); break;
+      case 'S': out.reg_name(((given >> 3) & 7) + ((given & (1u << 6)) ? 8 : 0)); break;
+      case 'D': out.reg_name((given & 7) + ((given & (1u << 7)) ? 8 : 0)); break;
       case 'M':
       case 'N':
       case 'O': {
@@ -1579,7 +1608,7 @@ void print_insn_thumb32(dis_vma pc, disassemble_info *info, long given_l) {
         unsigned r = given & 0xf;
         unsigned stp = (given & 0x30) >> 4;
         unsigned imm = thumb2_imm5(given);
-        out.str(reg(r));
+        out.reg_name(r);
         switch (stp) {
           case 0:
             if (imm > 0) out.fmt(", lsl #%u", imm);
@@ -1602,7 +1631,7 @@ void print_insn_thumb32(dis_vma pc, disassemble_info *info, long given_l) {
         bool wb = false, postind = false;
         int offset = 0;
         out.ch('[');
-        out.str(reg(rn));
+        out.reg_name(rn);
         if (u) {
           offset = static_cast<int>(i12);
           if (rn != 15) st.value_in_comment = offset;
@@ -1611,7 +1640,7 @@ void print_insn_thumb32(dis_vma pc, disassemble_info *info, long given_l) {
         } else if (op == 0) {
           unsigned rm = i8 & 0xf, sh = (i8 & 0x30) >> 4;
           out.str(", ");
-          out.str(reg(rm));
+          out.reg_name(rm);
           if (sh) out.fmt(", lsl #%u", sh);
           out.ch(']');
           break;

@@ -115,6 +115,11 @@ struct disassemble_info {
   dis_vma target2;
 
   const char *disassembler_options;
+
+  // When set, the printer hands its text to this rather than to
+  // fprintf_func: LENGTH bytes at TEXT, a NUL after them and none among
+  // them.
+  void (*write_text_func)(void *stream, const char *text, size_t length);
 };
 
 typedef int (*disassembler_ftype)(dis_vma, disassemble_info *);

@@ -4,6 +4,7 @@
 #include "kvt/arm/disasm.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -111,6 +112,15 @@ __attribute__((format(printf, 2, 3))) int fprintf_disasm(void *stream, const cha
   return 0;
 }
 
+// The printer's text in one piece, as fprintf_disasm writes a string.
+void write_disasm_text(void *stream, const char *text, size_t length) {
+  ui_file *file = static_cast<ui_file *>(stream);
+  if (file != kvt_stdout)
+    ui_file_write(file, text, static_cast<long>(length));
+  else
+    fputs_filtered(text, file);
+}
+
 __attribute__((format(printf, 2, 3))) int kvt_buffered_insn_length_fprintf(void *, const char *,
                                                                            ...) {
   return 0;
@@ -151,30 +161,62 @@ bool compare_lines(const dis_line_entry &a, const dis_line_entry &b) {
   return a.start_pc < b.start_pc;
 }
 
+// The bytes of the instruction at [PC, NEXT) through the printer's reads,
+// " xx" each and a tab after them, as texts of UIOUT when it writes them.
+void raw_insn_bytes(disassemble_info *di, ui_out *uiout, bool texts, CORE_ADDR pc, CORE_ADDR next) {
+  for (CORE_ADDR a = pc; a != next; a++) {
+    unsigned char data;
+    int status = di->read_memory_func(static_cast<dis_vma>(a), &data, 1, di);
+    if (status != 0)
+      di->memory_error_func(status, static_cast<dis_vma>(a), di);
+    if (texts) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, " %02x", static_cast<unsigned>(data));
+      ui_out_text(uiout, buf);
+    }
+  }
+  if (texts)
+    ui_out_text(uiout, "\t");
+}
+
 // Prints the instructions of [LOW, HIGH) as tuples of UIOUT, counting
 // them in *TOTAL against HOW_MANY (negative: no limit); the number printed.
 int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low,
                CORE_ADDR high, int how_many, int flags, ui_out_stream *stb, int *total) {
   int num_displayed = 0;
   int addr_bit = kvtarch_addr_bit(arch);
+  // A builder that takes whole tuples gets each line at once, the line's
+  // fields gathered first; it writes no texts.
+  std::string_view unused;
+  const bool whole = ui_out_takes_tuples(uiout) && ui_file_mem_view(stb->stream, &unused);
   // One cleanup for the whole range closes a line's tuple should the line
   // fail half-way (a memory error): a record made and run for every line
-  // cost as much as some of its fields.
+  // cost as much as some of its fields.  A line written whole gets the
+  // fields it had reached by then.
   struct open_tuple {
     ui_out *u;
     bool open;
-  } line{uiout, false};
+    const ui_out_field_text *fields;
+    int reached;
+  } line{uiout, false, nullptr, 0};
   cleanup *close_line = make_cleanup(
       [](void *arg) {
         auto *t = static_cast<open_tuple *>(arg);
         if (t->open) {
           t->open = false;
-          ui_out_end(t->u, ui_out_type_tuple);
+          if (t->fields != nullptr)
+            ui_out_tuple(t->u, t->fields, t->reached);
+          else
+            ui_out_end(t->u, ui_out_type_tuple);
         }
       },
       &line);
   bool frame_known = false, has_frame = false;
   CORE_ADDR frame_pc = 0;
+  // A whole line's fields and the texts of its address and offset, filled
+  // afresh for each line.
+  ui_out_field_text fields[4];
+  char addr_buf[24], offset_buf[16];
   // A range that starts past the top of the address space has no code.
   if (low < high && low > dis_vma_max)
     memory_error(EIO, low);
@@ -188,7 +230,13 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
     ++num_displayed;
     cleanup *line_mark = save_cleanups();
     restore_cleanups(line_mark);
-    ui_out_begin(uiout, ui_out_type_tuple, nullptr);
+    int nfields = 0;
+    if (whole) {
+      fields[nfields++] = {"address", ui_out_core_addr_text(addr_buf, addr_bit, pc), true};
+      line.fields = fields;
+      line.reached = nfields;
+    } else
+      ui_out_begin(uiout, ui_out_type_tuple, nullptr);
     line.open = true;
     // The line of the selected frame's pc is marked; that pc is found at
     // the first line rather than at every one.
@@ -198,22 +246,35 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
         frame_pc = get_frame_pc(get_selected_frame(nullptr));
       frame_known = true;
     }
-    ui_out_text(uiout, has_frame && frame_pc == pc ? "=> " : "   ");
-    ui_out_field_core_addr(uiout, "address", addr_bit, pc);
+    if (!whole) {
+      ui_out_text(uiout, has_frame && frame_pc == pc ? "=> " : "   ");
+      ui_out_field_core_addr(uiout, "address", addr_bit, pc);
+    }
 
     const char *name = nullptr;
     int offset = 0, unmapped = 0;
     if (!address_symbol_name(arch, pc, 0, &name, &offset, &unmapped)) {
-      ui_out_text(uiout, " <");
-      if ((flags & DISASSEMBLY_OMIT_FNAME) == 0)
-        ui_out_field_string(uiout, "func-name", name);
-      ui_out_text(uiout, "+");
-      ui_out_field_int(uiout, "offset", offset);
-      ui_out_text(uiout, ">:\t");
-    } else
+      if (whole) {
+        if ((flags & DISASSEMBLY_OMIT_FNAME) == 0)
+          fields[nfields++] = {"func-name", name, false};
+        char *end = std::to_chars(offset_buf, offset_buf + sizeof offset_buf, offset).ptr;
+        std::string_view digits(offset_buf, static_cast<size_t>(end - offset_buf));
+        fields[nfields++] = {"offset", digits, true};
+        line.reached = nfields;
+      } else {
+        ui_out_text(uiout, " <");
+        if ((flags & DISASSEMBLY_OMIT_FNAME) == 0)
+          ui_out_field_string(uiout, "func-name", name);
+        ui_out_text(uiout, "+");
+        ui_out_field_int(uiout, "offset", offset);
+        ui_out_text(uiout, ">:\t");
+      }
+    } else if (!whole)
       ui_out_text(uiout, ":\t");
 
-    ui_file_rewind(stb->stream);
+    // A line written whole left the stream empty.
+    if (!whole)
+      ui_file_rewind(stb->stream);
     int len = kvtarch_print_insn(arch, pc, di);
     // A printer never consumes nothing; a negative length follows a memory
     // error, which has ended the command already.
@@ -221,25 +282,30 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
       len = 1;
     CORE_ADDR next = pc + static_cast<CORE_ADDR>(len);
 
-    if (flags & DISASSEMBLY_RAW_INSN) {
-      for (CORE_ADDR a = pc; a != next; a++) {
-        unsigned char data;
-        int status = di->read_memory_func(static_cast<dis_vma>(a), &data, 1, di);
-        if (status != 0)
-          di->memory_error_func(status, static_cast<dis_vma>(a), di);
-        char buf[8];
-        std::snprintf(buf, sizeof buf, " %02x", static_cast<unsigned>(data));
-        ui_out_text(uiout, buf);
-      }
-      ui_out_text(uiout, "\t");
+    if (flags & DISASSEMBLY_RAW_INSN)
+      raw_insn_bytes(di, uiout, !whole, pc, next);
+    if (whole) {
+      // The stream's text as a field takes it, up to a NUL; the stream
+      // is emptied after.
+      std::string_view text;
+      ui_file_mem_view(stb->stream, &text);
+      if (const void *nul = text.empty() ? nullptr : memchr(text.data(), '\0', text.size()))
+        text = text.substr(0, static_cast<size_t>(static_cast<const char *>(nul) - text.data()));
+      fields[nfields++] = {"inst", text, false};
+      line.open = false;
+      ui_out_tuple(uiout, fields, nfields);
+      ui_file_rewind(stb->stream);
+      line.fields = nullptr;
+      do_cleanups(line_mark);
+    } else {
+      // The field empties the stream.
+      ui_out_field_stream(uiout, "inst", stb);
+      // What the line's calls left to clean up goes first, as it always has.
+      do_cleanups(line_mark);
+      line.open = false;
+      ui_out_end(uiout, ui_out_type_tuple);
+      ui_out_text(uiout, "\n");
     }
-    // The field empties the stream.
-    ui_out_field_stream(uiout, "inst", stb);
-    // What the line's calls left to clean up goes first, as it always has.
-    do_cleanups(line_mark);
-    line.open = false;
-    ui_out_end(uiout, ui_out_type_tuple);
-    ui_out_text(uiout, "\n");
     // The last instruction of the address space ends the range: the
     // printer's addresses are 32 bits, the next one would be address 0.
     if (next < pc || next > dis_vma_max)
@@ -346,6 +412,7 @@ void do_assembly_only(kvtarch *arch, disassemble_info *di, CORE_ADDR low, CORE_A
 disassemble_info kvt_disassemble_info(kvtarch *arch, ui_file *stream) {
   disassemble_info di;
   init_disassemble_info(&di, stream, fprintf_disasm);
+  di.write_text_func = write_disasm_text;
   di.flavour = dis_flavour_unknown;
   di.memory_error_func = dis_asm_memory_error;
   di.print_address_func = dis_asm_print_address;

@@ -312,15 +312,19 @@ bool symtab_range(address_symbol_cache *cache, CORE_ADDR pc, const minimal_symbo
 }
 
 // Narrows RANGE to the addresses whose innermost block in ST's blocks has
-// FUNCTION as its function, as PC's has (none, without a table): false when
-// that cannot be shown.
+// FUNCTION as its function, as PC's has (none, without a table or in a
+// table whose blocks name none there): false when that cannot be shown.
 bool function_range(address_symbol_cache *cache, CORE_ADDR pc, symtab *st, symbol *function,
                     pc_interval *range) {
   if (st == nullptr)
     return function == nullptr;
-  if (function == nullptr)
-    return false;
   const blockvector *bv = BLOCKVECTOR(st);
+  // A table of the file's two blocks alone (code without functions, as
+  // an assembler file's) names no function anywhere.
+  if (function == nullptr)
+    return BLOCKVECTOR_MAP(bv) == nullptr && BLOCKVECTOR_NBLOCKS(bv) == 2 &&
+           block_linkage_function(BLOCKVECTOR_BLOCK(bv, GLOBAL_BLOCK)) == nullptr &&
+           block_linkage_function(BLOCKVECTOR_BLOCK(bv, STATIC_BLOCK)) == nullptr;
   auto names_function = [function](const void *b) {
     return b != nullptr && block_linkage_function(static_cast<const block *>(b)) == function;
   };

@@ -21,6 +21,9 @@
 namespace {
 
 inline __attribute__((always_inline)) char *quote_to(char *out, std::string_view text, int quote);
+inline const bool *plain_with(int quote);
+inline __attribute__((always_inline)) char *quote_with(char *out, std::string_view text,
+                                                        const bool *plain, unsigned other_quote);
 
 // The record being built: bytes written straight into room made for them
 // beforehand, the room growing by doubling.
@@ -225,6 +228,56 @@ void mi_field_fmt(ui_out *u, int, int, enum ui_align, const char *fldname, const
   xfree(text);
 }
 
+// Copies the N bytes at FROM to OUT; the end.  Field names and numbers
+// are short: a few word copies that may overlap beat a library call.
+inline char *copy_short(char *out, const char *from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    memcpy(out, from, 8);
+    memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    memcpy(out, from, 4);
+    memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; i++)
+      out[i] = from[i];
+  } else
+    memcpy(out, from, n);
+  return out + n;
+}
+
+// The tuple's brace, its fields and the closing brace go out in one piece:
+// a listing writes one such tuple for every line.
+void mi_tuple(ui_out *u, const ui_out_field_text *fields, int count) {
+  mi_writer_data *d = data_of(u);
+  size_t room = 4;
+  for (int i = 0; i < count; i++)
+    room += fields[i].name.size() + 12 + 4 * fields[i].text.size();
+  char *out = d->buffer.room(room);
+  const bool *plain = plain_with('"');
+  if (d->suppress_field_separator)
+    d->suppress_field_separator = 0;
+  else
+    *out++ = ',';
+  *out++ = '{';
+  for (int i = 0; i < count; i++) {
+    const ui_out_field_text &f = fields[i];
+    if (i != 0)
+      *out++ = ',';
+    if (f.name.data() != nullptr) {
+      out = copy_short(out, f.name.data(), f.name.size());
+      *out++ = '=';
+    }
+    *out++ = '"';
+    if (f.plain)
+      out = copy_short(out, f.text.data(), f.text.size());
+    else
+      out = quote_with(out, f.text, plain, 256);
+    *out++ = '"';
+  }
+  *out++ = '}';
+  d->buffer.commit(out);
+}
+
 void mi_spaces(ui_out *, int) {}
 void mi_text(ui_out *, const char *) {}
 void mi_message(ui_out *, int, const char *, va_list) KVT_PRINTF(3, 0);
@@ -236,35 +289,39 @@ ui_out_impl mi_ui_out_impl = {
     mi_table_begin, mi_table_body,   mi_table_end,  mi_table_header, mi_begin,
     mi_end,         mi_field_int,    mi_field_skip, mi_field_string, mi_field_fmt,
     mi_spaces,      mi_text,         mi_message,    mi_wrap_hint,    mi_flush,
-    nullptr,        1,               mi_field_view,
+    nullptr,        1,               mi_field_view,   mi_tuple,
 };
 
 } // namespace
 
 namespace {
 
-// Writes TEXT at OUT as a C string's contents quoted with QUOTE (0 for
-// none); OUT has room for four bytes for each of TEXT's and eight more.
-// The end.
-inline __attribute__((always_inline)) char *quote_to(char *out, std::string_view text, int quote) {
+// Which bytes go out as they are, with and without the seven-bit
+// setting, and with the usual double quote or no quote character (any
+// other quote is checked apart).
+struct plain_table {
+  bool plain[2][2][256];
+  constexpr plain_table() : plain() {
+    for (unsigned c = 0; c < 256; c++)
+      for (int seven = 0; seven < 2; seven++)
+        for (int dq = 0; dq < 2; dq++)
+          plain[seven][dq][c] = c >= 0x20 && !(c >= 0x7F && c < 0xA0) && !(seven && c >= 0x80) &&
+                                c != '\\' && !(dq && c == '"');
+  }
+};
+constexpr plain_table plain_bytes;
+
+// The bytes that go out as they are with QUOTE as the quote character.
+inline const bool *plain_with(int quote) {
+  return plain_bytes.plain[sevenbit_strings ? 1 : 0][quote == '"' ? 1 : 0];
+}
+
+// quote_to with the table of plain bytes and the other quote character
+// (256 for none) found already.
+inline __attribute__((always_inline)) char *quote_with(char *out, std::string_view text,
+                                                        const bool *plain, unsigned other_quote) {
   static const char letter_escapes[32] = {0,   0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n', 0, 'f', 'r', 0, 0,
                                             0,   0, 0, 0, 0, 0, 0, 0,   0,   0,   0,   'e', 0, 0, 0, 0};
-  // Which bytes go out as they are, with and without the seven-bit
-  // setting, and with the usual double quote or no quote character (any
-  // other quote is checked apart).
-  struct plain_table {
-    bool plain[2][2][256];
-    plain_table() {
-      for (unsigned c = 0; c < 256; c++)
-        for (int seven = 0; seven < 2; seven++)
-          for (int dq = 0; dq < 2; dq++)
-            plain[seven][dq][c] = c >= 0x20 && !(c >= 0x7F && c < 0xA0) && !(seven && c >= 0x80) &&
-                                  c != '\\' && !(dq && c == '"');
-    }
-  };
-  static const plain_table table;
-  const bool *plain = table.plain[sevenbit_strings ? 1 : 0][quote == '"' ? 1 : 0];
-  const unsigned other_quote = quote != 0 && quote != '"' ? static_cast<unsigned char>(quote) : 256;
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text.data());
   const size_t n = text.size();
   // The byte after a backslash.
@@ -347,6 +404,14 @@ inline __attribute__((always_inline)) char *quote_to(char *out, std::string_view
       escape(c);
   }
   return out;
+}
+
+// Writes TEXT at OUT as a C string's contents quoted with QUOTE (0 for
+// none); OUT has room for four bytes for each of TEXT's and eight more.
+// The end.
+inline __attribute__((always_inline)) char *quote_to(char *out, std::string_view text, int quote) {
+  const unsigned other_quote = quote != 0 && quote != '"' ? static_cast<unsigned char>(quote) : 256;
+  return quote_with(out, text, plain_with(quote), other_quote);
 }
 
 } // namespace

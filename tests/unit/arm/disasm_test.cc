@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "kvt/arm/disasm.h"
+#include "kvt/mi/mi-out.h"
 #include "tests/unit/kvt/fake_symbols.h"
 
 namespace arm_test {
@@ -203,6 +204,54 @@ TEST_F(DisasmTest, MemoryErrorsEndTheListingWithWhatWasPrinted) {
   EXPECT_EQ(listing(t.arch, 0, -1, 0x1000, 0x1010),
             insn("   ", 0x1000, " <func+0>", "", push) + insn("   ", 0x1004, " <func+4>", "", mov_fp) +
                 "   0x00001008 <func+8>:\terror: Cannot access memory at address 0x1008");
+}
+
+// The machine interface's records of the same listings: a tuple of
+// fields for each line (no marker, no bytes), and a line that fails
+// half-way keeps the fields it had reached.
+TEST_F(DisasmTest, RecordsOfTheMachineInterface) {
+  ArmTarget t(arm_arch());
+  t.put_insns(0x1000, {func_code[0], func_code[1], func_code[2]});
+  t.put_insns(0x2000, {0xe1a00000});
+  t.set_reg(ARM_PC_REGNUM, 0x1004);
+  t.install();
+  Program p({{2, 0x1000}, {4, 0x1004}, {0, 0x100c}});
+  // Builders live as long as their interpreter: this one is kept.
+  static ui_out *mi = mi_out_new(2);
+  auto records = [&](int flags, CORE_ADDR low, CORE_ADDR high) {
+    mi_out_rewind(mi);
+    ui_out *saved = uiout;
+    uiout = mi;
+    std::string err = error_of([&] { kvt_disassembly(t.arch, mi, nullptr, flags, -1, low, high); });
+    uiout = saved;
+    return std::string(mi_out_contents(mi)) + (err.empty() ? "" : "error: " + err);
+  };
+  const std::string i0 = "{address=\"0x00001000\",func-name=\"func\",offset=\"0\",inst=\"push\\t{r11, lr}\"}";
+  const std::string i4 = "{address=\"0x00001004\",func-name=\"func\",offset=\"4\",inst=\"mov\\tr11, sp\"}";
+  const struct {
+    int flags;
+    CORE_ADDR low, high;
+    std::string want;
+  } cases[] = {
+      {0, 0x1000, 0x1008, ",asm_insns=[" + i0 + "," + i4 + "]"},
+      {DISASSEMBLY_RAW_INSN | DISASSEMBLY_OMIT_FNAME, 0x1008, 0x100c,
+       ",asm_insns=[{address=\"0x00001008\",offset=\"8\",inst=\"mov\\tr0, #0\"}]"},
+      {0, 0x2000, 0x2004, ",asm_insns=[{address=\"0x00002000\",inst=\"nop\\t\\t\\t; (mov r0, r0)\"}]"},
+      {0, 0x1004, 0x1010,
+       ",asm_insns=[" + i4 +
+           ",{address=\"0x00001008\",func-name=\"func\",offset=\"8\",inst=\"mov\\tr0, #0\"},"
+           "{address=\"0x0000100c\",func-name=\"func\",offset=\"12\"}]error: Cannot access memory at address 0x100c"},
+      {DISASSEMBLY_RAW_INSN | DISASSEMBLY_OMIT_FNAME, 0x1008, 0x1010,
+       ",asm_insns=[{address=\"0x00001008\",offset=\"8\",inst=\"mov\\tr0, #0\"},{address=\"0x0000100c\","
+       "offset=\"12\"}]error: Cannot access memory at address 0x100c"},
+      {DISASSEMBLY_SOURCE, 0x1000, 0x100c,
+       ",asm_insns=[src_and_asm_line={line=\"2\",file=\"disasm.c\",line_asm_insn=[" + i0 +
+           "]},src_and_asm_line={line=\"3\",file=\"disasm.c\",line_asm_insn=[]},src_and_asm_line={line=\"4\","
+           "file=\"disasm.c\",line_asm_insn=[" + i4 +
+           ",{address=\"0x00001008\",func-name=\"func\",offset=\"8\",inst=\"mov\\tr0, #0\"}]}]"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(records(c.flags, c.low, c.high), c.want) << c.flags << " " << c.low;
 }
 
 TEST_F(DisasmTest, OneInstructionAndItsLength) {

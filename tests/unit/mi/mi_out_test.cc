@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "fuzz/kvt/batch_shell.h"
 #include "kvt/defs.h"
@@ -237,6 +238,79 @@ TEST_F(MiBuilder, ViewFieldsTakeTheirLength) {
   ui_out_field_view(b, std::string_view(), whole.substr(15));
   ui_out_field_core_addr(b, "addr", 32, 0x123456789ULL);
   EXPECT_EQ(text(), ",address=\"0x1234\",\"rest\",addr=\"0x23456789\"");
+}
+
+// A tuple handed over whole writes what its opening, its fields one by
+// one and its closing would, first in a list or after an item, and what
+// follows it gets its comma.
+TEST_F(MiBuilder, WholeTuplesWriteWhatTheirFieldsWould) {
+  const std::string long_text = std::string(100, '\t') + std::string(70, 'v');
+  const std::vector<std::vector<ui_out_field_text>> cases = {
+      {},
+      {{"address", "0x00008000", true}},
+      {{"address", "0x0000805c", true}, {"func-name", "_start", false}, {"offset", "84", true},
+       {"inst", "ldr\tr1, [pc, #32]\t; 0x805c <_rt_reset+84>", false}},
+      {{"inst", "", false}, {std::string_view(), "\"q\"\\", false}, {"", "x", false}},
+      {{"func-name", "f\x01\x7f\xc8", false}, {"n", "1234567890123456789", true}},
+      {{"inst", long_text, false}, {"offset", "0", true}},
+  };
+  for (const auto &fields : cases)
+    for (bool after_item : {false, true}) {
+      auto around = [&](auto &&write) {
+        mi_out_rewind(b);
+        ui_out_begin(b, ui_out_type_list, "asm_insns");
+        if (after_item)
+          ui_out_field_string(b, nullptr, "x");
+        write();
+        ui_out_field_int(b, "next", 1);
+        ui_out_end(b, ui_out_type_list);
+        return text();
+      };
+      std::string one_by_one = around([&] {
+        ui_out_begin(b, ui_out_type_tuple, nullptr);
+        for (const ui_out_field_text &f : fields)
+          ui_out_field_view(b, f.name, f.text);
+        ui_out_end(b, ui_out_type_tuple);
+      });
+      ASSERT_TRUE(ui_out_takes_tuples(b));
+      std::string whole = around([&] { ui_out_tuple(b, fields.data(), static_cast<int>(fields.size())); });
+      EXPECT_EQ(whole, one_by_one) << fields.size() << " fields";
+    }
+}
+
+// Tables number their cells, and the console writes texts between
+// fields: neither takes tuples.
+TEST_F(MiBuilder, TuplesWholeOutsideTablesOnly) {
+  cleanup *c = make_cleanup_ui_out_table_begin_end(b, 1, 1, "t");
+  EXPECT_FALSE(ui_out_takes_tuples(b));
+  ui_out_table_header(b, 1, ui_left, "a", "A");
+  ui_out_table_body(b);
+  EXPECT_FALSE(ui_out_takes_tuples(b));
+  do_cleanups(c);
+  EXPECT_TRUE(ui_out_takes_tuples(b));
+  static ui_file *f = mem_fileopen();
+  static ui_out *cli = cli_out_new(f);
+  EXPECT_FALSE(ui_out_takes_tuples(cli));
+}
+
+// Addresses as their fields write them: masked to the address width,
+// eight digits up to 32 bits, sixteen above.
+TEST(CoreAddrText, WidthsAndMasks) {
+  const struct {
+    int bits;
+    unsigned long long address;
+    const char *want;
+  } rows[] = {
+      {32, 0, "0x00000000"},
+      {32, 0x123456789abcdefULL, "0x89abcdef"},
+      {16, 0xfedcba98ULL, "0x0000ba98"},
+      {64, 0xfedcba9876543210ULL, "0xfedcba9876543210"},
+      {48, 0xffffffffffffffffULL, "0x0000ffffffffffff"},
+  };
+  for (const auto &row : rows) {
+    char buf[24];
+    EXPECT_EQ(ui_out_core_addr_text(buf, row.bits, row.address), row.want) << row.bits;
+  }
 }
 
 // Writers without views (the console's) get the same text.
