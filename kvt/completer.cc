@@ -274,7 +274,7 @@ static char **complete_line_internal(const char *text, char *line_buffer, int po
           set_word_break(kvt_completer_command_word_break_characters);
         } else if (reason == handle_help)
           list = nullptr;
-        else if (c->enums) {
+        else if (cmd_enums(c)) {
           if (reason != handle_brkchars)
             list = complete_on_enum(c->enums, p, word);
           set_word_break(kvt_completer_command_word_break_characters);
@@ -308,7 +308,7 @@ static char **complete_line_internal(const char *text, char *line_buffer, int po
     else {
       if (c->prefixlist && !c->allow_unknown) {
         list = nullptr;
-      } else if (c->enums) {
+      } else if (cmd_enums(c)) {
         if (reason != handle_brkchars)
           list = complete_on_enum(c->enums, p, word);
       } else {

@@ -90,6 +90,8 @@ struct cmd_list_element {
   void *var;
   enum var_types var_type;
   const char *const *enums;
+  // Makes the list on first use, for a list that is costly to make.
+  const char *const *(*enums_fill)(void);
   command_line *user_commands;
   cmd_list_element *hookee_pre;
   cmd_list_element *hookee_post;
@@ -224,11 +226,19 @@ void add_setshow_optional_filename_cmd(const char *name, enum command_class thec
                                        show_value_ftype *show_func,
                                        cmd_list_element **set_list,
                                        cmd_list_element **show_list);
-void add_setshow_enum_cmd(const char *name, enum command_class theclass,
-                          const char *const *enumlist, const char **var, const char *set_doc,
-                          const char *show_doc, const char *help_doc, cmd_sfunc_ftype *set_func,
-                          show_value_ftype *show_func, cmd_list_element **set_list,
-                          cmd_list_element **show_list);
+cmd_list_element *add_setshow_enum_cmd(const char *name, enum command_class theclass,
+                                       const char *const *enumlist, const char **var,
+                                       const char *set_doc, const char *show_doc,
+                                       const char *help_doc, cmd_sfunc_ftype *set_func,
+                                       show_value_ftype *show_func, cmd_list_element **set_list,
+                                       cmd_list_element **show_list);
+// The values of an enum setting (null for other commands), made now if the
+// setting makes them on first use.
+inline const char *const *cmd_enums(cmd_list_element *c) {
+  if (c->enums == nullptr && c->enums_fill != nullptr)
+    c->enums = c->enums_fill();
+  return c->enums;
+}
 void add_setshow_cmd_full(const char *name, enum command_class theclass, var_types var_type,
                           void *var, const char *set_doc, const char *show_doc,
                           const char *help_doc, cmd_sfunc_ftype *set_func,

@@ -98,15 +98,17 @@ void add_setshow_auto_boolean_cmd(const char *name, enum command_class theclass,
   c->enums = auto_boolean_enums;
 }
 
-void add_setshow_enum_cmd(const char *name, enum command_class theclass,
-                          const char *const *enumlist, const char **var, const char *set_doc,
-                          const char *show_doc, const char *help_doc, cmd_sfunc_ftype *set_func,
-                          show_value_ftype *show_func, cmd_list_element **set_list,
-                          cmd_list_element **show_list) {
+cmd_list_element *add_setshow_enum_cmd(const char *name, enum command_class theclass,
+                                       const char *const *enumlist, const char **var,
+                                       const char *set_doc, const char *show_doc,
+                                       const char *help_doc, cmd_sfunc_ftype *set_func,
+                                       show_value_ftype *show_func, cmd_list_element **set_list,
+                                       cmd_list_element **show_list) {
   cmd_list_element *c;
   add_setshow_cmd_full(name, theclass, var_enum, var, set_doc, show_doc, help_doc, set_func,
                        show_func, set_list, show_list, &c, nullptr);
   c->enums = enumlist;
+  return c;
 }
 
 void add_setshow_filename_cmd(const char *name, enum command_class theclass, char **var,
@@ -202,6 +204,7 @@ static void set_string_with_escapes(char *arg, char **var) {
 }
 
 static void set_enum(char *arg, cmd_list_element *c) {
+  cmd_enums(c);
   if (arg == nullptr) {
     size_t msg_len = 0;
     for (int i = 0; c->enums[i]; i++)

@@ -489,29 +489,36 @@ int host_hex_value(int c) {
 
 void _initialize_charset(void) {
   auto_host_charset_name = xstrdup(auto_host_charset_for_codeset(nl_langinfo(CODESET)));
-  const char *const *names = charset_enum();
-  add_setshow_enum_cmd("charset", class_support, names, &host_charset_name,
-                       _("Set the host and target character sets."),
-                       _("Show the host and target character sets."),
-                       _(HOST_CHARSET_DOC TARGET_CHARSET_DOC TRANSLATES_DOC LIST_DOC
-                         "charset <TAB>'"),
-                       set_charset_sfunc, show_charset, &setlist, &showlist);
-  add_setshow_enum_cmd("host-charset", class_support, names, &host_charset_name,
-                       _("Set the host character set."), _("Show the host character set."),
-                       _(HOST_CHARSET_DOC
-                         "Only supersets of ASCII are supported as host character sets.\n"
-                         LIST_DOC "host-charset <TAB>'"),
-                       set_host_charset_sfunc, show_host_charset_name, &setlist, &showlist);
-  add_setshow_enum_cmd("target-charset", class_support, names, &target_charset_name,
-                       _("Set the target character set."), _("Show the target character set."),
-                       _(TARGET_CHARSET_DOC TRANSLATES_DOC LIST_DOC "target-charset'<TAB>"),
-                       set_target_charset_sfunc, show_target_charset_name, &setlist, &showlist);
-  add_setshow_enum_cmd("target-wide-charset", class_support, names, &target_wide_charset_name,
-                       _("Set the target wide character set."),
-                       _("Show the target wide character set."),
-                       _("The `target wide character set' is the one used by the program being "
-                         "debugged.\nIn particular it is the encoding used by `wchar_t'.\n"
-                         TRANSLATES_DOC LIST_DOC "target-wide-charset'<TAB>"),
-                       set_target_wide_charset_sfunc, show_target_wide_charset_name, &setlist,
-                       &showlist);
+  // The list of character sets is read from the C library's conversion
+  // modules when a command first needs it, not at start-up.
+  cmd_list_element *c;
+  c = add_setshow_enum_cmd("charset", class_support, nullptr, &host_charset_name,
+                           _("Set the host and target character sets."),
+                           _("Show the host and target character sets."),
+                           _(HOST_CHARSET_DOC TARGET_CHARSET_DOC TRANSLATES_DOC LIST_DOC
+                             "charset <TAB>'"),
+                           set_charset_sfunc, show_charset, &setlist, &showlist);
+  c->enums_fill = charset_enum;
+  c = add_setshow_enum_cmd("host-charset", class_support, nullptr, &host_charset_name,
+                           _("Set the host character set."), _("Show the host character set."),
+                           _(HOST_CHARSET_DOC
+                             "Only supersets of ASCII are supported as host character sets.\n"
+                             LIST_DOC "host-charset <TAB>'"),
+                           set_host_charset_sfunc, show_host_charset_name, &setlist, &showlist);
+  c->enums_fill = charset_enum;
+  c = add_setshow_enum_cmd("target-charset", class_support, nullptr, &target_charset_name,
+                           _("Set the target character set."), _("Show the target character set."),
+                           _(TARGET_CHARSET_DOC TRANSLATES_DOC LIST_DOC "target-charset'<TAB>"),
+                           set_target_charset_sfunc, show_target_charset_name, &setlist,
+                           &showlist);
+  c->enums_fill = charset_enum;
+  c = add_setshow_enum_cmd("target-wide-charset", class_support, nullptr,
+                           &target_wide_charset_name, _("Set the target wide character set."),
+                           _("Show the target wide character set."),
+                           _("The `target wide character set' is the one used by the program being "
+                             "debugged.\nIn particular it is the encoding used by `wchar_t'.\n"
+                             TRANSLATES_DOC LIST_DOC "target-wide-charset'<TAB>"),
+                           set_target_wide_charset_sfunc, show_target_wide_charset_name,
+                           &setlist, &showlist);
+  c->enums_fill = charset_enum;
 }

@@ -339,6 +339,39 @@ TEST_F(KvtShell, SettingsParseTheirValues) {
     EXPECT_EQ(run(c.command), c.expected) << c.command;
 }
 
+// A setting whose values are made when a command first needs them: set,
+// its refusal and completion all see the list, and it is made once.
+int fills;
+const char *lazy_value = "red";
+const char *const *lazy_colours(void) {
+  static const char *const colours[] = {"red", "green", "grey", nullptr};
+  fills++;
+  return colours;
+}
+
+TEST_F(KvtShell, AnEnumSettingMakesItsValuesOnFirstUse) {
+  cmd_list_element *c =
+      add_setshow_enum_cmd("lazy-colour", class_support, nullptr, &lazy_value, "Set it.",
+                           "Show it.", "A colour.", nullptr, nullptr, &setlist, &showlist);
+  c->enums_fill = lazy_colours;
+  EXPECT_EQ(fills, 0);
+  char line[] = "set lazy-colour g";
+  char **list = complete_line("g", line, static_cast<int>(strlen(line)));
+  std::vector<std::string> got;
+  for (int i = 0; list != nullptr && list[i] != nullptr; i++) {
+    got.push_back(list[i]);
+    xfree(list[i]);
+  }
+  xfree(list);
+  EXPECT_EQ(got, (std::vector<std::string>{"green", "grey"}));
+  EXPECT_EQ(run("set lazy-colour"),
+            "error: Requires an argument. Valid arguments are red, green, grey.");
+  EXPECT_EQ(run("set lazy-colour gre"), "error: Ambiguous item \"gre\".");
+  EXPECT_EQ(run("set lazy-colour gree"), "");
+  EXPECT_STREQ(lazy_value, "green");
+  EXPECT_EQ(fills, 1);
+}
+
 int calls;
 void count_call(kvt_client_data data) {
   calls++;
