@@ -1712,6 +1712,12 @@ enum : uint16_t {
   // ADD R15, Rm (a jump through a table): a taken branch to the
   // instruction's address plus 4 (in imm) plus Rm, Rm not R15.
   TK_ADDPC,
+  // + the condition (0 to 13): CMP of a register and an immediate, or of
+  // two registers (as TK_IMM8 + 1 and TK_ALU + 0xA), followed in the same
+  // page by B under the condition, which is the next operation; both run
+  // here, the condition taken from the comparison's operands.
+  TK_CMPI_BCC,
+  TK_CMPR_BCC = TK_CMPI_BCC + 14,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -1783,6 +1789,24 @@ EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
       s->reg[rn] = after;
     return quick;
   }
+}
+
+// The condition C (0 to 13) on the flags that A - B sets.
+template <unsigned C> inline __attribute__((always_inline)) bool CmpCondPasses(ARMword a, ARMword b) {
+  const int32_t sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
+  if constexpr (C == 0 || C == 1)
+    return (C == 0) == (a == b);
+  if constexpr (C == 2 || C == 3)
+    return (C == 2) == (a >= b);
+  if constexpr (C == 4 || C == 5)
+    return (C == 4) == (static_cast<int32_t>(a - b) < 0);
+  if constexpr (C == 6 || C == 7)
+    return (C == 6) == SubOverflow(a, b, a - b);
+  if constexpr (C == 8 || C == 9)
+    return (C == 8) == (a > b);
+  if constexpr (C == 10 || C == 11)
+    return (C == 10) == (sa >= sb);
+  return (C == 12) == (sa > sb);
 }
 
 // As ExecDP for the words PlainDP accepts, from the operands taken out.
@@ -3048,6 +3072,17 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   }
   if (kind >= TK_SHIFT && kind < TK_NO_FLAGS && top < 0x44 && FlagsDead(s, pc, FlagUse(t).sets))
     kind = static_cast<uint16_t>(kind - TK_SHIFT + TK_NO_FLAGS);
+  // A comparison that a conditional branch reads at once runs with it.
+  // The branch's own operation is made first: the pair runs on into it,
+  // and a store into either halfword drops both (see Emcor_CodeWrite).
+  const unsigned next = (raw >> 16) >> 8;
+  if ((kind == TK_IMM8 + 1 || kind == TK_ALU + 0xA) && next >= 0xD0 && next < 0xDE && ((pc + 2) >> 16) == pc >> 16) {
+    EngineOp *const branch = op + 1;
+    if (branch->kind == TK_DECODE)
+      ThumbDecodeOp(s, branch);
+    if (branch->kind == TK_BCC + (next & 0xF))
+      kind = static_cast<uint16_t>((kind == TK_ALU + 0xA ? TK_CMPR_BCC : TK_CMPI_BCC) + (next & 0xF));
+  }
   op->kind = kind;
 }
 
@@ -3146,6 +3181,24 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
     if (!LazyCondPasses<c>(s))                                                                                 \
       goto passed_over;                                                                                        \
     goto branch;
+// The comparison (a sequential cycle) of A and B, made by CALL, and then
+// the branch after it, from the comparison's operands rather than the
+// record it leaves.
+#define TENGINE_CMP_THEN(c, b_operand, call)                                                                   \
+  {                                                                                                            \
+    const ARMword a = s->reg[op->rd], b = (b_operand);                                                         \
+    call;                                                                                                      \
+    both++;                                                                                                    \
+    ++op;                                                                                                      \
+    if (CmpCondPasses<c>(a, b))                                                                                \
+      goto branch;                                                                                             \
+    both++;                                                                                                    \
+    ++op;                                                                                                      \
+    TENGINE_NEXT;                                                                                              \
+  }
+#define TENGINE_CMP_BCC(c)                                                                                     \
+  T_CMPI_BCC_##c: TENGINE_CMP_THEN(c, op->imm, (ThumbImm8Op<1, kLazyFlags>(s, op->rd, op->imm)))                \
+  T_CMPR_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rn], (ThumbAluOp<0xA, kLazyFlags>(s, op->rd, op->rn)))
 
 // From a refill at `start` in Thumb state (R15 and the refill state
 // already set) until an exit; the pipeline words are rebuilt for the loop
@@ -3172,8 +3225,16 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       TENGINE_AT(BCC_10) TENGINE_AT(BCC_11) TENGINE_AT(BCC_12) TENGINE_AT(BCC_13)
       TENGINE_AT(LSH_REG_0) TENGINE_AT(LSH_REG_1) TENGINE_AT(LSH_REG_2) TENGINE_AT(LSH_REG_3)
       TENGINE_AT(LSH_IMM_0) TENGINE_AT(LSH_IMM_1) TENGINE_AT(BX) TENGINE_AT(ADDI) TENGINE_AT(MOVI)
-      TENGINE_AT(ADDR) TENGINE_AT(MOVR) TENGINE_AT(ADDPC)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_ADDPC + 1);
+      TENGINE_AT(ADDR) TENGINE_AT(MOVR) TENGINE_AT(ADDPC)
+      TENGINE_AT(CMPI_BCC_0) TENGINE_AT(CMPI_BCC_1) TENGINE_AT(CMPI_BCC_2) TENGINE_AT(CMPI_BCC_3)
+      TENGINE_AT(CMPI_BCC_4) TENGINE_AT(CMPI_BCC_5) TENGINE_AT(CMPI_BCC_6) TENGINE_AT(CMPI_BCC_7)
+      TENGINE_AT(CMPI_BCC_8) TENGINE_AT(CMPI_BCC_9) TENGINE_AT(CMPI_BCC_10) TENGINE_AT(CMPI_BCC_11)
+      TENGINE_AT(CMPI_BCC_12) TENGINE_AT(CMPI_BCC_13)
+      TENGINE_AT(CMPR_BCC_0) TENGINE_AT(CMPR_BCC_1) TENGINE_AT(CMPR_BCC_2) TENGINE_AT(CMPR_BCC_3)
+      TENGINE_AT(CMPR_BCC_4) TENGINE_AT(CMPR_BCC_5) TENGINE_AT(CMPR_BCC_6) TENGINE_AT(CMPR_BCC_7)
+      TENGINE_AT(CMPR_BCC_8) TENGINE_AT(CMPR_BCC_9) TENGINE_AT(CMPR_BCC_10) TENGINE_AT(CMPR_BCC_11)
+      TENGINE_AT(CMPR_BCC_12) TENGINE_AT(CMPR_BCC_13)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_CMPR_BCC + 14);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
@@ -3292,6 +3353,9 @@ T_BCOND:
   TENGINE_BCC(0) TENGINE_BCC(1) TENGINE_BCC(2) TENGINE_BCC(3) TENGINE_BCC(4) TENGINE_BCC(5)
   TENGINE_BCC(6) TENGINE_BCC(7) TENGINE_BCC(8) TENGINE_BCC(9) TENGINE_BCC(10) TENGINE_BCC(11)
   TENGINE_BCC(12) TENGINE_BCC(13)
+  TENGINE_CMP_BCC(0) TENGINE_CMP_BCC(1) TENGINE_CMP_BCC(2) TENGINE_CMP_BCC(3) TENGINE_CMP_BCC(4)
+  TENGINE_CMP_BCC(5) TENGINE_CMP_BCC(6) TENGINE_CMP_BCC(7) TENGINE_CMP_BCC(8) TENGINE_CMP_BCC(9)
+  TENGINE_CMP_BCC(10) TENGINE_CMP_BCC(11) TENGINE_CMP_BCC(12) TENGINE_CMP_BCC(13)
 T_BL:
   s->reg[14] = (op->pc + 4) | 1;
   // on into the branch
@@ -3340,6 +3404,8 @@ T_PAGE_END:
 #undef TENGINE_AT_ALU
 #undef TENGINE_AT_NF_ALU
 #undef TENGINE_BCC
+#undef TENGINE_CMP_BCC
+#undef TENGINE_CMP_THEN
 #undef TENGINE_LOAD
 #undef TENGINE_HLOAD
 #undef TENGINE_HSTORE
