@@ -123,6 +123,8 @@ struct Emcor_State {
   Emcor_Event **event_table;
   ARMword exception;
   ARMword reset_line, fiq_line, irq_line;
+  // Nothing raises the abort line at present: it stays clear, and the
+  // execution engines' transfers, which cannot abort, leave it alone.
   ARMword abort_line;
   ARMword trans_line;
   ARMword big_endian;

@@ -1767,9 +1767,8 @@ EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
       v = kLittleHost ? reinterpret_cast<const unsigned char *>(p)[(address & 3) ^ lane]
                       : (*p >> Emcor_ByteShift(s, address)) & 0xFF;
     else
-      v = (address & 3) ? Emcor_Align(s, address, *p) : *p;
+      v = __builtin_expect(address & 3, 0) ? Emcor_Align(s, address, *p) : *p;
     s->reg[rd] = v;
-    s->abort_line = 0;
     if (rd != rn && (!P || W))
       s->reg[rn] = after;
     return true;
@@ -2165,7 +2164,6 @@ struct EngineCounts {
         v = Emcor_Align(s, address, v);                                                                        \
       if (v & 1)                                                                                               \
         goto *code[K_GEN + (0x##hh)];                                                                          \
-      s->abort_line = 0;                                                                                       \
       if constexpr (!((0x##hh) & 0x10) || ((0x##hh) & 0x02))                                                   \
         s->reg[op->rn] = after;                                                                                \
       s->num_n_cycles++;                                                                                       \
@@ -2700,7 +2698,7 @@ inline __attribute__((always_inline)) bool ThumbTransfer(Emcor_State *s, unsigne
   if constexpr (L) {
     ARMword v;
     if constexpr (!Byte)
-      v = Emcor_Align(s, address, *p);
+      v = __builtin_expect(address & 3, 0) ? Emcor_Align(s, address, *p) : *p;
     else if constexpr (kLittleHost)
       v = reinterpret_cast<const unsigned char *>(p)[address & 3];
     else
@@ -2710,9 +2708,7 @@ inline __attribute__((always_inline)) bool ThumbTransfer(Emcor_State *s, unsigne
       return false;
     }
     s->reg[rd] = v;
-    if constexpr (Engine)
-      s->abort_line = 0;
-    else
+    if constexpr (!Engine)
       Emcor_Icycles(s, 1, 0);
   } else {
     const ARMword v = s->reg[rd];
@@ -2751,16 +2747,28 @@ inline __attribute__((always_inline)) bool ThumbHalfTransfer(Emcor_State *s, uns
     }
     return quick;
   } else {
-    const ARMword w = *Emcor_WordPtr(s, address, 0);
+    const ARMword *const p = Emcor_WordPtr(s, address, 0);
     ARMword v;
-    if constexpr (Kind == 1)
-      v = SignExtend8((w >> (8 * (address & 3))) & 0xFF);
-    else if constexpr (Kind == 2)
-      v = (w >> (8 * (address & 2))) & 0xFFFF;
-    else
-      v = SignExtend16((w >> (8 * (address & 2))) & 0xFFFF);
+    if constexpr (kLittleHost) {
+      const unsigned char *const lane = reinterpret_cast<const unsigned char *>(p);
+      uint16_t h;
+      __builtin_memcpy(&h, lane + (address & 2), 2);
+      if constexpr (Kind == 1)
+        v = static_cast<ARMword>(static_cast<int32_t>(static_cast<signed char>(lane[address & 3])));
+      else if constexpr (Kind == 2)
+        v = h;
+      else
+        v = static_cast<ARMword>(static_cast<int32_t>(static_cast<int16_t>(h)));
+    } else {
+      const ARMword w = *p;
+      if constexpr (Kind == 1)
+        v = SignExtend8((w >> (8 * (address & 3))) & 0xFF);
+      else if constexpr (Kind == 2)
+        v = (w >> (8 * (address & 2))) & 0xFFFF;
+      else
+        v = SignExtend16((w >> (8 * (address & 2))) & 0xFFFF);
+    }
     s->reg[rd] = v;
-    s->abort_line = 0;
     return true;
   }
 }
