@@ -1718,6 +1718,11 @@ enum : uint16_t {
   // here, the condition taken from the comparison's operands.
   TK_CMPI_BCC,
   TK_CMPR_BCC = TK_CMPI_BCC + 14,
+  // The same for SUB of an 8-bit immediate, of a 3-bit one and of a
+  // register (as TK_IMM8 + 3, TK_ADDSUB + 3 and TK_ADDSUB + 1).
+  TK_SUBI_BCC = TK_CMPR_BCC + 14,
+  TK_SUB3_BCC = TK_SUBI_BCC + 14,
+  TK_SUBR_BCC = TK_SUB3_BCC + 14,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -3080,16 +3085,23 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   }
   if (kind >= TK_SHIFT && kind < TK_NO_FLAGS && top < 0x44 && FlagsDead(s, pc, FlagUse(t).sets))
     kind = static_cast<uint16_t>(kind - TK_SHIFT + TK_NO_FLAGS);
-  // A comparison that a conditional branch reads at once runs with it.
-  // The branch's own operation is made first: the pair runs on into it,
-  // and a store into either halfword drops both (see Emcor_CodeWrite).
+  // A comparison or subtraction that a conditional branch reads at once
+  // runs with it.  The branch's own operation is made first: the pair runs
+  // on into it, and a store into either halfword drops both (see
+  // Emcor_CodeWrite).
   const unsigned next = (raw >> 16) >> 8;
-  if ((kind == TK_IMM8 + 1 || kind == TK_ALU + 0xA) && next >= 0xD0 && next < 0xDE && ((pc + 2) >> 16) == pc >> 16) {
+  const unsigned paired = kind == TK_IMM8 + 1       ? TK_CMPI_BCC
+                          : kind == TK_ALU + 0xA    ? TK_CMPR_BCC
+                          : kind == TK_IMM8 + 3     ? TK_SUBI_BCC
+                          : kind == TK_ADDSUB + 3   ? TK_SUB3_BCC
+                          : kind == TK_ADDSUB + 1   ? TK_SUBR_BCC
+                                                    : 0;
+  if (paired != 0 && next >= 0xD0 && next < 0xDE && ((pc + 2) >> 16) == pc >> 16) {
     EngineOp *const branch = op + 1;
     if (branch->kind == TK_DECODE)
       ThumbDecodeOp(s, branch);
     if (branch->kind == TK_BCC + (next & 0xF))
-      kind = static_cast<uint16_t>((kind == TK_ALU + 0xA ? TK_CMPR_BCC : TK_CMPI_BCC) + (next & 0xF));
+      kind = static_cast<uint16_t>(paired + (next & 0xF));
   }
   op->kind = kind;
 }
@@ -3184,17 +3196,21 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 #define TENGINE_AT_ARM(hh) &&T_ARM_##hh,
 #define TENGINE_AT_ALU(hh) &&T_ALU_##hh,
 #define TENGINE_AT_NF_ALU(hh) &&T_NF_ALU_##hh,
+#define TENGINE_AT_PAIR(name, c) &&T_##name##_BCC_##c,
+#define XBCC14(X, name)                                                                                        \
+  X(name, 0) X(name, 1) X(name, 2) X(name, 3) X(name, 4) X(name, 5) X(name, 6) X(name, 7) X(name, 8) X(name, 9)    \
+      X(name, 10) X(name, 11) X(name, 12) X(name, 13)
 #define TENGINE_BCC(c)                                                                                         \
   T_BCC_##c:                                                                                                   \
     if (!LazyCondPasses<c>(s))                                                                                 \
       goto passed_over;                                                                                        \
     goto branch;
-// The comparison (a sequential cycle) of A and B, made by CALL, and then
-// the branch after it, from the comparison's operands rather than the
+// The comparison or subtraction (a sequential cycle) of A and B, made by
+// CALL, and then the branch after it, from the operands rather than the
 // record it leaves.
-#define TENGINE_CMP_THEN(c, b_operand, call)                                                                   \
+#define TENGINE_CMP_THEN(c, a_operand, b_operand, call)                                                        \
   {                                                                                                            \
-    const ARMword a = s->reg[op->rd], b = (b_operand);                                                         \
+    const ARMword a = (a_operand), b = (b_operand);                                                            \
     call;                                                                                                      \
     both++;                                                                                                    \
     ++op;                                                                                                      \
@@ -3205,8 +3221,16 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
     TENGINE_NEXT;                                                                                              \
   }
 #define TENGINE_CMP_BCC(c)                                                                                     \
-  T_CMPI_BCC_##c: TENGINE_CMP_THEN(c, op->imm, (ThumbImm8Op<1, kLazyFlags>(s, op->rd, op->imm)))                \
-  T_CMPR_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rn], (ThumbAluOp<0xA, kLazyFlags>(s, op->rd, op->rn)))
+  T_CMPI_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], op->imm, (ThumbImm8Op<1, kLazyFlags>(s, op->rd, op->imm)))  \
+  T_CMPR_BCC_##c:                                                                                              \
+    TENGINE_CMP_THEN(c, s->reg[op->rd], s->reg[op->rn], (ThumbAluOp<0xA, kLazyFlags>(s, op->rd, op->rn)))      \
+  T_SUBI_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], op->imm, (ThumbImm8Op<3, kLazyFlags>(s, op->rd, op->imm)))  \
+  T_SUB3_BCC_##c:                                                                                              \
+    TENGINE_CMP_THEN(c, s->reg[op->rn], op->rm,                                                                \
+                     (ThumbAddSubOp<true, true, kLazyFlags>(s, op->rd, op->rn, op->rm)))                       \
+  T_SUBR_BCC_##c:                                                                                              \
+    TENGINE_CMP_THEN(c, s->reg[op->rn], s->reg[op->rm],                                                        \
+                     (ThumbAddSubOp<true, false, kLazyFlags>(s, op->rd, op->rn, op->rm)))
 
 // From a refill at `start` in Thumb state (R15 and the refill state
 // already set) until an exit; the pipeline words are rebuilt for the loop
@@ -3241,8 +3265,9 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       TENGINE_AT(CMPR_BCC_0) TENGINE_AT(CMPR_BCC_1) TENGINE_AT(CMPR_BCC_2) TENGINE_AT(CMPR_BCC_3)
       TENGINE_AT(CMPR_BCC_4) TENGINE_AT(CMPR_BCC_5) TENGINE_AT(CMPR_BCC_6) TENGINE_AT(CMPR_BCC_7)
       TENGINE_AT(CMPR_BCC_8) TENGINE_AT(CMPR_BCC_9) TENGINE_AT(CMPR_BCC_10) TENGINE_AT(CMPR_BCC_11)
-      TENGINE_AT(CMPR_BCC_12) TENGINE_AT(CMPR_BCC_13)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_CMPR_BCC + 14);
+      TENGINE_AT(CMPR_BCC_12) TENGINE_AT(CMPR_BCC_13)
+      XBCC14(TENGINE_AT_PAIR, SUBI) XBCC14(TENGINE_AT_PAIR, SUB3) XBCC14(TENGINE_AT_PAIR, SUBR)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_SUBR_BCC + 14);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
@@ -3411,6 +3436,8 @@ T_PAGE_END:
 #undef TENGINE_AT_ARM
 #undef TENGINE_AT_ALU
 #undef TENGINE_AT_NF_ALU
+#undef TENGINE_AT_PAIR
+#undef XBCC14
 #undef TENGINE_BCC
 #undef TENGINE_CMP_BCC
 #undef TENGINE_CMP_THEN

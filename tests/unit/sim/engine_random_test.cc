@@ -145,12 +145,18 @@ std::vector<uint16_t> ThumbProgram(uint32_t seed) {
       t = d(3) ? static_cast<uint16_t>(0xA000 | d(2) << 11 | rd << 8 | d(256))
                : static_cast<uint16_t>(0xB000 | d(2) << 7 | d(128));
       break;
-    case 10: // CMP of an immediate, of low or of high registers, then a forward conditional branch
+    case 10: // CMP or SUB, then a forward conditional branch
       if (i + 5 < kBody) {
-        const unsigned form = d(3), hm = 8 + d(7);
-        h.push_back(form == 0   ? static_cast<uint16_t>(0x2800 | rd << 8 | (d(2) ? d(256) : rs))
-                    : form == 1 ? static_cast<uint16_t>(0x4280 | rm << 3 | rd)
-                                : static_cast<uint16_t>(0x4540 | (hm & 7) << 3 | rd));
+        const unsigned form = d(6), hm = 8 + d(7);
+        const uint16_t forms[] = {
+            static_cast<uint16_t>(0x2800 | rd << 8 | (d(2) ? d(256) : rs)), // CMP of an immediate
+            static_cast<uint16_t>(0x4280 | rm << 3 | rd),                   // of low registers
+            static_cast<uint16_t>(0x4540 | (hm & 7) << 3 | rd),             // of a high one
+            static_cast<uint16_t>(0x3800 | rd << 8 | d(4)),                 // SUB of an 8-bit immediate
+            static_cast<uint16_t>(0x1E00 | d(8) << 6 | rm << 3 | rd),       // of a 3-bit one
+            static_cast<uint16_t>(0x1A00 | rs << 6 | rm << 3 | rd),         // of a register
+        };
+        h.push_back(forms[form]);
         i++;
         t = static_cast<uint16_t>(0xD000 | d(14) << 8 | d(3));
       } else {
