@@ -2607,10 +2607,15 @@ template <unsigned F> inline __attribute__((always_inline)) ARMword AddF(Emcor_S
 template <unsigned F> inline __attribute__((always_inline)) ARMword SubF(Emcor_State *s, ARMword a, ARMword b) {
   return ArithF<F, true>(s, a, b);
 }
-// The carry of a shift, which leaves the overflow as it was.
+// The carry of a shift, which leaves the overflow as it was: on the record,
+// the overflow word is made from it, and the carry is the shift's.
 template <unsigned F> inline __attribute__((always_inline)) void CarryF(Emcor_State *s, ARMword c) {
-  if constexpr (F == kLazyFlags)
-    LazyCV(s);
+  if constexpr (F == kLazyFlags) {
+    const ARMword a = s->lazy_a, b = s->lazy_b, cv = s->lazy_cv;
+    const bool sub_v = SubOverflow(a, b, a - b), add_v = AddOverflow(a, b, a + b);
+    s->v_flag = cv == LAZY_NONE ? s->v_flag != 0 : cv == LAZY_SUB ? sub_v : add_v;
+    s->lazy_cv = LAZY_NONE;
+  }
   if constexpr (F != kNoFlags)
     s->c_flag = c;
 }
