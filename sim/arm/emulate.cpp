@@ -1723,6 +1723,9 @@ enum : uint16_t {
   TK_SUBI_BCC = TK_CMPR_BCC + 14,
   TK_SUB3_BCC = TK_SUBI_BCC + 14,
   TK_SUBR_BCC = TK_SUB3_BCC + 14,
+  // As TK_LDR_PC where the page of the word is made (pages stay put once
+  // made): a load of the host word in `word`.
+  TK_LDR_LIT = TK_SUBR_BCC + 14,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -1731,7 +1734,10 @@ struct EngineOp {
   uint8_t rd, rn, rm, shift;
   uint16_t then; // of a K_CFDP: the kind run when the condition passes
   ARMword imm;
-  EngineOp *target; // of a branch
+  union {
+    EngineOp *target;   // of a branch
+    const ARMword *word; // of TK_LDR_LIT: the host word it reads
+  };
 };
 
 // The operand forms of K_FDP: an immediate without and with a rotation
@@ -3025,6 +3031,10 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     kind = TK_LDR_PC;
     op->rd = static_cast<uint8_t>((t >> 8) & 7);
     op->imm = ((pc + 4) & ~3u) + ((t & 0xFF) << 2);
+    if (Emcor_PageWritten(s, op->imm)) {
+      kind = TK_LDR_LIT;
+      op->word = Emcor_WordPtr(s, op->imm, 0);
+    }
   } else if (top >= 0x50 && top < 0x60) {
     kind = static_cast<uint16_t>(((top & 2) == 0 ? TK_LS_REG : TK_LSH_REG) + ((top >> 2) & 3));
   } else if (top >= 0x80 && top < 0x90) {
@@ -3271,8 +3281,9 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       TENGINE_AT(CMPR_BCC_4) TENGINE_AT(CMPR_BCC_5) TENGINE_AT(CMPR_BCC_6) TENGINE_AT(CMPR_BCC_7)
       TENGINE_AT(CMPR_BCC_8) TENGINE_AT(CMPR_BCC_9) TENGINE_AT(CMPR_BCC_10) TENGINE_AT(CMPR_BCC_11)
       TENGINE_AT(CMPR_BCC_12) TENGINE_AT(CMPR_BCC_13)
-      XBCC14(TENGINE_AT_PAIR, SUBI) XBCC14(TENGINE_AT_PAIR, SUB3) XBCC14(TENGINE_AT_PAIR, SUBR)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_SUBR_BCC + 14);
+      XBCC14(TENGINE_AT_PAIR, SUBI) XBCC14(TENGINE_AT_PAIR, SUB3) XBCC14(TENGINE_AT_PAIR, SUBR)
+      TENGINE_AT(LDR_LIT)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_LDR_LIT + 1);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
@@ -3311,6 +3322,11 @@ T_MOVI: TENGINE_FAST(s->reg[op->rd] = op->imm)
 T_ADDR: TENGINE_FAST(s->reg[op->rd] += s->reg[op->rm])
 T_MOVR: TENGINE_FAST(s->reg[op->rd] = s->reg[op->rm])
 T_LDR_PC: TENGINE_LOAD(false, op->imm)
+T_LDR_LIT:
+  s->reg[op->rd] = *op->word;
+  loads++;
+  ++op;
+  TENGINE_NEXT;
 T_LS_REG_0: TENGINE_STORE(false, s->reg[op->rn] + s->reg[op->rm])
 T_LS_REG_1: TENGINE_STORE(true, s->reg[op->rn] + s->reg[op->rm])
 T_LS_REG_2: TENGINE_LOAD(false, s->reg[op->rn] + s->reg[op->rm])

@@ -56,6 +56,18 @@ TEST(Memory, LoadsRunByTheProgramMakeNoPage) {
   EXPECT_EQ(PagesMade(m.s), before);
 }
 
+// Runs to the stop under the host hook (the full loop) or by the
+// simulator's own run (where the engines run).
+void RunWithOrWithoutHook(Machine &m, bool hook) {
+  if (hook) {
+    m.Run();
+    return;
+  }
+  m.s->end_condition = 0;
+  stop_simulator = 0;
+  Emcor_DoProg(m.s);
+}
+
 // A loop that reads a page never written, then makes it by a store and
 // reads what it stored, in ARM and Thumb state, in the engines and under
 // the host hook: the reads see the page from the store on.
@@ -88,19 +100,44 @@ TEST(Memory, LoadsSeeThePageAStoreMakes) {
       m.s->t_flag = thumb;
       m.s->next_instr = 8;
       const size_t before = PagesMade(m.s);
-      if (hook) {
-        m.Run();
-      } else {
-        m.s->end_condition = 0;
-        stop_simulator = 0;
-        Emcor_DoProg(m.s);
-      }
+      RunWithOrWithoutHook(m, hook);
       EXPECT_EQ(m.s->end_condition, static_cast<ARMword>(END_BREAKPOINT));
       // The first pass reads zeros, each later one the count the pass
       // before stored: twice 100 + 99 + ... + 2.
       EXPECT_EQ(m.s->reg[4], 2u * 5049);
       EXPECT_EQ(PagesMade(m.s), before + 1);
       EXPECT_EQ(Emcor_ReadWord(m.s, 0x30000000), 1u);
+    }
+  }
+}
+
+// A Thumb loop whose literal load reads the word the loop stores into, in
+// the code's own page and in the next one, which nothing wrote before the
+// loop's first store: the load sees every store.
+TEST(Memory, LiteralLoadsSeeTheStoresIntoThem) {
+  for (bool hook : {false, true}) {
+    for (ARMword at : {kCode, ARMword{0x2FFF4}}) {
+      SCOPED_TRACE(std::to_string(at) + (hook ? " with the host hook" : ""));
+      Machine m;
+      // loop: ldr r2, [pc, #8] ; adds r4, r4, r2 ; str r0, [r1] ; subs r0, #1 ; bne loop
+      const uint16_t h[] = {0x4A02, 0x18A4, 0x6008, 0x3801, 0xD1FA};
+      for (ARMword i = 0; i < 5; i++) {
+        Emcor_SafeWriteByte(m.s, at + 2 * i, h[i] & 0xFF);
+        Emcor_SafeWriteByte(m.s, at + 2 * i + 1, h[i] >> 8);
+      }
+      m.StopThumb(at + 10);
+      const ARMword literal = at + 12;
+      EXPECT_EQ(Emcor_PageWritten(m.s, literal), at == kCode);
+      m.s->reg[0] = 100;
+      m.s->reg[1] = literal;
+      m.s->reg[4] = 0;
+      m.s->reg[15] = at;
+      m.s->t_flag = 1;
+      m.s->next_instr = 8;
+      RunWithOrWithoutHook(m, hook);
+      EXPECT_EQ(m.s->end_condition, static_cast<ARMword>(END_BREAKPOINT));
+      EXPECT_EQ(m.s->reg[4], 5049u);
+      EXPECT_EQ(Emcor_ReadWord(m.s, literal), 1u);
     }
   }
 }
