@@ -111,33 +111,48 @@ TEST(Memory, LoadsSeeThePageAStoreMakes) {
   }
 }
 
-// A Thumb loop whose literal load reads the word the loop stores into, in
-// the code's own page and in the next one, which nothing wrote before the
-// loop's first store: the load sees every store.
+// A loop whose literal load reads the word the loop stores into, in ARM
+// and Thumb state, in the code's own page and in the next one, which
+// nothing wrote before the loop's first store: the load sees every store.
 TEST(Memory, LiteralLoadsSeeTheStoresIntoThem) {
   for (bool hook : {false, true}) {
-    for (ARMword at : {kCode, ARMword{0x2FFF4}}) {
-      SCOPED_TRACE(std::to_string(at) + (hook ? " with the host hook" : ""));
-      Machine m;
-      // loop: ldr r2, [pc, #8] ; adds r4, r4, r2 ; str r0, [r1] ; subs r0, #1 ; bne loop
-      const uint16_t h[] = {0x4A02, 0x18A4, 0x6008, 0x3801, 0xD1FA};
-      for (ARMword i = 0; i < 5; i++) {
-        Emcor_SafeWriteByte(m.s, at + 2 * i, h[i] & 0xFF);
-        Emcor_SafeWriteByte(m.s, at + 2 * i + 1, h[i] >> 8);
+    for (bool thumb : {false, true}) {
+      for (bool next_page : {false, true}) {
+        SCOPED_TRACE(std::string(thumb ? "Thumb" : "ARM") + (next_page ? " next page" : "") +
+                     (hook ? " with the host hook" : ""));
+        Machine m;
+        ARMword at, literal;
+        if (thumb) {
+          // loop: ldr r2, [pc, #8] ; adds r4, r4, r2 ; str r0, [r1] ; subs r0, #1 ; bne loop
+          at = next_page ? 0x2FFF4 : kCode;
+          const uint16_t h[] = {0x4A02, 0x18A4, 0x6008, 0x3801, 0xD1FA};
+          for (ARMword i = 0; i < 5; i++) {
+            Emcor_SafeWriteByte(m.s, at + 2 * i, h[i] & 0xFF);
+            Emcor_SafeWriteByte(m.s, at + 2 * i + 1, h[i] >> 8);
+          }
+          m.StopThumb(at + 10);
+          literal = at + 12;
+        } else {
+          // loop: ldr r2, [pc, #16] ; add r4, r4, r2 ; str r0, [r1] ; subs r0, r0, #1 ; bne loop
+          at = next_page ? 0x2FFE8 : kCode;
+          const ARMword w[] = {0xE59F2010, 0xE0844002, 0xE5810000, 0xE2500001, 0x1AFFFFFA};
+          for (ARMword i = 0; i < 5; i++)
+            m.Word(at + 4 * i, w[i]);
+          m.StopArm(at + 20);
+          literal = at + 24;
+        }
+        EXPECT_EQ(Emcor_PageWritten(m.s, literal), !next_page);
+        m.s->reg[0] = 100;
+        m.s->reg[1] = literal;
+        m.s->reg[4] = 0;
+        m.s->reg[15] = at;
+        m.s->t_flag = thumb;
+        m.s->next_instr = 8;
+        RunWithOrWithoutHook(m, hook);
+        EXPECT_EQ(m.s->end_condition, static_cast<ARMword>(END_BREAKPOINT));
+        EXPECT_EQ(m.s->reg[4], 5049u);
+        EXPECT_EQ(Emcor_ReadWord(m.s, literal), 1u);
       }
-      m.StopThumb(at + 10);
-      const ARMword literal = at + 12;
-      EXPECT_EQ(Emcor_PageWritten(m.s, literal), at == kCode);
-      m.s->reg[0] = 100;
-      m.s->reg[1] = literal;
-      m.s->reg[4] = 0;
-      m.s->reg[15] = at;
-      m.s->t_flag = 1;
-      m.s->next_instr = 8;
-      RunWithOrWithoutHook(m, hook);
-      EXPECT_EQ(m.s->end_condition, static_cast<ARMword>(END_BREAKPOINT));
-      EXPECT_EQ(m.s->reg[4], 5049u);
-      EXPECT_EQ(Emcor_ReadWord(m.s, literal), 1u);
     }
   }
 }
