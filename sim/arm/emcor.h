@@ -99,6 +99,9 @@ struct Emcor_State {
   uint64_t num_instrs;
   ARMword next_instr;
   ARMword **mem_pages;
+  // The same for reading: a page never written is the shared zero page
+  // here, so that a read needs no test.
+  const ARMword **read_pages;
   ARMword mem_size;
   Emcor_OSBlock *os_block;
   char *command_text;
@@ -120,6 +123,8 @@ struct Emcor_State {
   Emcor_Event **event_table;
   ARMword exception;
   ARMword reset_line, fiq_line, irq_line;
+  // Nothing raises the abort line at present: it stays clear, and the
+  // execution engines' transfers, which cannot abort, leave it alone.
   ARMword abort_line;
   ARMword trans_line;
   ARMword big_endian;
@@ -207,6 +212,8 @@ size_t Emcor_EngineDecodedBytes(const Emcor_State *s);
 // be written through.
 extern EMCOR_LOCAL const ARMword Emcor_ZeroPage[MEM_PAGE_WORDS];
 EMCOR_HOT ARMword *Emcor_WordPtr(Emcor_State *s, ARMword a, int store) {
+  if (!store)
+    return const_cast<ARMword *>(s->read_pages[a >> 16]) + ((a >> 2) & (MEM_PAGE_WORDS - 1));
   ARMword *p = s->mem_pages[a >> 16];
   if (__builtin_expect(p == nullptr, 0))
     p = store ? Emcor_NewPage(s, a, store) : const_cast<ARMword *>(Emcor_ZeroPage);

@@ -1712,6 +1712,20 @@ enum : uint16_t {
   // ADD R15, Rm (a jump through a table): a taken branch to the
   // instruction's address plus 4 (in imm) plus Rm, Rm not R15.
   TK_ADDPC,
+  // + the condition (0 to 13): CMP of a register and an immediate, or of
+  // two registers (as TK_IMM8 + 1 and TK_ALU + 0xA), followed in the same
+  // page by B under the condition, which is the next operation; both run
+  // here, the condition taken from the comparison's operands.
+  TK_CMPI_BCC,
+  TK_CMPR_BCC = TK_CMPI_BCC + 14,
+  // The same for SUB of an 8-bit immediate, of a 3-bit one and of a
+  // register (as TK_IMM8 + 3, TK_ADDSUB + 3 and TK_ADDSUB + 1).
+  TK_SUBI_BCC = TK_CMPR_BCC + 14,
+  TK_SUB3_BCC = TK_SUBI_BCC + 14,
+  TK_SUBR_BCC = TK_SUB3_BCC + 14,
+  // As TK_LDR_PC where the page of the word is made (pages stay put once
+  // made): a load of the host word in `word`.
+  TK_LDR_LIT = TK_SUBR_BCC + 14,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -1720,7 +1734,10 @@ struct EngineOp {
   uint8_t rd, rn, rm, shift;
   uint16_t then; // of a K_CFDP: the kind run when the condition passes
   ARMword imm;
-  EngineOp *target; // of a branch
+  union {
+    EngineOp *target;   // of a branch
+    const ARMword *word; // of TK_LDR_LIT: the host word it reads
+  };
 };
 
 // The operand forms of K_FDP: an immediate without and with a rotation
@@ -1761,9 +1778,8 @@ EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
       v = kLittleHost ? reinterpret_cast<const unsigned char *>(p)[(address & 3) ^ lane]
                       : (*p >> Emcor_ByteShift(s, address)) & 0xFF;
     else
-      v = (address & 3) ? Emcor_Align(s, address, *p) : *p;
+      v = __builtin_expect(address & 3, 0) ? Emcor_Align(s, address, *p) : *p;
     s->reg[rd] = v;
-    s->abort_line = 0;
     if (rd != rn && (!P || W))
       s->reg[rn] = after;
     return true;
@@ -1783,6 +1799,24 @@ EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
       s->reg[rn] = after;
     return quick;
   }
+}
+
+// The condition C (0 to 13) on the flags that A - B sets.
+template <unsigned C> inline __attribute__((always_inline)) bool CmpCondPasses(ARMword a, ARMword b) {
+  const int32_t sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
+  if constexpr (C == 0 || C == 1)
+    return (C == 0) == (a == b);
+  if constexpr (C == 2 || C == 3)
+    return (C == 2) == (a >= b);
+  if constexpr (C == 4 || C == 5)
+    return (C == 4) == (static_cast<int32_t>(a - b) < 0);
+  if constexpr (C == 6 || C == 7)
+    return (C == 6) == SubOverflow(a, b, a - b);
+  if constexpr (C == 8 || C == 9)
+    return (C == 8) == (a > b);
+  if constexpr (C == 10 || C == 11)
+    return (C == 10) == (sa >= sb);
+  return (C == 12) == (sa > sb);
 }
 
 // As ExecDP for the words PlainDP accepts, from the operands taken out.
@@ -2141,7 +2175,6 @@ struct EngineCounts {
         v = Emcor_Align(s, address, v);                                                                        \
       if (v & 1)                                                                                               \
         goto *code[K_GEN + (0x##hh)];                                                                          \
-      s->abort_line = 0;                                                                                       \
       if constexpr (!((0x##hh) & 0x10) || ((0x##hh) & 0x02))                                                   \
         s->reg[op->rn] = after;                                                                                \
       s->num_n_cycles++;                                                                                       \
@@ -2580,10 +2613,15 @@ template <unsigned F> inline __attribute__((always_inline)) ARMword AddF(Emcor_S
 template <unsigned F> inline __attribute__((always_inline)) ARMword SubF(Emcor_State *s, ARMword a, ARMword b) {
   return ArithF<F, true>(s, a, b);
 }
-// The carry of a shift, which leaves the overflow as it was.
+// The carry of a shift, which leaves the overflow as it was: on the record,
+// the overflow word is made from it, and the carry is the shift's.
 template <unsigned F> inline __attribute__((always_inline)) void CarryF(Emcor_State *s, ARMword c) {
-  if constexpr (F == kLazyFlags)
-    LazyCV(s);
+  if constexpr (F == kLazyFlags) {
+    const ARMword a = s->lazy_a, b = s->lazy_b, cv = s->lazy_cv;
+    const bool sub_v = SubOverflow(a, b, a - b), add_v = AddOverflow(a, b, a + b);
+    s->v_flag = cv == LAZY_NONE ? s->v_flag != 0 : cv == LAZY_SUB ? sub_v : add_v;
+    s->lazy_cv = LAZY_NONE;
+  }
   if constexpr (F != kNoFlags)
     s->c_flag = c;
 }
@@ -2676,7 +2714,7 @@ inline __attribute__((always_inline)) bool ThumbTransfer(Emcor_State *s, unsigne
   if constexpr (L) {
     ARMword v;
     if constexpr (!Byte)
-      v = Emcor_Align(s, address, *p);
+      v = __builtin_expect(address & 3, 0) ? Emcor_Align(s, address, *p) : *p;
     else if constexpr (kLittleHost)
       v = reinterpret_cast<const unsigned char *>(p)[address & 3];
     else
@@ -2686,9 +2724,7 @@ inline __attribute__((always_inline)) bool ThumbTransfer(Emcor_State *s, unsigne
       return false;
     }
     s->reg[rd] = v;
-    if constexpr (Engine)
-      s->abort_line = 0;
-    else
+    if constexpr (!Engine)
       Emcor_Icycles(s, 1, 0);
   } else {
     const ARMword v = s->reg[rd];
@@ -2727,16 +2763,28 @@ inline __attribute__((always_inline)) bool ThumbHalfTransfer(Emcor_State *s, uns
     }
     return quick;
   } else {
-    const ARMword w = *Emcor_WordPtr(s, address, 0);
+    const ARMword *const p = Emcor_WordPtr(s, address, 0);
     ARMword v;
-    if constexpr (Kind == 1)
-      v = SignExtend8((w >> (8 * (address & 3))) & 0xFF);
-    else if constexpr (Kind == 2)
-      v = (w >> (8 * (address & 2))) & 0xFFFF;
-    else
-      v = SignExtend16((w >> (8 * (address & 2))) & 0xFFFF);
+    if constexpr (kLittleHost) {
+      const unsigned char *const lane = reinterpret_cast<const unsigned char *>(p);
+      uint16_t h;
+      __builtin_memcpy(&h, lane + (address & 2), 2);
+      if constexpr (Kind == 1)
+        v = static_cast<ARMword>(static_cast<int32_t>(static_cast<signed char>(lane[address & 3])));
+      else if constexpr (Kind == 2)
+        v = h;
+      else
+        v = static_cast<ARMword>(static_cast<int32_t>(static_cast<int16_t>(h)));
+    } else {
+      const ARMword w = *p;
+      if constexpr (Kind == 1)
+        v = SignExtend8((w >> (8 * (address & 3))) & 0xFF);
+      else if constexpr (Kind == 2)
+        v = (w >> (8 * (address & 2))) & 0xFFFF;
+      else
+        v = SignExtend16((w >> (8 * (address & 2))) & 0xFFFF);
+    }
     s->reg[rd] = v;
-    s->abort_line = 0;
     return true;
   }
 }
@@ -2983,6 +3031,10 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     kind = TK_LDR_PC;
     op->rd = static_cast<uint8_t>((t >> 8) & 7);
     op->imm = ((pc + 4) & ~3u) + ((t & 0xFF) << 2);
+    if (Emcor_PageWritten(s, op->imm)) {
+      kind = TK_LDR_LIT;
+      op->word = Emcor_WordPtr(s, op->imm, 0);
+    }
   } else if (top >= 0x50 && top < 0x60) {
     kind = static_cast<uint16_t>(((top & 2) == 0 ? TK_LS_REG : TK_LSH_REG) + ((top >> 2) & 3));
   } else if (top >= 0x80 && top < 0x90) {
@@ -3048,6 +3100,24 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   }
   if (kind >= TK_SHIFT && kind < TK_NO_FLAGS && top < 0x44 && FlagsDead(s, pc, FlagUse(t).sets))
     kind = static_cast<uint16_t>(kind - TK_SHIFT + TK_NO_FLAGS);
+  // A comparison or subtraction that a conditional branch reads at once
+  // runs with it.  The branch's own operation is made first: the pair runs
+  // on into it, and a store into either halfword drops both (see
+  // Emcor_CodeWrite).
+  const unsigned next = (raw >> 16) >> 8;
+  const unsigned paired = kind == TK_IMM8 + 1       ? TK_CMPI_BCC
+                          : kind == TK_ALU + 0xA    ? TK_CMPR_BCC
+                          : kind == TK_IMM8 + 3     ? TK_SUBI_BCC
+                          : kind == TK_ADDSUB + 3   ? TK_SUB3_BCC
+                          : kind == TK_ADDSUB + 1   ? TK_SUBR_BCC
+                                                    : 0;
+  if (paired != 0 && next >= 0xD0 && next < 0xDE && ((pc + 2) >> 16) == pc >> 16) {
+    EngineOp *const branch = op + 1;
+    if (branch->kind == TK_DECODE)
+      ThumbDecodeOp(s, branch);
+    if (branch->kind == TK_BCC + (next & 0xF))
+      kind = static_cast<uint16_t>(paired + (next & 0xF));
+  }
   op->kind = kind;
 }
 
@@ -3141,11 +3211,41 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 #define TENGINE_AT_ARM(hh) &&T_ARM_##hh,
 #define TENGINE_AT_ALU(hh) &&T_ALU_##hh,
 #define TENGINE_AT_NF_ALU(hh) &&T_NF_ALU_##hh,
+#define TENGINE_AT_PAIR(name, c) &&T_##name##_BCC_##c,
+#define XBCC14(X, name)                                                                                        \
+  X(name, 0) X(name, 1) X(name, 2) X(name, 3) X(name, 4) X(name, 5) X(name, 6) X(name, 7) X(name, 8) X(name, 9)    \
+      X(name, 10) X(name, 11) X(name, 12) X(name, 13)
 #define TENGINE_BCC(c)                                                                                         \
   T_BCC_##c:                                                                                                   \
     if (!LazyCondPasses<c>(s))                                                                                 \
       goto passed_over;                                                                                        \
     goto branch;
+// The comparison or subtraction (a sequential cycle) of A and B, made by
+// CALL, and then the branch after it, from the operands rather than the
+// record it leaves.
+#define TENGINE_CMP_THEN(c, a_operand, b_operand, call)                                                        \
+  {                                                                                                            \
+    const ARMword a = (a_operand), b = (b_operand);                                                            \
+    call;                                                                                                      \
+    both++;                                                                                                    \
+    ++op;                                                                                                      \
+    if (CmpCondPasses<c>(a, b))                                                                                \
+      goto branch;                                                                                             \
+    both++;                                                                                                    \
+    ++op;                                                                                                      \
+    TENGINE_NEXT;                                                                                              \
+  }
+#define TENGINE_CMP_BCC(c)                                                                                     \
+  T_CMPI_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], op->imm, (ThumbImm8Op<1, kLazyFlags>(s, op->rd, op->imm)))  \
+  T_CMPR_BCC_##c:                                                                                              \
+    TENGINE_CMP_THEN(c, s->reg[op->rd], s->reg[op->rn], (ThumbAluOp<0xA, kLazyFlags>(s, op->rd, op->rn)))      \
+  T_SUBI_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], op->imm, (ThumbImm8Op<3, kLazyFlags>(s, op->rd, op->imm)))  \
+  T_SUB3_BCC_##c:                                                                                              \
+    TENGINE_CMP_THEN(c, s->reg[op->rn], op->rm,                                                                \
+                     (ThumbAddSubOp<true, true, kLazyFlags>(s, op->rd, op->rn, op->rm)))                       \
+  T_SUBR_BCC_##c:                                                                                              \
+    TENGINE_CMP_THEN(c, s->reg[op->rn], s->reg[op->rm],                                                        \
+                     (ThumbAddSubOp<true, false, kLazyFlags>(s, op->rd, op->rn, op->rm)))
 
 // From a refill at `start` in Thumb state (R15 and the refill state
 // already set) until an exit; the pipeline words are rebuilt for the loop
@@ -3172,8 +3272,18 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       TENGINE_AT(BCC_10) TENGINE_AT(BCC_11) TENGINE_AT(BCC_12) TENGINE_AT(BCC_13)
       TENGINE_AT(LSH_REG_0) TENGINE_AT(LSH_REG_1) TENGINE_AT(LSH_REG_2) TENGINE_AT(LSH_REG_3)
       TENGINE_AT(LSH_IMM_0) TENGINE_AT(LSH_IMM_1) TENGINE_AT(BX) TENGINE_AT(ADDI) TENGINE_AT(MOVI)
-      TENGINE_AT(ADDR) TENGINE_AT(MOVR) TENGINE_AT(ADDPC)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_ADDPC + 1);
+      TENGINE_AT(ADDR) TENGINE_AT(MOVR) TENGINE_AT(ADDPC)
+      TENGINE_AT(CMPI_BCC_0) TENGINE_AT(CMPI_BCC_1) TENGINE_AT(CMPI_BCC_2) TENGINE_AT(CMPI_BCC_3)
+      TENGINE_AT(CMPI_BCC_4) TENGINE_AT(CMPI_BCC_5) TENGINE_AT(CMPI_BCC_6) TENGINE_AT(CMPI_BCC_7)
+      TENGINE_AT(CMPI_BCC_8) TENGINE_AT(CMPI_BCC_9) TENGINE_AT(CMPI_BCC_10) TENGINE_AT(CMPI_BCC_11)
+      TENGINE_AT(CMPI_BCC_12) TENGINE_AT(CMPI_BCC_13)
+      TENGINE_AT(CMPR_BCC_0) TENGINE_AT(CMPR_BCC_1) TENGINE_AT(CMPR_BCC_2) TENGINE_AT(CMPR_BCC_3)
+      TENGINE_AT(CMPR_BCC_4) TENGINE_AT(CMPR_BCC_5) TENGINE_AT(CMPR_BCC_6) TENGINE_AT(CMPR_BCC_7)
+      TENGINE_AT(CMPR_BCC_8) TENGINE_AT(CMPR_BCC_9) TENGINE_AT(CMPR_BCC_10) TENGINE_AT(CMPR_BCC_11)
+      TENGINE_AT(CMPR_BCC_12) TENGINE_AT(CMPR_BCC_13)
+      XBCC14(TENGINE_AT_PAIR, SUBI) XBCC14(TENGINE_AT_PAIR, SUB3) XBCC14(TENGINE_AT_PAIR, SUBR)
+      TENGINE_AT(LDR_LIT)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_LDR_LIT + 1);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
@@ -3212,6 +3322,11 @@ T_MOVI: TENGINE_FAST(s->reg[op->rd] = op->imm)
 T_ADDR: TENGINE_FAST(s->reg[op->rd] += s->reg[op->rm])
 T_MOVR: TENGINE_FAST(s->reg[op->rd] = s->reg[op->rm])
 T_LDR_PC: TENGINE_LOAD(false, op->imm)
+T_LDR_LIT:
+  s->reg[op->rd] = *op->word;
+  loads++;
+  ++op;
+  TENGINE_NEXT;
 T_LS_REG_0: TENGINE_STORE(false, s->reg[op->rn] + s->reg[op->rm])
 T_LS_REG_1: TENGINE_STORE(true, s->reg[op->rn] + s->reg[op->rm])
 T_LS_REG_2: TENGINE_LOAD(false, s->reg[op->rn] + s->reg[op->rm])
@@ -3292,6 +3407,9 @@ T_BCOND:
   TENGINE_BCC(0) TENGINE_BCC(1) TENGINE_BCC(2) TENGINE_BCC(3) TENGINE_BCC(4) TENGINE_BCC(5)
   TENGINE_BCC(6) TENGINE_BCC(7) TENGINE_BCC(8) TENGINE_BCC(9) TENGINE_BCC(10) TENGINE_BCC(11)
   TENGINE_BCC(12) TENGINE_BCC(13)
+  TENGINE_CMP_BCC(0) TENGINE_CMP_BCC(1) TENGINE_CMP_BCC(2) TENGINE_CMP_BCC(3) TENGINE_CMP_BCC(4)
+  TENGINE_CMP_BCC(5) TENGINE_CMP_BCC(6) TENGINE_CMP_BCC(7) TENGINE_CMP_BCC(8) TENGINE_CMP_BCC(9)
+  TENGINE_CMP_BCC(10) TENGINE_CMP_BCC(11) TENGINE_CMP_BCC(12) TENGINE_CMP_BCC(13)
 T_BL:
   s->reg[14] = (op->pc + 4) | 1;
   // on into the branch
@@ -3339,7 +3457,11 @@ T_PAGE_END:
 #undef TENGINE_AT_ARM
 #undef TENGINE_AT_ALU
 #undef TENGINE_AT_NF_ALU
+#undef TENGINE_AT_PAIR
+#undef XBCC14
 #undef TENGINE_BCC
+#undef TENGINE_CMP_BCC
+#undef TENGINE_CMP_THEN
 #undef TENGINE_LOAD
 #undef TENGINE_HLOAD
 #undef TENGINE_HSTORE

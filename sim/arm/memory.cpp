@@ -15,15 +15,20 @@ unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
   s->mem_pages = static_cast<ARMword **>(std::calloc(MEM_PAGE_COUNT, sizeof(ARMword *)));
   s->code_map = static_cast<unsigned char *>(std::calloc(size_t{1} << (32 - CODE_GRAIN_SHIFT), 1));
   s->store_grains = static_cast<ARMword **>(std::calloc(size_t{1} << (32 - CODE_GRAIN_SHIFT), sizeof(ARMword *)));
-  if (s->mem_pages == nullptr || s->code_map == nullptr || s->store_grains == nullptr) {
+  s->read_pages = static_cast<const ARMword **>(std::malloc(MEM_PAGE_COUNT * sizeof(ARMword *)));
+  if (s->mem_pages == nullptr || s->code_map == nullptr || s->store_grains == nullptr || s->read_pages == nullptr) {
     std::free(s->mem_pages);
     std::free(s->code_map);
     std::free(s->store_grains);
+    std::free(s->read_pages);
     s->mem_pages = nullptr;
     s->code_map = nullptr;
     s->store_grains = nullptr;
+    s->read_pages = nullptr;
     return 0;
   }
+  for (unsigned i = 0; i < MEM_PAGE_COUNT; i++)
+    s->read_pages[i] = Emcor_ZeroPage;
   if (s->verbose)
     std::fputs(", 4 Gb memory", stdout);
   return 1;
@@ -35,6 +40,8 @@ void Emcor_MemoryExit(Emcor_State *s) {
   s->code_map = nullptr;
   std::free(s->store_grains);
   s->store_grains = nullptr;
+  std::free(s->read_pages);
+  s->read_pages = nullptr;
   if (s->mem_pages == nullptr)
     return;
   // Most of the space is never touched: free only the pages that were made.
@@ -54,6 +61,7 @@ ARMword *Emcor_NewPage(Emcor_State *s, ARMword a, int store) {
     std::exit(store ? 13 : 12);
   }
   s->mem_pages[a >> 16] = page;
+  s->read_pages[a >> 16] = page;
   return page;
 }
 

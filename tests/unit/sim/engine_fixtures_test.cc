@@ -156,6 +156,9 @@ const Case kCases[] = {
     {"simspeed/forms2-arm", {}}, {"simspeed/forms2-thumb", {}},
     // Thumb MUL: multipliers of every size, flags read after.
     {"simspeed/forms3-thumb", {}},
+    // Comparisons with the branches that read them, and code that rewrites
+    // such a pair.
+    {"simspeed/forms4-thumb", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {

@@ -2,7 +2,8 @@
 // loop, the quiet loop without the decoded engines and the engines: the
 // same registers, status, counters and memory every time.  The programs
 // are drawn from the forms the engines make themselves and those next to
-// them (conditions, shifts, every transfer size, forward branches).
+// them (conditions, shifts, every transfer size, forward branches, a
+// comparison with the branch that reads it).
 #include "tests/unit/sim/machine.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ std::vector<uint16_t> ThumbProgram(uint32_t seed) {
   for (unsigned i = 0; i < kBody; i++) {
     const unsigned rd = d(5), rs = d(5), rm = d(8);
     uint16_t t;
-    switch (d(11)) {
+    switch (d(12)) {
     case 0: t = static_cast<uint16_t>(d(3) << 11 | d(32) << 6 | rm << 3 | rd); break; // shifts
     case 1: t = static_cast<uint16_t>(0x1800 | d(4) << 9 | d(8) << 6 | rm << 3 | rd); break; // add, sub
     case 2: t = static_cast<uint16_t>(0x2000 | d(4) << 11 | rd << 8 | d(256)); break; // immediates
@@ -143,6 +144,24 @@ std::vector<uint16_t> ThumbProgram(uint32_t seed) {
     case 9: // ADR, ADD of SP, and ADD or SUB of SP itself
       t = d(3) ? static_cast<uint16_t>(0xA000 | d(2) << 11 | rd << 8 | d(256))
                : static_cast<uint16_t>(0xB000 | d(2) << 7 | d(128));
+      break;
+    case 10: // CMP or SUB, then a forward conditional branch
+      if (i + 5 < kBody) {
+        const unsigned form = d(6), hm = 8 + d(7);
+        const uint16_t forms[] = {
+            static_cast<uint16_t>(0x2800 | rd << 8 | (d(2) ? d(256) : rs)), // CMP of an immediate
+            static_cast<uint16_t>(0x4280 | rm << 3 | rd),                   // of low registers
+            static_cast<uint16_t>(0x4540 | (hm & 7) << 3 | rd),             // of a high one
+            static_cast<uint16_t>(0x3800 | rd << 8 | d(4)),                 // SUB of an 8-bit immediate
+            static_cast<uint16_t>(0x1E00 | d(8) << 6 | rm << 3 | rd),       // of a 3-bit one
+            static_cast<uint16_t>(0x1A00 | rs << 6 | rm << 3 | rd),         // of a register
+        };
+        h.push_back(forms[form]);
+        i++;
+        t = static_cast<uint16_t>(0xD000 | d(14) << 8 | d(3));
+      } else {
+        t = 0x46C0;
+      }
       break;
     default: t = static_cast<uint16_t>(0x1C00 | rs << 3 | rd); break; // a move that sets the flags
     }
