@@ -1910,8 +1910,8 @@ EngineOp *EngineNewPage(Emcor_Engine *e, ARMword pc) {
   }
   const ARMword base = pc & ~0xFFFFu;
   for (unsigned i = 0; i < MEM_PAGE_WORDS; i++)
-    page[i] = EngineOp{0, base + 4 * i, K_DECODE, 0, 0, 0, 0, 0, 0, nullptr};
-  page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, 0, 0, 0, 0, 0, 0, nullptr};
+    page[i] = EngineOp{0, base + 4 * i, K_DECODE, 0, 0, 0, 0, 0, 0, {nullptr}};
+  page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, 0, 0, 0, 0, 0, 0, {nullptr}};
   e->pages[pc >> 16] = page;
   e->decoded_bytes += sizeof(EngineOp) * kEngineOps;
   return page;
@@ -2928,8 +2928,8 @@ EngineOp *ThumbNewPage(Emcor_Engine *e, ARMword pc) {
   }
   const ARMword base = pc & ~0xFFFFu;
   for (unsigned i = 0; i < n; i++)
-    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, 0, nullptr};
-  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, 0, nullptr};
+    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, 0, {nullptr}};
+  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, 0, {nullptr}};
   e->thumb_pages[pc >> 16] = page;
   e->decoded_bytes += sizeof(EngineOp) * (n + 1);
   return page;
