@@ -379,6 +379,9 @@ unsigned plan_attribute_runs(const abbrev_info *abbrev, SizeOf size_of, AddStep 
   return fixed;
 }
 
+// The size of FORM in CU when it has one, 0 when it has none, -1 when the
+// DIE holds it, -2 when DIEs of the form are not skipped in steps.
+int fixed_form_size(unsigned form, const dwarf2_cu *cu);
 // Works out how DIEs of ABBREV are skipped (abbrev_info::skip_state).
 void plan_abbrev_skip(abbrev_info *abbrev, dwarf2_cu *cu);
 

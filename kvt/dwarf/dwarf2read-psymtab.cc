@@ -190,20 +190,6 @@ static bool quiet_form(unsigned form) {
   }
 }
 
-// The bytes of FORM in this unit when fixed, else -1 (sizes as the DIE
-// skipper's plan counts them).
-static int quiet_fixed_size(unsigned form, const dwarf2_cu *cu) {
-  switch (form) {
-  case DW_FORM_data1: case DW_FORM_flag: return 1;
-  case DW_FORM_data2: return 2;
-  case DW_FORM_data4: return 4;
-  case DW_FORM_data8: return 8;
-  case DW_FORM_flag_present: return 0;
-  case DW_FORM_sec_offset: return int(cu->header.offset_size);
-  default: return -1;
-  }
-}
-
 // The partial reader's own cases of an attribute it reads.
 enum partial_action : unsigned char {
   pa_skip, pa_general, pa_name_strp, pa_low_addr, pa_high_addr, pa_high_data, pa_external, pa_declaration,
@@ -247,7 +233,7 @@ static void plan_partial_read(abbrev_info *abbrev, dwarf2_cu *cu) {
   unsigned nsteps = 0;
   for (unsigned i = 0; i < abbrev->num_attrs; i++) {
     unsigned form = abbrev->attrs[i].form;
-    nsteps += partial_die_reads(abbrev->attrs[i].name) || !quiet_form(form) || quiet_fixed_size(form, cu) < 0;
+    nsteps += partial_die_reads(abbrev->attrs[i].name) || !quiet_form(form) || fixed_form_size(form, cu) < 0;
   }
   auto *steps = static_cast<partial_read_step *>(
       objalloc_alloc(cu->abbrev_obstack, sizeof(partial_read_step) * (nsteps ? nsteps : 1)));
@@ -258,7 +244,7 @@ static void plan_partial_read(abbrev_info *abbrev, dwarf2_cu *cu) {
   };
   unsigned n = 0;
   unsigned tail = plan_attribute_runs(
-      abbrev, [&](unsigned i) { return skipped(i) ? quiet_fixed_size(abbrev->attrs[i].form, cu) : -1; },
+      abbrev, [&](unsigned i) { return skipped(i) ? fixed_form_size(abbrev->attrs[i].form, cu) : -1; },
       [&](unsigned fixed, unsigned i) {
         partial_read_step &step = steps[n++];
         step.fixed = fixed;

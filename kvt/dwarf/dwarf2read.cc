@@ -831,11 +831,9 @@ attribute *dwarf2_attr(die_info *die, unsigned int name, dwarf2_cu *cu) {
 
 // ---------------------------------------------------------------- skipping DIEs
 
-// Skips the attributes of a DIE whose abbreviation was read; true when a
-// sibling attribute moved the cursor past the DIE's children too.
 // The size of FORM in this unit when it has one, 0 when it has none, -1
 // when the DIE holds it, -2 when DIEs of the form are not skipped in steps.
-static int fixed_form_size(unsigned form, const dwarf2_cu *cu) {
+int fixed_form_size(unsigned form, const dwarf2_cu *cu) {
   switch (form) {
   case DW_FORM_addr: return cu->header.addr_size;
   case DW_FORM_ref_addr: return cu->header.version == 2 ? cu->header.addr_size : cu->header.offset_size;
@@ -910,6 +908,8 @@ void plan_abbrev_skip(abbrev_info *abbrev, dwarf2_cu *cu) {
   abbrev->skip_state = abbrev_info::skip_planned;
 }
 
+// Skips the attributes of a DIE whose abbreviation was read; true when a
+// sibling attribute moved the cursor past the DIE's children too.
 static bool skip_die_attributes(oxl_cursor &c, abbrev_info *abbrev, dwarf2_cu *cu) {
   size_t die_start = c.pos();
   if (abbrev->skip_state == abbrev_info::skip_unplanned)

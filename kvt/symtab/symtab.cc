@@ -153,14 +153,8 @@ char *symbol_find_demangled_name(symbol_base *gsymbol, const char *mangled) {
   // Under the automatic style every demangler wants a leading "_" or, for
   // the older C++ grammar, a "__" somewhere: a plain C name is passed over
   // without asking each of them.
-  auto holds_double_underscore = [](const char *p) {
-    for (p = strchr(p, '_'); p != nullptr; p = strchr(p + 1, '_'))
-      if (p[1] == '_')
-        return true;
-    return false;
-  };
-  if (gsymbol->language == language_auto && mangled[0] != '_' && current_demangling_style == auto_demangling &&
-      !holds_double_underscore(mangled))
+  if (gsymbol->language == language_auto && mangled[0] != '_' &&
+      current_demangling_style == auto_demangling && strstr(mangled, "__") == nullptr)
     return nullptr;
   if (gsymbol->language == language_objc || gsymbol->language == language_auto) {
     demangled = objc_demangle(mangled, 0);
