@@ -4,9 +4,9 @@
 
 #include "oxl/oxl.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -50,7 +50,9 @@ oxl *sim_load_file(SIM_DESC sd, const char *myname, host_callback *cb, const cha
     Fail(cb, "%s: \"%s\" is not an object file: %s\n", myname, prog, oxl_errmsg(oxl_get_error()));
     return give_up();
   }
-  time_t start_time = verbose ? std::time(nullptr) : 0;
+  // Whole seconds of a steady clock: a short load that happens to cross
+  // a second of the calendar clock still took less than one.
+  const auto start_time = std::chrono::steady_clock::now();
   unsigned long data_count = 0;
   bool found = false;
   for (oxl_section *sec = f->sections; sec != nullptr; sec = sec->next) {
@@ -91,13 +93,14 @@ oxl *sim_load_file(SIM_DESC sd, const char *myname, host_callback *cb, const cha
     return give_up();
   }
   if (verbose) {
-    time_t end_time = std::time(nullptr);
+    const long seconds = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_time).count());
     Report(cb, "Start address ");
     Report(cb, "0x%lx", static_cast<unsigned long>(f->start_address));
     Report(cb, "\n");
     Report(cb, "Transfer rate: ");
-    if (end_time != start_time)
-      Report(cb, "%ld bits/sec", static_cast<long>((data_count * 8) / static_cast<unsigned long>(end_time - start_time)));
+    if (seconds > 0)
+      Report(cb, "%ld bits/sec", static_cast<long>((data_count * 8) / static_cast<unsigned long>(seconds)));
     else
       Report(cb, "%ld bits in <1 sec", static_cast<long>(data_count * 8));
     Report(cb, ".\n");
