@@ -607,21 +607,33 @@ static void kvt_nomem_hook(size_t size) { nomem(static_cast<long>(size)); }
 // a time costs more than the reading itself.  So big blocks come from the
 // heap, not mappings of their own; freed memory (up to a bound) stays for
 // the next use; and the heap grows in one step that the kernel may back
-// with large pages.
+// with large pages.  A large page backs a range only when nothing in it
+// was touched before the advice: the allocator writes the heads of its free
+// blocks, so the step starts a few pages below a large page's boundary (the
+// bytes skipped to get there the allocator takes for another's and leaves
+// be) and its first block is too small to reach the boundary.
 static void prepare_heap() {
   constexpr size_t step = size_t(32) << 20;
   constexpr uintptr_t large_page = uintptr_t(2) << 20;
+  constexpr uintptr_t lead = uintptr_t(4) << 12;
+  // The free end of the heap goes back to the kernel, so that a small
+  // block makes the heap grow.
+  malloc_trim(0);
   // The largest threshold the allocator takes.
   mallopt(M_MMAP_THRESHOLD, int(size_t(32) << 20));
   mallopt(M_TRIM_THRESHOLD, int(size_t(64) << 20));
   mallopt(M_TOP_PAD, int(step));
   uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
-  // A block bigger than what the heap has left makes it grow now.
-  void *volatile grow = malloc(size_t(1) << 20);
+  size_t top = mallinfo2().keepcost;
+  if (before == uintptr_t(-1) || top >= lead / 2)
+    return;
+  uintptr_t from = (before + lead + large_page - 1) & ~(large_page - 1);
+  if (sbrk(intptr_t(from - lead - before)) == reinterpret_cast<void *>(-1))
+    return;
+  void *volatile grow = malloc(top + 64);
   free(grow);
   uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
-  uintptr_t from = (before + large_page - 1) & ~(large_page - 1);
-  if (before != uintptr_t(-1) && after > from && after - from >= large_page)
+  if (after > from && after - from >= large_page)
     madvise(reinterpret_cast<void *>(from), after - from, MADV_HUGEPAGE);
 }
 
