@@ -80,10 +80,17 @@ uint64_t name_hash(const char *name, size_t len) {
 } // namespace
 
 // Open addressing over a power-of-two array; each slot keeps its name's
-// hash beside the entry so that a probe seldom reads the name itself.
+// hash beside the entry (in the same cache line) so that a probe seldom
+// reads the name itself and costs one line.
+namespace {
+struct name_slot {
+  demangled_name_entry *entry;
+  uint32_t hash;
+};
+} // namespace
+
 struct symbol_name_table {
-  uint32_t *hashes;
-  demangled_name_entry **entries;
+  name_slot *slots;
   size_t mask;
   size_t count;
 };
@@ -91,8 +98,7 @@ struct symbol_name_table {
 namespace {
 
 void alloc_name_slots(symbol_name_table *t, size_t n) {
-  t->hashes = static_cast<uint32_t *>(xcalloc(n, sizeof(uint32_t)));
-  t->entries = static_cast<demangled_name_entry **>(xcalloc(n, sizeof(demangled_name_entry *)));
+  t->slots = static_cast<name_slot *>(xcalloc(n, sizeof(name_slot)));
   t->mask = n - 1;
 }
 
@@ -112,16 +118,14 @@ void grow_names_table(symbol_name_table *t) {
   symbol_name_table old = *t;
   alloc_name_slots(t, (old.mask + 1) * 2);
   for (size_t i = 0; i <= old.mask; i++) {
-    if (old.entries[i] == nullptr)
+    if (old.slots[i].entry == nullptr)
       continue;
-    size_t j = old.hashes[i] & t->mask;
-    while (t->entries[j] != nullptr)
+    size_t j = old.slots[i].hash & t->mask;
+    while (t->slots[j].entry != nullptr)
       j = (j + 1) & t->mask;
-    t->hashes[j] = old.hashes[i];
-    t->entries[j] = old.entries[i];
+    t->slots[j] = old.slots[i];
   }
-  xfree(old.hashes);
-  xfree(old.entries);
+  xfree(old.slots);
 }
 
 // The slot of the name NAME (LEN bytes, then its NUL): its entry, or an
@@ -131,13 +135,13 @@ demangled_name_entry **find_name_slot(symbol_name_table *t, const char *name, si
     grow_names_table(t);
   uint32_t h = uint32_t(name_hash(name, len));
   for (size_t i = h & t->mask;; i = (i + 1) & t->mask) {
-    demangled_name_entry **e = &t->entries[i];
-    if (*e == nullptr) {
-      t->hashes[i] = h;
-      return e;
+    name_slot &slot = t->slots[i];
+    if (slot.entry == nullptr) {
+      slot.hash = h;
+      return &slot.entry;
     }
-    if (t->hashes[i] == h && strcmp((*e)->mangled, name) == 0)
-      return e;
+    if (slot.hash == h && strcmp(slot.entry->mangled, name) == 0)
+      return &slot.entry;
   }
 }
 
@@ -201,8 +205,7 @@ const char *symbol_get_demangled_name(const symbol_base *gsymbol) {
 void free_symbol_name_table(symbol_name_table *table) {
   if (table == nullptr)
     return;
-  xfree(table->hashes);
-  xfree(table->entries);
+  xfree(table->slots);
   xfree(table);
 }
 
