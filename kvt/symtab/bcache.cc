@@ -1,7 +1,9 @@
 // Byte cache.  Each bucket's chain is a small array of the entries' hashes
 // and addresses, newest last, so that a chain is walked in one or two cache
-// lines without touching stored bytes; the entries keep their whole length
-// (a 16-bit length would store every long entry anew at each request).
+// lines without touching stored bytes; the bucket itself holds the chain's
+// count and the array's address, so that a lookup reads the table and the
+// array and nothing between.  The entries keep their whole length (a 16-bit
+// length would store every long entry anew at each request).
 #include "kvt/symtab/bcache.h"
 
 #include <algorithm>
@@ -28,7 +30,7 @@ struct chain_link {
 struct chain {
   uint32_t count;
   uint32_t capacity;
-  chain_link links[1];
+  chain_link *links;
 };
 
 // Bucket counts, roughly doubling primes; past the end the count doubles.
@@ -44,7 +46,7 @@ const unsigned long long bcache_sizes[] = {
 struct bcache {
   objalloc *cache = nullptr;
   unsigned long long num_buckets = 0;
-  chain **bucket = nullptr;
+  chain *bucket = nullptr;
   // The chains' arrays; a chain that grows leaves its old array here until
   // the table grows.
   objalloc *chains = nullptr;
@@ -82,26 +84,21 @@ struct bcache *bcache_xmalloc(bcache_hash_fn hash_function, bcache_compare_fn co
   return b;
 }
 
-static chain *alloc_chain(struct bcache *b, uint32_t capacity) {
-  size_t need = sizeof(chain) + (capacity - 1) * sizeof(chain_link);
-  auto *c = static_cast<chain *>(objalloc_alloc(b->chains, need));
-  if (c == nullptr)
+// Gives chain C an array of CAPACITY links that keeps its links.
+static void alloc_links(struct bcache *b, chain *c, uint32_t capacity) {
+  size_t need = capacity * sizeof(chain_link);
+  auto *links = static_cast<chain_link *>(objalloc_alloc(b->chains, need));
+  if (links == nullptr)
     xmalloc_failed(need);
-  c->count = 0;
+  if (c->count > 0)
+    memcpy(links, c->links, c->count * sizeof(chain_link));
+  c->links = links;
   c->capacity = capacity;
-  return c;
 }
 
-static void chain_append(struct bcache *b, chain **slot, const chain_link &link) {
-  chain *c = *slot;
-  if (c == nullptr || c->count == c->capacity) {
-    chain *n = alloc_chain(b, c == nullptr ? 4 : c->capacity * 2);
-    if (c != nullptr) {
-      memcpy(n->links, c->links, c->count * sizeof(chain_link));
-      n->count = c->count;
-    }
-    *slot = c = n;
-  }
+static void chain_append(struct bcache *b, chain *c, const chain_link &link) {
+  if (c->count == c->capacity)
+    alloc_links(b, c, c->capacity == 0 ? 4 : c->capacity * 2);
   c->links[c->count++] = link;
 }
 
@@ -116,29 +113,29 @@ static void expand_hash_table(struct bcache *b) {
     new_num_buckets = b->num_buckets * 2;
   b->expand_count++;
   b->expand_hash_count += b->unique_count;
-  b->structure_size += static_cast<long>((new_num_buckets - b->num_buckets) * sizeof(chain *));
+  // Counted as a table of one pointer a bucket.
+  b->structure_size += static_cast<long>((new_num_buckets - b->num_buckets) * sizeof(void *));
   // Each new chain's size is counted first so that it gets one array.
   std::vector<uint32_t> counts(new_num_buckets, 0);
-  for (unsigned long long i = 0; i < b->num_buckets; i++)
-    if (chain *c = b->bucket[i])
-      for (uint32_t j = 0; j < c->count; j++)
-        counts[c->links[j].full_hash % new_num_buckets]++;
+  for (unsigned long long i = 0; i < b->num_buckets; i++) {
+    const chain &c = b->bucket[i];
+    for (uint32_t j = 0; j < c.count; j++)
+      counts[c.links[j].full_hash % new_num_buckets]++;
+  }
   objalloc *old_chains = b->chains;
   b->chains = objalloc_create();
   if (b->chains == nullptr)
     xmalloc_failed(sizeof(objalloc));
-  chain **new_buckets = static_cast<chain **>(xcalloc(new_num_buckets, sizeof(chain *)));
+  chain *new_buckets = static_cast<chain *>(xcalloc(new_num_buckets, sizeof(chain)));
   // Links keep their age order within each new chain.
   for (unsigned long long i = 0; i < b->num_buckets; i++) {
-    chain *c = b->bucket[i];
-    if (c == nullptr)
-      continue;
-    for (uint32_t j = 0; j < c->count; j++) {
-      unsigned long long nb = c->links[j].full_hash % new_num_buckets;
-      if (new_buckets[nb] == nullptr)
-        new_buckets[nb] = alloc_chain(b, std::max<uint32_t>(counts[nb], 4));
-      chain *d = new_buckets[nb];
-      d->links[d->count++] = c->links[j];
+    const chain &c = b->bucket[i];
+    for (uint32_t j = 0; j < c.count; j++) {
+      unsigned long long nb = c.links[j].full_hash % new_num_buckets;
+      chain &d = new_buckets[nb];
+      if (d.capacity == 0)
+        alloc_links(b, &d, std::max<uint32_t>(counts[nb], 4));
+      d.links[d.count++] = c.links[j];
     }
   }
   if (old_chains != nullptr)
@@ -162,10 +159,11 @@ const void *bcache_full(const void *addr, int length, struct bcache *b, int *add
   uint16_t half_hash = static_cast<uint16_t>(full_hash >> 16);
   unsigned long long hash_index = full_hash % b->num_buckets;
 
-  if (chain *c = b->bucket[hash_index]) {
+  {
+    const chain &c = b->bucket[hash_index];
     // Newest first, as a linked chain would be walked.
-    for (uint32_t i = c->count; i-- > 0;) {
-      const chain_link &l = c->links[i];
+    for (uint32_t i = c.count; i-- > 0;) {
+      const chain_link &l = c.links[i];
       if ((l.full_hash >> 16) == half_hash) {
         if (l.length == static_cast<uint32_t>(length) && b->compare_function(l.bytes, addr, length))
           return l.bytes;
@@ -228,11 +226,11 @@ void print_bcache_statistics(struct bcache *c, const char *type) {
   int occupied_buckets = 0;
   for (unsigned long long b = 0; b < c->num_buckets; b++) {
     unsigned long len = 0;
-    if (chain *ch = c->bucket[b])
-      for (uint32_t i = ch->count; i-- > 0;) {
-        entry_size.push_back(ch->links[i].length);
-        len++;
-      }
+    const chain &ch = c->bucket[b];
+    for (uint32_t i = ch.count; i-- > 0;) {
+      entry_size.push_back(ch.links[i].length);
+      len++;
+    }
     chain_length.push_back(len);
     if (len > 0)
       occupied_buckets++;
