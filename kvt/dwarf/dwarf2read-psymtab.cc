@@ -413,7 +413,10 @@ static partial_die_info *load_partial_dies(oxl_cursor &c, int building, dwarf2_c
         continue;
       }
     }
-    partial_die_info *pdi = static_cast<partial_die_info *>(cu_pool_alloc(cu, sizeof(partial_die_info)));
+    // Not cleared here: reading the DIE sets every member.
+    auto *pdi = static_cast<partial_die_info *>(objalloc_alloc(cu->comp_unit_obstack, sizeof(partial_die_info)));
+    if (pdi == nullptr)
+      xmalloc_failed(sizeof(partial_die_info));
     read_partial_die(pdi, abbrev, start, c, cu);
     // Simple top-level types need no record.
     if (parent_die == nullptr && !pdi->has_specification && !pdi->is_declaration &&
@@ -780,7 +783,17 @@ static void add_partial_enumeration(partial_die_info *enum_pdi, dwarf2_cu *cu) {
 
 static void scan_partial_symbols(partial_die_info *first_die, CORE_ADDR *lowpc, CORE_ADDR *highpc, int need_pc,
                                  dwarf2_cu *cu, partial_symtab *pst, int depth = 0) {
+  // The names table is probed at random: the probe of a DIE some siblings
+  // ahead is started early.
+  partial_die_info *ahead = first_die;
+  for (int i = 0; i < 8 && ahead != nullptr; i++)
+    ahead = ahead->die_sibling;
   for (partial_die_info *pdi = first_die; pdi != nullptr; pdi = pdi->die_sibling) {
+    if (ahead != nullptr) {
+      if (ahead->name != nullptr)
+        prefetch_symbol_name(cu->objfile, ahead->name);
+      ahead = ahead->die_sibling;
+    }
     fixup_partial_die(pdi, cu);
     if (pdi->name == nullptr && pdi->tag != DW_TAG_namespace && pdi->tag != DW_TAG_module &&
         pdi->tag != DW_TAG_enumeration_type)

@@ -980,27 +980,38 @@ void skip_children(oxl_cursor &c, dwarf2_cu *cu) {
   size_t depth = 1;
   const uint8_t *data = c.data();
   size_t end = c.size();
+  abbrev_info *const *by_number = cu->abbrevs_by_number;
+  size_t numbers = cu->abbrevs_by_number_size;
   while (depth > 0) {
-    // Most DIEs skipped have a one-byte number of a planned abbreviation.
-    size_t pos = c.pos();
-    if (c.ok() && pos < end && data[pos] < 0x80) {
-      unsigned number = data[pos];
-      if (number == 0) {
-        c.seek(pos + 1);
-        depth--;
-        continue;
-      }
-      abbrev_info *a = number < cu->abbrevs_by_number_size ? cu->abbrevs_by_number[number] : nullptr;
-      if (a != nullptr && a->skip_state == abbrev_info::skip_unplanned)
-        plan_abbrev_skip(a, cu);
-      if (a != nullptr && a->skip_state == abbrev_info::skip_planned) {
-        size_t next = skip_planned_die(data, pos + 1, end, a);
-        if (next != 0) {
-          c.seek(next);
-          depth += a->has_children;
+    // Most DIEs skipped have a one-byte number of a planned abbreviation:
+    // a run of them is stepped over with the position held here, the
+    // cursor set once at the run's end.
+    if (c.ok()) {
+      size_t pos = c.pos();
+      while (pos < end && data[pos] < 0x80) {
+        unsigned number = data[pos];
+        if (number == 0) {
+          pos++;
+          if (--depth == 0)
+            break;
           continue;
         }
+        abbrev_info *a = number < numbers ? by_number[number] : nullptr;
+        if (a == nullptr)
+          break;
+        if (a->skip_state == abbrev_info::skip_unplanned)
+          plan_abbrev_skip(a, cu);
+        if (a->skip_state != abbrev_info::skip_planned)
+          break;
+        size_t next = skip_planned_die(data, pos + 1, end, a);
+        if (next == 0)
+          break;
+        pos = next;
+        depth += a->has_children;
       }
+      c.seek(pos);
+      if (depth == 0)
+        break;
     }
     abbrev_info *abbrev = peek_die_abbrev(c, cu);
     if (abbrev == nullptr) {

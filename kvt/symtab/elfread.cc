@@ -107,7 +107,12 @@ void elf_symtab_read(objfile *objfile, int type, long number_of_symbols, oxl_sym
   kvtarch *arch = get_objfile_arch(objfile);
   const char *filesymname = "";
   pending_stab_section_info = nullptr;
+  // The names table is probed at random: the probe of a symbol some places
+  // ahead is started early.
+  constexpr long ahead = 8;
   for (long i = 0; i < number_of_symbols; i++) {
+    if (i + ahead < number_of_symbols && symbol_table[i + ahead]->name != nullptr)
+      prefetch_symbol_name(objfile, symbol_table[i + ahead]->name);
     oxl_symbol *sym = symbol_table[i];
     if (sym->name == nullptr || *sym->name == '\0')
       continue;

@@ -214,6 +214,14 @@ void expect_symbol_names(objfile *objfile, size_t count) {
     create_demangled_names_hash(objfile, count);
 }
 
+void prefetch_symbol_name(objfile *objfile, const char *name) {
+  symbol_name_table *t = objfile->demangled_names_hash;
+  if (t == nullptr)
+    return;
+  uint32_t h = uint32_t(name_hash(name, strlen(name)));
+  __builtin_prefetch(&t->slots[h & t->mask]);
+}
+
 void symbol_set_names(symbol_base *gsymbol, const char *linkage_name, int len, int copy_name,
                       objfile *objfile) {
   if (gsymbol->language == language_ada) {

@@ -203,6 +203,9 @@ struct symtab_and_line {
 // Names are about to be set for some COUNT symbols of OBJFILE: room is made
 // for them at once.
 void expect_symbol_names(objfile *objfile, size_t count);
+// A name of OBJFILE's symbols is set soon: its slot in the table of names
+// is fetched into the cache ahead of the lookup.
+void prefetch_symbol_name(objfile *objfile, const char *name);
 // Frees an object file's table of names (null is none).
 void free_symbol_name_table(struct symbol_name_table *table);
 void symbol_set_names(symbol_base *gsymbol, const char *linkagename, int len, int copy_name,
