@@ -229,7 +229,9 @@ long oxl_elf32_slurp_symbol_table(oxl *abfd, oxl_symbol **symptrs, bool dynamic)
   if (symcount > 0) {
     isymbuf = oxl_elf_get_elf_syms(abfd, hdr, symcount, 0, nullptr, nullptr, nullptr);
     if (!isymbuf) return -1;
-    symbase = static_cast<elf_symbol *>(oxl_zalloc2(abfd, oxl_size_type(symcount), sizeof(elf_symbol)));
+    // Not cleared as a whole: the loop below sets every member of the
+    // records it makes, and the one past them is cleared alone.
+    symbase = static_cast<elf_symbol *>(oxl_alloc2(abfd, oxl_size_type(symcount), sizeof(elf_symbol)));
     if (!symbase) {
       free(isymbuf);
       return -1;
@@ -253,9 +255,13 @@ long oxl_elf32_slurp_symbol_table(oxl *abfd, oxl_symbol **symptrs, bool dynamic)
     const bool big = data_big(abfd);
     auto processing = reinterpret_cast<elf_symbol_processing_fn>(ebd->elf_backend_symbol_processing);
     elf_symbol *sym = symbase;
+    memset(static_cast<void *>(&symbase[symcount - 1]), 0, sizeof(elf_symbol));
     for (size_t i = 1; i < symcount; i++, sym++) {
       const elf_internal_sym *isym = &isymbuf[i];
       sym->internal_elf_sym = *isym;
+      sym->tc_data = nullptr;
+      sym->version = 0;
+      sym->symbol.udata.i = 0;
       sym->symbol.owner = abfd;
       sym->symbol.name = oxl_elf_sym_name(abfd, hdr, isym, nullptr);
       sym->symbol.value = isym->st_value;
