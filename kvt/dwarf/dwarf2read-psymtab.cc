@@ -261,7 +261,10 @@ static void plan_partial_read(abbrev_info *abbrev, dwarf2_cu *cu) {
 // past its number; START is where the DIE began).
 static void read_partial_die(partial_die_info *pdi, abbrev_info *abbrev, size_t start, oxl_cursor &c,
                              dwarf2_cu *cu) {
-  *pdi = partial_die_info{};
+  // Copied from a cleared record: the compiler's own clearing of a record
+  // this size is a string instruction slow to start.
+  static constexpr partial_die_info cleared{};
+  memcpy(static_cast<void *>(pdi), &cleared, sizeof cleared);
   pdi->offset = unsigned(start);
   pdi->tag = abbrev->tag;
   pdi->has_children = abbrev->has_children;
