@@ -150,6 +150,15 @@ constexpr int JAVA_PREFIX_LEN = 8;
 
 } // namespace
 
+// Whether NAME holds "__" (searched by its underscores: most names have few
+// or none).
+static bool has_double_underscore(const char *name) {
+  for (const char *p = strchr(name, '_'); p != nullptr; p = strchr(p + 1, '_'))
+    if (p[1] == '_')
+      return true;
+  return false;
+}
+
 char *symbol_find_demangled_name(symbol_base *gsymbol, const char *mangled) {
   char *demangled = nullptr;
   if (gsymbol->language == language_unknown)
@@ -158,7 +167,7 @@ char *symbol_find_demangled_name(symbol_base *gsymbol, const char *mangled) {
   // the older C++ grammar, a "__" somewhere: a plain C name is passed over
   // without asking each of them.
   if (gsymbol->language == language_auto && mangled[0] != '_' &&
-      current_demangling_style == auto_demangling && strstr(mangled, "__") == nullptr)
+      current_demangling_style == auto_demangling && !has_double_underscore(mangled))
     return nullptr;
   if (gsymbol->language == language_objc || gsymbol->language == language_auto) {
     demangled = objc_demangle(mangled, 0);
