@@ -129,6 +129,36 @@ TEST_F(SymStore, ByteCacheKeepsLongEntriesAndCountsHalfHashMisses) {
   bcache_xfree(c);
 }
 
+// One chain holds every entry: it outgrows its array several times, each
+// entry is found again where it was stored, and each lookup counts a half
+// hash miss for every newer entry it passes.
+TEST_F(SymStore, ByteCacheChainOutgrowsItsArray) {
+  struct bcache *c = bcache_xmalloc([](const void *, int) -> unsigned long { return 0x12340000; }, nullptr);
+  std::vector<const void *> stored;
+  for (int i = 0; i < 40; i++)
+    stored.push_back(bcache(&i, sizeof i, c));
+  // The i-th new entry passed the i older ones.
+  EXPECT_EQ(bcache_get_counts(c).half_hash_miss_count, 780u);
+  for (int i = 0; i < 40; i++)
+    ASSERT_EQ(bcache(&i, sizeof i, c), stored[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(bcache_get_counts(c).half_hash_miss_count, 780u + 780u);
+  EXPECT_EQ(bcache_get_counts(c).unique_count, 40u);
+  print_bcache_statistics(c, "chain");
+  std::string stats = out();
+  EXPECT_NE(stats.find("    Maximum hash chain length:  40\n"), std::string::npos) << stats;
+  bcache_xfree(c);
+
+  // Entries stored before the table grows are found again after it.
+  c = bcache_xmalloc(nullptr, nullptr);
+  stored.clear();
+  for (int i = 0; i < 6000; i++)
+    stored.push_back(bcache(&i, sizeof i, c));
+  EXPECT_EQ(bcache_get_counts(c).buckets, 2053u);
+  for (int i = 0; i < 6000; i++)
+    ASSERT_EQ(bcache(&i, sizeof i, c), stored[static_cast<size_t>(i)]) << i;
+  bcache_xfree(c);
+}
+
 TEST_F(SymStore, EmptyByteCacheStatistics) {
   struct bcache *c = bcache_xmalloc(nullptr, nullptr);
   print_bcache_statistics(c, "empty");
@@ -339,6 +369,27 @@ TEST_F(SymStore, PlainNamesAndTheDemanglingStyle) {
   cplus_demangle_set_style(auto_demangling);
   EXPECT_STREQ(SYMBOL_DEMANGLED_NAME(&s), "plain_name");
   EXPECT_EQ(SYMBOL_LANGUAGE(&s), language_cplus);
+}
+
+// The search for "__" looks past single underscores anywhere in the name.
+TEST_F(SymStore, DoubleUnderscoreAfterSingleOnes) {
+  const struct {
+    const char *name;
+    const char *demangled;
+  } cases[] = {
+      {"my_foo__Fi", "my_foo(int)"},
+      {"a_b_c_foo__Fi", "a_b_c_foo(int)"},
+      {"a_b_c", nullptr},
+      {"trailing_", nullptr},
+      {"x_y_", nullptr},
+  };
+  for (const auto &k : cases) {
+    symbol *s = sym(k.name, LOC_BLOCK, 0, VAR_DOMAIN, language_auto);
+    if (k.demangled == nullptr)
+      EXPECT_EQ(SYMBOL_DEMANGLED_NAME(s), nullptr) << k.name;
+    else
+      EXPECT_STREQ(SYMBOL_DEMANGLED_NAME(s), k.demangled) << k.name;
+  }
 }
 
 // ------------------------------------------------------------ the builder
