@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/kvt/batch_shell.h"
@@ -373,22 +374,13 @@ TEST_F(SymStore, PlainNamesAndTheDemanglingStyle) {
 
 // The search for "__" looks past single underscores anywhere in the name.
 TEST_F(SymStore, DoubleUnderscoreAfterSingleOnes) {
-  const struct {
-    const char *name;
-    const char *demangled;
-  } cases[] = {
-      {"my_foo__Fi", "my_foo(int)"},
-      {"a_b_c_foo__Fi", "a_b_c_foo(int)"},
-      {"a_b_c", nullptr},
-      {"trailing_", nullptr},
-      {"x_y_", nullptr},
-  };
-  for (const auto &k : cases) {
-    symbol *s = sym(k.name, LOC_BLOCK, 0, VAR_DOMAIN, language_auto);
-    if (k.demangled == nullptr)
-      EXPECT_EQ(SYMBOL_DEMANGLED_NAME(s), nullptr) << k.name;
-    else
-      EXPECT_STREQ(SYMBOL_DEMANGLED_NAME(s), k.demangled) << k.name;
+  // Each name with its demangled form, or null for none.
+  const std::pair<const char *, const char *> cases[] = {{"my_foo__Fi", "my_foo(int)"},
+                                                         {"a_b_c_foo__Fi", "a_b_c_foo(int)"},
+                                                         {"a_b_c", nullptr}, {"trailing_", nullptr}, {"x_y_", nullptr}};
+  for (const auto &[name, demangled] : cases) {
+    const char *got = SYMBOL_DEMANGLED_NAME(sym(name, LOC_BLOCK, 0, VAR_DOMAIN, language_auto));
+    EXPECT_STREQ(got, demangled) << name;
   }
 }
 
