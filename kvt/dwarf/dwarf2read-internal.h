@@ -461,6 +461,8 @@ inline size_t planned_die_end(const oxl_cursor &c, abbrev_info *abbrev, dwarf2_c
 unsigned int ref_offset(uint64_t value, dwarf2_cu *cu);
 // The string of a DW_FORM_strp attribute at C, null for an empty one.
 const char *read_strp_string(oxl_cursor &c, dwarf2_cu *cu);
+// The same for the string at offset OFF of .debug_str.
+const char *strp_string_at(uint64_t off, dwarf2_cu *cu);
 // Steps over an attribute of FORM whose size is in the DIE.
 void skip_sized_form(oxl_cursor &c, unsigned form);
 

@@ -257,6 +257,55 @@ static void plan_partial_read(abbrev_info *abbrev, dwarf2_cu *cu) {
   abbrev->partial_state = abbrev_info::partial_planned;
 }
 
+// Reads of a DIE known to lie in its unit: straight from the bytes, in the
+// unit's byte order, each from a pointer the caller moves past it.
+struct planned_bytes {
+  bool big;
+  uint16_t u16(const uint8_t *p) const { return big ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]); }
+  uint32_t u32(const uint8_t *p) const {
+    return big ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+               : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+  }
+  uint64_t u64(const uint8_t *p) const {
+    uint64_t a = u32(p), b = u32(p + 4);
+    return big ? (a << 32 | b) : (b << 32 | a);
+  }
+  // An address of the unit (its size is 2, 4 or 8 when a read is planned).
+  CORE_ADDR address(const uint8_t *p, const comp_unit_head &h) const {
+    switch (h.addr_size) {
+    case 2: return h.signed_addr_p ? CORE_ADDR(int16_t(u16(p))) : u16(p);
+    case 4: return h.signed_addr_p ? CORE_ADDR(int32_t(u32(p))) : u32(p);
+    default: return CORE_ADDR(u64(p));
+    }
+  }
+  // The LEB128 number at P into *V; the position past it.
+  static const uint8_t *uleb(const uint8_t *p, uint64_t *v) {
+    uint64_t value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      uint8_t b = *p++;
+      if (shift < 64)
+        value |= uint64_t(b & 0x7f) << shift;
+      if (!(b & 0x80))
+        break;
+    }
+    *v = value;
+    return p;
+  }
+  // Past an attribute of FORM whose size is in the DIE.
+  const uint8_t *skip_sized(const uint8_t *p, unsigned form) const {
+    uint64_t n = 0;
+    switch (form) {
+    case DW_FORM_block2: return p + 2 + u16(p);
+    case DW_FORM_block4: return p + 4 + u32(p);
+    case DW_FORM_string: return p + strlen(reinterpret_cast<const char *>(p)) + 1;
+    case DW_FORM_exprloc:
+    case DW_FORM_block: p = uleb(p, &n); return p + size_t(n);
+    case DW_FORM_block1: return p + 1 + *p;
+    default: return uleb(p, &n);
+    }
+  }
+};
+
 // Reads the DIE whose abbreviation ABBREV was just read (the cursor is
 // past its number; START is where the DIE began).
 static void read_partial_die(partial_die_info *pdi, abbrev_info *abbrev, size_t start, oxl_cursor &c,
@@ -273,62 +322,77 @@ static void read_partial_die(partial_die_info *pdi, abbrev_info *abbrev, size_t 
     plan_partial_read(abbrev, cu);
   if (abbrev->partial_state == abbrev_info::partial_planned && planned_die_end(c, abbrev, cu) != 0) {
     // No read below can run off the DIE: the common cases read their
-    // values directly, as read_attribute would.
+    // values straight from the bytes, as read_attribute would.
+    const uint8_t *data = c.data();
+    const uint8_t *p = data + c.pos();
+    planned_bytes in{c.big_endian()};
     for (unsigned i = 0; i < abbrev->partial_nsteps; i++) {
       const partial_read_step &step = abbrev->partial_steps[i];
-      c.skip(step.fixed);
+      p += step.fixed;
       const attr_abbrev &a = abbrev->attrs[step.index];
       switch (step.action) {
       case pa_skip:
-        skip_sized_form(c, a.form);
+        p = in.skip_sized(p, a.form);
         break;
-      case pa_name_strp:
-        if (const char *name = read_strp_string(c, cu))
+      case pa_name_strp: {
+        uint64_t off = cu->header.offset_size == 4 ? in.u32(p) : in.u64(p);
+        p += cu->header.offset_size;
+        if (const char *name = strp_string_at(off, cu))
           set_partial_name(pdi, name, cu);
         break;
+      }
       case pa_low_addr:
         pc.low = true;
-        pdi->lowpc = read_address(c, cu);
+        pdi->lowpc = in.address(p, cu->header);
+        p += cu->header.addr_size;
         break;
       case pa_high_addr:
         pc.high = true;
-        pdi->highpc = read_address(c, cu);
+        pdi->highpc = in.address(p, cu->header);
+        p += cu->header.addr_size;
         break;
       case pa_high_data:
         pc.high = true;
         pc.high_is_offset = true;
-        pdi->highpc = a.form == DW_FORM_data4   ? c.u32()
-                      : a.form == DW_FORM_data1 ? c.u8()
-                      : a.form == DW_FORM_data2 ? c.u16()
-                                                : c.u64();
+        switch (a.form) {
+        case DW_FORM_data4: pdi->highpc = in.u32(p); p += 4; break;
+        case DW_FORM_data1: pdi->highpc = *p; p += 1; break;
+        case DW_FORM_data2: pdi->highpc = in.u16(p); p += 2; break;
+        default: pdi->highpc = in.u64(p); p += 8; break;
+        }
         break;
       case pa_external:
-        pdi->is_external = a.form == DW_FORM_flag_present ? 1 : c.u8() & 1;
+        pdi->is_external = a.form == DW_FORM_flag_present ? 1 : *p++ & 1;
         break;
       case pa_declaration:
-        pdi->is_declaration = a.form == DW_FORM_flag_present ? 1 : c.u8() & 1;
+        pdi->is_declaration = a.form == DW_FORM_flag_present ? 1 : *p++ & 1;
         break;
       case pa_type_ref4:
-        ref_offset(c.u32(), cu);
+        ref_offset(in.u32(p), cu);
+        p += 4;
         pdi->has_type = 1;
         break;
       case pa_location_exprloc: {
         dwarf_block *blk = dwarf_alloc_block(cu);
-        std::span<const uint8_t> b = c.bytes(size_t(c.uleb()));
-        blk->size = b.size();
-        blk->data = b.data();
+        uint64_t n = 0;
+        p = in.uleb(p, &n);
+        blk->size = size_t(n);
+        blk->data = p;
+        p += size_t(n);
         pdi->locdesc = blk;
         break;
       }
       default: {
+        c.seek(size_t(p - data));
         attribute attr;
         read_attribute(&attr, &a, c, cu);
         take_partial_attribute(pdi, attr, start, pc, cu);
+        p = data + c.pos();
         break;
       }
       }
     }
-    c.skip(abbrev->partial_tail);
+    c.seek(size_t(p - data) + abbrev->partial_tail);
   } else {
     for (unsigned i = 0; i < abbrev->num_attrs; i++) {
       if (!partial_die_reads(abbrev->attrs[i].name) && skip_quiet_form(c, abbrev->attrs[i].form, cu))

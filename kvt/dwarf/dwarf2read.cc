@@ -635,7 +635,10 @@ unsigned int ref_offset(uint64_t value, dwarf2_cu *cu) {
 }
 
 const char *read_strp_string(oxl_cursor &c, dwarf2_cu *cu) {
-  uint64_t off = read_offset_1(c, cu->header.offset_size);
+  return strp_string_at(read_offset_1(c, cu->header.offset_size), cu);
+}
+
+const char *strp_string_at(uint64_t off, dwarf2_cu *) {
   dwarf2_read_section(dwarf2_per_objfile->objfile, &dwarf2_per_objfile->str);
   const dwarf2_section_info &str = dwarf2_per_objfile->str;
   if (str.buffer == nullptr)
