@@ -390,14 +390,15 @@ void plan_abbrev_skip(abbrev_info *abbrev, dwarf2_cu *cu);
 // own reads then give the error).
 inline __attribute__((always_inline)) size_t skip_planned_die(const uint8_t *data, size_t pos, size_t end,
                                                              const abbrev_info *abbrev) {
-  // The usual DIE of a local: an expression of fewer than 128 bytes first,
-  // then fixed sizes.
-  if (abbrev->skip_nsteps == 1 && abbrev->skip_steps[0].fixed == 0 &&
-      abbrev->skip_steps[0].kind == abbrev_skip_step::by_length && pos < end && data[pos] < 0x80) {
-    size_t n = data[pos];
-    if (n + abbrev->skip_tail > end - pos - 1)
+  // The usual DIEs of a local or a function: fixed sizes around one
+  // expression of fewer than 128 bytes.
+  if (abbrev->skip_nsteps == 1 && abbrev->skip_steps[0].kind == abbrev_skip_step::by_length &&
+      abbrev->skip_steps[0].fixed < end - pos && data[pos + abbrev->skip_steps[0].fixed] < 0x80) {
+    size_t at = pos + abbrev->skip_steps[0].fixed;
+    size_t n = data[at];
+    if (n + abbrev->skip_tail > end - at - 1)
       return 0;
-    return pos + 1 + n + abbrev->skip_tail;
+    return at + 1 + n + abbrev->skip_tail;
   }
   for (unsigned i = 0; i < abbrev->skip_nsteps; i++) {
     const abbrev_skip_step &step = abbrev->skip_steps[i];
