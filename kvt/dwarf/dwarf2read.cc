@@ -602,6 +602,16 @@ static void die_damage(size_t offset) {
 
 abbrev_info *peek_die_abbrev(oxl_cursor &c, dwarf2_cu *cu) {
   size_t at = c.pos();
+  // Most numbers take one byte and name an abbreviation of the table by
+  // number.
+  if (c.ok() && at < c.size()) {
+    unsigned number = c.data()[at];
+    abbrev_info *a = number < cu->abbrevs_by_number_size ? cu->abbrevs_by_number[number] : nullptr;
+    if (number == 0 || (number < 0x80 && a != nullptr)) {
+      c.seek(at + 1);
+      return number == 0 ? nullptr : a;
+    }
+  }
   uint64_t number = c.uleb();
   if (!c.ok())
     die_damage(at);
