@@ -1726,6 +1726,9 @@ enum : uint16_t {
   // As TK_LDR_PC where the page of the word is made (pages stay put once
   // made): a load of the host word in `word`.
   TK_LDR_LIT = TK_SUBR_BCC + 14,
+  // + LSL, LSR, ASR, ROR by a register (Rd in rd, Rs in rn), on the
+  // flags' record.
+  TK_SHIFTR,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -2536,7 +2539,18 @@ namespace {
 // record (lazy_n to lazy_b), which keeps what an addition or subtraction
 // was made of rather than its carry and overflow, and a result for N and Z.
 enum : unsigned { kNoFlags, kFlags, kLazyFlags };
-enum : ARMword { LAZY_NONE, LAZY_ADD, LAZY_SUB };
+// The record's lazy_cv: which of the carry (LAZY_C) and the overflow
+// (LAZY_V) come from lazy_a and lazy_b rather than the words, and whether
+// those were subtracted (LAZY_SUB_OF).  A shift takes only the carry back
+// to its word, and keeps the overflow where it is.
+enum : ARMword {
+  LAZY_NONE = 0,
+  LAZY_C = 1,
+  LAZY_V = 2,
+  LAZY_SUB_OF = 4,
+  LAZY_ADD = LAZY_C | LAZY_V,
+  LAZY_SUB = LAZY_C | LAZY_V | LAZY_SUB_OF
+};
 
 // The carry and overflow as the record has them.
 // Both are worked out and one chosen, without a jump on what set them
@@ -2545,9 +2559,10 @@ inline __attribute__((always_inline)) void LazyCarryOverflow(const Emcor_State *
   const ARMword a = s->lazy_a, b = s->lazy_b, cv = s->lazy_cv;
   const bool sub_c = a >= b, add_c = a + b < a;
   const bool sub_v = SubOverflow(a, b, a - b), add_v = AddOverflow(a, b, a + b);
-  const bool lazy_c = cv == LAZY_SUB ? sub_c : add_c, lazy_v = cv == LAZY_SUB ? sub_v : add_v;
-  c = cv == LAZY_NONE ? s->c_flag != 0 : lazy_c;
-  v = cv == LAZY_NONE ? s->v_flag != 0 : lazy_v;
+  const bool sub = (cv & LAZY_SUB_OF) != 0;
+  const bool lazy_c = sub ? sub_c : add_c, lazy_v = sub ? sub_v : add_v;
+  c = (cv & LAZY_C) == 0 ? s->c_flag != 0 : lazy_c;
+  v = (cv & LAZY_V) == 0 ? s->v_flag != 0 : lazy_v;
 }
 // The carry and overflow words made from the record.
 inline __attribute__((always_inline)) void LazyCV(Emcor_State *s) {
@@ -2614,14 +2629,10 @@ template <unsigned F> inline __attribute__((always_inline)) ARMword SubF(Emcor_S
   return ArithF<F, true>(s, a, b);
 }
 // The carry of a shift, which leaves the overflow as it was: on the record,
-// the overflow word is made from it, and the carry is the shift's.
+// the carry goes to its word and the overflow stays as the record has it.
 template <unsigned F> inline __attribute__((always_inline)) void CarryF(Emcor_State *s, ARMword c) {
-  if constexpr (F == kLazyFlags) {
-    const ARMword a = s->lazy_a, b = s->lazy_b, cv = s->lazy_cv;
-    const bool sub_v = SubOverflow(a, b, a - b), add_v = AddOverflow(a, b, a + b);
-    s->v_flag = cv == LAZY_NONE ? s->v_flag != 0 : cv == LAZY_SUB ? sub_v : add_v;
-    s->lazy_cv = LAZY_NONE;
-  }
+  if constexpr (F == kLazyFlags)
+    s->lazy_cv &= ~ARMword{LAZY_C};
   if constexpr (F != kNoFlags)
     s->c_flag = c;
 }
@@ -2640,6 +2651,36 @@ inline __attribute__((always_inline)) void ThumbShiftOp(Emcor_State *s, unsigned
   } else {
     CarryF<F>(s, Bit(v, n - 1));
     v = K == 1 ? v >> n : static_cast<ARMword>(static_cast<int32_t>(v) >> n);
+  }
+  s->reg[d] = v;
+  NegZeroF<F>(s, v);
+}
+// The engine's shifts by a register (LSL, LSR, ASR and ROR, 0 to 3), as the
+// MOVS of Rd shifted by Rs that they translate to, with its internal cycle:
+// by 0 the carry stays, by 32 or more the result is what the bits shifted
+// in make.
+template <unsigned K, unsigned F>
+inline __attribute__((always_inline)) void ThumbShiftRegOp(Emcor_State *s, unsigned d, unsigned m) {
+  ARMword v = s->reg[d];
+  const unsigned n = s->reg[m] & 0xFF;
+  Emcor_Icycles(s, 1, 0);
+  if (n != 0) {
+    ARMword c;
+    if constexpr (K == 0) {
+      c = n < 32 ? Bit(v, 32 - n) : n == 32 ? v & 1 : 0;
+      v = n < 32 ? v << n : 0;
+    } else if constexpr (K == 1) {
+      c = n < 32 ? Bit(v, n - 1) : n == 32 ? v >> 31 : 0;
+      v = n < 32 ? v >> n : 0;
+    } else if constexpr (K == 2) {
+      c = n < 32 ? Bit(v, n - 1) : v >> 31;
+      v = static_cast<ARMword>(static_cast<int32_t>(v) >> (n < 32 ? n : 31));
+    } else {
+      static_assert(K == 3);
+      c = (n & 31) == 0 ? v >> 31 : Bit(v, (n & 31) - 1);
+      v = Ror(v, n);
+    }
+    CarryF<F>(s, c);
   }
   s->reg[d] = v;
   NegZeroF<F>(s, v);
@@ -2963,8 +3004,8 @@ ThumbFlagUse FlagUse(ARMword t) {
     return {top < 0x28 ? NZ : NZCV, false, 0};
   if (top < 0x44) {
     const unsigned k = (t >> 6) & 0xF;
-    if (!ThumbAluHere(k))
-      return {0, true, 0};
+    if (!ThumbAluHere(k)) // a shift by a register: by 0 it leaves the carry
+      return {NZ, false, 0};
     if (k == 5 || k == 6) // ADC, SBC
       return {NZCV, false, 2};
     return {(k == 9 || k == 0xA || k == 0xB) ? NZCV : NZ, false, 0};
@@ -3025,8 +3066,8 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     op->rd = static_cast<uint8_t>((t >> 8) & 7);
     op->imm = t & 0xFF;
   } else if (top < 0x44) {
-    if (ThumbAluHere((t >> 6) & 0xF))
-      kind = static_cast<uint16_t>(TK_ALU + ((t >> 6) & 0xF));
+    const unsigned k = (t >> 6) & 0xF;
+    kind = static_cast<uint16_t>(ThumbAluHere(k) ? TK_ALU + k : TK_SHIFTR + (k == 7 ? 3 : k - 2));
   } else if (top >= 0x48 && top < 0x50) {
     kind = TK_LDR_PC;
     op->rd = static_cast<uint8_t>((t >> 8) & 7);
@@ -3275,8 +3316,8 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       TENGINE_AT(ADDR) TENGINE_AT(MOVR) TENGINE_AT(ADDPC)
       XBCC14(TENGINE_AT_PAIR, CMPI) XBCC14(TENGINE_AT_PAIR, CMPR) XBCC14(TENGINE_AT_PAIR, SUBI)
       XBCC14(TENGINE_AT_PAIR, SUB3) XBCC14(TENGINE_AT_PAIR, SUBR)
-      TENGINE_AT(LDR_LIT)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_LDR_LIT + 1);
+      TENGINE_AT(LDR_LIT) TENGINE_AT(SHIFTR_0) TENGINE_AT(SHIFTR_1) TENGINE_AT(SHIFTR_2) TENGINE_AT(SHIFTR_3)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_SHIFTR + 4);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
@@ -3315,6 +3356,10 @@ T_MOVI: TENGINE_FAST(s->reg[op->rd] = op->imm)
 T_ADDR: TENGINE_FAST(s->reg[op->rd] += s->reg[op->rm])
 T_MOVR: TENGINE_FAST(s->reg[op->rd] = s->reg[op->rm])
 T_LDR_PC: TENGINE_LOAD(false, op->imm)
+T_SHIFTR_0: TENGINE_FAST((ThumbShiftRegOp<0, kLazyFlags>(s, op->rd, op->rn)))
+T_SHIFTR_1: TENGINE_FAST((ThumbShiftRegOp<1, kLazyFlags>(s, op->rd, op->rn)))
+T_SHIFTR_2: TENGINE_FAST((ThumbShiftRegOp<2, kLazyFlags>(s, op->rd, op->rn)))
+T_SHIFTR_3: TENGINE_FAST((ThumbShiftRegOp<3, kLazyFlags>(s, op->rd, op->rn)))
 T_LDR_LIT:
   s->reg[op->rd] = *op->word;
   loads++;

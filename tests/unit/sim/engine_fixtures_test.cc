@@ -159,6 +159,9 @@ const Case kCases[] = {
     // Comparisons with the branches that read them, and code that rewrites
     // such a pair.
     {"simspeed/forms4-thumb", {}},
+    // Thumb shifts by a register of every count, and the overflow of an
+    // addition read past shifts.
+    {"simspeed/forms5-thumb", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {
