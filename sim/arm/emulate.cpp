@@ -1729,6 +1729,11 @@ enum : uint16_t {
   // + LSL, LSR, ASR, ROR by a register (Rd in rd, Rs in rn), on the
   // flags' record.
   TK_SHIFTR,
+  // A jump through a table of halfword offsets, as made of four
+  // instructions: LSLS Ri, Rx, #1; LDRH Ro, [Rt, Ri]; LSLS Ro, Ro, #1;
+  // ADD R15, Ro (Ri in rd, Rx in rn, Rt in rm, Ro in shift, the ADD's
+  // address plus 4 in imm).
+  TK_HTABLE = TK_SHIFTR + 4,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -3020,6 +3025,9 @@ ThumbFlagUse FlagUse(ARMword t) {
   if ((top >= 0x48 && top < 0x50) || (top >= 0x56 && top < 0x60) || (top >= 0x68 && top < 0x70) ||
       (top >= 0x78 && top < 0x80) || (top >= 0x88 && top < 0x90) || (top >= 0x98 && top < 0xA0))
     return {0, false, 0};
+  // So do ADR and the additions to SP.
+  if (top >= 0xA0 && top <= 0xB0)
+    return {0, false, 0};
   return {0, true, 0};
 }
 
@@ -3031,6 +3039,8 @@ bool FlagsDead(Emcor_State *s, ARMword pc, unsigned sets) {
     const ARMword at = pc + 2 * i;
     if ((at ^ pc) >> 16)
       return false;
+    // A store there must find the operation (see Emcor_CodeWrite).
+    Emcor_MarkCode(s, at);
     const ThumbFlagUse u = FlagUse((*Emcor_WordPtr(s, at, 0) >> (8 * (at & 2))) & 0xFFFF);
     if (u.barrier || (u.reads & live))
       return false;
@@ -3039,6 +3049,27 @@ bool FlagsDead(Emcor_State *s, ARMword pc, unsigned sets) {
       return true;
   }
   return false;
+}
+
+// Whether LSLS Ri, Rx, #1 at `op` (fields taken out) starts a jump through
+// a table of halfword offsets in the same page (see TK_HTABLE); if so the
+// fields of the other three are taken out too.  The operation rests on the
+// three halfwords after its own (see Emcor_CodeWrite).
+bool ThumbHalfTable(Emcor_State *s, EngineOp *op) {
+  const ARMword pc = op->pc;
+  if (((pc + 6) ^ pc) >> 16)
+    return false;
+  const ARMword next = op->raw >> 16, last = ThumbFetch32(s, pc + 4);
+  const unsigned i = op->rd, o = next & 7;
+  if ((next & 0xFE00) != 0x5A00 || ((next >> 6) & 7) != i || (last & 0xFFFF) != (0x0040 | o << 3 | o) ||
+      (last >> 16) != (0x4487 | o << 3))
+    return false;
+  Emcor_MarkCode(s, pc + 4);
+  Emcor_MarkCode(s, pc + 6);
+  op->rm = static_cast<uint8_t>((next >> 3) & 7);
+  op->shift = static_cast<uint8_t>(o);
+  op->imm = pc + 6 + 4;
+  return true;
 }
 
 __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
@@ -3139,6 +3170,8 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
     op->target = ThumbLookup(s->engine, hi + (((raw >> 16) & 0x7FF) << 1));
   }
+  if (kind == TK_SHIFT && op->shift == 1 && ThumbHalfTable(s, op))
+    kind = TK_HTABLE;
   if (kind >= TK_SHIFT && kind < TK_NO_FLAGS && top < 0x44 && FlagsDead(s, pc, FlagUse(t).sets))
     kind = static_cast<uint16_t>(kind - TK_SHIFT + TK_NO_FLAGS);
   // A comparison or subtraction that a conditional branch reads at once
@@ -3316,8 +3349,9 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       TENGINE_AT(ADDR) TENGINE_AT(MOVR) TENGINE_AT(ADDPC)
       XBCC14(TENGINE_AT_PAIR, CMPI) XBCC14(TENGINE_AT_PAIR, CMPR) XBCC14(TENGINE_AT_PAIR, SUBI)
       XBCC14(TENGINE_AT_PAIR, SUB3) XBCC14(TENGINE_AT_PAIR, SUBR)
-      TENGINE_AT(LDR_LIT) TENGINE_AT(SHIFTR_0) TENGINE_AT(SHIFTR_1) TENGINE_AT(SHIFTR_2) TENGINE_AT(SHIFTR_3)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_SHIFTR + 4);
+      TENGINE_AT(LDR_LIT) TENGINE_AT(SHIFTR_0) TENGINE_AT(SHIFTR_1) TENGINE_AT(SHIFTR_2) TENGINE_AT(SHIFTR_3)
+      TENGINE_AT(HTABLE)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_HTABLE + 1);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
@@ -3427,6 +3461,15 @@ T_BX: {
 }
 T_ADDPC:
   to = ThumbLookup(e, (op->imm + s->reg[op->rm]) & ~1u);
+  goto branch_to;
+T_HTABLE:
+  // The first shift's flags are all set again by the second.
+  ThumbShiftOp<0, kNoFlags>(s, op->rd, op->rn, 1);
+  ThumbHalfTransfer<2>(s, op->shift, s->reg[op->rm] + s->reg[op->rd], 0);
+  ThumbShiftOp<0, kLazyFlags>(s, op->shift, op->shift, 1);
+  both += 2;
+  loads++;
+  to = ThumbLookup(e, (op->imm + s->reg[op->shift]) & ~1u);
   goto branch_to;
 T_POP_1:
   instrs++;

@@ -162,6 +162,8 @@ const Case kCases[] = {
     // Thumb shifts by a register of every count, and the overflow of an
     // addition read past shifts.
     {"simspeed/forms5-thumb", {}},
+    // A jump through a table of halfword offsets, and code that rewrites it.
+    {"simspeed/forms6-thumb", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {
