@@ -2845,9 +2845,20 @@ template <bool LR> inline __attribute__((always_inline)) bool ThumbPush(Emcor_St
   if (s->abort_line | s->aborted)
     return false;
   // The list's size from the table: the host may have no population count.
-  const ARMword wb = s->reg[13] - (Emcor_BitList[tinstr & 0xFF] + (LR ? 4 : 0));
+  const ARMword bytes = Emcor_BitList[tinstr & 0xFF] + (LR ? 4 : 0), wb = s->reg[13] - bytes;
   ARMword address = wb;
   s->num_n_cycles++;
+  // Within a grain that holds no code, above the vectors: the words in a
+  // row, through one pointer.
+  if (__builtin_expect(wb > 8 && ((wb ^ (wb + bytes - 4)) >> CODE_GRAIN_SHIFT) == 0 &&
+                           !s->code_map[wb >> CODE_GRAIN_SHIFT], 1)) {
+    ARMword *p = Emcor_WordPtr(s, wb, 1);
+    s->num_s_cycles += bytes / 4 - 1;
+    for (; list != 0; list &= list - 1)
+      *p++ = s->reg[__builtin_ctz(list)];
+    s->reg[13] = wb;
+    return true;
+  }
   for (bool first = true; list != 0; list &= list - 1, address += 4) {
     if (!first)
       s->num_s_cycles++;
@@ -2875,8 +2886,14 @@ template <bool PC> inline __attribute__((always_inline)) bool ThumbPop(Emcor_Sta
   s->reg[13] = address + bytes;
   s->num_n_cycles++;
   s->num_s_cycles += bytes / 4 - 1;
-  for (; list != 0; list &= list - 1, address += 4)
-    s->reg[__builtin_ctz(list)] = *Emcor_WordPtr(s, address, 0);
+  if (__builtin_expect(((address ^ (address + bytes - 4)) >> 16) == 0, 1)) {
+    // Within a page: the words in a row, through one pointer.
+    for (const ARMword *p = Emcor_WordPtr(s, address, 0); list != 0; list &= list - 1)
+      s->reg[__builtin_ctz(list)] = *p++;
+  } else {
+    for (; list != 0; list &= list - 1, address += 4)
+      s->reg[__builtin_ctz(list)] = *Emcor_WordPtr(s, address, 0);
+  }
   if constexpr (PC)
     WriteR15Branch(s, s->reg[15]);
   Emcor_Icycles(s, 1, 0);
