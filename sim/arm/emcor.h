@@ -85,8 +85,8 @@ struct Emcor_State {
   ARMword n_flag, z_flag, c_flag, v_flag;
   // The Thumb engine's flags while it runs (see EngineFlagsIn): N is bit 31
   // of lazy_n, Z is lazy_z == 0, and C and V are the words above unless
-  // lazy_cv names the addition or subtraction of lazy_a and lazy_b that set
-  // them last.
+  // lazy_cv has them from the addition or subtraction of lazy_a and lazy_b
+  // that set them last (a shift since takes the carry back to its word).
   ARMword lazy_n, lazy_z, lazy_cv, lazy_a, lazy_b;
   ARMword if_flags;
   ARMword s_flag;

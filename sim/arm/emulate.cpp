@@ -1726,6 +1726,14 @@ enum : uint16_t {
   // As TK_LDR_PC where the page of the word is made (pages stay put once
   // made): a load of the host word in `word`.
   TK_LDR_LIT = TK_SUBR_BCC + 14,
+  // + LSL, LSR, ASR, ROR by a register (Rd in rd, Rs in rn), on the
+  // flags' record.
+  TK_SHIFTR,
+  // A jump through a table of halfword offsets, as made of four
+  // instructions: LSLS Ri, Rx, #1; LDRH Ro, [Rt, Ri]; LSLS Ro, Ro, #1;
+  // ADD R15, Ro (Ri in rd, Rx in rn, Rt in rm, Ro in shift, the ADD's
+  // address plus 4 in imm).
+  TK_HTABLE = TK_SHIFTR + 4,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -2536,7 +2544,18 @@ namespace {
 // record (lazy_n to lazy_b), which keeps what an addition or subtraction
 // was made of rather than its carry and overflow, and a result for N and Z.
 enum : unsigned { kNoFlags, kFlags, kLazyFlags };
-enum : ARMword { LAZY_NONE, LAZY_ADD, LAZY_SUB };
+// The record's lazy_cv: which of the carry (LAZY_C) and the overflow
+// (LAZY_V) come from lazy_a and lazy_b rather than the words, and whether
+// those were subtracted (LAZY_SUB_OF).  A shift takes only the carry back
+// to its word, and keeps the overflow where it is.
+enum : ARMword {
+  LAZY_NONE = 0,
+  LAZY_C = 1,
+  LAZY_V = 2,
+  LAZY_SUB_OF = 4,
+  LAZY_ADD = LAZY_C | LAZY_V,
+  LAZY_SUB = LAZY_C | LAZY_V | LAZY_SUB_OF
+};
 
 // The carry and overflow as the record has them.
 // Both are worked out and one chosen, without a jump on what set them
@@ -2545,9 +2564,10 @@ inline __attribute__((always_inline)) void LazyCarryOverflow(const Emcor_State *
   const ARMword a = s->lazy_a, b = s->lazy_b, cv = s->lazy_cv;
   const bool sub_c = a >= b, add_c = a + b < a;
   const bool sub_v = SubOverflow(a, b, a - b), add_v = AddOverflow(a, b, a + b);
-  const bool lazy_c = cv == LAZY_SUB ? sub_c : add_c, lazy_v = cv == LAZY_SUB ? sub_v : add_v;
-  c = cv == LAZY_NONE ? s->c_flag != 0 : lazy_c;
-  v = cv == LAZY_NONE ? s->v_flag != 0 : lazy_v;
+  const bool sub = (cv & LAZY_SUB_OF) != 0;
+  const bool lazy_c = sub ? sub_c : add_c, lazy_v = sub ? sub_v : add_v;
+  c = (cv & LAZY_C) == 0 ? s->c_flag != 0 : lazy_c;
+  v = (cv & LAZY_V) == 0 ? s->v_flag != 0 : lazy_v;
 }
 // The carry and overflow words made from the record.
 inline __attribute__((always_inline)) void LazyCV(Emcor_State *s) {
@@ -2614,14 +2634,10 @@ template <unsigned F> inline __attribute__((always_inline)) ARMword SubF(Emcor_S
   return ArithF<F, true>(s, a, b);
 }
 // The carry of a shift, which leaves the overflow as it was: on the record,
-// the overflow word is made from it, and the carry is the shift's.
+// the carry goes to its word and the overflow stays as the record has it.
 template <unsigned F> inline __attribute__((always_inline)) void CarryF(Emcor_State *s, ARMword c) {
-  if constexpr (F == kLazyFlags) {
-    const ARMword a = s->lazy_a, b = s->lazy_b, cv = s->lazy_cv;
-    const bool sub_v = SubOverflow(a, b, a - b), add_v = AddOverflow(a, b, a + b);
-    s->v_flag = cv == LAZY_NONE ? s->v_flag != 0 : cv == LAZY_SUB ? sub_v : add_v;
-    s->lazy_cv = LAZY_NONE;
-  }
+  if constexpr (F == kLazyFlags)
+    s->lazy_cv &= ~ARMword{LAZY_C};
   if constexpr (F != kNoFlags)
     s->c_flag = c;
 }
@@ -2640,6 +2656,36 @@ inline __attribute__((always_inline)) void ThumbShiftOp(Emcor_State *s, unsigned
   } else {
     CarryF<F>(s, Bit(v, n - 1));
     v = K == 1 ? v >> n : static_cast<ARMword>(static_cast<int32_t>(v) >> n);
+  }
+  s->reg[d] = v;
+  NegZeroF<F>(s, v);
+}
+// The engine's shifts by a register (LSL, LSR, ASR and ROR, 0 to 3), as the
+// MOVS of Rd shifted by Rs that they translate to, with its internal cycle:
+// by 0 the carry stays, by 32 or more the result is what the bits shifted
+// in make.
+template <unsigned K, unsigned F>
+inline __attribute__((always_inline)) void ThumbShiftRegOp(Emcor_State *s, unsigned d, unsigned m) {
+  ARMword v = s->reg[d];
+  const unsigned n = s->reg[m] & 0xFF;
+  Emcor_Icycles(s, 1, 0);
+  if (n != 0) {
+    ARMword c;
+    if constexpr (K == 0) {
+      c = n < 32 ? Bit(v, 32 - n) : n == 32 ? v & 1 : 0;
+      v = n < 32 ? v << n : 0;
+    } else if constexpr (K == 1) {
+      c = n < 32 ? Bit(v, n - 1) : n == 32 ? v >> 31 : 0;
+      v = n < 32 ? v >> n : 0;
+    } else if constexpr (K == 2) {
+      c = n < 32 ? Bit(v, n - 1) : v >> 31;
+      v = static_cast<ARMword>(static_cast<int32_t>(v) >> (n < 32 ? n : 31));
+    } else {
+      static_assert(K == 3);
+      c = (n & 31) == 0 ? v >> 31 : Bit(v, (n & 31) - 1);
+      v = Ror(v, n);
+    }
+    CarryF<F>(s, c);
   }
   s->reg[d] = v;
   NegZeroF<F>(s, v);
@@ -2799,9 +2845,20 @@ template <bool LR> inline __attribute__((always_inline)) bool ThumbPush(Emcor_St
   if (s->abort_line | s->aborted)
     return false;
   // The list's size from the table: the host may have no population count.
-  const ARMword wb = s->reg[13] - (Emcor_BitList[tinstr & 0xFF] + (LR ? 4 : 0));
+  const ARMword bytes = Emcor_BitList[tinstr & 0xFF] + (LR ? 4 : 0), wb = s->reg[13] - bytes;
   ARMword address = wb;
   s->num_n_cycles++;
+  // Within a grain that holds no code, above the vectors: the words in a
+  // row, through one pointer.
+  if (__builtin_expect(wb > 8 && ((wb ^ (wb + bytes - 4)) >> CODE_GRAIN_SHIFT) == 0 &&
+                           !s->code_map[wb >> CODE_GRAIN_SHIFT], 1)) {
+    ARMword *p = Emcor_WordPtr(s, wb, 1);
+    s->num_s_cycles += bytes / 4 - 1;
+    for (; list != 0; list &= list - 1)
+      *p++ = s->reg[__builtin_ctz(list)];
+    s->reg[13] = wb;
+    return true;
+  }
   for (bool first = true; list != 0; list &= list - 1, address += 4) {
     if (!first)
       s->num_s_cycles++;
@@ -2829,8 +2886,14 @@ template <bool PC> inline __attribute__((always_inline)) bool ThumbPop(Emcor_Sta
   s->reg[13] = address + bytes;
   s->num_n_cycles++;
   s->num_s_cycles += bytes / 4 - 1;
-  for (; list != 0; list &= list - 1, address += 4)
-    s->reg[__builtin_ctz(list)] = *Emcor_WordPtr(s, address, 0);
+  if (__builtin_expect(((address ^ (address + bytes - 4)) >> 16) == 0, 1)) {
+    // Within a page: the words in a row, through one pointer.
+    for (const ARMword *p = Emcor_WordPtr(s, address, 0); list != 0; list &= list - 1)
+      s->reg[__builtin_ctz(list)] = *p++;
+  } else {
+    for (; list != 0; list &= list - 1, address += 4)
+      s->reg[__builtin_ctz(list)] = *Emcor_WordPtr(s, address, 0);
+  }
   if constexpr (PC)
     WriteR15Branch(s, s->reg[15]);
   Emcor_Icycles(s, 1, 0);
@@ -2963,8 +3026,8 @@ ThumbFlagUse FlagUse(ARMword t) {
     return {top < 0x28 ? NZ : NZCV, false, 0};
   if (top < 0x44) {
     const unsigned k = (t >> 6) & 0xF;
-    if (!ThumbAluHere(k))
-      return {0, true, 0};
+    if (!ThumbAluHere(k)) // a shift by a register: by 0 it leaves the carry
+      return {NZ, false, 0};
     if (k == 5 || k == 6) // ADC, SBC
       return {NZCV, false, 2};
     return {(k == 9 || k == 0xA || k == 0xB) ? NZCV : NZ, false, 0};
@@ -2979,6 +3042,9 @@ ThumbFlagUse FlagUse(ARMword t) {
   if ((top >= 0x48 && top < 0x50) || (top >= 0x56 && top < 0x60) || (top >= 0x68 && top < 0x70) ||
       (top >= 0x78 && top < 0x80) || (top >= 0x88 && top < 0x90) || (top >= 0x98 && top < 0xA0))
     return {0, false, 0};
+  // So do ADR and the additions to SP.
+  if (top >= 0xA0 && top <= 0xB0)
+    return {0, false, 0};
   return {0, true, 0};
 }
 
@@ -2990,6 +3056,8 @@ bool FlagsDead(Emcor_State *s, ARMword pc, unsigned sets) {
     const ARMword at = pc + 2 * i;
     if ((at ^ pc) >> 16)
       return false;
+    // A store there must find the operation (see Emcor_CodeWrite).
+    Emcor_MarkCode(s, at);
     const ThumbFlagUse u = FlagUse((*Emcor_WordPtr(s, at, 0) >> (8 * (at & 2))) & 0xFFFF);
     if (u.barrier || (u.reads & live))
       return false;
@@ -2998,6 +3066,27 @@ bool FlagsDead(Emcor_State *s, ARMword pc, unsigned sets) {
       return true;
   }
   return false;
+}
+
+// Whether LSLS Ri, Rx, #1 at `op` (fields taken out) starts a jump through
+// a table of halfword offsets in the same page (see TK_HTABLE); if so the
+// fields of the other three are taken out too.  The operation rests on the
+// three halfwords after its own (see Emcor_CodeWrite).
+bool ThumbHalfTable(Emcor_State *s, EngineOp *op) {
+  const ARMword pc = op->pc;
+  if (((pc + 6) ^ pc) >> 16)
+    return false;
+  const ARMword next = op->raw >> 16, last = ThumbFetch32(s, pc + 4);
+  const unsigned i = op->rd, o = next & 7;
+  if ((next & 0xFE00) != 0x5A00 || ((next >> 6) & 7) != i || (last & 0xFFFF) != (0x0040 | o << 3 | o) ||
+      (last >> 16) != (0x4487 | o << 3))
+    return false;
+  Emcor_MarkCode(s, pc + 4);
+  Emcor_MarkCode(s, pc + 6);
+  op->rm = static_cast<uint8_t>((next >> 3) & 7);
+  op->shift = static_cast<uint8_t>(o);
+  op->imm = pc + 6 + 4;
+  return true;
 }
 
 __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
@@ -3025,8 +3114,8 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     op->rd = static_cast<uint8_t>((t >> 8) & 7);
     op->imm = t & 0xFF;
   } else if (top < 0x44) {
-    if (ThumbAluHere((t >> 6) & 0xF))
-      kind = static_cast<uint16_t>(TK_ALU + ((t >> 6) & 0xF));
+    const unsigned k = (t >> 6) & 0xF;
+    kind = static_cast<uint16_t>(ThumbAluHere(k) ? TK_ALU + k : TK_SHIFTR + (k == 7 ? 3 : k - 2));
   } else if (top >= 0x48 && top < 0x50) {
     kind = TK_LDR_PC;
     op->rd = static_cast<uint8_t>((t >> 8) & 7);
@@ -3098,6 +3187,8 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
     op->target = ThumbLookup(s->engine, hi + (((raw >> 16) & 0x7FF) << 1));
   }
+  if (kind == TK_SHIFT && op->shift == 1 && ThumbHalfTable(s, op))
+    kind = TK_HTABLE;
   if (kind >= TK_SHIFT && kind < TK_NO_FLAGS && top < 0x44 && FlagsDead(s, pc, FlagUse(t).sets))
     kind = static_cast<uint16_t>(kind - TK_SHIFT + TK_NO_FLAGS);
   // A comparison or subtraction that a conditional branch reads at once
@@ -3275,8 +3366,9 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       TENGINE_AT(ADDR) TENGINE_AT(MOVR) TENGINE_AT(ADDPC)
       XBCC14(TENGINE_AT_PAIR, CMPI) XBCC14(TENGINE_AT_PAIR, CMPR) XBCC14(TENGINE_AT_PAIR, SUBI)
       XBCC14(TENGINE_AT_PAIR, SUB3) XBCC14(TENGINE_AT_PAIR, SUBR)
-      TENGINE_AT(LDR_LIT)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_LDR_LIT + 1);
+      TENGINE_AT(LDR_LIT) TENGINE_AT(SHIFTR_0) TENGINE_AT(SHIFTR_1) TENGINE_AT(SHIFTR_2) TENGINE_AT(SHIFTR_3)
+      TENGINE_AT(HTABLE)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_HTABLE + 1);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
@@ -3315,6 +3407,10 @@ T_MOVI: TENGINE_FAST(s->reg[op->rd] = op->imm)
 T_ADDR: TENGINE_FAST(s->reg[op->rd] += s->reg[op->rm])
 T_MOVR: TENGINE_FAST(s->reg[op->rd] = s->reg[op->rm])
 T_LDR_PC: TENGINE_LOAD(false, op->imm)
+T_SHIFTR_0: TENGINE_FAST((ThumbShiftRegOp<0, kLazyFlags>(s, op->rd, op->rn)))
+T_SHIFTR_1: TENGINE_FAST((ThumbShiftRegOp<1, kLazyFlags>(s, op->rd, op->rn)))
+T_SHIFTR_2: TENGINE_FAST((ThumbShiftRegOp<2, kLazyFlags>(s, op->rd, op->rn)))
+T_SHIFTR_3: TENGINE_FAST((ThumbShiftRegOp<3, kLazyFlags>(s, op->rd, op->rn)))
 T_LDR_LIT:
   s->reg[op->rd] = *op->word;
   loads++;
@@ -3382,6 +3478,15 @@ T_BX: {
 }
 T_ADDPC:
   to = ThumbLookup(e, (op->imm + s->reg[op->rm]) & ~1u);
+  goto branch_to;
+T_HTABLE:
+  // The first shift's flags are all set again by the second.
+  ThumbShiftOp<0, kNoFlags>(s, op->rd, op->rn, 1);
+  ThumbHalfTransfer<2>(s, op->shift, s->reg[op->rm] + s->reg[op->rd], 0);
+  ThumbShiftOp<0, kLazyFlags>(s, op->shift, op->shift, 1);
+  both += 2;
+  loads++;
+  to = ThumbLookup(e, (op->imm + s->reg[op->shift]) & ~1u);
   goto branch_to;
 T_POP_1:
   instrs++;

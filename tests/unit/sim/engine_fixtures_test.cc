@@ -159,6 +159,11 @@ const Case kCases[] = {
     // Comparisons with the branches that read them, and code that rewrites
     // such a pair.
     {"simspeed/forms4-thumb", {}},
+    // Thumb shifts by a register of every count, and the overflow of an
+    // addition read past shifts.
+    {"simspeed/forms5-thumb", {}},
+    // A jump through a table of halfword offsets, and code that rewrites it.
+    {"simspeed/forms6-thumb", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {

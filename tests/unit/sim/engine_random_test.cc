@@ -3,7 +3,8 @@
 // same registers, status, counters and memory every time.  The programs
 // are drawn from the forms the engines make themselves and those next to
 // them (conditions, shifts, every transfer size, forward branches, a
-// comparison with the branch that reads it).
+// comparison with the branch that reads it, the flags of an addition read
+// past a shift).
 #include "tests/unit/sim/machine.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ std::vector<uint16_t> ThumbProgram(uint32_t seed) {
   for (unsigned i = 0; i < kBody; i++) {
     const unsigned rd = d(5), rs = d(5), rm = d(8);
     uint16_t t;
-    switch (d(12)) {
+    switch (d(14)) {
     case 0: t = static_cast<uint16_t>(d(3) << 11 | d(32) << 6 | rm << 3 | rd); break; // shifts
     case 1: t = static_cast<uint16_t>(0x1800 | d(4) << 9 | d(8) << 6 | rm << 3 | rd); break; // add, sub
     case 2: t = static_cast<uint16_t>(0x2000 | d(4) << 11 | rd << 8 | d(256)); break; // immediates
@@ -158,6 +159,25 @@ std::vector<uint16_t> ThumbProgram(uint32_t seed) {
         };
         h.push_back(forms[form]);
         i++;
+        t = static_cast<uint16_t>(0xD000 | d(14) << 8 | d(3));
+      } else {
+        t = 0x46C0;
+      }
+      break;
+    case 11: { // a shift by a register of a count about 32, 0 and 255 included
+      const unsigned counts = d(40);
+      h.push_back(static_cast<uint16_t>(0x2000 | rs << 8 | (counts == 39 ? 255 : counts)));
+      i++;
+      const unsigned kinds[] = {2, 3, 4, 7};
+      t = static_cast<uint16_t>(0x4000 | kinds[d(4)] << 6 | rs << 3 | rd);
+      break;
+    }
+    case 12: // an addition or subtraction, a shift after it, then a branch on any flag
+      if (i + 6 < kBody) {
+        h.push_back(static_cast<uint16_t>(0x1800 | d(4) << 9 | d(8) << 6 | rm << 3 | rd));
+        h.push_back(d(2) ? static_cast<uint16_t>(d(3) << 11 | d(32) << 6 | rm << 3 | rs)
+                         : static_cast<uint16_t>(0x4000 | (d(2) ? 2 : 3) << 6 | rm << 3 | rs));
+        i += 2;
         t = static_cast<uint16_t>(0xD000 | d(14) << 8 | d(3));
       } else {
         t = 0x46C0;
