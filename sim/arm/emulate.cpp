@@ -1735,8 +1735,9 @@ struct EngineOp {
   uint16_t then; // of a K_CFDP: the kind run when the condition passes
   ARMword imm;
   union {
-    EngineOp *target;   // of a branch
-    const ARMword *word; // of TK_LDR_LIT: the host word it reads
+    EngineOp *target;      // of a branch
+    const ARMword *word;   // of TK_LDR_LIT: the host word it reads
+    const void *then_code; // of a K_CFDP: the code of `then`
   };
   // Of an ARM operation: the engine's code for its kind, set wherever the
   // kind is (EngineSetKind), so that the next operation is one jump away.
@@ -1976,6 +1977,7 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     const auto fast = static_cast<uint16_t>(K_FDP + (13 << 4 | FDP_IMM));
     EngineSetKind(op, al ? fast : static_cast<uint16_t>(K_CFDP + cond));
     op->then = fast;
+    op->then_code = engine_code[fast];
     op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
     op->imm = b == 0x28 ? here + imm : here - imm;
   } else if (al && b >= 0x40 && b < 0x80 && !((b & 0x12) == 0x02) && ((w >> 12) & 0xF) != 15 &&
@@ -2012,6 +2014,7 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
       const auto fast = static_cast<uint16_t>(K_FDP + (((w >> 21) & 0xF) << 4 | ((w >> 20) & 1) << 3 | form));
       EngineSetKind(op, al ? fast : static_cast<uint16_t>(K_CFDP + cond));
       op->then = fast;
+      op->then_code = engine_code[fast];
       op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
       op->rn = static_cast<uint8_t>((w >> 16) & 0xF);
       op->rm = static_cast<uint8_t>(w & 0xF);
@@ -2100,11 +2103,14 @@ struct EngineCounts {
   branch:                                                                                                      \
   to = op->target;                                                                                             \
   branch_to:                                                                                                   \
-  if (!EngineBranch(s, stop_test, to, taken)) {                                                                \
+  ENGINE_BRANCH_TO(to)
+// The same for a branch that has its own copy of it.
+#define ENGINE_BRANCH_TO(target)                                                                               \
+  if (!EngineBranch(s, stop_test, (target), taken)) {                                                          \
     instrs++;                                                                                                  \
     goto done;                                                                                                 \
   }                                                                                                            \
-  op = to;                                                                                                     \
+  op = (target);                                                                                               \
   ENGINE_NEXT;
 // The end of a page (straight-line code meets no branch: a stop is asked
 // for here too, once a page, as at a branch to the next page; past the
@@ -2384,7 +2390,8 @@ L_BC:
   L_BCOND_##c:                                                                                                 \
     if (!CondPasses<c>(s))                                                                                     \
       goto passed_over;                                                                                        \
-    goto branch;
+    to = op->target;                                                                                           \
+    ENGINE_BRANCH_TO(to)
   ENGINE_BCOND(0) ENGINE_BCOND(1) ENGINE_BCOND(2) ENGINE_BCOND(3) ENGINE_BCOND(4) ENGINE_BCOND(5)
   ENGINE_BCOND(6) ENGINE_BCOND(7) ENGINE_BCOND(8) ENGINE_BCOND(9) ENGINE_BCOND(10) ENGINE_BCOND(11)
   ENGINE_BCOND(12) ENGINE_BCOND(13)
@@ -2395,7 +2402,7 @@ L_BC:
   L_CFDP_##c:                                                                                                  \
     if (!CondPasses<c>(s))                                                                                     \
       goto passed_over;                                                                                        \
-    goto *code[op->then];
+    goto *op->then_code;
   ENGINE_CFDP(0) ENGINE_CFDP(1) ENGINE_CFDP(2) ENGINE_CFDP(3) ENGINE_CFDP(4) ENGINE_CFDP(5) ENGINE_CFDP(6)
   ENGINE_CFDP(7) ENGINE_CFDP(8) ENGINE_CFDP(9) ENGINE_CFDP(10) ENGINE_CFDP(11) ENGINE_CFDP(12) ENGINE_CFDP(13)
 #undef ENGINE_CFDP
