@@ -1743,9 +1743,13 @@ struct EngineOp {
   uint16_t then; // of a K_CFDP: the kind run when the condition passes
   ARMword imm;
   union {
-    EngineOp *target;   // of a branch
-    const ARMword *word; // of TK_LDR_LIT: the host word it reads
+    EngineOp *target;      // of a branch
+    const ARMword *word;   // of TK_LDR_LIT: the host word it reads
+    const void *then_code; // of a K_CFDP: the code of `then`
   };
+  // Of an ARM operation: the engine's code for its kind, set wherever the
+  // kind is (EngineSetKind), so that the next operation is one jump away.
+  const void *code = nullptr;
 };
 
 // The operand forms of K_FDP: an immediate without and with a rotation
@@ -1910,6 +1914,15 @@ ARMword ThumbFetch32(Emcor_State *s, ARMword at) {
   return (at & 2) == 0 ? *Emcor_WordPtr(s, at, 0) : Emcor_ThumbHalfFetch(s, at);
 }
 
+// The ARM engine's code for each kind, exported by EngineRun on its start
+// (ARM operations are made only within its runs).
+const void *const *engine_code;
+
+inline void EngineSetKind(EngineOp *op, unsigned kind) {
+  op->kind = static_cast<uint16_t>(kind);
+  op->code = engine_code[kind];
+}
+
 EngineOp *EngineNewPage(Emcor_Engine *e, ARMword pc) {
   auto *page = static_cast<EngineOp *>(std::malloc(sizeof(EngineOp) * kEngineOps));
   if (page == nullptr) {
@@ -1918,8 +1931,8 @@ EngineOp *EngineNewPage(Emcor_Engine *e, ARMword pc) {
   }
   const ARMword base = pc & ~0xFFFFu;
   for (unsigned i = 0; i < MEM_PAGE_WORDS; i++)
-    page[i] = EngineOp{0, base + 4 * i, K_DECODE, 0, 0, 0, 0, 0, 0, {nullptr}};
-  page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, 0, 0, 0, 0, 0, 0, {nullptr}};
+    page[i] = EngineOp{0, base + 4 * i, K_DECODE, 0, 0, 0, 0, 0, 0, {nullptr}, engine_code[K_DECODE]};
+  page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, 0, 0, 0, 0, 0, 0, {nullptr}, engine_code[K_PAGE_END]};
   e->pages[pc >> 16] = page;
   e->decoded_bytes += sizeof(EngineOp) * kEngineOps;
   return page;
@@ -1952,14 +1965,14 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   const unsigned cond = w >> 28, b = (w >> 20) & 0xFF;
   const bool al = cond == 0xE;
   if (cond == 0xF) {
-    op->kind = K_COND_NEVER;
+    EngineSetKind(op, K_COND_NEVER);
   } else if (b >= 0xA0 && b < 0xC0) {
     const unsigned kind = b >= 0xB0 ? (al ? unsigned{K_BL} : unsigned{K_BLC}) : al ? unsigned{K_B} : K_BCOND + cond;
-    op->kind = static_cast<uint16_t>(kind);
+    EngineSetKind(op, kind);
     op->target = EngineLookup(s->engine, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6));
   } else if (al && b >= 0x40 && b < 0x80 && (b & 0x12) != 0x02 && (b & 0x05) == 0x01 && ((w >> 12) & 0xF) == 15 &&
              ((w >> 16) & 0xF) != 15 && (b < 0x60 || ((w & 0x70) == 0 && (w & 0xF) != 15))) {
-    op->kind = static_cast<uint16_t>(K_LDPC + b - 0x40);
+    EngineSetKind(op, K_LDPC + b - 0x40);
     op->rd = 15;
     op->rn = static_cast<uint8_t>((w >> 16) & 0xF);
     op->rm = static_cast<uint8_t>(w & 0xF);
@@ -1970,24 +1983,25 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     // a literal) is the constant it makes: a MOV of it.
     const ARMword here = op->pc + 8, imm = Emcor_ImmedTable[w & 0xFFF];
     const auto fast = static_cast<uint16_t>(K_FDP + (13 << 4 | FDP_IMM));
-    op->kind = al ? fast : static_cast<uint16_t>(K_CFDP + cond);
+    EngineSetKind(op, al ? fast : static_cast<uint16_t>(K_CFDP + cond));
     op->then = fast;
+    op->then_code = engine_code[fast];
     op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
     op->imm = b == 0x28 ? here + imm : here - imm;
   } else if (al && b >= 0x40 && b < 0x80 && !((b & 0x12) == 0x02) && ((w >> 12) & 0xF) != 15 &&
              ((w >> 16) & 0xF) != 15 && (b < 0x60 || ((w & 0x70) == 0 && (w & 0xF) != 15))) {
     // A register offset may be shifted left by an immediate.
-    op->kind = static_cast<uint16_t>(b >= 0x60 && (w & 0xF80) != 0 ? K_FLSS + b - 0x60 : K_FLS + b - 0x40);
+    EngineSetKind(op, b >= 0x60 && (w & 0xF80) != 0 ? K_FLSS + b - 0x60 : K_FLS + b - 0x40);
     op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
     op->rn = static_cast<uint8_t>((w >> 16) & 0xF);
     op->rm = static_cast<uint8_t>(w & 0xF);
     op->shift = static_cast<uint8_t>((w >> 7) & 0x1F);
     op->imm = w & 0xFFF;
   } else if (al && (w & 0x0FFFFFF0) == 0x012FFF10 && (w & 0xF) != 15) {
-    op->kind = K_BX;
+    EngineSetKind(op, K_BX);
     op->rm = static_cast<uint8_t>(w & 0xF);
   } else if (PlainDP(w) || (b < 0x20 && (w & 0xFFF) == 15 && PlainDP(w & ~0xFu))) {
-    op->kind = static_cast<uint16_t>((al ? K_DP : K_DPC) + b);
+    EngineSetKind(op, (al ? K_DP : K_DPC) + b);
     unsigned form = FDP_NONE;
     if ((w & 0xFFF) == 15 && b < 0x20) {
       // An unshifted R15 operand (MOV LR, PC before a call through a
@@ -2006,23 +2020,24 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     }
     if (form != FDP_NONE) {
       const auto fast = static_cast<uint16_t>(K_FDP + (((w >> 21) & 0xF) << 4 | ((w >> 20) & 1) << 3 | form));
-      op->kind = al ? fast : static_cast<uint16_t>(K_CFDP + cond);
+      EngineSetKind(op, al ? fast : static_cast<uint16_t>(K_CFDP + cond));
       op->then = fast;
+      op->then_code = engine_code[fast];
       op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
       op->rn = static_cast<uint8_t>((w >> 16) & 0xF);
       op->rm = static_cast<uint8_t>(w & 0xF);
     }
   } else {
-    op->kind = static_cast<uint16_t>((al ? K_GEN : K_GENC) + b);
+    EngineSetKind(op, (al ? K_GEN : K_GENC) + b);
   }
 }
 
 // The engine runs threaded: each operation ends by jumping straight to
-// the next one's code through the table of kinds (ENGINE_NEXT), so every
-// operation has its own indirect jump to predict.
+// the code the next one holds (ENGINE_NEXT), so every operation has its
+// own indirect jump to predict.
 // An operation counts itself once it has run: the commonest ones, which
 // take one sequential cycle each, in `both`, the rest in `instrs`.
-#define ENGINE_NEXT goto *code[op->kind]
+#define ENGINE_NEXT goto *op->code
 #define ENGINE_GEN(hh)                                                                                         \
   L_GENC_##hh:                                                                                                 \
     if (!CondPassesPacked(s, op->raw >> 28)) {                                                                 \
@@ -2096,11 +2111,14 @@ struct EngineCounts {
   branch:                                                                                                      \
   to = op->target;                                                                                             \
   branch_to:                                                                                                   \
-  if (!EngineBranch(s, stop_test, to, taken)) {                                                                \
+  ENGINE_BRANCH_TO(to)
+// The same for a branch that has its own copy of it.
+#define ENGINE_BRANCH_TO(target)                                                                               \
+  if (!EngineBranch(s, stop_test, (target), taken)) {                                                          \
     instrs++;                                                                                                  \
     goto done;                                                                                                 \
   }                                                                                                            \
-  op = to;                                                                                                     \
+  op = (target);                                                                                               \
   ENGINE_NEXT;
 // The end of a page (straight-line code meets no branch: a stop is asked
 // for here too, once a page, as at a branch to the next page; past the
@@ -2349,6 +2367,7 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
   // at every jump.
   const void *const *code = kEngineCode;
   __asm__("" : "+r"(code));
+  engine_code = kEngineCode;
   Emcor_Engine *const e = EngineStart(s, false);
   EngineOp *op = EngineLookup(e, start);
   EngineOp *to; // of a taken branch
@@ -2379,7 +2398,8 @@ L_BC:
   L_BCOND_##c:                                                                                                 \
     if (!CondPasses<c>(s))                                                                                     \
       goto passed_over;                                                                                        \
-    goto branch;
+    to = op->target;                                                                                           \
+    ENGINE_BRANCH_TO(to)
   ENGINE_BCOND(0) ENGINE_BCOND(1) ENGINE_BCOND(2) ENGINE_BCOND(3) ENGINE_BCOND(4) ENGINE_BCOND(5)
   ENGINE_BCOND(6) ENGINE_BCOND(7) ENGINE_BCOND(8) ENGINE_BCOND(9) ENGINE_BCOND(10) ENGINE_BCOND(11)
   ENGINE_BCOND(12) ENGINE_BCOND(13)
@@ -2390,7 +2410,7 @@ L_BC:
   L_CFDP_##c:                                                                                                  \
     if (!CondPasses<c>(s))                                                                                     \
       goto passed_over;                                                                                        \
-    goto *code[op->then];
+    goto *op->then_code;
   ENGINE_CFDP(0) ENGINE_CFDP(1) ENGINE_CFDP(2) ENGINE_CFDP(3) ENGINE_CFDP(4) ENGINE_CFDP(5) ENGINE_CFDP(6)
   ENGINE_CFDP(7) ENGINE_CFDP(8) ENGINE_CFDP(9) ENGINE_CFDP(10) ENGINE_CFDP(11) ENGINE_CFDP(12) ENGINE_CFDP(13)
 #undef ENGINE_CFDP
@@ -2443,6 +2463,10 @@ skipped:
 #undef ENGINE_AT_FLS
 #undef ENGINE_AT_FLSS
 #undef ENGINE_AT_LDPC
+// The Thumb engine's operations go on through its table of kinds (the
+// shared parts above take the next operation as ENGINE_NEXT).
+#undef ENGINE_NEXT
+#define ENGINE_NEXT goto *code[op->kind]
 
 } // namespace
 
@@ -2474,7 +2498,7 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
     }
   }
   if (EngineOp *page = e->pages[a >> 16])
-    page[(a >> 2) & (MEM_PAGE_WORDS - 1)].kind = K_DECODE;
+    EngineSetKind(&page[(a >> 2) & (MEM_PAGE_WORDS - 1)], K_DECODE);
   // A Thumb operation holds its halfword and the next (the BL pair), and
   // may rest on what the halfwords after those do with the flags.
   for (ARMword x = at - 2 * kFlagsLookahead; x != at + 4; x += 2)

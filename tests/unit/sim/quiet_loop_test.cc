@@ -297,6 +297,13 @@ const Rewrite rewrites[] = {
     // still loops, the next leaves.  r3 counts the passes: 51.
     {"patch a branch inside a hot loop", 0xEAFFFFFF,
      {0xE3A00000, 0xE3A03000, 0xE2800001, 0xE3500032, 0x058F1000, 0xE2833001, 0xEAFFFFFA}, 3, 51},
+    // A hot loop of 100 passes whose streq r1, [pc, #4] replaces, on its
+    // fiftieth pass, the "addne r3, #1" past the pipeline by "subne r3,
+    // #1", which runs from that pass on.  r3 = 49 - 51.
+    {"patch a conditional operation inside a hot loop", 0x12433001,
+     {0xE3A00000, 0xE3A03000, 0xE2800001, 0xE3500032, 0x058F1004, 0xE3500000, 0xE1A00000, 0x12833001, 0xE3500064,
+      0x1AFFFFF7},
+     3, static_cast<ARMword>(49 - 51)},
 };
 
 const Rewrite *rewrite = nullptr;
