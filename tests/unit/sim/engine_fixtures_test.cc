@@ -159,6 +159,9 @@ const Case kCases[] = {
     // Comparisons with the branches that read them, and code that rewrites
     // such a pair.
     {"simspeed/forms4-thumb", {}},
+    // Shifts by a register, multiplies, block transfers and returns by
+    // them, and a block store that rewrites the code after it.
+    {"simspeed/forms5-arm", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {
