@@ -1674,6 +1674,20 @@ enum : uint16_t {
   // a table), condition AL, base and offset registers other than R15; a
   // register offset may be shifted left by an immediate.
   K_LDPC = K_FLSS + 32,
+  // + (operation << 3 | S << 2 | shift type): data processing with a
+  // register shifted by a register, condition AL (under another one, as
+  // the `then` of a K_CFDP), none of the registers R15 (EngineShiftDP).
+  K_SDP = K_LDPC + 64,
+  // + bits 27:20 (0x00 to 0x0F): MUL, MLA and the long multiplies, none of
+  // the registers R15 nor a destination overlapping another
+  // (EngineMultiply); conditions as K_SDP.
+  K_MUL = K_SDP + 128,
+  // + bits 27:20 - 0x80: LDM and STM without the S bit, the base not R15,
+  // the list not empty and, for STM, without R15 (EngineBlock); LDM with
+  // R15 in the list as K_LDMPC; conditions as K_SDP.
+  K_LDM = K_MUL + 16,
+  K_LDMPC = K_LDM + 32,
+  K_ENGINE_KINDS = K_LDMPC + 32,
 };
 // The kinds of Thumb operations (little-endian targets only): the
 // formats the quiet Thumb loop makes itself, and the ARM word of the rest.
@@ -1875,6 +1889,136 @@ template <unsigned K> EMCOR_HOT void EngineFastDP(Emcor_State *s, const EngineOp
     Emcor_NegZero(s, r);
   }
 }
+// As ExecDP with a register shifted by a register (GetDPRegRHS and
+// GetDPSRegRHS), from the operands taken out (Rs in `shift`): the shift
+// reads the bottom byte of Rs, and costs the internal cycle of
+// RegShiftStep; the engine counts the rest as one sequential cycle.
+template <unsigned K> EMCOR_HOT void EngineShiftDP(Emcor_State *s, const EngineOp *op) {
+  constexpr unsigned opc = K >> 3, type = K & 3;
+  constexpr bool S = (K >> 2) & 1;
+  constexpr bool logical = opc == 0 || opc == 1 || opc == 8 || opc == 9 || opc >= 12;
+  const ARMword v = s->reg[op->rm];
+  const unsigned n = s->reg[op->shift] & 0xFF;
+  ARMword rhs;
+  if constexpr (type == 0)
+    rhs = n >= 32 ? 0 : v << n;
+  else if constexpr (type == 1)
+    rhs = n >= 32 ? 0 : v >> n;
+  else if constexpr (type == 2)
+    rhs = static_cast<ARMword>(static_cast<int32_t>(v) >> (n >= 32 ? 31 : n));
+  else
+    rhs = Ror(v, n);
+  if constexpr (S && logical) {
+    // By 0 the carry stays; past the word it is the last bit shifted out.
+    if (n != 0) {
+      if constexpr (type == 0)
+        s->c_flag = n < 32 ? Bit(v, 32 - n) : n == 32 ? v & 1 : 0;
+      else if constexpr (type == 1)
+        s->c_flag = n < 32 ? Bit(v, n - 1) : n == 32 ? v >> 31 : 0;
+      else if constexpr (type == 2)
+        s->c_flag = n < 32 ? Bit(v, n - 1) : v >> 31;
+      else
+        s->c_flag = Bit(v, (n - 1) & 31);
+    }
+  }
+  s->num_i_cycles++;
+  const ARMword lhs = s->reg[op->rn];
+  const ARMword r = DPResult<opc>(s, lhs, rhs);
+  if constexpr (S) {
+    DPCarryOverflow<opc>(s, lhs, rhs, r);
+    Emcor_NegZero(s, r);
+  }
+  if constexpr (!S || opc < 8 || opc > 11)
+    s->reg[op->rd] = r;
+}
+
+// As ExecMultiply, from the operands taken out: Rd (RdHi) in `rd`, Rn
+// (RdLo) in `rn`, Rs in `shift`.  The internal cycles end early by the
+// size of Rs for MUL and MLA, of Rm for the long ones, one more for an
+// accumulation.
+template <unsigned B> EMCOR_HOT void EngineMultiply(Emcor_State *s, const EngineOp *op) {
+  constexpr bool A = B & 2, S = B & 1, Signed = B & 4;
+  ARMword m = s->reg[op->rm], r = s->reg[op->shift];
+  if constexpr (B < 0x08) {
+    const ARMword v = m * r + (A ? s->reg[op->rn] : 0);
+    if constexpr (S)
+      Emcor_NegZero(s, v);
+    s->reg[op->rd] = v;
+    s->num_i_cycles += Emcor_MultTable[HighBit(r)];
+  } else {
+    bool negative = false;
+    if constexpr (Signed) {
+      negative = ((m ^ r) >> 31) != 0;
+      m = m >> 31 ? -m : m;
+      r = r >> 31 ? -r : r;
+    }
+    uint64_t p = static_cast<uint64_t>(m) * r;
+    if (negative)
+      p = ~p + 1;
+    if constexpr (A)
+      p += static_cast<uint64_t>(s->reg[op->rd]) << 32 | s->reg[op->rn];
+    const ARMword lo = static_cast<ARMword>(p), hi = static_cast<ARMword>(p >> 32);
+    s->reg[op->rn] = lo;
+    s->reg[op->rd] = hi;
+    if constexpr (S)
+      Emcor_NegZero(s, hi | (lo >> 16) | (lo & 0xFFFF));
+    if (Signed && (m >> 31))
+      m = ~m;
+    s->num_i_cycles += (m < (1u << 8) ? 3 : m < (1u << 16) ? 4 : m < (1u << 24) ? 5 : 6) + A;
+  }
+}
+
+// As ExecBlock for the words K_LDM and K_LDMPC cover, from the list (in
+// `imm`) and its size (in `shift`); the engine counts the first word's
+// cycles as those of a load or store, this the sequential ones of the
+// rest.  Memory is plain RAM here, and no transfer aborts (see
+// EngineFastLS).  A load writes the base back first, so that a loaded base
+// wins; a store after its first word, so that a later stored base is the
+// new one.  A load into R15 leaves R15 alone and answers the word loaded
+// into it (PC), with the non-sequential and internal cycles of the load
+// that a taken branch does not count; a store answers true when it went
+// through the store grains every time.
+template <unsigned B, bool PC = false> EMCOR_HOT ARMword EngineBlock(Emcor_State *s, const EngineOp *op) {
+  constexpr bool P = B & 0x10, U = B & 0x08, W = B & 0x02, L = B & 0x01;
+  const ARMword base = s->reg[op->rn], size = 4 * ARMword{op->shift};
+  ARMword a = U ? (P ? base + 4 : base) : (P ? base - size : base - size + 4);
+  const ARMword wb = U ? base + size : base - size;
+  ARMword list = op->imm;
+  s->num_s_cycles += op->shift - 1u;
+  if constexpr (L) {
+    if constexpr (W)
+      s->reg[op->rn] = wb;
+    for (list &= 0x7FFF; list != 0; list &= list - 1, a += 4)
+      s->reg[__builtin_ctz(list)] = *Emcor_WordPtr(s, a, 0);
+    if constexpr (!PC)
+      return 0;
+    s->num_n_cycles++;
+    s->num_i_cycles++;
+    return *Emcor_WordPtr(s, a, 0);
+  } else {
+    const ARMword r15 = op->pc + 8;
+    bool quick, all_quick;
+    *EngineStorePtr(s, a, r15, all_quick) = s->reg[__builtin_ctz(list)];
+    if constexpr (W)
+      s->reg[op->rn] = wb;
+    for (list &= list - 1; list != 0; list &= list - 1) {
+      a += 4;
+      *EngineStorePtr(s, a, r15, quick) = s->reg[__builtin_ctz(list)];
+      all_quick &= quick;
+    }
+    return all_quick;
+  }
+}
+
+// The word an LDM with R15 in its list loads into R15, looked at before
+// anything is done (a word into Thumb code goes the long way).
+template <unsigned B> inline __attribute__((always_inline)) ARMword EngineBlockPC(Emcor_State *s, const EngineOp *op) {
+  constexpr bool P = B & 0x10, U = B & 0x08;
+  const ARMword base = s->reg[op->rn];
+  return *Emcor_WordPtr(s, U ? (P ? base + 4 * ARMword{op->shift} : base + 4 * ARMword{op->shift} - 4)
+                             : (P ? base - 4 : base), 0);
+}
+
 constexpr unsigned kEngineOps = MEM_PAGE_WORDS + 1;
 // How many branches the engines take between tests for a stop from the
 // host.
@@ -1958,6 +2102,50 @@ bool PlainDP(ARMword w) {
   return b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36;
 }
 
+// The kinds from K_SDP on, for the words they cover: true with the
+// operation made.
+bool EngineDecodeMore(EngineOp *op, ARMword w) {
+  const unsigned cond = w >> 28, b = (w >> 20) & 0xFF;
+  const unsigned rd = (w >> 12) & 0xF, rn = (w >> 16) & 0xF, rs = (w >> 8) & 0xF, rm = w & 0xF;
+  unsigned kind;
+  if (b < 0x20 && (w & 0x90) == 0x10 && !(b >= 0x10 && b <= 0x17 && (b & 1) == 0)) {
+    // MOV and MVN have no first operand.
+    const unsigned opc = (w >> 21) & 0xF;
+    if (rd == 15 || rm == 15 || rs == 15 || (rn == 15 && opc != 13 && opc != 15))
+      return false;
+    kind = K_SDP + (opc << 3 | (b & 1) << 2 | ((w >> 5) & 3));
+    op->rd = static_cast<uint8_t>(rd);
+    op->rn = static_cast<uint8_t>(rn);
+  } else if (b < 0x10 && (b < 0x04 || b >= 0x08) && (w & 0xF0) == 0x90) {
+    // Bits 19:16 are Rd (RdHi), bits 15:12 Rn (RdLo).
+    if (rn == 15 || rm == 15 || rs == 15 || ((b & 2 || b >= 0x08) && rd == 15))
+      return false;
+    if (b >= 0x08 && (rn == rd || rn == rm || rd == rm))
+      return false;
+    kind = K_MUL + b;
+    op->rd = static_cast<uint8_t>(rn);
+    op->rn = static_cast<uint8_t>(rd);
+  } else if (b >= 0x80 && b < 0xA0 && (b & 0x04) == 0 && rn != 15 && (w & 0xFFFF) != 0 &&
+             ((b & 1) || (w & 0x8000) == 0)) {
+    kind = ((w & 0x8000) ? K_LDMPC : K_LDM) + b - 0x80;
+    op->rn = static_cast<uint8_t>(rn);
+    op->imm = w & 0xFFFF;
+    op->shift = static_cast<uint8_t>(__builtin_popcount(w & 0xFFFF));
+    EngineSetKind(op, cond == 0xE ? kind : K_CFDP + cond);
+    op->then = static_cast<uint16_t>(kind);
+    op->then_code = engine_code[kind];
+    return true;
+  } else {
+    return false;
+  }
+  op->rm = static_cast<uint8_t>(rm);
+  op->shift = static_cast<uint8_t>(rs);
+  EngineSetKind(op, cond == 0xE ? kind : K_CFDP + cond);
+  op->then = static_cast<uint16_t>(kind);
+  op->then_code = engine_code[kind];
+  return true;
+}
+
 __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   const ARMword w = *Emcor_WordPtr(s, op->pc, 0);
   Emcor_MarkCode(s, op->pc);
@@ -1970,6 +2158,8 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     const unsigned kind = b >= 0xB0 ? (al ? unsigned{K_BL} : unsigned{K_BLC}) : al ? unsigned{K_B} : K_BCOND + cond;
     EngineSetKind(op, kind);
     op->target = EngineLookup(s->engine, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6));
+  } else if (EngineDecodeMore(op, w)) {
+    // a shift by a register, a multiply or a block transfer
   } else if (al && b >= 0x40 && b < 0x80 && (b & 0x12) != 0x02 && (b & 0x05) == 0x01 && ((w >> 12) & 0xF) == 15 &&
              ((w >> 16) & 0xF) != 15 && (b < 0x60 || ((w & 0x70) == 0 && (w & 0xF) != 15))) {
     EngineSetKind(op, K_LDPC + b - 0x40);
@@ -2211,6 +2401,50 @@ struct EngineCounts {
     goto unreachable;
 #define ENGINE_FLS(hh) ENGINE_FLS_AS(L_FLS_, hh, false)
 #define ENGINE_FLSS(hh) ENGINE_FLS_AS(L_FLSS_, hh, true)
+// The kinds from K_SDP on.  A shift by a register and a multiply take a
+// sequential cycle and their internal ones; a block load the cycles of a
+// load, a block store those of a store, and the sequential cycles of the
+// words after the first; a load into R15 is a taken branch into ARM code
+// after those, and into Thumb code goes the long way.
+#define ENGINE_INTERNAL_AS(L, F, hh, made)                                                                     \
+  L##hh:                                                                                                       \
+    if constexpr (made) {                                                                                      \
+      F<(0x##hh)>(s, op);                                                                                      \
+      ++op, both++;                                                                                            \
+      ENGINE_NEXT;                                                                                             \
+    }                                                                                                          \
+    goto unreachable;
+#define ENGINE_SDP(hh)                                                                                         \
+  ENGINE_INTERNAL_AS(L_SDP_, EngineShiftDP, hh, ((0x##hh) >> 3) < 8 || ((0x##hh) >> 3) > 11 || ((0x##hh) & 4))
+#define ENGINE_MUL(hh) ENGINE_INTERNAL_AS(L_MUL_, EngineMultiply, hh, (0x##hh) < 0x04 || (0x##hh) >= 0x08)
+#define ENGINE_LDM(hh)                                                                                         \
+  L_LDM_##hh:                                                                                                  \
+    if constexpr (((0x##hh) & 0x05) == 0x01) {                                                                 \
+      EngineBlock<(0x##hh)>(s, op);                                                                            \
+      loads++;                                                                                                 \
+      ++op;                                                                                                    \
+      ENGINE_NEXT;                                                                                             \
+    } else if constexpr (((0x##hh) & 0x04) == 0) {                                                             \
+      if (!EngineBlock<(0x##hh)>(s, op) && __builtin_expect(e->window_hit, 0))                                 \
+        goto block_window_hit;                                                                                 \
+      stores++;                                                                                                \
+      ++op;                                                                                                    \
+      ENGINE_NEXT;                                                                                             \
+    }                                                                                                          \
+    goto unreachable;
+#define ENGINE_LDMPC(hh)                                                                                       \
+  L_LDMPC_##hh:                                                                                                \
+    if constexpr (((0x##hh) & 0x05) == 0x01) {                                                                 \
+      if (EngineBlockPC<(0x##hh)>(s, op) & 1)                                                                  \
+        goto *code[K_GEN + 0x80 + (0x##hh)];                                                                   \
+      to = EngineLookup(e, EngineBlock<(0x##hh), true>(s, op) & ~3u);                                          \
+      goto branch_to;                                                                                          \
+    }                                                                                                          \
+    goto unreachable;
+// The labels or the table's entries of those kinds, in their order.
+#define ENGINE_MORE(SDP, MUL, LDM, LDMPC)                                                                      \
+  X64H(SDP, 0, 1, 2, 3) X64H(SDP, 4, 5, 6, 7) XH16(MUL, 0) XH16(LDM, 0) XH16(LDM, 1) XH16(LDMPC, 0)            \
+  XH16(LDMPC, 1)
 
 // The entries of the table of kinds, in the order of the kinds.
 #define ENGINE_AT(name) &&L_##name,
@@ -2222,6 +2456,10 @@ struct EngineCounts {
 #define ENGINE_AT_FLS(hh) &&L_FLS_##hh,
 #define ENGINE_AT_FLSS(hh) &&L_FLSS_##hh,
 #define ENGINE_AT_LDPC(hh) &&L_LDPC_##hh,
+#define ENGINE_AT_SDP(hh) &&L_SDP_##hh,
+#define ENGINE_AT_MUL(hh) &&L_MUL_##hh,
+#define ENGINE_AT_LDM(hh) &&L_LDM_##hh,
+#define ENGINE_AT_LDMPC(hh) &&L_LDMPC_##hh,
 
 constexpr bool PlainDPCode(unsigned b) { return b < 0x40 && b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36; }
 
@@ -2361,8 +2599,9 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
       ENGINE_AT(BCOND_13) ENGINE_AT(CFDP_0) ENGINE_AT(CFDP_1) ENGINE_AT(CFDP_2) ENGINE_AT(CFDP_3)
       ENGINE_AT(CFDP_4) ENGINE_AT(CFDP_5) ENGINE_AT(CFDP_6) ENGINE_AT(CFDP_7) ENGINE_AT(CFDP_8)
       ENGINE_AT(CFDP_9) ENGINE_AT(CFDP_10) ENGINE_AT(CFDP_11) ENGINE_AT(CFDP_12) ENGINE_AT(CFDP_13)
-      ENGINE_AT(BX) XH16(ENGINE_AT_FLSS, 6) XH16(ENGINE_AT_FLSS, 7) X64H(ENGINE_AT_LDPC, 4, 5, 6, 7)};
-  static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_LDPC + 64);
+      ENGINE_AT(BX) XH16(ENGINE_AT_FLSS, 6) XH16(ENGINE_AT_FLSS, 7) X64H(ENGINE_AT_LDPC, 4, 5, 6, 7)
+      ENGINE_MORE(ENGINE_AT_SDP, ENGINE_AT_MUL, ENGINE_AT_LDM, ENGINE_AT_LDMPC)};
+  static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_ENGINE_KINDS);
   // The table's address stays in a register rather than being made again
   // at every jump.
   const void *const *code = kEngineCode;
@@ -2383,6 +2622,13 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
   XH16(ENGINE_FLSS, 6)
   XH16(ENGINE_FLSS, 7)
   X64H(ENGINE_LDPC, 4, 5, 6, 7)
+  ENGINE_MORE(ENGINE_SDP, ENGINE_MUL, ENGINE_LDM, ENGINE_LDMPC)
+block_window_hit:
+  // A block store into the pipeline's words ends the run as a single one.
+  instrs++;
+  s->num_n_cycles++;
+  s->next_instr |= 1;
+  goto next;
 L_BLC:
   if (!CondPassesPacked(s, op->raw >> 28))
     goto passed_over;
@@ -2463,6 +2709,16 @@ skipped:
 #undef ENGINE_AT_FLS
 #undef ENGINE_AT_FLSS
 #undef ENGINE_AT_LDPC
+#undef ENGINE_INTERNAL_AS
+#undef ENGINE_SDP
+#undef ENGINE_MUL
+#undef ENGINE_LDM
+#undef ENGINE_LDMPC
+#undef ENGINE_MORE
+#undef ENGINE_AT_SDP
+#undef ENGINE_AT_MUL
+#undef ENGINE_AT_LDM
+#undef ENGINE_AT_LDMPC
 // The Thumb engine's operations go on through its table of kinds (the
 // shared parts above take the next operation as ENGINE_NEXT).
 #undef ENGINE_NEXT

@@ -164,6 +164,9 @@ const Case kCases[] = {
     {"simspeed/forms5-thumb", {}},
     // A jump through a table of halfword offsets, and code that rewrites it.
     {"simspeed/forms6-thumb", {}},
+    // Shifts by a register, multiplies, block transfers and returns by
+    // them, and a block store that rewrites the code after it.
+    {"simspeed/forms5-arm", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/time.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,14 +55,110 @@ struct Draw {
 constexpr unsigned kBody = 40;
 constexpr unsigned kPasses = 6;
 
+// The body `w` run kPasses times, counted by r12.
+std::vector<ARMword> Looped(std::vector<ARMword> w) {
+  w.push_back(0xE25CC001); // subs r12, r12, #1
+  w.push_back(0x1A000000 | ((-static_cast<int32_t>(w.size()) - 2) & 0xFFFFFF)); // bne to the start
+  return w;
+}
+
+// A list for a block transfer: any of r0 to r5, r9, r11 and r14, and
+// sometimes all of them.
+ARMword BlockList(Draw &d) {
+  const ARMword all = 0x4A3F;
+  if (d(8) == 0)
+    return all;
+  const ARMword list = d(0x10000) & all;
+  return list != 0 ? list : 1u << d(6);
+}
+
+// The wider draws of ArmProgram: a shift by a register, a multiply and a
+// block transfer, each with the words that set up its operands.  r9 takes
+// the shift amounts and multipliers, r10 the flags; r7 and r8 are made
+// again after a transfer that moves or loads them.
+void WideArm(Draw &d, ARMword c, std::vector<ARMword> &w) {
+  const ARMword rd = d(6), rn = d(6), rm = d(6);
+  auto other = [&](ARMword r) { return d(4) == 0 ? d(6) : d(3) == 0 ? r : 9u; };
+  // The flags folded into r10, which keeps a record of every setting.
+  auto fold = [&] {
+    w.push_back(0xE10F9000); // mrs r9, cpsr
+    w.push_back(0xE029A1EA); // eor r10, r9, r10, ror #3
+  };
+  switch (d(3)) {
+  case 0: { // data processing with a register shifted by a register
+    const ARMword amounts[] = {0, 1 + d(31), 32, 33 + d(223)};
+    w.push_back(0xE3A09000 | amounts[d(4)]); // mov r9, #amount
+    if (d(3) == 0)
+      w.push_back(0xE3899C00 | d(256)); // orr r9, r9, #x << 8: above the byte Rs takes
+    const ARMword opc = d(16), s = (opc >= 8 && opc <= 11) ? 1 : d(2);
+    const ARMword n = d(16) == 0 ? 15 : rn, m = d(16) == 0 ? 15 : rm;
+    w.push_back(c | opc << 21 | s << 20 | n << 16 | rd << 12 | other(rm) << 8 | d(4) << 5 | 1u << 4 | m);
+    fold();
+    break;
+  }
+  case 1: { // MUL, MLA and the long multiplies, multipliers of every size
+    w.push_back((d(2) ? 0xE3A09000 : 0xE3E09000) | d(16) << 8 | d(256)); // mov or mvn r9, #x ror 2n
+    const ARMword s = d(2), rs = other(rm), form = d(6);
+    if (form < 2) {
+      w.push_back(c | form << 21 | s << 20 | rd << 16 | rn << 12 | rs << 8 | 0x90 | rm);
+    } else {
+      // Now and then overlapping or R15 registers, which the long way takes.
+      const ARMword hi = rd, lo = d(32) == 0 ? hi : (hi + 1 + d(5)) % 6;
+      const ARMword mm = d(2) ? 9 : d(32) == 0 ? lo : (lo + 1 + d(4)) % 6 == hi ? lo ^ 1 : (lo + 1 + d(4)) % 6;
+      w.push_back(c | 1u << 23 | (form - 2) << 21 | s << 20 | hi << 16 | lo << 12 | (d(32) == 0 ? 15 : rs) << 8 |
+                  0x90 | (mm == hi || mm == lo ? 9 : mm));
+    }
+    fold();
+    break;
+  }
+  default: { // LDM and STM
+    const ARMword list = BlockList(d), pu = d(4) << 23;
+    if (d(3) == 0) {
+      // A call and its return: the link (the word after the load) stored
+      // with the list, then loaded into R15 with as many other registers.
+      const bool frame = d(2);
+      const ARMword base = frame ? 8u : 13u, push = frame ? pu : 0x01000000u | 1u << 21;
+      const ARMword pop = frame ? pu : 0x00800000u | 1u << 21;
+      w.push_back(0xE28FE004); // add lr, pc, #4
+      w.push_back(0xE8000000 | push | base << 16 | list | 1u << 14);
+      w.push_back(c | 0x08100000 | pop | base << 16 | (list & 0x3FFF) | 1u << 15);
+      break;
+    }
+    const ARMword base = 7 + d(2), wb = d(2), l = d(2);
+    // The base in the list, sometimes as its first register.
+    const ARMword in = d(4) == 0 ? 1u << base : 0, above = in != 0 && d(2) ? list & ~0xFFu : list;
+    w.push_back(c | 0x08000000 | pu | wb << 21 | l << 20 | base << 16 | above | in);
+    if (wb || (l && in)) {
+      w.push_back(0xE3A07802); // mov r7, #0x20000
+      w.push_back(0xE2878C01); // add r8, r7, #0x100
+    }
+    break;
+  }
+  }
+}
+
 // ARM: r0 to r5 take results, r6 holds a small index, r7 and r8 point into
-// the data, r12 counts the passes.
-std::vector<ARMword> ArmProgram(uint32_t seed) {
+// the data, r12 counts the passes.  `wide` adds the draws of WideArm.
+std::vector<ARMword> ArmProgram(uint32_t seed, bool wide = false) {
   Draw d{seed * 2654435761u + 1};
   std::vector<ARMword> w;
   auto cond = [&] { return d(3) == 0 ? d(14) : 14u; };
+  // In the wider programs a branch skips whole draws (a return must not
+  // lose its call): where each starts, and the branches to make.
+  std::vector<size_t> starts;
+  std::vector<std::pair<size_t, unsigned>> branches;
   for (unsigned i = 0; i < kBody; i++) {
     const ARMword c = cond() << 28;
+    starts.push_back(w.size());
+    if (wide && i + 4 < kBody && d(8) == 0) {
+      branches.emplace_back(w.size(), i + 2 + d(3));
+      w.push_back(c | 0x0A000000);
+      continue;
+    }
+    if (wide && d(2)) {
+      WideArm(d, c, w);
+      continue;
+    }
     const ARMword rd = d(6), rn = d(6), rm = d(8);
     switch (d(9)) {
     case 0:
@@ -94,7 +191,7 @@ std::vector<ARMword> ArmProgram(uint32_t seed) {
       break;
     }
     case 6: { // a forward branch over one to three words
-      if (i + 4 < kBody)
+      if (i + 4 < kBody && !wide)
         w.push_back(c | 0x0A000000 | d(3));
       else
         w.push_back(0xE1A00000);
@@ -108,9 +205,10 @@ std::vector<ARMword> ArmProgram(uint32_t seed) {
       break;
     }
   }
-  w.push_back(0xE25CC001); // subs r12, r12, #1
-  w.push_back(0x1A000000 | ((-static_cast<int32_t>(w.size()) - 2) & 0xFFFFFF)); // bne to the start
-  return w;
+  starts.push_back(w.size());
+  for (const auto &[at, to] : branches)
+    w[at] |= (static_cast<ARMword>(starts[to] - at) - 2) & 0xFFFFFF;
+  return Looped(w);
 }
 
 // Thumb: r0 to r4 take results, r5 counts, r6 holds a small index, r7
@@ -192,8 +290,10 @@ std::vector<uint16_t> ThumbProgram(uint32_t seed) {
   return h;
 }
 
-Outcome RunRandom(bool thumb, uint32_t seed, Way way) {
-  Machine m(kV5TE);
+// The program is drawn from the seed, or given (ARM words, looped).
+Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE, bool wide = false,
+                  const std::vector<ARMword> *given = nullptr) {
+  Machine m(properties);
   if (thumb) {
     const std::vector<uint16_t> h = ThumbProgram(seed);
     for (size_t i = 0; i < h.size(); i++) {
@@ -202,7 +302,7 @@ Outcome RunRandom(bool thumb, uint32_t seed, Way way) {
     }
     m.StopThumb(kCode + 2 * static_cast<ARMword>(h.size()));
   } else {
-    const std::vector<ARMword> w = ArmProgram(seed);
+    const std::vector<ARMword> w = given != nullptr ? *given : ArmProgram(seed, wide);
     for (size_t i = 0; i < w.size(); i++)
       m.Word(kCode + 4 * static_cast<ARMword>(i), w[i]);
     m.StopArm(kCode + 4 * static_cast<ARMword>(w.size()));
@@ -226,6 +326,9 @@ Outcome RunRandom(bool thumb, uint32_t seed, Way way) {
   const ARMword engine = Emcor_EngineEnabled;
   Emcor_EngineEnabled = way == Way::kEngine;
   if (way == Way::kPlain) {
+    // The hook stops a run at the end of the counter's count, which goes
+    // on from run to run: every run starts with the whole of it.
+    ui_loop_hook_counter = 204800;
     try {
       m.Run();
     } catch (const std::runtime_error &) {
@@ -247,7 +350,8 @@ Outcome RunRandom(bool thumb, uint32_t seed, Way way) {
   Emcor_EngineEnabled = engine;
   o.regs.assign(m.s->reg, m.s->reg + 16);
   o.cpsr = Emcor_GetCPSR(m.s);
-  for (ARMword a = kData - 0x40; a < kData + 0x240; a += 4)
+  // (The stack too, which the block transfers reach.)
+  for (ARMword a = kData - 0x40; a < kData + 0x840; a += 4)
     o.memory.push_back(m.Word(a));
   o.instrs = m.s->num_instrs;
   o.s_cycles = m.s->num_s_cycles;
@@ -279,6 +383,52 @@ TEST(EngineRandom, ProgramsRunAlikeInEveryLoop) {
       const std::string what = std::string(thumb ? "thumb" : "arm") + " seed " + std::to_string(seed);
       ExpectSame(plain, RunRandom(thumb, seed, Way::kQuiet), what + " in the quiet loop");
       ExpectSame(plain, RunRandom(thumb, seed, Way::kEngine), what + " in the engines");
+    }
+  }
+}
+
+// The same for the shifts by a register, the multiplies and the block
+// transfers, on ARMv4T and ARMv5TE cores.
+TEST(EngineRandom, WiderArmProgramsRunAlikeInEveryLoop) {
+  for (ARMword properties : {ARMword{PROP_V4}, kV5TE}) {
+    for (uint32_t seed = 1; seed <= 150; seed++) {
+      const Outcome plain = RunRandom(false, seed, Way::kPlain, properties, true);
+      ASSERT_FALSE(plain.stopped);
+      EXPECT_GE(plain.instrs, kPasses) << seed;
+      const std::string what = std::string(properties == kV5TE ? "v5te" : "v4t") + " seed " + std::to_string(seed);
+      ExpectSame(plain, RunRandom(false, seed, Way::kQuiet, properties, true), what + " in the quiet loop");
+      ExpectSame(plain, RunRandom(false, seed, Way::kEngine, properties, true), what + " in the engines");
+    }
+  }
+}
+
+// Every operation and shift type by a register, by amounts at each edge
+// (0, 1, 31, 32, 33, past the byte), S or not, under a condition or not,
+// with the flags folded into r10 after each.
+TEST(EngineRandom, ShiftsByARegisterRunAlike) {
+  const ARMword amounts[] = {0, 1, 17, 31, 32, 33, 200, 0x3400 | 32};
+  for (ARMword opc = 0; opc < 16; opc++) {
+    for (ARMword type = 0; type < 4; type++) {
+      std::vector<ARMword> w;
+      for (ARMword amount : amounts) {
+        for (ARMword s = opc >= 8 && opc <= 11 ? 1 : 0; s < 2; s++) {
+          for (ARMword c : {14u, 1u + (amount + type) % 13}) {
+            w.push_back(0xE3A09000 | (amount & 0xFF));     // mov r9, #amount
+            if (amount > 0xFF)
+              w.push_back(0xE3899C00 | (amount >> 8)); // orr r9, r9, #x << 8
+            const ARMword rd = (amount + s) % 6, rn = (amount + 1) % 6, rm = (amount + c) % 6;
+            w.push_back(c << 28 | opc << 21 | s << 20 | rn << 16 | rd << 12 | 9u << 8 | type << 5 | 1u << 4 | rm);
+            w.push_back(0xE10F9000); // mrs r9, cpsr
+            w.push_back(0xE029A1EA); // eor r10, r9, r10, ror #3
+            w.push_back(0xE0200000 | rd << 16 | rd << 12 | 3u << 7 | 3u << 5 | 10); // eor rd, rd, r10, ror #3
+          }
+        }
+      }
+      const std::vector<ARMword> program = Looped(w);
+      const std::string what = "operation " + std::to_string(opc) + " shift " + std::to_string(type);
+      const Outcome plain = RunRandom(false, opc * 4 + type, Way::kPlain, kV5TE, false, &program);
+      ASSERT_FALSE(plain.stopped);
+      ExpectSame(plain, RunRandom(false, opc * 4 + type, Way::kEngine, kV5TE, false, &program), what);
     }
   }
 }
