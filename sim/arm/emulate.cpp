@@ -1687,7 +1687,11 @@ enum : uint16_t {
   // R15 in the list as K_LDMPC; conditions as K_SDP.
   K_LDM = K_MUL + 16,
   K_LDMPC = K_LDM + 32,
-  K_ENGINE_KINDS = K_LDMPC + 32,
+  // + (bits 24:20 << 2 | bits 6:5): STRH, LDRH, LDRSB and LDRSH with an
+  // immediate or register offset, neither Rd, Rn nor Rm R15
+  // (EngineHalfLS); conditions as K_SDP.
+  K_LSH = K_LDMPC + 32,
+  K_ENGINE_KINDS = K_LSH + 128,
 };
 // The kinds of Thumb operations (little-endian targets only): the
 // formats the quiet Thumb loop makes itself, and the ARM word of the rest.
@@ -1825,6 +1829,57 @@ EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
       s->reg[rn] = after;
     return quick;
   }
+}
+
+// As ExecHalf for the words K_LSH covers (K: bits 24:20 << 2 | bits 6:5),
+// from the operands taken out, without the bus step of a store, as
+// EngineFastLS: a halfword lane ignores bit 0 of the address, as the
+// memory's halfword accesses do.
+template <unsigned K> EMCOR_HOT bool EngineHalfLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
+  constexpr unsigned B = K >> 2, kind = K & 3;
+  constexpr bool P = B & 0x10, W = B & 0x02, L = B & 0x01;
+  const unsigned rn = op->rn, rd = op->rd;
+  // The word transfers' address, with the immediate form as their
+  // unshifted register one is not.
+  const auto [address, after] = EngineLSAddress<(B & 0x18) | (B & 0x04 ? 0 : 0x20), false>(s, op);
+  if constexpr (!L) {
+    bool quick;
+    ARMword *const p = EngineStorePtr(s, address, op->pc + 8, quick);
+    if constexpr (kLittleHost) {
+      const uint16_t h = static_cast<uint16_t>(s->reg[rd]);
+      __builtin_memcpy(reinterpret_cast<unsigned char *>(p) + ((address & 2) ^ (lane & 2)), &h, 2);
+    } else {
+      const unsigned sh = Emcor_HalfShift(s, address);
+      *p = (*p & ~(0xFFFFu << sh)) | ((s->reg[rd] & 0xFFFF) << sh);
+    }
+    if (!P || W)
+      s->reg[rn] = after;
+    return quick;
+  }
+  const ARMword *const p = Emcor_WordPtr(s, address, 0);
+  ARMword v;
+  if constexpr (kLittleHost) {
+    const unsigned char *const bytes = reinterpret_cast<const unsigned char *>(p);
+    uint16_t h;
+    __builtin_memcpy(&h, bytes + ((address & 2) ^ (lane & 2)), 2);
+    if constexpr (kind == 2)
+      v = static_cast<ARMword>(static_cast<int32_t>(static_cast<signed char>(bytes[(address & 3) ^ lane])));
+    else if constexpr (kind == 1)
+      v = h;
+    else
+      v = static_cast<ARMword>(static_cast<int32_t>(static_cast<int16_t>(h)));
+  } else if constexpr (kind == 2) {
+    v = SignExtend8((*p >> Emcor_ByteShift(s, address)) & 0xFF);
+  } else {
+    v = (*p >> Emcor_HalfShift(s, address)) & 0xFFFF;
+    if constexpr (kind == 3)
+      v = SignExtend16(v);
+  }
+  // A loaded base is the value loaded.
+  if (rd != rn && (!P || W))
+    s->reg[rn] = after;
+  s->reg[rd] = v;
+  return true;
 }
 
 // The condition C (0 to 13) on the flags that A - B sets.
@@ -2146,6 +2201,27 @@ bool EngineDecodeMore(EngineOp *op, ARMword w) {
   return true;
 }
 
+// K_LSH for the words it covers: true with the operation made.
+bool EngineDecodeHalf(EngineOp *op, ARMword w) {
+  const unsigned cond = w >> 28, b = (w >> 20) & 0xFF, sh = (w >> 5) & 3;
+  const unsigned rd = (w >> 12) & 0xF, rn = (w >> 16) & 0xF, rm = w & 0xF;
+  // Bits 7 and 4 set, and the register form's bits 11:8 clear; loads of
+  // the three kinds, stores of a halfword.
+  if (b >= 0x20 || (w & 0x90) != 0x90 || sh == 0 || ((b & 1) == 0 && sh != 1) || rd == 15 || rn == 15)
+    return false;
+  if ((b & 0x04) == 0 && ((w & 0xF00) != 0 || rm == 15))
+    return false;
+  const unsigned kind = K_LSH + ((b & 0x1F) << 2 | sh);
+  op->rd = static_cast<uint8_t>(rd);
+  op->rn = static_cast<uint8_t>(rn);
+  op->rm = static_cast<uint8_t>(rm);
+  op->imm = ((w >> 4) & 0xF0) | (w & 0xF);
+  EngineSetKind(op, cond == 0xE ? kind : K_CFDP + cond);
+  op->then = static_cast<uint16_t>(kind);
+  op->then_code = engine_code[kind];
+  return true;
+}
+
 __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   const ARMword w = *Emcor_WordPtr(s, op->pc, 0);
   Emcor_MarkCode(s, op->pc);
@@ -2160,6 +2236,8 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     op->target = EngineLookup(s->engine, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6));
   } else if (EngineDecodeMore(op, w)) {
     // a shift by a register, a multiply or a block transfer
+  } else if (EngineDecodeHalf(op, w)) {
+    // a halfword or signed transfer
   } else if (al && b >= 0x40 && b < 0x80 && (b & 0x12) != 0x02 && (b & 0x05) == 0x01 && ((w >> 12) & 0xF) == 15 &&
              ((w >> 16) & 0xF) != 15 && (b < 0x60 || ((w & 0x70) == 0 && (w & 0xF) != 15))) {
     EngineSetKind(op, K_LDPC + b - 0x40);
@@ -2417,21 +2495,25 @@ struct EngineCounts {
 #define ENGINE_SDP(hh)                                                                                         \
   ENGINE_INTERNAL_AS(L_SDP_, EngineShiftDP, hh, ((0x##hh) >> 3) < 8 || ((0x##hh) >> 3) > 11 || ((0x##hh) & 4))
 #define ENGINE_MUL(hh) ENGINE_INTERNAL_AS(L_MUL_, EngineMultiply, hh, (0x##hh) < 0x04 || (0x##hh) >= 0x08)
-#define ENGINE_LDM(hh)                                                                                         \
-  L_LDM_##hh:                                                                                                  \
-    if constexpr (((0x##hh) & 0x05) == 0x01) {                                                                 \
-      EngineBlock<(0x##hh)>(s, op);                                                                            \
+// A transfer the engine makes itself: CALL makes it, and for a store answers
+// true when it went through the store grains.
+#define ENGINE_TRANSFER_AS(L, hh, load, store, CALL)                                                           \
+  L##hh:                                                                                                       \
+    if constexpr (load) {                                                                                      \
+      CALL;                                                                                                    \
       loads++;                                                                                                 \
       ++op;                                                                                                    \
       ENGINE_NEXT;                                                                                             \
-    } else if constexpr (((0x##hh) & 0x04) == 0) {                                                             \
-      if (!EngineBlock<(0x##hh)>(s, op) && __builtin_expect(e->window_hit, 0))                                 \
+    } else if constexpr (store) {                                                                              \
+      if (!CALL && __builtin_expect(e->window_hit, 0))                                                         \
         goto block_window_hit;                                                                                 \
       stores++;                                                                                                \
       ++op;                                                                                                    \
       ENGINE_NEXT;                                                                                             \
     }                                                                                                          \
     goto unreachable;
+#define ENGINE_LDM(hh)                                                                                         \
+  ENGINE_TRANSFER_AS(L_LDM_, hh, ((0x##hh) & 0x05) == 0x01, ((0x##hh) & 0x04) == 0, EngineBlock<(0x##hh)>(s, op))
 #define ENGINE_LDMPC(hh)                                                                                       \
   L_LDMPC_##hh:                                                                                                \
     if constexpr (((0x##hh) & 0x05) == 0x01) {                                                                 \
@@ -2441,6 +2523,11 @@ struct EngineCounts {
       goto branch_to;                                                                                          \
     }                                                                                                          \
     goto unreachable;
+// A halfword or signed transfer counts as a word or byte transfer.
+#define ENGINE_LSH(hh)                                                                                         \
+  ENGINE_TRANSFER_AS(L_LSH_, hh, ((0x##hh) & 4) && ((0x##hh) & 3) != 0, ((0x##hh) & 7) == 1,                 \
+                     EngineHalfLS<(0x##hh)>(s, op, lane))
+#define ENGINE_AT_LSH(hh) &&L_LSH_##hh,
 // The labels or the table's entries of those kinds, in their order.
 #define ENGINE_MORE(SDP, MUL, LDM, LDMPC)                                                                      \
   X64H(SDP, 0, 1, 2, 3) X64H(SDP, 4, 5, 6, 7) XH16(MUL, 0) XH16(LDM, 0) XH16(LDM, 1) XH16(LDMPC, 0)            \
@@ -2600,7 +2687,8 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
       ENGINE_AT(CFDP_4) ENGINE_AT(CFDP_5) ENGINE_AT(CFDP_6) ENGINE_AT(CFDP_7) ENGINE_AT(CFDP_8)
       ENGINE_AT(CFDP_9) ENGINE_AT(CFDP_10) ENGINE_AT(CFDP_11) ENGINE_AT(CFDP_12) ENGINE_AT(CFDP_13)
       ENGINE_AT(BX) XH16(ENGINE_AT_FLSS, 6) XH16(ENGINE_AT_FLSS, 7) X64H(ENGINE_AT_LDPC, 4, 5, 6, 7)
-      ENGINE_MORE(ENGINE_AT_SDP, ENGINE_AT_MUL, ENGINE_AT_LDM, ENGINE_AT_LDMPC)};
+      ENGINE_MORE(ENGINE_AT_SDP, ENGINE_AT_MUL, ENGINE_AT_LDM, ENGINE_AT_LDMPC)
+      X64H(ENGINE_AT_LSH, 0, 1, 2, 3) X64H(ENGINE_AT_LSH, 4, 5, 6, 7)};
   static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_ENGINE_KINDS);
   // The table's address stays in a register rather than being made again
   // at every jump.
@@ -2623,8 +2711,11 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
   XH16(ENGINE_FLSS, 7)
   X64H(ENGINE_LDPC, 4, 5, 6, 7)
   ENGINE_MORE(ENGINE_SDP, ENGINE_MUL, ENGINE_LDM, ENGINE_LDMPC)
+  X64H(ENGINE_LSH, 0, 1, 2, 3)
+  X64H(ENGINE_LSH, 4, 5, 6, 7)
 block_window_hit:
-  // A block store into the pipeline's words ends the run as a single one.
+  // A block or halfword store into the pipeline's words ends the run as a
+  // single one.
   instrs++;
   s->num_n_cycles++;
   s->next_instr |= 1;
@@ -2719,6 +2810,9 @@ skipped:
 #undef ENGINE_AT_MUL
 #undef ENGINE_AT_LDM
 #undef ENGINE_AT_LDMPC
+#undef ENGINE_LSH
+#undef ENGINE_TRANSFER_AS
+#undef ENGINE_AT_LSH
 // The Thumb engine's operations go on through its table of kinds (the
 // shared parts above take the next operation as ENGINE_NEXT).
 #undef ENGINE_NEXT

@@ -167,6 +167,9 @@ const Case kCases[] = {
     // Shifts by a register, multiplies, block transfers and returns by
     // them, and a block store that rewrites the code after it.
     {"simspeed/forms5-arm", {}},
+    // Halfword and signed transfers of every form, and halfword stores
+    // that rewrite the code after them.
+    {"simspeed/forms6-arm", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {

@@ -290,10 +290,58 @@ std::vector<uint16_t> ThumbProgram(uint32_t seed) {
   return h;
 }
 
+// ARM: halfword and signed transfers of every addressing form (offset,
+// pre-indexed with write-back, post-indexed, the post-indexed form with
+// bit 21 set), up and down, immediate or register offsets that make odd
+// addresses, under a condition or not; Rd may be the base or the offset
+// register.  r7 and r8 are the bases (r8 for offsets down, which stay in
+// the data), made again after a write-back or a load into them; r9 takes
+// the register offsets, r10 a record of what is loaded.  Now and then a
+// halfword store rewrites the low half of one of the three additions after
+// it (the first two in the pipeline's words).
+std::vector<ARMword> HalfProgram(uint32_t seed) {
+  Draw d{seed * 2654435761u + 5};
+  std::vector<ARMword> w;
+  for (unsigned i = 0; i < kBody; i++) {
+    const ARMword c = (d(3) == 0 ? d(14) : 14u) << 28;
+    if (d(10) == 0) {
+      w.push_back(0xE28F9000);                       // add r9, pc, #0: the address of the store
+      w.push_back(0xE3A0B000 | d(256));              // mov r11, #n
+      w.push_back(c | 0x01C9B0B0 | (1 + d(3)) << 2); // strh r11, [r9, #4 to #12]
+      w.push_back(0xE2800001);                       // add r0, r0, #1
+      w.push_back(0xE2811001);                       // add r1, r1, #1
+      w.push_back(0xE2822001);                       // add r2, r2, #1
+      continue;
+    }
+    const ARMword l = d(2), sh = l ? 1 + d(3) : 1, u = d(3) != 0, base = u ? 7 + d(2) : 8;
+    const ARMword forms[] = {1u << 24, 1u << 24 | 1u << 21, 0, 1u << 21};
+    const ARMword form = forms[d(4)], reg = d(3) == 0;
+    ARMword rd = d(6);
+    if (d(8) == 0)
+      rd = d(2) ? base : 9;
+    ARMword off;
+    if (reg) {
+      w.push_back(0xE3A09000 | d(256)); // mov r9, #offset
+      off = 9;
+    } else {
+      const ARMword imm = d(4) == 0 ? d(4) : d(256);
+      off = 1u << 22 | (imm >> 4) << 8 | (imm & 0xF);
+    }
+    w.push_back(c | form | u << 23 | l << 20 | base << 16 | rd << 12 | 1u << 7 | sh << 5 | 1u << 4 | off);
+    if (l)
+      w.push_back(0xE080A2EA | rd << 16); // add r10, rd, r10, ror #5
+    if (form != 1u << 24 || rd == 7 || rd == 8) {
+      w.push_back(0xE3A07802); // mov r7, #0x20000
+      w.push_back(0xE2878C01); // add r8, r7, #0x100
+    }
+  }
+  return Looped(w);
+}
+
 // The program is drawn from the seed, or given (ARM words, looped).
 Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE, bool wide = false,
-                  const std::vector<ARMword> *given = nullptr) {
-  Machine m(properties);
+                  const std::vector<ARMword> *given = nullptr, bool big_endian = false) {
+  Machine m(properties, big_endian);
   if (thumb) {
     const std::vector<uint16_t> h = ThumbProgram(seed);
     for (size_t i = 0; i < h.size(); i++) {
@@ -429,6 +477,25 @@ TEST(EngineRandom, ShiftsByARegisterRunAlike) {
       const Outcome plain = RunRandom(false, opc * 4 + type, Way::kPlain, kV5TE, false, &program);
       ASSERT_FALSE(plain.stopped);
       ExpectSame(plain, RunRandom(false, opc * 4 + type, Way::kEngine, kV5TE, false, &program), what);
+    }
+  }
+}
+
+// The halfword and signed transfers, on ARMv4T and ARMv5TE cores, and on
+// a big-endian one.
+TEST(EngineRandom, HalfwordTransfersRunAlikeInEveryLoop) {
+  const std::pair<ARMword, bool> cores[] = {{PROP_V4, false}, {kV5TE, false}, {kV5TE, true}};
+  for (const auto &[properties, big] : cores) {
+    for (uint32_t seed = 1; seed <= 100; seed++) {
+      const std::vector<ARMword> program = HalfProgram(seed);
+      const Outcome plain = RunRandom(false, seed, Way::kPlain, properties, false, &program, big);
+      ASSERT_FALSE(plain.stopped);
+      const std::string what = std::string(big ? "big-endian " : "") +
+                               (properties == kV5TE ? "v5te" : "v4t") + " seed " + std::to_string(seed);
+      ExpectSame(plain, RunRandom(false, seed, Way::kQuiet, properties, false, &program, big),
+                 what + " in the quiet loop");
+      ExpectSame(plain, RunRandom(false, seed, Way::kEngine, properties, false, &program, big),
+                 what + " in the engines");
     }
   }
 }
