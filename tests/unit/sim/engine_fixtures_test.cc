@@ -167,6 +167,9 @@ const Case kCases[] = {
     // Shifts by a register, multiplies, block transfers and returns by
     // them, and a block store that rewrites the code after it.
     {"simspeed/forms5-arm", {}},
+    // Thumb LDMIA and STMIA, the base in the list, and a block store that
+    // rewrites the code after it.
+    {"simspeed/forms7-thumb", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {
