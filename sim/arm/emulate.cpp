@@ -1752,6 +1752,10 @@ enum : uint16_t {
   // ADD R15, Ro (Ri in rd, Rx in rn, Rt in rm, Ro in shift, the ADD's
   // address plus 4 in imm).
   TK_HTABLE = TK_SHIFTR + 4,
+  // STMIA and LDMIA Rb! of a list that is not empty (Rb in rn, the ARM
+  // word in imm for the long way).
+  TK_STMIA,
+  TK_LDMIA,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -3554,6 +3558,9 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   } else if (top >= 0xE0 && top < 0xE8) {
     kind = TK_B;
     op->target = ThumbLookup(s->engine, Emcor_ThumbTarget(pc, t));
+  } else if (top >= 0xC0 && top < 0xD0 && (t & 0xFF) != 0) {
+    kind = static_cast<uint16_t>(TK_STMIA + ((top >> 3) & 1));
+    op->rn = static_cast<uint8_t>(top & 7);
   } else if (top >= 0xF0 && top < 0xF8 && ((raw >> 16) & 0xF800) == 0xF800) {
     // As the decoder makes the pair: the prefix's offset, then the
     // suffix's.
@@ -3741,8 +3748,8 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       XBCC14(TENGINE_AT_PAIR, CMPI) XBCC14(TENGINE_AT_PAIR, CMPR) XBCC14(TENGINE_AT_PAIR, SUBI)
       XBCC14(TENGINE_AT_PAIR, SUB3) XBCC14(TENGINE_AT_PAIR, SUBR)
       TENGINE_AT(LDR_LIT) TENGINE_AT(SHIFTR_0) TENGINE_AT(SHIFTR_1) TENGINE_AT(SHIFTR_2) TENGINE_AT(SHIFTR_3)
-      TENGINE_AT(HTABLE)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_HTABLE + 1);
+      TENGINE_AT(HTABLE) TENGINE_AT(STMIA) TENGINE_AT(LDMIA)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_LDMIA + 1);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
@@ -3862,6 +3869,63 @@ T_HTABLE:
   loads++;
   to = ThumbLookup(e, (op->imm + s->reg[op->shift]) & ~1u);
   goto branch_to;
+T_STMIA: {
+  // The base is written back after the first word, so that a later stored
+  // base is the new one; no bus step in Thumb state, and a sequential
+  // fetch after.  Within a grain that holds no code (its store grain made,
+  // so nothing decoded and none of the pipeline's words is hit): the words
+  // in a row through one pointer.  Otherwise word by word, each checked
+  // for code (R15 set for that), and on as after a PUSH.  While an abort
+  // is pending, the long way.
+  const ARMword list = op->raw & 0xFF, a = s->reg[op->rn], bytes = Emcor_BitList[list];
+  const unsigned rn = op->rn;
+  if (__builtin_expect((s->abort_line | s->aborted) != 0, 0))
+    goto *code[TK_ARM + 0x8A];
+  s->num_n_cycles++;
+  s_cycles += bytes / 4 - 1;
+  ARMword *p = s->store_grains[a >> CODE_GRAIN_SHIFT];
+  if (__builtin_expect(p == nullptr || ((a ^ (a + bytes - 4)) >> CODE_GRAIN_SHIFT) != 0, 0)) {
+    instrs++;
+    const ARMword r15 = op->pc + 4;
+    bool quick;
+    *EngineStorePtr(s, a, r15, quick) = s->reg[__builtin_ctz(list)];
+    s->reg[rn] = a + bytes;
+    ARMword at = a;
+    for (ARMword rest = list & (list - 1); rest != 0; rest &= rest - 1)
+      *EngineStorePtr(s, at += 4, r15, quick) = s->reg[__builtin_ctz(rest)];
+    goto pushed;
+  }
+  p += (a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1);
+  *p++ = s->reg[__builtin_ctz(list)];
+  s->reg[rn] = a + bytes;
+  for (ARMword rest = list & (list - 1); rest != 0; rest &= rest - 1)
+    *p++ = s->reg[__builtin_ctz(rest)];
+  both++;
+  ++op;
+  TENGINE_NEXT;
+}
+T_LDMIA: {
+  // The base written back before the loads, so that a loaded base wins;
+  // the words through one pointer within a page.  The cycles of a load
+  // and the sequential ones of the rest.
+  const ARMword list = op->raw & 0xFF, a = s->reg[op->rn], bytes = Emcor_BitList[list];
+  if (__builtin_expect((s->abort_line | s->aborted) != 0, 0))
+    goto *code[TK_ARM + 0x8B];
+  s->reg[op->rn] = a + bytes;
+  if (__builtin_expect(((a ^ (a + bytes - 4)) >> 16) == 0, 1)) {
+    const ARMword *p = Emcor_WordPtr(s, a, 0);
+    for (ARMword rest = list; rest != 0; rest &= rest - 1)
+      s->reg[__builtin_ctz(rest)] = *p++;
+  } else {
+    ARMword at = a;
+    for (ARMword rest = list; rest != 0; rest &= rest - 1, at += 4)
+      s->reg[__builtin_ctz(rest)] = *Emcor_WordPtr(s, at, 0);
+  }
+  s_cycles += bytes / 4 - 1;
+  loads++;
+  ++op;
+  TENGINE_NEXT;
+}
 T_POP_1:
   instrs++;
   if (ThumbPop<true>(s, op->raw & 0xFFFF))

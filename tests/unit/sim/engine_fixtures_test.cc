@@ -170,6 +170,9 @@ const Case kCases[] = {
     // Halfword and signed transfers of every form, and halfword stores
     // that rewrite the code after them.
     {"simspeed/forms6-arm", {}},
+    // Thumb LDMIA and STMIA, the base in the list, and a block store that
+    // rewrites the code after it.
+    {"simspeed/forms7-thumb", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {

@@ -212,14 +212,14 @@ std::vector<ARMword> ArmProgram(uint32_t seed, bool wide = false) {
 }
 
 // Thumb: r0 to r4 take results, r5 counts, r6 holds a small index, r7
-// points into the data.
-std::vector<uint16_t> ThumbProgram(uint32_t seed) {
+// points into the data.  Wide programs draw LDMIA and STMIA too.
+std::vector<uint16_t> ThumbProgram(uint32_t seed, bool wide = false) {
   Draw d{seed * 2246822519u + 7};
   std::vector<uint16_t> h;
   for (unsigned i = 0; i < kBody; i++) {
     const unsigned rd = d(5), rs = d(5), rm = d(8);
     uint16_t t;
-    switch (d(14)) {
+    switch (d(wide ? 15 : 14)) {
     case 0: t = static_cast<uint16_t>(d(3) << 11 | d(32) << 6 | rm << 3 | rd); break; // shifts
     case 1: t = static_cast<uint16_t>(0x1800 | d(4) << 9 | d(8) << 6 | rm << 3 | rd); break; // add, sub
     case 2: t = static_cast<uint16_t>(0x2000 | d(4) << 11 | rd << 8 | d(256)); break; // immediates
@@ -281,6 +281,16 @@ std::vector<uint16_t> ThumbProgram(uint32_t seed) {
         t = 0x46C0;
       }
       break;
+    case 14: { // LDMIA or STMIA of a base just set into the data, at times unaligned
+      const unsigned base = d(5);
+      h.push_back(static_cast<uint16_t>(0x1C00 | (d(4) == 0 ? d(8) : 4 * d(2)) << 6 | 7 << 3 | base));
+      i++;
+      // Any list for a store (empty and with the base included); a load
+      // leaves the counter, the index and the pointer alone.
+      t = d(2) ? static_cast<uint16_t>(0xC000 | base << 8 | d(256))
+               : static_cast<uint16_t>(0xC800 | base << 8 | d(32));
+      break;
+    }
     default: t = static_cast<uint16_t>(0x1C00 | rs << 3 | rd); break; // a move that sets the flags
     }
     h.push_back(t);
@@ -343,7 +353,7 @@ Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE
                   const std::vector<ARMword> *given = nullptr, bool big_endian = false) {
   Machine m(properties, big_endian);
   if (thumb) {
-    const std::vector<uint16_t> h = ThumbProgram(seed);
+    const std::vector<uint16_t> h = ThumbProgram(seed, wide);
     for (size_t i = 0; i < h.size(); i++) {
       Emcor_SafeWriteByte(m.s, kCode + 2 * i, h[i] & 0xFF);
       Emcor_SafeWriteByte(m.s, kCode + 2 * i + 1, h[i] >> 8);
@@ -435,20 +445,26 @@ TEST(EngineRandom, ProgramsRunAlikeInEveryLoop) {
   }
 }
 
-// The same for the shifts by a register, the multiplies and the block
-// transfers, on ARMv4T and ARMv5TE cores.
-TEST(EngineRandom, WiderArmProgramsRunAlikeInEveryLoop) {
+// The wide programs of one state on ARMv4T and ARMv5TE cores.
+void ExpectWideProgramsAlike(bool thumb) {
   for (ARMword properties : {ARMword{PROP_V4}, kV5TE}) {
     for (uint32_t seed = 1; seed <= 150; seed++) {
-      const Outcome plain = RunRandom(false, seed, Way::kPlain, properties, true);
+      const Outcome plain = RunRandom(thumb, seed, Way::kPlain, properties, true);
       ASSERT_FALSE(plain.stopped);
       EXPECT_GE(plain.instrs, kPasses) << seed;
       const std::string what = std::string(properties == kV5TE ? "v5te" : "v4t") + " seed " + std::to_string(seed);
-      ExpectSame(plain, RunRandom(false, seed, Way::kQuiet, properties, true), what + " in the quiet loop");
-      ExpectSame(plain, RunRandom(false, seed, Way::kEngine, properties, true), what + " in the engines");
+      ExpectSame(plain, RunRandom(thumb, seed, Way::kQuiet, properties, true), what + " in the quiet loop");
+      ExpectSame(plain, RunRandom(thumb, seed, Way::kEngine, properties, true), what + " in the engines");
     }
   }
 }
+
+// The same for the shifts by a register, the multiplies and the block
+// transfers, on ARMv4T and ARMv5TE cores.
+TEST(EngineRandom, WiderArmProgramsRunAlikeInEveryLoop) { ExpectWideProgramsAlike(false); }
+
+// The same for the Thumb block transfers.
+TEST(EngineRandom, ThumbBlockTransfersRunAlikeInEveryLoop) { ExpectWideProgramsAlike(true); }
 
 // Every operation and shift type by a register, by amounts at each edge
 // (0, 1, 31, 32, 33, past the byte), S or not, under a condition or not,
