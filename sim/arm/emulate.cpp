@@ -232,6 +232,42 @@ inline void RegShiftStep(Emcor_State *s) {
   Emcor_Icycles(s, 1, 0);
 }
 
+// A value shifted by the bottom byte of a register (n, 0 to 255), with
+// SetCarry the carry out as well: by 0 the carry stays, past the word it
+// is the last bit shifted out.
+template <unsigned Type, bool SetCarry>
+inline __attribute__((always_inline)) ARMword ShiftByRegister(Emcor_State *s, ARMword v, unsigned n) {
+  if constexpr (SetCarry) {
+    if (n != 0) {
+      if constexpr (Type == 0)
+        s->c_flag = n < 32 ? Bit(v, 32 - n) : n == 32 ? v & 1 : 0;
+      else if constexpr (Type == 1)
+        s->c_flag = n < 32 ? Bit(v, n - 1) : n == 32 ? v >> 31 : 0;
+      else if constexpr (Type == 2)
+        s->c_flag = n < 32 ? Bit(v, n - 1) : v >> 31;
+      else
+        s->c_flag = Bit(v, (n - 1) & 31);
+    }
+  }
+  if constexpr (Type == 0)
+    return n >= 32 ? 0 : v << n;
+  else if constexpr (Type == 1)
+    return n >= 32 ? 0 : v >> n;
+  else if constexpr (Type == 2)
+    return static_cast<ARMword>(static_cast<int32_t>(v) >> (n >= 32 ? 31 : n));
+  else
+    return Ror(v, n);
+}
+
+template <bool SetCarry> ARMword ShiftByRegister(Emcor_State *s, unsigned type, ARMword v, unsigned n) {
+  switch (type) {
+  case 0: return ShiftByRegister<0, SetCarry>(s, v, n);
+  case 1: return ShiftByRegister<1, SetCarry>(s, v, n);
+  case 2: return ShiftByRegister<2, SetCarry>(s, v, n);
+  default: return ShiftByRegister<3, SetCarry>(s, v, n);
+  }
+}
+
 // Shifter operands.
 ARMword GetDPRegRHS(Emcor_State *s, ARMword instr) {
   unsigned type = (instr >> 5) & 3;
@@ -247,13 +283,7 @@ ARMword GetDPRegRHS(Emcor_State *s, ARMword instr) {
   }
   RegShiftStep(s);
   ARMword v = RegOperand(s, instr & 0xF);
-  unsigned n = s->reg[(instr >> 8) & 0xF] & 0xFF;
-  switch (type) {
-  case 0: return n >= 32 ? 0 : v << n;
-  case 1: return n >= 32 ? 0 : v >> n;
-  case 2: return static_cast<ARMword>(static_cast<int32_t>(v) >> (n >= 32 ? 31 : n));
-  default: return Ror(v, n);
-  }
+  return ShiftByRegister<false>(s, type, v, s->reg[(instr >> 8) & 0xF] & 0xFF);
 }
 
 ARMword GetDPSRegRHS(Emcor_State *s, ARMword instr) {
@@ -293,39 +323,7 @@ ARMword GetDPSRegRHS(Emcor_State *s, ARMword instr) {
   }
   RegShiftStep(s);
   ARMword v = RegOperand(s, instr & 0xF);
-  unsigned n = s->reg[(instr >> 8) & 0xF] & 0xFF;
-  if (n == 0)
-    return v;
-  switch (type) {
-  case 0:
-    if (n < 32) {
-      s->c_flag = Bit(v, 32 - n);
-      return v << n;
-    }
-    s->c_flag = n == 32 ? v & 1 : 0;
-    return 0;
-  case 1:
-    if (n < 32) {
-      s->c_flag = Bit(v, n - 1);
-      return v >> n;
-    }
-    s->c_flag = n == 32 ? v >> 31 : 0;
-    return 0;
-  case 2:
-    if (n < 32) {
-      s->c_flag = Bit(v, n - 1);
-      return static_cast<ARMword>(static_cast<int32_t>(v) >> n);
-    }
-    s->c_flag = v >> 31;
-    return static_cast<ARMword>(static_cast<int32_t>(v) >> 31);
-  default:
-    if ((n & 31) == 0) {
-      s->c_flag = v >> 31;
-      return v;
-    }
-    s->c_flag = Bit(v, (n & 31) - 1);
-    return Ror(v, n);
-  }
+  return ShiftByRegister<true>(s, type, v, s->reg[(instr >> 8) & 0xF] & 0xFF);
 }
 
 // Scaled register offset of the single transfers; flags untouched.
@@ -1957,29 +1955,7 @@ template <unsigned K> EMCOR_HOT void EngineShiftDP(Emcor_State *s, const EngineO
   constexpr bool S = (K >> 2) & 1;
   constexpr bool logical = opc == 0 || opc == 1 || opc == 8 || opc == 9 || opc >= 12;
   const ARMword v = s->reg[op->rm];
-  const unsigned n = s->reg[op->shift] & 0xFF;
-  ARMword rhs;
-  if constexpr (type == 0)
-    rhs = n >= 32 ? 0 : v << n;
-  else if constexpr (type == 1)
-    rhs = n >= 32 ? 0 : v >> n;
-  else if constexpr (type == 2)
-    rhs = static_cast<ARMword>(static_cast<int32_t>(v) >> (n >= 32 ? 31 : n));
-  else
-    rhs = Ror(v, n);
-  if constexpr (S && logical) {
-    // By 0 the carry stays; past the word it is the last bit shifted out.
-    if (n != 0) {
-      if constexpr (type == 0)
-        s->c_flag = n < 32 ? Bit(v, 32 - n) : n == 32 ? v & 1 : 0;
-      else if constexpr (type == 1)
-        s->c_flag = n < 32 ? Bit(v, n - 1) : n == 32 ? v >> 31 : 0;
-      else if constexpr (type == 2)
-        s->c_flag = n < 32 ? Bit(v, n - 1) : v >> 31;
-      else
-        s->c_flag = Bit(v, (n - 1) & 31);
-    }
-  }
+  const ARMword rhs = ShiftByRegister<type, S && logical>(s, v, s->reg[op->shift] & 0xFF);
   s->num_i_cycles++;
   const ARMword lhs = s->reg[op->rn];
   const ARMword r = DPResult<opc>(s, lhs, rhs);
