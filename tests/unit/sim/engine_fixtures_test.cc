@@ -173,6 +173,9 @@ const Case kCases[] = {
     // Thumb LDMIA and STMIA, the base in the list, and a block store that
     // rewrites the code after it.
     {"simspeed/forms7-thumb", {}},
+    // A store that rewrites a halfword the decoder looked at for what
+    // becomes of an earlier instruction's flags.
+    {"simspeed/lookahead-thumb", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {
