@@ -14,7 +14,14 @@
 
 #include "libmerrow/libmerrow.h"
 
-#define _(String) gettext(String)
+// Set at start-up when the message catalogues' directory is missing: no
+// message can then be translated, and each one is its own translation
+// without the catalogue lookup (which reads the environment every time).
+extern bool kvt_messages_untranslated;
+__attribute__((format_arg(1))) inline char *kvt_gettext(const char *msgid) {
+  return kvt_messages_untranslated ? const_cast<char *>(msgid) : gettext(msgid);
+}
+#define _(String) kvt_gettext(String)
 #define N_(String) (String)
 #define KVT_PRINTF(f, a) __attribute__((format(printf, f, a)))
 

@@ -55,6 +55,7 @@ char *kvt_datadir;
 char *python_libdir;
 char *interpreter_p;
 
+bool kvt_messages_untranslated;
 int batch_flag;
 int batch_silent;
 int quiet;
@@ -269,6 +270,7 @@ static int captured_main(void *data) {
   setlocale(LC_CTYPE, "");
   bindtextdomain("kvt", KVT_LOCALEDIR);
   textdomain("kvt");
+  kvt_messages_untranslated = access(KVT_LOCALEDIR, F_OK) != 0;
 
   lim_at_start = static_cast<char *>(sbrk(0));
   cmdargs.reserve(1);

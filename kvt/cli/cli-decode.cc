@@ -77,8 +77,13 @@ static cmd_list_element *delete_cmd(const char *name, cmd_list_element **list,
   cmd_list_element *aliases = nullptr;
   *prehook = *prehookee = *posthook = *posthookee = nullptr;
   previous_chain_ptr = list;
+  // The list is in the order of the names (add_cmd keeps it so): past
+  // NAME's place it cannot hold NAME.
   for (iter = *previous_chain_ptr; iter; iter = *previous_chain_ptr) {
-    if (strcmp(iter->name, name) == 0) {
+    const int order = strcmp(iter->name, name);
+    if (order > 0)
+      break;
+    if (order == 0) {
       if (iter->destroyer)
         iter->destroyer(iter, iter->context);
       if (iter->hookee_pre)

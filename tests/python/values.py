@@ -21,7 +21,9 @@ try:
 except TypeError as e:
     print("TypeError", e)
 print(outer == None, outer != None, outer < None, outer > None, bool(outer))
-print(kvt.Value(3) == 3, kvt.Value(3) < 4, kvt.Value(3) >= 4, hash(kvt.Value(3)) == hash(kvt.Value(3)))
+# Two values alive at once hash apart (a value's hash is its identity).
+three, other_three = kvt.Value(3), kvt.Value(3)
+print(three == 3, three < 4, three >= 4, hash(three) == hash(other_three))
 print(int(kvt.parse_and_eval("g_uint")), int(kvt.parse_and_eval("g_char")),
       int(kvt.parse_and_eval("g_shade")), int(kvt.parse_and_eval("g_string")) != 0,
       float(kvt.parse_and_eval("g_double")), float(kvt.parse_and_eval("g_float")))
