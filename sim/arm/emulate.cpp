@@ -392,6 +392,44 @@ inline __attribute__((always_inline)) void DPCarryOverflow(Emcor_State *s, ARMwo
   }
 }
 
+// The result of an S form of data-processing operation Op with all its
+// flags set: on an x86-64 host the additions and subtractions without a
+// carry in take N, Z, C and V from the host's own flags (its carry of a
+// subtraction is the borrow, the inverse of ours), each flag word
+// written whole from a register.
+template <unsigned Op>
+inline __attribute__((always_inline)) ARMword DPSetFlags(Emcor_State *s, ARMword lhs, ARMword rhs) {
+#if defined(__x86_64__)
+  if constexpr (Op == 2 || Op == 3 || Op == 10 || Op == 4 || Op == 11) {
+    constexpr bool reverse = Op == 3;
+    ARMword r = reverse ? rhs : lhs;
+    const ARMword b = reverse ? lhs : rhs;
+    ARMword n, z, c, v;
+    if constexpr (Op == 4 || Op == 11)
+      __asm__("xorl %k1, %k1\n\txorl %k2, %k2\n\txorl %k3, %k3\n\txorl %k4, %k4\n\t"
+              "addl %5, %0\n\tsets %b1\n\tsete %b2\n\tsetc %b3\n\tseto %b4"
+              : "+r"(r), "=&r"(n), "=&r"(z), "=&r"(c), "=&r"(v)
+              : "r"(b)
+              : "cc");
+    else
+      __asm__("xorl %k1, %k1\n\txorl %k2, %k2\n\txorl %k3, %k3\n\txorl %k4, %k4\n\t"
+              "subl %5, %0\n\tsets %b1\n\tsete %b2\n\tsetae %b3\n\tseto %b4"
+              : "+r"(r), "=&r"(n), "=&r"(z), "=&r"(c), "=&r"(v)
+              : "r"(b)
+              : "cc");
+    s->n_flag = n;
+    s->z_flag = z;
+    s->c_flag = c;
+    s->v_flag = v;
+    return r;
+  }
+#endif
+  const ARMword r = DPResult<Op>(s, lhs, rhs);
+  DPCarryOverflow<Op>(s, lhs, rhs, r);
+  Emcor_NegZero(s, r);
+  return r;
+}
+
 template <unsigned B> EMCOR_HOT void ExecDP(Emcor_State *s, ARMword instr) {
   constexpr unsigned op = (B >> 1) & 0xF;
   constexpr bool S = B & 1;
@@ -1625,8 +1663,19 @@ constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
   ARMword *const g = s->store_grains[a >> CODE_GRAIN_SHIFT];
   quick = g != nullptr;
   if (__builtin_expect(quick, 1))
-    return g + ((a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1));
+    return reinterpret_cast<ARMword *>(reinterpret_cast<unsigned char *>(g) + (a & ((1u << CODE_GRAIN_SHIFT) - 4)));
   return EngineStoreSlow(s, a, r15);
+}
+// The same for a byte store on a little-endian host: the host byte of
+// `a`, with `lane` the byte lane's exclusive or for the target's order.
+[[maybe_unused]] inline __attribute__((always_inline)) unsigned char *EngineStoreByte(Emcor_State *s, ARMword a,
+                                                                                     unsigned lane, ARMword r15,
+                                                                                     bool &quick) {
+  ARMword *const g = s->store_grains[a >> CODE_GRAIN_SHIFT];
+  quick = g != nullptr;
+  if (__builtin_expect(quick, 1))
+    return reinterpret_cast<unsigned char *>(g) + ((a ^ lane) & ((1u << CODE_GRAIN_SHIFT) - 1));
+  return reinterpret_cast<unsigned char *>(EngineStoreSlow(s, a, r15)) + ((a & 3) ^ lane);
 }
 
 #ifndef EMCOR_MODE26
@@ -1804,13 +1853,15 @@ EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
   const unsigned rn = op->rn, rd = op->rd;
   const auto [address, after] = EngineLSAddress<B, Shifted>(s, op);
   if constexpr (L) {
-    const ARMword *p = Emcor_WordPtr(s, address, 0);
     ARMword v;
-    if constexpr (Byte)
-      v = kLittleHost ? reinterpret_cast<const unsigned char *>(p)[(address & 3) ^ lane]
-                      : (*p >> Emcor_ByteShift(s, address)) & 0xFF;
+    if constexpr (Byte && kLittleHost)
+      v = *Emcor_ReadPtr(s, address ^ lane);
+    else if constexpr (Byte)
+      v = (*Emcor_WordPtr(s, address, 0) >> Emcor_ByteShift(s, address)) & 0xFF;
+    else if (__builtin_expect(address & 3, 0))
+      v = Emcor_Align(s, address, *Emcor_WordPtr(s, address, 0));
     else
-      v = __builtin_expect(address & 3, 0) ? Emcor_Align(s, address, *p) : *p;
+      __builtin_memcpy(&v, Emcor_ReadPtr(s, address), 4);
     s->reg[rd] = v;
     if (rd != rn && (!P || W))
       s->reg[rn] = after;
@@ -1818,12 +1869,12 @@ EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
   } else {
     const ARMword v = s->reg[rd];
     bool quick;
-    ARMword *p = EngineStorePtr(s, address, op->pc + 8, quick);
-    if constexpr (!Byte) {
-      *p = v;
-    } else if constexpr (kLittleHost) {
-      reinterpret_cast<unsigned char *>(p)[(address & 3) ^ lane] = static_cast<unsigned char>(v);
+    if constexpr (Byte && kLittleHost) {
+      *EngineStoreByte(s, address, lane, op->pc + 8, quick) = static_cast<unsigned char>(v);
+    } else if constexpr (!Byte) {
+      *EngineStorePtr(s, address, op->pc + 8, quick) = v;
     } else {
+      ARMword *const p = EngineStorePtr(s, address, op->pc + 8, quick);
       const unsigned sh = Emcor_ByteShift(s, address);
       *p = (*p & ~(0xFFu << sh)) | ((v & 0xFF) << sh);
     }
@@ -1858,22 +1909,19 @@ template <unsigned K> EMCOR_HOT bool EngineHalfLS(Emcor_State *s, const EngineOp
       s->reg[rn] = after;
     return quick;
   }
-  const ARMword *const p = Emcor_WordPtr(s, address, 0);
   ARMword v;
   if constexpr (kLittleHost) {
-    const unsigned char *const bytes = reinterpret_cast<const unsigned char *>(p);
-    uint16_t h;
-    __builtin_memcpy(&h, bytes + ((address & 2) ^ (lane & 2)), 2);
-    if constexpr (kind == 2)
-      v = static_cast<ARMword>(static_cast<int32_t>(static_cast<signed char>(bytes[(address & 3) ^ lane])));
-    else if constexpr (kind == 1)
-      v = h;
-    else
-      v = static_cast<ARMword>(static_cast<int32_t>(static_cast<int16_t>(h)));
+    if constexpr (kind == 2) {
+      v = static_cast<ARMword>(static_cast<int32_t>(static_cast<signed char>(*Emcor_ReadPtr(s, address ^ lane))));
+    } else {
+      uint16_t h;
+      __builtin_memcpy(&h, Emcor_ReadPtr(s, (address & ~1u) ^ (lane & 2)), 2);
+      v = kind == 1 ? h : static_cast<ARMword>(static_cast<int32_t>(static_cast<int16_t>(h)));
+    }
   } else if constexpr (kind == 2) {
-    v = SignExtend8((*p >> Emcor_ByteShift(s, address)) & 0xFF);
+    v = SignExtend8((*Emcor_WordPtr(s, address, 0) >> Emcor_ByteShift(s, address)) & 0xFF);
   } else {
-    v = (*p >> Emcor_HalfShift(s, address)) & 0xFFFF;
+    v = (*Emcor_WordPtr(s, address, 0) >> Emcor_HalfShift(s, address)) & 0xFFFF;
     if constexpr (kind == 3)
       v = SignExtend16(v);
   }
@@ -1935,15 +1983,12 @@ template <unsigned K> EMCOR_HOT void EngineFastDP(Emcor_State *s, const EngineOp
   }
   const ARMword lhs = s->reg[op->rn];
   ARMword &rd = s->reg[op->rd];
-  ARMword r;
-  r = DPResult<opc>(s, lhs, rhs);
   if constexpr (!S) {
-    rd = r;
+    rd = DPResult<opc>(s, lhs, rhs);
   } else {
-    DPCarryOverflow<opc>(s, lhs, rhs, r);
+    const ARMword r = DPSetFlags<opc>(s, lhs, rhs);
     if constexpr (opc < 8 || opc > 11)
       rd = r;
-    Emcor_NegZero(s, r);
   }
 }
 // As ExecDP with a register shifted by a register (GetDPRegRHS and
@@ -1958,11 +2003,7 @@ template <unsigned K> EMCOR_HOT void EngineShiftDP(Emcor_State *s, const EngineO
   const ARMword rhs = ShiftByRegister<type, S && logical>(s, v, s->reg[op->shift] & 0xFF);
   s->num_i_cycles++;
   const ARMword lhs = s->reg[op->rn];
-  const ARMword r = DPResult<opc>(s, lhs, rhs);
-  if constexpr (S) {
-    DPCarryOverflow<opc>(s, lhs, rhs, r);
-    Emcor_NegZero(s, r);
-  }
+  const ARMword r = S ? DPSetFlags<opc>(s, lhs, rhs) : DPResult<opc>(s, lhs, rhs);
   if constexpr (!S || opc < 8 || opc > 11)
     s->reg[op->rd] = r;
 }
@@ -2020,9 +2061,22 @@ template <unsigned B, bool PC = false> EMCOR_HOT ARMword EngineBlock(Emcor_State
   const ARMword wb = U ? base + size : base - size;
   ARMword list = op->imm;
   s->num_s_cycles += op->shift - 1u;
+  // The last word's address: a block within one page (a store, within
+  // one store grain) goes through one pointer.
+  const ARMword last = a + size - 4;
   if constexpr (L) {
     if constexpr (W)
       s->reg[op->rn] = wb;
+    if (__builtin_expect(((a ^ last) >> 16) == 0, 1)) {
+      const ARMword *p = Emcor_WordPtr(s, a, 0);
+      for (list &= 0x7FFF; list != 0; list &= list - 1)
+        s->reg[__builtin_ctz(list)] = *p++;
+      if constexpr (!PC)
+        return 0;
+      s->num_n_cycles++;
+      s->num_i_cycles++;
+      return *p;
+    }
     for (list &= 0x7FFF; list != 0; list &= list - 1, a += 4)
       s->reg[__builtin_ctz(list)] = *Emcor_WordPtr(s, a, 0);
     if constexpr (!PC)
@@ -2031,6 +2085,18 @@ template <unsigned B, bool PC = false> EMCOR_HOT ARMword EngineBlock(Emcor_State
     s->num_i_cycles++;
     return *Emcor_WordPtr(s, a, 0);
   } else {
+    // A store grain holds no decoded code, so no word of the block can hit
+    // any (nor the pipeline's words): no check per word.
+    ARMword *p = s->store_grains[a >> CODE_GRAIN_SHIFT];
+    if (__builtin_expect(p != nullptr && ((a ^ last) >> CODE_GRAIN_SHIFT) == 0, 1)) {
+      p += (a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1);
+      *p++ = s->reg[__builtin_ctz(list)];
+      if constexpr (W)
+        s->reg[op->rn] = wb;
+      for (list &= list - 1; list != 0; list &= list - 1)
+        *p++ = s->reg[__builtin_ctz(list)];
+      return true;
+    }
     const ARMword r15 = op->pc + 8;
     bool quick, all_quick;
     *EngineStorePtr(s, a, r15, all_quick) = s->reg[__builtin_ctz(list)];
