@@ -173,6 +173,9 @@ const Case kCases[] = {
     // Thumb LDMIA and STMIA, the base in the list, and a block store that
     // rewrites the code after it.
     {"simspeed/forms7-thumb", {}},
+    // ARM comparisons with the branches after them under every condition,
+    // and code that rewrites such a pair.
+    {"simspeed/forms8-arm", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {
