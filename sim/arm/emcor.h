@@ -100,8 +100,10 @@ struct Emcor_State {
   ARMword next_instr;
   ARMword **mem_pages;
   // The same for reading: a page never written is the shared zero page
-  // here, so that a read needs no test.
-  const ARMword **read_pages;
+  // here, so that a read needs no test.  Each entry is the host address
+  // of its page less the page's own address, so that the host address of
+  // byte `a` is read_pages[a >> 16] + a (see Emcor_ReadPtr).
+  uintptr_t *read_pages;
   ARMword mem_size;
   Emcor_OSBlock *os_block;
   char *command_text;
@@ -211,9 +213,18 @@ size_t Emcor_EngineDecodedBytes(const Emcor_State *s);
 // memory; only a store makes a page of its own.  A read pointer must not
 // be written through.
 extern EMCOR_LOCAL const ARMword Emcor_ZeroPage[MEM_PAGE_WORDS];
+// The host address of byte `a` for reading (the bytes of a word in host
+// order).
+EMCOR_HOT const unsigned char *Emcor_ReadPtr(const Emcor_State *s, ARMword a) {
+  return reinterpret_cast<const unsigned char *>(s->read_pages[a >> 16] + a);
+}
+// Where a page's host memory is read from, for `read_pages`.
+inline uintptr_t Emcor_ReadBias(const ARMword *page, unsigned index) {
+  return reinterpret_cast<uintptr_t>(page) - (uintptr_t{index} << 16);
+}
 EMCOR_HOT ARMword *Emcor_WordPtr(Emcor_State *s, ARMword a, int store) {
   if (!store)
-    return const_cast<ARMword *>(s->read_pages[a >> 16]) + ((a >> 2) & (MEM_PAGE_WORDS - 1));
+    return reinterpret_cast<ARMword *>(s->read_pages[a >> 16] + (a & ~3u));
   ARMword *p = s->mem_pages[a >> 16];
   if (__builtin_expect(p == nullptr, 0))
     p = store ? Emcor_NewPage(s, a, store) : const_cast<ARMword *>(Emcor_ZeroPage);

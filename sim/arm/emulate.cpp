@@ -392,6 +392,53 @@ inline __attribute__((always_inline)) void DPCarryOverflow(Emcor_State *s, ARMwo
   }
 }
 
+#if defined(__x86_64__)
+// The host instructions OPS on r (the other operand in %5, the carry in
+// in %6), then N, Z, C (set by CSET) and V from the host's flags, each
+// in a word of its own.
+#define DP_HOST_FLAGS(OPS, CSET)                                                                               \
+  __asm__("xorl %k1, %k1\n\txorl %k2, %k2\n\txorl %k3, %k3\n\txorl %k4, %k4\n\t" OPS                          \
+          "\n\tsets %b1\n\tsete %b2\n\t" CSET " %b3\n\tseto %b4"                                                 \
+          : "+r"(r), "=&r"(n), "=&r"(z), "=&r"(c), "=&r"(v)                                                     \
+          : "r"(b), "ri"(carry)                                                                                 \
+          : "cc")
+#endif
+
+// The result of an S form of data-processing operation Op with all its
+// flags set: on an x86-64 host the arithmetic operations take N, Z, C and
+// V from the host's own flags (its carry of a subtraction is the borrow,
+// the inverse of ours; 1 - C is below 1 exactly when C is clear), each
+// flag word written whole from a register.
+template <unsigned Op>
+inline __attribute__((always_inline)) ARMword DPSetFlags(Emcor_State *s, ARMword lhs, ARMword rhs) {
+#if defined(__x86_64__)
+  if constexpr ((Op >= 2 && Op <= 7) || Op == 10 || Op == 11) {
+    constexpr bool reverse = Op == 3 || Op == 7;
+    ARMword r = reverse ? rhs : lhs;
+    const ARMword b = reverse ? lhs : rhs, carry = Op >= 5 && Op <= 7 ? s->c_flag : 0;
+    ARMword n, z, c, v;
+    if constexpr (Op == 4 || Op == 11)
+      DP_HOST_FLAGS("addl %5, %0", "setc");
+    else if constexpr (Op == 5)
+      DP_HOST_FLAGS("btl $0, %k6\n\tadcl %5, %0", "setc");
+    else if constexpr (Op == 6 || Op == 7)
+      DP_HOST_FLAGS("cmpl $1, %k6\n\tsbbl %5, %0", "setae");
+    else
+      DP_HOST_FLAGS("subl %5, %0", "setae");
+    s->n_flag = n;
+    s->z_flag = z;
+    s->c_flag = c;
+    s->v_flag = v;
+    return r;
+  }
+#endif
+  const ARMword r = DPResult<Op>(s, lhs, rhs);
+  DPCarryOverflow<Op>(s, lhs, rhs, r);
+  Emcor_NegZero(s, r);
+  return r;
+}
+#undef DP_HOST_FLAGS
+
 template <unsigned B> EMCOR_HOT void ExecDP(Emcor_State *s, ARMword instr) {
   constexpr unsigned op = (B >> 1) & 0xF;
   constexpr bool S = B & 1;
@@ -1625,8 +1672,19 @@ constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
   ARMword *const g = s->store_grains[a >> CODE_GRAIN_SHIFT];
   quick = g != nullptr;
   if (__builtin_expect(quick, 1))
-    return g + ((a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1));
+    return reinterpret_cast<ARMword *>(reinterpret_cast<unsigned char *>(g) + (a & ((1u << CODE_GRAIN_SHIFT) - 4)));
   return EngineStoreSlow(s, a, r15);
+}
+// The same for a byte store on a little-endian host: the host byte of
+// `a`, with `lane` the byte lane's exclusive or for the target's order.
+[[maybe_unused]] inline __attribute__((always_inline)) unsigned char *EngineStoreByte(Emcor_State *s, ARMword a,
+                                                                                     unsigned lane, ARMword r15,
+                                                                                     bool &quick) {
+  ARMword *const g = s->store_grains[a >> CODE_GRAIN_SHIFT];
+  quick = g != nullptr;
+  if (__builtin_expect(quick, 1))
+    return reinterpret_cast<unsigned char *>(g) + ((a ^ lane) & ((1u << CODE_GRAIN_SHIFT) - 1));
+  return reinterpret_cast<unsigned char *>(EngineStoreSlow(s, a, r15)) + ((a & 3) ^ lane);
 }
 
 #ifndef EMCOR_MODE26
@@ -1689,7 +1747,13 @@ enum : uint16_t {
   // immediate or register offset, neither Rd, Rn nor Rm R15
   // (EngineHalfLS); conditions as K_SDP.
   K_LSH = K_LDMPC + 32,
-  K_ENGINE_KINDS = K_LSH + 128,
+  // + (form * 14 + the condition): CMP of a register and an immediate
+  // (form 0) or of two registers (1), or SUBS of an immediate (2),
+  // condition AL, followed in the same page by B under the condition (0
+  // to 13), which is the next operation; both run here, the condition
+  // taken from the operands.  A store into the branch drops this too.
+  K_CMPB = K_LSH + 128,
+  K_ENGINE_KINDS = K_CMPB + 3 * 14,
 };
 // The kinds of Thumb operations (little-endian targets only): the
 // formats the quiet Thumb loop makes itself, and the ARM word of the rest.
@@ -1804,13 +1868,15 @@ EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
   const unsigned rn = op->rn, rd = op->rd;
   const auto [address, after] = EngineLSAddress<B, Shifted>(s, op);
   if constexpr (L) {
-    const ARMword *p = Emcor_WordPtr(s, address, 0);
     ARMword v;
-    if constexpr (Byte)
-      v = kLittleHost ? reinterpret_cast<const unsigned char *>(p)[(address & 3) ^ lane]
-                      : (*p >> Emcor_ByteShift(s, address)) & 0xFF;
+    if constexpr (Byte && kLittleHost)
+      v = *Emcor_ReadPtr(s, address ^ lane);
+    else if constexpr (Byte)
+      v = (*Emcor_WordPtr(s, address, 0) >> Emcor_ByteShift(s, address)) & 0xFF;
+    else if (__builtin_expect(address & 3, 0))
+      v = Emcor_Align(s, address, *Emcor_WordPtr(s, address, 0));
     else
-      v = __builtin_expect(address & 3, 0) ? Emcor_Align(s, address, *p) : *p;
+      __builtin_memcpy(&v, Emcor_ReadPtr(s, address), 4);
     s->reg[rd] = v;
     if (rd != rn && (!P || W))
       s->reg[rn] = after;
@@ -1818,12 +1884,12 @@ EMCOR_HOT bool EngineFastLS(Emcor_State *s, const EngineOp *op, unsigned lane) {
   } else {
     const ARMword v = s->reg[rd];
     bool quick;
-    ARMword *p = EngineStorePtr(s, address, op->pc + 8, quick);
-    if constexpr (!Byte) {
-      *p = v;
-    } else if constexpr (kLittleHost) {
-      reinterpret_cast<unsigned char *>(p)[(address & 3) ^ lane] = static_cast<unsigned char>(v);
+    if constexpr (Byte && kLittleHost) {
+      *EngineStoreByte(s, address, lane, op->pc + 8, quick) = static_cast<unsigned char>(v);
+    } else if constexpr (!Byte) {
+      *EngineStorePtr(s, address, op->pc + 8, quick) = v;
     } else {
+      ARMword *const p = EngineStorePtr(s, address, op->pc + 8, quick);
       const unsigned sh = Emcor_ByteShift(s, address);
       *p = (*p & ~(0xFFu << sh)) | ((v & 0xFF) << sh);
     }
@@ -1858,22 +1924,19 @@ template <unsigned K> EMCOR_HOT bool EngineHalfLS(Emcor_State *s, const EngineOp
       s->reg[rn] = after;
     return quick;
   }
-  const ARMword *const p = Emcor_WordPtr(s, address, 0);
   ARMword v;
   if constexpr (kLittleHost) {
-    const unsigned char *const bytes = reinterpret_cast<const unsigned char *>(p);
-    uint16_t h;
-    __builtin_memcpy(&h, bytes + ((address & 2) ^ (lane & 2)), 2);
-    if constexpr (kind == 2)
-      v = static_cast<ARMword>(static_cast<int32_t>(static_cast<signed char>(bytes[(address & 3) ^ lane])));
-    else if constexpr (kind == 1)
-      v = h;
-    else
-      v = static_cast<ARMword>(static_cast<int32_t>(static_cast<int16_t>(h)));
+    if constexpr (kind == 2) {
+      v = static_cast<ARMword>(static_cast<int32_t>(static_cast<signed char>(*Emcor_ReadPtr(s, address ^ lane))));
+    } else {
+      uint16_t h;
+      __builtin_memcpy(&h, Emcor_ReadPtr(s, (address & ~1u) ^ (lane & 2)), 2);
+      v = kind == 1 ? h : static_cast<ARMword>(static_cast<int32_t>(static_cast<int16_t>(h)));
+    }
   } else if constexpr (kind == 2) {
-    v = SignExtend8((*p >> Emcor_ByteShift(s, address)) & 0xFF);
+    v = SignExtend8((*Emcor_WordPtr(s, address, 0) >> Emcor_ByteShift(s, address)) & 0xFF);
   } else {
-    v = (*p >> Emcor_HalfShift(s, address)) & 0xFFFF;
+    v = (*Emcor_WordPtr(s, address, 0) >> Emcor_HalfShift(s, address)) & 0xFFFF;
     if constexpr (kind == 3)
       v = SignExtend16(v);
   }
@@ -1935,15 +1998,12 @@ template <unsigned K> EMCOR_HOT void EngineFastDP(Emcor_State *s, const EngineOp
   }
   const ARMword lhs = s->reg[op->rn];
   ARMword &rd = s->reg[op->rd];
-  ARMword r;
-  r = DPResult<opc>(s, lhs, rhs);
   if constexpr (!S) {
-    rd = r;
+    rd = DPResult<opc>(s, lhs, rhs);
   } else {
-    DPCarryOverflow<opc>(s, lhs, rhs, r);
+    const ARMword r = DPSetFlags<opc>(s, lhs, rhs);
     if constexpr (opc < 8 || opc > 11)
       rd = r;
-    Emcor_NegZero(s, r);
   }
 }
 // As ExecDP with a register shifted by a register (GetDPRegRHS and
@@ -1958,11 +2018,7 @@ template <unsigned K> EMCOR_HOT void EngineShiftDP(Emcor_State *s, const EngineO
   const ARMword rhs = ShiftByRegister<type, S && logical>(s, v, s->reg[op->shift] & 0xFF);
   s->num_i_cycles++;
   const ARMword lhs = s->reg[op->rn];
-  const ARMword r = DPResult<opc>(s, lhs, rhs);
-  if constexpr (S) {
-    DPCarryOverflow<opc>(s, lhs, rhs, r);
-    Emcor_NegZero(s, r);
-  }
+  const ARMword r = S ? DPSetFlags<opc>(s, lhs, rhs) : DPResult<opc>(s, lhs, rhs);
   if constexpr (!S || opc < 8 || opc > 11)
     s->reg[op->rd] = r;
 }
@@ -2020,9 +2076,22 @@ template <unsigned B, bool PC = false> EMCOR_HOT ARMword EngineBlock(Emcor_State
   const ARMword wb = U ? base + size : base - size;
   ARMword list = op->imm;
   s->num_s_cycles += op->shift - 1u;
+  // The last word's address: a block within one page (a store, within
+  // one store grain) goes through one pointer.
+  const ARMword last = a + size - 4;
   if constexpr (L) {
     if constexpr (W)
       s->reg[op->rn] = wb;
+    if (__builtin_expect(((a ^ last) >> 16) == 0, 1)) {
+      const ARMword *p = Emcor_WordPtr(s, a, 0);
+      for (list &= 0x7FFF; list != 0; list &= list - 1)
+        s->reg[__builtin_ctz(list)] = *p++;
+      if constexpr (!PC)
+        return 0;
+      s->num_n_cycles++;
+      s->num_i_cycles++;
+      return *p;
+    }
     for (list &= 0x7FFF; list != 0; list &= list - 1, a += 4)
       s->reg[__builtin_ctz(list)] = *Emcor_WordPtr(s, a, 0);
     if constexpr (!PC)
@@ -2031,6 +2100,18 @@ template <unsigned B, bool PC = false> EMCOR_HOT ARMword EngineBlock(Emcor_State
     s->num_i_cycles++;
     return *Emcor_WordPtr(s, a, 0);
   } else {
+    // A store grain holds no decoded code, so no word of the block can hit
+    // any (nor the pipeline's words): no check per word.
+    ARMword *p = s->store_grains[a >> CODE_GRAIN_SHIFT];
+    if (__builtin_expect(p != nullptr && ((a ^ last) >> CODE_GRAIN_SHIFT) == 0, 1)) {
+      p += (a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1);
+      *p++ = s->reg[__builtin_ctz(list)];
+      if constexpr (W)
+        s->reg[op->rn] = wb;
+      for (list &= list - 1; list != 0; list &= list - 1)
+        *p++ = s->reg[__builtin_ctz(list)];
+      return true;
+    }
     const ARMword r15 = op->pc + 8;
     bool quick, all_quick;
     *EngineStorePtr(s, a, r15, all_quick) = s->reg[__builtin_ctz(list)];
@@ -2202,6 +2283,25 @@ bool EngineDecodeHalf(EngineOp *op, ARMword w) {
   return true;
 }
 
+void EngineDecode(Emcor_State *s, EngineOp *op);
+
+// A comparison (bits 27:20 in `b`, its operand's form in `form`) that
+// K_CMPB covers becomes one with the branch after it, which is made first.
+void EngineFuseBranch(Emcor_State *s, EngineOp *op, unsigned b, unsigned form) {
+  const unsigned fused = b == 0x35 ? 0 : b == 0x15 && form == FDP_REG ? 1 : b == 0x25 ? 2 : 3;
+  if (fused == 3 || (fused != 1 && form != FDP_IMM && form != FDP_IMM_ROT) ||
+      ((op->pc >> 2) & (MEM_PAGE_WORDS - 1)) == MEM_PAGE_WORDS - 1)
+    return;
+  const ARMword w = *Emcor_WordPtr(s, op->pc + 4, 0);
+  if ((w & 0x0F000000) != 0x0A000000 || (w >> 28) >= 14)
+    return;
+  EngineOp *const next = op + 1;
+  if (next->kind == K_DECODE)
+    EngineDecode(s, next);
+  if (next->kind == K_BCOND + (w >> 28))
+    EngineSetKind(op, K_CMPB + fused * 14 + (w >> 28));
+}
+
 __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   const ARMword w = *Emcor_WordPtr(s, op->pc, 0);
   Emcor_MarkCode(s, op->pc);
@@ -2274,6 +2374,8 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
       op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
       op->rn = static_cast<uint8_t>((w >> 16) & 0xF);
       op->rm = static_cast<uint8_t>(w & 0xF);
+      if (al)
+        EngineFuseBranch(s, op, b, form);
     }
   } else {
     EngineSetKind(op, (al ? K_GEN : K_GENC) + b);
@@ -2515,6 +2617,10 @@ struct EngineCounts {
 
 // The entries of the table of kinds, in the order of the kinds.
 #define ENGINE_AT(name) &&L_##name,
+#define ENGINE_AT_CMPBS(f)                                                                                     \
+  &&L_CMPB_##f##_0, &&L_CMPB_##f##_1, &&L_CMPB_##f##_2, &&L_CMPB_##f##_3, &&L_CMPB_##f##_4, &&L_CMPB_##f##_5,   \
+      &&L_CMPB_##f##_6, &&L_CMPB_##f##_7, &&L_CMPB_##f##_8, &&L_CMPB_##f##_9, &&L_CMPB_##f##_10,               \
+      &&L_CMPB_##f##_11, &&L_CMPB_##f##_12, &&L_CMPB_##f##_13,
 #define ENGINE_AT_GEN(hh) &&L_GEN_##hh,
 #define ENGINE_AT_GENC(hh) &&L_GENC_##hh,
 #define ENGINE_AT_DP(hh) &&L_DP_##hh,
@@ -2668,7 +2774,8 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
       ENGINE_AT(CFDP_9) ENGINE_AT(CFDP_10) ENGINE_AT(CFDP_11) ENGINE_AT(CFDP_12) ENGINE_AT(CFDP_13)
       ENGINE_AT(BX) XH16(ENGINE_AT_FLSS, 6) XH16(ENGINE_AT_FLSS, 7) X64H(ENGINE_AT_LDPC, 4, 5, 6, 7)
       ENGINE_MORE(ENGINE_AT_SDP, ENGINE_AT_MUL, ENGINE_AT_LDM, ENGINE_AT_LDMPC)
-      X64H(ENGINE_AT_LSH, 0, 1, 2, 3) X64H(ENGINE_AT_LSH, 4, 5, 6, 7)};
+      X64H(ENGINE_AT_LSH, 0, 1, 2, 3) X64H(ENGINE_AT_LSH, 4, 5, 6, 7)
+      ENGINE_AT_CMPBS(0) ENGINE_AT_CMPBS(1) ENGINE_AT_CMPBS(2)};
   static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_ENGINE_KINDS);
   // The table's address stays in a register rather than being made again
   // at every jump.
@@ -2731,6 +2838,28 @@ L_BC:
   ENGINE_CFDP(0) ENGINE_CFDP(1) ENGINE_CFDP(2) ENGINE_CFDP(3) ENGINE_CFDP(4) ENGINE_CFDP(5) ENGINE_CFDP(6)
   ENGINE_CFDP(7) ENGINE_CFDP(8) ENGINE_CFDP(9) ENGINE_CFDP(10) ENGINE_CFDP(11) ENGINE_CFDP(12) ENGINE_CFDP(13)
 #undef ENGINE_CFDP
+  // The comparison as K_FDP makes it, then the branch as K_BCOND does,
+  // its condition from the operands.
+#define ENGINE_CMPB(f, c)                                                                                      \
+  L_CMPB_##f##_##c: {                                                                                          \
+    const ARMword lhs = s->reg[op->rn], rhs = (f) == 1 ? s->reg[op->rm] : op->imm;                           \
+    const ARMword r = DPSetFlags<(f) == 2 ? 2 : 10>(s, lhs, rhs);                                             \
+    if constexpr ((f) == 2)                                                                                    \
+      s->reg[op->rd] = r;                                                                                      \
+    both++;                                                                                                    \
+    ++op;                                                                                                      \
+    if (!CmpCondPasses<c>(lhs, rhs))                                                                           \
+      goto passed_over;                                                                                        \
+    to = op->target;                                                                                           \
+    ENGINE_BRANCH_TO(to)                                                                                       \
+  }
+#define ENGINE_CMPBS(f)                                                                                        \
+  ENGINE_CMPB(f, 0) ENGINE_CMPB(f, 1) ENGINE_CMPB(f, 2) ENGINE_CMPB(f, 3) ENGINE_CMPB(f, 4) ENGINE_CMPB(f, 5)  \
+  ENGINE_CMPB(f, 6) ENGINE_CMPB(f, 7) ENGINE_CMPB(f, 8) ENGINE_CMPB(f, 9) ENGINE_CMPB(f, 10)                   \
+  ENGINE_CMPB(f, 11) ENGINE_CMPB(f, 12) ENGINE_CMPB(f, 13)
+  ENGINE_CMPBS(0) ENGINE_CMPBS(1) ENGINE_CMPBS(2)
+#undef ENGINE_CMPBS
+#undef ENGINE_CMPB
 L_BX: {
   // Into ARM code this is a taken branch, as the quiet loop counts it (its
   // refill after R15 is written); into Thumb code it goes the long way.
@@ -2793,6 +2922,7 @@ skipped:
 #undef ENGINE_LSH
 #undef ENGINE_TRANSFER_AS
 #undef ENGINE_AT_LSH
+#undef ENGINE_AT_CMPBS
 // The Thumb engine's operations go on through its table of kinds (the
 // shared parts above take the next operation as ENGINE_NEXT).
 #undef ENGINE_NEXT
@@ -2827,8 +2957,13 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
       }
     }
   }
-  if (EngineOp *page = e->pages[a >> 16])
-    EngineSetKind(&page[(a >> 2) & (MEM_PAGE_WORDS - 1)], K_DECODE);
+  if (EngineOp *page = e->pages[a >> 16]) {
+    const ARMword i = (a >> 2) & (MEM_PAGE_WORDS - 1);
+    EngineSetKind(&page[i], K_DECODE);
+    // A comparison made one with the branch stored into.
+    if (i != 0 && page[i - 1].kind >= K_CMPB && page[i - 1].kind < K_ENGINE_KINDS)
+      EngineSetKind(&page[i - 1], K_DECODE);
+  }
   // A Thumb operation holds its halfword and the next (the BL pair), and
   // may rest on what the halfwords after those do with the flags.
   for (ARMword x = at - 2 * kFlagsLookahead; x != at + 4; x += 2)

@@ -15,7 +15,7 @@ unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
   s->mem_pages = static_cast<ARMword **>(std::calloc(MEM_PAGE_COUNT, sizeof(ARMword *)));
   s->code_map = static_cast<unsigned char *>(std::calloc(size_t{1} << (32 - CODE_GRAIN_SHIFT), 1));
   s->store_grains = static_cast<ARMword **>(std::calloc(size_t{1} << (32 - CODE_GRAIN_SHIFT), sizeof(ARMword *)));
-  s->read_pages = static_cast<const ARMword **>(std::malloc(MEM_PAGE_COUNT * sizeof(ARMword *)));
+  s->read_pages = static_cast<uintptr_t *>(std::malloc(MEM_PAGE_COUNT * sizeof(uintptr_t)));
   if (s->mem_pages == nullptr || s->code_map == nullptr || s->store_grains == nullptr || s->read_pages == nullptr) {
     std::free(s->mem_pages);
     std::free(s->code_map);
@@ -28,7 +28,7 @@ unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
     return 0;
   }
   for (unsigned i = 0; i < MEM_PAGE_COUNT; i++)
-    s->read_pages[i] = Emcor_ZeroPage;
+    s->read_pages[i] = Emcor_ReadBias(Emcor_ZeroPage, i);
   if (s->verbose)
     std::fputs(", 4 Gb memory", stdout);
   return 1;
@@ -61,7 +61,7 @@ ARMword *Emcor_NewPage(Emcor_State *s, ARMword a, int store) {
     std::exit(store ? 13 : 12);
   }
   s->mem_pages[a >> 16] = page;
-  s->read_pages[a >> 16] = page;
+  s->read_pages[a >> 16] = Emcor_ReadBias(page, a >> 16);
   return page;
 }
 

@@ -176,6 +176,9 @@ const Case kCases[] = {
     // A store that rewrites a halfword the decoder looked at for what
     // becomes of an earlier instruction's flags.
     {"simspeed/lookahead-thumb", {}},
+    // ARM comparisons with the branches after them under every condition,
+    // and code that rewrites such a pair.
+    {"simspeed/forms8-arm", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {

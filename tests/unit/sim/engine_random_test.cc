@@ -348,6 +348,57 @@ std::vector<ARMword> HalfProgram(uint32_t seed) {
   return Looped(w);
 }
 
+// ARM: comparisons and the branches after them.  CMP of an immediate or of
+// a register and SUBS of an immediate, of values at the edges of the
+// conditions (0, 1, -1, the largest and smallest signed), each followed
+// by a forward branch under any condition over words that add to r10,
+// the flags folded into r10 now and then.  Now and then a store rewrites
+// the branch of an earlier pair, its condition changed on every other
+// pass (r11 makes the word, r9 its address).
+std::vector<ARMword> CompareBranchProgram(uint32_t seed) {
+  Draw d{seed * 2654435761u + 11};
+  const ARMword values[] = {0xE3A00000, 0xE3A00001, 0xE3A00102, 0xE3E00102, 0xE3E00000, 0xE3A000FF};
+  const ARMword imms[] = {0x000, 0x001, 0x102, 0x0FF, 0x101};
+  std::vector<ARMword> w;
+  std::vector<size_t> branches;
+  for (unsigned i = 0; i < 24; i++) {
+    if (!branches.empty() && d(5) == 0) {
+      const size_t at = branches[d(static_cast<uint32_t>(branches.size()))];
+      w.push_back(0xE3A0B200 | 2 * d(7)); // mov r11, #c << 28 (c even)
+      w.push_back(0xE38BB40A);            // orr r11, r11, #0x0A000000
+      w.push_back(0xE38BB000 | d(3));     // orr r11, r11, #offset
+      w.push_back(0xE20C9001);            // and r9, r12, #1
+      w.push_back(0xE18BBE09);            // orr r11, r11, r9, lsl #28
+      const ARMword back = 4 * static_cast<ARMword>(w.size() - at) + 8;
+      w.push_back(0xE24F9F00 | back >> 2); // sub r9, pc, #back: the branch
+      w.push_back(0xE589B000);             // str r11, [r9]
+      continue;
+    }
+    const ARMword rn = d(4), rm = d(4);
+    if (d(2))
+      w.push_back(values[d(6)] | rn << 12);
+    if (d(2))
+      w.push_back(values[d(6)] | rm << 12);
+    switch (d(3)) {
+    case 0: w.push_back(0xE3500000 | rn << 16 | imms[d(5)]); break; // cmp rn, #imm
+    case 1: w.push_back(0xE1500000 | rn << 16 | rm); break;         // cmp rn, rm
+    default:                                                         // subs rd, rn, #imm
+      w.push_back(0xE2500000 | rn << 16 | (d(2) ? rn : 4 + d(2)) << 12 | imms[d(5)]);
+      break;
+    }
+    branches.push_back(w.size());
+    w.push_back(d(14) << 28 | 0x0A000000 | d(3));
+    w.push_back(0xE28AA001); // add r10, r10, #1
+    w.push_back(0xE28AA002); // add r10, r10, #2
+    w.push_back(0xE28AA004); // add r10, r10, #4
+    if (d(2)) {
+      w.push_back(0xE10F9000); // mrs r9, cpsr
+      w.push_back(0xE029A1EA); // eor r10, r9, r10, ror #3
+    }
+  }
+  return Looped(w);
+}
+
 // The program is drawn from the seed, or given (ARM words, looped).
 Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE, bool wide = false,
                   const std::vector<ARMword> *given = nullptr, bool big_endian = false) {
@@ -494,6 +545,19 @@ TEST(EngineRandom, ShiftsByARegisterRunAlike) {
       ASSERT_FALSE(plain.stopped);
       ExpectSame(plain, RunRandom(false, opc * 4 + type, Way::kEngine, kV5TE, false, &program), what);
     }
+  }
+}
+
+// Comparisons with the branches after them, and stores into those
+// branches, on an ARMv5TE core.
+TEST(EngineRandom, ComparisonsAndTheirBranchesRunAlike) {
+  for (uint32_t seed = 1; seed <= 150; seed++) {
+    const std::vector<ARMword> program = CompareBranchProgram(seed);
+    const Outcome plain = RunRandom(false, seed, Way::kPlain, kV5TE, false, &program);
+    ASSERT_FALSE(plain.stopped);
+    const std::string what = "seed " + std::to_string(seed);
+    ExpectSame(plain, RunRandom(false, seed, Way::kQuiet, kV5TE, false, &program), what + " in the quiet loop");
+    ExpectSame(plain, RunRandom(false, seed, Way::kEngine, kV5TE, false, &program), what + " in the engines");
   }
 }
 
