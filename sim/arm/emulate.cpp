@@ -1754,6 +1754,14 @@ enum : uint16_t {
   // word in imm for the long way).
   TK_STMIA,
   TK_LDMIA,
+  // + the count less one (0 to 7): PUSH and POP of 1 to 8 registers (the
+  // registers in `regs`, in order, PC aside; the bytes in shift, the ARM
+  // word in imm for the long way); + the count of the others (0 to 8):
+  // POP with PC.
+  TK_PUSHN,
+  TK_POPN = TK_PUSHN + 8,
+  TK_POPPC = TK_POPN + 8,
+  TK_THUMB_KINDS = TK_POPPC + 9,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -1766,6 +1774,7 @@ struct EngineOp {
     EngineOp *target;      // of a branch
     const ARMword *word;   // of TK_LDR_LIT: the host word it reads
     const void *then_code; // of a K_CFDP: the code of `then`
+    uint8_t regs[8];       // of a TK_PUSHN, TK_POPN or TK_POPPC
   };
   // Of an ARM operation: the engine's code for its kind, set wherever the
   // kind is (EngineSetKind), so that the next operation is one jump away.
@@ -2793,10 +2802,15 @@ skipped:
 #undef ENGINE_LSH
 #undef ENGINE_TRANSFER_AS
 #undef ENGINE_AT_LSH
-// The Thumb engine's operations go on through its table of kinds (the
-// shared parts above take the next operation as ENGINE_NEXT).
-#undef ENGINE_NEXT
-#define ENGINE_NEXT goto *code[op->kind]
+// The Thumb engine's code for each kind, exported by ThumbEngineRun on its
+// start (Thumb operations are made only within its runs, and dropped only
+// where a page of them exists); set wherever a Thumb kind is set.
+const void *const *thumb_code;
+
+inline void ThumbSetKind(EngineOp *op, unsigned kind) {
+  op->kind = static_cast<uint16_t>(kind);
+  op->code = thumb_code[kind];
+}
 
 } // namespace
 
@@ -2833,7 +2847,7 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
   // may rest on what the halfwords after those do with the flags.
   for (ARMword x = at - 2 * kFlagsLookahead; x != at + 4; x += 2)
     if (EngineOp *page = e->thumb_pages[x >> 16])
-      page[(x >> 1) & (2 * MEM_PAGE_WORDS - 1)].kind = TK_DECODE;
+      ThumbSetKind(&page[(x >> 1) & (2 * MEM_PAGE_WORDS - 1)], TK_DECODE);
 }
 
 void Emcor_EngineFree(Emcor_State *s) {
@@ -3345,8 +3359,8 @@ EngineOp *ThumbNewPage(Emcor_Engine *e, ARMword pc) {
   }
   const ARMword base = pc & ~0xFFFFu;
   for (unsigned i = 0; i < n; i++)
-    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, 0, {nullptr}};
-  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, 0, {nullptr}};
+    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_DECODE]};
+  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_PAGE_END]};
   e->thumb_pages[pc >> 16] = page;
   e->decoded_bytes += sizeof(EngineOp) * (n + 1);
   return page;
@@ -3523,10 +3537,18 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     kind = static_cast<uint16_t>(TK_LS_SP + ((top >> 3) & 1));
     op->rd = static_cast<uint8_t>((t >> 8) & 7);
     op->imm = (t & 0xFF) << 2;
-  } else if (top == 0xB4 || top == 0xB5) {
-    kind = static_cast<uint16_t>(TK_PUSH + (top & 1));
-  } else if (top == 0xBC || top == 0xBD) {
-    kind = static_cast<uint16_t>(TK_POP + (top & 1));
+  } else if (top == 0xB4 || top == 0xB5 || top == 0xBC || top == 0xBD) {
+    const bool pop = top >= 0xBC, more = top & 1;
+    const ARMword list = (t & 0xFF) | (more ? (pop ? 0x8000u : 0x4000u) : 0);
+    const unsigned bytes = Emcor_BitList[t & 0xFF] + (more ? 4 : 0), n = (bytes - (pop && more ? 4 : 0)) / 4;
+    kind = static_cast<uint16_t>((pop ? TK_POP : TK_PUSH) + more);
+    if (list != 0 && n <= 8) {
+      kind = static_cast<uint16_t>(!pop ? TK_PUSHN + n - 1 : more ? TK_POPPC + n : TK_POPN + n - 1);
+      op->shift = static_cast<uint8_t>(bytes);
+      unsigned i = 0;
+      for (ARMword rest = list & 0x7FFF; rest != 0; rest &= rest - 1)
+        op->regs[i++] = static_cast<uint8_t>(__builtin_ctz(rest));
+    }
   } else if (top >= 0xD0 && top < 0xDE) {
     kind = static_cast<uint16_t>(TK_BCC + (top & 0xF));
     op->rd = static_cast<uint8_t>(top & 0xF);
@@ -3566,7 +3588,7 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     if (branch->kind == TK_BCC + (next & 0xF))
       kind = static_cast<uint16_t>(paired + (next & 0xF));
   }
-  op->kind = kind;
+  ThumbSetKind(op, kind);
 }
 
 // An ARM word made from a Thumb instruction, run as the quiet Thumb loop
@@ -3593,7 +3615,7 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 
 // As the ARM engine, threaded (TENGINE_NEXT), each operation counting
 // itself once it has run.
-#define TENGINE_NEXT goto *code[op->kind]
+#define TENGINE_NEXT goto *op->code
 #define TENGINE_ARM(hh)                                                                                        \
   T_ARM_##hh:                                                                                                  \
     instrs++;                                                                                                  \
@@ -3663,11 +3685,16 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 #define XBCC14(X, name)                                                                                        \
   X(name, 0) X(name, 1) X(name, 2) X(name, 3) X(name, 4) X(name, 5) X(name, 6) X(name, 7) X(name, 8) X(name, 9)    \
       X(name, 10) X(name, 11) X(name, 12) X(name, 13)
+// Each conditional branch has its own copy of both ways on, so that the
+// host predicts each one's jump apart.
 #define TENGINE_BCC(c)                                                                                         \
   T_BCC_##c:                                                                                                   \
-    if (!LazyCondPasses<c>(s))                                                                                 \
-      goto passed_over;                                                                                        \
-    goto branch;
+    if (LazyCondPasses<c>(s)) {                                                                                \
+      ENGINE_BRANCH_TO(op->target)                                                                             \
+    }                                                                                                          \
+    both++;                                                                                                    \
+    ++op;                                                                                                      \
+    TENGINE_NEXT;
 // The comparison or subtraction (a sequential cycle) of A and B, made by
 // CALL, and then the branch after it, from the operands rather than the
 // record it leaves.
@@ -3677,8 +3704,9 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
     call;                                                                                                      \
     both++;                                                                                                    \
     ++op;                                                                                                      \
-    if (CmpCondPasses<c>(a, b))                                                                                \
-      goto branch;                                                                                             \
+    if (CmpCondPasses<c>(a, b)) {                                                                              \
+      ENGINE_BRANCH_TO(op->target)                                                                             \
+    }                                                                                                          \
     both++;                                                                                                    \
     ++op;                                                                                                      \
     TENGINE_NEXT;                                                                                              \
@@ -3694,6 +3722,20 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
   T_SUBR_BCC_##c:                                                                                              \
     TENGINE_CMP_THEN(c, s->reg[op->rn], s->reg[op->rm],                                                        \
                      (ThumbAddSubOp<true, false, kLazyFlags>(s, op->rd, op->rn, op->rm)))
+
+#define X8N(X, name) X(name##0) X(name##1) X(name##2) X(name##3) X(name##4) X(name##5) X(name##6) X(name##7)
+
+// The stores of a TK_PUSHN of N registers below SP (at `wb`) that may meet
+// code or leave their grain: word by word, each checked for code (R15 set
+// for that), the base written back after the first.
+__attribute__((noinline)) void ThumbPushSlow(Emcor_State *s, const EngineOp *op, ARMword wb, unsigned n) {
+  const ARMword r15 = op->pc + 4;
+  bool quick;
+  *EngineStorePtr(s, wb, r15, quick) = s->reg[op->regs[0]];
+  s->reg[13] = wb;
+  for (unsigned i = 1; i < n; i++)
+    *EngineStorePtr(s, wb + 4 * i, r15, quick) = s->reg[op->regs[i]];
+}
 
 // From a refill at `start` in Thumb state (R15 and the refill state
 // already set) until an exit; the pipeline words are rebuilt for the loop
@@ -3724,14 +3766,16 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       XBCC14(TENGINE_AT_PAIR, CMPI) XBCC14(TENGINE_AT_PAIR, CMPR) XBCC14(TENGINE_AT_PAIR, SUBI)
       XBCC14(TENGINE_AT_PAIR, SUB3) XBCC14(TENGINE_AT_PAIR, SUBR)
       TENGINE_AT(LDR_LIT) TENGINE_AT(SHIFTR_0) TENGINE_AT(SHIFTR_1) TENGINE_AT(SHIFTR_2) TENGINE_AT(SHIFTR_3)
-      TENGINE_AT(HTABLE) TENGINE_AT(STMIA) TENGINE_AT(LDMIA)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_LDMIA + 1);
+      TENGINE_AT(HTABLE) TENGINE_AT(STMIA) TENGINE_AT(LDMIA)
+      X8N(TENGINE_AT, PUSHN_) X8N(TENGINE_AT, POPN_) X8N(TENGINE_AT, POPPC_) TENGINE_AT(POPPC_8)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_THUMB_KINDS);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
                 TK_BL == 327 && TK_DECODER == 328 && TK_DECODE == 329 && TK_PAGE_END == 330);
   const void *const *code = kThumbCode;
   __asm__("" : "+r"(code));
+  thumb_code = kThumbCode;
   Emcor_Engine *const e = EngineStart(s, true);
   EngineOp *op = ThumbLookup(e, start);
   EngineFlagsIn(s);
@@ -3810,6 +3854,75 @@ T_POP_0:
   Exec<0x8B>(s, op->imm, op->pc);
   EngineFlagsIn(s);
   goto next;
+  // PUSH within a grain without code (as STMIA), and POP within a page,
+  // while no abort is pending; the long way otherwise.  Each takes the
+  // cycles ThumbPush and ThumbPop count, and a sequential fetch after (a
+  // POP's are a load's and the rest's); a POP of PC back into Thumb code
+  // is a taken branch after them.
+#define TENGINE_PUSHN(c)                                                                                       \
+  T_PUSHN_##c: {                                                                                               \
+    constexpr unsigned n = (c) + 1, bytes = 4 * n;                                                             \
+    const ARMword wb = s->reg[13] - bytes;                                                                     \
+    ARMword *p = s->store_grains[wb >> CODE_GRAIN_SHIFT];                                                     \
+    if (__builtin_expect((s->abort_line | s->aborted) != 0, 0))                                                \
+      goto *code[TK_PUSH + ((op->raw >> 8) & 1)];                                                              \
+    s->num_n_cycles++;                                                                                         \
+    s_cycles += n - 1;                                                                                         \
+    if (__builtin_expect((p == nullptr) | (n > 1 && (wb & ((1u << CODE_GRAIN_SHIFT) - 1)) >                   \
+                                                       (1u << CODE_GRAIN_SHIFT) - bytes),                      \
+                         0)) {                                                                                 \
+      instrs++;                                                                                                \
+      ThumbPushSlow(s, op, wb, n);                                                                             \
+      goto pushed;                                                                                             \
+    }                                                                                                          \
+    p += (wb >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1);                                                     \
+    _Pragma("GCC unroll 8") for (unsigned i = 0; i < n; i++) p[i] = s->reg[op->regs[i]];                       \
+    s->reg[13] = wb;                                                                                           \
+    both++;                                                                                                    \
+    ++op;                                                                                                      \
+    TENGINE_NEXT;                                                                                              \
+  }
+#define TENGINE_POPN(c, pc)                                                                                    \
+  {                                                                                                            \
+    constexpr unsigned n = (c) + !(pc), bytes = 4 * n + ((pc) ? 4 : 0);                                        \
+    const ARMword a = s->reg[13];                                                                              \
+    if (__builtin_expect(((s->abort_line | s->aborted) != 0) |                                                 \
+                             (bytes > 4 && (a & 0xFFFF) > 0x10000 - bytes),                                    \
+                         0))                                                                                   \
+      goto *code[TK_POP + (pc)];                                                                               \
+    s->reg[13] = a + bytes;                                                                                    \
+    const ARMword *p = Emcor_WordPtr(s, a, 0);                                                                 \
+    _Pragma("GCC unroll 8") for (unsigned i = 0; i < n; i++) s->reg[op->regs[i]] = p[i];                       \
+    s_cycles += bytes / 4 - 1;                                                                                 \
+    if constexpr (!(pc)) {                                                                                     \
+      loads++;                                                                                                 \
+      ++op;                                                                                                    \
+      TENGINE_NEXT;                                                                                            \
+    } else {                                                                                                   \
+      const ARMword v = p[n];                                                                                  \
+      s->num_n_cycles++;                                                                                       \
+      s->num_i_cycles++;                                                                                       \
+      if (__builtin_expect((v & 1) == 0, 0)) {                                                                 \
+        /* Into ARM code: the refill the long way. */                                                          \
+        instrs++;                                                                                              \
+        WriteR15Branch(s, v);                                                                                  \
+        goto next;                                                                                             \
+      }                                                                                                        \
+      to = ThumbLookup(e, v & ~1u);                                                                            \
+      goto branch_to;                                                                                          \
+    }                                                                                                          \
+  }
+#define TENGINE_POPS(c)                                                                                        \
+  T_POPN_##c: TENGINE_POPN(c, false)                                                                           \
+  T_POPPC_##c: TENGINE_POPN(c, true)
+  TENGINE_PUSHN(0) TENGINE_PUSHN(1) TENGINE_PUSHN(2) TENGINE_PUSHN(3)
+  TENGINE_PUSHN(4) TENGINE_PUSHN(5) TENGINE_PUSHN(6) TENGINE_PUSHN(7)
+  TENGINE_POPS(0) TENGINE_POPS(1) TENGINE_POPS(2) TENGINE_POPS(3)
+  TENGINE_POPS(4) TENGINE_POPS(5) TENGINE_POPS(6) TENGINE_POPS(7)
+T_POPPC_8: TENGINE_POPN(8, true)
+#undef TENGINE_PUSHN
+#undef TENGINE_POPN
+#undef TENGINE_POPS
 pushed:
   // What the end of the pass makes of a PUSH or of a POP without PC, while
   // no store has hit the pipeline's words: a sequential fetch.
@@ -3971,6 +4084,7 @@ T_PAGE_END:
 #undef TENGINE_AT_NF_ALU
 #undef TENGINE_AT_PAIR
 #undef XBCC14
+#undef X8N
 #undef TENGINE_BCC
 #undef TENGINE_CMP_BCC
 #undef TENGINE_CMP_THEN
