@@ -3279,24 +3279,35 @@ inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d
   ARMword r;
   // ADC and SBC read the carry, and set it and the overflow in the words
   // (the engine's forms, which may leave the flags alone, run on the
-  // record).
-  if constexpr (F != kFlags && (K == 0x5 || K == 0x6))
-    LazyCV(s);
+  // record: the carry is taken from it, and what they set replaces the
+  // record's carry and overflow).
+  [[maybe_unused]] ARMword carry = 0;
+  if constexpr (K == 0x5 || K == 0x6) {
+    if constexpr (F == kFlags) {
+      carry = s->c_flag;
+    } else {
+      bool c, v;
+      LazyCarryOverflow(s, c, v);
+      carry = c;
+      if constexpr (F == kLazyFlags)
+        s->lazy_cv = LAZY_NONE;
+    }
+  }
   if constexpr (K == 0x0) {
     r = a & b;
   } else if constexpr (K == 0x1) {
     r = a ^ b;
   } else if constexpr (K == 0x5) { // ADC
-    const uint64_t wide = static_cast<uint64_t>(a) + b + s->c_flag;
+    const uint64_t wide = static_cast<uint64_t>(a) + b + carry;
     r = static_cast<ARMword>(wide);
     if constexpr (F) {
       s->c_flag = static_cast<ARMword>(wide >> 32);
       s->v_flag = AddOverflow(a, b, r);
     }
   } else if constexpr (K == 0x6) { // SBC
-    r = a - b - (1 - s->c_flag);
+    r = a - b - (1 - carry);
     if constexpr (F) {
-      s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
+      s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + carry) >> 32);
       s->v_flag = SubOverflow(a, b, r);
     }
   } else if constexpr (K == 0x8) { // TST
@@ -3314,7 +3325,7 @@ inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d
     r = a | b;
   } else if constexpr (K == 0xD) { // MUL, the early end of the multiply by Rd's old value
     r = b * a;
-    Emcor_Icycles(s, Emcor_MultTable[HighBit(a)], 0);
+    Emcor_Icycles(s, Emcor_MultTable[31 - __builtin_clz(a | 1)], 0); // HighBit(a)
   } else if constexpr (K == 0xE) {
     r = a & ~b;
   } else {
@@ -3695,13 +3706,15 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
     both++;                                                                                                    \
     ++op;                                                                                                      \
     TENGINE_NEXT;
-// The comparison or subtraction (a sequential cycle) of A and B, made by
-// CALL, and then the branch after it, from the operands rather than the
-// record it leaves.
-#define TENGINE_CMP_THEN(c, a_operand, b_operand, call)                                                        \
+// The comparison or subtraction (a sequential cycle) of A and B on the
+// record, its result written by WRITE (r), and then the branch after it,
+// from the operands rather than the record it leaves.
+#define TENGINE_CMP_THEN(c, a_operand, b_operand, write)                                                       \
   {                                                                                                            \
     const ARMword a = (a_operand), b = (b_operand);                                                            \
-    call;                                                                                                      \
+    const ARMword r = SubF<kLazyFlags>(s, a, b);                                                               \
+    NegZeroF<kLazyFlags>(s, r);                                                                                \
+    write;                                                                                                     \
     both++;                                                                                                    \
     ++op;                                                                                                      \
     if (CmpCondPasses<c>(a, b)) {                                                                              \
@@ -3712,16 +3725,11 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
     TENGINE_NEXT;                                                                                              \
   }
 #define TENGINE_CMP_BCC(c)                                                                                     \
-  T_CMPI_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], op->imm, (ThumbImm8Op<1, kLazyFlags>(s, op->rd, op->imm)))  \
-  T_CMPR_BCC_##c:                                                                                              \
-    TENGINE_CMP_THEN(c, s->reg[op->rd], s->reg[op->rn], (ThumbAluOp<0xA, kLazyFlags>(s, op->rd, op->rn)))      \
-  T_SUBI_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], op->imm, (ThumbImm8Op<3, kLazyFlags>(s, op->rd, op->imm)))  \
-  T_SUB3_BCC_##c:                                                                                              \
-    TENGINE_CMP_THEN(c, s->reg[op->rn], op->rm,                                                                \
-                     (ThumbAddSubOp<true, true, kLazyFlags>(s, op->rd, op->rn, op->rm)))                       \
-  T_SUBR_BCC_##c:                                                                                              \
-    TENGINE_CMP_THEN(c, s->reg[op->rn], s->reg[op->rm],                                                        \
-                     (ThumbAddSubOp<true, false, kLazyFlags>(s, op->rd, op->rn, op->rm)))
+  T_CMPI_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], op->imm, (void)r)                                        \
+  T_CMPR_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], s->reg[op->rn], (void)r)                                 \
+  T_SUBI_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], op->imm, s->reg[op->rd] = r)                             \
+  T_SUB3_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rn], op->rm, s->reg[op->rd] = r)                              \
+  T_SUBR_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rn], s->reg[op->rm], s->reg[op->rd] = r)
 
 #define X8N(X, name) X(name##0) X(name##1) X(name##2) X(name##3) X(name##4) X(name##5) X(name##6) X(name##7)
 
