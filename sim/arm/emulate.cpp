@@ -1750,8 +1750,9 @@ enum : uint16_t {
   // ADD R15, Ro (Ri in rd, Rx in rn, Rt in rm, Ro in shift, the ADD's
   // address plus 4 in imm).
   TK_HTABLE = TK_SHIFTR + 4,
-  // STMIA and LDMIA Rb! of a list that is not empty (Rb in rn, the ARM
-  // word in imm for the long way).
+  // STMIA and LDMIA Rb! of a list that is not empty (Rb in rn, the
+  // registers in `regs` and their count in shift, the ARM word in imm for
+  // the long way).
   TK_STMIA,
   TK_LDMIA,
   // + the count less one (0 to 7): PUSH and POP of 1 to 8 registers (the
@@ -1774,7 +1775,7 @@ struct EngineOp {
     EngineOp *target;      // of a branch
     const ARMword *word;   // of TK_LDR_LIT: the host word it reads
     const void *then_code; // of a K_CFDP: the code of `then`
-    uint8_t regs[8];       // of a TK_PUSHN, TK_POPN or TK_POPPC
+    uint8_t regs[8];       // of a TK_PUSHN, TK_POPN, TK_POPPC, TK_STMIA or TK_LDMIA
   };
   // Of an ARM operation: the engine's code for its kind, set wherever the
   // kind is (EngineSetKind), so that the next operation is one jump away.
@@ -3570,6 +3571,10 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   } else if (top >= 0xC0 && top < 0xD0 && (t & 0xFF) != 0) {
     kind = static_cast<uint16_t>(TK_STMIA + ((top >> 3) & 1));
     op->rn = static_cast<uint8_t>(top & 7);
+    unsigned i = 0;
+    for (ARMword rest = t & 0xFF; rest != 0; rest &= rest - 1)
+      op->regs[i++] = static_cast<uint8_t>(__builtin_ctz(rest));
+    op->shift = static_cast<uint8_t>(i);
   } else if (top >= 0xF0 && top < 0xF8 && ((raw >> 16) & 0xF800) == 0xF800) {
     // As the decoder makes the pair: the prefix's offset, then the
     // suffix's.
@@ -3993,10 +3998,10 @@ T_STMIA: {
     goto pushed;
   }
   p += (a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1);
-  *p++ = s->reg[__builtin_ctz(list)];
+  p[0] = s->reg[op->regs[0]];
   s->reg[rn] = a + bytes;
-  for (ARMword rest = list & (list - 1); rest != 0; rest &= rest - 1)
-    *p++ = s->reg[__builtin_ctz(rest)];
+  for (unsigned i = 1, n = op->shift; i < n; i++)
+    p[i] = s->reg[op->regs[i]];
   both++;
   ++op;
   TENGINE_NEXT;
@@ -4011,8 +4016,8 @@ T_LDMIA: {
   s->reg[op->rn] = a + bytes;
   if (__builtin_expect(((a ^ (a + bytes - 4)) >> 16) == 0, 1)) {
     const ARMword *p = Emcor_WordPtr(s, a, 0);
-    for (ARMword rest = list; rest != 0; rest &= rest - 1)
-      s->reg[__builtin_ctz(rest)] = *p++;
+    for (unsigned i = 0, n = op->shift; i < n; i++)
+      s->reg[op->regs[i]] = p[i];
   } else {
     ARMword at = a;
     for (ARMword rest = list; rest != 0; rest &= rest - 1, at += 4)
