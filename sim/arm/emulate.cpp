@@ -1814,10 +1814,19 @@ enum : uint16_t {
   // ADD R15, Ro (Ri in rd, Rx in rn, Rt in rm, Ro in shift, the ADD's
   // address plus 4 in imm).
   TK_HTABLE = TK_SHIFTR + 4,
-  // STMIA and LDMIA Rb! of a list that is not empty (Rb in rn, the ARM
-  // word in imm for the long way).
+  // STMIA and LDMIA Rb! of a list that is not empty (Rb in rn, the
+  // registers in `regs` and their count in shift, the ARM word in imm for
+  // the long way).
   TK_STMIA,
   TK_LDMIA,
+  // + the count less one (0 to 7): PUSH and POP of 1 to 8 registers (the
+  // registers in `regs`, in order, PC aside; the bytes in shift, the ARM
+  // word in imm for the long way); + the count of the others (0 to 8):
+  // POP with PC.
+  TK_PUSHN,
+  TK_POPN = TK_PUSHN + 8,
+  TK_POPPC = TK_POPN + 8,
+  TK_THUMB_KINDS = TK_POPPC + 9,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -1830,6 +1839,7 @@ struct EngineOp {
     EngineOp *target;      // of a branch
     const ARMword *word;   // of TK_LDR_LIT: the host word it reads
     const void *then_code; // of a K_CFDP: the code of `then`
+    uint8_t regs[8];       // of a TK_PUSHN, TK_POPN, TK_POPPC, TK_STMIA or TK_LDMIA
   };
   // Of an ARM operation: the engine's code for its kind, set wherever the
   // kind is (EngineSetKind), so that the next operation is one jump away.
@@ -2923,10 +2933,15 @@ skipped:
 #undef ENGINE_TRANSFER_AS
 #undef ENGINE_AT_LSH
 #undef ENGINE_AT_CMPBS
-// The Thumb engine's operations go on through its table of kinds (the
-// shared parts above take the next operation as ENGINE_NEXT).
-#undef ENGINE_NEXT
-#define ENGINE_NEXT goto *code[op->kind]
+// The Thumb engine's code for each kind, exported by ThumbEngineRun on its
+// start (Thumb operations are made only within its runs, and dropped only
+// where a page of them exists); set wherever a Thumb kind is set.
+const void *const *thumb_code;
+
+inline void ThumbSetKind(EngineOp *op, unsigned kind) {
+  op->kind = static_cast<uint16_t>(kind);
+  op->code = thumb_code[kind];
+}
 
 } // namespace
 
@@ -2968,7 +2983,7 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
   // may rest on what the halfwords after those do with the flags.
   for (ARMword x = at - 2 * kFlagsLookahead; x != at + 4; x += 2)
     if (EngineOp *page = e->thumb_pages[x >> 16])
-      page[(x >> 1) & (2 * MEM_PAGE_WORDS - 1)].kind = TK_DECODE;
+      ThumbSetKind(&page[(x >> 1) & (2 * MEM_PAGE_WORDS - 1)], TK_DECODE);
 }
 
 void Emcor_EngineFree(Emcor_State *s) {
@@ -3400,24 +3415,35 @@ inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d
   ARMword r;
   // ADC and SBC read the carry, and set it and the overflow in the words
   // (the engine's forms, which may leave the flags alone, run on the
-  // record).
-  if constexpr (F != kFlags && (K == 0x5 || K == 0x6))
-    LazyCV(s);
+  // record: the carry is taken from it, and what they set replaces the
+  // record's carry and overflow).
+  [[maybe_unused]] ARMword carry = 0;
+  if constexpr (K == 0x5 || K == 0x6) {
+    if constexpr (F == kFlags) {
+      carry = s->c_flag;
+    } else {
+      bool c, v;
+      LazyCarryOverflow(s, c, v);
+      carry = c;
+      if constexpr (F == kLazyFlags)
+        s->lazy_cv = LAZY_NONE;
+    }
+  }
   if constexpr (K == 0x0) {
     r = a & b;
   } else if constexpr (K == 0x1) {
     r = a ^ b;
   } else if constexpr (K == 0x5) { // ADC
-    const uint64_t wide = static_cast<uint64_t>(a) + b + s->c_flag;
+    const uint64_t wide = static_cast<uint64_t>(a) + b + carry;
     r = static_cast<ARMword>(wide);
     if constexpr (F) {
       s->c_flag = static_cast<ARMword>(wide >> 32);
       s->v_flag = AddOverflow(a, b, r);
     }
   } else if constexpr (K == 0x6) { // SBC
-    r = a - b - (1 - s->c_flag);
+    r = a - b - (1 - carry);
     if constexpr (F) {
-      s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + s->c_flag) >> 32);
+      s->c_flag = static_cast<ARMword>((static_cast<uint64_t>(a) + static_cast<ARMword>(~b) + carry) >> 32);
       s->v_flag = SubOverflow(a, b, r);
     }
   } else if constexpr (K == 0x8) { // TST
@@ -3435,7 +3461,7 @@ inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d
     r = a | b;
   } else if constexpr (K == 0xD) { // MUL, the early end of the multiply by Rd's old value
     r = b * a;
-    Emcor_Icycles(s, Emcor_MultTable[HighBit(a)], 0);
+    Emcor_Icycles(s, Emcor_MultTable[31 - __builtin_clz(a | 1)], 0); // HighBit(a)
   } else if constexpr (K == 0xE) {
     r = a & ~b;
   } else {
@@ -3480,8 +3506,8 @@ EngineOp *ThumbNewPage(Emcor_Engine *e, ARMword pc) {
   }
   const ARMword base = pc & ~0xFFFFu;
   for (unsigned i = 0; i < n; i++)
-    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, 0, {nullptr}};
-  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, 0, {nullptr}};
+    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_DECODE]};
+  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_PAGE_END]};
   e->thumb_pages[pc >> 16] = page;
   e->decoded_bytes += sizeof(EngineOp) * (n + 1);
   return page;
@@ -3658,10 +3684,18 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     kind = static_cast<uint16_t>(TK_LS_SP + ((top >> 3) & 1));
     op->rd = static_cast<uint8_t>((t >> 8) & 7);
     op->imm = (t & 0xFF) << 2;
-  } else if (top == 0xB4 || top == 0xB5) {
-    kind = static_cast<uint16_t>(TK_PUSH + (top & 1));
-  } else if (top == 0xBC || top == 0xBD) {
-    kind = static_cast<uint16_t>(TK_POP + (top & 1));
+  } else if (top == 0xB4 || top == 0xB5 || top == 0xBC || top == 0xBD) {
+    const bool pop = top >= 0xBC, more = top & 1;
+    const ARMword list = (t & 0xFF) | (more ? (pop ? 0x8000u : 0x4000u) : 0);
+    const unsigned bytes = Emcor_BitList[t & 0xFF] + (more ? 4 : 0), n = (bytes - (pop && more ? 4 : 0)) / 4;
+    kind = static_cast<uint16_t>((pop ? TK_POP : TK_PUSH) + more);
+    if (list != 0 && n <= 8) {
+      kind = static_cast<uint16_t>(!pop ? TK_PUSHN + n - 1 : more ? TK_POPPC + n : TK_POPN + n - 1);
+      op->shift = static_cast<uint8_t>(bytes);
+      unsigned i = 0;
+      for (ARMword rest = list & 0x7FFF; rest != 0; rest &= rest - 1)
+        op->regs[i++] = static_cast<uint8_t>(__builtin_ctz(rest));
+    }
   } else if (top >= 0xD0 && top < 0xDE) {
     kind = static_cast<uint16_t>(TK_BCC + (top & 0xF));
     op->rd = static_cast<uint8_t>(top & 0xF);
@@ -3672,6 +3706,10 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   } else if (top >= 0xC0 && top < 0xD0 && (t & 0xFF) != 0) {
     kind = static_cast<uint16_t>(TK_STMIA + ((top >> 3) & 1));
     op->rn = static_cast<uint8_t>(top & 7);
+    unsigned i = 0;
+    for (ARMword rest = t & 0xFF; rest != 0; rest &= rest - 1)
+      op->regs[i++] = static_cast<uint8_t>(__builtin_ctz(rest));
+    op->shift = static_cast<uint8_t>(i);
   } else if (top >= 0xF0 && top < 0xF8 && ((raw >> 16) & 0xF800) == 0xF800) {
     // As the decoder makes the pair: the prefix's offset, then the
     // suffix's.
@@ -3701,7 +3739,7 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     if (branch->kind == TK_BCC + (next & 0xF))
       kind = static_cast<uint16_t>(paired + (next & 0xF));
   }
-  op->kind = kind;
+  ThumbSetKind(op, kind);
 }
 
 // An ARM word made from a Thumb instruction, run as the quiet Thumb loop
@@ -3728,7 +3766,7 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 
 // As the ARM engine, threaded (TENGINE_NEXT), each operation counting
 // itself once it has run.
-#define TENGINE_NEXT goto *code[op->kind]
+#define TENGINE_NEXT goto *op->code
 #define TENGINE_ARM(hh)                                                                                        \
   T_ARM_##hh:                                                                                                  \
     instrs++;                                                                                                  \
@@ -3798,37 +3836,54 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 #define XBCC14(X, name)                                                                                        \
   X(name, 0) X(name, 1) X(name, 2) X(name, 3) X(name, 4) X(name, 5) X(name, 6) X(name, 7) X(name, 8) X(name, 9)    \
       X(name, 10) X(name, 11) X(name, 12) X(name, 13)
+// Each conditional branch has its own copy of both ways on, so that the
+// host predicts each one's jump apart.
 #define TENGINE_BCC(c)                                                                                         \
   T_BCC_##c:                                                                                                   \
-    if (!LazyCondPasses<c>(s))                                                                                 \
-      goto passed_over;                                                                                        \
-    goto branch;
-// The comparison or subtraction (a sequential cycle) of A and B, made by
-// CALL, and then the branch after it, from the operands rather than the
-// record it leaves.
-#define TENGINE_CMP_THEN(c, a_operand, b_operand, call)                                                        \
-  {                                                                                                            \
-    const ARMword a = (a_operand), b = (b_operand);                                                            \
-    call;                                                                                                      \
+    if (LazyCondPasses<c>(s)) {                                                                                \
+      ENGINE_BRANCH_TO(op->target)                                                                             \
+    }                                                                                                          \
     both++;                                                                                                    \
     ++op;                                                                                                      \
-    if (CmpCondPasses<c>(a, b))                                                                                \
-      goto branch;                                                                                             \
+    TENGINE_NEXT;
+// The comparison or subtraction (a sequential cycle) of A and B on the
+// record, its result written by WRITE (r), and then the branch after it,
+// from the operands rather than the record it leaves.
+#define TENGINE_CMP_THEN(c, a_operand, b_operand, write)                                                       \
+  {                                                                                                            \
+    const ARMword a = (a_operand), b = (b_operand);                                                            \
+    const ARMword r = SubF<kLazyFlags>(s, a, b);                                                               \
+    NegZeroF<kLazyFlags>(s, r);                                                                                \
+    write;                                                                                                     \
+    both++;                                                                                                    \
+    ++op;                                                                                                      \
+    if (CmpCondPasses<c>(a, b)) {                                                                              \
+      ENGINE_BRANCH_TO(op->target)                                                                             \
+    }                                                                                                          \
     both++;                                                                                                    \
     ++op;                                                                                                      \
     TENGINE_NEXT;                                                                                              \
   }
 #define TENGINE_CMP_BCC(c)                                                                                     \
-  T_CMPI_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], op->imm, (ThumbImm8Op<1, kLazyFlags>(s, op->rd, op->imm)))  \
-  T_CMPR_BCC_##c:                                                                                              \
-    TENGINE_CMP_THEN(c, s->reg[op->rd], s->reg[op->rn], (ThumbAluOp<0xA, kLazyFlags>(s, op->rd, op->rn)))      \
-  T_SUBI_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], op->imm, (ThumbImm8Op<3, kLazyFlags>(s, op->rd, op->imm)))  \
-  T_SUB3_BCC_##c:                                                                                              \
-    TENGINE_CMP_THEN(c, s->reg[op->rn], op->rm,                                                                \
-                     (ThumbAddSubOp<true, true, kLazyFlags>(s, op->rd, op->rn, op->rm)))                       \
-  T_SUBR_BCC_##c:                                                                                              \
-    TENGINE_CMP_THEN(c, s->reg[op->rn], s->reg[op->rm],                                                        \
-                     (ThumbAddSubOp<true, false, kLazyFlags>(s, op->rd, op->rn, op->rm)))
+  T_CMPI_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], op->imm, (void)r)                                        \
+  T_CMPR_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], s->reg[op->rn], (void)r)                                 \
+  T_SUBI_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rd], op->imm, s->reg[op->rd] = r)                             \
+  T_SUB3_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rn], op->rm, s->reg[op->rd] = r)                              \
+  T_SUBR_BCC_##c: TENGINE_CMP_THEN(c, s->reg[op->rn], s->reg[op->rm], s->reg[op->rd] = r)
+
+#define X8N(X, name) X(name##0) X(name##1) X(name##2) X(name##3) X(name##4) X(name##5) X(name##6) X(name##7)
+
+// The stores of a TK_PUSHN of N registers below SP (at `wb`) that may meet
+// code or leave their grain: word by word, each checked for code (R15 set
+// for that), the base written back after the first.
+__attribute__((noinline)) void ThumbPushSlow(Emcor_State *s, const EngineOp *op, ARMword wb, unsigned n) {
+  const ARMword r15 = op->pc + 4;
+  bool quick;
+  *EngineStorePtr(s, wb, r15, quick) = s->reg[op->regs[0]];
+  s->reg[13] = wb;
+  for (unsigned i = 1; i < n; i++)
+    *EngineStorePtr(s, wb + 4 * i, r15, quick) = s->reg[op->regs[i]];
+}
 
 // From a refill at `start` in Thumb state (R15 and the refill state
 // already set) until an exit; the pipeline words are rebuilt for the loop
@@ -3859,14 +3914,16 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       XBCC14(TENGINE_AT_PAIR, CMPI) XBCC14(TENGINE_AT_PAIR, CMPR) XBCC14(TENGINE_AT_PAIR, SUBI)
       XBCC14(TENGINE_AT_PAIR, SUB3) XBCC14(TENGINE_AT_PAIR, SUBR)
       TENGINE_AT(LDR_LIT) TENGINE_AT(SHIFTR_0) TENGINE_AT(SHIFTR_1) TENGINE_AT(SHIFTR_2) TENGINE_AT(SHIFTR_3)
-      TENGINE_AT(HTABLE) TENGINE_AT(STMIA) TENGINE_AT(LDMIA)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_LDMIA + 1);
+      TENGINE_AT(HTABLE) TENGINE_AT(STMIA) TENGINE_AT(LDMIA)
+      X8N(TENGINE_AT, PUSHN_) X8N(TENGINE_AT, POPN_) X8N(TENGINE_AT, POPPC_) TENGINE_AT(POPPC_8)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_THUMB_KINDS);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
                 TK_BL == 327 && TK_DECODER == 328 && TK_DECODE == 329 && TK_PAGE_END == 330);
   const void *const *code = kThumbCode;
   __asm__("" : "+r"(code));
+  thumb_code = kThumbCode;
   Emcor_Engine *const e = EngineStart(s, true);
   EngineOp *op = ThumbLookup(e, start);
   EngineFlagsIn(s);
@@ -3945,6 +4002,75 @@ T_POP_0:
   Exec<0x8B>(s, op->imm, op->pc);
   EngineFlagsIn(s);
   goto next;
+  // PUSH within a grain without code (as STMIA), and POP within a page,
+  // while no abort is pending; the long way otherwise.  Each takes the
+  // cycles ThumbPush and ThumbPop count, and a sequential fetch after (a
+  // POP's are a load's and the rest's); a POP of PC back into Thumb code
+  // is a taken branch after them.
+#define TENGINE_PUSHN(c)                                                                                       \
+  T_PUSHN_##c: {                                                                                               \
+    constexpr unsigned n = (c) + 1, bytes = 4 * n;                                                             \
+    const ARMword wb = s->reg[13] - bytes;                                                                     \
+    ARMword *p = s->store_grains[wb >> CODE_GRAIN_SHIFT];                                                     \
+    if (__builtin_expect((s->abort_line | s->aborted) != 0, 0))                                                \
+      goto *code[TK_PUSH + ((op->raw >> 8) & 1)];                                                              \
+    s->num_n_cycles++;                                                                                         \
+    s_cycles += n - 1;                                                                                         \
+    if (__builtin_expect((p == nullptr) | (n > 1 && (wb & ((1u << CODE_GRAIN_SHIFT) - 1)) >                   \
+                                                       (1u << CODE_GRAIN_SHIFT) - bytes),                      \
+                         0)) {                                                                                 \
+      instrs++;                                                                                                \
+      ThumbPushSlow(s, op, wb, n);                                                                             \
+      goto pushed;                                                                                             \
+    }                                                                                                          \
+    p += (wb >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1);                                                     \
+    _Pragma("GCC unroll 8") for (unsigned i = 0; i < n; i++) p[i] = s->reg[op->regs[i]];                       \
+    s->reg[13] = wb;                                                                                           \
+    both++;                                                                                                    \
+    ++op;                                                                                                      \
+    TENGINE_NEXT;                                                                                              \
+  }
+#define TENGINE_POPN(c, pc)                                                                                    \
+  {                                                                                                            \
+    constexpr unsigned n = (c) + !(pc), bytes = 4 * n + ((pc) ? 4 : 0);                                        \
+    const ARMword a = s->reg[13];                                                                              \
+    if (__builtin_expect(((s->abort_line | s->aborted) != 0) |                                                 \
+                             (bytes > 4 && (a & 0xFFFF) > 0x10000 - bytes),                                    \
+                         0))                                                                                   \
+      goto *code[TK_POP + (pc)];                                                                               \
+    s->reg[13] = a + bytes;                                                                                    \
+    const ARMword *p = Emcor_WordPtr(s, a, 0);                                                                 \
+    _Pragma("GCC unroll 8") for (unsigned i = 0; i < n; i++) s->reg[op->regs[i]] = p[i];                       \
+    s_cycles += bytes / 4 - 1;                                                                                 \
+    if constexpr (!(pc)) {                                                                                     \
+      loads++;                                                                                                 \
+      ++op;                                                                                                    \
+      TENGINE_NEXT;                                                                                            \
+    } else {                                                                                                   \
+      const ARMword v = p[n];                                                                                  \
+      s->num_n_cycles++;                                                                                       \
+      s->num_i_cycles++;                                                                                       \
+      if (__builtin_expect((v & 1) == 0, 0)) {                                                                 \
+        /* Into ARM code: the refill the long way. */                                                          \
+        instrs++;                                                                                              \
+        WriteR15Branch(s, v);                                                                                  \
+        goto next;                                                                                             \
+      }                                                                                                        \
+      to = ThumbLookup(e, v & ~1u);                                                                            \
+      goto branch_to;                                                                                          \
+    }                                                                                                          \
+  }
+#define TENGINE_POPS(c)                                                                                        \
+  T_POPN_##c: TENGINE_POPN(c, false)                                                                           \
+  T_POPPC_##c: TENGINE_POPN(c, true)
+  TENGINE_PUSHN(0) TENGINE_PUSHN(1) TENGINE_PUSHN(2) TENGINE_PUSHN(3)
+  TENGINE_PUSHN(4) TENGINE_PUSHN(5) TENGINE_PUSHN(6) TENGINE_PUSHN(7)
+  TENGINE_POPS(0) TENGINE_POPS(1) TENGINE_POPS(2) TENGINE_POPS(3)
+  TENGINE_POPS(4) TENGINE_POPS(5) TENGINE_POPS(6) TENGINE_POPS(7)
+T_POPPC_8: TENGINE_POPN(8, true)
+#undef TENGINE_PUSHN
+#undef TENGINE_POPN
+#undef TENGINE_POPS
 pushed:
   // What the end of the pass makes of a PUSH or of a POP without PC, while
   // no store has hit the pipeline's words: a sequential fetch.
@@ -4007,10 +4133,10 @@ T_STMIA: {
     goto pushed;
   }
   p += (a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1);
-  *p++ = s->reg[__builtin_ctz(list)];
+  p[0] = s->reg[op->regs[0]];
   s->reg[rn] = a + bytes;
-  for (ARMword rest = list & (list - 1); rest != 0; rest &= rest - 1)
-    *p++ = s->reg[__builtin_ctz(rest)];
+  for (unsigned i = 1, n = op->shift; i < n; i++)
+    p[i] = s->reg[op->regs[i]];
   both++;
   ++op;
   TENGINE_NEXT;
@@ -4025,8 +4151,8 @@ T_LDMIA: {
   s->reg[op->rn] = a + bytes;
   if (__builtin_expect(((a ^ (a + bytes - 4)) >> 16) == 0, 1)) {
     const ARMword *p = Emcor_WordPtr(s, a, 0);
-    for (ARMword rest = list; rest != 0; rest &= rest - 1)
-      s->reg[__builtin_ctz(rest)] = *p++;
+    for (unsigned i = 0, n = op->shift; i < n; i++)
+      s->reg[op->regs[i]] = p[i];
   } else {
     ARMword at = a;
     for (ARMword rest = list; rest != 0; rest &= rest - 1, at += 4)
@@ -4106,6 +4232,7 @@ T_PAGE_END:
 #undef TENGINE_AT_NF_ALU
 #undef TENGINE_AT_PAIR
 #undef XBCC14
+#undef X8N
 #undef TENGINE_BCC
 #undef TENGINE_CMP_BCC
 #undef TENGINE_CMP_THEN

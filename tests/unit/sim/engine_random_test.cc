@@ -212,14 +212,15 @@ std::vector<ARMword> ArmProgram(uint32_t seed, bool wide = false) {
 }
 
 // Thumb: r0 to r4 take results, r5 counts, r6 holds a small index, r7
-// points into the data.  Wide programs draw LDMIA and STMIA too.
-std::vector<uint16_t> ThumbProgram(uint32_t seed, bool wide = false) {
+// points into the data.  Wide programs draw LDMIA and STMIA too; programs
+// with calls draw those and PUSH and POP as well, about a call.
+std::vector<uint16_t> ThumbProgram(uint32_t seed, bool wide = false, bool calls = false) {
   Draw d{seed * 2246822519u + 7};
   std::vector<uint16_t> h;
   for (unsigned i = 0; i < kBody; i++) {
     const unsigned rd = d(5), rs = d(5), rm = d(8);
     uint16_t t;
-    switch (d(wide ? 15 : 14)) {
+    switch (d(calls ? 17 : wide ? 15 : 14)) {
     case 0: t = static_cast<uint16_t>(d(3) << 11 | d(32) << 6 | rm << 3 | rd); break; // shifts
     case 1: t = static_cast<uint16_t>(0x1800 | d(4) << 9 | d(8) << 6 | rm << 3 | rd); break; // add, sub
     case 2: t = static_cast<uint16_t>(0x2000 | d(4) << 11 | rd << 8 | d(256)); break; // immediates
@@ -291,6 +292,38 @@ std::vector<uint16_t> ThumbProgram(uint32_t seed, bool wide = false) {
                : static_cast<uint16_t>(0xC800 | base << 8 | d(32));
       break;
     }
+    // The sequences below start with three moves that a forward branch
+    // before them may land on.
+    case 15: // BL to PUSH {list, LR}, an ALU operation (MUL, ADC, ...), POP {list, PC}; B on
+      if (i + 9 < kBody) {
+        const unsigned list = d(8) == 0 ? 0xFF : d(256);
+        for (unsigned k = 0; k < 3; k++)
+          h.push_back(static_cast<uint16_t>(0x1C00 | rs << 3 | rd));
+        i += 3;
+        for (const uint16_t x : {uint16_t{0xF000}, uint16_t{0xF801}, uint16_t{0xE002},
+                                 static_cast<uint16_t>(0xB500 | list),
+                                 static_cast<uint16_t>(0x4000 | d(16) << 6 | rm << 3 | rd)})
+          h.push_back(x);
+        i += 5;
+        t = static_cast<uint16_t>(0xBD00 | list);
+      } else {
+        t = 0x46C0;
+      }
+      break;
+    case 16: // PUSH, an ALU operation, POP of the same list (empty at times)
+      if (i + 6 < kBody) {
+        const unsigned list = d(8) == 0 ? 0 : d(256);
+        for (unsigned k = 0; k < 3; k++)
+          h.push_back(static_cast<uint16_t>(0x1C00 | rs << 3 | rd));
+        i += 3;
+        h.push_back(static_cast<uint16_t>(0xB400 | list));
+        h.push_back(static_cast<uint16_t>(0x4000 | d(16) << 6 | rm << 3 | rd));
+        i += 2;
+        t = static_cast<uint16_t>(0xBC00 | list);
+      } else {
+        t = 0x46C0;
+      }
+      break;
     default: t = static_cast<uint16_t>(0x1C00 | rs << 3 | rd); break; // a move that sets the flags
     }
     h.push_back(t);
@@ -401,10 +434,10 @@ std::vector<ARMword> CompareBranchProgram(uint32_t seed) {
 
 // The program is drawn from the seed, or given (ARM words, looped).
 Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE, bool wide = false,
-                  const std::vector<ARMword> *given = nullptr, bool big_endian = false) {
+                  const std::vector<ARMword> *given = nullptr, bool big_endian = false, bool calls = false) {
   Machine m(properties, big_endian);
   if (thumb) {
-    const std::vector<uint16_t> h = ThumbProgram(seed, wide);
+    const std::vector<uint16_t> h = ThumbProgram(seed, wide, calls);
     for (size_t i = 0; i < h.size(); i++) {
       Emcor_SafeWriteByte(m.s, kCode + 2 * i, h[i] & 0xFF);
       Emcor_SafeWriteByte(m.s, kCode + 2 * i + 1, h[i] >> 8);
@@ -423,7 +456,9 @@ Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE
   m.s->reg[7] = kData;
   m.s->reg[8] = kData + 0x100;
   m.s->reg[thumb ? 5 : 12] = kPasses;
-  m.s->reg[13] = kData + 0x800;
+  // With calls, the stack starts just above a page (a grain) that no one
+  // has stored into: the first pushes cross into it.
+  m.s->reg[13] = calls ? kData + 4 * d(6) : kData + 0x800;
   m.SetFlags(d(16));
   for (ARMword a = kData; a < kData + 0x200; a += 4)
     m.Word(a, d(0xFFFFFFFFu));
@@ -496,16 +531,19 @@ TEST(EngineRandom, ProgramsRunAlikeInEveryLoop) {
   }
 }
 
-// The wide programs of one state on ARMv4T and ARMv5TE cores.
-void ExpectWideProgramsAlike(bool thumb) {
+// The wide programs of one state (with calls, in Thumb) on ARMv4T and
+// ARMv5TE cores.
+void ExpectWideProgramsAlike(bool thumb, bool calls = false) {
   for (ARMword properties : {ARMword{PROP_V4}, kV5TE}) {
     for (uint32_t seed = 1; seed <= 150; seed++) {
-      const Outcome plain = RunRandom(thumb, seed, Way::kPlain, properties, true);
+      const Outcome plain = RunRandom(thumb, seed, Way::kPlain, properties, true, nullptr, false, calls);
       ASSERT_FALSE(plain.stopped);
       EXPECT_GE(plain.instrs, kPasses) << seed;
       const std::string what = std::string(properties == kV5TE ? "v5te" : "v4t") + " seed " + std::to_string(seed);
-      ExpectSame(plain, RunRandom(thumb, seed, Way::kQuiet, properties, true), what + " in the quiet loop");
-      ExpectSame(plain, RunRandom(thumb, seed, Way::kEngine, properties, true), what + " in the engines");
+      ExpectSame(plain, RunRandom(thumb, seed, Way::kQuiet, properties, true, nullptr, false, calls),
+                 what + " in the quiet loop");
+      ExpectSame(plain, RunRandom(thumb, seed, Way::kEngine, properties, true, nullptr, false, calls),
+                 what + " in the engines");
     }
   }
 }
@@ -516,6 +554,11 @@ TEST(EngineRandom, WiderArmProgramsRunAlikeInEveryLoop) { ExpectWideProgramsAlik
 
 // The same for the Thumb block transfers.
 TEST(EngineRandom, ThumbBlockTransfersRunAlikeInEveryLoop) { ExpectWideProgramsAlike(true); }
+
+// The same for Thumb programs with calls: PUSH and POP of every count, LR
+// and PC among them, across a page and a grain, and the ALU operations
+// between them.
+TEST(EngineRandom, ThumbCallsRunAlikeInEveryLoop) { ExpectWideProgramsAlike(true, true); }
 
 // Every operation and shift type by a register, by amounts at each edge
 // (0, 1, 31, 32, 33, past the byte), S or not, under a condition or not,
