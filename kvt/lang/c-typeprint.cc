@@ -30,8 +30,26 @@ char *kvt_mangle_name(type *t, int method_id, int signature_id);
 static void c_type_print_modifier(type *t, ui_file *stream, int need_pre_space,
                                   int need_post_space);
 
+namespace {
+// A type that holds itself (from a damaged file: a function taking itself,
+// a pointer to a function returning that pointer) would nest without end
+// through its parameters and targets.  Far beyond any real declaration's
+// nesting, well within the host's stack.
+constexpr int max_type_print_nesting = 200;
+int type_print_nesting;
+struct type_print_nest {
+  const bool too_deep = ++type_print_nesting > max_type_print_nesting;
+  ~type_print_nest() { --type_print_nesting; }
+};
+} // namespace
+
 void c_print_type(type *t, const char *varstring, ui_file *stream, int show, int level) {
   enum type_code code;
+  const type_print_nest nest;
+  if (nest.too_deep) {
+    fputs_filtered("...", stream);
+    return;
+  }
   int demangled_args;
   int need_post_space;
 
@@ -147,7 +165,8 @@ void c_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_
                                  int need_post_space) {
   const char *name;
 
-  if (!type_print_varspec_p(t, show))
+  const type_print_nest nest;
+  if (nest.too_deep || !type_print_varspec_p(t, show))
     return;
 
   switch (TYPE_CODE(t)) {
@@ -269,7 +288,8 @@ void c_type_print_args(type *t, ui_file *stream, int linkage_name, enum language
 
 void c_type_print_varspec_suffix(type *t, ui_file *stream, int show, int passed_a_ptr,
                                  int demangled_args) {
-  if (!type_print_varspec_p(t, show))
+  const type_print_nest nest;
+  if (nest.too_deep || !type_print_varspec_p(t, show))
     return;
 
   switch (TYPE_CODE(t)) {
@@ -639,6 +659,11 @@ void c_type_print_base(type *t, ui_file *stream, int show, int level) {
   int len;
   int lastval;
 
+  const type_print_nest nest;
+  if (nest.too_deep) {
+    fputs_filtered("...", stream);
+    return;
+  }
   if (type_print_unknown(t, stream))
     return;
 
