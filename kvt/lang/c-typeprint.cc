@@ -30,19 +30,6 @@ char *kvt_mangle_name(type *t, int method_id, int signature_id);
 static void c_type_print_modifier(type *t, ui_file *stream, int need_pre_space,
                                   int need_post_space);
 
-namespace {
-// A type that holds itself (from a damaged file: a function taking itself,
-// a pointer to a function returning that pointer) would nest without end
-// through its parameters and targets.  Far beyond any real declaration's
-// nesting, well within the host's stack.
-constexpr int max_type_print_nesting = 200;
-int type_print_nesting;
-struct type_print_nest {
-  const bool too_deep = ++type_print_nesting > max_type_print_nesting;
-  ~type_print_nest() { --type_print_nesting; }
-};
-} // namespace
-
 void c_print_type(type *t, const char *varstring, ui_file *stream, int show, int level) {
   enum type_code code;
   const type_print_nest nest;

@@ -113,6 +113,11 @@ static void m2_record_fields(type *t, ui_file *stream, int show, int level) {
 }
 
 void m2_print_type(type *t, const char *, ui_file *stream, int show, int level) {
+  const type_print_nest nest;
+  if (nest.too_deep) {
+    fputs_filtered("...", stream);
+    return;
+  }
   if (t != nullptr)
     t = check_typedef(t);
   if (type_print_unknown(t, stream))

@@ -13,6 +13,11 @@
 #include "kvt/value/kvttypes.h"
 
 void pascal_print_type(type *t, const char *varstring, ui_file *stream, int show, int level) {
+  const type_print_nest nest;
+  if (nest.too_deep) {
+    fputs_filtered("...", stream);
+    return;
+  }
   enum type_code code = TYPE_CODE(t);
   if (show > 0)
     t = check_typedef(t);
@@ -80,7 +85,8 @@ static bool not_handled(enum type_code code) {
 }
 
 void pascal_type_print_varspec_prefix(type *t, ui_file *stream, int show, int passed_a_ptr) {
-  if (!type_print_varspec_p(t, show))
+  const type_print_nest nest;
+  if (nest.too_deep || !type_print_varspec_p(t, show))
     return;
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_PTR:
@@ -136,7 +142,8 @@ static void pascal_print_func_result(type *t, ui_file *stream, int show, int pas
 
 void pascal_type_print_varspec_suffix(type *t, ui_file *stream, int show, int passed_a_ptr,
                                       int demangled_args) {
-  if (!type_print_varspec_p(t, show))
+  const type_print_nest nest;
+  if (nest.too_deep || !type_print_varspec_p(t, show))
     return;
   switch (TYPE_CODE(t)) {
   case TYPE_CODE_ARRAY:
@@ -276,6 +283,11 @@ static void print_members(type *t, ui_file *stream, int show, int level) {
 }
 
 void pascal_type_print_base(type *t, ui_file *stream, int show, int level) {
+  const type_print_nest nest;
+  if (nest.too_deep) {
+    fputs_filtered("...", stream);
+    return;
+  }
   if (type_print_unknown_or_name(t, stream, show))
     return;
   // A pointer to void.

@@ -117,6 +117,12 @@ bool type_print_unknown_or_name(type *t, ui_file *stream, int show) {
   return true;
 }
 
+// Far beyond any real declaration's nesting, well within the host's stack.
+static const int max_type_print_nesting = 200;
+static int type_print_nesting;
+type_print_nest::type_print_nest() : too_deep(++type_print_nesting > max_type_print_nesting) {}
+type_print_nest::~type_print_nest() { --type_print_nesting; }
+
 bool type_print_varspec_p(type *t, int show) {
   if (t == nullptr || (TYPE_NAME(t) != nullptr && show <= 0))
     return false;

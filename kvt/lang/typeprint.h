@@ -26,4 +26,17 @@ bool type_print_varspec_p(type *t, int show);
 const char *error_type_name(type *t);
 void maintenance_print_type(char *type_name, int from_tty);
 
+// One level of a type printer's nesting.  A type that holds itself (from
+// a damaged file: a function taking itself, a pointer to a function
+// returning that pointer) would nest without end through its parameters
+// and targets; past a depth no real declaration reaches, `too_deep` is
+// set and the printer stops there.
+struct type_print_nest {
+  const bool too_deep;
+  type_print_nest();
+  ~type_print_nest();
+  type_print_nest(const type_print_nest &) = delete;
+  type_print_nest &operator=(const type_print_nest &) = delete;
+};
+
 #endif
