@@ -512,7 +512,7 @@ template <unsigned B> EMCOR_HOT void ExecDP(Emcor_State *s, ARMword instr) {
 }
 
 // Multiplies.
-inline unsigned HighBit(ARMword v) { return v <= 1 ? 0 : 31 - __builtin_clz(v); }
+inline unsigned HighBit(ARMword v) { return 31 - __builtin_clz(v | 1); }
 
 template <bool Accumulate, bool S> void MulShort(Emcor_State *s, ARMword instr) {
   const unsigned rd = (instr >> 16) & 0xF, rn = (instr >> 12) & 0xF, rs = (instr >> 8) & 0xF, rm = instr & 0xF;
@@ -3461,7 +3461,7 @@ inline __attribute__((always_inline)) void ThumbAluOp(Emcor_State *s, unsigned d
     r = a | b;
   } else if constexpr (K == 0xD) { // MUL, the early end of the multiply by Rd's old value
     r = b * a;
-    Emcor_Icycles(s, Emcor_MultTable[31 - __builtin_clz(a | 1)], 0); // HighBit(a)
+    Emcor_Icycles(s, Emcor_MultTable[HighBit(a)], 0);
   } else if constexpr (K == 0xE) {
     r = a & ~b;
   } else {
@@ -3604,6 +3604,15 @@ bool ThumbHalfTable(Emcor_State *s, EngineOp *op) {
   return true;
 }
 
+// The registers of a list (bit i for register i) in `regs`, lowest
+// first; their count.
+unsigned ThumbTakeList(EngineOp *op, ARMword list) {
+  unsigned n = 0;
+  for (; list != 0; list &= list - 1)
+    op->regs[n++] = static_cast<uint8_t>(__builtin_ctz(list));
+  return n;
+}
+
 __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   const ARMword pc = op->pc;
   const ARMword raw = ThumbFetch32(s, pc);
@@ -3692,9 +3701,7 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     if (list != 0 && n <= 8) {
       kind = static_cast<uint16_t>(!pop ? TK_PUSHN + n - 1 : more ? TK_POPPC + n : TK_POPN + n - 1);
       op->shift = static_cast<uint8_t>(bytes);
-      unsigned i = 0;
-      for (ARMword rest = list & 0x7FFF; rest != 0; rest &= rest - 1)
-        op->regs[i++] = static_cast<uint8_t>(__builtin_ctz(rest));
+      ThumbTakeList(op, list & 0x7FFF);
     }
   } else if (top >= 0xD0 && top < 0xDE) {
     kind = static_cast<uint16_t>(TK_BCC + (top & 0xF));
@@ -3706,10 +3713,7 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   } else if (top >= 0xC0 && top < 0xD0 && (t & 0xFF) != 0) {
     kind = static_cast<uint16_t>(TK_STMIA + ((top >> 3) & 1));
     op->rn = static_cast<uint8_t>(top & 7);
-    unsigned i = 0;
-    for (ARMword rest = t & 0xFF; rest != 0; rest &= rest - 1)
-      op->regs[i++] = static_cast<uint8_t>(__builtin_ctz(rest));
-    op->shift = static_cast<uint8_t>(i);
+    op->shift = static_cast<uint8_t>(ThumbTakeList(op, t & 0xFF));
   } else if (top >= 0xF0 && top < 0xF8 && ((raw >> 16) & 0xF800) == 0xF800) {
     // As the decoder makes the pair: the prefix's offset, then the
     // suffix's.
@@ -3873,16 +3877,18 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
 
 #define X8N(X, name) X(name##0) X(name##1) X(name##2) X(name##3) X(name##4) X(name##5) X(name##6) X(name##7)
 
-// The stores of a TK_PUSHN of N registers below SP (at `wb`) that may meet
-// code or leave their grain: word by word, each checked for code (R15 set
-// for that), the base written back after the first.
-__attribute__((noinline)) void ThumbPushSlow(Emcor_State *s, const EngineOp *op, ARMword wb, unsigned n) {
+// The stores of a TK_PUSHN or TK_STMIA of the N registers in `regs` from
+// `a` up, when they may meet code or leave their grain: word by word,
+// each checked for code (R15 set for that), base register RB written
+// with WB after the first.
+__attribute__((noinline)) void ThumbStoreSlow(Emcor_State *s, const EngineOp *op, ARMword a, unsigned n, unsigned rb,
+                                              ARMword wb) {
   const ARMword r15 = op->pc + 4;
   bool quick;
-  *EngineStorePtr(s, wb, r15, quick) = s->reg[op->regs[0]];
-  s->reg[13] = wb;
+  *EngineStorePtr(s, a, r15, quick) = s->reg[op->regs[0]];
+  s->reg[rb] = wb;
   for (unsigned i = 1; i < n; i++)
-    *EngineStorePtr(s, wb + 4 * i, r15, quick) = s->reg[op->regs[i]];
+    *EngineStorePtr(s, a + 4 * i, r15, quick) = s->reg[op->regs[i]];
 }
 
 // From a refill at `start` in Thumb state (R15 and the refill state
@@ -4020,11 +4026,11 @@ T_POP_0:
                                                        (1u << CODE_GRAIN_SHIFT) - bytes),                      \
                          0)) {                                                                                 \
       instrs++;                                                                                                \
-      ThumbPushSlow(s, op, wb, n);                                                                             \
+      ThumbStoreSlow(s, op, wb, n, 13, wb);                                                                             \
       goto pushed;                                                                                             \
     }                                                                                                          \
     p += (wb >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1);                                                     \
-    _Pragma("GCC unroll 8") for (unsigned i = 0; i < n; i++) p[i] = s->reg[op->regs[i]];                       \
+    for (unsigned i = 0; i < n; i++) p[i] = s->reg[op->regs[i]];                                         \
     s->reg[13] = wb;                                                                                           \
     both++;                                                                                                    \
     ++op;                                                                                                      \
@@ -4040,7 +4046,7 @@ T_POP_0:
       goto *code[TK_POP + (pc)];                                                                               \
     s->reg[13] = a + bytes;                                                                                    \
     const ARMword *p = Emcor_WordPtr(s, a, 0);                                                                 \
-    _Pragma("GCC unroll 8") for (unsigned i = 0; i < n; i++) s->reg[op->regs[i]] = p[i];                       \
+    for (unsigned i = 0; i < n; i++) s->reg[op->regs[i]] = p[i];                                         \
     s_cycles += bytes / 4 - 1;                                                                                 \
     if constexpr (!(pc)) {                                                                                     \
       loads++;                                                                                                 \
@@ -4123,13 +4129,7 @@ T_STMIA: {
   ARMword *p = s->store_grains[a >> CODE_GRAIN_SHIFT];
   if (__builtin_expect(p == nullptr || ((a ^ (a + bytes - 4)) >> CODE_GRAIN_SHIFT) != 0, 0)) {
     instrs++;
-    const ARMword r15 = op->pc + 4;
-    bool quick;
-    *EngineStorePtr(s, a, r15, quick) = s->reg[__builtin_ctz(list)];
-    s->reg[rn] = a + bytes;
-    ARMword at = a;
-    for (ARMword rest = list & (list - 1); rest != 0; rest &= rest - 1)
-      *EngineStorePtr(s, at += 4, r15, quick) = s->reg[__builtin_ctz(rest)];
+    ThumbStoreSlow(s, op, a, op->shift, rn, a + bytes);
     goto pushed;
   }
   p += (a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1);
