@@ -202,6 +202,9 @@ EMCOR_HOT void Emcor_CodeCheck(Emcor_State *s, ARMword a) {
 // The decoded forms of the execution engine (32-bit build only).
 void Emcor_EngineFree(Emcor_State *s);
 extern EMCOR_LOCAL ARMword Emcor_EngineEnabled;
+// Whether the ARM engine makes straight-line runs of its operations into
+// host code where the host can (see translate.h).
+extern EMCOR_LOCAL ARMword Emcor_TranslateEnabled;
 // How many bytes of decoded code the engine keeps before it starts over:
 // a run through memory it has never seen (a jump into nothing executes the
 // zeros there) would otherwise decode the whole address space.

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "libmerrow/libmerrow.h"
+#include "sim/arm/translate.h"
 
 #ifdef EMCOR_MODE26
 #define EMCOR_EMULATE Emcor_Emulate26
@@ -1754,6 +1756,9 @@ enum : uint16_t {
   // taken from the operands.  A store into the branch drops this too.
   K_CMPB = K_LSH + 128,
   K_ENGINE_KINDS = K_CMPB + 3 * 14,
+  // Not a kind but the code of the first operation of a run made into host
+  // code (`run`, over `run_len` operations); the operation keeps its kind.
+  K_RUN = K_ENGINE_KINDS,
 };
 // The kinds of Thumb operations (little-endian targets only): the
 // formats the quiet Thumb loop makes itself, and the ARM word of the rest.
@@ -1835,7 +1840,9 @@ struct EngineOp {
   uint8_t rd, rn, rm, shift;
   uint16_t then; // of a K_CFDP: the kind run when the condition passes
   ARMword imm;
+  uint16_t run_len; // of the first operation of a run in host code: how many it covers
   union {
+    emcor::RunCode run;    // of the first operation of such a run
     EngineOp *target;      // of a branch
     const ARMword *word;   // of TK_LDR_LIT: the host word it reads
     const void *then_code; // of a K_CFDP: the code of `then`
@@ -2167,9 +2174,17 @@ struct Emcor_Engine {
   // A store hit the pipeline's words; they were these before it.
   bool window_hit;
   ARMword window_decoded, window_loaded;
+  // Runs of operations made into host code (null until the first, or where
+  // the host cannot), and the branch targets decoded since the last
+  // decode that may start runs of their own.
+  emcor::RunTranslator *translator;
+  bool translator_tried;
+  unsigned targets_pending;
+  EngineOp *targets[16];
 };
 
 ARMword Emcor_EngineEnabled = 1;
+ARMword Emcor_TranslateEnabled = 1;
 size_t Emcor_EngineBudget = size_t{256} << 20;
 
 size_t Emcor_EngineDecodedBytes(const Emcor_State *s) {
@@ -2193,18 +2208,24 @@ inline void EngineSetKind(EngineOp *op, unsigned kind) {
   op->code = engine_code[kind];
 }
 
+// After an ARM page's operations, one bit per word: set where a branch of
+// the page's code lands, where no run may go on from the word before.
+constexpr size_t kTargetBytes = MEM_PAGE_WORDS / 8;
+inline uint64_t *EngineTargets(EngineOp *page) { return reinterpret_cast<uint64_t *>(page + kEngineOps); }
+
 EngineOp *EngineNewPage(Emcor_Engine *e, ARMword pc) {
-  auto *page = static_cast<EngineOp *>(std::malloc(sizeof(EngineOp) * kEngineOps));
+  auto *page = static_cast<EngineOp *>(std::malloc(sizeof(EngineOp) * kEngineOps + kTargetBytes));
   if (page == nullptr) {
     std::fputs("Emcorsim can't allocate its decoded code\n", stderr);
     std::exit(12);
   }
   const ARMword base = pc & ~0xFFFFu;
   for (unsigned i = 0; i < MEM_PAGE_WORDS; i++)
-    page[i] = EngineOp{0, base + 4 * i, K_DECODE, 0, 0, 0, 0, 0, 0, {nullptr}, engine_code[K_DECODE]};
-  page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, 0, 0, 0, 0, 0, 0, {nullptr}, engine_code[K_PAGE_END]};
+    page[i] = EngineOp{0, base + 4 * i, K_DECODE, 0, 0, 0, 0, 0, 0, 0, {nullptr}, engine_code[K_DECODE]};
+  page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, 0, 0, 0, 0, 0, 0, 0, {nullptr}, engine_code[K_PAGE_END]};
+  std::memset(EngineTargets(page), 0, kTargetBytes);
   e->pages[pc >> 16] = page;
-  e->decoded_bytes += sizeof(EngineOp) * kEngineOps;
+  e->decoded_bytes += sizeof(EngineOp) * kEngineOps + kTargetBytes;
   return page;
 }
 
@@ -2295,6 +2316,19 @@ bool EngineDecodeHalf(EngineOp *op, ARMword w) {
 
 void EngineDecode(Emcor_State *s, EngineOp *op);
 
+// A branch of the page's code lands on `t`: no run goes on into it from
+// the word before, and once decoded it may start a run of its own (see
+// EngineMakeRuns).
+void EngineNoteTarget(Emcor_Engine *e, EngineOp *t) {
+  EngineOp *const page = e->pages[t->pc >> 16];
+  const unsigned i = (t->pc >> 2) & (MEM_PAGE_WORDS - 1);
+  uint64_t &bits = EngineTargets(page)[i >> 6];
+  const uint64_t bit = uint64_t{1} << (i & 63);
+  if ((bits & bit) == 0 && t->kind != K_DECODE && e->targets_pending < std::size(e->targets))
+    e->targets[e->targets_pending++] = t;
+  bits |= bit;
+}
+
 // A comparison (bits 27:20 in `b`, its operand's form in `form`) that
 // K_CMPB covers becomes one with the branch after it, which is made first.
 void EngineFuseBranch(Emcor_State *s, EngineOp *op, unsigned b, unsigned form) {
@@ -2324,6 +2358,7 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     const unsigned kind = b >= 0xB0 ? (al ? unsigned{K_BL} : unsigned{K_BLC}) : al ? unsigned{K_B} : K_BCOND + cond;
     EngineSetKind(op, kind);
     op->target = EngineLookup(s->engine, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6));
+    EngineNoteTarget(s->engine, op->target);
   } else if (EngineDecodeMore(op, w)) {
     // a shift by a register, a multiply or a block transfer
   } else if (EngineDecodeHalf(op, w)) {
@@ -2389,6 +2424,130 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     }
   } else {
     EngineSetKind(op, (al ? K_GEN : K_GENC) + b);
+  }
+}
+
+// The run operation of an engine operation, where a run can hold it: data
+// processing with its operands taken out, under any condition, and the
+// word and byte transfers the engine makes itself.
+bool EngineRunOp(const EngineOp *op, emcor::RunOp &r) {
+  static_assert(+FDP_IMM == +emcor::RF_IMM && +FDP_IMM_ROT == +emcor::RF_IMM_ROT && +FDP_REG == +emcor::RF_REG &&
+                +FDP_LSL == +emcor::RF_LSL && +FDP_ROR == +emcor::RF_ROR);
+  unsigned kind = op->kind, cond = 14;
+  if (kind >= K_CFDP && kind < K_CFDP + 14) {
+    cond = kind - K_CFDP;
+    kind = op->then;
+  }
+  r = emcor::RunOp{};
+  r.rd = op->rd & 15;
+  r.rn = op->rn & 15;
+  r.rm = op->rm & 15;
+  r.shift = op->shift;
+  r.imm = op->imm;
+  if (kind >= K_FDP && kind < K_FDP + 256 && ((kind - K_FDP) & 7) != FDP_NONE) {
+    const unsigned k = kind - K_FDP;
+    r.kind = emcor::RunOp::DP;
+    r.opc = static_cast<uint8_t>(k >> 4);
+    r.s = (k >> 3) & 1;
+    r.form = static_cast<uint8_t>(k & 7);
+    r.cond = static_cast<uint8_t>(cond);
+  } else if (cond == 14 && ((kind >= K_FLS && kind < K_FLS + 64) || (kind >= K_FLSS && kind < K_FLSS + 32))) {
+    const unsigned b = kind >= K_FLSS ? kind - K_FLSS + 0x20 : kind - K_FLS;
+    if ((b & 0x12) == 0x02)
+      return false;
+    r.kind = emcor::RunOp::TRANSFER;
+    r.pre = b & 0x10;
+    r.up = b & 0x08;
+    r.byte = b & 0x04;
+    r.writeback = b & 0x02;
+    r.load = b & 0x01;
+    r.offset = kind >= K_FLSS ? emcor::RO_SHIFTED : (b & 0x20) ? emcor::RO_REG : emcor::RO_IMM;
+  } else {
+    return false;
+  }
+  return emcor::RunTranslator::Accepts(r);
+}
+
+// The first operation of the run in host code that covers `page[i]`, if any.
+EngineOp *EngineRunOver(EngineOp *page, unsigned i) {
+  for (unsigned j = i + 1; j-- > 0 && i - j < emcor::RunTranslator::kMaxOps;)
+    if (page[j].run_len > i - j)
+      return &page[j];
+  return nullptr;
+}
+void EngineDropRun(EngineOp *head) {
+  head->run_len = 0;
+  head->code = engine_code[head->kind];
+}
+
+// The shortest run worth its call.
+constexpr unsigned kMinRun = 2;
+
+// A run from `head` on, as far as its page, the operations a run can hold,
+// the translator's limits and the next branch target go; the operations
+// after the first are decoded here if they are not yet.
+void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
+  using emcor::RunTranslator;
+  if (head->run_len != 0 || (head->kind >= K_CFDP && head->kind < K_CFDP + 14))
+    return; // (the condition's code is where the run's would be)
+  if (e->translator == nullptr) {
+    if (e->translator_tried || !Emcor_TranslateEnabled)
+      return;
+    e->translator_tried = true;
+    e->translator = RunTranslator::Make();
+    if (e->translator == nullptr)
+      return;
+  }
+  EngineOp *const page = e->pages[head->pc >> 16];
+  const uint64_t *const targets = EngineTargets(page);
+  const unsigned first = (head->pc >> 2) & (MEM_PAGE_WORDS - 1);
+  emcor::RunOp ops[RunTranslator::kMaxOps];
+  void *resume[RunTranslator::kMaxOps + 1];
+  unsigned n = 0;
+  uint32_t regs = 0;
+  for (unsigned i = first; i < MEM_PAGE_WORDS && n < RunTranslator::kMaxOps; i++) {
+    EngineOp *const op = &page[i];
+    if (n != 0 && ((targets[i >> 6] >> (i & 63)) & 1))
+      break;
+    if (op->kind == K_DECODE)
+      EngineDecode(s, op);
+    if (!EngineRunOp(op, ops[n]))
+      break;
+    const uint32_t more = regs | RunTranslator::Registers(ops[n]);
+    if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters))
+      break;
+    regs = more;
+    resume[n++] = op;
+  }
+  resume[n] = head + n;
+  if (n < kMinRun)
+    return;
+  if (const emcor::RunCode code = e->translator->Translate(ops, n, resume)) {
+    head->run = code;
+    head->run_len = static_cast<uint16_t>(n);
+    head->code = engine_code[K_RUN];
+  }
+}
+
+// After a decode at `op` in an ARM run: the runs it may start, and those of
+// the branch targets noted since (a target inside a run ends that run
+// before it).
+__attribute__((noinline)) void EngineMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
+  if (s->big_endian || !Emcor_TranslateEnabled)
+    return;
+  EngineMakeRun(s, e, op);
+  while (e->targets_pending != 0) {
+    EngineOp *const t = e->targets[--e->targets_pending];
+    if (t->kind == K_DECODE)
+      continue;
+    EngineOp *const page = e->pages[t->pc >> 16];
+    if (EngineOp *const head = EngineRunOver(page, (t->pc >> 2) & (MEM_PAGE_WORDS - 1))) {
+      if (head == t)
+        continue;
+      EngineDropRun(head);
+      EngineMakeRun(s, e, head);
+    }
+    EngineMakeRun(s, e, t);
   }
 }
 
@@ -2663,6 +2822,9 @@ Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
       page = nullptr;
     }
     e->decoded_bytes = 0;
+    e->targets_pending = 0;
+    if (e->translator != nullptr)
+      e->translator->Reset();
   }
   e->running = true;
   e->thumb = thumb;
@@ -2785,8 +2947,8 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
       ENGINE_AT(BX) XH16(ENGINE_AT_FLSS, 6) XH16(ENGINE_AT_FLSS, 7) X64H(ENGINE_AT_LDPC, 4, 5, 6, 7)
       ENGINE_MORE(ENGINE_AT_SDP, ENGINE_AT_MUL, ENGINE_AT_LDM, ENGINE_AT_LDMPC)
       X64H(ENGINE_AT_LSH, 0, 1, 2, 3) X64H(ENGINE_AT_LSH, 4, 5, 6, 7)
-      ENGINE_AT_CMPBS(0) ENGINE_AT_CMPBS(1) ENGINE_AT_CMPBS(2)};
-  static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_ENGINE_KINDS);
+      ENGINE_AT_CMPBS(0) ENGINE_AT_CMPBS(1) ENGINE_AT_CMPBS(2) ENGINE_AT(RUN)};
+  static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_RUN + 1);
   // The table's address stays in a register rather than being made again
   // at every jump.
   const void *const *code = kEngineCode;
@@ -2893,7 +3055,21 @@ L_DECODE:
     goto done;
   }
   EngineDecode(s, op);
+  EngineMakeRuns(s, e, op);
   ENGINE_NEXT;
+L_RUN: {
+  // The whole run, or the part of it before an operation that must go the
+  // long way, which is then the next; the run's own first operation goes
+  // on under its kind.  (Its code has the byte lane of a little-endian
+  // target.)
+  if (__builtin_expect(lane != 0, 0))
+    goto *code[op->kind];
+  EngineOp *const next = static_cast<EngineOp *>(op->run(s));
+  if (__builtin_expect(next == op, 0))
+    goto *code[op->kind];
+  op = next;
+  ENGINE_NEXT;
+}
 L_PAGE_END:
   // (R15 is not kept up to date by the operations that pass over.)
   ENGINE_PAGE_END(EngineLookup)
@@ -2974,6 +3150,10 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
   }
   if (EngineOp *page = e->pages[a >> 16]) {
     const ARMword i = (a >> 2) & (MEM_PAGE_WORDS - 1);
+    // The runs in host code over the word (none is running: a run leaves
+    // before a store that may meet code).
+    while (EngineOp *const head = EngineRunOver(page, i))
+      EngineDropRun(head);
     EngineSetKind(&page[i], K_DECODE);
     // A comparison made one with the branch stored into.
     if (i != 0 && page[i - 1].kind >= K_CMPB && page[i - 1].kind < K_ENGINE_KINDS)
@@ -2993,6 +3173,7 @@ void Emcor_EngineFree(Emcor_State *s) {
     std::free(page);
   for (EngineOp *page : s->engine->thumb_pages)
     std::free(page);
+  delete s->engine->translator;
   std::free(s->engine);
   s->engine = nullptr;
 }
@@ -3506,8 +3687,8 @@ EngineOp *ThumbNewPage(Emcor_Engine *e, ARMword pc) {
   }
   const ARMword base = pc & ~0xFFFFu;
   for (unsigned i = 0; i < n; i++)
-    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_DECODE]};
-  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_PAGE_END]};
+    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_DECODE]};
+  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_PAGE_END]};
   e->thumb_pages[pc >> 16] = page;
   e->decoded_bytes += sizeof(EngineOp) * (n + 1);
   return page;

@@ -432,6 +432,84 @@ std::vector<ARMword> CompareBranchProgram(uint32_t seed) {
   return Looped(w);
 }
 
+// Long straight runs of the forms the ARM engine makes into host code:
+// data processing of every operation, form and condition over as many as
+// thirteen registers, word and byte transfers of every indexing form (a
+// word load off its alignment, a loaded base, written-back bases put back
+// after), and now and then a store of a new word into the run's own code
+// ahead, which the next pass runs as the other one.  r6 is the index, r7
+// and r8 the bases, r12 the pass count.
+std::vector<ARMword> RunProgram(uint32_t seed) {
+  Draw d{seed * 2654435761u + 23};
+  const ARMword dests[] = {0, 1, 2, 3, 4, 5, 9, 10, 11, 13, 14};
+  const ARMword sources[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  auto dest = [&] { return dests[d(11)]; };
+  auto source = [&] { return sources[d(15)]; };
+  std::vector<ARMword> w;
+  auto reset_bases = [&] {
+    w.push_back(0xE08AA007); // add r10, r10, r7
+    w.push_back(0xE02AA008); // eor r10, r10, r8
+    w.push_back(0xE3A07802); // mov r7, #0x20000
+    w.push_back(0xE2878C01); // add r8, r7, #0x100
+  };
+  for (unsigned i = 0; i < 60; i++) {
+    const ARMword c = (d(4) == 0 ? d(14) : 14u) << 28;
+    switch (d(8)) {
+    case 0:
+    case 1:
+    case 2: { // data processing
+      const ARMword opc = d(16), s = (opc >= 8 && opc <= 11) ? 1 : d(2);
+      ARMword op2;
+      switch (d(4)) {
+      case 0: op2 = 1u << 25 | d(256); break;                 // an immediate
+      case 1: op2 = 1u << 25 | (1 + d(15)) << 8 | d(256); break; // rotated
+      case 2: op2 = source(); break;                          // a register
+      default: op2 = (1 + d(31)) << 7 | d(4) << 5 | source(); // shifted by 1 to 31
+      }
+      w.push_back(c | opc << 21 | s << 20 | source() << 16 | dest() << 12 | op2);
+      break;
+    }
+    case 3:
+    case 4:
+    case 5: { // a transfer
+      const ARMword l = d(2), b = d(2), u = d(2), base = 7 + d(2);
+      ARMword p = 1, wb = 0;
+      if (d(3) == 0) {
+        p = d(2);
+        wb = p;
+      }
+      const ARMword off = d(2) ? d(64) : (1u << 25 | d(2) << 7 | 6);
+      const ARMword rd = !l ? source() : d(8) == 0 ? base : dest();
+      w.push_back(0xE0000000 | 1u << 26 | p << 24 | u << 23 | b << 22 | wb << 21 | l << 20 | base << 16 | rd << 12 |
+                  off);
+      if (!p || wb || rd == base)
+        reset_bases();
+      break;
+    }
+    case 6: { // a new word for the run ahead: ADD r10, r10, #1, ADDS on odd passes
+      const unsigned ahead = 1 + d(4);
+      w.push_back(0xE3A0B4E2); // mov r11, #0xE2000000
+      w.push_back(0xE38BB88A); // orr r11, r11, #0x8A0000
+      w.push_back(0xE38BBCA0); // orr r11, r11, #0xA000
+      w.push_back(0xE38BB001); // orr r11, r11, #1: add r10, r10, #1
+      w.push_back(0xE20C9001); // and r9, r12, #1
+      w.push_back(0xE18BBA09); // orr r11, r11, r9, lsl #20: the S bit
+      w.push_back(0xE28F9000 | (4 * ahead - 4)); // add r9, pc, #: the word `ahead` after the store
+      w.push_back(0xE589B000); // str r11, [r9]
+      for (unsigned k = 1; k < ahead; k++)
+        w.push_back(0xE28AA010); // add r10, r10, #16
+      w.push_back(0xE29AA001); // adds r10, r10, #1, rewritten
+      break;
+    }
+    default: // the flags into r10
+      w.push_back(0xE10F9000); // mrs r9, cpsr
+      w.push_back(0xE029A1EA); // eor r10, r9, r10, ror #3
+      break;
+    }
+  }
+  return Looped(w);
+}
+
 // The program is drawn from the seed, or given (ARM words, looped).
 Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE, bool wide = false,
                   const std::vector<ARMword> *given = nullptr, bool big_endian = false, bool calls = false) {
@@ -604,23 +682,32 @@ TEST(EngineRandom, ComparisonsAndTheirBranchesRunAlike) {
   }
 }
 
-// The halfword and signed transfers, on ARMv4T and ARMv5TE cores, and on
-// a big-endian one.
-TEST(EngineRandom, HalfwordTransfersRunAlikeInEveryLoop) {
+// The ARM programs PROGRAM draws for `seeds` seeds, on ARMv4T and ARMv5TE
+// cores and on a big-endian one, through the engines and (with `quiet`)
+// the quiet loop.
+void ExpectArmProgramsAlike(std::vector<ARMword> (*program_of)(uint32_t), uint32_t seeds, bool quiet) {
   const std::pair<ARMword, bool> cores[] = {{PROP_V4, false}, {kV5TE, false}, {kV5TE, true}};
   for (const auto &[properties, big] : cores) {
-    for (uint32_t seed = 1; seed <= 100; seed++) {
-      const std::vector<ARMword> program = HalfProgram(seed);
+    for (uint32_t seed = 1; seed <= seeds; seed++) {
+      const std::vector<ARMword> program = program_of(seed);
       const Outcome plain = RunRandom(false, seed, Way::kPlain, properties, false, &program, big);
       ASSERT_FALSE(plain.stopped);
       const std::string what = std::string(big ? "big-endian " : "") +
                                (properties == kV5TE ? "v5te" : "v4t") + " seed " + std::to_string(seed);
-      ExpectSame(plain, RunRandom(false, seed, Way::kQuiet, properties, false, &program, big),
-                 what + " in the quiet loop");
+      if (quiet)
+        ExpectSame(plain, RunRandom(false, seed, Way::kQuiet, properties, false, &program, big),
+                   what + " in the quiet loop");
       ExpectSame(plain, RunRandom(false, seed, Way::kEngine, properties, false, &program, big),
                  what + " in the engines");
     }
   }
 }
+
+// The runs the ARM engine makes into host code (none on the big-endian
+// core).
+TEST(EngineRandom, TranslatedRunsRunAlikeInEveryLoop) { ExpectArmProgramsAlike(RunProgram, 150, false); }
+
+// The halfword and signed transfers.
+TEST(EngineRandom, HalfwordTransfersRunAlikeInEveryLoop) { ExpectArmProgramsAlike(HalfProgram, 100, true); }
 
 } // namespace

@@ -1,0 +1,198 @@
+// An x86-64 code emitter for the translated runs (see translate.h): the
+// few instructions they use, on 32-bit registers unless said otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace emcor::x86 {
+
+// Host registers.
+enum Reg : int { RAX, RCX, RDX, RBX, RSP, RBP, RSI, RDI, R8, R9, R10, R11, R12, R13, R14, R15 };
+// Host conditions.
+enum Cc : int { CC_O, CC_NO, CC_B, CC_AE, CC_E, CC_NE, CC_BE, CC_A, CC_S, CC_NS, CC_P, CC_NP, CC_L, CC_GE, CC_LE, CC_G };
+// The ALU operations' numbers in their encodings.
+enum Alu : int { ADD, OR, ADC, SBB, AND, SUB, XOR, CMP };
+// Shifts by an immediate.
+enum Shift : int { ROL = 0, ROR = 1, SHL = 4, SHR = 5, SAR = 7 };
+
+// The bytes of one run's code, with no check of room: a run's code is far
+// below the buffer's size (see Translate).
+class Emitter {
+public:
+  unsigned char buf[32768];
+  size_t at = 0;
+
+  void B(unsigned v) { buf[at++] = static_cast<unsigned char>(v); }
+  void D(uint32_t v) {
+    std::memcpy(buf + at, &v, 4);
+    at += 4;
+  }
+  void Q(uint64_t v) {
+    std::memcpy(buf + at, &v, 8);
+    at += 8;
+  }
+  // REX for a register operand `reg`, an index and a base (-1 for none);
+  // `byte` when `reg` (or the r/m register) is a byte register.
+  void Rex(bool w, int reg, int index, int base, bool byte = false) {
+    unsigned v = 0x40 | (w ? 8 : 0) | ((reg & 8) ? 4 : 0) | ((index >= 0 && (index & 8)) ? 2 : 0) |
+                 ((base >= 0 && (base & 8)) ? 1 : 0);
+    if (v != 0x40 || (byte && ((reg >= 4 && reg < 8) || (index < 0 && base >= 4 && base < 8))))
+      B(v);
+  }
+  void ModRR(int reg, int rm) { B(0xC0 | (reg & 7) << 3 | (rm & 7)); }
+  // [base + index * scale + disp]
+  void Mem(int reg, int base, int index, int scale, int32_t disp) {
+    const int mod = disp == 0 && (base & 7) != RBP ? 0 : disp >= -128 && disp <= 127 ? 1 : 2;
+    if (index < 0 && (base & 7) != RSP) {
+      B(mod << 6 | (reg & 7) << 3 | (base & 7));
+    } else {
+      B(mod << 6 | (reg & 7) << 3 | 4);
+      const int ss = scale == 8 ? 3 : scale == 4 ? 2 : scale == 2 ? 1 : 0;
+      B(ss << 6 | ((index < 0 ? RSP : index) & 7) << 3 | (base & 7));
+    }
+    if (mod == 1)
+      B(static_cast<unsigned>(disp) & 0xFF);
+    else if (mod == 2)
+      D(static_cast<uint32_t>(disp));
+  }
+  // OP r/m, reg with both registers.
+  void RR(unsigned op, int rm, int reg, bool w = false, bool byte = false) {
+    Rex(w, reg, -1, rm, byte);
+    B(op);
+    ModRR(reg, rm);
+  }
+  // OP reg, [base + index * scale + disp] (or the other way round).
+  void RM(unsigned op, int reg, int base, int index, int scale, int32_t disp, bool w = false, bool byte = false) {
+    Rex(w, reg, index, base, byte);
+    B(op);
+    Mem(reg, base, index, scale, disp);
+  }
+  void RM2(unsigned op, int reg, int base, int index, int scale, int32_t disp, bool w = false) {
+    Rex(w, reg, index, base);
+    B(0x0F);
+    B(op);
+    Mem(reg, base, index, scale, disp);
+  }
+
+  void MovRR(int d, int s) {
+    if (d != s)
+      RR(0x89, d, s);
+  }
+  void MovRI(int d, uint32_t v) {
+    Rex(false, 0, -1, d);
+    B(0xB8 + (d & 7));
+    D(v);
+  }
+  void MovRI64(int d, uint64_t v) {
+    Rex(true, 0, -1, d);
+    B(0xB8 + (d & 7));
+    Q(v);
+  }
+  void AluRR(int op, int d, int s) { RR(static_cast<unsigned>(op) * 8 + 1, d, s); }
+  void AluRI(int op, int d, uint32_t v) {
+    const auto sv = static_cast<int32_t>(v);
+    Rex(false, 0, -1, d);
+    if (sv >= -128 && sv <= 127) {
+      B(0x83);
+      ModRR(op, d);
+      B(v & 0xFF);
+    } else {
+      B(0x81);
+      ModRR(op, d);
+      D(v);
+    }
+  }
+  void TestRR(int a, int b, bool w = false) { RR(0x85, a, b, w); }
+  void ShiftRI(int kind, int d, unsigned n) {
+    Rex(false, 0, -1, d);
+    B(0xC1);
+    ModRR(kind, d);
+    B(n);
+  }
+  void Not(int d) {
+    Rex(false, 0, -1, d);
+    B(0xF7);
+    ModRR(2, d);
+  }
+  void Neg(int d) {
+    Rex(false, 0, -1, d);
+    B(0xF7);
+    ModRR(3, d);
+  }
+  void Load(int d, int base, int32_t disp) { RM(0x8B, d, base, -1, 1, disp); }
+  void Store(int base, int32_t disp, int s) { RM(0x89, s, base, -1, 1, disp); }
+  void StoreImm(int base, int32_t disp, uint32_t v) {
+    RM(0xC7, 0, base, -1, 1, disp);
+    D(v);
+  }
+  // d = base + index + disp, in 32 bits.
+  void Lea(int d, int base, int index, int32_t disp) { RM(0x8D, d, base, index, 1, disp); }
+  void SetCC(int cc, int d) {
+    Rex(false, 0, -1, d, true);
+    B(0x0F);
+    B(0x90 + cc);
+    ModRR(0, d);
+  }
+  void MovzxRR8(int d, int s) {
+    Rex(false, d, -1, s, true);
+    B(0x0F);
+    B(0xB6);
+    ModRR(d, s);
+  }
+  void BtRI(int r, unsigned bit) {
+    Rex(false, 0, -1, r);
+    B(0x0F);
+    B(0xBA);
+    ModRR(4, r);
+    B(bit);
+  }
+  void BtMI(int base, int32_t disp, unsigned bit) {
+    RM2(0xBA, 4, base, -1, 1, disp);
+    B(bit);
+  }
+  void Cmc() { B(0xF5); }
+  void CmpMI(int base, int32_t disp, uint32_t v) {
+    RM(0x83, CMP, base, -1, 1, disp);
+    B(v);
+  }
+  // op reg, [base + disp]
+  void AluRM(int op, int reg, int base, int32_t disp) { RM(static_cast<unsigned>(op) * 8 + 3, reg, base, -1, 1, disp); }
+  void AddMI64(int base, int32_t disp, uint32_t v) {
+    if (v < 128) {
+      RM(0x83, ADD, base, -1, 1, disp, true);
+      B(v);
+    } else {
+      RM(0x81, ADD, base, -1, 1, disp, true);
+      D(v);
+    }
+  }
+  void Push(int r) {
+    Rex(false, 0, -1, r);
+    B(0x50 + (r & 7));
+  }
+  void Pop(int r) {
+    Rex(false, 0, -1, r);
+    B(0x58 + (r & 7));
+  }
+  void Ret() { B(0xC3); }
+  // A jump with its 32-bit displacement left to Patch; answers where it is.
+  size_t Jcc(int cc) {
+    B(0x0F);
+    B(0x80 + cc);
+    D(0);
+    return at - 4;
+  }
+  size_t Jmp() {
+    B(0xE9);
+    D(0);
+    return at - 4;
+  }
+  void Patch(size_t where, size_t to) {
+    const auto rel = static_cast<int32_t>(static_cast<int64_t>(to) - static_cast<int64_t>(where + 4));
+    std::memcpy(buf + where, &rel, 4);
+  }
+};
+
+} // namespace emcor::x86
