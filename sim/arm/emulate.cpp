@@ -2428,9 +2428,11 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
 }
 
 // The run operation of an engine operation, where a run can hold it: data
-// processing with its operands taken out, under any condition, and the
-// word and byte transfers the engine makes itself.
-bool EngineRunOp(const EngineOp *op, emcor::RunOp &r) {
+// processing with its operands taken out, under any condition, the word
+// and byte transfers the engine makes itself, and branches (B and BL, B
+// under a condition, a comparison with the branch after it).  Answers how
+// many operations it is (0 where a run cannot hold it).
+unsigned EngineRunOp(const EngineOp *op, emcor::RunOp &r) {
   static_assert(+FDP_IMM == +emcor::RF_IMM && +FDP_IMM_ROT == +emcor::RF_IMM_ROT && +FDP_REG == +emcor::RF_REG &&
                 +FDP_LSL == +emcor::RF_LSL && +FDP_ROR == +emcor::RF_ROR);
   unsigned kind = op->kind, cond = 14;
@@ -2444,6 +2446,24 @@ bool EngineRunOp(const EngineOp *op, emcor::RunOp &r) {
   r.rm = op->rm & 15;
   r.shift = op->shift;
   r.imm = op->imm;
+  if (kind >= K_CMPB && kind < K_ENGINE_KINDS) {
+    const unsigned f = (kind - K_CMPB) / 14;
+    r.kind = emcor::RunOp::BRANCH;
+    r.compare = static_cast<uint8_t>(f == 0 ? emcor::RC_CMP_IMM : f == 1 ? emcor::RC_CMP_REG : emcor::RC_SUBS_IMM);
+    r.cond = static_cast<uint8_t>((kind - K_CMPB) % 14);
+    r.target = op[1].target;
+    r.branch = const_cast<EngineOp *>(op + 1);
+    return emcor::RunTranslator::Accepts(r) ? 2 : 0;
+  }
+  if ((kind >= K_BCOND && kind < K_BCOND + 14) || kind == K_B || kind == K_BL) {
+    r.kind = emcor::RunOp::BRANCH;
+    r.cond = static_cast<uint8_t>(kind == K_B || kind == K_BL ? 14 : kind - K_BCOND);
+    r.link = kind == K_BL;
+    r.imm = op->pc + 4;
+    r.target = op->target;
+    r.branch = const_cast<EngineOp *>(op);
+    return emcor::RunTranslator::Accepts(r) ? 1 : 0;
+  }
   if (kind >= K_FDP && kind < K_FDP + 256 && ((kind - K_FDP) & 7) != FDP_NONE) {
     const unsigned k = kind - K_FDP;
     r.kind = emcor::RunOp::DP;
@@ -2454,7 +2474,7 @@ bool EngineRunOp(const EngineOp *op, emcor::RunOp &r) {
   } else if (cond == 14 && ((kind >= K_FLS && kind < K_FLS + 64) || (kind >= K_FLSS && kind < K_FLSS + 32))) {
     const unsigned b = kind >= K_FLSS ? kind - K_FLSS + 0x20 : kind - K_FLS;
     if ((b & 0x12) == 0x02)
-      return false;
+      return 0;
     r.kind = emcor::RunOp::TRANSFER;
     r.pre = b & 0x10;
     r.up = b & 0x08;
@@ -2463,9 +2483,9 @@ bool EngineRunOp(const EngineOp *op, emcor::RunOp &r) {
     r.load = b & 0x01;
     r.offset = kind >= K_FLSS ? emcor::RO_SHIFTED : (b & 0x20) ? emcor::RO_REG : emcor::RO_IMM;
   } else {
-    return false;
+    return 0;
   }
-  return emcor::RunTranslator::Accepts(r);
+  return emcor::RunTranslator::Accepts(r) ? 1 : 0;
 }
 
 // The first operation of the run in host code that covers `page[i]`, if any.
@@ -2488,13 +2508,17 @@ constexpr unsigned kMinRun = 2;
 // after the first are decoded here if they are not yet.
 void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
-  if (head->run_len != 0 || (head->kind >= K_CFDP && head->kind < K_CFDP + 14))
-    return; // (the condition's code is where the run's would be)
+  // (A condition's code and a branch's target are where the run's code
+  // would be.)
+  const unsigned kind = head->kind;
+  if (head->run_len != 0 || (kind >= K_CFDP && kind < K_CFDP + 14) || (kind >= K_BCOND && kind < K_BCOND + 14) ||
+      kind == K_B || kind == K_BL)
+    return;
   if (e->translator == nullptr) {
     if (e->translator_tried || !Emcor_TranslateEnabled)
       return;
     e->translator_tried = true;
-    e->translator = RunTranslator::Make();
+    e->translator = RunTranslator::Make(offsetof(EngineOp, run_len), offsetof(EngineOp, run));
     if (e->translator == nullptr)
       return;
   }
@@ -2503,28 +2527,34 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   const unsigned first = (head->pc >> 2) & (MEM_PAGE_WORDS - 1);
   emcor::RunOp ops[RunTranslator::kMaxOps];
   void *resume[RunTranslator::kMaxOps + 1];
-  unsigned n = 0;
+  unsigned n = 0, i = first;
   uint32_t regs = 0;
-  for (unsigned i = first; i < MEM_PAGE_WORDS && n < RunTranslator::kMaxOps; i++) {
+  auto target = [&](unsigned at) { return ((targets[at >> 6] >> (at & 63)) & 1) != 0; };
+  while (i < MEM_PAGE_WORDS && n < RunTranslator::kMaxOps) {
     EngineOp *const op = &page[i];
-    if (n != 0 && ((targets[i >> 6] >> (i & 63)) & 1))
+    if (i != first && target(i))
       break;
     if (op->kind == K_DECODE)
       EngineDecode(s, op);
-    if (!EngineRunOp(op, ops[n]))
+    const unsigned size = EngineRunOp(op, ops[n]);
+    // (A comparison's branch that something else lands on runs alone.)
+    if (size == 0 || (size == 2 && target(i + 1)))
       break;
     const uint32_t more = regs | RunTranslator::Registers(ops[n]);
     if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters))
       break;
     regs = more;
     resume[n++] = op;
+    i += size;
+    if (ops[n - 1].kind == emcor::RunOp::BRANCH && ops[n - 1].cond == 14)
+      break;
   }
-  resume[n] = head + n;
+  resume[n] = &page[i];
   if (n < kMinRun)
     return;
   if (const emcor::RunCode code = e->translator->Translate(ops, n, resume)) {
     head->run = code;
-    head->run_len = static_cast<uint16_t>(n);
+    head->run_len = static_cast<uint16_t>(i - first);
     head->code = engine_code[K_RUN];
   }
 }
@@ -2960,7 +2990,9 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
   QuietExit how;
   ENGINE_COUNTS;
   const unsigned lane = s->big_endian ? 3 : 0;
-  unsigned stop_test = kStopTests;
+  // (The runs in host code count the same branches down.)
+  s->stop_test = kStopTests;
+  unsigned &stop_test = s->stop_test;
   ENGINE_NEXT;
   X256H(ENGINE_GEN)
   X64H(ENGINE_DP, 0, 1, 2, 3)

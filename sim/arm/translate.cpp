@@ -29,6 +29,7 @@ constexpr int32_t RegAt(unsigned r) { return static_cast<int32_t>(offsetof(Emcor
 constexpr int32_t kN = offsetof(Emcor_State, n_flag), kZ = offsetof(Emcor_State, z_flag),
                   kC = offsetof(Emcor_State, c_flag), kV = offsetof(Emcor_State, v_flag);
 constexpr int32_t kReadPages = offsetof(Emcor_State, read_pages), kGrains = offsetof(Emcor_State, store_grains);
+constexpr int32_t kStopTest = offsetof(Emcor_State, stop_test);
 constexpr unsigned F_N = 1, F_Z = 2, F_C = 4, F_V = 8, F_ALL = 15;
 
 bool Logical(unsigned opc) { return opc <= 1 || opc == 8 || opc == 9 || opc >= 12; }
@@ -36,6 +37,8 @@ bool WritesRd(unsigned opc) { return opc < 8 || opc > 11; }
 
 // The flags an operation sets always, and those it reads.
 unsigned FlagsSet(const RunOp &op) {
+  if (op.kind == RunOp::BRANCH)
+    return op.compare != RC_NONE ? F_ALL : 0;
   if (op.kind != RunOp::DP || !op.s)
     return 0;
   if (!Logical(op.opc))
@@ -43,12 +46,39 @@ unsigned FlagsSet(const RunOp &op) {
   return F_N | F_Z | (op.form == RF_IMM || op.form == RF_REG ? 0 : F_C);
 }
 unsigned FlagsRead(const RunOp &op) {
+  if (op.kind == RunOp::BRANCH)
+    return op.compare == RC_NONE ? F_ALL : 0;
   if (op.kind != RunOp::DP)
     return 0;
   return (op.cond != 14 ? F_ALL : 0) | (op.opc >= 5 && op.opc <= 7 ? F_C : 0);
 }
-// Whether the operation may leave the run before it is made.
+// Whether the operation may leave the run before it is made.  (A branch
+// leaves after its comparison has set all the flags.)
 bool MayLeave(const RunOp &op) { return op.kind == RunOp::TRANSFER && !(op.load && op.byte); }
+
+// The host condition for an ARM one (0 to 13) on the host's flags of a
+// subtraction, whose carry is the borrow.
+constexpr int kCmpCc[14] = {CC_E, CC_NE, CC_AE, CC_B, CC_S, CC_NS, CC_O, CC_NO, CC_A, CC_BE, CC_GE, CC_L, CC_G, CC_LE};
+
+// What operations count: those of one sequential cycle (`both`, a branch
+// not taken among them), loads, stores and taken branches.
+struct Counts {
+  uint32_t both = 0, loads = 0, stores = 0, taken = 0;
+};
+Counts CountOf(const RunOp *ops, unsigned k) {
+  Counts c;
+  for (unsigned i = 0; i < k; i++) {
+    if (ops[i].kind == RunOp::DP)
+      c.both++;
+    else if (ops[i].kind == RunOp::BRANCH)
+      c.both += ops[i].compare != RC_NONE ? 2 : 1;
+    else if (ops[i].load)
+      c.loads++;
+    else
+      c.stores++;
+  }
+  return c;
+}
 
 struct Operand {
   bool imm;
@@ -318,34 +348,44 @@ public:
       written |= 1u << op.rd;
   }
 
-  // The way out after the first k operations: their registers and counts
-  // to the state, the host's registers back, the operation to go on at.
-  void Leave(const RunOp *ops, unsigned k, uint32_t dirty, void *resume) {
+  void StoreDirty(uint32_t dirty) {
     for (unsigned r = 0; r < 16; r++)
       if (dirty & (1u << r))
         Store(RDI, RegAt(r), H(r));
-    uint32_t both = 0, loads = 0, stores = 0;
-    for (unsigned i = 0; i < k; i++) {
-      if (ops[i].kind == RunOp::DP)
-        both++;
-      else if (ops[i].load)
-        loads++;
-      else
-        stores++;
-    }
-    if (k != 0) {
-      AddMI64(RDI, offsetof(Emcor_State, num_instrs), k);
-      if (both + loads)
-        AddMI64(RDI, offsetof(Emcor_State, num_s_cycles), both + loads);
-      if (loads + 2 * stores)
-        AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), loads + 2 * stores);
-      if (loads)
-        AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), loads);
-    }
+  }
+  // The counts to the state, and the host's registers back.
+  void Close(const Counts &c) {
+    const uint32_t instrs = c.both + c.loads + c.stores + c.taken;
+    if (instrs != 0)
+      AddMI64(RDI, offsetof(Emcor_State, num_instrs), instrs);
+    if (c.both + c.loads + 2 * c.taken)
+      AddMI64(RDI, offsetof(Emcor_State, num_s_cycles), c.both + c.loads + 2 * c.taken);
+    if (c.loads + 2 * c.stores + c.taken)
+      AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), c.loads + 2 * c.stores + c.taken);
+    if (c.loads)
+      AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), c.loads);
     for (unsigned i = nsaved; i-- > 0;)
       Pop(saved[i]);
-    MovRI64(RAX, reinterpret_cast<uintptr_t>(resume));
+  }
+  // On at operation `to`: into the run in host code there if it has one
+  // (its length and code at len_at and code_at), else back.
+  void GoOn(void *to, bool chain, uint32_t len_at, uint32_t code_at) {
+    MovRI64(RAX, reinterpret_cast<uintptr_t>(to));
+    if (chain) {
+      RM2(0xB7, R11, RAX, -1, 1, static_cast<int32_t>(len_at)); // movzx r11d, word [rax + len_at]
+      TestRR(R11, R11);
+      const size_t back = Jcc(CC_E);
+      RM(0xFF, 4, RAX, -1, 1, static_cast<int32_t>(code_at)); // jmp [rax + code_at]
+      Patch(back, at);
+    }
     Ret();
+  }
+  // The way out after the first k operations: their registers and counts
+  // to the state, the host's registers back, the operation to go on at.
+  void Leave(const RunOp *ops, unsigned k, uint32_t dirty, void *resume) {
+    StoreDirty(dirty);
+    Close(CountOf(ops, k));
+    GoOn(resume, false, 0, 0);
   }
 };
 
@@ -353,6 +393,15 @@ public:
 // counts as a read as well, since the old value may stay).
 void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
   reads = writes = 0;
+  if (op.kind == RunOp::BRANCH) {
+    if (op.compare != RC_NONE)
+      reads |= 1u << op.rn;
+    if (op.compare == RC_CMP_REG)
+      reads |= 1u << op.rm;
+    if (op.compare == RC_SUBS_IMM)
+      writes |= 1u << op.rd;
+    return;
+  }
   if (op.kind == RunOp::DP) {
     if (op.opc != 13 && op.opc != 15)
       reads |= 1u << op.rn;
@@ -377,7 +426,7 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
 
 } // namespace
 
-RunTranslator *RunTranslator::Make() {
+RunTranslator *RunTranslator::Make(uint32_t len_at, uint32_t code_at) {
   constexpr size_t size = size_t{32} << 20;
   // The code is written through one mapping and run through another, so
   // that no page is writable and executable at once.
@@ -397,7 +446,7 @@ RunTranslator *RunTranslator::Make() {
       munmap(x, size);
     return nullptr;
   }
-  return new RunTranslator(static_cast<unsigned char *>(w), static_cast<unsigned char *>(x), size);
+  return new RunTranslator(static_cast<unsigned char *>(w), static_cast<unsigned char *>(x), size, len_at, code_at);
 }
 
 RunTranslator::~RunTranslator() {
@@ -412,6 +461,9 @@ bool RunTranslator::Accepts(const RunOp &op) {
   Uses(op, reads, writes);
   if ((reads | writes) & (1u << 15))
     return false;
+  if (op.kind == RunOp::BRANCH)
+    return op.cond <= 14 && op.compare <= RC_SUBS_IMM && op.target != nullptr && op.branch != nullptr &&
+           (op.cond != 14 || op.compare == RC_NONE);
   if (op.kind == RunOp::DP)
     return op.opc <= 15 && op.form <= RF_ROR && op.cond <= 14 && (op.form < RF_LSL || (op.shift >= 1 && op.shift <= 31));
   // A post-indexed load whose offset register it loads would need the
@@ -473,8 +525,48 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, RegAt(r));
+  struct Taken {
+    size_t jump;
+    unsigned i;
+    uint32_t written;
+  };
+  Taken taken[kMaxOps];
+  unsigned ntaken = 0;
+  bool ended = false; // by a branch that is always taken
   for (size_t i = 0; i < n; i++) {
     const RunOp &op = ops[i];
+    if (op.kind == RunOp::BRANCH) {
+      const auto k = static_cast<unsigned>(i);
+      if (op.compare != RC_NONE) {
+        em.MovRR(R11, em.H(op.rn));
+        if (op.compare == RC_CMP_REG)
+          em.AluRR(SUB, R11, em.H(op.rm));
+        else
+          em.AluRI(SUB, R11, op.imm);
+        taken[ntaken++] = Taken{em.Jcc(kCmpCc[op.cond]), k, em.written};
+        if (write_flags[i] & F_N)
+          em.FlagFrom(CC_S, kN);
+        if (write_flags[i] & F_Z)
+          em.FlagFrom(CC_E, kZ);
+        if (write_flags[i] & F_C)
+          em.FlagFrom(CC_AE, kC);
+        if (write_flags[i] & F_V)
+          em.FlagFrom(CC_O, kV);
+        if (op.compare == RC_SUBS_IMM) {
+          em.MovRR(em.H(op.rd), R11);
+          em.written |= 1u << op.rd;
+        }
+      } else if (op.cond != 14) {
+        const size_t skip = em.CondSkip(op.cond);
+        taken[ntaken++] = Taken{em.Jmp(), k, em.written};
+        em.Patch(skip, em.at);
+      } else {
+        taken[ntaken++] = Taken{em.Jmp(), k, em.written};
+        ended = true;
+        break;
+      }
+      continue;
+    }
     if (op.kind == RunOp::DP) {
       size_t skip = 0;
       if (op.cond != 14)
@@ -489,7 +581,51 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
       em.Transfer(op, static_cast<unsigned>(i));
     }
   }
-  em.Leave(ops, static_cast<unsigned>(n), em.written, resume[n]);
+  if (!ended) {
+    em.StoreDirty(em.written);
+    em.Close(CountOf(ops, static_cast<unsigned>(n)));
+    em.GoOn(resume[n], true, len_at_, code_at_);
+  }
+  // A taken branch: the comparison's flags and result, the registers, then
+  // the stop test (which leaves at the branch's own operation with one
+  // left), the counts, and on to the target.
+  for (unsigned t = 0; t < ntaken; t++) {
+    const RunOp &op = ops[taken[t].i];
+    em.Patch(taken[t].jump, em.at);
+    uint32_t dirty = taken[t].written;
+    if (op.compare != RC_NONE) {
+      em.FlagFrom(CC_S, kN);
+      em.FlagFrom(CC_E, kZ);
+      em.FlagFrom(CC_AE, kC);
+      em.FlagFrom(CC_O, kV);
+      if (op.compare == RC_SUBS_IMM) {
+        em.MovRR(em.H(op.rd), R11);
+        dirty |= 1u << op.rd;
+      }
+    }
+    if (op.link) {
+      if (em.H(14) >= 0) {
+        em.MovRI(em.H(14), op.imm);
+        dirty |= 1u << 14;
+      } else {
+        em.StoreImm(RDI, RegAt(14), op.imm);
+      }
+    }
+    em.StoreDirty(dirty);
+    Counts c = CountOf(ops, taken[t].i);
+    if (op.compare != RC_NONE)
+      c.both++;
+    // DEC dword [rdi + stop_test]
+    em.RM(0xFF, 1, RDI, -1, 1, kStopTest);
+    const size_t on = em.Jcc(CC_NE);
+    em.StoreImm(RDI, kStopTest, 1);
+    em.Close(c);
+    em.GoOn(op.branch, false, 0, 0);
+    em.Patch(on, em.at);
+    c.taken++;
+    em.Close(c);
+    em.GoOn(op.target, true, len_at_, code_at_);
+  }
   for (unsigned i = 0; i < em.nexits; i++) {
     em.Patch(em.exits[i].jump, em.at);
     em.Leave(ops, em.exits[i].k, em.exits[i].written, resume[em.exits[i].k]);
@@ -510,7 +646,7 @@ RunCode RunTranslator::Install(const unsigned char *code, size_t size) {
 
 #else
 
-RunTranslator *RunTranslator::Make() { return nullptr; }
+RunTranslator *RunTranslator::Make(uint32_t, uint32_t) { return nullptr; }
 RunTranslator::~RunTranslator() = default;
 bool RunTranslator::Accepts(const RunOp &) { return false; }
 uint32_t RunTranslator::Registers(const RunOp &) { return 0; }

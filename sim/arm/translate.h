@@ -15,7 +15,7 @@ namespace emcor {
 
 // One operation of a run, as the ARM engine has it decoded.
 struct RunOp {
-  enum Kind : uint8_t { DP, TRANSFER } kind;
+  enum Kind : uint8_t { DP, TRANSFER, BRANCH } kind;
   // Data processing: the operation (bits 24:21), whether it sets the
   // flags, its operand's form (RunForm) and its condition (14 for always).
   uint8_t opc;
@@ -28,7 +28,16 @@ struct RunOp {
   uint8_t offset;
   uint8_t rd, rn, rm, shift;
   uint32_t imm;
+  // A branch: under `cond` (14 for always, which ends the run), after the
+  // comparison `compare` (RunCompare) makes, the one operation with it;
+  // to the operation `target`; BL (`link`) writes `imm` to R14.  Where a
+  // stop is to be looked for, the run leaves at `branch`, the branch's own
+  // operation, with the comparison made.
+  uint8_t compare;
+  bool link;
+  void *target, *branch;
 };
+enum RunCompare : uint8_t { RC_NONE, RC_CMP_IMM, RC_CMP_REG, RC_SUBS_IMM };
 // The operand forms of data processing: an immediate without and with a
 // rotation (which gives the logical operations their carry), a register,
 // a register shifted left, right, arithmetically right or rotated by 1 to 31.
@@ -38,13 +47,19 @@ enum RunOffset : uint8_t { RO_IMM, RO_REG, RO_SHIFTED };
 // The host code of a run: it answers the operation to go on at, which is
 // resume[k] where operation k must go the long way (a word load that is
 // not aligned, a store outside the store grains), with the first k made,
-// or resume[n] after the last.
+// or resume[n] after the last, or a branch's target.  A taken branch
+// counts down the state's `stop_test` and leaves at its own operation with
+// one left where it comes to nothing; otherwise, and after the last
+// operation, the run goes on into the run in host code that starts at
+// the operation it goes to, if there is one.
 using RunCode = void *(*)(Emcor_State *);
 
 class RunTranslator {
 public:
   // Null where the host cannot run code made at run time.
-  static RunTranslator *Make();
+  // `len_at` and `code_at` are where an operation holds the length of the
+  // run that starts there (16 bits, 0 for none) and its code.
+  static RunTranslator *Make(uint32_t len_at, uint32_t code_at);
   ~RunTranslator();
   RunTranslator(const RunTranslator &) = delete;
   RunTranslator &operator=(const RunTranslator &) = delete;
@@ -66,9 +81,11 @@ public:
   static constexpr unsigned kMaxOps = 64;
 
 private:
-  RunTranslator(unsigned char *write, unsigned char *exec, size_t size) : write_(write), exec_(exec), size_(size) {}
+  RunTranslator(unsigned char *write, unsigned char *exec, size_t size, uint32_t len_at, uint32_t code_at)
+      : write_(write), exec_(exec), size_(size), len_at_(len_at), code_at_(code_at) {}
   unsigned char *write_, *exec_;
   size_t size_, used_ = 0;
+  uint32_t len_at_, code_at_;
 };
 
 } // namespace emcor

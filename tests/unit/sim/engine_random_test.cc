@@ -432,13 +432,14 @@ std::vector<ARMword> CompareBranchProgram(uint32_t seed) {
   return Looped(w);
 }
 
-// Long straight runs of the forms the ARM engine makes into host code:
-// data processing of every operation, form and condition over as many as
+// Long runs of the forms the ARM engine makes into host code: data
+// processing of every operation, form and condition over as many as
 // thirteen registers, word and byte transfers of every indexing form (a
 // word load off its alignment, a loaded base, written-back bases put back
-// after), and now and then a store of a new word into the run's own code
-// ahead, which the next pass runs as the other one.  r6 is the index, r7
-// and r8 the bases, r12 the pass count.
+// after), forward branches (B and BL, B under a condition, a comparison
+// with its branch) into the middle of runs, and now and then a store of a
+// new word into the run's own code ahead, which the next pass runs as the
+// other one.  r6 is the index, r7 and r8 the bases, r12 the pass count.
 std::vector<ARMword> RunProgram(uint32_t seed) {
   Draw d{seed * 2654435761u + 23};
   const ARMword dests[] = {0, 1, 2, 3, 4, 5, 9, 10, 11, 13, 14};
@@ -452,8 +453,41 @@ std::vector<ARMword> RunProgram(uint32_t seed) {
     w.push_back(0xE3A07802); // mov r7, #0x20000
     w.push_back(0xE2878C01); // add r8, r7, #0x100
   };
-  for (unsigned i = 0; i < 60; i++) {
+  // Where each draw starts, and the branches to make (to a later draw).
+  std::vector<size_t> starts;
+  std::vector<std::pair<size_t, unsigned>> branches;
+  constexpr unsigned kDraws = 60;
+  for (unsigned i = 0; i < kDraws; i++) {
     const ARMword c = (d(4) == 0 ? d(14) : 14u) << 28;
+    starts.push_back(w.size());
+    if (i + 4 < kDraws && d(10) == 0) {
+      const unsigned to = i + 1 + d(3);
+      switch (d(4)) {
+      case 0: { // CMP of a register and an immediate, then B under any condition
+        const ARMword imm = 1 + d(254), r = dest();
+        if (d(2))
+          w.push_back(0xE3A00000 | r << 12 | (imm - 1 + d(3))); // mov r, #imm - 1 to imm + 1
+        w.push_back(0xE3500000 | r << 16 | imm);
+        branches.emplace_back(w.size(), to);
+        w.push_back(d(14) << 28 | 0x0A000000);
+        break;
+      }
+      case 1: // SUBS of an immediate, then B
+        w.push_back(0xE2500000 | source() << 16 | dest() << 12 | d(4));
+        branches.emplace_back(w.size(), to);
+        w.push_back(d(14) << 28 | 0x0A000000);
+        break;
+      case 2: // B or BL
+        branches.emplace_back(w.size(), to);
+        w.push_back(d(2) ? 0xEA000000 : 0xEB000000);
+        break;
+      default: // B under the flags as they are
+        branches.emplace_back(w.size(), to);
+        w.push_back(d(14) << 28 | 0x0A000000);
+        break;
+      }
+      continue;
+    }
     switch (d(8)) {
     case 0:
     case 1:
@@ -507,6 +541,9 @@ std::vector<ARMword> RunProgram(uint32_t seed) {
       break;
     }
   }
+  starts.push_back(w.size());
+  for (const auto &[at, to] : branches)
+    w[at] |= (static_cast<ARMword>(starts[to] - at) - 2) & 0xFFFFFF;
   return Looped(w);
 }
 

@@ -569,22 +569,34 @@ TEST(QuietLoop, ArmShiftedOperandsRunAsInTheFullLoop) {
   EXPECT_GT(compared, 400u);
 }
 
-// A stop request from the host ends a quiet run at an instruction boundary.
+// A stop request from the host ends a quiet run at an instruction boundary,
+// the loop's branch: a branch to itself, and loops that run as host code
+// (a count and a branch back, with and without a comparison).
 TEST(QuietLoop, HostStopEndsARunaway) {
-  Machine m;
-  m.Word(kCode, 0xEAFFFFFE); // b .
-  m.s->reg[15] = kCode;
-  m.s->next_instr = 8;
-  watched = m.s;
-  std::signal(SIGVTALRM, Watchdog);
-  StopAfter(100);
-  ARMword pc = Emcor_DoProg(m.s);
-  StopAfter(0);
-  watched = nullptr;
-  EXPECT_EQ(stop_simulator, 1u);
-  stop_simulator = 0;
-  EXPECT_EQ(pc, kCode);
-  EXPECT_GT(m.s->num_instrs, 1000u);
+  const std::vector<std::vector<ARMword>> loops = {
+      {0xEAFFFFFE},                         // b .
+      {0xE2811001, 0xEAFFFFFD},             // add r1, r1, #1; b .-4
+      {0xE2811001, 0xE3510000, 0x1AFFFFFC}, // add r1, r1, #1; cmp r1, #0; bne .-8
+  };
+  for (const std::vector<ARMword> &loop : loops) {
+    SCOPED_TRACE(loop.size());
+    Machine m;
+    for (size_t i = 0; i < loop.size(); i++)
+      m.Word(kCode + 4 * static_cast<ARMword>(i), loop[i]);
+    m.s->reg[1] = 1;
+    m.s->reg[15] = kCode;
+    m.s->next_instr = 8;
+    watched = m.s;
+    std::signal(SIGVTALRM, Watchdog);
+    StopAfter(100);
+    ARMword pc = Emcor_DoProg(m.s);
+    StopAfter(0);
+    watched = nullptr;
+    EXPECT_EQ(stop_simulator, 1u);
+    stop_simulator = 0;
+    EXPECT_EQ(pc, kCode + 4 * static_cast<ARMword>(loop.size() - 1));
+    EXPECT_GT(m.s->num_instrs, 1000u);
+  }
 }
 
 // A run through pages of zeros (ARM "andeq r0, r0, r0" and Thumb "movs
