@@ -380,6 +380,61 @@ public:
     }
     Ret();
   }
+  // The compare of a branch's comparison, into R11.
+  void Compare(const RunOp &op) {
+    MovRR(R11, H(op.rn));
+    if (op.compare == RC_CMP_REG)
+      AluRR(SUB, R11, H(op.rm));
+    else
+      AluRI(SUB, R11, op.imm);
+  }
+  void AllFlags(unsigned which) {
+    if (which & F_N)
+      FlagFrom(CC_S, kN);
+    if (which & F_Z)
+      FlagFrom(CC_E, kZ);
+    if (which & F_C)
+      FlagFrom(CC_AE, kC);
+    if (which & F_V)
+      FlagFrom(CC_O, kV);
+  }
+  // A taken branch back to the run's start (after the first k operations,
+  // which count `c`), with its comparison's flags on the host: the flags
+  // the start needs, the stop test, the counts and on.  Where a stop is to
+  // be looked for, the comparison is made again for all its flags, and the
+  // run leaves at the branch's own operation.
+  void LoopBack(const RunOp &op, Counts c, unsigned live, size_t body, uint32_t dirty) {
+    if (op.compare != RC_NONE) {
+      AllFlags(live);
+      c.both++;
+    }
+    RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
+    const size_t stop = Jcc(CC_E);
+    if (op.compare == RC_SUBS_IMM)
+      MovRR(H(op.rd), R11);
+    Counts round = c;
+    round.taken++;
+    const uint32_t instrs = round.both + round.loads + round.stores + round.taken;
+    AddMI64(RDI, offsetof(Emcor_State, num_instrs), instrs);
+    AddMI64(RDI, offsetof(Emcor_State, num_s_cycles), round.both + round.loads + 2 * round.taken);
+    AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), round.loads + 2 * round.stores + round.taken);
+    if (round.loads)
+      AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), round.loads);
+    Patch(Jmp(), body);
+    Patch(stop, at);
+    if (op.compare != RC_NONE) {
+      Compare(op);
+      AllFlags(F_ALL);
+      if (op.compare == RC_SUBS_IMM) {
+        MovRR(H(op.rd), R11);
+        dirty |= 1u << op.rd;
+      }
+    }
+    StoreDirty(dirty);
+    StoreImm(RDI, kStopTest, 1);
+    Close(c);
+    GoOn(op.branch, false, 0, 0);
+  }
   // The way out after the first k operations: their registers and counts
   // to the state, the host's registers back, the operation to go on at.
   void Leave(const RunOp *ops, unsigned k, uint32_t dirty, void *resume) {
@@ -489,12 +544,22 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   em.nsaved = 0;
   // The guest registers, and which of them are read before the run writes
   // them for certain.
-  uint32_t used = 0, loaded = 0;
+  uint32_t used = 0, loaded = 0, all_writes = 0;
+  // A branch back to the run's start loops within its code, with the
+  // registers where they are: every register is then loaded at the start,
+  // and every way out stores all that the run writes.
+  bool looping = false;
   for (size_t i = 0; i < n; i++) {
     uint32_t reads, writes;
     Uses(ops[i], reads, writes);
     loaded |= reads & ~used;
     used |= reads | writes;
+    all_writes |= writes;
+    looping |= ops[i].kind == RunOp::BRANCH && ops[i].target == resume[0] && !ops[i].link;
+  }
+  if (looping) {
+    loaded = used;
+    em.written = all_writes;
   }
   if (__builtin_popcount(used) > static_cast<int>(kMaxRegisters))
     return nullptr;
@@ -525,6 +590,9 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, RegAt(r));
+  // The flags that the run's start needs as they are.
+  const unsigned live_at_start = live;
+  const size_t body = em.at;
   struct Taken {
     size_t jump;
     unsigned i;
@@ -538,20 +606,9 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     if (op.kind == RunOp::BRANCH) {
       const auto k = static_cast<unsigned>(i);
       if (op.compare != RC_NONE) {
-        em.MovRR(R11, em.H(op.rn));
-        if (op.compare == RC_CMP_REG)
-          em.AluRR(SUB, R11, em.H(op.rm));
-        else
-          em.AluRI(SUB, R11, op.imm);
+        em.Compare(op);
         taken[ntaken++] = Taken{em.Jcc(kCmpCc[op.cond]), k, em.written};
-        if (write_flags[i] & F_N)
-          em.FlagFrom(CC_S, kN);
-        if (write_flags[i] & F_Z)
-          em.FlagFrom(CC_E, kZ);
-        if (write_flags[i] & F_C)
-          em.FlagFrom(CC_AE, kC);
-        if (write_flags[i] & F_V)
-          em.FlagFrom(CC_O, kV);
+        em.AllFlags(write_flags[i]);
         if (op.compare == RC_SUBS_IMM) {
           em.MovRR(em.H(op.rd), R11);
           em.written |= 1u << op.rd;
@@ -593,11 +650,12 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     const RunOp &op = ops[taken[t].i];
     em.Patch(taken[t].jump, em.at);
     uint32_t dirty = taken[t].written;
+    if (op.target == resume[0] && !op.link) {
+      em.LoopBack(op, CountOf(ops, taken[t].i), live_at_start, body, dirty);
+      continue;
+    }
     if (op.compare != RC_NONE) {
-      em.FlagFrom(CC_S, kN);
-      em.FlagFrom(CC_E, kZ);
-      em.FlagFrom(CC_AE, kC);
-      em.FlagFrom(CC_O, kV);
+      em.AllFlags(F_ALL);
       if (op.compare == RC_SUBS_IMM) {
         em.MovRR(em.H(op.rd), R11);
         dirty |= 1u << op.rd;

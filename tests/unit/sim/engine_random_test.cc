@@ -440,12 +440,17 @@ std::vector<ARMword> CompareBranchProgram(uint32_t seed) {
 // with its branch) into the middle of runs, and now and then a store of a
 // new word into the run's own code ahead, which the next pass runs as the
 // other one.  r6 is the index, r7 and r8 the bases, r12 the pass count.
-std::vector<ARMword> RunProgram(uint32_t seed) {
+// A `tight` program is one run that loops on itself 300 times, past the
+// engine's stop test: fewer registers and draws, no forward branches, the
+// flags read by ADC rather than MRS, and rarely a store into its code.
+std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
   Draw d{seed * 2654435761u + 23};
   const ARMword dests[] = {0, 1, 2, 3, 4, 5, 9, 10, 11, 13, 14};
   const ARMword sources[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
-  auto dest = [&] { return dests[d(11)]; };
-  auto source = [&] { return sources[d(15)]; };
+  const ARMword tight_dests[] = {0, 1, 2, 3, 9, 10};
+  const ARMword tight_sources[] = {0, 1, 2, 3, 6, 7, 8, 9, 10, 11, 12};
+  auto dest = [&] { return tight ? tight_dests[d(6)] : dests[d(11)]; };
+  auto source = [&] { return tight ? tight_sources[d(11)] : sources[d(15)]; };
   std::vector<ARMword> w;
   auto reset_bases = [&] {
     w.push_back(0xE08AA007); // add r10, r10, r7
@@ -456,11 +461,11 @@ std::vector<ARMword> RunProgram(uint32_t seed) {
   // Where each draw starts, and the branches to make (to a later draw).
   std::vector<size_t> starts;
   std::vector<std::pair<size_t, unsigned>> branches;
-  constexpr unsigned kDraws = 60;
+  const unsigned kDraws = tight ? 16 : 60;
   for (unsigned i = 0; i < kDraws; i++) {
     const ARMword c = (d(4) == 0 ? d(14) : 14u) << 28;
     starts.push_back(w.size());
-    if (i + 4 < kDraws && d(10) == 0) {
+    if (!tight && i + 4 < kDraws && d(10) == 0) {
       const unsigned to = i + 1 + d(3);
       switch (d(4)) {
       case 0: { // CMP of a register and an immediate, then B under any condition
@@ -521,6 +526,10 @@ std::vector<ARMword> RunProgram(uint32_t seed) {
       break;
     }
     case 6: { // a new word for the run ahead: ADD r10, r10, #1, ADDS on odd passes
+      if (tight && d(4) != 0) {
+        w.push_back(0xE0AAA009); // adc r10, r10, r9
+        break;
+      }
       const unsigned ahead = 1 + d(4);
       w.push_back(0xE3A0B4E2); // mov r11, #0xE2000000
       w.push_back(0xE38BB88A); // orr r11, r11, #0x8A0000
@@ -536,6 +545,10 @@ std::vector<ARMword> RunProgram(uint32_t seed) {
       break;
     }
     default: // the flags into r10
+      if (tight) {
+        w.push_back(0x30AAA001); // adccc r10, r10, #1
+        break;
+      }
       w.push_back(0xE10F9000); // mrs r9, cpsr
       w.push_back(0xE029A1EA); // eor r10, r9, r10, ror #3
       break;
@@ -544,8 +557,16 @@ std::vector<ARMword> RunProgram(uint32_t seed) {
   starts.push_back(w.size());
   for (const auto &[at, to] : branches)
     w[at] |= (static_cast<ARMword>(starts[to] - at) - 2) & 0xFFFFFF;
-  return Looped(w);
+  if (!tight)
+    return Looped(w);
+  std::vector<ARMword> program = {0xE3A0CF4B}; // mov r12, #300
+  for (ARMword word : Looped(w))
+    program.push_back(word);
+  program.push_back(0xE10F9000); // mrs r9, cpsr
+  return program;
 }
+std::vector<ARMword> RunProgram(uint32_t seed) { return RunProgram(seed, false); }
+std::vector<ARMword> TightProgram(uint32_t seed) { return RunProgram(seed, true); }
 
 // The program is drawn from the seed, or given (ARM words, looped).
 Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE, bool wide = false,
@@ -742,7 +763,10 @@ void ExpectArmProgramsAlike(std::vector<ARMword> (*program_of)(uint32_t), uint32
 
 // The runs the ARM engine makes into host code (none on the big-endian
 // core).
-TEST(EngineRandom, TranslatedRunsRunAlikeInEveryLoop) { ExpectArmProgramsAlike(RunProgram, 150, false); }
+TEST(EngineRandom, TranslatedRunsRunAlikeInEveryLoop) {
+  ExpectArmProgramsAlike(RunProgram, 150, false);
+  ExpectArmProgramsAlike(TightProgram, 100, false);
+}
 
 // The halfword and signed transfers.
 TEST(EngineRandom, HalfwordTransfersRunAlikeInEveryLoop) { ExpectArmProgramsAlike(HalfProgram, 100, true); }
