@@ -2429,10 +2429,11 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
 
 // The run operation of an engine operation, where a run can hold it: data
 // processing with its operands taken out, under any condition, the word
-// and byte transfers the engine makes itself, and branches (B and BL, B
-// under a condition, a comparison with the branch after it).  Answers how
-// many operations it is (0 where a run cannot hold it).
-unsigned EngineRunOp(const EngineOp *op, emcor::RunOp &r) {
+// and byte transfers the engine makes itself, branches (B and BL, B under
+// a condition, a comparison with the branch after it) and jumps (BX, a
+// load into R15).  Answers how many operations it is (0 where a run
+// cannot hold it).
+unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
   static_assert(+FDP_IMM == +emcor::RF_IMM && +FDP_IMM_ROT == +emcor::RF_IMM_ROT && +FDP_REG == +emcor::RF_REG &&
                 +FDP_LSL == +emcor::RF_LSL && +FDP_ROR == +emcor::RF_ROR);
   unsigned kind = op->kind, cond = 14;
@@ -2454,6 +2455,19 @@ unsigned EngineRunOp(const EngineOp *op, emcor::RunOp &r) {
     r.target = op[1].target;
     r.branch = const_cast<EngineOp *>(op + 1);
     return emcor::RunTranslator::Accepts(r) ? 2 : 0;
+  }
+  if (kind == K_BX || (kind >= K_LDPC && kind < K_LDPC + 64)) {
+    r.kind = emcor::RunOp::JUMP;
+    r.pages = reinterpret_cast<void *const *>(e->pages);
+    if (kind != K_BX) {
+      const unsigned b = kind - K_LDPC;
+      r.load = true;
+      r.pre = b & 0x10;
+      r.up = b & 0x08;
+      r.writeback = b & 0x02;
+      r.offset = (b & 0x20) ? emcor::RO_SHIFTED : emcor::RO_IMM;
+    }
+    return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
   if ((kind >= K_BCOND && kind < K_BCOND + 14) || kind == K_B || kind == K_BL) {
     r.kind = emcor::RunOp::BRANCH;
@@ -2518,7 +2532,7 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     if (e->translator_tried || !Emcor_TranslateEnabled)
       return;
     e->translator_tried = true;
-    e->translator = RunTranslator::Make(offsetof(EngineOp, run_len), offsetof(EngineOp, run));
+    e->translator = RunTranslator::Make(offsetof(EngineOp, run_len), offsetof(EngineOp, run), sizeof(EngineOp));
     if (e->translator == nullptr)
       return;
   }
@@ -2536,7 +2550,7 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       break;
     if (op->kind == K_DECODE)
       EngineDecode(s, op);
-    const unsigned size = EngineRunOp(op, ops[n]);
+    const unsigned size = EngineRunOp(e, op, ops[n]);
     // (A comparison's branch that something else lands on runs alone.)
     if (size == 0 || (size == 2 && target(i + 1)))
       break;
@@ -2546,7 +2560,7 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     regs = more;
     resume[n++] = op;
     i += size;
-    if (ops[n - 1].kind == emcor::RunOp::BRANCH && ops[n - 1].cond == 14)
+    if ((ops[n - 1].kind == emcor::RunOp::BRANCH && ops[n - 1].cond == 14) || ops[n - 1].kind == emcor::RunOp::JUMP)
       break;
   }
   resume[n] = &page[i];

@@ -46,6 +46,8 @@ unsigned FlagsSet(const RunOp &op) {
   return F_N | F_Z | (op.form == RF_IMM || op.form == RF_REG ? 0 : F_C);
 }
 unsigned FlagsRead(const RunOp &op) {
+  if (op.kind == RunOp::JUMP)
+    return F_ALL;
   if (op.kind == RunOp::BRANCH)
     return op.compare == RC_NONE ? F_ALL : 0;
   if (op.kind != RunOp::DP)
@@ -64,6 +66,7 @@ constexpr int kCmpCc[14] = {CC_E, CC_NE, CC_AE, CC_B, CC_S, CC_NS, CC_O, CC_NO, 
 // not taken among them), loads, stores and taken branches.
 struct Counts {
   uint32_t both = 0, loads = 0, stores = 0, taken = 0;
+  uint32_t n = 0, i = 0; // cycles besides
 };
 Counts CountOf(const RunOp *ops, unsigned k) {
   Counts c;
@@ -284,9 +287,9 @@ public:
       ShiftRI(SHL, to, op.shift);
   }
 
-  void Transfer(const RunOp &op, unsigned k) {
-    const int n = H(op.rn), d = H(op.rd);
-    // The address in RAX.
+  // A transfer's address, into RAX.
+  void Address(const RunOp &op) {
+    const int n = H(op.rn);
     if (!op.pre) {
       MovRR(RAX, n);
     } else if (op.offset == RO_IMM) {
@@ -303,6 +306,24 @@ public:
       }
       MovRR(RAX, R11);
     }
+  }
+  // A transfer's base written back, with RAX its address.
+  void WriteBack(const RunOp &op) {
+    const int n = H(op.rn);
+    if (op.pre) {
+      MovRR(n, RAX);
+    } else if (op.offset == RO_IMM) {
+      AluRI(op.up ? ADD : SUB, n, op.imm);
+    } else {
+      OffsetInto(op, R11);
+      AluRR(op.up ? ADD : SUB, n, R11);
+    }
+    written |= 1u << op.rn;
+  }
+
+  void Transfer(const RunOp &op, unsigned k) {
+    const int d = H(op.rd);
+    Address(op);
     if (op.load) {
       if (!op.byte) {
         // TEST AL, 3
@@ -333,17 +354,8 @@ public:
         RM(0x89, d, RSI, R11, 1, 0);
     }
     // The base written back (a loaded base is the value loaded).
-    if ((!op.pre || op.writeback) && !(op.load && op.rd == op.rn)) {
-      if (op.pre) {
-        MovRR(n, RAX);
-      } else if (op.offset == RO_IMM) {
-        AluRI(op.up ? ADD : SUB, n, op.imm);
-      } else {
-        OffsetInto(op, R11);
-        AluRR(op.up ? ADD : SUB, n, R11);
-      }
-      written |= 1u << op.rn;
-    }
+    if ((!op.pre || op.writeback) && !(op.load && op.rd == op.rn))
+      WriteBack(op);
     if (op.load)
       written |= 1u << op.rd;
   }
@@ -360,10 +372,10 @@ public:
       AddMI64(RDI, offsetof(Emcor_State, num_instrs), instrs);
     if (c.both + c.loads + 2 * c.taken)
       AddMI64(RDI, offsetof(Emcor_State, num_s_cycles), c.both + c.loads + 2 * c.taken);
-    if (c.loads + 2 * c.stores + c.taken)
-      AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), c.loads + 2 * c.stores + c.taken);
-    if (c.loads)
-      AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), c.loads);
+    if (c.loads + 2 * c.stores + c.taken + c.n)
+      AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), c.loads + 2 * c.stores + c.taken + c.n);
+    if (c.loads + c.i)
+      AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), c.loads + c.i);
     for (unsigned i = nsaved; i-- > 0;)
       Pop(saved[i]);
   }
@@ -379,6 +391,77 @@ public:
       Patch(back, at);
     }
     Ret();
+  }
+  // A jump (operation k, the run's last), to the operation at the address
+  // it finds, whose page must be made, in ARM code: then the stop test
+  // (which leaves at the jump, not made), the base written back, the
+  // registers and counts, and on into the operation's run.  Elsewhere the
+  // run leaves at the jump.
+  void Jump(const RunOp *ops, unsigned k, uint32_t len_at, uint32_t code_at, uint32_t op_size) {
+    const RunOp &op = ops[k];
+    if (op.load) {
+      Address(op);
+      B(0xA8); // test al, 3
+      B(3);
+      LeaveAt(Jcc(CC_NE), k);
+      MovRR(R11, RAX);
+      ShiftRI(SHR, R11, 16);
+      RM(0x8B, RSI, RDI, -1, 1, kReadPages, true);
+      RM(0x8B, RSI, RSI, R11, 8, 0, true);
+      RM(0x8B, R11, RSI, RAX, 1, 0); // mov r11d, [rsi + rax]
+    } else {
+      MovRR(R11, H(op.rm));
+    }
+    // test r11b, 1
+    Rex(false, 0, -1, R11, true);
+    B(0xF6);
+    ModRR(0, R11);
+    B(1);
+    LeaveAt(Jcc(CC_NE), k);
+    MovRR(RSI, R11);
+    ShiftRI(SHR, RSI, 16);
+    B(0x50); // push rax
+    MovRI64(RAX, reinterpret_cast<uintptr_t>(op.pages));
+    RM(0x8B, RSI, RAX, RSI, 8, 0, true); // mov rsi, [rax + rsi * 8]
+    B(0x58); // pop rax
+    TestRR(RSI, RSI, true);
+    LeaveAt(Jcc(CC_E), k);
+    // The operation: its page plus (address & 0xFFFC) / 4 operations.
+    AluRI(AND, R11, 0xFFFC);
+    if (op_size == 40) {
+      RM(0x8D, R11, R11, R11, 4, 0, true); // lea r11, [r11 + r11 * 4]
+      RM(0x8D, RSI, RSI, R11, 2, 0, true); // lea rsi, [rsi + r11 * 2]
+    } else {
+      // imul r11d, r11d, op_size / 4
+      Rex(false, R11, -1, R11);
+      B(0x69);
+      ModRR(R11, R11);
+      D(op_size / 4);
+      RM(0x8D, RSI, RSI, R11, 1, 0, true);
+    }
+    RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
+    const size_t stop = Jcc(CC_E);
+    if (op.load && (!op.pre || op.writeback))
+      WriteBack(op);
+    StoreDirty(written);
+    Counts c = CountOf(ops, k);
+    c.taken++;
+    if (op.load)
+      c.n++, c.i++;
+    Close(c);
+    // On into the run there, if it has one.
+    RR(0x89, RAX, RSI, true); // mov rax, rsi
+    RM2(0xB7, R11, RAX, -1, 1, static_cast<int32_t>(len_at));
+    TestRR(R11, R11);
+    const size_t back = Jcc(CC_E);
+    RM(0xFF, 4, RAX, -1, 1, static_cast<int32_t>(code_at));
+    Patch(back, at);
+    Ret();
+    // Where a stop is to be looked for, the jump goes the long way with one
+    // left.
+    Patch(stop, at);
+    StoreImm(RDI, kStopTest, 1);
+    LeaveAt(Jmp(), k);
   }
   // The compare of a branch's comparison, into R11.
   void Compare(const RunOp &op) {
@@ -448,6 +531,18 @@ public:
 // counts as a read as well, since the old value may stay).
 void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
   reads = writes = 0;
+  if (op.kind == RunOp::JUMP) {
+    if (!op.load) {
+      reads |= 1u << op.rm;
+      return;
+    }
+    reads |= 1u << op.rn;
+    if (op.offset != RO_IMM)
+      reads |= 1u << op.rm;
+    if (!op.pre || op.writeback)
+      writes |= 1u << op.rn;
+    return;
+  }
   if (op.kind == RunOp::BRANCH) {
     if (op.compare != RC_NONE)
       reads |= 1u << op.rn;
@@ -481,7 +576,7 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
 
 } // namespace
 
-RunTranslator *RunTranslator::Make(uint32_t len_at, uint32_t code_at) {
+RunTranslator *RunTranslator::Make(uint32_t len_at, uint32_t code_at, uint32_t op_size) {
   constexpr size_t size = size_t{32} << 20;
   // The code is written through one mapping and run through another, so
   // that no page is writable and executable at once.
@@ -501,7 +596,7 @@ RunTranslator *RunTranslator::Make(uint32_t len_at, uint32_t code_at) {
       munmap(x, size);
     return nullptr;
   }
-  return new RunTranslator(static_cast<unsigned char *>(w), static_cast<unsigned char *>(x), size, len_at, code_at);
+  return new RunTranslator(static_cast<unsigned char *>(w), static_cast<unsigned char *>(x), size, len_at, code_at, op_size);
 }
 
 RunTranslator::~RunTranslator() {
@@ -516,6 +611,8 @@ bool RunTranslator::Accepts(const RunOp &op) {
   Uses(op, reads, writes);
   if ((reads | writes) & (1u << 15))
     return false;
+  if (op.kind == RunOp::JUMP)
+    return op.pages != nullptr && (!op.load || op.offset != RO_SHIFTED || op.shift <= 31);
   if (op.kind == RunOp::BRANCH)
     return op.cond <= 14 && op.compare <= RC_SUBS_IMM && op.target != nullptr && op.branch != nullptr &&
            (op.cond != 14 || op.compare == RC_NONE);
@@ -603,6 +700,11 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   bool ended = false; // by a branch that is always taken
   for (size_t i = 0; i < n; i++) {
     const RunOp &op = ops[i];
+    if (op.kind == RunOp::JUMP) {
+      em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
+      ended = true;
+      break;
+    }
     if (op.kind == RunOp::BRANCH) {
       const auto k = static_cast<unsigned>(i);
       if (op.compare != RC_NONE) {
@@ -704,7 +806,7 @@ RunCode RunTranslator::Install(const unsigned char *code, size_t size) {
 
 #else
 
-RunTranslator *RunTranslator::Make(uint32_t, uint32_t) { return nullptr; }
+RunTranslator *RunTranslator::Make(uint32_t, uint32_t, uint32_t) { return nullptr; }
 RunTranslator::~RunTranslator() = default;
 bool RunTranslator::Accepts(const RunOp &) { return false; }
 uint32_t RunTranslator::Registers(const RunOp &) { return 0; }

@@ -15,7 +15,7 @@ namespace emcor {
 
 // One operation of a run, as the ARM engine has it decoded.
 struct RunOp {
-  enum Kind : uint8_t { DP, TRANSFER, BRANCH } kind;
+  enum Kind : uint8_t { DP, TRANSFER, BRANCH, JUMP } kind;
   // Data processing: the operation (bits 24:21), whether it sets the
   // flags, its operand's form (RunForm) and its condition (14 for always).
   uint8_t opc;
@@ -36,6 +36,11 @@ struct RunOp {
   uint8_t compare;
   bool link;
   void *target, *branch;
+  // A jump to an address in a register (BX of `rm`) or loaded as a
+  // transfer's word is (`load`), which ends the run: into ARM code on the
+  // engine's pages `pages` (one per 64 KB, null where none is made yet),
+  // else the run leaves at the jump.
+  void *const *pages;
 };
 enum RunCompare : uint8_t { RC_NONE, RC_CMP_IMM, RC_CMP_REG, RC_SUBS_IMM };
 // The operand forms of data processing: an immediate without and with a
@@ -59,7 +64,8 @@ public:
   // Null where the host cannot run code made at run time.
   // `len_at` and `code_at` are where an operation holds the length of the
   // run that starts there (16 bits, 0 for none) and its code.
-  static RunTranslator *Make(uint32_t len_at, uint32_t code_at);
+  // `op_size` is the size of an operation.
+  static RunTranslator *Make(uint32_t len_at, uint32_t code_at, uint32_t op_size);
   ~RunTranslator();
   RunTranslator(const RunTranslator &) = delete;
   RunTranslator &operator=(const RunTranslator &) = delete;
@@ -81,11 +87,12 @@ public:
   static constexpr unsigned kMaxOps = 64;
 
 private:
-  RunTranslator(unsigned char *write, unsigned char *exec, size_t size, uint32_t len_at, uint32_t code_at)
-      : write_(write), exec_(exec), size_(size), len_at_(len_at), code_at_(code_at) {}
+  RunTranslator(unsigned char *write, unsigned char *exec, size_t size, uint32_t len_at, uint32_t code_at,
+                uint32_t op_size)
+      : write_(write), exec_(exec), size_(size), len_at_(len_at), code_at_(code_at), op_size_(op_size) {}
   unsigned char *write_, *exec_;
   size_t size_, used_ = 0;
-  uint32_t len_at_, code_at_;
+  uint32_t len_at_, code_at_, op_size_;
 };
 
 } // namespace emcor

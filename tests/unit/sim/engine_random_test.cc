@@ -437,7 +437,8 @@ std::vector<ARMword> CompareBranchProgram(uint32_t seed) {
 // thirteen registers, word and byte transfers of every indexing form (a
 // word load off its alignment, a loaded base, written-back bases put back
 // after), forward branches (B and BL, B under a condition, a comparison
-// with its branch) into the middle of runs, and now and then a store of a
+// with its branch, BX and loads into R15 of an address made by ADR) into
+// the middle of runs, and now and then a store of a
 // new word into the run's own code ahead, which the next pass runs as the
 // other one.  r6 is the index, r7 and r8 the bases, r12 the pass count.
 // A `tight` program is one run that loops on itself 300 times, past the
@@ -460,14 +461,30 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
   };
   // Where each draw starts, and the branches to make (to a later draw).
   std::vector<size_t> starts;
-  std::vector<std::pair<size_t, unsigned>> branches;
+  std::vector<std::pair<size_t, unsigned>> branches, addresses;
   const unsigned kDraws = tight ? 16 : 60;
   for (unsigned i = 0; i < kDraws; i++) {
     const ARMword c = (d(4) == 0 ? d(14) : 14u) << 28;
     starts.push_back(w.size());
     if (!tight && i + 4 < kDraws && d(10) == 0) {
       const unsigned to = i + 1 + d(3);
-      switch (d(4)) {
+      switch (d(6)) {
+      case 4: // BX to an address made by ADR
+        addresses.emplace_back(w.size(), to);
+        w.push_back(0xE28F9000); // add r9, pc, #
+        w.push_back(0xE12FFF19); // bx r9
+        break;
+      case 5: // the same address stored and loaded into R15
+        addresses.emplace_back(w.size(), to);
+        w.push_back(0xE28F9000); // add r9, pc, #
+        if (d(2)) {
+          w.push_back(0xE5879040); // str r9, [r7, #0x40]
+          w.push_back(0xE597F040); // ldr pc, [r7, #0x40]
+        } else {
+          w.push_back(0xE5889000); // str r9, [r8]
+          w.push_back(0xE498F004); // ldr pc, [r8], #4
+        }
+        break;
       case 0: { // CMP of a register and an immediate, then B under any condition
         const ARMword imm = 1 + d(254), r = dest();
         if (d(2))
@@ -557,6 +574,8 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
   starts.push_back(w.size());
   for (const auto &[at, to] : branches)
     w[at] |= (static_cast<ARMword>(starts[to] - at) - 2) & 0xFFFFFF;
+  for (const auto &[at, to] : addresses)
+    w[at] |= 4 * static_cast<ARMword>(starts[to] - at) - 8;
   if (!tight)
     return Looped(w);
   std::vector<ARMword> program = {0xE3A0CF4B}; // mov r12, #300
@@ -770,5 +789,49 @@ TEST(EngineRandom, TranslatedRunsRunAlikeInEveryLoop) {
 
 // The halfword and signed transfers.
 TEST(EngineRandom, HalfwordTransfersRunAlikeInEveryLoop) { ExpectArmProgramsAlike(HalfProgram, 100, true); }
+
+} // namespace
+
+namespace {
+
+// Jumps out of a run in host code into a 64 KB page the engine has not
+// made yet (a BX and a load into R15): the run leaves at the jump, which
+// makes the page, and both loops end alike.
+TEST(EngineRandom, JumpsIntoPagesNotYetMade) {
+  const ARMword far = 0x30000;
+  const std::vector<std::vector<ARMword>> ways = {
+      {0xE3A00803, 0xE2811001, 0xE12FFF10},             // mov r0, #0x30000; add r1, r1, #1; bx r0
+      {0xE3A00803, 0xE5870000, 0xE2811001, 0xE597F000}, // the same stored at r7 and loaded into R15
+  };
+  for (const std::vector<ARMword> &code : ways) {
+    Outcome outcomes[2];
+    for (int engine = 0; engine < 2; engine++) {
+      Machine m;
+      m.LoadArm(code);
+      m.Word(far, 0xE2811002);     // add r1, r1, #2
+      m.Word(far + 4, 0xE2811004); // add r1, r1, #4
+      m.StopArm(far + 8);
+      m.s->reg[1] = 0;
+      m.s->reg[7] = kData;
+      const ARMword enabled = Emcor_EngineEnabled;
+      Emcor_EngineEnabled = engine;
+      if (engine) {
+        m.s->end_condition = 0;
+        m.s->reg[15] = Emcor_DoProg(m.s);
+      } else {
+        m.Run();
+      }
+      Emcor_EngineEnabled = enabled;
+      Outcome &o = outcomes[engine];
+      o.regs.assign(m.s->reg, m.s->reg + 16);
+      o.instrs = m.s->num_instrs;
+      o.s_cycles = m.s->num_s_cycles;
+      o.n_cycles = m.s->num_n_cycles;
+      o.i_cycles = m.s->num_i_cycles;
+      EXPECT_EQ(m.s->reg[1], 7u);
+    }
+    ExpectSame(outcomes[0], outcomes[1], "jump of " + std::to_string(code.size()) + " words");
+  }
+}
 
 } // namespace
