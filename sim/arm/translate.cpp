@@ -321,20 +321,26 @@ public:
     written |= 1u << op.rn;
   }
 
+  // For a load (operation k) from the address in RAX: RSI the biased
+  // host address of its page (read_pages), after the run leaves if a word's
+  // address is off its alignment.
+  void ReadPage(bool word, unsigned k) {
+    if (word) {
+      B(0xA8); // test al, 3
+      B(3);
+      LeaveAt(Jcc(CC_NE), k);
+    }
+    MovRR(R11, RAX);
+    ShiftRI(SHR, R11, 16);
+    RM(0x8B, RSI, RDI, -1, 1, kReadPages, true);
+    RM(0x8B, RSI, RSI, R11, 8, 0, true);
+  }
+
   void Transfer(const RunOp &op, unsigned k) {
     const int d = H(op.rd);
     Address(op);
     if (op.load) {
-      if (!op.byte) {
-        // TEST AL, 3
-        B(0xA8);
-        B(3);
-        LeaveAt(Jcc(CC_NE), k);
-      }
-      MovRR(R11, RAX);
-      ShiftRI(SHR, R11, 16);
-      RM(0x8B, RSI, RDI, -1, 1, kReadPages, true);
-      RM(0x8B, RSI, RSI, R11, 8, 0, true);
+      ReadPage(!op.byte, k);
       if (op.byte)
         RM2(0xB6, d, RSI, RAX, 1, 0);
       else
@@ -383,14 +389,17 @@ public:
   // (its length and code at len_at and code_at), else back.
   void GoOn(void *to, bool chain, uint32_t len_at, uint32_t code_at) {
     MovRI64(RAX, reinterpret_cast<uintptr_t>(to));
-    if (chain) {
-      RM2(0xB7, R11, RAX, -1, 1, static_cast<int32_t>(len_at)); // movzx r11d, word [rax + len_at]
-      TestRR(R11, R11);
-      const size_t back = Jcc(CC_E);
-      RM(0xFF, 4, RAX, -1, 1, static_cast<int32_t>(code_at)); // jmp [rax + code_at]
-      Patch(back, at);
-    }
+    if (chain)
+      Chain(len_at, code_at);
     Ret();
+  }
+  // Into the run in host code at the operation in RAX, if it has one.
+  void Chain(uint32_t len_at, uint32_t code_at) {
+    RM2(0xB7, R11, RAX, -1, 1, static_cast<int32_t>(len_at)); // movzx r11d, word [rax + len_at]
+    TestRR(R11, R11);
+    const size_t back = Jcc(CC_E);
+    RM(0xFF, 4, RAX, -1, 1, static_cast<int32_t>(code_at)); // jmp [rax + code_at]
+    Patch(back, at);
   }
   // A jump (operation k, the run's last), to the operation at the address
   // it finds, whose page must be made, in ARM code: then the stop test
@@ -401,13 +410,7 @@ public:
     const RunOp &op = ops[k];
     if (op.load) {
       Address(op);
-      B(0xA8); // test al, 3
-      B(3);
-      LeaveAt(Jcc(CC_NE), k);
-      MovRR(R11, RAX);
-      ShiftRI(SHR, R11, 16);
-      RM(0x8B, RSI, RDI, -1, 1, kReadPages, true);
-      RM(0x8B, RSI, RSI, R11, 8, 0, true);
+      ReadPage(true, k);
       RM(0x8B, R11, RSI, RAX, 1, 0); // mov r11d, [rsi + rax]
     } else {
       MovRR(R11, H(op.rm));
@@ -451,11 +454,7 @@ public:
     Close(c);
     // On into the run there, if it has one.
     RR(0x89, RAX, RSI, true); // mov rax, rsi
-    RM2(0xB7, R11, RAX, -1, 1, static_cast<int32_t>(len_at));
-    TestRR(R11, R11);
-    const size_t back = Jcc(CC_E);
-    RM(0xFF, 4, RAX, -1, 1, static_cast<int32_t>(code_at));
-    Patch(back, at);
+    Chain(len_at, code_at);
     Ret();
     // Where a stop is to be looked for, the jump goes the long way with one
     // left.
