@@ -2447,6 +2447,22 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
   r.rm = op->rm & 15;
   r.shift = op->shift;
   r.imm = op->imm;
+  if (kind < K_GENC) {
+    // A word or byte load from an address after the code (R15 plus 8 and
+    // an immediate), with no write-back.
+    const ARMword w = op->raw;
+    if ((kind & 0xF2) != 0x50 || (kind & 1) == 0 || ((w >> 16) & 0xF) != 15 || ((w >> 12) & 0xF) == 15)
+      return 0;
+    r.kind = emcor::RunOp::TRANSFER;
+    r.load = r.pre = r.absolute = true;
+    r.up = kind & 0x08;
+    r.byte = kind & 0x04;
+    r.offset = emcor::RO_IMM;
+    r.rd = static_cast<uint8_t>((w >> 12) & 0xF);
+    r.rn = 0;
+    r.imm = r.up ? op->pc + 8 + (w & 0xFFF) : op->pc + 8 - (w & 0xFFF);
+    return emcor::RunTranslator::Accepts(r) ? 1 : 0;
+  }
   if (kind >= K_CMPB && kind < K_ENGINE_KINDS) {
     const unsigned f = (kind - K_CMPB) / 14;
     r.kind = emcor::RunOp::BRANCH;

@@ -290,7 +290,9 @@ public:
   // A transfer's address, into RAX.
   void Address(const RunOp &op) {
     const int n = H(op.rn);
-    if (!op.pre) {
+    if (op.absolute) {
+      MovRI(RAX, op.imm);
+    } else if (!op.pre) {
       MovRR(RAX, n);
     } else if (op.offset == RO_IMM) {
       Lea(RAX, n, -1, static_cast<int32_t>(op.up ? op.imm : 0u - op.imm));
@@ -562,7 +564,8 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
       reads |= writes;
     return;
   }
-  reads |= 1u << op.rn;
+  if (!op.absolute)
+    reads |= 1u << op.rn;
   if (op.offset != RO_IMM)
     reads |= 1u << op.rm;
   if (op.load)
@@ -617,6 +620,8 @@ bool RunTranslator::Accepts(const RunOp &op) {
            (op.cond != 14 || op.compare == RC_NONE);
   if (op.kind == RunOp::DP)
     return op.opc <= 15 && op.form <= RF_ROR && op.cond <= 14 && (op.form < RF_LSL || (op.shift >= 1 && op.shift <= 31));
+  if (op.absolute && (!op.load || !op.pre || op.writeback || op.offset != RO_IMM))
+    return false;
   // A post-indexed load whose offset register it loads would need the
   // offset kept aside.
   if (op.load && op.offset != RO_IMM && op.rm == op.rd && (!op.pre || op.writeback))

@@ -26,6 +26,8 @@ struct RunOp {
   // an immediate (`imm`), a register or a register shifted left by `shift`.
   bool pre, up, byte, writeback, load;
   uint8_t offset;
+  // A load from the fixed address `imm` (a literal after the code).
+  bool absolute;
   uint8_t rd, rn, rm, shift;
   uint32_t imm;
   // A branch: under `cond` (14 for always, which ends the run), after the

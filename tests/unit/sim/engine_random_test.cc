@@ -436,11 +436,12 @@ std::vector<ARMword> CompareBranchProgram(uint32_t seed) {
 // processing of every operation, form and condition over as many as
 // thirteen registers, word and byte transfers of every indexing form (a
 // word load off its alignment, a loaded base, written-back bases put back
-// after), forward branches (B and BL, B under a condition, a comparison
-// with its branch, BX and loads into R15 of an address made by ADR) into
-// the middle of runs, and now and then a store of a
-// new word into the run's own code ahead, which the next pass runs as the
-// other one.  r6 is the index, r7 and r8 the bases, r12 the pass count.
+// after, loads from the code about them), forward branches (B and BL, B
+// under a condition, a comparison with its branch, BX and loads into R15
+// of an address made by ADR) into the middle of runs, and now and then a
+// store of a new word into the run's own code ahead, which the next pass
+// runs as the other one.  r6 is the index, r7 and r8 the bases, r12 the
+// pass count.
 // A `tight` program is one run that loops on itself 300 times, past the
 // engine's stop test: fewer registers and draws, no forward branches, the
 // flags read by ADC rather than MRS, and rarely a store into its code.
@@ -528,6 +529,10 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
     case 3:
     case 4:
     case 5: { // a transfer
+      if (d(8) == 0) { // a load from the code about it
+        w.push_back(0xE51F0000 | d(2) << 23 | d(2) << 22 | dest() << 12 | d(24));
+        break;
+      }
       const ARMword l = d(2), b = d(2), u = d(2), base = 7 + d(2);
       ARMword p = 1, wb = 0;
       if (d(3) == 0) {
