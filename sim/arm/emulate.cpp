@@ -2531,7 +2531,7 @@ void EngineDropRun(EngineOp *head) {
 }
 
 // The shortest run worth its call.
-constexpr unsigned kMinRun = 2;
+constexpr unsigned kMinRun = 1;
 
 // A run from `head` on, as far as its page, the operations a run can hold,
 // the translator's limits and the next branch target go; the operations
