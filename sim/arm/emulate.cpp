@@ -2447,7 +2447,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
   r.rm = op->rm & 15;
   r.shift = op->shift;
   r.imm = op->imm;
-  if (kind < K_GENC) {
+  if (cond == 14 && kind < K_GENC) {
     // A word or byte load from an address after the code (R15 plus 8 and
     // an immediate), with no write-back.
     const ARMword w = op->raw;
@@ -2463,7 +2463,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.imm = r.up ? op->pc + 8 + (w & 0xFFF) : op->pc + 8 - (w & 0xFFF);
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
-  if (kind >= K_CMPB && kind < K_ENGINE_KINDS) {
+  if (cond == 14 && kind >= K_CMPB && kind < K_ENGINE_KINDS) {
     const unsigned f = (kind - K_CMPB) / 14;
     r.kind = emcor::RunOp::BRANCH;
     r.compare = static_cast<uint8_t>(f == 0 ? emcor::RC_CMP_IMM : f == 1 ? emcor::RC_CMP_REG : emcor::RC_SUBS_IMM);
@@ -2472,7 +2472,19 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.branch = const_cast<EngineOp *>(op + 1);
     return emcor::RunTranslator::Accepts(r) ? 2 : 0;
   }
-  if (kind == K_BX || (kind >= K_LDPC && kind < K_LDPC + 64)) {
+  if (cond == 14 && ((kind >= K_LDM && kind < K_LDM + 32) || (kind >= K_LDMPC && kind < K_LDMPC + 32))) {
+    const unsigned b = kind >= K_LDMPC ? kind - K_LDMPC : kind - K_LDM;
+    r.kind = kind >= K_LDMPC ? emcor::RunOp::JUMP : emcor::RunOp::BLOCK;
+    r.pages = reinterpret_cast<void *const *>(e->pages);
+    r.pre = b & 0x10;
+    r.up = b & 0x08;
+    r.writeback = b & 0x02;
+    r.load = b & 0x01;
+    r.list = static_cast<uint16_t>(op->imm);
+    r.count = op->shift;
+    return emcor::RunTranslator::Accepts(r) ? 1 : 0;
+  }
+  if (cond == 14 && (kind == K_BX || (kind >= K_LDPC && kind < K_LDPC + 64))) {
     r.kind = emcor::RunOp::JUMP;
     r.pages = reinterpret_cast<void *const *>(e->pages);
     if (kind != K_BX) {
@@ -2485,7 +2497,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     }
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
-  if ((kind >= K_BCOND && kind < K_BCOND + 14) || kind == K_B || kind == K_BL) {
+  if (cond == 14 && ((kind >= K_BCOND && kind < K_BCOND + 14) || kind == K_B || kind == K_BL)) {
     r.kind = emcor::RunOp::BRANCH;
     r.cond = static_cast<uint8_t>(kind == K_B || kind == K_BL ? 14 : kind - K_BCOND);
     r.link = kind == K_BL;

@@ -56,7 +56,9 @@ unsigned FlagsRead(const RunOp &op) {
 }
 // Whether the operation may leave the run before it is made.  (A branch
 // leaves after its comparison has set all the flags.)
-bool MayLeave(const RunOp &op) { return op.kind == RunOp::TRANSFER && !(op.load && op.byte); }
+bool MayLeave(const RunOp &op) {
+  return op.kind == RunOp::BLOCK || (op.kind == RunOp::TRANSFER && !(op.load && op.byte));
+}
 
 // The host condition for an ARM one (0 to 13) on the host's flags of a
 // subtraction, whose carry is the borrow.
@@ -66,7 +68,7 @@ constexpr int kCmpCc[14] = {CC_E, CC_NE, CC_AE, CC_B, CC_S, CC_NS, CC_O, CC_NO, 
 // not taken among them), loads, stores and taken branches.
 struct Counts {
   uint32_t both = 0, loads = 0, stores = 0, taken = 0;
-  uint32_t n = 0, i = 0; // cycles besides
+  uint32_t s = 0, n = 0, i = 0; // cycles besides
 };
 Counts CountOf(const RunOp *ops, unsigned k) {
   Counts c;
@@ -75,6 +77,8 @@ Counts CountOf(const RunOp *ops, unsigned k) {
       c.both++;
     else if (ops[i].kind == RunOp::BRANCH)
       c.both += ops[i].compare != RC_NONE ? 2 : 1;
+    else if (ops[i].kind == RunOp::BLOCK)
+      (ops[i].load ? c.loads : c.stores)++, c.s += ops[i].count - 1u;
     else if (ops[i].load)
       c.loads++;
     else
@@ -378,8 +382,8 @@ public:
     const uint32_t instrs = c.both + c.loads + c.stores + c.taken;
     if (instrs != 0)
       AddMI64(RDI, offsetof(Emcor_State, num_instrs), instrs);
-    if (c.both + c.loads + 2 * c.taken)
-      AddMI64(RDI, offsetof(Emcor_State, num_s_cycles), c.both + c.loads + 2 * c.taken);
+    if (c.both + c.loads + 2 * c.taken + c.s)
+      AddMI64(RDI, offsetof(Emcor_State, num_s_cycles), c.both + c.loads + 2 * c.taken + c.s);
     if (c.loads + 2 * c.stores + c.taken + c.n)
       AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), c.loads + 2 * c.stores + c.taken + c.n);
     if (c.loads + c.i)
@@ -408,9 +412,86 @@ public:
   // (which leaves at the jump, not made), the base written back, the
   // registers and counts, and on into the operation's run.  Elsewhere the
   // run leaves at the jump.
+  // A block transfer's first address, into RAX.
+  void BlockAddress(const RunOp &op) {
+    const uint32_t size = 4u * op.count;
+    Lea(RAX, H(op.rn), -1, static_cast<int32_t>(op.up ? (op.pre ? 4u : 0u) : (op.pre ? 0u - size : 4u - size)));
+  }
+  // For a block load (operation k) from RAX: the run leaves unless the
+  // address is aligned and the block within one 64 KB page; RSI as
+  // ReadPage makes it.
+  void BlockPage(const RunOp &op, unsigned k) {
+    B(0xA8); // test al, 3
+    B(3);
+    LeaveAt(Jcc(CC_NE), k);
+    MovRR(R11, RAX);
+    AluRI(ADD, R11, 4u * op.count - 4);
+    AluRR(XOR, R11, RAX);
+    ShiftRI(SHR, R11, 16);
+    LeaveAt(Jcc(CC_NE), k);
+    ReadPage(false, k);
+  }
+  void BlockWriteBack(const RunOp &op) {
+    if (op.writeback) {
+      AluRI(op.up ? ADD : SUB, H(op.rn), 4u * op.count);
+      written |= 1u << op.rn;
+    }
+  }
+  // The block's words into their registers (R15 aside), from RSI + RAX.
+  void BlockLoads(const RunOp &op) {
+    int32_t at_word = 0;
+    for (unsigned r = 0; r < 15; r++) {
+      if (op.list & (1u << r)) {
+        RM(0x8B, H(r), RSI, RAX, 1, at_word);
+        written |= 1u << r;
+        at_word += 4;
+      }
+    }
+  }
+  void Block(const RunOp &op, unsigned k) {
+    BlockAddress(op);
+    if (op.load) {
+      BlockPage(op, k);
+      BlockWriteBack(op);
+      BlockLoads(op);
+      return;
+    }
+    // A store: aligned, within one store grain.
+    B(0xA8); // test al, 3
+    B(3);
+    LeaveAt(Jcc(CC_NE), k);
+    MovRR(R11, RAX);
+    ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
+    RM(0x8B, RSI, RDI, -1, 1, kGrains, true);
+    RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    TestRR(RSI, RSI, true);
+    LeaveAt(Jcc(CC_E), k);
+    MovRR(R11, RAX);
+    AluRI(AND, R11, (1u << CODE_GRAIN_SHIFT) - 1);
+    AluRI(CMP, R11, (1u << CODE_GRAIN_SHIFT) - 4u * op.count);
+    LeaveAt(Jcc(CC_A), k);
+    // The first word, the base written back, then the others (a base
+    // among them stores as written back).
+    int32_t at_word = 0;
+    for (unsigned r = 0; r < 15; r++) {
+      if (op.list & (1u << r)) {
+        RM(0x89, H(r), RSI, R11, 1, at_word);
+        if (at_word == 0)
+          BlockWriteBack(op);
+        at_word += 4;
+      }
+    }
+  }
+
   void Jump(const RunOp *ops, unsigned k, uint32_t len_at, uint32_t code_at, uint32_t op_size) {
     const RunOp &op = ops[k];
-    if (op.load) {
+    // (What the registers hold where the jump goes the long way.)
+    const uint32_t before = written;
+    if (op.load && op.list != 0) {
+      BlockAddress(op);
+      BlockPage(op, k);
+      RM(0x8B, R11, RSI, RAX, 1, 4 * (op.count - 1)); // the word for R15
+    } else if (op.load) {
       Address(op);
       ReadPage(true, k);
       RM(0x8B, R11, RSI, RAX, 1, 0); // mov r11d, [rsi + rax]
@@ -446,22 +527,35 @@ public:
     }
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     const size_t stop = Jcc(CC_E);
-    if (op.load && (!op.pre || op.writeback))
-      WriteBack(op);
+    if (op.list != 0) {
+      // The others of the block, the operation kept aside meanwhile.
+      B(0x56); // push rsi
+      BlockAddress(op);
+      ReadPage(false, k);
+      BlockWriteBack(op);
+      BlockLoads(op);
+      B(0x58); // pop rax
+    } else {
+      if (op.load && (!op.pre || op.writeback))
+        WriteBack(op);
+      RR(0x89, RAX, RSI, true); // mov rax, rsi
+    }
     StoreDirty(written);
     Counts c = CountOf(ops, k);
     c.taken++;
     if (op.load)
       c.n++, c.i++;
+    if (op.list != 0)
+      c.s += op.count - 1u;
     Close(c);
     // On into the run there, if it has one.
-    RR(0x89, RAX, RSI, true); // mov rax, rsi
     Chain(len_at, code_at);
     Ret();
     // Where a stop is to be looked for, the jump goes the long way with one
     // left.
     Patch(stop, at);
     StoreImm(RDI, kStopTest, 1);
+    written = before;
     LeaveAt(Jmp(), k);
   }
   // The compare of a branch's comparison, into R11.
@@ -532,6 +626,13 @@ public:
 // counts as a read as well, since the old value may stay).
 void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
   reads = writes = 0;
+  if (op.kind == RunOp::BLOCK || (op.kind == RunOp::JUMP && op.list != 0)) {
+    reads |= 1u << op.rn;
+    (op.load ? writes : reads) |= op.list & 0x7FFFu;
+    if (op.writeback)
+      writes |= 1u << op.rn;
+    return;
+  }
   if (op.kind == RunOp::JUMP) {
     if (!op.load) {
       reads |= 1u << op.rm;
@@ -613,6 +714,16 @@ bool RunTranslator::Accepts(const RunOp &op) {
   Uses(op, reads, writes);
   if ((reads | writes) & (1u << 15))
     return false;
+  if (op.kind == RunOp::BLOCK || (op.kind == RunOp::JUMP && op.list != 0)) {
+    const uint32_t others = op.list & 0x7FFFu;
+    const bool pc = (op.list & 0x8000u) != 0;
+    if (op.count != __builtin_popcount(op.list) || op.count == 0 || others == 0 ||
+        pc != (op.kind == RunOp::JUMP) || (op.kind == RunOp::JUMP && (!op.load || op.pages == nullptr)))
+      return false;
+    // (A base stored among the others, or loaded with write-back, is left
+    // to the long way.)
+    return (op.list & (1u << op.rn)) == 0;
+  }
   if (op.kind == RunOp::JUMP)
     return op.pages != nullptr && (!op.load || op.offset != RO_SHIFTED || op.shift <= 31);
   if (op.kind == RunOp::BRANCH)
@@ -708,6 +819,10 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
       em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
       ended = true;
       break;
+    }
+    if (op.kind == RunOp::BLOCK) {
+      em.Block(op, static_cast<unsigned>(i));
+      continue;
     }
     if (op.kind == RunOp::BRANCH) {
       const auto k = static_cast<unsigned>(i);

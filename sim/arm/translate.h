@@ -15,7 +15,7 @@ namespace emcor {
 
 // One operation of a run, as the ARM engine has it decoded.
 struct RunOp {
-  enum Kind : uint8_t { DP, TRANSFER, BRANCH, JUMP } kind;
+  enum Kind : uint8_t { DP, TRANSFER, BRANCH, JUMP, BLOCK } kind;
   // Data processing: the operation (bits 24:21), whether it sets the
   // flags, its operand's form (RunForm) and its condition (14 for always).
   uint8_t opc;
@@ -28,6 +28,11 @@ struct RunOp {
   uint8_t offset;
   // A load from the fixed address `imm` (a literal after the code).
   bool absolute;
+  // A block transfer (LDM, STM, and a jump that loads R15 among them):
+  // the registers and how many, with the transfer's pre, up, writeback and
+  // load; the base not among them, unless loaded.
+  uint16_t list;
+  uint8_t count;
   uint8_t rd, rn, rm, shift;
   uint32_t imm;
   // A branch: under `cond` (14 for always, which ends the run), after the
@@ -39,7 +44,8 @@ struct RunOp {
   bool link;
   void *target, *branch;
   // A jump to an address in a register (BX of `rm`) or loaded as a
-  // transfer's word is (`load`), which ends the run: into ARM code on the
+  // transfer's word is (`load`, the last of a block's words with `list`),
+  // which ends the run: into ARM code on the
   // engine's pages `pages` (one per 64 KB, null where none is made yet),
   // else the run leaves at the jump.
   void *const *pages;
