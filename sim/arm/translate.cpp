@@ -342,6 +342,18 @@ public:
     RM(0x8B, RSI, RSI, R11, 8, 0, true);
   }
 
+  // For a store (operation k) to the address in RAX: RSI its store grain,
+  // after the run leaves if there is none, and R11 the address again.
+  void StoreGrain(unsigned k) {
+    MovRR(R11, RAX);
+    ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
+    RM(0x8B, RSI, RDI, -1, 1, kGrains, true);
+    RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    TestRR(RSI, RSI, true);
+    LeaveAt(Jcc(CC_E), k);
+    MovRR(R11, RAX);
+  }
+
   void Transfer(const RunOp &op, unsigned k) {
     const int d = H(op.rd);
     Address(op);
@@ -352,13 +364,7 @@ public:
       else
         RM(0x8B, d, RSI, RAX, 1, 0);
     } else {
-      MovRR(R11, RAX);
-      ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
-      RM(0x8B, RSI, RDI, -1, 1, kGrains, true);
-      RM(0x8B, RSI, RSI, R11, 8, 0, true);
-      TestRR(RSI, RSI, true);
-      LeaveAt(Jcc(CC_E), k);
-      MovRR(R11, RAX);
+      StoreGrain(k);
       AluRI(AND, R11, op.byte ? 0xFFFu : 0xFFCu);
       if (op.byte)
         RM(0x88, d, RSI, R11, 1, 0, false, true);
@@ -460,13 +466,7 @@ public:
     B(0xA8); // test al, 3
     B(3);
     LeaveAt(Jcc(CC_NE), k);
-    MovRR(R11, RAX);
-    ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
-    RM(0x8B, RSI, RDI, -1, 1, kGrains, true);
-    RM(0x8B, RSI, RSI, R11, 8, 0, true);
-    TestRR(RSI, RSI, true);
-    LeaveAt(Jcc(CC_E), k);
-    MovRR(R11, RAX);
+    StoreGrain(k);
     AluRI(AND, R11, (1u << CODE_GRAIN_SHIFT) - 1);
     AluRI(CMP, R11, (1u << CODE_GRAIN_SHIFT) - 4u * op.count);
     LeaveAt(Jcc(CC_A), k);
