@@ -207,6 +207,8 @@ extern EMCOR_LOCAL ARMword Emcor_EngineEnabled;
 // Whether the ARM engine makes straight-line runs of its operations into
 // host code where the host can (see translate.h).
 extern EMCOR_LOCAL ARMword Emcor_TranslateEnabled;
+// The bytes of host code it keeps before it drops all and starts again.
+extern EMCOR_LOCAL size_t Emcor_TranslateRoom;
 // How many bytes of decoded code the engine keeps before it starts over:
 // a run through memory it has never seen (a jump into nothing executes the
 // zeros there) would otherwise decode the whole address space.

@@ -2185,6 +2185,7 @@ struct Emcor_Engine {
 
 ARMword Emcor_EngineEnabled = 1;
 ARMword Emcor_TranslateEnabled = 1;
+size_t Emcor_TranslateRoom = size_t{32} << 20;
 size_t Emcor_EngineBudget = size_t{256} << 20;
 
 size_t Emcor_EngineDecodedBytes(const Emcor_State *s) {
@@ -2560,7 +2561,8 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     if (e->translator_tried || !Emcor_TranslateEnabled)
       return;
     e->translator_tried = true;
-    e->translator = RunTranslator::Make(offsetof(EngineOp, run_len), offsetof(EngineOp, run), sizeof(EngineOp));
+    e->translator =
+        RunTranslator::Make(offsetof(EngineOp, run_len), offsetof(EngineOp, run), sizeof(EngineOp), Emcor_TranslateRoom);
     if (e->translator == nullptr)
       return;
   }
@@ -2594,7 +2596,20 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   resume[n] = &page[i];
   if (n < kMinRun)
     return;
-  if (const emcor::RunCode code = e->translator->Translate(ops, n, resume)) {
+  emcor::RunCode code = e->translator->Translate(ops, n, resume);
+  if (code == nullptr && e->translator->Full()) {
+    // The room for code is full: every run goes, and the room is used
+    // again (no run's code is running between operations).
+    for (EngineOp *other : e->pages) {
+      if (other != nullptr)
+        for (unsigned j = 0; j < MEM_PAGE_WORDS; j++)
+          if (other[j].run_len != 0)
+            EngineDropRun(&other[j]);
+    }
+    e->translator->Reset();
+    code = e->translator->Translate(ops, n, resume);
+  }
+  if (code != nullptr) {
     head->run = code;
     head->run_len = static_cast<uint16_t>(i - first);
     head->code = engine_code[K_RUN];

@@ -1,6 +1,7 @@
 // Runs of ARM engine operations as x86-64 code (see translate.h).
 #include "sim/arm/translate.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -679,8 +680,9 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
 
 } // namespace
 
-RunTranslator *RunTranslator::Make(uint32_t len_at, uint32_t code_at, uint32_t op_size) {
-  constexpr size_t size = size_t{32} << 20;
+RunTranslator *RunTranslator::Make(uint32_t len_at, uint32_t code_at, uint32_t op_size, size_t room) {
+  // (Whole pages, and room for the largest run.)
+  const size_t size = (std::max(room, sizeof(Emitter::buf)) + 4095) & ~size_t{4095};
   // The code is written through one mapping and run through another, so
   // that no page is writable and executable at once.
   const int fd = memfd_create("emcor-runs", MFD_CLOEXEC);
@@ -914,6 +916,8 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   return Install(em.buf, em.at);
 }
 
+bool RunTranslator::Full() const { return size_ - used_ < sizeof(Emitter::buf); }
+
 RunCode RunTranslator::Install(const unsigned char *code, size_t size) {
   if (size_ - used_ < size)
     return nullptr;
@@ -925,12 +929,13 @@ RunCode RunTranslator::Install(const unsigned char *code, size_t size) {
 
 #else
 
-RunTranslator *RunTranslator::Make(uint32_t, uint32_t, uint32_t) { return nullptr; }
+RunTranslator *RunTranslator::Make(uint32_t, uint32_t, uint32_t, size_t) { return nullptr; }
 RunTranslator::~RunTranslator() = default;
 bool RunTranslator::Accepts(const RunOp &) { return false; }
 uint32_t RunTranslator::Registers(const RunOp &) { return 0; }
 RunCode RunTranslator::Translate(const RunOp *, size_t, void *const *) { return nullptr; }
 RunCode RunTranslator::Install(const unsigned char *, size_t) { return nullptr; }
+bool RunTranslator::Full() const { return true; }
 
 #endif
 

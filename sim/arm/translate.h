@@ -72,8 +72,9 @@ public:
   // Null where the host cannot run code made at run time.
   // `len_at` and `code_at` are where an operation holds the length of the
   // run that starts there (16 bits, 0 for none) and its code.
-  // `op_size` is the size of an operation.
-  static RunTranslator *Make(uint32_t len_at, uint32_t code_at, uint32_t op_size);
+  // `op_size` is the size of an operation; `room` the bytes of code it
+  // keeps at most.
+  static RunTranslator *Make(uint32_t len_at, uint32_t code_at, uint32_t op_size, size_t room);
   ~RunTranslator();
   RunTranslator(const RunTranslator &) = delete;
   RunTranslator &operator=(const RunTranslator &) = delete;
@@ -89,6 +90,8 @@ public:
   // Drops all the code made (none of it may be in use).
   void Reset() { used_ = 0; }
   size_t Used() const { return used_; }
+  // Whether there may be no room for another run.
+  bool Full() const;
 
   // The most registers and operations one run holds.
   static constexpr unsigned kMaxRegisters = 11;

@@ -792,6 +792,16 @@ TEST(EngineRandom, TranslatedRunsRunAlikeInEveryLoop) {
   ExpectArmProgramsAlike(TightProgram, 100, false);
 }
 
+// The same with room for about one run's code at a time: the runs all go
+// and are made again, time after time.
+TEST(EngineRandom, TranslatedRunsRunAlikeWithLittleRoom) {
+  const size_t room = Emcor_TranslateRoom;
+  Emcor_TranslateRoom = 36 << 10;
+  ExpectArmProgramsAlike(RunProgram, 50, false);
+  ExpectArmProgramsAlike(TightProgram, 50, false);
+  Emcor_TranslateRoom = room;
+}
+
 // The halfword and signed transfers.
 TEST(EngineRandom, HalfwordTransfersRunAlikeInEveryLoop) { ExpectArmProgramsAlike(HalfProgram, 100, true); }
 
