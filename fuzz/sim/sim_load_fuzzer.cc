@@ -6,6 +6,7 @@
 #include "sim/arm/testing.h"
 #include "sim/common/callback.h"
 #include "sim/common/sim_iface.h"
+#include "fuzz/sim/refusing_callbacks.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,32 +15,12 @@
 
 namespace {
 
-void Quiet(host_callback *, const char *, va_list) {}
-int Refuse(host_callback *, const char *, int) { return -1; }
-int RefuseName(host_callback *, const char *) { return -1; }
-int RefuseRename(host_callback *, const char *, const char *) { return -1; }
-int Discard(host_callback *, const char *, int len) { return len; }
-
-host_callback MakeCallbacks() {
-  host_callback cb = default_callback;
-  cb.vprintf_filtered = Quiet;
-  cb.evprintf_filtered = Quiet;
-  cb.open = Refuse;
-  cb.unlink = RefuseName;
-  cb.system = RefuseName;
-  cb.rename = RefuseRename;
-  cb.write_stdout = Discard;
-  cb.write_stderr = Discard;
-  cb.init(&cb);
-  return cb;
-}
-
 constexpr int kSteps = 500;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static host_callback cb = MakeCallbacks();
+  static host_callback cb = fuzz_sim::RefusingCallbacks();
   static const std::string path = "/tmp/sim_load_fuzzer." + std::to_string(getpid());
   FILE *f = std::fopen(path.c_str(), "wb");
   if (f == nullptr)
