@@ -3995,6 +3995,21 @@ bool ThumbRunOpOf(const EngineOp *op, emcor::ThumbRunOp &r) {
   } else if (kind >= TK_IMM8 && kind < TK_ALU) {
     r.kind = R::IMM8;
     r.op = static_cast<uint8_t>(kind - TK_IMM8);
+  } else if (kind >= TK_CMPI_BCC && kind < TK_LDR_LIT) {
+    // A comparison or subtraction and its branch (see TENGINE_CMP_THEN).
+    const unsigned form = (kind - TK_CMPI_BCC) / 14;
+    r.kind = R::CMP_BRANCH;
+    r.flags = true;
+    r.cond = static_cast<uint8_t>((kind - TK_CMPI_BCC) % 14);
+    r.op = form >= 2;
+    r.use_imm = form != 1 && form != 4;
+    r.target = op[1].target;
+    if (form < 3) { // of Rd
+      r.rm = r.rn;
+      r.rn = r.rd;
+    } else if (form == 3) {
+      r.imm = op->rm;
+    }
   } else if (kind >= TK_ALU && kind < TK_NO_FLAGS) {
     const unsigned k = kind - TK_ALU;
     if (!ThumbAluHere(k) || k == 0x5 || k == 0x6 || k == 0xD)
@@ -4066,7 +4081,7 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   EngineOp *const page = e->thumb_pages[head->pc >> 16];
   emcor::ThumbRunOp ops[RunTranslator::kMaxOps];
   void *resume[RunTranslator::kMaxOps + 1];
-  unsigned n = 0;
+  unsigned n = 0, covered = 0;
   uint32_t regs = 0;
   for (EngineOp *op = head; op != page + kThumbOps && n < RunTranslator::kMaxOps; op++, n++) {
     if (op != head && (ThumbTargetAt(page, static_cast<unsigned>(op - page)) || op->run_len != 0))
@@ -4079,13 +4094,21 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     if (__builtin_popcount(regs) > static_cast<int>(RunTranslator::kMaxRegisters))
       break;
     resume[n] = op;
+    // A comparison and its branch end the run, and cover two operations.
+    if (ops[n].kind == emcor::ThumbRunOp::CMP_BRANCH) {
+      n++;
+      covered = n + 1;
+      break;
+    }
   }
-  resume[n] = head + n;
+  if (covered == 0)
+    covered = n;
+  resume[n] = head + covered;
   const emcor::RunCode code = n < kMinRun ? nullptr : e->translator->TranslateThumb(ops, n, resume);
   if (code == nullptr)
     return;
   head->run = code;
-  head->run_len = static_cast<uint16_t>(n);
+  head->run_len = static_cast<uint16_t>(covered);
   head->code = thumb_code[TK_RUN];
 }
 
@@ -4586,8 +4609,14 @@ T_DECODE:
 T_RUN: {
   // The whole run, or the part of it before an operation that must go the
   // long way, which is then the next; the run's own first operation goes
-  // on under its kind.
+  // on under its kind.  A run that ends with a comparison and its branch
+  // answers the target, its lowest bit set, where the branch is taken.
   EngineOp *const next = static_cast<EngineOp *>(op->run(s));
+  if (const auto at = reinterpret_cast<uintptr_t>(next); at & 1) {
+    op += op->run_len - 1;
+    to = reinterpret_cast<EngineOp *>(at - 1);
+    goto branch_to;
+  }
   if (__builtin_expect(next == op, 0))
     goto *code[op->kind];
   op = next;

@@ -101,6 +101,11 @@ struct ThumbRunOp {
     STORE,
     // A load of the host word `word`.
     LOAD_WORD,
+    // The last of a run: Rn less Rm (or `imm`, `use_imm`), into Rd where
+    // `op` is 1, and a branch under `cond` (0 to 13) on the comparison to
+    // the operation `target`, which the run's code then answers with its
+    // lowest bit set (the branch is the engine's to make).
+    CMP_BRANCH,
   } kind;
   uint8_t op;
   // Whether the operation sets the flags' record (the engine's forms that
@@ -110,8 +115,10 @@ struct ThumbRunOp {
   uint8_t size;
   bool sign;
   uint8_t rd, rn, rm;
+  uint8_t cond;
   uint32_t imm;
   const uint32_t *word;
+  const void *target;
 };
 // The guest registers a Thumb run operation reads or writes.
 uint32_t ThumbRunRegisters(const ThumbRunOp &op);

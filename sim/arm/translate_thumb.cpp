@@ -44,6 +44,10 @@ void ThumbUses(const ThumbRunOp &op, uint32_t &reads, uint32_t &writes) {
   case ThumbRunOp::LOAD: reads = n | (op.use_imm ? 0 : m); writes = d; break;
   case ThumbRunOp::STORE: reads = n | (op.use_imm ? 0 : m) | d; break;
   case ThumbRunOp::LOAD_WORD: writes = d; break;
+  case ThumbRunOp::CMP_BRANCH:
+    reads = n | (op.use_imm ? 0 : m);
+    writes = op.op != 0 ? d : 0;
+    break;
   }
 }
 
@@ -95,6 +99,7 @@ unsigned RecordWrites(const ThumbRunOp &op) {
   case ThumbRunOp::ADDSUB:
   case ThumbRunOp::IMM8:
   case ThumbRunOp::ALU: return P_NZ | (IsArith(op) ? P_A | P_B | P_CV : 0);
+  case ThumbRunOp::CMP_BRANCH: return P_NZ | P_A | P_B | P_CV;
   default: return 0;
   }
 }
@@ -112,8 +117,11 @@ public:
   size_t leave_jump[RunTranslator::kMaxOps];
   uint32_t leave_written[RunTranslator::kMaxOps];
   // What the first k operations add to the counters (the instructions,
-  // the sequential, non-sequential and internal cycles).
+  // the sequential, non-sequential and internal cycles); of a run that
+  // ends with a branch, the whole run's where it is not taken.
   uint32_t counts[RunTranslator::kMaxOps + 1][4];
+  // The jump to where a run's last branch is taken.
+  size_t taken_jump = 0;
   // Whether the current operation sets the record, and the parts of it
   // that it must write.
   bool sets = false;
@@ -363,6 +371,24 @@ public:
     }
   }
 
+  // The comparison's record and result, then the jump on the host's flags
+  // of the subtraction (the guest's carry is the host's no borrow).
+  void CompareBranch(const ThumbRunOp &op) {
+    static constexpr Cc kCc[14] = {CC_E, CC_NE, CC_AE, CC_B, CC_S, CC_NS, CC_O,
+                                   CC_NO, CC_A, CC_BE, CC_GE, CC_L, CC_G, CC_LE};
+    const int a = H(op.rn), b = op.use_imm ? -1 : H(op.rm);
+    PutArith(a, 0, b, op.imm, true);
+    MovRR(R11, a);
+    if (b < 0)
+      AluRI(SUB, R11, op.imm);
+    else
+      AluRR(SUB, R11, b);
+    PutNZ(R11);
+    if (op.op != 0)
+      MovRR(H(op.rd), R11);
+    taken_jump = Jcc(kCc[op.cond]);
+  }
+
   void Op(const ThumbRunOp &op, unsigned k) {
     sets = op.flags;
     switch (op.kind) {
@@ -387,6 +413,7 @@ public:
       MovRI64(RAX, reinterpret_cast<uintptr_t>(op.word));
       RM(0x8B, H(op.rd), RAX, -1, 1, 0);
       break;
+    case ThumbRunOp::CMP_BRANCH: CompareBranch(op); break;
     }
     uint32_t reads, writes;
     ThumbUses(op, reads, writes);
@@ -395,7 +422,7 @@ public:
 
   // The way out after the first k operations: their registers and counts
   // to the state, the host's registers back, the operation to go on at.
-  void Leave(unsigned k, uint32_t dirty, void *resume) {
+  void Leave(const uint32_t *add, uint32_t dirty, uint64_t resume) {
     static constexpr int32_t kCounters[4] = {
         offsetof(Emcor_State, num_instrs), offsetof(Emcor_State, num_s_cycles),
         offsetof(Emcor_State, num_n_cycles), offsetof(Emcor_State, num_i_cycles)};
@@ -403,9 +430,9 @@ public:
       if (dirty & (1u << r))
         Store(RDI, ThumbRegAt(r), H(r));
     for (unsigned c = 0; c < 4; c++)
-      if (counts[k][c] != 0)
-        AddMI64(RDI, kCounters[c], counts[k][c]);
-    Return(reinterpret_cast<uintptr_t>(resume));
+      if (add[c] != 0)
+        AddMI64(RDI, kCounters[c], add[c]);
+    Return(resume);
   }
 };
 
@@ -442,7 +469,8 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   for (size_t i = 0; i < n; i++) {
     const bool store = ops[i].kind == ThumbRunOp::STORE;
     const bool load = ops[i].kind == ThumbRunOp::LOAD || ops[i].kind == ThumbRunOp::LOAD_WORD;
-    const uint32_t add[4] = {1, store ? 0u : 1u, store ? 2u : load ? 1u : 0u, load ? 1u : 0u};
+    const uint32_t ins = ops[i].kind == ThumbRunOp::CMP_BRANCH ? 2 : 1;
+    const uint32_t add[4] = {ins, store ? 0u : ins, store ? 2u : load ? 1u : 0u, load ? 1u : 0u};
     for (unsigned c = 0; c < 4; c++)
       em.counts[i + 1][c] = em.counts[i][c] + add[c];
   }
@@ -454,11 +482,19 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
     em.put = put[i];
     em.Op(ops[i], static_cast<unsigned>(i));
   }
-  em.Leave(static_cast<unsigned>(n), em.written, resume[n]);
+  em.Leave(em.counts[n], em.written, reinterpret_cast<uintptr_t>(resume[n]));
+  if (ops[n - 1].kind == ThumbRunOp::CMP_BRANCH) {
+    // Taken, the branch is not counted here.
+    uint32_t add[4];
+    for (unsigned c = 0; c < 4; c++)
+      add[c] = em.counts[n - 1][c] + (c < 2 ? 1 : 0);
+    em.Patch(em.taken_jump, em.at);
+    em.Leave(add, em.written, reinterpret_cast<uintptr_t>(ops[n - 1].target) | 1);
+  }
   for (unsigned k = 0; k < n; k++) {
     if (ThumbMayLeave(ops[k])) {
       em.Patch(em.leave_jump[k], em.at);
-      em.Leave(k, em.leave_written[k], resume[k]);
+      em.Leave(em.counts[k], em.leave_written[k], reinterpret_cast<uintptr_t>(resume[k]));
     }
   }
   // Each operation makes at most about 60 bytes and each way out about

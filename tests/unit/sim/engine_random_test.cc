@@ -515,7 +515,9 @@ std::vector<ARMword> RunProgram(uint32_t seed) {
 // subtractions of registers and immediates, the register operations, the
 // high-register and SP forms over as many as fourteen registers, literal
 // loads and word, byte and halfword transfers (word loads off their
-// alignment among them); every flag-setting form now and then followed,
+// alignment among them), comparisons of values at the edges of the
+// conditions and the branches on them; every flag-setting form now and
+// then followed,
 // at once or past a transfer, by what reads the flags (ADC, or a
 // conditional branch over additions), both into r4, which nothing else
 // writes; and now and then a store of a new instruction into the run's
@@ -561,7 +563,7 @@ std::vector<ARMword> ThumbRunProgram(uint32_t seed) {
   while (h.size() < 100) {
     const unsigned rd = low(), rn = d(8);
     bool sets = true;
-    switch (d(12)) {
+    switch (d(13)) {
     case 0: { // shifts by an immediate
       const unsigned amounts[] = {0, 1, 31, d(32)};
       add(d(3) << 11 | amounts[d(4)] << 6 | rn << 3 | rd);
@@ -621,6 +623,31 @@ std::vector<ARMword> ThumbRunProgram(uint32_t seed) {
       for (unsigned k = 1; k < ahead; k++)
         add(0xA804); // add r0, sp, #16
       add(0x3401);   // adds r4, #1, rewritten
+      break;
+    }
+    case 10: { // a comparison or subtraction of values at the edges of the conditions, and a branch on it
+      const unsigned a = low(), b = low();
+      for (const unsigned r : {a, b}) {
+        const unsigned edge = d(5); // 0, 1, -1, the smallest and the largest signed
+        add(0x2000 | r << 8 | (edge == 1 || edge >= 3 ? 1 : 0));
+        if (edge >= 3)
+          add(0x07C0 | r << 3 | r); // lsls r, r, #31
+        if (edge == 2 || edge == 4)
+          add(0x43C0 | r << 3 | r); // mvns r, r
+      }
+      const uint16_t forms[] = {
+          static_cast<uint16_t>(0x2800 | a << 8 | (d(2) ? d(2) : 0xFF)), // cmp a, #imm
+          static_cast<uint16_t>(0x4280 | b << 3 | a),                   // cmp a, b
+          static_cast<uint16_t>(0x1E00 | d(2) << 6 | a << 3 | rd),      // subs rd, a, #imm3
+          static_cast<uint16_t>(0x1A00 | b << 6 | a << 3 | rd),         // subs rd, a, b
+          static_cast<uint16_t>(0x3800 | a << 8 | d(2)),                // subs a, #imm8
+      };
+      add(forms[d(5)]);
+      const unsigned skip = d(3);
+      add(0xD000 | d(14) << 8 | skip);
+      for (unsigned k = 0; k <= skip; k++)
+        add(0x3400 | d(256)); // adds r4, #x
+      sets = false;
       break;
     }
     default: add(0x1C00 | rn << 3 | rd); break; // a move that sets the flags
