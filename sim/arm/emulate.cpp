@@ -4094,8 +4094,11 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     if (__builtin_popcount(regs) > static_cast<int>(RunTranslator::kMaxRegisters))
       break;
     resume[n] = op;
-    // A comparison and its branch end the run, and cover two operations.
+    // A comparison and its branch end the run, and cover two operations
+    // (within the reach of EngineRunOver).
     if (ops[n].kind == emcor::ThumbRunOp::CMP_BRANCH) {
+      if (n + 2 > RunTranslator::kMaxOps)
+        break;
       n++;
       covered = n + 1;
       break;
