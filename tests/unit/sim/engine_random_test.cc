@@ -517,14 +517,13 @@ std::vector<ARMword> RunProgram(uint32_t seed) {
 // loads and word, byte and halfword transfers (word loads off their
 // alignment among them), comparisons of values at the edges of the
 // conditions and the branches on them; every flag-setting form now and
-// then followed,
-// at once or past a transfer, by what reads the flags (ADC, or a
-// conditional branch over additions), both into r4, which nothing else
-// writes; and now and then a store of a new instruction into the run's
-// own code ahead (ADDS r4, #1 on even passes, ADD r4, SP, #4 on odd ones,
-// which leaves the flags to what the run set before the store).  r5
-// counts the passes, r6 is the index and r7 points into the data; none of
-// them, nor SP, is written.
+// then followed, at once or past a transfer, by what reads the flags (ADC,
+// or a conditional branch over additions), both into r4, which nothing
+// else writes; and now and then a store of a new instruction into the
+// run's own code, ahead or behind (ADDS r4, #1 on even passes, ADD r4,
+// SP, #4 on odd ones, which leaves the flags to what the run set before
+// the store).  r5 counts the passes, r6 is the index and r7 points into
+// the data; none of them, nor SP, is written.
 std::vector<ARMword> ThumbRunProgram(uint32_t seed) {
   Draw d{seed * 2246822519u + 29};
   std::vector<ARMword> h;
