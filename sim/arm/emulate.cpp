@@ -1832,6 +1832,9 @@ enum : uint16_t {
   TK_POPN = TK_PUSHN + 8,
   TK_POPPC = TK_POPN + 8,
   TK_THUMB_KINDS = TK_POPPC + 9,
+  // Not a kind but the code of the first operation of a run made into host
+  // code (`run`, over `run_len` operations); the operation keeps its kind.
+  TK_RUN = TK_THUMB_KINDS,
 };
 struct EngineOp {
   ARMword raw; // the word as decoded
@@ -2181,6 +2184,9 @@ struct Emcor_Engine {
   bool translator_tried;
   unsigned targets_pending;
   EngineOp *targets[16];
+  // The same for the Thumb operations.
+  unsigned thumb_targets_pending;
+  EngineOp *thumb_targets[16];
 };
 
 ARMword Emcor_EngineEnabled = 1;
@@ -2910,6 +2916,7 @@ Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
     }
     e->decoded_bytes = 0;
     e->targets_pending = 0;
+    e->thumb_targets_pending = 0;
     if (e->translator != nullptr)
       e->translator->Reset();
   }
@@ -3207,6 +3214,10 @@ inline void ThumbSetKind(EngineOp *op, unsigned kind) {
   op->kind = static_cast<uint16_t>(kind);
   op->code = thumb_code[kind];
 }
+void ThumbDropRun(EngineOp *head) {
+  head->run_len = 0;
+  head->code = thumb_code[head->kind];
+}
 
 } // namespace
 
@@ -3250,9 +3261,14 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
   }
   // A Thumb operation holds its halfword and the next (the BL pair), and
   // may rest on what the halfwords after those do with the flags.
+  // The runs in host code over those go too.
   for (ARMword x = at - 2 * kFlagsLookahead; x != at + 4; x += 2)
-    if (EngineOp *page = e->thumb_pages[x >> 16])
-      ThumbSetKind(&page[(x >> 1) & (2 * MEM_PAGE_WORDS - 1)], TK_DECODE);
+    if (EngineOp *page = e->thumb_pages[x >> 16]) {
+      const ARMword i = (x >> 1) & (2 * MEM_PAGE_WORDS - 1);
+      while (EngineOp *const head = EngineRunOver(page, i))
+        ThumbDropRun(head);
+      ThumbSetKind(&page[i], TK_DECODE);
+    }
 }
 
 void Emcor_EngineFree(Emcor_State *s) {
@@ -3767,9 +3783,16 @@ template <unsigned Hi> inline __attribute__((always_inline)) bool ThumbAlu(Emcor
 // targets: as the ARM one, an operation per halfword, decoded once, with
 // what one pass of the quiet Thumb loop does for the instruction.  An
 // operation's word is the 32 bits the Thumb fetch gives at its address.
+// After a Thumb page's operations, one bit per halfword: set where a
+// branch of the page's code lands, where no run may go on from the one
+// before.
+constexpr unsigned kThumbOps = 2 * MEM_PAGE_WORDS;
+constexpr size_t kThumbTargetBytes = kThumbOps / 8;
+inline uint64_t *ThumbTargets(EngineOp *page) { return reinterpret_cast<uint64_t *>(page + kThumbOps + 1); }
+
 EngineOp *ThumbNewPage(Emcor_Engine *e, ARMword pc) {
-  constexpr unsigned n = 2 * MEM_PAGE_WORDS;
-  auto *page = static_cast<EngineOp *>(std::malloc(sizeof(EngineOp) * (n + 1)));
+  constexpr unsigned n = kThumbOps;
+  auto *page = static_cast<EngineOp *>(std::malloc(sizeof(EngineOp) * (n + 1) + kThumbTargetBytes));
   if (page == nullptr) {
     std::fputs("Emcorsim can't allocate its decoded code\n", stderr);
     std::exit(12);
@@ -3778,8 +3801,9 @@ EngineOp *ThumbNewPage(Emcor_Engine *e, ARMword pc) {
   for (unsigned i = 0; i < n; i++)
     page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_DECODE]};
   page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_PAGE_END]};
+  std::memset(ThumbTargets(page), 0, kThumbTargetBytes);
   e->thumb_pages[pc >> 16] = page;
-  e->decoded_bytes += sizeof(EngineOp) * (n + 1);
+  e->decoded_bytes += sizeof(EngineOp) * (n + 1) + kThumbTargetBytes;
   return page;
 }
 
@@ -3788,6 +3812,19 @@ EMCOR_HOT EngineOp *ThumbLookup(Emcor_Engine *e, ARMword pc) {
   if (__builtin_expect(page == nullptr, 0))
     page = ThumbNewPage(e, pc);
   return page + ((pc >> 1) & (2 * MEM_PAGE_WORDS - 1));
+}
+
+// A branch of the page's code lands on `t`: no run goes on into it from
+// the halfword before, and once decoded it may start a run of its own
+// (see ThumbMakeRuns).
+inline bool ThumbTargetAt(EngineOp *page, unsigned i) { return (ThumbTargets(page)[i / 64] >> (i & 63)) & 1; }
+void ThumbNoteTarget(Emcor_Engine *e, EngineOp *t) {
+  EngineOp *const page = e->thumb_pages[t->pc >> 16];
+  const auto i = static_cast<unsigned>(t - page);
+  const bool first = !ThumbTargetAt(page, i);
+  ThumbTargets(page)[i / 64] |= uint64_t{1} << (i & 63);
+  if (first && t->kind != TK_DECODE && e->thumb_targets_pending < std::size(e->thumb_targets))
+    e->thumb_targets[e->thumb_targets_pending++] = t;
 }
 
 // What a Thumb instruction does with the flags (bits N 8, Z 4, C 2, V 1):
@@ -3977,9 +4014,11 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     kind = static_cast<uint16_t>(TK_BCC + (top & 0xF));
     op->rd = static_cast<uint8_t>(top & 0xF);
     op->target = ThumbLookup(s->engine, Emcor_ThumbCondTarget(pc, t));
+    ThumbNoteTarget(s->engine, op->target);
   } else if (top >= 0xE0 && top < 0xE8) {
     kind = TK_B;
     op->target = ThumbLookup(s->engine, Emcor_ThumbTarget(pc, t));
+    ThumbNoteTarget(s->engine, op->target);
   } else if (top >= 0xC0 && top < 0xD0 && (t & 0xFF) != 0) {
     kind = static_cast<uint16_t>(TK_STMIA + ((top >> 3) & 1));
     op->rn = static_cast<uint8_t>(top & 7);
@@ -3990,6 +4029,7 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     kind = TK_BL;
     const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
     op->target = ThumbLookup(s->engine, hi + (((raw >> 16) & 0x7FF) << 1));
+    ThumbNoteTarget(s->engine, op->target);
   }
   if (kind == TK_SHIFT && op->shift == 1 && ThumbHalfTable(s, op))
     kind = TK_HTABLE;
@@ -4014,6 +4054,178 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
       kind = static_cast<uint16_t>(paired + (next & 0xF));
   }
   ThumbSetKind(op, kind);
+}
+
+// The run operation of a Thumb engine operation, where a run can hold it:
+// the register formats the engine makes itself (with their forms that
+// leave the flags alone) but ADC, SBC and MUL, and the word, byte and
+// halfword transfers of the register, immediate and SP forms, and the
+// loads of a literal.
+bool ThumbRunOpOf(const EngineOp *op, emcor::ThumbRunOp &r) {
+  using R = emcor::ThumbRunOp;
+  r = R{};
+  r.rd = op->rd & 15;
+  r.rn = op->rn & 15;
+  r.rm = op->rm & 15;
+  r.imm = op->imm;
+  unsigned kind = op->kind;
+  r.flags = kind < TK_NO_FLAGS;
+  if (kind >= TK_NO_FLAGS && kind < TK_LDR_PC)
+    kind = kind - TK_NO_FLAGS + TK_SHIFT;
+  if (kind >= TK_SHIFT && kind < TK_ADDSUB) {
+    r.kind = R::SHIFT;
+    r.op = static_cast<uint8_t>(kind - TK_SHIFT);
+    r.imm = op->shift;
+  } else if (kind >= TK_ADDSUB && kind < TK_IMM8) {
+    r.kind = R::ADDSUB;
+    r.op = (kind - TK_ADDSUB) & 1;
+    r.use_imm = kind - TK_ADDSUB >= 2;
+    r.imm = op->rm;
+  } else if (kind >= TK_IMM8 && kind < TK_ALU) {
+    r.kind = R::IMM8;
+    r.op = static_cast<uint8_t>(kind - TK_IMM8);
+  } else if (kind >= TK_CMPI_BCC && kind < TK_LDR_LIT) {
+    // A comparison or subtraction and its branch (see TENGINE_CMP_THEN).
+    const unsigned form = (kind - TK_CMPI_BCC) / 14;
+    r.kind = R::CMP_BRANCH;
+    r.flags = true;
+    r.cond = static_cast<uint8_t>((kind - TK_CMPI_BCC) % 14);
+    r.op = form >= 2;
+    r.use_imm = form != 1 && form != 4;
+    r.target = op[1].target;
+    if (form < 3) { // of Rd
+      r.rm = r.rn;
+      r.rn = r.rd;
+    } else if (form == 3) {
+      r.imm = op->rm;
+    }
+  } else if (kind >= TK_ALU && kind < TK_NO_FLAGS) {
+    const unsigned k = kind - TK_ALU;
+    if (!ThumbAluHere(k) || k == 0x5 || k == 0x6 || k == 0xD)
+      return false;
+    r.kind = R::ALU;
+    r.op = static_cast<uint8_t>(k);
+  } else {
+    r.flags = false;
+    // The transfers: kind, load, size, signed, immediate offset.
+    static constexpr struct {
+      uint16_t kind;
+      bool load;
+      uint8_t size;
+      bool sign, use_imm;
+    } kTransfers[] = {
+        {TK_LS_REG + 0, false, 4, false, false}, {TK_LS_REG + 1, false, 1, false, false},
+        {TK_LS_REG + 2, true, 4, false, false},  {TK_LS_REG + 3, true, 1, false, false},
+        {TK_LS_IMM + 0, false, 4, false, true},  {TK_LS_IMM + 1, true, 4, false, true},
+        {TK_LS_IMM + 2, false, 1, false, true},  {TK_LS_IMM + 3, true, 1, false, true},
+        {TK_LS_SP + 0, false, 4, false, true},   {TK_LS_SP + 1, true, 4, false, true},
+        {TK_LSH_REG + 0, false, 2, false, false}, {TK_LSH_REG + 1, true, 1, true, false},
+        {TK_LSH_REG + 2, true, 2, false, false}, {TK_LSH_REG + 3, true, 2, true, false},
+        {TK_LSH_IMM + 0, false, 2, false, true}, {TK_LSH_IMM + 1, true, 2, false, true},
+    };
+    switch (kind) {
+    case TK_ADDI: r.kind = R::ADDI; break;
+    case TK_MOVI: r.kind = R::MOVI; break;
+    case TK_ADDR: r.kind = R::ADDR; break;
+    case TK_MOVR: r.kind = R::MOVR; break;
+    case TK_LDR_LIT:
+      r.kind = R::LOAD_WORD;
+      r.word = op->word;
+      break;
+    default: {
+      const auto *t = std::begin(kTransfers);
+      while (t != std::end(kTransfers) && t->kind != kind)
+        t++;
+      if (t == std::end(kTransfers))
+        return false;
+      r.kind = t->load ? R::LOAD : R::STORE;
+      r.size = t->size;
+      r.sign = t->sign;
+      r.use_imm = t->use_imm;
+      // The SP-relative forms' base.
+      if (kind == TK_LS_SP || kind == TK_LS_SP + 1)
+        r.rn = 13;
+    }
+    }
+  }
+  return (emcor::ThumbRunRegisters(r) & (1u << 15)) == 0;
+}
+
+// A run from `head` on, as far as its page, the operations a run can hold,
+// the translator's limits, the next branch target and the next run go; the
+// operations after the first are decoded here if they are not yet.  A
+// literal load does not start a run: its word is where the run's code
+// would be.
+void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
+  using emcor::RunTranslator;
+  if (head->run_len != 0 || head->kind == TK_LDR_LIT)
+    return;
+  // The translator is made on first use.
+  if (e->translator == nullptr && !e->translator_tried) {
+    e->translator_tried = true;
+    e->translator = RunTranslator::Make();
+  }
+  if (e->translator == nullptr)
+    return;
+  EngineOp *const page = e->thumb_pages[head->pc >> 16];
+  emcor::ThumbRunOp ops[RunTranslator::kMaxOps];
+  void *resume[RunTranslator::kMaxOps + 1];
+  unsigned n = 0, covered = 0;
+  uint32_t regs = 0;
+  for (EngineOp *op = head; op != page + kThumbOps && n < RunTranslator::kMaxOps; op++, n++) {
+    if (op != head && (ThumbTargetAt(page, static_cast<unsigned>(op - page)) || op->run_len != 0))
+      break;
+    if (op->kind == TK_DECODE)
+      ThumbDecodeOp(s, op);
+    if (!ThumbRunOpOf(op, ops[n]))
+      break;
+    regs |= emcor::ThumbRunRegisters(ops[n]);
+    if (__builtin_popcount(regs) > static_cast<int>(RunTranslator::kMaxRegisters))
+      break;
+    resume[n] = op;
+    // A comparison and its branch end the run, and cover two operations
+    // (within the reach of EngineRunOver).
+    if (ops[n].kind == emcor::ThumbRunOp::CMP_BRANCH) {
+      if (n + 2 > RunTranslator::kMaxOps)
+        break;
+      n++;
+      covered = n + 1;
+      break;
+    }
+  }
+  if (covered == 0)
+    covered = n;
+  resume[n] = head + covered;
+  const emcor::RunCode code = n < kMinRun ? nullptr : e->translator->TranslateThumb(ops, n, resume);
+  if (code == nullptr)
+    return;
+  head->run = code;
+  head->run_len = static_cast<uint16_t>(covered);
+  head->code = thumb_code[TK_RUN];
+}
+
+// After a decode at `op` in a Thumb run: the runs it may start, and those
+// of the branch targets noted since (a target inside a run ends that run
+// before it).
+__attribute__((noinline)) void ThumbMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
+  unsigned &pending = e->thumb_targets_pending;
+  if (s->big_endian || !Emcor_TranslateEnabled) {
+    pending = 0;
+    return;
+  }
+  ThumbMakeRun(s, e, op);
+  while (pending != 0) {
+    EngineOp *const t = e->thumb_targets[--pending];
+    EngineOp *const head =
+        t->kind == TK_DECODE ? t : EngineRunOver(e->thumb_pages[t->pc >> 16], (t->pc >> 1) & (kThumbOps - 1));
+    if (head == t)
+      continue;
+    if (head != nullptr) {
+      ThumbDropRun(head);
+      ThumbMakeRun(s, e, head);
+    }
+    ThumbMakeRun(s, e, t);
+  }
 }
 
 // An ARM word made from a Thumb instruction, run as the quiet Thumb loop
@@ -4191,8 +4403,9 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       XBCC14(TENGINE_AT_PAIR, SUB3) XBCC14(TENGINE_AT_PAIR, SUBR)
       TENGINE_AT(LDR_LIT) TENGINE_AT(SHIFTR_0) TENGINE_AT(SHIFTR_1) TENGINE_AT(SHIFTR_2) TENGINE_AT(SHIFTR_3)
       TENGINE_AT(HTABLE) TENGINE_AT(STMIA) TENGINE_AT(LDMIA)
-      X8N(TENGINE_AT, PUSHN_) X8N(TENGINE_AT, POPN_) X8N(TENGINE_AT, POPPC_) TENGINE_AT(POPPC_8)};
-  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_THUMB_KINDS);
+      X8N(TENGINE_AT, PUSHN_) X8N(TENGINE_AT, POPN_) X8N(TENGINE_AT, POPPC_) TENGINE_AT(POPPC_8)
+      TENGINE_AT(RUN)};
+  static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_RUN + 1);
   static_assert(TK_SHIFT == 256 && TK_ADDSUB == 259 && TK_IMM8 == 263 && TK_ALU == 267 &&
                 TK_NO_FLAGS == 283 && TK_LDR_PC == 310 && TK_LS_REG == 311 && TK_LS_IMM == 315 &&
                 TK_LS_SP == 319 && TK_PUSH == 321 && TK_POP == 323 && TK_B == 325 && TK_BCOND == 326 &&
@@ -4483,7 +4696,24 @@ T_DECODE:
     goto done;
   }
   ThumbDecodeOp(s, op);
+  ThumbMakeRuns(s, e, op);
   TENGINE_NEXT;
+T_RUN: {
+  // The whole run, or the part of it before an operation that must go the
+  // long way, which is then the next; the run's own first operation goes
+  // on under its kind.  A run that ends with a comparison and its branch
+  // answers the target, its lowest bit set, where the branch is taken.
+  EngineOp *const next = static_cast<EngineOp *>(op->run(s));
+  if (const auto at = reinterpret_cast<uintptr_t>(next); at & 1) {
+    op += op->run_len - 1;
+    to = reinterpret_cast<EngineOp *>(at - 1);
+    goto branch_to;
+  }
+  if (__builtin_expect(next == op, 0))
+    goto *code[op->kind];
+  op = next;
+  TENGINE_NEXT;
+}
 T_PAGE_END:
   ENGINE_PAGE_END(ThumbLookup)
   ENGINE_END(ThumbLookup, true, EngineFlagsOut(s))

@@ -85,6 +85,8 @@ public:
   static uint32_t Registers(const RunOp &op);
   // The code of ops[0..n), or null when there is no room left for it.
   RunCode Translate(const RunOp *ops, size_t n, void *const *resume);
+  // The same for a run of Thumb operations (see ThumbRunOp).
+  RunCode TranslateThumb(const struct ThumbRunOp *ops, size_t n, void *const *resume);
   // Host code made elsewhere, copied in: null when there is no room.
   RunCode Install(const unsigned char *code, size_t size);
   // Drops all the code made (none of it may be in use).
@@ -105,5 +107,55 @@ private:
   size_t size_, used_ = 0;
   uint32_t len_at_, code_at_, op_size_;
 };
+
+// One operation of a run of the Thumb engine's (little-endian targets):
+// what the engine's kind of it does to the registers, the flags' record
+// (see Emcor_State::lazy_n) and the memory.  A run reads no flags.
+struct ThumbRunOp {
+  enum Kind : uint8_t {
+    // LSL, LSR, ASR (op 0 to 2) of Rn by `imm` (0 to 31; the right shifts
+    // by 0 meaning by 32) into Rd.
+    SHIFT,
+    // ADD or SUB (op 0 or 1) of Rn and Rm, or of Rn and `imm` (`use_imm`),
+    // into Rd.
+    ADDSUB,
+    // MOV, CMP, ADD, SUB (op 0 to 3) of Rd and `imm`.
+    IMM8,
+    // The register operation (op, bits 9:6: AND, EOR, TST, NEG, CMP, CMN,
+    // ORR, BIC, MVN) of Rd and Rn.
+    ALU,
+    // Rd = Rn + imm, Rd = imm, Rd += Rm, Rd = Rm; never the flags.
+    ADDI,
+    MOVI,
+    ADDR,
+    MOVR,
+    // A load or store of `size` bytes (1, 2 or 4; a signed load with
+    // `sign`) at Rn + Rm, or Rn + imm (`use_imm`).  A word load off its
+    // alignment and a store outside the store grains go the long way.
+    LOAD,
+    STORE,
+    // A load of the host word `word`.
+    LOAD_WORD,
+    // The last of a run: Rn less Rm (or `imm`, `use_imm`), into Rd where
+    // `op` is 1, and a branch under `cond` (0 to 13) on the comparison to
+    // the operation `target`, which the run's code then answers with its
+    // lowest bit set (the branch is the engine's to make).
+    CMP_BRANCH,
+  } kind;
+  uint8_t op;
+  // Whether the operation sets the flags' record (the engine's forms that
+  // leave it alone do not).
+  bool flags;
+  bool use_imm;
+  uint8_t size;
+  bool sign;
+  uint8_t rd, rn, rm;
+  uint8_t cond;
+  uint32_t imm;
+  const uint32_t *word;
+  const void *target;
+};
+// The guest registers a Thumb run operation reads or writes.
+uint32_t ThumbRunRegisters(const ThumbRunOp &op);
 
 } // namespace emcor

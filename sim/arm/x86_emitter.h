@@ -193,6 +193,32 @@ public:
     const auto rel = static_cast<int32_t>(static_cast<int64_t>(to) - static_cast<int64_t>(where + 4));
     std::memcpy(buf + where, &rel, 4);
   }
+
+  // Values 0 to 15 (bit i of `used` for value i) in host registers, taken
+  // from `pool` in order (host[i], -1 for a value not used); the pool's
+  // callee-saved registers among them are pushed here and popped again by
+  // Return.
+  void Enter(uint32_t used, const Reg *pool, int host[16]) {
+    nsaved_ = 0;
+    for (unsigned i = 0, next = 0; i < 16; i++) {
+      host[i] = (used >> i) & 1 ? pool[next++] : -1;
+      if (host[i] == RBX || host[i] == RBP || host[i] >= R12) {
+        saved_[nsaved_++] = host[i];
+        Push(host[i]);
+      }
+    }
+  }
+  // A way out of code that Enter began: `value` in RAX.
+  void Return(uint64_t value) {
+    for (unsigned i = nsaved_; i-- > 0;)
+      Pop(saved_[i]);
+    MovRI64(RAX, value);
+    Ret();
+  }
+
+private:
+  int saved_[6];
+  unsigned nsaved_ = 0;
 };
 
 } // namespace emcor::x86

@@ -592,12 +592,163 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
 std::vector<ARMword> RunProgram(uint32_t seed) { return RunProgram(seed, false); }
 std::vector<ARMword> TightProgram(uint32_t seed) { return RunProgram(seed, true); }
 
-// The program is drawn from the seed, or given (ARM words, looped).
+// Long straight runs of the forms the Thumb engine makes into host code:
+// shifts by every immediate (0, 1 and 31 among them), additions and
+// subtractions of registers and immediates, the register operations, the
+// high-register and SP forms over as many as fourteen registers, literal
+// loads and word, byte and halfword transfers (word loads off their
+// alignment among them), comparisons of values at the edges of the
+// conditions and the branches on them; every flag-setting form now and
+// then followed, at once or past a transfer, by what reads the flags (ADC,
+// or a conditional branch over additions), both into r4, which nothing
+// else writes; and now and then a store of a new instruction into the
+// run's own code, ahead or behind (ADDS r4, #1 on even passes, ADD r4,
+// SP, #4 on odd ones, which leaves the flags to what the run set before
+// the store).  r5 counts the passes, r6 is the index and r7 points into
+// the data; none of them, nor SP, is written.
+std::vector<ARMword> ThumbRunProgram(uint32_t seed) {
+  Draw d{seed * 2246822519u + 29};
+  std::vector<ARMword> h;
+  const unsigned dests[] = {0, 1, 2, 3, 8, 9, 10, 11, 12, 14};
+  auto low = [&] { return d(4); };
+  auto add = [&](unsigned t) { h.push_back(t); };
+  auto transfer = [&] {
+    const unsigned rd = low();
+    switch (d(4)) {
+    case 0: { // a register offset: the index, or an offset just made, at times unaligned
+      unsigned index = 6;
+      if (d(2)) {
+        index = low();
+        add(0x2000 | index << 8 | d(64)); // movs index, #x
+      }
+      add(0x5000 | d(8) << 9 | index << 6 | 7 << 3 | rd);
+      break;
+    }
+    case 1: add(0x6000 | d(4) << 11 | d(32) << 6 | 7 << 3 | rd); break; // word and byte, immediate offset
+    case 2: add(0x8000 | d(2) << 11 | d(32) << 6 | 7 << 3 | rd); break; // halfword, immediate offset
+    default: add(0x9000 | d(2) << 11 | rd << 8 | d(16)); break;          // SP-relative
+    }
+  };
+  auto reader = [&] {
+    if (d(3) == 0)
+      transfer();
+    if (d(2)) {
+      add(0x4140 | d(8) << 3 | 4); // adc r4, rm
+      return;
+    }
+    const unsigned skip = d(3);
+    add(0xD000 | d(14) << 8 | skip);
+    for (unsigned k = 0; k <= skip; k++)
+      add(0x3400 | d(256)); // adds r4, #x
+  };
+  while (h.size() < 100) {
+    const unsigned rd = low(), rn = d(8);
+    bool sets = true;
+    switch (d(13)) {
+    case 0: { // shifts by an immediate
+      const unsigned amounts[] = {0, 1, 31, d(32)};
+      add(d(3) << 11 | amounts[d(4)] << 6 | rn << 3 | rd);
+      break;
+    }
+    case 1: add(0x1800 | d(4) << 9 | d(8) << 6 | rn << 3 | rd); break; // add, sub
+    case 2: add(0x2000 | d(4) << 11 | rd << 8 | d(256)); break;        // immediates
+    case 3: { // the register operations
+      const unsigned ops[] = {0x0, 0x1, 0x8, 0x9, 0xA, 0xB, 0xC, 0xE, 0xF};
+      add(0x4000 | ops[d(9)] << 6 | rn << 3 | rd);
+      break;
+    }
+    case 4: { // ADD, CMP and MOV of the high-register format, R15 read included
+      const unsigned op = d(3), hd = op == 1 ? d(15) : dests[d(10)];
+      unsigned m = d(16);
+      if (hd < 8 && m < 8)
+        m += 8;
+      if (op == 1 && m == 15)
+        m = 14;
+      add(0x4400 | op << 8 | (hd >> 3) << 7 | (m >> 3) << 6 | (m & 7) << 3 | (hd & 7));
+      sets = op == 1;
+      break;
+    }
+    case 5: // ADR, ADD of SP
+      add(0xA000 | d(2) << 11 | rd << 8 | d(256));
+      sets = false;
+      break;
+    case 6:
+    case 7:
+      transfer();
+      sets = false;
+      break;
+    case 8: // a literal
+      add(0x4800 | rd << 8 | d(16));
+      sets = false;
+      break;
+    case 9: { // a new instruction `ahead` after the store, or before it (run on the next pass)
+      const bool behind = d(2);
+      const unsigned ahead = 1 + d(4), slot = static_cast<unsigned>(h.size());
+      if (behind)
+        add(0x3401); // adds r4, #1, rewritten
+      for (const unsigned t : {0x2201u, 0x402Au, 0x4252u, 0x2378u, 0x401Au, 0x0212u, 0x2334u, 0x021Bu, 0x3301u,
+                               0x189Bu})
+        add(t); // r3 = 0x3401 + (r5 & 1) * 0x7800
+      const unsigned at = static_cast<unsigned>(h.size());
+      if (behind) {
+        add(0x467A);                          // mov r2, pc
+        add(0x3A00 | (2 * (at - slot) + 4)); // subs r2, #: the slot
+        add(0x8013);                          // strh r3, [r2]
+        break;
+      }
+      // adr r2, #0; strh r3, [r2, #off]: the word from the ADR on, the slot
+      // `ahead` halfwords after the STRH.
+      const unsigned off = 2 * (at + 1 + ahead) - ((2 * at + 4) & ~3u);
+      add(0xA200);
+      add(0x8000 | (off / 2) << 6 | 2 << 3 | 3);
+      for (unsigned k = 1; k < ahead; k++)
+        add(0xA804); // add r0, sp, #16
+      add(0x3401);   // adds r4, #1, rewritten
+      break;
+    }
+    case 10: { // a comparison or subtraction of values at the edges of the conditions, and a branch on it
+      const unsigned a = low(), b = low();
+      for (const unsigned r : {a, b}) {
+        const unsigned edge = d(5); // 0, 1, -1, the smallest and the largest signed
+        add(0x2000 | r << 8 | (edge == 1 || edge >= 3 ? 1 : 0));
+        if (edge >= 3)
+          add(0x07C0 | r << 3 | r); // lsls r, r, #31
+        if (edge == 2 || edge == 4)
+          add(0x43C0 | r << 3 | r); // mvns r, r
+      }
+      const uint16_t forms[] = {
+          static_cast<uint16_t>(0x2800 | a << 8 | (d(2) ? d(2) : 0xFF)), // cmp a, #imm
+          static_cast<uint16_t>(0x4280 | b << 3 | a),                   // cmp a, b
+          static_cast<uint16_t>(0x1E00 | d(2) << 6 | a << 3 | rd),      // subs rd, a, #imm3
+          static_cast<uint16_t>(0x1A00 | b << 6 | a << 3 | rd),         // subs rd, a, b
+          static_cast<uint16_t>(0x3800 | a << 8 | d(2)),                // subs a, #imm8
+      };
+      add(forms[d(5)]);
+      const unsigned skip = d(3);
+      add(0xD000 | d(14) << 8 | skip);
+      for (unsigned k = 0; k <= skip; k++)
+        add(0x3400 | d(256)); // adds r4, #x
+      sets = false;
+      break;
+    }
+    default: add(0x1C00 | rn << 3 | rd); break; // a move that sets the flags
+    }
+    if (sets && d(2) == 0)
+      reader();
+  }
+  add(0x3D01); // subs r5, #1
+  add(0xD100 | ((-static_cast<int32_t>(h.size()) - 2) & 0xFF)); // bne
+  return h;
+}
+
+// The program is drawn from the seed, or given (ARM words, or Thumb
+// halfwords one a word, looped).
 Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE, bool wide = false,
                   const std::vector<ARMword> *given = nullptr, bool big_endian = false, bool calls = false) {
   Machine m(properties, big_endian);
   if (thumb) {
-    const std::vector<uint16_t> h = ThumbProgram(seed, wide, calls);
+    const std::vector<uint16_t> h =
+        given != nullptr ? std::vector<uint16_t>(given->begin(), given->end()) : ThumbProgram(seed, wide, calls);
     for (size_t i = 0; i < h.size(); i++) {
       Emcor_SafeWriteByte(m.s, kCode + 2 * i, h[i] & 0xFF);
       Emcor_SafeWriteByte(m.s, kCode + 2 * i + 1, h[i] >> 8);
@@ -804,6 +955,21 @@ TEST(EngineRandom, TranslatedRunsRunAlikeWithLittleRoom) {
 
 // The halfword and signed transfers.
 TEST(EngineRandom, HalfwordTransfersRunAlikeInEveryLoop) { ExpectArmProgramsAlike(HalfProgram, 100, true); }
+
+// The Thumb runs the engine makes into host code, on ARMv4T and ARMv5TE
+// cores.
+TEST(EngineRandom, ThumbTranslatedRunsRunAlikeInEveryLoop) {
+  for (ARMword properties : {ARMword{PROP_V4}, kV5TE}) {
+    for (uint32_t seed = 1; seed <= 150; seed++) {
+      const std::vector<ARMword> program = ThumbRunProgram(seed);
+      const Outcome plain = RunRandom(true, seed, Way::kPlain, properties, false, &program);
+      ASSERT_FALSE(plain.stopped);
+      const std::string what = std::string(properties == kV5TE ? "v5te" : "v4t") + " seed " + std::to_string(seed);
+      ExpectSame(plain, RunRandom(true, seed, Way::kQuiet, properties, false, &program), what + " in the quiet loop");
+      ExpectSame(plain, RunRandom(true, seed, Way::kEngine, properties, false, &program), what + " in the engines");
+    }
+  }
+}
 
 } // namespace
 

@@ -1,0 +1,511 @@
+// Runs of Thumb engine operations as x86-64 code (see translate.h).  The
+// operations leave the flags' record (lazy_n to lazy_b and the carry word)
+// as the engine's own would: an addition or subtraction writes its
+// operands and what it was, a logical operation its result for N and Z,
+// a shift its carry to the word, with the record's carry taken from there.
+// A part of the record that an operation writes and a later one writes
+// again before the run may leave is written only the second time.
+#include "sim/arm/translate.h"
+
+#include <cstddef>
+
+#include "sim/arm/emcor.h"
+#include "sim/arm/x86_emitter.h"
+
+#if defined(__x86_64__) && defined(__linux__)
+#define EMCOR_TRANSLATES_THUMB 1
+#endif
+
+namespace emcor {
+
+namespace {
+
+// The registers an operation reads and those it writes.
+void ThumbUses(const ThumbRunOp &op, uint32_t &reads, uint32_t &writes) {
+  const uint32_t d = 1u << op.rd, n = 1u << op.rn, m = 1u << op.rm;
+  reads = writes = 0;
+  switch (op.kind) {
+  case ThumbRunOp::SHIFT: reads = n; writes = d; break;
+  case ThumbRunOp::ADDSUB: reads = n | (op.use_imm ? 0 : m); writes = d; break;
+  case ThumbRunOp::IMM8:
+    reads = op.op == 0 ? 0 : d;
+    writes = op.op == 1 ? 0 : d;
+    break;
+  case ThumbRunOp::ALU: {
+    const bool compares = op.op == 0x8 || op.op == 0xA || op.op == 0xB;
+    reads = n | (op.op == 0x9 || op.op == 0xF ? 0 : d);
+    writes = compares ? 0 : d;
+    break;
+  }
+  case ThumbRunOp::ADDI: reads = n; writes = d; break;
+  case ThumbRunOp::MOVI: writes = d; break;
+  case ThumbRunOp::ADDR: reads = d | m; writes = d; break;
+  case ThumbRunOp::MOVR: reads = m; writes = d; break;
+  case ThumbRunOp::LOAD: reads = n | (op.use_imm ? 0 : m); writes = d; break;
+  case ThumbRunOp::STORE: reads = n | (op.use_imm ? 0 : m) | d; break;
+  case ThumbRunOp::LOAD_WORD: writes = d; break;
+  case ThumbRunOp::CMP_BRANCH:
+    reads = n | (op.use_imm ? 0 : m);
+    writes = op.op != 0 ? d : 0;
+    break;
+  }
+}
+
+} // namespace
+
+uint32_t ThumbRunRegisters(const ThumbRunOp &op) {
+  uint32_t reads, writes;
+  ThumbUses(op, reads, writes);
+  return reads | writes;
+}
+
+#ifdef EMCOR_TRANSLATES_THUMB
+namespace {
+
+using namespace x86;
+
+// The guest registers go to these, in this order; RAX, R11 and RSI are the
+// code's own, RDI holds the state.
+constexpr Reg kThumbPool[RunTranslator::kMaxRegisters] = {RCX, RDX, R8, R9, R10, RBX, RBP, R12, R13, R14, R15};
+
+constexpr int32_t ThumbRegAt(unsigned r) { return static_cast<int32_t>(offsetof(Emcor_State, reg) + 4 * r); }
+constexpr int32_t kLazyN = offsetof(Emcor_State, lazy_n), kLazyZ = offsetof(Emcor_State, lazy_z),
+                  kLazyCV = offsetof(Emcor_State, lazy_cv), kLazyA = offsetof(Emcor_State, lazy_a),
+                  kLazyB = offsetof(Emcor_State, lazy_b), kCarry = offsetof(Emcor_State, c_flag);
+
+// The parts of the record: N and Z (always written together, with the
+// same value), the operands, lazy_cv and the carry word.
+constexpr unsigned P_NZ = 1, P_A = 2, P_B = 4, P_CV = 8, P_C = 16, P_ALL = 31;
+// The record's lazy_cv after an addition or a subtraction, and its carry
+// bit (see LAZY_* in the engine).
+constexpr uint32_t kCvAdd = 3, kCvSub = 7, kCvCarry = 1;
+
+bool IsArith(const ThumbRunOp &op) {
+  switch (op.kind) {
+  case ThumbRunOp::ADDSUB: return true;
+  case ThumbRunOp::IMM8: return op.op != 0;
+  case ThumbRunOp::ALU: return op.op == 0x9 || op.op == 0xA || op.op == 0xB;
+  default: return false;
+  }
+}
+// Whether a shift sets the carry (LSL by 0 leaves it).
+bool ShiftCarries(const ThumbRunOp &op) { return op.kind == ThumbRunOp::SHIFT && (op.op != 0 || op.imm != 0); }
+// The parts of the record an operation writes.
+unsigned RecordWrites(const ThumbRunOp &op) {
+  if (!op.flags)
+    return 0;
+  switch (op.kind) {
+  case ThumbRunOp::SHIFT: return P_NZ | (ShiftCarries(op) ? P_C | P_CV : 0);
+  case ThumbRunOp::ADDSUB:
+  case ThumbRunOp::IMM8:
+  case ThumbRunOp::ALU: return P_NZ | (IsArith(op) ? P_A | P_B | P_CV : 0);
+  case ThumbRunOp::CMP_BRANCH: return P_NZ | P_A | P_B | P_CV;
+  default: return 0;
+  }
+}
+// Whether the run may leave before the operation is made.
+bool ThumbMayLeave(const ThumbRunOp &op) {
+  return op.kind == ThumbRunOp::STORE || (op.kind == ThumbRunOp::LOAD && op.size == 4);
+}
+
+class ThumbEmitter : public Emitter {
+public:
+  int host[16];
+  // The guest registers written so far; of an operation that may go the
+  // long way, the jump out before it, and the registers written by then.
+  uint32_t written = 0;
+  size_t leave_jump[RunTranslator::kMaxOps];
+  uint32_t leave_written[RunTranslator::kMaxOps];
+  // What the first k operations add to the counters (the instructions,
+  // the sequential, non-sequential and internal cycles); of a run that
+  // ends with a branch, the whole run's where it is not taken.
+  uint32_t counts[RunTranslator::kMaxOps + 1][4];
+  // The jump to where a run's last branch is taken.
+  size_t taken_jump = 0;
+  // Whether the current operation sets the record, and the parts of it
+  // that it must write.
+  bool sets = false;
+  unsigned put = 0;
+  // lazy_cv as the run has made it, where it has (`cv_known`).
+  bool cv_known = false;
+  uint32_t cv = 0;
+
+  int H(unsigned r) const { return host[r]; }
+  void Begin() {
+    at = 0;
+    written = 0;
+    cv_known = false;
+    cv = 0;
+  }
+  // Leaves before operation k on the host's condition `cc`.
+  void LeaveHere(int cc, unsigned k) {
+    leave_jump[k] = Jcc(cc);
+    leave_written[k] = written;
+  }
+
+  // The record's parts from registers (or a constant N and Z).
+  void PutNZ(int r) {
+    if (put & P_NZ) {
+      Store(RDI, kLazyN, r);
+      Store(RDI, kLazyZ, r);
+    }
+  }
+  void PutNZImm(uint32_t v) {
+    if (put & P_NZ) {
+      StoreImm(RDI, kLazyN, v);
+      StoreImm(RDI, kLazyZ, v);
+    }
+  }
+  // An addition or subtraction's operands (each a register, or the
+  // immediate beside it where the register is below 0).
+  void PutArith(int a, uint32_t a_imm, int b, uint32_t b_imm, bool sub) {
+    if (!sets)
+      return;
+    if (put & P_A) {
+      if (a >= 0)
+        Store(RDI, kLazyA, a);
+      else
+        StoreImm(RDI, kLazyA, a_imm);
+    }
+    if (put & P_B) {
+      if (b >= 0)
+        Store(RDI, kLazyB, b);
+      else
+        StoreImm(RDI, kLazyB, b_imm);
+    }
+    cv_known = true;
+    cv = sub ? kCvSub : kCvAdd;
+    if (put & P_CV)
+      StoreImm(RDI, kLazyCV, cv);
+  }
+  // The carry word from the host's carry flag, and the record's carry
+  // taken from there.
+  void PutCarryFromCF() {
+    if (put & P_C) {
+      SetCC(CC_B, RAX);
+      MovzxRR8(RAX, RAX);
+      Store(RDI, kCarry, RAX);
+    }
+    PutCarryRecord();
+  }
+  void PutCarryRecord() {
+    if (!sets)
+      return;
+    if (cv_known) {
+      cv &= ~kCvCarry;
+      if (put & P_CV)
+        StoreImm(RDI, kLazyCV, cv);
+    } else if (put & P_CV) {
+      RM(0x83, AND, RDI, -1, 1, kLazyCV);
+      B(~kCvCarry & 0xFF);
+    }
+  }
+
+  void Shift(const ThumbRunOp &op) {
+    const int d = H(op.rd), m = H(op.rn);
+    const unsigned n = op.imm;
+    if (n == 0 && op.op == 0) { // LSL #0: a move
+      MovRR(d, m);
+      PutNZ(d);
+      return;
+    }
+    if (n == 0 && op.op == 1) { // LSR #32: the carry is bit 31, the result 0
+      if (put & P_C) {
+        MovRR(RAX, m);
+        ShiftRI(SHR, RAX, 31);
+        Store(RDI, kCarry, RAX);
+      }
+      PutCarryRecord();
+      MovRI(d, 0);
+      PutNZImm(0);
+      return;
+    }
+    if (n == 0) { // ASR #32: every bit is bit 31, the carry too
+      MovRR(d, m);
+      ShiftRI(SAR, d, 31);
+      if (put & P_C) {
+        MovRR(RAX, d);
+        AluRI(AND, RAX, 1);
+        Store(RDI, kCarry, RAX);
+      }
+      PutCarryRecord();
+      PutNZ(d);
+      return;
+    }
+    // By 1 to 31 the host's carry is the last bit shifted out.
+    MovRR(d, m);
+    ShiftRI(op.op == 0 ? SHL : op.op == 1 ? SHR : SAR, d, n);
+    PutCarryFromCF();
+    PutNZ(d);
+  }
+
+  // d = a + b or a - b, b a register (or the immediate `imm` where b < 0).
+  void AddSub(int d, int a, int b, uint32_t imm, bool sub) {
+    PutArith(a, 0, b, imm, sub);
+    if (b < 0) {
+      if (d == a)
+        AluRI(sub ? SUB : ADD, d, imm);
+      else
+        Lea(d, a, -1, static_cast<int32_t>(sub ? 0u - imm : imm));
+    } else if (d == a) {
+      AluRR(sub ? SUB : ADD, d, b);
+    } else if (d == b && !sub) {
+      AluRR(ADD, d, a);
+    } else if (d == b) {
+      MovRR(R11, a);
+      AluRR(SUB, R11, b);
+      MovRR(d, R11);
+    } else {
+      MovRR(d, a);
+      AluRR(sub ? SUB : ADD, d, b);
+    }
+    PutNZ(d);
+  }
+  void Imm8(const ThumbRunOp &op) {
+    const int d = H(op.rd);
+    switch (op.op) {
+    case 0:
+      MovRI(d, op.imm);
+      PutNZImm(op.imm);
+      return;
+    case 1:
+      if (op.flags) {
+        PutArith(d, 0, -1, op.imm, true);
+        MovRR(R11, d);
+        AluRI(SUB, R11, op.imm);
+        PutNZ(R11);
+      }
+      return;
+    default: AddSub(d, d, -1, op.imm, op.op == 3); return;
+    }
+  }
+
+  void Alu(const ThumbRunOp &op) {
+    const int d = H(op.rd), b = H(op.rn);
+    switch (op.op) {
+    case 0x0:
+    case 0x1:
+    case 0xC:
+      AluRR(op.op == 0x0 ? AND : op.op == 0x1 ? XOR : OR, d, b);
+      PutNZ(d);
+      return;
+    case 0xE:
+      MovRR(RAX, b);
+      Not(RAX);
+      AluRR(AND, d, RAX);
+      PutNZ(d);
+      return;
+    case 0xF:
+      MovRR(d, b);
+      Not(d);
+      PutNZ(d);
+      return;
+    case 0x9: // NEG: 0 - b
+      PutArith(-1, 0, b, 0, true);
+      MovRR(d, b);
+      Neg(d);
+      PutNZ(d);
+      return;
+    default: // TST, CMP, CMN: the record only
+      if (!op.flags)
+        return;
+      if (op.op != 0x8)
+        PutArith(d, 0, b, 0, op.op == 0xA);
+      MovRR(R11, d);
+      AluRR(op.op == 0x8 ? AND : op.op == 0xA ? SUB : ADD, R11, b);
+      PutNZ(R11);
+      return;
+    }
+  }
+
+  // The address of a transfer in RAX.
+  void Address(const ThumbRunOp &op) {
+    if (op.use_imm)
+      Lea(RAX, H(op.rn), -1, static_cast<int32_t>(op.imm));
+    else
+      Lea(RAX, H(op.rn), H(op.rm), 0);
+  }
+
+  void LoadOp(const ThumbRunOp &op, unsigned k) {
+    const int d = H(op.rd);
+    Address(op);
+    if (op.size == 4) {
+      // TEST AL, 3
+      B(0xA8);
+      B(3);
+      LeaveHere(CC_NE, k);
+    } else if (op.size == 2) {
+      // A halfword off its alignment is the one below.
+      AluRI(AND, RAX, ~1u);
+    }
+    MovRR(R11, RAX);
+    ShiftRI(SHR, R11, 16);
+    RM(0x8B, RSI, RDI, -1, 1, offsetof(Emcor_State, read_pages), true);
+    RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    if (op.size == 4)
+      RM(0x8B, d, RSI, RAX, 1, 0);
+    else if (op.size == 2)
+      RM2(op.sign ? 0xBF : 0xB7, d, RSI, RAX, 1, 0);
+    else
+      RM2(op.sign ? 0xBE : 0xB6, d, RSI, RAX, 1, 0);
+  }
+
+  void StoreOp(const ThumbRunOp &op, unsigned k) {
+    const int d = H(op.rd);
+    Address(op);
+    MovRR(R11, RAX);
+    ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
+    RM(0x8B, RSI, RDI, -1, 1, offsetof(Emcor_State, store_grains), true);
+    RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    TestRR(RSI, RSI, true);
+    LeaveHere(CC_E, k);
+    constexpr uint32_t grain = (1u << CODE_GRAIN_SHIFT) - 1;
+    AluRI(AND, RAX, op.size == 4 ? grain & ~3u : op.size == 2 ? grain & ~1u : grain);
+    if (op.size == 4) {
+      RM(0x89, d, RSI, RAX, 1, 0);
+    } else if (op.size == 2) {
+      B(0x66);
+      RM(0x89, d, RSI, RAX, 1, 0);
+    } else {
+      RM(0x88, d, RSI, RAX, 1, 0, false, true);
+    }
+  }
+
+  // The comparison's record and result, then the jump on the host's flags
+  // of the subtraction (the guest's carry is the host's no borrow).
+  void CompareBranch(const ThumbRunOp &op) {
+    static constexpr Cc kCc[14] = {CC_E, CC_NE, CC_AE, CC_B, CC_S, CC_NS, CC_O,
+                                   CC_NO, CC_A, CC_BE, CC_GE, CC_L, CC_G, CC_LE};
+    const int a = H(op.rn), b = op.use_imm ? -1 : H(op.rm);
+    PutArith(a, 0, b, op.imm, true);
+    MovRR(R11, a);
+    if (b < 0)
+      AluRI(SUB, R11, op.imm);
+    else
+      AluRR(SUB, R11, b);
+    PutNZ(R11);
+    if (op.op != 0)
+      MovRR(H(op.rd), R11);
+    taken_jump = Jcc(kCc[op.cond]);
+  }
+
+  void Op(const ThumbRunOp &op, unsigned k) {
+    sets = op.flags;
+    switch (op.kind) {
+    case ThumbRunOp::SHIFT: Shift(op); break;
+    case ThumbRunOp::ADDSUB:
+      AddSub(H(op.rd), H(op.rn), op.use_imm ? -1 : H(op.rm), op.imm, op.op == 1);
+      break;
+    case ThumbRunOp::IMM8: Imm8(op); break;
+    case ThumbRunOp::ALU: Alu(op); break;
+    case ThumbRunOp::ADDI:
+      if (H(op.rd) == H(op.rn))
+        AluRI(ADD, H(op.rd), op.imm);
+      else
+        Lea(H(op.rd), H(op.rn), -1, static_cast<int32_t>(op.imm));
+      break;
+    case ThumbRunOp::MOVI: MovRI(H(op.rd), op.imm); break;
+    case ThumbRunOp::ADDR: AluRR(ADD, H(op.rd), H(op.rm)); break;
+    case ThumbRunOp::MOVR: MovRR(H(op.rd), H(op.rm)); break;
+    case ThumbRunOp::LOAD: LoadOp(op, k); break;
+    case ThumbRunOp::STORE: StoreOp(op, k); break;
+    case ThumbRunOp::LOAD_WORD:
+      MovRI64(RAX, reinterpret_cast<uintptr_t>(op.word));
+      RM(0x8B, H(op.rd), RAX, -1, 1, 0);
+      break;
+    case ThumbRunOp::CMP_BRANCH: CompareBranch(op); break;
+    }
+    uint32_t reads, writes;
+    ThumbUses(op, reads, writes);
+    written |= writes;
+  }
+
+  // The way out after the first k operations: their registers and counts
+  // to the state, the host's registers back, the operation to go on at.
+  void Leave(const uint32_t *add, uint32_t dirty, uint64_t resume) {
+    static constexpr int32_t kCounters[4] = {
+        offsetof(Emcor_State, num_instrs), offsetof(Emcor_State, num_s_cycles),
+        offsetof(Emcor_State, num_n_cycles), offsetof(Emcor_State, num_i_cycles)};
+    for (unsigned r = 0; r < 16; r++)
+      if (dirty & (1u << r))
+        Store(RDI, ThumbRegAt(r), H(r));
+    for (unsigned c = 0; c < 4; c++)
+      if (add[c] != 0)
+        AddMI64(RDI, kCounters[c], add[c]);
+    Return(resume);
+  }
+};
+
+} // namespace
+
+RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *const *resume) {
+  if (n == 0 || n > kMaxOps || size_ - used_ < sizeof(Emitter::buf))
+    return nullptr;
+  static thread_local ThumbEmitter em;
+  em.Begin();
+  // Going back from the end: the parts of the record each operation must
+  // write (those in the state at the next place the run may leave, before
+  // an operation that may go the long way or at the end, that no later
+  // operation writes first), and the guest registers the run reads before
+  // it writes them.
+  unsigned put[kMaxOps];
+  unsigned live = P_ALL;
+  uint32_t used = 0, loaded = 0;
+  for (size_t i = n; i-- > 0;) {
+    put[i] = RecordWrites(ops[i]) & live;
+    live &= ~RecordWrites(ops[i]);
+    if (ThumbMayLeave(ops[i]))
+      live = P_ALL;
+    uint32_t reads, writes;
+    ThumbUses(ops[i], reads, writes);
+    loaded = (loaded & ~writes) | reads;
+    used |= reads | writes;
+  }
+  if (__builtin_popcount(used) > static_cast<int>(kMaxRegisters) || (used & (1u << 15)))
+    return nullptr;
+  // A store takes two non-sequential cycles; a load a sequential, a
+  // non-sequential and an internal one; the rest a sequential one.
+  em.counts[0][0] = em.counts[0][1] = em.counts[0][2] = em.counts[0][3] = 0;
+  for (size_t i = 0; i < n; i++) {
+    const bool store = ops[i].kind == ThumbRunOp::STORE;
+    const bool load = ops[i].kind == ThumbRunOp::LOAD || ops[i].kind == ThumbRunOp::LOAD_WORD;
+    const uint32_t ins = ops[i].kind == ThumbRunOp::CMP_BRANCH ? 2 : 1;
+    const uint32_t add[4] = {ins, store ? 0u : ins, store ? 2u : load ? 1u : 0u, load ? 1u : 0u};
+    for (unsigned c = 0; c < 4; c++)
+      em.counts[i + 1][c] = em.counts[i][c] + add[c];
+  }
+  em.Enter(used, kThumbPool, em.host);
+  for (unsigned r = 0; r < 16; r++)
+    if (loaded & (1u << r))
+      em.Load(em.host[r], RDI, ThumbRegAt(r));
+  for (size_t i = 0; i < n; i++) {
+    em.put = put[i];
+    em.Op(ops[i], static_cast<unsigned>(i));
+  }
+  em.Leave(em.counts[n], em.written, reinterpret_cast<uintptr_t>(resume[n]));
+  if (ops[n - 1].kind == ThumbRunOp::CMP_BRANCH) {
+    // Taken, the branch is not counted here.
+    uint32_t add[4];
+    for (unsigned c = 0; c < 4; c++)
+      add[c] = em.counts[n - 1][c] + (c < 2 ? 1 : 0);
+    em.Patch(em.taken_jump, em.at);
+    em.Leave(add, em.written, reinterpret_cast<uintptr_t>(ops[n - 1].target) | 1);
+  }
+  for (unsigned k = 0; k < n; k++) {
+    if (ThumbMayLeave(ops[k])) {
+      em.Patch(em.leave_jump[k], em.at);
+      em.Leave(em.counts[k], em.leave_written[k], reinterpret_cast<uintptr_t>(resume[k]));
+    }
+  }
+  // Each operation makes at most about 60 bytes and each way out about
+  // 130: a run of kMaxOps stays well inside the buffer.
+  return Install(em.buf, em.at);
+}
+
+#else
+
+RunCode RunTranslator::TranslateThumb(const ThumbRunOp *, size_t, void *const *) { return nullptr; }
+
+#endif
+
+} // namespace emcor
