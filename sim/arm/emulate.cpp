@@ -2549,6 +2549,32 @@ void EngineDropRun(EngineOp *head) {
   head->code = engine_code[head->kind];
 }
 
+// The engines' translator, made on first use: null where the host cannot
+// run code made at run time, or while translation is off.
+emcor::RunTranslator *EngineTranslator(Emcor_Engine *e) {
+  if (!Emcor_TranslateEnabled)
+    return nullptr;
+  if (e->translator == nullptr && !e->translator_tried) {
+    e->translator_tried = true;
+    e->translator = emcor::RunTranslator::Make(offsetof(EngineOp, run_len), offsetof(EngineOp, run), sizeof(EngineOp),
+                                               Emcor_TranslateRoom);
+  }
+  return e->translator;
+}
+void EngineDropEveryRun(Emcor_Engine *e);
+// A run's code as TRANSLATE makes it; where the room for code is full,
+// every run of both engines goes and the room is used again (no run's code
+// is running between operations).
+template <typename Translate> emcor::RunCode EngineTranslate(Emcor_Engine *e, Translate translate) {
+  emcor::RunCode code = translate();
+  if (code == nullptr && e->translator->Full()) {
+    EngineDropEveryRun(e);
+    e->translator->Reset();
+    code = translate();
+  }
+  return code;
+}
+
 // The shortest run worth its call.
 constexpr unsigned kMinRun = 1;
 
@@ -2563,15 +2589,8 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   if (head->run_len != 0 || (kind >= K_CFDP && kind < K_CFDP + 14) || (kind >= K_BCOND && kind < K_BCOND + 14) ||
       kind == K_B || kind == K_BL)
     return;
-  if (e->translator == nullptr) {
-    if (e->translator_tried || !Emcor_TranslateEnabled)
-      return;
-    e->translator_tried = true;
-    e->translator =
-        RunTranslator::Make(offsetof(EngineOp, run_len), offsetof(EngineOp, run), sizeof(EngineOp), Emcor_TranslateRoom);
-    if (e->translator == nullptr)
-      return;
-  }
+  if (EngineTranslator(e) == nullptr)
+    return;
   EngineOp *const page = e->pages[head->pc >> 16];
   const uint64_t *const targets = EngineTargets(page);
   const unsigned first = (head->pc >> 2) & (MEM_PAGE_WORDS - 1);
@@ -2602,20 +2621,7 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   resume[n] = &page[i];
   if (n < kMinRun)
     return;
-  emcor::RunCode code = e->translator->Translate(ops, n, resume);
-  if (code == nullptr && e->translator->Full()) {
-    // The room for code is full: every run goes, and the room is used
-    // again (no run's code is running between operations).
-    for (EngineOp *other : e->pages) {
-      if (other != nullptr)
-        for (unsigned j = 0; j < MEM_PAGE_WORDS; j++)
-          if (other[j].run_len != 0)
-            EngineDropRun(&other[j]);
-    }
-    e->translator->Reset();
-    code = e->translator->Translate(ops, n, resume);
-  }
-  if (code != nullptr) {
+  if (const emcor::RunCode code = EngineTranslate(e, [&] { return e->translator->Translate(ops, n, resume); })) {
     head->run = code;
     head->run_len = static_cast<uint16_t>(i - first);
     head->code = engine_code[K_RUN];
@@ -3217,6 +3223,20 @@ inline void ThumbSetKind(EngineOp *op, unsigned kind) {
 void ThumbDropRun(EngineOp *head) {
   head->run_len = 0;
   head->code = thumb_code[head->kind];
+}
+void EngineDropEveryRun(Emcor_Engine *e) {
+  for (EngineOp *page : e->pages) {
+    if (page != nullptr)
+      for (unsigned j = 0; j < MEM_PAGE_WORDS; j++)
+        if (page[j].run_len != 0)
+          EngineDropRun(&page[j]);
+  }
+  for (EngineOp *page : e->thumb_pages) {
+    if (page != nullptr)
+      for (unsigned j = 0; j < 2 * MEM_PAGE_WORDS; j++)
+        if (page[j].run_len != 0)
+          ThumbDropRun(&page[j]);
+  }
 }
 
 } // namespace
@@ -4160,12 +4180,7 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
   if (head->run_len != 0 || head->kind == TK_LDR_LIT)
     return;
-  // The translator is made on first use.
-  if (e->translator == nullptr && !e->translator_tried) {
-    e->translator_tried = true;
-    e->translator = RunTranslator::Make();
-  }
-  if (e->translator == nullptr)
+  if (EngineTranslator(e) == nullptr)
     return;
   EngineOp *const page = e->thumb_pages[head->pc >> 16];
   emcor::ThumbRunOp ops[RunTranslator::kMaxOps];
@@ -4196,7 +4211,8 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   if (covered == 0)
     covered = n;
   resume[n] = head + covered;
-  const emcor::RunCode code = n < kMinRun ? nullptr : e->translator->TranslateThumb(ops, n, resume);
+  const emcor::RunCode code =
+      n < kMinRun ? nullptr : EngineTranslate(e, [&] { return e->translator->TranslateThumb(ops, n, resume); });
   if (code == nullptr)
     return;
   head->run = code;

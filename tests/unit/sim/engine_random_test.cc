@@ -943,24 +943,15 @@ TEST(EngineRandom, TranslatedRunsRunAlikeInEveryLoop) {
   ExpectArmProgramsAlike(TightProgram, 100, false);
 }
 
-// The same with room for about one run's code at a time: the runs all go
-// and are made again, time after time.
-TEST(EngineRandom, TranslatedRunsRunAlikeWithLittleRoom) {
-  const size_t room = Emcor_TranslateRoom;
-  Emcor_TranslateRoom = 36 << 10;
-  ExpectArmProgramsAlike(RunProgram, 50, false);
-  ExpectArmProgramsAlike(TightProgram, 50, false);
-  Emcor_TranslateRoom = room;
-}
 
 // The halfword and signed transfers.
 TEST(EngineRandom, HalfwordTransfersRunAlikeInEveryLoop) { ExpectArmProgramsAlike(HalfProgram, 100, true); }
 
 // The Thumb runs the engine makes into host code, on ARMv4T and ARMv5TE
 // cores.
-TEST(EngineRandom, ThumbTranslatedRunsRunAlikeInEveryLoop) {
+void ExpectThumbRunsAlike(uint32_t seeds) {
   for (ARMword properties : {ARMword{PROP_V4}, kV5TE}) {
-    for (uint32_t seed = 1; seed <= 150; seed++) {
+    for (uint32_t seed = 1; seed <= seeds; seed++) {
       const std::vector<ARMword> program = ThumbRunProgram(seed);
       const Outcome plain = RunRandom(true, seed, Way::kPlain, properties, false, &program);
       ASSERT_FALSE(plain.stopped);
@@ -970,10 +961,19 @@ TEST(EngineRandom, ThumbTranslatedRunsRunAlikeInEveryLoop) {
     }
   }
 }
+TEST(EngineRandom, ThumbTranslatedRunsRunAlikeInEveryLoop) { ExpectThumbRunsAlike(150); }
 
-} // namespace
+// The runs of both states with room for about one run's code at a time:
+// the runs all go and are made again, time after time.
+TEST(EngineRandom, TranslatedRunsRunAlikeWithLittleRoom) {
+  const size_t room = Emcor_TranslateRoom;
+  Emcor_TranslateRoom = 36 << 10;
+  ExpectArmProgramsAlike(RunProgram, 50, false);
+  ExpectArmProgramsAlike(TightProgram, 50, false);
+  ExpectThumbRunsAlike(50);
+  Emcor_TranslateRoom = room;
+}
 
-namespace {
 
 // Jumps out of a run in host code into a 64 KB page the engine has not
 // made yet (a BX and a load into R15): the run leaves at the jump, which
