@@ -98,7 +98,7 @@ struct Emcor_State {
   uint64_t num_s_cycles, num_n_cycles, num_i_cycles, num_c_cycles;
   uint64_t num_instrs;
   ARMword next_instr;
-  // The branches the ARM engine takes before it looks for a stop again.
+  // The branches the engines take before they look for a stop again.
   ARMword stop_test;
   ARMword **mem_pages;
   // The same for reading: a page never written is the shared zero page

@@ -4435,7 +4435,9 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
   EngineOp *to; // of a taken branch
   QuietExit how;
   ENGINE_COUNTS;
-  unsigned stop_test = kStopTests;
+  // (The runs in host code count the same branches down.)
+  s->stop_test = kStopTests;
+  unsigned &stop_test = s->stop_test;
   TENGINE_NEXT;
   X256H(TENGINE_ARM)
   // The register formats, on the flags' record and leaving the flags

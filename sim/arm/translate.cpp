@@ -406,14 +406,7 @@ public:
       Chain(len_at, code_at);
     Ret();
   }
-  // Into the run in host code at the operation in RAX, if it has one.
-  void Chain(uint32_t len_at, uint32_t code_at) {
-    RM2(0xB7, R11, RAX, -1, 1, static_cast<int32_t>(len_at)); // movzx r11d, word [rax + len_at]
-    TestRR(R11, R11);
-    const size_t back = Jcc(CC_E);
-    RM(0xFF, 4, RAX, -1, 1, static_cast<int32_t>(code_at)); // jmp [rax + code_at]
-    Patch(back, at);
-  }
+
   // A jump (operation k, the run's last), to the operation at the address
   // it finds, whose page must be made, in ARM code: then the stop test
   // (which leaves at the jump, not made), the base written back, the

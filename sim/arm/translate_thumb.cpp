@@ -423,16 +423,22 @@ public:
   // The way out after the first k operations: their registers and counts
   // to the state, the host's registers back, the operation to go on at.
   void Leave(const uint32_t *add, uint32_t dirty, uint64_t resume) {
-    static constexpr int32_t kCounters[4] = {
-        offsetof(Emcor_State, num_instrs), offsetof(Emcor_State, num_s_cycles),
-        offsetof(Emcor_State, num_n_cycles), offsetof(Emcor_State, num_i_cycles)};
+    StoreDirty(dirty);
+    AddCounts(add);
+    Return(resume);
+  }
+  void StoreDirty(uint32_t dirty) {
     for (unsigned r = 0; r < 16; r++)
       if (dirty & (1u << r))
         Store(RDI, ThumbRegAt(r), H(r));
+  }
+  void AddCounts(const uint32_t *add) {
+    static constexpr int32_t kCounters[4] = {
+        offsetof(Emcor_State, num_instrs), offsetof(Emcor_State, num_s_cycles),
+        offsetof(Emcor_State, num_n_cycles), offsetof(Emcor_State, num_i_cycles)};
     for (unsigned c = 0; c < 4; c++)
       if (add[c] != 0)
         AddMI64(RDI, kCounters[c], add[c]);
-    Return(resume);
   }
 };
 
@@ -488,8 +494,19 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
     uint32_t add[4];
     for (unsigned c = 0; c < 4; c++)
       add[c] = em.counts[n - 1][c] + (c < 2 ? 1 : 0);
+    // The branch counts down the stop test; where a stop is to be looked
+    // for, it goes back to the engine with one left, not counted here.
+    // Otherwise it is counted here and goes on into the run at its target.
     em.Patch(em.taken_jump, em.at);
-    em.Leave(add, em.written, reinterpret_cast<uintptr_t>(ops[n - 1].target) | 1);
+    em.StoreDirty(em.written);
+    em.RM(0xFF, 1, RDI, -1, 1, static_cast<int32_t>(offsetof(Emcor_State, stop_test))); // dec dword
+    const size_t on = em.Jcc(CC_NE);
+    em.StoreImm(RDI, static_cast<int32_t>(offsetof(Emcor_State, stop_test)), 1);
+    em.Leave(add, 0, reinterpret_cast<uintptr_t>(ops[n - 1].target) | 1);
+    em.Patch(on, em.at);
+    add[0] += 1, add[1] += 2, add[2] += 1;
+    em.AddCounts(add);
+    em.ReturnInto(reinterpret_cast<uintptr_t>(ops[n - 1].target), len_at_, code_at_);
   }
   for (unsigned k = 0; k < n; k++) {
     if (ThumbMayLeave(ops[k])) {

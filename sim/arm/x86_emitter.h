@@ -215,6 +215,24 @@ public:
     MovRI64(RAX, value);
     Ret();
   }
+  // The same into the code of the run that starts at the operation
+  // `value` where it has one (its length, 16 bits, at `len_at` and its code
+  // at `code_at`).
+  void ReturnInto(uint64_t value, uint32_t len_at, uint32_t code_at) {
+    for (unsigned i = nsaved_; i-- > 0;)
+      Pop(saved_[i]);
+    MovRI64(RAX, value);
+    Chain(len_at, code_at);
+    Ret();
+  }
+  // Into the run in host code at the operation in RAX, if it has one.
+  void Chain(uint32_t len_at, uint32_t code_at) {
+    RM2(0xB7, R11, RAX, -1, 1, static_cast<int32_t>(len_at)); // movzx r11d, word [rax + len_at]
+    TestRR(R11, R11);
+    const size_t back = Jcc(CC_E);
+    RM(0xFF, 4, RAX, -1, 1, static_cast<int32_t>(code_at)); // jmp [rax + code_at]
+    Patch(back, at);
+  }
 
 private:
   int saved_[6];

@@ -571,20 +571,35 @@ TEST(QuietLoop, ArmShiftedOperandsRunAsInTheFullLoop) {
 
 // A stop request from the host ends a quiet run at an instruction boundary,
 // the loop's branch: a branch to itself, and loops that run as host code
-// (a count and a branch back, with and without a comparison).
+// (a count and a branch back, with and without a comparison; in Thumb
+// state, a count, a comparison and a branch back).
 TEST(QuietLoop, HostStopEndsARunaway) {
-  const std::vector<std::vector<ARMword>> loops = {
-      {0xEAFFFFFE},                         // b .
-      {0xE2811001, 0xEAFFFFFD},             // add r1, r1, #1; b .-4
-      {0xE2811001, 0xE3510000, 0x1AFFFFFC}, // add r1, r1, #1; cmp r1, #0; bne .-8
+  struct Loop {
+    bool thumb;
+    std::vector<ARMword> code; // words, or halfwords in Thumb state
   };
-  for (const std::vector<ARMword> &loop : loops) {
-    SCOPED_TRACE(loop.size());
+  const std::vector<Loop> loops = {
+      {false, {0xEAFFFFFE}},                         // b .
+      {false, {0xE2811001, 0xEAFFFFFD}},             // add r1, r1, #1; b .-4
+      {false, {0xE2811001, 0xE3510000, 0x1AFFFFFC}}, // add r1, r1, #1; cmp r1, #0; bne .-8
+      {true, {0x3101, 0x2900, 0xD1FC}},              // adds r1, #1; cmp r1, #0; bne .-4
+  };
+  for (const Loop &loop : loops) {
+    SCOPED_TRACE(loop.code.size());
     Machine m;
-    for (size_t i = 0; i < loop.size(); i++)
-      m.Word(kCode + 4 * static_cast<ARMword>(i), loop[i]);
+    const ARMword size = loop.thumb ? 2 : 4;
+    for (size_t i = 0; i < loop.code.size(); i++) {
+      const ARMword at = kCode + size * static_cast<ARMword>(i);
+      if (loop.thumb) {
+        Emcor_SafeWriteByte(m.s, at, loop.code[i] & 0xFF);
+        Emcor_SafeWriteByte(m.s, at + 1, loop.code[i] >> 8);
+      } else {
+        m.Word(at, loop.code[i]);
+      }
+    }
     m.s->reg[1] = 1;
     m.s->reg[15] = kCode;
+    m.s->t_flag = loop.thumb;
     m.s->next_instr = 8;
     watched = m.s;
     std::signal(SIGVTALRM, Watchdog);
@@ -594,7 +609,7 @@ TEST(QuietLoop, HostStopEndsARunaway) {
     watched = nullptr;
     EXPECT_EQ(stop_simulator, 1u);
     stop_simulator = 0;
-    EXPECT_EQ(pc, kCode + 4 * static_cast<ARMword>(loop.size() - 1));
+    EXPECT_EQ(pc, kCode + size * static_cast<ARMword>(loop.code.size() - 1));
     EXPECT_GT(m.s->num_instrs, 1000u);
   }
 }
