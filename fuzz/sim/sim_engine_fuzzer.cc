@@ -1,8 +1,8 @@
 // Runs arbitrary ARM code through the plain loop and, where that ends
-// within a bounded count, through the execution engines with their runs in
-// host code, and stops the process if the two end with other registers,
-// status, memory or counters (a run through the engines that does not end
-// is a hang for the fuzzer).  The input holds the registers, the flags,
+// within a bounded count, through the execution engines with and without
+// their runs in host code, and stops the process if the two runs through
+// the engines end with other registers, status, memory or counters (one
+// that does not end is a hang for the fuzzer).  The input holds the registers, the flags,
 // the data and the code; every operating-system call is refused, and the
 // supervisor calls and breakpoints in the code are made no-ops, so that
 // the program can reach nothing of the host.
@@ -45,7 +45,9 @@ ARMword Harmless(ARMword w) {
   return w;
 }
 
-Outcome Run(const uint8_t *data, size_t size, bool engine) {
+enum class Way { kPlain, kEngine, kTranslated };
+
+Outcome Run(const uint8_t *data, size_t size, Way way) {
   static host_callback cb = fuzz_sim::RefusingCallbacks();
   const ARMword properties = (data[kHead - 4] & 1) ? kV5TE : PROP_V4;
   Machine m(properties);
@@ -69,9 +71,10 @@ Outcome Run(const uint8_t *data, size_t size, bool engine) {
   m.s->next_instr = 8;
 
   Outcome o;
-  const ARMword enabled = Emcor_EngineEnabled;
-  Emcor_EngineEnabled = engine;
-  if (!engine) {
+  const ARMword enabled = Emcor_EngineEnabled, translate = Emcor_TranslateEnabled;
+  Emcor_EngineEnabled = way != Way::kPlain;
+  Emcor_TranslateEnabled = way == Way::kTranslated;
+  if (way == Way::kPlain) {
     ui_loop_hook_counter = 20000;
     try {
       m.Run();
@@ -87,6 +90,7 @@ Outcome Run(const uint8_t *data, size_t size, bool engine) {
     o.done = true;
   }
   Emcor_EngineEnabled = enabled;
+  Emcor_TranslateEnabled = translate;
   Emcor_Callback = &default_callback;
   o.regs.assign(m.s->reg, m.s->reg + 16);
   o.cpsr = Emcor_GetCPSR(m.s);
@@ -106,14 +110,13 @@ Outcome Run(const uint8_t *data, size_t size, bool engine) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < kHead + kDataBytes + 4)
     return 0;
-  const Outcome plain = Run(data, size, false);
-  if (!plain.done)
+  if (!Run(data, size, Way::kPlain).done)
     return 0;
-  const Outcome fast = Run(data, size, true);
-  if (!(plain == fast)) {
-    std::fprintf(stderr, "the engines end otherwise than the plain loop (%s)\n",
-                 plain.regs != fast.regs ? "registers" : plain.cpsr != fast.cpsr ? "status"
-                 : plain.memory != fast.memory ? "memory" : "counters");
+  const Outcome engine = Run(data, size, Way::kEngine), fast = Run(data, size, Way::kTranslated);
+  if (!(engine == fast)) {
+    std::fprintf(stderr, "the runs in host code end otherwise than the engine's own operations (%s)\n",
+                 engine.regs != fast.regs ? "registers" : engine.cpsr != fast.cpsr ? "status"
+                 : engine.memory != fast.memory ? "memory" : "counters");
     std::abort();
   }
   return 0;
