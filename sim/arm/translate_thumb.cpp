@@ -469,6 +469,18 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   }
   if (__builtin_popcount(used) > static_cast<int>(kMaxRegisters) || (used & (1u << 15)))
     return nullptr;
+  // A run whose branch goes back to its own start loops within its code,
+  // with the registers where they are: every register is then loaded at
+  // the start, and every way out stores all that the run writes.
+  const bool looping = ops[n - 1].kind == ThumbRunOp::CMP_BRANCH && ops[n - 1].target == resume[0];
+  if (looping) {
+    loaded = used;
+    for (size_t i = 0; i < n; i++) {
+      uint32_t reads, writes;
+      ThumbUses(ops[i], reads, writes);
+      em.written |= writes;
+    }
+  }
   // A store takes two non-sequential cycles; a load a sequential, a
   // non-sequential and an internal one; the rest a sequential one.
   em.counts[0][0] = em.counts[0][1] = em.counts[0][2] = em.counts[0][3] = 0;
@@ -484,6 +496,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, ThumbRegAt(r));
+  const size_t body = em.at;
   for (size_t i = 0; i < n; i++) {
     em.put = put[i];
     em.Op(ops[i], static_cast<unsigned>(i));
@@ -498,15 +511,28 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
     // for, it goes back to the engine with one left, not counted here.
     // Otherwise it is counted here and goes on into the run at its target.
     em.Patch(em.taken_jump, em.at);
-    em.StoreDirty(em.written);
-    em.RM(0xFF, 1, RDI, -1, 1, static_cast<int32_t>(offsetof(Emcor_State, stop_test))); // dec dword
-    const size_t on = em.Jcc(CC_NE);
-    em.StoreImm(RDI, static_cast<int32_t>(offsetof(Emcor_State, stop_test)), 1);
-    em.Leave(add, 0, reinterpret_cast<uintptr_t>(ops[n - 1].target) | 1);
-    em.Patch(on, em.at);
-    add[0] += 1, add[1] += 2, add[2] += 1;
-    em.AddCounts(add);
-    em.ReturnInto(reinterpret_cast<uintptr_t>(ops[n - 1].target), len_at_, code_at_);
+    if (looping) {
+      // Back to the start, counted, the record already made.
+      em.RM(0xFF, 1, RDI, -1, 1, static_cast<int32_t>(offsetof(Emcor_State, stop_test))); // dec dword
+      const size_t stop = em.Jcc(CC_E);
+      uint32_t round[4] = {add[0] + 1, add[1] + 2, add[2] + 1, add[3]};
+      em.AddCounts(round);
+      em.Patch(em.Jmp(), body);
+      em.Patch(stop, em.at);
+      em.StoreDirty(em.written);
+      em.StoreImm(RDI, static_cast<int32_t>(offsetof(Emcor_State, stop_test)), 1);
+      em.Leave(add, 0, reinterpret_cast<uintptr_t>(ops[n - 1].target) | 1);
+    } else {
+      em.StoreDirty(em.written);
+      em.RM(0xFF, 1, RDI, -1, 1, static_cast<int32_t>(offsetof(Emcor_State, stop_test))); // dec dword
+      const size_t on = em.Jcc(CC_NE);
+      em.StoreImm(RDI, static_cast<int32_t>(offsetof(Emcor_State, stop_test)), 1);
+      em.Leave(add, 0, reinterpret_cast<uintptr_t>(ops[n - 1].target) | 1);
+      em.Patch(on, em.at);
+      add[0] += 1, add[1] += 2, add[2] += 1;
+      em.AddCounts(add);
+      em.ReturnInto(reinterpret_cast<uintptr_t>(ops[n - 1].target), len_at_, code_at_);
+    }
   }
   for (unsigned k = 0; k < n; k++) {
     if (ThumbMayLeave(ops[k])) {

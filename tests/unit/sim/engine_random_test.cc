@@ -606,7 +606,7 @@ std::vector<ARMword> TightProgram(uint32_t seed) { return RunProgram(seed, true)
 // SP, #4 on odd ones, which leaves the flags to what the run set before
 // the store).  r5 counts the passes, r6 is the index and r7 points into
 // the data; none of them, nor SP, is written.
-std::vector<ARMword> ThumbRunProgram(uint32_t seed) {
+std::vector<ARMword> ThumbRunProgram(uint32_t seed, bool tight) {
   Draw d{seed * 2246822519u + 29};
   std::vector<ARMword> h;
   const unsigned dests[] = {0, 1, 2, 3, 8, 9, 10, 11, 12, 14};
@@ -641,10 +641,15 @@ std::vector<ARMword> ThumbRunProgram(uint32_t seed) {
     for (unsigned k = 0; k <= skip; k++)
       add(0x3400 | d(256)); // adds r4, #x
   };
-  while (h.size() < 100) {
+  while (h.size() < (tight ? 14u : 100u)) {
     const unsigned rd = low(), rn = d(8);
     bool sets = true;
-    switch (d(13)) {
+    const unsigned what = d(13);
+    // (A tight program is one run: none of the high registers, stores into
+    // the code, branches or readers of the flags.)
+    if (tight && (what == 4 || what == 9 || what == 10))
+      continue;
+    switch (what) {
     case 0: { // shifts by an immediate
       const unsigned amounts[] = {0, 1, 31, d(32)};
       add(d(3) << 11 | amounts[d(4)] << 6 | rn << 3 | rd);
@@ -733,13 +738,23 @@ std::vector<ARMword> ThumbRunProgram(uint32_t seed) {
     }
     default: add(0x1C00 | rn << 3 | rd); break; // a move that sets the flags
     }
-    if (sets && d(2) == 0)
+    if (sets && !tight && d(2) == 0)
       reader();
+  }
+  if (tight) {
+    // 300 passes of the one run, past the engine's stop test.
+    h.insert(h.begin(), {0x2596, 0x006D}); // movs r5, #150; lsls r5, r5, #1
+    add(0x3D01);                           // subs r5, #1
+    add(0xD100 | ((-static_cast<int32_t>(h.size()) - 2 + 2) & 0xFF)); // bne to the run
+    add(0x4140 | 4 << 3 | 4);             // adc r4, r4: the last flags
+    return h;
   }
   add(0x3D01); // subs r5, #1
   add(0xD100 | ((-static_cast<int32_t>(h.size()) - 2) & 0xFF)); // bne
   return h;
 }
+std::vector<ARMword> ThumbRunProgram(uint32_t seed) { return ThumbRunProgram(seed, false); }
+std::vector<ARMword> TightThumbProgram(uint32_t seed) { return ThumbRunProgram(seed, true); }
 
 // The program is drawn from the seed, or given (ARM words, or Thumb
 // halfwords one a word, looped).
@@ -949,10 +964,10 @@ TEST(EngineRandom, HalfwordTransfersRunAlikeInEveryLoop) { ExpectArmProgramsAlik
 
 // The Thumb runs the engine makes into host code, on ARMv4T and ARMv5TE
 // cores.
-void ExpectThumbRunsAlike(uint32_t seeds) {
+void ExpectThumbRunsAlike(std::vector<ARMword> (*program_of)(uint32_t), uint32_t seeds) {
   for (ARMword properties : {ARMword{PROP_V4}, kV5TE}) {
     for (uint32_t seed = 1; seed <= seeds; seed++) {
-      const std::vector<ARMword> program = ThumbRunProgram(seed);
+      const std::vector<ARMword> program = program_of(seed);
       const Outcome plain = RunRandom(true, seed, Way::kPlain, properties, false, &program);
       ASSERT_FALSE(plain.stopped);
       const std::string what = std::string(properties == kV5TE ? "v5te" : "v4t") + " seed " + std::to_string(seed);
@@ -961,7 +976,10 @@ void ExpectThumbRunsAlike(uint32_t seeds) {
     }
   }
 }
-TEST(EngineRandom, ThumbTranslatedRunsRunAlikeInEveryLoop) { ExpectThumbRunsAlike(150); }
+TEST(EngineRandom, ThumbTranslatedRunsRunAlikeInEveryLoop) {
+  ExpectThumbRunsAlike(ThumbRunProgram, 150);
+  ExpectThumbRunsAlike(TightThumbProgram, 100);
+}
 
 // The runs of both states with room for about one run's code at a time:
 // the runs all go and are made again, time after time.
@@ -970,7 +988,8 @@ TEST(EngineRandom, TranslatedRunsRunAlikeWithLittleRoom) {
   Emcor_TranslateRoom = 36 << 10;
   ExpectArmProgramsAlike(RunProgram, 50, false);
   ExpectArmProgramsAlike(TightProgram, 50, false);
-  ExpectThumbRunsAlike(50);
+  ExpectThumbRunsAlike(ThumbRunProgram, 50);
+  ExpectThumbRunsAlike(TightThumbProgram, 50);
   Emcor_TranslateRoom = room;
 }
 
