@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "sim/arm/emcor.h"
 #include "sim/arm/x86_emitter.h"
@@ -20,11 +21,7 @@ namespace emcor {
 namespace {
 
 using namespace x86;
-
-// The guest registers go to these, in this order; RAX, R11 and RSI are the
-// code's own, RDI holds the state.
-constexpr Reg kPool[RunTranslator::kMaxRegisters] = {RCX, RDX, R8, R9, R10, RBX, RBP, R12, R13, R14, R15};
-constexpr bool CalleeSaved(int r) { return r == RBX || r == RBP || r >= R12; }
+static_assert(std::size(kRunPool) == RunTranslator::kMaxRegisters);
 
 constexpr int32_t RegAt(unsigned r) { return static_cast<int32_t>(offsetof(Emcor_State, reg) + 4 * r); }
 constexpr int32_t kN = offsetof(Emcor_State, n_flag), kZ = offsetof(Emcor_State, z_flag),
@@ -105,8 +102,6 @@ public:
   };
   Exit exits[RunTranslator::kMaxOps + 1];
   unsigned nexits = 0;
-  int saved[6];
-  unsigned nsaved = 0;
 
   int H(unsigned r) const { return host[r]; }
   void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written}; }
@@ -395,8 +390,7 @@ public:
       AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), c.loads + 2 * c.stores + c.taken + c.n);
     if (c.loads + c.i)
       AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), c.loads + c.i);
-    for (unsigned i = nsaved; i-- > 0;)
-      Pop(saved[i]);
+    Restore();
   }
   // On at operation `to`: into the run in host code there if it has one
   // (its length and code at len_at and code_at), else back.
@@ -748,7 +742,6 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   em.at = 0;
   em.written = 0;
   em.nexits = 0;
-  em.nsaved = 0;
   // The guest registers, and which of them are read before the run writes
   // them for certain.
   uint32_t used = 0, loaded = 0, all_writes = 0;
@@ -770,15 +763,6 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   }
   if (__builtin_popcount(used) > static_cast<int>(kMaxRegisters))
     return nullptr;
-  unsigned next = 0;
-  for (unsigned r = 0; r < 16; r++) {
-    em.host[r] = -1;
-    if (used & (1u << r)) {
-      em.host[r] = kPool[next++];
-      if (CalleeSaved(em.host[r]))
-        em.saved[em.nsaved++] = em.host[r];
-    }
-  }
   // Which flags each operation must write: those that something reads, or
   // that are in the state when the run may leave, before they are set
   // again.
@@ -792,8 +776,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     if (MayLeave(ops[i]))
       live = F_ALL;
   }
-  for (unsigned i = 0; i < em.nsaved; i++)
-    em.Push(em.saved[i]);
+  em.Enter(used, kRunPool, em.host);
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, RegAt(r));

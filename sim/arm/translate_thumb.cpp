@@ -64,10 +64,6 @@ namespace {
 
 using namespace x86;
 
-// The guest registers go to these, in this order; RAX, R11 and RSI are the
-// code's own, RDI holds the state.
-constexpr Reg kThumbPool[RunTranslator::kMaxRegisters] = {RCX, RDX, R8, R9, R10, RBX, RBP, R12, R13, R14, R15};
-
 constexpr int32_t ThumbRegAt(unsigned r) { return static_cast<int32_t>(offsetof(Emcor_State, reg) + 4 * r); }
 constexpr int32_t kLazyN = offsetof(Emcor_State, lazy_n), kLazyZ = offsetof(Emcor_State, lazy_z),
                   kLazyCV = offsetof(Emcor_State, lazy_cv), kLazyA = offsetof(Emcor_State, lazy_a),
@@ -492,7 +488,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
     for (unsigned c = 0; c < 4; c++)
       em.counts[i + 1][c] = em.counts[i][c] + add[c];
   }
-  em.Enter(used, kThumbPool, em.host);
+  em.Enter(used, kRunPool, em.host);
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, ThumbRegAt(r));

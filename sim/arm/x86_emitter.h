@@ -17,6 +17,10 @@ enum Alu : int { ADD, OR, ADC, SBB, AND, SUB, XOR, CMP };
 // Shifts by an immediate.
 enum Shift : int { ROL = 0, ROR = 1, SHL = 4, SHR = 5, SAR = 7 };
 
+// The host registers that hold a run's guest registers, in the order they
+// are given out; RAX, R11 and RSI are the code's own, RDI holds the state.
+constexpr Reg kRunPool[11] = {RCX, RDX, R8, R9, R10, RBX, RBP, R12, R13, R14, R15};
+
 // The bytes of one run's code, with no check of room: a run's code is far
 // below the buffer's size (see Translate).
 class Emitter {
@@ -208,10 +212,14 @@ public:
       }
     }
   }
-  // A way out of code that Enter began: `value` in RAX.
-  void Return(uint64_t value) {
+  // The registers Enter pushed, popped again.
+  void Restore() {
     for (unsigned i = nsaved_; i-- > 0;)
       Pop(saved_[i]);
+  }
+  // A way out of code that Enter began: `value` in RAX.
+  void Return(uint64_t value) {
+    Restore();
     MovRI64(RAX, value);
     Ret();
   }
@@ -219,8 +227,7 @@ public:
   // `value` where it has one (its length, 16 bits, at `len_at` and its code
   // at `code_at`).
   void ReturnInto(uint64_t value, uint32_t len_at, uint32_t code_at) {
-    for (unsigned i = nsaved_; i-- > 0;)
-      Pop(saved_[i]);
+    Restore();
     MovRI64(RAX, value);
     Chain(len_at, code_at);
     Ret();
