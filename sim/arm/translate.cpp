@@ -132,32 +132,31 @@ public:
       MovRR(d, o.reg);
   }
   // A flag word from the host's condition `cc`.
-  void FlagFrom(int cc, int32_t at) {
-    SetCC(cc, RAX);
-    MovzxRR8(RAX, RAX);
-    Store(RDI, at, RAX);
-  }
+  // The flags' words hold 0 or 1, so their upper bytes are always clear:
+  // the host's code writes and reads their low bytes only (a word read
+  // straight after a byte written to it would wait for the write to land).
+  void FlagFrom(int cc, int32_t at) { SetCCM(cc, RDI, at); }
 
   // The condition test: a jump past the operation when `cond` fails.
   size_t CondSkip(unsigned cond) {
     switch (cond) {
-    case 0: case 1: CmpMI(RDI, kZ, 0); return Jcc(cond == 0 ? CC_E : CC_NE);
-    case 2: case 3: CmpMI(RDI, kC, 0); return Jcc(cond == 2 ? CC_E : CC_NE);
-    case 4: case 5: CmpMI(RDI, kN, 0); return Jcc(cond == 4 ? CC_E : CC_NE);
-    case 6: case 7: CmpMI(RDI, kV, 0); return Jcc(cond == 6 ? CC_E : CC_NE);
+    case 0: case 1: CmpMI8(RDI, kZ, 0); return Jcc(cond == 0 ? CC_E : CC_NE);
+    case 2: case 3: CmpMI8(RDI, kC, 0); return Jcc(cond == 2 ? CC_E : CC_NE);
+    case 4: case 5: CmpMI8(RDI, kN, 0); return Jcc(cond == 4 ? CC_E : CC_NE);
+    case 6: case 7: CmpMI8(RDI, kV, 0); return Jcc(cond == 6 ? CC_E : CC_NE);
     case 8: case 9: // C and not Z
-      Load(RAX, RDI, kC);
+      LoadByte(RAX, RDI, kC);
       AluRI(XOR, RAX, 1);
-      AluRM(OR, RAX, RDI, kZ);
+      AluRM8(OR, RAX, RDI, kZ);
       return Jcc(cond == 8 ? CC_NE : CC_E);
     case 10: case 11: // N == V
-      Load(RAX, RDI, kN);
-      AluRM(CMP, RAX, RDI, kV);
+      LoadByte(RAX, RDI, kN);
+      AluRM8(CMP, RAX, RDI, kV);
       return Jcc(cond == 10 ? CC_NE : CC_E);
     default: // not Z and N == V
-      Load(RAX, RDI, kN);
-      AluRM(XOR, RAX, RDI, kV);
-      AluRM(OR, RAX, RDI, kZ);
+      LoadByte(RAX, RDI, kN);
+      AluRM8(XOR, RAX, RDI, kV);
+      AluRM8(OR, RAX, RDI, kZ);
       return Jcc(cond == 12 ? CC_NE : CC_E);
     }
   }
@@ -201,9 +200,9 @@ public:
     case 4: case 11: MovRR(t, H(op.rn)); Alu(ADD, t, o); carry = CC_B; break;
     case 2: case 10: MovRR(t, H(op.rn)); Alu(SUB, t, o); carry = CC_AE; break;
     case 3: Mov(t, o); AluRR(SUB, t, H(op.rn)); carry = CC_AE; break;
-    case 5: MovRR(t, H(op.rn)); BtMI(RDI, kC, 0); Alu(ADC, t, o); carry = CC_B; break;
-    case 6: MovRR(t, H(op.rn)); BtMI(RDI, kC, 0); Cmc(); Alu(SBB, t, o); carry = CC_AE; break;
-    default: Mov(t, o); BtMI(RDI, kC, 0); Cmc(); AluRR(SBB, t, H(op.rn)); carry = CC_AE; break;
+    case 5: MovRR(t, H(op.rn)); CmpMI8(RDI, kC, 1); Cmc(); Alu(ADC, t, o); carry = CC_B; break;
+    case 6: MovRR(t, H(op.rn)); CmpMI8(RDI, kC, 1); Alu(SBB, t, o); carry = CC_AE; break;
+    default: Mov(t, o); CmpMI8(RDI, kC, 1); AluRR(SBB, t, H(op.rn)); carry = CC_AE; break;
     }
     if (flags & F_N)
       FlagFrom(CC_S, kN);
@@ -274,9 +273,9 @@ public:
       }
       return;
     case 3: Mov(R11, o); AluRR(SUB, R11, n); MovRR(d, R11); return;
-    case 5: MovRR(R11, n); BtMI(RDI, kC, 0); Alu(ADC, R11, o); MovRR(d, R11); return;
-    case 6: MovRR(R11, n); BtMI(RDI, kC, 0); Cmc(); Alu(SBB, R11, o); MovRR(d, R11); return;
-    default: Mov(R11, o); BtMI(RDI, kC, 0); Cmc(); AluRR(SBB, R11, n); MovRR(d, R11); return;
+    case 5: MovRR(R11, n); CmpMI8(RDI, kC, 1); Cmc(); Alu(ADC, R11, o); MovRR(d, R11); return;
+    case 6: MovRR(R11, n); CmpMI8(RDI, kC, 1); Alu(SBB, R11, o); MovRR(d, R11); return;
+    default: Mov(R11, o); CmpMI8(RDI, kC, 1); AluRR(SBB, R11, n); MovRR(d, R11); return;
     }
   }
 

@@ -139,6 +139,17 @@ public:
     B(0x90 + cc);
     ModRR(0, d);
   }
+  // SETcc byte [base + disp]
+  void SetCCM(int cc, int base, int32_t disp) { RM2(0x90 + static_cast<unsigned>(cc), 0, base, -1, 1, disp); }
+  // d = the byte at [base + disp], zero-extended
+  void LoadByte(int d, int base, int32_t disp) { RM2(0xB6, d, base, -1, 1, disp); }
+  // CMP byte [base + disp], v
+  void CmpMI8(int base, int32_t disp, uint8_t v) {
+    RM(0x80, CMP, base, -1, 1, disp);
+    B(v);
+  }
+  // op reg8, byte [base + disp], for AL, CL, DL or BL
+  void AluRM8(int op, int reg, int base, int32_t disp) { RM(static_cast<unsigned>(op) * 8 + 2, reg, base, -1, 1, disp); }
   void MovzxRR8(int d, int s) {
     Rex(false, d, -1, s, true);
     B(0x0F);
