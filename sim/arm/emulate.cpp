@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
+#include <vector>
 
 #include "libmerrow/libmerrow.h"
 #include "sim/arm/translate.h"
@@ -2187,6 +2189,14 @@ struct Emcor_Engine {
   // The same for the Thumb operations.
   unsigned thumb_targets_pending;
   EngineOp *thumb_targets[16];
+  // The ARM runs that hold copies of operations from beyond their own
+  // words (after a branch they go through), by the 4 KB of code copied
+  // from: a store there drops them (made on first use).
+  struct Copy {
+    EngineOp *head;
+    emcor::RunCode code;
+  };
+  std::unordered_map<ARMword, std::vector<Copy>> *copies;
 };
 
 ARMword Emcor_EngineEnabled = 1;
@@ -2580,7 +2590,12 @@ constexpr unsigned kMinRun = 1;
 
 // A run from `head` on, as far as its page, the operations a run can hold,
 // the translator's limits and the next branch target go; the operations
-// after the first are decoded here if they are not yet.
+// after the first are decoded here if they are not yet.  An unconditional
+// branch (B or BL) to operations that the run does not hold yet goes on
+// with copies of them, from wherever they are, as far as the same limits
+// go (up to kMaxCopies times): the run's own words are the first stretch,
+// and a store into the others drops it too.
+constexpr unsigned kMaxCopies = 3;
 void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
   // (A condition's code and a branch's target are where the run's code
@@ -2591,23 +2606,35 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     return;
   if (EngineTranslator(e) == nullptr)
     return;
-  EngineOp *const page = e->pages[head->pc >> 16];
+  EngineOp *page = e->pages[head->pc >> 16];
   const uint64_t *const targets = EngineTargets(page);
   const unsigned first = (head->pc >> 2) & (MEM_PAGE_WORDS - 1);
   emcor::RunOp ops[RunTranslator::kMaxOps];
   void *resume[RunTranslator::kMaxOps + 1];
-  unsigned n = 0, i = first;
+  // The stretches of words the run holds: [from, to) in addresses.
+  struct Stretch {
+    ARMword from, to;
+  };
+  Stretch stretches[kMaxCopies + 1] = {{head->pc, head->pc}};
+  unsigned n = 0, i = first, nstretches = 1;
   uint32_t regs = 0;
   auto target = [&](unsigned at) { return ((targets[at >> 6] >> (at & 63)) & 1) != 0; };
+  auto held = [&](ARMword pc) {
+    for (unsigned k = 0; k < nstretches; k++)
+      if (pc - stretches[k].from < stretches[k].to - stretches[k].from)
+        return true;
+    return false;
+  };
   while (i < MEM_PAGE_WORDS && n < RunTranslator::kMaxOps) {
     EngineOp *const op = &page[i];
-    if (i != first && target(i))
+    const bool own = nstretches == 1;
+    if (own && i != first && target(i))
       break;
     if (op->kind == K_DECODE)
       EngineDecode(s, op);
     const unsigned size = EngineRunOp(e, op, ops[n]);
     // (A comparison's branch that something else lands on runs alone.)
-    if (size == 0 || (size == 2 && target(i + 1)))
+    if (size == 0 || (own && size == 2 && target(i + 1)))
       break;
     const uint32_t more = regs | RunTranslator::Registers(ops[n]);
     if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters))
@@ -2615,16 +2642,50 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     regs = more;
     resume[n++] = op;
     i += size;
-    if ((ops[n - 1].kind == emcor::RunOp::BRANCH && ops[n - 1].cond == 14) || ops[n - 1].kind == emcor::RunOp::JUMP)
+    stretches[nstretches - 1].to = op->pc + 4 * size;
+    emcor::RunOp &last = ops[n - 1];
+    if (last.kind == emcor::RunOp::JUMP)
       break;
+    if (last.kind != emcor::RunOp::BRANCH || last.cond != 14)
+      continue;
+    // On at the branch's target, where that is an ARM operation not yet
+    // held, and not the run's start (a loop).
+    const EngineOp *const to = static_cast<const EngineOp *>(last.target);
+    if (nstretches > kMaxCopies || n == RunTranslator::kMaxOps || held(to->pc) || to == head ||
+        e->pages[to->pc >> 16] == nullptr)
+      break;
+    last.inlined = true;
+    const uint32_t with_link = regs | RunTranslator::Registers(last);
+    if (__builtin_popcount(with_link) > static_cast<int>(RunTranslator::kMaxRegisters)) {
+      last.inlined = false;
+      break;
+    }
+    regs = with_link;
+    // (The target's own run is made as for a branch target decoded
+    // before: the copy decodes it here, where the engine would have.)
+    if (to->kind == K_DECODE && e->targets_pending < std::size(e->targets))
+      e->targets[e->targets_pending++] = const_cast<EngineOp *>(to);
+    page = e->pages[to->pc >> 16];
+    i = (to->pc >> 2) & (MEM_PAGE_WORDS - 1);
+    stretches[nstretches++] = Stretch{to->pc, to->pc};
+  }
+  // (A branch into a copy of nothing is the run's last, as it was.)
+  if (n != 0 && ops[n - 1].inlined) {
+    ops[n - 1].inlined = false;
+    nstretches--;
   }
   resume[n] = &page[i];
   if (n < kMinRun)
     return;
   if (const emcor::RunCode code = EngineTranslate(e, [&] { return e->translator->Translate(ops, n, resume); })) {
     head->run = code;
-    head->run_len = static_cast<uint16_t>(i - first);
+    head->run_len = static_cast<uint16_t>((stretches[0].to - stretches[0].from) >> 2);
     head->code = engine_code[K_RUN];
+    if (nstretches > 1 && e->copies == nullptr)
+      e->copies = new std::unordered_map<ARMword, std::vector<Emcor_Engine::Copy>>();
+    for (unsigned k = 1; k < nstretches; k++)
+      for (ARMword g = stretches[k].from >> 12; g <= (stretches[k].to - 1) >> 12; g++)
+        (*e->copies)[g].push_back(Emcor_Engine::Copy{head, code});
   }
 }
 
@@ -2925,6 +2986,8 @@ Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
     e->thumb_targets_pending = 0;
     if (e->translator != nullptr)
       e->translator->Reset();
+    if (e->copies != nullptr)
+      e->copies->clear();
   }
   e->running = true;
   e->thumb = thumb;
@@ -3225,6 +3288,8 @@ void ThumbDropRun(EngineOp *head) {
   head->code = thumb_code[head->kind];
 }
 void EngineDropEveryRun(Emcor_Engine *e) {
+  if (e->copies != nullptr)
+    e->copies->clear();
   for (EngineOp *page : e->pages) {
     if (page != nullptr)
       for (unsigned j = 0; j < MEM_PAGE_WORDS; j++)
@@ -3279,6 +3344,14 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
     if (i != 0 && page[i - 1].kind >= K_CMPB && page[i - 1].kind < K_ENGINE_KINDS)
       EngineSetKind(&page[i - 1], K_DECODE);
   }
+  // The runs that copied operations from about the word.
+  if (e->copies != nullptr && !e->copies->empty())
+    if (const auto it = e->copies->find(a >> 12); it != e->copies->end()) {
+      for (const Emcor_Engine::Copy &c : it->second)
+        if (c.head->run_len != 0 && c.head->run == c.code)
+          EngineDropRun(c.head);
+      e->copies->erase(it);
+    }
   // A Thumb operation holds its halfword and the next (the BL pair), and
   // may rest on what the halfwords after those do with the flags.
   // The runs in host code over those go too.
@@ -3299,6 +3372,7 @@ void Emcor_EngineFree(Emcor_State *s) {
   for (EngineOp *page : s->engine->thumb_pages)
     std::free(page);
   delete s->engine->translator;
+  delete s->engine->copies;
   std::free(s->engine);
   s->engine = nullptr;
 }

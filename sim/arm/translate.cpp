@@ -73,6 +73,8 @@ Counts CountOf(const RunOp *ops, unsigned k) {
   for (unsigned i = 0; i < k; i++) {
     if (ops[i].kind == RunOp::DP)
       c.both++;
+    else if (ops[i].kind == RunOp::BRANCH && ops[i].inlined)
+      c.taken++;
     else if (ops[i].kind == RunOp::BRANCH)
       c.both += ops[i].compare != RC_NONE ? 2 : 1;
     else if (ops[i].kind == RunOp::BLOCK)
@@ -378,8 +380,8 @@ public:
       if (dirty & (1u << r))
         Store(RDI, RegAt(r), H(r));
   }
-  // The counts to the state, and the host's registers back.
-  void Close(const Counts &c) {
+  // The counts to the state.
+  void Count(const Counts &c) {
     const uint32_t instrs = c.both + c.loads + c.stores + c.taken;
     if (instrs != 0)
       AddMI64(RDI, offsetof(Emcor_State, num_instrs), instrs);
@@ -389,6 +391,10 @@ public:
       AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), c.loads + 2 * c.stores + c.taken + c.n);
     if (c.loads + c.i)
       AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), c.loads + c.i);
+  }
+  // The counts to the state, and the host's registers back.
+  void Close(const Counts &c) {
+    Count(c);
     Restore();
   }
   // On at operation `to`: into the run in host code there if it has one
@@ -579,12 +585,7 @@ public:
       MovRR(H(op.rd), R11);
     Counts round = c;
     round.taken++;
-    const uint32_t instrs = round.both + round.loads + round.stores + round.taken;
-    AddMI64(RDI, offsetof(Emcor_State, num_instrs), instrs);
-    AddMI64(RDI, offsetof(Emcor_State, num_s_cycles), round.both + round.loads + 2 * round.taken);
-    AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), round.loads + 2 * round.stores + round.taken);
-    if (round.loads)
-      AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), round.loads);
+    Count(round);
     Patch(Jmp(), body);
     Patch(stop, at);
     if (op.compare != RC_NONE) {
@@ -633,6 +634,8 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
     return;
   }
   if (op.kind == RunOp::BRANCH) {
+    if (op.inlined && op.link)
+      writes |= 1u << 14;
     if (op.compare != RC_NONE)
       reads |= 1u << op.rn;
     if (op.compare == RC_CMP_REG)
@@ -716,7 +719,7 @@ bool RunTranslator::Accepts(const RunOp &op) {
     return op.pages != nullptr && (!op.load || op.offset != RO_SHIFTED || op.shift <= 31);
   if (op.kind == RunOp::BRANCH)
     return op.cond <= 14 && op.compare <= RC_SUBS_IMM && op.target != nullptr && op.branch != nullptr &&
-           (op.cond != 14 || op.compare == RC_NONE);
+           (op.cond != 14 || op.compare == RC_NONE) && (!op.inlined || op.cond == 14);
   if (op.kind == RunOp::DP)
     return op.opc <= 15 && op.form <= RF_ROR && op.cond <= 14 && (op.form < RF_LSL || (op.shift >= 1 && op.shift <= 31));
   if (op.absolute && (!op.load || !op.pre || op.writeback || op.offset != RO_IMM))
@@ -787,8 +790,8 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     unsigned i;
     uint32_t written;
   };
-  Taken taken[kMaxOps];
-  unsigned ntaken = 0;
+  Taken taken[kMaxOps], stops[kMaxOps];
+  unsigned ntaken = 0, nstops = 0;
   bool ended = false; // by a branch that is always taken
   for (size_t i = 0; i < n; i++) {
     const RunOp &op = ops[i];
@@ -803,6 +806,17 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     }
     if (op.kind == RunOp::BRANCH) {
       const auto k = static_cast<unsigned>(i);
+      if (op.inlined) {
+        // DEC dword [rdi + stop_test]; where it comes to nothing the run
+        // leaves at the branch with one left.
+        em.RM(0xFF, 1, RDI, -1, 1, kStopTest);
+        stops[nstops++] = Taken{em.Jcc(CC_E), k, em.written};
+        if (op.link) {
+          em.MovRI(em.H(14), op.imm);
+          em.written |= 1u << 14;
+        }
+        continue;
+      }
       if (op.compare != RC_NONE) {
         em.Compare(op);
         taken[ntaken++] = Taken{em.Jcc(kCmpCc[op.cond]), k, em.written};
@@ -881,6 +895,11 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     c.taken++;
     em.Close(c);
     em.GoOn(op.target, true, len_at_, code_at_);
+  }
+  for (unsigned t = 0; t < nstops; t++) {
+    em.Patch(stops[t].jump, em.at);
+    em.StoreImm(RDI, kStopTest, 1);
+    em.Leave(ops, stops[t].i, stops[t].written, ops[stops[t].i].branch);
   }
   for (unsigned i = 0; i < em.nexits; i++) {
     em.Patch(em.exits[i].jump, em.at);

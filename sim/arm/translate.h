@@ -43,6 +43,9 @@ struct RunOp {
   uint8_t compare;
   bool link;
   void *target, *branch;
+  // An unconditional branch whose target's operations follow it in the
+  // run (`inlined`): the run goes on there, after the stop test.
+  bool inlined;
   // A jump to an address in a register (BX of `rm`) or loaded as a
   // transfer's word is (`load`, the last of a block's words with `list`),
   // which ends the run: into ARM code on the

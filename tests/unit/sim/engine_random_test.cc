@@ -533,6 +533,20 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
         w.push_back(0xE51F0000 | d(2) << 23 | d(2) << 22 | dest() << 12 | d(24));
         break;
       }
+      if (d(6) == 0) { // LDM or STM of one to four registers, either base, in any mode
+        // (Only the registers a draw may write are loaded.)
+        const ARMword base = 7 + d(2), wb = d(2), l = d(2);
+        ARMword list = 0;
+        for (unsigned k = 1 + d(4); k-- > 0;)
+          list |= 1u << (l ? dest() : source());
+        list &= ~(1u << base);
+        if (list == 0)
+          list = 1;
+        w.push_back(0xE8000000 | d(4) << 23 | wb << 21 | l << 20 | base << 16 | list);
+        if (wb)
+          reset_bases();
+        break;
+      }
       const ARMword l = d(2), b = d(2), u = d(2), base = 7 + d(2);
       ARMword p = 1, wb = 0;
       if (d(3) == 0) {
@@ -951,11 +965,34 @@ void ExpectArmProgramsAlike(std::vector<ARMword> (*program_of)(uint32_t), uint32
   }
 }
 
+// A run that copies the code after its B or BL (seed odd or even) holds
+// a word that the loop rewrites before the run each pass, outside it:
+// the copy must go with the word.  `mov r0, #0` is skipped over.
+std::vector<ARMword> CopiedWordProgram(uint32_t seed) {
+  return Looped({
+      0xE20C9001,                          // and r9, r12, #1
+      0xE3A0B4E2,                          // mov r11, #0xE2000000
+      0xE38BB88A,                          // orr r11, r11, #0x8A0000
+      0xE38BBCA0,                          // orr r11, r11, #0xA000
+      0xE08BB009,                          // add r11, r11, r9
+      0xE28BB001,                          // add r11, r11, #1: add r10, r10, #1 or #2
+      0xE28F9014,                          // add r9, pc, #20: the word at 13
+      0xE589B000,                          // str r11, [r9]
+      0xEAFFFFFF,                          // b 9
+      0xE2800001,                          // add r0, r0, #1
+      seed % 2 ? 0xEA000000u : 0xEB000000, // b 12 or bl 12
+      0xE3A00000,                          // mov r0, #0
+      0xE081112E,                          // add r1, r1, r14, lsr #2
+      0xE28AA001,                          // add r10, r10, #1, rewritten
+  });
+}
+
 // The runs the ARM engine makes into host code (none on the big-endian
 // core).
 TEST(EngineRandom, TranslatedRunsRunAlikeInEveryLoop) {
   ExpectArmProgramsAlike(RunProgram, 150, false);
   ExpectArmProgramsAlike(TightProgram, 100, false);
+  ExpectArmProgramsAlike(CopiedWordProgram, 2, false);
 }
 
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <iterator>
 #include <string>
@@ -570,19 +571,25 @@ TEST(QuietLoop, ArmShiftedOperandsRunAsInTheFullLoop) {
 }
 
 // A stop request from the host ends a quiet run at an instruction boundary,
-// the loop's branch: a branch to itself, and loops that run as host code
-// (a count and a branch back, with and without a comparison; in Thumb
+// one of the loop's branches: a branch to itself, and loops that run as
+// host code (a count and a branch back, with and without a comparison; a
+// count and a branch over a word whose run goes on past it; in Thumb
 // state, a count, a comparison and a branch back).
 TEST(QuietLoop, HostStopEndsARunaway) {
   struct Loop {
     bool thumb;
     std::vector<ARMword> code; // words, or halfwords in Thumb state
+    std::vector<ARMword> other_stops = {}; // where else the stop may be (a branch's word)
   };
   const std::vector<Loop> loops = {
       {false, {0xEAFFFFFE}},                         // b .
       {false, {0xE2811001, 0xEAFFFFFD}},             // add r1, r1, #1; b .-4
       {false, {0xE2811001, 0xE3510000, 0x1AFFFFFC}}, // add r1, r1, #1; cmp r1, #0; bne .-8
-      {true, {0x3101, 0x2900, 0xD1FC}},              // adds r1, #1; cmp r1, #0; bne .-4
+      // add r1, r1, #1; b .+8; mov r0, #0; b .-12, and the same with two
+      // branches over a word (so that each branch may come to the stop test)
+      {false, {0xE2811001, 0xEA000000, 0xE3A00000, 0xEAFFFFFB}, {kCode + 4}},
+      {false, {0xE2811001, 0xEA000000, 0xE3A00000, 0xEA000000, 0xE3A00000, 0xEAFFFFF9}, {kCode + 4, kCode + 12}},
+      {true, {0x3101, 0x2900, 0xD1FC}}, // adds r1, #1; cmp r1, #0; bne .-4
   };
   for (const Loop &loop : loops) {
     SCOPED_TRACE(loop.code.size());
@@ -609,7 +616,9 @@ TEST(QuietLoop, HostStopEndsARunaway) {
     watched = nullptr;
     EXPECT_EQ(stop_simulator, 1u);
     stop_simulator = 0;
-    EXPECT_EQ(pc, kCode + size * static_cast<ARMword>(loop.code.size() - 1));
+    if (std::find(loop.other_stops.begin(), loop.other_stops.end(), pc) == loop.other_stops.end()) {
+      EXPECT_EQ(pc, kCode + size * static_cast<ARMword>(loop.code.size() - 1));
+    }
     EXPECT_GT(m.s->num_instrs, 1000u);
   }
 }
