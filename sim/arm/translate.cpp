@@ -134,10 +134,16 @@ public:
       MovRR(d, o.reg);
   }
   // A flag word from the host's condition `cc`.
-  // The flags' words hold 0 or 1, so their upper bytes are always clear:
-  // the host's code writes and reads their low bytes only (a word read
-  // straight after a byte written to it would wait for the write to land).
-  void FlagFrom(int cc, int32_t at) { SetCCM(cc, RDI, at); }
+  // A flag's word from a host condition, through ESI, which ZeroFlags
+  // cleared before the host's flags were made.  (The words are written
+  // whole: a word read soon after a byte written into it waits for the
+  // write to land.)  The flags' words hold 0 or 1, so the host's code
+  // reads their low bytes only.
+  void ZeroFlags() { AluRR(XOR, RSI, RSI); }
+  void FlagFrom(int cc, int32_t at) {
+    SetCC(cc, RSI);
+    Store(RDI, at, RSI);
+  }
 
   // The condition test: a jump past the operation when `cond` fails.
   size_t CondSkip(unsigned cond) {
@@ -170,6 +176,8 @@ public:
       DPPlain(op, d);
       return;
     }
+    if (flags != 0)
+      ZeroFlags();
     // The shifter's carry, before any register changes.
     if (Logical(opc) && (flags & F_C)) {
       if (op.form == RF_IMM_ROT) {
@@ -551,8 +559,10 @@ public:
     written = before;
     LeaveAt(Jmp(), k);
   }
-  // The compare of a branch's comparison, into R11.
+  // The compare of a branch's comparison, into R11 (ESI cleared for the
+  // flags).
   void Compare(const RunOp &op) {
+    ZeroFlags();
     MovRR(R11, H(op.rn));
     if (op.compare == RC_CMP_REG)
       AluRR(SUB, R11, H(op.rm));

@@ -139,8 +139,6 @@ public:
     B(0x90 + cc);
     ModRR(0, d);
   }
-  // SETcc byte [base + disp]
-  void SetCCM(int cc, int base, int32_t disp) { RM2(0x90 + static_cast<unsigned>(cc), 0, base, -1, 1, disp); }
   // d = the byte at [base + disp], zero-extended
   void LoadByte(int d, int base, int32_t disp) { RM2(0xB6, d, base, -1, 1, disp); }
   // CMP byte [base + disp], v
