@@ -507,10 +507,14 @@ public:
     LeaveAt(Jcc(CC_NE), k);
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
-    B(0x50); // push rax
+    // (RAX, the transfer's address, is kept where it is written back.)
+    const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
+    if (keep)
+      B(0x50); // push rax
     MovRI64(RAX, reinterpret_cast<uintptr_t>(op.pages));
     RM(0x8B, RSI, RAX, RSI, 8, 0, true); // mov rsi, [rax + rsi * 8]
-    B(0x58); // pop rax
+    if (keep)
+      B(0x58); // pop rax
     TestRR(RSI, RSI, true);
     LeaveAt(Jcc(CC_E), k);
     // The operation: its page plus (address & 0xFFFC) / 4 operations.

@@ -478,12 +478,19 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
       case 5: // the same address stored and loaded into R15
         addresses.emplace_back(w.size(), to);
         w.push_back(0xE28F9000); // add r9, pc, #
-        if (d(2)) {
+        switch (d(3)) {
+        case 0:
           w.push_back(0xE5879040); // str r9, [r7, #0x40]
           w.push_back(0xE597F040); // ldr pc, [r7, #0x40]
-        } else {
+          break;
+        case 1:
           w.push_back(0xE5889000); // str r9, [r8]
           w.push_back(0xE498F004); // ldr pc, [r8], #4
+          break;
+        default:
+          w.push_back(0xE5889004); // str r9, [r8, #4]
+          w.push_back(0xE5B8F004); // ldr pc, [r8, #4]!
+          break;
         }
         break;
       case 0: { // CMP of a register and an immediate, then B under any condition
