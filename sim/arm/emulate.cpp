@@ -3354,14 +3354,21 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
     }
   // A Thumb operation holds its halfword and the next (the BL pair), and
   // may rest on what the halfwords after those do with the flags.
-  // The runs in host code over those go too.
-  for (ARMword x = at - 2 * kFlagsLookahead; x != at + 4; x += 2)
+  // The runs in host code over those go too: on each page the halfwords
+  // meet, the runs that start within kMaxOps before them and reach them.
+  const ARMword from = at - 2 * kFlagsLookahead, to = at + 4;
+  for (ARMword x = from; x != to;) {
+    const ARMword end = (x >> 16) == ((to - 2) >> 16) ? to : (x | 0xFFFF) + 1;
     if (EngineOp *page = e->thumb_pages[x >> 16]) {
-      const ARMword i = (x >> 1) & (2 * MEM_PAGE_WORDS - 1);
-      while (EngineOp *const head = EngineRunOver(page, i))
-        ThumbDropRun(head);
-      ThumbSetKind(&page[i], TK_DECODE);
+      const unsigned lo = (x >> 1) & (2 * MEM_PAGE_WORDS - 1), hi = lo + ((end - x) >> 1);
+      for (unsigned j = hi; j-- > 0 && j + emcor::RunTranslator::kMaxOps > lo;)
+        if (page[j].run_len != 0 && j + page[j].run_len > lo)
+          ThumbDropRun(&page[j]);
+      for (unsigned i = lo; i != hi; i++)
+        ThumbSetKind(&page[i], TK_DECODE);
     }
+    x = end;
+  }
 }
 
 void Emcor_EngineFree(Emcor_State *s) {
