@@ -87,15 +87,42 @@ struct name_slot {
   demangled_name_entry *entry;
   uint32_t hash;
 };
+
+// The hashes of the names prefetched lately, by the names' addresses: room
+// for many more than the callers prefetch ahead, so that few are lost.
+struct prefetched_name {
+  const char *name;
+  size_t len;
+  uint32_t hash;
+};
+constexpr size_t PREFETCHED_NAMES = 64;
 } // namespace
 
 struct symbol_name_table {
   name_slot *slots;
   size_t mask;
   size_t count;
+  prefetched_name prefetched[PREFETCHED_NAMES];
 };
 
 namespace {
+size_t prefetched_index(const char *name) {
+  // Names a few bytes apart (of a string table) spread over the entries.
+  return size_t((uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9e3779b97f4a7c15ull) >> 58);
+}
+
+// NAME's length and hash, from the prefetch of the same string when there
+// was one (each prefetch serves one lookup).
+uint32_t hash_of_name(symbol_name_table *t, const char *name, size_t *len) {
+  prefetched_name &p = t->prefetched[prefetched_index(name)];
+  if (p.name == name) {
+    p.name = nullptr;
+    *len = p.len;
+    return p.hash;
+  }
+  *len = strlen(name);
+  return uint32_t(name_hash(name, *len));
+}
 
 void alloc_name_slots(symbol_name_table *t, size_t n) {
   t->slots = static_cast<name_slot *>(xcalloc(n, sizeof(name_slot)));
@@ -111,6 +138,8 @@ void create_demangled_names_hash(objfile *objfile, size_t expected = 0) {
   auto *t = static_cast<symbol_name_table *>(xmalloc(sizeof(symbol_name_table)));
   alloc_name_slots(t, n);
   t->count = 0;
+  for (prefetched_name &p : t->prefetched)
+    p.name = nullptr;
   objfile->demangled_names_hash = t;
 }
 
@@ -128,12 +157,12 @@ void grow_names_table(symbol_name_table *t) {
   xfree(old.slots);
 }
 
-// The slot of the name NAME (LEN bytes, then its NUL): its entry, or an
-// empty slot to fill.
-demangled_name_entry **find_name_slot(symbol_name_table *t, const char *name, size_t len) {
+// The slot of the string NAME: its entry, or an empty slot to fill.
+demangled_name_entry **find_name_slot(symbol_name_table *t, const char *name) {
   if ((t->count + 1) * 4 > (t->mask + 1) * 3)
     grow_names_table(t);
-  uint32_t h = uint32_t(name_hash(name, len));
+  size_t len;
+  uint32_t h = hash_of_name(t, name, &len);
   for (size_t i = h & t->mask;; i = (i + 1) & t->mask) {
     name_slot &slot = t->slots[i];
     if (slot.entry == nullptr) {
@@ -227,8 +256,18 @@ void prefetch_symbol_name(objfile *objfile, const char *name) {
   symbol_name_table *t = objfile->demangled_names_hash;
   if (t == nullptr)
     return;
-  uint32_t h = uint32_t(name_hash(name, strlen(name)));
+  size_t len = strlen(name);
+  uint32_t h = uint32_t(name_hash(name, len));
+  t->prefetched[prefetched_index(name)] = prefetched_name{name, len, h};
   __builtin_prefetch(&t->slots[h & t->mask]);
+}
+
+void forget_prefetched_names(objfile *objfile) {
+  symbol_name_table *t = objfile->demangled_names_hash;
+  if (t == nullptr)
+    return;
+  for (prefetched_name &p : t->prefetched)
+    p.name = nullptr;
 }
 
 void symbol_set_names(symbol_base *gsymbol, const char *linkage_name, int len, int copy_name,
@@ -273,7 +312,7 @@ void symbol_set_names(symbol_base *gsymbol, const char *linkage_name, int len, i
 
   // Names are compared as strings: up to the first NUL.
   symbol_name_table *table = objfile->demangled_names_hash;
-  demangled_name_entry **slot = find_name_slot(table, lookup_name, strlen(lookup_name));
+  demangled_name_entry **slot = find_name_slot(table, lookup_name);
 
   if (*slot == nullptr) {
     char *demangled = symbol_find_demangled_name(gsymbol, lookup_name + (lookup_len - len));
