@@ -89,20 +89,24 @@ struct name_slot {
 };
 
 // The hashes of the names prefetched lately, by the names' addresses: room
-// for many more than the callers prefetch ahead, so that few are lost.
+// for many more than the callers prefetch ahead, so that few are lost.  They
+// are kept only within scopes of prefetches (prefetched_names_scope), where
+// the strings stay as they are, and apart from any object file, which an
+// error may free before its scope ends.
 struct prefetched_name {
   const char *name;
   size_t len;
   uint32_t hash;
 };
 constexpr size_t PREFETCHED_NAMES = 64;
+prefetched_name prefetched[PREFETCHED_NAMES];
+int prefetch_scopes;
 } // namespace
 
 struct symbol_name_table {
   name_slot *slots;
   size_t mask;
   size_t count;
-  prefetched_name prefetched[PREFETCHED_NAMES];
 };
 
 namespace {
@@ -113,9 +117,9 @@ size_t prefetched_index(const char *name) {
 
 // NAME's length and hash, from the prefetch of the same string when there
 // was one (each prefetch serves one lookup).
-uint32_t hash_of_name(symbol_name_table *t, const char *name, size_t *len) {
-  prefetched_name &p = t->prefetched[prefetched_index(name)];
-  if (p.name == name) {
+uint32_t hash_of_name(const char *name, size_t *len) {
+  prefetched_name &p = prefetched[prefetched_index(name)];
+  if (p.name == name && prefetch_scopes > 0) {
     p.name = nullptr;
     *len = p.len;
     return p.hash;
@@ -138,8 +142,6 @@ void create_demangled_names_hash(objfile *objfile, size_t expected = 0) {
   auto *t = static_cast<symbol_name_table *>(xmalloc(sizeof(symbol_name_table)));
   alloc_name_slots(t, n);
   t->count = 0;
-  for (prefetched_name &p : t->prefetched)
-    p.name = nullptr;
   objfile->demangled_names_hash = t;
 }
 
@@ -162,7 +164,7 @@ demangled_name_entry **find_name_slot(symbol_name_table *t, const char *name) {
   if ((t->count + 1) * 4 > (t->mask + 1) * 3)
     grow_names_table(t);
   size_t len;
-  uint32_t h = hash_of_name(t, name, &len);
+  uint32_t h = hash_of_name(name, &len);
   for (size_t i = h & t->mask;; i = (i + 1) & t->mask) {
     name_slot &slot = t->slots[i];
     if (slot.entry == nullptr) {
@@ -258,15 +260,17 @@ void prefetch_symbol_name(objfile *objfile, const char *name) {
     return;
   size_t len = strlen(name);
   uint32_t h = uint32_t(name_hash(name, len));
-  t->prefetched[prefetched_index(name)] = prefetched_name{name, len, h};
+  if (prefetch_scopes > 0)
+    prefetched[prefetched_index(name)] = prefetched_name{name, len, h};
   __builtin_prefetch(&t->slots[h & t->mask]);
 }
 
-void forget_prefetched_names(objfile *objfile) {
-  symbol_name_table *t = objfile->demangled_names_hash;
-  if (t == nullptr)
-    return;
-  for (prefetched_name &p : t->prefetched)
+prefetched_names_scope::prefetched_names_scope() { prefetch_scopes++; }
+
+prefetched_names_scope::~prefetched_names_scope() {
+  // Every scope's end forgets them all: an outer loop only prefetches anew.
+  prefetch_scopes--;
+  for (prefetched_name &p : prefetched)
     p.name = nullptr;
 }
 

@@ -361,7 +361,7 @@ TEST_F(SymStore, PrefetchedNamesAreFoundAsOthers) {
     names.push_back("pf_" + std::to_string(i));
   std::vector<const char *> stored;
   {
-    prefetched_names_scope scope(objf);
+    prefetched_names_scope scope;
     for (size_t i = 0; i < names.size(); i++) {
       if (i + 8 < names.size())
         prefetch_symbol_name(objf, names[i + 8].c_str());
@@ -380,10 +380,11 @@ TEST_F(SymStore, PrefetchedNamesAreFoundAsOthers) {
   }
   std::vector<char> reused(16);
   {
-    prefetched_names_scope scope(objf);
+    prefetched_names_scope scope;
     memcpy(reused.data(), "pf_gone", 8);
     prefetch_symbol_name(objf, reused.data());
   }
+  prefetched_names_scope next;
   memcpy(reused.data(), names[1].c_str(), names[1].size() + 1);
   EXPECT_EQ(SYMBOL_LINKAGE_NAME(sym(reused.data())), stored[0]);
 }
