@@ -3,8 +3,9 @@
 # generated C program of 20,000 functions f0 .. f19999 (FILES files, 200 by
 # default) linked with the test run-time, then `kvt -batch -nx -ex 'break
 # f19999'` against srcfind's first answer for the address of f19999 on the
-# same file.  Processor time (user + system) of alternating runs, medians;
-# the aim is a ratio of at most 3.
+# same file.  Processor time (user + system) and page faults of alternating
+# runs, medians; the aim is a ratio of at most 3.  BASE=DIR also measures
+# DIR/bin/kvt (a build of another commit) in the same runs, side by side.
 set -euo pipefail
 BUILD=${BUILD:-build/release}
 FILES=${FILES:-200}
@@ -16,7 +17,9 @@ work=${TMPDIR:-/tmp}/kvt-startup-bench-$FILES-$FUNCS
 prog=$work/prog.elf
 kvt=$BUILD/bin/kvt
 srcfind=$BUILD/bin/srcfind
+base=${BASE:+$BASE/bin/kvt}
 [ -x "$kvt" ] && [ -x "$srcfind" ] || { echo "kvt or srcfind not built"; exit 0; }
+[ -z "$base" ] || [ -x "$base" ] || { echo "$base not built"; exit 1; }
 mkdir -p "$work"
 if [ ! -f "$prog" ] || [ "$here/startup_gen.py" -nt "$prog" ]; then
   rm -rf "$work/src" "$work/obj"
@@ -34,9 +37,9 @@ if [ ! -f "$prog" ] || [ "$here/startup_gen.py" -nt "$prog" ]; then
     $(ls "$work"/obj/*.o | grep -v -e /crt0.o -e /rt-) 2>/dev/null
 fi
 
-python3 - "$kvt" "$srcfind" "$prog" "$RUNS" "f$((FUNCS - 1))" <<'PY'
+python3 - "$kvt" "$srcfind" "$prog" "$RUNS" "f$((FUNCS - 1))" "$base" <<'PY'
 import os, statistics, struct, subprocess, sys, tempfile
-kvt, srcfind, prog, runs, fn = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
+kvt, srcfind, prog, runs, fn, base = sys.argv[1:3] + [sys.argv[3], int(sys.argv[4])] + sys.argv[5:7]
 
 # The address of the function from the ELF symbol table.
 d = open(prog, 'rb').read()
@@ -58,7 +61,7 @@ home = tempfile.mkdtemp()
 env = dict(os.environ, HOME=home)
 
 def cpu(argv):
-    """Processor time of one run, in ms, and its output."""
+    """Processor time of one run, in ms, its output and its page faults."""
     with tempfile.TemporaryFile() as out:
         p = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=out,
                              stderr=subprocess.STDOUT)
@@ -68,25 +71,45 @@ def cpu(argv):
         text = out.read().decode(errors='replace')
     if p.returncode:
         sys.exit(f"{argv} failed ({p.returncode}): {text}")
-    return (ru.ru_utime + ru.ru_stime) * 1000.0, text
+    return (ru.ru_utime + ru.ru_stime) * 1000.0, text, ru.ru_minflt + ru.ru_majflt
 
-session = [kvt, "-batch", "-nx", "-ex", f"break {fn}", prog]
+def runs_of(k):
+    return {"session": [k, "-batch", "-nx", "-ex", f"break {fn}", prog],
+            "quit": [k, "-batch", "-nx", "-ex", "quit", prog],
+            "bare": [k, "-batch", "-nx", "-ex", "quit"]}
+
 lookup = [srcfind, "-f", "-e", prog, "%x" % addr]
-quit_only = [kvt, "-batch", "-nx", "-ex", "quit", prog]
-bare = [kvt, "-batch", "-nx", "-ex", "quit"]
-print("kvt:", cpu(session)[1].strip())
+builds = {"kvt": runs_of(kvt)}
+if base:
+    builds["base"] = runs_of(base)
+print("kvt:", cpu(builds["kvt"]["session"])[1].strip())
+if base and cpu(builds["base"]["session"])[1] != cpu(builds["kvt"]["session"])[1]:
+    sys.exit("the two builds' sessions differ in their output")
 print("srcfind:", " ".join(cpu(lookup)[1].split()))
-tk, ts, tq, tb = [], [], [], []
+times = {(b, r): [] for b in builds for r in builds[b]}
+faults = {(b, r): [] for b in builds for r in builds[b]}
+times["srcfind"], faults["srcfind"] = [], []
 for _ in range(runs):
-    tk.append(cpu(session)[0])
-    ts.append(cpu(lookup)[0])
-    tq.append(cpu(quit_only)[0])
-    tb.append(cpu(bare)[0])
-mk, ms, mq, mb = (statistics.median(t) for t in (tk, ts, tq, tb))
-print(f"kvt start-up, no program:    {mb:8.1f} ms processor time (median of {runs})")
-print(f"kvt start-up:                {mq:8.1f} ms")
-print(f"kvt start-up, break {fn}: {mk:8.1f} ms")
-print(f"srcfind -f {addr:#x}:       {ms:8.1f} ms")
-print(f"ratio kvt/srcfind: {mk / ms:.2f} (aim at most 3)")
+    t, _, f = cpu(lookup)
+    times["srcfind"].append(t)
+    faults["srcfind"].append(f)
+    for b in builds:
+        for r, argv in builds[b].items():
+            t, _, f = cpu(argv)
+            times[(b, r)].append(t)
+            faults[(b, r)].append(f)
+med = {k: statistics.median(v) for k, v in times.items()}
+mf = {k: statistics.median(v) for k, v in faults.items()}
+for b in builds:
+    name = "kvt" if b == "kvt" else f"base kvt ({base})"
+    print(f"{name}:")
+    print(f"  start-up, no program:    {med[(b, 'bare')]:8.1f} ms processor time (median of {runs}), "
+          f"{mf[(b, 'bare')]:.0f} page faults")
+    print(f"  start-up:                {med[(b, 'quit')]:8.1f} ms, {mf[(b, 'quit')]:.0f} page faults")
+    print(f"  start-up, break {fn}: {med[(b, 'session')]:8.1f} ms, {mf[(b, 'session')]:.0f} page faults")
+print(f"srcfind -f {addr:#x}:     {med['srcfind']:8.1f} ms, {mf['srcfind']:.0f} page faults")
+if base:
+    print(f"ratio base kvt/srcfind: {med[('base', 'session')] / med['srcfind']:.2f}")
+print(f"ratio kvt/srcfind: {med[('kvt', 'session')] / med['srcfind']:.2f} (aim at most 3)")
 os.rmdir(home)
 PY

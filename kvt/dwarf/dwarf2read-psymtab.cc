@@ -855,6 +855,7 @@ static void scan_partial_symbols(partial_die_info *first_die, CORE_ADDR *lowpc, 
   partial_die_info *ahead = first_die;
   for (int i = 0; i < 8 && ahead != nullptr; i++)
     ahead = ahead->die_sibling;
+  prefetched_names_scope prefetches;
   for (partial_die_info *pdi = first_die; pdi != nullptr; pdi = pdi->die_sibling) {
     if (ahead != nullptr) {
       if (ahead->name != nullptr)

@@ -41,11 +41,26 @@ const unsigned long long bcache_sizes[] = {
 };
 
 
+// The remainder of a 32-bit hash by a bucket count, without a division: by
+// the count's inverse (MAGIC, from bucket_magic) while the count fits 32
+// bits, as nearly every table's does.
+uint64_t bucket_magic(unsigned long long num_buckets) {
+  return num_buckets <= UINT32_MAX ? UINT64_MAX / num_buckets + 1 : 0;
+}
+
+unsigned long long bucket_of(uint32_t full_hash, unsigned long long num_buckets, uint64_t magic) {
+  if (num_buckets > UINT32_MAX)
+    return full_hash % num_buckets;
+  return static_cast<unsigned long long>(
+      (static_cast<unsigned __int128>(magic * full_hash) * num_buckets) >> 64);
+}
+
 } // namespace
 
 struct bcache {
   objalloc *cache = nullptr;
   unsigned long long num_buckets = 0;
+  uint64_t bucket_magic = 0;
   chain *bucket = nullptr;
   // The chains' arrays; a chain that grows leaves its old array here until
   // the table grows.
@@ -116,11 +131,12 @@ static void expand_hash_table(struct bcache *b) {
   // Counted as a table of one pointer a bucket.
   b->structure_size += static_cast<long>((new_num_buckets - b->num_buckets) * sizeof(void *));
   // Each new chain's size is counted first so that it gets one array.
+  const uint64_t magic = bucket_magic(new_num_buckets);
   std::vector<uint32_t> counts(new_num_buckets, 0);
   for (unsigned long long i = 0; i < b->num_buckets; i++) {
     const chain &c = b->bucket[i];
     for (uint32_t j = 0; j < c.count; j++)
-      counts[c.links[j].full_hash % new_num_buckets]++;
+      counts[bucket_of(c.links[j].full_hash, new_num_buckets, magic)]++;
   }
   objalloc *old_chains = b->chains;
   b->chains = objalloc_create();
@@ -131,7 +147,7 @@ static void expand_hash_table(struct bcache *b) {
   for (unsigned long long i = 0; i < b->num_buckets; i++) {
     const chain &c = b->bucket[i];
     for (uint32_t j = 0; j < c.count; j++) {
-      unsigned long long nb = c.links[j].full_hash % new_num_buckets;
+      unsigned long long nb = bucket_of(c.links[j].full_hash, new_num_buckets, magic);
       chain &d = new_buckets[nb];
       if (d.capacity == 0)
         alloc_links(b, &d, std::max<uint32_t>(counts[nb], 4));
@@ -143,6 +159,7 @@ static void expand_hash_table(struct bcache *b) {
   xfree(b->bucket);
   b->bucket = new_buckets;
   b->num_buckets = new_num_buckets;
+  b->bucket_magic = magic;
 }
 
 const void *bcache_full(const void *addr, int length, struct bcache *b, int *added) {
@@ -157,7 +174,7 @@ const void *bcache_full(const void *addr, int length, struct bcache *b, int *add
   b->total_size += length;
   uint32_t full_hash = static_cast<uint32_t>(b->hash_function(addr, length));
   uint16_t half_hash = static_cast<uint16_t>(full_hash >> 16);
-  unsigned long long hash_index = full_hash % b->num_buckets;
+  unsigned long long hash_index = bucket_of(full_hash, b->num_buckets, b->bucket_magic);
 
   {
     const chain &c = b->bucket[hash_index];

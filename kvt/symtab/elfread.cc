@@ -110,6 +110,7 @@ void elf_symtab_read(objfile *objfile, int type, long number_of_symbols, oxl_sym
   // The names table is probed at random: the probe of a symbol some places
   // ahead is started early.
   constexpr long ahead = 8;
+  prefetched_names_scope prefetches;
   for (long i = 0; i < number_of_symbols; i++) {
     if (i + ahead < number_of_symbols && symbol_table[i + ahead]->name != nullptr)
       prefetch_symbol_name(objfile, symbol_table[i + ahead]->name);

@@ -26,22 +26,23 @@
 
 static unsigned long psymbol_hash(const void *addr, int) {
   const partial_symbol *psymbol = static_cast<const partial_symbol *>(addr);
+  // The byte hash (x = x * P ^ byte) of the address's four bytes, of the
+  // language, domain and class as four bytes each, and of the name.  The
+  // last three are below 256, so each has three zero bytes, which only
+  // multiply by P: they are folded into one multiplication by P cubed.
+  constexpr uint32_t P = 16777619u;
+  constexpr uint32_t P3 = P * P * P;
   uint32_t value = static_cast<uint32_t>(psymbol->address);
-  int32_t lang = psymbol->language;
-  int32_t domain = PSYMBOL_DOMAIN(psymbol);
-  int32_t theclass = PSYMBOL_CLASS(psymbol);
-  // The byte hash of the four fields and the name, run as one loop (the
-  // fields' bytes one after another, unrolled).
-  int32_t fields[4] = {int32_t(value), lang, domain, theclass};
-  unsigned char bytes[sizeof fields];
-  memcpy(bytes, fields, sizeof fields);
-  uint32_t x = [&bytes]<size_t... I>(std::index_sequence<I...>) {
-    uint32_t h = 0;
-    ((h = (h * 16777619u) ^ bytes[I]), ...);
-    return h;
-  }(std::make_index_sequence<sizeof bytes>{});
+  uint32_t x = value & 0xff;
+  x = (x * P) ^ ((value >> 8) & 0xff);
+  x = (x * P) ^ ((value >> 16) & 0xff);
+  x = (x * P) ^ (value >> 24);
+  static_assert(sizeof psymbol->language == 1, "the language is one byte");
+  x = ((x * P) ^ uint32_t(psymbol->language)) * P3;
+  x = ((x * P) ^ uint32_t(PSYMBOL_DOMAIN(psymbol))) * P3;
+  x = ((x * P) ^ uint32_t(PSYMBOL_CLASS(psymbol))) * P3;
   for (const unsigned char *k = reinterpret_cast<const unsigned char *>(psymbol->name); *k != 0; k++)
-    x = (x * 16777619u) ^ *k;
+    x = (x * P) ^ *k;
   return x;
 }
 

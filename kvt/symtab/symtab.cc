@@ -87,6 +87,20 @@ struct name_slot {
   demangled_name_entry *entry;
   uint32_t hash;
 };
+
+// The hashes of the names prefetched lately, by the names' addresses: room
+// for many more than the callers prefetch ahead, so that few are lost.  They
+// are kept only within scopes of prefetches (prefetched_names_scope), where
+// the strings stay as they are, and apart from any object file, which an
+// error may free before its scope ends.
+struct prefetched_name {
+  const char *name;
+  size_t len;
+  uint32_t hash;
+};
+constexpr size_t PREFETCHED_NAMES = 64;
+prefetched_name prefetched[PREFETCHED_NAMES];
+int prefetch_scopes;
 } // namespace
 
 struct symbol_name_table {
@@ -96,6 +110,23 @@ struct symbol_name_table {
 };
 
 namespace {
+size_t prefetched_index(const char *name) {
+  // Names a few bytes apart (of a string table) spread over the entries.
+  return size_t((uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9e3779b97f4a7c15ull) >> 58);
+}
+
+// NAME's length and hash, from the prefetch of the same string when there
+// was one (each prefetch serves one lookup).
+uint32_t hash_of_name(const char *name, size_t *len) {
+  prefetched_name &p = prefetched[prefetched_index(name)];
+  if (p.name == name && prefetch_scopes > 0) {
+    p.name = nullptr;
+    *len = p.len;
+    return p.hash;
+  }
+  *len = strlen(name);
+  return uint32_t(name_hash(name, *len));
+}
 
 void alloc_name_slots(symbol_name_table *t, size_t n) {
   t->slots = static_cast<name_slot *>(xcalloc(n, sizeof(name_slot)));
@@ -128,12 +159,12 @@ void grow_names_table(symbol_name_table *t) {
   xfree(old.slots);
 }
 
-// The slot of the name NAME (LEN bytes, then its NUL): its entry, or an
-// empty slot to fill.
-demangled_name_entry **find_name_slot(symbol_name_table *t, const char *name, size_t len) {
+// The slot of the string NAME: its entry, or an empty slot to fill.
+demangled_name_entry **find_name_slot(symbol_name_table *t, const char *name) {
   if ((t->count + 1) * 4 > (t->mask + 1) * 3)
     grow_names_table(t);
-  uint32_t h = uint32_t(name_hash(name, len));
+  size_t len;
+  uint32_t h = hash_of_name(name, &len);
   for (size_t i = h & t->mask;; i = (i + 1) & t->mask) {
     name_slot &slot = t->slots[i];
     if (slot.entry == nullptr) {
@@ -227,8 +258,20 @@ void prefetch_symbol_name(objfile *objfile, const char *name) {
   symbol_name_table *t = objfile->demangled_names_hash;
   if (t == nullptr)
     return;
-  uint32_t h = uint32_t(name_hash(name, strlen(name)));
+  size_t len = strlen(name);
+  uint32_t h = uint32_t(name_hash(name, len));
+  if (prefetch_scopes > 0)
+    prefetched[prefetched_index(name)] = prefetched_name{name, len, h};
   __builtin_prefetch(&t->slots[h & t->mask]);
+}
+
+prefetched_names_scope::prefetched_names_scope() { prefetch_scopes++; }
+
+prefetched_names_scope::~prefetched_names_scope() {
+  // Every scope's end forgets them all: an outer loop only prefetches anew.
+  prefetch_scopes--;
+  for (prefetched_name &p : prefetched)
+    p.name = nullptr;
 }
 
 void symbol_set_names(symbol_base *gsymbol, const char *linkage_name, int len, int copy_name,
@@ -273,7 +316,7 @@ void symbol_set_names(symbol_base *gsymbol, const char *linkage_name, int len, i
 
   // Names are compared as strings: up to the first NUL.
   symbol_name_table *table = objfile->demangled_names_hash;
-  demangled_name_entry **slot = find_name_slot(table, lookup_name, strlen(lookup_name));
+  demangled_name_entry **slot = find_name_slot(table, lookup_name);
 
   if (*slot == nullptr) {
     char *demangled = symbol_find_demangled_name(gsymbol, lookup_name + (lookup_len - len));

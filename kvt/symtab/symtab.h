@@ -204,8 +204,18 @@ struct symtab_and_line {
 // for them at once.
 void expect_symbol_names(objfile *objfile, size_t count);
 // A name of OBJFILE's symbols is set soon: its slot in the table of names
-// is fetched into the cache ahead of the lookup.
+// is fetched into the cache ahead of the lookup.  Within a scope of
+// prefetches its hash is kept for the lookup too: the string must then stay
+// as it is until the scope ends.
 void prefetch_symbol_name(objfile *objfile, const char *name);
+// A loop of prefetches; its end (by an error too) forgets the names
+// prefetched.
+struct prefetched_names_scope {
+  prefetched_names_scope();
+  prefetched_names_scope(const prefetched_names_scope &) = delete;
+  prefetched_names_scope &operator=(const prefetched_names_scope &) = delete;
+  ~prefetched_names_scope();
+};
 // Frees an object file's table of names (null is none).
 void free_symbol_name_table(struct symbol_name_table *table);
 void symbol_set_names(symbol_base *gsymbol, const char *linkagename, int len, int copy_name,

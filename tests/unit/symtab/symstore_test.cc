@@ -351,6 +351,44 @@ TEST_F(SymStore, NamesTableGrowsAndFindsEachNameAgain) {
   EXPECT_EQ(SYMBOL_LINKAGE_NAME(cut), SYMBOL_LINKAGE_NAME(sym("n0")));
 }
 
+// Names prefetched some places ahead, as the readers do, are found as
+// without the prefetch: with prefetches never used, with lookups of other
+// strings between, across the table's growth, and once a scope of
+// prefetches has ended and its strings are gone.
+TEST_F(SymStore, PrefetchedNamesAreFoundAsOthers) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; i++)
+    names.push_back("pf_" + std::to_string(i));
+  std::vector<const char *> stored;
+  {
+    prefetched_names_scope scope;
+    for (size_t i = 0; i < names.size(); i++) {
+      if (i + 8 < names.size())
+        prefetch_symbol_name(objf, names[i + 8].c_str());
+      if (i % 5 == 0)
+        continue;
+      std::string copy = names[i];
+      stored.push_back(SYMBOL_LINKAGE_NAME(sym(i % 7 == 0 ? copy.c_str() : names[i].c_str())));
+      ASSERT_STREQ(stored.back(), names[i].c_str());
+    }
+  }
+  size_t k = 0;
+  for (size_t i = 0; i < names.size(); i++) {
+    if (i % 5 == 0)
+      continue;
+    ASSERT_EQ(SYMBOL_LINKAGE_NAME(sym(names[i].c_str())), stored[k++]);
+  }
+  std::vector<char> reused(16);
+  {
+    prefetched_names_scope scope;
+    memcpy(reused.data(), "pf_gone", 8);
+    prefetch_symbol_name(objf, reused.data());
+  }
+  prefetched_names_scope next;
+  memcpy(reused.data(), names[1].c_str(), names[1].size() + 1);
+  EXPECT_EQ(SYMBOL_LINKAGE_NAME(sym(reused.data())), stored[0]);
+}
+
 // A plain name is passed over by the demanglers under the automatic style
 // only: the older C++ grammar still takes one holding "__", and with
 // demangling off every name is its own demangled form.
