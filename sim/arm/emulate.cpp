@@ -2398,10 +2398,13 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     op->then_code = engine_code[fast];
     op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
     op->imm = b == 0x28 ? here + imm : here - imm;
-  } else if (al && b >= 0x40 && b < 0x80 && !((b & 0x12) == 0x02) && ((w >> 12) & 0xF) != 15 &&
+  } else if (b >= 0x40 && b < 0x80 && !((b & 0x12) == 0x02) && ((w >> 12) & 0xF) != 15 &&
              ((w >> 16) & 0xF) != 15 && (b < 0x60 || ((w & 0x70) == 0 && (w & 0xF) != 15))) {
     // A register offset may be shifted left by an immediate.
-    EngineSetKind(op, b >= 0x60 && (w & 0xF80) != 0 ? K_FLSS + b - 0x60 : K_FLS + b - 0x40);
+    const auto fast = static_cast<uint16_t>(b >= 0x60 && (w & 0xF80) != 0 ? K_FLSS + b - 0x60 : K_FLS + b - 0x40);
+    EngineSetKind(op, al ? fast : static_cast<uint16_t>(K_CFDP + cond));
+    op->then = fast;
+    op->then_code = engine_code[fast];
     op->rd = static_cast<uint8_t>((w >> 12) & 0xF);
     op->rn = static_cast<uint8_t>((w >> 16) & 0xF);
     op->rm = static_cast<uint8_t>(w & 0xF);
@@ -2471,6 +2474,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     if ((kind & 0xF2) != 0x50 || (kind & 1) == 0 || ((w >> 16) & 0xF) != 15 || ((w >> 12) & 0xF) == 15)
       return 0;
     r.kind = emcor::RunOp::TRANSFER;
+    r.cond = 14;
     r.load = r.pre = r.absolute = true;
     r.up = kind & 0x08;
     r.byte = kind & 0x04;
@@ -2530,11 +2534,12 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.s = (k >> 3) & 1;
     r.form = static_cast<uint8_t>(k & 7);
     r.cond = static_cast<uint8_t>(cond);
-  } else if (cond == 14 && ((kind >= K_FLS && kind < K_FLS + 64) || (kind >= K_FLSS && kind < K_FLSS + 32))) {
+  } else if ((kind >= K_FLS && kind < K_FLS + 64) || (kind >= K_FLSS && kind < K_FLSS + 32)) {
     const unsigned b = kind >= K_FLSS ? kind - K_FLSS + 0x20 : kind - K_FLS;
     if ((b & 0x12) == 0x02)
       return 0;
     r.kind = emcor::RunOp::TRANSFER;
+    r.cond = static_cast<uint8_t>(cond);
     r.pre = b & 0x10;
     r.up = b & 0x08;
     r.byte = b & 0x04;

@@ -48,6 +48,8 @@ unsigned FlagsRead(const RunOp &op) {
     return F_ALL;
   if (op.kind == RunOp::BRANCH)
     return op.compare == RC_NONE ? F_ALL : 0;
+  if (op.kind == RunOp::TRANSFER)
+    return op.cond != 14 ? F_ALL : 0;
   if (op.kind != RunOp::DP)
     return 0;
   return (op.cond != 14 ? F_ALL : 0) | (op.opc >= 5 && op.opc <= 7 ? F_C : 0);
@@ -71,7 +73,7 @@ struct Counts {
 Counts CountOf(const RunOp *ops, unsigned k) {
   Counts c;
   for (unsigned i = 0; i < k; i++) {
-    if (ops[i].kind == RunOp::DP)
+    if (ops[i].kind == RunOp::DP || (ops[i].kind == RunOp::TRANSFER && ops[i].cond != 14))
       c.both++;
     else if (ops[i].kind == RunOp::BRANCH && ops[i].inlined)
       c.taken++;
@@ -383,6 +385,18 @@ public:
       written |= 1u << op.rd;
   }
 
+  // What a transfer under a condition that passes counts besides the
+  // sequential cycle counted for it.
+  void TransferMade(bool load) {
+    if (load) {
+      AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), 1);
+      AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), 1);
+    } else {
+      RM(0x83, SUB, RDI, -1, 1, offsetof(Emcor_State, num_s_cycles), true); // sub qword [rdi + s], 1
+      B(1);
+      AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), 2);
+    }
+  }
   void StoreDirty(uint32_t dirty) {
     for (unsigned r = 0; r < 16; r++)
       if (dirty & (1u << r))
@@ -679,6 +693,8 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
     reads |= 1u << op.rd;
   if (!op.pre || op.writeback)
     writes |= 1u << op.rn;
+  if (op.cond != 14)
+    reads |= writes;
 }
 
 } // namespace
@@ -736,7 +752,7 @@ bool RunTranslator::Accepts(const RunOp &op) {
            (op.cond != 14 || op.compare == RC_NONE) && (!op.inlined || op.cond == 14);
   if (op.kind == RunOp::DP)
     return op.opc <= 15 && op.form <= RF_ROR && op.cond <= 14 && (op.form < RF_LSL || (op.shift >= 1 && op.shift <= 31));
-  if (op.absolute && (!op.load || !op.pre || op.writeback || op.offset != RO_IMM))
+  if (op.cond > 14 || (op.absolute && (!op.load || !op.pre || op.writeback || op.offset != RO_IMM || op.cond != 14)))
     return false;
   // A post-indexed load whose offset register it loads would need the
   // offset kept aside.
@@ -860,8 +876,15 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
       uint32_t reads, writes;
       Uses(op, reads, writes);
       em.written |= writes;
-    } else {
+    } else if (op.cond == 14) {
       em.Transfer(op, static_cast<unsigned>(i));
+    } else {
+      // Counted as passed over (one sequential cycle); made, it counts the
+      // rest of a load's or a store's cycles here.
+      const size_t skip = em.CondSkip(op.cond);
+      em.Transfer(op, static_cast<unsigned>(i));
+      em.TransferMade(op.load);
+      em.Patch(skip, em.at);
     }
   }
   if (!ended) {

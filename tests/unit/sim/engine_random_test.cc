@@ -562,8 +562,7 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
       }
       const ARMword off = d(2) ? d(64) : (1u << 25 | d(2) << 7 | 6);
       const ARMword rd = !l ? source() : d(8) == 0 ? base : dest();
-      w.push_back(0xE0000000 | 1u << 26 | p << 24 | u << 23 | b << 22 | wb << 21 | l << 20 | base << 16 | rd << 12 |
-                  off);
+      w.push_back(c | 1u << 26 | p << 24 | u << 23 | b << 22 | wb << 21 | l << 20 | base << 16 | rd << 12 | off);
       if (!p || wb || rd == base)
         reset_bases();
       break;
