@@ -1795,7 +1795,8 @@ enum : uint16_t {
   TK_ADDR,
   TK_MOVR,
   // ADD R15, Rm (a jump through a table): a taken branch to the
-  // instruction's address plus 4 (in imm) plus Rm, Rm not R15.
+  // instruction's address plus 4 (in imm) plus Rm, Rm not R15; MOV R15,
+  // Rm too, with 0 in imm.
   TK_ADDPC,
   // + the condition (0 to 13): CMP of a register and an immediate, or of
   // two registers (as TK_IMM8 + 1 and TK_ALU + 0xA), followed in the same
@@ -3220,9 +3221,29 @@ inline void ThumbSetKind(EngineOp *op, unsigned kind) {
   op->kind = static_cast<uint16_t>(kind);
   op->code = thumb_code[kind];
 }
+// Whether the operation is a block transfer with its registers in `regs`,
+// where a run's code is too while the operation starts a run.
+inline bool ThumbHasRegs(unsigned kind) { return kind >= TK_STMIA && kind < TK_THUMB_KINDS; }
 void ThumbDropRun(EngineOp *head) {
   head->run_len = 0;
   head->code = thumb_code[head->kind];
+  if (ThumbHasRegs(head->kind)) {
+    const bool lr = head->kind >= TK_PUSHN && head->kind < TK_POPN && (head->raw & 0x100);
+    ARMword list = (head->raw & 0xFF) | (lr ? 0x4000 : 0);
+    for (unsigned n = 0; list != 0; list &= list - 1)
+      head->regs[n++] = static_cast<uint8_t>(__builtin_ctz(list));
+  }
+}
+// The kind a run's first operation goes the long way under, where the run
+// leaves before it: a block transfer's form that reads its instruction
+// rather than `regs`.
+inline unsigned ThumbHeadKind(const EngineOp *head) {
+  const unsigned kind = head->kind;
+  if (!ThumbHasRegs(kind))
+    return kind;
+  if (kind == TK_STMIA || kind == TK_LDMIA)
+    return TK_ARM + (kind == TK_STMIA ? 0x8A : 0x8B);
+  return (kind < TK_POPN ? TK_PUSH : TK_POP) + ((head->raw >> 8) & 1);
 }
 void EngineDropEveryRun(Emcor_Engine *e) {
   for (EngineOp *page : e->pages) {
@@ -3984,9 +4005,9 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     // ADD, CMP and MOV of the high-register format; R15 read is the
     // constant it gives, R15 written a branch that goes the long way.
     const unsigned d = (t & 7) | ((t >> 4) & 8), m = (t >> 3) & 0xF;
-    if (top == 0x44 && d == 15 && m != 15) {
+    if ((top == 0x44 || top == 0x46) && d == 15 && m != 15) {
       op->rm = static_cast<uint8_t>(m);
-      op->imm = pc + 4;
+      op->imm = top == 0x44 ? pc + 4 : 0;
       kind = TK_ADDPC;
     } else if (d != 15 && (top != 0x45 || m != 15)) {
       op->rd = static_cast<uint8_t>(d);
@@ -4078,10 +4099,12 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
 
 // The run operation of a Thumb engine operation, where a run can hold it:
 // the register formats the engine makes itself (with their forms that
-// leave the flags alone) but ADC, SBC and MUL, and the word, byte and
-// halfword transfers of the register, immediate and SP forms, and the
-// loads of a literal.
-bool ThumbRunOpOf(const EngineOp *op, emcor::ThumbRunOp &r) {
+// leave the flags alone) but ADC, SBC and MUL, the word, byte and
+// halfword transfers of the register, immediate and SP forms, the loads
+// of a literal, PUSH, POP, LDMIA and STMIA, and the jumps and calls that
+// end a run (BX, ADD and MOV of R15, the jump through a table, POP with
+// PC, BL) into the engine's pages.
+bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
   using R = emcor::ThumbRunOp;
   r = R{};
   r.rd = op->rd & 15;
@@ -4143,7 +4166,33 @@ bool ThumbRunOpOf(const EngineOp *op, emcor::ThumbRunOp &r) {
         {TK_LSH_REG + 2, true, 2, false, false}, {TK_LSH_REG + 3, true, 2, true, false},
         {TK_LSH_IMM + 0, false, 2, false, true}, {TK_LSH_IMM + 1, true, 2, false, true},
     };
+    r.pages = reinterpret_cast<void *const *>(e->thumb_pages);
     switch (kind) {
+    case TK_BX:
+      r.kind = R::JUMP;
+      r.op = 0;
+      break;
+    case TK_ADDPC:
+      r.kind = R::JUMP;
+      r.op = 1;
+      break;
+    case TK_HTABLE:
+      r.kind = R::JUMP;
+      r.op = 2;
+      r.rs = op->shift & 7;
+      r.flags = true;
+      break;
+    case TK_BL:
+      r.kind = R::CALL;
+      r.imm = (op->pc + 4) | 1;
+      r.target = op->target;
+      break;
+    case TK_STMIA:
+    case TK_LDMIA:
+      r.kind = R::BLOCK;
+      r.op = kind == TK_LDMIA;
+      r.list = static_cast<uint16_t>(op->raw & 0xFF);
+      break;
     case TK_ADDI: r.kind = R::ADDI; break;
     case TK_MOVI: r.kind = R::MOVI; break;
     case TK_ADDR: r.kind = R::ADDR; break;
@@ -4153,6 +4202,15 @@ bool ThumbRunOpOf(const EngineOp *op, emcor::ThumbRunOp &r) {
       r.word = op->word;
       break;
     default: {
+      if (kind >= TK_PUSHN && kind < TK_THUMB_KINDS) {
+        // PUSH (with LR) and POP (with PC) of their lists.
+        const bool push = kind < TK_POPN, more = op->raw & 0x100;
+        r.kind = R::BLOCK;
+        r.op = push ? 2 : 3;
+        r.rn = 13;
+        r.list = static_cast<uint16_t>((op->raw & 0xFF) | (more ? (push ? 0x4000u : 0x8000u) : 0));
+        break;
+      }
       const auto *t = std::begin(kTransfers);
       while (t != std::end(kTransfers) && t->kind != kind)
         t++;
@@ -4168,17 +4226,19 @@ bool ThumbRunOpOf(const EngineOp *op, emcor::ThumbRunOp &r) {
     }
     }
   }
+  r.count = static_cast<uint8_t>(__builtin_popcount(r.list));
   return (emcor::ThumbRunRegisters(r) & (1u << 15)) == 0;
 }
 
 // A run from `head` on, as far as its page, the operations a run can hold,
 // the translator's limits, the next branch target and the next run go; the
 // operations after the first are decoded here if they are not yet.  A
-// literal load does not start a run: its word is where the run's code
-// would be.
+// literal load and a BL do not start a run: their word and target are
+// where the run's code would be (a block transfer's registers are too,
+// and are taken again where the run goes, see ThumbDropRun).
 void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
-  if (head->run_len != 0 || head->kind == TK_LDR_LIT)
+  if (head->run_len != 0 || head->kind == TK_LDR_LIT || head->kind == TK_BL)
     return;
   if (EngineTranslator(e) == nullptr)
     return;
@@ -4192,7 +4252,7 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       break;
     if (op->kind == TK_DECODE)
       ThumbDecodeOp(s, op);
-    if (!ThumbRunOpOf(op, ops[n]))
+    if (!ThumbRunOpOf(e, op, ops[n]))
       break;
     regs |= emcor::ThumbRunRegisters(ops[n]);
     if (__builtin_popcount(regs) > static_cast<int>(RunTranslator::kMaxRegisters))
@@ -4205,6 +4265,12 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
         break;
       n++;
       covered = n + 1;
+      break;
+    }
+    // So do a jump and a call.
+    if (ops[n].kind == emcor::ThumbRunOp::JUMP || ops[n].kind == emcor::ThumbRunOp::CALL ||
+        (ops[n].list & 0x8000u)) {
+      n++;
       break;
     }
   }
@@ -4728,7 +4794,7 @@ T_RUN: {
     goto branch_to;
   }
   if (__builtin_expect(next == op, 0))
-    goto *code[op->kind];
+    goto *code[ThumbHeadKind(op)];
   op = next;
   TENGINE_NEXT;
 }
