@@ -3227,6 +3227,8 @@ inline bool ThumbHasRegs(unsigned kind) { return kind >= TK_STMIA && kind < TK_T
 void ThumbDropRun(EngineOp *head) {
   head->run_len = 0;
   head->code = thumb_code[head->kind];
+  if (head->kind == TK_B || head->kind == TK_BL)
+    ThumbSetKind(head, TK_DECODE);
   if (ThumbHasRegs(head->kind)) {
     const bool lr = head->kind >= TK_PUSHN && head->kind < TK_POPN && (head->raw & 0x100);
     ARMword list = (head->raw & 0xFF) | (lr ? 0x4000 : 0);
@@ -3952,6 +3954,16 @@ bool ThumbHalfTable(Emcor_State *s, EngineOp *op) {
   return true;
 }
 
+// Where B (`op->raw` holding it) or a BL pair goes: for the pair as the
+// decoder makes it, the prefix's offset, then the suffix's.
+ARMword ThumbBranchAddress(const EngineOp *op) {
+  const ARMword pc = op->pc, t = op->raw & 0xFFFF;
+  if ((t >> 11) == 0x1C)
+    return Emcor_ThumbTarget(pc, t);
+  const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
+  return hi + (((op->raw >> 16) & 0x7FF) << 1);
+}
+
 // The registers of a list (bit i for register i) in `regs`, lowest
 // first; their count.
 unsigned ThumbTakeList(EngineOp *op, ARMword list) {
@@ -4058,18 +4070,15 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     ThumbNoteTarget(s->engine, op->target);
   } else if (top >= 0xE0 && top < 0xE8) {
     kind = TK_B;
-    op->target = ThumbLookup(s->engine, Emcor_ThumbTarget(pc, t));
+    op->target = ThumbLookup(s->engine, ThumbBranchAddress(op));
     ThumbNoteTarget(s->engine, op->target);
   } else if (top >= 0xC0 && top < 0xD0 && (t & 0xFF) != 0) {
     kind = static_cast<uint16_t>(TK_STMIA + ((top >> 3) & 1));
     op->rn = static_cast<uint8_t>(top & 7);
     op->shift = static_cast<uint8_t>(ThumbTakeList(op, t & 0xFF));
   } else if (top >= 0xF0 && top < 0xF8 && ((raw >> 16) & 0xF800) == 0xF800) {
-    // As the decoder makes the pair: the prefix's offset, then the
-    // suffix's.
     kind = TK_BL;
-    const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
-    op->target = ThumbLookup(s->engine, hi + (((raw >> 16) & 0x7FF) << 1));
+    op->target = ThumbLookup(s->engine, ThumbBranchAddress(op));
     ThumbNoteTarget(s->engine, op->target);
   }
   if (kind == TK_SHIFT && op->shift == 1 && ThumbHalfTable(s, op))
@@ -4182,8 +4191,10 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
       r.rs = op->shift & 7;
       r.flags = true;
       break;
+    case TK_B:
     case TK_BL:
       r.kind = R::CALL;
+      r.op = kind == TK_BL;
       r.imm = (op->pc + 4) | 1;
       r.target = op->target;
       break;
@@ -4233,12 +4244,12 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
 // A run from `head` on, as far as its page, the operations a run can hold,
 // the translator's limits, the next branch target and the next run go; the
 // operations after the first are decoded here if they are not yet.  A
-// literal load and a BL do not start a run: their word and target are
-// where the run's code would be (a block transfer's registers are too,
-// and are taken again where the run goes, see ThumbDropRun).
+// literal load does not start a run: its word is where the run's code
+// would be (a block transfer's registers and a branch's target are too,
+// and are made again where the run goes, see ThumbDropRun).
 void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
-  if (head->run_len != 0 || head->kind == TK_LDR_LIT || head->kind == TK_BL)
+  if (head->run_len != 0 || head->kind == TK_LDR_LIT)
     return;
   if (EngineTranslator(e) == nullptr)
     return;
@@ -4793,8 +4804,16 @@ T_RUN: {
     to = reinterpret_cast<EngineOp *>(at - 1);
     goto branch_to;
   }
-  if (__builtin_expect(next == op, 0))
+  if (__builtin_expect(next == op, 0)) {
+    // (A branch's target is where the run's code is.)
+    if (op->kind == TK_B || op->kind == TK_BL) {
+      if (op->kind == TK_BL)
+        s->reg[14] = (op->pc + 4) | 1;
+      to = ThumbLookup(e, ThumbBranchAddress(op));
+      goto branch_to;
+    }
     goto *code[ThumbHeadKind(op)];
+  }
   op = next;
   TENGINE_NEXT;
 }

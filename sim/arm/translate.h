@@ -156,8 +156,8 @@ struct ThumbRunOp {
     // across a page (a store's across a store grain) or while an abort is
     // pending goes the long way.
     BLOCK,
-    // The last of a run: BL, R14 = imm and a branch to the operation
-    // `target`.
+    // The last of a run: B (`op` 0) or BL (`op` 1, R14 = imm), to the
+    // operation `target`.
     CALL,
   } kind;
   uint8_t op;

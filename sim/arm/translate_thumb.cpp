@@ -630,13 +630,14 @@ public:
     JumpOn(k);
   }
 
-  // BL: the stop test, R14, and on into the run at the target.
+  // B and BL: the stop test, R14 for BL, and on into the run at the
+  // target.
   void Call(const ThumbRunOp &op, unsigned k) {
     StopTest(k);
-    if (H(14) >= 0) {
+    if (op.op == 1 && H(14) >= 0) {
       MovRI(H(14), op.imm);
       written |= 1u << 14;
-    } else {
+    } else if (op.op == 1) {
       StoreImm(RDI, ThumbRegAt(14), op.imm);
     }
     StoreDirty(written);

@@ -767,7 +767,8 @@ constexpr uint16_t kFarStub[] = {0x3403, 0x4708}; // adds r4, #3; bx r1
 // into the middle of a run, in loops of two, three and 300 rounds (past
 // the engine's stop test); BX into ARM code and back; BX and POP of PC
 // into a page not made on the first pass (kFarThumb); jumps through a
-// table of halfword offsets, of every entry; BL to a function that saves
+// table of halfword offsets, of every entry, and what reads the carry
+// after them; BL to a function that saves
 // LR and returns by POP of PC; PUSH and POP with and without LR and PC;
 // and LDMIA, STMIA, PUSH and POP across a page and a grain (at the
 // data's start) and off their alignment.  r0 to r3 are scratch, r4 takes
@@ -892,7 +893,7 @@ std::vector<ARMword> ThumbJumpProgram(uint32_t seed) {
       for (unsigned c = 0; c < cases; c++)
         add(cases + 2 * c);
       for (unsigned c = 0; c < cases; c++) {
-        add(0x3400 | d(256));
+        add(d(2) ? 0x4164 : 0xD200); // adcs r4, r4, or bcs: the carry the table's shift leaves
         add(0xE000 | ((2 * (cases - c - 1) - 1) & 0x7FF)); // b past the cases
       }
       break;
