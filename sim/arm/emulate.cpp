@@ -3236,6 +3236,13 @@ void ThumbDropRun(EngineOp *head) {
       head->regs[n++] = static_cast<uint8_t>(__builtin_ctz(list));
   }
 }
+// Drops the runs in host code over any of page[lo] to page[hi] (see
+// EngineRunOver).
+void ThumbDropRunsOver(EngineOp *page, unsigned lo, unsigned hi) {
+  for (unsigned j = hi + 1; j-- > 0 && j + emcor::RunTranslator::kMaxOps > lo;)
+    if (page[j].run_len != 0 && j + page[j].run_len > lo)
+      ThumbDropRun(&page[j]);
+}
 // The kind a run's first operation goes the long way under, where the run
 // leaves before it: a block transfer's form that reads its instruction
 // rather than `regs`.
@@ -3304,14 +3311,21 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
   }
   // A Thumb operation holds its halfword and the next (the BL pair), and
   // may rest on what the halfwords after those do with the flags.
-  // The runs in host code over those go too.
-  for (ARMword x = at - 2 * kFlagsLookahead; x != at + 4; x += 2)
-    if (EngineOp *page = e->thumb_pages[x >> 16]) {
-      const ARMword i = (x >> 1) & (2 * MEM_PAGE_WORDS - 1);
-      while (EngineOp *const head = EngineRunOver(page, i))
-        ThumbDropRun(head);
-      ThumbSetKind(&page[i], TK_DECODE);
-    }
+  // The runs in host code over those go too, found in one search of each
+  // page the halfwords are in.
+  const ARMword first = at - 2 * kFlagsLookahead, last = at + 2;
+  for (ARMword x = first; x != last + 2; x += 2)
+    if (EngineOp *page = e->thumb_pages[x >> 16])
+      ThumbSetKind(&page[(x >> 1) & (2 * MEM_PAGE_WORDS - 1)], TK_DECODE);
+  for (ARMword x = first;; ) {
+    const bool in_last = (x >> 16) == (last >> 16);
+    const ARMword upto = in_last ? last : x | 0xFFFE;
+    if (EngineOp *page = e->thumb_pages[x >> 16])
+      ThumbDropRunsOver(page, (x >> 1) & (2 * MEM_PAGE_WORDS - 1), (upto >> 1) & (2 * MEM_PAGE_WORDS - 1));
+    if (in_last)
+      break;
+    x = upto + 2;
+  }
 }
 
 void Emcor_EngineFree(Emcor_State *s) {
