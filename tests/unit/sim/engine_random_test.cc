@@ -765,13 +765,13 @@ constexpr uint16_t kFarStub[] = {0x3403, 0x4708}; // adds r4, #3; bx r1
 // Thumb programs of jumps and block transfers among short runs: BX, MOV
 // and ADD of R15 and POP of PC forward over code that is not run and back
 // into the middle of a run, in loops of two, three and 300 rounds (past
-// the engine's stop test); BX into ARM code and back; BX and POP of PC
-// into a page not made on the first pass (kFarThumb); jumps through a
-// table of halfword offsets, of every entry, and what reads the carry
-// after them; BL to a function that saves
-// LR and returns by POP of PC; PUSH and POP with and without LR and PC;
-// and LDMIA, STMIA, PUSH and POP across a page and a grain (at the
-// data's start) and off their alignment.  r0 to r3 are scratch, r4 takes
+// the engine's stop test); BX and POP of PC into ARM code and back; BX
+// and POP of PC into a page not made on the first pass (kFarThumb);
+// jumps through a table of halfword offsets, of every entry, and what
+// reads the carry after them; BL to a function that saves LR and returns
+// by POP of PC; PUSH and POP with and without LR and PC; and LDMIA,
+// STMIA, PUSH and POP across a page and a grain (at the data's start)
+// and off their alignment.  r0 to r3 are scratch, r4 takes
 // the results, r8 keeps SP while it moves; r5 counts the passes, r6 and
 // r7 and SP stay as they are.
 std::vector<ARMword> ThumbJumpProgram(uint32_t seed) {
@@ -851,15 +851,22 @@ std::vector<ARMword> ThumbJumpProgram(uint32_t seed) {
       h[out] |= (here() - static_cast<unsigned>(out) - 2) & 0xFF;
       break;
     }
-    case 2: { // BX into ARM code and back
+    case 2: { // BX or POP of PC into ARM code and back
       add(0x4679); // mov r1, pc
       const size_t at = h.size();
       add(0x3100);
-      add(0x4708); // bx r1
+      if (d(2)) {
+        add(0x4708); // bx r1
+      } else {
+        add(0xB402); // push {r1}
+        add(0xBD00); // pop {pc}
+      }
       if (here() & 1)
         add(0x46C0); // nop: ARM code at a word
       h[at] |= 2 * (here() - static_cast<unsigned>(at) - 1);
-      for (const ARMword w : {0xE2844001u, 0xE28F3001u, 0xE12FFF13u}) { // add r4, r4, #1; add r3, pc, #1; bx r3
+      // andeq lr, r0, r6 (as Thumb code, where a POP stays in Thumb state,
+      // a B past the ARM code); add r4, r4, #1; add r3, pc, #1; bx r3
+      for (const ARMword w : {0x0000E006u, 0xE2844001u, 0xE28F3001u, 0xE12FFF13u}) {
         add(w & 0xFFFF);
         add(w >> 16);
       }
