@@ -187,6 +187,7 @@ public:
     at = 0;
     written = 0;
     nexits = 0;
+    rounds = -1;
     cv_known = false;
     cv = 0;
   }
@@ -684,17 +685,37 @@ public:
   void Leave(const uint32_t *add, uint32_t dirty, uint64_t resume) {
     StoreDirty(dirty);
     AddCounts(add);
+    AddRounds();
     Return(resume);
+  }
+  // Of a run that loops within its code with a host register to spare:
+  // the register that counts the rounds made, which the ways out count
+  // (`round` each), -1 where there is none.
+  int rounds = -1;
+  uint32_t round[4];
+  void AddRounds() {
+    if (rounds < 0)
+      return;
+    for (unsigned c = 0; c < 4; c++) {
+      if (round[c] == 0)
+        continue;
+      // imul rax, rounds, round[c]; add [rdi + counter], rax
+      Rex(true, RAX, -1, rounds);
+      B(0x69);
+      ModRR(RAX, rounds);
+      D(round[c]);
+      RM(0x01, RAX, RDI, -1, 1, kCounters[c], true);
+    }
   }
   void StoreDirty(uint32_t dirty) {
     for (unsigned r = 0; r < 16; r++)
       if (dirty & (1u << r))
         Store(RDI, ThumbRegAt(r), H(r));
   }
+  static constexpr int32_t kCounters[4] = {
+      offsetof(Emcor_State, num_instrs), offsetof(Emcor_State, num_s_cycles), offsetof(Emcor_State, num_n_cycles),
+      offsetof(Emcor_State, num_i_cycles)};
   void AddCounts(const uint32_t *add) {
-    static constexpr int32_t kCounters[4] = {
-        offsetof(Emcor_State, num_instrs), offsetof(Emcor_State, num_s_cycles),
-        offsetof(Emcor_State, num_n_cycles), offsetof(Emcor_State, num_i_cycles)};
     for (unsigned c = 0; c < 4; c++)
       if (add[c] != 0)
         AddMI64(RDI, kCounters[c], add[c]);
@@ -750,10 +771,22 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   em.len_at = len_at_;
   em.code_at = code_at_;
   em.op_size = op_size_;
-  em.Enter(used, kRunPool, em.host);
+  // A looping run counts its rounds in a host register where one is to
+  // spare (in the place of R15, which no run uses), and the ways out add
+  // them up: a round is the run, its comparison and the taken branch.
+  const bool counts_rounds = looping && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
+  const uint32_t round[4] = {em.counts[n - 1][0] + 2, em.counts[n - 1][1] + 3, em.counts[n - 1][2] + 1,
+                             em.counts[n - 1][3]};
+  em.Enter(counts_rounds ? used | 1u << 15 : used, kRunPool, em.host);
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, ThumbRegAt(r));
+  if (counts_rounds) {
+    em.rounds = em.host[15];
+    for (unsigned c = 0; c < 4; c++)
+      em.round[c] = round[c];
+    em.AluRR(XOR, em.rounds, em.rounds);
+  }
   const size_t body = em.at;
   for (size_t i = 0; i < n; i++) {
     em.put = put[i];
@@ -774,8 +807,10 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
       // Back to the start, counted, the record already made.
       em.RM(0xFF, 1, RDI, -1, 1, static_cast<int32_t>(offsetof(Emcor_State, stop_test))); // dec dword
       const size_t stop = em.Jcc(CC_E);
-      uint32_t round[4] = {add[0] + 1, add[1] + 2, add[2] + 1, add[3]};
-      em.AddCounts(round);
+      if (counts_rounds)
+        em.AluRI(ADD, em.rounds, 1);
+      else
+        em.AddCounts(round);
       em.Patch(em.Jmp(), body);
       em.Patch(stop, em.at);
       em.StoreDirty(em.written);
