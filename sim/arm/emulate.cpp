@@ -1797,7 +1797,8 @@ enum : uint16_t {
   TK_ADDR,
   TK_MOVR,
   // ADD R15, Rm (a jump through a table): a taken branch to the
-  // instruction's address plus 4 (in imm) plus Rm, Rm not R15.
+  // instruction's address plus 4 (in imm) plus Rm, Rm not R15; MOV R15,
+  // Rm too, with 0 in imm.
   TK_ADDPC,
   // + the condition (0 to 13): CMP of a register and an immediate, or of
   // two registers (as TK_IMM8 + 1 and TK_ALU + 0xA), followed in the same
@@ -3288,9 +3289,38 @@ inline void ThumbSetKind(EngineOp *op, unsigned kind) {
   op->kind = static_cast<uint16_t>(kind);
   op->code = thumb_code[kind];
 }
+// Whether the operation is a block transfer with its registers in `regs`,
+// where a run's code is too while the operation starts a run.
+inline bool ThumbHasRegs(unsigned kind) { return kind >= TK_STMIA && kind < TK_THUMB_KINDS; }
 void ThumbDropRun(EngineOp *head) {
   head->run_len = 0;
   head->code = thumb_code[head->kind];
+  if (head->kind == TK_B || head->kind == TK_BL)
+    ThumbSetKind(head, TK_DECODE);
+  if (ThumbHasRegs(head->kind)) {
+    const bool lr = head->kind >= TK_PUSHN && head->kind < TK_POPN && (head->raw & 0x100);
+    ARMword list = (head->raw & 0xFF) | (lr ? 0x4000 : 0);
+    for (unsigned n = 0; list != 0; list &= list - 1)
+      head->regs[n++] = static_cast<uint8_t>(__builtin_ctz(list));
+  }
+}
+// Drops the runs in host code over any of page[lo] to page[hi] (see
+// EngineRunOver).
+void ThumbDropRunsOver(EngineOp *page, unsigned lo, unsigned hi) {
+  for (unsigned j = hi + 1; j-- > 0 && j + emcor::RunTranslator::kMaxOps > lo;)
+    if (page[j].run_len != 0 && j + page[j].run_len > lo)
+      ThumbDropRun(&page[j]);
+}
+// The kind a run's first operation goes the long way under, where the run
+// leaves before it: a block transfer's form that reads its instruction
+// rather than `regs`.
+inline unsigned ThumbHeadKind(const EngineOp *head) {
+  const unsigned kind = head->kind;
+  if (!ThumbHasRegs(kind))
+    return kind;
+  if (kind == TK_STMIA || kind == TK_LDMIA)
+    return TK_ARM + (kind == TK_STMIA ? 0x8A : 0x8B);
+  return (kind < TK_POPN ? TK_PUSH : TK_POP) + ((head->raw >> 8) & 1);
 }
 void EngineDropEveryRun(Emcor_Engine *e) {
   if (e->copies != nullptr)
@@ -3359,20 +3389,20 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
     }
   // A Thumb operation holds its halfword and the next (the BL pair), and
   // may rest on what the halfwords after those do with the flags.
-  // The runs in host code over those go too: on each page the halfwords
-  // meet, the runs that start within kMaxOps before them and reach them.
-  const ARMword from = at - 2 * kFlagsLookahead, to = at + 4;
-  for (ARMword x = from; x != to;) {
-    const ARMword end = (x >> 16) == ((to - 2) >> 16) ? to : (x | 0xFFFF) + 1;
-    if (EngineOp *page = e->thumb_pages[x >> 16]) {
-      const unsigned lo = (x >> 1) & (2 * MEM_PAGE_WORDS - 1), hi = lo + ((end - x) >> 1);
-      for (unsigned j = hi; j-- > 0 && j + emcor::RunTranslator::kMaxOps > lo;)
-        if (page[j].run_len != 0 && j + page[j].run_len > lo)
-          ThumbDropRun(&page[j]);
-      for (unsigned i = lo; i != hi; i++)
-        ThumbSetKind(&page[i], TK_DECODE);
-    }
-    x = end;
+  // The runs in host code over those go too, found in one search of each
+  // page the halfwords are in.
+  const ARMword first = at - 2 * kFlagsLookahead, last = at + 2;
+  for (ARMword x = first; x != last + 2; x += 2)
+    if (EngineOp *page = e->thumb_pages[x >> 16])
+      ThumbSetKind(&page[(x >> 1) & (2 * MEM_PAGE_WORDS - 1)], TK_DECODE);
+  for (ARMword x = first;; ) {
+    const bool in_last = (x >> 16) == (last >> 16);
+    const ARMword upto = in_last ? last : x | 0xFFFE;
+    if (EngineOp *page = e->thumb_pages[x >> 16])
+      ThumbDropRunsOver(page, (x >> 1) & (2 * MEM_PAGE_WORDS - 1), (upto >> 1) & (2 * MEM_PAGE_WORDS - 1));
+    if (in_last)
+      break;
+    x = upto + 2;
   }
 }
 
@@ -4017,6 +4047,16 @@ bool ThumbHalfTable(Emcor_State *s, EngineOp *op) {
   return true;
 }
 
+// Where B (`op->raw` holding it) or a BL pair goes: for the pair as the
+// decoder makes it, the prefix's offset, then the suffix's.
+ARMword ThumbBranchAddress(const EngineOp *op) {
+  const ARMword pc = op->pc, t = op->raw & 0xFFFF;
+  if ((t >> 11) == 0x1C)
+    return Emcor_ThumbTarget(pc, t);
+  const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
+  return hi + (((op->raw >> 16) & 0x7FF) << 1);
+}
+
 // The registers of a list (bit i for register i) in `regs`, lowest
 // first; their count.
 unsigned ThumbTakeList(EngineOp *op, ARMword list) {
@@ -4070,9 +4110,9 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     // ADD, CMP and MOV of the high-register format; R15 read is the
     // constant it gives, R15 written a branch that goes the long way.
     const unsigned d = (t & 7) | ((t >> 4) & 8), m = (t >> 3) & 0xF;
-    if (top == 0x44 && d == 15 && m != 15) {
+    if ((top == 0x44 || top == 0x46) && d == 15 && m != 15) {
       op->rm = static_cast<uint8_t>(m);
-      op->imm = pc + 4;
+      op->imm = top == 0x44 ? pc + 4 : 0;
       kind = TK_ADDPC;
     } else if (d != 15 && (top != 0x45 || m != 15)) {
       op->rd = static_cast<uint8_t>(d);
@@ -4123,18 +4163,15 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     ThumbNoteTarget(s->engine, op->target);
   } else if (top >= 0xE0 && top < 0xE8) {
     kind = TK_B;
-    op->target = ThumbLookup(s->engine, Emcor_ThumbTarget(pc, t));
+    op->target = ThumbLookup(s->engine, ThumbBranchAddress(op));
     ThumbNoteTarget(s->engine, op->target);
   } else if (top >= 0xC0 && top < 0xD0 && (t & 0xFF) != 0) {
     kind = static_cast<uint16_t>(TK_STMIA + ((top >> 3) & 1));
     op->rn = static_cast<uint8_t>(top & 7);
     op->shift = static_cast<uint8_t>(ThumbTakeList(op, t & 0xFF));
   } else if (top >= 0xF0 && top < 0xF8 && ((raw >> 16) & 0xF800) == 0xF800) {
-    // As the decoder makes the pair: the prefix's offset, then the
-    // suffix's.
     kind = TK_BL;
-    const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
-    op->target = ThumbLookup(s->engine, hi + (((raw >> 16) & 0x7FF) << 1));
+    op->target = ThumbLookup(s->engine, ThumbBranchAddress(op));
     ThumbNoteTarget(s->engine, op->target);
   }
   if (kind == TK_SHIFT && op->shift == 1 && ThumbHalfTable(s, op))
@@ -4164,10 +4201,12 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
 
 // The run operation of a Thumb engine operation, where a run can hold it:
 // the register formats the engine makes itself (with their forms that
-// leave the flags alone) but ADC, SBC and MUL, and the word, byte and
-// halfword transfers of the register, immediate and SP forms, and the
-// loads of a literal.
-bool ThumbRunOpOf(const EngineOp *op, emcor::ThumbRunOp &r) {
+// leave the flags alone) but ADC, SBC and MUL, the word, byte and
+// halfword transfers of the register, immediate and SP forms, the loads
+// of a literal, PUSH, POP, LDMIA and STMIA, and the jumps and calls that
+// end a run (BX, ADD and MOV of R15, the jump through a table, POP with
+// PC, BL) into the engine's pages.
+bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
   using R = emcor::ThumbRunOp;
   r = R{};
   r.rd = op->rd & 15;
@@ -4229,7 +4268,35 @@ bool ThumbRunOpOf(const EngineOp *op, emcor::ThumbRunOp &r) {
         {TK_LSH_REG + 2, true, 2, false, false}, {TK_LSH_REG + 3, true, 2, true, false},
         {TK_LSH_IMM + 0, false, 2, false, true}, {TK_LSH_IMM + 1, true, 2, false, true},
     };
+    r.pages = reinterpret_cast<void *const *>(e->thumb_pages);
     switch (kind) {
+    case TK_BX:
+      r.kind = R::JUMP;
+      r.op = 0;
+      break;
+    case TK_ADDPC:
+      r.kind = R::JUMP;
+      r.op = 1;
+      break;
+    case TK_HTABLE:
+      r.kind = R::JUMP;
+      r.op = 2;
+      r.rs = op->shift & 7;
+      r.flags = true;
+      break;
+    case TK_B:
+    case TK_BL:
+      r.kind = R::CALL;
+      r.op = kind == TK_BL;
+      r.imm = (op->pc + 4) | 1;
+      r.target = op->target;
+      break;
+    case TK_STMIA:
+    case TK_LDMIA:
+      r.kind = R::BLOCK;
+      r.op = kind == TK_LDMIA;
+      r.list = static_cast<uint16_t>(op->raw & 0xFF);
+      break;
     case TK_ADDI: r.kind = R::ADDI; break;
     case TK_MOVI: r.kind = R::MOVI; break;
     case TK_ADDR: r.kind = R::ADDR; break;
@@ -4239,6 +4306,15 @@ bool ThumbRunOpOf(const EngineOp *op, emcor::ThumbRunOp &r) {
       r.word = op->word;
       break;
     default: {
+      if (kind >= TK_PUSHN && kind < TK_THUMB_KINDS) {
+        // PUSH (with LR) and POP (with PC) of their lists.
+        const bool push = kind < TK_POPN, more = op->raw & 0x100;
+        r.kind = R::BLOCK;
+        r.op = push ? 2 : 3;
+        r.rn = 13;
+        r.list = static_cast<uint16_t>((op->raw & 0xFF) | (more ? (push ? 0x4000u : 0x8000u) : 0));
+        break;
+      }
       const auto *t = std::begin(kTransfers);
       while (t != std::end(kTransfers) && t->kind != kind)
         t++;
@@ -4254,6 +4330,7 @@ bool ThumbRunOpOf(const EngineOp *op, emcor::ThumbRunOp &r) {
     }
     }
   }
+  r.count = static_cast<uint8_t>(__builtin_popcount(r.list));
   return (emcor::ThumbRunRegisters(r) & (1u << 15)) == 0;
 }
 
@@ -4261,7 +4338,8 @@ bool ThumbRunOpOf(const EngineOp *op, emcor::ThumbRunOp &r) {
 // the translator's limits, the next branch target and the next run go; the
 // operations after the first are decoded here if they are not yet.  A
 // literal load does not start a run: its word is where the run's code
-// would be.
+// would be (a block transfer's registers and a branch's target are too,
+// and are made again where the run goes, see ThumbDropRun).
 void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
   if (head->run_len != 0 || head->kind == TK_LDR_LIT)
@@ -4278,7 +4356,7 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       break;
     if (op->kind == TK_DECODE)
       ThumbDecodeOp(s, op);
-    if (!ThumbRunOpOf(op, ops[n]))
+    if (!ThumbRunOpOf(e, op, ops[n]))
       break;
     regs |= emcor::ThumbRunRegisters(ops[n]);
     if (__builtin_popcount(regs) > static_cast<int>(RunTranslator::kMaxRegisters))
@@ -4291,6 +4369,12 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
         break;
       n++;
       covered = n + 1;
+      break;
+    }
+    // So do a jump and a call.
+    if (ops[n].kind == emcor::ThumbRunOp::JUMP || ops[n].kind == emcor::ThumbRunOp::CALL ||
+        (ops[n].list & 0x8000u)) {
+      n++;
       break;
     }
   }
@@ -4813,8 +4897,16 @@ T_RUN: {
     to = reinterpret_cast<EngineOp *>(at - 1);
     goto branch_to;
   }
-  if (__builtin_expect(next == op, 0))
-    goto *code[op->kind];
+  if (__builtin_expect(next == op, 0)) {
+    // (A branch's target is where the run's code is.)
+    if (op->kind == TK_B || op->kind == TK_BL) {
+      if (op->kind == TK_BL)
+        s->reg[14] = (op->pc + 4) | 1;
+      to = ThumbLookup(e, ThumbBranchAddress(op));
+      goto branch_to;
+    }
+    goto *code[ThumbHeadKind(op)];
+  }
   op = next;
   TENGINE_NEXT;
 }

@@ -144,6 +144,24 @@ struct ThumbRunOp {
     // the operation `target`, which the run's code then answers with its
     // lowest bit set (the branch is the engine's to make).
     CMP_BRANCH,
+    // The last of a run: a jump to an address the run makes, into Thumb
+    // code on the engine's pages `pages` (one per 64 KB, null where none
+    // is made yet), else the run leaves at the jump.  `op` 0: BX of Rm,
+    // into Thumb code only (the lowest bit set); 1: R15 = imm + Rm; 2: the
+    // jump through a table of halfword offsets (see TK_HTABLE) of Rd =
+    // Rn << 1, Rs = the halfword at Rm + Rd, Rs <<= 1 (setting the flags'
+    // record) and R15 = imm + Rs.
+    JUMP,
+    // STMIA, LDMIA, PUSH and POP (`op` 0 to 3) of the registers in `list`
+    // (LR bit 14 of a PUSH, PC bit 15 of a POP, which makes the POP a
+    // jump as the BX is, the last of a run), `count` words at Rn upwards
+    // (PUSH: below it), Rn written back.  A block off its alignment,
+    // across a page (a store's across a store grain) or while an abort is
+    // pending goes the long way.
+    BLOCK,
+    // The last of a run: B (`op` 0) or BL (`op` 1, R14 = imm), to the
+    // operation `target`.
+    CALL,
   } kind;
   uint8_t op;
   // Whether the operation sets the flags' record (the engine's forms that
@@ -157,6 +175,10 @@ struct ThumbRunOp {
   uint32_t imm;
   const uint32_t *word;
   const void *target;
+  uint8_t rs;
+  uint8_t count;
+  uint16_t list;
+  void *const *pages;
 };
 // The guest registers a Thumb run operation reads or writes.
 uint32_t ThumbRunRegisters(const ThumbRunOp &op);

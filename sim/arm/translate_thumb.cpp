@@ -48,6 +48,15 @@ void ThumbUses(const ThumbRunOp &op, uint32_t &reads, uint32_t &writes) {
     reads = n | (op.use_imm ? 0 : m);
     writes = op.op != 0 ? d : 0;
     break;
+  case ThumbRunOp::JUMP:
+    reads = m | (op.op == 2 ? n : 0);
+    writes = op.op == 2 ? d | 1u << op.rs : 0;
+    break;
+  case ThumbRunOp::BLOCK:
+    reads = n | ((op.op & 1) ? 0 : op.list);
+    writes = n | ((op.op & 1) ? op.list & 0x7FFFu : 0);
+    break;
+  case ThumbRunOp::CALL: break; // (R14 is written where the branch is taken)
   }
 }
 
@@ -96,22 +105,69 @@ unsigned RecordWrites(const ThumbRunOp &op) {
   case ThumbRunOp::IMM8:
   case ThumbRunOp::ALU: return P_NZ | (IsArith(op) ? P_A | P_B | P_CV : 0);
   case ThumbRunOp::CMP_BRANCH: return P_NZ | P_A | P_B | P_CV;
+  case ThumbRunOp::JUMP: return op.op == 2 ? P_NZ | P_C | P_CV : 0;
   default: return 0;
   }
 }
 // Whether the run may leave before the operation is made.
 bool ThumbMayLeave(const ThumbRunOp &op) {
-  return op.kind == ThumbRunOp::STORE || (op.kind == ThumbRunOp::LOAD && op.size == 4);
+  return op.kind == ThumbRunOp::STORE || (op.kind == ThumbRunOp::LOAD && op.size == 4) ||
+         op.kind == ThumbRunOp::JUMP || op.kind == ThumbRunOp::BLOCK || op.kind == ThumbRunOp::CALL;
+}
+// Whether the operation ends the run with a jump or a call of its own.
+bool ThumbEnds(const ThumbRunOp &op) {
+  return op.kind == ThumbRunOp::JUMP || op.kind == ThumbRunOp::CALL ||
+         (op.kind == ThumbRunOp::BLOCK && (op.list & 0x8000u));
+}
+// What an operation adds to the counters (the instructions, the
+// sequential, non-sequential and internal cycles) as the engine counts
+// it: a store two non-sequential cycles; a load a sequential, a
+// non-sequential and an internal one; a block the sequential ones of its
+// words after the first besides; a taken branch or jump a non-sequential
+// and two sequential ones; a comparison and its branch not taken two
+// sequential ones; the rest a sequential one.
+void OpCounts(const ThumbRunOp &op, uint32_t add[4]) {
+  const uint32_t words = op.count;
+  switch (op.kind) {
+  case ThumbRunOp::STORE: add[0] = 1, add[1] = 0, add[2] = 2, add[3] = 0; return;
+  case ThumbRunOp::LOAD:
+  case ThumbRunOp::LOAD_WORD: add[0] = add[1] = add[2] = add[3] = 1; return;
+  case ThumbRunOp::CMP_BRANCH: add[0] = add[1] = 2, add[2] = add[3] = 0; return;
+  case ThumbRunOp::CALL: add[0] = 1, add[1] = 2, add[2] = 1, add[3] = 0; return;
+  case ThumbRunOp::JUMP:
+    // The table's jump is two shifts, a halfword load and the jump.
+    if (op.op == 2)
+      add[0] = 4, add[1] = 5, add[2] = 2, add[3] = 1;
+    else
+      add[0] = 1, add[1] = 2, add[2] = 1, add[3] = 0;
+    return;
+  case ThumbRunOp::BLOCK:
+    if (op.list & 0x8000u) // the load of the others and of PC, then the jump
+      add[0] = 1, add[1] = words + 1, add[2] = 2, add[3] = 1;
+    else
+      add[0] = 1, add[1] = words, add[2] = 1, add[3] = op.op & 1;
+    return;
+  default: add[0] = add[1] = 1, add[2] = add[3] = 0; return;
+  }
 }
 
 class ThumbEmitter : public Emitter {
 public:
   int host[16];
-  // The guest registers written so far; of an operation that may go the
-  // long way, the jump out before it, and the registers written by then.
+  // The guest registers written so far; the jumps out before an operation
+  // that goes the long way, and of each such operation the registers
+  // written by then.
   uint32_t written = 0;
-  size_t leave_jump[RunTranslator::kMaxOps];
+  struct Exit {
+    size_t jump;
+    unsigned k;
+  };
+  Exit exits[8 * RunTranslator::kMaxOps];
+  unsigned nexits = 0;
   uint32_t leave_written[RunTranslator::kMaxOps];
+  // Where the run's operations are (see RunTranslator::Make), and the
+  // size of one.
+  uint32_t len_at = 0, code_at = 0, op_size = 0;
   // What the first k operations add to the counters (the instructions,
   // the sequential, non-sequential and internal cycles); of a run that
   // ends with a branch, the whole run's where it is not taken.
@@ -130,12 +186,18 @@ public:
   void Begin() {
     at = 0;
     written = 0;
+    nexits = 0;
+    rounds = -1;
     cv_known = false;
     cv = 0;
   }
   // Leaves before operation k on the host's condition `cc`.
   void LeaveHere(int cc, unsigned k) {
-    leave_jump[k] = Jcc(cc);
+    exits[nexits++] = Exit{Jcc(cc), k};
+    leave_written[k] = written;
+  }
+  void LeaveAlways(unsigned k) {
+    exits[nexits++] = Exit{Jmp(), k};
     leave_written[k] = written;
   }
 
@@ -334,10 +396,7 @@ public:
       // A halfword off its alignment is the one below.
       AluRI(AND, RAX, ~1u);
     }
-    MovRR(R11, RAX);
-    ShiftRI(SHR, R11, 16);
-    RM(0x8B, RSI, RDI, -1, 1, offsetof(Emcor_State, read_pages), true);
-    RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    ReadPageOf();
     if (op.size == 4)
       RM(0x8B, d, RSI, RAX, 1, 0);
     else if (op.size == 2)
@@ -346,15 +405,29 @@ public:
       RM2(op.sign ? 0xBE : 0xB6, d, RSI, RAX, 1, 0);
   }
 
-  void StoreOp(const ThumbRunOp &op, unsigned k) {
-    const int d = H(op.rd);
-    Address(op);
+  // RSI: the host page that holds the address in RAX, less the page's
+  // address (R11 taken).
+  void ReadPageOf() {
+    MovRR(R11, RAX);
+    ShiftRI(SHR, R11, 16);
+    RM(0x8B, RSI, RDI, -1, 1, offsetof(Emcor_State, read_pages), true);
+    RM(0x8B, RSI, RSI, R11, 8, 0, true);
+  }
+  // RSI: the store grain of the address in RAX (R11 taken); the run
+  // leaves before operation k where it has none.
+  void StoreGrainOf(unsigned k) {
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
     RM(0x8B, RSI, RDI, -1, 1, offsetof(Emcor_State, store_grains), true);
     RM(0x8B, RSI, RSI, R11, 8, 0, true);
     TestRR(RSI, RSI, true);
     LeaveHere(CC_E, k);
+  }
+
+  void StoreOp(const ThumbRunOp &op, unsigned k) {
+    const int d = H(op.rd);
+    Address(op);
+    StoreGrainOf(k);
     constexpr uint32_t grain = (1u << CODE_GRAIN_SHIFT) - 1;
     AluRI(AND, RAX, op.size == 4 ? grain & ~3u : op.size == 2 ? grain & ~1u : grain);
     if (op.size == 4) {
@@ -385,6 +458,194 @@ public:
     taken_jump = Jcc(kCc[op.cond]);
   }
 
+  // The run leaves before operation k while an abort is pending.
+  void AbortCheck(unsigned k) {
+    Load(RAX, RDI, static_cast<int32_t>(offsetof(Emcor_State, abort_line)));
+    AluRM(OR, RAX, RDI, static_cast<int32_t>(offsetof(Emcor_State, aborted)));
+    LeaveHere(CC_NE, k);
+  }
+  // The same where the address in RAX is off its word's alignment.
+  void AlignCheck(unsigned k) {
+    B(0xA8); // test al, 3
+    B(3);
+    LeaveHere(CC_NE, k);
+  }
+  // test r11b, 1
+  void TestLowBit() {
+    Rex(false, 0, -1, R11, true);
+    B(0xF6);
+    ModRR(0, R11);
+    B(1);
+  }
+
+  // The operation of the Thumb code at the address in R11 (its lowest bit
+  // aside), into RSI, and the stop test counted down: the run leaves
+  // before operation k where the operation's page is not made, or where a
+  // stop is to be looked for (with one left, for the engine's own jump to
+  // count).  R11 stays.
+  void ThumbTarget(const ThumbRunOp &op, unsigned k) {
+    MovRR(RSI, R11);
+    ShiftRI(SHR, RSI, 16);
+    MovRI64(RAX, reinterpret_cast<uintptr_t>(op.pages));
+    RM(0x8B, RSI, RAX, RSI, 8, 0, true); // mov rsi, [rax + rsi * 8]
+    TestRR(RSI, RSI, true);
+    LeaveHere(CC_E, k);
+    // Its page plus (address & 0xFFFE) / 2 operations.
+    MovRR(RAX, R11);
+    AluRI(AND, RAX, 0xFFFE);
+    if (op_size == 40) {
+      RM(0x8D, RAX, RAX, RAX, 4, 0, true); // lea rax, [rax + rax * 4]
+      RM(0x8D, RSI, RSI, RAX, 4, 0, true); // lea rsi, [rsi + rax * 4]
+    } else {
+      // imul eax, eax, op_size / 2
+      B(0x69);
+      ModRR(RAX, RAX);
+      D(op_size / 2);
+      RM(0x8D, RSI, RSI, RAX, 1, 0, true);
+    }
+    StopTest(k);
+  }
+  void StopTest(unsigned k) {
+    constexpr auto stop_test = static_cast<int32_t>(offsetof(Emcor_State, stop_test));
+    RM(0xFF, 1, RDI, -1, 1, stop_test); // dec dword [rdi + stop_test]
+    const size_t on = Jcc(CC_NE);
+    StoreImm(RDI, stop_test, 1);
+    LeaveAlways(k);
+    Patch(on, at);
+  }
+  // After a jump or call (the run's last operation, k), with the operation
+  // it goes to in RAX: the registers and counts to the state, and on into
+  // the run there if it has one.
+  void JumpOn(unsigned k) {
+    StoreDirty(written);
+    AddCounts(counts[k + 1]);
+    Restore();
+    Chain(len_at, code_at);
+    Ret();
+  }
+
+  void Jump(const ThumbRunOp &op, unsigned k) {
+    if (op.op == 0) {
+      MovRR(R11, H(op.rm));
+      TestLowBit();
+      LeaveHere(CC_E, k);
+      ThumbTarget(op, k);
+    } else if (op.op == 1) {
+      Lea(R11, H(op.rm), -1, static_cast<int32_t>(op.imm));
+      ThumbTarget(op, k);
+    } else {
+      // The table's halfword at Rm + (Rn << 1) (Rm the shifted Rn where
+      // they are one), shifted, and added to imm: an even address, which
+      // gives the offset back.
+      MovRR(RAX, H(op.rn));
+      AluRR(ADD, RAX, RAX);
+      AluRR(ADD, RAX, op.rm == op.rd ? RAX : H(op.rm));
+      AluRI(AND, RAX, ~1u);
+      ReadPageOf();
+      RM2(0xB7, R11, RSI, RAX, 1, 0); // movzx r11d, word [rsi + rax]
+      Lea(R11, R11, R11, static_cast<int32_t>(op.imm));
+      ThumbTarget(op, k);
+      const int d = H(op.rd), o = H(op.rs);
+      MovRR(d, H(op.rn));
+      AluRR(ADD, d, d);
+      Lea(o, R11, -1, static_cast<int32_t>(0u - op.imm));
+      PutNZ(o);
+      // (The carry is bit 31 of the halfword.)
+      if (put & P_C)
+        StoreImm(RDI, kCarry, 0);
+      PutCarryRecord();
+      written |= 1u << op.rd | 1u << op.rs;
+    }
+    RR(0x89, RAX, RSI, true); // mov rax, rsi
+    JumpOn(k);
+  }
+
+  // The registers of a block from RSI + RAX on, in order, into their
+  // registers or from them; a store's base written back after the first.
+  void BlockWords(const ThumbRunOp &op, bool load, bool push) {
+    int32_t word = 0;
+    for (unsigned r = 0; r < 15; r++) {
+      if (!(op.list & (1u << r)))
+        continue;
+      if (load) {
+        RM(0x8B, H(r), RSI, RAX, 1, word);
+        written |= 1u << r;
+      } else {
+        RM(0x89, H(r), RSI, RAX, 1, word);
+        if (word == 0)
+          BlockWriteBack(op, push);
+      }
+      word += 4;
+    }
+  }
+  void BlockWriteBack(const ThumbRunOp &op, bool push) {
+    AluRI(push ? SUB : ADD, H(op.rn), 4u * op.count);
+    written |= 1u << op.rn;
+  }
+
+  void Block(const ThumbRunOp &op, unsigned k) {
+    const bool load = op.op & 1, push = op.op == 2, jump = (op.list & 0x8000u) != 0;
+    const uint32_t bytes = 4u * op.count;
+    AbortCheck(k);
+    if (push)
+      Lea(RAX, H(op.rn), -1, static_cast<int32_t>(0u - bytes));
+    else
+      MovRR(RAX, H(op.rn));
+    AlignCheck(k);
+    if (!load) {
+      // Within one store grain.
+      StoreGrainOf(k);
+      AluRI(AND, RAX, (1u << CODE_GRAIN_SHIFT) - 1);
+      AluRI(CMP, RAX, (1u << CODE_GRAIN_SHIFT) - bytes);
+      LeaveHere(CC_A, k);
+      BlockWords(op, false, push);
+      return;
+    }
+    // Within one page; the base written back before the loads, so that a
+    // loaded base wins.
+    if (op.count > 1) {
+      MovRR(R11, RAX);
+      AluRI(ADD, R11, bytes - 4);
+      AluRR(XOR, R11, RAX);
+      ShiftRI(SHR, R11, 16);
+      LeaveHere(CC_NE, k);
+    }
+    ReadPageOf();
+    if (!jump) {
+      BlockWriteBack(op, false);
+      BlockWords(op, true, false);
+      return;
+    }
+    // POP with PC: into Thumb code only, the others loaded once the jump is
+    // sure, its operation kept aside meanwhile.
+    RM(0x8B, R11, RSI, RAX, 1, static_cast<int32_t>(bytes - 4));
+    TestLowBit();
+    LeaveHere(CC_E, k);
+    ThumbTarget(op, k);
+    B(0x56); // push rsi
+    MovRR(RAX, H(op.rn));
+    ReadPageOf();
+    BlockWriteBack(op, false);
+    BlockWords(op, true, false);
+    B(0x58); // pop rax
+    JumpOn(k);
+  }
+
+  // B and BL: the stop test, R14 for BL, and on into the run at the
+  // target.
+  void Call(const ThumbRunOp &op, unsigned k) {
+    StopTest(k);
+    if (op.op == 1 && H(14) >= 0) {
+      MovRI(H(14), op.imm);
+      written |= 1u << 14;
+    } else if (op.op == 1) {
+      StoreImm(RDI, ThumbRegAt(14), op.imm);
+    }
+    StoreDirty(written);
+    AddCounts(counts[k + 1]);
+    ReturnInto(reinterpret_cast<uintptr_t>(op.target), len_at, code_at);
+  }
+
   void Op(const ThumbRunOp &op, unsigned k) {
     sets = op.flags;
     switch (op.kind) {
@@ -410,6 +671,9 @@ public:
       RM(0x8B, H(op.rd), RAX, -1, 1, 0);
       break;
     case ThumbRunOp::CMP_BRANCH: CompareBranch(op); break;
+    case ThumbRunOp::JUMP: Jump(op, k); return;
+    case ThumbRunOp::BLOCK: Block(op, k); return;
+    case ThumbRunOp::CALL: Call(op, k); return;
     }
     uint32_t reads, writes;
     ThumbUses(op, reads, writes);
@@ -421,17 +685,37 @@ public:
   void Leave(const uint32_t *add, uint32_t dirty, uint64_t resume) {
     StoreDirty(dirty);
     AddCounts(add);
+    AddRounds();
     Return(resume);
+  }
+  // Of a run that loops within its code with a host register to spare:
+  // the register that counts the rounds made, which the ways out count
+  // (`round` each), -1 where there is none.
+  int rounds = -1;
+  uint32_t round[4];
+  void AddRounds() {
+    if (rounds < 0)
+      return;
+    for (unsigned c = 0; c < 4; c++) {
+      if (round[c] == 0)
+        continue;
+      // imul rax, rounds, round[c]; add [rdi + counter], rax
+      Rex(true, RAX, -1, rounds);
+      B(0x69);
+      ModRR(RAX, rounds);
+      D(round[c]);
+      RM(0x01, RAX, RDI, -1, 1, kCounters[c], true);
+    }
   }
   void StoreDirty(uint32_t dirty) {
     for (unsigned r = 0; r < 16; r++)
       if (dirty & (1u << r))
         Store(RDI, ThumbRegAt(r), H(r));
   }
+  static constexpr int32_t kCounters[4] = {
+      offsetof(Emcor_State, num_instrs), offsetof(Emcor_State, num_s_cycles), offsetof(Emcor_State, num_n_cycles),
+      offsetof(Emcor_State, num_i_cycles)};
   void AddCounts(const uint32_t *add) {
-    static constexpr int32_t kCounters[4] = {
-        offsetof(Emcor_State, num_instrs), offsetof(Emcor_State, num_s_cycles),
-        offsetof(Emcor_State, num_n_cycles), offsetof(Emcor_State, num_i_cycles)};
     for (unsigned c = 0; c < 4; c++)
       if (add[c] != 0)
         AddMI64(RDI, kCounters[c], add[c]);
@@ -477,27 +761,39 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
       em.written |= writes;
     }
   }
-  // A store takes two non-sequential cycles; a load a sequential, a
-  // non-sequential and an internal one; the rest a sequential one.
   em.counts[0][0] = em.counts[0][1] = em.counts[0][2] = em.counts[0][3] = 0;
   for (size_t i = 0; i < n; i++) {
-    const bool store = ops[i].kind == ThumbRunOp::STORE;
-    const bool load = ops[i].kind == ThumbRunOp::LOAD || ops[i].kind == ThumbRunOp::LOAD_WORD;
-    const uint32_t ins = ops[i].kind == ThumbRunOp::CMP_BRANCH ? 2 : 1;
-    const uint32_t add[4] = {ins, store ? 0u : ins, store ? 2u : load ? 1u : 0u, load ? 1u : 0u};
+    uint32_t add[4];
+    OpCounts(ops[i], add);
     for (unsigned c = 0; c < 4; c++)
       em.counts[i + 1][c] = em.counts[i][c] + add[c];
   }
-  em.Enter(used, kRunPool, em.host);
+  em.len_at = len_at_;
+  em.code_at = code_at_;
+  em.op_size = op_size_;
+  // A looping run counts its rounds in a host register where one is to
+  // spare (in the place of R15, which no run uses), and the ways out add
+  // them up: a round is the run, its comparison and the taken branch.
+  const bool counts_rounds = looping && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
+  const uint32_t round[4] = {em.counts[n - 1][0] + 2, em.counts[n - 1][1] + 3, em.counts[n - 1][2] + 1,
+                             em.counts[n - 1][3]};
+  em.Enter(counts_rounds ? used | 1u << 15 : used, kRunPool, em.host);
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, ThumbRegAt(r));
+  if (counts_rounds) {
+    em.rounds = em.host[15];
+    for (unsigned c = 0; c < 4; c++)
+      em.round[c] = round[c];
+    em.AluRR(XOR, em.rounds, em.rounds);
+  }
   const size_t body = em.at;
   for (size_t i = 0; i < n; i++) {
     em.put = put[i];
     em.Op(ops[i], static_cast<unsigned>(i));
   }
-  em.Leave(em.counts[n], em.written, reinterpret_cast<uintptr_t>(resume[n]));
+  if (!ThumbEnds(ops[n - 1]))
+    em.Leave(em.counts[n], em.written, reinterpret_cast<uintptr_t>(resume[n]));
   if (ops[n - 1].kind == ThumbRunOp::CMP_BRANCH) {
     // Taken, the branch is not counted here.
     uint32_t add[4];
@@ -511,8 +807,10 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
       // Back to the start, counted, the record already made.
       em.RM(0xFF, 1, RDI, -1, 1, static_cast<int32_t>(offsetof(Emcor_State, stop_test))); // dec dword
       const size_t stop = em.Jcc(CC_E);
-      uint32_t round[4] = {add[0] + 1, add[1] + 2, add[2] + 1, add[3]};
-      em.AddCounts(round);
+      if (counts_rounds)
+        em.AluRI(ADD, em.rounds, 1);
+      else
+        em.AddCounts(round);
       em.Patch(em.Jmp(), body);
       em.Patch(stop, em.at);
       em.StoreDirty(em.written);
@@ -530,11 +828,19 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
       em.ReturnInto(reinterpret_cast<uintptr_t>(ops[n - 1].target), len_at_, code_at_);
     }
   }
+  // One way out before each operation that goes the long way, for all
+  // its jumps there.
   for (unsigned k = 0; k < n; k++) {
-    if (ThumbMayLeave(ops[k])) {
-      em.Patch(em.leave_jump[k], em.at);
-      em.Leave(em.counts[k], em.leave_written[k], reinterpret_cast<uintptr_t>(resume[k]));
+    const size_t stub = em.at;
+    bool made = false;
+    for (unsigned x = 0; x < em.nexits; x++) {
+      if (em.exits[x].k == k) {
+        em.Patch(em.exits[x].jump, stub);
+        made = true;
+      }
     }
+    if (made)
+      em.Leave(em.counts[k], em.leave_written[k], reinterpret_cast<uintptr_t>(resume[k]));
   }
   // Each operation makes at most about 60 bytes and each way out about
   // 130: a run of kMaxOps stays well inside the buffer.

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <sys/time.h>
 #include <utility>
@@ -776,6 +777,201 @@ std::vector<ARMword> ThumbRunProgram(uint32_t seed, bool tight) {
 std::vector<ARMword> ThumbRunProgram(uint32_t seed) { return ThumbRunProgram(seed, false); }
 std::vector<ARMword> TightThumbProgram(uint32_t seed) { return ThumbRunProgram(seed, true); }
 
+// Where the Thumb jump programs reach a page of their own: R4 += 3, then
+// back through R1.
+constexpr ARMword kFarThumb = 0x10000;
+constexpr uint16_t kFarStub[] = {0x3403, 0x4708}; // adds r4, #3; bx r1
+
+// Thumb programs of jumps and block transfers among short runs: BX, MOV
+// and ADD of R15 and POP of PC forward over code that is not run and back
+// into the middle of a run, in loops of two, three and 300 rounds (past
+// the engine's stop test); BX and POP of PC into ARM code and back; BX
+// and POP of PC into a page not made on the first pass (kFarThumb);
+// jumps through a table of halfword offsets, of every entry, and what
+// reads the carry after them; BL to a function that saves LR and returns
+// by POP of PC; PUSH and POP with and without LR and PC; and LDMIA,
+// STMIA, PUSH and POP across a page and a grain (at the data's start)
+// and off their alignment.  r0 to r3 are scratch, r4 takes
+// the results, r8 keeps SP while it moves; r5 counts the passes, r6 and
+// r7 and SP stay as they are.
+std::vector<ARMword> ThumbJumpProgram(uint32_t seed) {
+  Draw d{seed * 2654435761u + 11};
+  std::vector<ARMword> h;
+  auto add = [&](unsigned t) { h.push_back(t); };
+  auto here = [&] { return static_cast<unsigned>(h.size()); };
+  auto filler = [&] {
+    for (unsigned k = 0, n = 1 + d(4); k < n; k++) {
+      // adds r4, #x; lsls r2, r4, #n; adds r4, r4, r2; subs r4, #x; eors r4, r0 to r3
+      const unsigned ops[] = {0x3400u | d(256), 0x0022u | (1 + d(31)) << 6, 0x18A4u, 0x3C00u | d(256),
+                              0x4044u | d(4) << 3};
+      add(ops[d(5)]);
+    }
+  };
+  // A jump to the halfword `to` (before or after), through r1, by BX, MOV
+  // or ADD of R15, or POP of PC (with r0 or not); `patch` says where the
+  // halfword's offset is left to fill (for a jump forward).
+  struct Patch {
+    size_t at;
+    unsigned base, kind;
+  };
+  auto jump = [&](unsigned kind, long to) -> Patch {
+    const unsigned i = here();
+    if (kind == 2) { // movs r1, #k (or negs of it); add pc, r1
+      const long k = to < 0 ? 0 : 2 * (to - (static_cast<long>(i) + 3 + (to < i ? 1 : 0)));
+      add(0x2100 | (static_cast<unsigned>(k < 0 ? -k : k) & 0xFF));
+      if (k < 0)
+        add(0x4249); // negs r1, r1
+      add(0x448F);
+      return Patch{h.size() - (k < 0 ? 3 : 2), i + 3, kind};
+    }
+    add(0x4679); // mov r1, pc: the address of i + 2
+    const long k = to < 0 ? 0 : 2 * (to - (static_cast<long>(i) + 2)) + (kind == 1 ? d(2) : 1);
+    add((k < 0 ? 0x3900 : 0x3100) | (static_cast<unsigned>(k < 0 ? -k : k) & 0xFF));
+    if (kind == 0)
+      add(0x4708); // bx r1
+    else if (kind == 1)
+      add(0x468F); // mov pc, r1
+    else if (d(2)) {
+      add(0xB402); // push {r1}
+      add(0xBD00); // pop {pc}
+    } else {
+      add(0xB403); // push {r0, r1}
+      add(0xBD01); // pop {r0, pc}
+    }
+    return Patch{h.size() - (kind == 0 || kind == 1 ? 2 : 3), i + 2, kind};
+  };
+  auto fill = [&](const Patch &p, unsigned to) {
+    const unsigned k = 2 * (to - p.base) + (p.kind == 2 ? 0 : 1);
+    h[p.at] = (h[p.at] & 0xFF00) | (k & 0xFF);
+  };
+  while (h.size() < 160) {
+    filler();
+    switch (d(8)) {
+    case 0: { // forward over code not run
+      const Patch p = jump(d(4), -1);
+      for (unsigned k = 0, n = 1 + d(6); k < n; k++)
+        add(0x3455); // adds r4, #0x55
+      fill(p, here());
+      break;
+    }
+    case 1: { // a loop whose jump back lands in the middle of its run
+      const unsigned counts[] = {2, 3, 150};
+      const unsigned count = counts[d(3)];
+      add(0x2000 | count);
+      if (count == 150)
+        add(0x0040); // lsls r0, r0, #1: 300
+      add(0x3401);   // adds r4, #1
+      const unsigned middle = here();
+      filler();
+      add(0x3801); // subs r0, #1
+      const size_t out = h.size();
+      add(0xD000); // beq out
+      const unsigned kind = d(4);
+      jump(kind, middle);
+      h[out] |= (here() - static_cast<unsigned>(out) - 2) & 0xFF;
+      break;
+    }
+    case 2: { // BX or POP of PC into ARM code and back
+      add(0x4679); // mov r1, pc
+      const size_t at = h.size();
+      add(0x3100);
+      if (d(2)) {
+        add(0x4708); // bx r1
+      } else {
+        add(0xB402); // push {r1}
+        add(0xBD00); // pop {pc}
+      }
+      if (here() & 1)
+        add(0x46C0); // nop: ARM code at a word
+      h[at] |= 2 * (here() - static_cast<unsigned>(at) - 1);
+      // andeq lr, r0, r6 (as Thumb code, where a POP stays in Thumb state,
+      // a B past the ARM code); add r4, r4, #1; add r3, pc, #1; bx r3
+      for (const ARMword w : {0x0000E006u, 0xE2844001u, 0xE28F3001u, 0xE12FFF13u}) {
+        add(w & 0xFFFF);
+        add(w >> 16);
+      }
+      break;
+    }
+    case 3: { // into the far page and back
+      add(0x4679);
+      const size_t at = h.size();
+      add(0x3100);
+      for (const unsigned t : {0x2201u, 0x0412u, 0x3201u}) // r2 = kFarThumb + 1
+        add(t);
+      if (d(2)) {
+        add(0x4710); // bx r2
+      } else {
+        add(0xB404); // push {r2}
+        add(0xBD00); // pop {pc}
+      }
+      h[at] |= 2 * (here() - static_cast<unsigned>(at) - 1) + 1;
+      break;
+    }
+    case 4: { // through a table of halfword offsets
+      const unsigned cases = 2 + d(4), ri = d(2), ro = d(3) == 0 ? ri : 2;
+      add(0x2100 | d(cases)); // movs r1, #entry
+      add(0x467B);            // mov r3, pc: the address of the next but one
+      add(0x3300 | 2 * 5);    // adds r3, #10: the table
+      add(0x0040 | 1 << 3 | ri);
+      add(0x5A00 | ri << 6 | 3 << 3 | ro);
+      add(0x0040 | ro << 3 | ro);
+      add(0x4487 | ro << 3);
+      add(0x46C0);
+      for (unsigned c = 0; c < cases; c++)
+        add(cases + 2 * c);
+      for (unsigned c = 0; c < cases; c++) {
+        add(d(2) ? 0x4164 : 0xD200); // adcs r4, r4, or bcs: the carry the table's shift leaves
+        add(0xE000 | ((2 * (cases - c - 1) - 1) & 0x7FF)); // b past the cases
+      }
+      break;
+    }
+    case 5: { // BL to a function past a branch over it
+      const unsigned list = d(16);
+      add(0xF000);
+      add(0xF801); // bl: the function after the B
+      const size_t over = h.size();
+      add(0xE000);
+      add(0xB500 | list); // push {list, lr}
+      filler();
+      add(0xBD00 | list); // pop {list, pc}
+      h[over] |= (here() - static_cast<unsigned>(over) - 2) & 0x7FF;
+      break;
+    }
+    case 6: { // PUSH and POP of as many words, LR among the pushed
+      const unsigned list = 1 + d(15), lr = d(2);
+      add((lr ? 0xB500 : 0xB400) | list);
+      filler();
+      const unsigned words = __builtin_popcount(list) + lr;
+      add(0xBC00 | (words <= 4 ? (1u << words) - 1 : list));
+      if (words > 4)
+        add(0xB001); // add sp, #4
+      break;
+    }
+    default: { // blocks across the data's start, or off their alignment
+      const unsigned list = 1 + d(15);
+      if (d(2)) {
+        const bool up = d(2);
+        add(0x46E8);                                 // mov r8, sp
+        add((up ? 0x1C00 : 0x1E00) | 4 << 6 | 7 << 3); // adds or subs r0, r7, #4
+        if (d(2))
+          add(up ? 0x3004 : 0x3804); // adds or subs r0, #4
+        add(0x4685); // mov sp, r0
+        add((d(2) ? 0xB400 : 0xBC00) | list);
+        add(0x46C5); // mov sp, r8
+      } else {
+        add(0x1E00 | (d(3) == 0 ? d(8) : 4) << 6 | 7 << 3); // subs r0, r7, #skew
+        add((d(2) ? 0xC000 : 0xC800) | (list & ~1u ? list & ~1u : 2)); // stmia or ldmia r0!, {list}
+      }
+      break;
+    }
+    }
+  }
+  add(0x3D01);  // subs r5, #1
+  add(0xD000);  // beq past the B
+  add(0xE000 | ((-static_cast<int>(h.size()) - 2) & 0x7FF)); // b to the start
+  return h;
+}
+
 // The program is drawn from the seed, or given (ARM words, or Thumb
 // halfwords one a word, looped).
 Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE, bool wide = false,
@@ -789,6 +985,10 @@ Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE
       Emcor_SafeWriteByte(m.s, kCode + 2 * i + 1, h[i] >> 8);
     }
     m.StopThumb(kCode + 2 * static_cast<ARMword>(h.size()));
+    for (size_t i = 0; i < std::size(kFarStub); i++) {
+      Emcor_SafeWriteByte(m.s, kFarThumb + 2 * i, kFarStub[i] & 0xFF);
+      Emcor_SafeWriteByte(m.s, kFarThumb + 2 * i + 1, kFarStub[i] >> 8);
+    }
   } else {
     const std::vector<ARMword> w = given != nullptr ? *given : ArmProgram(seed, wide);
     for (size_t i = 0; i < w.size(); i++)
@@ -1023,6 +1223,7 @@ TEST(EngineRandom, ThumbTranslatedRunsRunAlikeInEveryLoop) {
   ExpectThumbRunsAlike(ThumbRunProgram, 150);
   ExpectThumbRunsAlike(TightThumbProgram, 100);
 }
+TEST(EngineRandom, ThumbJumpsAndBlocksRunAlikeInEveryLoop) { ExpectThumbRunsAlike(ThumbJumpProgram, 150); }
 
 // The runs of both states with room for about one run's code at a time:
 // the runs all go and are made again, time after time.
@@ -1033,6 +1234,7 @@ TEST(EngineRandom, TranslatedRunsRunAlikeWithLittleRoom) {
   ExpectArmProgramsAlike(TightProgram, 50, false);
   ExpectThumbRunsAlike(ThumbRunProgram, 50);
   ExpectThumbRunsAlike(TightThumbProgram, 50);
+  ExpectThumbRunsAlike(ThumbJumpProgram, 50);
   Emcor_TranslateRoom = room;
 }
 
