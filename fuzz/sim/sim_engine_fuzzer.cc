@@ -1,11 +1,11 @@
 // Runs arbitrary ARM code through the plain loop and, where that ends
-// within a bounded count, through the execution engines with and without
-// their runs in host code, and stops the process if the two runs through
-// the engines end with other registers, status, memory or counters (one
-// that does not end is a hang for the fuzzer).  The input holds the registers, the flags,
-// the data and the code; every operating-system call is refused, and the
-// supervisor calls and breakpoints in the code are made no-ops, so that
-// the program can reach nothing of the host.
+// within a bounded count, through the execution engine with and without
+// its runs in host code, and stops the process if any two of the three
+// end with other registers, status, memory or counters (a run through the
+// engine that does not end is a hang for the fuzzer).  The input holds the
+// registers, the flags, the data and the code; every operating-system call
+// is refused, and the supervisor calls and breakpoints in the code are made
+// no-ops, so that the program can reach nothing of the host.
 #include "sim/arm/emcor.h"
 #include "fuzz/sim/refusing_callbacks.h"
 #include "tests/unit/sim/machine.h"
@@ -107,16 +107,26 @@ Outcome Run(const uint8_t *data, size_t size, Way way) {
 
 } // namespace
 
+// Which of an outcome's parts differs from another's.
+const char *Difference(const Outcome &a, const Outcome &b) {
+  return a.regs != b.regs ? "registers" : a.cpsr != b.cpsr ? "status" : a.memory != b.memory ? "memory" : "counters";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < kHead + kDataBytes + 4)
     return 0;
-  if (!Run(data, size, Way::kPlain).done)
+  const Outcome plain = Run(data, size, Way::kPlain);
+  if (!plain.done)
     return 0;
-  const Outcome engine = Run(data, size, Way::kEngine), fast = Run(data, size, Way::kTranslated);
+  const Outcome engine = Run(data, size, Way::kEngine);
+  if (!(plain == engine)) {
+    std::fprintf(stderr, "the engine ends otherwise than the plain loop (%s)\n", Difference(plain, engine));
+    std::abort();
+  }
+  const Outcome fast = Run(data, size, Way::kTranslated);
   if (!(engine == fast)) {
     std::fprintf(stderr, "the runs in host code end otherwise than the engine's own operations (%s)\n",
-                 engine.regs != fast.regs ? "registers" : engine.cpsr != fast.cpsr ? "status"
-                 : engine.memory != fast.memory ? "memory" : "counters");
+                 Difference(engine, fast));
     std::abort();
   }
   return 0;
