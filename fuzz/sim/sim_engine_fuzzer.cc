@@ -51,7 +51,9 @@ enum class Way { kPlain, kEngine, kTranslated };
 
 Outcome Run(const uint8_t *data, size_t size, Way way) {
   static host_callback cb = fuzz_sim::RefusingCallbacks();
-  const ARMword properties = (data[kHead - 4] & 1) ? kV5TE : PROP_V4;
+  // The core: ARMv4T, ARMv5TE or (bits 0 and 1 both set) ARMv6.
+  const unsigned core = data[kHead - 4] & 3;
+  const ARMword properties = core == 3 ? kV6 : core == 1 ? kV5TE : PROP_V4;
   const bool thumb = data[kHead - 1] & 1;
   Machine m(properties);
   Emcor_Callback = &cb;
