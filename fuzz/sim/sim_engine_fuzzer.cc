@@ -1,11 +1,13 @@
-// Runs arbitrary ARM code through the plain loop and, where that ends
-// within a bounded count, through the execution engines with and without
-// their runs in host code, and stops the process if the two runs through
-// the engines end with other registers, status, memory or counters (one
-// that does not end is a hang for the fuzzer).  The input holds the registers, the flags,
-// the data and the code; every operating-system call is refused, and the
-// supervisor calls and breakpoints in the code are made no-ops, so that
-// the program can reach nothing of the host.
+// Runs arbitrary ARM or Thumb code through the plain loop and, where that
+// ends within a bounded count, through the execution engine with and
+// without its runs in host code, and stops the process if any two of the
+// three end with other registers, status, memory or counters (a run
+// through the engine that does not end is a hang for the fuzzer).  The
+// input holds the registers, the core, the flags and the state to start in
+// (bit 0 of the fourth byte after the registers: Thumb), the data and the
+// code; every operating-system call is refused, and the supervisor calls
+// and breakpoints in the code are made no-ops, so that the program can
+// reach nothing of the host.
 #include "sim/arm/emcor.h"
 #include "fuzz/sim/refusing_callbacks.h"
 #include "tests/unit/sim/machine.h"
@@ -49,7 +51,10 @@ enum class Way { kPlain, kEngine, kTranslated };
 
 Outcome Run(const uint8_t *data, size_t size, Way way) {
   static host_callback cb = fuzz_sim::RefusingCallbacks();
-  const ARMword properties = (data[kHead - 4] & 1) ? kV5TE : PROP_V4;
+  // The core: ARMv4T, ARMv5TE or (bits 0 and 1 both set) ARMv6.
+  const unsigned core = data[kHead - 4] & 3;
+  const ARMword properties = core == 3 ? kV6 : core == 1 ? kV5TE : PROP_V4;
+  const bool thumb = data[kHead - 1] & 1;
   Machine m(properties);
   Emcor_Callback = &cb;
   std::vector<ARMword> code;
@@ -57,7 +62,10 @@ Outcome Run(const uint8_t *data, size_t size, Way way) {
     code.push_back(Harmless(WordAt(data + at)));
   for (size_t i = 0; i < code.size(); i++)
     m.Word(::kCode + 4 * static_cast<ARMword>(i), code[i]);
-  m.StopArm(::kCode + 4 * static_cast<ARMword>(code.size()));
+  if (thumb)
+    m.StopThumb(::kCode + 4 * static_cast<ARMword>(code.size()));
+  else
+    m.StopArm(::kCode + 4 * static_cast<ARMword>(code.size()));
   // r0 to r7 as the input has them, r8 to r12 into the data, the stack
   // above it.
   for (unsigned r = 0; r < 15; r++) {
@@ -68,6 +76,7 @@ Outcome Run(const uint8_t *data, size_t size, Way way) {
     m.Word(::kData + static_cast<ARMword>(i), WordAt(data + kHead + i));
   Emcor_SetCPSR(m.s, (Emcor_GetCPSR(m.s) & 0x0FFFFFFF) | (data[kHead - 3] & 0xF0u) << 24);
   m.s->reg[15] = ::kCode;
+  m.s->t_flag = thumb ? 1 : 0;
   m.s->next_instr = 8;
 
   Outcome o;
@@ -107,16 +116,26 @@ Outcome Run(const uint8_t *data, size_t size, Way way) {
 
 } // namespace
 
+// Which of an outcome's parts differs from another's.
+const char *Difference(const Outcome &a, const Outcome &b) {
+  return a.regs != b.regs ? "registers" : a.cpsr != b.cpsr ? "status" : a.memory != b.memory ? "memory" : "counters";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < kHead + kDataBytes + 4)
     return 0;
-  if (!Run(data, size, Way::kPlain).done)
+  const Outcome plain = Run(data, size, Way::kPlain);
+  if (!plain.done)
     return 0;
-  const Outcome engine = Run(data, size, Way::kEngine), fast = Run(data, size, Way::kTranslated);
+  const Outcome engine = Run(data, size, Way::kEngine);
+  if (!(plain == engine)) {
+    std::fprintf(stderr, "the engine ends otherwise than the plain loop (%s)\n", Difference(plain, engine));
+    std::abort();
+  }
+  const Outcome fast = Run(data, size, Way::kTranslated);
   if (!(engine == fast)) {
     std::fprintf(stderr, "the runs in host code end otherwise than the engine's own operations (%s)\n",
-                 engine.regs != fast.regs ? "registers" : engine.cpsr != fast.cpsr ? "status"
-                 : engine.memory != fast.memory ? "memory" : "counters");
+                 Difference(engine, fast));
     std::abort();
   }
   return 0;

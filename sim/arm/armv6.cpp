@@ -64,7 +64,9 @@ unsigned handle_v6_insn(Emcor_State *s, ARMword instr) {
   case 0x6E: v &= 0xFF; break;
   default: v &= 0xFFFF; break;
   }
-  const unsigned rn = (instr >> 16) & 0xF;
-  s->reg[(instr >> 12) & 0xF] = rn == 15 ? v : s->reg[rn] + v;
+  const unsigned rn = (instr >> 16) & 0xF, rd = (instr >> 12) & 0xF;
+  // (R15 takes no result, as in the other instructions that are no jump.)
+  if (rd != 15)
+    s->reg[rd] = rn == 15 ? v : s->reg[rn] + v;
   return 1;
 }

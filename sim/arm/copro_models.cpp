@@ -1,8 +1,12 @@
 // Which coprocessor model sits in which slot for each processor variant, and
 // the three small models of plain processors: the control-register
 // coprocessor (CP15), the validation coprocessor (CP4) and the interrupt
-// coprocessor (CP5).  Their registers are process-wide.
+// coprocessor (CP5).  Their registers are process-wide; a processor's
+// start clears them, so that it does not see what the one before it left.
 #include "sim/arm/copro_models.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -40,6 +44,7 @@ void MMUStore(Emcor_State *s, unsigned reg, ARMword value) {
 }
 
 unsigned MMUInit(Emcor_State *s) {
+  std::fill(std::begin(mmu_reg), std::end(mmu_reg), 0);
   mmu_reg[1] = (s->prog32 << 4) | (s->data32 << 5) | (s->late_abort << 6) | (s->big_endian << 7);
   Emcor_ConsolePrint(s, ", MMU present");
   return 1;
@@ -71,6 +76,13 @@ unsigned MMUWrite(Emcor_State *s, unsigned reg, ARMword value) {
 }
 
 // Validation coprocessor: a long transfer moves five words.
+
+unsigned ValInit(Emcor_State *) {
+  std::fill(std::begin(val_reg), std::end(val_reg), 0);
+  val_ldc_count = val_stc_count = 0;
+  val_finish = int_finish = 0;
+  return 1;
+}
 
 unsigned ValLDC(Emcor_State *, unsigned type, ARMword instr, ARMword data) {
   if (type != CP_DATA) {
@@ -174,7 +186,7 @@ void Emcor_AttachModels(Emcor_State *s) {
   if (s->has_maverick) {
     Emcor_AttachMaverick(s);
   } else {
-    Emcor_CoProAttach(s, 4, nullptr, nullptr, ValLDC, ValSTC, ValMRC, ValMCR, ValCDP, nullptr, nullptr);
+    Emcor_CoProAttach(s, 4, ValInit, nullptr, ValLDC, ValSTC, ValMRC, ValMCR, ValCDP, nullptr, nullptr);
     Emcor_CoProAttach(s, 5, nullptr, nullptr, nullptr, nullptr, ValMRC, ValMCR, IntCDP, nullptr, nullptr);
   }
   if (s->has_xscale)

@@ -67,6 +67,15 @@ inline ARMword RegOperand(Emcor_State *s, unsigned r) {
 // R15 as a base or first operand.
 inline ARMword PCBase(Emcor_State *s) { return s->reg[15] & (kMode26 ? kPC26 : ~3u); }
 
+// A result or a base write-back of an instruction that is no jump: R15
+// takes none, as MUL's Rd = 15 and the block transfers' base R15 take
+// none, so that it stays the address of the instruction the pipeline runs,
+// which every later read of it and every branch relative to it see.
+inline void WriteNotR15(Emcor_State *s, unsigned r, ARMword v) {
+  if (r != 15)
+    s->reg[r] = v;
+}
+
 // Only the condition flags from bits 31..28 of `w` (a user-mode status write).
 inline void SetNZCV(Emcor_State *s, ARMword w) {
   s->n_flag = w >> 31;
@@ -586,8 +595,8 @@ unsigned MultiplyAdd64(Emcor_State *s, ARMword instr, bool is_signed, bool set_f
   ARMword sum_lo = old_lo + s->reg[lo];
   ARMword carry = sum_lo < old_lo;
   ARMword sum_hi = old_hi + s->reg[hi] + carry;
-  s->reg[lo] = sum_lo;
-  s->reg[hi] = sum_hi;
+  WriteNotR15(s, lo, sum_lo);
+  WriteNotR15(s, hi, sum_hi);
   if (set_flags)
     LongFlags(s, sum_hi, sum_lo);
   return count + 1;
@@ -726,12 +735,12 @@ template <unsigned B> EMCOR_HOT void ExecWordByte(Emcor_State *s, ARMword instr)
     s->trans_line = (s->mode & 3) ? 1 : 0;
   if constexpr (P) {
     if (W && ok)
-      s->reg[rn] = address;
+      WriteNotR15(s, rn, address);
   } else {
     if constexpr (!L)
       off = offset();
     if (ok)
-      s->reg[rn] = U ? base + off : base - off;
+      WriteNotR15(s, rn, U ? base + off : base - off);
   }
 }
 
@@ -753,12 +762,12 @@ template <unsigned B> void ExecHalf(Emcor_State *s, ARMword instr, unsigned kind
   }
   if constexpr (P) {
     if (W && ok)
-      s->reg[rn] = address;
+      WriteNotR15(s, rn, address);
   } else {
     if (kind == 0)
       off = GetLS7RHS(s, instr);
     if (ok)
-      s->reg[rn] = U ? base + off : base - off;
+      WriteNotR15(s, rn, U ? base + off : base - off);
   }
 }
 
@@ -806,7 +815,7 @@ void HandleDouble(Emcor_State *s, ARMword instr, bool load) {
     }
   }
   if (writeback)
-    s->reg[rn] = sum;
+    WriteNotR15(s, rn, sum);
 }
 
 void XScaleDouble(Emcor_State *s, ARMword instr) {
@@ -825,13 +834,13 @@ void XScaleDouble(Emcor_State *s, ARMword instr) {
   }
   if (((instr >> 4) & 0xF) == 0xD) {
     s->reg[rd] = Emcor_LoadWordN(s, address);
-    s->reg[rd + 1] = Emcor_LoadWordN(s, address + 4);
+    WriteNotR15(s, rd + 1, Emcor_LoadWordN(s, address + 4));
   } else {
     Emcor_StoreWordN(s, address, s->reg[rd]);
     Emcor_StoreWordN(s, address + 4, s->reg[rd + 1]);
   }
   if ((instr & 0x01200000) != 0x01000000)
-    s->reg[rn] = sum;
+    WriteNotR15(s, rn, sum);
 }
 
 void Swap(Emcor_State *s, ARMword instr, bool byte) {
@@ -855,7 +864,7 @@ void Swap(Emcor_State *s, ARMword instr, bool byte) {
     if (address & 3)
       v = Emcor_Align(s, address, v);
   }
-  s->reg[rd] = v;
+  WriteNotR15(s, rd, v);
   if (s->abort_line || s->aborted)
     Emcor_Abort(s, AbortVector(s));
 }
@@ -1160,7 +1169,7 @@ template <unsigned B> void ExecLow(Emcor_State *s, ARMword instr, ARMword pc) {
       if constexpr (B == 0x10) {
         if (s->has_v5e) {
           if ((instr & 0x90) == 0x80) {
-            s->reg[(instr >> 16) & 0xF] = [&] {
+            WriteNotR15(s, (instr >> 16) & 0xF, [&] {
               ARMword a = s->reg[rd];
               ARMword p = static_cast<ARMword>(Half(s->reg[instr & 0xF], Bit(instr, 5)) *
                                                Half(s->reg[(instr >> 8) & 0xF], Bit(instr, 6)));
@@ -1168,11 +1177,11 @@ template <unsigned B> void ExecLow(Emcor_State *s, ARMword instr, ARMword pc) {
               if (AddOverflow(a, p, r))
                 s->s_flag = 1;
               return r;
-            }();
+            }());
             return;
           }
           if (M == 0x05) {
-            s->reg[rd] = SatAdd(s, s->reg[instr & 0xF], s->reg[(instr >> 16) & 0xF]);
+            WriteNotR15(s, rd, SatAdd(s, s->reg[instr & 0xF], s->reg[(instr >> 16) & 0xF]));
             return;
           }
         }
@@ -1192,17 +1201,17 @@ template <unsigned B> void ExecLow(Emcor_State *s, ARMword instr, ARMword pc) {
             ARMword r = a + v;
             if (AddOverflow(a, v, r))
               s->s_flag = 1;
-            s->reg[(instr >> 16) & 0xF] = r;
+            WriteNotR15(s, (instr >> 16) & 0xF, r);
             return;
           }
           if ((instr & 0x90) == 0x80 && Bit(instr, 5) && rd == 0) {
             int64_t p = static_cast<int64_t>(static_cast<int32_t>(s->reg[instr & 0xF])) *
                         Half(s->reg[(instr >> 8) & 0xF], Bit(instr, 6));
-            s->reg[(instr >> 16) & 0xF] = static_cast<ARMword>(static_cast<uint64_t>(p) >> 16);
+            WriteNotR15(s, (instr >> 16) & 0xF, static_cast<ARMword>(static_cast<uint64_t>(p) >> 16));
             return;
           }
           if (M == 0x05) {
-            s->reg[rd] = SatSub(s, s->reg[instr & 0xF], s->reg[(instr >> 16) & 0xF]);
+            WriteNotR15(s, rd, SatSub(s, s->reg[instr & 0xF], s->reg[(instr >> 16) & 0xF]));
             return;
           }
         }
@@ -1213,32 +1222,33 @@ template <unsigned B> void ExecLow(Emcor_State *s, ARMword instr, ARMword pc) {
             uint64_t acc = (static_cast<uint64_t>(s->reg[hi]) << 32) | s->reg[rd];
             acc += static_cast<uint64_t>(static_cast<int64_t>(Half(s->reg[instr & 0xF], Bit(instr, 5)) *
                                                               Half(s->reg[(instr >> 8) & 0xF], Bit(instr, 6))));
-            s->reg[rd] = static_cast<ARMword>(acc);
-            s->reg[hi] = static_cast<ARMword>(acc >> 32);
+            WriteNotR15(s, rd, static_cast<ARMword>(acc));
+            WriteNotR15(s, hi, static_cast<ARMword>(acc >> 32));
             return;
           }
           if (M == 0x05) {
             ARMword d = SatAdd(s, s->reg[(instr >> 16) & 0xF], s->reg[(instr >> 16) & 0xF]);
-            s->reg[rd] = SatAdd(s, s->reg[instr & 0xF], d);
+            WriteNotR15(s, rd, SatAdd(s, s->reg[instr & 0xF], d));
             return;
           }
         }
       } else if constexpr (B == 0x16) {
         if (s->has_v5e) {
           if ((instr & 0x90) == 0x80 && rd == 0) {
-            s->reg[(instr >> 16) & 0xF] = static_cast<ARMword>(
-                Half(s->reg[instr & 0xF], Bit(instr, 5)) * Half(s->reg[(instr >> 8) & 0xF], Bit(instr, 6)));
+            WriteNotR15(s, (instr >> 16) & 0xF,
+                        static_cast<ARMword>(Half(s->reg[instr & 0xF], Bit(instr, 5)) *
+                                             Half(s->reg[(instr >> 8) & 0xF], Bit(instr, 6))));
             return;
           }
           if (M == 0x05) {
             ARMword d = SatAdd(s, s->reg[(instr >> 16) & 0xF], s->reg[(instr >> 16) & 0xF]);
-            s->reg[rd] = SatSub(s, s->reg[instr & 0xF], d);
+            WriteNotR15(s, rd, SatSub(s, s->reg[instr & 0xF], d));
             return;
           }
         }
         if (s->has_v5 && M == 0xF1 && ((instr >> 16) & 0xF) == 0xF) {
           ARMword v = s->reg[instr & 0xF];
-          s->reg[rd] = v ? __builtin_clz(v) : 32;
+          WriteNotR15(s, rd, v ? __builtin_clz(v) : 32);
           return;
         }
       }
@@ -1260,7 +1270,7 @@ template <unsigned B> void ExecLow(Emcor_State *s, ARMword instr, ARMword pc) {
           return;
         }
         if ((instr & 0xFFF) == 0 && ((instr >> 16) & 0xF) == 0xF)
-          s->reg[rd] = B == 0x10 ? MrsCPSR(s) : Emcor_GetSPSR(s, s->mode);
+          WriteNotR15(s, rd, B == 0x10 ? MrsCPSR(s) : Emcor_GetSPSR(s, s->mode));
       } else if constexpr (B == 0x12) {
         if (s->has_v5 && H == 7) {
           Breakpoint(s, pc);

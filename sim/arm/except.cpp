@@ -262,7 +262,8 @@ void Emcor_LDC(Emcor_State *s, ARMword instr, ARMword address) {
   s->cp_ldc[cp](s, CP_TRANSFER, instr, 0);
   ARMword data = Emcor_LoadWordN(s, address);
   BusStep(s);
-  if (instr & (1u << 21))
+  // (A write-back into R15 is not made, as for the other transfers.)
+  if ((instr & (1u << 21)) && ((instr >> 16) & 0xF) != 15)
     s->reg[(instr >> 16) & 0xF] = s->base;
   r = s->cp_ldc[cp](s, CP_DATA, instr, data);
   while (r == CP_INC) {
@@ -303,7 +304,8 @@ void Emcor_STC(Emcor_State *s, ARMword instr, ARMword address) {
     return;
   }
   BusStep(s);
-  if (instr & (1u << 21))
+  // (A write-back into R15 is not made, as for the other transfers.)
+  if ((instr & (1u << 21)) && ((instr >> 16) & 0xF) != 15)
     s->reg[(instr >> 16) & 0xF] = s->base;
   r = s->cp_stc[cp](s, CP_DATA, instr, &data);
   Emcor_StoreWordN(s, address, data);

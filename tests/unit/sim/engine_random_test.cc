@@ -1280,3 +1280,63 @@ TEST(EngineRandom, JumpsIntoPagesNotYetMade) {
 }
 
 } // namespace
+
+namespace {
+
+// Instructions that are no jump but name R15 as a base written back or as
+// the register of a result, which no core defines: R15 takes nothing, so
+// that a later read of it and a branch relative to it see the
+// instruction's own address, in every loop and with the engine's runs in
+// host code or without them.  Each is followed by a read of R15 into r2
+// and a BL over a word, then a store of r2 into the data.
+TEST(EngineRandom, R15TakesNoWriteBackNorResult) {
+  const struct {
+    const char *label;
+    ARMword word, properties;
+  } cases[] = {
+      {"ldr pre-indexed, off its alignment", 0xE53F0001, kV5TE}, // ldr r0, [pc, #-1]!
+      {"ldrt", 0xE4BF0004, kV5TE},                               // ldrt r0, [pc], #4
+      {"ldrbt", 0xE4FF0AB5, kV5TE},                              // ldrbt r0, [pc], #0xab5
+      {"str pre-indexed", 0xE52F0008, kV5TE},                    // str r0, [pc, #-8]!
+      {"strb pre-indexed", 0xE56F0005, kV5TE},                   // strb r0, [pc, #-5]!
+      {"ldrh pre-indexed", 0xE17F00B2, kV5TE},                   // ldrh r0, [pc, #-2]!
+      {"strh pre-indexed", 0xE16F00B8, kV5TE},                   // strh r0, [pc, #-8]!
+      {"ldrd pre-indexed", 0xE16F00D8, kV5TE},                   // ldrd r0, [pc, #-8]!
+      {"ldc pre-indexed", 0xED3F0402, kV5TE},                    // ldc p4, c0, [pc, #-8]!
+      {"stc pre-indexed", 0xED2F0402, kV5TE},                    // stc p4, c0, [pc, #-8]!
+      {"smlabb", 0xE10F3281, kV5TE},                             // smlabb pc, r1, r2, r3
+      {"smulwb", 0xE12F02A1, kV5TE},                             // smulwb pc, r1, r2
+      {"smlalbb", 0xE143F281, kV5TE},                            // smlalbb pc, r3, r1, r2
+      {"qadd", 0xE102F051, kV5TE},                               // qadd pc, r1, r2
+      {"clz", 0xE16FFF11, kV5TE},                                // clz pc, r1
+      {"mrs", 0xE10FF000, kV5TE},                                // mrs pc, cpsr
+      {"swp", 0xE107F091, kV5TE},                                // swp pc, r1, [r7]
+      {"umlal", 0xE0A3F291, kV5TE},                              // umlal pc, r3, r1, r2
+      {"sxtb", 0xE6AFF071, kV6},                                 // sxtb pc, r1
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<ARMword> program = {
+        c.word,
+        0xE1A0200F, // mov r2, pc
+        0xEB000000, // bl over the next word
+        0xE3A03001, // mov r3, #1
+        0xE5872000, // str r2, [r7]
+    };
+    const Outcome plain = RunRandom(false, 1, Way::kPlain, c.properties, false, &program);
+    ASSERT_FALSE(plain.stopped);
+    EXPECT_EQ(plain.regs[2], kCode + 12);
+    EXPECT_EQ(plain.regs[14], kCode + 12);
+    EXPECT_EQ(plain.regs[15], kCode + 4 * program.size());
+    EXPECT_EQ(plain.memory[0x40 / 4], kCode + 12);
+    ExpectSame(plain, RunRandom(false, 1, Way::kQuiet, c.properties, false, &program), "in the quiet loop");
+    ExpectSame(plain, RunRandom(false, 1, Way::kEngine, c.properties, false, &program), "in the engine");
+    const ARMword translate = Emcor_TranslateEnabled;
+    Emcor_TranslateEnabled = 0;
+    ExpectSame(plain, RunRandom(false, 1, Way::kEngine, c.properties, false, &program),
+               "in the engine's own operations");
+    Emcor_TranslateEnabled = translate;
+  }
+}
+
+} // namespace

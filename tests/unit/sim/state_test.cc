@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(State, NewAndReset) {
@@ -176,6 +178,23 @@ TEST(Events, FireWhenTheWheelMoves) {
   Emcor_EnvokeEvent(m.s);
   EXPECT_EQ(fired, 2);
   EXPECT_EQ(m.s->event_count, 0u);
+}
+
+// The coprocessor models' registers are the process's, but a new
+// processor does not see what the one before it wrote into them.
+TEST(Coprocessors, ANewProcessorStartsWithTheirRegistersClear) {
+  {
+    Machine before;
+    before.LoadArm(std::vector<ARMword>{0xEE021410, 0xEE021F10}); // mcr p4 and p15, 0, r1, c2, c0, 0
+    before.s->reg[1] = 0x1234;
+    before.Run();
+  }
+  Machine m;
+  m.LoadArm(std::vector<ARMword>{0xEE120410, 0xEE123F10}); // mrc p4, 0, r0, c2 and p15, 0, r3, c2
+  m.s->reg[0] = m.s->reg[3] = 0x5555;
+  m.Run();
+  EXPECT_EQ(m.s->reg[0], 0u);
+  EXPECT_EQ(m.s->reg[3], 0u);
 }
 
 TEST(Interrupts, IrqLineEntersIrqMode) {
