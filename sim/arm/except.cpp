@@ -91,17 +91,18 @@ static ARMword RunBuild(Emcor_State *s) {
   return Emcor_Emulate26(s);
 }
 
+// Runs until the program stops or the host asks for a stop (which may
+// have been asked for before the run began).
 ARMword Emcor_DoProg(Emcor_State *s) {
   ARMword pc = 0;
-  s->emulate = EMU_RUN;
-  while (s->emulate != EMU_STOP) {
+  do {
     s->emulate = EMU_RUN;
     pc = RunBuild(s);
     // A build left for a mode change resumes from R15: point it at the
     // next instruction, as the interface does after a single step.
-    if (s->emulate != EMU_STOP && s->next_instr == 8 && !Emcor_Mode26(s->mode))
+    if (s->emulate != EMU_STOP && !stop_simulator && s->next_instr == 8 && !Emcor_Mode26(s->mode))
       s->reg[15] = pc;
-  }
+  } while (s->emulate != EMU_STOP && !stop_simulator);
   return pc;
 }
 

@@ -309,10 +309,12 @@ SIM_RC sim_create_inferior(SIM_DESC, oxl *file, char *const *argv, char *const *
   return SIM_RC_OK;
 }
 
+// A stop asked for by the host stays asked for until sim_stop_reason
+// reports it: one that comes just before a run starts (a SIGINT as `run`
+// starts the program) stops that run at once instead of being lost.
 void sim_resume(SIM_DESC, int step, int) {
   Init();
   state->end_condition = 0;
-  stop_simulator = 0;
   program_breakpoint = 0;
   if (step) {
     state->once_completed = 0;
@@ -343,6 +345,7 @@ int sim_stop(SIM_DESC) {
 void sim_stop_reason(SIM_DESC, enum sim_stop *reason, int *sigrc) {
   Init();
   if (stop_simulator) {
+    stop_simulator = 0;
     *reason = sim_stopped;
     *sigrc = 2;
     return;

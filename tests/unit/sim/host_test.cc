@@ -273,6 +273,15 @@ TEST_F(Interface, SwiSupportParsing) {
   Emcor_SWIMask = ~0u;
 }
 
+// The simulator's report of its stop: stopped, with `signal`.
+void ExpectStopped(SIM_DESC sd, int signal) {
+  enum sim_stop reason;
+  int sig;
+  sim_stop_reason(sd, &reason, &sig);
+  EXPECT_EQ(reason, sim_stopped);
+  EXPECT_EQ(sig, signal);
+}
+
 TEST_F(Interface, RegistersAndStops) {
   SIM_DESC sd = sim_open(SIM_OPEN_DEBUG, &default_callback, nullptr, nullptr);
   unsigned char buf[8] = {0x78, 0x56, 0x34, 0x12, 0, 0, 0, 0};
@@ -294,18 +303,32 @@ TEST_F(Interface, RegistersAndStops) {
   sim_create_inferior(sd, nullptr, nullptr, nullptr);
   Emcor_SetPC(s, 0x8000);
   sim_resume(sd, 1, 0);
-  enum sim_stop reason;
-  int sig;
-  sim_stop_reason(sd, &reason, &sig);
-  EXPECT_EQ(reason, sim_stopped);
-  EXPECT_EQ(sig, 5);
+  ExpectStopped(sd, 5);
   EXPECT_EQ(s->reg[0], 1u);
   // A stop by the host wins over an exit.
   s->end_condition = 0;
   sim_stop(sd);
-  sim_stop_reason(sd, &reason, &sig);
-  EXPECT_EQ(reason, sim_stopped);
-  EXPECT_EQ(sig, 2);
+  ExpectStopped(sd, 2);
+  sim_close(sd, 0);
+}
+
+// A stop the host asks for before a run starts (a SIGINT just as `run`
+// starts the program) stops that run, even one that would never end, and
+// is used up by the report of it: the next run goes on.
+TEST_F(Interface, AStopAskedBeforeTheRunStopsIt) {
+  SIM_DESC sd = sim_open(SIM_OPEN_DEBUG, &default_callback, nullptr, nullptr);
+  const unsigned char loop[8] = {0x01, 0x10, 0x81, 0xE2, 0xFD, 0xFF, 0xFF, 0xEA}; // add r1, r1, #1; b .-4
+  sim_write(sd, 0x8000, loop, sizeof loop);
+  sim_create_inferior(sd, nullptr, nullptr, nullptr);
+  Emcor_State *s = Emcor_InterfaceState();
+  Emcor_SetPC(s, 0x8000);
+  sim_stop(sd);
+  sim_resume(sd, 0, 0);
+  ExpectStopped(sd, 2);
+  EXPECT_LT(s->reg[1], 2u);
+  // The stop reported, a single step runs and stops with the trap signal.
+  sim_resume(sd, 1, 0);
+  ExpectStopped(sd, 5);
   sim_close(sd, 0);
 }
 
