@@ -221,8 +221,9 @@ __attribute__((noinline)) thumb_result DecodeRest(Emcor_State *s, ARMword pc, AR
       Branch(s, target);
     }
     break;
-  default: { // 31: a BL suffix on its own
-    ARMword target = s->reg[14] + ((tinstr & 0x7FF) << 1);
+  default: { // 31: a BL suffix on its own (from an odd R14, as a BLX or a
+    // lone suffix leaves it, still to a halfword)
+    ARMword target = (s->reg[14] + ((tinstr & 0x7FF) << 1)) & ~1u;
     s->reg[14] = (pc + 2) | 1;
     Branch(s, target);
     result = thumb_executed;

@@ -570,6 +570,32 @@ TEST(QuietLoop, ArmShiftedOperandsRunAsInTheFullLoop) {
   EXPECT_GT(compared, 400u);
 }
 
+// A BL suffix on its own adds its offset to R14, which a BLX or another
+// lone suffix leaves odd: the branch still goes to a halfword, in every
+// loop (the full loop used to go on at the odd address).
+void LoneSuffixSetup(Machine &m) {
+  const uint16_t code[] = {0xF801, 0x46C0, 0x46C0, 0x46C0, 0x46C0}; // bl suffix to r14 + 2; nops
+  for (size_t i = 0; i < std::size(code); i++) {
+    Emcor_SafeWriteByte(m.s, kCode + 2 * static_cast<ARMword>(i), code[i] & 0xFF);
+    Emcor_SafeWriteByte(m.s, kCode + 2 * static_cast<ARMword>(i) + 1, code[i] >> 8);
+  }
+  m.StopThumb(kCode + 10);
+  m.s->reg[14] = kCode + 9;
+  m.s->reg[15] = kCode;
+  m.s->t_flag = 1;
+  m.s->next_instr = 8;
+}
+TEST(QuietLoop, LoneBLSuffixBranchesToAHalfword) {
+  const std::vector<ARMword> watch;
+  for (ARMword props : {kV4, kV5TE}) {
+    const Outcome full = RunOnce(props, LoneSuffixSetup, true, watch);
+    ASSERT_FALSE(full.runaway);
+    EXPECT_EQ(full.pc & 1, 0u);
+    ExpectSame(full, RunOnce(props, LoneSuffixSetup, false, watch), "quiet");
+    ExpectSame(full, RunWithoutEngine(props, LoneSuffixSetup, watch), "without the engine");
+  }
+}
+
 // A stop request from the host ends a quiet run at an instruction boundary,
 // one of the loop's branches: a branch to itself, and loops that run as
 // host code (a count and a branch back, with and without a comparison; a
