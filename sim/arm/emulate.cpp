@@ -2665,10 +2665,11 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     if (last.kind != emcor::RunOp::BRANCH || last.cond != 14)
       continue;
     // On at the branch's target, where that is an ARM operation not yet
-    // held, and not the run's start (a loop).
+    // held, and not the run's start (a loop), in memory written (the
+    // engine stops before running memory never written).
     const EngineOp *const to = static_cast<const EngineOp *>(last.target);
     if (nstretches > kMaxCopies || n == RunTranslator::kMaxOps || held(to->pc) || to == head ||
-        e->pages[to->pc >> 16] == nullptr)
+        e->pages[to->pc >> 16] == nullptr || !Emcor_PageWritten(s, to->pc))
       break;
     last.inlined = true;
     const uint32_t with_link = regs | RunTranslator::Registers(last);

@@ -1279,6 +1279,40 @@ TEST(EngineRandom, JumpsIntoPagesNotYetMade) {
   }
 }
 
+// A run goes on through B and BL only into memory written: one into memory
+// never written stops there, as the engine's own branch does.
+TEST(EngineRandom, BranchesIntoMemoryNeverWrittenStop) {
+  for (ARMword branch : {0xEA5CC001u, 0xEB5CC001u}) { // b or bl 0x1738010, from 0x8008
+    Outcome outcomes[2];
+    for (int engine = 0; engine < 2; engine++) {
+      Machine m;
+      // eor r1, r1, r2; movs r2, r3, ror #2; the branch
+      m.LoadArm(std::vector<ARMword>{0xE0211002, 0xE1B02163, branch});
+      m.s->reg[1] = 0x11111111;
+      m.s->reg[2] = 0x22222222;
+      m.s->reg[3] = 0x33333333;
+      const ARMword enabled = Emcor_EngineEnabled;
+      Emcor_EngineEnabled = engine;
+      if (engine) {
+        m.s->end_condition = 0;
+        m.s->reg[15] = Emcor_DoProg(m.s);
+      } else {
+        m.Run();
+      }
+      Emcor_EngineEnabled = enabled;
+      Outcome &o = outcomes[engine];
+      o.regs.assign(m.s->reg, m.s->reg + 16);
+      o.instrs = m.s->num_instrs;
+      o.s_cycles = m.s->num_s_cycles;
+      o.n_cycles = m.s->num_n_cycles;
+      o.i_cycles = m.s->num_i_cycles;
+      EXPECT_EQ(m.s->reg[1], 0x33333333u);
+      EXPECT_EQ(m.s->num_instrs, 3u);
+    }
+    ExpectSame(outcomes[0], outcomes[1], "branch " + std::to_string(branch));
+  }
+}
+
 } // namespace
 
 namespace {
