@@ -1239,6 +1239,27 @@ TEST(EngineRandom, TranslatedRunsRunAlikeWithLittleRoom) {
 }
 
 
+// The machine's program run through the engine or the plain loop: the
+// registers and the counters it ends with.
+Outcome RunOnMachine(Machine &m, bool engine) {
+  const ARMword enabled = Emcor_EngineEnabled;
+  Emcor_EngineEnabled = engine;
+  if (engine) {
+    m.s->end_condition = 0;
+    m.s->reg[15] = Emcor_DoProg(m.s);
+  } else {
+    m.Run();
+  }
+  Emcor_EngineEnabled = enabled;
+  Outcome o;
+  o.regs.assign(m.s->reg, m.s->reg + 16);
+  o.instrs = m.s->num_instrs;
+  o.s_cycles = m.s->num_s_cycles;
+  o.n_cycles = m.s->num_n_cycles;
+  o.i_cycles = m.s->num_i_cycles;
+  return o;
+}
+
 // Jumps out of a run in host code into a 64 KB page the engine has not
 // made yet (a BX and a load into R15): the run leaves at the jump, which
 // makes the page, and both loops end alike.
@@ -1258,21 +1279,7 @@ TEST(EngineRandom, JumpsIntoPagesNotYetMade) {
       m.StopArm(far + 8);
       m.s->reg[1] = 0;
       m.s->reg[7] = kData;
-      const ARMword enabled = Emcor_EngineEnabled;
-      Emcor_EngineEnabled = engine;
-      if (engine) {
-        m.s->end_condition = 0;
-        m.s->reg[15] = Emcor_DoProg(m.s);
-      } else {
-        m.Run();
-      }
-      Emcor_EngineEnabled = enabled;
-      Outcome &o = outcomes[engine];
-      o.regs.assign(m.s->reg, m.s->reg + 16);
-      o.instrs = m.s->num_instrs;
-      o.s_cycles = m.s->num_s_cycles;
-      o.n_cycles = m.s->num_n_cycles;
-      o.i_cycles = m.s->num_i_cycles;
+      outcomes[engine] = RunOnMachine(m, engine);
       EXPECT_EQ(m.s->reg[1], 7u);
     }
     ExpectSame(outcomes[0], outcomes[1], "jump of " + std::to_string(code.size()) + " words");
@@ -1291,21 +1298,7 @@ TEST(EngineRandom, BranchesIntoMemoryNeverWrittenStop) {
       m.s->reg[1] = 0x11111111;
       m.s->reg[2] = 0x22222222;
       m.s->reg[3] = 0x33333333;
-      const ARMword enabled = Emcor_EngineEnabled;
-      Emcor_EngineEnabled = engine;
-      if (engine) {
-        m.s->end_condition = 0;
-        m.s->reg[15] = Emcor_DoProg(m.s);
-      } else {
-        m.Run();
-      }
-      Emcor_EngineEnabled = enabled;
-      Outcome &o = outcomes[engine];
-      o.regs.assign(m.s->reg, m.s->reg + 16);
-      o.instrs = m.s->num_instrs;
-      o.s_cycles = m.s->num_s_cycles;
-      o.n_cycles = m.s->num_n_cycles;
-      o.i_cycles = m.s->num_i_cycles;
+      outcomes[engine] = RunOnMachine(m, engine);
       EXPECT_EQ(m.s->reg[1], 0x33333333u);
       EXPECT_EQ(m.s->num_instrs, 3u);
     }
