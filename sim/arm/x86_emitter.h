@@ -161,15 +161,7 @@ public:
     ModRR(4, r);
     B(bit);
   }
-  void BtMI(int base, int32_t disp, unsigned bit) {
-    RM2(0xBA, 4, base, -1, 1, disp);
-    B(bit);
-  }
   void Cmc() { B(0xF5); }
-  void CmpMI(int base, int32_t disp, uint32_t v) {
-    RM(0x83, CMP, base, -1, 1, disp);
-    B(v);
-  }
   // op reg, [base + disp]
   void AluRM(int op, int reg, int base, int32_t disp) { RM(static_cast<unsigned>(op) * 8 + 3, reg, base, -1, 1, disp); }
   void AddMI64(int base, int32_t disp, uint32_t v) {
