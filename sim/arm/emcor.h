@@ -63,9 +63,14 @@ struct Emcor_Event {
   Emcor_Event *next;
 };
 
+enum { OS_FEATURES_HANDLES = 4 };
+
 struct Emcor_OSBlock {
   ARMword error_pointer;
   ARMword error_number;
+  // Where each open handle of the monitor's features file reads next;
+  // 0xFFFFFFFF when the handle is closed.
+  ARMword features_pos[OS_FEATURES_HANDLES];
 };
 
 enum { EVENT_WHEEL = 1024 };

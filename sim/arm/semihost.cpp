@@ -37,6 +37,18 @@ constexpr ARMword kAngelThumbSWI = 0xAB;
 constexpr ARMword kRedBootSWI = 0x180001;
 constexpr ARMword kBreakpointSWI = 0x180000;
 
+constexpr ARMword kApplicationExit = 0x20026;
+
+// The file through which an Angel monitor announces its extensions: a magic
+// word and one byte of feature bits.  Only the extended exit is announced:
+// ":tt" opened for appending is standard output here, not standard error.
+constexpr char kFeaturesName[] = ":semihosting-features";
+constexpr unsigned char kFeatures[] = {'S', 'H', 'F', 'B', 0x01};
+constexpr ARMword kFeaturesSize = sizeof kFeatures;
+// Its handles lie above every target fd of the host callbacks.
+constexpr ARMword kFeaturesHandle = 0x40;
+constexpr ARMword kHandleClosed = 0xFFFFFFFF;
+
 const int open_flags[12] = {
     TARGET_O_RDONLY, TARGET_O_RDONLY,
     TARGET_O_RDWR, TARGET_O_RDWR,
@@ -63,19 +75,45 @@ bool ReadName(Emcor_State *s, ARMword address, char *buf) {
   return false;
 }
 
-void Open(Emcor_State *s, ARMword name, ARMword mode) {
+void Fail(Emcor_State *s, int host_errno) {
+  s->os_block->error_number = static_cast<ARMword>(cb_host_to_target_errno(CB(), host_errno));
+  s->reg[0] = static_cast<ARMword>(-1);
+}
+
+// The features file opens for reading only, as a file of the host would
+// that no one may write.
+void OpenFeatures(Emcor_State *s, ARMword mode) {
+  if (mode > 1)
+    return Fail(s, EACCES);
+  for (ARMword i = 0; i < OS_FEATURES_HANDLES; i++)
+    if (s->os_block->features_pos[i] == kHandleClosed) {
+      s->os_block->features_pos[i] = 0;
+      s->reg[0] = kFeaturesHandle + i;
+      return;
+    }
+  Fail(s, EMFILE);
+}
+
+// The read position of an open handle of the features file, or none.
+ARMword *FeaturesPos(Emcor_State *s, ARMword handle) {
+  if (handle < kFeaturesHandle || handle - kFeaturesHandle >= OS_FEATURES_HANDLES)
+    return nullptr;
+  ARMword *pos = &s->os_block->features_pos[handle - kFeaturesHandle];
+  return *pos == kHandleClosed ? nullptr : pos;
+}
+
+void Open(Emcor_State *s, ARMword name, ARMword mode, bool features = false) {
   char buf[kNameLimit];
   if (!ReadName(s, name, buf))
     return;
-  if (mode > 11) {
-    s->os_block->error_number = static_cast<ARMword>(cb_host_to_target_errno(CB(), EINVAL));
-    s->reg[0] = static_cast<ARMword>(-1);
-    return;
-  }
+  if (mode > 11)
+    return Fail(s, EINVAL);
   if (std::strcmp(buf, ":tt") == 0) {
     s->reg[0] = mode <= 1 ? 0 : 1;
     return;
   }
+  if (features && std::strcmp(buf, kFeaturesName) == 0)
+    return OpenFeatures(s, mode);
   s->reg[0] = static_cast<ARMword>(CB()->open(CB(), buf, open_flags[mode]));
   Err(s);
 }
@@ -236,12 +274,60 @@ bool Demon(Emcor_State *s, ARMword number) {
   }
 }
 
+// The Angel calls on a handle of the features file, whose parameter block
+// starts with the handle; false for any other fd.
+bool AngelFeatures(Emcor_State *s, ARMword reason, ARMword block) {
+  ARMword *pos = FeaturesPos(s, Emcor_ReadWord(s, block));
+  if (pos == nullptr)
+    return false;
+  ARMword *r = s->reg;
+  auto p = [&](unsigned i) { return Emcor_ReadWord(s, block + 4 * i); };
+  switch (reason) {
+  case 0x02: *pos = kHandleClosed; r[0] = 0; break;
+  case 0x05: Fail(s, EBADF); break;
+  case 0x06: {
+    const ARMword at = p(1), length = p(2);
+    ARMword n = *pos < kFeaturesSize ? kFeaturesSize - *pos : 0;
+    if (n > length)
+      n = length;
+    for (ARMword i = 0; i < n; i++)
+      Emcor_SafeWriteByte(s, at + i, kFeatures[*pos + i]);
+    *pos += n;
+    r[0] = length - n;
+    break;
+  }
+  case 0x09:
+    r[0] = 0;
+    s->os_block->error_number = static_cast<ARMword>(cb_host_to_target_errno(CB(), ENOTTY));
+    break;
+  case 0x0A:
+    if (static_cast<int32_t>(p(1)) < 0) {
+      s->os_block->error_number = static_cast<ARMword>(cb_host_to_target_errno(CB(), EINVAL));
+      r[0] = 1;
+    } else {
+      *pos = p(1);
+      r[0] = 0;
+    }
+    break;
+  case 0x0C: r[0] = kFeaturesSize; break;
+  default: return false;
+  }
+  return true;
+}
+
 unsigned Angel(Emcor_State *s) {
   ARMword *r = s->reg;
   const ARMword block = r[1];
   auto p = [&](unsigned i) { return Emcor_ReadWord(s, block + 4 * i); };
   switch (r[0]) {
-  case 0x01: Open(s, p(0), p(1)); break;
+  case 0x02: case 0x05: case 0x06: case 0x09: case 0x0A: case 0x0C:
+    if (AngelFeatures(s, r[0], block))
+      return 1;
+    break;
+  default: break;
+  }
+  switch (r[0]) {
+  case 0x01: Open(s, p(0), p(1), true); break;
   case 0x02:
     r[0] = static_cast<ARMword>(CB()->close(CB(), static_cast<int>(p(0))));
     Err(s);
@@ -270,7 +356,11 @@ unsigned Angel(Emcor_State *s) {
     break;
   }
   case 0x18:
-    r[0] = r[1] == 0x20026 ? 0 : 0xFFFFFFFF;
+    r[0] = r[1] == kApplicationExit ? 0 : 0xFFFFFFFF;
+    Stop(s);
+    break;
+  case 0x20: // the extended exit: an application exit carries its status
+    r[0] = p(0) == kApplicationExit ? p(1) : 0xFFFFFFFF;
     Stop(s);
     break;
   case 0x20023:
@@ -356,6 +446,8 @@ unsigned Emcor_OSInit(Emcor_State *s) {
   }
   s->os_block->error_pointer = 0;
   s->os_block->error_number = 0;
+  for (ARMword &pos : s->os_block->features_pos)
+    pos = kHandleClosed;
   s->reg[13] = kStackPointer;
   for (ARMword mode : {SVC32MODE, ABORT32MODE, UNDEF32MODE, SYSTEM32MODE})
     Emcor_SetReg(s, mode, 13, kStackPointer);

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -177,6 +179,58 @@ TEST_F(Semihosting, AngelExit) {
   m.s->reg[1] = 0;
   Run("angel_exit");
   EXPECT_EQ(m.s->reg[0], 0xFFFFFFFFu);
+}
+
+// The extended exit's block holds the reason and, for an application exit,
+// the status; any other reason reads as failure, as with the plain exit.
+TEST_F(Semihosting, AngelExtendedExit) {
+  const struct {
+    ARMword reason, subcode, r0;
+  } cases[] = {{0x20026, 3, 3}, {0x20026, 0, 0}, {0x20026, 0x1FF, 0x1FF}, {0x20023, 3, 0xFFFFFFFF}};
+  for (const auto &c : cases) {
+    m.Word(kData, c.reason);
+    m.Word(kData + 4, c.subcode);
+    m.s->reg[2] = kData;
+    Run("angel_exit_extended");
+    EXPECT_EQ(m.s->reg[0], c.r0) << std::hex << c.reason << " " << c.subcode;
+    EXPECT_EQ(m.s->end_condition, 0u);
+  }
+}
+
+// The features file has a few handles of its own; one more open fails
+// with EMFILE, and a closed handle can be had again.
+TEST_F(Semihosting, FeaturesHandlesRunOut) {
+  m.Bytes(kData + 0x100, ":semihosting-features");
+  std::vector<ARMword> handles;
+  for (int i = 0; i <= OS_FEATURES_HANDLES; i++) {
+    m.Word(kData, kData + 0x100);
+    m.Word(kData + 4, 1);
+    m.Word(kData + 8, 21);
+    m.s->reg[2] = kData;
+    Run("angel_open");
+    handles.push_back(m.s->reg[0]);
+  }
+  EXPECT_EQ(handles.back(), 0xFFFFFFFFu);
+  Run("angel_errno");
+  EXPECT_EQ(m.s->reg[0], 24u);
+  handles.pop_back();
+  std::sort(handles.begin(), handles.end());
+  EXPECT_EQ(std::unique(handles.begin(), handles.end()), handles.end());
+  for (ARMword h : handles) {
+    EXPECT_GE(h, 10u); // never a target fd of the callbacks
+    m.Word(kData, h);
+    m.s->reg[2] = kData;
+    Run("angel_close");
+    EXPECT_EQ(m.s->reg[0], 0u);
+  }
+  m.Word(kData, kData + 0x100);
+  m.Word(kData + 4, 0);
+  m.s->reg[2] = kData;
+  Run("angel_open");
+  EXPECT_EQ(m.s->reg[0], handles.front());
+  m.Word(kData, handles.front());
+  m.s->reg[2] = kData;
+  Run("angel_close");
 }
 
 TEST_F(Semihosting, AngelHeapInfo) {
