@@ -357,6 +357,9 @@ int attr_form_is_block(const attribute *attr);
 int attr_form_is_section_offset(const attribute *attr);
 int attr_form_is_constant(const attribute *attr);
 unsigned int dwarf2_get_ref_die_offset(const attribute *attr);
+// Specification and abstract-origin chains are followed this far; a loop
+// ends as if the attribute were absent.
+constexpr int max_reference_chain = 16;
 attribute *dwarf2_attr(die_info *die, unsigned int name, dwarf2_cu *cu);
 attribute *dwarf2_attr_no_follow(die_info *die, unsigned int name, dwarf2_cu *cu);
 void dwarf2_invalid_attrib_class_complaint(const char *arg1, const char *arg2);

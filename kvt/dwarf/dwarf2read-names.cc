@@ -229,15 +229,21 @@ const char *determine_prefix(die_info *die, dwarf2_cu *cu) {
     depth_guard() { reading_depth++; }
     ~depth_guard() { reading_depth--; }
   } guard;
-  dwarf2_cu *spec_cu = cu;
-  die_info *spec = die_specification(die, &spec_cu);
-  die_info *parent;
-  if (spec == nullptr) {
-    parent = die->parent;
-  } else {
-    parent = spec->parent;
-    cu = spec_cu;
+  // The scope is that of the declaration: an out-of-line copy of an
+  // inlined method names its abstract instance, whose specification is the
+  // declaration in the class.
+  die_info *decl = die;
+  dwarf2_cu *decl_cu = cu;
+  for (int hops = 0; hops < max_reference_chain; hops++) {
+    dwarf2_cu *spec_cu = decl_cu;
+    die_info *spec = die_specification(decl, &spec_cu);
+    if (spec == nullptr || spec == decl)
+      break;
+    decl = spec;
+    decl_cu = spec_cu;
   }
+  die_info *parent = decl->parent;
+  cu = decl_cu;
   if (parent == nullptr)
     return "";
   if (parent->building_fullname) {

@@ -819,10 +819,6 @@ attribute *dwarf2_attr_no_follow(die_info *die, unsigned int name, dwarf2_cu *) 
   return nullptr;
 }
 
-// Specification and abstract-origin chains are followed this far; a loop
-// ends as if the attribute were absent.
-static constexpr int max_reference_chain = 16;
-
 attribute *dwarf2_attr(die_info *die, unsigned int name, dwarf2_cu *cu) {
   for (int hops = 0;; hops++) {
     attribute *spec = nullptr;

@@ -209,7 +209,7 @@ static void cp_print_value(type *t, type *real_type, const unsigned char *valadd
   int n_baseclasses = TYPE_N_BASECLASSES(t);
 
   for (int i = 0; i < n_baseclasses; i++) {
-    int boffset = 0;
+    LONGEST boffset = 0;
     int skip = 0;
     type *baseclass = check_typedef(TYPE_BASECLASS(t, i));
     const char *basename = TYPE_NAME(baseclass);
@@ -229,7 +229,12 @@ static void cp_print_value(type *t, type *real_type, const unsigned char *valadd
       dont_print_vb_list->push_back(baseclass);
     }
 
-    boffset = baseclass_offset(t, i, valaddr + offset, address + offset);
+    // A virtual base is found through the object's virtual table, which
+    // cannot be read before the constructor has run or once the program
+    // has overwritten it: that base alone is then invalid.
+    boffset = -1;
+    kvt_catch(uiout, mask_error,
+              [&] { boffset = baseclass_offset(t, i, valaddr + offset, address + offset); });
     skip = (boffset == -1 || (boffset + offset) < 0) ? 1 : -1;
 
     if (BASETYPE_VIA_VIRTUAL(t, i) && skip < 0) {

@@ -40,6 +40,10 @@ static int pascal_object_is_vtbl_member(type *t) {
 // print.
 static std::vector<type *> dont_print_vb;
 static std::vector<CORE_ADDR> dont_print_statmem;
+// What a base's own print is given for the list: never null, so that it
+// does not start a fresh list of its own (the list's data is null while
+// it is empty) and a virtual base reached through two paths prints once.
+static type *nested_vb_list[1];
 
 static void pascal_object_print_value(type *t, const unsigned char *valaddr, CORE_ADDR address,
                                       ui_file *stream, int recurse, const value *val,
@@ -56,7 +60,11 @@ static void pascal_object_print_value(type *t, const unsigned char *valaddr, COR
         continue;
       dont_print_vb.push_back(baseclass);
     }
-    int boffset = baseclass_offset(t, i, valaddr, address);
+    // A virtual base is found through the object's virtual table, which
+    // cannot be read before the constructor has run: that base alone is
+    // then invalid.
+    int boffset = -1;
+    kvt_catch(uiout, mask_error, [&] { boffset = baseclass_offset(t, i, valaddr, address); });
     val_print_base_heading(type_name_no_tag(baseclass), recurse, options, stream);
     if (boffset == -1)
       fprintf_filtered(stream, "<invalid address>");
@@ -75,7 +83,7 @@ static void pascal_object_print_value(type *t, const unsigned char *valaddr, COR
         fprintf_filtered(stream, "<invalid address>");
       else
         pascal_object_print_value_fields(baseclass, base_valaddr, address + boffset, stream,
-                                         recurse, val, options, dont_print_vb.data(), 0);
+                                         recurse, val, options, nested_vb_list, 0);
     }
     fputs_filtered(", ", stream);
   }
