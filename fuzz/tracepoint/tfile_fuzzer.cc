@@ -1,7 +1,9 @@
 // Arbitrary bytes as a trace file: opened as the trace-file target, with
-// its frames searched and their registers, memory and variables read.  An
-// error in the debugger's words is fine; a crash, a hang, a read past a
-// block or an allocation the file sizes is not.
+// its frames searched and their registers, memory and variables read, and
+// the frame and register commands run whether the file was taken or
+// refused.  An error in the debugger's words is fine; a crash, a hang, an
+// internal problem, a read past a block or an allocation the file sizes is
+// not.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (path.empty()) {
     start_batch_shell();
     uiout = cli_out_new(kvt_stdout);
+    // An internal problem ends the run, so that it counts as a crash.
+    run("maintenance set internal-error quit yes");
     run("file " KVT_FIXTURES "/elf/traceloop-arm4t.elf");
     path = "/tmp/kvt-tfile-fuzz-" + std::to_string(getpid()) + ".tf";
   }
@@ -45,9 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fwrite(data, 1, size, fp);
   fclose(fp);
   for (const char *command :
-       {"target tfile ", "tstatus", "tfind", "info registers", "x/8xb 0x1000", "info tvariables",
-        "tdump", "tfind pc 0x8000", "tfind tracepoint 1", "tfind range 0x8000,0x9000",
-        "tfind outside 0x8000,0x8004", "tfind 3", "x/2xw $sp", "tfind none"}) {
+       {"target tfile ", "tstatus", "tfind start", "info registers", "print $pc", "bt",
+        "info frame", "tfind", "x/8xb 0x1000", "info tvariables", "tdump", "tfind pc",
+        "tfind pc 0x8000", "tfind tracepoint 1", "tfind range 0x8000,0x9000",
+        "tfind outside 0x8000,0x8004", "tfind 3", "x/2xw $sp", "print $r0 = 1", "tfind none"}) {
     std::string c = command;
     if (c == "target tfile ")
       c += path;

@@ -200,7 +200,13 @@ regcache *get_thread_regcache(ptid_t ptid) {
   return get_thread_arch_regcache(ptid, current_thread_arch);
 }
 
-regcache *get_current_regcache(void) { return get_thread_regcache(inferior_ptid); }
+// With no thread selected there are no registers to have a cache of:
+// the user is told so, whatever command asked.
+regcache *get_current_regcache(void) {
+  if (ptid_equal(inferior_ptid, null_ptid))
+    error(_("No selected thread."));
+  return get_thread_regcache(inferior_ptid);
+}
 
 // ---- Raw registers ----
 

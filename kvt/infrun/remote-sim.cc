@@ -268,9 +268,10 @@ void kvtsim_open(char *args, int from_tty) {
   sim_inferior_data *d = get_sim_inferior_data(current_inferior(), 0);
   d->kvtsim_desc = desc;
   push_target(&kvtsim_ops);
-  printf_filtered("Connected to the simulator.\n");
+  // Open before saying so: the message may be cut short by a quit.
   inferior_ptid = null_ptid;
   kvtsim_is_open = 1;
+  printf_filtered("Connected to the simulator.\n");
   (void)from_tty;
 }
 

@@ -416,40 +416,43 @@ void remote_open_1(char *name, int from_tty, target_ops *target, int extended) {
   serial_raw(remote_desc);
   serial_flush_input(remote_desc);
 
-  if (from_tty) {
-    puts_filtered("Remote debugging using ");
-    puts_filtered(name);
-    puts_filtered("\n");
-  }
+  // From here on the layer is pushed, and anything that fails, the
+  // start-up exchange or before it, takes it off again.
   push_target(target);
-
-  remote_async_inferior_event_token =
-      create_async_event_handler(remote_async_inferior_event_handler, nullptr);
-  remote_async_get_pending_events_token =
-      create_async_event_handler(remote_async_get_pending_events_handler, nullptr);
-
-  remote_reset_features();
-  remote_reset_register_layout();
-  remote_forget_finished_object();
-  rs->has_cached_wait_status = 0;
-  rs->awaiting_stop_reply = 0;
-  rs->interrupt_pending = 0;
-  rs->extended_mode = extended;
-  general_thread = not_sent_ptid;
-  continue_thread = not_sent_ptid;
-  use_threadinfo_query = 1;
-  use_threadextra_query = 1;
-
-  if (target_async_permitted) {
-    remote_terminal_ours();
-    wait_forever_enabled_p = 0;
-  }
-
-  no_shared_libraries(nullptr, 0);
-  init_thread_list();
-
   remote_start_args args{from_tty, target, extended};
-  kvt_exception ex = kvt_catch(uiout, mask_all, [&] { remote_start_remote(&args); });
+  kvt_exception ex = kvt_catch(uiout, mask_all, [&] {
+    if (from_tty) {
+      puts_filtered("Remote debugging using ");
+      puts_filtered(name);
+      puts_filtered("\n");
+    }
+    remote_async_inferior_event_token =
+        create_async_event_handler(remote_async_inferior_event_handler, nullptr);
+    remote_async_get_pending_events_token =
+        create_async_event_handler(remote_async_get_pending_events_handler, nullptr);
+
+    remote_reset_features();
+    remote_reset_register_layout();
+    remote_forget_finished_object();
+    rs->has_cached_wait_status = 0;
+    rs->awaiting_stop_reply = 0;
+    rs->interrupt_pending = 0;
+    rs->extended_mode = extended;
+    general_thread = not_sent_ptid;
+    continue_thread = not_sent_ptid;
+    use_threadinfo_query = 1;
+    use_threadextra_query = 1;
+
+    if (target_async_permitted) {
+      remote_terminal_ours();
+      wait_forever_enabled_p = 0;
+    }
+
+    no_shared_libraries(nullptr, 0);
+    init_thread_list();
+
+    remote_start_remote(&args);
+  });
   if (ex.reason < 0) {
     if (remote_desc != nullptr)
       pop_target();

@@ -328,21 +328,36 @@ void target_close(target_ops *targ, int quitting) {
     target_log("target_close (%d)\n", quitting);
 }
 
+// A layer that held a process has left the stack: the registers and
+// frames read through it went with it, or "info frame" would go on
+// showing the old program's frame and a register write would look for a
+// thread no layer knows.
+static void forget_layer_state(target_ops *t) {
+  if (t->to_stratum >= process_stratum)
+    registers_changed();
+  if (t->to_trace_find != nullptr)
+    trace_target_gone();
+}
+
 void push_target(target_ops *t) {
   check_magic(t);
   target_ops **cur;
   for (cur = &target_stack; *cur != nullptr; cur = &(*cur)->beneath)
     if ((*cur)->to_stratum <= t->to_stratum)
       break;
+  std::vector<target_ops *> replaced;
   while (*cur != nullptr && (*cur)->to_stratum == t->to_stratum) {
     target_ops *tmp = *cur;
     *cur = tmp->beneath;
     tmp->beneath = nullptr;
     target_close(tmp, 0);
+    replaced.push_back(tmp);
   }
   t->beneath = *cur;
   *cur = t;
   update_current_target();
+  for (target_ops *gone : replaced)
+    forget_layer_state(gone);
 }
 
 int unpush_target(target_ops *t) {
@@ -358,6 +373,7 @@ int unpush_target(target_ops *t) {
   *cur = t->beneath;
   t->beneath = nullptr;
   update_current_target();
+  forget_layer_state(t);
   return 1;
 }
 

@@ -302,13 +302,17 @@ void remote_trace_stop(void) { simple_command("QTStop"); }
 int remote_get_trace_status(trace_status *ts) {
   trace_regblock_size = get_remote_arch_state()->g_packet_size;
   putpkt("qTStatus");
-  // A stub that does not trace may also say so with an error.
+  // A stub that does not trace may also say so with an error; a line lost
+  // on the way is not such an answer.
   const char *reply;
   kvt_exception e = kvt_catch(uiout, mask_error, [&] {
     remote_get_noisy_reply(&rs()->buffer, &rs()->buffer_size);
   });
-  if (e.reason < 0)
+  if (e.reason < 0) {
+    if (remote_line_lost_p())
+      throw_exception(e);
     return -1;
+  }
   reply = rs()->buffer;
   if (*reply == '\0')
     return -1;

@@ -264,6 +264,10 @@ int64_t trace_frames_offset;
 int64_t cur_offset;
 int32_t cur_data_size;
 int cur_frame_number = -1;
+// The file's process exists: a file that says it holds no frames makes
+// none, and then has no frames to look at whatever follows its text.
+bool tfile_process;
+constexpr int tfile_pid = 1;
 
 // Reads of the open file through one window, so that walking the frames
 // costs a system call per window rather than per field.
@@ -381,7 +385,7 @@ int tfile_trace_find(int type, int num, ULONGEST addr1, ULONGEST addr2, int *tpp
   // Asking for no frame selects none; a search that finds nothing leaves
   // the frame that was selected, as the debugger still shows it when it
   // reports the failure.
-  if (type == tfind_number && num < 0) {
+  if ((type == tfind_number && num < 0) || !tfile_process) {
     cur_offset = 0;
     cur_data_size = 0;
     cur_frame_number = -1;
@@ -606,15 +610,17 @@ void forget_frames() {
   cur_offset = 0;
   cur_data_size = 0;
   cur_frame_number = -1;
+  tfile_process = false;
 }
 
 void tfile_close(int) {
   if (trace_fd < 0)
     return;
-  int pid = ptid_get_pid(inferior_ptid);
+  // The file's process goes whichever inferior is current.
+  bool had_process = tfile_process;
   inferior_ptid = null_ptid;
-  if (pid != 0)
-    exit_inferior_silent(pid);
+  if (had_process && find_inferior_pid(tfile_pid) != nullptr)
+    exit_inferior_silent(tfile_pid);
   close(trace_fd);
   trace_fd = -1;
   trace_filename.clear();
@@ -637,29 +643,9 @@ std::string read_text_line(int64_t *pos) {
   }
 }
 
-void tfile_open(char *arg, int from_tty) {
-  target_preopen(from_tty);
-  if (arg == nullptr || *arg == '\0')
-    error(_("No trace file specified."));
-  char *expanded = tilde_expand(arg);
-  std::string filename = expanded;
-  free(expanded);
-  if (filename[0] != '/')
-    filename = std::string(current_directory) + "/" + filename;
-
-  int fd;
-  do
-    fd = open(filename.c_str(), O_RDONLY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0)
-    perror_with_name(filename.c_str());
-
-  unpush_target(&tfile_ops);
-  push_target(&tfile_ops);
-  trace_filename = filename;
-  trace_fd = fd;
-  forget_frames();
-
+// The header and the text section of the file just opened, and the process
+// that looks at its frames.
+void tfile_read_file(int from_tty) {
   char header[8];
   if (window.read(0, header, 8) != 8)
     premature_end();
@@ -714,10 +700,43 @@ void tfile_open(char *arg, int from_tty) {
     warning(_("No traceframes present in this file."));
     return;
   }
-  inferior_appeared(current_inferior(), 1);
-  inferior_ptid = pid_to_ptid(1);
+  inferior_appeared(current_inferior(), tfile_pid);
+  inferior_ptid = pid_to_ptid(tfile_pid);
   add_thread_silent(inferior_ptid);
+  tfile_process = true;
   post_create_inferior(&tfile_ops, from_tty);
+}
+
+void tfile_open(char *arg, int from_tty) {
+  target_preopen(from_tty);
+  if (arg == nullptr || *arg == '\0')
+    error(_("No trace file specified."));
+  char *expanded = tilde_expand(arg);
+  std::string filename = expanded;
+  free(expanded);
+  if (filename[0] != '/')
+    filename = std::string(current_directory) + "/" + filename;
+
+  int fd;
+  do
+    fd = open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    perror_with_name(filename.c_str());
+
+  unpush_target(&tfile_ops);
+  push_target(&tfile_ops);
+  trace_filename = filename;
+  trace_fd = fd;
+  forget_frames();
+
+  // A file refused half-way is not left open as the target: its frames
+  // would be searched with no process to hold their registers.
+  kvt_exception ex = kvt_catch(uiout, mask_all, [&] { tfile_read_file(from_tty); });
+  if (ex.reason < 0) {
+    unpush_target(&tfile_ops);
+    throw_exception(ex);
+  }
 }
 
 } // namespace

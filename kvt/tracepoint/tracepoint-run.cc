@@ -338,6 +338,16 @@ void disconnect_tracing(int from_tty) {
   set_traceframe_context(nullptr);
 }
 
+void trace_target_gone(void) {
+  if (traceframe_number != -1 || tracepoint_number != -1) {
+    set_traceframe_num(-1);
+    set_tracepoint_num(-1);
+    set_traceframe_context(nullptr);
+  }
+  trace_status_record.running = 0;
+  trace_status_record.from_file = 0;
+}
+
 // ---- Trace frames ----
 
 void tfind_1(enum trace_find_type type, int num, ULONGEST addr1, ULONGEST addr2, int from_tty) {

@@ -183,6 +183,9 @@ void set_traceframe_number(int num);
 cleanup *make_cleanup_restore_current_traceframe(void);
 // Before the target is left: asks about a run going on.
 void disconnect_tracing(int from_tty);
+// The layer that found the trace frames has left the stack: none of its
+// frames is selected any more, and neither its run nor its file is seen.
+void trace_target_gone(void);
 void tfind_1(enum trace_find_type type, int num, ULONGEST addr1, ULONGEST addr2, int from_tty);
 // The debugger's number of the selected frame's tracepoint (-1 none).
 int get_tracepoint_number(void);

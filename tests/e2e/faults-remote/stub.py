@@ -8,7 +8,9 @@ packet body exactly, or as a prefix when it ends in "*"; "^C" matches the
 interrupt byte.  The first matching rule answers ("once" rules are then
 dropped); with none the reply is empty.  REPLY is one packet, or:
   <none>        nothing
-  <close>       the stub ends, so the line is lost
+  <close>       the line is lost: the debugger reads its end, and whatever
+                it still writes is taken and dropped until it lets go of
+                the line; then the stub ends
   <raw>BYTES    BYTES as they are, no framing (a reply with no "#")
   <deaf>BYTES   BYTES as they are, then the stub stops reading for good
   <repeat N>BYTES  BYTES as they are, N times over
@@ -18,6 +20,7 @@ stub's life is bounded: it ends after two minutes whatever happens.
 """
 import os
 import signal
+import socket
 import sys
 import time
 
@@ -84,6 +87,23 @@ def main():
                 sys.exit(0)
             pending += chunk
 
+    def close_line():
+        # Only the stub's half of the line is shut: a stub that simply went
+        # would leave the debugger's last bytes unread, and the debugger
+        # would read a reset line instead of its end, or not, by timing.
+        try:
+            s = socket.fromfd(1, socket.AF_UNIX, socket.SOCK_STREAM)
+            s.shutdown(socket.SHUT_WR)
+            s.close()
+        except OSError:
+            sys.exit(0)
+        try:
+            while os.read(0, 65536):
+                pass
+        except OSError:
+            pass
+        sys.exit(0)
+
     while True:
         body = next_packet()
         log.write(''.join(chr(b) if 32 <= b < 127 else '\\x%02x' % b for b in body) + '\n')
@@ -104,7 +124,7 @@ def main():
             if part == '<none>':
                 continue
             if part == '<close>':
-                sys.exit(0)
+                close_line()
             if part.startswith('<raw>'):
                 send(unescape(part[5:]))
             elif part.startswith('<repeat '):

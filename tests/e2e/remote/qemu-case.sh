@@ -11,8 +11,9 @@
 #       The memory packets ("m") the session logs under "set debug remote 1"
 #       must be no more than MAX (and at least one).
 #
-# In arguments, @PORT@ stands for the port and @TMP@ for a scratch
-# directory made for the case (removed at its end; shown as TMP).
+# In arguments, @PORT@ stands for the port, @TMP@ for a scratch
+# directory made for the case (removed at its end; shown as TMP) and
+# @STUBPID@ for the pid of the session's qemu-arm.
 # QEMU_CASE_MASK, when set, is one more sed expression applied to the
 # session's output; QEMU_CASE_STDIN, when set, is the file each session
 # reads as its standard input.  The stub's life
@@ -65,7 +66,7 @@ run_remote() {
   # A loaded machine can leave the stub without the processor for longer
   # than the debugger's usual two seconds a reply.
   args=(-ex "set remotetimeout 30")
-  for a in "$@"; do a=${a//@TMP@/$tmp}; args+=("${a//@PORT@/$port}"); done
+  for a in "$@"; do a=${a//@TMP@/$tmp}; a=${a//@STUBPID@/$qpid}; args+=("${a//@PORT@/$port}"); done
   with_input env -i HOME=/nonexistent TERM=dumb COLUMNS=80 LINES=24 LC_ALL=C \
     timeout 240 "$kvt" "${args[@]}" 2>&1 |
     sed -e "s/:$port\b/:PORT/g" -e "s|$tmp|TMP|g" -e 's/Thread [0-9][0-9]*/Thread TID/g' -e 's/"QC[0-9a-f]*"/"QCTID"/' \

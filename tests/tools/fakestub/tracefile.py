@@ -12,6 +12,10 @@ are little-endian (the ARM fixtures' order) unless big=True.
                              damaged file is reported and exits with 1
   tracefile.py build DIR     writes the damaged and edge-case files the
                              tests open (see CASES)
+  tracefile.py damage FILE DIR
+                             writes copies of FILE (a trace file another
+                             writer made) into DIR, each damaged one way
+                             (see damaged)
 """
 import struct
 import sys
@@ -204,6 +208,44 @@ def cases():
     }
 
 
+def damaged(data):
+    """Copies of a good trace file, each damaged in one way that a reader
+    must refuse (or, for no-frame-count, open without a process)."""
+    text_end = data.index(b"\n\n", len(HEADER) - 1) + 2
+    lines = data[len(HEADER):text_end - 1].split(b"\n")[:-1]
+    frames = data[text_end:]
+
+    def join(new_lines):
+        return HEADER + b"".join(line + b"\n" for line in new_lines) + b"\n" + frames
+
+    def status(edit):
+        return join([edit(line) if line.startswith(b"status ") else line for line in lines])
+
+    return {
+        "not-a-trace.tf": b"\x7fTRACE1\n" + data[len(HEADER):],
+        "header-cut.tf": data[:5],
+        # Cut inside the status line.
+        "text-cut.tf": data[:len(HEADER) + len(lines[0]) + 1 + len(b"status 0;t")],
+        "no-regblock.tf": join([line for line in lines if not line.startswith(b"R ")]),
+        "long-line.tf": join(lines[:1] + [b"x" * 70000] + lines[1:]),
+        "bad-status.tf": status(lambda line: b"status 0;tframes"),
+        # The frames are there, but the status does not count them.
+        "no-frame-count.tf": status(
+            lambda line: b";".join(f for f in line.split(b";") if not f.startswith(b"tframes:"))),
+    }
+
+
+def damage(path, directory):
+    import os
+    with open(path, "rb") as f:
+        data = f.read()
+    os.makedirs(directory, exist_ok=True)
+    for name, copy in damaged(data).items():
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(copy)
+    return 0
+
+
 def build(directory):
     import os
     os.makedirs(directory, exist_ok=True)
@@ -218,7 +260,9 @@ def main():
         return dump(sys.argv[2])
     if len(sys.argv) == 3 and sys.argv[1] == "build":
         return build(sys.argv[2])
-    sys.stderr.write("usage: tracefile.py dump FILE | build DIR\n")
+    if len(sys.argv) == 4 and sys.argv[1] == "damage":
+        return damage(sys.argv[2], sys.argv[3])
+    sys.stderr.write("usage: tracefile.py dump FILE | build DIR | damage FILE DIR\n")
     return 2
 
 
