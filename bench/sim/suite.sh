@@ -55,11 +55,11 @@ trap 'rm -rf "$tmp"' EXIT
 # slower, so it gets less), and the two smaller ones callgrind counts.
 timed_arg() {
   case $1 in
-    sha256-*-O0) echo 150 ;; sha256-*) echo 400 ;;
+    sha256-*-O0) echo 100 ;; sha256-arm-O2) echo 1000 ;; sha256-*) echo 400 ;;
     nbody-*) echo 2000 ;;
     sort-*-O0) echo 600000 ;; sort-*) echo 1000000 ;;
     bf-*-O0) echo 4 ;; bf-*) echo 5 ;;
-    matmul-*-O0) echo 40 ;; matmul-*) echo 120 ;;
+    matmul-arm-O0) echo 80 ;; matmul-*-O0) echo 40 ;; matmul-arm-O2) echo 200 ;; matmul-*) echo 120 ;;
     strhash-*-O0) echo 20 ;; strhash-*) echo 50 ;;
     lz-*-O0) echo 1024 ;; lz-*) echo 3072 ;;
     interwork-*-O0) echo 200 ;; interwork-*) echo 300 ;;
