@@ -174,7 +174,10 @@ static value *ada_value_ptr_subscript(value *arr, type *t, int arity, value **in
     arr = value_cast(lookup_pointer_type(TYPE_TARGET_TYPE(at)), value_copy(arr));
     LONGEST lwb, upb;
     get_discrete_bounds(TYPE_INDEX_TYPE(at), &lwb, &upb);
-    arr = value_ptradd(arr, pos_atr(ind[k]) - lwb);
+    LONGEST rel;
+    if (__builtin_sub_overflow(pos_atr(ind[k]), lwb, &rel))
+      error(_("Value out of range."));
+    arr = value_ptradd(arr, rel);
     t = TYPE_TARGET_TYPE(at);
   }
   return value_ind(arr);

@@ -905,20 +905,18 @@ int record_latest_value(value *val) {
   return ++value_history_count_;
 }
 
-value *access_value_history(int num) {
-  int absnum = num;
-  if (absnum <= 0)
-    absnum += value_history_count_;
-  if (absnum <= 0) {
+value *access_value_history(LONGEST num) {
+  // Any number a user can write, the most negative included: only the
+  // numbers of entries recorded name one.
+  ULONGEST back = num <= 0 ? 0 - static_cast<ULONGEST>(num) : 0;
+  if (num <= 0 && back >= static_cast<ULONGEST>(value_history_count_)) {
     if (num == 0)
       error(_("The history is empty."));
-    else if (num == 1)
-      error(_("There is only one value in the history."));
-    else
-      error(_("History does not go back to $$%d."), -num);
+    error(_("History does not go back to $$%s."), pulongest(back));
   }
-  if (absnum > value_history_count_)
-    error(_("History has not yet reached $%d."), absnum);
+  if (num > value_history_count_)
+    error(_("History has not yet reached $%s."), plongest(num));
+  int absnum = num > 0 ? static_cast<int>(num) : value_history_count_ - static_cast<int>(back);
   absnum--;
   return value_copy((*history_chunks)[absnum / VALUE_HISTORY_CHUNK]
                         ->values[absnum % VALUE_HISTORY_CHUNK]);
