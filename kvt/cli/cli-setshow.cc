@@ -241,6 +241,18 @@ static void set_enum(char *arg, cmd_list_element *c) {
   *static_cast<const char **>(c->var) = match;
 }
 
+// The number ARG gives an integer setting, refused when it lies outside
+// LOW .. HIGH (what the setting's 32 bits can hold) rather than stored
+// cut to 32 bits as some other number.
+static LONGEST setting_integer(char *arg, LONGEST low, LONGEST high) {
+  if (arg == nullptr)
+    error_no_arg(_("integer to set it to."));
+  LONGEST v = parse_and_eval_long(arg);
+  if (v < low || v > high)
+    error(_("integer %s out of range"), plongest(v));
+  return v;
+}
+
 void do_setshow_command(char *arg, int from_tty, cmd_list_element *c) {
   if (c->type == set_cmd) {
     switch (c->var_type) {
@@ -272,18 +284,15 @@ void do_setshow_command(char *arg, int from_tty, cmd_list_element *c) {
       *static_cast<enum auto_boolean *>(c->var) = parse_auto_binary_operation(arg);
       break;
     case var_uinteger: {
-      if (arg == nullptr)
-        error_no_arg(_("integer to set it to."));
-      unsigned int v = static_cast<unsigned int>(parse_and_eval_long(arg));
+      // -1 is all ones, unlimited, as 0 is.
+      unsigned int v = static_cast<unsigned int>(setting_integer(arg, -1, UINT_MAX));
       if (v == 0)
         v = UINT_MAX;
       *static_cast<unsigned int *>(c->var) = v;
       break;
     }
     case var_integer: {
-      if (arg == nullptr)
-        error_no_arg(_("integer to set it to."));
-      unsigned int val = static_cast<unsigned int>(parse_and_eval_long(arg));
+      unsigned int val = static_cast<unsigned int>(setting_integer(arg, INT_MIN, UINT_MAX));
       if (val == 0)
         *static_cast<int *>(c->var) = INT_MAX;
       else if (val >= INT_MAX)
@@ -293,14 +302,11 @@ void do_setshow_command(char *arg, int from_tty, cmd_list_element *c) {
       break;
     }
     case var_zinteger:
-      if (arg == nullptr)
-        error_no_arg(_("integer to set it to."));
-      *static_cast<int *>(c->var) = static_cast<int>(parse_and_eval_long(arg));
+      *static_cast<int *>(c->var) = static_cast<int>(setting_integer(arg, INT_MIN, INT_MAX));
       break;
     case var_zuinteger:
-      if (arg == nullptr)
-        error_no_arg(_("integer to set it to."));
-      *static_cast<unsigned int *>(c->var) = static_cast<unsigned int>(parse_and_eval_long(arg));
+      *static_cast<unsigned int *>(c->var) =
+          static_cast<unsigned int>(setting_integer(arg, 0, UINT_MAX));
       break;
     case var_enum:
       set_enum(arg, c);
