@@ -1,5 +1,6 @@
 // The value record and its life cycle, scalars and fields of values, the
 // value history and convenience variables and functions.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -925,13 +926,18 @@ value *access_value_history(LONGEST num) {
 static void show_values(char *num_exp, int from_tty) {
   static int num = 1;
   if (num_exp != nullptr) {
+    // Any number lists the entries around it: past the history's ends it
+    // lists from the first, or nothing, never a number cut to int.
     if (num_exp[0] != '+' || num_exp[1] != '\0')
-      num = static_cast<int>(parse_and_eval_long(num_exp)) - 5;
+      num = static_cast<int>(
+          std::clamp<LONGEST>(parse_and_eval_long(num_exp), 0, value_history_count_ + 6) - 5);
   } else {
     num = value_history_count_ - 9;
   }
   if (num <= 0)
     num = 1;
+  // "+" goes on from the last listing, which may have passed the end.
+  num = std::min(num, value_history_count_ + 1);
   int i;
   for (i = num; i < num + 10 && i <= value_history_count_; i++) {
     value_print_options opts;
