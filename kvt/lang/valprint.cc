@@ -1011,7 +1011,7 @@ static void set_output_radix(char *, int from_tty, cmd_list_element *) {
 static void set_radix(char *arg, int from_tty) {
   LONGEST typed = arg == nullptr ? 10 : parse_and_eval_long(arg);
   // Cut to 32 bits, a number past them could pass for a radix.
-  if (typed < 0 || typed > UINT_MAX)
+  if (typed < INT_MIN || typed > UINT_MAX)
     error(_("integer %s out of range"), plongest(typed));
   unsigned radix = static_cast<unsigned>(typed);
   set_output_radix_1(0, radix);
