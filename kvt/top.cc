@@ -2,6 +2,7 @@
 // line input, command files, history, quitting and the version banner.
 #include "kvt/top.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -590,7 +591,12 @@ void show_commands(char *args, int from_tty) {
     if (args[0] == '+' && args[1] == '\0')
       ;
     else
-      num = static_cast<int>(parse_and_eval_long(args)) - history_base - 5;
+      // Any number lists the entries nearest it; clamped first, so that
+      // neither the cut to int nor the arithmetic wraps it round.
+      num = static_cast<int>(std::clamp<LONGEST>(parse_and_eval_long(args),
+                                                 static_cast<LONGEST>(history_base) + 4,
+                                                 static_cast<LONGEST>(history_base) + hist_len + 5) -
+                             history_base - 5);
   } else
     num = hist_len - 10;
 

@@ -303,7 +303,13 @@ value *ada_value_subscript(value *arr, int arity, value **ind) {
       if (idx < lowerbound || idx > upperbound)
         lim_warning(_("packed array index %ld out of bounds"), static_cast<long>(idx));
       elt_bits = TYPE_FIELD_BITSIZE(elt_type, 0);
-      bits += static_cast<long>((idx - lowerbound) * elt_bits);
+      // An index so far out that its bit offset passes 64 bits would wrap
+      // round to some element.
+      LONGEST rel_bits;
+      if (__builtin_sub_overflow(idx, lowerbound, &rel_bits) ||
+          __builtin_mul_overflow(rel_bits, static_cast<LONGEST>(elt_bits), &rel_bits) ||
+          __builtin_add_overflow(bits, rel_bits, &bits))
+        error(_("Value out of range."));
       elt_type = ada_check_typedef(TYPE_TARGET_TYPE(elt_type));
     }
     if (arity == 0)

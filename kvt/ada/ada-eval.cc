@@ -4,6 +4,7 @@
 // assignment, and calls; everything else goes to the standard evaluator.
 #include "kvt/ada/ada-eval.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 
@@ -134,7 +135,13 @@ static value *slice_value(value *array, LONGEST low, LONGEST high) {
   type *range = create_range_type(nullptr, base_index, low, high);
   type *slice_type = create_array_type(nullptr, TYPE_TARGET_TYPE(t), range);
   LONGEST lower = ada_discrete_type_low_bound(index_type);
-  value *v = value_slice(array, static_cast<int>(low), static_cast<int>(high - low + 1));
+  // Bounds past int (or a length past 64 bits) name no slice of a held
+  // array; cut to int they could name some other one.
+  LONGEST length;
+  if (low < INT_MIN || low > INT_MAX || __builtin_sub_overflow(high, low, &length) ||
+      length >= INT_MAX)
+    error(_("slice out of range"));
+  value *v = value_slice(array, static_cast<int>(low), static_cast<int>(length + 1));
   (void)lower;
   deprecated_set_value_type(v, slice_type);
   return v;
@@ -158,10 +165,18 @@ static value *ada_value_slice_from_ptr(value *array_ptr, type *arr_type, LONGEST
   type *elt = check_typedef(TYPE_TARGET_TYPE(t));
   type *base_index = TYPE_TARGET_TYPE(index_type) != nullptr ? TYPE_TARGET_TYPE(index_type)
                                                               : index_type;
+  // A slice whose bytes the 32-bit length cannot count would be printed
+  // from bounds its contents do not hold.
+  ULONGEST last = static_cast<ULONGEST>(high) - static_cast<ULONGEST>(low);
+  if (last >= UINT_MAX || (last + 1) * TYPE_LENGTH(elt) > UINT_MAX)
+    error(_("slice out of range"));
   type *range = create_range_type(nullptr, base_index, low, high);
   type *slice_type = create_array_type(nullptr, TYPE_TARGET_TYPE(t), range);
-  CORE_ADDR base = value_as_address(array_ptr) +
-                   (low - ada_discrete_type_low_bound(index_type)) * TYPE_LENGTH(elt);
+  LONGEST offset;
+  if (__builtin_sub_overflow(low, ada_discrete_type_low_bound(index_type), &offset) ||
+      __builtin_mul_overflow(offset, static_cast<LONGEST>(TYPE_LENGTH(elt)), &offset))
+    error(_("Value out of range."));
+  CORE_ADDR base = value_as_address(array_ptr) + static_cast<ULONGEST>(offset);
   return value_at_lazy(slice_type, base);
 }
 
@@ -174,7 +189,10 @@ static value *ada_value_ptr_subscript(value *arr, type *t, int arity, value **in
     arr = value_cast(lookup_pointer_type(TYPE_TARGET_TYPE(at)), value_copy(arr));
     LONGEST lwb, upb;
     get_discrete_bounds(TYPE_INDEX_TYPE(at), &lwb, &upb);
-    arr = value_ptradd(arr, pos_atr(ind[k]) - lwb);
+    LONGEST rel;
+    if (__builtin_sub_overflow(pos_atr(ind[k]), lwb, &rel))
+      error(_("Value out of range."));
+    arr = value_ptradd(arr, rel);
     t = TYPE_TARGET_TYPE(at);
   }
   return value_ind(arr);
@@ -195,10 +213,12 @@ static value *eval_first_last_length(expression *exp, int *pos, enum noside nosi
   }
   if (static_cast<int>(exp->elts[*pos].opcode) != OP_LONG)
     error(_("Invalid operand to '%s"), ada_attribute_name(op));
-  int n = static_cast<int>(exp->elts[*pos + 2].longconst);
+  LONGEST dimension = exp->elts[*pos + 2].longconst;
   *pos += 4;
   if (noside == EVAL_SKIP)
     return eval_skip_value(exp);
+  // A dimension past int is none (cut to int it could be the first).
+  int n = dimension < 1 || dimension > INT_MAX ? 0 : static_cast<int>(dimension);
 
   if (type_arg == nullptr) {
     arg1 = ada_coerce_ref(arg1);
@@ -498,8 +518,9 @@ static value *eval_add_sub(expression *exp, int *pos, enum noside noside, enum e
     return eval_skip_value(exp);
   type *t1 = check_typedef(value_type(arg1));
   if (TYPE_CODE(t1) == TYPE_CODE_PTR) {
-    LONGEST a = value_as_long(arg1), b = value_as_long(arg2);
-    return value_from_longest(value_type(arg1), op == BINOP_ADD ? a + b : a - b);
+    // Address arithmetic, which wraps.
+    ULONGEST a = value_as_long(arg1), b = value_as_long(arg2);
+    return value_from_longest(value_type(arg1), static_cast<LONGEST>(op == BINOP_ADD ? a + b : a - b));
   }
   if ((ada_is_fixed_point_type(value_type(arg1)) ||
        ada_is_fixed_point_type(value_type(arg2))) &&

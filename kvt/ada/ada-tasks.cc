@@ -194,7 +194,7 @@ value *element_of(value *array, LONGEST index) {
     LONGEST low, high;
     if (get_discrete_bounds(TYPE_INDEX_TYPE(array_type), &low, &high) >= 0 && index >= low &&
         index <= high)
-      return value_subscripted_rvalue(array, index, static_cast<int>(low));
+      return value_subscripted_rvalue(array, index, low);
   }
   return value_subscript(array, index);
 }

@@ -241,6 +241,18 @@ static void set_enum(char *arg, cmd_list_element *c) {
   *static_cast<const char **>(c->var) = match;
 }
 
+// The number ARG gives an integer setting, as its low 32 bits.  A number
+// that 32 bits cannot hold, signed or unsigned, is refused rather than
+// cut to some other number.
+static uint32_t setting_integer(char *arg) {
+  if (arg == nullptr)
+    error_no_arg(_("integer to set it to."));
+  LONGEST v = parse_and_eval_long(arg);
+  if (v < INT_MIN || v > UINT_MAX)
+    error(_("integer %s out of range"), plongest(v));
+  return static_cast<uint32_t>(v);
+}
+
 void do_setshow_command(char *arg, int from_tty, cmd_list_element *c) {
   if (c->type == set_cmd) {
     switch (c->var_type) {
@@ -272,18 +284,14 @@ void do_setshow_command(char *arg, int from_tty, cmd_list_element *c) {
       *static_cast<enum auto_boolean *>(c->var) = parse_auto_binary_operation(arg);
       break;
     case var_uinteger: {
-      if (arg == nullptr)
-        error_no_arg(_("integer to set it to."));
-      unsigned int v = static_cast<unsigned int>(parse_and_eval_long(arg));
+      unsigned int v = setting_integer(arg);
       if (v == 0)
         v = UINT_MAX;
       *static_cast<unsigned int *>(c->var) = v;
       break;
     }
     case var_integer: {
-      if (arg == nullptr)
-        error_no_arg(_("integer to set it to."));
-      unsigned int val = static_cast<unsigned int>(parse_and_eval_long(arg));
+      unsigned int val = setting_integer(arg);
       if (val == 0)
         *static_cast<int *>(c->var) = INT_MAX;
       else if (val >= INT_MAX)
@@ -293,14 +301,10 @@ void do_setshow_command(char *arg, int from_tty, cmd_list_element *c) {
       break;
     }
     case var_zinteger:
-      if (arg == nullptr)
-        error_no_arg(_("integer to set it to."));
-      *static_cast<int *>(c->var) = static_cast<int>(parse_and_eval_long(arg));
+      *static_cast<int *>(c->var) = static_cast<int>(setting_integer(arg));
       break;
     case var_zuinteger:
-      if (arg == nullptr)
-        error_no_arg(_("integer to set it to."));
-      *static_cast<unsigned int *>(c->var) = static_cast<unsigned int>(parse_and_eval_long(arg));
+      *static_cast<unsigned int *>(c->var) = setting_integer(arg);
       break;
     case var_enum:
       set_enum(arg, c);

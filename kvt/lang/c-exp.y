@@ -527,8 +527,7 @@ exp	:	VARIABLE
 	;
 
 exp	:	SIZEOF '(' type ')'	%prec UNARY
-			{ type *t = check_typedef ($3);
-			  write_int ((LONGEST) TYPE_LENGTH (t),
+			{ write_int (sizeof_length ($3),
 				     lookup_signed_typename (parse_language, parse_kvtarch, "int")); }
 	;
 
@@ -805,7 +804,7 @@ direct_abs_decl: '(' abs_decl ')'
 array_mod:	'[' ']'
 			{ $<lval>$ = -1; }
 	|	'[' INT ']'
-			{ $<lval>$ = (int) $2.val; }
+			{ $<lval>$ = array_declarator_count ($2.val); }
 	;
 
 func_mod:	'(' ')'

@@ -2,6 +2,7 @@
 // calls through member pointers, qualified and argument-dependent calls
 // with overload resolution in C++, the Fortran argument list (a call, an
 // element or a substring), and the Objective-C message send.
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -316,20 +317,27 @@ static value *evaluate_fortran_arglist(type *, expression *exp, int *pos, enum n
     for (int i = 0; i < nargs; i++)
       subscript_array[i] = value_as_long(evaluate_subexp_with_coercion(exp, pos, noside));
     type *tmp_type = t;
+    // A subscript or size past 64 bits would wrap round to some element.
+    bool wraps = false;
     for (int i = 0; i < nargs; i++) {
       LONGEST upper = f77_get_upperbound(tmp_type);
       LONGEST lower = f77_get_lowerbound(tmp_type);
-      array_size_array[nargs - i - 1] = upper - lower + 1;
-      subscript_array[nargs - i - 1] -= lower;
+      LONGEST &size = array_size_array[nargs - i - 1];
+      wraps |= __builtin_sub_overflow(upper, lower, &size) || __builtin_add_overflow(size, 1, &size);
+      wraps |= __builtin_sub_overflow(subscript_array[nargs - i - 1], lower,
+                                      &subscript_array[nargs - i - 1]);
       if (i < nargs - 1)
         tmp_type = check_typedef(TYPE_TARGET_TYPE(tmp_type));
     }
     LONGEST offset = subscript_array[nargs - 1];
     LONGEST total = array_size_array[nargs - 1];
     for (int i = nargs - 1; i >= 1; i--) {
-      offset = array_size_array[i - 1] * offset + subscript_array[i - 1];
-      total *= array_size_array[i - 1];
+      wraps |= __builtin_mul_overflow(array_size_array[i - 1], offset, &offset) ||
+               __builtin_add_overflow(offset, subscript_array[i - 1], &offset);
+      wraps |= __builtin_mul_overflow(total, array_size_array[i - 1], &total);
     }
+    if (wraps || (nargs > 1 && total > INT_MAX))
+      error(_("no such vector element"));
     // The element is read from the whole array's storage, seen as one
     // dimension: the innermost level alone is shorter than the offset.
     if (nargs > 1)

@@ -413,7 +413,7 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
 
   case OP_LAST:
     (*pos) += 2;
-    return access_value_history(longest_to_int(exp->elts[pc + 1].longconst));
+    return access_value_history(exp->elts[pc + 1].longconst);
 
   case OP_REGISTER: {
     const char *name = &exp->elts[pc + 2].string;
@@ -486,12 +486,17 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   case TERNOP_SLICE:
   case TERNOP_SLICE_COUNT: {
     value *array = evaluate_subexp(nullptr, exp, pos, noside);
-    int lowbound = static_cast<int>(value_as_long(evaluate_subexp(nullptr, exp, pos, noside)));
+    value *low = evaluate_subexp(nullptr, exp, pos, noside);
     // A slice's upper bound, or a counted slice's length.
-    int last = static_cast<int>(value_as_long(evaluate_subexp(nullptr, exp, pos, noside)));
+    value *high = evaluate_subexp(nullptr, exp, pos, noside);
     if (noside == EVAL_SKIP)
       return eval_skip_value(exp);
-    return value_slice(array, lowbound, op == TERNOP_SLICE ? last - lowbound + 1 : last);
+    LONGEST lowbound = value_as_long(low), last = value_as_long(high);
+    LONGEST length = last;
+    if (op == TERNOP_SLICE &&
+        (__builtin_sub_overflow(last, lowbound, &length) || __builtin_add_overflow(length, 1, &length)))
+      error(_("slice out of range"));
+    return value_slice(array, longest_to_int(lowbound), longest_to_int(length));
   }
 
   case TERNOP_COND:
@@ -565,8 +570,10 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
       arg1 = value_cast_pointers(lookup_pointer_type(TYPE_DOMAIN_TYPE(t)), arg1);
       {
         LONGEST mem_offset = value_as_long(arg2);
+        // Address arithmetic: any offset a member pointer holds wraps.
         arg3 = value_from_pointer(lookup_pointer_type(TYPE_TARGET_TYPE(t)),
-                                  value_as_long(arg1) + mem_offset);
+                                  static_cast<ULONGEST>(value_as_long(arg1)) +
+                                      static_cast<ULONGEST>(mem_offset));
       }
       return value_ind(arg3);
     default:
@@ -622,7 +629,7 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
       arg2 = value_ptradd(arg1, value_as_long(arg2));
     else if (mod == BINOP_SUB && ptrmath_type_p(exp->language_defn, value_type(arg1)) &&
              is_integral_type(value_type(arg2)))
-      arg2 = value_ptradd(arg1, -value_as_long(arg2));
+      arg2 = value_ptrsub(arg1, value_as_long(arg2));
     else {
       value *tmp = arg1;
       // For shifts and exponentiation only the left side is promoted.
@@ -650,7 +657,8 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
     }
     if (ptrmath_type_p(exp->language_defn, value_type(arg1)) &&
         is_integral_type(value_type(arg2)))
-      return value_ptradd(arg1, op == BINOP_ADD ? value_as_long(arg2) : -value_as_long(arg2));
+      return op == BINOP_ADD ? value_ptradd(arg1, value_as_long(arg2))
+                             : value_ptrsub(arg1, value_as_long(arg2));
     // An integer plus a pointer; not minus one.
     if (op == BINOP_ADD && ptrmath_type_p(exp->language_defn, value_type(arg2)) &&
         is_integral_type(value_type(arg1)))
@@ -1062,21 +1070,21 @@ static value *evaluate_subexp_for_sizeof(expression *exp, int *pos) {
         TYPE_CODE(t) != TYPE_CODE_ARRAY)
       error(_("Attempt to take contents of a non-pointer value."));
     t = check_typedef(TYPE_TARGET_TYPE(t));
-    return value_from_longest(size_type, static_cast<LONGEST>(TYPE_LENGTH(t)));
+    return value_from_longest(size_type, sizeof_length(t));
 
   case UNOP_MEMVAL:
     (*pos) += 3;
     t = check_typedef(exp->elts[pc + 1].type);
-    return value_from_longest(size_type, static_cast<LONGEST>(TYPE_LENGTH(t)));
+    return value_from_longest(size_type, sizeof_length(t));
 
   case OP_VAR_VALUE:
     (*pos) += 4;
     t = check_typedef(SYMBOL_TYPE(exp->elts[pc + 2].symbol));
-    return value_from_longest(size_type, static_cast<LONGEST>(TYPE_LENGTH(t)));
+    return value_from_longest(size_type, sizeof_length(t));
 
   default:
     val = evaluate_subexp(nullptr, exp, pos, EVAL_AVOID_SIDE_EFFECTS);
-    return value_from_longest(size_type, static_cast<LONGEST>(TYPE_LENGTH(value_type(val))));
+    return value_from_longest(size_type, sizeof_length(value_type(val)));
   }
 }
 

@@ -456,7 +456,7 @@ exp	:	SELECTOR
 	;
 
 exp	:	SIZEOF '(' type ')'	%prec UNARY
-			{ write_int ((LONGEST) TYPE_LENGTH (check_typedef ($3)), parse_int_type ()); }
+			{ write_int (sizeof_length ($3), parse_int_type ()); }
 	;
 
 exp	:	STRING
@@ -612,7 +612,7 @@ direct_abs_decl: '(' abs_decl ')'
 array_mod:	'[' ']'
 			{ $$ = -1; }
 	|	'[' INT ']'
-			{ $$ = (int) $2.val; }
+			{ $$ = array_declarator_count ($2.val); }
 	;
 
 func_mod:	'(' ')'

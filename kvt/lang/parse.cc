@@ -3,6 +3,7 @@
 // parse entry points with their block and language, and the reordering of
 // the grammar's postfix output into prefix form.
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -265,8 +266,14 @@ void write_dollar_variable(stoken str) {
       digits = false;
   if (digits) {
     LONGEST n = 0;
-    for (int j = i; j < str.length && n < (1LL << 40); j++)
-      n = n * 10 + (str.ptr[j] - '0');
+    for (int j = i; j < str.length; j++)
+      if (__builtin_mul_overflow(n, 10, &n) || __builtin_add_overflow(n, str.ptr[j] - '0', &n)) {
+        // Far past any history there can be; said with the digits typed.
+        std::string typed(str.ptr + i, str.length - i);
+        if (negate)
+          error(_("History does not go back to $$%s."), typed.c_str());
+        error(_("History has not yet reached $%s."), typed.c_str());
+      }
     write_exp_elt_opcode(OP_LAST);
     write_exp_elt_longcst(negate ? -n : n);
     write_exp_elt_opcode(OP_LAST);
@@ -345,6 +352,19 @@ void push_type(enum type_pieces tp) { type_stack.push_back(tp); }
 
 void push_type_int(int n) { type_stack.push_back(n); }
 
+LONGEST sizeof_length(type *t) {
+  unsigned length = TYPE_LENGTH(check_typedef(t));
+  if (length > INT_MAX)
+    error(_("Value out of range."));
+  return length;
+}
+
+int array_declarator_count(LONGEST n) {
+  if (n < 0 || n > INT_MAX)
+    error(_("Value out of range."));
+  return static_cast<int>(n);
+}
+
 void push_type_address_space(const char *string) {
   push_type_int(address_space_name_to_int(parse_kvtarch, string));
 }
@@ -407,6 +427,12 @@ type *follow_types(type *follow_type) {
       break;
     case tp_array: {
       int array_size = pop_type_int();
+      // An array whose bytes the 32-bit length cannot count would have
+      // some other size.
+      if (array_size > 0 && static_cast<ULONGEST>(array_size) *
+                                    TYPE_LENGTH(check_typedef(follow_type)) >
+                                UINT_MAX)
+        error(_("Value out of range."));
       // An unknown size makes a one-element array whose upper bound is
       // marked undefined.
       follow_type =

@@ -703,15 +703,20 @@ static void map_display_numbers(const char *args, F &&function, bool missing_is_
       p1++;
     if (*p1 && *p1 != ' ' && *p1 != '\t')
       error(_("Arguments must be display numbers."));
-    int num = atoi(p);
-    display *d;
-    for (d = display_chain; d != nullptr; d = d->next)
+    // A number past int is no display's (cut to int it could be one's).
+    std::string digits(p, p1 - p);
+    errno = 0;
+    long long num = strtoll(digits.c_str(), nullptr, 10);
+    bool fits = errno == 0 && num <= INT_MAX;
+    display *d = nullptr;
+    for (d = fits ? display_chain : nullptr; d != nullptr; d = d->next)
       if (d->number == num)
         break;
     if (d == nullptr) {
+      std::string shown = fits ? std::to_string(num) : digits;
       if (missing_is_error)
-        error(_("No display number %d."), num);
-      printf_unfiltered(_("No display number %d.\n"), num);
+        error(_("No display number %s."), shown.c_str());
+      printf_unfiltered(_("No display number %s.\n"), shown.c_str());
     } else
       function(d);
     p = p1;

@@ -982,8 +982,10 @@ static void commit_radix(unsigned *var, unsigned *setting, unsigned radix, bool 
     print_radix(now_format, radix);
 }
 
+// Digits run from 0-9 and a-z: no number can be written in a radix past 36
+// (and the lexers' tests of a letter against the radix would overflow).
 static void set_input_radix_1(int from_tty, unsigned radix) {
-  commit_radix(&input_radix, &input_radix_1, radix, radix >= 2,
+  commit_radix(&input_radix, &input_radix_1, radix, radix >= 2 && radix <= 36,
                _("Nonsense input radix ``decimal %u''; input radix unchanged."),
                _("Input radix now set to decimal %u, hex %x, octal %o.\n"), from_tty);
 }
@@ -1007,7 +1009,11 @@ static void set_output_radix(char *, int from_tty, cmd_list_element *) {
 }
 
 static void set_radix(char *arg, int from_tty) {
-  unsigned radix = arg == nullptr ? 10 : static_cast<unsigned>(parse_and_eval_long(arg));
+  LONGEST typed = arg == nullptr ? 10 : parse_and_eval_long(arg);
+  // Cut to 32 bits, a number past them could pass for a radix.
+  if (typed < INT_MIN || typed > UINT_MAX)
+    error(_("integer %s out of range"), plongest(typed));
+  unsigned radix = static_cast<unsigned>(typed);
   set_output_radix_1(0, radix);
   set_input_radix_1(0, radix);
   if (from_tty)

@@ -80,8 +80,9 @@ PyObject *host_string_to_python_string(const char *text) {
 
 int get_addr_from_python(PyObject *object, CORE_ADDR *addr) {
   if (kvtpy_is_value_object(object)) {
-    *addr = value_as_address(value_object_to_value(object));
-    return 1;
+    // The value may need the program (a string to put in its memory, say):
+    // its error is the caller's Python exception.
+    return kvtpy_try([&] { *addr = value_as_address(value_object_to_value(object)); });
   }
   if (PyBool_Check(object) || PyLong_Check(object)) {
     int overflow = 0;

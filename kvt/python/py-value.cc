@@ -402,7 +402,7 @@ static PyObject *valpy_binop(valpy_opcode opcode, PyObject *self, PyObject *othe
             res = value_from_longest(builtin_type(python_kvtarch)->builtin_long,
                                      value_as_long(value_ptrdiff(arg1, arg2)));
           else if (TYPE_CODE(ltype) == TYPE_CODE_PTR && is_integral_type(rtype))
-            res = value_ptradd(arg1, -value_as_long(arg2));
+            res = value_ptrsub(arg1, value_as_long(arg2));
           else
             res = value_binop(arg1, arg2, BINOP_SUB);
           return;
@@ -484,7 +484,7 @@ static int valpy_nonzero(PyObject *self) {
 
 static PyObject *valpy_int(PyObject *self) {
   LONGEST l = 0;
-  bool bad_type = false;
+  bool bad_type = false, is_unsigned = false;
   if (!kvtpy_try([&] {
         value *v = valpy(self);
         type *t = check_typedef(value_type(v));
@@ -492,6 +492,7 @@ static PyObject *valpy_int(PyObject *self) {
           bad_type = true;
           return;
         }
+        is_unsigned = TYPE_UNSIGNED(t);
         l = value_as_long(v);
       }))
     return nullptr;
@@ -499,6 +500,10 @@ static PyObject *valpy_int(PyObject *self) {
     PyErr_SetString(PyExc_RuntimeError, _("Cannot convert value to int."));
     return nullptr;
   }
+  // A Python int holds any number: an unsigned 64-bit one keeps its value
+  // rather than turning negative.
+  if (is_unsigned)
+    return PyLong_FromUnsignedLongLong(static_cast<ULONGEST>(l));
   return PyLong_FromLongLong(l);
 }
 

@@ -272,8 +272,10 @@ value *read_var_value(symbol *var, frame_record *frame) {
     return v;
   case LOC_LABEL:
     set_value_lazy(v, 0);
-    store_typed_address(value_contents_raw(v), t,
-                        overlay_mapped(SYMBOL_VALUE_ADDRESS(var), var));
+    // The readers give a label the object file's address-sized integer
+    // type (or a pointer type): its address goes in as that integer or
+    // pointer; a type of any other kind is an error, not a wrong image.
+    pack_unsigned_long(value_contents_raw(v), t, overlay_mapped(SYMBOL_VALUE_ADDRESS(var), var));
     VALUE_LVAL(v) = not_lval;
     return v;
   case LOC_CONST_BYTES:

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -64,10 +65,22 @@ value *value_ptradd(value *arg1, LONGEST arg2) {
   type *valptrtype = check_typedef(value_type(arg1));
   kvt_assert(TYPE_CODE(valptrtype) == TYPE_CODE_PTR);
   LONGEST sz = find_size_for_pointer_math(valptrtype);
-  CORE_ADDR addr = static_cast<uint32_t>(value_as_address(arg1) + sz * arg2);
+  // An offset that does not fit 64 bits would wrap back to some other
+  // element.
+  LONGEST offset;
+  if (__builtin_mul_overflow(arg2, sz, &offset))
+    error(_("Value out of range."));
+  CORE_ADDR addr = static_cast<uint32_t>(value_as_address(arg1) + static_cast<ULONGEST>(offset));
   // A new pointer, no part of the old one: copying the old one's location
   // would also hold a computed location's closure that nothing frees.
   return value_from_pointer(valptrtype, addr);
+}
+
+value *value_ptrsub(value *arg1, LONGEST arg2) {
+  // The most negative count has no negation.
+  if (arg2 == std::numeric_limits<LONGEST>::min())
+    error(_("Value out of range."));
+  return value_ptradd(arg1, -arg2);
 }
 
 value *value_ptrdiff(value *arg1, value *arg2) {
@@ -87,7 +100,13 @@ value *value_ptrdiff(value *arg1, value *arg2) {
     sz = 1;
   }
   LONGEST diff = value_as_long(arg1) - value_as_long(arg2);
-  return value_from_longest(builtin_type(get_type_arch(type1))->builtin_long, diff / sz);
+  LONGEST count = diff / sz;
+  type *long_type = builtin_type(get_type_arch(type1))->builtin_long;
+  // A count the long cannot hold would come out wrapped.
+  int bits = static_cast<int>(TYPE_LENGTH(long_type)) * 8;
+  if (bits < 64 && (count < -(LONGEST{1} << (bits - 1)) || count >= (LONGEST{1} << (bits - 1))))
+    error(_("Value out of range."));
+  return value_from_longest(long_type, count);
 }
 
 // ---- Subscripts ----
@@ -101,15 +120,16 @@ value *value_subscript(value *array, LONGEST index) {
     LONGEST lowerbound, upperbound;
     get_discrete_bounds(range_type, &lowerbound, &upperbound);
     if (VALUE_LVAL(array) != lval_memory)
-      return value_subscripted_rvalue(array, index, static_cast<int>(lowerbound));
+      return value_subscripted_rvalue(array, index, lowerbound);
     if (!c_style) {
       if (index >= lowerbound && index <= upperbound)
-        return value_subscripted_rvalue(array, index, static_cast<int>(lowerbound));
+        return value_subscripted_rvalue(array, index, lowerbound);
       if (upperbound > -1)
         warning(_("array or string index out of range"));
       c_style = true;
     }
-    index -= lowerbound;
+    if (__builtin_sub_overflow(index, lowerbound, &index))
+      error(_("Value out of range."));
     array = value_coerce_array(array);
   }
   if (c_style)
@@ -117,20 +137,33 @@ value *value_subscript(value *array, LONGEST index) {
   error(_("not an array or string"));
 }
 
-value *value_subscripted_rvalue(value *array, LONGEST index, int lowerbound) {
+value *value_subscripted_rvalue(value *array, LONGEST index, LONGEST lowerbound) {
   type *array_type = check_typedef(value_type(array));
   type *elt_type = check_typedef(TYPE_TARGET_TYPE(array_type));
   unsigned int elt_size = TYPE_LENGTH(elt_type);
-  LONGEST elt_offs = static_cast<LONGEST>(elt_size) * (index - lowerbound);
-  int offset = longest_to_int(elt_offs);
-  if (index < lowerbound ||
-      (!(TYPE_NFIELDS(array_type) > 0 &&
-         TYPE_CODE(TYPE_INDEX_TYPE(array_type)) == TYPE_CODE_RANGE &&
-         TYPE_HIGH_BOUND_UNDEFINED(TYPE_INDEX_TYPE(array_type))) &&
-       static_cast<unsigned>(offset) >= TYPE_LENGTH(array_type)))
+  if (index < lowerbound)
     error(_("no such vector element"));
+  // Unsigned, and the overflow seen: an index far past the end must not
+  // wrap back to an element inside.
+  ULONGEST elt_offs;
+  bool past_any_end = __builtin_mul_overflow(static_cast<ULONGEST>(index) -
+                                                 static_cast<ULONGEST>(lowerbound),
+                                             static_cast<ULONGEST>(elt_size), &elt_offs);
+  bool upper_bound_known = !(TYPE_NFIELDS(array_type) > 0 &&
+                             TYPE_CODE(TYPE_INDEX_TYPE(array_type)) == TYPE_CODE_RANGE &&
+                             TYPE_HIGH_BOUND_UNDEFINED(TYPE_INDEX_TYPE(array_type)));
+  bool in_memory = VALUE_LVAL(array) == lval_memory && value_lazy(array);
+  // Without an upper bound only memory can be read past the length: the
+  // contents held hold no more.
+  if ((upper_bound_known || !in_memory) &&
+      (past_any_end || elt_offs >= TYPE_LENGTH(array_type) ||
+       elt_size > TYPE_LENGTH(array_type) - elt_offs))
+    error(_("no such vector element"));
+  if (past_any_end || elt_offs > INT_MAX)
+    error(_("Value out of range."));
+  int offset = static_cast<int>(elt_offs);
   value *v;
-  if (VALUE_LVAL(array) == lval_memory && value_lazy(array)) {
+  if (in_memory) {
     v = allocate_value_lazy(elt_type);
   } else {
     v = allocate_value(elt_type);
@@ -139,7 +172,7 @@ value *value_subscripted_rvalue(value *array, LONGEST index, int lowerbound) {
   set_value_component_location(v, array);
   VALUE_REGNUM(v) = VALUE_REGNUM(array);
   VALUE_FRAME_ID(v) = VALUE_FRAME_ID(array);
-  set_value_offset(v, value_offset(array) + offset);
+  set_value_offset(v, longest_to_int(static_cast<LONGEST>(value_offset(array)) + offset));
   return v;
 }
 
@@ -190,8 +223,11 @@ int value_in(value *element, value *set) {
   if (TYPE_CODE(eltype) != TYPE_CODE_INT && TYPE_CODE(eltype) != TYPE_CODE_CHAR &&
       TYPE_CODE(eltype) != TYPE_CODE_ENUM && TYPE_CODE(eltype) != TYPE_CODE_BOOL)
     error(_("First argument of 'IN' has wrong type"));
-  int member = value_bit_index(settype, value_contents(set),
-                               static_cast<int>(value_as_long(element)));
+  LONGEST index = value_as_long(element);
+  // An index past int is past every set's range, not a wrapped member.
+  int member = index < INT_MIN || index > INT_MAX
+                   ? -1
+                   : value_bit_index(settype, value_contents(set), static_cast<int>(index));
   if (member < 0)
     error(_("First argument of 'IN' not in range"));
   return member;

@@ -2,6 +2,7 @@
 // fetching lazy contents, values at addresses, casts, assignment,
 // dereferencing and addresses, repetition, copies into the program, slices
 // and the small constructors of literal values.
+#include <climits>
 #include <cstring>
 
 #include "kvt/arch/regcache.h"
@@ -996,11 +997,11 @@ value *value_slice(value *array, int lowbound, int length) {
   LONGEST lowerbound, upperbound;
   if (get_discrete_bounds(range_type, &lowerbound, &upperbound) < 0)
     error(_("slice from bad array or bitstring"));
-  if (lowbound < lowerbound || length < 0 ||
-      static_cast<LONGEST>(lowbound) + length - 1 > upperbound)
+  // The elements' indexes are ints below.
+  LONGEST last = static_cast<LONGEST>(lowbound) + length - 1;
+  if (lowbound < lowerbound || length < 0 || last > upperbound || last > INT_MAX)
     error(_("slice out of range"));
-  type *slice_range_type =
-      create_range_type(nullptr, TYPE_TARGET_TYPE(range_type), lowbound, lowbound + length - 1);
+  type *slice_range_type = create_range_type(nullptr, TYPE_TARGET_TYPE(range_type), lowbound, last);
   value *slice;
   if (TYPE_CODE(array_type) == TYPE_CODE_BITSTRING) {
     type *slice_type = create_set_type(nullptr, slice_range_type);
@@ -1020,10 +1021,19 @@ value *value_slice(value *array, int lowbound, int length) {
     }
   } else {
     type *element_type = TYPE_TARGET_TYPE(array_type);
-    LONGEST offset = (lowbound - lowerbound) * TYPE_LENGTH(check_typedef(element_type));
+    ULONGEST offset;
+    bool wraps = __builtin_mul_overflow(
+        static_cast<ULONGEST>(lowbound) - static_cast<ULONGEST>(lowerbound),
+        static_cast<ULONGEST>(TYPE_LENGTH(check_typedef(element_type))), &offset);
     type *slice_type = create_array_type(nullptr, element_type, slice_range_type);
     slice_type->main_type->code = TYPE_CODE(array_type);
-    if (VALUE_LVAL(array) == lval_memory && value_lazy(array)) {
+    bool in_memory = VALUE_LVAL(array) == lval_memory && value_lazy(array);
+    // Bounds wider than the array's bytes (a length too large to keep)
+    // must not reach past the contents held, nor the offset past int.
+    if (wraps || offset > INT_MAX ||
+        (!in_memory && offset + TYPE_LENGTH(slice_type) > TYPE_LENGTH(array_type)))
+      error(_("slice out of range"));
+    if (in_memory) {
       slice = allocate_value_lazy(slice_type);
     } else {
       slice = allocate_value(slice_type);
@@ -1032,7 +1042,10 @@ value *value_slice(value *array, int lowbound, int length) {
     }
     set_value_component_location(slice, array);
     VALUE_FRAME_ID(slice) = VALUE_FRAME_ID(array);
-    set_value_offset(slice, static_cast<int>(value_offset(array) + offset));
+    LONGEST slice_offset = value_offset(array) + static_cast<LONGEST>(offset);
+    if (slice_offset > INT_MAX)
+      error(_("slice out of range"));
+    set_value_offset(slice, static_cast<int>(slice_offset));
   }
   return slice;
 }

@@ -171,7 +171,7 @@ int using_struct_return(kvtarch *arch, type *func_type, type *value_type);
 // ---- History ----
 
 int record_latest_value(value *val);
-value *access_value_history(int num);
+value *access_value_history(LONGEST num);
 // The number of values recorded so far.
 int value_history_count(void);
 
@@ -277,9 +277,11 @@ type *value_rtti_target_type(value *v, int *full, int *top, int *using_enc);
 
 value *value_binop(value *arg1, value *arg2, enum exp_opcode op);
 value *value_ptradd(value *arg1, LONGEST arg2);
+// ARG1 moved back ARG2 elements; an error when the count has no negation.
+value *value_ptrsub(value *arg1, LONGEST arg2);
 value *value_ptrdiff(value *arg1, value *arg2);
 value *value_subscript(value *array, LONGEST index);
-value *value_subscripted_rvalue(value *array, LONGEST index, int lowerbound);
+value *value_subscripted_rvalue(value *array, LONGEST index, LONGEST lowerbound);
 // Bit strings' elements.
 value *value_bitstring_subscript(type *t, value *bitstring, LONGEST index);
 int value_bit_index(type *t, const unsigned char *addr, int index);

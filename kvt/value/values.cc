@@ -1,5 +1,6 @@
 // The value record and its life cycle, scalars and fields of values, the
 // value history and convenience variables and functions.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -905,20 +906,18 @@ int record_latest_value(value *val) {
   return ++value_history_count_;
 }
 
-value *access_value_history(int num) {
-  int absnum = num;
-  if (absnum <= 0)
-    absnum += value_history_count_;
-  if (absnum <= 0) {
+value *access_value_history(LONGEST num) {
+  // Any number a user can write, the most negative included: only the
+  // numbers of entries recorded name one.
+  ULONGEST back = num <= 0 ? 0 - static_cast<ULONGEST>(num) : 0;
+  if (num <= 0 && back >= static_cast<ULONGEST>(value_history_count_)) {
     if (num == 0)
       error(_("The history is empty."));
-    else if (num == 1)
-      error(_("There is only one value in the history."));
-    else
-      error(_("History does not go back to $$%d."), -num);
+    error(_("History does not go back to $$%s."), pulongest(back));
   }
-  if (absnum > value_history_count_)
-    error(_("History has not yet reached $%d."), absnum);
+  if (num > value_history_count_)
+    error(_("History has not yet reached $%s."), plongest(num));
+  int absnum = num > 0 ? static_cast<int>(num) : value_history_count_ - static_cast<int>(back);
   absnum--;
   return value_copy((*history_chunks)[absnum / VALUE_HISTORY_CHUNK]
                         ->values[absnum % VALUE_HISTORY_CHUNK]);
@@ -927,13 +926,18 @@ value *access_value_history(int num) {
 static void show_values(char *num_exp, int from_tty) {
   static int num = 1;
   if (num_exp != nullptr) {
+    // Any number lists the entries around it: past the history's ends it
+    // lists from the first, or nothing, never a number cut to int.
     if (num_exp[0] != '+' || num_exp[1] != '\0')
-      num = static_cast<int>(parse_and_eval_long(num_exp)) - 5;
+      num = static_cast<int>(
+          std::clamp<LONGEST>(parse_and_eval_long(num_exp), 0, value_history_count_ + 6) - 5);
   } else {
     num = value_history_count_ - 9;
   }
   if (num <= 0)
     num = 1;
+  // "+" goes on from the last listing, which may have passed the end.
+  num = std::min(num, value_history_count_ + 1);
   int i;
   for (i = num; i < num + 10 && i <= value_history_count_; i++) {
     value_print_options opts;

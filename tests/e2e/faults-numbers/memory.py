@@ -1,0 +1,24 @@
+# The memory functions of kvt.Inferior given a kvt.Value for an address or
+# a length: a string Value needs a running program to have an address,
+# and that error reaches the script's except clause as kvt.error; an
+# address that is a Value of a number reads as that number.
+import kvt
+
+inf = kvt.inferiors()[0]
+text = kvt.Value("abc")
+calls = (("read_memory address", lambda a: inf.read_memory(a, 4)),
+         ("read_memory length", lambda a: inf.read_memory(0x8e84, a)),
+         ("write_memory address", lambda a: inf.write_memory(a, b"ab")),
+         ("write_memory length", lambda a: inf.write_memory(0x8e84, b"ab", a)),
+         ("search_memory address", lambda a: inf.search_memory(a, 16, b"ab")),
+         ("search_memory length", lambda a: inf.search_memory(0x8e84, a, b"ab")))
+for name, call in calls:
+    try:
+        call(text)
+        print("%s: no error" % name)
+    except kvt.error as e:
+        print("%s: kvt.error: %s" % (name, e))
+    print("%s: the script goes on" % name)
+words = inf.read_memory(kvt.parse_and_eval("&table[2]"), 8)
+print("table[2], table[3]:", list(bytes(words)))
+print("end")
