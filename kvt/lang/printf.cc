@@ -19,6 +19,21 @@
 #include "kvt/value/dfp.h"
 #include "kvt/value/value.h"
 
+// The widest field a conversion may pad or cut to.  The host's formatting
+// fails past an int's worth of output, and a field of millions of blanks
+// is no one's intent: such a field is refused before anything is printed.
+constexpr unsigned kMaxFieldSize = 1000000;
+
+// Skips the digits of a width or precision at F.
+static void skip_field_size(const char *&f) {
+  unsigned long size = 0;
+  for (; *f >= '0' && *f <= '9'; f++)
+    if (size <= kMaxFieldSize)
+      size = size * 10 + (*f - '0');
+  if (size > kMaxFieldSize)
+    error(_("Field width or precision too large in printf format, the most is %u"), kMaxFieldSize);
+}
+
 // Scans FORMAT, the text between the quotes with escapes already replaced,
 // into pieces that each end with one conversion.
 printf_format parse_printf_format(const std::string &format) {
@@ -57,15 +72,12 @@ printf_format parse_printf_format(const std::string &format) {
         seen_minus = 1;
       f++;
     }
-    // Width.
-    while (*f >= '0' && *f <= '9')
-      f++;
-    // Precision.
+    // Width and precision.
+    skip_field_size(f);
     if (*f == '.') {
       seen_prec = 1;
       f++;
-      while (*f >= '0' && *f <= '9')
-        f++;
+      skip_field_size(f);
     }
     // The length modifier.
     if (*f == 'h') {
