@@ -341,7 +341,9 @@ char *command_line_input(const char *prompt_arg, int repeat, const char *annotat
       puts_unfiltered("\n");
     }
 
-    if (command_editing_p && input_from_terminal_p())
+    // The editor and the event loop read standard input: a command file
+    // is read directly even in interactive mode.
+    if (command_editing_p && input_from_terminal_p() && (instream == nullptr || instream == stdin))
       rl = kvt_readline_wrapper(local_prompt);
     else
       rl = kvt_readline(local_prompt);
