@@ -1271,7 +1271,16 @@ int update_dynamic_varobj_children(varobj *var, std::vector<varobj *> *changed,
       ~count_children() { v->num_children = static_cast<int>(v->children.size()); }
     } counter{var};
 
-    for (; to < 0 || i <= to; ++i) {
+    // Without a range the walk stops at the elements limit, as printing
+    // does: a printer's children need not end.
+    int stop = to;
+    if (stop < 0) {
+      value_print_options opts;
+      get_user_print_options(&opts);
+      stop = opts.print_max < static_cast<unsigned>(INT_MAX) ? static_cast<int>(opts.print_max) : INT_MAX;
+    }
+    for (; i <= stop; ++i) {
+      QUIT;
       py_ref item;
       if (var->saved_item != nullptr) {
         item.reset(var->saved_item);
@@ -1285,7 +1294,7 @@ int update_dynamic_varobj_children(varobj *var, std::vector<varobj *> *changed,
         break;
       }
       // One item beyond the range tells whether there are more.
-      if (to >= 0 && i >= to) {
+      if (i >= stop) {
         var->saved_item = item.release();
         break;
       }
