@@ -574,7 +574,8 @@ char *c_value_of_variable(varobj *var, enum varobj_display_format format) {
   case TYPE_CODE_UNION:
     return xstrdup("{...}");
   case TYPE_CODE_ARRAY:
-    return xstrprintf("[%d]", var->num_children);
+    // Counted again when the object took another type.
+    return xstrprintf("[%d]", varobj_get_num_children(var));
   default:
     if (var->val == nullptr)
       return nullptr;
@@ -1086,6 +1087,45 @@ char *held_text_for(varobj *var, value *v, const value_print_options &opts) {
   return xstrdup(var->print_value.c_str());
 }
 
+// T with typedefs and references seen through, as an object's values are.
+type *resolved_value_type(type *t) {
+  t = check_typedef(t);
+  while (TYPE_CODE(t) == TYPE_CODE_REF)
+    t = check_typedef(TYPE_TARGET_TYPE(t));
+  return t;
+}
+
+// Before V is installed into VAR where its type can differ from VAR's (a
+// convenience variable takes the type of what is assigned to it, a
+// printer's child can be something else at each walk): the object takes
+// V's type, its old value and the children of the old type go, as when an
+// update finds a root of another type.  The installation then reports a
+// change.
+void take_type_of(varobj *var, value *v) {
+  if (v == nullptr || var->vtype == nullptr)
+    return;
+  type *now = resolved_value_type(value_type(v));
+  type *was = resolved_value_type(var->vtype);
+  if (now == was)
+    return;
+  // Types made afresh for each value (the array of a printer's text) are
+  // the same type when they read the same, as for a floating root.
+  char *now_text = type_to_string(now);
+  char *was_text = type_to_string(was);
+  bool same = now_text != nullptr && was_text != nullptr && strcmp(now_text, was_text) == 0;
+  xfree(now_text);
+  xfree(was_text);
+  if (same)
+    return;
+  varobj_delete(var, nullptr, 1);
+  var->num_children = -1;
+  var->vtype = value_type(v);
+  if (var->val != nullptr && var->val != v)
+    value_free(var->val);
+  var->val = nullptr;
+  var->not_fetched = false;
+}
+
 int install_new_value(varobj *var, value *v, int initial) {
   kvt_assert(var->vtype || cplus_fake_child(var));
   int changeable = varobj_value_is_changeable_p(var) || var->pretty_printer != nullptr;
@@ -1164,10 +1204,12 @@ int install_new_value(varobj *var, value *v, int initial) {
   var->not_fetched = v != nullptr && value_lazy(v) && intentionally_not_fetched;
   var->updated = false;
 
+  bool had_printer = var->pretty_printer != nullptr;
   install_new_value_visualizer(var);
 
-  // With a printer the printer's text decides.
-  if (var->pretty_printer != nullptr) {
+  // With a printer the printer's text decides; without the one the old
+  // value had, the value's own text.
+  if (var->pretty_printer != nullptr || (had_printer && var->val != nullptr && !value_lazy(var->val))) {
     xfree(print_value);
     print_value = nullptr;
     print_value = value_get_print_value(var->val, var->format, var);
@@ -1322,6 +1364,7 @@ int update_dynamic_varobj_children(varobj *var, std::vector<varobj *> *changed,
         }
       } else {
         varobj *existing = var->children[i];
+        take_type_of(existing, v);
         if (install_new_value(existing, v, 0)) {
           if (can_mention && changed != nullptr)
             changed->push_back(existing);
@@ -1700,6 +1743,12 @@ int varobj_set_value(varobj *var, const char *text) {
     do_cleanups(old);
     return 0;
   }
+  // What assigning a whole convenience variable gives back is a copy of
+  // the source, which may live in the program: the object keeps the
+  // variable itself, so that its children change the variable.
+  if (VALUE_LVAL(var->val) == lval_internalvar)
+    assigned = value_of_internalvar(get_current_arch(), VALUE_INTERNALVAR(var->val));
+  take_type_of(var, assigned);
   var->updated = install_new_value(var, assigned, 0) != 0;
   do_cleanups(old);
   return 1;
