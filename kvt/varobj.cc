@@ -97,6 +97,9 @@ struct varobj {
   std::string text_charsets[3];
   bool frozen = false;
   bool not_fetched = false;
+  // Set when the object took another type outside an update of its root
+  // (take_type_of): the next update reports the change of type.
+  bool retyped = false;
   int from = -1;
   int to = -1;
   // Python objects, null when unused: the visualizer the front end chose
@@ -1095,19 +1098,14 @@ type *resolved_value_type(type *t) {
   return t;
 }
 
-// Before V is installed into VAR where its type can differ from VAR's (a
-// convenience variable takes the type of what is assigned to it, a
-// printer's child can be something else at each walk): the object takes
-// V's type, its old value and the children of the old type go, as when an
-// update finds a root of another type.  The installation then reports a
-// change.
-void take_type_of(varobj *var, value *v) {
-  if (v == nullptr || var->vtype == nullptr)
-    return;
-  type *now = resolved_value_type(value_type(v));
+// Whether values of type T can be VAR's without VAR changing type.
+bool object_type_holds(varobj *var, type *t) {
+  if (var->vtype == nullptr)
+    return true;
+  type *now = resolved_value_type(t);
   type *was = resolved_value_type(var->vtype);
   if (now == was)
-    return;
+    return true;
   // Types made afresh for each value (the array of a printer's text) are
   // the same type when they read the same, as for a floating root.
   char *now_text = type_to_string(now);
@@ -1115,8 +1113,19 @@ void take_type_of(varobj *var, value *v) {
   bool same = now_text != nullptr && was_text != nullptr && strcmp(now_text, was_text) == 0;
   xfree(now_text);
   xfree(was_text);
-  if (same)
+  return same;
+}
+
+// Before V is installed into VAR where its type can differ from VAR's (a
+// convenience variable takes the type of what is assigned to it, a
+// printer's child can be something else at each walk): the object takes
+// V's type, its old value and the children of the old type go, as when an
+// update finds a root of another type.  The installation then reports a
+// change, and the next update the new type.
+void take_type_of(varobj *var, value *v) {
+  if (v == nullptr || object_type_holds(var, value_type(v)))
     return;
+  var->retyped = true;
   varobj_delete(var, nullptr, 1);
   var->num_children = -1;
   var->vtype = value_type(v);
@@ -1738,6 +1747,13 @@ int varobj_set_value(varobj *var, const char *text) {
   kvt_assert(varobj_value_is_changeable_p(var));
   kvt_assert(!value_lazy(var->val));
   v = coerce_array(v);
+  // A convenience variable takes the type of what is assigned to it: not
+  // while the front end holds children of the type it has.
+  if (VALUE_LVAL(var->val) == lval_internalvar && !object_type_holds(var, value_type(v)) &&
+      std::any_of(var->children.begin(), var->children.end(), [](varobj *c) { return c != nullptr; })) {
+    do_cleanups(old);
+    return 0;
+  }
   value *assigned = nullptr;
   if (!kvt_value_assign(var->val, v, &assigned)) {
     do_cleanups(old);
@@ -1813,7 +1829,8 @@ std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
         type_changed = 1;
       }
     }
-    r.type_changed = type_changed;
+    r.type_changed = type_changed || v->retyped;
+    v->retyped = false;
     r.changed = install_new_value(v, new_value, type_changed);
     if (new_value == nullptr) {
       r.status = VAROBJ_NOT_IN_SCOPE;
@@ -1834,6 +1851,10 @@ std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
     varobj_update_result r = std::move(stack.back());
     stack.pop_back();
     v = r.var;
+    if (v->retyped) {
+      r.type_changed = 1;
+      v->retyped = false;
+    }
     if (!r.value_installed) {
       value *nv = value_of_child(v->parent, v->index);
       if (install_new_value(v, nv, 0))
