@@ -320,7 +320,7 @@ static void kvt_readline2(kvt_client_data) {
     setbuf(stdin, nullptr);
     done_once = 1;
   }
-  (*input_handler)(read_plain_line(stdin));
+  (*input_handler)(read_stdin_line());
 }
 
 void kvt_setup_readline(void) {

@@ -12,6 +12,7 @@ masked transcript with golden/CASE.out (KVT_UPDATE_GOLDEN=1 writes it).
 
 import os
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MI = os.path.join(HERE, '..', '..', 'mi')
@@ -198,6 +199,30 @@ def case_varobj_printers(ctx):
           '-var-update --all-values *', '-var-info-type c.x', '-var-evaluate-expression c.x',
           '-interpreter-exec console "print g_ring"', '-interpreter-exec console "print g_list"'], 0),
     ])
+
+
+def case_console_bodies(ctx):
+    # Console commands run from the front end that read lines of their own
+    # (define, document, python) take the lines the front end wrote after
+    # them, whether they arrived with the command or later, in interactive
+    # mode too; the end of input ends a body, and then the session.
+    s = run_mi.session(ctx, ['--interpreter=mi'])
+    s.read_prompts(1)
+    s.write(['1-interpreter-exec console "define foo"', 'echo [body of foo]\\n', 'end',
+             '2-interpreter-exec console "foo"'])
+    s.await_command('2')
+    s.write(['3-interpreter-exec console "document foo"'])
+    time.sleep(0.2)
+    s.write(['Written after a pause.', 'end', '4-interpreter-exec console "help foo"',
+             '5-interpreter-exec console "set interactive-mode on"',
+             '6-interpreter-exec console "python"', 'print(6 * 7)', 'end',
+             '7-interpreter-exec console "define bar"', 'foo', 'end', '8-interpreter-exec console "bar"',
+             '9-interpreter-exec console "define at_end"', 'echo never ends'])
+    s.close_input()
+    rc = s.read_to_end()
+    assert rc == 0, 'exit status %d' % rc
+    run_mi.finish(ctx, s, s.transcript,
+                  name=os.path.relpath(os.path.join(HERE, 'golden', ctx.case), os.path.join(MI, 'golden')))
 
 
 if __name__ == '__main__':
