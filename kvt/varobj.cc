@@ -1328,7 +1328,7 @@ int update_dynamic_varobj_children(varobj *var, std::vector<varobj *> *changed,
     if (stop < 0) {
       value_print_options opts;
       get_user_print_options(&opts);
-      stop = opts.print_max < static_cast<unsigned>(INT_MAX) ? static_cast<int>(opts.print_max) : INT_MAX;
+      stop = static_cast<int>(std::min<unsigned long long>(opts.print_max, kvtpy_max_printer_children));
     }
     for (; i <= stop; ++i) {
       QUIT;

@@ -21,10 +21,9 @@
 // printer further out is already printing, and nesting past
 // max_printer_depth, print a marker instead; the children taken in the
 // whole printout stop at the square of the elements limit (and at
-// max_printout_children even when the limit is unlimited), with "..." as
-// those of one printer stop at the limit.
+// kvtpy_max_printer_children even when the limit is unlimited), with "..."
+// as those of one printer stop at the limit.
 enum { max_printer_depth = 50 };
-constexpr unsigned long long max_printout_children = 1000000;
 
 namespace {
 // A value being printed through its printer, as far as telling it from
@@ -300,7 +299,7 @@ static void print_children(PyObject *printer, const char *hint, ui_file *stream,
                : options->pretty == 2 ? options->prettyprint_structs
                                        : options->pretty;
   unsigned long long limit = options->print_max;
-  const unsigned long long printout_limit = std::min(limit * limit, max_printout_children);
+  const unsigned long long printout_limit = std::min(limit * limit, kvtpy_max_printer_children);
   bool done_flag = false;
   unsigned int i;
   for (i = 0; i < options->print_max; ++i) {
