@@ -98,7 +98,8 @@ struct varobj {
   bool frozen = false;
   bool not_fetched = false;
   // Set when the object took another type outside an update of its root
-  // (take_type_of): the next update reports the change of type.
+  // and lost children the front end had (take_type_of): the next update
+  // reports the change of type.
   bool retyped = false;
   int from = -1;
   int to = -1;
@@ -1098,6 +1099,11 @@ type *resolved_value_type(type *t) {
   return t;
 }
 
+// Whether the front end holds children of VAR.
+bool has_child_objects(const varobj *var) {
+  return std::any_of(var->children.begin(), var->children.end(), [](varobj *c) { return c != nullptr; });
+}
+
 // Whether values of type T can be VAR's without VAR changing type.
 bool object_type_holds(varobj *var, type *t) {
   if (var->vtype == nullptr)
@@ -1121,11 +1127,12 @@ bool object_type_holds(varobj *var, type *t) {
 // printer's child can be something else at each walk): the object takes
 // V's type, its old value and the children of the old type go, as when an
 // update finds a root of another type.  The installation then reports a
-// change, and the next update the new type.
+// change, and when children went, the next update the new type.
 void take_type_of(varobj *var, value *v) {
   if (v == nullptr || object_type_holds(var, value_type(v)))
     return;
-  var->retyped = true;
+  if (has_child_objects(var))
+    var->retyped = true;
   varobj_delete(var, nullptr, 1);
   var->num_children = -1;
   var->vtype = value_type(v);
@@ -1750,7 +1757,7 @@ int varobj_set_value(varobj *var, const char *text) {
   // A convenience variable takes the type of what is assigned to it: not
   // while the front end holds children of the type it has.
   if (VALUE_LVAL(var->val) == lval_internalvar && !object_type_holds(var, value_type(v)) &&
-      std::any_of(var->children.begin(), var->children.end(), [](varobj *c) { return c != nullptr; })) {
+      has_child_objects(var)) {
     do_cleanups(old);
     return 0;
   }
