@@ -309,15 +309,18 @@ void command_line_handler(char *rl) {
   display_kvt_prompt(nullptr);
 }
 
+// The event loop watches standard input's descriptor, whatever stream
+// commands are read from at the moment (a command file, or none while a
+// user command runs): lines it reports are read from standard input.
 static void kvt_readline2(kvt_client_data) {
   static int done_once = 0;
   // Unbuffered, so that reading stops at the end of each line and leaves
   // the rest in the stream.
-  if (!done_once && !ISATTY(instream)) {
-    setbuf(instream, nullptr);
+  if (!done_once && !ISATTY(stdin)) {
+    setbuf(stdin, nullptr);
     done_once = 1;
   }
-  (*input_handler)(read_plain_line(instream));
+  (*input_handler)(read_stdin_line());
 }
 
 void kvt_setup_readline(void) {
@@ -328,7 +331,10 @@ void kvt_setup_readline(void) {
   kvt_stdtarg = kvt_stderr;
   kvt_stdtargerr = kvt_stderr;
 
-  if (ISATTY(instream)) {
+  // The console reads standard input: a switch of interpreters inside a
+  // command file or a user command must not leave the loop on the file,
+  // which is closed when it ends, or on no stream at all.
+  if (ISATTY(stdin)) {
     async_command_editing_p = 1;
     call_readline = rl_callback_read_char_wrapper;
   } else {
@@ -336,8 +342,8 @@ void kvt_setup_readline(void) {
     call_readline = kvt_readline2;
   }
   input_handler = command_line_handler;
-  rl_instream = instream;
-  input_fd = fileno(instream);
+  rl_instream = stdin;
+  input_fd = fileno(stdin);
   add_file_handler(input_fd, stdin_event_handler, nullptr);
 }
 

@@ -198,12 +198,16 @@ char *read_plain_line(FILE *stream) {
   return result;
 }
 
+char *(*stdin_line_reader)(void);
+
+char *read_stdin_line(void) { return stdin_line_reader ? stdin_line_reader() : read_plain_line(stdin); }
+
 char *kvt_readline(const char *prompt_arg) {
   if (prompt_arg) {
     fputs_unfiltered(prompt_arg, kvt_stdout);
     kvt_flush(kvt_stdout);
   }
-  return read_plain_line(instream ? instream : stdin);
+  return instream != nullptr && instream != stdin ? read_plain_line(instream) : read_stdin_line();
 }
 
 namespace {
@@ -342,7 +346,11 @@ char *command_line_input(const char *prompt_arg, int repeat, const char *annotat
       puts_unfiltered("\n");
     }
 
-    if (command_editing_p && input_from_terminal_p())
+    // The editor and the event loop read standard input for the console:
+    // a command file, or the lines an interpreter's own reader holds, are
+    // read directly even in interactive mode.
+    if (command_editing_p && input_from_terminal_p() && (instream == nullptr || instream == stdin) &&
+        stdin_line_reader == nullptr)
       rl = kvt_readline_wrapper(local_prompt);
     else
       rl = kvt_readline(local_prompt);

@@ -51,6 +51,11 @@ char *kvt_readline(const char *prompt_arg);
 // One line of STREAM without its newline (and a carriage return before it),
 // or none at end of file.
 char *read_plain_line(FILE *stream);
+// A line of standard input, through STDIN_LINE_READER when an interpreter
+// reads standard input itself (the machine interface's, which holds the
+// lines that have arrived), else read_plain_line.
+extern char *(*stdin_line_reader)(void);
+char *read_stdin_line(void);
 char *kvt_readline_wrapper(const char *prompt);
 void dont_repeat(void);
 int quit_confirm(void);

@@ -97,6 +97,10 @@ struct varobj {
   std::string text_charsets[3];
   bool frozen = false;
   bool not_fetched = false;
+  // Set when the object took another type outside an update of its root
+  // and lost children the front end had (take_type_of): the next update
+  // reports the change of type.
+  bool retyped = false;
   int from = -1;
   int to = -1;
   // Python objects, null when unused: the visualizer the front end chose
@@ -574,7 +578,8 @@ char *c_value_of_variable(varobj *var, enum varobj_display_format format) {
   case TYPE_CODE_UNION:
     return xstrdup("{...}");
   case TYPE_CODE_ARRAY:
-    return xstrprintf("[%d]", var->num_children);
+    // Counted again when the object took another type.
+    return xstrprintf("[%d]", varobj_get_num_children(var));
   default:
     if (var->val == nullptr)
       return nullptr;
@@ -1086,6 +1091,57 @@ char *held_text_for(varobj *var, value *v, const value_print_options &opts) {
   return xstrdup(var->print_value.c_str());
 }
 
+// T with typedefs and references seen through, as an object's values are.
+type *resolved_value_type(type *t) {
+  t = check_typedef(t);
+  while (TYPE_CODE(t) == TYPE_CODE_REF)
+    t = check_typedef(TYPE_TARGET_TYPE(t));
+  return t;
+}
+
+// Whether the front end holds children of VAR.
+bool has_child_objects(const varobj *var) {
+  return std::any_of(var->children.begin(), var->children.end(), [](varobj *c) { return c != nullptr; });
+}
+
+// Whether values of type T can be VAR's without VAR changing type.
+bool object_type_holds(varobj *var, type *t) {
+  if (var->vtype == nullptr)
+    return true;
+  type *now = resolved_value_type(t);
+  type *was = resolved_value_type(var->vtype);
+  if (now == was)
+    return true;
+  // Types made afresh for each value (the array of a printer's text) are
+  // the same type when they read the same, as for a floating root.
+  char *now_text = type_to_string(now);
+  char *was_text = type_to_string(was);
+  bool same = now_text != nullptr && was_text != nullptr && strcmp(now_text, was_text) == 0;
+  xfree(now_text);
+  xfree(was_text);
+  return same;
+}
+
+// Before V is installed into VAR where its type can differ from VAR's (a
+// convenience variable takes the type of what is assigned to it, a
+// printer's child can be something else at each walk): the object takes
+// V's type, its old value and the children of the old type go, as when an
+// update finds a root of another type.  The installation then reports a
+// change, and when children went, the next update the new type.
+void take_type_of(varobj *var, value *v) {
+  if (v == nullptr || object_type_holds(var, value_type(v)))
+    return;
+  if (has_child_objects(var))
+    var->retyped = true;
+  varobj_delete(var, nullptr, 1);
+  var->num_children = -1;
+  var->vtype = value_type(v);
+  if (var->val != nullptr && var->val != v)
+    value_free(var->val);
+  var->val = nullptr;
+  var->not_fetched = false;
+}
+
 int install_new_value(varobj *var, value *v, int initial) {
   kvt_assert(var->vtype || cplus_fake_child(var));
   int changeable = varobj_value_is_changeable_p(var) || var->pretty_printer != nullptr;
@@ -1164,10 +1220,12 @@ int install_new_value(varobj *var, value *v, int initial) {
   var->not_fetched = v != nullptr && value_lazy(v) && intentionally_not_fetched;
   var->updated = false;
 
+  bool had_printer = var->pretty_printer != nullptr;
   install_new_value_visualizer(var);
 
-  // With a printer the printer's text decides.
-  if (var->pretty_printer != nullptr) {
+  // With a printer the printer's text decides; without the one the old
+  // value had, the value's own text.
+  if (var->pretty_printer != nullptr || (had_printer && var->val != nullptr && !value_lazy(var->val))) {
     xfree(print_value);
     print_value = nullptr;
     print_value = value_get_print_value(var->val, var->format, var);
@@ -1271,7 +1329,16 @@ int update_dynamic_varobj_children(varobj *var, std::vector<varobj *> *changed,
       ~count_children() { v->num_children = static_cast<int>(v->children.size()); }
     } counter{var};
 
-    for (; to < 0 || i <= to; ++i) {
+    // Without a range the walk stops at the elements limit, as printing
+    // does: a printer's children need not end.
+    int stop = to;
+    if (stop < 0) {
+      value_print_options opts;
+      get_user_print_options(&opts);
+      stop = static_cast<int>(std::min<unsigned long long>(opts.print_max, kvtpy_max_printer_children));
+    }
+    for (; i <= stop; ++i) {
+      QUIT;
       py_ref item;
       if (var->saved_item != nullptr) {
         item.reset(var->saved_item);
@@ -1285,7 +1352,7 @@ int update_dynamic_varobj_children(varobj *var, std::vector<varobj *> *changed,
         break;
       }
       // One item beyond the range tells whether there are more.
-      if (to >= 0 && i >= to) {
+      if (i >= stop) {
         var->saved_item = item.release();
         break;
       }
@@ -1313,6 +1380,7 @@ int update_dynamic_varobj_children(varobj *var, std::vector<varobj *> *changed,
         }
       } else {
         varobj *existing = var->children[i];
+        take_type_of(existing, v);
         if (install_new_value(existing, v, 0)) {
           if (can_mention && changed != nullptr)
             changed->push_back(existing);
@@ -1686,11 +1754,24 @@ int varobj_set_value(varobj *var, const char *text) {
   kvt_assert(varobj_value_is_changeable_p(var));
   kvt_assert(!value_lazy(var->val));
   v = coerce_array(v);
+  // A convenience variable takes the type of what is assigned to it: not
+  // while the front end holds children of the type it has.
+  if (VALUE_LVAL(var->val) == lval_internalvar && !object_type_holds(var, value_type(v)) &&
+      has_child_objects(var)) {
+    do_cleanups(old);
+    return 0;
+  }
   value *assigned = nullptr;
   if (!kvt_value_assign(var->val, v, &assigned)) {
     do_cleanups(old);
     return 0;
   }
+  // What assigning a whole convenience variable gives back is a copy of
+  // the source, which may live in the program: the object keeps the
+  // variable itself, so that its children change the variable.
+  if (VALUE_LVAL(var->val) == lval_internalvar)
+    assigned = value_of_internalvar(get_current_arch(), VALUE_INTERNALVAR(var->val));
+  take_type_of(var, assigned);
   var->updated = install_new_value(var, assigned, 0) != 0;
   do_cleanups(old);
   return 1;
@@ -1755,7 +1836,8 @@ std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
         type_changed = 1;
       }
     }
-    r.type_changed = type_changed;
+    r.type_changed = type_changed || v->retyped;
+    v->retyped = false;
     r.changed = install_new_value(v, new_value, type_changed);
     if (new_value == nullptr) {
       r.status = VAROBJ_NOT_IN_SCOPE;
@@ -1776,6 +1858,10 @@ std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
     varobj_update_result r = std::move(stack.back());
     stack.pop_back();
     v = r.var;
+    if (v->retyped) {
+      r.type_changed = 1;
+      v->retyped = false;
+    }
     if (!r.value_installed) {
       value *nv = value_of_child(v->parent, v->index);
       if (install_new_value(v, nv, 0))

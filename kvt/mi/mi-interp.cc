@@ -289,6 +289,10 @@ int report_initial_inferior(inferior *inf, void *closure) {
 // ---- Interpreter operations ----
 
 void *mi_interpreter_init(int top_level) {
+  // The front end's lines that have arrived are held here: a command
+  // that reads lines of standard input itself takes them from here too.
+  if (top_level)
+    stdin_line_reader = [] { return stdin_lines.take_line(input_fd); };
   if (raw_stdout == nullptr)
     raw_stdout = mi_raw_file_new(fileno(stdout));
   auto *mi = new mi_interp;
@@ -395,12 +399,11 @@ void mi_notify(const char *format, ...) {
   kvt_flush(mi->event_channel);
 }
 
-void mi_line_splitter::run_line(const char *data, size_t length) {
-  if (length > 0 && data[length - 1] == '\r')
+void mi_line_splitter::run_line(const std::string &text) {
+  size_t length = text.size();
+  if (length > 0 && text[length - 1] == '\r')
     length--;
-  char *line = static_cast<char *>(xmalloc(length + 1));
-  memcpy(line, data, length);
-  line[length] = '\0';
+  char *line = xstrndup(text.data(), length);
   // The handler writes the line's records whatever happens; an error that
   // still escapes must not drop the lines after it.
   kvt_exception e = kvt_catch(uiout, mask_all, [&] { handler(line); });
@@ -409,41 +412,68 @@ void mi_line_splitter::run_line(const char *data, size_t length) {
     exception_print(kvt_stderr, e);
 }
 
-void mi_line_splitter::feed(const char *data, size_t length) {
-  while (length > 0) {
-    const char *nl = static_cast<const char *>(memchr(data, '\n', length));
-    if (nl == nullptr) {
-      if (pending_length + length + 1 > pending_size) {
-        pending_size = (pending_length + length + 1) * 2;
-        pending = static_cast<char *>(xrealloc(pending, pending_size));
-      }
-      memcpy(pending + pending_length, data, length);
-      pending_length += length;
-      return;
-    }
-    size_t piece = static_cast<size_t>(nl - data);
-    if (pending_length > 0) {
-      std::string whole(pending, pending_length);
-      whole.append(data, piece);
-      pending_length = 0;
-      run_line(whole.data(), whole.size());
-    } else
-      run_line(data, piece);
-    data = nl + 1;
-    length -= piece + 1;
+bool mi_line_splitter::next_line(std::string *line) {
+  size_t nl = buffer.find('\n', start);
+  if (nl == std::string::npos) {
+    // Only a partial line is left: keep it at the front.
+    buffer.erase(0, start);
+    start = 0;
+    return false;
   }
+  line->assign(buffer, start, nl - start);
+  start = nl + 1;
+  return true;
+}
+
+void mi_line_splitter::feed(const char *data, size_t length) {
+  buffer.append(data, length);
+  // A line that runs the event loop may feed more: those lines join the
+  // same buffer and run in order from there.
+  std::string line;
+  while (next_line(&line))
+    run_line(line);
 }
 
 void mi_line_splitter::finish(void) {
-  if (pending_length > 0) {
-    std::string last(pending, pending_length);
-    pending_length = 0;
-    run_line(last.data(), last.size());
+  std::string line;
+  while (next_line(&line))
+    run_line(line);
+  if (buffer.size() > start) {
+    line.assign(buffer, start, std::string::npos);
+    buffer.clear();
+    start = 0;
+    run_line(line);
   }
-  xfree(pending);
-  pending = nullptr;
-  pending_size = 0;
+  buffer.clear();
+  buffer.shrink_to_fit();
+  start = 0;
   handler(nullptr);
+}
+
+char *mi_line_splitter::take_line(int fd) {
+  std::string line;
+  while (!next_line(&line)) {
+    char buf[4096];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      QUIT;
+      struct pollfd p = {fd, POLLIN, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
+    if (n <= 0) {
+      if (buffer.size() <= start)
+        return nullptr;
+      line.assign(buffer, start, std::string::npos);
+      buffer.clear();
+      start = 0;
+      break;
+    }
+    buffer.append(buf, static_cast<size_t>(n));
+  }
+  if (!line.empty() && line.back() == '\r')
+    line.pop_back();
+  return xstrdup(line.c_str());
 }
 
 void mi_cmd_interpreter_exec(const char *, char **argv, int argc) {

@@ -35,17 +35,23 @@ std::string mi_library_record(const char *kind, const char *target_name, const c
 // Splits the bytes read from a front end into lines: every whole line runs
 // through HANDLER at once, in order; a carriage return before the newline
 // is dropped; at the end of input a partial line runs, then HANDLER gets
-// null.  Exposed for tests.
+// null.  A command that reads lines itself while its line runs (the body
+// of a define) takes the lines that follow with take_line.  Exposed for
+// tests.
 struct mi_line_splitter {
   void (*handler)(char *line);
   void feed(const char *data, size_t length);
   void finish(void);
+  // The next line not yet run, read from FD when no whole line has
+  // arrived; at the end of input a partial line, then null.  The caller
+  // frees it.
+  char *take_line(int fd);
 
 private:
-  void run_line(const char *data, size_t length);
-  char *pending = nullptr;
-  size_t pending_length = 0;
-  size_t pending_size = 0;
+  bool next_line(std::string *line);
+  void run_line(const std::string &line);
+  std::string buffer;
+  size_t start = 0;
 };
 
 #endif

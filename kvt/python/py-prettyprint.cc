@@ -3,6 +3,10 @@
 // printing the value through it, with its summary, children and hint.
 #include "kvt/python/python-internal.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "kvt/arch/kvtarch.h"
 #include "kvt/lang/language.h"
 #include "kvt/lang/valprint.h"
@@ -12,10 +16,61 @@
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
 
-// Printers whose children lead back into themselves stop here rather than
-// exhausting the stack.
+// A printer's children can lead back into the value itself, or go on
+// without end; one printout stays bounded all the same.  A value that a
+// printer further out is already printing, and nesting past
+// max_printer_depth, print a marker instead; the children taken in the
+// whole printout stop at the square of the elements limit (and at
+// kvtpy_max_printer_children even when the limit is unlimited), with "..."
+// as those of one printer stop at the limit.
 enum { max_printer_depth = 50 };
-static int printer_depth;
+
+namespace {
+// A value being printed through its printer, as far as telling it from
+// another goes.
+struct printing_value {
+  type *t;
+  enum lval_type lval;
+  CORE_ADDR address;
+  bool has_contents;
+  std::string contents;
+
+  bool same_as(const printing_value &o) const {
+    if (t != o.t || lval != o.lval || address != o.address || has_contents != o.has_contents)
+      return false;
+    // Without contents only memory names the object.
+    return has_contents ? contents == o.contents : lval == lval_memory;
+  }
+};
+
+// The values printers are printing, outermost first.
+std::vector<printing_value> printing;
+// Children taken from printers since the outermost one started.
+unsigned long long children_taken;
+} // namespace
+
+static void pop_printing(void *) { printing.pop_back(); }
+
+static bool printing_already(const printing_value &v) {
+  for (const printing_value &p : printing)
+    if (p.same_as(v))
+      return true;
+  return false;
+}
+
+// A Ctrl-C that reached the printer's Python code as KeyboardInterrupt
+// stops the printout as a quit, rather than as one more failed printer.
+static void quit_on_keyboard_interrupt(void) {
+  if (PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) {
+    PyErr_Clear();
+    quit();
+  }
+}
+
+static void print_printer_stack(void) {
+  quit_on_keyboard_interrupt();
+  kvtpy_print_stack();
+}
 
 // LIST searched for VALUE: a printer, None, or null with the error set.
 static PyObject *search_pp_list(PyObject *list, PyObject *value) {
@@ -141,18 +196,19 @@ char *kvtpy_get_display_hint(PyObject *printer) {
     return nullptr;
   py_ref hint(PyObject_CallMethodObjArgs(printer, kvtpy_display_hint_cst, nullptr));
   if (!hint) {
-    kvtpy_print_stack();
+    print_printer_stack();
     return nullptr;
   }
   if (!kvtpy_is_string(hint.get()))
     return nullptr;
   char *result = python_string_to_host_string(hint.get());
   if (result == nullptr)
-    kvtpy_print_stack();
+    print_printer_stack();
   return result;
 }
 
 void print_stack_unless_memory_error(ui_file *stream) {
+  quit_on_keyboard_interrupt();
   if (PyErr_ExceptionMatches(kvtpy_kvt_memory_error)) {
     PyObject *type, *value, *trace;
     PyErr_Fetch(&type, &value, &trace);
@@ -242,9 +298,12 @@ static void print_children(PyObject *printer, const char *hint, ui_file *stream,
   int pretty = is_array                ? options->prettyprint_arrays
                : options->pretty == 2 ? options->prettyprint_structs
                                        : options->pretty;
+  unsigned long long limit = options->print_max;
+  const unsigned long long printout_limit = std::min(limit * limit, kvtpy_max_printer_children);
   bool done_flag = false;
   unsigned int i;
   for (i = 0; i < options->print_max; ++i) {
+    QUIT;
     py_ref item(PyIter_Next(iter.get()));
     if (!item) {
       if (PyErr_Occurred())
@@ -253,15 +312,25 @@ static void print_children(PyObject *printer, const char *hint, ui_file *stream,
         done_flag = true;
       break;
     }
+    if (children_taken >= printout_limit) {
+      // The printout has taken its share: these children stop here as at
+      // this printer's own limit.
+      if (i == 0) {
+        fputs_filtered(is_py_none ? "{" : " = {", stream);
+        i = 1; // the closing below follows the opening
+      }
+      break;
+    }
+    ++children_taken;
     PyObject *py_v;
     const char *name;
     if (!PyTuple_Check(item.get()) || PyTuple_Size(item.get()) != 2) {
       PyErr_SetString(PyExc_TypeError, _("Result of children iterator not a tuple of two elements."));
-      kvtpy_print_stack();
+      print_printer_stack();
       continue;
     }
     if (!PyArg_ParseTuple(item.get(), "sO", &name, &py_v)) {
-      kvtpy_print_stack();
+      print_printer_stack();
       continue;
     }
     if (i == 0) {
@@ -297,7 +366,7 @@ static void print_children(PyObject *printer, const char *hint, ui_file *stream,
     } else if (kvtpy_is_string(py_v)) {
       char *output = python_string_to_host_string(py_v);
       if (!output)
-        kvtpy_print_stack();
+        print_printer_stack();
       else {
         fputs_filtered(output, stream);
         xfree(output);
@@ -305,7 +374,7 @@ static void print_children(PyObject *printer, const char *hint, ui_file *stream,
     } else {
       value *v = convert_value_from_python(py_v);
       if (v == nullptr) {
-        kvtpy_print_stack();
+        print_printer_stack();
         error(_("Error while executing Python code."));
       }
       common_val_print(v, stream, recurse + 1, options, language);
@@ -328,8 +397,6 @@ static void print_children(PyObject *printer, const char *hint, ui_file *stream,
     fputs_filtered("}", stream);
   }
 }
-
-static void decrement_depth(void *) { --printer_depth; }
 
 static int apply_pretty_printer_1(type *t, const unsigned char *valaddr, int embedded_offset,
                                   CORE_ADDR address, ui_file *stream, int recurse, value *val,
@@ -405,13 +472,23 @@ static int apply_pretty_printer_1(type *t, const unsigned char *valaddr, int emb
     do_cleanups(c);
     return 0;
   }
-  if (printer_depth >= max_printer_depth) {
+  printing_value self{t, VALUE_LVAL(replacement), address + embedded_offset,
+                      valaddr != nullptr, std::string()};
+  if (valaddr != nullptr)
+    self.contents.assign(reinterpret_cast<const char *>(valaddr + embedded_offset),
+                         TYPE_LENGTH(check_typedef(t)));
+  if (printing.size() >= max_printer_depth || printing_already(self)) {
     fprintf_filtered(stream, _("<printers nested too deeply>"));
     do_cleanups(c);
     return 1;
   }
-  ++printer_depth;
-  make_cleanup(decrement_depth, nullptr);
+  if (printing.empty()) {
+    children_taken = 0;
+    // Python code that runs long in a printer stops at a Ctrl-C too.
+    kvtpy_watch_for_quit();
+  }
+  printing.push_back(std::move(self));
+  make_cleanup(pop_printing, nullptr);
   char *hint = kvtpy_get_display_hint(printer.get());
   make_cleanup(xfree, hint);
   int printed = print_string_repr(printer.get(), hint, stream, recurse, options, language, arch);

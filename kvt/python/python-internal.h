@@ -66,6 +66,15 @@ void kvtpy_adopt_threads(void);
 // moved.
 extern unsigned long kvtpy_entry_count;
 
+// The most children taken from printers for one printout, or for one walk
+// of a variable object's children, even with no elements limit: a
+// printer's children need not end.
+constexpr unsigned long long kvtpy_max_printer_children = 1000000;
+
+// Turns a Ctrl-C into KeyboardInterrupt in the Python code run until the
+// returned cleanup runs (Python never looks at the debugger's quit flag).
+cleanup *kvtpy_watch_for_quit(void);
+
 // The read end of the event pipe ("post_event" wakes the event loop
 // through it), or -1 when there is none.
 int kvtpy_event_pipe_fd(void);

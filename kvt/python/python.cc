@@ -180,8 +180,7 @@ static void stop_watching(void *) {
   --watch_depth;
 }
 
-// Watches the quit flag until the returned cleanup runs.
-static cleanup *watch_for_quit(void) {
+cleanup *kvtpy_watch_for_quit(void) {
   static bool started = [] {
     std::thread(watch_quit_flag).detach();
     return true;
@@ -198,7 +197,7 @@ static cleanup *watch_for_quit(void) {
 // ---- Running code ----
 
 static int run_python_text(const char *text) {
-  cleanup *c = watch_for_quit();
+  cleanup *c = kvtpy_watch_for_quit();
   int r = PyRun_SimpleString(text);
   do_cleanups(c);
   return r;
@@ -262,7 +261,7 @@ static void run_python_file(FILE *stream, const char *file) {
     return;
   }
   // Closing OWN is the interpreter's job (closeit).
-  cleanup *c = watch_for_quit();
+  cleanup *c = kvtpy_watch_for_quit();
   PyRun_SimpleFileExFlags(own, file, 1, nullptr);
   do_cleanups(c);
 }

@@ -12,6 +12,7 @@ masked transcript with golden/CASE.out (KVT_UPDATE_GOLDEN=1 writes it).
 
 import os
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MI = os.path.join(HERE, '..', '..', 'mi')
@@ -132,6 +133,96 @@ def case_anon_cxx(ctx):
         (['-interpreter-exec console "set var this->i = 9"'], 0),
         (['-var-update --all-values *'], 0),
     ])
+
+
+def convenience_table(obj, name):
+    # An object OBJ of the convenience variable NAME, not yet set: whatever
+    # is assigned to it, it takes the type of (a structure, an array as a
+    # pointer, a number), and its children change the variable, not what
+    # it was set from.
+    return ['-var-create %s * "$%s"' % (obj, name), '-var-assign %s origin' % obj,
+            '-var-evaluate-expression %s' % obj, '-var-info-type %s' % obj,
+            '-var-info-num-children %s' % obj, '-var-list-children --all-values %s' % obj,
+            '-var-show-attributes %s' % obj, '-var-assign %s 5' % obj,
+            '-var-set-format %s hex' % obj, '-var-info-path-expression %s.y' % obj,
+            '-var-assign %s.y 9' % obj, '-var-evaluate-expression -f decimal %s.y' % obj,
+            '-interpreter-exec console "output $%s"' % name, '-interpreter-exec console "output origin"']
+
+
+def case_varobj_convenience(ctx):
+    # Convenience variables, registers and their objects, without a
+    # process and with one: each command answers, with a value or an
+    # error, and the session goes on.
+    no_process = convenience_table('foo', 'foo') + convenience_table('si', '_siginfo') + [
+        '-var-create e * $_exitcode', '-var-assign e 7', '-var-info-type e',
+        '-var-evaluate-expression -f hex e', '-var-assign e table', '-var-info-type e',
+        '-var-evaluate-expression e', '-var-list-children --all-values e', '-var-assign e origin',
+        '-var-create t @ $t', '-var-assign t table', '-var-info-type t', '-var-list-children --all-values t',
+        '-interpreter-exec console "set $n = 3"', '-var-create n * $n', '-var-assign n 4',
+        '-interpreter-exec console "set $n = table"', '-var-update --all-values *',
+        '-var-evaluate-expression n', '-var-create pc * $pc', '-var-assign pc 4',
+        '-var-evaluate-expression pc', '-var-info-path-expression pc', '-var-create r0 @ $r0',
+        '-var-assign r0 1', '-var-update --all-values *']
+    scripted(ctx, 'elf/sample-arm4t.elf', [
+        (no_process, 0),
+        START,
+        (['-break-insert main'], 0),
+        (['-exec-run'], 1),
+        (convenience_table('bar', 'bar') + [
+            '-var-create r1 * $r1', '-var-assign r1 17', '-var-evaluate-expression r1',
+            '-var-create s @ $_siginfo', '-var-assign s global_counter', '-var-info-type s',
+            '-var-create g * global_counter', '-var-assign g $bar', '-var-assign g 43',
+            '-var-update --all-values *', '-var-delete foo', '-var-delete bar',
+            '-interpreter-exec console "output $bar"'], 0),
+    ])
+
+
+def case_varobj_printers(ctx):
+    # Printers under variable objects: children without end stop at the
+    # elements limit, a value that is its own child lists one level at a
+    # time, and a child that a printer makes something else takes its new
+    # type at each update.
+    scripted(ctx, 'python/pretty-arm4t.elf', [
+        (['-interpreter-exec console "source ../python/bounded.py"', '-enable-pretty-printing',
+          '-interpreter-exec console "set print elements 4"',
+          '-var-create l * g_list', '-var-info-num-children l', '-var-list-children l',
+          '-var-update *', '-var-list-children --all-values l 2 6', '-var-evaluate-expression l',
+          '-var-create r * g_ring', '-var-list-children r', '-var-list-children r.a',
+          '-var-evaluate-expression r.a.b', '-var-update *',
+          '-var-create c * g_name', '-var-list-children --all-values c',
+          '-interpreter-exec console "python shape = \\"array\\""',
+          '-var-update --all-values *', '-var-info-type c.x', '-var-evaluate-expression c.x',
+          '-var-list-children c.x',
+          '-interpreter-exec console "python shape = \\"ring\\""',
+          '-var-update --all-values *', '-var-info-type c.x', '-var-list-children c.x',
+          '-interpreter-exec console "python shape = \\"number\\""',
+          '-var-update --all-values *', '-var-info-type c.x', '-var-evaluate-expression c.x',
+          '-interpreter-exec console "print g_ring"', '-interpreter-exec console "print g_list"'], 0),
+    ])
+
+
+def case_console_bodies(ctx):
+    # Console commands run from the front end that read lines of their own
+    # (define, document, python) take the lines the front end wrote after
+    # them, whether they arrived with the command or later, in interactive
+    # mode too; the end of input ends a body, and then the session.
+    s = run_mi.session(ctx, ['--interpreter=mi'])
+    s.read_prompts(1)
+    s.write(['1-interpreter-exec console "define foo"', 'echo [body of foo]\\n', 'end',
+             '2-interpreter-exec console "foo"'])
+    s.await_command('2')
+    s.write(['3-interpreter-exec console "document foo"'])
+    time.sleep(0.2)
+    s.write(['Written after a pause.', 'end', '4-interpreter-exec console "help foo"',
+             '5-interpreter-exec console "set interactive-mode on"',
+             '6-interpreter-exec console "python"', 'print(6 * 7)', 'end',
+             '7-interpreter-exec console "define bar"', 'foo', 'end', '8-interpreter-exec console "bar"',
+             '9-interpreter-exec console "define at_end"', 'echo never ends'])
+    s.close_input()
+    rc = s.read_to_end()
+    assert rc == 0, 'exit status %d' % rc
+    run_mi.finish(ctx, s, s.transcript,
+                  name=os.path.relpath(os.path.join(HERE, 'golden', ctx.case), os.path.join(MI, 'golden')))
 
 
 if __name__ == '__main__':
