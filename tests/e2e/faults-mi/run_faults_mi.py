@@ -169,6 +169,8 @@ def case_varobj_convenience(ctx):
         (['-break-insert main'], 0),
         (['-exec-run'], 1),
         (convenience_table('bar', 'bar') + [
+            # r1 holds an address that follows the program's path: set it first.
+            '-interpreter-exec console "set $r1 = 4660"',
             '-var-create r1 * $r1', '-var-assign r1 17', '-var-evaluate-expression r1',
             '-var-create s @ $_siginfo', '-var-assign s global_counter', '-var-info-type s',
             '-var-create g * global_counter', '-var-assign g $bar', '-var-assign g 43',
