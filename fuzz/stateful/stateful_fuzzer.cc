@@ -52,9 +52,9 @@ const char *const calls[] = {"factorial(3)", "sum_table(0, 0)", "level1(1)", "le
 const char *const languages[] = {"auto", "c", "c++", "asm", "minimal", "pascal", "java",
                                  "ada", "objective-c", "modula-2", "fortran", "scheme"};
 
-// The Python statements: each keeps its result in T (types), V (values) or
-// O (frames, blocks, symbols, symbol tables, fields), from the newest of
-// what is kept.
+// The Python statements: each keeps its result in T (types), V (values)
+// or O (frames, blocks, symbols, symbol tables, fields, lazy strings),
+// from the newest of what is kept.
 const char *const py_types[] = {
     "T.append(kvt.lookup_type('int'))", "T.append(kvt.lookup_type('char'))",
     "T.append(kvt.lookup_type('struct point'))", "T.append(kvt.lookup_type('enum colour'))",
@@ -77,7 +77,8 @@ const char *const py_objects[] = {
     "O.append(kvt.selected_frame().block())", "O.append(O[-1].superblock)",
     "O.append(kvt.lookup_symbol('factorial')[0])", "O.append(kvt.lookup_symbol('n')[0])",
     "O.append(O[-1].symtab)", "O.extend(T[-1].fields())",
-    "O.append(kvt.block_for_pc(kvt.selected_frame().pc()))", "O.pop(0)"};
+    "O.append(kvt.block_for_pc(kvt.selected_frame().pc()))", "O.pop(0)",
+    "O.append(V[-1].lazy_string(length=2))"};
 const char *const py_uses[] = {
     "use()", "kvt.pretty_printers.append(loop_printer)", "kvt.pretty_printers[:] = []",
     "kvt.execute('output origin')", "T[:] = []; V[:] = []; O[:] = []"};
