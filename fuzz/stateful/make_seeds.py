@@ -102,6 +102,18 @@ seeds = {
                        cmd('symbol-file %s', 'programs', 'elf/sample-arm4t.elf'),
                        py('py_types', "T.append(kvt.lookup_type('enum colour'))"),
                        py('py_uses', 'use()')],
+    # Frames, blocks, symbols, symbol tables, lines, object files and lazy
+    # strings kept across another program and a kill.
+    'py-objects': [cmd(*F, 'factorial'), cmd('run'), py('py_objects', 'O.append(kvt.selected_frame())'),
+                   py('py_objects', 'O.append(kvt.selected_frame().block())'),
+                   py('py_objects', "O.append(kvt.lookup_symbol('factorial')[0])"),
+                   py('py_objects', 'O.append(O[-1].symtab)'),
+                   py('py_objects', 'O.append(kvt.objfiles()[0])'),
+                   py('py_objects', "O.append(kvt.decode_line('factorial')[1][0])"),
+                   py('py_values', "V.append(kvt.parse_and_eval('&greeting'))"),
+                   py('py_objects', 'O.append(V[-1].lazy_string(length=2))'),
+                   cmd('file %s', 'programs', 'elf/frames-arm4t.elf'), py('py_uses', 'use()'),
+                   cmd('kill'), py('py_uses', 'use()')],
     # Kept across a run to the exit and a new run.
     'py-exit': [py('py_types', "T.append(kvt.lookup_type('char'))"),
                 py('py_types', 'T.append(T[-1].array(2))'),

@@ -53,8 +53,8 @@ const char *const languages[] = {"auto", "c", "c++", "asm", "minimal", "pascal",
                                  "ada", "objective-c", "modula-2", "fortran", "scheme"};
 
 // The Python statements: each keeps its result in T (types), V (values)
-// or O (frames, blocks, symbols, symbol tables, fields, lazy strings),
-// from the newest of what is kept.
+// or O (frames, blocks, symbols, symbol tables, lines, fields, lazy
+// strings, object files), from the newest of what is kept.
 const char *const py_types[] = {
     "T.append(kvt.lookup_type('int'))", "T.append(kvt.lookup_type('char'))",
     "T.append(kvt.lookup_type('struct point'))", "T.append(kvt.lookup_type('enum colour'))",
@@ -78,7 +78,8 @@ const char *const py_objects[] = {
     "O.append(kvt.lookup_symbol('factorial')[0])", "O.append(kvt.lookup_symbol('n')[0])",
     "O.append(O[-1].symtab)", "O.extend(T[-1].fields())",
     "O.append(kvt.block_for_pc(kvt.selected_frame().pc()))", "O.pop(0)",
-    "O.append(V[-1].lazy_string(length=2))"};
+    "O.append(V[-1].lazy_string(length=2))", "O.append(kvt.objfiles()[0])",
+    "O.append(kvt.decode_line('factorial')[1][0])"};
 const char *const py_uses[] = {
     "use()", "kvt.pretty_printers.append(loop_printer)", "kvt.pretty_printers[:] = []",
     "kvt.execute('output origin')", "T[:] = []; V[:] = []; O[:] = []"};
@@ -106,7 +107,8 @@ OBJECT_USES = (str, lambda o: o.is_valid(), lambda o: o.name() if callable(o.nam
                lambda o: o.type, lambda o: o.function, lambda o: [str(s) for s in o],
                lambda o: o.symtab, lambda o: o.filename, lambda o: o.older(),
                lambda o: o.read_var('n'), lambda o: o.block(), lambda o: o.find_sal().line,
-               lambda o: o.superblock, lambda o: o.start)
+               lambda o: o.superblock, lambda o: o.start, lambda o: o.pc, lambda o: o.line,
+               lambda o: len(o.pretty_printers), lambda o: o.value())
 def use():
     for kept, uses in ((T, TYPE_USES), (V, VALUE_USES), (O, OBJECT_USES)):
         for x in kept[-6:]:
