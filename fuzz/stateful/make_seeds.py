@@ -10,10 +10,11 @@ src = open(os.path.join(HERE, 'stateful_fuzzer.cc')).read()
 body = src[src.index('const command_row table[] = {'):]
 body = body[:body.index('};')]
 rows = [(bytes(m.group(1), 'ascii').decode('unicode_escape'), m.group(2))
-        for m in re.finditer(r'\{"((?:[^"\\]|\\.)*)",\s*([A-Z]+)\}', body)]
+        for m in re.finditer(r'\{"((?:[^"\\]|\\.)*)",\s*([A-Z_]+)\}', body)]
 KINDS = {None: 'NONE', 'line': 'LINE', 'level': 'LEVEL', 'functions': 'FUNCTION',
          'expressions': 'EXPRESSION', 'calls': 'CALL', 'programs': 'PROGRAM',
-         'languages': 'LANGUAGE'}
+         'languages': 'LANGUAGE', 'py_types': 'PY_TYPE', 'py_values': 'PY_VALUE',
+         'py_objects': 'PY_OBJECT', 'py_uses': 'PY_USE'}
 
 
 def lists(name):
@@ -33,6 +34,10 @@ def arg(kind, value):
 
 def cmd(fmt, kind=None, value=None):
     return bytes([rows.index((fmt, KINDS[kind])), arg(kind, value)])
+
+
+def py(kind, statement):
+    return cmd('python %s', kind, statement)
 
 
 F = ('break %s', 'functions')
@@ -67,6 +72,69 @@ seeds = {
               cmd('-data-evaluate-expression %s', 'expressions', '$pc')],
     'runaway': [cmd(*F, 'factorial'), cmd('run'), cmd('set var %s = 1', 'expressions', 'n'),
                 cmd('jump %s', 'line', 24), cmd('continue'), cmd('bt')],
+    # Python objects kept across the end of the program's symbols: types
+    # derived on the fly, values of them, a frame, a block and a symbol,
+    # used after `file`, after `symbol-file` and after a kill.
+    'py-file': [cmd(*F, 'factorial'), cmd('run'), py('py_types', "T.append(kvt.lookup_type('int'))"),
+                py('py_types', 'T.append(T[-1].array(2))'), py('py_types', 'T.append(T[-1].pointer())'),
+                py('py_types', 'T.append(T[-1].const())'),
+                py('py_values', "V.append(kvt.parse_and_eval('table'))"),
+                py('py_values', "V.append(kvt.parse_and_eval('&greeting'))"),
+                py('py_values', 'V.append(V[-1].cast(T[-1]))'),
+                py('py_objects', 'O.append(kvt.selected_frame())'),
+                py('py_objects', 'O.append(kvt.selected_frame().block())'),
+                py('py_objects', "O.append(kvt.lookup_symbol('n')[0])"),
+                py('py_objects', 'O.extend(T[-1].fields())'),
+                cmd('file %s', 'programs', 'elf/frames-arm4t.elf'), py('py_uses', 'use()'),
+                cmd('symbol-file'), py('py_uses', 'use()'), cmd('kill'), py('py_uses', 'use()'),
+                py('py_uses', 'T[:] = []; V[:] = []; O[:] = []')],
+    'py-symbol-file': [py('py_types', "T.append(kvt.lookup_type('struct point'))"),
+                       py('py_types', 'T.append(T[-1].volatile())'),
+                       py('py_types', 'T.append(T[-1].array(1, 3))'),
+                       py('py_types', 'T.append(T[-1].strip_typedefs())'),
+                       py('py_values', "V.append(kvt.parse_and_eval('origin'))"),
+                       py('py_values', 'V.append(V[-1].address)'),
+                       py('py_types', 'T.append(V[-1].type)'),
+                       cmd('symbol-file'), py('py_types', 'T.append(T[-1].target())'),
+                       py('py_types', 'T.append(T[-1].unqualified())'),
+                       py('py_values', 'V.append(V[-1].dereference())'),
+                       py('py_uses', 'use()'),
+                       cmd('symbol-file %s', 'programs', 'elf/sample-arm4t.elf'),
+                       py('py_types', "T.append(kvt.lookup_type('enum colour'))"),
+                       py('py_uses', 'use()')],
+    # Frames, blocks, symbols, symbol tables, lines, object files and lazy
+    # strings kept across another program and a kill.
+    'py-objects': [cmd(*F, 'factorial'), cmd('run'), py('py_objects', 'O.append(kvt.selected_frame())'),
+                   py('py_objects', 'O.append(kvt.selected_frame().block())'),
+                   py('py_objects', "O.append(kvt.lookup_symbol('factorial')[0])"),
+                   py('py_objects', 'O.append(O[-1].symtab)'),
+                   py('py_objects', 'O.append(kvt.objfiles()[0])'),
+                   py('py_objects', "O.append(kvt.decode_line('factorial')[1][0])"),
+                   py('py_values', "V.append(kvt.parse_and_eval('&greeting'))"),
+                   py('py_objects', 'O.append(V[-1].lazy_string(length=2))'),
+                   cmd('file %s', 'programs', 'elf/frames-arm4t.elf'), py('py_uses', 'use()'),
+                   cmd('kill'), py('py_uses', 'use()')],
+    # Kept across a run to the exit and a new run.
+    'py-exit': [py('py_types', "T.append(kvt.lookup_type('char'))"),
+                py('py_types', 'T.append(T[-1].array(2))'),
+                py('py_values', "V.append(kvt.parse_and_eval('&greeting'))"),
+                py('py_values', 'V.append(V[-1].dereference())'),
+                py('py_values', 'V.append(V[-1].cast(T[-1]))'), cmd('run'),
+                py('py_objects', 'O.append(kvt.selected_frame())'), py('py_uses', 'use()'),
+                cmd(*F, 'factorial'), cmd('run'),
+                py('py_objects', 'O.append(kvt.selected_frame().older())'),
+                py('py_values', "V.append(kvt.selected_frame().read_var('n'))"),
+                cmd('continue'), cmd('delete'), cmd('continue'), py('py_uses', 'use()'),
+                cmd('file'), py('py_uses', 'use()')],
+    # The printer that prints through itself, on values of types made on
+    # the fly and on variable objects.
+    'py-printer': [py('py_uses', 'kvt.pretty_printers.append(loop_printer)'),
+                   cmd(*F, 'factorial'), cmd('run'), cmd('print %s', 'expressions', 'v'),
+                   cmd('print %s', 'expressions', '*v@4'), py('py_uses', "kvt.execute('output origin')"),
+                   cmd('-var-create - * %s', 'expressions', 'v'),
+                   cmd('-var-update --all-values *'), cmd('bt full'), cmd('info locals'),
+                   cmd('file %s', 'programs', 'elf/frames-arm4t.elf'),
+                   cmd('-var-update --all-values *'), py('py_uses', 'use()')],
 }
 out = os.path.join(HERE, 'corpus', 'kvt_stateful_fuzzer')
 os.makedirs(out, exist_ok=True)

@@ -6,6 +6,12 @@
 // a change of language, a call, a display, a watchpoint.  Each input starts
 // from the same session: the fixture loaded and nothing running.
 //
+// Python commands from fixed tables keep kvt.Type, kvt.Value, kvt.Frame,
+// kvt.Symbol, kvt.Block and kvt.Field objects in lists across the other
+// commands (a program replaced, its symbols dropped, a run, a kill, an
+// exit), derive types from them, use them, and register a printer that
+// prints through itself.
+//
 // A command has a budget of processor time; past it the timer stops the
 // simulator and asks for a quit every 20 ms, as Ctrl-C would, so a program
 // sent into an endless loop (a jump, a changed variable) comes back.
@@ -46,7 +52,93 @@ const char *const calls[] = {"factorial(3)", "sum_table(0, 0)", "level1(1)", "le
 const char *const languages[] = {"auto", "c", "c++", "asm", "minimal", "pascal", "java",
                                  "ada", "objective-c", "modula-2", "fortran", "scheme"};
 
-enum arg_kind { NONE, LINE, LEVEL, FUNCTION, EXPRESSION, CALL, PROGRAM, LANGUAGE };
+// The Python statements: each keeps its result in T (types), V (values)
+// or O (frames, blocks, symbols, symbol tables, lines, fields, lazy
+// strings, object files), from the newest of what is kept.
+const char *const py_types[] = {
+    "T.append(kvt.lookup_type('int'))", "T.append(kvt.lookup_type('char'))",
+    "T.append(kvt.lookup_type('struct point'))", "T.append(kvt.lookup_type('enum colour'))",
+    "T.append(kvt.lookup_type('size_t'))", "T.append(T[-1].array(2))",
+    "T.append(T[-1].array(1, 3))", "T.append(T[-1].pointer())", "T.append(T[-1].reference())",
+    "T.append(T[-1].const())", "T.append(T[-1].volatile())", "T.append(T[-1].unqualified())",
+    "T.append(T[-1].strip_typedefs())", "T.append(T[-1].target())",
+    "T.extend(f.type for f in T[-1].fields())", "T.append(V[-1].type)",
+    "T.append(V[-1].dynamic_type)", "T.pop(0)"};
+const char *const py_values[] = {
+    "V.append(kvt.parse_and_eval('table'))", "V.append(kvt.parse_and_eval('origin'))",
+    "V.append(kvt.parse_and_eval('&greeting'))", "V.append(kvt.parse_and_eval('s'))",
+    "V.append(kvt.parse_and_eval('$pc'))", "V.append(kvt.history(0))",
+    "V.append(kvt.selected_frame().read_var('n'))", "V.append(V[-1].cast(T[-1]))",
+    "V.append(V[-1].reinterpret_cast(T[-1]))", "V.append(V[-1].dereference())",
+    "V.append(V[-1][0])", "V.append(V[-1]['x'])", "V.append(V[-1].address)",
+    "V.append(kvt.Value(3).cast(T[-1]))", "V.pop(0)"};
+const char *const py_objects[] = {
+    "O.append(kvt.selected_frame())", "O.append(kvt.selected_frame().older())",
+    "O.append(kvt.selected_frame().block())", "O.append(O[-1].superblock)",
+    "O.append(kvt.lookup_symbol('factorial')[0])", "O.append(kvt.lookup_symbol('n')[0])",
+    "O.append(O[-1].symtab)", "O.extend(T[-1].fields())",
+    "O.append(kvt.block_for_pc(kvt.selected_frame().pc()))", "O.pop(0)",
+    "O.append(V[-1].lazy_string(length=2))", "O.append(kvt.objfiles()[0])",
+    "O.append(kvt.decode_line('factorial')[1][0])"};
+const char *const py_uses[] = {
+    "use()", "kvt.pretty_printers.append(loop_printer)", "kvt.pretty_printers[:] = []",
+    "kvt.execute('output origin')", "T[:] = []; V[:] = []; O[:] = []"};
+
+// What the statements rely on: the lists, a use of everything kept that
+// goes on past each error, and the printer of structures and arrays that
+// prints its own value.
+const char *const py_setup = R"(
+import kvt
+T, V, O = [], [], []
+def attempt(f, x):
+    try:
+        str(f(x))
+    except Exception:
+        pass
+TYPE_USES = (str, lambda t: t.sizeof, lambda t: t.code, lambda t: t.tag, lambda t: t.target(),
+             lambda t: t.range(), lambda t: [(f.name, str(f.type)) for f in t.fields()],
+             lambda t: t.strip_typedefs(), lambda t: t.unqualified(),
+             lambda t: t.pointer().target(), lambda t: t.array(1), lambda t: t == T[0])
+VALUE_USES = (str, lambda v: v.type, lambda v: v.dynamic_type, lambda v: v.address,
+              lambda v: v[0], lambda v: v.dereference(), lambda v: v.string(length=4),
+              lambda v: int(v), lambda v: v.is_optimized_out, lambda v: v.cast(T[-1]),
+              lambda v: v + 1, lambda v: v == V[0], lambda v: v.lazy_string(length=2).type)
+OBJECT_USES = (str, lambda o: o.is_valid(), lambda o: o.name() if callable(o.name) else o.name,
+               lambda o: o.type, lambda o: o.function, lambda o: [str(s) for s in o],
+               lambda o: o.symtab, lambda o: o.filename, lambda o: o.older(),
+               lambda o: o.read_var('n'), lambda o: o.block(), lambda o: o.find_sal().line,
+               lambda o: o.superblock, lambda o: o.start, lambda o: o.pc, lambda o: o.line,
+               lambda o: len(o.pretty_printers), lambda o: o.value())
+def use():
+    for kept, uses in ((T, TYPE_USES), (V, VALUE_USES), (O, OBJECT_USES)):
+        for x in kept[-6:]:
+            for f in uses:
+                attempt(f, x)
+class Loop:
+    def __init__(self, v):
+        self.v = v
+    def to_string(self):
+        return str(self.v)
+class Kids:
+    def __init__(self, v):
+        self.v = v
+    def to_string(self):
+        return 'kids'
+    def children(self):
+        yield ('self', self.v)
+def loop_printer(v):
+    code = v.type.strip_typedefs().code
+    if code == kvt.TYPE_CODE_STRUCT:
+        return Loop(v)
+    if code == kvt.TYPE_CODE_ARRAY:
+        return Kids(v)
+    return None
+)";
+
+enum arg_kind {
+  NONE, LINE, LEVEL, FUNCTION, EXPRESSION, CALL, PROGRAM, LANGUAGE,
+  PY_TYPE, PY_VALUE, PY_OBJECT, PY_USE
+};
 
 struct command_row {
   const char *format;  // printf text with at most one %s
@@ -95,6 +187,8 @@ const command_row table[] = {
     {"add-symbol-file %s 0x8000", PROGRAM}, {"info symbol $pc", NONE},
     {"info scope %s", FUNCTION},     {"tbreak %s", LINE},
     {"-stack-list-variables 1", NONE},
+    {"python %s", PY_TYPE},          {"python %s", PY_VALUE},
+    {"python %s", PY_OBJECT},        {"python %s", PY_USE},
 };
 constexpr size_t table_size = sizeof table / sizeof table[0];
 // A session of a few dozen commands shows what a state leads to; longer
@@ -123,11 +217,34 @@ std::string argument(arg_kind kind, uint8_t b) {
     return fixtures + "/" + pick(programs, b);
   case LANGUAGE:
     return pick(languages, b);
+  case PY_TYPE:
+    return pick(py_types, b);
+  case PY_VALUE:
+    return pick(py_values, b);
+  case PY_OBJECT:
+    return pick(py_objects, b);
+  case PY_USE:
+    return pick(py_uses, b);
   }
   return "";
 }
 
 ui_out *builder;
+
+// TEXT as a Python string literal.
+std::string python_literal(const char *text) {
+  std::string r = "'";
+  for (const char *p = text; *p; p++) {
+    if (*p == '\n')
+      r += "\\n";
+    else {
+      if (*p == '\\' || *p == '\'')
+        r += '\\';
+      r += *p;
+    }
+  }
+  return r + "'";
+}
 
 void run_line(const std::string &text) {
   uiout = builder;
@@ -159,7 +276,8 @@ void reset_session(void) {
   for (varobj *var : roots)
     kvt_catch(uiout, mask_all, [&] { delete_root(var, nullptr); });
   for (const std::string &line :
-       {std::string("kill"), std::string("delete"), std::string("undisplay"),
+       {std::string("python T[:] = []; V[:] = []; O[:] = []; kvt.pretty_printers[:] = []"),
+        std::string("kill"), std::string("delete"), std::string("undisplay"),
         std::string("set language auto"), "file " + fixtures + "/" + programs[0],
         std::string("load")})
     run_line(line);
@@ -173,6 +291,8 @@ void init_session(void) {
     dup2(null_fd, 0);
     close(null_fd);
   }
+  // The Python run comes only from the tables above, never from the input.
+  batch_shell_python = true;
   builder = mi_fuzz_start(programs[0]);
   // libFuzzer keeps SIGALRM for its own time limits.
   signal(SIGVTALRM, [](int) {
@@ -181,7 +301,8 @@ void init_session(void) {
   });
   for (const std::string &line : {"directory " + fixtures, std::string("target sim"),
                                   std::string("set confirm off"), std::string("set height 0"),
-                                  std::string("set width 0")})
+                                  std::string("set width 0"),
+                                  "python exec(" + python_literal(py_setup) + ")"})
     run_line(line);
   mi_fuzz_take(raw_stdout);
 }

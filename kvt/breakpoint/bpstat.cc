@@ -404,8 +404,16 @@ struct bpstat_what bpstat_what(bpstat *bs_head) {
       this_action = BPSTAT_WHAT_SINGLE;
       break;
     case bp_call_dummy:
-      this_action = BPSTAT_WHAT_STOP_SILENT;
-      retval.call_dummy = STOP_STACK_DUMMY;
+      // Only the call's own frame coming back ends the call.  Its address
+      // reached in another frame (code of a program other than the one
+      // whose function was called, a jump to the entry point) is passed
+      // over like any breakpoint that does not stop.
+      if (bs->stop) {
+        this_action = BPSTAT_WHAT_STOP_SILENT;
+        retval.call_dummy = STOP_STACK_DUMMY;
+      } else {
+        this_action = BPSTAT_WHAT_SINGLE;
+      }
       break;
     case bp_std_terminate:
       this_action = BPSTAT_WHAT_STOP_SILENT;

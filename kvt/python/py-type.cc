@@ -51,17 +51,26 @@ static void set_chain_head(objfile *o, type_object *head) {
 
 static objfile *typy_owner(type *t) { return TYPE_OBJFILE_OWNED(t) ? TYPE_OWNER(t).objfile : nullptr; }
 
+// The Type objects of types owned by an architecture.  Most lead to no
+// object file; one made on the fly from a file's types (a member pointer
+// into the file's class) does, and is copied when that file goes.
+static type_object *arch_type_objects;
+
 static void set_type(type_object *obj, type *t) {
   obj->t = t;
   obj->prev = nullptr;
   obj->next = nullptr;
-  if (objfile *o = t ? typy_owner(t) : nullptr) {
-    type_object *head = chain_head(o);
-    obj->next = head;
-    if (head)
-      head->prev = obj;
+  objfile *o = t ? typy_owner(t) : nullptr;
+  if (t == nullptr)
+    return;
+  type_object *head = o ? chain_head(o) : arch_type_objects;
+  obj->next = head;
+  if (head)
+    head->prev = obj;
+  if (o)
     set_chain_head(o, obj);
-  }
+  else
+    arch_type_objects = obj;
 }
 
 static void typy_dealloc(PyObject *o) {
@@ -70,9 +79,17 @@ static void typy_dealloc(PyObject *o) {
     obj->prev->next = obj->next;
   else if (obj->t && typy_owner(obj->t) && chain_head(typy_owner(obj->t)) == obj)
     set_chain_head(typy_owner(obj->t), obj->next);
+  else if (arch_type_objects == obj)
+    arch_type_objects = obj->next;
   if (obj->next)
     obj->next->prev = obj->prev;
   kvtpy_free_object(o);
+}
+
+void kvtpy_preserve_type_objects(objfile *o, htab *copied_types) {
+  for (type_object *obj = arch_type_objects; obj; obj = obj->next)
+    if (type_reaches_objfile(obj->t, o))
+      obj->t = copy_type_recursive(o, obj->t, copied_types);
 }
 
 // The object file O is about to go: every Type of its chain takes a deep

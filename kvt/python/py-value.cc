@@ -87,6 +87,7 @@ value *value_object_to_value(PyObject *self) {
 void preserve_python_values(objfile *o, htab *copied_types) {
   for (value_object *iter = values_in_python; iter; iter = iter->next)
     preserve_one_value(iter->val, o, copied_types);
+  kvtpy_preserve_type_objects(o, copied_types);
 }
 
 static value *valpy(PyObject *self) { return reinterpret_cast<value_object *>(self)->val; }

@@ -85,6 +85,9 @@ int kvtpy_add_type(PyObject *module, const char *name, PyTypeObject *type);
 PyTypeObject *kvtpy_make_type(PyType_Spec *spec);
 // Frees an object of a type made from a spec (the deallocation slot).
 void kvtpy_free_object(PyObject *object);
+// Types of the architecture held by Type objects that lead to O's types
+// are replaced by copies before O goes.
+void kvtpy_preserve_type_objects(objfile *o, htab *copied_types);
 // Adds the named integer constants; 0 on failure with the error set.
 struct kvtpy_int_constant {
   const char *name;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "kvt/cp/cp-abi.h"
@@ -553,8 +554,10 @@ static unsigned array_length(ULONGEST elt_len, LONGEST low, LONGEST high) {
 }
 
 type *create_array_type(type *result_type, type *element_type, type *range_type) {
+  // Owned like its elements: an array of a program's type made on the fly
+  // (a cast, `@`, a script's array()) goes, or is saved, with that program.
   if (result_type == nullptr)
-    result_type = alloc_type_copy(range_type);
+    result_type = alloc_type_copy(element_type);
   result_type->main_type->code = TYPE_CODE_ARRAY;
   TYPE_TARGET_TYPE(result_type) = element_type;
   LONGEST low_bound, high_bound;
@@ -645,17 +648,47 @@ htab *create_copied_types_hash(objfile *) {
   return htab_create(1, type_pair_hash, type_pair_eq, free);
 }
 
-type *copy_type_recursive(objfile *o, type *t, htab *copied_types) {
-  if (!TYPE_OBJFILE_OWNED(t))
-    return t;
-  // A type of the file going away may refer to the types of another one
-  // (a class read from the running program to the executable's): those
-  // are copied too, so that the copy never refers into a file freed later.
+static bool reaches_objfile(type *t, objfile *o, std::unordered_set<const type *> &seen) {
+  if (t == nullptr)
+    return false;
+  if (TYPE_OBJFILE(t) == o)
+    return true;
+  if (!seen.insert(t).second)
+    return false;
+  if (reaches_objfile(TYPE_TARGET_TYPE(t), o, seen) ||
+      reaches_objfile(TYPE_VPTR_BASETYPE(t), o, seen))
+    return true;
+  if (TYPE_CODE(t) != TYPE_CODE_RANGE && TYPE_FIELDS(t) != nullptr)
+    for (int i = 0; i < TYPE_NFIELDS(t); i++)
+      if (reaches_objfile(TYPE_FIELD(t, i).type, o, seen))
+        return true;
+  return TYPE_SPECIFIC_FIELD(t) == TYPE_SPECIFIC_KESH_STUFF && TYPE_KESH_STUFF(t) != nullptr &&
+         reaches_objfile(TYPE_DESCRIPTIVE_TYPE(t), o, seen);
+}
 
+bool type_reaches_objfile(type *t, objfile *o) {
+  std::unordered_set<const type *> seen;
+  return reaches_objfile(t, o, seen);
+}
+
+type *copy_type_recursive(objfile *o, type *t, htab *copied_types) {
   type_pair pair{t, nullptr};
   void **slot = htab_find_slot(copied_types, &pair, INSERT);
   if (*slot != nullptr)
     return static_cast<type_pair *>(*slot)->copy;
+  // A type of the architecture is kept as it is, unless it was made on the
+  // fly from the going file's types (an array or a member pointer of the
+  // file's class): then it is copied with them.  A type of the file going
+  // away may refer to the types of another one (a class read from the
+  // running program to the executable's): those are copied too, so that
+  // the copy never refers into a file freed later.
+  if (!TYPE_OBJFILE_OWNED(t) && !type_reaches_objfile(t, o)) {
+    type_pair *kept = static_cast<type_pair *>(xmalloc(sizeof(type_pair)));
+    kept->old = t;
+    kept->copy = t;
+    *slot = kept;
+    return t;
+  }
 
   type *new_type = alloc_type_arch(get_type_arch(t));
   type_pair *stored = static_cast<type_pair *>(xmalloc(sizeof(type_pair)));
@@ -713,6 +746,12 @@ type *copy_type_recursive(objfile *o, type *t, htab *copied_types) {
 
   if (TYPE_CODE(t) == TYPE_CODE_FLT) {
     TYPE_FLOATFORMAT(new_type) = TYPE_FLOATFORMAT(t);
+  } else if (TYPE_SPECIFIC_FIELD(t) == TYPE_SPECIFIC_KESH_STUFF && TYPE_KESH_STUFF(t) != nullptr) {
+    // The descriptive type's record lives with the going file too.
+    type *descriptive = TYPE_DESCRIPTIVE_TYPE(t);
+    allocate_kesh_aux_type(new_type);
+    TYPE_DESCRIPTIVE_TYPE(new_type) =
+        descriptive ? copy_type_recursive(o, descriptive, copied_types) : nullptr;
   } else if (TYPE_CODE(t) == TYPE_CODE_STRUCT || TYPE_CODE(t) == TYPE_CODE_UNION ||
              TYPE_CODE(t) == TYPE_CODE_NAMESPACE) {
     INIT_CPLUS_SPECIFIC(new_type);

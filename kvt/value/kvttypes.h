@@ -451,6 +451,10 @@ type *init_vector_type(type *elt_type, int n);
 type *copy_type(const type *t);
 htab *create_copied_types_hash(objfile *objfile);
 type *copy_type_recursive(objfile *objfile, type *t, htab *copied_types);
+// Whether T is owned by OBJFILE or leads to a type it owns (through
+// targets, fields, domains or descriptive types), as a type made on the
+// fly from the file's types and owned by the architecture may.
+bool type_reaches_objfile(type *t, objfile *objfile);
 
 void recursive_dump_type(type *t, int spaces);
 

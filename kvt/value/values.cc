@@ -1224,22 +1224,26 @@ void add_internal_function(const char *name, const char *doc, internal_function_
 
 // ---- Object files going away ----
 
+// A type survives the file when it neither belongs to it nor leads to its
+// types: an array or pointer made on the fly from them leads there.
+static type *preserve_type(type *t, objfile *o, htab *copied_types) {
+  if (t != nullptr && type_reaches_objfile(t, o))
+    return copy_type_recursive(o, t, copied_types);
+  return t;
+}
+
 void preserve_one_value(value *v, objfile *o, htab *copied_types) {
-  if (TYPE_OBJFILE(v->type) == o)
-    v->type = copy_type_recursive(o, v->type, copied_types);
-  if (TYPE_OBJFILE(v->enclosing_type) == o)
-    v->enclosing_type = copy_type_recursive(o, v->enclosing_type, copied_types);
+  v->type = preserve_type(v->type, o, copied_types);
+  v->enclosing_type = preserve_type(v->enclosing_type, o, copied_types);
 }
 
 static void preserve_one_internalvar(internalvar *var, objfile *o, htab *copied_types) {
   switch (var->kind) {
   case INTERNALVAR_INTEGER:
-    if (var->u.integer.type != nullptr && TYPE_OBJFILE(var->u.integer.type) == o)
-      var->u.integer.type = copy_type_recursive(o, var->u.integer.type, copied_types);
+    var->u.integer.type = preserve_type(var->u.integer.type, o, copied_types);
     break;
   case INTERNALVAR_POINTER:
-    if (TYPE_OBJFILE(var->u.pointer.type) == o)
-      var->u.pointer.type = copy_type_recursive(o, var->u.pointer.type, copied_types);
+    var->u.pointer.type = preserve_type(var->u.pointer.type, o, copied_types);
     break;
   case INTERNALVAR_VALUE:
     preserve_one_value(var->u.value, o, copied_types);

@@ -250,6 +250,52 @@ TEST_F(Values, InitIfUndefined) {
   EXPECT_EQ(run("init-if-undefined $cv_iu = 1 / 0"), "");
 }
 
+// Types of the architecture made from a file's types (an array whose
+// record the architecture owns, a pointer, a typedef, a member pointer of
+// the architecture's int into the file's class) and a file's type with a
+// descriptive type all outlive the file in the history and the variables.
+TEST_F(Values, TypesMadeFromAFilesTypesOutliveIt) {
+  kvtarch *a = le();
+  type *arch_int = builtin_type(a)->builtin_int;
+  objfile *o = test_objfile_new(a);
+  type *box = init_type(TYPE_CODE_STRUCT, 4, 0, "box", o);
+  type *cell = init_type(TYPE_CODE_INT, 4, 0, "cell", o);
+  type *arr = create_array_type(alloc_type_arch(a), box, create_range_type(nullptr, arch_int, 0, 1));
+  type *ptr = alloc_type_arch(a);
+  make_pointer_type(box, &ptr);
+  type *alias = alloc_type_arch(a);
+  TYPE_MAIN_TYPE(alias)->code = TYPE_CODE_TYPEDEF;
+  TYPE_NAME(alias) = "alias";
+  TYPE_TARGET_TYPE(alias) = cell;
+  TYPE_LENGTH(alias) = 4;
+  type *member = lookup_memberptr_type(arch_int, box);
+  type *described = init_type(TYPE_CODE_STRUCT, 4, 0, "rec", o);
+  allocate_kesh_aux_type(described);
+  TYPE_DESCRIPTIVE_TYPE(described) = init_type(TYPE_CODE_STRUCT, 4, 0, "rec___XVS", o);
+  int hist = record_latest_value(allocate_value(arr));
+  set_internalvar(lookup_internalvar("cv_keep_ptr"), value_from_pointer(ptr, 0x2000));
+  set_internalvar(lookup_internalvar("cv_keep_int"), value_from_longest(alias, 3));
+  set_internalvar(lookup_internalvar("cv_keep_member"), allocate_value(member));
+  set_internalvar(lookup_internalvar("cv_keep_rec"), allocate_value(described));
+  test_objfile_free(o);
+
+  type *t = value_type(access_value_history(hist));
+  EXPECT_NE(t, arr);
+  EXPECT_STREQ(TYPE_NAME(TYPE_TARGET_TYPE(t)), "box");
+  EXPECT_EQ(TYPE_INDEX_TYPE(t), TYPE_INDEX_TYPE(arr));  // leads nowhere: kept
+  t = value_type(value_of_internalvar(a, lookup_internalvar("cv_keep_ptr")));
+  EXPECT_STREQ(TYPE_NAME(TYPE_TARGET_TYPE(t)), "box");
+  t = value_type(value_of_internalvar(a, lookup_internalvar("cv_keep_int")));
+  EXPECT_STREQ(TYPE_NAME(check_typedef(t)), "cell");
+  t = value_type(value_of_internalvar(a, lookup_internalvar("cv_keep_member")));
+  EXPECT_STREQ(TYPE_NAME(TYPE_DOMAIN_TYPE(t)), "box");
+  EXPECT_EQ(TYPE_TARGET_TYPE(t), arch_int);
+  t = value_type(value_of_internalvar(a, lookup_internalvar("cv_keep_rec")));
+  EXPECT_FALSE(TYPE_OBJFILE_OWNED(t));
+  EXPECT_STREQ(TYPE_NAME(TYPE_DESCRIPTIVE_TYPE(t)), "rec___XVS");
+  EXPECT_FALSE(TYPE_OBJFILE_OWNED(TYPE_DESCRIPTIVE_TYPE(t)));
+}
+
 TEST_F(Values, EnclosingTypeGrowsWithZeroedBytes) {
   objfile *o = test_objfile_new(le());
   type *small = init_type(TYPE_CODE_STRUCT, 2, 0, "small", o);
