@@ -40,10 +40,14 @@ constexpr ARMword kBreakpointSWI = 0x180000;
 constexpr ARMword kApplicationExit = 0x20026;
 
 // The file through which an Angel monitor announces its extensions: a magic
-// word and one byte of feature bits.  Only the extended exit is announced:
-// ":tt" opened for appending is standard output here, not standard error.
+// word and one byte of feature bits, the extended exit (bit 0) and ":tt"
+// opened for appending as the standard error (bit 1).  The console serves
+// that open as it serves any write (standard output), but the second bit
+// must be announced all the same: C libraries that find the features file
+// open ":tt" for their standard output only where that bit is set, and
+// without it every line such a program prints would be lost.
 constexpr char kFeaturesName[] = ":semihosting-features";
-constexpr unsigned char kFeatures[] = {'S', 'H', 'F', 'B', 0x01};
+constexpr unsigned char kFeatures[] = {'S', 'H', 'F', 'B', 0x03};
 constexpr ARMword kFeaturesSize = sizeof kFeatures;
 // Its handles lie above every target fd of the host callbacks.
 constexpr ARMword kFeaturesHandle = 0x40;
