@@ -850,6 +850,15 @@ void select_frame(frame_record *fi) {
   }
 }
 
+void select_frame_checked(frame_record *fi) {
+  if (fi != selected_frame) {
+    get_frame_id(fi);
+    get_frame_arch(fi);
+    get_frame_address_in_block(fi);
+  }
+  select_frame(fi);
+}
+
 frame_record *create_new_frame(CORE_ADDR addr, CORE_ADDR pc) {
   if (frame_debug)
     fprintf_unfiltered(kvt_stdlog, "{ create_new_frame (addr=%s, pc=%s) ", hex_string(addr),
