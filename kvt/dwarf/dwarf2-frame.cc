@@ -1024,11 +1024,35 @@ struct dwarf2_frame_cache {
   // unspecified: most of an architecture's registers have none, and a deep
   // stack keeps one cache a frame.
   int num_reg;
-  dwarf2_frame_state_reg *reg;
+  const dwarf2_frame_state_reg *reg;
   dwarf2_frame_state_reg retaddr_reg;
   int addr_size;
   CORE_ADDR text_offset;
 };
+
+bool same_rule(const dwarf2_frame_state_reg &a, const dwarf2_frame_state_reg &b) {
+  return a.how == b.how && a.exp_len == b.exp_len && memcmp(&a.loc, &b.loc, sizeof a.loc) == 0;
+}
+
+// The first USED of RULES on the frame pool.  The frames of a recursion
+// all have the same rules: the last frame's are taken again when they are
+// equal, as long as the pool they were made on is the one in use.
+const dwarf2_frame_state_reg *shared_rules(const std::vector<dwarf2_frame_state_reg> &rules,
+                                           int used) {
+  static unsigned long generation;
+  static int last_used = -1;
+  static const dwarf2_frame_state_reg *last;
+  if (last != nullptr && generation == frame_obstack_generation() && last_used == used &&
+      std::equal(rules.begin(), rules.begin() + used, last, same_rule))
+    return last;
+  auto *copy = static_cast<dwarf2_frame_state_reg *>(
+      frame_obstack_zalloc(sizeof(dwarf2_frame_state_reg) * (used > 0 ? used : 1)));
+  std::copy(rules.begin(), rules.begin() + used, copy);
+  generation = frame_obstack_generation();
+  last_used = used;
+  last = copy;
+  return copy;
+}
 
 dwarf2_frame_cache *dwarf2_frame_cache_of(frame_record *this_frame, void **this_cache) {
   if (*this_cache != nullptr)
@@ -1133,9 +1157,7 @@ dwarf2_frame_cache *dwarf2_frame_cache_of(frame_record *this_frame, void **this_
   while (used > 0 && rules[used - 1].how == DWARF2_FRAME_REG_UNSPECIFIED)
     used--;
   cache->num_reg = used;
-  cache->reg = static_cast<dwarf2_frame_state_reg *>(
-      frame_obstack_zalloc(sizeof(dwarf2_frame_state_reg) * (used > 0 ? used : 1)));
-  std::copy(rules.begin(), rules.begin() + used, cache->reg);
+  cache->reg = shared_rules(rules, used);
   *this_cache = cache;
   return cache;
 }

@@ -285,6 +285,12 @@ void fprint_frame(ui_file *file, frame_record *fi) {
 
 // ---- The pool ----
 
+// Counts the pools freed, so that what an unwinder shares between frames
+// is known to belong to the pool in use.
+static unsigned long frame_pool_generation;
+
+unsigned long frame_obstack_generation(void) { return frame_pool_generation; }
+
 void *frame_obstack_zalloc(unsigned long size) {
   if (frame_cache_obstack == nullptr)
     frame_cache_obstack = objalloc_create();
@@ -1057,6 +1063,7 @@ void reinit_frame_cache(void) {
   if (frame_cache_obstack != nullptr) {
     objalloc_free(frame_cache_obstack);
     frame_cache_obstack = nullptr;
+    frame_pool_generation++;
   }
   if (current_frame != nullptr)
     annotate_frames_invalid();

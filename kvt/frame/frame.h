@@ -157,6 +157,8 @@ int safe_frame_unwind_memory(frame_record *this_frame, CORE_ADDR addr,
 // ---- Support for unwinders ----
 
 void *frame_obstack_zalloc(unsigned long size);
+// Changes each time the pool is freed with the chain.
+unsigned long frame_obstack_generation(void);
 #define FRAME_OBSTACK_ZALLOC(TYPE) ((TYPE *)frame_obstack_zalloc(sizeof(TYPE)))
 cleanup *frame_prepare_for_sniffer(frame_record *frame, const frame_unwind *unwind);
 
