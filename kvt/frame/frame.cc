@@ -84,6 +84,9 @@ struct frame_record {
   // Frame 0 of the chain the frame belongs to.
   frame_record *root;
   unwound_register *unwound_regs;
+  // The register stores made before those answers: a store since (a
+  // register written without the chain being discarded) makes them stale.
+  unsigned long unwound_regs_stores;
 };
 
 int backtrace_past_main;
@@ -519,7 +522,15 @@ const char *frame_stop_reason_string(enum unwind_stop_reason reason) {
 
 // ---- Registers through frames ----
 
+static void forget_stale_unwound_registers(frame_record *frame) {
+  if (frame->unwound_regs_stores != regcache_store_count()) {
+    frame->unwound_regs = nullptr;
+    frame->unwound_regs_stores = regcache_store_count();
+  }
+}
+
 static const unwound_register *find_unwound_register(frame_record *frame, int regnum) {
+  forget_stale_unwound_registers(frame);
   for (const unwound_register *r = frame->unwound_regs; r != nullptr; r = r->next)
     if (r->regnum == regnum)
       return r;
@@ -586,6 +597,7 @@ static void remember_unwound_register(frame_record *frame, int regnum, value *v)
     if (owner == nullptr)
       return;
   }
+  forget_stale_unwound_registers(frame);
   int length = lval == lval_memory ? 0 : TYPE_LENGTH(t);
   unwound_register *r =
       static_cast<unwound_register *>(frame_obstack_zalloc(sizeof(unwound_register) + length));
