@@ -1025,7 +1025,6 @@ void select_frame(frame_record *fi) {
 
 void select_frame_checked(frame_record *fi) {
   if (fi != selected_frame) {
-    get_frame_id(fi);
     get_frame_arch(fi);
     get_frame_address_in_block(fi);
   }

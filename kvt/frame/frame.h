@@ -85,10 +85,10 @@ frame_record *get_selected_frame(const char *message);
 frame_record *deprecated_safe_get_selected_frame(void);
 void select_frame(frame_record *fi);
 // Selects FI for a user's choice of frame: what the commands after it ask
-// of the selected frame (its identity, code address, architecture and
-// place in its function) is worked out first, so that a frame that cannot
-// be read is the error of the command that chose it and the selection
-// stays as it was.
+// of the selected frame (its code address, architecture and place in its
+// function) is worked out first, so that a frame that cannot be read is
+// the error of the command that chose it and the selection stays as it
+// was.
 void select_frame_checked(frame_record *fi);
 int has_stack_frames(void);
 void reinit_frame_cache(void);
