@@ -7,6 +7,17 @@
 # through its stub, and how many of those repeat one already sent (aim:
 # none for frames already unwound).  Times are the debugger's own
 # ("maint time 1"), so start-up and loading do not count.
+#
+# Then backtraces of 1,000, 10,000 and 100,000 frames, in processor time
+# (user + system) of the `bt` alone: the best of three sessions with it
+# less the best of three without.  Two stacks: the recursion of
+# tests/fixtures/src/deep.c built to each depth, and a stack that unwinds
+# on and on (frames.c stopped in leaf, then calls.c loaded as the symbol
+# file in its place: its call-frame information finds the same return
+# address again and again).  Each frame should cost the same whatever its
+# depth.  BASE=DIR measures DIR/bin/kvt (another commit's build) beside the
+# build under test; a session is given at most LIMIT seconds (120 by
+# default).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 fx=$here/../../tests/fixtures
@@ -45,6 +56,56 @@ LDS=$fx/rt/link.ld build 5000 "$work/deep5000.elf"
 echo "bt of 5000 frames, printed (sim): $(command_time "$work/deep5000.elf" bt)"
 LDS=$fx/rt/link.ld build 1000 "$work/deep1000.elf"
 echo "walk of 1000 frames (sim, bt -1): $(command_time "$work/deep1000.elf" "bt -1")"
+
+LIMIT=${LIMIT:-120}
+
+# bt_cpu KVT PROGRAM STOP BT [SETUP...]: the processor time of BT once
+# PROGRAM stopped at the function STOP and SETUP ran.
+bt_cpu() {
+  python3 - "$LIMIT" "$@" <<'PY'
+import os, subprocess, sys
+limit, kvt, prog, stop, bt = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+setup = []
+for c in ["target sim", "load", "break " + stop, "run"] + sys.argv[6:]:
+    setup += ["-ex", c]
+def cpu(extra):
+    best = None
+    for _ in range(3):
+        before = os.times()
+        try:
+            subprocess.run([kvt, "--batch", "-nx", prog] + setup + extra, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=limit)
+        except subprocess.TimeoutExpired:
+            return None
+        after = os.times()
+        t = (after.children_user - before.children_user) + (after.children_system - before.children_system)
+        best = t if best is None else min(best, t)
+    return best
+with_bt = cpu(["-ex", bt])
+if with_bt is None:
+    print(f"over {limit} s")
+else:
+    print(f"{max(with_bt - cpu([]), 0.0):.2f} s")
+PY
+}
+
+# report LABEL PROGRAM STOP BT [SETUP...]: one line, with the base build's
+# figure.
+report() {
+  label=$1; shift
+  line="$label: $(bt_cpu "$kvt" "$@")"
+  [ -n "${BASE:-}" ] && line="$line (base: $(bt_cpu "$BASE/bin/kvt" "$@"))"
+  echo "$line"
+}
+
+for depth in 1000 10000 100000; do
+  LDS=$fx/rt/link.ld arm_program "$work/deep$depth.elf" "$fx/src/deep.c" -DDEPTH=$depth
+  report "bt of $depth frames (deep.c)" "$work/deep$depth.elf" bottom bt
+done
+for depth in 1000 10000 100000; do
+  report "bt $depth of a stack that unwinds on and on" "$fx/elf/frames-arm4t.elf" leaf "bt $depth" \
+    "file $fx/elf/calls-arm4t.elf"
+done
 
 need_qemu remote
 LDS=$fx/rt/link-paged.ld LDM="-z max-page-size=4096" build 200 "$work/deep200.elf"

@@ -228,6 +228,12 @@ void regcache_raw_read(regcache *regcache, int regnum, unsigned char *buf) {
   memcpy(buf, register_buffer(regcache, regnum), regcache->descr->sizeof_register[regnum]);
 }
 
+// Counts the stores into register caches: what was worked out from their
+// contents before one is stale.
+static unsigned long register_stores;
+
+unsigned long regcache_store_count(void) { return register_stores; }
+
 void regcache_raw_write(regcache *regcache, int regnum, const unsigned char *buf) {
   REGCACHE_ASSERT("regcache_raw_write", regcache != NULL && buf != NULL);
   REGCACHE_ASSERT("regcache_raw_write",
@@ -244,6 +250,7 @@ void regcache_raw_write(regcache *regcache, int regnum, const unsigned char *buf
   target_prepare_to_store(regcache);
   memcpy(regbuf, buf, size);
   regcache->valid_flags[regnum] = 1;
+  register_stores++;
   try {
     target_store_registers(regcache, regnum);
   } catch (...) {

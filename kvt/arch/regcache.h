@@ -36,6 +36,8 @@ address_space *get_regcache_aspace(const regcache *regcache);
 
 void regcache_raw_read(regcache *regcache, int regnum, unsigned char *buf);
 void regcache_raw_write(regcache *regcache, int regnum, const unsigned char *buf);
+// Changes with every store into a register cache.
+unsigned long regcache_store_count(void);
 void regcache_raw_read_signed(regcache *regcache, int regnum, LONGEST *val);
 void regcache_raw_read_unsigned(regcache *regcache, int regnum, ULONGEST *val);
 void regcache_raw_write_signed(regcache *regcache, int regnum, LONGEST val);

@@ -1020,11 +1020,39 @@ CORE_ADDR execute_stack_op(const kvt_byte *exp, ULONGEST len, int addr_size, COR
 struct dwarf2_frame_cache {
   CORE_ADDR cfa;
   int undefined_retaddr;
-  dwarf2_frame_state_reg *reg;
+  // The rules of the registers up to the last one whose rule is not
+  // unspecified: most of an architecture's registers have none, and a deep
+  // stack keeps one cache a frame.
+  int num_reg;
+  const dwarf2_frame_state_reg *reg;
   dwarf2_frame_state_reg retaddr_reg;
   int addr_size;
   CORE_ADDR text_offset;
 };
+
+bool same_rule(const dwarf2_frame_state_reg &a, const dwarf2_frame_state_reg &b) {
+  return a.how == b.how && a.exp_len == b.exp_len && memcmp(&a.loc, &b.loc, sizeof a.loc) == 0;
+}
+
+// The first USED of RULES on the frame pool.  The frames of a recursion
+// all have the same rules: the last frame's are taken again when they are
+// equal, as long as the pool they were made on is the one in use.
+const dwarf2_frame_state_reg *shared_rules(const std::vector<dwarf2_frame_state_reg> &rules,
+                                           int used) {
+  static unsigned long generation;
+  static int last_used = -1;
+  static const dwarf2_frame_state_reg *last;
+  if (last != nullptr && generation == frame_obstack_generation() && last_used == used &&
+      std::equal(rules.begin(), rules.begin() + used, last, same_rule))
+    return last;
+  auto *copy = static_cast<dwarf2_frame_state_reg *>(
+      frame_obstack_zalloc(sizeof(dwarf2_frame_state_reg) * (used > 0 ? used : 1)));
+  std::copy(rules.begin(), rules.begin() + used, copy);
+  generation = frame_obstack_generation();
+  last_used = used;
+  last = copy;
+  return copy;
+}
 
 dwarf2_frame_cache *dwarf2_frame_cache_of(frame_record *this_frame, void **this_cache) {
   if (*this_cache != nullptr)
@@ -1033,8 +1061,7 @@ dwarf2_frame_cache *dwarf2_frame_cache_of(frame_record *this_frame, void **this_
   kvtarch *arch = get_frame_arch(this_frame);
   const int num_regs = kvtarch_num_regs(arch) + kvtarch_num_pseudo_regs(arch);
   dwarf2_frame_cache *cache = FRAME_OBSTACK_ZALLOC(dwarf2_frame_cache);
-  cache->reg = static_cast<dwarf2_frame_state_reg *>(
-      frame_obstack_zalloc(sizeof(dwarf2_frame_state_reg) * num_regs));
+  std::vector<dwarf2_frame_state_reg> rules(num_regs);
 
   dwarf2_cfa_program_state state;
   frame_state *fs = &state.fs;
@@ -1090,7 +1117,7 @@ dwarf2_frame_cache *dwarf2_frame_cache_of(frame_record *this_frame, void **this_
 
   dwarf2_frame_ops *ops = frame_ops(arch);
   for (int regnum = 0; regnum < num_regs; regnum++)
-    ops->init_reg(arch, regnum, &cache->reg[regnum], this_frame);
+    ops->init_reg(arch, regnum, &rules[regnum], this_frame);
 
   bool complained = false;
   for (ULONGEST col = 0; col < fs->regs.reg.size(); col++) {
@@ -1098,20 +1125,20 @@ dwarf2_frame_cache *dwarf2_frame_cache_of(frame_record *this_frame, void **this_
     if (regnum == -1)
       continue;
     if (fs->regs.reg[col].how == DWARF2_FRAME_REG_UNSPECIFIED) {
-      if (cache->reg[regnum].how == DWARF2_FRAME_REG_UNSPECIFIED && !complained) {
+      if (rules[regnum].how == DWARF2_FRAME_REG_UNSPECIFIED && !complained) {
         complaint(&symfile_complaints,
                   _("incomplete CFI data; unspecified registers (e.g., %s) at %s"),
                   kvtarch_register_name(arch, regnum), paddress(kvtarch_addr_bit(arch), fs->pc));
         complained = true;
       }
     } else
-      cache->reg[regnum] = fs->regs.reg[col];
+      rules[regnum] = fs->regs.reg[col];
   }
 
   const ULONGEST ra = fs->retaddr_column;
   const bool ra_in_row = ra < fs->regs.reg.size();
   for (int regnum = 0; regnum < num_regs; regnum++) {
-    dwarf2_frame_state_reg &r = cache->reg[regnum];
+    dwarf2_frame_state_reg &r = rules[regnum];
     if (r.how != DWARF2_FRAME_REG_RA && r.how != DWARF2_FRAME_REG_RA_OFFSET)
       continue;
     dwarf2_frame_state_reg &target = r.how == DWARF2_FRAME_REG_RA ? r : cache->retaddr_reg;
@@ -1126,6 +1153,11 @@ dwarf2_frame_cache *dwarf2_frame_cache_of(frame_record *this_frame, void **this_
   if (ra_in_row && fs->regs.reg[ra].how == DWARF2_FRAME_REG_UNDEFINED)
     cache->undefined_retaddr = 1;
 
+  int used = num_regs;
+  while (used > 0 && rules[used - 1].how == DWARF2_FRAME_REG_UNSPECIFIED)
+    used--;
+  cache->num_reg = used;
+  cache->reg = shared_rules(rules, used);
   *this_cache = cache;
   return cache;
 }
@@ -1147,7 +1179,8 @@ int mapped_or_error(kvtarch *arch, LONGEST dwarf_reg) {
 value *dwarf2_frame_prev_register(frame_record *this_frame, void **this_cache, int regnum) {
   kvtarch *arch = get_frame_arch(this_frame);
   dwarf2_frame_cache *cache = dwarf2_frame_cache_of(this_frame, this_cache);
-  const dwarf2_frame_state_reg &r = cache->reg[regnum];
+  static const dwarf2_frame_state_reg unspecified = {};
+  const dwarf2_frame_state_reg &r = regnum < cache->num_reg ? cache->reg[regnum] : unspecified;
   switch (r.how) {
   case DWARF2_FRAME_REG_UNDEFINED: return frame_unwind_got_optimized(this_frame, regnum);
   case DWARF2_FRAME_REG_SAVED_OFFSET:

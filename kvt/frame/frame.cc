@@ -36,11 +36,34 @@
 #include "libmerrow/objalloc.h"
 
 #include <unordered_set>
+#include <vector>
 
 template <typename T> struct frame_memo {
   int p;
   T value;
 };
+
+// What a frame's unwinder answered for one register of the caller, kept
+// while the chain lives.  A register that no frame saved is the inner
+// frame's, found through every frame inward of it: worked out again at
+// each request, a backtrace would cost the square of its depth.  Memory is
+// kept as its address and read again at each use.  A deep stack keeps a
+// few of these a frame, so they are small: the contents follow the record.
+struct unwound_register {
+  unwound_register *next;
+  struct type *value_type;
+  union {
+    CORE_ADDR address;
+    // Whose register an answer in a register is.
+    frame_record *frame;
+  } where;
+  int regnum;
+  // The register of that frame.
+  short realnum;
+  char lval;
+  unsigned char flags;
+};
+enum { UNWOUND_OPTIMIZED_OUT = 1, UNWOUND_UNAVAILABLE = 2, UNWOUND_STACK = 4 };
 
 struct frame_record {
   int level;
@@ -60,6 +83,10 @@ struct frame_record {
   enum unwind_stop_reason stop_reason;
   // Frame 0 of the chain the frame belongs to.
   frame_record *root;
+  unwound_register *unwound_regs;
+  // The register stores made before those answers: a store since (a
+  // register written without the chain being discarded) makes them stale.
+  unsigned long unwound_regs_stores;
 };
 
 int backtrace_past_main;
@@ -260,6 +287,12 @@ void fprint_frame(ui_file *file, frame_record *fi) {
 }
 
 // ---- The pool ----
+
+// Counts the pools freed, so that what an unwinder shares between frames
+// is known to belong to the pool in use.
+static unsigned long frame_pool_generation;
+
+unsigned long frame_obstack_generation(void) { return frame_pool_generation; }
 
 void *frame_obstack_zalloc(unsigned long size) {
   if (frame_cache_obstack == nullptr)
@@ -489,6 +522,139 @@ const char *frame_stop_reason_string(enum unwind_stop_reason reason) {
 
 // ---- Registers through frames ----
 
+static void forget_stale_unwound_registers(frame_record *frame) {
+  if (frame->unwound_regs_stores != regcache_store_count()) {
+    frame->unwound_regs = nullptr;
+    frame->unwound_regs_stores = regcache_store_count();
+  }
+}
+
+static const unwound_register *find_unwound_register(frame_record *frame, int regnum) {
+  forget_stale_unwound_registers(frame);
+  for (const unwound_register *r = frame->unwound_regs; r != nullptr; r = r->next)
+    if (r->regnum == regnum)
+      return r;
+  return nullptr;
+}
+
+static const unsigned char *unwound_contents(const unwound_register *r) {
+  return reinterpret_cast<const unsigned char *>(r + 1);
+}
+
+static value *value_of_unwound_register(const unwound_register *r) {
+  value *v;
+  if (r->lval == lval_memory) {
+    v = value_at_lazy(r->value_type, r->where.address);
+    set_value_stack(v, (r->flags & UNWOUND_STACK) != 0);
+    return v;
+  }
+  v = allocate_value(r->value_type);
+  VALUE_LVAL(v) = static_cast<enum lval_type>(r->lval);
+  if (r->lval == lval_register) {
+    VALUE_FRAME_ID(v) = r->where.frame->this_id.value;
+    VALUE_REGNUM(v) = r->realnum;
+  }
+  memcpy(value_contents_raw(v), unwound_contents(r), TYPE_LENGTH(r->value_type));
+  set_value_optimized_out(v, (r->flags & UNWOUND_OPTIMIZED_OUT) != 0);
+  set_value_unavailable(v, (r->flags & UNWOUND_UNAVAILABLE) != 0);
+  return v;
+}
+
+// The frame at or inward of FRAME whose identity is ID, among the few an
+// unwinder hands registers of (its own, or an inline frame's real one).
+static frame_record *frame_of_register_value(frame_record *frame, const frame_id &id) {
+  for (int i = 0; i < 4; i++, frame = frame->next) {
+    if (frame->this_id.p && same_bits(frame->this_id.value, id))
+      return frame;
+    if (frame->level < 0)
+      break;
+  }
+  return nullptr;
+}
+
+// Keeps FRAME's answer V for REGNUM when it is a plain one: a constant, a
+// place in memory, or another register, whose contents are then fetched
+// (through the answers kept for the inner frames).  A fetch that fails
+// keeps nothing and leaves V lazy, so that its error comes when the
+// contents are needed, and again at the next request.
+static void remember_unwound_register(frame_record *frame, int regnum, value *v) {
+  // The sentinel's answers are the register cache's own.
+  if (frame->level < 0)
+    return;
+  if (VALUE_LVAL(v) == lval_register && value_lazy(v) &&
+      kvt_catch(uiout, mask_error, [&] { value_fetch_lazy(v); }).reason < 0)
+    return;
+  enum lval_type lval = VALUE_LVAL(v);
+  type *t = value_type(v);
+  if ((lval != not_lval && lval != lval_memory && lval != lval_register) ||
+      (lval != lval_memory && value_lazy(v)) || value_offset(v) != 0 ||
+      value_bitsize(v) != 0 || value_parent(v) != nullptr || value_embedded_offset(v) != 0 ||
+      value_pointed_to_offset(v) != 0 || value_enclosing_type(v) != t)
+    return;
+  frame_record *owner = nullptr;
+  if (lval == lval_register) {
+    owner = frame_of_register_value(frame, VALUE_FRAME_ID(v));
+    if (owner == nullptr)
+      return;
+  }
+  forget_stale_unwound_registers(frame);
+  int length = lval == lval_memory ? 0 : TYPE_LENGTH(t);
+  unwound_register *r =
+      static_cast<unwound_register *>(frame_obstack_zalloc(sizeof(unwound_register) + length));
+  r->value_type = t;
+  r->regnum = regnum;
+  r->lval = static_cast<char>(lval);
+  if (lval == lval_memory) {
+    r->where.address = value_address(v);
+    if (value_stack(v))
+      r->flags |= UNWOUND_STACK;
+  } else {
+    if (lval == lval_register) {
+      r->where.frame = owner;
+      r->realnum = VALUE_REGNUM(v);
+    }
+    if (value_optimized_out(v))
+      r->flags |= UNWOUND_OPTIMIZED_OUT;
+    if (value_unavailable(v))
+      r->flags |= UNWOUND_UNAVAILABLE;
+    memcpy(r + 1, value_contents_all_raw(v), length);
+  }
+  r->next = frame->unwound_regs;
+  frame->unwound_regs = r;
+}
+
+// An unwinder works a register out from the inner frame's, which asks the
+// next inner one in turn: asked first far out on a deep stack, that would
+// recurse as deep as the stack.  The inner frames' answers are worked out
+// first, innermost first, so that each finds the one inward of it kept.
+static void unwind_inner_registers_first(frame_record *frame, int regnum) {
+  static bool filling;
+  if (filling)
+    return;
+  std::vector<frame_record *> pending;
+  for (frame_record *f = frame->next; f->level >= 0 && find_unwound_register(f, regnum) == nullptr;
+       f = f->next)
+    pending.push_back(f);
+  // A few frames recurse harmlessly.
+  if (pending.size() < 16)
+    return;
+  filling = true;
+  try {
+    for (auto f = pending.rbegin(); f != pending.rend(); ++f) {
+      QUIT;
+      value *mark = value_mark();
+      // A frame whose register cannot be had is asked again, and fails
+      // again, when its caller needs it.
+      kvt_catch(uiout, mask_error, [&] { frame_unwind_register_value(*f, regnum); });
+      value_free_to_mark(mark);
+    }
+  } catch (...) {
+    filling = false;
+    throw;
+  }
+  filling = false;
+}
+
 value *frame_unwind_register_value(frame_record *frame, int regnum) {
   kvt_assert(frame != NULL);
   kvtarch *arch = frame_unwind_arch(frame);
@@ -499,7 +665,14 @@ value *frame_unwind_register_value(frame_record *frame, int regnum) {
                        frame->level, regnum, name != nullptr ? name : "");
   }
   frame_find_unwinder(frame);
-  value *v = frame->unwind->prev_register(frame, &frame->prologue_cache, regnum);
+  value *v;
+  if (const unwound_register *known = find_unwound_register(frame, regnum))
+    v = value_of_unwound_register(known);
+  else {
+    unwind_inner_registers_first(frame, regnum);
+    v = frame->unwind->prev_register(frame, &frame->prologue_cache, regnum);
+    remember_unwound_register(frame, regnum, v);
+  }
   if (frame_debug) {
     fprintf_unfiltered(kvt_stdlog, "->");
     if (value_optimized_out(v))
@@ -850,6 +1023,14 @@ void select_frame(frame_record *fi) {
   }
 }
 
+void select_frame_checked(frame_record *fi) {
+  if (fi != selected_frame) {
+    get_frame_arch(fi);
+    get_frame_address_in_block(fi);
+  }
+  select_frame(fi);
+}
+
 frame_record *create_new_frame(CORE_ADDR addr, CORE_ADDR pc) {
   if (frame_debug)
     fprintf_unfiltered(kvt_stdlog, "{ create_new_frame (addr=%s, pc=%s) ", hex_string(addr),
@@ -893,6 +1074,7 @@ void reinit_frame_cache(void) {
   if (frame_cache_obstack != nullptr) {
     objalloc_free(frame_cache_obstack);
     frame_cache_obstack = nullptr;
+    frame_pool_generation++;
   }
   if (current_frame != nullptr)
     annotate_frames_invalid();

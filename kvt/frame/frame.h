@@ -84,6 +84,12 @@ frame_record *frame_find_by_id(frame_id id);
 frame_record *get_selected_frame(const char *message);
 frame_record *deprecated_safe_get_selected_frame(void);
 void select_frame(frame_record *fi);
+// Selects FI for a user's choice of frame: what the commands after it ask
+// of the selected frame (its code address, architecture and place in its
+// function) is worked out first, so that a frame that cannot be read is
+// the error of the command that chose it and the selection stays as it
+// was.
+void select_frame_checked(frame_record *fi);
 int has_stack_frames(void);
 void reinit_frame_cache(void);
 void frame_pop(frame_record *this_frame);
@@ -151,6 +157,8 @@ int safe_frame_unwind_memory(frame_record *this_frame, CORE_ADDR addr,
 // ---- Support for unwinders ----
 
 void *frame_obstack_zalloc(unsigned long size);
+// Changes each time the pool is freed with the chain.
+unsigned long frame_obstack_generation(void);
 #define FRAME_OBSTACK_ZALLOC(TYPE) ((TYPE *)frame_obstack_zalloc(sizeof(TYPE)))
 cleanup *frame_prepare_for_sniffer(frame_record *frame, const frame_unwind *unwind);
 

@@ -472,7 +472,7 @@ static frame_record *parse_frame_specification_1(const char *frame_exp, const ch
 }
 
 static void select_frame_command(char *level_exp, int) {
-  select_frame(parse_frame_specification_1(level_exp, "No stack.", nullptr));
+  select_frame_checked(parse_frame_specification_1(level_exp, "No stack.", nullptr));
 }
 
 static void frame_command(char *level_exp, int) {
@@ -493,7 +493,7 @@ static void up_silently_base(char *count_exp) {
   frame_record *frame = find_relative_frame(get_selected_frame("No stack."), &count);
   if (count != 0 && count_exp == nullptr)
     error(_("Initial frame selected; you cannot go up."));
-  select_frame(frame);
+  select_frame_checked(frame);
 }
 
 static void up_silently_command(char *count_exp, int) { up_silently_base(count_exp); }
@@ -510,7 +510,7 @@ static void down_silently_base(char *count_exp) {
   frame_record *frame = find_relative_frame(get_selected_frame("No stack."), &count);
   if (count != 0 && count_exp == nullptr)
     error(_("Bottom (innermost) frame selected; you cannot go down."));
-  select_frame(frame);
+  select_frame_checked(frame);
 }
 
 static void down_silently_command(char *count_exp, int) { down_silently_base(count_exp); }
@@ -1007,7 +1007,7 @@ static void func_command(char *arg, int) {
   if (!found)
     printf_filtered(_("'%s' not within current stack frame.\n"), arg);
   else if (frame != get_selected_frame(nullptr)) {
-    select_frame(frame);
+    select_frame_checked(frame);
     print_stack_frame(get_selected_frame(nullptr), 1, SRC_AND_LOC);
   }
 }

@@ -628,6 +628,11 @@ static void finish_command(char *arg, int from_tty) {
   frame_record *frame = get_prev_frame(get_selected_frame(_("No selected frame.")));
   if (frame == nullptr)
     error(_("\"finish\" not meaningful in the outermost frame."));
+  // Where the caller resumes, before anything is announced or changed: a
+  // caller that cannot be read ends the command here.
+  get_frame_pc(frame);
+  if (get_frame_type(get_selected_frame(nullptr)) != INLINE_FRAME)
+    get_stack_frame_id(frame);
   clear_proceed_status();
 
   thread_info *tp = inferior_thread();

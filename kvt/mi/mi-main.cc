@@ -133,7 +133,7 @@ void apply_common_options(mi_parsed_command *context) {
       fid = get_prev_frame(fid);
     if (fid == nullptr || frame < 0)
       error(_("Invalid frame id: %d"), context->frame);
-    select_frame(fid);
+    select_frame_checked(fid);
   }
 }
 

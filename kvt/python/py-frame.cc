@@ -243,7 +243,7 @@ static PyObject *frapy_read_var(PyObject *self, PyObject *args) {
 }
 
 static PyObject *frapy_select(PyObject *self, PyObject *) {
-  if (!kvtpy_try([&] { select_frame(frame_or_error(self)); }))
+  if (!kvtpy_try([&] { select_frame_checked(frame_or_error(self)); }))
     return nullptr;
   Py_RETURN_NONE;
 }

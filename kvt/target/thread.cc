@@ -375,14 +375,15 @@ struct current_thread_cleanup {
 };
 } // namespace
 
-// Selects the frame at LEVEL with identity A_FRAME_ID, or the frame with
-// that identity, or else the innermost frame (saying so when it was not).
+// Selects the frame at LEVEL with identity A_FRAME_ID (any frame at LEVEL
+// when the identity is unknown), or the frame with that identity, or else
+// the innermost frame (saying so when it was not).
 static void restore_selected_frame(frame_id a_frame_id, int frame_level) {
   frame_record *frame = nullptr;
   int count = frame_level;
   if (frame_level != -1) {
     frame = find_relative_frame(get_current_frame(), &count);
-    if (count != 0 || !frame_id_eq(get_frame_id(frame), a_frame_id))
+    if (count != 0 || (frame_id_p(a_frame_id) && !frame_id_eq(get_frame_id(frame), a_frame_id)))
       frame = nullptr;
   }
   if (frame == nullptr && frame_id_p(a_frame_id))
@@ -437,8 +438,10 @@ cleanup *make_cleanup_restore_current_thread(void) {
     old->was_stopped = is_stopped(inferior_ptid);
     if (old->was_stopped && target_has_registers && target_has_stack && target_has_memory) {
       frame_record *frame = get_selected_frame(nullptr);
-      old->selected_frame_id = get_frame_id(frame);
       old->selected_frame_level = frame_relative_level(frame);
+      // A selected frame whose identity cannot be worked out (its caller's
+      // registers unreadable) is found again by its level alone.
+      kvt_catch(uiout, mask_error, [&] { old->selected_frame_id = get_frame_id(frame); });
     }
     thread_info *tp = find_thread_ptid(inferior_ptid);
     if (tp != nullptr)

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Machine-interface sessions over what front ends and users can throw at
 the data commands and variable objects: the saved registers of
--data-list-changed-registers when there are no registers, memory at the
-top of the 32-bit address space, and structures with anonymous members.
+-data-list-changed-registers when there are no registers, a register
+written and read again through the callers' frames, memory at the top of
+the 32-bit address space, and structures with anonymous members.
 
   run_faults_mi.py --kvt KVT --fixtures DIR CASE
 
@@ -43,6 +44,24 @@ def case_changed_registers(ctx):
           '-break-insert factorial'], 0),
         (['-exec-run'], 1),
         (['-data-list-changed-registers 0 13', '-data-list-changed-registers 0 13'], 0),
+    ])
+
+
+def case_written_register(ctx):
+    # A register written through the machine interface, in the frame of
+    # leaf, which saves no r4: the callers' r4 (the same register, read
+    # through the frames) is the new value, in every frame, also after it
+    # was read there before the write.
+    scripted(ctx, 'elf/frames-arm4t.elf', [
+        START,
+        (['-break-insert leaf'], 0),
+        (['-exec-run'], 1),
+        (['-data-list-register-values --thread 1 --frame 2 x 4',
+          '-data-list-register-values --thread 1 --frame 1 x 4',
+          '-data-write-register-values x 4 0x1234',
+          '-data-list-register-values --thread 1 --frame 1 x 4',
+          '-data-list-register-values --thread 1 --frame 2 x 4',
+          '-data-list-register-values --thread 1 --frame 0 x 4'], 0),
     ])
 
 
