@@ -51,12 +51,15 @@ def case_written_register(ctx):
     # A register written through the machine interface, in the frame of
     # leaf, which saves no r4: the callers' r4 (the same register, read
     # through the frames) is the new value, in every frame, also after it
-    # was read there before the write.
+    # was read there before the write.  (r4 is written once first: at the
+    # stop it holds an address that follows the length of the program's
+    # path.)
     scripted(ctx, 'elf/frames-arm4t.elf', [
         START,
         (['-break-insert leaf'], 0),
         (['-exec-run'], 1),
-        (['-data-list-register-values --thread 1 --frame 2 x 4',
+        (['-data-write-register-values x 4 0x1111',
+          '-data-list-register-values --thread 1 --frame 2 x 4',
           '-data-list-register-values --thread 1 --frame 1 x 4',
           '-data-write-register-values x 4 0x1234',
           '-data-list-register-values --thread 1 --frame 1 x 4',
