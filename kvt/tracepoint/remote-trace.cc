@@ -734,6 +734,9 @@ int encode_source_string(int tpnum, ULONGEST addr, const char *srctype, const ch
 }
 
 void merge_uploaded_tracepoints(uploaded_tp **uploaded_tps) {
+  // The list goes whether or not every definition could be taken.
+  cleanup *old_chain = make_cleanup(
+      [](void *p) { free_uploaded_tps(static_cast<uploaded_tp **>(p)); }, uploaded_tps);
   for (uploaded_tp *utp = *uploaded_tps; utp != nullptr; utp = utp->next) {
     breakpoint *t = find_matching_tracepoint(utp);
     int bit = kvtarch_addr_bit(get_current_arch());
@@ -754,7 +757,7 @@ void merge_uploaded_tracepoints(uploaded_tp **uploaded_tps) {
     }
     t->number_on_target = utp->number;
   }
-  free_uploaded_tps(uploaded_tps);
+  do_cleanups(old_chain);
 }
 
 breakpoint *find_matching_tracepoint(uploaded_tp *utp) {
@@ -813,10 +816,16 @@ void remote_tracing_initialize(target_ops *o) {
 void remote_upload_and_merge_tracing(void) {
   if (current_target.to_get_trace_status(current_trace_status()) == -1)
     return;
+  // An upload cut short by an error frees what it had gathered.
   uploaded_tsv *uploaded_tsvs = nullptr;
+  uploaded_tp *uploaded_tps = nullptr;
+  cleanup *old_chain = make_cleanup(
+      [](void *p) { free_uploaded_tsvs(static_cast<uploaded_tsv **>(p)); }, &uploaded_tsvs);
+  make_cleanup([](void *p) { free_uploaded_tps(static_cast<uploaded_tp **>(p)); },
+               &uploaded_tps);
   current_target.to_upload_trace_state_variables(&uploaded_tsvs);
   merge_uploaded_trace_state_variables(&uploaded_tsvs);
-  uploaded_tp *uploaded_tps = nullptr;
   current_target.to_upload_tracepoints(&uploaded_tps);
   merge_uploaded_tracepoints(&uploaded_tps);
+  do_cleanups(old_chain);
 }

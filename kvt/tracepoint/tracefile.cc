@@ -689,9 +689,9 @@ void tfile_read_file(int from_tty) {
       warning(_("Ignoring trace file definition \"%s\""), line.c_str());
     }
   }
-  discard_cleanups(old_chain);
   merge_uploaded_trace_state_variables(&uploaded_tsvs);
   merge_uploaded_tracepoints(&uploaded_tps);
+  do_cleanups(old_chain);
 
   trace_frames_offset = pos;
   if (trace_regblock_size == 0)

@@ -196,6 +196,9 @@ void free_uploaded_tsvs(uploaded_tsv **list) {
 }
 
 void merge_uploaded_trace_state_variables(uploaded_tsv **uploaded) {
+  // The list goes whether or not every variable could be taken.
+  cleanup *old_chain = make_cleanup(
+      [](void *p) { free_uploaded_tsvs(static_cast<uploaded_tsv **>(p)); }, uploaded);
   for (trace_state_variable &tsv : tvariables)
     tsv.number = 0;
   for (uploaded_tsv *utsv = *uploaded; utsv != nullptr; utsv = utsv->next) {
@@ -219,7 +222,7 @@ void merge_uploaded_trace_state_variables(uploaded_tsv **uploaded) {
   for (trace_state_variable &tsv : tvariables)
     if (tsv.number == 0)
       tsv.number = ++highest;
-  free_uploaded_tsvs(uploaded);
+  do_cleanups(old_chain);
 }
 
 void add_tracepoint_definition_commands(void);
