@@ -2459,10 +2459,12 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
 }
 
 // The run operation of an engine operation, where a run can hold it: data
-// processing with its operands taken out, under any condition, the word
-// and byte transfers the engine makes itself, branches (B and BL, B under
-// a condition, a comparison with the branch after it) and jumps (BX, a
-// load into R15).  Answers how many operations it is (0 where a run
+// processing with its operands taken out (a register shifted by a register
+// among them), multiplies, the word, byte, halfword and signed transfers
+// and the block transfers the engine makes itself, all under any
+// condition, branches (B and BL, B under a condition, a comparison with
+// the branch after it) and jumps (BX, a load into R15, LDM with R15 under
+// any condition).  Answers how many operations it is (0 where a run
 // cannot hold it).
 unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
   static_assert(+FDP_IMM == +emcor::RF_IMM && +FDP_IMM_ROT == +emcor::RF_IMM_ROT && +FDP_REG == +emcor::RF_REG &&
@@ -2473,6 +2475,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     kind = op->then;
   }
   r = emcor::RunOp{};
+  r.cond = 14;
   r.rd = op->rd & 15;
   r.rn = op->rn & 15;
   r.rm = op->rm & 15;
@@ -2504,9 +2507,10 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.branch = const_cast<EngineOp *>(op + 1);
     return emcor::RunTranslator::Accepts(r) ? 2 : 0;
   }
-  if (cond == 14 && ((kind >= K_LDM && kind < K_LDM + 32) || (kind >= K_LDMPC && kind < K_LDMPC + 32))) {
+  if ((kind >= K_LDM && kind < K_LDM + 32) || (kind >= K_LDMPC && kind < K_LDMPC + 32)) {
     const unsigned b = kind >= K_LDMPC ? kind - K_LDMPC : kind - K_LDM;
     r.kind = kind >= K_LDMPC ? emcor::RunOp::JUMP : emcor::RunOp::BLOCK;
+    r.cond = static_cast<uint8_t>(cond);
     r.pages = reinterpret_cast<void *const *>(e->pages);
     r.pre = b & 0x10;
     r.up = b & 0x08;
@@ -2538,24 +2542,46 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.branch = const_cast<EngineOp *>(op);
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
-  if (kind >= K_FDP && kind < K_FDP + 256 && ((kind - K_FDP) & 7) != FDP_NONE) {
+  // A transfer's bits 24, 23, 21 and 20 (in `b`).
+  auto indexing = [&r](unsigned b) {
+    r.pre = b & 0x10;
+    r.up = b & 0x08;
+    r.writeback = b & 0x02;
+    r.load = b & 0x01;
+  };
+  r.cond = static_cast<uint8_t>(cond);
+  if (kind >= K_SDP && kind < K_SDP + 128) {
+    // (Rs in `shift`.)
+    const unsigned k = kind - K_SDP;
+    r.kind = emcor::RunOp::DP;
+    r.opc = static_cast<uint8_t>(k >> 3);
+    r.s = (k >> 2) & 1;
+    r.form = static_cast<uint8_t>(emcor::RF_LSL_REG + (k & 3));
+  } else if (kind >= K_MUL && kind < K_MUL + 16) {
+    r.kind = emcor::RunOp::MUL;
+    r.opc = static_cast<uint8_t>(kind - K_MUL);
+    r.s = r.opc & 1;
+  } else if (kind >= K_LSH && kind < K_LSH + 128) {
+    const unsigned b = (kind - K_LSH) >> 2, sh = (kind - K_LSH) & 3;
+    r.kind = emcor::RunOp::TRANSFER;
+    indexing(b);
+    r.half = sh != 2;
+    r.byte = sh == 2;
+    r.sign = sh >= 2;
+    r.offset = (b & 0x04) ? emcor::RO_IMM : emcor::RO_REG;
+  } else if (kind >= K_FDP && kind < K_FDP + 256 && ((kind - K_FDP) & 7) != FDP_NONE) {
     const unsigned k = kind - K_FDP;
     r.kind = emcor::RunOp::DP;
     r.opc = static_cast<uint8_t>(k >> 4);
     r.s = (k >> 3) & 1;
     r.form = static_cast<uint8_t>(k & 7);
-    r.cond = static_cast<uint8_t>(cond);
   } else if ((kind >= K_FLS && kind < K_FLS + 64) || (kind >= K_FLSS && kind < K_FLSS + 32)) {
     const unsigned b = kind >= K_FLSS ? kind - K_FLSS + 0x20 : kind - K_FLS;
     if ((b & 0x12) == 0x02)
       return 0;
     r.kind = emcor::RunOp::TRANSFER;
-    r.cond = static_cast<uint8_t>(cond);
-    r.pre = b & 0x10;
-    r.up = b & 0x08;
+    indexing(b);
     r.byte = b & 0x04;
-    r.writeback = b & 0x02;
-    r.load = b & 0x01;
     r.offset = kind >= K_FLSS ? emcor::RO_SHIFTED : (b & 0x20) ? emcor::RO_REG : emcor::RO_IMM;
   } else {
     return 0;
@@ -2660,7 +2686,7 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     i += size;
     stretches[nstretches - 1].to = op->pc + 4 * size;
     emcor::RunOp &last = ops[n - 1];
-    if (last.kind == emcor::RunOp::JUMP)
+    if (last.kind == emcor::RunOp::JUMP && last.cond == 14)
       break;
     if (last.kind != emcor::RunOp::BRANCH || last.cond != 14)
       continue;
