@@ -55,8 +55,7 @@ unsigned FlagsRead(const RunOp &op) {
     return op.compare == RC_NONE ? F_ALL : 0;
   if (op.kind != RunOp::DP)
     return op.cond != 14 ? F_ALL : 0;
-  return (op.cond != 14 ? F_ALL : 0) | (op.opc >= 5 && op.opc <= 7 ? F_C : 0) |
-         (op.s && Logical(op.opc) && ShiftedByReg(op) ? F_C : 0);
+  return (op.cond != 14 ? F_ALL : 0) | (op.opc >= 5 && op.opc <= 7 ? F_C : 0);
 }
 // Whether the operation may leave the run before it is made.  (A branch
 // leaves after its comparison has set all the flags.)

@@ -435,11 +435,16 @@ std::vector<ARMword> CompareBranchProgram(uint32_t seed) {
 
 // Long runs of the forms the ARM engine makes into host code: data
 // processing of every operation, form and condition over as many as
-// thirteen registers, word and byte transfers of every indexing form (a
-// word load off its alignment, a loaded base, written-back bases put back
-// after, loads from the code about them), forward branches (B and BL, B
-// under a condition, a comparison with its branch, BX and loads into R15
-// of an address made by ADR) into the middle of runs, and now and then a
+// thirteen registers (shifts by a register of 0, 1 to 31, 32, more and
+// past the byte among them), MUL, MLA and the long multiplies of
+// multipliers of every size (now and then with registers the long way
+// takes), word, byte, halfword and signed transfers of every indexing form
+// (a word load off its alignment, halfwords at odd addresses, a loaded
+// base, written-back bases put back after, loads from the code about
+// them), LDM and STM under any condition, forward branches (B and BL, B
+// under a condition, a comparison with its branch, BX, loads into R15 and
+// LDM with R15 under any condition of an address made by ADR) into the
+// middle of runs, and now and then a
 // store of a new word into the run's own code ahead, which the next pass
 // runs as the other one.  r6 is the index, r7 and r8 the bases, r12 the
 // pass count.
@@ -470,7 +475,13 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
     starts.push_back(w.size());
     if (!tight && i + 4 < kDraws && d(10) == 0) {
       const unsigned to = i + 1 + d(3);
-      switch (d(6)) {
+      switch (d(7)) {
+      case 6: // the same address stored and loaded into R15 by LDM under any condition, with a register
+        addresses.emplace_back(w.size(), to);
+        w.push_back(0xE28F9000); // add r9, pc, #
+        w.push_back(0xE5889004); // str r9, [r8, #4]
+        w.push_back(c | 0x08908000 | 1u << dest()); // ldm r8, {rd, pc}
+        break;
       case 4: // BX to an address made by ADR
         addresses.emplace_back(w.size(), to);
         w.push_back(0xE28F9000); // add r9, pc, #
@@ -519,7 +530,55 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
       }
       continue;
     }
-    switch (d(8)) {
+    switch (d(11)) {
+    case 8: { // MUL, MLA and the long multiplies, of a multiplier of any size
+      const ARMword ms = source();
+      if (ms != 6 && ms != 7 && ms != 8 && ms != 12 && ms != 13 && d(2)) {
+        if (d(4) == 0) {
+          // Plus or minus 2 to the 8, 16 or 24, at the edges of the long
+          // ones' cycles.
+          w.push_back(0xE3A00001 | ms << 12 | 4 * (1 + d(3)) << 8); // mov ms, #1 ror 2n
+          if (d(2))
+            w.push_back(0xE2600000 | ms << 16 | ms << 12); // rsb ms, ms, #0
+        } else {
+          w.push_back((d(2) ? 0xE3A00000 : 0xE3E00000) | ms << 12 | d(16) << 8 | d(256)); // mov or mvn, #x ror 2n
+        }
+      }
+      const ARMword s = d(2), form = d(6), rm = source();
+      if (form < 2) {
+        w.push_back(c | form << 21 | s << 20 | dest() << 16 | source() << 12 | ms << 8 | 0x90 | rm);
+        break;
+      }
+      // (Their cycles go by Rm, the value just made.)  Now and then RdLo =
+      // RdHi or either = Rm, which the long way takes.
+      const ARMword hi = dest(), lo = d(16) == 0 ? hi : dest(), mm = d(16) == 0 ? lo : ms;
+      w.push_back(c | 1u << 23 | (form - 2) << 21 | s << 20 | hi << 16 | lo << 12 | rm << 8 | 0x90 | mm);
+      break;
+    }
+    case 9: { // halfword and signed transfers, at odd addresses too
+      const ARMword l = d(2), sh = l ? 1 + d(3) : 1, u = d(2), base = 7 + d(2);
+      const ARMword forms[] = {1u << 24, 1u << 24, 1u << 24 | 1u << 21, 0, 1u << 21};
+      const ARMword form = forms[d(5)];
+      const ARMword rd = !l ? source() : d(8) == 0 ? base : dest();
+      const ARMword off = d(3) == 0 ? 6 : (1u << 22 | d(4) << 8 | d(16)); // the index, or an immediate
+      w.push_back(c | form | u << 23 | l << 20 | base << 16 | rd << 12 | 1u << 7 | sh << 5 | 1u << 4 | off);
+      if (form != 1u << 24 || rd == base)
+        reset_bases();
+      break;
+    }
+    case 10: { // data processing with a register shifted by a register: by 0, 1 to 31, 32, past 32 and past the byte
+      const ARMword opc = d(16), s = (opc >= 8 && opc <= 11) ? 1 : d(2);
+      const ARMword amounts[] = {0, 1 + d(31), 32, 33 + d(223)};
+      ARMword rs = source();
+      if (d(3) != 0) {
+        rs = 9;
+        w.push_back(0xE3A09000 | amounts[d(4)]); // mov r9, #amount
+        if (d(4) == 0)
+          w.push_back(0xE3899C00 | d(256)); // orr r9, r9, #x << 8
+      }
+      w.push_back(c | opc << 21 | s << 20 | source() << 16 | dest() << 12 | rs << 8 | d(4) << 5 | 1u << 4 | source());
+      break;
+    }
     case 0:
     case 1:
     case 2: { // data processing
@@ -550,7 +609,7 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
         list &= ~(1u << base);
         if (list == 0)
           list = 1;
-        w.push_back(0xE8000000 | d(4) << 23 | wb << 21 | l << 20 | base << 16 | list);
+        w.push_back(c | 0x08000000 | d(4) << 23 | wb << 21 | l << 20 | base << 16 | list);
         if (wb)
           reset_bases();
         break;
