@@ -2481,21 +2481,53 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
   r.rm = op->rm & 15;
   r.shift = op->shift;
   r.imm = op->imm;
-  if (cond == 14 && kind < K_GENC) {
-    // A word or byte load from an address after the code (R15 plus 8 and
-    // an immediate), with no write-back.
-    const ARMword w = op->raw;
-    if ((kind & 0xF2) != 0x50 || (kind & 1) == 0 || ((w >> 16) & 0xF) != 15 || ((w >> 12) & 0xF) == 15)
+  if (kind < K_DP) {
+    // Words the engine makes the long way: BX under a condition; a word
+    // load into R15 from R15 (a table after the code) or under a
+    // condition; a load from an address after the code (R15 plus 8 and an
+    // immediate), with no write-back; a word or byte transfer with a
+    // register offset shifted right or rotated by an immediate.
+    const ARMword w = op->raw, b = (w >> 20) & 0xFF;
+    const unsigned rd = (w >> 12) & 0xF, rn = (w >> 16) & 0xF, rm = w & 0xF, type = (w >> 5) & 3;
+    const bool reg = b >= 0x60, shifted = reg && ((w >> 7) & 0x1F) != 0;
+    r.cond = static_cast<uint8_t>(kind >= K_GENC ? w >> 28 : 14);
+    r.rd = static_cast<uint8_t>(rd);
+    r.rn = static_cast<uint8_t>(rn);
+    r.rm = static_cast<uint8_t>(rm);
+    r.shift = static_cast<uint8_t>((w >> 7) & 0x1F);
+    r.imm = w & 0xFFF;
+    if ((w & 0x0FFFFFF0) == 0x012FFF10 && rm != 15) {
+      r.kind = emcor::RunOp::JUMP;
+      r.pages = reinterpret_cast<void *const *>(e->pages);
+      return emcor::RunTranslator::Accepts(r) ? 1 : 0;
+    }
+    // (By 0 the right shifts mean by 32, the rotation RRX.)
+    if (b < 0x40 || b >= 0x80 || (b & 0x12) == 0x02 || (reg && ((w & 0x10) != 0 || rm == 15)) ||
+        (reg && !shifted && type != 0))
+      return 0;
+    r.pre = b & 0x10;
+    r.up = b & 0x08;
+    r.byte = b & 0x04;
+    r.writeback = b & 0x02;
+    r.load = b & 0x01;
+    r.offset = static_cast<uint8_t>(!reg ? unsigned{emcor::RO_IMM} : !shifted ? unsigned{emcor::RO_REG} : emcor::RO_SHIFTED + type);
+    if (rn == 15) {
+      // (R15 is the instruction's address plus 8.)
+      r.absolute = true;
+      r.rn = 0;
+      r.imm = !reg ? (r.up ? op->pc + 8 + r.imm : op->pc + 8 - r.imm) : op->pc + 8;
+    }
+    if (rd == 15) {
+      if (!r.load || r.byte || (reg && shifted && type != 0))
+        return 0;
+      r.kind = emcor::RunOp::JUMP;
+      r.pages = reinterpret_cast<void *const *>(e->pages);
+      return emcor::RunTranslator::Accepts(r) ? 1 : 0;
+    }
+    // (The engine makes the rest of the transfers itself.)
+    if (!r.absolute && !(shifted && type != 0))
       return 0;
     r.kind = emcor::RunOp::TRANSFER;
-    r.cond = 14;
-    r.load = r.pre = r.absolute = true;
-    r.up = kind & 0x08;
-    r.byte = kind & 0x04;
-    r.offset = emcor::RO_IMM;
-    r.rd = static_cast<uint8_t>((w >> 12) & 0xF);
-    r.rn = 0;
-    r.imm = r.up ? op->pc + 8 + (w & 0xFFF) : op->pc + 8 - (w & 0xFFF);
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
   if (cond == 14 && kind >= K_CMPB && kind < K_ENGINE_KINDS) {
@@ -2533,10 +2565,10 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     }
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
-  if (cond == 14 && ((kind >= K_BCOND && kind < K_BCOND + 14) || kind == K_B || kind == K_BL)) {
+  if (cond == 14 && ((kind >= K_BCOND && kind < K_BCOND + 14) || kind == K_B || kind == K_BL || kind == K_BLC)) {
     r.kind = emcor::RunOp::BRANCH;
-    r.cond = static_cast<uint8_t>(kind == K_B || kind == K_BL ? 14 : kind - K_BCOND);
-    r.link = kind == K_BL;
+    r.cond = static_cast<uint8_t>(kind == K_B || kind == K_BL ? 14 : kind == K_BLC ? op->raw >> 28 : kind - K_BCOND);
+    r.link = kind == K_BL || kind == K_BLC;
     r.imm = op->pc + 4;
     r.target = op->target;
     r.branch = const_cast<EngineOp *>(op);
@@ -2638,13 +2670,15 @@ constexpr unsigned kMinRun = 1;
 // go (up to kMaxCopies times): the run's own words are the first stretch,
 // and a store into the others drops it too.
 constexpr unsigned kMaxCopies = 3;
+// Whether an operation of the kind may start a run: a condition's code
+// and a branch's target are where the run's code would be.
+bool EngineMayHead(unsigned kind) {
+  return !(kind >= K_CFDP && kind < K_CFDP + 14) && !(kind >= K_BCOND && kind < K_BCOND + 14) && kind != K_B &&
+         kind != K_BL && kind != K_BLC;
+}
 void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
-  // (A condition's code and a branch's target are where the run's code
-  // would be.)
-  const unsigned kind = head->kind;
-  if (head->run_len != 0 || (kind >= K_CFDP && kind < K_CFDP + 14) || (kind >= K_BCOND && kind < K_BCOND + 14) ||
-      kind == K_B || kind == K_BL)
+  if (head->run_len != 0 || !EngineMayHead(head->kind))
     return;
   if (EngineTranslator(e) == nullptr)
     return;
@@ -2660,6 +2694,11 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   Stretch stretches[kMaxCopies + 1] = {{head->pc, head->pc}};
   unsigned n = 0, i = first, nstretches = 1;
   uint32_t regs = 0;
+  // Whether the run stops short of an operation it could hold, for the
+  // registers or the operations it holds; the last branch it goes on
+  // through (ops[inlined_at]).
+  bool cut = false;
+  unsigned inlined_at = 0;
   auto target = [&](unsigned at) { return ((targets[at >> 6] >> (at & 63)) & 1) != 0; };
   auto held = [&](ARMword pc) {
     for (unsigned k = 0; k < nstretches; k++)
@@ -2679,8 +2718,10 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     if (size == 0 || (own && size == 2 && target(i + 1)))
       break;
     const uint32_t more = regs | RunTranslator::Registers(ops[n]);
-    if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters))
+    if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters)) {
+      cut = true;
       break;
+    }
     regs = more;
     resume[n++] = op;
     i += size;
@@ -2704,6 +2745,7 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       break;
     }
     regs = with_link;
+    inlined_at = n - 1;
     // (The target's own run is made as for a branch target decoded
     // before: the copy decodes it here, where the engine would have.)
     if (to->kind == K_DECODE && e->targets_pending < std::size(e->targets))
@@ -2711,6 +2753,18 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     page = e->pages[to->pc >> 16];
     i = (to->pc >> 2) & (MEM_PAGE_WORDS - 1);
     stretches[nstretches++] = Stretch{to->pc, to->pc};
+  }
+  cut |= n == RunTranslator::kMaxOps && !(ops[n - 1].kind == emcor::RunOp::BRANCH && ops[n - 1].cond == 14);
+  // A copy cut short would leave the run within the target's own: the run
+  // ends at the branch instead, which goes on into that one.
+  // (The branch, the last operation again, is made as one into a copy of
+  // nothing below.)
+  if (cut && nstretches > 1) {
+    n = inlined_at + 1;
+    const EngineOp *const to = static_cast<const EngineOp *>(ops[inlined_at].target);
+    page = e->pages[to->pc >> 16];
+    i = (to->pc >> 2) & (MEM_PAGE_WORDS - 1);
+    cut = false;
   }
   // (A branch into a copy of nothing is the run's last, as it was.)
   if (n != 0 && ops[n - 1].inlined) {
@@ -2729,6 +2783,16 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     for (unsigned k = 1; k < nstretches; k++)
       for (ARMword g = stretches[k].from >> 12; g <= (stretches[k].to - 1) >> 12; g++)
         (*e->copies)[g].push_back(Emcor_Engine::Copy{head, code});
+  }
+  // A run cut short goes on in a run of its own (from the operation after,
+  // where that one cannot start a run), where no other run covers its
+  // first operation (runs never overlap).
+  for (unsigned k = i; cut && k < MEM_PAGE_WORDS && k < i + 2 && page[k].kind != K_DECODE; k++) {
+    if (!EngineMayHead(page[k].kind))
+      continue;
+    if (page[k].run_len == 0 && EngineRunOver(page, k) == nullptr && e->targets_pending < std::size(e->targets))
+      e->targets[e->targets_pending++] = &page[k];
+    break;
   }
 }
 

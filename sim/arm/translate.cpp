@@ -466,15 +466,21 @@ public:
   // The offset of a transfer into `to`, where it is not an immediate.
   void OffsetInto(const RunOp &op, int to) {
     MovRR(to, H(op.rm));
-    if (op.offset == RO_SHIFTED)
-      ShiftRI(SHL, to, op.shift);
+    if (op.offset >= RO_SHIFTED)
+      ShiftRI(op.offset == RO_SHIFTED ? SHL : op.offset == RO_LSR ? SHR : op.offset == RO_ASR ? SAR : ROR, to,
+              op.shift);
   }
 
   // A transfer's address, into RAX.
   void Address(const RunOp &op) {
     const int n = H(op.rn);
-    if (op.absolute) {
+    if (op.absolute && op.offset == RO_IMM) {
       MovRI(RAX, op.imm);
+    } else if (op.absolute) {
+      OffsetInto(op, RAX);
+      if (!op.up)
+        Neg(RAX);
+      AluRI(ADD, RAX, op.imm);
     } else if (!op.pre) {
       MovRR(RAX, n);
     } else if (op.offset == RO_IMM) {
@@ -877,7 +883,8 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
       reads |= 1u << op.rm;
       return;
     }
-    reads |= 1u << op.rn;
+    if (!op.absolute)
+      reads |= 1u << op.rn;
     if (op.offset != RO_IMM)
       reads |= 1u << op.rm;
     if (!op.pre || op.writeback)
@@ -967,12 +974,15 @@ bool RunTranslator::Accepts(const RunOp &op) {
     if (op.count != __builtin_popcount(op.list) || op.count == 0 || others == 0 ||
         pc != (op.kind == RunOp::JUMP) || (op.kind == RunOp::JUMP && (!op.load || op.pages == nullptr)))
       return false;
-    // (A base stored among the others, or loaded with write-back, is left
-    // to the long way.)
-    return (op.list & (1u << op.rn)) == 0;
+    // (A base stored among the others is left to the long way; a loaded
+    // one is the word loaded, written back or not.)
+    return op.load || (op.list & (1u << op.rn)) == 0;
   }
+  // A shifted offset's amount: 0 to 31 left, 1 to 31 else.
+  const bool amount = op.offset < RO_SHIFTED || (op.shift <= 31 && (op.offset == RO_SHIFTED || op.shift >= 1));
   if (op.kind == RunOp::JUMP)
-    return op.pages != nullptr && (!op.load || op.offset != RO_SHIFTED || op.shift <= 31);
+    return op.pages != nullptr && (!op.load || amount) &&
+           (!op.absolute || (op.load && op.pre && !op.writeback));
   if (op.kind == RunOp::BRANCH)
     return op.cond <= 14 && op.compare <= RC_SUBS_IMM && op.target != nullptr && op.branch != nullptr &&
            (op.cond != 14 || op.compare == RC_NONE) && (!op.inlined || op.cond == 14);
@@ -986,13 +996,13 @@ bool RunTranslator::Accepts(const RunOp &op) {
     return false;
   if (op.sign && !op.load)
     return false;
-  if (op.cond > 14 || (op.absolute && (!op.load || !op.pre || op.writeback || op.offset != RO_IMM || op.cond != 14)))
+  if (op.absolute && (!op.load || !op.pre || op.writeback || op.offset != RO_IMM))
     return false;
   // A post-indexed load whose offset register it loads would need the
   // offset kept aside.
   if (op.load && op.offset != RO_IMM && op.rm == op.rd && (!op.pre || op.writeback))
     return false;
-  return op.offset != RO_SHIFTED || op.shift <= 31;
+  return amount;
 }
 
 uint32_t RunTranslator::Registers(const RunOp &op) {

@@ -31,7 +31,9 @@ struct RunOp {
   bool pre, up, byte, writeback, load;
   bool half, sign;
   uint8_t offset;
-  // A load from the fixed address `imm` (a literal after the code).
+  // A load from the fixed address `imm` (a literal after the code), or
+  // of a jump from the fixed base `imm` and a register offset (a table
+  // after the code).
   bool absolute;
   // A block transfer (LDM, STM, and a jump that loads R15 among them):
   // the registers and how many, with the transfer's pre, up, writeback and
@@ -76,7 +78,9 @@ enum RunForm : uint8_t {
   RF_ASR_REG,
   RF_ROR_REG
 };
-enum RunOffset : uint8_t { RO_IMM, RO_REG, RO_SHIFTED };
+// A transfer's offset: an immediate, a register, a register shifted left
+// (by 0 to 31), right, arithmetically right or rotated right (by 1 to 31).
+enum RunOffset : uint8_t { RO_IMM, RO_REG, RO_SHIFTED, RO_LSR, RO_ASR, RO_ROR };
 
 // The host code of a run: it answers the operation to go on at, which is
 // resume[k] where operation k must go the long way (a word load that is
