@@ -441,10 +441,11 @@ std::vector<ARMword> CompareBranchProgram(uint32_t seed) {
 // takes), word, byte, halfword and signed transfers of every indexing form
 // (a word load off its alignment, halfwords at odd addresses, a loaded
 // base, written-back bases put back after, loads from the code about
-// them), LDM and STM under any condition, forward branches (B and BL, B
-// under a condition, a comparison with its branch, BX, loads into R15 and
-// LDM with R15 under any condition of an address made by ADR) into the
-// middle of runs, and now and then a
+// them, offsets shifted every way), LDM and STM under any condition (a
+// load of its base among them), forward branches (B and BL under any
+// condition, a comparison with its branch, BX, loads into R15 and LDM
+// with R15 under any condition of an address made by ADR, a load into R15
+// from a table after the code) into the middle of runs, and now and then a
 // store of a new word into the run's own code ahead, which the next pass
 // runs as the other one.  r6 is the index, r7 and r8 the bases, r12 the
 // pass count.
@@ -468,14 +469,23 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
   };
   // Where each draw starts, and the branches to make (to a later draw).
   std::vector<size_t> starts;
-  std::vector<std::pair<size_t, unsigned>> branches, addresses;
+  std::vector<std::pair<size_t, unsigned>> branches, addresses, absolutes;
   const unsigned kDraws = tight ? 16 : 60;
   for (unsigned i = 0; i < kDraws; i++) {
     const ARMword c = (d(4) == 0 ? d(14) : 14u) << 28;
     starts.push_back(w.size());
     if (!tight && i + 4 < kDraws && d(10) == 0) {
       const unsigned to = i + 1 + d(3);
-      switch (d(7)) {
+      switch (d(8)) {
+      case 7: // through a table of two addresses after the code, under any condition
+        w.push_back(0xE3A09000 | d(2)); // mov r9, #entry
+        w.push_back(c | 0x079FF109);    // ldr pc, [pc, r9, lsl #2]
+        w.push_back(0xEA000001);        // b past the table
+        absolutes.emplace_back(w.size(), to);
+        w.push_back(0);
+        absolutes.emplace_back(w.size(), i + 1);
+        w.push_back(0);
+        break;
       case 6: // the same address stored and loaded into R15 by LDM under any condition, with a register
         addresses.emplace_back(w.size(), to);
         w.push_back(0xE28F9000); // add r9, pc, #
@@ -485,23 +495,23 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
       case 4: // BX to an address made by ADR
         addresses.emplace_back(w.size(), to);
         w.push_back(0xE28F9000); // add r9, pc, #
-        w.push_back(0xE12FFF19); // bx r9
+        w.push_back(c | 0x012FFF19); // bx r9
         break;
       case 5: // the same address stored and loaded into R15
         addresses.emplace_back(w.size(), to);
         w.push_back(0xE28F9000); // add r9, pc, #
         switch (d(3)) {
         case 0:
-          w.push_back(0xE5879040); // str r9, [r7, #0x40]
-          w.push_back(0xE597F040); // ldr pc, [r7, #0x40]
+          w.push_back(0xE5879040);     // str r9, [r7, #0x40]
+          w.push_back(c | 0x0597F040); // ldr pc, [r7, #0x40]
           break;
         case 1:
-          w.push_back(0xE5889000); // str r9, [r8]
-          w.push_back(0xE498F004); // ldr pc, [r8], #4
+          w.push_back(0xE5889000);     // str r9, [r8]
+          w.push_back(c | 0x0498F004); // ldr pc, [r8], #4
           break;
         default:
-          w.push_back(0xE5889004); // str r9, [r8, #4]
-          w.push_back(0xE5B8F004); // ldr pc, [r8, #4]!
+          w.push_back(0xE5889004);     // str r9, [r8, #4]
+          w.push_back(c | 0x05B8F004); // ldr pc, [r8, #4]!
           break;
         }
         break;
@@ -519,9 +529,9 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
         branches.emplace_back(w.size(), to);
         w.push_back(d(14) << 28 | 0x0A000000);
         break;
-      case 2: // B or BL
+      case 2: // B or BL, under any condition
         branches.emplace_back(w.size(), to);
-        w.push_back(d(2) ? 0xEA000000 : 0xEB000000);
+        w.push_back(c | (d(2) ? 0x0A000000 : 0x0B000000));
         break;
       default: // B under the flags as they are
         branches.emplace_back(w.size(), to);
@@ -597,7 +607,7 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
     case 4:
     case 5: { // a transfer
       if (d(8) == 0) { // a load from the code about it
-        w.push_back(0xE51F0000 | d(2) << 23 | d(2) << 22 | dest() << 12 | d(24));
+        w.push_back(c | 0x051F0000 | d(2) << 23 | d(2) << 22 | dest() << 12 | d(24));
         break;
       }
       if (d(6) == 0) { // LDM or STM of one to four registers, either base, in any mode
@@ -606,11 +616,15 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
         ARMword list = 0;
         for (unsigned k = 1 + d(4); k-- > 0;)
           list |= 1u << (l ? dest() : source());
-        list &= ~(1u << base);
+        // (A load may load its base.)
+        if (!l || d(4) != 0)
+          list &= ~(1u << base);
+        else
+          list |= 1u << base;
         if (list == 0)
           list = 1;
         w.push_back(c | 0x08000000 | d(4) << 23 | wb << 21 | l << 20 | base << 16 | list);
-        if (wb)
+        if (wb || (list & (1u << base)))
           reset_bases();
         break;
       }
@@ -620,7 +634,9 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
         p = d(2);
         wb = p;
       }
-      const ARMword off = d(2) ? d(64) : (1u << 25 | d(2) << 7 | 6);
+      // (The index shifted left by 0 or 1, or right, arithmetically right
+      // or rotated by 1 or 2.)
+      const ARMword off = d(2) ? d(64) : d(2) ? (1u << 25 | d(2) << 7 | 6) : (1u << 25 | (1 + d(2)) << 7 | d(4) << 5 | 6);
       const ARMword rd = !l ? source() : d(8) == 0 ? base : dest();
       w.push_back(c | 1u << 26 | p << 24 | u << 23 | b << 22 | wb << 21 | l << 20 | base << 16 | rd << 12 | off);
       if (!p || wb || rd == base)
@@ -661,6 +677,8 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
     w[at] |= (static_cast<ARMword>(starts[to] - at) - 2) & 0xFFFFFF;
   for (const auto &[at, to] : addresses)
     w[at] |= 4 * static_cast<ARMword>(starts[to] - at) - 8;
+  for (const auto &[at, to] : absolutes)
+    w[at] = kCode + 4 * static_cast<ARMword>(starts[to]);
   if (!tight)
     return Looped(w);
   std::vector<ARMword> program = {0xE3A0CF4B}; // mov r12, #300
