@@ -595,16 +595,36 @@ public:
         Store(RDI, RegAt(r), H(r));
   }
   // The counts to the state.
+  // Where a run that loops counts its rounds in a register (`rounds`, -1
+  // for none), what each round counts.
+  int rounds = -1;
+  Counts round;
+  static void Counters(const Counts &c, uint32_t v[4]) {
+    v[0] = c.both + c.loads + c.stores + c.taken;
+    v[1] = c.both + c.loads + 2 * c.taken + c.s;
+    v[2] = c.loads + 2 * c.stores + c.taken + c.n;
+    v[3] = c.loads + c.i;
+  }
   void Count(const Counts &c) {
-    const uint32_t instrs = c.both + c.loads + c.stores + c.taken;
-    if (instrs != 0)
-      AddMI64(RDI, offsetof(Emcor_State, num_instrs), instrs);
-    if (c.both + c.loads + 2 * c.taken + c.s)
-      AddMI64(RDI, offsetof(Emcor_State, num_s_cycles), c.both + c.loads + 2 * c.taken + c.s);
-    if (c.loads + 2 * c.stores + c.taken + c.n)
-      AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), c.loads + 2 * c.stores + c.taken + c.n);
-    if (c.loads + c.i)
-      AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), c.loads + c.i);
+    static constexpr int32_t at[4] = {offsetof(Emcor_State, num_instrs), offsetof(Emcor_State, num_s_cycles),
+                                      offsetof(Emcor_State, num_n_cycles), offsetof(Emcor_State, num_i_cycles)};
+    uint32_t v[4], per[4] = {0, 0, 0, 0};
+    Counters(c, v);
+    if (rounds >= 0)
+      Counters(round, per);
+    for (unsigned k = 0; k < 4; k++) {
+      if (v[k] != 0)
+        AddMI64(RDI, at[k], v[k]);
+      if (per[k] != 0) {
+        // imul r11, rounds, per; add [rdi + counter], r11 (RAX may hold
+        // the operation to go on at)
+        Rex(true, R11, -1, rounds);
+        B(0x69);
+        ModRR(R11, rounds);
+        D(per[k]);
+        RM(0x01, R11, RDI, -1, 1, at[k], true);
+      }
+    }
   }
   // The counts to the state, and the host's registers back.
   void Close(const Counts &c) {
@@ -803,9 +823,13 @@ public:
     const size_t stop = Jcc(CC_E);
     if (op.compare == RC_SUBS_IMM)
       MovRR(H(op.rd), R11);
-    Counts round = c;
-    round.taken++;
-    Count(round);
+    if (rounds >= 0) {
+      AluRI(ADD, rounds, 1);
+    } else {
+      Counts one = c;
+      one.taken++;
+      Count(one);
+    }
     Patch(Jmp(), body);
     Patch(stop, at);
     if (op.compare != RC_NONE) {
@@ -1029,13 +1053,18 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   // registers where they are: every register is then loaded at the start,
   // and every way out stores all that the run writes.
   bool looping = false;
+  unsigned loops = 0, loop_at = 0;
   for (size_t i = 0; i < n; i++) {
     uint32_t reads, writes;
     Uses(ops[i], reads, writes);
     loaded |= reads & ~used;
     used |= reads | writes;
     all_writes |= writes;
-    looping |= ops[i].kind == RunOp::BRANCH && ops[i].target == resume[0] && !ops[i].link;
+    if (ops[i].kind == RunOp::BRANCH && ops[i].target == resume[0] && !ops[i].link) {
+      looping = true;
+      loops++;
+      loop_at = static_cast<unsigned>(i);
+    }
   }
   if (looping) {
     loaded = used;
@@ -1062,7 +1091,21 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   }
   // A shift by a register takes CL: RCX is then given out last.
   static constexpr Reg kShiftPool[11] = {RDX, R8, R9, R10, RBX, RBP, R12, R13, R14, R15, RCX};
-  em.Enter(used, shifts_by_reg ? kShiftPool : kRunPool, em.host);
+  // A run with one branch back to its start counts its rounds in a spare
+  // host register (R15's, which no run uses), and the ways out add them
+  // up: a round is the operations before the branch, its comparison and
+  // the branch taken.  (The stop test ends a run within 256 rounds.)
+  const bool counts_rounds = loops == 1 && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
+  em.rounds = -1;
+  em.Enter(counts_rounds ? used | 1u << 15 : used, shifts_by_reg ? kShiftPool : kRunPool, em.host);
+  if (counts_rounds) {
+    em.round = CountOf(ops, loop_at);
+    em.round.taken++;
+    if (ops[loop_at].compare != RC_NONE)
+      em.round.both++;
+    em.rounds = em.host[15];
+    em.AluRR(XOR, em.rounds, em.rounds);
+  }
   em.rcx_held = false;
   for (unsigned r = 0; r < 16; r++)
     em.rcx_held |= em.host[r] == RCX;
