@@ -120,6 +120,9 @@ public:
 
   // Whether RCX holds a guest register (a shift by a register needs CL).
   bool rcx_held = false;
+  // Where the multiplies' cycles table is addressed from.
+  size_t tables[RunTranslator::kMaxOps];
+  unsigned ntables = 0;
 
   int H(unsigned r) const { return host[r]; }
   void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written}; }
@@ -385,14 +388,17 @@ public:
     const bool accumulate = op.opc & 2, is_long = op.opc >= 8, is_signed = op.opc & 4;
     constexpr int32_t kI = offsetof(Emcor_State, num_i_cycles);
     if (!is_long) {
-      // 1 + (highest bit + 1) / 2, at most 16.
+      // The table's entry for the highest bit (the table after the run's
+      // code: lea r11, [rip + table]).
       MovRR(RAX, H(op.shift));
       AluRI(OR, RAX, 1);
       RR2(0xBD, RAX, RAX); // bsr eax, eax
-      AluRI(ADD, RAX, 3);
-      ShiftRI(SHR, RAX, 1);
-      AluRI(CMP, RAX, 17);
-      AluRI(ADC, RAX, 0xFFFFFFFFu);
+      B(0x4C);
+      B(0x8D);
+      B(0x1D);
+      tables[ntables++] = at;
+      D(0);
+      RM2(0xB6, RAX, R11, RAX, 1, 0); // movzx eax, byte [r11 + rax]
     } else {
       // 3 to 6 by the bytes of Rm (its magnitude, signed), one more for an
       // accumulation.
@@ -1046,6 +1052,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   em.at = 0;
   em.written = 0;
   em.nexits = 0;
+  em.ntables = 0;
   // The guest registers, and which of them are read before the run writes
   // them for certain.
   uint32_t used = 0, loaded = 0, all_writes = 0;
@@ -1271,6 +1278,13 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   for (unsigned i = 0; i < em.nexits; i++) {
     em.Patch(em.exits[i].jump, em.at);
     em.Leave(ops, em.exits[i].k, em.exits[i].written, resume[em.exits[i].k]);
+  }
+  // The multiplies' internal cycles by the highest bit of the multiplier.
+  if (em.ntables != 0) {
+    for (unsigned k = 0; k < em.ntables; k++)
+      em.Patch(em.tables[k], em.at);
+    for (unsigned k = 0; k < 32; k++)
+      em.B(Emcor_MultTable[k]);
   }
   // Each operation makes at most about 100 bytes and each way out about
   // 130: a run of kMaxOps stays well inside the buffer.
