@@ -2482,7 +2482,8 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
   r.shift = op->shift;
   r.imm = op->imm;
   if (kind < K_DP) {
-    // Words the engine makes the long way: BX under a condition; a word
+    // Words the engine makes the long way: BX under a condition, MOV R15,
+    // Rm under any; a word
     // load into R15 from R15 (a table after the code) or under a
     // condition; a load from an address after the code (R15 plus 8 and an
     // immediate), with no write-back; a word or byte transfer with a
@@ -2496,8 +2497,10 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.rm = static_cast<uint8_t>(rm);
     r.shift = static_cast<uint8_t>((w >> 7) & 0x1F);
     r.imm = w & 0xFFF;
-    if ((w & 0x0FFFFFF0) == 0x012FFF10 && rm != 15) {
+    // (MOV R15, Rm stays in ARM state, the address's bits 1:0 cleared.)
+    if (((w & 0x0FFFFFF0) == 0x012FFF10 || (w & 0x0FFFFFF0) == 0x01A0F000) && rm != 15) {
       r.kind = emcor::RunOp::JUMP;
+      r.arm = (w & 0x0FFFFFF0) == 0x01A0F000;
       r.pages = reinterpret_cast<void *const *>(e->pages);
       return emcor::RunTranslator::Accepts(r) ? 1 : 0;
     }

@@ -731,12 +731,15 @@ public:
     } else {
       MovRR(R11, H(op.rm));
     }
-    // test r11b, 1
-    Rex(false, 0, -1, R11, true);
-    B(0xF6);
-    ModRR(0, R11);
-    B(1);
-    LeaveAt(Jcc(CC_NE), k);
+    // (MOV R15 stays in ARM state: the address's bits 1:0 go below.)
+    if (!op.arm) {
+      // test r11b, 1
+      Rex(false, 0, -1, R11, true);
+      B(0xF6);
+      ModRR(0, R11);
+      B(1);
+      LeaveAt(Jcc(CC_NE), k);
+    }
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
     // (RAX, the transfer's address, is kept where it is written back.)
@@ -1011,7 +1014,7 @@ bool RunTranslator::Accepts(const RunOp &op) {
   // A shifted offset's amount: 0 to 31 left, 1 to 31 else.
   const bool amount = op.offset < RO_SHIFTED || (op.shift <= 31 && (op.offset == RO_SHIFTED || op.shift >= 1));
   if (op.kind == RunOp::JUMP)
-    return op.pages != nullptr && (!op.load || amount) &&
+    return op.pages != nullptr && (!op.load || amount) && (!op.arm || (!op.load && op.list == 0)) &&
            (!op.absolute || (op.load && op.pre && !op.writeback));
   if (op.kind == RunOp::BRANCH)
     return op.cond <= 14 && op.compare <= RC_SUBS_IMM && op.target != nullptr && op.branch != nullptr &&

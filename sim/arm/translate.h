@@ -57,8 +57,11 @@ struct RunOp {
   // transfer's word is (`load`, the last of a block's words with `list`),
   // which ends the run (under a condition that fails, the run goes on
   // after it): into ARM code on the engine's pages `pages` (one per 64 KB,
-  // null where none is made yet), else the run leaves at the jump.
+  // null where none is made yet), else the run leaves at the jump.  A
+  // jump to a register that stays in ARM state (`arm`, MOV R15, Rm) takes
+  // the address with its bits 1:0 clear, whatever its bit 0.
   void *const *pages;
+  bool arm;
 };
 enum RunCompare : uint8_t { RC_NONE, RC_CMP_IMM, RC_CMP_REG, RC_SUBS_IMM };
 // The operand forms of data processing: an immediate without and with a

@@ -492,10 +492,15 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
         w.push_back(0xE5889004); // str r9, [r8, #4]
         w.push_back(c | 0x08908000 | 1u << dest()); // ldm r8, {rd, pc}
         break;
-      case 4: // BX to an address made by ADR
+      case 4: // BX or MOV R15 to an address made by ADR, under any condition
         addresses.emplace_back(w.size(), to);
         w.push_back(0xE28F9000); // add r9, pc, #
-        w.push_back(c | 0x012FFF19); // bx r9
+        if (d(2)) {
+          w.push_back(c | 0x012FFF19); // bx r9
+        } else {
+          w.push_back(0xE3899000 | d(4)); // orr r9, r9, #0 to 3: bits that MOV R15 clears
+          w.push_back(c | 0x01A0F009);    // mov pc, r9
+        }
         break;
       case 5: // the same address stored and loaded into R15
         addresses.emplace_back(w.size(), to);
