@@ -3,7 +3,8 @@
 # at a time: 32 copies of a form in a loop of passes (or a whole inner
 # loop), counted under callgrind less the same loop without the form, and
 # with TIME=1 the processor time of a longer run against qemu-arm (medians
-# of alternating runs).
+# of alternating runs; qemu-arm drops the results of the 32 copies that the
+# next copy overwrites, so only the `loop-` kernels compare).
 #   bash bench/sim/kernels.sh BUILD/bin/run [KERNEL...]
 # Each kernel is NAME: the form, `;` between instructions; a NAME starting
 # with `loop-` is a whole pass of its own (see below).
@@ -15,7 +16,7 @@ shift
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 passes=${KERNEL_PASSES:-2000}
-time_passes=${KERNEL_TIME_PASSES:-200000}
+time_passes=${KERNEL_TIME_PASSES:-4000000}
 
 declare -A form=(
   [add]="add r0, r0, r1"
