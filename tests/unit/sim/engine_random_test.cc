@@ -1307,6 +1307,23 @@ TEST(EngineRandom, ThumbTranslatedRunsRunAlikeInEveryLoop) {
 }
 TEST(EngineRandom, ThumbJumpsAndBlocksRunAlikeInEveryLoop) { ExpectThumbRunsAlike(ThumbJumpProgram, 150); }
 
+// Straight runs of as many block transfers as a run holds (STM, LDM,
+// under a condition or not), more ways out than a run of word transfers
+// has: a run's code holds as many as fit, the rest goes on after it.
+std::vector<ARMword> BlockRunProgram(uint32_t seed) {
+  Draw d{seed * 2654435761u + 31};
+  std::vector<ARMword> w;
+  for (unsigned i = 0; i < 64; i++) {
+    const ARMword c = (d(3) == 0 ? d(14) : 14u) << 28, l = d(2);
+    // (Of r0 to r5: a store of its base goes the long way, and a load
+    // leaves the index and the bases alone.)
+    const ARMword list = 1 + d(0x3F);
+    w.push_back(c | 0x08000000 | 1u << 23 | l << 20 | (7 + d(2)) << 16 | list); // stmia or ldmia r7 or r8
+  }
+  return Looped(w);
+}
+TEST(EngineRandom, LongRunsOfBlockTransfersRunAlike) { ExpectArmProgramsAlike(BlockRunProgram, 20, false); }
+
 // The runs of both states with room for about one run's code at a time:
 // the runs all go and are made again, time after time.
 TEST(EngineRandom, TranslatedRunsRunAlikeWithLittleRoom) {
