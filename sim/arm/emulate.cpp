@@ -2459,10 +2459,12 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
 }
 
 // The run operation of an engine operation, where a run can hold it: data
-// processing with its operands taken out, under any condition, the word
-// and byte transfers the engine makes itself, branches (B and BL, B under
-// a condition, a comparison with the branch after it) and jumps (BX, a
-// load into R15).  Answers how many operations it is (0 where a run
+// processing with its operands taken out (a register shifted by a register
+// among them), multiplies, the word, byte, halfword and signed transfers
+// and the block transfers the engine makes itself, all under any
+// condition, branches (B and BL, B under a condition, a comparison with
+// the branch after it) and jumps (BX, a load into R15, LDM with R15 under
+// any condition).  Answers how many operations it is (0 where a run
 // cannot hold it).
 unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
   static_assert(+FDP_IMM == +emcor::RF_IMM && +FDP_IMM_ROT == +emcor::RF_IMM_ROT && +FDP_REG == +emcor::RF_REG &&
@@ -2473,26 +2475,62 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     kind = op->then;
   }
   r = emcor::RunOp{};
+  r.cond = 14;
   r.rd = op->rd & 15;
   r.rn = op->rn & 15;
   r.rm = op->rm & 15;
   r.shift = op->shift;
   r.imm = op->imm;
-  if (cond == 14 && kind < K_GENC) {
-    // A word or byte load from an address after the code (R15 plus 8 and
-    // an immediate), with no write-back.
-    const ARMword w = op->raw;
-    if ((kind & 0xF2) != 0x50 || (kind & 1) == 0 || ((w >> 16) & 0xF) != 15 || ((w >> 12) & 0xF) == 15)
+  if (kind < K_DP) {
+    // Words the engine makes the long way: BX under a condition, MOV R15,
+    // Rm under any; a word
+    // load into R15 from R15 (a table after the code) or under a
+    // condition; a load from an address after the code (R15 plus 8 and an
+    // immediate), with no write-back; a word or byte transfer with a
+    // register offset shifted right or rotated by an immediate.
+    const ARMword w = op->raw, b = (w >> 20) & 0xFF;
+    const unsigned rd = (w >> 12) & 0xF, rn = (w >> 16) & 0xF, rm = w & 0xF, type = (w >> 5) & 3;
+    const bool reg = b >= 0x60, shifted = reg && ((w >> 7) & 0x1F) != 0;
+    r.cond = static_cast<uint8_t>(kind >= K_GENC ? w >> 28 : 14);
+    r.rd = static_cast<uint8_t>(rd);
+    r.rn = static_cast<uint8_t>(rn);
+    r.rm = static_cast<uint8_t>(rm);
+    r.shift = static_cast<uint8_t>((w >> 7) & 0x1F);
+    r.imm = w & 0xFFF;
+    // (MOV R15, Rm stays in ARM state, the address's bits 1:0 cleared.)
+    if (((w & 0x0FFFFFF0) == 0x012FFF10 || (w & 0x0FFFFFF0) == 0x01A0F000) && rm != 15) {
+      r.kind = emcor::RunOp::JUMP;
+      r.arm = (w & 0x0FFFFFF0) == 0x01A0F000;
+      r.pages = reinterpret_cast<void *const *>(e->pages);
+      return emcor::RunTranslator::Accepts(r) ? 1 : 0;
+    }
+    // (By 0 the right shifts mean by 32, the rotation RRX.)
+    if (b < 0x40 || b >= 0x80 || (b & 0x12) == 0x02 || (reg && ((w & 0x10) != 0 || rm == 15)) ||
+        (reg && !shifted && type != 0))
+      return 0;
+    r.pre = b & 0x10;
+    r.up = b & 0x08;
+    r.byte = b & 0x04;
+    r.writeback = b & 0x02;
+    r.load = b & 0x01;
+    r.offset = static_cast<uint8_t>(!reg ? unsigned{emcor::RO_IMM} : !shifted ? unsigned{emcor::RO_REG} : emcor::RO_SHIFTED + type);
+    if (rn == 15) {
+      // (R15 is the instruction's address plus 8.)
+      r.absolute = true;
+      r.rn = 0;
+      r.imm = !reg ? (r.up ? op->pc + 8 + r.imm : op->pc + 8 - r.imm) : op->pc + 8;
+    }
+    if (rd == 15) {
+      if (!r.load || r.byte || (reg && shifted && type != 0))
+        return 0;
+      r.kind = emcor::RunOp::JUMP;
+      r.pages = reinterpret_cast<void *const *>(e->pages);
+      return emcor::RunTranslator::Accepts(r) ? 1 : 0;
+    }
+    // (The engine makes the rest of the transfers itself.)
+    if (!r.absolute && !(shifted && type != 0))
       return 0;
     r.kind = emcor::RunOp::TRANSFER;
-    r.cond = 14;
-    r.load = r.pre = r.absolute = true;
-    r.up = kind & 0x08;
-    r.byte = kind & 0x04;
-    r.offset = emcor::RO_IMM;
-    r.rd = static_cast<uint8_t>((w >> 12) & 0xF);
-    r.rn = 0;
-    r.imm = r.up ? op->pc + 8 + (w & 0xFFF) : op->pc + 8 - (w & 0xFFF);
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
   if (cond == 14 && kind >= K_CMPB && kind < K_ENGINE_KINDS) {
@@ -2504,9 +2542,10 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.branch = const_cast<EngineOp *>(op + 1);
     return emcor::RunTranslator::Accepts(r) ? 2 : 0;
   }
-  if (cond == 14 && ((kind >= K_LDM && kind < K_LDM + 32) || (kind >= K_LDMPC && kind < K_LDMPC + 32))) {
+  if ((kind >= K_LDM && kind < K_LDM + 32) || (kind >= K_LDMPC && kind < K_LDMPC + 32)) {
     const unsigned b = kind >= K_LDMPC ? kind - K_LDMPC : kind - K_LDM;
     r.kind = kind >= K_LDMPC ? emcor::RunOp::JUMP : emcor::RunOp::BLOCK;
+    r.cond = static_cast<uint8_t>(cond);
     r.pages = reinterpret_cast<void *const *>(e->pages);
     r.pre = b & 0x10;
     r.up = b & 0x08;
@@ -2529,33 +2568,55 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     }
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
-  if (cond == 14 && ((kind >= K_BCOND && kind < K_BCOND + 14) || kind == K_B || kind == K_BL)) {
+  if (cond == 14 && ((kind >= K_BCOND && kind < K_BCOND + 14) || kind == K_B || kind == K_BL || kind == K_BLC)) {
     r.kind = emcor::RunOp::BRANCH;
-    r.cond = static_cast<uint8_t>(kind == K_B || kind == K_BL ? 14 : kind - K_BCOND);
-    r.link = kind == K_BL;
+    r.cond = static_cast<uint8_t>(kind == K_B || kind == K_BL ? 14 : kind == K_BLC ? op->raw >> 28 : kind - K_BCOND);
+    r.link = kind == K_BL || kind == K_BLC;
     r.imm = op->pc + 4;
     r.target = op->target;
     r.branch = const_cast<EngineOp *>(op);
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
-  if (kind >= K_FDP && kind < K_FDP + 256 && ((kind - K_FDP) & 7) != FDP_NONE) {
+  // A transfer's bits 24, 23, 21 and 20 (in `b`).
+  auto indexing = [&r](unsigned b) {
+    r.pre = b & 0x10;
+    r.up = b & 0x08;
+    r.writeback = b & 0x02;
+    r.load = b & 0x01;
+  };
+  r.cond = static_cast<uint8_t>(cond);
+  if (kind >= K_SDP && kind < K_SDP + 128) {
+    // (Rs in `shift`.)
+    const unsigned k = kind - K_SDP;
+    r.kind = emcor::RunOp::DP;
+    r.opc = static_cast<uint8_t>(k >> 3);
+    r.s = (k >> 2) & 1;
+    r.form = static_cast<uint8_t>(emcor::RF_LSL_REG + (k & 3));
+  } else if (kind >= K_MUL && kind < K_MUL + 16) {
+    r.kind = emcor::RunOp::MUL;
+    r.opc = static_cast<uint8_t>(kind - K_MUL);
+    r.s = r.opc & 1;
+  } else if (kind >= K_LSH && kind < K_LSH + 128) {
+    const unsigned b = (kind - K_LSH) >> 2, sh = (kind - K_LSH) & 3;
+    r.kind = emcor::RunOp::TRANSFER;
+    indexing(b);
+    r.half = sh != 2;
+    r.byte = sh == 2;
+    r.sign = sh >= 2;
+    r.offset = (b & 0x04) ? emcor::RO_IMM : emcor::RO_REG;
+  } else if (kind >= K_FDP && kind < K_FDP + 256 && ((kind - K_FDP) & 7) != FDP_NONE) {
     const unsigned k = kind - K_FDP;
     r.kind = emcor::RunOp::DP;
     r.opc = static_cast<uint8_t>(k >> 4);
     r.s = (k >> 3) & 1;
     r.form = static_cast<uint8_t>(k & 7);
-    r.cond = static_cast<uint8_t>(cond);
   } else if ((kind >= K_FLS && kind < K_FLS + 64) || (kind >= K_FLSS && kind < K_FLSS + 32)) {
     const unsigned b = kind >= K_FLSS ? kind - K_FLSS + 0x20 : kind - K_FLS;
     if ((b & 0x12) == 0x02)
       return 0;
     r.kind = emcor::RunOp::TRANSFER;
-    r.cond = static_cast<uint8_t>(cond);
-    r.pre = b & 0x10;
-    r.up = b & 0x08;
+    indexing(b);
     r.byte = b & 0x04;
-    r.writeback = b & 0x02;
-    r.load = b & 0x01;
     r.offset = kind >= K_FLSS ? emcor::RO_SHIFTED : (b & 0x20) ? emcor::RO_REG : emcor::RO_IMM;
   } else {
     return 0;
@@ -2612,13 +2673,15 @@ constexpr unsigned kMinRun = 1;
 // go (up to kMaxCopies times): the run's own words are the first stretch,
 // and a store into the others drops it too.
 constexpr unsigned kMaxCopies = 3;
+// Whether an operation of the kind may start a run: a condition's code
+// and a branch's target are where the run's code would be.
+bool EngineMayHead(unsigned kind) {
+  return !(kind >= K_CFDP && kind < K_CFDP + 14) && !(kind >= K_BCOND && kind < K_BCOND + 14) && kind != K_B &&
+         kind != K_BL && kind != K_BLC;
+}
 void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
-  // (A condition's code and a branch's target are where the run's code
-  // would be.)
-  const unsigned kind = head->kind;
-  if (head->run_len != 0 || (kind >= K_CFDP && kind < K_CFDP + 14) || (kind >= K_BCOND && kind < K_BCOND + 14) ||
-      kind == K_B || kind == K_BL)
+  if (head->run_len != 0 || !EngineMayHead(head->kind))
     return;
   if (EngineTranslator(e) == nullptr)
     return;
@@ -2634,6 +2697,11 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   Stretch stretches[kMaxCopies + 1] = {{head->pc, head->pc}};
   unsigned n = 0, i = first, nstretches = 1;
   uint32_t regs = 0;
+  // Whether the run stops short of an operation it could hold, for the
+  // registers or the operations it holds; the last branch it goes on
+  // through (ops[inlined_at]).
+  bool cut = false;
+  unsigned inlined_at = 0;
   auto target = [&](unsigned at) { return ((targets[at >> 6] >> (at & 63)) & 1) != 0; };
   auto held = [&](ARMword pc) {
     for (unsigned k = 0; k < nstretches; k++)
@@ -2653,14 +2721,16 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     if (size == 0 || (own && size == 2 && target(i + 1)))
       break;
     const uint32_t more = regs | RunTranslator::Registers(ops[n]);
-    if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters))
+    if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters)) {
+      cut = true;
       break;
+    }
     regs = more;
     resume[n++] = op;
     i += size;
     stretches[nstretches - 1].to = op->pc + 4 * size;
     emcor::RunOp &last = ops[n - 1];
-    if (last.kind == emcor::RunOp::JUMP)
+    if (last.kind == emcor::RunOp::JUMP && last.cond == 14)
       break;
     if (last.kind != emcor::RunOp::BRANCH || last.cond != 14)
       continue;
@@ -2678,6 +2748,7 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       break;
     }
     regs = with_link;
+    inlined_at = n - 1;
     // (The target's own run is made as for a branch target decoded
     // before: the copy decodes it here, where the engine would have.)
     if (to->kind == K_DECODE && e->targets_pending < std::size(e->targets))
@@ -2685,6 +2756,18 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     page = e->pages[to->pc >> 16];
     i = (to->pc >> 2) & (MEM_PAGE_WORDS - 1);
     stretches[nstretches++] = Stretch{to->pc, to->pc};
+  }
+  cut |= n == RunTranslator::kMaxOps && !(ops[n - 1].kind == emcor::RunOp::BRANCH && ops[n - 1].cond == 14);
+  // A copy cut short would leave the run within the target's own: the run
+  // ends at the branch instead, which goes on into that one.
+  // (The branch, the last operation again, is made as one into a copy of
+  // nothing below.)
+  if (cut && nstretches > 1) {
+    n = inlined_at + 1;
+    const EngineOp *const to = static_cast<const EngineOp *>(ops[inlined_at].target);
+    page = e->pages[to->pc >> 16];
+    i = (to->pc >> 2) & (MEM_PAGE_WORDS - 1);
+    cut = false;
   }
   // (A branch into a copy of nothing is the run's last, as it was.)
   if (n != 0 && ops[n - 1].inlined) {
@@ -2703,6 +2786,16 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     for (unsigned k = 1; k < nstretches; k++)
       for (ARMword g = stretches[k].from >> 12; g <= (stretches[k].to - 1) >> 12; g++)
         (*e->copies)[g].push_back(Emcor_Engine::Copy{head, code});
+  }
+  // A run cut short goes on in a run of its own (from the operation after,
+  // where that one cannot start a run), where no other run covers its
+  // first operation (runs never overlap).
+  for (unsigned k = i; cut && k < MEM_PAGE_WORDS && k < i + 2 && page[k].kind != K_DECODE; k++) {
+    if (!EngineMayHead(page[k].kind))
+      continue;
+    if (page[k].run_len == 0 && EngineRunOver(page, k) == nullptr && e->targets_pending < std::size(e->targets))
+      e->targets[e->targets_pending++] = &page[k];
+    break;
   }
 }
 

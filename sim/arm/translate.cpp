@@ -32,32 +32,36 @@ constexpr unsigned F_N = 1, F_Z = 2, F_C = 4, F_V = 8, F_ALL = 15;
 
 bool Logical(unsigned opc) { return opc <= 1 || opc == 8 || opc == 9 || opc >= 12; }
 bool WritesRd(unsigned opc) { return opc < 8 || opc > 11; }
+bool ShiftedByImm(const RunOp &op) { return op.form >= RF_LSL && op.form <= RF_ROR; }
+bool ShiftedByReg(const RunOp &op) { return op.kind == RunOp::DP && op.form >= RF_LSL_REG; }
 
 // The flags an operation sets always, and those it reads.
 unsigned FlagsSet(const RunOp &op) {
   if (op.kind == RunOp::BRANCH)
     return op.compare != RC_NONE ? F_ALL : 0;
+  if (op.kind == RunOp::MUL)
+    return op.s ? F_N | F_Z : 0;
   if (op.kind != RunOp::DP || !op.s)
     return 0;
   if (!Logical(op.opc))
     return F_ALL;
-  return F_N | F_Z | (op.form == RF_IMM || op.form == RF_REG ? 0 : F_C);
+  // (A shift by a register of 0 leaves the carry.)
+  return F_N | F_Z | (op.form == RF_IMM || op.form == RF_REG || ShiftedByReg(op) ? 0 : F_C);
 }
 unsigned FlagsRead(const RunOp &op) {
   if (op.kind == RunOp::JUMP)
     return F_ALL;
   if (op.kind == RunOp::BRANCH)
     return op.compare == RC_NONE ? F_ALL : 0;
-  if (op.kind == RunOp::TRANSFER)
-    return op.cond != 14 ? F_ALL : 0;
   if (op.kind != RunOp::DP)
-    return 0;
+    return op.cond != 14 ? F_ALL : 0;
   return (op.cond != 14 ? F_ALL : 0) | (op.opc >= 5 && op.opc <= 7 ? F_C : 0);
 }
 // Whether the operation may leave the run before it is made.  (A branch
 // leaves after its comparison has set all the flags.)
 bool MayLeave(const RunOp &op) {
-  return op.kind == RunOp::BLOCK || (op.kind == RunOp::TRANSFER && !(op.load && op.byte));
+  return op.kind == RunOp::BLOCK || op.kind == RunOp::JUMP ||
+         (op.kind == RunOp::TRANSFER && !(op.load && (op.byte || op.half)));
 }
 
 // The host condition for an ARM one (0 to 13) on the host's flags of a
@@ -73,8 +77,14 @@ struct Counts {
 Counts CountOf(const RunOp *ops, unsigned k) {
   Counts c;
   for (unsigned i = 0; i < k; i++) {
-    if (ops[i].kind == RunOp::DP || (ops[i].kind == RunOp::TRANSFER && ops[i].cond != 14))
+    // (What an operation under a condition that passes counts besides is
+    // counted where it is made; a multiply's internal cycles too.)
+    if (ops[i].kind == RunOp::DP || ops[i].kind == RunOp::MUL ||
+        (ops[i].cond != 14 && ops[i].kind != RunOp::BRANCH)) {
       c.both++;
+      if (ShiftedByReg(ops[i]) && ops[i].cond == 14)
+        c.i++;
+    }
     else if (ops[i].kind == RunOp::BRANCH && ops[i].inlined)
       c.taken++;
     else if (ops[i].kind == RunOp::BRANCH)
@@ -104,11 +114,76 @@ public:
     unsigned k;
     uint32_t written;
   };
-  Exit exits[RunTranslator::kMaxOps + 1];
+  static constexpr unsigned kMaxExits = 3 * RunTranslator::kMaxOps;
+  Exit exits[kMaxExits];
   unsigned nexits = 0;
+
+  // Whether RCX holds a guest register (a shift by a register needs CL).
+  bool rcx_held = false;
+  // Where the multiplies' cycles table is addressed from.
+  size_t tables[RunTranslator::kMaxOps];
+  unsigned ntables = 0;
 
   int H(unsigned r) const { return host[r]; }
   void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written}; }
+
+  // OP reg, r/m of two bytes' opcode (0F op), 32 or 64 bits.
+  void RR2(unsigned op, int reg, int rm, bool w = false) {
+    Rex(w, reg, -1, rm);
+    B(0x0F);
+    B(op);
+    ModRR(reg, rm);
+  }
+  // A shift of RAX by CL (64 bits with `wide`).
+  void ShiftCl(int kind, bool wide) {
+    Rex(wide, 0, -1, RAX);
+    B(0xD3);
+    ModRR(kind, RAX);
+  }
+  // Rm shifted by the bottom byte of Rs (`shift`) into RAX, as the
+  // register-shifted operand: by 32 and more the left and right shifts
+  // give 0 (the arithmetic one the sign), a rotation by a multiple of 32
+  // the value.  With `carry`, the shifter's carry into the C word (left as
+  // it is by 0); ESI is then clobbered.
+  void RegShift(const RunOp &op, bool carry) {
+    const unsigned type = op.form - RF_LSL_REG;
+    if (type == 2) {
+      Rex(true, RAX, -1, H(op.rm)); // movsxd rax, rm
+      B(0x63);
+      ModRR(RAX, H(op.rm));
+    } else {
+      MovRR(RAX, H(op.rm)); // (zero-extended)
+    }
+    if (carry)
+      AluRR(XOR, RSI, RSI);
+    if (rcx_held)
+      Push(RCX);
+    MovzxRR8(RCX, H(op.shift));
+    if (type != 3) {
+      // Amounts past 63 are as 63 in 64 bits: the same result and carry.
+      MovRI(R11, 63);
+      AluRR(CMP, RCX, R11);
+      RR2(0x47, RCX, R11); // cmova ecx, r11d
+    }
+    ShiftCl(type == 0 ? SHL : type == 1 ? SHR : type == 2 ? SAR : ROR, type != 3);
+    if (carry) {
+      // The carry: bit 32 of a left shift, the last bit out of a right
+      // one, bit 31 of a rotation.
+      if (type == 0 || type == 3) {
+        Rex(type == 0, 0, -1, RAX);
+        B(0x0F);
+        B(0xBA);
+        ModRR(4, RAX);
+        B(type == 0 ? 32 : 31);
+      }
+      SetCC(CC_B, RSI);
+      TestRR(RCX, RCX);
+      RM2(0x44, RSI, RDI, -1, 1, kC); // cmove esi, [rdi + c]
+      Store(RDI, kC, RSI);
+    }
+    if (rcx_held)
+      Pop(RCX);
+  }
 
   Operand PrepareOperand(const RunOp &op) {
     switch (op.form) {
@@ -117,6 +192,12 @@ public:
       return {true, op.imm, 0};
     case RF_REG:
       return {false, 0, H(op.rm)};
+    case RF_LSL_REG:
+    case RF_LSR_REG:
+    case RF_ASR_REG:
+    case RF_ROR_REG:
+      RegShift(op, false);
+      return {false, 0, RAX};
     default:
       MovRR(RAX, H(op.rm));
       ShiftRI(op.form == RF_LSL ? SHL : op.form == RF_LSR ? SHR : op.form == RF_ASR ? SAR : ROR, RAX, op.shift);
@@ -178,18 +259,27 @@ public:
       DPPlain(op, d);
       return;
     }
-    if (flags != 0)
-      ZeroFlags();
-    // The shifter's carry, before any register changes.
-    if (Logical(opc) && (flags & F_C)) {
-      if (op.form == RF_IMM_ROT) {
-        StoreImm(RDI, kC, op.imm >> 31);
-      } else if (op.form >= RF_LSL) {
-        BtRI(H(op.rm), op.form == RF_LSL ? 32 - op.shift : op.shift - 1u);
-        FlagFrom(CC_B, kC);
+    Operand o;
+    if (ShiftedByReg(op)) {
+      // (The shifter's carry, of a logical operation, whatever is read.)
+      RegShift(op, Logical(opc));
+      o = {false, 0, RAX};
+      if (flags != 0)
+        ZeroFlags();
+    } else {
+      if (flags != 0)
+        ZeroFlags();
+      // The shifter's carry, before any register changes.
+      if (Logical(opc) && (flags & F_C)) {
+        if (op.form == RF_IMM_ROT) {
+          StoreImm(RDI, kC, op.imm >> 31);
+        } else if (ShiftedByImm(op)) {
+          BtRI(H(op.rm), op.form == RF_LSL ? 32 - op.shift : op.shift - 1u);
+          FlagFrom(CC_B, kC);
+        }
       }
+      o = PrepareOperand(op);
     }
-    const Operand o = PrepareOperand(op);
     const int t = R11;
     int carry = -1; // the host condition of C, for the arithmetic ones
     switch (opc) {
@@ -234,7 +324,7 @@ public:
     const unsigned opc = op.opc;
     const int n = H(op.rn);
     // Shifts of a register into the destination, in place.
-    if ((opc == 13 || opc == 15) && op.form >= RF_LSL) {
+    if ((opc == 13 || opc == 15) && ShiftedByImm(op)) {
       MovRR(d, H(op.rm));
       ShiftRI(op.form == RF_LSL ? SHL : op.form == RF_LSR ? SHR : op.form == RF_ASR ? SAR : ROR, d, op.shift);
       if (opc == 15)
@@ -291,18 +381,112 @@ public:
     }
   }
 
+  // MUL, MLA and the long multiplies: the internal cycles first, from the
+  // multiplier as it was (Rs for MUL and MLA, Rm for the long ones), then
+  // the product; N and Z (`flags`) of the result.
+  void Mul(const RunOp &op, unsigned flags) {
+    const bool accumulate = op.opc & 2, is_long = op.opc >= 8, is_signed = op.opc & 4;
+    constexpr int32_t kI = offsetof(Emcor_State, num_i_cycles);
+    if (!is_long) {
+      // The table's entry for the highest bit (the table after the run's
+      // code: lea r11, [rip + table]).
+      MovRR(RAX, H(op.shift));
+      AluRI(OR, RAX, 1);
+      RR2(0xBD, RAX, RAX); // bsr eax, eax
+      B(0x4C);
+      B(0x8D);
+      B(0x1D);
+      tables[ntables++] = at;
+      D(0);
+      RM2(0xB6, RAX, R11, RAX, 1, 0); // movzx eax, byte [r11 + rax]
+    } else {
+      // 3 to 6 by the bytes of Rm (its magnitude, signed), one more for an
+      // accumulation.
+      MovRR(RAX, H(op.rm));
+      if (is_signed) {
+        MovRR(R11, RAX);
+        ShiftRI(SAR, R11, 31);
+        AluRR(XOR, RAX, R11);
+        AluRR(SUB, RAX, R11);
+      }
+      AluRI(OR, RAX, 1);
+      RR2(0xBD, RAX, RAX);
+      ShiftRI(SHR, RAX, 3);
+      AluRI(ADD, RAX, accumulate ? 4 : 3);
+    }
+    RM(0x01, RAX, RDI, -1, 1, kI, true); // add [rdi + i], rax
+    if (!is_long) {
+      MovRR(R11, H(op.rm));
+      RR2(0xAF, R11, H(op.shift)); // imul r11d, rs
+      if (accumulate)
+        AluRR(ADD, R11, H(op.rn));
+      if (flags != 0) {
+        ZeroFlags();
+        TestRR(R11, R11);
+        if (flags & F_N)
+          FlagFrom(CC_S, kN);
+        if (flags & F_Z)
+          FlagFrom(CC_E, kZ);
+      }
+      MovRR(H(op.rd), R11);
+      return;
+    }
+    if (is_signed) {
+      Rex(true, RAX, -1, H(op.rm)); // movsxd rax, rm
+      B(0x63);
+      ModRR(RAX, H(op.rm));
+      Rex(true, R11, -1, H(op.shift)); // movsxd r11, rs
+      B(0x63);
+      ModRR(R11, H(op.shift));
+    } else {
+      MovRR(RAX, H(op.rm));
+      MovRR(R11, H(op.shift));
+    }
+    RR2(0xAF, RAX, R11, true); // imul rax, r11
+    if (accumulate) {
+      MovRR(RSI, H(op.rd));
+      Rex(true, 0, -1, RSI); // shl rsi, 32
+      B(0xC1);
+      ModRR(SHL, RSI);
+      B(32);
+      MovRR(R11, H(op.rn));
+      RR(0x09, R11, RSI, true); // or r11, rsi
+      RR(0x01, RAX, R11, true); // add rax, r11
+    }
+    if (flags != 0) {
+      ZeroFlags();
+      TestRR(RAX, RAX, true);
+      if (flags & F_N)
+        FlagFrom(CC_S, kN);
+      if (flags & F_Z)
+        FlagFrom(CC_E, kZ);
+    }
+    MovRR(H(op.rn), RAX);
+    Rex(true, 0, -1, RAX); // shr rax, 32
+    B(0xC1);
+    ModRR(SHR, RAX);
+    B(32);
+    MovRR(H(op.rd), RAX);
+  }
+
   // The offset of a transfer into `to`, where it is not an immediate.
   void OffsetInto(const RunOp &op, int to) {
     MovRR(to, H(op.rm));
-    if (op.offset == RO_SHIFTED)
-      ShiftRI(SHL, to, op.shift);
+    if (op.offset >= RO_SHIFTED)
+      ShiftRI(op.offset == RO_SHIFTED ? SHL : op.offset == RO_LSR ? SHR : op.offset == RO_ASR ? SAR : ROR, to,
+              op.shift);
   }
 
   // A transfer's address, into RAX.
   void Address(const RunOp &op) {
     const int n = H(op.rn);
-    if (op.absolute) {
+    if (op.absolute && op.offset == RO_IMM) {
       MovRI(RAX, op.imm);
+    } else if (op.absolute) {
+      OffsetInto(op, RAX);
+      if (!op.up)
+        Neg(RAX);
+      AluRI(ADD, RAX, op.imm);
     } else if (!op.pre) {
       MovRR(RAX, n);
     } else if (op.offset == RO_IMM) {
@@ -365,14 +549,21 @@ public:
     const int d = H(op.rd);
     Address(op);
     if (op.load) {
-      ReadPage(!op.byte, k);
-      if (op.byte)
-        RM2(0xB6, d, RSI, RAX, 1, 0);
-      else
+      ReadPage(!op.byte && !op.half, k);
+      if (op.half) {
+        MovRR(R11, RAX);
+        AluRI(AND, R11, ~1u);
+        RM2(op.sign ? 0xBF : 0xB7, d, RSI, R11, 1, 0); // movsx or movzx of a halfword
+      } else if (op.byte) {
+        RM2(op.sign ? 0xBE : 0xB6, d, RSI, RAX, 1, 0);
+      } else {
         RM(0x8B, d, RSI, RAX, 1, 0);
+      }
     } else {
       StoreGrain(k);
-      AluRI(AND, R11, op.byte ? 0xFFFu : 0xFFCu);
+      AluRI(AND, R11, op.byte ? 0xFFFu : op.half ? 0xFFEu : 0xFFCu);
+      if (op.half)
+        B(0x66);
       if (op.byte)
         RM(0x88, d, RSI, R11, 1, 0, false, true);
       else
@@ -397,22 +588,49 @@ public:
       AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), 2);
     }
   }
+  // The same for a block transfer: the cycles of a load or a store, and
+  // the sequential ones of the words after the first.
+  void BlockMade(const RunOp &op) {
+    TransferMade(op.load);
+    if (op.count > 1)
+      AddMI64(RDI, offsetof(Emcor_State, num_s_cycles), op.count - 1u);
+  }
   void StoreDirty(uint32_t dirty) {
     for (unsigned r = 0; r < 16; r++)
       if (dirty & (1u << r))
         Store(RDI, RegAt(r), H(r));
   }
   // The counts to the state.
+  // Where a run that loops counts its rounds in a register (`rounds`, -1
+  // for none), what each round counts.
+  int rounds = -1;
+  Counts round;
+  static void Counters(const Counts &c, uint32_t v[4]) {
+    v[0] = c.both + c.loads + c.stores + c.taken;
+    v[1] = c.both + c.loads + 2 * c.taken + c.s;
+    v[2] = c.loads + 2 * c.stores + c.taken + c.n;
+    v[3] = c.loads + c.i;
+  }
   void Count(const Counts &c) {
-    const uint32_t instrs = c.both + c.loads + c.stores + c.taken;
-    if (instrs != 0)
-      AddMI64(RDI, offsetof(Emcor_State, num_instrs), instrs);
-    if (c.both + c.loads + 2 * c.taken + c.s)
-      AddMI64(RDI, offsetof(Emcor_State, num_s_cycles), c.both + c.loads + 2 * c.taken + c.s);
-    if (c.loads + 2 * c.stores + c.taken + c.n)
-      AddMI64(RDI, offsetof(Emcor_State, num_n_cycles), c.loads + 2 * c.stores + c.taken + c.n);
-    if (c.loads + c.i)
-      AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), c.loads + c.i);
+    static constexpr int32_t at[4] = {offsetof(Emcor_State, num_instrs), offsetof(Emcor_State, num_s_cycles),
+                                      offsetof(Emcor_State, num_n_cycles), offsetof(Emcor_State, num_i_cycles)};
+    uint32_t v[4], per[4] = {0, 0, 0, 0};
+    Counters(c, v);
+    if (rounds >= 0)
+      Counters(round, per);
+    for (unsigned k = 0; k < 4; k++) {
+      if (v[k] != 0)
+        AddMI64(RDI, at[k], v[k]);
+      if (per[k] != 0) {
+        // imul r11, rounds, per; add [rdi + counter], r11 (RAX may hold
+        // the operation to go on at)
+        Rex(true, R11, -1, rounds);
+        B(0x69);
+        ModRR(R11, rounds);
+        D(per[k]);
+        RM(0x01, R11, RDI, -1, 1, at[k], true);
+      }
+    }
   }
   // The counts to the state, and the host's registers back.
   void Close(const Counts &c) {
@@ -513,12 +731,15 @@ public:
     } else {
       MovRR(R11, H(op.rm));
     }
-    // test r11b, 1
-    Rex(false, 0, -1, R11, true);
-    B(0xF6);
-    ModRR(0, R11);
-    B(1);
-    LeaveAt(Jcc(CC_NE), k);
+    // (MOV R15 stays in ARM state: the address's bits 1:0 go below.)
+    if (!op.arm) {
+      // test r11b, 1
+      Rex(false, 0, -1, R11, true);
+      B(0xF6);
+      ModRR(0, R11);
+      B(1);
+      LeaveAt(Jcc(CC_NE), k);
+    }
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
     // (RAX, the transfer's address, is kept where it is written back.)
@@ -611,9 +832,13 @@ public:
     const size_t stop = Jcc(CC_E);
     if (op.compare == RC_SUBS_IMM)
       MovRR(H(op.rd), R11);
-    Counts round = c;
-    round.taken++;
-    Count(round);
+    if (rounds >= 0) {
+      AluRI(ADD, rounds, 1);
+    } else {
+      Counts one = c;
+      one.taken++;
+      Count(one);
+    }
     Patch(Jmp(), body);
     Patch(stop, at);
     if (op.compare != RC_NONE) {
@@ -638,6 +863,30 @@ public:
   }
 };
 
+// The most ways out an operation's code may leave by, besides its
+// branch's (see LeaveAt).
+unsigned ExitsOf(const RunOp &op) {
+  switch (op.kind) {
+  case RunOp::TRANSFER: return MayLeave(op) ? 1 : 0;
+  case RunOp::BLOCK: return op.load ? 2 : 3;
+  case RunOp::JUMP: return 5;
+  default: return 0;
+  }
+}
+// How many of ops[0..n) one run's code holds for certain: every
+// operation's code takes at most about 300 bytes and each way out about
+// 160, so a run of many blocks or jumps is cut short.
+size_t OpsThatFit(const RunOp *ops, size_t n) {
+  size_t bytes = 512, exits = 0;
+  for (size_t i = 0; i < n; i++) {
+    exits += ExitsOf(ops[i]);
+    bytes += 300 + 160 * ExitsOf(ops[i]) + (ops[i].kind == RunOp::BRANCH ? 400 : 0);
+    if (bytes > sizeof(Emitter::buf) || exits > 3 * RunTranslator::kMaxOps)
+      return i;
+  }
+  return n;
+}
+
 // The guest registers an operation reads and writes (a conditional write
 // counts as a read as well, since the old value may stay).
 void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
@@ -647,6 +896,19 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
     (op.load ? writes : reads) |= op.list & 0x7FFFu;
     if (op.writeback)
       writes |= 1u << op.rn;
+    if (op.cond != 14)
+      reads |= writes;
+    return;
+  }
+  if (op.kind == RunOp::MUL) {
+    reads |= 1u << op.rm | 1u << op.shift;
+    writes |= 1u << op.rd;
+    if (op.opc >= 8)
+      writes |= 1u << op.rn;
+    if (op.opc & 2)
+      reads |= op.opc >= 8 ? 1u << op.rd | 1u << op.rn : 1u << op.rn;
+    if (op.cond != 14)
+      reads |= writes;
     return;
   }
   if (op.kind == RunOp::JUMP) {
@@ -654,7 +916,8 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
       reads |= 1u << op.rm;
       return;
     }
-    reads |= 1u << op.rn;
+    if (!op.absolute)
+      reads |= 1u << op.rn;
     if (op.offset != RO_IMM)
       reads |= 1u << op.rm;
     if (!op.pre || op.writeback)
@@ -677,6 +940,8 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
       reads |= 1u << op.rn;
     if (op.form >= RF_REG)
       reads |= 1u << op.rm;
+    if (ShiftedByReg(op))
+      reads |= 1u << op.shift;
     if (WritesRd(op.opc))
       writes |= 1u << op.rd;
     if (op.cond != 14)
@@ -729,7 +994,8 @@ RunTranslator::~RunTranslator() {
 }
 
 bool RunTranslator::Accepts(const RunOp &op) {
-  if (op.rd > 15 || op.rn > 15 || op.rm > 15)
+  if (op.rd > 15 || op.rn > 15 || op.rm > 15 || op.cond > 14 ||
+      ((op.kind == RunOp::MUL || ShiftedByReg(op)) && op.shift > 15))
     return false;
   uint32_t reads, writes;
   Uses(op, reads, writes);
@@ -741,24 +1007,35 @@ bool RunTranslator::Accepts(const RunOp &op) {
     if (op.count != __builtin_popcount(op.list) || op.count == 0 || others == 0 ||
         pc != (op.kind == RunOp::JUMP) || (op.kind == RunOp::JUMP && (!op.load || op.pages == nullptr)))
       return false;
-    // (A base stored among the others, or loaded with write-back, is left
-    // to the long way.)
-    return (op.list & (1u << op.rn)) == 0;
+    // (A base stored among the others is left to the long way; a loaded
+    // one is the word loaded, written back or not.)
+    return op.load || (op.list & (1u << op.rn)) == 0;
   }
+  // A shifted offset's amount: 0 to 31 left, 1 to 31 else.
+  const bool amount = op.offset < RO_SHIFTED || (op.shift <= 31 && (op.offset == RO_SHIFTED || op.shift >= 1));
   if (op.kind == RunOp::JUMP)
-    return op.pages != nullptr && (!op.load || op.offset != RO_SHIFTED || op.shift <= 31);
+    return op.pages != nullptr && (!op.load || amount) && (!op.arm || (!op.load && op.list == 0)) &&
+           (!op.absolute || (op.load && op.pre && !op.writeback));
   if (op.kind == RunOp::BRANCH)
     return op.cond <= 14 && op.compare <= RC_SUBS_IMM && op.target != nullptr && op.branch != nullptr &&
            (op.cond != 14 || op.compare == RC_NONE) && (!op.inlined || op.cond == 14);
+  if (op.kind == RunOp::MUL)
+    // (A long multiply's registers are apart, as the engine takes them.)
+    return (op.opc <= 3 || (op.opc >= 8 && op.opc <= 15)) && op.s == (op.opc & 1) &&
+           (op.opc < 8 || (op.rd != op.rn && op.rd != op.rm && op.rn != op.rm));
   if (op.kind == RunOp::DP)
-    return op.opc <= 15 && op.form <= RF_ROR && op.cond <= 14 && (op.form < RF_LSL || (op.shift >= 1 && op.shift <= 31));
-  if (op.cond > 14 || (op.absolute && (!op.load || !op.pre || op.writeback || op.offset != RO_IMM || op.cond != 14)))
+    return op.opc <= 15 && op.form <= RF_ROR_REG && (!ShiftedByImm(op) || (op.shift >= 1 && op.shift <= 31));
+  if (op.half && (op.byte || op.absolute || (!op.load && op.sign)))
+    return false;
+  if (op.sign && !op.load)
+    return false;
+  if (op.absolute && (!op.load || !op.pre || op.writeback || op.offset != RO_IMM))
     return false;
   // A post-indexed load whose offset register it loads would need the
   // offset kept aside.
   if (op.load && op.offset != RO_IMM && op.rm == op.rd && (!op.pre || op.writeback))
     return false;
-  return op.offset != RO_SHIFTED || op.shift <= 31;
+  return amount;
 }
 
 uint32_t RunTranslator::Registers(const RunOp &op) {
@@ -768,12 +1045,17 @@ uint32_t RunTranslator::Registers(const RunOp &op) {
 }
 
 RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume) {
-  if (n == 0 || n > kMaxOps || size_ - used_ < sizeof(Emitter::buf))
+  if (n > kMaxOps || size_ - used_ < sizeof(Emitter::buf))
+    return nullptr;
+  // (The run then goes on where it was cut, from the engine.)
+  n = OpsThatFit(ops, n);
+  if (n == 0)
     return nullptr;
   static thread_local RunEmitter em;
   em.at = 0;
   em.written = 0;
   em.nexits = 0;
+  em.ntables = 0;
   // The guest registers, and which of them are read before the run writes
   // them for certain.
   uint32_t used = 0, loaded = 0, all_writes = 0;
@@ -781,13 +1063,18 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   // registers where they are: every register is then loaded at the start,
   // and every way out stores all that the run writes.
   bool looping = false;
+  unsigned loops = 0, loop_at = 0;
   for (size_t i = 0; i < n; i++) {
     uint32_t reads, writes;
     Uses(ops[i], reads, writes);
     loaded |= reads & ~used;
     used |= reads | writes;
     all_writes |= writes;
-    looping |= ops[i].kind == RunOp::BRANCH && ops[i].target == resume[0] && !ops[i].link;
+    if (ops[i].kind == RunOp::BRANCH && ops[i].target == resume[0] && !ops[i].link) {
+      looping = true;
+      loops++;
+      loop_at = static_cast<unsigned>(i);
+    }
   }
   if (looping) {
     loaded = used;
@@ -800,15 +1087,38 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   // again.
   unsigned write_flags[kMaxOps];
   unsigned live = F_ALL;
+  bool shifts_by_reg = false;
   for (size_t i = n; i-- > 0;) {
     write_flags[i] = FlagsSet(ops[i]) & live;
-    if (ops[i].cond == 14 || ops[i].kind != RunOp::DP)
+    shifts_by_reg |= ShiftedByReg(ops[i]);
+    // (A comparison with its branch sets its flags whatever the branch's
+    // condition.)
+    if (ops[i].cond == 14 || ops[i].kind == RunOp::BRANCH)
       live &= ~FlagsSet(ops[i]);
     live |= FlagsRead(ops[i]);
     if (MayLeave(ops[i]))
       live = F_ALL;
   }
-  em.Enter(used, kRunPool, em.host);
+  // A shift by a register takes CL: RCX is then given out last.
+  static constexpr Reg kShiftPool[11] = {RDX, R8, R9, R10, RBX, RBP, R12, R13, R14, R15, RCX};
+  // A run with one branch back to its start counts its rounds in a spare
+  // host register (R15's, which no run uses), and the ways out add them
+  // up: a round is the operations before the branch, its comparison and
+  // the branch taken.  (The stop test ends a run within 256 rounds.)
+  const bool counts_rounds = loops == 1 && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
+  em.rounds = -1;
+  em.Enter(counts_rounds ? used | 1u << 15 : used, shifts_by_reg ? kShiftPool : kRunPool, em.host);
+  if (counts_rounds) {
+    em.round = CountOf(ops, loop_at);
+    em.round.taken++;
+    if (ops[loop_at].compare != RC_NONE)
+      em.round.both++;
+    em.rounds = em.host[15];
+    em.AluRR(XOR, em.rounds, em.rounds);
+  }
+  em.rcx_held = false;
+  for (unsigned r = 0; r < 16; r++)
+    em.rcx_held |= em.host[r] == RCX;
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, RegAt(r));
@@ -826,12 +1136,38 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   for (size_t i = 0; i < n; i++) {
     const RunOp &op = ops[i];
     if (op.kind == RunOp::JUMP) {
+      if (op.cond != 14) {
+        // Under a condition that fails, on after it.
+        const size_t skip = em.CondSkip(op.cond);
+        em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
+        em.Patch(skip, em.at);
+        continue;
+      }
       em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
       ended = true;
       break;
     }
     if (op.kind == RunOp::BLOCK) {
+      if (op.cond != 14) {
+        const size_t skip = em.CondSkip(op.cond);
+        em.Block(op, static_cast<unsigned>(i));
+        em.BlockMade(op);
+        em.Patch(skip, em.at);
+        continue;
+      }
       em.Block(op, static_cast<unsigned>(i));
+      continue;
+    }
+    if (op.kind == RunOp::MUL) {
+      size_t skip = 0;
+      if (op.cond != 14)
+        skip = em.CondSkip(op.cond);
+      em.Mul(op, write_flags[i]);
+      if (op.cond != 14)
+        em.Patch(skip, em.at);
+      uint32_t reads, writes;
+      Uses(op, reads, writes);
+      em.written |= writes;
       continue;
     }
     if (op.kind == RunOp::BRANCH) {
@@ -871,8 +1207,12 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
       if (op.cond != 14)
         skip = em.CondSkip(op.cond);
       em.DP(op, write_flags[i]);
-      if (op.cond != 14)
+      if (op.cond != 14) {
+        // (The internal cycle of a shift by a register made.)
+        if (ShiftedByReg(op))
+          em.AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), 1);
         em.Patch(skip, em.at);
+      }
       uint32_t reads, writes;
       Uses(op, reads, writes);
       em.written |= writes;
@@ -941,6 +1281,13 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   for (unsigned i = 0; i < em.nexits; i++) {
     em.Patch(em.exits[i].jump, em.at);
     em.Leave(ops, em.exits[i].k, em.exits[i].written, resume[em.exits[i].k]);
+  }
+  // The multiplies' internal cycles by the highest bit of the multiplier.
+  if (em.ntables != 0) {
+    for (unsigned k = 0; k < em.ntables; k++)
+      em.Patch(em.tables[k], em.at);
+    for (unsigned k = 0; k < 32; k++)
+      em.B(Emcor_MultTable[k]);
   }
   // Each operation makes at most about 100 bytes and each way out about
   // 130: a run of kMaxOps stays well inside the buffer.

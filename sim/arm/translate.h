@@ -1,7 +1,6 @@
 // Straight-line runs of the ARM engine's operations made into host code:
-// data processing with an immediate or an immediately shifted register,
-// under any condition, and word and byte transfers with an immediate or a
-// register offset.  The guest registers of a run stay in host registers
+// data processing with an immediate or a shifted register, multiplies,
+// single and block transfers, branches and jumps, under any condition.  The guest registers of a run stay in host registers
 // from its start to its end; the flags, the registers and the counters are
 // in the state again wherever the run leaves.
 #pragma once
@@ -15,18 +14,26 @@ namespace emcor {
 
 // One operation of a run, as the ARM engine has it decoded.
 struct RunOp {
-  enum Kind : uint8_t { DP, TRANSFER, BRANCH, JUMP, BLOCK } kind;
+  enum Kind : uint8_t { DP, TRANSFER, BRANCH, JUMP, BLOCK, MUL } kind;
   // Data processing: the operation (bits 24:21), whether it sets the
-  // flags, its operand's form (RunForm) and its condition (14 for always).
+  // flags, its operand's form (RunForm) and its condition (14 for always;
+  // a transfer, a block, a multiply and a jump have one too).  A multiply:
+  // bits 27:20 (0 to 3 MUL and MLA, 8 to 15 the long ones) in `opc`, Rd
+  // (RdHi) in `rd`, Rn (RdLo) in `rn`, Rm in `rm` and Rs in `shift`.
   uint8_t opc;
   bool s;
   uint8_t form;
   uint8_t cond;
   // A transfer: pre-indexed, up, a byte, written back, a load; the offset
   // an immediate (`imm`), a register or a register shifted left by `shift`.
+  // A halfword (`half`; its address's bit 0 ignored), and a signed load
+  // of a byte or a halfword (`sign`).
   bool pre, up, byte, writeback, load;
+  bool half, sign;
   uint8_t offset;
-  // A load from the fixed address `imm` (a literal after the code).
+  // A load from the fixed address `imm` (a literal after the code), or
+  // of a jump from the fixed base `imm` and a register offset (a table
+  // after the code).
   bool absolute;
   // A block transfer (LDM, STM, and a jump that loads R15 among them):
   // the registers and how many, with the transfer's pre, up, writeback and
@@ -48,17 +55,35 @@ struct RunOp {
   bool inlined;
   // A jump to an address in a register (BX of `rm`) or loaded as a
   // transfer's word is (`load`, the last of a block's words with `list`),
-  // which ends the run: into ARM code on the
-  // engine's pages `pages` (one per 64 KB, null where none is made yet),
-  // else the run leaves at the jump.
+  // which ends the run (under a condition that fails, the run goes on
+  // after it): into ARM code on the engine's pages `pages` (one per 64 KB,
+  // null where none is made yet), else the run leaves at the jump.  A
+  // jump to a register that stays in ARM state (`arm`, MOV R15, Rm) takes
+  // the address with its bits 1:0 clear, whatever its bit 0.
   void *const *pages;
+  bool arm;
 };
 enum RunCompare : uint8_t { RC_NONE, RC_CMP_IMM, RC_CMP_REG, RC_SUBS_IMM };
 // The operand forms of data processing: an immediate without and with a
 // rotation (which gives the logical operations their carry), a register,
-// a register shifted left, right, arithmetically right or rotated by 1 to 31.
-enum RunForm : uint8_t { RF_IMM, RF_IMM_ROT, RF_REG, RF_LSL, RF_LSR, RF_ASR, RF_ROR };
-enum RunOffset : uint8_t { RO_IMM, RO_REG, RO_SHIFTED };
+// a register shifted left, right, arithmetically right or rotated by 1 to
+// 31, and the same by the bottom byte of the register `shift`.
+enum RunForm : uint8_t {
+  RF_IMM,
+  RF_IMM_ROT,
+  RF_REG,
+  RF_LSL,
+  RF_LSR,
+  RF_ASR,
+  RF_ROR,
+  RF_LSL_REG,
+  RF_LSR_REG,
+  RF_ASR_REG,
+  RF_ROR_REG
+};
+// A transfer's offset: an immediate, a register, a register shifted left
+// (by 0 to 31), right, arithmetically right or rotated right (by 1 to 31).
+enum RunOffset : uint8_t { RO_IMM, RO_REG, RO_SHIFTED, RO_LSR, RO_ASR, RO_ROR };
 
 // The host code of a run: it answers the operation to go on at, which is
 // resume[k] where operation k must go the long way (a word load that is

@@ -435,11 +435,17 @@ std::vector<ARMword> CompareBranchProgram(uint32_t seed) {
 
 // Long runs of the forms the ARM engine makes into host code: data
 // processing of every operation, form and condition over as many as
-// thirteen registers, word and byte transfers of every indexing form (a
-// word load off its alignment, a loaded base, written-back bases put back
-// after, loads from the code about them), forward branches (B and BL, B
-// under a condition, a comparison with its branch, BX and loads into R15
-// of an address made by ADR) into the middle of runs, and now and then a
+// thirteen registers (shifts by a register of 0, 1 to 31, 32, more and
+// past the byte among them), MUL, MLA and the long multiplies of
+// multipliers of every size (now and then with registers the long way
+// takes), word, byte, halfword and signed transfers of every indexing form
+// (a word load off its alignment, halfwords at odd addresses, a loaded
+// base, written-back bases put back after, loads from the code about
+// them, offsets shifted every way), LDM and STM under any condition (a
+// load of its base among them), forward branches (B and BL under any
+// condition, a comparison with its branch, BX, loads into R15 and LDM
+// with R15 under any condition of an address made by ADR, a load into R15
+// from a table after the code) into the middle of runs, and now and then a
 // store of a new word into the run's own code ahead, which the next pass
 // runs as the other one.  r6 is the index, r7 and r8 the bases, r12 the
 // pass count.
@@ -463,34 +469,54 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
   };
   // Where each draw starts, and the branches to make (to a later draw).
   std::vector<size_t> starts;
-  std::vector<std::pair<size_t, unsigned>> branches, addresses;
+  std::vector<std::pair<size_t, unsigned>> branches, addresses, absolutes;
   const unsigned kDraws = tight ? 16 : 60;
   for (unsigned i = 0; i < kDraws; i++) {
     const ARMword c = (d(4) == 0 ? d(14) : 14u) << 28;
     starts.push_back(w.size());
     if (!tight && i + 4 < kDraws && d(10) == 0) {
       const unsigned to = i + 1 + d(3);
-      switch (d(6)) {
-      case 4: // BX to an address made by ADR
+      switch (d(8)) {
+      case 7: // through a table of two addresses after the code, under any condition
+        w.push_back(0xE3A09000 | d(2)); // mov r9, #entry
+        w.push_back(c | 0x079FF109);    // ldr pc, [pc, r9, lsl #2]
+        w.push_back(0xEA000001);        // b past the table
+        absolutes.emplace_back(w.size(), to);
+        w.push_back(0);
+        absolutes.emplace_back(w.size(), i + 1);
+        w.push_back(0);
+        break;
+      case 6: // the same address stored and loaded into R15 by LDM under any condition, with a register
         addresses.emplace_back(w.size(), to);
         w.push_back(0xE28F9000); // add r9, pc, #
-        w.push_back(0xE12FFF19); // bx r9
+        w.push_back(0xE5889004); // str r9, [r8, #4]
+        w.push_back(c | 0x08908000 | 1u << dest()); // ldm r8, {rd, pc}
+        break;
+      case 4: // BX or MOV R15 to an address made by ADR, under any condition
+        addresses.emplace_back(w.size(), to);
+        w.push_back(0xE28F9000); // add r9, pc, #
+        if (d(2)) {
+          w.push_back(c | 0x012FFF19); // bx r9
+        } else {
+          w.push_back(0xE3899000 | d(4)); // orr r9, r9, #0 to 3: bits that MOV R15 clears
+          w.push_back(c | 0x01A0F009);    // mov pc, r9
+        }
         break;
       case 5: // the same address stored and loaded into R15
         addresses.emplace_back(w.size(), to);
         w.push_back(0xE28F9000); // add r9, pc, #
         switch (d(3)) {
         case 0:
-          w.push_back(0xE5879040); // str r9, [r7, #0x40]
-          w.push_back(0xE597F040); // ldr pc, [r7, #0x40]
+          w.push_back(0xE5879040);     // str r9, [r7, #0x40]
+          w.push_back(c | 0x0597F040); // ldr pc, [r7, #0x40]
           break;
         case 1:
-          w.push_back(0xE5889000); // str r9, [r8]
-          w.push_back(0xE498F004); // ldr pc, [r8], #4
+          w.push_back(0xE5889000);     // str r9, [r8]
+          w.push_back(c | 0x0498F004); // ldr pc, [r8], #4
           break;
         default:
-          w.push_back(0xE5889004); // str r9, [r8, #4]
-          w.push_back(0xE5B8F004); // ldr pc, [r8, #4]!
+          w.push_back(0xE5889004);     // str r9, [r8, #4]
+          w.push_back(c | 0x05B8F004); // ldr pc, [r8, #4]!
           break;
         }
         break;
@@ -508,9 +534,9 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
         branches.emplace_back(w.size(), to);
         w.push_back(d(14) << 28 | 0x0A000000);
         break;
-      case 2: // B or BL
+      case 2: // B or BL, under any condition
         branches.emplace_back(w.size(), to);
-        w.push_back(d(2) ? 0xEA000000 : 0xEB000000);
+        w.push_back(c | (d(2) ? 0x0A000000 : 0x0B000000));
         break;
       default: // B under the flags as they are
         branches.emplace_back(w.size(), to);
@@ -519,7 +545,55 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
       }
       continue;
     }
-    switch (d(8)) {
+    switch (d(11)) {
+    case 8: { // MUL, MLA and the long multiplies, of a multiplier of any size
+      const ARMword ms = source();
+      if (ms != 6 && ms != 7 && ms != 8 && ms != 12 && ms != 13 && d(2)) {
+        if (d(4) == 0) {
+          // Plus or minus 2 to the 8, 16 or 24, at the edges of the long
+          // ones' cycles.
+          w.push_back(0xE3A00001 | ms << 12 | 4 * (1 + d(3)) << 8); // mov ms, #1 ror 2n
+          if (d(2))
+            w.push_back(0xE2600000 | ms << 16 | ms << 12); // rsb ms, ms, #0
+        } else {
+          w.push_back((d(2) ? 0xE3A00000 : 0xE3E00000) | ms << 12 | d(16) << 8 | d(256)); // mov or mvn, #x ror 2n
+        }
+      }
+      const ARMword s = d(2), form = d(6), rm = source();
+      if (form < 2) {
+        w.push_back(c | form << 21 | s << 20 | dest() << 16 | source() << 12 | ms << 8 | 0x90 | rm);
+        break;
+      }
+      // (Their cycles go by Rm, the value just made.)  Now and then RdLo =
+      // RdHi or either = Rm, which the long way takes.
+      const ARMword hi = dest(), lo = d(16) == 0 ? hi : dest(), mm = d(16) == 0 ? lo : ms;
+      w.push_back(c | 1u << 23 | (form - 2) << 21 | s << 20 | hi << 16 | lo << 12 | rm << 8 | 0x90 | mm);
+      break;
+    }
+    case 9: { // halfword and signed transfers, at odd addresses too
+      const ARMword l = d(2), sh = l ? 1 + d(3) : 1, u = d(2), base = 7 + d(2);
+      const ARMword forms[] = {1u << 24, 1u << 24, 1u << 24 | 1u << 21, 0, 1u << 21};
+      const ARMword form = forms[d(5)];
+      const ARMword rd = !l ? source() : d(8) == 0 ? base : dest();
+      const ARMword off = d(3) == 0 ? 6 : (1u << 22 | d(4) << 8 | d(16)); // the index, or an immediate
+      w.push_back(c | form | u << 23 | l << 20 | base << 16 | rd << 12 | 1u << 7 | sh << 5 | 1u << 4 | off);
+      if (form != 1u << 24 || rd == base)
+        reset_bases();
+      break;
+    }
+    case 10: { // data processing with a register shifted by a register: by 0, 1 to 31, 32, past 32 and past the byte
+      const ARMword opc = d(16), s = (opc >= 8 && opc <= 11) ? 1 : d(2);
+      const ARMword amounts[] = {0, 1 + d(31), 32, 33 + d(223)};
+      ARMword rs = source();
+      if (d(3) != 0) {
+        rs = 9;
+        w.push_back(0xE3A09000 | amounts[d(4)]); // mov r9, #amount
+        if (d(4) == 0)
+          w.push_back(0xE3899C00 | d(256)); // orr r9, r9, #x << 8
+      }
+      w.push_back(c | opc << 21 | s << 20 | source() << 16 | dest() << 12 | rs << 8 | d(4) << 5 | 1u << 4 | source());
+      break;
+    }
     case 0:
     case 1:
     case 2: { // data processing
@@ -538,7 +612,7 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
     case 4:
     case 5: { // a transfer
       if (d(8) == 0) { // a load from the code about it
-        w.push_back(0xE51F0000 | d(2) << 23 | d(2) << 22 | dest() << 12 | d(24));
+        w.push_back(c | 0x051F0000 | d(2) << 23 | d(2) << 22 | dest() << 12 | d(24));
         break;
       }
       if (d(6) == 0) { // LDM or STM of one to four registers, either base, in any mode
@@ -547,11 +621,15 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
         ARMword list = 0;
         for (unsigned k = 1 + d(4); k-- > 0;)
           list |= 1u << (l ? dest() : source());
-        list &= ~(1u << base);
+        // (A load may load its base.)
+        if (!l || d(4) != 0)
+          list &= ~(1u << base);
+        else
+          list |= 1u << base;
         if (list == 0)
           list = 1;
-        w.push_back(0xE8000000 | d(4) << 23 | wb << 21 | l << 20 | base << 16 | list);
-        if (wb)
+        w.push_back(c | 0x08000000 | d(4) << 23 | wb << 21 | l << 20 | base << 16 | list);
+        if (wb || (list & (1u << base)))
           reset_bases();
         break;
       }
@@ -561,7 +639,9 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
         p = d(2);
         wb = p;
       }
-      const ARMword off = d(2) ? d(64) : (1u << 25 | d(2) << 7 | 6);
+      // (The index shifted left by 0 or 1, or right, arithmetically right
+      // or rotated by 1 or 2.)
+      const ARMword off = d(2) ? d(64) : d(2) ? (1u << 25 | d(2) << 7 | 6) : (1u << 25 | (1 + d(2)) << 7 | d(4) << 5 | 6);
       const ARMword rd = !l ? source() : d(8) == 0 ? base : dest();
       w.push_back(c | 1u << 26 | p << 24 | u << 23 | b << 22 | wb << 21 | l << 20 | base << 16 | rd << 12 | off);
       if (!p || wb || rd == base)
@@ -602,6 +682,8 @@ std::vector<ARMword> RunProgram(uint32_t seed, bool tight) {
     w[at] |= (static_cast<ARMword>(starts[to] - at) - 2) & 0xFFFFFF;
   for (const auto &[at, to] : addresses)
     w[at] |= 4 * static_cast<ARMword>(starts[to] - at) - 8;
+  for (const auto &[at, to] : absolutes)
+    w[at] = kCode + 4 * static_cast<ARMword>(starts[to]);
   if (!tight)
     return Looped(w);
   std::vector<ARMword> program = {0xE3A0CF4B}; // mov r12, #300
@@ -1224,6 +1306,23 @@ TEST(EngineRandom, ThumbTranslatedRunsRunAlikeInEveryLoop) {
   ExpectThumbRunsAlike(TightThumbProgram, 100);
 }
 TEST(EngineRandom, ThumbJumpsAndBlocksRunAlikeInEveryLoop) { ExpectThumbRunsAlike(ThumbJumpProgram, 150); }
+
+// Straight runs of as many block transfers as a run holds (STM, LDM,
+// under a condition or not), more ways out than a run of word transfers
+// has: a run's code holds as many as fit, the rest goes on after it.
+std::vector<ARMword> BlockRunProgram(uint32_t seed) {
+  Draw d{seed * 2654435761u + 31};
+  std::vector<ARMword> w;
+  for (unsigned i = 0; i < 64; i++) {
+    const ARMword c = (d(3) == 0 ? d(14) : 14u) << 28, l = d(2);
+    // (Of r0 to r5: a store of its base goes the long way, and a load
+    // leaves the index and the bases alone.)
+    const ARMword list = 1 + d(0x3F);
+    w.push_back(c | 0x08000000 | 1u << 23 | l << 20 | (7 + d(2)) << 16 | list); // stmia or ldmia r7 or r8
+  }
+  return Looped(w);
+}
+TEST(EngineRandom, LongRunsOfBlockTransfersRunAlike) { ExpectArmProgramsAlike(BlockRunProgram, 20, false); }
 
 // The runs of both states with room for about one run's code at a time:
 // the runs all go and are made again, time after time.
