@@ -40,10 +40,13 @@ constexpr ARMword kBreakpointSWI = 0x180000;
 constexpr ARMword kApplicationExit = 0x20026;
 
 // The file through which an Angel monitor announces its extensions: a magic
-// word and one byte of feature bits.  Only the extended exit is announced:
-// ":tt" opened for appending is standard output here, not standard error.
+// word and one byte of feature bits, the extended exit (bit 0) and ":tt"
+// opened for writing and for appending (bit 1).  The second must be
+// announced too: a C library that finds the file takes a missing bit 1 as
+// no console output at all, where without the file it opens both and
+// prints.  Appending to ":tt" gives standard output here, as it always did.
 constexpr char kFeaturesName[] = ":semihosting-features";
-constexpr unsigned char kFeatures[] = {'S', 'H', 'F', 'B', 0x01};
+constexpr unsigned char kFeatures[] = {'S', 'H', 'F', 'B', 0x03};
 constexpr ARMword kFeaturesSize = sizeof kFeatures;
 // Its handles lie above every target fd of the host callbacks.
 constexpr ARMword kFeaturesHandle = 0x40;
