@@ -817,13 +817,9 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
       int count = longest_to_int(value_as_long(arg2));
       if (count < 1)
         error(_("Invalid number %d of repetitions."), count);
-      int low_bound = current_language_string_lower_bound();
       // Counted from a lower bound of 1 (Ada, Fortran), the largest count
       // has no high bound in int.
-      if (static_cast<LONGEST>(low_bound) + count - 1 > INT_MAX)
-        error(_("Invalid number %d of repetitions."), count);
-      type *array =
-          lookup_array_range_type(value_type(arg1), low_bound, low_bound + (count - 1));
+      type *array = repeat_array_type(value_type(arg1), count);
       return value_at_lazy(array, VALUE_LVAL(arg1) == lval_memory ? value_address(arg1) : 0);
     }
     return value_repeat(arg1, longest_to_int(value_as_long(arg2)));

@@ -11,6 +11,7 @@
 #include "kvt/cli/cli-script.h"
 #include "kvt/exceptions.h"
 #include "kvt/mi/mi-cmds.h"
+#include "kvt/mi/mi-parse.h"
 #include "kvt/mi/mi-getopt.h"
 #include "kvt/mi/mi-main.h"
 #include "kvt/observer.h"
@@ -75,10 +76,10 @@ void mi_cmd_break_insert(const char *, char **argv, int argc) {
       condition = optarg;
       break;
     case IGNORE_COUNT_OPT:
-      ignore_count = atoi(optarg);
+      ignore_count = mi_atoi(optarg);
       break;
     case THREAD_OPT:
-      thread = atoi(optarg);
+      thread = mi_atoi(optarg);
       break;
     case PENDING_OPT:
       pending = 1;
@@ -145,8 +146,8 @@ void mi_cmd_break_watch(const char *, char **argv, int argc) {
 void mi_cmd_break_passcount(const char *, char **argv, int argc) {
   if (argc != 2)
     error(_("Usage: tracepoint-number passcount"));
-  int n = atoi(argv[0]);
-  int p = atoi(argv[1]);
+  int n = mi_atoi(argv[0]);
+  int p = mi_atoi(argv[1]);
   breakpoint *t = get_breakpoint(n);
   if (t == nullptr || !is_tracepoint(t))
     error(_("Cound not find tracepoint %d"), n);

@@ -17,6 +17,7 @@
 #include "kvt/lang/language.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/mi/mi-cmds.h"
+#include "kvt/mi/mi-parse.h"
 #include "kvt/mi/mi-getopt.h"
 #include "kvt/mi/mi-main.h"
 #include "kvt/symtab/symtab.h"
@@ -38,7 +39,7 @@ bool named_register(kvtarch *arch, int regnum) {
 
 // A register number given by the front end: in range and named.
 int register_argument(kvtarch *arch, const char *text) {
-  int regnum = atoi(text);
+  int regnum = mi_atoi(text);
   if (regnum < 0 || regnum >= register_count(arch) || !named_register(arch, regnum))
     error(_("bad register number"));
   return regnum;
@@ -139,7 +140,7 @@ void mi_cmd_data_list_register_names(const char *, char **argv, int argc) {
     }
   }
   for (int i = 0; i < argc; i++) {
-    int regnum = atoi(argv[i]);
+    int regnum = mi_atoi(argv[i]);
     if (regnum < 0 || regnum >= numregs)
       error(_("bad register number"));
     const char *name = kvtarch_register_name(arch, regnum);
@@ -442,11 +443,11 @@ void mi_cmd_disassemble(const char *, char **argv, int argc) {
       file_seen = true;
       break;
     case LINE_OPT:
-      line_num = atoi(optarg);
+      line_num = mi_atoi(optarg);
       line_seen = true;
       break;
     case NUM_OPT:
-      how_many = atoi(optarg);
+      how_many = mi_atoi(optarg);
       num_seen = true;
       break;
     case START_OPT:
@@ -469,7 +470,7 @@ void mi_cmd_disassemble(const char *, char **argv, int argc) {
   if (argc != 1)
     error(_("mi_cmd_disassemble: Usage: [-f filename -l linenum [-n howmany]] [-s startaddr -e "
             "endaddr] [--] mixed_mode."));
-  int mixed = atoi(argv[0]);
+  int mixed = mi_atoi(argv[0]);
   if (mixed != 0 && mixed != 1)
     error(_("mi_cmd_disassemble: Mixed_mode argument must be 0 or 1."));
   if (line_seen && file_seen) {

@@ -148,7 +148,7 @@ void print_osdata_groups(const std::vector<int> &ids, int recurse) {
     const char *pid = get_osdata_column(&item, "pid");
     if (pid == nullptr)
       continue;
-    if (!ids.empty() && !std::binary_search(ids.begin(), ids.end(), atoi(pid)))
+    if (!ids.empty() && !std::binary_search(ids.begin(), ids.end(), mi_atoi(pid)))
       continue;
     cleanup *tuple = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
     ui_out_field_string(uiout, "id", pid);
@@ -292,7 +292,7 @@ void mi_cmd_exec_return(const char *, char **argv, int argc) {
 void mi_cmd_thread_info(const char *, char **argv, int argc) {
   if (argc > 1)
     error(_("Invalid MI command"));
-  print_thread_info(uiout, argc == 1 ? atoi(argv[0]) : -1, -1);
+  print_thread_info(uiout, argc == 1 ? mi_atoi(argv[0]) : -1, -1);
 }
 
 void mi_cmd_thread_list_ids(const char *, char **, int argc) {

@@ -11,6 +11,7 @@
 #include "kvt/lang/typeprint.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/mi/mi-cmds.h"
+#include "kvt/mi/mi-parse.h"
 #include "kvt/mi/mi-main.h"
 #include "kvt/symtab/block.h"
 #include "kvt/symtab/symtab.h"
@@ -54,8 +55,8 @@ frame_record *frame_at(int level) {
 // [LOW, HIGH] from two numbers or all frames; HIGH -1 means the outermost.
 void frame_range(char **argv, int argc, int *low, int *high) {
   if (argc == 2) {
-    *low = atoi(argv[0]);
-    *high = atoi(argv[1]);
+    *low = mi_atoi(argv[0]);
+    *high = mi_atoi(argv[1]);
   } else {
     *low = 0;
     *high = -1;
@@ -176,7 +177,7 @@ void mi_cmd_stack_list_frames(const char *, char **argv, int argc) {
 void mi_cmd_stack_info_depth(const char *, char **argv, int argc) {
   if (argc > 1)
     error(_("mi_cmd_stack_info_depth: Usage: [MAX_DEPTH]"));
-  int frame_high = argc == 1 ? atoi(argv[0]) : -1;
+  int frame_high = argc == 1 ? mi_atoi(argv[0]) : -1;
   int i = 0;
   for (frame_record *fi = get_current_frame(); fi != nullptr && (i < frame_high || frame_high == -1);
        fi = get_prev_frame(fi)) {

@@ -9,6 +9,7 @@
 #include "kvt/frame/stack.h"
 #include "kvt/lang/expression.h"
 #include "kvt/mi/mi-cmds.h"
+#include "kvt/mi/mi-parse.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/target/target.h"
 #include "kvt/tracepoint/tracepoint.h"
@@ -106,9 +107,9 @@ void mi_cmd_trace_find(const char *, char **argv, int argc) {
     error("%s", _(found->count_error));
 
   if (strcmp(mode, "frame-number") == 0) {
-    tfind_1(tfind_number, atoi(argv[1]), 0, 0, 0);
+    tfind_1(tfind_number, mi_atoi(argv[1]), 0, 0, 0);
   } else if (strcmp(mode, "tracepoint-number") == 0) {
-    tfind_1(tfind_tp, atoi(argv[1]), 0, 0, 0);
+    tfind_1(tfind_tp, mi_atoi(argv[1]), 0, 0, 0);
   } else if (strcmp(mode, "pc") == 0) {
     tfind_1(tfind_pc, 0, parse_and_eval_address(argv[1]), 0, 0);
   } else if (strcmp(mode, "pc-inside-range") == 0 || strcmp(mode, "pc-outside-range") == 0) {

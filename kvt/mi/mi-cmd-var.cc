@@ -5,6 +5,7 @@
 
 #include "kvt/exceptions.h"
 #include "kvt/mi/mi-cmds.h"
+#include "kvt/mi/mi-parse.h"
 #include "kvt/mi/mi-getopt.h"
 #include "kvt/mi/mi-main.h"
 #include "kvt/mi/mi-out.h"
@@ -267,7 +268,7 @@ void mi_cmd_var_set_update_range(const char *, char **argv, int argc) {
   if (argc != 3)
     error(_("mi_cmd_var_set_update_range: Usage: VAROBJ FROM TO"));
   varobj *var = varobj_get_handle(argv[0]);
-  varobj_set_child_range(var, atoi(argv[1]), atoi(argv[2]));
+  varobj_set_child_range(var, mi_atoi(argv[1]), mi_atoi(argv[2]));
 }
 
 void mi_cmd_var_set_visualizer(const char *, char **argv, int argc) {
@@ -319,8 +320,8 @@ void mi_cmd_var_list_children(const char *, char **argv, int argc) {
   varobj *var = varobj_get_handle(argc == 1 || argc == 3 ? argv[0] : argv[1]);
   int from = -1, to = -1;
   if (argc > 2) {
-    from = atoi(argv[argc - 2]);
-    to = atoi(argv[argc - 1]);
+    from = mi_atoi(argv[argc - 2]);
+    to = mi_atoi(argv[argc - 1]);
   }
   const std::vector<varobj *> &children = varobj_list_children(var, &from, &to);
   ui_out_field_int(uiout, "numchild", to - from);

@@ -50,6 +50,8 @@ int clamp_int(long v) {
 
 } // namespace
 
+int mi_atoi(const char *text) { return clamp_int(strtol(text, nullptr, 10)); }
+
 int mi_parse_escape(const char **string_ptr) {
   int c = static_cast<unsigned char>(*(*string_ptr)++);
   switch (c) {

@@ -43,4 +43,10 @@ int mi_parse_escape(const char **string_ptr);
 bool mi_split_args(const char *text, char ***argv, int *argc);
 void mi_free_argv(char **argv);
 
+// A number argument read as atoi reads it, but one past an int stands at
+// the nearer end of the int range instead of wrapping round to some other
+// number (4294967297 is not 1): a count then means as many as there are,
+// a number names nothing.
+int mi_atoi(const char *text);
+
 #endif

@@ -6,6 +6,7 @@
 
 #include <structmember.h>
 
+#include <climits>
 #include <set>
 #include <string>
 #include <utility>
@@ -266,6 +267,16 @@ static PyObject *typy_array(PyObject *self, PyObject *args) {
     return nullptr;
   }
   type *t = typy(self);
+  // An array whose bytes the 32-bit length cannot count would claim some
+  // other size (none at all when it wrapped), as in an expression's cast.
+  ULONGEST elt_len = 0;
+  if (!kvtpy_try([&] { elt_len = TYPE_LENGTH(check_typedef(t)); }))
+    return nullptr;
+  ULONGEST count = static_cast<ULONGEST>(static_cast<LONGEST>(n2) - n1) + 1;
+  if (elt_len != 0 && count > UINT_MAX / elt_len) {
+    PyErr_SetString(PyExc_OverflowError, _("Array bound is too large"));
+    return nullptr;
+  }
   return typy_derive([&] { return lookup_array_range_type(t, n1, (int)n2); });
 }
 

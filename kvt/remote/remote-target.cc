@@ -480,8 +480,10 @@ void remote_close(int) {
   remote_desc = nullptr;
   remote_forget_lost_line();
   target_clear_description();
-  discard_all_inferiors();
+  // No thread is current first: the current thread would otherwise stay
+  // listed, as exited, after its process went.
   inferior_ptid = null_ptid;
+  discard_all_inferiors();
   discard_pending_stop_replies(-1);
   if (remote_async_inferior_event_token != nullptr)
     delete_async_event_handler(&remote_async_inferior_event_token);

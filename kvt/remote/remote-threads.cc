@@ -484,12 +484,18 @@ void remote_threads_info(target_ops *) {
     if (rs->buffer[0] != '\0') {
       // A stub that keeps answering "m" cannot keep the debugger here.
       for (long rounds = 0; rs->buffer[0] == 'm'; rounds++) {
+        // The reply is read whole before any thread is noticed: noticing
+        // a new process stops in it and reads its registers and memory,
+        // which reuses (and may move) the packet buffer.
+        std::vector<ptid_t> listed;
         const char *bufp = rs->buffer + 1;
         do {
           ptid_t new_thread = read_ptid(bufp, &bufp);
           if (!ptid_equal(new_thread, null_ptid))
-            remote_notice_new_inferior(new_thread, non_stop);
+            listed.push_back(new_thread);
         } while (*bufp++ == ',');
+        for (ptid_t new_thread : listed)
+          remote_notice_new_inferior(new_thread, non_stop);
         if (rounds > 100000) {
           warning(_("Remote fetch threadlist -infinite loop-."));
           break;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string>
 
 #include "kvt/cli/cli-cmds.h"
@@ -17,6 +18,7 @@
 #include "kvt/symtab/objfiles.h"
 #include "kvt/symtab/symfile.h"
 #include "kvt/lang/expression.h"
+#include "kvt/value/value.h"
 #include "kvt/target/target-internal.h"
 #include "kvt/target/target.h"
 #include "kvt/top.h"
@@ -292,7 +294,8 @@ template <typename F> static void for_each_numbered_region(char *args, F fn) {
         error(_("Arguments must be memory region numbers."));
       p++;
     }
-    int num = atoi(start);
+    // A number past an int names no region; cut to an int it could.
+    int num = longest_to_int_saturated(strtoll(start, nullptr, 10));
     if (!fn(num))
       printf_unfiltered(_("No memory region number %d.\n"), num);
   }

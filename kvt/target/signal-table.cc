@@ -4,6 +4,7 @@
 #include "kvt/target/signal-table.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
 
 #include "kvt/cli/cli-cmds.h"
@@ -15,6 +16,7 @@
 #include "kvt/target/inflow.h"
 #include "kvt/target/progspace.h"
 #include "kvt/lang/expression.h"
+#include "kvt/value/value.h"
 #include "kvt/target/target.h"
 #include "kvt/ui-file.h"
 
@@ -65,6 +67,10 @@ static void sig_print_info(int sig) {
 }
 
 // True when WORD is a prefix, at least MIN characters long, of NAME.
+static int signal_number(const char *digits) {
+  return longest_to_int_saturated(strtoll(digits, nullptr, 10));
+}
+
 static bool word_is(const char *word, size_t wordlen, const char *name, size_t min) {
   return wordlen >= min && strncmp(word, name, wordlen) == 0;
 }
@@ -125,9 +131,10 @@ static void handle_command(char *args, int from_tty) {
         if (sigs[s])
           signal_pass_update(s, 0);
     } else if (digits > 0) {
-      sigfirst = siglast = target_signal_from_command(atoi(arg));
+      // A number past an int is no signal; cut to an int it could be one.
+      sigfirst = siglast = target_signal_from_command(signal_number(arg));
       if (arg[digits] == '-')
-        siglast = target_signal_from_command(atoi(arg + digits + 1));
+        siglast = target_signal_from_command(signal_number(arg + digits + 1));
       if (sigfirst > siglast)
         std::swap(sigfirst, siglast);
     } else {
@@ -207,7 +214,7 @@ static void signals_info(char *signum_exp, int) {
   if (signum_exp != nullptr) {
     int oursig = target_signal_from_name(signum_exp);
     if (oursig == TARGET_SIGNAL_UNKNOWN)
-      oursig = target_signal_from_command(static_cast<int>(parse_and_eval_long(signum_exp)));
+      oursig = target_signal_from_command(longest_to_int_saturated(parse_and_eval_long(signum_exp)));
     sig_print_info(oursig);
     return;
   }

@@ -331,10 +331,15 @@ void target_close(target_ops *targ, int quitting) {
 // A layer that held a process has left the stack: the registers and
 // frames read through it went with it, or "info frame" would go on
 // showing the old program's frame and a register write would look for a
-// thread no layer knows.
+// thread no layer knows.  So did the breakpoints inserted in its memory
+// (still marked inserted, their saved contents would show through reads
+// of whatever lies beneath) and those that belonged to its frames, such
+// as the return breakpoint of a call the line was lost in.
 static void forget_layer_state(target_ops *t) {
   if (t->to_stratum >= process_stratum)
     registers_changed();
+  if (t->to_stratum == process_stratum)
+    breakpoint_init_inferior(inf_exited);
   if (t->to_trace_find != nullptr)
     trace_target_gone();
 }

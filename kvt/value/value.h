@@ -51,6 +51,9 @@ value *allocate_value_lazy(type *t);
 value *allocate_value(type *t);
 void allocate_value_contents(value *v);
 value *allocate_computed_value(type *t, const lval_funcs *funcs, void *closure);
+// The array type of COUNT repetitions of T, refused when the array's
+// bytes do not fit a type's 32-bit length.
+type *repeat_array_type(type *t, int count);
 value *allocate_repeat_value(type *t, int count);
 // ARG brought into -INT_MAX .. INT_MAX: a count larger than any chain, list
 // or program stands for "as many as there are", and the result can be

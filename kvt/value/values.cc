@@ -156,17 +156,19 @@ value *allocate_computed_value(type *t, const lval_funcs *funcs, void *closure) 
   return v;
 }
 
-value *allocate_repeat_value(type *t, int count) {
+type *repeat_array_type(type *t, int count) {
   int low_bound = current_language_string_lower_bound();
   if (static_cast<LONGEST>(low_bound) + count - 1 > INT_MAX)
     error(_("Invalid number %d of repetitions."), count);
-  // The contents are held whole: their length must fit a type's length.
+  // The array's length must fit a type's length, or it would claim some
+  // other size (none at all when it wrapped).
   unsigned elt_len = TYPE_LENGTH(check_typedef(t));
   if (count > 0 && static_cast<ULONGEST>(count) * elt_len > UINT_MAX)
     error(_("Repeated value too large: %d repetitions of %u bytes."), count, elt_len);
-  type *array_type = lookup_array_range_type(t, low_bound, low_bound + (count - 1));
-  return allocate_value(array_type);
+  return lookup_array_range_type(t, low_bound, low_bound + (count - 1));
 }
+
+value *allocate_repeat_value(type *t, int count) { return allocate_value(repeat_array_type(t, count)); }
 
 int longest_to_int_saturated(LONGEST arg) {
   if (arg > INT_MAX)

@@ -489,6 +489,10 @@ EMCOR_HOT ARMword Emcor_ThumbWord(ARMword tinstr) {
 
 // Semihosting.
 unsigned Emcor_OSInit(Emcor_State *s);
+// A new program starts: the handles of the monitor's features file that
+// an earlier run of the same processor left open are closed, or a program
+// restarted often enough would find none left and lose its exit status.
+void Emcor_OSStartProgram(Emcor_State *s);
 unsigned Emcor_OSHandleSWI(Emcor_State *s, ARMword number);
 ARMword Emcor_OSLastErrorP(Emcor_State *s);
 unsigned Emcor_OSException(Emcor_State *s, ARMword vector, ARMword address);

@@ -254,6 +254,7 @@ SIM_RC sim_load(SIM_DESC sd, const char *prog, oxl *file, int) {
 
 SIM_RC sim_create_inferior(SIM_DESC, oxl *file, char *const *argv, char *const *env) {
   Init();
+  Emcor_OSStartProgram(state);
   Emcor_SetPC(state, file != nullptr ? file->start_address : 0);
   unsigned long mach = file != nullptr ? oxl_get_mach(file) : 0;
   ARMword props;

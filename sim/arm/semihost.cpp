@@ -440,6 +440,13 @@ void WriteFPEImage(Emcor_State *s) {
 
 } // namespace
 
+void Emcor_OSStartProgram(Emcor_State *s) {
+  if (s->os_block == nullptr)
+    return;
+  for (ARMword &pos : s->os_block->features_pos)
+    pos = kHandleClosed;
+}
+
 unsigned Emcor_OSInit(Emcor_State *s) {
   if (s->os_block == nullptr) {
     s->os_block = static_cast<Emcor_OSBlock *>(std::malloc(sizeof(Emcor_OSBlock)));
@@ -450,8 +457,7 @@ unsigned Emcor_OSInit(Emcor_State *s) {
   }
   s->os_block->error_pointer = 0;
   s->os_block->error_number = 0;
-  for (ARMword &pos : s->os_block->features_pos)
-    pos = kHandleClosed;
+  Emcor_OSStartProgram(s);
   s->reg[13] = kStackPointer;
   for (ARMword mode : {SVC32MODE, ABORT32MODE, UNDEF32MODE, SYSTEM32MODE})
     Emcor_SetReg(s, mode, 13, kStackPointer);

@@ -2,7 +2,8 @@
 # moved by counts whose byte offsets pass 64 bits or that have no
 # negation, differences the 32-bit long cannot hold, subscripts of a
 # literal's elements at 2^62 (whose byte offset wraps to 0), history
-# numbers at the ends of int, and unsigned 64-bit numbers made into ints.
+# numbers at the ends of int, unsigned 64-bit numbers made into ints, and
+# array types whose bytes the 32-bit length cannot count.
 import kvt
 
 p = kvt.parse_and_eval("&table[1]")
@@ -41,11 +42,18 @@ cases = [
     ("history(-1)", lambda: kvt.history(-1)),
     ("history(-2**31) with one", lambda: kvt.history(-2**31)),
     ("history(2)", lambda: kvt.history(2)),
+    ("int array of 2**32 elements", lambda: kvt.lookup_type("int").array(-2**31, 2**31 - 1)),
+    ("int array of 2**30 + 1 elements", lambda: kvt.lookup_type("int").array(2**30)),
+    ("char array of 2**31 + 1 elements",
+     lambda: kvt.lookup_type("char").array(-2**31, 0).sizeof),
+    ("int array of 2**28 + 1 elements", lambda: kvt.lookup_type("int").array(2**28).sizeof),
 ]
 for label, thunk in cases:
     try:
         result = thunk()
     except kvt.error as e:
         result = "kvt.error: %s" % e
+    except OverflowError as e:
+        result = "OverflowError: %s" % e
     print("%s: %s" % (label, result))
 print("end")
