@@ -67,67 +67,89 @@ void release_cmd(cmd_list_element *c) {
     destroy_cmd(c);
 }
 
-// Unlinks the first element called NAME from LIST and hands its hooks and
-// alias chain to the caller, so a replacement can take them over.
+// The link of LIST where NAME belongs: the one that points at the element
+// called NAME, or at the first element after it (the list is in the
+// order of the names).  Most names differ from their neighbours' in the
+// first byte, which is compared before any call.
+static cmd_list_element **find_cmd_place(const char *name, cmd_list_element **list) {
+  const unsigned char first = static_cast<unsigned char>(*name);
+  for (cmd_list_element **place = list;; place = &(*place)->next) {
+    cmd_list_element *iter = *place;
+    if (iter == nullptr)
+      return place;
+    const unsigned char c = static_cast<unsigned char>(*iter->name);
+    if (c < first)
+      continue;
+    if (c > first || strcmp(iter->name, name) >= 0)
+      return place;
+  }
+}
+
+// Unlinks the element at PLACE (called NAME, if it is) and hands its hooks
+// and alias chain to the caller, so a replacement can take them over.
+static cmd_list_element *delete_cmd_at(cmd_list_element **place, const char *name,
+                                       cmd_list_element **prehook, cmd_list_element **prehookee,
+                                       cmd_list_element **posthook,
+                                       cmd_list_element **posthookee) {
+  *prehook = *prehookee = *posthook = *posthookee = nullptr;
+  cmd_list_element *iter = *place;
+  if (iter == nullptr || strcmp(iter->name, name) != 0)
+    return nullptr;
+  if (iter->destroyer)
+    iter->destroyer(iter, iter->context);
+  if (iter->hookee_pre)
+    iter->hookee_pre->hook_pre = nullptr;
+  *prehook = iter->hook_pre;
+  *prehookee = iter->hookee_pre;
+  if (iter->hookee_post)
+    iter->hookee_post->hook_post = nullptr;
+  *posthook = iter->hook_post;
+  *posthookee = iter->hookee_post;
+  *place = iter->next;
+  cmd_list_element *aliases = iter->aliases;
+  if (iter->cmd_pointer) {
+    cmd_list_element **prevp = &iter->cmd_pointer->aliases;
+    cmd_list_element *a = *prevp;
+    while (a != iter) {
+      prevp = &a->alias_chain;
+      a = *prevp;
+    }
+    *prevp = iter->alias_chain;
+  }
+  if (iter->running) {
+    // Still on the call path (a command that redefines itself or the
+    // command running it): keep it until that run ends, linked to
+    // nothing, so its post-hook step finds no hook.
+    iter->retired = 1;
+    iter->next = nullptr;
+    iter->hook_pre = iter->hook_post = iter->hookee_pre = iter->hookee_post = nullptr;
+    iter->aliases = iter->cmd_pointer = iter->alias_chain = nullptr;
+  } else
+    destroy_cmd(iter);
+  return aliases;
+}
+
+// Unlinks the element called NAME from LIST, as delete_cmd_at does.
 static cmd_list_element *delete_cmd(const char *name, cmd_list_element **list,
                                     cmd_list_element **prehook, cmd_list_element **prehookee,
                                     cmd_list_element **posthook,
                                     cmd_list_element **posthookee) {
-  cmd_list_element *iter, **previous_chain_ptr;
-  cmd_list_element *aliases = nullptr;
-  *prehook = *prehookee = *posthook = *posthookee = nullptr;
-  previous_chain_ptr = list;
-  // The list is in the order of the names (add_cmd keeps it so): past
-  // NAME's place it cannot hold NAME.
-  for (iter = *previous_chain_ptr; iter; iter = *previous_chain_ptr) {
-    const int order = strcmp(iter->name, name);
-    if (order > 0)
-      break;
-    if (order == 0) {
-      if (iter->destroyer)
-        iter->destroyer(iter, iter->context);
-      if (iter->hookee_pre)
-        iter->hookee_pre->hook_pre = nullptr;
-      *prehook = iter->hook_pre;
-      *prehookee = iter->hookee_pre;
-      if (iter->hookee_post)
-        iter->hookee_post->hook_post = nullptr;
-      *posthook = iter->hook_post;
-      *posthookee = iter->hookee_post;
-      *previous_chain_ptr = iter->next;
-      aliases = iter->aliases;
-      if (iter->cmd_pointer) {
-        cmd_list_element **prevp = &iter->cmd_pointer->aliases;
-        cmd_list_element *a = *prevp;
-        while (a != iter) {
-          prevp = &a->alias_chain;
-          a = *prevp;
-        }
-        *prevp = iter->alias_chain;
-      }
-      if (iter->running) {
-        // Still on the call path (a command that redefines itself or the
-        // command running it): keep it until that run ends, linked to
-        // nothing, so its post-hook step finds no hook.
-        iter->retired = 1;
-        iter->next = nullptr;
-        iter->hook_pre = iter->hook_post = iter->hookee_pre = iter->hookee_post = nullptr;
-        iter->aliases = iter->cmd_pointer = iter->alias_chain = nullptr;
-      } else
-        destroy_cmd(iter);
-      break;
-    }
-    previous_chain_ptr = &iter->next;
-  }
-  return aliases;
+  return delete_cmd_at(find_cmd_place(name, list), name, prehook, prehookee, posthook,
+                       posthookee);
 }
 
 cmd_list_element *add_cmd(const char *name, enum command_class theclass, cmd_cfunc_ftype *fun,
                           const char *doc, cmd_list_element **list) {
   auto *c = static_cast<cmd_list_element *>(xzalloc(sizeof(cmd_list_element)));
-  cmd_list_element *p, *iter;
-  c->aliases = delete_cmd(name, list, &c->hook_pre, &c->hookee_pre, &c->hook_post,
-                          &c->hookee_post);
+  cmd_list_element *iter;
+  // One walk finds both the element NAME replaces and the new one's place.
+  cmd_list_element **place = find_cmd_place(name, list);
+  cmd_list_element *const replaced = *place;
+  c->aliases = delete_cmd_at(place, name, &c->hook_pre, &c->hookee_pre, &c->hook_post,
+                             &c->hookee_post);
+  // The element replaced may have taken others with it (its destroyer).
+  if (*place != replaced)
+    place = find_cmd_place(name, list);
   for (iter = c->aliases; iter; iter = iter->alias_chain)
     iter->cmd_pointer = c;
   if (c->hook_pre)
@@ -139,16 +161,8 @@ cmd_list_element *add_cmd(const char *name, enum command_class theclass, cmd_cfu
   if (c->hookee_post)
     c->hookee_post->hook_post = c;
 
-  if (*list == nullptr || strcmp((*list)->name, name) >= 0) {
-    c->next = *list;
-    *list = c;
-  } else {
-    p = *list;
-    while (p->next && strcmp(p->next->name, name) <= 0)
-      p = p->next;
-    c->next = p->next;
-    p->next = c;
-  }
+  c->next = *place;
+  *place = c;
 
   c->name = name;
   c->theclass = theclass;

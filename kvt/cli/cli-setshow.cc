@@ -1,6 +1,7 @@
 // Set/show settings: registration, parsing and checking of values, showing.
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <readline/tilde.h>
 
 #include "kvt/arch/kvtarch.h"
@@ -34,6 +35,18 @@ static cmd_list_element *add_set_or_show_cmd(const char *name, enum cmd_types ty
   return c;
 }
 
+// FIRST and SECOND on lines of their own, in a new string: every setting
+// makes two such at start-up, where formatting them cost more than all
+// the rest of the setting's making.
+static char *join_doc(const char *first, const char *second) {
+  const size_t n = strlen(first), m = strlen(second);
+  auto *doc = static_cast<char *>(xmalloc(n + m + 2));
+  memcpy(doc, first, n);
+  doc[n] = '\n';
+  memcpy(doc + n + 1, second, m + 1);
+  return doc;
+}
+
 void add_setshow_cmd_full(const char *name, enum command_class theclass, var_types var_type,
                           void *var, const char *set_doc, const char *show_doc,
                           const char *help_doc, cmd_sfunc_ftype *set_func,
@@ -42,8 +55,8 @@ void add_setshow_cmd_full(const char *name, enum command_class theclass, var_typ
                           cmd_list_element **show_result) {
   char *full_set_doc, *full_show_doc;
   if (help_doc != nullptr) {
-    full_set_doc = xstrprintf("%s\n%s", set_doc, help_doc);
-    full_show_doc = xstrprintf("%s\n%s", show_doc, help_doc);
+    full_set_doc = join_doc(set_doc, help_doc);
+    full_show_doc = join_doc(show_doc, help_doc);
   } else {
     full_set_doc = xstrdup(set_doc);
     full_show_doc = xstrdup(show_doc);
