@@ -107,6 +107,35 @@ for depth in 1000 10000 100000; do
     "file $fx/elf/calls-arm4t.elf"
 done
 
+# walk_cost KVT DEPTH COMMAND: processor time and peak memory of a session on
+# the stack that unwinds on and on, cut by the backtrace limit DEPTH, that
+# runs COMMAND (the outermost frames, or the depth count).
+walk_cost() {
+  python3 - "$LIMIT" "$1" "$fx/elf/frames-arm4t.elf" "$fx/elf/calls-arm4t.elf" "$2" "$3" <<'PY'
+import os, signal, subprocess, sys
+limit, kvt, prog, symfile, depth, cmd = sys.argv[1:7]
+args = [kvt, "--batch", "-nx", prog]
+for c in ["target sim", "load", "break leaf", "run", "file " + symfile,
+          "set backtrace limit " + depth, cmd]:
+    args += ["-ex", c]
+p = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL)
+signal.signal(signal.SIGALRM, lambda *_: p.kill())
+signal.alarm(int(limit))
+_, _, use = os.wait4(p.pid, 0)
+print(f"{use.ru_utime + use.ru_stime:.2f} s, peak {use.ru_maxrss // 1024} MB")
+PY
+}
+
+for depth in 100000 1000000; do
+  line="bt -2 at depth $depth: $(walk_cost "$kvt" $depth "bt -2")"
+  [ -n "${BASE:-}" ] && line="$line (base: $(walk_cost "$BASE/bin/kvt" $depth "bt -2"))"
+  echo "$line"
+  line="depth count at $depth: $(walk_cost "$kvt" $depth "interpreter-exec mi -stack-info-depth")"
+  [ -n "${BASE:-}" ] && line="$line (base: $(walk_cost "$BASE/bin/kvt" $depth "interpreter-exec mi -stack-info-depth"))"
+  echo "$line"
+done
+
 need_qemu remote
 LDS=$fx/rt/link-paged.ld LDM="-z max-page-size=4096" build 200 "$work/deep200.elf"
 qemu_start "$work/deep200.elf"

@@ -466,8 +466,14 @@ void regcache_save(regcache *dst, regcache_cooked_read_ftype *cooked_read,
   memset(dst->valid_flags, 0, dst->descr->cooked_valid_bytes);
   unsigned char buf[MAX_REGISTER_SIZE];
   for (int regnum = 0; regnum < dst->descr->nr_cooked_registers; regnum++) {
-    if (kvtarch_register_reggroup_p(arch, regnum, save_reggroup) &&
-        cooked_read(cooked_read_context, regnum, buf)) {
+    if (!kvtarch_register_reggroup_p(arch, regnum, save_reggroup))
+      continue;
+    int got = cooked_read(cooked_read_context, regnum, buf);
+    if (got == 2 && regnum < dst->descr->nr_raw_registers) {
+      // Unavailable, as a raw register supplied without a value.
+      memset(register_buffer(dst, regnum), 0, dst->descr->sizeof_register[regnum]);
+      dst->valid_flags[regnum] = 2;
+    } else if (got) {
       memcpy(register_buffer(dst, regnum), buf, dst->descr->sizeof_register[regnum]);
       dst->valid_flags[regnum] = 1;
     }

@@ -76,7 +76,8 @@ void regcache_cooked_write_part(regcache *regcache, int regnum, int offset, int 
 
 // ---- Copies ----
 
-// Reads a cooked register of SRC into BUF; 0 when it has no value.
+// Reads a cooked register of SRC into BUF; 0 when it has no value, and
+// for regcache_save 2 when a raw register is to be held as unavailable.
 typedef int(regcache_cooked_read_ftype)(void *src, int regnum, unsigned char *buf);
 
 void regcache_save(regcache *dst, regcache_cooked_read_ftype *cooked_read, void *cooked_read_context);

@@ -6,6 +6,8 @@
 #include "kvt/cli/cli-decode.h"
 #include "kvt/exceptions.h"
 #include "kvt/ui-out.h"
+#include "kvt/value/kvttypes.h"
+#include "kvt/value/value.h"
 
 enum { CP_ABI_MAX = 8 };
 
@@ -50,6 +52,14 @@ int baseclass_offset(type *type, int index, const unsigned char *valaddr, CORE_A
   if (current_cp_abi.baseclass_offset == nullptr)
     error(_("ABI doesn't define required function %s"), "baseclass_offset");
   return current_cp_abi.baseclass_offset(type, index, valaddr, address);
+}
+
+int value_baseclass_offset(type *type, int index, const value *obj, const unsigned char *valaddr,
+                           CORE_ADDR address) {
+  if (obj != nullptr && BASETYPE_VIA_VIRTUAL(type, index) &&
+      VALUE_LVAL(const_cast<value *>(obj)) != lval_memory)
+    return -1;
+  return baseclass_offset(type, index, valaddr, address);
 }
 
 value *value_virtual_fn_field(value **arg1p, fn_field *f, int j, type *type, int offset) {

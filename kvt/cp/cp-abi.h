@@ -58,6 +58,14 @@ value *value_virtual_fn_field(value **arg1p, fn_field *f, int j, type *type, int
 // Null when the run-time type is unknown, errors included.
 type *value_rtti_type(value *v, int *full, int *top, int *using_enc);
 int baseclass_offset(type *type, int index, const unsigned char *valaddr, CORE_ADDR address);
+// baseclass_offset for a part of the value OBJ (null: none known), whose
+// bytes are VALADDR and address ADDRESS.  A virtual base of an object
+// outside memory (in registers or pieces, or a copy held by a convenience
+// variable) cannot be found: its virtual table would be looked for
+// through an address the object does not have, and any offset found there
+// would be another object's.  -1 then.
+int value_baseclass_offset(type *type, int index, const value *obj, const unsigned char *valaddr,
+                           CORE_ADDR address);
 void cplus_print_method_ptr(const unsigned char *contents, type *type, ui_file *stream);
 int cplus_method_ptr_size(type *to_type);
 void cplus_make_method_ptr(type *type, unsigned char *contents, CORE_ADDR value,

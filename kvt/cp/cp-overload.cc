@@ -135,14 +135,14 @@ int is_public_ancestor(type *base, type *dclass) {
 // *OFFSET, and counts once.  Counting stops at two.
 static int is_unique_ancestor_worker(type *base, type *dclass, int *offset,
                                      const unsigned char *valaddr, int embedded_offset,
-                                     CORE_ADDR address) {
+                                     CORE_ADDR address, const value *val) {
   int count = 0;
   base = check_typedef(base);
   dclass = check_typedef(dclass);
   for (int i = 0; i < TYPE_N_BASECLASSES(dclass) && count < 2; i++) {
     type *iter = check_typedef(TYPE_BASECLASS(dclass, i));
-    int this_offset =
-        baseclass_offset(dclass, i, valaddr + embedded_offset, address + embedded_offset);
+    int this_offset = value_baseclass_offset(dclass, i, val, valaddr + embedded_offset,
+                                             address + embedded_offset);
     if (this_offset == -1)
       error(_("virtual baseclass botch"));
     if (class_types_same_p(base, iter)) {
@@ -154,7 +154,7 @@ static int is_unique_ancestor_worker(type *base, type *dclass, int *offset,
         count++;
     } else
       count += is_unique_ancestor_worker(base, iter, offset, valaddr,
-                                         embedded_offset + this_offset, address);
+                                         embedded_offset + this_offset, address, val);
   }
   return count;
 }
@@ -163,7 +163,7 @@ int is_unique_ancestor(type *base, value *val) {
   int offset = -1;
   return is_unique_ancestor_worker(base, value_type(val), &offset,
                                    value_contents_for_printing(val), value_embedded_offset(val),
-                                   value_address(val)) == 1;
+                                   value_address(val), val) == 1;
 }
 
 // Whether integer type names mean the same width: "short", "long" and

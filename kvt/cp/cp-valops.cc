@@ -78,8 +78,9 @@ value *search_struct_field(const char *name, value *arg1, int offset, type *t,
     bool found_baseclass = looking_for_baseclass && TYPE_BASECLASS_NAME(t, i) != nullptr &&
                            strcmp_iw(name, TYPE_BASECLASS_NAME(t, i)) == 0;
     if (BASETYPE_VIA_VIRTUAL(t, i)) {
-      int boffset = baseclass_offset(t, i, value_contents(arg1) + offset,
-                                     value_address(arg1) + value_embedded_offset(arg1) + offset);
+      int boffset =
+          value_baseclass_offset(t, i, arg1, value_contents(arg1) + offset,
+                                 value_address(arg1) + value_embedded_offset(arg1) + offset);
       if (boffset == -1)
         error(_("virtual baseclass botch"));
       boffset += value_embedded_offset(arg1) + offset;
@@ -134,8 +135,8 @@ static fn_field *find_method_list(value **argp, const char *method, int offset, 
     int base_offset;
     if (BASETYPE_VIA_VIRTUAL(t, i)) {
       base_offset = value_offset(*argp) + offset;
-      base_offset = baseclass_offset(t, i, value_contents(*argp) + base_offset,
-                                     value_address(*argp) + base_offset);
+      base_offset = value_baseclass_offset(t, i, *argp, value_contents(*argp) + base_offset,
+                                           value_address(*argp) + base_offset);
       if (base_offset == -1)
         error(_("virtual baseclass botch"));
     } else
@@ -261,7 +262,8 @@ static value *search_struct_method(const char *name, value **arg1p, value **args
         base_valaddr = tmp.data();
       } else
         base_valaddr = value_contents(*arg1p) + offset;
-      base_offset = baseclass_offset(t, i, base_valaddr, value_address(*arg1p) + offset);
+      base_offset =
+          value_baseclass_offset(t, i, *arg1p, base_valaddr, value_address(*arg1p) + offset);
       if (base_offset == -1)
         error(_("virtual baseclass botch"));
     } else

@@ -35,6 +35,7 @@
 #include "kvt/ui-file.h"
 #include "libmerrow/objalloc.h"
 
+#include <climits>
 #include <unordered_set>
 #include <vector>
 
@@ -66,7 +67,11 @@ struct unwound_register {
 enum { UNWOUND_OPTIMIZED_OUT = 1, UNWOUND_UNAVAILABLE = 2, UNWOUND_STACK = 4 };
 
 struct frame_record {
+  // The level within the chain the frame belongs to, and the level of that
+  // chain's frame 0 on the thread's stack (0 but for the chains of a walk,
+  // below).
   int level;
+  int level_base;
   program_space *pspace;
   address_space *aspace;
   void *prologue_cache;
@@ -79,11 +84,14 @@ struct frame_record {
   void *base_method_cache;
   frame_record *next;
   int prev_p;
-  frame_record *prev_frame;
   enum unwind_stop_reason stop_reason;
+  frame_record *prev_frame;
   // Frame 0 of the chain the frame belongs to.
   frame_record *root;
   unwound_register *unwound_regs;
+  // A bit for each register number modulo 64 that has an answer: most
+  // registers asked for have none yet, and are known so without a search.
+  uint64_t unwound_regs_mask;
   // The register stores made before those answers: a store since (a
   // register written without the chain being discarded) makes them stale.
   unsigned long unwound_regs_stores;
@@ -95,6 +103,39 @@ int backtrace_limit = 2147483647;
 int frame_debug;
 
 static objalloc *frame_cache_obstack;
+
+// A walk that must reach far out along a stack that unwinds on and on
+// (the outermost frames of a backtrace, a depth count) would keep every
+// frame it passed: the chain keeps its frames until it is discarded.  Past
+// a stretch of the thread's chain such a walk (frame_walk) goes on over
+// chains of its own, each begun over a copy of the registers of the frame
+// it starts at and freed a stretch further out, once the next one is
+// begun.  While the walk lives, its chain stands in for the thread's:
+// frame 0 is the walk's frame, levels count from the thread's frame 0, and
+// the thread's chain waits unchanged.
+struct detached_chain {
+  // The thread's chain, put aside.
+  objalloc *thread_pool;
+  unsigned long thread_generation;
+  frame_record *thread_current;
+  frame_record *thread_selected;
+  frame_record *thread_stash;
+  // The copy of the registers the walk's chain begins with.
+  regcache *registers;
+  // Whether the frame the chain begins at resumes after a call, as frames
+  // found by unwinding do (its code is looked up at pc - 1).
+  bool first_resumes_after_call;
+  // Discarding the chain was asked for meanwhile: done when the walk ends.
+  bool discard_requested;
+  // A stack that comes round to a frame it already passed: the walk cannot
+  // keep every identity, so it keeps one and compares each frame with it,
+  // taking the one it keeps anew at every power of two frames.
+  frame_id kept_id;
+  bool have_kept_id;
+  unsigned long kept_span;
+  unsigned long since_kept;
+};
+static detached_chain *detached;
 
 // The identities of the real frames of the current chain unwound so far: a
 // stack that comes round to a frame it already passed (A, B, A at one stack
@@ -252,7 +293,7 @@ void fprint_frame(ui_file *file, frame_record *fi) {
     return;
   }
   fprintf_unfiltered(file, "{");
-  fprintf_unfiltered(file, "level=%d", fi->level);
+  fprintf_unfiltered(file, "level=%d", frame_relative_level(fi));
   fprintf_unfiltered(file, ",");
   fprintf_unfiltered(file, "type=");
   if (fi->unwind != nullptr)
@@ -291,6 +332,9 @@ void fprint_frame(ui_file *file, frame_record *fi) {
 // Counts the pools freed, so that what an unwinder shares between frames
 // is known to belong to the pool in use.
 static unsigned long frame_pool_generation;
+// The last generation given to a pool: a walk's pools take theirs from it
+// too, so that none is given twice.
+static unsigned long frame_pool_count;
 
 unsigned long frame_obstack_generation(void) { return frame_pool_generation; }
 
@@ -337,7 +381,7 @@ frame_id get_frame_id(frame_record *fi) {
     return null_frame_id;
   if (!fi->this_id.p) {
     if (frame_debug)
-      fprintf_unfiltered(kvt_stdlog, "{ get_frame_id (fi=%d) ", fi->level);
+      fprintf_unfiltered(kvt_stdlog, "{ get_frame_id (fi=%d) ", frame_relative_level(fi));
     frame_find_unwinder(fi);
     // An unwinder that leaves the identity alone reports an outermost frame.
     fi->this_id.value = outer_frame_id;
@@ -378,7 +422,8 @@ kvtarch *frame_unwind_arch(frame_record *next_frame) {
     next_frame->caller_arch.p = 1;
     if (frame_debug)
       fprintf_unfiltered(kvt_stdlog, "{ frame_unwind_arch (next_frame=%d) -> %s }\n",
-                         next_frame->level, kvtarch_oxl_arch_info(arch)->printable_name);
+                         frame_relative_level(next_frame),
+                         kvtarch_oxl_arch_info(arch)->printable_name);
   }
   return next_frame->caller_arch.value;
 }
@@ -394,7 +439,8 @@ CORE_ADDR frame_unwind_pc(frame_record *this_frame) {
     this_frame->caller_pc.p = 1;
     if (frame_debug)
       fprintf_unfiltered(kvt_stdlog, "{ frame_unwind_caller_pc (this_frame=%d) -> %s }\n",
-                         this_frame->level, hex_string(this_frame->caller_pc.value));
+                         frame_relative_level(this_frame),
+                         hex_string(this_frame->caller_pc.value));
   }
   return this_frame->caller_pc.value;
 }
@@ -410,9 +456,14 @@ CORE_ADDR get_frame_address_in_block(frame_record *this_frame) {
   while (get_frame_type(next_frame) == INLINE_FRAME)
     next_frame = next_frame->next;
   enum frame_type this_type = get_frame_type(this_frame);
+  enum frame_type next_type = get_frame_type(next_frame);
+  // A walk's chain begins at a frame that was found by unwinding.
+  if (next_type == SENTINEL_FRAME && next_frame->level_base > 0 && detached != nullptr &&
+      detached->first_resumes_after_call)
+    next_type = NORMAL_FRAME;
   // A frame entered by a call resumes after the call; its pc may already
   // lie in the next function.
-  if (get_frame_type(next_frame) == NORMAL_FRAME &&
+  if (next_type == NORMAL_FRAME &&
       (this_type == NORMAL_FRAME || this_type == INLINE_FRAME))
     return pc - 1;
   return pc;
@@ -424,8 +475,8 @@ CORE_ADDR get_frame_func(frame_record *fi) {
     next_frame->function_start.value = get_pc_function_start(get_frame_address_in_block(fi));
     next_frame->function_start.p = 1;
     if (frame_debug)
-      fprintf_unfiltered(kvt_stdlog, "{ get_frame_func (this_frame=%d) -> %s }\n", fi->level,
-                         hex_string(next_frame->function_start.value));
+      fprintf_unfiltered(kvt_stdlog, "{ get_frame_func (this_frame=%d) -> %s }\n",
+                         frame_relative_level(fi), hex_string(next_frame->function_start.value));
   }
   return next_frame->function_start.value;
 }
@@ -525,15 +576,26 @@ const char *frame_stop_reason_string(enum unwind_stop_reason reason) {
 static void forget_stale_unwound_registers(frame_record *frame) {
   if (frame->unwound_regs_stores != regcache_store_count()) {
     frame->unwound_regs = nullptr;
+    frame->unwound_regs_mask = 0;
     frame->unwound_regs_stores = regcache_store_count();
   }
 }
 
 static const unwound_register *find_unwound_register(frame_record *frame, int regnum) {
   forget_stale_unwound_registers(frame);
-  for (const unwound_register *r = frame->unwound_regs; r != nullptr; r = r->next)
-    if (r->regnum == regnum)
+  if ((frame->unwound_regs_mask & (uint64_t(1) << (regnum & 63))) == 0)
+    return nullptr;
+  // The answer found moves to the front: a frame is asked for the same few
+  // registers again and again.
+  for (unwound_register **link = &frame->unwound_regs; *link != nullptr; link = &(*link)->next) {
+    unwound_register *r = *link;
+    if (r->regnum == regnum) {
+      *link = r->next;
+      r->next = frame->unwound_regs;
+      frame->unwound_regs = r;
       return r;
+    }
+  }
   return nullptr;
 }
 
@@ -572,6 +634,28 @@ static frame_record *frame_of_register_value(frame_record *frame, const frame_id
   return nullptr;
 }
 
+// Fetches the lazy value V when it is a register of FRAME itself whose
+// answer the frame inward of it kept with its contents, as value_fetch_lazy
+// would, without looking for the frame again: the common answer of an
+// unwinder (a register the frame did not save), asked for once per frame
+// and register on a deep stack.
+static void fetch_own_register(frame_record *frame, value *v) {
+  if (frame_debug || frame->next->level < 0 || !frame->this_id.p ||
+      !same_bits(VALUE_FRAME_ID(v), frame->this_id.value))
+    return;
+  const unwound_register *inner = find_unwound_register(frame->next, VALUE_REGNUM(v));
+  type *t = check_typedef(value_type(v));
+  if (inner == nullptr || inner->lval == lval_memory ||
+      TYPE_LENGTH(inner->value_type) != TYPE_LENGTH(t))
+    return;
+  memcpy(value_contents_raw(v), unwound_contents(inner), TYPE_LENGTH(t));
+  if (inner->flags & UNWOUND_OPTIMIZED_OUT)
+    set_value_optimized_out(v, 1);
+  if (inner->flags & UNWOUND_UNAVAILABLE)
+    set_value_unavailable(v, 1);
+  set_value_lazy(v, 0);
+}
+
 // Keeps FRAME's answer V for REGNUM when it is a plain one: a constant, a
 // place in memory, or another register, whose contents are then fetched
 // (through the answers kept for the inner frames).  A fetch that fails
@@ -581,6 +665,8 @@ static void remember_unwound_register(frame_record *frame, int regnum, value *v)
   // The sentinel's answers are the register cache's own.
   if (frame->level < 0)
     return;
+  if (VALUE_LVAL(v) == lval_register && value_lazy(v))
+    fetch_own_register(frame, v);
   if (VALUE_LVAL(v) == lval_register && value_lazy(v) &&
       kvt_catch(uiout, mask_error, [&] { value_fetch_lazy(v); }).reason < 0)
     return;
@@ -621,6 +707,7 @@ static void remember_unwound_register(frame_record *frame, int regnum, value *v)
   }
   r->next = frame->unwound_regs;
   frame->unwound_regs = r;
+  frame->unwound_regs_mask |= uint64_t(1) << (regnum & 63);
 }
 
 // An unwinder works a register out from the inner frame's, which asks the
@@ -662,7 +749,7 @@ value *frame_unwind_register_value(frame_record *frame, int regnum) {
     const char *name = user_reg_map_regnum_to_name(arch, regnum);
     fprintf_unfiltered(kvt_stdlog,
                        "{ frame_unwind_register_value (frame=%d,regnum=%d(%s),...) ",
-                       frame->level, regnum, name != nullptr ? name : "");
+                       frame_relative_level(frame), regnum, name != nullptr ? name : "");
   }
   frame_find_unwinder(frame);
   value *v;
@@ -1060,11 +1147,16 @@ frame_record *get_next_frame(frame_record *this_frame) {
   return nullptr;
 }
 
-int frame_relative_level(frame_record *fi) { return fi == nullptr ? -1 : fi->level; }
+int frame_relative_level(frame_record *fi) {
+  if (fi == nullptr || fi->level < 0)
+    return -1;
+  return fi->level + fi->level_base;
+}
 
-void reinit_frame_cache(void) {
+// Frees the chain from FRAME outward and the pool it lives on.
+static void free_chain(frame_record *frame) {
   // Unwinders may hold resources outside the pool.
-  for (frame_record *fi = current_frame; fi != nullptr; fi = fi->prev_frame) {
+  for (frame_record *fi = frame; fi != nullptr; fi = fi->prev_frame) {
     if (fi->unwind != nullptr && fi->unwind->release_cache != nullptr && fi->prologue_cache)
       fi->unwind->release_cache(fi, fi->prologue_cache);
     if (fi->base_method != nullptr && fi->base_method->unwind != nullptr &&
@@ -1074,8 +1166,17 @@ void reinit_frame_cache(void) {
   if (frame_cache_obstack != nullptr) {
     objalloc_free(frame_cache_obstack);
     frame_cache_obstack = nullptr;
-    frame_pool_generation++;
+    frame_pool_generation = ++frame_pool_count;
   }
+}
+
+void reinit_frame_cache(void) {
+  // A walk holds frames of its chain: both chains go when it ends.
+  if (detached != nullptr) {
+    detached->discard_requested = true;
+    return;
+  }
+  free_chain(current_frame);
   if (current_frame != nullptr)
     annotate_frames_invalid();
   current_frame = nullptr;
@@ -1091,7 +1192,7 @@ static void frame_debug_got_null_frame(frame_record *this_frame, const char *rea
   if (frame_debug) {
     fprintf_unfiltered(kvt_stdlog, "{ get_prev_frame (this_frame=");
     if (this_frame != nullptr)
-      fprintf_unfiltered(kvt_stdlog, "%d", this_frame->level);
+      fprintf_unfiltered(kvt_stdlog, "%d", frame_relative_level(this_frame));
     else
       fprintf_unfiltered(kvt_stdlog, "<NULL>");
     fprintf_unfiltered(kvt_stdlog, ") -> // %s}\n", reason);
@@ -1115,6 +1216,21 @@ static void frame_register_unwind_location(frame_record *this_frame, int regnum,
   }
 }
 
+// Whether a walk's chain comes round to the identity it keeps (Brent's
+// way of finding a cycle in bounded memory: a cycle is found within twice
+// its length and the distance to it).
+static bool walk_met_again(const frame_id &id) {
+  if (detached->have_kept_id && same_bits(detached->kept_id, id))
+    return true;
+  if (++detached->since_kept >= detached->kept_span) {
+    detached->kept_id = id;
+    detached->have_kept_id = true;
+    detached->kept_span *= 2;
+    detached->since_kept = 0;
+  }
+  return false;
+}
+
 static frame_record *stop_unwinding(frame_record *this_frame, enum unwind_stop_reason reason,
                                     const char *trace) {
   this_frame->stop_reason = reason;
@@ -1130,7 +1246,7 @@ frame_record *get_prev_frame_1(frame_record *this_frame) {
   kvt_assert(this_frame != NULL);
   if (frame_debug) {
     fprintf_unfiltered(kvt_stdlog, "{ get_prev_frame_1 (this_frame=");
-    fprintf_unfiltered(kvt_stdlog, "%d", this_frame->level);
+    fprintf_unfiltered(kvt_stdlog, "%d", frame_relative_level(this_frame));
     fprintf_unfiltered(kvt_stdlog, ") ");
   }
   if (this_frame->prev_p) {
@@ -1182,9 +1298,15 @@ frame_record *get_prev_frame_1(frame_record *this_frame) {
             (lval == lval_register && lval == nlval && realnum == nrealnum))
           return stop_unwinding(this_frame, FRAME_UNWIND_NO_SAVED_PC, " // no saved PC }\n");
       }
-      // A frame met again further out closes a longer cycle.
-      if (this_frame->level >= 0 && this_frame->root == current_frame && this_id.stack_addr_p &&
-          this_id.code_addr_p) {
+      // A frame met again further out closes a longer cycle.  A walk's
+      // chain begins at a frame its walk has compared already.
+      if (detached != nullptr && this_frame->root == current_frame) {
+        if (this_frame->level > 0 && this_id.stack_addr_p && this_id.code_addr_p &&
+            walk_met_again(this_id))
+          return stop_unwinding(this_frame, FRAME_UNWIND_SAME_ID,
+                                " // this frame has same ID }\n");
+      } else if (this_frame->level >= 0 && this_frame->root == current_frame &&
+                 this_id.stack_addr_p && this_id.code_addr_p) {
         if (unwound_ids == nullptr)
           unwound_ids = new std::unordered_set<frame_id, frame_id_hash, frame_id_same>;
         if (!unwound_ids->insert(this_id).second)
@@ -1199,6 +1321,7 @@ frame_record *get_prev_frame_1(frame_record *this_frame) {
 
   frame_record *prev_frame = FRAME_OBSTACK_ZALLOC(frame_record);
   prev_frame->level = this_frame->level + 1;
+  prev_frame->level_base = this_frame->level_base;
   prev_frame->pspace = this_frame->pspace;
   prev_frame->aspace = this_frame->aspace;
   prev_frame->next = this_frame;
@@ -1240,7 +1363,7 @@ frame_record *get_prev_frame(frame_record *this_frame) {
     frame_debug_got_null_frame(this_frame, "inside main func");
     return nullptr;
   }
-  if (this_frame->level + 2 > backtrace_limit) {
+  if (frame_relative_level(this_frame) > backtrace_limit - 2) {
     frame_debug_got_null_frame(this_frame, "backtrace limit exceeded");
     return nullptr;
   }
@@ -1328,6 +1451,130 @@ kvtarch *frame_unwind_caller_arch(frame_record *next_frame) {
 
 frame_id get_stack_frame_id(frame_record *next_frame) {
   return get_frame_id(skip_inlined_frames_1(next_frame));
+}
+
+// ---- Walks that keep few frames ----
+
+// The frames a walk passes on a chain before it begins the next: the
+// thread's chain keeps as many as it would without the walk, so that the
+// stacks of ordinary programs are walked on it alone.
+enum { WALK_THREAD_STRETCH = 10000, WALK_STRETCH = 2000 };
+
+// Copies register REGNUM of the frame SRC into BUF for the registers a
+// walk's chain begins with: 1, or 2 for a register that cannot be had (its
+// save slot unreadable, unavailable, or optimized out), which the copy
+// holds as unavailable.
+static int read_register_for_walk(void *src, int regnum, unsigned char *buf) {
+  frame_record *frame = static_cast<frame_record *>(src);
+  int got = 2;
+  value *mark = value_mark();
+  kvt_catch(uiout, mask_error, [&] {
+    value *v = get_frame_register_value(frame, regnum);
+    if (value_optimized_out(v))
+      return;
+    const unsigned char *contents = value_contents_all(v);
+    memcpy(buf, contents, register_size(get_frame_arch(frame), regnum));
+    got = value_unavailable(v) ? 2 : 1;
+  });
+  value_free_to_mark(mark);
+  return got;
+}
+
+// Begins a walk's chain at FRAME, which the current chain has unwound: the
+// frame's registers are copied first, then the chain FRAME is on is put
+// aside (the thread's) or freed (a walk's).  Answers the new chain's frame
+// 0, which stands for FRAME.
+static frame_record *begin_walk_chain(frame_record *frame) {
+  kvtarch *arch = get_frame_arch(frame);
+  regcache *registers = regcache_xmalloc(arch, get_frame_address_space(frame));
+  cleanup *old = make_cleanup_regcache_xfree(registers);
+  regcache_save(registers, read_register_for_walk, frame);
+  bool after_call = get_frame_address_in_block(frame) != get_frame_pc(frame);
+  discard_cleanups(old);
+  int level = frame_relative_level(frame);
+  program_space *pspace = frame->pspace;
+  if (detached == nullptr) {
+    detached = new detached_chain();
+    detached->thread_pool = frame_cache_obstack;
+    detached->thread_generation = frame_pool_generation;
+    detached->thread_current = current_frame;
+    detached->thread_selected = selected_frame;
+    detached->thread_stash = frame_stash;
+    detached->kept_span = 1;
+  } else {
+    free_chain(current_frame);
+    regcache_xfree(detached->registers);
+  }
+  frame_cache_obstack = nullptr;
+  frame_pool_generation = ++frame_pool_count;
+  current_frame = nullptr;
+  selected_frame = nullptr;
+  frame_stash = nullptr;
+  detached->registers = registers;
+  detached->first_resumes_after_call = after_call;
+  frame_record *sentinel = create_sentinel_frame(pspace, registers);
+  sentinel->level_base = level;
+  current_frame = get_prev_frame_1(sentinel);
+  return current_frame;
+}
+
+// Frees the walk's chain and gives the thread's back.
+static void end_walk_chains(void) {
+  free_chain(current_frame);
+  regcache_xfree(detached->registers);
+  frame_cache_obstack = detached->thread_pool;
+  frame_pool_generation = detached->thread_generation;
+  current_frame = detached->thread_current;
+  selected_frame = detached->thread_selected;
+  frame_stash = detached->thread_stash;
+  bool discard = detached->discard_requested;
+  delete detached;
+  detached = nullptr;
+  if (discard)
+    reinit_frame_cache();
+}
+
+int frame_of_thread_chain(frame_record *fi) { return fi->level_base == 0; }
+
+frame_walk::frame_walk(frame_record *start)
+    : frame_(start), stretch_(0), owner_(detached == nullptr) {}
+
+frame_walk::~frame_walk() {
+  if (owner_ && detached != nullptr)
+    end_walk_chains();
+}
+
+bool frame_walk::next() {
+  if (detached != nullptr && detached->discard_requested)
+    return false;
+  frame_record *prev = get_prev_frame(frame_);
+  if (prev == nullptr)
+    return false;
+  frame_ = prev;
+  // A chain begins at the innermost frame of a real frame that has a
+  // caller, so that its inline frames and its checks against the frame
+  // inward of it come out as they did.
+  if (owner_ &&
+      ++stretch_ >= (detached == nullptr ? WALK_THREAD_STRETCH : WALK_STRETCH) &&
+      get_frame_type(frame_->next) != INLINE_FRAME && get_prev_frame(frame_) != nullptr) {
+    frame_ = begin_walk_chain(frame_);
+    stretch_ = 0;
+  }
+  return true;
+}
+
+int frame_count_outward(frame_record *frame, int max) {
+  if (frame == nullptr || max == 0)
+    return 0;
+  frame_walk walk(frame);
+  int count = 1;
+  while ((max < 0 || count < max) && count < INT_MAX) {
+    QUIT;
+    if (!walk.next())
+      break;
+    count++;
+  }
+  return count;
 }
 
 void frame_pop(frame_record *this_frame) {

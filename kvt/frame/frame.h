@@ -99,6 +99,40 @@ CORE_ADDR frame_unwind_caller_pc(frame_record *this_frame);
 kvtarch *frame_unwind_caller_arch(frame_record *next_frame);
 frame_id get_stack_frame_id(frame_record *this_frame);
 
+// A walk outward from a frame that keeps few frames however far it goes.
+// The chain keeps the frames it unwinds until it is discarded, so a walk
+// to the end of a stack that unwinds on and on would grow without bound.
+// Past a stretch of the chain it starts on, a walk goes on over chains of
+// its own, each begun over a copy of the registers of the frame it starts
+// at, and freed once the next is begun; the frames get_prev_frame gives
+// from the walk's frame belong to the walk's chain.  While the walk lives,
+// its chain stands in for the thread's (get_current_frame, the selected
+// frame, frame_find_by_id, the levels of frames); when it ends, the
+// thread's chain is back as it was, and is discarded if reinit_frame_cache
+// was asked for meanwhile.  A walk begun during another one keeps to the
+// chain it starts on.
+class frame_walk {
+public:
+  explicit frame_walk(frame_record *start);
+  ~frame_walk();
+  frame_walk(const frame_walk &) = delete;
+  frame_walk &operator=(const frame_walk &) = delete;
+  frame_record *frame() const { return frame_; }
+  // Moves one frame outward; false at the end of the stack, the frame
+  // staying as it was.
+  bool next();
+
+private:
+  frame_record *frame_;
+  int stretch_;
+  bool owner_;
+};
+// The frames from FRAME outward, FRAME included, at most MAX of them (all
+// with a negative MAX), through a walk.  A quit request stops the count.
+int frame_count_outward(frame_record *frame, int max);
+// Whether FI belongs to the thread's chain rather than to a walk's.
+int frame_of_thread_chain(frame_record *fi);
+
 // ---- Attributes ----
 
 frame_id get_frame_id(frame_record *fi);

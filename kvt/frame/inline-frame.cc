@@ -111,8 +111,10 @@ static int inline_frame_sniffer(const frame_unwind *, frame_record *this_frame, 
     next_frame = get_next_frame(next_frame);
   }
 
-  // Those hidden at the stop.
-  if (next_frame == nullptr && state != nullptr && state->skipped_frames > 0) {
+  // Those hidden at the stop, at the thread's frame 0 (a walk's chain
+  // begins at a frame with no inline frame inward of it).
+  if (next_frame == nullptr && state != nullptr && state->skipped_frames > 0 &&
+      frame_of_thread_chain(this_frame)) {
     kvt_assert(depth >= state->skipped_frames);
     depth -= state->skipped_frames;
   }
@@ -192,7 +194,7 @@ int frame_inlined_callees(frame_record *this_frame) {
   for (; next_frame != nullptr && get_frame_type(next_frame) == INLINE_FRAME;
        next_frame = get_next_frame(next_frame))
     inline_count++;
-  if (next_frame == nullptr)
+  if (next_frame == nullptr && frame_of_thread_chain(this_frame))
     inline_count += inline_skipped_frames(inferior_ptid);
   return inline_count;
 }

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <climits>
+#include <optional>
 
 #include "kvt/annotate.h"
 #include "kvt/arm/disasm.h"
@@ -695,22 +696,24 @@ static void backtrace_command_1(char *count_exp, int show_locals, int from_tty) 
   if (!target_has_stack)
     error(_("No stack."));
   frame_record *trailing = get_current_frame();
+  // The walk out to the outermost frames, which must live while they print.
+  std::optional<frame_walk> walk;
   int count;
   if (count_exp != nullptr) {
     count = longest_to_int_saturated(parse_and_eval_long(count_exp));
     if (count < 0) {
-      frame_record *current = trailing;
-      while (current != nullptr && count++ < 0) {
+      // The outermost -COUNT frames: the depth of the stack first, then a
+      // walk out to the first of them.  Neither keeps the frames it
+      // passes, so a stack that unwinds on and on costs time, not memory,
+      // until the quit that ends it.
+      int depth = frame_count_outward(trailing, -1);
+      walk.emplace(trailing);
+      for (long level = static_cast<long>(depth) + count; level > 0; level--) {
         QUIT;
-        current = get_prev_frame(current);
+        if (!walk->next())
+          break;
       }
-      // The outermost -COUNT frames: move the start and the lead outward
-      // together until the lead runs out.
-      while (current != nullptr) {
-        QUIT;
-        trailing = get_prev_frame(trailing);
-        current = get_prev_frame(current);
-      }
+      trailing = walk->frame();
       count = -1;
     }
   } else

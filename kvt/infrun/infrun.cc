@@ -194,8 +194,24 @@ static int use_displaced_stepping(kvtarch *arch) {
 
 // ---- Resetting the stepping state ----
 
+// A step that went into a C++ thunk, as a call of the method the thunk
+// names.  Optimised code may hold its own copy of the method's body in the
+// thunk and return from there: a step-resume breakpoint at the method
+// would never be reached and the program would run on to its end.  So the
+// step goes through the thunk's own code instead, on into the method when
+// the thunk goes there, and over the calls the thunk's copy makes.
+struct thunk_step {
+  ptid_t ptid;
+  CORE_ADDR start, end;
+  CORE_ADDR method;
+};
+static thunk_step stepping_thunk;
+static bool stepping_thunk_p;
+
 static void clear_proceed_status_thread(thread_info *tp) {
   infrun_log("infrun: clear_proceed_status_thread (%s)\n", target_pid_to_str(tp->ptid));
+  if (stepping_thunk_p && ptid_equal(stepping_thunk.ptid, tp->ptid))
+    stepping_thunk_p = false;
   tp->trap_expected = 0;
   tp->step_range_start = 0;
   tp->step_range_end = 0;
@@ -1529,6 +1545,33 @@ static void process_event_stop_test(execution_control_state *ecs) {
   // step forward inside the range, nor for a stepi's end).
   arch = get_regcache_arch(get_current_regcache());
 
+  // Out of a thunk stepped through: into the method it names, as a step
+  // into a function; a call of the thunk's is stepped over; anywhere else
+  // (back in the caller) the step goes on as it would.
+  if (stepping_thunk_p && ptid_equal(stepping_thunk.ptid, ecs->ptid) &&
+      (stop_pc < stepping_thunk.start || stop_pc >= stepping_thunk.end)) {
+    frame_record *callee = get_current_frame();
+    if (ecs->stop_func_start == stepping_thunk.method) {
+      stepping_thunk_p = false;
+      infrun_log("infrun: stepped through a thunk into its method\n");
+      if (find_pc_line(ecs->stop_func_start, 0).line != 0)
+        handle_step_into_function(arch, ecs);
+      else if (tp->step_over_calls == STEP_OVER_UNDEBUGGABLE && step_stop_if_no_debug)
+        end_stepping_range(ecs);
+      else
+        step_over_function(arch, callee, ecs);
+      return;
+    }
+    CORE_ADDR return_pc = frame_unwind_caller_pc(callee);
+    if (return_pc >= stepping_thunk.start && return_pc < stepping_thunk.end) {
+      infrun_log("infrun: stepped into a call of a thunk\n");
+      insert_step_resume_breakpoint_at_caller(callee);
+      keep_going(ecs);
+      return;
+    }
+    stepping_thunk_p = false;
+  }
+
   // 1.
   if (stop_pc >= tp->step_range_start && stop_pc < tp->step_range_end &&
       (execution_direction != EXEC_REVERSE ||
@@ -1582,6 +1625,14 @@ static void process_event_stop_test(execution_control_state *ecs) {
       return step_over_function(arch, frame, ecs);
     CORE_ADDR real_stop_pc =
         skip_language_trampoline(frame, stop_pc);
+    if (real_stop_pc != 0 && execution_direction != EXEC_REVERSE &&
+        stop_pc >= ecs->stop_func_start && stop_pc < ecs->stop_func_end) {
+      stepping_thunk = {ecs->ptid, ecs->stop_func_start, ecs->stop_func_end, real_stop_pc};
+      stepping_thunk_p = true;
+      tp->step_range_start = ecs->stop_func_start;
+      tp->step_range_end = ecs->stop_func_end;
+      return keep_going_because(ecs, "stepping through a thunk");
+    }
     if (real_stop_pc == 0)
       real_stop_pc = kvtarch_skip_trampoline_code(arch, frame, stop_pc);
     if (real_stop_pc != 0)

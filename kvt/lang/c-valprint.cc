@@ -234,7 +234,9 @@ static void cp_print_value(type *t, type *real_type, const unsigned char *valadd
     // has overwritten it: that base alone is then invalid.
     boffset = -1;
     kvt_catch(uiout, mask_error,
-              [&] { boffset = baseclass_offset(t, i, valaddr + offset, address + offset); });
+              [&] {
+                boffset = value_baseclass_offset(t, i, val, valaddr + offset, address + offset);
+              });
     skip = (boffset == -1 || (boffset + offset) < 0) ? 1 : -1;
 
     if (BASETYPE_VIA_VIRTUAL(t, i) && skip < 0) {

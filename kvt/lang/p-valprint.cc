@@ -64,7 +64,8 @@ static void pascal_object_print_value(type *t, const unsigned char *valaddr, COR
     // cannot be read before the constructor has run: that base alone is
     // then invalid.
     int boffset = -1;
-    kvt_catch(uiout, mask_error, [&] { boffset = baseclass_offset(t, i, valaddr, address); });
+    kvt_catch(uiout, mask_error,
+              [&] { boffset = value_baseclass_offset(t, i, val, valaddr, address); });
     val_print_base_heading(type_name_no_tag(baseclass), recurse, options, stream);
     if (boffset == -1)
       fprintf_filtered(stream, "<invalid address>");

@@ -347,6 +347,15 @@ void print_formatted(value *val, int size, const value_print_options *options, u
       TYPE_CODE(t) == TYPE_CODE_STRUCT || TYPE_CODE(t) == TYPE_CODE_UNION ||
       TYPE_CODE(t) == TYPE_CODE_NAMESPACE)
     value_print(val, stream, options);
+  else if (value_optimized_out(val) &&
+           (VALUE_LVAL(val) != lval_computed ||
+            !value_bits_valid(val, TARGET_CHAR_BIT * value_embedded_offset(val),
+                              TARGET_CHAR_BIT * len)))
+    // As the printers without a format show it: a value that is not there
+    // has no bits to format.
+    fputs_filtered(_("<value optimized out>"), stream);
+  else if (value_unavailable(val))
+    fputs_filtered(_("<unavailable>"), stream);
   else
     // A format letter: no C-isms such as "(char *)" before pointers.
     print_scalar_formatted(value_contents(val), t, options, size, stream);

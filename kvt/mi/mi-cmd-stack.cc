@@ -178,13 +178,11 @@ void mi_cmd_stack_info_depth(const char *, char **argv, int argc) {
   if (argc > 1)
     error(_("mi_cmd_stack_info_depth: Usage: [MAX_DEPTH]"));
   int frame_high = argc == 1 ? mi_atoi(argv[0]) : -1;
-  int i = 0;
-  for (frame_record *fi = get_current_frame(); fi != nullptr && (i < frame_high || frame_high == -1);
-       fi = get_prev_frame(fi)) {
-    QUIT;
-    i++;
-  }
-  ui_out_field_int(uiout, "depth", i);
+  // Counted without keeping the frames: a stack that unwinds on and on
+  // costs time until the quit that ends the count, not memory.
+  // A maximum below -1 counts nothing, -1 (none given) everything.
+  int depth = frame_count_outward(get_current_frame(), frame_high < -1 ? 0 : frame_high);
+  ui_out_field_int(uiout, "depth", depth);
 }
 
 void mi_cmd_stack_list_locals(const char *, char **argv, int argc) {

@@ -334,6 +334,11 @@ void *value_computed_closure(const value *v) {
 }
 
 void set_value_component_location(value *component, const value *whole) {
+  // A part of a value that was optimized out is optimized out too: its
+  // bytes, all zero, are nobody's (a reference member would lead to
+  // address 0).  A value in pieces says which of its bits are valid.
+  if (whole->optimized_out && whole->lval != lval_computed)
+    component->optimized_out = 1;
   if (whole->lval == lval_internalvar)
     VALUE_LVAL(component) = lval_internalvar_component;
   else
