@@ -188,6 +188,9 @@ struct bpstat {
   value *old_val;
   char print;
   char stop;
+  // The breakpoint was deleted by what its condition ran, and the
+  // condition said to stop: the stop stands without it.
+  char stop_without_breakpoint;
   enum bp_print_how print_it;
 };
 
@@ -305,6 +308,11 @@ void breakpoint_auto_delete(bpstat *bs);
 void bpstat_clear(bpstat **bsp);
 bpstat *bpstat_copy(bpstat *bs);
 void bpstat_clear_actions(bpstat *bs);
+// A chain held outside the threads' records (one being built while the
+// conditions call the program, one saved across a call): a breakpoint
+// deleted meanwhile is forgotten in it as in the threads' chains.
+void watch_bpstat_chain(bpstat **head);
+void unwatch_bpstat_chain(bpstat **head);
 // The breakpoint commands still pending in the current thread's stop
 // report are dropped: every throw does this, so that a failing command does
 // not leave them to run after the user's next command.

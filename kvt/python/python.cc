@@ -301,7 +301,9 @@ static PyObject *execute_kvt_command(PyObject *, PyObject *args, PyObject *kw) {
     return nullptr;
   char *result = nullptr;
   bool ok = kvtpy_try([&] {
-    // The command may change its text: it runs on the copy.
+    // The command may change its text: it runs on the copy.  It may run
+    // in the middle of an expression or a printout, whose values stay.
+    value_floor_hold floor;
     cleanup *c = make_cleanup(xfree, copy);
     if (to_string)
       result = execute_command_to_string(copy, from_tty);
