@@ -421,11 +421,33 @@ static void forget_in_chain(bpstat *bs, breakpoint *b) {
     }
 }
 
+static std::vector<breakpoint_hold *> holds;
+
+breakpoint_hold::breakpoint_hold(breakpoint *b) : bp(b) { holds.push_back(this); }
+
+breakpoint_hold::~breakpoint_hold() {
+  auto it = std::find(holds.rbegin(), holds.rend(), this);
+  if (it != holds.rend())
+    holds.erase(std::next(it).base());
+}
+
+void breakpoint_hold::delete_held() {
+  if (bp != nullptr)
+    delete_breakpoint(bp);
+  bp = nullptr;
+}
+
 static void forget_in_stop_chains(breakpoint *b) {
-  for (thread_info *tp = thread_list; tp != nullptr; tp = tp->next)
+  for (thread_info *tp = thread_list; tp != nullptr; tp = tp->next) {
     forget_in_chain(static_cast<bpstat *>(tp->stop_bpstat), b);
+    if (tp->step_resume_breakpoint == b)
+      tp->step_resume_breakpoint = nullptr;
+  }
   for (bpstat **head : watched_chains)
     forget_in_chain(*head, b);
+  for (breakpoint_hold *hold : holds)
+    if (hold->bp == b)
+      hold->bp = nullptr;
 }
 
 void delete_breakpoint(breakpoint *bpt) {
@@ -487,12 +509,15 @@ void delete_breakpoint(breakpoint *bpt) {
   held.raise();
 }
 
-static void do_delete_breakpoint_cleanup(void *b) {
-  delete_breakpoint(static_cast<breakpoint *>(b));
+static void do_delete_breakpoint_cleanup(void *hold) {
+  static_cast<breakpoint_hold *>(hold)->delete_held();
 }
 
+static void free_breakpoint_hold(void *hold) { delete static_cast<breakpoint_hold *>(hold); }
+
 cleanup *make_cleanup_delete_breakpoint(breakpoint *b) {
-  return make_cleanup(do_delete_breakpoint_cleanup, b);
+  return make_cleanup_dtor(do_delete_breakpoint_cleanup, new breakpoint_hold(b),
+                           free_breakpoint_hold);
 }
 
 void disable_breakpoint(breakpoint *bpt) {

@@ -242,7 +242,21 @@ void incref_counted_command_line(counted_command_line *cmd);
 void decref_counted_command_line(counted_command_line **cmdp);
 cleanup *make_cleanup_decref_counted_command_line(counted_command_line **cmdp);
 void delete_breakpoint(breakpoint *b);
+// Deletes B when the cleanup runs, unless something deleted it meanwhile.
 cleanup *make_cleanup_delete_breakpoint(breakpoint *b);
+// A hold on a breakpoint whose holder deletes it itself (run control's and
+// the commands' momentary breakpoints): what runs meanwhile (a "delete" of
+// a breakpoint's condition) may delete it first, and the hold is then
+// null.
+struct breakpoint_hold {
+  breakpoint *bp;
+  breakpoint_hold(breakpoint *b);
+  ~breakpoint_hold();
+  breakpoint_hold(const breakpoint_hold &) = delete;
+  breakpoint_hold &operator=(const breakpoint_hold &) = delete;
+  // Deletes the breakpoint if it is still there.
+  void delete_held();
+};
 void disable_breakpoint(breakpoint *b);
 void enable_breakpoint(breakpoint *b);
 void enable_once_breakpoint(breakpoint *b);
