@@ -37,6 +37,11 @@ extern const char kvtinit[];
 
 void kvt_init(char *argv0);
 void execute_command(char *p, int from_tty);
+// While positive (a pretty-printer's code runs in the middle of a
+// printout, whose frames, blocks and types are in use), execute_command
+// refuses commands that run, end or replace the program or read or drop
+// its files.
+extern int printers_running;
 // What every command does first: values of the last one are freed.
 void prepare_execute_command(void);
 char *execute_command_to_string(char *p, int from_tty);

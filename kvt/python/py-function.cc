@@ -38,6 +38,8 @@ static value *call_invoke(PyObject *callable, int argc, value **argv) {
 static value *fnpy_call(kvtarch *arch, const language_defn *language, void *cookie, int argc,
                         value **argv) {
   cleanup *c = ensure_python_env(arch, language);
+  // The expression's command may be walking frames around the call.
+  frames_hold frames;
   value *v = call_invoke(static_cast<PyObject *>(cookie), argc, argv);
   do_cleanups(c);
   return v;

@@ -434,6 +434,7 @@ int apply_val_pretty_printer(type *t, const unsigned char *valaddr, int embedded
   // thrown on once Python is left.
   int result = 0;
   kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+    printer_running running;
     result = apply_pretty_printer_1(t, valaddr, embedded_offset, address, stream, recurse, val,
                                     options, language, arch);
   });
