@@ -79,6 +79,7 @@ void prepare_execute_command(void) {
 }
 
 int printers_running;
+int printer_callouts;
 
 // Refuses a command of LINE (C, found from its first word, is the
 // command itself or its prefix) that a printer may not run.

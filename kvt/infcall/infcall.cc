@@ -28,6 +28,7 @@
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
 #include "kvt/ui-file.h"
+#include "kvt/top.h"
 #include "kvt/utils.h"
 #include "kvt/value/value.h"
 
@@ -410,6 +411,7 @@ value *call_function_by_hand(value *function, int nargs, value **args) {
   ptid_t call_thread_ptid = tp->ptid;
   std::string name = get_function_name(funaddr);
   unsigned long frees = objfile_storage_frees();
+  printer_callout from_printer;
 
   kvt_exception e = run_inferior_call(tp, real_pc);
 

@@ -31,6 +31,7 @@
 #include "kvt/target/signal-table.h"
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
+#include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 #include "kvt/utils.h"
@@ -1833,7 +1834,9 @@ void normal_stop(void) {
       // 9.
       if (stop_stack_dummy == STOP_NONE) {
         select_frame(get_current_frame());
-        if (stop_print_frame && !batch_silent) {
+        // A pretty-printer's call that stops is not reported in the
+        // middle of the printout: the call's error tells the printer.
+        if (stop_print_frame && !batch_silent && printer_callouts == 0) {
           enum print_stop_action bpstat_ret = bpstat_print(thread_bpstat(tp));
           enum print_what source_flag = SRC_AND_LOC;
           int do_frame_printing = 1;
