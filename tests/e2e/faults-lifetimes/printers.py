@@ -16,9 +16,14 @@ class PointPrinter:
         return "point %s" % kvt.parse_and_eval("factorial(3)")
 
 
+# With `ints` set, ints are printed by it too: then a stop in factorial,
+# whose argument the printer prints, stops again in the printer's call.
+ints = False
+
+
 def lookup(val):
     t = val.type.strip_typedefs()
-    if t.code == kvt.TYPE_CODE_STRUCT and t.tag == "point":
+    if (t.code == kvt.TYPE_CODE_STRUCT and t.tag == "point") or (ints and t.code == kvt.TYPE_CODE_INT):
         return PointPrinter(val)
     return None
 
