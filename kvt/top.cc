@@ -16,6 +16,7 @@
 #include "kvt/completer.h"
 #include "kvt/event-top.h"
 #include "kvt/exceptions.h"
+#include "kvt/frame/frame.h"
 #include "kvt/init.h"
 #include "kvt/arch/kvtarch.h"
 #include "kvt/infrun/infrun.h"
@@ -72,8 +73,26 @@ void prepare_execute_command(void) {
   // nothing of that command still in use.
   remote_pop_lost_connection();
   free_all_values();
+  free_retired_frames();
   if (non_stop_mode())
     target_dcache_invalidate();
+}
+
+int printers_running;
+int printer_callouts;
+
+// Refuses a command of LINE (C, found from its first word, is the
+// command itself or its prefix) that a printer may not run.
+static void refuse_while_printing(const char *line, cmd_list_element *c) {
+  if (printers_running == 0)
+    return;
+  std::string first(line, strcspn(line, " \t"));
+  char *word = first.data();
+  cmd_list_element *top = lookup_cmd_1(&word, cmdlist, nullptr, 1);
+  for (cmd_list_element *x : {c, top})
+    if (x != nullptr && x != CMD_LIST_AMBIGUOUS &&
+        (x->theclass == class_run || x->theclass == class_files))
+      error(_("Cannot execute this command while a value is being printed."));
 }
 
 void execute_command(char *p, int from_tty) {
@@ -93,6 +112,7 @@ void execute_command(char *p, int from_tty) {
     print_command_trace(p);
 
     c = lookup_cmd(&p, cmdlist, "", 0, 1);
+    refuse_while_printing(line_start, c);
 
     arg = *p ? p : nullptr;
 

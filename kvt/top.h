@@ -37,6 +37,28 @@ extern const char kvtinit[];
 
 void kvt_init(char *argv0);
 void execute_command(char *p, int from_tty);
+// While positive (a pretty-printer's code runs in the middle of a
+// printout, whose frames, blocks and types are in use), execute_command
+// refuses commands that run, end or replace the program or read or drop
+// its files.
+extern int printers_running;
+// Calls of the program and commands that a pretty-printer's code made,
+// under way: what they print (a stop, a frame) is printed without
+// printers, which would call or run the command again, without end.
+extern int printer_callouts;
+struct printer_callout {
+  bool counted = printers_running > 0;
+  printer_callout() {
+    if (counted)
+      printer_callouts++;
+  }
+  ~printer_callout() {
+    if (counted)
+      printer_callouts--;
+  }
+  printer_callout(const printer_callout &) = delete;
+  printer_callout &operator=(const printer_callout &) = delete;
+};
 // What every command does first: values of the last one are freed.
 void prepare_execute_command(void);
 char *execute_command_to_string(char *p, int from_tty);

@@ -211,6 +211,7 @@ cleanup *varobj_ensure_python_env(varobj *var) {
 // references BODY's locals own are dropped under it, and thrown on once
 // Python is left.
 template <typename F> void with_python(varobj *var, F &&body) {
+  printer_running running;
   cleanup *env = varobj_ensure_python_env(var);
   kvt_exception e = kvt_catch(uiout, mask_all, body);
   if (e.reason < 0 && PyErr_Occurred())
@@ -898,6 +899,7 @@ char *value_get_print_value(value *v, enum varobj_display_format format, varobj 
   make_cleanup(free_current_contents, &encoding);
 
   if (var != nullptr && var->pretty_printer != nullptr) {
+    printer_running running;
     varobj_ensure_python_env(var);
     PyObject *printer = var->pretty_printer;
     if (PyObject_HasAttr(printer, kvtpy_children_cst)) {

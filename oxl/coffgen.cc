@@ -22,21 +22,13 @@ bool is_coff_flavour(const oxl *abfd) {
 
 const uint8_t *_oxl_coff_file_bytes(oxl *abfd, file_ptr pos, uint64_t count, uint8_t **owned) {
   *owned = nullptr;
-  const uint8_t *base;
-  size_t size;
-  file_ptr origin;
   if (pos < 0) {
     oxl_set_error(oxl_error_file_truncated);
     return nullptr;
   }
-  if (_oxl_file_view(abfd, &base, &size, &origin)) {
-    uint64_t start = uint64_t(origin) + uint64_t(pos);
-    if (start > size || count > size - start) {
-      oxl_set_error(oxl_error_file_truncated);
-      return nullptr;
-    }
-    return base + start;
-  }
+  bool viewed;
+  const uint8_t *at = _oxl_view_bytes(abfd, pos, size_t(count), &viewed);
+  if (viewed) return at;
   file_ptr fsize = oxl_get_size(abfd);
   if (fsize <= 0 || pos > fsize || count > uint64_t(fsize - pos)) {
     oxl_set_error(oxl_error_file_truncated);

@@ -105,16 +105,11 @@ bool _oxl_dwarf_section_bytes(oxl *abfd, oxl_section *sec, oxl_symbol **symbols,
   // The stored bytes, without copying when the file is mapped.
   const uint8_t *raw = nullptr;
   uint8_t *raw_owned = nullptr;
-  const uint8_t *base;
-  size_t base_size;
-  file_ptr origin;
-  if (!(sec->flags & SEC_IN_MEMORY) && _oxl_file_view(abfd, &base, &base_size, &origin)) {
-    file_ptr start = origin + sec->file_position;
-    if (sec->file_position < 0 || uint64_t(start) > base_size || stored > base_size - uint64_t(start)) {
-      oxl_set_error(oxl_error_file_truncated);
-      return false;
-    }
-    raw = base + start;
+  bool viewed = false;
+  if (!(sec->flags & SEC_IN_MEMORY))
+    raw = _oxl_view_bytes(abfd, sec->file_position, size_t(stored), &viewed);
+  if (viewed) {
+    if (!raw) return false;
   } else if ((sec->flags & SEC_IN_MEMORY) && sec->contents) {
     raw = sec->contents;
   } else {

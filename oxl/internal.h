@@ -53,19 +53,27 @@ void _oxl_cache_forget(oxl *);
 // "Invalid operation"; back ends then install their own.
 void _oxl_target_fill_refusing(oxl_target *);
 
-// The read-only mapping of a whole disk file opened for reading (made on
-// first use), or the buffer of an in-memory file, with the origin of an
-// archive member inside it; false when the file has neither.
-bool _oxl_file_view(oxl *, const uint8_t **data, size_t *size, file_ptr *origin);
-// COUNT bytes at POS of the file's mapped view; VIEWED says whether it has
-// one. Null with a truncation error when the bytes pass the view's end.
+// The size of a disk file's view (made on first use: see oxl::view), or of
+// an in-memory file's buffer, and the origin of an archive member inside
+// it; false when the file has neither.
+bool _oxl_file_view_size(oxl *, size_t *size, file_ptr *origin);
+// COUNT bytes at POS of the file's view, read from the file first where
+// they were not yet; VIEWED says whether it has a view.  Null with the
+// error set when the bytes pass the view's end ("file truncated") or when
+// the file changed since it was opened before they could be read.
 const uint8_t *_oxl_view_bytes(oxl *, file_ptr pos, size_t count, bool *viewed);
-// Reads count bytes at a file position: from the mapping when there is one
+// Reads count bytes at a file position: from the view when there is one
 // (no seek), else by seek and read.  False with the error set.
 bool _oxl_read_at(oxl *, file_ptr pos, void *buf, size_t count);
 
-// Releases the whole-file mapping of oxl_section_view.
+// Releases the view.
 void _oxl_release_view(oxl *);
+// The descriptor of a disk file opened for reading, opened again when the
+// cache had closed it, once it is checked to be the file as first opened;
+// -1 with the error set otherwise ("file truncated" for a changed file).
+int _oxl_cache_fd_as_opened(oxl *);
+// Records what a disk file opened for reading is (once per record).
+void _oxl_note_opened(oxl *);
 
 // A well-mixed hash of the LEN bytes at STR, for tables whose hash values
 // nobody else sees: numbered names, which the library's string hash folds

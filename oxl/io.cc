@@ -92,6 +92,56 @@ file_ptr oxl_get_size(oxl *abfd) {
   return buf.st_size;
 }
 
+// ------------------------------------------------------------ file identity
+
+namespace {
+
+bool same_file(const oxl_file_identity &id, const struct stat &st) {
+  return id.dev == st.st_dev && id.ino == st.st_ino && id.size == st.st_size &&
+         id.mtime.tv_sec == st.st_mtim.tv_sec && id.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// The outermost record of a member, whose stream and identity it shares.
+oxl *outermost(oxl *abfd) {
+  while (abfd->archive && abfd->member_data) abfd = abfd->archive;
+  return abfd;
+}
+
+// Whether the open stream of FILE is still the file as first opened; a
+// changed file is "file truncated": its bytes are no longer the ones read.
+bool stream_as_opened(oxl *file) {
+  if (!file->opened_as.known) return true;
+  struct stat st;
+  if (fstat(fileno(static_cast<FILE *>(file->stream)), &st) != 0) {
+    oxl_set_error(oxl_error_system_call);
+    return false;
+  }
+  if (!same_file(file->opened_as, st)) {
+    oxl_set_error(oxl_error_file_truncated);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+void _oxl_note_opened(oxl *abfd) {
+  if (abfd->opened_as.known || abfd->direction != read_direction || !abfd->stream) return;
+  struct stat st;
+  if (fstat(fileno(static_cast<FILE *>(abfd->stream)), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  abfd->opened_as.known = true;
+  abfd->opened_as.dev = st.st_dev;
+  abfd->opened_as.ino = st.st_ino;
+  abfd->opened_as.size = st.st_size;
+  abfd->opened_as.mtime = st.st_mtim;
+}
+
+bool oxl_file_unchanged(oxl *abfd, const struct stat *st) {
+  oxl *file = outermost(abfd);
+  if (file->opened_as.known) return same_file(file->opened_as, *st);
+  return oxl_get_mtime(abfd) == long(st->st_mtime);
+}
+
 void *oxl_mmap(oxl *abfd, void *addr, size_t len, int prot, int flags, file_ptr offset) {
   if (!abfd->iovec) return reinterpret_cast<void *>(-1);
   return abfd->iovec->bmmap(abfd, addr, len, prot, flags, offset);
@@ -203,6 +253,9 @@ int cache_bseek(oxl *abfd, file_ptr offset, int whence) {
 file_ptr cache_bread_1(oxl *abfd, void *buf, file_ptr nbytes) {
   FILE *f = lookup(abfd, 0);
   if (!f) return 0;
+  // Bytes of a file changed since it was opened are not the ones the
+  // record describes.
+  if (!stream_as_opened(outermost(abfd))) return -1;
   file_ptr nread = file_ptr(fread(buf, 1, size_t(nbytes), f));
   if (nread < nbytes) {
     if (ferror(f)) {
@@ -321,8 +374,26 @@ FILE *oxl_open_file(oxl *abfd) {
     oxl_set_error(oxl_error_system_call);
     return nullptr;
   }
+  // A file opened again by its name must still be the one first read.
+  if (abfd->direction == read_direction && !stream_as_opened(abfd)) {
+    fclose(static_cast<FILE *>(abfd->stream));
+    abfd->stream = nullptr;
+    return nullptr;
+  }
   if (!oxl_cache_init(abfd)) return nullptr;
+  _oxl_note_opened(abfd);
   return static_cast<FILE *>(abfd->stream);
+}
+
+int _oxl_cache_fd_as_opened(oxl *abfd) {
+  oxl *file = outermost(abfd);
+  if (file->iovec != &_oxl_cache_iovec) {
+    oxl_set_error(oxl_error_invalid_operation);
+    return -1;
+  }
+  FILE *f = lookup(file, CACHE_NO_SEEK_ERROR);
+  if (!f || !stream_as_opened(file)) return -1;
+  return fileno(f);
 }
 
 // ------------------------------------------------------------ memory files

@@ -120,6 +120,7 @@ oxl *oxl_fopen(const char *filename, const char *target, const char *mode, int f
   }
   nbfd->bits |= OXL_OPENED_ONCE;
   if (fd == -1) nbfd->bits |= OXL_CACHEABLE;
+  _oxl_note_opened(nbfd);
   return nbfd;
 }
 
@@ -153,6 +154,7 @@ oxl *oxl_openstreamr(const char *filename, const char *target, void *streamarg) 
     _oxl_delete_oxl(nbfd);
     return nullptr;
   }
+  _oxl_note_opened(nbfd);
   return nbfd;
 }
 
@@ -695,10 +697,3 @@ bool oxl_print_private_oxl_data(oxl *abfd, FILE *stream) {
   return abfd->target->print_private_oxl_data(abfd, stream);
 }
 
-// ------------------------------------------------------------ file views
-
-void _oxl_release_view(oxl *abfd) {
-  if (abfd->view) munmap(abfd->view, abfd->view_size);
-  abfd->view = nullptr;
-  abfd->view_size = 0;
-}

@@ -610,6 +610,11 @@ int oxl_flush(oxl *);
 int oxl_stat(oxl *, struct stat *);
 long oxl_get_mtime(oxl *);
 file_ptr oxl_get_size(oxl *);
+// Whether ST (the file's name looked up now) is the file the record was
+// first opened on, unchanged: the same device, inode and size and the
+// same modification time to the file system's full resolution.  A record
+// opened otherwise compares the modification time alone.
+bool oxl_file_unchanged(oxl *, const struct stat *st);
 void *oxl_mmap(oxl *, void *addr, size_t len, int prot, int flags, file_ptr offset);
 
 // Descriptor cache: at most OXL_CACHE_MAX descriptors stay open.
@@ -621,6 +626,17 @@ FILE *oxl_open_file(oxl *);
 int oxl_cache_open_count();
 
 // ------------------------------------------------------------ open files
+
+// A disk file as it was when a record first opened it for reading.
+struct oxl_file_identity {
+  bool known;
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  struct timespec mtime;
+};
+
+struct oxl_file_copy;
 
 struct oxl {
   unsigned int id;
@@ -657,11 +673,17 @@ struct oxl {
   void *user_data;
   oxl_pool *memory;
   uint32_t bits;
-  // The read-only mapping of the whole file behind oxl_section_view; made
-  // on first use and released at close.
-  void *view;
-  size_t view_size;
+  // The file's bytes behind oxl_section_view and the readers that read in
+  // place (names point into string tables there): read into the library's
+  // own memory in pieces of 64 KB as first asked for, never mapped, so that
+  // a file rewritten or cut short meanwhile changes nothing already read
+  // and cannot fault; a piece is read only while the file is unchanged.
+  // Made on first use, released at close.
+  oxl_file_copy *view;
   bool view_failed;
+  // What the file was when first opened for reading: a stream opened on it
+  // again, a piece of the view or a read of the stream must find it so.
+  oxl_file_identity opened_as;
 };
 
 struct oxl_preserve {

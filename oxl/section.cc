@@ -1,8 +1,12 @@
 // Sections: the standard sections, creation, lookup by name, walking, and
 // reading and writing contents.
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "oxl/compress.h"
 #include "oxl/internal.h"
@@ -349,69 +353,128 @@ bool oxl_section_view(oxl *abfd, oxl_section *sec, const uint8_t **data, oxl_siz
     oxl_set_error(oxl_error_invalid_operation);
     return false;
   }
-  const uint8_t *base;
-  size_t base_size;
-  file_ptr origin;
-  if (!_oxl_file_view(abfd, &base, &base_size, &origin)) {
-    oxl_set_error(oxl_error_invalid_operation);
-    return false;
-  }
-  file_ptr start = origin + sec->file_position;
-  if (start < 0 || uint64_t(start) > base_size || sz > base_size - uint64_t(start)) {
-    oxl_set_error(oxl_error_file_truncated);
-    return false;
-  }
-  *data = base + start;
+  bool viewed;
+  const uint8_t *at = _oxl_view_bytes(abfd, sec->file_position, size_t(sz), &viewed);
+  if (!viewed) oxl_set_error(oxl_error_invalid_operation);
+  if (!at) return false;
+  *data = at;
   *size = sz;
   return true;
 }
 
-bool _oxl_file_view(oxl *abfd, const uint8_t **data, size_t *size, file_ptr *origin) {
-  *data = nullptr;
-  *size = 0;
+// ------------------------------------------------------------ the view
+
+// The pieces a disk file's view is read in; the memory of a large one is
+// asked for in large pages, so that reading it costs few page faults.
+constexpr size_t VIEW_PIECE = size_t(64) << 10;
+constexpr size_t VIEW_LARGE_PAGE = size_t(2) << 20;
+
+struct oxl_file_copy {
+  uint8_t *bytes;
+  size_t size;
+  std::vector<bool> read;
+};
+
+namespace {
+
+// The outermost record of an archive member, with the member's origin.
+oxl *file_of(oxl *abfd, file_ptr *origin) {
   *origin = 0;
   oxl *file = abfd;
   if (abfd->archive && abfd->member_data) {
     *origin = abfd->origin;
     while (file->archive && file->member_data) file = file->archive;
   }
+  return file;
+}
+
+// The view of a disk file opened for reading, made on first use at the
+// size the file had when it was opened; null when it has none.
+oxl_file_copy *view_of(oxl *file) {
+  if (file->view || file->view_failed) return file->view;
+  file->view_failed = true;
+  if (file->iovec != &_oxl_cache_iovec || file->direction != read_direction || !file->opened_as.known ||
+      file->opened_as.size <= 0 || uint64_t(file->opened_as.size) > SIZE_MAX / 2)
+    return nullptr;
+  size_t size = size_t(file->opened_as.size);
+  // Memory the size of the file, given by the system as it is first
+  // written: untouched parts cost nothing.
+  void *m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  uint8_t *bytes = static_cast<uint8_t *>(m);
+  if (size >= VIEW_LARGE_PAGE) madvise(bytes, size, MADV_HUGEPAGE);
+  file->view = new oxl_file_copy{bytes, size, std::vector<bool>((size - 1) / VIEW_PIECE + 1)};
+  file->view_failed = false;
+  return file->view;
+}
+
+// Reads the pieces of [START, START + COUNT) not yet read, while the file
+// is still as opened; false with the error set.
+bool fill_view(oxl *file, oxl_file_copy *v, size_t start, size_t count) {
+  if (count == 0) return true;
+  int fd = -1;
+  size_t last = (start + count - 1) / VIEW_PIECE;
+  for (size_t p = start / VIEW_PIECE; p <= last; p++) {
+    if (v->read[p]) continue;
+    // The run of pieces not yet read, in one read.
+    size_t end = p + 1;
+    while (end <= last && !v->read[end]) end++;
+    if (fd < 0 && (fd = _oxl_cache_fd_as_opened(file)) < 0) return false;
+    size_t at = p * VIEW_PIECE, len = std::min(end * VIEW_PIECE, v->size) - at, done = 0;
+    while (done < len) {
+      ssize_t n = pread(fd, v->bytes + at + done, len - done, off_t(at + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        oxl_set_error(n < 0 ? oxl_error_system_call : oxl_error_file_truncated);
+        return false;
+      }
+      done += size_t(n);
+    }
+    for (; p < end; p++) v->read[p] = true;
+    p--;
+  }
+  return true;
+}
+
+} // namespace
+
+void _oxl_release_view(oxl *abfd) {
+  if (abfd->view) {
+    munmap(abfd->view->bytes, abfd->view->size);
+    delete abfd->view;
+  }
+  abfd->view = nullptr;
+}
+
+bool _oxl_file_view_size(oxl *abfd, size_t *size, file_ptr *origin) {
+  *size = 0;
+  oxl *file = file_of(abfd, origin);
   if (file->flags & IN_MEMORY) {
     oxl_in_memory *bim = static_cast<oxl_in_memory *>(file->stream);
     if (!bim || !bim->buffer) return false;
-    *data = bim->buffer;
     *size = bim->size;
     return true;
   }
-  if (file->iovec != &_oxl_cache_iovec || file->direction != read_direction) return false;
-  if (!file->view && !file->view_failed) {
-    file_ptr fsize = oxl_get_size(file);
-    void *m = fsize > 0 ? oxl_mmap(file, nullptr, size_t(fsize), PROT_READ, MAP_PRIVATE, 0)
-                        : reinterpret_cast<void *>(-1);
-    if (m == reinterpret_cast<void *>(-1)) {
-      file->view_failed = true;
-    } else {
-      file->view = m;
-      file->view_size = size_t(fsize);
-    }
-  }
-  if (!file->view) return false;
-  *data = static_cast<const uint8_t *>(file->view);
-  *size = file->view_size;
+  oxl_file_copy *v = view_of(file);
+  if (!v) return false;
+  *size = v->size;
   return true;
 }
 
 const uint8_t *_oxl_view_bytes(oxl *abfd, file_ptr pos, size_t count, bool *viewed) {
-  const uint8_t *base;
   size_t size;
   file_ptr origin;
-  *viewed = _oxl_file_view(abfd, &base, &size, &origin);
+  *viewed = _oxl_file_view_size(abfd, &size, &origin);
   if (!*viewed) return nullptr;
   file_ptr start = origin + pos;
-  if (pos < 0 || uint64_t(start) > size || count > size - uint64_t(start)) {
+  if (pos < 0 || origin < 0 || uint64_t(start) > size || count > size - uint64_t(start)) {
     oxl_set_error(oxl_error_file_truncated);
     return nullptr;
   }
-  return base + start;
+  oxl *file = file_of(abfd, &origin);
+  if (file->flags & IN_MEMORY) return static_cast<oxl_in_memory *>(file->stream)->buffer + start;
+  if (!fill_view(file, file->view, size_t(start), count)) return nullptr;
+  return file->view->bytes + start;
 }
 
 bool _oxl_read_at(oxl *abfd, file_ptr pos, void *buf, size_t count) {

@@ -85,21 +85,22 @@ bool _oxl_hex_collect(oxl *abfd, hex_data_list *list, oxl_section *section, cons
 }
 
 bool _oxl_simple_bytes(oxl *abfd, const uint8_t **data, size_t *size) {
-  const uint8_t *base;
   size_t base_size;
   file_ptr origin;
-  if (_oxl_file_view(abfd, &base, &base_size, &origin)) {
-    size_t limit = base_size;
+  if (_oxl_file_view_size(abfd, &base_size, &origin)) {
     if (origin < 0 || uint64_t(origin) > base_size) {
       oxl_set_error(oxl_error_file_truncated);
       return false;
     }
-    limit = base_size - size_t(origin);
+    size_t limit = base_size - size_t(origin);
     if (abfd->member_data) {
       file_ptr member = static_cast<const oxl_areltdata_head *>(abfd->member_data)->parsed_size;
       if (member >= 0 && uint64_t(member) < limit) limit = size_t(member);
     }
-    *data = base + origin;
+    bool viewed;
+    const uint8_t *at = _oxl_view_bytes(abfd, 0, limit, &viewed);
+    if (!at) return false;
+    *data = at;
     *size = limit;
     return true;
   }

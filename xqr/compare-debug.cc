@@ -7,13 +7,13 @@
 #include "xqr/execute.h"
 #include "xqr/spec.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <string>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -64,51 +64,41 @@ int compare_files(const char *cmpfile[2]) {
   if (ret != 0)
     return ret;
 
+  // Read in pieces rather than mapped: a dump cut short meanwhile is a
+  // difference, not a fault.
   int fd[2] = {-1, -1};
-  void *map[2] = {MAP_FAILED, MAP_FAILED};
-  size_t len = static_cast<size_t>(st[0].st_size);
-  for (int i = 0; i < 2; i++) {
+  for (int i = 0; i < 2 && ret == 0; i++) {
     fd[i] = open(cmpfile[i], O_RDONLY);
     if (fd[i] < 0) {
       error("%s: could not open compare-debug file %s", xqr_input_filename, cmpfile[i]);
       ret = 1;
-      break;
     }
-    if (len != 0)
-      map[i] = mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd[i], 0);
   }
-  if (ret == 0 && len != 0 && map[0] != MAP_FAILED && map[1] != MAP_FAILED) {
-    if (std::memcmp(map[0], map[1], len) != 0) {
+  static char piece[2][65536];
+  while (ret == 0) {
+    ssize_t got[2];
+    for (int i = 0; i < 2; i++) {
+      size_t have = 0;
+      ssize_t n = 1;
+      while (have < sizeof piece[i] && (n = read(fd[i], piece[i] + have, sizeof piece[i] - have)) != 0) {
+        if (n < 0 && errno == EINTR)
+          continue;
+        if (n < 0)
+          break;
+        have += size_t(n);
+      }
+      got[i] = n < 0 ? -1 : ssize_t(have);
+    }
+    if (got[0] != got[1] || got[0] < 0 || std::memcmp(piece[0], piece[1], size_t(got[0])) != 0) {
       error("%s: -fcompare-debug failure", xqr_input_filename);
       ret = 1;
     }
-  } else if (ret == 0 && len != 0) {
-    // Mapping failed: read both as streams.
-    FILE *f[2] = {std::fopen(cmpfile[0], "r"), std::fopen(cmpfile[1], "r")};
-    for (int i = 0; i < 2 && ret == 0; i++)
-      if (f[i] == nullptr) {
-        error("%s: could not open compare-debug file %s", xqr_input_filename, cmpfile[i]);
-        ret = 1;
-      }
-    while (ret == 0) {
-      int c0 = std::fgetc(f[0]), c1 = std::fgetc(f[1]);
-      if (c0 != c1) {
-        error("%s: -fcompare-debug failure", xqr_input_filename);
-        ret = 1;
-      }
-      if (c0 == EOF)
-        break;
-    }
-    for (FILE *s : f)
-      if (s != nullptr)
-        std::fclose(s);
+    if (got[0] < ssize_t(sizeof piece[0]))
+      break;
   }
-  for (int i = 0; i < 2; i++) {
-    if (map[i] != MAP_FAILED)
-      munmap(map[i], len);
+  for (int i = 0; i < 2; i++)
     if (fd[i] >= 0)
       close(fd[i]);
-  }
   return ret;
 }
 

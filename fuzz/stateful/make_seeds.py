@@ -14,16 +14,18 @@ rows = [(bytes(m.group(1), 'ascii').decode('unicode_escape'), m.group(2))
 KINDS = {None: 'NONE', 'line': 'LINE', 'level': 'LEVEL', 'functions': 'FUNCTION',
          'expressions': 'EXPRESSION', 'calls': 'CALL', 'programs': 'PROGRAM',
          'languages': 'LANGUAGE', 'py_types': 'PY_TYPE', 'py_values': 'PY_VALUE',
-         'py_objects': 'PY_OBJECT', 'py_uses': 'PY_USE'}
+         'py_objects': 'PY_OBJECT', 'py_uses': 'PY_USE', 'conditions': 'CONDITION',
+         'copy': 'COPY', 'file_changes': 'FILE_CHANGE'}
 
 
 def lists(name):
     m = re.search(r'const char \*const %s\[\] = \{(.*?)\};' % name, src, re.S)
-    return re.findall(r'"([^"]*)"', m.group(1))
+    return [bytes(x, 'ascii').decode('unicode_escape')
+            for x in re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(1))]
 
 
 def arg(kind, value):
-    if kind is None:
+    if kind in (None, 'copy'):
         return 0
     if kind == 'line':
         return value - 1
@@ -135,6 +137,35 @@ seeds = {
                    cmd('-var-update --all-values *'), cmd('bt full'), cmd('info locals'),
                    cmd('file %s', 'programs', 'elf/frames-arm4t.elf'),
                    cmd('-var-update --all-values *'), py('py_uses', 'use()')],
+    # Conditions that call the program or run commands while their stop
+    # is decided: a temporary breakpoint of the same stop deleted, the
+    # program ended, breakpoints deleted during a step and a finish, the
+    # file dropped under two watchpoints.
+    'cond-calls': [cmd('tbreak %s', 'conditions', 'factorial if factorial(1) == 1'), cmd('run'),
+                   cmd('info breakpoints'), cmd('bt'), cmd('continue'),
+                   cmd('break %s', 'conditions', 'factorial if exit(3)'), cmd('run'), cmd('bt')],
+    'cond-runs': [cmd(*F, 'main'), cmd('run'), cmd('break %s', 'conditions', 'sum_table if $run_cmd("kill")'),
+                  cmd('next'), cmd('next'), cmd('next'), cmd('run'),
+                  cmd('tbreak %s', 'conditions', 'factorial if $run_cmd("delete")'), cmd('next'),
+                  cmd('finish'), cmd('bt'), cmd('break %s', 'conditions', 'factorial if $run_cmd("run")'),
+                  cmd('run'), cmd('info breakpoints')],
+    'cond-watch': [cmd(*F, 'main'), cmd('run'),
+                   cmd('watch %s', 'conditions', 'global_counter if $run_cmd("file")'),
+                   cmd('watch %s', 'conditions', 's if $run_cmd("delete")'), cmd('continue'),
+                   cmd('info breakpoints'), cmd('continue')],
+    # A printer that calls the program, then runs commands, under a
+    # backtrace and the locals.
+    'printer-calls': [py('py_uses', 'kvt.pretty_printers.append(call_printer)'), cmd(*F, 'factorial'),
+                      cmd('run'), cmd('bt full'), cmd('info locals'), cmd('up'), cmd('info locals'),
+                      py('py_uses', "printer_cmd[0] = 'kill'"), cmd('bt full'),
+                      py('py_uses', "printer_cmd[0] = 'file'"), cmd('print %s', 'expressions', 'n'),
+                      cmd('-stack-list-locals 1')],
+    # The program's file cut short and rewritten while it is held.
+    'file-changes': [cmd('file %s', 'copy'), cmd('load'), cmd(*F, 'factorial'), cmd('run'),
+                     cmd('shell %s', 'file_changes', 'truncate -s 3000'), cmd('bt'), cmd('list'),
+                     cmd('info scope %s', 'functions', 'factorial'), cmd('run'),
+                     cmd('shell %s', 'file_changes', 'cp -f elf/frames-arm4t.elf'), cmd('run'),
+                     cmd('bt')],
 }
 out = os.path.join(HERE, 'corpus', 'kvt_stateful_fuzzer')
 os.makedirs(out, exist_ok=True)

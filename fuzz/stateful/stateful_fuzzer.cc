@@ -51,6 +51,23 @@ const char *const calls[] = {"factorial(3)", "sum_table(0, 0)", "level1(1)", "le
                              "main()", "rt_putkv(0, 1)"};
 const char *const languages[] = {"auto", "c", "c++", "asm", "minimal", "pascal", "java",
                                  "ada", "objective-c", "modula-2", "fortran", "scheme"};
+// Breakpoints and watchpoints whose conditions call the program (which
+// stops at a temporary breakpoint of the same stop, or exits) or run
+// commands that delete breakpoints, end, restart or replace the program,
+// or drop or replace its symbols, while the stop is being decided.
+const char *const conditions[] = {
+    "factorial if factorial(1) == 1", "factorial if exit(3)",
+    "factorial if $run_cmd(\"delete\")", "sum_table if $run_cmd(\"kill\")",
+    "leaf if $run_cmd(\"file\")", "factorial if $run_cmd(\"run\")",
+    "level3 if $run_cmd(\"symbol-file\")", "factorial if $run_cmd(\"delete 1\")",
+    "factorial if $run_cmd(\"condition 1 0\")", "leaf if $run_cmd(\"target sim\")",
+    "rt_putkv if $run_cmd(\"tbreak main\")", "inner if $run_cmd(\"detach\")",
+    "global_counter if $run_cmd(\"file\")", "s if $run_cmd(\"delete\")",
+    "factorial if $run_cmd(\"print factorial(2)\") && n > 2"};
+// Changes to the session's own copy of a program while it is held: cut
+// short, rewritten in place by another program, put back.
+const char *const file_changes[] = {"truncate -s 3000", "cp -f elf/frames-arm4t.elf",
+                                    "cp -f elf/sample-arm4t.elf", "truncate -s 0"};
 
 // The Python statements: each keeps its result in T (types), V (values)
 // or O (frames, blocks, symbols, symbol tables, lines, fields, lazy
@@ -82,7 +99,9 @@ const char *const py_objects[] = {
     "O.append(kvt.decode_line('factorial')[1][0])"};
 const char *const py_uses[] = {
     "use()", "kvt.pretty_printers.append(loop_printer)", "kvt.pretty_printers[:] = []",
-    "kvt.execute('output origin')", "T[:] = []; V[:] = []; O[:] = []"};
+    "kvt.execute('output origin')", "T[:] = []; V[:] = []; O[:] = []",
+    "kvt.pretty_printers.append(call_printer)", "printer_cmd[0] = 'kill'",
+    "printer_cmd[0] = 'file'", "printer_cmd[0] = 'up'", "printer_cmd[0] = None"};
 
 // What the statements rely on: the lists, a use of everything kept that
 // goes on past each error, and the printer of structures and arrays that
@@ -133,11 +152,38 @@ def loop_printer(v):
     if code == kvt.TYPE_CODE_ARRAY:
         return Kids(v)
     return None
+class RunCmd(kvt.Function):
+    def __init__(self):
+        super(RunCmd, self).__init__('run_cmd')
+    def invoke(self, cmd):
+        try:
+            kvt.execute(cmd.string())
+        except kvt.error:
+            pass
+        return 1
+RunCmd()
+printer_cmd = [None]
+class Calls:
+    def __init__(self, v):
+        self.v = v
+    def to_string(self):
+        if printer_cmd[0] is not None:
+            kvt.execute(printer_cmd[0])
+        return 'calls %s' % kvt.parse_and_eval('factorial(2)')
+def call_printer(v):
+    code = v.type.strip_typedefs().code
+    if code in (kvt.TYPE_CODE_STRUCT, kvt.TYPE_CODE_INT):
+        return Calls(v)
+    return None
 )";
+
+// The session's own copy of the first program, which the file changes
+// cut short and rewrite.
+const std::string program_copy = "/tmp/kvt-stateful-fuzz-" + std::to_string(getpid()) + ".elf";
 
 enum arg_kind {
   NONE, LINE, LEVEL, FUNCTION, EXPRESSION, CALL, PROGRAM, LANGUAGE,
-  PY_TYPE, PY_VALUE, PY_OBJECT, PY_USE
+  PY_TYPE, PY_VALUE, PY_OBJECT, PY_USE, CONDITION, COPY, FILE_CHANGE
 };
 
 struct command_row {
@@ -189,6 +235,9 @@ const command_row table[] = {
     {"-stack-list-variables 1", NONE},
     {"python %s", PY_TYPE},          {"python %s", PY_VALUE},
     {"python %s", PY_OBJECT},        {"python %s", PY_USE},
+    {"break %s", CONDITION},         {"tbreak %s", CONDITION},
+    {"watch %s", CONDITION},         {"file %s", COPY},
+    {"shell %s", FILE_CHANGE},
 };
 constexpr size_t table_size = sizeof table / sizeof table[0];
 // A session of a few dozen commands shows what a state leads to; longer
@@ -225,6 +274,17 @@ std::string argument(arg_kind kind, uint8_t b) {
     return pick(py_objects, b);
   case PY_USE:
     return pick(py_uses, b);
+  case CONDITION:
+    return pick(conditions, b);
+  case COPY:
+    return program_copy;
+  case FILE_CHANGE: {
+    std::string change = pick(file_changes, b);
+    size_t at = change.find("elf/");
+    if (at != std::string::npos)
+      change.insert(at, fixtures + "/");
+    return change + " " + program_copy;
+  }
   }
   return "";
 }
@@ -265,6 +325,23 @@ void arm_budget(bool on) {
 
 void delete_root(varobj *var, void *) { varobj_delete(var, nullptr, 0); }
 
+// Puts the first program back in the session's copy, made anew (a file
+// the last input's session still held keeps its own bytes).
+void restore_copy(void) {
+  std::string from = fixtures + "/" + programs[0];
+  FILE *in = fopen(from.c_str(), "rb");
+  unlink(program_copy.c_str());
+  FILE *out = fopen(program_copy.c_str(), "wb");
+  char buf[65536];
+  size_t n;
+  while (in != nullptr && out != nullptr && (n = fread(buf, 1, sizeof buf, in)) > 0)
+    fwrite(buf, 1, n, out);
+  if (in != nullptr)
+    fclose(in);
+  if (out != nullptr)
+    fclose(out);
+}
+
 // The same start for every input: nothing running, no breakpoints,
 // displays or variable objects, the first program read and loaded.
 void reset_session(void) {
@@ -275,8 +352,10 @@ void reset_session(void) {
   }, &roots);
   for (varobj *var : roots)
     kvt_catch(uiout, mask_all, [&] { delete_root(var, nullptr); });
+  restore_copy();
   for (const std::string &line :
-       {std::string("python T[:] = []; V[:] = []; O[:] = []; kvt.pretty_printers[:] = []"),
+       {std::string("python T[:] = []; V[:] = []; O[:] = []; kvt.pretty_printers[:] = []; "
+                    "printer_cmd[0] = None"),
         std::string("kill"), std::string("delete"), std::string("undisplay"),
         std::string("set language auto"), "file " + fixtures + "/" + programs[0],
         std::string("load")})
@@ -285,6 +364,8 @@ void reset_session(void) {
 }
 
 void init_session(void) {
+  // The copy goes with the fuzzer.
+  atexit([] { unlink(program_copy.c_str()); });
   // The program's reads of standard input find its end.
   int null_fd = open("/dev/null", O_RDONLY);
   if (null_fd >= 0) {

@@ -419,13 +419,13 @@ void set_breakpoint_condition(breakpoint *b, char *exp, int from_tty) {
 
   for (bp_location *loc = b->loc; loc != nullptr; loc = loc->next) {
     if (loc->cond != nullptr)
-      free_expression(loc->cond);
+      free_condition(loc->cond);
     loc->cond = nullptr;
   }
   xfree(b->cond_string);
   b->cond_string = nullptr;
   if (b->cond_exp != nullptr)
-    free_expression(b->cond_exp);
+    free_condition(b->cond_exp);
   b->cond_exp = nullptr;
 
   if (*exp == '\0') {

@@ -490,15 +490,15 @@ symtabs_and_lines decode_line_spec_1(char *string, int funfirstline) {
 }
 
 struct until_break_command_continuation_args {
-  breakpoint *first;
-  breakpoint *second;
+  breakpoint_hold first;
+  breakpoint_hold second;
+  until_break_command_continuation_args(breakpoint *a, breakpoint *b) : first(a), second(b) {}
 };
 
 static void until_break_command_continuation(void *arg) {
   auto *a = static_cast<until_break_command_continuation_args *>(arg);
-  delete_breakpoint(a->first);
-  if (a->second != nullptr)
-    delete_breakpoint(a->second);
+  a->first.delete_held();
+  a->second.delete_held();
 }
 
 void until_break_command(char *arg, int, int anywhere) {
@@ -540,7 +540,7 @@ void until_break_command(char *arg, int, int anywhere) {
   if (target_can_async_p() && is_running(inferior_ptid)) {
     discard_cleanups(old_chain);
     add_continuation(inferior_thread(), until_break_command_continuation,
-                     new until_break_command_continuation_args{b, b2},
+                     new until_break_command_continuation_args(b, b2),
                      [](void *arg) { delete static_cast<until_break_command_continuation_args *>(arg); });
   } else {
     do_cleanups(old_chain);

@@ -19,6 +19,11 @@ int default_breakpoint_valid(program_space **pspace, CORE_ADDR *address, struct 
 // A condition parsed in the scope of the code at PC; *S moves past it.
 expression *parse_breakpoint_condition(char **s, CORE_ADDR pc);
 
+// Frees a breakpoint's condition, or, while that condition is being
+// tested (its call may run commands that replace or drop it), once the
+// test ends.
+void free_condition(expression *cond);
+
 int hw_breakpoint_used_count(void);
 // Errors unless the target can take COUNT hardware breakpoints.
 void check_hw_breakpoint_room(int count);

@@ -186,8 +186,19 @@ static int bpstat_check_location(const bp_location *bl, address_space *aspace, C
   return 1;
 }
 
-// Breakpoints whose conditions are being tested, innermost last.
+// Breakpoints whose conditions are being tested, and those conditions
+// with whether something dropped them meanwhile (freed when the test ends).
 static std::unordered_set<const breakpoint *> conditions_in_test;
+static std::vector<std::pair<expression *, bool>> conditions_in_use;
+
+void free_condition(expression *cond) {
+  for (auto &in_use : conditions_in_use)
+    if (in_use.first == cond) {
+      in_use.second = true;
+      return;
+    }
+  free_expression(cond);
+}
 
 static void bpstat_check_breakpoint_conditions(bpstat *bs, ptid_t ptid) {
   int thread_id = pid_to_thread_id(ptid);
@@ -213,15 +224,27 @@ static void bpstat_check_breakpoint_conditions(bpstat *bs, ptid_t ptid) {
       // call again without end) and the breakpoint stops the call.  Only
       // the values made here are freed: an expression that called the
       // program is still being evaluated around this test.
+      // The call may also delete the breakpoint, or drop or replace its
+      // condition: the condition lives until the test ends, and what
+      // follows asks the chain whether the breakpoint is still there.
       struct in_test {
         const breakpoint *b;
-        explicit in_test(const breakpoint *bp) : b(bp) { conditions_in_test.insert(b); }
-        ~in_test() { conditions_in_test.erase(b); }
+        in_test(const breakpoint *bp, expression *cond) : b(bp) {
+          conditions_in_test.insert(b);
+          conditions_in_use.emplace_back(cond, false);
+        }
+        ~in_test() {
+          conditions_in_test.erase(b);
+          auto [cond, dropped] = conditions_in_use.back();
+          conditions_in_use.pop_back();
+          if (dropped)
+            free_condition(cond);
+        }
       };
       value *mark = value_mark();
       kvt_exception e;
       {
-        in_test guard(b);
+        in_test guard(b, cond);
         e = kvt_catch(uiout, mask_error, [&] { value_is_zero = breakpoint_cond_eval(cond); });
       }
       if (e.reason < 0) {
@@ -234,6 +257,10 @@ static void bpstat_check_breakpoint_conditions(bpstat *bs, ptid_t ptid) {
       bs->stop = 0;
       return;
     }
+    // Deleted by its condition's call: it stops as the condition said.
+    b = bs->breakpoint_at;
+    if (b == nullptr)
+      return;
   }
   if (b->thread != -1 && b->thread != thread_id) {
     bs->stop = 0;
@@ -257,13 +284,23 @@ bpstat *bpstat_stop_status(address_space *aspace, CORE_ADDR bp_addr, ptid_t ptid
   bpstat **tail = &bs_head;
   // The checks below read frames and memory and may throw (a frame that
   // cannot be unwound, an interrupt): the chain built so far goes then.
+  // A condition's call may delete breakpoints the chain names.
   struct chain_guard {
     bpstat **head;
+    explicit chain_guard(bpstat **h) : head(h) { watch_bpstat_chain(head); }
     ~chain_guard() {
-      if (head != nullptr)
-        bpstat_clear(head);
+      unwatch_bpstat_chain(head);
+      bpstat_clear(head);
     }
-  } guard{&bs_head};
+  } guard(&bs_head);
+  // A condition's call may also end the program or kill it: no later
+  // condition is tested then, and nothing stops.
+  thread_info *event_thread = find_thread_ptid(ptid);
+  unsigned long event_serial = event_thread != nullptr ? event_thread->serial : 0;
+  auto thread_lives = [&] {
+    return event_thread == nullptr ||
+           (target_has_execution && find_thread_serial(ptid, event_serial) != nullptr);
+  };
 
   breakpoint *b;
   ALL_BREAKPOINTS(b) {
@@ -302,8 +339,13 @@ bpstat *bpstat_stop_status(address_space *aspace, CORE_ADDR bp_addr, ptid_t ptid
     if (bs->bp_location_at == nullptr)
       internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__, "bl != NULL");
     b = bs->breakpoint_at;
-    if (b == nullptr)
-      internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__, "b != NULL");
+    // Deleted, or left without a program, by what an earlier condition
+    // of this stop ran.
+    if (b == nullptr || !thread_lives()) {
+      bs->stop = 0;
+      bs->print_it = print_it_noop;
+      continue;
+    }
     if (is_watchpoint(b))
       bpstat_check_watchpoint(bs);
     if (bs->stop) {
@@ -312,6 +354,15 @@ bpstat *bpstat_stop_status(address_space *aspace, CORE_ADDR bp_addr, ptid_t ptid
         bs->stop = 0;
       else
         bpstat_check_breakpoint_conditions(bs, ptid);
+    }
+    b = bs->breakpoint_at;
+    if (b == nullptr || !thread_lives()) {
+      // Deleted, or left without a program, by what its condition ran.
+      if (!thread_lives())
+        bs->stop = 0;
+      bs->stop_without_breakpoint = bs->stop;
+      bs->print_it = print_it_noop;
+      continue;
     }
     if (bs->stop) {
       ++b->hit_count;
@@ -337,6 +388,15 @@ bpstat *bpstat_stop_status(address_space *aspace, CORE_ADDR bp_addr, ptid_t ptid
       bs->print_it = print_it_noop;
   }
 
+  // A breakpoint a later condition deleted no longer stops the program
+  // or runs its commands.
+  for (bpstat *bs = bs_head; bs != nullptr; bs = bs->next)
+    if (bs->breakpoint_at == nullptr && !bs->stop_without_breakpoint) {
+      bs->stop = 0;
+      bs->print_it = print_it_noop;
+      decref_counted_command_line(&bs->commands);
+      bs->commands_left = nullptr;
+    }
   if (!bpstat_causes_stop(bs_head)) {
     int had_hw_watchpoint = 0;
     for (bpstat *bs = bs_head; bs != nullptr; bs = bs->next)
@@ -351,8 +411,9 @@ bpstat *bpstat_stop_status(address_space *aspace, CORE_ADDR bp_addr, ptid_t ptid
   } else if (need_remove_insert) {
     update_global_location_list(0);
   }
-  guard.head = nullptr;
-  return bs_head;
+  bpstat *chain = bs_head;
+  bs_head = nullptr;
+  return chain;
 }
 
 // ---- The action for run control ----
@@ -369,6 +430,8 @@ struct bpstat_what bpstat_what(bpstat *bs_head) {
     enum bptype bptype = b == nullptr ? bp_none : b->type;
     switch (bptype) {
     case bp_none:
+      if (bs->stop_without_breakpoint)
+        this_action = BPSTAT_WHAT_STOP_NOISY;
       break;
     case bp_breakpoint:
     case bp_hardware_breakpoint:
@@ -619,19 +682,28 @@ static int bpstat_do_actions_1(bpstat **bsp) {
   cleanup *old_chain = make_cleanup(cleanup_executing_breakpoints, nullptr);
   breakpoint_proceeded = 0;
   int again = 0;
+  // The lists leave the chain before any runs: what they run may free the
+  // chain (a kill, a new run, a call that stops elsewhere).  Lists not run
+  // when the program goes on are dropped, as the chain would be.
+  struct pending_lists {
+    std::vector<std::pair<counted_command_line *, command_line *>> lists;
+    ~pending_lists() {
+      for (auto &list : lists)
+        decref_counted_command_line(&list.first);
+    }
+  } pending;
   for (bpstat *bs = *bsp; bs != nullptr; bs = bs->next) {
-    counted_command_line *ccmd = bs->commands;
+    pending.lists.emplace_back(bs->commands, bs->commands_left);
     bs->commands = nullptr;
-    cleanup *this_cmd_tree_chain = make_cleanup_decref_counted_command_line(&ccmd);
-    command_line *cmd = bs->commands_left;
     bs->commands_left = nullptr;
-    while (cmd != nullptr) {
+  }
+  for (auto &list : pending.lists) {
+    for (command_line *cmd = list.second; cmd != nullptr; cmd = cmd->next) {
       execute_control_command(cmd);
       if (breakpoint_proceeded)
         break;
-      cmd = cmd->next;
     }
-    do_cleanups(this_cmd_tree_chain);
+    decref_counted_command_line(&list.first);
     if (breakpoint_proceeded) {
       // A resumed synchronous target is already at its next stop, whose
       // lists have not run; an asynchronous one may still be running.

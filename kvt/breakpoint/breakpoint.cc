@@ -26,6 +26,7 @@
 #include "kvt/target/inflow.h"
 #include "kvt/lang/expression.h"
 #include "kvt/value/value.h"
+#include "libmerrow/hashtab.h"
 #include "kvt/observer.h"
 #include "kvt/source/source.h"
 #include "kvt/symtab/minsyms.h"
@@ -401,14 +402,52 @@ struct held_exception {
   }
 };
 
+static std::vector<bpstat **> watched_chains;
+
+void watch_bpstat_chain(bpstat **head) { watched_chains.push_back(head); }
+
+void unwatch_bpstat_chain(bpstat **head) {
+  auto it = std::find(watched_chains.rbegin(), watched_chains.rend(), head);
+  if (it != watched_chains.rend())
+    watched_chains.erase(std::next(it).base());
+}
+
+static void forget_in_chain(bpstat *bs, breakpoint *b) {
+  for (; bs != nullptr; bs = bs->next)
+    if (bs->breakpoint_at == b) {
+      bs->breakpoint_at = nullptr;
+      value_free(bs->old_val);
+      bs->old_val = nullptr;
+    }
+}
+
+static std::vector<breakpoint_hold *> holds;
+
+breakpoint_hold::breakpoint_hold(breakpoint *b) : bp(b) { holds.push_back(this); }
+
+breakpoint_hold::~breakpoint_hold() {
+  auto it = std::find(holds.rbegin(), holds.rend(), this);
+  if (it != holds.rend())
+    holds.erase(std::next(it).base());
+}
+
+void breakpoint_hold::delete_held() {
+  if (bp != nullptr)
+    delete_breakpoint(bp);
+  bp = nullptr;
+}
+
 static void forget_in_stop_chains(breakpoint *b) {
-  for (thread_info *tp = thread_list; tp != nullptr; tp = tp->next)
-    for (bpstat *bs = static_cast<bpstat *>(tp->stop_bpstat); bs != nullptr; bs = bs->next)
-      if (bs->breakpoint_at == b) {
-        bs->breakpoint_at = nullptr;
-        value_free(bs->old_val);
-        bs->old_val = nullptr;
-      }
+  for (thread_info *tp = thread_list; tp != nullptr; tp = tp->next) {
+    forget_in_chain(static_cast<bpstat *>(tp->stop_bpstat), b);
+    if (tp->step_resume_breakpoint == b)
+      tp->step_resume_breakpoint = nullptr;
+  }
+  for (bpstat **head : watched_chains)
+    forget_in_chain(*head, b);
+  for (breakpoint_hold *hold : holds)
+    if (hold->bp == b)
+      hold->bp = nullptr;
 }
 
 void delete_breakpoint(breakpoint *bpt) {
@@ -435,7 +474,7 @@ void delete_breakpoint(breakpoint *bpt) {
   decref_counted_command_line(&bpt->commands);
   xfree(bpt->cond_string);
   if (bpt->cond_exp != nullptr)
-    free_expression(bpt->cond_exp);
+    free_condition(bpt->cond_exp);
   xfree(bpt->addr_string);
   if (bpt->exp != nullptr)
     free_expression(bpt->exp);
@@ -470,12 +509,15 @@ void delete_breakpoint(breakpoint *bpt) {
   held.raise();
 }
 
-static void do_delete_breakpoint_cleanup(void *b) {
-  delete_breakpoint(static_cast<breakpoint *>(b));
+static void do_delete_breakpoint_cleanup(void *hold) {
+  static_cast<breakpoint_hold *>(hold)->delete_held();
 }
 
+static void free_breakpoint_hold(void *hold) { delete static_cast<breakpoint_hold *>(hold); }
+
 cleanup *make_cleanup_delete_breakpoint(breakpoint *b) {
-  return make_cleanup(do_delete_breakpoint_cleanup, b);
+  return make_cleanup_dtor(do_delete_breakpoint_cleanup, new breakpoint_hold(b),
+                           free_breakpoint_hold);
 }
 
 void disable_breakpoint(breakpoint *bpt) {
@@ -551,14 +593,35 @@ static void forget_objfile_in_location(bp_location *loc, objfile *objfile) {
   if (loc->section != nullptr && loc->section->objfile == objfile)
     loc->section = nullptr;
   if (loc->cond != nullptr && exp_uses_objfile(loc->cond, objfile)) {
-    free_expression(loc->cond);
+    free_condition(loc->cond);
     loc->cond = nullptr;
   }
+}
+
+// The watchpoints' values, and the old ones kept in stop chains for the
+// stop message, keep copies of the file's types, as the value history does.
+static void preserve_watched_values(objfile *objfile) {
+  htab *copied_types = create_copied_types_hash(objfile);
+  auto preserve_chain = [&](bpstat *bs) {
+    for (; bs != nullptr; bs = bs->next)
+      if (bs->old_val != nullptr)
+        preserve_one_value(bs->old_val, objfile, copied_types);
+  };
+  for (thread_info *tp = thread_list; tp != nullptr; tp = tp->next)
+    preserve_chain(static_cast<bpstat *>(tp->stop_bpstat));
+  for (bpstat **head : watched_chains)
+    preserve_chain(*head);
+  breakpoint *b;
+  ALL_BREAKPOINTS(b)
+  if (is_watchpoint(b) && b->val != nullptr)
+    preserve_one_value(b->val, objfile, copied_types);
+  htab_delete(copied_types);
 }
 
 void breakpoint_free_objfile(objfile *objfile) {
   if (default_breakpoint.symtab != nullptr && default_breakpoint.symtab->objfile == objfile)
     set_default_breakpoint(0, nullptr, 0, nullptr, 0);
+  preserve_watched_values(objfile);
   for (bp_location *loc : moribund_locations)
     forget_objfile_in_location(loc, objfile);
   breakpoint *b, *temp;
@@ -576,15 +639,15 @@ void breakpoint_free_objfile(objfile *objfile) {
       kvt_catch(uiout, mask_error, [&] { delete_breakpoint(b); });
       continue;
     }
+    // The value stays, for the next stop message; it is read again once
+    // the expression is.
     if (uses) {
       free_expression(b->exp);
       b->exp = nullptr;
-      value_free(b->val);
-      b->val = nullptr;
       b->val_valid = 0;
     }
     if (b->cond_exp != nullptr && exp_uses_objfile(b->cond_exp, objfile)) {
-      free_expression(b->cond_exp);
+      free_condition(b->cond_exp);
       b->cond_exp = nullptr;
       b->cond_exp_valid_block = nullptr;
     }

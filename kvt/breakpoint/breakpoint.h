@@ -188,6 +188,9 @@ struct bpstat {
   value *old_val;
   char print;
   char stop;
+  // The breakpoint was deleted by what its condition ran, and the
+  // condition said to stop: the stop stands without it.
+  char stop_without_breakpoint;
   enum bp_print_how print_it;
 };
 
@@ -239,7 +242,21 @@ void incref_counted_command_line(counted_command_line *cmd);
 void decref_counted_command_line(counted_command_line **cmdp);
 cleanup *make_cleanup_decref_counted_command_line(counted_command_line **cmdp);
 void delete_breakpoint(breakpoint *b);
+// Deletes B when the cleanup runs, unless something deleted it meanwhile.
 cleanup *make_cleanup_delete_breakpoint(breakpoint *b);
+// A hold on a breakpoint whose holder deletes it itself (run control's and
+// the commands' momentary breakpoints): what runs meanwhile (a "delete" of
+// a breakpoint's condition) may delete it first, and the hold is then
+// null.
+struct breakpoint_hold {
+  breakpoint *bp;
+  breakpoint_hold(breakpoint *b);
+  ~breakpoint_hold();
+  breakpoint_hold(const breakpoint_hold &) = delete;
+  breakpoint_hold &operator=(const breakpoint_hold &) = delete;
+  // Deletes the breakpoint if it is still there.
+  void delete_held();
+};
 void disable_breakpoint(breakpoint *b);
 void enable_breakpoint(breakpoint *b);
 void enable_once_breakpoint(breakpoint *b);
@@ -305,6 +322,11 @@ void breakpoint_auto_delete(bpstat *bs);
 void bpstat_clear(bpstat **bsp);
 bpstat *bpstat_copy(bpstat *bs);
 void bpstat_clear_actions(bpstat *bs);
+// A chain held outside the threads' records (one being built while the
+// conditions call the program, one saved across a call): a breakpoint
+// deleted meanwhile is forgotten in it as in the threads' chains.
+void watch_bpstat_chain(bpstat **head);
+void unwatch_bpstat_chain(bpstat **head);
 // The breakpoint commands still pending in the current thread's stop
 // report are dropped: every throw does this, so that a failing command does
 // not leave them to run after the user's next command.

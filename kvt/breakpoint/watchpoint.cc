@@ -168,7 +168,7 @@ void update_watchpoint(breakpoint *b, int reparse) {
     b->val_valid = 0;
     if (b->cond_string != nullptr) {
       if (b->cond_exp != nullptr) {
-        free_expression(b->cond_exp);
+        free_condition(b->cond_exp);
         b->cond_exp = nullptr;
       }
       const char *c = b->cond_string;
@@ -345,6 +345,10 @@ static int watchpoint_check(bpstat *bs) {
     return WP_DELETED;
   }
 
+  // Its expression went with a file (another watchpoint's condition may
+  // have dropped it during this stop) and is not read again yet.
+  if (b->exp == nullptr)
+    return WP_IGNORE;
   int pc = 0;
   value *mark = value_mark();
   value *new_val = nullptr;

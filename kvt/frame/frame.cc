@@ -1153,18 +1153,43 @@ int frame_relative_level(frame_record *fi) {
   return fi->level + fi->level_base;
 }
 
-// Frees the chain from FRAME outward and the pool it lives on.
-static void free_chain(frame_record *frame) {
-  // Unwinders may hold resources outside the pool.
-  for (frame_record *fi = frame; fi != nullptr; fi = fi->prev_frame) {
+// Frees a chain's pool; unwinders may hold resources outside it.
+static void free_frame_chain(objalloc *pool, frame_record *chain) {
+  for (frame_record *fi = chain; fi != nullptr; fi = fi->prev_frame) {
     if (fi->unwind != nullptr && fi->unwind->release_cache != nullptr && fi->prologue_cache)
       fi->unwind->release_cache(fi, fi->prologue_cache);
     if (fi->base_method != nullptr && fi->base_method->unwind != nullptr &&
         fi->base_method->unwind->release_cache != nullptr && fi->base_method_cache)
       fi->base_method->unwind->release_cache(fi, fi->base_method_cache);
   }
+  if (pool != nullptr)
+    objalloc_free(pool);
+}
+
+static int frames_held;
+static std::vector<std::pair<objalloc *, frame_record *>> retired_chains;
+
+frames_hold::frames_hold() { frames_held++; }
+
+frames_hold::~frames_hold() { frames_held--; }
+
+void free_retired_frames(void) {
+  if (frames_held > 0)
+    return;
+  for (auto &[pool, chain] : retired_chains)
+    free_frame_chain(pool, chain);
+  retired_chains.clear();
+}
+
+// Gives up the chain from FRAME outward and the pool it lives on; while
+// frames are held (a printer calling the program) they are kept until
+// the hold ends.
+static void free_chain(frame_record *frame) {
+  if (frames_held > 0 && frame_cache_obstack != nullptr)
+    retired_chains.emplace_back(frame_cache_obstack, frame);
+  else
+    free_frame_chain(frame_cache_obstack, frame);
   if (frame_cache_obstack != nullptr) {
-    objalloc_free(frame_cache_obstack);
     frame_cache_obstack = nullptr;
     frame_pool_generation = ++frame_pool_count;
   }

@@ -190,6 +190,19 @@ int safe_frame_unwind_memory(frame_record *this_frame, CORE_ADDR addr,
 
 // ---- Support for unwinders ----
 
+// While held (a pretty-printer or a convenience function runs in the
+// middle of a command, and may call the program or change its registers),
+// a chain the cache gives up is kept rather than freed: the command that
+// called out may still be walking its frames.  The next command frees it.
+struct frames_hold {
+  frames_hold();
+  ~frames_hold();
+  frames_hold(const frames_hold &) = delete;
+  frames_hold &operator=(const frames_hold &) = delete;
+};
+// Frees the chains kept, unless a hold is still on.
+void free_retired_frames(void);
+
 void *frame_obstack_zalloc(unsigned long size);
 // Changes each time the pool is freed with the chain.
 unsigned long frame_obstack_generation(void);

@@ -28,6 +28,7 @@
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
 #include "kvt/ui-file.h"
+#include "kvt/top.h"
 #include "kvt/utils.h"
 #include "kvt/value/value.h"
 
@@ -171,6 +172,13 @@ std::string get_function_name(CORE_ADDR funaddr) {
   if (msymbol != nullptr)
     return SYMBOL_PRINT_NAME(msymbol);
   return std::string("at ") + hex_string(funaddr);
+}
+
+void symbols_changed_in_call(const char *name) {
+  error(_("The program's symbols changed while in a function called from KVT.\n"
+          "Evaluation of the expression containing the function\n"
+          "(%s) will be abandoned."),
+        name);
 }
 
 // ---- Running the call ----
@@ -402,6 +410,8 @@ value *call_function_by_hand(value *function, int nargs, value **args) {
   thread_info *tp = inferior_thread();
   ptid_t call_thread_ptid = tp->ptid;
   std::string name = get_function_name(funaddr);
+  unsigned long frees = objfile_storage_frees();
+  printer_callout from_printer;
 
   kvt_exception e = run_inferior_call(tp, real_pc);
 
@@ -490,6 +500,12 @@ value *call_function_by_hand(value *function, int nargs, value **args) {
   // The call came back; normal_stop has popped the dummy frame.
   if (terminate_bp_cleanup != nullptr)
     do_cleanups(terminate_bp_cleanup);
+  // What a breakpoint's condition ran during the call dropped or read
+  // again the symbols the function's types came from.
+  if (objfile_storage_frees() != frees) {
+    restore_inferior_status(inf_status);
+    symbols_changed_in_call(name.c_str());
+  }
   regcache *retbuf = regcache_dup(stop_registers);
   cleanup *retbuf_cleanup = make_cleanup_regcache_xfree(retbuf);
   restore_inferior_status(inf_status);

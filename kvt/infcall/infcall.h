@@ -21,6 +21,10 @@ CORE_ADDR find_function_addr(value *function, type **retval_type);
 // The print name of the function at FUNADDR, else of the minimal symbol
 // there, else "at 0x" and the address.
 std::string get_function_name(CORE_ADDR funaddr);
+// The error of a call (of the program's function or the debugger's own,
+// NAME) during which the object files' symbols were freed: what the
+// expression holds of them is gone, so its evaluation ends.
+[[noreturn]] void symbols_changed_in_call(const char *name);
 
 extern int coerce_float_to_double_p;
 extern int unwind_on_signal_p;

@@ -36,6 +36,7 @@
 #include "kvt/target/inferior.h"
 #include "kvt/target/inflow.h"
 #include "kvt/target/target.h"
+#include "kvt/symtab/objfiles.h"
 #include "kvt/target/thread.h"
 #include "kvt/top.h"
 #include "kvt/ui-out.h"
@@ -524,19 +525,27 @@ void print_return_value(type *func_type, type *value_type) {
   }
 }
 
+// What a breakpoint's condition runs while the program goes to the
+// caller may delete the breakpoint or drop the function's symbols.
 struct finish_command_continuation_args {
-  breakpoint *bp;
+  breakpoint_hold bp;
   symbol *function;
+  unsigned long frees;
+  finish_command_continuation_args(breakpoint *b, symbol *f)
+      : bp(b), function(f), frees(objfile_storage_frees()) {}
 };
 
 static void finish_command_continuation(void *arg) {
   auto *a = static_cast<finish_command_continuation_args *>(arg);
   bpstat *bs = nullptr;
+  if (a->frees != objfile_storage_frees())
+    a->function = nullptr;
   if (!ptid_equal(inferior_ptid, null_ptid) && target_has_execution &&
       is_stopped(inferior_ptid)) {
     thread_info *tp = inferior_thread();
     bs = static_cast<bpstat *>(tp->stop_bpstat);
-    if (bpstat_find_breakpoint(bs, a->bp) != nullptr && a->function != nullptr) {
+    if (a->bp.bp != nullptr && bpstat_find_breakpoint(bs, a->bp.bp) != nullptr &&
+        a->function != nullptr) {
       type *value_type = TYPE_TARGET_TYPE(SYMBOL_TYPE(a->function));
       if (value_type == nullptr)
         internal_error(KVT_MODULE, __LINE__, _("finish_command: function has no target type"));
@@ -551,15 +560,11 @@ static void finish_command_continuation(void *arg) {
     if (bs != nullptr && tp->proceed_to_finish)
       observer_notify_normal_stop(bs, 1);
   }
-  delete_breakpoint(a->bp);
+  a->bp.delete_held();
 }
 
 static void finish_command_continuation_free(void *arg) {
   delete static_cast<finish_command_continuation_args *>(arg);
-}
-
-static void delete_breakpoint_cleanup(void *arg) {
-  delete_breakpoint(static_cast<breakpoint *>(arg));
 }
 
 static void finish_forward(symbol *function, frame_record *frame) {
@@ -569,19 +574,23 @@ static void finish_forward(symbol *function, frame_record *frame) {
   sal.pc = get_frame_pc(frame);
   breakpoint *b = set_momentary_breakpoint_at(arch, sal.pc, sal.section, nullptr,
                                               get_stack_frame_id(frame), bp_finish);
-  cleanup *old_chain = make_cleanup(delete_breakpoint_cleanup, b);
+  breakpoint_hold held(b);
+  cleanup *old_chain = make_cleanup_delete_breakpoint(b);
   tp->proceed_to_finish = 1;
-  auto *cargs = new finish_command_continuation_args{b, function};
+  auto *cargs = new finish_command_continuation_args(b, function);
   add_continuation(tp, finish_command_continuation, cargs, finish_command_continuation_free);
   discard_cleanups(old_chain);
+  ptid_t ptid = tp->ptid;
+  unsigned long serial = tp->serial;
   kvt_exception e = kvt_catch(uiout, mask_all, [] {
     proceed(static_cast<CORE_ADDR>(-1), TARGET_SIGNAL_DEFAULT, 0);
   });
   if (e.reason < 0) {
     // The continuation owns the breakpoint: dropping it deletes nothing,
-    // so delete it here.
-    discard_all_continuations_thread(tp);
-    delete_breakpoint(b);
+    // so delete it here.  The thread may have gone with the program.
+    if (thread_info *live = find_thread_serial(ptid, serial))
+      discard_all_continuations_thread(live);
+    held.delete_held();
     throw_exception(e);
   }
   if (!target_can_async_p())
@@ -601,10 +610,17 @@ static void finish_backward(symbol *function) {
     kvtarch *arch = get_frame_arch(frame);
     breakpoint *b = set_momentary_breakpoint_at(arch, sal.pc, sal.section, nullptr,
                                                 get_stack_frame_id(frame), bp_breakpoint);
-    cleanup *old_chain = make_cleanup(delete_breakpoint_cleanup, b);
+    breakpoint_hold held(b);
+    cleanup *old_chain = make_cleanup_delete_breakpoint(b);
+    ptid_t ptid = tp->ptid;
+    unsigned long serial = tp->serial;
     proceed(static_cast<CORE_ADDR>(-1), TARGET_SIGNAL_DEFAULT, 0);
-    int at_bp = bpstat_find_breakpoint(static_cast<bpstat *>(tp->stop_bpstat), b) != nullptr;
+    tp = find_thread_serial(ptid, serial);
+    int at_bp = tp != nullptr && held.bp != nullptr &&
+                bpstat_find_breakpoint(static_cast<bpstat *>(tp->stop_bpstat), held.bp) != nullptr;
     do_cleanups(old_chain);
+    if (tp == nullptr)
+      return;
     if (!at_bp)
       return;
   }

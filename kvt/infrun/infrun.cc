@@ -31,6 +31,7 @@
 #include "kvt/target/signal-table.h"
 #include "kvt/target/target.h"
 #include "kvt/target/thread.h"
+#include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 #include "kvt/utils.h"
@@ -165,6 +166,30 @@ static bpstat *&thread_bpstat(thread_info *tp) {
 }
 
 static CORE_ADDR thread_pc(ptid_t ptid) { return regcache_read_pc(get_thread_regcache(ptid)); }
+
+static void stop_stepping(execution_control_state *ecs);
+
+// Makes the event thread's stop chain for a stop at stop_pc.  The
+// breakpoints' conditions may call the program, and what the call runs
+// may end it, kill it or start it again: when the event's thread did not
+// outlive them, the event is over (the wait ends, nothing more of the
+// thread is touched) and the answer is 0.
+static int make_stop_chain(execution_control_state *ecs, address_space *aspace) {
+  unsigned long serial = ecs->event_thread->serial;
+  bpstat *bs = bpstat_stop_status(aspace, stop_pc, ecs->ptid);
+  thread_info *tp = find_thread_serial(ecs->ptid, serial);
+  if (tp == nullptr || !target_has_execution) {
+    bpstat_clear(&bs);
+    ecs->event_thread = nullptr;
+    stop_print_frame = 0;
+    stop_stepping(ecs);
+    return 0;
+  }
+  // A condition that called the program leaves that call's stop here.
+  bpstat_clear(&thread_bpstat(tp));
+  thread_bpstat(tp) = bs;
+  return 1;
+}
 
 static int stepping_range_p(thread_info *tp) { return tp->step_range_end != 0; }
 
@@ -821,8 +846,8 @@ static int handle_syscall_event(execution_control_state *ecs) {
   target_last_waitstatus.value.syscall_number = syscall_number;
   if (catch_syscall_enabled() > 0 && catching_syscall_number(syscall_number) > 0) {
     infrun_log("infrun: syscall number = '%d'\n", syscall_number);
-    thread_bpstat(ecs->event_thread) =
-        bpstat_stop_status(get_regcache_aspace(regs), stop_pc, ecs->ptid);
+    if (!make_stop_chain(ecs, get_regcache_aspace(regs)))
+      return 1;
     ecs->random_signal = thread_bpstat(ecs->event_thread) == nullptr;
     if (!ecs->random_signal) {
       ecs->event_thread->stop_signal = TARGET_SIGNAL_TRAP;
@@ -1020,8 +1045,8 @@ void handle_inferior_event(execution_control_state *ecs) {
     // resume.
     ecs->event_thread->pending_follow = ecs->ws;
     stop_pc = thread_pc(ecs->ptid);
-    thread_bpstat(ecs->event_thread) =
-        bpstat_stop_status(get_regcache_aspace(get_current_regcache()), stop_pc, ecs->ptid);
+    if (!make_stop_chain(ecs, get_regcache_aspace(get_current_regcache())))
+      return;
     ecs->random_signal = !bpstat_causes_stop(thread_bpstat(ecs->event_thread));
     if (ecs->random_signal) {
       int follow_child = follow_fork_child_p();
@@ -1058,8 +1083,8 @@ void handle_inferior_event(execution_control_state *ecs) {
     // A new inferior may hold the thread now.
     ecs->event_thread = inferior_thread();
     ecs->ptid = inferior_ptid;
-    thread_bpstat(ecs->event_thread) =
-        bpstat_stop_status(get_regcache_aspace(get_current_regcache()), stop_pc, ecs->ptid);
+    if (!make_stop_chain(ecs, get_regcache_aspace(get_current_regcache())))
+      return;
     ecs->random_signal = thread_bpstat(ecs->event_thread) == nullptr;
     // The path belongs to the event; the last status keeps no pointer
     // to it.
@@ -1309,13 +1334,8 @@ void handle_inferior_event(execution_control_state *ecs) {
       tp->stop_signal = TARGET_SIGNAL_0;
       return;
     }
-    {
-      bpstat *bs =
-          bpstat_stop_status(get_regcache_aspace(get_current_regcache()), stop_pc, ecs->ptid);
-      // A condition that called the program leaves that call's stop here.
-      bpstat_clear(&thread_bpstat(tp));
-      thread_bpstat(tp) = bs;
-    }
+    if (!make_stop_chain(ecs, get_regcache_aspace(get_current_regcache())))
+      return;
     stop_print_frame = 1;
     if (tp->stop_signal == TARGET_SIGNAL_TRAP) {
       ecs->random_signal =
@@ -1865,7 +1885,9 @@ void normal_stop(void) {
       // 9.
       if (stop_stack_dummy == STOP_NONE) {
         select_frame(get_current_frame());
-        if (stop_print_frame && !batch_silent) {
+        // A pretty-printer's call that stops is not reported in the
+        // middle of the printout: the call's error tells the printer.
+        if (stop_print_frame && !batch_silent && printer_callouts == 0) {
           enum print_stop_action bpstat_ret = bpstat_print(thread_bpstat(tp));
           enum print_what source_flag = SRC_AND_LOC;
           int do_frame_printing = 1;
@@ -1984,8 +2006,10 @@ inferior_status *save_inferior_status(void) {
   thread_info *tp = inferior_thread();
   copy_inferior_status(s, tp, true);
   // The thread keeps a copy, so a caller walking the chain gets it back.
+  // The call may delete breakpoints the saved chain names.
   s->stop_bpstat = thread_bpstat(tp);
   thread_bpstat(tp) = bpstat_copy(thread_bpstat(tp));
+  watch_bpstat_chain(&s->stop_bpstat);
   s->selected_frame_id = get_frame_id(get_selected_frame(nullptr));
   return s;
 }
@@ -1993,6 +2017,7 @@ inferior_status *save_inferior_status(void) {
 void restore_inferior_status(inferior_status *s) {
   thread_info *tp = inferior_thread();
   copy_inferior_status(s, tp, false);
+  unwatch_bpstat_chain(&s->stop_bpstat);
   bpstat_clear(&thread_bpstat(tp));
   thread_bpstat(tp) = s->stop_bpstat;
   s->stop_bpstat = nullptr;
@@ -2025,6 +2050,7 @@ cleanup *make_cleanup_restore_inferior_status(inferior_status *s) {
 }
 
 void discard_inferior_status(inferior_status *s) {
+  unwatch_bpstat_chain(&s->stop_bpstat);
   bpstat_clear(&s->stop_bpstat);
   delete s;
 }

@@ -21,6 +21,7 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/target/target.h"
 #include "kvt/symtab/minsyms.h"
+#include "kvt/symtab/objfiles.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/lang/objc-lang.h"
 #include "kvt/lang/valprint.h"
@@ -47,9 +48,16 @@ static value *call_or_type(expression *exp, enum noside noside, value **argvec, 
       return allocate_value(TYPE_TARGET_TYPE(ftype));
     error(_("Expression of type other than \"Function returning ...\" used as function"));
   }
-  if (TYPE_CODE(value_type(argvec[0])) == TYPE_CODE_INTERNAL_FUNCTION)
-    return call_internal_function(exp->kvtarch, exp->language_defn, argvec[0], nargs,
-                                  argvec + 1);
+  if (TYPE_CODE(value_type(argvec[0])) == TYPE_CODE_INTERNAL_FUNCTION) {
+    // The function may run commands, and they may drop the symbols the
+    // rest of the expression names.
+    unsigned long frees = objfile_storage_frees();
+    value *result = call_internal_function(exp->kvtarch, exp->language_defn, argvec[0], nargs,
+                                           argvec + 1);
+    if (objfile_storage_frees() != frees)
+      symbols_changed_in_call(value_internal_function_name(argvec[0]));
+    return result;
+  }
   return call_function_by_hand(argvec[0], nargs, argvec + 1);
 }
 

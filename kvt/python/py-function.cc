@@ -38,8 +38,17 @@ static value *call_invoke(PyObject *callable, int argc, value **argv) {
 static value *fnpy_call(kvtarch *arch, const language_defn *language, void *cookie, int argc,
                         value **argv) {
   cleanup *c = ensure_python_env(arch, language);
-  value *v = call_invoke(static_cast<PyObject *>(cookie), argc, argv);
+  // The expression's command may be walking frames around the call.
+  frames_hold frames;
+  // An error of the call is caught while the interpreter lock is held, so
+  // that the references the call's locals own are dropped under it, and
+  // thrown on once Python is left.
+  value *v = nullptr;
+  kvt_exception e = kvt_catch(uiout, mask_all,
+                              [&] { v = call_invoke(static_cast<PyObject *>(cookie), argc, argv); });
   do_cleanups(c);
+  if (e.reason < 0)
+    throw_exception(e);
   return v;
 }
 

@@ -406,7 +406,8 @@ static int apply_pretty_printer_1(type *t, const unsigned char *valaddr, int emb
 int apply_val_pretty_printer(type *t, const unsigned char *valaddr, int embedded_offset,
                              CORE_ADDR address, ui_file *stream, int recurse, value *val,
                              const value_print_options *options, const language_defn *language) {
-  if (!kvtpy_running())
+  // What a printer's call or command prints is printed without printers.
+  if (!kvtpy_running() || printer_callouts > 0)
     return 0;
   // Each element of a large array asks: with no printer registered the
   // answer is kept until Python code runs again (only then can a list have
@@ -434,6 +435,7 @@ int apply_val_pretty_printer(type *t, const unsigned char *valaddr, int embedded
   // thrown on once Python is left.
   int result = 0;
   kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+    printer_running running;
     result = apply_pretty_printer_1(t, valaddr, embedded_offset, address, stream, recurse, val,
                                     options, language, arch);
   });

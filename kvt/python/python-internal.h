@@ -9,6 +9,8 @@
 #include "kvt/defs.h"
 #include "kvt/exceptions.h"
 #include "kvt/cli/cli-decode.h"
+#include "kvt/frame/frame.h"
+#include "kvt/top.h"
 #include "kvt/python/python.h"
 #include "kvt/ui-file.h"
 
@@ -65,6 +67,18 @@ void kvtpy_adopt_threads(void);
 // code decides (the printer lists, for one) can only have changed when it
 // moved.
 extern unsigned long kvtpy_entry_count;
+
+// While a pretty-printer's code runs (the debugger is in the middle of a
+// printout: frames, blocks and types are in use around it), commands that
+// run, end or replace the program or its files are refused, and the
+// frames the cache gives up are kept until the next command.
+struct printer_running {
+  frames_hold frames;
+  printer_running() { ++printers_running; }
+  ~printer_running() { --printers_running; }
+  printer_running(const printer_running &) = delete;
+  printer_running &operator=(const printer_running &) = delete;
+};
 
 // The most children taken from printers for one printout, or for one walk
 // of a variable object's children, even with no elements limit: a

@@ -31,6 +31,7 @@
 #include "kvt/source/source.h"
 #include "kvt/symtab/objfiles.h"
 #include "kvt/top.h"
+#include "kvt/ui-out.h"
 #include "kvt/ui-file.h"
 #include "kvt/utils.h"
 #include "kvt/value/charset.h"
@@ -301,12 +302,27 @@ static PyObject *execute_kvt_command(PyObject *, PyObject *args, PyObject *kw) {
     return nullptr;
   char *result = nullptr;
   bool ok = kvtpy_try([&] {
-    // The command may change its text: it runs on the copy.
+    // The command may change its text: it runs on the copy.  It may run
+    // in the middle of an expression or a printout, whose values stay.
+    value_floor_hold floor;
     cleanup *c = make_cleanup(xfree, copy);
-    if (to_string)
-      result = execute_command_to_string(copy, from_tty);
-    else
-      execute_command(copy, from_tty);
+    auto run = [&] {
+      if (to_string)
+        result = execute_command_to_string(copy, from_tty);
+      else
+        execute_command(copy, from_tty);
+    };
+    if (printers_running > 0) {
+      // A printer's command prints on an output builder of its own: its
+      // lists and tuples do not nest inside those of the printout.
+      static ui_out *printer_uiout = cli_out_new(kvt_stdout);
+      cli_out_set_stream(printer_uiout, kvt_stdout);
+      printer_callout from_printer;
+      kvt_exception e = kvt_catch(printer_uiout, mask_all, run);
+      if (e.reason < 0)
+        throw_exception(e);
+    } else
+      run();
     do_cleanups(c);
     bpstat_do_actions();
   });

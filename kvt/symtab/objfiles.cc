@@ -321,7 +321,12 @@ static void forget_users_of_objfile(objfile *objfile) {
   reinit_frame_cache();
 }
 
+static unsigned long storage_frees;
+
+unsigned long objfile_storage_frees(void) { return storage_frees; }
+
 void free_objfile(objfile *objfile) {
+  storage_frees++;
   free_objfile_separate_debug(objfile);
   forget_users_of_objfile(objfile);
   if (objfile->separate_debug_objfile_backlink != nullptr) {
@@ -353,6 +358,7 @@ void free_objfile(objfile *objfile) {
 }
 
 void objfile_start_reread(objfile *objfile, oxl *abfd) {
+  storage_frees++;
   int num_offsets = objfile->num_sections;
   std::vector<CORE_ADDR> offsets(objfile->section_offsets, objfile->section_offsets + num_offsets);
   preserve_values(objfile);

@@ -146,6 +146,11 @@ objfile *objfile_separate_debug_iterate(const objfile *parent, const objfile *cu
 // handle's reference is dropped): the record keeps its place in the list, its flags, its reader and its
 // section offsets.
 void objfile_start_reread(objfile *objfile, oxl *abfd);
+// How many times an object file's symbols, types and blocks have been
+// freed (the file dropped or read again): code that ran commands in the
+// middle of using them (a call made while an expression is evaluated)
+// compares the count before and after.
+unsigned long objfile_storage_frees(void);
 
 int objfile_has_partial_symbols(objfile *objfile);
 int objfile_has_full_symbols(objfile *objfile);

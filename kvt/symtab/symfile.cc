@@ -621,7 +621,9 @@ void reread_symbols(void) {
       printf_unfiltered(_("`%s' has disappeared; keeping its symbols.\n"), objfile->name);
       continue;
     }
-    if (static_cast<long>(st.st_mtime) == objfile->mtime)
+    // The file's time to the file system's full resolution, its size and
+    // its inode: a file replaced twice within a second is seen too.
+    if (oxl_file_unchanged(objfile->obfd, &st))
       continue;
     printf_unfiltered(_("`%s' has changed; re-reading symbols.\n"), objfile->name);
     cleanup *old_cleanups = make_cleanup_free_objfile(objfile);

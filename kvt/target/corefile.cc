@@ -49,7 +49,7 @@ void reopen_exec_file(void) {
   struct stat st;
   // A file gone from disk leaves the open one in use.
   if (stat(file->filename, &st) == 0 && current_program_space->exec_mtime != 0 &&
-      current_program_space->exec_mtime != st.st_mtime) {
+      !oxl_file_unchanged(file, &st)) {
     char *name = xstrdup(file->filename);
     cleanup *chain = make_cleanup(xfree, name);
     exec_file_attach(name, 0);

@@ -81,9 +81,11 @@ void init_thread_list(void) {
 }
 
 static thread_info *new_thread(ptid_t ptid) {
+  static unsigned long last_serial;
   thread_info *tp = new thread_info{};
   tp->ptid = ptid;
   tp->num = ++highest_thread_num;
+  tp->serial = ++last_serial;
   tp->pending_follow.kind = TARGET_WAITKIND_SPURIOUS;
   tp->state_ = THREAD_STOPPED;
   tp->step_over_calls = STEP_OVER_UNDEBUGGABLE;
@@ -176,6 +178,13 @@ thread_info *find_thread_ptid(ptid_t ptid) {
   for (thread_info *tp = thread_list; tp != nullptr; tp = tp->next)
     if (ptid_equal(tp->ptid, ptid))
       return tp;
+  return nullptr;
+}
+
+thread_info *find_thread_serial(ptid_t ptid, unsigned long serial) {
+  for (thread_info *tp = thread_list; tp != nullptr; tp = tp->next)
+    if (tp->serial == serial)
+      return ptid_equal(tp->ptid, ptid) && tp->state_ != THREAD_EXITED ? tp : nullptr;
   return nullptr;
 }
 

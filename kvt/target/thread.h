@@ -20,6 +20,9 @@ struct thread_info {
   thread_info *next;
   ptid_t ptid;
   int num;
+  // Never reused, unlike the number and the ptid: tells a record that
+  // outlived a run of commands from a new one of the same thread.
+  unsigned long serial;
   int executing_;
   enum thread_state state_;
   int refcount;
@@ -66,6 +69,9 @@ void delete_step_resume_breakpoint(thread_info *tp);
 
 thread_info *find_thread_ptid(ptid_t ptid);
 thread_info *find_thread_id(int num);
+// The record of PTID when it is still the one numbered SERIAL and its
+// thread has not exited; null otherwise.
+thread_info *find_thread_serial(ptid_t ptid, unsigned long serial);
 int in_thread_list(ptid_t ptid);
 int valid_thread_id(int num);
 int pid_to_thread_id(ptid_t ptid);

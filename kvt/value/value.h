@@ -134,7 +134,17 @@ value *set_value_enclosing_type(value *v, type *new_type);
 
 value *value_mark(void);
 void value_free_to_mark(value *mark);
+// Frees the chain down to the floor (all of it when no floor is held).
 void free_all_values(void);
+// While held, free_all_values keeps the values made before: a command run
+// from inside another one (a script's command in the middle of an
+// expression or a printout) must not free what the outer one still uses.
+struct value_floor_hold {
+  value_floor_hold();
+  ~value_floor_hold();
+  value_floor_hold(const value_floor_hold &) = delete;
+  value_floor_hold &operator=(const value_floor_hold &) = delete;
+};
 void release_value(value *v);
 value *value_release_to_mark(value *mark);
 void free_value_chain(value *v);

@@ -474,7 +474,16 @@ void value_free_to_mark(value *mark) {
   all_values = mark;
 }
 
-void free_all_values(void) { value_free_to_mark(nullptr); }
+// The floors held, innermost last.
+static std::vector<value *> values_floors;
+
+value_floor_hold::value_floor_hold() { values_floors.push_back(all_values); }
+
+value_floor_hold::~value_floor_hold() { values_floors.pop_back(); }
+
+void free_all_values(void) {
+  value_free_to_mark(values_floors.empty() ? nullptr : values_floors.back());
+}
 
 void free_value_chain(value *v) {
   value *next;
@@ -485,6 +494,10 @@ void free_value_chain(value *v) {
 }
 
 void release_value(value *val) {
+  // A floor stays on the chain.
+  for (value *&floor : values_floors)
+    if (floor == val && val != nullptr)
+      floor = val->next;
   if (all_values == val) {
     all_values = val->next;
     val->next = nullptr;
