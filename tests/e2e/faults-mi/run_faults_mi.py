@@ -250,6 +250,24 @@ def case_console_bodies(ctx):
 
 
 
+def case_varobj_made_types(ctx):
+    # Objects whose types are made afresh at each evaluation (an array of
+    # "@", a string literal, an array literal, a cast to an array) keep
+    # their type and their children across updates: only a changed
+    # element is reported, never a change of type.
+    made = ['-var-create m * table[0]@3', '-var-list-children --all-values m',
+            '-var-create s * "\\"abc\\""', '-var-list-children s', '-var-create l * {1,2}',
+            '-var-list-children --all-values l', '-var-create c * (char[4])table',
+            '-var-list-children c', '-var-update --all-values *']
+    scripted(ctx, 'elf/sample-arm4t.elf', [
+        (made, 0),
+        START,
+        (['-break-insert main'], 0),
+        (['-exec-run'], 1),
+        (['-var-update --all-values *', '-interpreter-exec console "set var table[1] = 77"',
+          '-var-update --all-values *', '-var-evaluate-expression m.1', '-var-evaluate-expression c.0'], 0),
+    ])
+
 def case_nested_tokens(ctx):
     # Commands run inside others (-interpreter-exec mi, a console command
     # that runs a front-end command) answer with their own tokens; the
