@@ -246,6 +246,9 @@ static int possible_user_operator_p(enum exp_opcode op, value *args[]) {
 }
 
 static value *resolve_subexp(expression **expp, int *pos, int deprocedure_p, type *context_type) {
+  // Each operand is a level of the host's stack.
+  if (host_stack_nearly_exhausted())
+    error(_("Expression nested too deeply."));
   int pc = *pos;
   expression *exp = *expp;
   enum exp_opcode op = exp->elts[pc].opcode;
