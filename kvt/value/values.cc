@@ -1165,6 +1165,12 @@ void set_internalvar_string(internalvar *var, const char *string) {
 }
 
 static void set_internalvar_function(internalvar *var, internal_function *f) {
+  // A function defined again (a script sourced twice) replaces the old,
+  // which copies of it in other variables may still call: it is kept.
+  // (Never destroyed: it outlives the exit's static destructors.)
+  static auto *replaced = new std::vector<internal_function *>;
+  if (var->kind == INTERNALVAR_FUNCTION && var->u.fn.canonical)
+    replaced->push_back(var->u.fn.function);
   clear_internalvar(var);
   var->kind = INTERNALVAR_FUNCTION;
   var->u.fn.function = f;
