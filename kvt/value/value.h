@@ -134,6 +134,8 @@ value *set_value_enclosing_type(value *v, type *new_type);
 
 value *value_mark(void);
 void value_free_to_mark(value *mark);
+// Frees the values made since MARK but KEEP, which stays on the chain.
+void value_free_to_mark_except(value *mark, value *keep);
 void free_all_values(void);
 void release_value(value *v);
 value *value_release_to_mark(value *mark);

@@ -469,6 +469,24 @@ void value_free_to_mark(value *mark) {
   all_values = mark;
 }
 
+void value_free_to_mark_except(value *mark, value *keep) {
+  bool kept = false;
+  value *next;
+  for (value *val = all_values; val != nullptr && val != mark; val = next) {
+    next = val->next;
+    val->next = nullptr;
+    if (val == keep)
+      kept = true;
+    else
+      value_free(val);
+  }
+  all_values = mark;
+  if (kept) {
+    keep->next = all_values;
+    all_values = keep;
+  }
+}
+
 void free_all_values(void) { value_free_to_mark(nullptr); }
 
 void free_value_chain(value *v) {
