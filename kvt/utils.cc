@@ -3,9 +3,12 @@
 #include "kvt/utils.h"
 #include "kvt/value/charset.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <pthread.h>
 #include <string>
 #include <ctime>
 #include <readline/readline.h>
@@ -929,4 +932,28 @@ void initialize_utils(void) {
 void _initialize_utils(void) {
   add_internal_problem_command(&internal_error_problem);
   add_internal_problem_command(&internal_warning_problem);
+}
+
+// True when the current thread has used most of its stack.  A quarter of
+// the stack (at least 256 KiB) stays for the commands the deepest level
+// runs and for the error that ends the recursion.
+bool host_stack_nearly_exhausted(void) {
+  static thread_local uintptr_t floor = [] {
+    pthread_attr_t attr;
+    void *addr;
+    size_t size;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+      return uintptr_t(0);
+    uintptr_t f = 0;
+    if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+      size_t reserve = std::max(size / 4, size_t(256) << 10);
+      if (reserve < size)
+        f = reinterpret_cast<uintptr_t>(addr) + reserve;
+      else
+        f = reinterpret_cast<uintptr_t>(addr) + size / 2;
+    }
+    pthread_attr_destroy(&attr);
+    return f;
+  }();
+  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor;
 }

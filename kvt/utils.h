@@ -24,4 +24,9 @@ extern internal_problem internal_warning_problem;
 void set_screen_size(void);
 void set_width(void);
 
+// True when the current thread has used most of its stack: a recursion
+// that follows what the user wrote (user commands, nested expressions)
+// ends in an error before the host's stack does.
+bool host_stack_nearly_exhausted(void);
+
 #endif

@@ -1832,10 +1832,16 @@ std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
       // children were the old type's.
       if (new_value != nullptr && v->vtype != nullptr &&
           check_typedef(value_type(new_value)) != check_typedef(v->vtype)) {
-        varobj_delete(v, nullptr, 1);
-        v->num_children = -1;
-        v->vtype = value_type(new_value);
-        type_changed = 1;
+        if (object_type_holds(v, value_type(new_value))) {
+          // A type made afresh at each evaluation (an array of "@", a
+          // literal's) is the same type again.
+          v->vtype = value_type(new_value);
+        } else {
+          varobj_delete(v, nullptr, 1);
+          v->num_children = -1;
+          v->vtype = value_type(new_value);
+          type_changed = 1;
+        }
       }
     }
     r.type_changed = type_changed || v->retyped;

@@ -2,7 +2,8 @@
 // loaded program without a process: the first byte picks a command from
 // the table (none that exits, changes directory, writes files or starts
 // the program), the rest of the line is its arguments.  Every output line
-// must be one well-formed record, and each command exactly one result.
+// must be one well-formed record, and each command exactly one result
+// under its token; a command may run another of the table inside it.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -38,6 +39,13 @@ const char *const kCommands[] = {
     "-exec-return",         "-target-detach",       "-trace-start",
     "-trace-stop",          "-trace-status",        "-trace-find",
     "-trace-define-variable", "-trace-list-variables",
+    "-var-create",          "-var-create - *",      "-var-assign",
+    "-var-list-children --all-values", "-var-update --all-values", "-var-evaluate-expression",
+    "-var-info-path-expression", "-var-set-format", "-var-delete",
+    "-var-info-num-children", "-var-set-update-range",
+    // The rest of the line is a command of this table run inside another:
+    // its own records, then the outer command's.
+    "-interpreter-exec mi",
 };
 constexpr size_t kCount = sizeof kCommands / sizeof kCommands[0];
 
@@ -101,11 +109,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ui_out *builder = mi_fuzz_start("elf/sample-arm4t.elf");
   if (size == 0)
     return 0;
-  // One command per line of the input, at most eight.
+  // One command per line of the input, at most eight, under a token that
+  // no command of the input can give.
+  const std::string token = "424242";
   for (const std::string &piece : mi_fuzz_lines(data, size, 8)) {
-    std::string line = kCommands[static_cast<unsigned char>(piece[0]) % kCount];
-    line += ' ';
-    line += piece.substr(1);
+    std::string command = kCommands[static_cast<unsigned char>(piece[0]) % kCount];
+    std::string line;
+    if (command == "-interpreter-exec mi" && piece.size() > 1) {
+      // Only this table's commands nest: the line's second byte picks one.
+      std::string inner = kCommands[static_cast<unsigned char>(piece[1]) % (kCount - 1)];
+      inner += ' ';
+      inner += piece.substr(2);
+      std::string quoted = "\"";
+      for (char c : inner) {
+        if (c == '"' || c == '\\')
+          quoted += '\\';
+        quoted += c;
+      }
+      line = token + command + ' ' + quoted + '"';
+    } else {
+      line = token + command + ' ' + piece.substr(1);
+    }
     uiout = builder;
     mi_execute_command(line.c_str(), 0);
     std::string out = mi_fuzz_take(raw_stdout);
@@ -117,8 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::string rec = out.substr(p, nl - p);
       if (!well_formed(rec))
         __builtin_trap();
-      size_t digits = rec.find_first_not_of("0123456789");
-      if (digits != std::string::npos && rec[digits] == '^')
+      if (rec.compare(0, token.size() + 1, token + "^") == 0)
         results++;
       p = nl + 1;
     }

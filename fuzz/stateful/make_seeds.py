@@ -15,7 +15,8 @@ KINDS = {None: 'NONE', 'line': 'LINE', 'level': 'LEVEL', 'functions': 'FUNCTION'
          'expressions': 'EXPRESSION', 'calls': 'CALL', 'programs': 'PROGRAM',
          'languages': 'LANGUAGE', 'py_types': 'PY_TYPE', 'py_values': 'PY_VALUE',
          'py_objects': 'PY_OBJECT', 'py_uses': 'PY_USE', 'conditions': 'CONDITION',
-         'copy': 'COPY', 'file_changes': 'FILE_CHANGE'}
+         'copy': 'COPY', 'file_changes': 'FILE_CHANGE', 'numbers': 'NUMBER',
+         'varobjs': 'VAROBJ', 'odd_roots': 'ODD_ROOT'}
 
 
 def lists(name):
@@ -166,6 +167,17 @@ seeds = {
                      cmd('info scope %s', 'functions', 'factorial'), cmd('run'),
                      cmd('shell %s', 'file_changes', 'cp -f elf/frames-arm4t.elf'), cmd('run'),
                      cmd('bt')],
+    # Numbers at the edges of what commands count with, and variable
+    # objects of odd roots assigned what they cannot hold.
+    'numbers-and-varobjs': [
+        cmd(*F, 'factorial'), cmd('run'), cmd('print table[%s]', 'numbers', '4611686018427387904'),
+        cmd('x/%sxw $sp', 'numbers', '4294967297'), cmd('-var-create - * %s', 'odd_roots', 'table[0]@3'),
+        cmd('-var-create - * %s', 'odd_roots', '"\\"ab\\""'), cmd('-var-assign %s origin', 'varobjs', 'var1'),
+        cmd('-var-assign %s 7', 'varobjs', 'var2'), cmd('-interpreter-exec mi "-var-update *"'),
+        cmd('printf "%%%sd|\\n", 1', 'numbers', '2147483648'),
+        cmd('python V.append(kvt.Value(%s))', 'numbers', '18446744073709551615'),
+        cmd('python V.append(V[-1][%s])', 'numbers', '4611686018427387904'),
+        cmd('set input-radix %s', 'numbers', '4294967297'), cmd('print $$%s', 'numbers', '4294967296')],
 }
 out = os.path.join(HERE, 'corpus', 'kvt_stateful_fuzzer')
 os.makedirs(out, exist_ok=True)

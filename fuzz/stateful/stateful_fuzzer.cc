@@ -6,6 +6,11 @@
 // a change of language, a call, a display, a watchpoint.  Each input starts
 // from the same session: the fixture loaded and nothing running.
 //
+// Numbers at the edges of int, unsigned int and 64 bits go to the commands
+// that count with them, console, front end and Python alike; variable
+// objects are made of convenience variables, registers, repeats and
+// literals, and assigned what they cannot hold.
+//
 // Python commands from fixed tables keep kvt.Type, kvt.Value, kvt.Frame,
 // kvt.Symbol, kvt.Block and kvt.Field objects in lists across the other
 // commands (a program replaced, its symbols dropped, a run, a kill, an
@@ -68,6 +73,21 @@ const char *const conditions[] = {
 // short, rewritten in place by another program, put back.
 const char *const file_changes[] = {"truncate -s 3000", "cp -f elf/frames-arm4t.elf",
                                     "cp -f elf/sample-arm4t.elf", "truncate -s 0"};
+
+// Numbers at the edges of what commands count with: int, unsigned int,
+// 64 bits signed and unsigned, element sizes that wrap, and small ones.
+const char *const numbers[] = {"0",          "1",          "-1",
+                               "3",          "200",        "65536",
+                               "2147483647", "2147483648", "-2147483648",
+                               "4294967295", "4294967296", "4294967297",
+                               "1073741824", "4611686018427387904", "9223372036854775807",
+                               "-9223372036854775808", "18446744073709551615", "-4294967297"};
+// Front ends name variable objects var1, var2... in the order they make
+// them; odd roots to make them of.
+const char *const varobjs[] = {"var1", "var2", "var3", "var4", "var5", "var6"};
+const char *const odd_roots[] = {"$_siginfo", "$foo",   "$cpsr",      "$f0",     "$_exitcode",
+                                 "$_",        "$pc",    "$sp",        "$1",      "table[0]@3",
+                                 "\"\\\"ab\\\"\"", "{1,2}", "(char[4])table", "*$sp@2", "origin"};
 
 // The Python statements: each keeps its result in T (types), V (values)
 // or O (frames, blocks, symbols, symbol tables, lines, fields, lazy
@@ -183,7 +203,8 @@ const std::string program_copy = "/tmp/kvt-stateful-fuzz-" + std::to_string(getp
 
 enum arg_kind {
   NONE, LINE, LEVEL, FUNCTION, EXPRESSION, CALL, PROGRAM, LANGUAGE,
-  PY_TYPE, PY_VALUE, PY_OBJECT, PY_USE, CONDITION, COPY, FILE_CHANGE
+  PY_TYPE, PY_VALUE, PY_OBJECT, PY_USE, CONDITION, COPY, FILE_CHANGE, NUMBER, VAROBJ,
+  ODD_ROOT
 };
 
 struct command_row {
@@ -238,6 +259,40 @@ const command_row table[] = {
     {"break %s", CONDITION},         {"tbreak %s", CONDITION},
     {"watch %s", CONDITION},         {"file %s", COPY},
     {"shell %s", FILE_CHANGE},
+    // Numbers from users and scripts, where each command counts with
+    // them: repeats, subscripts, history, listings, settings, formats,
+    // ranges, offsets, the front end's arguments, Python's conversions.
+    {"x/%sxw $sp", NUMBER},          {"x/%si $pc", NUMBER},       {"x/2xw %s", NUMBER},
+    {"print table[%s]", NUMBER},     {"print &table[1] - %s", NUMBER},
+    {"print table[0]@%s", NUMBER},   {"print *v@%s", NUMBER},     {"print $%s", NUMBER},
+    {"print $$%s", NUMBER},          {"output/x %s", NUMBER},     {"print/c %s", NUMBER},
+    {"print sizeof(int[%s])", NUMBER}, {"ptype char[%s]", NUMBER},
+    {"print (%s) / -1", NUMBER},     {"print %s << 63", NUMBER},
+    {"list %s", NUMBER},             {"list %s,", NUMBER},        {"list factorial,+%s", NUMBER},
+    {"info line %s", NUMBER},        {"info line *%s", NUMBER},   {"disassemble $pc,+%s", NUMBER},
+    {"disassemble %s,+8", NUMBER},   {"set print elements %s", NUMBER},
+    {"set print repeats %s", NUMBER}, {"set listsize %s", NUMBER}, {"set width %s", NUMBER},
+    {"set input-radix %s", NUMBER},  {"printf \"%%%sd|\\n\", 1", NUMBER},
+    {"eval \"echo %%.%sd\\n\", 2", NUMBER},
+    {"tbreak +%s", NUMBER},          {"until +%s", NUMBER},       {"up %s", NUMBER},
+    {"down %s", NUMBER},             {"frame %s", NUMBER},        {"bt %s", NUMBER},
+    {"bt -%s", NUMBER},              {"ignore 1 %s", NUMBER},     {"continue %s", NUMBER},
+    {"next %s", NUMBER},             {"find $sp, +%s, 0", NUMBER}, {"find /%s $sp, +64, 0", NUMBER},
+    {"-data-read-memory $sp x 4 %s 1", NUMBER}, {"-data-read-memory-bytes $sp %s", NUMBER},
+    {"-stack-list-frames 0 %s", NUMBER}, {"-break-after 1 %s", NUMBER},
+    {"-var-list-children --all-values var1 0 %s", NUMBER},
+    {"python V.append(kvt.Value(%s))", NUMBER}, {"python V.append(V[-1][%s])", NUMBER},
+    {"python V.append(V[-1] + %s)", NUMBER}, {"python T.append(T[-1].array(%s))", NUMBER},
+    {"python V.append(kvt.history(%s))", NUMBER},
+    {"python kvt.inferiors()[0].read_memory(%s, 4)", NUMBER},
+    {"python kvt.inferiors()[0].search_memory(0x8000, %s, b'a')", NUMBER},
+    {"python V.append(V[-1].string(length=%s))", NUMBER},
+    // Variable objects of odd things, assigned what they cannot hold.
+    {"-var-create - * %s", ODD_ROOT}, {"-var-create - @ %s", ODD_ROOT},
+    {"-var-assign %s origin", VAROBJ}, {"-var-assign %s 7", VAROBJ},
+    {"-var-assign %s $pc", VAROBJ},  {"-var-list-children --all-values %s", VAROBJ},
+    {"-var-info-path-expression %s.0", VAROBJ}, {"-var-set-format %s hexadecimal", VAROBJ},
+    {"-var-delete %s", VAROBJ},      {"-interpreter-exec mi \"-var-update *\"", NONE},
 };
 constexpr size_t table_size = sizeof table / sizeof table[0];
 // A session of a few dozen commands shows what a state leads to; longer
@@ -285,6 +340,12 @@ std::string argument(arg_kind kind, uint8_t b) {
       change.insert(at, fixtures + "/");
     return change + " " + program_copy;
   }
+  case NUMBER:
+    return pick(numbers, b);
+  case VAROBJ:
+    return pick(varobjs, b);
+  case ODD_ROOT:
+    return pick(odd_roots, b);
   }
   return "";
 }
@@ -357,7 +418,10 @@ void reset_session(void) {
        {std::string("python T[:] = []; V[:] = []; O[:] = []; kvt.pretty_printers[:] = []; "
                     "printer_cmd[0] = None"),
         std::string("kill"), std::string("delete"), std::string("undisplay"),
-        std::string("set language auto"), "file " + fixtures + "/" + programs[0],
+        std::string("set language auto"), std::string("set input-radix 10"),
+        std::string("set output-radix 10"), std::string("set print elements 200"),
+        std::string("set print repeats 10"), std::string("set listsize 10"),
+        std::string("set width 0"), "file " + fixtures + "/" + programs[0],
         std::string("load")})
     run_line(line);
   mi_fuzz_take(raw_stdout);

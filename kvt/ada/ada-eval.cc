@@ -606,6 +606,10 @@ static value *eval_assign(expression *exp, int *pos, enum noside noside) {
 // ---- The evaluator ----
 
 value *ada_evaluate_subexp(type *expect_type, expression *exp, int *pos, enum noside noside) {
+  // The operands are evaluated here directly, each a level of the host's
+  // stack: as in evaluate_subexp, too deep an expression is refused.
+  if (host_stack_nearly_exhausted())
+    error(_("Expression nested too deeply."));
   int pc = *pos;
   enum exp_opcode op = exp->elts[pc].opcode;
   kvtarch *arch = exp->kvtarch;

@@ -246,6 +246,11 @@ static int possible_user_operator_p(enum exp_opcode op, value *args[]) {
 }
 
 static value *resolve_subexp(expression **expp, int *pos, int deprocedure_p, type *context_type) {
+  // Each operand is a level of the host's stack.
+  if (host_stack_nearly_exhausted())
+    error(_("Expression nested too deeply."));
+  QUIT;
+  value *mark = value_mark();
   int pc = *pos;
   expression *exp = *expp;
   enum exp_opcode op = exp->elts[pc].opcode;
@@ -449,5 +454,10 @@ static value *resolve_subexp(expression **expp, int *pos, int deprocedure_p, typ
   }
 
   *pos = pc;
-  return evaluate_subexp(nullptr, exp, pos, EVAL_AVOID_SIDE_EFFECTS);
+  // The type is worked out again from the whole subexpression, at every
+  // level: what the operands and that work made goes now, or a long chain
+  // of operators held values for the square of its length.
+  value *result = evaluate_subexp(nullptr, exp, pos, EVAL_AVOID_SIDE_EFFECTS);
+  value_free_to_mark_except(mark, result);
+  return result;
 }

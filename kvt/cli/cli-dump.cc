@@ -3,6 +3,7 @@
 // and a file's contents back into target memory.
 #define KVT_MODULE "kvt/cli-dump"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -265,6 +266,12 @@ struct restore_range {
   CORE_ADDR end = 0; // 0: no upper limit
 };
 
+// Bytes are moved between a file and the target in pieces of this many:
+// a file or section larger than memory (a sparse file, a size an object
+// file claims) is restored without holding it, and no count is cut to the
+// int a memory write takes.
+constexpr ULONGEST restore_piece = 64 * 1024;
+
 void restore_section_callback(oxl *ibfd, oxl_section *isec, const restore_range &r) {
   if ((isec->flags & SEC_LOAD) == 0)
     return;
@@ -279,9 +286,15 @@ void restore_section_callback(oxl *ibfd, oxl_section *isec, const restore_range 
   ULONGEST sec_load_count =
       (r.end != 0 && r.end < sec_end ? r.end - sec_start : size) - sec_offset;
 
-  std::vector<kvt_byte> buf(size);
-  if (!oxl_get_section_contents(ibfd, isec, buf.data(), 0, size))
-    error(_("Failed to read oxl file %s: '%s'."), ibfd->filename, oxl_errmsg(oxl_get_error()));
+  std::vector<kvt_byte> buf(std::min(sec_load_count, restore_piece));
+  auto read_piece = [&](ULONGEST done, ULONGEST n) {
+    if (!oxl_get_section_contents(ibfd, isec, buf.data(), static_cast<file_ptr>(sec_offset + done),
+                                  n))
+      error(_("Failed to read oxl file %s: '%s'."), ibfd->filename, oxl_errmsg(oxl_get_error()));
+  };
+  // The first piece is read before anything is printed, as the whole
+  // section would be.
+  read_piece(0, buf.size());
 
   printf_filtered("Restoring section %s (0x%lx to 0x%lx)", isec->name,
                   static_cast<unsigned long>(sec_start), static_cast<unsigned long>(sec_end));
@@ -294,10 +307,19 @@ void restore_section_callback(oxl *ibfd, oxl_section *isec, const restore_range 
     printf_filtered("\n");
   }
 
-  int ret = target_write_memory(sec_start + sec_offset + r.bias, buf.data() + sec_offset,
-                                static_cast<int>(sec_load_count));
-  if (ret != 0)
-    warning(_("restore: memory write failed (%s)."), safe_strerror(ret));
+  for (ULONGEST done = 0; done < sec_load_count;) {
+    ULONGEST n = std::min(sec_load_count - done, restore_piece);
+    if (done != 0)
+      read_piece(done, n);
+    int ret = target_write_memory(sec_start + sec_offset + r.bias + done, buf.data(),
+                                  static_cast<int>(n));
+    if (ret != 0) {
+      warning(_("restore: memory write failed (%s)."), safe_strerror(ret));
+      return;
+    }
+    done += n;
+    QUIT;
+  }
 }
 
 void restore_binary_file(const std::string &filename, const restore_range &r) {
@@ -322,13 +344,19 @@ void restore_binary_file(const std::string &filename, const restore_range &r) {
 
   if (fseek(file, static_cast<long>(r.start), SEEK_SET) != 0)
     perror_with_name(filename.c_str());
-  std::vector<kvt_byte> buf(count);
-  if (fread(buf.data(), 1, count, file) != count)
-    perror_with_name(filename.c_str());
-
-  int ret = target_write_memory(r.start + r.bias, buf.data(), static_cast<int>(count));
-  if (ret != 0)
-    warning(_("restore: memory write failed (%s)."), safe_strerror(ret));
+  std::vector<kvt_byte> buf(std::min(count, restore_piece));
+  for (ULONGEST done = 0; done < count;) {
+    size_t n = static_cast<size_t>(std::min(count - done, restore_piece));
+    if (fread(buf.data(), 1, n, file) != n)
+      perror_with_name(filename.c_str());
+    int ret = target_write_memory(r.start + r.bias + done, buf.data(), static_cast<int>(n));
+    if (ret != 0) {
+      warning(_("restore: memory write failed (%s)."), safe_strerror(ret));
+      break;
+    }
+    done += n;
+    QUIT;
+  }
   do_cleanups(back_to);
 }
 

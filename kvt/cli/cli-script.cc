@@ -7,6 +7,7 @@
 #include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
+#include "kvt/utils.h"
 #include "kvt/breakpoint/breakpoint.h"
 #include "kvt/infrun/infrun.h"
 #include "kvt/target/dcache.h"
@@ -208,30 +209,6 @@ static char *insert_args(const char *line) {
 
 // ---- Execution ----
 
-// True when the current thread has used most of its stack.  A quarter of
-// the stack (at least 256 KiB) stays for the commands the deepest level
-// runs and for the error that ends the recursion.
-static bool stack_nearly_exhausted(void) {
-  static thread_local uintptr_t floor = [] {
-    pthread_attr_t attr;
-    void *addr;
-    size_t size;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-      return uintptr_t(0);
-    uintptr_t f = 0;
-    if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
-      size_t reserve = std::max(size / 4, size_t(256) << 10);
-      if (reserve < size)
-        f = reinterpret_cast<uintptr_t>(addr) + reserve;
-      else
-        f = reinterpret_cast<uintptr_t>(addr) + size / 2;
-    }
-    pthread_attr_destroy(&attr);
-    return f;
-  }();
-  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor;
-}
-
 static void do_restore_user_call_depth(void *call_depth) {
   int *depth = static_cast<int *>(call_depth);
   (*depth)--;
@@ -256,7 +233,7 @@ void execute_user_command(cmd_list_element *c, char *args) {
 
   // Whatever the setting, a recursion ends before the host stack does.
   if ((max_user_call_depth != INT_MAX && user_call_depth + 1 > max_user_call_depth) ||
-      stack_nearly_exhausted())
+      host_stack_nearly_exhausted())
     error(_("Max user call depth exceeded -- command aborted."));
   // The body may redefine the command it belongs to.
   cmd_hold hold(c);

@@ -18,6 +18,8 @@
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 #include "kvt/utils.h"
+#include "kvt/value/kvttypes.h"
+#include "kvt/value/value.h"
 
 static const char *const boolean_enums[] = {"on", "off", nullptr};
 static const char *const auto_boolean_enums[] = {"on", "off", "auto", nullptr};
@@ -260,7 +262,12 @@ static void set_enum(char *arg, cmd_list_element *c) {
 static uint32_t setting_integer(char *arg) {
   if (arg == nullptr)
     error_no_arg(_("integer to set it to."));
-  LONGEST v = parse_and_eval_long(arg);
+  value *val = parse_and_eval(arg);
+  LONGEST v = value_as_long(val);
+  // An unsigned number past the signed 64-bit range reads as negative: it
+  // is no small negative number.
+  if (v < 0 && TYPE_UNSIGNED(check_typedef(value_type(val))))
+    error(_("integer %s out of range"), pulongest(static_cast<ULONGEST>(v)));
   if (v < INT_MIN || v > UINT_MAX)
     error(_("integer %s out of range"), plongest(v));
   return static_cast<uint32_t>(v);

@@ -29,9 +29,14 @@
 #include "kvt/symtab/symtab.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/python/python.h"
+#include "kvt/utils.h"
 #include "kvt/value/value.h"
 
 value *evaluate_subexp(type *expect_type, expression *exp, int *pos, enum noside noside) {
+  // Each operand is a level of the host's stack: an expression nested
+  // deeper than it can hold (a chain of thousands of "+") is refused.
+  if (host_stack_nearly_exhausted())
+    error(_("Expression nested too deeply."));
   return exp->language_defn->la_exp_desc->evaluate_exp(expect_type, exp, pos, noside);
 }
 

@@ -18,6 +18,7 @@
 #include "kvt/lang/typeprint.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/ui-file.h"
+#include "kvt/utils.h"
 #include "kvt/value/value.h"
 
 void print_expression(expression *exp, ui_file *stream) {
@@ -26,6 +27,10 @@ void print_expression(expression *exp, ui_file *stream) {
 }
 
 void print_subexp(expression *exp, int *pos, ui_file *stream, enum precedence prec) {
+  // As in evaluation: an operand nested deeper than the host's stack holds
+  // is refused.
+  if (host_stack_nearly_exhausted())
+    error(_("Expression nested too deeply."));
   exp->language_defn->la_exp_desc->print_subexp(exp, pos, stream, prec);
 }
 

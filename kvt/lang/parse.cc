@@ -661,55 +661,76 @@ void operator_length_standard(const expression *e, int endpos, int *oplenp, int 
   *argsp = args;
 }
 
-int length_of_subexp(const expression *e, int endpos) {
-  if (endpos < 1)
-    error(_("?error in length_of_subexp"));
-  int oplen, args;
-  operator_length(e, endpos, &oplen, &args);
-  if (oplen > endpos)
-    error(_("?error in length_of_subexp"));
-  int total = oplen;
-  while (args > 0) {
-    if (endpos - total < 1)
+// Measures the postfix subexpression of E that ends at ENDPOS without
+// recursion, so that an expression nested thousands deep (a long chain of
+// "+") costs neither the host's stack nor a walk per level.  With
+// LENGTHS, each subexpression within it records its length at its end.
+static int measure_subexp(const expression *e, int endpos, std::vector<int> *lengths) {
+  struct open_subexp {
+    int end;
+    int args_left;
+  };
+  std::vector<open_subexp> open;
+  int pos = endpos;
+  auto enter = [&] {
+    if (pos < 1)
       error(_("?error in length_of_subexp"));
-    total += length_of_subexp(e, endpos - total);
-    args--;
+    int oplen, args;
+    operator_length(e, pos, &oplen, &args);
+    if (oplen > pos)
+      error(_("?error in length_of_subexp"));
+    open.push_back({pos, args});
+    pos -= oplen;
+  };
+  enter();
+  while (!open.empty()) {
+    if (open.back().args_left == 0) {
+      if (lengths != nullptr)
+        (*lengths)[open.back().end] = open.back().end - pos;
+      open.pop_back();
+      continue;
+    }
+    // The operands come before their operator: the last one first.
+    open.back().args_left--;
+    enter();
   }
-  return total;
+  return endpos - pos;
 }
 
-// Copies the subexpression ending at INEND of INEXPR to OUTBEG of OUTEXPR in
-// prefix order.  Returns the output position of the record marked for
-// field completion, or -1.
-static int prefixify_subexp(const expression *inexpr, expression *outexpr, int inend,
-                            int outbeg) {
-  int oplen, args;
-  operator_length(inexpr, inend, &oplen, &args);
-  // The operator's own record, from the end of the input to the start of
-  // the output.
-  inend -= oplen;
-  memcpy(&outexpr->elts[outbeg], &inexpr->elts[inend], EXP_ELEM_TO_BYTES(oplen));
-  outbeg += oplen;
+int length_of_subexp(const expression *e, int endpos) { return measure_subexp(e, endpos, nullptr); }
 
+// Copies the subexpression ending at the end of INEXPR to the start of
+// OUTEXPR in prefix order: each operator's record, then its operands in
+// their input order.  Returns the output position of the record marked for
+// field completion, or -1; the copy stops after the marked record's
+// operands, since only a partial expression was parsed then.
+static int prefixify_subexp(const expression *inexpr, expression *outexpr) {
+  std::vector<int> lengths(inexpr->nelts + 1, 0);
+  measure_subexp(inexpr, inexpr->nelts, &lengths);
+  // The ends of the subexpressions still to copy, the next one last.
+  std::vector<int> todo{inexpr->nelts};
+  int outbeg = 0;
   int result = -1;
-  if (expout_last_struct == inend)
-    result = outbeg - oplen;
-
-  // The operands' lengths, measured from the back.
-  std::vector<int> arglens(args);
-  for (int i = args - 1; i >= 0; i--) {
-    int len = length_of_subexp(inexpr, inend);
-    arglens[i] = len;
-    inend -= len;
-  }
-  // Copied in their input order, each reordered in turn.
-  for (int i = 0; i < args; i++) {
-    int len = arglens[i];
-    inend += len;
-    int r = prefixify_subexp(inexpr, outexpr, inend, outbeg);
-    if (r != -1)
-      return r;
-    outbeg += len;
+  int marked_end = -1;
+  while (!todo.empty() && outbeg != marked_end) {
+    int inend = todo.back();
+    todo.pop_back();
+    int oplen, args;
+    operator_length(inexpr, inend, &oplen, &args);
+    int subexp_len = lengths[inend];
+    inend -= oplen;
+    memcpy(&outexpr->elts[outbeg], &inexpr->elts[inend], EXP_ELEM_TO_BYTES(oplen));
+    if (result == -1 && expout_last_struct == inend) {
+      result = outbeg;
+      marked_end = outbeg + subexp_len;
+    }
+    outbeg += oplen;
+    // The last operand ends where the operator's record starts; pushed
+    // last to first, the first comes off next.
+    for (int i = 0; i < args; i++) {
+      todo.push_back(inend);
+      inend -= lengths[inend];
+    }
   }
   return result;
 }
@@ -718,7 +739,7 @@ static int prefixify_expression(expression *e) {
   size_t bytes = expression_bytes(e->nelts);
   expression *temp = static_cast<expression *>(xmalloc(bytes));
   memcpy(temp, e, bytes);
-  int r = e->nelts > 0 ? prefixify_subexp(temp, e, e->nelts, 0) : -1;
+  int r = e->nelts > 0 ? prefixify_subexp(temp, e) : -1;
   xfree(temp);
   return r;
 }

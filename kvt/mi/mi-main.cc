@@ -91,9 +91,11 @@ void finish_result_record(ui_out *builder, const mi_parsed_command *context) {
     mi_out_rewind(builder);
 }
 
-void free_current_token(void *) {
+// A command run from within another (-interpreter-exec mi) has its own
+// token; the outer command's comes back when it ends.
+void restore_current_token(void *outer) {
   xfree(current_token);
-  current_token = nullptr;
+  current_token = static_cast<char *>(outer);
 }
 
 void apply_common_options(mi_parsed_command *context) {
@@ -145,8 +147,9 @@ void captured_mi_execute_command(ui_out *builder, mi_parsed_command *context) {
     current_command_ts = &last_start;
   }
 
+  char *outer_token = current_token;
   current_token = xstrdup(context->token.c_str());
-  cleanup *cleanup = make_cleanup(free_current_token, nullptr);
+  cleanup *cleanup = make_cleanup(restore_current_token, outer_token);
   running_result_record_printed = 0;
   mi_proceeded = 0;
 

@@ -187,6 +187,20 @@ static char **compute_enum_values(PyObject *enum_values) {
   return items;
 }
 
+// The element of LIST called NAME, made just now by the setting's
+// registration, marked as owning its allocated documentation; NAME
+// itself, when the element uses it, too.
+static cmd_list_element *own_setting(cmd_list_element *list, const char *name) {
+  for (cmd_list_element *c = list; c != nullptr; c = c->next)
+    if (strcmp(c->name, name) == 0) {
+      c->flags |= MALLOCED_DOC;
+      if (c->name == name)
+        c->flags |= MALLOCED_NAME;
+      return c;
+    }
+  return nullptr;
+}
+
 static void add_setshow_generic(enum var_types type, enum command_class cmdclass,
                                 const char *name, parmpy_object *self, const char *set_doc,
                                 const char *show_doc, const char *help_doc,
@@ -298,6 +312,15 @@ static int parmpy_init(PyObject *self_obj, PyObject *args, PyObject *kw) {
     Py_DECREF(self_obj);
     kvtpy_raise_constructor_error(e);
     return -1;
+  }
+  // The two commands own their texts and a name each, so that a parameter
+  // made again under the same name (a script sourced twice) frees the
+  // ones it replaces.
+  cmd_list_element *set_cmd = own_setting(*set_list, cmd_name);
+  cmd_list_element *show_cmd = own_setting(*show_list, cmd_name);
+  if (show_cmd != nullptr && set_cmd != nullptr) {
+    show_cmd->name = xstrdup(cmd_name);
+    show_cmd->flags |= MALLOCED_NAME;
   }
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "kvt/symtab/symtab.h"
 #include "kvt/top.h"
 #include "kvt/tracepoint/tracepoint.h"
+#include "kvt/utils.h"
 #include "kvt/value/kvttypes.h"
 #include "kvt/value/value.h"
 
@@ -663,6 +664,9 @@ LONGEST fit_to_type(LONGEST k, type *t) {
 // Literals, constant symbols and their negations; advances *POS past a
 // constant, leaves it otherwise.
 bool const_expr(expression *exp, int *pos, LONGEST *k, type **t) {
+  // A chain of negations is a level of the host's stack each.
+  if (host_stack_nearly_exhausted())
+    error(_("Expression nested too deeply."));
   int pc = *pos;
   switch (exp->elts[pc].opcode) {
   case OP_LONG:
@@ -859,6 +863,9 @@ void gen_expr_binop_rest(expression *exp, enum exp_opcode op, int *pos, agent_ex
 
 void gen_expr(expression *exp, int *pos, agent_expr *ax, axs_value *value) {
   QUIT;
+  // Each operand is a level of the host's stack, as in evaluation.
+  if (host_stack_nearly_exhausted())
+    error(_("Expression nested too deeply."));
   LONGEST k;
   type *ktype;
   if (const_expr(exp, pos, &k, &ktype)) {

@@ -134,6 +134,8 @@ value *set_value_enclosing_type(value *v, type *new_type);
 
 value *value_mark(void);
 void value_free_to_mark(value *mark);
+// Frees the values made since MARK but KEEP, which stays on the chain.
+void value_free_to_mark_except(value *mark, value *keep);
 // Frees the chain down to the floor (all of it when no floor is held).
 void free_all_values(void);
 // While held, free_all_values keeps the values made before: a command run

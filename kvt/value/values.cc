@@ -474,6 +474,24 @@ void value_free_to_mark(value *mark) {
   all_values = mark;
 }
 
+void value_free_to_mark_except(value *mark, value *keep) {
+  bool kept = false;
+  value *next;
+  for (value *val = all_values; val != nullptr && val != mark; val = next) {
+    next = val->next;
+    val->next = nullptr;
+    if (val == keep)
+      kept = true;
+    else
+      value_free(val);
+  }
+  all_values = mark;
+  if (kept) {
+    keep->next = all_values;
+    all_values = keep;
+  }
+}
+
 // The floors held, innermost last.
 static std::vector<value *> values_floors;
 
@@ -1183,6 +1201,12 @@ void set_internalvar_string(internalvar *var, const char *string) {
 }
 
 static void set_internalvar_function(internalvar *var, internal_function *f) {
+  // A function defined again (a script sourced twice) replaces the old,
+  // which copies of it in other variables may still call: it is kept.
+  // (Never destroyed: it outlives the exit's static destructors.)
+  static auto *replaced = new std::vector<internal_function *>;
+  if (var->kind == INTERNALVAR_FUNCTION && var->u.fn.canonical)
+    replaced->push_back(var->u.fn.function);
   clear_internalvar(var);
   var->kind = INTERNALVAR_FUNCTION;
   var->u.fn.function = f;

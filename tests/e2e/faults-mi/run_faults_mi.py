@@ -249,5 +249,46 @@ def case_console_bodies(ctx):
                   name=os.path.relpath(os.path.join(HERE, 'golden', ctx.case), os.path.join(MI, 'golden')))
 
 
+
+def case_varobj_made_types(ctx):
+    # Objects whose types are made afresh at each evaluation (an array of
+    # "@", a string literal, an array literal, a cast to an array) keep
+    # their type and their children across updates: only a changed
+    # element is reported, never a change of type.
+    made = ['-var-create m * table[0]@3', '-var-list-children --all-values m',
+            '-var-create s * "\\"abc\\""', '-var-list-children s', '-var-create l * {1,2}',
+            '-var-list-children --all-values l', '-var-create c * (char[4])table',
+            '-var-list-children c', '-var-update --all-values *']
+    scripted(ctx, 'elf/sample-arm4t.elf', [
+        (made, 0),
+        START,
+        (['-break-insert main'], 0),
+        (['-exec-run'], 1),
+        (['-var-update --all-values *', '-interpreter-exec console "set var table[1] = 77"',
+          '-var-update --all-values *', '-var-evaluate-expression m.1', '-var-evaluate-expression c.0'], 0),
+    ])
+
+def case_nested_tokens(ctx):
+    # Commands run inside others (-interpreter-exec mi, a console command
+    # that runs a front-end command) answer with their own tokens; the
+    # outer command's records after them still carry its token: the
+    # "^running" of a "next" after a nested command answered no command.
+    s = run_mi.session(ctx, ['--interpreter=mi', 'elf/sample-arm4t.elf'])
+    s.read_prompts(1)
+    s.write(['1-target-select sim', '2-target-download', '3-break-insert main', '4-exec-run'])
+    s.await_command('4', prompts=2, stops=1)
+    s.write(['5-interpreter-exec mi "7-data-evaluate-expression 1"',
+             '6-interpreter-exec mi "-interpreter-exec mi \\"-data-evaluate-expression 2\\""'])
+    s.await_command('6')
+    s.write(['8-interpreter-exec console "interpreter-exec mi \\"9-data-evaluate-expression 3\\"" "next"'])
+    s.await_command('8', prompts=2, stops=1)
+    s.write(['10-kvt-exit'])
+    s.read_until(lambda l: l.endswith('^exit'))
+    rc = s.read_to_end()
+    assert rc == 0, 'exit status %d' % rc
+    lines = [l for l in s.transcript if not l.startswith(('~"Loading section', '~"Transfer rate', '~"Start address'))]
+    run_mi.finish(ctx, s, lines,
+                  name=os.path.relpath(os.path.join(HERE, 'golden', ctx.case), os.path.join(MI, 'golden')))
+
 if __name__ == '__main__':
     sys.exit(run_mi.main(globals()))

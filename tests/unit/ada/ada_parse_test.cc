@@ -10,6 +10,7 @@
 #include "kvt/lang/language.h"
 #include "kvt/lang/parser-defs.h"
 #include "kvt/ui-file.h"
+#include "kvt/value/value.h"
 #include "tests/unit/kvt/kvt_shell.h"
 #include "tests/unit/kvt/lang_dump_opcodes.h"
 
@@ -141,6 +142,24 @@ TEST_F(AdaParse, DeepNestingIsASyntaxErrorNotACrash) {
   std::string deep(20000, '(');
   deep += "1";
   EXPECT_EQ(dump(deep).rfind("error: Error in expression, near `", 0), 0u);
+}
+
+// Resolution works out the type of each operator's whole operand tree
+// again: what that made is freed level by level, or a chain of 300 "+"
+// held a quarter of a million values until the command ended (a chain of
+// 8000 took all the memory there was).
+TEST_F(AdaParse, ResolutionFreesWhatEachLevelMade) {
+  std::string chain = "1";
+  for (int i = 0; i < 300; i++)
+    chain += " + 1";
+  value *mark = value_mark();
+  expression *exp = parse_expression(chain.c_str());
+  size_t left = 0;
+  for (value *v = value_mark(); v != nullptr && v != mark; v = value_next(v))
+    left++;
+  value_free_to_mark(mark);
+  free_expression(exp);
+  EXPECT_LT(left, 10u);
 }
 
 } // namespace
