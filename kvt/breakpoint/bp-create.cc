@@ -271,6 +271,13 @@ static void create_breakpoint_sal(kvtarch *arch, const sal_list &sals, char *add
 
   breakpoint *b = nullptr;
   cleanup *del = nullptr;
+  // Permanent only when the program's own code holds the breakpoint
+  // instruction at every location: one function's copies can be both a
+  // trap (the deleting destructor of an abstract class) and real code,
+  // and a breakpoint whose locations were marked inserted without being
+  // so would never stop in that code.  Nor when an ordinary breakpoint
+  // is already placed there, which would then lie on top of it.
+  int permanent = 1;
   for (size_t i = 0; i < sals.size(); i++) {
     const symtab_and_line &sal = sals[i];
     kvtarch *loc_arch = get_sal_arch(sal);
@@ -300,8 +307,7 @@ static void create_breakpoint_sal(kvtarch *arch, const sal_list &sals, char *add
     } else {
       loc = add_location_to_breakpoint(b, &sal);
     }
-    if (bp_loc_is_permanent(loc))
-      make_breakpoint_permanent(b);
+    permanent = permanent && bp_loc_is_permanent(loc) && !ordinary_breakpoint_inserted_at(loc);
     if (b->cond_string != nullptr) {
       char *arg = b->cond_string;
       loc->cond = parse_breakpoint_condition(&arg, loc->address);
@@ -309,6 +315,8 @@ static void create_breakpoint_sal(kvtarch *arch, const sal_list &sals, char *add
         error(_("Garbage %s follows condition"), arg);
     }
   }
+  if (permanent)
+    make_breakpoint_permanent(b);
   discard_cleanups(del);
   if (addr_string != nullptr)
     b->addr_string = addr_string;

@@ -317,6 +317,14 @@ int bp_loc_is_permanent(bp_location *loc) {
   return retval;
 }
 
+int ordinary_breakpoint_inserted_at(bp_location *loc) {
+  for (bp_location *other : bp_locations)
+    if (other->owner != loc->owner && other->inserted &&
+        other->owner->enable_state != bp_permanent && breakpoint_locations_match(loc, other))
+      return 1;
+  return 0;
+}
+
 void make_breakpoint_permanent(breakpoint *b) {
   b->enable_state = bp_permanent;
   mark_breakpoint_changed(b);
@@ -849,7 +857,11 @@ static size_t run_end(size_t from, CORE_ADDR addr) {
 // held in HELD; the location is dealt with all the same.
 static void reconcile_old_location(bp_location *old_loc, int found_object, held_exception &held) {
   int removed = 0;
-  if (old_loc->inserted && (!found_object || !should_be_inserted(old_loc))) {
+  // A permanent breakpoint's locations count as inserted but hold the
+  // program's own instruction: there is nothing to lift, nor to hand over
+  // to an ordinary location at the same address (which is not placed).
+  if (old_loc->inserted && old_loc->owner->enable_state != bp_permanent &&
+      (!found_object || !should_be_inserted(old_loc))) {
     int keep_in_target = 0;
     if (breakpoint_address_is_meaningful(old_loc->owner)) {
       size_t end = bp_locations.size();

@@ -234,6 +234,9 @@ CORE_ADDR adjust_breakpoint_address(kvtarch *arch, CORE_ADDR bpaddr, enum bptype
 void breakpoint_adjustment_warning(CORE_ADDR from_addr, CORE_ADDR to_addr, int bnum,
                                    int have_bnum);
 int bp_loc_is_permanent(bp_location *loc);
+// Whether an ordinary breakpoint of another owner is inserted at LOC's
+// address.
+int ordinary_breakpoint_inserted_at(bp_location *loc);
 void make_breakpoint_permanent(breakpoint *b);
 void incref_bp_location(bp_location *bl);
 void decref_bp_location(bp_location **blp);
