@@ -936,24 +936,38 @@ void _initialize_utils(void) {
 
 // True when the current thread has used most of its stack.  A quarter of
 // the stack (at least 256 KiB) stays for the commands the deepest level
-// runs and for the error that ends the recursion.
-bool host_stack_nearly_exhausted(void) {
-  static thread_local uintptr_t floor = [] {
-    pthread_attr_t attr;
-    void *addr;
-    size_t size;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-      return uintptr_t(0);
-    uintptr_t f = 0;
-    if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
-      size_t reserve = std::max(size / 4, size_t(256) << 10);
-      if (reserve < size)
-        f = reinterpret_cast<uintptr_t>(addr) + reserve;
-      else
-        f = reinterpret_cast<uintptr_t>(addr) + size / 2;
+// runs and for the error that ends the recursion.  The main thread's stack
+// grows on demand up to its limit: a limit below 16 MiB is raised when the
+// hard limit allows, so that the depth an expression may reach does not
+// depend on the shell that started the debugger, and an unlimited stack is
+// used up to 64 MiB, where recursion is cut off before it runs for ever.
+static uintptr_t host_stack_floor(void) {
+  constexpr size_t wanted = size_t(16) << 20, most = size_t(64) << 20;
+  if (getpid() == gettid()) {
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY &&
+        rl.rlim_cur < wanted && (rl.rlim_max == RLIM_INFINITY || rl.rlim_max >= wanted)) {
+      rl.rlim_cur = wanted;
+      setrlimit(RLIMIT_STACK, &rl);
     }
-    pthread_attr_destroy(&attr);
-    return f;
-  }();
+  }
+  pthread_attr_t attr;
+  void *addr;
+  size_t size;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0)
+    return 0;
+  uintptr_t f = 0;
+  if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+    uintptr_t top = reinterpret_cast<uintptr_t>(addr) + size;
+    size = std::min(size, most);
+    size_t reserve = std::max(size / 4, size_t(256) << 10);
+    f = top - size + (reserve < size ? reserve : size / 2);
+  }
+  pthread_attr_destroy(&attr);
+  return f;
+}
+
+bool host_stack_nearly_exhausted(void) {
+  static thread_local uintptr_t floor = host_stack_floor();
   return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor;
 }
