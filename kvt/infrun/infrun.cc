@@ -1817,6 +1817,61 @@ static void handle_step_into_function_backward(kvtarch *arch, execution_control_
 
 static void finish_thread_state_current(void *) { finish_thread_state(inferior_ptid); }
 
+// Stops reported for the user: all but the returns of calls, which their
+// callers report.
+static unsigned long stops_reported;
+
+// What the report of a stop stands on.  The stop hook, the displays, the
+// printers and the observers may run anything: once a command of theirs
+// killed, detached, restarted or resumed the program, or reported a stop
+// of its own, this stop is over, and its thread may be gone.
+namespace {
+struct stop_context {
+  ptid_t ptid;
+  unsigned long serial;
+  unsigned long reports;
+  int had_execution;
+  int print_frame;
+
+  explicit stop_context(thread_info *tp)
+      : ptid(tp != nullptr ? tp->ptid : null_ptid), serial(tp != nullptr ? tp->serial : 0),
+        reports(stops_reported), had_execution(target_has_execution),
+        print_frame(stop_print_frame) {}
+
+  // The stop's thread while the stop still stands (null when there was
+  // none); CHANGED is set once it does not.  A call made meanwhile, whose
+  // own stop was silent, leaves this one printed as it was to be.
+  thread_info *thread(bool *changed) const {
+    stop_print_frame = print_frame;
+    thread_info *tp = serial != 0 ? find_thread_serial(ptid, serial) : nullptr;
+    if (reports != stops_reported || had_execution != target_has_execution ||
+        (serial != 0 && (tp == nullptr || is_executing(ptid))))
+      *changed = true;
+    return *changed ? nullptr : tp;
+  }
+};
+
+// The registers of the stop, which the finish or the call that it ends
+// reads its value from after the report: a call made during the report
+// (by the hook, a display, a printer, an observer) keeps its own to itself.
+struct stop_registers_kept {
+  regcache *kept = nullptr;
+  bool keeping = false;
+  void keep() {
+    kept = stop_registers;
+    stop_registers = nullptr;
+    keeping = true;
+  }
+  ~stop_registers_kept() {
+    if (!keeping)
+      return;
+    if (stop_registers != nullptr)
+      regcache_xfree(stop_registers);
+    stop_registers = kept;
+  }
+};
+} // namespace
+
 void normal_stop(void) {
   ptid_t last_ptid;
   target_waitstatus last;
@@ -1860,6 +1915,17 @@ void normal_stop(void) {
 
   thread_info *tp =
       ptid_equal(inferior_ptid, null_ptid) ? nullptr : find_thread_ptid(inferior_ptid);
+  // A call that came back is its caller's to report: its stop does not
+  // run the hook either, which would find the program in the middle of
+  // the expression that made the call.
+  int call_came_back =
+      tp != nullptr && tp->in_inferior_call && stop_stack_dummy == STOP_STACK_DUMMY;
+  if (!call_came_back)
+    ++stops_reported;
+  stop_context context(tp);
+  bool changed = false;
+  stop_auto_delete auto_delete(tp != nullptr ? thread_bpstat(tp) : nullptr);
+  stop_registers_kept kept_registers;
 
   // 5. One step of a counted step: nothing to show yet.
   if (!(target_has_execution && !exited && tp != nullptr && tp->step_multi && tp->stop_step)) {
@@ -1871,17 +1937,39 @@ void normal_stop(void) {
     do_cleanups(old_chain);
     old_chain = make_cleanup(null_cleanup, nullptr);
 
+    // 10, before the hook: the registers a finish or a call reads its
+    // value from are those of the stop, and the frame of a call that came
+    // back is gone before the hook runs, whatever that does to the
+    // registers, the frames or the program ("return", "continue").
+    if (has_stack_frames() && !exited && tp != nullptr) {
+      if (tp->proceed_to_finish) {
+        if (stop_registers != nullptr)
+          regcache_xfree(stop_registers);
+        stop_registers = regcache_dup(get_current_regcache());
+      }
+      if (stop_stack_dummy == STOP_STACK_DUMMY) {
+        frame_record *frame = get_current_frame();
+        if (get_frame_type(frame) != DUMMY_FRAME)
+          internal_error(KVT_MODULE, __LINE__, _("%s: Assertion `%s' failed."), __func__,
+                         "get_frame_type (frame) == DUMMY_FRAME");
+        frame_pop(frame);
+        select_frame(get_current_frame());
+      }
+    }
+    kept_registers.keep();
+
     // 7.
-    if (stop_command != nullptr)
+    if (stop_command != nullptr && !call_came_back)
       catch_errors(
           [](void *) {
             execute_cmd_pre_hook(stop_command);
             return 0;
           },
           nullptr, "Error while running hook_stop:\n", mask_all);
+    tp = context.thread(&changed);
 
     // 8.
-    if (has_stack_frames() && !exited && tp != nullptr) {
+    if (!changed && has_stack_frames() && !exited && tp != nullptr) {
       // 9.
       if (stop_stack_dummy == STOP_NONE) {
         select_frame(get_current_frame());
@@ -1921,36 +2009,24 @@ void normal_stop(void) {
           do_displays();
         }
       }
-
-      // 10.
-      if (tp->proceed_to_finish) {
-        if (stop_registers != nullptr)
-          regcache_xfree(stop_registers);
-        stop_registers = regcache_dup(get_current_regcache());
-      }
-      if (stop_stack_dummy == STOP_STACK_DUMMY) {
-        frame_record *frame = get_current_frame();
-        if (get_frame_type(frame) != DUMMY_FRAME)
-          internal_error(KVT_MODULE, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                         "get_frame_type (frame) == DUMMY_FRAME");
-        frame_pop(frame);
-        select_frame(get_current_frame());
-      }
+      tp = context.thread(&changed);
     }
   }
 
   // 11.
-  annotate_stopped();
+  if (!changed)
+    annotate_stopped();
 
   // 12.
-  if (!target_has_execution || exited || tp == nullptr ||
-      !(tp->step_multi || (thread_bpstat(tp) != nullptr && tp->proceed_to_finish) ||
-        tp->in_inferior_call))
+  if (!changed &&
+      (!target_has_execution || exited || tp == nullptr ||
+       !(tp->step_multi || (thread_bpstat(tp) != nullptr && tp->proceed_to_finish) ||
+         tp->in_inferior_call)))
     observer_notify_normal_stop(tp != nullptr ? thread_bpstat(tp) : nullptr, stop_print_frame);
 
   // 13.
-  if (target_has_execution && !exited && tp != nullptr)
-    breakpoint_auto_delete(thread_bpstat(tp));
+  if (target_has_execution && !exited && context.serial != 0)
+    auto_delete.run();
 
   // 14.
   prune_inferiors();
