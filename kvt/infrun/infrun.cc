@@ -169,6 +169,16 @@ static CORE_ADDR thread_pc(ptid_t ptid) { return regcache_read_pc(get_thread_reg
 
 static void stop_stepping(execution_control_state *ecs);
 
+// The function stop_pc is in.
+static void find_stop_func(execution_control_state *ecs, kvtarch *arch) {
+  ecs->stop_func_start = 0;
+  ecs->stop_func_end = 0;
+  ecs->stop_func_name = nullptr;
+  find_pc_partial_function(stop_pc, &ecs->stop_func_name, &ecs->stop_func_start,
+                           &ecs->stop_func_end);
+  ecs->stop_func_start += kvtarch_deprecated_function_start_offset(arch);
+}
+
 // Makes the event thread's stop chain for a stop at stop_pc.  The
 // breakpoints' conditions may call the program, and what the call runs
 // may end it, kill it or start it again: when the event's thread did not
@@ -188,6 +198,13 @@ static int make_stop_chain(execution_control_state *ecs, address_space *aspace) 
   // A condition that called the program leaves that call's stop here.
   bpstat_clear(&thread_bpstat(tp));
   thread_bpstat(tp) = bs;
+  // One that moved the program ("return", an assignment to $pc) leaves
+  // it stopped where it now is.
+  regcache *regs = get_thread_regcache(ecs->ptid);
+  if (CORE_ADDR pc = regcache_read_pc(regs); pc != stop_pc) {
+    stop_pc = pc;
+    find_stop_func(ecs, get_regcache_arch(regs));
+  }
   return 1;
 }
 
@@ -1279,12 +1296,7 @@ void handle_inferior_event(execution_control_state *ecs) {
   }
 
   // 20.
-  ecs->stop_func_start = 0;
-  ecs->stop_func_end = 0;
-  ecs->stop_func_name = nullptr;
-  find_pc_partial_function(stop_pc, &ecs->stop_func_name, &ecs->stop_func_start,
-                           &ecs->stop_func_end);
-  ecs->stop_func_start += kvtarch_deprecated_function_start_offset(arch);
+  find_stop_func(ecs, arch);
   tp->stepping_over_breakpoint = 0;
   bpstat_clear(&thread_bpstat(tp));
   tp->stop_step = 0;
