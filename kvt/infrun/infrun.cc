@@ -169,6 +169,11 @@ static CORE_ADDR thread_pc(ptid_t ptid) { return regcache_read_pc(get_thread_reg
 
 static void stop_stepping(execution_control_state *ecs);
 
+// The event being handled was given up: what a breakpoint's condition ran
+// killed, restarted or detached its program (a stop of the new program is
+// reported already).  The stop that ends the wait reports nothing.
+static bool event_abandoned;
+
 // The function stop_pc is in.
 static void find_stop_func(execution_control_state *ecs, kvtarch *arch) {
   ecs->stop_func_start = 0;
@@ -190,6 +195,7 @@ static int make_stop_chain(execution_control_state *ecs, address_space *aspace) 
   thread_info *tp = find_thread_serial(ecs->ptid, serial);
   if (tp == nullptr || !target_has_execution) {
     bpstat_clear(&bs);
+    event_abandoned = true;
     ecs->event_thread = nullptr;
     stop_print_frame = 0;
     stop_stepping(ecs);
@@ -695,6 +701,7 @@ void wait_for_inferior(int treat_exec_as_sigtrap) {
   execution_control_state ecss{};
   execution_control_state *ecs = &ecss;
   previous_inferior_ptid = inferior_ptid;
+  event_abandoned = false;
 
   while (true) {
     registers_changed();
@@ -723,6 +730,7 @@ void fetch_inferior_event(void *) {
   int was_sync = sync_execution;
   cleanup *old_chain = make_cleanup(null_cleanup, nullptr);
   previous_inferior_ptid = inferior_ptid;
+  event_abandoned = false;
   if (non_stop)
     make_cleanup_restore_current_thread();
 
@@ -1935,7 +1943,9 @@ void normal_stop(void) {
   if (!call_came_back)
     ++stops_reported;
   stop_context context(tp);
-  bool changed = false;
+  bool abandoned = event_abandoned;
+  bool changed = abandoned;
+  event_abandoned = false;
   stop_auto_delete auto_delete(tp != nullptr ? thread_bpstat(tp) : nullptr);
   stop_registers_kept kept_registers;
 
@@ -1953,7 +1963,7 @@ void normal_stop(void) {
     // value from are those of the stop, and the frame of a call that came
     // back is gone before the hook runs, whatever that does to the
     // registers, the frames or the program ("return", "continue").
-    if (has_stack_frames() && !exited && tp != nullptr) {
+    if (!abandoned && has_stack_frames() && !exited && tp != nullptr) {
       if (tp->proceed_to_finish) {
         if (stop_registers != nullptr)
           regcache_xfree(stop_registers);
@@ -1971,7 +1981,7 @@ void normal_stop(void) {
     kept_registers.keep();
 
     // 7.
-    if (stop_command != nullptr && !call_came_back)
+    if (stop_command != nullptr && !call_came_back && !changed)
       catch_errors(
           [](void *) {
             execute_cmd_pre_hook(stop_command);
@@ -2037,7 +2047,7 @@ void normal_stop(void) {
     observer_notify_normal_stop(tp != nullptr ? thread_bpstat(tp) : nullptr, stop_print_frame);
 
   // 13.
-  if (target_has_execution && !exited && context.serial != 0)
+  if (target_has_execution && !exited && context.serial != 0 && !abandoned)
     auto_delete.run();
 
   // 14.
