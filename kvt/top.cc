@@ -80,19 +80,24 @@ void prepare_execute_command(void) {
 
 int printers_running;
 int printer_callouts;
+int objfile_scripts_running;
 
 // Refuses a command of LINE (C, found from its first word, is the
-// command itself or its prefix) that a printer may not run.
+// command itself or its prefix) that a printer or an object file's script
+// may not run.
 static void refuse_while_printing(const char *line, cmd_list_element *c) {
-  if (printers_running == 0)
+  if (printers_running == 0 && objfile_scripts_running == 0)
     return;
   std::string first(line, strcspn(line, " \t"));
   char *word = first.data();
   cmd_list_element *top = lookup_cmd_1(&word, cmdlist, nullptr, 1);
   for (cmd_list_element *x : {c, top})
     if (x != nullptr && x != CMD_LIST_AMBIGUOUS &&
-        (x->theclass == class_run || x->theclass == class_files))
-      error(_("Cannot execute this command while a value is being printed."));
+        (x->theclass == class_run || x->theclass == class_files)) {
+      if (printers_running > 0)
+        error(_("Cannot execute this command while a value is being printed."));
+      error(_("Cannot execute this command while an object file's scripts are loaded."));
+    }
 }
 
 void execute_command(char *p, int from_tty) {

@@ -42,6 +42,9 @@ void execute_command(char *p, int from_tty);
 // refuses commands that run, end or replace the program or read or drop
 // its files.
 extern int printers_running;
+// The same while the scripts of an object file run as it is read (the
+// file and the program's other files are being set up around them).
+extern int objfile_scripts_running;
 // Calls of the program and commands that a pretty-printer's code made,
 // under way: what they print (a stop, a frame) is printed without
 // printers, which would call or run the command again, without end.

@@ -660,15 +660,22 @@ enum print_stop_action bpstat_print(bpstat *bs) {
 
 // ---- After the stop ----
 
-void breakpoint_auto_delete(bpstat *bs) {
+stop_auto_delete::stop_auto_delete(bpstat *bs) {
   for (; bs != nullptr; bs = bs->next)
     if (bs->breakpoint_at != nullptr && bs->breakpoint_at->disposition == disp_del && bs->stop)
-      delete_breakpoint(bs->breakpoint_at);
+      held_.emplace_back(bs->breakpoint_at);
+}
+
+void stop_auto_delete::run() {
+  for (breakpoint_hold &hold : held_)
+    hold.delete_held();
   breakpoint *b, *temp;
   ALL_BREAKPOINTS_SAFE(b, temp)
   if (b->disposition == disp_del_at_next_stop)
     delete_breakpoint(b);
 }
+
+void breakpoint_auto_delete(bpstat *bs) { stop_auto_delete(bs).run(); }
 
 static void cleanup_executing_breakpoints(void *) { executing_breakpoint_commands = 0; }
 

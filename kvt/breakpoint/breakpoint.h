@@ -7,6 +7,7 @@
 #ifndef KVT_BREAKPOINT_BREAKPOINT_H
 #define KVT_BREAKPOINT_BREAKPOINT_H
 
+#include <deque>
 #include <vector>
 
 #include "kvt/cli/cli-script.h"
@@ -322,6 +323,18 @@ struct bpstat_what bpstat_what(bpstat *bs);
 enum print_stop_action bpstat_print(bpstat *bs);
 void bpstat_do_actions(void);
 void breakpoint_auto_delete(bpstat *bs);
+// The temporary breakpoints that stopped the program, held from before
+// the stop is reported until run() deletes them with those due at any
+// stop: what the report runs (the stop hook, an observer) may run the
+// program on, which replaces the thread's chain, or delete them first.
+class stop_auto_delete {
+public:
+  explicit stop_auto_delete(bpstat *bs);
+  void run();
+
+private:
+  std::deque<breakpoint_hold> held_;
+};
 void bpstat_clear(bpstat **bsp);
 bpstat *bpstat_copy(bpstat *bs);
 void bpstat_clear_actions(bpstat *bs);

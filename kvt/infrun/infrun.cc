@@ -169,6 +169,21 @@ static CORE_ADDR thread_pc(ptid_t ptid) { return regcache_read_pc(get_thread_reg
 
 static void stop_stepping(execution_control_state *ecs);
 
+// The event being handled was given up: what a breakpoint's condition ran
+// killed, restarted or detached its program (a stop of the new program is
+// reported already).  The stop that ends the wait reports nothing.
+static bool event_abandoned;
+
+// The function stop_pc is in.
+static void find_stop_func(execution_control_state *ecs, kvtarch *arch) {
+  ecs->stop_func_start = 0;
+  ecs->stop_func_end = 0;
+  ecs->stop_func_name = nullptr;
+  find_pc_partial_function(stop_pc, &ecs->stop_func_name, &ecs->stop_func_start,
+                           &ecs->stop_func_end);
+  ecs->stop_func_start += kvtarch_deprecated_function_start_offset(arch);
+}
+
 // Makes the event thread's stop chain for a stop at stop_pc.  The
 // breakpoints' conditions may call the program, and what the call runs
 // may end it, kill it or start it again: when the event's thread did not
@@ -180,6 +195,7 @@ static int make_stop_chain(execution_control_state *ecs, address_space *aspace) 
   thread_info *tp = find_thread_serial(ecs->ptid, serial);
   if (tp == nullptr || !target_has_execution) {
     bpstat_clear(&bs);
+    event_abandoned = true;
     ecs->event_thread = nullptr;
     stop_print_frame = 0;
     stop_stepping(ecs);
@@ -188,6 +204,13 @@ static int make_stop_chain(execution_control_state *ecs, address_space *aspace) 
   // A condition that called the program leaves that call's stop here.
   bpstat_clear(&thread_bpstat(tp));
   thread_bpstat(tp) = bs;
+  // One that moved the program ("return", an assignment to $pc) leaves
+  // it stopped where it now is.
+  regcache *regs = get_thread_regcache(ecs->ptid);
+  if (CORE_ADDR pc = regcache_read_pc(regs); pc != stop_pc) {
+    stop_pc = pc;
+    find_stop_func(ecs, get_regcache_arch(regs));
+  }
   return 1;
 }
 
@@ -678,6 +701,7 @@ void wait_for_inferior(int treat_exec_as_sigtrap) {
   execution_control_state ecss{};
   execution_control_state *ecs = &ecss;
   previous_inferior_ptid = inferior_ptid;
+  event_abandoned = false;
 
   while (true) {
     registers_changed();
@@ -706,6 +730,7 @@ void fetch_inferior_event(void *) {
   int was_sync = sync_execution;
   cleanup *old_chain = make_cleanup(null_cleanup, nullptr);
   previous_inferior_ptid = inferior_ptid;
+  event_abandoned = false;
   if (non_stop)
     make_cleanup_restore_current_thread();
 
@@ -1279,12 +1304,7 @@ void handle_inferior_event(execution_control_state *ecs) {
   }
 
   // 20.
-  ecs->stop_func_start = 0;
-  ecs->stop_func_end = 0;
-  ecs->stop_func_name = nullptr;
-  find_pc_partial_function(stop_pc, &ecs->stop_func_name, &ecs->stop_func_start,
-                           &ecs->stop_func_end);
-  ecs->stop_func_start += kvtarch_deprecated_function_start_offset(arch);
+  find_stop_func(ecs, arch);
   tp->stepping_over_breakpoint = 0;
   bpstat_clear(&thread_bpstat(tp));
   tp->stop_step = 0;
@@ -1817,6 +1837,61 @@ static void handle_step_into_function_backward(kvtarch *arch, execution_control_
 
 static void finish_thread_state_current(void *) { finish_thread_state(inferior_ptid); }
 
+// Stops reported for the user: all but the returns of calls, which their
+// callers report.
+static unsigned long stops_reported;
+
+// What the report of a stop stands on.  The stop hook, the displays, the
+// printers and the observers may run anything: once a command of theirs
+// killed, detached, restarted or resumed the program, or reported a stop
+// of its own, this stop is over, and its thread may be gone.
+namespace {
+struct stop_context {
+  ptid_t ptid;
+  unsigned long serial;
+  unsigned long reports;
+  int had_execution;
+  int print_frame;
+
+  explicit stop_context(thread_info *tp)
+      : ptid(tp != nullptr ? tp->ptid : null_ptid), serial(tp != nullptr ? tp->serial : 0),
+        reports(stops_reported), had_execution(target_has_execution),
+        print_frame(stop_print_frame) {}
+
+  // The stop's thread while the stop still stands (null when there was
+  // none); CHANGED is set once it does not.  A call made meanwhile, whose
+  // own stop was silent, leaves this one printed as it was to be.
+  thread_info *thread(bool *changed) const {
+    stop_print_frame = print_frame;
+    thread_info *tp = serial != 0 ? find_thread_serial(ptid, serial) : nullptr;
+    if (reports != stops_reported || had_execution != target_has_execution ||
+        (serial != 0 && (tp == nullptr || is_executing(ptid))))
+      *changed = true;
+    return *changed ? nullptr : tp;
+  }
+};
+
+// The registers of the stop, which the finish or the call that it ends
+// reads its value from after the report: a call made during the report
+// (by the hook, a display, a printer, an observer) keeps its own to itself.
+struct stop_registers_kept {
+  regcache *kept = nullptr;
+  bool keeping = false;
+  void keep() {
+    kept = stop_registers;
+    stop_registers = nullptr;
+    keeping = true;
+  }
+  ~stop_registers_kept() {
+    if (!keeping)
+      return;
+    if (stop_registers != nullptr)
+      regcache_xfree(stop_registers);
+    stop_registers = kept;
+  }
+};
+} // namespace
+
 void normal_stop(void) {
   ptid_t last_ptid;
   target_waitstatus last;
@@ -1860,6 +1935,19 @@ void normal_stop(void) {
 
   thread_info *tp =
       ptid_equal(inferior_ptid, null_ptid) ? nullptr : find_thread_ptid(inferior_ptid);
+  // A call that came back is its caller's to report: its stop does not
+  // run the hook either, which would find the program in the middle of
+  // the expression that made the call.
+  int call_came_back =
+      tp != nullptr && tp->in_inferior_call && stop_stack_dummy == STOP_STACK_DUMMY;
+  if (!call_came_back)
+    ++stops_reported;
+  stop_context context(tp);
+  bool abandoned = event_abandoned;
+  bool changed = abandoned;
+  event_abandoned = false;
+  stop_auto_delete auto_delete(tp != nullptr ? thread_bpstat(tp) : nullptr);
+  stop_registers_kept kept_registers;
 
   // 5. One step of a counted step: nothing to show yet.
   if (!(target_has_execution && !exited && tp != nullptr && tp->step_multi && tp->stop_step)) {
@@ -1871,17 +1959,39 @@ void normal_stop(void) {
     do_cleanups(old_chain);
     old_chain = make_cleanup(null_cleanup, nullptr);
 
+    // 10, before the hook: the registers a finish or a call reads its
+    // value from are those of the stop, and the frame of a call that came
+    // back is gone before the hook runs, whatever that does to the
+    // registers, the frames or the program ("return", "continue").
+    if (!abandoned && has_stack_frames() && !exited && tp != nullptr) {
+      if (tp->proceed_to_finish) {
+        if (stop_registers != nullptr)
+          regcache_xfree(stop_registers);
+        stop_registers = regcache_dup(get_current_regcache());
+      }
+      if (stop_stack_dummy == STOP_STACK_DUMMY) {
+        frame_record *frame = get_current_frame();
+        if (get_frame_type(frame) != DUMMY_FRAME)
+          internal_error(KVT_MODULE, __LINE__, _("%s: Assertion `%s' failed."), __func__,
+                         "get_frame_type (frame) == DUMMY_FRAME");
+        frame_pop(frame);
+        select_frame(get_current_frame());
+      }
+    }
+    kept_registers.keep();
+
     // 7.
-    if (stop_command != nullptr)
+    if (stop_command != nullptr && !call_came_back && !changed)
       catch_errors(
           [](void *) {
             execute_cmd_pre_hook(stop_command);
             return 0;
           },
           nullptr, "Error while running hook_stop:\n", mask_all);
+    tp = context.thread(&changed);
 
     // 8.
-    if (has_stack_frames() && !exited && tp != nullptr) {
+    if (!changed && has_stack_frames() && !exited && tp != nullptr) {
       // 9.
       if (stop_stack_dummy == STOP_NONE) {
         select_frame(get_current_frame());
@@ -1921,36 +2031,24 @@ void normal_stop(void) {
           do_displays();
         }
       }
-
-      // 10.
-      if (tp->proceed_to_finish) {
-        if (stop_registers != nullptr)
-          regcache_xfree(stop_registers);
-        stop_registers = regcache_dup(get_current_regcache());
-      }
-      if (stop_stack_dummy == STOP_STACK_DUMMY) {
-        frame_record *frame = get_current_frame();
-        if (get_frame_type(frame) != DUMMY_FRAME)
-          internal_error(KVT_MODULE, __LINE__, _("%s: Assertion `%s' failed."), __func__,
-                         "get_frame_type (frame) == DUMMY_FRAME");
-        frame_pop(frame);
-        select_frame(get_current_frame());
-      }
+      tp = context.thread(&changed);
     }
   }
 
   // 11.
-  annotate_stopped();
+  if (!changed)
+    annotate_stopped();
 
   // 12.
-  if (!target_has_execution || exited || tp == nullptr ||
-      !(tp->step_multi || (thread_bpstat(tp) != nullptr && tp->proceed_to_finish) ||
-        tp->in_inferior_call))
+  if (!changed &&
+      (!target_has_execution || exited || tp == nullptr ||
+       !(tp->step_multi || (thread_bpstat(tp) != nullptr && tp->proceed_to_finish) ||
+         tp->in_inferior_call)))
     observer_notify_normal_stop(tp != nullptr ? thread_bpstat(tp) : nullptr, stop_print_frame);
 
   // 13.
-  if (target_has_execution && !exited && tp != nullptr)
-    breakpoint_auto_delete(thread_bpstat(tp));
+  if (target_has_execution && !exited && context.serial != 0 && !abandoned)
+    auto_delete.run();
 
   // 14.
   prune_inferiors();

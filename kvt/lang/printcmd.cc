@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kvt/annotate.h"
 #include "kvt/arch/kvtarch.h"
@@ -72,6 +73,8 @@ struct display {
   program_space *pspace;
   const block *blk;
   int enabled_p;
+  // Being shown: not shown again from inside its own expression.
+  int showing;
 };
 
 static display *display_chain;
@@ -631,11 +634,55 @@ static void x_command(char *exp_arg, int from_tty) {
 
 // ---- display ----
 
+// What a display's expression runs (a call into a command) may delete
+// the displays ("undisplay", a new symbol file) or their parsed
+// expressions: while one is shown, those are freed only once it is done.
+static int displays_showing;
+static std::vector<display *> dead_displays;
+static std::vector<expression *> dead_expressions;
+
+static void free_display_expression(display *d) {
+  if (displays_showing > 0 && d->exp != nullptr)
+    dead_expressions.push_back(d->exp);
+  else
+    xfree(d->exp);
+  d->exp = nullptr;
+  d->blk = nullptr;
+}
+
 static void free_display(display *d) {
+  if (displays_showing > 0) {
+    dead_displays.push_back(d);
+    return;
+  }
   xfree(d->exp_string);
   xfree(d->exp);
   xfree(d);
 }
+
+namespace {
+struct display_shown {
+  display *d;
+  int number = current_display_number;
+  explicit display_shown(display *shown) : d(shown) {
+    ++displays_showing;
+    ++d->showing;
+  }
+  ~display_shown() {
+    --d->showing;
+    current_display_number = number;
+    if (--displays_showing > 0)
+      return;
+    for (expression *exp : dead_expressions)
+      xfree(exp);
+    dead_expressions.clear();
+    std::vector<display *> dead;
+    dead.swap(dead_displays);
+    for (display *gone : dead)
+      free_display(gone);
+  }
+};
+} // namespace
 
 static void do_one_display(display *d);
 
@@ -746,16 +793,14 @@ static void undisplay_command(char *args, int) {
 }
 
 static void do_one_display(display *d) {
-  if (d->enabled_p == 0)
+  if (d->enabled_p == 0 || d->showing > 0)
     return;
+  display_shown shown(d);
 
   // An expression parsed for another architecture (register numbers of
   // "display/i $pc", for one) is parsed again.
-  if (d->exp != nullptr && d->exp->kvtarch != get_current_arch()) {
-    xfree(d->exp);
-    d->exp = nullptr;
-    d->blk = nullptr;
-  }
+  if (d->exp != nullptr && d->exp->kvtarch != get_current_arch())
+    free_display_expression(d);
 
   if (d->exp == nullptr) {
     kvt_exception ex = kvt_catch(uiout, mask_all, [&] {
@@ -800,12 +845,13 @@ static void do_one_display(display *d) {
     else
       printf_filtered("  ");
 
-    value *val = evaluate_expression(d->exp);
+    expression *exp = d->exp;
+    value *val = evaluate_expression(exp);
     CORE_ADDR addr = value_as_address(val);
     if (d->format.format == 'i')
-      addr = kvtarch_addr_bits_remove(d->exp->kvtarch, addr);
+      addr = kvtarch_addr_bits_remove(exp->kvtarch, addr);
     annotate_display_value();
-    do_examine(d->format, d->exp->kvtarch, addr);
+    do_examine(d->format, exp->kvtarch, addr);
   } else {
     value_print_options opts;
     annotate_display_format();
@@ -824,12 +870,19 @@ static void do_one_display(display *d) {
 
   annotate_display_end();
   kvt_flush(kvt_stdout);
-  current_display_number = -1;
 }
 
 void do_displays(void) {
+  // Those of the chain as it was, each while it is still there.
+  std::vector<int> numbers;
   for (display *d = display_chain; d != nullptr; d = d->next)
-    do_one_display(d);
+    numbers.push_back(d->number);
+  for (int number : numbers)
+    for (display *d = display_chain; d != nullptr; d = d->next)
+      if (d->number == number) {
+        do_one_display(d);
+        break;
+      }
 }
 
 void disable_current_display(void) {
@@ -896,11 +949,8 @@ static void clear_dangling_display_expressions(so_list *solib) {
     if (d->pspace != solib->pspace)
       continue;
     if (lookup_objfile_from_block(d->blk) == objfile ||
-        (d->exp != nullptr && exp_uses_objfile(d->exp, objfile))) {
-      xfree(d->exp);
-      d->exp = nullptr;
-      d->blk = nullptr;
-    }
+        (d->exp != nullptr && exp_uses_objfile(d->exp, objfile)))
+      free_display_expression(d);
   }
 }
 

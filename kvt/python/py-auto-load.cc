@@ -225,6 +225,13 @@ static void auto_load_section_scripts(objfile *o) {
 void load_auto_scripts_for_objfile(objfile *o) {
   if (!kvtpy_auto_load || !kvtpy_global_auto_load || !kvtpy_available() || o->name == nullptr)
     return;
+  // The scripts run while O is being read (or while every file's scripts
+  // are loaded in turn): the commands that would drop or replace it, or
+  // restart the program that reads the files again, are refused.
+  struct scripts_running {
+    scripts_running() { ++objfile_scripts_running; }
+    ~scripts_running() { --objfile_scripts_running; }
+  } running;
   char *real = kvt_realpath(o->name);
   std::string script = std::string(real ? real : o->name) + "-kvt.py";
   xfree(real);

@@ -535,7 +535,16 @@ static void syms_from_objfile(objfile *objfile, section_addr_info *addrs, int ad
   free_section_addr_info(local_addr);
 }
 
-static void close_oxl_cleanup(void *abfd) { kvt_oxl_close_or_warn(static_cast<oxl *>(abfd)); }
+// A handle that nothing holds yet (one just opened for this) goes with the
+// name it owns; one that a library or a JIT entry holds stays theirs.
+static void close_oxl_cleanup(void *p) {
+  oxl *abfd = static_cast<oxl *>(p);
+  if (abfd->user_data != nullptr)
+    return;
+  char *name = const_cast<char *>(abfd->filename);
+  kvt_oxl_close_or_warn(abfd);
+  xfree(name);
+}
 
 objfile *symbol_file_add_from_oxl(oxl *abfd, int add_flags, section_addr_info *addrs, int flags) {
   const char *name = abfd->filename;

@@ -4,6 +4,8 @@
 #include "kvt/target/thread.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "kvt/infrun/infrun.h"
 
@@ -130,15 +132,16 @@ thread_info *add_thread_with_info(ptid_t ptid, void *priv) {
 
 thread_info *add_thread(ptid_t ptid) { return add_thread_with_info(ptid, nullptr); }
 
-static void delete_thread_1(ptid_t ptid, int silent) {
-  thread_info *tpprev = nullptr, *tp;
-  for (tp = thread_list; tp != nullptr; tpprev = tp, tp = tp->next)
-    if (ptid_equal(tp->ptid, ptid))
-      break;
-  if (tp == nullptr)
-    return;
+// Deletes the record TP.  A record kept listed by a reference while its
+// ptid was given to a new thread (a "run" under "thread apply") is older
+// than that thread's, so lookups by ptid find the new one; this one goes
+// by itself.
+static void delete_thread_record(thread_info *tp, int silent) {
+  thread_info *tpprev = nullptr;
+  for (thread_info *t = thread_list; t != tp; t = t->next)
+    tpprev = t;
   // A referenced or current thread stays listed, as exited.
-  if (tp->refcount > 0 || ptid_equal(tp->ptid, inferior_ptid)) {
+  if (tp->refcount > 0 || find_thread_ptid(inferior_ptid) == tp) {
     if (tp->state_ != THREAD_EXITED) {
       observer_notify_thread_exit(tp, silent);
       tp->state_ = THREAD_EXITED;
@@ -153,6 +156,11 @@ static void delete_thread_1(ptid_t ptid, int silent) {
   if (tp->state_ != THREAD_EXITED)
     observer_notify_thread_exit(tp, silent);
   free_thread(tp);
+}
+
+static void delete_thread_1(ptid_t ptid, int silent) {
+  if (thread_info *tp = find_thread_ptid(ptid))
+    delete_thread_record(tp, silent);
 }
 
 void delete_thread(ptid_t ptid) { delete_thread_1(ptid, 0); }
@@ -258,7 +266,7 @@ void prune_threads(void) {
   for (thread_info *tp = thread_list; tp != nullptr; tp = next) {
     next = tp->next;
     if (!thread_alive(tp))
-      delete_thread(tp->ptid);
+      delete_thread_record(tp, 0);
   }
 }
 
@@ -377,6 +385,9 @@ void switch_to_thread(ptid_t ptid) {
 namespace {
 struct current_thread_cleanup {
   ptid_t inferior_ptid;
+  // The record whose count was raised (0 for none): a command run
+  // meanwhile may free it and list a new thread of the same ptid.
+  unsigned long serial;
   frame_id selected_frame_id;
   int selected_frame_level;
   int inf_id;
@@ -427,9 +438,9 @@ static void restore_current_thread(void *arg) {
 
 static void restore_current_thread_cleanup_dtor(void *arg) {
   auto *old = static_cast<current_thread_cleanup *>(arg);
-  thread_info *tp = find_thread_ptid(old->inferior_ptid);
-  if (tp != nullptr)
-    tp->refcount--;
+  for (thread_info *tp = thread_list; tp != nullptr; tp = tp->next)
+    if (old->serial != 0 && tp->serial == old->serial)
+      tp->refcount--;
   delete old;
 }
 
@@ -443,6 +454,7 @@ cleanup *make_cleanup_restore_current_thread(void) {
   old->was_stopped = 0;
   old->selected_frame_level = -1;
   old->selected_frame_id = null_frame_id;
+  old->serial = 0;
   if (!ptid_equal(inferior_ptid, null_ptid)) {
     old->was_stopped = is_stopped(inferior_ptid);
     if (old->was_stopped && target_has_registers && target_has_stack && target_has_memory) {
@@ -453,8 +465,10 @@ cleanup *make_cleanup_restore_current_thread(void) {
       kvt_catch(uiout, mask_error, [&] { old->selected_frame_id = get_frame_id(frame); });
     }
     thread_info *tp = find_thread_ptid(inferior_ptid);
-    if (tp != nullptr)
+    if (tp != nullptr) {
       tp->refcount++;
+      old->serial = tp->serial;
+    }
   }
   return make_cleanup_dtor(restore_current_thread, owned.release(),
                            restore_current_thread_cleanup_dtor);
@@ -623,8 +637,14 @@ static void thread_apply_all_command(char *cmd, int from_tty) {
   cleanup *old_chain = make_cleanup_restore_current_thread();
   char *saved_cmd = xstrdup(cmd);
   make_cleanup(xfree, saved_cmd);
+  // The command may kill, restart or detach the program, freeing the
+  // threads still to come: they are taken from the list as it was, each
+  // while it lives.
+  std::vector<std::pair<ptid_t, unsigned long>> threads;
   for (thread_info *tp = thread_list; tp != nullptr; tp = tp->next)
-    if (thread_alive(tp))
+    threads.emplace_back(tp->ptid, tp->serial);
+  for (auto &[ptid, serial] : threads)
+    if (thread_info *tp = find_thread_serial(ptid, serial); tp != nullptr && thread_alive(tp))
       apply_to_thread(tp, cmd, saved_cmd, from_tty);
   do_cleanups(old_chain);
 }
