@@ -603,6 +603,9 @@ void set_verbose(char *, int, cmd_list_element *c) {
     registered_docs[0] = c->doc;
     registered_docs[1] = showcmd->doc;
   }
+  // The texts below are nobody's to free.
+  c->flags &= ~MALLOCED_DOC;
+  showcmd->flags &= ~MALLOCED_DOC;
   if (info_verbose) {
     c->doc = "Set verbose printing of informational messages.";
     showcmd->doc = "Show verbose printing of informational messages.";
