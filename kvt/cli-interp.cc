@@ -1,4 +1,5 @@
 // The console interpreter.
+#include "kvt/cli/cli-cmds.h"
 #include "kvt/event-top.h"
 #include "kvt/exceptions.h"
 #include "kvt/interps.h"
@@ -14,6 +15,8 @@ static int cli_interpreter_resume(void *) {
   ui_file *old_stdout = kvt_stdout;
   ui_file *stream = cli_out_set_stream(cli_uiout, kvt_stdout);
   kvt_setup_readline();
+  // Logging goes on over the new streams.
+  logging_resume_streams();
   // Follow the new standard output unless the console had been pointed
   // elsewhere.
   cli_out_set_stream(cli_uiout, stream == old_stdout ? kvt_stdout : stream);
@@ -34,13 +37,18 @@ static int cli_interpreter_display_prompt_p(void *) {
 static kvt_exception cli_interpreter_exec(void *, const char *command_str) {
   char *str = static_cast<char *>(alloca(strlen(command_str) + 1));
   strcpy(str, command_str);
-  ui_file *old_stream = cli_out_set_stream(cli_uiout, kvt_stdout);
+  ui_file *const stream = kvt_stdout;
+  ui_file *old_stream = cli_out_set_stream(cli_uiout, stream);
   kvt_exception result =
       kvt_catch(cli_uiout, mask_all, [&] {
         execute_command(str, 1);
         do_cleanups(nullptr);
       });
-  cli_out_set_stream(cli_uiout, old_stream);
+  // A command that started or ended a redirection (logging) left its own
+  // stream on top, which stays; the one it ended may be gone.
+  ui_file *now = cli_out_set_stream(cli_uiout, old_stream);
+  if (now != stream)
+    cli_out_set_stream(cli_uiout, now);
   exception_print(kvt_stderr, result);
   return result;
 }

@@ -148,8 +148,10 @@ int cli_redirect(ui_out *u, ui_file *outstream) {
   cli_out_data *data = data_of(u);
   if (outstream != nullptr)
     VEC_ui_filep_safe_push(&data->streams, outstream);
-  else
+  else if (VEC_ui_filep_length(data->streams) > 1)
     VEC_ui_filep_pop(data->streams);
+  else
+    return -1; // no redirection to end: the builder's own stream stays
   return 0;
 }
 

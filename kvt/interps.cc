@@ -209,6 +209,7 @@ static void interpreter_exec_cmd(char *args, int) {
     kvt_exception e = interp_exec(interp_to_use, prules[i]);
     if (e.reason < 0) {
       interp_set(old_interp, 0);
+      logging_resume_streams();
       interp_set_quiet(interp_to_use, use_quiet);
       interp_set_quiet(old_interp, old_quiet);
       error(_("error in command: \"%s\"."), prules[i]);
@@ -216,6 +217,7 @@ static void interpreter_exec_cmd(char *args, int) {
   }
 
   interp_set(old_interp, 0);
+  logging_resume_streams();
   interp_set_quiet(interp_to_use, use_quiet);
   interp_set_quiet(old_interp, old_quiet);
 }

@@ -153,8 +153,16 @@ void execute_command(char *p, int from_tty) {
   check_frame_language_change();
 }
 
+static int capture_depth;
+
+int command_output_captured(void) { return capture_depth > 0; }
+
+static void end_capture(void *) { capture_depth--; }
+
 char *execute_command_to_string(char *p, int from_tty) {
   cleanup *cleanup = set_batch_flag_and_make_cleanup_restore_page_info();
+  capture_depth++;
+  make_cleanup(end_capture, nullptr);
   ui_file *str_file = mem_fileopen();
   make_cleanup_ui_file_delete(str_file);
   make_cleanup_restore_ui_file(&kvt_stdout);
@@ -600,6 +608,9 @@ void set_verbose(char *, int, cmd_list_element *c) {
     registered_docs[0] = c->doc;
     registered_docs[1] = showcmd->doc;
   }
+  // The texts below are nobody's to free.
+  c->flags &= ~MALLOCED_DOC;
+  showcmd->flags &= ~MALLOCED_DOC;
   if (info_verbose) {
     c->doc = "Set verbose printing of informational messages.";
     showcmd->doc = "Show verbose printing of informational messages.";

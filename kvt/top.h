@@ -65,6 +65,8 @@ struct printer_callout {
 // What every command does first: values of the last one are freed.
 void prepare_execute_command(void);
 char *execute_command_to_string(char *p, int from_tty);
+// Whether a command's output is being captured by execute_command_to_string.
+int command_output_captured(void);
 // Expands the history references of the input line in *BUFFER (a block of
 // *LENGTH bytes whose text ends at *END), showing the result; the block may
 // move.  Returns 0 when the expansion failed.

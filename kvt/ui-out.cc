@@ -457,8 +457,7 @@ void ui_out_flush(ui_out *u) {
 int ui_out_redirect(ui_out *u, ui_file *outstream) {
   if (!u->impl->redirect)
     return -1;
-  u->impl->redirect(u, outstream);
-  return 0;
+  return u->impl->redirect(u, outstream);
 }
 
 ui_out_stream *ui_out_stream_new(ui_out *u) {

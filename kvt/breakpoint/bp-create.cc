@@ -510,8 +510,6 @@ static void until_break_command_continuation(void *arg) {
 }
 
 void until_break_command(char *arg, int, int anywhere) {
-  frame_record *frame = get_selected_frame(nullptr);
-  clear_proceed_status();
   program_space *pspace;
   CORE_ADDR pc;
   symtab *s;
@@ -529,6 +527,9 @@ void until_break_command(char *arg, int, int anywhere) {
   resolve_sal_pc(&sal);
   if (sal.pspace == nullptr)
     sal.pspace = current_program_space;
+  // The frame after the location, whose address may call the program.
+  frame_record *frame = get_selected_frame(nullptr);
+  clear_proceed_status();
   breakpoint *b = set_momentary_breakpoint(get_frame_arch(frame), sal,
                                            anywhere ? null_frame_id : get_stack_frame_id(frame),
                                            bp_until);

@@ -49,6 +49,9 @@ void cd_command(char *dir, int from_tty);
 void shell_escape(char *arg, int from_tty);
 void info_command(char *arg, int from_tty);
 void show_command(char *arg, int from_tty);
+// While logging, points the five output streams at logging's stream again
+// (a switch back to the console made them the standard streams).
+void logging_resume_streams(void);
 
 // The serial line's speed ("set remotebaud", -1 for the line's own) and
 // the remote protocol's time limit in seconds ("set remotetimeout").

@@ -150,8 +150,12 @@ cmd_list_element *add_cmd(const char *name, enum command_class theclass, cmd_cfu
   // The element replaced may have taken others with it (its destroyer).
   if (*place != replaced)
     place = find_cmd_place(name, list);
-  for (iter = c->aliases; iter; iter = iter->alias_chain)
+  // The aliases now stand for the new command, with its help: the old
+  // command's may have gone with it.
+  for (iter = c->aliases; iter; iter = iter->alias_chain) {
     iter->cmd_pointer = c;
+    iter->doc = doc;
+  }
   if (c->hook_pre)
     c->hook_pre->hookee_pre = c;
   if (c->hookee_pre)

@@ -1,5 +1,6 @@
 // Output logging: copy or redirect everything printed to a log file.
 #include "kvt/cli/cli-cmds.h"
+#include "kvt/top.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 
@@ -17,11 +18,22 @@ char *logging_filename;
 int logging_overwrite;
 int logging_redirect;
 ui_file *logging_no_redirect_file;
+// The stream logging put in place of the five (the tee or the file): what
+// it deletes, whatever an interpreter's switch has since put in their place.
+ui_file *logging_stream;
+// The output builder redirected to that stream, or null when it refused:
+// its redirection is the one to end, whatever builder is current then.
+ui_out *logging_uiout;
 
 void set_all_streams(ui_file *f) {
   kvt_stdout = kvt_stderr = kvt_stdlog = kvt_stdtarg = kvt_stdtargerr = f;
 }
 } // namespace
+
+void logging_resume_streams(void) {
+  if (saved_filename != nullptr)
+    set_all_streams(logging_stream);
+}
 
 static void show_logging_filename(ui_file *file, int, cmd_list_element *, const char *value) {
   fprintf_filtered(file, _("The current logfile is \"%s\".\n"), value);
@@ -43,8 +55,20 @@ static void set_logging_overwrite(char *, int, cmd_list_element *) {
             saved_filename);
 }
 
+// Logging replaces the streams that a captured command's output goes to,
+// which the capture puts back when the command ends: the two cannot nest.
+static void check_not_captured(void) {
+  if (command_output_captured())
+    error(_("Cannot change logging while a command's output is captured."));
+}
+
 static void set_logging_redirect(char *, int from_tty, cmd_list_element *) {
   ui_file *output, *new_logging_no_redirect_file;
+  if (saved_filename != nullptr && (logging_redirect != 0) == (logging_no_redirect_file != nullptr) &&
+      command_output_captured()) {
+    logging_redirect = !logging_redirect;
+    check_not_captured();
+  }
   if (saved_filename == nullptr ||
       (logging_redirect != 0 && logging_no_redirect_file == nullptr) ||
       (logging_redirect == 0 && logging_no_redirect_file != nullptr))
@@ -57,21 +81,23 @@ static void set_logging_redirect(char *, int from_tty, cmd_list_element *) {
     if (from_tty)
       fprintf_unfiltered(saved_output.out, "Redirecting output to %s.\n", logging_filename);
     // The tee is gone once every stream points at the file.
-    make_cleanup_ui_file_delete(kvt_stdout);
+    make_cleanup_ui_file_delete(logging_stream);
   } else {
     kvt_assert(logging_no_redirect_file == NULL);
-    output = tee_file_new(saved_output.out, 0, kvt_stdout, 0);
+    output = tee_file_new(saved_output.out, 0, logging_stream, 0);
     if (output == nullptr)
       perror_with_name(_("set logging"));
-    new_logging_no_redirect_file = kvt_stdout;
+    new_logging_no_redirect_file = logging_stream;
     if (from_tty)
       fprintf_unfiltered(saved_output.out, "Copying output to %s.\n", logging_filename);
   }
 
   set_all_streams(output);
+  logging_stream = output;
   logging_no_redirect_file = new_logging_no_redirect_file;
 
-  if (ui_out_redirect(uiout, nullptr) < 0 || ui_out_redirect(uiout, output) < 0)
+  if (logging_uiout == nullptr || ui_out_redirect(logging_uiout, nullptr) < 0 ||
+      ui_out_redirect(logging_uiout, output) < 0)
     warning(_("Current output protocol does not support redirection"));
 }
 
@@ -93,8 +119,9 @@ static void pop_output_files(void) {
   kvt_stdtarg = saved_output.targ;
   kvt_stdtargerr = saved_output.targerr;
   saved_output = {};
-  if (ui_out_redirect(uiout, nullptr) < 0)
+  if (logging_uiout == nullptr || ui_out_redirect(logging_uiout, nullptr) < 0)
     warning(_("Current output protocol does not support redirection"));
+  logging_uiout = nullptr;
 }
 
 static void handle_redirections(int from_tty) {
@@ -136,12 +163,16 @@ static void handle_redirections(int from_tty) {
   saved_output.targerr = kvt_stdtargerr;
 
   set_all_streams(output);
+  logging_stream = output;
 
   if (ui_out_redirect(uiout, output) < 0)
     warning(_("Current output protocol does not support redirection"));
+  else
+    logging_uiout = uiout;
 }
 
 static void set_logging_on(char *args, int from_tty) {
+  check_not_captured();
   char *rest = args;
   if (rest && *rest) {
     xfree(logging_filename);
@@ -153,11 +184,13 @@ static void set_logging_on(char *args, int from_tty) {
 static void set_logging_off(char *, int from_tty) {
   if (saved_filename == nullptr)
     return;
-  ui_file *current = kvt_stdout;
-  // In copying mode the current stream is the tee over the saved output
-  // and the file; the file itself is deleted with the saved state.
+  check_not_captured();
+  // In copying mode logging's stream is the tee over the saved output and
+  // the file; the file itself is deleted with the saved state.
+  ui_file *current = logging_stream;
   ui_file *file = logging_no_redirect_file;
   logging_no_redirect_file = nullptr;
+  logging_stream = nullptr;
   ui_file_delete(current);
   if (file != nullptr)
     ui_file_delete(file);

@@ -70,6 +70,10 @@ void add_setshow_cmd_full(const char *name, enum command_class theclass, var_typ
   cmd_list_element *show =
       add_set_or_show_cmd(name, show_cmd, theclass, var_type, var, full_show_doc, show_list);
   show->show_value_func = show_func;
+  // Both own their texts: a setting made again under the name (a Python
+  // parameter) frees them.
+  set->flags |= MALLOCED_DOC;
+  show->flags |= MALLOCED_DOC;
   if (set_result != nullptr)
     *set_result = set;
   if (show_result != nullptr)

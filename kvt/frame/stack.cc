@@ -695,12 +695,15 @@ static void print_frame_local_vars(frame_record *frame, int num_tabs, ui_file *s
 static void backtrace_command_1(char *count_exp, int show_locals, int from_tty) {
   if (!target_has_stack)
     error(_("No stack."));
+  // The count first: its expression may call the program, which gives up
+  // the frames.
+  int count = -1;
+  if (count_exp != nullptr)
+    count = longest_to_int_saturated(parse_and_eval_long(count_exp));
   frame_record *trailing = get_current_frame();
   // The walk out to the outermost frames, which must live while they print.
   std::optional<frame_walk> walk;
-  int count;
   if (count_exp != nullptr) {
-    count = longest_to_int_saturated(parse_and_eval_long(count_exp));
     if (count < 0) {
       // The outermost -COUNT frames: the depth of the stack first, then a
       // walk out to the first of them.  Neither keeps the frames it
@@ -716,8 +719,7 @@ static void backtrace_command_1(char *count_exp, int show_locals, int from_tty) 
       trailing = walk->frame();
       count = -1;
     }
-  } else
-    count = -1;
+  }
 
   if (info_verbose) {
     // Read every frame's symbols first, so that the reading messages do not
@@ -912,6 +914,9 @@ static void return_command(char *retval_exp, int from_tty) {
       return_type = value_type(return_value);
     }
     do_cleanups(old_chain);
+    // The expression may have called the program, giving up the frames:
+    // the call put back the one selected.
+    thisframe = get_selected_frame("No selected frame.");
     CHECK_TYPEDEF(return_type);
     return_value = value_cast(return_type, return_value);
     // The value may live in the frame about to be popped: read it now.
@@ -982,8 +987,9 @@ struct function_bounds {
 static void func_command(char *arg, int) {
   if (arg == nullptr)
     return;
-  frame_record *frame = get_current_frame();
   symtabs_and_lines sals = decode_line_spec_1(arg, 1);
+  // After the line, whose address may call the program.
+  frame_record *frame = get_current_frame();
   function_bounds *func_bounds =
       static_cast<function_bounds *>(xmalloc(sizeof(function_bounds) * sals.nelts));
   cleanup *cleanups = make_cleanup(xfree, func_bounds);

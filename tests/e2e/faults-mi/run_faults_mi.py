@@ -12,7 +12,9 @@ masked transcript with golden/CASE.out (KVT_UPDATE_GOLDEN=1 writes it).
 """
 
 import os
+import shutil
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -22,10 +24,11 @@ import run_mi  # noqa: E402
 from run_mi import START  # noqa: E402
 
 
-def scripted(ctx, elf, batches):
+def scripted(ctx, elf, batches, **kw):
     # The goldens live here, beside this runner.
     run_mi.scripted(ctx, elf, batches,
-                    name=os.path.relpath(os.path.join(HERE, 'golden', ctx.case), os.path.join(MI, 'golden')))
+                    name=os.path.relpath(os.path.join(HERE, 'golden', ctx.case), os.path.join(MI, 'golden')),
+                    **kw)
 
 
 def case_changed_registers(ctx):
@@ -289,6 +292,29 @@ def case_nested_tokens(ctx):
     lines = [l for l in s.transcript if not l.startswith(('~"Loading section', '~"Transfer rate', '~"Start address'))]
     run_mi.finish(ctx, s, lines,
                   name=os.path.relpath(os.path.join(HERE, 'golden', ctx.case), os.path.join(MI, 'golden')))
+
+def case_logging_console(ctx):
+    # Logging started by the front end, whose builder takes no redirection,
+    # then redirected and ended by console commands, which end only the
+    # redirection logging made (the console's builder had none), and
+    # started again there: every answer comes, and the log holds what the
+    # console printed while it was on.
+    tmp = tempfile.mkdtemp(prefix='mi-logging-')
+    ctx.cleanups.append(lambda: shutil.rmtree(tmp, ignore_errors=True))
+    log = os.path.join(tmp, 'log.txt')
+    scripted(ctx, 'elf/sample-arm4t.elf', [
+        (['-kvt-set logging file ' + log, '-kvt-set logging on', '-interpreter-exec console "print 1"',
+          '-interpreter-exec console "set logging redirect on"', '-data-evaluate-expression 2',
+          '-interpreter-exec console "set logging off"', '-interpreter-exec console "print 3"',
+          '-interpreter-exec console "set logging on"', '-interpreter-exec console "print 4"',
+          '-interpreter-exec console "set logging redirect off"', '-kvt-set logging off',
+          '-interpreter-exec console "print 5"'], 0),
+    ], extra_masks=[(tmp, '@TMP@')])
+    with open(log) as f:
+        logged = f.read()
+    assert logged == ('warning: Current output protocol does not support redirection\n$1 = 1\n'
+                      'warning: Current output protocol does not support redirection\n$3 = 4\n'), logged
+
 
 if __name__ == '__main__':
     sys.exit(run_mi.main(globals()))
