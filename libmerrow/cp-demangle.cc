@@ -1578,6 +1578,7 @@ struct d_print_info {
   size_t cap;      // bytes at BUF, one of them kept for the terminating NUL
   size_t fast_end; // appends that end at or before this take the short path
   size_t flushed;  // characters already handed to the callback
+  size_t max_len;  // the most characters the text may have
   // The last character printed is read back from BUF; these cover where
   // it is not there: the text handed over before BUF, and a length that a
   // list's trailing separators were taken back to (the ' ' of ", " counts).
@@ -1660,7 +1661,7 @@ void d_print_set_fast_end(d_print_info *dpi) {
     return;
   }
   size_t room = dpi->cap - 1;
-  size_t limit = D_MAX_PRINT_LENGTH - dpi->flushed;
+  size_t limit = dpi->max_len - dpi->flushed;
   dpi->fast_end = room < limit ? room : limit;
 }
 
@@ -1731,7 +1732,7 @@ void d_print_finish(d_print_info *dpi) {
 __attribute__((noinline)) void d_append_buffer_slow(d_print_info *dpi, const char *s, size_t l) {
   if (dpi->demangle_failure || dpi->sink_failure)
     return;
-  if (dpi->flushed + dpi->len + l > D_MAX_PRINT_LENGTH) {
+  if (dpi->flushed + dpi->len + l > dpi->max_len) {
     d_print_error(dpi);
     return;
   }
@@ -1832,6 +1833,7 @@ void d_print_init(d_print_info *dpi, int options, demangle_callbackref callback,
   dpi->options = options;
   dpi->len = 0;
   dpi->flushed = 0;
+  dpi->max_len = D_MAX_PRINT_LENGTH;
   dpi->direct = nullptr;
   dpi->sink_failure = 0;
   dpi->buf = dpi->own_buf;
@@ -3121,6 +3123,12 @@ int d_print_tree(int options, const comp *dc, demangle_callbackref callback, voi
   if (src != nullptr) {
     dpi.src_begin = (uintptr_t)src;
     dpi.src_end = (uintptr_t)src + src_len;
+    // Back references let a short name print exponentially long text; a
+    // symbol table of such names would fill memory.  Real names print a
+    // few times, at most some tens of times, their length.
+    constexpr size_t growth = D_MAX_PRINT_GROWTH, least = D_MIN_PRINT_LENGTH, most = D_MAX_PRINT_LENGTH;
+    dpi.max_len = src_len < least / growth ? least : src_len > most / growth ? most : src_len * growth;
+    d_print_set_fast_end(&dpi);
   }
   d_print_comp(&dpi, dc);
   d_print_finish(&dpi);

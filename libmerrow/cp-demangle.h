@@ -12,7 +12,11 @@
 enum {
   D_MAX_PARSE_DEPTH = 1024,
   D_MAX_PRINT_DEPTH = 2048,
-  D_MAX_PRINT_LENGTH = 1 << 20
+  D_MAX_PRINT_LENGTH = 1 << 20,
+  // A mangled name prints at most D_MAX_PRINT_GROWTH times its length, and
+  // never less than D_MIN_PRINT_LENGTH nor more than D_MAX_PRINT_LENGTH.
+  D_MAX_PRINT_GROWTH = 256,
+  D_MIN_PRINT_LENGTH = 1 << 14
 };
 
 struct d_standard_sub_info {

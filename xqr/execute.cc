@@ -197,6 +197,22 @@ int execute() {
     return p;
   };
 
+  // A "|" word stands between two commands: one that starts the line, ends
+  // it or follows another would leave a command without a program, so it
+  // goes.
+  if (argbuf != nullptr) {
+    auto bar = [](const char *w) { return std::strcmp(w, "|") == 0; };
+    unsigned kept = 0;
+    for (unsigned i = 0; i < argbuf->num; i++)
+      if (!bar(argbuf->vec[i]) || (kept != 0 && !bar(argbuf->vec[kept - 1])))
+        argbuf->vec[kept++] = argbuf->vec[i];
+    if (kept != 0 && bar(argbuf->vec[kept - 1]))
+      kept--;
+    argbuf->num = kept;
+    if (kept == 0)
+      return 0;
+  }
+
   const char *wrapper_string = global_options.slots[VAR_wrapper].string;
   if (wrapper_string != nullptr && argbuf != nullptr && argbuf->num != 0) {
     char *found = find_a_file(&exec_prefixes, argbuf->vec[0], X_OK, false);

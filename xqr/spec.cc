@@ -58,6 +58,41 @@ const char *keep(std::string s) {
   return kept_texts.back().c_str();
 }
 
+// Spec texts nest through %(NAME), brace bodies and the results of spec
+// functions, and a spec file can make that endless (a spec that names
+// itself), deeper than the stack, or exponential (each spec naming the next
+// twice).  No real spec comes near these limits: one expansion from the top
+// nests at most max_spec_depth deep and reads at most max_spec_chars
+// characters of spec text in all.
+constexpr int max_spec_depth = 200;
+constexpr size_t max_spec_chars = size_t(1) << 20;
+int spec_depth = 0;
+size_t spec_chars = 0;
+
+// The start of SPEC for a message: a spec text can be long.
+std::string spec_lead(const char *spec) {
+  size_t n = strcspn(spec, "\n");
+  return n > 40 ? std::string(spec, 40) + "..." : std::string(spec, n);
+}
+
+// Counts one level of spec nesting for its lifetime; the driver stops with
+// a fatal error past either limit.
+struct spec_nesting {
+  explicit spec_nesting(const char *spec) {
+    if (spec_depth++ == 0)
+      spec_chars = 0;
+    spec_chars += std::strlen(spec);
+    if (spec_depth > max_spec_depth)
+      over = "spec %qs nested too deeply";
+    else if (spec_chars > max_spec_chars)
+      over = "spec %qs expands too far";
+  }
+  ~spec_nesting() { --spec_depth; }
+  spec_nesting(const spec_nesting &) = delete;
+  spec_nesting &operator=(const spec_nesting &) = delete;
+  const char *over = nullptr;
+};
+
 bool use_pipes() { return global_options.slots[VAR_pipe].value != 0; }
 
 void clear_marks() {
@@ -562,6 +597,9 @@ void temporary_name(char c, const char *&p, const char *spec) {
       temp_names = t;
     }
     char *name = pex_make_temp_file(suffix.c_str());
+    // Recorded under its own name now: the word it goes into may carry
+    // more characters ("%g)"), or never be stored when expansion stops.
+    record_temp_file(name, 1, 0);
     t->filename = name;
     std::free(name);
     temp_filename = keep(t->filename);
@@ -643,6 +681,9 @@ int do_spec_2(const char *spec) {
 }
 
 int do_spec_1(const char *spec, int inswitch, const char *soft_matched_part) {
+  spec_nesting nested(spec);
+  if (nested.over != nullptr)
+    fatal_error(nested.over, spec_lead(spec).c_str());
   const char *p = spec;
   int c;
   while ((c = *p++) != '\0') {
@@ -1065,7 +1106,30 @@ int check_live_switch(int switchnum, int prefix_length) {
   return 1;
 }
 
+// Marks every switch that some spec's patterns name, so that only the
+// others are reported as unrecognised.
+void validate_all_switches() {
+  auto scan = [](const char *p) {
+    if (p == nullptr)
+      return;
+    char c;
+    while ((c = *p++) != '\0')
+      if (c == '%' && (*p == '{' || *p == '<' || (*p == 'W' && *++p == '{')))
+        validate_switches(p + 1);
+  };
+  for (int i = 0; i < n_compilers; i++) {
+    scan(compilers[i].spec);
+    scan(compilers[i].cpp_spec);
+  }
+  for (spec_entry *sl = specs; sl != nullptr; sl = sl->next)
+    scan(*sl->ptr_spec);
+  scan(link_command_spec);
+}
+
 const char *validate_switches(const char *start) {
+  spec_nesting nested(start);
+  if (nested.over != nullptr)
+    fatal_error(nested.over, spec_lead(start).c_str());
   const char *p = start;
   auto skip_white = [&]() {
     while (*p == ' ' || *p == '\t')

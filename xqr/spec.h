@@ -21,6 +21,7 @@ void do_self_spec(const char *spec);
 void give_switch(int switchnum, int omit_first_word);
 int check_live_switch(int switchnum, int prefix_length);
 const char *validate_switches(const char *start);
+void validate_all_switches();
 void end_going_arg();
 
 #endif

@@ -353,8 +353,10 @@ void read_specs(const char *filename, bool main_p, bool user_p) {
       p1++;
     if (*p1 != ':')
       fatal_error("specs file malformed after %ld characters", static_cast<long>(p1 - buffer));
+    // The name's trailing blanks go; the blanks before it were skipped
+    // already, so a name of blanks alone is empty.
     char *p2 = p1;
-    while (p2 > buffer && (p2[-1] == ' ' || p2[-1] == '\t'))
+    while (p2 > p && (p2[-1] == ' ' || p2[-1] == '\t'))
       p2--;
     char *suffix = keep(p, static_cast<size_t>(p2 - p));
     p = skip_whitespace(p1 + 1);

@@ -112,24 +112,6 @@ const char *single_word_spec(const char *name, const char *error_text) {
   return nullptr;
 }
 
-void validate_all_switches() {
-  auto scan = [](const char *p) {
-    if (p == nullptr)
-      return;
-    char c;
-    while ((c = *p++) != '\0')
-      if (c == '%' && (*p == '{' || *p == '<' || (*p == 'W' && *++p == '{')))
-        validate_switches(p + 1);
-  };
-  for (int i = 0; i < n_compilers; i++) {
-    scan(compilers[i].spec);
-    scan(compilers[i].cpp_spec);
-  }
-  for (spec_entry *sl = specs; sl != nullptr; sl = sl->next)
-    scan(*sl->ptr_spec);
-  scan(link_command_spec);
-}
-
 } // namespace
 
 // The expanded argument vector, referred to until the end.

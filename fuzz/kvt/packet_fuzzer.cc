@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   input_pos = 0;
   end_is_eof = flags & 2;
   remote_desc = memory_line;
+  // A closed line fails every exchange until a new connection forgets it:
+  // each input is one.
+  remote_forget_lost_line();
   remote_state *rs = get_remote_state();
   remote_reset_features();
   rs->ack_disabled = flags & 1;

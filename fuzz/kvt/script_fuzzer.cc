@@ -1,5 +1,5 @@
 // Command files: the input is read and run as a script, with user commands,
-// hooks, if/while bodies and "source".  "source" of any name reads the input
+// hooks, if/while bodies, "source" and the expression commands.  "source" of any name reads the input
 // again, so a script can source itself.  Commands that act on the world
 // outside (shell, make, cd, quit, logging files, maintenance) do nothing
 // here.  Each input runs on a thread with a small stack, so deep recursion
@@ -49,10 +49,13 @@ void neutralize(cmd_list_element *list) {
 }
 
 // The kept commands as they were before any input, so that an input that
-// redefines one ("define define") leaves the next input the real one.
-const char *const kept[] = {"apropos", "complete", "define", "document", "dont-repeat",
-                            "echo", "help", "if", "info", "interpreter-exec", "pwd",
-                            "set", "show", "source", "while"};
+// redefines one ("define define") leaves the next input the real one.  The
+// expression commands stay, since hooks and user commands run around them
+// and they only read the session's own state.
+const char *const kept[] = {"apropos", "call", "complete", "define", "document",
+                            "dont-repeat", "echo", "help", "if", "info",
+                            "interpreter-exec", "output", "print", "printf", "ptype",
+                            "pwd", "set", "show", "source", "whatis", "while"};
 constexpr size_t kept_count = sizeof kept / sizeof kept[0];
 cmd_list_element saved[kept_count];
 

@@ -57,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   remote_desc = serial_open("pc");
   if (remote_desc == nullptr)
     return 0;
+  // The end of the last input closed the line, and a lost line fails
+  // every exchange until a new connection forgets it: this is one.
+  remote_forget_lost_line();
   // Replies are taken without acknowledgements, so that every input byte
   // is a reply's.
   get_remote_state()->ack_disabled = 1;

@@ -93,6 +93,26 @@ static char symbol_leading_char(objfile *objfile) {
   return abfd != nullptr ? abfd->target->symbol_leading_char : '\0';
 }
 
+namespace {
+
+// The object file's record of SECTION, or null.  The records follow the
+// file's section list, whose sections the object-file library only ever
+// appends, with rising indexes: a binary search by index finds it, where
+// an object of tens of thousands of sections has as many symbols.
+obj_section *find_objfile_section(objfile *objfile, oxl_section *section) {
+  obj_section *lo = objfile->sections, *hi = objfile->sections_end;
+  while (lo < hi) {
+    obj_section *mid = lo + (hi - lo) / 2;
+    if (mid->the_oxl_section->index < section->index)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo < objfile->sections_end && lo->the_oxl_section == section ? lo : nullptr;
+}
+
+} // namespace
+
 minimal_symbol *prim_record_minimal_symbol_full(const char *name, int name_len, int copy_name,
                                                 CORE_ADDR address, minimal_symbol_type ms_type,
                                                 int section, oxl_section *oxl_section,
@@ -122,14 +142,8 @@ minimal_symbol *prim_record_minimal_symbol_full(const char *name, int name_len, 
   msymbol->address = address;
   msymbol->section = static_cast<short>(section);
   msymbol->obj_sect = nullptr;
-  if (oxl_section != nullptr) {
-    obj_section *s;
-    ALL_OBJFILE_OSECTIONS(objfile, s)
-    if (s->the_oxl_section == oxl_section) {
-      msymbol->obj_sect = s;
-      break;
-    }
-  }
+  if (oxl_section != nullptr)
+    msymbol->obj_sect = find_objfile_section(objfile, oxl_section);
   msymbol->type = static_cast<unsigned char>(ms_type);
   msym_bunch_index++;
   msym_count++;

@@ -689,11 +689,12 @@ static bool objfile_relocate1(objfile *objfile, const CORE_ADDR *new_offsets) {
 
   // The executable's section table follows, so memory reads from the file
   // find the moved sections.
+  std::vector<section_move> moves;
   obj_section *s;
   ALL_OBJFILE_OSECTIONS(objfile, s) {
-    exec_set_section_address(objfile->obfd->filename, static_cast<int>(s->the_oxl_section->index),
-                             obj_section_addr(s));
+    moves.push_back({static_cast<int>(s->the_oxl_section->index), obj_section_addr(s)});
   }
+  exec_set_section_addresses(objfile->obfd->filename, moves);
   return true;
 }
 

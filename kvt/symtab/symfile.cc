@@ -344,8 +344,11 @@ void init_objfile_sect_indices(objfile *objfile) {
 namespace {
 
 // Gives SECT the lowest address from *LOWEST, aligned to the section, that
-// overlaps no section placed so far.
-void place_section(oxl *abfd, oxl_section *sect, CORE_ADDR *offsets, CORE_ADDR *lowest) {
+// overlaps no section placed so far.  Sections are placed upwards from
+// *LOWEST, so only those whose places were given beforehand (FIXED) can be
+// in the way: looking only at them keeps a file of many sections linear.
+void place_section(oxl_section *sect, CORE_ADDR *offsets, const std::vector<oxl_section *> &fixed,
+                   CORE_ADDR *lowest) {
   if (offsets[sect->index] != 0)
     return;
   CORE_ADDR align = CORE_ADDR(1) << sect->alignment_power;
@@ -353,16 +356,12 @@ void place_section(oxl *abfd, oxl_section *sect, CORE_ADDR *offsets, CORE_ADDR *
   bool done;
   do {
     done = true;
-    for (oxl_section *cur = abfd->sections; cur != nullptr; cur = cur->next) {
-      int indx = static_cast<int>(cur->index);
-      if (cur == sect)
+    for (oxl_section *cur : fixed) {
+      CORE_ADDR at = offsets[cur->index];
+      if (cur == sect || at == 0)
         continue;
-      if ((cur->flags & SEC_ALLOC) == 0)
-        continue;
-      if (offsets[indx] == 0)
-        continue;
-      if (start_addr + sect->size > offsets[indx] && start_addr < offsets[indx] + cur->size) {
-        start_addr = offsets[indx] + cur->size;
+      if (start_addr + sect->size > at && start_addr < at + cur->size) {
+        start_addr = at + cur->size;
         start_addr = (start_addr + align - 1) & -align;
         done = false;
         break;
@@ -392,19 +391,24 @@ void default_symfile_offsets(objfile *objfile, section_addr_info *addrs) {
     if (cur == nullptr) {
       CORE_ADDR *offsets = objfile->section_offsets;
       CORE_ADDR lowest = 0;
+      std::vector<oxl_section *> fixed;
+      for (cur = abfd->sections; cur != nullptr; cur = cur->next)
+        if ((cur->flags & SEC_ALLOC) != 0 && offsets[cur->index] != 0)
+          fixed.push_back(cur);
       for (cur = abfd->sections; cur != nullptr; cur = cur->next)
         if ((cur->flags & SEC_ALLOC) != 0)
-          place_section(abfd, cur, offsets, &lowest);
+          place_section(cur, offsets, fixed, &lowest);
+      std::vector<section_move> moves;
       for (cur = abfd->sections; cur != nullptr; cur = cur->next) {
         if ((cur->flags & SEC_ALLOC) == 0)
           continue;
         cur->vma = offsets[cur->index];
         cur->lma = offsets[cur->index];
         cur->bits |= SEC_BIT_USER_SET_VMA;
-        exec_set_section_address(abfd->filename, static_cast<int>(cur->index),
-                                 offsets[cur->index]);
+        moves.push_back({static_cast<int>(cur->index), offsets[cur->index]});
         offsets[cur->index] = 0;
       }
+      exec_set_section_addresses(abfd->filename, moves);
     }
   }
   init_objfile_sect_indices(objfile);

@@ -3,11 +3,14 @@
 
 #include "kvt/target/exec.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <readline/tilde.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/infrun/infrun.h"
@@ -368,14 +371,37 @@ static void set_section_command(char *args, int from_tty) {
   error(_("Section %.*s not found"), static_cast<int>(seclen), secname);
 }
 
-void exec_set_section_address(const char *filename, int index, CORE_ADDR address) {
-  target_section_table *table = current_target_sections;
-  for (target_section *p = table->sections; p < table->sections_end; p++)
-    if (strcmp(filename, p->the_oxl->filename) == 0 &&
-        index == static_cast<int>(p->the_oxl_section->index)) {
-      p->endaddr += address - p->addr;
-      p->addr = address;
+void exec_set_section_addresses(const char *filename, const std::vector<section_move> &moves) {
+  int most = -1;
+  for (const section_move &m : moves)
+    most = std::max(most, m.index);
+  if (most < 0)
+    return;
+  std::vector<CORE_ADDR> address(static_cast<size_t>(most) + 1);
+  std::vector<bool> moved(static_cast<size_t>(most) + 1);
+  for (const section_move &m : moves)
+    if (m.index >= 0) {
+      address[static_cast<size_t>(m.index)] = m.address;
+      moved[static_cast<size_t>(m.index)] = true;
     }
+  // A file's sections lie together in the table: its name is compared once
+  // for each run of them.
+  const oxl *named = nullptr, *other = nullptr;
+  target_section_table *table = current_target_sections;
+  for (target_section *p = table->sections; p < table->sections_end; p++) {
+    int index = static_cast<int>(p->the_oxl_section->index);
+    if (index < 0 || index > most || !moved[static_cast<size_t>(index)] || p->the_oxl == other)
+      continue;
+    if (p->the_oxl != named) {
+      if (strcmp(filename, p->the_oxl->filename) != 0) {
+        other = p->the_oxl;
+        continue;
+      }
+      named = p->the_oxl;
+    }
+    p->endaddr += address[static_cast<size_t>(index)] - p->addr;
+    p->addr = address[static_cast<size_t>(index)];
+  }
 }
 
 static int ignore(kvtarch *, bp_target_info *) { return 0; }

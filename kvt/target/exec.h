@@ -4,6 +4,8 @@
 #ifndef KVT_TARGET_EXEC_H
 #define KVT_TARGET_EXEC_H
 
+#include <vector>
+
 #include "kvt/format.h"
 
 struct oxl;
@@ -41,7 +43,15 @@ void remove_target_sections(oxl *file);
 int section_table_xfer_memory_partial(unsigned char *readbuf, const unsigned char *writebuf,
                                       ULONGEST offset, LONGEST len, target_section *sections,
                                       target_section *sections_end, const char *section_name);
-void exec_set_section_address(const char *filename, int index, CORE_ADDR address);
+// A section of an object file, by its index, and the address it moves to.
+struct section_move {
+  int index;
+  CORE_ADDR address;
+};
+// Moves the sections of FILENAME in the executable's section table as MOVES
+// say (a later move of the same section wins), in one pass over the table:
+// a relocatable object can have tens of thousands of sections.
+void exec_set_section_addresses(const char *filename, const std::vector<section_move> &moves);
 void exec_set_find_memory_regions(int (*func)(int (*)(CORE_ADDR, unsigned long, int, int, int,
                                                       void *),
                                               void *));

@@ -1,7 +1,8 @@
 // Hostile names: deep nesting, exponential expansion through back
 // references and long inputs end in the failure result, quickly, never in a
 // crash.  The limits: parser and older-grammar recursion (1024 and 256
-// levels), printer recursion (2048 levels) and 1 MiB of printed text.
+// levels), printer recursion (2048 levels) and printed text of 256 times the
+// name's length, at least 16 KiB and at most 1 MiB.
 #include "libmerrow/demangle.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,28 @@ TEST(DemangleLimits, ExponentialSubstitutionsAreCut) {
   char *r = cplus_demangle_v3(small.c_str(), DMGL_PARAMS);
   ASSERT_NE(r, nullptr);
   free(r);
+}
+
+// A symbol table of short names whose back references double the text at
+// each level would fill memory a few hundred kilobytes at a time; real names
+// that repeat long types still print in full.
+TEST(DemangleLimits, TextGrowsWithTheName) {
+  std::string name = "_Z1f1a";
+  for (int i = 0; i < 14; ++i)
+    name += "Fv" + seq_id(i) + seq_id(i) + "E";
+  EXPECT_EQ(cplus_demangle_v3(name.c_str(), DMGL_PARAMS), nullptr) << name;
+  std::string strings = "_Z1f";
+  for (int i = 0; i < 2000; ++i)
+    strings += "Ss";
+  std::string map = "_Z1fSt3mapISsSsSt4lessISsESaISt4pairIKSsSsEEE";
+  for (int i = 0; i < 300; ++i)
+    map += "S5_";
+  for (const std::string &real : {strings, map}) {
+    char *r = cplus_demangle_v3(real.c_str(), DMGL_PARAMS | DMGL_VERBOSE);
+    ASSERT_NE(r, nullptr) << real;
+    EXPECT_GT(std::string(r).size(), 16u * real.size());
+    free(r);
+  }
 }
 
 TEST(DemangleLimits, OlderGrammarRepeatsAreCut) {

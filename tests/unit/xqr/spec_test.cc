@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -104,6 +105,22 @@ TEST_F(Specs, PipelinesUnderPipe) {
   EXPECT_EQ(expand("cc -o %|.s |\nas %m.s"), " cc -o - |\n as\n");
 }
 
+// A "|" that leaves a command of a pipeline empty (at either end, or after
+// another "|") goes, rather than a command without a program being run.
+TEST_F(Specs, EmptyCommandsOfAPipeline) {
+  struct {
+    const char *spec, *out;
+  } cases[] = {
+      {"p x | |", " p x\n"},
+      {"| p x", " p x\n"},
+      {"p x | | q y", " p x |\n q y\n"},
+      {"p x | | |\nq y", " p x\n q y\n"},
+      {"| |", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(expand(c.spec), c.out) << c.spec;
+}
+
 TEST_F(Specs, TemporaryNames) {
   std::vector<std::string> g = words("%g.s %g.s %u.s %u.s %U.s %j");
   ASSERT_EQ(g.size(), 6u);
@@ -120,6 +137,18 @@ TEST_F(Specs, TemporaryNames) {
   EXPECT_EQ(o[1].substr(o[1].size() - 4), ".x.o");
   for (const std::string &w : o)
     std::remove(w.c_str());
+}
+
+// A temporary file goes by its own name, whatever else its word holds.
+TEST_F(Specs, TemporaryFilesGoWhateverTheirWord) {
+  std::vector<std::string> w = words("%g.q) x%u.q,");
+  ASSERT_EQ(w.size(), 2u);
+  std::string g = w[0].substr(0, w[0].size() - 1), u = w[1].substr(1, w[1].size() - 2);
+  EXPECT_EQ(access(g.c_str(), F_OK), 0) << g;
+  EXPECT_EQ(access(u.c_str(), F_OK), 0) << u;
+  delete_temp_files();
+  EXPECT_NE(access(g.c_str(), F_OK), 0) << g;
+  EXPECT_NE(access(u.c_str(), F_OK), 0) << u;
 }
 
 TEST_F(Specs, Failures) {
@@ -145,6 +174,30 @@ TEST_F(Specs, Failures) {
   };
   for (const auto &f : fatal)
     EXPECT_EXIT(do_spec(f.spec), testing::ExitedWithCode(1), f.message) << f.spec;
+}
+
+// A spec file can name a spec from itself, nest braces past the stack or
+// make each spec name the next several times: the driver stops with an
+// error, where a real spec's nesting still expands.
+TEST_F(Specs, RunawayNesting) {
+  auto nest = [](int n) {
+    std::string s = "p ";
+    for (int i = 0; i < n; i++)
+      s += "%{!x:";
+    return s + "y" + std::string(static_cast<size_t>(n), '}');
+  };
+  EXPECT_EQ(expand(nest(50).c_str()), " p y\n");
+  set_spec("self", "%(self) x", true);
+  EXPECT_EXIT(do_spec("p %(self)"), testing::ExitedWithCode(1), "fatal error: spec '%\\(self\\) x' nested too deeply");
+  EXPECT_EXIT(do_spec(nest(300).c_str()), testing::ExitedWithCode(1), "nested too deeply");
+  std::string deep = nest(300);
+  EXPECT_EXIT(validate_switches(deep.c_str() + 4), testing::ExitedWithCode(1), "nested too deeply");
+  for (int i = 0; i < 20; i++) {
+    std::string next = "%(s" + std::to_string(i + 1) + ")";
+    set_spec(("s" + std::to_string(i)).c_str(), (next + next + next + next).c_str(), true);
+  }
+  set_spec("s20", "x", true);
+  EXPECT_EXIT(do_spec("p %(s0)"), testing::ExitedWithCode(1), "spec '%\\(s20\\).*' expands too far");
 }
 
 TEST_F(Specs, LinkerOptionsOnce) {

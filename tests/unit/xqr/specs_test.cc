@@ -104,6 +104,16 @@ TEST_F(SpecFiles, MalformedFiles) {
               testing::ExitedWithCode(1), "self: specs %include nested too deeply");
 }
 
+// An entry whose name is blanks alone has the empty name, that of the link
+// spec, rather than a name ending before it starts.
+TEST_F(SpecFiles, NameOfBlanksAlone) {
+  const char *before = link_command_spec;
+  read_specs(file("blank", "*a:\nx\n\n \t\t:\nld %o\n").c_str(), false, true);
+  EXPECT_STREQ(link_command_spec, "ld %o");
+  EXPECT_EQ(spec("a"), "x");
+  link_command_spec = before;
+}
+
 TEST_F(SpecFiles, CompilerLookup) {
   struct {
     const char *name, *language, *spec_start;
