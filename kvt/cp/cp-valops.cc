@@ -504,7 +504,9 @@ value *value_qualified_virtual_method(type *curtype, const char *name) {
     if (j < 0 || !TYPE_FN_FIELD_VIRTUAL_P(f, j))
       return nullptr;
     symbol *s = lookup_symbol(TYPE_FN_FIELD_PHYSNAME(f, j), nullptr, VAR_DOMAIN, nullptr);
-    return s != nullptr ? value_of_variable(s, nullptr) : nullptr;
+    if (s == nullptr)
+      error(_("Cannot evaluate function -- may be inlined"));
+    return value_of_variable(s, nullptr);
   }
   for (int i = 0; i < TYPE_N_BASECLASSES(t); i++)
     if (value *v = value_qualified_virtual_method(TYPE_BASECLASS(t, i), name))
