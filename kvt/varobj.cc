@@ -706,8 +706,10 @@ void cplus_describe_child(varobj *parent, int index, char **cname, value **cvalu
       base_name = "";
     if (cname)
       *cname = xstrdup(base_name);
+    // A base the object cannot reach (a virtual one of an object not yet
+    // built) is a child without a value; the other children still list.
     if (cvalue && v != nullptr)
-      *cvalue = value_cast(TYPE_FIELD_TYPE(t, index), v);
+      kvt_catch(uiout, mask_error, [&] { *cvalue = value_cast(TYPE_FIELD_TYPE(t, index), v); });
     if (ctype)
       *ctype = TYPE_FIELD_TYPE(t, index);
     if (cfull_expression) {

@@ -30,6 +30,37 @@ int overload_resolution = 0;
 
 // ---- Data members ----
 
+// Whether search_struct_field could find NAME in an object of type T,
+// from the types alone: a virtual base that cannot hold it need not be
+// found, and in an object not yet built (its virtual-table pointer still
+// unset) finding it fails.
+static bool type_may_hold(const char *name, type *t, int looking_for_baseclass) {
+  t = check_typedef(t);
+  int nbases = TYPE_N_BASECLASSES(t);
+  if (!looking_for_baseclass)
+    for (int i = TYPE_NFIELDS(t) - 1; i >= nbases; i--) {
+      const char *field_name = TYPE_FIELD_NAME(t, i);
+      if (field_name == nullptr)
+        continue;
+      if (strcmp_iw(field_name, name) == 0)
+        return true;
+      type *field_type = TYPE_FIELD_TYPE(t, i);
+      if ((field_name[0] == '\0' ||
+           (TYPE_CODE(t) == TYPE_CODE_UNION && strcmp_iw(field_name, "else") == 0)) &&
+          (TYPE_CODE(field_type) == TYPE_CODE_UNION || TYPE_CODE(field_type) == TYPE_CODE_STRUCT) &&
+          type_may_hold(name, field_type, looking_for_baseclass))
+        return true;
+    }
+  for (int i = 0; i < nbases; i++) {
+    if (looking_for_baseclass && TYPE_BASECLASS_NAME(t, i) != nullptr &&
+        strcmp_iw(name, TYPE_BASECLASS_NAME(t, i)) == 0)
+      return true;
+    if (type_may_hold(name, TYPE_BASECLASS(t, i), looking_for_baseclass))
+      return true;
+  }
+  return false;
+}
+
 value *search_struct_field(const char *name, value *arg1, int offset, type *t,
                            int looking_for_baseclass) {
   t = check_typedef(t);
@@ -78,6 +109,8 @@ value *search_struct_field(const char *name, value *arg1, int offset, type *t,
     bool found_baseclass = looking_for_baseclass && TYPE_BASECLASS_NAME(t, i) != nullptr &&
                            strcmp_iw(name, TYPE_BASECLASS_NAME(t, i)) == 0;
     if (BASETYPE_VIA_VIRTUAL(t, i)) {
+      if (!found_baseclass && !type_may_hold(name, basetype, looking_for_baseclass))
+        continue;
       int boffset =
           value_baseclass_offset(t, i, arg1, value_contents(arg1) + offset,
                                  value_address(arg1) + value_embedded_offset(arg1) + offset);
@@ -504,7 +537,9 @@ value *value_qualified_virtual_method(type *curtype, const char *name) {
     if (j < 0 || !TYPE_FN_FIELD_VIRTUAL_P(f, j))
       return nullptr;
     symbol *s = lookup_symbol(TYPE_FN_FIELD_PHYSNAME(f, j), nullptr, VAR_DOMAIN, nullptr);
-    return s != nullptr ? value_of_variable(s, nullptr) : nullptr;
+    if (s == nullptr)
+      error(_("Cannot evaluate function -- may be inlined"));
+    return value_of_variable(s, nullptr);
   }
   for (int i = 0; i < TYPE_N_BASECLASSES(t); i++)
     if (value *v = value_qualified_virtual_method(TYPE_BASECLASS(t, i), name))

@@ -46,7 +46,9 @@ value *value_aggregate_elt(type *curtype, const char *name, type *expect_type, i
 // For a call spelled CURTYPE::NAME (a qualified method): the function of
 // the virtual method NAME of CURTYPE or its first base that has it,
 // reached without the virtual table; null when NAME is not virtual there
-// or is overloaded.
+// or is overloaded.  A virtual NAME with no code of its own (inlined
+// everywhere) is the error "Cannot evaluate function -- may be inlined",
+// never the override the table would give.
 value *value_qualified_virtual_method(type *curtype, const char *name);
 // VAL completed to its most-derived object, from RTYPE and its companions
 // when given, else from the C++ ABI.

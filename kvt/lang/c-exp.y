@@ -263,12 +263,14 @@ exp	:	exp ARROW COMPLETE
 	;
 
 exp	:	exp ARROW qualified_name
-			{ write_exp_elt_opcode (UNOP_ADDR);
+			{ /* The qualified name stays a bare OP_SCOPE: the member
+			     of that class itself, called without its virtual table.  */
 			  write_exp_elt_opcode (STRUCTOP_MPTR); }
 	;
 
 exp	:	exp ARROW_STAR exp
-			{ write_exp_elt_opcode (STRUCTOP_MPTR); }
+			{ write_member_pointer_operand ();
+			  write_exp_elt_opcode (STRUCTOP_MPTR); }
 	;
 
 exp	:	exp '.' name
@@ -295,12 +297,12 @@ exp	:	exp '.' COMPLETE
 	;
 
 exp	:	exp '.' qualified_name
-			{ write_exp_elt_opcode (UNOP_ADDR);
-			  write_exp_elt_opcode (STRUCTOP_MEMBER); }
+			{ write_exp_elt_opcode (STRUCTOP_MEMBER); }
 	;
 
 exp	:	exp DOT_STAR exp
-			{ write_exp_elt_opcode (STRUCTOP_MEMBER); }
+			{ write_member_pointer_operand ();
+			  write_exp_elt_opcode (STRUCTOP_MEMBER); }
 	;
 
 exp	:	exp '[' exp1 ']'

@@ -88,20 +88,20 @@ static value *evaluate_funcall_1(type *, expression *exp, int *pos, enum noside 
         arg2 = evaluate_subexp_for_address(exp, pos, noside);
       else
         arg2 = evaluate_subexp(nullptr, exp, pos, noside);
-      // The method pointer.  OBJ.CLASS::METHOD (ARGS) arrives as a pointer
-      // to CLASS::METHOD; named so, a virtual method is CLASS's own and is
-      // called without the virtual table.
+      // The method pointer.  OBJ.CLASS::METHOD (ARGS) arrives as the bare
+      // CLASS::METHOD; named so, a virtual method is CLASS's own and is
+      // called without the virtual table.  A pointer to it written out,
+      // (OBJ.*&CLASS::METHOD) (ARGS), goes through the table.
       int mptr = *pos;
-      value *arg1 = evaluate_subexp(nullptr, exp, pos, noside);
+      value *arg1 = evaluate_member_pointer(exp, pos, noside);
       type *t = check_typedef(value_type(arg1));
       if (TYPE_CODE(t) != TYPE_CODE_METHODPTR)
         error(_("Non-pointer-to-member value used in pointer-to-member construct"));
       value *qualified = nullptr;
       type *scope = nullptr;
-      if (noside == EVAL_NORMAL && exp->elts[mptr].opcode == UNOP_ADDR &&
-          exp->elts[mptr + 1].opcode == OP_SCOPE) {
-        scope = exp->elts[mptr + 2].type;
-        qualified = value_qualified_virtual_method(scope, &exp->elts[mptr + 4].string);
+      if (noside == EVAL_NORMAL && exp->elts[mptr].opcode == OP_SCOPE) {
+        scope = exp->elts[mptr + 1].type;
+        qualified = value_qualified_virtual_method(scope, &exp->elts[mptr + 3].string);
       }
       if (noside == EVAL_AVOID_SIDE_EFFECTS)
         argvec[0] = value_zero(TYPE_TARGET_TYPE(t), not_lval);

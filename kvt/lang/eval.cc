@@ -557,7 +557,8 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
       arg1 = evaluate_subexp_for_address(exp, pos, noside);
     else
       arg1 = evaluate_subexp(nullptr, exp, pos, noside);
-    arg2 = evaluate_subexp(nullptr, exp, pos, noside);
+    int mptr = *pos;
+    arg2 = evaluate_member_pointer(exp, pos, noside);
     if (noside == EVAL_SKIP)
       return eval_skip_value(exp);
     type *t = check_typedef(value_type(arg2));
@@ -565,6 +566,11 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
     case TYPE_CODE_METHODPTR:
       if (noside == EVAL_AVOID_SIDE_EFFECTS)
         return value_zero(TYPE_TARGET_TYPE(t), not_lval);
+      // OBJ.CLASS::METHOD names CLASS's own method, virtual or not.
+      if (exp->elts[mptr].opcode == OP_SCOPE)
+        if (value *own = value_qualified_virtual_method(exp->elts[mptr + 1].type,
+                                                        &exp->elts[mptr + 3].string))
+          return own;
       arg2 = cplus_method_ptr_to_value(&arg1, arg2);
       if (TYPE_CODE(value_type(arg2)) != TYPE_CODE_PTR)
         internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
@@ -985,6 +991,12 @@ value *evaluate_subexp_standard(type *expect_type, expression *exp, int *pos,
   default:
     error(_("KVT does not (yet) know how to evaluate that kind of expression"));
   }
+}
+
+value *evaluate_member_pointer(expression *exp, int *pos, enum noside noside) {
+  if (exp->elts[*pos].opcode != OP_SCOPE || noside == EVAL_SKIP)
+    return evaluate_subexp(nullptr, exp, pos, noside);
+  return evaluate_subexp_for_address(exp, pos, noside);
 }
 
 // The address of what the subexpression designates.

@@ -338,12 +338,17 @@ void print_subexp_standard(expression *exp, int *pos, ui_file *stream, enum prec
     return;
 
   case STRUCTOP_MEMBER:
-    print_operands_around(exp, pos, stream, PREC_SUFFIX, ".*", PREC_SUFFIX);
+  case STRUCTOP_MPTR: {
+    // A bare qualified name on the right is OBJ.CLASS::NAME as written.
+    print_subexp(exp, pos, stream, PREC_SUFFIX);
+    bool qualified = exp->elts[*pos].opcode == OP_SCOPE;
+    if (opcode == STRUCTOP_MEMBER)
+      fputs_filtered(qualified ? "." : ".*", stream);
+    else
+      fputs_filtered(qualified ? "->" : "->*", stream);
+    print_subexp(exp, pos, stream, PREC_SUFFIX);
     return;
-
-  case STRUCTOP_MPTR:
-    print_operands_around(exp, pos, stream, PREC_SUFFIX, "->*", PREC_SUFFIX);
-    return;
+  }
 
   case BINOP_SUBSCRIPT:
     print_operands_around(exp, pos, stream, PREC_SUFFIX, "[", PREC_ABOVE_COMMA, "]");

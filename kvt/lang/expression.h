@@ -154,6 +154,9 @@ bool evaluate_coerced_subscript(expression *exp, int *pos, enum noside noside, v
                                 value **index);
 // The address of what the subexpression at POS designates.
 value *evaluate_subexp_for_address(expression *exp, int *pos, enum noside noside);
+// The member-pointer operand of ".*" or "->*": a bare OP_SCOPE (as in
+// OBJ.CLASS::NAME) is taken as the pointer to that member.
+value *evaluate_member_pointer(expression *exp, int *pos, enum noside noside);
 // Calls (eval-call.cc) and aggregate literals (eval-array.cc): the
 // position is at the record's opcode.
 value *evaluate_funcall(type *expect_type, expression *exp, int *pos, enum noside noside);

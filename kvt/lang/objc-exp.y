@@ -201,14 +201,14 @@ exp	:	exp ARROW name
 	;
 
 exp	:	exp ARROW qualified_name
-			{ /* A pointer to a member: the member's address from
-			     the qualified name.  */
-			  write_exp_elt_opcode (UNOP_ADDR);
+			{ /* The qualified name stays a bare OP_SCOPE: the member
+			     of that class itself, called without its virtual table.  */
 			  write_exp_elt_opcode (STRUCTOP_MPTR); }
 	;
 
 exp	:	exp ARROW '*' exp
-			{ write_exp_elt_opcode (STRUCTOP_MPTR); }
+			{ write_member_pointer_operand ();
+			  write_exp_elt_opcode (STRUCTOP_MPTR); }
 	;
 
 exp	:	exp '.' name
@@ -218,12 +218,12 @@ exp	:	exp '.' name
 	;
 
 exp	:	exp '.' qualified_name
-			{ write_exp_elt_opcode (UNOP_ADDR);
-			  write_exp_elt_opcode (STRUCTOP_MEMBER); }
+			{ write_exp_elt_opcode (STRUCTOP_MEMBER); }
 	;
 
 exp	:	exp '.' '*' exp
-			{ write_exp_elt_opcode (STRUCTOP_MEMBER); }
+			{ write_member_pointer_operand ();
+			  write_exp_elt_opcode (STRUCTOP_MEMBER); }
 	;
 
 exp	:	exp '[' exp1 ']'

@@ -244,6 +244,17 @@ void write_exp_msymbol(minimal_symbol *msymbol) {
 
 void mark_struct_expression(void) { expout_last_struct = expout_ptr; }
 
+// OBJ.CLASS::NAME leaves CLASS::NAME as a bare OP_SCOPE beside ".*" or
+// "->*", the mark of CLASS's own member; the right operand of a written
+// ".*" or "->*" that is a bare qualified name (a static member holding a
+// member pointer) is made *&CLASS::NAME so that it keeps its own meaning.
+void write_member_pointer_operand(void) {
+  if (expout_ptr > 0 && expout->elts[expout_ptr - 1].opcode == OP_SCOPE) {
+    write_exp_elt_opcode(UNOP_ADDR);
+    write_exp_elt_opcode(UNOP_IND);
+  }
+}
+
 // "$" names: history entries, registers, convenience variables, then
 // symbols of that spelling, else a new convenience variable.
 void write_dollar_variable(stoken str) {

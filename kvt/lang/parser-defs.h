@@ -91,6 +91,7 @@ void write_exp_bitstring(stoken str);
 void write_exp_msymbol(minimal_symbol *msymbol);
 void write_dollar_variable(stoken str);
 void mark_struct_expression(void);
+void write_member_pointer_operand(void);
 
 char *copy_name(stoken token);
 void start_arglist(void);

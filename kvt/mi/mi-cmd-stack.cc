@@ -1,5 +1,6 @@
 // The stack commands of the machine interface: frames, their arguments and
 // locals, depth, selection.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -53,9 +54,10 @@ frame_record *frame_at(int level) {
 }
 
 // [LOW, HIGH] from two numbers or all frames; HIGH -1 means the outermost.
+// A LOW below 0 starts at the innermost frame, level 0.
 void frame_range(char **argv, int argc, int *low, int *high) {
   if (argc == 2) {
-    *low = mi_atoi(argv[0]);
+    *low = std::max(mi_atoi(argv[0]), 0);
     *high = mi_atoi(argv[1]);
   } else {
     *low = 0;
@@ -167,7 +169,7 @@ void mi_cmd_stack_list_frames(const char *, char **argv, int argc) {
   if (fi == nullptr)
     error(_("mi_cmd_stack_list_frames: Not enough frames in stack."));
   cleanup *list = make_cleanup_ui_out_list_begin_end(uiout, "stack");
-  for (int i = low; fi != nullptr && (i <= high || high == -1); i++, fi = get_prev_frame(fi)) {
+  for (long i = low; fi != nullptr && (i <= high || high == -1); i++, fi = get_prev_frame(fi)) {
     QUIT;
     print_frame_info(fi, 1, LOC_AND_ADDRESS, 0);
   }
@@ -202,10 +204,10 @@ void mi_cmd_stack_list_args(const char *, char **argv, int argc) {
   if (fi == nullptr)
     error(_("mi_cmd_stack_list_args: Not enough frames in stack."));
   cleanup *list = make_cleanup_ui_out_list_begin_end(uiout, "stack-args");
-  for (int i = low; fi != nullptr && (i <= high || high == -1); i++, fi = get_prev_frame(fi)) {
+  for (long i = low; fi != nullptr && (i <= high || high == -1); i++, fi = get_prev_frame(fi)) {
     QUIT;
     cleanup *frame = make_cleanup_ui_out_tuple_begin_end(uiout, "frame");
-    ui_out_field_int(uiout, "level", i);
+    ui_out_field_int(uiout, "level", static_cast<int>(i));
     list_args_or_locals(arguments, values, fi);
     do_cleanups(frame);
   }

@@ -81,8 +81,18 @@ PyObject *host_string_to_python_string(const char *text) {
 int get_addr_from_python(PyObject *object, CORE_ADDR *addr) {
   if (kvtpy_is_value_object(object)) {
     // The value may need the program (a string to put in its memory, say):
-    // its error is the caller's Python exception.
-    return kvtpy_try([&] { *addr = value_as_address(value_object_to_value(object)); });
+    // its error is the caller's Python exception.  A number past the
+    // target's addresses is refused as a Python int is (a length of 2**63
+    // was a buffer no host could allocate).
+    CORE_ADDR v = 0;
+    if (!kvtpy_try([&] { v = value_as_address(value_object_to_value(object)); }))
+      return 0;
+    if (v > 0xffffffffULL) {
+      PyErr_SetString(PyExc_OverflowError, _("The address does not fit the target's addresses."));
+      return 0;
+    }
+    *addr = v;
+    return 1;
   }
   if (PyBool_Check(object) || PyLong_Check(object)) {
     int overflow = 0;

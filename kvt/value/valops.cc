@@ -356,6 +356,12 @@ value *value_cast(type *t, value *arg2) {
       longest = static_cast<LONGEST>(
           extract_unsigned_integer(value_contents(arg2), TYPE_LENGTH(type2),
                                    kvtarch_byte_order(get_type_arch(type2))));
+    else if (code2 == TYPE_CODE_FLT && TYPE_UNSIGNED(t) &&
+             value_as_double(arg2) >= 9223372036854775808.0L &&
+             value_as_double(arg2) < 18446744073709551616.0L)
+      // Past the signed range but within an unsigned 64-bit one: the
+      // value itself, where the signed conversion gave 2^63.
+      longest = static_cast<LONGEST>(static_cast<ULONGEST>(value_as_double(arg2)));
     else
       longest = value_as_long(arg2);
     return value_from_longest(t, convert_to_boolean ? static_cast<LONGEST>(longest ? 1 : 0)

@@ -285,4 +285,35 @@ TEST_F(LangParseCxx, ArgumentsBeginningWithAClassName) {
             "3");
 }
 
+// OBJ.CLASS::NAME keeps CLASS::NAME bare beside ".*" / "->*" (the
+// member of CLASS itself); a pointer to it written out keeps its "&", and
+// a bare qualified name written after ".*" or "->*" (a static member
+// holding a member pointer) becomes *&CLASS::NAME, so the two never make
+// the same record.
+TEST_F(LangParseCxx, QualifiedMembersAndMemberPointers) {
+  const precedence_case cases[] = {
+      {"$o.Card::made", "$o.Card::made", "STRUCTOP_MEMBER OP_INTERNALVAR OP_SCOPE"},
+      {"$p->Card::made", "$p->Card::made", "STRUCTOP_MPTR OP_INTERNALVAR OP_SCOPE"},
+      {"$o.*&Card::made", "$o.*(&Card::made)",
+       "STRUCTOP_MEMBER OP_INTERNALVAR UNOP_ADDR OP_SCOPE"},
+      {"$o.*(&Card::made)", "$o.*(&Card::made)",
+       "STRUCTOP_MEMBER OP_INTERNALVAR UNOP_ADDR OP_SCOPE"},
+      {"$p->*&Card::made", "$p->*(&Card::made)",
+       "STRUCTOP_MPTR OP_INTERNALVAR UNOP_ADDR OP_SCOPE"},
+      {"$o.*Card::made", "$o.*(*&Card::made)",
+       "STRUCTOP_MEMBER OP_INTERNALVAR UNOP_IND UNOP_ADDR OP_SCOPE"},
+      {"$p->*Card::made", "$p->*(*&Card::made)",
+       "STRUCTOP_MPTR OP_INTERNALVAR UNOP_IND UNOP_ADDR OP_SCOPE"},
+      {"$o.*$m", "$o.*$m", "STRUCTOP_MEMBER OP_INTERNALVAR OP_INTERNALVAR"},
+      {"$o.Card::made()", "$o.Card::made ()",
+       "OP_FUNCALL STRUCTOP_MEMBER OP_INTERNALVAR OP_SCOPE"},
+      {"($o.*&Card::made)()", "$o.*(&Card::made) ()",
+       "OP_FUNCALL STRUCTOP_MEMBER OP_INTERNALVAR UNOP_ADDR OP_SCOPE"},
+  };
+  for (const precedence_case &c : cases) {
+    EXPECT_EQ(printed(c.text), c.printed) << c.text;
+    EXPECT_EQ(prefix(c.text), c.prefix) << c.text;
+  }
+}
+
 } // namespace
