@@ -595,8 +595,16 @@ void extended_remote_mourn(target_ops *) {
     if (!remote_multi_process_p(rs)) {
       putpkt("?");
       getpkt(&rs->buffer, &rs->buffer_size, 0);
-      if (rs->buffer[0] == 'S' || rs->buffer[0] == 'T')
-        inferior_ptid = magic_null_ptid;
+      if (rs->buffer[0] == 'S' || rs->buffer[0] == 'T') {
+        // The stub has a program again (restarted by the kill, or one that
+        // never ended): it is taken as at the connection, its process and
+        // thread listed, so that the frame commands and a second kill find
+        // the thread the current one names.
+        ptid_t ptid = remote_current_thread(magic_null_ptid);
+        remote_add_inferior(ptid_get_pid(ptid), 0);
+        inferior_ptid = ptid;
+        add_thread_silent(ptid);
+      }
     }
   }
 }
