@@ -638,8 +638,18 @@ void extended_remote_attach_1(target_ops *target, char *args, int from_tty) {
   } else
     wait_status = rs->buffer;
 
+  // The stub's current thread is asked for before the process is listed: a
+  // reply that names no thread leaves the session without the process,
+  // where the current thread named one no list held.
+  ptid_t current = pid_to_ptid(pid);
+  if (!non_stop) {
+    cleanup *c = save_inferior_ptid();
+    inferior_ptid = current; // a thread named without a process is this one's
+    current = remote_current_thread(current);
+    do_cleanups(c);
+  }
   remote_add_inferior(pid, 1);
-  inferior_ptid = pid_to_ptid(pid);
+  inferior_ptid = current;
   if (non_stop) {
     remote_threads_info(target);
     if (thread_info *th = first_thread_of_process(pid))
@@ -648,7 +658,6 @@ void extended_remote_attach_1(target_ops *target, char *args, int from_tty) {
       inferior_ptid = pid_to_ptid(pid);
     record_currthread(minus_one_ptid);
   } else {
-    inferior_ptid = remote_current_thread(inferior_ptid);
     add_thread_silent(inferior_ptid);
   }
   target_find_description();
