@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <getopt.h>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -639,7 +640,25 @@ static void prepare_heap() {
     madvise(reinterpret_cast<void *>(from), after - from, MADV_HUGEPAGE);
 }
 
+// A standard stream that whoever started the debugger left closed would be
+// taken by the first file or pipe opened: standard input became the event
+// loop's own wake-up pipe, which never ends, and the session waited for
+// ever.  Each closed one is opened on the null device first, so that input
+// ends at once and output goes nowhere.
+static void open_closed_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    int null_fd = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      dup2(null_fd, fd);
+      close(null_fd);
+    }
+  }
+}
+
 int kvt_main(main_arguments *args) {
+  open_closed_standard_streams();
   prepare_heap();
   use_windows = args->use_windows;
   xmalloc_set_failure_hook(kvt_nomem_hook);

@@ -222,6 +222,12 @@ char *read_plain_line(FILE *stream) {
       break;
     }
     result[input_index++] = c;
+    // A line that never ends (a device that gives bytes for ever) stops
+    // at a quit request: Ctrl-C, or the end asked for by SIGTERM.
+    if ((input_index & 0xffff) == 0 && quit_flag) {
+      xfree(result);
+      quit();
+    }
     while (input_index >= result_size) {
       result_size *= 2;
       result = static_cast<char *>(xrealloc(result, result_size));

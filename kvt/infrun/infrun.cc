@@ -2170,10 +2170,18 @@ inferior_thread_state *save_inferior_thread_state(void) {
 }
 
 void restore_inferior_thread_state(inferior_thread_state *s) {
-  inferior_thread()->stop_signal = s->stop_signal;
-  stop_pc = s->stop_pc;
-  if (target_has_execution)
-    regcache_restore_from(get_current_regcache(), s->registers);
+  // The saved state goes whether or not it could be put back: a line lost
+  // under a call leaves no thread, or fails the writing of the registers.
+  try {
+    if (thread_info *tp = find_thread_ptid(inferior_ptid))
+      tp->stop_signal = s->stop_signal;
+    stop_pc = s->stop_pc;
+    if (target_has_execution)
+      regcache_restore_from(get_current_regcache(), s->registers);
+  } catch (...) {
+    discard_inferior_thread_state(s);
+    throw;
+  }
   discard_inferior_thread_state(s);
 }
 

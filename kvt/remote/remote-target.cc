@@ -585,6 +585,19 @@ void extended_remote_kill(target_ops *) {
 
 void remote_mourn(target_ops *ops) { remote_mourn_1(ops); }
 
+// The thread the stub names current in a process just run, attached or
+// found again, asked for before anything of the process is listed: a reply
+// that names no thread is an error that leaves the session as it was,
+// where the current thread named one no list held.  A thread named without
+// its process belongs to OWNER.
+static ptid_t new_process_thread(ptid_t owner) {
+  cleanup *c = save_inferior_ptid();
+  inferior_ptid = owner;
+  ptid_t ptid = remote_current_thread(owner);
+  do_cleanups(c);
+  return ptid;
+}
+
 void extended_remote_mourn(target_ops *) {
   remote_state *rs = get_remote_state();
   rs->awaiting_stop_reply = 0;
@@ -595,8 +608,16 @@ void extended_remote_mourn(target_ops *) {
     if (!remote_multi_process_p(rs)) {
       putpkt("?");
       getpkt(&rs->buffer, &rs->buffer_size, 0);
-      if (rs->buffer[0] == 'S' || rs->buffer[0] == 'T')
-        inferior_ptid = magic_null_ptid;
+      if (rs->buffer[0] == 'S' || rs->buffer[0] == 'T') {
+        // The stub has a program again (restarted by the kill, or one that
+        // never ended): it is taken as at the connection, its process and
+        // thread listed, so that the frame commands and a second kill find
+        // the thread the current one names.
+        ptid_t ptid = new_process_thread(magic_null_ptid);
+        remote_add_inferior(ptid_get_pid(ptid), 0);
+        inferior_ptid = ptid;
+        add_thread_silent(ptid);
+      }
     }
   }
 }
@@ -630,8 +651,9 @@ void extended_remote_attach_1(target_ops *target, char *args, int from_tty) {
   } else
     wait_status = rs->buffer;
 
+  ptid_t current = non_stop ? pid_to_ptid(pid) : new_process_thread(pid_to_ptid(pid));
   remote_add_inferior(pid, 1);
-  inferior_ptid = pid_to_ptid(pid);
+  inferior_ptid = current;
   if (non_stop) {
     remote_threads_info(target);
     if (thread_info *th = first_thread_of_process(pid))
@@ -640,7 +662,6 @@ void extended_remote_attach_1(target_ops *target, char *args, int from_tty) {
       inferior_ptid = pid_to_ptid(pid);
     record_currthread(minus_one_ptid);
   } else {
-    inferior_ptid = remote_current_thread(inferior_ptid);
     add_thread_silent(inferior_ptid);
   }
   target_find_description();
@@ -722,10 +743,10 @@ void extended_remote_create_inferior(target_ops *, char *, char *args, char **, 
     init_thread_list();
     init_wait_for_inferior();
   }
-  inferior_ptid = magic_null_ptid;
-  inferior_ptid = remote_current_thread(inferior_ptid);
-  remote_add_inferior(ptid_get_pid(inferior_ptid), 0);
-  add_thread_silent(inferior_ptid);
+  ptid_t ptid = new_process_thread(magic_null_ptid);
+  remote_add_inferior(ptid_get_pid(ptid), 0);
+  inferior_ptid = ptid;
+  add_thread_silent(ptid);
   get_offsets();
 }
 
