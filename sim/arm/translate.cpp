@@ -720,7 +720,9 @@ public:
     const RunOp &op = ops[k];
     // (What the registers hold where the jump goes the long way.)
     const uint32_t before = written;
-    if (op.load && op.list != 0) {
+    if (op.fixed) {
+      MovRI(R11, op.to);
+    } else if (op.load && op.list != 0) {
       BlockAddress(op);
       BlockPage(op, k);
       RM(0x8B, R11, RSI, RAX, 1, 4 * (op.count - 1)); // the word for R15
@@ -731,38 +733,60 @@ public:
     } else {
       MovRR(R11, H(op.rm));
     }
-    // (MOV R15 stays in ARM state: the address's bits 1:0 go below.)
-    if (!op.arm) {
+    // Into Thumb code where the address's bit 0 is set.  (MOV R15 stays in
+    // ARM state: the address's bits 1:0 go below.)
+    const bool thumb = op.thumb_pages != nullptr && !op.arm;
+    size_t to_thumb = 0;
+    if (!op.arm && !op.fixed) {
       // test r11b, 1
       Rex(false, 0, -1, R11, true);
       B(0xF6);
       ModRR(0, R11);
       B(1);
-      LeaveAt(Jcc(CC_NE), k);
+      if (thumb)
+        to_thumb = Jcc(CC_NE);
+      else
+        LeaveAt(Jcc(CC_NE), k);
     }
+    if (!op.fixed)
+      JumpOn(ops, k, false, len_at, code_at, op_size);
+    if (thumb) {
+      if (!op.fixed)
+        Patch(to_thumb, at);
+      written = before;
+      JumpOn(ops, k, true, len_at, code_at, op_size);
+    }
+    written = before;
+  }
+  // The rest of a jump to the address in R11 (RAX the transfer's address,
+  // RSI its page), into ARM code or (`thumb`) Thumb code.
+  void JumpOn(const RunOp *ops, unsigned k, bool thumb, uint32_t len_at, uint32_t code_at, uint32_t op_size) {
+    const RunOp &op = ops[k];
+    const uint32_t before = written;
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
     // (RAX, the transfer's address, is kept where it is written back.)
     const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
     if (keep)
       B(0x50); // push rax
-    MovRI64(RAX, reinterpret_cast<uintptr_t>(op.pages));
+    MovRI64(RAX, reinterpret_cast<uintptr_t>(thumb ? op.thumb_pages : op.pages));
     RM(0x8B, RSI, RAX, RSI, 8, 0, true); // mov rsi, [rax + rsi * 8]
     if (keep)
       B(0x58); // pop rax
     TestRR(RSI, RSI, true);
     LeaveAt(Jcc(CC_E), k);
-    // The operation: its page plus (address & 0xFFFC) / 4 operations.
-    AluRI(AND, R11, 0xFFFC);
+    // The operation: its page plus (address & 0xFFFC) / 4 operations, or
+    // in Thumb code (address & 0xFFFE) / 2.
+    AluRI(AND, R11, thumb ? 0xFFFE : 0xFFFC);
     if (op_size == 40) {
-      RM(0x8D, R11, R11, R11, 4, 0, true); // lea r11, [r11 + r11 * 4]
-      RM(0x8D, RSI, RSI, R11, 2, 0, true); // lea rsi, [rsi + r11 * 2]
+      RM(0x8D, R11, R11, R11, 4, 0, true);              // lea r11, [r11 + r11 * 4]
+      RM(0x8D, RSI, RSI, R11, thumb ? 4 : 2, 0, true); // lea rsi, [rsi + r11 * 4 or 2]
     } else {
-      // imul r11d, r11d, op_size / 4
+      // imul r11d, r11d, op_size / 4 (or / 2)
       Rex(false, R11, -1, R11);
       B(0x69);
       ModRR(R11, R11);
-      D(op_size / 4);
+      D(thumb ? op_size / 2 : op_size / 4);
       RM(0x8D, RSI, RSI, R11, 1, 0, true);
     }
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
@@ -781,6 +805,19 @@ public:
       RR(0x89, RAX, RSI, true); // mov rax, rsi
     }
     StoreDirty(written);
+    if (op.link)
+      StoreImm(RDI, RegAt(14), op.imm);
+    if (thumb) {
+      // The Thumb engine's record of the flags, from their words.
+      Load(R11, RDI, kN);
+      ShiftRI(SHL, R11, 31);
+      Store(RDI, offsetof(Emcor_State, lazy_n), R11);
+      Load(R11, RDI, kZ);
+      AluRI(XOR, R11, 1);
+      Store(RDI, offsetof(Emcor_State, lazy_z), R11);
+      StoreImm(RDI, offsetof(Emcor_State, lazy_cv), 0);
+      StoreImm(RDI, offsetof(Emcor_State, t_flag), 1);
+    }
     Counts c = CountOf(ops, k);
     c.taken++;
     if (op.load)
@@ -912,6 +949,9 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
     return;
   }
   if (op.kind == RunOp::JUMP) {
+    // (BLX writes R14 in the state, after the run's registers.)
+    if (op.fixed)
+      return;
     if (!op.load) {
       reads |= 1u << op.rm;
       return;
@@ -1015,7 +1055,9 @@ bool RunTranslator::Accepts(const RunOp &op) {
   const bool amount = op.offset < RO_SHIFTED || (op.shift <= 31 && (op.offset == RO_SHIFTED || op.shift >= 1));
   if (op.kind == RunOp::JUMP)
     return op.pages != nullptr && (!op.load || amount) && (!op.arm || (!op.load && op.list == 0)) &&
-           (!op.absolute || (op.load && op.pre && !op.writeback));
+           (!op.absolute || (op.load && op.pre && !op.writeback)) &&
+           (!(op.link || op.fixed) || (!op.load && op.list == 0 && !op.arm)) &&
+           (!op.fixed || op.thumb_pages != nullptr);
   if (op.kind == RunOp::BRANCH)
     return op.cond <= 14 && op.compare <= RC_SUBS_IMM && op.target != nullptr && op.branch != nullptr &&
            (op.cond != 14 || op.compare == RC_NONE) && (!op.inlined || op.cond == 14);

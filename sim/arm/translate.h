@@ -62,6 +62,15 @@ struct RunOp {
   // the address with its bits 1:0 clear, whatever its bit 0.
   void *const *pages;
   bool arm;
+  // A jump into Thumb code (an address with bit 0 set) goes on there, in
+  // Thumb state with the flags made into the Thumb engine's record, on the
+  // Thumb engine's pages `thumb_pages` (one per 64 KB, null where none is
+  // made yet); without them it leaves at the jump.  A jump to the fixed
+  // Thumb address `to` (`fixed`: BLX of an immediate) reads no register;
+  // BLX (`link`) writes `imm` to R14 where it is made.
+  void *const *thumb_pages;
+  bool fixed;
+  uint32_t to;
 };
 enum RunCompare : uint8_t { RC_NONE, RC_CMP_IMM, RC_CMP_REG, RC_SUBS_IMM };
 // The operand forms of data processing: an immediate without and with a
@@ -171,11 +180,14 @@ struct ThumbRunOp {
     CMP_BRANCH,
     // The last of a run: a jump to an address the run makes, into Thumb
     // code on the engine's pages `pages` (one per 64 KB, null where none
-    // is made yet), else the run leaves at the jump.  `op` 0: BX of Rm,
-    // into Thumb code only (the lowest bit set); 1: R15 = imm + Rm; 2: the
-    // jump through a table of halfword offsets (see TK_HTABLE) of Rd =
-    // Rn << 1, Rs = the halfword at Rm + Rd, Rs <<= 1 (setting the flags'
-    // record) and R15 = imm + Rs.
+    // is made yet), else the run leaves at the jump.  `op` 0: BX of Rm;
+    // 1: R15 = imm + Rm; 2: the jump through a table of halfword offsets
+    // (see TK_HTABLE) of Rd = Rn << 1, Rs = the halfword at Rm + Rd, Rs <<=
+    // 1 (setting the flags' record) and R15 = imm + Rs; 3: BX PC, into the
+    // ARM code at `to`; 4: BLX of Rm, R14 = imm.  BX, BLX and POP with PC go
+    // on into ARM code (the lowest bit clear) on `arm_pages`, the ARM
+    // engine's, in ARM state with the flags' words made from the record;
+    // without them they leave at the jump.
     JUMP,
     // STMIA, LDMIA, PUSH and POP (`op` 0 to 3) of the registers in `list`
     // (LR bit 14 of a PUSH, PC bit 15 of a POP, which makes the POP a
@@ -185,7 +197,8 @@ struct ThumbRunOp {
     // pending goes the long way.
     BLOCK,
     // The last of a run: B (`op` 0) or BL (`op` 1, R14 = imm), to the
-    // operation `target`.
+    // operation `target`; the BLX pair (`op` 2, R14 = imm) into the ARM
+    // code at `to`, as JUMP goes there.
     CALL,
   } kind;
   uint8_t op;
@@ -204,6 +217,8 @@ struct ThumbRunOp {
   uint8_t count;
   uint16_t list;
   void *const *pages;
+  void *const *arm_pages;
+  uint32_t to;
 };
 // The guest registers a Thumb run operation reads or writes.
 uint32_t ThumbRunRegisters(const ThumbRunOp &op);
