@@ -2837,13 +2837,9 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   }
 }
 
-// After a decode at `op` in an ARM run: the runs it may start, and those of
-// the branch targets noted since (a target inside a run ends that run
-// before it).
-__attribute__((noinline)) void EngineMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
-  if (s->big_endian || !Emcor_TranslateEnabled)
-    return;
-  EngineMakeRun(s, e, op);
+// The runs of the branch targets noted (a target inside a run ends that
+// run before it).
+void EngineMakePending(Emcor_State *s, Emcor_Engine *e) {
   while (e->targets_pending != 0) {
     EngineOp *const t = e->targets[--e->targets_pending];
     if (t->kind == K_DECODE)
@@ -2857,6 +2853,21 @@ __attribute__((noinline)) void EngineMakeRuns(Emcor_State *s, Emcor_Engine *e, E
     }
     EngineMakeRun(s, e, t);
   }
+}
+// After a decode at `op` in an ARM run: the runs it may start, and those of
+// the branch targets noted since.
+__attribute__((noinline)) void EngineMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
+  if (s->big_endian || !Emcor_TranslateEnabled)
+    return;
+  EngineMakeRun(s, e, op);
+  EngineMakePending(s, e);
+}
+// A jump from the other state lands on `t`: a target as a branch's, which
+// may start a run of its own the next jump goes on into.
+__attribute__((noinline)) void EngineCrossTarget(Emcor_State *s, Emcor_Engine *e, EngineOp *t) {
+  EngineNoteTarget(e, t);
+  if (!s->big_endian && Emcor_TranslateEnabled)
+    EngineMakePending(s, e);
 }
 
 // The engine runs threaded: each operation ends by jumping straight to
@@ -3302,6 +3313,8 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start, 
   engine_code = kEngineCode;
   Emcor_Engine *const e = EngineStart(s, false);
   EngineOp *op = EngineLookup(e, start);
+  if (crossed && op->run_len == 0 && op->kind != K_DECODE)
+    EngineCrossTarget(s, e, op);
   EngineOp *to;     // of a taken branch
   ARMword cross_to; // of a jump into Thumb code
   QuietExit how;
@@ -4648,16 +4661,14 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   head->code = thumb_code[TK_RUN];
 }
 
-// After a decode at `op` in a Thumb run: the runs it may start, and those
-// of the branch targets noted since (a target inside a run ends that run
-// before it).
-__attribute__((noinline)) void ThumbMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
+// The runs of the branch targets noted (a target inside a run ends that
+// run before it).
+void ThumbMakePending(Emcor_State *s, Emcor_Engine *e) {
   unsigned &pending = e->thumb_targets_pending;
   if (s->big_endian || !Emcor_TranslateEnabled) {
     pending = 0;
     return;
   }
-  ThumbMakeRun(s, e, op);
   while (pending != 0) {
     EngineOp *const t = e->thumb_targets[--pending];
     EngineOp *const head =
@@ -4670,6 +4681,18 @@ __attribute__((noinline)) void ThumbMakeRuns(Emcor_State *s, Emcor_Engine *e, En
     }
     ThumbMakeRun(s, e, t);
   }
+}
+// After a decode at `op` in a Thumb run: the runs it may start, and those
+// of the branch targets noted since.
+__attribute__((noinline)) void ThumbMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
+  if (!s->big_endian && Emcor_TranslateEnabled)
+    ThumbMakeRun(s, e, op);
+  ThumbMakePending(s, e);
+}
+// A jump from the other state lands on `t` (see EngineCrossTarget).
+__attribute__((noinline)) void ThumbCrossTarget(Emcor_State *s, Emcor_Engine *e, EngineOp *t) {
+  ThumbNoteTarget(e, t);
+  ThumbMakePending(s, e);
 }
 
 // An ARM word made from a Thumb instruction, run as the quiet Thumb loop
@@ -4861,6 +4884,8 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
   thumb_code = kThumbCode;
   Emcor_Engine *const e = EngineStart(s, true);
   EngineOp *op = ThumbLookup(e, start);
+  if (crossed && op->run_len == 0 && op->kind != TK_DECODE)
+    ThumbCrossTarget(s, e, op);
   EngineFlagsIn(s);
   EngineOp *to;     // of a taken branch
   ARMword cross_to; // of a jump into ARM code
