@@ -2219,6 +2219,13 @@ struct Emcor_Engine {
     emcor::RunCode code;
   };
   std::unordered_map<ARMword, std::vector<Copy>> *copies;
+  // An engine went on in the other one at a jump's target (not where a
+  // run left in the other state), which is then a branch target.
+  bool cross_target;
+  // What a run answers where it jumps into ARM or Thumb code at an
+  // operation without a run of its own (in `target`): the code of the
+  // engine of that state makes it a branch target and goes on there.
+  EngineOp arm_note, thumb_note;
 };
 
 ARMword Emcor_EngineEnabled = 1;
@@ -2523,6 +2530,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
       r.arm = (w & 0x0FFFFFF0) == 0x01A0F000;
       r.pages = reinterpret_cast<void *const *>(e->pages);
       r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+      r.note = &e->thumb_note;
       return emcor::RunTranslator::Accepts(r) ? 1 : 0;
     }
     // (By 0 the right shifts mean by 32, the rotation RRX.)
@@ -2547,6 +2555,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
       r.kind = emcor::RunOp::JUMP;
       r.pages = reinterpret_cast<void *const *>(e->pages);
       r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+      r.note = &e->thumb_note;
       return emcor::RunTranslator::Accepts(r) ? 1 : 0;
     }
     // (The engine makes the rest of the transfers itself.)
@@ -2570,6 +2579,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.cond = static_cast<uint8_t>(cond);
     r.pages = reinterpret_cast<void *const *>(e->pages);
     r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+    r.note = &e->thumb_note;
     r.pre = b & 0x10;
     r.up = b & 0x08;
     r.writeback = b & 0x02;
@@ -2584,6 +2594,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.cond = static_cast<uint8_t>(cond);
     r.pages = reinterpret_cast<void *const *>(e->pages);
     r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+    r.note = &e->thumb_note;
     if (kind != K_BX) {
       r.link = true;
       r.imm = op->pc + 4;
@@ -2598,6 +2609,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.kind = emcor::RunOp::JUMP;
     r.pages = reinterpret_cast<void *const *>(e->pages);
     r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+    r.note = &e->thumb_note;
     const unsigned b = kind - K_LDPC;
     r.load = true;
     r.pre = b & 0x10;
@@ -2986,6 +2998,7 @@ struct EngineCounts {
     op = LOOKUP(e, s->reg[15]);                                                                                \
     ENGINE_NEXT;                                                                                               \
   case STEP_CROSS:                                                                                             \
+    e->cross_target = true;                                                                                    \
     goto cross;                                                                                                \
   case STEP_OUT:                                                                                               \
     goto out;                                                                                                  \
@@ -3312,8 +3325,9 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start, 
   __asm__("" : "+r"(code));
   engine_code = kEngineCode;
   Emcor_Engine *const e = EngineStart(s, false);
+  e->arm_note.code = &&L_ARM_NOTE;
   EngineOp *op = EngineLookup(e, start);
-  if (crossed && op->run_len == 0 && op->kind != K_DECODE)
+  if (crossed && e->cross_target && op->run_len == 0 && op->kind != K_DECODE)
     EngineCrossTarget(s, e, op);
   EngineOp *to;     // of a taken branch
   ARMword cross_to; // of a jump into Thumb code
@@ -3435,6 +3449,7 @@ to_thumb:
     instrs++;
     goto done;
   }
+  e->cross_target = true;
   goto cross;
   // on into the operation
 L_B:
@@ -3468,7 +3483,8 @@ L_RUN: {
     // to the engine to count with the target's lowest bit set.
     EngineFlagsOut(s);
     const auto at = reinterpret_cast<uintptr_t>(next);
-    to = reinterpret_cast<EngineOp *>(at & ~uintptr_t{1});
+    e->cross_target = next == &e->thumb_note;
+    to = e->cross_target ? e->thumb_note.target : reinterpret_cast<EngineOp *>(at & ~uintptr_t{1});
     if ((at & 1) && !EngineBranch(s, stop_test, to, taken)) {
       instrs++;
       goto done;
@@ -3479,6 +3495,11 @@ L_RUN: {
   op = next;
   ENGINE_NEXT;
 }
+L_ARM_NOTE:
+  // (A run went on into Thumb code and back.)
+  op = e->arm_note.target;
+  EngineCrossTarget(s, e, op);
+  ENGINE_NEXT;
 cross:
   ENGINE_FLUSH();
   return QUIET_CROSS;
@@ -4524,6 +4545,7 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
     };
     r.pages = reinterpret_cast<void *const *>(e->thumb_pages);
     r.arm_pages = reinterpret_cast<void *const *>(e->pages);
+    r.note = &e->arm_note;
     switch (kind) {
     case TK_BX:
       r.kind = R::JUMP;
@@ -4608,12 +4630,15 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
 // A run from `head` on, as far as its page, the operations a run can hold,
 // the translator's limits, the next branch target and the next run go; the
 // operations after the first are decoded here if they are not yet.  A
-// literal load does not start a run: its word is where the run's code
-// would be (a block transfer's registers and a branch's target are too,
-// and are made again where the run goes, see ThumbDropRun).
+// literal load that starts a run becomes a load from its address (TK_LDR_PC)
+// once the run is made: its word is where the run's code is (a block
+// transfer's registers and a branch's target are too, and are made again
+// where the run goes, see ThumbDropRun); in a run again, it is the load of
+// its word once more.  (A literal load starts a function as often as not,
+// where a call from ARM code goes on into its run.)
 void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
-  if (head->run_len != 0 || head->kind == TK_LDR_LIT)
+  if (head->run_len != 0)
     return;
   if (EngineTranslator(e) == nullptr)
     return;
@@ -4627,6 +4652,10 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       break;
     if (op->kind == TK_DECODE)
       ThumbDecodeOp(s, op);
+    if (op->kind == TK_LDR_PC && Emcor_PageWritten(s, op->imm)) {
+      ThumbSetKind(op, TK_LDR_LIT);
+      op->word = Emcor_WordPtr(s, op->imm, 0);
+    }
     if (!ThumbRunOpOf(e, op, ops[n]))
       break;
     regs |= emcor::ThumbRunRegisters(ops[n]);
@@ -4656,6 +4685,8 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       n < kMinRun ? nullptr : EngineTranslate(e, [&] { return e->translator->TranslateThumb(ops, n, resume); });
   if (code == nullptr)
     return;
+  if (head->kind == TK_LDR_LIT)
+    ThumbSetKind(head, TK_LDR_PC);
   head->run = code;
   head->run_len = static_cast<uint16_t>(covered);
   head->code = thumb_code[TK_RUN];
@@ -4883,8 +4914,9 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
   __asm__("" : "+r"(code));
   thumb_code = kThumbCode;
   Emcor_Engine *const e = EngineStart(s, true);
+  e->thumb_note.code = &&T_THUMB_NOTE;
   EngineOp *op = ThumbLookup(e, start);
-  if (crossed && op->run_len == 0 && op->kind != TK_DECODE)
+  if (crossed && e->cross_target && op->run_len == 0 && op->kind != TK_DECODE)
     ThumbCrossTarget(s, e, op);
   EngineFlagsIn(s);
   EngineOp *to;     // of a taken branch
@@ -5083,6 +5115,7 @@ to_arm:
     instrs++;
     goto done;
   }
+  e->cross_target = true;
 cross:
   EngineFlagsOut(s);
 cross_words:
@@ -5227,12 +5260,18 @@ T_RUN: {
   if (__builtin_expect(s->t_flag == 0, 0)) {
     // The run went on into ARM code, and left there: the flags are in
     // their words.
-    s->reg[15] = next->pc;
+    e->cross_target = next == &e->arm_note;
+    s->reg[15] = (e->cross_target ? e->arm_note.target : next)->pc;
     goto cross_words;
   }
   op = next;
   TENGINE_NEXT;
 }
+T_THUMB_NOTE:
+  // (A run went on into ARM code and back.)
+  op = e->thumb_note.target;
+  ThumbCrossTarget(s, e, op);
+  TENGINE_NEXT;
 T_PAGE_END:
   ENGINE_PAGE_END(ThumbLookup)
   ENGINE_END(ThumbLookup, true, EngineFlagsOut(s))

@@ -721,7 +721,7 @@ public:
     // (What the registers hold where the jump goes the long way.)
     const uint32_t before = written;
     if (op.fixed) {
-      MovRI(R11, op.to);
+      // (The address is made where it is looked up, below.)
     } else if (op.load && op.list != 0) {
       BlockAddress(op);
       BlockPage(op, k);
@@ -759,35 +759,20 @@ public:
     written = before;
   }
   // The rest of a jump to the address in R11 (RAX the transfer's address,
-  // RSI its page), into ARM code or (`thumb`) Thumb code.
+  // RSI its page; a fixed one's made here), into ARM code or (`thumb`)
+  // Thumb code.
   void JumpOn(const RunOp *ops, unsigned k, bool thumb, uint32_t len_at, uint32_t code_at, uint32_t op_size) {
     const RunOp &op = ops[k];
     const uint32_t before = written;
-    MovRR(RSI, R11);
-    ShiftRI(SHR, RSI, 16);
-    // (RAX, the transfer's address, is kept where it is written back.)
-    const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
-    if (keep)
-      B(0x50); // push rax
-    MovRI64(RAX, reinterpret_cast<uintptr_t>(thumb ? op.thumb_pages : op.pages));
-    RM(0x8B, RSI, RAX, RSI, 8, 0, true); // mov rsi, [rax + rsi * 8]
-    if (keep)
-      B(0x58); // pop rax
-    TestRR(RSI, RSI, true);
-    LeaveAt(Jcc(CC_E), k);
-    // The operation: its page plus (address & 0xFFFC) / 4 operations, or
-    // in Thumb code (address & 0xFFFE) / 2.
-    AluRI(AND, R11, thumb ? 0xFFFE : 0xFFFC);
-    if (op_size == 40) {
-      RM(0x8D, R11, R11, R11, 4, 0, true);              // lea r11, [r11 + r11 * 4]
-      RM(0x8D, RSI, RSI, R11, thumb ? 4 : 2, 0, true); // lea rsi, [rsi + r11 * 4 or 2]
+    // A fixed address's operation is a constant where its page is made
+    // (pages stay put until every run goes with them).
+    const auto page = op.fixed ? static_cast<const unsigned char *>(op.thumb_pages[op.to >> 16]) : nullptr;
+    if (page != nullptr) {
+      MovRI64(RSI, reinterpret_cast<uintptr_t>(page + ((op.to & 0xFFFE) >> 1) * op_size));
     } else {
-      // imul r11d, r11d, op_size / 4 (or / 2)
-      Rex(false, R11, -1, R11);
-      B(0x69);
-      ModRR(R11, R11);
-      D(thumb ? op_size / 2 : op_size / 4);
-      RM(0x8D, RSI, RSI, R11, 1, 0, true);
+      if (op.fixed)
+        MovRI(R11, op.to);
+      JumpLookUp(ops, k, thumb, op_size);
     }
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     const size_t stop = Jcc(CC_E);
@@ -825,8 +810,11 @@ public:
     if (op.list != 0)
       c.s += op.count - 1u;
     Close(c);
-    // On into the run there, if it has one.
+    // On into the run there, if it has one; into Thumb code, a target
+    // without one is answered as the note's (see RunOp::note).
     Chain(len_at, code_at);
+    if (thumb)
+      Note(op.note, code_at);
     Ret();
     // Where a stop is to be looked for, the jump goes the long way with one
     // left.
@@ -834,6 +822,37 @@ public:
     StoreImm(RDI, kStopTest, 1);
     written = before;
     LeaveAt(Jmp(), k);
+  }
+  // The operation at the address in R11 into RSI, from its page (the run
+  // leaves at jump k where the page is not made).
+  void JumpLookUp(const RunOp *ops, unsigned k, bool thumb, uint32_t op_size) {
+    const RunOp &op = ops[k];
+    MovRR(RSI, R11);
+    ShiftRI(SHR, RSI, 16);
+    // (RAX, the transfer's address, is kept where it is written back.)
+    const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
+    if (keep)
+      B(0x50); // push rax
+    MovRI64(RAX, reinterpret_cast<uintptr_t>(thumb ? op.thumb_pages : op.pages));
+    RM(0x8B, RSI, RAX, RSI, 8, 0, true); // mov rsi, [rax + rsi * 8]
+    if (keep)
+      B(0x58); // pop rax
+    TestRR(RSI, RSI, true);
+    LeaveAt(Jcc(CC_E), k);
+    // The operation: its page plus (address & 0xFFFC) / 4 operations, or
+    // in Thumb code (address & 0xFFFE) / 2.
+    AluRI(AND, R11, thumb ? 0xFFFE : 0xFFFC);
+    if (op_size == 40) {
+      RM(0x8D, R11, R11, R11, 4, 0, true);              // lea r11, [r11 + r11 * 4]
+      RM(0x8D, RSI, RSI, R11, thumb ? 4 : 2, 0, true); // lea rsi, [rsi + r11 * 4 or 2]
+    } else {
+      // imul r11d, r11d, op_size / 4 (or / 2)
+      Rex(false, R11, -1, R11);
+      B(0x69);
+      ModRR(R11, R11);
+      D(thumb ? op_size / 2 : op_size / 4);
+      RM(0x8D, RSI, RSI, R11, 1, 0, true);
+    }
   }
   // The compare of a branch's comparison, into R11 (ESI cleared for the
   // flags).

@@ -67,10 +67,13 @@ struct RunOp {
   // Thumb engine's pages `thumb_pages` (one per 64 KB, null where none is
   // made yet); without them it leaves at the jump.  A jump to the fixed
   // Thumb address `to` (`fixed`: BLX of an immediate) reads no register;
-  // BLX (`link`) writes `imm` to R14 where it is made.
+  // BLX (`link`) writes `imm` to R14 where it is made.  Where the Thumb
+  // operation has no run of its own, the run answers `note`, the operation
+  // in its `target` (see Emcor_Engine::thumb_note).
   void *const *thumb_pages;
   bool fixed;
   uint32_t to;
+  void *note;
 };
 enum RunCompare : uint8_t { RC_NONE, RC_CMP_IMM, RC_CMP_REG, RC_SUBS_IMM };
 // The operand forms of data processing: an immediate without and with a
@@ -186,8 +189,10 @@ struct ThumbRunOp {
     // 1 (setting the flags' record) and R15 = imm + Rs; 3: BX PC, into the
     // ARM code at `to`; 4: BLX of Rm, R14 = imm.  BX, BLX and POP with PC go
     // on into ARM code (the lowest bit clear) on `arm_pages`, the ARM
-    // engine's, in ARM state with the flags' words made from the record;
-    // without them they leave at the jump.
+    // engine's, in ARM state with the flags' words made from the record
+    // (where the ARM operation has no run of its own, the run answers
+    // `note` with the operation in its `target`); without them they leave
+    // at the jump.
     JUMP,
     // STMIA, LDMIA, PUSH and POP (`op` 0 to 3) of the registers in `list`
     // (LR bit 14 of a PUSH, PC bit 15 of a POP, which makes the POP a
@@ -219,6 +224,7 @@ struct ThumbRunOp {
   void *const *pages;
   void *const *arm_pages;
   uint32_t to;
+  void *note;
 };
 // The guest registers a Thumb run operation reads or writes.
 uint32_t ThumbRunRegisters(const ThumbRunOp &op);

@@ -184,6 +184,8 @@ public:
   // lazy_cv as the run has made it, where it has (`cv_known`).
   bool cv_known = false;
   uint32_t cv = 0;
+  // The current operation's note (see ThumbRunOp::JUMP).
+  void *note = nullptr;
 
   int H(unsigned r) const { return host[r]; }
   void Begin() {
@@ -490,6 +492,18 @@ public:
   // The same for ARM code (bits 1:0 of the address aside), on the ARM
   // engine's pages.
   void ArmTarget(const ThumbRunOp &op, unsigned k) { Target(op.arm_pages, true, k); }
+  // The same for the ARM code at the fixed address `to`: where its page is
+  // made, its operation is a constant (pages stay put until every run goes
+  // with them).
+  void ArmTargetAt(const ThumbRunOp &op, unsigned k) {
+    if (const auto page = static_cast<const unsigned char *>(op.arm_pages[op.to >> 16])) {
+      MovRI64(RSI, reinterpret_cast<uintptr_t>(page + ((op.to & 0xFFFC) >> 2) * op_size));
+      StopTest(k);
+      return;
+    }
+    MovRI(R11, op.to);
+    ArmTarget(op, k);
+  }
   void Target(void *const *pages, bool arm, unsigned k) {
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
@@ -577,7 +591,7 @@ public:
       if (cv & 2)
         Store(RDI, kVWord, R11);
     }
-    StoreImm(RDI, kLazyCV, 0);
+    // (The record is made again from the words where Thumb code runs next.)
     if (!cv_known)
       Patch(none, at);
   }
@@ -605,13 +619,16 @@ public:
     AddCounts(counts[k + 1]);
     Restore();
     Chain(len_at, code_at);
+    // (Into ARM code, a target without a run of its own is answered as the
+    // note's: see ThumbRunOp::JUMP.)
+    if (arm)
+      Note(note, code_at);
     Ret();
   }
 
   void Jump(const ThumbRunOp &op, unsigned k) {
     if (op.op == 3) {
-      MovRI(R11, op.to);
-      ArmTarget(op, k);
+      ArmTargetAt(op, k);
       RR(0x89, RAX, RSI, true); // mov rax, rsi
       JumpOn(k, true);
       return;
@@ -758,8 +775,7 @@ public:
   // target; the BLX pair as a jump into ARM code.
   void Call(const ThumbRunOp &op, unsigned k) {
     if (op.op == 2) {
-      MovRI(R11, op.to);
-      ArmTarget(op, k);
+      ArmTargetAt(op, k);
       RR(0x89, RAX, RSI, true); // mov rax, rsi
       JumpOn(k, true, op.imm);
       return;
@@ -778,6 +794,7 @@ public:
 
   void Op(const ThumbRunOp &op, unsigned k) {
     sets = op.flags;
+    note = op.note;
     switch (op.kind) {
     case ThumbRunOp::SHIFT: Shift(op); break;
     case ThumbRunOp::ADDSUB:

@@ -242,6 +242,14 @@ public:
     Patch(back, at);
   }
 
+  // RAX, an operation, held in the `target` of the operation `note` (at
+  // `at`, where an operation holds its run's code), and RAX that instead.
+  void Note(void *note, uint32_t at) {
+    MovRI64(RSI, reinterpret_cast<uintptr_t>(note));
+    RM(0x89, RAX, RSI, -1, 1, static_cast<int32_t>(at), true); // mov [rsi + at], rax
+    RR(0x89, RAX, RSI, true);                                  // mov rax, rsi
+  }
+
 private:
   int saved_[6];
   unsigned nsaved_ = 0;
