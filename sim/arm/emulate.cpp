@@ -3469,21 +3469,25 @@ L_DECODE:
   ENGINE_NEXT;
 L_RUN: {
   // The whole run, or the part of it before an operation that must go the
-  // long way, which is then the next; the run's own first operation goes
-  // on under its kind.  (Its code has the byte lane of a little-endian
-  // target.)
+  // long way, which is then the next; a run's own first operation (this
+  // one's, or that of one it went on into) goes on under its kind.  (Its
+  // code has the byte lane of a little-endian target.)
   if (__builtin_expect(lane != 0, 0))
     goto *code[op->kind];
-  EngineOp *const next = static_cast<EngineOp *>(op->run(s));
-  if (__builtin_expect(next == op, 0))
-    goto *code[op->kind];
+  auto at = reinterpret_cast<uintptr_t>(op->run(s));
+  if (__builtin_expect(at & 4, 0)) {
+    at &= ~uintptr_t{4};
+    if (!s->t_flag) {
+      op = reinterpret_cast<EngineOp *>(at);
+      goto *code[op->kind];
+    }
+  }
   if (__builtin_expect(s->t_flag != 0, 0)) {
     // The run went on into Thumb code, and left there: the flags are the
     // Thumb engine's record.  A Thumb run answers a branch it took but left
     // to the engine to count with the target's lowest bit set.
     EngineFlagsOut(s);
-    const auto at = reinterpret_cast<uintptr_t>(next);
-    e->cross_target = next == &e->thumb_note;
+    e->cross_target = at == reinterpret_cast<uintptr_t>(&e->thumb_note);
     to = e->cross_target ? e->thumb_note.target : reinterpret_cast<EngineOp *>(at & ~uintptr_t{1});
     if ((at & 1) && !EngineBranch(s, stop_test, to, taken)) {
       instrs++;
@@ -3492,7 +3496,7 @@ L_RUN: {
     s->reg[15] = to->pc;
     goto cross;
   }
-  op = next;
+  op = reinterpret_cast<EngineOp *>(at);
   ENGINE_NEXT;
 }
 L_ARM_NOTE:
@@ -5238,33 +5242,38 @@ T_DECODE:
   TENGINE_NEXT;
 T_RUN: {
   // The whole run, or the part of it before an operation that must go the
-  // long way, which is then the next; the run's own first operation goes
-  // on under its kind.  A run that ends with a comparison and its branch
-  // answers the target, its lowest bit set, where the branch is taken.
-  EngineOp *const next = static_cast<EngineOp *>(op->run(s));
-  if (const auto at = reinterpret_cast<uintptr_t>(next); at & 1) {
+  // long way, which is then the next; a run's own first operation (this
+  // one's, or that of one it went on into) goes on under its kind.  A run
+  // that ends with a comparison and its branch answers the target, its
+  // lowest bit set, where the branch is taken.
+  auto at = reinterpret_cast<uintptr_t>(op->run(s));
+  if (at & 1) {
     op += op->run_len - 1;
     to = reinterpret_cast<EngineOp *>(at - 1);
     goto branch_to;
   }
-  if (__builtin_expect(next == op, 0)) {
-    // (A branch's target is where the run's code is.)
-    if (op->kind == TK_B || op->kind == TK_BL) {
-      if (op->kind == TK_BL)
-        s->reg[14] = (op->pc + 4) | 1;
-      to = ThumbLookup(e, ThumbBranchAddress(op));
-      goto branch_to;
+  if (__builtin_expect(at & 4, 0)) {
+    at &= ~uintptr_t{4};
+    if (s->t_flag) {
+      op = reinterpret_cast<EngineOp *>(at);
+      // (A branch's target is where the run's code is.)
+      if (op->kind == TK_B || op->kind == TK_BL) {
+        if (op->kind == TK_BL)
+          s->reg[14] = (op->pc + 4) | 1;
+        to = ThumbLookup(e, ThumbBranchAddress(op));
+        goto branch_to;
+      }
+      goto *code[ThumbHeadKind(op)];
     }
-    goto *code[ThumbHeadKind(op)];
   }
   if (__builtin_expect(s->t_flag == 0, 0)) {
     // The run went on into ARM code, and left there: the flags are in
     // their words.
-    e->cross_target = next == &e->arm_note;
-    s->reg[15] = (e->cross_target ? e->arm_note.target : next)->pc;
+    e->cross_target = at == reinterpret_cast<uintptr_t>(&e->arm_note);
+    s->reg[15] = (e->cross_target ? e->arm_note.target : reinterpret_cast<EngineOp *>(at))->pc;
     goto cross_words;
   }
-  op = next;
+  op = reinterpret_cast<EngineOp *>(at);
   TENGINE_NEXT;
 }
 T_THUMB_NOTE:

@@ -124,6 +124,9 @@ public:
   size_t tables[RunTranslator::kMaxOps];
   unsigned ntables = 0;
 
+  // The run's first operation.
+  void *head = nullptr;
+
   int H(unsigned r) const { return host[r]; }
   void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written}; }
 
@@ -640,7 +643,8 @@ public:
   // On at operation `to`: into the run in host code there if it has one
   // (its length and code at len_at and code_at), else back.
   void GoOn(void *to, bool chain, uint32_t len_at, uint32_t code_at) {
-    MovRI64(RAX, reinterpret_cast<uintptr_t>(to));
+    // (The run's first operation, back to the engine, with bit 2 set.)
+    MovRI64(RAX, reinterpret_cast<uintptr_t>(to) | (!chain && to == head ? 4 : 0));
     if (chain)
       Chain(len_at, code_at);
     Ret();
@@ -1168,6 +1172,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   // the branch taken.  (The stop test ends a run within 256 rounds.)
   const bool counts_rounds = loops == 1 && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
   em.rounds = -1;
+  em.head = resume[0];
   em.Enter(counts_rounds ? used | 1u << 15 : used, shifts_by_reg ? kShiftPool : kRunPool, em.host);
   if (counts_rounds) {
     em.round = CountOf(ops, loop_at);

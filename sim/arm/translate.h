@@ -100,7 +100,9 @@ enum RunOffset : uint8_t { RO_IMM, RO_REG, RO_SHIFTED, RO_LSR, RO_ASR, RO_ROR };
 // The host code of a run: it answers the operation to go on at, which is
 // resume[k] where operation k must go the long way (a word load that is
 // not aligned, a store outside the store grains), with the first k made,
-// or resume[n] after the last, or a branch's target.  A taken branch
+// or resume[n] after the last, or a branch's target; resume[0], the run's
+// own first operation, with bit 2 set (what a run it went on into answers
+// for its own first operation is told apart from it so).  A taken branch
 // counts down the state's `stop_test` and leaves at its own operation with
 // one left where it comes to nothing; otherwise, and after the last
 // operation, the run goes on into the run in host code that starts at

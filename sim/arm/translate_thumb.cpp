@@ -833,8 +833,10 @@ public:
     StoreDirty(dirty);
     AddCounts(add);
     AddRounds();
-    Return(resume);
+    // (The run's first operation with bit 2 set.)
+    Return(resume == head ? resume | 4 : resume);
   }
+  uint64_t head = 0;
   // Of a run that loops within its code with a host register to spare:
   // the register that counts the rounds made, which the ways out count
   // (`round` each), -1 where there is none.
@@ -876,6 +878,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
     return nullptr;
   static thread_local ThumbEmitter em;
   em.Begin();
+  em.head = reinterpret_cast<uintptr_t>(resume[0]);
   // Going back from the end: the parts of the record each operation must
   // write (those in the state at the next place the run may leave, before
   // an operation that may go the long way or at the end, that no later
