@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "sim/arm/emcor.h"
 #include "sim/arm/x86_emitter.h"
@@ -124,8 +125,9 @@ public:
   size_t tables[RunTranslator::kMaxOps];
   unsigned ntables = 0;
 
-  // The run's first operation.
+  // The run's first operation, and the translator the code is for.
   void *head = nullptr;
+  RunTranslator *translator = nullptr;
 
   int H(unsigned r) const { return host[r]; }
   void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written}; }
@@ -831,10 +833,13 @@ public:
   // leaves at jump k where the page is not made).
   void JumpLookUp(const RunOp *ops, unsigned k, bool thumb, uint32_t op_size) {
     const RunOp &op = ops[k];
+    // (RAX, the transfer's address, is kept where it is written back; such
+    // a jump has no cache, which takes RAX.)
+    const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
+    RunTranslator::JumpCache *const cache = keep ? nullptr : translator->NewJumpCache();
+    const size_t hit = cache != nullptr ? CacheHit(cache) : 0;
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
-    // (RAX, the transfer's address, is kept where it is written back.)
-    const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
     if (keep)
       B(0x50); // push rax
     MovRI64(RAX, reinterpret_cast<uintptr_t>(thumb ? op.thumb_pages : op.pages));
@@ -844,18 +849,24 @@ public:
     TestRR(RSI, RSI, true);
     LeaveAt(Jcc(CC_E), k);
     // The operation: its page plus (address & 0xFFFC) / 4 operations, or
-    // in Thumb code (address & 0xFFFE) / 2.
-    AluRI(AND, R11, thumb ? 0xFFFE : 0xFFFC);
+    // in Thumb code (address & 0xFFFE) / 2 (R11 kept for a cache).
+    const int x = cache != nullptr ? RAX : R11;
+    MovRR(x, R11);
+    AluRI(AND, x, thumb ? 0xFFFE : 0xFFFC);
     if (op_size == 40) {
-      RM(0x8D, R11, R11, R11, 4, 0, true);              // lea r11, [r11 + r11 * 4]
-      RM(0x8D, RSI, RSI, R11, thumb ? 4 : 2, 0, true); // lea rsi, [rsi + r11 * 4 or 2]
+      RM(0x8D, x, x, x, 4, 0, true);              // lea x, [x + x * 4]
+      RM(0x8D, RSI, RSI, x, thumb ? 4 : 2, 0, true); // lea rsi, [rsi + x * 4 or 2]
     } else {
-      // imul r11d, r11d, op_size / 4 (or / 2)
-      Rex(false, R11, -1, R11);
+      // imul x, x, op_size / 4 (or / 2)
+      Rex(false, x, -1, x);
       B(0x69);
-      ModRR(R11, R11);
+      ModRR(x, x);
       D(thumb ? op_size / 2 : op_size / 4);
-      RM(0x8D, RSI, RSI, R11, 1, 0, true);
+      RM(0x8D, RSI, RSI, x, 1, 0, true);
+    }
+    if (cache != nullptr) {
+      CacheFill(cache);
+      Patch(hit, at);
     }
   }
   // The compare of a branch's comparison, into R11 (ESI cleared for the
@@ -1048,12 +1059,28 @@ RunTranslator *RunTranslator::Make(uint32_t len_at, uint32_t code_at, uint32_t o
       munmap(x, size);
     return nullptr;
   }
-  return new RunTranslator(static_cast<unsigned char *>(w), static_cast<unsigned char *>(x), size, len_at, code_at, op_size);
+  auto *t = new RunTranslator(static_cast<unsigned char *>(w), static_cast<unsigned char *>(x), size, len_at,
+                              code_at, op_size);
+  // (About one for each 512 bytes of code.)
+  t->ncaches_ = size / 512;
+  t->caches_ = new (std::nothrow) JumpCache[t->ncaches_];
+  if (t->caches_ == nullptr)
+    t->ncaches_ = 0;
+  return t;
 }
 
 RunTranslator::~RunTranslator() {
   munmap(write_, size_);
   munmap(exec_, size_);
+  delete[] caches_;
+}
+
+RunTranslator::JumpCache *RunTranslator::NewJumpCache() {
+  if (caches_used_ == ncaches_)
+    return nullptr;
+  JumpCache *const c = &caches_[caches_used_++];
+  *c = JumpCache{~uint64_t{0}, nullptr};
+  return c;
 }
 
 bool RunTranslator::Accepts(const RunOp &op) {
@@ -1173,6 +1200,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   const bool counts_rounds = loops == 1 && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
   em.rounds = -1;
   em.head = resume[0];
+  em.translator = this;
   em.Enter(counts_rounds ? used | 1u << 15 : used, shifts_by_reg ? kShiftPool : kRunPool, em.host);
   if (counts_rounds) {
     em.round = CountOf(ops, loop_at);
@@ -1375,6 +1403,7 @@ RunCode RunTranslator::Install(const unsigned char *code, size_t size) {
 
 RunTranslator *RunTranslator::Make(uint32_t, uint32_t, uint32_t, size_t) { return nullptr; }
 RunTranslator::~RunTranslator() = default;
+RunTranslator::JumpCache *RunTranslator::NewJumpCache() { return nullptr; }
 bool RunTranslator::Accepts(const RunOp &) { return false; }
 uint32_t RunTranslator::Registers(const RunOp &) { return 0; }
 RunCode RunTranslator::Translate(const RunOp *, size_t, void *const *) { return nullptr; }

@@ -132,7 +132,7 @@ public:
   // Host code made elsewhere, copied in: null when there is no room.
   RunCode Install(const unsigned char *code, size_t size);
   // Drops all the code made (none of it may be in use).
-  void Reset() { used_ = 0; }
+  void Reset() { used_ = caches_used_ = 0; }
   size_t Used() const { return used_; }
   // Whether there may be no room for another run.
   bool Full() const;
@@ -141,6 +141,16 @@ public:
   static constexpr unsigned kMaxRegisters = 11;
   static constexpr unsigned kMaxOps = 64;
 
+  // A jump's memory of where it went last: the address it jumped to
+  // (zero-extended, all ones for none yet) and the operation there, which
+  // stays put while the code made does (see Reset).
+  struct JumpCache {
+    uint64_t address;
+    void *op;
+  };
+  // One for a jump of the code being made, null where none is left.
+  JumpCache *NewJumpCache();
+
 private:
   RunTranslator(unsigned char *write, unsigned char *exec, size_t size, uint32_t len_at, uint32_t code_at,
                 uint32_t op_size)
@@ -148,6 +158,8 @@ private:
   unsigned char *write_, *exec_;
   size_t size_, used_ = 0;
   uint32_t len_at_, code_at_, op_size_;
+  JumpCache *caches_ = nullptr;
+  size_t ncaches_ = 0, caches_used_ = 0;
 };
 
 // One operation of a run of the Thumb engine's (little-endian targets):

@@ -184,8 +184,10 @@ public:
   // lazy_cv as the run has made it, where it has (`cv_known`).
   bool cv_known = false;
   uint32_t cv = 0;
-  // The current operation's note (see ThumbRunOp::JUMP).
+  // The current operation's note (see ThumbRunOp::JUMP), and the
+  // translator the code is for.
   void *note = nullptr;
+  RunTranslator *translator = nullptr;
 
   int H(unsigned r) const { return host[r]; }
   void Begin() {
@@ -505,6 +507,8 @@ public:
     ArmTarget(op, k);
   }
   void Target(void *const *pages, bool arm, unsigned k) {
+    RunTranslator::JumpCache *const cache = translator->NewJumpCache();
+    const size_t hit = cache != nullptr ? CacheHit(cache) : 0;
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
     MovRI64(RAX, reinterpret_cast<uintptr_t>(pages));
@@ -524,6 +528,10 @@ public:
       ModRR(RAX, RAX);
       D(arm ? op_size / 4 : op_size / 2);
       RM(0x8D, RSI, RSI, RAX, 1, 0, true);
+    }
+    if (cache != nullptr) {
+      CacheFill(cache);
+      Patch(hit, at);
     }
     StopTest(k);
   }
@@ -879,6 +887,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   static thread_local ThumbEmitter em;
   em.Begin();
   em.head = reinterpret_cast<uintptr_t>(resume[0]);
+  em.translator = this;
   // Going back from the end: the parts of the record each operation must
   // write (those in the state at the next place the run may leave, before
   // an operation that may go the long way or at the end, that no later

@@ -242,6 +242,27 @@ public:
     Patch(back, at);
   }
 
+  // Where the jump cache `cache` (see RunTranslator::JumpCache) holds the
+  // address in R11, its operation into RSI and a jump past the code that
+  // finds it otherwise, which answers where the jump is for Patch (after
+  // CacheFill).
+  size_t CacheHit(const void *cache) {
+    MovRI64(RSI, reinterpret_cast<uintptr_t>(cache));
+    RM(0x3B, R11, RSI, -1, 1, 0, true); // cmp r11, [rsi]
+    const size_t miss = Jcc(CC_NE);
+    RM(0x8B, RSI, RSI, -1, 1, 8, true); // mov rsi, [rsi + 8]
+    const size_t hit = Jmp();
+    Patch(miss, at);
+    return hit;
+  }
+  // The operation found in RSI for the address in R11 into the cache (RAX
+  // taken).
+  void CacheFill(const void *cache) {
+    MovRI64(RAX, reinterpret_cast<uintptr_t>(cache));
+    RM(0x89, R11, RAX, -1, 1, 0, true); // mov [rax], r11
+    RM(0x89, RSI, RAX, -1, 1, 8, true); // mov [rax + 8], rsi
+  }
+
   // RAX, an operation, held in the `target` of the operation `note` (at
   // `at`, where an operation holds its run's code), and RAX that instead.
   void Note(void *note, uint32_t at) {
