@@ -3470,22 +3470,22 @@ L_DECODE:
 L_RUN: {
   // The whole run, or the part of it before an operation that must go the
   // long way, which is then the next; a run's own first operation (this
-  // one's, or that of one it went on into) goes on under its kind.  (Its
-  // code has the byte lane of a little-endian target.)
+  // one's, or that of one it went on into), answered with bit 2 set, goes
+  // on under its kind; the operation where a run went on into Thumb code
+  // and left there is answered with bit 1 set.  (Its code has the byte lane
+  // of a little-endian target.)
   if (__builtin_expect(lane != 0, 0))
     goto *code[op->kind];
   auto at = reinterpret_cast<uintptr_t>(op->run(s));
-  if (__builtin_expect(at & 4, 0)) {
-    at &= ~uintptr_t{4};
-    if (!s->t_flag) {
-      op = reinterpret_cast<EngineOp *>(at);
+  if (__builtin_expect((at & 6) != 0, 0)) {
+    if ((at & 2) == 0) {
+      op = reinterpret_cast<EngineOp *>(at & ~uintptr_t{4});
       goto *code[op->kind];
     }
-  }
-  if (__builtin_expect(s->t_flag != 0, 0)) {
-    // The run went on into Thumb code, and left there: the flags are the
-    // Thumb engine's record.  A Thumb run answers a branch it took but left
-    // to the engine to count with the target's lowest bit set.
+    // The run went on into Thumb code, and left there (bit 1): the flags
+    // are the Thumb engine's record.  A Thumb run answers a branch it took
+    // but left to the engine to count with the target's bit 0 set.
+    at &= ~uintptr_t{6};
     EngineFlagsOut(s);
     e->cross_target = at == reinterpret_cast<uintptr_t>(&e->thumb_note);
     to = e->cross_target ? e->thumb_note.target : reinterpret_cast<EngineOp *>(at & ~uintptr_t{1});
@@ -5243,35 +5243,34 @@ T_DECODE:
 T_RUN: {
   // The whole run, or the part of it before an operation that must go the
   // long way, which is then the next; a run's own first operation (this
-  // one's, or that of one it went on into) goes on under its kind.  A run
-  // that ends with a comparison and its branch answers the target, its
-  // lowest bit set, where the branch is taken.
+  // one's, or that of one it went on into), answered with bit 2 set, goes
+  // on under its kind.  A run that ends with a comparison and its branch
+  // answers the target, bit 0 set, where the branch is taken; the
+  // operation where a run went on into ARM code and left there, bit 1.
   auto at = reinterpret_cast<uintptr_t>(op->run(s));
-  if (at & 1) {
-    op += op->run_len - 1;
-    to = reinterpret_cast<EngineOp *>(at - 1);
-    goto branch_to;
-  }
-  if (__builtin_expect(at & 4, 0)) {
-    at &= ~uintptr_t{4};
-    if (s->t_flag) {
-      op = reinterpret_cast<EngineOp *>(at);
-      // (A branch's target is where the run's code is.)
-      if (op->kind == TK_B || op->kind == TK_BL) {
-        if (op->kind == TK_BL)
-          s->reg[14] = (op->pc + 4) | 1;
-        to = ThumbLookup(e, ThumbBranchAddress(op));
-        goto branch_to;
-      }
-      goto *code[ThumbHeadKind(op)];
+  if (__builtin_expect((at & 7) != 0, 0)) {
+    if (at & 2) {
+      // The run went on into ARM code, and left there: the flags are in
+      // their words.
+      at &= ~uintptr_t{6};
+      e->cross_target = at == reinterpret_cast<uintptr_t>(&e->arm_note);
+      s->reg[15] = (e->cross_target ? e->arm_note.target : reinterpret_cast<EngineOp *>(at))->pc;
+      goto cross_words;
     }
-  }
-  if (__builtin_expect(s->t_flag == 0, 0)) {
-    // The run went on into ARM code, and left there: the flags are in
-    // their words.
-    e->cross_target = at == reinterpret_cast<uintptr_t>(&e->arm_note);
-    s->reg[15] = (e->cross_target ? e->arm_note.target : reinterpret_cast<EngineOp *>(at))->pc;
-    goto cross_words;
+    if (at & 1) {
+      op += op->run_len - 1;
+      to = reinterpret_cast<EngineOp *>(at - 1);
+      goto branch_to;
+    }
+    op = reinterpret_cast<EngineOp *>(at & ~uintptr_t{4});
+    // (A branch's target is where the run's code is.)
+    if (op->kind == TK_B || op->kind == TK_BL) {
+      if (op->kind == TK_BL)
+        s->reg[14] = (op->pc + 4) | 1;
+      to = ThumbLookup(e, ThumbBranchAddress(op));
+      goto branch_to;
+    }
+    goto *code[ThumbHeadKind(op)];
   }
   op = reinterpret_cast<EngineOp *>(at);
   TENGINE_NEXT;

@@ -816,12 +816,14 @@ public:
     if (op.list != 0)
       c.s += op.count - 1u;
     Close(c);
-    // On into the run there, if it has one; into Thumb code, a target
-    // without one is answered as the note's (see RunOp::note).
-    Chain(len_at, code_at);
-    if (thumb)
-      Note(op.note, code_at);
-    Ret();
+    // On into the run there, if it has one (into Thumb code, see
+    // CallAcross).
+    if (thumb) {
+      CallAcross(len_at, code_at, offsetof(Emcor_State, t_flag), 0, op.note);
+    } else {
+      Chain(len_at, code_at);
+      Ret();
+    }
     // Where a stop is to be looked for, the jump goes the long way with one
     // left.
     Patch(stop, at);

@@ -68,8 +68,8 @@ struct RunOp {
   // made yet); without them it leaves at the jump.  A jump to the fixed
   // Thumb address `to` (`fixed`: BLX of an immediate) reads no register;
   // BLX (`link`) writes `imm` to R14 where it is made.  Where the Thumb
-  // operation has no run of its own, the run answers `note`, the operation
-  // in its `target` (see Emcor_Engine::thumb_note).
+  // operation has no run of its own, the run answers `note` with the
+  // operation in its `target` (see Emcor_Engine::thumb_note).
   void *const *thumb_pages;
   bool fixed;
   uint32_t to;
@@ -102,7 +102,9 @@ enum RunOffset : uint8_t { RO_IMM, RO_REG, RO_SHIFTED, RO_LSR, RO_ASR, RO_ROR };
 // not aligned, a store outside the store grains), with the first k made,
 // or resume[n] after the last, or a branch's target; resume[0], the run's
 // own first operation, with bit 2 set (what a run it went on into answers
-// for its own first operation is told apart from it so).  A taken branch
+// for its own first operation is told apart from it so), and with bit 1
+// set an operation in the other state, where a jump across went on there
+// (see Emitter::CallAcross and RunOp::thumb_pages).  A taken branch
 // counts down the state's `stop_test` and leaves at its own operation with
 // one left where it comes to nothing; otherwise, and after the last
 // operation, the run goes on into the run in host code that starts at

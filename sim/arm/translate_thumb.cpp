@@ -626,12 +626,13 @@ public:
     }
     AddCounts(counts[k + 1]);
     Restore();
-    Chain(len_at, code_at);
-    // (Into ARM code, a target without a run of its own is answered as the
-    // note's: see ThumbRunOp::JUMP.)
-    if (arm)
-      Note(note, code_at);
-    Ret();
+    // (Into ARM code, see CallAcross.)
+    if (arm) {
+      CallAcross(len_at, code_at, kTFlag, 1, note);
+    } else {
+      Chain(len_at, code_at);
+      Ret();
+    }
   }
 
   void Jump(const ThumbRunOp &op, unsigned k) {
