@@ -1627,8 +1627,9 @@ struct Pipeline {
 // How the quiet loop hands back to the full one: at the start of a pass
 // (the full loop advances the pipeline), with the advanced instruction
 // still to execute, or after an instruction, at the end-of-instruction
-// step.
-enum QuietExit { QUIET_ADVANCE, QUIET_EXECUTE, QUIET_DONE };
+// step.  Between the engines only: on in the other state's engine, at R15
+// (the refill counted).
+enum QuietExit { QUIET_ADVANCE, QUIET_EXECUTE, QUIET_DONE, QUIET_CROSS };
 
 // Condition 1111 (ARMv5 and later): whether the word goes on to the
 // dispatch; the other cases are done here.
@@ -1767,7 +1768,11 @@ enum : uint16_t {
   // to 13), which is the next operation; both run here, the condition
   // taken from the operands.  A store into the branch drops this too.
   K_CMPB = K_LSH + 128,
-  K_ENGINE_KINDS = K_CMPB + 3 * 14,
+  // BLX of a register other than R15 (ARMv5 and later), conditions as
+  // K_SDP; BLX of an immediate, the Thumb address in imm.
+  K_BLX = K_CMPB + 3 * 14,
+  K_BLXI,
+  K_ENGINE_KINDS,
   // Not a kind but the code of the first operation of a run made into host
   // code (`run`, over `run_len` operations); the operation keeps its kind.
   K_RUN = K_ENGINE_KINDS,
@@ -1832,6 +1837,12 @@ enum : uint16_t {
   // ADD R15, Ro (Ri in rd, Rx in rn, Rt in rm, Ro in shift, the ADD's
   // address plus 4 in imm).
   TK_HTABLE = TK_SHIFTR + 4,
+  // Into ARM code: BX PC (the ARM address in imm); BLX of a register
+  // other than R15 (ARMv5 and later, in rm); the BLX pair, a BL prefix and
+  // a BLX suffix (the ARM address in imm).
+  TK_BXPC,
+  TK_BLXR,
+  TK_BLX,
   // STMIA and LDMIA Rb! of a list that is not empty (Rb in rn, the
   // registers in `regs` and their count in shift, the ARM word in imm for
   // the long way).
@@ -2208,6 +2219,13 @@ struct Emcor_Engine {
     emcor::RunCode code;
   };
   std::unordered_map<ARMword, std::vector<Copy>> *copies;
+  // An engine went on in the other one at a jump's target (not where a
+  // run left in the other state), which is then a branch target.
+  bool cross_target;
+  // What a run answers where it jumps into ARM or Thumb code at an
+  // operation without a run of its own (in `target`): the code of the
+  // engine of that state makes it a branch target and goes on there.
+  EngineOp arm_note, thumb_note;
 };
 
 ARMword Emcor_EngineEnabled = 1;
@@ -2380,7 +2398,11 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   op->raw = w;
   const unsigned cond = w >> 28, b = (w >> 20) & 0xFF;
   const bool al = cond == 0xE;
-  if (cond == 0xF) {
+  if (cond == 0xF && ((w >> 25) & 7) == 5 && s->has_v5) {
+    // BLX of an immediate: into Thumb code at the halfword it names.
+    EngineSetKind(op, K_BLXI);
+    op->imm = op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6) + ((w >> 24) & 1) * 2;
+  } else if (cond == 0xF) {
     EngineSetKind(op, K_COND_NEVER);
   } else if (b >= 0xA0 && b < 0xC0) {
     const unsigned kind = b >= 0xB0 ? (al ? unsigned{K_BL} : unsigned{K_BLC}) : al ? unsigned{K_B} : K_BCOND + cond;
@@ -2421,8 +2443,13 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     op->rm = static_cast<uint8_t>(w & 0xF);
     op->shift = static_cast<uint8_t>((w >> 7) & 0x1F);
     op->imm = w & 0xFFF;
-  } else if (al && (w & 0x0FFFFFF0) == 0x012FFF10 && (w & 0xF) != 15) {
-    EngineSetKind(op, K_BX);
+  } else if (((w & 0x0FFFFFF0) == 0x012FFF10 || ((w & 0x0FFFFFF0) == 0x012FFF30 && s->has_v5)) &&
+             (w & 0xF) != 15) {
+    // BX and BLX, under a condition as the `then` of a K_CFDP.
+    const unsigned kind = (w & 0x20) ? K_BLX : K_BX;
+    EngineSetKind(op, al ? kind : K_CFDP + cond);
+    op->then = static_cast<uint16_t>(kind);
+    op->then_code = engine_code[kind];
     op->rm = static_cast<uint8_t>(w & 0xF);
   } else if (PlainDP(w) || (b < 0x20 && (w & 0xFFF) == 15 && PlainDP(w & ~0xFu))) {
     EngineSetKind(op, (al ? K_DP : K_DPC) + b);
@@ -2502,6 +2529,8 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
       r.kind = emcor::RunOp::JUMP;
       r.arm = (w & 0x0FFFFFF0) == 0x01A0F000;
       r.pages = reinterpret_cast<void *const *>(e->pages);
+      r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+      r.note = &e->thumb_note;
       return emcor::RunTranslator::Accepts(r) ? 1 : 0;
     }
     // (By 0 the right shifts mean by 32, the rotation RRX.)
@@ -2525,6 +2554,8 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
         return 0;
       r.kind = emcor::RunOp::JUMP;
       r.pages = reinterpret_cast<void *const *>(e->pages);
+      r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+      r.note = &e->thumb_note;
       return emcor::RunTranslator::Accepts(r) ? 1 : 0;
     }
     // (The engine makes the rest of the transfers itself.)
@@ -2533,7 +2564,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.kind = emcor::RunOp::TRANSFER;
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
-  if (cond == 14 && kind >= K_CMPB && kind < K_ENGINE_KINDS) {
+  if (cond == 14 && kind >= K_CMPB && kind < K_BLX) {
     const unsigned f = (kind - K_CMPB) / 14;
     r.kind = emcor::RunOp::BRANCH;
     r.compare = static_cast<uint8_t>(f == 0 ? emcor::RC_CMP_IMM : f == 1 ? emcor::RC_CMP_REG : emcor::RC_SUBS_IMM);
@@ -2547,6 +2578,8 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.kind = kind >= K_LDMPC ? emcor::RunOp::JUMP : emcor::RunOp::BLOCK;
     r.cond = static_cast<uint8_t>(cond);
     r.pages = reinterpret_cast<void *const *>(e->pages);
+    r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+    r.note = &e->thumb_note;
     r.pre = b & 0x10;
     r.up = b & 0x08;
     r.writeback = b & 0x02;
@@ -2555,17 +2588,34 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.count = op->shift;
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
-  if (cond == 14 && (kind == K_BX || (kind >= K_LDPC && kind < K_LDPC + 64))) {
+  if (kind == K_BX || kind == K_BLX || kind == K_BLXI) {
+    // (BLX writes R14 with the address after it, as `imm`.)
+    r.kind = emcor::RunOp::JUMP;
+    r.cond = static_cast<uint8_t>(cond);
+    r.pages = reinterpret_cast<void *const *>(e->pages);
+    r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+    r.note = &e->thumb_note;
+    if (kind != K_BX) {
+      r.link = true;
+      r.imm = op->pc + 4;
+    }
+    if (kind == K_BLXI) {
+      r.fixed = true;
+      r.to = op->imm | 1;
+    }
+    return emcor::RunTranslator::Accepts(r) ? 1 : 0;
+  }
+  if (cond == 14 && kind >= K_LDPC && kind < K_LDPC + 64) {
     r.kind = emcor::RunOp::JUMP;
     r.pages = reinterpret_cast<void *const *>(e->pages);
-    if (kind != K_BX) {
-      const unsigned b = kind - K_LDPC;
-      r.load = true;
-      r.pre = b & 0x10;
-      r.up = b & 0x08;
-      r.writeback = b & 0x02;
-      r.offset = (b & 0x20) ? emcor::RO_SHIFTED : emcor::RO_IMM;
-    }
+    r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+    r.note = &e->thumb_note;
+    const unsigned b = kind - K_LDPC;
+    r.load = true;
+    r.pre = b & 0x10;
+    r.up = b & 0x08;
+    r.writeback = b & 0x02;
+    r.offset = (b & 0x20) ? emcor::RO_SHIFTED : emcor::RO_IMM;
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
   if (cond == 14 && ((kind >= K_BCOND && kind < K_BCOND + 14) || kind == K_B || kind == K_BL || kind == K_BLC)) {
@@ -2799,13 +2849,9 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   }
 }
 
-// After a decode at `op` in an ARM run: the runs it may start, and those of
-// the branch targets noted since (a target inside a run ends that run
-// before it).
-__attribute__((noinline)) void EngineMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
-  if (s->big_endian || !Emcor_TranslateEnabled)
-    return;
-  EngineMakeRun(s, e, op);
+// The runs of the branch targets noted (a target inside a run ends that
+// run before it).
+void EngineMakePending(Emcor_State *s, Emcor_Engine *e) {
   while (e->targets_pending != 0) {
     EngineOp *const t = e->targets[--e->targets_pending];
     if (t->kind == K_DECODE)
@@ -2819,6 +2865,21 @@ __attribute__((noinline)) void EngineMakeRuns(Emcor_State *s, Emcor_Engine *e, E
     }
     EngineMakeRun(s, e, t);
   }
+}
+// After a decode at `op` in an ARM run: the runs it may start, and those of
+// the branch targets noted since.
+__attribute__((noinline)) void EngineMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
+  if (s->big_endian || !Emcor_TranslateEnabled)
+    return;
+  EngineMakeRun(s, e, op);
+  EngineMakePending(s, e);
+}
+// A jump from the other state lands on `t`: a target as a branch's, which
+// may start a run of its own the next jump goes on into.
+__attribute__((noinline)) void EngineCrossTarget(Emcor_State *s, Emcor_Engine *e, EngineOp *t) {
+  EngineNoteTarget(e, t);
+  if (!s->big_endian && Emcor_TranslateEnabled)
+    EngineMakePending(s, e);
 }
 
 // The engine runs threaded: each operation ends by jumping straight to
@@ -2936,6 +2997,9 @@ struct EngineCounts {
   case STEP_REFILL:                                                                                            \
     op = LOOKUP(e, s->reg[15]);                                                                                \
     ENGINE_NEXT;                                                                                               \
+  case STEP_CROSS:                                                                                             \
+    e->cross_target = true;                                                                                    \
+    goto cross;                                                                                                \
   case STEP_OUT:                                                                                               \
     goto out;                                                                                                  \
   }                                                                                                            \
@@ -2978,9 +3042,10 @@ struct EngineCounts {
       ENGINE_NEXT;                                                                                             \
     }                                                                                                          \
     goto unreachable;
-// A word load into R15 is a taken branch into ARM code after a load's
-// non-sequential and internal cycles; into Thumb code it goes the long way,
-// which makes it again from the start.
+// A word load into R15 is a taken branch after a load's non-sequential and
+// internal cycles, on in the Thumb engine into Thumb code; on a big-endian
+// target, into Thumb code it goes the long way, which makes it again from
+// the start.
 #define ENGINE_LDPC(hh)                                                                                        \
   L_LDPC_##hh:                                                                                                 \
     if constexpr (((0x##hh) & 0x12) != 0x02 && ((0x##hh) & 0x05) == 0x01) {                                  \
@@ -2988,12 +3053,16 @@ struct EngineCounts {
       ARMword v = *Emcor_WordPtr(s, address, 0);                                                               \
       if (address & 3)                                                                                         \
         v = Emcor_Align(s, address, v);                                                                        \
-      if (v & 1)                                                                                               \
+      if ((v & 1) && __builtin_expect(lane != 0, 0))                                                           \
         goto *code[K_GEN + (0x##hh)];                                                                          \
       if constexpr (!((0x##hh) & 0x10) || ((0x##hh) & 0x02))                                                   \
         s->reg[op->rn] = after;                                                                                \
       s->num_n_cycles++;                                                                                       \
       s->num_i_cycles++;                                                                                       \
+      if (v & 1) {                                                                                             \
+        cross_to = v & ~1u;                                                                                    \
+        goto to_thumb;                                                                                         \
+      }                                                                                                        \
       to = EngineLookup(e, v & ~3u);                                                                           \
       goto branch_to;                                                                                          \
     }                                                                                                          \
@@ -3003,8 +3072,8 @@ struct EngineCounts {
 // The kinds from K_SDP on.  A shift by a register and a multiply take a
 // sequential cycle and their internal ones; a block load the cycles of a
 // load, a block store those of a store, and the sequential cycles of the
-// words after the first; a load into R15 is a taken branch into ARM code
-// after those, and into Thumb code goes the long way.
+// words after the first; a load into R15 is a taken branch after those
+// (into Thumb code, on in the Thumb engine but on a big-endian target).
 #define ENGINE_INTERNAL_AS(L, F, hh, made)                                                                     \
   L##hh:                                                                                                       \
     if constexpr (made) {                                                                                      \
@@ -3038,9 +3107,14 @@ struct EngineCounts {
 #define ENGINE_LDMPC(hh)                                                                                       \
   L_LDMPC_##hh:                                                                                                \
     if constexpr (((0x##hh) & 0x05) == 0x01) {                                                                 \
-      if (EngineBlockPC<(0x##hh)>(s, op) & 1)                                                                  \
+      if (__builtin_expect(lane != 0, 0) && (EngineBlockPC<(0x##hh)>(s, op) & 1))                              \
         goto *code[K_GEN + 0x80 + (0x##hh)];                                                                   \
-      to = EngineLookup(e, EngineBlock<(0x##hh), true>(s, op) & ~3u);                                          \
+      const ARMword v = EngineBlock<(0x##hh), true>(s, op);                                                    \
+      if (v & 1) {                                                                                             \
+        cross_to = v & ~1u;                                                                                    \
+        goto to_thumb;                                                                                         \
+      }                                                                                                        \
+      to = EngineLookup(e, v & ~3u);                                                                           \
       goto branch_to;                                                                                          \
     }                                                                                                          \
     goto unreachable;
@@ -3074,6 +3148,9 @@ struct EngineCounts {
 #define ENGINE_AT_LDMPC(hh) &&L_LDMPC_##hh,
 
 constexpr bool PlainDPCode(unsigned b) { return b < 0x40 && b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36; }
+
+// The Thumb engine's flags' record made into the flag words (see below).
+inline __attribute__((always_inline)) void EngineFlagsOut(Emcor_State *s);
 
 // The start of an engine's run: its tables made on first use.
 Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
@@ -3142,11 +3219,27 @@ EMCOR_HOT bool EngineBranch(Emcor_State *s, unsigned &stop_test, const EngineOp 
   return true;
 }
 
+// A jump into the other state (Thumb with `thumb`) at `target`, as
+// EngineBranch counts a taken branch: false, with the refill there pending
+// in that state, where the run ends for a stop.
+EMCOR_HOT bool EngineCross(Emcor_State *s, unsigned &stop_test, ARMword target, bool thumb, uint64_t &taken) {
+  s->t_flag = thumb;
+  if (__builtin_expect(--stop_test == 0, 0)) {
+    stop_test = kStopTests;
+    if (EngineStops(s, target))
+      return false;
+  }
+  taken++;
+  s->reg[15] = target;
+  return true;
+}
+
 // The end of a pass and the start of the next, as the quiet loop makes
 // them for one instruction set: the stop test, then what the next fetch
 // costs.  The run goes on at the next operation, or at R15 after a refill,
-// or ends (`how`).
-enum EngineStep { STEP_ON, STEP_REFILL, STEP_OUT };
+// in the other state's engine after a refill into that state where it can
+// run there, or ends (`how`).
+enum EngineStep { STEP_ON, STEP_REFILL, STEP_CROSS, STEP_OUT };
 template <bool Thumb>
 EMCOR_HOT EngineStep EngineNextPass(Emcor_State *s, const Emcor_Engine *e, uint64_t &s_cycles, QuietExit &how) {
   if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator | e->window_hit) != 0, 0)) {
@@ -3168,14 +3261,16 @@ EMCOR_HOT EngineStep EngineNextPass(Emcor_State *s, const Emcor_Engine *e, uint6
     s->next_instr = 0;
     return STEP_ON;
   }
-  if (Thumb ? s->t_flag != 0 : !s->t_flag && (s->reg[15] & 3) == 0) {
+  const bool same = Thumb ? s->t_flag != 0 : !s->t_flag && (s->reg[15] & 3) == 0;
+  // (Thumb code runs in the engines on little-endian targets only.)
+  if (same || (Thumb ? !s->t_flag && (s->reg[15] & 3) == 0 : s->t_flag && kLittleHost && !s->big_endian)) {
     if (ni != 8) {
       s->num_n_cycles++;
       s_cycles += 2;
     }
     s->aborted = 0;
     s->next_instr = 0;
-    return STEP_REFILL;
+    return same ? STEP_REFILL : STEP_CROSS;
   }
   how = QUIET_ADVANCE;
   return STEP_OUT;
@@ -3204,9 +3299,11 @@ template <bool Thumb> void EngineHandBack(Emcor_State *s, Emcor_Engine *e, const
   }
 }
 
-// From a refill at `pc` (R15 and the refill state already set) until an
-// exit; the pipeline words are rebuilt for the loop that goes on.
-ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+// From a refill at `start` (R15 and the refill state already set) until
+// an exit; the pipeline words are rebuilt for the loop that goes on, but
+// where the run goes on in the Thumb engine (QUIET_CROSS, at R15).
+// `crossed`: the run comes from the other engine, whose stop test goes on.
+ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start, bool crossed) {
   static const void *const kEngineCode[] = {
       X256H(ENGINE_AT_GEN) X256H(ENGINE_AT_GENC) X64H(ENGINE_AT_DP, 0, 1, 2, 3)
       X64H(ENGINE_AT_DPC, 0, 1, 2, 3) ENGINE_AT(B) ENGINE_AT(BC) ENGINE_AT(BL) ENGINE_AT(BLC)
@@ -3220,7 +3317,7 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
       ENGINE_AT(BX) XH16(ENGINE_AT_FLSS, 6) XH16(ENGINE_AT_FLSS, 7) X64H(ENGINE_AT_LDPC, 4, 5, 6, 7)
       ENGINE_MORE(ENGINE_AT_SDP, ENGINE_AT_MUL, ENGINE_AT_LDM, ENGINE_AT_LDMPC)
       X64H(ENGINE_AT_LSH, 0, 1, 2, 3) X64H(ENGINE_AT_LSH, 4, 5, 6, 7)
-      ENGINE_AT_CMPBS(0) ENGINE_AT_CMPBS(1) ENGINE_AT_CMPBS(2) ENGINE_AT(RUN)};
+      ENGINE_AT_CMPBS(0) ENGINE_AT_CMPBS(1) ENGINE_AT_CMPBS(2) ENGINE_AT(BLX) ENGINE_AT(BLXI) ENGINE_AT(RUN)};
   static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_RUN + 1);
   // The table's address stays in a register rather than being made again
   // at every jump.
@@ -3228,13 +3325,18 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
   __asm__("" : "+r"(code));
   engine_code = kEngineCode;
   Emcor_Engine *const e = EngineStart(s, false);
+  e->arm_note.code = &&L_ARM_NOTE;
   EngineOp *op = EngineLookup(e, start);
-  EngineOp *to; // of a taken branch
+  if (crossed && e->cross_target && op->run_len == 0 && op->kind != K_DECODE)
+    EngineCrossTarget(s, e, op);
+  EngineOp *to;     // of a taken branch
+  ARMword cross_to; // of a jump into Thumb code
   QuietExit how;
   ENGINE_COUNTS;
   const unsigned lane = s->big_endian ? 3 : 0;
   // (The runs in host code count the same branches down.)
-  s->stop_test = kStopTests;
+  if (!crossed)
+    s->stop_test = kStopTests;
   unsigned &stop_test = s->stop_test;
   ENGINE_NEXT;
   X256H(ENGINE_GEN)
@@ -3308,14 +3410,47 @@ L_BC:
 #undef ENGINE_CMPBS
 #undef ENGINE_CMPB
 L_BX: {
-  // Into ARM code this is a taken branch, as the quiet loop counts it (its
-  // refill after R15 is written); into Thumb code it goes the long way.
+  // A taken branch, as the quiet loop counts it (its refill after R15 is
+  // written), on in the Thumb engine into Thumb code (the long way on a
+  // big-endian target).
   const ARMword v = s->reg[op->rm];
-  if (v & 1)
-    goto *code[K_GEN + 0x12];
+  if (v & 1) {
+    if (__builtin_expect(lane != 0, 0))
+      goto *code[K_GEN + 0x12];
+    cross_to = v & ~1u;
+    goto to_thumb;
+  }
   to = EngineLookup(e, v & ~3u);
   goto branch_to;
 }
+L_BLX: {
+  // The same, R14 the address after it (the target read first).
+  const ARMword v = s->reg[op->rm];
+  if ((v & 1) && __builtin_expect(lane != 0, 0))
+    goto *code[K_GEN + 0x12];
+  s->reg[14] = op->pc + 4;
+  if (v & 1) {
+    cross_to = v & ~1u;
+    goto to_thumb;
+  }
+  to = EngineLookup(e, v & ~3u);
+  goto branch_to;
+}
+L_BLXI:
+  if (__builtin_expect(lane != 0, 0))
+    goto *code[K_COND_NEVER];
+  s->reg[14] = op->pc + 4;
+  cross_to = op->imm;
+  // on into the jump
+to_thumb:
+  // Into Thumb code at `cross_to`: a taken branch, then on in the Thumb
+  // engine.
+  if (!EngineCross(s, stop_test, cross_to, true, taken)) {
+    instrs++;
+    goto done;
+  }
+  e->cross_target = true;
+  goto cross;
   // on into the operation
 L_B:
   ENGINE_TAKEN
@@ -3334,17 +3469,44 @@ L_DECODE:
   ENGINE_NEXT;
 L_RUN: {
   // The whole run, or the part of it before an operation that must go the
-  // long way, which is then the next; the run's own first operation goes
-  // on under its kind.  (Its code has the byte lane of a little-endian
-  // target.)
+  // long way, which is then the next; a run's own first operation (this
+  // one's, or that of one it went on into), answered with bit 2 set, goes
+  // on under its kind; the operation where a run went on into Thumb code
+  // and left there is answered with bit 1 set.  (Its code has the byte lane
+  // of a little-endian target.)
   if (__builtin_expect(lane != 0, 0))
     goto *code[op->kind];
-  EngineOp *const next = static_cast<EngineOp *>(op->run(s));
-  if (__builtin_expect(next == op, 0))
-    goto *code[op->kind];
-  op = next;
+  auto at = reinterpret_cast<uintptr_t>(op->run(s));
+  if (__builtin_expect((at & 6) != 0, 0)) {
+    if ((at & 2) == 0) {
+      op = reinterpret_cast<EngineOp *>(at & ~uintptr_t{4});
+      goto *code[op->kind];
+    }
+    // The run went on into Thumb code, and left there (bit 1): the flags
+    // are the Thumb engine's record.  A Thumb run answers a branch it took
+    // but left to the engine to count with the target's bit 0 set.
+    at &= ~uintptr_t{6};
+    EngineFlagsOut(s);
+    e->cross_target = at == reinterpret_cast<uintptr_t>(&e->thumb_note);
+    to = e->cross_target ? e->thumb_note.target : reinterpret_cast<EngineOp *>(at & ~uintptr_t{1});
+    if ((at & 1) && !EngineBranch(s, stop_test, to, taken)) {
+      instrs++;
+      goto done;
+    }
+    s->reg[15] = to->pc;
+    goto cross;
+  }
+  op = reinterpret_cast<EngineOp *>(at);
   ENGINE_NEXT;
 }
+L_ARM_NOTE:
+  // (A run went on into Thumb code and back.)
+  op = e->arm_note.target;
+  EngineCrossTarget(s, e, op);
+  ENGINE_NEXT;
+cross:
+  ENGINE_FLUSH();
+  return QUIET_CROSS;
 L_PAGE_END:
   // (R15 is not kept up to date by the operations that pass over.)
   ENGINE_PAGE_END(EngineLookup)
@@ -3480,7 +3642,7 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
       EngineDropRun(head);
     EngineSetKind(&page[i], K_DECODE);
     // A comparison made one with the branch stored into.
-    if (i != 0 && page[i - 1].kind >= K_CMPB && page[i - 1].kind < K_ENGINE_KINDS)
+    if (i != 0 && page[i - 1].kind >= K_CMPB && page[i - 1].kind < K_BLX)
       EngineSetKind(&page[i - 1], K_DECODE);
   }
   // The runs that copied operations from about the word.
@@ -4243,6 +4405,13 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   } else if ((t & 0xFF87) == 0x4700 && ((t >> 3) & 0xF) != 15) {
     kind = TK_BX;
     op->rm = static_cast<uint8_t>((t >> 3) & 0xF);
+  } else if (t == 0x4778) {
+    // BX PC: into the ARM code at the word after the next halfword.
+    kind = TK_BXPC;
+    op->imm = (pc + 4) & ~3u;
+  } else if ((t & 0xFF80) == 0x4780 && ((t >> 3) & 0xF) != 15 && s->has_v5) {
+    kind = TK_BLXR;
+    op->rm = static_cast<uint8_t>((t >> 3) & 0xF);
   } else if (top >= 0x60 && top < 0x80) {
     kind = static_cast<uint16_t>(TK_LS_IMM + ((top >> 3) & 3));
     op->imm = top < 0x70 ? (t >> 4) & 0x7C : (t >> 6) & 0x1F;
@@ -4277,6 +4446,12 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     kind = TK_BL;
     op->target = ThumbLookup(s->engine, ThumbBranchAddress(op));
     ThumbNoteTarget(s->engine, op->target);
+  } else if (top >= 0xF0 && top < 0xF8 && ((raw >> 16) & 0xF800) == 0xE800) {
+    // The suffix's bits 10:1 are the word's offset from the prefix's
+    // address, as the decoder takes them.
+    kind = TK_BLX;
+    const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
+    op->imm = (hi + (((raw >> 17) & 0x3FF) << 2)) & ~3u;
   }
   if (kind == TK_SHIFT && op->shift == 1 && ThumbHalfTable(s, op))
     kind = TK_HTABLE;
@@ -4373,10 +4548,28 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
         {TK_LSH_IMM + 0, false, 2, false, true}, {TK_LSH_IMM + 1, true, 2, false, true},
     };
     r.pages = reinterpret_cast<void *const *>(e->thumb_pages);
+    r.arm_pages = reinterpret_cast<void *const *>(e->pages);
+    r.note = &e->arm_note;
     switch (kind) {
     case TK_BX:
       r.kind = R::JUMP;
       r.op = 0;
+      break;
+    case TK_BXPC:
+      r.kind = R::JUMP;
+      r.op = 3;
+      r.to = op->imm;
+      break;
+    case TK_BLXR:
+      r.kind = R::JUMP;
+      r.op = 4;
+      r.imm = (op->pc + 2) | 1;
+      break;
+    case TK_BLX:
+      r.kind = R::CALL;
+      r.op = 2;
+      r.imm = (op->pc + 4) | 1;
+      r.to = op->imm;
       break;
     case TK_ADDPC:
       r.kind = R::JUMP;
@@ -4441,12 +4634,15 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
 // A run from `head` on, as far as its page, the operations a run can hold,
 // the translator's limits, the next branch target and the next run go; the
 // operations after the first are decoded here if they are not yet.  A
-// literal load does not start a run: its word is where the run's code
-// would be (a block transfer's registers and a branch's target are too,
-// and are made again where the run goes, see ThumbDropRun).
+// literal load that starts a run becomes a load from its address (TK_LDR_PC)
+// once the run is made: its word is where the run's code is (a block
+// transfer's registers and a branch's target are too, and are made again
+// where the run goes, see ThumbDropRun); in a run again, it is the load of
+// its word once more.  (A literal load starts a function as often as not,
+// where a call from ARM code goes on into its run.)
 void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
-  if (head->run_len != 0 || head->kind == TK_LDR_LIT)
+  if (head->run_len != 0)
     return;
   if (EngineTranslator(e) == nullptr)
     return;
@@ -4460,6 +4656,10 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       break;
     if (op->kind == TK_DECODE)
       ThumbDecodeOp(s, op);
+    if (op->kind == TK_LDR_PC && Emcor_PageWritten(s, op->imm)) {
+      ThumbSetKind(op, TK_LDR_LIT);
+      op->word = Emcor_WordPtr(s, op->imm, 0);
+    }
     if (!ThumbRunOpOf(e, op, ops[n]))
       break;
     regs |= emcor::ThumbRunRegisters(ops[n]);
@@ -4489,21 +4689,21 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       n < kMinRun ? nullptr : EngineTranslate(e, [&] { return e->translator->TranslateThumb(ops, n, resume); });
   if (code == nullptr)
     return;
+  if (head->kind == TK_LDR_LIT)
+    ThumbSetKind(head, TK_LDR_PC);
   head->run = code;
   head->run_len = static_cast<uint16_t>(covered);
   head->code = thumb_code[TK_RUN];
 }
 
-// After a decode at `op` in a Thumb run: the runs it may start, and those
-// of the branch targets noted since (a target inside a run ends that run
-// before it).
-__attribute__((noinline)) void ThumbMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
+// The runs of the branch targets noted (a target inside a run ends that
+// run before it).
+void ThumbMakePending(Emcor_State *s, Emcor_Engine *e) {
   unsigned &pending = e->thumb_targets_pending;
   if (s->big_endian || !Emcor_TranslateEnabled) {
     pending = 0;
     return;
   }
-  ThumbMakeRun(s, e, op);
   while (pending != 0) {
     EngineOp *const t = e->thumb_targets[--pending];
     EngineOp *const head =
@@ -4516,6 +4716,18 @@ __attribute__((noinline)) void ThumbMakeRuns(Emcor_State *s, Emcor_Engine *e, En
     }
     ThumbMakeRun(s, e, t);
   }
+}
+// After a decode at `op` in a Thumb run: the runs it may start, and those
+// of the branch targets noted since.
+__attribute__((noinline)) void ThumbMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
+  if (!s->big_endian && Emcor_TranslateEnabled)
+    ThumbMakeRun(s, e, op);
+  ThumbMakePending(s, e);
+}
+// A jump from the other state lands on `t` (see EngineCrossTarget).
+__attribute__((noinline)) void ThumbCrossTarget(Emcor_State *s, Emcor_Engine *e, EngineOp *t) {
+  ThumbNoteTarget(e, t);
+  ThumbMakePending(s, e);
 }
 
 // An ARM word made from a Thumb instruction, run as the quiet Thumb loop
@@ -4665,8 +4877,10 @@ __attribute__((noinline)) void ThumbStoreSlow(Emcor_State *s, const EngineOp *op
 
 // From a refill at `start` in Thumb state (R15 and the refill state
 // already set) until an exit; the pipeline words are rebuilt for the loop
-// that goes on.
-ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+// that goes on, but where the run goes on in the ARM engine (QUIET_CROSS,
+// at R15).  `crossed`: the run comes from the other engine, whose stop test
+// goes on.
+ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start, bool crossed) {
   static const void *const kThumbCode[] = {
       X256H(TENGINE_AT_ARM)
       TENGINE_AT(SHIFT_0) TENGINE_AT(SHIFT_1) TENGINE_AT(SHIFT_2)
@@ -4692,7 +4906,7 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       XBCC14(TENGINE_AT_PAIR, CMPI) XBCC14(TENGINE_AT_PAIR, CMPR) XBCC14(TENGINE_AT_PAIR, SUBI)
       XBCC14(TENGINE_AT_PAIR, SUB3) XBCC14(TENGINE_AT_PAIR, SUBR)
       TENGINE_AT(LDR_LIT) TENGINE_AT(SHIFTR_0) TENGINE_AT(SHIFTR_1) TENGINE_AT(SHIFTR_2) TENGINE_AT(SHIFTR_3)
-      TENGINE_AT(HTABLE) TENGINE_AT(STMIA) TENGINE_AT(LDMIA)
+      TENGINE_AT(HTABLE) TENGINE_AT(BXPC) TENGINE_AT(BLXR) TENGINE_AT(BLX) TENGINE_AT(STMIA) TENGINE_AT(LDMIA)
       X8N(TENGINE_AT, PUSHN_) X8N(TENGINE_AT, POPN_) X8N(TENGINE_AT, POPPC_) TENGINE_AT(POPPC_8)
       TENGINE_AT(RUN)};
   static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_RUN + 1);
@@ -4704,13 +4918,18 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
   __asm__("" : "+r"(code));
   thumb_code = kThumbCode;
   Emcor_Engine *const e = EngineStart(s, true);
+  e->thumb_note.code = &&T_THUMB_NOTE;
   EngineOp *op = ThumbLookup(e, start);
+  if (crossed && e->cross_target && op->run_len == 0 && op->kind != TK_DECODE)
+    ThumbCrossTarget(s, e, op);
   EngineFlagsIn(s);
-  EngineOp *to; // of a taken branch
+  EngineOp *to;     // of a taken branch
+  ARMword cross_to; // of a jump into ARM code
   QuietExit how;
   ENGINE_COUNTS;
   // (The runs in host code count the same branches down.)
-  s->stop_test = kStopTests;
+  if (!crossed)
+    s->stop_test = kStopTests;
   unsigned &stop_test = s->stop_test;
   TENGINE_NEXT;
   X256H(TENGINE_ARM)
@@ -4786,8 +5005,8 @@ T_POP_0:
   // PUSH within a grain without code (as STMIA), and POP within a page,
   // while no abort is pending; the long way otherwise.  Each takes the
   // cycles ThumbPush and ThumbPop count, and a sequential fetch after (a
-  // POP's are a load's and the rest's); a POP of PC back into Thumb code
-  // is a taken branch after them.
+  // POP's are a load's and the rest's); a POP of PC is a taken branch after
+  // them, on in the ARM engine into ARM code.
 #define TENGINE_PUSHN(c)                                                                                       \
   T_PUSHN_##c: {                                                                                               \
     constexpr unsigned n = (c) + 1, bytes = 4 * n;                                                             \
@@ -4832,10 +5051,8 @@ T_POP_0:
       s->num_n_cycles++;                                                                                       \
       s->num_i_cycles++;                                                                                       \
       if (__builtin_expect((v & 1) == 0, 0)) {                                                                 \
-        /* Into ARM code: the refill the long way. */                                                          \
-        instrs++;                                                                                              \
-        WriteR15Branch(s, v);                                                                                  \
-        goto next;                                                                                             \
+        cross_to = v & ~3u;                                                                                    \
+        goto to_arm;                                                                                           \
       }                                                                                                        \
       to = ThumbLookup(e, v & ~1u);                                                                            \
       goto branch_to;                                                                                          \
@@ -4867,14 +5084,47 @@ T_LSH_REG_3: TENGINE_HLOAD(3, s->reg[op->rn] + s->reg[op->rm])
 T_LSH_IMM_0: TENGINE_HSTORE(s->reg[op->rn] + op->imm)
 T_LSH_IMM_1: TENGINE_HLOAD(2, s->reg[op->rn] + op->imm)
 T_BX: {
-  // Into Thumb code this is a taken branch, as the quiet loop counts it;
-  // into ARM code it goes the long way.
+  // A taken branch, as the quiet loop counts it, on in the ARM engine into
+  // ARM code.
   const ARMword v = s->reg[op->rm];
-  if ((v & 1) == 0)
-    goto *code[TK_ARM + 0x12];
+  if ((v & 1) == 0) {
+    cross_to = v & ~3u;
+    goto to_arm;
+  }
   to = ThumbLookup(e, v & ~1u);
   goto branch_to;
 }
+T_BLXR: {
+  // The same, R14 the address after it with its lowest bit set (the
+  // target read first).
+  const ARMword v = s->reg[op->rm];
+  s->reg[14] = (op->pc + 2) | 1;
+  if ((v & 1) == 0) {
+    cross_to = v & ~3u;
+    goto to_arm;
+  }
+  to = ThumbLookup(e, v & ~1u);
+  goto branch_to;
+}
+T_BLX:
+  s->reg[14] = (op->pc + 4) | 1;
+  // on into the jump
+T_BXPC:
+  cross_to = op->imm;
+  // on into the jump
+to_arm:
+  // Into ARM code at `cross_to`: a taken branch, then on in the ARM engine
+  // with the flags' words made.
+  if (!EngineCross(s, stop_test, cross_to, false, taken)) {
+    instrs++;
+    goto done;
+  }
+  e->cross_target = true;
+cross:
+  EngineFlagsOut(s);
+cross_words:
+  ENGINE_FLUSH();
+  return QUIET_CROSS;
 T_ADDPC:
   to = ThumbLookup(e, (op->imm + s->reg[op->rm]) & ~1u);
   goto branch_to;
@@ -4992,16 +5242,27 @@ T_DECODE:
   TENGINE_NEXT;
 T_RUN: {
   // The whole run, or the part of it before an operation that must go the
-  // long way, which is then the next; the run's own first operation goes
+  // long way, which is then the next; a run's own first operation (this
+  // one's, or that of one it went on into), answered with bit 2 set, goes
   // on under its kind.  A run that ends with a comparison and its branch
-  // answers the target, its lowest bit set, where the branch is taken.
-  EngineOp *const next = static_cast<EngineOp *>(op->run(s));
-  if (const auto at = reinterpret_cast<uintptr_t>(next); at & 1) {
-    op += op->run_len - 1;
-    to = reinterpret_cast<EngineOp *>(at - 1);
-    goto branch_to;
-  }
-  if (__builtin_expect(next == op, 0)) {
+  // answers the target, bit 0 set, where the branch is taken; the
+  // operation where a run went on into ARM code and left there, bit 1.
+  auto at = reinterpret_cast<uintptr_t>(op->run(s));
+  if (__builtin_expect((at & 7) != 0, 0)) {
+    if (at & 2) {
+      // The run went on into ARM code, and left there: the flags are in
+      // their words.
+      at &= ~uintptr_t{6};
+      e->cross_target = at == reinterpret_cast<uintptr_t>(&e->arm_note);
+      s->reg[15] = (e->cross_target ? e->arm_note.target : reinterpret_cast<EngineOp *>(at))->pc;
+      goto cross_words;
+    }
+    if (at & 1) {
+      op += op->run_len - 1;
+      to = reinterpret_cast<EngineOp *>(at - 1);
+      goto branch_to;
+    }
+    op = reinterpret_cast<EngineOp *>(at & ~uintptr_t{4});
     // (A branch's target is where the run's code is.)
     if (op->kind == TK_B || op->kind == TK_BL) {
       if (op->kind == TK_BL)
@@ -5011,9 +5272,14 @@ T_RUN: {
     }
     goto *code[ThumbHeadKind(op)];
   }
-  op = next;
+  op = reinterpret_cast<EngineOp *>(at);
   TENGINE_NEXT;
 }
+T_THUMB_NOTE:
+  // (A run went on into ARM code and back.)
+  op = e->thumb_note.target;
+  ThumbCrossTarget(s, e, op);
+  TENGINE_NEXT;
 T_PAGE_END:
   ENGINE_PAGE_END(ThumbLookup)
   ENGINE_END(ThumbLookup, true, EngineFlagsOut(s))
@@ -5041,6 +5307,25 @@ T_PAGE_END:
 #undef TENGINE_HSTORE
 #undef TENGINE_STORED
 #undef TENGINE_STORE
+#endif
+
+#ifndef EMCOR_MODE26
+// The engines from a refill at `start` in Thumb state (`thumb`) or ARM
+// state: where one comes to a jump into the other state, the other goes
+// on at its target (R15) as after the refill.
+QuietExit EnginesRun(Emcor_State *s, Pipeline &p, ARMword start, bool thumb) {
+  QuietExit how = thumb ? ThumbEngineRun(s, p, start, false) : EngineRun(s, p, start, false);
+  while (how == QUIET_CROSS) {
+    thumb = s->t_flag != 0;
+    // As every pass of the full loop does.
+    isize = thumb ? 2 : 4;
+    start = s->reg[15];
+    s->reg[15] = start + 2 * isize;
+    s->aborted = 0;
+    how = thumb ? ThumbEngineRun(s, p, start, true) : EngineRun(s, p, start, true);
+  }
+  return how;
+}
 #endif
 
 // The quiet loop: the passes of the full loop without the tests that
@@ -5076,7 +5361,7 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
         s->next_instr = 0;
       }
       s->reg[15] += 4;
-      return EngineRun(s, p, pc + 4);
+      return EnginesRun(s, p, pc + 4, false);
     }
   } else {
     // The same for Thumb: the pipeline's words are the 32 bits at pc + 2
@@ -5092,7 +5377,7 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
         s->next_instr = 0;
       }
       s->reg[15] += 2;
-      return ThumbEngineRun(s, p, pc + 2);
+      return EnginesRun(s, p, pc + 2, true);
     }
   }
 #endif
@@ -5147,11 +5432,11 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
         if constexpr (!Thumb) {
           if ((pc & 3) == 0) {
             s->next_instr = 0;
-            return EngineRun(s, p, pc);
+            return EnginesRun(s, p, pc, false);
           }
         } else if constexpr (kLittleHost) {
           s->next_instr = 0;
-          return ThumbEngineRun(s, p, pc);
+          return EnginesRun(s, p, pc, true);
         }
       }
 #endif
@@ -5352,7 +5637,9 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
         switch (s->t_flag ? QuietRun<true>(s, p) : QuietRun<false>(s, p)) {
         case QUIET_ADVANCE: break;
         case QUIET_EXECUTE: goto execute;
-        case QUIET_DONE: goto done;
+        case QUIET_DONE:
+        case QUIET_CROSS: // (the engines' own)
+          goto done;
         }
       }
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "sim/arm/emcor.h"
 #include "sim/arm/x86_emitter.h"
@@ -123,6 +124,10 @@ public:
   // Where the multiplies' cycles table is addressed from.
   size_t tables[RunTranslator::kMaxOps];
   unsigned ntables = 0;
+
+  // The run's first operation, and the translator the code is for.
+  void *head = nullptr;
+  RunTranslator *translator = nullptr;
 
   int H(unsigned r) const { return host[r]; }
   void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written}; }
@@ -640,7 +645,8 @@ public:
   // On at operation `to`: into the run in host code there if it has one
   // (its length and code at len_at and code_at), else back.
   void GoOn(void *to, bool chain, uint32_t len_at, uint32_t code_at) {
-    MovRI64(RAX, reinterpret_cast<uintptr_t>(to));
+    // (The run's first operation, back to the engine, with bit 2 set.)
+    MovRI64(RAX, reinterpret_cast<uintptr_t>(to) | (!chain && to == head ? 4 : 0));
     if (chain)
       Chain(len_at, code_at);
     Ret();
@@ -720,7 +726,9 @@ public:
     const RunOp &op = ops[k];
     // (What the registers hold where the jump goes the long way.)
     const uint32_t before = written;
-    if (op.load && op.list != 0) {
+    if (op.fixed) {
+      // (The address is made where it is looked up, below.)
+    } else if (op.load && op.list != 0) {
       BlockAddress(op);
       BlockPage(op, k);
       RM(0x8B, R11, RSI, RAX, 1, 4 * (op.count - 1)); // the word for R15
@@ -731,39 +739,46 @@ public:
     } else {
       MovRR(R11, H(op.rm));
     }
-    // (MOV R15 stays in ARM state: the address's bits 1:0 go below.)
-    if (!op.arm) {
+    // Into Thumb code where the address's bit 0 is set.  (MOV R15 stays in
+    // ARM state: the address's bits 1:0 go below.)
+    const bool thumb = op.thumb_pages != nullptr && !op.arm;
+    size_t to_thumb = 0;
+    if (!op.arm && !op.fixed) {
       // test r11b, 1
       Rex(false, 0, -1, R11, true);
       B(0xF6);
       ModRR(0, R11);
       B(1);
-      LeaveAt(Jcc(CC_NE), k);
+      if (thumb)
+        to_thumb = Jcc(CC_NE);
+      else
+        LeaveAt(Jcc(CC_NE), k);
     }
-    MovRR(RSI, R11);
-    ShiftRI(SHR, RSI, 16);
-    // (RAX, the transfer's address, is kept where it is written back.)
-    const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
-    if (keep)
-      B(0x50); // push rax
-    MovRI64(RAX, reinterpret_cast<uintptr_t>(op.pages));
-    RM(0x8B, RSI, RAX, RSI, 8, 0, true); // mov rsi, [rax + rsi * 8]
-    if (keep)
-      B(0x58); // pop rax
-    TestRR(RSI, RSI, true);
-    LeaveAt(Jcc(CC_E), k);
-    // The operation: its page plus (address & 0xFFFC) / 4 operations.
-    AluRI(AND, R11, 0xFFFC);
-    if (op_size == 40) {
-      RM(0x8D, R11, R11, R11, 4, 0, true); // lea r11, [r11 + r11 * 4]
-      RM(0x8D, RSI, RSI, R11, 2, 0, true); // lea rsi, [rsi + r11 * 2]
+    if (!op.fixed)
+      JumpOn(ops, k, false, len_at, code_at, op_size);
+    if (thumb) {
+      if (!op.fixed)
+        Patch(to_thumb, at);
+      written = before;
+      JumpOn(ops, k, true, len_at, code_at, op_size);
+    }
+    written = before;
+  }
+  // The rest of a jump to the address in R11 (RAX the transfer's address,
+  // RSI its page; a fixed one's made here), into ARM code or (`thumb`)
+  // Thumb code.
+  void JumpOn(const RunOp *ops, unsigned k, bool thumb, uint32_t len_at, uint32_t code_at, uint32_t op_size) {
+    const RunOp &op = ops[k];
+    const uint32_t before = written;
+    // A fixed address's operation is a constant where its page is made
+    // (pages stay put until every run goes with them).
+    const auto page = op.fixed ? static_cast<const unsigned char *>(op.thumb_pages[op.to >> 16]) : nullptr;
+    if (page != nullptr) {
+      MovRI64(RSI, reinterpret_cast<uintptr_t>(page + ((op.to & 0xFFFE) >> 1) * op_size));
     } else {
-      // imul r11d, r11d, op_size / 4
-      Rex(false, R11, -1, R11);
-      B(0x69);
-      ModRR(R11, R11);
-      D(op_size / 4);
-      RM(0x8D, RSI, RSI, R11, 1, 0, true);
+      if (op.fixed)
+        MovRI(R11, op.to);
+      JumpLookUp(ops, k, thumb, op_size);
     }
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     const size_t stop = Jcc(CC_E);
@@ -781,6 +796,19 @@ public:
       RR(0x89, RAX, RSI, true); // mov rax, rsi
     }
     StoreDirty(written);
+    if (op.link)
+      StoreImm(RDI, RegAt(14), op.imm);
+    if (thumb) {
+      // The Thumb engine's record of the flags, from their words.
+      Load(R11, RDI, kN);
+      ShiftRI(SHL, R11, 31);
+      Store(RDI, offsetof(Emcor_State, lazy_n), R11);
+      Load(R11, RDI, kZ);
+      AluRI(XOR, R11, 1);
+      Store(RDI, offsetof(Emcor_State, lazy_z), R11);
+      StoreImm(RDI, offsetof(Emcor_State, lazy_cv), 0);
+      StoreImm(RDI, offsetof(Emcor_State, t_flag), 1);
+    }
     Counts c = CountOf(ops, k);
     c.taken++;
     if (op.load)
@@ -788,15 +816,60 @@ public:
     if (op.list != 0)
       c.s += op.count - 1u;
     Close(c);
-    // On into the run there, if it has one.
-    Chain(len_at, code_at);
-    Ret();
+    // On into the run there, if it has one (into Thumb code, see
+    // CallAcross).
+    if (thumb) {
+      CallAcross(len_at, code_at, offsetof(Emcor_State, t_flag), 0, op.note);
+    } else {
+      Chain(len_at, code_at);
+      Ret();
+    }
     // Where a stop is to be looked for, the jump goes the long way with one
     // left.
     Patch(stop, at);
     StoreImm(RDI, kStopTest, 1);
     written = before;
     LeaveAt(Jmp(), k);
+  }
+  // The operation at the address in R11 into RSI, from its page (the run
+  // leaves at jump k where the page is not made).
+  void JumpLookUp(const RunOp *ops, unsigned k, bool thumb, uint32_t op_size) {
+    const RunOp &op = ops[k];
+    // (RAX, the transfer's address, is kept where it is written back; such
+    // a jump has no cache, which takes RAX.)
+    const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
+    RunTranslator::JumpCache *const cache = keep ? nullptr : translator->NewJumpCache();
+    const size_t hit = cache != nullptr ? CacheHit(cache) : 0;
+    MovRR(RSI, R11);
+    ShiftRI(SHR, RSI, 16);
+    if (keep)
+      B(0x50); // push rax
+    MovRI64(RAX, reinterpret_cast<uintptr_t>(thumb ? op.thumb_pages : op.pages));
+    RM(0x8B, RSI, RAX, RSI, 8, 0, true); // mov rsi, [rax + rsi * 8]
+    if (keep)
+      B(0x58); // pop rax
+    TestRR(RSI, RSI, true);
+    LeaveAt(Jcc(CC_E), k);
+    // The operation: its page plus (address & 0xFFFC) / 4 operations, or
+    // in Thumb code (address & 0xFFFE) / 2 (R11 kept for a cache).
+    const int x = cache != nullptr ? RAX : R11;
+    MovRR(x, R11);
+    AluRI(AND, x, thumb ? 0xFFFE : 0xFFFC);
+    if (op_size == 40) {
+      RM(0x8D, x, x, x, 4, 0, true);              // lea x, [x + x * 4]
+      RM(0x8D, RSI, RSI, x, thumb ? 4 : 2, 0, true); // lea rsi, [rsi + x * 4 or 2]
+    } else {
+      // imul x, x, op_size / 4 (or / 2)
+      Rex(false, x, -1, x);
+      B(0x69);
+      ModRR(x, x);
+      D(thumb ? op_size / 2 : op_size / 4);
+      RM(0x8D, RSI, RSI, x, 1, 0, true);
+    }
+    if (cache != nullptr) {
+      CacheFill(cache);
+      Patch(hit, at);
+    }
   }
   // The compare of a branch's comparison, into R11 (ESI cleared for the
   // flags).
@@ -912,6 +985,9 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
     return;
   }
   if (op.kind == RunOp::JUMP) {
+    // (BLX writes R14 in the state, after the run's registers.)
+    if (op.fixed)
+      return;
     if (!op.load) {
       reads |= 1u << op.rm;
       return;
@@ -985,12 +1061,28 @@ RunTranslator *RunTranslator::Make(uint32_t len_at, uint32_t code_at, uint32_t o
       munmap(x, size);
     return nullptr;
   }
-  return new RunTranslator(static_cast<unsigned char *>(w), static_cast<unsigned char *>(x), size, len_at, code_at, op_size);
+  auto *t = new RunTranslator(static_cast<unsigned char *>(w), static_cast<unsigned char *>(x), size, len_at,
+                              code_at, op_size);
+  // (About one for each 512 bytes of code.)
+  t->ncaches_ = size / 512;
+  t->caches_ = new (std::nothrow) JumpCache[t->ncaches_];
+  if (t->caches_ == nullptr)
+    t->ncaches_ = 0;
+  return t;
 }
 
 RunTranslator::~RunTranslator() {
   munmap(write_, size_);
   munmap(exec_, size_);
+  delete[] caches_;
+}
+
+RunTranslator::JumpCache *RunTranslator::NewJumpCache() {
+  if (caches_used_ == ncaches_)
+    return nullptr;
+  JumpCache *const c = &caches_[caches_used_++];
+  *c = JumpCache{~uint64_t{0}, nullptr};
+  return c;
 }
 
 bool RunTranslator::Accepts(const RunOp &op) {
@@ -1015,7 +1107,9 @@ bool RunTranslator::Accepts(const RunOp &op) {
   const bool amount = op.offset < RO_SHIFTED || (op.shift <= 31 && (op.offset == RO_SHIFTED || op.shift >= 1));
   if (op.kind == RunOp::JUMP)
     return op.pages != nullptr && (!op.load || amount) && (!op.arm || (!op.load && op.list == 0)) &&
-           (!op.absolute || (op.load && op.pre && !op.writeback));
+           (!op.absolute || (op.load && op.pre && !op.writeback)) &&
+           (!(op.link || op.fixed) || (!op.load && op.list == 0 && !op.arm)) &&
+           (!op.fixed || op.thumb_pages != nullptr);
   if (op.kind == RunOp::BRANCH)
     return op.cond <= 14 && op.compare <= RC_SUBS_IMM && op.target != nullptr && op.branch != nullptr &&
            (op.cond != 14 || op.compare == RC_NONE) && (!op.inlined || op.cond == 14);
@@ -1107,6 +1201,8 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   // the branch taken.  (The stop test ends a run within 256 rounds.)
   const bool counts_rounds = loops == 1 && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
   em.rounds = -1;
+  em.head = resume[0];
+  em.translator = this;
   em.Enter(counts_rounds ? used | 1u << 15 : used, shifts_by_reg ? kShiftPool : kRunPool, em.host);
   if (counts_rounds) {
     em.round = CountOf(ops, loop_at);
@@ -1309,6 +1405,7 @@ RunCode RunTranslator::Install(const unsigned char *code, size_t size) {
 
 RunTranslator *RunTranslator::Make(uint32_t, uint32_t, uint32_t, size_t) { return nullptr; }
 RunTranslator::~RunTranslator() = default;
+RunTranslator::JumpCache *RunTranslator::NewJumpCache() { return nullptr; }
 bool RunTranslator::Accepts(const RunOp &) { return false; }
 uint32_t RunTranslator::Registers(const RunOp &) { return 0; }
 RunCode RunTranslator::Translate(const RunOp *, size_t, void *const *) { return nullptr; }

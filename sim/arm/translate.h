@@ -62,6 +62,18 @@ struct RunOp {
   // the address with its bits 1:0 clear, whatever its bit 0.
   void *const *pages;
   bool arm;
+  // A jump into Thumb code (an address with bit 0 set) goes on there, in
+  // Thumb state with the flags made into the Thumb engine's record, on the
+  // Thumb engine's pages `thumb_pages` (one per 64 KB, null where none is
+  // made yet); without them it leaves at the jump.  A jump to the fixed
+  // Thumb address `to` (`fixed`: BLX of an immediate) reads no register;
+  // BLX (`link`) writes `imm` to R14 where it is made.  Where the Thumb
+  // operation has no run of its own, the run answers `note` with the
+  // operation in its `target` (see Emcor_Engine::thumb_note).
+  void *const *thumb_pages;
+  bool fixed;
+  uint32_t to;
+  void *note;
 };
 enum RunCompare : uint8_t { RC_NONE, RC_CMP_IMM, RC_CMP_REG, RC_SUBS_IMM };
 // The operand forms of data processing: an immediate without and with a
@@ -88,7 +100,11 @@ enum RunOffset : uint8_t { RO_IMM, RO_REG, RO_SHIFTED, RO_LSR, RO_ASR, RO_ROR };
 // The host code of a run: it answers the operation to go on at, which is
 // resume[k] where operation k must go the long way (a word load that is
 // not aligned, a store outside the store grains), with the first k made,
-// or resume[n] after the last, or a branch's target.  A taken branch
+// or resume[n] after the last, or a branch's target; resume[0], the run's
+// own first operation, with bit 2 set (what a run it went on into answers
+// for its own first operation is told apart from it so), and with bit 1
+// set an operation in the other state, where a jump across went on there
+// (see Emitter::CallAcross and RunOp::thumb_pages).  A taken branch
 // counts down the state's `stop_test` and leaves at its own operation with
 // one left where it comes to nothing; otherwise, and after the last
 // operation, the run goes on into the run in host code that starts at
@@ -118,7 +134,7 @@ public:
   // Host code made elsewhere, copied in: null when there is no room.
   RunCode Install(const unsigned char *code, size_t size);
   // Drops all the code made (none of it may be in use).
-  void Reset() { used_ = 0; }
+  void Reset() { used_ = caches_used_ = 0; }
   size_t Used() const { return used_; }
   // Whether there may be no room for another run.
   bool Full() const;
@@ -127,6 +143,16 @@ public:
   static constexpr unsigned kMaxRegisters = 11;
   static constexpr unsigned kMaxOps = 64;
 
+  // A jump's memory of where it went last: the address it jumped to
+  // (zero-extended, all ones for none yet) and the operation there, which
+  // stays put while the code made does (see Reset).
+  struct JumpCache {
+    uint64_t address;
+    void *op;
+  };
+  // One for a jump of the code being made, null where none is left.
+  JumpCache *NewJumpCache();
+
 private:
   RunTranslator(unsigned char *write, unsigned char *exec, size_t size, uint32_t len_at, uint32_t code_at,
                 uint32_t op_size)
@@ -134,6 +160,8 @@ private:
   unsigned char *write_, *exec_;
   size_t size_, used_ = 0;
   uint32_t len_at_, code_at_, op_size_;
+  JumpCache *caches_ = nullptr;
+  size_t ncaches_ = 0, caches_used_ = 0;
 };
 
 // One operation of a run of the Thumb engine's (little-endian targets):
@@ -171,11 +199,16 @@ struct ThumbRunOp {
     CMP_BRANCH,
     // The last of a run: a jump to an address the run makes, into Thumb
     // code on the engine's pages `pages` (one per 64 KB, null where none
-    // is made yet), else the run leaves at the jump.  `op` 0: BX of Rm,
-    // into Thumb code only (the lowest bit set); 1: R15 = imm + Rm; 2: the
-    // jump through a table of halfword offsets (see TK_HTABLE) of Rd =
-    // Rn << 1, Rs = the halfword at Rm + Rd, Rs <<= 1 (setting the flags'
-    // record) and R15 = imm + Rs.
+    // is made yet), else the run leaves at the jump.  `op` 0: BX of Rm;
+    // 1: R15 = imm + Rm; 2: the jump through a table of halfword offsets
+    // (see TK_HTABLE) of Rd = Rn << 1, Rs = the halfword at Rm + Rd, Rs <<=
+    // 1 (setting the flags' record) and R15 = imm + Rs; 3: BX PC, into the
+    // ARM code at `to`; 4: BLX of Rm, R14 = imm.  BX, BLX and POP with PC go
+    // on into ARM code (the lowest bit clear) on `arm_pages`, the ARM
+    // engine's, in ARM state with the flags' words made from the record
+    // (where the ARM operation has no run of its own, the run answers
+    // `note` with the operation in its `target`); without them they leave
+    // at the jump.
     JUMP,
     // STMIA, LDMIA, PUSH and POP (`op` 0 to 3) of the registers in `list`
     // (LR bit 14 of a PUSH, PC bit 15 of a POP, which makes the POP a
@@ -185,7 +218,8 @@ struct ThumbRunOp {
     // pending goes the long way.
     BLOCK,
     // The last of a run: B (`op` 0) or BL (`op` 1, R14 = imm), to the
-    // operation `target`.
+    // operation `target`; the BLX pair (`op` 2, R14 = imm) into the ARM
+    // code at `to`, as JUMP goes there.
     CALL,
   } kind;
   uint8_t op;
@@ -204,6 +238,9 @@ struct ThumbRunOp {
   uint8_t count;
   uint16_t list;
   void *const *pages;
+  void *const *arm_pages;
+  uint32_t to;
+  void *note;
 };
 // The guest registers a Thumb run operation reads or writes.
 uint32_t ThumbRunRegisters(const ThumbRunOp &op);

@@ -8,6 +8,7 @@
 #include "sim/arm/translate.h"
 
 #include <cstddef>
+#include <initializer_list>
 
 #include "sim/arm/emcor.h"
 #include "sim/arm/x86_emitter.h"
@@ -49,7 +50,7 @@ void ThumbUses(const ThumbRunOp &op, uint32_t &reads, uint32_t &writes) {
     writes = op.op != 0 ? d : 0;
     break;
   case ThumbRunOp::JUMP:
-    reads = m | (op.op == 2 ? n : 0);
+    reads = op.op == 3 ? 0 : m | (op.op == 2 ? n : 0);
     writes = op.op == 2 ? d | 1u << op.rs : 0;
     break;
   case ThumbRunOp::BLOCK:
@@ -76,7 +77,9 @@ using namespace x86;
 constexpr int32_t ThumbRegAt(unsigned r) { return static_cast<int32_t>(offsetof(Emcor_State, reg) + 4 * r); }
 constexpr int32_t kLazyN = offsetof(Emcor_State, lazy_n), kLazyZ = offsetof(Emcor_State, lazy_z),
                   kLazyCV = offsetof(Emcor_State, lazy_cv), kLazyA = offsetof(Emcor_State, lazy_a),
-                  kLazyB = offsetof(Emcor_State, lazy_b), kCarry = offsetof(Emcor_State, c_flag);
+                  kLazyB = offsetof(Emcor_State, lazy_b), kCarry = offsetof(Emcor_State, c_flag),
+                  kNWord = offsetof(Emcor_State, n_flag), kZWord = offsetof(Emcor_State, z_flag),
+                  kVWord = offsetof(Emcor_State, v_flag), kTFlag = offsetof(Emcor_State, t_flag);
 
 // The parts of the record: N and Z (always written together, with the
 // same value), the operands, lazy_cv and the carry word.
@@ -181,6 +184,10 @@ public:
   // lazy_cv as the run has made it, where it has (`cv_known`).
   bool cv_known = false;
   uint32_t cv = 0;
+  // The current operation's note (see ThumbRunOp::JUMP), and the
+  // translator the code is for.
+  void *note = nullptr;
+  RunTranslator *translator = nullptr;
 
   int H(unsigned r) const { return host[r]; }
   void Begin() {
@@ -483,28 +490,120 @@ public:
   // before operation k where the operation's page is not made, or where a
   // stop is to be looked for (with one left, for the engine's own jump to
   // count).  R11 stays.
-  void ThumbTarget(const ThumbRunOp &op, unsigned k) {
+  void ThumbTarget(const ThumbRunOp &op, unsigned k) { Target(op.pages, false, k); }
+  // The same for ARM code (bits 1:0 of the address aside), on the ARM
+  // engine's pages.
+  void ArmTarget(const ThumbRunOp &op, unsigned k) { Target(op.arm_pages, true, k); }
+  // The same for the ARM code at the fixed address `to`: where its page is
+  // made, its operation is a constant (pages stay put until every run goes
+  // with them).
+  void ArmTargetAt(const ThumbRunOp &op, unsigned k) {
+    if (const auto page = static_cast<const unsigned char *>(op.arm_pages[op.to >> 16])) {
+      MovRI64(RSI, reinterpret_cast<uintptr_t>(page + ((op.to & 0xFFFC) >> 2) * op_size));
+      StopTest(k);
+      return;
+    }
+    MovRI(R11, op.to);
+    ArmTarget(op, k);
+  }
+  void Target(void *const *pages, bool arm, unsigned k) {
+    RunTranslator::JumpCache *const cache = translator->NewJumpCache();
+    const size_t hit = cache != nullptr ? CacheHit(cache) : 0;
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
-    MovRI64(RAX, reinterpret_cast<uintptr_t>(op.pages));
+    MovRI64(RAX, reinterpret_cast<uintptr_t>(pages));
     RM(0x8B, RSI, RAX, RSI, 8, 0, true); // mov rsi, [rax + rsi * 8]
     TestRR(RSI, RSI, true);
     LeaveHere(CC_E, k);
-    // Its page plus (address & 0xFFFE) / 2 operations.
+    // Its page plus (address & 0xFFFE) / 2 operations, in ARM code
+    // (address & 0xFFFC) / 4.
     MovRR(RAX, R11);
-    AluRI(AND, RAX, 0xFFFE);
+    AluRI(AND, RAX, arm ? 0xFFFC : 0xFFFE);
     if (op_size == 40) {
-      RM(0x8D, RAX, RAX, RAX, 4, 0, true); // lea rax, [rax + rax * 4]
-      RM(0x8D, RSI, RSI, RAX, 4, 0, true); // lea rsi, [rsi + rax * 4]
+      RM(0x8D, RAX, RAX, RAX, 4, 0, true);            // lea rax, [rax + rax * 4]
+      RM(0x8D, RSI, RSI, RAX, arm ? 2 : 4, 0, true); // lea rsi, [rsi + rax * 2 or 4]
     } else {
-      // imul eax, eax, op_size / 2
+      // imul eax, eax, op_size / 2 (or / 4)
       B(0x69);
       ModRR(RAX, RAX);
-      D(op_size / 2);
+      D(arm ? op_size / 4 : op_size / 2);
       RM(0x8D, RSI, RSI, RAX, 1, 0, true);
+    }
+    if (cache != nullptr) {
+      CacheFill(cache);
+      Patch(hit, at);
     }
     StopTest(k);
   }
+  // test dl, `bits`
+  void TestDl(unsigned bits) {
+    B(0xF6);
+    ModRR(0, RDX);
+    B(bits);
+  }
+  // The flag words from the record, going into ARM code (RAX kept): N and
+  // Z, and the carry and overflow where lazy_cv has them (as `cv` where the
+  // run made it).
+  void FlagsToWords() {
+    Load(RCX, RDI, kLazyN);
+    ShiftRI(SHR, RCX, 31);
+    Store(RDI, kNWord, RCX);
+    AluRR(XOR, RCX, RCX);
+    Load(RDX, RDI, kLazyZ);
+    TestRR(RDX, RDX);
+    SetCC(CC_E, RCX);
+    Store(RDI, kZWord, RCX);
+    if (cv_known && (cv & 3) == 0)
+      return;
+    size_t none = 0, sub = 0, made = 0;
+    if (!cv_known) {
+      Load(RDX, RDI, kLazyCV);
+      TestRR(RDX, RDX);
+      none = Jcc(CC_E);
+    }
+    Load(RSI, RDI, kLazyA);
+    AluRR(XOR, RCX, RCX);
+    AluRR(XOR, R11, R11);
+    if (!cv_known) {
+      TestDl(4);
+      sub = Jcc(CC_NE);
+    }
+    if (!cv_known || (cv & 4) == 0) {
+      AluRM(ADD, RSI, RDI, kLazyB);
+      SetCC(CC_B, RCX);
+      SetCC(CC_O, R11);
+    }
+    if (!cv_known) {
+      made = Jmp();
+      Patch(sub, at);
+    }
+    if (!cv_known || (cv & 4) != 0) {
+      // (The carry of a subtraction is "no borrow".)
+      AluRM(CMP, RSI, RDI, kLazyB);
+      SetCC(CC_AE, RCX);
+      SetCC(CC_O, R11);
+    }
+    if (!cv_known) {
+      Patch(made, at);
+      TestDl(1);
+      const size_t no_c = Jcc(CC_E);
+      Store(RDI, kCarry, RCX);
+      Patch(no_c, at);
+      TestDl(2);
+      const size_t no_v = Jcc(CC_E);
+      Store(RDI, kVWord, R11);
+      Patch(no_v, at);
+    } else {
+      if (cv & kCvCarry)
+        Store(RDI, kCarry, RCX);
+      if (cv & 2)
+        Store(RDI, kVWord, R11);
+    }
+    // (The record is made again from the words where Thumb code runs next.)
+    if (!cv_known)
+      Patch(none, at);
+  }
+
   void StopTest(unsigned k) {
     constexpr auto stop_test = static_cast<int32_t>(offsetof(Emcor_State, stop_test));
     RM(0xFF, 1, RDI, -1, 1, stop_test); // dec dword [rdi + stop_test]
@@ -514,23 +613,57 @@ public:
     Patch(on, at);
   }
   // After a jump or call (the run's last operation, k), with the operation
-  // it goes to in RAX: the registers and counts to the state, and on into
-  // the run there if it has one.
-  void JumpOn(unsigned k) {
+  // it goes to in RAX: the registers (R14 `link` where that is not 0) and
+  // counts to the state, into ARM state with the flags' words made (`arm`),
+  // and on into the run there if it has one.
+  void JumpOn(unsigned k, bool arm = false, uint32_t link = 0) {
     StoreDirty(written);
+    if (link != 0)
+      StoreImm(RDI, ThumbRegAt(14), link);
+    if (arm) {
+      FlagsToWords();
+      StoreImm(RDI, kTFlag, 0);
+    }
     AddCounts(counts[k + 1]);
     Restore();
-    Chain(len_at, code_at);
-    Ret();
+    // (Into ARM code, see CallAcross.)
+    if (arm) {
+      CallAcross(len_at, code_at, kTFlag, 1, note);
+    } else {
+      Chain(len_at, code_at);
+      Ret();
+    }
   }
 
   void Jump(const ThumbRunOp &op, unsigned k) {
-    if (op.op == 0) {
+    if (op.op == 3) {
+      ArmTargetAt(op, k);
+      RR(0x89, RAX, RSI, true); // mov rax, rsi
+      JumpOn(k, true);
+      return;
+    }
+    if (op.op == 0 || op.op == 4) {
+      // Into Thumb code where the lowest bit is set, else into ARM code.
+      const uint32_t link = op.op == 4 ? op.imm : 0;
       MovRR(R11, H(op.rm));
       TestLowBit();
-      LeaveHere(CC_E, k);
+      size_t arm = 0;
+      if (op.arm_pages != nullptr)
+        arm = Jcc(CC_E);
+      else
+        LeaveHere(CC_E, k);
       ThumbTarget(op, k);
-    } else if (op.op == 1) {
+      RR(0x89, RAX, RSI, true); // mov rax, rsi
+      JumpOn(k, false, link);
+      if (op.arm_pages != nullptr) {
+        Patch(arm, at);
+        ArmTarget(op, k);
+        RR(0x89, RAX, RSI, true); // mov rax, rsi
+        JumpOn(k, true, link);
+      }
+      return;
+    }
+    if (op.op == 1) {
       Lea(R11, H(op.rm), -1, static_cast<int32_t>(op.imm));
       ThumbTarget(op, k);
     } else {
@@ -616,24 +749,46 @@ public:
       BlockWords(op, true, false);
       return;
     }
-    // POP with PC: into Thumb code only, the others loaded once the jump is
-    // sure, its operation kept aside meanwhile.
+    // POP with PC: into Thumb code, or into ARM code (the lowest bit
+    // clear), the others loaded once the jump is sure, its operation kept
+    // aside meanwhile.
     RM(0x8B, R11, RSI, RAX, 1, static_cast<int32_t>(bytes - 4));
     TestLowBit();
-    LeaveHere(CC_E, k);
-    ThumbTarget(op, k);
-    B(0x56); // push rsi
-    MovRR(RAX, H(op.rn));
-    ReadPageOf();
-    BlockWriteBack(op, false);
-    BlockWords(op, true, false);
-    B(0x58); // pop rax
-    JumpOn(k);
+    size_t arm = 0;
+    if (op.arm_pages != nullptr)
+      arm = Jcc(CC_E);
+    else
+      LeaveHere(CC_E, k);
+    const uint32_t before = written;
+    for (const bool to_arm : {false, true}) {
+      if (to_arm) {
+        if (op.arm_pages == nullptr)
+          break;
+        Patch(arm, at);
+        written = before;
+        ArmTarget(op, k);
+      } else {
+        ThumbTarget(op, k);
+      }
+      B(0x56); // push rsi
+      MovRR(RAX, H(op.rn));
+      ReadPageOf();
+      BlockWriteBack(op, false);
+      BlockWords(op, true, false);
+      B(0x58); // pop rax
+      JumpOn(k, to_arm);
+    }
   }
 
   // B and BL: the stop test, R14 for BL, and on into the run at the
-  // target.
+  // target; the BLX pair as a jump into ARM code.
   void Call(const ThumbRunOp &op, unsigned k) {
+    if (op.op == 2) {
+      ArmTargetAt(op, k);
+      RR(0x89, RAX, RSI, true); // mov rax, rsi
+      JumpOn(k, true, op.imm);
+      return;
+    }
     StopTest(k);
     if (op.op == 1 && H(14) >= 0) {
       MovRI(H(14), op.imm);
@@ -648,6 +803,7 @@ public:
 
   void Op(const ThumbRunOp &op, unsigned k) {
     sets = op.flags;
+    note = op.note;
     switch (op.kind) {
     case ThumbRunOp::SHIFT: Shift(op); break;
     case ThumbRunOp::ADDSUB:
@@ -686,8 +842,10 @@ public:
     StoreDirty(dirty);
     AddCounts(add);
     AddRounds();
-    Return(resume);
+    // (The run's first operation with bit 2 set.)
+    Return(resume == head ? resume | 4 : resume);
   }
+  uint64_t head = 0;
   // Of a run that loops within its code with a host register to spare:
   // the register that counts the rounds made, which the ways out count
   // (`round` each), -1 where there is none.
@@ -729,6 +887,8 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
     return nullptr;
   static thread_local ThumbEmitter em;
   em.Begin();
+  em.head = reinterpret_cast<uintptr_t>(resume[0]);
+  em.translator = this;
   // Going back from the end: the parts of the record each operation must
   // write (those in the state at the next place the run may leave, before
   // an operation that may go the long way or at the end, that no later

@@ -5,7 +5,7 @@
 // them (conditions, shifts, every transfer size, forward branches, a
 // comparison with the branch that reads it, the flags of an addition read
 // past a shift).
-#include "tests/unit/sim/machine.h"
+#include "tests/unit/sim/engine_random.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-enum class Way { kPlain, kQuiet, kEngine };
-
-struct Outcome {
-  bool stopped = false; // by the watchdog
-  std::vector<ARMword> regs, memory;
-  ARMword cpsr = 0;
-  uint64_t instrs = 0, s_cycles = 0, n_cycles = 0, i_cycles = 0;
-};
+namespace engine_random {
 
 Emcor_State *watched = nullptr;
 void Watchdog(int) {
@@ -41,17 +32,6 @@ void StopAfter(long ms) {
   t.it_value.tv_usec = (ms % 1000) * 1000;
   setitimer(ITIMER_VIRTUAL, &t, nullptr);
 }
-
-// A small deterministic generator (xorshift).
-struct Draw {
-  uint32_t x;
-  uint32_t operator()(uint32_t n) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x % n;
-  }
-};
 
 constexpr unsigned kBody = 40;
 constexpr unsigned kPasses = 6;
@@ -1056,8 +1036,8 @@ std::vector<ARMword> ThumbJumpProgram(uint32_t seed) {
 
 // The program is drawn from the seed, or given (ARM words, or Thumb
 // halfwords one a word, looped).
-Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE, bool wide = false,
-                  const std::vector<ARMword> *given = nullptr, bool big_endian = false, bool calls = false) {
+Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties, bool wide, const std::vector<ARMword> *given,
+                  bool big_endian, bool calls) {
   Machine m(properties, big_endian);
   if (thumb) {
     const std::vector<uint16_t> h =
@@ -1405,9 +1385,9 @@ TEST(EngineRandom, BranchesIntoMemoryNeverWrittenStop) {
   }
 }
 
-} // namespace
+} // namespace engine_random
 
-namespace {
+namespace engine_random {
 
 // Instructions that are no jump but name R15 as a base written back or as
 // the register of a result, which no core defines: R15 takes nothing, so
@@ -1465,4 +1445,4 @@ TEST(EngineRandom, R15TakesNoWriteBackNorResult) {
   }
 }
 
-} // namespace
+} // namespace engine_random
