@@ -5,7 +5,7 @@
 // them (conditions, shifts, every transfer size, forward branches, a
 // comparison with the branch that reads it, the flags of an addition read
 // past a shift).
-#include "tests/unit/sim/machine.h"
+#include "tests/unit/sim/engine_random.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,7 @@
 
 namespace {
 
-enum class Way { kPlain, kQuiet, kEngine };
-
-struct Outcome {
-  bool stopped = false; // by the watchdog
-  std::vector<ARMword> regs, memory;
-  ARMword cpsr = 0;
-  uint64_t instrs = 0, s_cycles = 0, n_cycles = 0, i_cycles = 0;
-};
+using namespace engine_random;
 
 Emcor_State *watched = nullptr;
 void Watchdog(int) {
@@ -42,19 +35,21 @@ void StopAfter(long ms) {
   setitimer(ITIMER_VIRTUAL, &t, nullptr);
 }
 
-// A small deterministic generator (xorshift).
-struct Draw {
-  uint32_t x;
-  uint32_t operator()(uint32_t n) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x % n;
-  }
-};
+} // namespace
+
+namespace engine_random {
+
+void StopFromHost(Emcor_State *s, long ms) {
+  watched = ms != 0 ? s : nullptr;
+  std::signal(SIGVTALRM, Watchdog);
+  StopAfter(ms);
+}
+
+} // namespace engine_random
+
+namespace {
 
 constexpr unsigned kBody = 40;
-constexpr unsigned kPasses = 6;
 
 // The body `w` run kPasses times, counted by r12.
 std::vector<ARMword> Looped(std::vector<ARMword> w) {
@@ -1054,10 +1049,12 @@ std::vector<ARMword> ThumbJumpProgram(uint32_t seed) {
   return h;
 }
 
-// The program is drawn from the seed, or given (ARM words, or Thumb
-// halfwords one a word, looped).
-Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE, bool wide = false,
-                  const std::vector<ARMword> *given = nullptr, bool big_endian = false, bool calls = false) {
+} // namespace
+
+namespace engine_random {
+
+Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties, bool wide, const std::vector<ARMword> *given,
+                  bool big_endian, bool calls) {
   Machine m(properties, big_endian);
   if (thumb) {
     const std::vector<uint16_t> h =
@@ -1145,6 +1142,10 @@ void ExpectSame(const Outcome &a, const Outcome &b, const std::string &what) {
   EXPECT_EQ(a.n_cycles, b.n_cycles);
   EXPECT_EQ(a.i_cycles, b.i_cycles);
 }
+
+} // namespace engine_random
+
+namespace {
 
 TEST(EngineRandom, ProgramsRunAlikeInEveryLoop) {
   for (bool thumb : {false, true}) {
@@ -1287,8 +1288,10 @@ TEST(EngineRandom, TranslatedRunsRunAlikeInEveryLoop) {
 // The halfword and signed transfers.
 TEST(EngineRandom, HalfwordTransfersRunAlikeInEveryLoop) { ExpectArmProgramsAlike(HalfProgram, 100, true); }
 
-// The Thumb runs the engine makes into host code, on ARMv4T and ARMv5TE
-// cores.
+} // namespace
+
+namespace engine_random {
+
 void ExpectThumbRunsAlike(std::vector<ARMword> (*program_of)(uint32_t), uint32_t seeds) {
   for (ARMword properties : {ARMword{PROP_V4}, kV5TE}) {
     for (uint32_t seed = 1; seed <= seeds; seed++) {
@@ -1301,6 +1304,13 @@ void ExpectThumbRunsAlike(std::vector<ARMword> (*program_of)(uint32_t), uint32_t
     }
   }
 }
+
+} // namespace engine_random
+
+namespace {
+
+// The Thumb runs the engine makes into host code, on ARMv4T and ARMv5TE
+// cores.
 TEST(EngineRandom, ThumbTranslatedRunsRunAlikeInEveryLoop) {
   ExpectThumbRunsAlike(ThumbRunProgram, 150);
   ExpectThumbRunsAlike(TightThumbProgram, 100);
@@ -1338,26 +1348,37 @@ TEST(EngineRandom, TranslatedRunsRunAlikeWithLittleRoom) {
 }
 
 
-// The machine's program run through the engine or the plain loop: the
-// registers and the counters it ends with.
-Outcome RunOnMachine(Machine &m, bool engine) {
-  const ARMword enabled = Emcor_EngineEnabled;
+} // namespace
+
+namespace engine_random {
+
+Outcome RunOnMachine(Machine &m, bool engine, bool translate) {
+  const ARMword enabled = Emcor_EngineEnabled, translating = Emcor_TranslateEnabled;
   Emcor_EngineEnabled = engine;
+  Emcor_TranslateEnabled = translate;
   if (engine) {
     m.s->end_condition = 0;
+    stop_simulator = 0;
     m.s->reg[15] = Emcor_DoProg(m.s);
+    m.s->next_instr |= 4;
   } else {
     m.Run();
   }
   Emcor_EngineEnabled = enabled;
+  Emcor_TranslateEnabled = translating;
   Outcome o;
   o.regs.assign(m.s->reg, m.s->reg + 16);
+  o.cpsr = Emcor_GetCPSR(m.s);
   o.instrs = m.s->num_instrs;
   o.s_cycles = m.s->num_s_cycles;
   o.n_cycles = m.s->num_n_cycles;
   o.i_cycles = m.s->num_i_cycles;
   return o;
 }
+
+} // namespace engine_random
+
+namespace {
 
 // Jumps out of a run in host code into a 64 KB page the engine has not
 // made yet (a BX and a load into R15): the run leaves at the jump, which
