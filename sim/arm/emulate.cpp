@@ -4531,8 +4531,14 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     const bool own = nstretches == 1;
     if (own && op != head && (ThumbTargetAt(page, static_cast<unsigned>(op - page)) || op->run_len != 0))
       break;
-    if (op->kind == TK_DECODE)
+    if (op->kind == TK_DECODE) {
       ThumbDecodeOp(s, op);
+      // (A branch target decoded in a copy may start a run of its own, as
+      // one the engine decodes does.)
+      if (!own && ThumbTargetAt(page, static_cast<unsigned>(op - page)) &&
+          e->thumb_targets_pending < std::size(e->thumb_targets))
+        e->thumb_targets[e->thumb_targets_pending++] = op;
+    }
     if (!ThumbRunOpOf(s, e, op, ops[n]))
       break;
     // A comparison and its branch are two operations (within the reach of
