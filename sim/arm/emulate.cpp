@@ -2197,9 +2197,10 @@ struct Emcor_Engine {
   bool translator_tried;
   unsigned targets_pending;
   EngineOp *targets[16];
-  // The same for the Thumb operations.
+  // The same for the Thumb operations (more of them: a run's copies pass
+  // over branch targets that may start runs of their own).
   unsigned thumb_targets_pending;
-  EngineOp *thumb_targets[16];
+  EngineOp *thumb_targets[64];
   // The ARM runs that hold copies of operations from beyond their own
   // words (after a branch they go through), by the 4 KB of code copied
   // from: a store there drops them (made on first use).
