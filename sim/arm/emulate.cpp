@@ -4516,9 +4516,10 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   Stretch stretches[kMaxCopies + 1] = {{head->pc, head->pc}};
   unsigned n = 0, nstretches = 1;
   uint32_t regs = 0;
+  size_t bytes = 0;
   // Whether the run stops short of an operation it could hold, for the
-  // registers or the operations it holds; the last branch it goes on
-  // through (ops[inlined_at]).
+  // registers, the operations it holds or their code; the last branch it
+  // goes on through (ops[inlined_at]).
   bool cut = false;
   unsigned inlined_at = 0;
   auto held = [&](ARMword pc) {
@@ -4549,12 +4550,14 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
                       (own && ThumbTargetAt(page, static_cast<unsigned>(op + 1 - page)))))
       break;
     const uint32_t more = regs | emcor::ThumbRunRegisters(ops[n]);
+    const size_t more_bytes = bytes + emcor::ThumbRunBytes(ops[n]);
     if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters) ||
-        emcor::ThumbRunFit(ops, n + 1) <= n) {
+        more_bytes > emcor::kThumbRunRoom) {
       cut = true;
       break;
     }
     regs = more;
+    bytes = more_bytes;
     resume[n++] = op;
     op += size;
     stretches[nstretches - 1].to = op[-1].pc + 2;

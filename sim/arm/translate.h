@@ -214,7 +214,9 @@ struct ThumbRunOp {
 };
 // The guest registers a Thumb run operation reads or writes.
 uint32_t ThumbRunRegisters(const ThumbRunOp &op);
-// How many of ops[0..n) one run's code holds.
-size_t ThumbRunFit(const ThumbRunOp *ops, size_t n);
+// About how many bytes of a run's code an operation takes; a run's
+// operations take at most kThumbRunRoom.
+size_t ThumbRunBytes(const ThumbRunOp &op);
+constexpr size_t kThumbRunRoom = 30u << 10;
 
 } // namespace emcor

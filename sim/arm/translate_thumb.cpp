@@ -1274,27 +1274,25 @@ public:
   }
 };
 
-// How many of ops[0..n) one run's code holds for certain: an operation's
-// code takes at most about 160 bytes, each way out about 200 and a taken
-// branch's way about 500.
-size_t ThumbOpsThatFit(const ThumbRunOp *ops, size_t n) {
-  size_t bytes = 1024;
-  for (size_t i = 0; i < n; i++) {
-    const ThumbRunOp &op = ops[i];
-    const unsigned exits = op.kind == ThumbRunOp::BLOCK || op.kind == ThumbRunOp::JUMP ? 4 : ThumbMayLeave(op) ? 1 : 0;
-    bytes += 160 + 8u * op.count + 200 * exits + (ThumbBranches(op) ? 500 : 0);
-    if (bytes > sizeof(Emitter::buf))
-      return i;
-  }
-  return n;
-}
+static_assert(kThumbRunRoom + 1024 <= sizeof(Emitter::buf));
 
 } // namespace
 
-size_t ThumbRunFit(const ThumbRunOp *ops, size_t n) { return ThumbOpsThatFit(ops, n); }
+// An operation's code takes at most about 120 bytes besides a block's
+// words, a way out before it about 180, a jump's or call's own ways on
+// about 200 more and a taken branch's way about 400.
+size_t ThumbRunBytes(const ThumbRunOp &op) {
+  const bool goes_on = op.kind == ThumbRunOp::JUMP || op.kind == ThumbRunOp::CALL || (op.list & 0x8000u);
+  return 120 + 8u * op.count + (ThumbMayLeave(op) ? 180 : 0) + (goes_on ? 200 : 0) + (ThumbBranches(op) ? 400 : 0);
+}
 
 RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *const *resume) {
-  if (n == 0 || n > kMaxOps || size_ - used_ < sizeof(Emitter::buf) || ThumbOpsThatFit(ops, n) < n)
+  if (n == 0 || n > kMaxOps || size_ - used_ < sizeof(Emitter::buf))
+    return nullptr;
+  size_t bytes = 0;
+  for (size_t i = 0; i < n; i++)
+    bytes += ThumbRunBytes(ops[i]);
+  if (bytes > kThumbRunRoom)
     return nullptr;
   static thread_local ThumbEmitter em;
   em.Begin();
@@ -1428,7 +1426,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
 
 #else
 
-size_t ThumbRunFit(const ThumbRunOp *, size_t n) { return n; }
+size_t ThumbRunBytes(const ThumbRunOp &) { return 0; }
 RunCode RunTranslator::TranslateThumb(const ThumbRunOp *, size_t, void *const *) { return nullptr; }
 
 #endif
