@@ -11,6 +11,7 @@
 #include "sim/arm/translate.h"
 
 #include <cstddef>
+#include <initializer_list>
 
 #include "sim/arm/emcor.h"
 #include "sim/arm/x86_emitter.h"
@@ -240,14 +241,8 @@ public:
   Exit stops[2 * RunTranslator::kMaxOps];
   unsigned nstops = 0;
   // The taken branches under a condition, with the registers written by
-  // then and the parts of the record a comparison left to its taken way.
-  struct Taken {
-    size_t jump;
-    unsigned k;
-    uint32_t written;
-    unsigned parts;
-  };
-  Taken taken[RunTranslator::kMaxOps];
+  // then, the parts of the record a comparison left to its taken way and
+  // those pending (see `pend`).
   unsigned ntaken = 0;
   // Where the run's operations are (see RunTranslator::Make), and the
   // size of one.
@@ -291,6 +286,7 @@ public:
     written = 0;
     nexits = nstops = ntaken = ntables = 0;
     rounds = -1;
+    pend = op_pend = Pending{};
     nz = NZ_MEM;
     nz_ar = ar = ar_regs = false;
     cv_known = false;
@@ -300,10 +296,7 @@ public:
   void LeaveHere(int cc, unsigned k) {
     exits[nexits++] = Exit{Jcc(cc), k};
     leave_written[k] = written;
-  }
-  void LeaveAlways(unsigned k) {
-    exits[nexits++] = Exit{Jmp(), k};
-    leave_written[k] = written;
+    leave_pend[k] = op_pend;
   }
 
   // What the registers written by an operation take from the knowledge.
@@ -337,37 +330,134 @@ public:
     nz_ar = true;
   }
 
-  // The record's parts from registers (or a constant N and Z).
-  void PutNZ(int r) {
-    if (put & P_NZ) {
-      Store(RDI, kLazyN, r);
-      Store(RDI, kLazyZ, r);
+  // The parts N and Z, the operands and lazy_cv of the record are written
+  // where the run may leave or something reads them from the state, from
+  // where they are to be had meanwhile (`pend`): a host register that holds
+  // a guest register (plus an immediate), or an immediate.  A guest
+  // register about to be written has its parts written first.
+  enum { S_NONE, S_REG, S_IMM, S_REG_IMM };
+  struct Src {
+    int kind = S_NONE, reg = 0;
+    uint32_t imm = 0;
+  };
+  // (Indexed NZ, A, B, CV.)
+  struct Pending {
+    Src part[4];
+  };
+  Pending pend;
+  // The parts pending where the current operation starts, and of each
+  // operation that may go the long way those where it starts; the parts
+  // the current operation has made pending itself.
+  Pending op_pend;
+  Pending leave_pend[RunTranslator::kMaxOps];
+  struct Taken {
+    size_t jump;
+    unsigned k;
+    uint32_t written;
+    unsigned parts;
+    Pending pend;
+  };
+  Taken taken_ways[RunTranslator::kMaxOps];
+  // The parts of the record the run's start reads before it makes them.
+  unsigned live_start = P_ALL;
+  unsigned deferred = 0;
+  static constexpr int32_t kPartAt[4] = {kLazyN, kLazyA, kLazyB, kLazyCV};
+  static constexpr unsigned kPart[4] = {P_NZ, P_A, P_B, P_CV};
+  bool GuestHost(int r) const {
+    for (unsigned g = 0; g < 16; g++)
+      if (host[g] == r)
+        return r >= 0;
+    return false;
+  }
+  // (R11 taken, never RAX, which may hold the operation to go on at.)
+  void WritePart(unsigned i, const Src &v) {
+    int r = v.reg;
+    if (v.kind == S_REG_IMM) {
+      Lea(R11, v.reg, -1, static_cast<int32_t>(v.imm));
+      r = R11;
+    }
+    for (const int32_t at : {kPartAt[i], i == 0 ? kLazyZ : -1}) {
+      if (at < 0)
+        continue;
+      if (v.kind == S_IMM)
+        StoreImm(RDI, at, v.imm);
+      else
+        Store(RDI, at, r);
     }
   }
-  void PutNZImm(uint32_t v) {
-    if (put & P_NZ) {
-      StoreImm(RDI, kLazyN, v);
-      StoreImm(RDI, kLazyZ, v);
+  void Flush(unsigned parts) {
+    for (unsigned i = 0; i < 4; i++)
+      if ((parts & kPart[i]) && pend.part[i].kind != S_NONE) {
+        WritePart(i, pend.part[i]);
+        pend.part[i].kind = S_NONE;
+      }
+  }
+  // Of the parts pending in `p` and in `parts`, written (p stays).
+  void WritePending(const Pending &p, unsigned parts = P_ALL) {
+    for (unsigned i = 0; i < 4; i++)
+      if ((parts & kPart[i]) && p.part[i].kind != S_NONE)
+        WritePart(i, p.part[i]);
+  }
+  // Before an operation that writes the host registers of `writes` (guest
+  // registers), the parts it does not make again that those hold.
+  void FlushWritten(uint32_t writes, unsigned kills) {
+    for (unsigned i = 0; i < 4; i++) {
+      const Src &v = pend.part[i];
+      if ((kills & kPart[i]) || (v.kind != S_REG && v.kind != S_REG_IMM))
+        continue;
+      for (unsigned g = 0; g < 16; g++)
+        if (((writes >> g) & 1) && host[g] == v.reg) {
+          Flush(kPart[i]);
+          break;
+        }
     }
+  }
+  void Defer(unsigned i, int kind, int reg, uint32_t imm) {
+    deferred |= kPart[i];
+    if (kind == S_REG && !GuestHost(reg)) {
+      // (A scratch register's value is written at once.)
+      WritePart(i, Src{S_REG, reg, 0});
+      pend.part[i].kind = S_NONE;
+      return;
+    }
+    pend.part[i] = Src{kind, reg, imm};
+  }
+
+  // The record's parts from registers (or a constant N and Z).
+  void PutNZ(int r) {
+    if (put & P_NZ)
+      Defer(0, S_REG, r, 0);
+  }
+  void PutNZImm(uint32_t v) {
+    if (put & P_NZ)
+      Defer(0, S_IMM, 0, v);
   }
   // An addition or subtraction's operands (each a register, or the
   // immediate beside it where the register is below 0), of the parts in
-  // `parts`.
-  void PutArith(int a, uint32_t a_imm, int b, uint32_t b_imm, bool sub, unsigned parts) {
+  // `parts`, before the operation writes its result to host register d:
+  // an operand d holds is written at once, unless the other is an
+  // immediate, which gives it back from the result.
+  void PutArith(int a, uint32_t a_imm, int b, uint32_t b_imm, bool sub, unsigned parts, int d = -1) {
     if (parts & P_A) {
-      if (a >= 0)
-        Store(RDI, kLazyA, a);
+      if (a < 0)
+        Defer(1, S_IMM, 0, a_imm);
+      else if (a != d)
+        Defer(1, S_REG, a, 0);
+      else if (b < 0)
+        Defer(1, S_REG_IMM, d, sub ? b_imm : 0u - b_imm);
       else
-        StoreImm(RDI, kLazyA, a_imm);
+        Defer(1, S_REG, a, 0), Flush(P_A);
     }
     if (parts & P_B) {
-      if (b >= 0)
-        Store(RDI, kLazyB, b);
+      if (b < 0)
+        Defer(2, S_IMM, 0, b_imm);
       else
-        StoreImm(RDI, kLazyB, b_imm);
+        Defer(2, S_REG, b, 0);
+      if (b == d && b >= 0)
+        Flush(P_B);
     }
     if (parts & P_CV)
-      StoreImm(RDI, kLazyCV, sub ? kCvSub : kCvAdd);
+      Defer(3, S_IMM, 0, sub ? kCvSub : kCvAdd);
   }
   // The carry word from the host's carry flag, and the record's carry
   // taken from there.
@@ -385,7 +475,7 @@ public:
     if (cv_known) {
       cv &= ~kCvCarry;
       if (put & P_CV)
-        StoreImm(RDI, kLazyCV, cv);
+        Defer(3, S_IMM, 0, cv);
     } else if (put & P_CV) {
       RM(0x83, AND, RDI, -1, 1, kLazyCV);
       B(~kCvCarry & 0xFF);
@@ -397,6 +487,7 @@ public:
   // from the record.
   void ArFlags(int scratch) {
     if (!ar_regs) {
+      Flush(P_A | P_B);
       Load(scratch, RDI, kLazyA);
       AluRM(ar_sub ? CMP : ADD, scratch, RDI, kLazyB);
       return;
@@ -420,6 +511,7 @@ public:
   void Settle() {
     if (cv_known)
       return;
+    Flush(P_ALL);
     Load(RAX, RDI, kLazyCV);
     TestRR(RAX, RAX);
     const size_t none = Jcc(CC_E);
@@ -475,9 +567,11 @@ public:
       SetCC(flag == 3 ? CC_O : ar_sub ? CC_AE : CC_B, r);
       MovzxRR8(r, r);
     } else if (flag == 0) {
+      Flush(P_NZ);
       Load(r, RDI, kLazyN);
       ShiftRI(SHR, r, 31);
     } else if (flag == 1) {
+      Flush(P_NZ);
       RM(0x83, CMP, RDI, -1, 1, kLazyZ); // cmp dword [rdi + z], 0
       B(0);
       SetCC(CC_E, r);
@@ -498,6 +592,7 @@ public:
       } else if (nz_ar && ar_sub && ar_regs) {
         ArFlags(RAX);
       } else {
+        Flush(P_NZ);
         RM(0x83, CMP, RDI, -1, 1, cond <= 1 ? kLazyZ : kLazyN); // cmp dword [rdi + z or n], 0
         B(0);
       }
@@ -579,7 +674,7 @@ public:
   // d = a + b or a - b, b a register (or the immediate `imm` where b < 0).
   void AddSub(int d, int a, int b, uint32_t imm, bool sub) {
     if (sets)
-      PutArith(a, 0, b, imm, sub, put);
+      PutArith(a, 0, b, imm, sub, put, d);
     if (b < 0) {
       if (d == a)
         AluRI(sub ? SUB : ADD, d, imm);
@@ -645,7 +740,7 @@ public:
       return;
     case 0x9: // NEG: 0 - b
       if (sets)
-        PutArith(-1, 0, b, 0, true, put);
+        PutArith(-1, 0, b, 0, true, put, d);
       MovRR(d, b);
       Neg(d);
       PutNZ(d);
@@ -684,9 +779,9 @@ public:
       }
     }
     if (sets && (put & P_CV))
-      StoreImm(RDI, kLazyCV, 0);
-    PutNZ(R11);
+      Defer(3, S_IMM, 0, 0);
     MovRR(H(op.rd), R11);
+    PutNZ(H(op.rd));
   }
   // The internal cycles first, from the highest bit of Rd (the table after
   // the run's code), then the product.
@@ -733,7 +828,7 @@ public:
         MovzxRR8(RAX, RAX);
         Store(RDI, kCarry, RAX);
         if (put & P_CV)
-          StoreImm(RDI, kLazyCV, cv & ~kCvCarry);
+          Defer(3, S_IMM, 0, cv & ~kCvCarry);
       }
     }
     cv &= ~kCvCarry;
@@ -846,28 +941,35 @@ public:
     const int a = H(op.rn), b = op.use_imm ? -1 : H(op.rm);
     // (Where the result takes an operand's register, the operands are
     // written here, before it.)
+    const int d = op.op != 0 ? H(op.rd) : -1;
     unsigned parts = put;
-    if (op.op != 0 && (op.rd == op.rn || (!op.use_imm && op.rd == op.rm)))
-      parts |= P_A | P_B;
-    PutArith(a, 0, b, op.imm, true, parts);
+    if (d >= 0 && (op.rd == op.rn || (!op.use_imm && op.rd == op.rm)))
+      parts |= P_ARITH;
+    PutArith(a, 0, b, op.imm, true, parts, d);
     MovRR(R11, a);
     if (b < 0)
       AluRI(SUB, R11, op.imm);
     else
       AluRR(SUB, R11, b);
-    if (parts & P_NZ) {
+    if (d >= 0) {
+      MovRR(d, R11);
+      written |= 1u << op.rd;
+      if (parts & P_NZ)
+        Defer(0, S_REG, d, 0);
+    } else if (parts & P_NZ) {
       Store(RDI, kLazyN, R11);
       Store(RDI, kLazyZ, R11);
     }
-    if (op.op != 0) {
-      MovRR(H(op.rd), R11);
-      written |= 1u << op.rd;
-    }
-    taken[ntaken++] = Taken{Jcc(kSubCc[op.cond]), k, written, P_ARITH & ~parts};
+    // (The parts pending from before are made again here, or on the taken
+    // way.)
+    for (unsigned i = 0; i < 4; i++)
+      if (!(deferred & kPart[i]))
+        pend.part[i].kind = S_NONE;
+    taken_ways[ntaken++] = Taken{Jcc(kSubCc[op.cond]), k, written, P_ARITH & ~parts, pend};
   }
   void Branch(const ThumbRunOp &op, unsigned k) {
     const int cc = Condition(op.cond);
-    taken[ntaken++] = Taken{Jcc(cc), k, written, 0};
+    taken_ways[ntaken++] = Taken{Jcc(cc), k, written, 0, pend};
   }
 
   // The checks the engine makes of a pending abort (its blocks) and the
@@ -927,11 +1029,13 @@ public:
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     stops[nstops++] = Exit{Jcc(CC_E), k};
     leave_written[k] = written;
+    leave_pend[k] = op_pend;
   }
   // After a jump or call (the run's last operation, k), with the operation
   // it goes to in RAX: the registers and counts to the state, and on into
   // the run there if it has one.
   void JumpOn(unsigned k) {
+    WritePending(pend);
     StoreDirty(written);
     AddCounts(counts[k + 1]);
     AddRounds();
@@ -1076,6 +1180,7 @@ public:
     }
     if (op.inlined)
       return;
+    WritePending(pend);
     StoreDirty(written);
     AddCounts(counts[k + 1]);
     AddRounds();
@@ -1092,6 +1197,8 @@ public:
   // a stop is to be looked for, the run leaves at the branch.
   void LoopBack(const ThumbRunOp &op, unsigned k, unsigned parts) {
     TakenParts(op, parts);
+    // (What the run's start reads of the record before it makes it.)
+    WritePending(pend, live_start);
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     const size_t stop = Jcc(CC_E);
     if (rounds >= 0) {
@@ -1105,6 +1212,7 @@ public:
     }
     Patch(Jmp(), body);
     Patch(stop, at);
+    WritePending(pend, P_ALL & ~live_start);
     StoreDirty(written);
     StopLeave(op, k);
   }
@@ -1113,7 +1221,16 @@ public:
   void TakenParts(const ThumbRunOp &op, unsigned parts) {
     if (op.kind != ThumbRunOp::CMP_BRANCH)
       return;
-    PutArith(H(op.rn), 0, op.use_imm ? -1 : H(op.rm), op.imm, true, parts);
+    if (parts & P_A)
+      Store(RDI, kLazyA, H(op.rn));
+    if (parts & P_B) {
+      if (op.use_imm)
+        StoreImm(RDI, kLazyB, op.imm);
+      else
+        Store(RDI, kLazyB, H(op.rm));
+    }
+    if (parts & P_CV)
+      StoreImm(RDI, kLazyCV, kCvSub);
     if (parts & P_NZ) {
       Store(RDI, kLazyN, R11);
       Store(RDI, kLazyZ, R11);
@@ -1129,18 +1246,20 @@ public:
       add[c] = counts[k][c];
     if (op.kind == ThumbRunOp::CMP_BRANCH)
       add[0]++, add[1]++;
-    Leave(add, 0, BranchOp(k));
+    Leave(add, 0, BranchOp(k), Pending{});
   }
   // The taken way of a branch under a condition.
   void TakenWay(const Taken &t) {
     const ThumbRunOp &op = ops[t.k];
     Patch(t.jump, at);
     written = t.written;
+    pend = t.pend;
     if (op.target == resume[0]) {
       LoopBack(op, t.k, t.parts);
       return;
     }
     TakenParts(op, t.parts);
+    WritePending(pend);
     StoreDirty(written);
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     const size_t on = Jcc(CC_NE);
@@ -1159,6 +1278,9 @@ public:
     sets = op.flags;
     uint32_t reads, writes;
     ThumbUses(op, reads, writes);
+    FlushWritten(writes, RecordKills(op));
+    op_pend = pend;
+    deferred = 0;
     switch (op.kind) {
     case ThumbRunOp::SHIFT: Shift(op); break;
     case ThumbRunOp::ADDSUB:
@@ -1191,6 +1313,11 @@ public:
     written |= writes;
     Forget(writes);
     Know(op, writes);
+    // (What the operation made again, or that no longer counts, is no longer
+    // pending from before.)
+    for (unsigned i = 0; i < 4; i++)
+      if ((RecordKills(op) & ~deferred) & kPart[i])
+        pend.part[i].kind = S_NONE;
   }
   // What the run knows of the record after an operation that sets it.
   void Know(const ThumbRunOp &op, uint32_t writes) {
@@ -1233,7 +1360,8 @@ public:
 
   // The way out after the first k operations: their registers and counts
   // to the state, the host's registers back, the operation to go on at.
-  void Leave(const uint32_t *add, uint32_t dirty, uint64_t resume_at) {
+  void Leave(const uint32_t *add, uint32_t dirty, uint64_t resume_at, const Pending &parts) {
+    WritePending(parts);
     StoreDirty(dirty);
     AddCounts(add);
     AddRounds();
@@ -1323,6 +1451,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   }
   if (__builtin_popcount(used) > static_cast<int>(kMaxRegisters) || (used & (1u << 15)))
     return nullptr;
+  em.live_start = live;
   // A branch back to the run's own start loops within its code, with the
   // registers where they are: every register is then loaded at the start,
   // and every way out stores all that the run writes.
@@ -1375,6 +1504,8 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
     em.put = put[i];
     if (PushPop(ops, n, i)) {
       em.sets = false;
+      em.FlushWritten(1u << __builtin_ctz(ops[i + 1].list), 0);
+      em.op_pend = em.pend;
       em.Block(ops[i], static_cast<unsigned>(i), &ops[i + 1]);
       em.Forget(1u << __builtin_ctz(ops[i + 1].list));
       i++;
@@ -1387,18 +1518,19 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
     }
   }
   if (!ended) {
+    em.WritePending(em.pend);
     em.StoreDirty(em.written);
     em.AddCounts(em.counts[n]);
     em.AddRounds();
     em.ReturnInto(reinterpret_cast<uintptr_t>(resume[n]), len_at_, code_at_);
   }
   for (unsigned t = 0; t < em.ntaken; t++)
-    em.TakenWay(em.taken[t]);
+    em.TakenWay(em.taken_ways[t]);
   for (unsigned x = 0; x < em.nstops; x++) {
+    const unsigned k = em.stops[x].k;
     em.Patch(em.stops[x].jump, em.at);
     em.StoreImm(RDI, kStopTest, 1);
-    em.Leave(em.counts[em.stops[x].k], em.leave_written[em.stops[x].k],
-             reinterpret_cast<uintptr_t>(resume[em.stops[x].k]));
+    em.Leave(em.counts[k], em.leave_written[k], reinterpret_cast<uintptr_t>(resume[k]), em.leave_pend[k]);
   }
   // One way out before each operation that goes the long way, for all
   // its jumps there.
@@ -1412,7 +1544,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
       }
     }
     if (made)
-      em.Leave(em.counts[k], em.leave_written[k], reinterpret_cast<uintptr_t>(resume[k]));
+      em.Leave(em.counts[k], em.leave_written[k], reinterpret_cast<uintptr_t>(resume[k]), em.leave_pend[k]);
   }
   // The multiplies' internal cycles by the highest bit of the multiplier.
   if (em.ntables != 0) {
