@@ -4490,15 +4490,15 @@ bool ThumbPairedBranch(const EngineOp *page, const EngineOp *op) {
   return op != page && op[-1].kind >= TK_CMPI_BCC && op[-1].kind < TK_LDR_LIT;
 }
 
-// A run from `head` on, as far as its page, the operations a run can hold,
-// the translator's limits, the next branch target and the next run go; the
-// operations after the first are decoded here if they are not yet.  An
-// unconditional branch (B or BL) to operations that the run does not hold
-// yet goes on with copies of them, from wherever they are in memory
-// written, as far as the same limits go (up to kMaxCopies times): a store
-// into them drops the run too.  A block transfer's registers, a branch's
-// target and a literal's word are where the first operation's run code is
-// (see ThumbRunOpOf and ThumbDropRun).
+// A run from `head` on, as far as its page, the operations a run can hold
+// and the translator's limits go; the operations after the first are
+// decoded here if they are not yet.  An unconditional branch (B or BL) to
+// operations that the run does not hold yet goes on with copies of them,
+// from wherever they are in memory written, and so does the run where it
+// comes to a branch target or another run, as far as the same limits go
+// (up to kMaxCopies times): a store into them drops the run too.  A block
+// transfer's registers, a branch's target and a literal's word are where
+// the first operation's run code is (see ThumbRunOpOf and ThumbDropRun).
 void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
   using R = emcor::ThumbRunOp;
@@ -4518,10 +4518,11 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   uint32_t regs = 0;
   size_t bytes = 0;
   // Whether the run stops short of an operation it could hold, for the
-  // registers, the operations it holds or their code; the last branch it
-  // goes on through (ops[inlined_at]).
-  bool cut = false;
-  unsigned inlined_at = 0;
+  // registers, the operations it holds or their code; where the last copy
+  // starts (after copy_n operations, at copy_at, after a call or not).
+  bool cut = false, copy_call = false;
+  unsigned copy_n = 0;
+  EngineOp *copy_at = nullptr;
   auto held = [&](ARMword pc) {
     for (unsigned k = 0; k < nstretches; k++)
       if (pc - stretches[k].from < stretches[k].to - stretches[k].from)
@@ -4531,8 +4532,14 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   EngineOp *op = head;
   while (op != page + kThumbOps && n < RunTranslator::kMaxOps) {
     const bool own = nstretches == 1;
-    if (own && op != head && (ThumbTargetAt(page, static_cast<unsigned>(op - page)) || op->run_len != 0))
-      break;
+    if (own && op != head && (ThumbTargetAt(page, static_cast<unsigned>(op - page)) || op->run_len != 0)) {
+      // (Its own run is made for what else reaches it.)
+      if (nstretches > kMaxCopies)
+        break;
+      copy_n = n, copy_at = op, copy_call = false;
+      stretches[nstretches++] = Stretch{op->pc, op->pc};
+      continue;
+    }
     if (op->kind == TK_DECODE) {
       ThumbDecodeOp(s, op);
       // (A branch target decoded in a copy may start a run of its own, as
@@ -4580,7 +4587,7 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       break;
     }
     regs = with_link;
-    inlined_at = n - 1;
+    copy_n = n, copy_at = to, copy_call = true;
     // (The target's own run is made as for a branch target decoded
     // before: the copy decodes it here, where the engine would have.)
     if (to->kind == TK_DECODE && e->thumb_targets_pending < std::size(e->thumb_targets))
@@ -4591,17 +4598,16 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   }
   cut |= n == RunTranslator::kMaxOps && !(ops[n - 1].kind == R::CALL && !ops[n - 1].inlined);
   // A copy cut short would leave the run within the target's own: the run
-  // ends at the call instead, which goes on into that one.
-  if (cut && nstretches > 1) {
-    n = inlined_at + 1;
-    op = static_cast<EngineOp *>(const_cast<void *>(ops[inlined_at].target));
+  // ends where the copy starts instead, and goes on into that one; so does
+  // a copy of nothing (a call into one is the run's last, as it was).
+  if (nstretches > 1 && (cut || stretches[nstretches - 1].to == stretches[nstretches - 1].from)) {
+    n = copy_n;
+    op = copy_at;
     page = e->thumb_pages[op->pc >> 16];
-    cut = false;
-  }
-  // (A call into a copy of nothing is the run's last, as it was.)
-  if (n != 0 && ops[n - 1].inlined) {
-    ops[n - 1].inlined = false;
+    if (copy_call)
+      ops[n - 1].inlined = false;
     nstretches--;
+    cut = false;
   }
   resume[n] = op;
   const emcor::RunCode code =
