@@ -1376,6 +1376,10 @@ public:
   void AddRounds() {
     if (rounds < 0)
       return;
+    // (Most ways out of a run whose branch back is in a copy come before
+    // any round.)
+    TestRR(rounds, rounds);
+    const size_t none = Jcc(CC_E);
     for (unsigned c = 0; c < 4; c++) {
       if (round[c] == 0)
         continue;
@@ -1386,6 +1390,7 @@ public:
       D(round[c]);
       RM(0x01, R11, RDI, -1, 1, kCounters[c], true);
     }
+    Patch(none, at);
   }
   void StoreDirty(uint32_t dirty) {
     for (unsigned r = 0; r < 16; r++)
