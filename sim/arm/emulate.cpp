@@ -2208,9 +2208,10 @@ struct Emcor_Engine {
   bool translator_tried;
   unsigned targets_pending;
   EngineOp *targets[16];
-  // The same for the Thumb operations.
+  // The same for the Thumb operations (more of them: a run's copies pass
+  // over branch targets that may start runs of their own).
   unsigned thumb_targets_pending;
-  EngineOp *thumb_targets[16];
+  EngineOp *thumb_targets[64];
   // The ARM runs that hold copies of operations from beyond their own
   // words (after a branch they go through), by the 4 KB of code copied
   // from: a store there drops them (made on first use).
@@ -2226,6 +2227,9 @@ struct Emcor_Engine {
   // operation without a run of its own (in `target`): the code of the
   // engine of that state makes it a branch target and goes on there.
   EngineOp arm_note, thumb_note;
+  // The same for the Thumb runs, by the 4 KB of code whose halfwords the
+  // operations copied rest on (see Emcor_CodeWrite).
+  std::unordered_map<ARMword, std::vector<Copy>> *thumb_copies;
 };
 
 ARMword Emcor_EngineEnabled = 1;
@@ -3175,6 +3179,8 @@ Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
       e->translator->Reset();
     if (e->copies != nullptr)
       e->copies->clear();
+    if (e->thumb_copies != nullptr)
+      e->thumb_copies->clear();
   }
   e->running = true;
   e->thumb = thumb;
@@ -3558,11 +3564,21 @@ inline void ThumbSetKind(EngineOp *op, unsigned kind) {
 // Whether the operation is a block transfer with its registers in `regs`,
 // where a run's code is too while the operation starts a run.
 inline bool ThumbHasRegs(unsigned kind) { return kind >= TK_STMIA && kind < TK_THUMB_KINDS; }
-void ThumbDropRun(EngineOp *head) {
+EMCOR_HOT EngineOp *ThumbLookup(Emcor_Engine *e, ARMword pc);
+ARMword ThumbBranchAddress(const EngineOp *op);
+// The operation of a run's first operation again, where the run's code
+// was: a branch's target, a literal's word (read from memory again), a
+// block transfer's registers.  (Its kind stays, so that dropping the run
+// costs the engine no decode.)
+void ThumbDropRun(Emcor_Engine *e, EngineOp *head) {
   head->run_len = 0;
-  head->code = thumb_code[head->kind];
   if (head->kind == TK_B || head->kind == TK_BL)
-    ThumbSetKind(head, TK_DECODE);
+    head->target = ThumbLookup(e, ThumbBranchAddress(head));
+  else if (head->kind >= TK_BCC && head->kind < TK_BCC + 14)
+    head->target = ThumbLookup(e, Emcor_ThumbCondTarget(head->pc, head->raw & 0xFFFF));
+  else if (head->kind == TK_LDR_LIT)
+    head->kind = TK_LDR_PC;
+  head->code = thumb_code[head->kind];
   if (ThumbHasRegs(head->kind)) {
     const bool lr = head->kind >= TK_PUSHN && head->kind < TK_POPN && (head->raw & 0x100);
     ARMword list = (head->raw & 0xFF) | (lr ? 0x4000 : 0);
@@ -3572,16 +3588,18 @@ void ThumbDropRun(EngineOp *head) {
 }
 // Drops the runs in host code over any of page[lo] to page[hi] (see
 // EngineRunOver).
-void ThumbDropRunsOver(EngineOp *page, unsigned lo, unsigned hi) {
+void ThumbDropRunsOver(Emcor_Engine *e, EngineOp *page, unsigned lo, unsigned hi) {
   for (unsigned j = hi + 1; j-- > 0 && j + emcor::RunTranslator::kMaxOps > lo;)
     if (page[j].run_len != 0 && j + page[j].run_len > lo)
-      ThumbDropRun(&page[j]);
+      ThumbDropRun(e, &page[j]);
 }
 // The kind a run's first operation goes the long way under, where the run
 // leaves before it: a block transfer's form that reads its instruction
 // rather than `regs`.
 inline unsigned ThumbHeadKind(const EngineOp *head) {
   const unsigned kind = head->kind;
+  if (kind == TK_LDR_LIT)
+    return TK_LDR_PC;
   if (!ThumbHasRegs(kind))
     return kind;
   if (kind == TK_STMIA || kind == TK_LDMIA)
@@ -3591,6 +3609,8 @@ inline unsigned ThumbHeadKind(const EngineOp *head) {
 void EngineDropEveryRun(Emcor_Engine *e) {
   if (e->copies != nullptr)
     e->copies->clear();
+  if (e->thumb_copies != nullptr)
+    e->thumb_copies->clear();
   for (EngineOp *page : e->pages) {
     if (page != nullptr)
       for (unsigned j = 0; j < MEM_PAGE_WORDS; j++)
@@ -3601,7 +3621,7 @@ void EngineDropEveryRun(Emcor_Engine *e) {
     if (page != nullptr)
       for (unsigned j = 0; j < 2 * MEM_PAGE_WORDS; j++)
         if (page[j].run_len != 0)
-          ThumbDropRun(&page[j]);
+          ThumbDropRun(e, &page[j]);
   }
 }
 
@@ -3665,11 +3685,19 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
     const bool in_last = (x >> 16) == (last >> 16);
     const ARMword upto = in_last ? last : x | 0xFFFE;
     if (EngineOp *page = e->thumb_pages[x >> 16])
-      ThumbDropRunsOver(page, (x >> 1) & (2 * MEM_PAGE_WORDS - 1), (upto >> 1) & (2 * MEM_PAGE_WORDS - 1));
+      ThumbDropRunsOver(e, page, (x >> 1) & (2 * MEM_PAGE_WORDS - 1), (upto >> 1) & (2 * MEM_PAGE_WORDS - 1));
     if (in_last)
       break;
     x = upto + 2;
   }
+  // The Thumb runs that copied operations resting on the word.
+  if (e->thumb_copies != nullptr && !e->thumb_copies->empty())
+    if (const auto it = e->thumb_copies->find(a >> 12); it != e->thumb_copies->end()) {
+      for (const Emcor_Engine::Copy &c : it->second)
+        if (c.head->run_len != 0 && c.head->run == c.code)
+          ThumbDropRun(e, c.head);
+      e->thumb_copies->erase(it);
+    }
 }
 
 void Emcor_EngineFree(Emcor_State *s) {
@@ -3681,6 +3709,7 @@ void Emcor_EngineFree(Emcor_State *s) {
     std::free(page);
   delete s->engine->translator;
   delete s->engine->copies;
+  delete s->engine->thumb_copies;
   std::free(s->engine);
   s->engine = nullptr;
 }
@@ -4472,7 +4501,9 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     EngineOp *const branch = op + 1;
     if (branch->kind == TK_DECODE)
       ThumbDecodeOp(s, branch);
-    if (branch->kind == TK_BCC + (next & 0xF))
+    // (A branch that starts a run of its own holds its code where the
+    // pair would read its target.)
+    if (branch->kind == TK_BCC + (next & 0xF) && branch->run_len == 0)
       kind = static_cast<uint16_t>(paired + (next & 0xF));
   }
   ThumbSetKind(op, kind);
@@ -4480,12 +4511,15 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
 
 // The run operation of a Thumb engine operation, where a run can hold it:
 // the register formats the engine makes itself (with their forms that
-// leave the flags alone) but ADC, SBC and MUL, the word, byte and
+// leave the flags alone), the shifts by a register, the word, byte and
 // halfword transfers of the register, immediate and SP forms, the loads
-// of a literal, PUSH, POP, LDMIA and STMIA, and the jumps and calls that
-// end a run (BX, ADD and MOV of R15, the jump through a table, POP with
-// PC, BL) into the engine's pages.
-bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
+// of a literal, PUSH, POP, LDMIA and STMIA, B under a condition (with the
+// comparison before it or not), and the jumps and calls that end a run
+// (BX, ADD and MOV of R15, the jump through a table, POP with PC, B, BL)
+// into the engine's pages.  (A branch's target and a literal's word are
+// taken from the instruction: where the operation starts a run of its
+// own, its code is where they were.)
+bool ThumbRunOpOf(Emcor_State *s, Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
   using R = emcor::ThumbRunOp;
   r = R{};
   r.rd = op->rd & 15;
@@ -4516,7 +4550,7 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
     r.cond = static_cast<uint8_t>((kind - TK_CMPI_BCC) % 14);
     r.op = form >= 2;
     r.use_imm = form != 1 && form != 4;
-    r.target = op[1].target;
+    r.target = ThumbLookup(e, Emcor_ThumbCondTarget(op[1].pc, op[1].raw & 0xFFFF));
     if (form < 3) { // of Rd
       r.rm = r.rn;
       r.rn = r.rd;
@@ -4525,10 +4559,18 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
     }
   } else if (kind >= TK_ALU && kind < TK_NO_FLAGS) {
     const unsigned k = kind - TK_ALU;
-    if (!ThumbAluHere(k) || k == 0x5 || k == 0x6 || k == 0xD)
+    if (!ThumbAluHere(k))
       return false;
     r.kind = R::ALU;
     r.op = static_cast<uint8_t>(k);
+  } else if (kind >= TK_SHIFTR && kind < TK_SHIFTR + 4) {
+    r.kind = R::SHIFT_REG;
+    r.op = static_cast<uint8_t>(kind - TK_SHIFTR);
+    r.flags = true;
+  } else if (kind >= TK_BCC && kind < TK_BCC + 14) {
+    r.kind = R::BRANCH;
+    r.cond = static_cast<uint8_t>(kind - TK_BCC);
+    r.target = ThumbLookup(e, Emcor_ThumbCondTarget(op->pc, op->raw & 0xFFFF));
   } else {
     r.flags = false;
     // The transfers: kind, load, size, signed, immediate offset.
@@ -4586,7 +4628,7 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
       r.kind = R::CALL;
       r.op = kind == TK_BL;
       r.imm = (op->pc + 4) | 1;
-      r.target = op->target;
+      r.target = ThumbLookup(e, ThumbBranchAddress(op));
       break;
     case TK_STMIA:
     case TK_LDMIA:
@@ -4599,8 +4641,12 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
     case TK_ADDR: r.kind = R::ADDR; break;
     case TK_MOVR: r.kind = R::MOVR; break;
     case TK_LDR_LIT:
+    case TK_LDR_PC:
+      // (Pages stay put once made.)
+      if (!Emcor_PageWritten(s, op->imm))
+        return false;
       r.kind = R::LOAD_WORD;
-      r.word = op->word;
+      r.word = Emcor_WordPtr(s, op->imm, 0);
       break;
     default: {
       if (kind >= TK_PUSHN && kind < TK_THUMB_KINDS) {
@@ -4631,69 +4677,155 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
   return (emcor::ThumbRunRegisters(r) & (1u << 15)) == 0;
 }
 
-// A run from `head` on, as far as its page, the operations a run can hold,
-// the translator's limits, the next branch target and the next run go; the
-// operations after the first are decoded here if they are not yet.  A
-// literal load that starts a run becomes a load from its address (TK_LDR_PC)
-// once the run is made: its word is where the run's code is (a block
-// transfer's registers and a branch's target are too, and are made again
-// where the run goes, see ThumbDropRun); in a run again, it is the load of
-// its word once more.  (A literal load starts a function as often as not,
-// where a call from ARM code goes on into its run.)
+// Whether the operation is the branch of a comparison paired with it (see
+// TENGINE_CMP_THEN), whose target the pair reads: no run starts there.
+bool ThumbPairedBranch(const EngineOp *page, const EngineOp *op) {
+  return op != page && op[-1].kind >= TK_CMPI_BCC && op[-1].kind < TK_LDR_LIT;
+}
+
+// A run from `head` on, as far as its page, the operations a run can hold
+// and the translator's limits go; the operations after the first are
+// decoded here if they are not yet.  An unconditional branch (B or BL) to
+// operations that the run does not hold yet goes on with copies of them,
+// from wherever they are in memory written, and so does the run where it
+// comes to a branch target or another run, as far as the same limits go
+// (up to kMaxCopies times): a store into them drops the run too.  A block
+// transfer's registers, a branch's target and a literal's word are where
+// the first operation's run code is (see ThumbRunOpOf and ThumbDropRun).
 void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
-  if (head->run_len != 0)
+  using R = emcor::ThumbRunOp;
+  EngineOp *page = e->thumb_pages[head->pc >> 16];
+  if (head->run_len != 0 || ThumbPairedBranch(page, head))
     return;
   if (EngineTranslator(e) == nullptr)
     return;
-  EngineOp *const page = e->thumb_pages[head->pc >> 16];
-  emcor::ThumbRunOp ops[RunTranslator::kMaxOps];
+  R ops[RunTranslator::kMaxOps];
   void *resume[RunTranslator::kMaxOps + 1];
-  unsigned n = 0, covered = 0;
+  // The stretches of halfwords the run holds: [from, to) in addresses.
+  struct Stretch {
+    ARMword from, to;
+  };
+  Stretch stretches[kMaxCopies + 1] = {{head->pc, head->pc}};
+  unsigned n = 0, nstretches = 1;
   uint32_t regs = 0;
-  for (EngineOp *op = head; op != page + kThumbOps && n < RunTranslator::kMaxOps; op++, n++) {
-    if (op != head && (ThumbTargetAt(page, static_cast<unsigned>(op - page)) || op->run_len != 0))
-      break;
-    if (op->kind == TK_DECODE)
-      ThumbDecodeOp(s, op);
-    if (op->kind == TK_LDR_PC && Emcor_PageWritten(s, op->imm)) {
-      ThumbSetKind(op, TK_LDR_LIT);
-      op->word = Emcor_WordPtr(s, op->imm, 0);
-    }
-    if (!ThumbRunOpOf(e, op, ops[n]))
-      break;
-    regs |= emcor::ThumbRunRegisters(ops[n]);
-    if (__builtin_popcount(regs) > static_cast<int>(RunTranslator::kMaxRegisters))
-      break;
-    resume[n] = op;
-    // A comparison and its branch end the run, and cover two operations
-    // (within the reach of EngineRunOver).
-    if (ops[n].kind == emcor::ThumbRunOp::CMP_BRANCH) {
-      if (n + 2 > RunTranslator::kMaxOps)
+  size_t bytes = 0;
+  // Whether the run stops short of an operation it could hold, for the
+  // registers, the operations it holds or their code; where the last copy
+  // starts (after copy_n operations, at copy_at, after a call or not).
+  bool cut = false, copy_call = false;
+  unsigned copy_n = 0;
+  EngineOp *copy_at = nullptr;
+  auto held = [&](ARMword pc) {
+    for (unsigned k = 0; k < nstretches; k++)
+      if (pc - stretches[k].from < stretches[k].to - stretches[k].from)
+        return true;
+    return false;
+  };
+  EngineOp *op = head;
+  while (op != page + kThumbOps && n < RunTranslator::kMaxOps) {
+    const bool own = nstretches == 1;
+    if (own && op != head && (ThumbTargetAt(page, static_cast<unsigned>(op - page)) || op->run_len != 0)) {
+      // (Its own run is made for what else reaches it.)
+      if (nstretches > kMaxCopies)
         break;
-      n++;
-      covered = n + 1;
+      copy_n = n, copy_at = op, copy_call = false;
+      stretches[nstretches++] = Stretch{op->pc, op->pc};
+      continue;
+    }
+    if (op->kind == TK_DECODE) {
+      ThumbDecodeOp(s, op);
+      // (A branch target decoded in a copy may start a run of its own, as
+      // one the engine decodes does.)
+      if (!own && ThumbTargetAt(page, static_cast<unsigned>(op - page)) &&
+          e->thumb_targets_pending < std::size(e->thumb_targets))
+        e->thumb_targets[e->thumb_targets_pending++] = op;
+    }
+    if (!ThumbRunOpOf(s, e, op, ops[n]))
+      break;
+    // A comparison and its branch are two operations (within the reach of
+    // EngineRunOver); a branch something else lands on runs alone.
+    const unsigned size = ops[n].kind == R::CMP_BRANCH ? 2 : 1;
+    if (size == 2 && (n + 2 > RunTranslator::kMaxOps ||
+                      (own && ThumbTargetAt(page, static_cast<unsigned>(op + 1 - page)))))
+      break;
+    const uint32_t more = regs | emcor::ThumbRunRegisters(ops[n]);
+    const size_t more_bytes = bytes + emcor::ThumbRunBytes(ops[n]);
+    if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters) ||
+        more_bytes > emcor::kThumbRunRoom) {
+      cut = true;
       break;
     }
-    // So do a jump and a call.
-    if (ops[n].kind == emcor::ThumbRunOp::JUMP || ops[n].kind == emcor::ThumbRunOp::CALL ||
-        (ops[n].list & 0x8000u)) {
-      n++;
+    regs = more;
+    bytes = more_bytes;
+    resume[n++] = op;
+    op += size;
+    stretches[nstretches - 1].to = op[-1].pc + 2;
+    R &last = ops[n - 1];
+    if (last.kind == R::JUMP || (last.list & 0x8000u))
+      break;
+    if (last.kind != R::CALL)
+      continue;
+    // (The BLX pair goes into ARM code, the last of the run.)
+    if (last.op == 2)
+      break;
+    // On at the call's target, where that is a Thumb operation not yet
+    // held, and not the run's start (a loop), in memory written (the
+    // engine stops before running memory never written).
+    auto *const to = static_cast<EngineOp *>(const_cast<void *>(last.target));
+    if (nstretches > kMaxCopies || n == RunTranslator::kMaxOps || held(to->pc) || to == head ||
+        !Emcor_PageWritten(s, to->pc))
+      break;
+    last.inlined = true;
+    const uint32_t with_link = regs | emcor::ThumbRunRegisters(last);
+    if (__builtin_popcount(with_link) > static_cast<int>(RunTranslator::kMaxRegisters)) {
+      last.inlined = false;
       break;
     }
+    regs = with_link;
+    copy_n = n, copy_at = to, copy_call = true;
+    // (The target's own run is made as for a branch target decoded
+    // before: the copy decodes it here, where the engine would have.)
+    if (to->kind == TK_DECODE && e->thumb_targets_pending < std::size(e->thumb_targets))
+      e->thumb_targets[e->thumb_targets_pending++] = to;
+    page = e->thumb_pages[to->pc >> 16];
+    op = to;
+    stretches[nstretches++] = Stretch{to->pc, to->pc};
   }
-  if (covered == 0)
-    covered = n;
-  resume[n] = head + covered;
+  cut |= n == RunTranslator::kMaxOps && !(ops[n - 1].kind == R::CALL && !ops[n - 1].inlined);
+  // A copy cut short would leave the run within the target's own: the run
+  // ends where the copy starts instead, and goes on into that one; so does
+  // a copy of nothing (a call into one is the run's last, as it was).
+  if (nstretches > 1 && (cut || stretches[nstretches - 1].to == stretches[nstretches - 1].from)) {
+    n = copy_n;
+    op = copy_at;
+    page = e->thumb_pages[op->pc >> 16];
+    if (copy_call)
+      ops[n - 1].inlined = false;
+    nstretches--;
+    cut = false;
+  }
+  resume[n] = op;
   const emcor::RunCode code =
       n < kMinRun ? nullptr : EngineTranslate(e, [&] { return e->translator->TranslateThumb(ops, n, resume); });
-  if (code == nullptr)
-    return;
-  if (head->kind == TK_LDR_LIT)
-    ThumbSetKind(head, TK_LDR_PC);
-  head->run = code;
-  head->run_len = static_cast<uint16_t>(covered);
-  head->code = thumb_code[TK_RUN];
+  if (code != nullptr) {
+    head->run = code;
+    head->run_len = static_cast<uint16_t>((stretches[0].to - stretches[0].from) >> 1);
+    head->code = thumb_code[TK_RUN];
+    // The copies, by the 4 KB their operations rest on: their halfwords
+    // and the six after them (see Emcor_CodeWrite).
+    if (nstretches > 1 && e->thumb_copies == nullptr)
+      e->thumb_copies = new std::unordered_map<ARMword, std::vector<Emcor_Engine::Copy>>();
+    for (unsigned k = 1; k < nstretches; k++)
+      for (ARMword g = (stretches[k].from - 2) >> 12; g <= (stretches[k].to + 2 * kFlagsLookahead - 1) >> 12; g++)
+        (*e->thumb_copies)[g].push_back(Emcor_Engine::Copy{head, code});
+  }
+  // A run cut short goes on in a run of its own, where no other run covers
+  // its first operation (runs never overlap).
+  if (cut && op != page + kThumbOps && op->kind != TK_DECODE && op->run_len == 0 &&
+      EngineRunOver(page, static_cast<unsigned>(op - page)) == nullptr &&
+      e->thumb_targets_pending < std::size(e->thumb_targets))
+    e->thumb_targets[e->thumb_targets_pending++] = op;
 }
 
 // The runs of the branch targets noted (a target inside a run ends that
@@ -4711,7 +4843,7 @@ void ThumbMakePending(Emcor_State *s, Emcor_Engine *e) {
     if (head == t)
       continue;
     if (head != nullptr) {
-      ThumbDropRun(head);
+      ThumbDropRun(e, head);
       ThumbMakeRun(s, e, head);
     }
     ThumbMakeRun(s, e, t);
@@ -5244,11 +5376,11 @@ T_RUN: {
   // The whole run, or the part of it before an operation that must go the
   // long way, which is then the next; a run's own first operation (this
   // one's, or that of one it went on into), answered with bit 2 set, goes
-  // on under its kind.  A run that ends with a comparison and its branch
-  // answers the target, bit 0 set, where the branch is taken; the
-  // operation where a run went on into ARM code and left there, bit 1.
+  // on under its kind; the operation where a run went on into ARM code and
+  // left there, bit 1.  (Runs go on into the runs they reach, so that what
+  // else they answer is the next operation.)
   auto at = reinterpret_cast<uintptr_t>(op->run(s));
-  if (__builtin_expect((at & 7) != 0, 0)) {
+  if (__builtin_expect((at & 6) != 0, 0)) {
     if (at & 2) {
       // The run went on into ARM code, and left there: the flags are in
       // their words.
@@ -5257,17 +5389,19 @@ T_RUN: {
       s->reg[15] = (e->cross_target ? e->arm_note.target : reinterpret_cast<EngineOp *>(at))->pc;
       goto cross_words;
     }
-    if (at & 1) {
-      op += op->run_len - 1;
-      to = reinterpret_cast<EngineOp *>(at - 1);
-      goto branch_to;
-    }
     op = reinterpret_cast<EngineOp *>(at & ~uintptr_t{4});
     // (A branch's target is where the run's code is.)
     if (op->kind == TK_B || op->kind == TK_BL) {
       if (op->kind == TK_BL)
         s->reg[14] = (op->pc + 4) | 1;
       to = ThumbLookup(e, ThumbBranchAddress(op));
+      goto branch_to;
+    }
+    if (op->kind >= TK_BCC && op->kind < TK_BCC + 14) {
+      EngineFlagsOut(s);
+      if (!CondPassesPacked(s, op->kind - TK_BCC))
+        goto passed_over;
+      to = ThumbLookup(e, Emcor_ThumbCondTarget(op->pc, op->raw & 0xFFFF));
       goto branch_to;
     }
     goto *code[ThumbHeadKind(op)];

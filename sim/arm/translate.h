@@ -166,7 +166,7 @@ private:
 
 // One operation of a run of the Thumb engine's (little-endian targets):
 // what the engine's kind of it does to the registers, the flags' record
-// (see Emcor_State::lazy_n) and the memory.  A run reads no flags.
+// (see Emcor_State::lazy_n) and the memory.
 struct ThumbRunOp {
   enum Kind : uint8_t {
     // LSL, LSR, ASR (op 0 to 2) of Rn by `imm` (0 to 31; the right shifts
@@ -177,8 +177,9 @@ struct ThumbRunOp {
     ADDSUB,
     // MOV, CMP, ADD, SUB (op 0 to 3) of Rd and `imm`.
     IMM8,
-    // The register operation (op, bits 9:6: AND, EOR, TST, NEG, CMP, CMN,
-    // ORR, BIC, MVN) of Rd and Rn.
+    // The register operation (op, bits 9:6: AND, EOR, ADC, SBC, TST, NEG,
+    // CMP, CMN, ORR, MUL, BIC, MVN) of Rd and Rn; MUL counts the internal
+    // cycles of Rd's old value, ADC and SBC read the record's carry.
     ALU,
     // Rd = Rn + imm, Rd = imm, Rd += Rm, Rd = Rm; never the flags.
     ADDI,
@@ -192,10 +193,9 @@ struct ThumbRunOp {
     STORE,
     // A load of the host word `word`.
     LOAD_WORD,
-    // The last of a run: Rn less Rm (or `imm`, `use_imm`), into Rd where
-    // `op` is 1, and a branch under `cond` (0 to 13) on the comparison to
-    // the operation `target`, which the run's code then answers with its
-    // lowest bit set (the branch is the engine's to make).
+    // Rn less Rm (or `imm`, `use_imm`), into Rd where `op` is 1, and a
+    // branch under `cond` (0 to 13) on the comparison to the operation
+    // `target`; the branch is the engine operation after this one's.
     CMP_BRANCH,
     // The last of a run: a jump to an address the run makes, into Thumb
     // code on the engine's pages `pages` (one per 64 KB, null where none
@@ -217,10 +217,17 @@ struct ThumbRunOp {
     // across a page (a store's across a store grain) or while an abort is
     // pending goes the long way.
     BLOCK,
-    // The last of a run: B (`op` 0) or BL (`op` 1, R14 = imm), to the
-    // operation `target`; the BLX pair (`op` 2, R14 = imm) into the ARM
-    // code at `to`, as JUMP goes there.
+    // B (`op` 0) or BL (`op` 1, R14 = imm), to the operation `target`: the
+    // last of a run, unless the target's operations follow it in the run
+    // (`inlined`), which then goes on there; the BLX pair (`op` 2, R14 =
+    // imm), the last of a run, into the ARM code at `to`, as JUMP goes
+    // there.
     CALL,
+    // LSL, LSR, ASR, ROR (op 0 to 3) of Rd by the bottom byte of Rn, into
+    // Rd, with the internal cycle; by 0 the carry stays.
+    SHIFT_REG,
+    // B under `cond` (0 to 13) on the record, to the operation `target`.
+    BRANCH,
   } kind;
   uint8_t op;
   // Whether the operation sets the flags' record (the engine's forms that
@@ -241,8 +248,13 @@ struct ThumbRunOp {
   void *const *arm_pages;
   uint32_t to;
   void *note;
+  bool inlined;
 };
 // The guest registers a Thumb run operation reads or writes.
 uint32_t ThumbRunRegisters(const ThumbRunOp &op);
+// About how many bytes of a run's code an operation takes; a run's
+// operations take at most kThumbRunRoom.
+size_t ThumbRunBytes(const ThumbRunOp &op);
+constexpr size_t kThumbRunRoom = 30u << 10;
 
 } // namespace emcor

@@ -17,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-namespace engine_random {
+namespace {
+
+using namespace engine_random;
 
 Emcor_State *watched = nullptr;
 void Watchdog(int) {
@@ -33,8 +35,21 @@ void StopAfter(long ms) {
   setitimer(ITIMER_VIRTUAL, &t, nullptr);
 }
 
+} // namespace
+
+namespace engine_random {
+
+void StopFromHost(Emcor_State *s, long ms) {
+  watched = ms != 0 ? s : nullptr;
+  std::signal(SIGVTALRM, Watchdog);
+  StopAfter(ms);
+}
+
+} // namespace engine_random
+
+namespace {
+
 constexpr unsigned kBody = 40;
-constexpr unsigned kPasses = 6;
 
 // The body `w` run kPasses times, counted by r12.
 std::vector<ARMword> Looped(std::vector<ARMword> w) {
@@ -1034,8 +1049,10 @@ std::vector<ARMword> ThumbJumpProgram(uint32_t seed) {
   return h;
 }
 
-// The program is drawn from the seed, or given (ARM words, or Thumb
-// halfwords one a word, looped).
+} // namespace
+
+namespace engine_random {
+
 Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties, bool wide, const std::vector<ARMword> *given,
                   bool big_endian, bool calls) {
   Machine m(properties, big_endian);
@@ -1125,6 +1142,10 @@ void ExpectSame(const Outcome &a, const Outcome &b, const std::string &what) {
   EXPECT_EQ(a.n_cycles, b.n_cycles);
   EXPECT_EQ(a.i_cycles, b.i_cycles);
 }
+
+} // namespace engine_random
+
+namespace {
 
 TEST(EngineRandom, ProgramsRunAlikeInEveryLoop) {
   for (bool thumb : {false, true}) {
@@ -1267,8 +1288,10 @@ TEST(EngineRandom, TranslatedRunsRunAlikeInEveryLoop) {
 // The halfword and signed transfers.
 TEST(EngineRandom, HalfwordTransfersRunAlikeInEveryLoop) { ExpectArmProgramsAlike(HalfProgram, 100, true); }
 
-// The Thumb runs the engine makes into host code, on ARMv4T and ARMv5TE
-// cores.
+} // namespace
+
+namespace engine_random {
+
 void ExpectThumbRunsAlike(std::vector<ARMword> (*program_of)(uint32_t), uint32_t seeds) {
   for (ARMword properties : {ARMword{PROP_V4}, kV5TE}) {
     for (uint32_t seed = 1; seed <= seeds; seed++) {
@@ -1281,6 +1304,13 @@ void ExpectThumbRunsAlike(std::vector<ARMword> (*program_of)(uint32_t), uint32_t
     }
   }
 }
+
+} // namespace engine_random
+
+namespace {
+
+// The Thumb runs the engine makes into host code, on ARMv4T and ARMv5TE
+// cores.
 TEST(EngineRandom, ThumbTranslatedRunsRunAlikeInEveryLoop) {
   ExpectThumbRunsAlike(ThumbRunProgram, 150);
   ExpectThumbRunsAlike(TightThumbProgram, 100);
@@ -1318,26 +1348,37 @@ TEST(EngineRandom, TranslatedRunsRunAlikeWithLittleRoom) {
 }
 
 
-// The machine's program run through the engine or the plain loop: the
-// registers and the counters it ends with.
-Outcome RunOnMachine(Machine &m, bool engine) {
-  const ARMword enabled = Emcor_EngineEnabled;
+} // namespace
+
+namespace engine_random {
+
+Outcome RunOnMachine(Machine &m, bool engine, bool translate) {
+  const ARMword enabled = Emcor_EngineEnabled, translating = Emcor_TranslateEnabled;
   Emcor_EngineEnabled = engine;
+  Emcor_TranslateEnabled = translate;
   if (engine) {
     m.s->end_condition = 0;
+    stop_simulator = 0;
     m.s->reg[15] = Emcor_DoProg(m.s);
+    m.s->next_instr |= 4;
   } else {
     m.Run();
   }
   Emcor_EngineEnabled = enabled;
+  Emcor_TranslateEnabled = translating;
   Outcome o;
   o.regs.assign(m.s->reg, m.s->reg + 16);
+  o.cpsr = Emcor_GetCPSR(m.s);
   o.instrs = m.s->num_instrs;
   o.s_cycles = m.s->num_s_cycles;
   o.n_cycles = m.s->num_n_cycles;
   o.i_cycles = m.s->num_i_cycles;
   return o;
 }
+
+} // namespace engine_random
+
+namespace {
 
 // Jumps out of a run in host code into a 64 KB page the engine has not
 // made yet (a BX and a load into R15): the run leaves at the jump, which
@@ -1385,9 +1426,9 @@ TEST(EngineRandom, BranchesIntoMemoryNeverWrittenStop) {
   }
 }
 
-} // namespace engine_random
+} // namespace
 
-namespace engine_random {
+namespace {
 
 // Instructions that are no jump but name R15 as a base written back or as
 // the register of a result, which no core defines: R15 takes nothing, so
@@ -1445,4 +1486,4 @@ TEST(EngineRandom, R15TakesNoWriteBackNorResult) {
   }
 }
 
-} // namespace engine_random
+} // namespace

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -477,12 +476,9 @@ TEST(Interwork, HostStopEndsAPingPongAtAJump) {
     m.s->reg[8] = kData;
     m.s->reg[2] = m.s->reg[10] = kCode + 8;
     m.s->reg[13] = kData + 0x800;
-    watched = m.s;
-    std::signal(SIGVTALRM, Watchdog);
-    StopAfter(100);
+    StopFromHost(m.s, 100);
     const ARMword pc = Emcor_DoProg(m.s);
-    StopAfter(0);
-    watched = nullptr;
+    StopFromHost(m.s, 0);
     EXPECT_EQ(stop_simulator, 1u);
     stop_simulator = 0;
     const ARMword r0 = m.s->reg[0], r1 = m.s->reg[1];
