@@ -2696,10 +2696,10 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   };
   Stretch stretches[kMaxCopies + 1] = {{head->pc, head->pc}};
   unsigned n = 0, i = first, nstretches = 1;
-  uint32_t regs = 0;
   // Whether the run stops short of an operation it could hold, for the
-  // registers or the operations it holds; the last branch it goes on
-  // through (ops[inlined_at]).
+  // operations it holds; the last branch it goes on through
+  // (ops[inlined_at]).  (A run holds any number of registers: those its
+  // host registers cannot hold stay in the state.)
   bool cut = false;
   unsigned inlined_at = 0;
   auto target = [&](unsigned at) { return ((targets[at >> 6] >> (at & 63)) & 1) != 0; };
@@ -2720,12 +2720,6 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     // (A comparison's branch that something else lands on runs alone.)
     if (size == 0 || (own && size == 2 && target(i + 1)))
       break;
-    const uint32_t more = regs | RunTranslator::Registers(ops[n]);
-    if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters)) {
-      cut = true;
-      break;
-    }
-    regs = more;
     resume[n++] = op;
     i += size;
     stretches[nstretches - 1].to = op->pc + 4 * size;
@@ -2742,12 +2736,6 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
         e->pages[to->pc >> 16] == nullptr || !Emcor_PageWritten(s, to->pc))
       break;
     last.inlined = true;
-    const uint32_t with_link = regs | RunTranslator::Registers(last);
-    if (__builtin_popcount(with_link) > static_cast<int>(RunTranslator::kMaxRegisters)) {
-      last.inlined = false;
-      break;
-    }
-    regs = with_link;
     inlined_at = n - 1;
     // (The target's own run is made as for a branch target decoded
     // before: the copy decodes it here, where the engine would have.)
@@ -3175,6 +3163,10 @@ EMCOR_HOT EngineStep EngineNextPass(Emcor_State *s, const Emcor_Engine *e, uint6
     }
     s->aborted = 0;
     s->next_instr = 0;
+    // A stop has just been looked for: the count starts afresh (a run
+    // that left at a jump with one left, the jump made here, would leave
+    // again at every later branch it takes).
+    s->stop_test = kStopTests;
     return STEP_REFILL;
   }
   how = QUIET_ADVANCE;

@@ -108,7 +108,14 @@ struct Operand {
 class RunEmitter : public Emitter {
 public:
   int host[16];
-  uint32_t written = 0; // guest registers written so far
+  // The guest registers held in host registers from the run's start to its
+  // end; the others (a run that uses more than the host has) stay in the
+  // state, and each operation takes those it uses into `scratch` host
+  // registers for its own code (see Bind).
+  uint32_t fixed = 0xFFFF;
+  int scratch[4];
+  unsigned nscratch = 0;
+  uint32_t written = 0; // guest registers held and written so far
   struct Exit {
     size_t jump;
     unsigned k;
@@ -125,7 +132,55 @@ public:
   unsigned ntables = 0;
 
   int H(unsigned r) const { return host[r]; }
-  void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written}; }
+  void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written & fixed}; }
+
+  // Guest register r into or from a host register, wherever it is.
+  void FromGuest(int d, unsigned r) {
+    if (H(r) >= 0)
+      MovRR(d, H(r));
+    else
+      Load(d, RDI, RegAt(r));
+  }
+  void ToGuest(unsigned r, int s) {
+    if (H(r) >= 0) {
+      MovRR(H(r), s);
+      written |= 1u << r;
+    } else {
+      Store(RDI, RegAt(r), s);
+    }
+  }
+  void ImmToGuest(unsigned r, uint32_t v) {
+    if (H(r) >= 0) {
+      MovRI(H(r), v);
+      written |= 1u << r;
+    } else {
+      StoreImm(RDI, RegAt(r), v);
+    }
+  }
+  // The registers of `regs` not held take scratch registers for one
+  // operation, those of `reads` loaded from the state; answers them.
+  uint32_t Bind(uint32_t regs, uint32_t reads) {
+    uint32_t bound = regs & ~fixed;
+    for (unsigned r = 0, k = 0; r < 16; r++) {
+      if ((bound >> r) & 1) {
+        host[r] = scratch[k++];
+        if ((reads >> r) & 1)
+          Load(host[r], RDI, RegAt(r));
+      }
+    }
+    return bound;
+  }
+  // After the operation: the bound registers it wrote back to the state.
+  void Unbind(uint32_t bound, uint32_t writes) {
+    for (unsigned r = 0; r < 16; r++) {
+      if ((bound >> r) & 1) {
+        if ((writes >> r) & 1)
+          Store(RDI, RegAt(r), host[r]);
+        host[r] = -1;
+      }
+    }
+    written &= fixed;
+  }
 
   // OP reg, r/m of two bytes' opcode (0F op), 32 or 64 bits.
   void RR2(unsigned op, int reg, int rm, bool w = false) {
@@ -677,12 +732,18 @@ public:
     }
   }
   // The block's words into their registers (R15 aside), from RSI + RAX.
+  // (A register not held goes through R11 into the state.)
   void BlockLoads(const RunOp &op) {
     int32_t at_word = 0;
     for (unsigned r = 0; r < 15; r++) {
       if (op.list & (1u << r)) {
-        RM(0x8B, H(r), RSI, RAX, 1, at_word);
-        written |= 1u << r;
+        if (H(r) >= 0) {
+          RM(0x8B, H(r), RSI, RAX, 1, at_word);
+          written |= 1u << r;
+        } else {
+          RM(0x8B, R11, RSI, RAX, 1, at_word);
+          Store(RDI, RegAt(r), R11);
+        }
         at_word += 4;
       }
     }
@@ -705,10 +766,16 @@ public:
     LeaveAt(Jcc(CC_A), k);
     // The first word, the base written back, then the others (a base
     // among them stores as written back).
+    // (A register not held goes through RAX from the state.)
     int32_t at_word = 0;
     for (unsigned r = 0; r < 15; r++) {
       if (op.list & (1u << r)) {
-        RM(0x89, H(r), RSI, R11, 1, at_word);
+        int v = H(r);
+        if (v < 0) {
+          Load(RAX, RDI, RegAt(r));
+          v = RAX;
+        }
+        RM(0x89, v, RSI, R11, 1, at_word);
         if (at_word == 0)
           BlockWriteBack(op);
         at_word += 4;
@@ -802,8 +869,10 @@ public:
   // flags).
   void Compare(const RunOp &op) {
     ZeroFlags();
-    MovRR(R11, H(op.rn));
-    if (op.compare == RC_CMP_REG)
+    FromGuest(R11, op.rn);
+    if (op.compare == RC_CMP_REG && H(op.rm) < 0)
+      AluRM(SUB, R11, RDI, RegAt(op.rm));
+    else if (op.compare == RC_CMP_REG)
       AluRR(SUB, R11, H(op.rm));
     else
       AluRI(SUB, R11, op.imm);
@@ -831,7 +900,7 @@ public:
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     const size_t stop = Jcc(CC_E);
     if (op.compare == RC_SUBS_IMM)
-      MovRR(H(op.rd), R11);
+      ToGuest(op.rd, R11);
     if (rounds >= 0) {
       AluRI(ADD, rounds, 1);
     } else {
@@ -845,8 +914,8 @@ public:
       Compare(op);
       AllFlags(F_ALL);
       if (op.compare == RC_SUBS_IMM) {
-        MovRR(H(op.rd), R11);
-        dirty |= 1u << op.rd;
+        ToGuest(op.rd, R11);
+        dirty |= (1u << op.rd) & fixed;
       }
     }
     StoreDirty(dirty);
@@ -960,6 +1029,48 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
     writes |= 1u << op.rn;
   if (op.cond != 14)
     reads |= writes;
+}
+
+// The registers of an operation that its own code takes from host
+// registers: all it uses, but the others of a block (which go through a
+// scratch register one at a time) and those of a branch (whose comparison
+// reads the state where they are not held).
+uint32_t OwnRegisters(const RunOp &op) {
+  if (op.kind == RunOp::BRANCH)
+    return 0;
+  uint32_t reads, writes;
+  Uses(op, reads, writes);
+  if (op.kind == RunOp::BLOCK || (op.kind == RunOp::JUMP && op.list != 0))
+    return ((reads | writes) & ~(op.list & 0x7FFFu)) | 1u << op.rn;
+  return reads | writes;
+}
+
+// Which of the registers `used` of ops[0..n) a run holds in host
+// registers when it has more of them than the pool: the most used, less
+// as many as one operation needs besides (`nscratch`, at most 4).
+uint32_t HeldRegisters(const RunOp *ops, size_t n, uint32_t used, unsigned &nscratch) {
+  unsigned uses[16] = {};
+  for (size_t i = 0; i < n; i++) {
+    uint32_t reads, writes;
+    Uses(ops[i], reads, writes);
+    for (uint32_t m = reads | writes; m != 0; m &= m - 1)
+      uses[__builtin_ctz(m)]++;
+  }
+  unsigned order[16], count = 0;
+  for (unsigned r = 0; r < 16; r++)
+    if ((used >> r) & 1)
+      order[count++] = r;
+  std::stable_sort(order, order + count, [&](unsigned a, unsigned b) { return uses[a] > uses[b]; });
+  for (nscratch = 1;; nscratch++) {
+    uint32_t held = 0;
+    for (unsigned k = 0; k < RunTranslator::kMaxRegisters - nscratch; k++)
+      held |= 1u << order[k];
+    unsigned need = 0;
+    for (size_t i = 0; i < n; i++)
+      need = std::max(need, static_cast<unsigned>(__builtin_popcount(OwnRegisters(ops[i]) & ~held)));
+    if (need <= nscratch)
+      return held;
+  }
 }
 
 } // namespace
@@ -1076,12 +1187,16 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
       loop_at = static_cast<unsigned>(i);
     }
   }
-  if (looping) {
-    loaded = used;
-    em.written = all_writes;
-  }
+  // With more registers than the pool, the least used stay in the state.
+  em.nscratch = 0;
+  em.fixed = used;
   if (__builtin_popcount(used) > static_cast<int>(kMaxRegisters))
-    return nullptr;
+    em.fixed = HeldRegisters(ops, n, used, em.nscratch);
+  loaded &= em.fixed;
+  if (looping) {
+    loaded = used & em.fixed;
+    em.written = all_writes & em.fixed;
+  }
   // Which flags each operation must write: those that something reads, or
   // that are in the state when the run may leave, before they are set
   // again.
@@ -1107,7 +1222,18 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   // the branch taken.  (The stop test ends a run within 256 rounds.)
   const bool counts_rounds = loops == 1 && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
   em.rounds = -1;
-  em.Enter(counts_rounds ? used | 1u << 15 : used, shifts_by_reg ? kShiftPool : kRunPool, em.host);
+  // (The scratch registers are given out as if to the first registers not
+  // held.)
+  uint32_t given = em.fixed;
+  for (uint32_t rest = used & ~em.fixed, k = 0; k < em.nscratch; k++, rest &= rest - 1)
+    given |= rest & -rest;
+  em.Enter(counts_rounds ? given | 1u << 15 : given, shifts_by_reg ? kShiftPool : kRunPool, em.host);
+  for (unsigned r = 0, k = 0; r < 16; r++) {
+    if (((given & ~em.fixed) >> r) & 1) {
+      em.scratch[k++] = em.host[r];
+      em.host[r] = -1;
+    }
+  }
   if (counts_rounds) {
     em.round = CountOf(ops, loop_at);
     em.round.taken++;
@@ -1119,6 +1245,8 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   em.rcx_held = false;
   for (unsigned r = 0; r < 16; r++)
     em.rcx_held |= em.host[r] == RCX;
+  for (unsigned k = 0; k < em.nscratch; k++)
+    em.rcx_held |= em.scratch[k] == RCX;
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, RegAt(r));
@@ -1135,15 +1263,22 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   bool ended = false; // by a branch that is always taken
   for (size_t i = 0; i < n; i++) {
     const RunOp &op = ops[i];
+    uint32_t reads, writes;
+    Uses(op, reads, writes);
+    // (The registers not held, of an operation other than a branch, are
+    // in scratch registers for its code, and back in the state after.)
+    const uint32_t bound = em.Bind(OwnRegisters(op), reads);
     if (op.kind == RunOp::JUMP) {
       if (op.cond != 14) {
         // Under a condition that fails, on after it.
         const size_t skip = em.CondSkip(op.cond);
         em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
         em.Patch(skip, em.at);
+        em.Unbind(bound, writes);
         continue;
       }
       em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
+      em.Unbind(bound, 0);
       ended = true;
       break;
     }
@@ -1153,9 +1288,10 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
         em.Block(op, static_cast<unsigned>(i));
         em.BlockMade(op);
         em.Patch(skip, em.at);
-        continue;
+      } else {
+        em.Block(op, static_cast<unsigned>(i));
       }
-      em.Block(op, static_cast<unsigned>(i));
+      em.Unbind(bound, writes);
       continue;
     }
     if (op.kind == RunOp::MUL) {
@@ -1165,9 +1301,8 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
       em.Mul(op, write_flags[i]);
       if (op.cond != 14)
         em.Patch(skip, em.at);
-      uint32_t reads, writes;
-      Uses(op, reads, writes);
       em.written |= writes;
+      em.Unbind(bound, writes);
       continue;
     }
     if (op.kind == RunOp::BRANCH) {
@@ -1177,20 +1312,16 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
         // leaves at the branch with one left.
         em.RM(0xFF, 1, RDI, -1, 1, kStopTest);
         stops[nstops++] = Taken{em.Jcc(CC_E), k, em.written};
-        if (op.link) {
-          em.MovRI(em.H(14), op.imm);
-          em.written |= 1u << 14;
-        }
+        if (op.link)
+          em.ImmToGuest(14, op.imm);
         continue;
       }
       if (op.compare != RC_NONE) {
         em.Compare(op);
         taken[ntaken++] = Taken{em.Jcc(kCmpCc[op.cond]), k, em.written};
         em.AllFlags(write_flags[i]);
-        if (op.compare == RC_SUBS_IMM) {
-          em.MovRR(em.H(op.rd), R11);
-          em.written |= 1u << op.rd;
-        }
+        if (op.compare == RC_SUBS_IMM)
+          em.ToGuest(op.rd, R11);
       } else if (op.cond != 14) {
         const size_t skip = em.CondSkip(op.cond);
         taken[ntaken++] = Taken{em.Jmp(), k, em.written};
@@ -1213,8 +1344,6 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
           em.AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), 1);
         em.Patch(skip, em.at);
       }
-      uint32_t reads, writes;
-      Uses(op, reads, writes);
       em.written |= writes;
     } else if (op.cond == 14) {
       em.Transfer(op, static_cast<unsigned>(i));
@@ -1226,6 +1355,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
       em.TransferMade(op.load);
       em.Patch(skip, em.at);
     }
+    em.Unbind(bound, writes);
   }
   if (!ended) {
     em.StoreDirty(em.written);
@@ -1246,8 +1376,8 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     if (op.compare != RC_NONE) {
       em.AllFlags(F_ALL);
       if (op.compare == RC_SUBS_IMM) {
-        em.MovRR(em.H(op.rd), R11);
-        dirty |= 1u << op.rd;
+        em.ToGuest(op.rd, R11);
+        dirty |= (1u << op.rd) & em.fixed;
       }
     }
     if (op.link) {
