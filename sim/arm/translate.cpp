@@ -88,7 +88,7 @@ Counts CountOf(const RunOp *ops, unsigned k) {
     else if (ops[i].kind == RunOp::BRANCH && ops[i].inlined)
       c.taken++;
     else if (ops[i].kind == RunOp::BRANCH)
-      c.both += ops[i].compare != RC_NONE ? 2 : 1;
+      c.both += ops[i].compare != RC_NONE && !ops[i].apart ? 2 : 1;
     else if (ops[i].kind == RunOp::BLOCK)
       (ops[i].load ? c.loads : c.stores)++, c.s += ops[i].count - 1u;
     else if (ops[i].load)
@@ -120,19 +120,30 @@ public:
     size_t jump;
     unsigned k;
     uint32_t written;
+    int pending;
   };
-  static constexpr unsigned kMaxExits = 3 * RunTranslator::kMaxOps;
+  // The branch whose comparison, made before, it makes again (see
+  // PairComparisons), until it is made: a way out meanwhile makes it
+  // again to write the flags.
+  int pending = -1;
+  // A way out of the copy of a looping run's first operations makes the
+  // comparison of the branch back again (see Translate).
+  static constexpr int kLoopAgain = -2;
+  RunOp loop_again;
+  // (The ways out of the run's operations, and of a copy of its first
+  // ones: see Translate.)
+  static constexpr unsigned kMaxExits = 6 * RunTranslator::kMaxOps;
   Exit exits[kMaxExits];
   unsigned nexits = 0;
 
   // Whether RCX holds a guest register (a shift by a register needs CL).
   bool rcx_held = false;
   // Where the multiplies' cycles table is addressed from.
-  size_t tables[RunTranslator::kMaxOps];
+  size_t tables[2 * RunTranslator::kMaxOps];
   unsigned ntables = 0;
 
   int H(unsigned r) const { return host[r]; }
-  void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written & fixed}; }
+  void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written & fixed, pending}; }
 
   // Guest register r into or from a host register, wherever it is.
   void FromGuest(int d, unsigned r) {
@@ -869,6 +880,17 @@ public:
   // flags).
   void Compare(const RunOp &op) {
     ZeroFlags();
+    if (op.compare == RC_SUBS_MADE) {
+      // Rn as it was, then the subtraction again.
+      if (H(op.rd) >= 0)
+        Lea(R11, H(op.rd), -1, static_cast<int32_t>(op.imm));
+      else {
+        Load(R11, RDI, RegAt(op.rd));
+        AluRI(ADD, R11, op.imm);
+      }
+      AluRI(SUB, R11, op.imm);
+      return;
+    }
     FromGuest(R11, op.rn);
     if (op.compare == RC_CMP_REG && H(op.rm) < 0)
       AluRM(SUB, R11, RDI, RegAt(op.rm));
@@ -895,7 +917,8 @@ public:
   void LoopBack(const RunOp &op, Counts c, unsigned live, size_t body, uint32_t dirty) {
     if (op.compare != RC_NONE) {
       AllFlags(live);
-      c.both++;
+      if (!op.apart)
+        c.both++;
     }
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     const size_t stop = Jcc(CC_E);
@@ -945,11 +968,12 @@ unsigned ExitsOf(const RunOp &op) {
 // How many of ops[0..n) one run's code holds for certain: every
 // operation's code takes at most about 300 bytes and each way out about
 // 160, so a run of many blocks or jumps is cut short.
+size_t BytesOf(const RunOp &op) { return 300 + 160 * ExitsOf(op) + (op.kind == RunOp::BRANCH ? 400 : 0); }
 size_t OpsThatFit(const RunOp *ops, size_t n) {
   size_t bytes = 512, exits = 0;
   for (size_t i = 0; i < n; i++) {
     exits += ExitsOf(ops[i]);
-    bytes += 300 + 160 * ExitsOf(ops[i]) + (ops[i].kind == RunOp::BRANCH ? 400 : 0);
+    bytes += BytesOf(ops[i]);
     if (bytes > sizeof(Emitter::buf) || exits > 3 * RunTranslator::kMaxOps)
       return i;
   }
@@ -1002,6 +1026,8 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
       reads |= 1u << op.rm;
     if (op.compare == RC_SUBS_IMM)
       writes |= 1u << op.rd;
+    if (op.compare == RC_SUBS_MADE)
+      reads |= 1u << op.rd;
     return;
   }
   if (op.kind == RunOp::DP) {
@@ -1029,6 +1055,64 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
     writes |= 1u << op.rn;
   if (op.cond != 14)
     reads |= writes;
+}
+
+// Pairs a branch under a condition on the flags as they are with the
+// comparison before it in the run that set them (CMP of an immediate or a
+// register, CMN of an immediate, SUBS and ADDS of an immediate), where
+// nothing between reads or sets the flags or writes what the comparison
+// is made again from: the comparison then writes no flags, the branch
+// makes it again and writes them (as one with its branch), and a way out
+// between makes it again too.  CMN and ADDS of an immediate k other than
+// 0 and 1 << 31 set the flags as CMP and SUBS of -k do.  `deferred[j]`
+// is the branch paired with operation j, or -1.
+void PairComparisons(RunOp *ops, size_t n, int *deferred) {
+  for (size_t i = 0; i < n; i++)
+    deferred[i] = -1;
+  for (size_t i = 0; i < n; i++) {
+    RunOp &b = ops[i];
+    if (b.kind != RunOp::BRANCH || b.compare != RC_NONE || b.cond >= 14 || b.inlined || b.link)
+      continue;
+    uint32_t between = 0; // registers written between
+    for (size_t j = i; j-- > 0;) {
+      RunOp &c = ops[j];
+      uint32_t reads, writes;
+      Uses(c, reads, writes);
+      if (c.kind == RunOp::BRANCH || c.kind == RunOp::JUMP || FlagsRead(c) != 0)
+        break;
+      if (FlagsSet(c) == 0) {
+        between |= writes;
+        continue;
+      }
+      if (c.kind != RunOp::DP || !c.s || c.cond != 14 || deferred[j] >= 0)
+        break;
+      const bool imm = c.form == RF_IMM || c.form == RF_IMM_ROT;
+      const bool negate = imm && c.imm != 0 && c.imm != 0x80000000u;
+      if ((c.opc == 10 && (imm || c.form == RF_REG)) || (c.opc == 11 && negate)) {
+        if ((between >> c.rn) & 1 || (c.form == RF_REG && ((between >> c.rm) & 1)))
+          break;
+        b.compare = c.form == RF_REG ? RC_CMP_REG : RC_CMP_IMM;
+        b.rn = c.rn;
+        b.rm = c.rm;
+        b.imm = c.opc == 11 ? 0u - c.imm : c.imm;
+      } else if ((c.opc == 2 && imm) || (c.opc == 4 && negate)) {
+        if ((between >> c.rd) & 1)
+          break;
+        if (c.opc == 4) {
+          c.opc = 2;
+          c.imm = 0u - c.imm;
+        }
+        b.compare = RC_SUBS_MADE;
+        b.rd = c.rd;
+        b.imm = c.imm;
+      } else {
+        break;
+      }
+      b.apart = true;
+      deferred[j] = static_cast<int>(i);
+      break;
+    }
+  }
 }
 
 // The registers of an operation that its own code takes from host
@@ -1128,7 +1212,7 @@ bool RunTranslator::Accepts(const RunOp &op) {
     return op.pages != nullptr && (!op.load || amount) && (!op.arm || (!op.load && op.list == 0)) &&
            (!op.absolute || (op.load && op.pre && !op.writeback));
   if (op.kind == RunOp::BRANCH)
-    return op.cond <= 14 && op.compare <= RC_SUBS_IMM && op.target != nullptr && op.branch != nullptr &&
+    return op.cond <= 14 && op.compare <= RC_SUBS_IMM && !op.apart && op.target != nullptr && op.branch != nullptr &&
            (op.cond != 14 || op.compare == RC_NONE) && (!op.inlined || op.cond == 14);
   if (op.kind == RunOp::MUL)
     // (A long multiply's registers are apart, as the engine takes them.)
@@ -1162,11 +1246,17 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   n = OpsThatFit(ops, n);
   if (n == 0)
     return nullptr;
+  RunOp paired[kMaxOps];
+  std::copy(ops, ops + n, paired);
+  int deferred[kMaxOps];
+  PairComparisons(paired, n, deferred);
+  ops = paired;
   static thread_local RunEmitter em;
   em.at = 0;
   em.written = 0;
   em.nexits = 0;
   em.ntables = 0;
+  em.pending = -1;
   // The guest registers, and which of them are read before the run writes
   // them for certain.
   uint32_t used = 0, loaded = 0, all_writes = 0;
@@ -1237,7 +1327,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   if (counts_rounds) {
     em.round = CountOf(ops, loop_at);
     em.round.taken++;
-    if (ops[loop_at].compare != RC_NONE)
+    if (ops[loop_at].compare != RC_NONE && !ops[loop_at].apart)
       em.round.both++;
     em.rounds = em.host[15];
     em.AluRR(XOR, em.rounds, em.rounds);
@@ -1261,27 +1351,13 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   Taken taken[kMaxOps], stops[kMaxOps];
   unsigned ntaken = 0, nstops = 0;
   bool ended = false; // by a branch that is always taken
-  for (size_t i = 0; i < n; i++) {
+  // The code of an operation other than a branch or a jump (the registers
+  // not held in scratch registers for it, back in the state after).
+  auto plain_op = [&](size_t i) {
     const RunOp &op = ops[i];
     uint32_t reads, writes;
     Uses(op, reads, writes);
-    // (The registers not held, of an operation other than a branch, are
-    // in scratch registers for its code, and back in the state after.)
     const uint32_t bound = em.Bind(OwnRegisters(op), reads);
-    if (op.kind == RunOp::JUMP) {
-      if (op.cond != 14) {
-        // Under a condition that fails, on after it.
-        const size_t skip = em.CondSkip(op.cond);
-        em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
-        em.Patch(skip, em.at);
-        em.Unbind(bound, writes);
-        continue;
-      }
-      em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
-      em.Unbind(bound, 0);
-      ended = true;
-      break;
-    }
     if (op.kind == RunOp::BLOCK) {
       if (op.cond != 14) {
         const size_t skip = em.CondSkip(op.cond);
@@ -1291,10 +1367,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
       } else {
         em.Block(op, static_cast<unsigned>(i));
       }
-      em.Unbind(bound, writes);
-      continue;
-    }
-    if (op.kind == RunOp::MUL) {
+    } else if (op.kind == RunOp::MUL) {
       size_t skip = 0;
       if (op.cond != 14)
         skip = em.CondSkip(op.cond);
@@ -1302,38 +1375,17 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
       if (op.cond != 14)
         em.Patch(skip, em.at);
       em.written |= writes;
-      em.Unbind(bound, writes);
-      continue;
-    }
-    if (op.kind == RunOp::BRANCH) {
-      const auto k = static_cast<unsigned>(i);
-      if (op.inlined) {
-        // DEC dword [rdi + stop_test]; where it comes to nothing the run
-        // leaves at the branch with one left.
-        em.RM(0xFF, 1, RDI, -1, 1, kStopTest);
-        stops[nstops++] = Taken{em.Jcc(CC_E), k, em.written};
-        if (op.link)
-          em.ImmToGuest(14, op.imm);
-        continue;
+    } else if (op.kind == RunOp::DP && deferred[i] >= 0) {
+      // (Its flags are made again where they are needed; a SUBS makes its
+      // result here.)
+      if (op.opc == 2) {
+        RunOp plain = op;
+        plain.s = false;
+        em.DP(plain, 0);
       }
-      if (op.compare != RC_NONE) {
-        em.Compare(op);
-        taken[ntaken++] = Taken{em.Jcc(kCmpCc[op.cond]), k, em.written};
-        em.AllFlags(write_flags[i]);
-        if (op.compare == RC_SUBS_IMM)
-          em.ToGuest(op.rd, R11);
-      } else if (op.cond != 14) {
-        const size_t skip = em.CondSkip(op.cond);
-        taken[ntaken++] = Taken{em.Jmp(), k, em.written};
-        em.Patch(skip, em.at);
-      } else {
-        taken[ntaken++] = Taken{em.Jmp(), k, em.written};
-        ended = true;
-        break;
-      }
-      continue;
-    }
-    if (op.kind == RunOp::DP) {
+      em.pending = deferred[i];
+      em.written |= writes;
+    } else if (op.kind == RunOp::DP) {
       size_t skip = 0;
       if (op.cond != 14)
         skip = em.CondSkip(op.cond);
@@ -1356,11 +1408,113 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
       em.Patch(skip, em.at);
     }
     em.Unbind(bound, writes);
+  };
+  size_t op_at[kMaxOps + 1];
+  for (size_t i = 0; i < n; i++) {
+    op_at[i] = em.at;
+    const RunOp &op = ops[i];
+    if (op.kind == RunOp::JUMP) {
+      uint32_t reads, writes;
+      Uses(op, reads, writes);
+      const uint32_t bound = em.Bind(OwnRegisters(op), reads);
+      if (op.cond != 14) {
+        // Under a condition that fails, on after it.
+        const size_t skip = em.CondSkip(op.cond);
+        em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
+        em.Patch(skip, em.at);
+        em.Unbind(bound, writes);
+        continue;
+      }
+      em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
+      em.Unbind(bound, 0);
+      ended = true;
+      break;
+    }
+    if (op.kind == RunOp::BRANCH) {
+      const auto k = static_cast<unsigned>(i);
+      if (op.inlined) {
+        // DEC dword [rdi + stop_test]; where it comes to nothing the run
+        // leaves at the branch with one left.
+        em.RM(0xFF, 1, RDI, -1, 1, kStopTest);
+        stops[nstops++] = Taken{em.Jcc(CC_E), k, em.written};
+        if (op.link)
+          em.ImmToGuest(14, op.imm);
+        continue;
+      }
+      if (op.compare != RC_NONE) {
+        em.Compare(op);
+        em.pending = -1;
+        taken[ntaken++] = Taken{em.Jcc(kCmpCc[op.cond]), k, em.written};
+        em.AllFlags(write_flags[i]);
+        if (op.compare == RC_SUBS_IMM)
+          em.ToGuest(op.rd, R11);
+      } else if (op.cond != 14) {
+        const size_t skip = em.CondSkip(op.cond);
+        taken[ntaken++] = Taken{em.Jmp(), k, em.written};
+        em.Patch(skip, em.at);
+      } else {
+        taken[ntaken++] = Taken{em.Jmp(), k, em.written};
+        ended = true;
+        break;
+      }
+      continue;
+    }
+    plain_op(i);
   }
   if (!ended) {
     em.StoreDirty(em.written);
     em.Close(CountOf(ops, static_cast<unsigned>(n)));
     em.GoOn(resume[n], true, len_at_, code_at_);
+  }
+  // The way back of a loop whose branch compares (with it, or apart) needs
+  // no flags written where the operations before the first that sets or
+  // reads the flags cannot leave the run, and that one sets them all: the
+  // way back then writes none.  Where they may leave, the way back goes
+  // into a copy of them whose ways out make the comparison again (from
+  // registers that those before them leave alone), and on after them.
+  size_t back_to = body;
+  unsigned back_live = live_at_start;
+  if (loops == 1 && ops[loop_at].compare != RC_NONE) {
+    size_t f = 0;
+    while (ops[f].kind != RunOp::BRANCH && ops[f].kind != RunOp::JUMP && (FlagsSet(ops[f]) | FlagsRead(ops[f])) == 0)
+      f++;
+    const RunOp &first = ops[f];
+    const bool sets_all = FlagsRead(first) == 0 && FlagsSet(first) == F_ALL &&
+                          (first.cond == 14 || first.kind == RunOp::BRANCH);
+    em.loop_again = ops[loop_at];
+    if (em.loop_again.compare == RC_SUBS_IMM)
+      em.loop_again.compare = RC_SUBS_MADE;
+    uint32_t again_reads, again_writes, clobbered = 0;
+    Uses(em.loop_again, again_reads, again_writes);
+    // (Room for the copy within the bounds OpsThatFit keeps to.)
+    bool leaves = false, valid = true;
+    size_t bytes = 512, exits = 0;
+    for (size_t k = 0; k < n; k++) {
+      bytes += BytesOf(ops[k]);
+      exits += ExitsOf(ops[k]);
+    }
+    for (size_t k = 0; k < f; k++) {
+      if (MayLeave(ops[k])) {
+        leaves = true;
+        valid &= (clobbered & again_reads) == 0;
+      }
+      uint32_t reads, writes;
+      Uses(ops[k], reads, writes);
+      clobbered |= writes;
+      bytes += BytesOf(ops[k]);
+      exits += ExitsOf(ops[k]);
+    }
+    if (sets_all && !leaves) {
+      back_live = 0;
+    } else if (sets_all && valid && bytes <= sizeof(em.buf) && exits <= RunEmitter::kMaxExits) {
+      back_live = 0;
+      back_to = em.at;
+      em.pending = RunEmitter::kLoopAgain;
+      for (size_t k = 0; k < f; k++)
+        plain_op(k);
+      em.pending = -1;
+      em.Patch(em.Jmp(), op_at[f]);
+    }
   }
   // A taken branch: the comparison's flags and result, the registers, then
   // the stop test (which leaves at the branch's own operation with one
@@ -1370,7 +1524,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     em.Patch(taken[t].jump, em.at);
     uint32_t dirty = taken[t].written;
     if (op.target == resume[0] && !op.link) {
-      em.LoopBack(op, CountOf(ops, taken[t].i), live_at_start, body, dirty);
+      em.LoopBack(op, CountOf(ops, taken[t].i), back_live, back_to, dirty);
       continue;
     }
     if (op.compare != RC_NONE) {
@@ -1390,7 +1544,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     }
     em.StoreDirty(dirty);
     Counts c = CountOf(ops, taken[t].i);
-    if (op.compare != RC_NONE)
+    if (op.compare != RC_NONE && !op.apart)
       c.both++;
     // DEC dword [rdi + stop_test]
     em.RM(0xFF, 1, RDI, -1, 1, kStopTest);
@@ -1410,6 +1564,10 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   }
   for (unsigned i = 0; i < em.nexits; i++) {
     em.Patch(em.exits[i].jump, em.at);
+    if (em.exits[i].pending != -1) {
+      em.Compare(em.exits[i].pending >= 0 ? ops[em.exits[i].pending] : em.loop_again);
+      em.AllFlags(F_ALL);
+    }
     em.Leave(ops, em.exits[i].k, em.exits[i].written, resume[em.exits[i].k]);
   }
   // The multiplies' internal cycles by the highest bit of the multiplier.

@@ -1,0 +1,230 @@
+// Random ARM programs aimed at how the runs in host code hold registers
+// and flags, through the plain loop and the engines (and the quiet loop):
+// the same registers, status, counters and memory every time.
+#include "tests/unit/sim/machine.h"
+#include "tests/unit/sim/random_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace simtest;
+
+// The ARM words at kCode with a breakpoint after them, from the registers
+// and data StartRandom draws, run the given way.
+Outcome RunArm(const std::vector<ARMword> &w, uint32_t seed, Way way, ARMword properties = kV5TE) {
+  Machine m(properties);
+  for (size_t i = 0; i < w.size(); i++)
+    m.Word(kCode + 4 * static_cast<ARMword>(i), w[i]);
+  m.StopArm(kCode + 4 * static_cast<ARMword>(w.size()));
+  StartRandom(m, seed, false);
+  return RunWay(m, way);
+}
+
+// The programs PROGRAM draws for `seeds` seeds, on ARMv4T and ARMv5TE
+// cores, through the engines and the quiet loop.
+void ExpectAlike(std::vector<ARMword> (*program_of)(uint32_t), uint32_t seeds) {
+  for (ARMword properties : {ARMword{PROP_V4}, kV5TE}) {
+    for (uint32_t seed = 1; seed <= seeds; seed++) {
+      const std::vector<ARMword> program = program_of(seed);
+      const Outcome plain = RunArm(program, seed, Way::kPlain, properties);
+      ASSERT_FALSE(plain.stopped);
+      const std::string what = std::string(properties == kV5TE ? "v5te" : "v4t") + " seed " + std::to_string(seed);
+      ExpectSame(plain, RunArm(program, seed, Way::kQuiet, properties), what + " in the quiet loop");
+      ExpectSame(plain, RunArm(program, seed, Way::kEngine, properties), what + " in the engines");
+    }
+  }
+}
+
+// The body `w` as a loop of r12 passes (kPasses, or 300 for `tight`,
+// past the engine's stop test), and the flags folded into r10 after it.
+std::vector<ARMword> Loop(const std::vector<ARMword> &w, bool tight) {
+  std::vector<ARMword> program;
+  if (tight)
+    program.push_back(0xE3A0CF4B); // mov r12, #300
+  const size_t start = program.size();
+  program.insert(program.end(), w.begin(), w.end());
+  program.push_back(0xE25CC001); // subs r12, r12, #1
+  program.push_back(0x1A000000 | ((static_cast<ARMword>(start) - static_cast<ARMword>(program.size()) - 2) & 0xFFFFFF));
+  program.push_back(0xE10F9000); // mrs r9, cpsr
+  program.push_back(0xE029A1EA); // eor r10, r9, r10, ror #3
+  return program;
+}
+
+// Comparisons and the branches that read them with other operations
+// between: CMP of an immediate or a register, CMN, SUBS and ADDS of an
+// immediate (Rd the same as Rn or not), of values and immediates at the
+// edges of the conditions (0, 1, -1, the largest and smallest signed) and
+// of CMN's and ADDS's own (an immediate of 0 or 1 << 31), now and then a
+// form that keeps the flags in the state (a shifted register, ANDS); then
+// none to three operations that leave the flags alone (additions, word
+// loads at any alignment, which leave the run where they are off it,
+// stores, multiplies), at times one that writes the compared register,
+// reads the flags (ADC) or sets them (MOVS); then a branch under any
+// condition over additions to r10, and at times the flags folded into
+// r10.  r0 to r5 are compared, r9 and r11 are scratch (r11 an offset of 0
+// to 3), r7 and r8 point into the data; the loop's first load leaves the
+// run where it is off its alignment.  A `tight` program is one run of
+// 300 rounds: no MRS inside.
+std::vector<ARMword> ApartProgram(uint32_t seed, bool tight) {
+  Draw d{seed * 2654435761u + 41};
+  const ARMword values[] = {0xE3A00000, 0xE3A00001, 0xE3A00102, 0xE3E00000, 0xE3E00102, 0xE3A000FF};
+  const ARMword imms[] = {0x000, 0x001, 0x102, 0x0FF, 0x101, 0x4FF};
+  // (First a word load off its alignment on three passes of four, which
+  // leaves the run before anything sets the flags.)
+  std::vector<ARMword> w = {0xE20CB003, 0xE797900B, 0xE08AA009}; // and r11, r12, #3; ldr r9, [r7, r11]; add r10, r10, r9
+  for (unsigned i = 0, draws = tight ? 4 : 12; i < draws; i++) {
+    const ARMword rn = d(6), rm = (rn + 1 + d(5)) % 6, rd = d(2) ? rn : (rn + 1 + d(5)) % 6;
+    if (d(2))
+      w.push_back(values[d(6)] | rn << 12);
+    if (d(3) == 0)
+      w.push_back(values[d(6)] | rm << 12);
+    const ARMword imm = imms[d(6)];
+    switch (d(7)) {
+    case 0: w.push_back(0xE3500000 | rn << 16 | imm); break;              // cmp rn, #imm
+    case 1: w.push_back(0xE1500000 | rn << 16 | rm); break;               // cmp rn, rm
+    case 2: w.push_back(0xE3700000 | rn << 16 | imm); break;              // cmn rn, #imm
+    case 3: w.push_back(0xE2500000 | rn << 16 | rd << 12 | imm); break;   // subs rd, rn, #imm
+    case 4: w.push_back(0xE2900000 | rn << 16 | rd << 12 | imm); break;   // adds rd, rn, #imm
+    case 5: w.push_back(0xE1500080 | rn << 16 | rm); break;               // cmp rn, rm, lsl #1
+    default: w.push_back(0xE2100000 | rn << 16 | rd << 12 | imm); break; // ands rd, rn, #imm
+    }
+    for (unsigned k = 0, between = d(4); k < between; k++) {
+      switch (d(10)) {
+      case 0:
+      case 1: w.push_back(0xE28AA000 | d(256)); break; // add r10, r10, #x
+      case 2:
+        w.push_back(0xE3A0B000 | d(4));   // mov r11, #0 to 3
+        w.push_back(0xE797900B);          // ldr r9, [r7, r11]
+        w.push_back(0xE08AA009);          // add r10, r10, r9
+        break;
+      case 3: w.push_back(0xE588A000 | 4 * d(8)); break; // str r10, [r8, #x]
+      case 4: w.push_back(0xE009099A); break;            // mul r9, r10, r9
+      case 5: w.push_back(0xE02AA1E9); break;            // eor r10, r10, r9, ror #3
+      case 6: w.push_back(values[d(6)] | (d(2) ? rn : rm) << 12); break; // the compared register written
+      case 7: w.push_back(0xE2AAA000); break;            // adc r10, r10, #0
+      case 8: w.push_back(0xE1B0900A); break;            // movs r9, r10
+      default: w.push_back(0xE5979000 | 4 * d(8)); break; // ldr r9, [r7, #x]
+      }
+    }
+    const ARMword skip = d(3);
+    w.push_back(d(14) << 28 | 0x0A000000 | skip);
+    for (ARMword k = 0; k <= skip; k++)
+      w.push_back(0xE28AA000 | 1u << k); // add r10, r10, #1, #2 or #4
+    if (!tight && d(3) == 0) {
+      w.push_back(0xE10F9000); // mrs r9, cpsr
+      w.push_back(0xE029A1EA); // eor r10, r9, r10, ror #3
+    }
+  }
+  return Loop(w, tight);
+}
+std::vector<ARMword> ApartProgram(uint32_t seed) { return ApartProgram(seed, false); }
+std::vector<ARMword> TightApartProgram(uint32_t seed) { return ApartProgram(seed, true); }
+
+// Comparisons with the branches that read them, apart or together, in
+// loops of a few passes and of 300.
+TEST(ArmRuns, ComparisonsApartFromTheirBranchesRunAlike) {
+  ExpectAlike(ApartProgram, 150);
+  ExpectAlike(TightApartProgram, 150);
+}
+
+// Loops of more registers than the host has for them: data processing of
+// every form (shifts by a register among them), under a condition or not,
+// multiplies and long multiplies, word and byte transfers off r7, r8 and
+// SP (used little, so likely left in the state), LDM and STM of lists of
+// up to all of r0 to r6, r9 to r11 and r14, at times with the base
+// written back (SP's, then put back), and comparisons with their branches.
+// r12 counts; SP is kData + 0x800.
+std::vector<ARMword> ManyRegisterProgram(uint32_t seed, bool tight) {
+  Draw d{seed * 2654435761u + 43};
+  const ARMword regs[] = {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 14};
+  auto reg = [&] { return regs[d(11)]; };
+  std::vector<ARMword> w;
+  for (unsigned i = 0, draws = tight ? 24 : 48; i < draws; i++) {
+    const ARMword c = (d(4) == 0 ? d(14) : 14u) << 28;
+    switch (d(12)) {
+    case 0:
+    case 1:
+    case 2: { // data processing
+      const ARMword opc = d(16), s = (opc >= 8 && opc <= 11) ? 1 : d(3) == 0;
+      ARMword op2;
+      switch (d(4)) {
+      case 0: op2 = 1u << 25 | d(16) << 8 | d(256); break;
+      case 1: op2 = reg(); break;
+      case 2: op2 = reg() << 8 | d(4) << 5 | 1u << 4 | reg(); break; // shifted by a register
+      default: op2 = (1 + d(31)) << 7 | d(4) << 5 | reg(); break;
+      }
+      w.push_back(c | opc << 21 | s << 20 | reg() << 16 | reg() << 12 | op2);
+      break;
+    }
+    case 3: { // MUL, MLA and the long multiplies
+      const ARMword form = d(6), s = d(4) == 0;
+      if (form < 2) {
+        w.push_back(c | form << 21 | s << 20 | reg() << 16 | reg() << 12 | reg() << 8 | 0x90 | reg());
+        break;
+      }
+      const ARMword hi = reg();
+      ARMword lo = reg();
+      if (lo == hi)
+        lo = hi == 0 ? 1 : 0;
+      ARMword m = reg();
+      if (m == hi || m == lo)
+        m = hi != 14 && lo != 14 ? 14 : hi != 11 && lo != 11 ? 11 : 10;
+      w.push_back(c | 1u << 23 | (form - 2) << 21 | s << 20 | hi << 16 | lo << 12 | reg() << 8 | 0x90 | m);
+      break;
+    }
+    case 4:
+    case 5: { // word or byte transfers off r7, r8 or SP
+      const ARMword l = d(2), b = d(2), base = d(3) == 0 ? 13 : 7 + d(2);
+      // (SP's transfers are below it, in the data.)
+      w.push_back(c | 0x05000000 | (base == 13 ? 0u : 1u << 23) | b << 22 | l << 20 | base << 16 | reg() << 12 |
+                  4 * (base == 13 ? 1 + d(16) : d(32)));
+      break;
+    }
+    case 6:
+    case 7: { // LDM or STM, of wide lists
+      const ARMword all = 0x4E7F;
+      ARMword list = d(3) == 0 ? all : d(0x10000) & all;
+      if (list == 0)
+        list = 1u << reg();
+      const ARMword l = d(2);
+      if (d(4) == 0) {
+        // SP written back, then put back by the opposite form.
+        w.push_back(c | 0x092D0000 | list); // stmdb sp!, {list}
+        w.push_back(c | (l ? 0x08BD0000u : 0x08AD0000u) | list); // ldmia or stmia sp!, {list}
+        break;
+      }
+      w.push_back(c | 0x08800000 | l << 20 | (7 + d(2)) << 16 | list); // ldmia or stmia r7 or r8
+      break;
+    }
+    case 8: { // a comparison, a branch over one to three words
+      const ARMword skip = d(3);
+      w.push_back((d(2) ? 0xE3500000 | d(256) : 0xE1500000 | reg()) | reg() << 16);
+      if (d(2))
+        w.push_back(0xE0800000 | reg() << 16 | reg() << 12 | reg()); // add between
+      w.push_back(d(14) << 28 | 0x0A000000 | skip);
+      for (ARMword k = 0; k <= skip; k++)
+        w.push_back(0xE2800001 | reg() << 16 | reg() << 12);
+      break;
+    }
+    default: // moves of values that make multipliers of every size
+      w.push_back((d(2) ? 0xE3A00000 : 0xE3E00000) | reg() << 12 | d(16) << 8 | d(256));
+      break;
+    }
+  }
+  return Loop(w, tight);
+}
+std::vector<ARMword> ManyRegisterProgram(uint32_t seed) { return ManyRegisterProgram(seed, false); }
+std::vector<ARMword> TightManyRegisterProgram(uint32_t seed) { return ManyRegisterProgram(seed, true); }
+
+// Runs of more guest registers than host registers, straight and looping.
+TEST(ArmRuns, RunsOfManyRegistersRunAlike) {
+  ExpectAlike(ManyRegisterProgram, 150);
+  ExpectAlike(TightManyRegisterProgram, 150);
+}
+
+} // namespace
