@@ -2195,6 +2195,8 @@ struct Emcor_Engine {
   // decode that may start runs of their own.
   emcor::RunTranslator *translator;
   bool translator_tried;
+  // The state's flat mapping of memory, for the translator.
+  const unsigned char *flat;
   unsigned targets_pending;
   EngineOp *targets[16];
   // The same for the Thumb operations.
@@ -2645,6 +2647,8 @@ emcor::RunTranslator *EngineTranslator(Emcor_Engine *e) {
     e->translator_tried = true;
     e->translator = emcor::RunTranslator::Make(offsetof(EngineOp, run_len), offsetof(EngineOp, run), sizeof(EngineOp),
                                                Emcor_TranslateRoom);
+    if (e->translator != nullptr)
+      e->translator->SetFlat(e->flat);
   }
   return e->translator;
 }
@@ -3090,6 +3094,7 @@ Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
   e->running = true;
   e->thumb = thumb;
   e->window_hit = false;
+  e->flat = s->flat_memory;
   return e;
 }
 

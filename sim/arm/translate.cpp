@@ -60,8 +60,10 @@ unsigned FlagsRead(const RunOp &op) {
 // Whether the operation may leave the run before it is made.  (A branch
 // leaves after its comparison has set all the flags.)
 bool MayLeave(const RunOp &op) {
+  // (A load from a fixed word-aligned address never leaves.)
+  const bool fixed = op.absolute && op.offset == RO_IMM && (op.imm & 3) == 0;
   return op.kind == RunOp::BLOCK || op.kind == RunOp::JUMP ||
-         (op.kind == RunOp::TRANSFER && !(op.load && (op.byte || op.half)));
+         (op.kind == RunOp::TRANSFER && !(op.load && (op.byte || op.half || fixed)));
 }
 
 // The host condition for an ARM one (0 to 13) on the host's flags of a
@@ -126,6 +128,8 @@ public:
   // PairComparisons), until it is made: a way out meanwhile makes it
   // again to write the flags.
   int pending = -1;
+  // The flat mapping of guest memory's host address, 0 for none.
+  uint64_t flat = 0;
   // A way out of the copy of a looping run's first operations makes the
   // comparison of the branch back again (see Translate).
   static constexpr int kLoopAgain = -2;
@@ -585,13 +589,17 @@ public:
   }
 
   // For a load (operation k) from the address in RAX: RSI the biased
-  // host address of its page (read_pages), after the run leaves if a word's
-  // address is off its alignment.
+  // host address of its page (read_pages; the flat mapping where there is
+  // one), after the run leaves if a word's address is off its alignment.
   void ReadPage(bool word, unsigned k) {
     if (word) {
       B(0xA8); // test al, 3
       B(3);
       LeaveAt(Jcc(CC_NE), k);
+    }
+    if (flat != 0) {
+      MovRI64(RSI, flat);
+      return;
     }
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, 16);
@@ -613,6 +621,16 @@ public:
 
   void Transfer(const RunOp &op, unsigned k) {
     const int d = H(op.rd);
+    if (op.load && op.absolute && op.offset == RO_IMM && flat != 0 && (op.byte || (op.imm & 3) == 0)) {
+      // A literal: read at its host address in the flat mapping.
+      MovRI64(RSI, flat + op.imm);
+      if (op.byte)
+        RM2(op.sign ? 0xBE : 0xB6, d, RSI, -1, 1, 0);
+      else
+        RM(0x8B, d, RSI, -1, 1, 0);
+      written |= 1u << op.rd;
+      return;
+    }
     Address(op);
     if (op.load) {
       ReadPage(!op.byte && !op.half, k);
@@ -729,11 +747,18 @@ public:
     B(0xA8); // test al, 3
     B(3);
     LeaveAt(Jcc(CC_NE), k);
+    // (The flat mapping has no pages to cross, but for the end of the
+    // space.)
     MovRR(R11, RAX);
     AluRI(ADD, R11, 4u * op.count - 4);
-    AluRR(XOR, R11, RAX);
-    ShiftRI(SHR, R11, 16);
-    LeaveAt(Jcc(CC_NE), k);
+    if (flat == 0) {
+      AluRR(XOR, R11, RAX);
+      ShiftRI(SHR, R11, 16);
+      LeaveAt(Jcc(CC_NE), k);
+    } else {
+      AluRR(CMP, R11, RAX);
+      LeaveAt(Jcc(CC_B), k);
+    }
     ReadPage(false, k);
   }
   void BlockWriteBack(const RunOp &op) {
@@ -1257,6 +1282,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   em.nexits = 0;
   em.ntables = 0;
   em.pending = -1;
+  em.flat = reinterpret_cast<uintptr_t>(flat_);
   // The guest registers, and which of them are read before the run writes
   // them for certain.
   uint32_t used = 0, loaded = 0, all_writes = 0;

@@ -127,6 +127,10 @@ public:
   size_t Used() const { return used_; }
   // Whether there may be no room for another run.
   bool Full() const;
+  // The state's flat mapping of guest memory (Emcor_State::flat_memory,
+  // null for none), which loads in runs made from now on read through.
+  void SetFlat(const unsigned char *flat) { flat_ = flat; }
+  const unsigned char *Flat() const { return flat_; }
 
   // The most registers and operations one run holds.
   static constexpr unsigned kMaxRegisters = 11;
@@ -137,6 +141,7 @@ private:
                 uint32_t op_size)
       : write_(write), exec_(exec), size_(size), len_at_(len_at), code_at_(code_at), op_size_(op_size) {}
   unsigned char *write_, *exec_;
+  const unsigned char *flat_ = nullptr;
   size_t size_, used_ = 0;
   uint32_t len_at_, code_at_, op_size_;
 };

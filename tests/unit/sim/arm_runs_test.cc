@@ -227,4 +227,63 @@ TEST(ArmRuns, RunsOfManyRegistersRunAlike) {
   ExpectAlike(TightManyRegisterProgram, 150);
 }
 
+// Transfers about the places where the host's memory is not one piece
+// but for the flat mapping: word, byte, halfword and signed loads and
+// stores, LDM and STM of r0 to r5 in every mode, at and across the 64 KB
+// page at 0x30000 (r9, made again before each) and the end of the address
+// space (r11, where nothing was ever stored), at times off their
+// alignment; literal loads from the code about them, off their alignment
+// too; what is loaded folded into r10 now and then.
+std::vector<ARMword> MemoryProgram(uint32_t seed) {
+  Draw d{seed * 2654435761u + 47};
+  std::vector<ARMword> w;
+  for (unsigned i = 0; i < 40; i++) {
+    const ARMword c = (d(4) == 0 ? d(14) : 14u) << 28;
+    const ARMword near = d(3) != 0;
+    const ARMword base = near ? 9 : 11, rd = d(6);
+    if (near) {
+      w.push_back(0xE3A09803);                 // mov r9, #0x30000
+      w.push_back(0xE2499000 | (4 * d(7) + (d(4) == 0 ? d(4) : 0))); // sub r9, r9, #x
+    } else {
+      w.push_back(0xE3E0B003 | 4 * d(6)); // mvn r11, #x: 0xFFFFFFFC and below
+    }
+    const ARMword up = d(2), imm = d(4) == 0 ? d(4) : 4 * d(3);
+    switch (d(6)) {
+    case 0: { // LDM or STM (stores near the page only)
+      const ARMword l = near ? d(2) : 1, list = 1 + d(0x3F);
+      w.push_back(c | 0x08000000 | d(4) << 23 | l << 20 | base << 16 | list);
+      break;
+    }
+    case 1: // a word or byte load or store
+      w.push_back(c | 0x05000000 | up << 23 | d(2) << 22 | (near ? d(2) : 1u) << 20 | base << 16 | rd << 12 | imm);
+      break;
+    case 2: { // halfword and signed loads, halfword stores
+      const ARMword l = near ? d(2) : 1, sh = l ? 1 + d(3) : 1;
+      w.push_back(c | 0x01400000 | up << 23 | l << 20 | base << 16 | rd << 12 | 0x90 | sh << 5 | imm);
+      break;
+    }
+    case 3: // a literal: ldr or ldrb rd, [pc, #x]
+      w.push_back(c | 0x059F0000 | d(2) << 22 | rd << 12 | (4 * d(16) + (d(4) == 0 ? 1 + d(3) : 0)));
+      break;
+    default: // the loaded registers folded
+      w.push_back(0xE08AA3E0 | rd); // add r10, r10, rd, ror #7
+      break;
+    }
+  }
+  return Loop(w, false);
+}
+
+// The memory's forms with the flat mapping and without it (each page its
+// own piece, a table of pages between), with runs of many registers.
+TEST(ArmRuns, TransfersRunAlikeWithAndWithoutTheFlatMapping) {
+  const ARMword flat = Emcor_FlatMemoryEnabled;
+  for (ARMword with : {1u, 0u}) {
+    SCOPED_TRACE(with ? "flat" : "in pages");
+    Emcor_FlatMemoryEnabled = with;
+    ExpectAlike(MemoryProgram, 150);
+    ExpectAlike(ManyRegisterProgram, 50);
+  }
+  Emcor_FlatMemoryEnabled = flat;
+}
+
 } // namespace
