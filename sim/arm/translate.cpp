@@ -70,6 +70,43 @@ bool MayLeave(const RunOp &op) {
 // subtraction, whose carry is the borrow.
 constexpr int kCmpCc[14] = {CC_E, CC_NE, CC_AE, CC_B, CC_S, CC_NS, CC_O, CC_NO, CC_A, CC_BE, CC_GE, CC_L, CC_G, CC_LE};
 
+// How flags kept rather than written are made again (see RunEmitter::lazy):
+// those of Rn plus `addend` less `imm` (a comparison's or a subtraction's,
+// from its result where it wrote one), or of Rn less Rm (`reg`).
+struct Again {
+  bool reg;
+  uint8_t rn, rm;
+  uint32_t addend, imm;
+};
+// The flags of a data-processing operation kept: of CMP of an immediate or
+// a register, CMN of an immediate, SUBS and ADDS of an immediate, under no
+// condition (CMN and ADDS of an immediate k other than 0 and 1 << 31 set
+// the flags as CMP and SUBS of -k do).
+bool KeptFlags(const RunOp &op, Again &again) {
+  if (op.kind != RunOp::DP || !op.s || op.cond != 14)
+    return false;
+  const bool imm = op.form == RF_IMM || op.form == RF_IMM_ROT;
+  const bool negate = imm && op.imm != 0 && op.imm != 0x80000000u;
+  const uint32_t k = op.opc == 11 || op.opc == 4 ? 0u - op.imm : op.imm;
+  if ((op.opc == 10 && (imm || op.form == RF_REG)) || (op.opc == 11 && negate)) {
+    again = Again{op.form == RF_REG, op.rn, op.rm, 0, k};
+    return true;
+  }
+  if ((op.opc == 2 && imm) || (op.opc == 4 && negate)) {
+    again = Again{false, op.rd, 0, k, k};
+    return true;
+  }
+  return false;
+}
+// The same after a comparison with its branch.
+Again AgainOf(const RunOp &branch) {
+  if (branch.compare == RC_SUBS_IMM)
+    return Again{false, branch.rd, 0, branch.imm, branch.imm};
+  return Again{branch.compare == RC_CMP_REG, branch.rn, branch.rm, 0, branch.imm};
+}
+// The registers the flags kept are made again from.
+uint32_t AgainFrom(const Again &again) { return 1u << again.rn | (again.reg ? 1u << again.rm : 0); }
+
 // What operations count: those of one sequential cycle (`both`, a branch
 // not taken among them), loads, stores and taken branches.
 struct Counts {
@@ -90,7 +127,7 @@ Counts CountOf(const RunOp *ops, unsigned k) {
     else if (ops[i].kind == RunOp::BRANCH && ops[i].inlined)
       c.taken++;
     else if (ops[i].kind == RunOp::BRANCH)
-      c.both += ops[i].compare != RC_NONE && !ops[i].apart ? 2 : 1;
+      c.both += ops[i].compare != RC_NONE ? 2 : 1;
     else if (ops[i].kind == RunOp::BLOCK)
       (ops[i].load ? c.loads : c.stores)++, c.s += ops[i].count - 1u;
     else if (ops[i].load)
@@ -118,22 +155,26 @@ public:
   int scratch[4];
   unsigned nscratch = 0;
   uint32_t written = 0; // guest registers held and written so far
+  // The flags kept in the comparison that makes them again (`again`, see
+  // KeptFlags) rather than in the state: a way out, an operation that
+  // reads them from the state or one that writes what `again` reads makes
+  // them and writes them first (see Settle).
+  struct Lazy {
+    bool on = false;
+    Again again;
+  };
+  Lazy lazy;
+  // Whether the host's flags are those of the flags kept, made again (and
+  // ESI clear), where nothing since has changed them.
+  bool host_flags = false;
   struct Exit {
     size_t jump;
     unsigned k;
     uint32_t written;
-    int pending;
+    Lazy lazy;
   };
-  // The branch whose comparison, made before, it makes again (see
-  // PairComparisons), until it is made: a way out meanwhile makes it
-  // again to write the flags.
-  int pending = -1;
   // The flat mapping of guest memory's host address, 0 for none.
   uint64_t flat = 0;
-  // A way out of the copy of a looping run's first operations makes the
-  // comparison of the branch back again (see Translate).
-  static constexpr int kLoopAgain = -2;
-  RunOp loop_again;
   // (The ways out of the run's operations, and of a copy of its first
   // ones: see Translate.)
   static constexpr unsigned kMaxExits = 6 * RunTranslator::kMaxOps;
@@ -147,7 +188,31 @@ public:
   unsigned ntables = 0;
 
   int H(unsigned r) const { return host[r]; }
-  void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written & fixed, pending}; }
+  void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written & fixed, lazy}; }
+  // The flags kept, written to the state.
+  void Settle() {
+    if (lazy.on) {
+      OnHost();
+      AllFlags(F_ALL);
+      lazy.on = false;
+    }
+  }
+  // The flags kept, made again on the host where they are not there.
+  void OnHost() {
+    if (!host_flags)
+      MakeAgain(lazy.again);
+    host_flags = true;
+  }
+  // The condition test of CondSkip, from the flags kept where they are:
+  // made again on the host, and written first with `settle`.
+  size_t LazySkip(unsigned cond, bool settle) {
+    OnHost();
+    if (settle) {
+      AllFlags(F_ALL);
+      lazy.on = false;
+    }
+    return Jcc(kCmpCc[cond] ^ 1);
+  }
 
   // Guest register r into or from a host register, wherever it is.
   void FromGuest(int d, unsigned r) {
@@ -905,17 +970,6 @@ public:
   // flags).
   void Compare(const RunOp &op) {
     ZeroFlags();
-    if (op.compare == RC_SUBS_MADE) {
-      // Rn as it was, then the subtraction again.
-      if (H(op.rd) >= 0)
-        Lea(R11, H(op.rd), -1, static_cast<int32_t>(op.imm));
-      else {
-        Load(R11, RDI, RegAt(op.rd));
-        AluRI(ADD, R11, op.imm);
-      }
-      AluRI(SUB, R11, op.imm);
-      return;
-    }
     FromGuest(R11, op.rn);
     if (op.compare == RC_CMP_REG && H(op.rm) < 0)
       AluRM(SUB, R11, RDI, RegAt(op.rm));
@@ -923,6 +977,27 @@ public:
       AluRR(SUB, R11, H(op.rm));
     else
       AluRI(SUB, R11, op.imm);
+  }
+  // The flags kept, made again on the host (ESI cleared for AllFlags).
+  void MakeAgain(const Again &a) {
+    ZeroFlags();
+    if (a.reg) {
+      FromGuest(R11, a.rn);
+      if (H(a.rm) < 0)
+        AluRM(SUB, R11, RDI, RegAt(a.rm));
+      else
+        AluRR(SUB, R11, H(a.rm));
+      return;
+    }
+    if (a.addend == 0) {
+      FromGuest(R11, a.rn);
+    } else if (H(a.rn) >= 0) {
+      Lea(R11, H(a.rn), -1, static_cast<int32_t>(a.addend));
+    } else {
+      Load(R11, RDI, RegAt(a.rn));
+      AluRI(ADD, R11, a.addend);
+    }
+    AluRI(SUB, R11, a.imm);
   }
   void AllFlags(unsigned which) {
     if (which & F_N)
@@ -939,12 +1014,17 @@ public:
   // the start needs, the stop test, the counts and on.  Where a stop is to
   // be looked for, the comparison is made again for all its flags, and the
   // run leaves at the branch's own operation.
-  void LoopBack(const RunOp &op, Counts c, unsigned live, size_t body, uint32_t dirty) {
-    if (op.compare != RC_NONE) {
+  // `host`: the host's flags are the branch's comparison's (made with it,
+  // or of the flags kept, `kept`); else the flags are in the state, or kept.
+  void LoopBack(const RunOp &op, Counts c, unsigned live, size_t body, uint32_t dirty, bool host, const Lazy &kept) {
+    if (host) {
       AllFlags(live);
-      if (!op.apart)
-        c.both++;
+    } else if (kept.on && live != 0) {
+      MakeAgain(kept.again);
+      AllFlags(live);
     }
+    if (op.compare != RC_NONE)
+      c.both++;
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     const size_t stop = Jcc(CC_E);
     if (op.compare == RC_SUBS_IMM)
@@ -965,6 +1045,9 @@ public:
         ToGuest(op.rd, R11);
         dirty |= (1u << op.rd) & fixed;
       }
+    } else if (kept.on) {
+      MakeAgain(kept.again);
+      AllFlags(F_ALL);
     }
     StoreDirty(dirty);
     StoreImm(RDI, kStopTest, 1);
@@ -1051,8 +1134,6 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
       reads |= 1u << op.rm;
     if (op.compare == RC_SUBS_IMM)
       writes |= 1u << op.rd;
-    if (op.compare == RC_SUBS_MADE)
-      reads |= 1u << op.rd;
     return;
   }
   if (op.kind == RunOp::DP) {
@@ -1082,62 +1163,34 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
     reads |= writes;
 }
 
-// Pairs a branch under a condition on the flags as they are with the
-// comparison before it in the run that set them (CMP of an immediate or a
-// register, CMN of an immediate, SUBS and ADDS of an immediate), where
-// nothing between reads or sets the flags or writes what the comparison
-// is made again from: the comparison then writes no flags, the branch
-// makes it again and writes them (as one with its branch), and a way out
-// between makes it again too.  CMN and ADDS of an immediate k other than
-// 0 and 1 << 31 set the flags as CMP and SUBS of -k do.  `deferred[j]`
-// is the branch paired with operation j, or -1.
-void PairComparisons(RunOp *ops, size_t n, int *deferred) {
-  for (size_t i = 0; i < n; i++)
-    deferred[i] = -1;
-  for (size_t i = 0; i < n; i++) {
-    RunOp &b = ops[i];
-    if (b.kind != RunOp::BRANCH || b.compare != RC_NONE || b.cond >= 14 || b.inlined || b.link)
-      continue;
-    uint32_t between = 0; // registers written between
-    for (size_t j = i; j-- > 0;) {
-      RunOp &c = ops[j];
-      uint32_t reads, writes;
-      Uses(c, reads, writes);
-      if (c.kind == RunOp::BRANCH || c.kind == RunOp::JUMP || FlagsRead(c) != 0)
-        break;
-      if (FlagsSet(c) == 0) {
-        between |= writes;
-        continue;
-      }
-      if (c.kind != RunOp::DP || !c.s || c.cond != 14 || deferred[j] >= 0)
-        break;
-      const bool imm = c.form == RF_IMM || c.form == RF_IMM_ROT;
-      const bool negate = imm && c.imm != 0 && c.imm != 0x80000000u;
-      if ((c.opc == 10 && (imm || c.form == RF_REG)) || (c.opc == 11 && negate)) {
-        if ((between >> c.rn) & 1 || (c.form == RF_REG && ((between >> c.rm) & 1)))
-          break;
-        b.compare = c.form == RF_REG ? RC_CMP_REG : RC_CMP_IMM;
-        b.rn = c.rn;
-        b.rm = c.rm;
-        b.imm = c.opc == 11 ? 0u - c.imm : c.imm;
-      } else if ((c.opc == 2 && imm) || (c.opc == 4 && negate)) {
-        if ((between >> c.rd) & 1)
-          break;
-        if (c.opc == 4) {
-          c.opc = 2;
-          c.imm = 0u - c.imm;
-        }
-        b.compare = RC_SUBS_MADE;
-        b.rd = c.rd;
-        b.imm = c.imm;
-      } else {
-        break;
-      }
-      b.apart = true;
-      deferred[j] = static_cast<int>(i);
-      break;
-    }
-  }
+// What an operation other than a branch does to flags kept (see
+// RunEmitter::lazy), with `live` the flags needed after it: leaves them
+// kept; writes them first (reading them from the state: ADC, SBC and RSC,
+// a jump; setting only some, or under a condition; or writing what they
+// are made again from while they are needed after it), or as its
+// condition's test is made; lets them go after it (where it writes what
+// they are made from and they are not needed) or at once (setting them
+// all); or moves what they are made from by an immediate, which goes into
+// how they are made.
+enum KeptFate { KEPT_ON, KEPT_WRITTEN, KEPT_WRITTEN_IN_SKIP, KEPT_GONE_AFTER, KEPT_GONE, KEPT_MOVED };
+KeptFate FateOf(const RunOp &op, const Again &again, unsigned live) {
+  const unsigned sets = FlagsSet(op);
+  const bool carry = op.kind == RunOp::DP && op.opc >= 5 && op.opc <= 7;
+  const bool all = op.cond == 14 && sets == F_ALL && !carry;
+  if (op.kind == RunOp::JUMP || carry || (sets != 0 && !all))
+    return KEPT_WRITTEN;
+  if (all)
+    return KEPT_GONE;
+  uint32_t reads, writes;
+  Uses(op, reads, writes);
+  if ((writes & AgainFrom(again)) == 0)
+    return KEPT_ON;
+  if (op.kind == RunOp::DP && !op.s && op.cond == 14 && (op.opc == 2 || op.opc == 4) &&
+      (op.form == RF_IMM || op.form == RF_IMM_ROT) && op.rd == op.rn && !again.reg)
+    return KEPT_MOVED;
+  if (live == 0)
+    return KEPT_GONE_AFTER;
+  return op.cond == 14 ? KEPT_WRITTEN : KEPT_WRITTEN_IN_SKIP;
 }
 
 // The registers of an operation that its own code takes from host
@@ -1237,7 +1290,7 @@ bool RunTranslator::Accepts(const RunOp &op) {
     return op.pages != nullptr && (!op.load || amount) && (!op.arm || (!op.load && op.list == 0)) &&
            (!op.absolute || (op.load && op.pre && !op.writeback));
   if (op.kind == RunOp::BRANCH)
-    return op.cond <= 14 && op.compare <= RC_SUBS_IMM && !op.apart && op.target != nullptr && op.branch != nullptr &&
+    return op.cond <= 14 && op.compare <= RC_SUBS_IMM && op.target != nullptr && op.branch != nullptr &&
            (op.cond != 14 || op.compare == RC_NONE) && (!op.inlined || op.cond == 14);
   if (op.kind == RunOp::MUL)
     // (A long multiply's registers are apart, as the engine takes them.)
@@ -1271,17 +1324,13 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   n = OpsThatFit(ops, n);
   if (n == 0)
     return nullptr;
-  RunOp paired[kMaxOps];
-  std::copy(ops, ops + n, paired);
-  int deferred[kMaxOps];
-  PairComparisons(paired, n, deferred);
-  ops = paired;
   static thread_local RunEmitter em;
   em.at = 0;
   em.written = 0;
   em.nexits = 0;
   em.ntables = 0;
-  em.pending = -1;
+  em.lazy.on = false;
+  em.host_flags = false;
   em.flat = reinterpret_cast<uintptr_t>(flat_);
   // The guest registers, and which of them are read before the run writes
   // them for certain.
@@ -1316,10 +1365,11 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   // Which flags each operation must write: those that something reads, or
   // that are in the state when the run may leave, before they are set
   // again.
-  unsigned write_flags[kMaxOps];
+  unsigned write_flags[kMaxOps], live_after[kMaxOps];
   unsigned live = F_ALL;
   bool shifts_by_reg = false;
   for (size_t i = n; i-- > 0;) {
+    live_after[i] = live;
     write_flags[i] = FlagsSet(ops[i]) & live;
     shifts_by_reg |= ShiftedByReg(ops[i]);
     // (A comparison with its branch sets its flags whatever the branch's
@@ -1353,7 +1403,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   if (counts_rounds) {
     em.round = CountOf(ops, loop_at);
     em.round.taken++;
-    if (ops[loop_at].compare != RC_NONE && !ops[loop_at].apart)
+    if (ops[loop_at].compare != RC_NONE)
       em.round.both++;
     em.rounds = em.host[15];
     em.AluRR(XOR, em.rounds, em.rounds);
@@ -1369,24 +1419,85 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   // The flags that the run's start needs as they are.
   const unsigned live_at_start = live;
   const size_t body = em.at;
+  // A branch's way to its target (or out, at a stop): `host`, the host's
+  // flags are those the branch compared (with it, or of the flags kept);
+  // `lazy`, the flags kept at the branch.
   struct Taken {
     size_t jump;
     unsigned i;
     uint32_t written;
+    bool host;
+    RunEmitter::Lazy lazy;
   };
   Taken taken[kMaxOps], stops[kMaxOps];
   unsigned ntaken = 0, nstops = 0;
   bool ended = false; // by a branch that is always taken
+  // Before operation i other than a branch: the flags kept are written
+  // where it reads them from the state (ADC, SBC, RSC), sets only some or
+  // under a condition, or writes what they are made again from while they
+  // are needed after it (under a condition, as its test is made;
+  // `settle_in_skip`); they are let go where it sets them all, and after
+  // it where it writes what they are made from and they are not needed
+  // (`drop`: its own ways out still make them).
+  auto before_op = [&](size_t i, bool &settle_in_skip, bool &drop) {
+    settle_in_skip = drop = false;
+    if (!em.lazy.on)
+      return;
+    switch (FateOf(ops[i], em.lazy.again, live_after[i])) {
+    case KEPT_ON: break;
+    case KEPT_WRITTEN: em.Settle(); break;
+    case KEPT_WRITTEN_IN_SKIP: settle_in_skip = true; break;
+    case KEPT_GONE_AFTER: drop = true; break;
+    case KEPT_GONE: em.lazy.on = false; break;
+    case KEPT_MOVED:
+      em.lazy.again.addend += ops[i].opc == 2 ? ops[i].imm : 0u - ops[i].imm;
+      break;
+    }
+  };
+  // Whether the flags an operation before ops[i] sets are better written
+  // at once than kept: where the first thing after it that settles what
+  // becomes of them (ops[i] onwards) writes them anyway.
+  auto write_at_once = [&](size_t i, Again again) {
+    for (; i < n; i++) {
+      const RunOp &op = ops[i];
+      if (op.kind == RunOp::BRANCH) {
+        // (The way back of a loop keeps them, see below; what follows it
+        // is run once.)
+        if (op.compare != RC_NONE || (op.target == resume[0] && !op.link))
+          return false;
+        if ((op.cond == 14 && !op.inlined) || (op.link && (AgainFrom(again) >> 14) & 1))
+          return true;
+        continue;
+      }
+      switch (FateOf(op, again, live_after[i])) {
+      case KEPT_ON: break;
+      case KEPT_MOVED: again.addend += op.opc == 2 ? op.imm : 0u - op.imm; break;
+      case KEPT_GONE:
+      case KEPT_GONE_AFTER: return false;
+      default: return true;
+      }
+    }
+    return true;
+  };
+  // The condition's test of an operation under one.
+  auto cond_skip = [&](const RunOp &op, bool settle) {
+    return em.lazy.on ? em.LazySkip(op.cond, settle) : em.CondSkip(op.cond);
+  };
   // The code of an operation other than a branch or a jump (the registers
   // not held in scratch registers for it, back in the state after).
   auto plain_op = [&](size_t i) {
     const RunOp &op = ops[i];
     uint32_t reads, writes;
     Uses(op, reads, writes);
+    // (A move leaves the host's flags as they are.)
+    const bool moves = op.kind == RunOp::DP && op.opc == 13 && !op.s && op.cond == 14 && op.form <= RF_REG;
+    bool settle = false, drop = false;
+    before_op(i, settle, drop);
     const uint32_t bound = em.Bind(OwnRegisters(op), reads);
+    Again again;
     if (op.kind == RunOp::BLOCK) {
       if (op.cond != 14) {
-        const size_t skip = em.CondSkip(op.cond);
+        const size_t skip = cond_skip(op, settle);
         em.Block(op, static_cast<unsigned>(i));
         em.BlockMade(op);
         em.Patch(skip, em.at);
@@ -1396,25 +1507,30 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     } else if (op.kind == RunOp::MUL) {
       size_t skip = 0;
       if (op.cond != 14)
-        skip = em.CondSkip(op.cond);
+        skip = cond_skip(op, settle);
       em.Mul(op, write_flags[i]);
       if (op.cond != 14)
         em.Patch(skip, em.at);
       em.written |= writes;
-    } else if (op.kind == RunOp::DP && deferred[i] >= 0) {
-      // (Its flags are made again where they are needed; a SUBS makes its
-      // result here.)
-      if (op.opc == 2) {
-        RunOp plain = op;
-        plain.s = false;
-        em.DP(plain, 0);
+    } else if (op.kind == RunOp::DP && KeptFlags(op, again) && !write_at_once(i + 1, again)) {
+      // Its result alone (ADDS as SUBS of the negation); its flags are
+      // kept, to be made again where they are needed.
+      RunOp plain = op;
+      plain.s = false;
+      if (op.opc == 4) {
+        plain.opc = 2;
+        plain.imm = again.imm;
       }
-      em.pending = deferred[i];
+      if (op.opc <= 4)
+        em.DP(plain, 0);
+      em.lazy.on = true;
+      em.lazy.again = again;
+      em.host_flags = false;
       em.written |= writes;
     } else if (op.kind == RunOp::DP) {
       size_t skip = 0;
       if (op.cond != 14)
-        skip = em.CondSkip(op.cond);
+        skip = cond_skip(op, settle);
       em.DP(op, write_flags[i]);
       if (op.cond != 14) {
         // (The internal cycle of a shift by a register made.)
@@ -1428,27 +1544,37 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     } else {
       // Counted as passed over (one sequential cycle); made, it counts the
       // rest of a load's or a store's cycles here.
-      const size_t skip = em.CondSkip(op.cond);
+      const size_t skip = cond_skip(op, settle);
       em.Transfer(op, static_cast<unsigned>(i));
       em.TransferMade(op.load);
       em.Patch(skip, em.at);
     }
     em.Unbind(bound, writes);
+    if (drop)
+      em.lazy.on = false;
+    // (The operation's code may have changed the host's flags after its
+    // condition's test made them.)
+    if (!moves)
+      em.host_flags = false;
   };
   size_t op_at[kMaxOps + 1];
   for (size_t i = 0; i < n; i++) {
     op_at[i] = em.at;
     const RunOp &op = ops[i];
     if (op.kind == RunOp::JUMP) {
+      // (The flags kept are written first: the jump leaves the run.)
+      if (op.cond == 14)
+        em.Settle();
       uint32_t reads, writes;
       Uses(op, reads, writes);
       const uint32_t bound = em.Bind(OwnRegisters(op), reads);
       if (op.cond != 14) {
         // Under a condition that fails, on after it.
-        const size_t skip = em.CondSkip(op.cond);
+        const size_t skip = em.lazy.on ? em.LazySkip(op.cond, true) : em.CondSkip(op.cond);
         em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
         em.Patch(skip, em.at);
         em.Unbind(bound, writes);
+        em.host_flags = false;
         continue;
       }
       em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
@@ -1459,27 +1585,43 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     if (op.kind == RunOp::BRANCH) {
       const auto k = static_cast<unsigned>(i);
       if (op.inlined) {
+        // (R14 written by a BL from what the flags are made again from.)
+        if (op.link && em.lazy.on && (AgainFrom(em.lazy.again) >> 14) & 1)
+          em.Settle();
         // DEC dword [rdi + stop_test]; where it comes to nothing the run
         // leaves at the branch with one left.
         em.RM(0xFF, 1, RDI, -1, 1, kStopTest);
-        stops[nstops++] = Taken{em.Jcc(CC_E), k, em.written};
+        stops[nstops++] = Taken{em.Jcc(CC_E), k, em.written, false, em.lazy};
         if (op.link)
           em.ImmToGuest(14, op.imm);
+        em.host_flags = false;
         continue;
       }
       if (op.compare != RC_NONE) {
+        // The comparison, whose flags are then kept (a SUBS's made again
+        // from its result), and on the host.
         em.Compare(op);
-        em.pending = -1;
-        taken[ntaken++] = Taken{em.Jcc(kCmpCc[op.cond]), k, em.written};
-        em.AllFlags(write_flags[i]);
+        em.lazy.on = false;
+        taken[ntaken++] = Taken{em.Jcc(kCmpCc[op.cond]), k, em.written, true, em.lazy};
+        if (write_at_once(i + 1, AgainOf(op))) {
+          em.AllFlags(write_flags[i]);
+        } else {
+          em.lazy.on = true;
+          em.lazy.again = AgainOf(op);
+          em.host_flags = true;
+        }
         if (op.compare == RC_SUBS_IMM)
           em.ToGuest(op.rd, R11);
+      } else if (op.cond != 14 && em.lazy.on) {
+        em.OnHost();
+        taken[ntaken++] = Taken{em.Jcc(kCmpCc[op.cond]), k, em.written, true, em.lazy};
       } else if (op.cond != 14) {
         const size_t skip = em.CondSkip(op.cond);
-        taken[ntaken++] = Taken{em.Jmp(), k, em.written};
+        taken[ntaken++] = Taken{em.Jmp(), k, em.written, false, em.lazy};
         em.Patch(skip, em.at);
+        em.host_flags = false;
       } else {
-        taken[ntaken++] = Taken{em.Jmp(), k, em.written};
+        taken[ntaken++] = Taken{em.Jmp(), k, em.written, false, em.lazy};
         ended = true;
         break;
       }
@@ -1488,57 +1630,61 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     plain_op(i);
   }
   if (!ended) {
+    em.Settle();
     em.StoreDirty(em.written);
     em.Close(CountOf(ops, static_cast<unsigned>(n)));
     em.GoOn(resume[n], true, len_at_, code_at_);
   }
-  // The way back of a loop whose branch compares (with it, or apart) needs
-  // no flags written where the operations before the first that sets or
-  // reads the flags cannot leave the run, and that one sets them all: the
-  // way back then writes none.  Where they may leave, the way back goes
-  // into a copy of them whose ways out make the comparison again (from
-  // registers that those before them leave alone), and on after them.
+  // The way back of a loop whose branch back has the flags kept (made
+  // with it, or before) needs no flags written where the operations before
+  // the first that sets or reads the flags cannot leave the run, and that
+  // one sets them all: the way back then writes none.  Where they may
+  // leave, the way back goes into a copy of them that keeps the flags
+  // (writing them where one writes what they are made from while they are
+  // needed), and on after them.
   size_t back_to = body;
   unsigned back_live = live_at_start;
-  if (loops == 1 && ops[loop_at].compare != RC_NONE) {
+  const Taken *back = nullptr;
+  for (unsigned t = 0; t < ntaken; t++)
+    if (ops[taken[t].i].target == resume[0] && !ops[taken[t].i].link)
+      back = &taken[t];
+  if (loops == 1 && back != nullptr && (back->host || back->lazy.on)) {
+    RunEmitter::Lazy kept = back->lazy;
+    const RunOp &op = ops[back->i];
+    if (op.compare != RC_NONE) {
+      kept.on = true;
+      kept.again = AgainOf(op);
+    }
     size_t f = 0;
     while (ops[f].kind != RunOp::BRANCH && ops[f].kind != RunOp::JUMP && (FlagsSet(ops[f]) | FlagsRead(ops[f])) == 0)
       f++;
     const RunOp &first = ops[f];
+    Again again;
     const bool sets_all = FlagsRead(first) == 0 && FlagsSet(first) == F_ALL &&
-                          (first.cond == 14 || first.kind == RunOp::BRANCH);
-    em.loop_again = ops[loop_at];
-    if (em.loop_again.compare == RC_SUBS_IMM)
-      em.loop_again.compare = RC_SUBS_MADE;
-    uint32_t again_reads, again_writes, clobbered = 0;
-    Uses(em.loop_again, again_reads, again_writes);
+                          (first.cond == 14 || first.kind == RunOp::BRANCH) &&
+                          (first.kind != RunOp::BRANCH || first.compare != RC_NONE || KeptFlags(first, again));
     // (Room for the copy within the bounds OpsThatFit keeps to.)
-    bool leaves = false, valid = true;
+    bool leaves = false;
     size_t bytes = 512, exits = 0;
     for (size_t k = 0; k < n; k++) {
       bytes += BytesOf(ops[k]);
       exits += ExitsOf(ops[k]);
     }
     for (size_t k = 0; k < f; k++) {
-      if (MayLeave(ops[k])) {
-        leaves = true;
-        valid &= (clobbered & again_reads) == 0;
-      }
-      uint32_t reads, writes;
-      Uses(ops[k], reads, writes);
-      clobbered |= writes;
+      leaves |= MayLeave(ops[k]);
       bytes += BytesOf(ops[k]);
       exits += ExitsOf(ops[k]);
     }
     if (sets_all && !leaves) {
       back_live = 0;
-    } else if (sets_all && valid && bytes <= sizeof(em.buf) && exits <= RunEmitter::kMaxExits) {
+    } else if (sets_all && bytes <= sizeof(em.buf) && exits <= RunEmitter::kMaxExits) {
       back_live = 0;
       back_to = em.at;
-      em.pending = RunEmitter::kLoopAgain;
+      em.lazy = kept;
+      em.host_flags = false;
       for (size_t k = 0; k < f; k++)
         plain_op(k);
-      em.pending = -1;
+      em.lazy.on = false;
       em.Patch(em.Jmp(), op_at[f]);
     }
   }
@@ -1550,15 +1696,18 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     em.Patch(taken[t].jump, em.at);
     uint32_t dirty = taken[t].written;
     if (op.target == resume[0] && !op.link) {
-      em.LoopBack(op, CountOf(ops, taken[t].i), back_live, back_to, dirty);
+      em.LoopBack(op, CountOf(ops, taken[t].i), back_live, back_to, dirty, taken[t].host, taken[t].lazy);
       continue;
     }
-    if (op.compare != RC_NONE) {
+    if (taken[t].host) {
       em.AllFlags(F_ALL);
-      if (op.compare == RC_SUBS_IMM) {
-        em.ToGuest(op.rd, R11);
-        dirty |= (1u << op.rd) & em.fixed;
-      }
+    } else if (taken[t].lazy.on) {
+      em.MakeAgain(taken[t].lazy.again);
+      em.AllFlags(F_ALL);
+    }
+    if (op.compare == RC_SUBS_IMM) {
+      em.ToGuest(op.rd, R11);
+      dirty |= (1u << op.rd) & em.fixed;
     }
     if (op.link) {
       if (em.H(14) >= 0) {
@@ -1570,7 +1719,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     }
     em.StoreDirty(dirty);
     Counts c = CountOf(ops, taken[t].i);
-    if (op.compare != RC_NONE && !op.apart)
+    if (op.compare != RC_NONE)
       c.both++;
     // DEC dword [rdi + stop_test]
     em.RM(0xFF, 1, RDI, -1, 1, kStopTest);
@@ -1583,17 +1732,20 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     em.Close(c);
     em.GoOn(op.target, true, len_at_, code_at_);
   }
+  // The ways out, with the flags kept made and written.
   for (unsigned t = 0; t < nstops; t++) {
     em.Patch(stops[t].jump, em.at);
     em.StoreImm(RDI, kStopTest, 1);
+    em.lazy = stops[t].lazy;
+    em.host_flags = false;
+    em.Settle();
     em.Leave(ops, stops[t].i, stops[t].written, ops[stops[t].i].branch);
   }
   for (unsigned i = 0; i < em.nexits; i++) {
     em.Patch(em.exits[i].jump, em.at);
-    if (em.exits[i].pending != -1) {
-      em.Compare(em.exits[i].pending >= 0 ? ops[em.exits[i].pending] : em.loop_again);
-      em.AllFlags(F_ALL);
-    }
+    em.lazy = em.exits[i].lazy;
+    em.host_flags = false;
+    em.Settle();
     em.Leave(ops, em.exits[i].k, em.exits[i].written, resume[em.exits[i].k]);
   }
   // The multiplies' internal cycles by the highest bit of the multiplier.

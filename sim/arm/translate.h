@@ -48,9 +48,6 @@ struct RunOp {
   // stop is to be looked for, the run leaves at `branch`, the branch's own
   // operation, with the comparison made.
   uint8_t compare;
-  // (Set by the translator: the comparison is an operation of its own
-  // earlier in the run, which counts itself, made again at the branch.)
-  bool apart;
   bool link;
   void *target, *branch;
   // An unconditional branch whose target's operations follow it in the
@@ -66,9 +63,7 @@ struct RunOp {
   void *const *pages;
   bool arm;
 };
-// (RC_SUBS_MADE, the translator's own: the flags of a SUBS of `imm` made
-// before into Rd, from Rd plus `imm`.)
-enum RunCompare : uint8_t { RC_NONE, RC_CMP_IMM, RC_CMP_REG, RC_SUBS_IMM, RC_SUBS_MADE };
+enum RunCompare : uint8_t { RC_NONE, RC_CMP_IMM, RC_CMP_REG, RC_SUBS_IMM };
 // The operand forms of data processing: an immediate without and with a
 // rotation (which gives the logical operations their carry), a register,
 // a register shifted left, right, arithmetically right or rotated by 1 to

@@ -55,7 +55,7 @@ std::vector<ARMword> Loop(const std::vector<ARMword> &w, bool tight) {
   return program;
 }
 
-// Comparisons and the branches that read them with other operations
+// Comparisons and the operations that read their flags with others
 // between: CMP of an immediate or a register, CMN, SUBS and ADDS of an
 // immediate (Rd the same as Rn or not), of values and immediates at the
 // edges of the conditions (0, 1, -1, the largest and smallest signed) and
@@ -63,13 +63,16 @@ std::vector<ARMword> Loop(const std::vector<ARMword> &w, bool tight) {
 // form that keeps the flags in the state (a shifted register, ANDS); then
 // none to three operations that leave the flags alone (additions, word
 // loads at any alignment, which leave the run where they are off it,
-// stores, multiplies), at times one that writes the compared register,
-// reads the flags (ADC) or sets them (MOVS); then a branch under any
-// condition over additions to r10, and at times the flags folded into
-// r10.  r0 to r5 are compared, r9 and r11 are scratch (r11 an offset of 0
-// to 3), r7 and r8 point into the data; the loop's first load leaves the
-// run where it is off its alignment.  A `tight` program is one run of
-// 300 rounds: no MRS inside.
+// stores, multiplies), at times one that writes the compared register (or
+// adds an immediate to it), reads the flags (ADC, a condition of its own)
+// or sets them (MOVS); then a branch under any condition over additions
+// to r10 (in a `tight` program, which is one run of 300 rounds, additions
+// under any condition instead), and at times the flags folded into r10.
+// A tight program's loop ends in any of SUBS and BNE, SUB, a CMP and BNE,
+// CMP, SUB and BNE, or SUBS and BNE, with more of those operations
+// between.  r0 to r5 are compared, r9 and r11 are scratch (r11 an offset
+// of 0 to 3), r7 and r8 point into the data; the loop's first load leaves
+// the run where it is off its alignment.
 std::vector<ARMword> ApartProgram(uint32_t seed, bool tight) {
   Draw d{seed * 2654435761u + 41};
   const ARMword values[] = {0xE3A00000, 0xE3A00001, 0xE3A00102, 0xE3E00000, 0xE3E00102, 0xE3A000FF};
@@ -77,6 +80,37 @@ std::vector<ARMword> ApartProgram(uint32_t seed, bool tight) {
   // (First a word load off its alignment on three passes of four, which
   // leaves the run before anything sets the flags.)
   std::vector<ARMword> w = {0xE20CB003, 0xE797900B, 0xE08AA009}; // and r11, r12, #3; ldr r9, [r7, r11]; add r10, r10, r9
+  // Operations between a comparison of rn (and rm) and what reads it; with
+  // `plain`, none that writes them or the flags.
+  auto between = [&](ARMword rn, ARMword rm, bool plain) {
+    for (unsigned k = 0, count = d(4); k < count; k++) {
+      const unsigned what = d(14);
+      if (plain && (what == 6 || what == 8 || what == 10 || what == 12))
+        continue;
+      switch (what) {
+      case 0:
+      case 1: w.push_back(0xE28AA000 | d(256)); break; // add r10, r10, #x
+      case 2:
+        w.push_back(0xE3A0B000 | d(4)); // mov r11, #0 to 3
+        w.push_back(0xE797900B);        // ldr r9, [r7, r11]
+        w.push_back(0xE08AA009);        // add r10, r10, r9
+        break;
+      case 3: w.push_back(0xE588A000 | 4 * d(8)); break; // str r10, [r8, #x]
+      case 4: w.push_back(0xE009099A); break;            // mul r9, r10, r9
+      case 5: w.push_back(0xE02AA1E9); break;            // eor r10, r10, r9, ror #3
+      case 6: w.push_back(values[d(6)] | (d(2) ? rn : rm) << 12); break; // the compared register written
+      case 7: w.push_back(0xE2AAA000); break;            // adc r10, r10, #0
+      case 8: w.push_back(0xE1B0900A); break;            // movs r9, r10
+      case 9: w.push_back(0xE5979000 | 4 * d(8)); break; // ldr r9, [r7, #x]
+      case 10: // the compared register moved by an immediate
+        w.push_back((d(2) ? 0xE2800000 : 0xE2400000) | rn << 16 | rn << 12 | imms[d(6)]);
+        break;
+      case 11: w.push_back(d(14) << 28 | 0x028AA001); break;                              // add r10, r10, #1 under one
+      case 12: w.push_back(d(14) << 28 | 0x03A00000 | (d(2) ? rn : rm) << 12 | d(256)); break; // the compared register
+      default: w.push_back(d(14) << 28 | 0x0588A000 | 4 * d(8)); break;                   // str r10, [r8, #x] under one
+      }
+    }
+  };
   for (unsigned i = 0, draws = tight ? 4 : 12; i < draws; i++) {
     const ARMword rn = d(6), rm = (rn + 1 + d(5)) % 6, rd = d(2) ? rn : (rn + 1 + d(5)) % 6;
     if (d(2))
@@ -93,34 +127,49 @@ std::vector<ARMword> ApartProgram(uint32_t seed, bool tight) {
     case 5: w.push_back(0xE1500080 | rn << 16 | rm); break;               // cmp rn, rm, lsl #1
     default: w.push_back(0xE2100000 | rn << 16 | rd << 12 | imm); break; // ands rd, rn, #imm
     }
-    for (unsigned k = 0, between = d(4); k < between; k++) {
-      switch (d(10)) {
-      case 0:
-      case 1: w.push_back(0xE28AA000 | d(256)); break; // add r10, r10, #x
-      case 2:
-        w.push_back(0xE3A0B000 | d(4));   // mov r11, #0 to 3
-        w.push_back(0xE797900B);          // ldr r9, [r7, r11]
-        w.push_back(0xE08AA009);          // add r10, r10, r9
-        break;
-      case 3: w.push_back(0xE588A000 | 4 * d(8)); break; // str r10, [r8, #x]
-      case 4: w.push_back(0xE009099A); break;            // mul r9, r10, r9
-      case 5: w.push_back(0xE02AA1E9); break;            // eor r10, r10, r9, ror #3
-      case 6: w.push_back(values[d(6)] | (d(2) ? rn : rm) << 12); break; // the compared register written
-      case 7: w.push_back(0xE2AAA000); break;            // adc r10, r10, #0
-      case 8: w.push_back(0xE1B0900A); break;            // movs r9, r10
-      default: w.push_back(0xE5979000 | 4 * d(8)); break; // ldr r9, [r7, #x]
-      }
-    }
+    between(rn, rm, false);
     const ARMword skip = d(3);
-    w.push_back(d(14) << 28 | 0x0A000000 | skip);
+    if (!tight)
+      w.push_back(d(14) << 28 | 0x0A000000 | skip);
     for (ARMword k = 0; k <= skip; k++)
-      w.push_back(0xE28AA000 | 1u << k); // add r10, r10, #1, #2 or #4
+      w.push_back((tight ? d(14) << 28 : 0xE0000000) | 0x028AA000 | 1u << k); // add r10, r10, #1, #2 or #4
     if (!tight && d(3) == 0) {
       w.push_back(0xE10F9000); // mrs r9, cpsr
       w.push_back(0xE029A1EA); // eor r10, r9, r10, ror #3
     }
   }
-  return Loop(w, tight);
+  if (!tight)
+    return Loop(w, false);
+  std::vector<ARMword> program = {0xE3A0CF4B}; // mov r12, #300
+  program.insert(program.end(), w.begin(), w.end());
+  w.clear();
+  switch (d(4)) {
+  case 0: // sub r12, r12, #1; ...; cmp r12, #0; ...
+    w.push_back(0xE24CC001);
+    between(12, 12, true);
+    w.push_back(0xE35C0000);
+    between(12, 12, true);
+    break;
+  case 1: // cmp r12, #1; ...; sub r12, r12, #1; ...
+    w.push_back(0xE35C0001);
+    between(12, 12, true);
+    w.push_back(0xE24CC001);
+    between(12, 12, true);
+    break;
+  case 2: // subs r12, r12, #1; ...
+    w.push_back(0xE25CC001);
+    between(12, 12, true);
+    break;
+  default: // ...; subs r12, r12, #1 (with the branch after it)
+    between(12, 12, true);
+    w.push_back(0xE25CC001);
+    break;
+  }
+  program.insert(program.end(), w.begin(), w.end());
+  program.push_back(0x1A000000 | ((0u - static_cast<ARMword>(program.size()) - 1) & 0xFFFFFF)); // bne to 1
+  program.push_back(0xE10F9000); // mrs r9, cpsr
+  program.push_back(0xE029A1EA); // eor r10, r9, r10, ror #3
+  return program;
 }
 std::vector<ARMword> ApartProgram(uint32_t seed) { return ApartProgram(seed, false); }
 std::vector<ARMword> TightApartProgram(uint32_t seed) { return ApartProgram(seed, true); }
@@ -284,6 +333,67 @@ TEST(ArmRuns, TransfersRunAlikeWithAndWithoutTheFlatMapping) {
     ExpectAlike(ManyRegisterProgram, 50);
   }
   Emcor_FlatMemoryEnabled = flat;
+}
+
+} // namespace
+
+namespace {
+
+// A stop from the host that comes while a loop's run keeps its flags (the
+// way back keeps those of its branch's comparison, and a load leaves the
+// run where it is off its alignment, to the long way, where the engine
+// looks for the stop): the state at the stop is what the plain loop has
+// after as many instructions.  Each trial stops the loop after a
+// different stretch of processor time.
+TEST(ArmRuns, HostStopsFindTheFlagsOfThePlainLoop) {
+  // (Endless loops, whose flags change from round to round: r12 goes round
+  // by a quarter of the space.)
+  const std::vector<std::vector<ARMword>> loops = {
+      // add r5, r5, #1; and r11, r5, #6; ldr r9, [r7, r11, lsr #1];
+      // add r10, r10, r9; add r12, r12, #0x40000000; cmp r12, #0; bne back
+      {0xE2855001, 0xE205B006, 0xE79790AB, 0xE08AA009, 0xE28CC101, 0xE35C0000, 0x1AFFFFF8},
+      // cmp r12, #0; the same; bne back: the flags kept from the comparison
+      // over the loads and the addition to r12, made again at the branch
+      {0xE35C0000, 0xE2855001, 0xE205B006, 0xE79790AB, 0xE08AA009, 0xE28CC101, 0x1AFFFFF8},
+  };
+  unsigned stopped = 0;
+  for (const std::vector<ARMword> &loop : loops) {
+    for (unsigned trial = 0; trial < 12; trial++) {
+      SCOPED_TRACE("loop of " + std::to_string(loop.size()) + " trial " + std::to_string(trial));
+      auto setup = [&](Machine &m) {
+        for (size_t i = 0; i < loop.size(); i++)
+          m.Word(kCode + 4 * static_cast<ARMword>(i), loop[i]);
+        m.StopArm(kCode + 4 * static_cast<ARMword>(loop.size()));
+        StartRandom(m, trial + 1, false);
+      };
+      Machine engine;
+      setup(engine);
+      watched = engine.s;
+      std::signal(SIGVTALRM, Watchdog);
+      StopAfter(1 + 2 * trial);
+      engine.s->end_condition = 0;
+      stop_simulator = 0;
+      const ARMword pc = Emcor_DoProg(engine.s);
+      StopAfter(0);
+      watched = nullptr;
+      if (stop_simulator == 0)
+        continue;
+      stop_simulator = 0;
+      stopped++;
+      const uint64_t count = engine.s->num_instrs;
+      ASSERT_GT(count, 2u);
+      Machine plain;
+      setup(plain);
+      ui_loop_hook_counter = static_cast<int>(count - 2);
+      EXPECT_THROW(plain.Run(), std::runtime_error);
+      ui_loop_hook_counter = 204800;
+      EXPECT_EQ(plain.s->num_instrs, count);
+      EXPECT_EQ(plain.Flags(), engine.Flags());
+      EXPECT_EQ(std::vector<ARMword>(plain.s->reg, plain.s->reg + 15), std::vector<ARMword>(engine.s->reg, engine.s->reg + 15));
+      EXPECT_EQ(plain.s->reg[15], pc);
+    }
+  }
+  EXPECT_GT(stopped, 0u);
 }
 
 } // namespace
