@@ -2460,6 +2460,12 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   }
 }
 
+// The target of a B or BL, which a run the branch starts holds where the
+// target was.
+EngineOp *EngineBranchTarget(Emcor_Engine *e, const EngineOp *op) {
+  return EngineLookup(e, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(op->raw << 8) >> 6));
+}
+
 // The run operation of an engine operation, where a run can hold it: data
 // processing with its operands taken out (a register shifted by a register
 // among them), multiplies, the word, byte, halfword and signed transfers
@@ -2575,7 +2581,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.cond = static_cast<uint8_t>(kind == K_B || kind == K_BL ? 14 : kind == K_BLC ? op->raw >> 28 : kind - K_BCOND);
     r.link = kind == K_BL || kind == K_BLC;
     r.imm = op->pc + 4;
-    r.target = op->target;
+    r.target = op->run_len != 0 ? EngineBranchTarget(e, op) : op->target;
     r.branch = const_cast<EngineOp *>(op);
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
@@ -2636,6 +2642,9 @@ EngineOp *EngineRunOver(EngineOp *page, unsigned i) {
 void EngineDropRun(EngineOp *head) {
   head->run_len = 0;
   head->code = engine_code[head->kind];
+  // (A branch that started the run has its target back when decoded again.)
+  if (head->kind == K_B || head->kind == K_BL)
+    EngineSetKind(head, K_DECODE);
 }
 
 // The engines' translator, made on first use: null where the host cannot
@@ -2678,10 +2687,10 @@ constexpr unsigned kMinRun = 1;
 // and a store into the others drops it too.
 constexpr unsigned kMaxCopies = 3;
 // Whether an operation of the kind may start a run: a condition's code
-// and a branch's target are where the run's code would be.
+// and a conditional branch's target are where the run's code would be.
+// (B and BL may: see EngineBranchTarget.)
 bool EngineMayHead(unsigned kind) {
-  return !(kind >= K_CFDP && kind < K_CFDP + 14) && !(kind >= K_BCOND && kind < K_BCOND + 14) && kind != K_B &&
-         kind != K_BL && kind != K_BLC;
+  return !(kind >= K_CFDP && kind < K_CFDP + 14) && !(kind >= K_BCOND && kind < K_BCOND + 14) && kind != K_BLC;
 }
 void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
@@ -2716,10 +2725,12 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   while (i < MEM_PAGE_WORDS && n < RunTranslator::kMaxOps) {
     EngineOp *const op = &page[i];
     const bool own = nstretches == 1;
-    if (own && i != first && target(i))
-      break;
     if (op->kind == K_DECODE)
       EngineDecode(s, op);
+    // (A branch target that cannot start a run of its own, a branch or an
+    // operation under a condition, is held by the run that comes to it.)
+    if (own && i != first && target(i) && EngineMayHead(op->kind))
+      break;
     const unsigned size = EngineRunOp(e, op, ops[n]);
     // (A comparison's branch that something else lands on runs alone.)
     if (size == 0 || (own && size == 2 && target(i + 1)))
@@ -2803,6 +2814,8 @@ __attribute__((noinline)) void EngineMakeRuns(Emcor_State *s, Emcor_Engine *e, E
     if (t->kind == K_DECODE)
       continue;
     EngineOp *const page = e->pages[t->pc >> 16];
+    if (!EngineMayHead(t->kind))
+      continue;
     if (EngineOp *const head = EngineRunOver(page, (t->pc >> 2) & (MEM_PAGE_WORDS - 1))) {
       if (head == t)
         continue;
@@ -3336,9 +3349,17 @@ L_RUN: {
   // target.)
   if (__builtin_expect(lane != 0, 0))
     goto *code[op->kind];
-  EngineOp *const next = static_cast<EngineOp *>(op->run(s));
-  if (__builtin_expect(next == op, 0))
+  EngineOp *const next = static_cast<EngineOp *>(emcor::RunEnter(s, op->run));
+  if (__builtin_expect(next == op, 0)) {
+    // (A branch's target is where the run's code is.)
+    if (op->kind == K_B || op->kind == K_BL) {
+      if (op->kind == K_BL)
+        s->reg[14] = op->pc + 4;
+      to = EngineBranchTarget(e, op);
+      goto branch_to;
+    }
     goto *code[op->kind];
+  }
   op = next;
   ENGINE_NEXT;
 }

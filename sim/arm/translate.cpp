@@ -18,6 +18,30 @@
 namespace emcor {
 
 #ifdef EMCOR_TRANSLATES
+// RunEnter: the six callee-saved registers pushed, the run called with the
+// state in RDI, popped again.
+__asm__(".text\n"
+        ".p2align 4\n"
+        ".globl EmcorRunEnter\n"
+        ".hidden EmcorRunEnter\n"
+        ".type EmcorRunEnter, @function\n"
+        "EmcorRunEnter:\n"
+        "  push %rbx\n"
+        "  push %rbp\n"
+        "  push %r12\n"
+        "  push %r13\n"
+        "  push %r14\n"
+        "  push %r15\n"
+        "  call *%rsi\n"
+        "  pop %r15\n"
+        "  pop %r14\n"
+        "  pop %r13\n"
+        "  pop %r12\n"
+        "  pop %rbp\n"
+        "  pop %rbx\n"
+        "  ret\n"
+        ".size EmcorRunEnter, . - EmcorRunEnter\n");
+
 namespace {
 
 using namespace x86;
@@ -1393,7 +1417,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   uint32_t given = em.fixed;
   for (uint32_t rest = used & ~em.fixed, k = 0; k < em.nscratch; k++, rest &= rest - 1)
     given |= rest & -rest;
-  em.Enter(counts_rounds ? given | 1u << 15 : given, shifts_by_reg ? kShiftPool : kRunPool, em.host);
+  em.Assign(counts_rounds ? given | 1u << 15 : given, shifts_by_reg ? kShiftPool : kRunPool, em.host);
   for (unsigned r = 0, k = 0; r < 16; r++) {
     if (((given & ~em.fixed) >> r) & 1) {
       em.scratch[k++] = em.host[r];
@@ -1773,6 +1797,7 @@ RunCode RunTranslator::Install(const unsigned char *code, size_t size) {
 
 #else
 
+extern "C" void *EmcorRunEnter(Emcor_State *s, RunCode code) { return code(s); }
 RunTranslator *RunTranslator::Make(uint32_t, uint32_t, uint32_t, size_t) { return nullptr; }
 RunTranslator::~RunTranslator() = default;
 bool RunTranslator::Accepts(const RunOp &) { return false; }

@@ -16,12 +16,15 @@ using namespace simtest;
 
 // The ARM words at kCode with a breakpoint after them, from the registers
 // and data StartRandom draws, run the given way.
-Outcome RunArm(const std::vector<ARMword> &w, uint32_t seed, Way way, ARMword properties = kV5TE) {
+// (With `passes`, r12 starts there.)
+Outcome RunArm(const std::vector<ARMword> &w, uint32_t seed, Way way, ARMword properties = kV5TE, ARMword passes = 0) {
   Machine m(properties);
   for (size_t i = 0; i < w.size(); i++)
     m.Word(kCode + 4 * static_cast<ARMword>(i), w[i]);
   m.StopArm(kCode + 4 * static_cast<ARMword>(w.size()));
   StartRandom(m, seed, false);
+  if (passes != 0)
+    m.s->reg[12] = passes;
   return RunWay(m, way);
 }
 
@@ -335,9 +338,66 @@ TEST(ArmRuns, TransfersRunAlikeWithAndWithoutTheFlatMapping) {
   Emcor_FlatMemoryEnabled = flat;
 }
 
-} // namespace
+// A jump (MOV R15) into a table of B and BL, which start runs of their
+// own, each on into its target (a BL's a function returning by BX), over
+// 300 passes (past the stop tests, which find such a run's own branch);
+// with `stores`, each pass writes the first B again, to its own target or
+// another's (the runs over it and those copying it go, and it is decoded
+// again).
+std::vector<ARMword> BranchTableProgram(bool stores) {
+  std::vector<ARMword> w = {
+      0xE20C9003, // and r9, r12, #3
+      0xE28FB004, // add r11, pc, #4: the table
+      0xE08BB189, // add r11, r11, r9, lsl #3
+      0xE1A0F00B, // mov pc, r11
+      0xEA000008, // 4: b 14
+      0xE1A00000, // nop
+      0xEB000004, // 6: bl 12
+      0xEA000007, // b 16
+      0xEA000008, // 8: b 18
+      0xE1A00000, // nop
+      0xEB000000, // 10: bl 12
+      0xEA000007, // b 20
+      0xE28AA001, // 12: add r10, r10, #1
+      0xE12FFF1E, // bx lr
+      0xE28AA010, // 14: add r10, r10, #16
+      0xEA000005, // b 22
+      0xE28AA020, // 16: add r10, r10, #32
+      0xEA000003, // b 22
+      0xE22AA055, // 18: eor r10, r10, #0x55
+      0xEA000001, // b 22
+      0xE08AA08A, // 20: add r10, r10, r10, lsl #1
+      0xEAFFFFFF, // b 22
+      0xE20C9008, // 22: and r9, r12, #8
+      0xE28FB014, // add r11, pc, #20: the words at 30
+      0xE79B90A9, // ldr r9, [r11, r9, lsr #1]: b 14 or b 18 from 4
+      0xE24FB05C, // sub r11, pc, #92: the word at 4
+      0xE58B9000, // str r9, [r11]
+      0xE25CC001, // 27: subs r12, r12, #1
+      0x1AFFFFE2, // bne 0
+      0xEA000001, // b 32, past the words
+      0xEA000008, // 30
+      0xEA00000C, // 31
+  };
+  if (!stores)
+    w[26] = 0xE1A00000;
+  return w;
+}
 
-namespace {
+// B and BL that start runs, reached by jumps, with and without stores into
+// them.
+TEST(ArmRuns, BranchesThatStartRunsRunAlike) {
+  for (bool stores : {false, true}) {
+    for (uint32_t seed = 1; seed <= 4; seed++) {
+      const std::vector<ARMword> program = BranchTableProgram(stores);
+      const Outcome plain = RunArm(program, seed, Way::kPlain, kV5TE, 300);
+      ASSERT_FALSE(plain.stopped);
+      const std::string what = std::string(stores ? "stores" : "no stores") + " seed " + std::to_string(seed);
+      ExpectSame(plain, RunArm(program, seed, Way::kQuiet, kV5TE, 300), what + " in the quiet loop");
+      ExpectSame(plain, RunArm(program, seed, Way::kEngine, kV5TE, 300), what + " in the engines");
+    }
+  }
+}
 
 // A stop from the host that comes while a loop's run keeps its flags (the
 // way back keeps those of its branch's comparison, and a load leaves the
