@@ -197,8 +197,11 @@ public:
     uint32_t written;
     Lazy lazy;
   };
-  // The flat mapping of guest memory's host address, 0 for none.
+  // The flat mapping of guest memory's host address, 0 for none; the host
+  // registers that hold it and the store grains' table from the run's
+  // start, where the pool has them to spare (-1 else).
   uint64_t flat = 0;
+  int flat_reg = -1, grain_reg = -1;
   // (The ways out of the run's operations, and of a copy of its first
   // ones: see Translate.)
   static constexpr unsigned kMaxExits = 6 * RunTranslator::kMaxOps;
@@ -677,23 +680,28 @@ public:
     written |= 1u << op.rn;
   }
 
-  // For a load (operation k) from the address in RAX: RSI the biased
-  // host address of its page (read_pages; the flat mapping where there is
-  // one), after the run leaves if a word's address is off its alignment.
-  void ReadPage(bool word, unsigned k) {
+  // For a load (operation k) from the address in RAX: the host register
+  // holding the biased host address of its page (read_pages; the flat
+  // mapping where there is one, in `flat_reg` where a register is spare,
+  // else in RSI), after the run leaves if a word's address is off its
+  // alignment.
+  int ReadPage(bool word, unsigned k) {
     if (word) {
       B(0xA8); // test al, 3
       B(3);
       LeaveAt(Jcc(CC_NE), k);
     }
+    if (flat_reg >= 0)
+      return flat_reg;
     if (flat != 0) {
       MovRI64(RSI, flat);
-      return;
+      return RSI;
     }
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, 16);
     RM(0x8B, RSI, RDI, -1, 1, kReadPages, true);
     RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    return RSI;
   }
 
   // For a store (operation k) to the address in RAX: RSI its store grain,
@@ -701,46 +709,81 @@ public:
   void StoreGrain(unsigned k) {
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
-    RM(0x8B, RSI, RDI, -1, 1, kGrains, true);
-    RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    if (grain_reg >= 0)
+      RM(0x8B, RSI, grain_reg, R11, 8, 0, true);
+    else {
+      RM(0x8B, RSI, RDI, -1, 1, kGrains, true);
+      RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    }
     TestRR(RSI, RSI, true);
     LeaveAt(Jcc(CC_E), k);
     MovRR(R11, RAX);
+  }
+  // For a single store (operation k) to the address in RAX, as StoreGrain
+  // for it, with the flat mapping in a register: only the grain tested,
+  // and the store at [flat_reg + R11] (R11 the address with the bits a
+  // store of `size` bytes ignores clear).
+  void FlatStore(unsigned k, unsigned size) {
+    MovRR(R11, RAX);
+    ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
+    if (grain_reg >= 0) {
+      RM(0x83, CMP, grain_reg, R11, 8, 0, true); // cmp qword [grain + r11 * 8], 0
+    } else {
+      RM(0x8B, RSI, RDI, -1, 1, kGrains, true);
+      RM(0x83, CMP, RSI, R11, 8, 0, true);
+    }
+    B(0);
+    LeaveAt(Jcc(CC_E), k);
+    MovRR(R11, RAX);
+    if (size > 1)
+      AluRI(AND, R11, 0u - size);
   }
 
   void Transfer(const RunOp &op, unsigned k) {
     const int d = H(op.rd);
     if (op.load && op.absolute && op.offset == RO_IMM && flat != 0 && (op.byte || (op.imm & 3) == 0)) {
       // A literal: read at its host address in the flat mapping.
-      MovRI64(RSI, flat + op.imm);
+      int base = flat_reg;
+      auto disp = static_cast<int32_t>(op.imm);
+      if (base < 0 || disp < 0) {
+        MovRI64(RSI, flat + op.imm);
+        base = RSI;
+        disp = 0;
+      }
       if (op.byte)
-        RM2(op.sign ? 0xBE : 0xB6, d, RSI, -1, 1, 0);
+        RM2(op.sign ? 0xBE : 0xB6, d, base, -1, 1, disp);
       else
-        RM(0x8B, d, RSI, -1, 1, 0);
+        RM(0x8B, d, base, -1, 1, disp);
       written |= 1u << op.rd;
       return;
     }
     Address(op);
     if (op.load) {
-      ReadPage(!op.byte && !op.half, k);
+      const int base = ReadPage(!op.byte && !op.half, k);
       if (op.half) {
         MovRR(R11, RAX);
         AluRI(AND, R11, ~1u);
-        RM2(op.sign ? 0xBF : 0xB7, d, RSI, R11, 1, 0); // movsx or movzx of a halfword
+        RM2(op.sign ? 0xBF : 0xB7, d, base, R11, 1, 0); // movsx or movzx of a halfword
       } else if (op.byte) {
-        RM2(op.sign ? 0xBE : 0xB6, d, RSI, RAX, 1, 0);
+        RM2(op.sign ? 0xBE : 0xB6, d, base, RAX, 1, 0);
       } else {
-        RM(0x8B, d, RSI, RAX, 1, 0);
+        RM(0x8B, d, base, RAX, 1, 0);
       }
     } else {
-      StoreGrain(k);
-      AluRI(AND, R11, op.byte ? 0xFFFu : op.half ? 0xFFEu : 0xFFCu);
+      int base = RSI;
+      if (flat_reg >= 0) {
+        FlatStore(k, op.byte ? 1 : op.half ? 2 : 4);
+        base = flat_reg;
+      } else {
+        StoreGrain(k);
+        AluRI(AND, R11, op.byte ? 0xFFFu : op.half ? 0xFFEu : 0xFFCu);
+      }
       if (op.half)
         B(0x66);
       if (op.byte)
-        RM(0x88, d, RSI, R11, 1, 0, false, true);
+        RM(0x88, d, base, R11, 1, 0, false, true);
       else
-        RM(0x89, d, RSI, R11, 1, 0);
+        RM(0x89, d, base, R11, 1, 0);
     }
     // The base written back (a loaded base is the value loaded).
     if ((!op.pre || op.writeback) && !(op.load && op.rd == op.rn))
@@ -830,9 +873,9 @@ public:
     Lea(RAX, H(op.rn), -1, static_cast<int32_t>(op.up ? (op.pre ? 4u : 0u) : (op.pre ? 0u - size : 4u - size)));
   }
   // For a block load (operation k) from RAX: the run leaves unless the
-  // address is aligned and the block within one 64 KB page; RSI as
-  // ReadPage makes it.
-  void BlockPage(const RunOp &op, unsigned k) {
+  // address is aligned and the block within one 64 KB page; answers as
+  // ReadPage.
+  int BlockPage(const RunOp &op, unsigned k) {
     B(0xA8); // test al, 3
     B(3);
     LeaveAt(Jcc(CC_NE), k);
@@ -848,7 +891,7 @@ public:
       AluRR(CMP, R11, RAX);
       LeaveAt(Jcc(CC_B), k);
     }
-    ReadPage(false, k);
+    return ReadPage(false, k);
   }
   void BlockWriteBack(const RunOp &op) {
     if (op.writeback) {
@@ -856,17 +899,17 @@ public:
       written |= 1u << op.rn;
     }
   }
-  // The block's words into their registers (R15 aside), from RSI + RAX.
+  // The block's words into their registers (R15 aside), from base + RAX.
   // (A register not held goes through R11 into the state.)
-  void BlockLoads(const RunOp &op) {
+  void BlockLoads(const RunOp &op, int base) {
     int32_t at_word = 0;
     for (unsigned r = 0; r < 15; r++) {
       if (op.list & (1u << r)) {
         if (H(r) >= 0) {
-          RM(0x8B, H(r), RSI, RAX, 1, at_word);
+          RM(0x8B, H(r), base, RAX, 1, at_word);
           written |= 1u << r;
         } else {
-          RM(0x8B, R11, RSI, RAX, 1, at_word);
+          RM(0x8B, R11, base, RAX, 1, at_word);
           Store(RDI, RegAt(r), R11);
         }
         at_word += 4;
@@ -876,9 +919,9 @@ public:
   void Block(const RunOp &op, unsigned k) {
     BlockAddress(op);
     if (op.load) {
-      BlockPage(op, k);
+      const int base = BlockPage(op, k);
       BlockWriteBack(op);
-      BlockLoads(op);
+      BlockLoads(op, base);
       return;
     }
     // A store: aligned, within one store grain.
@@ -914,12 +957,12 @@ public:
     const uint32_t before = written;
     if (op.load && op.list != 0) {
       BlockAddress(op);
-      BlockPage(op, k);
-      RM(0x8B, R11, RSI, RAX, 1, 4 * (op.count - 1)); // the word for R15
+      const int base = BlockPage(op, k);
+      RM(0x8B, R11, base, RAX, 1, 4 * (op.count - 1)); // the word for R15
     } else if (op.load) {
       Address(op);
-      ReadPage(true, k);
-      RM(0x8B, R11, RSI, RAX, 1, 0); // mov r11d, [rsi + rax]
+      const int base = ReadPage(true, k);
+      RM(0x8B, R11, base, RAX, 1, 0); // mov r11d, [base + rax]
     } else {
       MovRR(R11, H(op.rm));
     }
@@ -963,9 +1006,9 @@ public:
       // The others of the block, the operation kept aside meanwhile.
       B(0x56); // push rsi
       BlockAddress(op);
-      ReadPage(false, k);
+      const int base = ReadPage(false, k);
       BlockWriteBack(op);
-      BlockLoads(op);
+      BlockLoads(op, base);
       B(0x58); // pop rax
     } else {
       if (op.load && (!op.pre || op.writeback))
@@ -1432,7 +1475,22 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     em.rounds = em.host[15];
     em.AluRR(XOR, em.rounds, em.rounds);
   }
-  em.rcx_held = false;
+  // The pool's registers left over hold the flat mapping and the store
+  // grains' table.
+  em.flat_reg = em.grain_reg = -1;
+  if (em.flat != 0) {
+    const Reg *const pool = shifts_by_reg ? kShiftPool : kRunPool;
+    unsigned next = static_cast<unsigned>(__builtin_popcount(counts_rounds ? given | 1u << 15 : given));
+    if (next < kMaxRegisters) {
+      em.flat_reg = pool[next++];
+      em.MovRI64(em.flat_reg, em.flat);
+    }
+    if (next < kMaxRegisters) {
+      em.grain_reg = pool[next];
+      em.RM(0x8B, em.grain_reg, RDI, -1, 1, kGrains, true);
+    }
+  }
+  em.rcx_held = em.flat_reg == RCX || em.grain_reg == RCX;
   for (unsigned r = 0; r < 16; r++)
     em.rcx_held |= em.host[r] == RCX;
   for (unsigned k = 0; k < em.nscratch; k++)
