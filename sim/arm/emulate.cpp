@@ -2198,7 +2198,7 @@ struct Emcor_Engine {
   // The state's flat mapping of memory, for the translator.
   const unsigned char *flat;
   unsigned targets_pending;
-  EngineOp *targets[16];
+  EngineOp *targets[64];
   // The same for the Thumb operations.
   unsigned thumb_targets_pending;
   EngineOp *thumb_targets[16];
@@ -2725,12 +2725,18 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   while (i < MEM_PAGE_WORDS && n < RunTranslator::kMaxOps) {
     EngineOp *const op = &page[i];
     const bool own = nstretches == 1;
-    if (op->kind == K_DECODE)
-      EngineDecode(s, op);
     // (A branch target that cannot start a run of its own, a branch or an
-    // operation under a condition, is held by the run that comes to it.)
-    if (own && i != first && target(i) && EngineMayHead(op->kind))
+    // operation under a condition, is held by the run that comes to it;
+    // one not decoded yet makes its own run when the engine decodes it.)
+    if (own && i != first && target(i) && (op->kind == K_DECODE || EngineMayHead(op->kind)))
       break;
+    if (op->kind == K_DECODE) {
+      EngineDecode(s, op);
+      // (A branch target a copy decodes makes its run as the engine's
+      // decode would have.)
+      if (!own && ((EngineTargets(page)[i >> 6] >> (i & 63)) & 1) && e->targets_pending < std::size(e->targets))
+        e->targets[e->targets_pending++] = op;
+    }
     const unsigned size = EngineRunOp(e, op, ops[n]);
     // (A comparison's branch that something else lands on runs alone.)
     if (size == 0 || (own && size == 2 && target(i + 1)))
