@@ -2206,10 +2206,11 @@ struct Emcor_Engine {
   // decode that may start runs of their own.
   emcor::RunTranslator *translator;
   bool translator_tried;
+  // The state's flat mapping of memory, for the translator.
+  const unsigned char *flat;
   unsigned targets_pending;
-  EngineOp *targets[16];
-  // The same for the Thumb operations (more of them: a run's copies pass
-  // over branch targets that may start runs of their own).
+  EngineOp *targets[64];
+  // The same for the Thumb operations.
   unsigned thumb_targets_pending;
   EngineOp *thumb_targets[64];
   // The ARM runs that hold copies of operations from beyond their own
@@ -2489,6 +2490,12 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   }
 }
 
+// The target of a B or BL, which a run the branch starts holds where the
+// target was.
+EngineOp *EngineBranchTarget(Emcor_Engine *e, const EngineOp *op) {
+  return EngineLookup(e, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(op->raw << 8) >> 6));
+}
+
 // The run operation of an engine operation, where a run can hold it: data
 // processing with its operands taken out (a register shifted by a register
 // among them), multiplies, the word, byte, halfword and signed transfers
@@ -2627,7 +2634,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.cond = static_cast<uint8_t>(kind == K_B || kind == K_BL ? 14 : kind == K_BLC ? op->raw >> 28 : kind - K_BCOND);
     r.link = kind == K_BL || kind == K_BLC;
     r.imm = op->pc + 4;
-    r.target = op->target;
+    r.target = op->run_len != 0 ? EngineBranchTarget(e, op) : op->target;
     r.branch = const_cast<EngineOp *>(op);
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
@@ -2688,6 +2695,9 @@ EngineOp *EngineRunOver(EngineOp *page, unsigned i) {
 void EngineDropRun(EngineOp *head) {
   head->run_len = 0;
   head->code = engine_code[head->kind];
+  // (A branch that started the run has its target back when decoded again.)
+  if (head->kind == K_B || head->kind == K_BL)
+    EngineSetKind(head, K_DECODE);
 }
 
 // The engines' translator, made on first use: null where the host cannot
@@ -2699,6 +2709,8 @@ emcor::RunTranslator *EngineTranslator(Emcor_Engine *e) {
     e->translator_tried = true;
     e->translator = emcor::RunTranslator::Make(offsetof(EngineOp, run_len), offsetof(EngineOp, run), sizeof(EngineOp),
                                                Emcor_TranslateRoom);
+    if (e->translator != nullptr)
+      e->translator->SetFlat(e->flat);
   }
   return e->translator;
 }
@@ -2728,10 +2740,10 @@ constexpr unsigned kMinRun = 1;
 // and a store into the others drops it too.
 constexpr unsigned kMaxCopies = 3;
 // Whether an operation of the kind may start a run: a condition's code
-// and a branch's target are where the run's code would be.
+// and a conditional branch's target are where the run's code would be.
+// (B and BL may: see EngineBranchTarget.)
 bool EngineMayHead(unsigned kind) {
-  return !(kind >= K_CFDP && kind < K_CFDP + 14) && !(kind >= K_BCOND && kind < K_BCOND + 14) && kind != K_B &&
-         kind != K_BL && kind != K_BLC;
+  return !(kind >= K_CFDP && kind < K_CFDP + 14) && !(kind >= K_BCOND && kind < K_BCOND + 14) && kind != K_BLC;
 }
 void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
@@ -2750,10 +2762,10 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   };
   Stretch stretches[kMaxCopies + 1] = {{head->pc, head->pc}};
   unsigned n = 0, i = first, nstretches = 1;
-  uint32_t regs = 0;
   // Whether the run stops short of an operation it could hold, for the
-  // registers or the operations it holds; the last branch it goes on
-  // through (ops[inlined_at]).
+  // operations it holds; the last branch it goes on through
+  // (ops[inlined_at]).  (A run holds any number of registers: those its
+  // host registers cannot hold stay in the state.)
   bool cut = false;
   unsigned inlined_at = 0;
   auto target = [&](unsigned at) { return ((targets[at >> 6] >> (at & 63)) & 1) != 0; };
@@ -2766,20 +2778,22 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   while (i < MEM_PAGE_WORDS && n < RunTranslator::kMaxOps) {
     EngineOp *const op = &page[i];
     const bool own = nstretches == 1;
-    if (own && i != first && target(i))
+    // (A branch target that cannot start a run of its own, a branch or an
+    // operation under a condition, is held by the run that comes to it;
+    // one not decoded yet makes its own run when the engine decodes it.)
+    if (own && i != first && target(i) && (op->kind == K_DECODE || EngineMayHead(op->kind)))
       break;
-    if (op->kind == K_DECODE)
+    if (op->kind == K_DECODE) {
       EngineDecode(s, op);
+      // (A branch target a copy decodes makes its run as the engine's
+      // decode would have.)
+      if (!own && ((EngineTargets(page)[i >> 6] >> (i & 63)) & 1) && e->targets_pending < std::size(e->targets))
+        e->targets[e->targets_pending++] = op;
+    }
     const unsigned size = EngineRunOp(e, op, ops[n]);
     // (A comparison's branch that something else lands on runs alone.)
     if (size == 0 || (own && size == 2 && target(i + 1)))
       break;
-    const uint32_t more = regs | RunTranslator::Registers(ops[n]);
-    if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters)) {
-      cut = true;
-      break;
-    }
-    regs = more;
     resume[n++] = op;
     i += size;
     stretches[nstretches - 1].to = op->pc + 4 * size;
@@ -2796,12 +2810,6 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
         e->pages[to->pc >> 16] == nullptr || !Emcor_PageWritten(s, to->pc))
       break;
     last.inlined = true;
-    const uint32_t with_link = regs | RunTranslator::Registers(last);
-    if (__builtin_popcount(with_link) > static_cast<int>(RunTranslator::kMaxRegisters)) {
-      last.inlined = false;
-      break;
-    }
-    regs = with_link;
     inlined_at = n - 1;
     // (The target's own run is made as for a branch target decoded
     // before: the copy decodes it here, where the engine would have.)
@@ -2861,6 +2869,8 @@ void EngineMakePending(Emcor_State *s, Emcor_Engine *e) {
     if (t->kind == K_DECODE)
       continue;
     EngineOp *const page = e->pages[t->pc >> 16];
+    if (!EngineMayHead(t->kind))
+      continue;
     if (EngineOp *const head = EngineRunOver(page, (t->pc >> 2) & (MEM_PAGE_WORDS - 1))) {
       if (head == t)
         continue;
@@ -3185,6 +3195,7 @@ Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
   e->running = true;
   e->thumb = thumb;
   e->window_hit = false;
+  e->flat = s->flat_memory;
   return e;
 }
 
@@ -3276,6 +3287,10 @@ EMCOR_HOT EngineStep EngineNextPass(Emcor_State *s, const Emcor_Engine *e, uint6
     }
     s->aborted = 0;
     s->next_instr = 0;
+    // A stop has just been looked for: the count starts afresh (a run
+    // that left at a jump with one left, the jump made here, would leave
+    // again at every later branch it takes).
+    s->stop_test = kStopTests;
     return same ? STEP_REFILL : STEP_CROSS;
   }
   how = QUIET_ADVANCE;
@@ -3482,10 +3497,17 @@ L_RUN: {
   // of a little-endian target.)
   if (__builtin_expect(lane != 0, 0))
     goto *code[op->kind];
-  auto at = reinterpret_cast<uintptr_t>(op->run(s));
+  auto at = reinterpret_cast<uintptr_t>(emcor::RunEnter(s, op->run));
   if (__builtin_expect((at & 6) != 0, 0)) {
     if ((at & 2) == 0) {
       op = reinterpret_cast<EngineOp *>(at & ~uintptr_t{4});
+      // (A branch's target is where the run's code is.)
+      if (op->kind == K_B || op->kind == K_BL) {
+        if (op->kind == K_BL)
+          s->reg[14] = op->pc + 4;
+        to = EngineBranchTarget(e, op);
+        goto branch_to;
+      }
       goto *code[op->kind];
     }
     // The run went on into Thumb code, and left there (bit 1): the flags
@@ -5379,7 +5401,7 @@ T_RUN: {
   // on under its kind; the operation where a run went on into ARM code and
   // left there, bit 1.  (Runs go on into the runs they reach, so that what
   // else they answer is the next operation.)
-  auto at = reinterpret_cast<uintptr_t>(op->run(s));
+  auto at = reinterpret_cast<uintptr_t>(emcor::RunEnter(s, op->run));
   if (__builtin_expect((at & 6) != 0, 0)) {
     if (at & 2) {
       // The run went on into ARM code, and left there: the flags are in

@@ -110,6 +110,11 @@ enum RunOffset : uint8_t { RO_IMM, RO_REG, RO_SHIFTED, RO_LSR, RO_ASR, RO_ROR };
 // operation, the run goes on into the run in host code that starts at
 // the operation it goes to, if there is one.
 using RunCode = void *(*)(Emcor_State *);
+// The way into a run from an engine: the host's callee-saved registers are
+// kept here, so that ARM runs, and the runs they go on into, need not keep
+// those they use (a Thumb run keeps its own as before).
+extern "C" void *EmcorRunEnter(Emcor_State *s, RunCode code);
+inline void *RunEnter(Emcor_State *s, RunCode code) { return EmcorRunEnter(s, code); }
 
 class RunTranslator {
 public:
@@ -138,6 +143,10 @@ public:
   size_t Used() const { return used_; }
   // Whether there may be no room for another run.
   bool Full() const;
+  // The state's flat mapping of guest memory (Emcor_State::flat_memory,
+  // null for none), which loads in runs made from now on read through.
+  void SetFlat(const unsigned char *flat) { flat_ = flat; }
+  const unsigned char *Flat() const { return flat_; }
 
   // The most registers and operations one run holds.
   static constexpr unsigned kMaxRegisters = 11;
@@ -158,6 +167,7 @@ private:
                 uint32_t op_size)
       : write_(write), exec_(exec), size_(size), len_at_(len_at), code_at_(code_at), op_size_(op_size) {}
   unsigned char *write_, *exec_;
+  const unsigned char *flat_ = nullptr;
   size_t size_, used_ = 0;
   uint32_t len_at_, code_at_, op_size_;
   JumpCache *caches_ = nullptr;

@@ -213,6 +213,13 @@ public:
       }
     }
   }
+  // As Enter, but nothing pushed (the code is entered through RunEnter,
+  // which keeps the callee-saved registers itself): Restore pops nothing.
+  void Assign(uint32_t used, const Reg *pool, int host[16]) {
+    nsaved_ = 0;
+    for (unsigned i = 0, next = 0; i < 16; i++)
+      host[i] = (used >> i) & 1 ? pool[next++] : -1;
+  }
   // The registers Enter pushed, popped again.
   void Restore() {
     for (unsigned i = nsaved_; i-- > 0;)

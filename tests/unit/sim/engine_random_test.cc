@@ -9,45 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
 #include <iterator>
 #include <string>
-#include <sys/time.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
 using namespace engine_random;
-
-Emcor_State *watched = nullptr;
-void Watchdog(int) {
-  if (watched != nullptr)
-    watched->emulate = EMU_STOP;
-  stop_simulator = 1;
-}
-// Processor time, so that a loaded machine does not cut a run short.
-void StopAfter(long ms) {
-  itimerval t{};
-  t.it_value.tv_sec = ms / 1000;
-  t.it_value.tv_usec = (ms % 1000) * 1000;
-  setitimer(ITIMER_VIRTUAL, &t, nullptr);
-}
-
-} // namespace
-
-namespace engine_random {
-
-void StopFromHost(Emcor_State *s, long ms) {
-  watched = ms != 0 ? s : nullptr;
-  std::signal(SIGVTALRM, Watchdog);
-  StopAfter(ms);
-}
-
-} // namespace engine_random
-
-namespace {
 
 constexpr unsigned kBody = 40;
 
@@ -1074,73 +1044,8 @@ Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties, bool w
       m.Word(kCode + 4 * static_cast<ARMword>(i), w[i]);
     m.StopArm(kCode + 4 * static_cast<ARMword>(w.size()));
   }
-  Draw d{seed + 99};
-  for (unsigned r = 0; r < 16; r++)
-    m.s->reg[r] = d(0xFFFFFFFFu);
-  m.s->reg[6] = d(16) * 4;
-  m.s->reg[7] = kData;
-  m.s->reg[8] = kData + 0x100;
-  m.s->reg[thumb ? 5 : 12] = kPasses;
-  // With calls, the stack starts just above a page (a grain) that no one
-  // has stored into: the first pushes cross into it.
-  m.s->reg[13] = calls ? kData + 4 * d(6) : kData + 0x800;
-  m.SetFlags(d(16));
-  for (ARMword a = kData; a < kData + 0x200; a += 4)
-    m.Word(a, d(0xFFFFFFFFu));
-  m.s->reg[15] = kCode;
-  m.s->t_flag = thumb;
-  m.s->next_instr = 8;
-
-  Outcome o;
-  const ARMword engine = Emcor_EngineEnabled;
-  Emcor_EngineEnabled = way == Way::kEngine;
-  if (way == Way::kPlain) {
-    // The hook stops a run at the end of the counter's count, which goes
-    // on from run to run: every run starts with the whole of it.
-    ui_loop_hook_counter = 204800;
-    try {
-      m.Run();
-    } catch (const std::runtime_error &) {
-      o.stopped = true;
-    }
-  } else {
-    watched = m.s;
-    std::signal(SIGVTALRM, Watchdog);
-    StopAfter(20000);
-    m.s->end_condition = 0;
-    stop_simulator = 0;
-    m.s->reg[15] = Emcor_DoProg(m.s);
-    m.s->next_instr |= 4;
-    StopAfter(0);
-    watched = nullptr;
-    o.stopped = stop_simulator != 0;
-    stop_simulator = 0;
-  }
-  Emcor_EngineEnabled = engine;
-  o.regs.assign(m.s->reg, m.s->reg + 16);
-  o.cpsr = Emcor_GetCPSR(m.s);
-  // (The stack too, which the block transfers reach.)
-  for (ARMword a = kData - 0x40; a < kData + 0x840; a += 4)
-    o.memory.push_back(m.Word(a));
-  o.instrs = m.s->num_instrs;
-  o.s_cycles = m.s->num_s_cycles;
-  o.n_cycles = m.s->num_n_cycles;
-  o.i_cycles = m.s->num_i_cycles;
-  return o;
-}
-
-// As the quiet loop's tests compare, over this test's smaller record (the
-// current registers and the data only).
-void ExpectSame(const Outcome &a, const Outcome &b, const std::string &what) {
-  SCOPED_TRACE(what);
-  ASSERT_FALSE(b.stopped);
-  EXPECT_EQ(a.regs, b.regs);
-  EXPECT_EQ(a.cpsr, b.cpsr);
-  EXPECT_EQ(a.memory, b.memory);
-  EXPECT_EQ(a.instrs, b.instrs);
-  EXPECT_EQ(a.s_cycles, b.s_cycles);
-  EXPECT_EQ(a.n_cycles, b.n_cycles);
-  EXPECT_EQ(a.i_cycles, b.i_cycles);
+  StartRandom(m, seed, thumb, calls);
+  return RunWay(m, way);
 }
 
 } // namespace engine_random
