@@ -1075,9 +1075,11 @@ public:
   void JumpLookUp(const RunOp *ops, unsigned k, bool thumb, uint32_t op_size) {
     const RunOp &op = ops[k];
     // (RAX, the transfer's address, is kept where it is written back; such
-    // a jump has no cache, which takes RAX.)
+    // a jump has no cache, which takes RAX.  Nor has a jump through a table
+    // or MOV R15, a switch's, which goes somewhere else nearly every time.)
     const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
-    RunTranslator::JumpCache *const cache = keep ? nullptr : translator->NewJumpCache();
+    RunTranslator::JumpCache *const cache =
+        keep || op.arm || (op.absolute && op.offset != RO_IMM) ? nullptr : translator->NewJumpCache();
     const size_t hit = cache != nullptr ? CacheHit(cache) : 0;
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);

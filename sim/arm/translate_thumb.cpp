@@ -1008,10 +1008,14 @@ public:
   // before operation k where the operation's page is not made, or where a
   // stop is to be looked for (with one left, for the engine's own jump to
   // count).  R11 stays.
-  void ThumbTarget(const ThumbRunOp &op, unsigned k) { Target(op.pages, false, k); }
+  // A return (BX, BLX, POP with PC) keeps the last address it went to with
+  // its operation (see RunTranslator::JumpCache); a switch's jump (ADD R15,
+  // the jump through a table) goes somewhere else nearly every time.
+  void ThumbTarget(const ThumbRunOp &op, unsigned k) { Target(op.pages, false, k, Cached(op)); }
   // The same for ARM code (bits 1:0 of the address aside), on the ARM
   // engine's pages.
-  void ArmTarget(const ThumbRunOp &op, unsigned k) { Target(op.arm_pages, true, k); }
+  void ArmTarget(const ThumbRunOp &op, unsigned k) { Target(op.arm_pages, true, k, Cached(op)); }
+  static bool Cached(const ThumbRunOp &op) { return op.kind != ThumbRunOp::JUMP || op.op == 0 || op.op == 4; }
   // The same for the ARM code at the fixed address `to`: where its page is
   // made, its operation is a constant (pages stay put until every run goes
   // with them).
@@ -1024,8 +1028,8 @@ public:
     MovRI(R11, op.to);
     ArmTarget(op, k);
   }
-  void Target(void *const *pages, bool arm, unsigned k) {
-    RunTranslator::JumpCache *const cache = translator->NewJumpCache();
+  void Target(void *const *pages, bool arm, unsigned k, bool cached) {
+    RunTranslator::JumpCache *const cache = cached ? translator->NewJumpCache() : nullptr;
     const size_t hit = cache != nullptr ? CacheHit(cache) : 0;
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
