@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Host instructions per simulated instruction of the ARM forms, one kernel
-# at a time: 32 copies of a form in a loop of passes (or a whole inner
+# Host instructions per simulated instruction of the ARM and Thumb forms,
+# one kernel at a time: 32 copies of a form in a loop of passes (or a whole inner
 # loop), counted under callgrind less the same loop without the form, and
 # with TIME=1 the processor time of a longer run against qemu-arm (medians
 # of alternating runs; qemu-arm drops the results of the 32 copies that the
 # next copy overwrites, so only the `loop-` kernels compare).
 #   bash bench/sim/kernels.sh BUILD/bin/run [KERNEL...]
 # Each kernel is NAME: the form, `;` between instructions; a NAME starting
-# with `loop-` is a whole pass of its own (see below).
+# with `loop-` is a whole pass of its own (see below), one starting with
+# `t-` a Thumb form (or, `t-loop-`, a Thumb pass), measured against the
+# empty Thumb loop.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../bench-lib.sh"
@@ -48,9 +50,34 @@ declare -A form=(
 )
 # Simulated instructions of a pass of each loop (its setup included).
 declare -A loop_instrs=([loop-matmul]=83 [loop-hash]=113 [loop-sha]=161)
+# Thumb forms, from r1 = 0x12345, r2 = 0x7FF1, r3 = 4, r4 = 7, r5 at the
+# data, r6 and SP past memory to store into; r7 counts the passes.  `f` is a
+# function that returns at once.
+declare -A tform=(
+  [t-adds]="adds r0, r0, r1"
+  [t-adcs]="adcs r0, r1"
+  [t-sbcs]="sbcs r0, r1"
+  [t-muls]="muls r0, r2"
+  [t-lsls-reg]="lsls r0, r3"
+  [t-rors-reg]="rors r0, r4"
+  [t-ldr-lit]="ldr r0, =0x12345678"
+  [t-push-pop]="push {r2}; pop {r0}"
+  [t-cmp-bne]="cmp r0, r1; bne 1f; 1:"
+  [t-lsrs-bcs]="lsrs r0, r1, #1; bcs 1f; 1:"
+  [t-bl]="bl f"
+  # 16 rounds of a matrix product's inner loop, and of a hash of bytes with
+  # a multiply.
+  [t-loop-matmul]="movs r3, #16; ldr r1, =data; ldr r2, =data + 64; 3: ldr r4, [r1]; adds r1, #4; ldr r0, [r2]; adds r2, #4; muls r4, r0; adds r6, r6, r4; subs r3, #1; bne 3b"
+  [t-loop-hash]="movs r3, #16; ldr r1, =data; 3: ldrb r4, [r1]; adds r1, #1; eors r6, r4; muls r6, r2; subs r3, #1; bne 3b"
+)
+loop_instrs+=([t-loop-matmul]=131 [t-loop-hash]=98)
 
 program() { # NAME COPIES PASSES: the kernel's ELF, made in $tmp
   local name=$1 copies=$2 n=$3 body
+  if [[ $name == t-* ]]; then
+    thumb_program "$@"
+    return
+  fi
   body=$(printf '%s\n' "${form[$name]}" | tr ';' '\n')
   {
     cat <<EOF
@@ -105,6 +132,69 @@ EOF
   ld.lld -e _start --build-id=none "$tmp/$name-$copies.o" -o "$tmp/$name-$copies.elf" 2> /dev/null
   echo "$tmp/$name-$copies.elf"
 }
+thumb_program() { # NAME COPIES PASSES, in Thumb state
+  local name=$1 copies=$2 n=$3 body
+  body=$(printf '%s\n' "${tform[$name]}" | tr ';' '\n')
+  {
+    cat <<EOF
+        .syntax unified
+        .arch armv4t
+        .text
+        .global _start
+        .arm
+_start:
+        adr r0, 1f + 1
+        bx r0
+        .thumb
+        .thumb_func
+1:
+        ldr r1, =0x12345
+        ldr r2, =0x7FF1
+        movs r3, #4
+        movs r4, #7
+        ldr r5, =data
+        ldr r6, =store + 64
+        mov sp, r6
+        ldr r7, =$n
+2:
+EOF
+    if [ "$copies" -gt 0 ]; then
+      if [[ $name == t-loop-* ]]; then
+        printf '%s\n' "$body"
+      else
+        echo "        .rept $copies"
+        printf '%s\n' "$body"
+        echo "        .endr"
+      fi
+    fi
+    cat <<EOF
+        subs r7, #1
+        beq 4f
+        b 2b
+        .ltorg
+        .thumb_func
+f:
+        bx lr
+4:
+        movs r0, #0x18
+        ldr r1, =0x20026
+        svc 0xab
+        .ltorg
+        .data
+        .balign 4
+data:
+        .rept 64
+        .word 0x80FF7F01, 0xFEDCBA98
+        .endr
+        .balign 4096
+store:
+        .space 64
+EOF
+  } > "$tmp/$name-$copies.s"
+  llvm-mc -triple=armv4t-none-eabi -filetype=obj "$tmp/$name-$copies.s" -o "$tmp/$name-$copies.o"
+  ld.lld -e _start --build-id=none "$tmp/$name-$copies.o" -o "$tmp/$name-$copies.elf" 2> /dev/null
+  echo "$tmp/$name-$copies.elf"
+}
 ir() { # ELF: callgrind's count of host instructions of a run
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$run" "$1" 2>&1 >/dev/null |
     awk '/Collected/ { print $NF }'
@@ -118,14 +208,24 @@ names=("$@")
 [ ${#names[@]} -eq 0 ] && names=(add mul muls mla umull smull umlal smlals mulne ldrh ldrh-reg ldrsh ldrsb strh
   ldrh-post ldrbne ror-reg lsl-reg movs-lsr-reg ldmne stmne loop-matmul loop-hash loop-sha)
 base=$(ir "$(program add 0 "$passes")")
+tbase=
 for name in "${names[@]}"; do
   k=$(ir "$(program "$name" 32 "$passes")")
-  if [[ $name == loop-* ]]; then
+  if [[ $name == t-* ]]; then
+    [ -n "$tbase" ] || tbase=$(ir "$(program t-adds 0 "$passes")")
+    b=$tbase
+    text=${tform[$name]}
+  else
+    b=$base
+    text=${form[$name]}
+  fi
+  if [[ $name == loop-* || $name == t-loop-* ]]; then
     instrs=$((passes * ${loop_instrs[$name]}))
   else
-    instrs=$((passes * 32 * $(printf '%s\n' "${form[$name]}" | tr ';' '\n' | wc -l)))
+    # (A label is no instruction.)
+    instrs=$((passes * 32 * $(printf '%s\n' "$text" | tr ';' '\n' | grep -cv '^ *[0-9]*: *$')))
   fi
-  line=$(awk -v n="$name" -v k="$k" -v b="$base" -v i="$instrs" 'BEGIN { printf "%-14s %6.1f host instructions per instruction", n, (k - b) / i }')
+  line=$(awk -v n="$name" -v k="$k" -v b="$b" -v i="$instrs" 'BEGIN { printf "%-14s %6.1f host instructions per instruction", n, (k - b) / i }')
   if [ "${TIME:-0}" = 1 ]; then
     elf=$(program "$name" 32 "$time_passes")
     : > "$tmp/r"

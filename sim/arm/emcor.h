@@ -111,6 +111,11 @@ struct Emcor_State {
   // of its page less the page's own address, so that the host address of
   // byte `a` is read_pages[a >> 16] + a (see Emcor_ReadPtr).
   uintptr_t *read_pages;
+  // Where the host can reserve it, the whole 32-bit space as one host
+  // mapping (null otherwise): byte `a` is at flat_memory + a, every page
+  // made is its part of the mapping, and the parts never stored into read
+  // as zero.  read_pages then holds flat_memory for every page.
+  unsigned char *flat_memory;
   ARMword mem_size;
   Emcor_OSBlock *os_block;
   char *command_text;
@@ -219,6 +224,10 @@ extern EMCOR_LOCAL size_t Emcor_TranslateRoom;
 // zeros there) would otherwise decode the whole address space.
 extern EMCOR_LOCAL size_t Emcor_EngineBudget;
 size_t Emcor_EngineDecodedBytes(const Emcor_State *s);
+
+// Whether a state's memory is made one flat host mapping where the host
+// can reserve it (see Emcor_State::flat_memory), at Emcor_MemoryInit.
+extern EMCOR_LOCAL ARMword Emcor_FlatMemoryEnabled;
 
 // Memory never written reads as zero from one shared page, so that a
 // program reading or running over the empty address space costs no host

@@ -1627,8 +1627,9 @@ struct Pipeline {
 // How the quiet loop hands back to the full one: at the start of a pass
 // (the full loop advances the pipeline), with the advanced instruction
 // still to execute, or after an instruction, at the end-of-instruction
-// step.
-enum QuietExit { QUIET_ADVANCE, QUIET_EXECUTE, QUIET_DONE };
+// step.  Between the engines only: on in the other state's engine, at R15
+// (the refill counted).
+enum QuietExit { QUIET_ADVANCE, QUIET_EXECUTE, QUIET_DONE, QUIET_CROSS };
 
 // Condition 1111 (ARMv5 and later): whether the word goes on to the
 // dispatch; the other cases are done here.
@@ -1767,7 +1768,11 @@ enum : uint16_t {
   // to 13), which is the next operation; both run here, the condition
   // taken from the operands.  A store into the branch drops this too.
   K_CMPB = K_LSH + 128,
-  K_ENGINE_KINDS = K_CMPB + 3 * 14,
+  // BLX of a register other than R15 (ARMv5 and later), conditions as
+  // K_SDP; BLX of an immediate, the Thumb address in imm.
+  K_BLX = K_CMPB + 3 * 14,
+  K_BLXI,
+  K_ENGINE_KINDS,
   // Not a kind but the code of the first operation of a run made into host
   // code (`run`, over `run_len` operations); the operation keeps its kind.
   K_RUN = K_ENGINE_KINDS,
@@ -1832,6 +1837,12 @@ enum : uint16_t {
   // ADD R15, Ro (Ri in rd, Rx in rn, Rt in rm, Ro in shift, the ADD's
   // address plus 4 in imm).
   TK_HTABLE = TK_SHIFTR + 4,
+  // Into ARM code: BX PC (the ARM address in imm); BLX of a register
+  // other than R15 (ARMv5 and later, in rm); the BLX pair, a BL prefix and
+  // a BLX suffix (the ARM address in imm).
+  TK_BXPC,
+  TK_BLXR,
+  TK_BLX,
   // STMIA and LDMIA Rb! of a list that is not empty (Rb in rn, the
   // registers in `regs` and their count in shift, the ARM word in imm for
   // the long way).
@@ -2195,11 +2206,13 @@ struct Emcor_Engine {
   // decode that may start runs of their own.
   emcor::RunTranslator *translator;
   bool translator_tried;
+  // The state's flat mapping of memory, for the translator.
+  const unsigned char *flat;
   unsigned targets_pending;
-  EngineOp *targets[16];
+  EngineOp *targets[64];
   // The same for the Thumb operations.
   unsigned thumb_targets_pending;
-  EngineOp *thumb_targets[16];
+  EngineOp *thumb_targets[64];
   // The ARM runs that hold copies of operations from beyond their own
   // words (after a branch they go through), by the 4 KB of code copied
   // from: a store there drops them (made on first use).
@@ -2208,6 +2221,16 @@ struct Emcor_Engine {
     emcor::RunCode code;
   };
   std::unordered_map<ARMword, std::vector<Copy>> *copies;
+  // An engine went on in the other one at a jump's target (not where a
+  // run left in the other state), which is then a branch target.
+  bool cross_target;
+  // What a run answers where it jumps into ARM or Thumb code at an
+  // operation without a run of its own (in `target`): the code of the
+  // engine of that state makes it a branch target and goes on there.
+  EngineOp arm_note, thumb_note;
+  // The same for the Thumb runs, by the 4 KB of code whose halfwords the
+  // operations copied rest on (see Emcor_CodeWrite).
+  std::unordered_map<ARMword, std::vector<Copy>> *thumb_copies;
 };
 
 ARMword Emcor_EngineEnabled = 1;
@@ -2380,7 +2403,11 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   op->raw = w;
   const unsigned cond = w >> 28, b = (w >> 20) & 0xFF;
   const bool al = cond == 0xE;
-  if (cond == 0xF) {
+  if (cond == 0xF && ((w >> 25) & 7) == 5 && s->has_v5) {
+    // BLX of an immediate: into Thumb code at the halfword it names.
+    EngineSetKind(op, K_BLXI);
+    op->imm = op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(w << 8) >> 6) + ((w >> 24) & 1) * 2;
+  } else if (cond == 0xF) {
     EngineSetKind(op, K_COND_NEVER);
   } else if (b >= 0xA0 && b < 0xC0) {
     const unsigned kind = b >= 0xB0 ? (al ? unsigned{K_BL} : unsigned{K_BLC}) : al ? unsigned{K_B} : K_BCOND + cond;
@@ -2421,8 +2448,13 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
     op->rm = static_cast<uint8_t>(w & 0xF);
     op->shift = static_cast<uint8_t>((w >> 7) & 0x1F);
     op->imm = w & 0xFFF;
-  } else if (al && (w & 0x0FFFFFF0) == 0x012FFF10 && (w & 0xF) != 15) {
-    EngineSetKind(op, K_BX);
+  } else if (((w & 0x0FFFFFF0) == 0x012FFF10 || ((w & 0x0FFFFFF0) == 0x012FFF30 && s->has_v5)) &&
+             (w & 0xF) != 15) {
+    // BX and BLX, under a condition as the `then` of a K_CFDP.
+    const unsigned kind = (w & 0x20) ? K_BLX : K_BX;
+    EngineSetKind(op, al ? kind : K_CFDP + cond);
+    op->then = static_cast<uint16_t>(kind);
+    op->then_code = engine_code[kind];
     op->rm = static_cast<uint8_t>(w & 0xF);
   } else if (PlainDP(w) || (b < 0x20 && (w & 0xFFF) == 15 && PlainDP(w & ~0xFu))) {
     EngineSetKind(op, (al ? K_DP : K_DPC) + b);
@@ -2456,6 +2488,12 @@ __attribute__((noinline)) void EngineDecode(Emcor_State *s, EngineOp *op) {
   } else {
     EngineSetKind(op, (al ? K_GEN : K_GENC) + b);
   }
+}
+
+// The target of a B or BL, which a run the branch starts holds where the
+// target was.
+EngineOp *EngineBranchTarget(Emcor_Engine *e, const EngineOp *op) {
+  return EngineLookup(e, op->pc + 8 + static_cast<ARMword>(static_cast<int32_t>(op->raw << 8) >> 6));
 }
 
 // The run operation of an engine operation, where a run can hold it: data
@@ -2502,6 +2540,8 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
       r.kind = emcor::RunOp::JUMP;
       r.arm = (w & 0x0FFFFFF0) == 0x01A0F000;
       r.pages = reinterpret_cast<void *const *>(e->pages);
+      r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+      r.note = &e->thumb_note;
       return emcor::RunTranslator::Accepts(r) ? 1 : 0;
     }
     // (By 0 the right shifts mean by 32, the rotation RRX.)
@@ -2525,6 +2565,8 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
         return 0;
       r.kind = emcor::RunOp::JUMP;
       r.pages = reinterpret_cast<void *const *>(e->pages);
+      r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+      r.note = &e->thumb_note;
       return emcor::RunTranslator::Accepts(r) ? 1 : 0;
     }
     // (The engine makes the rest of the transfers itself.)
@@ -2533,7 +2575,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.kind = emcor::RunOp::TRANSFER;
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
-  if (cond == 14 && kind >= K_CMPB && kind < K_ENGINE_KINDS) {
+  if (cond == 14 && kind >= K_CMPB && kind < K_BLX) {
     const unsigned f = (kind - K_CMPB) / 14;
     r.kind = emcor::RunOp::BRANCH;
     r.compare = static_cast<uint8_t>(f == 0 ? emcor::RC_CMP_IMM : f == 1 ? emcor::RC_CMP_REG : emcor::RC_SUBS_IMM);
@@ -2547,6 +2589,8 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.kind = kind >= K_LDMPC ? emcor::RunOp::JUMP : emcor::RunOp::BLOCK;
     r.cond = static_cast<uint8_t>(cond);
     r.pages = reinterpret_cast<void *const *>(e->pages);
+    r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+    r.note = &e->thumb_note;
     r.pre = b & 0x10;
     r.up = b & 0x08;
     r.writeback = b & 0x02;
@@ -2555,17 +2599,34 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.count = op->shift;
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
-  if (cond == 14 && (kind == K_BX || (kind >= K_LDPC && kind < K_LDPC + 64))) {
+  if (kind == K_BX || kind == K_BLX || kind == K_BLXI) {
+    // (BLX writes R14 with the address after it, as `imm`.)
+    r.kind = emcor::RunOp::JUMP;
+    r.cond = static_cast<uint8_t>(cond);
+    r.pages = reinterpret_cast<void *const *>(e->pages);
+    r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+    r.note = &e->thumb_note;
+    if (kind != K_BX) {
+      r.link = true;
+      r.imm = op->pc + 4;
+    }
+    if (kind == K_BLXI) {
+      r.fixed = true;
+      r.to = op->imm | 1;
+    }
+    return emcor::RunTranslator::Accepts(r) ? 1 : 0;
+  }
+  if (cond == 14 && kind >= K_LDPC && kind < K_LDPC + 64) {
     r.kind = emcor::RunOp::JUMP;
     r.pages = reinterpret_cast<void *const *>(e->pages);
-    if (kind != K_BX) {
-      const unsigned b = kind - K_LDPC;
-      r.load = true;
-      r.pre = b & 0x10;
-      r.up = b & 0x08;
-      r.writeback = b & 0x02;
-      r.offset = (b & 0x20) ? emcor::RO_SHIFTED : emcor::RO_IMM;
-    }
+    r.thumb_pages = reinterpret_cast<void *const *>(e->thumb_pages);
+    r.note = &e->thumb_note;
+    const unsigned b = kind - K_LDPC;
+    r.load = true;
+    r.pre = b & 0x10;
+    r.up = b & 0x08;
+    r.writeback = b & 0x02;
+    r.offset = (b & 0x20) ? emcor::RO_SHIFTED : emcor::RO_IMM;
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
   if (cond == 14 && ((kind >= K_BCOND && kind < K_BCOND + 14) || kind == K_B || kind == K_BL || kind == K_BLC)) {
@@ -2573,7 +2634,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     r.cond = static_cast<uint8_t>(kind == K_B || kind == K_BL ? 14 : kind == K_BLC ? op->raw >> 28 : kind - K_BCOND);
     r.link = kind == K_BL || kind == K_BLC;
     r.imm = op->pc + 4;
-    r.target = op->target;
+    r.target = op->run_len != 0 ? EngineBranchTarget(e, op) : op->target;
     r.branch = const_cast<EngineOp *>(op);
     return emcor::RunTranslator::Accepts(r) ? 1 : 0;
   }
@@ -2634,6 +2695,9 @@ EngineOp *EngineRunOver(EngineOp *page, unsigned i) {
 void EngineDropRun(EngineOp *head) {
   head->run_len = 0;
   head->code = engine_code[head->kind];
+  // (A branch that started the run has its target back when decoded again.)
+  if (head->kind == K_B || head->kind == K_BL)
+    EngineSetKind(head, K_DECODE);
 }
 
 // The engines' translator, made on first use: null where the host cannot
@@ -2645,6 +2709,8 @@ emcor::RunTranslator *EngineTranslator(Emcor_Engine *e) {
     e->translator_tried = true;
     e->translator = emcor::RunTranslator::Make(offsetof(EngineOp, run_len), offsetof(EngineOp, run), sizeof(EngineOp),
                                                Emcor_TranslateRoom);
+    if (e->translator != nullptr)
+      e->translator->SetFlat(e->flat);
   }
   return e->translator;
 }
@@ -2674,10 +2740,10 @@ constexpr unsigned kMinRun = 1;
 // and a store into the others drops it too.
 constexpr unsigned kMaxCopies = 3;
 // Whether an operation of the kind may start a run: a condition's code
-// and a branch's target are where the run's code would be.
+// and a conditional branch's target are where the run's code would be.
+// (B and BL may: see EngineBranchTarget.)
 bool EngineMayHead(unsigned kind) {
-  return !(kind >= K_CFDP && kind < K_CFDP + 14) && !(kind >= K_BCOND && kind < K_BCOND + 14) && kind != K_B &&
-         kind != K_BL && kind != K_BLC;
+  return !(kind >= K_CFDP && kind < K_CFDP + 14) && !(kind >= K_BCOND && kind < K_BCOND + 14) && kind != K_BLC;
 }
 void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
@@ -2696,10 +2762,10 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   };
   Stretch stretches[kMaxCopies + 1] = {{head->pc, head->pc}};
   unsigned n = 0, i = first, nstretches = 1;
-  uint32_t regs = 0;
   // Whether the run stops short of an operation it could hold, for the
-  // registers or the operations it holds; the last branch it goes on
-  // through (ops[inlined_at]).
+  // operations it holds; the last branch it goes on through
+  // (ops[inlined_at]).  (A run holds any number of registers: those its
+  // host registers cannot hold stay in the state.)
   bool cut = false;
   unsigned inlined_at = 0;
   auto target = [&](unsigned at) { return ((targets[at >> 6] >> (at & 63)) & 1) != 0; };
@@ -2712,20 +2778,22 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   while (i < MEM_PAGE_WORDS && n < RunTranslator::kMaxOps) {
     EngineOp *const op = &page[i];
     const bool own = nstretches == 1;
-    if (own && i != first && target(i))
+    // (A branch target that cannot start a run of its own, a branch or an
+    // operation under a condition, is held by the run that comes to it;
+    // one not decoded yet makes its own run when the engine decodes it.)
+    if (own && i != first && target(i) && (op->kind == K_DECODE || EngineMayHead(op->kind)))
       break;
-    if (op->kind == K_DECODE)
+    if (op->kind == K_DECODE) {
       EngineDecode(s, op);
+      // (A branch target a copy decodes makes its run as the engine's
+      // decode would have.)
+      if (!own && ((EngineTargets(page)[i >> 6] >> (i & 63)) & 1) && e->targets_pending < std::size(e->targets))
+        e->targets[e->targets_pending++] = op;
+    }
     const unsigned size = EngineRunOp(e, op, ops[n]);
     // (A comparison's branch that something else lands on runs alone.)
     if (size == 0 || (own && size == 2 && target(i + 1)))
       break;
-    const uint32_t more = regs | RunTranslator::Registers(ops[n]);
-    if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters)) {
-      cut = true;
-      break;
-    }
-    regs = more;
     resume[n++] = op;
     i += size;
     stretches[nstretches - 1].to = op->pc + 4 * size;
@@ -2742,12 +2810,6 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
         e->pages[to->pc >> 16] == nullptr || !Emcor_PageWritten(s, to->pc))
       break;
     last.inlined = true;
-    const uint32_t with_link = regs | RunTranslator::Registers(last);
-    if (__builtin_popcount(with_link) > static_cast<int>(RunTranslator::kMaxRegisters)) {
-      last.inlined = false;
-      break;
-    }
-    regs = with_link;
     inlined_at = n - 1;
     // (The target's own run is made as for a branch target decoded
     // before: the copy decodes it here, where the engine would have.)
@@ -2799,18 +2861,16 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   }
 }
 
-// After a decode at `op` in an ARM run: the runs it may start, and those of
-// the branch targets noted since (a target inside a run ends that run
-// before it).
-__attribute__((noinline)) void EngineMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
-  if (s->big_endian || !Emcor_TranslateEnabled)
-    return;
-  EngineMakeRun(s, e, op);
+// The runs of the branch targets noted (a target inside a run ends that
+// run before it).
+void EngineMakePending(Emcor_State *s, Emcor_Engine *e) {
   while (e->targets_pending != 0) {
     EngineOp *const t = e->targets[--e->targets_pending];
     if (t->kind == K_DECODE)
       continue;
     EngineOp *const page = e->pages[t->pc >> 16];
+    if (!EngineMayHead(t->kind))
+      continue;
     if (EngineOp *const head = EngineRunOver(page, (t->pc >> 2) & (MEM_PAGE_WORDS - 1))) {
       if (head == t)
         continue;
@@ -2819,6 +2879,21 @@ __attribute__((noinline)) void EngineMakeRuns(Emcor_State *s, Emcor_Engine *e, E
     }
     EngineMakeRun(s, e, t);
   }
+}
+// After a decode at `op` in an ARM run: the runs it may start, and those of
+// the branch targets noted since.
+__attribute__((noinline)) void EngineMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
+  if (s->big_endian || !Emcor_TranslateEnabled)
+    return;
+  EngineMakeRun(s, e, op);
+  EngineMakePending(s, e);
+}
+// A jump from the other state lands on `t`: a target as a branch's, which
+// may start a run of its own the next jump goes on into.
+__attribute__((noinline)) void EngineCrossTarget(Emcor_State *s, Emcor_Engine *e, EngineOp *t) {
+  EngineNoteTarget(e, t);
+  if (!s->big_endian && Emcor_TranslateEnabled)
+    EngineMakePending(s, e);
 }
 
 // The engine runs threaded: each operation ends by jumping straight to
@@ -2936,6 +3011,9 @@ struct EngineCounts {
   case STEP_REFILL:                                                                                            \
     op = LOOKUP(e, s->reg[15]);                                                                                \
     ENGINE_NEXT;                                                                                               \
+  case STEP_CROSS:                                                                                             \
+    e->cross_target = true;                                                                                    \
+    goto cross;                                                                                                \
   case STEP_OUT:                                                                                               \
     goto out;                                                                                                  \
   }                                                                                                            \
@@ -2978,9 +3056,10 @@ struct EngineCounts {
       ENGINE_NEXT;                                                                                             \
     }                                                                                                          \
     goto unreachable;
-// A word load into R15 is a taken branch into ARM code after a load's
-// non-sequential and internal cycles; into Thumb code it goes the long way,
-// which makes it again from the start.
+// A word load into R15 is a taken branch after a load's non-sequential and
+// internal cycles, on in the Thumb engine into Thumb code; on a big-endian
+// target, into Thumb code it goes the long way, which makes it again from
+// the start.
 #define ENGINE_LDPC(hh)                                                                                        \
   L_LDPC_##hh:                                                                                                 \
     if constexpr (((0x##hh) & 0x12) != 0x02 && ((0x##hh) & 0x05) == 0x01) {                                  \
@@ -2988,12 +3067,16 @@ struct EngineCounts {
       ARMword v = *Emcor_WordPtr(s, address, 0);                                                               \
       if (address & 3)                                                                                         \
         v = Emcor_Align(s, address, v);                                                                        \
-      if (v & 1)                                                                                               \
+      if ((v & 1) && __builtin_expect(lane != 0, 0))                                                           \
         goto *code[K_GEN + (0x##hh)];                                                                          \
       if constexpr (!((0x##hh) & 0x10) || ((0x##hh) & 0x02))                                                   \
         s->reg[op->rn] = after;                                                                                \
       s->num_n_cycles++;                                                                                       \
       s->num_i_cycles++;                                                                                       \
+      if (v & 1) {                                                                                             \
+        cross_to = v & ~1u;                                                                                    \
+        goto to_thumb;                                                                                         \
+      }                                                                                                        \
       to = EngineLookup(e, v & ~3u);                                                                           \
       goto branch_to;                                                                                          \
     }                                                                                                          \
@@ -3003,8 +3086,8 @@ struct EngineCounts {
 // The kinds from K_SDP on.  A shift by a register and a multiply take a
 // sequential cycle and their internal ones; a block load the cycles of a
 // load, a block store those of a store, and the sequential cycles of the
-// words after the first; a load into R15 is a taken branch into ARM code
-// after those, and into Thumb code goes the long way.
+// words after the first; a load into R15 is a taken branch after those
+// (into Thumb code, on in the Thumb engine but on a big-endian target).
 #define ENGINE_INTERNAL_AS(L, F, hh, made)                                                                     \
   L##hh:                                                                                                       \
     if constexpr (made) {                                                                                      \
@@ -3038,9 +3121,14 @@ struct EngineCounts {
 #define ENGINE_LDMPC(hh)                                                                                       \
   L_LDMPC_##hh:                                                                                                \
     if constexpr (((0x##hh) & 0x05) == 0x01) {                                                                 \
-      if (EngineBlockPC<(0x##hh)>(s, op) & 1)                                                                  \
+      if (__builtin_expect(lane != 0, 0) && (EngineBlockPC<(0x##hh)>(s, op) & 1))                              \
         goto *code[K_GEN + 0x80 + (0x##hh)];                                                                   \
-      to = EngineLookup(e, EngineBlock<(0x##hh), true>(s, op) & ~3u);                                          \
+      const ARMword v = EngineBlock<(0x##hh), true>(s, op);                                                    \
+      if (v & 1) {                                                                                             \
+        cross_to = v & ~1u;                                                                                    \
+        goto to_thumb;                                                                                         \
+      }                                                                                                        \
+      to = EngineLookup(e, v & ~3u);                                                                           \
       goto branch_to;                                                                                          \
     }                                                                                                          \
     goto unreachable;
@@ -3075,6 +3163,9 @@ struct EngineCounts {
 
 constexpr bool PlainDPCode(unsigned b) { return b < 0x40 && b != 0x30 && b != 0x32 && b != 0x34 && b != 0x36; }
 
+// The Thumb engine's flags' record made into the flag words (see below).
+inline __attribute__((always_inline)) void EngineFlagsOut(Emcor_State *s);
+
 // The start of an engine's run: its tables made on first use.
 Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
   if (s->engine == nullptr)
@@ -3098,10 +3189,13 @@ Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
       e->translator->Reset();
     if (e->copies != nullptr)
       e->copies->clear();
+    if (e->thumb_copies != nullptr)
+      e->thumb_copies->clear();
   }
   e->running = true;
   e->thumb = thumb;
   e->window_hit = false;
+  e->flat = s->flat_memory;
   return e;
 }
 
@@ -3142,11 +3236,27 @@ EMCOR_HOT bool EngineBranch(Emcor_State *s, unsigned &stop_test, const EngineOp 
   return true;
 }
 
+// A jump into the other state (Thumb with `thumb`) at `target`, as
+// EngineBranch counts a taken branch: false, with the refill there pending
+// in that state, where the run ends for a stop.
+EMCOR_HOT bool EngineCross(Emcor_State *s, unsigned &stop_test, ARMword target, bool thumb, uint64_t &taken) {
+  s->t_flag = thumb;
+  if (__builtin_expect(--stop_test == 0, 0)) {
+    stop_test = kStopTests;
+    if (EngineStops(s, target))
+      return false;
+  }
+  taken++;
+  s->reg[15] = target;
+  return true;
+}
+
 // The end of a pass and the start of the next, as the quiet loop makes
 // them for one instruction set: the stop test, then what the next fetch
 // costs.  The run goes on at the next operation, or at R15 after a refill,
-// or ends (`how`).
-enum EngineStep { STEP_ON, STEP_REFILL, STEP_OUT };
+// in the other state's engine after a refill into that state where it can
+// run there, or ends (`how`).
+enum EngineStep { STEP_ON, STEP_REFILL, STEP_CROSS, STEP_OUT };
 template <bool Thumb>
 EMCOR_HOT EngineStep EngineNextPass(Emcor_State *s, const Emcor_Engine *e, uint64_t &s_cycles, QuietExit &how) {
   if (__builtin_expect(((s->emulate ^ EMU_RUN) | stop_simulator | e->window_hit) != 0, 0)) {
@@ -3168,14 +3278,20 @@ EMCOR_HOT EngineStep EngineNextPass(Emcor_State *s, const Emcor_Engine *e, uint6
     s->next_instr = 0;
     return STEP_ON;
   }
-  if (Thumb ? s->t_flag != 0 : !s->t_flag && (s->reg[15] & 3) == 0) {
+  const bool same = Thumb ? s->t_flag != 0 : !s->t_flag && (s->reg[15] & 3) == 0;
+  // (Thumb code runs in the engines on little-endian targets only.)
+  if (same || (Thumb ? !s->t_flag && (s->reg[15] & 3) == 0 : s->t_flag && kLittleHost && !s->big_endian)) {
     if (ni != 8) {
       s->num_n_cycles++;
       s_cycles += 2;
     }
     s->aborted = 0;
     s->next_instr = 0;
-    return STEP_REFILL;
+    // A stop has just been looked for: the count starts afresh (a run
+    // that left at a jump with one left, the jump made here, would leave
+    // again at every later branch it takes).
+    s->stop_test = kStopTests;
+    return same ? STEP_REFILL : STEP_CROSS;
   }
   how = QUIET_ADVANCE;
   return STEP_OUT;
@@ -3204,9 +3320,11 @@ template <bool Thumb> void EngineHandBack(Emcor_State *s, Emcor_Engine *e, const
   }
 }
 
-// From a refill at `pc` (R15 and the refill state already set) until an
-// exit; the pipeline words are rebuilt for the loop that goes on.
-ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+// From a refill at `start` (R15 and the refill state already set) until
+// an exit; the pipeline words are rebuilt for the loop that goes on, but
+// where the run goes on in the Thumb engine (QUIET_CROSS, at R15).
+// `crossed`: the run comes from the other engine, whose stop test goes on.
+ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start, bool crossed) {
   static const void *const kEngineCode[] = {
       X256H(ENGINE_AT_GEN) X256H(ENGINE_AT_GENC) X64H(ENGINE_AT_DP, 0, 1, 2, 3)
       X64H(ENGINE_AT_DPC, 0, 1, 2, 3) ENGINE_AT(B) ENGINE_AT(BC) ENGINE_AT(BL) ENGINE_AT(BLC)
@@ -3220,7 +3338,7 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
       ENGINE_AT(BX) XH16(ENGINE_AT_FLSS, 6) XH16(ENGINE_AT_FLSS, 7) X64H(ENGINE_AT_LDPC, 4, 5, 6, 7)
       ENGINE_MORE(ENGINE_AT_SDP, ENGINE_AT_MUL, ENGINE_AT_LDM, ENGINE_AT_LDMPC)
       X64H(ENGINE_AT_LSH, 0, 1, 2, 3) X64H(ENGINE_AT_LSH, 4, 5, 6, 7)
-      ENGINE_AT_CMPBS(0) ENGINE_AT_CMPBS(1) ENGINE_AT_CMPBS(2) ENGINE_AT(RUN)};
+      ENGINE_AT_CMPBS(0) ENGINE_AT_CMPBS(1) ENGINE_AT_CMPBS(2) ENGINE_AT(BLX) ENGINE_AT(BLXI) ENGINE_AT(RUN)};
   static_assert(sizeof(kEngineCode) / sizeof(kEngineCode[0]) == K_RUN + 1);
   // The table's address stays in a register rather than being made again
   // at every jump.
@@ -3228,13 +3346,18 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start) 
   __asm__("" : "+r"(code));
   engine_code = kEngineCode;
   Emcor_Engine *const e = EngineStart(s, false);
+  e->arm_note.code = &&L_ARM_NOTE;
   EngineOp *op = EngineLookup(e, start);
-  EngineOp *to; // of a taken branch
+  if (crossed && e->cross_target && op->run_len == 0 && op->kind != K_DECODE)
+    EngineCrossTarget(s, e, op);
+  EngineOp *to;     // of a taken branch
+  ARMword cross_to; // of a jump into Thumb code
   QuietExit how;
   ENGINE_COUNTS;
   const unsigned lane = s->big_endian ? 3 : 0;
   // (The runs in host code count the same branches down.)
-  s->stop_test = kStopTests;
+  if (!crossed)
+    s->stop_test = kStopTests;
   unsigned &stop_test = s->stop_test;
   ENGINE_NEXT;
   X256H(ENGINE_GEN)
@@ -3308,14 +3431,47 @@ L_BC:
 #undef ENGINE_CMPBS
 #undef ENGINE_CMPB
 L_BX: {
-  // Into ARM code this is a taken branch, as the quiet loop counts it (its
-  // refill after R15 is written); into Thumb code it goes the long way.
+  // A taken branch, as the quiet loop counts it (its refill after R15 is
+  // written), on in the Thumb engine into Thumb code (the long way on a
+  // big-endian target).
   const ARMword v = s->reg[op->rm];
-  if (v & 1)
-    goto *code[K_GEN + 0x12];
+  if (v & 1) {
+    if (__builtin_expect(lane != 0, 0))
+      goto *code[K_GEN + 0x12];
+    cross_to = v & ~1u;
+    goto to_thumb;
+  }
   to = EngineLookup(e, v & ~3u);
   goto branch_to;
 }
+L_BLX: {
+  // The same, R14 the address after it (the target read first).
+  const ARMword v = s->reg[op->rm];
+  if ((v & 1) && __builtin_expect(lane != 0, 0))
+    goto *code[K_GEN + 0x12];
+  s->reg[14] = op->pc + 4;
+  if (v & 1) {
+    cross_to = v & ~1u;
+    goto to_thumb;
+  }
+  to = EngineLookup(e, v & ~3u);
+  goto branch_to;
+}
+L_BLXI:
+  if (__builtin_expect(lane != 0, 0))
+    goto *code[K_COND_NEVER];
+  s->reg[14] = op->pc + 4;
+  cross_to = op->imm;
+  // on into the jump
+to_thumb:
+  // Into Thumb code at `cross_to`: a taken branch, then on in the Thumb
+  // engine.
+  if (!EngineCross(s, stop_test, cross_to, true, taken)) {
+    instrs++;
+    goto done;
+  }
+  e->cross_target = true;
+  goto cross;
   // on into the operation
 L_B:
   ENGINE_TAKEN
@@ -3334,17 +3490,51 @@ L_DECODE:
   ENGINE_NEXT;
 L_RUN: {
   // The whole run, or the part of it before an operation that must go the
-  // long way, which is then the next; the run's own first operation goes
-  // on under its kind.  (Its code has the byte lane of a little-endian
-  // target.)
+  // long way, which is then the next; a run's own first operation (this
+  // one's, or that of one it went on into), answered with bit 2 set, goes
+  // on under its kind; the operation where a run went on into Thumb code
+  // and left there is answered with bit 1 set.  (Its code has the byte lane
+  // of a little-endian target.)
   if (__builtin_expect(lane != 0, 0))
     goto *code[op->kind];
-  EngineOp *const next = static_cast<EngineOp *>(op->run(s));
-  if (__builtin_expect(next == op, 0))
-    goto *code[op->kind];
-  op = next;
+  auto at = reinterpret_cast<uintptr_t>(emcor::RunEnter(s, op->run));
+  if (__builtin_expect((at & 6) != 0, 0)) {
+    if ((at & 2) == 0) {
+      op = reinterpret_cast<EngineOp *>(at & ~uintptr_t{4});
+      // (A branch's target is where the run's code is.)
+      if (op->kind == K_B || op->kind == K_BL) {
+        if (op->kind == K_BL)
+          s->reg[14] = op->pc + 4;
+        to = EngineBranchTarget(e, op);
+        goto branch_to;
+      }
+      goto *code[op->kind];
+    }
+    // The run went on into Thumb code, and left there (bit 1): the flags
+    // are the Thumb engine's record.  A Thumb run answers a branch it took
+    // but left to the engine to count with the target's bit 0 set.
+    at &= ~uintptr_t{6};
+    EngineFlagsOut(s);
+    e->cross_target = at == reinterpret_cast<uintptr_t>(&e->thumb_note);
+    to = e->cross_target ? e->thumb_note.target : reinterpret_cast<EngineOp *>(at & ~uintptr_t{1});
+    if ((at & 1) && !EngineBranch(s, stop_test, to, taken)) {
+      instrs++;
+      goto done;
+    }
+    s->reg[15] = to->pc;
+    goto cross;
+  }
+  op = reinterpret_cast<EngineOp *>(at);
   ENGINE_NEXT;
 }
+L_ARM_NOTE:
+  // (A run went on into Thumb code and back.)
+  op = e->arm_note.target;
+  EngineCrossTarget(s, e, op);
+  ENGINE_NEXT;
+cross:
+  ENGINE_FLUSH();
+  return QUIET_CROSS;
 L_PAGE_END:
   // (R15 is not kept up to date by the operations that pass over.)
   ENGINE_PAGE_END(EngineLookup)
@@ -3396,11 +3586,21 @@ inline void ThumbSetKind(EngineOp *op, unsigned kind) {
 // Whether the operation is a block transfer with its registers in `regs`,
 // where a run's code is too while the operation starts a run.
 inline bool ThumbHasRegs(unsigned kind) { return kind >= TK_STMIA && kind < TK_THUMB_KINDS; }
-void ThumbDropRun(EngineOp *head) {
+EMCOR_HOT EngineOp *ThumbLookup(Emcor_Engine *e, ARMword pc);
+ARMword ThumbBranchAddress(const EngineOp *op);
+// The operation of a run's first operation again, where the run's code
+// was: a branch's target, a literal's word (read from memory again), a
+// block transfer's registers.  (Its kind stays, so that dropping the run
+// costs the engine no decode.)
+void ThumbDropRun(Emcor_Engine *e, EngineOp *head) {
   head->run_len = 0;
-  head->code = thumb_code[head->kind];
   if (head->kind == TK_B || head->kind == TK_BL)
-    ThumbSetKind(head, TK_DECODE);
+    head->target = ThumbLookup(e, ThumbBranchAddress(head));
+  else if (head->kind >= TK_BCC && head->kind < TK_BCC + 14)
+    head->target = ThumbLookup(e, Emcor_ThumbCondTarget(head->pc, head->raw & 0xFFFF));
+  else if (head->kind == TK_LDR_LIT)
+    head->kind = TK_LDR_PC;
+  head->code = thumb_code[head->kind];
   if (ThumbHasRegs(head->kind)) {
     const bool lr = head->kind >= TK_PUSHN && head->kind < TK_POPN && (head->raw & 0x100);
     ARMword list = (head->raw & 0xFF) | (lr ? 0x4000 : 0);
@@ -3410,16 +3610,18 @@ void ThumbDropRun(EngineOp *head) {
 }
 // Drops the runs in host code over any of page[lo] to page[hi] (see
 // EngineRunOver).
-void ThumbDropRunsOver(EngineOp *page, unsigned lo, unsigned hi) {
+void ThumbDropRunsOver(Emcor_Engine *e, EngineOp *page, unsigned lo, unsigned hi) {
   for (unsigned j = hi + 1; j-- > 0 && j + emcor::RunTranslator::kMaxOps > lo;)
     if (page[j].run_len != 0 && j + page[j].run_len > lo)
-      ThumbDropRun(&page[j]);
+      ThumbDropRun(e, &page[j]);
 }
 // The kind a run's first operation goes the long way under, where the run
 // leaves before it: a block transfer's form that reads its instruction
 // rather than `regs`.
 inline unsigned ThumbHeadKind(const EngineOp *head) {
   const unsigned kind = head->kind;
+  if (kind == TK_LDR_LIT)
+    return TK_LDR_PC;
   if (!ThumbHasRegs(kind))
     return kind;
   if (kind == TK_STMIA || kind == TK_LDMIA)
@@ -3429,6 +3631,8 @@ inline unsigned ThumbHeadKind(const EngineOp *head) {
 void EngineDropEveryRun(Emcor_Engine *e) {
   if (e->copies != nullptr)
     e->copies->clear();
+  if (e->thumb_copies != nullptr)
+    e->thumb_copies->clear();
   for (EngineOp *page : e->pages) {
     if (page != nullptr)
       for (unsigned j = 0; j < MEM_PAGE_WORDS; j++)
@@ -3439,7 +3643,7 @@ void EngineDropEveryRun(Emcor_Engine *e) {
     if (page != nullptr)
       for (unsigned j = 0; j < 2 * MEM_PAGE_WORDS; j++)
         if (page[j].run_len != 0)
-          ThumbDropRun(&page[j]);
+          ThumbDropRun(e, &page[j]);
   }
 }
 
@@ -3480,7 +3684,7 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
       EngineDropRun(head);
     EngineSetKind(&page[i], K_DECODE);
     // A comparison made one with the branch stored into.
-    if (i != 0 && page[i - 1].kind >= K_CMPB && page[i - 1].kind < K_ENGINE_KINDS)
+    if (i != 0 && page[i - 1].kind >= K_CMPB && page[i - 1].kind < K_BLX)
       EngineSetKind(&page[i - 1], K_DECODE);
   }
   // The runs that copied operations from about the word.
@@ -3503,11 +3707,19 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
     const bool in_last = (x >> 16) == (last >> 16);
     const ARMword upto = in_last ? last : x | 0xFFFE;
     if (EngineOp *page = e->thumb_pages[x >> 16])
-      ThumbDropRunsOver(page, (x >> 1) & (2 * MEM_PAGE_WORDS - 1), (upto >> 1) & (2 * MEM_PAGE_WORDS - 1));
+      ThumbDropRunsOver(e, page, (x >> 1) & (2 * MEM_PAGE_WORDS - 1), (upto >> 1) & (2 * MEM_PAGE_WORDS - 1));
     if (in_last)
       break;
     x = upto + 2;
   }
+  // The Thumb runs that copied operations resting on the word.
+  if (e->thumb_copies != nullptr && !e->thumb_copies->empty())
+    if (const auto it = e->thumb_copies->find(a >> 12); it != e->thumb_copies->end()) {
+      for (const Emcor_Engine::Copy &c : it->second)
+        if (c.head->run_len != 0 && c.head->run == c.code)
+          ThumbDropRun(e, c.head);
+      e->thumb_copies->erase(it);
+    }
 }
 
 void Emcor_EngineFree(Emcor_State *s) {
@@ -3519,6 +3731,7 @@ void Emcor_EngineFree(Emcor_State *s) {
     std::free(page);
   delete s->engine->translator;
   delete s->engine->copies;
+  delete s->engine->thumb_copies;
   std::free(s->engine);
   s->engine = nullptr;
 }
@@ -4243,6 +4456,13 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   } else if ((t & 0xFF87) == 0x4700 && ((t >> 3) & 0xF) != 15) {
     kind = TK_BX;
     op->rm = static_cast<uint8_t>((t >> 3) & 0xF);
+  } else if (t == 0x4778) {
+    // BX PC: into the ARM code at the word after the next halfword.
+    kind = TK_BXPC;
+    op->imm = (pc + 4) & ~3u;
+  } else if ((t & 0xFF80) == 0x4780 && ((t >> 3) & 0xF) != 15 && s->has_v5) {
+    kind = TK_BLXR;
+    op->rm = static_cast<uint8_t>((t >> 3) & 0xF);
   } else if (top >= 0x60 && top < 0x80) {
     kind = static_cast<uint16_t>(TK_LS_IMM + ((top >> 3) & 3));
     op->imm = top < 0x70 ? (t >> 4) & 0x7C : (t >> 6) & 0x1F;
@@ -4277,6 +4497,12 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     kind = TK_BL;
     op->target = ThumbLookup(s->engine, ThumbBranchAddress(op));
     ThumbNoteTarget(s->engine, op->target);
+  } else if (top >= 0xF0 && top < 0xF8 && ((raw >> 16) & 0xF800) == 0xE800) {
+    // The suffix's bits 10:1 are the word's offset from the prefix's
+    // address, as the decoder takes them.
+    kind = TK_BLX;
+    const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
+    op->imm = (hi + (((raw >> 17) & 0x3FF) << 2)) & ~3u;
   }
   if (kind == TK_SHIFT && op->shift == 1 && ThumbHalfTable(s, op))
     kind = TK_HTABLE;
@@ -4297,7 +4523,9 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     EngineOp *const branch = op + 1;
     if (branch->kind == TK_DECODE)
       ThumbDecodeOp(s, branch);
-    if (branch->kind == TK_BCC + (next & 0xF))
+    // (A branch that starts a run of its own holds its code where the
+    // pair would read its target.)
+    if (branch->kind == TK_BCC + (next & 0xF) && branch->run_len == 0)
       kind = static_cast<uint16_t>(paired + (next & 0xF));
   }
   ThumbSetKind(op, kind);
@@ -4305,12 +4533,15 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
 
 // The run operation of a Thumb engine operation, where a run can hold it:
 // the register formats the engine makes itself (with their forms that
-// leave the flags alone) but ADC, SBC and MUL, the word, byte and
+// leave the flags alone), the shifts by a register, the word, byte and
 // halfword transfers of the register, immediate and SP forms, the loads
-// of a literal, PUSH, POP, LDMIA and STMIA, and the jumps and calls that
-// end a run (BX, ADD and MOV of R15, the jump through a table, POP with
-// PC, BL) into the engine's pages.
-bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
+// of a literal, PUSH, POP, LDMIA and STMIA, B under a condition (with the
+// comparison before it or not), and the jumps and calls that end a run
+// (BX, ADD and MOV of R15, the jump through a table, POP with PC, B, BL)
+// into the engine's pages.  (A branch's target and a literal's word are
+// taken from the instruction: where the operation starts a run of its
+// own, its code is where they were.)
+bool ThumbRunOpOf(Emcor_State *s, Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
   using R = emcor::ThumbRunOp;
   r = R{};
   r.rd = op->rd & 15;
@@ -4341,7 +4572,7 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
     r.cond = static_cast<uint8_t>((kind - TK_CMPI_BCC) % 14);
     r.op = form >= 2;
     r.use_imm = form != 1 && form != 4;
-    r.target = op[1].target;
+    r.target = ThumbLookup(e, Emcor_ThumbCondTarget(op[1].pc, op[1].raw & 0xFFFF));
     if (form < 3) { // of Rd
       r.rm = r.rn;
       r.rn = r.rd;
@@ -4350,10 +4581,18 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
     }
   } else if (kind >= TK_ALU && kind < TK_NO_FLAGS) {
     const unsigned k = kind - TK_ALU;
-    if (!ThumbAluHere(k) || k == 0x5 || k == 0x6 || k == 0xD)
+    if (!ThumbAluHere(k))
       return false;
     r.kind = R::ALU;
     r.op = static_cast<uint8_t>(k);
+  } else if (kind >= TK_SHIFTR && kind < TK_SHIFTR + 4) {
+    r.kind = R::SHIFT_REG;
+    r.op = static_cast<uint8_t>(kind - TK_SHIFTR);
+    r.flags = true;
+  } else if (kind >= TK_BCC && kind < TK_BCC + 14) {
+    r.kind = R::BRANCH;
+    r.cond = static_cast<uint8_t>(kind - TK_BCC);
+    r.target = ThumbLookup(e, Emcor_ThumbCondTarget(op->pc, op->raw & 0xFFFF));
   } else {
     r.flags = false;
     // The transfers: kind, load, size, signed, immediate offset.
@@ -4373,10 +4612,28 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
         {TK_LSH_IMM + 0, false, 2, false, true}, {TK_LSH_IMM + 1, true, 2, false, true},
     };
     r.pages = reinterpret_cast<void *const *>(e->thumb_pages);
+    r.arm_pages = reinterpret_cast<void *const *>(e->pages);
+    r.note = &e->arm_note;
     switch (kind) {
     case TK_BX:
       r.kind = R::JUMP;
       r.op = 0;
+      break;
+    case TK_BXPC:
+      r.kind = R::JUMP;
+      r.op = 3;
+      r.to = op->imm;
+      break;
+    case TK_BLXR:
+      r.kind = R::JUMP;
+      r.op = 4;
+      r.imm = (op->pc + 2) | 1;
+      break;
+    case TK_BLX:
+      r.kind = R::CALL;
+      r.op = 2;
+      r.imm = (op->pc + 4) | 1;
+      r.to = op->imm;
       break;
     case TK_ADDPC:
       r.kind = R::JUMP;
@@ -4393,7 +4650,7 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
       r.kind = R::CALL;
       r.op = kind == TK_BL;
       r.imm = (op->pc + 4) | 1;
-      r.target = op->target;
+      r.target = ThumbLookup(e, ThumbBranchAddress(op));
       break;
     case TK_STMIA:
     case TK_LDMIA:
@@ -4406,8 +4663,12 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
     case TK_ADDR: r.kind = R::ADDR; break;
     case TK_MOVR: r.kind = R::MOVR; break;
     case TK_LDR_LIT:
+    case TK_LDR_PC:
+      // (Pages stay put once made.)
+      if (!Emcor_PageWritten(s, op->imm))
+        return false;
       r.kind = R::LOAD_WORD;
-      r.word = op->word;
+      r.word = Emcor_WordPtr(s, op->imm, 0);
       break;
     default: {
       if (kind >= TK_PUSHN && kind < TK_THUMB_KINDS) {
@@ -4438,72 +4699,165 @@ bool ThumbRunOpOf(Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
   return (emcor::ThumbRunRegisters(r) & (1u << 15)) == 0;
 }
 
-// A run from `head` on, as far as its page, the operations a run can hold,
-// the translator's limits, the next branch target and the next run go; the
-// operations after the first are decoded here if they are not yet.  A
-// literal load does not start a run: its word is where the run's code
-// would be (a block transfer's registers and a branch's target are too,
-// and are made again where the run goes, see ThumbDropRun).
+// Whether the operation is the branch of a comparison paired with it (see
+// TENGINE_CMP_THEN), whose target the pair reads: no run starts there.
+bool ThumbPairedBranch(const EngineOp *page, const EngineOp *op) {
+  return op != page && op[-1].kind >= TK_CMPI_BCC && op[-1].kind < TK_LDR_LIT;
+}
+
+// A run from `head` on, as far as its page, the operations a run can hold
+// and the translator's limits go; the operations after the first are
+// decoded here if they are not yet.  An unconditional branch (B or BL) to
+// operations that the run does not hold yet goes on with copies of them,
+// from wherever they are in memory written, and so does the run where it
+// comes to a branch target or another run, as far as the same limits go
+// (up to kMaxCopies times): a store into them drops the run too.  A block
+// transfer's registers, a branch's target and a literal's word are where
+// the first operation's run code is (see ThumbRunOpOf and ThumbDropRun).
 void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   using emcor::RunTranslator;
-  if (head->run_len != 0 || head->kind == TK_LDR_LIT)
+  using R = emcor::ThumbRunOp;
+  EngineOp *page = e->thumb_pages[head->pc >> 16];
+  if (head->run_len != 0 || ThumbPairedBranch(page, head))
     return;
   if (EngineTranslator(e) == nullptr)
     return;
-  EngineOp *const page = e->thumb_pages[head->pc >> 16];
-  emcor::ThumbRunOp ops[RunTranslator::kMaxOps];
+  R ops[RunTranslator::kMaxOps];
   void *resume[RunTranslator::kMaxOps + 1];
-  unsigned n = 0, covered = 0;
+  // The stretches of halfwords the run holds: [from, to) in addresses.
+  struct Stretch {
+    ARMword from, to;
+  };
+  Stretch stretches[kMaxCopies + 1] = {{head->pc, head->pc}};
+  unsigned n = 0, nstretches = 1;
   uint32_t regs = 0;
-  for (EngineOp *op = head; op != page + kThumbOps && n < RunTranslator::kMaxOps; op++, n++) {
-    if (op != head && (ThumbTargetAt(page, static_cast<unsigned>(op - page)) || op->run_len != 0))
-      break;
-    if (op->kind == TK_DECODE)
-      ThumbDecodeOp(s, op);
-    if (!ThumbRunOpOf(e, op, ops[n]))
-      break;
-    regs |= emcor::ThumbRunRegisters(ops[n]);
-    if (__builtin_popcount(regs) > static_cast<int>(RunTranslator::kMaxRegisters))
-      break;
-    resume[n] = op;
-    // A comparison and its branch end the run, and cover two operations
-    // (within the reach of EngineRunOver).
-    if (ops[n].kind == emcor::ThumbRunOp::CMP_BRANCH) {
-      if (n + 2 > RunTranslator::kMaxOps)
+  size_t bytes = 0;
+  // Whether the run stops short of an operation it could hold, for the
+  // registers, the operations it holds or their code; where the last copy
+  // starts (after copy_n operations, at copy_at, after a call or not).
+  bool cut = false, copy_call = false;
+  unsigned copy_n = 0;
+  EngineOp *copy_at = nullptr;
+  auto held = [&](ARMword pc) {
+    for (unsigned k = 0; k < nstretches; k++)
+      if (pc - stretches[k].from < stretches[k].to - stretches[k].from)
+        return true;
+    return false;
+  };
+  EngineOp *op = head;
+  while (op != page + kThumbOps && n < RunTranslator::kMaxOps) {
+    const bool own = nstretches == 1;
+    if (own && op != head && (ThumbTargetAt(page, static_cast<unsigned>(op - page)) || op->run_len != 0)) {
+      // (Its own run is made for what else reaches it.)
+      if (nstretches > kMaxCopies)
         break;
-      n++;
-      covered = n + 1;
+      copy_n = n, copy_at = op, copy_call = false;
+      stretches[nstretches++] = Stretch{op->pc, op->pc};
+      continue;
+    }
+    if (op->kind == TK_DECODE) {
+      ThumbDecodeOp(s, op);
+      // (A branch target decoded in a copy may start a run of its own, as
+      // one the engine decodes does.)
+      if (!own && ThumbTargetAt(page, static_cast<unsigned>(op - page)) &&
+          e->thumb_targets_pending < std::size(e->thumb_targets))
+        e->thumb_targets[e->thumb_targets_pending++] = op;
+    }
+    if (!ThumbRunOpOf(s, e, op, ops[n]))
+      break;
+    // A comparison and its branch are two operations (within the reach of
+    // EngineRunOver); a branch something else lands on runs alone.
+    const unsigned size = ops[n].kind == R::CMP_BRANCH ? 2 : 1;
+    if (size == 2 && (n + 2 > RunTranslator::kMaxOps ||
+                      (own && ThumbTargetAt(page, static_cast<unsigned>(op + 1 - page)))))
+      break;
+    const uint32_t more = regs | emcor::ThumbRunRegisters(ops[n]);
+    const size_t more_bytes = bytes + emcor::ThumbRunBytes(ops[n]);
+    if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters) ||
+        more_bytes > emcor::kThumbRunRoom) {
+      cut = true;
       break;
     }
-    // So do a jump and a call.
-    if (ops[n].kind == emcor::ThumbRunOp::JUMP || ops[n].kind == emcor::ThumbRunOp::CALL ||
-        (ops[n].list & 0x8000u)) {
-      n++;
+    regs = more;
+    bytes = more_bytes;
+    resume[n++] = op;
+    op += size;
+    stretches[nstretches - 1].to = op[-1].pc + 2;
+    R &last = ops[n - 1];
+    if (last.kind == R::JUMP || (last.list & 0x8000u))
+      break;
+    if (last.kind != R::CALL)
+      continue;
+    // (The BLX pair goes into ARM code, the last of the run.)
+    if (last.op == 2)
+      break;
+    // On at the call's target, where that is a Thumb operation not yet
+    // held, and not the run's start (a loop), in memory written (the
+    // engine stops before running memory never written).
+    auto *const to = static_cast<EngineOp *>(const_cast<void *>(last.target));
+    if (nstretches > kMaxCopies || n == RunTranslator::kMaxOps || held(to->pc) || to == head ||
+        !Emcor_PageWritten(s, to->pc))
+      break;
+    last.inlined = true;
+    const uint32_t with_link = regs | emcor::ThumbRunRegisters(last);
+    if (__builtin_popcount(with_link) > static_cast<int>(RunTranslator::kMaxRegisters)) {
+      last.inlined = false;
       break;
     }
+    regs = with_link;
+    copy_n = n, copy_at = to, copy_call = true;
+    // (The target's own run is made as for a branch target decoded
+    // before: the copy decodes it here, where the engine would have.)
+    if (to->kind == TK_DECODE && e->thumb_targets_pending < std::size(e->thumb_targets))
+      e->thumb_targets[e->thumb_targets_pending++] = to;
+    page = e->thumb_pages[to->pc >> 16];
+    op = to;
+    stretches[nstretches++] = Stretch{to->pc, to->pc};
   }
-  if (covered == 0)
-    covered = n;
-  resume[n] = head + covered;
+  cut |= n == RunTranslator::kMaxOps && !(ops[n - 1].kind == R::CALL && !ops[n - 1].inlined);
+  // A copy cut short would leave the run within the target's own: the run
+  // ends where the copy starts instead, and goes on into that one; so does
+  // a copy of nothing (a call into one is the run's last, as it was).
+  if (nstretches > 1 && (cut || stretches[nstretches - 1].to == stretches[nstretches - 1].from)) {
+    n = copy_n;
+    op = copy_at;
+    page = e->thumb_pages[op->pc >> 16];
+    if (copy_call)
+      ops[n - 1].inlined = false;
+    nstretches--;
+    cut = false;
+  }
+  resume[n] = op;
   const emcor::RunCode code =
       n < kMinRun ? nullptr : EngineTranslate(e, [&] { return e->translator->TranslateThumb(ops, n, resume); });
-  if (code == nullptr)
-    return;
-  head->run = code;
-  head->run_len = static_cast<uint16_t>(covered);
-  head->code = thumb_code[TK_RUN];
+  if (code != nullptr) {
+    head->run = code;
+    head->run_len = static_cast<uint16_t>((stretches[0].to - stretches[0].from) >> 1);
+    head->code = thumb_code[TK_RUN];
+    // The copies, by the 4 KB their operations rest on: their halfwords
+    // and the six after them (see Emcor_CodeWrite).
+    if (nstretches > 1 && e->thumb_copies == nullptr)
+      e->thumb_copies = new std::unordered_map<ARMword, std::vector<Emcor_Engine::Copy>>();
+    for (unsigned k = 1; k < nstretches; k++)
+      for (ARMword g = (stretches[k].from - 2) >> 12; g <= (stretches[k].to + 2 * kFlagsLookahead - 1) >> 12; g++)
+        (*e->thumb_copies)[g].push_back(Emcor_Engine::Copy{head, code});
+  }
+  // A run cut short goes on in a run of its own, where no other run covers
+  // its first operation (runs never overlap).
+  if (cut && op != page + kThumbOps && op->kind != TK_DECODE && op->run_len == 0 &&
+      EngineRunOver(page, static_cast<unsigned>(op - page)) == nullptr &&
+      e->thumb_targets_pending < std::size(e->thumb_targets))
+    e->thumb_targets[e->thumb_targets_pending++] = op;
 }
 
-// After a decode at `op` in a Thumb run: the runs it may start, and those
-// of the branch targets noted since (a target inside a run ends that run
-// before it).
-__attribute__((noinline)) void ThumbMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
+// The runs of the branch targets noted (a target inside a run ends that
+// run before it).
+void ThumbMakePending(Emcor_State *s, Emcor_Engine *e) {
   unsigned &pending = e->thumb_targets_pending;
   if (s->big_endian || !Emcor_TranslateEnabled) {
     pending = 0;
     return;
   }
-  ThumbMakeRun(s, e, op);
   while (pending != 0) {
     EngineOp *const t = e->thumb_targets[--pending];
     EngineOp *const head =
@@ -4511,11 +4865,23 @@ __attribute__((noinline)) void ThumbMakeRuns(Emcor_State *s, Emcor_Engine *e, En
     if (head == t)
       continue;
     if (head != nullptr) {
-      ThumbDropRun(head);
+      ThumbDropRun(e, head);
       ThumbMakeRun(s, e, head);
     }
     ThumbMakeRun(s, e, t);
   }
+}
+// After a decode at `op` in a Thumb run: the runs it may start, and those
+// of the branch targets noted since.
+__attribute__((noinline)) void ThumbMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
+  if (!s->big_endian && Emcor_TranslateEnabled)
+    ThumbMakeRun(s, e, op);
+  ThumbMakePending(s, e);
+}
+// A jump from the other state lands on `t` (see EngineCrossTarget).
+__attribute__((noinline)) void ThumbCrossTarget(Emcor_State *s, Emcor_Engine *e, EngineOp *t) {
+  ThumbNoteTarget(e, t);
+  ThumbMakePending(s, e);
 }
 
 // An ARM word made from a Thumb instruction, run as the quiet Thumb loop
@@ -4665,8 +5031,10 @@ __attribute__((noinline)) void ThumbStoreSlow(Emcor_State *s, const EngineOp *op
 
 // From a refill at `start` in Thumb state (R15 and the refill state
 // already set) until an exit; the pipeline words are rebuilt for the loop
-// that goes on.
-ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start) {
+// that goes on, but where the run goes on in the ARM engine (QUIET_CROSS,
+// at R15).  `crossed`: the run comes from the other engine, whose stop test
+// goes on.
+ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword start, bool crossed) {
   static const void *const kThumbCode[] = {
       X256H(TENGINE_AT_ARM)
       TENGINE_AT(SHIFT_0) TENGINE_AT(SHIFT_1) TENGINE_AT(SHIFT_2)
@@ -4692,7 +5060,7 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
       XBCC14(TENGINE_AT_PAIR, CMPI) XBCC14(TENGINE_AT_PAIR, CMPR) XBCC14(TENGINE_AT_PAIR, SUBI)
       XBCC14(TENGINE_AT_PAIR, SUB3) XBCC14(TENGINE_AT_PAIR, SUBR)
       TENGINE_AT(LDR_LIT) TENGINE_AT(SHIFTR_0) TENGINE_AT(SHIFTR_1) TENGINE_AT(SHIFTR_2) TENGINE_AT(SHIFTR_3)
-      TENGINE_AT(HTABLE) TENGINE_AT(STMIA) TENGINE_AT(LDMIA)
+      TENGINE_AT(HTABLE) TENGINE_AT(BXPC) TENGINE_AT(BLXR) TENGINE_AT(BLX) TENGINE_AT(STMIA) TENGINE_AT(LDMIA)
       X8N(TENGINE_AT, PUSHN_) X8N(TENGINE_AT, POPN_) X8N(TENGINE_AT, POPPC_) TENGINE_AT(POPPC_8)
       TENGINE_AT(RUN)};
   static_assert(sizeof(kThumbCode) / sizeof(kThumbCode[0]) == TK_RUN + 1);
@@ -4704,13 +5072,18 @@ ENGINE_THREADED QuietExit ThumbEngineRun(Emcor_State *s, Pipeline &p, ARMword st
   __asm__("" : "+r"(code));
   thumb_code = kThumbCode;
   Emcor_Engine *const e = EngineStart(s, true);
+  e->thumb_note.code = &&T_THUMB_NOTE;
   EngineOp *op = ThumbLookup(e, start);
+  if (crossed && e->cross_target && op->run_len == 0 && op->kind != TK_DECODE)
+    ThumbCrossTarget(s, e, op);
   EngineFlagsIn(s);
-  EngineOp *to; // of a taken branch
+  EngineOp *to;     // of a taken branch
+  ARMword cross_to; // of a jump into ARM code
   QuietExit how;
   ENGINE_COUNTS;
   // (The runs in host code count the same branches down.)
-  s->stop_test = kStopTests;
+  if (!crossed)
+    s->stop_test = kStopTests;
   unsigned &stop_test = s->stop_test;
   TENGINE_NEXT;
   X256H(TENGINE_ARM)
@@ -4786,8 +5159,8 @@ T_POP_0:
   // PUSH within a grain without code (as STMIA), and POP within a page,
   // while no abort is pending; the long way otherwise.  Each takes the
   // cycles ThumbPush and ThumbPop count, and a sequential fetch after (a
-  // POP's are a load's and the rest's); a POP of PC back into Thumb code
-  // is a taken branch after them.
+  // POP's are a load's and the rest's); a POP of PC is a taken branch after
+  // them, on in the ARM engine into ARM code.
 #define TENGINE_PUSHN(c)                                                                                       \
   T_PUSHN_##c: {                                                                                               \
     constexpr unsigned n = (c) + 1, bytes = 4 * n;                                                             \
@@ -4832,10 +5205,8 @@ T_POP_0:
       s->num_n_cycles++;                                                                                       \
       s->num_i_cycles++;                                                                                       \
       if (__builtin_expect((v & 1) == 0, 0)) {                                                                 \
-        /* Into ARM code: the refill the long way. */                                                          \
-        instrs++;                                                                                              \
-        WriteR15Branch(s, v);                                                                                  \
-        goto next;                                                                                             \
+        cross_to = v & ~3u;                                                                                    \
+        goto to_arm;                                                                                           \
       }                                                                                                        \
       to = ThumbLookup(e, v & ~1u);                                                                            \
       goto branch_to;                                                                                          \
@@ -4867,14 +5238,47 @@ T_LSH_REG_3: TENGINE_HLOAD(3, s->reg[op->rn] + s->reg[op->rm])
 T_LSH_IMM_0: TENGINE_HSTORE(s->reg[op->rn] + op->imm)
 T_LSH_IMM_1: TENGINE_HLOAD(2, s->reg[op->rn] + op->imm)
 T_BX: {
-  // Into Thumb code this is a taken branch, as the quiet loop counts it;
-  // into ARM code it goes the long way.
+  // A taken branch, as the quiet loop counts it, on in the ARM engine into
+  // ARM code.
   const ARMword v = s->reg[op->rm];
-  if ((v & 1) == 0)
-    goto *code[TK_ARM + 0x12];
+  if ((v & 1) == 0) {
+    cross_to = v & ~3u;
+    goto to_arm;
+  }
   to = ThumbLookup(e, v & ~1u);
   goto branch_to;
 }
+T_BLXR: {
+  // The same, R14 the address after it with its lowest bit set (the
+  // target read first).
+  const ARMword v = s->reg[op->rm];
+  s->reg[14] = (op->pc + 2) | 1;
+  if ((v & 1) == 0) {
+    cross_to = v & ~3u;
+    goto to_arm;
+  }
+  to = ThumbLookup(e, v & ~1u);
+  goto branch_to;
+}
+T_BLX:
+  s->reg[14] = (op->pc + 4) | 1;
+  // on into the jump
+T_BXPC:
+  cross_to = op->imm;
+  // on into the jump
+to_arm:
+  // Into ARM code at `cross_to`: a taken branch, then on in the ARM engine
+  // with the flags' words made.
+  if (!EngineCross(s, stop_test, cross_to, false, taken)) {
+    instrs++;
+    goto done;
+  }
+  e->cross_target = true;
+cross:
+  EngineFlagsOut(s);
+cross_words:
+  ENGINE_FLUSH();
+  return QUIET_CROSS;
 T_ADDPC:
   to = ThumbLookup(e, (op->imm + s->reg[op->rm]) & ~1u);
   goto branch_to;
@@ -4992,16 +5396,22 @@ T_DECODE:
   TENGINE_NEXT;
 T_RUN: {
   // The whole run, or the part of it before an operation that must go the
-  // long way, which is then the next; the run's own first operation goes
-  // on under its kind.  A run that ends with a comparison and its branch
-  // answers the target, its lowest bit set, where the branch is taken.
-  EngineOp *const next = static_cast<EngineOp *>(op->run(s));
-  if (const auto at = reinterpret_cast<uintptr_t>(next); at & 1) {
-    op += op->run_len - 1;
-    to = reinterpret_cast<EngineOp *>(at - 1);
-    goto branch_to;
-  }
-  if (__builtin_expect(next == op, 0)) {
+  // long way, which is then the next; a run's own first operation (this
+  // one's, or that of one it went on into), answered with bit 2 set, goes
+  // on under its kind; the operation where a run went on into ARM code and
+  // left there, bit 1.  (Runs go on into the runs they reach, so that what
+  // else they answer is the next operation.)
+  auto at = reinterpret_cast<uintptr_t>(emcor::RunEnter(s, op->run));
+  if (__builtin_expect((at & 6) != 0, 0)) {
+    if (at & 2) {
+      // The run went on into ARM code, and left there: the flags are in
+      // their words.
+      at &= ~uintptr_t{6};
+      e->cross_target = at == reinterpret_cast<uintptr_t>(&e->arm_note);
+      s->reg[15] = (e->cross_target ? e->arm_note.target : reinterpret_cast<EngineOp *>(at))->pc;
+      goto cross_words;
+    }
+    op = reinterpret_cast<EngineOp *>(at & ~uintptr_t{4});
     // (A branch's target is where the run's code is.)
     if (op->kind == TK_B || op->kind == TK_BL) {
       if (op->kind == TK_BL)
@@ -5009,11 +5419,23 @@ T_RUN: {
       to = ThumbLookup(e, ThumbBranchAddress(op));
       goto branch_to;
     }
+    if (op->kind >= TK_BCC && op->kind < TK_BCC + 14) {
+      EngineFlagsOut(s);
+      if (!CondPassesPacked(s, op->kind - TK_BCC))
+        goto passed_over;
+      to = ThumbLookup(e, Emcor_ThumbCondTarget(op->pc, op->raw & 0xFFFF));
+      goto branch_to;
+    }
     goto *code[ThumbHeadKind(op)];
   }
-  op = next;
+  op = reinterpret_cast<EngineOp *>(at);
   TENGINE_NEXT;
 }
+T_THUMB_NOTE:
+  // (A run went on into ARM code and back.)
+  op = e->thumb_note.target;
+  ThumbCrossTarget(s, e, op);
+  TENGINE_NEXT;
 T_PAGE_END:
   ENGINE_PAGE_END(ThumbLookup)
   ENGINE_END(ThumbLookup, true, EngineFlagsOut(s))
@@ -5041,6 +5463,25 @@ T_PAGE_END:
 #undef TENGINE_HSTORE
 #undef TENGINE_STORED
 #undef TENGINE_STORE
+#endif
+
+#ifndef EMCOR_MODE26
+// The engines from a refill at `start` in Thumb state (`thumb`) or ARM
+// state: where one comes to a jump into the other state, the other goes
+// on at its target (R15) as after the refill.
+QuietExit EnginesRun(Emcor_State *s, Pipeline &p, ARMword start, bool thumb) {
+  QuietExit how = thumb ? ThumbEngineRun(s, p, start, false) : EngineRun(s, p, start, false);
+  while (how == QUIET_CROSS) {
+    thumb = s->t_flag != 0;
+    // As every pass of the full loop does.
+    isize = thumb ? 2 : 4;
+    start = s->reg[15];
+    s->reg[15] = start + 2 * isize;
+    s->aborted = 0;
+    how = thumb ? ThumbEngineRun(s, p, start, true) : EngineRun(s, p, start, true);
+  }
+  return how;
+}
 #endif
 
 // The quiet loop: the passes of the full loop without the tests that
@@ -5076,7 +5517,7 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
         s->next_instr = 0;
       }
       s->reg[15] += 4;
-      return EngineRun(s, p, pc + 4);
+      return EnginesRun(s, p, pc + 4, false);
     }
   } else {
     // The same for Thumb: the pipeline's words are the 32 bits at pc + 2
@@ -5092,7 +5533,7 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
         s->next_instr = 0;
       }
       s->reg[15] += 2;
-      return ThumbEngineRun(s, p, pc + 2);
+      return EnginesRun(s, p, pc + 2, true);
     }
   }
 #endif
@@ -5147,11 +5588,11 @@ template <bool Thumb> __attribute__((noinline)) QuietExit QuietRun(Emcor_State *
         if constexpr (!Thumb) {
           if ((pc & 3) == 0) {
             s->next_instr = 0;
-            return EngineRun(s, p, pc);
+            return EnginesRun(s, p, pc, false);
           }
         } else if constexpr (kLittleHost) {
           s->next_instr = 0;
-          return ThumbEngineRun(s, p, pc);
+          return EnginesRun(s, p, pc, true);
         }
       }
 #endif
@@ -5352,7 +5793,9 @@ ARMword EMCOR_EMULATE(Emcor_State *s) {
         switch (s->t_flag ? QuietRun<true>(s, p) : QuietRun<false>(s, p)) {
         case QUIET_ADVANCE: break;
         case QUIET_EXECUTE: goto execute;
-        case QUIET_DONE: goto done;
+        case QUIET_DONE:
+        case QUIET_CROSS: // (the engines' own)
+          goto done;
         }
       }
     }

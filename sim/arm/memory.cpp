@@ -6,7 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__linux__)
+#include <sys/mman.h>
+#define EMCOR_FLAT_MEMORY 1
+#endif
+
 ARMword SWI_vector_installed = 0;
+ARMword Emcor_FlatMemoryEnabled = 1;
 const ARMword Emcor_ZeroPage[MEM_PAGE_WORDS] = {};
 
 unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
@@ -27,8 +33,17 @@ unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
     s->read_pages = nullptr;
     return 0;
   }
+#ifdef EMCOR_FLAT_MEMORY
+  // Reserved, not committed: the host gives memory to the parts stored
+  // into, and reads elsewhere see its zero page.
+  void *flat = MAP_FAILED;
+  if (Emcor_FlatMemoryEnabled)
+    flat = mmap(nullptr, size_t{1} << 32, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  s->flat_memory = flat != MAP_FAILED ? static_cast<unsigned char *>(flat) : nullptr;
+#endif
   for (unsigned i = 0; i < MEM_PAGE_COUNT; i++)
-    s->read_pages[i] = Emcor_ReadBias(Emcor_ZeroPage, i);
+    s->read_pages[i] = s->flat_memory != nullptr ? reinterpret_cast<uintptr_t>(s->flat_memory)
+                                                 : Emcor_ReadBias(Emcor_ZeroPage, i);
   if (s->verbose)
     std::fputs(", 4 Gb memory", stdout);
   return 1;
@@ -44,6 +59,15 @@ void Emcor_MemoryExit(Emcor_State *s) {
   s->read_pages = nullptr;
   if (s->mem_pages == nullptr)
     return;
+#ifdef EMCOR_FLAT_MEMORY
+  if (s->flat_memory != nullptr) {
+    munmap(s->flat_memory, size_t{1} << 32);
+    s->flat_memory = nullptr;
+    std::free(s->mem_pages);
+    s->mem_pages = nullptr;
+    return;
+  }
+#endif
   // Most of the space is never touched: free only the pages that were made.
   for (unsigned i = 0; i < MEM_PAGE_COUNT; i++)
     if (s->mem_pages[i] != nullptr)
@@ -55,7 +79,9 @@ void Emcor_MemoryExit(Emcor_State *s) {
 // Pages are cleared although nothing may rely on it: it keeps runs of the
 // same program reproducible.
 ARMword *Emcor_NewPage(Emcor_State *s, ARMword a, int store) {
-  ARMword *page = static_cast<ARMword *>(std::calloc(MEM_PAGE_WORDS, sizeof(ARMword)));
+  // (A part of the flat mapping never stored into holds zeros.)
+  ARMword *page = s->flat_memory != nullptr ? reinterpret_cast<ARMword *>(s->flat_memory + (a & ~0xFFFFu))
+                                            : static_cast<ARMword *>(std::calloc(MEM_PAGE_WORDS, sizeof(ARMword)));
   if (page == nullptr) {
     std::fprintf(stderr, "Emcorsim can't allocate VM page: %s\n", std::strerror(errno));
     std::exit(store ? 13 : 12);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "sim/arm/emcor.h"
 #include "sim/arm/x86_emitter.h"
@@ -18,6 +19,34 @@
 namespace emcor {
 
 #ifdef EMCOR_TRANSLATES
+// RunEnter: the six callee-saved registers pushed, the run called with the
+// state in RDI (the stack 8 past a multiple of 16 in the run, as a call
+// from C++ leaves it, which tells a run its engine called from one called
+// across the states, see Emitter::CallAcross), popped again.
+__asm__(".text\n"
+        ".p2align 4\n"
+        ".globl EmcorRunEnter\n"
+        ".hidden EmcorRunEnter\n"
+        ".type EmcorRunEnter, @function\n"
+        "EmcorRunEnter:\n"
+        "  push %rbx\n"
+        "  push %rbp\n"
+        "  push %r12\n"
+        "  push %r13\n"
+        "  push %r14\n"
+        "  push %r15\n"
+        "  sub $8, %rsp\n"
+        "  call *%rsi\n"
+        "  add $8, %rsp\n"
+        "  pop %r15\n"
+        "  pop %r14\n"
+        "  pop %r13\n"
+        "  pop %r12\n"
+        "  pop %rbp\n"
+        "  pop %rbx\n"
+        "  ret\n"
+        ".size EmcorRunEnter, . - EmcorRunEnter\n");
+
 namespace {
 
 using namespace x86;
@@ -60,13 +89,52 @@ unsigned FlagsRead(const RunOp &op) {
 // Whether the operation may leave the run before it is made.  (A branch
 // leaves after its comparison has set all the flags.)
 bool MayLeave(const RunOp &op) {
+  // (A load from a fixed word-aligned address never leaves.)
+  const bool fixed = op.absolute && op.offset == RO_IMM && (op.imm & 3) == 0;
   return op.kind == RunOp::BLOCK || op.kind == RunOp::JUMP ||
-         (op.kind == RunOp::TRANSFER && !(op.load && (op.byte || op.half)));
+         (op.kind == RunOp::TRANSFER && !(op.load && (op.byte || op.half || fixed)));
 }
 
 // The host condition for an ARM one (0 to 13) on the host's flags of a
 // subtraction, whose carry is the borrow.
 constexpr int kCmpCc[14] = {CC_E, CC_NE, CC_AE, CC_B, CC_S, CC_NS, CC_O, CC_NO, CC_A, CC_BE, CC_GE, CC_L, CC_G, CC_LE};
+
+// How flags kept rather than written are made again (see RunEmitter::lazy):
+// those of Rn plus `addend` less `imm` (a comparison's or a subtraction's,
+// from its result where it wrote one), or of Rn less Rm (`reg`).
+struct Again {
+  bool reg;
+  uint8_t rn, rm;
+  uint32_t addend, imm;
+};
+// The flags of a data-processing operation kept: of CMP of an immediate or
+// a register, CMN of an immediate, SUBS and ADDS of an immediate, under no
+// condition (CMN and ADDS of an immediate k other than 0 and 1 << 31 set
+// the flags as CMP and SUBS of -k do).
+bool KeptFlags(const RunOp &op, Again &again) {
+  if (op.kind != RunOp::DP || !op.s || op.cond != 14)
+    return false;
+  const bool imm = op.form == RF_IMM || op.form == RF_IMM_ROT;
+  const bool negate = imm && op.imm != 0 && op.imm != 0x80000000u;
+  const uint32_t k = op.opc == 11 || op.opc == 4 ? 0u - op.imm : op.imm;
+  if ((op.opc == 10 && (imm || op.form == RF_REG)) || (op.opc == 11 && negate)) {
+    again = Again{op.form == RF_REG, op.rn, op.rm, 0, k};
+    return true;
+  }
+  if ((op.opc == 2 && imm) || (op.opc == 4 && negate)) {
+    again = Again{false, op.rd, 0, k, k};
+    return true;
+  }
+  return false;
+}
+// The same after a comparison with its branch.
+Again AgainOf(const RunOp &branch) {
+  if (branch.compare == RC_SUBS_IMM)
+    return Again{false, branch.rd, 0, branch.imm, branch.imm};
+  return Again{branch.compare == RC_CMP_REG, branch.rn, branch.rm, 0, branch.imm};
+}
+// The registers the flags kept are made again from.
+uint32_t AgainFrom(const Again &again) { return 1u << again.rn | (again.reg ? 1u << again.rm : 0); }
 
 // What operations count: those of one sequential cycle (`both`, a branch
 // not taken among them), loads, stores and taken branches.
@@ -108,24 +176,127 @@ struct Operand {
 class RunEmitter : public Emitter {
 public:
   int host[16];
-  uint32_t written = 0; // guest registers written so far
+  // The guest registers held in host registers from the run's start to its
+  // end; the others (a run that uses more than the host has) stay in the
+  // state, and each operation takes those it uses into `scratch` host
+  // registers for its own code (see Bind).
+  uint32_t fixed = 0xFFFF;
+  int scratch[4];
+  unsigned nscratch = 0;
+  uint32_t written = 0; // guest registers held and written so far
+  // The flags kept in the comparison that makes them again (`again`, see
+  // KeptFlags) rather than in the state: a way out, an operation that
+  // reads them from the state or one that writes what `again` reads makes
+  // them and writes them first (see Settle).
+  struct Lazy {
+    bool on = false;
+    Again again;
+  };
+  Lazy lazy;
+  // Whether the host's flags are those of the flags kept, made again (and
+  // ESI clear), where nothing since has changed them.
+  bool host_flags = false;
   struct Exit {
     size_t jump;
     unsigned k;
     uint32_t written;
+    Lazy lazy;
   };
-  static constexpr unsigned kMaxExits = 3 * RunTranslator::kMaxOps;
+  // The flat mapping of guest memory's host address, 0 for none; the host
+  // registers that hold it and the store grains' table from the run's
+  // start, where the pool has them to spare (-1 else).
+  uint64_t flat = 0;
+  int flat_reg = -1, grain_reg = -1;
+  // (The ways out of the run's operations, and of a copy of its first
+  // ones: see Translate.)
+  static constexpr unsigned kMaxExits = 6 * RunTranslator::kMaxOps;
   Exit exits[kMaxExits];
   unsigned nexits = 0;
 
   // Whether RCX holds a guest register (a shift by a register needs CL).
   bool rcx_held = false;
   // Where the multiplies' cycles table is addressed from.
-  size_t tables[RunTranslator::kMaxOps];
+  size_t tables[2 * RunTranslator::kMaxOps];
   unsigned ntables = 0;
 
+  // The run's first operation, and the translator the code is for.
+  void *head = nullptr;
+  RunTranslator *translator = nullptr;
+
   int H(unsigned r) const { return host[r]; }
-  void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written}; }
+  void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written & fixed, lazy}; }
+  // The flags kept, written to the state.
+  void Settle() {
+    if (lazy.on) {
+      OnHost();
+      AllFlags(F_ALL);
+      lazy.on = false;
+    }
+  }
+  // The flags kept, made again on the host where they are not there.
+  void OnHost() {
+    if (!host_flags)
+      MakeAgain(lazy.again);
+    host_flags = true;
+  }
+  // The condition test of CondSkip, from the flags kept where they are:
+  // made again on the host, and written first with `settle`.
+  size_t LazySkip(unsigned cond, bool settle) {
+    OnHost();
+    if (settle) {
+      AllFlags(F_ALL);
+      lazy.on = false;
+    }
+    return Jcc(kCmpCc[cond] ^ 1);
+  }
+
+  // Guest register r into or from a host register, wherever it is.
+  void FromGuest(int d, unsigned r) {
+    if (H(r) >= 0)
+      MovRR(d, H(r));
+    else
+      Load(d, RDI, RegAt(r));
+  }
+  void ToGuest(unsigned r, int s) {
+    if (H(r) >= 0) {
+      MovRR(H(r), s);
+      written |= 1u << r;
+    } else {
+      Store(RDI, RegAt(r), s);
+    }
+  }
+  void ImmToGuest(unsigned r, uint32_t v) {
+    if (H(r) >= 0) {
+      MovRI(H(r), v);
+      written |= 1u << r;
+    } else {
+      StoreImm(RDI, RegAt(r), v);
+    }
+  }
+  // The registers of `regs` not held take scratch registers for one
+  // operation, those of `reads` loaded from the state; answers them.
+  uint32_t Bind(uint32_t regs, uint32_t reads) {
+    uint32_t bound = regs & ~fixed;
+    for (unsigned r = 0, k = 0; r < 16; r++) {
+      if ((bound >> r) & 1) {
+        host[r] = scratch[k++];
+        if ((reads >> r) & 1)
+          Load(host[r], RDI, RegAt(r));
+      }
+    }
+    return bound;
+  }
+  // After the operation: the bound registers it wrote back to the state.
+  void Unbind(uint32_t bound, uint32_t writes) {
+    for (unsigned r = 0; r < 16; r++) {
+      if ((bound >> r) & 1) {
+        if ((writes >> r) & 1)
+          Store(RDI, RegAt(r), host[r]);
+        host[r] = -1;
+      }
+    }
+    written &= fixed;
+  }
 
   // OP reg, r/m of two bytes' opcode (0F op), 32 or 64 bits.
   void RR2(unsigned op, int reg, int rm, bool w = false) {
@@ -518,19 +689,28 @@ public:
     written |= 1u << op.rn;
   }
 
-  // For a load (operation k) from the address in RAX: RSI the biased
-  // host address of its page (read_pages), after the run leaves if a word's
-  // address is off its alignment.
-  void ReadPage(bool word, unsigned k) {
+  // For a load (operation k) from the address in RAX: the host register
+  // holding the biased host address of its page (read_pages; the flat
+  // mapping where there is one, in `flat_reg` where a register is spare,
+  // else in RSI), after the run leaves if a word's address is off its
+  // alignment.
+  int ReadPage(bool word, unsigned k) {
     if (word) {
       B(0xA8); // test al, 3
       B(3);
       LeaveAt(Jcc(CC_NE), k);
     }
+    if (flat_reg >= 0)
+      return flat_reg;
+    if (flat != 0) {
+      MovRI64(RSI, flat);
+      return RSI;
+    }
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, 16);
     RM(0x8B, RSI, RDI, -1, 1, kReadPages, true);
     RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    return RSI;
   }
 
   // For a store (operation k) to the address in RAX: RSI its store grain,
@@ -538,36 +718,81 @@ public:
   void StoreGrain(unsigned k) {
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
-    RM(0x8B, RSI, RDI, -1, 1, kGrains, true);
-    RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    if (grain_reg >= 0)
+      RM(0x8B, RSI, grain_reg, R11, 8, 0, true);
+    else {
+      RM(0x8B, RSI, RDI, -1, 1, kGrains, true);
+      RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    }
     TestRR(RSI, RSI, true);
     LeaveAt(Jcc(CC_E), k);
     MovRR(R11, RAX);
   }
+  // For a single store (operation k) to the address in RAX, as StoreGrain
+  // for it, with the flat mapping in a register: only the grain tested,
+  // and the store at [flat_reg + R11] (R11 the address with the bits a
+  // store of `size` bytes ignores clear).
+  void FlatStore(unsigned k, unsigned size) {
+    MovRR(R11, RAX);
+    ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
+    if (grain_reg >= 0) {
+      RM(0x83, CMP, grain_reg, R11, 8, 0, true); // cmp qword [grain + r11 * 8], 0
+    } else {
+      RM(0x8B, RSI, RDI, -1, 1, kGrains, true);
+      RM(0x83, CMP, RSI, R11, 8, 0, true);
+    }
+    B(0);
+    LeaveAt(Jcc(CC_E), k);
+    MovRR(R11, RAX);
+    if (size > 1)
+      AluRI(AND, R11, 0u - size);
+  }
 
   void Transfer(const RunOp &op, unsigned k) {
     const int d = H(op.rd);
+    if (op.load && op.absolute && op.offset == RO_IMM && flat != 0 && (op.byte || (op.imm & 3) == 0)) {
+      // A literal: read at its host address in the flat mapping.
+      int base = flat_reg;
+      auto disp = static_cast<int32_t>(op.imm);
+      if (base < 0 || disp < 0) {
+        MovRI64(RSI, flat + op.imm);
+        base = RSI;
+        disp = 0;
+      }
+      if (op.byte)
+        RM2(op.sign ? 0xBE : 0xB6, d, base, -1, 1, disp);
+      else
+        RM(0x8B, d, base, -1, 1, disp);
+      written |= 1u << op.rd;
+      return;
+    }
     Address(op);
     if (op.load) {
-      ReadPage(!op.byte && !op.half, k);
+      const int base = ReadPage(!op.byte && !op.half, k);
       if (op.half) {
         MovRR(R11, RAX);
         AluRI(AND, R11, ~1u);
-        RM2(op.sign ? 0xBF : 0xB7, d, RSI, R11, 1, 0); // movsx or movzx of a halfword
+        RM2(op.sign ? 0xBF : 0xB7, d, base, R11, 1, 0); // movsx or movzx of a halfword
       } else if (op.byte) {
-        RM2(op.sign ? 0xBE : 0xB6, d, RSI, RAX, 1, 0);
+        RM2(op.sign ? 0xBE : 0xB6, d, base, RAX, 1, 0);
       } else {
-        RM(0x8B, d, RSI, RAX, 1, 0);
+        RM(0x8B, d, base, RAX, 1, 0);
       }
     } else {
-      StoreGrain(k);
-      AluRI(AND, R11, op.byte ? 0xFFFu : op.half ? 0xFFEu : 0xFFCu);
+      int base = RSI;
+      if (flat_reg >= 0) {
+        FlatStore(k, op.byte ? 1 : op.half ? 2 : 4);
+        base = flat_reg;
+      } else {
+        StoreGrain(k);
+        AluRI(AND, R11, op.byte ? 0xFFFu : op.half ? 0xFFEu : 0xFFCu);
+      }
       if (op.half)
         B(0x66);
       if (op.byte)
-        RM(0x88, d, RSI, R11, 1, 0, false, true);
+        RM(0x88, d, base, R11, 1, 0, false, true);
       else
-        RM(0x89, d, RSI, R11, 1, 0);
+        RM(0x89, d, base, R11, 1, 0);
     }
     // The base written back (a loaded base is the value loaded).
     if ((!op.pre || op.writeback) && !(op.load && op.rd == op.rn))
@@ -640,7 +865,8 @@ public:
   // On at operation `to`: into the run in host code there if it has one
   // (its length and code at len_at and code_at), else back.
   void GoOn(void *to, bool chain, uint32_t len_at, uint32_t code_at) {
-    MovRI64(RAX, reinterpret_cast<uintptr_t>(to));
+    // (The run's first operation, back to the engine, with bit 2 set.)
+    MovRI64(RAX, reinterpret_cast<uintptr_t>(to) | (!chain && to == head ? 4 : 0));
     if (chain)
       Chain(len_at, code_at);
     Ret();
@@ -657,18 +883,25 @@ public:
     Lea(RAX, H(op.rn), -1, static_cast<int32_t>(op.up ? (op.pre ? 4u : 0u) : (op.pre ? 0u - size : 4u - size)));
   }
   // For a block load (operation k) from RAX: the run leaves unless the
-  // address is aligned and the block within one 64 KB page; RSI as
-  // ReadPage makes it.
-  void BlockPage(const RunOp &op, unsigned k) {
+  // address is aligned and the block within one 64 KB page; answers as
+  // ReadPage.
+  int BlockPage(const RunOp &op, unsigned k) {
     B(0xA8); // test al, 3
     B(3);
     LeaveAt(Jcc(CC_NE), k);
+    // (The flat mapping has no pages to cross, but for the end of the
+    // space.)
     MovRR(R11, RAX);
     AluRI(ADD, R11, 4u * op.count - 4);
-    AluRR(XOR, R11, RAX);
-    ShiftRI(SHR, R11, 16);
-    LeaveAt(Jcc(CC_NE), k);
-    ReadPage(false, k);
+    if (flat == 0) {
+      AluRR(XOR, R11, RAX);
+      ShiftRI(SHR, R11, 16);
+      LeaveAt(Jcc(CC_NE), k);
+    } else {
+      AluRR(CMP, R11, RAX);
+      LeaveAt(Jcc(CC_B), k);
+    }
+    return ReadPage(false, k);
   }
   void BlockWriteBack(const RunOp &op) {
     if (op.writeback) {
@@ -676,13 +909,19 @@ public:
       written |= 1u << op.rn;
     }
   }
-  // The block's words into their registers (R15 aside), from RSI + RAX.
-  void BlockLoads(const RunOp &op) {
+  // The block's words into their registers (R15 aside), from base + RAX.
+  // (A register not held goes through R11 into the state.)
+  void BlockLoads(const RunOp &op, int base) {
     int32_t at_word = 0;
     for (unsigned r = 0; r < 15; r++) {
       if (op.list & (1u << r)) {
-        RM(0x8B, H(r), RSI, RAX, 1, at_word);
-        written |= 1u << r;
+        if (H(r) >= 0) {
+          RM(0x8B, H(r), base, RAX, 1, at_word);
+          written |= 1u << r;
+        } else {
+          RM(0x8B, R11, base, RAX, 1, at_word);
+          Store(RDI, RegAt(r), R11);
+        }
         at_word += 4;
       }
     }
@@ -690,9 +929,9 @@ public:
   void Block(const RunOp &op, unsigned k) {
     BlockAddress(op);
     if (op.load) {
-      BlockPage(op, k);
+      const int base = BlockPage(op, k);
       BlockWriteBack(op);
-      BlockLoads(op);
+      BlockLoads(op, base);
       return;
     }
     // A store: aligned, within one store grain.
@@ -705,10 +944,16 @@ public:
     LeaveAt(Jcc(CC_A), k);
     // The first word, the base written back, then the others (a base
     // among them stores as written back).
+    // (A register not held goes through RAX from the state.)
     int32_t at_word = 0;
     for (unsigned r = 0; r < 15; r++) {
       if (op.list & (1u << r)) {
-        RM(0x89, H(r), RSI, R11, 1, at_word);
+        int v = H(r);
+        if (v < 0) {
+          Load(RAX, RDI, RegAt(r));
+          v = RAX;
+        }
+        RM(0x89, v, RSI, R11, 1, at_word);
         if (at_word == 0)
           BlockWriteBack(op);
         at_word += 4;
@@ -720,50 +965,59 @@ public:
     const RunOp &op = ops[k];
     // (What the registers hold where the jump goes the long way.)
     const uint32_t before = written;
-    if (op.load && op.list != 0) {
+    if (op.fixed) {
+      // (The address is made where it is looked up, below.)
+    } else if (op.load && op.list != 0) {
       BlockAddress(op);
-      BlockPage(op, k);
-      RM(0x8B, R11, RSI, RAX, 1, 4 * (op.count - 1)); // the word for R15
+      const int base = BlockPage(op, k);
+      RM(0x8B, R11, base, RAX, 1, 4 * (op.count - 1)); // the word for R15
     } else if (op.load) {
       Address(op);
-      ReadPage(true, k);
-      RM(0x8B, R11, RSI, RAX, 1, 0); // mov r11d, [rsi + rax]
+      const int base = ReadPage(true, k);
+      RM(0x8B, R11, base, RAX, 1, 0); // mov r11d, [base + rax]
     } else {
       MovRR(R11, H(op.rm));
     }
-    // (MOV R15 stays in ARM state: the address's bits 1:0 go below.)
-    if (!op.arm) {
+    // Into Thumb code where the address's bit 0 is set.  (MOV R15 stays in
+    // ARM state: the address's bits 1:0 go below.)
+    const bool thumb = op.thumb_pages != nullptr && !op.arm;
+    size_t to_thumb = 0;
+    if (!op.arm && !op.fixed) {
       // test r11b, 1
       Rex(false, 0, -1, R11, true);
       B(0xF6);
       ModRR(0, R11);
       B(1);
-      LeaveAt(Jcc(CC_NE), k);
+      if (thumb)
+        to_thumb = Jcc(CC_NE);
+      else
+        LeaveAt(Jcc(CC_NE), k);
     }
-    MovRR(RSI, R11);
-    ShiftRI(SHR, RSI, 16);
-    // (RAX, the transfer's address, is kept where it is written back.)
-    const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
-    if (keep)
-      B(0x50); // push rax
-    MovRI64(RAX, reinterpret_cast<uintptr_t>(op.pages));
-    RM(0x8B, RSI, RAX, RSI, 8, 0, true); // mov rsi, [rax + rsi * 8]
-    if (keep)
-      B(0x58); // pop rax
-    TestRR(RSI, RSI, true);
-    LeaveAt(Jcc(CC_E), k);
-    // The operation: its page plus (address & 0xFFFC) / 4 operations.
-    AluRI(AND, R11, 0xFFFC);
-    if (op_size == 40) {
-      RM(0x8D, R11, R11, R11, 4, 0, true); // lea r11, [r11 + r11 * 4]
-      RM(0x8D, RSI, RSI, R11, 2, 0, true); // lea rsi, [rsi + r11 * 2]
+    if (!op.fixed)
+      JumpOn(ops, k, false, len_at, code_at, op_size);
+    if (thumb) {
+      if (!op.fixed)
+        Patch(to_thumb, at);
+      written = before;
+      JumpOn(ops, k, true, len_at, code_at, op_size);
+    }
+    written = before;
+  }
+  // The rest of a jump to the address in R11 (RAX the transfer's address,
+  // RSI its page; a fixed one's made here), into ARM code or (`thumb`)
+  // Thumb code.
+  void JumpOn(const RunOp *ops, unsigned k, bool thumb, uint32_t len_at, uint32_t code_at, uint32_t op_size) {
+    const RunOp &op = ops[k];
+    const uint32_t before = written;
+    // A fixed address's operation is a constant where its page is made
+    // (pages stay put until every run goes with them).
+    const auto page = op.fixed ? static_cast<const unsigned char *>(op.thumb_pages[op.to >> 16]) : nullptr;
+    if (page != nullptr) {
+      MovRI64(RSI, reinterpret_cast<uintptr_t>(page + ((op.to & 0xFFFE) >> 1) * op_size));
     } else {
-      // imul r11d, r11d, op_size / 4
-      Rex(false, R11, -1, R11);
-      B(0x69);
-      ModRR(R11, R11);
-      D(op_size / 4);
-      RM(0x8D, RSI, RSI, R11, 1, 0, true);
+      if (op.fixed)
+        MovRI(R11, op.to);
+      JumpLookUp(ops, k, thumb, op_size);
     }
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     const size_t stop = Jcc(CC_E);
@@ -771,9 +1025,9 @@ public:
       // The others of the block, the operation kept aside meanwhile.
       B(0x56); // push rsi
       BlockAddress(op);
-      ReadPage(false, k);
+      const int base = ReadPage(false, k);
       BlockWriteBack(op);
-      BlockLoads(op);
+      BlockLoads(op, base);
       B(0x58); // pop rax
     } else {
       if (op.load && (!op.pre || op.writeback))
@@ -781,6 +1035,19 @@ public:
       RR(0x89, RAX, RSI, true); // mov rax, rsi
     }
     StoreDirty(written);
+    if (op.link)
+      StoreImm(RDI, RegAt(14), op.imm);
+    if (thumb) {
+      // The Thumb engine's record of the flags, from their words.
+      Load(R11, RDI, kN);
+      ShiftRI(SHL, R11, 31);
+      Store(RDI, offsetof(Emcor_State, lazy_n), R11);
+      Load(R11, RDI, kZ);
+      AluRI(XOR, R11, 1);
+      Store(RDI, offsetof(Emcor_State, lazy_z), R11);
+      StoreImm(RDI, offsetof(Emcor_State, lazy_cv), 0);
+      StoreImm(RDI, offsetof(Emcor_State, t_flag), 1);
+    }
     Counts c = CountOf(ops, k);
     c.taken++;
     if (op.load)
@@ -788,9 +1055,14 @@ public:
     if (op.list != 0)
       c.s += op.count - 1u;
     Close(c);
-    // On into the run there, if it has one.
-    Chain(len_at, code_at);
-    Ret();
+    // On into the run there, if it has one (into Thumb code, see
+    // CallAcross).
+    if (thumb) {
+      CallAcross(len_at, code_at, offsetof(Emcor_State, t_flag), 0, op.note);
+    } else {
+      Chain(len_at, code_at);
+      Ret();
+    }
     // Where a stop is to be looked for, the jump goes the long way with one
     // left.
     Patch(stop, at);
@@ -798,15 +1070,80 @@ public:
     written = before;
     LeaveAt(Jmp(), k);
   }
+  // The operation at the address in R11 into RSI, from its page (the run
+  // leaves at jump k where the page is not made).
+  void JumpLookUp(const RunOp *ops, unsigned k, bool thumb, uint32_t op_size) {
+    const RunOp &op = ops[k];
+    // (RAX, the transfer's address, is kept where it is written back; such
+    // a jump has no cache, which takes RAX.  Nor has a jump through a table
+    // or MOV R15, a switch's, which goes somewhere else nearly every time.)
+    const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
+    RunTranslator::JumpCache *const cache =
+        keep || op.arm || (op.absolute && op.offset != RO_IMM) ? nullptr : translator->NewJumpCache();
+    const size_t hit = cache != nullptr ? CacheHit(cache) : 0;
+    MovRR(RSI, R11);
+    ShiftRI(SHR, RSI, 16);
+    if (keep)
+      B(0x50); // push rax
+    MovRI64(RAX, reinterpret_cast<uintptr_t>(thumb ? op.thumb_pages : op.pages));
+    RM(0x8B, RSI, RAX, RSI, 8, 0, true); // mov rsi, [rax + rsi * 8]
+    if (keep)
+      B(0x58); // pop rax
+    TestRR(RSI, RSI, true);
+    LeaveAt(Jcc(CC_E), k);
+    // The operation: its page plus (address & 0xFFFC) / 4 operations, or
+    // in Thumb code (address & 0xFFFE) / 2 (R11 kept for a cache).
+    const int x = cache != nullptr ? RAX : R11;
+    MovRR(x, R11);
+    AluRI(AND, x, thumb ? 0xFFFE : 0xFFFC);
+    if (op_size == 40) {
+      RM(0x8D, x, x, x, 4, 0, true);              // lea x, [x + x * 4]
+      RM(0x8D, RSI, RSI, x, thumb ? 4 : 2, 0, true); // lea rsi, [rsi + x * 4 or 2]
+    } else {
+      // imul x, x, op_size / 4 (or / 2)
+      Rex(false, x, -1, x);
+      B(0x69);
+      ModRR(x, x);
+      D(thumb ? op_size / 2 : op_size / 4);
+      RM(0x8D, RSI, RSI, x, 1, 0, true);
+    }
+    if (cache != nullptr) {
+      CacheFill(cache);
+      Patch(hit, at);
+    }
+  }
   // The compare of a branch's comparison, into R11 (ESI cleared for the
   // flags).
   void Compare(const RunOp &op) {
     ZeroFlags();
-    MovRR(R11, H(op.rn));
-    if (op.compare == RC_CMP_REG)
+    FromGuest(R11, op.rn);
+    if (op.compare == RC_CMP_REG && H(op.rm) < 0)
+      AluRM(SUB, R11, RDI, RegAt(op.rm));
+    else if (op.compare == RC_CMP_REG)
       AluRR(SUB, R11, H(op.rm));
     else
       AluRI(SUB, R11, op.imm);
+  }
+  // The flags kept, made again on the host (ESI cleared for AllFlags).
+  void MakeAgain(const Again &a) {
+    ZeroFlags();
+    if (a.reg) {
+      FromGuest(R11, a.rn);
+      if (H(a.rm) < 0)
+        AluRM(SUB, R11, RDI, RegAt(a.rm));
+      else
+        AluRR(SUB, R11, H(a.rm));
+      return;
+    }
+    if (a.addend == 0) {
+      FromGuest(R11, a.rn);
+    } else if (H(a.rn) >= 0) {
+      Lea(R11, H(a.rn), -1, static_cast<int32_t>(a.addend));
+    } else {
+      Load(R11, RDI, RegAt(a.rn));
+      AluRI(ADD, R11, a.addend);
+    }
+    AluRI(SUB, R11, a.imm);
   }
   void AllFlags(unsigned which) {
     if (which & F_N)
@@ -823,15 +1160,21 @@ public:
   // the start needs, the stop test, the counts and on.  Where a stop is to
   // be looked for, the comparison is made again for all its flags, and the
   // run leaves at the branch's own operation.
-  void LoopBack(const RunOp &op, Counts c, unsigned live, size_t body, uint32_t dirty) {
-    if (op.compare != RC_NONE) {
+  // `host`: the host's flags are the branch's comparison's (made with it,
+  // or of the flags kept, `kept`); else the flags are in the state, or kept.
+  void LoopBack(const RunOp &op, Counts c, unsigned live, size_t body, uint32_t dirty, bool host, const Lazy &kept) {
+    if (host) {
       AllFlags(live);
-      c.both++;
+    } else if (kept.on && live != 0) {
+      MakeAgain(kept.again);
+      AllFlags(live);
     }
+    if (op.compare != RC_NONE)
+      c.both++;
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     const size_t stop = Jcc(CC_E);
     if (op.compare == RC_SUBS_IMM)
-      MovRR(H(op.rd), R11);
+      ToGuest(op.rd, R11);
     if (rounds >= 0) {
       AluRI(ADD, rounds, 1);
     } else {
@@ -845,9 +1188,12 @@ public:
       Compare(op);
       AllFlags(F_ALL);
       if (op.compare == RC_SUBS_IMM) {
-        MovRR(H(op.rd), R11);
-        dirty |= 1u << op.rd;
+        ToGuest(op.rd, R11);
+        dirty |= (1u << op.rd) & fixed;
       }
+    } else if (kept.on) {
+      MakeAgain(kept.again);
+      AllFlags(F_ALL);
     }
     StoreDirty(dirty);
     StoreImm(RDI, kStopTest, 1);
@@ -876,11 +1222,12 @@ unsigned ExitsOf(const RunOp &op) {
 // How many of ops[0..n) one run's code holds for certain: every
 // operation's code takes at most about 300 bytes and each way out about
 // 160, so a run of many blocks or jumps is cut short.
+size_t BytesOf(const RunOp &op) { return 300 + 160 * ExitsOf(op) + (op.kind == RunOp::BRANCH ? 400 : 0); }
 size_t OpsThatFit(const RunOp *ops, size_t n) {
   size_t bytes = 512, exits = 0;
   for (size_t i = 0; i < n; i++) {
     exits += ExitsOf(ops[i]);
-    bytes += 300 + 160 * ExitsOf(ops[i]) + (ops[i].kind == RunOp::BRANCH ? 400 : 0);
+    bytes += BytesOf(ops[i]);
     if (bytes > sizeof(Emitter::buf) || exits > 3 * RunTranslator::kMaxOps)
       return i;
   }
@@ -912,6 +1259,9 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
     return;
   }
   if (op.kind == RunOp::JUMP) {
+    // (BLX writes R14 in the state, after the run's registers.)
+    if (op.fixed)
+      return;
     if (!op.load) {
       reads |= 1u << op.rm;
       return;
@@ -962,6 +1312,78 @@ void Uses(const RunOp &op, uint32_t &reads, uint32_t &writes) {
     reads |= writes;
 }
 
+// What an operation other than a branch does to flags kept (see
+// RunEmitter::lazy), with `live` the flags needed after it: leaves them
+// kept; writes them first (reading them from the state: ADC, SBC and RSC,
+// a jump; setting only some, or under a condition; or writing what they
+// are made again from while they are needed after it), or as its
+// condition's test is made; lets them go after it (where it writes what
+// they are made from and they are not needed) or at once (setting them
+// all); or moves what they are made from by an immediate, which goes into
+// how they are made.
+enum KeptFate { KEPT_ON, KEPT_WRITTEN, KEPT_WRITTEN_IN_SKIP, KEPT_GONE_AFTER, KEPT_GONE, KEPT_MOVED };
+KeptFate FateOf(const RunOp &op, const Again &again, unsigned live) {
+  const unsigned sets = FlagsSet(op);
+  const bool carry = op.kind == RunOp::DP && op.opc >= 5 && op.opc <= 7;
+  const bool all = op.cond == 14 && sets == F_ALL && !carry;
+  if (op.kind == RunOp::JUMP || carry || (sets != 0 && !all))
+    return KEPT_WRITTEN;
+  if (all)
+    return KEPT_GONE;
+  uint32_t reads, writes;
+  Uses(op, reads, writes);
+  if ((writes & AgainFrom(again)) == 0)
+    return KEPT_ON;
+  if (op.kind == RunOp::DP && !op.s && op.cond == 14 && (op.opc == 2 || op.opc == 4) &&
+      (op.form == RF_IMM || op.form == RF_IMM_ROT) && op.rd == op.rn && !again.reg)
+    return KEPT_MOVED;
+  if (live == 0)
+    return KEPT_GONE_AFTER;
+  return op.cond == 14 ? KEPT_WRITTEN : KEPT_WRITTEN_IN_SKIP;
+}
+
+// The registers of an operation that its own code takes from host
+// registers: all it uses, but the others of a block (which go through a
+// scratch register one at a time) and those of a branch (whose comparison
+// reads the state where they are not held).
+uint32_t OwnRegisters(const RunOp &op) {
+  if (op.kind == RunOp::BRANCH)
+    return 0;
+  uint32_t reads, writes;
+  Uses(op, reads, writes);
+  if (op.kind == RunOp::BLOCK || (op.kind == RunOp::JUMP && op.list != 0))
+    return ((reads | writes) & ~(op.list & 0x7FFFu)) | 1u << op.rn;
+  return reads | writes;
+}
+
+// Which of the registers `used` of ops[0..n) a run holds in host
+// registers when it has more of them than the pool: the most used, less
+// as many as one operation needs besides (`nscratch`, at most 4).
+uint32_t HeldRegisters(const RunOp *ops, size_t n, uint32_t used, unsigned &nscratch) {
+  unsigned uses[16] = {};
+  for (size_t i = 0; i < n; i++) {
+    uint32_t reads, writes;
+    Uses(ops[i], reads, writes);
+    for (uint32_t m = reads | writes; m != 0; m &= m - 1)
+      uses[__builtin_ctz(m)]++;
+  }
+  unsigned order[16], count = 0;
+  for (unsigned r = 0; r < 16; r++)
+    if ((used >> r) & 1)
+      order[count++] = r;
+  std::stable_sort(order, order + count, [&](unsigned a, unsigned b) { return uses[a] > uses[b]; });
+  for (nscratch = 1;; nscratch++) {
+    uint32_t held = 0;
+    for (unsigned k = 0; k < RunTranslator::kMaxRegisters - nscratch; k++)
+      held |= 1u << order[k];
+    unsigned need = 0;
+    for (size_t i = 0; i < n; i++)
+      need = std::max(need, static_cast<unsigned>(__builtin_popcount(OwnRegisters(ops[i]) & ~held)));
+    if (need <= nscratch)
+      return held;
+  }
+}
+
 } // namespace
 
 RunTranslator *RunTranslator::Make(uint32_t len_at, uint32_t code_at, uint32_t op_size, size_t room) {
@@ -985,12 +1407,28 @@ RunTranslator *RunTranslator::Make(uint32_t len_at, uint32_t code_at, uint32_t o
       munmap(x, size);
     return nullptr;
   }
-  return new RunTranslator(static_cast<unsigned char *>(w), static_cast<unsigned char *>(x), size, len_at, code_at, op_size);
+  auto *t = new RunTranslator(static_cast<unsigned char *>(w), static_cast<unsigned char *>(x), size, len_at,
+                              code_at, op_size);
+  // (About one for each 512 bytes of code.)
+  t->ncaches_ = size / 512;
+  t->caches_ = new (std::nothrow) JumpCache[t->ncaches_];
+  if (t->caches_ == nullptr)
+    t->ncaches_ = 0;
+  return t;
 }
 
 RunTranslator::~RunTranslator() {
   munmap(write_, size_);
   munmap(exec_, size_);
+  delete[] caches_;
+}
+
+RunTranslator::JumpCache *RunTranslator::NewJumpCache() {
+  if (caches_used_ == ncaches_)
+    return nullptr;
+  JumpCache *const c = &caches_[caches_used_++];
+  *c = JumpCache{~uint64_t{0}, nullptr};
+  return c;
 }
 
 bool RunTranslator::Accepts(const RunOp &op) {
@@ -1015,7 +1453,9 @@ bool RunTranslator::Accepts(const RunOp &op) {
   const bool amount = op.offset < RO_SHIFTED || (op.shift <= 31 && (op.offset == RO_SHIFTED || op.shift >= 1));
   if (op.kind == RunOp::JUMP)
     return op.pages != nullptr && (!op.load || amount) && (!op.arm || (!op.load && op.list == 0)) &&
-           (!op.absolute || (op.load && op.pre && !op.writeback));
+           (!op.absolute || (op.load && op.pre && !op.writeback)) &&
+           (!(op.link || op.fixed) || (!op.load && op.list == 0 && !op.arm)) &&
+           (!op.fixed || op.thumb_pages != nullptr);
   if (op.kind == RunOp::BRANCH)
     return op.cond <= 14 && op.compare <= RC_SUBS_IMM && op.target != nullptr && op.branch != nullptr &&
            (op.cond != 14 || op.compare == RC_NONE) && (!op.inlined || op.cond == 14);
@@ -1056,6 +1496,9 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   em.written = 0;
   em.nexits = 0;
   em.ntables = 0;
+  em.lazy.on = false;
+  em.host_flags = false;
+  em.flat = reinterpret_cast<uintptr_t>(flat_);
   // The guest registers, and which of them are read before the run writes
   // them for certain.
   uint32_t used = 0, loaded = 0, all_writes = 0;
@@ -1076,19 +1519,24 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
       loop_at = static_cast<unsigned>(i);
     }
   }
-  if (looping) {
-    loaded = used;
-    em.written = all_writes;
-  }
+  // With more registers than the pool, the least used stay in the state.
+  em.nscratch = 0;
+  em.fixed = used;
   if (__builtin_popcount(used) > static_cast<int>(kMaxRegisters))
-    return nullptr;
+    em.fixed = HeldRegisters(ops, n, used, em.nscratch);
+  loaded &= em.fixed;
+  if (looping) {
+    loaded = used & em.fixed;
+    em.written = all_writes & em.fixed;
+  }
   // Which flags each operation must write: those that something reads, or
   // that are in the state when the run may leave, before they are set
   // again.
-  unsigned write_flags[kMaxOps];
+  unsigned write_flags[kMaxOps], live_after[kMaxOps];
   unsigned live = F_ALL;
   bool shifts_by_reg = false;
   for (size_t i = n; i-- > 0;) {
+    live_after[i] = live;
     write_flags[i] = FlagsSet(ops[i]) & live;
     shifts_by_reg |= ShiftedByReg(ops[i]);
     // (A comparison with its branch sets its flags whatever the branch's
@@ -1107,7 +1555,20 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   // the branch taken.  (The stop test ends a run within 256 rounds.)
   const bool counts_rounds = loops == 1 && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
   em.rounds = -1;
-  em.Enter(counts_rounds ? used | 1u << 15 : used, shifts_by_reg ? kShiftPool : kRunPool, em.host);
+  em.head = resume[0];
+  em.translator = this;
+  // (The scratch registers are given out as if to the first registers not
+  // held.)
+  uint32_t given = em.fixed;
+  for (uint32_t rest = used & ~em.fixed, k = 0; k < em.nscratch; k++, rest &= rest - 1)
+    given |= rest & -rest;
+  em.Assign(counts_rounds ? given | 1u << 15 : given, shifts_by_reg ? kShiftPool : kRunPool, em.host);
+  for (unsigned r = 0, k = 0; r < 16; r++) {
+    if (((given & ~em.fixed) >> r) & 1) {
+      em.scratch[k++] = em.host[r];
+      em.host[r] = -1;
+    }
+  }
   if (counts_rounds) {
     em.round = CountOf(ops, loop_at);
     em.round.taken++;
@@ -1116,96 +1577,144 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     em.rounds = em.host[15];
     em.AluRR(XOR, em.rounds, em.rounds);
   }
-  em.rcx_held = false;
+  // The pool's registers left over hold the flat mapping and the store
+  // grains' table.
+  em.flat_reg = em.grain_reg = -1;
+  if (em.flat != 0) {
+    const Reg *const pool = shifts_by_reg ? kShiftPool : kRunPool;
+    unsigned next = static_cast<unsigned>(__builtin_popcount(counts_rounds ? given | 1u << 15 : given));
+    if (next < kMaxRegisters) {
+      em.flat_reg = pool[next++];
+      em.MovRI64(em.flat_reg, em.flat);
+    }
+    if (next < kMaxRegisters) {
+      em.grain_reg = pool[next];
+      em.RM(0x8B, em.grain_reg, RDI, -1, 1, kGrains, true);
+    }
+  }
+  em.rcx_held = em.flat_reg == RCX || em.grain_reg == RCX;
   for (unsigned r = 0; r < 16; r++)
     em.rcx_held |= em.host[r] == RCX;
+  for (unsigned k = 0; k < em.nscratch; k++)
+    em.rcx_held |= em.scratch[k] == RCX;
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, RegAt(r));
   // The flags that the run's start needs as they are.
   const unsigned live_at_start = live;
   const size_t body = em.at;
+  // A branch's way to its target (or out, at a stop): `host`, the host's
+  // flags are those the branch compared (with it, or of the flags kept);
+  // `lazy`, the flags kept at the branch.
   struct Taken {
     size_t jump;
     unsigned i;
     uint32_t written;
+    bool host;
+    RunEmitter::Lazy lazy;
   };
   Taken taken[kMaxOps], stops[kMaxOps];
   unsigned ntaken = 0, nstops = 0;
   bool ended = false; // by a branch that is always taken
-  for (size_t i = 0; i < n; i++) {
-    const RunOp &op = ops[i];
-    if (op.kind == RunOp::JUMP) {
-      if (op.cond != 14) {
-        // Under a condition that fails, on after it.
-        const size_t skip = em.CondSkip(op.cond);
-        em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
-        em.Patch(skip, em.at);
-        continue;
-      }
-      em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
-      ended = true;
+  // Before operation i other than a branch: the flags kept are written
+  // where it reads them from the state (ADC, SBC, RSC), sets only some or
+  // under a condition, or writes what they are made again from while they
+  // are needed after it (under a condition, as its test is made;
+  // `settle_in_skip`); they are let go where it sets them all, and after
+  // it where it writes what they are made from and they are not needed
+  // (`drop`: its own ways out still make them).
+  auto before_op = [&](size_t i, bool &settle_in_skip, bool &drop) {
+    settle_in_skip = drop = false;
+    if (!em.lazy.on)
+      return;
+    switch (FateOf(ops[i], em.lazy.again, live_after[i])) {
+    case KEPT_ON: break;
+    case KEPT_WRITTEN: em.Settle(); break;
+    case KEPT_WRITTEN_IN_SKIP: settle_in_skip = true; break;
+    case KEPT_GONE_AFTER: drop = true; break;
+    case KEPT_GONE: em.lazy.on = false; break;
+    case KEPT_MOVED:
+      em.lazy.again.addend += ops[i].opc == 2 ? ops[i].imm : 0u - ops[i].imm;
       break;
     }
+  };
+  // Whether the flags an operation before ops[i] sets are better written
+  // at once than kept: where the first thing after it that settles what
+  // becomes of them (ops[i] onwards) writes them anyway.
+  auto write_at_once = [&](size_t i, Again again) {
+    for (; i < n; i++) {
+      const RunOp &op = ops[i];
+      if (op.kind == RunOp::BRANCH) {
+        // (The way back of a loop keeps them, see below; what follows it
+        // is run once.)
+        if (op.compare != RC_NONE || (op.target == resume[0] && !op.link))
+          return false;
+        if ((op.cond == 14 && !op.inlined) || (op.link && (AgainFrom(again) >> 14) & 1))
+          return true;
+        continue;
+      }
+      switch (FateOf(op, again, live_after[i])) {
+      case KEPT_ON: break;
+      case KEPT_MOVED: again.addend += op.opc == 2 ? op.imm : 0u - op.imm; break;
+      case KEPT_GONE:
+      case KEPT_GONE_AFTER: return false;
+      default: return true;
+      }
+    }
+    return true;
+  };
+  // The condition's test of an operation under one.
+  auto cond_skip = [&](const RunOp &op, bool settle) {
+    return em.lazy.on ? em.LazySkip(op.cond, settle) : em.CondSkip(op.cond);
+  };
+  // The code of an operation other than a branch or a jump (the registers
+  // not held in scratch registers for it, back in the state after).
+  auto plain_op = [&](size_t i) {
+    const RunOp &op = ops[i];
+    uint32_t reads, writes;
+    Uses(op, reads, writes);
+    // (A move leaves the host's flags as they are.)
+    const bool moves = op.kind == RunOp::DP && op.opc == 13 && !op.s && op.cond == 14 && op.form <= RF_REG;
+    bool settle = false, drop = false;
+    before_op(i, settle, drop);
+    const uint32_t bound = em.Bind(OwnRegisters(op), reads);
+    Again again;
     if (op.kind == RunOp::BLOCK) {
       if (op.cond != 14) {
-        const size_t skip = em.CondSkip(op.cond);
+        const size_t skip = cond_skip(op, settle);
         em.Block(op, static_cast<unsigned>(i));
         em.BlockMade(op);
         em.Patch(skip, em.at);
-        continue;
+      } else {
+        em.Block(op, static_cast<unsigned>(i));
       }
-      em.Block(op, static_cast<unsigned>(i));
-      continue;
-    }
-    if (op.kind == RunOp::MUL) {
+    } else if (op.kind == RunOp::MUL) {
       size_t skip = 0;
       if (op.cond != 14)
-        skip = em.CondSkip(op.cond);
+        skip = cond_skip(op, settle);
       em.Mul(op, write_flags[i]);
       if (op.cond != 14)
         em.Patch(skip, em.at);
-      uint32_t reads, writes;
-      Uses(op, reads, writes);
       em.written |= writes;
-      continue;
-    }
-    if (op.kind == RunOp::BRANCH) {
-      const auto k = static_cast<unsigned>(i);
-      if (op.inlined) {
-        // DEC dword [rdi + stop_test]; where it comes to nothing the run
-        // leaves at the branch with one left.
-        em.RM(0xFF, 1, RDI, -1, 1, kStopTest);
-        stops[nstops++] = Taken{em.Jcc(CC_E), k, em.written};
-        if (op.link) {
-          em.MovRI(em.H(14), op.imm);
-          em.written |= 1u << 14;
-        }
-        continue;
+    } else if (op.kind == RunOp::DP && KeptFlags(op, again) && !write_at_once(i + 1, again)) {
+      // Its result alone (ADDS as SUBS of the negation); its flags are
+      // kept, to be made again where they are needed.
+      RunOp plain = op;
+      plain.s = false;
+      if (op.opc == 4) {
+        plain.opc = 2;
+        plain.imm = again.imm;
       }
-      if (op.compare != RC_NONE) {
-        em.Compare(op);
-        taken[ntaken++] = Taken{em.Jcc(kCmpCc[op.cond]), k, em.written};
-        em.AllFlags(write_flags[i]);
-        if (op.compare == RC_SUBS_IMM) {
-          em.MovRR(em.H(op.rd), R11);
-          em.written |= 1u << op.rd;
-        }
-      } else if (op.cond != 14) {
-        const size_t skip = em.CondSkip(op.cond);
-        taken[ntaken++] = Taken{em.Jmp(), k, em.written};
-        em.Patch(skip, em.at);
-      } else {
-        taken[ntaken++] = Taken{em.Jmp(), k, em.written};
-        ended = true;
-        break;
-      }
-      continue;
-    }
-    if (op.kind == RunOp::DP) {
+      if (op.opc <= 4)
+        em.DP(plain, 0);
+      em.lazy.on = true;
+      em.lazy.again = again;
+      em.host_flags = false;
+      em.written |= writes;
+    } else if (op.kind == RunOp::DP) {
       size_t skip = 0;
       if (op.cond != 14)
-        skip = em.CondSkip(op.cond);
+        skip = cond_skip(op, settle);
       em.DP(op, write_flags[i]);
       if (op.cond != 14) {
         // (The internal cycle of a shift by a register made.)
@@ -1213,24 +1722,155 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
           em.AddMI64(RDI, offsetof(Emcor_State, num_i_cycles), 1);
         em.Patch(skip, em.at);
       }
-      uint32_t reads, writes;
-      Uses(op, reads, writes);
       em.written |= writes;
     } else if (op.cond == 14) {
       em.Transfer(op, static_cast<unsigned>(i));
     } else {
       // Counted as passed over (one sequential cycle); made, it counts the
       // rest of a load's or a store's cycles here.
-      const size_t skip = em.CondSkip(op.cond);
+      const size_t skip = cond_skip(op, settle);
       em.Transfer(op, static_cast<unsigned>(i));
       em.TransferMade(op.load);
       em.Patch(skip, em.at);
     }
+    em.Unbind(bound, writes);
+    if (drop)
+      em.lazy.on = false;
+    // (The operation's code may have changed the host's flags after its
+    // condition's test made them.)
+    if (!moves)
+      em.host_flags = false;
+  };
+  size_t op_at[kMaxOps + 1];
+  for (size_t i = 0; i < n; i++) {
+    op_at[i] = em.at;
+    const RunOp &op = ops[i];
+    if (op.kind == RunOp::JUMP) {
+      // (The flags kept are written first: the jump leaves the run.)
+      if (op.cond == 14)
+        em.Settle();
+      uint32_t reads, writes;
+      Uses(op, reads, writes);
+      const uint32_t bound = em.Bind(OwnRegisters(op), reads);
+      if (op.cond != 14) {
+        // Under a condition that fails, on after it.
+        const size_t skip = em.lazy.on ? em.LazySkip(op.cond, true) : em.CondSkip(op.cond);
+        em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
+        em.Patch(skip, em.at);
+        em.Unbind(bound, writes);
+        em.host_flags = false;
+        continue;
+      }
+      em.Jump(ops, static_cast<unsigned>(i), len_at_, code_at_, op_size_);
+      em.Unbind(bound, 0);
+      ended = true;
+      break;
+    }
+    if (op.kind == RunOp::BRANCH) {
+      const auto k = static_cast<unsigned>(i);
+      if (op.inlined) {
+        // (R14 written by a BL from what the flags are made again from.)
+        if (op.link && em.lazy.on && (AgainFrom(em.lazy.again) >> 14) & 1)
+          em.Settle();
+        // DEC dword [rdi + stop_test]; where it comes to nothing the run
+        // leaves at the branch with one left.
+        em.RM(0xFF, 1, RDI, -1, 1, kStopTest);
+        stops[nstops++] = Taken{em.Jcc(CC_E), k, em.written, false, em.lazy};
+        if (op.link)
+          em.ImmToGuest(14, op.imm);
+        em.host_flags = false;
+        continue;
+      }
+      if (op.compare != RC_NONE) {
+        // The comparison, whose flags are then kept (a SUBS's made again
+        // from its result), and on the host.
+        em.Compare(op);
+        em.lazy.on = false;
+        taken[ntaken++] = Taken{em.Jcc(kCmpCc[op.cond]), k, em.written, true, em.lazy};
+        if (write_at_once(i + 1, AgainOf(op))) {
+          em.AllFlags(write_flags[i]);
+        } else {
+          em.lazy.on = true;
+          em.lazy.again = AgainOf(op);
+          em.host_flags = true;
+        }
+        if (op.compare == RC_SUBS_IMM)
+          em.ToGuest(op.rd, R11);
+      } else if (op.cond != 14 && em.lazy.on) {
+        em.OnHost();
+        taken[ntaken++] = Taken{em.Jcc(kCmpCc[op.cond]), k, em.written, true, em.lazy};
+      } else if (op.cond != 14) {
+        const size_t skip = em.CondSkip(op.cond);
+        taken[ntaken++] = Taken{em.Jmp(), k, em.written, false, em.lazy};
+        em.Patch(skip, em.at);
+        em.host_flags = false;
+      } else {
+        taken[ntaken++] = Taken{em.Jmp(), k, em.written, false, em.lazy};
+        ended = true;
+        break;
+      }
+      continue;
+    }
+    plain_op(i);
   }
   if (!ended) {
+    em.Settle();
     em.StoreDirty(em.written);
     em.Close(CountOf(ops, static_cast<unsigned>(n)));
     em.GoOn(resume[n], true, len_at_, code_at_);
+  }
+  // The way back of a loop whose branch back has the flags kept (made
+  // with it, or before) needs no flags written where the operations before
+  // the first that sets or reads the flags cannot leave the run, and that
+  // one sets them all: the way back then writes none.  Where they may
+  // leave, the way back goes into a copy of them that keeps the flags
+  // (writing them where one writes what they are made from while they are
+  // needed), and on after them.
+  size_t back_to = body;
+  unsigned back_live = live_at_start;
+  const Taken *back = nullptr;
+  for (unsigned t = 0; t < ntaken; t++)
+    if (ops[taken[t].i].target == resume[0] && !ops[taken[t].i].link)
+      back = &taken[t];
+  if (loops == 1 && back != nullptr && (back->host || back->lazy.on)) {
+    RunEmitter::Lazy kept = back->lazy;
+    const RunOp &op = ops[back->i];
+    if (op.compare != RC_NONE) {
+      kept.on = true;
+      kept.again = AgainOf(op);
+    }
+    size_t f = 0;
+    while (ops[f].kind != RunOp::BRANCH && ops[f].kind != RunOp::JUMP && (FlagsSet(ops[f]) | FlagsRead(ops[f])) == 0)
+      f++;
+    const RunOp &first = ops[f];
+    Again again;
+    const bool sets_all = FlagsRead(first) == 0 && FlagsSet(first) == F_ALL &&
+                          (first.cond == 14 || first.kind == RunOp::BRANCH) &&
+                          (first.kind != RunOp::BRANCH || first.compare != RC_NONE || KeptFlags(first, again));
+    // (Room for the copy within the bounds OpsThatFit keeps to.)
+    bool leaves = false;
+    size_t bytes = 512, exits = 0;
+    for (size_t k = 0; k < n; k++) {
+      bytes += BytesOf(ops[k]);
+      exits += ExitsOf(ops[k]);
+    }
+    for (size_t k = 0; k < f; k++) {
+      leaves |= MayLeave(ops[k]);
+      bytes += BytesOf(ops[k]);
+      exits += ExitsOf(ops[k]);
+    }
+    if (sets_all && !leaves) {
+      back_live = 0;
+    } else if (sets_all && bytes <= sizeof(em.buf) && exits <= RunEmitter::kMaxExits) {
+      back_live = 0;
+      back_to = em.at;
+      em.lazy = kept;
+      em.host_flags = false;
+      for (size_t k = 0; k < f; k++)
+        plain_op(k);
+      em.lazy.on = false;
+      em.Patch(em.Jmp(), op_at[f]);
+    }
   }
   // A taken branch: the comparison's flags and result, the registers, then
   // the stop test (which leaves at the branch's own operation with one
@@ -1240,15 +1880,18 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     em.Patch(taken[t].jump, em.at);
     uint32_t dirty = taken[t].written;
     if (op.target == resume[0] && !op.link) {
-      em.LoopBack(op, CountOf(ops, taken[t].i), live_at_start, body, dirty);
+      em.LoopBack(op, CountOf(ops, taken[t].i), back_live, back_to, dirty, taken[t].host, taken[t].lazy);
       continue;
     }
-    if (op.compare != RC_NONE) {
+    if (taken[t].host) {
       em.AllFlags(F_ALL);
-      if (op.compare == RC_SUBS_IMM) {
-        em.MovRR(em.H(op.rd), R11);
-        dirty |= 1u << op.rd;
-      }
+    } else if (taken[t].lazy.on) {
+      em.MakeAgain(taken[t].lazy.again);
+      em.AllFlags(F_ALL);
+    }
+    if (op.compare == RC_SUBS_IMM) {
+      em.ToGuest(op.rd, R11);
+      dirty |= (1u << op.rd) & em.fixed;
     }
     if (op.link) {
       if (em.H(14) >= 0) {
@@ -1273,13 +1916,20 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     em.Close(c);
     em.GoOn(op.target, true, len_at_, code_at_);
   }
+  // The ways out, with the flags kept made and written.
   for (unsigned t = 0; t < nstops; t++) {
     em.Patch(stops[t].jump, em.at);
     em.StoreImm(RDI, kStopTest, 1);
+    em.lazy = stops[t].lazy;
+    em.host_flags = false;
+    em.Settle();
     em.Leave(ops, stops[t].i, stops[t].written, ops[stops[t].i].branch);
   }
   for (unsigned i = 0; i < em.nexits; i++) {
     em.Patch(em.exits[i].jump, em.at);
+    em.lazy = em.exits[i].lazy;
+    em.host_flags = false;
+    em.Settle();
     em.Leave(ops, em.exits[i].k, em.exits[i].written, resume[em.exits[i].k]);
   }
   // The multiplies' internal cycles by the highest bit of the multiplier.
@@ -1307,8 +1957,10 @@ RunCode RunTranslator::Install(const unsigned char *code, size_t size) {
 
 #else
 
+extern "C" void *EmcorRunEnter(Emcor_State *s, RunCode code) { return code(s); }
 RunTranslator *RunTranslator::Make(uint32_t, uint32_t, uint32_t, size_t) { return nullptr; }
 RunTranslator::~RunTranslator() = default;
+RunTranslator::JumpCache *RunTranslator::NewJumpCache() { return nullptr; }
 bool RunTranslator::Accepts(const RunOp &) { return false; }
 uint32_t RunTranslator::Registers(const RunOp &) { return 0; }
 RunCode RunTranslator::Translate(const RunOp *, size_t, void *const *) { return nullptr; }

@@ -62,6 +62,18 @@ struct RunOp {
   // the address with its bits 1:0 clear, whatever its bit 0.
   void *const *pages;
   bool arm;
+  // A jump into Thumb code (an address with bit 0 set) goes on there, in
+  // Thumb state with the flags made into the Thumb engine's record, on the
+  // Thumb engine's pages `thumb_pages` (one per 64 KB, null where none is
+  // made yet); without them it leaves at the jump.  A jump to the fixed
+  // Thumb address `to` (`fixed`: BLX of an immediate) reads no register;
+  // BLX (`link`) writes `imm` to R14 where it is made.  Where the Thumb
+  // operation has no run of its own, the run answers `note` with the
+  // operation in its `target` (see Emcor_Engine::thumb_note).
+  void *const *thumb_pages;
+  bool fixed;
+  uint32_t to;
+  void *note;
 };
 enum RunCompare : uint8_t { RC_NONE, RC_CMP_IMM, RC_CMP_REG, RC_SUBS_IMM };
 // The operand forms of data processing: an immediate without and with a
@@ -88,12 +100,21 @@ enum RunOffset : uint8_t { RO_IMM, RO_REG, RO_SHIFTED, RO_LSR, RO_ASR, RO_ROR };
 // The host code of a run: it answers the operation to go on at, which is
 // resume[k] where operation k must go the long way (a word load that is
 // not aligned, a store outside the store grains), with the first k made,
-// or resume[n] after the last, or a branch's target.  A taken branch
+// or resume[n] after the last, or a branch's target; resume[0], the run's
+// own first operation, with bit 2 set (what a run it went on into answers
+// for its own first operation is told apart from it so), and with bit 1
+// set an operation in the other state, where a jump across went on there
+// (see Emitter::CallAcross and RunOp::thumb_pages).  A taken branch
 // counts down the state's `stop_test` and leaves at its own operation with
 // one left where it comes to nothing; otherwise, and after the last
 // operation, the run goes on into the run in host code that starts at
 // the operation it goes to, if there is one.
 using RunCode = void *(*)(Emcor_State *);
+// The way into a run from an engine: the host's callee-saved registers are
+// kept here, so that ARM runs, and the runs they go on into, need not keep
+// those they use (a Thumb run keeps its own as before).
+extern "C" void *EmcorRunEnter(Emcor_State *s, RunCode code);
+inline void *RunEnter(Emcor_State *s, RunCode code) { return EmcorRunEnter(s, code); }
 
 class RunTranslator {
 public:
@@ -118,27 +139,44 @@ public:
   // Host code made elsewhere, copied in: null when there is no room.
   RunCode Install(const unsigned char *code, size_t size);
   // Drops all the code made (none of it may be in use).
-  void Reset() { used_ = 0; }
+  void Reset() { used_ = caches_used_ = 0; }
   size_t Used() const { return used_; }
   // Whether there may be no room for another run.
   bool Full() const;
+  // The state's flat mapping of guest memory (Emcor_State::flat_memory,
+  // null for none), which loads in runs made from now on read through.
+  void SetFlat(const unsigned char *flat) { flat_ = flat; }
+  const unsigned char *Flat() const { return flat_; }
 
   // The most registers and operations one run holds.
   static constexpr unsigned kMaxRegisters = 11;
   static constexpr unsigned kMaxOps = 64;
+
+  // A jump's memory of where it went last: the address it jumped to
+  // (zero-extended, all ones for none yet) and the operation there, which
+  // stays put while the code made does (see Reset).
+  struct JumpCache {
+    uint64_t address;
+    void *op;
+  };
+  // One for a jump of the code being made, null where none is left.
+  JumpCache *NewJumpCache();
 
 private:
   RunTranslator(unsigned char *write, unsigned char *exec, size_t size, uint32_t len_at, uint32_t code_at,
                 uint32_t op_size)
       : write_(write), exec_(exec), size_(size), len_at_(len_at), code_at_(code_at), op_size_(op_size) {}
   unsigned char *write_, *exec_;
+  const unsigned char *flat_ = nullptr;
   size_t size_, used_ = 0;
   uint32_t len_at_, code_at_, op_size_;
+  JumpCache *caches_ = nullptr;
+  size_t ncaches_ = 0, caches_used_ = 0;
 };
 
 // One operation of a run of the Thumb engine's (little-endian targets):
 // what the engine's kind of it does to the registers, the flags' record
-// (see Emcor_State::lazy_n) and the memory.  A run reads no flags.
+// (see Emcor_State::lazy_n) and the memory.
 struct ThumbRunOp {
   enum Kind : uint8_t {
     // LSL, LSR, ASR (op 0 to 2) of Rn by `imm` (0 to 31; the right shifts
@@ -149,8 +187,9 @@ struct ThumbRunOp {
     ADDSUB,
     // MOV, CMP, ADD, SUB (op 0 to 3) of Rd and `imm`.
     IMM8,
-    // The register operation (op, bits 9:6: AND, EOR, TST, NEG, CMP, CMN,
-    // ORR, BIC, MVN) of Rd and Rn.
+    // The register operation (op, bits 9:6: AND, EOR, ADC, SBC, TST, NEG,
+    // CMP, CMN, ORR, MUL, BIC, MVN) of Rd and Rn; MUL counts the internal
+    // cycles of Rd's old value, ADC and SBC read the record's carry.
     ALU,
     // Rd = Rn + imm, Rd = imm, Rd += Rm, Rd = Rm; never the flags.
     ADDI,
@@ -164,18 +203,22 @@ struct ThumbRunOp {
     STORE,
     // A load of the host word `word`.
     LOAD_WORD,
-    // The last of a run: Rn less Rm (or `imm`, `use_imm`), into Rd where
-    // `op` is 1, and a branch under `cond` (0 to 13) on the comparison to
-    // the operation `target`, which the run's code then answers with its
-    // lowest bit set (the branch is the engine's to make).
+    // Rn less Rm (or `imm`, `use_imm`), into Rd where `op` is 1, and a
+    // branch under `cond` (0 to 13) on the comparison to the operation
+    // `target`; the branch is the engine operation after this one's.
     CMP_BRANCH,
     // The last of a run: a jump to an address the run makes, into Thumb
     // code on the engine's pages `pages` (one per 64 KB, null where none
-    // is made yet), else the run leaves at the jump.  `op` 0: BX of Rm,
-    // into Thumb code only (the lowest bit set); 1: R15 = imm + Rm; 2: the
-    // jump through a table of halfword offsets (see TK_HTABLE) of Rd =
-    // Rn << 1, Rs = the halfword at Rm + Rd, Rs <<= 1 (setting the flags'
-    // record) and R15 = imm + Rs.
+    // is made yet), else the run leaves at the jump.  `op` 0: BX of Rm;
+    // 1: R15 = imm + Rm; 2: the jump through a table of halfword offsets
+    // (see TK_HTABLE) of Rd = Rn << 1, Rs = the halfword at Rm + Rd, Rs <<=
+    // 1 (setting the flags' record) and R15 = imm + Rs; 3: BX PC, into the
+    // ARM code at `to`; 4: BLX of Rm, R14 = imm.  BX, BLX and POP with PC go
+    // on into ARM code (the lowest bit clear) on `arm_pages`, the ARM
+    // engine's, in ARM state with the flags' words made from the record
+    // (where the ARM operation has no run of its own, the run answers
+    // `note` with the operation in its `target`); without them they leave
+    // at the jump.
     JUMP,
     // STMIA, LDMIA, PUSH and POP (`op` 0 to 3) of the registers in `list`
     // (LR bit 14 of a PUSH, PC bit 15 of a POP, which makes the POP a
@@ -184,9 +227,17 @@ struct ThumbRunOp {
     // across a page (a store's across a store grain) or while an abort is
     // pending goes the long way.
     BLOCK,
-    // The last of a run: B (`op` 0) or BL (`op` 1, R14 = imm), to the
-    // operation `target`.
+    // B (`op` 0) or BL (`op` 1, R14 = imm), to the operation `target`: the
+    // last of a run, unless the target's operations follow it in the run
+    // (`inlined`), which then goes on there; the BLX pair (`op` 2, R14 =
+    // imm), the last of a run, into the ARM code at `to`, as JUMP goes
+    // there.
     CALL,
+    // LSL, LSR, ASR, ROR (op 0 to 3) of Rd by the bottom byte of Rn, into
+    // Rd, with the internal cycle; by 0 the carry stays.
+    SHIFT_REG,
+    // B under `cond` (0 to 13) on the record, to the operation `target`.
+    BRANCH,
   } kind;
   uint8_t op;
   // Whether the operation sets the flags' record (the engine's forms that
@@ -204,8 +255,16 @@ struct ThumbRunOp {
   uint8_t count;
   uint16_t list;
   void *const *pages;
+  void *const *arm_pages;
+  uint32_t to;
+  void *note;
+  bool inlined;
 };
 // The guest registers a Thumb run operation reads or writes.
 uint32_t ThumbRunRegisters(const ThumbRunOp &op);
+// About how many bytes of a run's code an operation takes; a run's
+// operations take at most kThumbRunRoom.
+size_t ThumbRunBytes(const ThumbRunOp &op);
+constexpr size_t kThumbRunRoom = 30u << 10;
 
 } // namespace emcor

@@ -1,13 +1,17 @@
 // Runs of Thumb engine operations as x86-64 code (see translate.h).  The
-// operations leave the flags' record (lazy_n to lazy_b and the carry word)
-// as the engine's own would: an addition or subtraction writes its
-// operands and what it was, a logical operation its result for N and Z,
-// a shift its carry to the word, with the record's carry taken from there.
-// A part of the record that an operation writes and a later one writes
-// again before the run may leave is written only the second time.
+// operations leave the flags' record (lazy_n to lazy_b, the carry and the
+// overflow words) as the engine's own would: an addition or subtraction
+// writes its operands and what it was, a logical operation its result for
+// N and Z, a shift its carry to the word, with the record's carry taken
+// from there, ADC and SBC their carry and overflow to the words.  A part
+// of the record that an operation writes and a later one writes again
+// before the run may leave, and that nothing between reads, is written
+// only the second time; a part whose value no longer counts (the carry
+// word once an addition's operands give the carry) is not written at all.
 #include "sim/arm/translate.h"
 
 #include <cstddef>
+#include <initializer_list>
 
 #include "sim/arm/emcor.h"
 #include "sim/arm/x86_emitter.h"
@@ -49,14 +53,17 @@ void ThumbUses(const ThumbRunOp &op, uint32_t &reads, uint32_t &writes) {
     writes = op.op != 0 ? d : 0;
     break;
   case ThumbRunOp::JUMP:
-    reads = m | (op.op == 2 ? n : 0);
+    reads = op.op == 3 ? 0 : m | (op.op == 2 ? n : 0);
     writes = op.op == 2 ? d | 1u << op.rs : 0;
     break;
   case ThumbRunOp::BLOCK:
     reads = n | ((op.op & 1) ? 0 : op.list);
     writes = n | ((op.op & 1) ? op.list & 0x7FFFu : 0);
     break;
-  case ThumbRunOp::CALL: break; // (R14 is written where the branch is taken)
+  // (A BL that ends the run writes R14 where it is taken.)
+  case ThumbRunOp::CALL: writes = op.op == 1 && op.inlined ? 1u << 14 : 0; break;
+  case ThumbRunOp::SHIFT_REG: reads = d | n; writes = d; break;
+  case ThumbRunOp::BRANCH: break;
   }
 }
 
@@ -76,48 +83,90 @@ using namespace x86;
 constexpr int32_t ThumbRegAt(unsigned r) { return static_cast<int32_t>(offsetof(Emcor_State, reg) + 4 * r); }
 constexpr int32_t kLazyN = offsetof(Emcor_State, lazy_n), kLazyZ = offsetof(Emcor_State, lazy_z),
                   kLazyCV = offsetof(Emcor_State, lazy_cv), kLazyA = offsetof(Emcor_State, lazy_a),
-                  kLazyB = offsetof(Emcor_State, lazy_b), kCarry = offsetof(Emcor_State, c_flag);
+                  kLazyB = offsetof(Emcor_State, lazy_b), kCarry = offsetof(Emcor_State, c_flag),
+                  kNWord = offsetof(Emcor_State, n_flag), kZWord = offsetof(Emcor_State, z_flag),
+                  kVWord = offsetof(Emcor_State, v_flag), kTFlag = offsetof(Emcor_State, t_flag);
+constexpr int32_t kStopTest = offsetof(Emcor_State, stop_test);
 
 // The parts of the record: N and Z (always written together, with the
-// same value), the operands, lazy_cv and the carry word.
-constexpr unsigned P_NZ = 1, P_A = 2, P_B = 4, P_CV = 8, P_C = 16, P_ALL = 31;
+// same value), the operands, lazy_cv and the carry and overflow words.
+constexpr unsigned P_NZ = 1, P_A = 2, P_B = 4, P_CV = 8, P_C = 16, P_V = 32, P_ALL = 63;
+constexpr unsigned P_ARITH = P_NZ | P_A | P_B | P_CV;
 // The record's lazy_cv after an addition or a subtraction, and its carry
-// bit (see LAZY_* in the engine).
-constexpr uint32_t kCvAdd = 3, kCvSub = 7, kCvCarry = 1;
+// and overflow bits (see LAZY_* in the engine).
+constexpr uint32_t kCvAdd = 3, kCvSub = 7, kCvCarry = 1, kCvOverflow = 2, kCvSubOf = 4;
 
 bool IsArith(const ThumbRunOp &op) {
   switch (op.kind) {
-  case ThumbRunOp::ADDSUB: return true;
+  case ThumbRunOp::ADDSUB:
+  case ThumbRunOp::CMP_BRANCH: return true;
   case ThumbRunOp::IMM8: return op.op != 0;
   case ThumbRunOp::ALU: return op.op == 0x9 || op.op == 0xA || op.op == 0xB;
   default: return false;
   }
 }
+// ADC and SBC, which read the carry.
+bool CarriesIn(const ThumbRunOp &op) { return op.kind == ThumbRunOp::ALU && (op.op == 0x5 || op.op == 0x6); }
 // Whether a shift sets the carry (LSL by 0 leaves it).
 bool ShiftCarries(const ThumbRunOp &op) { return op.kind == ThumbRunOp::SHIFT && (op.op != 0 || op.imm != 0); }
-// The parts of the record an operation writes.
-unsigned RecordWrites(const ThumbRunOp &op) {
+// The parts of the record whose old value no longer counts after the
+// operation: an addition or subtraction's operands give the carry and the
+// overflow, so the words are as good as gone; after ADC and SBC, which
+// take lazy_cv to none, so are the operands.
+unsigned RecordKills(const ThumbRunOp &op) {
   if (!op.flags)
     return 0;
+  if (IsArith(op) || CarriesIn(op))
+    return P_ALL;
   switch (op.kind) {
   case ThumbRunOp::SHIFT: return P_NZ | (ShiftCarries(op) ? P_C | P_CV : 0);
-  case ThumbRunOp::ADDSUB:
   case ThumbRunOp::IMM8:
-  case ThumbRunOp::ALU: return P_NZ | (IsArith(op) ? P_A | P_B | P_CV : 0);
-  case ThumbRunOp::CMP_BRANCH: return P_NZ | P_A | P_B | P_CV;
+  case ThumbRunOp::ALU:
+  case ThumbRunOp::SHIFT_REG: return P_NZ;
   case ThumbRunOp::JUMP: return op.op == 2 ? P_NZ | P_C | P_CV : 0;
   default: return 0;
   }
 }
-// Whether the run may leave before the operation is made.
+// The parts of the record an operation writes (those of a shift by a
+// register only where the amount is not 0).
+unsigned RecordWrites(const ThumbRunOp &op) {
+  if (!op.flags)
+    return 0;
+  if (IsArith(op))
+    return P_ARITH;
+  if (CarriesIn(op))
+    return P_NZ | P_C | P_V | P_CV;
+  if (op.kind == ThumbRunOp::SHIFT_REG)
+    return P_NZ | P_C | P_CV;
+  return RecordKills(op);
+}
+// The parts an operation may read from the state: the carry of ADC and SBC
+// and of a shift by a register that keeps it (`put` its parts written).
+unsigned RecordReads(const ThumbRunOp &op, unsigned put) {
+  if (CarriesIn(op) || (op.kind == ThumbRunOp::SHIFT_REG && (put & (P_C | P_CV))))
+    return P_A | P_B | P_CV | P_C;
+  return 0;
+}
+// Whether the run may leave before the operation is made (or, of a
+// branch, at it).
 bool ThumbMayLeave(const ThumbRunOp &op) {
   return op.kind == ThumbRunOp::STORE || (op.kind == ThumbRunOp::LOAD && op.size == 4) ||
-         op.kind == ThumbRunOp::JUMP || op.kind == ThumbRunOp::BLOCK || op.kind == ThumbRunOp::CALL;
+         op.kind == ThumbRunOp::JUMP || op.kind == ThumbRunOp::BLOCK || op.kind == ThumbRunOp::CALL ||
+         op.kind == ThumbRunOp::BRANCH;
 }
 // Whether the operation ends the run with a jump or a call of its own.
 bool ThumbEnds(const ThumbRunOp &op) {
-  return op.kind == ThumbRunOp::JUMP || op.kind == ThumbRunOp::CALL ||
+  return op.kind == ThumbRunOp::JUMP || (op.kind == ThumbRunOp::CALL && !op.inlined) ||
          (op.kind == ThumbRunOp::BLOCK && (op.list & 0x8000u));
+}
+// Whether the operation is a branch under a condition.
+bool ThumbBranches(const ThumbRunOp &op) {
+  return op.kind == ThumbRunOp::CMP_BRANCH || op.kind == ThumbRunOp::BRANCH;
+}
+// Whether the operation counts internal cycles, which clears the abort
+// line as the engine's do.
+bool ThumbIcycles(const ThumbRunOp &op) {
+  return op.kind == ThumbRunOp::SHIFT_REG || (op.kind == ThumbRunOp::ALU && op.op == 0xD);
 }
 // What an operation adds to the counters (the instructions, the
 // sequential, non-sequential and internal cycles) as the engine counts
@@ -125,7 +174,8 @@ bool ThumbEnds(const ThumbRunOp &op) {
 // non-sequential and an internal one; a block the sequential ones of its
 // words after the first besides; a taken branch or jump a non-sequential
 // and two sequential ones; a comparison and its branch not taken two
-// sequential ones; the rest a sequential one.
+// sequential ones; a shift by a register its internal cycle (a multiply
+// counts its own where it is made); the rest a sequential one.
 void OpCounts(const ThumbRunOp &op, uint32_t add[4]) {
   const uint32_t words = op.count;
   switch (op.kind) {
@@ -134,6 +184,7 @@ void OpCounts(const ThumbRunOp &op, uint32_t add[4]) {
   case ThumbRunOp::LOAD_WORD: add[0] = add[1] = add[2] = add[3] = 1; return;
   case ThumbRunOp::CMP_BRANCH: add[0] = add[1] = 2, add[2] = add[3] = 0; return;
   case ThumbRunOp::CALL: add[0] = 1, add[1] = 2, add[2] = 1, add[3] = 0; return;
+  case ThumbRunOp::SHIFT_REG: add[0] = add[1] = add[3] = 1, add[2] = 0; return;
   case ThumbRunOp::JUMP:
     // The table's jump is two shifts, a halfword load and the jump.
     if (op.op == 2)
@@ -150,6 +201,27 @@ void OpCounts(const ThumbRunOp &op, uint32_t add[4]) {
   default: add[0] = add[1] = 1, add[2] = add[3] = 0; return;
   }
 }
+// What a taken branch adds to the counters besides what was counted
+// before it (for a comparison and its branch, the comparison).
+void TakenCounts(const ThumbRunOp &op, uint32_t add[4]) {
+  const bool compares = op.kind == ThumbRunOp::CMP_BRANCH;
+  add[0] = compares ? 2 : 1, add[1] = compares ? 3 : 2, add[2] = 1, add[3] = 0;
+}
+// Whether ops[i] and ops[i + 1] are PUSH and POP of one register each:
+// a store below SP and a move, SP as it was.
+bool PushPop(const ThumbRunOp *ops, size_t n, size_t i) {
+  return i + 1 < n && ops[i].kind == ThumbRunOp::BLOCK && ops[i].op == 2 && ops[i].count == 1 &&
+         ops[i + 1].kind == ThumbRunOp::BLOCK && ops[i + 1].op == 3 && ops[i + 1].count == 1 &&
+         !(ops[i + 1].list & 0x8000u);
+}
+
+// A shift by a register takes CL: RCX is then given out last.
+constexpr Reg kShiftPool[11] = {RDX, R8, R9, R10, RBX, RBP, R12, R13, R14, R15, RCX};
+// The host conditions for the Thumb ones (0 to 13) on the host's flags of
+// a subtraction (whose carry is the borrow) and of an addition (none for
+// HI and LS, where the guest's carry is the host's).
+constexpr int kSubCc[14] = {CC_E, CC_NE, CC_AE, CC_B, CC_S, CC_NS, CC_O, CC_NO, CC_A, CC_BE, CC_GE, CC_L, CC_G, CC_LE};
+constexpr int kAddCc[14] = {CC_E, CC_NE, CC_B, CC_AE, CC_S, CC_NS, CC_O, CC_NO, -1, -1, CC_GE, CC_L, CC_G, CC_LE};
 
 class ThumbEmitter : public Emitter {
 public:
@@ -165,29 +237,63 @@ public:
   Exit exits[8 * RunTranslator::kMaxOps];
   unsigned nexits = 0;
   uint32_t leave_written[RunTranslator::kMaxOps];
+  // The stop tests that came to nothing before operation k: the run
+  // leaves there with one left, for the engine's own branch to count.
+  Exit stops[2 * RunTranslator::kMaxOps];
+  unsigned nstops = 0;
+  // The taken branches under a condition, with the registers written by
+  // then, the parts of the record a comparison left to its taken way and
+  // those pending (see `pend`).
+  unsigned ntaken = 0;
   // Where the run's operations are (see RunTranslator::Make), and the
   // size of one.
   uint32_t len_at = 0, code_at = 0, op_size = 0;
   // What the first k operations add to the counters (the instructions,
-  // the sequential, non-sequential and internal cycles); of a run that
-  // ends with a branch, the whole run's where it is not taken.
+  // the sequential, non-sequential and internal cycles).
   uint32_t counts[RunTranslator::kMaxOps + 1][4];
-  // The jump to where a run's last branch is taken.
-  size_t taken_jump = 0;
+  const ThumbRunOp *ops = nullptr;
+  void *const *resume = nullptr;
+  // Where the code of the run's rounds starts, for a branch back to it.
+  size_t body = 0;
+  // Whether RCX holds a guest register (a shift by a register needs CL).
+  bool rcx_held = false;
+  // Where the multiplies' cycles table is addressed from.
+  size_t tables[RunTranslator::kMaxOps];
+  unsigned ntables = 0;
   // Whether the current operation sets the record, and the parts of it
   // that it must write.
   bool sets = false;
   unsigned put = 0;
-  // lazy_cv as the run has made it, where it has (`cv_known`).
+
+  // What the run knows of the record where it is.  lazy_cv as the run has
+  // made it (`cv_known`); until then the state's record is as the run
+  // found it.  N and Z: in the state (NZ_MEM), a guest register's value
+  // (NZ_REG), Rd AND Rn of a TST (NZ_AND), or of the last addition or
+  // subtraction (`nz_ar`).  That addition or subtraction (`ar`): its
+  // operands as guest registers, or immediates where a register is below
+  // 0, and whether the registers still hold them.
+  enum { NZ_MEM, NZ_REG, NZ_AND };
+  unsigned nz = NZ_MEM, nz_r1 = 0, nz_r2 = 0;
+  bool nz_ar = false;
+  bool ar = false, ar_sub = false, ar_regs = false;
+  int ar_a = -1, ar_b = -1;
+  uint32_t ar_ai = 0, ar_bi = 0;
   bool cv_known = false;
   uint32_t cv = 0;
+  // The current operation's note (see ThumbRunOp::JUMP), and the
+  // translator the code is for.
+  void *note = nullptr;
+  RunTranslator *translator = nullptr;
 
   int H(unsigned r) const { return host[r]; }
   void Begin() {
     at = 0;
     written = 0;
-    nexits = 0;
+    nexits = nstops = ntaken = ntables = 0;
     rounds = -1;
+    pend = op_pend = Pending{};
+    nz = NZ_MEM;
+    nz_ar = ar = ar_regs = false;
     cv_known = false;
     cv = 0;
   }
@@ -195,46 +301,168 @@ public:
   void LeaveHere(int cc, unsigned k) {
     exits[nexits++] = Exit{Jcc(cc), k};
     leave_written[k] = written;
+    leave_pend[k] = op_pend;
   }
-  void LeaveAlways(unsigned k) {
-    exits[nexits++] = Exit{Jmp(), k};
-    leave_written[k] = written;
+
+  // What the registers written by an operation take from the knowledge.
+  void Forget(uint32_t writes) {
+    if ((nz == NZ_REG && (writes >> nz_r1) & 1) || (nz == NZ_AND && (writes & (1u << nz_r1 | 1u << nz_r2))))
+      nz = NZ_MEM;
+    if (ar_regs && ((ar_a >= 0 && (writes >> ar_a) & 1) || (ar_b >= 0 && (writes >> ar_b) & 1)))
+      ar_regs = false;
+  }
+  // N and Z of guest register r's value (or Rd AND Rn).
+  void KnowNz(unsigned kind, unsigned r1, unsigned r2 = 0) {
+    nz = kind;
+    nz_r1 = r1;
+    nz_r2 = r2;
+    nz_ar = false;
+  }
+  // An addition or subtraction of a and b (guest registers, or the
+  // immediates beside them), whose registers the operation's own `writes`
+  // may take; N and Z of its result, in register d where d >= 0.
+  void KnowArith(bool sub, int a, uint32_t a_imm, int b, uint32_t b_imm, uint32_t writes, int d) {
+    ar = true;
+    ar_sub = sub;
+    ar_a = a, ar_b = b, ar_ai = a_imm, ar_bi = b_imm;
+    ar_regs = !((a >= 0 && (writes >> a) & 1) || (b >= 0 && (writes >> b) & 1));
+    cv_known = true;
+    cv = sub ? kCvSub : kCvAdd;
+    if (d >= 0)
+      KnowNz(NZ_REG, static_cast<unsigned>(d));
+    else
+      nz = NZ_MEM;
+    nz_ar = true;
+  }
+
+  // The parts N and Z, the operands and lazy_cv of the record are written
+  // where the run may leave or something reads them from the state, from
+  // where they are to be had meanwhile (`pend`): a host register that holds
+  // a guest register (plus an immediate), or an immediate.  A guest
+  // register about to be written has its parts written first.
+  enum { S_NONE, S_REG, S_IMM, S_REG_IMM };
+  struct Src {
+    int kind = S_NONE, reg = 0;
+    uint32_t imm = 0;
+  };
+  // (Indexed NZ, A, B, CV.)
+  struct Pending {
+    Src part[4];
+  };
+  Pending pend;
+  // The parts pending where the current operation starts, and of each
+  // operation that may go the long way those where it starts; the parts
+  // the current operation has made pending itself.
+  Pending op_pend;
+  Pending leave_pend[RunTranslator::kMaxOps];
+  struct Taken {
+    size_t jump;
+    unsigned k;
+    uint32_t written;
+    unsigned parts;
+    Pending pend;
+  };
+  Taken taken_ways[RunTranslator::kMaxOps];
+  // The parts of the record the run's start reads before it makes them.
+  unsigned live_start = P_ALL;
+  unsigned deferred = 0;
+  static constexpr int32_t kPartAt[4] = {kLazyN, kLazyA, kLazyB, kLazyCV};
+  static constexpr unsigned kPart[4] = {P_NZ, P_A, P_B, P_CV};
+  bool GuestHost(int r) const {
+    for (unsigned g = 0; g < 16; g++)
+      if (host[g] == r)
+        return r >= 0;
+    return false;
+  }
+  // (R11 taken, never RAX, which may hold the operation to go on at.)
+  void WritePart(unsigned i, const Src &v) {
+    int r = v.reg;
+    if (v.kind == S_REG_IMM) {
+      Lea(R11, v.reg, -1, static_cast<int32_t>(v.imm));
+      r = R11;
+    }
+    for (const int32_t at : {kPartAt[i], i == 0 ? kLazyZ : -1}) {
+      if (at < 0)
+        continue;
+      if (v.kind == S_IMM)
+        StoreImm(RDI, at, v.imm);
+      else
+        Store(RDI, at, r);
+    }
+  }
+  void Flush(unsigned parts) {
+    for (unsigned i = 0; i < 4; i++)
+      if ((parts & kPart[i]) && pend.part[i].kind != S_NONE) {
+        WritePart(i, pend.part[i]);
+        pend.part[i].kind = S_NONE;
+      }
+  }
+  // Of the parts pending in `p` and in `parts`, written (p stays).
+  void WritePending(const Pending &p, unsigned parts = P_ALL) {
+    for (unsigned i = 0; i < 4; i++)
+      if ((parts & kPart[i]) && p.part[i].kind != S_NONE)
+        WritePart(i, p.part[i]);
+  }
+  // Before an operation that writes the host registers of `writes` (guest
+  // registers), the parts it does not make again that those hold.
+  void FlushWritten(uint32_t writes, unsigned kills) {
+    for (unsigned i = 0; i < 4; i++) {
+      const Src &v = pend.part[i];
+      if ((kills & kPart[i]) || (v.kind != S_REG && v.kind != S_REG_IMM))
+        continue;
+      for (unsigned g = 0; g < 16; g++)
+        if (((writes >> g) & 1) && host[g] == v.reg) {
+          Flush(kPart[i]);
+          break;
+        }
+    }
+  }
+  void Defer(unsigned i, int kind, int reg, uint32_t imm) {
+    deferred |= kPart[i];
+    if (kind == S_REG && !GuestHost(reg)) {
+      // (A scratch register's value is written at once.)
+      WritePart(i, Src{S_REG, reg, 0});
+      pend.part[i].kind = S_NONE;
+      return;
+    }
+    pend.part[i] = Src{kind, reg, imm};
   }
 
   // The record's parts from registers (or a constant N and Z).
   void PutNZ(int r) {
-    if (put & P_NZ) {
-      Store(RDI, kLazyN, r);
-      Store(RDI, kLazyZ, r);
-    }
+    if (put & P_NZ)
+      Defer(0, S_REG, r, 0);
   }
   void PutNZImm(uint32_t v) {
-    if (put & P_NZ) {
-      StoreImm(RDI, kLazyN, v);
-      StoreImm(RDI, kLazyZ, v);
-    }
+    if (put & P_NZ)
+      Defer(0, S_IMM, 0, v);
   }
   // An addition or subtraction's operands (each a register, or the
-  // immediate beside it where the register is below 0).
-  void PutArith(int a, uint32_t a_imm, int b, uint32_t b_imm, bool sub) {
-    if (!sets)
-      return;
-    if (put & P_A) {
-      if (a >= 0)
-        Store(RDI, kLazyA, a);
+  // immediate beside it where the register is below 0), of the parts in
+  // `parts`, before the operation writes its result to host register d:
+  // an operand d holds is written at once, unless the other is an
+  // immediate, which gives it back from the result.
+  void PutArith(int a, uint32_t a_imm, int b, uint32_t b_imm, bool sub, unsigned parts, int d = -1) {
+    if (parts & P_A) {
+      if (a < 0)
+        Defer(1, S_IMM, 0, a_imm);
+      else if (a != d)
+        Defer(1, S_REG, a, 0);
+      else if (b < 0)
+        Defer(1, S_REG_IMM, d, sub ? b_imm : 0u - b_imm);
       else
-        StoreImm(RDI, kLazyA, a_imm);
+        Defer(1, S_REG, a, 0), Flush(P_A);
     }
-    if (put & P_B) {
-      if (b >= 0)
-        Store(RDI, kLazyB, b);
+    if (parts & P_B) {
+      if (b < 0)
+        Defer(2, S_IMM, 0, b_imm);
       else
-        StoreImm(RDI, kLazyB, b_imm);
+        Defer(2, S_REG, b, 0);
+      if (b == d && b >= 0)
+        Flush(P_B);
     }
-    cv_known = true;
-    cv = sub ? kCvSub : kCvAdd;
-    if (put & P_CV)
-      StoreImm(RDI, kLazyCV, cv);
+    if (parts & P_CV)
+      Defer(3, S_IMM, 0, sub ? kCvSub : kCvAdd);
   }
   // The carry word from the host's carry flag, and the record's carry
   // taken from there.
@@ -252,11 +480,162 @@ public:
     if (cv_known) {
       cv &= ~kCvCarry;
       if (put & P_CV)
-        StoreImm(RDI, kLazyCV, cv);
+        Defer(3, S_IMM, 0, cv);
     } else if (put & P_CV) {
       RM(0x83, AND, RDI, -1, 1, kLazyCV);
       B(~kCvCarry & 0xFF);
     }
+  }
+
+  // The host's flags of the last addition or subtraction (the sum in
+  // `scratch`), from its registers where they still hold the operands, or
+  // from the record.
+  void ArFlags(int scratch) {
+    if (!ar_regs) {
+      Flush(P_A | P_B);
+      Load(scratch, RDI, kLazyA);
+      AluRM(ar_sub ? CMP : ADD, scratch, RDI, kLazyB);
+      return;
+    }
+    int a = ar_a >= 0 ? H(static_cast<unsigned>(ar_a)) : -1;
+    if (a < 0 || !ar_sub) {
+      if (a < 0)
+        MovRI(scratch, ar_ai);
+      else
+        MovRR(scratch, a);
+      a = scratch;
+    }
+    const int alu = ar_sub ? CMP : ADD;
+    if (ar_b >= 0)
+      AluRR(alu, a, H(static_cast<unsigned>(ar_b)));
+    else
+      AluRI(alu, a, ar_bi);
+  }
+  // The carry and overflow words from the record, which then has none
+  // (where the run does not know lazy_cv).
+  void Settle() {
+    if (cv_known)
+      return;
+    Flush(P_ALL);
+    Load(RAX, RDI, kLazyCV);
+    TestRR(RAX, RAX);
+    const size_t none = Jcc(CC_E);
+    Load(R11, RDI, kLazyA);
+    B(0xA8); // test al, 4
+    B(kCvSubOf);
+    const size_t sub = Jcc(CC_NE);
+    AluRM(ADD, R11, RDI, kLazyB);
+    const size_t got = Jmp();
+    Patch(sub, at);
+    AluRM(CMP, R11, RDI, kLazyB);
+    Cmc();
+    Patch(got, at);
+    SetCC(CC_B, R11);
+    SetCC(CC_O, RSI);
+    for (unsigned v = 0; v < 2; v++) {
+      const int reg = v == 0 ? R11 : RSI;
+      B(0xA8); // test al, bit
+      B(v == 0 ? kCvCarry : kCvOverflow);
+      const size_t skip = Jcc(CC_E);
+      MovzxRR8(reg, reg);
+      Store(RDI, v == 0 ? kCarry : kVWord, reg);
+      Patch(skip, at);
+    }
+    StoreImm(RDI, kLazyCV, 0);
+    Patch(none, at);
+    cv_known = true;
+    cv = 0;
+    ar = false;
+  }
+  // The host's carry flag as the guest's carry (`inverted`: its
+  // complement, the host's borrow).
+  void CarryToCF(bool inverted) {
+    Settle();
+    if (cv & kCvCarry) {
+      ArFlags(RAX);
+      // (A subtraction's host carry is the borrow.)
+      if (ar_sub != inverted)
+        Cmc();
+    } else if (inverted) {
+      CmpMI8(RDI, kCarry, 1);
+    } else {
+      RM2(0xBA, 4, RDI, -1, 1, kCarry); // bt dword [rdi + c], 0
+      B(0);
+    }
+  }
+  // One of the flags N, Z, C, V (0 to 3) as 0 or 1 in `r`, from the
+  // state's record (which a branch always finds whole) or the last
+  // addition or subtraction.
+  void FlagBit(unsigned flag, int r) {
+    if (flag >= 2 && (cv & (flag == 2 ? kCvCarry : kCvOverflow))) {
+      ArFlags(r);
+      SetCC(flag == 3 ? CC_O : ar_sub ? CC_AE : CC_B, r);
+      MovzxRR8(r, r);
+    } else if (flag == 0) {
+      Flush(P_NZ);
+      Load(r, RDI, kLazyN);
+      ShiftRI(SHR, r, 31);
+    } else if (flag == 1) {
+      Flush(P_NZ);
+      RM(0x83, CMP, RDI, -1, 1, kLazyZ); // cmp dword [rdi + z], 0
+      B(0);
+      SetCC(CC_E, r);
+      MovzxRR8(r, r);
+    } else {
+      Load(r, RDI, flag == 2 ? kCarry : kVWord);
+    }
+  }
+  // The host condition on which a branch under `cond` is taken, with the
+  // host's flags made for it.
+  int Condition(unsigned cond) {
+    if (cond <= 1 || cond == 4 || cond == 5) {
+      // Z or N alone.
+      if (nz == NZ_REG) {
+        TestRR(H(nz_r1), H(nz_r1));
+      } else if (nz == NZ_AND) {
+        TestRR(H(nz_r1), H(nz_r2));
+      } else if (nz_ar && ar_sub && ar_regs) {
+        ArFlags(RAX);
+      } else {
+        Flush(P_NZ);
+        RM(0x83, CMP, RDI, -1, 1, cond <= 1 ? kLazyZ : kLazyN); // cmp dword [rdi + z or n], 0
+        B(0);
+      }
+      return kSubCc[cond];
+    }
+    Settle();
+    const bool whole = ar && (cv == kCvSub || cv == kCvAdd);
+    if (whole && (nz_ar || (cond >= 2 && cond <= 3) || (cond >= 6 && cond <= 7)) &&
+        (ar_sub || kAddCc[cond] >= 0)) {
+      ArFlags(RAX);
+      return (ar_sub ? kSubCc : kAddCc)[cond];
+    }
+    if (cond <= 7) {
+      // C or V alone, from its word or the last addition or subtraction.
+      if (cv & (cond <= 3 ? kCvCarry : kCvOverflow)) {
+        ArFlags(RAX);
+        return (ar_sub ? kSubCc : kAddCc)[cond];
+      }
+      CmpMI8(RDI, cond <= 3 ? kCarry : kVWord, 0);
+      return (cond & 1) ? CC_E : CC_NE;
+    }
+    if (cond <= 9) { // C and not Z: C > Z
+      FlagBit(2, R11);
+      FlagBit(1, RSI);
+      AluRR(CMP, R11, RSI);
+      return cond == 8 ? CC_A : CC_BE;
+    }
+    FlagBit(0, RAX);
+    FlagBit(3, R11);
+    if (cond <= 11) { // N == V
+      AluRR(CMP, RAX, R11);
+      return cond == 10 ? CC_E : CC_NE;
+    }
+    // not Z and N == V
+    AluRR(XOR, RAX, R11);
+    FlagBit(1, RSI);
+    AluRR(OR, RAX, RSI);
+    return cond == 12 ? CC_E : CC_NE;
   }
 
   void Shift(const ThumbRunOp &op) {
@@ -299,7 +678,8 @@ public:
 
   // d = a + b or a - b, b a register (or the immediate `imm` where b < 0).
   void AddSub(int d, int a, int b, uint32_t imm, bool sub) {
-    PutArith(a, 0, b, imm, sub);
+    if (sets)
+      PutArith(a, 0, b, imm, sub, put, d);
     if (b < 0) {
       if (d == a)
         AluRI(sub ? SUB : ADD, d, imm);
@@ -328,10 +708,12 @@ public:
       return;
     case 1:
       if (op.flags) {
-        PutArith(d, 0, -1, op.imm, true);
-        MovRR(R11, d);
-        AluRI(SUB, R11, op.imm);
-        PutNZ(R11);
+        PutArith(d, 0, -1, op.imm, true, put);
+        if (put & P_NZ) {
+          MovRR(R11, d);
+          AluRI(SUB, R11, op.imm);
+          PutNZ(R11);
+        }
       }
       return;
     default: AddSub(d, d, -1, op.imm, op.op == 3); return;
@@ -347,6 +729,9 @@ public:
       AluRR(op.op == 0x0 ? AND : op.op == 0x1 ? XOR : OR, d, b);
       PutNZ(d);
       return;
+    case 0x5:
+    case 0x6: Carrying(op); return;
+    case 0xD: Multiply(op); return;
     case 0xE:
       MovRR(RAX, b);
       Not(RAX);
@@ -359,7 +744,8 @@ public:
       PutNZ(d);
       return;
     case 0x9: // NEG: 0 - b
-      PutArith(-1, 0, b, 0, true);
+      if (sets)
+        PutArith(-1, 0, b, 0, true, put, d);
       MovRR(d, b);
       Neg(d);
       PutNZ(d);
@@ -368,12 +754,128 @@ public:
       if (!op.flags)
         return;
       if (op.op != 0x8)
-        PutArith(d, 0, b, 0, op.op == 0xA);
-      MovRR(R11, d);
-      AluRR(op.op == 0x8 ? AND : op.op == 0xA ? SUB : ADD, R11, b);
-      PutNZ(R11);
+        PutArith(d, 0, b, 0, op.op == 0xA, put);
+      if (put & P_NZ) {
+        MovRR(R11, d);
+        AluRR(op.op == 0x8 ? AND : op.op == 0xA ? SUB : ADD, R11, b);
+        PutNZ(R11);
+      }
       return;
     }
+  }
+  // ADC and SBC: the carry in, then the carry and overflow out to their
+  // words, lazy_cv none.
+  void Carrying(const ThumbRunOp &op) {
+    const bool sbc = op.op == 0x6, flags_out = sets && (put & (P_C | P_V));
+    Settle();
+    if (flags_out)
+      AluRR(XOR, RSI, RSI);
+    CarryToCF(sbc);
+    MovRR(R11, H(op.rd));
+    AluRR(sbc ? SBB : ADC, R11, H(op.rn));
+    if (flags_out) {
+      SetCC(sbc ? CC_AE : CC_B, RSI);
+      SetCC(CC_O, RAX);
+      if (put & P_C)
+        Store(RDI, kCarry, RSI);
+      if (put & P_V) {
+        MovzxRR8(RAX, RAX);
+        Store(RDI, kVWord, RAX);
+      }
+    }
+    if (sets && (put & P_CV))
+      Defer(3, S_IMM, 0, 0);
+    MovRR(H(op.rd), R11);
+    PutNZ(H(op.rd));
+  }
+  // The internal cycles first, from the highest bit of Rd (the table after
+  // the run's code), then the product.
+  void Multiply(const ThumbRunOp &op) {
+    MovRR(RAX, H(op.rd));
+    AluRI(OR, RAX, 1);
+    Rex(false, RAX, -1, RAX); // bsr eax, eax
+    B(0x0F);
+    B(0xBD);
+    ModRR(RAX, RAX);
+    B(0x4C); // lea r11, [rip + table]
+    B(0x8D);
+    B(0x1D);
+    tables[ntables++] = at;
+    D(0);
+    RM2(0xB6, RAX, R11, RAX, 1, 0); // movzx eax, byte [r11 + rax]
+    RM(0x01, RAX, RDI, -1, 1, offsetof(Emcor_State, num_i_cycles), true);
+    Rex(false, H(op.rd), -1, H(op.rn)); // imul rd, rn
+    B(0x0F);
+    B(0xAF);
+    ModRR(H(op.rd), H(op.rn));
+    PutNZ(H(op.rd));
+  }
+  // A shift of RAX by CL (64 bits with `wide`).
+  void ShiftCl(int kind, bool wide) {
+    Rex(wide, 0, -1, RAX);
+    B(0xD3);
+    ModRR(kind, RAX);
+  }
+  // Rd shifted by the bottom byte of Rn, as the 64-bit host shift of Rd
+  // (sign-extended for ASR) by at most 63, which gives the same result and
+  // carry as by more: by 32 and more LSL and LSR give 0, ASR the sign; ROR
+  // by a multiple of 32 the value.  The carry: bit 32 of a left shift, the
+  // last bit out of a right one, bit 31 of a rotation, and as it was by 0.
+  void ShiftReg(const ThumbRunOp &op) {
+    const unsigned type = op.op;
+    const bool carry = put & (P_C | P_CV);
+    if (carry) {
+      Settle();
+      if (cv & kCvCarry) {
+        // The carry to its word first, so that by 0 it stays.
+        ArFlags(RAX);
+        SetCC(ar_sub ? CC_AE : CC_B, RAX);
+        MovzxRR8(RAX, RAX);
+        Store(RDI, kCarry, RAX);
+        if (put & P_CV)
+          Defer(3, S_IMM, 0, cv & ~kCvCarry);
+      }
+    }
+    cv &= ~kCvCarry;
+    if (type == 2) {
+      Rex(true, RAX, -1, H(op.rd)); // movsxd rax, rd
+      B(0x63);
+      ModRR(RAX, H(op.rd));
+    } else {
+      MovRR(RAX, H(op.rd));
+    }
+    if (carry)
+      AluRR(XOR, RSI, RSI);
+    if (rcx_held)
+      Push(RCX);
+    MovzxRR8(RCX, H(op.rn));
+    if (type != 3) {
+      MovRI(R11, 63);
+      AluRR(CMP, RCX, R11);
+      Rex(false, RCX, -1, R11); // cmova ecx, r11d
+      B(0x0F);
+      B(0x47);
+      ModRR(RCX, R11);
+    }
+    ShiftCl(type == 0 ? SHL : type == 1 ? SHR : type == 2 ? SAR : ROR, type != 3);
+    if (carry) {
+      if (type == 0 || type == 3) {
+        Rex(type == 0, 0, -1, RAX); // bt rax, 32 or bt eax, 31
+        B(0x0F);
+        B(0xBA);
+        ModRR(4, RAX);
+        B(type == 0 ? 32 : 31);
+      }
+      SetCC(CC_B, RSI);
+      TestRR(RCX, RCX);
+      RM2(0x44, RSI, RDI, -1, 1, kCarry); // cmove esi, [rdi + c]
+      if (put & P_C)
+        Store(RDI, kCarry, RSI);
+    }
+    if (rcx_held)
+      Pop(RCX);
+    MovRR(H(op.rd), RAX);
+    PutNZ(H(op.rd));
   }
 
   // The address of a transfer in RAX.
@@ -388,10 +890,7 @@ public:
     const int d = H(op.rd);
     Address(op);
     if (op.size == 4) {
-      // TEST AL, 3
-      B(0xA8);
-      B(3);
-      LeaveHere(CC_NE, k);
+      AlignCheck(k);
     } else if (op.size == 2) {
       // A halfword off its alignment is the one below.
       AluRI(AND, RAX, ~1u);
@@ -440,31 +939,57 @@ public:
     }
   }
 
-  // The comparison's record and result, then the jump on the host's flags
-  // of the subtraction (the guest's carry is the host's no borrow).
-  void CompareBranch(const ThumbRunOp &op) {
-    static constexpr Cc kCc[14] = {CC_E, CC_NE, CC_AE, CC_B, CC_S, CC_NS, CC_O,
-                                   CC_NO, CC_A, CC_BE, CC_GE, CC_L, CC_G, CC_LE};
+  // The comparison's result and the parts of the record its way on needs,
+  // then the jump on the host's flags of the subtraction (the guest's
+  // carry is the host's no borrow); the taken way writes the rest.
+  void CompareBranch(const ThumbRunOp &op, unsigned k) {
     const int a = H(op.rn), b = op.use_imm ? -1 : H(op.rm);
-    PutArith(a, 0, b, op.imm, true);
+    // (Where the result takes an operand's register, the operands are
+    // written here, before it.)
+    const int d = op.op != 0 ? H(op.rd) : -1;
+    unsigned parts = put;
+    if (d >= 0 && (op.rd == op.rn || (!op.use_imm && op.rd == op.rm)))
+      parts |= P_ARITH;
+    PutArith(a, 0, b, op.imm, true, parts, d);
     MovRR(R11, a);
     if (b < 0)
       AluRI(SUB, R11, op.imm);
     else
       AluRR(SUB, R11, b);
-    PutNZ(R11);
-    if (op.op != 0)
-      MovRR(H(op.rd), R11);
-    taken_jump = Jcc(kCc[op.cond]);
+    if (d >= 0) {
+      MovRR(d, R11);
+      written |= 1u << op.rd;
+      if (parts & P_NZ)
+        Defer(0, S_REG, d, 0);
+    } else if (parts & P_NZ) {
+      Store(RDI, kLazyN, R11);
+      Store(RDI, kLazyZ, R11);
+    }
+    // (The parts pending from before are made again here, or on the taken
+    // way.)
+    for (unsigned i = 0; i < 4; i++)
+      if (!(deferred & kPart[i]))
+        pend.part[i].kind = S_NONE;
+    taken_ways[ntaken++] = Taken{Jcc(kSubCc[op.cond]), k, written, P_ARITH & ~parts, pend};
+  }
+  void Branch(const ThumbRunOp &op, unsigned k) {
+    const int cc = Condition(op.cond);
+    taken_ways[ntaken++] = Taken{Jcc(cc), k, written, 0, pend};
   }
 
-  // The run leaves before operation k while an abort is pending.
-  void AbortCheck(unsigned k) {
+  // The checks the engine makes of a pending abort (its blocks) and the
+  // abort line its internal cycles clear, once at the run's start: nothing
+  // within a run raises either, and where one is up the run leaves before
+  // its first operation.
+  void AbortCheck(bool blocks) {
     Load(RAX, RDI, static_cast<int32_t>(offsetof(Emcor_State, abort_line)));
-    AluRM(OR, RAX, RDI, static_cast<int32_t>(offsetof(Emcor_State, aborted)));
-    LeaveHere(CC_NE, k);
+    if (blocks)
+      AluRM(OR, RAX, RDI, static_cast<int32_t>(offsetof(Emcor_State, aborted)));
+    TestRR(RAX, RAX);
+    LeaveHere(CC_NE, 0);
   }
-  // The same where the address in RAX is off its word's alignment.
+  // The run leaves before operation k where the address in RAX is off its
+  // word's alignment.
   void AlignCheck(unsigned k) {
     B(0xA8); // test al, 3
     B(3);
@@ -483,54 +1008,185 @@ public:
   // before operation k where the operation's page is not made, or where a
   // stop is to be looked for (with one left, for the engine's own jump to
   // count).  R11 stays.
-  void ThumbTarget(const ThumbRunOp &op, unsigned k) {
+  // A return (BX, BLX, POP with PC) keeps the last address it went to with
+  // its operation (see RunTranslator::JumpCache); a switch's jump (ADD R15,
+  // the jump through a table) goes somewhere else nearly every time.
+  void ThumbTarget(const ThumbRunOp &op, unsigned k) { Target(op.pages, false, k, Cached(op)); }
+  // The same for ARM code (bits 1:0 of the address aside), on the ARM
+  // engine's pages.
+  void ArmTarget(const ThumbRunOp &op, unsigned k) { Target(op.arm_pages, true, k, Cached(op)); }
+  static bool Cached(const ThumbRunOp &op) { return op.kind != ThumbRunOp::JUMP || op.op == 0 || op.op == 4; }
+  // The same for the ARM code at the fixed address `to`: where its page is
+  // made, its operation is a constant (pages stay put until every run goes
+  // with them).
+  void ArmTargetAt(const ThumbRunOp &op, unsigned k) {
+    if (const auto page = static_cast<const unsigned char *>(op.arm_pages[op.to >> 16])) {
+      MovRI64(RSI, reinterpret_cast<uintptr_t>(page + ((op.to & 0xFFFC) >> 2) * op_size));
+      StopTest(k);
+      return;
+    }
+    MovRI(R11, op.to);
+    ArmTarget(op, k);
+  }
+  void Target(void *const *pages, bool arm, unsigned k, bool cached) {
+    RunTranslator::JumpCache *const cache = cached ? translator->NewJumpCache() : nullptr;
+    const size_t hit = cache != nullptr ? CacheHit(cache) : 0;
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
-    MovRI64(RAX, reinterpret_cast<uintptr_t>(op.pages));
+    MovRI64(RAX, reinterpret_cast<uintptr_t>(pages));
     RM(0x8B, RSI, RAX, RSI, 8, 0, true); // mov rsi, [rax + rsi * 8]
     TestRR(RSI, RSI, true);
     LeaveHere(CC_E, k);
-    // Its page plus (address & 0xFFFE) / 2 operations.
+    // Its page plus (address & 0xFFFE) / 2 operations, in ARM code
+    // (address & 0xFFFC) / 4.
     MovRR(RAX, R11);
-    AluRI(AND, RAX, 0xFFFE);
+    AluRI(AND, RAX, arm ? 0xFFFC : 0xFFFE);
     if (op_size == 40) {
-      RM(0x8D, RAX, RAX, RAX, 4, 0, true); // lea rax, [rax + rax * 4]
-      RM(0x8D, RSI, RSI, RAX, 4, 0, true); // lea rsi, [rsi + rax * 4]
+      RM(0x8D, RAX, RAX, RAX, 4, 0, true);            // lea rax, [rax + rax * 4]
+      RM(0x8D, RSI, RSI, RAX, arm ? 2 : 4, 0, true); // lea rsi, [rsi + rax * 2 or 4]
     } else {
-      // imul eax, eax, op_size / 2
+      // imul eax, eax, op_size / 2 (or / 4)
       B(0x69);
       ModRR(RAX, RAX);
-      D(op_size / 2);
+      D(arm ? op_size / 4 : op_size / 2);
       RM(0x8D, RSI, RSI, RAX, 1, 0, true);
+    }
+    if (cache != nullptr) {
+      CacheFill(cache);
+      Patch(hit, at);
     }
     StopTest(k);
   }
+  // test dl, `bits`
+  void TestDl(unsigned bits) {
+    B(0xF6);
+    ModRR(0, RDX);
+    B(bits);
+  }
+  // The flag words from the record, going into ARM code (RAX kept): N and
+  // Z, and the carry and overflow where lazy_cv has them (as `cv` where the
+  // run made it).
+  void FlagsToWords() {
+    Load(RCX, RDI, kLazyN);
+    ShiftRI(SHR, RCX, 31);
+    Store(RDI, kNWord, RCX);
+    AluRR(XOR, RCX, RCX);
+    Load(RDX, RDI, kLazyZ);
+    TestRR(RDX, RDX);
+    SetCC(CC_E, RCX);
+    Store(RDI, kZWord, RCX);
+    if (cv_known && (cv & 3) == 0)
+      return;
+    size_t none = 0, sub = 0, made = 0;
+    if (!cv_known) {
+      Load(RDX, RDI, kLazyCV);
+      TestRR(RDX, RDX);
+      none = Jcc(CC_E);
+    }
+    Load(RSI, RDI, kLazyA);
+    AluRR(XOR, RCX, RCX);
+    AluRR(XOR, R11, R11);
+    if (!cv_known) {
+      TestDl(4);
+      sub = Jcc(CC_NE);
+    }
+    if (!cv_known || (cv & 4) == 0) {
+      AluRM(ADD, RSI, RDI, kLazyB);
+      SetCC(CC_B, RCX);
+      SetCC(CC_O, R11);
+    }
+    if (!cv_known) {
+      made = Jmp();
+      Patch(sub, at);
+    }
+    if (!cv_known || (cv & 4) != 0) {
+      // (The carry of a subtraction is "no borrow".)
+      AluRM(CMP, RSI, RDI, kLazyB);
+      SetCC(CC_AE, RCX);
+      SetCC(CC_O, R11);
+    }
+    if (!cv_known) {
+      Patch(made, at);
+      TestDl(1);
+      const size_t no_c = Jcc(CC_E);
+      Store(RDI, kCarry, RCX);
+      Patch(no_c, at);
+      TestDl(2);
+      const size_t no_v = Jcc(CC_E);
+      Store(RDI, kVWord, R11);
+      Patch(no_v, at);
+    } else {
+      if (cv & kCvCarry)
+        Store(RDI, kCarry, RCX);
+      if (cv & 2)
+        Store(RDI, kVWord, R11);
+    }
+    // (The record is made again from the words where Thumb code runs next.)
+    if (!cv_known)
+      Patch(none, at);
+  }
+
   void StopTest(unsigned k) {
-    constexpr auto stop_test = static_cast<int32_t>(offsetof(Emcor_State, stop_test));
-    RM(0xFF, 1, RDI, -1, 1, stop_test); // dec dword [rdi + stop_test]
-    const size_t on = Jcc(CC_NE);
-    StoreImm(RDI, stop_test, 1);
-    LeaveAlways(k);
-    Patch(on, at);
+    RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
+    stops[nstops++] = Exit{Jcc(CC_E), k};
+    leave_written[k] = written;
+    leave_pend[k] = op_pend;
   }
   // After a jump or call (the run's last operation, k), with the operation
-  // it goes to in RAX: the registers and counts to the state, and on into
-  // the run there if it has one.
-  void JumpOn(unsigned k) {
+  // it goes to in RAX: the record's pending parts, the registers (R14
+  // `link` where that is not 0) and counts to the state, into ARM state
+  // with the flags' words made (`arm`), and on into the run there if it
+  // has one.
+  void JumpOn(unsigned k, bool arm = false, uint32_t link = 0) {
+    WritePending(pend);
     StoreDirty(written);
+    if (link != 0)
+      StoreImm(RDI, ThumbRegAt(14), link);
+    if (arm) {
+      FlagsToWords();
+      StoreImm(RDI, kTFlag, 0);
+    }
     AddCounts(counts[k + 1]);
+    AddRounds();
     Restore();
-    Chain(len_at, code_at);
-    Ret();
+    // (Into ARM code, see CallAcross.)
+    if (arm) {
+      CallAcross(len_at, code_at, kTFlag, 1, note);
+    } else {
+      Chain(len_at, code_at);
+      Ret();
+    }
   }
 
   void Jump(const ThumbRunOp &op, unsigned k) {
-    if (op.op == 0) {
+    if (op.op == 3) {
+      ArmTargetAt(op, k);
+      RR(0x89, RAX, RSI, true); // mov rax, rsi
+      JumpOn(k, true);
+      return;
+    }
+    if (op.op == 0 || op.op == 4) {
+      // Into Thumb code where the lowest bit is set, else into ARM code.
+      const uint32_t link = op.op == 4 ? op.imm : 0;
       MovRR(R11, H(op.rm));
       TestLowBit();
-      LeaveHere(CC_E, k);
+      size_t arm = 0;
+      if (op.arm_pages != nullptr)
+        arm = Jcc(CC_E);
+      else
+        LeaveHere(CC_E, k);
       ThumbTarget(op, k);
-    } else if (op.op == 1) {
+      RR(0x89, RAX, RSI, true); // mov rax, rsi
+      JumpOn(k, false, link);
+      if (op.arm_pages != nullptr) {
+        Patch(arm, at);
+        ArmTarget(op, k);
+        RR(0x89, RAX, RSI, true); // mov rax, rsi
+        JumpOn(k, true, link);
+      }
+      return;
+    }
+    if (op.op == 1) {
       Lea(R11, H(op.rm), -1, static_cast<int32_t>(op.imm));
       ThumbTarget(op, k);
     } else {
@@ -583,21 +1239,33 @@ public:
     written |= 1u << op.rn;
   }
 
-  void Block(const ThumbRunOp &op, unsigned k) {
+  // A block transfer (operation k); with `then_pop` a PUSH of one register
+  // whose POP of one follows (operation k + 1): the store, and the popped
+  // register takes the pushed one, SP as it was.
+  void Block(const ThumbRunOp &op, unsigned k, const ThumbRunOp *then_pop = nullptr) {
     const bool load = op.op & 1, push = op.op == 2, jump = (op.list & 0x8000u) != 0;
     const uint32_t bytes = 4u * op.count;
-    AbortCheck(k);
     if (push)
       Lea(RAX, H(op.rn), -1, static_cast<int32_t>(0u - bytes));
     else
       MovRR(RAX, H(op.rn));
     AlignCheck(k);
     if (!load) {
-      // Within one store grain.
+      // Within one store grain (an aligned word always is).
       StoreGrainOf(k);
       AluRI(AND, RAX, (1u << CODE_GRAIN_SHIFT) - 1);
-      AluRI(CMP, RAX, (1u << CODE_GRAIN_SHIFT) - bytes);
-      LeaveHere(CC_A, k);
+      if (op.count > 1) {
+        AluRI(CMP, RAX, (1u << CODE_GRAIN_SHIFT) - bytes);
+        LeaveHere(CC_A, k);
+      }
+      if (then_pop != nullptr) {
+        const unsigned pushed = static_cast<unsigned>(__builtin_ctz(op.list)),
+                       popped = static_cast<unsigned>(__builtin_ctz(then_pop->list));
+        RM(0x89, H(pushed), RSI, RAX, 1, 0);
+        MovRR(H(popped), H(pushed));
+        written |= 1u << popped;
+        return;
+      }
       BlockWords(op, false, push);
       return;
     }
@@ -616,24 +1284,51 @@ public:
       BlockWords(op, true, false);
       return;
     }
-    // POP with PC: into Thumb code only, the others loaded once the jump is
-    // sure, its operation kept aside meanwhile.
+    // POP with PC: into Thumb code, or into ARM code (the lowest bit
+    // clear), the others loaded once the jump is sure, its operation kept
+    // aside meanwhile.
     RM(0x8B, R11, RSI, RAX, 1, static_cast<int32_t>(bytes - 4));
     TestLowBit();
-    LeaveHere(CC_E, k);
-    ThumbTarget(op, k);
-    B(0x56); // push rsi
-    MovRR(RAX, H(op.rn));
-    ReadPageOf();
-    BlockWriteBack(op, false);
-    BlockWords(op, true, false);
-    B(0x58); // pop rax
-    JumpOn(k);
+    size_t arm = 0;
+    if (op.arm_pages != nullptr)
+      arm = Jcc(CC_E);
+    else
+      LeaveHere(CC_E, k);
+    const uint32_t before = written;
+    for (const bool to_arm : {false, true}) {
+      if (to_arm) {
+        if (op.arm_pages == nullptr)
+          break;
+        Patch(arm, at);
+        written = before;
+        ArmTarget(op, k);
+      } else {
+        ThumbTarget(op, k);
+      }
+      B(0x56); // push rsi
+      MovRR(RAX, H(op.rn));
+      ReadPageOf();
+      BlockWriteBack(op, false);
+      BlockWords(op, true, false);
+      B(0x58); // pop rax
+      JumpOn(k, to_arm);
+    }
   }
 
   // B and BL: the stop test, R14 for BL, and on into the run at the
-  // target.
+  // target, or on with the copy of its operations after this one, or
+  // back to the run's start; the BLX pair as a jump into ARM code.
   void Call(const ThumbRunOp &op, unsigned k) {
+    if (op.op == 2) {
+      ArmTargetAt(op, k);
+      RR(0x89, RAX, RSI, true); // mov rax, rsi
+      JumpOn(k, true, op.imm);
+      return;
+    }
+    if (op.target == resume[0] && op.op == 0 && !op.inlined) {
+      LoopBack(op, k, 0);
+      return;
+    }
     StopTest(k);
     if (op.op == 1 && H(14) >= 0) {
       MovRI(H(14), op.imm);
@@ -641,13 +1336,110 @@ public:
     } else if (op.op == 1) {
       StoreImm(RDI, ThumbRegAt(14), op.imm);
     }
+    if (op.inlined)
+      return;
+    WritePending(pend);
     StoreDirty(written);
     AddCounts(counts[k + 1]);
+    AddRounds();
+    ReturnInto(reinterpret_cast<uintptr_t>(op.target), len_at, code_at);
+  }
+
+  // The engine operation of branch k where the run leaves for a stop: the
+  // branch of a comparison is the operation after it.
+  uintptr_t BranchOp(unsigned k) const {
+    return reinterpret_cast<uintptr_t>(resume[k]) + (ops[k].kind == ThumbRunOp::CMP_BRANCH ? op_size : 0);
+  }
+  // A taken branch back to the run's start (operation k, the record's
+  // `parts` left to write): the stop test, the round counted and on; where
+  // a stop is to be looked for, the run leaves at the branch.
+  void LoopBack(const ThumbRunOp &op, unsigned k, unsigned parts) {
+    TakenParts(op, parts);
+    // (What the run's start reads of the record before it makes it.)
+    WritePending(pend, live_start);
+    RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
+    const size_t stop = Jcc(CC_E);
+    if (rounds >= 0) {
+      AluRI(ADD, rounds, 1);
+    } else {
+      uint32_t add[4];
+      TakenCounts(op, add);
+      for (unsigned c = 0; c < 4; c++)
+        add[c] += counts[k][c];
+      AddCounts(add);
+    }
+    Patch(Jmp(), body);
+    Patch(stop, at);
+    WritePending(pend, P_ALL & ~live_start);
+    StoreDirty(written);
+    StopLeave(op, k);
+  }
+  // The parts of the record a comparison's taken way writes, from its
+  // registers as the jump found them (the difference in R11).
+  void TakenParts(const ThumbRunOp &op, unsigned parts) {
+    if (op.kind != ThumbRunOp::CMP_BRANCH)
+      return;
+    if (parts & P_A)
+      Store(RDI, kLazyA, H(op.rn));
+    if (parts & P_B) {
+      if (op.use_imm)
+        StoreImm(RDI, kLazyB, op.imm);
+      else
+        Store(RDI, kLazyB, H(op.rm));
+    }
+    if (parts & P_CV)
+      StoreImm(RDI, kLazyCV, kCvSub);
+    if (parts & P_NZ) {
+      Store(RDI, kLazyN, R11);
+      Store(RDI, kLazyZ, R11);
+    }
+  }
+  // Where a taken branch (operation k, the registers stored) meets a stop
+  // to look for: the run leaves at the branch with one left, the
+  // comparison made.
+  void StopLeave(const ThumbRunOp &op, unsigned k) {
+    StoreImm(RDI, kStopTest, 1);
+    uint32_t add[4];
+    for (unsigned c = 0; c < 4; c++)
+      add[c] = counts[k][c];
+    if (op.kind == ThumbRunOp::CMP_BRANCH)
+      add[0]++, add[1]++;
+    Leave(add, 0, BranchOp(k), Pending{});
+  }
+  // The taken way of a branch under a condition.
+  void TakenWay(const Taken &t) {
+    const ThumbRunOp &op = ops[t.k];
+    Patch(t.jump, at);
+    written = t.written;
+    pend = t.pend;
+    if (op.target == resume[0]) {
+      LoopBack(op, t.k, t.parts);
+      return;
+    }
+    TakenParts(op, t.parts);
+    WritePending(pend);
+    StoreDirty(written);
+    RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
+    const size_t on = Jcc(CC_NE);
+    StopLeave(op, t.k);
+    Patch(on, at);
+    uint32_t add[4];
+    TakenCounts(op, add);
+    for (unsigned c = 0; c < 4; c++)
+      add[c] += counts[t.k][c];
+    AddCounts(add);
+    AddRounds();
     ReturnInto(reinterpret_cast<uintptr_t>(op.target), len_at, code_at);
   }
 
   void Op(const ThumbRunOp &op, unsigned k) {
     sets = op.flags;
+    note = op.note;
+    uint32_t reads, writes;
+    ThumbUses(op, reads, writes);
+    FlushWritten(writes, RecordKills(op));
+    op_pend = pend;
+    deferred = 0;
     switch (op.kind) {
     case ThumbRunOp::SHIFT: Shift(op); break;
     case ThumbRunOp::ADDSUB:
@@ -670,42 +1462,96 @@ public:
       MovRI64(RAX, reinterpret_cast<uintptr_t>(op.word));
       RM(0x8B, H(op.rd), RAX, -1, 1, 0);
       break;
-    case ThumbRunOp::CMP_BRANCH: CompareBranch(op); break;
+    case ThumbRunOp::CMP_BRANCH: CompareBranch(op, k); break;
     case ThumbRunOp::JUMP: Jump(op, k); return;
-    case ThumbRunOp::BLOCK: Block(op, k); return;
-    case ThumbRunOp::CALL: Call(op, k); return;
+    case ThumbRunOp::BLOCK: Block(op, k); break;
+    case ThumbRunOp::CALL: Call(op, k); break;
+    case ThumbRunOp::SHIFT_REG: ShiftReg(op); break;
+    case ThumbRunOp::BRANCH: Branch(op, k); break;
     }
-    uint32_t reads, writes;
-    ThumbUses(op, reads, writes);
     written |= writes;
+    Forget(writes);
+    Know(op, writes);
+    // (What the operation made again, or that no longer counts, is no longer
+    // pending from before.)
+    for (unsigned i = 0; i < 4; i++)
+      if ((RecordKills(op) & ~deferred) & kPart[i])
+        pend.part[i].kind = S_NONE;
+  }
+  // What the run knows of the record after an operation that sets it.
+  void Know(const ThumbRunOp &op, uint32_t writes) {
+    if (!op.flags)
+      return;
+    const int d = op.rd, n = op.rn;
+    switch (op.kind) {
+    case ThumbRunOp::ADDSUB:
+      KnowArith(op.op == 1, n, 0, op.use_imm ? -1 : op.rm, op.imm, writes, d);
+      return;
+    case ThumbRunOp::IMM8:
+      if (op.op == 0)
+        KnowNz(NZ_REG, op.rd);
+      else
+        KnowArith(op.op != 2, d, 0, -1, op.imm, writes, op.op == 1 ? -1 : d);
+      return;
+    case ThumbRunOp::CMP_BRANCH:
+      KnowArith(true, n, 0, op.use_imm ? -1 : op.rm, op.imm, writes, op.op != 0 ? d : -1);
+      return;
+    case ThumbRunOp::ALU:
+      if (op.op == 0x9)
+        KnowArith(true, -1, 0, n, 0, writes, d);
+      else if (op.op == 0xA || op.op == 0xB)
+        KnowArith(op.op == 0xA, d, 0, n, 0, writes, -1);
+      else if (op.op == 0x8)
+        KnowNz(NZ_AND, op.rd, op.rn);
+      else
+        KnowNz(NZ_REG, op.rd);
+      if (op.op == 0x5 || op.op == 0x6) {
+        cv_known = true;
+        cv = 0;
+        ar = false;
+      }
+      return;
+    case ThumbRunOp::SHIFT:
+    case ThumbRunOp::SHIFT_REG: KnowNz(NZ_REG, op.rd); return;
+    default: return;
+    }
   }
 
   // The way out after the first k operations: their registers and counts
   // to the state, the host's registers back, the operation to go on at.
-  void Leave(const uint32_t *add, uint32_t dirty, uint64_t resume) {
+  void Leave(const uint32_t *add, uint32_t dirty, uint64_t resume_at, const Pending &parts) {
+    WritePending(parts);
     StoreDirty(dirty);
     AddCounts(add);
     AddRounds();
-    Return(resume);
+    // (The run's first operation with bit 2 set.)
+    Return(resume_at == head ? resume_at | 4 : resume_at);
   }
+  uint64_t head = 0;
   // Of a run that loops within its code with a host register to spare:
   // the register that counts the rounds made, which the ways out count
-  // (`round` each), -1 where there is none.
+  // (`round` each), -1 where there is none.  (R11, since RAX may hold the
+  // operation to go on at.)
   int rounds = -1;
   uint32_t round[4];
   void AddRounds() {
     if (rounds < 0)
       return;
+    // (Most ways out of a run whose branch back is in a copy come before
+    // any round.)
+    TestRR(rounds, rounds);
+    const size_t none = Jcc(CC_E);
     for (unsigned c = 0; c < 4; c++) {
       if (round[c] == 0)
         continue;
-      // imul rax, rounds, round[c]; add [rdi + counter], rax
-      Rex(true, RAX, -1, rounds);
+      // imul r11, rounds, round[c]; add [rdi + counter], r11
+      Rex(true, R11, -1, rounds);
       B(0x69);
-      ModRR(RAX, rounds);
+      ModRR(R11, rounds);
       D(round[c]);
-      RM(0x01, RAX, RDI, -1, 1, kCounters[c], true);
+      RM(0x01, R11, RDI, -1, 1, kCounters[c], true);
     }
+    Patch(none, at);
   }
   void StoreDirty(uint32_t dirty) {
     for (unsigned r = 0; r < 16; r++)
@@ -722,44 +1568,76 @@ public:
   }
 };
 
+static_assert(kThumbRunRoom + 1024 <= sizeof(Emitter::buf));
+
 } // namespace
+
+// An operation's code takes at most about 120 bytes besides a block's
+// words, a way out before it about 180, a jump's or call's own ways on
+// about 200 more (600 more again where they may go on into ARM code, with
+// the flags' words made and the call across) and a taken branch's way
+// about 400.
+size_t ThumbRunBytes(const ThumbRunOp &op) {
+  const bool goes_on = op.kind == ThumbRunOp::JUMP || op.kind == ThumbRunOp::CALL || (op.list & 0x8000u);
+  const bool across = goes_on && (op.arm_pages != nullptr || (op.kind == ThumbRunOp::CALL && op.op == 2));
+  return 120 + 8u * op.count + (ThumbMayLeave(op) ? 180 : 0) + (goes_on ? 200 : 0) + (across ? 600 : 0) +
+         (ThumbBranches(op) ? 400 : 0);
+}
 
 RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *const *resume) {
   if (n == 0 || n > kMaxOps || size_ - used_ < sizeof(Emitter::buf))
     return nullptr;
+  size_t bytes = 0;
+  for (size_t i = 0; i < n; i++)
+    bytes += ThumbRunBytes(ops[i]);
+  if (bytes > kThumbRunRoom)
+    return nullptr;
   static thread_local ThumbEmitter em;
   em.Begin();
+  em.head = reinterpret_cast<uintptr_t>(resume[0]);
+  em.translator = this;
+  em.ops = ops;
+  em.resume = resume;
   // Going back from the end: the parts of the record each operation must
-  // write (those in the state at the next place the run may leave, before
-  // an operation that may go the long way or at the end, that no later
-  // operation writes first), and the guest registers the run reads before
-  // it writes them.
+  // write (those in the state at the next place the run may leave, or
+  // that an operation reads, that no operation between writes first), and
+  // the guest registers the run reads before it writes them.
   unsigned put[kMaxOps];
   unsigned live = P_ALL;
-  uint32_t used = 0, loaded = 0;
+  uint32_t used = 0, loaded = 0, all_writes = 0;
+  bool shifts_by_reg = false, blocks = false, icycles = false;
   for (size_t i = n; i-- > 0;) {
     put[i] = RecordWrites(ops[i]) & live;
-    live &= ~RecordWrites(ops[i]);
+    live &= ~RecordKills(ops[i]);
+    live |= RecordReads(ops[i], put[i]);
     if (ThumbMayLeave(ops[i]))
       live = P_ALL;
     uint32_t reads, writes;
     ThumbUses(ops[i], reads, writes);
     loaded = (loaded & ~writes) | reads;
     used |= reads | writes;
+    all_writes |= writes;
+    shifts_by_reg |= ops[i].kind == ThumbRunOp::SHIFT_REG;
+    blocks |= ops[i].kind == ThumbRunOp::BLOCK;
+    icycles |= ThumbIcycles(ops[i]);
   }
   if (__builtin_popcount(used) > static_cast<int>(kMaxRegisters) || (used & (1u << 15)))
     return nullptr;
-  // A run whose branch goes back to its own start loops within its code,
-  // with the registers where they are: every register is then loaded at
-  // the start, and every way out stores all that the run writes.
-  const bool looping = ops[n - 1].kind == ThumbRunOp::CMP_BRANCH && ops[n - 1].target == resume[0];
-  if (looping) {
-    loaded = used;
-    for (size_t i = 0; i < n; i++) {
-      uint32_t reads, writes;
-      ThumbUses(ops[i], reads, writes);
-      em.written |= writes;
+  em.live_start = live;
+  // A branch back to the run's own start loops within its code, with the
+  // registers where they are: every register is then loaded at the start,
+  // and every way out stores all that the run writes.
+  unsigned loops = 0, loop_at = 0;
+  for (size_t i = 0; i < n; i++) {
+    const bool back = ThumbBranches(ops[i]) || (ops[i].kind == ThumbRunOp::CALL && ops[i].op == 0 && !ops[i].inlined);
+    if (back && ops[i].target == resume[0]) {
+      loops++;
+      loop_at = static_cast<unsigned>(i);
     }
+  }
+  if (loops != 0) {
+    loaded = used;
+    em.written = all_writes;
   }
   em.counts[0][0] = em.counts[0][1] = em.counts[0][2] = em.counts[0][3] = 0;
   for (size_t i = 0; i < n; i++) {
@@ -771,62 +1649,60 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   em.len_at = len_at_;
   em.code_at = code_at_;
   em.op_size = op_size_;
-  // A looping run counts its rounds in a host register where one is to
-  // spare (in the place of R15, which no run uses), and the ways out add
-  // them up: a round is the run, its comparison and the taken branch.
-  const bool counts_rounds = looping && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
-  const uint32_t round[4] = {em.counts[n - 1][0] + 2, em.counts[n - 1][1] + 3, em.counts[n - 1][2] + 1,
-                             em.counts[n - 1][3]};
-  em.Enter(counts_rounds ? used | 1u << 15 : used, kRunPool, em.host);
+  // A run with one branch back to its start counts its rounds in a host
+  // register where one is to spare (in the place of R15, which no run
+  // uses), and the ways out add them up: a round is the operations before
+  // the branch and the branch taken.
+  const bool counts_rounds = loops == 1 && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
+  em.Enter(counts_rounds ? used | 1u << 15 : used, shifts_by_reg ? kShiftPool : kRunPool, em.host);
+  em.rcx_held = false;
+  for (unsigned r = 0; r < 16; r++)
+    em.rcx_held |= em.host[r] == RCX;
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, ThumbRegAt(r));
   if (counts_rounds) {
     em.rounds = em.host[15];
+    TakenCounts(ops[loop_at], em.round);
     for (unsigned c = 0; c < 4; c++)
-      em.round[c] = round[c];
+      em.round[c] += em.counts[loop_at][c];
     em.AluRR(XOR, em.rounds, em.rounds);
   }
-  const size_t body = em.at;
+  if (blocks || icycles)
+    em.AbortCheck(blocks);
+  em.body = em.at;
+  bool ended = false;
   for (size_t i = 0; i < n; i++) {
     em.put = put[i];
-    em.Op(ops[i], static_cast<unsigned>(i));
-  }
-  if (!ThumbEnds(ops[n - 1]))
-    em.Leave(em.counts[n], em.written, reinterpret_cast<uintptr_t>(resume[n]));
-  if (ops[n - 1].kind == ThumbRunOp::CMP_BRANCH) {
-    // Taken, the branch is not counted here.
-    uint32_t add[4];
-    for (unsigned c = 0; c < 4; c++)
-      add[c] = em.counts[n - 1][c] + (c < 2 ? 1 : 0);
-    // The branch counts down the stop test; where a stop is to be looked
-    // for, it goes back to the engine with one left, not counted here.
-    // Otherwise it is counted here and goes on into the run at its target.
-    em.Patch(em.taken_jump, em.at);
-    if (looping) {
-      // Back to the start, counted, the record already made.
-      em.RM(0xFF, 1, RDI, -1, 1, static_cast<int32_t>(offsetof(Emcor_State, stop_test))); // dec dword
-      const size_t stop = em.Jcc(CC_E);
-      if (counts_rounds)
-        em.AluRI(ADD, em.rounds, 1);
-      else
-        em.AddCounts(round);
-      em.Patch(em.Jmp(), body);
-      em.Patch(stop, em.at);
-      em.StoreDirty(em.written);
-      em.StoreImm(RDI, static_cast<int32_t>(offsetof(Emcor_State, stop_test)), 1);
-      em.Leave(add, 0, reinterpret_cast<uintptr_t>(ops[n - 1].target) | 1);
-    } else {
-      em.StoreDirty(em.written);
-      em.RM(0xFF, 1, RDI, -1, 1, static_cast<int32_t>(offsetof(Emcor_State, stop_test))); // dec dword
-      const size_t on = em.Jcc(CC_NE);
-      em.StoreImm(RDI, static_cast<int32_t>(offsetof(Emcor_State, stop_test)), 1);
-      em.Leave(add, 0, reinterpret_cast<uintptr_t>(ops[n - 1].target) | 1);
-      em.Patch(on, em.at);
-      add[0] += 1, add[1] += 2, add[2] += 1;
-      em.AddCounts(add);
-      em.ReturnInto(reinterpret_cast<uintptr_t>(ops[n - 1].target), len_at_, code_at_);
+    if (PushPop(ops, n, i)) {
+      em.sets = false;
+      em.FlushWritten(1u << __builtin_ctz(ops[i + 1].list), 0);
+      em.op_pend = em.pend;
+      em.Block(ops[i], static_cast<unsigned>(i), &ops[i + 1]);
+      em.Forget(1u << __builtin_ctz(ops[i + 1].list));
+      i++;
+      continue;
     }
+    em.Op(ops[i], static_cast<unsigned>(i));
+    if (ThumbEnds(ops[i])) {
+      ended = true;
+      break;
+    }
+  }
+  if (!ended) {
+    em.WritePending(em.pend);
+    em.StoreDirty(em.written);
+    em.AddCounts(em.counts[n]);
+    em.AddRounds();
+    em.ReturnInto(reinterpret_cast<uintptr_t>(resume[n]), len_at_, code_at_);
+  }
+  for (unsigned t = 0; t < em.ntaken; t++)
+    em.TakenWay(em.taken_ways[t]);
+  for (unsigned x = 0; x < em.nstops; x++) {
+    const unsigned k = em.stops[x].k;
+    em.Patch(em.stops[x].jump, em.at);
+    em.StoreImm(RDI, kStopTest, 1);
+    em.Leave(em.counts[k], em.leave_written[k], reinterpret_cast<uintptr_t>(resume[k]), em.leave_pend[k]);
   }
   // One way out before each operation that goes the long way, for all
   // its jumps there.
@@ -840,15 +1716,21 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
       }
     }
     if (made)
-      em.Leave(em.counts[k], em.leave_written[k], reinterpret_cast<uintptr_t>(resume[k]));
+      em.Leave(em.counts[k], em.leave_written[k], reinterpret_cast<uintptr_t>(resume[k]), em.leave_pend[k]);
   }
-  // Each operation makes at most about 60 bytes and each way out about
-  // 130: a run of kMaxOps stays well inside the buffer.
+  // The multiplies' internal cycles by the highest bit of the multiplier.
+  if (em.ntables != 0) {
+    for (unsigned k = 0; k < em.ntables; k++)
+      em.Patch(em.tables[k], em.at);
+    for (unsigned k = 0; k < 32; k++)
+      em.B(Emcor_MultTable[k]);
+  }
   return Install(em.buf, em.at);
 }
 
 #else
 
+size_t ThumbRunBytes(const ThumbRunOp &) { return 0; }
 RunCode RunTranslator::TranslateThumb(const ThumbRunOp *, size_t, void *const *) { return nullptr; }
 
 #endif

@@ -5,56 +5,21 @@
 // them (conditions, shifts, every transfer size, forward branches, a
 // comparison with the branch that reads it, the flags of an addition read
 // past a shift).
-#include "tests/unit/sim/machine.h"
+#include "tests/unit/sim/engine_random.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
 #include <iterator>
 #include <string>
-#include <sys/time.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
-enum class Way { kPlain, kQuiet, kEngine };
-
-struct Outcome {
-  bool stopped = false; // by the watchdog
-  std::vector<ARMword> regs, memory;
-  ARMword cpsr = 0;
-  uint64_t instrs = 0, s_cycles = 0, n_cycles = 0, i_cycles = 0;
-};
-
-Emcor_State *watched = nullptr;
-void Watchdog(int) {
-  if (watched != nullptr)
-    watched->emulate = EMU_STOP;
-  stop_simulator = 1;
-}
-// Processor time, so that a loaded machine does not cut a run short.
-void StopAfter(long ms) {
-  itimerval t{};
-  t.it_value.tv_sec = ms / 1000;
-  t.it_value.tv_usec = (ms % 1000) * 1000;
-  setitimer(ITIMER_VIRTUAL, &t, nullptr);
-}
-
-// A small deterministic generator (xorshift).
-struct Draw {
-  uint32_t x;
-  uint32_t operator()(uint32_t n) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x % n;
-  }
-};
+using namespace engine_random;
 
 constexpr unsigned kBody = 40;
-constexpr unsigned kPasses = 6;
 
 // The body `w` run kPasses times, counted by r12.
 std::vector<ARMword> Looped(std::vector<ARMword> w) {
@@ -1054,10 +1019,12 @@ std::vector<ARMword> ThumbJumpProgram(uint32_t seed) {
   return h;
 }
 
-// The program is drawn from the seed, or given (ARM words, or Thumb
-// halfwords one a word, looped).
-Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE, bool wide = false,
-                  const std::vector<ARMword> *given = nullptr, bool big_endian = false, bool calls = false) {
+} // namespace
+
+namespace engine_random {
+
+Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties, bool wide, const std::vector<ARMword> *given,
+                  bool big_endian, bool calls) {
   Machine m(properties, big_endian);
   if (thumb) {
     const std::vector<uint16_t> h =
@@ -1077,74 +1044,13 @@ Outcome RunRandom(bool thumb, uint32_t seed, Way way, ARMword properties = kV5TE
       m.Word(kCode + 4 * static_cast<ARMword>(i), w[i]);
     m.StopArm(kCode + 4 * static_cast<ARMword>(w.size()));
   }
-  Draw d{seed + 99};
-  for (unsigned r = 0; r < 16; r++)
-    m.s->reg[r] = d(0xFFFFFFFFu);
-  m.s->reg[6] = d(16) * 4;
-  m.s->reg[7] = kData;
-  m.s->reg[8] = kData + 0x100;
-  m.s->reg[thumb ? 5 : 12] = kPasses;
-  // With calls, the stack starts just above a page (a grain) that no one
-  // has stored into: the first pushes cross into it.
-  m.s->reg[13] = calls ? kData + 4 * d(6) : kData + 0x800;
-  m.SetFlags(d(16));
-  for (ARMword a = kData; a < kData + 0x200; a += 4)
-    m.Word(a, d(0xFFFFFFFFu));
-  m.s->reg[15] = kCode;
-  m.s->t_flag = thumb;
-  m.s->next_instr = 8;
-
-  Outcome o;
-  const ARMword engine = Emcor_EngineEnabled;
-  Emcor_EngineEnabled = way == Way::kEngine;
-  if (way == Way::kPlain) {
-    // The hook stops a run at the end of the counter's count, which goes
-    // on from run to run: every run starts with the whole of it.
-    ui_loop_hook_counter = 204800;
-    try {
-      m.Run();
-    } catch (const std::runtime_error &) {
-      o.stopped = true;
-    }
-  } else {
-    watched = m.s;
-    std::signal(SIGVTALRM, Watchdog);
-    StopAfter(20000);
-    m.s->end_condition = 0;
-    stop_simulator = 0;
-    m.s->reg[15] = Emcor_DoProg(m.s);
-    m.s->next_instr |= 4;
-    StopAfter(0);
-    watched = nullptr;
-    o.stopped = stop_simulator != 0;
-    stop_simulator = 0;
-  }
-  Emcor_EngineEnabled = engine;
-  o.regs.assign(m.s->reg, m.s->reg + 16);
-  o.cpsr = Emcor_GetCPSR(m.s);
-  // (The stack too, which the block transfers reach.)
-  for (ARMword a = kData - 0x40; a < kData + 0x840; a += 4)
-    o.memory.push_back(m.Word(a));
-  o.instrs = m.s->num_instrs;
-  o.s_cycles = m.s->num_s_cycles;
-  o.n_cycles = m.s->num_n_cycles;
-  o.i_cycles = m.s->num_i_cycles;
-  return o;
+  StartRandom(m, seed, thumb, calls);
+  return RunWay(m, way);
 }
 
-// As the quiet loop's tests compare, over this test's smaller record (the
-// current registers and the data only).
-void ExpectSame(const Outcome &a, const Outcome &b, const std::string &what) {
-  SCOPED_TRACE(what);
-  ASSERT_FALSE(b.stopped);
-  EXPECT_EQ(a.regs, b.regs);
-  EXPECT_EQ(a.cpsr, b.cpsr);
-  EXPECT_EQ(a.memory, b.memory);
-  EXPECT_EQ(a.instrs, b.instrs);
-  EXPECT_EQ(a.s_cycles, b.s_cycles);
-  EXPECT_EQ(a.n_cycles, b.n_cycles);
-  EXPECT_EQ(a.i_cycles, b.i_cycles);
-}
+} // namespace engine_random
+
+namespace {
 
 TEST(EngineRandom, ProgramsRunAlikeInEveryLoop) {
   for (bool thumb : {false, true}) {
@@ -1287,8 +1193,10 @@ TEST(EngineRandom, TranslatedRunsRunAlikeInEveryLoop) {
 // The halfword and signed transfers.
 TEST(EngineRandom, HalfwordTransfersRunAlikeInEveryLoop) { ExpectArmProgramsAlike(HalfProgram, 100, true); }
 
-// The Thumb runs the engine makes into host code, on ARMv4T and ARMv5TE
-// cores.
+} // namespace
+
+namespace engine_random {
+
 void ExpectThumbRunsAlike(std::vector<ARMword> (*program_of)(uint32_t), uint32_t seeds) {
   for (ARMword properties : {ARMword{PROP_V4}, kV5TE}) {
     for (uint32_t seed = 1; seed <= seeds; seed++) {
@@ -1301,6 +1209,13 @@ void ExpectThumbRunsAlike(std::vector<ARMword> (*program_of)(uint32_t), uint32_t
     }
   }
 }
+
+} // namespace engine_random
+
+namespace {
+
+// The Thumb runs the engine makes into host code, on ARMv4T and ARMv5TE
+// cores.
 TEST(EngineRandom, ThumbTranslatedRunsRunAlikeInEveryLoop) {
   ExpectThumbRunsAlike(ThumbRunProgram, 150);
   ExpectThumbRunsAlike(TightThumbProgram, 100);
@@ -1338,26 +1253,37 @@ TEST(EngineRandom, TranslatedRunsRunAlikeWithLittleRoom) {
 }
 
 
-// The machine's program run through the engine or the plain loop: the
-// registers and the counters it ends with.
-Outcome RunOnMachine(Machine &m, bool engine) {
-  const ARMword enabled = Emcor_EngineEnabled;
+} // namespace
+
+namespace engine_random {
+
+Outcome RunOnMachine(Machine &m, bool engine, bool translate) {
+  const ARMword enabled = Emcor_EngineEnabled, translating = Emcor_TranslateEnabled;
   Emcor_EngineEnabled = engine;
+  Emcor_TranslateEnabled = translate;
   if (engine) {
     m.s->end_condition = 0;
+    stop_simulator = 0;
     m.s->reg[15] = Emcor_DoProg(m.s);
+    m.s->next_instr |= 4;
   } else {
     m.Run();
   }
   Emcor_EngineEnabled = enabled;
+  Emcor_TranslateEnabled = translating;
   Outcome o;
   o.regs.assign(m.s->reg, m.s->reg + 16);
+  o.cpsr = Emcor_GetCPSR(m.s);
   o.instrs = m.s->num_instrs;
   o.s_cycles = m.s->num_s_cycles;
   o.n_cycles = m.s->num_n_cycles;
   o.i_cycles = m.s->num_i_cycles;
   return o;
 }
+
+} // namespace engine_random
+
+namespace {
 
 // Jumps out of a run in host code into a 64 KB page the engine has not
 // made yet (a BX and a load into R15): the run leaves at the jump, which

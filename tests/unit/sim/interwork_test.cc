@@ -1,0 +1,505 @@
+// Random programs of ARM and Thumb code calling each other in every form
+// the engines and their runs in host code take across the states, both
+// ways: BX (under a condition too), BLX of a register and of an immediate,
+// the Thumb BLX pair, BX PC, loads, LDM and POP into R15, the ARM LDR PC,
+// [PC, #-4] veneer and the linker's other veneers, a Thumb BL to a BX and
+// a pointer to ARM and Thumb code in turn, with the flags each state sets
+// read in the other and the first instructions of two callees rewritten
+// as the program runs.  The plain loop, the quiet loop and the engines
+// (with their runs in host code, without them and with little room for
+// them) end with the same registers, status, counters and memory, on
+// ARMv4T, ARMv5TE and ARMv6 cores and a big-endian one.
+#include "tests/unit/sim/engine_random.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace engine_random;
+
+// ARM words and Thumb halfwords laid out from kCode, as a target of either
+// byte order reads them.
+class Code {
+public:
+  explicit Code(bool big) : big_(big) {}
+  size_t At() const { return h_.size(); }
+  ARMword Address(size_t at) const { return kCode + 2 * static_cast<ARMword>(at); }
+  ARMword Here() const { return Address(At()); }
+  void Thumb(unsigned t) { h_.push_back(static_cast<uint16_t>(t)); }
+  void Align() {
+    if (h_.size() & 1)
+      Thumb(0x46C0); // nop
+  }
+  // A word at the next word's address; where it is.
+  size_t Arm(ARMword w) {
+    Align();
+    h_.resize(h_.size() + 2);
+    SetArm(h_.size() - 2, w);
+    return h_.size() - 2;
+  }
+  void SetArm(size_t at, ARMword w) {
+    h_[at] = static_cast<uint16_t>(big_ ? w >> 16 : w);
+    h_[at + 1] = static_cast<uint16_t>(big_ ? w : w >> 16);
+  }
+  void SetThumb(size_t at, unsigned t) { h_[at] = static_cast<uint16_t>(t); }
+  std::vector<ARMword> Words() {
+    Align();
+    std::vector<ARMword> w;
+    for (size_t i = 0; i < h_.size(); i += 2)
+      w.push_back(big_ ? ARMword{h_[i]} << 16 | h_[i + 1] : h_[i] | ARMword{h_[i + 1]} << 16);
+    return w;
+  }
+
+private:
+  bool big_;
+  std::vector<uint16_t> h_;
+};
+
+// ARM B or BL (`link`) under `cond` from `from` to `to`.
+ARMword ArmBranch(ARMword cond, bool link, ARMword from, ARMword to) {
+  return cond << 28 | (link ? 0x0B000000u : 0x0A000000u) | (((to - from - 8) >> 2) & 0xFFFFFF);
+}
+// The Thumb BL pair at `at` to the Thumb code at `to`, or (`blx`) the BLX
+// pair to the ARM code at `to`.
+void ThumbCall(Code &c, size_t at, ARMword to, bool blx) {
+  const ARMword from = c.Address(at);
+  const ARMword d = blx ? to - ((from + 4) & ~3u) : to - (from + 4);
+  c.SetThumb(at, 0xF000 | ((d >> 12) & 0x7FF));
+  c.SetThumb(at + 1, blx ? 0xE800 | ((d & 0xFFF) >> 1) : 0xF800 | ((d >> 1) & 0x7FF));
+}
+// Thumb B at `at` to `to`.
+void ThumbB(Code &c, size_t at, ARMword to) { c.SetThumb(at, 0xE000 | (((to - c.Address(at) - 4) >> 1) & 0x7FF)); }
+
+// Rd = value: in ARM code a load of the word after a branch over it, in
+// Thumb code (a low register) the same with the word at its alignment.
+void ArmLiteral(Code &c, unsigned rd, ARMword value) {
+  c.Arm(0xE59F0000 | rd << 12); // ldr rd, [pc, #0]
+  c.Arm(0xEA000000);            // b past the word
+  c.Arm(value);
+}
+void ThumbLiteral(Code &c, unsigned rd, ARMword value) {
+  const size_t load = c.At();
+  c.Thumb(0);
+  const size_t past = c.At();
+  c.Thumb(0);
+  const size_t word = c.Arm(value);
+  c.SetThumb(load, 0x4800 | rd << 8 | (c.Address(word) - ((c.Address(load) + 4) & ~3u)) / 4);
+  ThumbB(c, past, c.Here());
+}
+
+// ARM data processing of every operation and operand form (under a
+// condition now and then) into r0 to r5, r10 and r11, word transfers at
+// r8, and the flags folded into r10.
+void ArmBody(Draw &d, Code &c, unsigned n) {
+  static constexpr ARMword kDests[] = {0, 1, 2, 3, 4, 5, 10, 11};
+  for (unsigned i = 0; i < n; i++) {
+    const ARMword cond = (d(3) == 0 ? d(14) : 14u) << 28;
+    switch (d(6)) {
+    case 0:
+      c.Arm(0xE10FB000); // mrs r11, cpsr
+      c.Arm(0xE02BA1EA); // eor r10, r11, r10, ror #3
+      break;
+    case 1: // str or ldr rd, [r8, #x]
+      c.Arm(cond | 0x05880000 | d(2) << 20 | kDests[d(8)] << 12 | 4 * d(16));
+      break;
+    default: {
+      const ARMword opc = d(16), compare = opc >= 8 && opc <= 11, s = compare ? 1 : d(2);
+      const ARMword rn = opc == 13 || opc == 15 ? 0 : d(12), rd = compare ? 0 : kDests[d(8)];
+      const ARMword op2 = d(2) ? 1u << 25 | d(16) << 8 | d(256) : d(32) << 7 | d(4) << 5 | d(12);
+      c.Arm(cond | opc << 21 | s << 20 | rn << 16 | rd << 12 | op2);
+    }
+    }
+  }
+}
+
+// Thumb shifts, additions and subtractions, the immediate and register
+// operations (ADC, SBC, MUL and the shifts by a register among them) into
+// r0 to r4, word transfers at r7, literal loads, ADC of r4, and branches
+// on any flags over additions to r4.
+void ThumbBody(Draw &d, Code &c, unsigned n) {
+  for (unsigned i = 0; i < n; i++) {
+    const unsigned rd = d(5), rs = d(8);
+    switch (d(8)) {
+    case 0: c.Thumb(d(3) << 11 | d(32) << 6 | rs << 3 | rd); break;
+    case 1: c.Thumb(0x1800 | d(4) << 9 | d(8) << 6 | rs << 3 | rd); break;
+    case 2: c.Thumb(0x2000 | d(4) << 11 | rd << 8 | d(256)); break;
+    case 3: c.Thumb(0x4000 | d(16) << 6 | rs << 3 | rd); break;
+    case 4: c.Thumb(0x6000 | d(2) << 11 | d(16) << 6 | 7 << 3 | rd); break; // str or ldr rd, [r7, #x]
+    case 5: ThumbLiteral(c, rd, d(0xFFFFFFFFu)); break;
+    case 6: c.Thumb(0x4164); break; // adcs r4, r4
+    default: {
+      const unsigned skip = 1 + d(2);
+      c.Thumb(0xD000 | d(14) << 8 | (skip - 1));
+      for (unsigned k = 0; k < skip; k++)
+        c.Thumb(0x3400 | d(256)); // adds r4, #x
+    }
+    }
+  }
+}
+
+// A call from ARM code of the Thumb code at `to` (its lowest bit set) in a
+// form drawn, of ARMv4T's without `v5`; r9 to r11 taken.
+enum ArmForm {
+  A_BX,          // mov lr, pc; bx r9
+  A_BX_COND,     // the same under a condition
+  A_BLX,         // blx r9
+  A_BLX_COND,    // the same under a condition
+  A_BLX_IMM,     // blx to
+  A_LDR_PC,      // str r9, [r8, #4]; mov lr, pc; ldr pc, [r8, #4]
+  A_LDR_PC_POST, // str r9, [sp, #-4]!; mov lr, pc; ldr pc, [sp], #4
+  A_LDM_PC,      // str r9, [r8, #8]; mov lr, pc; ldmib r8, {r11, pc}
+  A_POP_PC,      // push {r9}; mov lr, pc; pop {pc}
+  A_VENEER_LDR,  // bl to ldr pc, [pc, #-4]
+  A_VENEER_BX,   // bl to ldr r10, [pc]; bx r10
+  kArmForms
+};
+void ArmCall(Draw &d, Code &c, ARMword to, bool v5) {
+  unsigned form;
+  do
+    form = d(kArmForms);
+  while (!v5 && (form == A_BLX || form == A_BLX_COND || form == A_BLX_IMM));
+  const ARMword cond = d(14) << 28;
+  if (form == A_BLX_IMM) {
+    const ARMword off = (to & ~1u) - c.Here() - 8;
+    c.Arm(0xFA000000u | (off & 2) << 23 | ((off >> 2) & 0xFFFFFF));
+    return;
+  }
+  if (form == A_VENEER_LDR || form == A_VENEER_BX) {
+    const size_t call = c.Arm(0), past = c.Arm(0);
+    const ARMword veneer = c.Here();
+    if (form == A_VENEER_LDR) {
+      c.Arm(0xE51FF004);
+    } else {
+      c.Arm(0xE59FA000);
+      c.Arm(0xE12FFF1A);
+    }
+    c.Arm(to);
+    c.SetArm(call, ArmBranch(14, true, c.Address(call), veneer));
+    c.SetArm(past, ArmBranch(14, false, c.Address(past), c.Here()));
+    return;
+  }
+  ArmLiteral(c, 9, to);
+  switch (form) {
+  case A_BX_COND:
+    c.Arm(cond | 0x01A0E00F);
+    c.Arm(cond | 0x012FFF19);
+    return;
+  case A_BLX: c.Arm(0xE12FFF39); return;
+  case A_BLX_COND: c.Arm(cond | 0x012FFF39); return;
+  case A_LDR_PC: c.Arm(0xE5889004); break;
+  case A_LDR_PC_POST: c.Arm(0xE52D9004); break;
+  case A_LDM_PC: c.Arm(0xE5889008); break;
+  case A_POP_PC: c.Arm(0xE92D0200); break;
+  default: break;
+  }
+  c.Arm(0xE1A0E00F); // mov lr, pc
+  const ARMword jumps[] = {0xE12FFF19, 0, 0, 0, 0, 0xE598F004, 0xE49DF004, 0xE9988800, 0xE8BD8000};
+  c.Arm(jumps[form]);
+}
+
+// A call from Thumb code of the ARM code at `to` in a form drawn, of
+// ARMv4T's without `v5`; r3 taken.
+enum ThumbForm {
+  T_BLX_PAIR, // the BL prefix and the BLX suffix
+  T_BLX_REG,  // blx r3
+  T_BL_BX,    // bl to bx r3
+  T_BXPC_LDR, // bl to bx pc; nop; ldr pc, [pc, #-4]
+  T_BXPC_B,   // bl to bx pc; nop; b to
+  T_POP_PC,   // bl to push {r0, r1}; ldr r0, [pc, #4]; str r0, [sp, #4]; pop {r0, pc}
+  kThumbForms
+};
+void ThumbCallArm(Draw &d, Code &c, ARMword to, bool v5) {
+  unsigned form;
+  do
+    form = d(kThumbForms);
+  while (!v5 && form == T_BLX_REG);
+  if (form == T_BLX_PAIR) {
+    const size_t at = c.At();
+    c.Thumb(0);
+    c.Thumb(0);
+    ThumbCall(c, at, to, true);
+    return;
+  }
+  if (form == T_BLX_REG || form == T_BL_BX)
+    ThumbLiteral(c, 3, to);
+  if (form == T_BLX_REG) {
+    c.Thumb(0x4798);
+    return;
+  }
+  // A BL to the stub or veneer after a B past it.
+  const size_t call = c.At();
+  c.Thumb(0);
+  c.Thumb(0);
+  const size_t past = c.At();
+  c.Thumb(0);
+  if (form != T_BL_BX)
+    c.Align();
+  const ARMword stub = c.Here();
+  if (form == T_BL_BX) {
+    c.Thumb(0x4718); // bx r3
+  } else if (form == T_POP_PC) {
+    for (const unsigned t : {0xB403u, 0x4801u, 0x9001u, 0xBD01u})
+      c.Thumb(t);
+    c.Arm(to);
+  } else {
+    c.Thumb(0x4778); // bx pc
+    c.Thumb(0x46C0);
+    if (form == T_BXPC_LDR) {
+      c.Arm(0xE51FF004);
+      c.Arm(to);
+    } else {
+      c.Arm(ArmBranch(14, false, c.Here(), to));
+    }
+  }
+  ThumbCall(c, call, stub, false);
+  ThumbB(c, past, c.Here());
+}
+
+// An ARM function, whose first word reads the flags now and then; it
+// returns by BX LR (now and then first under a condition), POP with PC or
+// a load into R15.  With `callee`, it calls that Thumb code.
+ARMword ArmFunction(Draw &d, Code &c, bool v5, ARMword callee = 0) {
+  c.Align();
+  const ARMword at = c.Here();
+  if (d(3) == 0)
+    c.Arm(d(14) << 28 | 0x02800001); // add r0, r0, #1 under a condition
+  const unsigned ret = callee != 0 ? 2 + d(2) : d(4);
+  if (ret == 2)
+    c.Arm(0xE92D4010); // push {r4, lr}
+  else if (ret == 3)
+    c.Arm(0xE52DE004); // str lr, [sp, #-4]!
+  ArmBody(d, c, 1 + d(4));
+  if (callee != 0) {
+    ArmCall(d, c, callee, v5);
+    ArmBody(d, c, d(3));
+  }
+  switch (ret) {
+  case 1:
+    c.Arm(d(14) << 28 | 0x012FFF1E); // bx lr under a condition
+    ArmBody(d, c, 1 + d(2));
+    break;
+  case 2: c.Arm(0xE8BD8010); return at; // pop {r4, pc}
+  case 3: c.Arm(0xE49DF004); return at; // ldr pc, [sp], #4
+  default: break;
+  }
+  c.Arm(0xE12FFF1E); // bx lr
+  return at;
+}
+
+// A Thumb function (at a word or between two), whose first instruction
+// reads the flags or is a literal load now and then; it returns by BX LR
+// or POP with PC, or by POP and BX.  With `callee`, it calls that ARM code.
+ARMword ThumbFunction(Draw &d, Code &c, bool v5, ARMword callee = 0) {
+  if (d(2))
+    c.Thumb(0x46C0);
+  const ARMword at = c.Here();
+  switch (d(6)) {
+  case 0: c.Thumb(0x4164); break;                   // adcs r4, r4
+  case 1: c.Thumb(0xD000 | d(14) << 8); c.Thumb(0x3401); break; // a branch over adds r4, #1
+  case 2: ThumbLiteral(c, d(5), d(0xFFFFFFFFu)); break;
+  default: break;
+  }
+  const unsigned ret = callee != 0 ? 1 + d(2) : d(3);
+  if (ret != 0)
+    c.Thumb(ret == 1 ? 0xB500 : 0xB510); // push {lr} or {r4, lr}
+  ThumbBody(d, c, 1 + d(4));
+  if (callee != 0) {
+    ThumbCallArm(d, c, callee, v5);
+    ThumbBody(d, c, d(3));
+  }
+  if (ret == 0) {
+    c.Thumb(0x4770); // bx lr
+  } else if (ret == 1) {
+    c.Thumb(0xBD00); // pop {pc}
+  } else {
+    c.Thumb(0xBC10); // pop {r4}
+    c.Thumb(0xBC08); // pop {r3}
+    c.Thumb(0x4718); // bx r3
+  }
+  return at | 1;
+}
+
+constexpr unsigned kRounds = 40;
+
+// ARM code calling Thumb functions and leaves, and ARM functions that
+// call Thumb leaves, in a loop of kRounds; Thumb functions call ARM leaves.
+// One ARM and one Thumb leaf start with an addition that the loop
+// rewrites on every other round.
+std::vector<ARMword> InterworkProgram(uint32_t seed, ARMword properties, bool big) {
+  Draw d{seed * 2654435761u + 41};
+  const bool v5 = properties != PROP_V4;
+  Code c(big);
+  const size_t start = c.Arm(0);
+  std::vector<ARMword> arm_leaves, thumb_leaves, thumb_calls, arm_calls;
+  for (unsigned k = 0; k < 3; k++)
+    arm_leaves.push_back(ArmFunction(d, c, v5));
+  for (unsigned k = 0; k < 3; k++)
+    thumb_leaves.push_back(ThumbFunction(d, c, v5));
+  c.Align();
+  const ARMword arm_rewritten = c.Here();
+  c.Arm(0xE2800001); // add r0, r0, #1, or adds r1, r1, #2
+  ArmBody(d, c, 1 + d(3));
+  c.Arm(0xE12FFF1E);
+  const ARMword thumb_rewritten = c.Here();
+  c.Thumb(0x3001); // adds r0, #1, or lsls r0, r0, #1
+  ThumbBody(d, c, 1 + d(3));
+  c.Thumb(0x4770);
+  arm_leaves.push_back(arm_rewritten);
+  thumb_leaves.push_back(thumb_rewritten | 1);
+  for (unsigned k = 0; k < 3; k++)
+    thumb_calls.push_back(ThumbFunction(d, c, v5, arm_leaves[d(4)]));
+  for (unsigned k = 0; k < 2; k++)
+    arm_calls.push_back(ArmFunction(d, c, v5, thumb_leaves[d(4)]));
+
+  c.Align();
+  c.SetArm(start, ArmBranch(14, false, kCode, c.Here()));
+  c.Arm(0xE3A0C000 | kRounds); // mov r12, #rounds
+  // The pointer at r8 + 0x40 and the other one after it.
+  ArmLiteral(c, 9, thumb_leaves[d(4)]);
+  ArmLiteral(c, 10, arm_leaves[d(4)]);
+  c.Arm(0xE5889040); // str r9, [r8, #0x40]
+  c.Arm(0xE588A044); // str r10, [r8, #0x44]
+  const ARMword loop = c.Here();
+  for (unsigned i = 0; i < 6; i++) {
+    ArmBody(d, c, d(4));
+    switch (d(6)) {
+    case 0: c.Arm(ArmBranch(14, true, c.Here(), arm_calls[d(2)])); break;
+    case 1: // through the pointer, the two swapped first
+      for (const ARMword w : {0xE5989040u, 0xE598A044u, 0xE588A040u, 0xE5889044u, 0xE1A0E00Fu, 0xE12FFF19u})
+        c.Arm(w);
+      break;
+    case 2: // the rewritten leaves' first instructions, the other ones on odd rounds
+      for (const bool thumb : {false, true}) {
+        const ARMword first = thumb ? 0x3001 : 0xE2800001, other = thumb ? 0x0040 : 0xE2911002;
+        ArmLiteral(c, 9, thumb ? thumb_rewritten : arm_rewritten);
+        ArmLiteral(c, 10, first);
+        ArmLiteral(c, 11, first ^ other);
+        c.Arm(0xE31C0001);                        // tst r12, #1
+        c.Arm(0x102AA00B);                        // eorne r10, r10, r11
+        c.Arm(thumb ? 0xE1C9A0B0 : 0xE589A000); // strh or str r10, [r9]
+      }
+      break;
+    case 3: ArmCall(d, c, thumb_leaves[d(4)], v5); break;
+    default: ArmCall(d, c, thumb_calls[d(3)], v5); break;
+    }
+  }
+  ArmBody(d, c, d(3));
+  c.Arm(0xE25CC001); // subs r12, r12, #1
+  c.Arm(ArmBranch(1, false, c.Here(), loop));
+  return c.Words();
+}
+
+struct Core {
+  const char *name;
+  ARMword properties;
+  bool big;
+};
+constexpr Core kCores[] = {
+    {"v4t", PROP_V4, false}, {"v5te", kV5TE, false}, {"v6", kV6, false}, {"big-endian v5te", kV5TE, true}};
+
+// The programs of `seeds` seeds on every core: through the plain loop, and
+// the others `ways` names.
+void ExpectCallsAlike(uint32_t seeds, bool every_way) {
+  for (const Core &core : kCores) {
+    for (uint32_t seed = 1; seed <= seeds; seed++) {
+      const std::vector<ARMword> program = InterworkProgram(seed, core.properties, core.big);
+      const std::string what = std::string(core.name) + " seed " + std::to_string(seed);
+      const Outcome plain = RunRandom(false, seed, Way::kPlain, core.properties, false, &program, core.big);
+      ASSERT_FALSE(plain.stopped) << what;
+      EXPECT_GT(plain.instrs, 20 * kRounds) << what;
+      if (every_way)
+        ExpectSame(plain, RunRandom(false, seed, Way::kQuiet, core.properties, false, &program, core.big),
+                   what + " in the quiet loop");
+      ExpectSame(plain, RunRandom(false, seed, Way::kEngine, core.properties, false, &program, core.big),
+                 what + " in the engines");
+      if (!every_way)
+        continue;
+      const ARMword translate = Emcor_TranslateEnabled;
+      Emcor_TranslateEnabled = 0;
+      ExpectSame(plain, RunRandom(false, seed, Way::kEngine, core.properties, false, &program, core.big),
+                 what + " in the engines' own operations");
+      Emcor_TranslateEnabled = translate;
+    }
+  }
+}
+
+TEST(Interwork, CallsBetweenTheStatesRunAlikeInEveryLoop) { ExpectCallsAlike(150, true); }
+
+// The same with room for about one run's code at a time: the runs all go
+// and are made again, time after time, among them those a jump across
+// goes on into.
+TEST(Interwork, CallsRunAlikeWithLittleRoomForRuns) {
+  const size_t room = Emcor_TranslateRoom;
+  Emcor_TranslateRoom = 36 << 10;
+  ExpectCallsAlike(40, false);
+  Emcor_TranslateRoom = room;
+}
+
+// Jumps back and forth between the states (each side an addition and the
+// jump), until the host stops the run: the stop comes at one of the jumps,
+// whose refill into the other state is left to make, with every
+// instruction before counted once.
+TEST(Interwork, HostStopEndsAPingPongAtAJump) {
+  struct Pair {
+    const char *label;
+    ARMword properties;
+    ARMword arm_jump;  // at kCode + 12, r9 the Thumb code's address
+    unsigned thumb_jump; // r2 and r10 kCode + 8
+  };
+  const Pair pairs[] = {
+      {"bx and bx", PROP_V4, 0xE12FFF19, 0x4750},
+      {"blx and pop", kV5TE, 0xE12FFF39, 0xBD00},
+      {"ldr pc and blx", kV5TE, 0xE598F004, 0x47D0},
+  };
+  for (const Pair &pair : pairs) {
+    SCOPED_TRACE(pair.label);
+    Machine m(pair.properties);
+    const ARMword thumb = kCode + 0x40;
+    m.LoadArm(std::vector<ARMword>{
+        0xE59F9010,     // ldr r9, [pc, #16]: thumb + 1
+        0xE5889004,     // str r9, [r8, #4]
+        0xE2800001,     // add r0, r0, #1
+        pair.arm_jump,  // to thumb
+    });
+    m.Word(kCode + 0x18, thumb + 1);
+    // adds r1, #1; push {r2} for a pop, else a nop; the jump back
+    const unsigned half[] = {0x3101, pair.thumb_jump == 0xBD00 ? 0xB404u : 0x46C0u, pair.thumb_jump};
+    for (unsigned i = 0; i < 3; i++) {
+      Emcor_SafeWriteByte(m.s, thumb + 2 * i, half[i] & 0xFF);
+      Emcor_SafeWriteByte(m.s, thumb + 2 * i + 1, half[i] >> 8);
+    }
+    m.s->reg[0] = m.s->reg[1] = 0;
+    m.s->reg[8] = kData;
+    m.s->reg[2] = m.s->reg[10] = kCode + 8;
+    m.s->reg[13] = kData + 0x800;
+    StopFromHost(m.s, 100);
+    const ARMword pc = Emcor_DoProg(m.s);
+    StopFromHost(m.s, 0);
+    EXPECT_EQ(stop_simulator, 1u);
+    stop_simulator = 0;
+    const ARMword r0 = m.s->reg[0], r1 = m.s->reg[1];
+    EXPECT_GT(r0, 1000u);
+    // (The pushes are popped again by the pop.)
+    if (pair.thumb_jump == 0xBD00) {
+      EXPECT_EQ(m.s->reg[13], kData + 0x800);
+    }
+    // Two instructions of the set-up and three on each side of a round
+    // (the push and the jump back), the jump stopped at counted.
+    if (pc == kCode + 12) {
+      EXPECT_EQ(m.s->t_flag, 1u);
+      EXPECT_EQ(r0, r1 + 1);
+    } else {
+      EXPECT_EQ(pc, thumb + 4);
+      EXPECT_EQ(m.s->t_flag, 0u);
+      EXPECT_EQ(r0, r1);
+    }
+    EXPECT_EQ(m.s->num_instrs, 2 + 2 * r0 + 3 * r1);
+    EXPECT_EQ(m.s->reg[15], m.s->t_flag ? thumb : kCode + 8);
+  }
+}
+
+} // namespace
