@@ -280,6 +280,8 @@ public:
   uint32_t ar_ai = 0, ar_bi = 0;
   bool cv_known = false;
   uint32_t cv = 0;
+  // The guest registers the current operation writes.
+  uint32_t op_writes = 0;
   // The current operation's note (see ThumbRunOp::JUMP), and the
   // translator the code is for.
   void *note = nullptr;
@@ -1067,6 +1069,19 @@ public:
   // Z, and the carry and overflow where lazy_cv has them (as `cv` where the
   // run made it).
   void FlagsToWords() {
+    // After an addition or subtraction the run made, the host's flags of
+    // it again give all four (the words are 0 or 1, so that their low
+    // bytes are set alone).  Past this the record is not read: the Thumb
+    // engine makes it again from the words.
+    if (cv_known && ar && nz_ar && cv == (ar_sub ? kCvSub : kCvAdd)) {
+      ArFlagsKept();
+      SetCCM(CC_S, kNWord);
+      SetCCM(CC_E, kZWord);
+      SetCCM(ar_sub ? CC_AE : CC_B, kCarry);
+      SetCCM(CC_O, kVWord);
+      return;
+    }
+    WritePending(pend);
     Load(RCX, RDI, kLazyN);
     ShiftRI(SHR, RCX, 31);
     Store(RDI, kNWord, RCX);
@@ -1126,6 +1141,44 @@ public:
       Patch(none, at);
   }
 
+  // setcc byte [rdi + disp]
+  void SetCCM(int cc, int32_t disp) { RM2(0x90 + static_cast<unsigned>(cc), 0, RDI, -1, 1, disp); }
+  // The host's flags of the last addition or subtraction, as ArFlags, but
+  // with the record's pending parts left pending (R11 and RSI taken): its
+  // operands from the registers where they still hold them (not loaded by
+  // the current operation), else from where the parts are.
+  void ArFlagsKept() {
+    if (ar_regs && !((ar_a >= 0 && (op_writes >> ar_a) & 1) || (ar_b >= 0 && (op_writes >> ar_b) & 1))) {
+      ArFlags(R11);
+      return;
+    }
+    PartInto(R11, 1);
+    const Src &b = pend.part[2];
+    const int alu = ar_sub ? CMP : ADD;
+    if (b.kind == S_NONE) {
+      AluRM(alu, R11, RDI, kLazyB);
+    } else if (b.kind == S_IMM) {
+      AluRI(alu, R11, b.imm);
+    } else if (b.kind == S_REG) {
+      AluRR(alu, R11, b.reg);
+    } else {
+      Lea(RSI, b.reg, -1, static_cast<int32_t>(b.imm));
+      AluRR(alu, R11, RSI);
+    }
+  }
+  // Part i of the record into host register d.
+  void PartInto(int d, unsigned i) {
+    const Src &v = pend.part[i];
+    if (v.kind == S_NONE)
+      Load(d, RDI, kPartAt[i]);
+    else if (v.kind == S_IMM)
+      MovRI(d, v.imm);
+    else if (v.kind == S_REG)
+      MovRR(d, v.reg);
+    else
+      Lea(d, v.reg, -1, static_cast<int32_t>(v.imm));
+  }
+
   void StopTest(unsigned k) {
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     stops[nstops++] = Exit{Jcc(CC_E), k};
@@ -1138,7 +1191,9 @@ public:
   // with the flags' words made (`arm`), and on into the run there if it
   // has one.
   void JumpOn(unsigned k, bool arm = false, uint32_t link = 0) {
-    WritePending(pend);
+    // (Into ARM code, FlagsToWords writes what it needs of the record.)
+    if (!arm)
+      WritePending(pend);
     StoreDirty(written);
     if (link != 0)
       StoreImm(RDI, ThumbRegAt(14), link);
@@ -1437,6 +1492,7 @@ public:
     note = op.note;
     uint32_t reads, writes;
     ThumbUses(op, reads, writes);
+    op_writes = writes;
     FlushWritten(writes, RecordKills(op));
     op_pend = pend;
     deferred = 0;
