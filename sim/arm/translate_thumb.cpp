@@ -1082,21 +1082,32 @@ public:
       return;
     }
     WritePending(pend);
-    Load(RCX, RDI, kLazyN);
-    ShiftRI(SHR, RCX, 31);
-    Store(RDI, kNWord, RCX);
-    AluRR(XOR, RCX, RCX);
-    Load(RDX, RDI, kLazyZ);
-    TestRR(RDX, RDX);
-    SetCC(CC_E, RCX);
-    Store(RDI, kZWord, RCX);
+    // (N is the sign of lazy_n: below 0 where compared with 0.)
+    RM(0x83, CMP, RDI, -1, 1, kLazyN); // cmp dword [rdi + lazy_n], 0
+    B(0);
+    SetCCM(CC_L, kNWord);
+    RM(0x83, CMP, RDI, -1, 1, kLazyZ); // cmp dword [rdi + lazy_z], 0
+    B(0);
+    SetCCM(CC_E, kZWord);
     if (cv_known && (cv & 3) == 0)
       return;
-    size_t none = 0, sub = 0, made = 0;
+    size_t none = 0, sub = 0, made = 0, whole[2] = {0, 0};
     if (!cv_known) {
       Load(RDX, RDI, kLazyCV);
       TestRR(RDX, RDX);
       none = Jcc(CC_E);
+      // The whole of a subtraction's or an addition's, the records there
+      // mostly are, at once.
+      for (unsigned w = 0; w < 2; w++) {
+        Load(RSI, RDI, kLazyA);
+        AluRI(CMP, RDX, w == 0 ? kCvSub : kCvAdd);
+        const size_t other = Jcc(CC_NE);
+        AluRM(w == 0 ? CMP : ADD, RSI, RDI, kLazyB);
+        SetCCM(w == 0 ? CC_AE : CC_B, kCarry);
+        SetCCM(CC_O, kVWord);
+        whole[w] = Jmp();
+        Patch(other, at);
+      }
     }
     Load(RSI, RDI, kLazyA);
     AluRR(XOR, RCX, RCX);
@@ -1137,8 +1148,11 @@ public:
         Store(RDI, kVWord, R11);
     }
     // (The record is made again from the words where Thumb code runs next.)
-    if (!cv_known)
+    if (!cv_known) {
       Patch(none, at);
+      Patch(whole[0], at);
+      Patch(whole[1], at);
+    }
   }
 
   // setcc byte [rdi + disp]
