@@ -1094,12 +1094,10 @@ public:
     size_t none = 0, sub = 0, made = 0, whole[2] = {0, 0};
     if (!cv_known) {
       Load(RDX, RDI, kLazyCV);
-      TestRR(RDX, RDX);
-      none = Jcc(CC_E);
       // The whole of a subtraction's or an addition's, the records there
       // mostly are, at once.
+      Load(RSI, RDI, kLazyA);
       for (unsigned w = 0; w < 2; w++) {
-        Load(RSI, RDI, kLazyA);
         AluRI(CMP, RDX, w == 0 ? kCvSub : kCvAdd);
         const size_t other = Jcc(CC_NE);
         AluRM(w == 0 ? CMP : ADD, RSI, RDI, kLazyB);
@@ -1108,6 +1106,8 @@ public:
         whole[w] = Jmp();
         Patch(other, at);
       }
+      TestRR(RDX, RDX);
+      none = Jcc(CC_E);
     }
     Load(RSI, RDI, kLazyA);
     AluRR(XOR, RCX, RCX);
