@@ -1038,13 +1038,22 @@ public:
     if (op.link)
       StoreImm(RDI, RegAt(14), op.imm);
     if (thumb) {
-      // The Thumb engine's record of the flags, from their words.
-      Load(R11, RDI, kN);
-      ShiftRI(SHL, R11, 31);
-      Store(RDI, offsetof(Emcor_State, lazy_n), R11);
-      Load(R11, RDI, kZ);
-      AluRI(XOR, R11, 1);
-      Store(RDI, offsetof(Emcor_State, lazy_z), R11);
+      // The Thumb engine's record of the flags, from their words: the N
+      // and Z words as one (Z above), Z turned over and the two rotated
+      // left by 31, which gives N as bit 31 of lazy_n and lazy_z 0 for Z
+      // alone, in one store.
+      static_assert(kZ == kN + 4 && offsetof(Emcor_State, lazy_z) == offsetof(Emcor_State, lazy_n) + 4);
+      RM(0x8B, R11, RDI, -1, 1, kN, true); // mov r11, [rdi + n]
+      Rex(true, 0, -1, R11);               // btc r11, 32
+      B(0x0F);
+      B(0xBA);
+      ModRR(7, R11);
+      B(32);
+      Rex(true, 0, -1, R11); // rol r11, 31
+      B(0xC1);
+      ModRR(0, R11);
+      B(31);
+      RM(0x89, R11, RDI, -1, 1, offsetof(Emcor_State, lazy_n), true); // mov [rdi + lazy_n], r11
       StoreImm(RDI, offsetof(Emcor_State, lazy_cv), 0);
       StoreImm(RDI, offsetof(Emcor_State, t_flag), 1);
     }

@@ -280,6 +280,8 @@ public:
   uint32_t ar_ai = 0, ar_bi = 0;
   bool cv_known = false;
   uint32_t cv = 0;
+  // The guest registers the current operation writes.
+  uint32_t op_writes = 0;
   // The current operation's note (see ThumbRunOp::JUMP), and the
   // translator the code is for.
   void *note = nullptr;
@@ -1067,19 +1069,43 @@ public:
   // Z, and the carry and overflow where lazy_cv has them (as `cv` where the
   // run made it).
   void FlagsToWords() {
-    Load(RCX, RDI, kLazyN);
-    ShiftRI(SHR, RCX, 31);
-    Store(RDI, kNWord, RCX);
-    AluRR(XOR, RCX, RCX);
-    Load(RDX, RDI, kLazyZ);
-    TestRR(RDX, RDX);
-    SetCC(CC_E, RCX);
-    Store(RDI, kZWord, RCX);
+    // After an addition or subtraction the run made, the host's flags of
+    // it again give all four (the words are 0 or 1, so that their low
+    // bytes are set alone).  Past this the record is not read: the Thumb
+    // engine makes it again from the words.
+    if (cv_known && ar && nz_ar && cv == (ar_sub ? kCvSub : kCvAdd)) {
+      ArFlagsKept();
+      SetCCM(CC_S, kNWord);
+      SetCCM(CC_E, kZWord);
+      SetCCM(ar_sub ? CC_AE : CC_B, kCarry);
+      SetCCM(CC_O, kVWord);
+      return;
+    }
+    WritePending(pend);
+    // (N is the sign of lazy_n: below 0 where compared with 0.)
+    RM(0x83, CMP, RDI, -1, 1, kLazyN); // cmp dword [rdi + lazy_n], 0
+    B(0);
+    SetCCM(CC_L, kNWord);
+    RM(0x83, CMP, RDI, -1, 1, kLazyZ); // cmp dword [rdi + lazy_z], 0
+    B(0);
+    SetCCM(CC_E, kZWord);
     if (cv_known && (cv & 3) == 0)
       return;
-    size_t none = 0, sub = 0, made = 0;
+    size_t none = 0, sub = 0, made = 0, whole[2] = {0, 0};
     if (!cv_known) {
       Load(RDX, RDI, kLazyCV);
+      // The whole of a subtraction's or an addition's, the records there
+      // mostly are, at once.
+      Load(RSI, RDI, kLazyA);
+      for (unsigned w = 0; w < 2; w++) {
+        AluRI(CMP, RDX, w == 0 ? kCvSub : kCvAdd);
+        const size_t other = Jcc(CC_NE);
+        AluRM(w == 0 ? CMP : ADD, RSI, RDI, kLazyB);
+        SetCCM(w == 0 ? CC_AE : CC_B, kCarry);
+        SetCCM(CC_O, kVWord);
+        whole[w] = Jmp();
+        Patch(other, at);
+      }
       TestRR(RDX, RDX);
       none = Jcc(CC_E);
     }
@@ -1122,8 +1148,49 @@ public:
         Store(RDI, kVWord, R11);
     }
     // (The record is made again from the words where Thumb code runs next.)
-    if (!cv_known)
+    if (!cv_known) {
       Patch(none, at);
+      Patch(whole[0], at);
+      Patch(whole[1], at);
+    }
+  }
+
+  // setcc byte [rdi + disp]
+  void SetCCM(int cc, int32_t disp) { RM2(0x90 + static_cast<unsigned>(cc), 0, RDI, -1, 1, disp); }
+  // The host's flags of the last addition or subtraction, as ArFlags, but
+  // with the record's pending parts left pending (R11 and RSI taken): its
+  // operands from the registers where they still hold them (not loaded by
+  // the current operation), else from where the parts are.
+  void ArFlagsKept() {
+    if (ar_regs && !((ar_a >= 0 && (op_writes >> ar_a) & 1) || (ar_b >= 0 && (op_writes >> ar_b) & 1))) {
+      ArFlags(R11);
+      return;
+    }
+    PartInto(R11, 1);
+    const Src &b = pend.part[2];
+    const int alu = ar_sub ? CMP : ADD;
+    if (b.kind == S_NONE) {
+      AluRM(alu, R11, RDI, kLazyB);
+    } else if (b.kind == S_IMM) {
+      AluRI(alu, R11, b.imm);
+    } else if (b.kind == S_REG) {
+      AluRR(alu, R11, b.reg);
+    } else {
+      Lea(RSI, b.reg, -1, static_cast<int32_t>(b.imm));
+      AluRR(alu, R11, RSI);
+    }
+  }
+  // Part i of the record into host register d.
+  void PartInto(int d, unsigned i) {
+    const Src &v = pend.part[i];
+    if (v.kind == S_NONE)
+      Load(d, RDI, kPartAt[i]);
+    else if (v.kind == S_IMM)
+      MovRI(d, v.imm);
+    else if (v.kind == S_REG)
+      MovRR(d, v.reg);
+    else
+      Lea(d, v.reg, -1, static_cast<int32_t>(v.imm));
   }
 
   void StopTest(unsigned k) {
@@ -1138,7 +1205,9 @@ public:
   // with the flags' words made (`arm`), and on into the run there if it
   // has one.
   void JumpOn(unsigned k, bool arm = false, uint32_t link = 0) {
-    WritePending(pend);
+    // (Into ARM code, FlagsToWords writes what it needs of the record.)
+    if (!arm)
+      WritePending(pend);
     StoreDirty(written);
     if (link != 0)
       StoreImm(RDI, ThumbRegAt(14), link);
@@ -1437,6 +1506,7 @@ public:
     note = op.note;
     uint32_t reads, writes;
     ThumbUses(op, reads, writes);
+    op_writes = writes;
     FlushWritten(writes, RecordKills(op));
     op_pend = pend;
     deferred = 0;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,22 @@ ARMword ArmFunction(Draw &d, Code &c, bool v5, ARMword callee = 0) {
   return at;
 }
 
+// Now and then an addition, subtraction or comparison of r0 to r4 last
+// before a jump into ARM code, which then has the flags it made.
+void ThumbFlagsLast(Draw &d, Code &c) {
+  const unsigned rd = d(5), rn = d(5), rm = d(5), imm = d(256);
+  static constexpr unsigned kForms[] = {0x3000, 0x3800, 0x2800, 0x1800, 0x1A00, 0x4280, 0x42C0, 0x4240, 0x1C00, 0x1E00};
+  const unsigned form = kForms[d(std::size(kForms))];
+  if (d(3) == 0)
+    return;
+  if (form >= 0x2800 && form <= 0x3800) // adds, subs or cmp rd, #imm
+    c.Thumb(form | rd << 8 | imm);
+  else if (form >= 0x4000) // cmp, cmn rn, rm or negs rd, rm
+    c.Thumb(form | rm << 3 | (form == 0x4240 ? rd : rn));
+  else // adds, subs rd, rn, rm or #imm3
+    c.Thumb(form | (imm & 7) << 6 | rn << 3 | rd);
+}
+
 // A Thumb function (at a word or between two), whose first instruction
 // reads the flags or is a literal load now and then; it returns by BX LR
 // or POP with PC, or by POP and BX.  With `callee`, it calls that ARM code.
@@ -303,18 +320,22 @@ ARMword ThumbFunction(Draw &d, Code &c, bool v5, ARMword callee = 0) {
   case 2: ThumbLiteral(c, d(5), d(0xFFFFFFFFu)); break;
   default: break;
   }
-  const unsigned ret = callee != 0 ? 1 + d(2) : d(3);
+  const unsigned ret = callee != 0 ? 1 + d(3) : d(4);
   if (ret != 0)
     c.Thumb(ret == 1 ? 0xB500 : 0xB510); // push {lr} or {r4, lr}
   ThumbBody(d, c, 1 + d(4));
   if (callee != 0) {
+    ThumbFlagsLast(d, c);
     ThumbCallArm(d, c, callee, v5);
     ThumbBody(d, c, d(3));
   }
+  ThumbFlagsLast(d, c);
   if (ret == 0) {
     c.Thumb(0x4770); // bx lr
   } else if (ret == 1) {
     c.Thumb(0xBD00); // pop {pc}
+  } else if (ret == 3) {
+    c.Thumb(0xBD10); // pop {r4, pc}
   } else {
     c.Thumb(0xBC10); // pop {r4}
     c.Thumb(0xBC08); // pop {r3}
@@ -386,6 +407,9 @@ std::vector<ARMword> InterworkProgram(uint32_t seed, ARMword properties, bool bi
     case 3: ArmCall(d, c, thumb_leaves[d(4)], v5); break;
     default: ArmCall(d, c, thumb_calls[d(3)], v5); break;
     }
+    // (The flags a call came back with, folded in.)
+    c.Arm(0xE10FB000); // mrs r11, cpsr
+    c.Arm(0xE02BA1EA); // eor r10, r11, r10, ror #3
   }
   ArmBody(d, c, d(3));
   c.Arm(0xE25CC001); // subs r12, r12, #1
