@@ -46,6 +46,9 @@ while [ $# -gt 0 ]; do
 done
 [ -x "$RUN" ] || { echo "suite.sh: no $RUN (cmake --build --preset release --target run)" >&2; exit 2; }
 [ -n "$QEMU" ] || { echo "suite.sh: qemu-arm is not installed" >&2; exit 2; }
+if [ "$callgrind" = yes ] && [ "$interwork" = no ]; then
+  [ -x "$COUNT" ] || { echo "suite.sh: no $COUNT (cmake --build --preset release --target sim_count)" >&2; exit 2; }
+fi
 cd "$here/suite/elf"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
