@@ -72,6 +72,38 @@ declare -A tform=(
 )
 loop_instrs+=([t-loop-matmul]=131 [t-loop-hash]=98)
 
+# copies_of NAME COPIES BODY LOOP-PATTERN: the kernel's body COPIES times
+# (once where NAME matches LOOP-PATTERN: the body is a loop of its own).
+copies_of() {
+  [ "$2" -gt 0 ] || return 0
+  if [[ $1 == $4 ]]; then
+    printf '%s\n' "$3"
+  else
+    echo "        .rept $2"
+    printf '%s\n' "$3"
+    echo "        .endr"
+  fi
+}
+# data_and_store: the data the kernels load and the page they store into.
+data_and_store() {
+  cat <<EOF
+        .data
+        .balign 4
+data:
+        .rept 64
+        .word 0x80FF7F01, 0xFEDCBA98
+        .endr
+        .balign 4096
+store:
+        .space 64
+EOF
+}
+# assemble BASE: $tmp/BASE.s into $tmp/BASE.elf, whose name it prints.
+assemble() {
+  llvm-mc -triple=armv4t-none-eabi -filetype=obj "$tmp/$1.s" -o "$tmp/$1.o"
+  ld.lld -e _start --build-id=none "$tmp/$1.o" -o "$tmp/$1.elf" 2> /dev/null
+  echo "$tmp/$1.elf"
+}
 program() { # NAME COPIES PASSES: the kernel's ELF, made in $tmp
   local name=$1 copies=$2 n=$3 body
   if [[ $name == t-* ]]; then
@@ -101,15 +133,7 @@ _start:
 1:
         ldr r10, =data
 EOF
-    if [ "$copies" -gt 0 ]; then
-      if [[ $name == loop-* ]]; then
-        printf '%s\n' "$body"
-      else
-        echo "        .rept $copies"
-        printf '%s\n' "$body"
-        echo "        .endr"
-      fi
-    fi
+    copies_of "$name" "$copies" "$body" "loop-*"
     cat <<EOF
         subs r12, r12, #1
         bne 1b
@@ -117,20 +141,10 @@ EOF
         ldr r1, =0x20026
         swi 0x123456
         .ltorg
-        .data
-        .balign 4
-data:
-        .rept 64
-        .word 0x80FF7F01, 0xFEDCBA98
-        .endr
-        .balign 4096
-store:
-        .space 64
 EOF
+    data_and_store
   } > "$tmp/$name-$copies.s"
-  llvm-mc -triple=armv4t-none-eabi -filetype=obj "$tmp/$name-$copies.s" -o "$tmp/$name-$copies.o"
-  ld.lld -e _start --build-id=none "$tmp/$name-$copies.o" -o "$tmp/$name-$copies.elf" 2> /dev/null
-  echo "$tmp/$name-$copies.elf"
+  assemble "$name-$copies"
 }
 thumb_program() { # NAME COPIES PASSES, in Thumb state
   local name=$1 copies=$2 n=$3 body
@@ -158,15 +172,7 @@ _start:
         ldr r7, =$n
 2:
 EOF
-    if [ "$copies" -gt 0 ]; then
-      if [[ $name == t-loop-* ]]; then
-        printf '%s\n' "$body"
-      else
-        echo "        .rept $copies"
-        printf '%s\n' "$body"
-        echo "        .endr"
-      fi
-    fi
+    copies_of "$name" "$copies" "$body" "t-loop-*"
     cat <<EOF
         subs r7, #1
         beq 4f
@@ -180,20 +186,10 @@ f:
         ldr r1, =0x20026
         svc 0xab
         .ltorg
-        .data
-        .balign 4
-data:
-        .rept 64
-        .word 0x80FF7F01, 0xFEDCBA98
-        .endr
-        .balign 4096
-store:
-        .space 64
 EOF
+    data_and_store
   } > "$tmp/$name-$copies.s"
-  llvm-mc -triple=armv4t-none-eabi -filetype=obj "$tmp/$name-$copies.s" -o "$tmp/$name-$copies.o"
-  ld.lld -e _start --build-id=none "$tmp/$name-$copies.o" -o "$tmp/$name-$copies.elf" 2> /dev/null
-  echo "$tmp/$name-$copies.elf"
+  assemble "$name-$copies"
 }
 ir() { # ELF: callgrind's count of host instructions of a run
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$run" "$1" 2>&1 >/dev/null |

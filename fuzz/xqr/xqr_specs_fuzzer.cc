@@ -1,5 +1,5 @@
-// Spec files as -specs= names them, and the spec texts they hold: the input
-// up to its first NUL is read as a spec file over the built-in specs, the
+// The driver's -specs= files and the rule texts they hold: the input up to
+// its first NUL is read as such a file over the built-in rules, the
 // multilib specs are applied and every spec's switch patterns checked, as
 // the driver does after reading it; the next piece is a spec text to expand,
 // and the pieces after it are the command line's switches.  Commands are

@@ -298,62 +298,14 @@ public:
     written &= fixed;
   }
 
-  // OP reg, r/m of two bytes' opcode (0F op), 32 or 64 bits.
-  void RR2(unsigned op, int reg, int rm, bool w = false) {
-    Rex(w, reg, -1, rm);
-    B(0x0F);
-    B(op);
-    ModRR(reg, rm);
-  }
-  // A shift of RAX by CL (64 bits with `wide`).
-  void ShiftCl(int kind, bool wide) {
-    Rex(wide, 0, -1, RAX);
-    B(0xD3);
-    ModRR(kind, RAX);
-  }
   // Rm shifted by the bottom byte of Rs (`shift`) into RAX, as the
-  // register-shifted operand: by 32 and more the left and right shifts
-  // give 0 (the arithmetic one the sign), a rotation by a multiple of 32
-  // the value.  With `carry`, the shifter's carry into the C word (left as
-  // it is by 0); ESI is then clobbered.
+  // register-shifted operand (see Emitter::ArmRegisterShift).  With
+  // `carry`, the shifter's carry into the C word (left as it is by 0); ESI
+  // is then clobbered.
   void RegShift(const RunOp &op, bool carry) {
-    const unsigned type = op.form - RF_LSL_REG;
-    if (type == 2) {
-      Rex(true, RAX, -1, H(op.rm)); // movsxd rax, rm
-      B(0x63);
-      ModRR(RAX, H(op.rm));
-    } else {
-      MovRR(RAX, H(op.rm)); // (zero-extended)
-    }
+    ArmRegisterShift(op.form - RF_LSL_REG, H(op.rm), H(op.shift), carry, RDI, kC, rcx_held);
     if (carry)
-      AluRR(XOR, RSI, RSI);
-    if (rcx_held)
-      Push(RCX);
-    MovzxRR8(RCX, H(op.shift));
-    if (type != 3) {
-      // Amounts past 63 are as 63 in 64 bits: the same result and carry.
-      MovRI(R11, 63);
-      AluRR(CMP, RCX, R11);
-      RR2(0x47, RCX, R11); // cmova ecx, r11d
-    }
-    ShiftCl(type == 0 ? SHL : type == 1 ? SHR : type == 2 ? SAR : ROR, type != 3);
-    if (carry) {
-      // The carry: bit 32 of a left shift, the last bit out of a right
-      // one, bit 31 of a rotation.
-      if (type == 0 || type == 3) {
-        Rex(type == 0, 0, -1, RAX);
-        B(0x0F);
-        B(0xBA);
-        ModRR(4, RAX);
-        B(type == 0 ? 32 : 31);
-      }
-      SetCC(CC_B, RSI);
-      TestRR(RCX, RCX);
-      RM2(0x44, RSI, RDI, -1, 1, kC); // cmove esi, [rdi + c]
       Store(RDI, kC, RSI);
-    }
-    if (rcx_held)
-      Pop(RCX);
   }
 
   Operand PrepareOperand(const RunOp &op) {
@@ -603,12 +555,8 @@ public:
       return;
     }
     if (is_signed) {
-      Rex(true, RAX, -1, H(op.rm)); // movsxd rax, rm
-      B(0x63);
-      ModRR(RAX, H(op.rm));
-      Rex(true, R11, -1, H(op.shift)); // movsxd r11, rs
-      B(0x63);
-      ModRR(R11, H(op.shift));
+      Movsxd(RAX, H(op.rm));
+      Movsxd(R11, H(op.shift));
     } else {
       MovRR(RAX, H(op.rm));
       MovRR(R11, H(op.shift));

@@ -812,17 +812,8 @@ public:
     ModRR(H(op.rd), H(op.rn));
     PutNZ(H(op.rd));
   }
-  // A shift of RAX by CL (64 bits with `wide`).
-  void ShiftCl(int kind, bool wide) {
-    Rex(wide, 0, -1, RAX);
-    B(0xD3);
-    ModRR(kind, RAX);
-  }
-  // Rd shifted by the bottom byte of Rn, as the 64-bit host shift of Rd
-  // (sign-extended for ASR) by at most 63, which gives the same result and
-  // carry as by more: by 32 and more LSL and LSR give 0, ASR the sign; ROR
-  // by a multiple of 32 the value.  The carry: bit 32 of a left shift, the
-  // last bit out of a right one, bit 31 of a rotation, and as it was by 0.
+  // Rd shifted by the bottom byte of Rn (see Emitter::ArmRegisterShift);
+  // the carry as it was by 0.
   void ShiftReg(const ThumbRunOp &op) {
     const unsigned type = op.op;
     const bool carry = put & (P_C | P_CV);
@@ -839,43 +830,9 @@ public:
       }
     }
     cv &= ~kCvCarry;
-    if (type == 2) {
-      Rex(true, RAX, -1, H(op.rd)); // movsxd rax, rd
-      B(0x63);
-      ModRR(RAX, H(op.rd));
-    } else {
-      MovRR(RAX, H(op.rd));
-    }
-    if (carry)
-      AluRR(XOR, RSI, RSI);
-    if (rcx_held)
-      Push(RCX);
-    MovzxRR8(RCX, H(op.rn));
-    if (type != 3) {
-      MovRI(R11, 63);
-      AluRR(CMP, RCX, R11);
-      Rex(false, RCX, -1, R11); // cmova ecx, r11d
-      B(0x0F);
-      B(0x47);
-      ModRR(RCX, R11);
-    }
-    ShiftCl(type == 0 ? SHL : type == 1 ? SHR : type == 2 ? SAR : ROR, type != 3);
-    if (carry) {
-      if (type == 0 || type == 3) {
-        Rex(type == 0, 0, -1, RAX); // bt rax, 32 or bt eax, 31
-        B(0x0F);
-        B(0xBA);
-        ModRR(4, RAX);
-        B(type == 0 ? 32 : 31);
-      }
-      SetCC(CC_B, RSI);
-      TestRR(RCX, RCX);
-      RM2(0x44, RSI, RDI, -1, 1, kCarry); // cmove esi, [rdi + c]
-      if (put & P_C)
-        Store(RDI, kCarry, RSI);
-    }
-    if (rcx_held)
-      Pop(RCX);
+    ArmRegisterShift(type, H(op.rd), H(op.rn), carry, RDI, kCarry, rcx_held);
+    if (put & P_C)
+      Store(RDI, kCarry, RSI);
     MovRR(H(op.rd), RAX);
     PutNZ(H(op.rd));
   }

@@ -154,14 +154,69 @@ public:
     B(0xB6);
     ModRR(d, s);
   }
-  void BtRI(int r, unsigned bit) {
-    Rex(false, 0, -1, r);
+  // bt r, bit (64 bits with `w`): the bit into CF.
+  void BtRI(int r, unsigned bit, bool w = false) {
+    Rex(w, 0, -1, r);
     B(0x0F);
     B(0xBA);
     ModRR(4, r);
     B(bit);
   }
+  // OP reg, r/m of two bytes' opcode (0F op), 32 or 64 bits.
+  void RR2(unsigned op, int reg, int rm, bool w = false) {
+    Rex(w, reg, -1, rm);
+    B(0x0F);
+    B(op);
+    ModRR(reg, rm);
+  }
+  // movsxd d, s: the 32-bit s sign-extended into the 64-bit d.
+  void Movsxd(int d, int s) {
+    Rex(true, d, -1, s);
+    B(0x63);
+    ModRR(d, s);
+  }
+  // A shift of RAX by CL (64 bits with `wide`).
+  void ShiftCl(int kind, bool wide) {
+    Rex(wide, 0, -1, RAX);
+    B(0xD3);
+    ModRR(kind, RAX);
+  }
   void Cmc() { B(0xF5); }
+  // RAX = `value` shifted as the ARM shifter does by the bottom byte of
+  // `amount` (`type` 0 LSL, 1 LSR, 2 ASR, 3 ROR), as the 64-bit host shift
+  // (sign-extended for ASR) by at most 63, which gives the same result and
+  // carry as by more: by 32 and more LSL and LSR give 0, ASR the sign; ROR
+  // by a multiple of 32 the value.  With `carry`, ESI is the shifter's
+  // carry: bit 32 of a left shift, the last bit out of a right one, bit 31
+  // of a rotation, and by 0 the word at [`state` + `carry_at`].  R11 is
+  // clobbered; RCX is kept on the stack where `keep_rcx`.
+  void ArmRegisterShift(unsigned type, int value, int amount, bool carry, int state, int32_t carry_at,
+                        bool keep_rcx) {
+    if (type == 2)
+      Movsxd(RAX, value);
+    else
+      MovRR(RAX, value); // (zero-extended)
+    if (carry)
+      AluRR(XOR, RSI, RSI);
+    if (keep_rcx)
+      Push(RCX);
+    MovzxRR8(RCX, amount);
+    if (type != 3) {
+      MovRI(R11, 63);
+      AluRR(CMP, RCX, R11);
+      RR2(0x47, RCX, R11); // cmova ecx, r11d
+    }
+    ShiftCl(type == 0 ? SHL : type == 1 ? SHR : type == 2 ? SAR : ROR, type != 3);
+    if (carry) {
+      if (type == 0 || type == 3)
+        BtRI(RAX, type == 0 ? 32 : 31, type == 0);
+      SetCC(CC_B, RSI);
+      TestRR(RCX, RCX);
+      RM2(0x44, RSI, state, -1, 1, carry_at); // cmove esi, [state + carry_at]
+    }
+    if (keep_rcx)
+      Pop(RCX);
+  }
   // op reg, [base + disp]
   void AluRM(int op, int reg, int base, int32_t disp) { RM(static_cast<unsigned>(op) * 8 + 3, reg, base, -1, 1, disp); }
   void AddMI64(int base, int32_t disp, uint32_t v) {
