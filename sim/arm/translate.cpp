@@ -538,6 +538,15 @@ public:
       AluRI(ADD, RAX, accumulate ? 4 : 3);
     }
     RM(0x01, RAX, RDI, -1, 1, kI, true); // add [rdi + i], rax
+    if (!is_long && flags == 0 && op.rd != op.shift && (!accumulate || op.rd != op.rn)) {
+      // Straight into Rd (Rd = Rm is the product either way).
+      const int d = H(op.rd);
+      MovRR(d, H(op.rm));
+      RR2(0xAF, d, H(op.shift)); // imul d, rs
+      if (accumulate)
+        AluRR(ADD, d, H(op.rn));
+      return;
+    }
     if (!is_long) {
       MovRR(R11, H(op.rm));
       RR2(0xAF, R11, H(op.shift)); // imul r11d, rs
@@ -612,15 +621,12 @@ public:
       Lea(RAX, n, -1, static_cast<int32_t>(op.up ? op.imm : 0u - op.imm));
     } else if (op.offset == RO_REG && op.up) {
       Lea(RAX, n, H(op.rm), 0);
+    } else if (op.offset == RO_SHIFTED && op.up && op.shift <= 3) {
+      RM(0x8D, RAX, n, H(op.rm), 1 << op.shift, 0); // lea eax, [n + m << shift]
     } else {
       OffsetInto(op, R11);
-      if (op.up) {
-        AluRR(ADD, R11, n);
-      } else {
-        Neg(R11);
-        AluRR(ADD, R11, n);
-      }
-      MovRR(RAX, R11);
+      MovRR(RAX, n);
+      AluRR(op.up ? ADD : SUB, RAX, R11);
     }
   }
   // A transfer's base written back, with RAX its address.
@@ -711,6 +717,32 @@ public:
         RM2(op.sign ? 0xBE : 0xB6, d, base, -1, 1, disp);
       else
         RM(0x8B, d, base, -1, 1, disp);
+      written |= 1u << op.rd;
+      return;
+    }
+    if (op.load && flat != 0 && !op.half && !op.absolute && H(op.rn) >= 0 &&
+        (!op.pre || (op.offset == RO_IMM && op.imm == 0 && !op.writeback))) {
+      // At the base register's own address: read there, the alignment
+      // tested on the register itself.
+      const int n = H(op.rn);
+      if (!op.byte) {
+        Rex(false, 0, -1, n, true); // test n8, 3
+        B(0xF6);
+        ModRR(0, n);
+        B(3);
+        LeaveAt(Jcc(CC_NE), k);
+      }
+      int base = flat_reg;
+      if (base < 0) {
+        MovRI64(RSI, flat);
+        base = RSI;
+      }
+      if (op.byte)
+        RM2(op.sign ? 0xBE : 0xB6, d, base, n, 1, 0);
+      else
+        RM(0x8B, d, base, n, 1, 0);
+      if (!op.pre && op.rd != op.rn)
+        WriteBack(op);
       written |= 1u << op.rd;
       return;
     }
@@ -1069,10 +1101,18 @@ public:
       Patch(hit, at);
     }
   }
-  // The compare of a branch's comparison, into R11 (ESI cleared for the
-  // flags).
+  // The compare of a branch's comparison on the host's flags, and a
+  // SUBS's difference into R11.
   void Compare(const RunOp &op) {
-    ZeroFlags();
+    if (op.compare != RC_SUBS_IMM && H(op.rn) >= 0) {
+      if (op.compare == RC_CMP_REG && H(op.rm) < 0)
+        AluRM(CMP, H(op.rn), RDI, RegAt(op.rm));
+      else if (op.compare == RC_CMP_REG)
+        AluRR(CMP, H(op.rn), H(op.rm));
+      else
+        AluRI(CMP, H(op.rn), op.imm);
+      return;
+    }
     FromGuest(R11, op.rn);
     if (op.compare == RC_CMP_REG && H(op.rm) < 0)
       AluRM(SUB, R11, RDI, RegAt(op.rm));
@@ -1081,9 +1121,8 @@ public:
     else
       AluRI(SUB, R11, op.imm);
   }
-  // The flags kept, made again on the host (ESI cleared for AllFlags).
+  // The flags kept, made again on the host.
   void MakeAgain(const Again &a) {
-    ZeroFlags();
     if (a.reg) {
       FromGuest(R11, a.rn);
       if (H(a.rm) < 0)
@@ -1102,7 +1141,11 @@ public:
     }
     AluRI(SUB, R11, a.imm);
   }
+  // The flags' words from the host's flags (ESI cleared without them
+  // changed: see FlagFrom).
   void AllFlags(unsigned which) {
+    if (which != 0)
+      MovRI(RSI, 0);
     if (which & F_N)
       FlagFrom(CC_S, kN);
     if (which & F_Z)
@@ -1314,15 +1357,17 @@ uint32_t OwnRegisters(const RunOp &op) {
 }
 
 // Which of the registers `used` of ops[0..n) a run holds in host
-// registers when it has more of them than the pool: the most used, less
-// as many as one operation needs besides (`nscratch`, at most 4).
-uint32_t HeldRegisters(const RunOp *ops, size_t n, uint32_t used, unsigned &nscratch) {
+// registers when it has more of them than the `room` it gives them: the
+// most used (those of the first `loop` operations, a loop's, before all
+// others), less as many as one operation needs besides (`nscratch`, at
+// most 4).
+uint32_t HeldRegisters(const RunOp *ops, size_t n, uint32_t used, unsigned &nscratch, unsigned room, size_t loop) {
   unsigned uses[16] = {};
   for (size_t i = 0; i < n; i++) {
     uint32_t reads, writes;
     Uses(ops[i], reads, writes);
     for (uint32_t m = reads | writes; m != 0; m &= m - 1)
-      uses[__builtin_ctz(m)]++;
+      uses[__builtin_ctz(m)] += i < loop ? RunTranslator::kMaxOps : 1;
   }
   unsigned order[16], count = 0;
   for (unsigned r = 0; r < 16; r++)
@@ -1331,7 +1376,7 @@ uint32_t HeldRegisters(const RunOp *ops, size_t n, uint32_t used, unsigned &nscr
   std::stable_sort(order, order + count, [&](unsigned a, unsigned b) { return uses[a] > uses[b]; });
   for (nscratch = 1;; nscratch++) {
     uint32_t held = 0;
-    for (unsigned k = 0; k < RunTranslator::kMaxRegisters - nscratch; k++)
+    for (unsigned k = 0; k < room - nscratch; k++)
       held |= 1u << order[k];
     unsigned need = 0;
     for (size_t i = 0; i < n; i++)
@@ -1479,8 +1524,16 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   // With more registers than the pool, the least used stay in the state.
   em.nscratch = 0;
   em.fixed = used;
-  if (__builtin_popcount(used) > static_cast<int>(kMaxRegisters))
-    em.fixed = HeldRegisters(ops, n, used, em.nscratch);
+  // A loop at the run's start followed by more code keeps its own
+  // registers in host registers before the others, with room for the
+  // flat mapping, the store grains and the count of its rounds (what
+  // follows it runs once for all the rounds).
+  constexpr unsigned kLoopRoom = kMaxRegisters - 3;
+  const bool loop_first = loops == 1 && loop_at + 1 < n && __builtin_popcount(used) > static_cast<int>(kLoopRoom);
+  if (loop_first)
+    em.fixed = HeldRegisters(ops, n, used, em.nscratch, kLoopRoom, loop_at + 1);
+  else if (__builtin_popcount(used) > static_cast<int>(kMaxRegisters))
+    em.fixed = HeldRegisters(ops, n, used, em.nscratch, kMaxRegisters, 0);
   loaded &= em.fixed;
   if (looping) {
     loaded = used & em.fixed;
@@ -1510,7 +1563,8 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   // host register (R15's, which no run uses), and the ways out add them
   // up: a round is the operations before the branch, its comparison and
   // the branch taken.  (The stop test ends a run within 256 rounds.)
-  const bool counts_rounds = loops == 1 && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
+  const bool counts_rounds =
+      loops == 1 && (loop_first || __builtin_popcount(used) < static_cast<int>(kMaxRegisters));
   em.rounds = -1;
   em.head = resume[0];
   em.translator = this;
