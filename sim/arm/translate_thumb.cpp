@@ -286,6 +286,7 @@ public:
   // translator the code is for.
   void *note = nullptr;
   RunTranslator *translator = nullptr;
+  uintptr_t flat = 0;
 
   int H(unsigned r) const { return host[r]; }
   void Begin() {
@@ -864,8 +865,13 @@ public:
   }
 
   // RSI: the host page that holds the address in RAX, less the page's
-  // address (R11 taken).
+  // address (R11 taken), or the flat mapping of guest memory where the
+  // translator has one (see RunTranslator::SetFlat).
   void ReadPageOf() {
+    if (flat != 0) {
+      MovRI64(RSI, flat);
+      return;
+    }
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, 16);
     RM(0x8B, RSI, RDI, -1, 1, offsetof(Emcor_State, read_pages), true);
@@ -1623,6 +1629,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   em.Begin();
   em.head = reinterpret_cast<uintptr_t>(resume[0]);
   em.translator = this;
+  em.flat = reinterpret_cast<uintptr_t>(flat_);
   em.ops = ops;
   em.resume = resume;
   // Going back from the end: the parts of the record each operation must
