@@ -111,8 +111,8 @@ enum RunOffset : uint8_t { RO_IMM, RO_REG, RO_SHIFTED, RO_LSR, RO_ASR, RO_ROR };
 // the operation it goes to, if there is one.
 using RunCode = void *(*)(Emcor_State *);
 // The way into a run from an engine: the host's callee-saved registers are
-// kept here, so that ARM runs, and the runs they go on into, need not keep
-// those they use (a Thumb run keeps its own as before).
+// kept here, so that runs, and the runs they go on into, need not keep
+// those they use.
 extern "C" void *EmcorRunEnter(Emcor_State *s, RunCode code);
 inline void *RunEnter(Emcor_State *s, RunCode code) { return EmcorRunEnter(s, code); }
 

@@ -1688,7 +1688,9 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   // uses), and the ways out add them up: a round is the operations before
   // the branch and the branch taken.
   const bool counts_rounds = loops == 1 && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
-  em.Enter(counts_rounds ? used | 1u << 15 : used, shifts_by_reg ? kShiftPool : kRunPool, em.host);
+  // (Entered through RunEnter, which keeps the host's callee-saved
+  // registers: the run need not.)
+  em.Assign(counts_rounds ? used | 1u << 15 : used, shifts_by_reg ? kShiftPool : kRunPool, em.host);
   em.rcx_held = false;
   for (unsigned r = 0; r < 16; r++)
     em.rcx_held |= em.host[r] == RCX;
