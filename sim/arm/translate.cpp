@@ -1097,8 +1097,7 @@ public:
       RM(0x8D, RSI, RSI, x, 1, 0, true);
     }
     if (cache != nullptr) {
-      CacheFill(cache);
-      Patch(hit, at);
+      CacheFill(cache, hit);
     }
   }
   // The compare of a branch's comparison on the host's flags, and a
@@ -1589,16 +1588,23 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     em.AluRR(XOR, em.rounds, em.rounds);
   }
   // The pool's registers left over hold the flat mapping and the store
-  // grains' table.
+  // grains' table, where the run's operations read or write memory.
   em.flat_reg = em.grain_reg = -1;
-  if (em.flat != 0) {
+  bool memory = false, stores = false;
+  for (size_t i = 0; i < n; i++) {
+    const RunOp &op = ops[i];
+    const bool transfers = op.kind == RunOp::TRANSFER || op.kind == RunOp::BLOCK;
+    memory |= transfers || (op.kind == RunOp::JUMP && op.load);
+    stores |= transfers && !op.load;
+  }
+  if (em.flat != 0 && memory) {
     const Reg *const pool = shifts_by_reg ? kShiftPool : kRunPool;
     unsigned next = static_cast<unsigned>(__builtin_popcount(counts_rounds ? given | 1u << 15 : given));
     if (next < kMaxRegisters) {
       em.flat_reg = pool[next++];
       em.MovRI64(em.flat_reg, em.flat);
     }
-    if (next < kMaxRegisters) {
+    if (next < kMaxRegisters && stores) {
       em.grain_reg = pool[next];
       em.RM(0x8B, em.grain_reg, RDI, -1, 1, kGrains, true);
     }

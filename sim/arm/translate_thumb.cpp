@@ -1017,8 +1017,7 @@ public:
       RM(0x8D, RSI, RSI, RAX, 1, 0, true);
     }
     if (cache != nullptr) {
-      CacheFill(cache);
-      Patch(hit, at);
+      CacheFill(cache, hit);
     }
     StopTest(k);
   }

@@ -305,24 +305,25 @@ public:
   }
 
   // Where the jump cache `cache` (see RunTranslator::JumpCache) holds the
-  // address in R11, its operation into RSI and a jump past the code that
-  // finds it otherwise, which answers where the jump is for Patch (after
-  // CacheFill).
+  // address in R11, a jump past the code that finds its operation
+  // otherwise, to where CacheFill then takes it from the cache into RSI;
+  // answers where the jump is.
   size_t CacheHit(const void *cache) {
     MovRI64(RSI, reinterpret_cast<uintptr_t>(cache));
     RM(0x3B, R11, RSI, -1, 1, 0, true); // cmp r11, [rsi]
-    const size_t miss = Jcc(CC_NE);
-    RM(0x8B, RSI, RSI, -1, 1, 8, true); // mov rsi, [rsi + 8]
-    const size_t hit = Jmp();
-    Patch(miss, at);
-    return hit;
+    return Jcc(CC_E);
   }
   // The operation found in RSI for the address in R11 into the cache (RAX
-  // taken).
-  void CacheFill(const void *cache) {
+  // taken), after the code that found it; the cache's hit (CacheHit's
+  // jump, `hit`) joins it there with its operation.
+  void CacheFill(const void *cache, size_t hit) {
     MovRI64(RAX, reinterpret_cast<uintptr_t>(cache));
     RM(0x89, R11, RAX, -1, 1, 0, true); // mov [rax], r11
     RM(0x89, RSI, RAX, -1, 1, 8, true); // mov [rax + 8], rsi
+    const size_t join = Jmp();
+    Patch(hit, at);
+    RM(0x8B, RSI, RSI, -1, 1, 8, true); // mov rsi, [rsi + 8]
+    Patch(join, at);
   }
 
   // RAX, an operation, held in the `target` of the operation `note` (at
