@@ -21,8 +21,7 @@ namespace emcor {
 #ifdef EMCOR_TRANSLATES
 // RunEnter: the six callee-saved registers pushed, the run called with the
 // state in RDI (the stack 8 past a multiple of 16 in the run, as a call
-// from C++ leaves it, which tells a run its engine called from one called
-// across the states, see Emitter::CallAcross), popped again.
+// from C++ leaves it), popped again.
 __asm__(".text\n"
         ".p2align 4\n"
         ".globl EmcorRunEnter\n"
@@ -1047,7 +1046,7 @@ public:
     // On into the run there, if it has one (into Thumb code, see
     // CallAcross).
     if (thumb) {
-      CallAcross(len_at, code_at, offsetof(Emcor_State, t_flag), 0, op.note);
+      CallAcross(len_at, code_at, op.note);
     } else {
       Chain(len_at, code_at);
       Ret();

@@ -1182,7 +1182,7 @@ public:
     Restore();
     // (Into ARM code, see CallAcross.)
     if (arm) {
-      CallAcross(len_at, code_at, kTFlag, 1, note);
+      CallAcross(len_at, code_at, note);
     } else {
       Chain(len_at, code_at);
       Ret();
