@@ -947,10 +947,10 @@ public:
   // within a run raises either, and where one is up the run leaves before
   // its first operation.
   void AbortCheck(bool blocks) {
-    Load(RAX, RDI, static_cast<int32_t>(offsetof(Emcor_State, abort_line)));
-    if (blocks)
-      AluRM(OR, RAX, RDI, static_cast<int32_t>(offsetof(Emcor_State, aborted)));
-    TestRR(RAX, RAX);
+    static_assert(offsetof(Emcor_State, aborted) == offsetof(Emcor_State, abort_line) + 4);
+    // cmp dword or qword [rdi + abort_line], 0
+    RM(0x83, CMP, RDI, -1, 1, static_cast<int32_t>(offsetof(Emcor_State, abort_line)), blocks);
+    B(0);
     LeaveHere(CC_NE, 0);
   }
   // The run leaves before operation k where the address in RAX is off its
