@@ -869,16 +869,16 @@ public:
     B(3);
     LeaveAt(Jcc(CC_NE), k);
     // (The flat mapping has no pages to cross, but for the end of the
-    // space.)
-    MovRR(R11, RAX);
-    AluRI(ADD, R11, 4u * op.count - 4);
+    // space: the last word at 0xFFFFFFFC at most.)
     if (flat == 0) {
+      MovRR(R11, RAX);
+      AluRI(ADD, R11, 4u * op.count - 4);
       AluRR(XOR, R11, RAX);
       ShiftRI(SHR, R11, 16);
       LeaveAt(Jcc(CC_NE), k);
-    } else {
-      AluRR(CMP, R11, RAX);
-      LeaveAt(Jcc(CC_B), k);
+    } else if (op.count > 1) {
+      AluRI(CMP, RAX, 0u - 4u * op.count);
+      LeaveAt(Jcc(CC_A), k);
     }
     return ReadPage(false, k);
   }

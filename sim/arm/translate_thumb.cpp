@@ -1300,9 +1300,13 @@ public:
       BlockWords(op, false, push);
       return;
     }
-    // Within one page; the base written back before the loads, so that a
-    // loaded base wins.
-    if (op.count > 1) {
+    // Within one page (in the flat mapping, below the end of the space:
+    // the last word at 0xFFFFFFFC at most); the base written back before
+    // the loads, so that a loaded base wins.
+    if (op.count > 1 && flat != 0) {
+      AluRI(CMP, RAX, 0u - bytes);
+      LeaveHere(CC_A, k);
+    } else if (op.count > 1) {
       MovRR(R11, RAX);
       AluRI(ADD, R11, bytes - 4);
       AluRR(XOR, R11, RAX);
