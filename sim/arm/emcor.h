@@ -140,12 +140,13 @@ struct Emcor_State {
   // Nothing raises the abort line at present: it stays clear, and the
   // execution engines' transfers, which cannot abort, leave it alone.
   ARMword abort_line;
+  // (Beside the abort line, so that runs test both at once.)
+  ARMword aborted;
   ARMword trans_line;
   ARMword big_endian;
   ARMword prog32;
   ARMword data32;
   ARMword late_abort;
-  ARMword aborted;
   ARMword base;
   ARMword abort_addr;
   ARMword has_v4, has_v5, has_v5e, has_v6, has_xscale, has_iwmmxt, has_maverick;

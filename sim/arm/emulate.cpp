@@ -3492,28 +3492,28 @@ L_RUN: {
   // The whole run, or the part of it before an operation that must go the
   // long way, which is then the next; a run's own first operation (this
   // one's, or that of one it went on into), answered with bit 2 set, goes
-  // on under its kind; the operation where a run went on into Thumb code
-  // and left there is answered with bit 1 set.  (Its code has the byte lane
-  // of a little-endian target.)
+  // on under its kind; where a run went on into Thumb code and left there
+  // (the T bit set), the operation answered is a Thumb one.  (Its code has
+  // the byte lane of a little-endian target.)
   if (__builtin_expect(lane != 0, 0))
     goto *code[op->kind];
   auto at = reinterpret_cast<uintptr_t>(emcor::RunEnter(s, op->run));
-  if (__builtin_expect((at & 6) != 0, 0)) {
-    if ((at & 2) == 0) {
-      op = reinterpret_cast<EngineOp *>(at & ~uintptr_t{4});
-      // (A branch's target is where the run's code is.)
-      if (op->kind == K_B || op->kind == K_BL) {
-        if (op->kind == K_BL)
-          s->reg[14] = op->pc + 4;
-        to = EngineBranchTarget(e, op);
-        goto branch_to;
-      }
-      goto *code[op->kind];
+  if (__builtin_expect((at & 4) != 0 && !s->t_flag, 0)) {
+    op = reinterpret_cast<EngineOp *>(at & ~uintptr_t{4});
+    // (A branch's target is where the run's code is.)
+    if (op->kind == K_B || op->kind == K_BL) {
+      if (op->kind == K_BL)
+        s->reg[14] = op->pc + 4;
+      to = EngineBranchTarget(e, op);
+      goto branch_to;
     }
-    // The run went on into Thumb code, and left there (bit 1): the flags
-    // are the Thumb engine's record.  A Thumb run answers a branch it took
-    // but left to the engine to count with the target's bit 0 set.
-    at &= ~uintptr_t{6};
+    goto *code[op->kind];
+  }
+  if (__builtin_expect(s->t_flag != 0, 0)) {
+    // The run went on into Thumb code, and left there: the flags are the
+    // Thumb engine's record.  A Thumb run answers a branch it took but
+    // left to the engine to count with the target's bit 0 set.
+    at &= ~uintptr_t{4};
     EngineFlagsOut(s);
     e->cross_target = at == reinterpret_cast<uintptr_t>(&e->thumb_note);
     to = e->cross_target ? e->thumb_note.target : reinterpret_cast<EngineOp *>(at & ~uintptr_t{1});
@@ -5398,15 +5398,16 @@ T_RUN: {
   // The whole run, or the part of it before an operation that must go the
   // long way, which is then the next; a run's own first operation (this
   // one's, or that of one it went on into), answered with bit 2 set, goes
-  // on under its kind; the operation where a run went on into ARM code and
-  // left there, bit 1.  (Runs go on into the runs they reach, so that what
-  // else they answer is the next operation.)
+  // on under its kind; where a run went on into ARM code and left there
+  // (the T bit clear), the operation answered is an ARM one.  (Runs go on
+  // into the runs they reach, so that what else they answer is the next
+  // operation.)
   auto at = reinterpret_cast<uintptr_t>(emcor::RunEnter(s, op->run));
-  if (__builtin_expect((at & 6) != 0, 0)) {
-    if (at & 2) {
+  if (__builtin_expect((at & 4) != 0 || !s->t_flag, 0)) {
+    if (!s->t_flag) {
       // The run went on into ARM code, and left there: the flags are in
       // their words.
-      at &= ~uintptr_t{6};
+      at &= ~uintptr_t{4};
       e->cross_target = at == reinterpret_cast<uintptr_t>(&e->arm_note);
       s->reg[15] = (e->cross_target ? e->arm_note.target : reinterpret_cast<EngineOp *>(at))->pc;
       goto cross_words;

@@ -21,8 +21,7 @@ namespace emcor {
 #ifdef EMCOR_TRANSLATES
 // RunEnter: the six callee-saved registers pushed, the run called with the
 // state in RDI (the stack 8 past a multiple of 16 in the run, as a call
-// from C++ leaves it, which tells a run its engine called from one called
-// across the states, see Emitter::CallAcross), popped again.
+// from C++ leaves it), popped again.
 __asm__(".text\n"
         ".p2align 4\n"
         ".globl EmcorRunEnter\n"
@@ -538,6 +537,15 @@ public:
       AluRI(ADD, RAX, accumulate ? 4 : 3);
     }
     RM(0x01, RAX, RDI, -1, 1, kI, true); // add [rdi + i], rax
+    if (!is_long && flags == 0 && op.rd != op.shift && (!accumulate || op.rd != op.rn)) {
+      // Straight into Rd (Rd = Rm is the product either way).
+      const int d = H(op.rd);
+      MovRR(d, H(op.rm));
+      RR2(0xAF, d, H(op.shift)); // imul d, rs
+      if (accumulate)
+        AluRR(ADD, d, H(op.rn));
+      return;
+    }
     if (!is_long) {
       MovRR(R11, H(op.rm));
       RR2(0xAF, R11, H(op.shift)); // imul r11d, rs
@@ -612,15 +620,12 @@ public:
       Lea(RAX, n, -1, static_cast<int32_t>(op.up ? op.imm : 0u - op.imm));
     } else if (op.offset == RO_REG && op.up) {
       Lea(RAX, n, H(op.rm), 0);
+    } else if (op.offset == RO_SHIFTED && op.up && op.shift <= 3) {
+      RM(0x8D, RAX, n, H(op.rm), 1 << op.shift, 0); // lea eax, [n + m << shift]
     } else {
       OffsetInto(op, R11);
-      if (op.up) {
-        AluRR(ADD, R11, n);
-      } else {
-        Neg(R11);
-        AluRR(ADD, R11, n);
-      }
-      MovRR(RAX, R11);
+      MovRR(RAX, n);
+      AluRR(op.up ? ADD : SUB, RAX, R11);
     }
   }
   // A transfer's base written back, with RAX its address.
@@ -711,6 +716,32 @@ public:
         RM2(op.sign ? 0xBE : 0xB6, d, base, -1, 1, disp);
       else
         RM(0x8B, d, base, -1, 1, disp);
+      written |= 1u << op.rd;
+      return;
+    }
+    if (op.load && flat != 0 && !op.half && !op.absolute && H(op.rn) >= 0 &&
+        (!op.pre || (op.offset == RO_IMM && op.imm == 0 && !op.writeback))) {
+      // At the base register's own address: read there, the alignment
+      // tested on the register itself.
+      const int n = H(op.rn);
+      if (!op.byte) {
+        Rex(false, 0, -1, n, true); // test n8, 3
+        B(0xF6);
+        ModRR(0, n);
+        B(3);
+        LeaveAt(Jcc(CC_NE), k);
+      }
+      int base = flat_reg;
+      if (base < 0) {
+        MovRI64(RSI, flat);
+        base = RSI;
+      }
+      if (op.byte)
+        RM2(op.sign ? 0xBE : 0xB6, d, base, n, 1, 0);
+      else
+        RM(0x8B, d, base, n, 1, 0);
+      if (!op.pre && op.rd != op.rn)
+        WriteBack(op);
       written |= 1u << op.rd;
       return;
     }
@@ -838,16 +869,16 @@ public:
     B(3);
     LeaveAt(Jcc(CC_NE), k);
     // (The flat mapping has no pages to cross, but for the end of the
-    // space.)
-    MovRR(R11, RAX);
-    AluRI(ADD, R11, 4u * op.count - 4);
+    // space: the last word at 0xFFFFFFFC at most.)
     if (flat == 0) {
+      MovRR(R11, RAX);
+      AluRI(ADD, R11, 4u * op.count - 4);
       AluRR(XOR, R11, RAX);
       ShiftRI(SHR, R11, 16);
       LeaveAt(Jcc(CC_NE), k);
-    } else {
-      AluRR(CMP, R11, RAX);
-      LeaveAt(Jcc(CC_B), k);
+    } else if (op.count > 1) {
+      AluRI(CMP, RAX, 0u - 4u * op.count);
+      LeaveAt(Jcc(CC_A), k);
     }
     return ReadPage(false, k);
   }
@@ -1015,7 +1046,7 @@ public:
     // On into the run there, if it has one (into Thumb code, see
     // CallAcross).
     if (thumb) {
-      CallAcross(len_at, code_at, offsetof(Emcor_State, t_flag), 0, op.note);
+      CallAcross(len_at, code_at, op.note);
     } else {
       Chain(len_at, code_at);
       Ret();
@@ -1065,14 +1096,21 @@ public:
       RM(0x8D, RSI, RSI, x, 1, 0, true);
     }
     if (cache != nullptr) {
-      CacheFill(cache);
-      Patch(hit, at);
+      CacheFill(cache, hit);
     }
   }
-  // The compare of a branch's comparison, into R11 (ESI cleared for the
-  // flags).
+  // The compare of a branch's comparison on the host's flags, and a
+  // SUBS's difference into R11.
   void Compare(const RunOp &op) {
-    ZeroFlags();
+    if (op.compare != RC_SUBS_IMM && H(op.rn) >= 0) {
+      if (op.compare == RC_CMP_REG && H(op.rm) < 0)
+        AluRM(CMP, H(op.rn), RDI, RegAt(op.rm));
+      else if (op.compare == RC_CMP_REG)
+        AluRR(CMP, H(op.rn), H(op.rm));
+      else
+        AluRI(CMP, H(op.rn), op.imm);
+      return;
+    }
     FromGuest(R11, op.rn);
     if (op.compare == RC_CMP_REG && H(op.rm) < 0)
       AluRM(SUB, R11, RDI, RegAt(op.rm));
@@ -1081,9 +1119,8 @@ public:
     else
       AluRI(SUB, R11, op.imm);
   }
-  // The flags kept, made again on the host (ESI cleared for AllFlags).
+  // The flags kept, made again on the host.
   void MakeAgain(const Again &a) {
-    ZeroFlags();
     if (a.reg) {
       FromGuest(R11, a.rn);
       if (H(a.rm) < 0)
@@ -1102,7 +1139,11 @@ public:
     }
     AluRI(SUB, R11, a.imm);
   }
+  // The flags' words from the host's flags (ESI cleared without them
+  // changed: see FlagFrom).
   void AllFlags(unsigned which) {
+    if (which != 0)
+      MovRI(RSI, 0);
     if (which & F_N)
       FlagFrom(CC_S, kN);
     if (which & F_Z)
@@ -1314,15 +1355,17 @@ uint32_t OwnRegisters(const RunOp &op) {
 }
 
 // Which of the registers `used` of ops[0..n) a run holds in host
-// registers when it has more of them than the pool: the most used, less
-// as many as one operation needs besides (`nscratch`, at most 4).
-uint32_t HeldRegisters(const RunOp *ops, size_t n, uint32_t used, unsigned &nscratch) {
+// registers when it has more of them than the `room` it gives them: the
+// most used (those of the first `loop` operations, a loop's, before all
+// others), less as many as one operation needs besides (`nscratch`, at
+// most 4).
+uint32_t HeldRegisters(const RunOp *ops, size_t n, uint32_t used, unsigned &nscratch, unsigned room, size_t loop) {
   unsigned uses[16] = {};
   for (size_t i = 0; i < n; i++) {
     uint32_t reads, writes;
     Uses(ops[i], reads, writes);
     for (uint32_t m = reads | writes; m != 0; m &= m - 1)
-      uses[__builtin_ctz(m)]++;
+      uses[__builtin_ctz(m)] += i < loop ? RunTranslator::kMaxOps : 1;
   }
   unsigned order[16], count = 0;
   for (unsigned r = 0; r < 16; r++)
@@ -1331,7 +1374,7 @@ uint32_t HeldRegisters(const RunOp *ops, size_t n, uint32_t used, unsigned &nscr
   std::stable_sort(order, order + count, [&](unsigned a, unsigned b) { return uses[a] > uses[b]; });
   for (nscratch = 1;; nscratch++) {
     uint32_t held = 0;
-    for (unsigned k = 0; k < RunTranslator::kMaxRegisters - nscratch; k++)
+    for (unsigned k = 0; k < room - nscratch; k++)
       held |= 1u << order[k];
     unsigned need = 0;
     for (size_t i = 0; i < n; i++)
@@ -1479,8 +1522,16 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   // With more registers than the pool, the least used stay in the state.
   em.nscratch = 0;
   em.fixed = used;
-  if (__builtin_popcount(used) > static_cast<int>(kMaxRegisters))
-    em.fixed = HeldRegisters(ops, n, used, em.nscratch);
+  // A loop at the run's start followed by more code keeps its own
+  // registers in host registers before the others, with room for the
+  // flat mapping, the store grains and the count of its rounds (what
+  // follows it runs once for all the rounds).
+  constexpr unsigned kLoopRoom = kMaxRegisters - 3;
+  const bool loop_first = loops == 1 && loop_at + 1 < n && __builtin_popcount(used) > static_cast<int>(kLoopRoom);
+  if (loop_first)
+    em.fixed = HeldRegisters(ops, n, used, em.nscratch, kLoopRoom, loop_at + 1);
+  else if (__builtin_popcount(used) > static_cast<int>(kMaxRegisters))
+    em.fixed = HeldRegisters(ops, n, used, em.nscratch, kMaxRegisters, 0);
   loaded &= em.fixed;
   if (looping) {
     loaded = used & em.fixed;
@@ -1510,7 +1561,8 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   // host register (R15's, which no run uses), and the ways out add them
   // up: a round is the operations before the branch, its comparison and
   // the branch taken.  (The stop test ends a run within 256 rounds.)
-  const bool counts_rounds = loops == 1 && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
+  const bool counts_rounds =
+      loops == 1 && (loop_first || __builtin_popcount(used) < static_cast<int>(kMaxRegisters));
   em.rounds = -1;
   em.head = resume[0];
   em.translator = this;
@@ -1535,16 +1587,23 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     em.AluRR(XOR, em.rounds, em.rounds);
   }
   // The pool's registers left over hold the flat mapping and the store
-  // grains' table.
+  // grains' table, where the run's operations read or write memory.
   em.flat_reg = em.grain_reg = -1;
-  if (em.flat != 0) {
+  bool memory = false, stores = false;
+  for (size_t i = 0; i < n; i++) {
+    const RunOp &op = ops[i];
+    const bool transfers = op.kind == RunOp::TRANSFER || op.kind == RunOp::BLOCK;
+    memory |= transfers || (op.kind == RunOp::JUMP && op.load);
+    stores |= transfers && !op.load;
+  }
+  if (em.flat != 0 && memory) {
     const Reg *const pool = shifts_by_reg ? kShiftPool : kRunPool;
     unsigned next = static_cast<unsigned>(__builtin_popcount(counts_rounds ? given | 1u << 15 : given));
     if (next < kMaxRegisters) {
       em.flat_reg = pool[next++];
       em.MovRI64(em.flat_reg, em.flat);
     }
-    if (next < kMaxRegisters) {
+    if (next < kMaxRegisters && stores) {
       em.grain_reg = pool[next];
       em.RM(0x8B, em.grain_reg, RDI, -1, 1, kGrains, true);
     }

@@ -102,17 +102,18 @@ enum RunOffset : uint8_t { RO_IMM, RO_REG, RO_SHIFTED, RO_LSR, RO_ASR, RO_ROR };
 // not aligned, a store outside the store grains), with the first k made,
 // or resume[n] after the last, or a branch's target; resume[0], the run's
 // own first operation, with bit 2 set (what a run it went on into answers
-// for its own first operation is told apart from it so), and with bit 1
-// set an operation in the other state, where a jump across went on there
-// (see Emitter::CallAcross and RunOp::thumb_pages).  A taken branch
+// for its own first operation is told apart from it so), and an
+// operation in the other state, where a jump across went on there, which
+// the state's T bit then tells (see Emitter::CallAcross and
+// RunOp::thumb_pages).  A taken branch
 // counts down the state's `stop_test` and leaves at its own operation with
 // one left where it comes to nothing; otherwise, and after the last
 // operation, the run goes on into the run in host code that starts at
 // the operation it goes to, if there is one.
 using RunCode = void *(*)(Emcor_State *);
 // The way into a run from an engine: the host's callee-saved registers are
-// kept here, so that ARM runs, and the runs they go on into, need not keep
-// those they use (a Thumb run keeps its own as before).
+// kept here, so that runs, and the runs they go on into, need not keep
+// those they use.
 extern "C" void *EmcorRunEnter(Emcor_State *s, RunCode code);
 inline void *RunEnter(Emcor_State *s, RunCode code) { return EmcorRunEnter(s, code); }
 

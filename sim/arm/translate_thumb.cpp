@@ -286,6 +286,7 @@ public:
   // translator the code is for.
   void *note = nullptr;
   RunTranslator *translator = nullptr;
+  uintptr_t flat = 0;
 
   int H(unsigned r) const { return host[r]; }
   void Begin() {
@@ -864,8 +865,13 @@ public:
   }
 
   // RSI: the host page that holds the address in RAX, less the page's
-  // address (R11 taken).
+  // address (R11 taken), or the flat mapping of guest memory where the
+  // translator has one (see RunTranslator::SetFlat).
   void ReadPageOf() {
+    if (flat != 0) {
+      MovRI64(RSI, flat);
+      return;
+    }
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, 16);
     RM(0x8B, RSI, RDI, -1, 1, offsetof(Emcor_State, read_pages), true);
@@ -941,10 +947,10 @@ public:
   // within a run raises either, and where one is up the run leaves before
   // its first operation.
   void AbortCheck(bool blocks) {
-    Load(RAX, RDI, static_cast<int32_t>(offsetof(Emcor_State, abort_line)));
-    if (blocks)
-      AluRM(OR, RAX, RDI, static_cast<int32_t>(offsetof(Emcor_State, aborted)));
-    TestRR(RAX, RAX);
+    static_assert(offsetof(Emcor_State, aborted) == offsetof(Emcor_State, abort_line) + 4);
+    // cmp dword or qword [rdi + abort_line], 0
+    RM(0x83, CMP, RDI, -1, 1, static_cast<int32_t>(offsetof(Emcor_State, abort_line)), blocks);
+    B(0);
     LeaveHere(CC_NE, 0);
   }
   // The run leaves before operation k where the address in RAX is off its
@@ -1011,8 +1017,7 @@ public:
       RM(0x8D, RSI, RSI, RAX, 1, 0, true);
     }
     if (cache != nullptr) {
-      CacheFill(cache);
-      Patch(hit, at);
+      CacheFill(cache, hit);
     }
     StopTest(k);
   }
@@ -1177,7 +1182,7 @@ public:
     Restore();
     // (Into ARM code, see CallAcross.)
     if (arm) {
-      CallAcross(len_at, code_at, kTFlag, 1, note);
+      CallAcross(len_at, code_at, note);
     } else {
       Chain(len_at, code_at);
       Ret();
@@ -1295,9 +1300,13 @@ public:
       BlockWords(op, false, push);
       return;
     }
-    // Within one page; the base written back before the loads, so that a
-    // loaded base wins.
-    if (op.count > 1) {
+    // Within one page (in the flat mapping, below the end of the space:
+    // the last word at 0xFFFFFFFC at most); the base written back before
+    // the loads, so that a loaded base wins.
+    if (op.count > 1 && flat != 0) {
+      AluRI(CMP, RAX, 0u - bytes);
+      LeaveHere(CC_A, k);
+    } else if (op.count > 1) {
       MovRR(R11, RAX);
       AluRI(ADD, R11, bytes - 4);
       AluRR(XOR, R11, RAX);
@@ -1623,6 +1632,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   em.Begin();
   em.head = reinterpret_cast<uintptr_t>(resume[0]);
   em.translator = this;
+  em.flat = reinterpret_cast<uintptr_t>(flat_);
   em.ops = ops;
   em.resume = resume;
   // Going back from the end: the parts of the record each operation must
@@ -1681,7 +1691,9 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   // uses), and the ways out add them up: a round is the operations before
   // the branch and the branch taken.
   const bool counts_rounds = loops == 1 && __builtin_popcount(used) < static_cast<int>(kMaxRegisters);
-  em.Enter(counts_rounds ? used | 1u << 15 : used, shifts_by_reg ? kShiftPool : kRunPool, em.host);
+  // (Entered through RunEnter, which keeps the host's callee-saved
+  // registers: the run need not.)
+  em.Assign(counts_rounds ? used | 1u << 15 : used, shifts_by_reg ? kShiftPool : kRunPool, em.host);
   em.rcx_held = false;
   for (unsigned r = 0; r < 16; r++)
     em.rcx_held |= em.host[r] == RCX;

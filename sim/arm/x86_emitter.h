@@ -305,24 +305,25 @@ public:
   }
 
   // Where the jump cache `cache` (see RunTranslator::JumpCache) holds the
-  // address in R11, its operation into RSI and a jump past the code that
-  // finds it otherwise, which answers where the jump is for Patch (after
-  // CacheFill).
+  // address in R11, a jump past the code that finds its operation
+  // otherwise, to where CacheFill then takes it from the cache into RSI;
+  // answers where the jump is.
   size_t CacheHit(const void *cache) {
     MovRI64(RSI, reinterpret_cast<uintptr_t>(cache));
     RM(0x3B, R11, RSI, -1, 1, 0, true); // cmp r11, [rsi]
-    const size_t miss = Jcc(CC_NE);
-    RM(0x8B, RSI, RSI, -1, 1, 8, true); // mov rsi, [rsi + 8]
-    const size_t hit = Jmp();
-    Patch(miss, at);
-    return hit;
+    return Jcc(CC_E);
   }
   // The operation found in RSI for the address in R11 into the cache (RAX
-  // taken).
-  void CacheFill(const void *cache) {
+  // taken), after the code that found it; the cache's hit (CacheHit's
+  // jump, `hit`) joins it there with its operation.
+  void CacheFill(const void *cache, size_t hit) {
     MovRI64(RAX, reinterpret_cast<uintptr_t>(cache));
     RM(0x89, R11, RAX, -1, 1, 0, true); // mov [rax], r11
     RM(0x89, RSI, RAX, -1, 1, 8, true); // mov [rax + 8], rsi
+    const size_t join = Jmp();
+    Patch(hit, at);
+    RM(0x8B, RSI, RSI, -1, 1, 8, true); // mov rsi, [rsi + 8]
+    Patch(join, at);
   }
 
   // RAX, an operation, held in the `target` of the operation `note` (at
@@ -335,55 +336,13 @@ public:
 
   // After a jump into the other state, with its operation in RAX: into
   // the run there where it has one (its length, 16 bits, at `len_at` and
-  // its code at `code_at`), else the operation as `note` holds it (see
-  // Note).  A run goes back to its engine with bit 1 set where it has gone
-  // on into the other state and left there: the first jump across from a
-  // run its engine called (the stack as the call left it, 8 past a multiple
-  // of 16) calls the run there, and sets bit 1 of what that answers where
-  // the processor is not then in the state of this code (T bit `own` at
-  // `t_at` in the state), clears it where it is; the jumps across within
-  // that call go on as jumps.  (A run goes back to its engine within as
-  // many jumps as the stop test counts.)
-  void CallAcross(uint32_t len_at, uint32_t code_at, int32_t t_at, unsigned own, void *note) {
-    RM2(0xB7, R11, RAX, -1, 1, static_cast<int32_t>(len_at)); // movzx r11d, word [rax + len_at]
-    TestRR(R11, R11);
-    const size_t none = Jcc(CC_E);
-    TestSp8();
-    const size_t within = Jcc(CC_E);
-    RM(0xFF, 2, RAX, -1, 1, static_cast<int32_t>(code_at)); // call [rax + code_at]
-    Rex(true, 0, -1, RAX);                                    // and rax, -3
-    B(0x83);
-    ModRR(4, RAX);
-    B(0xFD);
-    RM(0x83, 7, RDI, -1, 1, t_at); // cmp dword [rdi + t_at], own
-    B(own);
-    const size_t same = Jcc(CC_E);
-    OrRax2();
-    Patch(same, at);
-    Ret();
-    Patch(within, at);
-    RM(0xFF, 4, RAX, -1, 1, static_cast<int32_t>(code_at)); // jmp [rax + code_at]
-    Patch(none, at);
+  // its code at `code_at`), else back with the operation as `note` holds
+  // it (see Note).  The engine that called the first run tells by the
+  // state's T bit which state the operation it is answered is in.
+  void CallAcross(uint32_t len_at, uint32_t code_at, void *note) {
+    Chain(len_at, code_at);
     Note(note, code_at);
-    TestSp8();
-    const size_t inner = Jcc(CC_E);
-    OrRax2();
-    Patch(inner, at);
     Ret();
-  }
-  // test spl, 8
-  void TestSp8() {
-    B(0x40);
-    B(0xF6);
-    ModRR(0, RSP);
-    B(8);
-  }
-  // or rax, 2
-  void OrRax2() {
-    Rex(true, 0, -1, RAX);
-    B(0x83);
-    ModRR(1, RAX);
-    B(2);
   }
 
 private:

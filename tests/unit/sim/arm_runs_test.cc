@@ -280,8 +280,9 @@ TEST(ArmRuns, RunsOfManyRegistersRunAlike) {
 }
 
 // Transfers about the places where the host's memory is not one piece
-// but for the flat mapping: word, byte, halfword and signed loads and
-// stores, LDM and STM of r0 to r5 in every mode, at and across the 64 KB
+// but for the flat mapping: word and byte loads and stores (pre- and
+// post-indexed), halfword and signed loads and stores, LDM and STM of r0
+// to r5 in every mode, at and across the 64 KB
 // page at 0x30000 (r9, made again before each) and the end of the address
 // space (r11, where nothing was ever stored), at times off their
 // alignment; literal loads from the code about them, off their alignment
@@ -306,8 +307,9 @@ std::vector<ARMword> MemoryProgram(uint32_t seed) {
       w.push_back(c | 0x08000000 | d(4) << 23 | l << 20 | base << 16 | list);
       break;
     }
-    case 1: // a word or byte load or store
-      w.push_back(c | 0x05000000 | up << 23 | d(2) << 22 | (near ? d(2) : 1u) << 20 | base << 16 | rd << 12 | imm);
+    case 1: // a word or byte load or store, pre- or post-indexed
+      w.push_back(c | 0x04000000 | d(2) << 24 | up << 23 | d(2) << 22 | (near ? d(2) : 1u) << 20 | base << 16 |
+                  rd << 12 | imm);
       break;
     case 2: { // halfword and signed loads, halfword stores
       const ARMword l = near ? d(2) : 1, sh = l ? 1 + d(3) : 1;

@@ -342,6 +342,32 @@ TEST(ThumbRuns, EveryMultiplierRunsAlike) {
   ExpectSame(plain, RunRandom(true, 7, Way::kEngine, kV5TE, false, &program), "in the engines");
 }
 
+// LDMIA and STMIA of two words at the end of the address space: ending
+// at its last word, and running past it into address 0.
+TEST(ThumbRuns, BlocksAtTheEndOfTheSpaceRunAlike) {
+  std::vector<ARMword> h;
+  for (const unsigned below : {8u, 4u}) {
+    h.push_back(0x2000);         // movs r0, #0
+    h.push_back(0x3800 | below); // subs r0, #below
+    h.push_back(0xC806);         // ldmia r0!, {r1, r2}
+    h.push_back(0x1864);         // adds r4, r4, r1
+    h.push_back(0x18A4);         // adds r4, r4, r2
+    h.push_back(0x3800 | 8);     // subs r0, #8
+    h.push_back(0xC00C);         // stmia r0!, {r2, r3}
+    h.push_back(0x1824);         // adds r4, r4, r0
+  }
+  // Before the loop, 0x5A5A at address 0, for the block that runs past the
+  // end (a store there goes the long way, and the loop's run would be left
+  // for the rest of the pass): movs, lsls, adds r1; movs r0, #0; str r1,
+  // [r0].
+  std::vector<ARMword> program = {0x215A, 0x0209, 0x315A, 0x2000, 0x6001};
+  for (const ARMword x : Passes(h))
+    program.push_back(x);
+  const Outcome plain = RunRandom(true, 7, Way::kPlain, kV5TE, false, &program);
+  ASSERT_FALSE(plain.stopped);
+  ExpectSame(plain, RunRandom(true, 7, Way::kEngine, kV5TE, false, &program), "in the engines");
+}
+
 // Every amount of each shift by a register (0, 1 to 31, 32, past 32, a
 // bottom byte of 0 above it) from each carry, the carry in its word or
 // from an addition or a subtraction, with what the shift leaves of the
