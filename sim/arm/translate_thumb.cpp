@@ -1053,21 +1053,23 @@ public:
     SetCCM(CC_E, kZWord);
     if (cv_known && (cv & 3) == 0)
       return;
-    size_t none = 0, sub = 0, made = 0, whole[2] = {0, 0};
+    size_t none = 0, sub = 0, made = 0, whole_add = 0, whole_sub = 0;
     if (!cv_known) {
-      Load(RDX, RDI, kLazyCV);
       // The whole of a subtraction's or an addition's, the records there
-      // mostly are, at once.
+      // mostly are, at once (a subtraction's after the rest, where the
+      // code goes on).
+      RM(0x83, CMP, RDI, -1, 1, kLazyCV); // cmp dword [rdi + lazy_cv], sub
+      B(kCvSub);
+      whole_sub = Jcc(CC_E);
+      Load(RDX, RDI, kLazyCV);
       Load(RSI, RDI, kLazyA);
-      for (unsigned w = 0; w < 2; w++) {
-        AluRI(CMP, RDX, w == 0 ? kCvSub : kCvAdd);
-        const size_t other = Jcc(CC_NE);
-        AluRM(w == 0 ? CMP : ADD, RSI, RDI, kLazyB);
-        SetCCM(w == 0 ? CC_AE : CC_B, kCarry);
-        SetCCM(CC_O, kVWord);
-        whole[w] = Jmp();
-        Patch(other, at);
-      }
+      AluRI(CMP, RDX, kCvAdd);
+      const size_t other = Jcc(CC_NE);
+      AluRM(ADD, RSI, RDI, kLazyB);
+      SetCCM(CC_B, kCarry);
+      SetCCM(CC_O, kVWord);
+      whole_add = Jmp();
+      Patch(other, at);
       TestRR(RDX, RDX);
       none = Jcc(CC_E);
     }
@@ -1111,9 +1113,15 @@ public:
     }
     // (The record is made again from the words where Thumb code runs next.)
     if (!cv_known) {
+      const size_t done = Jmp();
+      Patch(whole_sub, at);
+      Load(RSI, RDI, kLazyA);
+      AluRM(CMP, RSI, RDI, kLazyB);
+      SetCCM(CC_AE, kCarry);
+      SetCCM(CC_O, kVWord);
       Patch(none, at);
-      Patch(whole[0], at);
-      Patch(whole[1], at);
+      Patch(whole_add, at);
+      Patch(done, at);
     }
   }
 
