@@ -297,8 +297,9 @@ public:
   }
   // Into the run in host code at the operation in RAX, if it has one.
   void Chain(uint32_t len_at, uint32_t code_at) {
-    RM2(0xB7, R11, RAX, -1, 1, static_cast<int32_t>(len_at)); // movzx r11d, word [rax + len_at]
-    TestRR(R11, R11);
+    B(0x66); // cmp word [rax + len_at], 0
+    RM(0x83, CMP, RAX, -1, 1, static_cast<int32_t>(len_at));
+    B(0);
     const size_t back = Jcc(CC_E);
     RM(0xFF, 4, RAX, -1, 1, static_cast<int32_t>(code_at)); // jmp [rax + code_at]
     Patch(back, at);
