@@ -287,6 +287,8 @@ public:
   void *note = nullptr;
   RunTranslator *translator = nullptr;
   uintptr_t flat = 0;
+  // The host register holding the flat mapping, -1 for none.
+  int flat_reg = -1;
 
   int H(unsigned r) const { return host[r]; }
   void Begin() {
@@ -855,27 +857,31 @@ public:
       // A halfword off its alignment is the one below.
       AluRI(AND, RAX, ~1u);
     }
-    ReadPageOf();
+    const int base = ReadPageOf();
     if (op.size == 4)
-      RM(0x8B, d, RSI, RAX, 1, 0);
+      RM(0x8B, d, base, RAX, 1, 0);
     else if (op.size == 2)
-      RM2(op.sign ? 0xBF : 0xB7, d, RSI, RAX, 1, 0);
+      RM2(op.sign ? 0xBF : 0xB7, d, base, RAX, 1, 0);
     else
-      RM2(op.sign ? 0xBE : 0xB6, d, RSI, RAX, 1, 0);
+      RM2(op.sign ? 0xBE : 0xB6, d, base, RAX, 1, 0);
   }
 
-  // RSI: the host page that holds the address in RAX, less the page's
-  // address (R11 taken), or the flat mapping of guest memory where the
-  // translator has one (see RunTranslator::SetFlat).
-  void ReadPageOf() {
+  // The host register holding the host page that holds the address in
+  // RAX, less the page's address (RSI, R11 taken), or the flat mapping of
+  // guest memory where the translator has one (see RunTranslator::SetFlat;
+  // in `flat_reg` where a register is spare).
+  int ReadPageOf() {
+    if (flat_reg >= 0)
+      return flat_reg;
     if (flat != 0) {
       MovRI64(RSI, flat);
-      return;
+      return RSI;
     }
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, 16);
     RM(0x8B, RSI, RDI, -1, 1, offsetof(Emcor_State, read_pages), true);
     RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    return RSI;
   }
   // RSI: the store grain of the address in RAX (R11 taken); the run
   // leaves before operation k where it has none.
@@ -1236,8 +1242,8 @@ public:
       AluRR(ADD, RAX, RAX);
       AluRR(ADD, RAX, op.rm == op.rd ? RAX : H(op.rm));
       AluRI(AND, RAX, ~1u);
-      ReadPageOf();
-      RM2(0xB7, R11, RSI, RAX, 1, 0); // movzx r11d, word [rsi + rax]
+      const int base = ReadPageOf();
+      RM2(0xB7, R11, base, RAX, 1, 0); // movzx r11d, word [base + rax]
       Lea(R11, R11, R11, static_cast<int32_t>(op.imm));
       ThumbTarget(op, k);
       const int d = H(op.rd), o = H(op.rs);
@@ -1257,16 +1263,16 @@ public:
 
   // The registers of a block from RSI + RAX on, in order, into their
   // registers or from them; a store's base written back after the first.
-  void BlockWords(const ThumbRunOp &op, bool load, bool push) {
+  void BlockWords(const ThumbRunOp &op, bool load, bool push, int base = RSI) {
     int32_t word = 0;
     for (unsigned r = 0; r < 15; r++) {
       if (!(op.list & (1u << r)))
         continue;
       if (load) {
-        RM(0x8B, H(r), RSI, RAX, 1, word);
+        RM(0x8B, H(r), base, RAX, 1, word);
         written |= 1u << r;
       } else {
-        RM(0x89, H(r), RSI, RAX, 1, word);
+        RM(0x89, H(r), base, RAX, 1, word);
         if (word == 0)
           BlockWriteBack(op, push);
       }
@@ -1321,16 +1327,16 @@ public:
       ShiftRI(SHR, R11, 16);
       LeaveHere(CC_NE, k);
     }
-    ReadPageOf();
+    const int base = ReadPageOf();
     if (!jump) {
       BlockWriteBack(op, false);
-      BlockWords(op, true, false);
+      BlockWords(op, true, false, base);
       return;
     }
     // POP with PC: into Thumb code, or into ARM code (the lowest bit
     // clear), the others loaded once the jump is sure, its operation kept
     // aside meanwhile.
-    RM(0x8B, R11, RSI, RAX, 1, static_cast<int32_t>(bytes - 4));
+    RM(0x8B, R11, base, RAX, 1, static_cast<int32_t>(bytes - 4));
     TestLowBit();
     size_t arm = 0;
     if (op.arm_pages != nullptr)
@@ -1350,9 +1356,9 @@ public:
       }
       B(0x56); // push rsi
       MovRR(RAX, H(op.rn));
-      ReadPageOf();
+      const int words = ReadPageOf();
       BlockWriteBack(op, false);
-      BlockWords(op, true, false);
+      BlockWords(op, true, false, words);
       B(0x58); // pop rax
       JumpOn(k, to_arm);
     }
@@ -1708,6 +1714,21 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, ThumbRegAt(r));
+  // A register left over holds the flat mapping, where the run reads
+  // memory more than once (RCX stays for the shifts).
+  em.flat_reg = -1;
+  unsigned reads = 0;
+  for (size_t i = 0; i < n; i++)
+    reads += ops[i].kind == ThumbRunOp::LOAD || (ops[i].kind == ThumbRunOp::BLOCK && (ops[i].op & 1)) ||
+             (ops[i].kind == ThumbRunOp::JUMP && ops[i].op == 2);
+  if (em.flat != 0 && reads > 1) {
+    const Reg *const pool = shifts_by_reg ? kShiftPool : kRunPool;
+    const auto next = static_cast<unsigned>(__builtin_popcount(counts_rounds ? used | 1u << 15 : used));
+    if (next < kMaxRegisters && pool[next] != RCX) {
+      em.flat_reg = pool[next];
+      em.MovRI64(em.flat_reg, em.flat);
+    }
+  }
   if (counts_rounds) {
     em.rounds = em.host[15];
     TakenCounts(ops[loop_at], em.round);
