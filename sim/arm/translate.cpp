@@ -954,6 +954,10 @@ public:
       Address(op);
       const int base = ReadPage(true, k);
       RM(0x8B, R11, base, RAX, 1, 0); // mov r11d, [base + rax]
+    } else if (!op.arm) {
+      // (A BX's register is looked up as it is, and copied where it is not
+      // in the cache.)
+      jump_addr = H(op.rm);
     } else {
       MovRR(R11, H(op.rm));
     }
@@ -962,10 +966,10 @@ public:
     const bool thumb = op.thumb_pages != nullptr && !op.arm;
     size_t to_thumb = 0;
     if (!op.arm && !op.fixed) {
-      // test r11b, 1
-      Rex(false, 0, -1, R11, true);
+      // test addr8, 1
+      Rex(false, 0, -1, jump_addr, true);
       B(0xF6);
-      ModRR(0, R11);
+      ModRR(0, jump_addr);
       B(1);
       if (thumb)
         to_thumb = Jcc(CC_NE);
@@ -981,10 +985,14 @@ public:
       JumpOn(ops, k, true, len_at, code_at, op_size);
     }
     written = before;
+    jump_addr = R11;
   }
   // The rest of a jump to the address in R11 (RAX the transfer's address,
   // RSI its page; a fixed one's made here), into ARM code or (`thumb`)
   // Thumb code.
+  // The host register holding the address of the jump being made (for
+  // JumpLookUp, R11 unless the jump's own register).
+  int jump_addr = R11;
   void JumpOn(const RunOp *ops, unsigned k, bool thumb, uint32_t len_at, uint32_t code_at, uint32_t op_size) {
     const RunOp &op = ops[k];
     const uint32_t before = written;
@@ -1068,7 +1076,8 @@ public:
     const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
     RunTranslator::JumpCache *const cache =
         keep || op.arm || (op.absolute && op.offset != RO_IMM) ? nullptr : translator->NewJumpCache();
-    const size_t hit = cache != nullptr ? CacheHit(cache) : 0;
+    const size_t hit = cache != nullptr ? CacheHit(cache, jump_addr) : 0;
+    MovRR(R11, jump_addr);
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
     if (keep)

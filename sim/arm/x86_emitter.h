@@ -306,12 +306,12 @@ public:
   }
 
   // Where the jump cache `cache` (see RunTranslator::JumpCache) holds the
-  // address in R11, a jump past the code that finds its operation
+  // address in `addr` (zero-extended), a jump past the code that finds its operation
   // otherwise, to where CacheFill then takes it from the cache into RSI;
   // answers where the jump is.
-  size_t CacheHit(const void *cache) {
+  size_t CacheHit(const void *cache, int addr = R11) {
     MovRI64(RSI, reinterpret_cast<uintptr_t>(cache));
-    RM(0x3B, R11, RSI, -1, 1, 0, true); // cmp r11, [rsi]
+    RM(0x3B, addr, RSI, -1, 1, 0, true); // cmp addr, [rsi]
     return Jcc(CC_E);
   }
   // The operation found in RSI for the address in R11 into the cache (RAX
