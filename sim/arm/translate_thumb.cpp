@@ -966,13 +966,16 @@ public:
     B(3);
     LeaveHere(CC_NE, k);
   }
-  // test r11b, 1
+  // test addr8, 1 (the jump's address register, see jump_addr)
   void TestLowBit() {
-    Rex(false, 0, -1, R11, true);
+    Rex(false, 0, -1, jump_addr, true);
     B(0xF6);
-    ModRR(0, R11);
+    ModRR(0, jump_addr);
     B(1);
   }
+  // The host register holding the address of the jump being made: R11,
+  // or BX's and BLX's own register.
+  int jump_addr = R11;
 
   // The operation of the Thumb code at the address in R11 (its lowest bit
   // aside), into RSI, and the stop test counted down: the run leaves
@@ -1001,7 +1004,8 @@ public:
   }
   void Target(void *const *pages, bool arm, unsigned k, bool cached) {
     RunTranslator::JumpCache *const cache = cached ? translator->NewJumpCache() : nullptr;
-    const size_t hit = cache != nullptr ? CacheHit(cache) : 0;
+    const size_t hit = cache != nullptr ? CacheHit(cache, jump_addr) : 0;
+    MovRR(R11, jump_addr);
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
     MovRI64(RAX, reinterpret_cast<uintptr_t>(pages));
@@ -1213,7 +1217,9 @@ public:
     if (op.op == 0 || op.op == 4) {
       // Into Thumb code where the lowest bit is set, else into ARM code.
       const uint32_t link = op.op == 4 ? op.imm : 0;
-      MovRR(R11, H(op.rm));
+      // (The register is looked up as it is, and copied where it is not
+      // in the cache.)
+      jump_addr = H(op.rm);
       TestLowBit();
       size_t arm = 0;
       if (op.arm_pages != nullptr)
@@ -1229,6 +1235,7 @@ public:
         RR(0x89, RAX, RSI, true); // mov rax, rsi
         JumpOn(k, true, link);
       }
+      jump_addr = R11;
       return;
     }
     if (op.op == 1) {
