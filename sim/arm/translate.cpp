@@ -890,15 +890,15 @@ public:
   }
   // The block's words into their registers (R15 aside), from base + RAX.
   // (A register not held goes through R11 into the state.)
-  void BlockLoads(const RunOp &op, int base) {
+  void BlockLoads(const RunOp &op, int base, int index = RAX) {
     int32_t at_word = 0;
     for (unsigned r = 0; r < 15; r++) {
       if (op.list & (1u << r)) {
         if (H(r) >= 0) {
-          RM(0x8B, H(r), base, RAX, 1, at_word);
+          RM(0x8B, H(r), base, index, 1, at_word);
           written |= 1u << r;
         } else {
-          RM(0x8B, R11, base, RAX, 1, at_word);
+          RM(0x8B, R11, base, index, 1, at_word);
           Store(RDI, RegAt(r), R11);
         }
         at_word += 4;
@@ -906,6 +906,23 @@ public:
     }
   }
   void Block(const RunOp &op, unsigned k) {
+    if (op.load && op.up && !op.pre && flat != 0 && H(op.rn) >= 0 && !((op.list >> op.rn) & 1)) {
+      // LDMIA (POP) from the base register's own address: read there, the
+      // tests made on the register itself, the base written back after.
+      const int n = H(op.rn);
+      Rex(false, 0, -1, n, true); // test n8, 3
+      B(0xF6);
+      ModRR(0, n);
+      B(3);
+      LeaveAt(Jcc(CC_NE), k);
+      if (op.count > 1) {
+        AluRI(CMP, n, 0u - 4u * op.count);
+        LeaveAt(Jcc(CC_A), k);
+      }
+      BlockLoads(op, ReadPage(false, k), n);
+      BlockWriteBack(op);
+      return;
+    }
     BlockAddress(op);
     if (op.load) {
       const int base = BlockPage(op, k);
