@@ -1058,8 +1058,10 @@ public:
       ModRR(0, R11);
       B(31);
       RM(0x89, R11, RDI, -1, 1, offsetof(Emcor_State, lazy_n), true); // mov [rdi + lazy_n], r11
-      StoreImm(RDI, offsetof(Emcor_State, lazy_cv), 0);
-      StoreImm(RDI, offsetof(Emcor_State, t_flag), 1);
+      // (T set and lazy_cv 0 in one store.)
+      static_assert(offsetof(Emcor_State, lazy_cv) == offsetof(Emcor_State, t_flag) + 4);
+      RM(0xC7, 0, RDI, -1, 1, offsetof(Emcor_State, t_flag), true); // mov qword [rdi + t_flag], 1
+      D(1);
     }
     Counts c = CountOf(ops, k);
     c.taken++;
