@@ -905,21 +905,31 @@ public:
       }
     }
   }
+  // Whether a block load (LDMIA, a POP) reads at its base register's own
+  // address, with the flat mapping, the base not among its registers: the
+  // base is then written back after the loads.
+  bool AtBase(const RunOp &op) const {
+    return op.load && op.up && !op.pre && flat != 0 && H(op.rn) >= 0 && !((op.list >> op.rn) & 1);
+  }
+  // For such a load (operation k): the run leaves unless the base is
+  // aligned and the block below the end of the space; answers as
+  // ReadPage.
+  int AtBasePage(const RunOp &op, unsigned k) {
+    const int n = H(op.rn);
+    Rex(false, 0, -1, n, true); // test n8, 3
+    B(0xF6);
+    ModRR(0, n);
+    B(3);
+    LeaveAt(Jcc(CC_NE), k);
+    if (op.count > 1) {
+      AluRI(CMP, n, 0u - 4u * op.count);
+      LeaveAt(Jcc(CC_A), k);
+    }
+    return ReadPage(false, k);
+  }
   void Block(const RunOp &op, unsigned k) {
-    if (op.load && op.up && !op.pre && flat != 0 && H(op.rn) >= 0 && !((op.list >> op.rn) & 1)) {
-      // LDMIA (POP) from the base register's own address: read there, the
-      // tests made on the register itself, the base written back after.
-      const int n = H(op.rn);
-      Rex(false, 0, -1, n, true); // test n8, 3
-      B(0xF6);
-      ModRR(0, n);
-      B(3);
-      LeaveAt(Jcc(CC_NE), k);
-      if (op.count > 1) {
-        AluRI(CMP, n, 0u - 4u * op.count);
-        LeaveAt(Jcc(CC_A), k);
-      }
-      BlockLoads(op, ReadPage(false, k), n);
+    if (AtBase(op)) {
+      BlockLoads(op, AtBasePage(op, k), H(op.rn));
       BlockWriteBack(op);
       return;
     }
@@ -963,6 +973,9 @@ public:
     const uint32_t before = written;
     if (op.fixed) {
       // (The address is made where it is looked up, below.)
+    } else if (op.load && op.list != 0 && AtBase(op)) {
+      const int base = AtBasePage(op, k);
+      RM(0x8B, R11, base, H(op.rn), 1, 4 * (op.count - 1)); // the word for R15
     } else if (op.load && op.list != 0) {
       BlockAddress(op);
       const int base = BlockPage(op, k);
@@ -1025,7 +1038,12 @@ public:
     }
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     const size_t stop = Jcc(CC_E);
-    if (op.list != 0) {
+    if (op.list != 0 && AtBase(op) && flat_reg >= 0) {
+      // (The operation stays in RSI.)
+      BlockLoads(op, flat_reg, H(op.rn));
+      BlockWriteBack(op);
+      RR(0x89, RAX, RSI, true); // mov rax, rsi
+    } else if (op.list != 0) {
       // The others of the block, the operation kept aside meanwhile.
       B(0x56); // push rsi
       BlockAddress(op);
