@@ -1270,16 +1270,16 @@ public:
 
   // The registers of a block from RSI + RAX on, in order, into their
   // registers or from them; a store's base written back after the first.
-  void BlockWords(const ThumbRunOp &op, bool load, bool push, int base = RSI) {
+  void BlockWords(const ThumbRunOp &op, bool load, bool push, int base = RSI, int index = RAX) {
     int32_t word = 0;
     for (unsigned r = 0; r < 15; r++) {
       if (!(op.list & (1u << r)))
         continue;
       if (load) {
-        RM(0x8B, H(r), base, RAX, 1, word);
+        RM(0x8B, H(r), base, index, 1, word);
         written |= 1u << r;
       } else {
-        RM(0x89, H(r), base, RAX, 1, word);
+        RM(0x89, H(r), base, index, 1, word);
         if (word == 0)
           BlockWriteBack(op, push);
       }
@@ -1361,12 +1361,20 @@ public:
       } else {
         ThumbTarget(op, k);
       }
-      B(0x56); // push rsi
-      MovRR(RAX, H(op.rn));
-      const int words = ReadPageOf();
-      BlockWriteBack(op, false);
-      BlockWords(op, true, false, words);
-      B(0x58); // pop rax
+      if (flat_reg >= 0 && !((op.list >> op.rn) & 1)) {
+        // (At the base register's own address, the operation staying in
+        // RSI, the base written back after.)
+        BlockWords(op, true, false, flat_reg, H(op.rn));
+        BlockWriteBack(op, false);
+        RR(0x89, RAX, RSI, true); // mov rax, rsi
+      } else {
+        B(0x56); // push rsi
+        MovRR(RAX, H(op.rn));
+        const int words = ReadPageOf();
+        BlockWriteBack(op, false);
+        BlockWords(op, true, false, words);
+        B(0x58); // pop rax
+      }
       JumpOn(k, to_arm);
     }
   }
