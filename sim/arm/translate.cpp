@@ -1113,7 +1113,7 @@ public:
     const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
     RunTranslator::JumpCache *const cache =
         keep || op.arm || (op.absolute && op.offset != RO_IMM) ? nullptr : translator->NewJumpCache();
-    const size_t hit = cache != nullptr ? CacheHit(cache, jump_addr) : 0;
+    const CacheHits hit = cache != nullptr ? CacheHit(cache, jump_addr) : CacheHits{};
     MovRR(R11, jump_addr);
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
@@ -1473,7 +1473,7 @@ RunTranslator::JumpCache *RunTranslator::NewJumpCache() {
   if (caches_used_ == ncaches_)
     return nullptr;
   JumpCache *const c = &caches_[caches_used_++];
-  *c = JumpCache{~uint64_t{0}, nullptr};
+  *c = JumpCache{~uint64_t{0}, nullptr, ~uint64_t{0}, nullptr};
   return c;
 }
 

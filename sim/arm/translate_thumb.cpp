@@ -1004,7 +1004,7 @@ public:
   }
   void Target(void *const *pages, bool arm, unsigned k, bool cached) {
     RunTranslator::JumpCache *const cache = cached ? translator->NewJumpCache() : nullptr;
-    const size_t hit = cache != nullptr ? CacheHit(cache, jump_addr) : 0;
+    const CacheHits hit = cache != nullptr ? CacheHit(cache, jump_addr) : CacheHits{};
     MovRR(R11, jump_addr);
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);

@@ -306,25 +306,42 @@ public:
   }
 
   // Where the jump cache `cache` (see RunTranslator::JumpCache) holds the
-  // address in `addr` (zero-extended), a jump past the code that finds its operation
-  // otherwise, to where CacheFill then takes it from the cache into RSI;
-  // answers where the jump is.
-  size_t CacheHit(const void *cache, int addr = R11) {
+  // address in `addr` (zero-extended), a jump past the code that finds its
+  // operation otherwise, to where CacheFill then takes it from the cache
+  // into RSI; answers where the jumps are.
+  struct CacheHits {
+    size_t last, before;
+  };
+  CacheHits CacheHit(const void *cache, int addr = R11) {
     MovRI64(RSI, reinterpret_cast<uintptr_t>(cache));
     RM(0x3B, addr, RSI, -1, 1, 0, true); // cmp addr, [rsi]
-    return Jcc(CC_E);
+    const size_t last = Jcc(CC_E);
+    RM(0x3B, addr, RSI, -1, 1, 16, true); // cmp addr, [rsi + 16]
+    return CacheHits{last, Jcc(CC_E)};
   }
-  // The operation found in RSI for the address in R11 into the cache (RAX
-  // taken), after the code that found it; the cache's hit (CacheHit's
-  // jump, `hit`) joins it there with its operation.
-  void CacheFill(const void *cache, size_t hit) {
+  // The operation found in RSI for the address in R11 into the cache, the
+  // last place it held the one before (RAX and XMM0 taken), after the code
+  // that found it; the cache's hits (CacheHit's jumps) join it there with
+  // their operation.
+  void CacheFill(const void *cache, CacheHits hit) {
     MovRI64(RAX, reinterpret_cast<uintptr_t>(cache));
+    B(0x0F); // movups xmm0, [rax]
+    B(0x10);
+    B(0x00);
+    B(0x0F); // movups [rax + 16], xmm0
+    B(0x11);
+    B(0x40);
+    B(16);
     RM(0x89, R11, RAX, -1, 1, 0, true); // mov [rax], r11
     RM(0x89, RSI, RAX, -1, 1, 8, true); // mov [rax + 8], rsi
     const size_t join = Jmp();
-    Patch(hit, at);
+    Patch(hit.before, at);
+    RM(0x8B, RSI, RSI, -1, 1, 24, true); // mov rsi, [rsi + 24]
+    const size_t join2 = Jmp();
+    Patch(hit.last, at);
     RM(0x8B, RSI, RSI, -1, 1, 8, true); // mov rsi, [rsi + 8]
     Patch(join, at);
+    Patch(join2, at);
   }
 
   // RAX, an operation, held in the `target` of the operation `note` (at
