@@ -92,10 +92,13 @@ struct Emcor_State {
   // of lazy_n, Z is lazy_z == 0, and C and V are the words above unless
   // lazy_cv has them from the addition or subtraction of lazy_a and lazy_b
   // that set them last (a shift since takes the carry back to its word).
-  ARMword lazy_n, lazy_z, lazy_cv, lazy_a, lazy_b;
+  // (The T bit beside lazy_cv, so that code going into Thumb code writes
+  // both at once.)
+  ARMword lazy_n, lazy_z;
+  ARMword t_flag, lazy_cv;
+  ARMword lazy_a, lazy_b;
   ARMword if_flags;
   ARMword s_flag;
-  ARMword t_flag;
   ARMword bank;
   ARMword mode;
   ARMword pc, loaded, decoded;

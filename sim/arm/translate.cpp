@@ -890,22 +890,49 @@ public:
   }
   // The block's words into their registers (R15 aside), from base + RAX.
   // (A register not held goes through R11 into the state.)
-  void BlockLoads(const RunOp &op, int base) {
+  void BlockLoads(const RunOp &op, int base, int index = RAX) {
     int32_t at_word = 0;
     for (unsigned r = 0; r < 15; r++) {
       if (op.list & (1u << r)) {
         if (H(r) >= 0) {
-          RM(0x8B, H(r), base, RAX, 1, at_word);
+          RM(0x8B, H(r), base, index, 1, at_word);
           written |= 1u << r;
         } else {
-          RM(0x8B, R11, base, RAX, 1, at_word);
+          RM(0x8B, R11, base, index, 1, at_word);
           Store(RDI, RegAt(r), R11);
         }
         at_word += 4;
       }
     }
   }
+  // Whether a block load (LDMIA, a POP) reads at its base register's own
+  // address, with the flat mapping, the base not among its registers: the
+  // base is then written back after the loads.
+  bool AtBase(const RunOp &op) const {
+    return op.load && op.up && !op.pre && flat != 0 && H(op.rn) >= 0 && !((op.list >> op.rn) & 1);
+  }
+  // For such a load (operation k): the run leaves unless the base is
+  // aligned and the block below the end of the space; answers as
+  // ReadPage.
+  int AtBasePage(const RunOp &op, unsigned k) {
+    const int n = H(op.rn);
+    Rex(false, 0, -1, n, true); // test n8, 3
+    B(0xF6);
+    ModRR(0, n);
+    B(3);
+    LeaveAt(Jcc(CC_NE), k);
+    if (op.count > 1) {
+      AluRI(CMP, n, 0u - 4u * op.count);
+      LeaveAt(Jcc(CC_A), k);
+    }
+    return ReadPage(false, k);
+  }
   void Block(const RunOp &op, unsigned k) {
+    if (AtBase(op)) {
+      BlockLoads(op, AtBasePage(op, k), H(op.rn));
+      BlockWriteBack(op);
+      return;
+    }
     BlockAddress(op);
     if (op.load) {
       const int base = BlockPage(op, k);
@@ -946,6 +973,9 @@ public:
     const uint32_t before = written;
     if (op.fixed) {
       // (The address is made where it is looked up, below.)
+    } else if (op.load && op.list != 0 && AtBase(op)) {
+      const int base = AtBasePage(op, k);
+      RM(0x8B, R11, base, H(op.rn), 1, 4 * (op.count - 1)); // the word for R15
     } else if (op.load && op.list != 0) {
       BlockAddress(op);
       const int base = BlockPage(op, k);
@@ -954,6 +984,10 @@ public:
       Address(op);
       const int base = ReadPage(true, k);
       RM(0x8B, R11, base, RAX, 1, 0); // mov r11d, [base + rax]
+    } else if (!op.arm) {
+      // (A BX's register is looked up as it is, and copied where it is not
+      // in the cache.)
+      jump_addr = H(op.rm);
     } else {
       MovRR(R11, H(op.rm));
     }
@@ -962,10 +996,10 @@ public:
     const bool thumb = op.thumb_pages != nullptr && !op.arm;
     size_t to_thumb = 0;
     if (!op.arm && !op.fixed) {
-      // test r11b, 1
-      Rex(false, 0, -1, R11, true);
+      // test addr8, 1
+      Rex(false, 0, -1, jump_addr, true);
       B(0xF6);
-      ModRR(0, R11);
+      ModRR(0, jump_addr);
       B(1);
       if (thumb)
         to_thumb = Jcc(CC_NE);
@@ -981,10 +1015,14 @@ public:
       JumpOn(ops, k, true, len_at, code_at, op_size);
     }
     written = before;
+    jump_addr = R11;
   }
   // The rest of a jump to the address in R11 (RAX the transfer's address,
   // RSI its page; a fixed one's made here), into ARM code or (`thumb`)
   // Thumb code.
+  // The host register holding the address of the jump being made (for
+  // JumpLookUp, R11 unless the jump's own register).
+  int jump_addr = R11;
   void JumpOn(const RunOp *ops, unsigned k, bool thumb, uint32_t len_at, uint32_t code_at, uint32_t op_size) {
     const RunOp &op = ops[k];
     const uint32_t before = written;
@@ -1000,7 +1038,12 @@ public:
     }
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     const size_t stop = Jcc(CC_E);
-    if (op.list != 0) {
+    if (op.list != 0 && AtBase(op) && flat_reg >= 0) {
+      // (The operation stays in RSI.)
+      BlockLoads(op, flat_reg, H(op.rn));
+      BlockWriteBack(op);
+      RR(0x89, RAX, RSI, true); // mov rax, rsi
+    } else if (op.list != 0) {
       // The others of the block, the operation kept aside meanwhile.
       B(0x56); // push rsi
       BlockAddress(op);
@@ -1033,8 +1076,10 @@ public:
       ModRR(0, R11);
       B(31);
       RM(0x89, R11, RDI, -1, 1, offsetof(Emcor_State, lazy_n), true); // mov [rdi + lazy_n], r11
-      StoreImm(RDI, offsetof(Emcor_State, lazy_cv), 0);
-      StoreImm(RDI, offsetof(Emcor_State, t_flag), 1);
+      // (T set and lazy_cv 0 in one store.)
+      static_assert(offsetof(Emcor_State, lazy_cv) == offsetof(Emcor_State, t_flag) + 4);
+      RM(0xC7, 0, RDI, -1, 1, offsetof(Emcor_State, t_flag), true); // mov qword [rdi + t_flag], 1
+      D(1);
     }
     Counts c = CountOf(ops, k);
     c.taken++;
@@ -1068,7 +1113,8 @@ public:
     const bool keep = op.load && op.list == 0 && op.pre && op.writeback;
     RunTranslator::JumpCache *const cache =
         keep || op.arm || (op.absolute && op.offset != RO_IMM) ? nullptr : translator->NewJumpCache();
-    const size_t hit = cache != nullptr ? CacheHit(cache) : 0;
+    const CacheHits hit = cache != nullptr ? CacheHit(cache, jump_addr) : CacheHits{};
+    MovRR(R11, jump_addr);
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
     if (keep)
@@ -1427,7 +1473,7 @@ RunTranslator::JumpCache *RunTranslator::NewJumpCache() {
   if (caches_used_ == ncaches_)
     return nullptr;
   JumpCache *const c = &caches_[caches_used_++];
-  *c = JumpCache{~uint64_t{0}, nullptr};
+  *c = JumpCache{~uint64_t{0}, nullptr, ~uint64_t{0}, nullptr};
   return c;
 }
 

@@ -153,13 +153,17 @@ public:
   static constexpr unsigned kMaxRegisters = 11;
   static constexpr unsigned kMaxOps = 64;
 
-  // A jump's memory of where it went last: the address it jumped to
+  // A jump's memory of the last two places it went to (a return from a
+  // function called from two places goes to each in turn): the address
   // (zero-extended, all ones for none yet) and the operation there, which
-  // stays put while the code made does (see Reset).
+  // stays put while the code made does (see Reset); the last first.
   struct JumpCache {
     uint64_t address;
     void *op;
+    uint64_t address2;
+    void *op2;
   };
+
   // One for a jump of the code being made, null where none is left.
   JumpCache *NewJumpCache();
 

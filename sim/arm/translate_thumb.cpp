@@ -287,6 +287,8 @@ public:
   void *note = nullptr;
   RunTranslator *translator = nullptr;
   uintptr_t flat = 0;
+  // The host register holding the flat mapping, -1 for none.
+  int flat_reg = -1;
 
   int H(unsigned r) const { return host[r]; }
   void Begin() {
@@ -855,27 +857,31 @@ public:
       // A halfword off its alignment is the one below.
       AluRI(AND, RAX, ~1u);
     }
-    ReadPageOf();
+    const int base = ReadPageOf();
     if (op.size == 4)
-      RM(0x8B, d, RSI, RAX, 1, 0);
+      RM(0x8B, d, base, RAX, 1, 0);
     else if (op.size == 2)
-      RM2(op.sign ? 0xBF : 0xB7, d, RSI, RAX, 1, 0);
+      RM2(op.sign ? 0xBF : 0xB7, d, base, RAX, 1, 0);
     else
-      RM2(op.sign ? 0xBE : 0xB6, d, RSI, RAX, 1, 0);
+      RM2(op.sign ? 0xBE : 0xB6, d, base, RAX, 1, 0);
   }
 
-  // RSI: the host page that holds the address in RAX, less the page's
-  // address (R11 taken), or the flat mapping of guest memory where the
-  // translator has one (see RunTranslator::SetFlat).
-  void ReadPageOf() {
+  // The host register holding the host page that holds the address in
+  // RAX, less the page's address (RSI, R11 taken), or the flat mapping of
+  // guest memory where the translator has one (see RunTranslator::SetFlat;
+  // in `flat_reg` where a register is spare).
+  int ReadPageOf() {
+    if (flat_reg >= 0)
+      return flat_reg;
     if (flat != 0) {
       MovRI64(RSI, flat);
-      return;
+      return RSI;
     }
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, 16);
     RM(0x8B, RSI, RDI, -1, 1, offsetof(Emcor_State, read_pages), true);
     RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    return RSI;
   }
   // RSI: the store grain of the address in RAX (R11 taken); the run
   // leaves before operation k where it has none.
@@ -960,13 +966,16 @@ public:
     B(3);
     LeaveHere(CC_NE, k);
   }
-  // test r11b, 1
+  // test addr8, 1 (the jump's address register, see jump_addr)
   void TestLowBit() {
-    Rex(false, 0, -1, R11, true);
+    Rex(false, 0, -1, jump_addr, true);
     B(0xF6);
-    ModRR(0, R11);
+    ModRR(0, jump_addr);
     B(1);
   }
+  // The host register holding the address of the jump being made: R11,
+  // or BX's and BLX's own register.
+  int jump_addr = R11;
 
   // The operation of the Thumb code at the address in R11 (its lowest bit
   // aside), into RSI, and the stop test counted down: the run leaves
@@ -995,7 +1004,8 @@ public:
   }
   void Target(void *const *pages, bool arm, unsigned k, bool cached) {
     RunTranslator::JumpCache *const cache = cached ? translator->NewJumpCache() : nullptr;
-    const size_t hit = cache != nullptr ? CacheHit(cache) : 0;
+    const CacheHits hit = cache != nullptr ? CacheHit(cache, jump_addr) : CacheHits{};
+    MovRR(R11, jump_addr);
     MovRR(RSI, R11);
     ShiftRI(SHR, RSI, 16);
     MovRI64(RAX, reinterpret_cast<uintptr_t>(pages));
@@ -1053,21 +1063,23 @@ public:
     SetCCM(CC_E, kZWord);
     if (cv_known && (cv & 3) == 0)
       return;
-    size_t none = 0, sub = 0, made = 0, whole[2] = {0, 0};
+    size_t none = 0, sub = 0, made = 0, whole_add = 0, whole_sub = 0;
     if (!cv_known) {
-      Load(RDX, RDI, kLazyCV);
       // The whole of a subtraction's or an addition's, the records there
-      // mostly are, at once.
+      // mostly are, at once (a subtraction's after the rest, where the
+      // code goes on).
+      RM(0x83, CMP, RDI, -1, 1, kLazyCV); // cmp dword [rdi + lazy_cv], sub
+      B(kCvSub);
+      whole_sub = Jcc(CC_E);
+      Load(RDX, RDI, kLazyCV);
       Load(RSI, RDI, kLazyA);
-      for (unsigned w = 0; w < 2; w++) {
-        AluRI(CMP, RDX, w == 0 ? kCvSub : kCvAdd);
-        const size_t other = Jcc(CC_NE);
-        AluRM(w == 0 ? CMP : ADD, RSI, RDI, kLazyB);
-        SetCCM(w == 0 ? CC_AE : CC_B, kCarry);
-        SetCCM(CC_O, kVWord);
-        whole[w] = Jmp();
-        Patch(other, at);
-      }
+      AluRI(CMP, RDX, kCvAdd);
+      const size_t other = Jcc(CC_NE);
+      AluRM(ADD, RSI, RDI, kLazyB);
+      SetCCM(CC_B, kCarry);
+      SetCCM(CC_O, kVWord);
+      whole_add = Jmp();
+      Patch(other, at);
       TestRR(RDX, RDX);
       none = Jcc(CC_E);
     }
@@ -1111,9 +1123,15 @@ public:
     }
     // (The record is made again from the words where Thumb code runs next.)
     if (!cv_known) {
+      const size_t done = Jmp();
+      Patch(whole_sub, at);
+      Load(RSI, RDI, kLazyA);
+      AluRM(CMP, RSI, RDI, kLazyB);
+      SetCCM(CC_AE, kCarry);
+      SetCCM(CC_O, kVWord);
       Patch(none, at);
-      Patch(whole[0], at);
-      Patch(whole[1], at);
+      Patch(whole_add, at);
+      Patch(done, at);
     }
   }
 
@@ -1199,7 +1217,9 @@ public:
     if (op.op == 0 || op.op == 4) {
       // Into Thumb code where the lowest bit is set, else into ARM code.
       const uint32_t link = op.op == 4 ? op.imm : 0;
-      MovRR(R11, H(op.rm));
+      // (The register is looked up as it is, and copied where it is not
+      // in the cache.)
+      jump_addr = H(op.rm);
       TestLowBit();
       size_t arm = 0;
       if (op.arm_pages != nullptr)
@@ -1215,6 +1235,7 @@ public:
         RR(0x89, RAX, RSI, true); // mov rax, rsi
         JumpOn(k, true, link);
       }
+      jump_addr = R11;
       return;
     }
     if (op.op == 1) {
@@ -1228,8 +1249,8 @@ public:
       AluRR(ADD, RAX, RAX);
       AluRR(ADD, RAX, op.rm == op.rd ? RAX : H(op.rm));
       AluRI(AND, RAX, ~1u);
-      ReadPageOf();
-      RM2(0xB7, R11, RSI, RAX, 1, 0); // movzx r11d, word [rsi + rax]
+      const int base = ReadPageOf();
+      RM2(0xB7, R11, base, RAX, 1, 0); // movzx r11d, word [base + rax]
       Lea(R11, R11, R11, static_cast<int32_t>(op.imm));
       ThumbTarget(op, k);
       const int d = H(op.rd), o = H(op.rs);
@@ -1249,16 +1270,16 @@ public:
 
   // The registers of a block from RSI + RAX on, in order, into their
   // registers or from them; a store's base written back after the first.
-  void BlockWords(const ThumbRunOp &op, bool load, bool push) {
+  void BlockWords(const ThumbRunOp &op, bool load, bool push, int base = RSI, int index = RAX) {
     int32_t word = 0;
     for (unsigned r = 0; r < 15; r++) {
       if (!(op.list & (1u << r)))
         continue;
       if (load) {
-        RM(0x8B, H(r), RSI, RAX, 1, word);
+        RM(0x8B, H(r), base, index, 1, word);
         written |= 1u << r;
       } else {
-        RM(0x89, H(r), RSI, RAX, 1, word);
+        RM(0x89, H(r), base, index, 1, word);
         if (word == 0)
           BlockWriteBack(op, push);
       }
@@ -1313,16 +1334,16 @@ public:
       ShiftRI(SHR, R11, 16);
       LeaveHere(CC_NE, k);
     }
-    ReadPageOf();
+    const int base = ReadPageOf();
     if (!jump) {
       BlockWriteBack(op, false);
-      BlockWords(op, true, false);
+      BlockWords(op, true, false, base);
       return;
     }
     // POP with PC: into Thumb code, or into ARM code (the lowest bit
     // clear), the others loaded once the jump is sure, its operation kept
     // aside meanwhile.
-    RM(0x8B, R11, RSI, RAX, 1, static_cast<int32_t>(bytes - 4));
+    RM(0x8B, R11, base, RAX, 1, static_cast<int32_t>(bytes - 4));
     TestLowBit();
     size_t arm = 0;
     if (op.arm_pages != nullptr)
@@ -1340,12 +1361,20 @@ public:
       } else {
         ThumbTarget(op, k);
       }
-      B(0x56); // push rsi
-      MovRR(RAX, H(op.rn));
-      ReadPageOf();
-      BlockWriteBack(op, false);
-      BlockWords(op, true, false);
-      B(0x58); // pop rax
+      if (flat_reg >= 0 && !((op.list >> op.rn) & 1)) {
+        // (At the base register's own address, the operation staying in
+        // RSI, the base written back after.)
+        BlockWords(op, true, false, flat_reg, H(op.rn));
+        BlockWriteBack(op, false);
+        RR(0x89, RAX, RSI, true); // mov rax, rsi
+      } else {
+        B(0x56); // push rsi
+        MovRR(RAX, H(op.rn));
+        const int words = ReadPageOf();
+        BlockWriteBack(op, false);
+        BlockWords(op, true, false, words);
+        B(0x58); // pop rax
+      }
       JumpOn(k, to_arm);
     }
   }
@@ -1700,6 +1729,21 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, ThumbRegAt(r));
+  // A register left over holds the flat mapping, where the run reads
+  // memory more than once (RCX stays for the shifts).
+  em.flat_reg = -1;
+  unsigned reads = 0;
+  for (size_t i = 0; i < n; i++)
+    reads += ops[i].kind == ThumbRunOp::LOAD || (ops[i].kind == ThumbRunOp::BLOCK && (ops[i].op & 1)) ||
+             (ops[i].kind == ThumbRunOp::JUMP && ops[i].op == 2);
+  if (em.flat != 0 && reads > 1) {
+    const Reg *const pool = shifts_by_reg ? kShiftPool : kRunPool;
+    const auto next = static_cast<unsigned>(__builtin_popcount(counts_rounds ? used | 1u << 15 : used));
+    if (next < kMaxRegisters && pool[next] != RCX) {
+      em.flat_reg = pool[next];
+      em.MovRI64(em.flat_reg, em.flat);
+    }
+  }
   if (counts_rounds) {
     em.rounds = em.host[15];
     TakenCounts(ops[loop_at], em.round);

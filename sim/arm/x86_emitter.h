@@ -297,33 +297,51 @@ public:
   }
   // Into the run in host code at the operation in RAX, if it has one.
   void Chain(uint32_t len_at, uint32_t code_at) {
-    RM2(0xB7, R11, RAX, -1, 1, static_cast<int32_t>(len_at)); // movzx r11d, word [rax + len_at]
-    TestRR(R11, R11);
+    B(0x66); // cmp word [rax + len_at], 0
+    RM(0x83, CMP, RAX, -1, 1, static_cast<int32_t>(len_at));
+    B(0);
     const size_t back = Jcc(CC_E);
     RM(0xFF, 4, RAX, -1, 1, static_cast<int32_t>(code_at)); // jmp [rax + code_at]
     Patch(back, at);
   }
 
   // Where the jump cache `cache` (see RunTranslator::JumpCache) holds the
-  // address in R11, a jump past the code that finds its operation
-  // otherwise, to where CacheFill then takes it from the cache into RSI;
-  // answers where the jump is.
-  size_t CacheHit(const void *cache) {
+  // address in `addr` (zero-extended), a jump past the code that finds its
+  // operation otherwise, to where CacheFill then takes it from the cache
+  // into RSI; answers where the jumps are.
+  struct CacheHits {
+    size_t last, before;
+  };
+  CacheHits CacheHit(const void *cache, int addr = R11) {
     MovRI64(RSI, reinterpret_cast<uintptr_t>(cache));
-    RM(0x3B, R11, RSI, -1, 1, 0, true); // cmp r11, [rsi]
-    return Jcc(CC_E);
+    RM(0x3B, addr, RSI, -1, 1, 0, true); // cmp addr, [rsi]
+    const size_t last = Jcc(CC_E);
+    RM(0x3B, addr, RSI, -1, 1, 16, true); // cmp addr, [rsi + 16]
+    return CacheHits{last, Jcc(CC_E)};
   }
-  // The operation found in RSI for the address in R11 into the cache (RAX
-  // taken), after the code that found it; the cache's hit (CacheHit's
-  // jump, `hit`) joins it there with its operation.
-  void CacheFill(const void *cache, size_t hit) {
+  // The operation found in RSI for the address in R11 into the cache, the
+  // last place it held the one before (RAX and XMM0 taken), after the code
+  // that found it; the cache's hits (CacheHit's jumps) join it there with
+  // their operation.
+  void CacheFill(const void *cache, CacheHits hit) {
     MovRI64(RAX, reinterpret_cast<uintptr_t>(cache));
+    B(0x0F); // movups xmm0, [rax]
+    B(0x10);
+    B(0x00);
+    B(0x0F); // movups [rax + 16], xmm0
+    B(0x11);
+    B(0x40);
+    B(16);
     RM(0x89, R11, RAX, -1, 1, 0, true); // mov [rax], r11
     RM(0x89, RSI, RAX, -1, 1, 8, true); // mov [rax + 8], rsi
     const size_t join = Jmp();
-    Patch(hit, at);
+    Patch(hit.before, at);
+    RM(0x8B, RSI, RSI, -1, 1, 24, true); // mov rsi, [rsi + 24]
+    const size_t join2 = Jmp();
+    Patch(hit.last, at);
     RM(0x8B, RSI, RSI, -1, 1, 8, true); // mov rsi, [rsi + 8]
     Patch(join, at);
+    Patch(join2, at);
   }
 
   // RAX, an operation, held in the `target` of the operation `note` (at
