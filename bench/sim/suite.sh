@@ -171,10 +171,18 @@ for b in "${progs[@]}"; do
     : > "$tmp/r"
     : > "$tmp/b"
     : > "$tmp/q"
-    for _ in $(seq "$runs"); do
-      cpu "$tmp/r" "$RUN" -m "$MEM" "$b.elf" $arg
-      [ -n "$before" ] && cpu "$tmp/b" "$before" -m "$MEM" "$b.elf" $arg
-      cpu "$tmp/q" "$QEMU" "$b.elf" $arg
+    # (Each round starts with the next of them in turn: the first of a
+    # round runs slower, as much as a tenth on this machine.)
+    ways=(r q)
+    [ -n "$before" ] && ways=(r b q)
+    for ((i = 0; i < runs; i++)); do
+      for ((j = 0; j < ${#ways[@]}; j++)); do
+        case ${ways[(i + j) % ${#ways[@]}]} in
+          r) cpu "$tmp/r" "$RUN" -m "$MEM" "$b.elf" $arg ;;
+          b) cpu "$tmp/b" "$before" -m "$MEM" "$b.elf" $arg ;;
+          q) cpu "$tmp/q" "$QEMU" "$b.elf" $arg ;;
+        esac
+      done
     done
     r=$(median < "$tmp/r")
     q=$(median < "$tmp/q")
