@@ -725,17 +725,10 @@ public:
       // tested on the register itself.
       const int n = H(op.rn);
       if (!op.byte) {
-        Rex(false, 0, -1, n, true); // test n8, 3
-        B(0xF6);
-        ModRR(0, n);
-        B(3);
+        TestR8(n, 3);
         LeaveAt(Jcc(CC_NE), k);
       }
-      int base = flat_reg;
-      if (base < 0) {
-        MovRI64(RSI, flat);
-        base = RSI;
-      }
+      const int base = ReadPage(false, k);
       if (op.byte)
         RM2(op.sign ? 0xBE : 0xB6, d, base, n, 1, 0);
       else
@@ -836,11 +829,6 @@ public:
       }
     }
   }
-  // The counts to the state, and the host's registers back.
-  void Close(const Counts &c) {
-    Count(c);
-    Restore();
-  }
   // On at operation `to`: into the run in host code there if it has one
   // (its length and code at len_at and code_at), else back.
   void GoOn(void *to, bool chain, uint32_t len_at, uint32_t code_at) {
@@ -916,10 +904,7 @@ public:
   // ReadPage.
   int AtBasePage(const RunOp &op, unsigned k) {
     const int n = H(op.rn);
-    Rex(false, 0, -1, n, true); // test n8, 3
-    B(0xF6);
-    ModRR(0, n);
-    B(3);
+    TestR8(n, 3);
     LeaveAt(Jcc(CC_NE), k);
     if (op.count > 1) {
       AluRI(CMP, n, 0u - 4u * op.count);
@@ -996,11 +981,7 @@ public:
     const bool thumb = op.thumb_pages != nullptr && !op.arm;
     size_t to_thumb = 0;
     if (!op.arm && !op.fixed) {
-      // test addr8, 1
-      Rex(false, 0, -1, jump_addr, true);
-      B(0xF6);
-      ModRR(0, jump_addr);
-      B(1);
+      TestR8(jump_addr, 1);
       if (thumb)
         to_thumb = Jcc(CC_NE);
       else
@@ -1017,12 +998,12 @@ public:
     written = before;
     jump_addr = R11;
   }
-  // The rest of a jump to the address in R11 (RAX the transfer's address,
-  // RSI its page; a fixed one's made here), into ARM code or (`thumb`)
-  // Thumb code.
   // The host register holding the address of the jump being made (for
   // JumpLookUp, R11 unless the jump's own register).
   int jump_addr = R11;
+  // The rest of a jump to the address in `jump_addr` (RAX the transfer's
+  // address, RSI its page; a fixed one's made here), into ARM code or
+  // (`thumb`) Thumb code.
   void JumpOn(const RunOp *ops, unsigned k, bool thumb, uint32_t len_at, uint32_t code_at, uint32_t op_size) {
     const RunOp &op = ops[k];
     const uint32_t before = written;
@@ -1087,7 +1068,7 @@ public:
       c.n++, c.i++;
     if (op.list != 0)
       c.s += op.count - 1u;
-    Close(c);
+    Count(c);
     // On into the run there, if it has one (into Thumb code, see
     // CallAcross).
     if (thumb) {
@@ -1103,8 +1084,9 @@ public:
     written = before;
     LeaveAt(Jmp(), k);
   }
-  // The operation at the address in R11 into RSI, from its page (the run
-  // leaves at jump k where the page is not made).
+  // The operation at the address in `jump_addr` into RSI (R11 the address
+  // after), from its page (the run leaves at jump k where the page is not
+  // made).
   void JumpLookUp(const RunOp *ops, unsigned k, bool thumb, uint32_t op_size) {
     const RunOp &op = ops[k];
     // (RAX, the transfer's address, is kept where it is written back; such
@@ -1241,14 +1223,14 @@ public:
     }
     StoreDirty(dirty);
     StoreImm(RDI, kStopTest, 1);
-    Close(c);
+    Count(c);
     GoOn(op.branch, false, 0, 0);
   }
   // The way out after the first k operations: their registers and counts
-  // to the state, the host's registers back, the operation to go on at.
+  // to the state, the operation to go on at.
   void Leave(const RunOp *ops, unsigned k, uint32_t dirty, void *resume) {
     StoreDirty(dirty);
-    Close(CountOf(ops, k));
+    Count(CountOf(ops, k));
     GoOn(resume, false, 0, 0);
   }
 };
@@ -1878,7 +1860,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   if (!ended) {
     em.Settle();
     em.StoreDirty(em.written);
-    em.Close(CountOf(ops, static_cast<unsigned>(n)));
+    em.Count(CountOf(ops, static_cast<unsigned>(n)));
     em.GoOn(resume[n], true, len_at_, code_at_);
   }
   // The way back of a loop whose branch back has the flags kept (made
@@ -1971,11 +1953,11 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     em.RM(0xFF, 1, RDI, -1, 1, kStopTest);
     const size_t on = em.Jcc(CC_NE);
     em.StoreImm(RDI, kStopTest, 1);
-    em.Close(c);
+    em.Count(c);
     em.GoOn(op.branch, false, 0, 0);
     em.Patch(on, em.at);
     c.taken++;
-    em.Close(c);
+    em.Count(c);
     em.GoOn(op.target, true, len_at_, code_at_);
   }
   // The ways out, with the flags kept made and written.

@@ -967,12 +967,7 @@ public:
     LeaveHere(CC_NE, k);
   }
   // test addr8, 1 (the jump's address register, see jump_addr)
-  void TestLowBit() {
-    Rex(false, 0, -1, jump_addr, true);
-    B(0xF6);
-    ModRR(0, jump_addr);
-    B(1);
-  }
+  void TestLowBit() { TestR8(jump_addr, 1); }
   // The host register holding the address of the jump being made: R11,
   // or BX's and BLX's own register.
   int jump_addr = R11;
@@ -1197,7 +1192,6 @@ public:
     }
     AddCounts(counts[k + 1]);
     AddRounds();
-    Restore();
     // (Into ARM code, see CallAcross.)
     if (arm) {
       CallAcross(len_at, code_at, note);
@@ -1583,7 +1577,7 @@ public:
   }
 
   // The way out after the first k operations: their registers and counts
-  // to the state, the host's registers back, the operation to go on at.
+  // to the state, the operation to go on at.
   void Leave(const uint32_t *add, uint32_t dirty, uint64_t resume_at, const Pending &parts) {
     WritePending(parts);
     StoreDirty(dirty);

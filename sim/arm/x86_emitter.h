@@ -182,6 +182,13 @@ public:
     ModRR(kind, RAX);
   }
   void Cmc() { B(0xF5); }
+  // test r8, v (the register's low byte)
+  void TestR8(int r, uint8_t v) {
+    Rex(false, 0, -1, r, true);
+    B(0xF6);
+    ModRR(0, r);
+    B(v);
+  }
   // RAX = `value` shifted as the ARM shifter does by the bottom byte of
   // `amount` (`type` 0 LSL, 1 LSR, 2 ASR, 3 ROR), as the 64-bit host shift
   // (sign-extended for ASR) by at most 63, which gives the same result and
@@ -255,34 +262,15 @@ public:
   }
 
   // Values 0 to 15 (bit i of `used` for value i) in host registers, taken
-  // from `pool` in order (host[i], -1 for a value not used); the pool's
-  // callee-saved registers among them are pushed here and popped again by
-  // Return.
-  void Enter(uint32_t used, const Reg *pool, int host[16]) {
-    nsaved_ = 0;
-    for (unsigned i = 0, next = 0; i < 16; i++) {
-      host[i] = (used >> i) & 1 ? pool[next++] : -1;
-      if (host[i] == RBX || host[i] == RBP || host[i] >= R12) {
-        saved_[nsaved_++] = host[i];
-        Push(host[i]);
-      }
-    }
-  }
-  // As Enter, but nothing pushed (the code is entered through RunEnter,
-  // which keeps the callee-saved registers itself): Restore pops nothing.
+  // from `pool` in order (host[i], -1 for a value not used).  Nothing is
+  // kept: the code is entered through RunEnter, which keeps the host's
+  // callee-saved registers itself.
   void Assign(uint32_t used, const Reg *pool, int host[16]) {
-    nsaved_ = 0;
     for (unsigned i = 0, next = 0; i < 16; i++)
       host[i] = (used >> i) & 1 ? pool[next++] : -1;
   }
-  // The registers Enter pushed, popped again.
-  void Restore() {
-    for (unsigned i = nsaved_; i-- > 0;)
-      Pop(saved_[i]);
-  }
-  // A way out of code that Enter began: `value` in RAX.
+  // A way out of a run: `value` in RAX.
   void Return(uint64_t value) {
-    Restore();
     MovRI64(RAX, value);
     Ret();
   }
@@ -290,7 +278,6 @@ public:
   // `value` where it has one (its length, 16 bits, at `len_at` and its code
   // at `code_at`).
   void ReturnInto(uint64_t value, uint32_t len_at, uint32_t code_at) {
-    Restore();
     MovRI64(RAX, value);
     Chain(len_at, code_at);
     Ret();
@@ -362,10 +349,6 @@ public:
     Note(note, code_at);
     Ret();
   }
-
-private:
-  int saved_[6];
-  unsigned nsaved_ = 0;
 };
 
 } // namespace emcor::x86
