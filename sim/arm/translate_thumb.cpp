@@ -1048,16 +1048,35 @@ public:
       SetCCM(CC_O, kVWord);
       return;
     }
-    WritePending(pend);
-    // (N is the sign of lazy_n: below 0 where compared with 0.)
-    RM(0x83, CMP, RDI, -1, 1, kLazyN); // cmp dword [rdi + lazy_n], 0
-    B(0);
-    SetCCM(CC_L, kNWord);
-    RM(0x83, CMP, RDI, -1, 1, kLazyZ); // cmp dword [rdi + lazy_z], 0
-    B(0);
-    SetCCM(CC_E, kZWord);
+    // N and Z from where the run has them: the pending parts are not
+    // written, the words are made from them.
+    const Src &nzs = pend.part[0];
+    if (nzs.kind == S_IMM) {
+      StoreImm(RDI, kNWord, nzs.imm >> 31);
+      StoreImm(RDI, kZWord, nzs.imm == 0 ? 1 : 0);
+    } else if (nzs.kind != S_NONE) {
+      int r = nzs.reg;
+      if (nzs.kind == S_REG_IMM)
+        PartInto(r = R11, 0);
+      TestRR(r, r);
+      SetCCM(CC_S, kNWord);
+      SetCCM(CC_E, kZWord);
+    } else {
+      // (N is the sign of lazy_n: below 0 where compared with 0.)
+      RM(0x83, CMP, RDI, -1, 1, kLazyN); // cmp dword [rdi + lazy_n], 0
+      B(0);
+      SetCCM(CC_L, kNWord);
+      RM(0x83, CMP, RDI, -1, 1, kLazyZ); // cmp dword [rdi + lazy_z], 0
+      B(0);
+      SetCCM(CC_E, kZWord);
+    }
     if (cv_known && (cv & 3) == 0)
       return;
+    // (Where the run has not made lazy_cv, the operands are the state's;
+    // otherwise they are had from where they are.)
+    const Pending kept = pend;
+    if (!cv_known)
+      Flush(P_A | P_B | P_CV);
     size_t none = 0, sub = 0, made = 0, whole_add = 0, whole_sub = 0;
     if (!cv_known) {
       // The whole of a subtraction's or an addition's, the records there
@@ -1078,26 +1097,30 @@ public:
       TestRR(RDX, RDX);
       none = Jcc(CC_E);
     }
-    Load(RSI, RDI, kLazyA);
-    AluRR(XOR, RCX, RCX);
-    AluRR(XOR, R11, R11);
     if (!cv_known) {
+      Load(RSI, RDI, kLazyA);
+      AluRR(XOR, RCX, RCX);
+      AluRR(XOR, R11, R11);
       TestDl(4);
       sub = Jcc(CC_NE);
-    }
-    if (!cv_known || (cv & 4) == 0) {
       AluRM(ADD, RSI, RDI, kLazyB);
       SetCC(CC_B, RCX);
       SetCC(CC_O, R11);
-    }
-    if (!cv_known) {
       made = Jmp();
       Patch(sub, at);
-    }
-    if (!cv_known || (cv & 4) != 0) {
       // (The carry of a subtraction is "no borrow".)
       AluRM(CMP, RSI, RDI, kLazyB);
       SetCC(CC_AE, RCX);
+      SetCC(CC_O, R11);
+    } else {
+      // The operands from where they are (either may be in RCX), the
+      // registers for the flags cleared after without touching them.
+      PartInto(RSI, 1);
+      const bool sub_cv = (cv & 4) != 0;
+      OperandB(sub_cv ? CMP : ADD, RSI, RDX);
+      MovRI(RCX, 0);
+      MovRI(R11, 0);
+      SetCC(sub_cv ? CC_AE : CC_B, RCX);
       SetCC(CC_O, R11);
     }
     if (!cv_known) {
@@ -1128,8 +1151,25 @@ public:
       Patch(whole_add, at);
       Patch(done, at);
     }
+    // (The other ways out of the same operation write the parts.)
+    pend = kept;
   }
 
+  // Host register d op= the record's second operand, from where it is
+  // (`tmp` taken where that is a register plus an immediate).
+  void OperandB(int alu, int d, int tmp) {
+    const Src &b = pend.part[2];
+    if (b.kind == S_NONE) {
+      AluRM(alu, d, RDI, kLazyB);
+    } else if (b.kind == S_IMM) {
+      AluRI(alu, d, b.imm);
+    } else if (b.kind == S_REG) {
+      AluRR(alu, d, b.reg);
+    } else {
+      PartInto(tmp, 2);
+      AluRR(alu, d, tmp);
+    }
+  }
   // setcc byte [rdi + disp]
   void SetCCM(int cc, int32_t disp) { RM2(0x90 + static_cast<unsigned>(cc), 0, RDI, -1, 1, disp); }
   // The host's flags of the last addition or subtraction, as ArFlags, but
@@ -1142,18 +1182,7 @@ public:
       return;
     }
     PartInto(R11, 1);
-    const Src &b = pend.part[2];
-    const int alu = ar_sub ? CMP : ADD;
-    if (b.kind == S_NONE) {
-      AluRM(alu, R11, RDI, kLazyB);
-    } else if (b.kind == S_IMM) {
-      AluRI(alu, R11, b.imm);
-    } else if (b.kind == S_REG) {
-      AluRR(alu, R11, b.reg);
-    } else {
-      Lea(RSI, b.reg, -1, static_cast<int32_t>(b.imm));
-      AluRR(alu, R11, RSI);
-    }
+    OperandB(ar_sub ? CMP : ADD, R11, RSI);
   }
   // Part i of the record into host register d.
   void PartInto(int d, unsigned i) {
@@ -1180,7 +1209,8 @@ public:
   // with the flags' words made (`arm`), and on into the run there if it
   // has one.
   void JumpOn(unsigned k, bool arm = false, uint32_t link = 0) {
-    // (Into ARM code, FlagsToWords writes what it needs of the record.)
+    // (Into ARM code, FlagsToWords makes the words from the record where
+    // it is: in the state or pending.)
     if (!arm)
       WritePending(pend);
     StoreDirty(written);

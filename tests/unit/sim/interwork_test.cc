@@ -292,19 +292,34 @@ ARMword ArmFunction(Draw &d, Code &c, bool v5, ARMword callee = 0) {
 }
 
 // Now and then an addition, subtraction or comparison of r0 to r4 last
-// before a jump into ARM code, which then has the flags it made.
+// before a jump into ARM code, which then has the flags it made, or such
+// an operation and after it one that sets N and Z alone (MOVS of an
+// immediate, a logical operation or a shift by an immediate), or that one
+// alone.
 void ThumbFlagsLast(Draw &d, Code &c) {
   const unsigned rd = d(5), rn = d(5), rm = d(5), imm = d(256);
   static constexpr unsigned kForms[] = {0x3000, 0x3800, 0x2800, 0x1800, 0x1A00, 0x4280, 0x42C0, 0x4240, 0x1C00, 0x1E00};
   const unsigned form = kForms[d(std::size(kForms))];
-  if (d(3) == 0)
+  const unsigned how = d(6);
+  if (how == 0)
     return;
-  if (form >= 0x2800 && form <= 0x3800) // adds, subs or cmp rd, #imm
-    c.Thumb(form | rd << 8 | imm);
-  else if (form >= 0x4000) // cmp, cmn rn, rm or negs rd, rm
-    c.Thumb(form | rm << 3 | (form == 0x4240 ? rd : rn));
-  else // adds, subs rd, rn, rm or #imm3
-    c.Thumb(form | (imm & 7) << 6 | rn << 3 | rd);
+  if (how != 5) {
+    if (form >= 0x2800 && form <= 0x3800) // adds, subs or cmp rd, #imm
+      c.Thumb(form | rd << 8 | imm);
+    else if (form >= 0x4000) // cmp, cmn rn, rm or negs rd, rm
+      c.Thumb(form | rm << 3 | (form == 0x4240 ? rd : rn));
+    else // adds, subs rd, rn, rm or #imm3
+      c.Thumb(form | (imm & 7) << 6 | rn << 3 | rd);
+  }
+  if (how < 4)
+    return;
+  const unsigned r = d(5), s = d(5);
+  switch (d(4)) {
+  case 0: c.Thumb(0x2000 | r << 8 | (d(2) ? 0 : d(256))); break;  // movs r, #imm (0 now and then)
+  case 1: c.Thumb(0x4000 | (d(2) ? 0x0 : 0xC) << 6 | s << 3 | r); break; // ands, orrs r, s
+  case 2: c.Thumb(0x43C0 | s << 3 | r); break;                        // mvns r, s
+  default: c.Thumb(d(2) << 11 | (1 + d(31)) << 6 | s << 3 | r); break; // lsls, lsrs r, s, #imm
+  }
 }
 
 // A Thumb function (at a word or between two), whose first instruction
