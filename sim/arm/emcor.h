@@ -105,6 +105,13 @@ struct Emcor_State {
   // Counters are kept 64-bit so that long benchmark runs do not wrap.
   uint64_t num_s_cycles, num_n_cycles, num_i_cycles, num_c_cycles;
   uint64_t num_instrs;
+  // What runs in host code count on their ways out, until the engine that
+  // entered them takes it into the counters above: instructions in the
+  // low 16 bits, sequential cycles above.  (A run that goes on into the
+  // next without a branch first takes it back to the engine where the
+  // instructions reach 0x8000; a branch looks for a stop at least every
+  // 256th time, so that the low bits never carry.)
+  uint64_t run_counts;
   ARMword next_instr;
   // The branches the engines take before they look for a stop again.
   ARMword stop_test;

@@ -2718,6 +2718,17 @@ void EngineDropEveryRun(Emcor_Engine *e);
 // A run's code as TRANSLATE makes it; where the room for code is full,
 // every run of both engines goes and the room is used again (no run's code
 // is running between operations).
+// A run entered, and what it counted in run_counts taken into the
+// counters.
+inline __attribute__((always_inline)) void *EngineRunEnter(Emcor_State *s, emcor::RunCode run) {
+  void *at = emcor::RunEnter(s, run);
+  if (const uint64_t counts = s->run_counts) {
+    s->num_instrs += counts & 0xFFFF;
+    s->num_s_cycles += counts >> 16;
+    s->run_counts = 0;
+  }
+  return at;
+}
 template <typename Translate> emcor::RunCode EngineTranslate(Emcor_Engine *e, Translate translate) {
   emcor::RunCode code = translate();
   if (code == nullptr && e->translator->Full()) {
@@ -3497,7 +3508,7 @@ L_RUN: {
   // the byte lane of a little-endian target.)
   if (__builtin_expect(lane != 0, 0))
     goto *code[op->kind];
-  auto at = reinterpret_cast<uintptr_t>(emcor::RunEnter(s, op->run));
+  auto at = reinterpret_cast<uintptr_t>(EngineRunEnter(s, op->run));
   if (__builtin_expect((at & 4) != 0 && !s->t_flag, 0)) {
     op = reinterpret_cast<EngineOp *>(at & ~uintptr_t{4});
     // (A branch's target is where the run's code is.)
@@ -5402,7 +5413,7 @@ T_RUN: {
   // (the T bit clear), the operation answered is an ARM one.  (Runs go on
   // into the runs they reach, so that what else they answer is the next
   // operation.)
-  auto at = reinterpret_cast<uintptr_t>(emcor::RunEnter(s, op->run));
+  auto at = reinterpret_cast<uintptr_t>(EngineRunEnter(s, op->run));
   if (__builtin_expect((at & 4) != 0 || !s->t_flag, 0)) {
     if (!s->t_flag) {
       // The run went on into ARM code, and left there: the flags are in

@@ -84,6 +84,7 @@ void Emcor_Reset(Emcor_State *s) {
   s->abort_line = 0;
   s->abort_addr = 1;
   s->num_instrs = 0;
+  s->run_counts = 0;
   s->num_s_cycles = s->num_n_cycles = s->num_i_cycles = s->num_c_cycles = 0;
 }
 

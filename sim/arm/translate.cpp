@@ -56,6 +56,7 @@ constexpr int32_t kN = offsetof(Emcor_State, n_flag), kZ = offsetof(Emcor_State,
                   kC = offsetof(Emcor_State, c_flag), kV = offsetof(Emcor_State, v_flag);
 constexpr int32_t kReadPages = offsetof(Emcor_State, read_pages), kGrains = offsetof(Emcor_State, store_grains);
 constexpr int32_t kStopTest = offsetof(Emcor_State, stop_test);
+constexpr int32_t kRunCounts = offsetof(Emcor_State, run_counts);
 constexpr unsigned F_N = 1, F_Z = 2, F_C = 4, F_V = 8, F_ALL = 15;
 
 bool Logical(unsigned opc) { return opc <= 1 || opc == 8 || opc == 9 || opc >= 12; }
@@ -815,6 +816,8 @@ public:
     Counters(c, v);
     if (rounds >= 0)
       Counters(round, per);
+    if (AddRunCounts(kRunCounts, v[0], v[1]))
+      v[0] = v[1] = 0;
     for (unsigned k = 0; k < 4; k++) {
       if (v[k] != 0)
         AddMI64(RDI, at[k], v[k]);
@@ -830,11 +833,14 @@ public:
     }
   }
   // On at operation `to`: into the run in host code there if it has one
-  // (its length and code at len_at and code_at), else back.
-  void GoOn(void *to, bool chain, uint32_t len_at, uint32_t code_at) {
+  // (its length and code at len_at and code_at), else back; `after` the
+  // run's last operation, which was no branch, see ChainOn.
+  void GoOn(void *to, bool chain, uint32_t len_at, uint32_t code_at, bool after = false) {
     // (The run's first operation, back to the engine, with bit 2 set.)
     MovRI64(RAX, reinterpret_cast<uintptr_t>(to) | (!chain && to == head ? 4 : 0));
-    if (chain)
+    if (chain && after)
+      ChainOn(len_at, code_at, kRunCounts);
+    else if (chain)
       Chain(len_at, code_at);
     Ret();
   }
@@ -1861,7 +1867,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     em.Settle();
     em.StoreDirty(em.written);
     em.Count(CountOf(ops, static_cast<unsigned>(n)));
-    em.GoOn(resume[n], true, len_at_, code_at_);
+    em.GoOn(resume[n], true, len_at_, code_at_, true);
   }
   // The way back of a loop whose branch back has the flags kept (made
   // with it, or before) needs no flags written where the operations before

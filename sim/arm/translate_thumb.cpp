@@ -87,6 +87,7 @@ constexpr int32_t kLazyN = offsetof(Emcor_State, lazy_n), kLazyZ = offsetof(Emco
                   kNWord = offsetof(Emcor_State, n_flag), kZWord = offsetof(Emcor_State, z_flag),
                   kVWord = offsetof(Emcor_State, v_flag), kTFlag = offsetof(Emcor_State, t_flag);
 constexpr int32_t kStopTest = offsetof(Emcor_State, stop_test);
+constexpr int32_t kRunCounts = offsetof(Emcor_State, run_counts);
 
 // The parts of the record: N and Z (always written together, with the
 // same value), the operands, lazy_cv and the carry and overflow words.
@@ -1651,7 +1652,8 @@ public:
       offsetof(Emcor_State, num_instrs), offsetof(Emcor_State, num_s_cycles), offsetof(Emcor_State, num_n_cycles),
       offsetof(Emcor_State, num_i_cycles)};
   void AddCounts(const uint32_t *add) {
-    for (unsigned c = 0; c < 4; c++)
+    const unsigned from = AddRunCounts(kRunCounts, add[0], add[1]) ? 2 : 0;
+    for (unsigned c = from; c < 4; c++)
       if (add[c] != 0)
         AddMI64(RDI, kCounters[c], add[c]);
   }
@@ -1801,7 +1803,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
     em.StoreDirty(em.written);
     em.AddCounts(em.counts[n]);
     em.AddRounds();
-    em.ReturnInto(reinterpret_cast<uintptr_t>(resume[n]), len_at_, code_at_);
+    em.ReturnOn(reinterpret_cast<uintptr_t>(resume[n]), len_at_, code_at_, kRunCounts);
   }
   for (unsigned t = 0; t < em.ntaken; t++)
     em.TakenWay(em.taken_ways[t]);

@@ -282,6 +282,33 @@ public:
     Chain(len_at, code_at);
     Ret();
   }
+  // The instructions and sequential cycles of a way out, as one addition
+  // to the state's run_counts where they fit (at `counts_at`); false
+  // where they do not.  (Below 0x80 instructions a way, the low 16 bits
+  // hold what ChainOn lets pass, under 0x8000, and 256 branches' more.)
+  bool AddRunCounts(int32_t counts_at, uint32_t instrs, uint32_t s_cycles) {
+    if (instrs >= 0x80 || s_cycles >= 0x4000)
+      return false;
+    if (instrs != 0 || s_cycles != 0)
+      AddMI64(RDI, counts_at, instrs | s_cycles << 16);
+    return true;
+  }
+  // The same as Chain, for a run going on into the next without a branch:
+  // back to the engine instead where run_counts (at `counts_at`) has
+  // 0x8000 instructions or more.
+  void ChainOn(uint32_t len_at, uint32_t code_at, int32_t counts_at) {
+    RM(0xF6, 0, RDI, -1, 1, counts_at + 1); // test byte [rdi + counts_at + 1], 0x80
+    B(0x80);
+    const size_t back = Jcc(CC_NE);
+    Chain(len_at, code_at);
+    Patch(back, at);
+  }
+  // The same as ReturnInto, without a branch (see ChainOn).
+  void ReturnOn(uint64_t value, uint32_t len_at, uint32_t code_at, int32_t counts_at) {
+    MovRI64(RAX, value);
+    ChainOn(len_at, code_at, counts_at);
+    Ret();
+  }
   // Into the run in host code at the operation in RAX, if it has one.
   void Chain(uint32_t len_at, uint32_t code_at) {
     B(0x66); // cmp word [rax + len_at], 0

@@ -386,6 +386,38 @@ std::vector<ARMword> BranchTableProgram(bool stores) {
   return w;
 }
 
+// Loops of 16 rounds round 8000 instructions without a branch, in ARM and
+// in Thumb code: runs of the longest go on into one another some 2000
+// times between two looks for a stop, which counts far more instructions
+// than the runs' own count of them holds before the engine takes it in.
+TEST(ArmRuns, LongStretchesWithoutABranchCountAlike) {
+  constexpr unsigned kBody = 8000;
+  for (const bool thumb : {false, true}) {
+    std::vector<ARMword> w;
+    if (!thumb) {
+      w.push_back(0xE3A00010); // mov r0, #16
+      w.insert(w.end(), kBody, 0xE2811001); // add r1, r1, #1
+      w.push_back(0xE2500001); // subs r0, r0, #1
+      w.push_back(0x1A000000 | ((0u - static_cast<ARMword>(w.size()) - 1) & 0xFFFFFF)); // bne to 1
+    } else {
+      w.push_back(0x2010); // movs r0, #16
+      w.insert(w.end(), kBody, 0x3101); // adds r1, #1
+      w.push_back(0x3801); // subs r0, #1
+      w.push_back(0xD001); // beq past the BL
+      // bl to 1 (back over the body)
+      const int32_t off = 2 * 1 - (2 * static_cast<int32_t>(w.size()) + 4);
+      w.push_back(0xF000 | ((off >> 12) & 0x7FF));
+      w.push_back(0xF800 | ((off >> 1) & 0x7FF));
+    }
+    const std::string what = thumb ? "thumb" : "arm";
+    const Outcome plain = thumb ? RunRandom(true, 1, Way::kPlain, kV5TE, false, &w) : RunArm(w, 1, Way::kPlain);
+    ASSERT_FALSE(plain.stopped) << what;
+    ASSERT_GT(plain.instrs, 16u * kBody) << what;
+    ExpectSame(plain, thumb ? RunRandom(true, 1, Way::kEngine, kV5TE, false, &w) : RunArm(w, 1, Way::kEngine),
+               what + " in the engines");
+  }
+}
+
 // B and BL that start runs, reached by jumps, with and without stores into
 // them.
 TEST(ArmRuns, BranchesThatStartRunsRunAlike) {
