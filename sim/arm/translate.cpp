@@ -1013,15 +1013,18 @@ public:
   void JumpOn(const RunOp *ops, unsigned k, bool thumb, uint32_t len_at, uint32_t code_at, uint32_t op_size) {
     const RunOp &op = ops[k];
     const uint32_t before = written;
+    // (The operation found straight into RAX where nothing after takes
+    // RAX or RSI: a jump that is no block and writes no base back.)
+    const bool into_rax = op.list == 0 && !(op.load && (!op.pre || op.writeback));
     // A fixed address's operation is a constant where its page is made
     // (pages stay put until every run goes with them).
     const auto page = op.fixed ? static_cast<const unsigned char *>(op.thumb_pages[op.to >> 16]) : nullptr;
     if (page != nullptr) {
-      MovRI64(RSI, reinterpret_cast<uintptr_t>(page + ((op.to & 0xFFFE) >> 1) * op_size));
+      MovRI64(into_rax ? RAX : RSI, reinterpret_cast<uintptr_t>(page + ((op.to & 0xFFFE) >> 1) * op_size));
     } else {
       if (op.fixed)
         MovRI(R11, op.to);
-      JumpLookUp(ops, k, thumb, op_size);
+      JumpLookUp(ops, k, thumb, op_size, into_rax);
     }
     RM(0xFF, 1, RDI, -1, 1, kStopTest); // dec dword [rdi + stop_test]
     const size_t stop = Jcc(CC_E);
@@ -1038,9 +1041,8 @@ public:
       BlockWriteBack(op);
       BlockLoads(op, base);
       B(0x58); // pop rax
-    } else {
-      if (op.load && (!op.pre || op.writeback))
-        WriteBack(op);
+    } else if (!into_rax) {
+      WriteBack(op);
       RR(0x89, RAX, RSI, true); // mov rax, rsi
     }
     StoreDirty(written);
@@ -1090,10 +1092,10 @@ public:
     written = before;
     LeaveAt(Jmp(), k);
   }
-  // The operation at the address in `jump_addr` into RSI (R11 the address
-  // after), from its page (the run leaves at jump k where the page is not
-  // made).
-  void JumpLookUp(const RunOp *ops, unsigned k, bool thumb, uint32_t op_size) {
+  // The operation at the address in `jump_addr` into RSI, or RAX
+  // (`into_rax`), R11 the address after, from its page (the run leaves at
+  // jump k where the page is not made).
+  void JumpLookUp(const RunOp *ops, unsigned k, bool thumb, uint32_t op_size, bool into_rax) {
     const RunOp &op = ops[k];
     // (RAX, the transfer's address, is kept where it is written back; such
     // a jump has no cache, which takes RAX.  Nor has a jump through a table
@@ -1129,9 +1131,10 @@ public:
       D(thumb ? op_size / 2 : op_size / 4);
       RM(0x8D, RSI, RSI, x, 1, 0, true);
     }
-    if (cache != nullptr) {
-      CacheFill(cache, hit);
-    }
+    if (cache != nullptr)
+      CacheFill(cache, hit, into_rax ? RAX : RSI);
+    else if (into_rax)
+      RR(0x89, RAX, RSI, true); // mov rax, rsi
   }
   // The compare of a branch's comparison on the host's flags, and a
   // SUBS's difference into R11.

@@ -981,24 +981,27 @@ public:
   // A return (BX, BLX, POP with PC) keeps the last address it went to with
   // its operation (see RunTranslator::JumpCache); a switch's jump (ADD R15,
   // the jump through a table) goes somewhere else nearly every time.
-  void ThumbTarget(const ThumbRunOp &op, unsigned k) { Target(op.pages, false, k, Cached(op)); }
+  // (Into RAX instead, `into`.)
+  void ThumbTarget(const ThumbRunOp &op, unsigned k, int into = RSI) { Target(op.pages, false, k, Cached(op), into); }
   // The same for ARM code (bits 1:0 of the address aside), on the ARM
   // engine's pages.
-  void ArmTarget(const ThumbRunOp &op, unsigned k) { Target(op.arm_pages, true, k, Cached(op)); }
+  void ArmTarget(const ThumbRunOp &op, unsigned k, int into = RSI) {
+    Target(op.arm_pages, true, k, Cached(op), into);
+  }
   static bool Cached(const ThumbRunOp &op) { return op.kind != ThumbRunOp::JUMP || op.op == 0 || op.op == 4; }
   // The same for the ARM code at the fixed address `to`: where its page is
   // made, its operation is a constant (pages stay put until every run goes
   // with them).
-  void ArmTargetAt(const ThumbRunOp &op, unsigned k) {
+  void ArmTargetAt(const ThumbRunOp &op, unsigned k, int into = RSI) {
     if (const auto page = static_cast<const unsigned char *>(op.arm_pages[op.to >> 16])) {
-      MovRI64(RSI, reinterpret_cast<uintptr_t>(page + ((op.to & 0xFFFC) >> 2) * op_size));
+      MovRI64(into, reinterpret_cast<uintptr_t>(page + ((op.to & 0xFFFC) >> 2) * op_size));
       StopTest(k);
       return;
     }
     MovRI(R11, op.to);
-    ArmTarget(op, k);
+    ArmTarget(op, k, into);
   }
-  void Target(void *const *pages, bool arm, unsigned k, bool cached) {
+  void Target(void *const *pages, bool arm, unsigned k, bool cached, int into) {
     RunTranslator::JumpCache *const cache = cached ? translator->NewJumpCache() : nullptr;
     const CacheHits hit = cache != nullptr ? CacheHit(cache, jump_addr) : CacheHits{};
     MovRR(R11, jump_addr);
@@ -1022,9 +1025,10 @@ public:
       D(arm ? op_size / 4 : op_size / 2);
       RM(0x8D, RSI, RSI, RAX, 1, 0, true);
     }
-    if (cache != nullptr) {
-      CacheFill(cache, hit);
-    }
+    if (cache != nullptr)
+      CacheFill(cache, hit, into);
+    else if (into != RSI)
+      RR(0x89, into, RSI, true); // mov into, rsi
     StopTest(k);
   }
   // test dl, `bits`
@@ -1234,8 +1238,7 @@ public:
 
   void Jump(const ThumbRunOp &op, unsigned k) {
     if (op.op == 3) {
-      ArmTargetAt(op, k);
-      RR(0x89, RAX, RSI, true); // mov rax, rsi
+      ArmTargetAt(op, k, RAX);
       JumpOn(k, true);
       return;
     }
@@ -1251,13 +1254,11 @@ public:
         arm = Jcc(CC_E);
       else
         LeaveHere(CC_E, k);
-      ThumbTarget(op, k);
-      RR(0x89, RAX, RSI, true); // mov rax, rsi
+      ThumbTarget(op, k, RAX);
       JumpOn(k, false, link);
       if (op.arm_pages != nullptr) {
         Patch(arm, at);
-        ArmTarget(op, k);
-        RR(0x89, RAX, RSI, true); // mov rax, rsi
+        ArmTarget(op, k, RAX);
         JumpOn(k, true, link);
       }
       jump_addr = R11;
@@ -1409,8 +1410,7 @@ public:
   // back to the run's start; the BLX pair as a jump into ARM code.
   void Call(const ThumbRunOp &op, unsigned k) {
     if (op.op == 2) {
-      ArmTargetAt(op, k);
-      RR(0x89, RAX, RSI, true); // mov rax, rsi
+      ArmTargetAt(op, k, RAX);
       JumpOn(k, true, op.imm);
       return;
     }

@@ -336,8 +336,8 @@ public:
   // The operation found in RSI for the address in R11 into the cache, the
   // last place it held the one before (RAX and XMM0 taken), after the code
   // that found it; the cache's hits (CacheHit's jumps) join it there with
-  // their operation.
-  void CacheFill(const void *cache, CacheHits hit) {
+  // their operation, which is then in `into` (RSI or RAX).
+  void CacheFill(const void *cache, CacheHits hit, int into = RSI) {
     MovRI64(RAX, reinterpret_cast<uintptr_t>(cache));
     B(0x0F); // movups xmm0, [rax]
     B(0x10);
@@ -348,12 +348,14 @@ public:
     B(16);
     RM(0x89, R11, RAX, -1, 1, 0, true); // mov [rax], r11
     RM(0x89, RSI, RAX, -1, 1, 8, true); // mov [rax + 8], rsi
+    if (into != RSI)
+      RR(0x89, into, RSI, true); // mov into, rsi
     const size_t join = Jmp();
     Patch(hit.before, at);
-    RM(0x8B, RSI, RSI, -1, 1, 24, true); // mov rsi, [rsi + 24]
+    RM(0x8B, into, RSI, -1, 1, 24, true); // mov into, [rsi + 24]
     const size_t join2 = Jmp();
     Patch(hit.last, at);
-    RM(0x8B, RSI, RSI, -1, 1, 8, true); // mov rsi, [rsi + 8]
+    RM(0x8B, into, RSI, -1, 1, 8, true); // mov into, [rsi + 8]
     Patch(join, at);
     Patch(join2, at);
   }
