@@ -288,8 +288,9 @@ public:
   void *note = nullptr;
   RunTranslator *translator = nullptr;
   uintptr_t flat = 0;
-  // The host register holding the flat mapping, -1 for none.
-  int flat_reg = -1;
+  // The host register holding the flat mapping, -1 for none; the same for
+  // the state's store grains.
+  int flat_reg = -1, grain_reg = -1;
 
   int H(unsigned r) const { return host[r]; }
   void Begin() {
@@ -889,8 +890,10 @@ public:
   void StoreGrainOf(unsigned k) {
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
-    RM(0x8B, RSI, RDI, -1, 1, offsetof(Emcor_State, store_grains), true);
-    RM(0x8B, RSI, RSI, R11, 8, 0, true);
+    int grains = grain_reg;
+    if (grains < 0)
+      RM(0x8B, grains = RSI, RDI, -1, 1, offsetof(Emcor_State, store_grains), true);
+    RM(0x8B, RSI, grains, R11, 8, 0, true);
     TestRR(RSI, RSI, true);
     LeaveHere(CC_E, k);
   }
@@ -898,16 +901,30 @@ public:
   void StoreOp(const ThumbRunOp &op, unsigned k) {
     const int d = H(op.rd);
     Address(op);
-    StoreGrainOf(k);
-    constexpr uint32_t grain = (1u << CODE_GRAIN_SHIFT) - 1;
-    AluRI(AND, RAX, op.size == 4 ? grain & ~3u : op.size == 2 ? grain & ~1u : grain);
+    int base = RSI;
+    if (flat_reg >= 0 && grain_reg >= 0) {
+      // Where both are held, the grain is only tested, and the store made
+      // through the flat mapping, of which every grain is part.
+      MovRR(R11, RAX);
+      ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
+      RM(0x83, CMP, grain_reg, R11, 8, 0, true); // cmp qword [grains + r11 * 8], 0
+      B(0);
+      LeaveHere(CC_E, k);
+      if (op.size != 1)
+        AluRI(AND, RAX, op.size == 4 ? ~3u : ~1u);
+      base = flat_reg;
+    } else {
+      StoreGrainOf(k);
+      constexpr uint32_t grain = (1u << CODE_GRAIN_SHIFT) - 1;
+      AluRI(AND, RAX, op.size == 4 ? grain & ~3u : op.size == 2 ? grain & ~1u : grain);
+    }
     if (op.size == 4) {
-      RM(0x89, d, RSI, RAX, 1, 0);
+      RM(0x89, d, base, RAX, 1, 0);
     } else if (op.size == 2) {
       B(0x66);
-      RM(0x89, d, RSI, RAX, 1, 0);
+      RM(0x89, d, base, RAX, 1, 0);
     } else {
-      RM(0x88, d, RSI, RAX, 1, 0, false, true);
+      RM(0x88, d, base, RAX, 1, 0, false, true);
     }
   }
 
@@ -1757,18 +1774,23 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
       em.Load(em.host[r], RDI, ThumbRegAt(r));
   // A register left over holds the flat mapping, where the run reads
   // memory more than once (RCX stays for the shifts).
-  em.flat_reg = -1;
-  unsigned reads = 0;
-  for (size_t i = 0; i < n; i++)
+  // And one more the store grains, where it stores more than once too.
+  em.flat_reg = em.grain_reg = -1;
+  unsigned reads = 0, stores = 0;
+  for (size_t i = 0; i < n; i++) {
     reads += ops[i].kind == ThumbRunOp::LOAD || (ops[i].kind == ThumbRunOp::BLOCK && (ops[i].op & 1)) ||
              (ops[i].kind == ThumbRunOp::JUMP && ops[i].op == 2);
-  if (em.flat != 0 && reads > 1) {
-    const Reg *const pool = shifts_by_reg ? kShiftPool : kRunPool;
-    const auto next = static_cast<unsigned>(__builtin_popcount(counts_rounds ? used | 1u << 15 : used));
-    if (next < kMaxRegisters && pool[next] != RCX) {
-      em.flat_reg = pool[next];
-      em.MovRI64(em.flat_reg, em.flat);
-    }
+    stores += ops[i].kind == ThumbRunOp::STORE || (ops[i].kind == ThumbRunOp::BLOCK && !(ops[i].op & 1));
+  }
+  const Reg *const pool = shifts_by_reg ? kShiftPool : kRunPool;
+  auto next = static_cast<unsigned>(__builtin_popcount(counts_rounds ? used | 1u << 15 : used));
+  if (em.flat != 0 && reads + stores > 1 && next < kMaxRegisters && pool[next] != RCX) {
+    em.flat_reg = pool[next++];
+    em.MovRI64(em.flat_reg, em.flat);
+  }
+  if (stores > 1 && next < kMaxRegisters && pool[next] != RCX) {
+    em.grain_reg = pool[next++];
+    em.RM(0x8B, em.grain_reg, RDI, -1, 1, offsetof(Emcor_State, store_grains), true);
   }
   if (counts_rounds) {
     em.rounds = em.host[15];
