@@ -2715,9 +2715,6 @@ emcor::RunTranslator *EngineTranslator(Emcor_Engine *e) {
   return e->translator;
 }
 void EngineDropEveryRun(Emcor_Engine *e);
-// A run's code as TRANSLATE makes it; where the room for code is full,
-// every run of both engines goes and the room is used again (no run's code
-// is running between operations).
 // A run entered, and what it counted in run_counts taken into the
 // counters.
 inline __attribute__((always_inline)) void *EngineRunEnter(Emcor_State *s, emcor::RunCode run) {
@@ -2729,6 +2726,9 @@ inline __attribute__((always_inline)) void *EngineRunEnter(Emcor_State *s, emcor
   }
   return at;
 }
+// A run's code as TRANSLATE makes it; where the room for code is full,
+// every run of both engines goes and the room is used again (no run's code
+// is running between operations).
 template <typename Translate> emcor::RunCode EngineTranslate(Emcor_Engine *e, Translate translate) {
   emcor::RunCode code = translate();
   if (code == nullptr && e->translator->Full()) {

@@ -855,23 +855,22 @@ public:
     const uint32_t size = 4u * op.count;
     Lea(RAX, H(op.rn), -1, static_cast<int32_t>(op.up ? (op.pre ? 4u : 0u) : (op.pre ? 0u - size : 4u - size)));
   }
-  // For a block load (operation k) from RAX: the run leaves unless the
-  // address is aligned and the block within one 64 KB page; answers as
-  // ReadPage.
-  int BlockPage(const RunOp &op, unsigned k) {
-    B(0xA8); // test al, 3
-    B(3);
+  // For a block load (operation k) from `addr` (RAX, or the base register
+  // itself, see AtBase): the run leaves unless the address is aligned and
+  // the block within one 64 KB page; answers as ReadPage.
+  int BlockPage(const RunOp &op, unsigned k, int addr = RAX) {
+    TestR8(addr, 3);
     LeaveAt(Jcc(CC_NE), k);
     // (The flat mapping has no pages to cross, but for the end of the
     // space: the last word at 0xFFFFFFFC at most.)
     if (flat == 0) {
-      MovRR(R11, RAX);
+      MovRR(R11, addr);
       AluRI(ADD, R11, 4u * op.count - 4);
-      AluRR(XOR, R11, RAX);
+      AluRR(XOR, R11, addr);
       ShiftRI(SHR, R11, 16);
       LeaveAt(Jcc(CC_NE), k);
     } else if (op.count > 1) {
-      AluRI(CMP, RAX, 0u - 4u * op.count);
+      AluRI(CMP, addr, 0u - 4u * op.count);
       LeaveAt(Jcc(CC_A), k);
     }
     return ReadPage(false, k);
@@ -905,22 +904,9 @@ public:
   bool AtBase(const RunOp &op) const {
     return op.load && op.up && !op.pre && flat != 0 && H(op.rn) >= 0 && !((op.list >> op.rn) & 1);
   }
-  // For such a load (operation k): the run leaves unless the base is
-  // aligned and the block below the end of the space; answers as
-  // ReadPage.
-  int AtBasePage(const RunOp &op, unsigned k) {
-    const int n = H(op.rn);
-    TestR8(n, 3);
-    LeaveAt(Jcc(CC_NE), k);
-    if (op.count > 1) {
-      AluRI(CMP, n, 0u - 4u * op.count);
-      LeaveAt(Jcc(CC_A), k);
-    }
-    return ReadPage(false, k);
-  }
   void Block(const RunOp &op, unsigned k) {
     if (AtBase(op)) {
-      BlockLoads(op, AtBasePage(op, k), H(op.rn));
+      BlockLoads(op, BlockPage(op, k, H(op.rn)), H(op.rn));
       BlockWriteBack(op);
       return;
     }
@@ -965,7 +951,7 @@ public:
     if (op.fixed) {
       // (The address is made where it is looked up, below.)
     } else if (op.load && op.list != 0 && AtBase(op)) {
-      const int base = AtBasePage(op, k);
+      const int base = BlockPage(op, k, H(op.rn));
       RM(0x8B, R11, base, H(op.rn), 1, 4 * (op.count - 1)); // the word for R15
     } else if (op.load && op.list != 0) {
       BlockAddress(op);

@@ -990,8 +990,8 @@ public:
   // or BX's and BLX's own register.
   int jump_addr = R11;
 
-  // The operation of the Thumb code at the address in R11 (its lowest bit
-  // aside), into RSI, and the stop test counted down: the run leaves
+  // The operation of the Thumb code at the address in `jump_addr` (its
+  // lowest bit aside), into RSI (or `into`), and the stop test counted down: the run leaves
   // before operation k where the operation's page is not made, or where a
   // stop is to be looked for (with one left, for the engine's own jump to
   // count).  R11 stays.
@@ -1772,9 +1772,9 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   for (unsigned r = 0; r < 16; r++)
     if (loaded & (1u << r))
       em.Load(em.host[r], RDI, ThumbRegAt(r));
-  // A register left over holds the flat mapping, where the run reads
-  // memory more than once (RCX stays for the shifts).
-  // And one more the store grains, where it stores more than once too.
+  // A register left over holds the flat mapping, where the run reads or
+  // stores more than once, and one more the store grains, where it stores
+  // more than once (RCX stays for the shifts).
   em.flat_reg = em.grain_reg = -1;
   unsigned reads = 0, stores = 0;
   for (size_t i = 0; i < n; i++) {
