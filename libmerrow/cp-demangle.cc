@@ -2335,7 +2335,70 @@ __attribute__((noinline)) void d_print_array(d_print_info *dpi, const comp *dc) 
   d_print_array_type(dpi, dc, dpi->modifiers);
 }
 
+// The reference that DC, the operand of a reference, stands for once its
+// template parameters are replaced by their arguments, or null.  A
+// reference written on a reference (no parameter on the way) stays as it
+// is written.  The qualifiers on the way are passed over, since a
+// reference takes none.  *SCOPE, the templates DC is read in, becomes
+// those the reference found is read in.
+const comp *d_substituted_reference(d_print_info *dpi, const comp *dc,
+                                    d_print_template **scope) {
+  d_print_template *s = *scope;
+  bool substituted = false;
+  while (dc != nullptr) {
+    if (dc->type == DEMANGLE_COMPONENT_TEMPLATE_PARAM) {
+      // Each parameter is read one template further out, so this ends.
+      dpi->memo_reads |= D_MEMO_TEMPLATES;
+      if (s == nullptr)
+        return nullptr;
+      dc = d_index_template_argument(d_right(s->template_decl), dc->u.s_number.number);
+      if (dc != nullptr && dc->type == DEMANGLE_COMPONENT_TEMPLATE_ARGLIST) {
+        dpi->memo_reads |= D_MEMO_PACK;
+        dc = d_index_template_argument(dc, dpi->pack_index);
+      }
+      s = s->next;
+      substituted = true;
+    } else if (is_cv_qualifier(dc->type)) {
+      dc = d_left(dc);
+    } else if (dc->type == DEMANGLE_COMPONENT_REFERENCE ||
+               dc->type == DEMANGLE_COMPONENT_RVALUE_REFERENCE) {
+      if (!substituted)
+        return nullptr;
+      *scope = s;
+      return dc;
+    } else {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+// A reference to a template parameter whose argument is a reference is
+// one reference, as the source declared it: an rvalue reference only when
+// both are.
+__attribute__((noinline)) void d_print_collapsed_reference(d_print_info *dpi, const comp *dc,
+                                                           const comp *inner,
+                                                           d_print_template *scope) {
+  comp one = *inner;
+  if (dc->type == DEMANGLE_COMPONENT_REFERENCE)
+    one.type = DEMANGLE_COMPONENT_REFERENCE;
+  d_print_template *hold_dpt = dpi->templates;
+  dpi->templates = scope;
+  // Printed as any reference, so a longer chain collapses as well.
+  d_print_comp(dpi, &one);
+  dpi->templates = hold_dpt;
+}
+
 __attribute__((noinline)) void d_print_modifier(d_print_info *dpi, const comp *dc) {
+  if (dc->type == DEMANGLE_COMPONENT_REFERENCE ||
+      dc->type == DEMANGLE_COMPONENT_RVALUE_REFERENCE) {
+    d_print_template *scope = dpi->templates;
+    const comp *inner = d_substituted_reference(dpi, d_left(dc), &scope);
+    if (inner != nullptr) {
+      d_print_collapsed_reference(dpi, dc, inner, scope);
+      return;
+    }
+  }
   if (is_cv_qualifier(dc->type)) {
     // A qualifier repeated by substitutions is written once.
     for (d_print_mod *p = dpi->modifiers; p != nullptr; p = p->next) {

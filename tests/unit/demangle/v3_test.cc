@@ -92,6 +92,17 @@ const Case real_names[] = {
     {"_Z2vfPKcz", P, "vf(char const*, ...)"},
     {"_ZN6HolderIiEC2Ei", P, "Holder<int>::Holder(int)"},
     {"_ZNK4ConvIiEcvT_IcEEv", P, "Conv<int>::operator char<char>() const"},
+    // A parameter deduced as a reference under the function's own
+    // reference: one reference, an rvalue one only when both are.
+    {"_ZN2tm8fwd_kindIRiEEiOT_", P, "int tm::fwd_kind<int&>(int&)"},
+    {"_ZN2tm8fwd_kindIRKiEEiOT_", P, "int tm::fwd_kind<int const&>(int const&)"},
+    {"_ZN2tm8fwd_kindIiEEiOT_", P, "int tm::fwd_kind<int>(int&&)"},
+    {"_Z7move_itIRN2tm3BufEEON10remove_refIT_E4typeEOS4_", P,
+     "remove_ref<tm::Buf&>::type&& move_it<tm::Buf&>(tm::Buf&)"},
+    {"_Z4crefIRiEvRKT_", P, "void cref<int&>(int&)"},
+    {"_Z7fwd_allIJRiiRN2tm3BufEEEvDpOT_", P,
+     "void fwd_all<int&, int, tm::Buf&>(int&, int&&, tm::Buf&)"},
+    {"_Z7use_fwdv", P, "use_fwd()"},
     // The compiler's comdat constructor kind is not part of this mangling.
     {"_ZN6HolderIiEC5Ei", P, nullptr},
     // Without parameters only the name is printed, without its qualifiers.
@@ -209,6 +220,37 @@ const Case corner_cases[] = {
     {"_Z1fI1AIiEEvS1_S1_", P, "void f<A<int> >(A<int>, A<int>)"},
     {"_Z1fIJicEEvDp1AIT_E", P, "void f<int, char>(A<int>, A<char>)"},
     {"_Z1fIJicEEvDp1AIT_ES2_", P, "void f<int, char>(A<int>, A<char>, A<int>)"},
+    // References that meet through a template parameter collapse: & with
+    // anything is &, && with && is &&; qualifiers between them go, as a
+    // reference has none.  Only the parameters' own references change.
+    {"_Z1fIRiEvRT_", P, "void f<int&>(int&)"},
+    {"_Z1fIOiEvRT_", P, "void f<int&&>(int&)"},
+    {"_Z1fIRiEvOT_", P, "void f<int&>(int&)"},
+    {"_Z1fIOiEvOT_", P, "void f<int&&>(int&&)"},
+    {"_Z1fIRiEvRKT_", P, "void f<int&>(int&)"},
+    {"_Z1fIRiEvRVKT_", P, "void f<int&>(int&)"},
+    {"_Z1fIRKiEvOT_", P, "void f<int const&>(int const&)"},
+    {"_Z1fIRiEOT_OS1_", P, "int& f<int&>(int&)"},
+    {"_ZN2tm8fwd_kindIRiEEiOT_", 0, "tm::fwd_kind<int&>"},
+    {"_ZN3BoxIiE3putIRcEEvOT_", P, "void Box<int>::put<char&>(char&)"},
+    {"_Z1fIRFviEEvOT_", P, "void f<void (&)(int)>(void (&)(int))"},
+    {"_Z1fIOFviEEvOT_", P, "void f<void (&&)(int)>(void (&&)(int))"},
+    {"_Z1fIRA3_iEvOT_", P, "void f<int (&) [3]>(int (&) [3])"},
+    {"_Z1fIJRiOcEEvDpOT_", P, "void f<int&, char&&>(int&, char&&)"},
+    {"_Z1fIJRiOcEEvDpRT_", P, "void f<int&, char&&>(int&, char&)"},
+    {"_Z1fIJRiOcEEvDpRKT_", P, "void f<int&, char&&>(int&, char&)"},
+    // Nothing to collapse: a parameter that is no reference, a reference
+    // to a pointer, a pointer to a parameter that is a reference, and a
+    // reference on a reference spelled out in the mangling.
+    {"_Z1fOi", P, "f(int&&)"},
+    {"_Z1fRPi", P, "f(int*&)"},
+    {"_Z1fIiEvOT_", P, "void f<int>(int&&)"},
+    {"_Z1fIiEvRKT_", P, "void f<int>(int const&)"},
+    {"_Z1fIPiEvRT_", P, "void f<int*>(int*&)"},
+    {"_Z1fIRiEvPT_", P, "void f<int&>(int&*)"},
+    {"_Z1fIRiEvT_", P, "void f<int&>(int&)"},
+    {"_Z1fIRiEvKT_", P, "void f<int&>(int& const)"},
+    {"_Z1fRRi", P, "f(int&&)"},
 };
 
 TEST(DemangleV3, CornerCases) {
