@@ -93,6 +93,30 @@ void resolve_sal_pc(symtab_and_line *sal) {
   }
 }
 
+// Whether two positions name one place of code: one address of one
+// program space, and one section where both say which (overlays share
+// addresses).
+static bool same_code_place(const symtab_and_line &a, const symtab_and_line &b) {
+  return a.pspace == b.pspace && a.pc == b.pc &&
+         (a.section == nullptr || b.section == nullptr || a.section == b.section);
+}
+
+// The positions without those that repeat an earlier one's place.  A line
+// whose code starts in a nested block as well as in its function's own
+// (a function whose first line opens a block) gives two positions that the
+// prologue skip moves to one address; a breakpoint has one location there.
+static void drop_repeated_places(sal_list *sals) {
+  sal_list kept;
+  for (const symtab_and_line &s : *sals) {
+    bool seen = false;
+    for (const symtab_and_line &k : kept)
+      seen |= same_code_place(k, s);
+    if (!seen)
+      kept.push_back(s);
+  }
+  sals->swap(kept);
+}
+
 // Every code address of a position's line; copies of a line in other
 // functions (inlined) go unless the line was named explicitly.
 static sal_list expand_line_sal_maybe(symtab_and_line sal) {
@@ -127,6 +151,7 @@ static sal_list expand_line_sal_maybe(symtab_and_line sal) {
   for (symtab_and_line &r : result)
     skip_prologue_sal(&r);
   do_cleanups(old);
+  drop_repeated_places(&result);
   if (result.size() <= 1)
     return {sal};
   if (original_pc != 0) {

@@ -321,6 +321,10 @@ bpstat *bpstat_stop_status(address_space *aspace, CORE_ADDR bp_addr, ptid_t ptid
       bs->print = 1;
       if (b->type == bp_watchpoint_scope && b->related_breakpoint != nullptr)
         b->related_breakpoint->watchpoint_triggered = watch_triggered_yes;
+      // One stop is one hit of a breakpoint, however many of its locations
+      // explain it: its ignore count, hit count, announcement and commands
+      // go once.
+      break;
     }
   }
 

@@ -239,6 +239,31 @@ TEST_F(Breakpoints, StopChainConditionsIgnoreCountsThreadsAndSilence) {
   bpstat_clear(&bs);
 }
 
+TEST_F(Breakpoints, LocationsAtOneAddressMakeOneHit) {
+  // However a breakpoint came to two locations at one address, a stop
+  // there is one hit: one entry, one count, one ignored crossing.
+  CORE_ADDR a = t.base + 0x58;
+  run("break " + at(a));
+  breakpoint *b = last();
+  symtab_and_line sal{};
+  sal.pspace = current_program_space;
+  sal.pc = a;
+  add_location_to_breakpoint(b, &sal);
+  update_global_location_list(1);
+  b->ignore_count = 1;
+  for (int hit = 1; hit <= 2; hit++) {
+    SCOPED_TRACE(hit);
+    bpstat *bs = stop_at(a);
+    ASSERT_NE(bs, nullptr);
+    EXPECT_EQ(bs->next, nullptr);
+    EXPECT_EQ(bpstat_causes_stop(bs), hit == 2);
+    EXPECT_EQ(b->hit_count, hit);
+    bpstat_clear(&bs);
+  }
+  EXPECT_EQ(b->ignore_count, 0);
+  delete_breakpoint(b);
+}
+
 TEST_F(Breakpoints, StopMessagesAndTemporaryDeletion) {
   CORE_ADDR a = t.base + 0x60;
   run("break " + at(a));
