@@ -239,6 +239,10 @@ const Case corner_cases[] = {
     {"_Z1fIJRiOcEEvDpOT_", P, "void f<int&, char&&>(int&, char&&)"},
     {"_Z1fIJRiOcEEvDpRT_", P, "void f<int&, char&&>(int&, char&)"},
     {"_Z1fIJRiOcEEvDpRKT_", P, "void f<int&, char&&>(int&, char&)"},
+    // Inside a template argument, once per pack element, and a template
+    // printed again.
+    {"_Z1fIJRiOcEEvDp1AIOT_E", P, "void f<int&, char&&>(A<int&>, A<char&&>)"},
+    {"_Z1fIRiEv1AIOT_ES4_", P, "void f<int&>(A<int&>, A<int&>)"},
     // Nothing to collapse: a parameter that is no reference, a reference
     // to a pointer, a pointer to a parameter that is a reference, and a
     // reference on a reference spelled out in the mangling.
