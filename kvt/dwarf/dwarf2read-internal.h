@@ -232,6 +232,8 @@ struct partial_die_info {
   unsigned int has_byte_size : 1;
   unsigned int has_template_arguments : 1;
   unsigned int fixup_called : 1;
+  // DW_AT_enum_class: the enumerators are named inside the enumeration.
+  unsigned int is_enum_class : 1;
   const char *name;
   const char *linkage_name;
   // The qualified prefix of the children, once scope_set.

@@ -267,6 +267,15 @@ const char *determine_prefix(die_info *die, dwarf2_cu *cu) {
       return TYPE_TAG_NAME(parent_type);
     return "";
   }
+  case DW_TAG_enumeration_type:
+    // The enumerators of a scoped enumeration are named inside it; those
+    // of a plain one in the scope around it.
+    if (die->tag == DW_TAG_enumerator && dwarf2_flag_true_p(parent, DW_AT_enum_class, cu)) {
+      type *parent_type = read_type_die(parent, cu);
+      if (parent_type != nullptr && TYPE_TAG_NAME(parent_type) != nullptr)
+        return TYPE_TAG_NAME(parent_type);
+    }
+    return determine_prefix(parent, cu);
   case DW_TAG_compile_unit:
     if (lang == language_cplus && dwarf2_per_objfile->types.asection != nullptr && die->child != nullptr &&
         (die->tag == DW_TAG_class_type || die->tag == DW_TAG_structure_type || die->tag == DW_TAG_union_type)) {

@@ -36,6 +36,7 @@ static bool partial_die_reads(unsigned name) {
   case DW_AT_high_pc: case DW_AT_location: case DW_AT_external: case DW_AT_declaration:
   case DW_AT_type: case DW_AT_byte_size: case DW_AT_abstract_origin: case DW_AT_specification:
   case DW_AT_extension: case DW_AT_signature: case DW_AT_sibling: case DW_AT_calling_convention:
+  case DW_AT_enum_class:
     return true;
   default:
     return false;
@@ -137,6 +138,9 @@ static void take_partial_attribute(partial_die_info *pdi, const attribute &attr,
     break;
   case DW_AT_declaration:
     pdi->is_declaration = attr.u.unsnd & 1;
+    break;
+  case DW_AT_enum_class:
+    pdi->is_enum_class = attr.u.unsnd & 1;
     break;
   case DW_AT_type:
     pdi->has_type = 1;
@@ -435,6 +439,12 @@ static bool is_type_tag_for_partial(unsigned tag) {
   }
 }
 
+// Whether the enumerators of the enumeration PDI are named inside it (a
+// scoped enumeration), not in the scope around it.
+static bool enumerators_in_enumeration(const partial_die_info *pdi) {
+  return pdi->is_enum_class && pdi->name != nullptr;
+}
+
 static psymbol_allocation_list *static_or_global_for_lang(dwarf2_cu *cu) {
   objfile *o = cu->objfile;
   return cu->lang == unit_lang_cplus || cu->lang == unit_lang_java ? &o->global_psymbols : &o->static_psymbols;
@@ -499,9 +509,12 @@ static partial_die_info *load_partial_dies(oxl_cursor &c, int building, dwarf2_c
         parent_die->tag == DW_TAG_enumeration_type && !parent_die->has_specification) {
       if (pdi->name == nullptr)
         complaint(&symfile_complaints, _("malformed enumerator DIE ignored"));
-      else if (building)
-        add_psymbol_to_list(pdi->name, int(strlen(pdi->name)), 0, VAR_DOMAIN, LOC_CONST,
-                            static_or_global_for_lang(cu), 0, 0, lang, objfile);
+      else if (building) {
+        const char *name = enumerators_in_enumeration(parent_die) ? typename_concat(parent_die->name, pdi->name, 0, cu)
+                                                                  : pdi->name;
+        add_psymbol_to_list(name, int(strlen(name)), 0, VAR_DOMAIN, LOC_CONST, static_or_global_for_lang(cu), 0,
+                            0, lang, objfile);
+      }
       locate_pdi_sibling(pdi, c, cu);
       continue;
     }
@@ -709,13 +722,14 @@ static const char *partial_die_parent_scope(partial_die_info *pdi, dwarf2_cu *cu
   if (cu->lang == unit_lang_cplus && parent->tag == DW_TAG_namespace && parent->name != nullptr &&
       strcmp(parent->name, "::") == 0 && grandparent_scope == nullptr) {
     parent->scope = nullptr;
-  } else if (parent->tag == DW_TAG_namespace || parent->tag == DW_TAG_module || is_class_like(parent->tag)) {
+  } else if (parent->tag == DW_TAG_namespace || parent->tag == DW_TAG_module || is_class_like(parent->tag) ||
+             (parent->tag == DW_TAG_enumeration_type && enumerators_in_enumeration(parent))) {
     if (grandparent_scope == nullptr)
       parent->scope = parent->name;
     else
       parent->scope = typename_concat(grandparent_scope, parent->name, 0, cu);
   } else if (parent->tag == DW_TAG_enumeration_type) {
-    // An enumerator is named in the scope around its enumeration.
+    // A plain enumerator is named in the scope around its enumeration.
     parent->scope = grandparent_scope;
   } else {
     complaint(&symfile_complaints, _("unhandled containing DIE tag %d for DIE at %d"), parent->tag, pdi->offset);

@@ -2013,12 +2013,19 @@ static int c_exp_lex(void) {
           found = cp_lookup_nested_type(t, copy,
                                         first_was_coloncolon ? NULL : const_cast<block *>(expression_context_block));
         }
-        if (found == nullptr && TYPE_CODE(t) == TYPE_CODE_NAMESPACE) {
+        if (found == nullptr && (TYPE_CODE(t) == TYPE_CODE_NAMESPACE || TYPE_CODE(t) == TYPE_CODE_ENUM)) {
           /* A variable or function of a namespace is one name: given to
              the grammar as the namespace, "::" and a name, it would start
-             a parameter type list after "f(".  */
-          std::string full = name_obstack + "::" + copy_name(next.value.sval);
-          symbol *sym = lookup_symbol(full.c_str(),
+             a parameter type list after "f(".  So is an enumerator of a
+             scoped enumeration, which is named inside it.  */
+          std::string member = copy_name(next.value.sval);
+          std::string full = name_obstack + "::" + member;
+          // The enumeration is known: its enumerators are named by its
+          // own name, wherever the text found it from.
+          std::string sought = TYPE_CODE(t) == TYPE_CODE_ENUM && TYPE_TAG_NAME(t) != nullptr
+                                   ? std::string(TYPE_TAG_NAME(t)) + "::" + member
+                                   : full;
+          symbol *sym = lookup_symbol(sought.c_str(),
                                       first_was_coloncolon ? NULL : expression_context_block,
                                       VAR_DOMAIN, NULL);
           if (sym != nullptr && SYMBOL_CLASS(sym) != LOC_TYPEDEF) {
