@@ -589,6 +589,31 @@ def case_varobj_pretty(ctx):
     ])
 
 
+def case_varobj_printer_trouble(ctx):
+    # Children of one name get objects of their own, listed the same way
+    # twice; a printer whose children raise is reported with its error at
+    # each update while the changes of the other objects still are, and in
+    # scope again once it recovers.
+    scripted(ctx, 'python/pretty-arm4t.elf', [
+        START,
+        (['-break-insert sum_list'], 0),
+        (['-exec-run'], 1),
+        (['-interpreter-exec console "source ../mi/varobj-printers.py"', '-enable-pretty-printing',
+          '-var-create s * g_list.size', '-var-create d * g_holder', '-var-set-visualizer d DupNames',
+          '-var-list-children --all-values d', '-var-list-children --all-values d',
+          '-var-info-expression d.1', '-var-update --all-values *',
+          '-data-evaluate-expression g_list.size=4', '-data-evaluate-expression g_holder.items.size=5',
+          '-var-update --all-values *',
+          '-var-create e * g_empty', '-var-set-visualizer e RaisingChildren', '-var-list-children e',
+          '-data-evaluate-expression g_list.size=5', '-var-update --all-values *',
+          '-data-evaluate-expression g_list.size=6', '-var-update --all-values e',
+          '-var-update --all-values *',
+          '-interpreter-exec console "python RAISE_CHILDREN = False"',
+          '-data-evaluate-expression g_list.size=7', '-var-update --all-values *',
+          '-var-update --all-values *', '-var-list-children --all-values e'], 0),
+    ])
+
+
 # ---- Through qemu-arm's stub ----
 
 def free_port():
