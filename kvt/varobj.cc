@@ -2012,7 +2012,8 @@ std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
   }
 
   // An object whose update fails (a printer that raises) is reported with
-  // its error; the update of the others goes on.
+  // its error; the update of the others goes on.  The object the front end
+  // named has no others: its error is the command's.
   std::vector<varobj_update_result> stack;
   {
     varobj_update_result r{};
@@ -2021,6 +2022,8 @@ std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
     if (v->root->rootvar == v) {
       kvt_exception e = catch_keeping_cleanups([&] { update_root_value(varp, r, &stack, &result); });
       if (e.reason < 0) {
+        if (explicit_p)
+          throw_exception(e);
         r.var = *varp;
         report_failed_update(r, e, &result);
         return result;
@@ -2033,8 +2036,11 @@ std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
     varobj_update_result r = std::move(stack.back());
     stack.pop_back();
     kvt_exception e = catch_keeping_cleanups([&] { update_entry(r, &stack, &result); });
-    if (e.reason < 0)
+    if (e.reason < 0) {
+      if (explicit_p && r.var == *varp)
+        throw_exception(e);
       report_failed_update(r, e, &result);
+    }
   }
   return result;
 }

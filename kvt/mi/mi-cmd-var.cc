@@ -239,9 +239,12 @@ void varobj_update_one(varobj *var, enum print_values values, int explicit_p) {
   std::vector<varobj_update_result> changes = varobj_update(&var, explicit_p);
   for (const varobj_update_result &r : changes) {
     // A change that cannot be described (its printer fails) is shown with
-    // its error, out of scope; the others are written still.
+    // its error, out of scope; the others are written still.  The object
+    // the front end named fails the command.
     change_fields f;
     kvt_exception e = kvt_catch(uiout, mask_error, [&] { f = describe_change(r, values); });
+    if (e.reason < 0 && explicit_p && r.var == var)
+      throw_exception(e);
     if (e.reason < 0) {
       exception_print(kvt_stderr, e);
       f = change_fields();

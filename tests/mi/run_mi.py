@@ -592,8 +592,8 @@ def case_varobj_pretty(ctx):
 def case_varobj_printer_trouble(ctx):
     # Children of one name get objects of their own, listed the same way
     # twice; a printer whose children raise is reported with its error at
-    # each update while the changes of the other objects still are, and in
-    # scope again once it recovers.
+    # each update of all roots while the changes of the other objects still
+    # are, and in scope again once it recovers.
     scripted(ctx, 'python/pretty-arm4t.elf', [
         START,
         (['-break-insert sum_list'], 0),
@@ -608,6 +608,10 @@ def case_varobj_printer_trouble(ctx):
           '-data-evaluate-expression g_list.size=5', '-var-update --all-values *',
           '-data-evaluate-expression g_list.size=6', '-var-update --all-values e',
           '-var-update --all-values *',
+          # Named by the front end, the object's own error is the
+          # command's; its child's is reported as the child's.
+          '-var-create h * g_holder', '-var-list-children h', '-var-set-visualizer h.name RaisingChildren',
+          '-var-list-children h.name', '-var-update --all-values h',
           '-interpreter-exec console "python RAISE_CHILDREN = False"',
           '-data-evaluate-expression g_list.size=7', '-var-update --all-values *',
           '-var-update --all-values *', '-var-list-children --all-values e'], 0),
