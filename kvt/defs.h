@@ -180,6 +180,19 @@ char *xvasprintf(char **ret, const char *format, va_list ap) KVT_PRINTF(2, 0);
 char *xasprintf(char **ret, const char *format, ...) KVT_PRINTF(2, 3);
 char **kvt_buildargv(const char *s);
 [[noreturn]] void nomem(long size);
+// Blocks whose size the user or the program's data chose (a string's
+// length, a value's type, a range of memory): when the host cannot give
+// one, the command ends with an error in the words of exhausted memory,
+// where the debugger's own allocations are an internal problem.  Freed
+// with xfree.
+void *xmalloc_requested(size_t size);
+void *xzalloc_requested(size_t size);
+void *xrealloc_requested(void *block, size_t size);
+// The error those give for SIZE bytes.
+[[noreturn]] void throw_allocation_refused(size_t size);
+// The error of a host allocation that failed in a command (std::bad_alloc
+// from a container); its catch site turns it into this.
+[[noreturn]] void throw_exhausted_memory(void);
 
 [[noreturn]] void internal_error(const char *file, int line, const char *fmt, ...)
     KVT_PRINTF(3, 4);

@@ -58,7 +58,7 @@ static int exception_pending;
 
 static void rl_line_trampoline(char *line) {
   try {
-    (*input_handler)(line);
+    run_with_allocation_errors([&] { (*input_handler)(line); });
   } catch (const kvt_exception &e) {
     pending_exception = e;
     exception_pending = 1;

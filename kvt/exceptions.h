@@ -6,6 +6,9 @@
 #ifndef KVT_EXCEPTIONS_H
 #define KVT_EXCEPTIONS_H
 
+#include <new>
+#include <stdexcept>
+
 #include "kvt/defs.h"
 
 extern ui_out *uiout;
@@ -27,10 +30,24 @@ struct catch_site_state {
   }
 };
 
+// Runs BODY; a host allocation that fails in it (a container that cannot
+// grow) goes on as the error of exhausted memory, which runs the cleanups
+// and meets the catch site's mask as any error does: it ends the command,
+// not the debugger.
+template <typename F> void run_with_allocation_errors(F &&body) {
+  try {
+    body();
+  } catch (const std::bad_alloc &) {
+    throw_exhausted_memory();
+  } catch (const std::length_error &) {
+    throw_exhausted_memory();
+  }
+}
+
 template <typename F> kvt_exception kvt_catch(ui_out *builder, int mask, F &&body) {
   catch_site_state site(builder);
   try {
-    body();
+    run_with_allocation_errors(body);
   } catch (const kvt_exception &e) {
     site.pop();
     if (mask & RETURN_MASK(e.reason))

@@ -73,6 +73,33 @@ char **kvt_buildargv(const char *s) {
   return argv;
 }
 
+void throw_allocation_refused(size_t size) {
+  error(_("virtual memory exhausted: can't allocate %ld bytes."), static_cast<long>(size));
+}
+
+void *xmalloc_requested(size_t size) {
+  void *p = malloc(size > 0 ? size : 1);
+  if (p == nullptr)
+    throw_allocation_refused(size);
+  return p;
+}
+
+void *xzalloc_requested(size_t size) {
+  void *p = calloc(size > 0 ? size : 1, 1);
+  if (p == nullptr)
+    throw_allocation_refused(size);
+  return p;
+}
+
+void *xrealloc_requested(void *block, size_t size) {
+  void *p = block != nullptr ? realloc(block, size > 0 ? size : 1) : malloc(size > 0 ? size : 1);
+  if (p == nullptr)
+    throw_allocation_refused(size);
+  return p;
+}
+
+void throw_exhausted_memory(void) { error(_("virtual memory exhausted.")); }
+
 void nomem(long size) {
   if (size > 0)
     internal_error(__FILE__, __LINE__, _("virtual memory exhausted: can't allocate %ld bytes."),

@@ -101,6 +101,9 @@ struct varobj {
   // and lost children the front end had (take_type_of): the next update
   // reports the change of type.
   bool retyped = false;
+  // Set while the last update of the object failed (a printer that
+  // raised): the update after that reports it again, in scope.
+  bool update_failed = false;
   int from = -1;
   int to = -1;
   // Python objects, null when unused: the visualizer the front end chose
@@ -1249,6 +1252,24 @@ int install_new_value(varobj *var, value *v, int initial) {
   return changed;
 }
 
+// The registry name of the child NAME at INDEX of PARENT.  Members without
+// a name (anonymous unions) would all be called "parent.": such a child is
+// named by its index, which no member name can be.  So is a child whose
+// name is taken already (a printer may give two children one name, a
+// damaged type two members), and one whose index is taken too gets a
+// count after the index.  Its expression stays the name it was given.
+std::string child_object_name(const varobj *parent, int index, const char *name) {
+  const auto &table = varobj_table();
+  const std::string base = parent->obj_name + ".";
+  if (*name != '\0' && table.count(base + name) == 0)
+    return base + name;
+  std::string by_index = base + std::to_string(index);
+  std::string objname = by_index;
+  for (int n = 1; table.count(objname) != 0; n++)
+    objname = by_index + "_" + std::to_string(n);
+  return objname;
+}
+
 // A child at INDEX under PARENT, registered and holding V.  A child a
 // printer made (DYNAMIC) without a value and with no type from the parent's
 // type is void: it must not pass for a C++ access group.
@@ -1259,10 +1280,7 @@ varobj *create_child_with_value(varobj *parent, int index, const char *name, val
   child->index = index;
   child->parent = parent;
   child->root = parent->root;
-  // Members without a name (anonymous unions) would all be called
-  // "parent.": such a child is named by its index, which no member name
-  // can be.
-  child->obj_name = parent->obj_name + "." + (*name != '\0' ? std::string(name) : std::to_string(index));
+  child->obj_name = child_object_name(parent, index, name);
   cleanup *old = make_cleanup(free_variable_cleanup, child);
   install_variable(child);
   discard_cleanups(old);
@@ -1373,7 +1391,19 @@ int update_dynamic_varobj_children(varobj *var, std::vector<varobj *> *changed,
       bool can_mention = from < 0 || i >= from;
       if (static_cast<int>(var->children.size()) < i + 1 || var->children[i] == nullptr) {
         // A slot the front end emptied is filled again, as a listing does.
-        varobj *child = create_child_with_value(var, i, name.c_str(), v, true);
+        // A child that cannot be made keeps its item for the next walk,
+        // which starts at its index: it is not lost.
+        varobj *child = nullptr;
+        kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+          child = create_child_with_value(var, i, name.c_str(), v, true);
+        });
+        if (e.reason < 0) {
+          if (static_cast<int>(var->children.size()) == i) {
+            Py_XDECREF(var->saved_item);
+            var->saved_item = item.release();
+          }
+          throw_exception(e);
+        }
         if (static_cast<int>(var->children.size()) < i + 1)
           var->children.push_back(child);
         else
@@ -1781,6 +1811,193 @@ int varobj_set_value(varobj *var, const char *text) {
   return 1;
 }
 
+namespace {
+
+// Runs BODY and returns the error it threw, if any.  Cleanups BODY leaves
+// pending (the evaluation of a root leaves its thread and frame to be put
+// back at the end of the command) stay pending, as without the catch.
+template <typename F> kvt_exception catch_keeping_cleanups(F &&body) {
+  cleanup *left = nullptr;
+  kvt_exception e = kvt_catch(uiout, mask_error, [&] {
+    body();
+    left = save_cleanups();
+  });
+  if (left != nullptr) {
+    cleanup *tail = left;
+    while (tail->next != nullptr)
+      tail = tail->next;
+    tail->next = save_cleanups();
+    restore_cleanups(left);
+  }
+  return e;
+}
+
+// R's object, whose update failed with E: the error is shown and the
+// object reported out of scope, without its children; the other objects
+// are updated still.
+void report_failed_update(varobj_update_result &r, const kvt_exception &e,
+                          std::vector<varobj_update_result> *result) {
+  exception_print(kvt_stderr, e);
+  r.var->update_failed = true;
+  r.changed = 1;
+  r.children_changed = 0;
+  r.status = VAROBJ_NOT_IN_SCOPE;
+  r.new_children.clear();
+  result->push_back(std::move(r));
+}
+
+// Marks R changed when its object failed at the last update: it is in
+// scope again.
+void note_recovery(varobj_update_result &r) {
+  if (r.var->update_failed) {
+    r.var->update_failed = false;
+    r.changed = 1;
+  }
+}
+
+// The root V in *VARP, evaluated again: its result goes on STACK, or,
+// out of scope, to RESULT.
+void update_root_value(varobj **varp, varobj_update_result &r,
+                       std::vector<varobj_update_result> *stack,
+                       std::vector<varobj_update_result> *result) {
+  varobj *v = *varp;
+  value *new_value = nullptr;
+  int type_changed = 0;
+  if (v->root->floating) {
+    varobj *tmp = recreate_root(v, USE_SELECTED_FRAME);
+    if (tmp != nullptr) {
+      char *old_type = varobj_get_type(v);
+      char *new_type = varobj_get_type(tmp);
+      bool same = (old_type == nullptr && new_type == nullptr) ||
+                  (old_type != nullptr && new_type != nullptr && strcmp(old_type, new_type) == 0);
+      xfree(old_type);
+      xfree(new_type);
+      if (same) {
+        // The expression parsed in this frame finds its locals here.
+        std::swap(v->root->exp, tmp->root->exp);
+        varobj_delete(tmp, nullptr, 0);
+      } else {
+        tmp->obj_name = v->obj_name;
+        tmp->from = v->from;
+        tmp->to = v->to;
+        tmp->update_failed = v->update_failed;
+        varobj_delete(v, nullptr, 0);
+        install_variable(tmp);
+        *varp = tmp;
+        v = tmp;
+        r.var = v;
+        type_changed = 1;
+      }
+      new_value = v->root->lang->value_of_root(varp);
+    }
+  } else {
+    new_value = v->root->lang->value_of_root(varp);
+    // The same expression can have another type at another stop (an
+    // object shown under the class the running program gives it): the
+    // children were the old type's.
+    if (new_value != nullptr && v->vtype != nullptr &&
+        check_typedef(value_type(new_value)) != check_typedef(v->vtype)) {
+      if (object_type_holds(v, value_type(new_value))) {
+        // A type made afresh at each evaluation (an array of "@", a
+        // literal's) is the same type again.
+        v->vtype = value_type(new_value);
+      } else {
+        varobj_delete(v, nullptr, 1);
+        v->num_children = -1;
+        v->vtype = value_type(new_value);
+        type_changed = 1;
+      }
+    }
+  }
+  r.type_changed = type_changed || v->retyped;
+  v->retyped = false;
+  r.changed = install_new_value(v, new_value, type_changed);
+  note_recovery(r);
+  r.value_installed = 1;
+  if (new_value == nullptr) {
+    r.status = VAROBJ_NOT_IN_SCOPE;
+    if (r.type_changed || r.changed)
+      result->push_back(std::move(r));
+    return;
+  }
+  stack->push_back(std::move(r));
+}
+
+// One entry R of the walk: its value installed, its children put on STACK
+// and R on RESULT when it changed.
+void update_entry(varobj_update_result &r, std::vector<varobj_update_result> *stack,
+                  std::vector<varobj_update_result> *result) {
+  varobj *v = r.var;
+  if (v->retyped) {
+    r.type_changed = 1;
+    v->retyped = false;
+  }
+  if (!r.value_installed) {
+    value *nv = value_of_child(v->parent, v->index);
+    if (install_new_value(v, nv, 0))
+      r.changed = 1;
+  }
+  if (v->pretty_printer != nullptr) {
+    if (v->frozen)
+      return;
+    note_recovery(r);
+    int dummy;
+    if (!v->children_requested) {
+      // Not expanded by the front end: only whether it gained children
+      // matters.
+      if (!varobj_has_more(v, 0)) {
+        update_dynamic_varobj_children(v, nullptr, nullptr, nullptr, &dummy, 0, 0, 0);
+        if (varobj_has_more(v, 0))
+          r.changed = 1;
+      }
+      if (r.changed)
+        result->push_back(std::move(r));
+      return;
+    }
+    std::vector<varobj *> changed, new_children, unchanged;
+    int children_changed = 0;
+    if (update_dynamic_varobj_children(v, &changed, &new_children, &unchanged, &children_changed, 1,
+                                       v->from, v->to)) {
+      if (children_changed || !new_children.empty()) {
+        r.children_changed = 1;
+        r.new_children = std::move(new_children);
+      }
+      // Last first, so that children are reported in index order.
+      for (size_t i = changed.size(); i-- > 0;) {
+        varobj_update_result cr{};
+        cr.var = changed[i];
+        cr.changed = 1;
+        cr.value_installed = 1;
+        stack->push_back(std::move(cr));
+      }
+      for (size_t i = unchanged.size(); i-- > 0;) {
+        if (unchanged[i]->frozen)
+          continue;
+        varobj_update_result cr{};
+        cr.var = unchanged[i];
+        cr.value_installed = 1;
+        stack->push_back(std::move(cr));
+      }
+      if (r.changed || r.children_changed)
+        result->push_back(std::move(r));
+      return;
+    }
+  }
+  note_recovery(r);
+  for (size_t i = v->children.size(); i-- > 0;) {
+    varobj *c = v->children[i];
+    if (c != nullptr && !c->frozen) {
+      varobj_update_result cr{};
+      cr.var = c;
+      stack->push_back(std::move(cr));
+    }
+  }
+  if (r.changed || r.type_changed)
+    result->push_back(std::move(r));
+}
+
+} // namespace
+
 std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
   std::vector<varobj_update_result> result;
   varobj *v = *varp;
@@ -1794,144 +2011,36 @@ std::vector<varobj_update_result> varobj_update(varobj **varp, int explicit_p) {
     return result;
   }
 
+  // An object whose update fails (a printer that raises) is reported with
+  // its error; the update of the others goes on.  The object the front end
+  // named has no others: its error is the command's.
   std::vector<varobj_update_result> stack;
-  if (v->root->rootvar == v) {
+  {
     varobj_update_result r{};
     r.var = v;
     r.status = VAROBJ_IN_SCOPE;
-    value *new_value = nullptr;
-    int type_changed = 0;
-    if (v->root->floating) {
-      varobj *tmp = recreate_root(v, USE_SELECTED_FRAME);
-      if (tmp != nullptr) {
-        char *old_type = varobj_get_type(v);
-        char *new_type = varobj_get_type(tmp);
-        bool same = (old_type == nullptr && new_type == nullptr) ||
-                    (old_type != nullptr && new_type != nullptr && strcmp(old_type, new_type) == 0);
-        xfree(old_type);
-        xfree(new_type);
-        if (same) {
-          // The expression parsed in this frame finds its locals here.
-          std::swap(v->root->exp, tmp->root->exp);
-          varobj_delete(tmp, nullptr, 0);
-        } else {
-          tmp->obj_name = v->obj_name;
-          tmp->from = v->from;
-          tmp->to = v->to;
-          varobj_delete(v, nullptr, 0);
-          install_variable(tmp);
-          *varp = tmp;
-          v = tmp;
-          r.var = v;
-          type_changed = 1;
-        }
-        new_value = v->root->lang->value_of_root(varp);
+    if (v->root->rootvar == v) {
+      kvt_exception e = catch_keeping_cleanups([&] { update_root_value(varp, r, &stack, &result); });
+      if (e.reason < 0) {
+        if (explicit_p)
+          throw_exception(e);
+        r.var = *varp;
+        report_failed_update(r, e, &result);
+        return result;
       }
-    } else {
-      new_value = v->root->lang->value_of_root(varp);
-      // The same expression can have another type at another stop (an
-      // object shown under the class the running program gives it): the
-      // children were the old type's.
-      if (new_value != nullptr && v->vtype != nullptr &&
-          check_typedef(value_type(new_value)) != check_typedef(v->vtype)) {
-        if (object_type_holds(v, value_type(new_value))) {
-          // A type made afresh at each evaluation (an array of "@", a
-          // literal's) is the same type again.
-          v->vtype = value_type(new_value);
-        } else {
-          varobj_delete(v, nullptr, 1);
-          v->num_children = -1;
-          v->vtype = value_type(new_value);
-          type_changed = 1;
-        }
-      }
-    }
-    r.type_changed = type_changed || v->retyped;
-    v->retyped = false;
-    r.changed = install_new_value(v, new_value, type_changed);
-    if (new_value == nullptr) {
-      r.status = VAROBJ_NOT_IN_SCOPE;
-      r.value_installed = 1;
-      if (r.type_changed || r.changed)
-        result.push_back(std::move(r));
-      return result;
-    }
-    r.value_installed = 1;
-    stack.push_back(std::move(r));
-  } else {
-    varobj_update_result r{};
-    r.var = v;
-    stack.push_back(std::move(r));
+    } else
+      stack.push_back(std::move(r));
   }
 
   while (!stack.empty()) {
     varobj_update_result r = std::move(stack.back());
     stack.pop_back();
-    v = r.var;
-    if (v->retyped) {
-      r.type_changed = 1;
-      v->retyped = false;
+    kvt_exception e = catch_keeping_cleanups([&] { update_entry(r, &stack, &result); });
+    if (e.reason < 0) {
+      if (explicit_p && r.var == *varp)
+        throw_exception(e);
+      report_failed_update(r, e, &result);
     }
-    if (!r.value_installed) {
-      value *nv = value_of_child(v->parent, v->index);
-      if (install_new_value(v, nv, 0))
-        r.changed = 1;
-    }
-    if (v->pretty_printer != nullptr) {
-      if (v->frozen)
-        continue;
-      int dummy;
-      if (!v->children_requested) {
-        // Not expanded by the front end: only whether it gained children
-        // matters.
-        if (!varobj_has_more(v, 0)) {
-          update_dynamic_varobj_children(v, nullptr, nullptr, nullptr, &dummy, 0, 0, 0);
-          if (varobj_has_more(v, 0))
-            r.changed = 1;
-        }
-        if (r.changed)
-          result.push_back(std::move(r));
-        continue;
-      }
-      std::vector<varobj *> changed, new_children, unchanged;
-      int children_changed = 0;
-      if (update_dynamic_varobj_children(v, &changed, &new_children, &unchanged, &children_changed, 1,
-                                         v->from, v->to)) {
-        if (children_changed || !new_children.empty()) {
-          r.children_changed = 1;
-          r.new_children = std::move(new_children);
-        }
-        // Last first, so that children are reported in index order.
-        for (size_t i = changed.size(); i-- > 0;) {
-          varobj_update_result cr{};
-          cr.var = changed[i];
-          cr.changed = 1;
-          cr.value_installed = 1;
-          stack.push_back(std::move(cr));
-        }
-        for (size_t i = unchanged.size(); i-- > 0;) {
-          if (unchanged[i]->frozen)
-            continue;
-          varobj_update_result cr{};
-          cr.var = unchanged[i];
-          cr.value_installed = 1;
-          stack.push_back(std::move(cr));
-        }
-        if (r.changed || r.children_changed)
-          result.push_back(std::move(r));
-        continue;
-      }
-    }
-    for (size_t i = v->children.size(); i-- > 0;) {
-      varobj *c = v->children[i];
-      if (c != nullptr && !c->frozen) {
-        varobj_update_result cr{};
-        cr.var = c;
-        stack.push_back(std::move(cr));
-      }
-    }
-    if (r.changed || r.type_changed)
-      result.push_back(std::move(r));
   }
   return result;
 }

@@ -151,13 +151,16 @@ void dump_memory_to_file(const char *cmd, const char *mode, const char *file_for
   if (count > 0x7fffffff)
     error(_("Invalid memory address range (start >= end)."));
 
-  std::vector<kvt_byte> buf(count);
-  read_memory(lo, buf.data(), count);
+  // The range is the user's: a buffer the host cannot give is an error,
+  // and the read goes in pieces that a quit stops.
+  std::unique_ptr<kvt_byte, void (*)(void *)> buf(
+      static_cast<kvt_byte *>(xmalloc_requested(count)), xfree);
+  read_memory(lo, buf.get(), count);
 
   if (strncmp(file_format, "binary", 7) == 0)
-    dump_binary_file(filename, mode, buf.data(), static_cast<int>(count));
+    dump_binary_file(filename, mode, buf.get(), static_cast<int>(count));
   else
-    dump_oxl_file(filename, mode, file_format, lo, buf.data(), static_cast<int>(count));
+    dump_oxl_file(filename, mode, file_format, lo, buf.get(), static_cast<int>(count));
 }
 
 void dump_value_to_file(const char *cmd, const char *mode, const char *file_format) {

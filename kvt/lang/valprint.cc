@@ -4,6 +4,7 @@
 // the target, and the scalar printers.
 #include "kvt/lang/valprint.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -848,34 +849,98 @@ static int partial_memory_read(CORE_ADDR memaddr, unsigned char *myaddr, int len
   return nread;
 }
 
+namespace {
+
+// The characters read so far, in a buffer that grows as they come: a
+// length the user or the program's memory gives costs host memory only as
+// far as the memory can be read, and a size the host cannot give is an
+// error, not the end of the debugger.
+class string_buffer {
+public:
+  ~string_buffer() { xfree(data_); }
+  unsigned char *data() { return data_; }
+  size_t size() const { return size_; }
+  // The string will hold no more than LIMIT bytes: the buffer does not
+  // grow past them.
+  void limit(size_t limit) { limit_ = limit; }
+  // Room for N more bytes at the end, which become part of the string.
+  unsigned char *extend(size_t n) {
+    if (size_ + n > capacity_) {
+      size_t want = std::max(size_ + n, std::min(capacity_ * 2, limit_));
+      void *grown = realloc(data_, want);
+      // The refusal names the whole string when its length is known, not
+      // the step of growth that failed.
+      if (grown == nullptr)
+        throw_allocation_refused(limit_ != SIZE_MAX ? limit_ : want);
+      data_ = static_cast<unsigned char *>(grown);
+      capacity_ = want;
+    }
+    size_ += n;
+    return data_ + size_ - n;
+  }
+  void shrink(size_t n) { size_ = n; }
+  // The block for the caller, at least one byte long.
+  unsigned char *release() {
+    unsigned char *p = data_ != nullptr ? data_ : static_cast<unsigned char *>(xmalloc(1));
+    data_ = nullptr;
+    return p;
+  }
+
+private:
+  unsigned char *data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  size_t limit_ = SIZE_MAX;
+};
+
+// The most bytes of a counted string read at once: a quit is honoured
+// between such pieces.
+constexpr size_t string_read_piece = 64 * 1024;
+
+} // namespace
+
 int read_string(CORE_ADDR addr, int len, int width, unsigned int fetchlimit, int byte_order,
                 unsigned char **buffer, int *bytes_read) {
-  int found_nul = 0;
-  unsigned int nfetch;
-  unsigned int chunksize;
-  unsigned char *bufptr;
   int errcode = 0;
-  std::vector<unsigned char> buf;
+  string_buffer buf;
 
+  // Characters of no bytes (a damaged type) make no string.
+  if (width < 1)
+    len = 0;
   if (len > 0) {
-    buf.resize(static_cast<size_t>(len) * width);
-    int nread = partial_memory_read(addr, buf.data(), len * width, &errcode);
-    buf.resize(static_cast<size_t>(nread / width) * width);
+    // The count is read piece by piece: it ends at the first byte that
+    // cannot be read.
+    const size_t want = static_cast<size_t>(len) * static_cast<size_t>(width);
+    // The bytes read are counted in an int.
+    if (want > static_cast<size_t>(INT_MAX))
+      throw_allocation_refused(want);
+    const size_t piece = string_read_piece - string_read_piece % width;
+    buf.limit(want);
+    while (buf.size() < want && errcode == 0) {
+      QUIT;
+      size_t start = buf.size();
+      size_t n = std::min(want - start, piece);
+      unsigned char *dest = buf.extend(n);
+      int nread = partial_memory_read(addr + start, dest, static_cast<int>(n), &errcode);
+      buf.shrink(start + static_cast<size_t>(nread));
+    }
+    buf.shrink(buf.size() / width * width);
   } else if (len == -1) {
     // Up to a NUL, in small chunks so that a slow target is not asked for
     // much past the terminator.
-    chunksize = fetchlimit < 8 ? fetchlimit : 8;
+    unsigned int chunksize = fetchlimit < 8 ? fetchlimit : 8;
     unsigned long bufsize = 0;
+    bool found_nul = false;
     do {
       QUIT;
-      nfetch = chunksize < fetchlimit - bufsize ? chunksize : fetchlimit - bufsize;
+      unsigned int nfetch = chunksize < fetchlimit - bufsize ? chunksize : fetchlimit - bufsize;
       size_t start = buf.size();
-      buf.resize(start + static_cast<size_t>(nfetch) * width);
-      int nread = partial_memory_read(addr, buf.data() + start, nfetch * width, &errcode);
+      unsigned char *dest = buf.extend(static_cast<size_t>(nfetch) * width);
+      int nread = partial_memory_read(addr, dest, static_cast<int>(nfetch) * width, &errcode);
       unsigned whole = nread / width;
-      buf.resize(start + static_cast<size_t>(whole) * width);
-      bufptr = buf.data() + start;
-      unsigned char *limit = bufptr + whole * width;
+      buf.shrink(start + static_cast<size_t>(whole) * width);
+      unsigned char *bufptr = buf.data() + start;
+      unsigned char *limit = bufptr + static_cast<size_t>(whole) * width;
       while (bufptr < limit) {
         unsigned long c = extract_unsigned_integer(bufptr, width, byte_order);
         addr += width;
@@ -883,22 +948,22 @@ int read_string(CORE_ADDR addr, int len, int width, unsigned int fetchlimit, int
         bufsize++;
         if (c == 0) {
           // The terminator is kept; what lies after it is not.
-          buf.resize(bufptr - buf.data());
+          buf.shrink(bufptr - buf.data());
           errcode = 0;
-          found_nul = 1;
+          found_nul = true;
           break;
         }
       }
-    } while (errcode == 0 && bufsize < fetchlimit && !found_nul);
-  } else
-    buf.resize(1);
+      // The bytes read are counted in an int: a string without an end
+      // stops short of its range.
+    } while (errcode == 0 && bufsize < fetchlimit && !found_nul &&
+             buf.size() <= static_cast<size_t>(INT_MAX) - 8 * static_cast<size_t>(width));
+  }
 
-  // A quit leaves before the caller owns the copy, so it comes first.
+  // A quit leaves before the caller owns the buffer, so it comes first.
   QUIT;
-  *buffer = static_cast<unsigned char *>(xmalloc(buf.size() > 0 ? buf.size() : 1));
-  if (!buf.empty())
-    memcpy(*buffer, buf.data(), buf.size());
-  *bytes_read = static_cast<int>(len == 0 || (len < -1) ? 0 : (len > 0 || len == -1 ? buf.size() : 0));
+  *bytes_read = len > 0 || len == -1 ? static_cast<int>(buf.size()) : 0;
+  *buffer = buf.release();
   return errcode;
 }
 

@@ -364,13 +364,18 @@ void mi_cmd_data_read_memory_bytes(const char *, char **argv, int argc) {
     ui_out_field_core_addr(uiout, "begin", addr_bit, r.begin);
     ui_out_field_core_addr(uiout, "offset", addr_bit, r.begin - addr - offset);
     forward_address_field("end", addr_bit, r.end);
-    std::string data;
-    data.reserve((r.end - r.begin) * 2);
-    for (ULONGEST i = 0; i < r.end - r.begin; i++) {
-      data += hex_digits[r.data[i] >> 4];
-      data += hex_digits[r.data[i] & 15];
+    // As long as the front end asked for: a text the host cannot give is
+    // an error.
+    ULONGEST n = r.end - r.begin;
+    std::unique_ptr<char, void (*)(void *)> data(static_cast<char *>(xmalloc_requested(n * 2 + 1)),
+                                                 xfree);
+    char *p = data.get();
+    for (ULONGEST i = 0; i < n; i++) {
+      *p++ = hex_digits[r.data[i] >> 4];
+      *p++ = hex_digits[r.data[i] & 15];
     }
-    ui_out_field_string(uiout, "contents", data.c_str());
+    *p = '\0';
+    ui_out_field_string(uiout, "contents", data.get());
     do_cleanups(tuple);
   }
   do_cleanups(list);

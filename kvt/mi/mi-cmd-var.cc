@@ -49,26 +49,74 @@ void field_owned(const char *name, char *text) {
   xfree(text);
 }
 
-void print_varobj(varobj *var, enum print_values values, int print_expression) {
-  ui_out_field_string(uiout, "name", varobj_get_objname(var));
-  if (print_expression)
-    field_owned("exp", varobj_get_expression(var));
-  ui_out_field_int(uiout, "numchild", varobj_get_num_children(var));
-  if (mi_print_value_p(var, values))
-    field_owned("value", varobj_get_value(var));
-  char *type = varobj_get_type(var);
-  if (type != nullptr)
-    field_owned("type", type);
-  int thread_id = varobj_get_thread_id(var);
-  if (thread_id > 0)
-    ui_out_field_int(uiout, "thread-id", thread_id);
-  if (varobj_get_frozen(var))
+// The fields of an object's description, all made before any is written:
+// making them can run a printer, which can fail.
+struct varobj_fields {
+  std::string name;
+  bool has_exp = false;
+  std::string exp;
+  int numchild = 0;
+  bool has_value = false;
+  std::string value;
+  bool has_type = false;
+  std::string type;
+  int thread_id = -1;
+  bool frozen = false;
+  bool has_hint = false;
+  std::string hint;
+  bool dynamic = false;
+};
+
+// Takes TEXT, a new string or null, into *FIELD; whether there was one.
+bool take_text(std::string *field, char *text) {
+  if (text == nullptr)
+    return false;
+  *field = text;
+  xfree(text);
+  return true;
+}
+
+varobj_fields describe_varobj(varobj *var, enum print_values values, int print_expression) {
+  varobj_fields f;
+  f.name = varobj_get_objname(var);
+  if (print_expression) {
+    f.has_exp = true;
+    take_text(&f.exp, varobj_get_expression(var));
+  }
+  f.numchild = varobj_get_num_children(var);
+  if (mi_print_value_p(var, values)) {
+    f.has_value = true;
+    take_text(&f.value, varobj_get_value(var));
+  }
+  f.has_type = take_text(&f.type, varobj_get_type(var));
+  f.thread_id = varobj_get_thread_id(var);
+  f.frozen = varobj_get_frozen(var) != 0;
+  f.has_hint = take_text(&f.hint, varobj_get_display_hint(var));
+  f.dynamic = varobj_pretty_printed_p(var) != 0;
+  return f;
+}
+
+void write_varobj(const varobj_fields &f) {
+  ui_out_field_string(uiout, "name", f.name.c_str());
+  if (f.has_exp)
+    ui_out_field_string(uiout, "exp", f.exp.c_str());
+  ui_out_field_int(uiout, "numchild", f.numchild);
+  if (f.has_value)
+    ui_out_field_string(uiout, "value", f.value.c_str());
+  if (f.has_type)
+    ui_out_field_string(uiout, "type", f.type.c_str());
+  if (f.thread_id > 0)
+    ui_out_field_int(uiout, "thread-id", f.thread_id);
+  if (f.frozen)
     ui_out_field_int(uiout, "frozen", 1);
-  char *hint = varobj_get_display_hint(var);
-  if (hint != nullptr)
-    field_owned("displayhint", hint);
-  if (varobj_pretty_printed_p(var))
+  if (f.has_hint)
+    ui_out_field_string(uiout, "displayhint", f.hint.c_str());
+  if (f.dynamic)
     ui_out_field_int(uiout, "dynamic", 1);
+}
+
+void print_varobj(varobj *var, enum print_values values, int print_expression) {
+  write_varobj(describe_varobj(var, values, print_expression));
 }
 
 // The format whose name starts with ARG; an error for none.
@@ -102,52 +150,112 @@ CORE_ADDR parse_frame_address(const char *text) {
   return addr;
 }
 
+// The fields of one change, made before any is written.
+struct change_fields {
+  std::string name;
+  enum varobj_scope_status status = VAROBJ_IN_SCOPE;
+  bool has_value = false;
+  std::string value;
+  bool type_changed = false;
+  std::string new_type;
+  bool has_num_children = false;
+  int new_num_children = 0;
+  bool has_hint = false;
+  std::string hint;
+  bool dynamic = false;
+  int has_more = 0;
+  std::vector<varobj_fields> new_children;
+};
+
+change_fields describe_change(const varobj_update_result &r, enum print_values values) {
+  change_fields f;
+  f.name = varobj_get_objname(r.var);
+  f.status = r.status;
+  if (r.status == VAROBJ_IN_SCOPE && mi_print_value_p(r.var, values)) {
+    f.has_value = true;
+    take_text(&f.value, varobj_get_value(r.var));
+  }
+  f.type_changed = r.type_changed != 0;
+  if (r.type_changed)
+    take_text(&f.new_type, varobj_get_type(r.var));
+  if (r.type_changed || r.children_changed) {
+    f.has_num_children = true;
+    f.new_num_children = varobj_get_num_children(r.var);
+  }
+  f.has_hint = take_text(&f.hint, varobj_get_display_hint(r.var));
+  f.dynamic = varobj_pretty_printed_p(r.var) != 0;
+  int from, to;
+  varobj_get_child_range(r.var, &from, &to);
+  f.has_more = varobj_has_more(r.var, to);
+  for (varobj *child : r.new_children)
+    f.new_children.push_back(describe_varobj(child, values, 1));
+  return f;
+}
+
+void write_change(const change_fields &f, bool mi1) {
+  cleanup *tuple = nullptr;
+  if (!mi1)
+    tuple = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
+  ui_out_field_string(uiout, "name", f.name.c_str());
+  switch (f.status) {
+  case VAROBJ_IN_SCOPE:
+    if (f.has_value)
+      ui_out_field_string(uiout, "value", f.value.c_str());
+    ui_out_field_string(uiout, "in_scope", "true");
+    break;
+  case VAROBJ_NOT_IN_SCOPE:
+    ui_out_field_string(uiout, "in_scope", "false");
+    break;
+  case VAROBJ_INVALID:
+    ui_out_field_string(uiout, "in_scope", "invalid");
+    break;
+  }
+  if (f.status != VAROBJ_INVALID)
+    ui_out_field_string(uiout, "type_changed", f.type_changed ? "true" : "false");
+  if (f.type_changed)
+    ui_out_field_string(uiout, "new_type", f.new_type.c_str());
+  if (f.has_num_children)
+    ui_out_field_int(uiout, "new_num_children", f.new_num_children);
+  if (f.has_hint)
+    ui_out_field_string(uiout, "displayhint", f.hint.c_str());
+  if (f.dynamic)
+    ui_out_field_int(uiout, "dynamic", 1);
+  ui_out_field_int(uiout, "has_more", f.has_more);
+  if (!f.new_children.empty()) {
+    cleanup *list = make_cleanup_ui_out_list_begin_end(uiout, "new_children");
+    for (const varobj_fields &child : f.new_children) {
+      cleanup *t = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
+      write_varobj(child);
+      do_cleanups(t);
+    }
+    do_cleanups(list);
+  }
+  if (tuple != nullptr)
+    do_cleanups(tuple);
+}
+
 void varobj_update_one(varobj *var, enum print_values values, int explicit_p) {
   bool mi1 = mi_version(uiout) <= 1;
   std::vector<varobj_update_result> changes = varobj_update(&var, explicit_p);
-  for (varobj_update_result &r : changes) {
-    cleanup *tuple = nullptr;
-    if (!mi1)
-      tuple = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
-    ui_out_field_string(uiout, "name", varobj_get_objname(r.var));
-    switch (r.status) {
-    case VAROBJ_IN_SCOPE:
-      if (mi_print_value_p(r.var, values))
-        field_owned("value", varobj_get_value(r.var));
-      ui_out_field_string(uiout, "in_scope", "true");
-      break;
-    case VAROBJ_NOT_IN_SCOPE:
-      ui_out_field_string(uiout, "in_scope", "false");
-      break;
-    case VAROBJ_INVALID:
-      ui_out_field_string(uiout, "in_scope", "invalid");
-      break;
+  for (const varobj_update_result &r : changes) {
+    // A change that cannot be described (its printer fails) is shown with
+    // its error, out of scope; the others are written still.  The object
+    // the front end named fails the command.
+    change_fields f;
+    kvt_exception e = kvt_catch(uiout, mask_error, [&] { f = describe_change(r, values); });
+    if (e.reason < 0 && explicit_p && r.var == var)
+      throw_exception(e);
+    if (e.reason < 0) {
+      exception_print(kvt_stderr, e);
+      f = change_fields();
+      f.name = varobj_get_objname(r.var);
+      f.status = VAROBJ_NOT_IN_SCOPE;
+      f.dynamic = varobj_pretty_printed_p(r.var) != 0;
+      int from, to;
+      varobj_get_child_range(r.var, &from, &to);
+      f.has_more = varobj_has_more(r.var, to);
     }
-    if (r.status != VAROBJ_INVALID)
-      ui_out_field_string(uiout, "type_changed", r.type_changed ? "true" : "false");
-    if (r.type_changed)
-      field_owned("new_type", varobj_get_type(r.var));
-    if (r.type_changed || r.children_changed)
-      ui_out_field_int(uiout, "new_num_children", varobj_get_num_children(r.var));
-    char *hint = varobj_get_display_hint(r.var);
-    if (hint != nullptr)
-      field_owned("displayhint", hint);
-    if (varobj_pretty_printed_p(r.var))
-      ui_out_field_int(uiout, "dynamic", 1);
-    int from, to;
-    varobj_get_child_range(r.var, &from, &to);
-    ui_out_field_int(uiout, "has_more", varobj_has_more(r.var, to));
-    if (!r.new_children.empty()) {
-      cleanup *list = make_cleanup_ui_out_list_begin_end(uiout, "new_children");
-      for (varobj *child : r.new_children) {
-        cleanup *t = make_cleanup_ui_out_tuple_begin_end(uiout, nullptr);
-        print_varobj(child, values, 1);
-        do_cleanups(t);
-      }
-      do_cleanups(list);
-    }
-    if (tuple != nullptr)
-      do_cleanups(tuple);
+    write_change(f, mi1);
   }
 }
 

@@ -305,10 +305,13 @@ static PyObject *infpy_read_memory(PyObject *self, PyObject *args, PyObject *kw)
   CORE_ADDR addr, length;
   if (!get_addr_from_python(addr_obj, &addr) || !get_addr_from_python(length_obj, &length))
     return nullptr;
-  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[length ? length : 1]);
-  if (!buffer)
-    return PyErr_NoMemory();
-  if (!on_inferior(self, [&] { read_memory(addr, buffer.get(), static_cast<ssize_t>(length)); }))
+  // The length is the script's: a buffer the host cannot give is an error
+  // of the debugger, and the read goes in pieces that a quit stops.
+  std::unique_ptr<unsigned char, void (*)(void *)> buffer(nullptr, xfree);
+  if (!on_inferior(self, [&] {
+        buffer.reset(static_cast<unsigned char *>(xmalloc_requested(length)));
+        read_memory(addr, buffer.get(), static_cast<ssize_t>(length));
+      }))
     return nullptr;
   PyObject *membuf = membuf_object_type->tp_alloc(membuf_object_type, 0);
   if (membuf == nullptr) {
@@ -390,7 +393,7 @@ static PyObject *infpy_search_memory(PyObject *self, PyObject *args, PyObject *k
 // ---- kvt.Membuf ----
 
 static void mbpy_dealloc(PyObject *self) {
-  delete[] mbpy(self)->buffer;
+  xfree(mbpy(self)->buffer);
   kvtpy_free_object(self);
 }
 

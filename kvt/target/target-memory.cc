@@ -208,12 +208,20 @@ LONGEST target_read_partial(target_ops *ops, enum target_object object, const ch
   return target_xfer_partial(ops, object, annex, buf, nullptr, offset, len);
 }
 
+// The most of memory one partial read asks for: a long read honours a
+// quit request between pieces a layer moves quickly, however much it could
+// move at once.
+constexpr LONGEST memory_read_piece = 64 * 1024;
+
 LONGEST target_read(target_ops *ops, enum target_object object, const char *annex, kvt_byte *buf,
                     ULONGEST offset, LONGEST len) {
   LONGEST xfered = 0;
+  const bool memory = memory_object_p(object);
   while (xfered < len) {
-    LONGEST xfer = target_read_partial(ops, object, annex, buf + xfered, offset + xfered,
-                                       len - xfered);
+    LONGEST ask = len - xfered;
+    if (memory && ask > memory_read_piece)
+      ask = memory_read_piece;
+    LONGEST xfer = target_read_partial(ops, object, annex, buf + xfered, offset + xfered, ask);
     if (xfer == 0)
       return xfered;
     if (xfer < 0)
@@ -286,11 +294,13 @@ static LONGEST target_read_alloc_1(target_ops *ops, enum target_object object, c
       return static_cast<LONGEST>(buf_pos);
     }
     buf_pos += static_cast<size_t>(n);
-    if (buf_alloc < buf_pos * 2) {
-      buf_alloc *= 2;
-      buf = static_cast<kvt_byte *>(xrealloc(buf, buf_alloc));
-    }
     guard.owned = true;
+    if (buf_alloc < buf_pos * 2) {
+      // The object's size is the target's: one the host cannot hold is an
+      // error.
+      buf = static_cast<kvt_byte *>(xrealloc_requested(buf, buf_alloc * 2));
+      buf_alloc *= 2;
+    }
     QUIT;
   }
 }
@@ -386,22 +396,26 @@ ULONGEST get_target_memory_unsigned(target_ops *ops, CORE_ADDR addr, int len, in
   return extract_unsigned_integer(buf, len, byte_order);
 }
 
+// LEN whole, here and in write_memory: a length past the range of an int
+// (a value of a huge type, a script's buffer) is not cut.
+static void read_memory_object(enum target_object object, CORE_ADDR memaddr, kvt_byte *myaddr,
+                               ssize_t len) {
+  if (target_read(current_target.beneath, object, nullptr, myaddr, memaddr, len) != len)
+    memory_error(EIO, memaddr);
+}
+
 void read_memory(CORE_ADDR memaddr, kvt_byte *myaddr, ssize_t len) {
-  int status = target_read_memory(memaddr, myaddr, static_cast<int>(len));
-  if (status != 0)
-    memory_error(status, memaddr);
+  read_memory_object(TARGET_OBJECT_MEMORY, memaddr, myaddr, len);
 }
 
 void read_stack(CORE_ADDR memaddr, kvt_byte *myaddr, ssize_t len) {
-  int status = target_read_stack(memaddr, myaddr, static_cast<int>(len));
-  if (status != 0)
-    memory_error(status, memaddr);
+  read_memory_object(TARGET_OBJECT_STACK_MEMORY, memaddr, myaddr, len);
 }
 
 void write_memory(CORE_ADDR memaddr, const kvt_byte *myaddr, ssize_t len) {
-  int status = target_write_memory(memaddr, myaddr, static_cast<int>(len));
-  if (status != 0)
-    memory_error(status, memaddr);
+  target_ops *ops = current_target.beneath;
+  if (target_write(ops, TARGET_OBJECT_MEMORY, nullptr, myaddr, memaddr, len) != len)
+    memory_error(EIO, memaddr);
 }
 
 // Integers are at most 8 bytes; a longer request is refused before any
@@ -518,7 +532,10 @@ static void read_whatever_is_readable(target_ops *ops, ULONGEST begin, ULONGEST 
                                       memory_read_result_vector *result) {
   if (end - begin <= 1)
     return;
-  kvt_byte *buf = static_cast<kvt_byte *>(xmalloc(end - begin));
+  // A quit between the reads below frees the buffer.
+  std::unique_ptr<kvt_byte, void (*)(void *)> owned(
+      static_cast<kvt_byte *>(xmalloc_requested(end - begin)), xfree);
+  kvt_byte *buf = owned.get();
   int forward;
   ULONGEST current_begin = begin, current_end = end;
   if (target_read(ops, TARGET_OBJECT_MEMORY, nullptr, buf, begin, 1) == 1) {
@@ -529,7 +546,6 @@ static void read_whatever_is_readable(target_ops *ops, ULONGEST begin, ULONGEST 
     forward = 0;
     --current_end;
   } else {
-    xfree(buf);
     return;
   }
 
@@ -564,13 +580,12 @@ static void read_whatever_is_readable(target_ops *ops, ULONGEST begin, ULONGEST 
   if (forward) {
     r.begin = begin;
     r.end = current_begin;
-    r.data = buf;
+    r.data = owned.release();
   } else {
     r.begin = current_end;
     r.end = end;
-    r.data = static_cast<kvt_byte *>(xmalloc(end - current_end));
+    r.data = static_cast<kvt_byte *>(xmalloc_requested(end - current_end));
     memcpy(r.data, buf + (current_end - begin), end - current_end);
-    xfree(buf);
   }
   if (r.end == r.begin) {
     xfree(r.data);
@@ -587,6 +602,14 @@ void free_memory_read_result_vector(memory_read_result_vector *v) {
 
 memory_read_result_vector read_memory_robust(target_ops *ops, ULONGEST offset, LONGEST len) {
   memory_read_result_vector result;
+  // A quit or a buffer the host cannot give frees the pieces read so far.
+  struct pieces_guard {
+    memory_read_result_vector *v;
+    ~pieces_guard() {
+      if (v != nullptr)
+        free_memory_read_result_vector(v);
+    }
+  } guard{&result};
   len = within_address_space(offset, len);
   LONGEST xfered = 0;
   while (xfered < len) {
@@ -601,15 +624,17 @@ memory_read_result_vector read_memory_robust(target_ops *ops, ULONGEST offset, L
       xfered += rlen;
     } else {
       LONGEST to_read = std::min(len - xfered, rlen);
-      kvt_byte *buffer = static_cast<kvt_byte *>(xmalloc(static_cast<size_t>(to_read)));
-      LONGEST xfer = target_read(ops, TARGET_OBJECT_MEMORY, nullptr, buffer, offset + xfered, to_read);
+      std::unique_ptr<kvt_byte, void (*)(void *)> buffer(
+          static_cast<kvt_byte *>(xmalloc_requested(static_cast<size_t>(to_read))), xfree);
+      LONGEST xfer =
+          target_read(ops, TARGET_OBJECT_MEMORY, nullptr, buffer.get(), offset + xfered, to_read);
       if (xfer <= 0) {
-        xfree(buffer);
+        buffer.reset();
         read_whatever_is_readable(ops, offset + xfered, offset + xfered + to_read, &result);
         xfered += to_read;
       } else {
         memory_read_result r;
-        r.data = buffer;
+        r.data = buffer.release();
         r.begin = offset + xfered;
         r.end = r.begin + xfer;
         result.push_back(r);
@@ -618,6 +643,7 @@ memory_read_result_vector read_memory_robust(target_ops *ops, ULONGEST offset, L
       QUIT;
     }
   }
+  guard.v = nullptr;
   return result;
 }
 

@@ -88,7 +88,9 @@ int value_fetch_lazy(value *val) {
                            kvtarch_byte_order(get_type_arch(value_type(val))), num);
   } else if (VALUE_LVAL(val) == lval_memory) {
     CORE_ADDR addr = value_address(val);
-    int length = TYPE_LENGTH(check_typedef(value_enclosing_type(val)));
+    // A type's length is unsigned: one past the range of an int is read
+    // whole.
+    ssize_t length = TYPE_LENGTH(check_typedef(value_enclosing_type(val)));
     if (length) {
       if (value_stack(val))
         read_stack(addr, value_contents_all_raw(val), length);

@@ -136,7 +136,7 @@ void allocate_value_contents(value *val) {
     if (len <= sizeof val->inline_contents)
       val->contents = val->inline_contents;
     else
-      val->contents = static_cast<unsigned char *>(xzalloc(len));
+      val->contents = static_cast<unsigned char *>(xzalloc_requested(len));
   }
 }
 
@@ -422,12 +422,12 @@ value *set_value_enclosing_type(value *val, type *new_encl_type) {
   if (new_len > old_len && val->contents != nullptr) {
     if (val->contents == val->inline_contents) {
       if (new_len > sizeof val->inline_contents) {
-        unsigned char *heap = static_cast<unsigned char *>(xzalloc(new_len));
+        unsigned char *heap = static_cast<unsigned char *>(xzalloc_requested(new_len));
         memcpy(heap, val->inline_contents, old_len);
         val->contents = heap;
       }
     } else {
-      val->contents = static_cast<unsigned char *>(xrealloc(val->contents, new_len));
+      val->contents = static_cast<unsigned char *>(xrealloc_requested(val->contents, new_len));
     }
     // The grown tail holds no bytes of the object yet; keep it defined.
     memset(val->contents + old_len, 0, new_len - old_len);

@@ -131,7 +131,7 @@ def unquote(s):
 class Session:
     """One kvt under test, on pipes."""
 
-    def __init__(self, kvt, args, cwd=None, env=None, strict=True):
+    def __init__(self, kvt, args, cwd=None, env=None, strict=True, preexec_fn=None):
         self.strict = strict
         full_env = {'HOME': '/nonexistent', 'TERM': 'dumb', 'LC_ALL': 'C', 'PATH': os.environ.get('PATH', '')}
         for k in ('ASAN_OPTIONS', 'UBSAN_OPTIONS', 'LSAN_OPTIONS'):
@@ -140,7 +140,8 @@ class Session:
         if env:
             full_env.update(env)
         self.proc = subprocess.Popen([kvt] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, cwd=cwd, env=full_env)
+                                     stderr=subprocess.PIPE, cwd=cwd, env=full_env,
+                                     preexec_fn=preexec_fn)
         self.lines = queue.Queue()
         self.transcript = []
         self.errors = []

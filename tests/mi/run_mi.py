@@ -208,10 +208,11 @@ def case_timings(ctx):
 
 # ---- Command families on the simulator ----
 
-def scripted(ctx, elf, batches, name=None, extra_masks=(), patterns=(), interpreter='mi'):
+def scripted(ctx, elf, batches, name=None, extra_masks=(), patterns=(), interpreter='mi', **kw):
     """Runs BATCHES of commands, each batch written at once; a batch that
-    resumes names the number of stops to await after its last command."""
-    s = session(ctx, ['--interpreter=' + interpreter, '-d', '.', elf])
+    resumes names the number of stops to await after its last command.
+    KW goes to the session."""
+    s = session(ctx, ['--interpreter=' + interpreter, '-d', '.', elf], **kw)
     lines = s.read_prompts(1)
     n = 0
     tokens = []
@@ -587,6 +588,112 @@ def case_varobj_pretty(ctx):
         (['-var-update --all-values var1', '-var-info-num-children var1', '-var-list-children var1',
           '-var-update --all-values r', '-var-delete var1'], 0),
     ])
+
+
+def case_varobj_printer_trouble(ctx):
+    # Children of one name get objects of their own, listed the same way
+    # twice; a printer whose children raise is reported with its error at
+    # each update of all roots while the changes of the other objects still
+    # are, and in scope again once it recovers.
+    scripted(ctx, 'python/pretty-arm4t.elf', [
+        START,
+        (['-break-insert sum_list'], 0),
+        (['-exec-run'], 1),
+        (['-interpreter-exec console "source ../mi/varobj-printers.py"', '-enable-pretty-printing',
+          '-var-create s * g_list.size', '-var-create d * g_holder', '-var-set-visualizer d DupNames',
+          '-var-list-children --all-values d', '-var-list-children --all-values d',
+          '-var-info-expression d.1', '-var-update --all-values *',
+          '-data-evaluate-expression g_list.size=4', '-data-evaluate-expression g_holder.items.size=5',
+          '-var-update --all-values *',
+          '-var-create e * g_empty', '-var-set-visualizer e RaisingChildren', '-var-list-children e',
+          '-data-evaluate-expression g_list.size=5', '-var-update --all-values *',
+          '-data-evaluate-expression g_list.size=6', '-var-update --all-values e',
+          '-var-update --all-values *',
+          # Named by the front end, the object's own error is the
+          # command's; its child's is reported as the child's.
+          '-var-create h * g_holder', '-var-list-children h', '-var-set-visualizer h.name RaisingChildren',
+          '-var-list-children h.name', '-var-update --all-values h',
+          '-interpreter-exec console "python RAISE_CHILDREN = False"',
+          '-data-evaluate-expression g_list.size=7', '-var-update --all-values *',
+          '-var-update --all-values *', '-var-list-children --all-values e'], 0),
+    ])
+
+
+def capped_memory(ctx):
+    """Session arguments under which the host gives kvt no block of 2 GB:
+    the sanitizer's largest allocation, or the address space of a plain
+    build, so that a huge request fails at once on any machine."""
+    with open(ctx.kvt, 'rb') as f:
+        sanitized = b'__asan_init' in f.read()
+    if sanitized:
+        options = os.environ.get('ASAN_OPTIONS', '')
+        return {'env': {'ASAN_OPTIONS': (options + ':' if options else '') +
+                        'allocator_may_return_null=1:max_allocation_size_mb=256'}}
+
+    def limit():
+        import resource
+        resource.setrlimit(resource.RLIMIT_AS, (1536 << 20, 1536 << 20))
+    return {'preexec_fn': limit}
+
+
+def case_huge_reads(ctx):
+    # Strings, values, buffers and dumps of 2 GB that the host cannot give:
+    # each ends its command with the error of exhausted memory, and the
+    # session goes on; a read that a quit request meets stops at once.
+    py = '-interpreter-exec console "python %s"'
+    scripted(ctx, 'elf/sample-arm4t.elf', [
+        START,
+        (['-break-insert main'], 0),
+        (['-exec-run'], 1),
+        (['-interpreter-exec console "source ../mi/huge-reads.py"',
+          py % 'huge_string()', '-data-evaluate-expression global_counter',
+          '-data-evaluate-expression "*(char (*)[0x7fffffff])0x8000"',
+          '-interpreter-exec console "print *(char (*)[0x7fffffff])0x8000"',
+          py % 'huge_lazy_value()', py % 'huge_buffer()',
+          '-interpreter-exec console "dump binary memory /dev/null 0x8000 0x7fff8000"',
+          py % 'quit_pending()', py % 'short_string()',
+          '-interpreter-exec console "x/s greeting"',
+          '-interpreter-exec console "printf \\"%s\\\\n\\", greeting"',
+          '-data-read-memory-bytes greeting 7', '-data-evaluate-expression global_counter'], 0),
+    ], **capped_memory(ctx))
+
+
+def case_huge_read_sigint(ctx):
+    # A search of most of the address space runs for seconds: SIGINT, sent
+    # once the script says it starts, stops it with KeyboardInterrupt and
+    # the session goes on.  Where it stops varies, so the records are
+    # checked, not compared with a golden.
+    s = session(ctx, ['--interpreter=mi', '-d', '.', 'elf/sample-arm4t.elf'], **capped_memory(ctx))
+    s.read_prompts(1)
+    s.write(['1-target-select sim', '2-target-download', '3-break-insert main'])
+    s.await_command('3')
+    s.write(['4-exec-run'])
+    s.await_command('4', prompts=2, stops=1, timeout=90)
+    s.write(['5-interpreter-exec console "source ../mi/huge-reads.py"',
+             '6-interpreter-exec console "python long_search()"'])
+    lines = s.read_until(lambda l: 'searching' in l, timeout=120)
+    # Again after a long pause without an answer: one signal does, unless
+    # it came before the read began.
+    deadline = time.time() + 120
+    while not any(l.startswith('6^') for l in lines):
+        s.proc.send_signal(signal.SIGINT)
+        pause = min(time.time() + 10, deadline)
+        try:
+            while not lines[-1].startswith('6^'):
+                line = s.next_line(pause)
+                if line is None:
+                    raise EOFError('output ended:\n' + '\n'.join(lines[-30:]))
+                lines.append(line)
+        except TimeoutError:
+            if time.time() >= deadline:
+                raise
+    assert any('search: KeyboardInterrupt' in l for l in lines), lines
+    assert '6^done' in lines, lines
+    s.write(['7-data-evaluate-expression global_counter', '8-kvt-exit'])
+    lines = s.read_until(lambda l: l.endswith('^exit'), timeout=60)
+    assert '7^done,value="42"' in lines, lines
+    assert s.read_to_end() == 0
+    assert not s.errors, s.errors
 
 
 # ---- Through qemu-arm's stub ----

@@ -119,6 +119,38 @@ def Raises(val):
     raise RuntimeError("no printer today")
 
 
+# One name twice among three children, from the holder's members.
+class DupNames:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return "dup"
+
+    def children(self):
+        yield ("a", self.val["items"]["size"])
+        yield ("a", self.val["name"]["len"])
+        yield ("b", self.val["name"]["len"] * 10)
+
+
+# Children that cannot be had while RAISE_CHILDREN is set: the call itself
+# raises (not a generator, whose first item would).
+RAISE_CHILDREN = True
+
+
+class RaisingChildren:
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return "raising"
+
+    def children(self):
+        if RAISE_CHILDREN:
+            raise RuntimeError("no children today")
+        return iter([("len", self.val["len"])])
+
+
 # The map printer comes from ../python/pretty.py when that was sourced.
 def lookup(val):
     tag = val.type.strip_typedefs().tag

@@ -472,6 +472,50 @@ TEST_F(KvtShell, NoMemoryIsAnInternalError) {
   run("maintenance set internal-error corefile ask");
 }
 
+// Whether malloc may answer null here: a sanitizer ends the program instead
+// unless it was told otherwise.
+bool malloc_may_fail() {
+#if defined(__SANITIZE_ADDRESS__)
+  const char *opts = getenv("ASAN_OPTIONS");
+  return opts != nullptr && strstr(opts, "allocator_may_return_null=1") != nullptr;
+#else
+  return true;
+#endif
+}
+
+TEST_F(KvtShell, AllocationsTheHostRefusesEndTheCommandAsErrors) {
+  // A container that cannot grow, in a command: the site's cleanups run
+  // and the command ends with the error, the debugger goes on.
+  order.clear();
+  kvt_exception e = kvt_catch(uiout, mask_error, [] {
+    make_cleanup(record, reinterpret_cast<void *>(4));
+    throw std::bad_alloc();
+  });
+  EXPECT_EQ(e.reason, reason_error);
+  EXPECT_STREQ(e.message, "virtual memory exhausted.");
+  EXPECT_EQ(order, (std::vector<int>{4}));
+  e = kvt_catch(uiout, mask_error, [] {
+    std::vector<char> v;
+    v.reserve(v.max_size() + 1);
+  });
+  EXPECT_STREQ(e.message, "virtual memory exhausted.");
+  // A block of a size the user chose, which no host gives.
+  if (malloc_may_fail()) {
+    const size_t huge = SIZE_MAX / 2;
+    for (auto alloc : {+[](size_t n) { return xmalloc_requested(n); },
+                       +[](size_t n) { return xzalloc_requested(n); },
+                       +[](size_t n) { return xrealloc_requested(nullptr, n); }}) {
+      e = kvt_catch(uiout, mask_error, [&] { xfree(alloc(huge)); });
+      EXPECT_EQ(e.reason, reason_error);
+      EXPECT_EQ(std::string(e.message),
+                "virtual memory exhausted: can't allocate " + std::to_string(huge) + " bytes.");
+    }
+  }
+  void *small = xmalloc_requested(0);
+  EXPECT_NE(small, nullptr);
+  xfree(small);
+}
+
 } // namespace
 
 namespace {
