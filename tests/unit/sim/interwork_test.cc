@@ -481,6 +481,13 @@ TEST(Interwork, CallsRunAlikeWithLittleRoomForRuns) {
   Emcor_TranslateRoom = room;
 }
 
+// The same where the rewritten leaves' code goes out of the runs at once
+// and comes back into them a stop test later.
+TEST(Interwork, CallsRunAlikeWhereRewrittenCodeLeavesTheRuns) {
+  const ChangedCodeOutOfRuns changed(1);
+  ExpectCallsAlike(40, false);
+}
+
 // Jumps back and forth between the states (each side an addition and the
 // jump), until the host stops the run: the stop comes at one of the jumps,
 // whose refill into the other state is left to make, with every
