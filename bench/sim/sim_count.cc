@@ -1,7 +1,11 @@
-// sim_count [-m SIZE] PROGRAM [ARGS...]: runs an ARM program as `run` does
-// (its output on standard output) and then prints on standard error how
-// many instructions the simulator ran, for the suite's figures of host
-// instructions per simulated instruction.
+// sim_count [-m SIZE] [-w WAY] PROGRAM [ARGS...]: runs an ARM program as
+// `run` does (its output on standard output) and then prints on standard
+// error how many instructions the simulator ran, for the suite's figures
+// of host instructions per simulated instruction.  WAY is how the
+// simulator runs it: `runs` (as `run` does: the engines with their runs
+// in host code), `engines` (their own operations alone), `quiet` (the
+// quiet loop, without the engines) or `plain` (one instruction a pass,
+// as under a debugger's hook).
 #include "oxl/oxl.h"
 #include "sim/arm/emcor.h"
 #include "sim/arm/testing.h"
@@ -15,14 +19,29 @@
 
 int main(int argc, char **argv) {
   int first = 1;
-  if (argc > 2 && std::strcmp(argv[1], "-m") == 0) {
-    sim_size(std::atoi(argv[2]));
-    first = 3;
+  bool plain = false;
+  while (first + 1 < argc && argv[first][0] == '-') {
+    const char *const option = argv[first], *const value = argv[first + 1];
+    if (std::strcmp(option, "-m") == 0) {
+      sim_size(std::atoi(value));
+    } else if (std::strcmp(option, "-w") == 0 && std::strcmp(value, "runs") == 0) {
+    } else if (std::strcmp(option, "-w") == 0 && std::strcmp(value, "engines") == 0) {
+      Emcor_TranslateEnabled = 0;
+    } else if (std::strcmp(option, "-w") == 0 && (std::strcmp(value, "quiet") == 0 || std::strcmp(value, "plain") == 0)) {
+      Emcor_EngineEnabled = 0;
+      plain = value[0] == 'p';
+    } else {
+      break;
+    }
+    first += 2;
   }
-  if (first >= argc) {
-    std::fputs("usage: sim_count [-m SIZE] PROGRAM [ARGS...]\n", stderr);
+  if (first >= argc || argv[first][0] == '-') {
+    std::fputs("usage: sim_count [-m SIZE] [-w runs|engines|quiet|plain] PROGRAM [ARGS...]\n", stderr);
     return 2;
   }
+  // (Any hook keeps the simulator in its plain loop; this one does nothing.)
+  if (plain)
+    deprecated_ui_loop_hook = [](int) { return 0; };
   static host_callback cb = default_callback;
   cb.init(&cb);
   sim_set_callbacks(&cb);

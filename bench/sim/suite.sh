@@ -16,6 +16,12 @@
 #                   (callgrind_annotate DIR/NAME.out)
 #   --interwork     only the interworking micro-benchmark: host
 #                   instructions per call and return of each form
+#   --codewrite     only the micro-benchmark of code written over and over
+#                   (codewrite.elf: loops that store into their own 4 KB
+#                   of code): processor time of each form under run (and
+#                   the build before), the engines without their runs, the
+#                   quiet loop and the plain loop (sim_count -w); with
+#                   --callgrind also run's host instructions a round
 #   --no-time       no timed runs (with --callgrind: the counts alone)
 # BUILD (default build/release) holds run and sim_count; QEMU_ARM names
 # qemu-arm.  Names are taken from elf/ (sha256-arm-O2 ...); a name without
@@ -29,7 +35,7 @@ RUN=$BUILD/bin/run
 COUNT=$BUILD/bench/bin/sim_count
 QEMU=${QEMU_ARM:-$(command -v qemu-arm || true)}
 MEM=33554432
-runs=3 before= callgrind=no profile= interwork=no timed=yes
+runs=3 before= callgrind=no profile= interwork=no codewrite=no timed=yes
 names=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -38,6 +44,7 @@ while [ $# -gt 0 ]; do
     --callgrind) callgrind=yes ;;
     --profile) profile=$(realpath -m "$2"); mkdir -p "$profile"; shift ;;
     --interwork) interwork=yes ;;
+    --codewrite) codewrite=yes ;;
     --no-time) timed=no ;;
     -*) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
     *) names+=("$1") ;;
@@ -46,7 +53,7 @@ while [ $# -gt 0 ]; do
 done
 [ -x "$RUN" ] || { echo "suite.sh: no $RUN (cmake --build --preset release --target run)" >&2; exit 2; }
 [ -n "$QEMU" ] || { echo "suite.sh: qemu-arm is not installed" >&2; exit 2; }
-if [ "$callgrind" = yes ] && [ "$interwork" = no ]; then
+if { [ "$callgrind" = yes ] && [ "$interwork" = no ]; } || [ "$codewrite" = yes ]; then
   [ -x "$COUNT" ] || { echo "suite.sh: no $COUNT (cmake --build --preset release --target sim_count)" >&2; exit 2; }
 fi
 cd "$here/suite/elf"
@@ -117,11 +124,55 @@ if [ "$interwork" = yes ]; then
   exit 0
 fi
 
+if [ "$codewrite" = yes ]; then
+  # Rounds of each timed run (about a tenth of a second of the quiet loop
+  # on an unloaded machine), and the two counts callgrind takes.
+  n=2000000 n1=20000 n2=60000
+  forms=("${names[@]}")
+  [ ${#forms[@]} = 0 ] && forms=(arm-table-none arm-table-swpb-data arm-table-str-data arm-table-strb-data
+    arm-table-swpb-code arm-table-str-code arm-line-swpb-data arm-line-str-code thumb-table-none
+    thumb-table-str-data thumb-table-strb-data thumb-table-strh-code thumb-table-strb-code thumb-line-str-data
+    thumb-line-strh-code)
+  ways=(r e w p)
+  [ -n "$before" ] && ways=(r b e w p)
+  printf '%-22s %7s' form "run ms"
+  [ -n "$before" ] && printf ' %9s' "before ms"
+  printf ' %10s %8s %8s %8s %8s' "engines ms" "quiet ms" "plain ms" "/quiet" "/plain"
+  [ "$callgrind" = yes ] && printf ' %10s' "host/round"
+  printf '\n'
+  for f in "${forms[@]}"; do
+    for w in "${ways[@]}"; do : > "$tmp/$w"; done
+    for ((i = 0; i < runs; i++)); do
+      for ((j = 0; j < ${#ways[@]}; j++)); do
+        case ${ways[(i + j) % ${#ways[@]}]} in
+          r) cpu "$tmp/r" "$RUN" codewrite.elf "$f" $n ;;
+          b) cpu "$tmp/b" "$before" codewrite.elf "$f" $n ;;
+          e) cpu "$tmp/e" "$COUNT" -w engines codewrite.elf "$f" $n ;;
+          w) cpu "$tmp/w" "$COUNT" -w quiet codewrite.elf "$f" $n ;;
+          p) cpu "$tmp/p" "$COUNT" -w plain codewrite.elf "$f" $n ;;
+        esac
+      done
+    done
+    r=$(median < "$tmp/r") w=$(median < "$tmp/w") p=$(median < "$tmp/p")
+    printf '%-22s %7d' "$f" "$r"
+    [ -n "$before" ] && printf ' %9d' "$(median < "$tmp/b")"
+    printf ' %10d %8d %8d' "$(median < "$tmp/e")" "$w" "$p"
+    awk -v r="$r" -v w="$w" -v p="$p" 'BEGIN { printf " %7.2fx %7.2fx", w ? r / w : 0, p ? r / p : 0 }'
+    if [ "$callgrind" = yes ]; then
+      i1=$(ir "$RUN" codewrite.elf "$f" $n1)
+      i2=$(ir "$RUN" codewrite.elf "$f" $n2)
+      awk -v a="$i1" -v b="$i2" -v n=$((n2 - n1)) 'BEGIN { printf " %10.1f", (b - a) / n }'
+    fi
+    printf '\n'
+  done
+  exit 0
+fi
+
 # The programs: every one in elf/, or those named.
 all=()
 for f in *.elf; do
   b=${f%.elf}
-  case $b in fptest-*|iwmicro-*) continue ;; esac
+  case $b in fptest-*|iwmicro-*|codewrite) continue ;; esac
   all+=("$b")
 done
 progs=()

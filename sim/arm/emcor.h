@@ -230,11 +230,22 @@ extern EMCOR_LOCAL ARMword Emcor_EngineEnabled;
 extern EMCOR_LOCAL ARMword Emcor_TranslateEnabled;
 // The bytes of host code it keeps before it drops all and starts again.
 extern EMCOR_LOCAL size_t Emcor_TranslateRoom;
+// Code that stores keep changing runs without runs in host code, which
+// each store would drop: a 4 KB of code is so once Emcor_WrittenChanges
+// stores in a row changed its decoded code, each within Emcor_WrittenGap
+// stop tests of the engines (one every 256 branches taken) of the one
+// before, and until as many go by without one.
+extern EMCOR_LOCAL ARMword Emcor_WrittenChanges;
+extern EMCOR_LOCAL uint64_t Emcor_WrittenGap;
 // How many bytes of decoded code the engine keeps before it starts over:
 // a run through memory it has never seen (a jump into nothing executes the
 // zeros there) would otherwise decode the whole address space.
 extern EMCOR_LOCAL size_t Emcor_EngineBudget;
 size_t Emcor_EngineDecodedBytes(const Emcor_State *s);
+// How many runs the engines made into host code, and how many of them
+// stores into their code dropped.
+uint64_t Emcor_EngineRunsMade(const Emcor_State *s);
+uint64_t Emcor_EngineRunsDropped(const Emcor_State *s);
 
 // Whether a state's memory is made one flat host mapping where the host
 // can reserve it (see Emcor_State::flat_memory), at Emcor_MemoryInit.

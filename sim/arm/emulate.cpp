@@ -1868,6 +1868,11 @@ struct EngineOp {
   uint16_t then; // of a K_CFDP: the kind run when the condition passes
   ARMword imm;
   uint16_t run_len; // of the first operation of a run in host code: how many it covers
+  // Of a Thumb operation: the bytes from its address that its decode
+  // read (its halfword; the BL pair's and a comparison paired with its
+  // branch the next, the table's jump the three after, the look ahead at
+  // the flags as far as it went), which a store into changes it.
+  uint8_t rests;
   union {
     emcor::RunCode run;    // of the first operation of such a run
     EngineOp *target;      // of a branch
@@ -2214,11 +2219,13 @@ struct Emcor_Engine {
   unsigned thumb_targets_pending;
   EngineOp *thumb_targets[64];
   // The ARM runs that hold copies of operations from beyond their own
-  // words (after a branch they go through), by the 4 KB of code copied
-  // from: a store there drops them (made on first use).
+  // words (after a branch they go through), by the 256 bytes of code
+  // copied from (see kCopyLineShift), with the addresses [from, to) the
+  // copy rests on: a store there drops them (made on first use).
   struct Copy {
     EngineOp *head;
     emcor::RunCode code;
+    ARMword from, to;
   };
   std::unordered_map<ARMword, std::vector<Copy>> *copies;
   // An engine went on in the other one at a jump's target (not where a
@@ -2228,21 +2235,93 @@ struct Emcor_Engine {
   // operation without a run of its own (in `target`): the code of the
   // engine of that state makes it a branch target and goes on there.
   EngineOp arm_note, thumb_note;
-  // The same for the Thumb runs, by the 4 KB of code whose halfwords the
-  // operations copied rest on (see Emcor_CodeWrite).
+  // The same for the Thumb runs, by the 256 bytes of code whose halfwords
+  // the operations copied rest on (see Emcor_CodeWrite).
   std::unordered_map<ARMword, std::vector<Copy>> *thumb_copies;
+  // The 4 KB of code that stores keep changing (see EngineWritten): how
+  // many stores in a row changed decoded code there, and when the last
+  // did, in stop_tests (made on first use).
+  struct Written {
+    uint64_t last;
+    unsigned changes;
+  };
+  std::unordered_map<ARMword, Written> *written;
+  // The first operations of runs not made where such code is, to be
+  // made once the stores there stop (see EngineRetryRuns).
+  struct Refused {
+    EngineOp *head;
+    bool thumb;
+  };
+  Refused refused[32];
+  unsigned nrefused;
+  // Runs made into host code, and runs that stores into their code
+  // dropped; the stop tests that came to nothing (one every kStopTests
+  // branches taken), which time EngineWritten.
+  uint64_t runs_made, runs_dropped, stop_tests;
 };
 
 ARMword Emcor_EngineEnabled = 1;
 ARMword Emcor_TranslateEnabled = 1;
 size_t Emcor_TranslateRoom = size_t{32} << 20;
+ARMword Emcor_WrittenChanges = 16;
+uint64_t Emcor_WrittenGap = 4096;
 size_t Emcor_EngineBudget = size_t{256} << 20;
 
 size_t Emcor_EngineDecodedBytes(const Emcor_State *s) {
   return s->engine != nullptr ? s->engine->decoded_bytes : 0;
 }
+uint64_t Emcor_EngineRunsMade(const Emcor_State *s) { return s->engine != nullptr ? s->engine->runs_made : 0; }
+uint64_t Emcor_EngineRunsDropped(const Emcor_State *s) { return s->engine != nullptr ? s->engine->runs_dropped : 0; }
 
 namespace {
+
+// The runs that hold copies are found by the 256 bytes the copies rest on
+// (a copy is at most a run's length), so that a store into data beside
+// code meets only the copies near it.
+constexpr unsigned kCopyLineShift = 8;
+
+// Code that stores keep changing is not made into runs: each store would
+// drop them and the next pass make them again, a translation for every
+// few instructions run.  A 4 KB of code is so written once
+// Emcor_WrittenChanges stores have changed its decoded code, each within
+// Emcor_WrittenGap stop tests of the one before (kStopTests branches
+// each), and until as many go by without such a store; its runs are made
+// then (see EngineRetryRuns).  Meanwhile no run holds its code (see
+// EngineWrote), so that a store there changes only the operations it
+// meets.
+
+// Whether the code at `a` is so written.
+bool EngineWritten(const Emcor_Engine *e, ARMword a) {
+  if (e->written == nullptr)
+    return false;
+  const auto it = e->written->find(a >> 12);
+  if (it == e->written->end())
+    return false;
+  const Emcor_Engine::Written &w = it->second;
+  return w.changes >= Emcor_WrittenChanges && e->stop_tests - w.last <= Emcor_WrittenGap;
+}
+// EngineWritten for address after address in code a run is made of: the
+// answer for the 4 KB asked about last is kept.
+struct WrittenCode {
+  const Emcor_Engine *e;
+  ARMword grain;
+  bool written = false;
+  bool operator()(ARMword pc) {
+    if (pc >> 12 != grain) {
+      grain = pc >> 12;
+      written = EngineWritten(e, pc);
+    }
+    return written;
+  }
+};
+// A run not made at `head` for that, to be made later.
+void EngineRefuse(Emcor_Engine *e, EngineOp *head, bool thumb) {
+  for (unsigned k = 0; k < e->nrefused; k++)
+    if (e->refused[k].head == head)
+      return;
+  if (e->nrefused < std::size(e->refused))
+    e->refused[e->nrefused++] = Emcor_Engine::Refused{head, thumb};
+}
 
 // The 32 bits of Thumb code from halfword address `at` of a little-endian
 // target, as the Thumb fetch gives them.
@@ -2272,8 +2351,8 @@ EngineOp *EngineNewPage(Emcor_Engine *e, ARMword pc) {
   }
   const ARMword base = pc & ~0xFFFFu;
   for (unsigned i = 0; i < MEM_PAGE_WORDS; i++)
-    page[i] = EngineOp{0, base + 4 * i, K_DECODE, 0, 0, 0, 0, 0, 0, 0, {nullptr}, engine_code[K_DECODE]};
-  page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, 0, 0, 0, 0, 0, 0, 0, {nullptr}, engine_code[K_PAGE_END]};
+    page[i] = EngineOp{0, base + 4 * i, K_DECODE, 0, 0, 0, 0, 0, 0, 0, 0, {nullptr}, engine_code[K_DECODE]};
+  page[MEM_PAGE_WORDS] = EngineOp{0, base + 0x10000, K_PAGE_END, 0, 0, 0, 0, 0, 0, 0, 0, {nullptr}, engine_code[K_PAGE_END]};
   std::memset(EngineTargets(page), 0, kTargetBytes);
   e->pages[pc >> 16] = page;
   e->decoded_bytes += sizeof(EngineOp) * kEngineOps + kTargetBytes;
@@ -2762,6 +2841,10 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     return;
   if (EngineTranslator(e) == nullptr)
     return;
+  if (EngineWritten(e, head->pc)) {
+    EngineRefuse(e, head, false);
+    return;
+  }
   EngineOp *page = e->pages[head->pc >> 16];
   const uint64_t *const targets = EngineTargets(page);
   const unsigned first = (head->pc >> 2) & (MEM_PAGE_WORDS - 1);
@@ -2780,6 +2863,8 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   bool cut = false;
   unsigned inlined_at = 0;
   auto target = [&](unsigned at) { return ((targets[at >> 6] >> (at & 63)) & 1) != 0; };
+  // (The run's first operation is in code no store keeps changing.)
+  WrittenCode written{e, head->pc >> 12};
   auto held = [&](ARMword pc) {
     for (unsigned k = 0; k < nstretches; k++)
       if (pc - stretches[k].from < stretches[k].to - stretches[k].from)
@@ -2805,6 +2890,12 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     // (A comparison's branch that something else lands on runs alone.)
     if (size == 0 || (own && size == 2 && target(i + 1)))
       break;
+    // (Nor does a run hold code that stores keep changing: a copy of it
+    // is cut short.)
+    if (written(op->pc + 4 * size - 4)) {
+      cut = !own;
+      break;
+    }
     resume[n++] = op;
     i += size;
     stretches[nstretches - 1].to = op->pc + 4 * size;
@@ -2818,7 +2909,7 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     // engine stops before running memory never written).
     const EngineOp *const to = static_cast<const EngineOp *>(last.target);
     if (nstretches > kMaxCopies || n == RunTranslator::kMaxOps || held(to->pc) || to == head ||
-        e->pages[to->pc >> 16] == nullptr || !Emcor_PageWritten(s, to->pc))
+        e->pages[to->pc >> 16] == nullptr || !Emcor_PageWritten(s, to->pc) || written(to->pc))
       break;
     last.inlined = true;
     inlined_at = n - 1;
@@ -2851,14 +2942,15 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   if (n < kMinRun)
     return;
   if (const emcor::RunCode code = EngineTranslate(e, [&] { return e->translator->Translate(ops, n, resume); })) {
+    e->runs_made++;
     head->run = code;
     head->run_len = static_cast<uint16_t>((stretches[0].to - stretches[0].from) >> 2);
     head->code = engine_code[K_RUN];
     if (nstretches > 1 && e->copies == nullptr)
       e->copies = new std::unordered_map<ARMword, std::vector<Emcor_Engine::Copy>>();
     for (unsigned k = 1; k < nstretches; k++)
-      for (ARMword g = stretches[k].from >> 12; g <= (stretches[k].to - 1) >> 12; g++)
-        (*e->copies)[g].push_back(Emcor_Engine::Copy{head, code});
+      for (ARMword g = stretches[k].from >> kCopyLineShift; g <= (stretches[k].to - 1) >> kCopyLineShift; g++)
+        (*e->copies)[g].push_back(Emcor_Engine::Copy{head, code, stretches[k].from, stretches[k].to});
   }
   // A run cut short goes on in a run of its own (from the operation after,
   // where that one cannot start a run), where no other run covers its
@@ -3178,6 +3270,7 @@ constexpr bool PlainDPCode(unsigned b) { return b < 0x40 && b != 0x30 && b != 0x
 inline __attribute__((always_inline)) void EngineFlagsOut(Emcor_State *s);
 
 // The start of an engine's run: its tables made on first use.
+void EngineRetryRuns(Emcor_State *s, Emcor_Engine *e);
 Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
   if (s->engine == nullptr)
     s->engine = static_cast<Emcor_Engine *>(xcalloc(1, sizeof(Emcor_Engine)));
@@ -3202,7 +3295,10 @@ Emcor_Engine *EngineStart(Emcor_State *s, bool thumb) {
       e->copies->clear();
     if (e->thumb_copies != nullptr)
       e->thumb_copies->clear();
+    e->nrefused = 0;
   }
+  if (__builtin_expect(e->nrefused != 0, 0))
+    EngineRetryRuns(s, e);
   e->running = true;
   e->thumb = thumb;
   e->window_hit = false;
@@ -3242,6 +3338,10 @@ EMCOR_HOT bool EngineBranch(Emcor_State *s, unsigned &stop_test, const EngineOp 
     stop_test = kStopTests;
     if (EngineStops(s, target->pc))
       return false;
+    // (Where stores kept changing code, its runs may be made again.)
+    s->engine->stop_tests++;
+    if (__builtin_expect(s->engine->nrefused != 0, 0))
+      EngineRetryRuns(s, s->engine);
   }
   taken++;
   return true;
@@ -3256,6 +3356,9 @@ EMCOR_HOT bool EngineCross(Emcor_State *s, unsigned &stop_test, ARMword target, 
     stop_test = kStopTests;
     if (EngineStops(s, target))
       return false;
+    s->engine->stop_tests++;
+    if (__builtin_expect(s->engine->nrefused != 0, 0))
+      EngineRetryRuns(s, s->engine);
   }
   taken++;
   s->reg[15] = target;
@@ -3623,8 +3726,10 @@ void ThumbDropRun(Emcor_Engine *e, EngineOp *head) {
 // EngineRunOver).
 void ThumbDropRunsOver(Emcor_Engine *e, EngineOp *page, unsigned lo, unsigned hi) {
   for (unsigned j = hi + 1; j-- > 0 && j + emcor::RunTranslator::kMaxOps > lo;)
-    if (page[j].run_len != 0 && j + page[j].run_len > lo)
+    if (page[j].run_len != 0 && j + page[j].run_len > lo) {
       ThumbDropRun(e, &page[j]);
+      e->runs_dropped++;
+    }
 }
 // The kind a run's first operation goes the long way under, where the run
 // leaves before it: a block transfer's form that reads its instruction
@@ -3638,6 +3743,54 @@ inline unsigned ThumbHeadKind(const EngineOp *head) {
   if (kind == TK_STMIA || kind == TK_LDMIA)
     return TK_ARM + (kind == TK_STMIA ? 0x8A : 0x8B);
   return (kind < TK_POPN ? TK_PUSH : TK_POP) + ((head->raw >> 8) & 1);
+}
+// A store at `a` changed decoded code.  Where its 4 KB becomes so written
+// (see EngineWritten), the runs over it and those that copied from it go,
+// their first operations to be made into runs again later.
+void EngineWrote(Emcor_Engine *e, ARMword a) {
+  if (e->written == nullptr)
+    e->written = new std::unordered_map<ARMword, Emcor_Engine::Written>();
+  Emcor_Engine::Written &w = (*e->written)[a >> 12];
+  const uint64_t now = e->stop_tests;
+  if (now - w.last > Emcor_WrittenGap)
+    w.changes = 0;
+  w.last = now;
+  if (++w.changes != Emcor_WrittenChanges)
+    return;
+  const ARMword from = a & ~0xFFFu;
+  auto drop = [&](EngineOp *head, bool thumb) {
+    EngineRefuse(e, head, thumb);
+    thumb ? ThumbDropRun(e, head) : EngineDropRun(head);
+    e->runs_dropped++;
+  };
+  // (A run is no longer than kMaxOps operations, from an operation before
+  // the 4 KB at most.)
+  constexpr unsigned before = emcor::RunTranslator::kMaxOps;
+  if (EngineOp *const page = e->pages[a >> 16]) {
+    const unsigned lo = (from >> 2) & (MEM_PAGE_WORDS - 1), hi = lo + 1024;
+    for (unsigned j = lo > before ? lo - before : 0; j < hi; j++)
+      if (page[j].run_len != 0 && j + page[j].run_len > lo)
+        drop(&page[j], false);
+  }
+  if (EngineOp *const page = e->thumb_pages[a >> 16]) {
+    const unsigned lo = (from >> 1) & (2 * MEM_PAGE_WORDS - 1), hi = lo + 2048;
+    for (unsigned j = lo > before ? lo - before : 0; j < hi; j++)
+      if (page[j].run_len != 0 && j + page[j].run_len > lo)
+        drop(&page[j], true);
+  }
+  for (auto *const copies : {e->copies, e->thumb_copies}) {
+    if (copies == nullptr)
+      continue;
+    for (ARMword line = from >> kCopyLineShift; line < (from + 0x1000) >> kCopyLineShift; line++) {
+      const auto it = copies->find(line);
+      if (it == copies->end())
+        continue;
+      for (const Emcor_Engine::Copy &c : it->second)
+        if (c.head->run_len != 0 && c.head->run == c.code)
+          drop(c.head, copies == e->thumb_copies);
+      copies->erase(it);
+    }
+  }
 }
 void EngineDropEveryRun(Emcor_Engine *e) {
   if (e->copies != nullptr)
@@ -3687,50 +3840,92 @@ void Emcor_CodeWrite(Emcor_State *s, ARMword a) {
       }
     }
   }
-  if (EngineOp *page = e->pages[a >> 16]) {
+  // Whether the store changes decoded code (or a run's): data beside code
+  // in the same 4 KB changes nothing.  In code that stores keep changing
+  // there are no runs to look for (see EngineWritten), unless the Thumb
+  // operations the store may change reach into the 4 KB before.
+  bool changed = false;
+  const bool bare = (at & 0xFFF) >= 2 * kFlagsLookahead && EngineWritten(e, at);
+  // (An operation not decoded is in no run, and no comparison is made one
+  // with it.)
+  if (EngineOp *page = e->pages[a >> 16]; page != nullptr && page[(a >> 2) & (MEM_PAGE_WORDS - 1)].kind != K_DECODE) {
     const ARMword i = (a >> 2) & (MEM_PAGE_WORDS - 1);
     // The runs in host code over the word (none is running: a run leaves
     // before a store that may meet code).
-    while (EngineOp *const head = EngineRunOver(page, i))
-      EngineDropRun(head);
+    if (!bare) {
+      while (EngineOp *const head = EngineRunOver(page, i)) {
+        EngineDropRun(head);
+        e->runs_dropped++;
+      }
+    }
+    changed = true;
     EngineSetKind(&page[i], K_DECODE);
     // A comparison made one with the branch stored into.
-    if (i != 0 && page[i - 1].kind >= K_CMPB && page[i - 1].kind < K_BLX)
+    if (i != 0 && page[i - 1].kind >= K_CMPB && page[i - 1].kind < K_BLX) {
       EngineSetKind(&page[i - 1], K_DECODE);
-  }
-  // The runs that copied operations from about the word.
-  if (e->copies != nullptr && !e->copies->empty())
-    if (const auto it = e->copies->find(a >> 12); it != e->copies->end()) {
-      for (const Emcor_Engine::Copy &c : it->second)
-        if (c.head->run_len != 0 && c.head->run == c.code)
-          EngineDropRun(c.head);
-      e->copies->erase(it);
+      changed = true;
     }
-  // A Thumb operation holds its halfword and the next (the BL pair), and
-  // may rest on what the halfwords after those do with the flags.
-  // The runs in host code over those go too, found in one search of each
-  // page the halfwords are in.
-  const ARMword first = at - 2 * kFlagsLookahead, last = at + 2;
-  for (ARMword x = first; x != last + 2; x += 2)
-    if (EngineOp *page = e->thumb_pages[x >> 16])
-      ThumbSetKind(&page[(x >> 1) & (2 * MEM_PAGE_WORDS - 1)], TK_DECODE);
-  for (ARMword x = first;; ) {
-    const bool in_last = (x >> 16) == (last >> 16);
-    const ARMword upto = in_last ? last : x | 0xFFFE;
-    if (EngineOp *page = e->thumb_pages[x >> 16])
-      ThumbDropRunsOver(e, page, (x >> 1) & (2 * MEM_PAGE_WORDS - 1), (upto >> 1) & (2 * MEM_PAGE_WORDS - 1));
-    if (in_last)
-      break;
-    x = upto + 2;
   }
+  // The runs that copied operations from the word (entries of runs gone
+  // since go too).
+  auto drop_copies = [&](std::unordered_map<ARMword, std::vector<Emcor_Engine::Copy>> *copies, bool thumb) {
+    if (copies == nullptr || copies->empty())
+      return;
+    const auto it = copies->find(a >> kCopyLineShift);
+    if (it == copies->end())
+      return;
+    std::vector<Emcor_Engine::Copy> &v = it->second;
+    size_t kept = 0;
+    for (const Emcor_Engine::Copy &c : v) {
+      if (c.head->run_len == 0 || c.head->run != c.code)
+        continue;
+      if (at + 4 > c.from && at < c.to) {
+        thumb ? ThumbDropRun(e, c.head) : EngineDropRun(c.head);
+        changed = true;
+        e->runs_dropped++;
+        continue;
+      }
+      v[kept++] = c;
+    }
+    v.resize(kept);
+    if (kept == 0)
+      copies->erase(it);
+  };
+  if (!bare)
+    drop_copies(e->copies, false);
+  // A Thumb operation rests on its halfword and may rest on those after
+  // (see EngineOp::rests): those the store reaches go, with the runs in
+  // host code over them, found in one search of each page they are in.
+  EngineOp *dropping = nullptr;
+  unsigned lo = 0, hi = 0;
+  for (ARMword x = at - 2 * kFlagsLookahead; x != at + 4; x += 2) {
+    EngineOp *const page = e->thumb_pages[x >> 16];
+    if (page != dropping && dropping != nullptr) {
+      ThumbDropRunsOver(e, dropping, lo, hi);
+      dropping = nullptr;
+    }
+    if (page == nullptr)
+      continue;
+    const unsigned k = (x >> 1) & (2 * MEM_PAGE_WORDS - 1);
+    EngineOp *const op = &page[k];
+    if (op->kind == TK_DECODE || (at - x < 0x80000000u && at - x >= op->rests))
+      continue;
+    ThumbSetKind(op, TK_DECODE);
+    changed = true;
+    if (bare)
+      continue;
+    if (dropping == nullptr)
+      lo = k;
+    dropping = page;
+    hi = k;
+  }
+  if (dropping != nullptr)
+    ThumbDropRunsOver(e, dropping, lo, hi);
   // The Thumb runs that copied operations resting on the word.
-  if (e->thumb_copies != nullptr && !e->thumb_copies->empty())
-    if (const auto it = e->thumb_copies->find(a >> 12); it != e->thumb_copies->end()) {
-      for (const Emcor_Engine::Copy &c : it->second)
-        if (c.head->run_len != 0 && c.head->run == c.code)
-          ThumbDropRun(e, c.head);
-      e->thumb_copies->erase(it);
-    }
+  if (!bare)
+    drop_copies(e->thumb_copies, true);
+  if (changed)
+    EngineWrote(e, at);
 }
 
 void Emcor_EngineFree(Emcor_State *s) {
@@ -3743,6 +3938,7 @@ void Emcor_EngineFree(Emcor_State *s) {
   delete s->engine->translator;
   delete s->engine->copies;
   delete s->engine->thumb_copies;
+  delete s->engine->written;
   std::free(s->engine);
   s->engine = nullptr;
 }
@@ -4263,8 +4459,8 @@ EngineOp *ThumbNewPage(Emcor_Engine *e, ARMword pc) {
   }
   const ARMword base = pc & ~0xFFFFu;
   for (unsigned i = 0; i < n; i++)
-    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_DECODE]};
-  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_PAGE_END]};
+    page[i] = EngineOp{0, base + 2 * i, TK_DECODE, 0, 0, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_DECODE]};
+  page[n] = EngineOp{0, base + 0x10000, TK_PAGE_END, 0, 0, 0, 0, 0, 0, 0, 0, {nullptr}, thumb_code[TK_PAGE_END]};
   std::memset(ThumbTargets(page), 0, kThumbTargetBytes);
   e->thumb_pages[pc >> 16] = page;
   e->decoded_bytes += sizeof(EngineOp) * (n + 1) + kThumbTargetBytes;
@@ -4335,23 +4531,24 @@ ThumbFlagUse FlagUse(ARMword t) {
 }
 
 // Whether the flags that the instruction at `pc` sets are all set again,
-// in the same page, before anything may read them.
-bool FlagsDead(Emcor_State *s, ARMword pc, unsigned sets) {
+// in the same page, before anything may read them: the bytes from `pc`
+// up to the end of the halfword that sets the last of them, or 0.
+unsigned FlagsDead(Emcor_State *s, ARMword pc, unsigned sets) {
   unsigned live = sets;
   for (unsigned i = 1; i <= kFlagsLookahead; i++) {
     const ARMword at = pc + 2 * i;
     if ((at ^ pc) >> 16)
-      return false;
+      return 0;
     // A store there must find the operation (see Emcor_CodeWrite).
     Emcor_MarkCode(s, at);
     const ThumbFlagUse u = FlagUse((*Emcor_WordPtr(s, at, 0) >> (8 * (at & 2))) & 0xFFFF);
     if (u.barrier || (u.reads & live))
-      return false;
+      return 0;
     live &= ~u.sets;
     if (live == 0)
-      return true;
+      return 2 * i + 2;
   }
-  return false;
+  return 0;
 }
 
 // Whether LSLS Ri, Rx, #1 at `op` (fields taken out) starts a jump through
@@ -4400,6 +4597,7 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   Emcor_MarkCode(s, pc);
   Emcor_MarkCode(s, pc + 2);
   op->raw = raw;
+  op->rests = 2;
   const ARMword t = raw & 0xFFFF, w = Emcor_ThumbWord(t);
   op->imm = w;
   // The fields of most formats: Rd, Rn (or Rm), Rm (or an immediate), a
@@ -4506,19 +4704,27 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
     op->shift = static_cast<uint8_t>(ThumbTakeList(op, t & 0xFF));
   } else if (top >= 0xF0 && top < 0xF8 && ((raw >> 16) & 0xF800) == 0xF800) {
     kind = TK_BL;
+    op->rests = 4;
     op->target = ThumbLookup(s->engine, ThumbBranchAddress(op));
     ThumbNoteTarget(s->engine, op->target);
   } else if (top >= 0xF0 && top < 0xF8 && ((raw >> 16) & 0xF800) == 0xE800) {
     // The suffix's bits 10:1 are the word's offset from the prefix's
     // address, as the decoder takes them.
     kind = TK_BLX;
+    op->rests = 4;
     const ARMword hi = pc + 4 + (static_cast<ARMword>(static_cast<int32_t>(t << 21) >> 21) << 12);
     op->imm = (hi + (((raw >> 17) & 0x3FF) << 2)) & ~3u;
   }
-  if (kind == TK_SHIFT && op->shift == 1 && ThumbHalfTable(s, op))
+  if (kind == TK_SHIFT && op->shift == 1 && ThumbHalfTable(s, op)) {
     kind = TK_HTABLE;
-  if (kind >= TK_SHIFT && kind < TK_NO_FLAGS && top < 0x44 && FlagsDead(s, pc, FlagUse(t).sets))
-    kind = static_cast<uint16_t>(kind - TK_SHIFT + TK_NO_FLAGS);
+    op->rests = 8;
+  }
+  if (kind >= TK_SHIFT && kind < TK_NO_FLAGS && top < 0x44) {
+    if (const unsigned reach = FlagsDead(s, pc, FlagUse(t).sets)) {
+      kind = static_cast<uint16_t>(kind - TK_SHIFT + TK_NO_FLAGS);
+      op->rests = static_cast<uint8_t>(reach > op->rests ? reach : op->rests);
+    }
+  }
   // A comparison or subtraction that a conditional branch reads at once
   // runs with it.  The branch's own operation is made first: the pair runs
   // on into it, and a store into either halfword drops both (see
@@ -4536,8 +4742,10 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
       ThumbDecodeOp(s, branch);
     // (A branch that starts a run of its own holds its code where the
     // pair would read its target.)
-    if (branch->kind == TK_BCC + (next & 0xF) && branch->run_len == 0)
+    if (branch->kind == TK_BCC + (next & 0xF) && branch->run_len == 0) {
       kind = static_cast<uint16_t>(paired + (next & 0xF));
+      op->rests = 4;
+    }
   }
   ThumbSetKind(op, kind);
 }
@@ -4733,6 +4941,10 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     return;
   if (EngineTranslator(e) == nullptr)
     return;
+  if (EngineWritten(e, head->pc)) {
+    EngineRefuse(e, head, true);
+    return;
+  }
   R ops[RunTranslator::kMaxOps];
   void *resume[RunTranslator::kMaxOps + 1];
   // The stretches of halfwords the run holds: [from, to) in addresses.
@@ -4755,6 +4967,8 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
         return true;
     return false;
   };
+  // (The run's first operation is in code no store keeps changing.)
+  WrittenCode written{e, head->pc >> 12};
   EngineOp *op = head;
   while (op != page + kThumbOps && n < RunTranslator::kMaxOps) {
     const bool own = nstretches == 1;
@@ -4782,6 +4996,12 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     if (size == 2 && (n + 2 > RunTranslator::kMaxOps ||
                       (own && ThumbTargetAt(page, static_cast<unsigned>(op + 1 - page)))))
       break;
+    // (Nor does a run hold code that stores keep changing: a copy of it
+    // is cut short.)
+    if (written(op->pc) || written(op->pc + 2 * size - 2)) {
+      cut = !own;
+      break;
+    }
     const uint32_t more = regs | emcor::ThumbRunRegisters(ops[n]);
     const size_t more_bytes = bytes + emcor::ThumbRunBytes(ops[n]);
     if (__builtin_popcount(more) > static_cast<int>(RunTranslator::kMaxRegisters) ||
@@ -4807,7 +5027,7 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     // engine stops before running memory never written).
     auto *const to = static_cast<EngineOp *>(const_cast<void *>(last.target));
     if (nstretches > kMaxCopies || n == RunTranslator::kMaxOps || held(to->pc) || to == head ||
-        !Emcor_PageWritten(s, to->pc))
+        !Emcor_PageWritten(s, to->pc) || written(to->pc))
       break;
     last.inlined = true;
     const uint32_t with_link = regs | emcor::ThumbRunRegisters(last);
@@ -4842,16 +5062,25 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
   const emcor::RunCode code =
       n < kMinRun ? nullptr : EngineTranslate(e, [&] { return e->translator->TranslateThumb(ops, n, resume); });
   if (code != nullptr) {
+    e->runs_made++;
     head->run = code;
     head->run_len = static_cast<uint16_t>((stretches[0].to - stretches[0].from) >> 1);
     head->code = thumb_code[TK_RUN];
-    // The copies, by the 4 KB their operations rest on: their halfwords
-    // and the six after them (see Emcor_CodeWrite).
+    // The copies, by the code their operations rest on: their halfwords,
+    // the one before and those after that their decode read (see
+    // EngineOp::rests).
     if (nstretches > 1 && e->thumb_copies == nullptr)
       e->thumb_copies = new std::unordered_map<ARMword, std::vector<Emcor_Engine::Copy>>();
-    for (unsigned k = 1; k < nstretches; k++)
-      for (ARMword g = (stretches[k].from - 2) >> 12; g <= (stretches[k].to + 2 * kFlagsLookahead - 1) >> 12; g++)
-        (*e->thumb_copies)[g].push_back(Emcor_Engine::Copy{head, code});
+    for (unsigned k = 1; k < nstretches; k++) {
+      const ARMword from = stretches[k].from - 2;
+      ARMword to = stretches[k].to;
+      for (ARMword x = stretches[k].from; x != stretches[k].to; x += 2) {
+        const EngineOp &o = e->thumb_pages[x >> 16][(x >> 1) & (kThumbOps - 1)];
+        to = x + o.rests > to ? x + o.rests : to;
+      }
+      for (ARMword g = from >> kCopyLineShift; g <= (to - 1) >> kCopyLineShift; g++)
+        (*e->thumb_copies)[g].push_back(Emcor_Engine::Copy{head, code, from, to});
+    }
   }
   // A run cut short goes on in a run of its own, where no other run covers
   // its first operation (runs never overlap).
@@ -4887,6 +5116,34 @@ void ThumbMakePending(Emcor_State *s, Emcor_Engine *e) {
 __attribute__((noinline)) void ThumbMakeRuns(Emcor_State *s, Emcor_Engine *e, EngineOp *op) {
   if (!s->big_endian && Emcor_TranslateEnabled)
     ThumbMakeRun(s, e, op);
+  ThumbMakePending(s, e);
+}
+// The runs not made where stores kept changing the code (see
+// EngineWritten), made where they have stopped, unless another run has
+// come to cover their first operation since.
+__attribute__((noinline)) void EngineRetryRuns(Emcor_State *s, Emcor_Engine *e) {
+  Emcor_Engine::Refused refused[std::size(e->refused)];
+  const unsigned n = e->nrefused;
+  std::copy(e->refused, e->refused + n, refused);
+  e->nrefused = 0;
+  if (s->big_endian || !Emcor_TranslateEnabled)
+    return;
+  for (unsigned k = 0; k < n; k++) {
+    EngineOp *const head = refused[k].head;
+    if (EngineWritten(e, head->pc)) {
+      EngineRefuse(e, head, refused[k].thumb);
+      continue;
+    }
+    if (refused[k].thumb) {
+      if (head->kind != TK_DECODE &&
+          EngineRunOver(e->thumb_pages[head->pc >> 16], (head->pc >> 1) & (kThumbOps - 1)) == nullptr)
+        ThumbMakeRun(s, e, head);
+    } else if (head->kind != K_DECODE &&
+               EngineRunOver(e->pages[head->pc >> 16], (head->pc >> 2) & (MEM_PAGE_WORDS - 1)) == nullptr) {
+      EngineMakeRun(s, e, head);
+    }
+  }
+  EngineMakePending(s, e);
   ThumbMakePending(s, e);
 }
 // A jump from the other state lands on `t` (see EngineCrossTarget).

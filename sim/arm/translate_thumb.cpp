@@ -113,18 +113,21 @@ bool ShiftCarries(const ThumbRunOp &op) { return op.kind == ThumbRunOp::SHIFT &&
 // The parts of the record whose old value no longer counts after the
 // operation: an addition or subtraction's operands give the carry and the
 // overflow, so the words are as good as gone; after ADC and SBC, which
-// take lazy_cv to none, so are the operands.
+// take lazy_cv to none, so are the operands.  A shift that sets the carry
+// clears only lazy_cv's carry bit: the overflow the record gives stays
+// what the code before left (the operands', or the word's, as ARM code
+// leaves it), so that lazy_cv's old value still counts.
 unsigned RecordKills(const ThumbRunOp &op) {
   if (!op.flags)
     return 0;
   if (IsArith(op) || CarriesIn(op))
     return P_ALL;
   switch (op.kind) {
-  case ThumbRunOp::SHIFT: return P_NZ | (ShiftCarries(op) ? P_C | P_CV : 0);
+  case ThumbRunOp::SHIFT: return P_NZ | (ShiftCarries(op) ? P_C : 0);
   case ThumbRunOp::IMM8:
   case ThumbRunOp::ALU:
   case ThumbRunOp::SHIFT_REG: return P_NZ;
-  case ThumbRunOp::JUMP: return op.op == 2 ? P_NZ | P_C | P_CV : 0;
+  case ThumbRunOp::JUMP: return op.op == 2 ? P_NZ | P_C : 0;
   default: return 0;
   }
 }
@@ -137,7 +140,7 @@ unsigned RecordWrites(const ThumbRunOp &op) {
     return P_ARITH;
   if (CarriesIn(op))
     return P_NZ | P_C | P_V | P_CV;
-  if (op.kind == ThumbRunOp::SHIFT_REG)
+  if (op.kind == ThumbRunOp::SHIFT_REG || ShiftCarries(op) || (op.kind == ThumbRunOp::JUMP && op.op == 2))
     return P_NZ | P_C | P_CV;
   return RecordKills(op);
 }

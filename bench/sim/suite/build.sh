@@ -119,6 +119,11 @@ for a in v4t v5te; do
   "${CC[@]}" $arch -c src/iwmicro.S -o "$TMP/iwmicro-asm-$a.o"
   link "iwmicro-$a.elf" arm "$TMP/iwmicro-$a.o" "$TMP/iwmicro-asm-$a.o"
 done
+# The micro-benchmark of code written over and over (ARMv4T): stores into
+# the 4 KB pages of loops that run.
+"${CC[@]}" "${COMMON[@]}" -march=armv4t -marm -O2 -g0 -c src/codewrite.c -o "$TMP/codewrite.o"
+"${CC[@]}" -march=armv4t -c src/codewrite.S -o "$TMP/codewrite-asm.o"
+link codewrite.elf arm "$TMP/codewrite.o" "$TMP/codewrite-asm.o"
 echo "built $(ls elf | wc -l) programs, $(du -sk elf | cut -f1) KB"
 
 # --- checks ---------------------------------------------------------------
@@ -164,5 +169,18 @@ for a in v4t v5te; do
     "$QEMU" "elf/iwmicro-$a.elf" "$form" 1000 > /dev/null || { echo "iwmicro-$a $form: exit $?" >&2; fail=1; }
   done
 done
+# (Each form's sum is checked against the driver's own working out.)
+st=0
+timeout 120 "$QEMU" elf/codewrite.elf all 1000 > "$TMP/codewrite.qemu" 2>&1 || st=$?
+if [ $st != 0 ]; then
+  echo "codewrite under qemu-arm: exit $st" >&2
+  cat "$TMP/codewrite.qemu" >&2
+  fail=1
+elif [ "$write_expect" = yes ]; then
+  cp "$TMP/codewrite.qemu" "$expect_dir/codewrite.out"
+elif ! cmp -s "$TMP/codewrite.qemu" "$expect_dir/codewrite.out"; then
+  echo "codewrite: qemu-arm's output differs from $expect_dir/codewrite.out" >&2
+  fail=1
+fi
 [ $fail = 0 ] && echo "all outputs agree"
 exit $fail

@@ -179,6 +179,9 @@ const Case kCases[] = {
     // ARM comparisons with the branches after them under every condition,
     // and code that rewrites such a pair.
     {"simspeed/forms8-arm", {}},
+    // Loops of each state entered from the other, reading the overflow
+    // flag the other state made.
+    {"simspeed/crossflags-thumb", {}},
 };
 
 TEST(EngineFixtures, EveryProgramRunsAlikeInEveryLoop) {

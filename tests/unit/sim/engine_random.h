@@ -122,6 +122,28 @@ inline Outcome RunWay(Machine &m, Way way) {
   return o;
 }
 
+// While one lives, code that a store changes runs without runs in host
+// code at once, and has them made again `gap` stop tests after (see
+// Emcor_WrittenChanges): programs that rewrite their code go between the
+// two time after time.
+class ChangedCodeOutOfRuns {
+public:
+  explicit ChangedCodeOutOfRuns(uint64_t gap) {
+    Emcor_WrittenChanges = 1;
+    Emcor_WrittenGap = gap;
+  }
+  ~ChangedCodeOutOfRuns() {
+    Emcor_WrittenChanges = changes_;
+    Emcor_WrittenGap = gap_;
+  }
+  ChangedCodeOutOfRuns(const ChangedCodeOutOfRuns &) = delete;
+  ChangedCodeOutOfRuns &operator=(const ChangedCodeOutOfRuns &) = delete;
+
+private:
+  const ARMword changes_ = Emcor_WrittenChanges;
+  const uint64_t gap_ = Emcor_WrittenGap;
+};
+
 // The same outcome, registers, status, memory and counters.
 inline void ExpectSame(const Outcome &a, const Outcome &b, const std::string &what) {
   SCOPED_TRACE(what);

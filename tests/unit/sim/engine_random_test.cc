@@ -1252,6 +1252,21 @@ TEST(EngineRandom, TranslatedRunsRunAlikeWithLittleRoom) {
   Emcor_TranslateRoom = room;
 }
 
+// The same where a store that changes code takes its 4 KB out of the runs
+// at once, and the runs come back a stop test or two later: the programs
+// that rewrite their own code go in and out of runs as they run.
+TEST(EngineRandom, RunsRunAlikeWhereStoresKeepChangingTheCode) {
+  for (const uint64_t gap : {1, 2}) {
+    const ChangedCodeOutOfRuns changed(gap);
+    ExpectArmProgramsAlike(RunProgram, 50, false);
+    ExpectArmProgramsAlike(TightProgram, 50, false);
+    ExpectArmProgramsAlike(CopiedWordProgram, 2, false);
+    ExpectThumbRunsAlike(ThumbRunProgram, 50);
+    ExpectThumbRunsAlike(TightThumbProgram, 50);
+    ExpectThumbRunsAlike(ThumbJumpProgram, 50);
+  }
+}
+
 
 } // namespace
 

@@ -8,7 +8,8 @@
 // as the program runs.  The plain loop, the quiet loop and the engines
 // (with their runs in host code, without them and with little room for
 // them) end with the same registers, status, counters and memory, on
-// ARMv4T, ARMv5TE and ARMv6 cores and a big-endian one.
+// ARMv4T, ARMv5TE and ARMv6 cores and a big-endian one.  So do loops of
+// each state entered with flags the other state made.
 #include "tests/unit/sim/engine_random.h"
 
 #include <gtest/gtest.h>
@@ -77,12 +78,13 @@ void ThumbB(Code &c, size_t at, ARMword to) { c.SetThumb(at, 0xE000 | (((to - c.
 
 // Rd = value: in ARM code a load of the word after a branch over it, in
 // Thumb code (a low register) the same with the word at its alignment.
-void ArmLiteral(Code &c, unsigned rd, ARMword value) {
+// Either gives where the word is, for a value known only later.
+size_t ArmLiteral(Code &c, unsigned rd, ARMword value) {
   c.Arm(0xE59F0000 | rd << 12); // ldr rd, [pc, #0]
   c.Arm(0xEA000000);            // b past the word
-  c.Arm(value);
+  return c.Arm(value);
 }
-void ThumbLiteral(Code &c, unsigned rd, ARMword value) {
+size_t ThumbLiteral(Code &c, unsigned rd, ARMword value) {
   const size_t load = c.At();
   c.Thumb(0);
   const size_t past = c.At();
@@ -90,6 +92,7 @@ void ThumbLiteral(Code &c, unsigned rd, ARMword value) {
   const size_t word = c.Arm(value);
   c.SetThumb(load, 0x4800 | rd << 8 | (c.Address(word) - ((c.Address(load) + 4) & ~3u)) / 4);
   ThumbB(c, past, c.Here());
+  return word;
 }
 
 // ARM data processing of every operation and operand form (under a
@@ -478,6 +481,13 @@ TEST(Interwork, CallsRunAlikeWithLittleRoomForRuns) {
   Emcor_TranslateRoom = room;
 }
 
+// The same where the rewritten leaves' code goes out of the runs at once
+// and comes back into them a stop test later.
+TEST(Interwork, CallsRunAlikeWhereRewrittenCodeLeavesTheRuns) {
+  const ChangedCodeOutOfRuns changed(1);
+  ExpectCallsAlike(40, false);
+}
+
 // Jumps back and forth between the states (each side an addition and the
 // jump), until the host stops the run: the stop comes at one of the jumps,
 // whose refill into the other state is left to make, with every
@@ -538,6 +548,462 @@ TEST(Interwork, HostStopEndsAPingPongAtAJump) {
     }
     EXPECT_EQ(m.s->num_instrs, 2 + 2 * r0 + 3 * r1);
     EXPECT_EQ(m.s->reg[15], m.s->t_flag ? thumb : kCode + 8);
+  }
+}
+
+// Loops entered from the other state with the flags made there: a loop
+// reads them at once (a branch under any condition, in ARM code also
+// operations under it), past an operation that sets only some of them
+// now and then, over code that sets them again on some rounds only, so
+// that a flag the other state left may be read rounds after the loop
+// was entered.  The flags are made in the other state before a jump into
+// the loop, in a function of the other state the loop's code calls
+// just before it, and (into Thumb code) by an exception's handler in ARM
+// code that returns into the loop; each direction takes every
+// combination of the four flags that code of that state can make and
+// every condition in turn.
+
+// N and Z among the flags as bits 3 to 0 (N, Z, C, V).
+constexpr unsigned kN = 8, kZ = 4;
+// The flags that come into a loop, made in ARM (0) or Thumb (1) code,
+// and the condition the loop reads first: which of each have been drawn.
+struct CrossCover {
+  unsigned next[2] = {0, 0};
+  bool seen[2][16][14] = {};
+};
+
+// Operands of a subtraction with each carry and overflow (index C * 2 +
+// V), and a value with each N and Z (index N * 2 + Z; both set is no
+// value's).
+constexpr ARMword kCvA[4] = {0, 0x7FFFFFFF, 1, 0x80000000}, kCvB[4] = {1, 0xFFFFFFFF, 0, 1};
+constexpr ARMword kNz[3] = {1, 0, 0x80000000};
+
+// Code of the state `thumb` that makes the flags `f` (taking r0 and r5):
+// a comparison for C and V, then a move for N and Z or a shift by one
+// that gives N, Z and C; in ARM code also MSR (the only way to N and Z
+// both set), and now and then operations after that leave the flags
+// alone.
+void MakeFlags(Draw &d, Code &c, bool thumb, unsigned f) {
+  const unsigned n = (f >> 3) & 1, z = (f >> 2) & 1, cf = (f >> 1) & 1, v = f & 1;
+  const unsigned how = !thumb && (n & z) ? 2 : d(thumb ? 2 : 3);
+  if (how == 2) {
+    c.Arm(0xE328F200 | f); // msr cpsr_f, #f << 28
+  } else {
+    const unsigned cv = how == 0 ? cf * 2 + v : d(2) * 2 + v;
+    (thumb ? ThumbLiteral : ArmLiteral)(c, 0, kCvA[cv]);
+    (thumb ? ThumbLiteral : ArmLiteral)(c, 5, kCvB[cv]);
+    if (thumb)
+      c.Thumb(0x42A8); // cmp r0, r5
+    else
+      c.Arm(0xE1500005); // cmp r0, r5
+    if (how == 0) {
+      (thumb ? ThumbLiteral : ArmLiteral)(c, 0, kNz[n * 2 + z]);
+      if (thumb)
+        c.Thumb(0x0000); // movs r0, r0
+      else
+        c.Arm(0xE1B00000); // movs r0, r0
+    } else {
+      (thumb ? ThumbLiteral : ArmLiteral)(c, 0, cf << 31 | n << 30 | (z ? 0u : 1u));
+      if (thumb)
+        c.Thumb(0x0040); // lsls r0, r0, #1
+      else
+        c.Arm(0xE1B00080); // movs r0, r0, lsl #1
+    }
+  }
+  for (unsigned k = d(3); k-- > 1;) {
+    static constexpr ARMword kArm[] = {0xE2800001, 0xE5870010, 0xE5970014, 0xE1A00008};
+    static constexpr unsigned kThumb[] = {0x4640, 0x6138, 0x6978, 0x4450};
+    if (thumb)
+      c.Thumb(kThumb[d(4)]); // mov r0, r8; str or ldr r0, [r7, #16 or #20]; add r0, r10
+    else
+      c.Arm(kArm[d(4)]); // add r0, r0, #1; str or ldr r0, [r7, #16 or #20]; mov r0, r8
+  }
+}
+
+// An operation that writes r0 (from r5 to r7) and sets some of the flags
+// or none.
+void ThumbSome(Draw &d, Code &c) {
+  const unsigned k = d(31) + 1;
+  switch (d(12)) {
+  case 0: break;
+  case 1: c.Thumb(0x0800 | k << 6 | 5 << 3); break; // lsrs r0, r5, #k
+  case 2: c.Thumb(0x0000 | k << 6 | 5 << 3); break; // lsls r0, r5, #k
+  case 3: c.Thumb(0x1000 | d(32) << 6 | 6 << 3); break; // asrs r0, r6, #k (0: #32)
+  case 4: c.Thumb(0x0028); break; // movs r0, r5
+  case 5: c.Thumb(0x2000 | d(2) * d(256)); break; // movs r0, #imm
+  case 6: c.Thumb(0x4235); break; // tst r5, r6
+  case 7: { // ands, eors, orrs, bics, mvns, muls r0, r5
+    static constexpr unsigned kOps[] = {0x4028, 0x4068, 0x4328, 0x43A8, 0x43E8, 0x4368};
+    c.Thumb(kOps[d(6)]);
+    break;
+  }
+  case 8: { // lsls, lsrs, asrs, rors r0, r5 (by r5's low byte)
+    static constexpr unsigned kOps[] = {0x40A8, 0x40E8, 0x4128, 0x41E8};
+    c.Thumb(kOps[d(4)]);
+    break;
+  }
+  case 9: c.Thumb(d(2) ? 0x4640 : 0x4450); break; // mov r0, r8 or add r0, r10
+  default: c.Thumb(d(2) ? 0x6800 | d(8) << 6 | 7 << 3 : 0x6000 | d(8) << 6 | 7 << 3 | 5); break; // ldr r0 or str r5
+  }
+}
+void ArmSome(Draw &d, Code &c, ARMword cond = 14) {
+  const ARMword k = d(31) + 1, cc = cond << 28;
+  switch (d(13)) {
+  case 0: break;
+  case 1: c.Arm(cc | 0x01B00025 | k << 7); break; // movs r0, r5, lsr #k
+  case 2: c.Arm(cc | 0x01B00005 | k << 7); break; // movs r0, r5, lsl #k
+  case 3: c.Arm(cc | 0x01B00046 | d(32) << 7); break; // movs r0, r6, asr #k (0: #32)
+  case 4: c.Arm(cc | 0x01B00005); break; // movs r0, r5
+  case 5: c.Arm(cc | (d(2) ? 0x01150006 : 0x01350006)); break; // tst or teq r5, r6
+  case 6: c.Arm(cc | 0x03150000 | (1 + d(15)) << 8 | d(256)); break; // tst r5, #imm (rotated: C)
+  case 7: c.Arm(cc | 0x00150066 | k << 7); break; // ands r0, r5, r6, ror #k
+  case 8: c.Arm(cc | 0x00100695); break; // muls r0, r5, r6
+  case 9: c.Arm(cc | 0x01B00615); break; // movs r0, r5, lsl r6
+  case 10: c.Arm(cc | 0x00850006); break; // add r0, r5, r6
+  case 11: c.Arm(cc | (d(2) ? 0x05970000 : 0x05875000) | 4 * d(8)); break; // ldr r0 or str r5, [r7, #x]
+  default:
+    c.Arm(cc | 0x010F0000); // mrs r0, cpsr
+    c.Arm(cc | 0x00244E20); // eor r4, r4, r0, lsr #28
+    break;
+  }
+}
+// What a loop does on the rounds its first branch lets through: r4 moves
+// on by r2 (r10), then now and then an operation that sets the flags.
+void ThumbOnSome(Draw &d, Code &c) {
+  c.Thumb(0x4454); // add r4, r10
+  static constexpr unsigned kOps[] = {0x3C01, 0x3400, 0x2C00, 0x42EC, 0x4268, 0x416C, 0x41AC, 0x0864, 0x2000};
+  const unsigned k = d(12);
+  if (k >= std::size(kOps))
+    return;
+  // subs r4, #1; adds r4, #imm; cmp r4, #imm; cmn r4, r5; negs r0, r5;
+  // adcs r4, r5; sbcs r4, r5; lsrs r4, r4, #1; movs r0, #imm
+  c.Thumb(kOps[k] | (k == 1 || k == 2 || k == 8 ? d(256) : 0));
+}
+void ArmOnSome(Draw &d, Code &c, ARMword cond) {
+  const ARMword cc = cond << 28;
+  c.Arm(cc | 0x00844002); // add r4, r4, r2
+  static constexpr ARMword kOps[] = {0x02544001, 0x00944005, 0x03540000, 0x01750006, 0x00B44005, 0x00D44006, 0x02750000, 0x01B040A4};
+  const unsigned k = d(11);
+  if (k >= std::size(kOps))
+    return;
+  // subs r4, r4, #1; adds r4, r4, r5; cmp r4, #imm; cmn r5, r6; adcs r4,
+  // r4, r5; sbcs r4, r4, r6; rsbs r0, r5, #0; movs r4, r4, lsr #1
+  c.Arm(cc | kOps[k] | (k == 2 ? d(256) : 0));
+}
+
+// The registers a loop takes (set before the flags are made, which they
+// leave alone): r1 counts its rounds up by r2 (and r10, for Thumb code)
+// from a value whose bit s is set, until that bit is clear, r6 holds
+// that bit; the other bits of r1 above s stay set.
+unsigned LoopSetUp(Draw &d, Code &c, bool thumb) {
+  const unsigned s = 4 + d(13), rounds = 1 + d(10);
+  const ARMword bit = 1u << s, r1 = (1 + d(0x40)) << (s + 1) | bit, inc = bit / rounds;
+  const auto literal = thumb ? ThumbLiteral : ArmLiteral;
+  literal(c, 1, r1);
+  literal(c, 2, inc);
+  literal(c, 6, bit);
+  if (thumb)
+    c.Thumb(0x4692); // mov r10, r2
+  else
+    c.Arm(0xE1A0A002); // mov r10, r2
+  return s;
+}
+// The loop, at the code's end, for the bit LoopSetUp chose; its first
+// read of the flags under `cond`.
+void Loop(Draw &d, Code &c, bool thumb, unsigned cond, unsigned s) {
+  const ARMword top = c.Here();
+  if (thumb) {
+    ThumbSome(d, c);
+    const size_t branch = c.At();
+    c.Thumb(0);
+    ThumbOnSome(d, c);
+    c.SetThumb(branch, 0xD000 | cond << 8 | (((c.Here() - c.Address(branch) - 4) >> 1) & 0xFF));
+    ThumbSome(d, c);
+    // The test of the bit: C (or C and not Z, Z being clear) from LSRS,
+    // Z from TST, N from LSLS; r1 moved on; the branch back.
+    unsigned back;
+    switch (d(3)) {
+    case 0: c.Thumb(0x0800 | (s + 1) << 6 | 1 << 3), back = d(2) ? 2 : 8; break;
+    case 1: c.Thumb(0x4231), back = 1; break;
+    default: c.Thumb((31 - s) << 6 | 1 << 3), back = 4; break;
+    }
+    c.Thumb(0x4451); // add r1, r10
+    c.Thumb(0xD000 | back << 8 | (((top - c.Here() - 4) >> 1) & 0xFF));
+    return;
+  }
+  ArmSome(d, c);
+  if (d(3) == 0) {
+    // The operations under the condition's opposite, as the branch over
+    // them would skip them.
+    ArmOnSome(d, c, cond ^ 1);
+  } else {
+    const size_t branch = c.Arm(0);
+    ArmOnSome(d, c, 14);
+    c.SetArm(branch, ArmBranch(cond, false, c.Address(branch), c.Here()));
+  }
+  ArmSome(d, c);
+  ARMword back;
+  switch (d(3)) {
+  case 0: c.Arm(0xE1B00021 | (s + 1) << 7), back = d(2) ? 2 : 8; break; // movs r0, r1, lsr #s + 1
+  case 1: c.Arm(0xE1110006), back = 1; break;                          // tst r1, r6
+  default: c.Arm(0xE1B00001 | (31 - s) << 7), back = 4; break;          // movs r0, r1, lsl #31 - s
+  }
+  c.Arm(0xE0811002); // add r1, r1, r2
+  c.Arm(ArmBranch(back, false, c.Here(), top));
+}
+
+// Words to fill in once the code they go to is placed: a literal (the
+// address, with bit 0 for Thumb code), an ARM BLX of an immediate and a
+// Thumb BLX pair.
+struct Later {
+  enum { WORD, ARM_BLX, THUMB_BLX } kind;
+  size_t at;
+};
+void Resolve(Code &c, const std::vector<Later> &later, ARMword to) {
+  for (const Later &l : later) {
+    if (l.kind == Later::WORD) {
+      c.SetArm(l.at, to);
+    } else if (l.kind == Later::ARM_BLX) {
+      const ARMword off = (to & ~1u) - c.Address(l.at) - 8;
+      c.SetArm(l.at, 0xFA000000u | (off & 2) << 23 | ((off >> 2) & 0xFFFFFF));
+    } else {
+      ThumbCall(c, l.at, to, true);
+    }
+  }
+}
+
+// A jump from ARM into Thumb code, or with `call` a call (R14 the word
+// after), in a form drawn (of ARMv4T's without `v5`); r9 and r11 taken.
+void ArmIntoThumb(Draw &d, Code &c, bool v5, bool call, std::vector<Later> &later) {
+  enum { BX, BX_COND, BLX, BLX_IMM, LDR_PC, POP_PC, LDM_PC, kForms };
+  unsigned form;
+  do
+    form = d(kForms);
+  while ((!v5 && form >= BLX) || (call && form == BX_COND));
+  if (form == BLX_IMM) {
+    later.push_back({Later::ARM_BLX, c.Arm(0)});
+    return;
+  }
+  later.push_back({Later::WORD, ArmLiteral(c, 9, 0)});
+  switch (form) {
+  case BX_COND: // under a condition on the flags just made, else plainly
+    c.Arm(d(14) << 28 | 0x012FFF19);
+    c.Arm(0xE12FFF19);
+    return;
+  case BLX: c.Arm(0xE12FFF39); return;
+  case LDR_PC: c.Arm(0xE5889004); break; // str r9, [r8, #4]
+  case POP_PC: c.Arm(0xE92D0200); break; // push {r9}
+  case LDM_PC: c.Arm(0xE5889008); break; // str r9, [r8, #8]
+  default: break;
+  }
+  c.Arm(0xE1A0E00F); // mov lr, pc
+  // bx r9; ldr pc, [r8, #4]; pop {pc}; ldmib r8, {r11, pc}
+  c.Arm(form == BX ? 0xE12FFF19 : form == LDR_PC ? 0xE598F004 : form == POP_PC ? 0xE8BD8000 : 0xE9988800);
+}
+// A jump from Thumb into ARM code in a form drawn; r3 taken.  BX PC
+// leaves the ARM code to follow at once.
+void ThumbIntoArm(Draw &d, Code &c, bool v5, std::vector<Later> &later) {
+  enum { BX, BX_PC, BLX, BLX_PAIR, POP_PC, kForms };
+  unsigned form;
+  do
+    form = d(kForms);
+  while (!v5 && form >= BLX);
+  if (form == BX_PC) {
+    c.Align();
+    c.Thumb(0x4778); // bx pc
+    c.Thumb(0x46C0); // nop
+    return;
+  }
+  if (form == BLX_PAIR) {
+    later.push_back({Later::THUMB_BLX, c.At()});
+    c.Thumb(0);
+    c.Thumb(0);
+    return;
+  }
+  later.push_back({Later::WORD, ThumbLiteral(c, 3, 0)});
+  if (form == POP_PC)
+    c.Thumb(0xB408); // push {r3}
+  c.Thumb(form == BX ? 0x4718 : form == BLX ? 0x4798 : 0xBD00); // bx r3, blx r3, pop {pc}
+}
+
+// A function that makes the flags `f` in the other state and returns, for
+// the code of state `thumb` to call; placed here, after a branch over it
+// (with, for Thumb code, the BL's way into ARM code: a BX of r3 or a BX
+// PC veneer), and the call after it, so that the call returns to what
+// follows.
+void CallAcrossForFlags(Draw &d, Code &c, bool thumb, bool v5, unsigned f) {
+  const size_t over = thumb ? c.At() : c.Arm(0);
+  if (thumb)
+    c.Thumb(0);
+  c.Align();
+  ARMword fn = c.Here();
+  if (thumb) {
+    // ARM code: returns by BX LR, or (ARMv5TE) a load of the PC.
+    const unsigned ret = v5 ? d(3) : 0;
+    if (ret != 0)
+      c.Arm(ret == 1 ? 0xE92D4000 : 0xE52DE004); // push {lr} or str lr, [sp, #-4]!
+    MakeFlags(d, c, false, f);
+    c.Arm(ret == 0 ? 0xE12FFF1E : ret == 1 ? 0xE8BD8000 : 0xE49DF004); // bx lr, pop {pc}, ldr pc, [sp], #4
+  } else {
+    if (d(2))
+      c.Thumb(0x46C0), fn = c.Here();
+    // Thumb code: returns by BX LR, (ARMv5TE) POP with PC, or POP and BX.
+    const unsigned ret = d(v5 ? 3 : 2);
+    if (ret != 0)
+      c.Thumb(0xB500); // push {lr}
+    MakeFlags(d, c, true, f);
+    if (ret == 0) {
+      c.Thumb(0x4770); // bx lr
+    } else if (ret == 1) {
+      c.Thumb(0xBC08); // pop {r3}
+      c.Thumb(0x4718); // bx r3
+    } else {
+      c.Thumb(0xBD00); // pop {pc}
+    }
+    fn |= 1;
+  }
+  enum { HELPER, BLX, BLX_PAIR };
+  const unsigned form = thumb ? d(v5 ? 3 : 1) : 0;
+  ARMword helper = 0;
+  if (thumb && form == HELPER) {
+    const bool veneer = d(2);
+    c.Align();
+    helper = c.Here();
+    if (veneer) {
+      c.Thumb(0x4778); // bx pc
+      c.Thumb(0x46C0);
+      c.Arm(ArmBranch(14, false, c.Here(), fn));
+    } else {
+      c.Thumb(0x4718); // bx r3
+    }
+  }
+  c.Align();
+  if (thumb)
+    ThumbB(c, over, c.Here());
+  else
+    c.SetArm(over, ArmBranch(14, false, c.Address(over), c.Here()));
+  std::vector<Later> later;
+  if (!thumb) {
+    ArmIntoThumb(d, c, v5, true, later);
+  } else if (form == BLX_PAIR) {
+    later.push_back({Later::THUMB_BLX, c.At()});
+    c.Thumb(0);
+    c.Thumb(0);
+  } else {
+    ThumbLiteral(c, 3, fn);
+    if (form == BLX) {
+      c.Thumb(0x4798); // blx r3
+    } else {
+      const size_t bl = c.At();
+      c.Thumb(0);
+      c.Thumb(0);
+      ThumbCall(c, bl, helper, false);
+    }
+  }
+  Resolve(c, later, fn);
+}
+
+constexpr unsigned kCrossings = 8;
+
+// kCrossings loops, each entered with the flags made in the state drawn
+// (the next flags and condition of `cover` for it) and read in the other,
+// run kPasses times from ARM code (r12 counting).
+std::vector<ARMword> CrossFlagsProgram(uint32_t seed, ARMword properties, bool big, CrossCover &cover) {
+  Draw d{seed * 2246822519u + 7};
+  const bool v5 = properties != PROP_V4;
+  Code c(big);
+  // An unknown SWI goes to the handler at its vector, which is written
+  // first: it adds to r4 by the flags it finds, sets those of the code it
+  // returns to from r5 and returns.
+  const size_t to_main = c.Arm(0);
+  const ARMword handler = c.Here();
+  // addmi r4, r4, #1; addeq r4, r4, #2; addcs r4, r4, #4; addvs r4, r4, #8;
+  // mrs r0, spsr; bic r0, r0, #0xF0000000; orr r0, r0, r5; msr spsr_f, r0;
+  // movs pc, lr
+  for (const ARMword w : {0x42844001u, 0x02844002u, 0x22844004u, 0x62844008u, 0xE14F0000u, 0xE3C0020Fu, 0xE1800005u,
+                          0xE168F000u, 0xE1B0F00Eu})
+    c.Arm(w);
+  c.SetArm(to_main, ArmBranch(14, false, kCode, c.Here()));
+  ArmLiteral(c, 0, ArmBranch(14, false, 8, handler));
+  c.Arm(0xE3A09008); // mov r9, #8
+  c.Arm(0xE5890000); // str r0, [r9]
+  const ARMword start = c.Here();
+  bool thumb = false;
+  for (unsigned j = 0; j < kCrossings; j++) {
+    const unsigned from = d(2);
+    unsigned f = cover.next[from] % 16;
+    const unsigned cond = cover.next[from] / 16 % 14;
+    cover.next[from]++;
+    // (No Thumb operation sets N and Z both.)
+    if (from == 1 && (f & (kN | kZ)) == (kN | kZ))
+      f &= ~kZ;
+    cover.seen[from][f][cond] = true;
+    const unsigned s = LoopSetUp(d, c, thumb);
+    if (from == (thumb ? 1u : 0u)) {
+      MakeFlags(d, c, thumb, f);
+      std::vector<Later> later;
+      if (thumb)
+        ThumbIntoArm(d, c, v5, later);
+      else
+        ArmIntoThumb(d, c, v5, false, later);
+      thumb = !thumb;
+      c.Align();
+      Resolve(c, later, c.Here() | (thumb ? 1 : 0));
+    } else if (thumb && d(3) == 0) {
+      // Into the handler with flags of Thumb code, back with f.
+      if (const unsigned old = d(16); d(2))
+        MakeFlags(d, c, true, (old & (kN | kZ)) == (kN | kZ) ? old & ~kZ : old);
+      ThumbLiteral(c, 5, f << 28);
+      c.Thumb(0xDF42); // swi 0x42
+    } else {
+      CallAcrossForFlags(d, c, thumb, v5, f);
+    }
+    Loop(d, c, thumb, cond, s);
+  }
+  // Back in ARM code with the flags of the last loop, read there; the
+  // next pass.
+  if (thumb) {
+    std::vector<Later> later;
+    ThumbIntoArm(d, c, v5, later);
+    c.Align();
+    Resolve(c, later, c.Here());
+  }
+  c.Arm(d(14) << 28 | 0x02844010); // add r4, r4, #16 under a condition
+  c.Arm(0xE10F0000);               // mrs r0, cpsr
+  c.Arm(0xE0244E20);               // eor r4, r4, r0, lsr #28
+  c.Arm(0xE25CC001);               // subs r12, r12, #1
+  c.Arm(ArmBranch(1, false, c.Here(), start));
+  return c.Words();
+}
+
+// The programs of `seeds` seeds on ARMv4T, ARMv5TE and big-endian ARMv5TE
+// cores, through the plain loop, the quiet loop and the engines with and
+// without their runs in host code: on each core every combination of the
+// flags each state can make is read under every condition in the other.
+TEST(Interwork, FlagsMadeInOneStateAreReadInLoopsOfTheOther) {
+  for (const Core &core : {kCores[0], kCores[1], kCores[3]}) {
+    CrossCover cover;
+    for (uint32_t seed = 1; seed <= 100; seed++) {
+      const std::vector<ARMword> program = CrossFlagsProgram(seed, core.properties, core.big, cover);
+      const std::string what = std::string(core.name) + " seed " + std::to_string(seed);
+      const Outcome plain = RunRandom(false, seed, Way::kPlain, core.properties, false, &program, core.big);
+      ASSERT_FALSE(plain.stopped) << what;
+      EXPECT_GT(plain.instrs, 40 * kCrossings * kPasses) << what;
+      ExpectSame(plain, RunRandom(false, seed, Way::kQuiet, core.properties, false, &program, core.big),
+                 what + " in the quiet loop");
+      ExpectSame(plain, RunRandom(false, seed, Way::kEngine, core.properties, false, &program, core.big),
+                 what + " in the engines");
+      const ARMword translate = Emcor_TranslateEnabled;
+      Emcor_TranslateEnabled = 0;
+      ExpectSame(plain, RunRandom(false, seed, Way::kEngine, core.properties, false, &program, core.big),
+                 what + " in the engines' own operations");
+      Emcor_TranslateEnabled = translate;
+    }
+    for (unsigned from = 0; from < 2; from++)
+      for (unsigned f = 0; f < 16; f++)
+        for (unsigned cond = 0; cond < 14; cond++)
+          EXPECT_TRUE(cover.seen[from][f][cond] || (from == 1 && (f & (kN | kZ)) == (kN | kZ)))
+              << core.name << (from ? " thumb" : " arm") << " flags " << f << " condition " << cond;
   }
 }
 

@@ -311,6 +311,13 @@ TEST(ThumbRuns, ReadersOfTheFlagsRunAlikeWithLittleRoom) {
   Emcor_TranslateRoom = room;
 }
 
+// The same where the rewritten halfwords' code goes out of the runs at
+// once and comes back into them a stop test later.
+TEST(ThumbRuns, ReadersOfTheFlagsRunAlikeWhereRewrittenCodeLeavesTheRuns) {
+  const ChangedCodeOutOfRuns changed(1);
+  ExpectThumbRunsAlike(ReaderProgramOf, 100);
+}
+
 // The program `body` in a loop of kPasses rounds (r5), by B back.
 std::vector<ARMword> Passes(std::vector<ARMword> h) {
   h.push_back(0x3D01); // subs r5, #1
