@@ -1270,45 +1270,58 @@ static bool same_place(frame_record *a, frame_record *b) {
          get_frame_pc(a) == get_frame_pc(b) && get_frame_func(a) == get_frame_func(b);
 }
 
+// Whether the answer R of an unwinder restored its register (from the
+// stack, another register or a rule) with PC in it.  One that cannot be
+// read holds nothing.
+static bool restores_pc(kvtarch *arch, const unwound_register *r, CORE_ADDR pc) {
+  if ((r->lval == lval_register && r->realnum == r->regnum) ||
+      (r->flags & (UNWOUND_OPTIMIZED_OUT | UNWOUND_UNAVAILABLE)) != 0)
+    return false;
+  int size = TYPE_LENGTH(check_typedef(r->value_type));
+  if (size > static_cast<int>(sizeof(ULONGEST)))
+    return false;
+  bool holds = false;
+  value *mark = value_mark();
+  kvt_catch(uiout, mask_error, [&] {
+    value *v = value_of_unwound_register(r);
+    ULONGEST word = extract_unsigned_integer(value_contents(v), size, kvtarch_byte_order(arch));
+    holds = kvtarch_addr_bits_remove(arch, word) == pc;
+  });
+  value_free_to_mark(mark);
+  return holds;
+}
+
 // Whether THIS_FRAME is its inner frame over again: at the same pc in the
 // same function, with its return address where the inner frame had it.
 // Unwinding it then does what unwinding the inner frame did, only further
 // up the stack, and so on for ever: a leaf whose lr was set to its own pc,
 // or a function that did not save lr (or whose scan missed the save).  A
 // recursion saved its return address before it called: some register the
-// inner frame's unwinder restored (from the stack, another register or a
-// rule) holds this frame's pc.  Registers the unwinder leaves in place
-// prove nothing.
+// inner frame's unwinder restored holds this frame's pc.  The registers the
+// unwinder worked the pc out from are among the answers it keeps, so those
+// are all that is looked at: asking for every register would unwind each
+// of them through every inner frame.  Registers the unwinder leaves in
+// place prove nothing.
 static bool frame_repeats_inner(frame_record *this_frame) {
   frame_record *next = this_frame->next;
   if (next->level < 0 || !same_place(this_frame, next))
     return false;
-  // Called frames at one place are unwound by one rule: the first pair
-  // answered for the rest of the run.
-  if (next->level > 0 && next->next->level > 0 && same_place(next, next->next))
-    return false;
   kvtarch *arch = frame_unwind_arch(next);
+  int pc_regnum = kvtarch_pc_regnum(arch);
+  if (pc_regnum < 0)
+    return false;
   CORE_ADDR pc = get_frame_pc(this_frame);
-  bool restored = false;
+  // The answers are kept afresh if a register store made them stale.
   value *mark = value_mark();
-  // A register that cannot be had says nothing: the chain goes on as the
-  // unwinder has it.
-  kvt_exception e = kvt_catch(uiout, mask_error, [&] {
-    for (int regnum = 0; regnum < kvtarch_num_regs(arch) && !restored; regnum++) {
-      if (regnum == kvtarch_pc_regnum(arch))
-        continue;
-      value *v = frame_unwind_register_value(next, regnum);
-      if (VALUE_LVAL(v) == lval_register && VALUE_REGNUM(v) == regnum)
-        continue;
-      int size = register_size(arch, regnum);
-      if (size > static_cast<int>(sizeof(ULONGEST)) || value_optimized_out(v))
-        continue;
-      ULONGEST word = extract_unsigned_integer(value_contents(v), size, kvtarch_byte_order(arch));
-      restored = kvtarch_addr_bits_remove(arch, word) == pc;
-    }
-  });
+  kvt_exception e =
+      kvt_catch(uiout, mask_error, [&] { frame_unwind_register_value(next, pc_regnum); });
   value_free_to_mark(mark);
-  return e.reason >= 0 && !restored;
+  if (e.reason < 0)
+    return false;
+  for (const unwound_register *r = next->unwound_regs; r != nullptr; r = r->next)
+    if (r->regnum != pc_regnum && restores_pc(arch, r, pc))
+      return false;
+  return true;
 }
 
 static frame_record *stop_unwinding(frame_record *this_frame, enum unwind_stop_reason reason,
