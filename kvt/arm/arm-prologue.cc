@@ -93,6 +93,74 @@ int negated(CORE_ADDR k) {
   return static_cast<int32_t>(0u - static_cast<uint32_t>(k));
 }
 
+// A load changes what the scan knows of the registers it writes (the set
+// WRITTEN) and nothing else: in a function without call-frame information
+// the C library loads a literal or a global before it saves lr or
+// allocates its frame, and the scan must go on to those.  The registers
+// written are unknown from then on, so that neither a save of one nor a
+// frame found through one (sp, or a frame pointer that held a stack
+// address) takes the loaded value for the one the scan followed.  A load
+// into the pc is a jump: false, and the scan ends there.
+bool pass_over_load(pv_t *regs, unsigned written) {
+  if (written & (1u << ARM_PC_REGNUM))
+    return false;
+  for (int regno = 0; regno < 16; regno++)
+    if (written & (1u << regno))
+      regs[regno] = pv_unknown();
+  return true;
+}
+
+// The registers an ARM ldr or ldm writes: its destinations and a base
+// that is written back.
+unsigned arm_load_writes(uint32_t insn) {
+  unsigned rn = bits(insn, 16, 19);
+  if ((insn & 0x0e000000) == 0x08000000) // ldm
+    return (insn & 0xffff) | (bit(insn, 21) << rn);
+  // ldr: post-indexed addressing always writes the base back.
+  return (1u << bits(insn, 12, 15)) | ((bit(insn, 21) | !bit(insn, 24)) << rn);
+}
+
+// The registers a Thumb load writes, or 0 for an instruction that loads
+// nothing; INSN2 is the second halfword of a 32-bit instruction.
+unsigned thumb_load_writes(unsigned insn, unsigned insn2) {
+  if (thumb_insn_size(insn) == 2) {
+    if ((insn & 0xf800) == 0x4800 || (insn & 0xf800) == 0x9800) // ldr rd, [pc or sp, #imm]
+      return 1u << bits(insn, 8, 10);
+    if ((insn & 0xf800) == 0x6800 || (insn & 0xf800) == 0x7800 || (insn & 0xf800) == 0x8800 ||
+        ((insn & 0xf000) == 0x5000 && bits(insn, 9, 11) >= 3)) // ldr, ldrb, ldrh, ldrs*
+      return 1u << bits(insn, 0, 2);
+    if ((insn & 0xf800) == 0xc800) { // ldmia rn!, {list}: no write-back with rn listed
+      unsigned rn = bits(insn, 8, 10);
+      return (insn & 0xff) | (insn & (1u << rn) ? 0 : 1u << rn);
+    }
+    return 0;
+  }
+  unsigned rn = bits(insn, 0, 3);
+  if ((insn & 0xfe10) == 0xf810 && (insn & 0x0060) != 0x0060) {
+    // ldr, ldrb, ldrh, ldrs* (.w); a byte or halfword load into the pc is
+    // a hint that writes nothing.
+    unsigned rt = bits(insn2, 12, 15);
+    unsigned written = rt == 15 && (insn & 0x0060) != 0x0040 ? 0 : 1u << rt;
+    if (rn != 15 && (insn & 0x0080) == 0 && (insn2 & 0x0900) == 0x0900)
+      written |= 1u << rn; // 8-bit offset, written back
+    return written;
+  }
+  if ((insn & 0xfe50) == 0xe850) // ldrd rt, rt2, [rn...]{!}
+    return 1u << bits(insn2, 12, 15) | 1u << bits(insn2, 8, 11) |
+           (rn != 15 ? bit(insn, 5) << rn : 0);
+  if ((insn & 0xfe50) == 0xe810 && bit(insn, 7) != bit(insn, 8)) // ldmia, ldmdb
+    return (insn2 & 0xffff) | (bit(insn, 5) << rn);
+  return 0;
+}
+
+// The word of a literal pool, or unknown when it cannot be read.
+pv_t literal_value(CORE_ADDR addr, int byte_order) {
+  LONGEST word;
+  if (!safe_read_memory_integer(addr & 0xffffffff, 4, byte_order, &word))
+    return pv_unknown();
+  return pv_constant(static_cast<CORE_ADDR>(word) & 0xffffffff);
+}
+
 void record_frame(kvtarch *arch, pv_t *regs, int nregs, pv_area *stack,
                   arm_prologue_cache *cache, bool thumb) {
   if (pv_is_register(regs[ARM_FP_REGNUM], ARM_SP_REGNUM)) {
@@ -180,7 +248,10 @@ CORE_ADDR thumb_analyze_prologue(kvtarch *arch, CORE_ADDR start, CORE_ADDR limit
       if (pv_area_store_would_trash(stack, addr))
         break;
       pv_area_store(stack, addr, 4, regs[bits(insn, 8, 10)]);
-    } else if ((insn & 0xf800) == 0x6000) { // str rd, [rn, #off]
+    } else if ((insn & 0xf800) == 0x6000 &&
+               pv_is_register(regs[bits(insn, 3, 5)], ARM_SP_REGNUM)) { // str rd, [rn, #off]
+      // A store through any other pointer (a global's, an argument's) is
+      // no part of the frame; the ARM scan passes over those as well.
       pv_t addr = pv_add_constant(regs[bits(insn, 3, 5)], bits(insn, 6, 10) << 2);
       if (pv_area_store_would_trash(stack, addr))
         break;
@@ -199,8 +270,10 @@ CORE_ADDR thumb_analyze_prologue(kvtarch *arch, CORE_ADDR start, CORE_ADDR limit
     } else if ((insn & 0xf800) == 0x2000) { // movs rd, #imm
       regs[bits(insn, 8, 10)] = pv_constant(bits(insn, 0, 7));
     } else if ((insn & 0xf800) == 0x4800) { // ldr rd, [pc, #imm]
+      if (!pass_over_load(regs, thumb_load_writes(insn, 0)))
+        break;
       CORE_ADDR loc = ((start + 4) & ~(CORE_ADDR)3) + (bits(insn, 0, 7) << 2);
-      regs[bits(insn, 8, 10)] = pv_constant(read_memory_unsigned_integer(loc, 4, byte_order));
+      regs[bits(insn, 8, 10)] = literal_value(loc, byte_order);
     } else if (thumb_insn_size(insn) == 4) {
       unsigned short inst2 = read_memory_unsigned_integer(start + 2, 2, byte_order_for_code);
       unsigned rn = bits(insn, 0, 3);
@@ -288,22 +361,26 @@ CORE_ADDR thumb_analyze_prologue(kvtarch *arch, CORE_ADDR start, CORE_ADDR limit
       } else if (insn == 0xea5f && (inst2 & 0xf0f0) == 0) { // movs rd, rm
         regs[bits(inst2, 8, 11)] = regs[bits(inst2, 0, 3)];
       } else if ((insn & 0xff7f) == 0xf85f) { // ldr.w rt, [pc, #+/-imm]
+        // Into the pc it is a jump.
+        if (!pass_over_load(regs, thumb_load_writes(insn, inst2)))
+          break;
         CORE_ADDR offset = bits(inst2, 0, 11);
         CORE_ADDR loc = (start + 4) & ~(CORE_ADDR)3;
         loc = (bit(insn, 7) ? loc + offset : loc - offset) & 0xffffffff;
-        regs[bits(inst2, 12, 15)] =
-            pv_constant(read_memory_unsigned_integer(loc, 4, byte_order));
+        regs[bits(inst2, 12, 15)] = literal_value(loc, byte_order);
       } else if ((insn & 0xff7f) == 0xe95f) { // ldrd rt, rt2, [pc, #+/-imm]
+        if (!pass_over_load(regs, thumb_load_writes(insn, inst2)))
+          break;
         CORE_ADDR offset = bits(inst2, 0, 7) << 2;
         CORE_ADDR loc = (start + 4) & ~(CORE_ADDR)3;
         loc = (bit(insn, 7) ? loc + offset : loc - offset) & 0xffffffff;
-        regs[bits(inst2, 12, 15)] =
-            pv_constant(read_memory_unsigned_integer(loc, 4, byte_order));
-        regs[bits(inst2, 8, 11)] =
-            pv_constant(read_memory_unsigned_integer(loc + 4, 4, byte_order));
+        regs[bits(inst2, 12, 15)] = literal_value(loc, byte_order);
+        regs[bits(inst2, 8, 11)] = literal_value(loc + 4, byte_order);
       } else if (thumb2_instruction_changes_pc(insn, inst2)) {
         break;
       } else {
+        if (!pass_over_load(regs, thumb_load_writes(insn, inst2)))
+          break;
         unrecognized_pc = start;
       }
       start += 2;
@@ -313,6 +390,8 @@ CORE_ADDR thumb_analyze_prologue(kvtarch *arch, CORE_ADDR start, CORE_ADDR limit
       // pop {..., pc}, branches, bx, blx, mov pc, cbz, cbnz.
       break;
     } else {
+      if (!pass_over_load(regs, thumb_load_writes(insn, 0)))
+        break;
       unrecognized_pc = start;
     }
     start += 2;
@@ -408,12 +487,14 @@ CORE_ADDR arm_analyze_prologue(kvtarch *arch, CORE_ADDR prologue_start,
       break; // a condition: no longer the prologue
     } else if (arm_instruction_changes_pc(insn)) {
       break;
-    } else if ((insn & 0xfe500000) == 0xe8100000) { // ldm
-      if (!pv_is_register(regs[rn], ARM_SP_REGNUM))
-        break;
-    } else if ((insn & 0xfc500000) == 0xe4100000) { // ldr
-      if (!pv_is_register(regs[rn], ARM_SP_REGNUM))
-        break;
+    } else if ((insn & 0xfe500000) == 0xe8100000 || // ldm
+               (insn & 0xfc500000) == 0xe4100000) { // ldr
+      // Loads from the frame are part of building it.
+      if (!pv_is_register(regs[rn], ARM_SP_REGNUM)) {
+        if (!pass_over_load(regs, arm_load_writes(insn)))
+          break;
+        unrecognized_pc = current_pc;
+      }
     } else if ((insn & 0xffff0ff0) == 0xe1a00000) {
       // mov rd, rm without a shift.
     } else {

@@ -566,6 +566,10 @@ const char *frame_stop_reason_string(enum unwind_stop_reason reason) {
     return _("previous frame identical to this frame (corrupt stack?)");
   case FRAME_UNWIND_NO_SAVED_PC:
     return _("frame did not save the PC");
+  case FRAME_UNWIND_SAME_STACK:
+    return _("previous frame at the same stack address as this frame (corrupt stack?)");
+  case FRAME_UNWIND_REPEATED:
+    return _("previous frame repeats this frame (corrupt stack?)");
   default:
     internal_error(__FILE__, __LINE__, "Invalid frame stop reason");
   }
@@ -1256,6 +1260,70 @@ static bool walk_met_again(const frame_id &id) {
   return false;
 }
 
+static bool same_stack_addr(const frame_id &l, const frame_id &r) {
+  return l.stack_addr_p && r.stack_addr_p && l.stack_addr == r.stack_addr;
+}
+
+// Whether two frames are normal frames at one pc in one function.
+static bool same_place(frame_record *a, frame_record *b) {
+  return get_frame_type(a) == NORMAL_FRAME && get_frame_type(b) == NORMAL_FRAME &&
+         get_frame_pc(a) == get_frame_pc(b) && get_frame_func(a) == get_frame_func(b);
+}
+
+// Whether the answer R of an unwinder restored its register (from the
+// stack, another register or a rule) with PC in it.  One that cannot be
+// read holds nothing.
+static bool restores_pc(kvtarch *arch, const unwound_register *r, CORE_ADDR pc) {
+  if ((r->lval == lval_register && r->realnum == r->regnum) ||
+      (r->flags & (UNWOUND_OPTIMIZED_OUT | UNWOUND_UNAVAILABLE)) != 0)
+    return false;
+  int size = TYPE_LENGTH(check_typedef(r->value_type));
+  if (size > static_cast<int>(sizeof(ULONGEST)))
+    return false;
+  bool holds = false;
+  value *mark = value_mark();
+  kvt_catch(uiout, mask_error, [&] {
+    value *v = value_of_unwound_register(r);
+    ULONGEST word = extract_unsigned_integer(value_contents(v), size, kvtarch_byte_order(arch));
+    holds = kvtarch_addr_bits_remove(arch, word) == pc;
+  });
+  value_free_to_mark(mark);
+  return holds;
+}
+
+// Whether THIS_FRAME is its inner frame over again: at the same pc in the
+// same function, with its return address where the inner frame had it.
+// Unwinding it then does what unwinding the inner frame did, only further
+// up the stack, and so on for ever: a leaf whose lr was set to its own pc,
+// or a function that did not save lr (or whose scan missed the save).  A
+// recursion saved its return address before it called: some register the
+// inner frame's unwinder restored holds this frame's pc.  The registers the
+// unwinder worked the pc out from are among the answers it keeps, so those
+// are all that is looked at: asking for every register would unwind each
+// of them through every inner frame.  Registers the unwinder leaves in
+// place prove nothing.
+static bool frame_repeats_inner(frame_record *this_frame) {
+  frame_record *next = this_frame->next;
+  if (next->level < 0 || !same_place(this_frame, next))
+    return false;
+  kvtarch *arch = frame_unwind_arch(next);
+  int pc_regnum = kvtarch_pc_regnum(arch);
+  if (pc_regnum < 0)
+    return false;
+  CORE_ADDR pc = get_frame_pc(this_frame);
+  // The answers are kept afresh if a register store made them stale.
+  value *mark = value_mark();
+  kvt_exception e =
+      kvt_catch(uiout, mask_error, [&] { frame_unwind_register_value(next, pc_regnum); });
+  value_free_to_mark(mark);
+  if (e.reason < 0)
+    return false;
+  for (const unwound_register *r = next->unwound_regs; r != nullptr; r = r->next)
+    if (r->regnum != pc_regnum && restores_pc(arch, r, pc))
+      return false;
+  return true;
+}
+
 static frame_record *stop_unwinding(frame_record *this_frame, enum unwind_stop_reason reason,
                                     const char *trace) {
   this_frame->stop_reason = reason;
@@ -1305,6 +1373,14 @@ frame_record *get_prev_frame_1(frame_record *this_frame) {
       if (this_frame->level > 0 && frame_id_eq(this_id, get_frame_id(this_frame->next)))
         return stop_unwinding(this_frame, FRAME_UNWIND_SAME_ID, " // this frame has same ID }\n");
 
+      // A caller takes stack of its own: one at its callee's stack address
+      // is a place the unwinder could not tell apart from the callee.
+      if (this_frame->level > 0 && get_frame_type(this_frame) == NORMAL_FRAME &&
+          this_frame->next->unwind->type == NORMAL_FRAME &&
+          same_stack_addr(this_id, get_frame_id(this_frame->next)))
+        return stop_unwinding(this_frame, FRAME_UNWIND_SAME_STACK,
+                              " // this frame has same stack }\n");
+
       // Two frames cannot share one pc save slot: an unwinder that found a
       // stack adjustment but no pc save would otherwise loop.
       kvtarch *arch = get_frame_arch(this_frame);
@@ -1323,6 +1399,8 @@ frame_record *get_prev_frame_1(frame_record *this_frame) {
             (lval == lval_register && lval == nlval && realnum == nrealnum))
           return stop_unwinding(this_frame, FRAME_UNWIND_NO_SAVED_PC, " // no saved PC }\n");
       }
+      if (this_frame->level > 0 && frame_repeats_inner(this_frame))
+        return stop_unwinding(this_frame, FRAME_UNWIND_REPEATED, " // this frame repeats }\n");
       // A frame met again further out closes a longer cycle.  A walk's
       // chain begins at a frame its walk has compared already.
       if (detached != nullptr && this_frame->root == current_frame) {

@@ -116,6 +116,75 @@ TEST_F(ArmCodeTest, ArmAndThumbPrologues) {
   EXPECT_EQ(c.framesize, 48);
 }
 
+// Functions without call-frame information load literals and globals
+// before they save lr or allocate their frames (the C library's snprintf
+// and _write): a load changes only the registers it writes, so the scan
+// reaches the saves and the stack adjustment.  A register loaded is no
+// longer the one the scan followed: not saved, and no frame found through
+// it.  A load into the pc is a jump and ends the scan.
+TEST_F(ArmCodeTest, ProloguesPastLoads) {
+  struct Case {
+    const char *what;
+    bool thumb;
+    std::vector<uint32_t> code; // ARM words, or Thumb halfwords
+    int framereg, framesize;
+    std::vector<std::pair<int, int64_t>> saved; // register, offset (0: not saved)
+  } cases[] = {
+      {"push {r2, r3}; ldr r3, [pc, #192]; cmp r1, #0; push {r4, lr}; ldr r4, [r3]; "
+       "sub sp, sp, #112",
+       false, {0xe92d000c, 0xe59f30c0, 0xe3510000, 0xe92d4010, 0xe5934000, 0xe24dd070},
+       ARM_SP_REGNUM, 128, {{2, -8}, {3, -4}, {4, -16}, {ARM_LR_REGNUM, -12}}},
+      {"push {r4-r8, lr}; ldr r3, [pc, #64]; ldr r3, [r3]; mov r4, r0; sub sp, sp, #16", false,
+       {0xe92d41f0, 0xe59f3040, 0xe5933000, 0xe1a04000, 0xe24dd010}, ARM_SP_REGNUM, 40,
+       {{4, -24}, {8, -8}, {ARM_LR_REGNUM, -4}}},
+      {"ldr r4, [pc, #8]; push {r4, lr}", false, {0xe59f4008, 0xe92d4010}, ARM_SP_REGNUM, 8,
+       {{4, 0}, {ARM_LR_REGNUM, -4}}},
+      {"ldmia r0!, {r1, r2}; ldr r3, [r4], #4; push {r0-r4, lr}", false,
+       {0xe8b00006, 0xe4943004, 0xe92d401f}, ARM_SP_REGNUM, 24,
+       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {ARM_LR_REGNUM, -4}}},
+      {"push {fp, lr}; add fp, sp, #0; ldr fp, [r0]; sub sp, sp, #8", false,
+       {0xe92d4800, 0xe28db000, 0xe590b000, 0xe24dd008}, ARM_SP_REGNUM, 16,
+       {{ARM_FP_REGNUM, -8}, {ARM_LR_REGNUM, -4}}},
+      {"push {r4, lr}; ldr sp, [r0]; sub sp, sp, #8", false,
+       {0xe92d4010, 0xe590d000, 0xe24dd008}, -1, 0, {}},
+      {"push {r2, r3}; ldr r3, [pc, #192]; cmp r1, #0; push {r4, lr}; ldr r4, [r3]; "
+       "sub sp, #112 (its literal unreadable)",
+       true, {0xb40c, 0x4b30, 0x2900, 0xb510, 0x681c, 0xb09c}, ARM_SP_REGNUM, 128,
+       {{2, -8}, {3, -4}, {4, -16}, {ARM_LR_REGNUM, -12}}},
+      {"push {r4-r7, lr}; ldr r3, [pc, #16]; ldr r3, [r3]; str r0, [r3]; sub sp, #16", true,
+       {0xb5f0, 0x4b04, 0x681b, 0x6018, 0xb084}, ARM_SP_REGNUM, 36,
+       {{4, -20}, {7, -8}, {ARM_LR_REGNUM, -4}}},
+      {"push {r7, lr}; add r7, sp, #0; ldr r7, [r0]; sub sp, #8", true,
+       {0xb580, 0xaf00, 0x6807, 0xb082}, ARM_SP_REGNUM, 16, {{7, -8}, {ARM_LR_REGNUM, -4}}},
+      {"push {r4, lr}; ldmia r0!, {r4}; push {r0, r4}", true, {0xb510, 0xc810, 0xb411},
+       ARM_SP_REGNUM, 16, {{0, 0}, {4, -8}, {ARM_LR_REGNUM, -4}}},
+      {"push {lr}; ldr.w pc, [pc, #4]; sub sp, #8", true, {0xb500, 0xf8df, 0xf004, 0xb082},
+       ARM_SP_REGNUM, 4, {{ARM_LR_REGNUM, -4}}},
+  };
+  target->set_reg(ARM_PC_REGNUM, 0x9000);
+  // The literal of the second Thumb case: the pointer it stores through.
+  target->put_word(0x8714, 0x9100);
+  CORE_ADDR base = 0x8000;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t size;
+    if (c.thumb) {
+      target->put_thumb(base, std::vector<uint16_t>(c.code.begin(), c.code.end()));
+      size = 2 * c.code.size();
+    } else {
+      target->put_insns(base, c.code);
+      size = 4 * c.code.size();
+    }
+    arm_prologue_cache cache{};
+    EXPECT_EQ(error_of([&] { cache = scan(c.thumb, base, base + size); }), "");
+    EXPECT_EQ(cache.framereg, c.framereg);
+    EXPECT_EQ(cache.framesize, c.framesize);
+    for (auto [reg, offset] : c.saved)
+      EXPECT_EQ(saved_offset(cache, reg), offset) << "r" << reg;
+    base += 0x100;
+  }
+}
+
 TEST_F(ArmCodeTest, NextPcOfArmAndThumb) {
   target->zero_fill(0x7000, 0x7100);
   struct Case {

@@ -235,6 +235,23 @@ const frame_unwind inner_id_unwind = {NORMAL_FRAME, backward_id, fp_chain_prev_r
                                       nullptr,      default_frame_sniffer, nullptr, nullptr};
 const frame_unwind no_saved_pc_unwind = {NORMAL_FRAME, climbing_id, pc_in_itself,
                                          nullptr,      default_frame_sniffer, nullptr, nullptr};
+// Frames at one stack address in two functions.
+void alternating_id(frame_record *f, void **, frame_id *id) {
+  *id = frame_id_build(0x1100, frame_relative_level(f) % 2 != 0 ? 0x8010 : 0x8000);
+}
+const frame_unwind same_stack_unwind = {NORMAL_FRAME, alternating_id, fp_chain_prev_register,
+                                        nullptr,      default_frame_sniffer, nullptr, nullptr};
+// A leaf whose lr holds its own pc: the caller returns where lr says and
+// keeps lr, so each frame is the one before it, further up the stack.
+value *pc_from_kept_lr(frame_record *f, void **cache, int regnum) {
+  if (regnum == PC)
+    return frame_unwind_got_constant(f, regnum, get_frame_register_unsigned(f, LR));
+  if (regnum == LR)
+    return frame_unwind_got_register(f, regnum, LR);
+  return fp_chain_prev_register(f, cache, regnum);
+}
+const frame_unwind repeating_unwind = {NORMAL_FRAME, climbing_id, pc_from_kept_lr,
+                                       nullptr,      default_frame_sniffer, nullptr, nullptr};
 
 TEST_F(FrameChain, StopReasonsOfBrokenUnwinders) {
   struct {
@@ -251,10 +268,16 @@ TEST_F(FrameChain, StopReasonsOfBrokenUnwinders) {
        "Backtrace stopped: previous frame inner to this frame (corrupt stack?)\n"},
       {&no_saved_pc_unwind, 2, 1, FRAME_UNWIND_NO_SAVED_PC,
        "Backtrace stopped: frame did not save the PC\n"},
+      {&same_stack_unwind, 2, 1, FRAME_UNWIND_SAME_STACK,
+       "Backtrace stopped: previous frame at the same stack address as this frame (corrupt "
+       "stack?)\n"},
+      {&repeating_unwind, 2, 1, FRAME_UNWIND_REPEATED,
+       "Backtrace stopped: previous frame repeats this frame (corrupt stack?)\n"},
   };
   for (auto &c : cases) {
     kvtarch *arch = make_test_arch(c.unwinder);
     Program p(arch);
+    p.set_reg(LR, 0x8004);
     p.install();
     std::vector<frame_record *> frames;
     std::string problem = internal_problem_of([&] { frames = walk(); });
@@ -274,12 +297,11 @@ TEST_F(FrameChain, StopReasonsOfBrokenUnwinders) {
 }
 
 // Two frames at one stack address calling each other round: neighbours
-// differ, but the third frame is the first again.
-void alternating_id(frame_record *f, void **, frame_id *id) {
-  *id = frame_id_build(0x1100, frame_relative_level(f) % 2 != 0 ? 0x8010 : 0x8000);
-}
-const frame_unwind cycle_unwind = {NORMAL_FRAME, alternating_id, fp_chain_prev_register,
-                                   nullptr,      default_frame_sniffer, nullptr, nullptr};
+// differ, but the third frame is the first again.  Normal frames stop at
+// the second, which takes no stack of its own; frames of signal handlers
+// need not.
+const frame_unwind cycle_unwind = {SIGTRAMP_FRAME, alternating_id, fp_chain_prev_register,
+                                   nullptr,        default_frame_sniffer, nullptr, nullptr};
 
 TEST_F(FrameChain, ALongerCycleStopsWhereItComesRound) {
   kvtarch *arch = make_test_arch(&cycle_unwind);

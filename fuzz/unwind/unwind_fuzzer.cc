@@ -1,0 +1,414 @@
+// Backtraces through random ARM and Thumb functions without call-frame
+// information.  The input describes a program: up to six functions, each
+// in one state, built from prologue-like instructions (pushes, stack
+// adjustments, frame pointers, literal loads, loads and stores through
+// other registers, moves, compares, conditional and raw words), a call of
+// the next function and a literal pool; a stack of return addresses, stack
+// addresses and noise; and the registers, stopped somewhere in one of the
+// functions.  The frame chain is walked through the console's and the
+// machine interface's backtraces and frame by frame, before and after lr
+// is set to the pc: every backtrace ends within a bound the stack's size
+// gives, each frame that has a caller sits strictly above its callee, a
+// frame looked up by its identity is that frame, and nothing fails but
+// with the debugger's own errors (an internal error aborts).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/kvt/arm_arch.h"
+#include "fuzz/kvt/batch_shell.h"
+#include "fuzz/kvt/process_layer.h"
+#include "kvt/arch/regcache.h"
+#include "kvt/arm/arm-tdep.h"
+#include "kvt/exceptions.h"
+#include "kvt/frame/frame.h"
+#include "kvt/mi/mi-cmds.h"
+#include "kvt/mi/mi-out.h"
+#include "kvt/symtab/minsyms.h"
+#include "kvt/target/dcache.h"
+#include "kvt/target/target.h"
+#include "kvt/ui-out.h"
+#include "tests/unit/kvt/fake_symbols.h"
+
+namespace {
+
+constexpr CORE_ADDR CODE = 0x8000, FUNC_SIZE = 0x100, POOL = 0xc0;
+constexpr CORE_ADDR STACK = 0x7000, STACK_SIZE = 0x1000, DATA = 0x9000, DATA_SIZE = 0x100;
+constexpr int MAX_FUNCS = 6;
+// Frames rise strictly, by a byte at least, and read their saves from the
+// stack: no chain passes it by more than a few frames.
+constexpr int MAX_FRAMES = static_cast<int>(STACK_SIZE) + 16;
+
+// The input, read from the front; zeros once it is used up.
+struct reader {
+  const uint8_t *data;
+  size_t size, pos = 0;
+  uint8_t byte() { return pos < size ? data[pos++] : 0; }
+  uint32_t word() {
+    uint32_t w = 0;
+    for (int i = 0; i < 4; i++)
+      w |= static_cast<uint32_t>(byte()) << (8 * i);
+    return w;
+  }
+};
+
+struct function {
+  CORE_ADDR start;
+  bool thumb;
+  CORE_ADDR end;        // of the instructions, before the literal pool
+  CORE_ADDR call_return; // after the call of the next function, or 0
+};
+
+std::vector<unsigned char> code(MAX_FUNCS * FUNC_SIZE);
+unsigned char stack[STACK_SIZE], data_area[DATA_SIZE];
+uint32_t regs[ARM_PS_REGNUM + 1];
+function funcs[MAX_FUNCS];
+int nfuncs;
+char names[MAX_FUNCS][4];
+fake_section sections[3] = {{CODE, CODE + MAX_FUNCS * FUNC_SIZE}, {DATA, DATA + DATA_SIZE}, {0, 0}};
+fake_msymbol msyms[MAX_FUNCS + 1];
+interim_symbols symbols;
+target_ops ops;
+kvtarch *arch;
+
+unsigned char *memory_at(CORE_ADDR addr) {
+  if (addr >= CODE && addr < CODE + nfuncs * FUNC_SIZE)
+    return &code[addr - CODE];
+  if (addr >= STACK && addr < STACK + STACK_SIZE)
+    return &stack[addr - STACK];
+  if (addr >= DATA && addr < DATA + DATA_SIZE)
+    return &data_area[addr - DATA];
+  return nullptr;
+}
+
+void start(void) {
+  start_batch_shell();
+  uiout = cli_out_new(kvt_stdout);
+  run_batch_command("maintenance set internal-error quit yes");
+  arch = arm_arch();
+  init_live_process_layer(ops, "unwindfuzz", "unwinding fuzz program");
+  ops.to_fetch_registers = [](target_ops *, regcache *cache, int) {
+    unsigned char buf[16];
+    for (int r = 0; r < kvtarch_num_regs(arch); r++) {
+      memset(buf, 0, sizeof buf);
+      if (r <= ARM_PC_REGNUM || r == ARM_PS_REGNUM)
+        store_unsigned_integer(buf, 4, OXL_ENDIAN_LITTLE, regs[r]);
+      regcache_raw_supply(cache, r, buf);
+    }
+  };
+  ops.to_store_registers = [](target_ops *, regcache *cache, int regno) {
+    unsigned char buf[16];
+    for (int r = 0; r <= ARM_PS_REGNUM; r++)
+      if ((regno == -1 || regno == r) && (r <= ARM_PC_REGNUM || r == ARM_PS_REGNUM)) {
+        regcache_raw_collect(cache, r, buf);
+        regs[r] = static_cast<uint32_t>(extract_unsigned_integer(buf, 4, OXL_ENDIAN_LITTLE));
+      }
+  };
+  ops.to_prepare_to_store = [](regcache *) {};
+  ops.to_thread_architecture = [](target_ops *, ptid_t) { return arch; };
+  ops.to_xfer_partial = [](target_ops *, enum target_object object, const char *,
+                           kvt_byte *readbuf, const kvt_byte *writebuf, ULONGEST offset,
+                           LONGEST len) -> LONGEST {
+    if (!is_memory_object(object))
+      return -1;
+    LONGEST n = 0;
+    for (; n < len; n++) {
+      unsigned char *p = memory_at(offset + n);
+      if (p == nullptr)
+        break;
+      if (readbuf != nullptr)
+        readbuf[n] = *p;
+      else
+        *p = writebuf[n];
+    }
+    return n == 0 ? -1 : n;
+  };
+  push_live_process(ops);
+}
+
+// A value the program could hold: a return address into one of the
+// functions, an address on the stack or in the data, or noise.
+uint32_t plausible(reader &in) {
+  uint8_t kind = in.byte();
+  uint32_t w = in.word();
+  switch (kind % 5) {
+  case 0: {
+    const function &f = funcs[w % nfuncs];
+    CORE_ADDR at = f.call_return != 0 && (w & 0x100) == 0 ? f.call_return
+                                                         : f.start + (w >> 9) % (f.end - f.start);
+    return f.thumb ? (at & ~1u) | 1 : at & ~3u;
+  }
+  case 1:
+    return STACK + (w % STACK_SIZE & ~3u);
+  case 2:
+    return DATA + (w % DATA_SIZE & ~3u);
+  case 3:
+    return w & 0xff;
+  default:
+    return w;
+  }
+}
+
+// An ARM immediate of up to 8 bits with a rotation now and then.
+uint32_t arm_imm(uint8_t b, uint8_t rot) { return (rot & 0x10 ? (rot & 0xf) << 8 : 0) | b; }
+
+uint32_t arm_insn(reader &in) {
+  uint8_t op = in.byte(), a = in.byte(), b = in.byte();
+  uint32_t rd = a & 0xf, rn = a >> 4;
+  switch (op % 20) {
+  case 0: return 0xe92d0000 | b | (a & 0x7f) << 8;                    // push {list}
+  case 1: return 0xe92d4000 | b;                                       // push {list, lr}
+  case 2: return 0xe24dd000 | arm_imm(b, a);                           // sub sp, sp, #n
+  case 3: return 0xe28dd000 | arm_imm(b, a);                           // add sp, sp, #n
+  case 4: return 0xe59f0000 | rd << 12 | (b & 0xfc);                   // ldr rd, [pc, #n]
+  case 5: return 0xe5900000 | rn << 16 | rd << 12 | (b & 0xfc);        // ldr rd, [rn, #n]
+  case 6: return 0xe8900000 | (b & 1) << 21 | rn << 16 | ((a << 8 | b) & 0x7fff); // ldm rn{!}
+  case 7: return 0xe5800000 | rn << 16 | rd << 12 | (b & 0xfc);        // str rd, [rn, #n]
+  case 8: return 0xe1a0c00d;                                           // mov ip, sp
+  case 9: return 0xe24cb000 | (b & 0xfc);                              // sub fp, ip, #n
+  case 10: return 0xe28db000 | (b & 0xfc);                             // add fp, sp, #n
+  case 11: return 0xe1a00000 | rd << 12 | rn;                          // mov rd, rm
+  case 12: return 0xe3500000 | rn << 16 | b;                           // cmp rn, #n
+  case 13: return (static_cast<uint32_t>(b) << 28) | 0x01a00000 | rd << 12 | rn; // mov<cond>
+  case 14: return 0xe52d0004 | rd << 12;                               // str rd, [sp, #-4]!
+  case 15: return 0xe4900004 | (b & 1) << 24 | rn << 16 | rd << 12;    // ldr rd, [rn], #4
+  case 16: return 0xe58d0000 | rd << 12 | (b & 0xfc);                  // str rd, [sp, #n]
+  case 17: return 0xe8800000 | rn << 16 | ((a << 8 | b) & 0x7fff);     // stm rn, {list}
+  default: return in.word();                                           // anything
+  }
+}
+
+// One Thumb instruction: one halfword, or two in *second.
+uint16_t thumb_insn(reader &in, uint16_t *second, bool *wide) {
+  uint8_t op = in.byte(), a = in.byte(), b = in.byte();
+  unsigned rd = a & 7, rn = (a >> 3) & 7;
+  *wide = false;
+  switch (op % 22) {
+  case 0: return 0xb400 | b | (a & 1) << 8;             // push {list, lr?}
+  case 1: return 0xb080 | (b & 0x7f);                   // sub sp, #n
+  case 2: return 0xb000 | (b & 0x7f);                   // add sp, #n
+  case 3: return 0x4800 | rd << 8 | (b & 0x3f);         // ldr rd, [pc, #n]
+  case 4: return 0x6800 | (b & 0x1f) << 6 | rn << 3 | rd; // ldr rd, [rn, #n]
+  case 5: return 0xc800 | rn << 8 | b;                  // ldmia rn!, {list}
+  case 6: return 0x6000 | (b & 0x1f) << 6 | rn << 3 | rd; // str rd, [rn, #n]
+  case 7: return 0xaf00 | (b & 0x3f);                   // add r7, sp, #n
+  case 8: return 0x466f;                                // mov r7, sp
+  case 9: return 0x4600 | b;                            // mov between high and low
+  case 10: return 0x9000 | rd << 8 | (b & 0x3f);        // str rd, [sp, #n]
+  case 11: return 0x2000 | rd << 8 | b;                 // movs rd, #n
+  case 12: return 0x2800 | rd << 8 | b;                 // cmp rd, #n
+  case 13: return 0xbc00 | b;                           // pop {list}
+  case 14: return 0x9800 | rd << 8 | (b & 0x3f);        // ldr rd, [sp, #n]
+  case 15: return 0x1c00 | (b & 7) << 6 | rn << 3 | rd; // adds rd, rn, #n
+  case 16: return 0xa800 | rd << 8 | b;                 // add rd, sp, #n
+  case 17:                                              // ldr.w rt, [pc, #n]
+    *wide = true;
+    *second = static_cast<uint16_t>((a & 0xf) << 12 | (b & 0xfc));
+    return 0xf8df;
+  case 18:                                              // push.w {list}
+    *wide = true;
+    *second = static_cast<uint16_t>((a << 8 | b) & 0x5fff);
+    return 0xe92d;
+  case 19:                                              // str.w rt, [sp, #-n]!
+    *wide = true;
+    *second = static_cast<uint16_t>((a & 0xf) << 12 | 0x0d00 | b);
+    return 0xf84d;
+  default: {                                            // anything
+    uint16_t h = static_cast<uint16_t>(a << 8 | b);
+    if (thumb_insn_size(h) == 4) {
+      *wide = true;
+      *second = static_cast<uint16_t>(in.word());
+    }
+    return h;
+  }
+  }
+}
+
+void put16(CORE_ADDR addr, uint16_t v) {
+  if (unsigned char *p = memory_at(addr); p != nullptr && memory_at(addr + 1) != nullptr)
+    store_unsigned_integer(p, 2, OXL_ENDIAN_LITTLE, v);
+}
+void put32(CORE_ADDR addr, uint32_t v) {
+  if (unsigned char *p = memory_at(addr); p != nullptr && memory_at(addr + 3) != nullptr)
+    store_unsigned_integer(p, 4, OXL_ENDIAN_LITTLE, v);
+}
+
+// The call of TARGET at AT: bl, or in Thumb state the bl pair (blx when the
+// states differ, as a linker makes it).
+CORE_ADDR put_call(const function &f, CORE_ADDR at, const function &target) {
+  if (!f.thumb) {
+    int32_t off = static_cast<int32_t>(target.start - (at + 8)) >> 2;
+    uint32_t cond = target.thumb ? 0xfa000000 : 0xeb000000;
+    put32(at, cond | (static_cast<uint32_t>(off) & 0xffffff));
+    return at + 4;
+  }
+  // blx counts from the word the pc is in.
+  CORE_ADDR base = target.thumb ? at + 4 : (at + 4) & ~CORE_ADDR(3);
+  int32_t off = static_cast<int32_t>(target.start - base);
+  uint32_t imm = static_cast<uint32_t>(off) >> 1;
+  put16(at, static_cast<uint16_t>(0xf000 | (imm >> 11 & 0x7ff)));
+  put16(at + 2, static_cast<uint16_t>((target.thumb ? 0xf800 : 0xe800) | (imm & 0x7ff)));
+  return at + 4;
+}
+
+void build_program(reader &in) {
+  nfuncs = 1 + in.byte() % MAX_FUNCS;
+  std::fill(code.begin(), code.end(), 0);
+  uint8_t states = in.byte();
+  // The registers and the stack's seed come first, read once the
+  // functions they point into are made.
+  uint8_t reg_bytes[ARM_PC_REGNUM * 5 + 6];
+  for (uint8_t &b : reg_bytes)
+    b = in.byte();
+  uint32_t seed = in.word() | 1, kinds = in.word();
+  for (int i = 0; i < nfuncs; i++)
+    funcs[i] = {CODE + i * FUNC_SIZE, (states >> i & 1) != 0, 0, 0};
+  for (int i = 0; i < nfuncs; i++) {
+    function &f = funcs[i];
+    CORE_ADDR at = f.start;
+    int count = in.byte() % 16;
+    uint8_t call_after = in.byte();
+    for (int n = 0; n <= count; n++) {
+      if (n == call_after % (count + 1) && (call_after & 0x80) == 0) {
+        at = put_call(f, at, funcs[(i + 1) % nfuncs]);
+        f.call_return = at;
+      }
+      if (n == count)
+        break;
+      if (f.thumb) {
+        uint16_t second;
+        bool wide;
+        put16(at, thumb_insn(in, &second, &wide));
+        at += 2;
+        if (wide) {
+          put16(at, second);
+          at += 2;
+        }
+      } else {
+        put32(at, arm_insn(in));
+        at += 4;
+      }
+    }
+    // A body of no-ops after, as far as the literal pool.
+    f.end = at + (f.thumb ? 2 : 4);
+    for (; at < f.start + POOL; at += f.thumb ? 2 : 4)
+      f.thumb ? put16(at, 0x46c0) : put32(at, 0xe1a00000);
+  }
+  for (int i = 0; i < nfuncs; i++)
+    for (CORE_ADDR at = funcs[i].start + POOL; at < funcs[i].start + FUNC_SIZE; at += 4)
+      put32(at, plausible(in));
+  for (CORE_ADDR at = DATA; at < DATA + DATA_SIZE; at += 4)
+    put32(at, plausible(in));
+  // The stack from the seed: the input stays short.
+  for (CORE_ADDR at = STACK; at < STACK + STACK_SIZE; at += 4) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    uint8_t bytes[5] = {static_cast<uint8_t>(kinds >> (seed & 15) & 0xff),
+                        static_cast<uint8_t>(seed >> 8), static_cast<uint8_t>(seed >> 16),
+                        static_cast<uint8_t>(seed >> 24), static_cast<uint8_t>(seed)};
+    reader r{bytes, sizeof bytes};
+    put32(at, plausible(r));
+  }
+
+  for (int i = 0; i < nfuncs; i++) {
+    names[i][0] = 'f';
+    names[i][1] = static_cast<char>('0' + i);
+    names[i][2] = '\0';
+    msyms[i] = {names[i], funcs[i].start, FUNC_SIZE, &sections[0], language_c};
+  }
+  msyms[nfuncs] = {};
+  symbols = {};
+  symbols.sections = sections;
+  symbols.msymbols = msyms;
+  symbols.main = "no main";
+  interim_set_symbols(&symbols, arch);
+  for (int i = 0; i < nfuncs; i++)
+    if (funcs[i].thumb)
+      MSYMBOL_TARGET_FLAG_1(lookup_minimal_symbol(names[i], nullptr, nullptr)) = 1;
+
+  // Stopped in one of the functions, at a call's return or anywhere in
+  // its instructions.
+  reader r{reg_bytes, sizeof reg_bytes};
+  for (int n = 0; n < ARM_PC_REGNUM; n++)
+    regs[n] = plausible(r);
+  regs[ARM_SP_REGNUM] = STACK + (r.word() % STACK_SIZE & ~3u);
+  const function &here = funcs[r.byte() % nfuncs];
+  uint8_t where = r.byte();
+  CORE_ADDR step = here.thumb ? 2 : 4;
+  regs[ARM_PC_REGNUM] = here.call_return != 0 && (where & 0x80)
+                            ? here.call_return
+                            : here.start + (where % ((here.end - here.start) / step)) * step;
+  regs[ARM_PS_REGNUM] = 0x60000010 | (here.thumb ? 0x20 : 0);
+  target_dcache_invalidate();
+  registers_changed();
+}
+
+// Walks the chain frame by frame, within the bound, and checks it.
+void check_chain(void) {
+  std::vector<frame_record *> frames;
+  kvt_catch(uiout, mask_error, [&] {
+    for (frame_record *f = get_current_frame(); f != nullptr; f = get_prev_frame(f)) {
+      frames.push_back(f);
+      if (frames.size() > MAX_FRAMES)
+        __builtin_trap(); // a backtrace without end
+    }
+  });
+  // A frame with a caller lies above its callee.
+  for (size_t i = 1; i + 1 < frames.size(); i++) {
+    frame_id callee = get_frame_id(frames[i - 1]), id = get_frame_id(frames[i]);
+    if (callee.stack_addr_p && id.stack_addr_p &&
+        static_cast<uint32_t>(id.stack_addr) <= static_cast<uint32_t>(callee.stack_addr))
+      __builtin_trap();
+  }
+  if (frames.empty())
+    return;
+  kvt_catch(uiout, mask_error, [&] {
+    frame_id id = get_frame_id(frames.back());
+    frame_record *found = frame_find_by_id(id);
+    if (found != nullptr && !frame_id_eq(get_frame_id(found), id))
+      __builtin_trap();
+  });
+}
+
+// The machine interface's depth count and frame list, into a record
+// builder of their own.
+void mi_stack_commands(void) {
+  static ui_out *builder = mi_out_new(2);
+  ui_out *saved = uiout;
+  uiout = builder;
+  char low[] = "0", high[] = "3";
+  char *range[] = {low, high};
+  kvt_catch(builder, mask_error, [] { mi_cmd_stack_info_depth("-stack-info-depth", nullptr, 0); });
+  kvt_catch(builder, mask_error,
+            [&] { mi_cmd_stack_list_frames("-stack-list-frames", range, 2); });
+  uiout = saved;
+  mi_out_rewind(builder);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool started;
+  if (!started) {
+    start();
+    started = true;
+  }
+  reader in{data, size};
+  build_program(in);
+  check_chain();
+  run_batch_command("bt");
+  mi_stack_commands();
+  run_batch_command("info frame 1");
+  // A leaf whose lr holds its own pc returns to itself.
+  run_batch_command("set $lr = $pc");
+  check_chain();
+  run_batch_command("bt -3");
+  run_batch_command("set $sp = $sp + 4");
+  check_chain();
+  registers_changed();
+  interim_set_symbols(nullptr);
+  return 0;
+}
