@@ -171,6 +171,9 @@ struct arm_prologue_cache {
   int framesize;
   int framereg;
   trad_frame_saved_reg *saved_regs;
+  // The return address is gone: lr was written over (by a call the
+  // function made) and its value kept nowhere the scan found.
+  bool lr_lost;
 };
 
 CORE_ADDR arm_analyze_prologue(kvtarch *arch, CORE_ADDR prologue_start,
