@@ -377,6 +377,9 @@ TEST_F(ArmCodeTest, NextPcOfArmAndThumb) {
       {true, {0x449f}, 0x20, 0x7000, 0, 0x48, 0x804d},
       // bx r3 to ARM code
       {true, {0x4718}, 0x20, 0x7000, 0, 0x9000, 0x9000},
+      // bx pc: to the ARM code after it (the C library's Thumb entries of
+      // its ARM functions)
+      {true, {0x4778, 0x46c0}, 0x20, 0x7000, 0, 0, 0x8004},
       // a 32-bit instruction whose IT condition fails (eq with Z clear):
       // the next instruction, without a 32-bit breakpoint
       {true, {0xf8d3, 0x0000}, 0x20 | (0x08 << 8), 0x7000, 0, 0, 0x8005},
