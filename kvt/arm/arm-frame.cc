@@ -30,6 +30,11 @@ void arm_scan_prologue(frame_record *this_frame, arm_prologue_cache *cache) {
 
   cache->framereg = ARM_SP_REGNUM;
   cache->framesize = 0;
+  // A frame stopped at its pc (frame 0, or one a signal interrupted) has
+  // the flags its next instruction sees.
+  cache->flags_known = block_addr == prev_pc;
+  if (cache->flags_known)
+    cache->cpsr = static_cast<uint32_t>(get_frame_register_unsigned(this_frame, ARM_PS_REGNUM));
 
   if (arm_frame_is_thumb(this_frame)) {
     if (find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {

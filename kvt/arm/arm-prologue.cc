@@ -594,6 +594,17 @@ step_result thumb_step(scan_state &s, CORE_ADDR start, unsigned insn, unsigned i
     }
     return STEP_STOP;
   } else if (walk) {
+    if ((insn & 0xfc00) == 0x1c00) { // adds, subs rd, rn, #imm3
+      CORE_ADDR imm = bits(insn, 6, 8);
+      regs[bits(insn, 0, 2)] = pv_add_constant(regs[bits(insn, 3, 5)], bit(insn, 9) ? -imm : imm);
+      return STEP_KNOWN;
+    }
+    if ((insn & 0xf000) == 0x3000) { // adds, subs rd, #imm8
+      CORE_ADDR imm = bits(insn, 0, 7);
+      unsigned rd = bits(insn, 8, 10);
+      regs[rd] = pv_add_constant(regs[rd], bit(insn, 11) ? -imm : imm);
+      return STEP_KNOWN;
+    }
     if ((insn & 0xfe00) == 0xbc00) { // pop {rlist}
       pv_t base = regs[ARM_SP_REGNUM];
       load_multiple(s, base, insn & 0xff);
@@ -631,6 +642,15 @@ step_result arm_walk_other(scan_state &s, uint32_t insn) {
   if ((insn & 0x0fef0ff0) == 0x01a00000) { // mov{s} rd, rm
     s.copy(rd, bits(insn, 0, 3));
     return STEP_KNOWN;
+  }
+  if ((insn & 0x0de00000) == 0x00800000 || (insn & 0x0de00000) == 0x00400000) {
+    // add, sub rd, rn, #imm (with or without flags) of any register.
+    if (bit(insn, 25) && rd != ARM_PC_REGNUM) {
+      uint32_t imm = insn & 0xff, rot = (insn & 0xf00) >> 7;
+      imm = rot == 0 ? imm : (imm >> rot) | (imm << (32 - rot));
+      regs[rd] = pv_add_constant(regs[rn], bit(insn, 23) ? CORE_ADDR{imm} : -CORE_ADDR{imm});
+      return STEP_KNOWN;
+    }
   }
   bool before = bit(insn, 24), up = bit(insn, 23), load = bit(insn, 20);
   if (sp_based(regs[rn])) {
@@ -781,7 +801,9 @@ step_result arm_step(scan_state &s, CORE_ADDR current_pc, uint32_t insn, bool ha
     // instructions without a condition field here (preloads and the like).
     return walk ? STEP_UNKNOWN : STEP_STOP;
   } else if (arm_instruction_changes_pc(insn)) {
-    return STEP_STOP;
+    // What a walk brings here writes no pc (msr, whose field of ones
+    // stands where a destination would).
+    return walk ? arm_walk_other(s, insn) : STEP_STOP;
   } else if ((insn & 0xfe500000) == 0xe8100000 || // ldm
              (insn & 0xfc500000) == 0xe4100000) { // ldr
     // Loads from the frame are part of building it.
@@ -834,6 +856,33 @@ bool better_at_join(const scan_state &kept, const scan_state &fell) {
   return keeps_return_address(kept) && !keeps_return_address(fell);
 }
 
+// FELL, the state that fell through to a target, joined with KEPT, the one
+// a branch brought there: the better of the two (see better_at_join),
+// with the registers and stack words on which the two differ unknown (a
+// register that points into the frame on one path only is no frame
+// pointer).  sp and lr are the better state's.
+void join(scan_state &fell, scan_state &&kept) {
+  if (better_at_join(kept, fell))
+    std::swap(fell, kept);
+  scan_state &to = fell;
+  const scan_state &other = kept;
+  for (int regno = 0; regno < ARM_FPS_REGNUM; regno++)
+    if (regno != ARM_SP_REGNUM && regno != ARM_LR_REGNUM &&
+        !pv_is_identical(to.regs[regno], other.regs[regno]))
+      to.regs[regno] = pv_unknown();
+  to.copied &= other.copied;
+  auto &slots = to.stack.slots;
+  slots.erase(std::remove_if(slots.begin(), slots.end(),
+                             [&](const stack_model::slot &sl) {
+                               for (const stack_model::slot &o : other.stack.slots)
+                                 if (o.offset == sl.offset && o.size == sl.size &&
+                                     pv_is_identical(o.value, sl.value))
+                                   return false;
+                               return true;
+                             }),
+              slots.end());
+}
+
 // The walk from a function's start to a frame's pc (the limit): the state
 // of the frame there, along a path that reaches it.  In code that builds
 // its frame the same way on every path (which every function that
@@ -852,9 +901,9 @@ bool better_at_join(const scan_state &kept, const scan_state &fell) {
 // back from beyond it reaches (a loop's body placed before its test) or
 // a jump the walk could not follow: the state is the one at the last
 // place before the pc where the code ended with the frame still built
-// (not at a return, whose frame is torn down).  A target reached by
-// falling through keeps the state that fell through, unless the branch's
-// has what that one lost (sp, or the return address: see better_at_join).
+// (not at a return, whose frame is torn down).  At a target reached both
+// by falling through and by a branch the two states are joined (see
+// join).
 //
 // An instruction under a condition (ARM's condition field, a Thumb IT
 // block) may or may not run: the registers it writes are unknown (a frame
@@ -865,8 +914,10 @@ bool better_at_join(const scan_state &kept, const scan_state &fell) {
 // or call is taken as falling through, as above.
 class walker {
 public:
-  walker(kvtarch *arch, code_reader &code, bool thumb)
-      : code(code), thumb(thumb), have_fpa(kvtarch_tdep(arch)->have_fpa_registers) {}
+  // FLAGS, when known, is the status register at the limit.
+  walker(kvtarch *arch, code_reader &code, bool thumb, const uint32_t *flags)
+      : code(code), thumb(thumb), have_fpa(kvtarch_tdep(arch)->have_fpa_registers),
+        flags(flags) {}
 
   CORE_ADDR run(CORE_ADDR start, CORE_ADDR limit, scan_state &state) {
     if (limit <= start)
@@ -890,7 +941,7 @@ public:
     // through (one with the frame built rather than one without), for a
     // pc the walk does not reach.
     CORE_ADDR last_end = 0;
-    bool last_left = false;
+    int last_rank = 0;
     std::unique_ptr<scan_state> at_last_end;
     while (addr < limit) {
       bool falls_through = false;
@@ -899,8 +950,7 @@ public:
         if (has_kept[(addr - start) >> shift]) {
           auto here = kept.find(addr);
           if (here != kept.end()) {
-            if (better_at_join(here->second, state))
-              state = std::move(here->second);
+            join(state, std::move(here->second));
             kept.erase(here);
           }
         }
@@ -951,11 +1001,12 @@ public:
           continue;
         }
         // A return (or tail call) leaves with the frame torn down: the
-        // code after it has the frame a branch there brings.
-        bool left = leaves(d, state);
-        if (at_last_end == nullptr || (addr >= last_end && !left) || last_left) {
+        // code after it has the frame a branch there brings.  A state that
+        // lost sp places nothing.
+        int rank = !sp_based(state.regs[ARM_SP_REGNUM]) ? 0 : leaves(d, state) ? 1 : 2;
+        if (at_last_end == nullptr || rank > last_rank || (rank == last_rank && addr >= last_end)) {
           last_end = addr;
-          last_left = left;
+          last_rank = rank;
           at_last_end = std::make_unique<scan_state>(state);
         }
       }
@@ -976,6 +1027,10 @@ public:
       previous = previous2 = walk_insn();
       kept.erase(next);
     }
+    // A branch to the pc itself joins the state that fell through to it.
+    auto at_pc = kept.find(limit);
+    if (at_pc != kept.end())
+      join(state, std::move(at_pc->second));
     return addr;
   }
 
@@ -1113,6 +1168,18 @@ private:
     return false;
   }
 
+  // Whether D may set the condition flags.
+  bool sets_condition_flags(const walk_insn &d) const {
+    if (!thumb)
+      return bits(d.insn, 26, 27) == 0 && bit(d.insn, 20);
+    if (d.size == 2)
+      return (d.insn & 0xf800) == 0x2800 || (d.insn & 0xff00) == 0x4200 ||
+             (d.insn & 0xffc0) == 0x4280 || (d.insn & 0xffc0) == 0x42c0 ||
+             (d.insn & 0xff00) == 0x4500;
+    return ((d.insn & 0xfe00) == 0xea00 || ((d.insn & 0xf800) == 0xf000 && !bit(d.insn2, 15))) &&
+           bit(d.insn, 4);
+  }
+
   step_result step(scan_state &state, CORE_ADDR addr, const walk_insn &d) {
     if (thumb)
       return thumb_step(state, addr, d.insn, d.insn2, code, true);
@@ -1127,11 +1194,13 @@ private:
     if (written & (1u << ARM_SP_REGNUM)) {
       CORE_ADDR a = addr + d.size;
       unsigned its = itstate;
+      bool sets_flags = false;
       for (int n = 0; n < 4 && a < limit; n++) {
         walk_insn e = decode(a, its);
         its = its != 0 ? thumb_advance_itstate(its) : 0;
         if (e.it || e.cond != d.cond)
           return false;
+        sets_flags |= sets_condition_flags(e);
         a += e.size;
         if (e.flow.kind == insn_flow_kind::exit || e.flow.kind == insn_flow_kind::branch) {
           addr = a;
@@ -1139,7 +1208,22 @@ private:
           return true;
         }
       }
-      return false;
+      // The pc lies inside the run (at the return, after the pop): the
+      // frame's own flags say whether the run is running.
+      if (a < limit || flags == nullptr || sets_flags)
+        return false;
+      bool runs = condition_true(d.cond, *flags);
+      for (CORE_ADDR b = addr; b < limit;) {
+        walk_insn e = decode(b, itstate);
+        itstate = itstate != 0 ? thumb_advance_itstate(itstate) : 0;
+        if (!thumb)
+          e.insn = (e.insn & 0x0fffffff) | 0xe0000000;
+        if (runs && step(state, b, e) == STEP_STOP)
+          return false;
+        b += e.size;
+      }
+      addr = limit;
+      return true;
     }
     // A store into the stack leaves the words it may write unknown: the
     // instruction as if it ran, with every register but its base unknown.
@@ -1162,6 +1246,7 @@ private:
   code_reader &code;
   bool thumb;
   bool have_fpa;
+  const uint32_t *flags;
 };
 
 // The frame register and size: r11 holding a stack address, else r7 for
@@ -1261,7 +1346,8 @@ CORE_ADDR thumb_analyze_prologue(kvtarch *arch, CORE_ADDR start, CORE_ADDR limit
   CORE_ADDR unrecognized_pc = 0;
 
   if (cache != nullptr) {
-    start = walker(arch, code, true).run(start, limit, state);
+    start = walker(arch, code, true, cache->flags_known ? &cache->cpsr : nullptr)
+                .run(start, limit, state);
   } else {
     while (start < limit) {
       unsigned insn = code.code(start, 2);
@@ -1294,7 +1380,8 @@ CORE_ADDR arm_analyze_prologue(kvtarch *arch, CORE_ADDR prologue_start,
   CORE_ADDR current_pc;
 
   if (cache != nullptr) {
-    current_pc = walker(arch, code, false).run(prologue_start, prologue_end, state);
+    current_pc = walker(arch, code, false, cache->flags_known ? &cache->cpsr : nullptr)
+                     .run(prologue_start, prologue_end, state);
   } else {
     for (current_pc = prologue_start; current_pc < prologue_end; current_pc += 4) {
       uint32_t insn = code.code(current_pc, 4);

@@ -98,8 +98,11 @@ insn_flow arm_insn_flow(uint32_t insn, CORE_ADDR addr) {
   }
   if ((insn & 0x0ffffff0) == 0x012fff30)
     return flow_of(insn_flow_kind::call); // blx register
-  if (arm_instruction_changes_pc((insn & 0x0fffffff) | 0xe0000000))
-    return flow_of(insn_flow_kind::exit);
+  // (Not arm_instruction_changes_pc, which takes msr's field of ones where
+  // a destination would be for the pc.)
+  if ((arm_insn_writes(insn) & (1u << ARM_PC_REGNUM)) || (insn & 0x0ffffff0) == 0x012fff10 ||
+      (insn & 0x0ffffff0) == 0x012fff20)
+    return flow_of(insn_flow_kind::exit); // bx, bxj, and any other write of the pc
   return {};
 }
 
@@ -144,10 +147,14 @@ insn_flow thumb_insn_flow(unsigned insn, unsigned insn2, CORE_ADDR addr) {
   return {};
 }
 
+// sp and lr, which another processor mode banks: what an instruction that
+// may change the mode writes.
+constexpr unsigned banked = (1u << ARM_SP_REGNUM) | (1u << ARM_LR_REGNUM);
+
 unsigned arm_insn_writes(uint32_t insn) {
   unsigned rd = bits(insn, 12, 15), rn = bits(insn, 16, 19);
   if (bits(insn, 28, 31) == 0xf)
-    return 0;
+    return (insn & 0xfff10020) == 0xf1000000 && bit(insn, 17) ? banked : 0; // cps #mode
   // Loads and stores with pre-indexing and write-back, or post-indexing.
   unsigned written_back = !bit(insn, 24) || bit(insn, 21) ? 1u << rn : 0;
   switch (bits(insn, 25, 27)) {
@@ -175,13 +182,22 @@ unsigned arm_insn_writes(uint32_t insn) {
       return 0; // tst, teq, cmp, cmn
     // The miscellaneous instructions in the place of the comparisons
     // that set no flags.
+    // msr to the CPSR's control field may change the mode.
+    unsigned msr = opcode == 9 && bit(insn, 16) ? banked : 0;
     if (bit(insn, 25))
-      return opcode & 1 ? 0 : 1u << rd; // msr immediate; movw, movt
-    if ((insn & 0x0fb0fff0) == 0x0120f000 || (insn & 0x0ff000f0) == 0x01200070)
-      return 0; // msr register, bkpt
+      return opcode & 1 ? msr : 1u << rd; // msr immediate; movw, movt
+    if ((insn & 0x0fb0fff0) == 0x0120f000)
+      return msr; // msr register
+    if ((insn & 0x0ff000f0) == 0x01200070)
+      return 0; // bkpt
     if ((insn & 0x0fbf0fff) == 0x010f0000)
       return 1u << rd; // mrs
-    return (1u << rd) | (1u << rn); // clz, saturating adds, halfword multiplies
+    if (bit(insn, 7) && !bit(insn, 4)) // halfword multiplies: smlal<x><y> writes two
+      return (insn & 0x0ff00090) == 0x01400080 ? (1u << rd) | (1u << rn) : 1u << rn;
+    if ((insn & 0x0ff000f0) == 0x01200010 || (insn & 0x0ff000f0) == 0x01200020 ||
+        (insn & 0x0ff000f0) == 0x01200030)
+      return bit(insn, 5) ? 1u << ARM_LR_REGNUM : 0; // bx, bxj, blx: their flow
+    return 1u << rd; // clz, saturating adds
   }
   case 2:
   case 3:
@@ -283,6 +299,10 @@ unsigned thumb_insn_writes(unsigned insn, unsigned insn2) {
     }
     if ((insn & 0xffe0) == 0xf3e0 && (insn2 & 0xd000) == 0x8000)
       return 1u << rd; // mrs
+    if ((insn & 0xfff0) == 0xf380 && (insn2 & 0xd100) == 0x8100)
+      return banked; // msr to the CPSR's control field
+    if (insn == 0xf3af && (insn2 & 0xd100) == 0x8100)
+      return banked; // cps #mode
     return 0;
   default:
     if ((insn & 0x0e00) == 0) { // loads and stores of one register, preloads

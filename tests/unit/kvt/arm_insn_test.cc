@@ -46,9 +46,11 @@ TEST_F(ArmTest, ConditionsSizesItStateAndImmediates) {
 class ArmCodeTest : public ArmTargetTest {
 protected:
   // Scans with a cache; offsets of saved registers from the entry sp.
-  arm_prologue_cache scan(bool thumb, CORE_ADDR start, CORE_ADDR limit) {
+  arm_prologue_cache scan(bool thumb, CORE_ADDR start, CORE_ADDR limit, int64_t cpsr = -1) {
     arm_prologue_cache cache{};
     cache.saved_regs = trad_frame_alloc_saved_regs(get_current_frame());
+    cache.flags_known = cpsr >= 0;
+    cache.cpsr = static_cast<uint32_t>(cpsr);
     if (thumb)
       thumb_analyze_prologue(arch, start, limit, &cache);
     else
@@ -204,6 +206,7 @@ TEST_F(ArmCodeTest, WalksToTheFramesPc) {
     int framereg, framesize;
     std::vector<std::pair<int, int64_t>> saved; // register, offset (0: not saved)
     bool lost;
+    int64_t cpsr = -1; // the frame's status register at the pc, when known
   } cases[] = {
       // Conditional instructions pass: snprintf's prologue.
       {"push {r2, r3}; ldr r3, [pc, #192]; cmp r1, #0; push {r4, lr}; ldr r4, [r3]; movlt r3, "
@@ -250,6 +253,13 @@ TEST_F(ArmCodeTest, WalksToTheFramesPc) {
       {"push {r4, fp, lr}; add fp, sp, #4; cmp r0, #0; addne fp, fp, #8; sub sp, sp, #8", false,
        {0xe92d4810, 0xe28db004, 0xe3500000, 0x128bb008, 0xe24dd008, 0xe1a00000}, 24,
        ARM_SP_REGNUM, 20, {{ARM_FP_REGNUM, -8}, {ARM_LR_REGNUM, -4}}, false},
+      // The pc inside such a return (after the pop): the frame's flags
+      // say whether it runs.
+      {"push {r4, lr}; cmp r0, #0; popeq {r4, lr}; bxeq lr (Z set)", false,
+       {0xe92d4010, 0xe3500000, 0x08bd4010, 0x012fff1e}, 12, ARM_SP_REGNUM, 0,
+       {{4, 0}, {ARM_LR_REGNUM, 0}}, false, 0x40000010},
+      {"(the same, Z clear)", false, {0xe92d4010, 0xe3500000, 0x08bd4010, 0x012fff1e}, 12,
+       ARM_SP_REGNUM, 8, {{4, -8}, {ARM_LR_REGNUM, -4}}, false, 0x00000010},
       {"push {r4, lr}; cmp r0, #0; subne sp, sp, #8; sub sp, sp, #16", false,
        {0xe92d4010, 0xe3500000, 0x124dd008, 0xe24dd010, 0xe1a00000}, 16, ARM_SP_REGNUM, 8,
        {{ARM_LR_REGNUM, -4}}, false},
@@ -293,20 +303,39 @@ TEST_F(ArmCodeTest, WalksToTheFramesPc) {
        {0xe92d4010, 0xe24dd008, 0xe3500000, 0x0a000001, 0xe1a0f002, 0xe1a00000, 0xe28dd008,
         0xe8bd8010, 0xe3a00001},
        32, ARM_SP_REGNUM, 16, {{4, -8}, {ARM_LR_REGNUM, -4}}, false},
+      // A register that points into the frame on one path only, where
+      // the paths join, is no frame pointer.
+      {"push {r4-r7, lr}; cmp r0, #0; beq L; add r7, sp, #4; L: sub sp, #8; movs r0, #0", true,
+       {0xb5f0, 0x2800, 0xd000, 0xaf01, 0xb082, 0x2000}, 10, ARM_SP_REGNUM, 28,
+       {{7, -8}, {ARM_LR_REGNUM, -4}}, false},
+      // sp set from a register the function computed from its frame
+      // pointer (subs as well as adds), then the pops.
+      {"push {r4-r7, lr}; add r7, sp, #12; sub sp, #8; subs r4, r7, #7; subs r4, #5; mov sp, r4; "
+       "pop {r4-r7}; pop {r1}; bx r1",
+       true, {0xb5f0, 0xaf03, 0xb082, 0x1ffc, 0x3c05, 0x46a5, 0xbcf0, 0xbc02, 0x4708}, 14,
+       ARM_SP_REGNUM, 4, {{7, 0}, {ARM_LR_REGNUM, -4}}, false},
+      // A change of processor mode: sp and lr are another mode's, sp
+      // until set.
+      {"mov r3, sp; msr CPSR_c, #0xd1; mov r0, r0", false, {0xe1a0300d, 0xe321f0d1, 0xe1a00000},
+       8, -1, 0, {}, true},
+      {"mov r3, sp; msr CPSR_c, #0xd1; mov sp, r3; mov r0, r0", false,
+       {0xe1a0300d, 0xe321f0d1, 0xe1a0d003, 0xe1a00000}, 12, ARM_SP_REGNUM, 0, {}, true},
       // Thumb: the return address popped into r1 for bx r1 after a call.
       {"push {r4, lr}; sub sp, #8; blx r3; add sp, #8; pop {r4}; pop {r1}; bx r1", true,
        {0xb510, 0xb082, 0x4798, 0xb002, 0xbc10, 0xbc02, 0x4708}, 12, ARM_SP_REGNUM, 0,
        {{4, 0}, {ARM_LR_REGNUM, 1001}}, false},
       // cbz and b<cond> to beyond the pc, and the cases of add pc, r0 over
       // a table of byte offsets.
-      {"cbz r0, +62; push {r4, lr}; sub sp, #8; movs r0, #0", true, {0xb1f8, 0xb510, 0xb082, 0x2000},
-       8, ARM_SP_REGNUM, 16, {{4, -8}, {ARM_LR_REGNUM, -4}}, false},
+      {"cbz r0, +62; push {r4, lr}; sub sp, #8; movs r0, #0", true,
+       {0xb1f8, 0xb510, 0xb082, 0x2000}, 8, ARM_SP_REGNUM, 16, {{4, -8}, {ARM_LR_REGNUM, -4}},
+       false},
       {"cmp r0, #0; beq +40; push {r4, lr}; sub sp, #8; movs r0, #0", true,
        {0x2800, 0xd014, 0xb510, 0xb082, 0x2000}, 10, ARM_SP_REGNUM, 16,
        {{4, -8}, {ARM_LR_REGNUM, -4}}, false},
       {"push {r4, lr}; ldrb r0, [r1, r0]; lsls r0, r0, #1; add pc, r0; .byte 1, 3, 1, 1; C0: pop "
        "{r4, pc}; nop; C1: pop {r4}; pop {r1}; bx r1",
-       true, {0xb510, 0x5c08, 0x0040, 0x4487, 0x0301, 0x0101, 0xbd10, 0x46c0, 0xbc10, 0xbc02, 0x4708},
+       true,
+       {0xb510, 0x5c08, 0x0040, 0x4487, 0x0301, 0x0101, 0xbd10, 0x46c0, 0xbc10, 0xbc02, 0x4708},
        20, ARM_SP_REGNUM, 0, {{4, 0}, {ARM_LR_REGNUM, 1001}}, false},
       // Thumb-2 IT blocks: a conditional return, and an early exit that
       // moves sp before it returns.
@@ -331,7 +360,7 @@ TEST_F(ArmCodeTest, WalksToTheFramesPc) {
       target->put_insns(base, words);
     }
     arm_prologue_cache cache{};
-    EXPECT_EQ(error_of([&] { cache = scan(c.thumb, base, base + c.pc); }), "");
+    EXPECT_EQ(error_of([&] { cache = scan(c.thumb, base, base + c.pc, c.cpsr); }), "");
     EXPECT_EQ(cache.framereg, c.framereg);
     EXPECT_EQ(cache.framesize, c.framesize);
     for (auto [reg, offset] : c.saved) {
