@@ -1014,11 +1014,16 @@ public:
       // at the lowest target kept, or with none the state kept above.
       auto next = kept.begin();
       if (next == kept.end()) {
+        CORE_ADDR end = addr;
         if (at_last_end != nullptr) {
           state = std::move(*at_last_end);
-          return last_end;
+          end = last_end;
         }
-        return addr;
+        // A pc right after a call is its return address: the call's
+        // effects hold there, whatever the path.
+        if (call_ends_at(start, limit))
+          clobber_call(state);
+        return end;
       }
       addr = next->first;
       state = std::move(next->second);
@@ -1135,6 +1140,25 @@ private:
         table_end = target;
       keep(target);
     }
+  }
+
+  // Whether the instruction that ends at LIMIT (in a function from START)
+  // is a call: bl, blx, or mov lr, pc before a jump.
+  bool call_ends_at(CORE_ADDR start, CORE_ADDR limit) {
+    if (!thumb) {
+      if (limit < start + 4)
+        return false;
+      walk_insn d = decode(limit - 4, 0);
+      return d.flow.kind == insn_flow_kind::call ||
+             (d.flow.kind == insn_flow_kind::exit && limit >= start + 8 &&
+              decode(limit - 8, 0).sets_lr_to_next);
+    }
+    if (limit >= start + 4) {
+      walk_insn d = decode(limit - 4, 0);
+      if (d.size == 4)
+        return d.flow.kind == insn_flow_kind::call;
+    }
+    return limit >= start + 2 && decode(limit - 2, 0).flow.kind == insn_flow_kind::call;
   }
 
   // Whether D, where nothing falls through, leaves the function: a
