@@ -208,18 +208,14 @@ seeds = {
         cmd('-data-write-register-values x %s', 'mi_register_writes', '11 0'),
         cmd('bt 1'), cmd('load'), cmd('bt 1')],
     # A printer that writes under a backtrace, then a call in the same
-    # command, each kind of write.
+    # command: the pc written, the register cache flushed.
     'printer-writes': [
         cmd('file %s', 'programs', 'elf/frames-arm4t.elf'), cmd('load'), cmd(*F, 'leaf'),
         cmd('run'), cmd('delete'), py('py_uses', 'kvt.pretty_printers.append(write_printer)'),
-        py('py_uses', "printer_cmd[0] = 'p $pc = main'"),
+        py('py_uses', "printer_cmd[0] = 'set var $pc = main'"),
         py('py_uses', "kvt.execute('bt 1'); kvt.parse_and_eval('level1(1)')"), cmd('bt'),
-        py('py_uses', "printer_cmd[0] = 'p $sp = $sp'"),
-        py('py_uses', "kvt.execute('bt 1'); kvt.parse_and_eval('level1(1)')"), cmd('bt full'),
         py('py_uses', "printer_cmd[0] = 'flushregs'"), cmd('-stack-list-locals 1'),
-        py('py_uses', "kvt.execute('bt 1'); kvt.parse_and_eval('level1(1)')"),
-        py('py_uses', "printer_cmd[0] = 'set var s = s + 1'"), cmd('info locals'),
-        py('py_uses', "kvt.execute('bt 1'); kvt.parse_and_eval('level1(1)')"), cmd('bt')],
+        py('py_uses', "kvt.execute('bt 1'); kvt.parse_and_eval('level1(1)')"), cmd('info locals')],
 }
 out = os.path.join(HERE, 'corpus', 'kvt_stateful_fuzzer')
 os.makedirs(out, exist_ok=True)

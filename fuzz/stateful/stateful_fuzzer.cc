@@ -129,8 +129,8 @@ const char *const py_uses[] = {
     "kvt.execute('output origin')", "T[:] = []; V[:] = []; O[:] = []",
     "kvt.pretty_printers.append(call_printer)", "printer_cmd[0] = 'kill'",
     "printer_cmd[0] = 'file'", "printer_cmd[0] = 'up'", "printer_cmd[0] = None",
-    "kvt.pretty_printers.append(write_printer)", "printer_cmd[0] = 'p $pc = main'",
-    "printer_cmd[0] = 'p $sp = $sp'", "printer_cmd[0] = 'flushregs'",
+    "kvt.pretty_printers.append(write_printer)", "printer_cmd[0] = 'set var $pc = main'",
+    "printer_cmd[0] = 'set var $sp = $sp'", "printer_cmd[0] = 'flushregs'",
     "printer_cmd[0] = 'set var s = s + 1'", "kvt.execute('bt 1'); kvt.parse_and_eval('level1(1)')",
     "kvt.execute('bt 1'); kvt.parse_and_eval('factorial(2)')"};
 
