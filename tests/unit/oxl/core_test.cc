@@ -496,6 +496,7 @@ TEST(Records, PoolIdsAndDirections) {
 
 TEST(Records, FormatAlreadySetAnswersAtOnce) {
   oxl *abfd = oxl_openr("oxl/comdat.o", nullptr);
+  ASSERT_NE(abfd, nullptr) << oxl_errmsg(oxl_get_error());
   ASSERT_TRUE(oxl_check_format(abfd, oxl_object));
   EXPECT_TRUE(oxl_check_format(abfd, oxl_object));
   EXPECT_FALSE(oxl_check_format(abfd, oxl_archive));
