@@ -16,12 +16,18 @@
 
 namespace {
 
-// "xml:out.xml" given from the starting folder still means that folder's
-// file once the program has moved to the fixtures.
+// "xml:out.xml" (or "xml" alone, for test_detail.xml) given from the
+// starting folder still means that folder's file once the program has
+// moved to the fixtures.
 void anchor_output_flag(const std::string &start) {
   std::string output = GTEST_FLAG_GET(output);
+  if (output.empty()) return;
   size_t colon = output.find(':');
-  if (colon == std::string::npos || colon + 1 >= output.size() || output[colon + 1] == '/') return;
+  if (colon == std::string::npos) {
+    GTEST_FLAG_SET(output, output + ":" + start + "/test_detail." + output);
+    return;
+  }
+  if (colon + 1 >= output.size() || output[colon + 1] == '/') return;
   GTEST_FLAG_SET(output, output.substr(0, colon + 1) + start + "/" + output.substr(colon + 1));
 }
 
