@@ -197,7 +197,12 @@ void remote_parse_stop_reply(const char *buf, stop_reply *event) {
     break;
   }
 
-  if (non_stop && ptid_equal(event->ptid, null_ptid))
+  // A stop or exit that names nothing belongs to the current thread's
+  // process; with no current thread (its process exited or was killed) it
+  // belongs to nothing the debugger knows.
+  bool unnamed = ptid_equal(event->ptid, null_ptid);
+  if (unnamed && (non_stop || (event->ws.kind != TARGET_WAITKIND_IGNORE &&
+                               ptid_equal(inferior_ptid, null_ptid))))
     error(_("No process or thread specified in stop reply: %s"), buf);
 }
 
