@@ -2,21 +2,40 @@
 
 include_guard(GLOBAL)
 
-# kvt_unit_test(NAME SOURCES src... [LIBS lib...])
-# A GoogleTest executable; each TEST becomes its own CTest entry labelled "unit".
+# kvt_unit_test(NAME SOURCES src... [LIBS lib...] [WHOLE_SKIP patterns])
+# A GoogleTest executable; each TEST becomes its own CTest entry labelled
+# "unit", and the whole program, run as one process from the build
+# directory, one more entry NAME.whole labelled "unit-whole": the tests
+# share the process there, so each must set up and clear its own state.
+# WHOLE_SKIP (a GoogleTest filter, "A.*:*B*") leaves long tests that need
+# nothing of the others out of the whole run; they still run alone.  The
+# program's main (tests/unit/unit_main.cc) runs the tests from
+# tests/fixtures wherever it is started.
 function(kvt_unit_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT TARGET GTest::gtest_main)
+  cmake_parse_arguments(A "" "WHOLE_SKIP" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET GTest::gtest)
     find_package(GTest REQUIRED)
   endif()
+  if(NOT TARGET kvt_unit_main)
+    add_library(kvt_unit_main STATIC ${PROJECT_SOURCE_DIR}/tests/unit/unit_main.cc)
+    target_compile_definitions(kvt_unit_main PRIVATE
+      KVT_UNIT_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    target_link_libraries(kvt_unit_main PUBLIC GTest::gtest GTest::gmock)
+  endif()
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} kvt_unit_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests/bin)
   include(GoogleTest)
   file(MAKE_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/fixtures)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS unit
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/fixtures)
+  set(skip)
+  if(A_WHOLE_SKIP)
+    set(skip --gtest_filter=-${A_WHOLE_SKIP})
+  endif()
+  add_test(NAME ${name}.whole COMMAND ${name} ${skip} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  set_tests_properties(${name}.whole PROPERTIES LABELS unit-whole)
 endfunction()
 
 # kvt_e2e_test(NAME PROGRAM target-or-path [ARGS a...] [STDIN file] [EXPECT prefix]

@@ -3,7 +3,9 @@
 
 #include "libmerrow/libmerrow.h"
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstdio>
@@ -133,11 +135,36 @@ void list_supported_architectures(const char *name, FILE *stream) {
   free(arches);
 }
 
+scanned_number scan_number(const char *text, int base, long long lo, long long hi) {
+  scanned_number n;
+  n.end = text;
+  const char *p = text;
+  while (isspace(static_cast<unsigned char>(*p))) ++p;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  // strtoull would take a second sign or more spaces, and negate.
+  if (!isalnum(static_cast<unsigned char>(*p))) return n;
+  char *end;
+  errno = 0;
+  unsigned long long magnitude = strtoull(p, &end, base);
+  if (end == p) return n;
+  n.digits = true;
+  n.end = end;
+  constexpr unsigned long long top = static_cast<unsigned long long>(LLONG_MAX);
+  if (errno == ERANGE || magnitude > top + (negative ? 1 : 0)) return n;
+  long long value = negative ? (magnitude == top + 1 ? LLONG_MIN : -static_cast<long long>(magnitude))
+                             : static_cast<long long>(magnitude);
+  if (value < lo || value > hi) return n;
+  n.in_range = true;
+  n.value = value;
+  return n;
+}
+
 uint32_t parse_vma(const char *s, const char *arg) {
-  const char *end;
-  oxl_vma ret = oxl_scan_vma(s, &end, 0);
-  if (*end != '\0') fatal(dgettext("hexkit", "%s: bad number: %s"), arg, s);
-  return ret;
+  if (*s == '\0') return 0;  // as the unsigned conversion reads it
+  scanned_number n = scan_number(s, 0, 0, UINT32_MAX);
+  if (!n.digits || !n.in_range || *n.end != '\0') fatal(dgettext("hexkit", "%s: bad number: %s"), arg, s);
+  return uint32_t(n.value);
 }
 
 const char *oxl_get_archive_filename(const oxl *abfd) {

@@ -53,8 +53,19 @@ void oxl_nonfatal_message(const char *filename, const oxl *abfd, const oxl_secti
                           ...);
 // The architecture names the library offers, after NAME's prefix when given.
 void list_supported_architectures(const char *name, FILE *stream);
-// A number in the base its prefix marks; fatal on trailing characters.
+// A number in the base its prefix marks; fatal on trailing characters and
+// on a number that an address cannot hold.
 uint32_t parse_vma(const char *s, const char *arg);
+// TEXT read as an optionally signed integer in BASE (0: by its prefix),
+// as strtol reads it, but whole: a number outside LO..HI is not cut to
+// fit, it is marked out of range.  END is where the digits stopped.
+struct scanned_number {
+  bool digits = false;    // some digits were read
+  bool in_range = false;  // and their value lies within LO..HI
+  long long value = 0;    // that value, when in range
+  const char *end = nullptr;
+};
+scanned_number scan_number(const char *text, int base, long long lo, long long hi);
 // The file's name, or "ARCHIVE(MEMBER)" for an archive member, in a buffer
 // that the next call reuses.
 const char *oxl_get_archive_filename(const oxl *abfd);

@@ -1,6 +1,7 @@
 // size: the section sizes of object files, executables, archives and core
 // files, in the Berkeley layout (one line per file) or the System V layout
 // (one block per file).
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -287,7 +288,9 @@ int main(int argc, char **argv) {
       break;
     case 202: target = optarg; break;
     case 201:
-      switch (atoi(optarg)) {
+      // Read as atoi reads it, but a number int cannot hold is no radix
+      // rather than its low bits.
+      switch (scan_number(optarg, 10, INT_MIN, INT_MAX).value) {
       case 10: radix = decimal; break;
       case 8: radix = octal; break;
       case 16: radix = hex; break;

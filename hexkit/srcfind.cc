@@ -7,6 +7,7 @@
 #include "libmerrow/libmerrow.h"
 #include "oxl/oxl.h"
 
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -179,17 +180,23 @@ void translate_addresses(oxl *abfd, oxl_section *section, char **addr, int naddr
       text = *addr++;
     }
     lookup l;
-    l.pc = oxl_scan_vma(text, nullptr, 16);
+    // The unsigned conversion in full: an address that 32 bits cannot hold
+    // lies in no section, rather than at its low bits.
+    errno = 0;
+    unsigned long long wide = strtoull(text, nullptr, 16);
+    const bool fits = errno != ERANGE && wide <= UINT32_MAX;
+    l.pc = oxl_vma(wide);
 
     if (with_addresses) {
       put("0x");
-      oxl_fprintf_vma(abfd, stdout, l.pc);
+      if (fits) oxl_fprintf_vma(abfd, stdout, l.pc);
+      else printf("%08llx", wide);
       put(pretty_print ? ": " : "\n");
     }
 
-    if (section) {
+    if (fits && section) {
       find_in_section(abfd, section, &l, true);
-    } else {
+    } else if (fits) {
       for (oxl_section *s = abfd->sections; s && !l.found; s = s->next) find_in_section(abfd, s, &l, false);
     }
 

@@ -12,6 +12,7 @@
 #else
 #define WIDE_MASKS 0
 #endif
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 
@@ -158,7 +159,10 @@ strings_scanner::strings_scanner(const settings &s, FILE *out)
     : s_(s), out_(out), out_buf_(new char[out_size]) {
   bytes_ = (s_.encoding == 'b' || s_.encoding == 'l') ? 2 : (s_.encoding == 'B' || s_.encoding == 'L') ? 4 : 1;
   for (int c = 0; c < 256; c++) table_[c] = c == '\t' || (c >= 32 && c <= 126) || (s_.encoding == 'S' && c >= 128);
-  pending_.reserve(size_t(s_.string_min) + 1);
+  // A run shorter than the minimum is all that waits here: room for a
+  // common minimum at once, the rest as such a run comes (a minimum of
+  // 2^31 reserves nothing it will not use).
+  pending_.reserve(std::min(size_t(s_.string_min) + 1, size_t(4096)));
   plain_ = !s_.filename && s_.address_radix == 0;
   if (s_.filename) filename_len_ = strlen(s_.filename);
   // After shifts of 1, 2, 4 ... (ANDed in) a bit stands for that many

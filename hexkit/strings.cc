@@ -2,6 +2,7 @@
 // the loadable data sections of object files, else in the whole file, and
 // in standard input when no file is named.
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -57,11 +58,15 @@ const option long_options[] = {{"all", no_argument, nullptr, 'a'},
   xexit(status);
 }
 
-int integer_argument(const char *s) {
-  char *end;
-  long value = long(strtoul(s, &end, 0));
-  if (end == s || *end != '\0') fatal(_("invalid integer argument %s"), s);
-  return int(value);
+// The text of the last minimum length given when int cannot hold it: it
+// is refused after all options, as any other minimum below 1 is.
+const char *min_out_of_range = nullptr;
+
+void set_string_min(const char *s) {
+  scanned_number n = scan_number(s, 0, INT_MIN, INT_MAX);
+  if (!n.digits || *n.end != '\0') fatal(_("invalid integer argument %s"), s);
+  min_out_of_range = n.in_range ? nullptr : s;
+  opts.string_min = int(n.value);
 }
 
 strings_scanner::settings settings_for(const char *filename) {
@@ -179,7 +184,7 @@ int main(int argc, char **argv) {
     case 'f': print_filenames = true; break;
     case 'H':
     case 'h': usage(stdout, 0);
-    case 'n': opts.string_min = integer_argument(optarg); break;
+    case 'n': set_string_min(optarg); break;
     case 'o': opts.address_radix = 8; break;
     case 't':
       if (optarg[1] != '\0') usage(stderr, 1);
@@ -202,7 +207,8 @@ int main(int argc, char **argv) {
     }
   }
   // A digit option: the argument that holds it, after its "-".
-  if (numeric_opt != 0) opts.string_min = integer_argument(argv[numeric_opt - 1] + 1);
+  if (numeric_opt != 0) set_string_min(argv[numeric_opt - 1] + 1);
+  if (min_out_of_range) fatal(_("invalid minimum string length %s"), min_out_of_range);
   if (opts.string_min < 1) fatal(_("invalid minimum string length %d"), opts.string_min);
   if (!strchr("sSblBL", opts.encoding) || opts.encoding == '\0') usage(stderr, 1);
 

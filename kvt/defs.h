@@ -100,15 +100,21 @@ extern const char *quit_pre_print;
 extern const char *warning_pre_print;
 
 // The quit flag is the only thing the SIGINT handler changes besides the
-// event loop's marks; code polls it with QUIT at safe points.
+// event loop's marks; code polls it with QUIT at safe points.  SIGTERM
+// sets it too, and marks the end of the session: the quit flag may be
+// taken as an interrupt (the simulator stops, the stub is asked to stop),
+// the end stays asked for until the first safe point, where the session
+// ends as a forced quit does (leave_if_terminated).
 extern volatile sig_atomic_t quit_flag;
+extern volatile sig_atomic_t terminate_requested;
 extern int immediate_quit;
 extern int job_control;
 #define QUIT                                                                   \
   do {                                                                         \
-    if (quit_flag)                                                             \
+    if (quit_flag || terminate_requested)                                      \
       quit();                                                                  \
   } while (0)
+void leave_if_terminated(void);
 
 // ---- Catch sites ----
 

@@ -685,7 +685,10 @@ int kvt_do_one_event(void) {
 void start_event_loop(void) {
   while (1) {
     int result = 0;
-    kvt_exception e = kvt_catch(uiout, mask_all, [&] { result = kvt_do_one_event(); });
+    kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+      leave_if_terminated();
+      result = kvt_do_one_event();
+    });
     if (e.reason < 0) {
       exception_print(kvt_stderr, e);
       async_enable_stdin();

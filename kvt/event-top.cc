@@ -430,14 +430,15 @@ void async_request_quit(kvt_client_data) {
 
 static void handle_sigterm(int sig) {
   signal(sig, handle_sigterm);
-  // A command that keeps the program running (a step that never leaves
-  // its line) comes back to the event loop only through a quit.
+  // The quit flag cuts waits and long commands short; what they leave
+  // to (an interrupt served, a quit caught) ends the session there.
+  terminate_requested = 1;
   quit_flag = 1;
   mark_async_signal_handler(sigterm_token);
   kvt_wake_event_loop();
 }
 
-static void async_sigterm_handler(kvt_client_data) { quit_force(nullptr, stdin == instream); }
+static void async_sigterm_handler(kvt_client_data) { leave_if_terminated(); }
 
 static void handle_sigquit(int sig) {
   mark_async_signal_handler(sigquit_token);

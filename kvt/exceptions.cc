@@ -23,6 +23,7 @@
 const kvt_exception exception_none = {0, 0, nullptr};
 
 volatile sig_atomic_t quit_flag;
+volatile sig_atomic_t terminate_requested;
 int immediate_quit;
 int job_control = 1;
 
@@ -357,6 +358,8 @@ void fatal(const char *fmt, ...) {
 }
 
 void quit(void) {
+  // A safe point: SIGTERM's end comes here rather than a quit.
+  leave_if_terminated();
   if (job_control == 0 && target_has_terminal_ours())
     fatal_plain("%s", "Quit (expect signal SIGINT when the program is resumed)");
   fatal_plain("%s", "Quit");

@@ -104,6 +104,9 @@ void execute_command(char *p, int from_tty) {
   cmd_list_element *c;
   char *arg;
 
+  // No command runs once SIGTERM came: a command file, a loop of commands
+  // or the next -ex, whatever caught the last one's end.
+  leave_if_terminated();
   prepare_execute_command();
   if (p == nullptr)
     return;
@@ -551,6 +554,21 @@ static int quit_target(void *arg) {
     write_history(history_filename);
   do_final_cleanups(nullptr);
   return 0;
+}
+
+// SIGTERM leaves at once wherever commands run, as a forced quit does (the
+// program killed or detached), at the first safe point after the signal:
+// a poll for a quit, the start of a command, a turn of the event loop.  A
+// second SIGTERM while the program is killed or detached cuts that short
+// (its quit is caught by the forced quit, which exits all the same).
+void leave_if_terminated(void) {
+  static bool leaving;
+  if (!terminate_requested || leaving)
+    return;
+  leaving = true;
+  terminate_requested = 0;
+  quit_flag = 0;
+  quit_force(nullptr, stdin == instream);
 }
 
 void quit_force(char *args, int from_tty) {

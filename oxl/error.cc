@@ -11,7 +11,9 @@ const char oxl_version_text[] = "(ZUK Hexkit) 2.21.51.20101117";
 namespace {
 
 oxl_error_type oxl_error = oxl_error_no_error;
-oxl *input_oxl = nullptr;
+// The name of the file an input error is about, kept as it was when the
+// error was set: its record may be closed before the message is asked for.
+std::string input_name;
 oxl_error_type input_error = oxl_error_no_error;
 const char *_oxl_error_program_name = nullptr;
 
@@ -49,7 +51,8 @@ void oxl_set_error(int tag, ...) {
   if (code == oxl_error_on_input) {
     va_list ap;
     va_start(ap, tag);
-    input_oxl = va_arg(ap, oxl *);
+    oxl *input = va_arg(ap, oxl *);
+    input_name = input && input->filename ? input->filename : "";
     input_error = static_cast<oxl_error_type>(va_arg(ap, int));
     va_end(ap);
     if (input_error >= oxl_error_on_input) _oxl_abort(__FILE__, __LINE__, "oxl_set_error");
@@ -61,7 +64,7 @@ oxl_error_type oxl_get_error() { return oxl_error; }
 const char *oxl_errmsg(oxl_error_type code) {
   if (code == oxl_error_on_input) {
     const char *msg = oxl_errmsg(input_error);
-    const char *name = input_oxl && input_oxl->filename ? input_oxl->filename : "";
+    const char *name = input_name.c_str();
     const char *fmt = _(oxl_errmsgs[code]);
     size_t len = strlen(fmt) + strlen(name) + strlen(msg) + 1;
     char *buf = static_cast<char *>(malloc(len));

@@ -655,6 +655,13 @@ void end_going_arg() {
     outfiles[input_file_number] = string;
 }
 
+void forget_expansions() {
+  std::deque<std::string>().swap(kept_texts);
+  word.clear();
+  arg_going = 0;
+  suffix_subst = nullptr;
+}
+
 int do_spec(const char *spec) {
   int value = do_spec_2(spec);
   // Force out an unfinished command; a trailing "|" has nothing to feed.

@@ -24,4 +24,9 @@ const char *validate_switches(const char *start);
 void validate_all_switches();
 void end_going_arg();
 
+// Frees the texts earlier expansions kept for the rest of the run, for a
+// caller that expands many unrelated command lines in one process; no word
+// or name an earlier expansion made may be used after it.
+void forget_expansions();
+
 #endif

@@ -10,13 +10,16 @@ src = open(os.path.join(HERE, 'stateful_fuzzer.cc')).read()
 body = src[src.index('const command_row table[] = {'):]
 body = body[:body.index('};')]
 rows = [(bytes(m.group(1), 'ascii').decode('unicode_escape'), m.group(2))
-        for m in re.finditer(r'\{"((?:[^"\\]|\\.)*)",\s*([A-Z_]+)\}', body)]
+        for m in re.finditer(r'\{"((?:[^"\\]|\\.)*)",\s*([A-Z_]+)(?:,\s*true)?\}', body)]
 KINDS = {None: 'NONE', 'line': 'LINE', 'level': 'LEVEL', 'functions': 'FUNCTION',
          'expressions': 'EXPRESSION', 'calls': 'CALL', 'programs': 'PROGRAM',
          'languages': 'LANGUAGE', 'py_types': 'PY_TYPE', 'py_values': 'PY_VALUE',
          'py_objects': 'PY_OBJECT', 'py_uses': 'PY_USE', 'conditions': 'CONDITION',
          'copy': 'COPY', 'file_changes': 'FILE_CHANGE', 'numbers': 'NUMBER',
-         'varobjs': 'VAROBJ', 'odd_roots': 'ODD_ROOT'}
+         'varobjs': 'VAROBJ', 'odd_roots': 'ODD_ROOT', 'register_writes': 'REGISTER_WRITE',
+         'mi_register_writes': 'MI_REGISTER_WRITE'}
+MEMORY_KINDS = ('MEMORY_ASSIGN', 'MI_MEMORY_WRITE', 'MI_MEMORY_BYTES', 'PY_MEMORY_WRITE',
+                'MEMORY_RESTORE')
 
 
 def lists(name):
@@ -37,6 +40,12 @@ def arg(kind, value):
 
 def cmd(fmt, kind=None, value=None):
     return bytes([rows.index((fmt, KINDS[kind])), arg(kind, value)])
+
+
+def mem(fmt, kind, place, word):
+    # One byte picks the place and the word.
+    places, words = lists('memory_places'), lists('memory_words')
+    return bytes([rows.index((fmt, kind)), places.index(place) + len(places) * words.index(word)])
 
 
 def py(kind, statement):
@@ -178,6 +187,35 @@ seeds = {
         cmd('python V.append(kvt.Value(%s))', 'numbers', '18446744073709551615'),
         cmd('python V.append(V[-1][%s])', 'numbers', '4611686018427387904'),
         cmd('set input-radix %s', 'numbers', '4294967297'), cmd('print $$%s', 'numbers', '4294967296')],
+    # Writes of registers and memory each way, stopped in factorial(5):
+    # the pc into sum_table and back, sp moved, the return address frame 0
+    # saved overwritten and put back, frame 1 selected across writes, the
+    # program loaded anew.
+    'writes': [
+        cmd(*F, 'factorial'), cmd('run'), cmd('continue'), cmd('bt'),
+        cmd('-data-write-register-values x %s', 'mi_register_writes', '15 0x8c00'),
+        cmd('set var $%s', 'register_writes', 'pc = factorial + 8'),
+        cmd('-data-write-register-values x %s', 'mi_register_writes', '13 $sp+4'),
+        cmd('print $%s', 'register_writes', 'sp = $sp - 8'),
+        mem('-data-write-memory-bytes %s', 'MI_MEMORY_BYTES', '$r11+4', '208c0000'),
+        mem('-data-write-memory %s', 'MI_MEMORY_WRITE', '$r11+4', '808b0000'),
+        mem('python kvt.inferiors()[0].write_memory(%s)', 'PY_MEMORY_WRITE', '$r11+4', '208c0000'),
+        mem('restore %s', 'MEMORY_RESTORE', '$r11+4', '808b0000'),
+        cmd('up'), mem('set var *(int *)%s', 'MEMORY_ASSIGN', '$sp', '00000000'),
+        cmd('python kvt.parse_and_eval(\'$%s\')', 'register_writes', 'r0 = 7'),
+        cmd('python kvt.execute(\'set var $%s\')', 'register_writes', 'lr = $pc'),
+        cmd('-stack-select-frame %s', 'level', 2),
+        cmd('-data-write-register-values x %s', 'mi_register_writes', '11 0'),
+        cmd('bt 1'), cmd('load'), cmd('bt 1')],
+    # A printer that writes under a backtrace, then a call in the same
+    # command: the pc written, the register cache flushed.
+    'printer-writes': [
+        cmd('file %s', 'programs', 'elf/frames-arm4t.elf'), cmd('load'), cmd(*F, 'leaf'),
+        cmd('run'), cmd('delete'), py('py_uses', 'kvt.pretty_printers.append(write_printer)'),
+        py('py_uses', "printer_cmd[0] = 'set var $pc = main'"),
+        py('py_uses', "kvt.execute('bt 1'); kvt.parse_and_eval('level1(1)')"), cmd('bt'),
+        py('py_uses', "printer_cmd[0] = 'flushregs'"), cmd('-stack-list-locals 1'),
+        py('py_uses', "kvt.execute('bt 1'); kvt.parse_and_eval('level1(1)')"), cmd('info locals')],
 }
 out = os.path.join(HERE, 'corpus', 'kvt_stateful_fuzzer')
 os.makedirs(out, exist_ok=True)

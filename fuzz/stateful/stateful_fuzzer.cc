@@ -17,6 +17,13 @@
 // exit), derive types from them, use them, and register a printer that
 // prints through itself.
 //
+// Writes of what the frames are worked out from come through every way a
+// session makes them: console assignments and the machine interface's
+// register and memory writes, Python's writes and assignments, restore,
+// load, and printers that write under a backtrace.  After each, the frames
+// shown are compared with those shown once the register cache is flushed
+// (which gives up every frame): any difference is a finding.
+//
 // A command has a budget of processor time; past it the timer stops the
 // simulator and asks for a quit every 20 ms, as Ctrl-C would, so a program
 // sent into an endless loop (a jump, a changed variable) comes back.
@@ -121,7 +128,30 @@ const char *const py_uses[] = {
     "use()", "kvt.pretty_printers.append(loop_printer)", "kvt.pretty_printers[:] = []",
     "kvt.execute('output origin')", "T[:] = []; V[:] = []; O[:] = []",
     "kvt.pretty_printers.append(call_printer)", "printer_cmd[0] = 'kill'",
-    "printer_cmd[0] = 'file'", "printer_cmd[0] = 'up'", "printer_cmd[0] = None"};
+    "printer_cmd[0] = 'file'", "printer_cmd[0] = 'up'", "printer_cmd[0] = None",
+    "kvt.pretty_printers.append(write_printer)", "printer_cmd[0] = 'set var $pc = main'",
+    "printer_cmd[0] = 'set var $sp = $sp'", "printer_cmd[0] = 'flushregs'",
+    "printer_cmd[0] = 'set var s = s + 1'", "kvt.execute('bt 1'); kvt.parse_and_eval('level1(1)')",
+    "kvt.execute('bt 1'); kvt.parse_and_eval('factorial(2)')"};
+
+// Register writes, the same for the console and Python (NAME = VALUE)
+// and for the machine interface (NUMBER VALUE): the pc into another
+// function or back, sp moved, lr made the pc, the frame pointer lost, the
+// Thumb bit flipped.
+const char *const register_writes[] = {
+    "pc = 0x8c00", "pc = $lr",  "pc = main",         "pc = factorial + 8", "sp = $sp + 4",
+    "sp = $sp - 8", "lr = $pc", "lr = 0",            "r11 = $sp",          "r11 = 0",
+    "cpsr = $cpsr ^ 0x20",      "r0 = 7",            "pc = 0x8000",        "sp = 0x1fff00"};
+const char *const mi_register_writes[] = {
+    "15 0x8c00", "15 $lr", "15 main", "15 factorial+8", "13 $sp+4", "13 $sp-8", "14 $pc",
+    "14 0",      "11 $sp", "11 0",    "25 $cpsr^0x20",  "0 7",      "15 0x8000", "13 0x1fff00"};
+// Memory where frames keep what unwinding reads (the saved frame pointer
+// and return address at the frame pointer, the stack top), and words to
+// put there, as the bytes of a little-endian word: return points in main
+// and factorial, the entry, 0, a stack address, all ones, frames.c's main.
+const char *const memory_places[] = {"$r11+4", "$r11", "$sp", "$sp+4", "$r11-4", "$sp+12"};
+const char *const memory_words[] = {"208c0000", "808b0000", "00800000", "00000000",
+                                    "00ff1f00", "ffffffff", "c48c0000", "048c0000"};
 
 // What the statements rely on: the lists, a use of everything kept that
 // goes on past each error, and the printer of structures and arrays that
@@ -195,21 +225,39 @@ def call_printer(v):
     if code in (kvt.TYPE_CODE_STRUCT, kvt.TYPE_CODE_INT):
         return Calls(v)
     return None
+class Writes:
+    def __init__(self, v):
+        self.v = v
+    def to_string(self):
+        if printer_cmd[0] is not None:
+            kvt.execute(printer_cmd[0])
+        return 'writes'
+def write_printer(v):
+    code = v.type.strip_typedefs().code
+    if code in (kvt.TYPE_CODE_STRUCT, kvt.TYPE_CODE_INT, kvt.TYPE_CODE_PTR):
+        return Writes(v)
+    return None
 )";
 
 // The session's own copy of the first program, which the file changes
 // cut short and rewrite.
 const std::string program_copy = "/tmp/kvt-stateful-fuzz-" + std::to_string(getpid()) + ".elf";
+// The words of memory_words one after the other, for restore.
+const std::string words_file = "/tmp/kvt-stateful-fuzz-" + std::to_string(getpid()) + ".bin";
 
 enum arg_kind {
   NONE, LINE, LEVEL, FUNCTION, EXPRESSION, CALL, PROGRAM, LANGUAGE,
   PY_TYPE, PY_VALUE, PY_OBJECT, PY_USE, CONDITION, COPY, FILE_CHANGE, NUMBER, VAROBJ,
-  ODD_ROOT
+  ODD_ROOT, REGISTER_WRITE, MI_REGISTER_WRITE, MEMORY_ASSIGN, MI_MEMORY_WRITE, MI_MEMORY_BYTES,
+  PY_MEMORY_WRITE, MEMORY_RESTORE
 };
 
 struct command_row {
   const char *format;  // printf text with at most one %s
   arg_kind arg;
+  // Writes what the frames are worked out from: the frames shown after it
+  // are checked.
+  bool writes = false;
 };
 
 // The front end is the top interpreter: its commands and the console's
@@ -229,8 +277,8 @@ const command_row table[] = {
     {"jump %s", LINE},           {"until", NONE},             {"advance %s", LINE},
     {"kill", NONE},              {"info breakpoints", NONE},  {"trace %s", LINE},
     {"info display", NONE},      {"x/4x $sp", NONE},          {"info registers pc", NONE},
-    {"return", NONE},            {"info source", NONE},       {"info line %s", FUNCTION},
-    {"load", NONE},              {"set var %s = 1", EXPRESSION},
+    {"return", NONE, true},      {"info source", NONE},       {"info line %s", FUNCTION},
+    {"load", NONE, true},        {"set var %s = 1", EXPRESSION, true},
     {"-exec-next", NONE},
     {"-exec-step", NONE},
     {"-exec-finish", NONE},
@@ -293,6 +341,16 @@ const command_row table[] = {
     {"-var-assign %s $pc", VAROBJ},  {"-var-list-children --all-values %s", VAROBJ},
     {"-var-info-path-expression %s.0", VAROBJ}, {"-var-set-format %s hexadecimal", VAROBJ},
     {"-var-delete %s", VAROBJ},      {"-interpreter-exec mi \"-var-update *\"", NONE},
+    // Writes of registers and memory, each way.
+    {"set var $%s", REGISTER_WRITE, true}, {"print $%s", REGISTER_WRITE, true},
+    {"python kvt.parse_and_eval('$%s')", REGISTER_WRITE, true},
+    {"python kvt.execute('set var $%s')", REGISTER_WRITE, true},
+    {"-data-write-register-values x %s", MI_REGISTER_WRITE, true},
+    {"set var *(int *)%s", MEMORY_ASSIGN, true}, {"-data-write-memory %s", MI_MEMORY_WRITE, true},
+    {"-data-write-memory-bytes %s", MI_MEMORY_BYTES, true},
+    {"python kvt.inferiors()[0].write_memory(%s)", PY_MEMORY_WRITE, true},
+    {"restore %s", MEMORY_RESTORE, true}, {"load", NONE, true}, {"up", NONE},
+    {"-stack-select-frame %s", LEVEL}, {"bt 1", NONE},
 };
 constexpr size_t table_size = sizeof table / sizeof table[0];
 // A session of a few dozen commands shows what a state leads to; longer
@@ -346,6 +404,35 @@ std::string argument(arg_kind kind, uint8_t b) {
     return pick(varobjs, b);
   case ODD_ROOT:
     return pick(odd_roots, b);
+  case REGISTER_WRITE:
+    return pick(register_writes, b);
+  case MI_REGISTER_WRITE:
+    return pick(mi_register_writes, b);
+  case MEMORY_ASSIGN:
+  case MI_MEMORY_WRITE:
+  case MI_MEMORY_BYTES:
+  case PY_MEMORY_WRITE:
+  case MEMORY_RESTORE: {
+    // The place and the word from one byte.
+    constexpr size_t places = sizeof memory_places / sizeof memory_places[0];
+    constexpr size_t words = sizeof memory_words / sizeof memory_words[0];
+    std::string place = memory_places[b % places];
+    size_t w = b / places % words;
+    std::string bytes = memory_words[w];
+    unsigned long word = strtoul(bytes.c_str(), nullptr, 16);
+    char hex[16];
+    snprintf(hex, sizeof hex, "%#lx", __builtin_bswap32(static_cast<uint32_t>(word)) + 0UL);
+    if (kind == MEMORY_ASSIGN)
+      return "(" + place + ") = " + hex;
+    if (kind == MI_MEMORY_WRITE)
+      return place + " x 4 " + hex;
+    if (kind == MI_MEMORY_BYTES)
+      return place + " " + bytes;
+    if (kind == PY_MEMORY_WRITE)
+      return "int(kvt.parse_and_eval('" + place + "')), bytes.fromhex('" + bytes + "')";
+    std::string at = std::to_string(4 * w);
+    return words_file + " binary " + place + "-" + at + " " + at + " " + std::to_string(4 * w + 4);
+  }
   }
   return "";
 }
@@ -385,6 +472,34 @@ void arm_budget(bool on) {
 }
 
 void delete_root(varobj *var, void *) { varobj_delete(var, nullptr, 0); }
+
+// The result records of a listing of the frames from frame 0 out.
+std::string frames_shown(void) {
+  run_line("-stack-list-frames 0 11");
+  std::string out = mi_fuzz_take(raw_stdout), records;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos)
+      end = out.size();
+    if (out[at] == '^')
+      records.append(out, at, end + 1 - at);
+    at = end + 1;
+  }
+  return records;
+}
+
+// The frames after a write are those of the program as it now is.
+void check_frames_after_write(const char *command) {
+  std::string shown = frames_shown();
+  run_line("flushregs");
+  mi_fuzz_take(raw_stdout);
+  std::string fresh = frames_shown();
+  if (shown != fresh) {
+    fprintf(stderr, "frames after `%s' differ from those after flushregs:\n%s---\n%s", command,
+            shown.c_str(), fresh.c_str());
+    abort();
+  }
+}
 
 // Puts the first program back in the session's copy, made anew (a file
 // the last input's session still held keeps its own bytes).
@@ -428,8 +543,17 @@ void reset_session(void) {
 }
 
 void init_session(void) {
-  // The copy goes with the fuzzer.
-  atexit([] { unlink(program_copy.c_str()); });
+  // The copies go with the fuzzer.
+  atexit([] {
+    unlink(program_copy.c_str());
+    unlink(words_file.c_str());
+  });
+  if (FILE *f = fopen(words_file.c_str(), "wb")) {
+    for (const char *word : memory_words)
+      for (int i = 0; i < 4; i++)
+        fputc(static_cast<int>(strtoul(std::string(word + 2 * i, 2).c_str(), nullptr, 16)), f);
+    fclose(f);
+  }
   // The program's reads of standard input find its end.
   int null_fd = open("/dev/null", O_RDONLY);
   if (null_fd >= 0) {
@@ -467,6 +591,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     snprintf(text, sizeof text, row.format, arg.c_str());
     if (verbose)
       fprintf(stderr, "(cmd) %s\n", text);
+    // What a write can leave stale must exist before it.
+    if (row.writes)
+      frames_shown();
     quit_flag = 0;
     arm_budget(true);
     run_line(text);
@@ -475,6 +602,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string out = mi_fuzz_take(raw_stdout);
     if (verbose)
       fprintf(stderr, "%s", out.c_str());
+    if (row.writes)
+      check_frames_after_write(text);
   }
   return 0;
 }

@@ -5,9 +5,10 @@
 // and the pieces after it are the command line's switches.  Commands are
 // shown as under -### and never run.  The driver ends on a fatal error: here
 // that exit comes back to the target as an exception, and the next input
-// starts from the built-in specs again.  What the driver had in hand when
-// it stopped is never freed, since it would have ended there, so this
-// target checks for crashes, hangs and memory use, not leaks.
+// starts from the built-in specs again, and the texts the last input's
+// expansions kept are dropped.  What the driver had in hand when it stopped
+// is never freed, since it would have ended there, so this target checks
+// for crashes, hangs and memory use, not leaks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -107,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   global_dc->lock = 0;
   std::memset(global_dc->diagnostic_count, 0, sizeof global_dc->diagnostic_count);
   processing_spec_function = 0;
+  forget_expansions();
   forget_specs();
   link_command_spec = builtin_link_command;
   init_compilers();

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "kvt/arch/arch-utils.h"
 #include "kvt/value/value.h"
@@ -127,6 +128,9 @@ kvtarch *current_thread_arch;
 // every resume and step drops the current thread's cache and makes it
 // again.
 regcache *spare_regcache;
+// Live caches dropped while frames given up may still read them (a
+// printer called the program under a backtrace): freed with those frames.
+std::vector<regcache *> dropped_regcaches;
 
 // Record, buffer and flags in one block: every resume and step rebuilds
 // the live cache.
@@ -245,6 +249,9 @@ void regcache_raw_write(regcache *regcache, int regnum, const unsigned char *buf
   long size = regcache->descr->sizeof_register[regnum];
   if (regcache->valid_flags[regnum] && memcmp(regbuf, buf, size) == 0)
     return;
+  // Whoever stores a register (an assignment, the machine interface, a
+  // call of the program's function) changes the frames worked out from it.
+  frame_cache_before_write();
   cleanup *old_chain = save_inferior_ptid();
   inferior_ptid = regcache->ptid;
   target_prepare_to_store(regcache);
@@ -592,7 +599,9 @@ void registers_changed_ptid(ptid_t ptid) {
     regcache *cache = *link;
     if (ptid_match(cache->ptid, ptid)) {
       *link = cache->next;
-      if (spare_regcache == nullptr)
+      if (frames_retired_p())
+        dropped_regcaches.push_back(cache);
+      else if (spare_regcache == nullptr)
         spare_regcache = cache;
       else
         regcache_xfree(cache);
@@ -605,6 +614,13 @@ void registers_changed_ptid(ptid_t ptid) {
 }
 
 void registers_changed(void) { registers_changed_ptid(minus_one_ptid); }
+
+void free_dropped_regcaches(void) {
+  std::vector<regcache *> caches;
+  caches.swap(dropped_regcaches);
+  for (regcache *cache : caches)
+    regcache_xfree(cache);
+}
 
 // ---- Register tables ----
 

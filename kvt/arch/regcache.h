@@ -104,5 +104,7 @@ void regcache_write_pc(regcache *regcache, CORE_ADDR pc);
 // minus_one_ptid) and the frame cache.
 void registers_changed_ptid(ptid_t ptid);
 void registers_changed(void);
+// Frees the live caches dropped while frames given up could read them.
+void free_dropped_regcaches(void);
 
 #endif

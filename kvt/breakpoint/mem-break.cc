@@ -17,10 +17,11 @@ int default_memory_insert_breakpoint(kvtarch *arch, bp_target_info *bp_tgt) {
   bp_tgt->placed_size = bp_tgt->shadow_len = bplen;
   int val = target_read_memory(bp_tgt->placed_address, bp_tgt->shadow_contents, bplen);
   if (val == 0)
-    val = target_write_memory(bp_tgt->placed_address, bp, bplen);
+    val = target_write_hidden_memory(bp_tgt->placed_address, bp, bplen);
   return val;
 }
 
 int default_memory_remove_breakpoint(kvtarch *, bp_target_info *bp_tgt) {
-  return target_write_memory(bp_tgt->placed_address, bp_tgt->shadow_contents, bp_tgt->placed_size);
+  return target_write_hidden_memory(bp_tgt->placed_address, bp_tgt->shadow_contents,
+                                    bp_tgt->placed_size);
 }

@@ -36,6 +36,7 @@
 #include "libmerrow/objalloc.h"
 
 #include <climits>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -66,6 +67,19 @@ struct unwound_register {
 };
 enum { UNWOUND_OPTIMIZED_OUT = 1, UNWOUND_UNAVAILABLE = 2, UNWOUND_STACK = 4 };
 
+// The records and unwinder caches of one chain, freed as a whole.  What
+// is worked out for a frame goes on the pool of the frame's own chain, also
+// once the chain is given up while its frames are still in use (retired,
+// below): a chain never points into another one's pool.
+struct frame_pool {
+  objalloc *alloc;
+  // Given once, so that what an unwinder shares between frames is known to
+  // belong to the pool in use.
+  unsigned long generation;
+  // Given up by the cache, kept until none of its frames can be in use.
+  bool retired;
+};
+
 struct frame_record {
   // The level within the chain the frame belongs to, and the level of that
   // chain's frame 0 on the thread's stack (0 but for the chains of a walk,
@@ -86,8 +100,9 @@ struct frame_record {
   int prev_p;
   enum unwind_stop_reason stop_reason;
   frame_record *prev_frame;
-  // Frame 0 of the chain the frame belongs to.
+  // Frame 0 of the chain the frame belongs to, and that chain's pool.
   frame_record *root;
+  frame_pool *pool;
   unwound_register *unwound_regs;
   // A bit for each register number modulo 64 that has an answer: most
   // registers asked for have none yet, and are known so without a search.
@@ -102,7 +117,8 @@ int backtrace_past_entry;
 int backtrace_limit = 2147483647;
 int frame_debug;
 
-static objalloc *frame_cache_obstack;
+// The current chain's pool, made on first use.
+static frame_pool *frame_cache_pool;
 
 // A walk that must reach far out along a stack that unwinds on and on
 // (the outermost frames of a backtrace, a depth count) would keep every
@@ -115,18 +131,22 @@ static objalloc *frame_cache_obstack;
 // the thread's chain waits unchanged.
 struct detached_chain {
   // The thread's chain, put aside.
-  objalloc *thread_pool;
-  unsigned long thread_generation;
+  frame_pool *thread_pool;
   frame_record *thread_current;
   frame_record *thread_selected;
   frame_record *thread_stash;
+  // The thread's selected frame to select again after a write.
+  bool thread_reselect_pending;
+  frame_id thread_reselect_id;
   // The copy of the registers the walk's chain begins with.
   regcache *registers;
   // Whether the frame the chain begins at resumes after a call, as frames
   // found by unwinding do (its code is looked up at pc - 1).
   bool first_resumes_after_call;
-  // Discarding the chain was asked for meanwhile: done when the walk ends.
+  // Discarding the chain was asked for meanwhile: done when the walk ends,
+  // keeping the selected frame when a write of the target asked for it.
   bool discard_requested;
+  bool discard_after_write;
   // A stack that comes round to a frame it already passed: the walk cannot
   // keep every identity, so it keeps one and compares each frame with it,
   // taking the one it keeps anew at every power of two frames.
@@ -153,6 +173,13 @@ static std::unordered_set<frame_id, frame_id_hash, frame_id_same> *unwound_ids;
 static frame_record *current_frame;
 static frame_record *selected_frame;
 static frame_record *frame_stash;
+// The selected frame's identity once a write of the program gave up the
+// chain: the frame is selected again when next asked for, as after an
+// assignment.
+static bool reselect_pending;
+static frame_id reselect_id;
+static void remember_selection(frame_record *selected, bool compute, bool *pending,
+                               frame_id *id);
 
 // ---- Identities ----
 
@@ -329,30 +356,79 @@ void fprint_frame(ui_file *file, frame_record *fi) {
 
 // ---- The pool ----
 
-// Counts the pools freed, so that what an unwinder shares between frames
-// is known to belong to the pool in use.
-static unsigned long frame_pool_generation;
-// The last generation given to a pool: a walk's pools take theirs from it
-// too, so that none is given twice.
+// The last generation given to a pool.
 static unsigned long frame_pool_count;
 
-unsigned long frame_obstack_generation(void) { return frame_pool_generation; }
+static frame_pool *new_frame_pool(void) {
+  objalloc *alloc = objalloc_create();
+  if (alloc == nullptr)
+    nomem(0);
+  void *p = objalloc_alloc(alloc, sizeof(frame_pool));
+  if (p == nullptr) {
+    objalloc_free(alloc);
+    nomem(sizeof(frame_pool));
+  }
+  // The pool's own record lives on it.
+  frame_pool *pool = new (p) frame_pool();
+  pool->alloc = alloc;
+  pool->generation = ++frame_pool_count;
+  return pool;
+}
 
-void *frame_obstack_zalloc(unsigned long size) {
-  if (frame_cache_obstack == nullptr)
-    frame_cache_obstack = objalloc_create();
-  void *p = objalloc_alloc(frame_cache_obstack, size);
+static frame_pool *current_pool(void) {
+  if (frame_cache_pool == nullptr)
+    frame_cache_pool = new_frame_pool();
+  return frame_cache_pool;
+}
+
+// The pool of the frame an operation works on, while it does: what an
+// unwinder makes for the frame goes there rather than on the current
+// chain's pool, which may be another chain's by now.
+static frame_pool *pool_in_use;
+
+namespace {
+struct frame_pool_scope {
+  frame_pool *saved;
+  explicit frame_pool_scope(frame_pool *pool) : saved(pool_in_use) { pool_in_use = pool; }
+  explicit frame_pool_scope(frame_record *fi) : frame_pool_scope(fi->pool) {}
+  ~frame_pool_scope() { pool_in_use = saved; }
+  frame_pool_scope(const frame_pool_scope &) = delete;
+  frame_pool_scope &operator=(const frame_pool_scope &) = delete;
+};
+} // namespace
+
+static frame_pool *allocation_pool(void) {
+  return pool_in_use != nullptr ? pool_in_use : current_pool();
+}
+
+unsigned long frame_obstack_generation(void) { return allocation_pool()->generation; }
+
+static void *pool_zalloc(frame_pool *pool, unsigned long size) {
+  void *p = objalloc_alloc(pool->alloc, size);
   if (p == nullptr)
     nomem(size);
   memset(p, 0, size);
   return p;
 }
 
+void *frame_obstack_zalloc(unsigned long size) { return pool_zalloc(allocation_pool(), size); }
+
+// A new record on POOL for a frame of the chain whose frame 0 is ROOT
+// (itself when null).
+static frame_record *new_frame_record(frame_pool *pool, frame_record *root) {
+  frame_record *fi = static_cast<frame_record *>(pool_zalloc(pool, sizeof(frame_record)));
+  fi->pool = pool;
+  fi->root = root != nullptr ? root : fi;
+  return fi;
+}
+
 // ---- Unwinder installation ----
 
 static void frame_find_unwinder(frame_record *fi) {
-  if (fi->unwind == nullptr)
+  if (fi->unwind == nullptr) {
+    frame_pool_scope scope(fi);
     frame_unwind_find_by_frame(fi, &fi->prologue_cache);
+  }
 }
 
 static void frame_cleanup_after_sniffer(void *arg) {
@@ -383,6 +459,7 @@ frame_id get_frame_id(frame_record *fi) {
     if (frame_debug)
       fprintf_unfiltered(kvt_stdlog, "{ get_frame_id (fi=%d) ", frame_relative_level(fi));
     frame_find_unwinder(fi);
+    frame_pool_scope scope(fi);
     // An unwinder that leaves the identity alone reports an outermost frame.
     fi->this_id.value = outer_frame_id;
     fi->unwind->this_id(fi, &fi->prologue_cache, &fi->this_id.value);
@@ -394,7 +471,9 @@ frame_id get_frame_id(frame_record *fi) {
       fprintf_unfiltered(kvt_stdlog, " }\n");
     }
   }
-  frame_stash = fi;
+  // The stash serves lookups in the current chain alone.
+  if (!fi->pool->retired)
+    frame_stash = fi;
   return fi->this_id.value;
 }
 
@@ -413,6 +492,7 @@ int frame_unwinder_is(frame_record *fi, const frame_unwind *unwinder) {
 kvtarch *frame_unwind_arch(frame_record *next_frame) {
   if (!next_frame->caller_arch.p) {
     frame_find_unwinder(next_frame);
+    frame_pool_scope scope(next_frame);
     kvtarch *arch;
     if (next_frame->unwind->prev_arch != nullptr)
       arch = next_frame->unwind->prev_arch(next_frame, &next_frame->prologue_cache);
@@ -433,6 +513,7 @@ kvtarch *get_frame_arch(frame_record *this_frame) { return frame_unwind_arch(thi
 CORE_ADDR frame_unwind_pc(frame_record *this_frame) {
   if (!this_frame->caller_pc.p) {
     kvtarch *arch = frame_unwind_arch(this_frame);
+    frame_pool_scope scope(this_frame);
     if (!kvtarch_unwind_pc_p(arch))
       internal_error(__FILE__, __LINE__, _("No unwind_pc method"));
     this_frame->caller_pc.value = kvtarch_unwind_pc(arch, this_frame);
@@ -510,6 +591,8 @@ void find_frame_sal(frame_record *frame, symtab_and_line *sal) {
   *sal = find_pc_line(pc, notcurrent);
 }
 
+// The frame's base method; the caller holds a frame_pool_scope of FI,
+// since the method's caches go on the frame's pool.
 static const frame_base *frame_base_of(frame_record *fi, void ***cache) {
   if (fi->base_method == nullptr)
     fi->base_method = frame_base_find_by_frame(fi);
@@ -520,6 +603,7 @@ static const frame_base *frame_base_of(frame_record *fi, void ***cache) {
 CORE_ADDR get_frame_base_address(frame_record *fi) {
   if (get_frame_type(fi) != NORMAL_FRAME)
     return 0;
+  frame_pool_scope scope(fi);
   void **cache;
   const frame_base *base = frame_base_of(fi, &cache);
   return base->this_base(fi, cache);
@@ -528,6 +612,7 @@ CORE_ADDR get_frame_base_address(frame_record *fi) {
 CORE_ADDR get_frame_locals_address(frame_record *fi) {
   if (get_frame_type(fi) != NORMAL_FRAME)
     return 0;
+  frame_pool_scope scope(fi);
   void **cache;
   const frame_base *base = frame_base_of(fi, &cache);
   return base->this_locals(fi, cache);
@@ -536,6 +621,7 @@ CORE_ADDR get_frame_locals_address(frame_record *fi) {
 CORE_ADDR get_frame_args_address(frame_record *fi) {
   if (get_frame_type(fi) != NORMAL_FRAME)
     return 0;
+  frame_pool_scope scope(fi);
   void **cache;
   const frame_base *base = frame_base_of(fi, &cache);
   return base->this_args(fi, cache);
@@ -756,6 +842,7 @@ value *frame_unwind_register_value(frame_record *frame, int regnum) {
                        frame_relative_level(frame), regnum, name != nullptr ? name : "");
   }
   frame_find_unwinder(frame);
+  frame_pool_scope scope(frame);
   value *v;
   if (const unwound_register *known = find_unwound_register(frame, regnum))
     v = value_of_unwound_register(known);
@@ -1017,8 +1104,13 @@ int safe_frame_unwind_memory(frame_record *, CORE_ADDR addr, unsigned char *buf,
 
 // ---- The chain ----
 
+// The sentinel of a new chain on the current pool.
 static frame_record *create_sentinel_frame(program_space *pspace, regcache *cache) {
-  frame_record *frame = FRAME_OBSTACK_ZALLOC(frame_record);
+  frame_pool *pool = current_pool();
+  frame_pool_scope scope(pool);
+  frame_record *frame = new_frame_record(pool, nullptr);
+  // Only the frames from frame 0 outward have a chain's frame 0.
+  frame->root = nullptr;
   frame->level = -1;
   frame->pspace = pspace;
   frame->aspace = get_regcache_aspace(cache);
@@ -1083,7 +1175,14 @@ frame_record *get_selected_frame(const char *message) {
   if (selected_frame == nullptr) {
     if (message != nullptr && !has_stack_frames())
       error("%s", message);
-    select_frame(get_current_frame());
+    // After a write, the frame that was selected if it is still there.
+    frame_record *fi = nullptr;
+    if (reselect_pending) {
+      reselect_pending = false;
+      frame_id id = reselect_id;
+      kvt_catch(uiout, mask_error, [&] { fi = frame_find_by_id(id); });
+    }
+    select_frame(fi != nullptr ? fi : get_current_frame());
   }
   kvt_assert(selected_frame != NULL);
   return selected_frame;
@@ -1098,7 +1197,15 @@ frame_record *deprecated_safe_get_selected_frame(void) {
 void (*deprecated_selected_frame_level_changed_hook)(int);
 
 void select_frame(frame_record *fi) {
-  selected_frame = fi;
+  // A frame of a chain given up (the command a printer wrote under goes on
+  // with its frames) is not kept as the selection past its chain's life:
+  // its like in the current chain is selected when next asked for.
+  bool retired = fi != nullptr && fi->pool->retired;
+  if (fi != nullptr)
+    reselect_pending = false;
+  if (retired)
+    remember_selection(fi, false, &reselect_pending, &reselect_id);
+  selected_frame = retired ? nullptr : fi;
   if (deprecated_selected_frame_level_changed_hook != nullptr)
     deprecated_selected_frame_level_changed_hook(frame_relative_level(fi));
   if (fi != nullptr) {
@@ -1126,15 +1233,14 @@ frame_record *create_new_frame(CORE_ADDR addr, CORE_ADDR pc) {
   if (frame_debug)
     fprintf_unfiltered(kvt_stdlog, "{ create_new_frame (addr=%s, pc=%s) ", hex_string(addr),
                        hex_string(pc));
-  frame_record *fi = FRAME_OBSTACK_ZALLOC(frame_record);
-  fi->root = fi;
+  frame_record *fi = new_frame_record(current_pool(), nullptr);
   fi->next = create_sentinel_frame(current_program_space, get_current_regcache());
   // The sniffers must see this pc.
   fi->next->caller_pc.value = pc;
   fi->next->caller_pc.p = 1;
   fi->pspace = fi->next->pspace;
   fi->aspace = fi->next->aspace;
-  frame_unwind_find_by_frame(fi, &fi->prologue_cache);
+  frame_find_unwinder(fi);
   fi->this_id.p = 1;
   fi->this_id.value = frame_id_build(addr, pc);
   if (frame_debug) {
@@ -1157,8 +1263,9 @@ int frame_relative_level(frame_record *fi) {
   return fi->level + fi->level_base;
 }
 
-// Frees a chain's pool; unwinders may hold resources outside it.
-static void free_frame_chain(objalloc *pool, frame_record *chain) {
+// Frees a chain's pool; unwinders may hold resources outside it.  Every
+// frame of the chain is on the pool.
+static void free_frame_chain(frame_pool *pool, frame_record *chain) {
   for (frame_record *fi = chain; fi != nullptr; fi = fi->prev_frame) {
     if (fi->unwind != nullptr && fi->unwind->release_cache != nullptr && fi->prologue_cache)
       fi->unwind->release_cache(fi, fi->prologue_cache);
@@ -1167,46 +1274,83 @@ static void free_frame_chain(objalloc *pool, frame_record *chain) {
       fi->base_method->unwind->release_cache(fi, fi->base_method_cache);
   }
   if (pool != nullptr)
-    objalloc_free(pool);
+    objalloc_free(pool->alloc);
 }
 
 static int frames_held;
-static std::vector<std::pair<objalloc *, frame_record *>> retired_chains;
+
+// A chain given up while its frames may still be in use: by the command a
+// printer runs in, or by the caller of a write of the program's registers
+// or memory.  Each is freed once, with the register copy a walk's chain
+// was begun over.
+struct retired_chain {
+  frame_pool *pool;
+  frame_record *chain;
+  regcache *registers;
+};
+static std::vector<retired_chain> retired_chains;
 
 frames_hold::frames_hold() { frames_held++; }
 
 frames_hold::~frames_hold() { frames_held--; }
 
+int frames_retired_p(void) { return frames_held > 0 || !retired_chains.empty(); }
+
 void free_retired_frames(void) {
   if (frames_held > 0)
     return;
-  for (auto &[pool, chain] : retired_chains)
-    free_frame_chain(pool, chain);
-  retired_chains.clear();
-}
-
-// Gives up the chain from FRAME outward and the pool it lives on; while
-// frames are held (a printer calling the program) they are kept until
-// the hold ends.
-static void free_chain(frame_record *frame) {
-  if (frames_held > 0 && frame_cache_obstack != nullptr)
-    retired_chains.emplace_back(frame_cache_obstack, frame);
-  else
-    free_frame_chain(frame_cache_obstack, frame);
-  if (frame_cache_obstack != nullptr) {
-    frame_cache_obstack = nullptr;
-    frame_pool_generation = ++frame_pool_count;
+  // A chain is freed once: the list is taken before any of it goes.
+  std::vector<retired_chain> chains;
+  chains.swap(retired_chains);
+  for (const retired_chain &r : chains) {
+    free_frame_chain(r.pool, r.chain);
+    regcache_xfree(r.registers);
   }
+  free_dropped_regcaches();
 }
 
-void reinit_frame_cache(void) {
-  // A walk holds frames of its chain: both chains go when it ends.
-  if (detached != nullptr) {
-    detached->discard_requested = true;
+// Gives up the current chain, FRAME outward, with its pool (and REGISTERS,
+// the copy a walk's chain reads, when given): freed, or retired when KEEP.
+static void give_up_chain(frame_record *frame, bool keep, regcache *registers = nullptr) {
+  frame_pool *pool = frame_cache_pool;
+  frame_cache_pool = nullptr;
+  if (keep && (pool != nullptr || registers != nullptr)) {
+    if (pool != nullptr)
+      pool->retired = true;
+    retired_chains.push_back({pool, frame, registers});
     return;
   }
-  free_chain(current_frame);
-  if (current_frame != nullptr)
+  free_frame_chain(pool, frame);
+  regcache_xfree(registers);
+}
+
+// While frames are held (a printer calling the program) the chain is kept
+// until the hold ends.
+static void free_chain(frame_record *frame, regcache *registers = nullptr) {
+  give_up_chain(frame, frames_held > 0, registers);
+}
+
+// Takes the identity of SELECTED into *ID, worked out before the program
+// changes, unless one is waiting already (*PENDING, an earlier write's).
+static void remember_selection(frame_record *selected, bool compute, bool *pending,
+                               frame_id *id) {
+  if (*pending || selected == nullptr)
+    return;
+  if (selected->this_id.p) {
+    *id = selected->this_id.value;
+    *pending = true;
+  } else if (compute) {
+    frame_id worked_out = null_frame_id;
+    if (kvt_catch(uiout, mask_error, [&] { worked_out = get_frame_id(selected); }).reason == 0) {
+      *id = worked_out;
+      *pending = true;
+    }
+  }
+}
+
+// Empties the cache once its chain was given up.
+static void clear_frame_cache(frame_record *chain) {
+  if (chain != nullptr)
     annotate_frames_invalid();
   current_frame = nullptr;
   if (unwound_ids != nullptr)
@@ -1215,6 +1359,53 @@ void reinit_frame_cache(void) {
   frame_stash = nullptr;
   if (frame_debug)
     fprintf_unfiltered(kvt_stdlog, "{ reinit_frame_cache () }\n");
+}
+
+void reinit_frame_cache(void) {
+  // A walk holds frames of its chain: both chains go when it ends.
+  if (detached != nullptr) {
+    detached->discard_requested = true;
+    detached->discard_after_write = false;
+    detached->thread_reselect_pending = false;
+    return;
+  }
+  frame_record *chain = current_frame;
+  free_chain(chain);
+  reselect_pending = false;
+  clear_frame_cache(chain);
+  // Nothing holds frames of a chain given up earlier past a flush that
+  // frees the current one.
+  free_retired_frames();
+}
+
+// Gives up the chain for a write of the program, keeping its frames for
+// the write's callers and the selected frame's identity (worked out now
+// when COMPUTE) to select it again.
+static void give_up_for_write(bool compute) {
+  remember_selection(selected_frame, compute, &reselect_pending, &reselect_id);
+  frame_record *chain = current_frame;
+  give_up_chain(chain, true);
+  bool pending = reselect_pending;
+  clear_frame_cache(chain);
+  reselect_pending = pending;
+}
+
+void frame_cache_before_write(void) {
+  if (detached != nullptr) {
+    // The thread's chain waits for the walk to end; a selected frame
+    // whose identity is not known yet cannot be worked out from a chain
+    // put aside.
+    if (!detached->discard_requested) {
+      detached->discard_requested = true;
+      detached->discard_after_write = true;
+      remember_selection(detached->thread_selected, false, &detached->thread_reselect_pending,
+                         &detached->thread_reselect_id);
+    }
+    return;
+  }
+  if (current_frame == nullptr && frame_cache_pool == nullptr && selected_frame == nullptr)
+    return;
+  give_up_for_write(true);
 }
 
 static void frame_debug_got_null_frame(frame_record *this_frame, const char *reason) {
@@ -1425,13 +1616,14 @@ frame_record *get_prev_frame_1(frame_record *this_frame) {
     throw;
   }
 
-  frame_record *prev_frame = FRAME_OBSTACK_ZALLOC(frame_record);
+  // On the pool of this frame's chain, which need not be the current one.
+  frame_record *prev_frame =
+      new_frame_record(this_frame->pool, this_frame->level >= 0 ? this_frame->root : nullptr);
   prev_frame->level = this_frame->level + 1;
   prev_frame->level_base = this_frame->level_base;
   prev_frame->pspace = this_frame->pspace;
   prev_frame->aspace = this_frame->aspace;
   prev_frame->next = this_frame;
-  prev_frame->root = this_frame->level >= 0 ? this_frame->root : prev_frame;
   this_frame->prev_frame = prev_frame;
   if (frame_debug) {
     fprintf_unfiltered(kvt_stdlog, "-> ");
@@ -1498,6 +1690,12 @@ frame_record *frame_find_by_id(frame_id id) {
     frame_id this_id = get_frame_id(frame);
     if (frame_id_eq(id, this_id))
       return frame;
+    // The stack grows one way: past a normal frame the wanted one is inner
+    // to, frames further out are no further in, up to a frame of another
+    // kind (a handler on a stack of its own), which is not looked past.
+    // So a frame that is gone is not looked for along the whole stack.
+    if (get_frame_type(frame) == NORMAL_FRAME && frame_id_inner(get_frame_arch(frame), id, this_id))
+      return nullptr;
     frame_record *prev = get_prev_frame(frame);
     if (prev == nullptr)
       return nullptr;
@@ -1601,21 +1799,20 @@ static frame_record *begin_walk_chain(frame_record *frame) {
   program_space *pspace = frame->pspace;
   if (detached == nullptr) {
     detached = new detached_chain();
-    detached->thread_pool = frame_cache_obstack;
-    detached->thread_generation = frame_pool_generation;
+    detached->thread_pool = frame_cache_pool;
     detached->thread_current = current_frame;
     detached->thread_selected = selected_frame;
     detached->thread_stash = frame_stash;
+    detached->thread_reselect_pending = reselect_pending;
+    detached->thread_reselect_id = reselect_id;
     detached->kept_span = 1;
-  } else {
-    free_chain(current_frame);
-    regcache_xfree(detached->registers);
-  }
-  frame_cache_obstack = nullptr;
-  frame_pool_generation = ++frame_pool_count;
+    frame_cache_pool = nullptr;
+  } else
+    free_chain(current_frame, detached->registers);
   current_frame = nullptr;
   selected_frame = nullptr;
   frame_stash = nullptr;
+  reselect_pending = false;
   detached->registers = registers;
   detached->first_resumes_after_call = after_call;
   frame_record *sentinel = create_sentinel_frame(pspace, registers);
@@ -1626,17 +1823,21 @@ static frame_record *begin_walk_chain(frame_record *frame) {
 
 // Frees the walk's chain and gives the thread's back.
 static void end_walk_chains(void) {
-  free_chain(current_frame);
-  regcache_xfree(detached->registers);
-  frame_cache_obstack = detached->thread_pool;
-  frame_pool_generation = detached->thread_generation;
+  free_chain(current_frame, detached->registers);
+  frame_cache_pool = detached->thread_pool;
   current_frame = detached->thread_current;
   selected_frame = detached->thread_selected;
   frame_stash = detached->thread_stash;
+  reselect_pending = detached->thread_reselect_pending;
+  reselect_id = detached->thread_reselect_id;
   bool discard = detached->discard_requested;
+  bool after_write = detached->discard_after_write;
   delete detached;
   detached = nullptr;
-  if (discard)
+  // The selected frame's identity was taken when the write came.
+  if (discard && after_write)
+    give_up_for_write(false);
+  else if (discard)
     reinit_frame_cache();
 }
 

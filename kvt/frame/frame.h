@@ -94,6 +94,13 @@ void select_frame(frame_record *fi);
 void select_frame_checked(frame_record *fi);
 int has_stack_frames(void);
 void reinit_frame_cache(void);
+// The program's registers or memory are about to change: the frames go as
+// with reinit_frame_cache, but the frame selected now is selected again, if
+// it is still there, when the selected frame is next asked for (as an
+// assignment does).  The writer's callers may still hold frames: they stay
+// usable, worked out afresh from the changed program, until the next flush
+// that frees the chain in use or the next command.
+void frame_cache_before_write(void);
 void frame_pop(frame_record *this_frame);
 frame_record *skip_inlined_frames(frame_record *this_frame);
 frame_id frame_unwind_caller_id(frame_record *next_frame);
@@ -204,6 +211,9 @@ struct frames_hold {
 };
 // Frees the chains kept, unless a hold is still on.
 void free_retired_frames(void);
+// Whether a chain given up may still be read (a hold is on, or chains are
+// kept): the register caches it reads must outlive it.
+int frames_retired_p(void);
 
 void *frame_obstack_zalloc(unsigned long size);
 // Changes each time the pool is freed with the chain.

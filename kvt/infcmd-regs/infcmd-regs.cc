@@ -193,7 +193,9 @@ static void program_info(char *, int from_tty) {
     target_waitstatus ws;
     get_last_target_status(&ptid, &ws);
   }
-  if (ptid_equal(ptid, null_ptid) || is_exited(ptid))
+  // The thread of the last stop may have gone since (a stub that calls it
+  // dead): no thread is then selected for the question.
+  if (ptid_equal(ptid, null_ptid) || !in_thread_list(ptid) || is_exited(ptid))
     error(_("Invalid selected thread."));
   if (is_running(ptid))
     error(_("Selected thread is running."));

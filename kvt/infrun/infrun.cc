@@ -2217,6 +2217,9 @@ static void infrun_thread_stop_requested(ptid_t ptid) {
       continue;
     cleanup *old_chain = make_cleanup_restore_current_thread();
     switch_to_thread(tp->ptid);
+    // The stop was handled once already (a thread that a new process's
+    // notice left running): the frames it found are found again.
+    clear_inline_frame_state(tp->ptid);
     execution_control_state ecss{};
     ecss.ptid = tp->ptid;
     ecss.event_thread = tp;

@@ -16,6 +16,7 @@
 #include "kvt/arch/regcache.h"
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
+#include "kvt/event-loop.h"
 #include "kvt/event-top.h"
 #include "kvt/infrun/infrun-internal.h"
 #include "kvt/infrun/infrun.h"
@@ -445,12 +446,12 @@ SIM_DESC volatile running_desc;
 // that comes in between, outside the wait, belongs to the debugger: its
 // handler sets the quit flag at once, as the debugger's own does, and the
 // rest of what the debugger's handler does (waking its event loop) is
-// left for when the handlers are put back.
+// left for when the handlers are put back (SIGTERM's end is asked for
+// and the loop woken at once, so that nothing redelivers it later).
 volatile sig_atomic_t in_wait;
 bool handlers_installed;
 bool hup_caught;
 volatile sig_atomic_t int_between;
-volatile sig_atomic_t term_between;
 volatile sig_atomic_t hup_between;
 
 // Only asks (sim_stop stores two words); the refusal, which raises, is
@@ -466,10 +467,14 @@ void kvtsim_cntrl_c(int) {
     stop_refused = 1;
 }
 
+// The session's end is asked for at once, as the debugger's own handler
+// asks for it; inside the run the simulator is stopped first, and the end
+// comes when it has returned.
 void kvtsim_cntrl_term(int) {
+  terminate_requested = 1;
+  quit_flag = 1;
   if (!in_wait) {
-    quit_flag = 1;
-    term_between = 1;
+    kvt_wake_event_loop();
     return;
   }
   term_pending = 1;
@@ -497,7 +502,6 @@ void install_handlers(void) {
   interrupted = 0;
   hup_pending = 0;
   int_between = 0;
-  term_between = 0;
   hup_between = 0;
   install_signal_handler(SIGINT, kvtsim_cntrl_c, &prev_sigint);
   install_signal_handler(SIGTERM, kvtsim_cntrl_term, &prev_sigterm);
@@ -536,7 +540,6 @@ void restore_handlers(void) {
   sigaction(SIGTERM, &prev_sigterm, nullptr);
   sigaction(SIGINT, &prev_sigint, nullptr);
   redeliver(int_between, SIGINT);
-  redeliver(term_between, SIGTERM);
   redeliver(hup_between, SIGHUP);
 }
 
@@ -597,7 +600,7 @@ ptid_t kvtsim_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int) {
   // handler waits for.
   if (term_pending) {
     term_pending = 0;
-    quit_force(nullptr, 0);
+    leave_if_terminated();
   }
   if (hup_pending) {
     hup_pending = 0;

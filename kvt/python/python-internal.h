@@ -121,6 +121,9 @@ PyObject *kvtpy_convert_exception(kvt_exception e);
 // RuntimeError carrying the message.
 void kvtpy_raise_constructor_error(const kvt_exception &e);
 template <typename F> bool kvtpy_try(F &&body) {
+  // Python code ran since it last called in: what it decides (a printer
+  // registered before it runs a command) may have changed.
+  ++kvtpy_entry_count;
   kvt_exception e = kvt_catch(uiout, mask_all, body);
   if (e.reason < 0) {
     kvtpy_convert_exception(e);

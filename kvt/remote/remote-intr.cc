@@ -169,8 +169,9 @@ void remote_stop(ptid_t ptid) {
 void remote_wait_interrupts_begin(void) {
   served_interrupts = 0;
   remote_sigint_count = 0;
-  // A quit asked for before the read is served as if the signal came now.
-  if (quit_flag)
+  // A quit asked for before the read is served as if the signal came now
+  // (an end asked for by SIGTERM is no interrupt).
+  if (quit_flag && !terminate_requested)
     remote_sigint_count = 1;
   install_signal_handler(SIGINT, remote_interrupt, &ofunc);
   remote_hup_pending = 0;
@@ -196,6 +197,9 @@ void remote_wait_interrupts_end(void) {
 }
 
 int remote_service_interrupts(void) {
+  // SIGTERM ends the session while the program runs too: the wait is left
+  // without asking the stub to stop.
+  leave_if_terminated();
   if (!remote_wait_interrupts_active || remote_sigint_count == served_interrupts)
     return 0;
   quit_flag = 0;

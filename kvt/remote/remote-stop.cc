@@ -400,6 +400,11 @@ static ptid_t remote_wait_as(ptid_t ptid, target_waitstatus *status, int options
       stop_reply *reply = stop_reply_xmalloc();
       cleanup *old_chain = make_cleanup(do_stop_reply_xfree, reply);
       remote_parse_stop_reply(buf, reply);
+      // A stop or exit that names nothing belongs to the current thread's
+      // process; with no current thread (its process exited or was
+      // killed) it belongs to nothing the debugger knows.
+      if (ptid_equal(reply->ptid, null_ptid) && ptid_equal(inferior_ptid, null_ptid))
+        error(_("No process or thread specified in stop reply: %s"), buf);
       discard_cleanups(old_chain);
       event_ptid = process_stop_reply(reply, status);
       break;

@@ -4,6 +4,7 @@
 // run, kill, detach and mourn; interrupts, the terminal and asynchronous
 // mode.
 #include <csignal>
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -328,9 +329,13 @@ void remote_start_remote(remote_start_args *args) {
   } else {
     init_wait_for_inferior();
     if (strcmp(rs->buffer, "OK") != 0) {
-      stop_reply *reply = stop_reply_xmalloc();
-      remote_parse_stop_reply(rs->buffer, reply);
-      pending_stop_reply = reply;
+      std::unique_ptr<stop_reply, void (*)(stop_reply *)> reply(stop_reply_xmalloc(),
+                                                                stop_reply_xfree);
+      remote_parse_stop_reply(rs->buffer, reply.get());
+      // A stop the stub announced while its threads were listed is one
+      // the answer to "?" reports again: the answer takes its place.
+      stop_reply_xfree(pending_stop_reply);
+      pending_stop_reply = reply.release();
       remote_get_pending_stop_replies();
       for (thread_info *tp = thread_list; tp != nullptr; tp = tp->next)
         if (peek_stop_reply(tp->ptid))
@@ -346,9 +351,15 @@ void remote_start_remote(remote_start_args *args) {
       return;
     }
     set_general_thread(null_ptid);
-    inferior_ptid = remote_current_thread(minus_one_ptid);
-    if (ptid_equal(inferior_ptid, minus_one_ptid))
+    ptid_t current = remote_current_thread(minus_one_ptid);
+    if (ptid_equal(current, minus_one_ptid))
       error(_("remote didn't report the current thread in non-stop mode"));
+    // The stub's current thread may be one its thread list left out: it
+    // is made known as a listed thread is, so the current thread is
+    // always one the list holds.
+    if (!in_thread_list(current))
+      remote_notice_new_inferior(current, 1);
+    inferior_ptid = current;
     get_offsets();
     remote_pass_signals();
     window.close();
@@ -658,8 +669,13 @@ void extended_remote_attach_1(target_ops *target, char *args, int from_tty) {
     remote_threads_info(target);
     if (thread_info *th = first_thread_of_process(pid))
       inferior_ptid = th->ptid;
-    else
+    else {
+      // The stub lists no thread of the process it attached to: the
+      // process stands for its one thread, so that the current thread is
+      // always one the list holds.
       inferior_ptid = pid_to_ptid(pid);
+      remote_add_thread(inferior_ptid, 1);
+    }
     record_currthread(minus_one_ptid);
   } else {
     add_thread_silent(inferior_ptid);

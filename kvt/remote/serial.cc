@@ -184,10 +184,16 @@ serial *serial_open(const char *name) {
   scb_base = scb;
   last_serial_opened = scb;
 
-  if (serial_logfile != nullptr) {
+  // "set remotelogfile" without a name leaves the empty text: no log.
+  if (serial_logfile != nullptr && *serial_logfile != '\0') {
     serial_logfp = fopen(serial_logfile, "w");
-    if (serial_logfp == nullptr)
+    if (serial_logfp == nullptr) {
+      // The line goes with the error: no holder would ever close it.
+      int saved = errno;
+      serial_close(scb);
+      errno = saved;
       perror_with_name(serial_logfile);
+    }
   }
   return scb;
 }

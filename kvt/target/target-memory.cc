@@ -63,6 +63,9 @@ static bool memory_object_p(enum target_object object) {
 
 // ---- The memory path ----
 
+// Writes under way of bytes that reads never show.
+static int hidden_writes;
+
 static LONGEST memory_xfer_partial(target_ops *ops, enum target_object object, kvt_byte *readbuf,
                                    const kvt_byte *writebuf, ULONGEST memaddr, LONGEST len) {
   if (len == 0)
@@ -100,6 +103,11 @@ static LONGEST memory_xfer_partial(target_ops *ops, enum target_object object, k
   case MEM_RW:
     break;
   }
+
+  // The frames were worked out from the memory about to change (a saved
+  // return address, a frame pointer): whatever writes it.
+  if (writebuf != nullptr && hidden_writes == 0)
+    frame_cache_before_write();
 
   inferior *inf = ptid_equal(inferior_ptid, null_ptid) ? nullptr : find_inferior_pid(inferior_ptid.pid);
   LONGEST res;
@@ -363,6 +371,14 @@ int target_write_memory(CORE_ADDR memaddr, const kvt_byte *myaddr, int len) {
   if (target_write(ops, TARGET_OBJECT_MEMORY, nullptr, myaddr, memaddr, len) == len)
     return 0;
   return EIO;
+}
+
+int target_write_hidden_memory(CORE_ADDR memaddr, const kvt_byte *myaddr, int len) {
+  struct hidden {
+    hidden() { hidden_writes++; }
+    ~hidden() { hidden_writes--; }
+  } scope;
+  return target_write_memory(memaddr, myaddr, len);
 }
 
 bool memory_address_past_top(CORE_ADDR memaddr) {

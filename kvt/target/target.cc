@@ -776,6 +776,11 @@ int target_has_terminal_ours(void) { return current_target.to_terminal_ours != n
 void target_load(char *args, int from_tty) {
   target_dcache_invalidate();
   current_target.to_load(args, from_tty);
+  // A target that loads the program itself (the simulator) sets its
+  // memory and registers without the caches seeing it: the stopped
+  // program's memory, registers and frames are read anew.
+  target_dcache_invalidate();
+  registers_changed();
 }
 
 void target_log_command(const char *cmd) {

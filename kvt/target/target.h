@@ -261,6 +261,10 @@ int target_read_memory(CORE_ADDR memaddr, kvt_byte *myaddr, int len);
 int target_read_stack(CORE_ADDR memaddr, kvt_byte *myaddr, int len);
 int target_read_code(CORE_ADDR memaddr, kvt_byte *myaddr, int len);
 int target_write_memory(CORE_ADDR memaddr, const kvt_byte *myaddr, int len);
+// The same for bytes of the debugger's own that reads of memory never show
+// (a breakpoint instruction, or the program's bytes put back under it):
+// the frames worked out from memory stay.
+int target_write_hidden_memory(CORE_ADDR memaddr, const kvt_byte *myaddr, int len);
 void get_target_memory(target_ops *ops, CORE_ADDR addr, kvt_byte *buf, LONGEST len);
 ULONGEST get_target_memory_unsigned(target_ops *ops, CORE_ADDR addr, int len, int byte_order);
 void read_memory(CORE_ADDR memaddr, kvt_byte *myaddr, ssize_t len);

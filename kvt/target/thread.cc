@@ -99,6 +99,9 @@ static thread_info *new_thread(ptid_t ptid) {
 static void delete_thread_1(ptid_t ptid, int silent);
 
 thread_info *add_thread_silent(ptid_t ptid) {
+  // A new thread that takes an old one's ptid (a stub that called it dead,
+  // then stopped in it) has none of the inlined frames its stop skipped.
+  clear_inline_frame_state(ptid);
   thread_info *tp = find_thread_ptid(ptid);
   if (tp != nullptr) {
     if (ptid_equal(inferior_ptid, ptid)) {

@@ -33,7 +33,7 @@ enum : uint32_t {
 enum { EMU_STOP = 0, EMU_CHANGEMODE = 1, EMU_ONCE = 2, EMU_RUN = 3 };
 
 // End conditions other than the vector numbers 1 to 8.
-enum { END_NORMAL = 0, END_UNHANDLED = 3, END_BREAKPOINT = 143 };
+enum { END_NORMAL = 0, END_UNHANDLED = 3, END_BREAKPOINT = 143, END_NO_PAGE = 144 };
 
 // Modes.
 enum {
@@ -206,6 +206,17 @@ void Emcor_SelectProcessor(Emcor_State *state, ARMword properties);
 unsigned Emcor_MemoryInit(Emcor_State *state, ARMword size);
 void Emcor_MemoryExit(Emcor_State *state);
 ARMword *Emcor_NewPage(Emcor_State *state, ARMword address, int store);
+// A page the host cannot give ends the process, except in a simulator a
+// debugger drives (Emcor_PageFailureStops set), whose session must outlive
+// its program: there the run stops as at a host's stop request, the store
+// goes nowhere, and the host's error number is kept until
+// Emcor_TakePageError reports it (0 when none); every later page fails
+// the same way.  For that session's own needs afterwards, host memory is
+// held back while the program runs (Emcor_HoldPageReserve) and given up
+// when a page fails.
+extern ARMword Emcor_PageFailureStops;
+void Emcor_HoldPageReserve();
+int Emcor_TakePageError(Emcor_State *state);
 // `misalign` holds the address bits that must be clear for the access's
 // size (3 for a word, 1 for a halfword, 0 for a byte).
 void XScale_check_memacc(Emcor_State *state, ARMword *address, int store, ARMword misalign = 3);

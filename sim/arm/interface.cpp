@@ -99,17 +99,29 @@ void ParseSwiOptions(const char *text) {
   }
 }
 
-void Print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void Print(const char *fmt, ...) {
+// To the host's output, or with TO_ERRORS to its error output.
+void PrintTo(bool to_errors, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void PrintTo(bool to_errors, const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  Callbacks()->vprintf_filtered(Callbacks(), fmt, ap);
+  host_callback *cb = Callbacks();
+  (to_errors ? cb->evprintf_filtered : cb->vprintf_filtered)(cb, fmt, ap);
   va_end(ap);
 }
 
 void PutWord(unsigned char *buf, ARMword v) {
   for (unsigned i = 0; i < 4; i++)
     buf[i] = static_cast<unsigned char>(v >> (state->big_endian ? 8 * (3 - i) : 8 * i));
+}
+
+// Reports a page the host could not give, as the standalone runner's
+// message says it; false when none failed.
+bool ReportPageError() {
+  int err = Emcor_TakePageError(state);
+  if (err == 0)
+    return false;
+  PrintTo(true, "Emcorsim can't allocate VM page: %s\n", std::strerror(err));
+  return true;
 }
 
 ARMword GetWord(const unsigned char *buf) {
@@ -151,6 +163,7 @@ void sim_set_callbacks(host_callback *callbacks) {
 
 SIM_DESC sim_open(SIM_OPEN_KIND kind, host_callback *callbacks, oxl *file, char *const *argv) {
   open_kind = kind;
+  Emcor_PageFailureStops = kind == SIM_OPEN_DEBUG;
   std::free(myname);
   myname = argv != nullptr && argv[0] != nullptr ? xstrdup(argv[0]) : nullptr;
   sim_set_callbacks(callbacks);
@@ -177,10 +190,10 @@ SIM_DESC sim_open(SIM_OPEN_KIND kind, host_callback *callbacks, oxl *file, char 
       if (*value == '\0') {
         if (argv[i + 1] == nullptr) {
           if (a[1] == 'm') {
-            Print("Missing argument to -m option\n");
+            PrintTo(false, "Missing argument to -m option\n");
             return nullptr;
           }
-          Print("No argument to -E option provided\n");
+          PrintTo(false, "No argument to -E option provided\n");
           continue;
         }
         value = a[1] == 'E' ? argv[i + 1] : argv[i + 1];
@@ -193,9 +206,9 @@ SIM_DESC sim_open(SIM_OPEN_KIND kind, host_callback *callbacks, oxl *file, char 
         else if (c == 'L' || c == 'l')
           big_endian = 0;
         else if (c == '\0')
-          Print("No argument to -E option provided\n");
+          PrintTo(false, "No argument to -E option provided\n");
         else
-          Print("Unrecognised argument to -E option\n");
+          PrintTo(false, "Unrecognised argument to -E option\n");
       } else {
         sim_size(std::atoi(value));
       }
@@ -266,7 +279,7 @@ SIM_RC sim_create_inferior(SIM_DESC, oxl *file, char *const *argv, char *const *
         (file->target->flavour == oxl_target_coff_flavour || file->target->flavour == oxl_target_xcoff_flavour))
       props = PROP_V5 | PROP_V5E | PROP_XSCALE;
   } else {
-    Print("Unknown machine type '%d'; please update sim_create_inferior.\n", static_cast<int>(mach));
+    PrintTo(false, "Unknown machine type '%d'; please update sim_create_inferior.\n", static_cast<int>(mach));
     props = machines[0].properties;
   }
   if (mach == 12 && SWI_vector_installed == 0) {
@@ -315,6 +328,8 @@ SIM_RC sim_create_inferior(SIM_DESC, oxl *file, char *const *argv, char *const *
 // starts the program) stops that run at once instead of being lost.
 void sim_resume(SIM_DESC, int step, int) {
   Init();
+  if (Emcor_PageFailureStops)
+    Emcor_HoldPageReserve();
   state->end_condition = 0;
   program_breakpoint = 0;
   if (step) {
@@ -330,6 +345,12 @@ void sim_resume(SIM_DESC, int step, int) {
     state->reg[15] = Emcor_DoProg(state);
   }
   state->next_instr |= 4;
+  // A page the host could not give stopped the run (the stop request was
+  // the simulator's own).
+  if (ReportPageError()) {
+    stop_simulator = 0;
+    state->end_condition = END_NO_PAGE;
+  }
 }
 
 int sim_stopped_at_program_breakpoint(SIM_DESC) { return program_breakpoint; }
@@ -360,7 +381,7 @@ void sim_stop_reason(SIM_DESC, enum sim_stop *reason, int *sigrc) {
   switch (state->end_condition) {
   case END_BREAKPOINT: *sigrc = 5; break;
   case 2: case 3: *sigrc = 4; break;
-  case 4: case 5: case 6: *sigrc = 10; break;
+  case 4: case 5: case 6: case END_NO_PAGE: *sigrc = 10; break;
   default: *sigrc = 5; break;
   }
 }
@@ -372,10 +393,17 @@ int sim_read(SIM_DESC, uint32_t address, unsigned char *buffer, int length) {
   return length;
 }
 
+// A page the host cannot give ends the write there.
 int sim_write(SIM_DESC, uint32_t address, const unsigned char *buffer, int length) {
   Init();
-  for (int i = 0; i < length; i++)
+  const ARMword stop_asked = stop_simulator;
+  for (int i = 0; i < length; i++) {
     Emcor_SafeWriteByte(state, address + static_cast<ARMword>(i), buffer[i]);
+    if (ReportPageError()) {
+      stop_simulator = stop_asked;
+      return i;
+    }
+  }
   return length;
 }
 
@@ -439,10 +467,10 @@ void sim_close(SIM_DESC, int) {
 
 void sim_info(SIM_DESC, int) {}
 
-void sim_do_command(SIM_DESC, const char *) { Print("This simulator does not accept any commands.\n"); }
+void sim_do_command(SIM_DESC, const char *) { PrintTo(false, "This simulator does not accept any commands.\n"); }
 
 int sim_trace(SIM_DESC) {
-  Print("This simulator does not support tracing\n");
+  PrintTo(false, "This simulator does not support tracing\n");
   return 1;
 }
 

@@ -15,6 +15,22 @@ ARMword SWI_vector_installed = 0;
 ARMword Emcor_FlatMemoryEnabled = 1;
 const ARMword Emcor_ZeroPage[MEM_PAGE_WORDS] = {};
 
+ARMword Emcor_PageFailureStops = 0;
+
+namespace {
+int page_error;
+// Once the host has refused a page it has no more to give for the rest of
+// the process (pages are never given back): later pages fail at once, so
+// that the program cannot take what the reserve gave back to the debugger.
+int host_refused;
+// Where the stores go from a page failure until the run has stopped: the
+// page is not made, so reads there still see zeros.
+ARMword scratch_page[MEM_PAGE_WORDS];
+// Enough for the debugger to report the stop and go on with its session.
+constexpr size_t kPageReserve = size_t{16} << 20;
+void *page_reserve;
+} // namespace
+
 unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
   if (size != 0)
     s->mem_size = size;
@@ -50,6 +66,8 @@ unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
 }
 
 void Emcor_MemoryExit(Emcor_State *s) {
+  // The pages go back to the host.
+  host_refused = 0;
   Emcor_EngineFree(s);
   std::free(s->code_map);
   s->code_map = nullptr;
@@ -76,15 +94,52 @@ void Emcor_MemoryExit(Emcor_State *s) {
   s->mem_pages = nullptr;
 }
 
+
+void Emcor_HoldPageReserve() {
+  if (page_reserve == nullptr && !host_refused)
+    page_reserve = std::malloc(kPageReserve);
+}
+
+int Emcor_TakePageError(Emcor_State *s) {
+  int err = page_error;
+  if (err == 0)
+    return 0;
+  page_error = 0;
+  // The engines noted the scratch page for later stores to its grains.
+  const uintptr_t lo = reinterpret_cast<uintptr_t>(scratch_page), hi = lo + sizeof scratch_page;
+  for (size_t g = 0; g < size_t{1} << (32 - CODE_GRAIN_SHIFT); g++) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(s->store_grains[g]);
+    if (at >= lo && at < hi)
+      s->store_grains[g] = nullptr;
+  }
+  return err;
+}
+
 // Pages are cleared although nothing may rely on it: it keeps runs of the
 // same program reproducible.
 ARMword *Emcor_NewPage(Emcor_State *s, ARMword a, int store) {
   // (A part of the flat mapping never stored into holds zeros.)
-  ARMword *page = s->flat_memory != nullptr ? reinterpret_cast<ARMword *>(s->flat_memory + (a & ~0xFFFFu))
-                                            : static_cast<ARMword *>(std::calloc(MEM_PAGE_WORDS, sizeof(ARMword)));
+  ARMword *page = nullptr;
+  int err = host_refused;
+  if (s->flat_memory != nullptr)
+    page = reinterpret_cast<ARMword *>(s->flat_memory + (a & ~0xFFFFu));
+  else if (err == 0) {
+    page = static_cast<ARMword *>(std::calloc(MEM_PAGE_WORDS, sizeof(ARMword)));
+    err = errno != 0 ? errno : ENOMEM;
+  }
   if (page == nullptr) {
-    std::fprintf(stderr, "Emcorsim can't allocate VM page: %s\n", std::strerror(errno));
-    std::exit(store ? 13 : 12);
+    if (!Emcor_PageFailureStops) {
+      std::fprintf(stderr, "Emcorsim can't allocate VM page: %s\n", std::strerror(err));
+      std::exit(store ? 13 : 12);
+    }
+    host_refused = err;
+    if (page_error == 0)
+      page_error = err;
+    std::free(page_reserve);
+    page_reserve = nullptr;
+    s->emulate = EMU_STOP;
+    stop_simulator = 1;
+    return scratch_page;
   }
   s->mem_pages[a >> 16] = page;
   s->read_pages[a >> 16] = Emcor_ReadBias(page, a >> 16);

@@ -81,7 +81,12 @@ oxl *sim_load_file(SIM_DESC sd, const char *myname, host_callback *cb, const cha
         std::free(buffer);
         return give_up();
       }
-      writer(sd, address + done, buffer, static_cast<int>(n));
+      // A write cut short (memory the host cannot give) loads nothing.
+      if (writer(sd, address + done, buffer, static_cast<int>(n)) != static_cast<int>(n)) {
+        Fail(cb, "%s: insufficient memory to load \"%s\"\n", myname, prog);
+        std::free(buffer);
+        return give_up();
+      }
       done += n;
     }
     std::free(buffer);

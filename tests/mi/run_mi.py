@@ -337,6 +337,28 @@ def case_data_sample(ctx):
     ], extra_masks=[(os.environ.get('PATH', ''), '@PATH@')])
 
 
+def case_data_writes(ctx):
+    # Writes of what the frames are worked out from, with factorial(3)
+    # stopped: the pc and sp written, a register in frame 1 selected, the
+    # return address frame 0 saved overwritten with main's return point
+    # and put back.  Each listing after a write shows the program's frames,
+    # and the frame selected before a write is selected again when it is
+    # still there (the old frame 0 is frame 1 once the pc is sum_table's).
+    scripted(ctx, 'elf/sample-arm4t.elf', [
+        START,
+        (['-break-insert -c "n==3" factorial'], 0),
+        (['-exec-run'], 1),
+        (['-stack-info-frame', '-data-write-register-values x 15 0x8c00', '-stack-info-frame',
+          '-data-evaluate-expression $pc', '-stack-list-frames',
+          '-data-write-register-values x 15 0x8b54', '-stack-info-frame', '-stack-info-depth',
+          '-data-write-register-values x 13 0x1fff98', '-stack-list-frames 0 0',
+          '-data-write-register-values x 13 0x1fff90', '-stack-select-frame 1',
+          '-data-write-register-values x 0 7', '-stack-info-frame',
+          '-stack-select-frame 0', '-data-write-memory-bytes $r11+4 208c0000', '-stack-list-frames',
+          '-data-write-memory $r11+4 x 4 0x8b80', '-stack-list-frames'], 0),
+    ])
+
+
 # ---- Variable objects ----
 
 def case_trace_sim(ctx):

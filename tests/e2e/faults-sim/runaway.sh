@@ -19,31 +19,13 @@ case $what in
   step-interrupt) printf 'target sim\nload\nbreak _start\nrun\ndelete\n' >"$cmds"; prog=sim/spin.elf measure=0 ;;
   *) echo "no case $what"; exit 2 ;;
 esac
-# signal_and_wait SIG: sends SIG to the debugger and waits up to 60 s for
-# it to leave.
-signal_and_wait() {
-  kill -"$1" $pid 2>/dev/null
-  i=0
-  while [ $i -lt 600 ] && kill -0 $pid 2>/dev/null; do
-    sleep 0.1
-    i=$((i + 1))
-  done
-  if kill -0 $pid 2>/dev/null; then
-    echo "still running 60 s after SIG$1"
-    kill -KILL $pid
-  fi
-  wait $pid 2>/dev/null
-}
+. "$(dirname "$0")/../signal-lib.sh"
 if [ "$what" = step-interrupt ]; then
   out=$(mktemp)
   "$kvt" --batch -nx -x "$cmds" -ex step -ex "print 6 * 7" $prog >"$out" 2>&1 &
   pid=$!
   # Interrupt only once the step has begun (up to 60 s for the start).
-  i=0
-  while [ $i -lt 600 ] && ! grep -q '^Single stepping' "$out"; do
-    sleep 0.1
-    i=$((i + 1))
-  done
+  wait_for_output "$out" '^Single stepping'
   sleep 1
   signal_and_wait INT
   # The interrupt lands in the simulator's run (a SIGINT stop) or between

@@ -41,6 +41,11 @@ protected:
     fake.mem.assign(BLOCKS + 16 * BLOCK_SIZE - known_tasks, 0);
     fake.all_memory = 1;
     fake.start(ptid_build(PID, 0, ENV_THREAD));
+    // The list an earlier test read goes: the empty array is read once,
+    // and that read is not counted.
+    stopped();
+    ada_build_task_list(0);
+    fake.reads = 0;
     stopped();
   }
   void TearDown() override { fake.stop(); }

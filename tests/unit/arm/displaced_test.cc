@@ -5,6 +5,9 @@
 // (encodings from llvm-mc), and a few leave the pc alone.
 #include "tests/unit/kvt/arm_test_shell.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "kvt/arch/arch-utils.h"
 #include "kvt/infrun/infrun.h"
 #include "oxl/oxl.h"
@@ -30,7 +33,10 @@ struct Sim {
   Sim() {
     const char *name = "elf/hello-arm5te.elf";
     file = oxl_openr(name, nullptr);
-    EXPECT_TRUE(file != nullptr && oxl_check_format(file, oxl_object));
+    // The test fails here, with the reason, rather than on a null record.
+    if (file == nullptr)
+      throw std::runtime_error(std::string(name) + ": " + oxl_errmsg(oxl_get_error()));
+    EXPECT_TRUE(oxl_check_format(file, oxl_object));
     static host_callback cb = quiet_callback();
     sd = sim_open(SIM_OPEN_STANDALONE, &cb, file, nullptr);
     EXPECT_EQ(sim_load(sd, name, file, 0), SIM_RC_OK);
@@ -40,8 +46,10 @@ struct Sim {
     sim_create_inferior(sd, file, argv, env);
   }
   ~Sim() {
-    sim_close(sd, 0);
-    oxl_close(file);
+    if (sd != nullptr)
+      sim_close(sd, 0);
+    if (file != nullptr)
+      oxl_close(file);
   }
   uint32_t reg(int r) {
     unsigned char b[4];

@@ -143,6 +143,7 @@ TEST_F(ArmTest, MappingSymbolsAcrossPages) {
 TEST_F(ArmTest, RulesOfTheModeDecisionInOrder) {
   ModeSettings restore;
   run("file elf/mixed-arm5te.elf");
+  ASSERT_NE(symfile_objfile, nullptr);
   kvtarch *arch = symfile_objfile->arch;
   CORE_ADDR thumb = address_of("thumb_twice"), arm = address_of("arm_add_nine");
 

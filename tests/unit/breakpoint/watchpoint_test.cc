@@ -11,6 +11,7 @@
 #include "fuzz/breakpoint/bp_fake_target.h"
 #include "kvt/breakpoint/bp-internal.h"
 #include "kvt/target/progspace.h"
+#include "kvt/target/thread.h"
 #include "kvt/value/value.h"
 #include "tests/unit/kvt/kvt_shell.h"
 
@@ -60,6 +61,8 @@ protected:
   watch_target t;
   void SetUp() override {
     KvtShell::SetUp();
+    // Threads are numbered from 1 in each test, as in a new session.
+    init_thread_list();
     t.start_with_hardware(1);
   }
   void TearDown() override {
@@ -130,6 +133,7 @@ TEST_F(Watchpoints, InsertionReachesTheTargetWithAddressLengthAndKind) {
 TEST_F(Watchpoints, TriggeredFromTheTargetsDataAddress) {
   run("watch " + word(t.base + 0x10));
   breakpoint *b = last();
+  ASSERT_NE(b, nullptr);
   struct {
     int stopped, known;
     CORE_ADDR addr;
@@ -157,6 +161,7 @@ TEST_F(Watchpoints, StopsOnlyOnAChangeAndReportsOldAndNew) {
   t.poke(a, 42);
   run("watch " + word(a));
   breakpoint *b = last();
+  ASSERT_NE(b, nullptr);
   b->watchpoint_triggered = watch_triggered_yes;
 
   bpstat *bs = stop_here();
@@ -187,6 +192,7 @@ TEST_F(Watchpoints, TheDebuggersOwnWriteIsNoChange) {
   t.poke(a, 7);
   run("watch " + word(a));
   breakpoint *b = last();
+  ASSERT_NE(b, nullptr);
   run("set var " + word(a) + " = 8");
   EXPECT_EQ(b->val_valid, 0);
   // As before an insertion: the value is read afresh.
@@ -203,6 +209,7 @@ TEST_F(Watchpoints, PointerTargetsAreWatchedWithThePointer) {
   t.poke(p, static_cast<int>(obj));
   run("watch *(int *) *(int *) " + std::to_string(p));
   breakpoint *b = last();
+  ASSERT_NE(b, nullptr);
   std::vector<CORE_ADDR> addrs;
   for (bp_location *l = b->loc; l != nullptr; l = l->next)
     addrs.push_back(l->address);
@@ -229,8 +236,10 @@ TEST_F(Watchpoints, CommandRefusals) {
   // A clause naming the one thread restricts the watchpoint to it.
   EXPECT_EQ(run("watch *(int *) 32784 thread 1"),
             "Hardware watchpoint " + std::to_string(breakpoint_count + 1) + ": *(int *) 32784\n");
+  ASSERT_NE(last(), nullptr);
   EXPECT_EQ(last()->thread, 1);
   run("watch *(int *) 32784 if 1 == 1");
+  ASSERT_NE(last(), nullptr);
   EXPECT_STREQ(last()->cond_string, "1 == 1");
 }
 

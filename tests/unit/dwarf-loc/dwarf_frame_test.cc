@@ -13,6 +13,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 
 // The object-file records' own header clashes with the frame tests'
 // interim section record; these are all the test needs of it.
@@ -28,9 +29,9 @@ struct loaded {
   explicit loaded(const char *path) {
     // The object file owns the name, as the symbol loader hands it over.
     oxl *abfd = oxl_openr(xstrdup(path), nullptr);
-    EXPECT_NE(abfd, nullptr) << path;
+    // The test fails here, with the reason, rather than on a null record.
     if (abfd == nullptr)
-      return;
+      throw std::runtime_error(std::string(path) + ": " + oxl_errmsg(oxl_get_error()));
     EXPECT_TRUE(oxl_check_format(abfd, oxl_object)) << path;
     objf = allocate_objfile(abfd, 0);
   }

@@ -7,9 +7,14 @@
 #include <random>
 
 #include "kvt/dwarf/dwarf2loc.h"
+#include "kvt/dwarf/dwarf2read.h"
 #include "kvt/dwarf/loc-describe.h"
 #include "kvt/target/dcache.h"
 #include "loc_symbols.h"
+
+// The object-file records' own header clashes with the frame tests'
+// interim section record.
+void free_objfile(objfile *objfile);
 
 using namespace frametest;
 
@@ -64,8 +69,11 @@ struct shared_unit {
   dwarf2_locexpr_baton fn_baton{};
   loctest::unit unit{};
 };
+// Kept for the tests of one suite; its symbols must not outlive them, as
+// later suites of the program have functions of their own at its addresses.
+shared_unit *the_shared_unit;
 shared_unit &the_unit(kvtarch *arch) {
-  static shared_unit *u;
+  shared_unit *&u = the_shared_unit;
   if (u == nullptr) {
     u = new shared_unit;
     u->cu = loctest::read_reader_unit(arch, "loc.elf", 4, 4,
@@ -108,6 +116,14 @@ protected:
     target_dcache_invalidate();
   }
   void TearDown() override { free_all_values(); }
+  static void TearDownTestSuite() {
+    if (the_shared_unit == nullptr)
+      return;
+    dwarf2_free_objfile(the_shared_unit->cu.objf);
+    free_objfile(the_shared_unit->cu.objf);
+    delete the_shared_unit;
+    the_shared_unit = nullptr;
+  }
 
   dwarf2_per_cu_data *per_cu() { return program.cu.per_cu; }
   type *int_type() { return builtin_type(arch)->builtin_int; }

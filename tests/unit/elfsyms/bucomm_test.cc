@@ -75,6 +75,15 @@ TEST(Bucomm, ArchiveMemberNamesAndEndianness) {
   EXPECT_EQ(parse_vma("0x10", "-x"), 16u);
   EXPECT_EQ(parse_vma("010", "-x"), 8u);
   EXPECT_EQ(parse_vma("10", "-x"), 10u);
+  EXPECT_EQ(parse_vma("0xffffffff", "-x"), 0xffffffffu);
+}
+
+// A number an address cannot hold is a bad number, not its low 32 bits.
+TEST(Bucomm, NumbersPastAnAddress) {
+  program_name = "test";
+  for (const char *text : {"0x100000010", "4294967312", "-1", "99999999999999999999999"})
+    EXPECT_EXIT(parse_vma(text, "-x"), testing::ExitedWithCode(1), std::string("test: -x: bad number: ") + text)
+        << text;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <stdexcept>
 
 #include "oxl/elf-syms.h"
 #include "oxl/oxl.h"
@@ -24,7 +25,9 @@ struct core {
   oxl *abfd;
   explicit core(const char *path) {
     abfd = oxl_openr(path, nullptr);
-    EXPECT_NE(abfd, nullptr);
+    // The test fails here, with the reason, rather than on a null record.
+    if (abfd == nullptr)
+      throw std::runtime_error(std::string(path) + ": " + oxl_errmsg(oxl_get_error()));
     EXPECT_FALSE(oxl_check_format(abfd, oxl_object));
     EXPECT_TRUE(oxl_check_format(abfd, oxl_core)) << oxl_errmsg(oxl_get_error());
   }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <vector>
+#include <stdexcept>
 
 #include "elf_builder.h"
 #include "oxl/elf-syms.h"
@@ -51,7 +52,12 @@ std::vector<uint8_t> image(bool load_all) {
 
 struct template_file {
   oxl *abfd = oxl_openr("elf/hello-arm4t.elf", nullptr);
-  template_file() { EXPECT_TRUE(abfd && oxl_check_format(abfd, oxl_object)); }
+  template_file() {
+    // The test fails here, with the reason, rather than on a null record.
+    if (abfd == nullptr)
+      throw std::runtime_error(std::string("elf/hello-arm4t.elf: ") + oxl_errmsg(oxl_get_error()));
+    EXPECT_TRUE(oxl_check_format(abfd, oxl_object));
+  }
   ~template_file() { oxl_close(abfd); }
 };
 

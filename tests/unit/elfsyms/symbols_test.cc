@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <stdexcept>
 
 #include "elf_builder.h"
 #include "oxl/elf-syms.h"
@@ -132,7 +133,10 @@ struct opened {
   }
   explicit opened(const char *fixture) {
     abfd = oxl_openr(fixture, nullptr);
-    EXPECT_TRUE(abfd && oxl_check_format(abfd, oxl_object)) << fixture;
+    // The test fails here, with the reason, rather than on a null record.
+    if (abfd == nullptr)
+      throw std::runtime_error(std::string(fixture) + ": " + oxl_errmsg(oxl_get_error()));
+    EXPECT_TRUE(oxl_check_format(abfd, oxl_object)) << fixture;
   }
   long read() {
     long size = oxl_get_symtab_upper_bound(abfd);

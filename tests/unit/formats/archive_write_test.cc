@@ -149,18 +149,31 @@ TEST(ArchiveWrite, LongNamesAndPadding) {
 }
 
 TEST(ArchiveWrite, ThinArchiveHoldsHeadersOnly) {
-  std::string path = "formats/written-thin-" + std::to_string(getpid()) + ".a";
-  ASSERT_TRUE(write_archive(path.c_str(), {"elf/sample-arm4t.o", "elf/sample_util-arm4t.o"}, true, true))
-      << oxl_errmsg(oxl_get_error());
+  // A thin archive names its members from where it lies: archive and
+  // members in a scratch tree laid out as the fixtures are, worked on
+  // from its top.
+  std::string root = "/tmp/formats-thin-" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + root + "/formats " + root + "/elf && cp elf/sample-arm4t.o elf/sample_util-arm4t.o " +
+                    root + "/elf/")
+                       .c_str()),
+            0);
+  char fixtures[4096];
+  ASSERT_NE(getcwd(fixtures, sizeof fixtures), nullptr);
+  ASSERT_EQ(chdir(root.c_str()), 0);
+  std::string path = "formats/written-thin.a";
+  bool written = write_archive(path.c_str(), {"elf/sample-arm4t.o", "elf/sample_util-arm4t.o"}, true, true);
   std::string text = read_file(path);
+  listed l = list(path.c_str());
+  ASSERT_EQ(chdir(fixtures), 0);
+  EXPECT_EQ(system(("rm -rf " + root).c_str()), 0);
+  ASSERT_TRUE(written) << oxl_errmsg(oxl_get_error());
   EXPECT_EQ(text.substr(0, 8), "!<thin>\n");
   EXPECT_LT(text.size(), size_t(1000)); // no member data
   EXPECT_NE(text.find("../elf/sample-arm4t.o/\n"), std::string::npos);
-  listed l = list(path.c_str());
   EXPECT_EQ(l.names, (std::vector<std::string>{"formats/../elf/sample-arm4t.o", "formats/../elf/sample_util-arm4t.o"}));
+  ASSERT_EQ(l.data.size(), 2u);
   EXPECT_EQ(l.data[1], read_file("elf/sample_util-arm4t.o"));
   EXPECT_FALSE(l.map.empty());
-  unlink(path.c_str());
 }
 
 TEST(ArchiveWrite, BsdMapAndBsd44NamesReadBack) {

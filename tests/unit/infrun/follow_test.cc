@@ -209,7 +209,10 @@ protected:
       if (inf->pid != 0)
         exit_inferior_silent(inf->pid);
     pop_all_targets(0);
-    // Inferior 1 stays, as at start-up; those the events made go.
+    // Inferior 1 stays, as at start-up; those the events made go, and
+    // with them the vfork links to them.
+    for (inferior *inf = inferior_list; inf != nullptr; inf = inf->next)
+      inf->vfork_parent = inf->vfork_child = nullptr;
     inferior *first = find_inferior_id(1);
     set_current_inferior(first);
     set_current_program_space(first->pspace);

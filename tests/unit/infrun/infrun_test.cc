@@ -408,19 +408,21 @@ TEST_F(Infrun, FinishPrintsTheValueReturned) {
   prog->at(in_callee(SUB + 4, 0x800c));
   prog->set_reg(0, 120);
   prog->script.assign({{TARGET_WAITKIND_STOPPED, TARGET_SIGNAL_TRAP, in_main(0x800c)}});
+  // The value's history number follows those of earlier tests.
+  const std::string number = std::to_string(value_history_count() + 1);
   std::string out = run("finish", 1);
   EXPECT_TRUE(prog->script.empty());
   // stdout, then stderr (the source file is not there).
   EXPECT_EQ(out, "Run till exit from #0  sub () at t.c:21\n"
                  "0x0000800c in main () at t.c:11\n"
                  "\tin t.c\n"
-                 "Value returned is $1 = 120\n"
+                 "Value returned is $" + number + " = 120\n"
                  "11\tt.c: No such file or directory.\n")
       << out;
   EXPECT_EQ(steps(prog->resumes), "0");
   EXPECT_TRUE(prog->inserted.empty());
   // The value is in the history.
-  EXPECT_EQ(run("print $"), "$2 = 120\n");
+  EXPECT_EQ(run("print $"), "$" + std::to_string(value_history_count() + 1) + " = 120\n");
 }
 
 // ---- Threads and odd reports ----

@@ -5,6 +5,9 @@
 
 #include "kvt/arch/osabi.h"
 
+#include <array>
+#include <utility>
+
 namespace arch_test {
 namespace {
 
@@ -72,19 +75,46 @@ TEST_F(ArchTest, GenericElfSnifferOverNotesAndIdentification) {
   }
 }
 
-kvt_osabi answer_qnx(oxl *) { return KVT_OSABI_QNXNTO; }
-kvt_osabi answer_aix(oxl *) { return KVT_OSABI_AIX; }
-kvt_osabi answer_bad(oxl *) { return static_cast<kvt_osabi>(40); }
+// A registered sniffer stays in the list for the life of the process, so
+// each that a test registers answers only until the test ends: a later
+// test, or this one run again, meets none of them.  Each registration
+// takes a sniffer of its own.
+constexpr int max_sniffers = 32;
+int sniffer_answers[max_sniffers];
+template <int N> kvt_osabi slot_sniffer(oxl *) { return static_cast<kvt_osabi>(sniffer_answers[N]); }
+template <int... N> constexpr auto make_slots(std::integer_sequence<int, N...>) {
+  return std::array<kvt_osabi_sniffer_ftype *, sizeof...(N)>{slot_sniffer<N>...};
+}
+constexpr auto sniffer_slots = make_slots(std::make_integer_sequence<int, max_sniffers>());
+int sniffers_used = 0;
+
+struct test_sniffers {
+  void add(int arch, int flavour, int answer) {
+    if (sniffers_used == max_sniffers) {
+      ADD_FAILURE() << "more test sniffers than " << max_sniffers;
+      return;
+    }
+    sniffer_answers[sniffers_used] = answer;
+    kvtarch_register_osabi_sniffer(arch, flavour, sniffer_slots[sniffers_used++]);
+  }
+  ~test_sniffers() {
+    for (int &answer : sniffer_answers)
+      answer = KVT_OSABI_UNKNOWN;
+  }
+};
+
+constexpr int answer_bad = 40;
 
 TEST_F(ArchTest, AnArchitectureSpecificSnifferWinsWhateverItsOrder) {
   oxl *abfd = open_object("abi-tag-0.o");
   ASSERT_NE(abfd, nullptr);
-  kvtarch_register_osabi_sniffer(oxl_arch_arm, oxl_target_elf_flavour, answer_qnx);
+  test_sniffers sniffers;
+  sniffers.add(oxl_arch_arm, oxl_target_elf_flavour, KVT_OSABI_QNXNTO);
   EXPECT_EQ(kvtarch_lookup_osabi(abfd), KVT_OSABI_QNXNTO);
   // A sniffer for another flavour is not asked.
-  kvtarch_register_osabi_sniffer(oxl_arch_arm, oxl_target_srec_flavour, answer_bad);
+  sniffers.add(oxl_arch_arm, oxl_target_srec_flavour, answer_bad);
   EXPECT_EQ(kvtarch_lookup_osabi(abfd), KVT_OSABI_QNXNTO);
-  kvtarch_register_osabi_sniffer(oxl_arch_arm, oxl_target_elf_flavour, answer_aix);
+  sniffers.add(oxl_arch_arm, oxl_target_elf_flavour, KVT_OSABI_AIX);
   EXPECT_EQ(internal_problem_of([&] { kvtarch_lookup_osabi(abfd); }),
             "kvtarch_lookup_osabi: multiple specific OS ABI match for architecture arm flavour "
             "5: first match \"AIX\", second match \"QNX Neutrino\"");
@@ -94,11 +124,12 @@ TEST_F(ArchTest, AnArchitectureSpecificSnifferWinsWhateverItsOrder) {
 TEST_F(ArchTest, TwoGenericMatchesAndInvalidAnswersStop) {
   oxl *abfd = open_object("abi-tag-0.o");
   ASSERT_NE(abfd, nullptr);
-  kvtarch_register_osabi_sniffer(oxl_arch_unknown, oxl_target_elf_flavour, answer_aix);
+  test_sniffers sniffers;
+  sniffers.add(oxl_arch_unknown, oxl_target_elf_flavour, KVT_OSABI_AIX);
   EXPECT_EQ(internal_problem_of([&] { kvtarch_lookup_osabi(abfd); }),
             "kvtarch_lookup_osabi: multiple non-specific OS ABI match for architecture arm "
             "flavour 5: first match \"AIX\", second match \"ZUK/Linux\"");
-  kvtarch_register_osabi_sniffer(oxl_arch_arm, oxl_target_elf_flavour, answer_bad);
+  sniffers.add(oxl_arch_arm, oxl_target_elf_flavour, answer_bad);
   EXPECT_EQ(internal_problem_of([&] { kvtarch_lookup_osabi(abfd); }),
             "kvtarch_lookup_osabi: invalid OS ABI (40) from sniffer for architecture arm "
             "flavour 5");

@@ -271,6 +271,10 @@ TEST_F(ArchTest, DataIsBuiltOncePerRecordAndGuardsAgainstRecursion) {
   kvtarch_info info;
   kvtarch_info_init(&info);
   info.byte_order = OXL_ENDIAN_BIG;
+  // A machine no other test asks for, so that the record is made here
+  // whatever ran before.
+  info.oxl_arch_info = oxl_lookup_arch(oxl_arch_arm, oxl_mach_arm_ep9312);
+  ASSERT_NE(info.oxl_arch_info, nullptr);
   kvtarch *arch = kvtarch_find_by_info(info);
   on_new_record = nullptr;
   ASSERT_NE(arch, nullptr);

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -24,7 +25,9 @@ std::vector<char> read_file(const std::string &name) {
 std::string patched_copy(const std::string &fixture, int osabi, int64_t e_flags,
                          const std::string &tag) {
   std::vector<char> bytes = read_file(fixture);
-  EXPECT_GT(bytes.size(), 52u) << fixture;
+  // The test fails here, with the reason, rather than reading past the bytes.
+  if (bytes.size() <= 52)
+    throw std::runtime_error(fixture + ": missing, or too short for an ELF header");
   bool big = bytes[5] == 2;
   if (osabi >= 0)
     bytes[7] = static_cast<char>(osabi);

@@ -7,6 +7,12 @@ namespace {
 
 class CpAbi : public CpShell {
 protected:
+  // A program an earlier test loaded may have moved auto's default.
+  void SetUp() override {
+    CpShell::SetUp();
+    set_cp_abi_as_auto_default("zuk-v2");
+    run("set cp-abi auto");
+  }
   void TearDown() override { run("set cp-abi auto"); }
 };
 

@@ -12,7 +12,14 @@
 
 namespace {
 
-class LangDisplay : public KvtShell {};
+class LangDisplay : public KvtShell {
+protected:
+  // The displays and the program go with the test.
+  void TearDown() override {
+    run("undisplay");
+    run("file");
+  }
+};
 
 objfile *objfile_named(const char *tail) {
   for (objfile *o = current_program_space->objfiles; o != nullptr; o = o->next) {

@@ -216,6 +216,7 @@ TEST_F(LangParse, QualifiersAndAddressSpacesInTypes) {
 // frees the stacks it grew (the leak checker of sanitized builds sees any
 // left behind).
 TEST_F(LangParse, AFailedDeepParseFreesItsGrownStacks) {
+  run("file"); // no program, whatever an earlier test loaded
   std::string text = std::string(300, '(') + "no_such_name" + std::string(300, ')');
   EXPECT_EQ(printed(text), "error: No symbol table is loaded.  Use the \"file\" command.");
   EXPECT_EQ(printed(std::string(300, '(') + "1" + std::string(300, ')')), "1");

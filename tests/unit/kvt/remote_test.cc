@@ -55,6 +55,8 @@ protected:
     rs->ack_disabled = 0;
     rs->extended_mode = 0;
     remote_reset_features();
+    // A line an earlier test lost is not this test's line.
+    remote_forget_lost_line();
     remote_timeout = 1;
   }
   void TearDown() override {
@@ -432,6 +434,7 @@ protected:
     rs->ack_disabled = 0;
     rs->extended_mode = 0;
     remote_reset_features();
+    remote_forget_lost_line();
     // No exchange here waits out a time-out; a long one keeps a stub that
     // starts slowly on a loaded machine from looking silent.
     remote_timeout = 10;

@@ -150,6 +150,23 @@ TEST_F(Serial, ClosingAnySharedLineEndsTheLog) {
   unlink(log.c_str());
 }
 
+// A log file that cannot be made fails the open and leaves no line open
+// (a later open of the name starts a new one); the setting given no name
+// records nothing and opens as without a log.
+TEST_F(Serial, LogNamesThatRecordNothing) {
+  run("set remotelogfile /nonexistent-dir/kvt-log.txt");
+  std::string message;
+  EXPECT_EQ(open_line("| cat", &message), nullptr);
+  EXPECT_EQ(message, "/nonexistent-dir/kvt-log.txt: No such file or directory.");
+  run("set remotelogfile");
+  serial *p = open_line("| cat", &message);
+  ASSERT_NE(p, nullptr) << message;
+  EXPECT_EQ(p->reference_count, 1);
+  ASSERT_EQ(serial_write(p, "z", 1), 0);
+  EXPECT_EQ(serial_readchar(p, 5), 'z');
+  serial_close(p);
+}
+
 TEST_F(Serial, EndOfFileSticksAndErrorOutputIsForwardedByLines) {
   serial *p = open_line("| printf 'a\\nb' >&2");
   ASSERT_NE(p, nullptr);

@@ -130,33 +130,40 @@ TEST_F(Values, LazyMemoryValuesAndFields) {
 }
 
 TEST_F(Values, HistoryChunksAndErrors) {
-  // The history is global: this test owns it.
+  // The history is global and cannot be emptied: numbers count on from
+  // what earlier tests of the process recorded (none when this test runs
+  // alone, which also sees the empty history's errors).
+  const int base = value_history_count();
+  auto num = [&](int n) { return std::to_string(base + n); };
   type *i = builtin_type(le())->builtin_int;
-  EXPECT_EQ(error_of([] { access_value_history(0); }), "The history is empty.");
-  EXPECT_EQ(error_of([] { access_value_history(1); }), "History has not yet reached $1.");
-  EXPECT_EQ(run("show values"), "");
+  if (base == 0) {
+    EXPECT_EQ(error_of([] { access_value_history(0); }), "The history is empty.");
+    EXPECT_EQ(run("show values"), "");
+  }
+  EXPECT_EQ(error_of([&] { access_value_history(base + 1); }), "History has not yet reached $" + num(1) + ".");
   for (int n = 1; n <= 61; n++)
-    EXPECT_EQ(record_latest_value(value_from_longest(i, n * 10)), n);
-  EXPECT_EQ(value_as_long(access_value_history(61)), 610);
-  EXPECT_EQ(value_as_long(access_value_history(60)), 600);
+    EXPECT_EQ(record_latest_value(value_from_longest(i, n * 10)), base + n);
+  EXPECT_EQ(value_as_long(access_value_history(base + 61)), 610);
+  EXPECT_EQ(value_as_long(access_value_history(base + 60)), 600);
   EXPECT_EQ(value_as_long(access_value_history(0)), 610);
   EXPECT_EQ(value_as_long(access_value_history(-1)), 600);
-  EXPECT_EQ(error_of([] { access_value_history(-61); }), "History does not go back to $$61.");
-  EXPECT_EQ(error_of([] { access_value_history(62); }), "History has not yet reached $62.");
+  EXPECT_EQ(error_of([&] { access_value_history(-(base + 61)); }),
+            "History does not go back to $$" + num(61) + ".");
+  EXPECT_EQ(error_of([&] { access_value_history(base + 62); }), "History has not yet reached $" + num(62) + ".");
   // History entries cannot be assigned to.
-  EXPECT_EQ(error_of([] { value_assign(access_value_history(1), access_value_history(2)); }),
+  EXPECT_EQ(error_of([&] { value_assign(access_value_history(base + 1), access_value_history(base + 2)); }),
             "Left operand of assignment is not a modifiable lvalue.");
-  std::string last_ten;
-  for (int n = 52; n <= 61; n++)
-    last_ten += "$" + std::to_string(n) + " = " + std::to_string(n * 10) + "\n";
-  EXPECT_EQ(run("show values"), last_ten);
+  auto listing = [&](int from, int to) {
+    std::string text;
+    for (int n = from; n <= to; n++)
+      text += "$" + num(n) + " = " + std::to_string(n * 10) + "\n";
+    return text;
+  };
+  EXPECT_EQ(run("show values"), listing(52, 61));
   EXPECT_EQ(run("show values +"), "");
-  EXPECT_EQ(run("show values 3"),
-            "$1 = 10\n$2 = 20\n$3 = 30\n$4 = 40\n$5 = 50\n$6 = 60\n$7 = 70\n$8 = 80\n$9 = 90\n"
-            "$10 = 100\n");
-  EXPECT_EQ(run("show values +"),
-            "$11 = 110\n$12 = 120\n$13 = 130\n$14 = 140\n$15 = 150\n$16 = 160\n$17 = 170\n"
-            "$18 = 180\n$19 = 190\n$20 = 200\n");
+  // Ten values around the one asked for, not before the first.
+  EXPECT_EQ(run(("show values " + (base == 0 ? num(3) : num(6))).c_str()), listing(1, 10));
+  EXPECT_EQ(run("show values +"), listing(11, 20));
 }
 
 TEST_F(Values, ConvenienceVariables) {

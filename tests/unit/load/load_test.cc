@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 
@@ -280,8 +281,8 @@ protected:
           return s;
       }
     }
-    ADD_FAILURE() << "no section " << name;
-    return nullptr;
+    // The test fails here rather than on a null section.
+    throw std::runtime_error(std::string("no section ") + name + " (was the program loaded?)");
   }
 };
 

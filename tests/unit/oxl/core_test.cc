@@ -38,7 +38,12 @@ TEST(Errors, Messages) {
   const char *msg = oxl_errmsg(oxl_error_on_input);
   EXPECT_STREQ(msg, "Error reading x.o: File truncated");
   free(const_cast<char *>(msg));
+  // The message outlives the record it names.
   _oxl_delete_oxl(abfd);
+  msg = oxl_errmsg(oxl_error_on_input);
+  EXPECT_STREQ(msg, "Error reading x.o: File truncated");
+  free(const_cast<char *>(msg));
+  oxl_set_error(oxl_error_no_error);
 }
 
 TEST(Errors, DefaultHandlerDirectives) {
@@ -50,6 +55,7 @@ TEST(Errors, DefaultHandlerDirectives) {
   oxl *odd = output_record();
   odd->filename = "100%.o";
   oxl_set_error_program_name("size");
+  oxl_set_error(oxl_error_no_error);
   testing::internal::CaptureStderr();
   _oxl_default_error_handler("%B bad symbol index %d", member, 7);
   _oxl_default_error_handler("%B: here", odd);
@@ -490,6 +496,7 @@ TEST(Records, PoolIdsAndDirections) {
 
 TEST(Records, FormatAlreadySetAnswersAtOnce) {
   oxl *abfd = oxl_openr("oxl/comdat.o", nullptr);
+  ASSERT_NE(abfd, nullptr) << oxl_errmsg(oxl_get_error());
   ASSERT_TRUE(oxl_check_format(abfd, oxl_object));
   EXPECT_TRUE(oxl_check_format(abfd, oxl_object));
   EXPECT_FALSE(oxl_check_format(abfd, oxl_archive));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kvt/arch/kvtarch.h"
+#include "kvt/breakpoint/breakpoint.h"
 #include "kvt/infrun/infrun.h"
 #include "kvt/target/dcache.h"
 #include "kvt/target/exec.h"
@@ -69,6 +70,9 @@ protected:
     // starts slowly on a loaded machine from looking silent.
     remote_timeout = 10;
     run("file elf/quiet-arm4t.elf");
+    // Breakpoints are numbered from 1 in each test, whatever ran before.
+    run("delete");
+    set_breakpoint_count(0);
   }
   void TearDown() override {
     if (remote_connected_p())

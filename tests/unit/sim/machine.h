@@ -3,6 +3,7 @@
 #ifndef TESTS_UNIT_SIM_MACHINE_H
 #define TESTS_UNIT_SIM_MACHINE_H
 
+#include "sim/arm/copro_models.h"
 #include "sim/arm/emcor.h"
 #include "sim/common/callback.h"
 
@@ -66,6 +67,10 @@ public:
     Emcor_MemoryInit(s, 0);
     Emcor_OSInit(s);
     Emcor_SelectProcessor(s, properties);
+    // The XScale debug words are process-wide and outlive a selection:
+    // each machine starts without the breakpoints an earlier one set.
+    for (unsigned crm : {3u, 4u, 8u, 9u})
+      write_cp15_reg(s, 14, 0, crm, 0);
     Emcor_SetCPSR(s, 0x13);
   }
   ~Machine() {

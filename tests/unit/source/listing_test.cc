@@ -319,7 +319,12 @@ TEST_F(Listing, EditPassesHostileFileNamesIntact) {
   select_source_symtab(s);
   setenv("EDITOR", editor.c_str(), 1);
   setenv("SHELL", "/bin/sh", 1);
+  // From the scratch directory: a name that ran would touch files there.
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
   EXPECT_EQ(run("edit"), "");
+  ASSERT_EQ(chdir(here), 0);
   unsetenv("EDITOR");
   std::string args;
   f = fopen((dir + "/args").c_str(), "r");
@@ -329,10 +334,8 @@ TEST_F(Listing, EditPassesHostileFileNamesIntact) {
     args += buf;
   fclose(f);
   EXPECT_EQ(args, "+6\n" + dir + "/" + name + "\n");
-  EXPECT_NE(access("kvt-edit-ran", F_OK), 0);
-  EXPECT_NE(access("kvt-edit-ran2", F_OK), 0);
-  unlink("kvt-edit-ran");
-  unlink("kvt-edit-ran2");
+  EXPECT_NE(access((dir + "/kvt-edit-ran").c_str(), F_OK), 0);
+  EXPECT_NE(access((dir + "/kvt-edit-ran2").c_str(), F_OK), 0);
   std::string cmd = "rm -rf '" + dir + "'";
   ASSERT_EQ(system(cmd.c_str()), 0);
 }

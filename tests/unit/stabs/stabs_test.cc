@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +28,9 @@ const char kFixture[] = "stabs/stabs-arm4t.elf";
 
 std::vector<uint8_t> slurp(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
+  // The test fails here, with the reason, rather than reading past the bytes.
+  if (!in)
+    throw std::runtime_error(path + ": cannot be read");
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 uint32_t get32(const std::vector<uint8_t> &b, size_t at) {

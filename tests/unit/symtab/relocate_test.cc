@@ -106,6 +106,7 @@ TEST_F(ObjfileRelocation, EveryAddressMovesAndMovingBackRestores) {
 // The separate debug file's symbols go with the program they describe.
 TEST_F(ObjfileRelocation, SeparateDebugFileMovesWithItsProgram) {
   run("file dwarf/linked-arm4t.elf");
+  ASSERT_NE(symfile_objfile, nullptr);
   ASSERT_NE(symfile_objfile->separate_debug_objfile, nullptr);
   std::string before = answers();
   ASSERT_NE(before.find("Line 24 of \"src/sample.c\""), std::string::npos) << before;
@@ -120,6 +121,7 @@ TEST_F(ObjfileRelocation, SameOffsetsChangeNothing) {
   run("break factorial");
   std::string before = answers();
   objfile *o = symfile_objfile;
+  ASSERT_NE(o, nullptr);
   std::vector<CORE_ADDR> offs(o->section_offsets, o->section_offsets + o->num_sections);
   objfile_relocate(o, offs.data());
   EXPECT_EQ(answers(), before);

@@ -236,8 +236,9 @@ TEST_F(TargetStack, FlatteningTakesTheTopmostMemberThenDefaults) {
   EXPECT_EQ(current_target.to_log_command, nullptr);
 
   push_target(&a.ops);
+  const int kills = fake_killed;
   target_kill();
-  EXPECT_EQ(fake_killed, 1);
+  EXPECT_EQ(fake_killed, kills + 1);
   // The walked members are never held by the flattened record.
   EXPECT_EQ(current_target.to_kill, nullptr);
   EXPECT_EQ(current_target.to_read_description, nullptr);
@@ -366,7 +367,8 @@ TEST_F(TargetStack, RegionModesCutAndRefuseTransfers) {
   EXPECT_EQ(target_read_memory(0x5000, buf, 4), 0);
   run("set mem inaccessible-by-default on");
   // A disabled region's addresses fall into the gap around them.
-  run("disable mem 1");
+  // (Regions are numbered on from those of earlier tests.)
+  run("disable mem " + std::to_string(lookup_mem_region(0x1000)->number));
   mem_region *r = lookup_mem_region(0x1800);
   EXPECT_EQ(r->attrib.mode, MEM_NONE);
   EXPECT_EQ(r->lo, 0u);

@@ -213,7 +213,9 @@ TEST_F(TdescModel, BuilderMisuseIsInternal) {
 
 TEST_F(TdescModel, SearchTriesFileThenTargetXmlThenTheTargetsOwn) {
   push_target(&fake_target());
-  target_desc *own = allocate_target_description();
+  // Kept, as every description the debugger uses is: the architecture
+  // records made for it stay and are found by its address.
+  target_desc *own = keep(allocate_target_description());
   tdesc_create_feature(own, "own");
   own_description = own;
 
@@ -244,7 +246,6 @@ TEST_F(TdescModel, SearchTriesFileThenTargetXmlThenTheTargetsOwn) {
   target_find_description();
   EXPECT_EQ(summary(target_current_description()), "feature xml\n");
   pop_all_targets(0);
-  free_target_description(own);
 }
 
 TEST_F(TdescModel, RefusedDescriptionStaysOutOfLaterSearches) {

@@ -93,6 +93,11 @@ TEST_F(XmlReaders, SystemCallsWithoutATable) {
       "warning: There is no XML file to open.\n"
       "warning: KVT will not be able to display syscall names nor to verify if\n"
       "any provided syscall numbers are valid.\n";
+  // A data directory of this test's own: what earlier tests asked for in
+  // another has warned already.
+  char *saved = kvt_datadir;
+  std::string own = std::string(saved != nullptr ? saved : "") + "-without-table";
+  kvt_datadir = const_cast<char *>(own.c_str());
   struct syscall s;
   get_syscall_by_name("write", &s);
   EXPECT_EQ(s.number, -1);
@@ -104,7 +109,6 @@ TEST_F(XmlReaders, SystemCallsWithoutATable) {
   EXPECT_EQ(get_syscall_names(), nullptr);
   EXPECT_EQ(warnings(), "");
 
-  char *saved = kvt_datadir;
   std::string other = std::string(saved != nullptr ? saved : "") + "-other";
   kvt_datadir = const_cast<char *>(other.c_str());
   get_syscall_by_number(-1, &s);

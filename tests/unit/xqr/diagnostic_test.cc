@@ -231,6 +231,11 @@ TEST_F(Diagnostics, ClassificationByOptionAndLocation) {
 TEST(TrimFilename, KeepsThePathBelowTheSharedDirectory) {
   std::string xqr = source_root() + "xqr/xqr.cc", vec = source_root() + "libpqz/vec.cc";
   EXPECT_STREQ(trim_filename(xqr.c_str()), "xqr/xqr.cc");
-  EXPECT_STREQ(trim_filename("../../libpqz/vec.cc"), "libpqz/vec.cc");
+  // Climbing steps are passed over: below the shared directory when the
+  // build names sources by full paths, beside this one when (as with a
+  // compiler cache's base directory) it names them relative to the build.
+  const bool relative_build = __FILE__[0] != '/';
+  EXPECT_STREQ(trim_filename("../../libpqz/vec.cc"), relative_build ? "vec.cc" : "libpqz/vec.cc");
+  EXPECT_STREQ(trim_filename("../../xqr/xqr.cc"), "xqr/xqr.cc");
   EXPECT_STREQ(trim_filename(vec.c_str()), "vec.cc");
 }

@@ -29,6 +29,8 @@ protected:
     global_options_set = global_options_init;
     spec_lang = nullptr;
     save_temps_flag = 0;
+    save_temps_prefix = nullptr;
+    save_temps_length = 0;
     print_help_list = print_version = print_subprocess_help = 0;
     unsetenv("XQR_EXEC_PREFIX");
     unsetenv("COMPILER_PATH");

@@ -23,6 +23,11 @@ protected:
     global_options = global_options_init;
     global_options.slots[VAR_v].value = 1;
     verbose_only_flag = 1;
+    // What command lines of earlier tests chose does not shape these.
+    save_temps_flag = 0;
+    save_temps_prefix = nullptr;
+    save_temps_length = 0;
+    print_help_list = print_version = print_subprocess_help = 0;
     n_switches = 0;
     alloc_args();
     init_spec();

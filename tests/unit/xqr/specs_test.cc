@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -22,9 +23,29 @@ protected:
     progname = "xqr";
     open_quote = close_quote = "'";
     init_compilers();
+    // The built-in specs afresh: earlier tests' files added and changed
+    // specs.  What they made stays reachable, as start-up's list would
+    // (the multilib texts may still point into it).
+    static auto *earlier = new std::vector<const void *>;
+    for (spec_entry *sl = specs; sl != nullptr; sl = sl->next) {
+      earlier->push_back(sl);
+      if (sl->alloc_p)
+        earlier->push_back(*sl->ptr_spec);
+    }
+    specs = nullptr;
     init_spec();
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  void TearDown() override {
+    std::system(("rm -rf '" + dir + "'").c_str());
+    // A reported error made the diagnostic context; the next test makes its own.
+    if (global_dc->printer != nullptr) {
+      pp_base_destroy(global_dc->printer);
+      delete global_dc->printer;
+      global_dc->printer = nullptr;
+      std::free(global_dc->classify_diagnostic);
+      global_dc->classify_diagnostic = nullptr;
+    }
+  }
   std::string file(const char *name, const std::string &text) {
     std::string p = dir + name;
     std::ofstream(p) << text;
