@@ -5,8 +5,10 @@ states (bit i set: function i is Thumb code), the registers r0-r14 (a
 kind byte and a word each), sp's word, the function stopped in and where,
 the stack's seed and kinds, then per function the count of instructions,
 where the call of the next function goes (bit 7: none) and the
-instructions (a template byte and two operand bytes); the literal pools
-and the data read as zeros, which are return addresses."""
+instructions (a template byte and two operand bytes, and for the ARM
+template 20, a condition around another template, that one's two
+operand bytes); the literal pools and the data read as zeros, which are
+return addresses."""
 import os
 import struct
 
@@ -83,6 +85,28 @@ SEEDS = {
         (1, [A_PUSH_R4_LR, A_SUB_SP_16]),
         (2, [T_PUSH_R4_R7_LR, T_ADD_R7_SP, T_SUB_SP_16]),
         (3, [(7, 0, 0), (8, 0, 0), (1, 0x08, 0x10), (9, 0, 4)])]),
+    # snprintf's conditional instructions before its stack adjustment,
+    # and a conditional branch to beyond the pc.
+    "arm-conditions": program(0, {14: LR_INTO_F0}, 0x800, 0, 0x80, 0x3141593, 0x01020304, [
+        (8, [A_PUSH_R2_R3, A_LDR_R3_LIT, A_CMP_R1, A_PUSH_R4_LR, A_LDR_R4_R3,
+             (20, 11, 11, 0x03, 0), (20, 11, 7, 0x34, 0), A_SUB_SP_112, (21, 11, 9)]),
+        (0x80, [A_PUSH_R4_LR])]),
+    # __sfvwrite_r's early exit before its push, stopped in its body.
+    "arm-early-exit": program(0, {14: LR_INTO_F0}, 0x900, 0, 0x80, 0x2718281, 0x00000001, [
+        (5, [(5, 0x23, 8), (12, 0x30, 0), (21, 0, 12), A_PUSH_R4_R8_LR, A_SUB_SP_16]),
+        (0x80, [A_PUSH_R4_LR])]),
+    # memchr's loop before its push, then a switch through a table and an
+    # epilogue.
+    "arm-loop-table": program(0, {14: LR_INTO_F0}, 0xA00, 0, 9, 0x1414213, 0x02020202, [
+        (0x80, [(12, 0x00, 3), (22, 1, 1), A_PUSH_R4_LR, (28, 0x10, 0x21), (24, 0, 0x10),
+                (23, 0, 0)]),
+        (0x80, [A_PUSH_R4_LR])]),
+    # Thumb: an early return in an IT block, and a return through r1 after
+    # a call through a register.
+    "thumb-it-pop-bx": program(3, {14: LR_INTO_F0}, 0xB00, 0, 7, 0x1732050, 0x03000300, [
+        (7, [T_PUSH_R4_LR, T_CMP_R1, (33, 0, 0), T_SUB_SP_16, (29, 0x40, 0), (2, 0, 4),
+             (13, 0, 0x10), (26, 0, 2)]),
+        (0x80, [T_PUSH_R4_LR])]),
     # A leaf that saves nothing, stopped with lr at its own pc.
     "leaf-lr-at-pc": program(1, {14: value(RETURN, 0x100)}, 0xF00, 0, 0, 0x9999, 0, [
         (0x80, [(11, 0, 0), (1, 0, 1)]),

@@ -2,8 +2,13 @@
 // information.  The input describes a program: up to six functions, each
 // in one state, built from prologue-like instructions (pushes, stack
 // adjustments, frame pointers, literal loads, loads and stores through
-// other registers, moves, compares, conditional and raw words), a call of
-// the next function and a literal pool; a stack of return addresses, stack
+// other registers, moves, compares, conditional and raw words), the
+// shapes of code the unwinder walks through to the pc (conditional
+// instructions and early returns, branches forward and back, cbz, IT
+// blocks, returns, pops, epilogues through the frame pointer, calls
+// through registers, switches' jumps through tables, processor-mode
+// changes, vpush), a call of the next function and a literal pool; a
+// stack of return addresses, stack
 // addresses and noise; and the registers, stopped somewhere in one of the
 // functions.  The frame chain is walked through the console's and the
 // machine interface's backtraces and frame by frame, before and after lr
@@ -154,10 +159,75 @@ uint32_t plausible(reader &in) {
 // An ARM immediate of up to 8 bits with a rotation now and then.
 uint32_t arm_imm(uint8_t b, uint8_t rot) { return (rot & 0x10 ? (rot & 0xf) << 8 : 0) | b; }
 
-uint32_t arm_insn(reader &in) {
-  uint8_t op = in.byte(), a = in.byte(), b = in.byte();
+uint32_t arm_insn(uint8_t op, reader &in);
+
+// A condition other than "always" (and the unconditional space).
+uint32_t cond_of(uint8_t b) { return static_cast<uint32_t>(b % 14) << 28; }
+
+// ARM instructions at AT, one or a few (a switch's jump and its table),
+// in OUT.
+void arm_insns(reader &in, CORE_ADDR at, std::vector<uint32_t> &out) {
+  uint8_t op = in.byte();
+  if (op % 32 < 20) {
+    out.push_back(arm_insn(op, in));
+    return;
+  }
+  uint8_t a = in.byte(), b = in.byte();
   uint32_t rd = a & 0xf, rn = a >> 4;
-  switch (op % 20) {
+  switch (op % 32) {
+  case 20: // any of the above under a condition
+    out.push_back((arm_insn(b, in) & 0x0fffffff) | cond_of(a));
+    break;
+  case 21: // b<cond> forward, within the function
+    out.push_back((a % 15) << 28 | 0x0a000000 | (b & 0xf));
+    break;
+  case 22: // b<cond> back: a loop
+    out.push_back((a % 15) << 28 | 0x0a000000 | ((0u - 2 - (b & 0xf)) & 0xffffff));
+    break;
+  case 23: { // returns, some under a condition
+    static const uint32_t returns[] = {0xe12fff1e, 0xe8bd8010, 0xe8bd8ff0, 0xe1a0f00e, 0xe49df004};
+    out.push_back((returns[b % 5] & 0x0fffffff) | (a & 1 ? cond_of(b) : 0xe0000000));
+    break;
+  }
+  case 24: // pop {list, lr}, the epilogue's
+    out.push_back(0xe8bd4000 | (a & 0x3f) << 8 | b);
+    break;
+  case 25: // mov sp, fp, or sub sp, fp, #n
+    out.push_back(a & 1 ? 0xe1a0d00b : 0xe24bd000 | (b & 0xfc));
+    break;
+  case 26: // mov lr, pc; bx rn: a call through a register
+    out.push_back(0xe1a0e00f);
+    out.push_back(0xe12fff10 | rn);
+    break;
+  case 27: // msr CPSR_c, rn or cps #mode: another processor mode
+    out.push_back(a & 1 ? 0xe121f000 | rn : 0xf1020000 | (b & 0x1f));
+    break;
+  case 28: { // cmp rn, #1; ldrls pc, [pc, rn, lsl #2]; b past; the table; the cases
+    out.push_back(0xe3500001 | rn << 16);
+    out.push_back(0x979ff100 | rn);
+    out.push_back(0xea000001);
+    out.push_back(static_cast<uint32_t>(at + 20 + 4 * (b & 3)));
+    out.push_back(static_cast<uint32_t>(at + 20 + 4 * (a & 3)));
+    break;
+  }
+  case 29: // strd, ldrd rd, [sp, #n]
+    out.push_back((a & 1 ? 0xe1cd00f0 : 0xe1cd00d0) | (rd & 0xe) << 12 | (b & 0xf));
+    break;
+  case 30: // add, sub rd, rn, #n of any register
+    out.push_back((a & 1 ? 0xe2800000 : 0xe2400000) | rn << 16 | rd << 12 | b);
+    break;
+  default: // a conditional early return: pop{cond}, bx{cond} lr
+    out.push_back((0x08bd4010 & 0x0fffffff) | cond_of(b));
+    out.push_back((0x012fff1e & 0x0fffffff) | cond_of(b));
+    break;
+  }
+}
+
+// One of the plain templates, OP's.
+uint32_t arm_insn(uint8_t op, reader &in) {
+  uint8_t a = in.byte(), b = in.byte();
+  uint32_t rd = a & 0xf, rn = a >> 4;
+  switch (op % 32) {
   case 0: return 0xe92d0000 | b | (a & 0x7f) << 8;                    // push {list}
   case 1: return 0xe92d4000 | b;                                       // push {list, lr}
   case 2: return 0xe24dd000 | arm_imm(b, a);                           // sub sp, sp, #n
@@ -180,12 +250,13 @@ uint32_t arm_insn(reader &in) {
   }
 }
 
-// One Thumb instruction: one halfword, or two in *second.
-uint16_t thumb_insn(reader &in, uint16_t *second, bool *wide) {
-  uint8_t op = in.byte(), a = in.byte(), b = in.byte();
+// One Thumb instruction of the plain templates, OP's: one halfword, or
+// two in *second.
+uint16_t thumb_insn(uint8_t op, reader &in, uint16_t *second, bool *wide) {
+  uint8_t a = in.byte(), b = in.byte();
   unsigned rd = a & 7, rn = (a >> 3) & 7;
   *wide = false;
-  switch (op % 22) {
+  switch (op % 34) {
   case 0: return 0xb400 | b | (a & 1) << 8;             // push {list, lr?}
   case 1: return 0xb080 | (b & 0x7f);                   // sub sp, #n
   case 2: return 0xb000 | (b & 0x7f);                   // add sp, #n
@@ -223,6 +294,80 @@ uint16_t thumb_insn(reader &in, uint16_t *second, bool *wide) {
     }
     return h;
   }
+  }
+}
+
+// Thumb instructions, one or a few (a return through a register, a
+// switch's jump and its table), as halfwords in OUT.
+void thumb_insns(reader &in, std::vector<uint16_t> &out) {
+  uint8_t op = in.byte();
+  if (op % 34 < 22) {
+    uint16_t second;
+    bool wide;
+    out.push_back(thumb_insn(op, in, &second, &wide));
+    if (wide)
+      out.push_back(second);
+    return;
+  }
+  uint8_t a = in.byte(), b = in.byte();
+  unsigned rd = a & 7, rn = (a >> 3) & 7;
+  switch (op % 34) {
+  case 22: // b<cond> forward
+    out.push_back(static_cast<uint16_t>(0xd000 | (a % 14) << 8 | (b & 0xf)));
+    break;
+  case 23: // b<cond> back: a loop
+    out.push_back(static_cast<uint16_t>(0xd000 | (a % 14) << 8 | ((0x100 - 2 - (b & 0xf)) & 0xff)));
+    break;
+  case 24: // b forward, or cbz, cbnz
+    out.push_back(static_cast<uint16_t>(a & 1 ? 0xe000 | (b & 0x1f)
+                                              : 0xb100 | (a & 2) << 10 | (b & 0x1f) << 3 | rd));
+    break;
+  case 25: // an IT block's IT: the instructions after it are conditional
+    out.push_back(static_cast<uint16_t>(0xbf00 | (a % 14) << 4 | ((b & 7) << 1 | 1)));
+    break;
+  case 26: { // returns: bx lr, pop {r4, pc}, pop {r1}; bx r1
+    if (b % 3 == 2) {
+      out.push_back(0xbc02);
+      out.push_back(0x4708);
+    } else {
+      out.push_back(b % 3 ? 0xbd10 : 0x4770);
+    }
+    break;
+  }
+  case 27: // subs rd, rn, #n; subs rd, #n
+    out.push_back(static_cast<uint16_t>(a & 0x40 ? 0x1e00 | (b & 7) << 6 | rn << 3 | rd
+                                                 : 0x3800 | rd << 8 | b));
+    break;
+  case 28: // mov sp, rn; add sp, rn
+    out.push_back(static_cast<uint16_t>((a & 0x40 ? 0x4685 : 0x4485) | rn << 3));
+    break;
+  case 29: // mov lr, pc; bx rn, or blx rn
+    if (a & 0x40) {
+      out.push_back(static_cast<uint16_t>(0x4780 | rn << 3));
+    } else {
+      out.push_back(0x46fe);
+      out.push_back(static_cast<uint16_t>(0x4700 | rn << 3));
+    }
+    break;
+  case 30: // ldrb r0, [r1, r0]; lsls r0, r0, #1; add pc, r0; a table of offsets
+    out.push_back(0x5c08);
+    out.push_back(0x0040);
+    out.push_back(0x4487);
+    out.push_back(static_cast<uint16_t>(0x0202 | (b & 1) << 8));
+    out.push_back(0x46c0);
+    break;
+  case 31: // vpush, vpop
+    out.push_back(a & 0x40 ? 0xed2d : 0xecbd);
+    out.push_back(static_cast<uint16_t>(0x8b00 | (b & 0x1e)));
+    break;
+  case 32: // pop.w {list, pc}, ldr.w pc, [sp], #4
+    out.push_back(a & 0x40 ? 0xe8bd : 0xf85d);
+    out.push_back(static_cast<uint16_t>(a & 0x40 ? 0x8000 | (b & 0xff) : 0xfb04));
+    break;
+  default: // an early return under an IT block: it eq; popeq {r4, pc}
+    out.push_back(static_cast<uint16_t>(0xbf00 | (a % 14) << 4 | 8));
+    out.push_back(0xbd10);
+    break;
   }
 }
 
@@ -275,20 +420,23 @@ void build_program(reader &in) {
         at = put_call(f, at, funcs[(i + 1) % nfuncs]);
         f.call_return = at;
       }
-      if (n == count)
+      // The longest template fits before the literal pool.
+      if (n == count || at + 24 > f.start + POOL)
         break;
       if (f.thumb) {
-        uint16_t second;
-        bool wide;
-        put16(at, thumb_insn(in, &second, &wide));
-        at += 2;
-        if (wide) {
-          put16(at, second);
+        std::vector<uint16_t> halves;
+        thumb_insns(in, halves);
+        for (uint16_t h : halves) {
+          put16(at, h);
           at += 2;
         }
       } else {
-        put32(at, arm_insn(in));
-        at += 4;
+        std::vector<uint32_t> words;
+        arm_insns(in, at, words);
+        for (uint32_t w : words) {
+          put32(at, w);
+          at += 4;
+        }
       }
     }
     // A body of no-ops after, as far as the literal pool.

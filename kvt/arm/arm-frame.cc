@@ -15,6 +15,12 @@
 
 namespace {
 
+// How far from a function's start the walk to a frame's pc goes at most:
+// beyond the prologue, to find the epilogues, early exits and late saves
+// of code without call-frame information, but not through a whole large
+// function's body for a pc deep in it (its frame is built by then).
+constexpr CORE_ADDR walk_span = 16384;
+
 void arm_scan_prologue(frame_record *this_frame, arm_prologue_cache *cache) {
   kvtarch *arch = get_frame_arch(this_frame);
   int byte_order = kvtarch_byte_order(arch);
@@ -24,11 +30,16 @@ void arm_scan_prologue(frame_record *this_frame, arm_prologue_cache *cache) {
 
   cache->framereg = ARM_SP_REGNUM;
   cache->framesize = 0;
+  // A frame stopped at its pc (frame 0, or one a signal interrupted) has
+  // the flags its next instruction sees.
+  cache->flags_known = block_addr == prev_pc;
+  if (cache->flags_known)
+    cache->cpsr = static_cast<uint32_t>(get_frame_register_unsigned(this_frame, ARM_PS_REGNUM));
 
   if (arm_frame_is_thumb(this_frame)) {
     if (find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
-      if (prologue_end > prologue_start + 64)
-        prologue_end = prologue_start + 64;
+      if (prologue_end > prologue_start + walk_span)
+        prologue_end = prologue_start + walk_span;
       if (prev_pc < prologue_end)
         prologue_end = prev_pc;
       thumb_analyze_prologue(arch, prologue_start, prologue_end, cache);
@@ -37,8 +48,8 @@ void arm_scan_prologue(frame_record *this_frame, arm_prologue_cache *cache) {
   }
 
   if (find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
-    if (prologue_end > prologue_start + 64)
-      prologue_end = prologue_start + 64;
+    if (prologue_end > prologue_start + walk_span)
+      prologue_end = prologue_start + walk_span;
   } else {
     // No symbols: the frame pointer is taken to point at the pc its
     // store-multiple saved, 8 bytes after that instruction.
@@ -86,6 +97,10 @@ void arm_prologue_this_id(frame_record *this_frame, void **this_cache, frame_id 
   if (pc <= kvtarch_tdep(get_frame_arch(this_frame))->lowest_pc)
     return;
   if (cache->prev_sp == 0)
+    return;
+  // A function that called another without keeping its own return
+  // address (the start-up code calling main) has no caller to find.
+  if (cache->lr_lost)
     return;
   *this_id = frame_id_build(cache->prev_sp, get_frame_func(this_frame));
 }

@@ -191,7 +191,7 @@ CORE_ADDR thumb_get_next_pc_raw(frame_record *frame, CORE_ADDR pc, int insert_bk
     }
   } else if ((inst1 & 0xff00) == 0x4700) { // bx, blx register
     if (bits(inst1, 3, 6) == 0x0f)
-      nextpc = pc_val;
+      nextpc = (pc + 4) & MASK32; // the pc's bit 0 is clear: to ARM state
     else
       nextpc = get_frame_register_unsigned(frame, bits(inst1, 3, 6));
   } else if ((inst1 & 0xff87) == 0x4487) { // add pc, register

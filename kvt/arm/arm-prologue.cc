@@ -2,9 +2,24 @@
 // function's first instructions over register values and a model of the
 // stack, for where a breakpoint on the function goes and, without
 // call-frame information, for how the frame was built.
+//
+// Prologue skipping reads the instructions in a line and stops at the
+// first one that leaves the prologue.  The unwinder needs more: the frame
+// as it is at the frame's pc, wherever in the function that is.  Code
+// without call-frame information (the C library's) saves registers after
+// an early exit, after loops, under conditions, and tears the frame down
+// again before it returns, so the scan with a cache walks the code from
+// the function's start to the pc along the paths that reach it (see
+// walk_to_pc).
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "kvt/arm/arm-tdep.h"
+#include "kvt/arm/insn-effects.h"
 #include "kvt/arm/insn-fields.h"
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
@@ -13,84 +28,27 @@
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symtab.h"
 #include "kvt/target/target.h"
+#include "kvt/arch/regcache.h"
 #include "kvt/value/value.h"
 
 namespace {
 
 using namespace arm_insn_fields;
 
-// The tracked stack goes with the scan, however it ends.
-struct pv_area_holder {
-  pv_area *area;
-  explicit pv_area_holder(pv_area *a) : area(a) {}
-  ~pv_area_holder() { free_pv_area(area); }
-  pv_area_holder(const pv_area_holder &) = delete;
-  pv_area_holder &operator=(const pv_area_holder &) = delete;
-};
-
-// Whether an ARM instruction whose condition is "always" can write the pc.
-int arm_instruction_changes_pc(uint32_t this_instr) {
-  switch (bits(this_instr, 25, 27)) {
-  case 0x0:
-    if (bits(this_instr, 23, 24) == 2 && bit(this_instr, 20) == 0) {
-      // Miscellaneous instructions: bx, bxj, blx register.
-      if (bit(this_instr, 4) == 0 || bit(this_instr, 7) == 0) {
-        unsigned op = bits(this_instr, 4, 27);
-        if (op == 0x12fff1 || op == 0x12fff2 || op == 0x12fff3)
-          return 1;
-      }
-    }
-    [[fallthrough]];
-  case 0x1:
-    return bits(this_instr, 12, 15) == 15;
-  case 0x2:
-  case 0x3:
-    if (bits(this_instr, 25, 27) == 0x3 && bit(this_instr, 4) == 1)
-      return 0;
-    return bit(this_instr, 20) && bits(this_instr, 12, 15) == 15;
-  case 0x4:
-    return bit(this_instr, 20) && bit(this_instr, 15);
-  case 0x5:
-    return 1;
-  default:
-    return 0;
-  }
-}
-
-// The same for a 32-bit Thumb instruction.
-int thumb2_instruction_changes_pc(unsigned short inst1, unsigned short inst2) {
-  if ((inst1 & 0xf800) == 0xf000 && (inst2 & 0x8000) == 0x8000) {
-    if ((inst2 & 0x1000) != 0 || (inst2 & 0xd001) == 0xc000)
-      return 1; // b, bl, blx
-    // The second halfword of subs pc, lr, #imm is 0x8fxx: bit 15 is set,
-    // as the test above requires.
-    if (inst1 == 0xf3de && (inst2 & 0xff00) == 0x8f00)
-      return 1; // subs pc, lr, #imm
-    if ((inst2 & 0xd000) == 0x8000 && (inst1 & 0x0380) != 0x0380)
-      return 1; // conditional branch
-    return 0;
-  }
-  if ((inst1 & 0xfe50) == 0xe810) {
-    if (bit(inst1, 7) == bit(inst1, 8))
-      return 1; // rfe
-    return (inst2 & 0x8000) != 0; // ldm including the pc
-  }
-  if ((inst1 & 0xffef) == 0xea4f && (inst2 & 0xfff0) == 0x0f00)
-    return 1; // mov pc
-  if ((inst1 & 0xff70) == 0xf850 && (inst2 & 0xf000) == 0xf000) {
-    if (bits(inst1, 0, 3) == 15 || bit(inst1, 7) || bit(inst2, 11) || (inst2 & 0x0fc0) == 0)
-      return 1; // ldr pc
-    return 0;
-  }
-  if ((inst1 & 0xfff0) == 0xe8d0 && ((inst2 & 0xfff0) == 0xf000 || (inst2 & 0xfff0) == 0xf010))
-    return 1; // tbb, tbh
-  return 0;
-}
-
 // The frame size for a register at sp + K; an offset of -2^31 from hostile
 // code stays as it is instead of overflowing.
 int negated(CORE_ADDR k) {
-  return static_cast<int32_t>(0u - static_cast<uint32_t>(k));
+  return static_cast<int>(static_cast<int32_t>(0u - static_cast<uint32_t>(k)));
+}
+
+// Whether V is the stack pointer's entry value plus some constant.
+bool sp_based(pv_t v) { return pv_is_register(v, ARM_SP_REGNUM); }
+
+// The registers of MASK are unknown from now on.
+void forget(pv_t *regs, unsigned mask) {
+  for (int regno = 0; regno < 16; regno++)
+    if (mask & (1u << regno))
+      regs[regno] = pv_unknown();
 }
 
 // A load changes what the scan knows of the registers it writes (the set
@@ -104,9 +62,7 @@ int negated(CORE_ADDR k) {
 bool pass_over_load(pv_t *regs, unsigned written) {
   if (written & (1u << ARM_PC_REGNUM))
     return false;
-  for (int regno = 0; regno < 16; regno++)
-    if (written & (1u << regno))
-      regs[regno] = pv_unknown();
+  forget(regs, written);
   return true;
 }
 
@@ -153,33 +109,1238 @@ unsigned thumb_load_writes(unsigned insn, unsigned insn2) {
   return 0;
 }
 
-// The word of a literal pool, or unknown when it cannot be read.
-pv_t literal_value(CORE_ADDR addr, int byte_order) {
-  LONGEST word;
-  if (!safe_read_memory_integer(addr & 0xffffffff, 4, byte_order, &word))
+// Code and literal pools, read a block at a time by a walk: one that goes
+// to a pc deep in a function reads all the code before it, and a read of
+// each word would be a round trip each to a remote target.  Prologue
+// skipping reads word by word, as a few words are all it needs.
+class code_reader {
+public:
+  code_reader(int byte_order_for_code, int byte_order, bool by_block)
+      : code_order(byte_order_for_code), data_order(byte_order), by_block(by_block) {}
+
+  // The instruction halfword or word at ADDR; a failed read raises the
+  // memory error.
+  ULONGEST code(CORE_ADDR addr, int len) {
+    if (const kvt_byte *p = find(addr, len))
+      return extract_unsigned_integer(p, len, code_order);
+    return read_memory_unsigned_integer(addr, len, code_order);
+  }
+
+  // The word of a literal pool, or unknown when it cannot be read.
+  pv_t literal(CORE_ADDR addr) {
+    ULONGEST word;
+    if (!data(addr, 4, &word))
+      return pv_unknown();
+    return pv_constant(word);
+  }
+
+  // The LEN-byte datum at ADDR (a literal, a table's entry), or false when
+  // it cannot be read.
+  bool data(CORE_ADDR addr, int len, ULONGEST *value) {
+    addr &= 0xffffffff;
+    if (const kvt_byte *p = find(addr, len)) {
+      *value = extract_unsigned_integer(p, len, data_order);
+      return true;
+    }
+    LONGEST datum;
+    if (!safe_read_memory_integer(addr, len, data_order, &datum))
+      return false;
+    *value = static_cast<ULONGEST>(datum) & ((ULONGEST{1} << (8 * len)) - 1);
+    return true;
+  }
+
+private:
+  static constexpr CORE_ADDR block_size = 256;
+  struct block {
+    bool readable;
+    kvt_byte bytes[block_size];
+  };
+
+  const kvt_byte *find(CORE_ADDR addr, int len) {
+    CORE_ADDR base = addr & ~(block_size - 1);
+    if (!by_block || addr + len > base + block_size)
+      return nullptr;
+    if (last == nullptr || last_base != base) {
+      auto it = blocks.find(base);
+      if (it == blocks.end()) {
+        it = blocks.emplace(base, block{}).first;
+        // Near an unreadable page the words are read one by one.
+        it->second.readable = target_read_code(base, it->second.bytes, block_size) == 0;
+      }
+      last_base = base;
+      last = &it->second;
+    }
+    return last->readable ? last->bytes + (addr - base) : nullptr;
+  }
+
+  int code_order, data_order;
+  bool by_block;
+  std::map<CORE_ADDR, block> blocks;
+  // The block read last: a walk reads on from where it was.
+  CORE_ADDR last_base = 0;
+  const block *last = nullptr;
+};
+
+// The tracked stack: what was stored at offsets from the entry sp.  Only
+// the values that can matter to a frame are kept (the entry values of
+// registers, and stack addresses, each plus a constant); a store of
+// anything else only makes the bytes it covers unknown.  A walk keeps a
+// copy for every branch target ahead, so the stores of a function's body
+// must not make it grow.
+class stack_model {
+public:
+  // Whether a store to ADDR may land anywhere in the stack: its address
+  // is not known relative to the entry sp.
+  static bool would_trash(pv_t addr) { return !sp_based(addr); }
+
+  void store(pv_t addr, CORE_ADDR size, pv_t value) {
+    if (would_trash(addr)) {
+      slots.clear();
+      return;
+    }
+    int64_t offset = offset_of(addr);
+    auto it = std::lower_bound(slots.begin(), slots.end(), offset,
+                               [](const slot &s, int64_t o) { return s.offset + s.size <= o; });
+    auto end = it;
+    while (end != slots.end() && end->offset < offset + static_cast<int64_t>(size))
+      ++end;
+    it = slots.erase(it, end);
+    if (value.kind == pv_kind_register)
+      slots.insert(it, slot{offset, static_cast<int64_t>(size), value});
+  }
+
+  pv_t fetch(pv_t addr, CORE_ADDR size) const {
+    if (would_trash(addr))
+      return pv_unknown();
+    int64_t offset = offset_of(addr);
+    for (const slot &s : slots)
+      if (s.offset == offset && s.size == static_cast<int64_t>(size))
+        return s.value;
     return pv_unknown();
-  return pv_constant(static_cast<CORE_ADDR>(word) & 0xffffffff);
+  }
+
+  struct slot {
+    int64_t offset, size;
+    pv_t value;
+  };
+  std::vector<slot> slots; // by offset, none overlapping
+
+private:
+  static int64_t offset_of(pv_t addr) {
+    return static_cast<int32_t>(static_cast<uint32_t>(addr.k));
+  }
+};
+
+bool would_trash(pv_t addr) { return stack_model::would_trash(addr); }
+
+// What the scan knows: the registers' symbolic values and the stack.  A
+// walk keeps one for every branch target ahead of it.
+struct scan_state {
+  pv_t regs[ARM_FPS_REGNUM];
+  stack_model stack;
+  // The registers a walk set by a plain copy (mov rd, rm), which the
+  // prologue rules pass over, and the value each got: a frame pointer
+  // made so (mov fp, sp) follows the stack, but the frame is placed as
+  // those rules place it.
+  unsigned copied = 0;
+  pv_t copied_value[16];
+
+  scan_state() {
+    for (int regno = 0; regno < ARM_FPS_REGNUM; regno++)
+      regs[regno] = pv_register(regno, 0);
+  }
+
+  // A walk's copy of RM into RD.
+  void copy(unsigned rd, unsigned rm) {
+    regs[rd] = regs[rm];
+    copied |= 1u << rd;
+    copied_value[rd] = regs[rd];
+  }
+  // Whether REGNUM holds what such a copy put there.
+  bool holds_copy(int regnum) const {
+    return (copied & (1u << regnum)) && pv_is_identical(regs[regnum], copied_value[regnum]);
+  }
+};
+
+// Loads the registers of MASK, lowest first, from the words at ADDR on.
+void load_multiple(scan_state &s, pv_t addr, unsigned mask) {
+  for (int regno = 0; regno < 16; regno++)
+    if (mask & (1u << regno)) {
+      s.regs[regno] = s.stack.fetch(addr, 4);
+      addr = pv_add_constant(addr, 4);
+    }
 }
 
-void record_frame(kvtarch *arch, pv_t *regs, int nregs, pv_area *stack,
-                  arm_prologue_cache *cache, bool thumb) {
-  if (pv_is_register(regs[ARM_FP_REGNUM], ARM_SP_REGNUM)) {
-    cache->framereg = ARM_FP_REGNUM;
-    cache->framesize = negated(regs[ARM_FP_REGNUM].k);
-  } else if (thumb && pv_is_register(regs[THUMB_FP_REGNUM], ARM_SP_REGNUM)) {
-    cache->framereg = THUMB_FP_REGNUM;
-    cache->framesize = negated(regs[THUMB_FP_REGNUM].k);
-  } else if (pv_is_register(regs[ARM_SP_REGNUM], ARM_SP_REGNUM)) {
-    cache->framereg = ARM_SP_REGNUM;
-    cache->framesize = negated(regs[ARM_SP_REGNUM].k);
-  } else {
-    cache->framereg = -1;
-    cache->framesize = 0;
+// Stores the registers of MASK, lowest first, at the words from ADDR on.
+void store_multiple(scan_state &s, pv_t addr, unsigned mask) {
+  for (int regno = 0; regno < 16; regno++)
+    if (mask & (1u << regno)) {
+      s.stack.store(addr, 4, s.regs[regno]);
+      addr = pv_add_constant(addr, 4);
+    }
+}
+
+// The lowest address an ldm or stm of MASK from BASE reaches, by its
+// P (before) and U (up) bits, and BASE once written back.
+std::pair<pv_t, pv_t> multiple_range(pv_t base, unsigned mask, bool before, bool up) {
+  CORE_ADDR size = 4 * static_cast<CORE_ADDR>(bitcount(mask));
+  pv_t lowest = up ? pv_add_constant(base, before ? 4 : 0)
+                   : pv_add_constant(base, (before ? 0 : 4) - size);
+  return {lowest, pv_add_constant(base, up ? size : -size)};
+}
+
+// A word load into RT from ADDR, and the base RN written back as BASE:
+// the base first, as a load into the base itself keeps the loaded value.
+void load_word(scan_state &s, unsigned rt, pv_t addr, bool write_back, unsigned rn, pv_t base) {
+  if (write_back)
+    s.regs[rn] = base;
+  s.regs[rt] = s.stack.fetch(addr, 4);
+}
+
+// A call: the registers a callee need not keep, and lr, are unknown.
+void clobber_call(scan_state &s) {
+  forget(s.regs, 0xf | (1u << ARM_IP_REGNUM) | (1u << ARM_LR_REGNUM));
+}
+
+enum step_result {
+  STEP_KNOWN,   // the instruction is part of the frame's building
+  STEP_UNKNOWN, // an instruction the rules do not know, passed over
+  STEP_STOP,    // the scan ends at the instruction
+};
+
+// A 32-bit Thumb instruction that none of the scan's rules knows, in a
+// walk: loads and stores through a base on the stack with their
+// write-back (the pops and pushes of one register, ldrd), vpush and vpop,
+// and register moves are followed; any other instruction only makes the
+// registers it writes unknown.
+step_result thumb2_walk_other(scan_state &s, unsigned insn, unsigned inst2) {
+  pv_t *regs = s.regs;
+  unsigned rn = bits(insn, 0, 3), rt = bits(inst2, 12, 15);
+  if ((insn & 0xffbf) == 0xed2d && (inst2 & 0x0e00) == 0x0a00) { // vpush
+    regs[ARM_SP_REGNUM] =
+        pv_add_constant(regs[ARM_SP_REGNUM], -static_cast<CORE_ADDR>(bits(inst2, 0, 7) << 2));
+    return STEP_KNOWN;
   }
+  if ((insn & 0xffbf) == 0xecbd && (inst2 & 0x0e00) == 0x0a00) { // vpop
+    regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], bits(inst2, 0, 7) << 2);
+    return STEP_KNOWN;
+  }
+  if (insn == 0xea4f && (inst2 & 0x70f0) == 0) { // mov.w rd, rm
+    s.copy(bits(inst2, 8, 11), bits(inst2, 0, 3));
+    return STEP_KNOWN;
+  }
+  if (sp_based(regs[rn])) {
+    pv_t base = regs[rn];
+    if ((insn & 0xffe0) == 0xf840 && (inst2 & 0x0800)) {
+      // ldr, str rt, [rn, #+/-imm8]{!} or [rn], #+/-imm8
+      CORE_ADDR offset = inst2 & 0xff;
+      pv_t moved = pv_add_constant(base, bit(inst2, 9) ? offset : -offset);
+      pv_t addr = bit(inst2, 10) ? moved : base;
+      bool write_back = bit(inst2, 8) || !bit(inst2, 10);
+      if (bit(insn, 4)) {
+        load_word(s, rt, addr, write_back, rn, moved);
+      } else {
+        s.stack.store(addr, 4, regs[rt]);
+        if (write_back)
+          regs[rn] = moved;
+      }
+      return STEP_KNOWN;
+    }
+    if ((insn & 0xfe40) == 0xe840 && (bit(insn, 8) || bit(insn, 5))) {
+      // ldrd, strd rt, rt2, [rn, #+/-imm]{!} or [rn], #+/-imm
+      CORE_ADDR offset = bits(inst2, 0, 7) << 2;
+      pv_t moved = pv_add_constant(base, bit(insn, 7) ? offset : -offset);
+      pv_t addr = bit(insn, 8) ? moved : base;
+      unsigned rt2 = bits(inst2, 8, 11);
+      if (bit(insn, 4)) {
+        if (bit(insn, 5))
+          regs[rn] = moved;
+        regs[rt] = s.stack.fetch(addr, 4);
+        regs[rt2] = s.stack.fetch(pv_add_constant(addr, 4), 4);
+      } else {
+        s.stack.store(addr, 4, regs[rt]);
+        s.stack.store(pv_add_constant(addr, 4), 4, regs[rt2]);
+        if (bit(insn, 5))
+          regs[rn] = moved;
+      }
+      return STEP_KNOWN;
+    }
+  }
+  forget(regs, thumb_insn_writes(insn, inst2));
+  return STEP_UNKNOWN;
+}
+
+// The Thumb scan's rules for the instruction at ADDR (INSN2 is the second
+// halfword of a 32-bit one).  A walk (WALK) has seen its flow already,
+// and follows the stack further: loads from it, pops, copies between
+// registers and stores into it, which a prologue need not track.
+step_result thumb_step(scan_state &s, CORE_ADDR start, unsigned insn, unsigned inst2,
+                       code_reader &code, bool walk) {
+  pv_t *regs = s.regs;
+  stack_model &stack = s.stack;
+
+  if ((insn & 0xfe00) == 0xb400) { // push {rlist}
+    if (would_trash(regs[ARM_SP_REGNUM]))
+      return STEP_STOP;
+    unsigned mask = (insn & 0xff) | ((insn & 0x100) << 6);
+    for (int regno = ARM_LR_REGNUM; regno >= 0; regno--)
+      if (mask & (1u << regno)) {
+        regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], -4);
+        stack.store(regs[ARM_SP_REGNUM], 4, regs[regno]);
+      }
+  } else if ((insn & 0xff00) == 0xb000) { // add/sub sp, #imm
+    CORE_ADDR offset = (insn & 0x7f) << 2;
+    regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], insn & 0x80 ? -offset : offset);
+  } else if ((insn & 0xf800) == 0xa800) { // add rd, sp, #imm
+    regs[bits(insn, 8, 10)] = pv_add_constant(regs[ARM_SP_REGNUM], (insn & 0xff) << 2);
+  } else if ((insn & 0xfe00) == 0x1c00 && sp_based(regs[bits(insn, 3, 5)])) {
+    regs[bits(insn, 0, 2)] = pv_add_constant(regs[bits(insn, 3, 5)], bits(insn, 6, 8));
+  } else if ((insn & 0xf800) == 0x3000 && sp_based(regs[bits(insn, 8, 10)])) {
+    regs[bits(insn, 8, 10)] = pv_add_constant(regs[bits(insn, 8, 10)], bits(insn, 0, 7));
+  } else if ((insn & 0xfe00) == 0x1800 && sp_based(regs[bits(insn, 6, 8)]) &&
+             pv_is_constant(regs[bits(insn, 3, 5)])) {
+    regs[bits(insn, 0, 2)] = pv_add(regs[bits(insn, 3, 5)], regs[bits(insn, 6, 8)]);
+  } else if ((insn & 0xff00) == 0x4400 && pv_is_constant(regs[bits(insn, 3, 6)])) {
+    int rd = (bit(insn, 7) << 3) + bits(insn, 0, 2);
+    regs[rd] = pv_add(regs[rd], regs[bits(insn, 3, 6)]);
+  } else if ((insn & 0xff00) == 0x4600) { // mov hi, lo or lo, hi
+    int dst_reg = (insn & 0x7) + ((insn & 0x80) >> 4);
+    regs[dst_reg] = regs[bits(insn, 3, 6)];
+  } else if ((insn & 0xf800) == 0x9000) { // str rd, [sp, #off]
+    pv_t addr = pv_add_constant(regs[ARM_SP_REGNUM], (insn & 0xff) << 2);
+    if (would_trash(addr))
+      return STEP_STOP;
+    stack.store(addr, 4, regs[bits(insn, 8, 10)]);
+  } else if ((insn & 0xf800) == 0x6000 && sp_based(regs[bits(insn, 3, 5)])) {
+    // str rd, [rn, #off].  A store through any other pointer (a global's,
+    // an argument's) is no part of the frame; the ARM scan passes over
+    // those as well.
+    pv_t addr = pv_add_constant(regs[bits(insn, 3, 5)], bits(insn, 6, 10) << 2);
+    if (would_trash(addr))
+      return STEP_STOP;
+    stack.store(addr, 4, regs[bits(insn, 0, 2)]);
+  } else if (((insn & 0xf800) == 0x7000 || (insn & 0xf800) == 0x8000) &&
+             sp_based(regs[bits(insn, 3, 5)])) {
+    // Byte and halfword stores of arguments.
+    if (walk) {
+      CORE_ADDR size = (insn & 0xf800) == 0x7000 ? 1 : 2;
+      stack.store(pv_add_constant(regs[bits(insn, 3, 5)], bits(insn, 6, 10) * size), size,
+                    pv_unknown());
+    }
+  } else if ((insn & 0xf800) == 0xc800 && sp_based(regs[bits(insn, 8, 10)])) {
+    // Loads from the stack.
+    if (walk) {
+      unsigned rn = bits(insn, 8, 10), mask = insn & 0xff;
+      pv_t base = regs[rn];
+      load_multiple(s, base, mask);
+      if (!(mask & (1u << rn)))
+        regs[rn] = multiple_range(base, mask, false, true).second;
+    }
+  } else if ((insn & 0xf800) == 0x9800 ||
+             ((insn & 0xf800) == 0x6800 && sp_based(regs[bits(insn, 3, 5)]))) {
+    if (walk) {
+      bool by_sp = (insn & 0xf800) == 0x9800;
+      pv_t addr = by_sp ? pv_add_constant(regs[ARM_SP_REGNUM], bits(insn, 0, 7) << 2)
+                        : pv_add_constant(regs[bits(insn, 3, 5)], bits(insn, 6, 10) << 2);
+      regs[by_sp ? bits(insn, 8, 10) : bits(insn, 0, 2)] = stack.fetch(addr, 4);
+    }
+  } else if ((insn & 0xffc0) == 0x0000 || (insn & 0xffc0) == 0x1c00) {
+    // Register copies.
+    if (walk)
+      s.copy(bits(insn, 0, 2), bits(insn, 3, 5));
+  } else if ((insn & 0xf800) == 0x2000) { // movs rd, #imm
+    regs[bits(insn, 8, 10)] = pv_constant(bits(insn, 0, 7));
+  } else if ((insn & 0xf800) == 0x4800) { // ldr rd, [pc, #imm]
+    if (!pass_over_load(regs, thumb_load_writes(insn, 0)))
+      return STEP_STOP;
+    CORE_ADDR loc = ((start + 4) & ~(CORE_ADDR)3) + (bits(insn, 0, 7) << 2);
+    regs[bits(insn, 8, 10)] = code.literal(loc);
+  } else if (thumb_insn_size(insn) == 4) {
+    unsigned rn = bits(insn, 0, 3);
+
+    if ((insn & 0xf800) == 0xf000 && (inst2 & 0xe800) == 0xe800) { // bl, blx
+      int32_t offset = (sbits(insn, 0, 10) << 12) + (bits(inst2, 0, 10) << 1);
+      if (bit(inst2, 13) == 0)
+        offset ^= 0x800000;
+      if (bit(inst2, 11) == 0)
+        offset ^= 0x400000;
+      CORE_ADDR nextpc = (start + 4 + offset) & 0xffffffff;
+      if (bit(inst2, 12) == 0)
+        nextpc &= 0xfffffffc;
+      if (!skip_prologue_function(nextpc))
+        return STEP_STOP;
+    } else if ((insn & 0xffd0) == 0xe900 && sp_based(regs[rn])) {
+      // stmdb rn{!}, {registers}
+      pv_t addr = regs[rn];
+      if (would_trash(addr))
+        return STEP_STOP;
+      for (int regno = ARM_LR_REGNUM; regno >= 0; regno--)
+        if (inst2 & (1u << regno)) {
+          addr = pv_add_constant(addr, -4);
+          stack.store(addr, 4, regs[regno]);
+        }
+      if (insn & 0x0020)
+        regs[rn] = addr;
+    } else if ((insn & 0xff50) == 0xe940 && sp_based(regs[rn])) {
+      // strd rt, rt2, [rn, #+/-imm]{!}
+      CORE_ADDR offset = bits(inst2, 0, 7) << 2;
+      pv_t addr = pv_add_constant(regs[rn], insn & 0x0080 ? offset : -offset);
+      if (would_trash(addr))
+        return STEP_STOP;
+      stack.store(addr, 4, regs[bits(inst2, 12, 15)]);
+      stack.store(pv_add_constant(addr, 4), 4, regs[bits(inst2, 8, 11)]);
+      if (insn & 0x0020)
+        regs[rn] = addr;
+    } else if ((insn & 0xfff0) == 0xf840 && (inst2 & 0x0c00) == 0x0c00 && sp_based(regs[rn])) {
+      // str rt, [rn, #+/-imm]{!}
+      CORE_ADDR offset = inst2 & 0xff;
+      pv_t addr = pv_add_constant(regs[rn], inst2 & 0x0200 ? offset : -offset);
+      if (would_trash(addr))
+        return STEP_STOP;
+      stack.store(addr, 4, regs[bits(inst2, 12, 15)]);
+      if (inst2 & 0x0100)
+        regs[rn] = addr;
+    } else if ((insn & 0xfff0) == 0xf8c0 && sp_based(regs[rn])) {
+      // str.w rt, [rn, #imm12]
+      pv_t addr = pv_add_constant(regs[rn], inst2 & 0xfff);
+      if (would_trash(addr))
+        return STEP_STOP;
+      stack.store(addr, 4, regs[bits(inst2, 12, 15)]);
+    } else if (((insn & 0xffd0) == 0xf880 ||
+                ((insn & 0xffd0) == 0xf800 && (inst2 & 0x0d00) == 0x0c00)) &&
+               sp_based(regs[rn])) {
+      // Byte and halfword stores of arguments.
+      if (walk) {
+        CORE_ADDR size = bit(insn, 5) ? 2 : 1;
+        pv_t addr = insn & 0x0080 ? pv_add_constant(regs[rn], inst2 & 0xfff)
+                                  : pv_add_constant(regs[rn], inst2 & 0x0200 ? (inst2 & 0xff)
+                                                                             : -(inst2 & 0xff));
+        stack.store(addr, size, pv_unknown());
+      }
+    } else if ((insn & 0xffd0) == 0xe890 && (inst2 & 0x8000) == 0 && sp_based(regs[rn])) {
+      // ldmia from the stack, not into the pc: a pop.
+      if (walk) {
+        pv_t base = regs[rn];
+        load_multiple(s, base, inst2);
+        if ((insn & 0x0020) && !(inst2 & (1u << rn)))
+          regs[rn] = multiple_range(base, inst2, false, true).second;
+      }
+    } else if ((((insn & 0xfff0) == 0xf850 && (inst2 & 0x0d00) == 0x0c00) ||
+                (insn & 0xfff0) == 0xf8d0) &&
+               sp_based(regs[rn])) {
+      // ldr from the stack.
+      if (walk) {
+        pv_t addr = (insn & 0xfff0) == 0xf8d0
+                        ? pv_add_constant(regs[rn], inst2 & 0xfff)
+                        : pv_add_constant(regs[rn],
+                                          inst2 & 0x0200 ? (inst2 & 0xff) : -(inst2 & 0xff));
+        regs[bits(inst2, 12, 15)] = stack.fetch(addr, 4);
+      }
+    } else if ((insn & 0xfbf0) == 0xf100 && (inst2 & 0x8000) == 0) { // add.w
+      unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
+      regs[bits(inst2, 8, 11)] = pv_add_constant(regs[rn], thumb_expand_immediate(imm));
+    } else if ((insn & 0xfbf0) == 0xf200 && (inst2 & 0x8000) == 0) { // addw
+      unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
+      regs[bits(inst2, 8, 11)] = pv_add_constant(regs[rn], imm);
+    } else if ((insn & 0xfbf0) == 0xf1a0 && (inst2 & 0x8000) == 0) { // sub.w
+      unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
+      regs[bits(inst2, 8, 11)] =
+          pv_add_constant(regs[rn], -static_cast<CORE_ADDR>(thumb_expand_immediate(imm)));
+    } else if ((insn & 0xfbf0) == 0xf2a0 && (inst2 & 0x8000) == 0) { // subw
+      unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
+      regs[bits(inst2, 8, 11)] = pv_add_constant(regs[rn], -static_cast<CORE_ADDR>(imm));
+    } else if ((insn & 0xfbff) == 0xf04f) { // mov.w rd, #const
+      unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
+      regs[bits(inst2, 8, 11)] = pv_constant(thumb_expand_immediate(imm));
+    } else if ((insn & 0xfbf0) == 0xf240) { // movw rd, #imm16
+      unsigned imm = (bits(insn, 0, 3) << 12) | (bits(insn, 10, 10) << 11) |
+                     (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
+      regs[bits(inst2, 8, 11)] = pv_constant(imm);
+    } else if (insn == 0xea5f && (inst2 & 0xf0f0) == 0) { // movs rd, rm
+      regs[bits(inst2, 8, 11)] = regs[bits(inst2, 0, 3)];
+    } else if ((insn & 0xff7f) == 0xf85f) { // ldr.w rt, [pc, #+/-imm]
+      // Into the pc it is a jump.
+      if (!pass_over_load(regs, thumb_load_writes(insn, inst2)))
+        return STEP_STOP;
+      CORE_ADDR offset = bits(inst2, 0, 11);
+      CORE_ADDR loc = (start + 4) & ~(CORE_ADDR)3;
+      loc = (bit(insn, 7) ? loc + offset : loc - offset) & 0xffffffff;
+      regs[bits(inst2, 12, 15)] = code.literal(loc);
+    } else if ((insn & 0xff7f) == 0xe95f) { // ldrd rt, rt2, [pc, #+/-imm]
+      if (!pass_over_load(regs, thumb_load_writes(insn, inst2)))
+        return STEP_STOP;
+      CORE_ADDR offset = bits(inst2, 0, 7) << 2;
+      CORE_ADDR loc = (start + 4) & ~(CORE_ADDR)3;
+      loc = (bit(insn, 7) ? loc + offset : loc - offset) & 0xffffffff;
+      regs[bits(inst2, 12, 15)] = code.literal(loc);
+      regs[bits(inst2, 8, 11)] = code.literal(loc + 4);
+    } else if (thumb2_instruction_changes_pc(insn, inst2)) {
+      return STEP_STOP;
+    } else if (walk) {
+      return thumb2_walk_other(s, insn, inst2);
+    } else {
+      if (!pass_over_load(regs, thumb_load_writes(insn, inst2)))
+        return STEP_STOP;
+      return STEP_UNKNOWN;
+    }
+  } else if ((insn & 0xff00) == 0xbd00 || (insn & 0xf000) == 0xd000 ||
+             (insn & 0xf800) == 0xe000 || (insn & 0xff00) == 0x4700 ||
+             (insn & 0xff87) == 0x4687 || (insn & 0xf500) == 0xb100) {
+    // pop {..., pc}, branches, bx, blx, mov pc, cbz, cbnz.  A walk has
+    // seen to those already: what it brings here is a monitor call.
+    if (walk) {
+      forget(regs, thumb_insn_writes(insn, 0));
+      return STEP_UNKNOWN;
+    }
+    return STEP_STOP;
+  } else if (walk) {
+    if ((insn & 0xfc00) == 0x1c00) { // adds, subs rd, rn, #imm3
+      CORE_ADDR imm = bits(insn, 6, 8);
+      regs[bits(insn, 0, 2)] = pv_add_constant(regs[bits(insn, 3, 5)], bit(insn, 9) ? -imm : imm);
+      return STEP_KNOWN;
+    }
+    if ((insn & 0xf000) == 0x3000) { // adds, subs rd, #imm8
+      CORE_ADDR imm = bits(insn, 0, 7);
+      unsigned rd = bits(insn, 8, 10);
+      regs[rd] = pv_add_constant(regs[rd], bit(insn, 11) ? -imm : imm);
+      return STEP_KNOWN;
+    }
+    if ((insn & 0xfe00) == 0xbc00) { // pop {rlist}
+      pv_t base = regs[ARM_SP_REGNUM];
+      load_multiple(s, base, insn & 0xff);
+      regs[ARM_SP_REGNUM] = multiple_range(base, insn & 0xff, false, true).second;
+      return STEP_KNOWN;
+    }
+    forget(regs, thumb_insn_writes(insn, 0));
+    return STEP_UNKNOWN;
+  } else {
+    if (!pass_over_load(regs, thumb_load_writes(insn, 0)))
+      return STEP_STOP;
+    return STEP_UNKNOWN;
+  }
+  return STEP_KNOWN;
+}
+
+// An ARM instruction that none of the scan's rules knows, or a store or
+// load through the stack that they pass over, in a walk: loads and stores
+// through a base on the stack are followed with their write-back (pops,
+// the frame's words read back, spills), and so are vpush, vpop and
+// register moves; any other instruction only makes the registers it
+// writes unknown.
+step_result arm_walk_other(scan_state &s, uint32_t insn) {
+  pv_t *regs = s.regs;
+  unsigned rd = bits(insn, 12, 15), rn = bits(insn, 16, 19);
+  if ((insn & 0x0fbf0e00) == 0x0d2d0a00) { // vpush
+    regs[ARM_SP_REGNUM] =
+        pv_add_constant(regs[ARM_SP_REGNUM], -static_cast<CORE_ADDR>(bits(insn, 0, 7) << 2));
+    return STEP_KNOWN;
+  }
+  if ((insn & 0x0fbf0e00) == 0x0cbd0a00) { // vpop
+    regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], bits(insn, 0, 7) << 2);
+    return STEP_KNOWN;
+  }
+  if ((insn & 0x0fef0ff0) == 0x01a00000) { // mov{s} rd, rm
+    s.copy(rd, bits(insn, 0, 3));
+    return STEP_KNOWN;
+  }
+  if ((insn & 0x0de00000) == 0x00800000 || (insn & 0x0de00000) == 0x00400000) {
+    // add, sub rd, rn, #imm (with or without flags) of any register.
+    if (bit(insn, 25) && rd != ARM_PC_REGNUM) {
+      uint32_t imm = insn & 0xff, rot = (insn & 0xf00) >> 7;
+      imm = rot == 0 ? imm : (imm >> rot) | (imm << (32 - rot));
+      regs[rd] = pv_add_constant(regs[rn], bit(insn, 23) ? CORE_ADDR{imm} : -CORE_ADDR{imm});
+      return STEP_KNOWN;
+    }
+  }
+  bool before = bit(insn, 24), up = bit(insn, 23), load = bit(insn, 20);
+  if (sp_based(regs[rn])) {
+    pv_t base = regs[rn];
+    if (bits(insn, 25, 27) == 2) { // ldr, str, ldrb, strb with an immediate offset
+      CORE_ADDR offset = bits(insn, 0, 11);
+      pv_t moved = pv_add_constant(base, up ? offset : -offset);
+      pv_t addr = before ? moved : base;
+      bool write_back = bit(insn, 21) || !before, byte = bit(insn, 22);
+      if (load && !byte) {
+        load_word(s, rd, addr, write_back, rn, moved);
+      } else {
+        if (load)
+          regs[rd] = pv_unknown();
+        else
+          s.stack.store(addr, byte ? 1 : 4, byte ? pv_unknown() : regs[rd]);
+        if (write_back && !(load && rd == rn))
+          regs[rn] = moved;
+      }
+      return STEP_KNOWN;
+    }
+    if (bits(insn, 25, 27) == 0 && bit(insn, 22) && bit(insn, 7) && bit(insn, 4) &&
+        bits(insn, 5, 6) != 0) {
+      // The halfword and doubleword transfers with an immediate offset.
+      CORE_ADDR offset = (bits(insn, 8, 11) << 4) | bits(insn, 0, 3);
+      pv_t moved = pv_add_constant(base, up ? offset : -offset);
+      pv_t addr = before ? moved : base;
+      bool write_back = bit(insn, 21) || !before, dual = !load && bits(insn, 5, 6) != 1;
+      if (write_back)
+        regs[rn] = moved;
+      if (load) {
+        regs[rd] = pv_unknown();
+      } else if (!dual) {
+        s.stack.store(addr, 2, pv_unknown());
+      } else if (bits(insn, 5, 6) == 2) { // ldrd
+        regs[rd] = s.stack.fetch(addr, 4);
+        if (rd < 15)
+          regs[rd + 1] = s.stack.fetch(pv_add_constant(addr, 4), 4);
+      } else if (rd < 15) { // strd
+        s.stack.store(addr, 4, regs[rd]);
+        s.stack.store(pv_add_constant(addr, 4), 4, regs[rd + 1]);
+      }
+      return STEP_KNOWN;
+    }
+    if (bits(insn, 25, 27) == 4 && !bit(insn, 22)) { // ldm, stm
+      unsigned mask = insn & 0xffff;
+      auto [lowest, written_back] = multiple_range(base, mask, before, up);
+      if (load)
+        load_multiple(s, lowest, mask);
+      else
+        store_multiple(s, lowest, mask);
+      if (bit(insn, 21) && !(load && (mask & (1u << rn))))
+        regs[rn] = written_back;
+      return STEP_KNOWN;
+    }
+  }
+  forget(regs, arm_insn_writes(insn));
+  return STEP_UNKNOWN;
+}
+
+// An ARM store through the stack that the prologue rules pass over (the
+// arguments' spills), in a walk: the words it writes are unknown.
+void forget_stores(scan_state &s, uint32_t insn) {
+  pv_t values[16];
+  std::copy(s.regs, s.regs + 16, values);
+  forget(s.regs, 0xffff & ~(1u << bits(insn, 16, 19)));
+  arm_walk_other(s, insn);
+  std::copy(values, values + 16, s.regs);
+}
+
+// The ARM scan's rules for the instruction at CURRENT_PC.  A walk (WALK)
+// has seen its flow and its condition already.
+step_result arm_step(scan_state &s, CORE_ADDR current_pc, uint32_t insn, bool have_fpa,
+                     bool walk) {
+  pv_t *regs = s.regs;
+  stack_model &stack = s.stack;
+  unsigned rd = bits(insn, 12, 15), rn = bits(insn, 16, 19);
+  uint32_t imm = insn & 0xff, rot = (insn & 0xf00) >> 7;
+  imm = rot == 0 ? imm : (imm >> rot) | (imm << (32 - rot));
+
+  if (insn == 0xe1a0c00d) { // mov ip, sp
+    regs[ARM_IP_REGNUM] = regs[ARM_SP_REGNUM];
+  } else if ((insn & 0xfff00000) == 0xe2800000 && sp_based(regs[rn])) {
+    regs[rd] = pv_add_constant(regs[rn], imm); // add rd, rn, #n
+  } else if ((insn & 0xfff00000) == 0xe2400000 && sp_based(regs[rn])) {
+    regs[rd] = pv_add_constant(regs[rn], -static_cast<CORE_ADDR>(imm)); // sub rd, rn, #n
+  } else if ((insn & 0xffff0fff) == 0xe52d0004) { // str rd, [sp, #-4]!
+    if (would_trash(regs[ARM_SP_REGNUM]))
+      return STEP_STOP;
+    regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], -4);
+    stack.store(regs[ARM_SP_REGNUM], 4, regs[rd]);
+  } else if ((insn & 0xffff0000) == 0xe92d0000) { // stmfd sp!, {rlist}
+    if (would_trash(regs[ARM_SP_REGNUM]))
+      return STEP_STOP;
+    for (int regno = ARM_PC_REGNUM; regno >= 0; regno--)
+      if (insn & (1u << regno)) {
+        regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], -4);
+        stack.store(regs[ARM_SP_REGNUM], 4, regs[regno]);
+      }
+  } else if ((insn & 0xffff0000) == 0xe54b0000 || (insn & 0xffff00f0) == 0xe14b00b0 ||
+             (insn & 0xffffc000) == 0xe50b0000) {
+    // strb, strh, str rx, [fp, #-n]: arguments kept in the frame.  A walk
+    // has the words they overwrite unknown (the frame records no saves
+    // from them).
+    if (walk && sp_based(regs[ARM_FP_REGNUM]))
+      forget_stores(s, insn);
+  } else if ((insn & 0xffff0000) == 0xe5cd0000 || (insn & 0xffff00f0) == 0xe1cd00b0 ||
+             (insn & 0xffffc000) == 0xe58d0000) {
+    // strb, strh, str rx, [sp, #n].
+    if (walk)
+      forget_stores(s, insn);
+  } else if ((insn & 0xfff00000) == 0xe8800000 && sp_based(regs[rn])) {
+    // stm rn, {registers} into the frame.
+    if (walk)
+      forget_stores(s, insn);
+  } else if ((insn & 0xfffff000) == 0xe24cb000) { // sub fp, ip, #n
+    regs[ARM_FP_REGNUM] = pv_add_constant(regs[ARM_IP_REGNUM], -static_cast<CORE_ADDR>(imm));
+  } else if ((insn & 0xfffff000) == 0xe24dd000) { // sub sp, sp, #n
+    regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], -static_cast<CORE_ADDR>(imm));
+  } else if ((insn & 0xffff8fff) == 0xed6d0103 && have_fpa) { // stfe fn, [sp, #-12]!
+    if (would_trash(regs[ARM_SP_REGNUM]))
+      return STEP_STOP;
+    regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], -12);
+    int regno = ARM_F0_REGNUM + ((insn >> 12) & 0x07);
+    stack.store(regs[ARM_SP_REGNUM], 12, regs[regno]);
+  } else if ((insn & 0xffbf0fff) == 0xec2d0200 && have_fpa) { // sfmfd fn, count, [sp]!
+    if (would_trash(regs[ARM_SP_REGNUM]))
+      return STEP_STOP;
+    int n_saved;
+    if ((insn & 0x800) == 0x800) // N0 is set
+      n_saved = (insn & 0x400000) != 0 ? 3 : 1; // and N1 (bit 22)
+    else
+      n_saved = (insn & 0x400000) != 0 ? 2 : 4;
+    int fp_start = (insn >> 12) & 0x07;
+    for (int i = 0; i < n_saved; i++) {
+      // The register after f7 is f0 again.
+      int regno = ARM_F0_REGNUM + (fp_start + i) % 8;
+      regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], -12);
+      stack.store(regs[ARM_SP_REGNUM], 12, regs[regno]);
+    }
+  } else if ((insn & 0xff000000) == 0xeb000000 && !walk) { // bl
+    CORE_ADDR dest =
+        (current_pc + 8 + (static_cast<int64_t>(sbits(insn, 0, 23)) << 2)) & 0xffffffff;
+    if (!skip_prologue_function(dest))
+      return STEP_STOP;
+  } else if ((insn & 0xf0000000) != 0xe0000000) {
+    // A condition: no longer the prologue.  A walk brings only the
+    // instructions without a condition field here (preloads and the like).
+    return walk ? STEP_UNKNOWN : STEP_STOP;
+  } else if (arm_instruction_changes_pc(insn)) {
+    // What a walk brings here writes no pc (msr, whose field of ones
+    // stands where a destination would).
+    return walk ? arm_walk_other(s, insn) : STEP_STOP;
+  } else if ((insn & 0xfe500000) == 0xe8100000 || // ldm
+             (insn & 0xfc500000) == 0xe4100000) { // ldr
+    // Loads from the frame are part of building it.
+    if (sp_based(regs[rn]))
+      return walk ? arm_walk_other(s, insn) : STEP_KNOWN;
+    if (!pass_over_load(regs, arm_load_writes(insn)))
+      return STEP_STOP;
+    return STEP_UNKNOWN;
+  } else if ((insn & 0xffff0ff0) == 0xe1a00000) {
+    // mov rd, rm without a shift.
+    if (walk)
+      s.copy(rd, bits(insn, 0, 3));
+  } else {
+    // Optimised code puts anything in a prologue: skip what is unknown.
+    return walk ? arm_walk_other(s, insn) : STEP_UNKNOWN;
+  }
+  return STEP_KNOWN;
+}
+
+// An instruction as a walk sees it.
+struct walk_insn {
+  unsigned insn = 0, insn2 = 0;
+  int size = 4;
+  unsigned cond = 0xe; // 0xe: always
+  insn_flow flow;
+  bool it = false;              // a Thumb IT instruction: the block's state in insn's low byte
+  bool sets_lr_to_next = false; // mov lr, pc: a jump right after it is a call
+};
+
+// Whether the return address is still somewhere in S: lr's entry value in
+// a register or the stack.
+bool keeps_return_address(const scan_state &s) {
+  for (int regno = 0; regno < ARM_PC_REGNUM; regno++)
+    if (regno != ARM_SP_REGNUM && pv_is_register_k(s.regs[regno], ARM_LR_REGNUM, 0))
+      return true;
+  for (const stack_model::slot &sl : s.stack.slots)
+    if (pv_is_register_k(sl.value, ARM_LR_REGNUM, 0))
+      return true;
+  return false;
+}
+
+// At a target reached both by falling through and by a branch, whether
+// the branch's state KEPT is better than FELL's: the frame is the same
+// on every path, but one path may have lost track of sp, or called a
+// function (a call to abort that does not return, before the code the
+// branch skips to) where the other did not.
+bool better_at_join(const scan_state &kept, const scan_state &fell) {
+  if (sp_based(kept.regs[ARM_SP_REGNUM]) != sp_based(fell.regs[ARM_SP_REGNUM]))
+    return sp_based(kept.regs[ARM_SP_REGNUM]);
+  return keeps_return_address(kept) && !keeps_return_address(fell);
+}
+
+// FELL, the state that fell through to a target, joined with KEPT, the one
+// a branch brought there: the better of the two (see better_at_join),
+// with the registers and stack words on which the two differ unknown (a
+// register that points into the frame on one path only is no frame
+// pointer).  sp and lr are the better state's.
+void join(scan_state &fell, scan_state &&kept) {
+  if (better_at_join(kept, fell))
+    std::swap(fell, kept);
+  scan_state &to = fell;
+  const scan_state &other = kept;
+  for (int regno = 0; regno < ARM_FPS_REGNUM; regno++)
+    if (regno != ARM_SP_REGNUM && regno != ARM_LR_REGNUM &&
+        !pv_is_identical(to.regs[regno], other.regs[regno]))
+      to.regs[regno] = pv_unknown();
+  to.copied &= other.copied;
+  auto &slots = to.stack.slots;
+  slots.erase(std::remove_if(slots.begin(), slots.end(),
+                             [&](const stack_model::slot &sl) {
+                               for (const stack_model::slot &o : other.stack.slots)
+                                 if (o.offset == sl.offset && o.size == sl.size &&
+                                     pv_is_identical(o.value, sl.value))
+                                   return false;
+                               return true;
+                             }),
+              slots.end());
+}
+
+// The walk from a function's start to a frame's pc (the limit): the state
+// of the frame there, along a path that reaches it.  In code that builds
+// its frame the same way on every path (which every function that
+// returns does), any such path gives the frame the pc has.
+//
+// The walk takes one instruction at a time and each at most once.  A
+// branch to an instruction between the function's start and the pc that
+// is not walked yet keeps the state for its target, as does each case of
+// a switch's jump through a table right after it (see keep_cases); a
+// conditional branch (and one to beyond the pc) goes on with the next
+// instruction, as calls do (they leave r0-r3, ip and lr unknown; mov lr,
+// pc before a jump through a register makes it a call).  Where nothing
+// falls through (a branch, a return, a jump through a register) or the
+// walk comes to code it walked already, it goes on at the lowest target
+// kept, with its state.  With none left the pc lies in code only a jump
+// back from beyond it reaches (a loop's body placed before its test) or
+// a jump the walk could not follow: the state is the one at the last
+// place before the pc where the code ended with the frame still built
+// (not at a return, whose frame is torn down).  At a target reached both
+// by falling through and by a branch the two states are joined (see
+// join).
+//
+// An instruction under a condition (ARM's condition field, a Thumb IT
+// block) may or may not run: the registers it writes are unknown (a frame
+// pointer among them: the frame is then found through sp), and so are the
+// words it may store into the stack.  One that may move sp ends the walk,
+// unless it begins a run under the same condition that ends in a return
+// (an early exit, passed over as not run).  A conditional return, branch
+// or call is taken as falling through, as above.
+class walker {
+public:
+  // FLAGS, when known, is the status register at the limit.
+  walker(kvtarch *arch, code_reader &code, bool thumb, const uint32_t *flags)
+      : code(code), thumb(thumb), have_fpa(kvtarch_tdep(arch)->have_fpa_registers),
+        flags(flags) {}
+
+  CORE_ADDR run(CORE_ADDR start, CORE_ADDR limit, scan_state &state) {
+    if (limit <= start)
+      return start;
+    int shift = thumb ? 1 : 2;
+    size_t count = ((limit - start) >> shift) + 1;
+    std::vector<bool> walked(count), has_kept(count);
+    std::map<CORE_ADDR, scan_state> kept;
+    auto keep = [&](CORE_ADDR target) {
+      size_t index = (target - start) >> shift;
+      if (target >= start && target <= limit && !walked[index] && !has_kept[index]) {
+        kept.emplace(target, state);
+        has_kept[index] = true;
+      }
+    };
+    CORE_ADDR addr = start;
+    unsigned itstate = 0;
+    bool lr_set = false;
+    walk_insn previous, previous2;
+    // The state at the last place before the pc where nothing fell
+    // through (one with the frame built rather than one without), for a
+    // pc the walk does not reach.
+    CORE_ADDR last_end = 0;
+    int last_rank = 0;
+    std::unique_ptr<scan_state> at_last_end;
+    while (addr < limit) {
+      bool falls_through = false;
+      if (!walked[(addr - start) >> shift]) {
+        walked[(addr - start) >> shift] = true;
+        if (has_kept[(addr - start) >> shift]) {
+          auto here = kept.find(addr);
+          if (here != kept.end()) {
+            join(state, std::move(here->second));
+            kept.erase(here);
+          }
+        }
+        walk_insn d = decode(addr, itstate);
+        itstate = itstate != 0 ? thumb_advance_itstate(itstate) : 0;
+        if (d.it) {
+          itstate = d.insn & 0xff;
+          addr += d.size;
+          continue;
+        }
+        bool conditional = d.cond != 0xe || d.flow.conditional;
+        bool after_mov_lr_pc = lr_set;
+        lr_set = false;
+        walk_insn before2 = previous2, before = previous;
+        previous2 = previous;
+        previous = d;
+        falls_through = true;
+        switch (d.flow.kind) {
+        case insn_flow_kind::call:
+          clobber_call(state);
+          break;
+        case insn_flow_kind::branch:
+          if (d.flow.has_target)
+            keep(d.flow.target);
+          falls_through = conditional;
+          break;
+        case insn_flow_kind::exit:
+          if (after_mov_lr_pc && !conditional) {
+            clobber_call(state);
+            break;
+          }
+          keep_cases(start, addr, d, before, before2, state, keep);
+          falls_through = conditional;
+          break;
+        case insn_flow_kind::none:
+          if (conditional) {
+            if (!pass_conditional(state, addr, itstate, d, limit))
+              return addr;
+            continue;
+          }
+          if (step(state, addr, d) == STEP_STOP)
+            return addr;
+          lr_set = d.sets_lr_to_next;
+          break;
+        }
+        if (falls_through) {
+          addr += d.size;
+          continue;
+        }
+        // A return (or tail call) leaves with the frame torn down: the
+        // code after it has the frame a branch there brings.  A state that
+        // lost sp places nothing.
+        int rank = !sp_based(state.regs[ARM_SP_REGNUM]) ? 0 : leaves(d, state) ? 1 : 2;
+        if (at_last_end == nullptr || rank > last_rank || (rank == last_rank && addr >= last_end)) {
+          last_end = addr;
+          last_rank = rank;
+          at_last_end = std::make_unique<scan_state>(state);
+        }
+      }
+      // Nothing falls through, or the path joins code walked already: on
+      // at the lowest target kept, or with none the state kept above.
+      auto next = kept.begin();
+      if (next == kept.end()) {
+        CORE_ADDR end = addr;
+        if (at_last_end != nullptr) {
+          state = std::move(*at_last_end);
+          end = last_end;
+        }
+        // A pc right after a call is its return address: the call's
+        // effects hold there, whatever the path.
+        if (call_ends_at(start, limit))
+          clobber_call(state);
+        return end;
+      }
+      addr = next->first;
+      state = std::move(next->second);
+      itstate = 0;
+      lr_set = false;
+      previous = previous2 = walk_insn();
+      kept.erase(next);
+    }
+    // A branch to the pc itself joins the state that fell through to it.
+    auto at_pc = kept.find(limit);
+    if (at_pc != kept.end())
+      join(state, std::move(at_pc->second));
+    return addr;
+  }
+
+private:
+  walk_insn decode(CORE_ADDR addr, unsigned itstate) {
+    walk_insn d;
+    if (!thumb) {
+      d.insn = code.code(addr, 4);
+      unsigned cond = bits(d.insn, 28, 31);
+      d.cond = cond == 0xf ? 0xe : cond;
+      d.flow = arm_insn_flow(d.insn, addr);
+      d.sets_lr_to_next = (d.insn & 0x0fffffff) == 0x01a0e00f;
+      return d;
+    }
+    d.insn = code.code(addr, 2);
+    d.size = thumb_insn_size(d.insn);
+    if (d.size == 4)
+      d.insn2 = code.code(addr + 2, 2);
+    d.it = d.size == 2 && (d.insn & 0xff00) == 0xbf00 && (d.insn & 0x000f) != 0;
+    if (itstate != 0)
+      d.cond = bits(itstate, 4, 7);
+    d.flow = thumb_insn_flow(d.insn, d.insn2, addr);
+    d.sets_lr_to_next = d.insn == 0x46fe;
+    return d;
+  }
+
+  // The cases of a switch's jump through a table right after it (D at
+  // ADDR, after BEFORE2 and BEFORE, in a function from START): each case
+  // is a target with the state at the jump.
+  //  - ARM: cmp rm, #n; ldr pc, [pc, rm, lsl #2] (or add pc, pc, rm, lsl
+  //    #2 over branches), the n + 1 entries after a branch to the default.
+  //  - ARM: any other jump through a register that is no return (ldr pc
+  //    not from the stack, mov pc or bx with a register other than the
+  //    return address): the words right after it (or after a branch to
+  //    the default), while they are addresses in the function.
+  //  - Thumb: tbb and tbh; add pc, rm after lsls rm, rm, #1 and a byte or
+  //    halfword load: offsets right after it, the table ending where the
+  //    nearest case begins.
+  template <typename Keep>
+  void keep_cases(CORE_ADDR start, CORE_ADDR addr, const walk_insn &d, const walk_insn &before,
+                  const walk_insn &before2, const scan_state &state, Keep &keep) {
+    const unsigned most = 1024;
+    if (!thumb) {
+      bool loads = (d.insn & 0x0ffffff0) == 0x079ff100, adds = (d.insn & 0x0ffffff0) == 0x008ff100;
+      unsigned rm = bits(d.insn, 0, 3);
+      if ((loads || adds) && before.size == 4 && (before.insn & 0x0ff0f000) == 0x03500000 &&
+          bits(before.insn, 16, 19) == rm) {
+        uint32_t imm = before.insn & 0xff, rot = (before.insn & 0xf00) >> 7;
+        imm = rot == 0 ? imm : (imm >> rot) | (imm << (32 - rot));
+        for (uint32_t i = 0; i <= imm && i < most; i++) {
+          CORE_ADDR entry = addr + 8 + 4 * i;
+          ULONGEST target;
+          if (adds)
+            keep(entry);
+          else if (code.data(entry, 4, &target))
+            keep(target & ~ULONGEST{3});
+        }
+        return;
+      }
+      bool through_memory = (d.insn & 0x0c50f000) == 0x0410f000 &&
+                            !sp_based(state.regs[bits(d.insn, 16, 19)]);
+      bool through_register = ((d.insn & 0x0ffffff0) == 0x01a0f000 ||
+                               (d.insn & 0x0ffffff0) == 0x012fff10) &&
+                              rm != ARM_LR_REGNUM &&
+                              !pv_is_register_k(state.regs[rm], ARM_LR_REGNUM, 0);
+      if (!through_memory && !through_register)
+        return;
+      CORE_ADDR entry = addr + 4;
+      if ((code.code(entry, 4) & 0xff000000) == 0xea000000)
+        entry += 4; // b to the default case
+      ULONGEST word;
+      for (unsigned i = 0; i < most && code.data(entry, 4, &word) && (word & 3) == 0 &&
+                           word >= start && word - start < 0x10000;
+           i++, entry += 4)
+        keep(word);
+      return;
+    }
+    if (d.size == 4 && d.insn == 0xe8df && (d.insn2 & 0xffe0) == 0xf000) { // tbb, tbh
+      keep_offsets(addr + 4, addr + 4, bit(d.insn2, 4) ? 2 : 1, keep);
+      return;
+    }
+    unsigned rm = bits(d.insn, 3, 6);
+    if (d.size == 2 && (d.insn & 0xff87) == 0x4487 && rm < 8 && before.size == 2 &&
+        before.insn == (0x0040 | (rm << 3) | rm)) {
+      bool halfwords = before2.size == 2 && ((before2.insn & 0xf800) == 0x8800 ||
+                                             (before2.insn & 0xfe00) == 0x5a00);
+      keep_offsets(addr + 2, addr + 4, halfwords ? 2 : 1, keep);
+    }
+  }
+
+  // A table of LEN-byte entries at TABLE, each a case at BASE plus twice
+  // the entry; it ends where the nearest case begins.
+  template <typename Keep>
+  void keep_offsets(CORE_ADDR table, CORE_ADDR base, int len, Keep &keep) {
+    CORE_ADDR table_end = table + 1024 * len;
+    for (CORE_ADDR entry = table; entry < table_end; entry += len) {
+      ULONGEST offset;
+      if (!code.data(entry, len, &offset))
+        return;
+      CORE_ADDR target = base + 2 * offset;
+      if (target >= table && target < table_end)
+        table_end = target;
+      keep(target);
+    }
+  }
+
+  // Whether the instruction that ends at LIMIT (in a function from START)
+  // is a call: bl, blx, or mov lr, pc before a jump.
+  bool call_ends_at(CORE_ADDR start, CORE_ADDR limit) {
+    if (!thumb) {
+      if (limit < start + 4)
+        return false;
+      walk_insn d = decode(limit - 4, 0);
+      return d.flow.kind == insn_flow_kind::call ||
+             (d.flow.kind == insn_flow_kind::exit && limit >= start + 8 &&
+              decode(limit - 8, 0).sets_lr_to_next);
+    }
+    if (limit >= start + 4) {
+      walk_insn d = decode(limit - 4, 0);
+      if (d.size == 4)
+        return d.flow.kind == insn_flow_kind::call;
+    }
+    return limit >= start + 2 && decode(limit - 2, 0).flow.kind == insn_flow_kind::call;
+  }
+
+  // Whether D, where nothing falls through, leaves the function: a
+  // return (the pc loaded from the stack, or from a register holding the
+  // return address) or anything once sp is back where it was at entry (a
+  // tail call).
+  bool leaves(const walk_insn &d, const scan_state &s) const {
+    auto returns_through = [&](unsigned rm) {
+      return rm == ARM_LR_REGNUM || pv_is_register_k(s.regs[rm], ARM_LR_REGNUM, 0);
+    };
+    if (pv_is_register_k(s.regs[ARM_SP_REGNUM], ARM_SP_REGNUM, 0))
+      return true;
+    if (d.flow.kind != insn_flow_kind::exit)
+      return false;
+    if (!thumb) {
+      if (bits(d.insn, 25, 27) == 4 || (bits(d.insn, 26, 27) == 1 && bit(d.insn, 20)))
+        return sp_based(s.regs[bits(d.insn, 16, 19)]); // ldm, ldr into the pc
+      if ((d.insn & 0x0ffffff0) == 0x012fff10 || (d.insn & 0x0ffffff0) == 0x01a0f000)
+        return returns_through(bits(d.insn, 0, 3)); // bx, mov pc
+      return false;
+    }
+    if (d.size == 2) {
+      if ((d.insn & 0xff00) == 0xbd00)
+        return true; // pop {..., pc}
+      if ((d.insn & 0xff80) == 0x4700 || (d.insn & 0xff87) == 0x4687)
+        return returns_through(bits(d.insn, 3, 6)); // bx, mov pc
+      return false;
+    }
+    if ((d.insn & 0xfe50) == 0xe810 || (d.insn & 0xff70) == 0xf850)
+      return sp_based(s.regs[bits(d.insn, 0, 3)]); // ldm, ldr into the pc
+    return false;
+  }
+
+  // Whether D may set the condition flags.
+  bool sets_condition_flags(const walk_insn &d) const {
+    if (!thumb)
+      return bits(d.insn, 26, 27) == 0 && bit(d.insn, 20);
+    if (d.size == 2)
+      return (d.insn & 0xf800) == 0x2800 || (d.insn & 0xff00) == 0x4200 ||
+             (d.insn & 0xffc0) == 0x4280 || (d.insn & 0xffc0) == 0x42c0 ||
+             (d.insn & 0xff00) == 0x4500;
+    return ((d.insn & 0xfe00) == 0xea00 || ((d.insn & 0xf800) == 0xf000 && !bit(d.insn2, 15))) &&
+           bit(d.insn, 4);
+  }
+
+  step_result step(scan_state &state, CORE_ADDR addr, const walk_insn &d) {
+    if (thumb)
+      return thumb_step(state, addr, d.insn, d.insn2, code, true);
+    return arm_step(state, addr, d.insn, have_fpa, true);
+  }
+
+  // Goes past the conditional instruction D at ADDR (and an early exit it
+  // begins), or false when the walk ends there.
+  bool pass_conditional(scan_state &state, CORE_ADDR &addr, unsigned &itstate,
+                        const walk_insn &d, CORE_ADDR limit) {
+    unsigned written = thumb ? thumb_insn_writes(d.insn, d.insn2) : arm_insn_writes(d.insn);
+    if (written & (1u << ARM_SP_REGNUM)) {
+      CORE_ADDR a = addr + d.size;
+      unsigned its = itstate;
+      bool sets_flags = false;
+      for (int n = 0; n < 4 && a < limit; n++) {
+        walk_insn e = decode(a, its);
+        its = its != 0 ? thumb_advance_itstate(its) : 0;
+        if (e.it || e.cond != d.cond)
+          return false;
+        sets_flags |= sets_condition_flags(e);
+        a += e.size;
+        if (e.flow.kind == insn_flow_kind::exit || e.flow.kind == insn_flow_kind::branch) {
+          addr = a;
+          itstate = its;
+          return true;
+        }
+      }
+      // The pc lies inside the run (at the return, after the pop): the
+      // frame's own flags say whether the run is running.
+      if (a < limit || flags == nullptr || sets_flags)
+        return false;
+      bool runs = condition_true(d.cond, *flags);
+      for (CORE_ADDR b = addr; b < limit;) {
+        walk_insn e = decode(b, itstate);
+        itstate = itstate != 0 ? thumb_advance_itstate(itstate) : 0;
+        if (!thumb)
+          e.insn = (e.insn & 0x0fffffff) | 0xe0000000;
+        if (runs && step(state, b, e) == STEP_STOP)
+          return false;
+        b += e.size;
+      }
+      addr = limit;
+      return true;
+    }
+    // A store into the stack leaves the words it may write unknown: the
+    // instruction as if it ran, with every register but its base unknown.
+    int base = thumb ? thumb_store_base(d.insn, d.insn2) : arm_store_base(d.insn);
+    if (base >= 0 && sp_based(state.regs[base])) {
+      pv_t regs[16];
+      std::copy(state.regs, state.regs + 16, regs);
+      forget(state.regs, 0xffff & ~(1u << base));
+      walk_insn always = d;
+      if (!thumb)
+        always.insn = (d.insn & 0x0fffffff) | 0xe0000000;
+      step(state, addr, always);
+      std::copy(regs, regs + 16, state.regs);
+    }
+    forget(state.regs, written);
+    addr += d.size;
+    return true;
+  }
+
+  code_reader &code;
+  bool thumb;
+  bool have_fpa;
+  const uint32_t *flags;
+};
+
+// The frame register and size: r11 holding a stack address, else r7 for
+// Thumb code, else sp; -1 when none holds one.  A frame pointer that only
+// a walk's copy made one comes after sp.
+void record_frame_register(const scan_state &s, arm_prologue_cache *cache, bool thumb) {
+  int order[] = {ARM_FP_REGNUM, THUMB_FP_REGNUM, ARM_SP_REGNUM, ARM_FP_REGNUM, THUMB_FP_REGNUM};
+  for (int i = 0; i < 5; i++) {
+    int regno = order[i];
+    if ((regno == THUMB_FP_REGNUM && !thumb) || !sp_based(s.regs[regno]) ||
+        (i < 2 && s.holds_copy(regno)))
+      continue;
+    cache->framereg = regno;
+    cache->framesize = negated(s.regs[regno].k);
+    return;
+  }
+  cache->framereg = -1;
+  cache->framesize = 0;
+}
+
+// Where the walk leaves the caller's registers.  A register whose entry
+// value sits in the stack at or above sp is saved there (below sp, the
+// slot belongs to a frame already torn down); one that still holds its
+// entry value is unchanged; one whose entry value another register holds
+// (lr copied to r4) is there; a slot below sp is the last resort.  For lr
+// another register comes before lr itself (a return address popped into
+// r3 for bx r3).  When none holds lr's, the return address is lost.
+void record_frame(kvtarch *arch, const scan_state &s, int nregs, arm_prologue_cache *cache,
+                  bool thumb) {
+  const pv_t *regs = s.regs;
+  record_frame_register(s, cache, thumb);
+  const std::vector<stack_model::slot> &slots = s.stack.slots;
+  bool sp_known = sp_based(regs[ARM_SP_REGNUM]);
+  int64_t sp_offset = static_cast<int32_t>(static_cast<uint32_t>(regs[ARM_SP_REGNUM].k));
   for (int regno = 0; regno < nregs; regno++) {
-    CORE_ADDR offset;
-    if (pv_area_find_reg(stack, arch, regno, &offset))
-      cache->saved_regs[regno].location = static_cast<LONGEST>(offset & 0xffffffffu);
+    CORE_ADDR size = register_size(arch, regno);
+    const stack_model::slot *live = nullptr, *below = nullptr;
+    for (const stack_model::slot &sl : slots)
+      if (pv_is_register_k(sl.value, regno, 0) && sl.size == static_cast<int64_t>(size)) {
+        if (!sp_known || sl.offset >= sp_offset) {
+          live = &sl;
+          break;
+        }
+        if (below == nullptr)
+          below = &sl;
+      }
+    trad_frame_saved_reg &saved = cache->saved_regs[regno];
+    if (live != nullptr) {
+      saved.location = static_cast<LONGEST>(static_cast<uint32_t>(live->offset));
+      continue;
+    }
+    int holder = -1;
+    for (int other = 0; other < ARM_PC_REGNUM && regno < 16 && holder < 0; other++)
+      if (other != regno && other != ARM_SP_REGNUM && pv_is_register_k(regs[other], regno, 0))
+        holder = other;
+    // lr may still hold the return address on the path walked and not on
+    // the one taken (which called a function), but a register the return
+    // address was popped into holds it on every path.
+    if (holder >= 0 && regno == ARM_LR_REGNUM) {
+      saved.real_register = holder;
+      continue;
+    }
+    if (pv_is_register_k(regs[regno], regno, 0))
+      continue;
+    if (holder >= 0)
+      saved.real_register = holder;
+    else if (below != nullptr)
+      saved.location = static_cast<LONGEST>(static_cast<uint32_t>(below->offset));
+    else if (regno == ARM_LR_REGNUM)
+      cache->lr_lost = true;
   }
 }
 
@@ -199,202 +1360,29 @@ int skip_prologue_function(CORE_ADDR pc) {
   return 0;
 }
 
+// With a cache the scanners walk to the limit, the frame's pc (see
+// walker); without one they read the instructions in order and stop at
+// the first that leaves the prologue.
 CORE_ADDR thumb_analyze_prologue(kvtarch *arch, CORE_ADDR start, CORE_ADDR limit,
                                  arm_prologue_cache *cache) {
-  int byte_order = kvtarch_byte_order(arch);
-  int byte_order_for_code = kvtarch_byte_order_for_code(arch);
-  pv_t regs[16];
+  code_reader code(kvtarch_byte_order_for_code(arch), kvtarch_byte_order(arch), cache != nullptr);
+  scan_state state;
   CORE_ADDR unrecognized_pc = 0;
 
-  for (int i = 0; i < 16; i++)
-    regs[i] = pv_register(i, 0);
-  pv_area_holder holder(make_pv_area(ARM_SP_REGNUM, kvtarch_addr_bit(arch)));
-  pv_area *stack = holder.area;
-
-  while (start < limit) {
-    unsigned short insn = read_memory_unsigned_integer(start, 2, byte_order_for_code);
-
-    if ((insn & 0xfe00) == 0xb400) { // push {rlist}
-      if (pv_area_store_would_trash(stack, regs[ARM_SP_REGNUM]))
+  if (cache != nullptr) {
+    start = walker(arch, code, true, cache->flags_known ? &cache->cpsr : nullptr)
+                .run(start, limit, state);
+  } else {
+    while (start < limit) {
+      unsigned insn = code.code(start, 2);
+      unsigned insn2 = thumb_insn_size(insn) == 4 ? code.code(start + 2, 2) : 0;
+      step_result r = thumb_step(state, start, insn, insn2, code, false);
+      if (r == STEP_STOP)
         break;
-      unsigned mask = (insn & 0xff) | ((insn & 0x100) << 6);
-      for (int regno = ARM_LR_REGNUM; regno >= 0; regno--)
-        if (mask & (1u << regno)) {
-          regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], -4);
-          pv_area_store(stack, regs[ARM_SP_REGNUM], 4, regs[regno]);
-        }
-    } else if ((insn & 0xff00) == 0xb000) { // add/sub sp, #imm
-      CORE_ADDR offset = (insn & 0x7f) << 2;
-      regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], insn & 0x80 ? -offset : offset);
-    } else if ((insn & 0xf800) == 0xa800) { // add rd, sp, #imm
-      regs[bits(insn, 8, 10)] = pv_add_constant(regs[ARM_SP_REGNUM], (insn & 0xff) << 2);
-    } else if ((insn & 0xfe00) == 0x1c00 && pv_is_register(regs[bits(insn, 3, 5)], ARM_SP_REGNUM)) {
-      regs[bits(insn, 0, 2)] = pv_add_constant(regs[bits(insn, 3, 5)], bits(insn, 6, 8));
-    } else if ((insn & 0xf800) == 0x3000 &&
-               pv_is_register(regs[bits(insn, 8, 10)], ARM_SP_REGNUM)) {
-      regs[bits(insn, 8, 10)] = pv_add_constant(regs[bits(insn, 8, 10)], bits(insn, 0, 7));
-    } else if ((insn & 0xfe00) == 0x1800 &&
-               pv_is_register(regs[bits(insn, 6, 8)], ARM_SP_REGNUM) &&
-               pv_is_constant(regs[bits(insn, 3, 5)])) {
-      regs[bits(insn, 0, 2)] = pv_add(regs[bits(insn, 3, 5)], regs[bits(insn, 6, 8)]);
-    } else if ((insn & 0xff00) == 0x4400 && pv_is_constant(regs[bits(insn, 3, 6)])) {
-      int rd = (bit(insn, 7) << 3) + bits(insn, 0, 2);
-      regs[rd] = pv_add(regs[rd], regs[bits(insn, 3, 6)]);
-    } else if ((insn & 0xff00) == 0x4600) { // mov hi, lo or lo, hi
-      int dst_reg = (insn & 0x7) + ((insn & 0x80) >> 4);
-      regs[dst_reg] = regs[bits(insn, 3, 6)];
-    } else if ((insn & 0xf800) == 0x9000) { // str rd, [sp, #off]
-      pv_t addr = pv_add_constant(regs[ARM_SP_REGNUM], (insn & 0xff) << 2);
-      if (pv_area_store_would_trash(stack, addr))
-        break;
-      pv_area_store(stack, addr, 4, regs[bits(insn, 8, 10)]);
-    } else if ((insn & 0xf800) == 0x6000 &&
-               pv_is_register(regs[bits(insn, 3, 5)], ARM_SP_REGNUM)) { // str rd, [rn, #off]
-      // A store through any other pointer (a global's, an argument's) is
-      // no part of the frame; the ARM scan passes over those as well.
-      pv_t addr = pv_add_constant(regs[bits(insn, 3, 5)], bits(insn, 6, 10) << 2);
-      if (pv_area_store_would_trash(stack, addr))
-        break;
-      pv_area_store(stack, addr, 4, regs[bits(insn, 0, 2)]);
-    } else if (((insn & 0xf800) == 0x7000 || (insn & 0xf800) == 0x8000) &&
-               pv_is_register(regs[bits(insn, 3, 5)], ARM_SP_REGNUM)) {
-      // Byte and halfword stores of arguments.
-    } else if ((insn & 0xf800) == 0xc800 &&
-               pv_is_register(regs[bits(insn, 8, 10)], ARM_SP_REGNUM)) {
-      // Loads from the stack.
-    } else if ((insn & 0xf800) == 0x9800 ||
-               ((insn & 0xf800) == 0x6800 &&
-                pv_is_register(regs[bits(insn, 3, 5)], ARM_SP_REGNUM))) {
-    } else if ((insn & 0xffc0) == 0x0000 || (insn & 0xffc0) == 0x1c00) {
-      // Register copies.
-    } else if ((insn & 0xf800) == 0x2000) { // movs rd, #imm
-      regs[bits(insn, 8, 10)] = pv_constant(bits(insn, 0, 7));
-    } else if ((insn & 0xf800) == 0x4800) { // ldr rd, [pc, #imm]
-      if (!pass_over_load(regs, thumb_load_writes(insn, 0)))
-        break;
-      CORE_ADDR loc = ((start + 4) & ~(CORE_ADDR)3) + (bits(insn, 0, 7) << 2);
-      regs[bits(insn, 8, 10)] = literal_value(loc, byte_order);
-    } else if (thumb_insn_size(insn) == 4) {
-      unsigned short inst2 = read_memory_unsigned_integer(start + 2, 2, byte_order_for_code);
-      unsigned rn = bits(insn, 0, 3);
-
-      if ((insn & 0xf800) == 0xf000 && (inst2 & 0xe800) == 0xe800) { // bl, blx
-        int32_t offset = (sbits(insn, 0, 10) << 12) + (bits(inst2, 0, 10) << 1);
-        if (bit(inst2, 13) == 0)
-          offset ^= 0x800000;
-        if (bit(inst2, 11) == 0)
-          offset ^= 0x400000;
-        CORE_ADDR nextpc = (start + 4 + offset) & 0xffffffff;
-        if (bit(inst2, 12) == 0)
-          nextpc &= 0xfffffffc;
-        if (!skip_prologue_function(nextpc))
-          break;
-      } else if ((insn & 0xffd0) == 0xe900 && pv_is_register(regs[rn], ARM_SP_REGNUM)) {
-        // stmdb rn{!}, {registers}
-        pv_t addr = regs[rn];
-        if (pv_area_store_would_trash(stack, addr))
-          break;
-        for (int regno = ARM_LR_REGNUM; regno >= 0; regno--)
-          if (inst2 & (1u << regno)) {
-            addr = pv_add_constant(addr, -4);
-            pv_area_store(stack, addr, 4, regs[regno]);
-          }
-        if (insn & 0x0020)
-          regs[rn] = addr;
-      } else if ((insn & 0xff50) == 0xe940 && pv_is_register(regs[rn], ARM_SP_REGNUM)) {
-        // strd rt, rt2, [rn, #+/-imm]{!}
-        CORE_ADDR offset = bits(inst2, 0, 7) << 2;
-        pv_t addr = pv_add_constant(regs[rn], insn & 0x0080 ? offset : -offset);
-        if (pv_area_store_would_trash(stack, addr))
-          break;
-        pv_area_store(stack, addr, 4, regs[bits(inst2, 12, 15)]);
-        pv_area_store(stack, pv_add_constant(addr, 4), 4, regs[bits(inst2, 8, 11)]);
-        if (insn & 0x0020)
-          regs[rn] = addr;
-      } else if ((insn & 0xfff0) == 0xf840 && (inst2 & 0x0c00) == 0x0c00 &&
-                 pv_is_register(regs[rn], ARM_SP_REGNUM)) {
-        // str rt, [rn, #+/-imm]{!}
-        CORE_ADDR offset = inst2 & 0xff;
-        pv_t addr = pv_add_constant(regs[rn], inst2 & 0x0200 ? offset : -offset);
-        if (pv_area_store_would_trash(stack, addr))
-          break;
-        pv_area_store(stack, addr, 4, regs[bits(inst2, 12, 15)]);
-        if (inst2 & 0x0100)
-          regs[rn] = addr;
-      } else if ((insn & 0xfff0) == 0xf8c0 && pv_is_register(regs[rn], ARM_SP_REGNUM)) {
-        // str.w rt, [rn, #imm12]
-        pv_t addr = pv_add_constant(regs[rn], inst2 & 0xfff);
-        if (pv_area_store_would_trash(stack, addr))
-          break;
-        pv_area_store(stack, addr, 4, regs[bits(inst2, 12, 15)]);
-      } else if (((insn & 0xffd0) == 0xf880 ||
-                  ((insn & 0xffd0) == 0xf800 && (inst2 & 0x0d00) == 0x0c00)) &&
-                 pv_is_register(regs[rn], ARM_SP_REGNUM)) {
-        // Byte and halfword stores of arguments.
-      } else if ((insn & 0xffd0) == 0xe890 && (inst2 & 0x8000) == 0 &&
-                 pv_is_register(regs[rn], ARM_SP_REGNUM)) {
-        // ldmia from the stack, not into the pc.
-      } else if ((((insn & 0xfff0) == 0xf850 && (inst2 & 0x0d00) == 0x0c00) ||
-                  (insn & 0xfff0) == 0xf8d0) &&
-                 pv_is_register(regs[rn], ARM_SP_REGNUM)) {
-        // ldr from the stack.
-      } else if ((insn & 0xfbf0) == 0xf100 && (inst2 & 0x8000) == 0) { // add.w
-        unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
-        regs[bits(inst2, 8, 11)] = pv_add_constant(regs[rn], thumb_expand_immediate(imm));
-      } else if ((insn & 0xfbf0) == 0xf200 && (inst2 & 0x8000) == 0) { // addw
-        unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
-        regs[bits(inst2, 8, 11)] = pv_add_constant(regs[rn], imm);
-      } else if ((insn & 0xfbf0) == 0xf1a0 && (inst2 & 0x8000) == 0) { // sub.w
-        unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
-        regs[bits(inst2, 8, 11)] =
-            pv_add_constant(regs[rn], -static_cast<CORE_ADDR>(thumb_expand_immediate(imm)));
-      } else if ((insn & 0xfbf0) == 0xf2a0 && (inst2 & 0x8000) == 0) { // subw
-        unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
-        regs[bits(inst2, 8, 11)] = pv_add_constant(regs[rn], -static_cast<CORE_ADDR>(imm));
-      } else if ((insn & 0xfbff) == 0xf04f) { // mov.w rd, #const
-        unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
-        regs[bits(inst2, 8, 11)] = pv_constant(thumb_expand_immediate(imm));
-      } else if ((insn & 0xfbf0) == 0xf240) { // movw rd, #imm16
-        unsigned imm = (bits(insn, 0, 3) << 12) | (bits(insn, 10, 10) << 11) |
-                       (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
-        regs[bits(inst2, 8, 11)] = pv_constant(imm);
-      } else if (insn == 0xea5f && (inst2 & 0xf0f0) == 0) { // movs rd, rm
-        regs[bits(inst2, 8, 11)] = regs[bits(inst2, 0, 3)];
-      } else if ((insn & 0xff7f) == 0xf85f) { // ldr.w rt, [pc, #+/-imm]
-        // Into the pc it is a jump.
-        if (!pass_over_load(regs, thumb_load_writes(insn, inst2)))
-          break;
-        CORE_ADDR offset = bits(inst2, 0, 11);
-        CORE_ADDR loc = (start + 4) & ~(CORE_ADDR)3;
-        loc = (bit(insn, 7) ? loc + offset : loc - offset) & 0xffffffff;
-        regs[bits(inst2, 12, 15)] = literal_value(loc, byte_order);
-      } else if ((insn & 0xff7f) == 0xe95f) { // ldrd rt, rt2, [pc, #+/-imm]
-        if (!pass_over_load(regs, thumb_load_writes(insn, inst2)))
-          break;
-        CORE_ADDR offset = bits(inst2, 0, 7) << 2;
-        CORE_ADDR loc = (start + 4) & ~(CORE_ADDR)3;
-        loc = (bit(insn, 7) ? loc + offset : loc - offset) & 0xffffffff;
-        regs[bits(inst2, 12, 15)] = literal_value(loc, byte_order);
-        regs[bits(inst2, 8, 11)] = literal_value(loc + 4, byte_order);
-      } else if (thumb2_instruction_changes_pc(insn, inst2)) {
-        break;
-      } else {
-        if (!pass_over_load(regs, thumb_load_writes(insn, inst2)))
-          break;
+      if (r == STEP_UNKNOWN)
         unrecognized_pc = start;
-      }
-      start += 2;
-    } else if ((insn & 0xff00) == 0xbd00 || (insn & 0xf000) == 0xd000 ||
-               (insn & 0xf800) == 0xe000 || (insn & 0xff00) == 0x4700 ||
-               (insn & 0xff87) == 0x4687 || (insn & 0xf500) == 0xb100) {
-      // pop {..., pc}, branches, bx, blx, mov pc, cbz, cbnz.
-      break;
-    } else {
-      if (!pass_over_load(regs, thumb_load_writes(insn, 0)))
-        break;
-      unrecognized_pc = start;
+      start += thumb_insn_size(insn);
     }
-    start += 2;
   }
 
   if (arm_debug)
@@ -403,103 +1391,29 @@ CORE_ADDR thumb_analyze_prologue(kvtarch *arch, CORE_ADDR start, CORE_ADDR limit
 
   CORE_ADDR result = unrecognized_pc != 0 ? unrecognized_pc : start;
   if (cache != nullptr)
-    record_frame(arch, regs, 16, stack, cache, true);
+    record_frame(arch, state, 16, cache, true);
   return result;
 }
 
 CORE_ADDR arm_analyze_prologue(kvtarch *arch, CORE_ADDR prologue_start,
                                CORE_ADDR prologue_end, arm_prologue_cache *cache) {
-  int byte_order_for_code = kvtarch_byte_order_for_code(arch);
+  code_reader code(kvtarch_byte_order_for_code(arch), kvtarch_byte_order(arch), cache != nullptr);
   int have_fpa = kvtarch_tdep(arch)->have_fpa_registers;
-  pv_t regs[ARM_FPS_REGNUM];
+  scan_state state;
   CORE_ADDR unrecognized_pc = 0;
   CORE_ADDR current_pc;
 
-  for (int regno = 0; regno < ARM_FPS_REGNUM; regno++)
-    regs[regno] = pv_register(regno, 0);
-  pv_area_holder holder(make_pv_area(ARM_SP_REGNUM, kvtarch_addr_bit(arch)));
-  pv_area *stack = holder.area;
-
-  for (current_pc = prologue_start; current_pc < prologue_end; current_pc += 4) {
-    uint32_t insn = read_memory_unsigned_integer(current_pc, 4, byte_order_for_code);
-    unsigned rd = bits(insn, 12, 15), rn = bits(insn, 16, 19);
-    uint32_t imm = insn & 0xff, rot = (insn & 0xf00) >> 7;
-    imm = rot == 0 ? imm : (imm >> rot) | (imm << (32 - rot));
-
-    if (insn == 0xe1a0c00d) { // mov ip, sp
-      regs[ARM_IP_REGNUM] = regs[ARM_SP_REGNUM];
-    } else if ((insn & 0xfff00000) == 0xe2800000 && pv_is_register(regs[rn], ARM_SP_REGNUM)) {
-      regs[rd] = pv_add_constant(regs[rn], imm); // add rd, rn, #n
-    } else if ((insn & 0xfff00000) == 0xe2400000 && pv_is_register(regs[rn], ARM_SP_REGNUM)) {
-      regs[rd] = pv_add_constant(regs[rn], -static_cast<CORE_ADDR>(imm)); // sub rd, rn, #n
-    } else if ((insn & 0xffff0fff) == 0xe52d0004) { // str rd, [sp, #-4]!
-      if (pv_area_store_would_trash(stack, regs[ARM_SP_REGNUM]))
+  if (cache != nullptr) {
+    current_pc = walker(arch, code, false, cache->flags_known ? &cache->cpsr : nullptr)
+                     .run(prologue_start, prologue_end, state);
+  } else {
+    for (current_pc = prologue_start; current_pc < prologue_end; current_pc += 4) {
+      uint32_t insn = code.code(current_pc, 4);
+      step_result r = arm_step(state, current_pc, insn, have_fpa, false);
+      if (r == STEP_STOP)
         break;
-      regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], -4);
-      pv_area_store(stack, regs[ARM_SP_REGNUM], 4, regs[rd]);
-    } else if ((insn & 0xffff0000) == 0xe92d0000) { // stmfd sp!, {rlist}
-      if (pv_area_store_would_trash(stack, regs[ARM_SP_REGNUM]))
-        break;
-      for (int regno = ARM_PC_REGNUM; regno >= 0; regno--)
-        if (insn & (1u << regno)) {
-          regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], -4);
-          pv_area_store(stack, regs[ARM_SP_REGNUM], 4, regs[regno]);
-        }
-    } else if ((insn & 0xffff0000) == 0xe54b0000 || (insn & 0xffff00f0) == 0xe14b00b0 ||
-               (insn & 0xffffc000) == 0xe50b0000) {
-      // strb, strh, str rx, [fp, #-n]: arguments kept in the frame.
-    } else if ((insn & 0xffff0000) == 0xe5cd0000 || (insn & 0xffff00f0) == 0xe1cd00b0 ||
-               (insn & 0xffffc000) == 0xe58d0000) {
-      // strb, strh, str rx, [sp, #n].
-    } else if ((insn & 0xfff00000) == 0xe8800000 && pv_is_register(regs[rn], ARM_SP_REGNUM)) {
-      // stm rn, {registers} into the frame.
-    } else if ((insn & 0xfffff000) == 0xe24cb000) { // sub fp, ip, #n
-      regs[ARM_FP_REGNUM] = pv_add_constant(regs[ARM_IP_REGNUM], -static_cast<CORE_ADDR>(imm));
-    } else if ((insn & 0xfffff000) == 0xe24dd000) { // sub sp, sp, #n
-      regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], -static_cast<CORE_ADDR>(imm));
-    } else if ((insn & 0xffff8fff) == 0xed6d0103 && have_fpa) { // stfe fn, [sp, #-12]!
-      if (pv_area_store_would_trash(stack, regs[ARM_SP_REGNUM]))
-        break;
-      regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], -12);
-      int regno = ARM_F0_REGNUM + ((insn >> 12) & 0x07);
-      pv_area_store(stack, regs[ARM_SP_REGNUM], 12, regs[regno]);
-    } else if ((insn & 0xffbf0fff) == 0xec2d0200 && have_fpa) { // sfmfd fn, count, [sp]!
-      if (pv_area_store_would_trash(stack, regs[ARM_SP_REGNUM]))
-        break;
-      int n_saved;
-      if ((insn & 0x800) == 0x800) // N0 is set
-        n_saved = (insn & 0x400000) != 0 ? 3 : 1; // and N1 (bit 22)
-      else
-        n_saved = (insn & 0x400000) != 0 ? 2 : 4;
-      int fp_start = (insn >> 12) & 0x07;
-      for (int i = 0; i < n_saved; i++) {
-        // The register after f7 is f0 again.
-        int regno = ARM_F0_REGNUM + (fp_start + i) % 8;
-        regs[ARM_SP_REGNUM] = pv_add_constant(regs[ARM_SP_REGNUM], -12);
-        pv_area_store(stack, regs[ARM_SP_REGNUM], 12, regs[regno]);
-      }
-    } else if ((insn & 0xff000000) == 0xeb000000 && cache == nullptr) { // bl
-      CORE_ADDR dest = (current_pc + 8 + (static_cast<int64_t>(sbits(insn, 0, 23)) << 2)) &
-                       0xffffffff;
-      if (!skip_prologue_function(dest))
-        break;
-    } else if ((insn & 0xf0000000) != 0xe0000000) {
-      break; // a condition: no longer the prologue
-    } else if (arm_instruction_changes_pc(insn)) {
-      break;
-    } else if ((insn & 0xfe500000) == 0xe8100000 || // ldm
-               (insn & 0xfc500000) == 0xe4100000) { // ldr
-      // Loads from the frame are part of building it.
-      if (!pv_is_register(regs[rn], ARM_SP_REGNUM)) {
-        if (!pass_over_load(regs, arm_load_writes(insn)))
-          break;
+      if (r == STEP_UNKNOWN)
         unrecognized_pc = current_pc;
-      }
-    } else if ((insn & 0xffff0ff0) == 0xe1a00000) {
-      // mov rd, rm without a shift.
-    } else {
-      // Optimised code puts anything in a prologue: skip what is unknown.
-      unrecognized_pc = current_pc;
     }
   }
 
@@ -508,7 +1422,7 @@ CORE_ADDR arm_analyze_prologue(kvtarch *arch, CORE_ADDR prologue_start,
     fprintf_unfiltered(kvt_stdlog, "Prologue scan stopped at %s\n",
                        paddress(kvtarch_addr_bit(arch), result));
   if (cache != nullptr)
-    record_frame(arch, regs, ARM_FPS_REGNUM, stack, cache, false);
+    record_frame(arch, state, ARM_FPS_REGNUM, cache, false);
   return result;
 }
 

@@ -171,6 +171,14 @@ struct arm_prologue_cache {
   int framesize;
   int framereg;
   trad_frame_saved_reg *saved_regs;
+  // The return address is gone: lr was written over (by a call the
+  // function made) and its value kept nowhere the scan found.
+  bool lr_lost;
+  // Given to the scan: the frame's status register, when the frame is at
+  // its pc (not at a return address) so that the flags there are the
+  // ones its conditional instructions see.
+  bool flags_known;
+  uint32_t cpsr;
 };
 
 CORE_ADDR arm_analyze_prologue(kvtarch *arch, CORE_ADDR prologue_start,

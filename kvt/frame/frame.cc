@@ -1462,11 +1462,13 @@ static bool same_place(frame_record *a, frame_record *b) {
 }
 
 // Whether the answer R of an unwinder restored its register (from the
-// stack, another register or a rule) with PC in it.  One that cannot be
-// read holds nothing.
+// stack or by a rule) with PC in it.  One that cannot be read holds
+// nothing, and so does one that another register holds: that register is
+// the one live value for every frame of a run at one place (a return
+// address popped into r1 for bx r1, taken for each caller over again),
+// where a recursion keeps one return address in memory per frame.
 static bool restores_pc(kvtarch *arch, const unwound_register *r, CORE_ADDR pc) {
-  if ((r->lval == lval_register && r->realnum == r->regnum) ||
-      (r->flags & (UNWOUND_OPTIMIZED_OUT | UNWOUND_UNAVAILABLE)) != 0)
+  if (r->lval == lval_register || (r->flags & (UNWOUND_OPTIMIZED_OUT | UNWOUND_UNAVAILABLE)) != 0)
     return false;
   int size = TYPE_LENGTH(check_typedef(r->value_type));
   if (size > static_cast<int>(sizeof(ULONGEST)))
@@ -1488,11 +1490,12 @@ static bool restores_pc(kvtarch *arch, const unwound_register *r, CORE_ADDR pc) 
 // up the stack, and so on for ever: a leaf whose lr was set to its own pc,
 // or a function that did not save lr (or whose scan missed the save).  A
 // recursion saved its return address before it called: some register the
-// inner frame's unwinder restored holds this frame's pc.  The registers the
-// unwinder worked the pc out from are among the answers it keeps, so those
-// are all that is looked at: asking for every register would unwind each
-// of them through every inner frame.  Registers the unwinder leaves in
-// place prove nothing.
+// inner frame's unwinder restored from memory (or by a rule) holds this
+// frame's pc.  The registers the unwinder worked the pc out from are among
+// the answers it keeps, so those are all that is looked at: asking for
+// every register would unwind each of them through every inner frame.
+// Registers the unwinder leaves in place, or takes from other registers,
+// prove nothing.
 static bool frame_repeats_inner(frame_record *this_frame) {
   frame_record *next = this_frame->next;
   if (next->level < 0 || !same_place(this_frame, next))

@@ -5,7 +5,7 @@
 # the grep PATTERN matches.
 wait_for_output() {
   i=0
-  while [ $i -lt 600 ] && ! grep -q "$2" "$1"; do
+  while [ $i -lt 600 ] && ! grep -q "$2" "$1" 2>/dev/null; do
     sleep 0.1
     i=$((i + 1))
   done

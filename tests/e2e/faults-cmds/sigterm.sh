@@ -36,6 +36,9 @@ case $what in
   stdin-loop) ;;
   *) echo "no case $what"; exit 2 ;;
 esac
+# Made here, so that the wait below never looks before the background
+# shell has opened it.
+: >"$tmp/out"
 if [ "$what" = stdin-loop ]; then
   mkfifo "$tmp/in"
   "$kvt" -nx -q <"$tmp/in" >"$tmp/out" 2>&1 &

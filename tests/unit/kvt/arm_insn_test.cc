@@ -46,9 +46,11 @@ TEST_F(ArmTest, ConditionsSizesItStateAndImmediates) {
 class ArmCodeTest : public ArmTargetTest {
 protected:
   // Scans with a cache; offsets of saved registers from the entry sp.
-  arm_prologue_cache scan(bool thumb, CORE_ADDR start, CORE_ADDR limit) {
+  arm_prologue_cache scan(bool thumb, CORE_ADDR start, CORE_ADDR limit, int64_t cpsr = -1) {
     arm_prologue_cache cache{};
     cache.saved_regs = trad_frame_alloc_saved_regs(get_current_frame());
+    cache.flags_known = cpsr >= 0;
+    cache.cpsr = static_cast<uint32_t>(cpsr);
     if (thumb)
       thumb_analyze_prologue(arch, start, limit, &cache);
     else
@@ -185,6 +187,193 @@ TEST_F(ArmCodeTest, ProloguesPastLoads) {
   }
 }
 
+// Without call-frame information the unwinder walks a function's code
+// from its start to the frame's pc along a path that reaches it: past
+// conditional instructions (what they may write is unknown), branches to
+// beyond the pc, early exits, loops and the cases of a switch, through
+// calls (which leave lr unknown) and the epilogue (pops restore what the
+// pushes saved).  PC is the frame's pc as an offset from the code's start;
+// a register saved in another register has the offset 1000 + its number;
+// LOST says lr was written over and kept nowhere.
+TEST_F(ArmCodeTest, WalksToTheFramesPc) {
+  // A word of a switch's table: the code's own address plus the offset.
+  const uint32_t at = 0xad000000;
+  struct Case {
+    const char *what;
+    bool thumb;
+    std::vector<uint32_t> code; // ARM words, or Thumb halfwords
+    int pc;
+    int framereg, framesize;
+    std::vector<std::pair<int, int64_t>> saved; // register, offset (0: not saved)
+    bool lost;
+    int64_t cpsr = -1; // the frame's status register at the pc, when known
+  } cases[] = {
+      // Conditional instructions pass: snprintf's prologue.
+      {"push {r2, r3}; ldr r3, [pc, #192]; cmp r1, #0; push {r4, lr}; ldr r4, [r3]; movlt r3, "
+       "#139; mvnlt r0, #0; strlt r3, [r4]; sub sp, sp, #112; blt +68; mov r3, #520",
+       false,
+       {0xe92d000c, 0xe59f30c0, 0xe3510000, 0xe92d4010, 0xe5934000, 0xb3a0308b, 0xb3e00000,
+        0xb5843000, 0xe24dd070, 0xba000011, 0xe3a03f82},
+       44, ARM_SP_REGNUM, 128, {{2, -8}, {3, -4}, {4, -16}, {ARM_LR_REGNUM, -12}}, false},
+      // A branch to beyond the pc: the pc was reached by falling through
+      // (__sfvwrite_r's early exit before its push).
+      {"ldr r3, [r2, #8]; cmp r3, #0; beq +576; push {r4-r11, lr}; mov r9, r0; sub sp, sp, #12; "
+       "mov r0, r0",
+       false, {0xe5923008, 0xe3530000, 0x0a00008e, 0xe92d4ff0, 0xe1a09000, 0xe24dd00c, 0xe1a00000},
+       28, ARM_SP_REGNUM, 48, {{4, -36}, {11, -8}, {ARM_LR_REGNUM, -4}}, false},
+      // The same early exit with the pc in it, in the body and in the
+      // epilogue.
+      {"cmp r0, #0; beq L; push {r4, lr}; sub sp, sp, #8; add sp, sp, #8; pop {r4, pc}; L: bx lr",
+       false, {0xe3500000, 0x0a000003, 0xe92d4010, 0xe24dd008, 0xe28dd008, 0xe8bd8010, 0xe12fff1e},
+       24, ARM_SP_REGNUM, 0, {{4, 0}, {ARM_LR_REGNUM, 0}}, false},
+      {"(the same, at add sp)", false,
+       {0xe3500000, 0x0a000003, 0xe92d4010, 0xe24dd008, 0xe28dd008, 0xe8bd8010, 0xe12fff1e}, 16,
+       ARM_SP_REGNUM, 16, {{4, -8}, {ARM_LR_REGNUM, -4}}, false},
+      {"(the same, at the pop)", false,
+       {0xe3500000, 0x0a000003, 0xe92d4010, 0xe24dd008, 0xe28dd008, 0xe8bd8010, 0xe12fff1e}, 20,
+       ARM_SP_REGNUM, 8, {{4, -8}, {ARM_LR_REGNUM, -4}}, false},
+      // A leaf that pushes after a loop, as memchr does; at its return the
+      // pop has restored lr.
+      {"tst r0, #3; beq A; L: ldrb r2, [r0], #1; cmp r2, r1; bxeq lr; bne L; A: push {r4, lr}; "
+       "M: ldr r3, [r0], #4; cmp r3, #0; bne M; pop {r4, lr}; bx lr",
+       false,
+       {0xe3100003, 0x0a000003, 0xe4d02001, 0xe1520001, 0x012fff1e, 0x1afffffb, 0xe92d4010,
+        0xe4903004, 0xe3530000, 0x1afffffc, 0xe8bd4010, 0xe12fff1e},
+       32, ARM_SP_REGNUM, 8, {{4, -8}, {ARM_LR_REGNUM, -4}}, false},
+      {"(the same, at bx lr)", false,
+       {0xe3100003, 0x0a000003, 0xe4d02001, 0xe1520001, 0x012fff1e, 0x1afffffb, 0xe92d4010,
+        0xe4903004, 0xe3530000, 0x1afffffc, 0xe8bd4010, 0xe12fff1e},
+       44, ARM_SP_REGNUM, 0, {{4, 0}, {ARM_LR_REGNUM, 0}}, false},
+      // An early return under a condition passes as not run; a register
+      // written under one is unknown (no longer a frame pointer); sp moved
+      // under one without a return ends the walk.
+      {"push {r4, lr}; cmp r0, #0; popeq {r4, lr}; bxeq lr; sub sp, sp, #16; mov r0, r0", false,
+       {0xe92d4010, 0xe3500000, 0x08bd4010, 0x012fff1e, 0xe24dd010, 0xe1a00000}, 24,
+       ARM_SP_REGNUM, 24, {{4, -8}, {ARM_LR_REGNUM, -4}}, false},
+      {"push {r4, fp, lr}; add fp, sp, #4; cmp r0, #0; addne fp, fp, #8; sub sp, sp, #8", false,
+       {0xe92d4810, 0xe28db004, 0xe3500000, 0x128bb008, 0xe24dd008, 0xe1a00000}, 24,
+       ARM_SP_REGNUM, 20, {{ARM_FP_REGNUM, -8}, {ARM_LR_REGNUM, -4}}, false},
+      // The pc inside such a return (after the pop): the frame's flags
+      // say whether it runs.
+      {"push {r4, lr}; cmp r0, #0; popeq {r4, lr}; bxeq lr (Z set)", false,
+       {0xe92d4010, 0xe3500000, 0x08bd4010, 0x012fff1e}, 12, ARM_SP_REGNUM, 0,
+       {{4, 0}, {ARM_LR_REGNUM, 0}}, false, 0x40000010},
+      {"(the same, Z clear)", false, {0xe92d4010, 0xe3500000, 0x08bd4010, 0x012fff1e}, 12,
+       ARM_SP_REGNUM, 8, {{4, -8}, {ARM_LR_REGNUM, -4}}, false, 0x00000010},
+      {"push {r4, lr}; cmp r0, #0; subne sp, sp, #8; sub sp, sp, #16", false,
+       {0xe92d4010, 0xe3500000, 0x124dd008, 0xe24dd010, 0xe1a00000}, 16, ARM_SP_REGNUM, 8,
+       {{ARM_LR_REGNUM, -4}}, false},
+      // The cases of a switch: the pc after the pop of a case the walk
+      // reaches only through the table.
+      {"push {r4, lr}; cmp r0, #1; ldrls pc, [pc, r0, lsl #2]; b D; .word C0, C1; C0: b D; C1: "
+       "pop {r4, lr}; bx lr; mov r0, r0; D: pop {r4, pc}",
+       false,
+       {0xe92d4010, 0xe3500001, 0x979ff100, 0xea000005, at + 24, at + 28, 0xea000002, 0xe8bd4010,
+        0xe12fff1e, 0xe1a00000, 0xe8bd8010},
+       32, ARM_SP_REGNUM, 0, {{4, 0}, {ARM_LR_REGNUM, 0}}, false},
+      {"push {r4, lr}; add r5, pc, #4; ldr pc, [r5, r0, lsl #2]; .word C0, C1; C0: pop {r4, pc}; "
+       "C1: pop {r4, lr}; bx lr",
+       false, {0xe92d4010, 0xe28f5004, 0xe795f100, at + 20, at + 24, 0xe8bd8010, 0xe8bd4010,
+               0xe12fff1e},
+       28, ARM_SP_REGNUM, 0, {{4, 0}, {ARM_LR_REGNUM, 0}}, false},
+      // A frame pointer set by mov fp, sp: sp still places the frame, and
+      // mov sp, fp tears it down.
+      {"push {fp, lr}; mov fp, sp; sub sp, sp, #8; mov sp, fp; pop {fp, lr}; bx lr", false,
+       {0xe92d4800, 0xe1a0b00d, 0xe24dd008, 0xe1a0d00b, 0xe8bd4800, 0xe12fff1e}, 16,
+       ARM_SP_REGNUM, 8, {{ARM_FP_REGNUM, -8}, {ARM_LR_REGNUM, -4}}, false},
+      // Calls write lr over: a function that kept it nowhere has no caller
+      // to find (the start-up code calling main), mov lr, pc before bx
+      // included.
+      {"mov fp, #0; bl main; mov r0, r0", false, {0xe3a0b000, 0xeb000010, 0xe1a00000}, 8,
+       ARM_SP_REGNUM, 0, {}, true},
+      {"mov lr, pc; bx r3; mov r0, r0", false, {0xe1a0e00f, 0xe12fff13, 0xe1a00000}, 8,
+       ARM_SP_REGNUM, 0, {}, true},
+      {"push {r4, lr}; bl f; mov r0, r0", false, {0xe92d4010, 0xeb000010, 0xe1a00000}, 8,
+       ARM_SP_REGNUM, 8, {{ARM_LR_REGNUM, -4}}, false},
+      // A call that does not return (abort) falls through into code a
+      // branch reaches with lr still the return address.
+      {"cmp r0, #0; bne L; bl abort; L: mov r0, #1; bx lr", false,
+       {0xe3500000, 0x1a000000, 0xeb000010, 0xe3a00001, 0xe12fff1e}, 16, ARM_SP_REGNUM, 0, {},
+       false},
+      // A pc only a jump through a register reaches: the frame where the
+      // code before it ended with the frame built, not at the return.
+      {"push {r4, lr}; sub sp, sp, #8; cmp r0, #0; beq R; mov pc, r2; mov r0, r0; R: add sp, sp, "
+       "#8; pop {r4, pc}; mov r0, #1",
+       false,
+       {0xe92d4010, 0xe24dd008, 0xe3500000, 0x0a000001, 0xe1a0f002, 0xe1a00000, 0xe28dd008,
+        0xe8bd8010, 0xe3a00001},
+       32, ARM_SP_REGNUM, 16, {{4, -8}, {ARM_LR_REGNUM, -4}}, false},
+      // A register that points into the frame on one path only, where
+      // the paths join, is no frame pointer.
+      {"push {r4-r7, lr}; cmp r0, #0; beq L; add r7, sp, #4; L: sub sp, #8; movs r0, #0", true,
+       {0xb5f0, 0x2800, 0xd000, 0xaf01, 0xb082, 0x2000}, 10, ARM_SP_REGNUM, 28,
+       {{7, -8}, {ARM_LR_REGNUM, -4}}, false},
+      // sp set from a register the function computed from its frame
+      // pointer (subs as well as adds), then the pops.
+      {"push {r4-r7, lr}; add r7, sp, #12; sub sp, #8; subs r4, r7, #7; subs r4, #5; mov sp, r4; "
+       "pop {r4-r7}; pop {r1}; bx r1",
+       true, {0xb5f0, 0xaf03, 0xb082, 0x1ffc, 0x3c05, 0x46a5, 0xbcf0, 0xbc02, 0x4708}, 14,
+       ARM_SP_REGNUM, 4, {{7, 0}, {ARM_LR_REGNUM, -4}}, false},
+      // A change of processor mode: sp and lr are another mode's, sp
+      // until set.
+      {"mov r3, sp; msr CPSR_c, #0xd1; mov r0, r0", false, {0xe1a0300d, 0xe321f0d1, 0xe1a00000},
+       8, -1, 0, {}, true},
+      {"mov r3, sp; msr CPSR_c, #0xd1; mov sp, r3; mov r0, r0", false,
+       {0xe1a0300d, 0xe321f0d1, 0xe1a0d003, 0xe1a00000}, 12, ARM_SP_REGNUM, 0, {}, true},
+      // Thumb: the return address popped into r1 for bx r1 after a call.
+      {"push {r4, lr}; sub sp, #8; blx r3; add sp, #8; pop {r4}; pop {r1}; bx r1", true,
+       {0xb510, 0xb082, 0x4798, 0xb002, 0xbc10, 0xbc02, 0x4708}, 12, ARM_SP_REGNUM, 0,
+       {{4, 0}, {ARM_LR_REGNUM, 1001}}, false},
+      // cbz and b<cond> to beyond the pc, and the cases of add pc, r0 over
+      // a table of byte offsets.
+      {"cbz r0, +62; push {r4, lr}; sub sp, #8; movs r0, #0", true,
+       {0xb1f8, 0xb510, 0xb082, 0x2000}, 8, ARM_SP_REGNUM, 16, {{4, -8}, {ARM_LR_REGNUM, -4}},
+       false},
+      {"cmp r0, #0; beq +40; push {r4, lr}; sub sp, #8; movs r0, #0", true,
+       {0x2800, 0xd014, 0xb510, 0xb082, 0x2000}, 10, ARM_SP_REGNUM, 16,
+       {{4, -8}, {ARM_LR_REGNUM, -4}}, false},
+      {"push {r4, lr}; ldrb r0, [r1, r0]; lsls r0, r0, #1; add pc, r0; .byte 1, 3, 1, 1; C0: pop "
+       "{r4, pc}; nop; C1: pop {r4}; pop {r1}; bx r1",
+       true,
+       {0xb510, 0x5c08, 0x0040, 0x4487, 0x0301, 0x0101, 0xbd10, 0x46c0, 0xbc10, 0xbc02, 0x4708},
+       20, ARM_SP_REGNUM, 0, {{4, 0}, {ARM_LR_REGNUM, 1001}}, false},
+      // Thumb-2 IT blocks: a conditional return, and an early exit that
+      // moves sp before it returns.
+      {"push {r4, lr}; cmp r0, #0; it eq; popeq {r4, pc}; sub sp, #8; movs r0, #0", true,
+       {0xb510, 0x2800, 0xbf08, 0xbd10, 0xb082, 0x2000}, 10, ARM_SP_REGNUM, 16,
+       {{4, -8}, {ARM_LR_REGNUM, -4}}, false},
+      {"push {r4, lr}; sub sp, #8; cmp r0, #0; itt eq; addeq sp, #8; popeq {r4, pc}; sub sp, #16",
+       true, {0xb510, 0xb082, 0x2800, 0xbf04, 0xb002, 0xbd10, 0xb084, 0x2000}, 14, ARM_SP_REGNUM,
+       32, {{4, -8}, {ARM_LR_REGNUM, -4}}, false},
+  };
+  target->set_reg(ARM_PC_REGNUM, 0x9000);
+  CORE_ADDR base = 0x8000;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.thumb) {
+      target->put_thumb(base, std::vector<uint16_t>(c.code.begin(), c.code.end()));
+    } else {
+      std::vector<uint32_t> words = c.code;
+      for (uint32_t &w : words)
+        if ((w & 0xff000000) == at)
+          w = static_cast<uint32_t>(base) + (w & 0xffffff);
+      target->put_insns(base, words);
+    }
+    arm_prologue_cache cache{};
+    EXPECT_EQ(error_of([&] { cache = scan(c.thumb, base, base + c.pc, c.cpsr); }), "");
+    EXPECT_EQ(cache.framereg, c.framereg);
+    EXPECT_EQ(cache.framesize, c.framesize);
+    for (auto [reg, offset] : c.saved) {
+      if (offset > 1000)
+        EXPECT_EQ(cache.saved_regs[reg].real_register, offset - 1000) << "r" << reg;
+      else
+        EXPECT_EQ(saved_offset(cache, reg), offset) << "r" << reg;
+    }
+    EXPECT_EQ(cache.lr_lost, c.lost);
+    base += 0x100;
+  }
+}
+
 TEST_F(ArmCodeTest, NextPcOfArmAndThumb) {
   target->zero_fill(0x7000, 0x7100);
   struct Case {
@@ -217,6 +406,9 @@ TEST_F(ArmCodeTest, NextPcOfArmAndThumb) {
       {true, {0x449f}, 0x20, 0x7000, 0, 0x48, 0x804d},
       // bx r3 to ARM code
       {true, {0x4718}, 0x20, 0x7000, 0, 0x9000, 0x9000},
+      // bx pc: to the ARM code after it (the C library's Thumb entries of
+      // its ARM functions)
+      {true, {0x4778, 0x46c0}, 0x20, 0x7000, 0, 0, 0x8004},
       // a 32-bit instruction whose IT condition fails (eq with Z clear):
       // the next instruction, without a 32-bit breakpoint
       {true, {0xf8d3, 0x0000}, 0x20 | (0x08 << 8), 0x7000, 0, 0, 0x8005},

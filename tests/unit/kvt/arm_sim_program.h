@@ -50,6 +50,10 @@ struct SimProgram {
     if (file == nullptr || !oxl_check_format(file, oxl_object))
       return;
     static host_callback cb = quiet_callback();
+    // The descriptors afresh for each program, as a session has them: a
+    // program that closes its standard streams (newlib's at exit) leaves
+    // them closed otherwise.
+    cb.init(&cb);
     sd = sim_open(SIM_OPEN_STANDALONE, &cb, file, nullptr);
     EXPECT_EQ(sim_load(sd, name.c_str(), file, 0), SIM_RC_OK);
     char prog[] = "prog";

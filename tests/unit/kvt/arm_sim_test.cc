@@ -3,9 +3,10 @@
 // Before each step the next pc worked out from the same registers and
 // memory must be where the simulator goes, Thumb bit included.  At each
 // function entry sp, lr and r4-r11 are recorded; at later pcs of that
-// function the prologue unwinder must give the entry sp and the entry
-// values of the saved registers.  Mismatches that follow from the scanner's
-// rules are counted by reason and printed; any other fails the test.
+// function the prologue scanner must give the entry sp and the entry
+// values of the saved registers, and the frame's unwinder the caller's pc
+// and sp.  The unwinder's mismatches that call-frame information explains
+// are counted and printed; any other fails the test.
 #include "tests/unit/kvt/arm_sim_program.h"
 
 #include <algorithm>
@@ -26,6 +27,10 @@ struct entry_state {
   CORE_ADDR start, end;
   uint32_t sp, lr;
   uint32_t regs[16];
+  uint32_t mode; // the processor mode, whose sp and lr these are
+  // The function switched modes (the start-up code setting up each mode's
+  // stack): sp is then another mode's register, or moved for good.
+  bool switched = false;
 };
 
 struct run_result {
@@ -37,24 +42,25 @@ struct run_result {
   std::map<std::string, long> explained;
 };
 
-// Why a frame check may fail by the scanner's own rules; empty when it
-// should not.
-std::string explained_reason(kvtarch *arch, SIM_DESC sd, CORE_ADDR pc, bool thumb,
-                             const entry_state &e) {
-  if (pc > e.start + 64)
-    return "prologue longer than the 64 bytes scanned";
-  if (arm_in_function_epilogue_p(arch, pc))
-    return "in the epilogue";
-  for (CORE_ADDR a = e.start; a < pc; a += thumb ? 2 : 4) {
-    unsigned char b[4] = {};
-    sim_read(sd, static_cast<uint32_t>(a), b, 4);
-    if (!thumb && (b[3] >> 4) != 0xe)
-      return "a conditional instruction ends the ARM scan";
-    // The ARMv4T return: pop the frame register, pop the return address,
-    // mov lr and bx, which the epilogue test does not know.
-    if (thumb && (b[1] & 0xfe) == 0xbc)
-      return "after a pop of the frame (pop, mov lr, bx return)";
-  }
+// Why a frame check may fail: the frame's own unwinder (call-frame
+// information, whose rules the compiler gives for the body but not for the
+// epilogue) may place the caller wrong where the scanner, which is checked
+// first, places it right; a frame in ARM code that loaded sp from memory
+// (longjmp switching to the jump buffer's stack) has no place the scanner
+// can give.  Any other mismatch of the scanner fails.
+std::string explained_reason(SIM_DESC sd, frame_record *frame, const entry_state &e, CORE_ADDR pc,
+                             const std::string &mismatch) {
+  if (mismatch == "unwound pc or sp" && !frame_unwinder_is(frame, &arm_prologue_unwind))
+    return "call-frame information without rules for the epilogue";
+  if (mismatch == "no frame register" && !arm_frame_is_thumb(frame))
+    for (CORE_ADDR a = e.start; a < pc; a += 4) {
+      unsigned char b[4] = {};
+      sim_read(sd, static_cast<uint32_t>(a), b, 4);
+      uint32_t w = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+      if (((w & 0x0e102000) == 0x08102000 && ((w >> 16) & 15) != ARM_SP_REGNUM) ||
+          (w & 0x0c10f000) == 0x0410d000)
+        return "sp loaded from memory";
+    }
   return "";
 }
 
@@ -91,7 +97,8 @@ run_result run_program(const std::string &file, long limit) {
     uint32_t lr = sim_reg(sd, ARM_LR_REGNUM) & ~1u;
     bool called = lr == prev_pc + 2 || lr == prev_pc + 4;
     if (find_pc_partial_function(pc, nullptr, &start, &end) && start == pc && called) {
-      entry_state e{start, end, sp, sim_reg(sd, ARM_LR_REGNUM), {}};
+      entry_state e{start, end, sp, sim_reg(sd, ARM_LR_REGNUM), {},
+                    sim_reg(sd, ARM_PS_REGNUM) & 0x1f};
       for (int r = 0; r < 16; r++)
         e.regs[r] = sim_reg(sd, r);
       calls.push_back(e);
@@ -111,14 +118,20 @@ run_result run_program(const std::string &file, long limit) {
           result.failures.push_back(buf);
         }
       }
+    } else if (!calls.empty() && (calls.back().switched |= (sim_reg(sd, ARM_PS_REGNUM) & 0x1f) !=
+                                                           calls.back().mode)) {
+      // No check in a function that switched processor modes.
     } else if (!calls.empty() && pc > calls.back().start && pc < calls.back().end) {
       const entry_state &e = calls.back();
       std::string mismatch;
       kvt_exception ex = kvt_catch(uiout, mask_all, [&] {
-        // The scanner with a cache, as the unwinder runs it.
+        // The scanner with a cache, as the unwinder runs it: a walk from
+        // the function's start to the pc, at most 16 KB.
         arm_prologue_cache cache{};
         cache.saved_regs = trad_frame_alloc_saved_regs(frame);
-        CORE_ADDR limit = std::min<CORE_ADDR>(std::min<CORE_ADDR>(pc, e.start + 64), e.end);
+        cache.flags_known = true;
+        cache.cpsr = sim_reg(sd, ARM_PS_REGNUM);
+        CORE_ADDR limit = std::min<CORE_ADDR>(std::min<CORE_ADDR>(pc, e.start + 16384), e.end);
         if (arm_frame_is_thumb(frame))
           thumb_analyze_prologue(arch, e.start, limit, &cache);
         else
@@ -160,7 +173,7 @@ run_result run_program(const std::string &file, long limit) {
         mismatch = std::string("error ") + (ex.message ? ex.message : "");
       result.frames_checked++;
       if (!mismatch.empty()) {
-        std::string why = explained_reason(arch, sd, pc, arm_frame_is_thumb(frame), e);
+        std::string why = explained_reason(sd, frame, e, pc, mismatch);
         if (!why.empty()) {
           result.explained[why]++;
         } else if (result.failures.size() < 10) {
@@ -206,6 +219,8 @@ TEST_F(ArmTest, NextPcAndProloguesAgainstTheSimulator) {
       "elf/sample-arm4t.elf",    "elf/sample-thumb4t.elf",   "elf/sample-arm4t-O2.elf",
       "elf/sample-thumb4t-O2.elf", "elf/mixed-arm5te.elf",   "elf/mixed-arm5te-O2.elf",
       "elf/ops-arm4t-O2.elf",    "elf/ops-thumb4t-O2.elf",
+      // Through the C library, which has no call-frame information.
+      "nlunwind/calls-arm.elf",  "nlunwind/calls-thumb.elf",
   };
   long total_next = 0, total_frames = 0, total_skipped = 0;
   std::map<std::string, long> explained;
@@ -221,7 +236,7 @@ TEST_F(ArmTest, NextPcAndProloguesAgainstTheSimulator) {
     EXPECT_GT(r.next_pc_checked, 100) << p;
   }
   for (auto &e : explained)
-    printf("frame checks explained by the scanner's rules: %ld %s\n", e.second, e.first.c_str());
+    printf("frame checks explained: %ld %s\n", e.second, e.first.c_str());
   printf("%ld next pcs, %ld frames and %ld prologues checked\n", total_next, total_frames,
          total_skipped);
   EXPECT_GT(total_skipped, 50);

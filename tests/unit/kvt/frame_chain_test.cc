@@ -253,6 +253,35 @@ value *pc_from_kept_lr(frame_record *f, void **cache, int regnum) {
 const frame_unwind repeating_unwind = {NORMAL_FRAME, climbing_id, pc_from_kept_lr,
                                        nullptr,      default_frame_sniffer, nullptr, nullptr};
 
+// The return address in another register (popped into r1 for bx r1),
+// which each caller takes as its callee has it: every caller is the same
+// frame again, further up the stack, with no return address of its own
+// in memory.
+value *pc_from_lr_in_r2(frame_record *f, void **cache, int regnum) {
+  if (regnum == PC)
+    return frame_unwind_got_constant(f, regnum, frame_unwind_register_unsigned(f, LR));
+  if (regnum == LR)
+    return frame_unwind_got_register(f, regnum, R0 + 2);
+  if (regnum == R0 + 2)
+    return frame_unwind_got_register(f, regnum, R0 + 2);
+  return fp_chain_prev_register(f, cache, regnum);
+}
+const frame_unwind lr_in_r2_unwind = {NORMAL_FRAME, climbing_id, pc_from_lr_in_r2,
+                                      nullptr,      default_frame_sniffer, nullptr, nullptr};
+
+TEST_F(FrameChain, AReturnAddressInAnotherRegisterRepeats) {
+  kvtarch *arch = make_test_arch(&lr_in_r2_unwind);
+  Program p(arch);
+  p.set_reg(R0 + 2, 0x8004);
+  p.install();
+  std::vector<frame_record *> frames;
+  for (frame_record *f = get_current_frame(); f != nullptr && frames.size() < 50;
+       f = get_prev_frame(f))
+    frames.push_back(f);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(get_frame_unwind_stop_reason(frames[1]), FRAME_UNWIND_REPEATED);
+}
+
 TEST_F(FrameChain, StopReasonsOfBrokenUnwinders) {
   struct {
     const frame_unwind *unwinder;
