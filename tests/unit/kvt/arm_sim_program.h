@@ -51,7 +51,7 @@ struct SimProgram {
       return;
     static host_callback cb = quiet_callback();
     // The descriptors afresh for each program, as a session has them: a
-    // program that closes its standard streams (newlib's at exit) leaves
+    // program that closes its standard streams (the C library's at exit) leaves
     // them closed otherwise.
     cb.init(&cb);
     sd = sim_open(SIM_OPEN_STANDALONE, &cb, file, nullptr);

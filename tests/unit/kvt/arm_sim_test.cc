@@ -220,7 +220,7 @@ TEST_F(ArmTest, NextPcAndProloguesAgainstTheSimulator) {
       "elf/sample-thumb4t-O2.elf", "elf/mixed-arm5te.elf",   "elf/mixed-arm5te-O2.elf",
       "elf/ops-arm4t-O2.elf",    "elf/ops-thumb4t-O2.elf",
       // Through the C library, which has no call-frame information.
-      "nlunwind/calls-arm.elf",  "nlunwind/calls-thumb.elf",
+      "libcunwind/calls-arm.elf",  "libcunwind/calls-thumb.elf",
   };
   long total_next = 0, total_frames = 0, total_skipped = 0;
   std::map<std::string, long> explained;
