@@ -66,16 +66,6 @@ bool pass_over_load(pv_t *regs, unsigned written) {
   return true;
 }
 
-// The registers an ARM ldr or ldm writes: its destinations and a base
-// that is written back.
-unsigned arm_load_writes(uint32_t insn) {
-  unsigned rn = bits(insn, 16, 19);
-  if ((insn & 0x0e000000) == 0x08000000) // ldm
-    return (insn & 0xffff) | (bit(insn, 21) << rn);
-  // ldr: post-indexed addressing always writes the base back.
-  return (1u << bits(insn, 12, 15)) | ((bit(insn, 21) | !bit(insn, 24)) << rn);
-}
-
 // The registers a Thumb load writes, or 0 for an instruction that loads
 // nothing; INSN2 is the second halfword of a 32-bit instruction.
 unsigned thumb_load_writes(unsigned insn, unsigned insn2) {
@@ -809,7 +799,7 @@ step_result arm_step(scan_state &s, CORE_ADDR current_pc, uint32_t insn, bool ha
     // Loads from the frame are part of building it.
     if (sp_based(regs[rn]))
       return walk ? arm_walk_other(s, insn) : STEP_KNOWN;
-    if (!pass_over_load(regs, arm_load_writes(insn)))
+    if (!pass_over_load(regs, arm_insn_writes(insn)))
       return STEP_STOP;
     return STEP_UNKNOWN;
   } else if ((insn & 0xffff0ff0) == 0xe1a00000) {
