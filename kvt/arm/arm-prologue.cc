@@ -636,8 +636,7 @@ step_result arm_walk_other(scan_state &s, uint32_t insn) {
   if ((insn & 0x0de00000) == 0x00800000 || (insn & 0x0de00000) == 0x00400000) {
     // add, sub rd, rn, #imm (with or without flags) of any register.
     if (bit(insn, 25) && rd != ARM_PC_REGNUM) {
-      uint32_t imm = insn & 0xff, rot = (insn & 0xf00) >> 7;
-      imm = rot == 0 ? imm : (imm >> rot) | (imm << (32 - rot));
+      uint32_t imm = arm_expand_immediate(insn);
       regs[rd] = pv_add_constant(regs[rn], bit(insn, 23) ? CORE_ADDR{imm} : -CORE_ADDR{imm});
       return STEP_KNOWN;
     }
@@ -718,8 +717,7 @@ step_result arm_step(scan_state &s, CORE_ADDR current_pc, uint32_t insn, bool ha
   pv_t *regs = s.regs;
   stack_model &stack = s.stack;
   unsigned rd = bits(insn, 12, 15), rn = bits(insn, 16, 19);
-  uint32_t imm = insn & 0xff, rot = (insn & 0xf00) >> 7;
-  imm = rot == 0 ? imm : (imm >> rot) | (imm << (32 - rot));
+  uint32_t imm = arm_expand_immediate(insn);
 
   if (insn == 0xe1a0c00d) { // mov ip, sp
     regs[ARM_IP_REGNUM] = regs[ARM_SP_REGNUM];
@@ -1073,8 +1071,7 @@ private:
       unsigned rm = bits(d.insn, 0, 3);
       if ((loads || adds) && before.size == 4 && (before.insn & 0x0ff0f000) == 0x03500000 &&
           bits(before.insn, 16, 19) == rm) {
-        uint32_t imm = before.insn & 0xff, rot = (before.insn & 0xf00) >> 7;
-        imm = rot == 0 ? imm : (imm >> rot) | (imm << (32 - rot));
+        uint32_t imm = arm_expand_immediate(before.insn);
         for (uint32_t i = 0; i <= imm && i < most; i++) {
           CORE_ADDR entry = addr + 8 + 4 * i;
           ULONGEST target;

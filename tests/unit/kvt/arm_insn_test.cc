@@ -36,6 +36,10 @@ TEST_F(ArmTest, ConditionsSizesItStateAndImmediates) {
   EXPECT_EQ(thumb_expand_immediate(0x2ab), 0xab00ab00u);
   EXPECT_EQ(thumb_expand_immediate(0x3ab), 0xababababu);
   EXPECT_EQ(thumb_expand_immediate(0x4ff), 0x7f800000u);
+  EXPECT_EQ(arm_expand_immediate(0xe3a000ab), 0xabu);      // mov r0, #0xab
+  EXPECT_EQ(arm_expand_immediate(0xe3a00f82), 0x208u);     // mov r0, #520
+  EXPECT_EQ(arm_expand_immediate(0xe3a004ff), 0xff000000u); // the byte rotated to the top
+  EXPECT_EQ(arm_expand_immediate(0xe3a001ff), 0xc000003fu); // split across both ends
 
   EXPECT_EQ(insn_references_pc(0xe59ff004, 0x000f0000), 1); // ldr pc, [pc, #4]: Rn
   EXPECT_EQ(insn_references_pc(0xe59ef004, 0x000f0000), 0);
