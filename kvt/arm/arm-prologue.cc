@@ -700,14 +700,21 @@ step_result arm_walk_other(scan_state &s, uint32_t insn) {
   return STEP_UNKNOWN;
 }
 
+// Runs STORE, the step of an instruction that stores through BASE, with
+// every other core register unknown, and puts them back: the stack words
+// it may write are unknown after, and nothing else changes.
+template <typename Store> void store_unknowns(scan_state &s, unsigned base, Store &&store) {
+  pv_t values[16];
+  std::copy(s.regs, s.regs + 16, values);
+  forget(s.regs, 0xffff & ~(1u << base));
+  store();
+  std::copy(values, values + 16, s.regs);
+}
+
 // An ARM store through the stack that the prologue rules pass over (the
 // arguments' spills), in a walk: the words it writes are unknown.
 void forget_stores(scan_state &s, uint32_t insn) {
-  pv_t values[16];
-  std::copy(s.regs, s.regs + 16, values);
-  forget(s.regs, 0xffff & ~(1u << bits(insn, 16, 19)));
-  arm_walk_other(s, insn);
-  std::copy(values, values + 16, s.regs);
+  store_unknowns(s, bits(insn, 16, 19), [&] { arm_walk_other(s, insn); });
 }
 
 // The ARM scan's rules for the instruction at CURRENT_PC.  A walk (WALK)
@@ -1237,17 +1244,13 @@ private:
       return true;
     }
     // A store into the stack leaves the words it may write unknown: the
-    // instruction as if it ran, with every register but its base unknown.
+    // instruction as if it ran.
     int base = thumb ? thumb_store_base(d.insn, d.insn2) : arm_store_base(d.insn);
     if (base >= 0 && sp_based(state.regs[base])) {
-      pv_t regs[16];
-      std::copy(state.regs, state.regs + 16, regs);
-      forget(state.regs, 0xffff & ~(1u << base));
       walk_insn always = d;
       if (!thumb)
         always.insn = (d.insn & 0x0fffffff) | 0xe0000000;
-      step(state, addr, always);
-      std::copy(regs, regs + 16, state.regs);
+      store_unknowns(state, static_cast<unsigned>(base), [&] { step(state, addr, always); });
     }
     forget(state.regs, written);
     addr += d.size;
