@@ -968,8 +968,7 @@ public:
           clobber_call(state);
           break;
         case insn_flow_kind::branch:
-          if (d.flow.has_target)
-            keep(d.flow.target);
+          keep(d.flow.target);
           falls_through = conditional;
           break;
         case insn_flow_kind::exit:

@@ -69,7 +69,6 @@ namespace {
 insn_flow branch_to(CORE_ADDR target, bool conditional) {
   insn_flow f;
   f.kind = insn_flow_kind::branch;
-  f.has_target = true;
   f.target = target & 0xffffffff;
   f.conditional = conditional;
   return f;
