@@ -56,6 +56,11 @@ unsigned int thumb_expand_immediate(unsigned int imm) {
   return (v >> count) | (v << (32 - count));
 }
 
+uint32_t arm_expand_immediate(uint32_t insn) {
+  uint32_t imm = insn & 0xff, rot = (insn & 0xf00) >> 7;
+  return rot == 0 ? imm : (imm >> rot) | (imm << (32 - rot));
+}
+
 unsigned long shifted_reg_val(frame_record *frame, unsigned long inst, int carry,
                               unsigned long pc_val, unsigned long status_reg) {
   (void)status_reg;

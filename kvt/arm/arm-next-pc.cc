@@ -275,13 +275,10 @@ CORE_ADDR arm_get_next_pc_raw(frame_record *frame, CORE_ADDR pc, int insert_bkpt
     unsigned long operand1 =
         rn == ARM_PC_REGNUM ? pc_val + 8 : get_frame_register_unsigned(frame, rn);
     unsigned long operand2;
-    if (bit(this_instr, 25)) {
-      unsigned long immval = bits(this_instr, 0, 7);
-      unsigned long rotate = 2 * bits(this_instr, 8, 11);
-      operand2 = rotate == 0 ? immval : ((immval >> rotate) | (immval << (32 - rotate)));
-    } else {
+    if (bit(this_instr, 25))
+      operand2 = arm_expand_immediate(this_instr);
+    else
       operand2 = shifted_reg_val(frame, this_instr, c, pc_val, status);
-    }
     operand1 &= MASK32;
     operand2 &= MASK32;
     unsigned long result;

@@ -66,16 +66,6 @@ bool pass_over_load(pv_t *regs, unsigned written) {
   return true;
 }
 
-// The registers an ARM ldr or ldm writes: its destinations and a base
-// that is written back.
-unsigned arm_load_writes(uint32_t insn) {
-  unsigned rn = bits(insn, 16, 19);
-  if ((insn & 0x0e000000) == 0x08000000) // ldm
-    return (insn & 0xffff) | (bit(insn, 21) << rn);
-  // ldr: post-indexed addressing always writes the base back.
-  return (1u << bits(insn, 12, 15)) | ((bit(insn, 21) | !bit(insn, 24)) << rn);
-}
-
 // The registers a Thumb load writes, or 0 for an instruction that loads
 // nothing; INSN2 is the second halfword of a 32-bit instruction.
 unsigned thumb_load_writes(unsigned insn, unsigned insn2) {
@@ -646,8 +636,7 @@ step_result arm_walk_other(scan_state &s, uint32_t insn) {
   if ((insn & 0x0de00000) == 0x00800000 || (insn & 0x0de00000) == 0x00400000) {
     // add, sub rd, rn, #imm (with or without flags) of any register.
     if (bit(insn, 25) && rd != ARM_PC_REGNUM) {
-      uint32_t imm = insn & 0xff, rot = (insn & 0xf00) >> 7;
-      imm = rot == 0 ? imm : (imm >> rot) | (imm << (32 - rot));
+      uint32_t imm = arm_expand_immediate(insn);
       regs[rd] = pv_add_constant(regs[rn], bit(insn, 23) ? CORE_ADDR{imm} : -CORE_ADDR{imm});
       return STEP_KNOWN;
     }
@@ -711,14 +700,21 @@ step_result arm_walk_other(scan_state &s, uint32_t insn) {
   return STEP_UNKNOWN;
 }
 
+// Runs STORE, the step of an instruction that stores through BASE, with
+// every other core register unknown, and puts them back: the stack words
+// it may write are unknown after, and nothing else changes.
+template <typename Store> void store_unknowns(scan_state &s, unsigned base, Store &&store) {
+  pv_t values[16];
+  std::copy(s.regs, s.regs + 16, values);
+  forget(s.regs, 0xffff & ~(1u << base));
+  store();
+  std::copy(values, values + 16, s.regs);
+}
+
 // An ARM store through the stack that the prologue rules pass over (the
 // arguments' spills), in a walk: the words it writes are unknown.
 void forget_stores(scan_state &s, uint32_t insn) {
-  pv_t values[16];
-  std::copy(s.regs, s.regs + 16, values);
-  forget(s.regs, 0xffff & ~(1u << bits(insn, 16, 19)));
-  arm_walk_other(s, insn);
-  std::copy(values, values + 16, s.regs);
+  store_unknowns(s, bits(insn, 16, 19), [&] { arm_walk_other(s, insn); });
 }
 
 // The ARM scan's rules for the instruction at CURRENT_PC.  A walk (WALK)
@@ -728,8 +724,7 @@ step_result arm_step(scan_state &s, CORE_ADDR current_pc, uint32_t insn, bool ha
   pv_t *regs = s.regs;
   stack_model &stack = s.stack;
   unsigned rd = bits(insn, 12, 15), rn = bits(insn, 16, 19);
-  uint32_t imm = insn & 0xff, rot = (insn & 0xf00) >> 7;
-  imm = rot == 0 ? imm : (imm >> rot) | (imm << (32 - rot));
+  uint32_t imm = arm_expand_immediate(insn);
 
   if (insn == 0xe1a0c00d) { // mov ip, sp
     regs[ARM_IP_REGNUM] = regs[ARM_SP_REGNUM];
@@ -809,7 +804,7 @@ step_result arm_step(scan_state &s, CORE_ADDR current_pc, uint32_t insn, bool ha
     // Loads from the frame are part of building it.
     if (sp_based(regs[rn]))
       return walk ? arm_walk_other(s, insn) : STEP_KNOWN;
-    if (!pass_over_load(regs, arm_load_writes(insn)))
+    if (!pass_over_load(regs, arm_insn_writes(insn)))
       return STEP_STOP;
     return STEP_UNKNOWN;
   } else if ((insn & 0xffff0ff0) == 0xe1a00000) {
@@ -973,8 +968,7 @@ public:
           clobber_call(state);
           break;
         case insn_flow_kind::branch:
-          if (d.flow.has_target)
-            keep(d.flow.target);
+          keep(d.flow.target);
           falls_through = conditional;
           break;
         case insn_flow_kind::exit:
@@ -1083,8 +1077,7 @@ private:
       unsigned rm = bits(d.insn, 0, 3);
       if ((loads || adds) && before.size == 4 && (before.insn & 0x0ff0f000) == 0x03500000 &&
           bits(before.insn, 16, 19) == rm) {
-        uint32_t imm = before.insn & 0xff, rot = (before.insn & 0xf00) >> 7;
-        imm = rot == 0 ? imm : (imm >> rot) | (imm << (32 - rot));
+        uint32_t imm = arm_expand_immediate(before.insn);
         for (uint32_t i = 0; i <= imm && i < most; i++) {
           CORE_ADDR entry = addr + 8 + 4 * i;
           ULONGEST target;
@@ -1250,17 +1243,13 @@ private:
       return true;
     }
     // A store into the stack leaves the words it may write unknown: the
-    // instruction as if it ran, with every register but its base unknown.
+    // instruction as if it ran.
     int base = thumb ? thumb_store_base(d.insn, d.insn2) : arm_store_base(d.insn);
     if (base >= 0 && sp_based(state.regs[base])) {
-      pv_t regs[16];
-      std::copy(state.regs, state.regs + 16, regs);
-      forget(state.regs, 0xffff & ~(1u << base));
       walk_insn always = d;
       if (!thumb)
         always.insn = (d.insn & 0x0fffffff) | 0xe0000000;
-      step(state, addr, always);
-      std::copy(regs, regs + 16, state.regs);
+      store_unknowns(state, static_cast<unsigned>(base), [&] { step(state, addr, always); });
     }
     forget(state.regs, written);
     addr += d.size;

@@ -123,6 +123,9 @@ int bitcount(unsigned long val);
 int thumb_insn_size(unsigned short inst1);
 int thumb_advance_itstate(unsigned int itstate);
 unsigned int thumb_expand_immediate(unsigned int imm);
+// The constant of an ARM data-processing instruction's 12-bit immediate
+// field: 8 bits rotated right by twice the field's top 4.
+uint32_t arm_expand_immediate(uint32_t insn);
 unsigned long shifted_reg_val(frame_record *frame, unsigned long inst, int carry,
                               unsigned long pc_val, unsigned long status_reg);
 int insn_references_pc(uint32_t insn, uint32_t bitmask);

@@ -69,7 +69,6 @@ namespace {
 insn_flow branch_to(CORE_ADDR target, bool conditional) {
   insn_flow f;
   f.kind = insn_flow_kind::branch;
-  f.has_target = true;
   f.target = target & 0xffffffff;
   f.conditional = conditional;
   return f;
@@ -305,7 +304,8 @@ unsigned thumb_insn_writes(unsigned insn, unsigned insn2) {
       return banked; // cps #mode
     return 0;
   default:
-    if ((insn & 0x0e00) == 0) { // loads and stores of one register, preloads
+    // Loads and stores of one register, preloads: 0xf8xx and 0xf9xx.
+    if ((insn & 0x0e00) == 0x0800) {
       unsigned written = 0;
       if (bit(insn, 4) && !(rt == 15 && (insn & 0x0060) != 0x0040))
         written = 1u << rt;

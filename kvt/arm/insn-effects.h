@@ -11,14 +11,13 @@
 
 enum class insn_flow_kind {
   none,   // on to the next instruction
-  branch, // to a fixed address (target) or, without one, through a register
+  branch, // to a fixed address (target)
   call,   // a call: back to the next instruction
   exit,   // a return or a jump to an address the code computes
 };
 
 struct insn_flow {
   insn_flow_kind kind = insn_flow_kind::none;
-  bool has_target = false;
   CORE_ADDR target = 0;
   // The encoding carries a condition of its own (Thumb b<cond>, cbz,
   // cbnz, b<cond>.w): the instruction may fall through.

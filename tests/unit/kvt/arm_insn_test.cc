@@ -36,6 +36,10 @@ TEST_F(ArmTest, ConditionsSizesItStateAndImmediates) {
   EXPECT_EQ(thumb_expand_immediate(0x2ab), 0xab00ab00u);
   EXPECT_EQ(thumb_expand_immediate(0x3ab), 0xababababu);
   EXPECT_EQ(thumb_expand_immediate(0x4ff), 0x7f800000u);
+  EXPECT_EQ(arm_expand_immediate(0xe3a000ab), 0xabu);      // mov r0, #0xab
+  EXPECT_EQ(arm_expand_immediate(0xe3a00f82), 0x208u);     // mov r0, #520
+  EXPECT_EQ(arm_expand_immediate(0xe3a004ff), 0xff000000u); // the byte rotated to the top
+  EXPECT_EQ(arm_expand_immediate(0xe3a001ff), 0xc000003fu); // split across both ends
 
   EXPECT_EQ(insn_references_pc(0xe59ff004, 0x000f0000), 1); // ldr pc, [pc, #4]: Rn
   EXPECT_EQ(insn_references_pc(0xe59ef004, 0x000f0000), 0);
@@ -158,6 +162,12 @@ TEST_F(ArmCodeTest, ProloguesPastLoads) {
        {{4, -20}, {7, -8}, {ARM_LR_REGNUM, -4}}},
       {"push {r7, lr}; add r7, sp, #0; ldr r7, [r0]; sub sp, #8", true,
        {0xb580, 0xaf00, 0x6807, 0xb082}, ARM_SP_REGNUM, 16, {{7, -8}, {ARM_LR_REGNUM, -4}}},
+      {"push {r7, lr}; add r7, sp, #0; ldr.w r7, [r0, #4]; sub sp, #8", true,
+       {0xb580, 0xaf00, 0xf8d0, 0x7004, 0xb082}, ARM_SP_REGNUM, 16,
+       {{7, -8}, {ARM_LR_REGNUM, -4}}},
+      {"push {r7, lr}; add r7, sp, #0; ldrb.w r7, [r0, r1]; sub sp, #8", true,
+       {0xb580, 0xaf00, 0xf810, 0x7001, 0xb082}, ARM_SP_REGNUM, 16,
+       {{7, -8}, {ARM_LR_REGNUM, -4}}},
       {"push {r4, lr}; ldmia r0!, {r4}; push {r0, r4}", true, {0xb510, 0xc810, 0xb411},
        ARM_SP_REGNUM, 16, {{0, 0}, {4, -8}, {ARM_LR_REGNUM, -4}}},
       {"push {lr}; ldr.w pc, [pc, #4]; sub sp, #8", true, {0xb500, 0xf8df, 0xf004, 0xb082},
