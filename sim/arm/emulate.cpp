@@ -3722,14 +3722,20 @@ void ThumbDropRun(Emcor_Engine *e, EngineOp *head) {
       head->regs[n++] = static_cast<uint8_t>(__builtin_ctz(list));
   }
 }
-// Drops the runs in host code over any of page[lo] to page[hi] (see
-// EngineRunOver).
+// Calls `drop` on the first operation of each run in host code over any
+// of page[lo] to page[hi], in address order (see EngineRunOver).
+template <typename Drop> void EngineRunsOver(EngineOp *page, unsigned lo, unsigned hi, Drop drop) {
+  constexpr unsigned before = emcor::RunTranslator::kMaxOps;
+  for (unsigned j = lo > before ? lo - before : 0; j <= hi; j++)
+    if (page[j].run_len != 0 && j + page[j].run_len > lo)
+      drop(&page[j]);
+}
+// Drops the runs in host code over any of page[lo] to page[hi].
 void ThumbDropRunsOver(Emcor_Engine *e, EngineOp *page, unsigned lo, unsigned hi) {
-  for (unsigned j = hi + 1; j-- > 0 && j + emcor::RunTranslator::kMaxOps > lo;)
-    if (page[j].run_len != 0 && j + page[j].run_len > lo) {
-      ThumbDropRun(e, &page[j]);
-      e->runs_dropped++;
-    }
+  EngineRunsOver(page, lo, hi, [e](EngineOp *head) {
+    ThumbDropRun(e, head);
+    e->runs_dropped++;
+  });
 }
 // The kind a run's first operation goes the long way under, where the run
 // leaves before it: a block transfer's form that reads its instruction
@@ -3763,20 +3769,13 @@ void EngineWrote(Emcor_Engine *e, ARMword a) {
     thumb ? ThumbDropRun(e, head) : EngineDropRun(head);
     e->runs_dropped++;
   };
-  // (A run is no longer than kMaxOps operations, from an operation before
-  // the 4 KB at most.)
-  constexpr unsigned before = emcor::RunTranslator::kMaxOps;
   if (EngineOp *const page = e->pages[a >> 16]) {
-    const unsigned lo = (from >> 2) & (MEM_PAGE_WORDS - 1), hi = lo + 1024;
-    for (unsigned j = lo > before ? lo - before : 0; j < hi; j++)
-      if (page[j].run_len != 0 && j + page[j].run_len > lo)
-        drop(&page[j], false);
+    const unsigned lo = (from >> 2) & (MEM_PAGE_WORDS - 1);
+    EngineRunsOver(page, lo, lo + 1023, [&](EngineOp *head) { drop(head, false); });
   }
   if (EngineOp *const page = e->thumb_pages[a >> 16]) {
-    const unsigned lo = (from >> 1) & (2 * MEM_PAGE_WORDS - 1), hi = lo + 2048;
-    for (unsigned j = lo > before ? lo - before : 0; j < hi; j++)
-      if (page[j].run_len != 0 && j + page[j].run_len > lo)
-        drop(&page[j], true);
+    const unsigned lo = (from >> 1) & (2 * MEM_PAGE_WORDS - 1);
+    EngineRunsOver(page, lo, lo + 2047, [&](EngineOp *head) { drop(head, true); });
   }
   for (auto *const copies : {e->copies, e->thumb_copies}) {
     if (copies == nullptr)

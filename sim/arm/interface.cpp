@@ -99,13 +99,11 @@ void ParseSwiOptions(const char *text) {
   }
 }
 
-// To the host's output, or with TO_ERRORS to its error output.
-void PrintTo(bool to_errors, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-void PrintTo(bool to_errors, const char *fmt, ...) {
+void Print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void Print(const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  host_callback *cb = Callbacks();
-  (to_errors ? cb->evprintf_filtered : cb->vprintf_filtered)(cb, fmt, ap);
+  Callbacks()->vprintf_filtered(Callbacks(), fmt, ap);
   va_end(ap);
 }
 
@@ -120,7 +118,7 @@ bool ReportPageError() {
   int err = Emcor_TakePageError(state);
   if (err == 0)
     return false;
-  PrintTo(true, "Emcorsim can't allocate VM page: %s\n", std::strerror(err));
+  sim_cb_eprintf(Callbacks(), "Emcorsim can't allocate VM page: %s\n", std::strerror(err));
   return true;
 }
 
@@ -190,10 +188,10 @@ SIM_DESC sim_open(SIM_OPEN_KIND kind, host_callback *callbacks, oxl *file, char 
       if (*value == '\0') {
         if (argv[i + 1] == nullptr) {
           if (a[1] == 'm') {
-            PrintTo(false, "Missing argument to -m option\n");
+            Print("Missing argument to -m option\n");
             return nullptr;
           }
-          PrintTo(false, "No argument to -E option provided\n");
+          Print("No argument to -E option provided\n");
           continue;
         }
         value = a[1] == 'E' ? argv[i + 1] : argv[i + 1];
@@ -206,9 +204,9 @@ SIM_DESC sim_open(SIM_OPEN_KIND kind, host_callback *callbacks, oxl *file, char 
         else if (c == 'L' || c == 'l')
           big_endian = 0;
         else if (c == '\0')
-          PrintTo(false, "No argument to -E option provided\n");
+          Print("No argument to -E option provided\n");
         else
-          PrintTo(false, "Unrecognised argument to -E option\n");
+          Print("Unrecognised argument to -E option\n");
       } else {
         sim_size(std::atoi(value));
       }
@@ -279,7 +277,7 @@ SIM_RC sim_create_inferior(SIM_DESC, oxl *file, char *const *argv, char *const *
         (file->target->flavour == oxl_target_coff_flavour || file->target->flavour == oxl_target_xcoff_flavour))
       props = PROP_V5 | PROP_V5E | PROP_XSCALE;
   } else {
-    PrintTo(false, "Unknown machine type '%d'; please update sim_create_inferior.\n", static_cast<int>(mach));
+    Print("Unknown machine type '%d'; please update sim_create_inferior.\n", static_cast<int>(mach));
     props = machines[0].properties;
   }
   if (mach == 12 && SWI_vector_installed == 0) {
@@ -467,10 +465,10 @@ void sim_close(SIM_DESC, int) {
 
 void sim_info(SIM_DESC, int) {}
 
-void sim_do_command(SIM_DESC, const char *) { PrintTo(false, "This simulator does not accept any commands.\n"); }
+void sim_do_command(SIM_DESC, const char *) { Print("This simulator does not accept any commands.\n"); }
 
 int sim_trace(SIM_DESC) {
-  PrintTo(false, "This simulator does not support tracing\n");
+  Print("This simulator does not support tracing\n");
   return 1;
 }
 
