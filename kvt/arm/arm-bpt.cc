@@ -60,17 +60,22 @@ unsigned char *extend_buffer_earlier(unsigned char *buf, CORE_ADDR endaddr, int 
 } // namespace
 
 CORE_ADDR arm_adjust_breakpoint_address(kvtarch *arch, CORE_ADDR bpaddr) {
+  // A Thumb code address may carry the state bit (a function pointer's
+  // value does): the instruction, and so the breakpoint, is at the
+  // address without it.
+  CORE_ADDR requested = bpaddr;
+  if ((bpaddr & 1) != 0)
+    bpaddr = kvtarch_addr_bits_remove(arch, bpaddr);
   // Without a 32-bit Thumb breakpoint every breakpoint is a 16-bit one,
   // which an IT block cannot make conditional by mistake.
   if (kvtarch_tdep(arch)->thumb2_breakpoint == nullptr)
     return bpaddr;
-  if (!arm_pc_is_thumb(arch, bpaddr))
+  if (!arm_pc_is_thumb(arch, requested))
     return bpaddr;
   CORE_ADDR boundary;
   if (arm_find_mapping_symbol(bpaddr, &boundary) == 0)
     return bpaddr;
 
-  bpaddr = kvtarch_addr_bits_remove(arch, bpaddr);
   CORE_ADDR func_start;
   if (find_pc_partial_function(bpaddr, nullptr, &func_start, nullptr) && func_start > boundary)
     boundary = func_start;

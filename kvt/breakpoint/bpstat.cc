@@ -534,7 +534,7 @@ static enum print_stop_action print_it_typical(bpstat *bs) {
   case bp_breakpoint:
   case bp_hardware_breakpoint: {
     int bp_temp = b->disposition == disp_del;
-    if (bl->address != bl->requested_address)
+    if (bp_location_moved(bl))
       breakpoint_adjustment_warning(bl->requested_address, bl->address, b->number, 1);
     annotate_breakpoint(b->number);
     ui_out_text(uiout, bp_temp ? "\nTemporary breakpoint " : "\nBreakpoint ");

@@ -283,6 +283,14 @@ void breakpoint_adjustment_warning(CORE_ADDR from_addr, CORE_ADDR to_addr, int b
     warning(_("Breakpoint address adjusted from %s to %s."), from, to);
 }
 
+// A code address that only lost bits outside the address (ARM's Thumb
+// state bit) still names the instruction that was asked for: that is no
+// move to tell the user of.
+static bool address_moved(kvtarch *arch, CORE_ADDR requested, CORE_ADDR adjusted) {
+  return adjusted != requested &&
+         (arch == nullptr || adjusted != kvtarch_addr_bits_remove(arch, requested));
+}
+
 CORE_ADDR adjust_breakpoint_address(kvtarch *arch, CORE_ADDR bpaddr, enum bptype type) {
   if (arch == nullptr || !kvtarch_adjust_breakpoint_address_p(arch))
     return bpaddr;
@@ -290,16 +298,25 @@ CORE_ADDR adjust_breakpoint_address(kvtarch *arch, CORE_ADDR bpaddr, enum bptype
       type == bp_access_watchpoint || type == bp_catchpoint)
     return bpaddr;
   CORE_ADDR adjusted = kvtarch_adjust_breakpoint_address(arch, bpaddr);
-  if (adjusted != bpaddr)
+  if (address_moved(arch, bpaddr, adjusted))
     breakpoint_adjustment_warning(bpaddr, adjusted, 0, 0);
   return adjusted;
+}
+
+int bp_location_moved(const bp_location *bl) {
+  return address_moved(bl->kvtarch, bl->requested_address, bl->address);
+}
+
+CORE_ADDR bp_location_plant_address(const bp_location *bl) {
+  return bl->requested_address != bl->address && !bp_location_moved(bl) ? bl->requested_address
+                                                                       : bl->address;
 }
 
 int bp_loc_is_permanent(bp_location *loc) {
   kvt_assert(loc != NULL);
   if (loc->kvtarch == nullptr)
     return 0;
-  CORE_ADDR addr = loc->address;
+  CORE_ADDR addr = bp_location_plant_address(loc);
   int len = 0;
   const unsigned char *brk = kvtarch_breakpoint_from_pc(loc->kvtarch, &addr, &len);
   if (brk == nullptr || len <= 0 || len > BREAKPOINT_MAX)
@@ -1064,7 +1081,7 @@ static int insert_bp_location(bp_location *bl, ui_file *tmp_error_stream,
   if (!should_be_inserted(bl) || bl->inserted)
     return 0;
   memset(&bl->target_info, 0, sizeof(bl->target_info));
-  bl->target_info.placed_address = bl->address;
+  bl->target_info.placed_address = bp_location_plant_address(bl);
   bl->target_info.placed_address_space = pspace_aspace(bl->pspace);
 
   if (bl->loc_type == bp_loc_software_breakpoint ||

@@ -234,6 +234,14 @@ bp_location *add_location_to_breakpoint(breakpoint *b, const struct symtab_and_l
 CORE_ADDR adjust_breakpoint_address(kvtarch *arch, CORE_ADDR bpaddr, enum bptype type);
 void breakpoint_adjustment_warning(CORE_ADDR from_addr, CORE_ADDR to_addr, int bnum,
                                    int have_bnum);
+// Whether the architecture moved BL off the address asked for (the
+// breakpoint is then not where the user said), beyond dropping bits that
+// are no part of an address.
+int bp_location_moved(const bp_location *bl);
+// The address the target is given to plant BL's instruction at: the one
+// asked for where it differs only in such bits, which tell the
+// architecture what instruction to plant (ARM's Thumb state bit).
+CORE_ADDR bp_location_plant_address(const bp_location *bl);
 int bp_loc_is_permanent(bp_location *loc);
 // Whether an ordinary breakpoint of another owner is inserted at LOC's
 // address.

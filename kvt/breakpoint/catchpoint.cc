@@ -501,7 +501,7 @@ static int exception_catchpoint_throws(breakpoint *b) {
 static enum print_stop_action print_exception_catchpoint(breakpoint *b) {
   annotate_catchpoint(b->number);
   bp_location *bl = b->loc;
-  if (bl != nullptr && bl->address != bl->requested_address)
+  if (bl != nullptr && bp_location_moved(bl))
     breakpoint_adjustment_warning(bl->requested_address, bl->address, b->number, 1);
   int bp_temp = b->disposition == disp_del;
   ui_out_text(uiout, bp_temp ? "\nTemporary catchpoint " : "\nCatchpoint ");

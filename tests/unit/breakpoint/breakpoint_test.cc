@@ -41,6 +41,11 @@ protected:
     return std::vector<kvt_byte>(t.original.begin() + (addr - t.base),
                                  t.original.begin() + (addr - t.base) + len);
   }
+  // The bytes the target's memory holds, planted instructions included.
+  std::vector<kvt_byte> raw(CORE_ADDR addr, int len) {
+    return std::vector<kvt_byte>(t.mem.begin() + (addr - t.base),
+                                 t.mem.begin() + (addr - t.base) + len);
+  }
 };
 
 TEST_F(Breakpoints, NumbersCountUpInternalDownMomentaryZero) {
@@ -396,6 +401,45 @@ TEST_F(Breakpoints, CommandListsRunOncePerStopInChainOrder) {
   auto *bs = static_cast<bpstat *>(tp->stop_bpstat);
   bpstat_clear(&bs);
   tp->stop_bpstat = nullptr;
+}
+
+// A Thumb address with its state bit (a function pointer's value) makes a
+// location at the address without it, planted with the Thumb instruction
+// and not announced as moved; a stop there is the breakpoint's, counted,
+// and a temporary one goes at its hit.
+TEST_F(Breakpoints, ThumbStateBitIsNoPartOfTheLocation) {
+  CORE_ADDR a = t.base + 0x70;
+  run("break " + at(a + 1));
+  breakpoint *b = last();
+  run("tbreak " + at(a + 1));
+  int temp = breakpoint_count;
+  take(kvt_stdout);
+  EXPECT_EQ(take(kvt_stderr), "");
+  for (breakpoint *each : {b, last()}) {
+    ASSERT_NE(each->loc, nullptr);
+    EXPECT_EQ(each->loc->address, a);
+    EXPECT_EQ(each->loc->requested_address, a + 1);
+    EXPECT_FALSE(bp_location_moved(each->loc));
+  }
+  insert_breakpoints();
+  EXPECT_EQ(t.inserts, 1);
+  EXPECT_EQ(raw(a, 2), (std::vector<kvt_byte>{0xbe, 0xbe}));
+  EXPECT_EQ(raw(a + 2, 2), orig(a + 2, 2));
+  EXPECT_EQ(read(a, 4), orig(a, 4));
+
+  bpstat *bs = stop_at(a);
+  EXPECT_EQ(bpstat_what(bs).main_action, BPSTAT_WHAT_STOP_NOISY);
+  EXPECT_EQ(bpstat_print(bs), PRINT_SRC_AND_LOC);
+  EXPECT_EQ(take(kvt_stdout), "\nBreakpoint " + std::to_string(b->number) + ", ");
+  EXPECT_EQ(take(kvt_stderr), "");
+  EXPECT_EQ(b->hit_count, 1);
+  inferior_thread()->stop_bpstat = bs;
+  breakpoint_auto_delete(bs);
+  inferior_thread()->stop_bpstat = nullptr;
+  EXPECT_EQ(get_breakpoint(temp), nullptr);
+  bpstat_clear(&bs);
+  remove_breakpoints();
+  EXPECT_EQ(t.mem, t.original);
 }
 
 // Deleting or disabling a breakpoint lifts its locations, and the target
