@@ -554,9 +554,12 @@ void inferior_event_handler(enum inferior_event_type event_type, kvt_client_data
     async_enable_stdin();
     break;
   case INF_REG_EVENT:
-    // An error while handling the event leaves no target to wait on.
+    // An error while handling the event leaves no target to wait on.  The
+    // stop's handling is a command of its own: a command it runs (a
+    // printer's, a breakpoint's) is nested in it.
     if (catch_errors(
             [](void *) {
+              command_scope scope;
               fetch_inferior_event(nullptr);
               return 1;
             },

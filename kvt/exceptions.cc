@@ -232,7 +232,6 @@ cleanup *make_cleanup_fclose(FILE *file) { return make_cleanup(do_fclose_cleanup
 void throw_exception(kvt_exception exception) {
   quit_flag = 0;
   immediate_quit = 0;
-  clear_thread_stop_actions();
   disable_current_display();
   do_cleanups(nullptr);
   throw exception;

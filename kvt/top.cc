@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <exception>
 #include <readline/history.h>
 #include <readline/readline.h>
 
@@ -78,6 +79,15 @@ void prepare_execute_command(void) {
     target_dcache_invalidate();
 }
 
+static int command_depth;
+
+command_scope::command_scope() : uncaught_(std::uncaught_exceptions()) { command_depth++; }
+
+command_scope::~command_scope() {
+  if (--command_depth == 0 && std::uncaught_exceptions() > uncaught_)
+    clear_thread_stop_actions();
+}
+
 int printers_running;
 int printer_callouts;
 int objfile_scripts_running;
@@ -104,6 +114,7 @@ void execute_command(char *p, int from_tty) {
   cmd_list_element *c;
   char *arg;
 
+  command_scope scope;
   // No command runs once SIGTERM came: a command file, a loop of commands
   // or the next -ex, whatever caught the last one's end.
   leave_if_terminated();

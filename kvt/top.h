@@ -62,6 +62,21 @@ struct printer_callout {
   printer_callout(const printer_callout &) = delete;
   printer_callout &operator=(const printer_callout &) = delete;
 };
+// While one lives, a command runs.  An error that ends the outermost
+// command (the one the user, a script line or a front end gave) drops the
+// breakpoint commands still due from the stop it left; an error caught
+// inside it (an argument of the stop's frame line that cannot be read, a
+// nested command's error that a script handles) does not.
+class command_scope {
+public:
+  command_scope();
+  ~command_scope();
+  command_scope(const command_scope &) = delete;
+  command_scope &operator=(const command_scope &) = delete;
+
+private:
+  int uncaught_;
+};
 // What every command does first: values of the last one are freed.
 void prepare_execute_command(void);
 char *execute_command_to_string(char *p, int from_tty);

@@ -352,8 +352,9 @@ void bpstat_clear_actions(bpstat *bs);
 void watch_bpstat_chain(bpstat **head);
 void unwatch_bpstat_chain(bpstat **head);
 // The breakpoint commands still pending in the current thread's stop
-// report are dropped: every throw does this, so that a failing command does
-// not leave them to run after the user's next command.
+// report are dropped: an error that ends a command does this (see
+// command_scope), so that a failing command does not leave them to run
+// after the user's next command.
 void clear_thread_stop_actions(void);
 // Marks the hardware watchpoints the target says triggered the stop.
 int watchpoints_triggered(struct target_waitstatus *ws);

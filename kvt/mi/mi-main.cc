@@ -140,6 +140,7 @@ void apply_common_options(mi_parsed_command *context) {
 }
 
 void captured_mi_execute_command(ui_out *builder, mi_parsed_command *context) {
+  command_scope scope;
   if (do_timings && context->cmd_start != nullptr) {
     // Kept past the command: a later asynchronous stop is timed from here.
     static mi_command_times last_start;

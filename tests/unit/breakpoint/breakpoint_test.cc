@@ -46,6 +46,16 @@ protected:
     return std::vector<kvt_byte>(t.mem.begin() + (addr - t.base),
                                  t.mem.begin() + (addr - t.base) + len);
   }
+  static counted_command_line *command_list(std::vector<const char *> texts) {
+    command_line *head = nullptr, **tail = &head;
+    for (const char *text : texts) {
+      auto *l = static_cast<command_line *>(xcalloc(1, sizeof(command_line)));
+      l->line = xstrdup(text);
+      *tail = l;
+      tail = &l->next;
+    }
+    return alloc_counted_command_line(head);
+  }
 };
 
 TEST_F(Breakpoints, NumbersCountUpInternalDownMomentaryZero) {
@@ -377,20 +387,10 @@ TEST_F(Breakpoints, AdjustedAddressesAreAnnounced) {
 
 TEST_F(Breakpoints, CommandListsRunOncePerStopInChainOrder) {
   CORE_ADDR a = t.base + 0xa0;
-  auto lines = [](std::vector<const char *> texts) {
-    command_line *head = nullptr, **tail = &head;
-    for (const char *text : texts) {
-      auto *l = static_cast<command_line *>(xcalloc(1, sizeof(command_line)));
-      l->line = xstrdup(text);
-      *tail = l;
-      tail = &l->next;
-    }
-    return alloc_counted_command_line(head);
-  };
   run("break " + at(a));
-  last()->commands = lines({"echo one\\n", "echo two\\n"});
+  last()->commands = command_list({"echo one\\n", "echo two\\n"});
   run("break " + at(a));
-  last()->commands = lines({"silent", "echo three\\n"});
+  last()->commands = command_list({"silent", "echo three\\n"});
   thread_info *tp = inferior_thread();
   tp->stop_bpstat = stop_at(a);
   bpstat_do_actions();
@@ -440,6 +440,40 @@ TEST_F(Breakpoints, ThumbStateBitIsNoPartOfTheLocation) {
   bpstat_clear(&bs);
   remove_breakpoints();
   EXPECT_EQ(t.mem, t.original);
+}
+
+// The commands due from the thread's stop stay through an error caught
+// inside a command (an argument of the stop's frame line that cannot be
+// read) and through a nested command's error that its caller catches; an
+// error that ends the outermost command drops them.
+TEST_F(Breakpoints, OnlyAnErrorThatEndsTheCommandDropsTheStopsCommands) {
+  CORE_ADDR a = t.base + 0x80;
+  run("break " + at(a));
+  last()->commands = command_list({"echo ran\\n"});
+  thread_info *tp = inferior_thread();
+  auto due = [tp] {
+    auto *bs = static_cast<bpstat *>(tp->stop_bpstat);
+    return bs != nullptr && bs->commands_left != nullptr;
+  };
+  tp->stop_bpstat = stop_at(a);
+  {
+    command_scope outer;
+    kvt_catch(uiout, mask_error, [] { error(_("caught inside")); });
+    EXPECT_TRUE(due());
+    kvt_catch(uiout, mask_error, [] {
+      command_scope nested;
+      error(_("ends a nested command"));
+    });
+    EXPECT_TRUE(due());
+  }
+  EXPECT_TRUE(due());
+  run("print nosuch_symbol");
+  EXPECT_FALSE(due());
+  bpstat_do_actions();
+  EXPECT_EQ(take(kvt_stdout), "");
+  auto *bs = static_cast<bpstat *>(tp->stop_bpstat);
+  bpstat_clear(&bs);
+  tp->stop_bpstat = nullptr;
 }
 
 // Deleting or disabling a breakpoint lifts its locations, and the target
