@@ -125,6 +125,9 @@ template <typename F> bool kvtpy_try(F &&body) {
   // registered before it runs a command) may have changed.
   ++kvtpy_entry_count;
   kvt_exception e = kvt_catch(uiout, mask_all, body);
+  // And it runs on once this returns: what the body printed (a stop's
+  // frame line) found no printer the code may register next.
+  ++kvtpy_entry_count;
   if (e.reason < 0) {
     kvtpy_convert_exception(e);
     return false;
