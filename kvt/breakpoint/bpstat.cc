@@ -1,8 +1,11 @@
 // The stop status chain: which breakpoints explain a stop, whether each
 // wants the program to stop and be announced, the one action run control
 // takes from them, the stop message, and the command lists run afterwards.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "kvt/annotate.h"
 #include "kvt/breakpoint/bp-internal.h"
@@ -47,15 +50,64 @@ static void bpstat_free(bpstat *bs) {
   xfree(bs);
 }
 
-void bpstat_clear(bpstat **bsp) {
-  if (bsp == nullptr)
-    return;
-  bpstat *p = *bsp;
+static void free_chain(bpstat *p) {
   while (p != nullptr) {
     bpstat *q = p->next;
     bpstat_free(p);
     p = q;
   }
+}
+
+namespace {
+// A chain walks hold, with the number of them and whether its owner has
+// let it go (the walks' to free then, and watched meanwhile, as nothing
+// else reaches it).
+struct held_chain {
+  bpstat *head;
+  int walks;
+  bool dropped;
+};
+} // namespace
+static std::vector<std::unique_ptr<held_chain>> held_chains;
+
+static std::vector<std::unique_ptr<held_chain>>::iterator find_held(const bpstat *head) {
+  return std::find_if(held_chains.begin(), held_chains.end(),
+                      [head](const std::unique_ptr<held_chain> &h) { return h->head == head; });
+}
+
+bpstat_hold::bpstat_hold(bpstat *bs) : bs_(bs) {
+  if (bs == nullptr)
+    return;
+  auto it = find_held(bs);
+  if (it == held_chains.end())
+    it = held_chains.insert(held_chains.end(),
+                            std::make_unique<held_chain>(held_chain{bs, 0, false}));
+  (*it)->walks++;
+}
+
+bpstat_hold::~bpstat_hold() {
+  if (bs_ == nullptr)
+    return;
+  auto it = find_held(bs_);
+  if (it == held_chains.end() || --(*it)->walks > 0)
+    return;
+  std::unique_ptr<held_chain> h = std::move(*it);
+  held_chains.erase(it);
+  if (h->dropped) {
+    unwatch_bpstat_chain(&h->head);
+    free_chain(h->head);
+  }
+}
+
+void bpstat_clear(bpstat **bsp) {
+  if (bsp == nullptr)
+    return;
+  auto it = find_held(*bsp);
+  if (*bsp != nullptr && it != held_chains.end()) {
+    (*it)->dropped = true;
+    watch_bpstat_chain(&(*it)->head);
+  } else
+    free_chain(*bsp);
   *bsp = nullptr;
 }
 
@@ -524,6 +576,12 @@ static void watchpoint_value_print(value *val, ui_file *stream) {
     print_watchpoint_value(val, stream);
 }
 
+// The watchpoint's value now: a printer's call or command while the old
+// one printed may have deleted the watchpoint, or read its value again.
+static value *watched_value(const bpstat *bs) {
+  return bs->breakpoint_at != nullptr ? bs->breakpoint_at->val : nullptr;
+}
+
 static enum print_stop_action print_it_typical(bpstat *bs) {
   if (bs->bp_location_at == nullptr)
     internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
@@ -571,7 +629,7 @@ static enum print_stop_action print_it_typical(bpstat *bs) {
     ui_out_text(uiout, "\nOld value = ");
     print_watch_field("old", bs->old_val);
     ui_out_text(uiout, "\nNew value = ");
-    print_watch_field("new", b->val);
+    print_watch_field("new", watched_value(bs));
     ui_out_text(uiout, "\n");
     do_cleanups(c);
     return PRINT_UNKNOWN;
@@ -583,7 +641,7 @@ static enum print_stop_action print_it_typical(bpstat *bs) {
     mention(b);
     cleanup *c = make_cleanup_ui_out_tuple_begin_end(uiout, "value");
     ui_out_text(uiout, "\nValue = ");
-    print_watch_field("value", b->val);
+    print_watch_field("value", watched_value(bs));
     ui_out_text(uiout, "\n");
     do_cleanups(c);
     return PRINT_UNKNOWN;
@@ -608,7 +666,7 @@ static enum print_stop_action print_it_typical(bpstat *bs) {
       c = make_cleanup_ui_out_tuple_begin_end(uiout, "value");
       ui_out_text(uiout, "\nValue = ");
     }
-    print_watch_field("new", b->val);
+    print_watch_field("new", watched_value(bs));
     ui_out_text(uiout, "\n");
     do_cleanups(c);
     return PRINT_UNKNOWN;
@@ -629,6 +687,12 @@ static enum print_stop_action print_it_typical(bpstat *bs) {
 void print_watch_field(const char *name, value *val) {
   ui_out_stream *stb = ui_out_stream_new(uiout);
   cleanup *c = make_cleanup_ui_out_stream_delete(stb);
+  // Its owner (the watchpoint, the stop) may let it go while a printer
+  // runs.
+  if (val != nullptr) {
+    value_incref(val);
+    make_cleanup_value_free(val);
+  }
   watchpoint_value_print(val, stb->stream);
   ui_out_field_stream(uiout, name, stb);
   do_cleanups(c);
@@ -654,6 +718,9 @@ static enum print_stop_action print_bp_stop_message(bpstat *bs) {
 }
 
 enum print_stop_action bpstat_print(bpstat *bs) {
+  // A printer may call the program meanwhile: the chain outlives what the
+  // call's stop and end do to the thread's.
+  bpstat_hold hold(bs);
   for (; bs != nullptr; bs = bs->next) {
     enum print_stop_action val = print_bp_stop_message(bs);
     if (val == PRINT_SRC_ONLY || val == PRINT_SRC_AND_LOC || val == PRINT_NOTHING)

@@ -343,7 +343,25 @@ public:
 private:
   std::deque<breakpoint_hold> held_;
 };
+// Frees the chain at *BSP and clears the pointer; a chain that a walk
+// holds (below) is only given up by its owner then, and goes when the last
+// walk ends.
 void bpstat_clear(bpstat **bsp);
+// While one lives, the chain it was made with stays: a walk over a stop's
+// chain that may run the program (the stop report, whose printers may call
+// it) holds it, for the call's stop takes the chain's place and the call's
+// end may free the saved one.  A breakpoint deleted meanwhile is forgotten
+// in it as in the threads' chains.
+class bpstat_hold {
+public:
+  explicit bpstat_hold(bpstat *bs);
+  ~bpstat_hold();
+  bpstat_hold(const bpstat_hold &) = delete;
+  bpstat_hold &operator=(const bpstat_hold &) = delete;
+
+private:
+  bpstat *bs_;
+};
 bpstat *bpstat_copy(bpstat *bs);
 void bpstat_clear_actions(bpstat *bs);
 // A chain held outside the threads' records (one being built while the

@@ -557,8 +557,10 @@ static void finish_command_continuation(void *arg) {
           exception_print(kvt_stderr, e);
       }
     }
-    if (bs != nullptr && tp->proceed_to_finish)
+    if (bs != nullptr && tp->proceed_to_finish) {
+      bpstat_hold held(bs);
       observer_notify_normal_stop(bs, 1);
+    }
   }
   a->bp.delete_held();
 }

@@ -2043,8 +2043,12 @@ void normal_stop(void) {
   if (!changed &&
       (!target_has_execution || exited || tp == nullptr ||
        !(tp->step_multi || (thread_bpstat(tp) != nullptr && tp->proceed_to_finish) ||
-         tp->in_inferior_call)))
+         tp->in_inferior_call))) {
+    // What an observer runs (a printer of the machine interface's report)
+    // may call the program, whose stop replaces the thread's chain.
+    bpstat_hold held(tp != nullptr ? thread_bpstat(tp) : nullptr);
     observer_notify_normal_stop(tp != nullptr ? thread_bpstat(tp) : nullptr, stop_print_frame);
+  }
 
   // 13.
   if (target_has_execution && !exited && context.serial != 0 && !abandoned)

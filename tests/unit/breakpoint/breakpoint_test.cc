@@ -442,6 +442,40 @@ TEST_F(Breakpoints, ThumbStateBitIsNoPartOfTheLocation) {
   EXPECT_EQ(t.mem, t.original);
 }
 
+// A walk holds the chain of the stop it reports: its owner clearing it
+// (the end of a call that frees the status it saved) leaves it whole, a
+// breakpoint deleted meanwhile is forgotten in it, and the last walk frees
+// it (the leak check sees one that stays).  A chain nobody let go stays
+// its owner's.
+TEST_F(Breakpoints, AHeldChainOutlivesItsOwner) {
+  CORE_ADDR a = t.base + 0x78;
+  run("break " + at(a));
+  breakpoint *first = last();
+  run("break " + at(a));
+  breakpoint *second = last();
+  bpstat *owner = stop_at(a);
+  bpstat *walked = owner;
+  {
+    bpstat_hold outer(walked);
+    {
+      bpstat_hold inner(walked);
+      bpstat_clear(&owner);
+      EXPECT_EQ(owner, nullptr);
+    }
+    ASSERT_NE(walked->next, nullptr);
+    EXPECT_EQ(walked->breakpoint_at, first);
+    delete_breakpoint(second);
+    EXPECT_EQ(walked->next->breakpoint_at, nullptr);
+    EXPECT_EQ(walked->breakpoint_at, first);
+    EXPECT_EQ(bpstat_print(walked), PRINT_SRC_AND_LOC);
+    take(kvt_stdout);
+  }
+  bpstat *kept = stop_at(a);
+  { bpstat_hold held(kept); }
+  EXPECT_TRUE(bpstat_causes_stop(kept));
+  bpstat_clear(&kept);
+}
+
 // The commands due from the thread's stop stay through an error caught
 // inside a command (an argument of the stop's frame line that cannot be
 // read) and through a nested command's error that its caller catches; an
