@@ -472,7 +472,7 @@ static value *value_struct_elt_for_reference(type *domain, int offset, type *cur
     }
 
     if (TYPE_FN_FIELD_STATIC_P(f, j)) {
-      symbol *s = lookup_symbol(TYPE_FN_FIELD_PHYSNAME(f, j), nullptr, VAR_DOMAIN, nullptr);
+      symbol *s = fn_field_symbol(f, j);
       if (s == nullptr)
         return nullptr;
       value *v = value_of_variable(s, nullptr);
@@ -491,7 +491,7 @@ static value *value_struct_elt_for_reference(type *domain, int offset, type *cur
         return allocate_value(TYPE_FN_FIELD_TYPE(f, j));
       error(_("Cannot reference virtual member function \"%s\""), name);
     }
-    symbol *s = lookup_symbol(TYPE_FN_FIELD_PHYSNAME(f, j), nullptr, VAR_DOMAIN, nullptr);
+    symbol *s = fn_field_symbol(f, j);
     if (s == nullptr)
       return nullptr;
     value *v = value_of_variable(s, nullptr);
@@ -536,7 +536,7 @@ value *value_qualified_virtual_method(type *curtype, const char *name) {
     }
     if (j < 0 || !TYPE_FN_FIELD_VIRTUAL_P(f, j))
       return nullptr;
-    symbol *s = lookup_symbol(TYPE_FN_FIELD_PHYSNAME(f, j), nullptr, VAR_DOMAIN, nullptr);
+    symbol *s = fn_field_symbol(f, j);
     if (s == nullptr)
       error(_("Cannot evaluate function -- may be inlined"));
     return value_of_variable(s, nullptr);

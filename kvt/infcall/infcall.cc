@@ -290,6 +290,10 @@ value *call_function_by_hand(value *function, int nargs, value **args) {
   if (values_type == nullptr)
     values_type = builtin_type(arch)->builtin_int;
   values_type = check_typedef(values_type);
+  // A member declared "auto" whose definition the symbols do not give:
+  // neither what comes back nor how is known.
+  if (is_deduced_placeholder_type(values_type))
+    error(_("Function return type unknown."));
 
   // A hidden first argument carries the address of the result when the
   // language passes this type by reference.

@@ -180,6 +180,9 @@ value *coerce_array(value *v);
 value *value_primitive_field(value *arg1, int offset, int fieldno, type *arg_type);
 value *value_field(value *arg1, int fieldno);
 value *value_static_field(type *t, int fieldno);
+// The function of method J of F: its own definition's where known, else
+// the one its physname names; null when neither is found.
+symbol *fn_field_symbol(fn_field *f, int j);
 value *value_fn_field(value **arg1p, fn_field *f, int j, type *t, int offset);
 int using_struct_return(kvtarch *arch, type *func_type, type *value_type);
 

@@ -869,14 +869,23 @@ value *value_static_field(type *t, int fieldno) {
   }
 }
 
+symbol *fn_field_symbol(fn_field *f, int j) {
+  if (TYPE_FN_FIELD_DEFINITION(f, j) != nullptr)
+    return TYPE_FN_FIELD_DEFINITION(f, j);
+  return lookup_symbol(TYPE_FN_FIELD_PHYSNAME(f, j), nullptr, VAR_DOMAIN, nullptr);
+}
+
 value *value_fn_field(value **arg1p, fn_field *f, int j, type *t, int offset) {
   (void)offset;
   type *ftype = TYPE_FN_FIELD_TYPE(f, j);
   const char *physname = TYPE_FN_FIELD_PHYSNAME(f, j);
   CORE_ADDR addr;
-  symbol *sym = lookup_symbol(physname, nullptr, VAR_DOMAIN, nullptr);
+  symbol *sym = fn_field_symbol(f, j);
   if (sym != nullptr && SYMBOL_BLOCK_VALUE(sym) != nullptr) {
     addr = BLOCK_START(SYMBOL_BLOCK_VALUE(sym));
+    // A member declared "auto" returns what its definition says.
+    if (is_deduced_placeholder_type(TYPE_TARGET_TYPE(ftype)))
+      ftype = SYMBOL_TYPE(sym);
   } else if (minimal_symbol *msym = lookup_minimal_symbol(physname, nullptr, nullptr)) {
     addr = SYMBOL_VALUE_ADDRESS(msym);
   } else {

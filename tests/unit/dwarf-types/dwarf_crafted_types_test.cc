@@ -581,6 +581,75 @@ TEST_F(DwarfCrafted, ClassMethodsVirtualTablesAndMemberFunctionPointers) {
   really_free_pendings(nullptr);
 }
 
+// Members defined out of their classes are tied to their declarations:
+// two unnamed classes (lambdas) whose members share one physname each
+// get their own definition; a declaration with two definitions (the
+// versions of a constructor) is left to be found by name.
+TEST_F(DwarfCrafted, MemberDefinitionsBelongToTheirDeclarations) {
+  unit_writer w;
+  cu_die(w, DW_LANG_C_plus_plus);
+  uint32_t int_die = w.die(DW_TAG_base_type, false, {{DW_AT_name, F_string}, {DW_AT_encoding, F_data1}, {DW_AT_byte_size, F_data1}});
+  w.info.str("int").u8(5).u8(4);
+  uint32_t auto_die = w.die(DW_TAG_unspecified_type, false, {{DW_AT_name, F_string}});
+  w.info.str("auto");
+  // Classes 0 and 1 are unnamed, each with "auto operator()(int)"; class
+  // 2 is K with "K()".
+  uint32_t classes[3], decls[3];
+  for (int c = 0; c < 3; c++) {
+    if (c < 2) {
+      classes[c] = w.die(DW_TAG_class_type, true, {{DW_AT_byte_size, F_data1}});
+      w.info.u8(1);
+      decls[c] = w.die(DW_TAG_subprogram, true, {{DW_AT_name, F_string}, {DW_AT_type, F_ref4}, {DW_AT_declaration, F_flag_present}});
+      w.info.str("operator()").u32(auto_die);
+      w.die(DW_TAG_formal_parameter, false, {{DW_AT_type, F_ref4}});
+      w.info.u32(int_die);
+    } else {
+      classes[c] = w.die(DW_TAG_class_type, true, {{DW_AT_name, F_string}, {DW_AT_byte_size, F_data1}});
+      w.info.str("K").u8(1);
+      decls[c] = w.die(DW_TAG_subprogram, true, {{DW_AT_name, F_string}, {DW_AT_declaration, F_flag_present}});
+      w.info.str("K");
+    }
+    w.end_children();
+    w.end_children();
+  }
+  // The definitions, the second class's first; K's twice over.
+  struct {
+    int of;
+    uint32_t low;
+  } defs[] = {{1, 0x8000}, {0, 0x8100}, {2, 0x8200}, {2, 0x8300}};
+  uint32_t def_dies[4];
+  for (int d = 0; d < 4; d++) {
+    def_dies[d] = w.die(DW_TAG_subprogram, false, {{DW_AT_specification, F_ref4}, {DW_AT_low_pc, F_addr}, {DW_AT_high_pc, F_data4}, {DW_AT_type, F_ref4}});
+    w.info.u32(decls[defs[d].of]).u32(defs[d].low).u32(0x40).u32(int_die);
+  }
+  w.end_children();
+  load(w);
+
+  for (uint32_t c : classes)
+    EXPECT_EQ(error_of([&] { process_die(at(c), cu); }), "");
+  for (uint32_t d : def_dies)
+    EXPECT_EQ(error_of([&] { process_die(at(d), cu); }), "");
+  compute_delayed_physnames(cu);
+  fn_field *members[3];
+  for (int c = 0; c < 3; c++) {
+    type *t = type_at(classes[c]);
+    ASSERT_EQ(TYPE_NFN_FIELDS(t), 1);
+    members[c] = TYPE_FN_FIELDLIST1(t, 0);
+  }
+  // Found by name, the two would be one function.
+  EXPECT_STREQ(TYPE_FN_FIELD_PHYSNAME(members[0], 0), TYPE_FN_FIELD_PHYSNAME(members[1], 0));
+  for (int c = 0; c < 2; c++) {
+    symbol *def = TYPE_FN_FIELD_DEFINITION(members[c], 0);
+    ASSERT_NE(def, nullptr) << c;
+    EXPECT_EQ(BLOCK_START(SYMBOL_BLOCK_VALUE(def)), c == 0 ? 0x8100u : 0x8000u);
+    // The declaration says auto; the definition what it returns.
+    EXPECT_TRUE(is_deduced_placeholder_type(TYPE_TARGET_TYPE(TYPE_FN_FIELD_TYPE(members[c], 0))));
+    EXPECT_EQ(TYPE_CODE(TYPE_TARGET_TYPE(SYMBOL_TYPE(def))), TYPE_CODE_INT);
+  }
+  EXPECT_EQ(TYPE_FN_FIELD_DEFINITION(members[2], 0), nullptr);
+  really_free_pendings(nullptr);
+}
+
 TEST_F(DwarfCrafted, JavaAndFortranNames) {
   {
     unit_writer w;
