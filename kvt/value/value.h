@@ -85,6 +85,9 @@ int value_lazy(const value *v);
 void set_value_lazy(value *v, int val);
 int value_stack(const value *v);
 void set_value_stack(value *v, int val);
+// What a called function returned through memory (an rvalue in C++).
+int value_temporary(const value *v);
+void set_value_temporary(value *v, int val);
 int value_optimized_out(const value *v);
 void set_value_optimized_out(value *v, int val);
 // Contents the target could not give: printed as "<unavailable>".

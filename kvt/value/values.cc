@@ -52,6 +52,9 @@ struct value {
   char optimized_out;
   // The target could not give the contents (a register a stub refused).
   char unavailable;
+  // An object a called function returned through memory: it has an
+  // address, but C++ takes it for an rvalue.  Copies are not.
+  char temporary;
   int initialized;
   int stack;
   unsigned char *contents;
@@ -113,6 +116,7 @@ value *allocate_value_lazy(type *t) {
   val->location.address = 0;
   val->parent = nullptr;
   val->unavailable = 0;
+  val->temporary = 0;
   val->stack = 0;
   memset(val->inline_contents, 0, sizeof val->inline_contents);
   VALUE_FRAME_ID(val) = null_frame_id;
@@ -287,6 +291,8 @@ int value_lazy(const value *v) { return v->lazy; }
 void set_value_lazy(value *v, int val) { v->lazy = val; }
 int value_stack(const value *v) { return v->stack; }
 void set_value_stack(value *v, int val) { v->stack = val; }
+int value_temporary(const value *v) { return v->temporary; }
+void set_value_temporary(value *v, int val) { v->temporary = static_cast<char>(val != 0); }
 int value_optimized_out(const value *v) { return v->optimized_out; }
 void set_value_optimized_out(value *v, int val) { v->optimized_out = val; }
 int value_unavailable(const value *v) { return v->unavailable; }
