@@ -101,6 +101,10 @@ static bool walk_ranges(uint64_t offset, dwarf2_cu *cu, const char *bounds_compl
       complaint(&symfile_complaints, _("Invalid .debug_ranges data (no base address)"));
       return false;
     }
+    // An empty range covers nothing: the linker leaves one, at a small
+    // placeholder address, for code it discarded.
+    if (begin == end)
+      continue;
     any = true;
     record(begin + base, end + base);
   }

@@ -54,11 +54,14 @@ struct unit_writer {
     return at;
   }
   void fill(size_t slot, uint32_t die_offset) { info.put32(slot, die_offset); }
-  std::vector<uint8_t> elf() {
+  // The ELF file with the unit and EXTRA sections after it.
+  std::vector<uint8_t> elf(const named_sections &extra = {}) {
     info.put32(0, uint32_t(info.size() - 4));
     std::vector<uint8_t> ab = abbrev.v;
     ab.push_back(0);
-    return dwarf_elf({{".debug_abbrev", ab}, {".debug_info", info.v}});
+    named_sections sections{{".debug_abbrev", ab}, {".debug_info", info.v}};
+    sections.insert(sections.end(), extra.begin(), extra.end());
+    return dwarf_elf(sections);
   }
 };
 
@@ -78,9 +81,9 @@ protected:
     run("file");
     file.reset();
   }
-  // Loads the unit; its DIEs by offset.
-  void load(unit_writer &w) {
-    file = std::make_unique<temp_file>(w.elf());
+  // Loads the unit (with EXTRA sections); its DIEs by offset.
+  void load(unit_writer &w, const named_sections &extra = {}) {
+    file = std::make_unique<temp_file>(w.elf(extra));
     ASSERT_EQ(run("file " + file->path), "");
     objfile *obj = current_program_space->objfiles;
     ASSERT_NE(obj, nullptr);
@@ -648,6 +651,30 @@ TEST_F(DwarfCrafted, MemberDefinitionsBelongToTheirDeclarations) {
   }
   EXPECT_EQ(TYPE_FN_FIELD_DEFINITION(members[2], 0), nullptr);
   really_free_pendings(nullptr);
+}
+
+// The empty ranges a linker leaves for code it discarded (at a small
+// placeholder address) bound nothing: the unit spans its own code only,
+// and a function whose every range is empty has no code.
+TEST_F(DwarfCrafted, EmptyRangesBoundNothing) {
+  dw_bytes ranges;
+  // At 0: the unit's code, a discarded function's range and a second
+  // piece.  At 32: the discarded function's own list.
+  ranges.u32(0x1000).u32(0x1010).u32(1).u32(1).u32(0x1020).u32(0x1030).u32(0).u32(0);
+  ranges.u32(1).u32(1).u32(0).u32(0);
+  unit_writer w;
+  uint32_t unit = w.die(DW_TAG_compile_unit, true, {{DW_AT_name, F_string}, {DW_AT_language, F_data2}, {DW_AT_low_pc, F_addr}, {DW_AT_ranges, F_data4}});
+  w.info.str("a.c").u16(DW_LANG_C_plus_plus).u32(0).u32(0);
+  uint32_t gone = w.die(DW_TAG_subprogram, false, {{DW_AT_name, F_string}, {DW_AT_ranges, F_data4}});
+  w.info.str("gone").u32(32);
+  w.end_children();
+  load(w, {{".debug_ranges", ranges.v}});
+  dwarf2_find_base_address(at(unit), cu);
+  CORE_ADDR low = 0, high = 0;
+  EXPECT_EQ(dwarf2_get_pc_bounds(at(unit), &low, &high, cu, nullptr), -1);
+  EXPECT_EQ(low, 0x1000u);
+  EXPECT_EQ(high, 0x1030u);
+  EXPECT_EQ(dwarf2_get_pc_bounds(at(gone), &low, &high, cu, nullptr), 0);
 }
 
 TEST_F(DwarfCrafted, JavaAndFortranNames) {
