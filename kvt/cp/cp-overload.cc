@@ -46,17 +46,50 @@ int compare_badness(const badness_list *a, const badness_list *b) {
     return 3;
   if (found_neg)
     return 2;
+  // Ranked alike: an rvalue is better bound by an rvalue reference, as
+  // f(T &&) is chosen over f(const T &) for a temporary.
+  if (a->binding == nullptr || b->binding == nullptr)
+    return 0;
+  bool a_binds_better = false, b_binds_better = false;
+  for (int i = 0; i < a->length; i++) {
+    if (a->binding[i] == b->binding[i] || a->binding[i] == RVALUE_BINDING_NONE ||
+        b->binding[i] == RVALUE_BINDING_NONE)
+      continue;
+    if (a->binding[i] == RVALUE_BINDING_RVALUE_REF)
+      a_binds_better = true;
+    else
+      b_binds_better = true;
+  }
+  if (a_binds_better != b_binds_better)
+    return a_binds_better ? 2 : 3;
   return 0;
 }
 
-badness_list *rank_function(type **parm_types, int nparms, type **arg_types, int nargs) {
+static bool is_rvalue_reference(type *t) {
+  t = check_typedef(t);
+  return TYPE_CODE(t) == TYPE_CODE_REF && TYPE_RVALUE_REF(t);
+}
+
+badness_list *rank_function(type **parm_types, int nparms, type **arg_types, int nargs,
+                            const arg_kind *kinds) {
   auto *list = static_cast<badness_list *>(xmalloc(sizeof(badness_list)));
   list->length = nargs + 1;
   list->rank = static_cast<badness *>(xmalloc((nargs + 1) * sizeof(badness)));
+  list->binding = nullptr;
+  if (kinds != nullptr) {
+    list->binding = static_cast<rvalue_binding *>(xmalloc((nargs + 1) * sizeof(rvalue_binding)));
+    for (int i = 0; i <= nargs; i++)
+      list->binding[i] = RVALUE_BINDING_NONE;
+  }
   list->rank[0] = nparms == nargs ? EXACT_MATCH_BADNESS : LENGTH_MISMATCH_BADNESS;
   int common = nparms < nargs ? nparms : nargs;
-  for (int i = 1; i <= common; i++)
-    list->rank[i] = rank_one_type(parm_types[i - 1], arg_types[i - 1]);
+  for (int i = 1; i <= common; i++) {
+    arg_kind kind = kinds != nullptr ? kinds[i - 1] : ARG_KIND_UNKNOWN;
+    list->rank[i] = rank_one_type(parm_types[i - 1], arg_types[i - 1], kind);
+    if (kind == ARG_KIND_RVALUE && TYPE_CODE(check_typedef(parm_types[i - 1])) == TYPE_CODE_REF)
+      list->binding[i] = is_rvalue_reference(parm_types[i - 1]) ? RVALUE_BINDING_RVALUE_REF
+                                                                 : RVALUE_BINDING_LVALUE_REF;
+  }
   for (int i = common + 1; i <= nargs; i++)
     list->rank[i] = TOO_FEW_PARAMS_BADNESS;
   return list;
@@ -66,7 +99,19 @@ void free_badness_list(badness_list *list) {
   if (list == nullptr)
     return;
   xfree(list->rank);
+  xfree(list->binding);
   xfree(list);
+}
+
+arg_kind value_arg_kind(value *val) {
+  type *t = check_typedef(value_type(val));
+  // A reference a call returned: "T &" is an lvalue, "T &&" an rvalue.
+  // A reference variable names its object either way.
+  if (TYPE_CODE(t) == TYPE_CODE_REF)
+    return TYPE_RVALUE_REF(t) && VALUE_LVAL(val) == not_lval ? ARG_KIND_RVALUE : ARG_KIND_LVALUE;
+  if (VALUE_LVAL(val) == not_lval || value_temporary(val))
+    return ARG_KIND_RVALUE;
+  return ARG_KIND_LVALUE;
 }
 
 int class_types_same_p(const type *a, const type *b) {
@@ -218,7 +263,10 @@ static badness rank_char_sign(type *parm, type *arg) {
   return EXACT_MATCH_BADNESS;
 }
 
-badness rank_one_type(type *parm, type *arg) {
+badness rank_one_type(type *parm, type *arg, arg_kind kind) {
+  // An rvalue reference never binds an lvalue, of whatever type.
+  if (kind == ARG_KIND_LVALUE && is_rvalue_reference(parm))
+    return INCOMPATIBLE_TYPE_BADNESS;
   if (types_equal(parm, arg))
     return EXACT_MATCH_BADNESS;
 

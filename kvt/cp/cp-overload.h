@@ -14,12 +14,33 @@ struct badness {
   short subrank;
 };
 
+// What an argument is, for binding it to a reference parameter.  Only an
+// argument's type given, it binds as any reference would.
+enum arg_kind : unsigned char {
+  ARG_KIND_UNKNOWN,
+  // It names an object (a variable, a dereference, a member of one): an
+  // rvalue reference does not bind it.
+  ARG_KIND_LVALUE,
+  // A literal, a computed value, what a call returns.
+  ARG_KIND_RVALUE,
+};
+
+// How an rvalue argument binds to its parameter, which decides between
+// candidates that rank alike: an rvalue reference is the better binding.
+enum rvalue_binding : unsigned char {
+  RVALUE_BINDING_NONE,
+  RVALUE_BINDING_RVALUE_REF,
+  RVALUE_BINDING_LVALUE_REF,
+};
+
 // One candidate's ranking: element 0 is the match of the parameter count,
-// element I the conversion of argument I.  The caller frees both with
-// free_badness_list.
+// element I the conversion of argument I; BINDING (or null) says for
+// each element how an rvalue argument binds.  The caller frees them all
+// with free_badness_list.
 struct badness_list {
   int length;
   badness *rank;
+  rvalue_binding *binding;
 };
 
 constexpr badness EXACT_MATCH_BADNESS = {0, 0};
@@ -43,12 +64,20 @@ badness sum_ranks(badness a, badness b);
 // 0 when equal, 1 when A is better, -1 when A is worse.
 int compare_ranks(badness a, badness b);
 // 0 identical, 1 incomparable, 2 A better, 3 A worse.  A list with an
-// incompatible entry is worse than one without.
+// incompatible entry is worse than one without.  Of two lists that rank
+// alike, the one binding rvalues to rvalue references where the other
+// binds them to lvalue references is better.
 int compare_badness(const badness_list *a, const badness_list *b);
 
-badness_list *rank_function(type **parm_types, int nparms, type **arg_types, int nargs);
+// KINDS (or null, all unknown) says what each of the NARGS arguments is.
+badness_list *rank_function(type **parm_types, int nparms, type **arg_types, int nargs,
+                            const arg_kind *kinds = nullptr);
 void free_badness_list(badness_list *list);
-badness rank_one_type(type *parm, type *arg);
+// The cost of passing an argument of type ARG, of kind KIND, for PARM.
+badness rank_one_type(type *parm, type *arg, arg_kind kind = ARG_KIND_UNKNOWN);
+// What VAL is as an argument: an rvalue when it is no lvalue, or when it
+// is what a call returned (an rvalue reference it returned included).
+arg_kind value_arg_kind(value *val);
 
 int types_equal(type *a, type *b);
 int class_types_same_p(const type *a, const type *b);

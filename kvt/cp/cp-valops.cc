@@ -472,7 +472,7 @@ static value *value_struct_elt_for_reference(type *domain, int offset, type *cur
     }
 
     if (TYPE_FN_FIELD_STATIC_P(f, j)) {
-      symbol *s = lookup_symbol(TYPE_FN_FIELD_PHYSNAME(f, j), nullptr, VAR_DOMAIN, nullptr);
+      symbol *s = fn_field_symbol(f, j);
       if (s == nullptr)
         return nullptr;
       value *v = value_of_variable(s, nullptr);
@@ -491,7 +491,7 @@ static value *value_struct_elt_for_reference(type *domain, int offset, type *cur
         return allocate_value(TYPE_FN_FIELD_TYPE(f, j));
       error(_("Cannot reference virtual member function \"%s\""), name);
     }
-    symbol *s = lookup_symbol(TYPE_FN_FIELD_PHYSNAME(f, j), nullptr, VAR_DOMAIN, nullptr);
+    symbol *s = fn_field_symbol(f, j);
     if (s == nullptr)
       return nullptr;
     value *v = value_of_variable(s, nullptr);
@@ -536,7 +536,7 @@ value *value_qualified_virtual_method(type *curtype, const char *name) {
     }
     if (j < 0 || !TYPE_FN_FIELD_VIRTUAL_P(f, j))
       return nullptr;
-    symbol *s = lookup_symbol(TYPE_FN_FIELD_PHYSNAME(f, j), nullptr, VAR_DOMAIN, nullptr);
+    symbol *s = fn_field_symbol(f, j);
     if (s == nullptr)
       error(_("Cannot evaluate function -- may be inlined"));
     return value_of_variable(s, nullptr);
@@ -661,9 +661,9 @@ static void rank_this_qualifiers(type *self, type *object, badness *rank) {
     rank->subrank++;
 }
 
-static int find_oload_champ(type **arg_types, int nargs, int method, int num_fns,
-                            fn_field *fns_ptr, symbol **oload_syms, badness_list **champ_bv,
-                            owned_lists &owned) {
+static int find_oload_champ(type **arg_types, const arg_kind *kinds, int nargs, int method,
+                            int num_fns, fn_field *fns_ptr, symbol **oload_syms,
+                            badness_list **champ_bv, owned_lists &owned) {
   int champ = -1, ambiguous = 0;
   *champ_bv = nullptr;
   for (int ix = 0; ix < num_fns; ix++) {
@@ -673,8 +673,9 @@ static int find_oload_champ(type **arg_types, int nargs, int method, int num_fns
     std::vector<type *> parm_types(nparms);
     for (int jj = 0; jj < nparms; jj++)
       parm_types[jj] = TYPE_FIELD_TYPE(ftype, jj);
-    badness_list *bv = owned.own(
-        rank_function(parm_types.data(), nparms, arg_types + static_offset, nargs - static_offset));
+    badness_list *bv = owned.own(rank_function(parm_types.data(), nparms, arg_types + static_offset,
+                                               nargs - static_offset,
+                                               kinds != nullptr ? kinds + static_offset : nullptr));
     if (method && !static_offset && nparms > 0 && nargs > 0)
       rank_this_qualifiers(parm_types[0], arg_types[0], &bv->rank[1]);
     if (*champ_bv == nullptr) {
@@ -717,10 +718,11 @@ static int find_oload_champ(type **arg_types, int nargs, int method, int num_fns
 
 // One level of the namespace walk over QUALIFIED_NAME, innermost first:
 // true when a standard match was found (then the answer is final).
-static bool find_oload_champ_namespace_loop(type **arg_types, int nargs, const char *func_name,
-                                            const char *qualified_name, int namespace_len,
-                                            symbol ***oload_syms, badness_list **oload_champ_bv,
-                                            int *oload_champ, int no_adl, owned_lists &owned) {
+static bool find_oload_champ_namespace_loop(type **arg_types, const arg_kind *kinds, int nargs,
+                                            const char *func_name, const char *qualified_name,
+                                            int namespace_len, symbol ***oload_syms,
+                                            badness_list **oload_champ_bv, int *oload_champ,
+                                            int no_adl, owned_lists &owned) {
   int next_namespace_len = namespace_len;
   bool searched_deeper = false;
   if (next_namespace_len != 0) {
@@ -734,7 +736,7 @@ static bool find_oload_champ_namespace_loop(type **arg_types, int nargs, const c
   *oload_champ = -1;
   if (qualified_name[next_namespace_len] == ':') {
     searched_deeper = true;
-    if (find_oload_champ_namespace_loop(arg_types, nargs, func_name, qualified_name,
+    if (find_oload_champ_namespace_loop(arg_types, kinds, nargs, func_name, qualified_name,
                                         next_namespace_len, oload_syms, oload_champ_bv,
                                         oload_champ, no_adl, owned))
       return true;
@@ -752,7 +754,7 @@ static bool find_oload_champ_namespace_loop(type **arg_types, int nargs, const c
     num_fns++;
 
   badness_list *new_champ_bv;
-  int new_champ = find_oload_champ(arg_types, nargs, 0, num_fns, nullptr, new_oload_syms,
+  int new_champ = find_oload_champ(arg_types, kinds, nargs, 0, num_fns, nullptr, new_oload_syms,
                                    &new_champ_bv, owned);
   if (new_champ != -1 && classify_oload_match(new_champ_bv, nargs, 0) == STANDARD) {
     *oload_syms = new_oload_syms;
@@ -772,7 +774,8 @@ static bool find_oload_champ_namespace_loop(type **arg_types, int nargs, const c
 
 int find_overload_match(type **arg_types, int nargs, const char *name,
                         enum oload_search_type method, int, value **objp, symbol *fsym,
-                        value **valp, symbol **symp, int *staticp, int no_adl) {
+                        value **valp, symbol **symp, int *staticp, int no_adl,
+                        const arg_kind *kinds) {
   owned_lists owned;
   value *obj = objp != nullptr ? *objp : nullptr;
   value *temp = obj;
@@ -821,8 +824,8 @@ int find_overload_match(type **arg_types, int nargs, const char *name,
     if (fns_ptr != nullptr && num_fns != 0) {
       if (TYPE_DOMAIN_TYPE(fns_ptr[0].type) == nullptr)
         internal_error(__FILE__, __LINE__, "TYPE_DOMAIN_TYPE (fns_ptr[0].type) != NULL");
-      method_oload_champ = find_oload_champ(arg_types, nargs, method, num_fns, fns_ptr, nullptr,
-                                            &method_badness, owned);
+      method_oload_champ = find_oload_champ(arg_types, kinds, nargs, method, num_fns, fns_ptr,
+                                            nullptr, &method_badness, owned);
       method_match_quality = classify_oload_match(
           method_badness, nargs, oload_method_static(method, fns_ptr, method_oload_champ));
     }
@@ -855,8 +858,8 @@ int find_overload_match(type **arg_types, int nargs, const char *name,
       func_name = qualified_name = name;
     }
     func_oload_champ = -1;
-    find_oload_champ_namespace_loop(arg_types, nargs, func_name, qualified_name, 0, &oload_syms,
-                                    &func_badness, &func_oload_champ, no_adl, owned);
+    find_oload_champ_namespace_loop(arg_types, kinds, nargs, func_name, qualified_name, 0,
+                                    &oload_syms, &func_badness, &func_oload_champ, no_adl, owned);
     if (func_oload_champ >= 0)
       func_match_quality = classify_oload_match(func_badness, nargs, 0);
   }

@@ -4,6 +4,8 @@
 #ifndef KVT_CP_CP_VALOPS_H
 #define KVT_CP_CP_VALOPS_H
 
+#include "kvt/cp/cp-overload.h"
+
 struct fn_field;
 struct symbol;
 struct type;
@@ -26,11 +28,14 @@ fn_field *value_find_oload_method_list(value **objectp, const char *name, int of
                                        int *num_fns, type **basetype, int *boffset);
 
 // Chooses the best overload of NAME (or of FSYM's name) for arguments of
-// ARG_TYPES: 0 for a standard match, 10 for a non-standard one.  Sets
-// *VALP to a chosen method or *SYMP to a chosen function.
+// ARG_TYPES, of KINDS (or null when only their types are known; for a
+// method the object's comes first): 0 for a standard match, 10 for a
+// non-standard one.  Sets *VALP to a chosen method or *SYMP to a chosen
+// function.
 int find_overload_match(type **arg_types, int nargs, const char *name,
                         enum oload_search_type method, int lax, value **objp, symbol *fsym,
-                        value **valp, symbol **symp, int *staticp, int no_adl);
+                        value **valp, symbol **symp, int *staticp, int no_adl,
+                        const arg_kind *kinds = nullptr);
 
 // The member or method NAME of *ARGP for "." and "->" (ARGS, null-ended
 // with the object first, or null when not called); ERR names what the

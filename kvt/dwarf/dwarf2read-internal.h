@@ -20,6 +20,7 @@ struct objfile;
 struct oxl;
 struct oxl_section;
 struct type;
+struct symbol;
 struct partial_symtab;
 struct dwarf2_cu;
 struct die_info;
@@ -306,6 +307,10 @@ struct dwarf2_cu {
   std::unordered_set<dwarf2_per_cu_data *> *dependencies;
   struct line_header *line_header;
   std::vector<delayed_method_info> *method_list;
+  // The functions defined out of their classes, by the offset of the
+  // member's declaration; null where one declaration has several (the
+  // versions of a constructor).
+  std::unordered_map<unsigned, symbol *> *method_definitions;
   unsigned int mark : 1;
   unsigned int has_form_ref_addr : 1;
   unsigned int has_namespace_info : 1;

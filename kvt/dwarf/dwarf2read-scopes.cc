@@ -101,6 +101,10 @@ static bool walk_ranges(uint64_t offset, dwarf2_cu *cu, const char *bounds_compl
       complaint(&symfile_complaints, _("Invalid .debug_ranges data (no base address)"));
       return false;
     }
+    // An empty range covers nothing: the linker leaves one, at a small
+    // placeholder address, for code it discarded.
+    if (begin == end)
+      continue;
     any = true;
     record(begin + base, end + base);
   }
@@ -460,6 +464,37 @@ static void read_lexical_block_scope(die_info *die, dwarf2_cu *cu) {
   using_directives = ctx->using_directives;
 }
 
+// A member function defined out of its class (DW_AT_specification, maybe
+// through the abstract instance of an inlined one) is noted against its
+// declaration in the class, so that calling the member runs this very
+// function and not another of the same name.  Only within the unit: a
+// class read from another unit finds its member by name.
+static void note_member_definition(die_info *die, symbol *sym, dwarf2_cu *cu) {
+  die_info *decl = die;
+  for (int hops = 0; hops < max_origin_chain; hops++) {
+    attribute *ref = dwarf2_attr_no_follow(decl, DW_AT_specification, cu);
+    if (ref == nullptr)
+      ref = dwarf2_attr_no_follow(decl, DW_AT_abstract_origin, cu);
+    if (ref == nullptr)
+      return;
+    dwarf2_cu *ref_cu = cu;
+    die_info *next = follow_die_ref(decl, ref, &ref_cu);
+    if (ref_cu != cu || next == decl)
+      return;
+    decl = next;
+    die_info *parent = decl->parent;
+    if (parent != nullptr && (parent->tag == DW_TAG_structure_type || parent->tag == DW_TAG_class_type ||
+                              parent->tag == DW_TAG_union_type)) {
+      if (cu->method_definitions == nullptr)
+        cu->method_definitions = new std::unordered_map<unsigned, symbol *>;
+      auto [it, added] = cu->method_definitions->emplace(decl->offset, sym);
+      if (!added && it->second != sym)
+        it->second = nullptr;
+      return;
+    }
+  }
+}
+
 static void read_func_scope(die_info *die, dwarf2_cu *cu) {
   objfile *objfile = cu->objfile;
   // An inlined subroutine without its call site is a plain block.
@@ -520,6 +555,8 @@ static void read_func_scope(die_info *die, dwarf2_cu *cu) {
     cp_set_block_scope(ctx->name, block, objfile->objfile_obstack, determine_prefix(die, cu),
                        processing_has_namespace_info);
   dwarf2_record_block_ranges(die, block, baseaddr, cu);
+  if (ctx->name != nullptr && die->tag == DW_TAG_subprogram && cu->lang == unit_lang_cplus)
+    note_member_definition(die, ctx->name, cu);
   local_symbols = ctx->locals;
   param_symbols = ctx->params;
   using_directives = ctx->using_directives;

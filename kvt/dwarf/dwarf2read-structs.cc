@@ -486,6 +486,11 @@ void compute_delayed_physnames(dwarf2_cu *cu) {
     const char *physname = dwarf2_physname(mi.name, mi.die, cu);
     fn_field *fns = TYPE_FN_FIELDLIST1(mi.class_type, mi.fnfield_index);
     fns[mi.index].physname = physname != nullptr ? physname : "";
+    if (cu->method_definitions != nullptr) {
+      auto it = cu->method_definitions->find(mi.die->offset);
+      if (it != cu->method_definitions->end())
+        fns[mi.index].definition = it->second;
+    }
   }
   cu->method_list->clear();
 }

@@ -263,6 +263,8 @@ void process_full_comp_unit(dwarf2_per_cu_data *per_cu) {
         dwarf2_cu *c = static_cast<dwarf2_cu *>(p);
         if (c->method_list != nullptr)
           c->method_list->clear();
+        if (c->method_definitions != nullptr)
+          c->method_definitions->clear();
       },
       cu);
   cu->list_in_scope = &file_symbols;
@@ -276,6 +278,8 @@ void process_full_comp_unit(dwarf2_per_cu_data *per_cu) {
     compute_delayed_physnames(cu);
     if (cu->method_list != nullptr)
       cu->method_list->clear();
+    if (cu->method_definitions != nullptr)
+      cu->method_definitions->clear();
     CORE_ADDR lowpc, highpc;
     dwarf2_unit_pc_bounds(cu->dies, &lowpc, &highpc, cu);
     st = end_symtab(highpc + baseaddr, objfile, objfile->sect_index_text);

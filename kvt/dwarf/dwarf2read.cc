@@ -1329,6 +1329,7 @@ void free_one_comp_unit(dwarf2_cu *cu) {
   delete cu->die_hash;
   delete cu->dependencies;
   delete cu->method_list;
+  delete cu->method_definitions;
   if (cu->line_header != nullptr)
     free_line_header(cu->line_header);
   delete cu;

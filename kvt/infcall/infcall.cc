@@ -84,6 +84,15 @@ static value *value_arg_coerce(kvtarch *arch, value *arg, type *param_type, int 
       deprecated_set_value_type(same, TYPE_TARGET_TYPE(t));
       return value_ref(same);
     }
+    // A scalar of the referenced type but for its qualifiers (an int for
+    // a "const int &") is bound where it is: a cast would copy it into a
+    // value with no address.  (A cast keeps a class object in place.)
+    if (VALUE_LVAL(arg) == lval_memory && TYPE_MAIN_TYPE(target) == TYPE_MAIN_TYPE(arg_type) &&
+        TYPE_CODE(target) != TYPE_CODE_STRUCT && TYPE_CODE(target) != TYPE_CODE_UNION) {
+      value *same = value_copy(arg);
+      deprecated_set_value_type(same, TYPE_TARGET_TYPE(t));
+      return value_ref(same);
+    }
     if (TYPE_CODE(target) == TYPE_CODE_ARRAY && TYPE_CODE(arg_type) == TYPE_CODE_PTR &&
         TYPE_LENGTH(check_typedef(TYPE_TARGET_TYPE(arg_type))) ==
             TYPE_LENGTH(check_typedef(TYPE_TARGET_TYPE(target))))
@@ -290,6 +299,10 @@ value *call_function_by_hand(value *function, int nargs, value **args) {
   if (values_type == nullptr)
     values_type = builtin_type(arch)->builtin_int;
   values_type = check_typedef(values_type);
+  // A member declared "auto" whose definition the symbols do not give:
+  // neither what comes back nor how is known.
+  if (is_deduced_placeholder_type(values_type))
+    error(_("Function return type unknown."));
 
   // A hidden first argument carries the address of the result when the
   // language passes this type by reference.
@@ -531,6 +544,10 @@ value *call_function_by_hand(value *function, int nargs, value **args) {
   do_cleanups(retbuf_cleanup);
   if (retval == nullptr)
     internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__, "retval");
+  // An object left in memory is still what the call returned, not one the
+  // program names.
+  if (VALUE_LVAL(retval) == lval_memory)
+    set_value_temporary(retval, 1);
   return retval;
 }
 

@@ -200,6 +200,13 @@ static value *evaluate_funcall_1(type *, expression *exp, int *pos, enum noside 
       types[i] = value_type(argvec[first + i]);
     return types;
   };
+  // What each argument is, for the references it may bind to.
+  auto arg_kinds = [&](int first, int count) {
+    std::vector<arg_kind> kinds(count > 0 ? count : 1);
+    for (int i = 0; i < count; i++)
+      kinds[i] = value_arg_kind(argvec[first + i]);
+    return kinds;
+  };
 
   if (op == OP_ADL_FUNC) {
     symbol *symp;
@@ -207,8 +214,9 @@ static value *evaluate_funcall_1(type *, expression *exp, int *pos, enum noside 
     int name_len = longest_to_int(exp->elts[save_pos1 + 3].longconst);
     std::string func_name(&exp->elts[save_pos1 + 4].string, name_len);
     std::vector<type *> types = arg_types(1, nargs);
+    std::vector<arg_kind> kinds = arg_kinds(1, nargs);
     find_overload_match(types.data(), nargs, func_name.c_str(), NON_METHOD, 0, nullptr,
-                        nullptr, nullptr, &symp, nullptr, 0);
+                        nullptr, nullptr, &symp, nullptr, 0, kinds.data());
     // Now fix the expression being evaluated.
     exp->elts[save_pos1 + 2].symbol = symp;
     argvec[0] = evaluate_subexp_with_coercion(exp, &save_pos1, noside);
@@ -220,8 +228,9 @@ static value *evaluate_funcall_1(type *, expression *exp, int *pos, enum noside 
     if (overload) {
       value *valp = nullptr;
       std::vector<type *> types = arg_types(1, nargs);
+      std::vector<arg_kind> kinds = arg_kinds(1, nargs);
       find_overload_match(types.data(), nargs, tstr, METHOD, 0, &arg2, nullptr, &valp, nullptr,
-                          &static_memfunc, 0);
+                          &static_memfunc, 0, kinds.data());
       if (op == OP_SCOPE && !static_memfunc)
         error(_("Call to overloaded function %s requires `this' pointer"), tstr);
       argvec[1] = arg2;
@@ -253,8 +262,9 @@ static value *evaluate_funcall_1(type *, expression *exp, int *pos, enum noside 
       else
         no_adl = 1;
       std::vector<type *> types = arg_types(1, nargs);
+      std::vector<arg_kind> kinds = arg_kinds(1, nargs);
       find_overload_match(types.data(), nargs, nullptr, NON_METHOD, 0, nullptr, function,
-                          nullptr, &symp, nullptr, no_adl);
+                          nullptr, &symp, nullptr, no_adl, kinds.data());
       if (op == OP_VAR_VALUE) {
         // Now fix the expression being evaluated.
         exp->elts[save_pos1 + 2].symbol = symp;

@@ -461,6 +461,17 @@ int can_dereference(type *t) {
          TYPE_CODE(TYPE_TARGET_TYPE(t)) != TYPE_CODE_VOID;
 }
 
+int is_deduced_placeholder_type(type *t) {
+  if (t == nullptr)
+    return 0;
+  t = check_typedef(t);
+  // The debug information names them as an unspecified type, which is
+  // read as a void of that name.
+  const char *name = TYPE_NAME(t);
+  return TYPE_CODE(t) == TYPE_CODE_VOID && name != nullptr &&
+         (strcmp(name, "auto") == 0 || strcmp(name, "decltype(auto)") == 0);
+}
+
 int get_vptr_fieldno(type *t, type **basetypep) {
   t = check_typedef(t);
   if (TYPE_VPTR_FIELDNO(t) < 0) {

@@ -123,6 +123,10 @@ struct fn_field {
   const char *physname;
   struct type *type;
   struct type *fcontext;
+  // The function this member's own definition made, where the symbol
+  // reader could tie the two together; else null, and the physname finds
+  // it (methods of unnamed classes, such as lambdas, share physnames).
+  struct symbol *definition;
   unsigned int is_const : 1;
   unsigned int is_volatile : 1;
   unsigned int is_private : 1;
@@ -366,6 +370,7 @@ const cplus_struct_type *type_cplus_data(const type *t);
 #define TYPE_FN_FIELD(list, n) (list)[n]
 #define TYPE_FN_FIELD_PHYSNAME(list, n) (list)[n].physname
 #define TYPE_FN_FIELD_TYPE(list, n) (list)[n].type
+#define TYPE_FN_FIELD_DEFINITION(list, n) (list)[n].definition
 #define TYPE_FN_FIELD_ARGS(list, n) TYPE_FIELDS((list)[n].type)
 #define TYPE_FN_FIELD_CONST(list, n) ((list)[n].is_const)
 #define TYPE_FN_FIELD_VOLATILE(list, n) ((list)[n].is_volatile)
@@ -486,6 +491,9 @@ int get_discrete_bounds(type *t, LONGEST *lowp, LONGEST *highp);
 int get_array_bounds(type *array_type, LONGEST *low_bound, LONGEST *high_bound);
 int is_integral_type(type *t);
 int can_dereference(type *t);
+// Whether T stands for a type that only the function's definition gives:
+// the C++ placeholder "auto" or "decltype(auto)" of a declaration.
+int is_deduced_placeholder_type(type *t);
 int get_vptr_fieldno(type *t, type **basetypep);
 int field_is_static(const field *f);
 

@@ -316,12 +316,16 @@ static value *value_user_defined_op(value **argp, value **args, const char *name
   if (current_language->la_language != language_cplus)
     return value_struct_elt(argp, args, name, static_memfuncp, "structure");
   std::vector<type *> types;
-  for (int i = 0; i < nargs; i++)
+  std::vector<arg_kind> kinds;
+  for (int i = 0; i < nargs; i++) {
     types.push_back(value_type(args[i]));
+    // The object comes by its address: what it is is the object's.
+    kinds.push_back(value_arg_kind(i == 0 ? *argp : args[i]));
+  }
   value *valp = nullptr;
   symbol *symp = nullptr;
   find_overload_match(types.data(), nargs, name, BOTH, 0, &args[0], nullptr, &valp, &symp,
-                      static_memfuncp, 0);
+                      static_memfuncp, 0, kinds.data());
   if (valp != nullptr)
     return valp;
   if (symp != nullptr) {

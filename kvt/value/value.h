@@ -85,6 +85,9 @@ int value_lazy(const value *v);
 void set_value_lazy(value *v, int val);
 int value_stack(const value *v);
 void set_value_stack(value *v, int val);
+// What a called function returned through memory (an rvalue in C++).
+int value_temporary(const value *v);
+void set_value_temporary(value *v, int val);
 int value_optimized_out(const value *v);
 void set_value_optimized_out(value *v, int val);
 // Contents the target could not give: printed as "<unavailable>".
@@ -180,6 +183,9 @@ value *coerce_array(value *v);
 value *value_primitive_field(value *arg1, int offset, int fieldno, type *arg_type);
 value *value_field(value *arg1, int fieldno);
 value *value_static_field(type *t, int fieldno);
+// The function of method J of F: its own definition's where known, else
+// the one its physname names; null when neither is found.
+symbol *fn_field_symbol(fn_field *f, int j);
 value *value_fn_field(value **arg1p, fn_field *f, int j, type *t, int offset);
 int using_struct_return(kvtarch *arch, type *func_type, type *value_type);
 

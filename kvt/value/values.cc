@@ -52,6 +52,9 @@ struct value {
   char optimized_out;
   // The target could not give the contents (a register a stub refused).
   char unavailable;
+  // An object a called function returned through memory: it has an
+  // address, but C++ takes it for an rvalue.  Copies are not.
+  char temporary;
   int initialized;
   int stack;
   unsigned char *contents;
@@ -113,6 +116,7 @@ value *allocate_value_lazy(type *t) {
   val->location.address = 0;
   val->parent = nullptr;
   val->unavailable = 0;
+  val->temporary = 0;
   val->stack = 0;
   memset(val->inline_contents, 0, sizeof val->inline_contents);
   VALUE_FRAME_ID(val) = null_frame_id;
@@ -287,6 +291,8 @@ int value_lazy(const value *v) { return v->lazy; }
 void set_value_lazy(value *v, int val) { v->lazy = val; }
 int value_stack(const value *v) { return v->stack; }
 void set_value_stack(value *v, int val) { v->stack = val; }
+int value_temporary(const value *v) { return v->temporary; }
+void set_value_temporary(value *v, int val) { v->temporary = static_cast<char>(val != 0); }
 int value_optimized_out(const value *v) { return v->optimized_out; }
 void set_value_optimized_out(value *v, int val) { v->optimized_out = val; }
 int value_unavailable(const value *v) { return v->unavailable; }
@@ -869,14 +875,23 @@ value *value_static_field(type *t, int fieldno) {
   }
 }
 
+symbol *fn_field_symbol(fn_field *f, int j) {
+  if (TYPE_FN_FIELD_DEFINITION(f, j) != nullptr)
+    return TYPE_FN_FIELD_DEFINITION(f, j);
+  return lookup_symbol(TYPE_FN_FIELD_PHYSNAME(f, j), nullptr, VAR_DOMAIN, nullptr);
+}
+
 value *value_fn_field(value **arg1p, fn_field *f, int j, type *t, int offset) {
   (void)offset;
   type *ftype = TYPE_FN_FIELD_TYPE(f, j);
   const char *physname = TYPE_FN_FIELD_PHYSNAME(f, j);
   CORE_ADDR addr;
-  symbol *sym = lookup_symbol(physname, nullptr, VAR_DOMAIN, nullptr);
+  symbol *sym = fn_field_symbol(f, j);
   if (sym != nullptr && SYMBOL_BLOCK_VALUE(sym) != nullptr) {
     addr = BLOCK_START(SYMBOL_BLOCK_VALUE(sym));
+    // A member declared "auto" returns what its definition says.
+    if (is_deduced_placeholder_type(TYPE_TARGET_TYPE(ftype)))
+      ftype = SYMBOL_TYPE(sym);
   } else if (minimal_symbol *msym = lookup_minimal_symbol(physname, nullptr, nullptr)) {
     addr = SYMBOL_VALUE_ADDRESS(msym);
   } else {

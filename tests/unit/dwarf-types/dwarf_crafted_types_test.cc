@@ -54,11 +54,14 @@ struct unit_writer {
     return at;
   }
   void fill(size_t slot, uint32_t die_offset) { info.put32(slot, die_offset); }
-  std::vector<uint8_t> elf() {
+  // The ELF file with the unit and EXTRA sections after it.
+  std::vector<uint8_t> elf(const named_sections &extra = {}) {
     info.put32(0, uint32_t(info.size() - 4));
     std::vector<uint8_t> ab = abbrev.v;
     ab.push_back(0);
-    return dwarf_elf({{".debug_abbrev", ab}, {".debug_info", info.v}});
+    named_sections sections{{".debug_abbrev", ab}, {".debug_info", info.v}};
+    sections.insert(sections.end(), extra.begin(), extra.end());
+    return dwarf_elf(sections);
   }
 };
 
@@ -78,9 +81,9 @@ protected:
     run("file");
     file.reset();
   }
-  // Loads the unit; its DIEs by offset.
-  void load(unit_writer &w) {
-    file = std::make_unique<temp_file>(w.elf());
+  // Loads the unit (with EXTRA sections); its DIEs by offset.
+  void load(unit_writer &w, const named_sections &extra = {}) {
+    file = std::make_unique<temp_file>(w.elf(extra));
     ASSERT_EQ(run("file " + file->path), "");
     objfile *obj = current_program_space->objfiles;
     ASSERT_NE(obj, nullptr);
@@ -579,6 +582,99 @@ TEST_F(DwarfCrafted, ClassMethodsVirtualTablesAndMemberFunctionPointers) {
         names.push_back(SYMBOL_SEARCH_NAME(p->symbol[i]));
   EXPECT_EQ(names, std::vector<std::string>{"D::E"});
   really_free_pendings(nullptr);
+}
+
+// Members defined out of their classes are tied to their declarations:
+// two unnamed classes (lambdas) whose members share one physname each
+// get their own definition; a declaration with two definitions (the
+// versions of a constructor) is left to be found by name.
+TEST_F(DwarfCrafted, MemberDefinitionsBelongToTheirDeclarations) {
+  unit_writer w;
+  cu_die(w, DW_LANG_C_plus_plus);
+  uint32_t int_die = w.die(DW_TAG_base_type, false, {{DW_AT_name, F_string}, {DW_AT_encoding, F_data1}, {DW_AT_byte_size, F_data1}});
+  w.info.str("int").u8(5).u8(4);
+  uint32_t auto_die = w.die(DW_TAG_unspecified_type, false, {{DW_AT_name, F_string}});
+  w.info.str("auto");
+  // Classes 0 and 1 are unnamed, each with "auto operator()(int)"; class
+  // 2 is K with "K()".
+  uint32_t classes[3], decls[3];
+  for (int c = 0; c < 3; c++) {
+    if (c < 2) {
+      classes[c] = w.die(DW_TAG_class_type, true, {{DW_AT_byte_size, F_data1}});
+      w.info.u8(1);
+      decls[c] = w.die(DW_TAG_subprogram, true, {{DW_AT_name, F_string}, {DW_AT_type, F_ref4}, {DW_AT_declaration, F_flag_present}});
+      w.info.str("operator()").u32(auto_die);
+      w.die(DW_TAG_formal_parameter, false, {{DW_AT_type, F_ref4}});
+      w.info.u32(int_die);
+    } else {
+      classes[c] = w.die(DW_TAG_class_type, true, {{DW_AT_name, F_string}, {DW_AT_byte_size, F_data1}});
+      w.info.str("K").u8(1);
+      decls[c] = w.die(DW_TAG_subprogram, true, {{DW_AT_name, F_string}, {DW_AT_declaration, F_flag_present}});
+      w.info.str("K");
+    }
+    w.end_children();
+    w.end_children();
+  }
+  // The definitions, the second class's first; K's twice over.
+  struct {
+    int of;
+    uint32_t low;
+  } defs[] = {{1, 0x8000}, {0, 0x8100}, {2, 0x8200}, {2, 0x8300}};
+  uint32_t def_dies[4];
+  for (int d = 0; d < 4; d++) {
+    def_dies[d] = w.die(DW_TAG_subprogram, false, {{DW_AT_specification, F_ref4}, {DW_AT_low_pc, F_addr}, {DW_AT_high_pc, F_data4}, {DW_AT_type, F_ref4}});
+    w.info.u32(decls[defs[d].of]).u32(defs[d].low).u32(0x40).u32(int_die);
+  }
+  w.end_children();
+  load(w);
+
+  for (uint32_t c : classes)
+    EXPECT_EQ(error_of([&] { process_die(at(c), cu); }), "");
+  for (uint32_t d : def_dies)
+    EXPECT_EQ(error_of([&] { process_die(at(d), cu); }), "");
+  compute_delayed_physnames(cu);
+  fn_field *members[3];
+  for (int c = 0; c < 3; c++) {
+    type *t = type_at(classes[c]);
+    ASSERT_EQ(TYPE_NFN_FIELDS(t), 1);
+    members[c] = TYPE_FN_FIELDLIST1(t, 0);
+  }
+  // Found by name, the two would be one function.
+  EXPECT_STREQ(TYPE_FN_FIELD_PHYSNAME(members[0], 0), TYPE_FN_FIELD_PHYSNAME(members[1], 0));
+  for (int c = 0; c < 2; c++) {
+    symbol *def = TYPE_FN_FIELD_DEFINITION(members[c], 0);
+    ASSERT_NE(def, nullptr) << c;
+    EXPECT_EQ(BLOCK_START(SYMBOL_BLOCK_VALUE(def)), c == 0 ? 0x8100u : 0x8000u);
+    // The declaration says auto; the definition what it returns.
+    EXPECT_TRUE(is_deduced_placeholder_type(TYPE_TARGET_TYPE(TYPE_FN_FIELD_TYPE(members[c], 0))));
+    EXPECT_EQ(TYPE_CODE(TYPE_TARGET_TYPE(SYMBOL_TYPE(def))), TYPE_CODE_INT);
+  }
+  EXPECT_EQ(TYPE_FN_FIELD_DEFINITION(members[2], 0), nullptr);
+  really_free_pendings(nullptr);
+}
+
+// The empty ranges a linker leaves for code it discarded (at a small
+// placeholder address) bound nothing: the unit spans its own code only,
+// and a function whose every range is empty has no code.
+TEST_F(DwarfCrafted, EmptyRangesBoundNothing) {
+  dw_bytes ranges;
+  // At 0: the unit's code, a discarded function's range and a second
+  // piece.  At 32: the discarded function's own list.
+  ranges.u32(0x1000).u32(0x1010).u32(1).u32(1).u32(0x1020).u32(0x1030).u32(0).u32(0);
+  ranges.u32(1).u32(1).u32(0).u32(0);
+  unit_writer w;
+  uint32_t unit = w.die(DW_TAG_compile_unit, true, {{DW_AT_name, F_string}, {DW_AT_language, F_data2}, {DW_AT_low_pc, F_addr}, {DW_AT_ranges, F_data4}});
+  w.info.str("a.c").u16(DW_LANG_C_plus_plus).u32(0).u32(0);
+  uint32_t gone = w.die(DW_TAG_subprogram, false, {{DW_AT_name, F_string}, {DW_AT_ranges, F_data4}});
+  w.info.str("gone").u32(32);
+  w.end_children();
+  load(w, {{".debug_ranges", ranges.v}});
+  dwarf2_find_base_address(at(unit), cu);
+  CORE_ADDR low = 0, high = 0;
+  EXPECT_EQ(dwarf2_get_pc_bounds(at(unit), &low, &high, cu, nullptr), -1);
+  EXPECT_EQ(low, 0x1000u);
+  EXPECT_EQ(high, 0x1030u);
+  EXPECT_EQ(dwarf2_get_pc_bounds(at(gone), &low, &high, cu, nullptr), 0);
 }
 
 TEST_F(DwarfCrafted, JavaAndFortranNames) {

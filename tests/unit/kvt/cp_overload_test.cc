@@ -183,6 +183,99 @@ TEST_F(CpOverload, WholeCandidates) {
   EXPECT_EQ(str(sum_ranks({1, 2}, {3, 4})), "{4,6}");
 }
 
+// What the argument is decides only whether an rvalue reference binds
+// it: an lvalue (const or not, named through a reference or not) never;
+// every other pair ranks as when only the types are known.
+TEST_F(CpOverload, ReferencesByWhatTheArgumentIs) {
+  type *vec = make_class("Vec", {});
+  type *derived = make_class("DerivedVec", {vec});
+  type *i = bt->builtin_int, *ci = keep(make_cv_type(1, 0, i, nullptr));
+  type *cvec = keep(make_cv_type(1, 0, vec, nullptr));
+  type *lref = lookup_reference_type(vec), *clref = lookup_reference_type(cvec);
+  type *rref = keep(lookup_rvalue_reference_type(vec));
+  type *crref = keep(lookup_rvalue_reference_type(cvec));
+  type *int_rref = keep(lookup_rvalue_reference_type(i));
+  type *int_clref = lookup_reference_type(ci);
+  type *rref_typedef = typedef_of("VecMove", rref);
+  const arg_kind L = ARG_KIND_LVALUE, R = ARG_KIND_RVALUE, U = ARG_KIND_UNKNOWN;
+  struct {
+    const char *what;
+    type *parm, *arg;
+    arg_kind kind;
+    const char *expected;
+  } cases[] = {
+      {"lvalue to Vec&&", rref, vec, L, "{100,0}"},
+      {"const lvalue to Vec&&", rref, cvec, L, "{100,0}"},
+      {"lvalue to const Vec&&", crref, vec, L, "{100,0}"},
+      {"lvalue to a typedef of Vec&&", rref_typedef, vec, L, "{100,0}"},
+      {"lvalue reference to Vec&&", rref, lref, L, "{100,0}"},
+      {"named rvalue reference to Vec&&", rref, rref, L, "{100,0}"},
+      {"derived lvalue to Vec&&", rref, derived, L, "{100,0}"},
+      {"int lvalue to int&&", int_rref, i, L, "{100,0}"},
+      {"rvalue to Vec&&", rref, vec, R, "{2,0}"},
+      {"rvalue to const Vec&&", crref, vec, R, "{2,0}"},
+      {"derived rvalue to Vec&&", rref, derived, R, "{4,1}"},
+      {"rvalue reference returned to Vec&&", rref, rref, R, "{0,0}"},
+      {"int literal to int&&", int_rref, i, R, "{2,0}"},
+      {"unknown to Vec&&", rref, vec, U, "{2,0}"},
+      {"lvalue to Vec&", lref, vec, L, "{2,0}"},
+      {"lvalue to const Vec&", clref, vec, L, "{2,0}"},
+      {"const lvalue to const Vec&", clref, cvec, L, "{2,0}"},
+      {"rvalue to const Vec&", clref, vec, R, "{2,0}"},
+      {"rvalue to Vec&", lref, vec, R, "{2,0}"},
+      {"int lvalue to const int&", int_clref, i, L, "{2,0}"},
+      {"int literal to const int&", int_clref, i, R, "{2,0}"},
+      {"lvalue to Vec", vec, vec, L, "{0,0}"},
+      {"lvalue reference to Vec", vec, lref, L, "{2,0}"},
+      {"rvalue to int", i, i, R, "{0,0}"},
+      {"rvalue to long", bt->builtin_long, i, R, "{1,0}"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(str(rank_one_type(c.parm, c.arg, c.kind)), c.expected) << c.what;
+}
+
+// Candidates that rank alike: an rvalue argument is better bound by an
+// rvalue reference than by an lvalue one, const or not; what breaks no
+// tie, or arguments whose kinds are not known, leaves them alike.
+TEST_F(CpOverload, RvalueReferenceBreaksOnlyATie) {
+  type *vec = make_class("Vec", {});
+  type *cvec = keep(make_cv_type(1, 0, vec, nullptr));
+  type *i = bt->builtin_int;
+  type *rref = keep(lookup_rvalue_reference_type(vec));
+  type *clref = lookup_reference_type(cvec), *lref = lookup_reference_type(vec);
+  type *args_v[] = {vec}, *args_vi[] = {vec, i};
+  type *p_rref[] = {rref}, *p_clref[] = {clref}, *p_lref[] = {lref};
+  type *p_rref_l[] = {rref, bt->builtin_long}, *p_clref_i[] = {clref, i};
+  const arg_kind rv[] = {ARG_KIND_RVALUE}, lv[] = {ARG_KIND_LVALUE};
+  const arg_kind rv_rv[] = {ARG_KIND_RVALUE, ARG_KIND_RVALUE};
+  struct {
+    const char *what;
+    type **a, **b;
+    int nparms;
+    type **args;
+    int nargs;
+    const arg_kind *kinds;
+    int expected;
+  } cases[] = {
+      {"rvalue: Vec&& against const Vec&", p_rref, p_clref, 1, args_v, 1, rv, 2},
+      {"rvalue: const Vec& against Vec&&", p_clref, p_rref, 1, args_v, 1, rv, 3},
+      {"rvalue: Vec&& against Vec&", p_rref, p_lref, 1, args_v, 1, rv, 2},
+      {"rvalue: const Vec& against Vec&", p_clref, p_lref, 1, args_v, 1, rv, 0},
+      {"lvalue: Vec&& cannot take it", p_rref, p_clref, 1, args_v, 1, lv, 3},
+      {"kinds not known", p_rref, p_clref, 1, args_v, 1, nullptr, 0},
+      // The second argument decides first: long is worse than int.
+      {"rvalue, int: (Vec&&, long) against (const Vec&, int)", p_rref_l, p_clref_i, 2, args_vi, 2,
+       rv_rv, 3},
+  };
+  for (const auto &c : cases) {
+    badness_list *a = rank_function(c.a, c.nparms, c.args, c.nargs, c.kinds);
+    badness_list *b = rank_function(c.b, c.nparms, c.args, c.nargs, c.kinds);
+    EXPECT_EQ(compare_badness(a, b), c.expected) << c.what;
+    free_badness_list(a);
+    free_badness_list(b);
+  }
+}
+
 TEST_F(CpOverload, TypesAndAncestors) {
   type *base = make_class("B", {});
   type *pub = make_class("Pub", {base});

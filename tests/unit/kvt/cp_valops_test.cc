@@ -77,14 +77,16 @@ protected:
   // The result of a resolution: the chosen symbol's name or "method",
   // the return value, and the warning or error text.
   std::string resolve(std::vector<type *> args, const char *name, enum oload_search_type kind,
-                      value *obj = nullptr, symbol *fsym = nullptr) {
+                      value *obj = nullptr, symbol *fsym = nullptr,
+                      std::vector<arg_kind> kinds = {}) {
     symbol *sym = nullptr;
     value *val = nullptr;
     int is_static = -1, ret = -1;
     take(kvt_stderr);
     std::string err = error_of([&] {
       ret = find_overload_match(args.data(), static_cast<int>(args.size()), name, kind, 0,
-                                obj != nullptr ? &obj : nullptr, fsym, &val, &sym, &is_static, 0);
+                                obj != nullptr ? &obj : nullptr, fsym, &val, &sym, &is_static, 0,
+                                kinds.empty() ? nullptr : kinds.data());
     });
     std::string warned = take(kvt_stderr);
     size_t start = warned.find_first_not_of('\n');
@@ -157,6 +159,77 @@ TEST_F(CpValops, MethodsAndFunctionsTogether) {
   EXPECT_EQ(resolve({xp, bt->builtin_float}, "f", BOTH, obj), "f(X, float) 0");
   EXPECT_EQ(resolve({xp, bt->builtin_double}, "f", BOTH, obj), "method 0");
   run("set cp-abi auto");
+}
+
+// Overloads on references, chosen by what each argument is: an lvalue
+// takes no rvalue reference (and with no other candidate the call is
+// refused), an rvalue takes one before an lvalue reference.  Only the
+// types known, the first of two alike stays the answer.
+TEST_F(CpValops, ReferenceBindingsChooseAmongOverloads) {
+  type *i = bt->builtin_int;
+  type *vec = klass("Vec2");
+  type *cvec = keep(make_cv_type(1, 0, vec, nullptr));
+  type *rref = keep(lookup_rvalue_reference_type(vec));
+  type *clref = lookup_reference_type(cvec), *lref = lookup_reference_type(vec);
+  symbol *scale = function("scale(Vec2&&)", {rref});
+  function("scale(Vec2 const&, int)", {clref, i});
+  symbol *cbind = function("cbind(Vec2 const&)", {clref});
+  function("cbind(Vec2&&)", {rref});
+  symbol *bind = function("bind(Vec2&&)", {rref});
+  function("bind(Vec2&)", {lref});
+  symbol *only = function("only(int&&)", {keep(lookup_rvalue_reference_type(i))});
+  const arg_kind L = ARG_KIND_LVALUE, R = ARG_KIND_RVALUE;
+  struct {
+    const char *what;
+    symbol *fsym;
+    std::vector<type *> args;
+    std::vector<arg_kind> kinds;
+    const char *expected;
+  } cases[] = {
+      {"scale(lvalue)", scale, {vec}, {L}, "error: Cannot resolve function scale to any overloaded instance"},
+      {"scale(const lvalue)", scale, {cvec}, {L},
+       "error: Cannot resolve function scale to any overloaded instance"},
+      {"scale(rvalue)", scale, {vec}, {R}, "scale(Vec2&&) 0"},
+      {"scale(lvalue, int)", scale, {vec, i}, {L, R}, "scale(Vec2 const&, int) 0"},
+      {"scale(types only)", scale, {vec}, {}, "scale(Vec2&&) 0"},
+      {"cbind(lvalue)", cbind, {vec}, {L}, "cbind(Vec2 const&) 0"},
+      {"cbind(rvalue)", cbind, {vec}, {R}, "cbind(Vec2&&) 0"},
+      {"cbind(types only)", cbind, {vec}, {}, "cbind(Vec2 const&) 0"},
+      {"bind(lvalue)", bind, {vec}, {L}, "bind(Vec2&) 0"},
+      {"bind(rvalue)", bind, {vec}, {R}, "bind(Vec2&&) 0"},
+      {"bind(types only)", bind, {vec}, {}, "bind(Vec2&&) 0"},
+      {"only(lvalue)", only, {i}, {L}, "error: Cannot resolve function only to any overloaded instance"},
+      {"only(literal)", only, {i}, {R}, "only(int&&) 0"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(resolve(c.args, nullptr, NON_METHOD, nullptr, c.fsym, c.kinds), c.expected) << c.what;
+}
+
+// What a value is as an argument.
+TEST_F(CpValops, ArgumentKindOfAValue) {
+  type *vec = klass("Vec2");
+  type *lref = lookup_reference_type(vec);
+  type *rref = keep(lookup_rvalue_reference_type(vec));
+  value *in_memory = value_at_lazy(vec, 0x1000);
+  value *returned = value_at_lazy(vec, 0x1000);
+  set_value_temporary(returned, 1);
+  value *copied = value_copy(returned);
+  value *named_rref = value_at_lazy(rref, 0x1000);
+  struct {
+    const char *what;
+    value *v;
+    arg_kind expected;
+  } cases[] = {
+      {"an object in memory", in_memory, ARG_KIND_LVALUE},
+      {"a computed value", allocate_value(vec), ARG_KIND_RVALUE},
+      {"an object a call returned", returned, ARG_KIND_RVALUE},
+      {"a copy of that object", copied, ARG_KIND_LVALUE},
+      {"an lvalue reference a call returned", allocate_value(lref), ARG_KIND_LVALUE},
+      {"an rvalue reference a call returned", allocate_value(rref), ARG_KIND_RVALUE},
+      {"a variable of rvalue reference type", named_rref, ARG_KIND_LVALUE},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(value_arg_kind(c.v), c.expected) << c.what;
 }
 
 TEST_F(CpValops, TraceOfTheCandidates) {
