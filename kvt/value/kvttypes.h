@@ -100,7 +100,9 @@ struct type;
 
 struct field {
   union field_location {
-    int bitpos;
+    // A member's offset in bits, a flag's bit number, or an enumerator's
+    // value, which may need all 64 bits (signed or not as its enumeration).
+    LONGEST bitpos;
     CORE_ADDR physaddr;
     const char *physname;
     void *dwarf_block;
