@@ -381,10 +381,14 @@ const cplus_struct_type *type_cplus_data(const type *t);
 #define TYPE_FN_FIELD_STATIC_P(list, n) ((list)[n].voffset == VOFFSET_STATIC)
 #define VOFFSET_STATIC 1
 
+// A type whose definition is elsewhere: a structure or union without
+// members, or an enumeration a unit only declares (C++ allows one with a
+// fixed underlying type to be used as it stands).
 #define TYPE_IS_OPAQUE(t)                                                      \
-  (((TYPE_CODE(t) == TYPE_CODE_STRUCT) || (TYPE_CODE(t) == TYPE_CODE_UNION)) && \
-   (TYPE_NFIELDS(t) == 0) && (!HAVE_CPLUS_STRUCT(t) || TYPE_NFN_FIELDS(t) == 0) && \
-   (TYPE_STUB(t) || !TYPE_STUB_SUPPORTED_P(t)))
+  ((((TYPE_CODE(t) == TYPE_CODE_STRUCT) || (TYPE_CODE(t) == TYPE_CODE_UNION)) && \
+    (TYPE_NFIELDS(t) == 0) && (!HAVE_CPLUS_STRUCT(t) || TYPE_NFN_FIELDS(t) == 0) && \
+    (TYPE_STUB(t) || !TYPE_STUB_SUPPORTED_P(t))) ||                            \
+   (TYPE_CODE(t) == TYPE_CODE_ENUM && TYPE_NFIELDS(t) == 0 && TYPE_STUB(t)))
 
 #define TYPE_SAFE_NAME(t) (TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : "<NULL>")
 

@@ -454,11 +454,13 @@ TEST_F(DwarfCrafted, EnumeratorValuesAndDeclarations) {
     ASSERT_EQ(TYPE_NFIELDS(t), int(c.values.size()));
     for (size_t i = 0; i < c.values.size(); i++)
       EXPECT_EQ(TYPE_FIELD_BITPOS(t, int(i)), c.values[i]);
+    EXPECT_FALSE(TYPE_IS_OPAQUE(t));
   }
   EXPECT_NE(complaints_text().find("enumeration over a type that is no integer"), std::string::npos);
 
   type *op = type_at(e_decl);
   EXPECT_TRUE(TYPE_STUB(op));
+  EXPECT_TRUE(TYPE_IS_OPAQUE(op));
   EXPECT_EQ(TYPE_LENGTH(op), 4u);
   really_free_pendings(nullptr);
 }
