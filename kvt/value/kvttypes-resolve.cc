@@ -461,6 +461,13 @@ int can_dereference(type *t) {
          TYPE_CODE(TYPE_TARGET_TYPE(t)) != TYPE_CODE_VOID;
 }
 
+unsigned sizeof_type_length(type *t) {
+  t = check_typedef(t);
+  if (TYPE_CODE(t) == TYPE_CODE_REF && TYPE_TARGET_TYPE(t) != nullptr)
+    t = check_typedef(TYPE_TARGET_TYPE(t));
+  return TYPE_LENGTH(t);
+}
+
 int get_vptr_fieldno(type *t, type **basetypep) {
   t = check_typedef(t);
   if (TYPE_VPTR_FIELDNO(t) < 0) {

@@ -492,6 +492,9 @@ int get_discrete_bounds(type *t, LONGEST *lowp, LONGEST *highp);
 int get_array_bounds(type *array_type, LONGEST *low_bound, LONGEST *high_bound);
 int is_integral_type(type *t);
 int can_dereference(type *t);
+// The length sizeof gives for T: for a reference, which stands for the
+// object it refers to, that object's type's.
+unsigned sizeof_type_length(type *t);
 int get_vptr_fieldno(type *t, type **basetypep);
 int field_is_static(const field *f);
 
