@@ -118,22 +118,9 @@ static void print_range_type(type *raw_type, ui_file *stream) {
 }
 
 static void print_enum_type(type *t, ui_file *stream) {
-  int len = TYPE_NFIELDS(t);
-  LONGEST lastval = 0;
   fprintf_filtered(stream, "(");
   wrap_here(" ");
-  for (int i = 0; i < len; i++) {
-    QUIT;
-    if (i != 0)
-      fprintf_filtered(stream, ", ");
-    wrap_here("    ");
-    fputs_filtered(ada_enum_name(TYPE_FIELD_NAME(t, i)), stream);
-    if (lastval != TYPE_FIELD_BITPOS(t, i)) {
-      fprintf_filtered(stream, " => %s", plongest(TYPE_FIELD_BITPOS(t, i)));
-      lastval = TYPE_FIELD_BITPOS(t, i);
-    }
-    lastval += 1;
-  }
+  print_enumerators(t, stream, " => ", ada_enum_name);
   fprintf_filtered(stream, ")");
 }
 

@@ -499,6 +499,20 @@ type *read_signatured_die_type(die_info *die, dwarf2_cu *cu) {
   return t != nullptr ? set_die_type(die, t, cu) : nullptr;
 }
 
+// The integer type an enumeration is written over (DW_AT_type), or none.
+static type *enumeration_underlying_type(die_info *die, dwarf2_cu *cu) {
+  if (dwarf2_attr(die, DW_AT_type, cu) == nullptr)
+    return nullptr;
+  type *t = check_typedef(die_type(die, cu));
+  switch (TYPE_CODE(t)) {
+  case TYPE_CODE_INT: case TYPE_CODE_CHAR: case TYPE_CODE_BOOL:
+    return t;
+  default:
+    complaint(&symfile_complaints, _("enumeration over a type that is no integer"));
+    return nullptr;
+  }
+}
+
 static type *read_enumeration_type(die_info *die, dwarf2_cu *cu) {
   objfile *objfile = cu->objfile;
   if (type *t = read_signatured_die_type(die, cu))
@@ -511,7 +525,59 @@ static type *read_enumeration_type(die_info *die, dwarf2_cu *cu) {
   TYPE_LENGTH(type) = attr != nullptr ? unsigned(attr->u.unsnd) : 0;
   if (die_is_declaration(die, cu))
     TYPE_STUB(type) = 1;
-  return set_die_type(die, type, cu);
+  // Known before the underlying type is read, which a damaged file may
+  // make this very enumeration.
+  set_die_type(die, type, cu);
+  if (struct type *underlying = enumeration_underlying_type(die, cu)) {
+    if (attr == nullptr)
+      TYPE_LENGTH(type) = TYPE_LENGTH(underlying);
+    if (TYPE_UNSIGNED(underlying))
+      TYPE_UNSIGNED(type) = 1;
+  }
+  return type;
+}
+
+// The value of an enumerator, all 64 bits of it; *NEGATIVE tells whether
+// it is below zero.  A signed form gives the sign; an unsigned one never
+// does; the bits of a data form are taken as they stand unless they fill
+// a signed underlying type (SIGNED_LENGTH, 0 when there is none), whose
+// sign they then carry.
+static LONGEST enumerator_value(attribute *attr, unsigned signed_length, dwarf2_cu *cu, bool *negative) {
+  *negative = false;
+  if (attr == nullptr)
+    return 0;
+  ULONGEST bits;
+  unsigned length;
+  switch (attr->form) {
+  case DW_FORM_sdata:
+    *negative = attr->u.snd < 0;
+    return attr->u.snd;
+  case DW_FORM_udata:
+    return LONGEST(attr->u.unsnd);
+  case DW_FORM_data1: length = 1; bits = attr->u.unsnd; break;
+  case DW_FORM_data2: length = 2; bits = attr->u.unsnd; break;
+  case DW_FORM_data4: length = 4; bits = attr->u.unsnd; break;
+  case DW_FORM_data8: length = 8; bits = attr->u.unsnd; break;
+  case DW_FORM_block1: case DW_FORM_block2: case DW_FORM_block4: case DW_FORM_block:
+    length = unsigned(attr->u.blk->size);
+    if (length == 0 || length > sizeof(ULONGEST))
+      return 0;
+    bits = extract_unsigned_integer(attr->u.blk->data, int(length),
+                                    abfd_big_endian(cu->objfile->obfd) ? OXL_ENDIAN_BIG : OXL_ENDIAN_LITTLE);
+    break;
+  default:
+    return 0;
+  }
+  if (length < sizeof(ULONGEST))
+    bits &= (ULONGEST(1) << (length * 8)) - 1;
+  if (length == signed_length) {
+    ULONGEST sign = ULONGEST(1) << (length * 8 - 1);
+    if (bits & sign) {
+      *negative = true;
+      bits |= ~((sign << 1) - 1);
+    }
+  }
+  return LONGEST(bits);
 }
 
 void process_enumeration_scope(die_info *die, dwarf2_cu *cu) {
@@ -519,6 +585,8 @@ void process_enumeration_scope(die_info *die, dwarf2_cu *cu) {
   if (this_type == nullptr)
     this_type = read_enumeration_type(die, cu);
   if (die->child != nullptr) {
+    type *underlying = enumeration_underlying_type(die, cu);
+    unsigned signed_length = underlying != nullptr && !TYPE_UNSIGNED(underlying) ? TYPE_LENGTH(underlying) : 0;
     std::vector<field> fields;
     bool unsigned_enum = true;
     for (die_info *child = die->child; child != nullptr && child->tag != 0; child = child->sibling) {
@@ -531,12 +599,14 @@ void process_enumeration_scope(die_info *die, dwarf2_cu *cu) {
       symbol *sym = new_symbol(child, this_type, cu);
       if (sym == nullptr)
         continue;
-      if (SYMBOL_VALUE(sym) < 0)
+      bool negative;
+      LONGEST value = enumerator_value(dwarf2_attr(child, DW_AT_const_value, cu), signed_length, cu, &negative);
+      if (negative)
         unsigned_enum = false;
       field f{};
       f.name = SYMBOL_LINKAGE_NAME(sym);
       f.type = nullptr;
-      SET_FIELD_BITPOS(f, int(SYMBOL_VALUE(sym)));
+      SET_FIELD_BITPOS(f, value);
       f.bitsize = 0;
       fields.push_back(f);
     }

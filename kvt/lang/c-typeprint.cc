@@ -642,10 +642,6 @@ static bool c_type_print_tag(type *t, ui_file *stream, int show) {
 }
 
 void c_type_print_base(type *t, ui_file *stream, int show, int level) {
-  int i;
-  int len;
-  int lastval;
-
   const type_print_nest nest;
   if (nest.too_deep) {
     fputs_filtered("...", stream);
@@ -706,20 +702,7 @@ void c_type_print_base(type *t, ui_file *stream, int show, int level) {
     fprintf_filtered(stream, "enum ");
     if (c_type_print_tag(t, stream, show)) {
       fprintf_filtered(stream, "{");
-      len = TYPE_NFIELDS(t);
-      lastval = 0;
-      for (i = 0; i < len; i++) {
-        QUIT;
-        if (i)
-          fprintf_filtered(stream, ", ");
-        wrap_here("    ");
-        fputs_filtered(TYPE_FIELD_NAME(t, i), stream);
-        if (lastval != TYPE_FIELD_BITPOS(t, i)) {
-          fprintf_filtered(stream, " = %d", static_cast<int>(TYPE_FIELD_BITPOS(t, i)));
-          lastval = static_cast<int>(TYPE_FIELD_BITPOS(t, i));
-        }
-        lastval++;
-      }
+      print_enumerators(t, stream, " = ");
       fprintf_filtered(stream, "}");
     }
     break;

@@ -249,19 +249,7 @@ void m2_print_type(type *t, const char *, ui_file *stream, int show, int level) 
         fputs_filtered(TYPE_TAG_NAME(t), stream);
     } else if (show > 0 || TYPE_TAG_NAME(t) == nullptr) {
       fprintf_filtered(stream, "(");
-      LONGEST lastval = 0;
-      for (int i = 0; i < TYPE_NFIELDS(t); i++) {
-        QUIT;
-        if (i > 0)
-          fprintf_filtered(stream, ", ");
-        wrap_here("    ");
-        fputs_filtered(TYPE_FIELD_NAME(t, i), stream);
-        if (lastval != TYPE_FIELD_BITPOS(t, i)) {
-          fprintf_filtered(stream, " = %d", static_cast<int>(TYPE_FIELD_BITPOS(t, i)));
-          lastval = TYPE_FIELD_BITPOS(t, i);
-        }
-        lastval++;
-      }
+      print_enumerators(t, stream, " = ");
       fprintf_filtered(stream, ")");
     } else
       // A tagged enumeration at show 0: its tag.

@@ -338,19 +338,7 @@ void pascal_type_print_base(type *t, ui_file *stream, int show, int level) {
         fputs_filtered("(...)", stream);
     } else if (show > 0 || TYPE_TAG_NAME(t) == nullptr) {
       fputs_filtered("(", stream);
-      LONGEST lastval = 0;
-      for (int i = 0; i < TYPE_NFIELDS(t); i++) {
-        QUIT;
-        if (i > 0)
-          fputs_filtered(", ", stream);
-        wrap_here("    ");
-        fputs_filtered(TYPE_FIELD_NAME(t, i), stream);
-        if (lastval != TYPE_FIELD_BITPOS(t, i)) {
-          fprintf_filtered(stream, " := %d", static_cast<int>(TYPE_FIELD_BITPOS(t, i)));
-          lastval = TYPE_FIELD_BITPOS(t, i);
-        }
-        lastval++;
-      }
+      print_enumerators(t, stream, " := ");
       fputs_filtered(")", stream);
     }
     break;

@@ -364,7 +364,7 @@ void push_type(enum type_pieces tp) { type_stack.push_back(tp); }
 void push_type_int(int n) { type_stack.push_back(n); }
 
 LONGEST sizeof_length(type *t) {
-  unsigned length = TYPE_LENGTH(check_typedef(t));
+  unsigned length = sizeof_type_length(t);
   if (length > INT_MAX)
     error(_("Value out of range."));
   return length;

@@ -103,8 +103,9 @@ void push_type_int(int n);
 // The element count N written in an array declarator, refused when it is
 // beyond int rather than cut to some other count.
 int array_declarator_count(LONGEST n);
-// The length of T as sizeof gives it, in an int: an error when the int
-// cannot hold it (it would come out negative).
+// The length of T as sizeof gives it (that of the referred type for a
+// reference), in an int: an error when the int cannot hold it (it would
+// come out negative).
 LONGEST sizeof_length(type *t);
 void push_type_address_space(const char *string);
 enum type_pieces pop_type(void);

@@ -134,6 +134,28 @@ const char *error_type_name(type *t) {
   return TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : _("<error type>");
 }
 
+void print_enumerators(type *t, ui_file *stream, const char *assign,
+                       const char *(*name_of)(const char *)) {
+  // Counted without sign: the enumerator after the largest value is no
+  // overflow.
+  ULONGEST expected = 0;
+  for (int i = 0; i < TYPE_NFIELDS(t); i++) {
+    QUIT;
+    if (i > 0)
+      fputs_filtered(", ", stream);
+    wrap_here("    ");
+    const char *name = TYPE_FIELD_NAME(t, i);
+    fputs_filtered(name_of != nullptr ? name_of(name) : name, stream);
+    ULONGEST value = ULONGEST(TYPE_FIELD_BITPOS(t, i));
+    if (value != expected) {
+      fputs_filtered(assign, stream);
+      print_longest(stream, TYPE_UNSIGNED(t) ? 'u' : 'd', 0, LONGEST(value));
+      expected = value;
+    }
+    expected++;
+  }
+}
+
 void print_type_scalar(type *t, LONGEST val, ui_file *stream) {
   unsigned int i;
   unsigned len;
@@ -147,7 +169,8 @@ void print_type_scalar(type *t, LONGEST val, ui_file *stream) {
     if (i < len)
       fputs_filtered(TYPE_FIELD_NAME(t, i), stream);
     else
-      print_longest(stream, 'd', 0, val);
+      // An unsigned enumeration's values may need all 64 bits.
+      print_longest(stream, TYPE_UNSIGNED(t) ? 'u' : 'd', 0, val);
     break;
   case TYPE_CODE_INT:
     print_longest(stream, TYPE_UNSIGNED(t) ? 'u' : 'd', 0, val);

@@ -13,6 +13,13 @@ void type_print(type *t, const char *varstring, ui_file *stream, int show);
 void typedef_print(type *t, symbol *newobj, ui_file *stream);
 char *type_to_string(type *t);
 void print_type_scalar(type *t, LONGEST val, ui_file *stream);
+// The enumerators of the enumeration T in a type printer's body: names
+// (through NAME_OF when given) separated by ", " and a wrap point, each
+// followed by ASSIGN and its value where that is not the one after the
+// previous enumerator's (0 for the first).  Values show signed or not as
+// T is.
+void print_enumerators(type *t, ui_file *stream, const char *assign,
+                       const char *(*name_of)(const char *) = nullptr);
 // The start of printing the base of T: a place to wrap, then "<type
 // unknown>" for no type; whether that was all.
 bool type_print_unknown(type *t, ui_file *stream);

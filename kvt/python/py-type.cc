@@ -162,8 +162,15 @@ static PyObject *convert_field(type *t, int field) {
   if (!result)
     return nullptr;
   PyObject *r = result.get();
-  if (!field_is_static(&TYPE_FIELD(t, field))) {
-    if (set_attr(r, "bitpos", PyLong_FromLong(TYPE_FIELD_BITPOS(t, field))) < 0)
+  if (TYPE_CODE(t) == TYPE_CODE_ENUM) {
+    // An enumerator's value, in all its bits, signed or not as its
+    // enumeration; under both names.
+    LONGEST v = TYPE_FIELD_BITPOS(t, field);
+    for (const char *attr : {"bitpos", "enumval"})
+      if (set_attr(r, attr, TYPE_UNSIGNED(t) ? PyLong_FromUnsignedLongLong(ULONGEST(v)) : PyLong_FromLongLong(v)) < 0)
+        return nullptr;
+  } else if (!field_is_static(&TYPE_FIELD(t, field))) {
+    if (set_attr(r, "bitpos", PyLong_FromLongLong(TYPE_FIELD_BITPOS(t, field))) < 0)
       return nullptr;
   }
   PyObject *name;

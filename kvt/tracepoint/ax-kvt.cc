@@ -1066,8 +1066,7 @@ void gen_expr(expression *exp, int *pos, agent_expr *ax, axs_value *value) {
     int start = ax->code_len;
     gen_expr(exp, pos, ax, &value1);
     ax->code_len = start;
-    gen_int_literal(ax, value, static_cast<LONGEST>(TYPE_LENGTH(check_typedef(value1.type))),
-                    int_type);
+    gen_int_literal(ax, value, static_cast<LONGEST>(sizeof_type_length(value1.type)), int_type);
     break;
   }
 

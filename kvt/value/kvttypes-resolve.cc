@@ -472,6 +472,13 @@ int is_deduced_placeholder_type(type *t) {
          (strcmp(name, "auto") == 0 || strcmp(name, "decltype(auto)") == 0);
 }
 
+unsigned sizeof_type_length(type *t) {
+  t = check_typedef(t);
+  if (TYPE_CODE(t) == TYPE_CODE_REF && TYPE_TARGET_TYPE(t) != nullptr)
+    t = check_typedef(TYPE_TARGET_TYPE(t));
+  return TYPE_LENGTH(t);
+}
+
 int get_vptr_fieldno(type *t, type **basetypep) {
   t = check_typedef(t);
   if (TYPE_VPTR_FIELDNO(t) < 0) {

@@ -947,8 +947,8 @@ void recursive_dump_type(type *t, int spaces) {
   puts_filtered("\n");
   if (TYPE_CODE(t) != TYPE_CODE_RANGE) {
     for (int idx = 0; idx < TYPE_NFIELDS(t); idx++) {
-      printfi_filtered(spaces + 2, "[%d] bitpos %d bitsize %d type ", idx,
-                       TYPE_FIELD_BITPOS(t, idx), TYPE_FIELD_BITSIZE(t, idx));
+      printfi_filtered(spaces + 2, "[%d] bitpos %s bitsize %d type ", idx,
+                       plongest(TYPE_FIELD_BITPOS(t, idx)), TYPE_FIELD_BITSIZE(t, idx));
       print_host_address(TYPE_FIELD_TYPE(t, idx));
       printf_filtered(" name '%s' (",
                       TYPE_FIELD_NAME(t, idx) != nullptr ? TYPE_FIELD_NAME(t, idx) : "<NULL>");

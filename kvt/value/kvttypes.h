@@ -100,7 +100,9 @@ struct type;
 
 struct field {
   union field_location {
-    int bitpos;
+    // A member's offset in bits, a flag's bit number, or an enumerator's
+    // value, which may need all 64 bits (signed or not as its enumeration).
+    LONGEST bitpos;
     CORE_ADDR physaddr;
     const char *physname;
     void *dwarf_block;
@@ -384,10 +386,14 @@ const cplus_struct_type *type_cplus_data(const type *t);
 #define TYPE_FN_FIELD_STATIC_P(list, n) ((list)[n].voffset == VOFFSET_STATIC)
 #define VOFFSET_STATIC 1
 
+// A type whose definition is elsewhere: a structure or union without
+// members, or an enumeration a unit only declares (C++ allows one with a
+// fixed underlying type to be used as it stands).
 #define TYPE_IS_OPAQUE(t)                                                      \
-  (((TYPE_CODE(t) == TYPE_CODE_STRUCT) || (TYPE_CODE(t) == TYPE_CODE_UNION)) && \
-   (TYPE_NFIELDS(t) == 0) && (!HAVE_CPLUS_STRUCT(t) || TYPE_NFN_FIELDS(t) == 0) && \
-   (TYPE_STUB(t) || !TYPE_STUB_SUPPORTED_P(t)))
+  ((((TYPE_CODE(t) == TYPE_CODE_STRUCT) || (TYPE_CODE(t) == TYPE_CODE_UNION)) && \
+    (TYPE_NFIELDS(t) == 0) && (!HAVE_CPLUS_STRUCT(t) || TYPE_NFN_FIELDS(t) == 0) && \
+    (TYPE_STUB(t) || !TYPE_STUB_SUPPORTED_P(t))) ||                            \
+   (TYPE_CODE(t) == TYPE_CODE_ENUM && TYPE_NFIELDS(t) == 0 && TYPE_STUB(t)))
 
 #define TYPE_SAFE_NAME(t) (TYPE_NAME(t) != nullptr ? TYPE_NAME(t) : "<NULL>")
 
@@ -494,6 +500,9 @@ int can_dereference(type *t);
 // Whether T stands for a type that only the function's definition gives:
 // the C++ placeholder "auto" or "decltype(auto)" of a declaration.
 int is_deduced_placeholder_type(type *t);
+// The length sizeof gives for T: for a reference, which stands for the
+// object it refers to, that object's type's.
+unsigned sizeof_type_length(type *t);
 int get_vptr_fieldno(type *t, type **basetypep);
 int field_is_static(const field *f);
 

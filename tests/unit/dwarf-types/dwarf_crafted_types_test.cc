@@ -364,6 +364,110 @@ TEST_F(DwarfCrafted, ConstantValueForms) {
   really_free_pendings(nullptr);
 }
 
+// Enumerators keep all 64 bits: a signed or unsigned form gives its sign;
+// the bits of a data or block form carry the sign of a signed underlying
+// type they fill, and stand as they are otherwise.  An enumeration is
+// unsigned unless an enumerator is negative, or over an unsigned type.  A
+// declaration waits for its definition, as an opaque structure does.
+TEST_F(DwarfCrafted, EnumeratorValuesAndDeclarations) {
+  unit_writer w;
+  cu_die(w, DW_LANG_C_plus_plus);
+  auto base = [&](const char *name, unsigned encoding, unsigned size) {
+    uint32_t at = w.die(DW_TAG_base_type, false, {{DW_AT_name, F_string}, {DW_AT_encoding, F_data1}, {DW_AT_byte_size, F_data1}});
+    w.info.str(name).u8(encoding).u8(size);
+    return at;
+  };
+  uint32_t schar = base("signed char", 6, 1), llong = base("long long", 5, 8);
+  uint32_t ullong = base("unsigned long long", 7, 8), int_die = base("int", 5, 4);
+  // An enumeration NAME over UNDERLYING (0: none) of SIZE bytes (0: no size).
+  auto enumeration = [&](const char *name, uint32_t underlying, unsigned size) {
+    std::vector<std::pair<unsigned, unsigned>> attrs{{DW_AT_name, F_string}};
+    if (underlying != 0)
+      attrs.push_back({DW_AT_type, F_ref4});
+    if (size != 0)
+      attrs.push_back({DW_AT_byte_size, F_data1});
+    uint32_t at = w.die(DW_TAG_enumeration_type, true, attrs);
+    w.info.str(name);
+    if (underlying != 0)
+      w.info.u32(underlying == ~0u ? at : underlying);
+    if (size != 0)
+      w.info.u8(size);
+    return at;
+  };
+  auto enumerator = [&](const char *name, unsigned form) {
+    w.die(DW_TAG_enumerator, false, {{DW_AT_name, F_string}, {DW_AT_const_value, form}});
+    w.info.str(name);
+  };
+  uint32_t e_schar = enumeration("S", schar, 1);
+  enumerator("M1", F_data1), w.info.u8(0xff);
+  enumerator("P127", F_data1), w.info.u8(0x7f);
+  w.end_children();
+  uint32_t e_llong = enumeration("L", llong, 8);
+  enumerator("Min", F_data8), w.info.u32(0).u32(0x80000000);
+  enumerator("Mid", F_sdata), w.info.sleb(0x100000001);
+  enumerator("Neg", F_block1), w.info.u8(8).u32(0xfffffffe).u32(0xffffffff);
+  w.end_children();
+  uint32_t e_ullong = enumeration("U", ullong, 0);
+  enumerator("All", F_data8), w.info.u32(0xffffffff).u32(0xffffffff);
+  enumerator("Top", F_udata), w.info.uleb(0x8000000000000000);
+  w.end_children();
+  // Without an underlying type (DWARF 2): the bits as they are.
+  uint32_t e_bits = enumeration("D", 0, 8);
+  enumerator("Big", F_data8), w.info.u32(0).u32(0x80000000);
+  enumerator("Small", F_data1), w.info.u8(0xff);
+  w.end_children();
+  uint32_t e_signed = enumeration("N", 0, 4);
+  enumerator("Neg", F_sdata), w.info.sleb(-5);
+  enumerator("P", F_udata), w.info.uleb(7);
+  w.end_children();
+  // A damaged file's enumeration over itself.
+  uint32_t e_self = enumeration("Self", ~0u, 2);
+  enumerator("Z", F_data1), w.info.u8(0xff);
+  w.end_children();
+  // enum class Op : int; only declared.
+  uint32_t e_decl = w.die(DW_TAG_enumeration_type, false,
+                          {{DW_AT_name, F_string}, {DW_AT_type, F_ref4}, {DW_AT_enum_class, F_flag_present},
+                           {DW_AT_declaration, F_flag_present}});
+  w.info.str("Op").u32(int_die);
+  w.end_children();
+  load(w);
+
+  struct {
+    uint32_t die;
+    const char *text;
+    bool is_unsigned;
+    unsigned length;
+    std::vector<LONGEST> values;
+  } cases[] = {
+      {e_schar, "enum S {M1 = -1, P127 = 127}", false, 1, {-1, 127}},
+      {e_llong, "enum L {Min = -9223372036854775808, Mid = 4294967297, Neg = -2}", false, 8,
+       {INT64_MIN, 0x100000001, -2}},
+      {e_ullong, "enum U {All = 18446744073709551615, Top = 9223372036854775808}", true, 8, {-1, INT64_MIN}},
+      {e_bits, "enum D {Big = 9223372036854775808, Small = 255}", true, 8, {INT64_MIN, 255}},
+      {e_signed, "enum N {Neg = -5, P = 7}", false, 4, {-5, 7}},
+      {e_self, "enum Self {Z = 255}", true, 2, {255}},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    process_die(at(c.die), cu);
+    type *t = type_at(c.die);
+    EXPECT_EQ(text(t, 1), c.text);
+    EXPECT_EQ(TYPE_UNSIGNED(t) != 0, c.is_unsigned);
+    EXPECT_EQ(TYPE_LENGTH(t), c.length);
+    ASSERT_EQ(TYPE_NFIELDS(t), int(c.values.size()));
+    for (size_t i = 0; i < c.values.size(); i++)
+      EXPECT_EQ(TYPE_FIELD_BITPOS(t, int(i)), c.values[i]);
+    EXPECT_FALSE(TYPE_IS_OPAQUE(t));
+  }
+  EXPECT_NE(complaints_text().find("enumeration over a type that is no integer"), std::string::npos);
+
+  type *op = type_at(e_decl);
+  EXPECT_TRUE(TYPE_STUB(op));
+  EXPECT_TRUE(TYPE_IS_OPAQUE(op));
+  EXPECT_EQ(TYPE_LENGTH(op), 4u);
+  really_free_pendings(nullptr);
+}
+
 TEST_F(DwarfCrafted, StaticLocationDecoder) {
   unit_writer w;
   cu_die(w, DW_LANG_C99);
