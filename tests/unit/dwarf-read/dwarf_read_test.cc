@@ -1189,6 +1189,33 @@ TEST_F(LinePrograms, HeadersThatDoNotFit) {
   EXPECT_NE(err_text().find("statement list doesn't fit in .debug_line section"), std::string::npos);
 }
 
+// Headers of other versions are laid out otherwise: refused, not misread.
+TEST_F(LinePrograms, HeadersOfOtherVersionsAreRefused) {
+  for (unsigned version : {1u, 5u, 2u, 3u}) {
+    line_program p;
+    p.version = version;
+    p.header({}, {{"a.c", 0}});
+    p.set_address(0x10).b.u8(1);
+    p.end_sequence();
+    if (lh != nullptr)
+      free_line_header(lh);
+    lh = nullptr;
+    sink = recording_sink{};
+    run(p.done());
+    std::string text = err_text();
+    if (version >= 2 && version <= 4) {
+      ASSERT_NE(lh, nullptr) << version;
+      EXPECT_EQ(sink.rows, (std::vector<std::string>{"a.c:1@16", "a.c:0@16"})) << version;
+    } else {
+      EXPECT_EQ(lh, nullptr) << version;
+      EXPECT_NE(text.find("line number info header of unsupported version " + std::to_string(version) +
+                          " at offset 0x0 in `.debug_line' section"),
+                std::string::npos)
+          << text;
+    }
+  }
+}
+
 TEST_F(LinePrograms, FileFullNames) {
   line_program p;
   p.header({"inc", "/abs"}, {{"a.c", 0}, {"b.h", 1}, {"/x/c.h", 2}, {"d.h", 2}, {"e.h", 9}});
