@@ -265,6 +265,8 @@ static int captured_main(void *data) {
   const char *system_kvtinit = nullptr, *home_kvtinit, *local_kvtinit;
   int local_untrusted;
 
+  // The heap's start comes first: the start-up record measures from it.
+  lim_at_start = static_cast<char *>(sbrk(0));
   make_command_stats_cleanup(0);
 
   setlocale(LC_MESSAGES, "");
@@ -273,7 +275,6 @@ static int captured_main(void *data) {
   textdomain("kvt");
   kvt_messages_untranslated = access(KVT_LOCALEDIR, F_OK) != 0;
 
-  lim_at_start = static_cast<char *>(sbrk(0));
   cmdargs.reserve(1);
   dirargs.reserve(1);
   quit_flag = 0;

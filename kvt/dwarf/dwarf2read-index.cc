@@ -297,6 +297,23 @@ bool dwarf2_read_index(objfile *objfile) {
   return true;
 }
 
+// Units of versions the reader does not read count as expanded, with no
+// symbols and no files: nothing looks into them again.
+void refuse_quick_units(void) {
+  struct dwarf2_per_objfile *d = dwarf2_per_objfile;
+  auto refuse = [&](dwarf2_per_cu_data *per_cu, const dwarf2_section_info *section, size_t offset) {
+    if (dwarf2_refuse_unit(per_cu, section, offset)) {
+      quick_of(per_cu)->readin = 1;
+      quick_of(per_cu)->read_lines = 1;
+    }
+  };
+  for (int i = 0; i < d->n_comp_units; i++)
+    refuse(d->all_comp_units[i], &d->info, d->all_comp_units[i]->offset);
+  if (d->signatured_order != nullptr)
+    for (signatured_type *sig : *d->signatured_order)
+      refuse(&sig->per_cu, &d->types, sig->offset);
+}
+
 } // namespace
 
 int dwarf2_initialize_objfile(objfile *objfile) {
@@ -308,10 +325,13 @@ int dwarf2_initialize_objfile(objfile *objfile) {
     create_debug_types_hash_table(objfile);
     for (int i = 0; i < total_units(); i++)
       dw2_get_cu(i)->v.quick = new_quick(objfile);
+    refuse_quick_units();
     return 1;
   }
-  if (dwarf2_read_index(objfile))
+  if (dwarf2_read_index(objfile)) {
+    refuse_quick_units();
     return 1;
+  }
   dwarf2_build_psymtabs(objfile);
   return 0;
 }
@@ -618,7 +638,7 @@ symtab *dw2_find_pc_sect_symtab(objfile *objfile, minimal_symbol *, CORE_ADDR pc
   if (objfile->psymtabs_addrmap == nullptr)
     return nullptr;
   auto *per_cu = static_cast<dwarf2_per_cu_data *>(addrmap_find(objfile->psymtabs_addrmap, pc));
-  if (per_cu == nullptr)
+  if (per_cu == nullptr || per_cu->refused)
     return nullptr;
   if (warn_if_readin && quick_of(per_cu)->readin)
     warning(_("(Internal error: pc %s in read in CU, but not in symtab.)"),

@@ -78,6 +78,9 @@ struct dwarf2_per_cu_data {
   unsigned int queued : 1;
   unsigned int load_all_dies : 1;
   unsigned int from_debug_types : 1;
+  // The unit's header names a version the reader does not read: every
+  // reader passes over the unit.
+  unsigned int refused : 1;
   dwarf2_cu *cu;
   struct objfile *objfile;
   // The partial symbol table of the unit, or the index's quick record.
@@ -112,6 +115,8 @@ struct dwarf2_per_objfile {
   bool using_index;
   void *index_table;
   int reading_partial_symbols;
+  // A refused unit of the file was reported (the first one only).
+  bool refusal_reported;
   std::unordered_map<unsigned, type *> *debug_info_type_hash;
   std::unordered_map<unsigned, type *> *debug_types_type_hash;
   // The open file the record was made for: an object file freed without
@@ -351,6 +356,11 @@ void read_comp_unit_head(comp_unit_head *cu_header, oxl_cursor &c, oxl *abfd);
 // Reads and checks the header of the unit at C's position in SECTION.
 void partial_read_comp_unit_head(comp_unit_head *header, oxl_cursor &c, const dwarf2_section_info *section,
                                  oxl *abfd);
+// Marks PER_CU, whose header is at OFFSET of SECTION, refused when the
+// header's version is one the reader does not read; the first refused
+// unit of a file is reported with the header check's error, and reading
+// goes on with the other units.  True when the unit is refused.
+bool dwarf2_refuse_unit(dwarf2_per_cu_data *per_cu, const dwarf2_section_info *section, size_t offset);
 void dwarf2_read_abbrevs(oxl *abfd, dwarf2_cu *cu);
 abbrev_info *dwarf2_lookup_abbrev(unsigned int number, dwarf2_cu *cu);
 // The abbreviation of the DIE at C (which moves past the number), or null

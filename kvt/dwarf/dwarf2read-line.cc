@@ -53,6 +53,14 @@ line_header *dwarf_decode_line_header(unsigned int offset, oxl *abfd, dwarf2_cu 
   oxl_cursor h(sec.buffer, lh->statement_program_end, c.big_endian());
   h.seek(c.pos());
   lh->version = h.u16();
+  // Other versions lay the header out otherwise: read as these, they would
+  // give wrong files and lines.
+  if (h.ok() && (lh->version < 2 || lh->version > 4)) {
+    complaint(&symfile_complaints, _("line number info header of unsupported version %u at offset 0x%x in `.debug_line' section"),
+              unsigned(lh->version), offset);
+    delete lh;
+    return nullptr;
+  }
   lh->header_length = read_offset_1(h, offset_size);
   lh->minimum_instruction_length = h.u8();
   if (lh->version >= 4) {

@@ -1100,7 +1100,8 @@ void dwarf2_build_psymtabs(objfile *objfile) {
   cleanup *back_to = make_cleanup(free_cached_comp_units, nullptr);
   if (create_debug_types_hash_table(objfile) && d->signatured_order != nullptr)
     for (signatured_type *sig : *d->signatured_order)
-      process_psymtab_comp_unit(objfile, &sig->per_cu, &d->types, sig->offset);
+      if (!dwarf2_refuse_unit(&sig->per_cu, &d->types, sig->offset))
+        process_psymtab_comp_unit(objfile, &sig->per_cu, &d->types, sig->offset);
   create_all_comp_units(objfile);
   objalloc *pool = objalloc_create();
   if (pool == nullptr)
@@ -1114,7 +1115,8 @@ void dwarf2_build_psymtabs(objfile *objfile) {
     dwarf2_per_cu_data *per_cu = dwarf2_find_containing_comp_unit(unsigned(pos), objfile);
     if (per_cu->offset != pos)
       error(_("no compilation unit with offset %u."), unsigned(pos));
-    size_t next = process_psymtab_comp_unit(objfile, per_cu, &info, pos);
+    size_t next = dwarf2_refuse_unit(per_cu, &info, pos) ? pos + per_cu->length
+                                                          : process_psymtab_comp_unit(objfile, per_cu, &info, pos);
     // A unit whose length does not move on ends the walk.
     if (next <= pos)
       break;

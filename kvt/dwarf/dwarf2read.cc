@@ -358,6 +358,8 @@ void read_comp_unit_head(comp_unit_head *cu_header, oxl_cursor &c, oxl *abfd) {
   cu_header->signed_addr_p = signed_addr;
 }
 
+static bool unit_version_is_read(unsigned version) { return version >= 2 && version <= 4; }
+
 void partial_read_comp_unit_head(comp_unit_head *header, oxl_cursor &c, const dwarf2_section_info *section,
                                  oxl *abfd) {
   size_t start = c.pos();
@@ -366,7 +368,7 @@ void partial_read_comp_unit_head(comp_unit_head *header, oxl_cursor &c, const dw
   if (!c.ok())
     error(_("Dwarf Error: bad length (0x%lx) in compilation unit header (offset 0x%lx + 0) [in module %s]"),
           (unsigned long)header->length, (unsigned long)start, name);
-  if (header->version != 2 && header->version != 3 && header->version != 4)
+  if (!unit_version_is_read(header->version))
     error(_("Dwarf Error: wrong version in compilation unit header (is %d, should be 2, 3, or 4) [in "
             "module %s]"),
           header->version, name);
@@ -380,6 +382,28 @@ void partial_read_comp_unit_head(comp_unit_head *header, oxl_cursor &c, const dw
     error(_("Dwarf Error: bad address size (%d) in compilation unit header (offset 0x%lx + %u) [in module "
             "%s]"),
           header->addr_size, (unsigned long)start, header->initial_length_size + 2 + header->offset_size, name);
+}
+
+bool dwarf2_refuse_unit(dwarf2_per_cu_data *per_cu, const dwarf2_section_info *section, size_t offset) {
+  objfile *objfile = per_cu->objfile;
+  oxl_cursor c(section->buffer, section->buffer != nullptr ? section->size : 0, abfd_big_endian(objfile->obfd));
+  c.seek(offset);
+  unsigned int bytes_read;
+  read_initial_length(c, &bytes_read);
+  unsigned version = c.u16();
+  // A header too short to name its version is the header check's to report.
+  if (!c.ok() || unit_version_is_read(version))
+    return false;
+  per_cu->refused = 1;
+  if (!dwarf2_per_objfile->refusal_reported) {
+    dwarf2_per_objfile->refusal_reported = true;
+    c.seek(offset);
+    comp_unit_head header;
+    kvt_exception e = kvt_catch(nullptr, mask_error,
+                                [&] { partial_read_comp_unit_head(&header, c, section, objfile->obfd); });
+    exception_print(kvt_stderr, e);
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- unit records

@@ -41,6 +41,12 @@ void remote_add_inferior(int pid, int attached);
 void remote_add_thread(ptid_t ptid, int running);
 void remote_notice_new_inferior(ptid_t currthread, int running);
 void remote_set_thread_core(ptid_t ptid, int core);
+// A stop the stub reported names PTID; threads of RESUMED run again.  A
+// thread whose stop was reported, and which has not run since, is alive
+// whatever the stub says of it later.
+void remote_note_reported_stop(ptid_t ptid);
+void remote_forget_reported_stops(ptid_t resumed);
+bool remote_reported_stop_p(ptid_t ptid);
 void remote_threads_info(target_ops *ops);
 char *remote_threads_extra_info(thread_info *tp);
 int remote_thread_alive(target_ops *ops, ptid_t ptid);

@@ -185,6 +185,7 @@ void remote_resume(target_ops *, ptid_t ptid, int step, enum target_signal siggn
       strcpy(buf, step ? "s" : "c");
     putpkt(buf);
   }
+  remote_forget_reported_stops(ptid);
 
   if (remote_can_async_p())
     remote_async(remote_async_inferior_callback, nullptr);

@@ -9,6 +9,7 @@
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/exceptions.h"
+#include "kvt/frame/inline-frame.h"
 #include "kvt/infrun/infrun.h"
 #include "kvt/remote/remote-internal.h"
 #include "kvt/target/thread.h"
@@ -315,6 +316,13 @@ ptid_t process_stop_reply(stop_reply *reply, target_waitstatus *status) {
 
   if (status->kind != TARGET_WAITKIND_EXITED && status->kind != TARGET_WAITKIND_SIGNALLED) {
     remote_notice_new_inferior(ptid, 0);
+    // A thread that stops again without having run: what the debugger
+    // found at its last stop is found again.
+    if (remote_reported_stop_p(ptid)) {
+      registers_changed_ptid(ptid);
+      clear_inline_frame_state(ptid);
+    }
+    remote_note_reported_stop(ptid);
     if (reply->nregs > 0) {
       regcache *regs = get_thread_arch_regcache(ptid, target_kvtarch);
       for (int i = 0; i < reply->nregs; i++)

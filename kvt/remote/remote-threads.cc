@@ -218,6 +218,8 @@ namespace {
 struct private_thread_info {
   char *extra;
   int core;
+  // The stub's last stop named the thread, and it has not run since.
+  bool stop_reported;
 };
 
 void free_private_thread_info(void *p) {
@@ -243,6 +245,24 @@ private_thread_info *demand_private_info(ptid_t ptid) {
 void remote_set_thread_core(ptid_t ptid, int core) {
   if (find_thread_ptid(ptid) != nullptr)
     demand_private_info(ptid)->core = core;
+}
+
+void remote_note_reported_stop(ptid_t ptid) {
+  if (find_thread_ptid(ptid) != nullptr)
+    demand_private_info(ptid)->stop_reported = true;
+}
+
+void remote_forget_reported_stops(ptid_t resumed) {
+  for (thread_info *tp = thread_list; tp != nullptr; tp = tp->next)
+    if (tp->target_private != nullptr &&
+        (ptid_equal(resumed, magic_null_ptid) || ptid_match(tp->ptid, resumed)))
+      static_cast<private_thread_info *>(tp->target_private)->stop_reported = false;
+}
+
+bool remote_reported_stop_p(ptid_t ptid) {
+  thread_info *info = find_thread_ptid(ptid);
+  return info != nullptr && info->target_private != nullptr &&
+         static_cast<private_thread_info *>(info->target_private)->stop_reported;
 }
 
 int remote_core_of_thread(target_ops *, ptid_t ptid) {
@@ -646,7 +666,12 @@ int remote_thread_alive(target_ops *, ptid_t ptid) {
   write_ptid(p, endp, ptid);
   putpkt(rs->buffer);
   getpkt(&rs->buffer, &rs->buffer_size, 0);
-  return rs->buffer[0] == 'O' && rs->buffer[1] == 'K';
+  if (rs->buffer[0] == 'O' && rs->buffer[1] == 'K')
+    return 1;
+  // The thread an all-stop stop named stays, whatever a stub that lists
+  // or tracks its threads otherwise says, until it runs again: it is the
+  // thread the program is stopped in.
+  return !non_stop && remote_reported_stop_p(ptid);
 }
 
 char *remote_pid_to_str(target_ops *, ptid_t ptid) {

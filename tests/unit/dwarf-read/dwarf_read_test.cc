@@ -141,19 +141,22 @@ protected:
 
 // ---------------------------------------------------------------- headers
 
+// A unit of a version that is not read is reported and left out, and
+// reading goes on; other damage to a header is an error.
 TEST_F(DwarfRead, UnitHeadersAreChecked) {
   struct row {
     unsigned version, addr_size, abbrev_offset;
     int extra_length;
     std::string expect;
+    bool refused;
   } rows[] = {
-      {5, 4, 0, 0, "Dwarf Error: wrong version in compilation unit header (is 5, should be 2, 3, or 4)"},
-      {1, 4, 0, 0, "Dwarf Error: wrong version in compilation unit header (is 1, should be 2, 3, or 4)"},
-      {4, 4, 0x40, 0, "Dwarf Error: bad offset (0x40) in compilation unit header (offset 0x0 + 6)"},
-      {4, 4, 0, 0x100, "Dwarf Error: bad length (0x108) in compilation unit header (offset 0x0 + 0)"},
-      {4, 3, 0, 0, "Dwarf Error: bad address size (3) in compilation unit header (offset 0x0 + 10)"},
-      {2, 4, 0, 0, ""},
-      {3, 2, 0, 0, ""},
+      {5, 4, 0, 0, "Dwarf Error: wrong version in compilation unit header (is 5, should be 2, 3, or 4)", true},
+      {1, 4, 0, 0, "Dwarf Error: wrong version in compilation unit header (is 1, should be 2, 3, or 4)", true},
+      {4, 4, 0x40, 0, "Dwarf Error: bad offset (0x40) in compilation unit header (offset 0x0 + 6)", false},
+      {4, 4, 0, 0x100, "Dwarf Error: bad length (0x108) in compilation unit header (offset 0x0 + 0)", false},
+      {4, 3, 0, 0, "Dwarf Error: bad address size (3) in compilation unit header (offset 0x0 + 10)", false},
+      {2, 4, 0, 0, "", false},
+      {3, 2, 0, 0, "", false},
   };
   for (const row &r : rows) {
     unit_bytes u;
@@ -170,18 +173,70 @@ TEST_F(DwarfRead, UnitHeadersAreChecked) {
       dwarf2_has_info(obj);
       dwarf2_initialize_objfile(obj);
     });
-    EXPECT_EQ(msg, r.expect.empty() ? "" : r.expect + module()) << r.version << " " << r.addr_size;
+    std::string expect = r.expect.empty() ? "" : r.expect + module();
+    if (r.refused) {
+      EXPECT_EQ(msg, "") << r.version;
+      EXPECT_EQ(err_text(), expect + "\n") << r.version;
+      // Checked directly, the header is still an error.
+      oxl_cursor c(dwarf2_per_objfile->info.buffer, dwarf2_per_objfile->info.size);
+      comp_unit_head h;
+      EXPECT_EQ(error_of([&] { partial_read_comp_unit_head(&h, c, &dwarf2_per_objfile->info, obj->obfd); }),
+                expect);
+    } else {
+      EXPECT_EQ(msg, expect) << r.version << " " << r.addr_size;
+    }
   }
 }
 
 TEST_F(DwarfRead, DwarfFiveObjectIsRefused) {
   std::string path = "dwarf/sample-dwarf5.o";
   obj = allocate_objfile(symfile_oxl_open(path.c_str()), 0);
+  ui_file_rewind(kvt_stderr);
   std::string msg = error_of([&] {
     ASSERT_TRUE(dwarf2_has_info(obj));
     dwarf2_initialize_objfile(obj);
   });
-  EXPECT_EQ(msg, "Dwarf Error: wrong version in compilation unit header (is 5, should be 2, 3, or 4)" + module());
+  EXPECT_EQ(msg, "");
+  EXPECT_EQ(err_text(),
+            "Dwarf Error: wrong version in compilation unit header (is 5, should be 2, 3, or 4)" + module() + "\n");
+  EXPECT_EQ(obj->psymtabs, nullptr);
+}
+
+// Units of versions that are not read, anywhere among the others: each
+// of the others still gets its partial symbol table, and the refusal is
+// reported once for the file.
+TEST_F(DwarfRead, RefusedUnitsArePassedOver) {
+  struct row {
+    std::vector<unsigned> versions;
+    std::vector<std::string> tables;
+  } rows[] = {
+      {{5, 4}, {"u1.c"}},
+      {{4, 5, 3}, {"u0.c", "u2.c"}},
+      {{5, 5, 2, 5}, {"u2.c"}},
+      {{5}, {}},
+  };
+  for (const row &r : rows) {
+    unit_bytes u;
+    u.abbrev.uleb(1).uleb(DW_TAG_compile_unit).u8(0).uleb(DW_AT_name).uleb(DW_FORM_string).u8(0).u8(0).u8(0);
+    for (size_t i = 0; i < r.versions.size(); i++) {
+      size_t start = u.info.size();
+      u.info.u32(0).u16(r.versions[i]);
+      if (r.versions[i] >= 5)
+        u.info.u8(1).u8(4).u32(0);  // the later layout: unit type, address size, abbreviations
+      else
+        u.info.u32(0).u8(4);
+      u.info.uleb(1).str("u" + std::to_string(i) + ".c");
+      u.info.put32(start, uint32_t(u.info.size() - start - 4));
+    }
+    open(u);
+    EXPECT_EQ(read_partial_symbols(), "");
+    std::vector<std::string> tables;
+    for (partial_symtab *pst = obj->psymtabs; pst != nullptr; pst = pst->next)
+      tables.insert(tables.begin(), pst->filename);
+    EXPECT_EQ(tables, r.tables) << r.versions.size();
+    EXPECT_EQ(err_text(), "Dwarf Error: wrong version in compilation unit header (is 5, should be 2, 3, or 4)" +
+                              module() + "\n");
+  }
 }
 
 TEST_F(DwarfRead, InitialLengthForms) {
@@ -1132,6 +1187,33 @@ TEST_F(LinePrograms, HeadersThatDoNotFit) {
   run(v);
   EXPECT_EQ(lh, nullptr);
   EXPECT_NE(err_text().find("statement list doesn't fit in .debug_line section"), std::string::npos);
+}
+
+// Headers of other versions are laid out otherwise: refused, not misread.
+TEST_F(LinePrograms, HeadersOfOtherVersionsAreRefused) {
+  for (unsigned version : {1u, 5u, 2u, 3u}) {
+    line_program p;
+    p.version = version;
+    p.header({}, {{"a.c", 0}});
+    p.set_address(0x10).b.u8(1);
+    p.end_sequence();
+    if (lh != nullptr)
+      free_line_header(lh);
+    lh = nullptr;
+    sink = recording_sink{};
+    run(p.done());
+    std::string text = err_text();
+    if (version >= 2 && version <= 4) {
+      ASSERT_NE(lh, nullptr) << version;
+      EXPECT_EQ(sink.rows, (std::vector<std::string>{"a.c:1@16", "a.c:0@16"})) << version;
+    } else {
+      EXPECT_EQ(lh, nullptr) << version;
+      EXPECT_NE(text.find("line number info header of unsupported version " + std::to_string(version) +
+                          " at offset 0x0 in `.debug_line' section"),
+                std::string::npos)
+          << text;
+    }
+  }
 }
 
 TEST_F(LinePrograms, FileFullNames) {

@@ -187,6 +187,13 @@ inline void start(void) {
   _initialize_kvt_osabi();
   _initialize_reggroup();
   initialize_current_architecture();
+  // No core is wanted: in the mode "ask" the machine's core-size limit
+  // would decide whether a refusal is printed before the question.
+  std::string setting = "internal-error corefile";
+  char *words = setting.data();
+  cmd_list_element *corefile = lookup_cmd(&words, maintenance_set_cmdlist, "", 0, 1);
+  std::string no = "no";
+  do_setshow_command(no.data(), 0, corefile);
 }
 
 inline std::string take(ui_file *f) { return take_output(f); }
