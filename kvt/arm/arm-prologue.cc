@@ -28,6 +28,7 @@
 #include "kvt/frame/trad-frame.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symtab.h"
+#include "kvt/target/dcache.h"
 #include "kvt/target/target.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/value/value.h"
@@ -100,6 +101,20 @@ unsigned thumb_load_writes(unsigned insn, unsigned insn2) {
   return 0;
 }
 
+// While the program's code is sure to be as it was: the frame cache was
+// not given up (the program did not run, nothing wrote its memory) and the
+// target's memory cache not emptied (memory changed behind its back).
+struct code_epoch {
+  unsigned long frames = ~0ul, memory = ~0ul;
+  bool current() const {
+    return frames == frame_cache_epoch() && memory == target_dcache_invalidations();
+  }
+  void take() {
+    frames = frame_cache_epoch();
+    memory = target_dcache_invalidations();
+  }
+};
+
 // The code bytes walks have read since the frame cache was last given up
 // (the program ran, or its memory was written), which is as long as they
 // are sure to be the program's: the frames of a backtrace walk the same
@@ -112,9 +127,9 @@ class code_store {
 public:
   static code_store &current() {
     static code_store store;
-    if (store.epoch != frame_cache_epoch()) {
+    if (!store.epoch.current()) {
       store.chunks.clear();
-      store.epoch = frame_cache_epoch();
+      store.epoch.take();
     }
     return store;
   }
@@ -188,7 +203,7 @@ private:
     }
   }
 
-  unsigned long epoch = 0;
+  code_epoch epoch;
   std::map<CORE_ADDR, chunk> chunks; // by start, none overlapping
 };
 
@@ -1675,10 +1690,10 @@ struct walk_result {
 
 std::map<walk_key, walk_result> &walk_memo() {
   static std::map<walk_key, walk_result> memo;
-  static unsigned long epoch;
-  if (epoch != frame_cache_epoch()) {
+  static code_epoch epoch;
+  if (!epoch.current()) {
     memo.clear();
-    epoch = frame_cache_epoch();
+    epoch.take();
   }
   return memo;
 }
