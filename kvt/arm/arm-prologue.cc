@@ -10,7 +10,7 @@
 // an early exit, after loops, under conditions, and tears the frame down
 // again before it returns, so the scan with a cache walks the code from
 // the function's start to the pc along the paths that reach it (see
-// walk_to_pc).
+// walker).
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -1044,24 +1044,29 @@ void join(scan_state &fell, scan_state &&kept) {
 // a switch's jump through a table right after it (see keep_cases); a
 // conditional branch (and one to beyond the pc) goes on with the next
 // instruction, as calls do (they leave r0-r3, ip and lr unknown; mov lr,
-// pc before a jump through a register makes it a call).  Where nothing
-// falls through (a branch, a return, a jump through a register) or the
-// walk comes to code it walked already, it goes on at the lowest target
-// kept, with its state.  With none left the pc lies in code only a jump
-// back from beyond it reaches (a loop's body placed before its test) or
-// a jump the walk could not follow: the state is the one at the last
-// place before the pc where the code ended with the frame still built
-// (not at a return, whose frame is torn down).  At a target reached both
-// by falling through and by a branch the two states are joined (see
-// join).
+// pc before a jump through a register makes it a call).  A jump through a
+// register that holds a known address (made from the pc, or a literal) is
+// a branch.  Where nothing falls through (a branch, a return, a jump
+// through a register) or the walk comes to code it walked already, it
+// goes on at the lowest target kept, with its state.  With none left the
+// code from the last instruction walked to the pc is reached only by a
+// jump the walk could not follow (a computed goto, a jump into unrolled
+// steps) or from beyond the pc (a loop's body placed before its test): it
+// starts with the state at the best such jump (one with the frame built
+// rather than without, else the latest; never a return's, whose frame is
+// another path's or torn down), or with none at the last place where the
+// code ended with the frame built, and the walk goes on through it to the
+// pc.  At a target reached both by falling through and by a branch the
+// two states are joined (see join).
 //
 // An instruction under a condition (ARM's condition field, a Thumb IT
 // block) may or may not run: the registers it writes are unknown (a frame
 // pointer among them: the frame is then found through sp), and so are the
-// words it may store into the stack.  One that may move sp ends the walk,
-// unless it begins a run under the same condition that ends in a return
-// (an early exit, passed over as not run).  A conditional return, branch
-// or call is taken as falling through, as above.
+// words it may store into the stack.  One that may move sp leaves sp
+// depending on the condition, unless it begins a run under the same
+// condition that ends in a return (an early exit, passed over as not run).
+// A conditional return, branch or call is taken as falling through, as
+// above.
 class walker {
 public:
   // FLAGS, when known, is the status register at the limit; FUNC_END the
