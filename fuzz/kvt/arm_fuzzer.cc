@@ -94,9 +94,10 @@ void start(void) {
   push_live_process(ops);
 }
 
+// The frame is found through a core register other than the pc (sp, a
+// frame pointer, or one that kept an address in the frame), or nowhere.
 void check_cache(const arm_prologue_cache &cache) {
-  if (cache.framereg != -1 && cache.framereg != ARM_SP_REGNUM &&
-      cache.framereg != ARM_FP_REGNUM && cache.framereg != THUMB_FP_REGNUM)
+  if (cache.framereg < -1 || cache.framereg >= ARM_PC_REGNUM)
     __builtin_trap();
 }
 

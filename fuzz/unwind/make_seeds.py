@@ -8,7 +8,14 @@ where the call of the next function goes (bit 7: none) and the
 instructions (a template byte and two operand bytes, and for the ARM
 template 20, a condition around another template, that one's two
 operand bytes); the literal pools and the data read as zeros, which are
-return addresses."""
+return addresses.
+
+The same input then builds a shape whose true frame is known: its first
+bytes are the shape's kind, its flags (bit 0: the caller is Thumb code,
+bit 1: the shape is, bit 2: the other path or form, bit 3: the division
+by zero), the count of filler instructions, where it stops, a seed and
+the filler's bytes.  The shape-* seeds choose each kind, late in its
+path."""
 import os
 import struct
 
@@ -112,6 +119,12 @@ SEEDS = {
         (0x80, [(11, 0, 0), (1, 0, 1)]),
         (0x80, [(1, 0, 0x10)])]),
 }
+
+SHAPE_KINDS = ["context", "switch", "saved-switch", "indirect", "division", "join", "condition"]
+for kind, name in enumerate(SHAPE_KINDS):
+    for flags in (0x00, 0x06, 0x0d):
+        head = bytes([kind, flags, 3, 0xfd - flags]) + struct.pack("<I", 0x9e3779b9 + kind)
+        SEEDS["shape-%s-%02x" % (name, flags)] = head + bytes(range(8)) + bytes(64)
 
 os.makedirs(OUT, exist_ok=True)
 for name, data in SEEDS.items():

@@ -16,6 +16,16 @@
 // gives, each frame that has a caller sits strictly above its callee, a
 // frame looked up by its identity is that frame, and nothing fails but
 // with the debugger's own errors (an internal error aborts).
+//
+// Then the same input builds a shape whose true frame is known: a caller
+// and a function of one of the shapes the walk finds hard (sp loaded with
+// lr from another context, sp moved to another stack and back, lr saved
+// before sp is moved, a block reached through a jump through a register,
+// a frameless loop reached that way past a push on a rare path, paths
+// that join with frames of different sizes, a frame grown under a
+// condition), stopped somewhere on the path taken with the stack and
+// registers it leaves.  The caller the chain gives is the true one, or
+// there is none: no frame is made up.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -536,6 +546,364 @@ void mi_stack_commands(void) {
   mi_out_rewind(builder);
 }
 
+// ---- Shapes whose frame is known ----
+
+// Where a shape's caller stands: its return address is after the call at
+// the caller's start, and the stack above S0 is the caller's.
+constexpr CORE_ADDR S0 = STACK + 0xa00, OTHER_STACK = STACK + 0x500, CONTEXT_STACK = STACK + 0x300;
+constexpr CORE_ADDR BUFFER = DATA + 0x40;
+
+// A shape as it is built: its instructions and, along the path the
+// program takes, each instruction's address with sp and lr before it,
+// and the stack words stored on the way.
+struct shape_builder {
+  bool thumb;
+  CORE_ADDR at;
+  CORE_ADDR sp;
+  uint32_t lr;
+  bool on_path = true, arm_state = false;
+  struct point {
+    CORE_ADDR addr, sp;
+    uint32_t lr;
+    bool arm_state; // the ARM code after a Thumb function's bx pc
+  };
+  std::vector<point> path{};
+  struct write {
+    size_t after; // the number of path points before the store is seen
+    CORE_ADDR addr;
+    uint32_t value;
+  };
+  std::vector<write> writes{};
+
+  CORE_ADDR emit(uint32_t insn, bool wide) {
+    CORE_ADDR here = at;
+    if (on_path)
+      path.push_back({at, sp, lr, arm_state});
+    wide ? put32(at, insn) : put16(at, static_cast<uint16_t>(insn));
+    at += wide ? 4 : 2;
+    return here;
+  }
+  // ARM and Thumb forms of one instruction, in the builder's state.
+  CORE_ADDR op(uint32_t arm, uint16_t thumb16) {
+    return thumb && !arm_state ? emit(thumb16, false) : emit(arm, true);
+  }
+  void store(CORE_ADDR addr, uint32_t v) {
+    if (on_path)
+      writes.push_back({path.size(), addr, v});
+  }
+  void push(unsigned mask, const uint32_t *values) {
+    CORE_ADDR base = sp - 4 * static_cast<CORE_ADDR>(__builtin_popcount(mask));
+    for (int r = 0, i = 0; r < 16; r++)
+      if (mask & (1u << r))
+        store(base + 4 * static_cast<CORE_ADDR>(i++), values[r]);
+    sp = base;
+  }
+  // Instructions that change only r3 and the flags.
+  void noise(reader &in, int count) {
+    static const uint32_t arm_ops[] = {0xe3a03000, 0xe2833000, 0xe0233083, 0xe3530000};
+    static const uint16_t thumb_ops[] = {0x2300, 0x3300, 0x005b, 0x2b00};
+    for (int i = 0; i < count; i++) {
+      uint8_t b = in.byte();
+      uint32_t imm = (b & 3) == 2 ? 0 : b >> 2;
+      op(arm_ops[b & 3] | imm, static_cast<uint16_t>(thumb_ops[b & 3] | imm));
+    }
+  }
+  // A branch to TO (cond 14: always) in place of the instruction at FROM.
+  void branch(CORE_ADDR from, CORE_ADDR to, unsigned cond) {
+    if (thumb && !arm_state) {
+      int32_t off = static_cast<int32_t>(to - from - 4) >> 1;
+      put16(from, static_cast<uint16_t>(cond < 14 ? 0xd000 | cond << 8 | (off & 0xff)
+                                                  : 0xe000 | (off & 0x7ff)));
+    } else {
+      put32(from, cond << 28 | 0x0a000000 | ((static_cast<uint32_t>(to - from - 8) >> 2) & 0xffffff));
+    }
+  }
+  // A literal load of VALUE into rd (0-7) at FROM, the word placed at POOL.
+  void literal(CORE_ADDR from, unsigned rd, CORE_ADDR pool, uint32_t value) {
+    put32(pool, value);
+    if (thumb && !arm_state)
+      put16(from, static_cast<uint16_t>(0x4800 | rd << 8 | (pool - ((from + 4) & ~CORE_ADDR{3})) >> 2));
+    else
+      put32(from, 0xe59f0000 | rd << 12 | static_cast<uint32_t>(pool - from - 8));
+  }
+};
+
+struct shape_truth {
+  uint32_t caller_pc, caller_sp;
+};
+
+enum shape_kind { CONTEXT, SWITCH, SAVED_SWITCH, INDIRECT, DIVISION, JOIN, CONDITION, SHAPES };
+
+// Builds one shape at funcs[1], called from funcs[0], stops in it and
+// gives the true caller.
+shape_truth build_shape(reader &in) {
+  nfuncs = 2;
+  std::fill(code.begin(), code.end(), 0);
+  memset(stack, 0, sizeof stack);
+  memset(data_area, 0, sizeof data_area);
+  // The choices first, then the words of memory and the registers from a
+  // seed, so that a short input decides the shape.
+  uint8_t kind_byte = in.byte(), flags = in.byte(), count_byte = in.byte(), stop_byte = in.byte();
+  uint32_t seed = in.word() | 1;
+  uint8_t noise_bytes[8];
+  for (uint8_t &n : noise_bytes)
+    n = in.byte();
+  auto next_plausible = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    uint8_t bytes[5] = {static_cast<uint8_t>(seed & 0xff), static_cast<uint8_t>(seed >> 8),
+                        static_cast<uint8_t>(seed >> 16), static_cast<uint8_t>(seed >> 24),
+                        static_cast<uint8_t>(seed >> 5)};
+    reader r{bytes, sizeof bytes};
+    return plausible(r);
+  };
+  shape_kind kind = static_cast<shape_kind>(kind_byte % SHAPES);
+  bool caller_thumb = flags & 1, thumb = flags & 2, other = flags & 4;
+  funcs[0] = {CODE, caller_thumb, 0, 0};
+  funcs[1] = {CODE + FUNC_SIZE, thumb, 0, 0};
+  CORE_ADDR ret = put_call(funcs[0], CODE, funcs[1]);
+  funcs[0].call_return = ret;
+  funcs[0].end = ret + 4;
+  uint32_t r = static_cast<uint32_t>(caller_thumb ? ret | 1 : ret);
+  for (CORE_ADDR at = STACK; at < STACK + STACK_SIZE; at += 4)
+    put32(at, next_plausible());
+  for (CORE_ADDR at = DATA; at < DATA + DATA_SIZE; at += 4)
+    put32(at, next_plausible());
+
+  uint32_t values[16];
+  for (int i = 0; i < 16; i++)
+    values[i] = next_plausible();
+  values[ARM_LR_REGNUM] = r;
+  shape_builder b{thumb, funcs[1].start, S0, r};
+  int count = 1 + count_byte % 4;
+  reader noise_in{noise_bytes, sizeof noise_bytes};
+  uint32_t cpsr_z = 0;
+  shape_truth truth{r & ~1u, static_cast<uint32_t>(S0)};
+  switch (kind) {
+  case CONTEXT: // ldm r0!, {r4-r11, sp, lr}: the buffer's context
+    if (thumb) {
+      b.op(0, 0x4778); // bx pc
+      b.op(0, 0x46c0);
+      b.arm_state = true;
+    }
+    values[0] = BUFFER;
+    put32(BUFFER + 32, static_cast<uint32_t>(CONTEXT_STACK));
+    put32(BUFFER + 36, r);
+    b.op(0xe8b06ff0, 0);
+    b.sp = CONTEXT_STACK;
+    b.noise(noise_in, count);
+    b.op(0xe12fff1e, 0);
+    break;
+  case SWITCH: // sp to the other stack and back, kept in r2
+    values[0] = OTHER_STACK;
+    b.op(0xe1a0200d, 0x466a); // mov r2, sp
+    b.op(0xe1a0d000, 0x4685); // mov sp, r0
+    b.sp = OTHER_STACK;
+    b.noise(noise_in, count);
+    b.op(0xe1a0d002, 0x4695); // mov sp, r2
+    b.sp = S0;
+    b.op(0xe12fff1e, 0x4770);
+    values[2] = static_cast<uint32_t>(S0);
+    break;
+  case SAVED_SWITCH: { // lr saved, then sp kept in memory only, moved and back
+    values[0] = BUFFER;
+    values[1] = OTHER_STACK;
+    b.op(0xe92d4010, 0xb510); // push {r4, lr}
+    b.push(0x4010, values);
+    if (thumb) {
+      b.op(0, 0x466a); // mov r2, sp
+      b.op(0, 0x6002); // str r2, [r0]
+      b.op(0, 0x468d); // mov sp, r1
+    } else {
+      b.op(0xe580d000, 0); // str sp, [r0]
+      b.op(0xe1a0d001, 0); // mov sp, r1
+    }
+    CORE_ADDR saved = b.sp;
+    b.store(BUFFER, static_cast<uint32_t>(saved));
+    b.sp = OTHER_STACK;
+    b.noise(noise_in, count);
+    if (thumb) {
+      b.op(0, 0x6802); // ldr r2, [r0]
+      b.op(0, 0x4695); // mov sp, r2
+    } else {
+      b.op(0xe590d000, 0); // ldr sp, [r0]
+    }
+    b.sp = saved;
+    b.op(0xe8bd8010, 0xbd10); // pop {r4, pc}
+    values[2] = static_cast<uint32_t>(saved);
+    break;
+  }
+  case INDIRECT: { // a frame, then a jump through r1 to the next block
+    b.op(0xe92d4010, 0xb510);
+    b.push(0x4010, values);
+    b.op(0xe24dd008, 0xb082); // sub sp, sp, #8
+    b.sp -= 8;
+    CORE_ADDR load = b.op(0xe5921000, 0x6811); // ldr r1, [r2] (or a literal, below)
+    b.op(0xe12fff11, 0x4708);                  // bx r1
+    CORE_ADDR block = b.at;
+    b.noise(noise_in, count);
+    b.op(0xe28dd008, 0xb002); // add sp, sp, #8
+    b.sp += 8;
+    b.noise(noise_in, count);
+    b.op(0xe8bd8010, 0xbd10);
+    uint32_t target = static_cast<uint32_t>(thumb ? block | 1 : block);
+    if (other)
+      b.literal(load, 1, (b.at + 3) & ~CORE_ADDR{3}, target);
+    put32(BUFFER, target);
+    values[2] = BUFFER;
+    break;
+  }
+  case DIVISION: { // a frameless loop reached through a register, past a push
+    bool zero = flags & 8;
+    values[0] = 100;
+    values[1] = zero ? 0 : 7;
+    values[2] = BUFFER;
+    b.op(0xe3510000, 0x2900); // cmp r1, #0
+    CORE_ADDR beq = b.op(0, 0);
+    CORE_ADDR load = b.op(0xe592c000, 0x6813); // ldr r12 / r3, [r2] (or adr, below)
+    if (thumb)
+      b.op(0, 0x46c0); // (adds r3, #1 after adr)
+    b.op(0xe12fff1c, 0x4718); // bx r12 / r3
+    b.on_path = zero;
+    CORE_ADDR div0 = b.at;
+    b.op(0xe92d4080, 0xb580); // push {r7, lr}
+    b.push(0x4080, values);
+    b.noise(noise_in, count);
+    b.op(0xe8bd8080, 0xbd80);
+    b.on_path = !zero;
+    b.sp = S0;
+    if (thumb && (b.at & 2))
+      b.op(0, 0x46c0);
+    CORE_ADDR loop = b.at;
+    b.noise(noise_in, count);
+    b.op(0xe0500001, 0x1a40); // subs r0, r0, r1
+    b.branch(b.op(0, 0), loop, 2); // bhs loop
+    b.op(0xe12fff1e, 0x4770);
+    b.branch(beq, div0, 0);
+    uint32_t target = static_cast<uint32_t>(thumb ? loop | 1 : loop);
+    put32(BUFFER, target);
+    if (!other) { // adr
+      if (thumb) {
+        put16(load, static_cast<uint16_t>(0xa300 | (loop - ((load + 4) & ~CORE_ADDR{3})) >> 2));
+        put16(load + 2, 0x3301);
+      } else {
+        put32(load, 0xe28fc000 | static_cast<uint32_t>(loop - load - 8));
+      }
+    }
+    cpsr_z = zero ? 0x40000000 : 0;
+    break;
+  }
+  case JOIN: // two paths build frames of different sizes and join
+  case CONDITION: // the frame grows by 8 under a condition
+    values[0] = other ? 1 : 0;
+    cpsr_z = other ? 0 : 0x40000000;
+    if (kind == CONDITION && !thumb) {
+      b.op(0xe92d4010, 0); // push {r4, lr}
+      b.push(0x4010, values);
+      b.op(0xe3500000, 0); // cmp r0, #0
+      b.op(0x124dd008, 0); // subne sp, sp, #8
+      if (other)
+        b.sp -= 8;
+      b.noise(noise_in, count);
+      b.op(0xe12fff1e, 0);
+      break;
+    }
+    if (thumb) {
+      b.op(0, 0xb510);
+      b.push(0x4010, values);
+    }
+    b.op(0xe3500000, 0x2800); // cmp r0, #0
+    if (kind == CONDITION) { // Thumb: beq past sub sp, #8
+      CORE_ADDR beq = b.op(0, 0);
+      b.on_path = other;
+      b.op(0, 0xb082);
+      b.on_path = true;
+      if (other)
+        b.sp -= 8;
+      b.branch(beq, b.at, 0);
+    } else {
+      CORE_ADDR bne = b.op(0, 0);
+      CORE_ADDR entry_sp = b.sp;
+      b.on_path = !other;
+      thumb ? b.op(0, 0xb082) : b.op(0xe92d4010, 0); // sub sp, #8 / push {r4, lr}
+      thumb ? void(b.sp -= 8) : b.push(0x4010, values);
+      CORE_ADDR one_sp = b.sp;
+      CORE_ADDR jump = b.op(0, 0);
+      b.on_path = other;
+      b.sp = entry_sp;
+      CORE_ADDR alt = b.op(0xe92d4070, 0xb084); // push {r4, r5, r6, lr} / sub sp, #16
+      thumb ? void(b.sp -= 16) : b.push(0x4070, values);
+      b.on_path = true;
+      if (!other)
+        b.sp = one_sp;
+      b.branch(bne, alt, 1);
+      b.branch(jump, b.at, 14);
+    }
+    b.noise(noise_in, count);
+    b.op(0xe12fff1e, 0x4770);
+    break;
+  default:
+    break;
+  }
+  funcs[1].end = b.at;
+
+  // Stopped at a point of the path, with what the path stored before it.
+  size_t stop = stop_byte % b.path.size();
+  const shape_builder::point &at = b.path[stop];
+  for (const shape_builder::write &w : b.writes)
+    if (w.after <= stop)
+      put32(w.addr, w.value);
+  for (int n = 0; n < ARM_PC_REGNUM; n++)
+    regs[n] = values[n];
+  regs[ARM_SP_REGNUM] = static_cast<uint32_t>(at.sp);
+  regs[ARM_LR_REGNUM] = at.lr;
+  if (kind == CONTEXT && at.sp == CONTEXT_STACK) {
+    // After the load: its registers, another context whose caller is at
+    // the address it loaded, on its stack.
+    regs[0] = BUFFER + 40;
+    for (int n = 4; n < 12; n++)
+      regs[n] = static_cast<uint32_t>(extract_unsigned_integer(memory_at(BUFFER + 4 * (n - 4)), 4,
+                                                               OXL_ENDIAN_LITTLE));
+    truth.caller_sp = static_cast<uint32_t>(CONTEXT_STACK);
+  }
+  regs[ARM_PC_REGNUM] = static_cast<uint32_t>(at.addr);
+  regs[ARM_PS_REGNUM] = 0x20000010 | cpsr_z | (thumb && !at.arm_state ? 0x20 : 0);
+
+  for (int i = 0; i < 2; i++) {
+    names[i][0] = 'f';
+    names[i][1] = static_cast<char>('0' + i);
+    names[i][2] = '\0';
+    msyms[i] = {names[i], funcs[i].start, FUNC_SIZE, &sections[0], language_c};
+  }
+  msyms[2] = {};
+  symbols = {};
+  symbols.sections = sections;
+  symbols.msymbols = msyms;
+  symbols.main = "no main";
+  interim_set_symbols(&symbols, arch);
+  for (int i = 0; i < 2; i++)
+    if (funcs[i].thumb)
+      MSYMBOL_TARGET_FLAG_1(lookup_minimal_symbol(names[i], nullptr, nullptr)) = 1;
+  target_dcache_invalidate();
+  registers_changed();
+  return truth;
+}
+
+// The shape's caller, when the chain gives one, is the true one.
+void check_shape(const shape_truth &truth) {
+  kvt_catch(uiout, mask_error, [&] {
+    frame_record *frame = get_current_frame();
+    frame_record *caller = get_prev_frame(frame);
+    if (caller == nullptr)
+      return;
+    if (static_cast<uint32_t>(get_frame_pc(caller)) != truth.caller_pc ||
+        static_cast<uint32_t>(frame_unwind_register_unsigned(frame, ARM_SP_REGNUM)) !=
+            truth.caller_sp)
+      __builtin_trap(); // a frame made up
+  });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -555,6 +923,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   check_chain();
   run_batch_command("bt -3");
   run_batch_command("set $sp = $sp + 4");
+  check_chain();
+  registers_changed();
+  interim_set_symbols(nullptr);
+
+  reader shape_in{data, size};
+  shape_truth truth = build_shape(shape_in);
+  check_shape(truth);
+  run_batch_command("bt");
   check_chain();
   registers_changed();
   interim_set_symbols(nullptr);

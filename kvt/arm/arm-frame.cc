@@ -38,16 +38,20 @@ void arm_scan_prologue(frame_record *this_frame, arm_prologue_cache *cache) {
 
   if (arm_frame_is_thumb(this_frame)) {
     if (find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
+      cache->func_end = prologue_end;
       if (prologue_end > prologue_start + walk_span)
         prologue_end = prologue_start + walk_span;
-      if (prev_pc < prologue_end)
+      if (prev_pc <= prologue_end) {
         prologue_end = prev_pc;
+        cache->limit_is_pc = true;
+      }
       thumb_analyze_prologue(arch, prologue_start, prologue_end, cache);
     }
     return;
   }
 
   if (find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
+    cache->func_end = prologue_end;
     if (prologue_end > prologue_start + walk_span)
       prologue_end = prologue_start + walk_span;
   } else {
@@ -60,8 +64,10 @@ void arm_scan_prologue(frame_record *this_frame, arm_prologue_cache *cache) {
     prologue_start = (kvtarch_addr_bits_remove(arch, return_value) - 8) & 0xffffffff;
     prologue_end = prologue_start + 64;
   }
-  if (prev_pc < prologue_end)
+  if (prev_pc <= prologue_end) {
     prologue_end = prev_pc;
+    cache->limit_is_pc = true;
+  }
   arm_analyze_prologue(arch, prologue_start, prologue_end, cache);
 }
 
@@ -103,6 +109,19 @@ void arm_prologue_this_id(frame_record *this_frame, void **this_cache, frame_id 
   if (cache->lr_lost)
     return;
   *this_id = frame_id_build(cache->prev_sp, get_frame_func(this_frame));
+}
+
+// A frame the walk could not place ends the backtrace with its reason
+// (the caller's stack is not known), rather than as the outermost frame
+// or with a caller made up.
+enum unwind_stop_reason arm_prologue_stop_reason(frame_record *this_frame, void **this_cache) {
+  if (*this_cache == nullptr)
+    *this_cache = arm_make_prologue_cache(this_frame);
+  arm_prologue_cache *cache = static_cast<arm_prologue_cache *>(*this_cache);
+  if (cache->unplaced && !cache->lr_lost &&
+      get_frame_pc(this_frame) > kvtarch_tdep(get_frame_arch(this_frame))->lowest_pc)
+    return FRAME_UNWIND_NO_STACK_ADDR;
+  return FRAME_UNWIND_NO_REASON;
 }
 
 // The caller's pc, and the caller's status register with the Thumb bit of
@@ -174,7 +193,7 @@ CORE_ADDR arm_normal_frame_base(frame_record *this_frame, void **this_cache) {
 const frame_unwind arm_prologue_unwind = {NORMAL_FRAME,         arm_prologue_this_id,
                                           arm_prologue_prev_register, nullptr,
                                           default_frame_sniffer, nullptr,
-                                          nullptr};
+                                          nullptr,              arm_prologue_stop_reason};
 
 const frame_unwind arm_stub_unwind = {NORMAL_FRAME,           arm_stub_this_id,
                                       arm_prologue_prev_register, nullptr,

@@ -10,11 +10,12 @@
 // an early exit, after loops, under conditions, and tears the frame down
 // again before it returns, so the scan with a cache walks the code from
 // the function's start to the pc along the paths that reach it (see
-// walk_to_pc).
+// walker).
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "kvt/frame/trad-frame.h"
 #include "kvt/symtab/minsyms.h"
 #include "kvt/symtab/symtab.h"
+#include "kvt/target/dcache.h"
 #include "kvt/target/target.h"
 #include "kvt/arch/regcache.h"
 #include "kvt/value/value.h"
@@ -99,20 +101,134 @@ unsigned thumb_load_writes(unsigned insn, unsigned insn2) {
   return 0;
 }
 
-// Code and literal pools, read a block at a time by a walk: one that goes
-// to a pc deep in a function reads all the code before it, and a read of
-// each word would be a round trip each to a remote target.  Prologue
-// skipping reads word by word, as a few words are all it needs.
+// While the program's code is sure to be as it was: the frame cache was
+// not given up (the program did not run, nothing wrote its memory) and the
+// target's memory cache not emptied (memory changed behind its back).
+struct code_epoch {
+  unsigned long frames = ~0ul, memory = ~0ul;
+  bool current() const {
+    return frames == frame_cache_epoch() && memory == target_dcache_invalidations();
+  }
+  void take() {
+    frames = frame_cache_epoch();
+    memory = target_dcache_invalidations();
+  }
+};
+
+// The code bytes walks have read since the frame cache was last given up
+// (the program ran, or its memory was written), which is as long as they
+// are sure to be the program's: the frames of a backtrace walk the same
+// functions again and again, and each read is a round trip to a remote
+// target.  A walk asks for the span it goes through at once, so that the
+// target sends it in as few replies as it can; words outside it are read
+// a block at a time.  The reads show the program's own instructions where
+// breakpoints are planted.
+class code_store {
+public:
+  static code_store &current() {
+    static code_store store;
+    if (!store.epoch.current()) {
+      store.chunks.clear();
+      store.epoch.take();
+    }
+    return store;
+  }
+
+  // Reads whatever of [LO, HI) is not read yet.
+  void fetch(CORE_ADDR lo, CORE_ADDR hi) {
+    while (lo < hi) {
+      auto next = chunks.upper_bound(lo);
+      if (next != chunks.begin()) {
+        auto at = std::prev(next);
+        if (at->second.end > lo) {
+          lo = at->second.end;
+          continue;
+        }
+      }
+      CORE_ADDR gap_end = next != chunks.end() && next->first < hi ? next->first : hi;
+      read_gap(lo, gap_end);
+      lo = gap_end;
+    }
+  }
+
+  // Copies the LEN bytes at ADDR into OUT when they were read, readable.
+  bool copy(CORE_ADDR addr, int len, kvt_byte *out) const {
+    while (len > 0) {
+      auto next = chunks.upper_bound(addr);
+      if (next == chunks.begin())
+        return false;
+      const chunk &c = std::prev(next)->second;
+      CORE_ADDR base = std::prev(next)->first;
+      if (c.end <= addr || !c.readable)
+        return false;
+      int n = static_cast<int>(std::min<CORE_ADDR>(static_cast<CORE_ADDR>(len), c.end - addr));
+      memcpy(out, c.bytes.data() + (addr - base), static_cast<size_t>(n));
+      out += n;
+      addr += n;
+      len -= n;
+    }
+    return true;
+  }
+
+private:
+  static constexpr CORE_ADDR block_size = 256;
+  struct chunk {
+    CORE_ADDR end;
+    bool readable;
+    std::vector<kvt_byte> bytes;
+  };
+
+  // [LO, HI) in one read; where that stops short (an unreadable page),
+  // the rest a block at a time, so that the readable blocks near it are
+  // still had.
+  void read_gap(CORE_ADDR lo, CORE_ADDR hi) {
+    std::vector<kvt_byte> bytes(hi - lo);
+    LONGEST got = target_read(current_target.beneath, TARGET_OBJECT_MEMORY, nullptr, bytes.data(), lo,
+                              static_cast<LONGEST>(hi - lo));
+    CORE_ADDR done = got > 0 ? lo + static_cast<CORE_ADDR>(got) : lo;
+    if (done > lo) {
+      bytes.resize(done - lo);
+      chunks.emplace(lo, chunk{done, true, std::move(bytes)});
+    }
+    while (done < hi) {
+      CORE_ADDR end = std::min(hi, (done & ~(block_size - 1)) + block_size);
+      std::vector<kvt_byte> block(end - done);
+      bool readable = target_read(current_target.beneath, TARGET_OBJECT_MEMORY, nullptr, block.data(),
+                                  done, static_cast<LONGEST>(end - done)) ==
+                      static_cast<LONGEST>(end - done);
+      if (!readable)
+        block.clear();
+      chunks.emplace(done, chunk{end, readable, std::move(block)});
+      done = end;
+    }
+  }
+
+  code_epoch epoch;
+  std::map<CORE_ADDR, chunk> chunks; // by start, none overlapping
+};
+
+// Code and literal pools as a walk reads them, through the code store:
+// one that goes to a pc deep in a function reads all the code before it.
+// Prologue skipping reads word by word, as a few words are all it needs.
 class code_reader {
 public:
   code_reader(int byte_order_for_code, int byte_order, bool by_block)
       : code_order(byte_order_for_code), data_order(byte_order), by_block(by_block) {}
 
+  // Has the code from LO to HI (and a little past it, where literal pools
+  // and jump tables lie) read at once.
+  void prefetch(CORE_ADDR lo, CORE_ADDR hi) {
+    if (by_block && hi > lo)
+      code_store::current().fetch(lo & ~(block_size - 1),
+                                  ((hi + block_size - 1) & ~(block_size - 1)) + block_size);
+  }
+
   // The instruction halfword or word at ADDR; a failed read raises the
   // memory error.
   ULONGEST code(CORE_ADDR addr, int len) {
-    if (const kvt_byte *p = find(addr, len))
-      return extract_unsigned_integer(p, len, code_order);
+    kvt_byte buf[4];
+    if (find(addr, len, buf))
+      return extract_unsigned_integer(buf, len, code_order);
     return read_memory_unsigned_integer(addr, len, code_order);
   }
 
@@ -128,8 +244,9 @@ public:
   // it cannot be read.
   bool data(CORE_ADDR addr, int len, ULONGEST *value) {
     addr &= 0xffffffff;
-    if (const kvt_byte *p = find(addr, len)) {
-      *value = extract_unsigned_integer(p, len, data_order);
+    kvt_byte buf[4];
+    if (find(addr, len, buf)) {
+      *value = extract_unsigned_integer(buf, len, data_order);
       return true;
     }
     LONGEST datum;
@@ -141,34 +258,20 @@ public:
 
 private:
   static constexpr CORE_ADDR block_size = 256;
-  struct block {
-    bool readable;
-    kvt_byte bytes[block_size];
-  };
 
-  const kvt_byte *find(CORE_ADDR addr, int len) {
+  bool find(CORE_ADDR addr, int len, kvt_byte *out) {
+    if (!by_block)
+      return false;
+    code_store &store = code_store::current();
+    if (store.copy(addr, len, out))
+      return true;
     CORE_ADDR base = addr & ~(block_size - 1);
-    if (!by_block || addr + len > base + block_size)
-      return nullptr;
-    if (last == nullptr || last_base != base) {
-      auto it = blocks.find(base);
-      if (it == blocks.end()) {
-        it = blocks.emplace(base, block{}).first;
-        // Near an unreadable page the words are read one by one.
-        it->second.readable = target_read_code(base, it->second.bytes, block_size) == 0;
-      }
-      last_base = base;
-      last = &it->second;
-    }
-    return last->readable ? last->bytes + (addr - base) : nullptr;
+    store.fetch(base, std::max(base + block_size, addr + len));
+    return store.copy(addr, len, out);
   }
 
   int code_order, data_order;
   bool by_block;
-  std::map<CORE_ADDR, block> blocks;
-  // The block read last: a walk reads on from where it was.
-  CORE_ADDR last_base = 0;
-  const block *last = nullptr;
 };
 
 // The tracked stack: what was stored at offsets from the entry sp.  Only
@@ -184,6 +287,8 @@ public:
   static bool would_trash(pv_t addr) { return !sp_based(addr); }
 
   void store(pv_t addr, CORE_ADDR size, pv_t value) {
+    if (pv_is_register_k(value, ARM_LR_REGNUM, 0))
+      held_lr = true;
     if (would_trash(addr)) {
       slots.clear();
       return;
@@ -214,6 +319,9 @@ public:
     pv_t value;
   };
   std::vector<slot> slots; // by offset, none overlapping
+  // lr's entry value was stored on the way: the return address was saved,
+  // whatever became of the slot since.
+  bool held_lr = false;
 
 private:
   static int64_t offset_of(pv_t addr) {
@@ -234,6 +342,10 @@ struct scan_state {
   // those rules place it.
   unsigned copied = 0;
   pv_t copied_value[16];
+  // sp is unknown because it depends on a condition or on the path that
+  // led here (paths joined with different frames): the frame cannot be
+  // placed through it until sp is made from a known value again.
+  bool sp_conflict = false;
 
   scan_state() {
     for (int regno = 0; regno < ARM_FPS_REGNUM; regno++)
@@ -358,6 +470,13 @@ step_result thumb2_walk_other(scan_state &s, unsigned insn, unsigned inst2) {
   }
   forget(regs, thumb_insn_writes(insn, inst2));
   return STEP_UNKNOWN;
+}
+
+// The value of register RN as the Thumb instruction at ADDR reads it for
+// an address: the pc reads as the instruction's word-aligned address plus
+// 4.
+pv_t thumb_operand(const pv_t *regs, unsigned rn, CORE_ADDR addr) {
+  return rn == ARM_PC_REGNUM ? pv_constant((addr + 4) & ~CORE_ADDR{3}) : regs[rn];
 }
 
 // The Thumb scan's rules for the instruction at ADDR (INSN2 is the second
@@ -529,16 +648,17 @@ step_result thumb_step(scan_state &s, CORE_ADDR start, unsigned insn, unsigned i
     } else if ((insn & 0xfbf0) == 0xf100 && (inst2 & 0x8000) == 0) { // add.w
       unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
       regs[bits(inst2, 8, 11)] = pv_add_constant(regs[rn], thumb_expand_immediate(imm));
-    } else if ((insn & 0xfbf0) == 0xf200 && (inst2 & 0x8000) == 0) { // addw
+    } else if ((insn & 0xfbf0) == 0xf200 && (inst2 & 0x8000) == 0) { // addw, adr.w
       unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
-      regs[bits(inst2, 8, 11)] = pv_add_constant(regs[rn], imm);
+      regs[bits(inst2, 8, 11)] = pv_add_constant(thumb_operand(regs, rn, start), imm);
     } else if ((insn & 0xfbf0) == 0xf1a0 && (inst2 & 0x8000) == 0) { // sub.w
       unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
       regs[bits(inst2, 8, 11)] =
           pv_add_constant(regs[rn], -static_cast<CORE_ADDR>(thumb_expand_immediate(imm)));
-    } else if ((insn & 0xfbf0) == 0xf2a0 && (inst2 & 0x8000) == 0) { // subw
+    } else if ((insn & 0xfbf0) == 0xf2a0 && (inst2 & 0x8000) == 0) { // subw, adr.w
       unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
-      regs[bits(inst2, 8, 11)] = pv_add_constant(regs[rn], -static_cast<CORE_ADDR>(imm));
+      regs[bits(inst2, 8, 11)] =
+          pv_add_constant(thumb_operand(regs, rn, start), -static_cast<CORE_ADDR>(imm));
     } else if ((insn & 0xfbff) == 0xf04f) { // mov.w rd, #const
       unsigned imm = (bits(insn, 10, 10) << 11) | (bits(inst2, 12, 14) << 8) | bits(inst2, 0, 7);
       regs[bits(inst2, 8, 11)] = pv_constant(thumb_expand_immediate(imm));
@@ -584,6 +704,10 @@ step_result thumb_step(scan_state &s, CORE_ADDR start, unsigned insn, unsigned i
     }
     return STEP_STOP;
   } else if (walk) {
+    if ((insn & 0xf800) == 0xa000) { // adr rd, label
+      regs[bits(insn, 8, 10)] = pv_constant(((start + 4) & ~CORE_ADDR{3}) + (bits(insn, 0, 7) << 2));
+      return STEP_KNOWN;
+    }
     if ((insn & 0xfc00) == 0x1c00) { // adds, subs rd, rn, #imm3
       CORE_ADDR imm = bits(insn, 6, 8);
       regs[bits(insn, 0, 2)] = pv_add_constant(regs[bits(insn, 3, 5)], bit(insn, 9) ? -imm : imm);
@@ -717,10 +841,21 @@ void forget_stores(scan_state &s, uint32_t insn) {
   store_unknowns(s, bits(insn, 16, 19), [&] { arm_walk_other(s, insn); });
 }
 
+// An ldm of sp and lr together from memory that is not the stack (longjmp,
+// a task switch): the registers of another context, whose caller is at
+// the return address loaded with its stack.  From there on the frame is
+// that context's, a leaf that has saved nothing yet.
+void load_context(scan_state &s) {
+  s.regs[ARM_LR_REGNUM] = pv_register(ARM_LR_REGNUM, 0);
+  s.stack.slots.clear();
+  s.stack.held_lr = false;
+  s.sp_conflict = false;
+}
+
 // The ARM scan's rules for the instruction at CURRENT_PC.  A walk (WALK)
 // has seen its flow and its condition already.
 step_result arm_step(scan_state &s, CORE_ADDR current_pc, uint32_t insn, bool have_fpa,
-                     bool walk) {
+                     code_reader &code, bool walk) {
   pv_t *regs = s.regs;
   stack_model &stack = s.stack;
   unsigned rd = bits(insn, 12, 15), rn = bits(insn, 16, 19);
@@ -804,8 +939,18 @@ step_result arm_step(scan_state &s, CORE_ADDR current_pc, uint32_t insn, bool ha
     // Loads from the frame are part of building it.
     if (sp_based(regs[rn]))
       return walk ? arm_walk_other(s, insn) : STEP_KNOWN;
+    if (walk && rn == ARM_PC_REGNUM && (insn & 0x03200000) == 0x01000000) {
+      // ldr rd, [pc, #+/-imm]: a literal (into the pc it is a jump, which
+      // the walk has seen to).
+      CORE_ADDR offset = bits(insn, 0, 11);
+      regs[rd] = code.literal(current_pc + 8 + (bit(insn, 23) ? offset : -offset));
+      return STEP_KNOWN;
+    }
     if (!pass_over_load(regs, arm_insn_writes(insn)))
       return STEP_STOP;
+    if (walk && (insn & 0x0e000000) == 0x08000000 &&
+        (insn & (1u << ARM_SP_REGNUM)) && (insn & (1u << ARM_LR_REGNUM)))
+      load_context(s);
     return STEP_UNKNOWN;
   } else if ((insn & 0xffff0ff0) == 0xe1a00000) {
     // mov rd, rm without a shift.
@@ -855,12 +1000,22 @@ bool better_at_join(const scan_state &kept, const scan_state &fell) {
 // a branch brought there: the better of the two (see better_at_join),
 // with the registers and stack words on which the two differ unknown (a
 // register that points into the frame on one path only is no frame
-// pointer).  sp and lr are the better state's.
+// pointer).  sp and lr are the better state's, but where both know sp
+// and differ on it, or either had it depend on a condition, sp depends on
+// the path.
 void join(scan_state &fell, scan_state &&kept) {
+  bool sp_differs = fell.sp_conflict || kept.sp_conflict ||
+                    (sp_based(fell.regs[ARM_SP_REGNUM]) && sp_based(kept.regs[ARM_SP_REGNUM]) &&
+                     !pv_is_identical(fell.regs[ARM_SP_REGNUM], kept.regs[ARM_SP_REGNUM]));
   if (better_at_join(kept, fell))
     std::swap(fell, kept);
   scan_state &to = fell;
   const scan_state &other = kept;
+  if (sp_differs) {
+    to.regs[ARM_SP_REGNUM] = pv_unknown();
+    to.sp_conflict = true;
+  }
+  to.stack.held_lr |= other.stack.held_lr;
   for (int regno = 0; regno < ARM_FPS_REGNUM; regno++)
     if (regno != ARM_SP_REGNUM && regno != ARM_LR_REGNUM &&
         !pv_is_identical(to.regs[regno], other.regs[regno]))
@@ -889,37 +1044,50 @@ void join(scan_state &fell, scan_state &&kept) {
 // a switch's jump through a table right after it (see keep_cases); a
 // conditional branch (and one to beyond the pc) goes on with the next
 // instruction, as calls do (they leave r0-r3, ip and lr unknown; mov lr,
-// pc before a jump through a register makes it a call).  Where nothing
-// falls through (a branch, a return, a jump through a register) or the
-// walk comes to code it walked already, it goes on at the lowest target
-// kept, with its state.  With none left the pc lies in code only a jump
-// back from beyond it reaches (a loop's body placed before its test) or
-// a jump the walk could not follow: the state is the one at the last
-// place before the pc where the code ended with the frame still built
-// (not at a return, whose frame is torn down).  At a target reached both
-// by falling through and by a branch the two states are joined (see
-// join).
+// pc before a jump through a register makes it a call).  A jump through a
+// register that holds a known address (made from the pc, or a literal) is
+// a branch.  Where nothing falls through (a branch, a return, a jump
+// through a register) or the walk comes to code it walked already, it
+// goes on at the lowest target kept, with its state.  With none left the
+// code from the last instruction walked to the pc is reached only by a
+// jump the walk could not follow (a computed goto, a jump into unrolled
+// steps) or from beyond the pc (a loop's body placed before its test): it
+// starts with the state at the best such jump (one with the frame built
+// rather than without, else the latest; never a return's, whose frame is
+// another path's or torn down), or with none at the last place where the
+// code ended with the frame built, and the walk goes on through it to the
+// pc.  At a target reached both by falling through and by a branch the
+// two states are joined (see join).
 //
 // An instruction under a condition (ARM's condition field, a Thumb IT
 // block) may or may not run: the registers it writes are unknown (a frame
 // pointer among them: the frame is then found through sp), and so are the
-// words it may store into the stack.  One that may move sp ends the walk,
-// unless it begins a run under the same condition that ends in a return
-// (an early exit, passed over as not run).  A conditional return, branch
-// or call is taken as falling through, as above.
+// words it may store into the stack.  One that may move sp leaves sp
+// depending on the condition, unless it begins a run under the same
+// condition that ends in a return (an early exit, passed over as not run).
+// A conditional return, branch or call is taken as falling through, as
+// above.
 class walker {
 public:
-  // FLAGS, when known, is the status register at the limit.
-  walker(kvtarch *arch, code_reader &code, bool thumb, const uint32_t *flags)
+  // FLAGS, when known, is the status register at the limit; FUNC_END the
+  // end of the function, or 0.
+  walker(kvtarch *arch, code_reader &code, bool thumb, const uint32_t *flags, CORE_ADDR func_end)
       : code(code), thumb(thumb), have_fpa(kvtarch_tdep(arch)->have_fpa_registers),
-        flags(flags) {}
+        flags(flags), func_end(func_end) {}
+
+  // Whether the last run's state is the one at its limit: the walk did
+  // not end short of it.
+  bool reached = false;
 
   CORE_ADDR run(CORE_ADDR start, CORE_ADDR limit, scan_state &state) {
+    reached = true;
     if (limit <= start)
       return start;
     int shift = thumb ? 1 : 2;
     size_t count = ((limit - start) >> shift) + 1;
-    std::vector<bool> walked(count), has_kept(count);
+    // The length of each instruction walked, 0 for one not walked.
+    std::vector<uint8_t> walked(count);
+    std::vector<bool> has_kept(count);
     std::map<CORE_ADDR, scan_state> kept;
     auto keep = [&](CORE_ADDR target) {
       size_t index = (target - start) >> shift;
@@ -938,99 +1106,157 @@ public:
     CORE_ADDR last_end = 0;
     int last_rank = 0;
     std::unique_ptr<scan_state> at_last_end;
-    while (addr < limit) {
-      bool falls_through = false;
-      if (!walked[(addr - start) >> shift]) {
-        walked[(addr - start) >> shift] = true;
-        if (has_kept[(addr - start) >> shift]) {
-          auto here = kept.find(addr);
-          if (here != kept.end()) {
-            join(state, std::move(here->second));
-            kept.erase(here);
+    // The state at the best of the jumps the walk could not follow to its
+    // end (see note_exit), for code that no path it follows reaches.
+    CORE_ADDR exit_addr = 0;
+    int exit_rank = 0;
+    std::unique_ptr<scan_state> at_exit;
+    auto note_exit = [&](CORE_ADDR at) {
+      if (!sp_based(state.regs[ARM_SP_REGNUM]))
+        return;
+      int rank = pv_is_register_k(state.regs[ARM_SP_REGNUM], ARM_SP_REGNUM, 0) ? 1 : 2;
+      if (at_exit == nullptr || rank > exit_rank || (rank == exit_rank && at >= exit_addr)) {
+        exit_addr = at;
+        exit_rank = rank;
+        at_exit = std::make_unique<scan_state>(state);
+      }
+    };
+    for (;;) {
+      while (addr < limit) {
+        bool falls_through = false;
+        size_t index = (addr - start) >> shift;
+        if (walked[index] == 0) {
+          if (has_kept[index]) {
+            auto here = kept.find(addr);
+            if (here != kept.end()) {
+              join(state, std::move(here->second));
+              kept.erase(here);
+            }
           }
-        }
-        walk_insn d = decode(addr, itstate);
-        itstate = itstate != 0 ? thumb_advance_itstate(itstate) : 0;
-        if (d.it) {
-          itstate = d.insn & 0xff;
-          addr += d.size;
-          continue;
-        }
-        bool conditional = d.cond != 0xe || d.flow.conditional;
-        bool after_mov_lr_pc = lr_set;
-        lr_set = false;
-        walk_insn before2 = previous2, before = previous;
-        previous2 = previous;
-        previous = d;
-        falls_through = true;
-        switch (d.flow.kind) {
-        case insn_flow_kind::call:
-          clobber_call(state);
-          break;
-        case insn_flow_kind::branch:
-          keep(d.flow.target);
-          falls_through = conditional;
-          break;
-        case insn_flow_kind::exit:
-          if (after_mov_lr_pc && !conditional) {
-            clobber_call(state);
-            break;
-          }
-          keep_cases(start, addr, d, before, before2, state, keep);
-          falls_through = conditional;
-          break;
-        case insn_flow_kind::none:
-          if (conditional) {
-            if (!pass_conditional(state, addr, itstate, d, limit))
-              return addr;
+          walk_insn d = decode(addr, itstate);
+          walked[index] = static_cast<uint8_t>(d.size);
+          itstate = itstate != 0 ? thumb_advance_itstate(itstate) : 0;
+          if (d.it) {
+            itstate = d.insn & 0xff;
+            addr += d.size;
             continue;
           }
-          if (step(state, addr, d) == STEP_STOP)
-            return addr;
-          lr_set = d.sets_lr_to_next;
+          // The pc reads as the instruction's address plus 8 (ARM) or 4.
+          state.regs[ARM_PC_REGNUM] = pv_constant(addr + (thumb ? 4 : 8));
+          bool conditional = d.cond != 0xe || d.flow.conditional;
+          bool after_mov_lr_pc = lr_set;
+          lr_set = false;
+          walk_insn before2 = previous2, before = previous;
+          previous2 = previous;
+          previous = d;
+          falls_through = true;
+          CORE_ADDR target;
+          switch (d.flow.kind) {
+          case insn_flow_kind::call:
+            clobber_call(state);
+            break;
+          case insn_flow_kind::branch:
+            note_branch(d.flow.target, conditional, start, limit, addr, note_exit);
+            keep(d.flow.target);
+            falls_through = conditional;
+            break;
+          case insn_flow_kind::exit:
+            if (after_mov_lr_pc && !conditional) {
+              clobber_call(state);
+              break;
+            }
+            if (jump_target(d, addr, state, &target)) {
+              // A jump to an address the code loaded or made from the pc
+              // (ldr r1, =label; bx r1): a branch.
+              note_branch(target, conditional, start, limit, addr, note_exit);
+              keep(target);
+            } else {
+              if (!returns(d, state) && !traps(d))
+                note_exit(addr);
+              keep_cases(start, addr, d, before, before2, state, keep);
+            }
+            falls_through = conditional;
+            break;
+          case insn_flow_kind::none:
+            if (conditional) {
+              if (!pass_conditional(state, addr, itstate, d, limit)) {
+                reached = false;
+                return addr;
+              }
+              settle_sp(state);
+              continue;
+            }
+            if (step(state, addr, d) == STEP_STOP) {
+              reached = false;
+              return addr;
+            }
+            settle_sp(state);
+            lr_set = d.sets_lr_to_next;
+            break;
+          }
+          if (falls_through) {
+            addr += d.size;
+            continue;
+          }
+          // A return (or tail call) leaves with the frame torn down: the
+          // code after it has the frame a branch there brings.  A state
+          // that lost sp places nothing.
+          int rank = !sp_based(state.regs[ARM_SP_REGNUM]) ? 0 : leaves(d, state) ? 1 : 2;
+          if (at_last_end == nullptr || rank > last_rank ||
+              (rank == last_rank && addr >= last_end)) {
+            last_end = addr;
+            last_rank = rank;
+            at_last_end = std::make_unique<scan_state>(state);
+          }
+        }
+        // Nothing falls through, or the path joins code walked already: on
+        // at the lowest target kept.
+        auto next = kept.begin();
+        if (next == kept.end())
+          break;
+        addr = next->first;
+        state = std::move(next->second);
+        itstate = 0;
+        lr_set = false;
+        previous = previous2 = walk_insn();
+        kept.erase(next);
+      }
+      if (addr >= limit)
+        break;
+      // No path the walk follows reaches the pc: the code before it from
+      // the last instruction walked on is reached by a jump the walk could
+      // not follow (a computed goto, a loop's test placed after its body,
+      // a jump from beyond the pc).  It starts with the state of such a
+      // jump or, with none, the state where the code last ended with the
+      // frame built, and then applies its own instructions.
+      CORE_ADDR block = start;
+      for (size_t i = count; i-- > 0;)
+        if (walked[i] != 0) {
+          block = start + (i << shift) + walked[i];
           break;
         }
-        if (falls_through) {
-          addr += d.size;
-          continue;
-        }
-        // A return (or tail call) leaves with the frame torn down: the
-        // code after it has the frame a branch there brings.  A state that
-        // lost sp places nothing.
-        int rank = !sp_based(state.regs[ARM_SP_REGNUM]) ? 0 : leaves(d, state) ? 1 : 2;
-        if (at_last_end == nullptr || rank > last_rank || (rank == last_rank && addr >= last_end)) {
-          last_end = addr;
-          last_rank = rank;
-          at_last_end = std::make_unique<scan_state>(state);
-        }
-      }
-      // Nothing falls through, or the path joins code walked already: on
-      // at the lowest target kept, or with none the state kept above.
-      auto next = kept.begin();
-      if (next == kept.end()) {
-        CORE_ADDR end = addr;
-        if (at_last_end != nullptr) {
-          state = std::move(*at_last_end);
-          end = last_end;
-        }
+      if (at_exit != nullptr)
+        state = *at_exit;
+      else if (at_last_end != nullptr)
+        state = *at_last_end;
+      if (block >= limit) {
         // A pc right after a call is its return address: the call's
         // effects hold there, whatever the path.
         if (call_ends_at(start, limit))
           clobber_call(state);
-        return end;
+        break;
       }
-      addr = next->first;
-      state = std::move(next->second);
+      addr = block;
       itstate = 0;
       lr_set = false;
       previous = previous2 = walk_insn();
-      kept.erase(next);
     }
     // A branch to the pc itself joins the state that fell through to it.
     auto at_pc = kept.find(limit);
     if (at_pc != kept.end())
       join(state, std::move(at_pc->second));
-    return addr;
+    state.regs[ARM_PC_REGNUM] = pv_register(ARM_PC_REGNUM, 0);
+    return limit;
   }
 
 private:
@@ -1159,11 +1385,15 @@ private:
   // return address) or anything once sp is back where it was at entry (a
   // tail call).
   bool leaves(const walk_insn &d, const scan_state &s) const {
+    return pv_is_register_k(s.regs[ARM_SP_REGNUM], ARM_SP_REGNUM, 0) || returns(d, s);
+  }
+
+  // Whether D, a jump, is a return: the pc loaded from the stack, or from a
+  // register holding the return address.
+  bool returns(const walk_insn &d, const scan_state &s) const {
     auto returns_through = [&](unsigned rm) {
       return rm == ARM_LR_REGNUM || pv_is_register_k(s.regs[rm], ARM_LR_REGNUM, 0);
     };
-    if (pv_is_register_k(s.regs[ARM_SP_REGNUM], ARM_SP_REGNUM, 0))
-      return true;
     if (d.flow.kind != insn_flow_kind::exit)
       return false;
     if (!thumb) {
@@ -1200,14 +1430,22 @@ private:
   step_result step(scan_state &state, CORE_ADDR addr, const walk_insn &d) {
     if (thumb)
       return thumb_step(state, addr, d.insn, d.insn2, code, true);
-    return arm_step(state, addr, d.insn, have_fpa, true);
+    return arm_step(state, addr, d.insn, have_fpa, code, true);
   }
 
   // Goes past the conditional instruction D at ADDR (and an early exit it
-  // begins), or false when the walk ends there.
+  // begins), or false when the walk ends there.  One that may move sp
+  // otherwise leaves sp depending on the condition.
   bool pass_conditional(scan_state &state, CORE_ADDR &addr, unsigned &itstate,
                         const walk_insn &d, CORE_ADDR limit) {
     unsigned written = thumb ? thumb_insn_writes(d.insn, d.insn2) : arm_insn_writes(d.insn);
+    auto sp_on_condition = [&] {
+      forget(state.regs, written);
+      state.regs[ARM_SP_REGNUM] = pv_unknown();
+      state.sp_conflict = true;
+      addr += d.size;
+      return true;
+    };
     if (written & (1u << ARM_SP_REGNUM)) {
       CORE_ADDR a = addr + d.size;
       unsigned its = itstate;
@@ -1216,7 +1454,7 @@ private:
         walk_insn e = decode(a, its);
         its = its != 0 ? thumb_advance_itstate(its) : 0;
         if (e.it || e.cond != d.cond)
-          return false;
+          return sp_on_condition();
         sets_flags |= sets_condition_flags(e);
         a += e.size;
         if (e.flow.kind == insn_flow_kind::exit || e.flow.kind == insn_flow_kind::branch) {
@@ -1228,7 +1466,7 @@ private:
       // The pc lies inside the run (at the return, after the pop): the
       // frame's own flags say whether the run is running.
       if (a < limit || flags == nullptr || sets_flags)
-        return false;
+        return sp_on_condition();
       bool runs = condition_true(d.cond, *flags);
       for (CORE_ADDR b = addr; b < limit;) {
         walk_insn e = decode(b, itstate);
@@ -1256,15 +1494,80 @@ private:
     return true;
   }
 
+  // Whether D, a jump, only traps (an undefined instruction, a return
+  // from an exception): nothing follows it.
+  bool traps(const walk_insn &d) const {
+    if (thumb)
+      return d.size == 2 && (d.insn & 0xff00) == 0xde00;
+    return (d.insn & 0xfe500000) == 0xf8100000;
+  }
+
+  // The target of D at ADDR, a jump through a register that holds a known
+  // address (made from the pc or loaded from a literal) or through a
+  // literal, when it stays in the walk's state.
+  bool jump_target(const walk_insn &d, CORE_ADDR addr, const scan_state &s, CORE_ADDR *target) {
+    pv_t v = pv_unknown();
+    bool interworks = true;
+    if (!thumb) {
+      if ((d.insn & 0x0ffffff0) == 0x012fff10) { // bx rm
+        v = s.regs[bits(d.insn, 0, 3)];
+      } else if ((d.insn & 0x0ffffff0) == 0x01a0f000) { // mov pc, rm
+        v = s.regs[bits(d.insn, 0, 3)];
+        interworks = false;
+      } else if ((d.insn & 0x0f7ff000) == 0x051ff000) { // ldr pc, [pc, #+/-imm]
+        CORE_ADDR offset = bits(d.insn, 0, 11);
+        v = code.literal(addr + 8 + (bit(d.insn, 23) ? offset : -offset));
+      }
+      if (!pv_is_constant(v) || (interworks && (v.k & 1)))
+        return false;
+      *target = v.k & ~CORE_ADDR{3};
+      return true;
+    }
+    if (d.size == 2 && ((d.insn & 0xff87) == 0x4700 || (d.insn & 0xff87) == 0x4687)) {
+      v = s.regs[bits(d.insn, 3, 6)]; // bx rm, mov pc, rm
+      interworks = (d.insn & 0xff00) == 0x4700;
+    } else if (d.size == 4 && (d.insn & 0xff7f) == 0xf85f && (d.insn2 & 0xf000) == 0xf000) {
+      CORE_ADDR offset = bits(d.insn2, 0, 11); // ldr.w pc, [pc, #+/-imm]
+      CORE_ADDR base = (addr + 4) & ~CORE_ADDR{3};
+      v = code.literal(bit(d.insn, 7) ? base + offset : base - offset);
+    }
+    if (!pv_is_constant(v) || (interworks && !(v.k & 1)))
+      return false;
+    *target = v.k & ~CORE_ADDR{1};
+    return true;
+  }
+
+  // A branch at ADDR to TARGET may lead to code the walk does not reach
+  // from the start, past the pc or back: a jump whose state NOTE keeps.
+  // One that falls through matters only when it goes past the pc; one
+  // out of the function is a tail call.
+  template <typename Note>
+  void note_branch(CORE_ADDR target, bool conditional, CORE_ADDR start, CORE_ADDR limit,
+                   CORE_ADDR addr, Note &note) {
+    if (target < start || (func_end != 0 && target >= func_end))
+      return;
+    if (!conditional || target > limit)
+      note(addr);
+  }
+
+  // sp made from a known value again no longer depends on the path.
+  static void settle_sp(scan_state &state) {
+    if (sp_based(state.regs[ARM_SP_REGNUM]))
+      state.sp_conflict = false;
+  }
+
   code_reader &code;
   bool thumb;
   bool have_fpa;
   const uint32_t *flags;
+  CORE_ADDR func_end;
 };
 
 // The frame register and size: r11 holding a stack address, else r7 for
 // Thumb code, else sp; -1 when none holds one.  A frame pointer that only
-// a walk's copy made one comes after sp.
+// a walk's copy made one comes after sp.  With sp elsewhere (moved to
+// another stack), any register that still holds an address in the frame
+// places it.
 void record_frame_register(const scan_state &s, arm_prologue_cache *cache, bool thumb) {
   int order[] = {ARM_FP_REGNUM, THUMB_FP_REGNUM, ARM_SP_REGNUM, ARM_FP_REGNUM, THUMB_FP_REGNUM};
   for (int i = 0; i < 5; i++) {
@@ -1276,6 +1579,12 @@ void record_frame_register(const scan_state &s, arm_prologue_cache *cache, bool 
     cache->framesize = negated(s.regs[regno].k);
     return;
   }
+  for (int regno = 0; regno <= ARM_LR_REGNUM; regno++)
+    if (sp_based(s.regs[regno])) {
+      cache->framereg = regno;
+      cache->framesize = negated(s.regs[regno].k);
+      return;
+    }
   cache->framereg = -1;
   cache->framesize = 0;
 }
@@ -1287,10 +1596,36 @@ void record_frame_register(const scan_state &s, arm_prologue_cache *cache, bool 
 // (lr copied to r4) is there; a slot below sp is the last resort.  For lr
 // another register comes before lr itself (a return address popped into
 // r3 for bx r3).  When none holds lr's, the return address is lost.
-void record_frame(kvtarch *arch, const scan_state &s, int nregs, arm_prologue_cache *cache,
-                  bool thumb) {
+//
+// Where no register places the frame (sp moved off the stack, or made to
+// depend on the path or a condition), the frame is a leaf when sp was
+// only moved and lr was neither saved nor changed on the way to the pc:
+// the caller's pc is lr and its sp the one that stands.  Otherwise the
+// frame cannot be placed.
+void record_frame(kvtarch *arch, const scan_state &walked, int nregs, arm_prologue_cache *cache,
+                  bool thumb, bool reached) {
+  record_frame_register(walked, cache, thumb);
+  const scan_state *frame = &walked;
+  scan_state leaf;
+  if (cache->framereg < 0) {
+    if (walked.sp_conflict || !reached || walked.stack.held_lr ||
+        !pv_is_register_k(walked.regs[ARM_LR_REGNUM], ARM_LR_REGNUM, 0)) {
+      cache->unplaced = true;
+      // A return address neither saved nor kept in a register: no caller
+      // to find, as for a frame placed.
+      cache->lr_lost = !walked.stack.held_lr && !keeps_return_address(walked);
+      return;
+    }
+    // The stack the registers were saved on is not known: nothing saved
+    // is found there.
+    leaf = walked;
+    leaf.stack.slots.clear();
+    frame = &leaf;
+    cache->framereg = ARM_SP_REGNUM;
+    cache->framesize = 0;
+  }
+  const scan_state &s = *frame;
   const pv_t *regs = s.regs;
-  record_frame_register(s, cache, thumb);
   const std::vector<stack_model::slot> &slots = s.stack.slots;
   bool sp_known = sp_based(regs[ARM_SP_REGNUM]);
   int64_t sp_offset = static_cast<int32_t>(static_cast<uint32_t>(regs[ARM_SP_REGNUM].k));
@@ -1333,6 +1668,83 @@ void record_frame(kvtarch *arch, const scan_state &s, int nregs, arm_prologue_ca
   }
 }
 
+// What the walk to a frame's pc found, in the frame's terms (saves as
+// offsets from the entry sp), kept for every frame at the same place:
+// the frames of a recursion all return to one pc, and the walk through a
+// long function's body costs its length each time.  Kept while the code
+// store's bytes are (see code_store).
+struct walk_key {
+  kvtarch *arch;
+  CORE_ADDR start, limit, func_end;
+  bool thumb, limit_is_pc, flags_known;
+  uint32_t cpsr;
+  bool operator<(const walk_key &o) const {
+    return std::tie(arch, start, limit, func_end, thumb, limit_is_pc, flags_known, cpsr) <
+           std::tie(o.arch, o.start, o.limit, o.func_end, o.thumb, o.limit_is_pc, o.flags_known,
+                    o.cpsr);
+  }
+};
+
+struct walk_result {
+  CORE_ADDR stopped;
+  int framereg, framesize;
+  bool lr_lost, unplaced;
+  // The registers not left as they were: their numbers and entries.
+  std::vector<std::pair<int, trad_frame_saved_reg>> saved;
+};
+
+std::map<walk_key, walk_result> &walk_memo() {
+  static std::map<walk_key, walk_result> memo;
+  static code_epoch epoch;
+  if (!epoch.current()) {
+    memo.clear();
+    epoch.take();
+  }
+  return memo;
+}
+
+// The scan with a cache: the walk from START to LIMIT in the state THUMB
+// gives, once for each place, the frame CACHE records.
+CORE_ADDR walk_frame(kvtarch *arch, CORE_ADDR start, CORE_ADDR limit, bool thumb,
+                     arm_prologue_cache *cache) {
+  // The flags matter only to a frame at its pc.
+  walk_key key{arch, start, limit, cache->func_end, thumb, cache->limit_is_pc, cache->flags_known,
+               cache->flags_known ? cache->cpsr : 0};
+  int nregs = thumb ? 16 : ARM_FPS_REGNUM;
+  auto &memo = walk_memo();
+  auto found = memo.find(key);
+  if (found == memo.end()) {
+    code_reader code(kvtarch_byte_order_for_code(arch), kvtarch_byte_order(arch), true);
+    code.prefetch(start, limit);
+    scan_state state;
+    walker w(arch, code, thumb, cache->flags_known ? &cache->cpsr : nullptr, cache->func_end);
+    CORE_ADDR stopped = w.run(start, limit, state);
+    arm_prologue_cache found_cache{};
+    std::vector<trad_frame_saved_reg> regs(static_cast<size_t>(nregs));
+    for (int regno = 0; regno < nregs; regno++)
+      regs[regno] = {-1, regno};
+    found_cache.saved_regs = regs.data();
+    record_frame(arch, state, nregs, &found_cache, thumb, w.reached && cache->limit_is_pc);
+    walk_result r{stopped, found_cache.framereg, found_cache.framesize, found_cache.lr_lost,
+                  found_cache.unplaced, {}};
+    for (int regno = 0; regno < nregs; regno++)
+      if (regs[regno].real_register != regno || regs[regno].location != -1)
+        r.saved.emplace_back(regno, regs[regno]);
+    found = memo.emplace(key, std::move(r)).first;
+  }
+  const walk_result &r = found->second;
+  if (arm_debug)
+    fprintf_unfiltered(kvt_stdlog, "Prologue scan stopped at %s\n",
+                       paddress(kvtarch_addr_bit(arch), r.stopped));
+  cache->framereg = r.framereg;
+  cache->framesize = r.framesize;
+  cache->lr_lost = r.lr_lost;
+  cache->unplaced = r.unplaced;
+  for (const auto &[regno, saved] : r.saved)
+    cache->saved_regs[regno] = saved;
+  return r.stopped;
+}
+
 } // namespace
 
 int skip_prologue_function(CORE_ADDR pc) {
@@ -1354,64 +1766,48 @@ int skip_prologue_function(CORE_ADDR pc) {
 // the first that leaves the prologue.
 CORE_ADDR thumb_analyze_prologue(kvtarch *arch, CORE_ADDR start, CORE_ADDR limit,
                                  arm_prologue_cache *cache) {
-  code_reader code(kvtarch_byte_order_for_code(arch), kvtarch_byte_order(arch), cache != nullptr);
+  if (cache != nullptr)
+    return walk_frame(arch, start, limit, true, cache);
+  code_reader code(kvtarch_byte_order_for_code(arch), kvtarch_byte_order(arch), false);
   scan_state state;
   CORE_ADDR unrecognized_pc = 0;
-
-  if (cache != nullptr) {
-    start = walker(arch, code, true, cache->flags_known ? &cache->cpsr : nullptr)
-                .run(start, limit, state);
-  } else {
-    while (start < limit) {
-      unsigned insn = code.code(start, 2);
-      unsigned insn2 = thumb_insn_size(insn) == 4 ? code.code(start + 2, 2) : 0;
-      step_result r = thumb_step(state, start, insn, insn2, code, false);
-      if (r == STEP_STOP)
-        break;
-      if (r == STEP_UNKNOWN)
-        unrecognized_pc = start;
-      start += thumb_insn_size(insn);
-    }
+  while (start < limit) {
+    unsigned insn = code.code(start, 2);
+    unsigned insn2 = thumb_insn_size(insn) == 4 ? code.code(start + 2, 2) : 0;
+    step_result r = thumb_step(state, start, insn, insn2, code, false);
+    if (r == STEP_STOP)
+      break;
+    if (r == STEP_UNKNOWN)
+      unrecognized_pc = start;
+    start += thumb_insn_size(insn);
   }
-
   if (arm_debug)
     fprintf_unfiltered(kvt_stdlog, "Prologue scan stopped at %s\n",
                        paddress(kvtarch_addr_bit(arch), start));
-
-  CORE_ADDR result = unrecognized_pc != 0 ? unrecognized_pc : start;
-  if (cache != nullptr)
-    record_frame(arch, state, 16, cache, true);
-  return result;
+  return unrecognized_pc != 0 ? unrecognized_pc : start;
 }
 
 CORE_ADDR arm_analyze_prologue(kvtarch *arch, CORE_ADDR prologue_start,
                                CORE_ADDR prologue_end, arm_prologue_cache *cache) {
-  code_reader code(kvtarch_byte_order_for_code(arch), kvtarch_byte_order(arch), cache != nullptr);
+  if (cache != nullptr)
+    return walk_frame(arch, prologue_start, prologue_end, false, cache);
+  code_reader code(kvtarch_byte_order_for_code(arch), kvtarch_byte_order(arch), false);
   int have_fpa = kvtarch_tdep(arch)->have_fpa_registers;
   scan_state state;
   CORE_ADDR unrecognized_pc = 0;
   CORE_ADDR current_pc;
-
-  if (cache != nullptr) {
-    current_pc = walker(arch, code, false, cache->flags_known ? &cache->cpsr : nullptr)
-                     .run(prologue_start, prologue_end, state);
-  } else {
-    for (current_pc = prologue_start; current_pc < prologue_end; current_pc += 4) {
-      uint32_t insn = code.code(current_pc, 4);
-      step_result r = arm_step(state, current_pc, insn, have_fpa, false);
-      if (r == STEP_STOP)
-        break;
-      if (r == STEP_UNKNOWN)
-        unrecognized_pc = current_pc;
-    }
+  for (current_pc = prologue_start; current_pc < prologue_end; current_pc += 4) {
+    uint32_t insn = code.code(current_pc, 4);
+    step_result r = arm_step(state, current_pc, insn, have_fpa, code, false);
+    if (r == STEP_STOP)
+      break;
+    if (r == STEP_UNKNOWN)
+      unrecognized_pc = current_pc;
   }
-
   CORE_ADDR result = unrecognized_pc != 0 ? unrecognized_pc : current_pc;
   if (arm_debug)
     fprintf_unfiltered(kvt_stdlog, "Prologue scan stopped at %s\n",
                        paddress(kvtarch_addr_bit(arch), result));
-  if (cache != nullptr)
-    record_frame(arch, state, ARM_FPS_REGNUM, cache, false);
   return result;
 }
 

@@ -177,11 +177,19 @@ struct arm_prologue_cache {
   // The return address is gone: lr was written over (by a call the
   // function made) and its value kept nowhere the scan found.
   bool lr_lost;
+  // The walk could not place the frame: the caller's stack is not known
+  // (sp depends on the path or a condition, or was moved off the stack
+  // with the return address saved or changed).
+  bool unplaced;
   // Given to the scan: the frame's status register, when the frame is at
   // its pc (not at a return address) so that the flags there are the
   // ones its conditional instructions see.
   bool flags_known;
   uint32_t cpsr;
+  // Given to the scan: the end of the function (0 when not known), and
+  // whether the limit is the frame's pc (not a bound short of it).
+  CORE_ADDR func_end;
+  bool limit_is_pc;
 };
 
 CORE_ADDR arm_analyze_prologue(kvtarch *arch, CORE_ADDR prologue_start,

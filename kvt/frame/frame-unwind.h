@@ -14,6 +14,8 @@ typedef value *(frame_prev_register_ftype)(frame_record *this_frame,
                                            void **this_prologue_cache, int regnum);
 typedef void(frame_dealloc_cache_ftype)(frame_record *self, void *this_cache);
 typedef kvtarch *(frame_prev_arch_ftype)(frame_record *this_frame, void **this_prologue_cache);
+typedef enum unwind_stop_reason(frame_unwind_stop_reason_ftype)(frame_record *this_frame,
+                                                                void **this_prologue_cache);
 
 struct frame_unwind {
   enum frame_type type;
@@ -23,6 +25,9 @@ struct frame_unwind {
   frame_sniffer_ftype *sniffer;
   frame_dealloc_cache_ftype *release_cache;
   frame_prev_arch_ftype *prev_arch;
+  // Why the chain ends at this frame, when the unwinder knows it cannot
+  // find the caller; none: the frame's identity alone decides.
+  frame_unwind_stop_reason_ftype *stop_reason = nullptr;
 };
 
 int default_frame_sniffer(const frame_unwind *self, frame_record *this_frame,

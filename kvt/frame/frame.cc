@@ -656,6 +656,8 @@ const char *frame_stop_reason_string(enum unwind_stop_reason reason) {
     return _("previous frame at the same stack address as this frame (corrupt stack?)");
   case FRAME_UNWIND_REPEATED:
     return _("previous frame repeats this frame (corrupt stack?)");
+  case FRAME_UNWIND_NO_STACK_ADDR:
+    return _("previous frame's stack address unknown");
   default:
     internal_error(__FILE__, __LINE__, "Invalid frame stop reason");
   }
@@ -1348,8 +1350,13 @@ static void remember_selection(frame_record *selected, bool compute, bool *pendi
   }
 }
 
+static unsigned long frame_cache_epoch_count;
+
+unsigned long frame_cache_epoch(void) { return frame_cache_epoch_count; }
+
 // Empties the cache once its chain was given up.
 static void clear_frame_cache(frame_record *chain) {
+  frame_cache_epoch_count++;
   if (chain != nullptr)
     annotate_frames_invalid();
   current_frame = nullptr;
@@ -1554,6 +1561,12 @@ frame_record *get_prev_frame_1(frame_record *this_frame) {
     // The checks were made for the real frame inward of an inline frame.
     if (get_frame_type(this_frame) != INLINE_FRAME) {
       frame_id this_id = get_frame_id(this_frame);
+      if (this_frame->level >= 0 && this_frame->unwind->stop_reason != nullptr) {
+        enum unwind_stop_reason reason =
+            this_frame->unwind->stop_reason(this_frame, &this_frame->prologue_cache);
+        if (reason != FRAME_UNWIND_NO_REASON)
+          return stop_unwinding(this_frame, reason, " // the unwinder's reason }\n");
+      }
       if (this_frame->level >= 0 && frame_id_eq(this_id, outer_frame_id))
         return stop_unwinding(this_frame, FRAME_UNWIND_NULL_ID, " // this ID is NULL }\n");
 

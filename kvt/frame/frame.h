@@ -70,7 +70,9 @@ enum unwind_stop_reason {
   FRAME_UNWIND_SAME_ID,
   FRAME_UNWIND_NO_SAVED_PC,
   FRAME_UNWIND_SAME_STACK,
-  FRAME_UNWIND_REPEATED
+  FRAME_UNWIND_REPEATED,
+  // The unwinder could not tell where the caller's frame lies.
+  FRAME_UNWIND_NO_STACK_ADDR
 };
 
 // ---- The chain ----
@@ -218,6 +220,10 @@ int frames_retired_p(void);
 void *frame_obstack_zalloc(unsigned long size);
 // Changes each time the pool is freed with the chain.
 unsigned long frame_obstack_generation(void);
+// Changes each time the thread's chain is given up (the program ran, its
+// registers or memory were written): what an unwinder works out from the
+// program's code holds while it stays the same.
+unsigned long frame_cache_epoch(void);
 #define FRAME_OBSTACK_ZALLOC(TYPE) ((TYPE *)frame_obstack_zalloc(sizeof(TYPE)))
 cleanup *frame_prepare_for_sniffer(frame_record *frame, const frame_unwind *unwind);
 

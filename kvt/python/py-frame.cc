@@ -269,7 +269,7 @@ PyObject *kvtpy_frame_stop_reason_string(PyObject *, PyObject *args) {
   if (!PyArg_ParseTuple(args, "i", &reason))
     return nullptr;
   // No reason and the first-error marker have no text of their own.
-  if (reason < 0 || reason > FRAME_UNWIND_REPEATED || reason == FRAME_UNWIND_NO_REASON ||
+  if (reason < 0 || reason > FRAME_UNWIND_NO_STACK_ADDR || reason == FRAME_UNWIND_NO_REASON ||
       reason == FRAME_UNWIND_FIRST_ERROR) {
     PyErr_SetString(PyExc_ValueError, _("Invalid frame stop reason."));
     return nullptr;
@@ -334,6 +334,7 @@ int kvtpy_initialize_frames(PyObject *module) {
       {"FRAME_UNWIND_NO_SAVED_PC", FRAME_UNWIND_NO_SAVED_PC},
       {"FRAME_UNWIND_SAME_STACK", FRAME_UNWIND_SAME_STACK},
       {"FRAME_UNWIND_REPEATED", FRAME_UNWIND_REPEATED},
+      {"FRAME_UNWIND_NO_STACK_ADDR", FRAME_UNWIND_NO_STACK_ADDR},
   };
   if (!kvtpy_add_int_constants(module, constants))
     return 0;

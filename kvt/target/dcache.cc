@@ -126,7 +126,12 @@ void dcache_invalidate(DCACHE *dcache) {
   dcache->last = nullptr;
 }
 
+static unsigned long invalidations;
+
+unsigned long target_dcache_invalidations(void) { return invalidations; }
+
 void target_dcache_invalidate(void) {
+  invalidations++;
   if (target_dcache != nullptr)
     dcache_invalidate(target_dcache);
 }

@@ -20,6 +20,9 @@ DCACHE *dcache_init(void);
 void dcache_free(DCACHE *dcache);
 void dcache_invalidate(DCACHE *dcache);
 void target_dcache_invalidate(void);
+// Changes each time the target's cache is emptied (memory may have changed
+// behind the debugger's back): for other copies of target memory.
+unsigned long target_dcache_invalidations(void);
 int dcache_xfer_memory(target_ops *ops, DCACHE *dcache, CORE_ADDR memaddr, unsigned char *myaddr,
                        int len, int should_write);
 void dcache_update(DCACHE *dcache, CORE_ADDR memaddr, const unsigned char *myaddr, int len);

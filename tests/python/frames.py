@@ -45,7 +45,7 @@ try:
     f.read_var("n", 5)
 except RuntimeError as e:
     print("RuntimeError:", e)
-for r in range(-1, 9):
+for r in range(-1, 10):
     try:
         print(r, kvt.frame_stop_reason_string(r))
     except ValueError as e:

@@ -132,12 +132,35 @@ TEST_F(ArmFrameTest, ProloguesPastHelperCallsAndWithoutSymbols) {
 }
 
 TEST_F(ArmFrameTest, UnwindingAtTheEdges) {
-  // No frame register: sp comes from r0, so nothing places the frame and
-  // it is the outermost one.  mov sp, r0; nop; nop
-  target->put_thumb(0x1100, {0x4685, 0x46c0, 0x46c0});
-  at(0x1102, T);
-  target->set_reg(ARM_LR_REGNUM, 0x1011);
-  EXPECT_EQ(get_prev_frame_1(get_current_frame()), nullptr);
+  // No frame register: sp comes from r0.  With lr neither saved nor
+  // changed the frame is a leaf on the stack sp now points to; with lr
+  // saved first the caller's stack is not known, and the chain ends with
+  // that reason.
+  struct Moved {
+    std::vector<uint16_t> code;
+    CORE_ADDR pc;
+    bool leaf;
+  } moved[] = {
+      {{0x4685, 0x46c0, 0x46c0}, 0x1102, true},          // mov sp, r0; nop; nop
+      {{0xb500, 0x4685, 0x46c0, 0x46c0}, 0x1104, false}, // push {lr}; mov sp, r0; ...
+  };
+  for (const Moved &m : moved) {
+    target->put_thumb(0x1100, m.code);
+    target->set_reg(0, 0x7080);
+    target->set_reg(ARM_SP_REGNUM, 0x7080);
+    target->set_reg(ARM_LR_REGNUM, 0x1011);
+    at(m.pc, T);
+    frame_record *frame = get_current_frame();
+    frame_record *caller = get_prev_frame_1(frame);
+    if (m.leaf) {
+      ASSERT_NE(caller, nullptr);
+      EXPECT_EQ(get_frame_pc(caller), 0x1010u);
+      EXPECT_EQ(frame_unwind_register_unsigned(frame, ARM_SP_REGNUM), 0x7080u);
+    } else {
+      EXPECT_EQ(caller, nullptr);
+      EXPECT_EQ(get_frame_unwind_stop_reason(frame), FRAME_UNWIND_NO_STACK_ADDR);
+    }
+  }
 
   // push {r7, lr}; add r7, sp, #0, called from ARM code (lr even) and
   // from Thumb code (lr odd): the caller's status register follows lr.

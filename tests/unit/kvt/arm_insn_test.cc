@@ -170,8 +170,11 @@ TEST_F(ArmCodeTest, ProloguesPastLoads) {
        {{7, -8}, {ARM_LR_REGNUM, -4}}},
       {"push {r4, lr}; ldmia r0!, {r4}; push {r0, r4}", true, {0xb510, 0xc810, 0xb411},
        ARM_SP_REGNUM, 16, {{0, 0}, {4, -8}, {ARM_LR_REGNUM, -4}}},
+      // A jump through an unknown literal, not a load: the code after it
+      // is reached by a jump, with the frame the jump had, and applies its
+      // own instructions.
       {"push {lr}; ldr.w pc, [pc, #4]; sub sp, #8", true, {0xb500, 0xf8df, 0xf004, 0xb082},
-       ARM_SP_REGNUM, 4, {{ARM_LR_REGNUM, -4}}},
+       ARM_SP_REGNUM, 12, {{ARM_LR_REGNUM, -4}}},
   };
   target->set_reg(ARM_PC_REGNUM, 0x9000);
   // The literal of the second Thumb case: the pointer it stores through.
@@ -270,9 +273,9 @@ TEST_F(ArmCodeTest, WalksToTheFramesPc) {
        {{4, 0}, {ARM_LR_REGNUM, 0}}, false, 0x40000010},
       {"(the same, Z clear)", false, {0xe92d4010, 0xe3500000, 0x08bd4010, 0x012fff1e}, 12,
        ARM_SP_REGNUM, 8, {{4, -8}, {ARM_LR_REGNUM, -4}}, false, 0x00000010},
+      // sp moved under a condition: the frame cannot be placed.
       {"push {r4, lr}; cmp r0, #0; subne sp, sp, #8; sub sp, sp, #16", false,
-       {0xe92d4010, 0xe3500000, 0x124dd008, 0xe24dd010, 0xe1a00000}, 16, ARM_SP_REGNUM, 8,
-       {{ARM_LR_REGNUM, -4}}, false},
+       {0xe92d4010, 0xe3500000, 0x124dd008, 0xe24dd010, 0xe1a00000}, 16, -1, 0, {}, false},
       // The cases of a switch: the pc after the pop of a case the walk
       // reaches only through the table.
       {"push {r4, lr}; cmp r0, #1; ldrls pc, [pc, r0, lsl #2]; b D; .word C0, C1; C0: b D; C1: "
@@ -325,9 +328,9 @@ TEST_F(ArmCodeTest, WalksToTheFramesPc) {
        true, {0xb5f0, 0xaf03, 0xb082, 0x1ffc, 0x3c05, 0x46a5, 0xbcf0, 0xbc02, 0x4708}, 14,
        ARM_SP_REGNUM, 4, {{7, 0}, {ARM_LR_REGNUM, -4}}, false},
       // A change of processor mode: sp and lr are another mode's, sp
-      // until set.
+      // until set; r3, which kept sp, places the frame.
       {"mov r3, sp; msr CPSR_c, #0xd1; mov r0, r0", false, {0xe1a0300d, 0xe321f0d1, 0xe1a00000},
-       8, -1, 0, {}, true},
+       8, 3, 0, {}, true},
       {"mov r3, sp; msr CPSR_c, #0xd1; mov sp, r3; mov r0, r0", false,
        {0xe1a0300d, 0xe321f0d1, 0xe1a0d003, 0xe1a00000}, 12, ARM_SP_REGNUM, 0, {}, true},
       // Thumb: the return address popped into r1 for bx r1 after a call.

@@ -52,7 +52,10 @@ std::string explained_reason(SIM_DESC sd, frame_record *frame, const entry_state
                              const std::string &mismatch) {
   if (mismatch == "unwound pc or sp" && !frame_unwinder_is(frame, &arm_prologue_unwind))
     return "call-frame information without rules for the epilogue";
-  if (mismatch == "no frame register" && !arm_frame_is_thumb(frame))
+  // A frame that loaded sp from memory (longjmp's context) is that of the
+  // context loaded, or cannot be placed.
+  if ((mismatch == "no frame register" || mismatch.rfind("entry sp", 0) == 0) &&
+      !arm_frame_is_thumb(frame))
     for (CORE_ADDR a = e.start; a < pc; a += 4) {
       unsigned char b[4] = {};
       sim_read(sd, static_cast<uint32_t>(a), b, 4);
@@ -132,6 +135,8 @@ run_result run_program(const std::string &file, long limit) {
         cache.flags_known = true;
         cache.cpsr = sim_reg(sd, ARM_PS_REGNUM);
         CORE_ADDR limit = std::min<CORE_ADDR>(std::min<CORE_ADDR>(pc, e.start + 16384), e.end);
+        cache.func_end = e.end;
+        cache.limit_is_pc = limit == pc;
         if (arm_frame_is_thumb(frame))
           thumb_analyze_prologue(arch, e.start, limit, &cache);
         else
