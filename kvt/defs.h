@@ -104,9 +104,12 @@ extern const char *warning_pre_print;
 // sets it too, and marks the end of the session: the quit flag may be
 // taken as an interrupt (the simulator stops, the stub is asked to stop),
 // the end stays asked for until the first safe point, where the session
-// ends as a forced quit does (leave_if_terminated).
+// ends as a forced quit does (leave_if_terminated).  A hangup asks for the
+// end the same way, and sets hangup_requested too: the end is then the
+// hangup's (the quit command without its question).
 extern volatile sig_atomic_t quit_flag;
 extern volatile sig_atomic_t terminate_requested;
+extern volatile sig_atomic_t hangup_requested;
 extern int immediate_quit;
 extern int job_control;
 #define QUIT                                                                   \

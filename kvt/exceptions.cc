@@ -24,6 +24,7 @@ const kvt_exception exception_none = {0, 0, nullptr};
 
 volatile sig_atomic_t quit_flag;
 volatile sig_atomic_t terminate_requested;
+volatile sig_atomic_t hangup_requested;
 int immediate_quit;
 int job_control = 1;
 
