@@ -81,6 +81,9 @@ extern const kvt_exception exception_none;
 
 [[noreturn]] void throw_exception(kvt_exception exception);
 [[noreturn]] void throw_error(int code, const char *fmt, ...) KVT_PRINTF(2, 3);
+// The error TEXT, taken as it is and made without the heap where it has
+// nothing left (the error of memory exhausted).
+[[noreturn]] void throw_error_text(int code, const char *text);
 [[noreturn]] void throw_verror(int code, const char *fmt, va_list ap) KVT_PRINTF(2, 0);
 [[noreturn]] void throw_vfatal(const char *fmt, va_list ap) KVT_PRINTF(1, 0);
 [[noreturn]] void deprecated_throw_reason(int reason);
@@ -202,6 +205,16 @@ void *xrealloc_requested(void *block, size_t size);
 // The error of a host allocation that failed in a command (std::bad_alloc
 // from a container); its catch site turns it into this.
 [[noreturn]] void throw_exhausted_memory(void);
+// While one of these lives, the debugger's own allocations that fail
+// (nomem) are the command's error too, not an internal problem: a command
+// that makes as many records as the user asks for (the children of a huge
+// array, the lines of a long listing) ends, and the session goes on.
+struct allocation_errors_scope {
+  allocation_errors_scope();
+  ~allocation_errors_scope();
+  allocation_errors_scope(const allocation_errors_scope &) = delete;
+  allocation_errors_scope &operator=(const allocation_errors_scope &) = delete;
+};
 
 [[noreturn]] void internal_error(const char *file, int line, const char *fmt, ...)
     KVT_PRINTF(3, 4);
