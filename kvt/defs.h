@@ -81,6 +81,9 @@ extern const kvt_exception exception_none;
 
 [[noreturn]] void throw_exception(kvt_exception exception);
 [[noreturn]] void throw_error(int code, const char *fmt, ...) KVT_PRINTF(2, 3);
+// The error TEXT, taken as it is and made without the heap where it has
+// nothing left (the error of memory exhausted).
+[[noreturn]] void throw_error_text(int code, const char *text);
 [[noreturn]] void throw_verror(int code, const char *fmt, va_list ap) KVT_PRINTF(2, 0);
 [[noreturn]] void throw_vfatal(const char *fmt, va_list ap) KVT_PRINTF(1, 0);
 [[noreturn]] void deprecated_throw_reason(int reason);
@@ -104,9 +107,12 @@ extern const char *warning_pre_print;
 // sets it too, and marks the end of the session: the quit flag may be
 // taken as an interrupt (the simulator stops, the stub is asked to stop),
 // the end stays asked for until the first safe point, where the session
-// ends as a forced quit does (leave_if_terminated).
+// ends as a forced quit does (leave_if_terminated).  A hangup asks for the
+// end the same way, and sets hangup_requested too: the end is then the
+// hangup's (the quit command without its question).
 extern volatile sig_atomic_t quit_flag;
 extern volatile sig_atomic_t terminate_requested;
+extern volatile sig_atomic_t hangup_requested;
 extern int immediate_quit;
 extern int job_control;
 #define QUIT                                                                   \
@@ -199,6 +205,16 @@ void *xrealloc_requested(void *block, size_t size);
 // The error of a host allocation that failed in a command (std::bad_alloc
 // from a container); its catch site turns it into this.
 [[noreturn]] void throw_exhausted_memory(void);
+// While one of these lives, the debugger's own allocations that fail
+// (nomem) are the command's error too, not an internal problem: a command
+// that makes as many records as the user asks for (the children of a huge
+// array, the lines of a long listing) ends, and the session goes on.
+struct allocation_errors_scope {
+  allocation_errors_scope();
+  ~allocation_errors_scope();
+  allocation_errors_scope(const allocation_errors_scope &) = delete;
+  allocation_errors_scope &operator=(const allocation_errors_scope &) = delete;
+};
 
 [[noreturn]] void internal_error(const char *file, int line, const char *fmt, ...)
     KVT_PRINTF(3, 4);

@@ -448,7 +448,13 @@ static void handle_sigquit(int sig) {
 
 static void async_do_nothing(kvt_client_data) {}
 
+// A hangup ends the session as SIGTERM does, wherever commands run or the
+// program runs: nobody is left to answer a question or to type the next
+// command.
 static void handle_sighup(int sig) {
+  hangup_requested = 1;
+  terminate_requested = 1;
+  quit_flag = 1;
   mark_async_signal_handler(sighup_token);
   kvt_wake_event_loop();
   signal(sig, handle_sighup);
@@ -460,7 +466,7 @@ static int async_disconnect_body(void *) {
   return 1;
 }
 
-static void async_disconnect(kvt_client_data) {
+void async_disconnect(void) {
   catch_errors(async_disconnect_body, nullptr, "Could not kill the program being debugged",
                mask_all);
   signal(SIGHUP, SIG_DFL);
@@ -536,7 +542,7 @@ void async_init_signals(void) {
   struct sigaction old;
   bool hup_caught = install_hangup_handler(handle_sighup, &old);
   sighup_token =
-      create_async_signal_handler(hup_caught ? async_disconnect : async_do_nothing, nullptr);
+      create_async_signal_handler(hup_caught ? async_sigterm_handler : async_do_nothing, nullptr);
   install_signal_handler(SIGFPE, handle_sigfpe, nullptr);
   sigfpe_token = create_async_signal_handler(async_float_handler, nullptr);
   sigtstp_token = create_async_signal_handler(async_stop_sig, nullptr);

@@ -16,6 +16,10 @@ void install_signal_handler(int sig, void (*handler)(int), struct sigaction *old
 // The same for SIGHUP, unless hangups are ignored (nohup): those stay
 // ignored.  OLD gets the action found; returns whether HANDLER went in.
 bool install_hangup_handler(void (*handler)(int), struct sigaction *old);
+// The end of the session after a hangup: the quit command without its
+// question (live programs killed or detached); when that fails, the
+// hangup's default action.
+void async_disconnect(void);
 void set_async_editing_command(char *args, int from_tty, cmd_list_element *c);
 void set_async_annotation_level(char *args, int from_tty, cmd_list_element *c);
 void set_async_prompt(char *args, int from_tty, cmd_list_element *c);

@@ -3,6 +3,8 @@
 #include "kvt/remote/serial.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@ const kvt_exception exception_none = {0, 0, nullptr};
 
 volatile sig_atomic_t quit_flag;
 volatile sig_atomic_t terminate_requested;
+volatile sig_atomic_t hangup_requested;
 int immediate_quit;
 int job_control = 1;
 
@@ -304,6 +307,32 @@ static void print_any_exception(ui_file *file, const char *prefix, kvt_exception
   char *msg = xstrvprintf(fmt, ap);
   kvt_exception e = {reason, code, msg};
   e.message_owner = std::shared_ptr<const char>(msg, [](const char *m) { xfree(const_cast<char *>(m)); });
+  last_message = e.message_owner;
+  throw_exception(e);
+}
+
+void throw_error_text(int code, const char *text) {
+  kvt_exception e = {reason_error, code, nullptr};
+  // Made without the debugger's allocators, which treat a failure as an
+  // internal problem; held in a static buffer when the heap has nothing
+  // left.
+  static char last_resort[160];
+  size_t n = strlen(text) + 1;
+  char *copy = static_cast<char *>(malloc(n));
+  if (copy != nullptr) {
+    memcpy(copy, text, n);
+    try {
+      e.message_owner =
+          std::shared_ptr<const char>(copy, [](const char *m) { free(const_cast<char *>(m)); });
+      e.message = copy;
+    } catch (const std::bad_alloc &) {
+      // The deleter has freed the copy.
+    }
+  }
+  if (e.message == nullptr) {
+    snprintf(last_resort, sizeof last_resort, "%s", text);
+    e.message = last_resort;
+  }
   last_message = e.message_owner;
   throw_exception(e);
 }

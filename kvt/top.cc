@@ -571,14 +571,19 @@ static int quit_target(void *arg) {
 // program killed or detached), at the first safe point after the signal:
 // a poll for a quit, the start of a command, a turn of the event loop.  A
 // second SIGTERM while the program is killed or detached cuts that short
-// (its quit is caught by the forced quit, which exits all the same).
+// (its quit is caught by the forced quit, which exits all the same).  A
+// hangup's end is the quit command without its question.
 void leave_if_terminated(void) {
   static bool leaving;
   if (!terminate_requested || leaving)
     return;
   leaving = true;
+  bool hangup = hangup_requested;
   terminate_requested = 0;
+  hangup_requested = 0;
   quit_flag = 0;
+  if (hangup)
+    async_disconnect();
   quit_force(nullptr, stdin == instream);
 }
 

@@ -74,7 +74,10 @@ char **kvt_buildargv(const char *s) {
 }
 
 void throw_allocation_refused(size_t size) {
-  error(_("virtual memory exhausted: can't allocate %ld bytes."), static_cast<long>(size));
+  char text[96];
+  snprintf(text, sizeof text, _("virtual memory exhausted: can't allocate %ld bytes."),
+           static_cast<long>(size));
+  throw_error_text(err_generic, text);
 }
 
 void *xmalloc_requested(size_t size) {
@@ -98,9 +101,19 @@ void *xrealloc_requested(void *block, size_t size) {
   return p;
 }
 
-void throw_exhausted_memory(void) { error(_("virtual memory exhausted.")); }
+void throw_exhausted_memory(void) { throw_error_text(err_generic, _("virtual memory exhausted.")); }
+
+static int allocation_errors_depth;
+
+allocation_errors_scope::allocation_errors_scope() { allocation_errors_depth++; }
+allocation_errors_scope::~allocation_errors_scope() { allocation_errors_depth--; }
 
 void nomem(long size) {
+  if (allocation_errors_depth > 0) {
+    if (size > 0)
+      throw_allocation_refused(static_cast<size_t>(size));
+    throw_exhausted_memory();
+  }
   if (size > 0)
     internal_error(__FILE__, __LINE__, _("virtual memory exhausted: can't allocate %ld bytes."),
                    size);

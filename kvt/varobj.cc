@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -1664,6 +1665,46 @@ int varobj_get_num_children(varobj *var) {
   return var->num_children >= 0 ? var->num_children : 0;
 }
 
+namespace {
+
+// Makes every missing child of VAR (no printer), as each listing does.
+// Should that fail (no memory for as many as the type has, a quit), the
+// children made here are deleted again and the slots go back as they
+// were, so the session keeps its memory.
+void make_missing_children(varobj *var) {
+  const int count = var->num_children;
+  const size_t had = var->children.size();
+  // The slots this listing fills.
+  std::vector<bool> made;
+  int reached = 0;
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+    allocation_errors_scope allocation_errors;
+    if (had < static_cast<size_t>(count))
+      var->children.resize(static_cast<size_t>(count), nullptr);
+    made.resize(static_cast<size_t>(count));
+    for (; reached < count; reached++) {
+      QUIT;
+      if (var->children[reached] != nullptr)
+        continue;
+      std::unique_ptr<char, void (*)(void *)> name(name_of_child(var, reached), xfree);
+      var->children[reached] = create_child(var, reached, name != nullptr ? name.get() : "???");
+      made[static_cast<size_t>(reached)] = true;
+    }
+  });
+  if (e.reason >= 0)
+    return;
+  for (int i = 0; i < reached; i++)
+    if (made[static_cast<size_t>(i)] && var->children[i] != nullptr)
+      varobj_delete(var->children[i], nullptr, 0);
+  if (var->children.size() > had) {
+    var->children.resize(had);
+    var->children.shrink_to_fit();
+  }
+  throw_exception(e);
+}
+
+} // namespace
+
 const std::vector<varobj *> &varobj_list_children(varobj *var, int *from, int *to) {
   var->children_requested = true;
   if (!var->root->is_valid)
@@ -1681,16 +1722,7 @@ const std::vector<varobj *> &varobj_list_children(varobj *var, int *from, int *t
     var->num_children = number_of_children(var);
   if (var->num_children < 0)
     var->num_children = 0;
-  while (var->children.size() < static_cast<size_t>(var->num_children))
-    var->children.push_back(nullptr);
-  for (int i = 0; i < var->num_children; i++) {
-    if (var->children[i] != nullptr)
-      continue;
-    char *name = name_of_child(var, i);
-    cleanup *old = make_cleanup(xfree, name);
-    var->children[i] = create_child(var, i, name != nullptr ? name : "???");
-    do_cleanups(old);
-  }
+  make_missing_children(var);
   restrict_range(var->children, from, to);
   return var->children;
 }

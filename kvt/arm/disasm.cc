@@ -13,6 +13,7 @@
 
 #include "kvt/arch/kvtarch.h"
 #include "kvt/arm/arm-tdep.h"
+#include "kvt/exceptions.h"
 #include "kvt/frame/frame.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/source/source.h"
@@ -204,9 +205,15 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
         auto *t = static_cast<open_tuple *>(arg);
         if (t->open) {
           t->open = false;
-          if (t->fields != nullptr)
-            ui_out_tuple(t->u, t->fields, t->reached);
-          else
+          if (t->fields != nullptr) {
+            // A builder that could not grow for the answer may not take
+            // the line either: the command's own error stands.
+            try {
+              ui_out_tuple(t->u, t->fields, t->reached);
+            } catch (const kvt_exception &) {
+            } catch (const std::bad_alloc &) {
+            }
+          } else
             ui_out_end(t->u, ui_out_type_tuple);
         }
       },
@@ -220,98 +227,104 @@ int dump_insns(kvtarch *arch, disassemble_info *di, ui_out *uiout, CORE_ADDR low
   // A range that starts past the top of the address space has no code.
   if (low < high && low > dis_vma_max)
     memory_error(EIO, low);
-  for (CORE_ADDR pc = low; pc < high;) {
-    QUIT;
-    if (how_many >= 0) {
-      if (*total >= how_many)
-        break;
-      ++*total;
-    }
-    ++num_displayed;
-    cleanup *line_mark = save_cleanups();
-    restore_cleanups(line_mark);
-    int nfields = 0;
-    if (whole) {
-      fields[nfields++] = {"address", ui_out_core_addr_text(addr_buf, addr_bit, pc), true};
-      line.fields = fields;
-      line.reached = nfields;
-    } else
-      ui_out_begin(uiout, ui_out_type_tuple, nullptr);
-    line.open = true;
-    // The line of the selected frame's pc is marked; that pc is found at
-    // the first line rather than at every one.
-    if (!frame_known) {
-      has_frame = has_stack_frames() != 0;
-      if (has_frame)
-        frame_pc = get_frame_pc(get_selected_frame(nullptr));
-      frame_known = true;
-    }
-    if (!whole) {
-      ui_out_text(uiout, has_frame && frame_pc == pc ? "=> " : "   ");
-      ui_out_field_core_addr(uiout, "address", addr_bit, pc);
-    }
-
-    const char *name = nullptr;
-    int offset = 0, unmapped = 0;
-    if (!address_symbol_name(arch, pc, 0, &name, &offset, &unmapped)) {
-      if (whole) {
-        if ((flags & DISASSEMBLY_OMIT_FNAME) == 0)
-          fields[nfields++] = {"func-name", name, false};
-        char *end = std::to_chars(offset_buf, offset_buf + sizeof offset_buf, offset).ptr;
-        std::string_view digits(offset_buf, static_cast<size_t>(end - offset_buf));
-        fields[nfields++] = {"offset", digits, true};
-        line.reached = nfields;
-      } else {
-        ui_out_text(uiout, " <");
-        if ((flags & DISASSEMBLY_OMIT_FNAME) == 0)
-          ui_out_field_string(uiout, "func-name", name);
-        ui_out_text(uiout, "+");
-        ui_out_field_int(uiout, "offset", offset);
-        ui_out_text(uiout, ">:\t");
+  // A host allocation that fails is made the command's error here, while
+  // the line's record above still stands for its cleanup: a listing of a
+  // range the host cannot hold ends, and the session goes on.
+  run_with_allocation_errors([&] {
+    allocation_errors_scope allocation_errors;
+    for (CORE_ADDR pc = low; pc < high;) {
+      QUIT;
+      if (how_many >= 0) {
+        if (*total >= how_many)
+          break;
+        ++*total;
       }
-    } else if (!whole)
-      ui_out_text(uiout, ":\t");
+      ++num_displayed;
+      cleanup *line_mark = save_cleanups();
+      restore_cleanups(line_mark);
+      int nfields = 0;
+      if (whole) {
+        fields[nfields++] = {"address", ui_out_core_addr_text(addr_buf, addr_bit, pc), true};
+        line.fields = fields;
+        line.reached = nfields;
+      } else
+        ui_out_begin(uiout, ui_out_type_tuple, nullptr);
+      line.open = true;
+      // The line of the selected frame's pc is marked; that pc is found at
+      // the first line rather than at every one.
+      if (!frame_known) {
+        has_frame = has_stack_frames() != 0;
+        if (has_frame)
+          frame_pc = get_frame_pc(get_selected_frame(nullptr));
+        frame_known = true;
+      }
+      if (!whole) {
+        ui_out_text(uiout, has_frame && frame_pc == pc ? "=> " : "   ");
+        ui_out_field_core_addr(uiout, "address", addr_bit, pc);
+      }
 
-    // A line written whole left the stream empty.
-    if (!whole)
-      ui_file_rewind(stb->stream);
-    int len = kvtarch_print_insn(arch, pc, di);
-    // A printer never consumes nothing; a negative length follows a memory
-    // error, which has ended the command already.
-    if (len <= 0)
-      len = 1;
-    CORE_ADDR next = pc + static_cast<CORE_ADDR>(len);
+      const char *name = nullptr;
+      int offset = 0, unmapped = 0;
+      if (!address_symbol_name(arch, pc, 0, &name, &offset, &unmapped)) {
+        if (whole) {
+          if ((flags & DISASSEMBLY_OMIT_FNAME) == 0)
+            fields[nfields++] = {"func-name", name, false};
+          char *end = std::to_chars(offset_buf, offset_buf + sizeof offset_buf, offset).ptr;
+          std::string_view digits(offset_buf, static_cast<size_t>(end - offset_buf));
+          fields[nfields++] = {"offset", digits, true};
+          line.reached = nfields;
+        } else {
+          ui_out_text(uiout, " <");
+          if ((flags & DISASSEMBLY_OMIT_FNAME) == 0)
+            ui_out_field_string(uiout, "func-name", name);
+          ui_out_text(uiout, "+");
+          ui_out_field_int(uiout, "offset", offset);
+          ui_out_text(uiout, ">:\t");
+        }
+      } else if (!whole)
+        ui_out_text(uiout, ":\t");
 
-    if (flags & DISASSEMBLY_RAW_INSN)
-      raw_insn_bytes(di, uiout, !whole, pc, next);
-    if (whole) {
-      // The stream's text as a field takes it, up to a NUL; the stream
-      // is emptied after.
-      std::string_view text;
-      ui_file_mem_view(stb->stream, &text);
-      if (const void *nul = text.empty() ? nullptr : memchr(text.data(), '\0', text.size()))
-        text = text.substr(0, static_cast<size_t>(static_cast<const char *>(nul) - text.data()));
-      fields[nfields++] = {"inst", text, false};
-      line.open = false;
-      ui_out_tuple(uiout, fields, nfields);
-      ui_file_rewind(stb->stream);
-      line.fields = nullptr;
-      do_cleanups(line_mark);
-    } else {
-      // The field empties the stream.
-      ui_out_field_stream(uiout, "inst", stb);
-      // What the line's calls left to clean up goes first, as it always has.
-      do_cleanups(line_mark);
-      line.open = false;
-      ui_out_end(uiout, ui_out_type_tuple);
-      ui_out_text(uiout, "\n");
+      // A line written whole left the stream empty.
+      if (!whole)
+        ui_file_rewind(stb->stream);
+      int len = kvtarch_print_insn(arch, pc, di);
+      // A printer never consumes nothing; a negative length follows a memory
+      // error, which has ended the command already.
+      if (len <= 0)
+        len = 1;
+      CORE_ADDR next = pc + static_cast<CORE_ADDR>(len);
+
+      if (flags & DISASSEMBLY_RAW_INSN)
+        raw_insn_bytes(di, uiout, !whole, pc, next);
+      if (whole) {
+        // The stream's text as a field takes it, up to a NUL; the stream
+        // is emptied after.
+        std::string_view text;
+        ui_file_mem_view(stb->stream, &text);
+        if (const void *nul = text.empty() ? nullptr : memchr(text.data(), '\0', text.size()))
+          text = text.substr(0, static_cast<size_t>(static_cast<const char *>(nul) - text.data()));
+        fields[nfields++] = {"inst", text, false};
+        line.open = false;
+        ui_out_tuple(uiout, fields, nfields);
+        ui_file_rewind(stb->stream);
+        line.fields = nullptr;
+        do_cleanups(line_mark);
+      } else {
+        // The field empties the stream.
+        ui_out_field_stream(uiout, "inst", stb);
+        // What the line's calls left to clean up goes first, as it always has.
+        do_cleanups(line_mark);
+        line.open = false;
+        ui_out_end(uiout, ui_out_type_tuple);
+        ui_out_text(uiout, "\n");
+      }
+      // The last instruction of the address space ends the range: the
+      // printer's addresses are 32 bits, the next one would be address 0.
+      if (next < pc || next > dis_vma_max)
+        break;
+      pc = next;
     }
-    // The last instruction of the address space ends the range: the
-    // printer's addresses are 32 bits, the next one would be address 0.
-    if (next < pc || next > dis_vma_max)
-      break;
-    pc = next;
-  }
+  });
   do_cleanups(close_line);
   return num_displayed;
 }

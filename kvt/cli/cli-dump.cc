@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <readline/tilde.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "kvt/cli/cli-cmds.h"
 #include "kvt/cli/cli-decode.h"
 #include "kvt/completer.h"
+#include "kvt/exceptions.h"
 #include "kvt/format.h"
 #include "kvt/lang/expression.h"
 #include "kvt/target/target.h"
@@ -77,7 +81,7 @@ struct oxl_closer {
 // Writes one section ".newsec" at VADDR through the object-file library;
 // the file is written out when it is closed, so the close is checked.
 void dump_oxl_file(const std::string &filename, const char *mode, const char *target,
-                   CORE_ADDR vaddr, const kvt_byte *buf, int len) {
+                   CORE_ADDR vaddr, const kvt_byte *buf, oxl_size_type len) {
   if (mode[0] == 'a')
     error(_("oxl_openw does not work with append."));
   if (mode[0] != 'w')
@@ -112,16 +116,10 @@ void dump_oxl_file(const std::string &filename, const char *mode, const char *ta
     error(_("Failed to write %s: %s."), filename.c_str(), oxl_errmsg(oxl_get_error()));
 }
 
-void dump_binary_file(const std::string &filename, const char *mode, const kvt_byte *buf,
-                      int len) {
-  FILE *file = fopen(filename.c_str(), mode);
-  if (file == nullptr)
-    perror_with_name(filename.c_str());
-  cleanup *back_to = make_cleanup_fclose(file);
-  if (len > 0 && fwrite(buf, len, 1, file) != 1)
-    perror_with_name(filename.c_str());
-  // Buffered bytes go out at the flush and the close: their failure (a
-  // full disk) is the dump's.
+// Flushes and closes FILE, whose close BACK_TO would otherwise run:
+// buffered bytes go out there, and their failure (a full disk) is the
+// dump's.
+void finish_binary_file(const std::string &filename, FILE *file, cleanup *back_to) {
   if (fflush(file) != 0) {
     int saved = errno;
     error(_("Failed to write %s: %s."), filename.c_str(), safe_strerror(saved));
@@ -131,6 +129,65 @@ void dump_binary_file(const std::string &filename, const char *mode, const kvt_b
     int saved = errno;
     error(_("Failed to write %s: %s."), filename.c_str(), safe_strerror(saved));
   }
+}
+
+void dump_binary_file(const std::string &filename, const char *mode, const kvt_byte *buf,
+                      size_t len) {
+  FILE *file = fopen(filename.c_str(), mode);
+  if (file == nullptr)
+    perror_with_name(filename.c_str());
+  cleanup *back_to = make_cleanup_fclose(file);
+  if (len > 0 && fwrite(buf, len, 1, file) != 1)
+    perror_with_name(filename.c_str());
+  finish_binary_file(filename, file, back_to);
+}
+
+// Memory goes to a raw file in pieces of this size: a range of gigabytes
+// needs no buffer of its size.
+constexpr ULONGEST dump_piece_size = 1 << 20;
+
+// COUNT bytes of memory at LO to a raw file, a piece at a time.  The
+// first piece is read before the file is opened, so a range that fits in
+// it behaves as one read; a read that fails later leaves the file as it
+// was at the opening (empty, or its old length when appending) and is the
+// error of reading the whole range.
+void dump_memory_to_binary_file(const std::string &filename, const char *mode, CORE_ADDR lo,
+                                ULONGEST count) {
+  std::vector<kvt_byte> piece(std::min(count, dump_piece_size));
+  read_memory(lo, piece.data(), piece.size());
+  if (piece.size() == count) {
+    dump_binary_file(filename, mode, piece.data(), piece.size());
+    return;
+  }
+  FILE *file = fopen(filename.c_str(), mode);
+  if (file == nullptr)
+    perror_with_name(filename.c_str());
+  cleanup *back_to = make_cleanup_fclose(file);
+  struct stat st;
+  off_t opened_length = fstat(fileno(file), &st) == 0 ? st.st_size : 0;
+  ULONGEST done = 0;
+  kvt_exception e = kvt_catch(uiout, mask_all, [&] {
+    for (;;) {
+      if (fwrite(piece.data(), piece.size(), 1, file) != 1)
+        perror_with_name(filename.c_str());
+      done += piece.size();
+      if (done == count)
+        break;
+      QUIT;
+      piece.resize(std::min(count - done, dump_piece_size));
+      read_memory(lo + done, piece.data(), piece.size());
+    }
+  });
+  if (e.reason < 0) {
+    fflush(file);
+    if (ftruncate(fileno(file), opened_length) != 0) {
+      // The error below says what went wrong; the file keeps what it got.
+    }
+    if (e.code == err_memory && e.reason == reason_error)
+      memory_error(EIO, lo);
+    throw_exception(e);
+  }
+  finish_binary_file(filename, file, back_to);
 }
 
 void dump_memory_to_file(const char *cmd, const char *mode, const char *file_format) {
@@ -148,19 +205,21 @@ void dump_memory_to_file(const char *cmd, const char *mode, const char *file_for
   if (hi <= lo)
     error(_("Invalid memory address range (start >= end)."));
   ULONGEST count = hi - lo;
-  if (count > 0x7fffffff)
-    error(_("Invalid memory address range (start >= end)."));
 
+  if (strncmp(file_format, "binary", 7) == 0) {
+    dump_memory_to_binary_file(filename, mode, lo, count);
+    return;
+  }
+  // The object-file library holds a section's contents whole, of at most
+  // 32 bits of size.
+  if (count > std::numeric_limits<oxl_size_type>::max())
+    throw_allocation_refused(count);
   // The range is the user's: a buffer the host cannot give is an error,
   // and the read goes in pieces that a quit stops.
   std::unique_ptr<kvt_byte, void (*)(void *)> buf(
       static_cast<kvt_byte *>(xmalloc_requested(count)), xfree);
   read_memory(lo, buf.get(), count);
-
-  if (strncmp(file_format, "binary", 7) == 0)
-    dump_binary_file(filename, mode, buf.get(), static_cast<int>(count));
-  else
-    dump_oxl_file(filename, mode, file_format, lo, buf.get(), static_cast<int>(count));
+  dump_oxl_file(filename, mode, file_format, lo, buf.get(), count);
 }
 
 void dump_value_to_file(const char *cmd, const char *mode, const char *file_format) {
@@ -171,7 +230,8 @@ void dump_value_to_file(const char *cmd, const char *mode, const char *file_form
   value *val = parse_and_eval(cmd);
   if (val == nullptr)
     error(_("Invalid expression."));
-  int len = static_cast<int>(TYPE_LENGTH(check_typedef(value_type(val))));
+  // The type's length, unsigned: a value of over 2 GiB is not cut.
+  oxl_size_type len = TYPE_LENGTH(check_typedef(value_type(val)));
   const kvt_byte *contents = value_contents(val);
 
   if (strncmp(file_format, "binary", 7) == 0) {

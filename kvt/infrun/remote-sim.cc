@@ -68,10 +68,9 @@ struct sigaction prev_sigterm;
 struct sigaction prev_sighup;
 // A stop the simulator refused while it ran; raised once it returns.
 volatile sig_atomic_t stop_refused;
-// A termination request that arrived while the simulator ran: the
-// debugger's own handler gets it once the simulator has stopped.
+// A termination request (SIGTERM or a hangup) that arrived while the
+// simulator ran: the session ends once the simulator has stopped.
 volatile sig_atomic_t term_pending;
-volatile sig_atomic_t hup_pending;
 // An interrupt while the simulator was asked to run: one that came before
 // the simulator began (which clears its own stop request) still stops.
 volatile sig_atomic_t interrupted;
@@ -423,7 +422,7 @@ void run_range(sim_inferior_data *d) {
   for (;;) {
     *d->range_prev_pc = pc;
     sim_resume(d->kvtsim_desc, 1, static_cast<int>(TARGET_SIGNAL_0));
-    if (interrupted || stop_refused || term_pending || hup_pending ||
+    if (interrupted || stop_refused || term_pending ||
         sim_stopped_at_program_breakpoint(d->kvtsim_desc))
       return;
     enum sim_stop reason = sim_running;
@@ -446,13 +445,13 @@ SIM_DESC volatile running_desc;
 // that comes in between, outside the wait, belongs to the debugger: its
 // handler sets the quit flag at once, as the debugger's own does, and the
 // rest of what the debugger's handler does (waking its event loop) is
-// left for when the handlers are put back (SIGTERM's end is asked for
-// and the loop woken at once, so that nothing redelivers it later).
+// left for when the handlers are put back (the end that SIGTERM or a
+// hangup asks for is asked for and the loop woken at once, so that
+// nothing redelivers it later).
 volatile sig_atomic_t in_wait;
 bool handlers_installed;
 bool hup_caught;
 volatile sig_atomic_t int_between;
-volatile sig_atomic_t hup_between;
 
 // Only asks (sim_stop stores two words); the refusal, which raises, is
 // handled after the simulator has returned.
@@ -481,17 +480,13 @@ void kvtsim_cntrl_term(int) {
   kvtsim_cntrl_c(SIGINT);
 }
 
-// The terminal went away while the program runs: stop it, and let the
-// debugger's own hangup handling end the session once the simulator has
-// returned.  Without this a program that never stops kept the debugger
-// running, alone, for ever.
+// The terminal went away while the program runs: the session ends as for
+// SIGTERM, with the program killed (or detached) without a question.
+// Without this a program that never stops kept the debugger running,
+// alone, for ever.
 void kvtsim_cntrl_hup(int) {
-  if (!in_wait) {
-    hup_between = 1;
-    return;
-  }
-  hup_pending = 1;
-  kvtsim_cntrl_c(SIGINT);
+  hangup_requested = 1;
+  kvtsim_cntrl_term(SIGHUP);
 }
 
 void install_handlers(void) {
@@ -500,9 +495,7 @@ void install_handlers(void) {
   stop_refused = 0;
   term_pending = 0;
   interrupted = 0;
-  hup_pending = 0;
   int_between = 0;
-  hup_between = 0;
   install_signal_handler(SIGINT, kvtsim_cntrl_c, &prev_sigint);
   install_signal_handler(SIGTERM, kvtsim_cntrl_term, &prev_sigterm);
   hup_caught = install_hangup_handler(kvtsim_cntrl_hup, &prev_sighup);
@@ -540,7 +533,6 @@ void restore_handlers(void) {
   sigaction(SIGTERM, &prev_sigterm, nullptr);
   sigaction(SIGINT, &prev_sigint, nullptr);
   redeliver(int_between, SIGINT);
-  redeliver(hup_between, SIGHUP);
 }
 
 void kvtsim_stop_inferior(inferior *inf) {
@@ -591,7 +583,7 @@ ptid_t kvtsim_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int) {
   }
   d->range_start = d->range_end = 0;
   stopped_at_program_breakpoint = d->resume_step && sim_stopped_at_program_breakpoint(d->kvtsim_desc);
-  if (!wait_handlers_held() || !waits_first() || term_pending || hup_pending || stop_refused)
+  if (!wait_handlers_held() || !waits_first() || term_pending || stop_refused)
     restore_handlers();
   d->resume_step = 0;
   // Ended as the debugger's own handler ends it when idle: a command that
@@ -601,10 +593,6 @@ ptid_t kvtsim_wait(target_ops *, ptid_t ptid, target_waitstatus *status, int) {
   if (term_pending) {
     term_pending = 0;
     leave_if_terminated();
-  }
-  if (hup_pending) {
-    hup_pending = 0;
-    raise(SIGHUP);
   }
   if (stop_refused) {
     stop_refused = 0;

@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "kvt/defs.h"
 #include "kvt/ui-file.h"
 #include "kvt/ui-out.h"
 
@@ -34,7 +36,15 @@ public:
   char *room(size_t n) {
     if (capacity_ - size_ < n) {
       size_t capacity = std::max(capacity_ * 2, size_ + n + 256);
-      auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+      // An answer the host cannot hold (a listing of a gigabyte of code)
+      // is the command's error, raised here while the frames that are
+      // writing it still stand.
+      std::unique_ptr<char[]> bytes;
+      try {
+        bytes = std::make_unique_for_overwrite<char[]>(capacity);
+      } catch (const std::bad_alloc &) {
+        throw_allocation_refused(capacity);
+      }
       if (size_ != 0)
         memcpy(bytes.get(), bytes_.get(), size_);
       bytes_ = std::move(bytes);
@@ -61,10 +71,19 @@ public:
   const char *data() const { return bytes_.get(); }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  void clear() { size_ = 0; }
+  // A large record's room goes back with it: it is kept only for the
+  // common small records.
+  void clear() {
+    size_ = 0;
+    if (capacity_ > kept_capacity) {
+      bytes_.reset();
+      capacity_ = 0;
+    }
+  }
   operator std::string_view() const { return {bytes_.get(), size_}; }
 
 private:
+  static constexpr size_t kept_capacity = 1 << 20;
   std::unique_ptr<char[]> bytes_;
   size_t size_ = 0;
   size_t capacity_ = 0;

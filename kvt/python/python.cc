@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <memory>
 #include <csignal>
+#include <pthread.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -137,43 +138,103 @@ void kvtpy_print_stack(void) {
 // ---- Interrupting running code ----
 
 // Ctrl-C only sets the debugger's quit flag, which Python code never looks
-// at.  While a command runs Python code, a helper thread watches the flag and
-// asks the interpreter to raise KeyboardInterrupt, so the command ends with
-// "Error while executing Python code.".
+// at, and SIGTERM or a hangup only ask for the end.  While a command runs
+// Python code, a helper thread watches the flags and, once the interpreter
+// is between steps or blocked in a call (a sleep, a select, a wait for a
+// child), trips the interpreter's own SIGINT handling and pokes the
+// debugger's thread with SIGQUIT (caught and ignored), so that a blocking
+// call returns at once and the interpreter runs quit_at_safe_point on the
+// debugger's thread.  That ends the session for SIGTERM and a hangup, and
+// raises KeyboardInterrupt for a quit, so the command ends with "Error
+// while executing Python code.".
 // Never destroyed: the helper thread may still wait on them at exit.
 static std::mutex &watch_mutex = *new std::mutex;
 static std::condition_variable &watch_cv = *new std::condition_variable;
 static int watch_depth;
 
-static unsigned long python_main_thread;
+static pthread_t python_main_pthread;
+
+static bool quit_asked(void) { return quit_flag || terminate_requested; }
 
 static void watch_quit_flag(void) {
   std::unique_lock<std::mutex> lock(watch_mutex);
   for (;;) {
     watch_cv.wait(lock, [] { return watch_depth > 0; });
     while (watch_depth > 0) {
-      if (quit_flag) {
+      if (quit_asked()) {
         // The debugger's thread holds the interpreter lock while it runs
         // Python and takes the mutex to stop watching: wait for the lock
         // without the mutex.  Holding the lock, a depth above 0 means the
-        // Python code has not ended yet.
+        // Python code has not ended yet; the lock is free only between
+        // the interpreter's steps or in a call that blocks, never while
+        // the debugger's own code runs for Python.
         lock.unlock();
         PyGILState_STATE state = PyGILState_Ensure();
         lock.lock();
-        if (watch_depth > 0 && quit_flag) {
-          quit_flag = 0;
-          // A pending exception set this way is seen at the thread's next
-          // check, whichever thread asks.
-          PyThreadState_SetAsyncExc(python_main_thread, PyExc_KeyboardInterrupt);
+        if (watch_depth > 0 && quit_asked()) {
+          PyErr_SetInterruptEx(SIGINT);
+          // Only a caught SIGQUIT pokes: the default one would end the
+          // process, an ignored one cuts nothing short.
+          struct sigaction quit_action;
+          if (sigaction(SIGQUIT, nullptr, &quit_action) == 0 &&
+              quit_action.sa_handler != SIG_DFL && quit_action.sa_handler != SIG_IGN)
+            pthread_kill(python_main_pthread, SIGQUIT);
         }
         lock.unlock();
         PyGILState_Release(state);
         lock.lock();
+        // Until the quit is taken: a poke that came just before a call
+        // blocked did not cut it short.
+        watch_cv.wait_for(lock, std::chrono::milliseconds(20));
         continue;
       }
       watch_cv.wait_for(lock, std::chrono::milliseconds(20));
     }
   }
+}
+
+// The interpreter's SIGINT handler, run on the debugger's thread where the
+// interpreter checks for signals: the debugger's safe point inside Python
+// code.
+static PyObject *quit_at_safe_point(PyObject *, PyObject *) {
+  try {
+    leave_if_terminated();
+  } catch (const kvt_exception &) {
+    // Leaving exits; what is left is a quit.
+  }
+  if (!quit_asked())
+    Py_RETURN_NONE;
+  quit_flag = 0;
+  PyErr_SetNone(PyExc_KeyboardInterrupt);
+  return nullptr;
+}
+
+static PyMethodDef quit_at_safe_point_def = {"_quit_at_safe_point", quit_at_safe_point,
+                                             METH_VARARGS, nullptr};
+
+// Makes quit_at_safe_point the interpreter's SIGINT handler while the
+// process keeps the debugger's own: the interpreter's signal module sets
+// both, so the debugger's is put back at once, with SIGINT held meanwhile.
+static void take_python_interrupts(void) {
+  python_main_pthread = pthread_self();
+  sigset_t sigint, saved;
+  sigemptyset(&sigint);
+  sigaddset(&sigint, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &sigint, &saved);
+  struct sigaction ours;
+  sigaction(SIGINT, nullptr, &ours);
+  PyObject *handler = PyCFunction_New(&quit_at_safe_point_def, nullptr);
+  PyObject *signal_module = PyImport_ImportModule("signal");
+  PyObject *r = nullptr;
+  if (handler != nullptr && signal_module != nullptr)
+    r = PyObject_CallMethod(signal_module, "signal", "iO", SIGINT, handler);
+  if (r == nullptr)
+    PyErr_Clear();
+  Py_XDECREF(r);
+  Py_XDECREF(signal_module);
+  Py_XDECREF(handler);
+  sigaction(SIGINT, &ours, nullptr);
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 static void stop_watching(void *) {
@@ -183,7 +244,13 @@ static void stop_watching(void *) {
 
 cleanup *kvtpy_watch_for_quit(void) {
   static bool started = [] {
+    // The helper takes no signals: they stay with the debugger's thread,
+    // where they cut a blocking call short.
+    sigset_t all, saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &saved);
     std::thread(watch_quit_flag).detach();
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     return true;
   }();
   (void)started;
@@ -819,7 +886,7 @@ int kvtpy_start(void) {
     main_thread_state = PyEval_SaveThread();
     return 0;
   }
-  python_main_thread = PyThread_get_thread_ident();
+  take_python_interrupts();
   kvtpy_to_string_cst = PyUnicode_InternFromString("to_string");
   kvtpy_children_cst = PyUnicode_InternFromString("children");
   kvtpy_display_hint_cst = PyUnicode_InternFromString("display_hint");

@@ -29,11 +29,6 @@ void *async_client_context;
 async_signal_handler *sigint_remote_token;
 async_signal_handler *sigint_remote_twice_token;
 struct sigaction ofunc;
-struct sigaction ohup;
-// The terminal hung up during this wait (only while the hangup is not
-// ignored).
-volatile sig_atomic_t remote_hup_pending;
-int remote_wait_hup_caught;
 // Interrupts already served in this wait.
 sig_atomic_t served_interrupts;
 
@@ -111,15 +106,6 @@ void remote_interrupt(int) {
   kvt_wake_event_loop();
 }
 
-// The terminal went away while the program runs: the wait ends at once
-// and the debugger's own hangup handling ends the session.
-void remote_hangup(int) {
-  remote_hup_pending = 1;
-  remote_sigint_count = remote_sigint_count + 1;
-  quit_flag = 1;
-  kvt_wake_event_loop();
-}
-
 void handle_remote_sigint_twice(int);
 
 void handle_remote_sigint(int sig) {
@@ -170,12 +156,10 @@ void remote_wait_interrupts_begin(void) {
   served_interrupts = 0;
   remote_sigint_count = 0;
   // A quit asked for before the read is served as if the signal came now
-  // (an end asked for by SIGTERM is no interrupt).
+  // (an end asked for by SIGTERM or a hangup is no interrupt).
   if (quit_flag && !terminate_requested)
     remote_sigint_count = 1;
   install_signal_handler(SIGINT, remote_interrupt, &ofunc);
-  remote_hup_pending = 0;
-  remote_wait_hup_caught = install_hangup_handler(remote_hangup, &ohup);
   remote_wait_interrupts_active = 1;
 }
 
@@ -184,31 +168,19 @@ void remote_wait_interrupts_end(void) {
     return;
   remote_wait_interrupts_active = 0;
   sigaction(SIGINT, &ofunc, nullptr);
-  if (remote_wait_hup_caught)
-    sigaction(SIGHUP, &ohup, nullptr);
-  remote_wait_hup_caught = 0;
-  if (remote_hup_pending) {
-    remote_hup_pending = 0;
-    raise(SIGHUP);
-  }
   // A served interrupt leaves no quit behind.
   if (remote_sigint_count == served_interrupts && served_interrupts > 0)
     quit_flag = 0;
 }
 
 int remote_service_interrupts(void) {
-  // SIGTERM ends the session while the program runs too: the wait is left
-  // without asking the stub to stop.
+  // SIGTERM or a hangup ends the session while the program runs too: the
+  // wait is left without asking the stub to stop, and the program is
+  // killed (or detached).
   leave_if_terminated();
   if (!remote_wait_interrupts_active || remote_sigint_count == served_interrupts)
     return 0;
   quit_flag = 0;
-  if (remote_hup_pending) {
-    // Nobody is left to answer the give-up query: give up now.
-    served_interrupts = remote_sigint_count;
-    pop_target();
-    quit();
-  }
   while (served_interrupts < remote_sigint_count) {
     served_interrupts = served_interrupts + 1;
     // Odd interrupts ask the stub to stop; even ones offer to give up.

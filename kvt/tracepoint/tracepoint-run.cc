@@ -17,6 +17,7 @@
 #include "kvt/frame/blockframe.h"
 #include "kvt/frame/frame.h"
 #include "kvt/frame/stack.h"
+#include "kvt/infrun/infrun.h"
 #include "kvt/lang/expression.h"
 #include "kvt/lang/valprint.h"
 #include "kvt/source/linespec.h"
@@ -25,6 +26,7 @@
 #include "kvt/symtab/symtab.h"
 #include "kvt/target/dcache.h"
 #include "kvt/target/target.h"
+#include "kvt/target/thread.h"
 #include "kvt/top.h"
 #include "kvt/tracepoint/tracepoint.h"
 #include "kvt/ui-out.h"
@@ -325,8 +327,12 @@ void trace_status_mi(int on_stop) {
 }
 
 void disconnect_tracing(int from_tty) {
-  if (current_target.to_get_trace_status(&trace_status_record) < 0)
-    trace_status_record.running = 0;
+  // While the program runs in all-stop mode the target cannot answer (a
+  // hangup or SIGTERM ends the session in the middle of a wait): the last
+  // status known stands.
+  if (non_stop || !any_running())
+    if (current_target.to_get_trace_status(&trace_status_record) < 0)
+      trace_status_record.running = 0;
   if (trace_status_record.running && from_tty) {
     int ok = trace_status_record.disconnected_tracing
                  ? query(_("Trace is running and will continue after detach; detach anyway? "))

@@ -672,7 +672,8 @@ def case_huge_reads(ctx):
           '-data-evaluate-expression "*(char (*)[0x7fffffff])0x8000"',
           '-interpreter-exec console "print *(char (*)[0x7fffffff])0x8000"',
           py % 'huge_lazy_value()', py % 'huge_buffer()',
-          '-interpreter-exec console "dump binary memory /dev/null 0x8000 0x7fff8000"',
+          # A raw dump goes in pieces; an S-record one needs its whole buffer.
+          '-interpreter-exec console "dump srec memory /dev/null 0x8000 0x7fff8000"',
           py % 'quit_pending()', py % 'short_string()',
           '-interpreter-exec console "x/s greeting"',
           '-interpreter-exec console "printf \\"%s\\\\n\\", greeting"',

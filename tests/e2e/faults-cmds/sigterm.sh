@@ -1,10 +1,12 @@
 #!/bin/sh
-# sigterm.sh KVT CASE: a session whose command runs for ever gets a
-# SIGTERM once the command has begun; the debugger must leave at once, as
-# a forced quit does (the program killed), with no later command run.
+# sigterm.sh KVT CASE [SIG]: a session whose command runs for ever gets a
+# SIGTERM (or SIG: a hangup ends the session the same way) once the
+# command has begun; the debugger must leave at once, as a forced quit
+# does (the program killed), with no later command run.
 # Run from the fixtures' directory.  Every wait is bounded and generous.
 kvt=$1
 what=$2
+sig=${3:-TERM}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../signal-lib.sh"
 tmp=$(mktemp -d)
@@ -54,7 +56,7 @@ fi
 # for the start), and a moment more.
 wait_for_output "$tmp/out" 'started$'
 sleep 1
-signal_and_wait TERM
+signal_and_wait "$sig"
 status=$?
 exec 3>&-
 echo "$what: status $status"

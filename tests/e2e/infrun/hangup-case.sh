@@ -1,6 +1,7 @@
 #!/bin/bash
 # A hangup while the simulator runs a program that never stops: the
-# simulator stops at once and the session ends, as it does at a prompt.
+# simulator stops at once and the session ends, as it does at a prompt,
+# the program killed and no later command run.
 # The output must equal GOLDEN (KVT_UPDATE_GOLDEN=1 writes it).
 #
 #   hangup-case.sh KVT GOLDEN ELF
