@@ -266,6 +266,13 @@ void regcache_raw_write(regcache *regcache, int regnum, const unsigned char *buf
     regcache->valid_flags[regnum] = 0;
     throw;
   }
+  // A store can change registers besides its own on the target (a mode
+  // switched in the status register brings in another bank of sp and lr):
+  // the rest are read again from the target when next asked for,
+  // whichever way the store came.
+  for (int other = 0; other < regcache->descr->nr_raw_registers; other++)
+    if (other != regnum)
+      regcache->valid_flags[other] = 0;
   do_cleanups(old_chain);
 }
 
