@@ -17,7 +17,8 @@ KINDS = {None: 'NONE', 'line': 'LINE', 'level': 'LEVEL', 'functions': 'FUNCTION'
          'py_objects': 'PY_OBJECT', 'py_uses': 'PY_USE', 'conditions': 'CONDITION',
          'copy': 'COPY', 'file_changes': 'FILE_CHANGE', 'numbers': 'NUMBER',
          'varobjs': 'VAROBJ', 'odd_roots': 'ODD_ROOT', 'register_writes': 'REGISTER_WRITE',
-         'mi_register_writes': 'MI_REGISTER_WRITE'}
+         'mi_register_writes': 'MI_REGISTER_WRITE', 'register_varobjs': 'REGISTER_VAROBJ',
+         'register_assigns': 'REGISTER_ASSIGN'}
 MEMORY_KINDS = ('MEMORY_ASSIGN', 'MI_MEMORY_WRITE', 'MI_MEMORY_BYTES', 'PY_MEMORY_WRITE',
                 'MEMORY_RESTORE')
 
@@ -216,6 +217,54 @@ seeds = {
         py('py_uses', "kvt.execute('bt 1'); kvt.parse_and_eval('level1(1)')"), cmd('bt'),
         py('py_uses', "printer_cmd[0] = 'flushregs'"), cmd('-stack-list-locals 1'),
         py('py_uses', "kvt.execute('bt 1'); kvt.parse_and_eval('level1(1)')"), cmd('info locals')],
+    # The mode switched by the status register each way, stopped in
+    # factorial(5) in SVC mode: to User by the front end, the banked sp
+    # and lr written there, back to SVC by the console, to FIQ by Python
+    # and a variable object, r8 written in FIQ, System by the front end.
+    'mode-writes': [
+        cmd(*F, 'factorial'), cmd('run'),
+        cmd('-data-write-register-values x %s', 'mi_register_writes', '25 0x10'),
+        cmd('-data-write-register-values x %s', 'mi_register_writes', '13 0x800'),
+        cmd('-data-write-register-values x %s', 'mi_register_writes', '14 0x8000'),
+        cmd('set var $%s', 'register_writes', 'cpsr = 0x13'),
+        cmd('python kvt.parse_and_eval(\'$%s\')', 'register_writes', 'cpsr = 0x11'),
+        cmd('set var $%s', 'register_writes', 'r8 = 8'),
+        cmd('-var-create %s', 'register_varobjs', 'mode @ $cpsr'),
+        cmd('-var-assign %s', 'register_assigns', 'mode 0x13'),
+        cmd('-var-create %s', 'register_varobjs', 'stack @ $sp'),
+        cmd('-var-assign %s', 'register_assigns', 'stack $sp-8'),
+        cmd('-data-write-register-values x %s', 'mi_register_writes', '25 0x1f'),
+        cmd('python kvt.execute(\'set var $%s\')', 'register_writes', 'cpsr = 0x13'),
+        cmd('continue'), cmd('bt')],
+    # A 26-bit mode at level2: a finish, a call that stops inside, an
+    # advance out of it, the pc written with flag bits.
+    '26bit': [
+        cmd('file %s', 'programs', 'elf/frames-arm4t.elf'), cmd('load'), cmd(*F, 'level3'),
+        cmd('run'), cmd('set var $%s', 'register_writes', 'cpsr = 0'), cmd('finish'),
+        cmd('call %s', 'calls', 'level1(1)'), cmd('advance %s', 'functions', 'main'),
+        cmd('set var $%s', 'register_writes', 'pc = (unsigned int) $pc | 0xf0000003'), cmd('stepi'),
+        cmd('set arm apcs32 off'), cmd('bt'),
+        cmd('-data-write-register-values x %s', 'mi_register_writes', '25 0x60000003'),
+        cmd('finish')],
+    # Printers that switch the mode, move the sp or call a function that
+    # stops at its breakpoint while the frames' arguments are printed.
+    'printer-modes': [
+        cmd('file %s', 'programs', 'elf/frames-arm4t.elf'), cmd('load'), cmd(*F, 'leaf'),
+        cmd('run'), py('py_uses', 'kvt.pretty_printers.append(write_printer)'),
+        py('py_uses', "printer_cmd[0] = 'set var $cpsr = 0x10'"), cmd('bt'),
+        py('py_uses', "printer_cmd[0] = 'set var $cpsr = 0x13'"), cmd('info frame 1'),
+        py('py_uses', "printer_cmd[0] = 'set var $sp = $sp - 8'"),
+        cmd('-stack-list-arguments 1 0 2'), cmd("python kvt.execute('bt', to_string=True)"),
+        py('py_uses', "printer_cmd[0] = 'print leaf(0, 0, 2)'"), cmd('frame 1'), cmd('bt'),
+        py('py_uses', "printer_cmd[0] = 'set var $cpsr = 0'"), cmd('info frame 1')],
+    # A call that cannot end under a printer's children: a trap where
+    # factorial's breakpoint is, whose condition is never true.
+    'trap-loop': [
+        cmd('tbreak %s', 'functions', 'main'), cmd('run'),
+        cmd('break %s', 'conditions', 'factorial if n == 99'), cmd('info breakpoints'),
+        cmd('set var *(unsigned int *) $_ = 0xe7ffdefe'),
+        py('py_uses', 'kvt.pretty_printers.append(kids_printer)'), cmd('-stack-list-arguments 1 0 2'),
+        cmd('call %s', 'calls', 'factorial(3)'), cmd('bt')],
 }
 out = os.path.join(HERE, 'corpus', 'kvt_stateful_fuzzer')
 os.makedirs(out, exist_ok=True)

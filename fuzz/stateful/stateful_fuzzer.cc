@@ -19,10 +19,14 @@
 //
 // Writes of what the frames are worked out from come through every way a
 // session makes them: console assignments and the machine interface's
-// register and memory writes, Python's writes and assignments, restore,
-// load, and printers that write under a backtrace.  After each, the frames
-// shown are compared with those shown once the register cache is flushed
-// (which gives up every frame): any difference is a finding.
+// register and memory writes, Python's writes and assignments, variable
+// objects of registers assigned, restore, load, and printers that write
+// under a backtrace or call the program there.  Among the registers
+// written is the status register, switching the processor to another
+// mode (another bank of sp and lr, r8 to r12 too for FIQ, a 26-bit pc),
+// and the banked registers themselves.  After each, the frames shown are
+// compared with those shown once the register cache is flushed (which
+// gives up every frame): any difference is a finding.
 //
 // A command has a budget of processor time; past it the timer stops the
 // simulator and asks for a quit every 20 ms, as Ctrl-C would, so a program
@@ -75,7 +79,10 @@ const char *const conditions[] = {
     "factorial if $run_cmd(\"condition 1 0\")", "leaf if $run_cmd(\"target sim\")",
     "rt_putkv if $run_cmd(\"tbreak main\")", "inner if $run_cmd(\"detach\")",
     "global_counter if $run_cmd(\"file\")", "s if $run_cmd(\"delete\")",
-    "factorial if $run_cmd(\"print factorial(2)\") && n > 2"};
+    "factorial if $run_cmd(\"print factorial(2)\") && n > 2",
+    // Never true: with a trap instruction written where such a breakpoint
+    // is, a call going through it stops, tests and resumes without end.
+    "leaf if n == 99", "factorial if n == 99", "level3 if d == 99"};
 // Changes to the session's own copy of a program while it is held: cut
 // short, rewritten in place by another program, put back.
 const char *const file_changes[] = {"truncate -s 3000", "cp -f elf/frames-arm4t.elf",
@@ -132,19 +139,37 @@ const char *const py_uses[] = {
     "kvt.pretty_printers.append(write_printer)", "printer_cmd[0] = 'set var $pc = main'",
     "printer_cmd[0] = 'set var $sp = $sp'", "printer_cmd[0] = 'flushregs'",
     "printer_cmd[0] = 'set var s = s + 1'", "kvt.execute('bt 1'); kvt.parse_and_eval('level1(1)')",
-    "kvt.execute('bt 1'); kvt.parse_and_eval('factorial(2)')"};
+    "kvt.execute('bt 1'); kvt.parse_and_eval('factorial(2)')",
+    "printer_cmd[0] = 'set var $cpsr = 0x10'", "printer_cmd[0] = 'set var $cpsr = 0x13'",
+    "printer_cmd[0] = 'set var $cpsr = 0'", "printer_cmd[0] = 'set var $sp = $sp - 8'",
+    "printer_cmd[0] = 'set var $r8 = 8'", "printer_cmd[0] = 'print leaf(0, 0, 2)'",
+    "printer_cmd[0] = 'print factorial(2)'", "kvt.pretty_printers.append(kids_printer)"};
 
 // Register writes, the same for the console and Python (NAME = VALUE)
 // and for the machine interface (NUMBER VALUE): the pc into another
 // function or back, sp moved, lr made the pc, the frame pointer lost, the
-// Thumb bit flipped.
+// Thumb bit flipped; the mode switched to User, FIQ, SVC, System and the
+// 26-bit User mode (with and without flags), and the registers a mode
+// banks written in it.
 const char *const register_writes[] = {
     "pc = 0x8c00", "pc = $lr",  "pc = main",         "pc = factorial + 8", "sp = $sp + 4",
     "sp = $sp - 8", "lr = $pc", "lr = 0",            "r11 = $sp",          "r11 = 0",
-    "cpsr = $cpsr ^ 0x20",      "r0 = 7",            "pc = 0x8000",        "sp = 0x1fff00"};
+    "cpsr = $cpsr ^ 0x20",      "r0 = 7",            "pc = 0x8000",        "sp = 0x1fff00",
+    "cpsr = 0x10", "cpsr = 0x11", "cpsr = 0x13",     "cpsr = 0x1f",        "cpsr = 0",
+    "cpsr = 0x60000003",        "r8 = 8",            "r12 = $sp",          "lr = 0x8000",
+    "r14 = $lr + 4",            "sp = 0x800",        "pc = (unsigned int) $pc | 0xf0000003"};
 const char *const mi_register_writes[] = {
     "15 0x8c00", "15 $lr", "15 main", "15 factorial+8", "13 $sp+4", "13 $sp-8", "14 $pc",
-    "14 0",      "11 $sp", "11 0",    "25 $cpsr^0x20",  "0 7",      "15 0x8000", "13 0x1fff00"};
+    "14 0",      "11 $sp", "11 0",    "25 $cpsr^0x20",  "0 7",      "15 0x8000", "13 0x1fff00",
+    "25 0x10",   "25 0x11", "25 0x13", "25 0x1f",       "25 0",     "25 0x60000003", "8 8",
+    "12 $sp",    "14 0x8000", "14 $lr+4", "13 0x800",   "15 (unsigned)$pc|0xf0000003"};
+// Variable objects of registers, and what they are assigned: each a
+// write of the register.
+const char *const register_varobjs[] = {"mode @ $cpsr", "stack @ $sp", "link @ $lr",
+                                        "fiq8 @ $r8",   "mode2 * $cpsr", "pc @ $pc"};
+const char *const register_assigns[] = {"mode 0x10", "mode 0x11",  "mode 0x13", "mode 0",
+                                        "mode2 0x1f", "stack $sp-8", "link 0x8000",
+                                        "fiq8 8",    "pc $pc+4",   "mode $cpsr^0x20"};
 // Memory where frames keep what unwinding reads (the saved frame pointer
 // and return address at the frame pointer, the stack top), and words to
 // put there, as the bytes of a little-endian word: return points in main
@@ -237,6 +262,18 @@ def write_printer(v):
     if code in (kvt.TYPE_CODE_STRUCT, kvt.TYPE_CODE_INT, kvt.TYPE_CODE_PTR):
         return Writes(v)
     return None
+class CallKids:
+    def __init__(self, v):
+        self.v = v
+    def to_string(self):
+        return 'kids'
+    def children(self):
+        kvt.execute(printer_cmd[0] or 'print factorial(2)')
+        yield ('v', self.v)
+def kids_printer(v):
+    if v.type.strip_typedefs().code == kvt.TYPE_CODE_INT:
+        return CallKids(v)
+    return None
 )";
 
 // The session's own copy of the first program, which the file changes
@@ -249,7 +286,7 @@ enum arg_kind {
   NONE, LINE, LEVEL, FUNCTION, EXPRESSION, CALL, PROGRAM, LANGUAGE,
   PY_TYPE, PY_VALUE, PY_OBJECT, PY_USE, CONDITION, COPY, FILE_CHANGE, NUMBER, VAROBJ,
   ODD_ROOT, REGISTER_WRITE, MI_REGISTER_WRITE, MEMORY_ASSIGN, MI_MEMORY_WRITE, MI_MEMORY_BYTES,
-  PY_MEMORY_WRITE, MEMORY_RESTORE
+  PY_MEMORY_WRITE, MEMORY_RESTORE, REGISTER_VAROBJ, REGISTER_ASSIGN
 };
 
 struct command_row {
@@ -351,6 +388,17 @@ const command_row table[] = {
     {"python kvt.inferiors()[0].write_memory(%s)", PY_MEMORY_WRITE, true},
     {"restore %s", MEMORY_RESTORE, true}, {"load", NONE, true}, {"up", NONE},
     {"-stack-select-frame %s", LEVEL}, {"bt 1", NONE},
+    // The status register and the banked registers written each way, and
+    // the commands that print the frames' arguments, which printers may
+    // write or call the program from.
+    {"-var-create %s", REGISTER_VAROBJ}, {"-var-assign %s", REGISTER_ASSIGN, true},
+    {"-var-update *", NONE},         {"set arm apcs32 off", NONE}, {"set arm apcs32 on", NONE},
+    {"advance %s", FUNCTION},        {"set var *(unsigned int *) $_ = 0xe7ffdefe", NONE, true},
+    {"bt", NONE, true},              {"info frame 1", NONE, true}, {"frame 1", NONE, true},
+    {"-stack-list-arguments 1 0 2", NONE, true},
+    {"python kvt.execute('bt', to_string=True)", NONE, true},
+    {"set var $%s", REGISTER_WRITE, true},
+    {"-data-write-register-values x %s", MI_REGISTER_WRITE, true},
 };
 constexpr size_t table_size = sizeof table / sizeof table[0];
 // A session of a few dozen commands shows what a state leads to; longer
@@ -408,6 +456,10 @@ std::string argument(arg_kind kind, uint8_t b) {
     return pick(register_writes, b);
   case MI_REGISTER_WRITE:
     return pick(mi_register_writes, b);
+  case REGISTER_VAROBJ:
+    return pick(register_varobjs, b);
+  case REGISTER_ASSIGN:
+    return pick(register_assigns, b);
   case MEMORY_ASSIGN:
   case MI_MEMORY_WRITE:
   case MI_MEMORY_BYTES:
@@ -519,7 +571,8 @@ void restore_copy(void) {
 }
 
 // The same start for every input: nothing running, no breakpoints,
-// displays or variable objects, the first program read and loaded.
+// displays, variable objects or added symbol files, the 32-bit pc, the
+// first program read and loaded.
 void reset_session(void) {
   quit_flag = 0;
   std::vector<varobj *> roots;
@@ -536,7 +589,9 @@ void reset_session(void) {
         std::string("set language auto"), std::string("set input-radix 10"),
         std::string("set output-radix 10"), std::string("set print elements 200"),
         std::string("set print repeats 10"), std::string("set listsize 10"),
-        std::string("set width 0"), "file " + fixtures + "/" + programs[0],
+        std::string("set width 0"), std::string("set arm apcs32 on"),
+        // Symbol files added by the last input go too.
+        std::string("symbol-file"), "file " + fixtures + "/" + programs[0],
         std::string("load")})
     run_line(line);
   mi_fuzz_take(raw_stdout);

@@ -4,6 +4,7 @@
 // print".
 #include "kvt/arch/regcache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -115,6 +116,9 @@ struct regcache {
   ptid_t ptid;
   // The next live cache; null for a copy.
   regcache *next;
+  // The order in which caches were made (a spare one taken again counts
+  // as made anew).
+  unsigned long made;
 };
 
 namespace {
@@ -131,6 +135,7 @@ regcache *spare_regcache;
 // Live caches dropped while frames given up may still read them (a
 // printer called the program under a backtrace): freed with those frames.
 std::vector<regcache *> dropped_regcaches;
+unsigned long regcaches_made;
 
 // Record, buffer and flags in one block: every resume and step rebuilds
 // the live cache.
@@ -145,6 +150,7 @@ regcache *regcache_new(kvtarch *arch, address_space *aspace, int readonly_p) {
   cache->aspace = aspace;
   cache->readonly_p = readonly_p;
   cache->ptid = minus_one_ptid;
+  cache->made = ++regcaches_made;
   return cache;
 }
 
@@ -183,6 +189,7 @@ regcache *get_thread_arch_regcache(ptid_t ptid, kvtarch *arch) {
     regcache_descr *descr = new_regcache->descr;
     memset(new_regcache->register_bytes, 0, descr->raw_bytes + descr->raw_valid_bytes);
     new_regcache->aspace = aspace;
+    new_regcache->made = ++regcaches_made;
   } else {
     new_regcache = regcache_new(arch, aspace, 0);
   }
@@ -266,6 +273,13 @@ void regcache_raw_write(regcache *regcache, int regnum, const unsigned char *buf
     regcache->valid_flags[regnum] = 0;
     throw;
   }
+  // A store can change registers besides its own on the target (a mode
+  // switched in the status register brings in another bank of sp and lr):
+  // the rest are read again from the target when next asked for,
+  // whichever way the store came.
+  for (int other = 0; other < regcache->descr->nr_raw_registers; other++)
+    if (other != regnum)
+      regcache->valid_flags[other] = 0;
   do_cleanups(old_chain);
 }
 
@@ -615,12 +629,19 @@ void registers_changed_ptid(ptid_t ptid) {
 
 void registers_changed(void) { registers_changed_ptid(minus_one_ptid); }
 
-void free_dropped_regcaches(void) {
+void free_dropped_regcaches(unsigned long made_after) {
   std::vector<regcache *> caches;
-  caches.swap(dropped_regcaches);
+  auto kept = std::stable_partition(dropped_regcaches.begin(), dropped_regcaches.end(),
+                                    [&](regcache *cache) { return cache->made <= made_after; });
+  caches.assign(kept, dropped_regcaches.end());
+  dropped_regcaches.erase(kept, dropped_regcaches.end());
   for (regcache *cache : caches)
     regcache_xfree(cache);
 }
+
+unsigned long regcache_made_count(void) { return regcaches_made; }
+
+unsigned long regcache_made_number(const regcache *cache) { return cache->made; }
 
 // ---- Register tables ----
 

@@ -104,7 +104,13 @@ void regcache_write_pc(regcache *regcache, CORE_ADDR pc);
 // minus_one_ptid) and the frame cache.
 void registers_changed_ptid(ptid_t ptid);
 void registers_changed(void);
-// Frees the live caches dropped while frames given up could read them.
-void free_dropped_regcaches(void);
+// Frees the live caches dropped while frames given up could read them:
+// all of them, or those made after the cache numbered MADE_AFTER (the
+// older ones are still read by frames kept longer).
+void free_dropped_regcaches(unsigned long made_after = 0);
+// The number of the last cache made: caches are numbered as they are
+// made, from 1.
+unsigned long regcache_made_count(void);
+unsigned long regcache_made_number(const regcache *cache);
 
 #endif

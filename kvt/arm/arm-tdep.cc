@@ -135,6 +135,10 @@ void set_fp_model_sfunc(char *, int, cmd_list_element *) {
   internal_error(__FILE__, __LINE__, _("Invalid fp model accepted: %s."), current_fp_model);
 }
 
+// The pc's address bits and the ARM or Thumb decision the frames were
+// worked out with change: the frames are worked out again.
+void arm_unwinding_setting_sfunc(char *, int, cmd_list_element *) { reinit_frame_cache(); }
+
 bool target_arch_is_arm(void) {
   return kvtarch_oxl_arch_info(target_kvtarch)->arch == oxl_arch_arm;
 }
@@ -628,8 +632,8 @@ void _initialize_arm_tdep(void) {
 
   add_setshow_boolean_cmd("apcs32", no_class, &arm_apcs_32, _("Set usage of ARM 32-bit mode."),
                           _("Show usage of ARM 32-bit mode."),
-                          _("When off, a 26-bit PC will be used."), nullptr, nullptr,
-                          &setarmcmdlist, &showarmcmdlist);
+                          _("When off, a 26-bit PC will be used."), arm_unwinding_setting_sfunc,
+                          nullptr, &setarmcmdlist, &showarmcmdlist);
 
   add_setshow_enum_cmd("fpu", no_class, fp_model_strings, &current_fp_model,
                        _("Set the floating point type."), _("Show the floating point type."),
@@ -647,12 +651,14 @@ void _initialize_arm_tdep(void) {
   add_setshow_enum_cmd("fallback-mode", class_support, arm_mode_strings,
                        &arm_fallback_mode_string,
                        _("Set the mode assumed when symbols are unavailable."),
-                       _("Show the mode assumed when symbols are unavailable."), nullptr, nullptr,
-                       arm_show_fallback_mode, &setarmcmdlist, &showarmcmdlist);
+                       _("Show the mode assumed when symbols are unavailable."), nullptr,
+                       arm_unwinding_setting_sfunc, arm_show_fallback_mode, &setarmcmdlist,
+                       &showarmcmdlist);
   add_setshow_enum_cmd("force-mode", class_support, arm_mode_strings, &arm_force_mode_string,
                        _("Set the mode assumed even when symbols are available."),
                        _("Show the mode assumed even when symbols are available."), nullptr,
-                       nullptr, arm_show_force_mode, &setarmcmdlist, &showarmcmdlist);
+                       arm_unwinding_setting_sfunc, arm_show_force_mode, &setarmcmdlist,
+                       &showarmcmdlist);
 
   add_setshow_boolean_cmd("arm", class_maintenance, &arm_debug, _("Set ARM debugging."),
                           _("Show ARM debugging."),

@@ -35,6 +35,7 @@
 #include "kvt/ui-file.h"
 #include "libmerrow/objalloc.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <unordered_set>
@@ -1292,23 +1293,48 @@ struct retired_chain {
 };
 static std::vector<retired_chain> retired_chains;
 
-frames_hold::frames_hold() { frames_held++; }
+// What was made before each hold on began, innermost last: the last
+// pool and the last register cache.  The code a hold suspended can only be
+// walking chains it could see, those of pools made before the hold began,
+// reading caches made before it; what the code run under the hold makes
+// and gives up (each round of a call that stops and is resumed again and
+// again) goes as it would with no hold on.
+struct hold_floor {
+  unsigned long pool;
+  unsigned long regcache;
+};
+static std::vector<hold_floor> hold_floors;
 
-frames_hold::~frames_hold() { frames_held--; }
+frames_hold::frames_hold() {
+  frames_held++;
+  hold_floors.push_back({frame_pool_count, regcache_made_count()});
+}
+
+frames_hold::~frames_hold() {
+  frames_held--;
+  hold_floors.pop_back();
+}
 
 int frames_retired_p(void) { return frames_held > 0 || !retired_chains.empty(); }
 
 void free_retired_frames(void) {
-  if (frames_held > 0)
-    return;
-  // A chain is freed once: the list is taken before any of it goes.
+  const hold_floor floor = hold_floors.empty() ? hold_floor{0, 0} : hold_floors.back();
+  // A chain is freed once: those to free are taken off the list before
+  // any of them goes.
   std::vector<retired_chain> chains;
-  chains.swap(retired_chains);
+  auto kept = std::stable_partition(retired_chains.begin(), retired_chains.end(),
+                                    [&](const retired_chain &r) {
+                                      return r.pool != nullptr
+                                                 ? r.pool->generation <= floor.pool
+                                                 : regcache_made_number(r.registers) <= floor.regcache;
+                                    });
+  chains.assign(kept, retired_chains.end());
+  retired_chains.erase(kept, retired_chains.end());
   for (const retired_chain &r : chains) {
     free_frame_chain(r.pool, r.chain);
     regcache_xfree(r.registers);
   }
-  free_dropped_regcaches();
+  free_dropped_regcaches(floor.regcache);
 }
 
 // Gives up the current chain, FRAME outward, with its pool (and REGISTERS,

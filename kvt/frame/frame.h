@@ -204,14 +204,15 @@ int safe_frame_unwind_memory(frame_record *this_frame, CORE_ADDR addr,
 // While held (a pretty-printer or a convenience function runs in the
 // middle of a command, and may call the program or change its registers),
 // a chain the cache gives up is kept rather than freed: the command that
-// called out may still be walking its frames.  The next command frees it.
+// called out may still be walking its frames.  The next command frees it;
+// chains made under the hold go as soon as they would with none on.
 struct frames_hold {
   frames_hold();
   ~frames_hold();
   frames_hold(const frames_hold &) = delete;
   frames_hold &operator=(const frames_hold &) = delete;
 };
-// Frees the chains kept, unless a hold is still on.
+// Frees the chains kept, but for those a hold still on keeps.
 void free_retired_frames(void);
 // Whether a chain given up may still be read (a hold is on, or chains are
 // kept): the register caches it reads must outlive it.

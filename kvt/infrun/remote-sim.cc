@@ -403,12 +403,37 @@ void kvtsim_resume_range(target_ops *ops, ptid_t ptid, CORE_ADDR start, CORE_ADD
   d->range_arch = get_regcache_arch(get_thread_regcache(inferior_ptid));
 }
 
+// The simulator's R15 of a 26-bit mode holds the status beside the pc,
+// and not always the current status (a branch writes the pc alone, a
+// store of the status register folds it in): the pc register is the pc
+// only, however and whenever it is read, and the status is the status
+// register's.
+constexpr ULONGEST pc26_bits = 0x03fffffc;
+
+bool sim_in_26bit_mode(SIM_DESC desc, kvtarch *arch) {
+  unsigned char buf[4] = {};
+  sim_fetch_register(desc, SIM_REG_CPSR, buf, sizeof buf);
+  return (extract_unsigned_integer(buf, sizeof buf, kvtarch_byte_order(arch)) & 0x1f) < 4;
+}
+
+// Register REGNUM (the debugger's number) as the simulator holds it, into
+// BUF of its SIZE; the simulator's answer.
+int fetch_sim_register(SIM_DESC desc, kvtarch *arch, int regno, unsigned char *buf, int size) {
+  int sim_regno = kvtarch_register_sim_regno(arch, regno);
+  int nr_bytes = sim_fetch_register(desc, sim_regno, buf, size);
+  if (sim_regno == 15 && sim_in_26bit_mode(desc, arch)) {
+    int order = kvtarch_byte_order(arch);
+    store_unsigned_integer(buf, size, order, extract_unsigned_integer(buf, size, order) & pc26_bits);
+  }
+  return nr_bytes;
+}
+
 // The pc as run control reads it from the register cache.
 CORE_ADDR sim_pc(SIM_DESC desc, kvtarch *arch) {
   int regno = kvtarch_pc_regnum(arch);
   int size = register_size(arch, regno);
   unsigned char buf[MAX_REGISTER_SIZE] = {};
-  sim_fetch_register(desc, kvtarch_register_sim_regno(arch, regno), buf, size);
+  fetch_sim_register(desc, arch, regno, buf, size);
   return kvtarch_addr_bits_remove(arch, extract_unsigned_integer(buf, size, kvtarch_byte_order(arch)));
 }
 
@@ -655,7 +680,7 @@ void kvtsim_fetch_register(target_ops *ops, regcache *regs, int regno) {
   if (size > MAX_REGISTER_SIZE)
     internal_error(KVT_MODULE, __LINE__, _("Register %d is larger than %d bytes"), regno,
                    MAX_REGISTER_SIZE);
-  int nr_bytes = sim_fetch_register(d->kvtsim_desc, sim_regno, buf, size);
+  int nr_bytes = fetch_sim_register(d->kvtsim_desc, arch, regno, buf, size);
   if (nr_bytes > 0 && nr_bytes != size) {
     static int warn_user = 1;
     if (warn_user) {
@@ -696,6 +721,9 @@ void kvtsim_store_register(target_ops *ops, regcache *regs, int regno) {
     fprintf_unfiltered(kvt_stdlog, "kvtsim_store_register: %d", regno);
     dump_mem(tmp, size);
   }
+  // The cache holds what the simulator took of the value, not bits it
+  // keeps none of (a 26-bit pc's status, the FPA registers).
+  kvtsim_fetch_register(ops, regs, regno);
 }
 
 void kvtsim_prepare_to_store(regcache *) {}

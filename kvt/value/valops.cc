@@ -105,7 +105,13 @@ int value_fetch_lazy(value *val) {
     while (VALUE_LVAL(new_val) == lval_register && value_lazy(new_val)) {
       frame_record *frame = frame_find_by_id(VALUE_FRAME_ID(new_val));
       int regnum = VALUE_REGNUM(new_val);
-      kvt_assert(frame != NULL);
+      // The frames changed since the value was made (a printer or a call
+      // wrote the registers under the command that made it): what its
+      // frame held is not to be had.
+      if (frame == nullptr) {
+        value_free_to_mark(mark);
+        error(_("The frames changed: the frame of the value is gone."));
+      }
       type *reg_type = check_typedef(value_type(new_val));
       if (kvtarch_convert_register_p(get_frame_arch(frame), regnum, reg_type))
         internal_error(__FILE__, __LINE__, _("%s: Assertion `%s' failed."), __func__,
