@@ -62,31 +62,10 @@ LIMIT=${LIMIT:-120}
 # bt_cpu KVT PROGRAM STOP BT [SETUP...]: the processor time of BT once
 # PROGRAM stopped at the function STOP and SETUP ran.
 bt_cpu() {
-  python3 - "$LIMIT" "$@" <<'PY'
-import os, subprocess, sys
-limit, kvt, prog, stop, bt = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
-setup = []
-for c in ["target sim", "load", "break " + stop, "run"] + sys.argv[6:]:
-    setup += ["-ex", c]
-def cpu(extra):
-    best = None
-    for _ in range(3):
-        before = os.times()
-        try:
-            subprocess.run([kvt, "--batch", "-nx", prog] + setup + extra, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=limit)
-        except subprocess.TimeoutExpired:
-            return None
-        after = os.times()
-        t = (after.children_user - before.children_user) + (after.children_system - before.children_system)
-        best = t if best is None else min(best, t)
-    return best
-with_bt = cpu(["-ex", bt])
-if with_bt is None:
-    print(f"over {limit} s")
-else:
-    print(f"{max(with_bt - cpu([]), 0.0):.2f} s")
-PY
+  k=$1 prog=$2 stop=$3 bt=$4; shift 4
+  t=$(python3 "$here/../session-cpu.py" "$LIMIT" 1 2 "$k" "$prog" \
+    "target sim" load "break $stop" run "$@" -- "$bt")
+  case $t in over*) echo "$t" ;; *) echo "$t s" ;; esac
 }
 
 # report LABEL PROGRAM STOP BT [SETUP...]: one line, with the base build's

@@ -32,29 +32,11 @@ done
 # bt_cpu KVT PROGRAM: the processor time of bt once PROGRAM stopped in
 # bottom.
 bt_cpu() {
-  python3 - "$LIMIT" "$@" <<'PY'
-import os, subprocess, sys
-limit, kvt, prog = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-setup = ["-ex", "target sim", "-ex", "load", "-ex", "break bottom", "-ex", "run"]
-def cpu(extra):
-    best = None
-    for _ in range(3):
-        before = os.times()
-        try:
-            subprocess.run([kvt, "--batch", "-nx", prog] + setup + extra, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=limit)
-        except subprocess.TimeoutExpired:
-            return None
-        after = os.times()
-        t = (after.children_user - before.children_user) + (after.children_system - before.children_system)
-        best = t if best is None else min(best, t)
-    return best
-bts = []
-for _ in range(10):
-    bts += ["-ex", "flushregs", "-ex", "bt"]
-with_bt, without = cpu(bts), cpu([])
-print("over %d s" % limit if with_bt is None or without is None else "%.4f" % (max(with_bt - without, 0.0) / 10))
-PY
+  bts=
+  for _ in 1 2 3 4 5 6 7 8 9 10; do bts="$bts flushregs bt"; done
+  # shellcheck disable=SC2086
+  python3 "$here/../session-cpu.py" "$LIMIT" 10 4 "$1" "$2" \
+    "target sim" load "break bottom" run -- $bts
 }
 
 # body_size KVT PROGRAM: the bytes of rec's code.
