@@ -176,6 +176,12 @@ struct Emcor_State {
   // is decoded code, and it is not the first 4 KB (the vectors).  Filled by
   // the engines' first store there, cleared when code is decoded there.
   ARMword **store_grains;
+  // Per 4 KB of memory that holds decoded code (null elsewhere, and for
+  // the first 4 KB, all of which counts as code), the words of it that
+  // decoded code rests on: a store into any other word changes nothing
+  // decoded, so that data beside code is stored into without the long way
+  // (see Emcor_MayMeetCode).
+  struct Emcor_CodeWords **code_words;
   struct Emcor_Engine *engine;
 };
 
@@ -221,16 +227,44 @@ int Emcor_TakePageError(Emcor_State *state);
 // size (3 for a word, 1 for a halfword, 0 for a byte).
 void XScale_check_memacc(Emcor_State *state, ARMword *address, int store, ARMword misalign = 3);
 
-enum { CODE_GRAIN_SHIFT = 12 };
+enum { CODE_GRAIN_SHIFT = 12, CODE_GRAIN_WORDS = 1 << (CODE_GRAIN_SHIFT - 2) };
+// The words of a 4 KB that decoded code rests on: `words[i]` is set once
+// an engine has decoded an instruction that rests on word i (its own, or
+// one its decode read); it stays set, although the code may go again.
+// `grain` is the host address of the 4 KB's first word once its page is
+// made (null before).  (The bytes past the last word are there for the
+// runs in host code, which read a block's eight words at a time.)
+struct Emcor_CodeWords {
+  ARMword *grain;
+  unsigned char words[CODE_GRAIN_WORDS + 32];
+};
+Emcor_CodeWords *Emcor_NewCodeWords(Emcor_State *s, ARMword a);
 void Emcor_CodeWrite(Emcor_State *s, ARMword a);
-// Notes that the 4 KB holding `a` holds decoded code from now on.
+// Notes that the 4 KB holding `a` holds decoded code from now on, which
+// rests on the word holding `a`.
 inline void Emcor_MarkCode(Emcor_State *s, ARMword a) {
-  s->code_map[a >> CODE_GRAIN_SHIFT] = 1;
-  s->store_grains[a >> CODE_GRAIN_SHIFT] = nullptr;
+  const ARMword g = a >> CODE_GRAIN_SHIFT;
+  s->code_map[g] = 1;
+  s->store_grains[g] = nullptr;
+  Emcor_CodeWords *w = s->code_words[g];
+  if (__builtin_expect(w == nullptr, 0))
+    w = Emcor_NewCodeWords(s, a);
+  if (w != nullptr)
+    w->words[(a >> 2) & (CODE_GRAIN_WORDS - 1)] = 1;
+}
+// Whether a store at `a`, in a 4 KB that holds decoded code, may change
+// what an engine has decoded: where it hits a word decoded code rests on,
+// or the words a running engine's pipeline holds (those after the
+// instruction whose R15 is `r15`: see Emcor_CodeWrite), or where the
+// 4 KB's words are not known.  Elsewhere Emcor_CodeWrite would find
+// nothing to do.
+EMCOR_HOT bool Emcor_MayMeetCode(const Emcor_State *s, ARMword a, ARMword r15) {
+  const Emcor_CodeWords *w = s->code_words[a >> CODE_GRAIN_SHIFT];
+  return w == nullptr || w->words[(a >> 2) & (CODE_GRAIN_WORDS - 1)] != 0 || (a & ~3u) - (r15 - 8) < 12;
 }
 // Every store into simulated memory comes through here first.
 EMCOR_HOT void Emcor_CodeCheck(Emcor_State *s, ARMword a) {
-  if (__builtin_expect(s->code_map[a >> CODE_GRAIN_SHIFT], 0))
+  if (__builtin_expect(s->code_map[a >> CODE_GRAIN_SHIFT], 0) && Emcor_MayMeetCode(s, a, s->reg[15]))
     Emcor_CodeWrite(s, a);
 }
 // The decoded forms of the execution engine (32-bit build only).
@@ -253,10 +287,12 @@ extern EMCOR_LOCAL uint64_t Emcor_WrittenGap;
 // zeros there) would otherwise decode the whole address space.
 extern EMCOR_LOCAL size_t Emcor_EngineBudget;
 size_t Emcor_EngineDecodedBytes(const Emcor_State *s);
-// How many runs the engines made into host code, and how many of them
-// stores into their code dropped.
+// How many runs the engines made into host code, how many of them
+// stores into their code dropped, and how many times the engines entered
+// one (a run goes on into the next without the engine).
 uint64_t Emcor_EngineRunsMade(const Emcor_State *s);
 uint64_t Emcor_EngineRunsDropped(const Emcor_State *s);
+uint64_t Emcor_EngineRunsEntered(const Emcor_State *s);
 
 // Whether a state's memory is made one flat host mapping where the host
 // can reserve it (see Emcor_State::flat_memory), at Emcor_MemoryInit.

@@ -1660,10 +1660,19 @@ constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 // A store made by an execution engine, which keeps R15 only where it is
 // read: Emcor_CodeWrite reads it, so it is set (to `r15`) for that.
 [[maybe_unused]] EMCOR_HOT void EngineCodeCheck(Emcor_State *s, ARMword a, ARMword r15) {
-  if (__builtin_expect(s->code_map[a >> CODE_GRAIN_SHIFT], 0)) {
+  if (__builtin_expect(s->code_map[a >> CODE_GRAIN_SHIFT], 0) && Emcor_MayMeetCode(s, a, r15)) {
     s->reg[15] = r15;
     Emcor_CodeWrite(s, a);
   }
+}
+
+// Notes the store grain of `a`, whose host word is `p`, for the engines'
+// next store there, if it qualifies (see Emcor_State::store_grains; no
+// XScale check may be live).
+[[maybe_unused]] EMCOR_HOT void EngineNoteGrain(Emcor_State *s, ARMword a, ARMword *p) {
+  const ARMword g = a >> CODE_GRAIN_SHIFT;
+  if (g != 0 && !s->code_map[g])
+    s->store_grains[g] = p - ((a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1));
 }
 
 // The host word for an engine's store at `a` the long way: the vector note,
@@ -1674,9 +1683,7 @@ constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
     SWI_vector_installed = 1;
   EngineCodeCheck(s, a, r15);
   ARMword *const p = Emcor_WordPtr(s, a, 1);
-  const ARMword g = a >> CODE_GRAIN_SHIFT;
-  if (g != 0 && !s->code_map[g])
-    s->store_grains[g] = p - ((a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1));
+  EngineNoteGrain(s, a, p);
   return p;
 }
 
@@ -2258,6 +2265,8 @@ struct Emcor_Engine {
   // dropped; the stop tests that came to nothing (one every kStopTests
   // branches taken), which time EngineWritten.
   uint64_t runs_made, runs_dropped, stop_tests;
+  // How many times the engines entered runs in host code.
+  uint64_t runs_entered;
 };
 
 ARMword Emcor_EngineEnabled = 1;
@@ -2272,6 +2281,7 @@ size_t Emcor_EngineDecodedBytes(const Emcor_State *s) {
 }
 uint64_t Emcor_EngineRunsMade(const Emcor_State *s) { return s->engine != nullptr ? s->engine->runs_made : 0; }
 uint64_t Emcor_EngineRunsDropped(const Emcor_State *s) { return s->engine != nullptr ? s->engine->runs_dropped : 0; }
+uint64_t Emcor_EngineRunsEntered(const Emcor_State *s) { return s->engine != nullptr ? s->engine->runs_entered : 0; }
 
 namespace {
 
@@ -2592,6 +2602,7 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     kind = op->then;
   }
   r = emcor::RunOp{};
+  r.pc = op->pc;
   r.cond = 14;
   r.rd = op->rd & 15;
   r.rn = op->rn & 15;
@@ -2797,6 +2808,7 @@ void EngineDropEveryRun(Emcor_Engine *e);
 // A run entered, and what it counted in run_counts taken into the
 // counters.
 inline __attribute__((always_inline)) void *EngineRunEnter(Emcor_State *s, emcor::RunCode run) {
+  s->engine->runs_entered++;
   void *at = emcor::RunEnter(s, run);
   if (const uint64_t counts = s->run_counts) {
     s->num_instrs += counts & 0xFFFF;
@@ -4302,6 +4314,9 @@ template <bool LR> inline __attribute__((always_inline)) bool ThumbPush(Emcor_St
   if (__builtin_expect(wb > 8 && ((wb ^ (wb + bytes - 4)) >> CODE_GRAIN_SHIFT) == 0 &&
                            !s->code_map[wb >> CODE_GRAIN_SHIFT], 1)) {
     ARMword *p = Emcor_WordPtr(s, wb, 1);
+    // (A run whose first operation is a PUSH goes on there, where it
+    // leaves before it; its next round stores through the grain.)
+    EngineNoteGrain(s, wb, p);
     s->num_s_cycles += bytes / 4 - 1;
     for (; list != 0; list &= list - 1)
       *p++ = s->reg[__builtin_ctz(list)];
@@ -4762,6 +4777,7 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
 bool ThumbRunOpOf(Emcor_State *s, Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
   using R = emcor::ThumbRunOp;
   r = R{};
+  r.pc = op->pc;
   r.rd = op->rd & 15;
   r.rn = op->rn & 15;
   r.rm = op->rm & 15;

@@ -38,15 +38,19 @@ unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
   s->code_map = static_cast<unsigned char *>(std::calloc(size_t{1} << (32 - CODE_GRAIN_SHIFT), 1));
   s->store_grains = static_cast<ARMword **>(std::calloc(size_t{1} << (32 - CODE_GRAIN_SHIFT), sizeof(ARMword *)));
   s->read_pages = static_cast<uintptr_t *>(std::malloc(MEM_PAGE_COUNT * sizeof(uintptr_t)));
-  if (s->mem_pages == nullptr || s->code_map == nullptr || s->store_grains == nullptr || s->read_pages == nullptr) {
+  s->code_words = static_cast<Emcor_CodeWords **>(std::calloc(size_t{1} << (32 - CODE_GRAIN_SHIFT), sizeof(Emcor_CodeWords *)));
+  if (s->mem_pages == nullptr || s->code_map == nullptr || s->store_grains == nullptr || s->read_pages == nullptr ||
+      s->code_words == nullptr) {
     std::free(s->mem_pages);
     std::free(s->code_map);
     std::free(s->store_grains);
     std::free(s->read_pages);
+    std::free(s->code_words);
     s->mem_pages = nullptr;
     s->code_map = nullptr;
     s->store_grains = nullptr;
     s->read_pages = nullptr;
+    s->code_words = nullptr;
     return 0;
   }
 #ifdef EMCOR_FLAT_MEMORY
@@ -75,6 +79,11 @@ void Emcor_MemoryExit(Emcor_State *s) {
   s->store_grains = nullptr;
   std::free(s->read_pages);
   s->read_pages = nullptr;
+  if (s->code_words != nullptr)
+    for (size_t g = 0; g < size_t{1} << (32 - CODE_GRAIN_SHIFT); g++)
+      std::free(s->code_words[g]);
+  std::free(s->code_words);
+  s->code_words = nullptr;
   if (s->mem_pages == nullptr)
     return;
 #ifdef EMCOR_FLAT_MEMORY
@@ -143,7 +152,27 @@ ARMword *Emcor_NewPage(Emcor_State *s, ARMword a, int store) {
   }
   s->mem_pages[a >> 16] = page;
   s->read_pages[a >> 16] = Emcor_ReadBias(page, a >> 16);
+  // The 4 KB of the page that already hold decoded code.
+  constexpr unsigned kGrainsPerPage = 1u << (16 - CODE_GRAIN_SHIFT);
+  for (unsigned k = 0; k < kGrainsPerPage; k++)
+    if (Emcor_CodeWords *w = s->code_words[(a >> CODE_GRAIN_SHIFT & ~(kGrainsPerPage - 1)) + k])
+      w->grain = page + k * CODE_GRAIN_WORDS;
   return page;
+}
+
+Emcor_CodeWords *Emcor_NewCodeWords(Emcor_State *s, ARMword a) {
+  // (All of the first 4 KB counts as code: the vectors' stores go the
+  // long way.)
+  const ARMword g = a >> CODE_GRAIN_SHIFT;
+  if (g == 0)
+    return nullptr;
+  auto *w = static_cast<Emcor_CodeWords *>(std::calloc(1, sizeof(Emcor_CodeWords)));
+  if (w == nullptr)
+    return nullptr;
+  if (ARMword *page = s->mem_pages[a >> 16])
+    w->grain = page + (g & ((1u << (16 - CODE_GRAIN_SHIFT)) - 1)) * CODE_GRAIN_WORDS;
+  s->code_words[g] = w;
+  return w;
 }
 
 // A Thumb fetch at a halfword that is not word-aligned: the 32 bits that
