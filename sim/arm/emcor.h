@@ -182,6 +182,10 @@ struct Emcor_State {
   // decoded, so that data beside code is stored into without the long way
   // (see Emcor_MayMeetCode).
   struct Emcor_CodeWords **code_words;
+  // Set when a store needed a page the host refused (in a simulator a
+  // debugger drives), until Emcor_TakePageError reports it: the engines
+  // end their run after such a store, where the plain loop ends it.
+  ARMword page_refused;
   struct Emcor_Engine *engine;
 };
 

@@ -3151,7 +3151,7 @@ struct EngineCounts {
     goto unreachable;
 
 // Loads go on to a sequential fetch; stores to a non-sequential one, and
-// end the run if they hit the pipeline's words.
+// end the run where EngineStoreEnds says so.
 #define ENGINE_FLS_AS(L, hh, shifted)                                                                          \
   L##hh:                                                                                                       \
     if constexpr (((0x##hh) & 0x12) != 0x02) {                                                                 \
@@ -3159,7 +3159,7 @@ struct EngineCounts {
       if constexpr ((0x##hh) & 1) {                                                                            \
         loads++;                                                                                               \
       } else {                                                                                                 \
-        if (!quick && __builtin_expect(e->window_hit, 0)) {                                                    \
+        if (!quick && __builtin_expect(EngineStoreEnds(s, e), 0)) {                                            \
           instrs++;                                                                                            \
           s->num_n_cycles++;                                                                                   \
           s->next_instr |= 1;                                                                                  \
@@ -3224,7 +3224,7 @@ struct EngineCounts {
       ++op;                                                                                                    \
       ENGINE_NEXT;                                                                                             \
     } else if constexpr (store) {                                                                              \
-      if (!CALL && __builtin_expect(e->window_hit, 0))                                                         \
+      if (!CALL && __builtin_expect(EngineStoreEnds(s, e), 0))                                                 \
         goto block_window_hit;                                                                                 \
       stores++;                                                                                                \
       ++op;                                                                                                    \
@@ -3327,6 +3327,14 @@ EMCOR_HOT bool EngineStops(Emcor_State *s, ARMword target) {
     return true;
   }
   return false;
+}
+
+// Whether the run ends after a store that did not go through the store
+// grains: it hit the pipeline's words, or needed a page the host refused
+// (which stops the run, after the store, where the plain loop stops it;
+// a stop from the host is looked for at branches).
+EMCOR_HOT bool EngineStoreEnds(const Emcor_State *s, const Emcor_Engine *e) {
+  return e->window_hit | (s->page_refused != 0);
 }
 
 // Whether the decoded pages have outgrown their budget, with a refill at
@@ -3497,8 +3505,8 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start, 
   X64H(ENGINE_LSH, 0, 1, 2, 3)
   X64H(ENGINE_LSH, 4, 5, 6, 7)
 block_window_hit:
-  // A block or halfword store into the pipeline's words ends the run as a
-  // single one.
+  // A block or halfword store that ends the run (see EngineStoreEnds) ends
+  // it as a single one.
   instrs++;
   s->num_n_cycles++;
   s->next_instr |= 1;
@@ -5228,14 +5236,14 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
     }                                                                                                          \
     goto unreachable;
 // Loads go on to a sequential fetch; stores to a non-sequential one (the
-// store's bus step), and end the run if they hit the pipeline's words.
+// store's bus step), and end the run where EngineStoreEnds says so.
 #define TENGINE_LOAD(byte, address)                                                                            \
   ThumbTransfer<true, (byte), true>(s, op->rd, (address));                                                     \
   loads++;                                                                                                     \
   ++op;                                                                                                        \
   TENGINE_NEXT;
 #define TENGINE_STORED(quick)                                                                                  \
-  if (!(quick) && __builtin_expect(e->window_hit, 0)) {                                                        \
+  if (!(quick) && __builtin_expect(EngineStoreEnds(s, e), 0)) {                                                \
     instrs++;                                                                                                  \
     s->num_n_cycles++;                                                                                         \
     s->next_instr |= 1;                                                                                        \
@@ -5508,8 +5516,8 @@ T_POPPC_8: TENGINE_POPN(8, true)
 #undef TENGINE_POPS
 pushed:
   // What the end of the pass makes of a PUSH or of a POP without PC, while
-  // no store has hit the pipeline's words: a sequential fetch.
-  if (__builtin_expect(s->next_instr | e->window_hit, 0))
+  // no store ends the run (see EngineStoreEnds): a sequential fetch.
+  if (__builtin_expect(s->next_instr != 0 || EngineStoreEnds(s, e), 0))
     goto next;
   s_cycles++;
   ++op;

@@ -29,7 +29,12 @@ ARMword scratch_page[MEM_PAGE_WORDS];
 // Enough for the debugger to report the stop and go on with its session.
 constexpr size_t kPageReserve = size_t{16} << 20;
 void *page_reserve;
+// The pages still to be made before the host refuses one (see
+// Emcor_RefusePageAfter; 0 for never).
+unsigned pages_to_refusal;
 } // namespace
+
+void Emcor_RefusePageAfter(unsigned pages) { pages_to_refusal = pages; }
 
 unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
   if (size != 0)
@@ -110,6 +115,7 @@ void Emcor_HoldPageReserve() {
 }
 
 int Emcor_TakePageError(Emcor_State *s) {
+  s->page_refused = 0;
   int err = page_error;
   if (err == 0)
     return 0;
@@ -129,8 +135,10 @@ int Emcor_TakePageError(Emcor_State *s) {
 ARMword *Emcor_NewPage(Emcor_State *s, ARMword a, int store) {
   // (A part of the flat mapping never stored into holds zeros.)
   ARMword *page = nullptr;
+  if (__builtin_expect(pages_to_refusal != 0, 0) && --pages_to_refusal == 0)
+    host_refused = ENOMEM;
   int err = host_refused;
-  if (s->flat_memory != nullptr)
+  if (err == 0 && s->flat_memory != nullptr)
     page = reinterpret_cast<ARMword *>(s->flat_memory + (a & ~0xFFFFu));
   else if (err == 0) {
     page = static_cast<ARMword *>(std::calloc(MEM_PAGE_WORDS, sizeof(ARMword)));
@@ -148,6 +156,7 @@ ARMword *Emcor_NewPage(Emcor_State *s, ARMword a, int store) {
     page_reserve = nullptr;
     s->emulate = EMU_STOP;
     stop_simulator = 1;
+    s->page_refused = 1;
     return scratch_page;
   }
   s->mem_pages[a >> 16] = page;

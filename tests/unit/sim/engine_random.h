@@ -125,6 +125,18 @@ inline Outcome RunWay(Machine &m, Way way) {
   return o;
 }
 
+// The registers, status and counters the machine holds (no memory).
+inline Outcome StateOf(const Machine &m) {
+  Outcome o;
+  o.regs.assign(m.s->reg, m.s->reg + 16);
+  o.cpsr = Emcor_GetCPSR(m.s);
+  o.instrs = m.s->num_instrs;
+  o.s_cycles = m.s->num_s_cycles;
+  o.n_cycles = m.s->num_n_cycles;
+  o.i_cycles = m.s->num_i_cycles;
+  return o;
+}
+
 // While one lives, code that a store changes runs without runs in host
 // code at once, and has them made again `gap` stop tests after (see
 // Emcor_WrittenChanges): programs that rewrite their code go between the

@@ -1523,14 +1523,7 @@ Outcome RunOnMachine(Machine &m, bool engine, bool translate) {
   }
   Emcor_EngineEnabled = enabled;
   Emcor_TranslateEnabled = translating;
-  Outcome o;
-  o.regs.assign(m.s->reg, m.s->reg + 16);
-  o.cpsr = Emcor_GetCPSR(m.s);
-  o.instrs = m.s->num_instrs;
-  o.s_cycles = m.s->num_s_cycles;
-  o.n_cycles = m.s->num_n_cycles;
-  o.i_cycles = m.s->num_i_cycles;
-  return o;
+  return StateOf(m);
 }
 
 } // namespace engine_random
