@@ -176,11 +176,11 @@ struct Emcor_State {
   // is decoded code, and it is not the first 4 KB (the vectors).  Filled by
   // the engines' first store there, cleared when code is decoded there.
   ARMword **store_grains;
-  // Per 4 KB of memory that holds decoded code (null elsewhere, and for
-  // the first 4 KB, all of which counts as code), the words of it that
-  // decoded code rests on: a store into any other word changes nothing
-  // decoded, so that data beside code is stored into without the long way
-  // (see Emcor_MayMeetCode).
+  // Per 4 KB of memory that holds decoded code, in a page made (null
+  // elsewhere, and for the first 4 KB, all of which counts as code), the
+  // words of it that decoded code rests on: a store into any other word
+  // changes nothing decoded, so that data beside code is stored into
+  // without the long way (see Emcor_MayMeetCode).
   struct Emcor_CodeWords **code_words;
   // Set when a store needed a page the host refused (in a simulator a
   // debugger drives), until Emcor_TakePageError reports it: the engines
@@ -231,16 +231,18 @@ int Emcor_TakePageError(Emcor_State *state);
 // size (3 for a word, 1 for a halfword, 0 for a byte).
 void XScale_check_memacc(Emcor_State *state, ARMword *address, int store, ARMword misalign = 3);
 
-enum { CODE_GRAIN_SHIFT = 12, CODE_GRAIN_WORDS = 1 << (CODE_GRAIN_SHIFT - 2) };
-// The words of a 4 KB that decoded code rests on: `words[i]` is set once
-// an engine has decoded an instruction that rests on word i (its own, or
-// one its decode read); it stays set, although the code may go again.
-// `grain` is the host address of the 4 KB's first word once its page is
-// made (null before).  (The bytes past the last word are there for the
-// runs in host code, which read a block's eight words at a time.)
+enum { CODE_GRAIN_SHIFT = 12, CODE_GRAIN_BYTES = 1 << CODE_GRAIN_SHIFT };
+// The bytes of a 4 KB that decoded code rests on, by whole words:
+// `bytes[i]` is set once an engine has decoded an instruction that rests
+// on the word holding byte i (its own, or one its decode read), or a run
+// in host code has a store whose pipeline holds that word; it stays set,
+// although the code may go again.  `grain` is the host address of the
+// 4 KB's first byte (made only once its page is).  (The bytes past the
+// last are there for the runs in host code, which look at a block's
+// words before they know it stays within the 4 KB.)
 struct Emcor_CodeWords {
-  ARMword *grain;
-  unsigned char words[CODE_GRAIN_WORDS + 32];
+  unsigned char *grain;
+  unsigned char bytes[CODE_GRAIN_BYTES + 64];
 };
 Emcor_CodeWords *Emcor_NewCodeWords(Emcor_State *s, ARMword a);
 void Emcor_CodeWrite(Emcor_State *s, ARMword a);
@@ -254,7 +256,7 @@ inline void Emcor_MarkCode(Emcor_State *s, ARMword a) {
   if (__builtin_expect(w == nullptr, 0))
     w = Emcor_NewCodeWords(s, a);
   if (w != nullptr)
-    w->words[(a >> 2) & (CODE_GRAIN_WORDS - 1)] = 1;
+    __builtin_memset(w->bytes + (a & (CODE_GRAIN_BYTES - 4)), 1, 4);
 }
 // Whether a store at `a`, in a 4 KB that holds decoded code, may change
 // what an engine has decoded: where it hits a word decoded code rests on,
@@ -264,7 +266,7 @@ inline void Emcor_MarkCode(Emcor_State *s, ARMword a) {
 // nothing to do.
 EMCOR_HOT bool Emcor_MayMeetCode(const Emcor_State *s, ARMword a, ARMword r15) {
   const Emcor_CodeWords *w = s->code_words[a >> CODE_GRAIN_SHIFT];
-  return w == nullptr || w->words[(a >> 2) & (CODE_GRAIN_WORDS - 1)] != 0 || (a & ~3u) - (r15 - 8) < 12;
+  return w == nullptr || w->bytes[a & (CODE_GRAIN_BYTES - 1)] != 0 || (a & ~3u) - (r15 - 8) < 12;
 }
 // Every store into simulated memory comes through here first.
 EMCOR_HOT void Emcor_CodeCheck(Emcor_State *s, ARMword a) {

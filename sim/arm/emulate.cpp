@@ -1675,6 +1675,14 @@ constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
     s->store_grains[g] = p - ((a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1));
 }
 
+// The two words from `at` on, which the pipeline of a store a run in
+// host code holds has fetched (see Emcor_CodeWrite), count as code: a
+// store into them leaves its run, whichever run makes it.
+[[maybe_unused]] void EngineMarkWindow(Emcor_State *s, ARMword at) {
+  Emcor_MarkCode(s, at);
+  Emcor_MarkCode(s, at + 4);
+}
+
 // The host word for an engine's store at `a` the long way: the vector note,
 // the code check (R15 set to `r15` for it), the page made; the grain is
 // noted for the next store if it qualifies.
@@ -2602,7 +2610,6 @@ unsigned EngineRunOp(Emcor_Engine *e, const EngineOp *op, emcor::RunOp &r) {
     kind = op->then;
   }
   r = emcor::RunOp{};
-  r.pc = op->pc;
   r.cond = 14;
   r.rd = op->rd & 15;
   r.rn = op->rn & 15;
@@ -2909,6 +2916,8 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       break;
     }
     resume[n++] = op;
+    if ((ops[n - 1].kind == emcor::RunOp::TRANSFER || ops[n - 1].kind == emcor::RunOp::BLOCK) && !ops[n - 1].load)
+      EngineMarkWindow(s, op->pc + 4);
     i += size;
     stretches[nstretches - 1].to = op->pc + 4 * size;
     emcor::RunOp &last = ops[n - 1];
@@ -4785,7 +4794,6 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
 bool ThumbRunOpOf(Emcor_State *s, Emcor_Engine *e, const EngineOp *op, emcor::ThumbRunOp &r) {
   using R = emcor::ThumbRunOp;
   r = R{};
-  r.pc = op->pc;
   r.rd = op->rd & 15;
   r.rn = op->rn & 15;
   r.rm = op->rm & 15;
@@ -5035,6 +5043,8 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     regs = more;
     bytes = more_bytes;
     resume[n++] = op;
+    if (ops[n - 1].kind == R::STORE || (ops[n - 1].kind == R::BLOCK && !(ops[n - 1].op & 1)))
+      EngineMarkWindow(s, (op->pc + 3) & ~3u);
     op += size;
     stretches[nstretches - 1].to = op[-1].pc + 2;
     R &last = ops[n - 1];

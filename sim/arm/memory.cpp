@@ -161,25 +161,20 @@ ARMword *Emcor_NewPage(Emcor_State *s, ARMword a, int store) {
   }
   s->mem_pages[a >> 16] = page;
   s->read_pages[a >> 16] = Emcor_ReadBias(page, a >> 16);
-  // The 4 KB of the page that already hold decoded code.
-  constexpr unsigned kGrainsPerPage = 1u << (16 - CODE_GRAIN_SHIFT);
-  for (unsigned k = 0; k < kGrainsPerPage; k++)
-    if (Emcor_CodeWords *w = s->code_words[(a >> CODE_GRAIN_SHIFT & ~(kGrainsPerPage - 1)) + k])
-      w->grain = page + k * CODE_GRAIN_WORDS;
   return page;
 }
 
 Emcor_CodeWords *Emcor_NewCodeWords(Emcor_State *s, ARMword a) {
   // (All of the first 4 KB counts as code: the vectors' stores go the
-  // long way.)
+  // long way; so does all of a 4 KB whose page is not made yet.)
   const ARMword g = a >> CODE_GRAIN_SHIFT;
-  if (g == 0)
+  ARMword *const page = s->mem_pages[a >> 16];
+  if (g == 0 || page == nullptr)
     return nullptr;
   auto *w = static_cast<Emcor_CodeWords *>(std::calloc(1, sizeof(Emcor_CodeWords)));
   if (w == nullptr)
     return nullptr;
-  if (ARMword *page = s->mem_pages[a >> 16])
-    w->grain = page + (g & ((1u << (16 - CODE_GRAIN_SHIFT)) - 1)) * CODE_GRAIN_WORDS;
+  w->grain = reinterpret_cast<unsigned char *>(page) + (a & 0xF000);
   s->code_words[g] = w;
   return w;
 }

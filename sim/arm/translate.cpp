@@ -214,12 +214,13 @@ public:
   unsigned nexits = 0;
   // The stores whose store grain was empty, to be looked at again after
   // the run's code (see CodeWordsCheck): where the jump there is, where
-  // the store goes on, and its way out as LeaveAt keeps it.
+  // the store goes on, its way out as LeaveAt keeps it, its words and
+  // whether it needs its 4 KB's host address.
   struct Check {
     size_t jump, back;
     Exit out;
-    uint32_t lo, span;
     unsigned words;
+    bool grain;
   };
   Check checks[2 * RunTranslator::kMaxOps];
   unsigned nchecks = 0;
@@ -236,11 +237,10 @@ public:
 
   int H(unsigned r) const { return host[r]; }
   void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written & fixed, lazy}; }
-  // The jump of a store's empty grain (operation k at `pc`, `words` words
-  // of a block, 1 else): into the code check, which goes on here.
-  void CheckAt(size_t jump, unsigned k, uint32_t pc, unsigned words) {
-    // (The pipeline holds the two words after the store's own.)
-    checks[nchecks++] = Check{jump, at, Exit{0, k, written & fixed, lazy}, pc + 8 - 4 * words, 4 * words + 4, words};
+  // The jump of a store's empty grain (operation k, `words` words of a
+  // block, 1 else): into the code check, which goes on here.
+  void CheckAt(size_t jump, unsigned k, unsigned words, bool grain) {
+    checks[nchecks++] = Check{jump, at, Exit{0, k, written & fixed, lazy}, words, grain};
   }
   // The code checks, after the run's code, each with its way out.
   void Checks() {
@@ -248,7 +248,7 @@ public:
       const Check &c = checks[i];
       Patch(c.jump, at);
       exits[nexits] = c.out;
-      exits[nexits++].jump = CodeWordsCheck(c.lo, c.span, c.words, c.back);
+      exits[nexits++].jump = CodeWordsCheck(c.words, c.grain, c.back);
     }
     nchecks = 0;
   }
@@ -698,7 +698,7 @@ public:
   // RAX: RSI its store grain, or where it has none, the host address of
   // its 4 KB where the store meets no decoded code (after the run leaves
   // otherwise), and R11 the address again.
-  void StoreGrain(const RunOp &op, unsigned k, unsigned words = 1) {
+  void StoreGrain(unsigned k, unsigned words = 1) {
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
     if (grain_reg >= 0)
@@ -708,14 +708,14 @@ public:
       RM(0x8B, RSI, RSI, R11, 8, 0, true);
     }
     TestRR(RSI, RSI, true);
-    CheckAt(Jcc(CC_E), k, op.pc, words);
+    CheckAt(Jcc(CC_E), k, words, true);
     MovRR(R11, RAX);
   }
   // For a single store (operation k) to the address in RAX, as StoreGrain
   // for it, with the flat mapping in a register: only the grain tested,
   // and the store at [flat_reg + R11] (R11 the address with the bits a
   // store of `size` bytes ignores clear).
-  void FlatStore(const RunOp &op, unsigned k, unsigned size) {
+  void FlatStore(unsigned k, unsigned size) {
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
     if (grain_reg >= 0) {
@@ -725,7 +725,7 @@ public:
       RM(0x83, CMP, RSI, R11, 8, 0, true);
     }
     B(0);
-    CheckAt(Jcc(CC_E), k, op.pc, 1);
+    CheckAt(Jcc(CC_E), k, 1, false);
     MovRR(R11, RAX);
     if (size > 1)
       AluRI(AND, R11, 0u - size);
@@ -783,10 +783,10 @@ public:
     } else {
       int base = RSI;
       if (flat_reg >= 0) {
-        FlatStore(op, k, op.byte ? 1 : op.half ? 2 : 4);
+        FlatStore(k, op.byte ? 1 : op.half ? 2 : 4);
         base = flat_reg;
       } else {
-        StoreGrain(op, k);
+        StoreGrain(k);
         AluRI(AND, R11, op.byte ? 0xFFFu : op.half ? 0xFFEu : 0xFFCu);
       }
       if (op.half)
@@ -950,7 +950,7 @@ public:
     B(0xA8); // test al, 3
     B(3);
     LeaveAt(Jcc(CC_NE), k);
-    StoreGrain(op, k, op.count);
+    StoreGrain(k, op.count);
     AluRI(AND, R11, (1u << CODE_GRAIN_SHIFT) - 1);
     AluRI(CMP, R11, (1u << CODE_GRAIN_SHIFT) - 4u * op.count);
     LeaveAt(Jcc(CC_A), k);

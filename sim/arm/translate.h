@@ -74,9 +74,6 @@ struct RunOp {
   bool fixed;
   uint32_t to;
   void *note;
-  // The operation's own address (a store that reaches the pipeline's
-  // words after it goes the long way).
-  uint32_t pc;
 };
 enum RunCompare : uint8_t { RC_NONE, RC_CMP_IMM, RC_CMP_REG, RC_SUBS_IMM };
 // The operand forms of data processing: an immediate without and with a
@@ -267,8 +264,6 @@ struct ThumbRunOp {
   uint32_t to;
   void *note;
   bool inlined;
-  // As RunOp::pc.
-  uint32_t pc;
 };
 // The guest registers a Thumb run operation reads or writes.
 uint32_t ThumbRunRegisters(const ThumbRunOp &op);

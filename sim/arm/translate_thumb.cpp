@@ -315,23 +315,20 @@ public:
   }
   // The stores whose store grain was empty, to be looked at again after
   // the run's code (see CodeWordsCheck): where the jump there is, where
-  // the store goes on, and the store's operation, window and words.
+  // the store goes on, the store's operation, its words and whether it
+  // needs its 4 KB's host address.
   struct Check {
     size_t jump, back;
-    unsigned k;
-    uint32_t lo, span;
-    unsigned words;
+    unsigned k, words;
+    bool grain;
   };
   Check checks[RunTranslator::kMaxOps];
   unsigned nchecks = 0;
   // The jump of a store's empty grain (operation k, `words` words of a
   // block, 1 else): into the code check, which goes on here or leaves
   // before operation k.
-  void CheckHere(unsigned k, unsigned words) {
-    // (The pipeline holds the six bytes after the store's halfword: a
-    // store into the words that hold them goes the long way.)
-    const uint32_t next = (ops[k].pc + 3) & ~3u;
-    checks[nchecks++] = Check{Jcc(CC_E), at, k, next + 4 - 4 * words, 4 * words + 4, words};
+  void CheckHere(unsigned k, unsigned words, bool grain) {
+    checks[nchecks++] = Check{Jcc(CC_E), at, k, words, grain};
     leave_written[k] = written;
     leave_pend[k] = op_pend;
   }
@@ -340,7 +337,7 @@ public:
     for (unsigned i = 0; i < nchecks; i++) {
       const Check &c = checks[i];
       Patch(c.jump, at);
-      exits[nexits++] = Exit{CodeWordsCheck(c.lo, c.span, c.words, c.back), c.k};
+      exits[nexits++] = Exit{CodeWordsCheck(c.words, c.grain, c.back), c.k};
     }
     nchecks = 0;
   }
@@ -931,7 +928,7 @@ public:
       RM(0x8B, grains = RSI, RDI, -1, 1, offsetof(Emcor_State, store_grains), true);
     RM(0x8B, RSI, grains, R11, 8, 0, true);
     TestRR(RSI, RSI, true);
-    CheckHere(k, words);
+    CheckHere(k, words, true);
   }
 
   void StoreOp(const ThumbRunOp &op, unsigned k) {
@@ -945,7 +942,7 @@ public:
       ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
       RM(0x83, CMP, grain_reg, R11, 8, 0, true); // cmp qword [grains + r11 * 8], 0
       B(0);
-      CheckHere(k, 1);
+      CheckHere(k, 1, false);
       if (op.size != 1)
         AluRI(AND, RAX, op.size == 4 ? ~3u : ~1u);
       base = flat_reg;

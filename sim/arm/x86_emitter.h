@@ -382,52 +382,31 @@ public:
   }
 
   // A store of `words` aligned words (1 to 16; 1 for a store of any size)
-  // from the address in RAX, in a 4 KB of memory that holds decoded code
-  // (whose store grain is empty): on at `back` with RSI the host address
-  // of the 4 KB's first word where none of the words is one that decoded
-  // code rests on (see Emcor_CodeWords), the 4 KB's page is made and the
-  // address is not in [lo, lo + span), the window of words the store's
-  // pipeline holds (see Emcor_CodeWrite).  Otherwise the jump it answers
+  // from the address in RAX (its 4 KB, the address shifted right by 12,
+  // in R11), in a 4 KB of memory that holds decoded code (whose store
+  // grain is empty): on at `back`, with RSI the host address of the 4 KB
+  // (`grain`), where none of the words is one that decoded code rests on
+  // (see Emcor_CodeWords, which also holds the words the store's pipeline
+  // holds) and the 4 KB's words are known.  Otherwise the jump it answers
   // is taken, for the caller to patch to the run's way out before the
   // store.  The state in RDI, RAX kept, RSI and R11 taken.
-  size_t CodeWordsCheck(uint32_t lo, uint32_t span, unsigned words, size_t back) {
-    size_t fails[5];
+  size_t CodeWordsCheck(unsigned words, bool grain, size_t back) {
+    size_t fails[18];
     unsigned nfails = 0;
-    MovRR(R11, RAX);
-    AluRI(SUB, R11, lo);
-    AluRI(CMP, R11, span);
-    fails[nfails++] = Jcc(CC_B);
-    MovRR(R11, RAX);
-    ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
     RM(0x8B, RSI, RDI, -1, 1, offsetof(Emcor_State, code_words), true); // mov rsi, [rdi + code_words]
     RM(0x8B, RSI, RSI, R11, 8, 0, true);                                // mov rsi, [rsi + r11 * 8]
     TestRR(RSI, RSI, true);
     fails[nfails++] = Jcc(CC_E);
-    constexpr auto kWords = static_cast<int32_t>(offsetof(Emcor_CodeWords, words));
-    // (The words' bytes eight at a time, those past the block shifted out.)
-    for (unsigned from = 0; from < words; from += 8) {
-      MovRR(R11, RAX);
-      AluRI(AND, R11, (1u << CODE_GRAIN_SHIFT) - 4);
-      ShiftRI(SHR, R11, 2);
-      if (words == 1) {
-        RM(0x80, CMP, RSI, R11, 1, kWords); // cmp byte [rsi + r11 + words], 0
-        B(0);
-      } else {
-        const unsigned n = words - from < 8 ? words - from : 8;
-        RM(0x8B, R11, RSI, R11, 1, kWords + static_cast<int32_t>(from), true); // mov r11, [rsi + r11 + words + from]
-        if (n < 8) {
-          Rex(true, 0, -1, R11); // shl r11, 64 - 8n
-          B(0xC1);
-          ModRR(SHL, R11);
-          B(64 - 8 * n);
-        }
-        TestRR(R11, R11, true);
-      }
+    MovRR(R11, RAX);
+    AluRI(AND, R11, CODE_GRAIN_BYTES - 1);
+    constexpr auto kBytes = static_cast<int32_t>(offsetof(Emcor_CodeWords, bytes));
+    for (unsigned k = 0; k < words; k++) {
+      RM(0x80, CMP, RSI, R11, 1, kBytes + 4 * static_cast<int32_t>(k)); // cmp byte [rsi + r11 + bytes + 4k], 0
+      B(0);
       fails[nfails++] = Jcc(CC_NE);
     }
-    RM(0x8B, RSI, RSI, -1, 1, offsetof(Emcor_CodeWords, grain), true); // mov rsi, [rsi + grain]
-    TestRR(RSI, RSI, true);
-    fails[nfails++] = Jcc(CC_E);
+    if (grain)
+      RM(0x8B, RSI, RSI, -1, 1, offsetof(Emcor_CodeWords, grain), true); // mov rsi, [rsi + grain]
     Patch(Jmp(), back);
     for (unsigned k = 0; k < nfails; k++)
       Patch(fails[k], at);
