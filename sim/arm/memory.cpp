@@ -84,9 +84,12 @@ void Emcor_MemoryExit(Emcor_State *s) {
   s->store_grains = nullptr;
   std::free(s->read_pages);
   s->read_pages = nullptr;
-  if (s->code_words != nullptr)
-    for (size_t g = 0; g < size_t{1} << (32 - CODE_GRAIN_SHIFT); g++)
-      std::free(s->code_words[g]);
+  for (Emcor_CodeWords *w = s->code_words_made; w != nullptr;) {
+    Emcor_CodeWords *const before = w->made_before;
+    std::free(w);
+    w = before;
+  }
+  s->code_words_made = nullptr;
   std::free(s->code_words);
   s->code_words = nullptr;
   if (s->mem_pages == nullptr)
@@ -175,6 +178,8 @@ Emcor_CodeWords *Emcor_NewCodeWords(Emcor_State *s, ARMword a) {
   if (w == nullptr)
     return nullptr;
   w->grain = reinterpret_cast<unsigned char *>(page) + (a & 0xF000);
+  w->made_before = s->code_words_made;
+  s->code_words_made = w;
   s->code_words[g] = w;
   return w;
 }
