@@ -22,6 +22,13 @@
 #                   the build before), the engines without their runs, the
 #                   quiet loop and the plain loop (sim_count -w); with
 #                   --callgrind also run's host instructions a round
+#   --beside        only the micro-benchmark of data beside code
+#                   (tests/fixtures/simdata/beside.elf: loops that store
+#                   into a counter or the stack in a 4 KB page of code, and
+#                   a C loop over a global in .data after .text): processor
+#                   time of each form under run (and the build before), of
+#                   the same loop with its data on a page of its own, and
+#                   the ratio
 #   --no-time       no timed runs (with --callgrind: the counts alone)
 # BUILD (default build/release) holds run and sim_count; QEMU_ARM names
 # qemu-arm.  Names are taken from elf/ (sha256-arm-O2 ...); a name without
@@ -35,7 +42,7 @@ RUN=$BUILD/bin/run
 COUNT=$BUILD/bench/bin/sim_count
 QEMU=${QEMU_ARM:-$(command -v qemu-arm || true)}
 MEM=33554432
-runs=3 before= callgrind=no profile= interwork=no codewrite=no timed=yes
+runs=3 before= callgrind=no profile= interwork=no codewrite=no beside=no timed=yes
 names=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -45,6 +52,7 @@ while [ $# -gt 0 ]; do
     --profile) profile=$(realpath -m "$2"); mkdir -p "$profile"; shift ;;
     --interwork) interwork=yes ;;
     --codewrite) codewrite=yes ;;
+    --beside) beside=yes ;;
     --no-time) timed=no ;;
     -*) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
     *) names+=("$1") ;;
@@ -120,6 +128,57 @@ if [ "$interwork" = yes ]; then
         printf "iwmicro %-4s %-11s %6.1f host instructions a call and return (%.2fx arm-arm)\n", a, f, c - l, b ? (c - l) / b : 0 }'
     done
     unset per
+  done
+  exit 0
+fi
+
+if [ "$beside" = yes ]; then
+  # Each form with the form of the same loop whose data has a page of its
+  # own (FORM=APART; the C loops' partners are in beside-apart.elf), the
+  # rounds of each timed run (about a tenth of a second with the data
+  # apart on an unloaded machine).
+  simdata=$root/tests/fixtures/simdata
+  n=50000000
+  pairs=("${names[@]}")
+  [ ${#pairs[@]} = 0 ] && pairs=(arm-count-piece=arm-count-apart arm-count-page=arm-count-apart
+    arm-count-once=arm-count-apart arm-far-exit=arm-far-apart arm-calls-page=arm-calls-apart
+    thumb-count-piece=thumb-count-apart thumb-count-page=thumb-count-apart thumb-count-once=thumb-count-apart
+    thumb-far-exit=thumb-far-apart thumb-calls-page=thumb-calls-apart c-arm=c-arm c-thumb=c-thumb)
+  # side RUN FORM SIDE FILE: the processor time of one run of the form on
+  # its side (here, or apart for its partner), added to $tmp/FILE.
+  side() {
+    local bin=$1 form=$2 elf=$simdata/beside.elf
+    case $3 in apart) case $form in c-*) elf=$simdata/beside-apart.elf ;; esac ;; esac
+    cpu "$tmp/$4" "$bin" "$elf" "$form" $n
+  }
+  ways=(r a)
+  [ -n "$before" ] && ways=(r a b c)
+  printf '%-20s %8s %9s %7s' form "run ms" "apart ms" ratio
+  [ -n "$before" ] && printf ' %9s %9s %7s' "before ms" "apart ms" ratio
+  printf '\n'
+  for pair in "${pairs[@]}"; do
+    f=${pair%%=*} p=${pair#*=}
+    [ "$p" = "$pair" ] && p=$f
+    for w in "${ways[@]}"; do : > "$tmp/$w"; done
+    for ((i = 0; i < runs; i++)); do
+      for ((j = 0; j < ${#ways[@]}; j++)); do
+        case ${ways[(i + j) % ${#ways[@]}]} in
+          r) side "$RUN" "$f" here r ;;
+          a) side "$RUN" "$p" apart a ;;
+          b) side "$before" "$f" here b ;;
+          c) side "$before" "$p" apart c ;;
+        esac
+      done
+    done
+    r=$(median < "$tmp/r") a=$(median < "$tmp/a")
+    printf '%-20s %8d %9d' "$f" "$r" "$a"
+    awk -v r="$r" -v a="$a" 'BEGIN { printf " %6.2fx", a ? r / a : 0 }'
+    if [ -n "$before" ]; then
+      b=$(median < "$tmp/b") c=$(median < "$tmp/c")
+      printf ' %9d %9d' "$b" "$c"
+      awk -v r="$b" -v a="$c" 'BEGIN { printf " %6.2fx", a ? r / a : 0 }'
+    fi
+    printf '\n'
   done
   exit 0
 fi

@@ -176,6 +176,18 @@ struct Emcor_State {
   // is decoded code, and it is not the first 4 KB (the vectors).  Filled by
   // the engines' first store there, cleared when code is decoded there.
   ARMword **store_grains;
+  // Per 4 KB of memory that holds decoded code, in a page made (null
+  // elsewhere, and for the first 4 KB, all of which counts as code), the
+  // words of it that decoded code rests on: a store into any other word
+  // changes nothing decoded, so that data beside code is stored into
+  // without the long way (see Emcor_MayMeetCode).
+  struct Emcor_CodeWords **code_words;
+  // Set when a store needed a page the host refused (in a simulator a
+  // debugger drives), until Emcor_TakePageError reports it: the engines
+  // end their run after such a store, where the plain loop ends it.
+  ARMword page_refused;
+  // The last of code_words made, which holds the one made before it.
+  struct Emcor_CodeWords *code_words_made;
   struct Emcor_Engine *engine;
 };
 
@@ -221,16 +233,48 @@ int Emcor_TakePageError(Emcor_State *state);
 // size (3 for a word, 1 for a halfword, 0 for a byte).
 void XScale_check_memacc(Emcor_State *state, ARMword *address, int store, ARMword misalign = 3);
 
-enum { CODE_GRAIN_SHIFT = 12 };
+enum { CODE_GRAIN_SHIFT = 12, CODE_GRAIN_BYTES = 1 << CODE_GRAIN_SHIFT };
+// The bytes of a 4 KB that decoded code rests on, by whole words:
+// `bytes[i]` is set once an engine has decoded an instruction that rests
+// on the word holding byte i (its own, or one its decode read), or a run
+// in host code has a store whose pipeline holds that word; it stays set,
+// although the code may go again.  `grain` is the host address of the
+// 4 KB's first byte (made only once its page is).  (The bytes past the
+// last are there for the runs in host code, which look at a block's
+// words before they know it stays within the 4 KB.)
+struct Emcor_CodeWords {
+  unsigned char *grain;
+  // The one made before (see Emcor_State::code_words_made).
+  Emcor_CodeWords *made_before;
+  unsigned char bytes[CODE_GRAIN_BYTES + 64];
+};
+Emcor_CodeWords *Emcor_NewCodeWords(Emcor_State *s, ARMword a);
 void Emcor_CodeWrite(Emcor_State *s, ARMword a);
-// Notes that the 4 KB holding `a` holds decoded code from now on.
+// Notes that the 4 KB holding `a` holds decoded code from now on, which
+// rests on the word holding `a`.
 inline void Emcor_MarkCode(Emcor_State *s, ARMword a) {
-  s->code_map[a >> CODE_GRAIN_SHIFT] = 1;
-  s->store_grains[a >> CODE_GRAIN_SHIFT] = nullptr;
+  const ARMword g = a >> CODE_GRAIN_SHIFT;
+  s->code_map[g] = 1;
+  s->store_grains[g] = nullptr;
+  Emcor_CodeWords *w = s->code_words[g];
+  if (__builtin_expect(w == nullptr, 0))
+    w = Emcor_NewCodeWords(s, a);
+  if (w != nullptr)
+    __builtin_memset(w->bytes + (a & (CODE_GRAIN_BYTES - 4)), 1, 4);
+}
+// Whether a store at `a`, in a 4 KB that holds decoded code, may change
+// what an engine has decoded: where it hits a word decoded code rests on,
+// or the words a running engine's pipeline holds (those after the
+// instruction whose R15 is `r15`: see Emcor_CodeWrite), or where the
+// 4 KB's words are not known.  Elsewhere Emcor_CodeWrite would find
+// nothing to do.
+EMCOR_HOT bool Emcor_MayMeetCode(const Emcor_State *s, ARMword a, ARMword r15) {
+  const Emcor_CodeWords *w = s->code_words[a >> CODE_GRAIN_SHIFT];
+  return w == nullptr || w->bytes[a & (CODE_GRAIN_BYTES - 1)] != 0 || (a & ~3u) - (r15 - 8) < 12;
 }
 // Every store into simulated memory comes through here first.
 EMCOR_HOT void Emcor_CodeCheck(Emcor_State *s, ARMword a) {
-  if (__builtin_expect(s->code_map[a >> CODE_GRAIN_SHIFT], 0))
+  if (__builtin_expect(s->code_map[a >> CODE_GRAIN_SHIFT], 0) && Emcor_MayMeetCode(s, a, s->reg[15]))
     Emcor_CodeWrite(s, a);
 }
 // The decoded forms of the execution engine (32-bit build only).
@@ -253,10 +297,12 @@ extern EMCOR_LOCAL uint64_t Emcor_WrittenGap;
 // zeros there) would otherwise decode the whole address space.
 extern EMCOR_LOCAL size_t Emcor_EngineBudget;
 size_t Emcor_EngineDecodedBytes(const Emcor_State *s);
-// How many runs the engines made into host code, and how many of them
-// stores into their code dropped.
+// How many runs the engines made into host code, how many of them
+// stores into their code dropped, and how many times the engines entered
+// one (a run goes on into the next without the engine).
 uint64_t Emcor_EngineRunsMade(const Emcor_State *s);
 uint64_t Emcor_EngineRunsDropped(const Emcor_State *s);
+uint64_t Emcor_EngineRunsEntered(const Emcor_State *s);
 
 // Whether a state's memory is made one flat host mapping where the host
 // can reserve it (see Emcor_State::flat_memory), at Emcor_MemoryInit.

@@ -1660,10 +1660,27 @@ constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 // A store made by an execution engine, which keeps R15 only where it is
 // read: Emcor_CodeWrite reads it, so it is set (to `r15`) for that.
 [[maybe_unused]] EMCOR_HOT void EngineCodeCheck(Emcor_State *s, ARMword a, ARMword r15) {
-  if (__builtin_expect(s->code_map[a >> CODE_GRAIN_SHIFT], 0)) {
+  if (__builtin_expect(s->code_map[a >> CODE_GRAIN_SHIFT], 0) && Emcor_MayMeetCode(s, a, r15)) {
     s->reg[15] = r15;
     Emcor_CodeWrite(s, a);
   }
+}
+
+// Notes the store grain of `a`, whose host word is `p`, for the engines'
+// next store there, if it qualifies (see Emcor_State::store_grains; no
+// XScale check may be live).
+[[maybe_unused]] EMCOR_HOT void EngineNoteGrain(Emcor_State *s, ARMword a, ARMword *p) {
+  const ARMword g = a >> CODE_GRAIN_SHIFT;
+  if (g != 0 && !s->code_map[g])
+    s->store_grains[g] = p - ((a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1));
+}
+
+// The two words from `at` on, which the pipeline of a store a run in
+// host code holds has fetched (see Emcor_CodeWrite), count as code: a
+// store into them leaves its run, whichever run makes it.
+[[maybe_unused]] void EngineMarkWindow(Emcor_State *s, ARMword at) {
+  Emcor_MarkCode(s, at);
+  Emcor_MarkCode(s, at + 4);
 }
 
 // The host word for an engine's store at `a` the long way: the vector note,
@@ -1674,9 +1691,7 @@ constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
     SWI_vector_installed = 1;
   EngineCodeCheck(s, a, r15);
   ARMword *const p = Emcor_WordPtr(s, a, 1);
-  const ARMword g = a >> CODE_GRAIN_SHIFT;
-  if (g != 0 && !s->code_map[g])
-    s->store_grains[g] = p - ((a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1));
+  EngineNoteGrain(s, a, p);
   return p;
 }
 
@@ -2258,6 +2273,8 @@ struct Emcor_Engine {
   // dropped; the stop tests that came to nothing (one every kStopTests
   // branches taken), which time EngineWritten.
   uint64_t runs_made, runs_dropped, stop_tests;
+  // How many times the engines entered runs in host code.
+  uint64_t runs_entered;
 };
 
 ARMword Emcor_EngineEnabled = 1;
@@ -2272,6 +2289,7 @@ size_t Emcor_EngineDecodedBytes(const Emcor_State *s) {
 }
 uint64_t Emcor_EngineRunsMade(const Emcor_State *s) { return s->engine != nullptr ? s->engine->runs_made : 0; }
 uint64_t Emcor_EngineRunsDropped(const Emcor_State *s) { return s->engine != nullptr ? s->engine->runs_dropped : 0; }
+uint64_t Emcor_EngineRunsEntered(const Emcor_State *s) { return s->engine != nullptr ? s->engine->runs_entered : 0; }
 
 namespace {
 
@@ -2797,6 +2815,7 @@ void EngineDropEveryRun(Emcor_Engine *e);
 // A run entered, and what it counted in run_counts taken into the
 // counters.
 inline __attribute__((always_inline)) void *EngineRunEnter(Emcor_State *s, emcor::RunCode run) {
+  s->engine->runs_entered++;
   void *at = emcor::RunEnter(s, run);
   if (const uint64_t counts = s->run_counts) {
     s->num_instrs += counts & 0xFFFF;
@@ -2897,6 +2916,8 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       break;
     }
     resume[n++] = op;
+    if ((ops[n - 1].kind == emcor::RunOp::TRANSFER || ops[n - 1].kind == emcor::RunOp::BLOCK) && !ops[n - 1].load)
+      EngineMarkWindow(s, op->pc + 4);
     i += size;
     stretches[nstretches - 1].to = op->pc + 4 * size;
     emcor::RunOp &last = ops[n - 1];
@@ -3139,7 +3160,7 @@ struct EngineCounts {
     goto unreachable;
 
 // Loads go on to a sequential fetch; stores to a non-sequential one, and
-// end the run if they hit the pipeline's words.
+// end the run where EngineStoreEnds says so.
 #define ENGINE_FLS_AS(L, hh, shifted)                                                                          \
   L##hh:                                                                                                       \
     if constexpr (((0x##hh) & 0x12) != 0x02) {                                                                 \
@@ -3147,7 +3168,7 @@ struct EngineCounts {
       if constexpr ((0x##hh) & 1) {                                                                            \
         loads++;                                                                                               \
       } else {                                                                                                 \
-        if (!quick && __builtin_expect(e->window_hit, 0)) {                                                    \
+        if (!quick && __builtin_expect(EngineStoreEnds(s, e), 0)) {                                            \
           instrs++;                                                                                            \
           s->num_n_cycles++;                                                                                   \
           s->next_instr |= 1;                                                                                  \
@@ -3212,7 +3233,7 @@ struct EngineCounts {
       ++op;                                                                                                    \
       ENGINE_NEXT;                                                                                             \
     } else if constexpr (store) {                                                                              \
-      if (!CALL && __builtin_expect(e->window_hit, 0))                                                         \
+      if (!CALL && __builtin_expect(EngineStoreEnds(s, e), 0))                                                 \
         goto block_window_hit;                                                                                 \
       stores++;                                                                                                \
       ++op;                                                                                                    \
@@ -3315,6 +3336,14 @@ EMCOR_HOT bool EngineStops(Emcor_State *s, ARMword target) {
     return true;
   }
   return false;
+}
+
+// Whether the run ends after a store that did not go through the store
+// grains: it hit the pipeline's words, or needed a page the host refused
+// (which stops the run, after the store, where the plain loop stops it;
+// a stop from the host is looked for at branches).
+EMCOR_HOT bool EngineStoreEnds(const Emcor_State *s, const Emcor_Engine *e) {
+  return e->window_hit | (s->page_refused != 0);
 }
 
 // Whether the decoded pages have outgrown their budget, with a refill at
@@ -3485,8 +3514,8 @@ ENGINE_THREADED QuietExit EngineRun(Emcor_State *s, Pipeline &p, ARMword start, 
   X64H(ENGINE_LSH, 0, 1, 2, 3)
   X64H(ENGINE_LSH, 4, 5, 6, 7)
 block_window_hit:
-  // A block or halfword store into the pipeline's words ends the run as a
-  // single one.
+  // A block or halfword store that ends the run (see EngineStoreEnds) ends
+  // it as a single one.
   instrs++;
   s->num_n_cycles++;
   s->next_instr |= 1;
@@ -4302,6 +4331,9 @@ template <bool LR> inline __attribute__((always_inline)) bool ThumbPush(Emcor_St
   if (__builtin_expect(wb > 8 && ((wb ^ (wb + bytes - 4)) >> CODE_GRAIN_SHIFT) == 0 &&
                            !s->code_map[wb >> CODE_GRAIN_SHIFT], 1)) {
     ARMword *p = Emcor_WordPtr(s, wb, 1);
+    // (A run whose first operation is a PUSH goes on there, where it
+    // leaves before it; its next round stores through the grain.)
+    EngineNoteGrain(s, wb, p);
     s->num_s_cycles += bytes / 4 - 1;
     for (; list != 0; list &= list - 1)
       *p++ = s->reg[__builtin_ctz(list)];
@@ -5011,6 +5043,8 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     regs = more;
     bytes = more_bytes;
     resume[n++] = op;
+    if (ops[n - 1].kind == R::STORE || (ops[n - 1].kind == R::BLOCK && !(ops[n - 1].op & 1)))
+      EngineMarkWindow(s, (op->pc + 3) & ~3u);
     op += size;
     stretches[nstretches - 1].to = op[-1].pc + 2;
     R &last = ops[n - 1];
@@ -5212,14 +5246,14 @@ constexpr bool ThumbArmInline(unsigned b) { return b < 0x40 || (b >= 0x80 && b <
     }                                                                                                          \
     goto unreachable;
 // Loads go on to a sequential fetch; stores to a non-sequential one (the
-// store's bus step), and end the run if they hit the pipeline's words.
+// store's bus step), and end the run where EngineStoreEnds says so.
 #define TENGINE_LOAD(byte, address)                                                                            \
   ThumbTransfer<true, (byte), true>(s, op->rd, (address));                                                     \
   loads++;                                                                                                     \
   ++op;                                                                                                        \
   TENGINE_NEXT;
 #define TENGINE_STORED(quick)                                                                                  \
-  if (!(quick) && __builtin_expect(e->window_hit, 0)) {                                                        \
+  if (!(quick) && __builtin_expect(EngineStoreEnds(s, e), 0)) {                                                \
     instrs++;                                                                                                  \
     s->num_n_cycles++;                                                                                         \
     s->next_instr |= 1;                                                                                        \
@@ -5492,8 +5526,8 @@ T_POPPC_8: TENGINE_POPN(8, true)
 #undef TENGINE_POPS
 pushed:
   // What the end of the pass makes of a PUSH or of a POP without PC, while
-  // no store has hit the pipeline's words: a sequential fetch.
-  if (__builtin_expect(s->next_instr | e->window_hit, 0))
+  // no store ends the run (see EngineStoreEnds): a sequential fetch.
+  if (__builtin_expect(s->next_instr != 0 || EngineStoreEnds(s, e), 0))
     goto next;
   s_cycles++;
   ++op;

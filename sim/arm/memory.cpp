@@ -29,7 +29,12 @@ ARMword scratch_page[MEM_PAGE_WORDS];
 // Enough for the debugger to report the stop and go on with its session.
 constexpr size_t kPageReserve = size_t{16} << 20;
 void *page_reserve;
+// The pages still to be made before the host refuses one (see
+// Emcor_RefusePageAfter; 0 for never).
+unsigned pages_to_refusal;
 } // namespace
+
+void Emcor_RefusePageAfter(unsigned pages) { pages_to_refusal = pages; }
 
 unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
   if (size != 0)
@@ -38,15 +43,19 @@ unsigned Emcor_MemoryInit(Emcor_State *s, ARMword size) {
   s->code_map = static_cast<unsigned char *>(std::calloc(size_t{1} << (32 - CODE_GRAIN_SHIFT), 1));
   s->store_grains = static_cast<ARMword **>(std::calloc(size_t{1} << (32 - CODE_GRAIN_SHIFT), sizeof(ARMword *)));
   s->read_pages = static_cast<uintptr_t *>(std::malloc(MEM_PAGE_COUNT * sizeof(uintptr_t)));
-  if (s->mem_pages == nullptr || s->code_map == nullptr || s->store_grains == nullptr || s->read_pages == nullptr) {
+  s->code_words = static_cast<Emcor_CodeWords **>(std::calloc(size_t{1} << (32 - CODE_GRAIN_SHIFT), sizeof(Emcor_CodeWords *)));
+  if (s->mem_pages == nullptr || s->code_map == nullptr || s->store_grains == nullptr || s->read_pages == nullptr ||
+      s->code_words == nullptr) {
     std::free(s->mem_pages);
     std::free(s->code_map);
     std::free(s->store_grains);
     std::free(s->read_pages);
+    std::free(s->code_words);
     s->mem_pages = nullptr;
     s->code_map = nullptr;
     s->store_grains = nullptr;
     s->read_pages = nullptr;
+    s->code_words = nullptr;
     return 0;
   }
 #ifdef EMCOR_FLAT_MEMORY
@@ -75,6 +84,14 @@ void Emcor_MemoryExit(Emcor_State *s) {
   s->store_grains = nullptr;
   std::free(s->read_pages);
   s->read_pages = nullptr;
+  for (Emcor_CodeWords *w = s->code_words_made; w != nullptr;) {
+    Emcor_CodeWords *const before = w->made_before;
+    std::free(w);
+    w = before;
+  }
+  s->code_words_made = nullptr;
+  std::free(s->code_words);
+  s->code_words = nullptr;
   if (s->mem_pages == nullptr)
     return;
 #ifdef EMCOR_FLAT_MEMORY
@@ -101,6 +118,7 @@ void Emcor_HoldPageReserve() {
 }
 
 int Emcor_TakePageError(Emcor_State *s) {
+  s->page_refused = 0;
   int err = page_error;
   if (err == 0)
     return 0;
@@ -120,8 +138,10 @@ int Emcor_TakePageError(Emcor_State *s) {
 ARMword *Emcor_NewPage(Emcor_State *s, ARMword a, int store) {
   // (A part of the flat mapping never stored into holds zeros.)
   ARMword *page = nullptr;
+  if (__builtin_expect(pages_to_refusal != 0, 0) && --pages_to_refusal == 0)
+    host_refused = ENOMEM;
   int err = host_refused;
-  if (s->flat_memory != nullptr)
+  if (err == 0 && s->flat_memory != nullptr)
     page = reinterpret_cast<ARMword *>(s->flat_memory + (a & ~0xFFFFu));
   else if (err == 0) {
     page = static_cast<ARMword *>(std::calloc(MEM_PAGE_WORDS, sizeof(ARMword)));
@@ -139,11 +159,29 @@ ARMword *Emcor_NewPage(Emcor_State *s, ARMword a, int store) {
     page_reserve = nullptr;
     s->emulate = EMU_STOP;
     stop_simulator = 1;
+    s->page_refused = 1;
     return scratch_page;
   }
   s->mem_pages[a >> 16] = page;
   s->read_pages[a >> 16] = Emcor_ReadBias(page, a >> 16);
   return page;
+}
+
+Emcor_CodeWords *Emcor_NewCodeWords(Emcor_State *s, ARMword a) {
+  // (All of the first 4 KB counts as code: the vectors' stores go the
+  // long way; so does all of a 4 KB whose page is not made yet.)
+  const ARMword g = a >> CODE_GRAIN_SHIFT;
+  ARMword *const page = s->mem_pages[a >> 16];
+  if (g == 0 || page == nullptr)
+    return nullptr;
+  auto *w = static_cast<Emcor_CodeWords *>(std::calloc(1, sizeof(Emcor_CodeWords)));
+  if (w == nullptr)
+    return nullptr;
+  w->grain = reinterpret_cast<unsigned char *>(page) + (a & 0xF000);
+  w->made_before = s->code_words_made;
+  s->code_words_made = w;
+  s->code_words[g] = w;
+  return w;
 }
 
 // A Thumb fetch at a halfword that is not word-aligned: the 32 bits that

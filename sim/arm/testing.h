@@ -7,5 +7,9 @@ struct Emcor_State;
 
 Emcor_State *Emcor_InterfaceState();
 void Emcor_InterfaceDiscard();
+// The host refuses the `pages`-th page the simulator makes from now on
+// (1: the next), and every page after it, as a host out of memory does,
+// until the memory is freed; 0 for none.
+void Emcor_RefusePageAfter(unsigned pages);
 
 #endif

@@ -299,7 +299,7 @@ public:
   void Begin() {
     at = 0;
     written = 0;
-    nexits = nstops = ntaken = ntables = 0;
+    nexits = nstops = ntaken = ntables = nchecks = 0;
     rounds = -1;
     pend = op_pend = Pending{};
     nz = NZ_MEM;
@@ -312,6 +312,34 @@ public:
     exits[nexits++] = Exit{Jcc(cc), k};
     leave_written[k] = written;
     leave_pend[k] = op_pend;
+  }
+  // The stores whose store grain was empty, to be looked at again after
+  // the run's code (see CodeWordsCheck): where the jump there is, where
+  // the store goes on, the store's operation, its words and whether it
+  // needs its 4 KB's host address.
+  struct Check {
+    size_t jump, back;
+    unsigned k, words;
+    bool grain;
+  };
+  Check checks[RunTranslator::kMaxOps];
+  unsigned nchecks = 0;
+  // The jump of a store's empty grain (operation k, `words` words of a
+  // block, 1 else): into the code check, which goes on here or leaves
+  // before operation k.
+  void CheckHere(unsigned k, unsigned words, bool grain) {
+    checks[nchecks++] = Check{Jcc(CC_E), at, k, words, grain};
+    leave_written[k] = written;
+    leave_pend[k] = op_pend;
+  }
+  // The code checks, after the run's code.
+  void Checks() {
+    for (unsigned i = 0; i < nchecks; i++) {
+      const Check &c = checks[i];
+      Patch(c.jump, at);
+      exits[nexits++] = Exit{CodeWordsCheck(c.words, c.grain, c.back), c.k};
+    }
+    nchecks = 0;
   }
 
   // What the registers written by an operation take from the knowledge.
@@ -888,9 +916,11 @@ public:
     RM(0x8B, RSI, RSI, R11, 8, 0, true);
     return RSI;
   }
-  // RSI: the store grain of the address in RAX (R11 taken); the run
-  // leaves before operation k where it has none.
-  void StoreGrainOf(unsigned k) {
+  // RSI: the store grain of the address in RAX (R11 taken), or where it
+  // has none, the host address of its 4 KB where the store (of `words`
+  // words of a block, 1 else) meets no decoded code; the run leaves
+  // before operation k otherwise.
+  void StoreGrainOf(unsigned k, unsigned words = 1) {
     MovRR(R11, RAX);
     ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
     int grains = grain_reg;
@@ -898,7 +928,7 @@ public:
       RM(0x8B, grains = RSI, RDI, -1, 1, offsetof(Emcor_State, store_grains), true);
     RM(0x8B, RSI, grains, R11, 8, 0, true);
     TestRR(RSI, RSI, true);
-    LeaveHere(CC_E, k);
+    CheckHere(k, words, true);
   }
 
   void StoreOp(const ThumbRunOp &op, unsigned k) {
@@ -912,7 +942,7 @@ public:
       ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
       RM(0x83, CMP, grain_reg, R11, 8, 0, true); // cmp qword [grains + r11 * 8], 0
       B(0);
-      LeaveHere(CC_E, k);
+      CheckHere(k, 1, false);
       if (op.size != 1)
         AluRI(AND, RAX, op.size == 4 ? ~3u : ~1u);
       base = flat_reg;
@@ -1350,7 +1380,7 @@ public:
     AlignCheck(k);
     if (!load) {
       // Within one store grain (an aligned word always is).
-      StoreGrainOf(k);
+      StoreGrainOf(k, op.count);
       AluRI(AND, RAX, (1u << CODE_GRAIN_SHIFT) - 1);
       if (op.count > 1) {
         AluRI(CMP, RAX, (1u << CODE_GRAIN_SHIFT) - bytes);
@@ -1686,13 +1716,14 @@ static_assert(kThumbRunRoom + 1024 <= sizeof(Emitter::buf));
 // An operation's code takes at most about 120 bytes besides a block's
 // words, a way out before it about 180, a jump's or call's own ways on
 // about 200 more (600 more again where they may go on into ARM code, with
-// the flags' words made and the call across) and a taken branch's way
-// about 400.
+// the flags' words made and the call across), a taken branch's way about
+// 400 and a store's code check about 120.
 size_t ThumbRunBytes(const ThumbRunOp &op) {
   const bool goes_on = op.kind == ThumbRunOp::JUMP || op.kind == ThumbRunOp::CALL || (op.list & 0x8000u);
   const bool across = goes_on && (op.arm_pages != nullptr || (op.kind == ThumbRunOp::CALL && op.op == 2));
+  const bool stores = op.kind == ThumbRunOp::STORE || (op.kind == ThumbRunOp::BLOCK && !(op.op & 1));
   return 120 + 8u * op.count + (ThumbMayLeave(op) ? 180 : 0) + (goes_on ? 200 : 0) + (across ? 600 : 0) +
-         (ThumbBranches(op) ? 400 : 0);
+         (ThumbBranches(op) ? 400 : 0) + (stores ? 120 : 0);
 }
 
 RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *const *resume) {
@@ -1838,6 +1869,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
     em.StoreImm(RDI, kStopTest, 1);
     em.Leave(em.counts[k], em.leave_written[k], reinterpret_cast<uintptr_t>(resume[k]), em.leave_pend[k]);
   }
+  em.Checks();
   // One way out before each operation that goes the long way, for all
   // its jumps there.
   for (unsigned k = 0; k < n; k++) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sim/arm/emcor.h"
+
 namespace emcor::x86 {
 
 // Host registers.
@@ -377,6 +379,38 @@ public:
     Chain(len_at, code_at);
     Note(note, code_at);
     Ret();
+  }
+
+  // A store of `words` aligned words (1 to 16; 1 for a store of any size)
+  // from the address in RAX (its 4 KB, the address shifted right by 12,
+  // in R11), in a 4 KB of memory that holds decoded code (whose store
+  // grain is empty): on at `back`, with RSI the host address of the 4 KB
+  // (`grain`), where none of the words is one that decoded code rests on
+  // (see Emcor_CodeWords, which also holds the words the store's pipeline
+  // holds) and the 4 KB's words are known.  Otherwise the jump it answers
+  // is taken, for the caller to patch to the run's way out before the
+  // store.  The state in RDI, RAX kept, RSI and R11 taken.
+  size_t CodeWordsCheck(unsigned words, bool grain, size_t back) {
+    size_t fails[18];
+    unsigned nfails = 0;
+    RM(0x8B, RSI, RDI, -1, 1, offsetof(Emcor_State, code_words), true); // mov rsi, [rdi + code_words]
+    RM(0x8B, RSI, RSI, R11, 8, 0, true);                                // mov rsi, [rsi + r11 * 8]
+    TestRR(RSI, RSI, true);
+    fails[nfails++] = Jcc(CC_E);
+    MovRR(R11, RAX);
+    AluRI(AND, R11, CODE_GRAIN_BYTES - 1);
+    constexpr auto kBytes = static_cast<int32_t>(offsetof(Emcor_CodeWords, bytes));
+    for (unsigned k = 0; k < words; k++) {
+      RM(0x80, CMP, RSI, R11, 1, kBytes + 4 * static_cast<int32_t>(k)); // cmp byte [rsi + r11 + bytes + 4k], 0
+      B(0);
+      fails[nfails++] = Jcc(CC_NE);
+    }
+    if (grain)
+      RM(0x8B, RSI, RSI, -1, 1, offsetof(Emcor_CodeWords, grain), true); // mov rsi, [rsi + grain]
+    Patch(Jmp(), back);
+    for (unsigned k = 0; k < nfails; k++)
+      Patch(fails[k], at);
+    return Jmp();
   }
 };
 

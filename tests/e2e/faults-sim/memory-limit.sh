@@ -5,7 +5,10 @@
 # the simulator's message and the session goes on: its breakpoints, its
 # value history, a jump with a wild stack pointer and a write of the
 # debugger's own that need a page again; the runner ends with the message
-# and status 13.  Standard output and error must equal GOLDEN.out and
+# and status 13.  A program that stores into every 64 KB page stops at the
+# store whose page failed, with the registers of the round it failed in
+# and that page not stored into, and a continue tries the store again and
+# stops there again.  Standard output and error must equal GOLDEN.out and
 # GOLDEN.err (KVT_UPDATE_GOLDEN=1 writes them).  Where the limit leaves no
 # room for the debugger itself (a sanitizer reserves its shadow memory at
 # the start), the test is skipped (status 77).
@@ -30,6 +33,13 @@ trap 'rm -rf "$tmp"' EXIT
     -ex "print *(int *) 0x60000000 = 5" -ex "print 1" $prog
   echo "kvt: status $?"
   under_limit "$run" $prog
+  echo "run: status $?"
+  under_limit "$kvt" --batch -nx -ex "target sim" -ex load -ex run -ex 'p $pc == &store' \
+    -ex 'p $r2 == ($r1 - 0x100000) / 0x10000' -ex 'p *(unsigned *)($r1 - 0x10000) == $r1 - 0x10000' \
+    -ex 'p *(unsigned *)$r1' -ex 'set var $failed = $r1' -ex 'set var $rounds = $r2' -ex continue \
+    -ex 'p $pc == &store && $r1 == $failed && $r2 == $rounds' -ex 'p *(unsigned *)$r1' simdata/pagestore.elf
+  echo "kvt: status $?"
+  under_limit "$run" simdata/pagestore.elf
   echo "run: status $?"
 } >"$tmp/out" 2>"$tmp/err"
 sed -i 's/^Transfer rate: .*/Transfer rate: @RATE@./' "$tmp/out"

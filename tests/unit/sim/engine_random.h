@@ -86,7 +86,8 @@ inline void StartRandom(Machine &m, uint32_t seed, bool thumb, bool calls = fals
 
 // Runs the machine's program the given way to its breakpoint (or the
 // watchdog's stop): the registers, status, data and stack (which the block
-// transfers reach) and counters it ends with.
+// transfers reach), the 4 KB of the program's code and the data beside it,
+// and counters it ends with.
 inline Outcome RunWay(Machine &m, Way way) {
   Outcome o;
   const ARMword engine = Emcor_EngineEnabled;
@@ -115,6 +116,20 @@ inline Outcome RunWay(Machine &m, Way way) {
   o.cpsr = Emcor_GetCPSR(m.s);
   for (ARMword a = kData - 0x40; a < kData + 0x840; a += 4)
     o.memory.push_back(m.Word(a));
+  for (ARMword a = kCode; a < kCode + 0x1000; a += 4)
+    o.memory.push_back(m.Word(a));
+  o.instrs = m.s->num_instrs;
+  o.s_cycles = m.s->num_s_cycles;
+  o.n_cycles = m.s->num_n_cycles;
+  o.i_cycles = m.s->num_i_cycles;
+  return o;
+}
+
+// The registers, status and counters the machine holds (no memory).
+inline Outcome StateOf(const Machine &m) {
+  Outcome o;
+  o.regs.assign(m.s->reg, m.s->reg + 16);
+  o.cpsr = Emcor_GetCPSR(m.s);
   o.instrs = m.s->num_instrs;
   o.s_cycles = m.s->num_s_cycles;
   o.n_cycles = m.s->num_n_cycles;

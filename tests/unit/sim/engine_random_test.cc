@@ -1019,6 +1019,217 @@ std::vector<ARMword> ThumbJumpProgram(uint32_t seed) {
   return h;
 }
 
+// Loops whose data lies beside their code, in the same 4 KB and the same
+// 256 bytes: two islands of 16 words (r7, r8) and a stack island (SP at
+// its top) between the start and the loop, jumped over, and an island of
+// one to four words within the loop (r11), jumped over every round, before
+// which a store into its first word now and then hits the words the
+// pipeline holds.  The loop's draws: data processing of every operation,
+// form and condition into r0 to r5, word, byte, halfword and signed
+// transfers into the islands (an immediate offset, or r6), LDM and STM of
+// r0 to r5 there in every direction the island allows, PUSH and POP of as
+// many registers about an operation, MUL, a condition's branch over one
+// draw and the flags folded into r10; r12 counts the rounds (6, or 200 for
+// half the seeds).  Nothing stores into the code itself.
+std::vector<ARMword> BesideArmProgram(uint32_t seed) {
+  Draw d{seed * 2654435761u + 43};
+  constexpr unsigned kIslandA = 7, kIslandB = 23, kStackTop = 55, kWords = 16;
+  std::vector<ARMword> w = {
+      0xE28F7000 | (4 * kIslandA - 8),  // add r7, pc, #: island A
+      0xE28F8000 | (4 * kIslandB - 12), // add r8, pc, #: island B
+      0xE28FB000,                       // add r11, pc, #: the loop's island (made below)
+      0xE28BBC00,                       // add r11, r11, #x << 8
+      0xE28FD000 | (4 * kStackTop - 24), // add sp, pc, #: the stack island's top
+      0xE3A0C000 | (d(2) ? 200u : 6u),  // mov r12, #rounds
+      0xEA000000 | (kStackTop - 6 - 2), // b to the loop
+  };
+  for (unsigned i = 0; i < 3 * kWords; i++)
+    w.push_back(d(0xFFFFFFFFu));
+  const unsigned loop = static_cast<unsigned>(w.size());
+  const unsigned inline_at = 4 + d(28);
+  unsigned island = 0, island_words = 1;
+  auto cond = [&] { return (d(4) == 0 ? d(14) : 14u) << 28; };
+  auto dest = [&] { return d(6); };
+  // One transfer of a word or byte into an island (r7, r8 or r11).
+  auto transfer = [&](ARMword c) {
+    const unsigned which = d(5);
+    const ARMword base = which == 4 ? 11 : 7 + which % 2, l = d(2), b = d(2);
+    const unsigned room = base == 11 ? 4 * island_words : 4 * kWords;
+    ARMword off = b ? d(room) : 4 * d(room / 4);
+    if (base != 11 && d(3) == 0)
+      off = 1u << 25 | 6; // r6, a word's multiple up to 60
+    w.push_back(c | 0x05800000 | b << 22 | l << 20 | base << 16 | (l ? dest() : d(8)) << 12 | off);
+  };
+  auto plain_dp = [&](ARMword c) {
+    const ARMword opc = d(16), s = (opc >= 8 && opc <= 11) ? 1 : d(2);
+    ARMword op2;
+    if (d(2))
+      op2 = 1u << 25 | d(16) << 8 | d(256);
+    else if (d(5) == 0)
+      op2 = dest() << 8 | d(4) << 5 | 1u << 4 | d(8); // shifted by a register
+    else
+      op2 = d(32) << 7 | d(4) << 5 | d(8);
+    w.push_back(c | opc << 21 | s << 20 | d(8) << 16 | dest() << 12 | op2);
+  };
+  for (unsigned i = 0; i < 36; i++) {
+    if (i == inline_at) {
+      island_words = 1 + d(4);
+      if (d(2))
+        w.push_back(0xE58B0000 | d(8) << 12); // str rx, [r11]: the word after the branch's
+      w.push_back(0xEA000000 | (island_words - 1)); // b over the island
+      island = static_cast<unsigned>(w.size());
+      for (unsigned k = 0; k < island_words; k++)
+        w.push_back(d(0xFFFFFFFFu));
+      continue;
+    }
+    const ARMword c = cond();
+    switch (d(12)) {
+    case 0:
+    case 1:
+    case 2: plain_dp(c); break;
+    case 3:
+    case 4: transfer(c); break;
+    case 5: { // halfword and signed transfers into island A or B
+      const ARMword l = d(2), sh = l ? 1 + d(3) : 1, base = 7 + d(2);
+      const ARMword off = d(3) == 0 ? 6 : (1u << 22 | (d(64) >> 4) << 8 | (d(64) & 0xF));
+      w.push_back(c | 1u << 24 | 1u << 23 | l << 20 | base << 16 | (l ? dest() : d(8)) << 12 | 1u << 7 | sh << 5 |
+                  1u << 4 | off);
+      break;
+    }
+    case 6: { // LDM or STM of r0 to r5: up from r7, any way from r8 (into island A below it)
+      const ARMword base = 7 + d(2), pu = base == 7 ? (d(2) ? 3u : 1u) : d(4);
+      w.push_back(c | 0x08000000 | pu << 23 | d(2) << 20 | base << 16 | (1 + d(0x3F)));
+      break;
+    }
+    case 7: { // PUSH, an operation, POP of as many registers
+      const ARMword list = 1 + d(0x3F);
+      ARMword other = 0;
+      while (__builtin_popcount(other) != __builtin_popcount(list))
+        other = 1 + d(0x3F);
+      w.push_back(0xE92D0000 | list); // stmdb sp!, {list}
+      plain_dp(14u << 28);
+      w.push_back(0xE8BD0000 | other); // ldmia sp!, {other}
+      break;
+    }
+    case 8: // a branch under a condition over one draw
+      w.push_back(d(14) << 28 | 0x0A000000);
+      if (d(2))
+        plain_dp(cond());
+      else
+        transfer(cond());
+      break;
+    case 9:
+      w.push_back(0xE10F9000); // mrs r9, cpsr
+      w.push_back(0xE029A1EA); // eor r10, r9, r10, ror #3
+      break;
+    case 10: // MUL
+      w.push_back(c | dest() << 16 | dest() << 8 | 0x90 | dest());
+      break;
+    default: transfer(14u << 28); break;
+    }
+  }
+  w.push_back(0xE25CC001);                                                          // subs r12, r12, #1
+  w.push_back(0x1A000000 | ((loop - static_cast<ARMword>(w.size()) - 2) & 0xFFFFFF)); // bne to the loop
+  w.push_back(0xE10F9000);                                                          // mrs r9, cpsr
+  w.push_back(0xE029A1EA);                                                          // eor r10, r9, r10, ror #3
+  // r11: pc (8 past the word at 2) and 4 * island - 16, in two parts.
+  const ARMword to = 4 * island - 16;
+  w[2] |= to & 0xFF;
+  w[3] |= to >> 8;
+  return w;
+}
+
+// The same in Thumb code, one halfword a word: island A of 32 words (r7)
+// and a stack island of 32 words (SP in its middle) after the start, an
+// island of one to four words in the loop (r4), r0 to r3 the results, r5
+// the rounds (6 or 200), r6 the index.  The draws: shifts, additions and
+// subtractions, immediates, the register operations, transfers of every
+// size into the islands (register and immediate offsets, SP's),
+// PUSH and POP of as many registers (LR among those pushed) about an
+// operation, STMIA and LDMIA at r7 (which is moved back after), and a
+// condition's branch over one halfword.
+std::vector<ARMword> BesideThumbProgram(uint32_t seed) {
+  Draw d{seed * 2246822519u + 47};
+  // (Bytes: island A at 12, the stack island after it.)
+  constexpr unsigned kIslandA = 12, kWords = 32, kStack = kIslandA + 4 * kWords, kLoop = kStack + 4 * kWords;
+  std::vector<ARMword> h = {
+      0xA700 | (kIslandA - 4) / 4,            // adr r7, island A
+      0xA400,                                 // adr r4, the loop's island (made below)
+      0xA300 | (kStack + 2 * kWords - 8) / 4, // adr r3, the stack island's middle
+      0x469D,                                 // mov sp, r3
+      0x2500 | (d(2) ? 200u : 6u),            // movs r5, #rounds
+      0xE000 | ((kLoop - 14) / 2),            // b to the loop
+  };
+  for (unsigned i = 0; i < 4 * kWords; i++)
+    h.push_back(d(0x10000));
+  auto at = [&] { return 2 * static_cast<unsigned>(h.size()); };
+  const unsigned inline_at = 4 + d(28);
+  unsigned island = 0, island_words = 1;
+  auto one = [&] { // one halfword of a draw
+    const unsigned rd = d(4), rs = d(8);
+    switch (d(10)) {
+    case 0: return static_cast<ARMword>(d(3) << 11 | d(32) << 6 | rs << 3 | rd);          // shifts
+    case 1: return static_cast<ARMword>(0x1800 | d(4) << 9 | d(8) << 6 | rs << 3 | rd);    // add, sub
+    case 2: return static_cast<ARMword>(0x2000 | d(4) << 11 | rd << 8 | d(256));          // immediates
+    case 3: return static_cast<ARMword>(0x4000 | d(16) << 6 | rs << 3 | rd);             // ALU
+    case 4: return static_cast<ARMword>(0x5000 | d(8) << 9 | 6 << 6 | 7 << 3 | rd);       // [r7, r6]
+    case 5: return static_cast<ARMword>(0x6000 | d(2) << 11 | d(32) << 6 | 7 << 3 | rd);  // word at r7
+    case 6: return static_cast<ARMword>(0x7000 | d(2) << 11 | d(32) << 6 | 7 << 3 | rd);  // byte at r7
+    case 7: return static_cast<ARMword>(0x8000 | d(2) << 11 | d(32) << 6 | 7 << 3 | rd);  // halfword at r7
+    case 8: return static_cast<ARMword>(0x9000 | d(2) << 11 | rd << 8 | d(16));          // at SP
+    default: { // at r4, within the loop's island
+      const unsigned k = d(3), bytes = 4 * island_words;
+      const unsigned off = k == 0 ? d(bytes / 4) : k == 1 ? d(bytes) : d(bytes / 2);
+      return static_cast<ARMword>((k == 0 ? 0x6000 : k == 1 ? 0x7000 : 0x8000) | d(2) << 11 | off << 6 | 4 << 3 | rd);
+    }
+    }
+  };
+  for (unsigned i = 0; i < 36; i++) {
+    if (i == inline_at) {
+      island_words = 1 + d(4);
+      if (d(2))
+        h.push_back(0x6020 | d(4)); // str rx, [r4]: the words after the branch's
+      const unsigned b = at();
+      h.push_back(0xE000);
+      if (at() % 4 != 0)
+        h.push_back(d(0x10000));
+      island = at();
+      for (unsigned k = 0; k < 2 * island_words; k++)
+        h.push_back(d(0x10000));
+      h[b / 2] |= (at() - b - 4) / 2; // b over the island
+      continue;
+    }
+    switch (d(8)) {
+    case 0: { // PUSH (LR now and then), an operation, POP of as many
+      const ARMword lr = d(2), list = 1 + d(lr ? 7 : 15);
+      ARMword other = 0;
+      while (__builtin_popcount(other) != __builtin_popcount(list) + static_cast<int>(lr))
+        other = 1 + d(15);
+      h.push_back(0xB400 | lr << 8 | list);
+      h.push_back(one());
+      h.push_back(0xBC00 | other);
+      break;
+    }
+    case 1: { // STMIA or LDMIA r7!, then r7 moved back
+      const ARMword list = 1 + d(15);
+      h.push_back(0xC000 | d(2) << 11 | 7 << 8 | list);
+      h.push_back(0x3F00 | 4 * static_cast<ARMword>(__builtin_popcount(list))); // subs r7, #
+      break;
+    }
+    case 2: // a branch under a condition over one halfword
+      h.push_back(0xD000 | d(14) << 8);
+      h.push_back(one());
+      break;
+    default: h.push_back(one()); break;
+    }
+  }
+  h.push_back(0x3D01); // subs r5, #1
+  h.push_back(0xD000); // beq over the branch back
+  h.push_back(0xE000 | (((kLoop - (at() + 4)) / 2) & 0x7FF)); // b to the loop
+  h[1] |= (island - 4) / 4;
+  return h;
+}
+
 } // namespace
 
 namespace engine_random {
@@ -1239,6 +1450,32 @@ std::vector<ARMword> BlockRunProgram(uint32_t seed) {
 }
 TEST(EngineRandom, LongRunsOfBlockTransfersRunAlike) { ExpectArmProgramsAlike(BlockRunProgram, 20, false); }
 
+// Data beside the code: in the same 4 KB and the same 256 bytes, between
+// the loop's operations and just after a store (see BesideArmProgram),
+// through the plain loop, the quiet loop and the engines with and without
+// their runs, on ARMv4T and ARMv5TE cores.
+TEST(EngineRandom, DataBesideHotCodeRunsAlike) {
+  for (const bool thumb : {false, true}) {
+    for (const ARMword properties : {ARMword{PROP_V4}, kV5TE}) {
+      for (uint32_t seed = 1; seed <= 150; seed++) {
+        const std::vector<ARMword> program = thumb ? BesideThumbProgram(seed) : BesideArmProgram(seed);
+        const Outcome plain = RunRandom(thumb, seed, Way::kPlain, properties, false, &program);
+        ASSERT_FALSE(plain.stopped);
+        EXPECT_GE(plain.instrs, kPasses * 36u);
+        const std::string what = std::string(thumb ? "thumb " : "arm ") +
+                                 (properties == kV5TE ? "v5te" : "v4t") + " seed " + std::to_string(seed);
+        ExpectSame(plain, RunRandom(thumb, seed, Way::kQuiet, properties, false, &program), what + " in the quiet loop");
+        ExpectSame(plain, RunRandom(thumb, seed, Way::kEngine, properties, false, &program), what + " in the engines");
+        const ARMword translate = Emcor_TranslateEnabled;
+        Emcor_TranslateEnabled = 0;
+        ExpectSame(plain, RunRandom(thumb, seed, Way::kEngine, properties, false, &program),
+                   what + " in the engines' own operations");
+        Emcor_TranslateEnabled = translate;
+      }
+    }
+  }
+}
+
 // The runs of both states with room for about one run's code at a time:
 // the runs all go and are made again, time after time.
 TEST(EngineRandom, TranslatedRunsRunAlikeWithLittleRoom) {
@@ -1286,14 +1523,7 @@ Outcome RunOnMachine(Machine &m, bool engine, bool translate) {
   }
   Emcor_EngineEnabled = enabled;
   Emcor_TranslateEnabled = translating;
-  Outcome o;
-  o.regs.assign(m.s->reg, m.s->reg + 16);
-  o.cpsr = Emcor_GetCPSR(m.s);
-  o.instrs = m.s->num_instrs;
-  o.s_cycles = m.s->num_s_cycles;
-  o.n_cycles = m.s->num_n_cycles;
-  o.i_cycles = m.s->num_i_cycles;
-  return o;
+  return StateOf(m);
 }
 
 } // namespace engine_random
