@@ -276,10 +276,6 @@ void process_full_comp_unit(dwarf2_per_cu_data *per_cu) {
     dwarf2_find_base_address(cu->dies, cu);
     process_die(cu->dies, cu);
     compute_delayed_physnames(cu);
-    if (cu->method_list != nullptr)
-      cu->method_list->clear();
-    if (cu->method_definitions != nullptr)
-      cu->method_definitions->clear();
     CORE_ADDR lowpc, highpc;
     dwarf2_unit_pc_bounds(cu->dies, &lowpc, &highpc, cu);
     st = end_symtab(highpc + baseaddr, objfile, objfile->sect_index_text);

@@ -74,21 +74,20 @@ static value *value_arg_coerce(kvtarch *arch, value *arg, type *param_type, int 
       value *new_value = value_cast_pointers(t, arg);
       return new_value;
     }
-    // An array bound to a reference to an array stays where it is; the
-    // argument usually comes decayed to a pointer to its first element, and
-    // a cast would refuse it.
+    // Bound where it is, as a cast would not: an array to a reference to
+    // an array (a cast refuses the array), and a scalar in memory of the
+    // referenced type but for its qualifiers (an int for a "const int &";
+    // a cast would copy it into a value with no address, while it keeps a
+    // class object in place).
     type *target = check_typedef(TYPE_TARGET_TYPE(t));
-    if (TYPE_CODE(target) == TYPE_CODE_ARRAY && TYPE_CODE(arg_type) == TYPE_CODE_ARRAY &&
-        TYPE_LENGTH(target) == TYPE_LENGTH(arg_type)) {
-      value *same = value_copy(arg);
-      deprecated_set_value_type(same, TYPE_TARGET_TYPE(t));
-      return value_ref(same);
-    }
-    // A scalar of the referenced type but for its qualifiers (an int for
-    // a "const int &") is bound where it is: a cast would copy it into a
-    // value with no address.  (A cast keeps a class object in place.)
-    if (VALUE_LVAL(arg) == lval_memory && TYPE_MAIN_TYPE(target) == TYPE_MAIN_TYPE(arg_type) &&
-        TYPE_CODE(target) != TYPE_CODE_STRUCT && TYPE_CODE(target) != TYPE_CODE_UNION) {
+    bool same_array = TYPE_CODE(target) == TYPE_CODE_ARRAY &&
+                      TYPE_CODE(arg_type) == TYPE_CODE_ARRAY &&
+                      TYPE_LENGTH(target) == TYPE_LENGTH(arg_type);
+    bool same_scalar = VALUE_LVAL(arg) == lval_memory &&
+                       TYPE_MAIN_TYPE(target) == TYPE_MAIN_TYPE(arg_type) &&
+                       TYPE_CODE(target) != TYPE_CODE_STRUCT &&
+                       TYPE_CODE(target) != TYPE_CODE_UNION;
+    if (same_array || same_scalar) {
       value *same = value_copy(arg);
       deprecated_set_value_type(same, TYPE_TARGET_TYPE(t));
       return value_ref(same);
