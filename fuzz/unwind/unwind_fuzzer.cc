@@ -408,6 +408,32 @@ CORE_ADDR put_call(const function &f, CORE_ADDR at, const function &target) {
   return at + 4;
 }
 
+// The next of a seed's xorshift sequence.
+void next_seed(uint32_t &seed) {
+  seed ^= seed << 13;
+  seed ^= seed >> 17;
+  seed ^= seed << 5;
+}
+
+// A symbol f0, f1... for each function, Thumb ones marked so.
+void install_symbols() {
+  for (int i = 0; i < nfuncs; i++) {
+    names[i][0] = 'f';
+    names[i][1] = static_cast<char>('0' + i);
+    names[i][2] = '\0';
+    msyms[i] = {names[i], funcs[i].start, FUNC_SIZE, &sections[0], language_c};
+  }
+  msyms[nfuncs] = {};
+  symbols = {};
+  symbols.sections = sections;
+  symbols.msymbols = msyms;
+  symbols.main = "no main";
+  interim_set_symbols(&symbols, arch);
+  for (int i = 0; i < nfuncs; i++)
+    if (funcs[i].thumb)
+      MSYMBOL_TARGET_FLAG_1(lookup_minimal_symbol(names[i], nullptr, nullptr)) = 1;
+}
+
 void build_program(reader &in) {
   nfuncs = 1 + in.byte() % MAX_FUNCS;
   std::fill(code.begin(), code.end(), 0);
@@ -461,9 +487,7 @@ void build_program(reader &in) {
     put32(at, plausible(in));
   // The stack from the seed: the input stays short.
   for (CORE_ADDR at = STACK; at < STACK + STACK_SIZE; at += 4) {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
+    next_seed(seed);
     uint8_t bytes[5] = {static_cast<uint8_t>(kinds >> (seed & 15) & 0xff),
                         static_cast<uint8_t>(seed >> 8), static_cast<uint8_t>(seed >> 16),
                         static_cast<uint8_t>(seed >> 24), static_cast<uint8_t>(seed)};
@@ -471,21 +495,7 @@ void build_program(reader &in) {
     put32(at, plausible(r));
   }
 
-  for (int i = 0; i < nfuncs; i++) {
-    names[i][0] = 'f';
-    names[i][1] = static_cast<char>('0' + i);
-    names[i][2] = '\0';
-    msyms[i] = {names[i], funcs[i].start, FUNC_SIZE, &sections[0], language_c};
-  }
-  msyms[nfuncs] = {};
-  symbols = {};
-  symbols.sections = sections;
-  symbols.msymbols = msyms;
-  symbols.main = "no main";
-  interim_set_symbols(&symbols, arch);
-  for (int i = 0; i < nfuncs; i++)
-    if (funcs[i].thumb)
-      MSYMBOL_TARGET_FLAG_1(lookup_minimal_symbol(names[i], nullptr, nullptr)) = 1;
+  install_symbols();
 
   // Stopped in one of the functions, at a call's return or anywhere in
   // its instructions.
@@ -649,9 +659,7 @@ shape_truth build_shape(reader &in) {
   for (uint8_t &n : noise_bytes)
     n = in.byte();
   auto next_plausible = [&] {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
+    next_seed(seed);
     uint8_t bytes[5] = {static_cast<uint8_t>(seed & 0xff), static_cast<uint8_t>(seed >> 8),
                         static_cast<uint8_t>(seed >> 16), static_cast<uint8_t>(seed >> 24),
                         static_cast<uint8_t>(seed >> 5)};
@@ -870,21 +878,7 @@ shape_truth build_shape(reader &in) {
   regs[ARM_PC_REGNUM] = static_cast<uint32_t>(at.addr);
   regs[ARM_PS_REGNUM] = 0x20000010 | cpsr_z | (thumb && !at.arm_state ? 0x20 : 0);
 
-  for (int i = 0; i < 2; i++) {
-    names[i][0] = 'f';
-    names[i][1] = static_cast<char>('0' + i);
-    names[i][2] = '\0';
-    msyms[i] = {names[i], funcs[i].start, FUNC_SIZE, &sections[0], language_c};
-  }
-  msyms[2] = {};
-  symbols = {};
-  symbols.sections = sections;
-  symbols.msymbols = msyms;
-  symbols.main = "no main";
-  interim_set_symbols(&symbols, arch);
-  for (int i = 0; i < 2; i++)
-    if (funcs[i].thumb)
-      MSYMBOL_TARGET_FLAG_1(lookup_minimal_symbol(names[i], nullptr, nullptr)) = 1;
+  install_symbols();
   target_dcache_invalidate();
   registers_changed();
   return truth;

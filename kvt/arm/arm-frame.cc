@@ -36,24 +36,13 @@ void arm_scan_prologue(frame_record *this_frame, arm_prologue_cache *cache) {
   if (cache->flags_known)
     cache->cpsr = static_cast<uint32_t>(get_frame_register_unsigned(this_frame, ARM_PS_REGNUM));
 
-  if (arm_frame_is_thumb(this_frame)) {
-    if (find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
-      cache->func_end = prologue_end;
-      if (prologue_end > prologue_start + walk_span)
-        prologue_end = prologue_start + walk_span;
-      if (prev_pc <= prologue_end) {
-        prologue_end = prev_pc;
-        cache->limit_is_pc = true;
-      }
-      thumb_analyze_prologue(arch, prologue_start, prologue_end, cache);
-    }
-    return;
-  }
-
+  bool thumb = arm_frame_is_thumb(this_frame);
   if (find_pc_partial_function(block_addr, nullptr, &prologue_start, &prologue_end)) {
     cache->func_end = prologue_end;
     if (prologue_end > prologue_start + walk_span)
       prologue_end = prologue_start + walk_span;
+  } else if (thumb) {
+    return; // Thumb code without symbols: no start to scan from.
   } else {
     // No symbols: the frame pointer is taken to point at the pc its
     // store-multiple saved, 8 bytes after that instruction.
@@ -68,7 +57,10 @@ void arm_scan_prologue(frame_record *this_frame, arm_prologue_cache *cache) {
     prologue_end = prev_pc;
     cache->limit_is_pc = true;
   }
-  arm_analyze_prologue(arch, prologue_start, prologue_end, cache);
+  if (thumb)
+    thumb_analyze_prologue(arch, prologue_start, prologue_end, cache);
+  else
+    arm_analyze_prologue(arch, prologue_start, prologue_end, cache);
 }
 
 arm_prologue_cache *arm_make_prologue_cache(frame_record *this_frame) {
@@ -76,8 +68,8 @@ arm_prologue_cache *arm_make_prologue_cache(frame_record *this_frame) {
   cache->saved_regs = trad_frame_alloc_saved_regs(this_frame);
   arm_scan_prologue(this_frame, cache);
 
-  // No frame register found: nothing places the frame, so it is the
-  // outermost one.
+  // No frame register found: nothing places the frame.  It ends the
+  // backtrace, with the reason arm_prologue_stop_reason gives.
   if (cache->framereg < 0)
     return cache;
   CORE_ADDR unwound_fp = get_frame_register_unsigned(this_frame, cache->framereg);
@@ -118,7 +110,7 @@ enum unwind_stop_reason arm_prologue_stop_reason(frame_record *this_frame, void 
   if (*this_cache == nullptr)
     *this_cache = arm_make_prologue_cache(this_frame);
   arm_prologue_cache *cache = static_cast<arm_prologue_cache *>(*this_cache);
-  if (cache->unplaced && !cache->lr_lost &&
+  if (cache->framereg < 0 && !cache->lr_lost &&
       get_frame_pc(this_frame) > kvtarch_tdep(get_frame_arch(this_frame))->lowest_pc)
     return FRAME_UNWIND_NO_STACK_ADDR;
   return FRAME_UNWIND_NO_REASON;

@@ -12,10 +12,10 @@
 // the function's start to the pc along the paths that reach it (see
 // walker).
 #include <algorithm>
+#include <compare>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -115,6 +115,11 @@ struct code_epoch {
   }
 };
 
+// The aligned unit in which code is read: a walk's span is rounded out to
+// whole blocks, and words outside it (or past an unreadable page) are read
+// a block at a time.
+constexpr CORE_ADDR code_block_size = 256;
+
 // The code bytes walks have read since the frame cache was last given up
 // (the program ran, or its memory was written), which is as long as they
 // are sure to be the program's: the frames of a backtrace walk the same
@@ -171,7 +176,6 @@ public:
   }
 
 private:
-  static constexpr CORE_ADDR block_size = 256;
   struct chunk {
     CORE_ADDR end;
     bool readable;
@@ -191,7 +195,7 @@ private:
       chunks.emplace(lo, chunk{done, true, std::move(bytes)});
     }
     while (done < hi) {
-      CORE_ADDR end = std::min(hi, (done & ~(block_size - 1)) + block_size);
+      CORE_ADDR end = std::min(hi, (done & ~(code_block_size - 1)) + code_block_size);
       std::vector<kvt_byte> block(end - done);
       bool readable = target_read(current_target.beneath, TARGET_OBJECT_MEMORY, nullptr, block.data(),
                                   done, static_cast<LONGEST>(end - done)) ==
@@ -212,15 +216,19 @@ private:
 // Prologue skipping reads word by word, as a few words are all it needs.
 class code_reader {
 public:
+  // BY_BLOCK: through the code store, which the reader takes as it is
+  // now (nothing gives up the frame cache or empties the memory cache
+  // while a walk reads).
   code_reader(int byte_order_for_code, int byte_order, bool by_block)
-      : code_order(byte_order_for_code), data_order(byte_order), by_block(by_block) {}
+      : code_order(byte_order_for_code), data_order(byte_order),
+        store(by_block ? &code_store::current() : nullptr) {}
 
   // Has the code from LO to HI (and a little past it, where literal pools
   // and jump tables lie) read at once.
   void prefetch(CORE_ADDR lo, CORE_ADDR hi) {
-    if (by_block && hi > lo)
-      code_store::current().fetch(lo & ~(block_size - 1),
-                                  ((hi + block_size - 1) & ~(block_size - 1)) + block_size);
+    if (store != nullptr && hi > lo)
+      store->fetch(lo & ~(code_block_size - 1),
+                   ((hi + code_block_size - 1) & ~(code_block_size - 1)) + code_block_size);
   }
 
   // The instruction halfword or word at ADDR; a failed read raises the
@@ -257,21 +265,18 @@ public:
   }
 
 private:
-  static constexpr CORE_ADDR block_size = 256;
-
   bool find(CORE_ADDR addr, int len, kvt_byte *out) {
-    if (!by_block)
+    if (store == nullptr)
       return false;
-    code_store &store = code_store::current();
-    if (store.copy(addr, len, out))
+    if (store->copy(addr, len, out))
       return true;
-    CORE_ADDR base = addr & ~(block_size - 1);
-    store.fetch(base, std::max(base + block_size, addr + len));
-    return store.copy(addr, len, out);
+    CORE_ADDR base = addr & ~(code_block_size - 1);
+    store->fetch(base, std::max(base + code_block_size, addr + len));
+    return store->copy(addr, len, out);
   }
 
   int code_order, data_order;
-  bool by_block;
+  code_store *store; // null: read word by word
 };
 
 // The tracked stack: what was stored at offsets from the entry sp.  Only
@@ -472,11 +477,21 @@ step_result thumb2_walk_other(scan_state &s, unsigned insn, unsigned inst2) {
   return STEP_UNKNOWN;
 }
 
+// The pc as the Thumb instruction at ADDR reads it for an address: the
+// instruction's address plus 4, word-aligned.
+CORE_ADDR thumb_pc_base(CORE_ADDR addr) { return (addr + 4) & ~CORE_ADDR{3}; }
+
+// The literal an ARM ldr with an immediate offset from the pc at ADDR
+// reads: the instruction's address plus 8, plus or minus the offset.
+CORE_ADDR arm_literal_address(uint32_t insn, CORE_ADDR addr) {
+  CORE_ADDR offset = bits(insn, 0, 11);
+  return addr + 8 + (bit(insn, 23) ? offset : -offset);
+}
+
 // The value of register RN as the Thumb instruction at ADDR reads it for
-// an address: the pc reads as the instruction's word-aligned address plus
-// 4.
+// an address (see thumb_pc_base).
 pv_t thumb_operand(const pv_t *regs, unsigned rn, CORE_ADDR addr) {
-  return rn == ARM_PC_REGNUM ? pv_constant((addr + 4) & ~CORE_ADDR{3}) : regs[rn];
+  return rn == ARM_PC_REGNUM ? pv_constant(thumb_pc_base(addr)) : regs[rn];
 }
 
 // The Thumb scan's rules for the instruction at ADDR (INSN2 is the second
@@ -562,7 +577,7 @@ step_result thumb_step(scan_state &s, CORE_ADDR start, unsigned insn, unsigned i
   } else if ((insn & 0xf800) == 0x4800) { // ldr rd, [pc, #imm]
     if (!pass_over_load(regs, thumb_load_writes(insn, 0)))
       return STEP_STOP;
-    CORE_ADDR loc = ((start + 4) & ~(CORE_ADDR)3) + (bits(insn, 0, 7) << 2);
+    CORE_ADDR loc = thumb_pc_base(start) + (bits(insn, 0, 7) << 2);
     regs[bits(insn, 8, 10)] = code.literal(loc);
   } else if (thumb_insn_size(insn) == 4) {
     unsigned rn = bits(insn, 0, 3);
@@ -673,14 +688,14 @@ step_result thumb_step(scan_state &s, CORE_ADDR start, unsigned insn, unsigned i
       if (!pass_over_load(regs, thumb_load_writes(insn, inst2)))
         return STEP_STOP;
       CORE_ADDR offset = bits(inst2, 0, 11);
-      CORE_ADDR loc = (start + 4) & ~(CORE_ADDR)3;
+      CORE_ADDR loc = thumb_pc_base(start);
       loc = (bit(insn, 7) ? loc + offset : loc - offset) & 0xffffffff;
       regs[bits(inst2, 12, 15)] = code.literal(loc);
     } else if ((insn & 0xff7f) == 0xe95f) { // ldrd rt, rt2, [pc, #+/-imm]
       if (!pass_over_load(regs, thumb_load_writes(insn, inst2)))
         return STEP_STOP;
       CORE_ADDR offset = bits(inst2, 0, 7) << 2;
-      CORE_ADDR loc = (start + 4) & ~(CORE_ADDR)3;
+      CORE_ADDR loc = thumb_pc_base(start);
       loc = (bit(insn, 7) ? loc + offset : loc - offset) & 0xffffffff;
       regs[bits(inst2, 12, 15)] = code.literal(loc);
       regs[bits(inst2, 8, 11)] = code.literal(loc + 4);
@@ -705,7 +720,7 @@ step_result thumb_step(scan_state &s, CORE_ADDR start, unsigned insn, unsigned i
     return STEP_STOP;
   } else if (walk) {
     if ((insn & 0xf800) == 0xa000) { // adr rd, label
-      regs[bits(insn, 8, 10)] = pv_constant(((start + 4) & ~CORE_ADDR{3}) + (bits(insn, 0, 7) << 2));
+      regs[bits(insn, 8, 10)] = pv_constant(thumb_pc_base(start) + (bits(insn, 0, 7) << 2));
       return STEP_KNOWN;
     }
     if ((insn & 0xfc00) == 0x1c00) { // adds, subs rd, rn, #imm3
@@ -942,8 +957,7 @@ step_result arm_step(scan_state &s, CORE_ADDR current_pc, uint32_t insn, bool ha
     if (walk && rn == ARM_PC_REGNUM && (insn & 0x03200000) == 0x01000000) {
       // ldr rd, [pc, #+/-imm]: a literal (into the pc it is a jump, which
       // the walk has seen to).
-      CORE_ADDR offset = bits(insn, 0, 11);
-      regs[rd] = code.literal(current_pc + 8 + (bit(insn, 23) ? offset : -offset));
+      regs[rd] = code.literal(arm_literal_address(insn, current_pc));
       return STEP_KNOWN;
     }
     if (!pass_over_load(regs, arm_insn_writes(insn)))
@@ -1068,6 +1082,21 @@ void join(scan_state &fell, scan_state &&kept) {
 // A conditional return, branch or call is taken as falling through, as
 // above.
 class walker {
+  // The best-ranked of the states offered, the latest address winning a
+  // tie.
+  struct best_state {
+    CORE_ADDR addr = 0;
+    int rank = 0;
+    std::unique_ptr<scan_state> state;
+    void offer(CORE_ADDR at, int at_rank, const scan_state &s) {
+      if (state == nullptr || at_rank > rank || (at_rank == rank && at >= addr)) {
+        addr = at;
+        rank = at_rank;
+        state = std::make_unique<scan_state>(s);
+      }
+    }
+  };
+
 public:
   // FLAGS, when known, is the status register at the limit; FUNC_END the
   // end of the function, or 0.
@@ -1075,12 +1104,10 @@ public:
       : code(code), thumb(thumb), have_fpa(kvtarch_tdep(arch)->have_fpa_registers),
         flags(flags), func_end(func_end) {}
 
-  // Whether the last run's state is the one at its limit: the walk did
-  // not end short of it.
-  bool reached = false;
-
+  // Walks from START to LIMIT with STATE: the address it ended at, LIMIT
+  // (or START when LIMIT is not past it) once STATE is the one at LIMIT,
+  // short of LIMIT where the rules stopped it.
   CORE_ADDR run(CORE_ADDR start, CORE_ADDR limit, scan_state &state) {
-    reached = true;
     if (limit <= start)
       return start;
     int shift = thumb ? 1 : 2;
@@ -1103,23 +1130,15 @@ public:
     // The state at the last place before the pc where nothing fell
     // through (one with the frame built rather than one without), for a
     // pc the walk does not reach.
-    CORE_ADDR last_end = 0;
-    int last_rank = 0;
-    std::unique_ptr<scan_state> at_last_end;
+    best_state at_last_end;
     // The state at the best of the jumps the walk could not follow to its
     // end (see note_exit), for code that no path it follows reaches.
-    CORE_ADDR exit_addr = 0;
-    int exit_rank = 0;
-    std::unique_ptr<scan_state> at_exit;
+    best_state at_exit;
     auto note_exit = [&](CORE_ADDR at) {
       if (!sp_based(state.regs[ARM_SP_REGNUM]))
         return;
-      int rank = pv_is_register_k(state.regs[ARM_SP_REGNUM], ARM_SP_REGNUM, 0) ? 1 : 2;
-      if (at_exit == nullptr || rank > exit_rank || (rank == exit_rank && at >= exit_addr)) {
-        exit_addr = at;
-        exit_rank = rank;
-        at_exit = std::make_unique<scan_state>(state);
-      }
+      at_exit.offer(at, pv_is_register_k(state.regs[ARM_SP_REGNUM], ARM_SP_REGNUM, 0) ? 1 : 2,
+                    state);
     };
     for (;;) {
       while (addr < limit) {
@@ -1179,17 +1198,13 @@ public:
             break;
           case insn_flow_kind::none:
             if (conditional) {
-              if (!pass_conditional(state, addr, itstate, d, limit)) {
-                reached = false;
+              if (!pass_conditional(state, addr, itstate, d, limit))
                 return addr;
-              }
               settle_sp(state);
               continue;
             }
-            if (step(state, addr, d) == STEP_STOP) {
-              reached = false;
+            if (step(state, addr, d) == STEP_STOP)
               return addr;
-            }
             settle_sp(state);
             lr_set = d.sets_lr_to_next;
             break;
@@ -1201,13 +1216,9 @@ public:
           // A return (or tail call) leaves with the frame torn down: the
           // code after it has the frame a branch there brings.  A state
           // that lost sp places nothing.
-          int rank = !sp_based(state.regs[ARM_SP_REGNUM]) ? 0 : leaves(d, state) ? 1 : 2;
-          if (at_last_end == nullptr || rank > last_rank ||
-              (rank == last_rank && addr >= last_end)) {
-            last_end = addr;
-            last_rank = rank;
-            at_last_end = std::make_unique<scan_state>(state);
-          }
+          at_last_end.offer(addr,
+                            !sp_based(state.regs[ARM_SP_REGNUM]) ? 0 : leaves(d, state) ? 1 : 2,
+                            state);
         }
         // Nothing falls through, or the path joins code walked already: on
         // at the lowest target kept.
@@ -1235,10 +1246,10 @@ public:
           block = start + (i << shift) + walked[i];
           break;
         }
-      if (at_exit != nullptr)
-        state = *at_exit;
-      else if (at_last_end != nullptr)
-        state = *at_last_end;
+      if (at_exit.state != nullptr)
+        state = *at_exit.state;
+      else if (at_last_end.state != nullptr)
+        state = *at_last_end.state;
       if (block >= limit) {
         // A pc right after a call is its return address: the call's
         // effects hold there, whatever the path.
@@ -1515,8 +1526,7 @@ private:
         v = s.regs[bits(d.insn, 0, 3)];
         interworks = false;
       } else if ((d.insn & 0x0f7ff000) == 0x051ff000) { // ldr pc, [pc, #+/-imm]
-        CORE_ADDR offset = bits(d.insn, 0, 11);
-        v = code.literal(addr + 8 + (bit(d.insn, 23) ? offset : -offset));
+        v = code.literal(arm_literal_address(d.insn, addr));
       }
       if (!pv_is_constant(v) || (interworks && (v.k & 1)))
         return false;
@@ -1528,7 +1538,7 @@ private:
       interworks = (d.insn & 0xff00) == 0x4700;
     } else if (d.size == 4 && (d.insn & 0xff7f) == 0xf85f && (d.insn2 & 0xf000) == 0xf000) {
       CORE_ADDR offset = bits(d.insn2, 0, 11); // ldr.w pc, [pc, #+/-imm]
-      CORE_ADDR base = (addr + 4) & ~CORE_ADDR{3};
+      CORE_ADDR base = thumb_pc_base(addr);
       v = code.literal(bit(d.insn, 7) ? base + offset : base - offset);
     }
     if (!pv_is_constant(v) || (interworks && !(v.k & 1)))
@@ -1601,7 +1611,7 @@ void record_frame_register(const scan_state &s, arm_prologue_cache *cache, bool 
 // depend on the path or a condition), the frame is a leaf when sp was
 // only moved and lr was neither saved nor changed on the way to the pc:
 // the caller's pc is lr and its sp the one that stands.  Otherwise the
-// frame cannot be placed.
+// frame cannot be placed: framereg stays -1.
 void record_frame(kvtarch *arch, const scan_state &walked, int nregs, arm_prologue_cache *cache,
                   bool thumb, bool reached) {
   record_frame_register(walked, cache, thumb);
@@ -1610,7 +1620,6 @@ void record_frame(kvtarch *arch, const scan_state &walked, int nregs, arm_prolog
   if (cache->framereg < 0) {
     if (walked.sp_conflict || !reached || walked.stack.held_lr ||
         !pv_is_register_k(walked.regs[ARM_LR_REGNUM], ARM_LR_REGNUM, 0)) {
-      cache->unplaced = true;
       // A return address neither saved nor kept in a register: no caller
       // to find, as for a frame placed.
       cache->lr_lost = !walked.stack.held_lr && !keeps_return_address(walked);
@@ -1678,17 +1687,13 @@ struct walk_key {
   CORE_ADDR start, limit, func_end;
   bool thumb, limit_is_pc, flags_known;
   uint32_t cpsr;
-  bool operator<(const walk_key &o) const {
-    return std::tie(arch, start, limit, func_end, thumb, limit_is_pc, flags_known, cpsr) <
-           std::tie(o.arch, o.start, o.limit, o.func_end, o.thumb, o.limit_is_pc, o.flags_known,
-                    o.cpsr);
-  }
+  auto operator<=>(const walk_key &) const = default;
 };
 
 struct walk_result {
   CORE_ADDR stopped;
   int framereg, framesize;
-  bool lr_lost, unplaced;
+  bool lr_lost;
   // The registers not left as they were: their numbers and entries.
   std::vector<std::pair<int, trad_frame_saved_reg>> saved;
 };
@@ -1724,9 +1729,8 @@ CORE_ADDR walk_frame(kvtarch *arch, CORE_ADDR start, CORE_ADDR limit, bool thumb
     for (int regno = 0; regno < nregs; regno++)
       regs[regno] = {-1, regno};
     found_cache.saved_regs = regs.data();
-    record_frame(arch, state, nregs, &found_cache, thumb, w.reached && cache->limit_is_pc);
-    walk_result r{stopped, found_cache.framereg, found_cache.framesize, found_cache.lr_lost,
-                  found_cache.unplaced, {}};
+    record_frame(arch, state, nregs, &found_cache, thumb, stopped >= limit && cache->limit_is_pc);
+    walk_result r{stopped, found_cache.framereg, found_cache.framesize, found_cache.lr_lost, {}};
     for (int regno = 0; regno < nregs; regno++)
       if (regs[regno].real_register != regno || regs[regno].location != -1)
         r.saved.emplace_back(regno, regs[regno]);
@@ -1739,7 +1743,6 @@ CORE_ADDR walk_frame(kvtarch *arch, CORE_ADDR start, CORE_ADDR limit, bool thumb
   cache->framereg = r.framereg;
   cache->framesize = r.framesize;
   cache->lr_lost = r.lr_lost;
-  cache->unplaced = r.unplaced;
   for (const auto &[regno, saved] : r.saved)
     cache->saved_regs[regno] = saved;
   return r.stopped;

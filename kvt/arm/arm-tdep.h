@@ -172,15 +172,15 @@ void arm_write_pc(regcache *regcache, CORE_ADDR pc);
 struct arm_prologue_cache {
   CORE_ADDR prev_sp;
   int framesize;
+  // The register the frame is placed by; -1 when the walk could not
+  // place it: the caller's stack is not known (sp depends on the path or
+  // a condition, or was moved off the stack with the return address
+  // saved or changed).
   int framereg;
   trad_frame_saved_reg *saved_regs;
   // The return address is gone: lr was written over (by a call the
   // function made) and its value kept nowhere the scan found.
   bool lr_lost;
-  // The walk could not place the frame: the caller's stack is not known
-  // (sp depends on the path or a condition, or was moved off the stack
-  // with the return address saved or changed).
-  bool unplaced;
   // Given to the scan: the frame's status register, when the frame is at
   // its pc (not at a return address) so that the flags there are the
   // ones its conditional instructions see.

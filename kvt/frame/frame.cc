@@ -1280,8 +1280,6 @@ static void free_frame_chain(frame_pool *pool, frame_record *chain) {
     objalloc_free(pool->alloc);
 }
 
-static int frames_held;
-
 // A chain given up while its frames may still be in use: by the command a
 // printer runs in, or by the caller of a write of the program's registers
 // or memory.  Each is freed once, with the register copy a walk's chain
@@ -1306,16 +1304,12 @@ struct hold_floor {
 static std::vector<hold_floor> hold_floors;
 
 frames_hold::frames_hold() {
-  frames_held++;
   hold_floors.push_back({frame_pool_count, regcache_made_count()});
 }
 
-frames_hold::~frames_hold() {
-  frames_held--;
-  hold_floors.pop_back();
-}
+frames_hold::~frames_hold() { hold_floors.pop_back(); }
 
-int frames_retired_p(void) { return frames_held > 0 || !retired_chains.empty(); }
+int frames_retired_p(void) { return !hold_floors.empty() || !retired_chains.empty(); }
 
 void free_retired_frames(void) {
   const hold_floor floor = hold_floors.empty() ? hold_floor{0, 0} : hold_floors.back();
@@ -1355,7 +1349,7 @@ static void give_up_chain(frame_record *frame, bool keep, regcache *registers = 
 // While frames are held (a printer calling the program) the chain is kept
 // until the hold ends.
 static void free_chain(frame_record *frame, regcache *registers = nullptr) {
-  give_up_chain(frame, frames_held > 0, registers);
+  give_up_chain(frame, !hold_floors.empty(), registers);
 }
 
 // Takes the identity of SELECTED into *ID, worked out before the program
@@ -1588,6 +1582,7 @@ frame_record *get_prev_frame_1(frame_record *this_frame) {
     if (get_frame_type(this_frame) != INLINE_FRAME) {
       frame_id this_id = get_frame_id(this_frame);
       if (this_frame->level >= 0 && this_frame->unwind->stop_reason != nullptr) {
+        frame_pool_scope scope(this_frame);
         enum unwind_stop_reason reason =
             this_frame->unwind->stop_reason(this_frame, &this_frame->prologue_cache);
         if (reason != FRAME_UNWIND_NO_REASON)
