@@ -2,7 +2,7 @@
 # The walk to the pc of frames without call-frame information: its
 # processor time and its memory packets.
 #   - A 1,000-frame recursion through a long function (gen.py: about 17 KB
-#     of ARM code, 7.7 KB of Thumb code, at -O0), stopped in bottom below
+#     of ARM code, 10 KB of Thumb code, at -O0), stopped in bottom below
 #     it, every frame at the same return address near the body's end: the
 #     processor time of `bt` (user + system, the best of three sessions
 #     with it less the best of three without) built without call-frame
