@@ -299,7 +299,7 @@ public:
   void Begin() {
     at = 0;
     written = 0;
-    nexits = nstops = ntaken = ntables = nchecks = 0;
+    nexits = nstops = ntaken = ntables = ncode_checks = 0;
     rounds = -1;
     pend = op_pend = Pending{};
     nz = NZ_MEM;
@@ -312,34 +312,6 @@ public:
     exits[nexits++] = Exit{Jcc(cc), k};
     leave_written[k] = written;
     leave_pend[k] = op_pend;
-  }
-  // The stores whose store grain was empty, to be looked at again after
-  // the run's code (see CodeWordsCheck): where the jump there is, where
-  // the store goes on, the store's operation, its words and whether it
-  // needs its 4 KB's host address.
-  struct Check {
-    size_t jump, back;
-    unsigned k, words;
-    bool grain;
-  };
-  Check checks[RunTranslator::kMaxOps];
-  unsigned nchecks = 0;
-  // The jump of a store's empty grain (operation k, `words` words of a
-  // block, 1 else): into the code check, which goes on here or leaves
-  // before operation k.
-  void CheckHere(unsigned k, unsigned words, bool grain) {
-    checks[nchecks++] = Check{Jcc(CC_E), at, k, words, grain};
-    leave_written[k] = written;
-    leave_pend[k] = op_pend;
-  }
-  // The code checks, after the run's code.
-  void Checks() {
-    for (unsigned i = 0; i < nchecks; i++) {
-      const Check &c = checks[i];
-      Patch(c.jump, at);
-      exits[nexits++] = Exit{CodeWordsCheck(c.words, c.grain, c.back), c.k};
-    }
-    nchecks = 0;
   }
 
   // What the registers written by an operation take from the knowledge.
@@ -928,7 +900,8 @@ public:
       RM(0x8B, grains = RSI, RDI, -1, 1, offsetof(Emcor_State, store_grains), true);
     RM(0x8B, RSI, grains, R11, 8, 0, true);
     TestRR(RSI, RSI, true);
-    CheckHere(k, words, true);
+    LeaveHere(CC_E, k);
+    CodeCheckAt(nexits - 1, words, true);
   }
 
   void StoreOp(const ThumbRunOp &op, unsigned k) {
@@ -942,7 +915,8 @@ public:
       ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
       RM(0x83, CMP, grain_reg, R11, 8, 0, true); // cmp qword [grains + r11 * 8], 0
       B(0);
-      CheckHere(k, 1, false);
+      LeaveHere(CC_E, k);
+      CodeCheckAt(nexits - 1, 1, false);
       if (op.size != 1)
         AluRI(AND, RAX, op.size == 4 ? ~3u : ~1u);
       base = flat_reg;
@@ -1869,7 +1843,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
     em.StoreImm(RDI, kStopTest, 1);
     em.Leave(em.counts[k], em.leave_written[k], reinterpret_cast<uintptr_t>(resume[k]), em.leave_pend[k]);
   }
-  em.Checks();
+  em.Checks(em.exits);
   // One way out before each operation that goes the long way, for all
   // its jumps there.
   for (unsigned k = 0; k < n; k++) {
