@@ -2916,7 +2916,7 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       break;
     }
     resume[n++] = op;
-    if ((ops[n - 1].kind == emcor::RunOp::TRANSFER || ops[n - 1].kind == emcor::RunOp::BLOCK) && !ops[n - 1].load)
+    if (emcor::Stores(ops[n - 1]))
       EngineMarkWindow(s, op->pc + 4);
     i += size;
     stretches[nstretches - 1].to = op->pc + 4 * size;
@@ -5043,7 +5043,7 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     regs = more;
     bytes = more_bytes;
     resume[n++] = op;
-    if (ops[n - 1].kind == R::STORE || (ops[n - 1].kind == R::BLOCK && !(ops[n - 1].op & 1)))
+    if (emcor::ThumbRunStores(ops[n - 1]))
       EngineMarkWindow(s, (op->pc + 3) & ~3u);
     op += size;
     stretches[nstretches - 1].to = op[-1].pc + 2;

@@ -1244,8 +1244,6 @@ unsigned ExitsOf(const RunOp &op) {
   default: return 0;
   }
 }
-// Whether the operation stores (and so has a code check, see Checks).
-bool Stores(const RunOp &op) { return (op.kind == RunOp::TRANSFER || op.kind == RunOp::BLOCK) && !op.load; }
 // How many of ops[0..n) one run's code holds for certain: every
 // operation's code takes at most about 300 bytes, each way out about 160
 // and a store's code check about 120, so a run of many blocks or jumps is
@@ -1627,7 +1625,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     const RunOp &op = ops[i];
     const bool transfers = op.kind == RunOp::TRANSFER || op.kind == RunOp::BLOCK;
     memory |= transfers || (op.kind == RunOp::JUMP && op.load);
-    stores |= transfers && !op.load;
+    stores |= Stores(op);
   }
   if (em.flat != 0 && memory) {
     const Reg *const pool = shifts_by_reg ? kShiftPool : kRunPool;

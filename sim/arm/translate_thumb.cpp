@@ -1695,9 +1695,8 @@ static_assert(kThumbRunRoom + 1024 <= sizeof(Emitter::buf));
 size_t ThumbRunBytes(const ThumbRunOp &op) {
   const bool goes_on = op.kind == ThumbRunOp::JUMP || op.kind == ThumbRunOp::CALL || (op.list & 0x8000u);
   const bool across = goes_on && (op.arm_pages != nullptr || (op.kind == ThumbRunOp::CALL && op.op == 2));
-  const bool stores = op.kind == ThumbRunOp::STORE || (op.kind == ThumbRunOp::BLOCK && !(op.op & 1));
   return 120 + 8u * op.count + (ThumbMayLeave(op) ? 180 : 0) + (goes_on ? 200 : 0) + (across ? 600 : 0) +
-         (ThumbBranches(op) ? 400 : 0) + (stores ? 120 : 0);
+         (ThumbBranches(op) ? 400 : 0) + (ThumbRunStores(op) ? 120 : 0);
 }
 
 RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *const *resume) {
@@ -1788,7 +1787,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   for (size_t i = 0; i < n; i++) {
     reads += ops[i].kind == ThumbRunOp::LOAD || (ops[i].kind == ThumbRunOp::BLOCK && (ops[i].op & 1)) ||
              (ops[i].kind == ThumbRunOp::JUMP && ops[i].op == 2);
-    stores += ops[i].kind == ThumbRunOp::STORE || (ops[i].kind == ThumbRunOp::BLOCK && !(ops[i].op & 1));
+    stores += ThumbRunStores(ops[i]);
   }
   const Reg *const pool = shifts_by_reg ? kShiftPool : kRunPool;
   auto next = static_cast<unsigned>(__builtin_popcount(counts_rounds ? used | 1u << 15 : used));
