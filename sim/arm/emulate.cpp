@@ -1667,12 +1667,16 @@ constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 }
 
 // Notes the store grain of `a`, whose host word is `p`, for the engines'
-// next store there, if it qualifies (see Emcor_State::store_grains; no
-// XScale check may be live).
+// next store there (see Emcor_State::store_grains): `a` past the first
+// 4 KB, in a grain without decoded code.
+[[maybe_unused]] inline void EngineSetGrain(Emcor_State *s, ARMword a, ARMword *p) {
+  s->store_grains[a >> CODE_GRAIN_SHIFT] = p - ((a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1));
+}
+// The same, if it qualifies (no XScale check may be live).
 [[maybe_unused]] EMCOR_HOT void EngineNoteGrain(Emcor_State *s, ARMword a, ARMword *p) {
   const ARMword g = a >> CODE_GRAIN_SHIFT;
   if (g != 0 && !s->code_map[g])
-    s->store_grains[g] = p - ((a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1));
+    EngineSetGrain(s, a, p);
 }
 
 // The two words from `at` on, which the pipeline of a store a run in
@@ -4332,8 +4336,10 @@ template <bool LR> inline __attribute__((always_inline)) bool ThumbPush(Emcor_St
                            !s->code_map[wb >> CODE_GRAIN_SHIFT], 1)) {
     ARMword *p = Emcor_WordPtr(s, wb, 1);
     // (A run whose first operation is a PUSH goes on there, where it
-    // leaves before it; its next round stores through the grain.)
-    EngineNoteGrain(s, wb, p);
+    // leaves before it; its next round stores through the grain, which
+    // the test above found without code.)
+    if (wb >> CODE_GRAIN_SHIFT != 0)
+      EngineSetGrain(s, wb, p);
     s->num_s_cycles += bytes / 4 - 1;
     for (; list != 0; list &= list - 1)
       *p++ = s->reg[__builtin_ctz(list)];
