@@ -4576,8 +4576,10 @@ unsigned FlagsDead(Emcor_State *s, ARMword pc, unsigned sets) {
     const ARMword at = pc + 2 * i;
     if ((at ^ pc) >> 16)
       return 0;
-    // A store there must find the operation (see Emcor_CodeWrite).
-    Emcor_MarkCode(s, at);
+    // A store there must find the operation (see Emcor_CodeWrite); the
+    // marks are by whole words.
+    if (i == 1 || (at & 2) == 0)
+      Emcor_MarkCode(s, at);
     const ThumbFlagUse u = FlagUse((*Emcor_WordPtr(s, at, 0) >> (8 * (at & 2))) & 0xFFFF);
     if (u.barrier || (u.reads & live))
       return 0;
@@ -4602,7 +4604,8 @@ bool ThumbHalfTable(Emcor_State *s, EngineOp *op) {
       (last >> 16) != (0x4487 | o << 3))
     return false;
   Emcor_MarkCode(s, pc + 4);
-  Emcor_MarkCode(s, pc + 6);
+  if (pc & 2)
+    Emcor_MarkCode(s, pc + 6);
   op->rm = static_cast<uint8_t>((next >> 3) & 7);
   op->shift = static_cast<uint8_t>(o);
   op->imm = pc + 6 + 4;
@@ -4632,7 +4635,8 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   const ARMword pc = op->pc;
   const ARMword raw = ThumbFetch32(s, pc);
   Emcor_MarkCode(s, pc);
-  Emcor_MarkCode(s, pc + 2);
+  if (pc & 2)
+    Emcor_MarkCode(s, pc + 2);
   op->raw = raw;
   op->rests = 2;
   const ARMword t = raw & 0xFFFF, w = Emcor_ThumbWord(t);
