@@ -1246,10 +1246,11 @@ unsigned ExitsOf(const RunOp &op) {
 }
 // How many of ops[0..n) one run's code holds for certain: every
 // operation's code takes at most about 300 bytes, each way out about 160
-// and a store's code check about 120, so a run of many blocks or jumps is
-// cut short.
+// and a store's code check a little more than 12 a word, so a run of many
+// blocks or jumps is cut short.
 size_t BytesOf(const RunOp &op) {
-  return 300 + 160 * ExitsOf(op) + (op.kind == RunOp::BRANCH ? 400 : 0) + (Stores(op) ? 120 : 0);
+  const size_t check = Stores(op) ? Emitter::CodeWordsCheckBytes(op.kind == RunOp::BLOCK ? op.count : 1) : 0;
+  return 300 + 160 * ExitsOf(op) + (op.kind == RunOp::BRANCH ? 400 : 0) + check;
 }
 size_t OpsThatFit(const RunOp *ops, size_t n) {
   size_t bytes = 512, exits = 0;

@@ -1691,12 +1691,14 @@ static_assert(kThumbRunRoom + 1024 <= sizeof(Emitter::buf));
 // words, a way out before it about 180, a jump's or call's own ways on
 // about 200 more (600 more again where they may go on into ARM code, with
 // the flags' words made and the call across), a taken branch's way about
-// 400 and a store's code check about 120.
+// 400 and a store's code check a little more than 12 a word.
 size_t ThumbRunBytes(const ThumbRunOp &op) {
   const bool goes_on = op.kind == ThumbRunOp::JUMP || op.kind == ThumbRunOp::CALL || (op.list & 0x8000u);
   const bool across = goes_on && (op.arm_pages != nullptr || (op.kind == ThumbRunOp::CALL && op.op == 2));
+  const size_t check =
+      ThumbRunStores(op) ? Emitter::CodeWordsCheckBytes(op.kind == ThumbRunOp::BLOCK ? op.count : 1) : 0;
   return 120 + 8u * op.count + (ThumbMayLeave(op) ? 180 : 0) + (goes_on ? 200 : 0) + (across ? 600 : 0) +
-         (ThumbBranches(op) ? 400 : 0) + (ThumbRunStores(op) ? 120 : 0);
+         (ThumbBranches(op) ? 400 : 0) + check;
 }
 
 RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *const *resume) {

@@ -391,6 +391,9 @@ public:
   // holds) and the 4 KB's words are known.  Otherwise the jump it answers
   // is taken, for the caller to patch to the run's way out before the
   // store.  The state in RDI, RAX kept, RSI and R11 taken.
+  // The most bytes of code CodeWordsCheck makes for `words` words, for the
+  // runs' bounds on their size (the buffer is not checked as it fills).
+  static constexpr size_t CodeWordsCheckBytes(unsigned words) { return 44 + 12 * size_t{words}; }
   size_t CodeWordsCheck(unsigned words, bool grain, size_t back) {
     size_t fails[18];
     unsigned nfails = 0;
