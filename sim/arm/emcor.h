@@ -186,8 +186,6 @@ struct Emcor_State {
   // debugger drives), until Emcor_TakePageError reports it: the engines
   // end their run after such a store, where the plain loop ends it.
   ARMword page_refused;
-  // The last of code_words made, which holds the one made before it.
-  struct Emcor_CodeWords *code_words_made;
   struct Emcor_Engine *engine;
 };
 
@@ -244,8 +242,6 @@ enum { CODE_GRAIN_SHIFT = 12, CODE_GRAIN_BYTES = 1 << CODE_GRAIN_SHIFT };
 // words before they know it stays within the 4 KB.)
 struct Emcor_CodeWords {
   unsigned char *grain;
-  // The one made before (see Emcor_State::code_words_made).
-  Emcor_CodeWords *made_before;
   unsigned char bytes[CODE_GRAIN_BYTES + 64];
 };
 Emcor_CodeWords *Emcor_NewCodeWords(Emcor_State *s, ARMword a);

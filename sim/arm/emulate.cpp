@@ -1667,12 +1667,16 @@ constexpr bool kLittleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 }
 
 // Notes the store grain of `a`, whose host word is `p`, for the engines'
-// next store there, if it qualifies (see Emcor_State::store_grains; no
-// XScale check may be live).
+// next store there (see Emcor_State::store_grains): `a` past the first
+// 4 KB, in a grain without decoded code.
+[[maybe_unused]] inline void EngineSetGrain(Emcor_State *s, ARMword a, ARMword *p) {
+  s->store_grains[a >> CODE_GRAIN_SHIFT] = p - ((a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1));
+}
+// The same, if it qualifies (no XScale check may be live).
 [[maybe_unused]] EMCOR_HOT void EngineNoteGrain(Emcor_State *s, ARMword a, ARMword *p) {
   const ARMword g = a >> CODE_GRAIN_SHIFT;
   if (g != 0 && !s->code_map[g])
-    s->store_grains[g] = p - ((a >> 2) & ((1u << (CODE_GRAIN_SHIFT - 2)) - 1));
+    EngineSetGrain(s, a, p);
 }
 
 // The two words from `at` on, which the pipeline of a store a run in
@@ -2916,7 +2920,7 @@ void EngineMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
       break;
     }
     resume[n++] = op;
-    if ((ops[n - 1].kind == emcor::RunOp::TRANSFER || ops[n - 1].kind == emcor::RunOp::BLOCK) && !ops[n - 1].load)
+    if (emcor::Stores(ops[n - 1]))
       EngineMarkWindow(s, op->pc + 4);
     i += size;
     stretches[nstretches - 1].to = op->pc + 4 * size;
@@ -4332,8 +4336,10 @@ template <bool LR> inline __attribute__((always_inline)) bool ThumbPush(Emcor_St
                            !s->code_map[wb >> CODE_GRAIN_SHIFT], 1)) {
     ARMword *p = Emcor_WordPtr(s, wb, 1);
     // (A run whose first operation is a PUSH goes on there, where it
-    // leaves before it; its next round stores through the grain.)
-    EngineNoteGrain(s, wb, p);
+    // leaves before it; its next round stores through the grain, which
+    // the test above found without code.)
+    if (wb >> CODE_GRAIN_SHIFT != 0)
+      EngineSetGrain(s, wb, p);
     s->num_s_cycles += bytes / 4 - 1;
     for (; list != 0; list &= list - 1)
       *p++ = s->reg[__builtin_ctz(list)];
@@ -4570,8 +4576,10 @@ unsigned FlagsDead(Emcor_State *s, ARMword pc, unsigned sets) {
     const ARMword at = pc + 2 * i;
     if ((at ^ pc) >> 16)
       return 0;
-    // A store there must find the operation (see Emcor_CodeWrite).
-    Emcor_MarkCode(s, at);
+    // A store there must find the operation (see Emcor_CodeWrite); the
+    // marks are by whole words.
+    if (i == 1 || (at & 2) == 0)
+      Emcor_MarkCode(s, at);
     const ThumbFlagUse u = FlagUse((*Emcor_WordPtr(s, at, 0) >> (8 * (at & 2))) & 0xFFFF);
     if (u.barrier || (u.reads & live))
       return 0;
@@ -4596,7 +4604,8 @@ bool ThumbHalfTable(Emcor_State *s, EngineOp *op) {
       (last >> 16) != (0x4487 | o << 3))
     return false;
   Emcor_MarkCode(s, pc + 4);
-  Emcor_MarkCode(s, pc + 6);
+  if (pc & 2)
+    Emcor_MarkCode(s, pc + 6);
   op->rm = static_cast<uint8_t>((next >> 3) & 7);
   op->shift = static_cast<uint8_t>(o);
   op->imm = pc + 6 + 4;
@@ -4626,7 +4635,8 @@ __attribute__((noinline)) void ThumbDecodeOp(Emcor_State *s, EngineOp *op) {
   const ARMword pc = op->pc;
   const ARMword raw = ThumbFetch32(s, pc);
   Emcor_MarkCode(s, pc);
-  Emcor_MarkCode(s, pc + 2);
+  if (pc & 2)
+    Emcor_MarkCode(s, pc + 2);
   op->raw = raw;
   op->rests = 2;
   const ARMword t = raw & 0xFFFF, w = Emcor_ThumbWord(t);
@@ -5043,7 +5053,7 @@ void ThumbMakeRun(Emcor_State *s, Emcor_Engine *e, EngineOp *head) {
     regs = more;
     bytes = more_bytes;
     resume[n++] = op;
-    if (ops[n - 1].kind == R::STORE || (ops[n - 1].kind == R::BLOCK && !(ops[n - 1].op & 1)))
+    if (emcor::ThumbRunStores(ops[n - 1]))
       EngineMarkWindow(s, (op->pc + 3) & ~3u);
     op += size;
     stretches[nstretches - 1].to = op[-1].pc + 2;

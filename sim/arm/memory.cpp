@@ -84,12 +84,13 @@ void Emcor_MemoryExit(Emcor_State *s) {
   s->store_grains = nullptr;
   std::free(s->read_pages);
   s->read_pages = nullptr;
-  for (Emcor_CodeWords *w = s->code_words_made; w != nullptr;) {
-    Emcor_CodeWords *const before = w->made_before;
-    std::free(w);
-    w = before;
-  }
-  s->code_words_made = nullptr;
+  // A 4 KB's words are made only once its page is (in the flat mapping
+  // too), and pages stay until now.
+  if (s->code_words != nullptr && s->mem_pages != nullptr)
+    for (unsigned i = 0; i < MEM_PAGE_COUNT; i++)
+      if (s->mem_pages[i] != nullptr)
+        for (unsigned g = i << 4; g < (i + 1) << 4; g++)
+          std::free(s->code_words[g]);
   std::free(s->code_words);
   s->code_words = nullptr;
   if (s->mem_pages == nullptr)
@@ -178,8 +179,6 @@ Emcor_CodeWords *Emcor_NewCodeWords(Emcor_State *s, ARMword a) {
   if (w == nullptr)
     return nullptr;
   w->grain = reinterpret_cast<unsigned char *>(page) + (a & 0xF000);
-  w->made_before = s->code_words_made;
-  s->code_words_made = w;
   s->code_words[g] = w;
   return w;
 }

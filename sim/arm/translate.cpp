@@ -212,18 +212,6 @@ public:
   static constexpr unsigned kMaxExits = 6 * RunTranslator::kMaxOps;
   Exit exits[kMaxExits];
   unsigned nexits = 0;
-  // The stores whose store grain was empty, to be looked at again after
-  // the run's code (see CodeWordsCheck): where the jump there is, where
-  // the store goes on, its way out as LeaveAt keeps it, its words and
-  // whether it needs its 4 KB's host address.
-  struct Check {
-    size_t jump, back;
-    Exit out;
-    unsigned words;
-    bool grain;
-  };
-  Check checks[2 * RunTranslator::kMaxOps];
-  unsigned nchecks = 0;
 
   // Whether RCX holds a guest register (a shift by a register needs CL).
   bool rcx_held = false;
@@ -237,21 +225,6 @@ public:
 
   int H(unsigned r) const { return host[r]; }
   void LeaveAt(size_t jump, unsigned k) { exits[nexits++] = Exit{jump, k, written & fixed, lazy}; }
-  // The jump of a store's empty grain (operation k, `words` words of a
-  // block, 1 else): into the code check, which goes on here.
-  void CheckAt(size_t jump, unsigned k, unsigned words, bool grain) {
-    checks[nchecks++] = Check{jump, at, Exit{0, k, written & fixed, lazy}, words, grain};
-  }
-  // The code checks, after the run's code, each with its way out.
-  void Checks() {
-    for (unsigned i = 0; i < nchecks; i++) {
-      const Check &c = checks[i];
-      Patch(c.jump, at);
-      exits[nexits] = c.out;
-      exits[nexits++].jump = CodeWordsCheck(c.words, c.grain, c.back);
-    }
-    nchecks = 0;
-  }
   // The flags kept, written to the state.
   void Settle() {
     if (lazy.on) {
@@ -708,7 +681,8 @@ public:
       RM(0x8B, RSI, RSI, R11, 8, 0, true);
     }
     TestRR(RSI, RSI, true);
-    CheckAt(Jcc(CC_E), k, words, true);
+    LeaveAt(Jcc(CC_E), k);
+    CodeCheckAt(nexits - 1, words, true);
     MovRR(R11, RAX);
   }
   // For a single store (operation k) to the address in RAX, as StoreGrain
@@ -725,7 +699,8 @@ public:
       RM(0x83, CMP, RSI, R11, 8, 0, true);
     }
     B(0);
-    CheckAt(Jcc(CC_E), k, 1, false);
+    LeaveAt(Jcc(CC_E), k);
+    CodeCheckAt(nexits - 1, 1, false);
     MovRR(R11, RAX);
     if (size > 1)
       AluRI(AND, R11, 0u - size);
@@ -1269,14 +1244,13 @@ unsigned ExitsOf(const RunOp &op) {
   default: return 0;
   }
 }
-// Whether the operation stores (and so has a code check, see Checks).
-bool Stores(const RunOp &op) { return (op.kind == RunOp::TRANSFER || op.kind == RunOp::BLOCK) && !op.load; }
 // How many of ops[0..n) one run's code holds for certain: every
 // operation's code takes at most about 300 bytes, each way out about 160
-// and a store's code check about 120, so a run of many blocks or jumps is
-// cut short.
+// and a store's code check a little more than 12 a word, so a run of many
+// blocks or jumps is cut short.
 size_t BytesOf(const RunOp &op) {
-  return 300 + 160 * ExitsOf(op) + (op.kind == RunOp::BRANCH ? 400 : 0) + (Stores(op) ? 120 : 0);
+  const size_t check = Stores(op) ? Emitter::CodeWordsCheckBytes(op.kind == RunOp::BLOCK ? op.count : 1) : 0;
+  return 300 + 160 * ExitsOf(op) + (op.kind == RunOp::BRANCH ? 400 : 0) + check;
 }
 size_t OpsThatFit(const RunOp *ops, size_t n) {
   size_t bytes = 512, exits = 0;
@@ -1552,7 +1526,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
   em.at = 0;
   em.written = 0;
   em.nexits = 0;
-  em.nchecks = 0;
+  em.ncode_checks = 0;
   em.ntables = 0;
   em.lazy.on = false;
   em.host_flags = false;
@@ -1652,7 +1626,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     const RunOp &op = ops[i];
     const bool transfers = op.kind == RunOp::TRANSFER || op.kind == RunOp::BLOCK;
     memory |= transfers || (op.kind == RunOp::JUMP && op.load);
-    stores |= transfers && !op.load;
+    stores |= Stores(op);
   }
   if (em.flat != 0 && memory) {
     const Reg *const pool = shifts_by_reg ? kShiftPool : kRunPool;
@@ -1990,7 +1964,7 @@ RunCode RunTranslator::Translate(const RunOp *ops, size_t n, void *const *resume
     em.Count(c);
     em.GoOn(op.target, true, len_at_, code_at_);
   }
-  em.Checks();
+  em.Checks(em.exits);
   // The ways out, with the flags kept made and written.
   for (unsigned t = 0; t < nstops; t++) {
     em.Patch(stops[t].jump, em.at);

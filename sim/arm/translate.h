@@ -76,6 +76,9 @@ struct RunOp {
   void *note;
 };
 enum RunCompare : uint8_t { RC_NONE, RC_CMP_IMM, RC_CMP_REG, RC_SUBS_IMM };
+// Whether the operation stores (and so has a code check in a run, and a
+// pipeline that counts as code: see Emcor_CodeWrite).
+inline bool Stores(const RunOp &op) { return (op.kind == RunOp::TRANSFER || op.kind == RunOp::BLOCK) && !op.load; }
 // The operand forms of data processing: an immediate without and with a
 // rotation (which gives the logical operations their carry), a register,
 // a register shifted left, right, arithmetically right or rotated by 1 to
@@ -265,6 +268,10 @@ struct ThumbRunOp {
   void *note;
   bool inlined;
 };
+// Whether a Thumb run operation stores (STORE, and STMIA and PUSH).
+inline bool ThumbRunStores(const ThumbRunOp &op) {
+  return op.kind == ThumbRunOp::STORE || (op.kind == ThumbRunOp::BLOCK && !(op.op & 1));
+}
 // The guest registers a Thumb run operation reads or writes.
 uint32_t ThumbRunRegisters(const ThumbRunOp &op);
 // About how many bytes of a run's code an operation takes; a run's

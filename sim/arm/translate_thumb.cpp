@@ -299,7 +299,7 @@ public:
   void Begin() {
     at = 0;
     written = 0;
-    nexits = nstops = ntaken = ntables = nchecks = 0;
+    nexits = nstops = ntaken = ntables = ncode_checks = 0;
     rounds = -1;
     pend = op_pend = Pending{};
     nz = NZ_MEM;
@@ -312,34 +312,6 @@ public:
     exits[nexits++] = Exit{Jcc(cc), k};
     leave_written[k] = written;
     leave_pend[k] = op_pend;
-  }
-  // The stores whose store grain was empty, to be looked at again after
-  // the run's code (see CodeWordsCheck): where the jump there is, where
-  // the store goes on, the store's operation, its words and whether it
-  // needs its 4 KB's host address.
-  struct Check {
-    size_t jump, back;
-    unsigned k, words;
-    bool grain;
-  };
-  Check checks[RunTranslator::kMaxOps];
-  unsigned nchecks = 0;
-  // The jump of a store's empty grain (operation k, `words` words of a
-  // block, 1 else): into the code check, which goes on here or leaves
-  // before operation k.
-  void CheckHere(unsigned k, unsigned words, bool grain) {
-    checks[nchecks++] = Check{Jcc(CC_E), at, k, words, grain};
-    leave_written[k] = written;
-    leave_pend[k] = op_pend;
-  }
-  // The code checks, after the run's code.
-  void Checks() {
-    for (unsigned i = 0; i < nchecks; i++) {
-      const Check &c = checks[i];
-      Patch(c.jump, at);
-      exits[nexits++] = Exit{CodeWordsCheck(c.words, c.grain, c.back), c.k};
-    }
-    nchecks = 0;
   }
 
   // What the registers written by an operation take from the knowledge.
@@ -928,7 +900,8 @@ public:
       RM(0x8B, grains = RSI, RDI, -1, 1, offsetof(Emcor_State, store_grains), true);
     RM(0x8B, RSI, grains, R11, 8, 0, true);
     TestRR(RSI, RSI, true);
-    CheckHere(k, words, true);
+    LeaveHere(CC_E, k);
+    CodeCheckAt(nexits - 1, words, true);
   }
 
   void StoreOp(const ThumbRunOp &op, unsigned k) {
@@ -942,7 +915,8 @@ public:
       ShiftRI(SHR, R11, CODE_GRAIN_SHIFT);
       RM(0x83, CMP, grain_reg, R11, 8, 0, true); // cmp qword [grains + r11 * 8], 0
       B(0);
-      CheckHere(k, 1, false);
+      LeaveHere(CC_E, k);
+      CodeCheckAt(nexits - 1, 1, false);
       if (op.size != 1)
         AluRI(AND, RAX, op.size == 4 ? ~3u : ~1u);
       base = flat_reg;
@@ -1717,13 +1691,14 @@ static_assert(kThumbRunRoom + 1024 <= sizeof(Emitter::buf));
 // words, a way out before it about 180, a jump's or call's own ways on
 // about 200 more (600 more again where they may go on into ARM code, with
 // the flags' words made and the call across), a taken branch's way about
-// 400 and a store's code check about 120.
+// 400 and a store's code check a little more than 12 a word.
 size_t ThumbRunBytes(const ThumbRunOp &op) {
   const bool goes_on = op.kind == ThumbRunOp::JUMP || op.kind == ThumbRunOp::CALL || (op.list & 0x8000u);
   const bool across = goes_on && (op.arm_pages != nullptr || (op.kind == ThumbRunOp::CALL && op.op == 2));
-  const bool stores = op.kind == ThumbRunOp::STORE || (op.kind == ThumbRunOp::BLOCK && !(op.op & 1));
+  const size_t check =
+      ThumbRunStores(op) ? Emitter::CodeWordsCheckBytes(op.kind == ThumbRunOp::BLOCK ? op.count : 1) : 0;
   return 120 + 8u * op.count + (ThumbMayLeave(op) ? 180 : 0) + (goes_on ? 200 : 0) + (across ? 600 : 0) +
-         (ThumbBranches(op) ? 400 : 0) + (stores ? 120 : 0);
+         (ThumbBranches(op) ? 400 : 0) + check;
 }
 
 RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *const *resume) {
@@ -1814,7 +1789,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
   for (size_t i = 0; i < n; i++) {
     reads += ops[i].kind == ThumbRunOp::LOAD || (ops[i].kind == ThumbRunOp::BLOCK && (ops[i].op & 1)) ||
              (ops[i].kind == ThumbRunOp::JUMP && ops[i].op == 2);
-    stores += ops[i].kind == ThumbRunOp::STORE || (ops[i].kind == ThumbRunOp::BLOCK && !(ops[i].op & 1));
+    stores += ThumbRunStores(ops[i]);
   }
   const Reg *const pool = shifts_by_reg ? kShiftPool : kRunPool;
   auto next = static_cast<unsigned>(__builtin_popcount(counts_rounds ? used | 1u << 15 : used));
@@ -1869,7 +1844,7 @@ RunCode RunTranslator::TranslateThumb(const ThumbRunOp *ops, size_t n, void *con
     em.StoreImm(RDI, kStopTest, 1);
     em.Leave(em.counts[k], em.leave_written[k], reinterpret_cast<uintptr_t>(resume[k]), em.leave_pend[k]);
   }
-  em.Checks();
+  em.Checks(em.exits);
   // One way out before each operation that goes the long way, for all
   // its jumps there.
   for (unsigned k = 0; k < n; k++) {

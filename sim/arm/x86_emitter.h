@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "sim/arm/emcor.h"
+#include "sim/arm/translate.h"
 
 namespace emcor::x86 {
 
@@ -390,6 +391,9 @@ public:
   // holds) and the 4 KB's words are known.  Otherwise the jump it answers
   // is taken, for the caller to patch to the run's way out before the
   // store.  The state in RDI, RAX kept, RSI and R11 taken.
+  // The most bytes of code CodeWordsCheck makes for `words` words, for the
+  // runs' bounds on their size (the buffer is not checked as it fills).
+  static constexpr size_t CodeWordsCheckBytes(unsigned words) { return 44 + 12 * size_t{words}; }
   size_t CodeWordsCheck(unsigned words, bool grain, size_t back) {
     size_t fails[18];
     unsigned nfails = 0;
@@ -411,6 +415,35 @@ public:
     for (unsigned k = 0; k < nfails; k++)
       Patch(fails[k], at);
     return Jmp();
+  }
+
+  // The stores whose store grain was empty, to be looked at again after
+  // the run's code: the caller's way out before the store (`exit`, whose
+  // jump goes into the check instead), where the store goes on, its words
+  // and whether it needs its 4 KB's host address.
+  struct CodeCheck {
+    unsigned exit;
+    size_t back;
+    unsigned words;
+    bool grain;
+  };
+  CodeCheck code_checks[2 * RunTranslator::kMaxOps];
+  unsigned ncode_checks = 0;
+  // The way out `exit` just made, the jump of a store's empty grain (of
+  // `words` words of a block, 1 else): into the code check, which goes on
+  // here.
+  void CodeCheckAt(unsigned exit, unsigned words, bool grain) {
+    code_checks[ncode_checks++] = CodeCheck{exit, at, words, grain};
+  }
+  // The code checks, after the run's code, each leaving by its way out
+  // where the store meets decoded code.
+  template <class Exit> void Checks(Exit *exits) {
+    for (unsigned i = 0; i < ncode_checks; i++) {
+      const CodeCheck &c = code_checks[i];
+      Patch(exits[c.exit].jump, at);
+      exits[c.exit].jump = CodeWordsCheck(c.words, c.grain, c.back);
+    }
+    ncode_checks = 0;
   }
 };
 

@@ -7,9 +7,12 @@
 // page of its own: such a store changes no decoded code.
 #include "tests/unit/sim/engine_random.h"
 
+#include "sim/arm/x86_emitter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -164,6 +167,19 @@ TEST(BesideCode, AStoreIntoTheWordsThePipelineHoldsRunsTheOldWord) {
   }
   ExpectSame(outcomes[0], outcomes[1], "the engines without runs");
   ExpectSame(outcomes[0], outcomes[2], "the engines with runs");
+}
+
+// A run's code is made into a buffer that is not checked as it fills: the
+// runs' bounds on their size must hold the code check of any store.
+TEST(BesideCode, CodeChecksStayWithinTheRunsBound) {
+  static emcor::x86::Emitter em;
+  for (unsigned words = 1; words <= 16; words++) {
+    for (bool grain : {false, true}) {
+      em.at = 0;
+      em.CodeWordsCheck(words, grain, 0);
+      EXPECT_LE(em.at, emcor::x86::Emitter::CodeWordsCheckBytes(words)) << words << " words, grain " << grain;
+    }
+  }
 }
 
 } // namespace

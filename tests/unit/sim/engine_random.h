@@ -84,47 +84,6 @@ inline void StartRandom(Machine &m, uint32_t seed, bool thumb, bool calls = fals
   m.s->next_instr = 8;
 }
 
-// Runs the machine's program the given way to its breakpoint (or the
-// watchdog's stop): the registers, status, data and stack (which the block
-// transfers reach), the 4 KB of the program's code and the data beside it,
-// and counters it ends with.
-inline Outcome RunWay(Machine &m, Way way) {
-  Outcome o;
-  const ARMword engine = Emcor_EngineEnabled;
-  Emcor_EngineEnabled = way == Way::kEngine;
-  if (way == Way::kPlain) {
-    // The hook stops a run at the end of the counter's count, which goes
-    // on from run to run: every run starts with the whole of it.
-    ui_loop_hook_counter = 204800;
-    try {
-      m.Run();
-    } catch (const std::runtime_error &) {
-      o.stopped = true;
-    }
-  } else {
-    StopFromHost(m.s, 20000);
-    m.s->end_condition = 0;
-    stop_simulator = 0;
-    m.s->reg[15] = Emcor_DoProg(m.s);
-    m.s->next_instr |= 4;
-    StopFromHost(m.s, 0);
-    o.stopped = stop_simulator != 0;
-    stop_simulator = 0;
-  }
-  Emcor_EngineEnabled = engine;
-  o.regs.assign(m.s->reg, m.s->reg + 16);
-  o.cpsr = Emcor_GetCPSR(m.s);
-  for (ARMword a = kData - 0x40; a < kData + 0x840; a += 4)
-    o.memory.push_back(m.Word(a));
-  for (ARMword a = kCode; a < kCode + 0x1000; a += 4)
-    o.memory.push_back(m.Word(a));
-  o.instrs = m.s->num_instrs;
-  o.s_cycles = m.s->num_s_cycles;
-  o.n_cycles = m.s->num_n_cycles;
-  o.i_cycles = m.s->num_i_cycles;
-  return o;
-}
-
 // The registers, status and counters the machine holds (no memory).
 inline Outcome StateOf(const Machine &m) {
   Outcome o;
@@ -134,6 +93,43 @@ inline Outcome StateOf(const Machine &m) {
   o.s_cycles = m.s->num_s_cycles;
   o.n_cycles = m.s->num_n_cycles;
   o.i_cycles = m.s->num_i_cycles;
+  return o;
+}
+
+// Runs the machine's program the given way to its breakpoint (or the
+// watchdog's stop): the registers, status, data and stack (which the block
+// transfers reach), the 4 KB of the program's code and the data beside it,
+// and counters it ends with.
+inline Outcome RunWay(Machine &m, Way way) {
+  bool stopped = false;
+  const ARMword engine = Emcor_EngineEnabled;
+  Emcor_EngineEnabled = way == Way::kEngine;
+  if (way == Way::kPlain) {
+    // The hook stops a run at the end of the counter's count, which goes
+    // on from run to run: every run starts with the whole of it.
+    ui_loop_hook_counter = 204800;
+    try {
+      m.Run();
+    } catch (const std::runtime_error &) {
+      stopped = true;
+    }
+  } else {
+    StopFromHost(m.s, 20000);
+    m.s->end_condition = 0;
+    stop_simulator = 0;
+    m.s->reg[15] = Emcor_DoProg(m.s);
+    m.s->next_instr |= 4;
+    StopFromHost(m.s, 0);
+    stopped = stop_simulator != 0;
+    stop_simulator = 0;
+  }
+  Emcor_EngineEnabled = engine;
+  Outcome o = StateOf(m);
+  o.stopped = stopped;
+  for (ARMword a = kData - 0x40; a < kData + 0x840; a += 4)
+    o.memory.push_back(m.Word(a));
+  for (ARMword a = kCode; a < kCode + 0x1000; a += 4)
+    o.memory.push_back(m.Word(a));
   return o;
 }
 

@@ -71,14 +71,9 @@ Stop RunOnce(Machine &m, Loop loop, ARMword first, ARMword stride, unsigned page
 }
 
 void ExpectStopsAlike(const Stop &plain, const Stop &other, const std::string &what) {
+  ExpectSame(plain.outcome, other.outcome, what);
   SCOPED_TRACE(what);
   EXPECT_EQ(other.error, plain.error);
-  EXPECT_EQ(other.outcome.regs, plain.outcome.regs);
-  EXPECT_EQ(other.outcome.cpsr, plain.outcome.cpsr);
-  EXPECT_EQ(other.outcome.instrs, plain.outcome.instrs);
-  EXPECT_EQ(other.outcome.s_cycles, plain.outcome.s_cycles);
-  EXPECT_EQ(other.outcome.n_cycles, plain.outcome.n_cycles);
-  EXPECT_EQ(other.outcome.i_cycles, plain.outcome.i_cycles);
   EXPECT_EQ(other.words, plain.words);
 }
 
